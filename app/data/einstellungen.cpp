@@ -1,0 +1,301 @@
+#include "data/einstellungen.h"
+
+#include "data/fehler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimeZone>
+
+#include <nlohmann/json.hpp>
+
+namespace velmor {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QString g_standardOrdner;
+
+QString text(const Json& j) { return QString::fromStdString(j.get<std::string>()); }
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+bool istGanzzahl(const Json& j) { return j.is_number_integer(); }
+
+qint64 ganzzahl(const Json& j) {
+    if (j.is_number_unsigned())
+        return static_cast<qint64>(j.get<std::uint64_t>());
+    return j.get<std::int64_t>();
+}
+
+// The text form of a list element: a string as it is, anything else as its
+// JSON text (so 5 stays "5" and null becomes "null").
+QString elementText(const Json& j) {
+    if (j.is_string())
+        return text(j);
+    return QString::fromStdString(j.dump());
+}
+
+QString isoText(const QDateTime& zeit) {
+    const QDateTime lokal = zeit.toLocalTime();
+    const QString basis = lokal.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    const int ms = lokal.time().msec();
+    return ms == 0 ? basis : basis + QStringLiteral(".%1").arg(ms, 3, 10, QLatin1Char('0'));
+}
+
+std::optional<QDateTime> isoLesen(const QString& s) {
+    QDateTime t = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!t.isValid())
+        t = QDateTime::fromString(s, Qt::ISODate);
+    if (!t.isValid())
+        return std::nullopt;
+    return t;
+}
+
+[[noreturn]] void typFehler(const char* schluessel) {
+    throw FormatFehler(QStringLiteral("Falscher Typ für %1").arg(QLatin1String(schluessel)));
+}
+
+}  // namespace
+
+KommentarStil KommentarStil::fromJson(const Json& map) {
+    KommentarStil s;
+    auto feld = [&](const char* k) -> const Json* {
+        const auto it = map.find(k);
+        if (it == map.end() || it->is_null())
+            return nullptr;
+        return &*it;
+    };
+    if (const Json* j = feld("name")) {
+        if (!j->is_string())
+            typFehler("name");
+        s.name = text(*j);
+    }
+    if (const Json* j = feld("farbe")) {
+        if (!istGanzzahl(*j))
+            typFehler("farbe");
+        s.farbe = ganzzahl(*j);
+    }
+    if (const Json* j = feld("breite")) {
+        if (!j->is_number())
+            typFehler("breite");
+        s.breite = j->get<double>();
+    }
+    if (const Json* j = feld("deckkraft")) {
+        if (!j->is_number())
+            typFehler("deckkraft");
+        s.deckkraft = j->get<double>();
+    }
+    if (const Json* j = feld("gefuellt")) {
+        if (!j->is_boolean())
+            typFehler("gefuellt");
+        s.gefuellt = j->get<bool>();
+    }
+    return s;
+}
+
+Json KommentarStil::toJson() const {
+    Json j = Json::object();
+    j["name"] = utf8(name);
+    j["farbe"] = farbe;
+    j["breite"] = breite;
+    j["deckkraft"] = deckkraft;
+    j["gefuellt"] = gefuellt;
+    return j;
+}
+
+Einstellungen::Einstellungen(const QString& ordner, QObject* parent)
+    : QObject(parent), autor(_vorgabeAutor()), _ordner(ordner) {}
+
+Einstellungen& Einstellungen::instanz() {
+    static Einstellungen* einzige = new Einstellungen();
+    return *einzige;
+}
+
+void Einstellungen::setzeStandardOrdner(const QString& ordner) { g_standardOrdner = ordner; }
+
+QString Einstellungen::_vorgabeAutor() {
+    for (const char* name : {"USERNAME", "USER"}) {
+        const QByteArray wert = qgetenv(name);
+        if (!wert.isNull())
+            return QString::fromLocal8Bit(wert);
+    }
+    return {};
+}
+
+QString Einstellungen::_datei() const {
+    QString ordner = _ordner;
+    if (ordner.isEmpty())
+        ordner = g_standardOrdner;
+    if (ordner.isEmpty())
+        ordner = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return QDir(ordner).filePath(QStringLiteral("einstellungen.json"));
+}
+
+void Einstellungen::laden() {
+    const QString pfad = _datei();
+    QFile datei(pfad);
+    if (!datei.exists())
+        return;
+    if (!datei.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = datei.readAll();
+    datei.close();
+
+    Json wurzel = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (wurzel.is_discarded() || !wurzel.is_object()) {
+        // Keep the unreadable file aside for the user instead of letting the
+        // next save replace it without a trace.
+        const QString beiseite = pfad + QStringLiteral(".defekt");
+        QFile::remove(beiseite);
+        QFile::rename(pfad, beiseite);
+        return;
+    }
+
+    // Each key is read on its own: a value of the wrong type keeps that
+    // key's default but does not cost the keys after it, which the next
+    // save would otherwise overwrite with defaults.
+    auto lies = [&](const char* schluessel, auto&& anwenden) {
+        const auto it = wurzel.find(schluessel);
+        if (it == wurzel.end() || it->is_null())
+            return;
+        try {
+            anwenden(*it);
+        } catch (const std::exception&) {
+        }
+    };
+    auto textListe = [](const Json& j) {
+        if (!j.is_array())
+            typFehler("Liste");
+        QStringList liste;
+        for (const Json& e : j)
+            liste << elementText(e);
+        return liste;
+    };
+
+    lies("autor", [&](const Json& j) {
+        if (!j.is_string()) typFehler("autor");
+        autor = text(j);
+    });
+    lies("farbe", [&](const Json& j) {
+        if (!istGanzzahl(j)) typFehler("farbe");
+        farbe = ganzzahl(j);
+    });
+    lies("markerFarbe", [&](const Json& j) {
+        if (!istGanzzahl(j)) typFehler("markerFarbe");
+        markerFarbe = ganzzahl(j);
+    });
+    lies("breite", [&](const Json& j) {
+        if (!j.is_number()) typFehler("breite");
+        breite = j.get<double>();
+    });
+    lies("schriftgroesse", [&](const Json& j) {
+        if (!j.is_number()) typFehler("schriftgroesse");
+        schriftgroesse = j.get<double>();
+    });
+    lies("zuletzt", [&](const Json& j) { zuletzt = textListe(j); });
+    lies("stile", [&](const Json& j) {
+        if (!j.is_array()) typFehler("stile");
+        QList<KommentarStil> neu;
+        for (const Json& e : j)
+            if (e.is_object())
+                neu << KommentarStil::fromJson(e);
+        stile = neu;
+    });
+    lies("sitzung", [&](const Json& j) { sitzung = textListe(j); });
+    lies("sprache", [&](const Json& j) {
+        if (!j.is_string()) typFehler("sprache");
+        sprache = text(j);
+    });
+    lies("darstellung", [&](const Json& j) {
+        if (!j.is_string()) typFehler("darstellung");
+        darstellung = text(j);
+    });
+    lies("nachtmodus", [&](const Json& j) {
+        if (!j.is_boolean()) typFehler("nachtmodus");
+        nachtmodus = j.get<bool>();
+    });
+    lies("formularErkennenBeimOeffnen", [&](const Json& j) {
+        if (!j.is_boolean()) typFehler("formularErkennenBeimOeffnen");
+        formularErkennenBeimOeffnen = j.get<bool>();
+    });
+    lies("updateGeprueft", [&](const Json& j) {
+        if (!j.is_string()) typFehler("updateGeprueft");
+        updateGeprueft = isoLesen(text(j));
+    });
+    lies("vorschauStufe", [&](const Json& j) {
+        if (!istGanzzahl(j)) typFehler("vorschauStufe");
+        vorschauStufe = std::clamp<qint64>(ganzzahl(j), 0, 4);
+    });
+
+    emit geaendert();
+}
+
+void Einstellungen::speichern() {
+    emit geaendert();
+
+    const QString pfad = _datei();
+    if (!QDir().mkpath(QFileInfo(pfad).absolutePath()))
+        return;
+
+    Json j = Json::object();
+    j["autor"] = utf8(autor);
+    j["farbe"] = farbe;
+    j["markerFarbe"] = markerFarbe;
+    j["breite"] = breite;
+    j["schriftgroesse"] = schriftgroesse;
+    auto liste = [](const QStringList& l) {
+        Json a = Json::array();
+        for (const QString& s : l)
+            a.push_back(utf8(s));
+        return a;
+    };
+    j["zuletzt"] = liste(zuletzt);
+    j["sitzung"] = liste(sitzung);
+    Json st = Json::array();
+    for (const KommentarStil& s : stile)
+        st.push_back(s.toJson());
+    j["stile"] = st;
+    j["sprache"] = utf8(sprache);
+    j["darstellung"] = utf8(darstellung);
+    j["nachtmodus"] = nachtmodus;
+    j["formularErkennenBeimOeffnen"] = formularErkennenBeimOeffnen;
+    if (updateGeprueft)
+        j["updateGeprueft"] = utf8(isoText(*updateGeprueft));
+    j["vorschauStufe"] = vorschauStufe;
+
+    // Written through a temporary file and a rename, so a crash leaves
+    // either the old or the new file, never half of one. Errors are
+    // swallowed: the values stay in memory for this run.
+    const std::string inhalt = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    QSaveFile datei(pfad);
+    if (!datei.open(QIODevice::WriteOnly))
+        return;
+    datei.write(inhalt.data(), static_cast<qint64>(inhalt.size()));
+    datei.commit();
+}
+
+void Einstellungen::geoeffnet(const QString& pfad) {
+    QStringList neu{pfad};
+    for (const QString& p : std::as_const(zuletzt))
+        if (p != pfad)
+            neu << p;
+    zuletzt = neu.mid(0, zuletztGrenze);
+    speichern();
+}
+
+void Einstellungen::vergessen(const QString& pfad) {
+    zuletzt.removeAll(pfad);
+    speichern();
+}
+
+void Einstellungen::sitzungMerken(const QStringList& pfade) {
+    if (pfade == sitzung)
+        return;
+    sitzung = pfade;
+    speichern();
+}
+
+}  // namespace velmor

@@ -1,0 +1,87 @@
+#pragma once
+// The process-wide settings, stored as one JSON object in einstellungen.json
+// in the per-user application folder. Screens read the fields, listen to
+// geaendert(), change fields directly and then call speichern().
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QList>
+#include <optional>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace velmor {
+
+// A named comment-style preset of the style palette.
+struct KommentarStil {
+    QString name;
+    qint64 farbe = 0xFFD32F2F;
+    double breite = 2.0;
+    double deckkraft = 1.0;
+    bool gefuellt = false;
+
+    bool operator==(const KommentarStil&) const = default;
+
+    // Missing keys take the defaults above; a key of the wrong type throws
+    // FormatFehler.
+    static KommentarStil fromJson(const nlohmann::ordered_json& map);
+    nlohmann::ordered_json toJson() const;
+};
+
+class Einstellungen : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 standardFarbe = 0xFFD32F2F;
+    static constexpr qint64 standardMarkerFarbe = 0xFFFFEB3B;
+    static constexpr int zuletztGrenze = 12;
+
+    // `ordner` is the folder of the settings file; empty means the per-user
+    // application folder (or the one set by setzeStandardOrdner).
+    explicit Einstellungen(const QString& ordner = {}, QObject* parent = nullptr);
+
+    // The process-wide object, created with the defaults on first use.
+    static Einstellungen& instanz();
+    // Moves the folder of every settings object that has no folder of its
+    // own; for tests and portable set-ups. Call before the first use.
+    static void setzeStandardOrdner(const QString& ordner);
+
+    QString autor;
+    qint64 farbe = standardFarbe;
+    qint64 markerFarbe = standardMarkerFarbe;
+    double breite = 2.0;
+    double schriftgroesse = 12.0;
+    QStringList zuletzt;
+    QList<KommentarStil> stile;
+    QStringList sitzung;
+    std::optional<QDateTime> updateGeprueft;
+    QString sprache;
+    QString darstellung = QStringLiteral("system");
+    bool nachtmodus = false;
+    bool formularErkennenBeimOeffnen = false;
+    qint64 vorschauStufe = 2;
+
+    // Reads the file; keeps the defaults where it is missing or unreadable.
+    void laden();
+    // Notifies the listeners, then writes the whole file atomically.
+    void speichern();
+    // Puts the path at the front of `zuletzt` (at most 12 entries) and saves.
+    void geoeffnet(const QString& pfad);
+    // Removes the path from `zuletzt` and saves.
+    void vergessen(const QString& pfad);
+    // Stores the tab paths; saves only when they differ from `sitzung`.
+    void sitzungMerken(const QStringList& pfade);
+
+    // The settings file.
+    QString _datei() const;
+
+signals:
+    void geaendert();
+
+private:
+    static QString _vorgabeAutor();
+    QString _ordner;
+};
+
+}  // namespace velmor

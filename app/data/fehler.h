@@ -1,0 +1,42 @@
+#pragma once
+// The error types of the system. Each carries the German message that is
+// shown to the user (after passing through sprache::tr where it is shown).
+
+#include <QString>
+#include <stdexcept>
+
+namespace velmor {
+
+class Fehler : public std::runtime_error {
+public:
+    explicit Fehler(const QString& meldung)
+        : std::runtime_error(meldung.toStdString()), _meldung(meldung) {}
+    const QString& meldung() const noexcept { return _meldung; }
+
+private:
+    QString _meldung;
+};
+
+// A PDF, DER, PKCS or UDF structure that cannot be read or written.
+class FormatFehler : public Fehler {
+public:
+    using Fehler::Fehler;
+};
+
+// An engine-worker failure or an operation that does not fit the state.
+class ZustandsFehler : public Fehler {
+public:
+    using Fehler::Fehler;
+};
+
+class DruckFehler : public Fehler {
+public:
+    using Fehler::Fehler;
+};
+
+class ScanFehler : public Fehler {
+public:
+    using Fehler::Fehler;
+};
+
+}  // namespace velmor

@@ -1,0 +1,249 @@
+#include "l10n/sprache.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QLocale>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+namespace velmor {
+
+namespace {
+
+thread_local std::optional<QString> t_gewaehlt;
+std::optional<QString> g_geraeteFuerTests;
+std::mutex g_geraeteMutex;
+
+// Reverses the escapes of the table files: \n, \t and \\.
+QString entschluesseln(const QString& feld) {
+    QString aus;
+    aus.reserve(feld.size());
+    for (qsizetype i = 0; i < feld.size(); ++i) {
+        const QChar c = feld.at(i);
+        if (c == u'\\' && i + 1 < feld.size()) {
+            const QChar n = feld.at(++i);
+            if (n == u'n')
+                aus += u'\n';
+            else if (n == u't')
+                aus += u'\t';
+            else
+                aus += n;
+        } else {
+            aus += c;
+        }
+    }
+    return aus;
+}
+
+struct Tabellen {
+    // Index 0..5 in the order of tabellenCodes().
+    QHash<QString, QString> tabelle[6];
+};
+
+// Reads every table file once. Each file holds a header line with the seven
+// codes and then one row per German text; lines starting with # are notes.
+const Tabellen& tabellen() {
+    static const Tabellen t = [] {
+        Tabellen erg;
+        QDirIterator it(QStringLiteral(":/l10n/texte"), {QStringLiteral("*.tsv")}, QDir::Files);
+        QStringList dateien;
+        while (it.hasNext())
+            dateien << it.next();
+        dateien.sort();
+        for (const QString& pfad : dateien) {
+            QFile f(pfad);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QString inhalt = QString::fromUtf8(f.readAll());
+            bool kopf = true;
+            for (const QString& zeile : inhalt.split(u'\n')) {
+                QString z = zeile;
+                if (z.endsWith(u'\r'))
+                    z.chop(1);
+                if (z.isEmpty() || z.startsWith(u'#'))
+                    continue;
+                if (kopf) {
+                    kopf = false;
+                    continue;
+                }
+                const QStringList felder = z.split(u'\t');
+                if (felder.size() != 7)
+                    continue;
+                const QString de = entschluesseln(felder[0]);
+                for (int i = 0; i < 6; ++i)
+                    erg.tabelle[i].insert(de, entschluesseln(felder[i + 1]));
+            }
+        }
+        return erg;
+    }();
+    return t;
+}
+
+int tabellenIndex(const QString& code) {
+    return static_cast<int>(sprache::tabellenCodes().indexOf(code));
+}
+
+// The text form of an argument: strings unchanged, integers as digits,
+// a missing value as "null", whole doubles with ".0".
+QString argumentText(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return QStringLiteral("null");
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(d, 'f', 1);
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return v.toString();
+    }
+}
+
+}  // namespace
+
+void Sprache::setzeGewaehlt(const std::optional<QString>& code) { t_gewaehlt = code; }
+
+std::optional<QString> Sprache::gewaehlt() { return t_gewaehlt; }
+
+QString Sprache::geraeteCode() {
+    {
+        std::lock_guard lock(g_geraeteMutex);
+        if (g_geraeteFuerTests)
+            return *g_geraeteFuerTests;
+    }
+    QString code = QLocale::system().name().section(u'_', 0, 0).toLower();
+    if (code == u"iw")
+        code = QStringLiteral("he");
+    else if (code == u"in")
+        code = QStringLiteral("id");
+    else if (code == u"ji")
+        code = QStringLiteral("yi");
+    return code;
+}
+
+void Sprache::setzeGeraeteCodeFuerTests(const std::optional<QString>& code) {
+    std::lock_guard lock(g_geraeteMutex);
+    g_geraeteFuerTests = code;
+}
+
+QString Sprache::aktiv() {
+    if (t_gewaehlt && sprache::unterstuetzt(*t_gewaehlt))
+        return *t_gewaehlt;
+    const QString geraet = geraeteCode();
+    if (sprache::unterstuetzt(geraet))
+        return geraet;
+    return QStringLiteral("en");
+}
+
+QString Sprache::dezimalzeichen() {
+    return aktiv() == u"en" ? QStringLiteral(".") : QStringLiteral(",");
+}
+
+namespace sprache {
+
+const QList<QPair<QString, QString>>& sprachNamen() {
+    static const QList<QPair<QString, QString>> namen = {
+        {QStringLiteral("de"), QStringLiteral("Deutsch")},
+        {QStringLiteral("en"), QStringLiteral("English")},
+        {QStringLiteral("es"), QStringLiteral("Español")},
+        {QStringLiteral("fr"), QStringLiteral("Français")},
+        {QStringLiteral("it"), QStringLiteral("Italiano")},
+        {QStringLiteral("pt"), QStringLiteral("Português")},
+        {QStringLiteral("tr"), QStringLiteral("Türkçe")},
+    };
+    return namen;
+}
+
+bool unterstuetzt(const QString& code) {
+    for (const auto& [c, name] : sprachNamen())
+        if (c == code)
+            return true;
+    return false;
+}
+
+const QStringList& tabellenCodes() {
+    static const QStringList codes = {QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"),
+                                      QStringLiteral("it"), QStringLiteral("pt"), QStringLiteral("tr")};
+    return codes;
+}
+
+std::optional<QString> eintrag(const QString& code, const QString& text) {
+    const int i = tabellenIndex(code);
+    if (i < 0)
+        return std::nullopt;
+    const auto& t = tabellen().tabelle[i];
+    const auto it = t.constFind(text);
+    if (it == t.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QString tr(const QString& text, const QVariantList& argumente) {
+    QString s = text;
+    const QString code = Sprache::aktiv();
+    if (code != u"de") {
+        std::optional<QString> gefunden = eintrag(code, text);
+        if (!gefunden)
+            gefunden = eintrag(QStringLiteral("en"), text);
+        if (gefunden)
+            s = *gefunden;
+    }
+    for (qsizetype i = 0; i < argumente.size(); ++i)
+        s.replace(u'{' + QString::number(i) + u'}', argumentText(argumente.at(i)));
+    return s;
+}
+
+QString zahlText(int nachkommastellen, double wert) {
+    if (nachkommastellen < 0)
+        nachkommastellen = 0;
+    QString text;
+    if (!std::isfinite(wert)) {
+        text = std::isnan(wert) ? QStringLiteral("NaN") : (wert > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
+    } else {
+        // Print far more digits than asked, then round the decimal digits
+        // by hand: a tie is only ever an exact binary half, which these
+        // extra digits show exactly, so halves go away from zero and all
+        // else rounds to nearest.
+        const bool negativ = std::signbit(wert);
+        const int extra = 30;
+        char puffer[512];
+        std::snprintf(puffer, sizeof puffer, "%.*f", nachkommastellen + extra, std::fabs(wert));
+        QByteArray ziffern(puffer);
+        const qsizetype punkt = ziffern.indexOf('.');
+        QByteArray ganz = ziffern.left(punkt);
+        QByteArray bruch = ziffern.mid(punkt + 1);
+        const bool aufrunden = bruch.at(nachkommastellen) >= '5';
+        QByteArray alle = ganz + bruch.left(nachkommastellen);
+        if (aufrunden) {
+            qsizetype i = alle.size() - 1;
+            while (i >= 0) {
+                if (alle[i] == '9') {
+                    alle[i] = '0';
+                    --i;
+                } else {
+                    alle[i] = static_cast<char>(alle[i] + 1);
+                    break;
+                }
+            }
+            if (i < 0)
+                alle.prepend('1');
+        }
+        const qsizetype ganzLaenge = alle.size() - nachkommastellen;
+        text = QString::fromLatin1(alle.left(ganzLaenge));
+        if (nachkommastellen > 0)
+            text += u'.' + QString::fromLatin1(alle.mid(ganzLaenge));
+        if (negativ)
+            text.prepend(u'-');
+    }
+    return text.replace(u'.', Sprache::dezimalzeichen());
+}
+
+}  // namespace sprache
+}  // namespace velmor

@@ -1,0 +1,232 @@
+#include "data/einstellungen.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace velmor;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+struct EinstellungenTest : ::testing::Test {
+    QTemporaryDir ordner;
+
+    void schreiben(const QByteArray& inhalt) {
+        QFile f(QDir(ordner.path()).filePath("einstellungen.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(inhalt);
+    }
+    Json gespeichert() {
+        QFile f(QDir(ordner.path()).filePath("einstellungen.json"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return Json::parse(f.readAll().toStdString());
+    }
+};
+
+void erwarteVorgaben(const Einstellungen& e) {
+    EXPECT_EQ(e.farbe, 0xFFD32F2F);
+    EXPECT_EQ(e.markerFarbe, 0xFFFFEB3B);
+    EXPECT_EQ(e.breite, 2.0);
+    EXPECT_EQ(e.schriftgroesse, 12.0);
+    EXPECT_TRUE(e.zuletzt.isEmpty());
+    EXPECT_TRUE(e.stile.isEmpty());
+    EXPECT_TRUE(e.sitzung.isEmpty());
+    EXPECT_FALSE(e.updateGeprueft.has_value());
+    EXPECT_EQ(e.sprache, "");
+    EXPECT_EQ(e.darstellung, "system");
+    EXPECT_FALSE(e.nachtmodus);
+    EXPECT_FALSE(e.formularErkennenBeimOeffnen);
+    EXPECT_EQ(e.vorschauStufe, 2);
+}
+
+}  // namespace
+
+TEST_F(EinstellungenTest, OhneDateiBleibenDieVorgabenUndNiemandWirdBenachrichtigt) {
+    Einstellungen e(ordner.path());
+    QSignalSpy spion(&e, &Einstellungen::geaendert);
+    e.laden();
+    erwarteVorgaben(e);
+    EXPECT_EQ(spion.count(), 0);
+}
+
+TEST_F(EinstellungenTest, AutorKommtAusDerUmgebung) {
+    const QByteArray altUser = qgetenv("USER"), altName = qgetenv("USERNAME");
+    qunsetenv("USERNAME");
+    qputenv("USER", "linus");
+    EXPECT_EQ(Einstellungen().autor, "linus");
+    qputenv("USERNAME", "Ada");
+    EXPECT_EQ(Einstellungen().autor, "Ada");
+    qunsetenv("USERNAME");
+    qunsetenv("USER");
+    EXPECT_EQ(Einstellungen().autor, "");
+    qputenv("USER", altUser);
+    if (!altName.isNull())
+        qputenv("USERNAME", altName);
+}
+
+TEST_F(EinstellungenTest, RundreiseBehaeltJedenWertUndDieSchluesselfolge) {
+    {
+        Einstellungen e(ordner.path());
+        e.autor = "Grete Müller";
+        e.farbe = 0xFF1976D2;
+        e.markerFarbe = 0xFF00FF00;
+        e.breite = 3.5;
+        e.schriftgroesse = 9;
+        e.zuletzt = {"/a/ä.pdf", "/b.pdf"};
+        e.sitzung = {"/b.pdf"};
+        e.stile = {KommentarStil{.name = "Prüfung", .farbe = 0x80FF0000, .breite = 1.5, .deckkraft = 0.5, .gefuellt = true}};
+        e.updateGeprueft = QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30, 250));
+        e.sprache = "fr";
+        e.darstellung = "dunkel";
+        e.nachtmodus = true;
+        e.formularErkennenBeimOeffnen = true;
+        e.vorschauStufe = 4;
+        e.speichern();
+    }
+    const Json j = gespeichert();
+    std::vector<std::string> schluessel;
+    for (auto it = j.begin(); it != j.end(); ++it)
+        schluessel.push_back(it.key());
+    EXPECT_EQ(schluessel, (std::vector<std::string>{"autor", "farbe", "markerFarbe", "breite", "schriftgroesse",
+                                                    "zuletzt", "sitzung", "stile", "sprache", "darstellung",
+                                                    "nachtmodus", "formularErkennenBeimOeffnen", "updateGeprueft",
+                                                    "vorschauStufe"}));
+    EXPECT_EQ(j["updateGeprueft"], "2026-03-01T10:20:30.250");
+
+    Einstellungen e(ordner.path());
+    e.laden();
+    EXPECT_EQ(e.autor, "Grete Müller");
+    EXPECT_EQ(e.farbe, 0xFF1976D2);
+    EXPECT_EQ(e.markerFarbe, 0xFF00FF00);
+    EXPECT_EQ(e.breite, 3.5);
+    EXPECT_EQ(e.schriftgroesse, 9.0);
+    EXPECT_EQ(e.zuletzt, QStringList({"/a/ä.pdf", "/b.pdf"}));
+    EXPECT_EQ(e.sitzung, QStringList({"/b.pdf"}));
+    ASSERT_EQ(e.stile.size(), 1);
+    EXPECT_EQ(e.stile[0], (KommentarStil{.name = "Prüfung", .farbe = 0x80FF0000, .breite = 1.5, .deckkraft = 0.5, .gefuellt = true}));
+    ASSERT_TRUE(e.updateGeprueft.has_value());
+    EXPECT_EQ(*e.updateGeprueft, QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30, 250)));
+    EXPECT_EQ(e.sprache, "fr");
+    EXPECT_EQ(e.darstellung, "dunkel");
+    EXPECT_TRUE(e.nachtmodus);
+    EXPECT_TRUE(e.formularErkennenBeimOeffnen);
+    EXPECT_EQ(e.vorschauStufe, 4);
+}
+
+TEST_F(EinstellungenTest, ZeitOhneBruchteileWirdOhneSieGeschrieben) {
+    Einstellungen e(ordner.path());
+    e.updateGeprueft = QDateTime(QDate(2026, 12, 14), QTime(8, 0, 5));
+    e.speichern();
+    EXPECT_EQ(gespeichert()["updateGeprueft"], "2026-12-14T08:00:05");
+}
+
+TEST_F(EinstellungenTest, EinFalschTypisierterWertKostetNurSichSelbst) {
+    // Reading used to stop at the first bad value, so the next save wrote
+    // defaults over every later key. Only the bad key falls back now.
+    schreiben(R"({"autor":"A","farbe":"rot","sprache":"en","nachtmodus":true,"vorschauStufe":3})");
+    Einstellungen e(ordner.path());
+    e.laden();
+    EXPECT_EQ(e.autor, "A");
+    EXPECT_EQ(e.farbe, 0xFFD32F2F);
+    EXPECT_EQ(e.sprache, "en");
+    EXPECT_TRUE(e.nachtmodus);
+    EXPECT_EQ(e.vorschauStufe, 3);
+    e.speichern();
+    EXPECT_EQ(gespeichert()["sprache"], "en");
+    EXPECT_EQ(gespeichert()["nachtmodus"], true);
+}
+
+TEST_F(EinstellungenTest, WerteUndTypenBeimLesen) {
+    struct Fall {
+        const char* json;
+        std::function<void(const Einstellungen&)> pruefen;
+    };
+    const std::vector<Fall> faelle = {
+        {R"({"autor":"A","vorschauStufe":9})", [](auto& e) { EXPECT_EQ(e.autor, "A"); EXPECT_EQ(e.vorschauStufe, 4); }},
+        {R"({"vorschauStufe":-3})", [](auto& e) { EXPECT_EQ(e.vorschauStufe, 0); }},
+        {R"({"breite":3})", [](auto& e) { EXPECT_EQ(e.breite, 3.0); }},
+        {R"({"farbe":4.0})", [](auto& e) { EXPECT_EQ(e.farbe, 0xFFD32F2F); }},
+        {R"({"farbe":4278190335})", [](auto& e) { EXPECT_EQ(e.farbe, 4278190335LL); }},
+        {R"({"zuletzt":["a.pdf",5,null]})", [](auto& e) { EXPECT_EQ(e.zuletzt, QStringList({"a.pdf", "5", "null"})); }},
+        {R"({"autor":null,"sprache":null})", [](auto& e) { EXPECT_EQ(e.sprache, ""); }},
+        {R"({"updateGeprueft":"kein Datum"})", [](auto& e) { EXPECT_FALSE(e.updateGeprueft.has_value()); }},
+        {R"({"stile":["x",{"name":"N","deckkraft":0.5}]})",
+         [](auto& e) {
+             ASSERT_EQ(e.stile.size(), 1);
+             EXPECT_EQ(e.stile[0], (KommentarStil{.name = "N", .farbe = 0xFFD32F2F, .breite = 2, .deckkraft = 0.5, .gefuellt = false}));
+         }},
+        {R"({"stile":[{"name":3}],"darstellung":"hell"})",
+         [](auto& e) { EXPECT_TRUE(e.stile.isEmpty()); EXPECT_EQ(e.darstellung, "hell"); }},
+        {R"({"unbekannt":{"x":1},"autor":"B"})", [](auto& e) { EXPECT_EQ(e.autor, "B"); }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.json);
+        schreiben(f.json);
+        Einstellungen e(ordner.path());
+        QSignalSpy spion(&e, &Einstellungen::geaendert);
+        e.laden();
+        f.pruefen(e);
+        EXPECT_EQ(spion.count(), 1);
+    }
+}
+
+TEST_F(EinstellungenTest, KaputteDateiBehaeltVorgabenUndWirdBeiseiteGelegt) {
+    for (const QByteArray& inhalt : {QByteArray("{\"autor\": "), QByteArray("[1,2]"), QByteArray("\xff\xfe"), QByteArray()}) {
+        SCOPED_TRACE(inhalt.toStdString());
+        schreiben(inhalt);
+        Einstellungen e(ordner.path());
+        QSignalSpy spion(&e, &Einstellungen::geaendert);
+        e.laden();
+        erwarteVorgaben(e);
+        EXPECT_EQ(spion.count(), 0);
+        QFile beiseite(QDir(ordner.path()).filePath("einstellungen.json.defekt"));
+        ASSERT_TRUE(beiseite.open(QIODevice::ReadOnly));
+        EXPECT_EQ(beiseite.readAll(), inhalt);
+        // The next save writes a complete, valid file again.
+        e.speichern();
+        EXPECT_EQ(gespeichert()["vorschauStufe"], 2);
+    }
+}
+
+TEST_F(EinstellungenTest, ZuletztGeoeffnet) {
+    Einstellungen e(ordner.path());
+    for (int i = 0; i < 12; ++i)
+        e.zuletzt << QStringLiteral("C:\\%1.pdf").arg(i);
+    e.geoeffnet("C:\\x.pdf");
+    ASSERT_EQ(e.zuletzt.size(), 12);
+    EXPECT_EQ(e.zuletzt.first(), "C:\\x.pdf");
+    EXPECT_EQ(e.zuletzt.last(), "C:\\10.pdf");
+    e.geoeffnet("C:\\X.PDF");
+    EXPECT_EQ(e.zuletzt.mid(0, 2), QStringList({"C:\\X.PDF", "C:\\x.pdf"}));
+    e.geoeffnet("C:\\x.pdf");
+    EXPECT_EQ(e.zuletzt.mid(0, 2), QStringList({"C:\\x.pdf", "C:\\X.PDF"}));
+    EXPECT_EQ(e.zuletzt.count("C:\\x.pdf"), 1);
+    e.vergessen("C:\\x.pdf");
+    EXPECT_FALSE(e.zuletzt.contains("C:\\x.pdf"));
+    EXPECT_EQ(gespeichert()["zuletzt"].size(), 11u);
+}
+
+TEST_F(EinstellungenTest, SitzungWirdNurBeiAenderungGespeichert) {
+    Einstellungen e(ordner.path());
+    QSignalSpy spion(&e, &Einstellungen::geaendert);
+    e.sitzungMerken({"/a.pdf", "/b.pdf"});
+    EXPECT_EQ(spion.count(), 1);
+    QFile::remove(QDir(ordner.path()).filePath("einstellungen.json"));
+    e.sitzungMerken({"/a.pdf", "/b.pdf"});
+    EXPECT_EQ(spion.count(), 1);
+    EXPECT_FALSE(QFile::exists(QDir(ordner.path()).filePath("einstellungen.json")));
+    e.sitzungMerken({"/b.pdf", "/a.pdf"});
+    EXPECT_EQ(spion.count(), 2);
+    EXPECT_EQ(gespeichert()["sitzung"][0], "/b.pdf");
+}
+
+TEST_F(EinstellungenTest, SpeichernInNichtBeschreibbarenOrdnerBleibtStill) {
+    Einstellungen e("/proc/kein-ordner");
+    e.autor = "X";
+    e.speichern();
+    EXPECT_EQ(e.autor, "X");
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Helpers shared by the test programs.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace velmor::test {
+
+// The one widget below `wurzel` whose objectName is `schluessel`; fails the
+// current test (and returns nullptr) when there is none or more than one.
+QWidget* element(QWidget* wurzel, const QString& schluessel);
+
+template <typename T>
+T* element(QWidget* wurzel, const QString& schluessel) {
+    return qobject_cast<T*>(element(wurzel, schluessel));
+}
+
+// A small valid PDF: one page per text, each page `breite` by `hoehe`
+// points, showing its text in Helvetica. The cross-reference table is exact.
+QByteArray pdfMitSeiten(const QStringList& texte, double breite = 595, double hoehe = 842);
+
+// Writes PDF objects (the texts between "N 0 obj" and "endobj", numbered
+// from 1) into a complete file with an exact cross-reference table;
+// object 1 must be the catalog.
+QByteArray pdfAusObjekten(const QList<QByteArray>& objekte);
+
+// The folder of the source tree, to read sources and fixtures.
+QString quellOrdner();
+
+}  // namespace velmor::test
