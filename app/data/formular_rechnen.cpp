@@ -34,10 +34,9 @@ const QRegularExpression& zeichenkette() {
 }
 
 bool bekannteArt(const QString& art) {
-    for (const auto& [code, name] : operationen())
-        if (code == art)
-            return true;
-    return false;
+    static const QStringList arten{QStringLiteral("SUM"), QStringLiteral("PRD"), QStringLiteral("AVG"),
+                                   QStringLiteral("MIN"), QStringLiteral("MAX")};
+    return arten.contains(art);
 }
 
 // The text of a quoted name: \" , \' and \\ stand for the character itself
