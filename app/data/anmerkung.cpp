@@ -4,7 +4,6 @@
 #include "l10n/sprache.h"
 
 #include <QRegularExpression>
-#include <QTimeZone>
 #include <algorithm>
 #include <climits>
 #include <utility>
