@@ -29,10 +29,11 @@ static void LeererJobHinUndZurueck(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(engine.ausfuehren([] { return 1; }).result());
 }
-BENCHMARK(LeererJobHinUndZurueck);
+BENCHMARK(LeererJobHinUndZurueck)->UseRealTime();
 
 // Many empty jobs queued at once, waiting only for the last: the
-// throughput of the queue itself.
+// throughput of the queue itself. (The engine works on its own thread, so
+// every benchmark here measures wall time.)
 static void TausendLeereJobsAmStueck(benchmark::State& state) {
     EngineArbeiter& engine = EngineArbeiter::instanz();
     for (auto _ : state) {
@@ -43,7 +44,7 @@ static void TausendLeereJobsAmStueck(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(TausendLeereJobsAmStueck)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TausendLeereJobsAmStueck)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 static void TausendSeitenOeffnenUndSchliessen(benchmark::State& state) {
     EngineArbeiter& engine = EngineArbeiter::instanz();
@@ -54,7 +55,7 @@ static void TausendSeitenOeffnenUndSchliessen(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * pdf.size());
 }
-BENCHMARK(TausendSeitenOeffnenUndSchliessen)->Unit(benchmark::kMillisecond);
+BENCHMARK(TausendSeitenOeffnenUndSchliessen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void TausendSeitenLadenUndSpeichern(benchmark::State& state) {
     EngineArbeiter& engine = EngineArbeiter::instanz();
@@ -70,7 +71,7 @@ static void TausendSeitenLadenUndSpeichern(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * (pdf.size() + geschrieben));
 }
-BENCHMARK(TausendSeitenLadenUndSpeichern)->Unit(benchmark::kMillisecond);
+BENCHMARK(TausendSeitenLadenUndSpeichern)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A visible A4 page at screen size, as the viewer renders it.
 static void SeiteRendern(benchmark::State& state) {
@@ -92,7 +93,7 @@ static void SeiteRendern(benchmark::State& state) {
     }
     engine.dokumentSchliessen(handle).waitForFinished();
 }
-BENCHMARK(SeiteRendern)->Arg(200)->Arg(1240)->Unit(benchmark::kMillisecond);
+BENCHMARK(SeiteRendern)->Arg(200)->Arg(1240)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication anwendung(argc, argv);

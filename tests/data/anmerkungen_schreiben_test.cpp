@@ -17,15 +17,6 @@ namespace as = velmor::anmerkungen_schreiben;
 
 namespace {
 
-QString fehlerText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EngineFehler& e) {
-        return e.meldung();
-    }
-    return QStringLiteral("(kein EngineFehler)");
-}
-
 QByteArray textStrom(const QByteArray& inhalt, const QByteArray& woerterbuch = {}) {
     return "<< " + woerterbuch + " /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt +
            "\nendstream";
@@ -134,9 +125,9 @@ TEST(AnmerkungenSchreibenRahmen, FehlschlaegeLassenNichtsZurueckUndDerThreadArbe
     EXPECT_EQ(std::get<1>(ergebnis), 0);
     EXPECT_GT(std::get<2>(ergebnis), 100);
 
-    EXPECT_EQ(fehlerText([] { test::imEngine([] { return as::_speichern(nullptr); }); }),
+    EXPECT_EQ(test::engineFehlerText([] { test::imEngine([] { return as::_speichern(nullptr); }); }),
               "PDF ließ sich nicht speichern");
-    EXPECT_EQ(fehlerText([] { test::imEngine([] { as::_dokumentLaden("%PDF-1.4\n1 0 obj kaputt"); }); }),
+    EXPECT_EQ(test::engineFehlerText([] { test::imEngine([] { as::_dokumentLaden("%PDF-1.4\n1 0 obj kaputt"); }); }),
               "PDF ließ sich nicht laden");
     EXPECT_EQ(seitenzahl(test::pdfMitSeiten({"A", "B", "C"})), 3);
 }

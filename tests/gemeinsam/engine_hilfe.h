@@ -22,6 +22,16 @@ auto imEngine(F aufgabe) {
         return future.result();
 }
 
+// The message of the EngineFehler that `f` throws, or "(kein EngineFehler)".
+inline QString engineFehlerText(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const EngineFehler& e) {
+        return e.meldung();
+    }
+    return QStringLiteral("(kein EngineFehler)");
+}
+
 // Runs the event loop until `fertig` holds or 10 s have passed.
 inline bool warteBis(const std::function<bool()>& fertig) {
     QDeadlineTimer frist(10000);

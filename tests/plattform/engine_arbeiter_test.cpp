@@ -47,15 +47,6 @@ private:
     QFuture<void> _job;
 };
 
-QString fehlerText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EngineFehler& e) {
-        return e.meldung();
-    }
-    return QStringLiteral("(kein EngineFehler)");
-}
-
 }  // namespace
 
 TEST(EngineArbeiter, JobLaeuftAufDemEngineThreadUndLiefertSeinErgebnis) {
@@ -81,7 +72,7 @@ TEST(EngineArbeiter, JobLaeuftAufDemEngineThreadUndLiefertSeinErgebnis) {
 
 TEST(EngineArbeiter, FehlerKommtAlsEngineFehlerMitDerDeutschenMeldungAn) {
     auto format = engine().ausfuehren([]() -> int { throw FormatFehler(QStringLiteral("Kein startxref")); });
-    EXPECT_EQ(fehlerText([&] { format.result(); }), "Kein startxref");
+    EXPECT_EQ(test::engineFehlerText([&] { format.result(); }), "Kein startxref");
     // The worker-side type does not cross.
     bool alsFormatFehler = false;
     try {
@@ -93,7 +84,7 @@ TEST(EngineArbeiter, FehlerKommtAlsEngineFehlerMitDerDeutschenMeldungAn) {
     EXPECT_FALSE(alsFormatFehler);
 
     auto laufzeit = engine().ausfuehren([] { throw std::runtime_error("kaputt"); });
-    EXPECT_EQ(fehlerText([&] { laufzeit.waitForFinished(); }), "kaputt");
+    EXPECT_EQ(test::engineFehlerText([&] { laufzeit.waitForFinished(); }), "kaputt");
 
     // The thread stays usable.
     EXPECT_EQ(test::imEngine([] { return 7; }), 7);
@@ -271,9 +262,9 @@ TEST(EngineArbeiter, DokumenteLebenUnterEinemHandleBisZumSchliessen) {
     // Fails before it is queued …
     auto danach = engine().mitDokument(info.handle, [](FPDF_DOCUMENT) { return 1; });
     EXPECT_TRUE(danach.isFinished());
-    EXPECT_EQ(fehlerText([&] { danach.result(); }), EngineArbeiter::geschlossenMeldung());
+    EXPECT_EQ(test::engineFehlerText([&] { danach.result(); }), EngineArbeiter::geschlossenMeldung());
     // … and on the worker, too.
-    EXPECT_EQ(fehlerText([&] { test::imEngine([h = info.handle] { EngineArbeiter::dokument(h); }); }),
+    EXPECT_EQ(test::engineFehlerText([&] { test::imEngine([h = info.handle] { EngineArbeiter::dokument(h); }); }),
               EngineArbeiter::geschlossenMeldung());
     engine().dokumentSchliessen(info.handle).waitForFinished();  // twice does nothing
 
@@ -284,9 +275,9 @@ TEST(EngineArbeiter, DokumenteLebenUnterEinemHandleBisZumSchliessen) {
 }
 
 TEST(EngineArbeiter, KaputtesOderGeschuetztesPdfScheitertMitMeldungUndDerThreadBleibtNutzbar) {
-    EXPECT_EQ(fehlerText([] { engine().dokumentOeffnen("%PDF-1.7\nkein pdf").result(); }),
+    EXPECT_EQ(test::engineFehlerText([] { engine().dokumentOeffnen("%PDF-1.7\nkein pdf").result(); }),
               "PDF ließ sich nicht laden");
-    EXPECT_EQ(fehlerText([] { engine().dokumentOeffnen(QByteArray()).result(); }), "PDF ließ sich nicht laden");
+    EXPECT_EQ(test::engineFehlerText([] { engine().dokumentOeffnen(QByteArray()).result(); }), "PDF ließ sich nicht laden");
 
     // An encrypted file from qpdf: missing and wrong passwords are told
     // apart from broken files, the right one opens it.
@@ -304,9 +295,9 @@ TEST(EngineArbeiter, KaputtesOderGeschuetztesPdfScheitertMitMeldungUndDerThreadB
     ASSERT_TRUE(verschluesselt.open(QIODevice::ReadOnly));
     const QByteArray geschuetzt = verschluesselt.readAll();
 
-    EXPECT_EQ(fehlerText([&] { engine().dokumentOeffnen(geschuetzt).result(); }),
+    EXPECT_EQ(test::engineFehlerText([&] { engine().dokumentOeffnen(geschuetzt).result(); }),
               EngineArbeiter::passwortMeldung());
-    EXPECT_EQ(fehlerText([&] { engine().dokumentOeffnen(geschuetzt, "falsch").result(); }),
+    EXPECT_EQ(test::engineFehlerText([&] { engine().dokumentOeffnen(geschuetzt, "falsch").result(); }),
               EngineArbeiter::passwortMeldung());
     const EngineDokumentInfo info = engine().dokumentOeffnen(geschuetzt, "benutzer").result();
     EXPECT_EQ(info.seitenzahl, 1);
