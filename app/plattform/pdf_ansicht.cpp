@@ -116,6 +116,9 @@ bool PdfAnsicht::istBereit() const { return _dokument && _bereitGemeldet; }
 
 void PdfAnsicht::_fehlerZeigen(const QString& meldung) {
     _fehler = meldung;
+    // Waiting navigations end without moving: there is nothing to show.
+    for (const auto& eintrag : std::exchange(_wartend, {}))
+        eintrag.first->finish();
     _fehlerAnzeige->setText(sprache::tr("PDF konnte nicht geöffnet werden: {0}", {sprache::tr(meldung)}));
     _fehlerAnzeige->setGeometry(rect().adjusted(16, 16, -16, -16));
     _fehlerAnzeige->show();
@@ -442,8 +445,6 @@ void PdfAnsicht::_ansichtGeaendert(bool skalaGeaendert) {
 // ---- navigation ------------------------------------------------------------------
 
 QFuture<void> PdfAnsicht::zuSeite(int nummer, SeitenAnker anker) {
-    if (!_dokument)
-        return fertigeZukunft();
     if (!istBereit()) {
         auto promise = std::make_shared<QPromise<void>>();
         promise->start();
@@ -481,8 +482,6 @@ QFuture<void> PdfAnsicht::zuSeite(int nummer, SeitenAnker anker) {
 }
 
 QFuture<void> PdfAnsicht::zuRechteck(int nummer, const PdfRechteck& rechteck) {
-    if (!_dokument)
-        return fertigeZukunft();
     if (!istBereit()) {
         auto promise = std::make_shared<QPromise<void>>();
         promise->start();
@@ -511,8 +510,6 @@ QFuture<void> PdfAnsicht::zuRechteck(int nummer, const PdfRechteck& rechteck) {
 }
 
 QFuture<void> PdfAnsicht::zuZiel(const LinkZiel& ziel) {
-    if (!_dokument)
-        return fertigeZukunft();
     if (!istBereit()) {
         auto promise = std::make_shared<QPromise<void>>();
         promise->start();
@@ -554,6 +551,11 @@ QList<int> PdfAnsicht::seitenMitBild() const { return _bilder->seiten(); }
 
 double PdfAnsicht::bildSkala(int nummer) const {
     const SeitenBild* b = _bilder->ansehen(nummer, false);
+    return b ? b->skala : 0;
+}
+
+double PdfAnsicht::ausschnittSkala(int nummer) const {
+    const SeitenBild* b = _bilder->ansehen(nummer, true);
     return b ? b->skala : 0;
 }
 

@@ -247,8 +247,12 @@ public:
     qint64 bildSpeicherBelegt() const;
     QList<int> seitenMitBild() const;
     int laufendeRenders() const;
-    // The scale of the page's whole-page image, 0 without one.
+    // No render queued and no zoom settling.
+    bool istRuhig() const { return _auftraege.isEmpty() && !_zoomLaeuft; }
+    // The scale of the page's whole-page image (device pixels per point),
+    // 0 without one; the same for its image of a part of the page.
     double bildSkala(int nummer) const;
+    double ausschnittSkala(int nummer) const;
     // The link under the pointer (tinted), if any.
     std::optional<PdfLink> schwebenderLink() const { return _schwebeLink; }
 

@@ -192,7 +192,12 @@ void PdfAnsicht::_auftragStarten(int seite, bool ausschnitt, const QSize& voll, 
         eintrag.teil = QRectF(QPointF(auftrag->teil.topLeft()) / auftrag->skala,
                               QSizeF(auftrag->teil.size()) / auftrag->skala);
         eintrag.stand = auftrag->stand;
-        _bilder->ablegen(auftrag->seite, auftrag->ausschnitt, std::move(eintrag));
+        // Visible pages keep their images before the pages around them.
+        const QList<int> sichtbar = _seitenIn(sichtbaresRechteck());
+        _bilder->ablegen(auftrag->seite, auftrag->ausschnitt, std::move(eintrag),
+                         QSet<int>(sichtbar.begin(), sichtbar.end()));
+        if (!_bilder->ansehen(auftrag->seite, auftrag->ausschnitt))
+            return;  // no room beside the visible pages
         update(seitenRechteckLokal(auftrag->seite).toAlignedRect().adjusted(-8, -8, 8, 8));
         emit bildEingetroffen(auftrag->seite);
     });

@@ -1,15 +1,16 @@
 #include "plattform/seiten_bildspeicher.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace velmor {
 
 void SeitenBildSpeicher::setzeGrenze(qint64 grenze) {
     _grenze = grenze;
-    _raeumen(-1);
+    _raeumen(-1, {});
 }
 
-void SeitenBildSpeicher::ablegen(int seite, bool ausschnitt, SeitenBild bild) {
+void SeitenBildSpeicher::ablegen(int seite, bool ausschnitt, SeitenBild bild, const QSet<int>& geschuetzt) {
     const Schluessel s = schluessel(seite, ausschnitt);
     if (auto it = _eintraege.find(s); it != _eintraege.end()) {
         _belegt -= it->bild.bytes();
@@ -19,7 +20,7 @@ void SeitenBildSpeicher::ablegen(int seite, bool ausschnitt, SeitenBild bild) {
     _belegt += bild.bytes();
     _reihe.push_back(s);
     _eintraege.insert(s, Eintrag{std::move(bild), std::prev(_reihe.end())});
-    _raeumen(s);
+    _raeumen(s, geschuetzt);
 }
 
 const SeitenBild* SeitenBildSpeicher::holen(int seite, bool ausschnitt) {
@@ -37,12 +38,7 @@ const SeitenBild* SeitenBildSpeicher::ansehen(int seite, bool ausschnitt) const 
 
 void SeitenBildSpeicher::entfernen(int seite) {
     for (bool ausschnitt : {false, true}) {
-        auto it = _eintraege.find(schluessel(seite, ausschnitt));
-        if (it == _eintraege.end())
-            continue;
-        _belegt -= it->bild.bytes();
-        _reihe.erase(it->lage);
-        _eintraege.erase(it);
+        _entfernen(schluessel(seite, ausschnitt));
     }
 }
 
@@ -61,17 +57,31 @@ QList<int> SeitenBildSpeicher::seiten() const {
     return liste;
 }
 
-void SeitenBildSpeicher::_raeumen(Schluessel behalten) {
-    auto it = _reihe.begin();
-    while (_belegt > _grenze && it != _reihe.end()) {
-        if (*it == behalten) {
-            ++it;
-            continue;
-        }
-        auto eintrag = _eintraege.find(*it);
-        _belegt -= eintrag->bild.bytes();
-        _eintraege.erase(eintrag);
-        it = _reihe.erase(it);
+void SeitenBildSpeicher::_entfernen(Schluessel s) {
+    auto eintrag = _eintraege.find(s);
+    if (eintrag == _eintraege.end())
+        return;
+    _belegt -= eintrag->bild.bytes();
+    _reihe.erase(eintrag->lage);
+    _eintraege.erase(eintrag);
+}
+
+void SeitenBildSpeicher::_raeumen(Schluessel neu, const QSet<int>& geschuetzt) {
+    const auto schuetzt = [&](Schluessel s) { return geschuetzt.contains(int(s / 2)); };
+    // Oldest unprotected images first.
+    for (auto it = _reihe.begin(); _belegt > _grenze && it != _reihe.end();) {
+        const Schluessel s = *it++;
+        if (s != neu && !schuetzt(s))
+            _entfernen(s);
+    }
+    // Then the new image when its page is not protected.
+    if (_belegt > _grenze && neu >= 0 && !schuetzt(neu))
+        _entfernen(neu);
+    // Then protected ones, never the new one.
+    for (auto it = _reihe.begin(); _belegt > _grenze && it != _reihe.end();) {
+        const Schluessel s = *it++;
+        if (s != neu)
+            _entfernen(s);
     }
 }
 

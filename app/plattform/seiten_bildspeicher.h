@@ -1,13 +1,16 @@
 #pragma once
 // The viewer's page images within a byte limit: per page a whole-page
 // image and one image of a part of the page (rendered beyond the scale a
-// whole page may have). Least recently used images go first; the image
-// just stored is never evicted, so a limit smaller than one image still
-// shows that image.
+// whole page may have). Beyond the limit, least recently used images of
+// unprotected pages (those not visible) go first, then the new image
+// itself when its page is not protected, then protected images; the new
+// image of a protected page is never evicted, so a limit smaller than one
+// image still shows that image.
 
 #include <QHash>
 #include <QImage>
 #include <QRectF>
+#include <QSet>
 #include <list>
 #include <optional>
 
@@ -31,7 +34,7 @@ public:
     qint64 belegt() const { return _belegt; }
 
     // Stores the image of (page, part?) and evicts beyond the limit.
-    void ablegen(int seite, bool ausschnitt, SeitenBild bild);
+    void ablegen(int seite, bool ausschnitt, SeitenBild bild, const QSet<int>& geschuetzt = {});
     // The image, marked as just used; null when there is none.
     const SeitenBild* holen(int seite, bool ausschnitt);
     // Without marking it used.
@@ -47,7 +50,8 @@ private:
         SeitenBild bild;
         std::list<Schluessel>::iterator lage;
     };
-    void _raeumen(Schluessel behalten);
+    void _raeumen(Schluessel neu, const QSet<int>& geschuetzt);
+    void _entfernen(Schluessel s);
 
     qint64 _grenze;
     qint64 _belegt = 0;
