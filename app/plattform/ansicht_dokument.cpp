@@ -12,7 +12,7 @@ namespace {
 // How long the opening job measures pages before it hands the document
 // over, and how long each later measuring job runs: short enough that a
 // visible page's render never waits long behind one.
-constexpr int oeffnenMessZeitMs = 30;
+constexpr int oeffnenMessZeitMs = 10;
 constexpr int messSchrittMs = 12;
 
 // One opening: tries the candidates one after the other, each attempt a

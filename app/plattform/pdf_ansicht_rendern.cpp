@@ -30,6 +30,11 @@ qint64 auftragsSchluessel(int seite, bool ausschnitt) { return qint64(seite) * 2
 // Part of the view around the visible area that is rendered ahead.
 constexpr double ausschnittRand = 0.25;
 
+// A whole-page image has at most this many pixels, or twice the view's
+// when that is more: beyond, the visible part is rendered on its own. This
+// keeps pages rendered ahead cheap at high zoom.
+constexpr double vollBildPixel = 4000000;
+
 }  // namespace
 
 double PdfAnsicht::_renderSkalaFuer(const AnsichtSeite& seite, double gewuenscht) const {
@@ -82,7 +87,9 @@ void PdfAnsicht::_rendernPlanen() {
         const EnginePrioritaet prioritaet = istSichtbar ? EnginePrioritaet::Hoch : EnginePrioritaet::Normal;
 
         // The whole page, at most at the scale the rule allows.
-        const double skala = _renderSkalaFuer(seite, gewuenscht);
+        const double pixelGrenze = std::max(vollBildPixel, 2.0 * width() * height() * dpr * dpr);
+        const double skala = std::min(_renderSkalaFuer(seite, gewuenscht),
+                                      std::sqrt(pixelGrenze / std::max(1.0, r.width() * r.height())));
         const QSize voll(std::max(1, int(std::lround(r.width() * skala))),
                          std::max(1, int(std::lround(r.height() * skala))));
         const SeitenBild* bild = _bilder->ansehen(nummer, false);
@@ -100,7 +107,10 @@ void PdfAnsicht::_rendernPlanen() {
             }
         }
 
-        // Beyond the rule's scale: the visible part at the full scale.
+        // Beyond the rule's scale: the visible part at the full scale. A
+        // part left from a higher zoom goes once the zoom has settled.
+        if (gewuenscht <= skala * 1.01 && !_zoomLaeuft)
+            _bilder->ausschnittEntfernen(nummer);
         if (!istSichtbar || gewuenscht <= skala * 1.01)
             continue;
         const qint64 teilSchluessel = auftragsSchluessel(nummer, true);
@@ -273,7 +283,10 @@ void PdfAnsicht::_seiteMalen(QPainter& maler, const AnsichtSeite& seite, const Q
             maler.restore();
         }
     }
-    if (const SeitenBild* teil = _bilder->holen(seite.nummer, true)) {
+    // The sharper part, unless it would be shrunk by more than half (thin
+    // lines would vanish; the whole page is good enough then).
+    const SeitenBild* teil = _bilder->holen(seite.nummer, true);
+    if (teil && (!voll || teil->skala > voll->skala) && teil->skala <= 2 * _skala * dpr) {
         const QRectF ziel(lokal.topLeft() + teil->teil.topLeft() * _skala, teil->teil.size() * _skala);
         maler.save();
         maler.setClipRect(lokal);

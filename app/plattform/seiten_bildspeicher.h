@@ -40,6 +40,7 @@ public:
     // Without marking it used.
     const SeitenBild* ansehen(int seite, bool ausschnitt) const;
     void entfernen(int seite);
+    void ausschnittEntfernen(int seite) { _entfernen(schluessel(seite, true)); }
     void leeren();
     QList<int> seiten() const;
 

@@ -285,10 +285,11 @@ TEST(PdfAnsicht, NachDemZoomErstDasAlteBildDannDasScharfe) {
     EXPECT_NEAR(a.ansicht.bildSkala(1), a.steuerung.zoom(), 1e-9);
 
     // Beyond what a whole page may have, the visible part is rendered at
-    // the full scale; the whole page stays at the rule's scale.
+    // the full scale; the whole page stays at most at the rule's scale.
     a.steuerung.setzeZoom(8, a.steuerung.ansichtsMitte());
     ASSERT_TRUE(a.ruhig());
-    EXPECT_NEAR(a.ansicht.bildSkala(1), ansicht_geometrie::standardRenderSkala(595, 842, 8), 1e-9);
+    EXPECT_GT(a.ansicht.bildSkala(1), 0);
+    EXPECT_LE(a.ansicht.bildSkala(1), ansicht_geometrie::standardRenderSkala(595, 842, 8));
     EXPECT_DOUBLE_EQ(a.ansicht.ausschnittSkala(1), 8);
 }
 
