@@ -84,14 +84,17 @@ static void SeitenRendern150dpi(benchmark::State& state) {
 BENCHMARK(SeitenRendern150dpi)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The reference: pdftoppm -r 150 on the same file, the same number of pages
-// (its PPM output goes to a temporary folder).
+// (its PPM output goes to a temporary folder in memory where there is one,
+// so that the disk does not count).
 static void PdftoppmReferenz150dpi(benchmark::State& state) {
     const QString programm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
     if (programm.isEmpty()) {
         state.SkipWithError("pdftoppm fehlt");
         return;
     }
-    QTemporaryDir ordner;
+    QTemporaryDir ordner(QDir(QStringLiteral("/dev/shm")).exists()
+                             ? QStringLiteral("/dev/shm/velmor-bench-XXXXXX")
+                             : QDir::tempPath() + QStringLiteral("/velmor-bench-XXXXXX"));
     const QString datei = ordner.filePath(QStringLiteral("tausend.pdf"));
     QFile f(datei);
     f.open(QIODevice::WriteOnly);

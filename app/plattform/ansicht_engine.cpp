@@ -113,6 +113,9 @@ QString uriLesen(FPDF_DOCUMENT dokument, FPDF_ACTION aktion) {
     return QString::fromLatin1(puffer).trimmed();
 }
 
+// Progressive rendering pauses when the job has been dropped meanwhile.
+FPDF_BOOL pausieren(IFSDK_PAUSE*) { return EngineArbeiter::abgebrochen() ? 1 : 0; }
+
 struct Schreiber : FPDF_FILEWRITE {
     QByteArray* ziel = nullptr;
 };
@@ -281,7 +284,18 @@ QImage rendern(const RenderAuftrag& a) {
             return {};
         pd.FPDFBitmap_FillRect(bitmap.get(), 0, 0, bild.width(), bild.height(), hintergrund);
         const int flags = a.mitAnmerkungen ? FPDF_ANNOT : 0;
-        pd.FPDF_RenderPageBitmap(bitmap.get(), seite, -teil.x(), -teil.y(), a.vollBreite, a.vollHoehe, 0, flags);
+        // Progressively, so that a render dropped while it runs (its page
+        // left the view) stops early instead of holding the engine.
+        IFSDK_PAUSE pause{};
+        pause.version = 1;
+        pause.NeedToPauseNow = &pausieren;
+        int stand = pd.FPDF_RenderPageBitmap_Start(bitmap.get(), seite, -teil.x(), -teil.y(), a.vollBreite,
+                                                   a.vollHoehe, 0, flags, &pause);
+        while (stand == FPDF_RENDER_TOBECONTINUED && !EngineArbeiter::abgebrochen())
+            stand = pd.FPDF_RenderPage_Continue(seite, &pause);
+        pd.FPDF_RenderPage_Close(seite);
+        if (stand == FPDF_RENDER_TOBECONTINUED)
+            return {};  // dropped; a failed render keeps what was drawn
         if (formular)
             pd.FPDF_FFLDraw(formular, bitmap.get(), seite, -teil.x(), -teil.y(), a.vollBreite, a.vollHoehe, 0,
                             flags);

@@ -92,8 +92,8 @@ SeitenMass seiteMessen(FPDF_DOCUMENT dokument, int index);
 // Renders as the request says: the background (the document's override,
 // else the caller's colour, else opaque white) fills the bitmap, then the
 // page, then with `mitAnmerkungen` its annotations and form fields, then the
-// colour filter. Null image when the page does not load or the size is
-// empty.
+// colour filter. Null image when the page does not load, the size is
+// empty, or the running job was dropped meanwhile (it stops early).
 QImage rendern(const RenderAuftrag& auftrag);
 
 // The page's text with one box per UTF-16 index, in page space. Boxes are

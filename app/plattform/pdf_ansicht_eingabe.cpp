@@ -221,21 +221,28 @@ void PdfAnsicht::_ziehen(const QPointF& lokal, Qt::MouseButtons tasten) {
 void PdfAnsicht::_loslassen(const QPointF& lokal, Qt::MouseButton taste) {
     if (taste != _druckTaste)
         return;
+    std::optional<PdfLink> angetippt;
+    bool aufheben = false;
     if (_zug == Zug::Warten && taste == Qt::LeftButton) {
         // A tap: a link, or clearing the selection.
         const std::optional<PdfLink> link = _einstellungen.linkAntippen ? _linkBei(lokal) : std::nullopt;
-        if (_druckLink && link && *link == *_druckLink) {
-            const auto handler = _einstellungen.linkAntippen;
-            handler(*link);
-        } else if (_anker || _fokus) {
-            auswahlAufheben();
-        }
+        if (_druckLink && link && *link == *_druckLink)
+            angetippt = link;
+        else
+            aufheben = _anker || _fokus;
     }
     _zug = Zug::Keiner;
     _druckLink.reset();
     _druckText.reset();
     _druckTaste = Qt::NoButton;
     _cursorSetzen();
+    if (aufheben)
+        auswahlAufheben();
+    // Last: the handler may replace or delete this viewer.
+    if (angetippt) {
+        const auto handler = _einstellungen.linkAntippen;
+        handler(*angetippt);
+    }
 }
 
 void PdfAnsicht::_doppelklick(const QPointF& lokal) {

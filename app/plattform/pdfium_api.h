@@ -1,6 +1,6 @@
 #pragma once
 // Our declarations of the PDFium C interface, written from PDFium's public
-// headers (fpdfview.h, fpdf_text.h, fpdf_doc.h, fpdf_save.h, fpdf_formfill.h,
+// headers (fpdfview.h, fpdf_text.h, fpdf_doc.h, fpdf_progressive.h, fpdf_save.h, fpdf_formfill.h,
 // fpdf_annot.h, fpdf_edit.h, fpdf_transformpage.h). libpdfium.so is never
 // linked: it is opened with dlopen (see pdfium_bindungen.h), and these
 // prototypes only give each function pointer of the bindings table its
@@ -268,6 +268,26 @@ FPDF_BOOL FPDFLink_Enumerate(FPDF_PAGE page, int* start_pos, FPDF_LINK* link_ann
 FPDF_BOOL FPDFLink_GetAnnotRect(FPDF_LINK link_annot, FS_RECTF* rect);
 int FPDFLink_CountQuadPoints(FPDF_LINK link_annot);
 FPDF_BOOL FPDFLink_GetQuadPoints(FPDF_LINK link_annot, int quad_index, FS_QUADPOINTSF* quad_points);
+
+// ---- fpdf_progressive.h ---------------------------------------------------
+
+#define FPDF_RENDER_READY 0
+#define FPDF_RENDER_TOBECONTINUED 1
+#define FPDF_RENDER_DONE 2
+#define FPDF_RENDER_FAILED 3
+
+// Asked by progressive rendering whether to pause now (non-zero: pause).
+typedef struct _IFSDK_PAUSE {
+    // Must be 1.
+    int version;
+    FPDF_BOOL (*NeedToPauseNow)(struct _IFSDK_PAUSE* pThis);
+    void* user;
+} IFSDK_PAUSE;
+
+int FPDF_RenderPageBitmap_Start(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y, int size_x, int size_y,
+                                int rotate, int flags, IFSDK_PAUSE* pause);
+int FPDF_RenderPage_Continue(FPDF_PAGE page, IFSDK_PAUSE* pause);
+void FPDF_RenderPage_Close(FPDF_PAGE page);
 
 // ---- fpdf_save.h ----------------------------------------------------------
 
@@ -615,4 +635,7 @@ FPDF_BOOL FPDFPage_GetCropBox(FPDF_PAGE page, float* left, float* bottom, float*
     X(FPDFLink_Enumerate)                \
     X(FPDFLink_GetAnnotRect)             \
     X(FPDFLink_CountQuadPoints)          \
-    X(FPDFLink_GetQuadPoints)
+    X(FPDFLink_GetQuadPoints)            \
+    X(FPDF_RenderPageBitmap_Start)       \
+    X(FPDF_RenderPage_Continue)          \
+    X(FPDF_RenderPage_Close)

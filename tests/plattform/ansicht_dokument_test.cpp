@@ -185,6 +185,46 @@ TEST(AnsichtDokument, HintergrundUeberschreibungGewinntUeberDieFarbeDesAufrufs) 
     EXPECT_EQ(ecke(a), 0xFFFFFFFFu);
 }
 
+TEST(AnsichtDokument, AnmerkungenNurWennGewuenschtUndVerworfeneRendersHoerenAuf) {
+    QList<test::TestSeite> seiten(1);
+    seiten[0].zusatz = "/Annots [<< /Type /Annot /Subtype /Square /Rect [100 100 300 300] /C [1 0 0] "
+                       "/BS << /W 10 >> >>]";
+    // A heavy page: ten thousand path segments.
+    QByteArray pfad = "0 0 1 RG 0.2 w 10 10 m\n";
+    for (int i = 0; i < 10000; ++i)
+        pfad += QByteArray::number(10 + (i * 37) % 570) + " " + QByteArray::number(10 + (i * 53) % 820) + " l\n";
+    seiten << test::TestSeite{595, 842, 0, pfad + "S\n", {}};
+    auto d = oeffnen(test::pdfAusSeiten(seiten));
+    SeitenRenderAnfrage a;
+    a.seite = 1;
+    a.breite = 595;
+    a.hoehe = 842;
+    // The square's border, 100 pt from the left, 100 pt from the bottom.
+    const QPoint rand(100, 842 - 200);
+    EXPECT_EQ(qRed(test::warteAuf(d->seiteRendern(a)).pixel(rand)), 255);
+    EXPECT_LT(qGreen(test::warteAuf(d->seiteRendern(a)).pixel(rand)), 80);
+    a.mitAnmerkungen = false;
+    EXPECT_EQ(test::warteAuf(d->seiteRendern(a)).pixel(rand), 0xFFFFFFFFu);
+
+    // A render whose job is dropped while it runs stops and gives nothing.
+    const qint64 handle = d->nativerHandle();
+    EngineAbbruch abbruch;
+    const QImage gestoppt = test::warteAuf(EngineArbeiter::instanz().ausfuehren(
+        [handle, abbruch] {
+            abbruch.abbrechen();  // as if the page left the view just now
+            ansicht_engine::RenderAuftrag r;
+            r.handle = handle;
+            r.index = 1;
+            r.vollBreite = 1240;
+            r.vollHoehe = 1754;
+            return ansicht_engine::rendern(r);
+        },
+        {EnginePrioritaet::Hoch, abbruch}));
+    EXPECT_TRUE(gestoppt.isNull());
+    a.seite = 2;
+    EXPECT_FALSE(test::warteAuf(d->seiteRendern(a)).isNull());
+}
+
 TEST(AnsichtDokument, KennwortGeberWirdGefragtBisEinKennwortPasst) {
     const auto verschluesselt = test::verschluesselt(test::pdfMitSeiten({"Geheim"}), QStringLiteral("richtig"),
                                                      QStringLiteral("besitzer"));
