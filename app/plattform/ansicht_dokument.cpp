@@ -111,8 +111,8 @@ void AnsichtDokument::schliessen() {
     // anything else still queued for the engine.
     EngineArbeiter::instanz().dokumentSchliessen(_handle, EnginePrioritaet::Hoch);
     _handle = 0;
-    _texteLaufend.clear();
-    _linksLaufend.clear();
+    _texte.laufend.clear();
+    _links.laufend.clear();
 }
 
 AnsichtSeite AnsichtDokument::_seiteAus(const ansicht_engine::SeitenMass& m) {
@@ -181,8 +181,8 @@ void AnsichtDokument::_massUebernehmen(const QList<ansicht_engine::SeitenMass>& 
         if (neuGeladen || formGeaendert)
             nummern << neu.nummer;
         if (neuGeladen) {
-            _texte.remove(neu.nummer);
-            _links.remove(neu.nummer);
+            _texte.fertig.remove(neu.nummer);
+            _links.fertig.remove(neu.nummer);
             if (m.annots > 0)
                 _gesammelt.insert(m.index);
             else
@@ -225,77 +225,70 @@ QFuture<QImage> AnsichtDokument::seiteRendern(const SeitenRenderAnfrage& anfrage
         _handle, [a](FPDF_DOCUMENT) { return ansicht_engine::rendern(a); }, std::move(auftrag));
 }
 
-namespace {
-constexpr int texteBehalten = 256;
-}
-
-QFuture<SeitenText> AnsichtDokument::seitenText(int nummer, EnginePrioritaet prioritaet) {
-    if (auto it = _texte.constFind(nummer); it != _texte.constEnd())
-        return QtFuture::makeReadyFuture(*it);
-    if (auto it = _texteLaufend.constFind(nummer); it != _texteLaufend.constEnd())
+template <typename T, typename Starten>
+QFuture<T> AnsichtDokument::_lesen(Gelesen<T>& gelesen, int nummer, Starten starten) {
+    constexpr int behalten = 256;
+    if (auto it = gelesen.fertig.constFind(nummer); it != gelesen.fertig.constEnd())
+        return QtFuture::makeReadyFuture<T>(T(*it));
+    if (auto it = gelesen.laufend.constFind(nummer); it != gelesen.laufend.constEnd())
         return *it;
-    const int index = nummer - 1;
-    QFuture<SeitenText> job =
-        mitHandle([index](FPDF_DOCUMENT d) { return ansicht_engine::seitenText(d, index); }, {prioritaet, _abbruch});
-    _texteLaufend.insert(nummer, job);
-    ansicht_intern::wennFertig(this, job, [this, nummer](QFuture<SeitenText> f) {
-        _texteLaufend.remove(nummer);
+    QFuture<T> job = starten();
+    gelesen.laufend.insert(nummer, job);
+    // `gelesen` is a member: the watcher goes with this object.
+    ansicht_intern::wennFertig(this, job, [&gelesen, nummer](QFuture<T> f) {
+        gelesen.laufend.remove(nummer);
         if (f.resultCount() == 0)
             return;
-        if (_texte.size() >= texteBehalten)
-            _texte.erase(_texte.begin());
-        _texte.insert(nummer, f.result());
+        if (gelesen.fertig.size() >= behalten)
+            gelesen.fertig.erase(gelesen.fertig.begin());
+        gelesen.fertig.insert(nummer, f.result());
     });
     return job;
 }
 
+QFuture<SeitenText> AnsichtDokument::seitenText(int nummer, EnginePrioritaet prioritaet) {
+    const int index = nummer - 1;
+    return _lesen(_texte, nummer, [&] {
+        return mitHandle([index](FPDF_DOCUMENT d) { return ansicht_engine::seitenText(d, index); },
+                         {prioritaet, _abbruch});
+    });
+}
+
 std::optional<SeitenText> AnsichtDokument::seitenTextFalls(int nummer) const {
-    if (auto it = _texte.constFind(nummer); it != _texte.constEnd())
+    if (auto it = _texte.fertig.constFind(nummer); it != _texte.fertig.constEnd())
         return *it;
     return std::nullopt;
 }
 
 QFuture<QList<PdfLink>> AnsichtDokument::seitenLinks(int nummer, EnginePrioritaet prioritaet) {
-    if (auto it = _links.constFind(nummer); it != _links.constEnd())
-        return QtFuture::makeReadyFuture<QList<PdfLink>>(QList<PdfLink>(*it));
-    if (auto it = _linksLaufend.constFind(nummer); it != _linksLaufend.constEnd())
-        return *it;
     const int index = nummer - 1;
-    // Destinations come in their target page's user space; the origins of
-    // the pages as known now turn them into page space.
-    QList<PdfPunkt> urspruenge;
-    urspruenge.reserve(_seiten.size());
-    for (const AnsichtSeite& s : _seiten)
-        urspruenge << s.ursprung;
-    QFuture<QList<PdfLink>> job = mitHandle(
-        [index, urspruenge](FPDF_DOCUMENT d) {
-            QList<PdfLink> links = ansicht_engine::seitenLinks(d, index);
-            for (PdfLink& l : links) {
-                if (!l.ziel || l.ziel->seite < 1 || l.ziel->seite > urspruenge.size())
-                    continue;
-                const PdfPunkt& u = urspruenge[l.ziel->seite - 1];
-                if (l.ziel->links)
-                    *l.ziel->links -= u.x;
-                if (l.ziel->oben)
-                    *l.ziel->oben -= u.y;
-            }
-            return links;
-        },
-        {prioritaet, _abbruch});
-    _linksLaufend.insert(nummer, job);
-    ansicht_intern::wennFertig(this, job, [this, nummer](QFuture<QList<PdfLink>> f) {
-        _linksLaufend.remove(nummer);
-        if (f.resultCount() == 0)
-            return;
-        if (_links.size() >= texteBehalten)
-            _links.erase(_links.begin());
-        _links.insert(nummer, f.result());
+    return _lesen(_links, nummer, [&] {
+        // Destinations come in their target page's user space; the origins
+        // of the pages as known now turn them into page space.
+        QList<PdfPunkt> urspruenge;
+        urspruenge.reserve(_seiten.size());
+        for (const AnsichtSeite& s : _seiten)
+            urspruenge << s.ursprung;
+        return mitHandle(
+            [index, urspruenge](FPDF_DOCUMENT d) {
+                QList<PdfLink> links = ansicht_engine::seitenLinks(d, index);
+                for (PdfLink& l : links) {
+                    if (!l.ziel || l.ziel->seite < 1 || l.ziel->seite > urspruenge.size())
+                        continue;
+                    const PdfPunkt& u = urspruenge[l.ziel->seite - 1];
+                    if (l.ziel->links)
+                        *l.ziel->links -= u.x;
+                    if (l.ziel->oben)
+                        *l.ziel->oben -= u.y;
+                }
+                return links;
+            },
+            {prioritaet, _abbruch});
     });
-    return job;
 }
 
 std::optional<QList<PdfLink>> AnsichtDokument::seitenLinksFalls(int nummer) const {
-    if (auto it = _links.constFind(nummer); it != _links.constEnd())
+    if (auto it = _links.fertig.constFind(nummer); it != _links.fertig.constEnd())
         return *it;
     return std::nullopt;
 }

@@ -155,10 +155,16 @@ private:
     bool _keepPageLoaded = false;
     std::optional<quint32> _backgroundOverride;
     EngineAbbruch _abbruch;  // stops every queued job at closing
-    QHash<int, SeitenText> _texte;
-    QHash<int, QFuture<SeitenText>> _texteLaufend;
-    QHash<int, QList<PdfLink>> _links;
-    QHash<int, QFuture<QList<PdfLink>>> _linksLaufend;
+    // What was read of the pages (the last 256), and reads under way.
+    template <typename T>
+    struct Gelesen {
+        QHash<int, T> fertig;
+        QHash<int, QFuture<T>> laufend;
+    };
+    template <typename T, typename Starten>
+    QFuture<T> _lesen(Gelesen<T>& gelesen, int nummer, Starten starten);
+    Gelesen<SeitenText> _texte;
+    Gelesen<QList<PdfLink>> _links;
 };
 
 // ---- template ---------------------------------------------------------------

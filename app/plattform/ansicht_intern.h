@@ -5,6 +5,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPromise>
 #include <utility>
 
 namespace velmor::ansicht_intern {
@@ -24,6 +25,14 @@ void wennFertig(QObject* besitzer, QFuture<T> future, F f) {
                          f(waechter->future());
                      });
     waechter->setFuture(std::move(future));
+}
+
+// A future that has finished already.
+inline QFuture<void> fertig() {
+    QPromise<void> p;
+    p.start();
+    p.finish();
+    return p.future();
 }
 
 }  // namespace velmor::ansicht_intern

@@ -1,22 +1,12 @@
 #include "plattform/ansicht_steuerung.h"
 
+#include "plattform/ansicht_intern.h"
 #include "plattform/pdf_ansicht.h"
 
 #include <QPromise>
 #include <QWheelEvent>
 
 namespace velmor {
-
-namespace {
-
-QFuture<void> nichts() {
-    QPromise<void> p;
-    p.start();
-    p.finish();
-    return p.future();
-}
-
-}  // namespace
 
 PdfAnsichtSteuerung::PdfAnsichtSteuerung(QObject* eltern) : AnsichtSteuerung(eltern) {}
 
@@ -53,14 +43,14 @@ int PdfAnsichtSteuerung::seitenAnzahl() const {
 }
 
 QFuture<void> PdfAnsichtSteuerung::zuSeite(int nummer, SeitenAnker anker) {
-    return _ansicht ? _ansicht->zuSeite(nummer, anker) : nichts();
+    return _ansicht ? _ansicht->zuSeite(nummer, anker) : ansicht_intern::fertig();
 }
 
 QFuture<void> PdfAnsichtSteuerung::zuRechteck(int nummer, const PdfRechteck& rechteck) {
-    return _ansicht ? _ansicht->zuRechteck(nummer, rechteck) : nichts();
+    return _ansicht ? _ansicht->zuRechteck(nummer, rechteck) : ansicht_intern::fertig();
 }
 
-QFuture<void> PdfAnsichtSteuerung::zuZiel(const LinkZiel& ziel) { return _ansicht ? _ansicht->zuZiel(ziel) : nichts(); }
+QFuture<void> PdfAnsichtSteuerung::zuZiel(const LinkZiel& ziel) { return _ansicht ? _ansicht->zuZiel(ziel) : ansicht_intern::fertig(); }
 
 void PdfAnsichtSteuerung::zoomHinein() {
     if (_ansicht)
@@ -169,7 +159,7 @@ QList<TextBereich> PdfAnsichtSteuerung::ausgewaehlteBereiche() const {
 
 QString PdfAnsichtSteuerung::ausgewaehlterText() const { return _ansicht ? _ansicht->ausgewaehlterText() : QString(); }
 bool PdfAnsichtSteuerung::kopieren() { return _ansicht && _ansicht->kopieren(); }
-QFuture<void> PdfAnsichtSteuerung::allesAuswaehlen() { return _ansicht ? _ansicht->allesAuswaehlen() : nichts(); }
+QFuture<void> PdfAnsichtSteuerung::allesAuswaehlen() { return _ansicht ? _ansicht->allesAuswaehlen() : ansicht_intern::fertig(); }
 
 void PdfAnsichtSteuerung::auswahlAufheben() {
     if (_ansicht)

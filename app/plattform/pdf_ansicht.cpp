@@ -16,13 +16,6 @@ namespace {
 
 constexpr int zoomRuheMs = 150;
 
-QFuture<void> fertigeZukunft() {
-    QPromise<void> p;
-    p.start();
-    p.finish();
-    return p.future();
-}
-
 }  // namespace
 
 PdfAnsicht::PdfAnsicht(PdfAnsichtSteuerung* steuerung, QWidget* eltern)
@@ -453,7 +446,7 @@ QFuture<void> PdfAnsicht::zuSeite(int nummer, SeitenAnker anker) {
     }
     const int anzahl = _dokument->seitenAnzahl();
     if (anzahl == 0)
-        return fertigeZukunft();
+        return ansicht_intern::fertig();
     nummer = std::clamp(nummer, 1, anzahl);
     if (anker == SeitenAnker::Vorgabe)
         anker = _einstellungen.standardAnker == SeitenAnker::Vorgabe ? SeitenAnker::Oben : _einstellungen.standardAnker;
@@ -478,7 +471,7 @@ QFuture<void> PdfAnsicht::zuSeite(int nummer, SeitenAnker anker) {
     _begrenzen();
     _ansichtGeaendert(skalaAnders);
     _aktuelleSeiteBestimmen(nummer);
-    return fertigeZukunft();
+    return ansicht_intern::fertig();
 }
 
 QFuture<void> PdfAnsicht::zuRechteck(int nummer, const PdfRechteck& rechteck) {
@@ -489,7 +482,7 @@ QFuture<void> PdfAnsicht::zuRechteck(int nummer, const PdfRechteck& rechteck) {
         return promise->future();
     }
     if (nummer < 1 || nummer > _dokument->seitenAnzahl())
-        return fertigeZukunft();
+        return ansicht_intern::fertig();
     const QRectF ziel = ansicht_geometrie::seitenRechteckInRechteck(_dokument->seiten()[nummer - 1], rechteck,
                                                                     _anordnung.rechtecke[nummer - 1]);
     const QRectF sicht = sichtbaresRechteck();
@@ -506,7 +499,7 @@ QFuture<void> PdfAnsicht::zuRechteck(int nummer, const PdfRechteck& rechteck) {
     _festeSeite = nummer;
     _ansichtGeaendert(false);
     _aktuelleSeiteBestimmen(nummer);
-    return fertigeZukunft();
+    return ansicht_intern::fertig();
 }
 
 QFuture<void> PdfAnsicht::zuZiel(const LinkZiel& ziel) {
@@ -517,7 +510,7 @@ QFuture<void> PdfAnsicht::zuZiel(const LinkZiel& ziel) {
         return promise->future();
     }
     if (ziel.seite < 1 || ziel.seite > _dokument->seitenAnzahl())
-        return fertigeZukunft();
+        return ansicht_intern::fertig();
     if (!ziel.links && !ziel.oben)
         return zuSeite(ziel.seite, SeitenAnker::Oben);
     const AnsichtSeite& seite = _dokument->seiten()[ziel.seite - 1];
@@ -536,7 +529,7 @@ QFuture<void> PdfAnsicht::zuZiel(const LinkZiel& ziel) {
     _begrenzen();
     _ansichtGeaendert(skalaAnders);
     _aktuelleSeiteBestimmen(ziel.seite);
-    return fertigeZukunft();
+    return ansicht_intern::fertig();
 }
 
 void PdfAnsicht::alleNeuZeichnen() {

@@ -10,13 +10,6 @@ namespace velmor {
 
 namespace {
 
-QFuture<void> nichts() {
-    QPromise<void> p;
-    p.start();
-    p.finish();
-    return p.future();
-}
-
 QList<TextBereich> finden(const SeitenText& text, const QString& gesucht) {
     QList<TextBereich> treffer;
     if (gesucht.isEmpty())
@@ -165,33 +158,33 @@ void TextSucher::_seiteFertig(quint64 lauf, int nummer, const QList<TextBereich>
 
 QFuture<void> TextSucher::naechster() {
     if (_treffer.isEmpty())
-        return nichts();
+        return ansicht_intern::fertig();
     if (!_aktuell)
         _aktuell = 0;
     else if (*_aktuell < _treffer.size() - 1)
         ++*_aktuell;
     else
-        return nichts();
+        return ansicht_intern::fertig();
     emit geaendert();
     return _zeigen();
 }
 
 QFuture<void> TextSucher::vorheriger() {
     if (_treffer.isEmpty())
-        return nichts();
+        return ansicht_intern::fertig();
     if (!_aktuell)
         _aktuell = int(_treffer.size()) - 1;
     else if (*_aktuell > 0)
         --*_aktuell;
     else
-        return nichts();
+        return ansicht_intern::fertig();
     emit geaendert();
     return _zeigen();
 }
 
 QFuture<void> TextSucher::_zeigen() {
     if (!_aktuell || !_steuerung)
-        return nichts();
+        return ansicht_intern::fertig();
     const TextBereich& t = _treffer[*_aktuell];
     const QList<PdfRechteck> zeilen = ansicht_geometrie::zeilenRechtecke(t.seitenText, t.zeichenBoxen, t.start, t.ende);
     if (zeilen.isEmpty())

@@ -48,6 +48,25 @@ QByteArray textInhalt(const QString& text, double x, double y, double groesse) {
     return "BT /F1 " + zahl(groesse) + " Tf " + zahl(x) + " " + zahl(y) + " Td (" + t + ") Tj ET\n";
 }
 
+QByteArray pdfMitDrehungen() {
+    QList<TestSeite> seiten;
+    for (int drehung : {0, 90, 180, 270}) {
+        TestSeite s;
+        s.breite = 600;
+        s.hoehe = 400;
+        s.drehung = drehung;
+        s.inhalt = textInhalt(QStringLiteral("Hallo"), 50, 300, 20);
+        seiten << s;
+    }
+    TestSeite zuschnitt;
+    zuschnitt.breite = 600;
+    zuschnitt.hoehe = 400;
+    zuschnitt.zusatz = "/CropBox [100 50 500 390]";
+    zuschnitt.inhalt = textInhalt(QStringLiteral("Hallo"), 150, 350, 20);
+    seiten << zuschnitt;
+    return pdfAusSeiten(seiten);
+}
+
 QByteArray pdfMitZeichnungen(int anzahl) {
     static const QStringList woerter = {"Beton", "Stahl", "Tragwerk", "Last", "Moment", "Querschnitt", "Bewehrung",
                                         "Pfeiler", "Decke", "Statik", "Nachweis", "Spannung", "Fuge", "Anker"};

@@ -33,6 +33,11 @@ int ersteFreieNummer(qsizetype seitenAnzahl);
 // A content stream that shows `text` in Helvetica `groesse` at (x, y).
 QByteArray textInhalt(const QString& text, double x, double y, double groesse = 12);
 
+// Five pages 600 × 400 with "Hallo" (Helvetica 20) at (50, 300) from the
+// page origin: /Rotate 0, 90, 180 and 270, then a page with the crop box
+// [100 50 500 390].
+QByteArray pdfMitDrehungen();
+
 // `anzahl` A4 pages, each with a heading, some 40 lines of text and a
 // drawing of a few hundred path segments, like a technical report.
 QByteArray pdfMitZeichnungen(int anzahl);

@@ -19,25 +19,6 @@ std::shared_ptr<AnsichtDokument> oeffnen(const QByteArray& pdf, KennwortGeber ke
                                                    std::move(kennwoerter)));
 }
 
-QByteArray drehSeiten() {
-    QList<test::TestSeite> seiten;
-    for (int drehung : {0, 90, 180, 270}) {
-        test::TestSeite s;
-        s.breite = 600;
-        s.hoehe = 400;
-        s.drehung = drehung;
-        s.inhalt = test::textInhalt(QStringLiteral("Hallo"), 50, 300, 20);
-        seiten << s;
-    }
-    test::TestSeite zuschnitt;
-    zuschnitt.breite = 600;
-    zuschnitt.hoehe = 400;
-    zuschnitt.zusatz = "/CropBox [100 50 500 390]";
-    zuschnitt.inhalt = test::textInhalt(QStringLiteral("Hallo"), 150, 350, 20);
-    seiten << zuschnitt;
-    return test::pdfAusSeiten(seiten);
-}
-
 QByteArray link(const QByteArray& rest = {}) { return "<< /Type /Annot /Subtype /Link /Rect [10 10 50 50] " + rest + " >>"; }
 
 // Pages: three plain links; a link and a popup; one link written by the
@@ -66,7 +47,7 @@ void rendern(AnsichtDokument& d, int seite) {
 }  // namespace
 
 TEST(AnsichtDokument, MisstJedeSeiteMitDrehungUndUrsprung) {
-    auto d = oeffnen(drehSeiten());
+    auto d = oeffnen(test::pdfMitDrehungen());
     ASSERT_TRUE(d);
     ASSERT_TRUE(test::warteBis([&] { return d->allesGemessen(); }));
     ASSERT_EQ(d->seitenAnzahl(), 5);
@@ -322,7 +303,7 @@ TEST(AnsichtDokument, TemporaereDokumenteWerdenAufJedemWegGeschlossen) {
 }
 
 TEST(AnsichtDokument, TextMitEinerBoxJeZeichenImSeitenraum) {
-    auto d = oeffnen(drehSeiten());
+    auto d = oeffnen(test::pdfMitDrehungen());
     for (int seite : {1, 2, 5}) {
         SCOPED_TRACE(seite);
         const SeitenText t = test::warteAuf(d->seitenText(seite));

@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -20,25 +21,6 @@
 using namespace velmor;
 
 namespace {
-
-QByteArray drehSeiten() {
-    QList<test::TestSeite> seiten;
-    for (int drehung : {0, 90, 180, 270}) {
-        test::TestSeite s;
-        s.breite = 600;
-        s.hoehe = 400;
-        s.drehung = drehung;
-        s.inhalt = test::textInhalt(QStringLiteral("Hallo"), 50, 300, 20);
-        seiten << s;
-    }
-    test::TestSeite zuschnitt;
-    zuschnitt.breite = 600;
-    zuschnitt.hoehe = 400;
-    zuschnitt.zusatz = "/CropBox [100 50 500 390]";
-    zuschnitt.inhalt = test::textInhalt(QStringLiteral("Hallo"), 150, 350, 20);
-    seiten << zuschnitt;
-    return test::pdfAusSeiten(seiten);
-}
 
 QByteArray zwanzigSeiten() {
     QStringList texte;
@@ -107,7 +89,7 @@ bool hatTinte(const QImage& bild, const QRect& r) {
 }  // namespace
 
 TEST(PdfAnsicht, GeometrieUndAbbildungenStimmenBeiJederDrehungUndVergroesserungMitDerEngineUeberein) {
-    Aufbau a(drehSeiten());
+    Aufbau a(test::pdfMitDrehungen());
     ASSERT_TRUE(a.bereit());
     ASSERT_TRUE(test::warteBis([&] { return a.dokument().allesGemessen(); }));
     AnsichtSteuerung& s = a.steuerung;
@@ -654,4 +636,48 @@ TEST(PdfAnsicht, KontextMenueBauerBekommtPositionUndSchliessen) {
     anfrage->schliessen();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(menue.isNull());
+}
+
+TEST(PdfAnsicht, MalerUnterUndUeberDemSeitenbildUndTransparenterHintergrund) {
+    PdfAnsichtEinstellungen e;
+    // Under the image: the page in green (a transparency grid would be
+    // drawn here); over it: a red square in the top-left corner.
+    e.hintergrundMaler << [](QPainter& m, const QRectF& r, const AnsichtSeite&) { m.fillRect(r, Qt::green); };
+    e.seitenMaler << [](QPainter& m, const QRectF& r, const AnsichtSeite&) {
+        m.fillRect(QRectF(r.topLeft(), QSizeF(10, 10)), Qt::red);
+    };
+    Aufbau a(test::pdfMitSeiten({"Gitter"}), {400, 300}, e);
+    ASSERT_TRUE(a.bereit());
+    ASSERT_TRUE(a.ruhig());
+    const QRectF seite = a.ansicht.seitenRechteckLokal(1);
+    const QPoint papier(int(seite.left()) + 30, 250);
+    const QPoint ecke = (seite.topLeft() + QPointF(4, 4)).toPoint();
+    QImage bild = a.ansicht.grab().toImage();
+    EXPECT_EQ(bild.pixel(papier), QColor(Qt::white).rgb());  // the opaque page covers the green
+    EXPECT_EQ(bild.pixel(ecke), QColor(Qt::red).rgb());
+
+    // With the background override 0 the page is transparent once all
+    // images are rendered again; the old ones stay meanwhile.
+    a.dokument().setzeBackgroundOverride(0);
+    a.steuerung.alleNeuZeichnen();
+    EXPECT_EQ(a.ansicht.grab().toImage().pixel(papier), QColor(Qt::white).rgb());
+    ASSERT_TRUE(a.ruhig());
+    bild = a.ansicht.grab().toImage();
+    EXPECT_EQ(bild.pixel(papier), QColor(Qt::green).rgb());
+    EXPECT_EQ(bild.pixel(ecke), QColor(Qt::red).rgb());
+}
+
+TEST(PdfAnsicht, ZweiAnsichtenDerselbenBytesHabenJeEinEigenesDokument) {
+    const QByteArray pdf = test::pdfMitSeiten({"eins", "zwei"});
+    Aufbau haupt(pdf, {400, 300});
+    PdfAnsichtEinstellungen zweite;
+    zweite.bildSpeicher = 104857600;
+    Aufbau neben(pdf, {400, 300}, zweite);
+    ASSERT_TRUE(haupt.bereit());
+    ASSERT_TRUE(neben.bereit());
+    EXPECT_NE(haupt.ansicht.dokument(), neben.ansicht.dokument());
+    EXPECT_NE(haupt.dokument().nativerHandle(), neben.dokument().nativerHandle());
+    neben.steuerung.zuSeite(2, SeitenAnker::Ganz);
+    EXPECT_EQ(neben.steuerung.seitenNummer(), 2);
+    EXPECT_EQ(haupt.steuerung.seitenNummer(), 1);
 }

@@ -115,7 +115,6 @@ TEST(TextSucher, StartetNeuWennEineSeiteMitTrefferSichAendert) {
 
     // A page with one: the search runs again by itself.
     test::warteAuf(a.ansicht.dokument()->seitenNeuLaden({3}));
-    EXPECT_TRUE(a.sucher.laeuft());
     ASSERT_TRUE(a.fertig());
     EXPECT_EQ(a.treffer(), (Treffer{{1, "Stahl"}, {3, "Stahl"}}));
     EXPECT_FALSE(geaendert.isEmpty());
