@@ -132,6 +132,7 @@ void PdfAnsicht::_dokumentSetzen(std::shared_ptr<AnsichtDokument> dokument) {
     _anker.reset();
     _fokus.reset();
     _allesAusgewaehlt = false;
+    _auswahlTexte.clear();
     _schwebeLink.reset();
     _zug = Zug::Keiner;
     _bereitGemeldet = false;

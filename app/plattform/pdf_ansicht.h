@@ -241,6 +241,8 @@ public:
     QFuture<void> allesAuswaehlen();
     void auswahlAufheben();
     bool kopierenErlaubt() const;
+    // The selection is the whole text, made by allesAuswaehlen.
+    bool allesAusgewaehlt() const { return hatAuswahl() && _allesAusgewaehlt; }
 
     // ---- for tests and diagnostics ----------------------------------------------------
     // Bytes of page images kept; pages with an image; renders queued.
@@ -327,6 +329,7 @@ private:
     void _texteUndLinksLaden(const QList<int>& seiten);
     void _cursorSetzen();
     void _auswahlGeaendert();
+    std::optional<SeitenText> _auswahlText(int seite) const;
 
     // overlays (pdf_ansicht_ebenen.cpp)
     void _ebenenAufbauen();
@@ -373,6 +376,9 @@ private:
     std::optional<TextStelle> _anker;
     std::optional<TextStelle> _fokus;
     bool _allesAusgewaehlt = false;
+    // Texts of selected pages the document no longer keeps (a selection of
+    // all pages of a long document).
+    QHash<int, SeitenText> _auswahlTexte;
     std::optional<PdfLink> _schwebeLink;
     bool _ueberText = false;
     QPointer<QWidget> _menue;

@@ -199,6 +199,7 @@ void PdfAnsicht::_ziehen(const QPointF& lokal, Qt::MouseButtons tasten) {
             _zug = Zug::Auswaehlen;
             _anker = _fokus = _druckText;
             _allesAusgewaehlt = false;
+            _auswahlTexte.clear();
         } else {
             _zug = Zug::Schieben;
         }
@@ -383,6 +384,14 @@ void PdfAnsicht::_auswahlGeaendert() {
         emit _steuerung->geaendert();
 }
 
+std::optional<SeitenText> PdfAnsicht::_auswahlText(int seite) const {
+    if (auto text = _dokument->seitenTextFalls(seite))
+        return text;
+    if (auto it = _auswahlTexte.constFind(seite); it != _auswahlTexte.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
 bool PdfAnsicht::hatAuswahl() const { return _einstellungen.textAuswahl && _anker && _fokus && !(*_anker == *_fokus); }
 
 QList<TextBereich> PdfAnsicht::ausgewaehlteBereiche() const {
@@ -393,7 +402,7 @@ QList<TextBereich> PdfAnsicht::ausgewaehlteBereiche() const {
     if (bis.seite < von.seite || (bis.seite == von.seite && bis.index < von.index))
         std::swap(von, bis);
     for (int seite = von.seite; seite <= bis.seite; ++seite) {
-        const std::optional<SeitenText> text = _dokument->seitenTextFalls(seite);
+        const std::optional<SeitenText> text = _auswahlText(seite);
         if (!text)
             continue;
         const int laenge = int(text->text.size());
@@ -437,18 +446,20 @@ QFuture<void> PdfAnsicht::allesAuswaehlen() {
     // character to the last.
     const std::shared_ptr<AnsichtDokument> dokument = _dokument;
     auto offen = std::make_shared<int>(dokument->seitenAnzahl());
-    auto letzteLaenge = std::make_shared<int>(0);
+    auto texte = std::make_shared<QHash<int, SeitenText>>();
     const QPointer<PdfAnsicht> selbst(this);
     for (int s = 1; s <= dokument->seitenAnzahl(); ++s) {
         QFuture<SeitenText> text = dokument->seitenText(s, EnginePrioritaet::Normal);
         ansicht_intern::wennFertig(this, text, [=](QFuture<SeitenText> f) {
-            if (f.resultCount() > 0 && f.result().seite == dokument->seitenAnzahl())
-                *letzteLaenge = int(f.result().text.size());
+            if (f.resultCount() > 0)
+                texte->insert(f.result().seite, f.result());
             if (--*offen > 0)
                 return;
             if (selbst && selbst->_dokument == dokument) {
+                const int letzte = dokument->seitenAnzahl();
+                selbst->_auswahlTexte = *texte;
                 selbst->_anker = TextStelle{1, 0};
-                selbst->_fokus = TextStelle{dokument->seitenAnzahl(), *letzteLaenge};
+                selbst->_fokus = TextStelle{letzte, int(texte->value(letzte).text.size())};
                 selbst->_allesAusgewaehlt = true;
                 selbst->_auswahlGeaendert();
             }
@@ -464,6 +475,7 @@ void PdfAnsicht::auswahlAufheben() {
     _anker.reset();
     _fokus.reset();
     _allesAusgewaehlt = false;
+    _auswahlTexte.clear();
     _auswahlGeaendert();
 }
 
@@ -473,7 +485,7 @@ void PdfAnsicht::_auswahlMalen(QPainter& maler, const AnsichtSeite& seite, const
     const TextStelle a = *_anker, b = *_fokus;
     if (seite.nummer < std::min(a.seite, b.seite) || seite.nummer > std::max(a.seite, b.seite))
         return;
-    const std::optional<SeitenText> text = _dokument->seitenTextFalls(seite.nummer);
+    const std::optional<SeitenText> text = _auswahlText(seite.nummer);
     if (!text)
         return;
     TextStelle von = a, bis = b;

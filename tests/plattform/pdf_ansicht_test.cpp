@@ -186,6 +186,13 @@ TEST(PdfAnsicht, NavigationZoomstufenUndAnsichtsmatrix) {
     EXPECT_GT(s.seitenNummer().value_or(0), 12);
     EXPECT_FALSE(wechsel.isEmpty());
 
+    // A wheel event handed over by an overlay (window coordinates) scrolls.
+    const double obenVorher = s.sichtbaresRechteck().top();
+    QWheelEvent weitergereicht(QPointF(10, 10), a.ansicht.mapToGlobal(QPointF(200, 150)), QPoint(), QPoint(0, -120),
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    s.mausrad(&weitergereicht);
+    EXPECT_GT(s.sichtbaresRechteck().top(), obenVorher);
+
     // Ctrl+wheel zooms about the pointer: the document point under it stays.
     const QPointF unter = s.lokalZuDokument({100, 80});
     rad(&a.ansicht, {100, 80}, 120, Qt::ControlModifier);
@@ -415,6 +422,13 @@ TEST(PdfAnsicht, SeitenebenenBleibenUeberNeubautenUndFragenNachZeigerereignissen
     rad(ebene, links, -120);
     EXPECT_GT(a.steuerung.sichtbaresRechteck().top(), sicht2.top());
 
+    // Where no layer takes it, the page's container hands the drag on.
+    QWidget* halter = ebene->parentWidget();
+    const QRectF sicht2b = a.steuerung.sichtbaresRechteck();
+    const QPointF mitte = halter->mapTo(&a.ansicht, QPointF(halter->width() / 2.0, 100));
+    ziehen(halter, mitte, mitte + QPointF(0, -40), &a.ansicht);
+    EXPECT_NEAR(a.steuerung.sichtbaresRechteck().top(), sicht2b.top() + 40 / a.steuerung.zoom(), 1e-6);
+
     // A layer without the rule takes every press; nothing pans.
     ganz = true;
     a.ansicht.neuAufbauen();
@@ -486,6 +500,20 @@ TEST(PdfAnsicht, TextAuswahlMitBoxenKopierenAllesUndAufheben) {
     // A drag that starts beside the text pans instead.
     ziehen(&a.ansicht, lokal(400, 300), lokal(400, 350));
     EXPECT_FALSE(s.hatAuswahl());
+}
+
+TEST(PdfAnsicht, AllesAuswaehlenUeberMehrSeitenAlsDasDokumentBehaelt) {
+    QStringList texte;
+    for (int i = 1; i <= 300; ++i)
+        texte << QStringLiteral("Seite %1").arg(i);
+    Aufbau a(test::pdfMitSeiten(texte), {400, 300});
+    ASSERT_TRUE(a.bereit());
+    test::warteAuf(a.steuerung.allesAuswaehlen());
+    EXPECT_TRUE(a.ansicht.allesAusgewaehlt());
+    const QList<TextBereich> bereiche = a.steuerung.ausgewaehlteBereiche();
+    ASSERT_EQ(bereiche.size(), 300);
+    EXPECT_EQ(bereiche.first().text(), QStringLiteral("Seite 1"));
+    EXPECT_EQ(bereiche.last().text(), QStringLiteral("Seite 300"));
 }
 
 TEST(PdfAnsicht, KopierenNurWennDasDokumentEsErlaubt) {
