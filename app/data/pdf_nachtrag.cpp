@@ -62,20 +62,75 @@ FormatFehler nichtGeschlossen(const char* was) {
     return FormatFehler(QString::fromUtf8(was) + QStringLiteral(" nicht geschlossen"));
 }
 
-bool hatVerschluesselung(QByteArrayView trailer) {
+// One top-level entry of a dictionary text: its value and where the value's
+// text stands.
+struct Eintrag {
+    PdfWert wert;
+    qsizetype start = 0;
+    qsizetype ende = 0;
+};
+
+// The top-level entries of a dictionary text; none when it does not parse.
+// Keys found this way cannot be confused with their text inside a string
+// (an /ID may well hold the bytes "/Prev 1").
+std::optional<QHash<QByteArray, Eintrag>> eintraege(QByteArrayView dict) {
+    QHash<QByteArray, Eintrag> ergebnis;
+    const QByteArray text = dict.toByteArray();
+    qsizetype i = leerUndKommentare(text, 0);
+    if (!text.sliced(i).startsWith("<<"))
+        return std::nullopt;
+    i += 2;
     try {
-        PdfParser parser(trailer.toByteArray());
-        if (const auto dict = parser.wert().dict())
-            return dict->enthaelt("/Encrypt");
+        for (;;) {
+            i = leerUndKommentare(text, i);
+            if (text.sliced(i).startsWith(">>"))
+                return ergebnis;
+            if (i >= text.size() || text[i] != '/')
+                return std::nullopt;
+            qsizetype j = i + 1;
+            while (j < text.size() && !istPdfLeer(text[j]) && !istPdfTrenner(text[j]))
+                ++j;
+            const QByteArray schluessel = text.sliced(i, j - i);
+            const qsizetype start = leerUndKommentare(text, j);
+            PdfParser parser(text, start);
+            Eintrag eintrag{parser.wert(), start, parser.pos()};
+            ergebnis.insert(schluessel, std::move(eintrag));
+            i = parser.pos();
+        }
     } catch (const FormatFehler&) {
+        return std::nullopt;
     }
+}
+
+// The text of an entry's value, when it has the kind asked for.
+std::optional<QByteArray> wertText(const std::optional<QHash<QByteArray, Eintrag>>& dict, QByteArrayView text,
+                                   const char* schluessel, PdfWert::Art art) {
+    const auto it = dict->constFind(schluessel);
+    if (it == dict->constEnd() || it->wert.art() != art)
+        return std::nullopt;
+    return text.sliced(it->start, it->ende - it->start).toByteArray();
+}
+
+bool hatVerschluesselung(QByteArrayView trailer) {
+    if (const auto dict = eintraege(trailer))
+        return dict->contains("/Encrypt");
     // Unparsable: the key itself, not a longer name that begins with it.
     for (qsizetype i = trailer.indexOf("/Encrypt"); i >= 0; i = trailer.indexOf("/Encrypt", i + 1)) {
         const qsizetype nach = i + 8;
-        if (nach >= trailer.size() || istPdfLeer(trailer[nach]) || QByteArrayView("/<[(").contains(trailer[nach]))
+        if (nach >= trailer.size() || istPdfLeer(trailer[nach]) || istPdfTrenner(trailer[nach]))
             return true;
     }
     return false;
+}
+
+// The integer of a trailer entry such as /Prev or /Size.
+std::optional<qint64> trailerZahl(QByteArrayView trailer, const char* schluessel) {
+    if (const auto dict = eintraege(trailer)) {
+        const auto it = dict->constFind(schluessel);
+        const std::optional<qint64> zahl = it != dict->constEnd() ? it->wert.ganzzahl() : std::nullopt;
+        return zahl && *zahl >= 0 ? zahl : std::nullopt;
+    }
+    return zahlNach(trailer, schluessel);
 }
 
 }  // namespace
@@ -208,13 +263,13 @@ void PdfRoh::_querverweiseLesen() {
             _trailer = trailer.toByteArray();
         neuester = false;
         _verschluesselt = _verschluesselt || hatVerschluesselung(trailer);
-        const std::optional<qint64> vorher = zahlNach(trailer, "/Prev");
+        const std::optional<qint64> vorher = trailerZahl(trailer, "/Prev");
         if (!vorher)
             break;
         versatz = *vorher;
     }
 
-    const std::optional<qint64> groesse = zahlNach(_trailer, "/Size");
+    const std::optional<qint64> groesse = trailerZahl(_trailer, "/Size");
     if (!groesse)
         throw Fehler(QStringLiteral("Trailer ohne /Size"));
     _groesse = *groesse;
@@ -369,26 +424,42 @@ QByteArray PdfRoh::nachtragen(const QMap<qint64, QByteArray>& objekte,
         throw FormatFehler(
             QStringLiteral("Verschlüsselte PDF-Datei: ein Nachtrag wäre unverschlüsselt und unlesbar"));
     }
+    // /Root, /Info and /ID as their text stands in the old trailer.
     const QByteArrayView trailer(_trailer);
-    const auto wurzel = verweisNach(trailer, "/Root");
+    std::optional<QByteArray> wurzel;
+    std::optional<QByteArray> info;
+    std::optional<QByteArray> id;
+    if (const auto dict = eintraege(trailer)) {
+        wurzel = wertText(dict, trailer, "/Root", PdfWert::Art::verweis);
+        info = wertText(dict, trailer, "/Info", PdfWert::Art::verweis);
+        id = wertText(dict, trailer, "/ID", PdfWert::Art::liste);
+    } else {
+        const auto bereich = [&](const std::optional<VerweisTreffer>& t) -> std::optional<QByteArray> {
+            if (!t)
+                return std::nullopt;
+            return trailer.sliced(t->start, t->ende - t->start).toByteArray();
+        };
+        wurzel = bereich(verweisNach(trailer, "/Root"));
+        info = bereich(verweisNach(trailer, "/Info"));
+        // Only an array that reads as one: a piece of a broken one could
+        // leave a string open in the new trailer.
+        for (qsizetype i = trailer.indexOf("/ID"); i >= 0 && !id; i = trailer.indexOf("/ID", i + 1)) {
+            const qsizetype klammer = leerEnde(trailer, i + 3, trailer.size());
+            if (klammer >= trailer.size() || trailer[klammer] != '[')
+                continue;
+            try {
+                const QByteArray text =
+                    trailer.sliced(klammer, pdf_nachtrag::arrayEnde(trailer, klammer) - klammer).toByteArray();
+                PdfParser parser(text);
+                if (parser.wert().liste() && parser.pos() == text.size())
+                    id = text;
+            } catch (const FormatFehler&) {
+            }
+            break;
+        }
+    }
     if (!wurzel)
         throw Fehler(QStringLiteral("Trailer ohne /Root"));
-    const auto info = verweisNach(trailer, "/Info");
-    QByteArray id;
-    for (qsizetype i = trailer.indexOf("/ID"); i >= 0 && id.isEmpty(); i = trailer.indexOf("/ID", i + 1)) {
-        const qsizetype klammer = leerEnde(trailer, i + 3, trailer.size());
-        if (klammer >= trailer.size() || trailer[klammer] != '[')
-            continue;
-        qsizetype ende = -1;
-        try {
-            ende = pdf_nachtrag::arrayEnde(trailer, klammer);
-        } catch (const FormatFehler&) {
-            const qsizetype zu = trailer.indexOf(']', klammer);
-            ende = zu < 0 ? -1 : zu + 1;
-        }
-        if (ende > klammer)
-            id = trailer.sliced(klammer, ende - klammer).toByteArray();
-    }
 
     qsizetype umfang = 256;
     for (const QByteArray& text : objekte)
@@ -420,13 +491,13 @@ QByteArray PdfRoh::nachtragen(const QMap<qint64, QByteArray>& objekte,
 
     const qint64 hoechste = lagen.isEmpty() ? 0 : lagen.last().first;
     aus.append("trailer\n<< /Size ").append(QByteArray::number(std::max(_groesse, hoechste + 1)));
-    aus.append(" /Root ").append(trailer.sliced(wurzel->start, wurzel->ende - wurzel->start));
+    aus.append(" /Root ").append(*wurzel);
     if (neueInfo)
         aus.append(" /Info ").append(*neueInfo);
     else if (info)
-        aus.append(" /Info ").append(trailer.sliced(info->start, info->ende - info->start));
-    if (!id.isEmpty())
-        aus.append(" /ID ").append(id);
+        aus.append(" /Info ").append(*info);
+    if (id)
+        aus.append(" /ID ").append(*id);
     aus.append(" /Prev ").append(QByteArray::number(_startxref));
     aus.append(" >>\nstartxref\n").append(QByteArray::number(abschnitt)).append("\n%%EOF\n");
     return aus;

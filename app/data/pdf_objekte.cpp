@@ -12,21 +12,13 @@ namespace velmor {
 
 using pdf_objekte::zeichen::istZiffer;
 using pdf_objekte::zeichen::istPdfLeer;
+using pdf_objekte::zeichen::istPdfTrenner;
 
 namespace {
 
 constexpr int maxTiefe = 64;
 // From this many entries on, a dictionary keeps an index of its keys.
 constexpr qsizetype verzeichnisAb = 12;
-
-bool istTrenner(char c) {
-    switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
-        return true;
-    default:
-        return false;
-    }
-}
 
 int hexWert(char c) {
     if (c >= '0' && c <= '9')
@@ -258,7 +250,7 @@ void PdfParser::_leer() {
 QByteArrayView PdfParser::_wort() {
     const qsizetype start = _pos;
     const char* t = _text.constData();
-    while (_pos < _text.size() && !istPdfLeer(t[_pos]) && !istTrenner(t[_pos]))
+    while (_pos < _text.size() && !istPdfLeer(t[_pos]) && !istPdfTrenner(t[_pos]))
         ++_pos;
     return QByteArrayView(t + start, _pos - start);
 }

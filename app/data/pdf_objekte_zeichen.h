@@ -18,6 +18,16 @@ inline bool istPdfLeer(char c) {
     }
 }
 
+// Delimiters of PDF syntax.
+inline bool istPdfTrenner(char c) {
+    switch (c) {
+    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Whitespace in the patterns of the reader and writer: TAB, LF, VT, FF, CR, space.
 inline bool istLeer(char c) {
     switch (c) {
@@ -42,13 +52,17 @@ inline qsizetype ziffernEnde(QByteArrayView text, qsizetype i, qsizetype grenze)
     return i;
 }
 
-// Decimal digits as a number; none when empty or longer than 18 digits.
+// Decimal digits as a number; none when empty, longer than 18 digits or
+// holding anything but digits.
 inline std::optional<qint64> ziffernWert(QByteArrayView ziffern) {
     if (ziffern.isEmpty() || ziffern.size() > 18)
         return std::nullopt;
     qint64 wert = 0;
-    for (const char c : ziffern)
+    for (const char c : ziffern) {
+        if (!istZiffer(c))
+            return std::nullopt;
         wert = wert * 10 + (c - '0');
+    }
     return wert;
 }
 

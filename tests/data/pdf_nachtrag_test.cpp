@@ -95,6 +95,15 @@ TEST(PdfRoh, NeuererAbschnittGewinntFreieEintraegeVerdeckenNichts) {
     EXPECT_EQ(roh.trailer(), "<< /Size 5 /Root 1 0 R /Prev " + altesXref + " >>");
 }
 
+TEST(PdfRoh, EintraegeOhneZahlAlsVersatzWerdenUebergangen) {
+    QByteArray pdf = test::pdfMitSeiten({"x"});
+    const QByteArray eintrag = QByteArray::number(pdf.indexOf("3 0 obj")).rightJustified(10, '0') + " 00000 n";
+    pdf.replace(eintrag, eintrag.left(5) + "\xDE" + eintrag.mid(6));
+    const PdfRoh roh(pdf);
+    EXPECT_FALSE(roh.versaetze().contains(3));
+    EXPECT_EQ(roh.versaetze().value(4), pdf.indexOf("4 0 obj"));
+}
+
 TEST(PdfRoh, MeldetDefekteDerKette) {
     const QByteArray gut = test::pdfMitSeiten({"x"});
     const qsizetype trailer = gut.indexOf("trailer");
@@ -251,6 +260,27 @@ TEST(PdfRoh, NachtragRegeln) {
     const PdfRoh ohneWurzel(test::pdfAusNummerierten({{1, "<< >>"}}).replace("/Root 1 0 R", "/Wurzel 1 0 R"));
     EXPECT_EQ(fehlerText([&] { ohneWurzel.nachtragen({}); }), "Anderer: Trailer ohne /Root");
     EXPECT_EQ(fehlerText([&] { pdf_nachtrag::seitenObjekte(ohneWurzel); }), "Anderer: Trailer ohne /Root");
+}
+
+TEST(PdfRoh, SchluesselImStringDesTrailersTaeuschenNicht) {
+    // An /ID holding the bytes "/Prev 1" and "/Root 7 0 R": the chain and the
+    // new trailer go by the real entries only.
+    const QByteArray alt = test::pdfAusNummerierten(
+        {{1, "<< /Type /Catalog /Pages 3 0 R >>"}, {2, "<< /Title (zwei) >>"}, {3, "<< /Type /Pages /Kids [] /Count 0 >>"}},
+        1, " /ID [(/Prev 1 /Root 7 0 R) <c3d4>] /Info 2 0 R");
+    const QByteArray eins = PdfRoh(alt).nachtragen({{4, "(vier)"}});
+    const QByteArray zwei = PdfRoh(eins).nachtragen({{5, "(fuenf)"}});
+    const PdfRoh roh(zwei);
+    EXPECT_EQ(roh.objekt(2), "<< /Title (zwei) >>");
+    EXPECT_EQ(roh.objekt(4), "(vier)");
+    EXPECT_TRUE(roh.trailer().startsWith("<< /Size 6 /Root 1 0 R /Info 2 0 R /ID [(/Prev 1 /Root 7 0 R) <c3d4>] /Prev "));
+    EXPECT_EQ(qpdfPruefen(zwei).first, 0) << qpdfPruefen(zwei).second.toStdString();
+
+    // A trailer that does not parse: its unreadable /ID is left out.
+    QByteArray kaputt = test::pdfAusNummerierten({{1, "<< /Type /Catalog >>"}}, 1, " /ID [<a1b2><zz>]");
+    const QByteArray neu = PdfRoh(kaputt).nachtragen({{2, "(zwei)"}});
+    EXPECT_FALSE(PdfRoh(neu).trailer().contains("/ID"));
+    EXPECT_EQ(PdfRoh(neu).objekt(1), "<< /Type /Catalog >>");
 }
 
 TEST(PdfRoh, VerschluesselteDateiWirdNichtErgaenzt) {
