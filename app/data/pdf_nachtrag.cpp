@@ -272,6 +272,10 @@ void PdfRoh::_querverweiseLesen() {
     const std::optional<qint64> groesse = trailerZahl(_trailer, "/Size");
     if (!groesse)
         throw Fehler(QStringLiteral("Trailer ohne /Size"));
+    // New objects are numbered from /Size on; beyond ten digits no reader
+    // of ours would find them again.
+    if (*groesse > maxObjektNummer)
+        throw FormatFehler(QStringLiteral("Ungültige /Size im Trailer"));
     _groesse = *groesse;
 }
 
@@ -472,7 +476,7 @@ QByteArray PdfRoh::nachtragen(const QMap<qint64, QByteArray>& objekte,
 
     QList<std::pair<qint64, qsizetype>> lagen;
     for (auto it = objekte.constBegin(); it != objekte.constEnd(); ++it) {
-        if (it.key() <= 0)
+        if (it.key() <= 0 || it.key() > maxObjektNummer)
             throw Fehler(QStringLiteral("Ungültige Objektnummer %1").arg(it.key()));
         lagen.append({it.key(), aus.size()});
         aus.append(QByteArray::number(it.key())).append(" 0 obj\n").append(it.value()).append("\nendobj\n");

@@ -20,7 +20,6 @@ constexpr qsizetype scheibe = 65'536;
 // What an object taken from an object stream is charged against the read's
 // budget (its entry in the index), beyond its share of the inflated data.
 constexpr qint64 kostenJeObjekt = 64;
-constexpr qint64 maxObjektNummer = 9'999'999'999;
 
 bool istKopfLeer(char c) {
     switch (c) {

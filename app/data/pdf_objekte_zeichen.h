@@ -8,6 +8,10 @@
 
 namespace velmor::pdf_objekte::zeichen {
 
+// The largest object number the reader's header scan and the writer accept
+// (ten digits).
+inline constexpr qint64 maxObjektNummer = 9'999'999'999;
+
 // Whitespace of PDF syntax: NUL, TAB, LF, FF, CR and space.
 inline bool istPdfLeer(char c) {
     switch (c) {

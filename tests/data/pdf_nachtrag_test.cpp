@@ -111,6 +111,8 @@ TEST(PdfRoh, MeldetDefekteDerKette) {
     ohneTrailerDict.replace("/Root 1 0 R >>", "/Root 1 0 R (offen");
     QByteArray ohneGroesse = gut;
     ohneGroesse.replace("/Size 6", "/Zahl 6");
+    QByteArray riesig = gut;
+    riesig.replace("/Size 6", "/Size 10000000000");
     QByteArray strom = gut;
     strom.replace("startxref\n" + QByteArray::number(gut.indexOf("xref\n0")), "startxref\n15");
 
@@ -123,6 +125,7 @@ TEST(PdfRoh, MeldetDefekteDerKette) {
          "Anderer: Kein trailer nach dem Querverweis-Abschnitt"},
         {gut.left(gut.lastIndexOf("startxref")) + "startxref\n%%EOF", "Anderer: Keine Zahl nach startxref"},
         {ohneGroesse, "Anderer: Trailer ohne /Size"},
+        {riesig, "Format: Ungültige /Size im Trailer"},
     };
     for (const auto& [pdf, meldung] : faelle)
         EXPECT_EQ(fehlerText([&] { PdfRoh roh(pdf); }), meldung);
@@ -257,6 +260,8 @@ TEST(PdfRoh, NachtragRegeln) {
     EXPECT_TRUE(nachtrag(crlf, PdfRoh(crlf).nachtragen({{2, "2"}})).startsWith("2 0 obj\n"));
 
     EXPECT_EQ(fehlerText([&] { roh.nachtragen({{0, "null"}}); }), "Anderer: Ungültige Objektnummer 0");
+    EXPECT_EQ(fehlerText([&] { roh.nachtragen({{10'000'000'000, "null"}}); }),
+              "Anderer: Ungültige Objektnummer 10000000000");
     const PdfRoh ohneWurzel(test::pdfAusNummerierten({{1, "<< >>"}}).replace("/Root 1 0 R", "/Wurzel 1 0 R"));
     EXPECT_EQ(fehlerText([&] { ohneWurzel.nachtragen({}); }), "Anderer: Trailer ohne /Root");
     EXPECT_EQ(fehlerText([&] { pdf_nachtrag::seitenObjekte(ohneWurzel); }), "Anderer: Trailer ohne /Root");
