@@ -111,6 +111,17 @@ std::optional<QByteArray> wertText(const std::optional<QHash<QByteArray, Eintrag
     return text.sliced(it->start, it->ende - it->start).toByteArray();
 }
 
+// Past the string at i: a literal one, or a hexadecimal one up to the next
+// ">" (none: `was` is not closed).
+qsizetype stringEnde(QByteArrayView text, qsizetype i, const char* was) {
+    if (text[i] == '(')
+        return literalEnde(text, i);
+    const qsizetype ende = text.indexOf('>', i + 1);
+    if (ende < 0)
+        throw nichtGeschlossen(was);
+    return ende + 1;
+}
+
 bool hatVerschluesselung(QByteArrayView trailer) {
     if (const auto dict = eintraege(trailer))
         return dict->contains("/Encrypt");
@@ -142,17 +153,13 @@ qsizetype dictEnde(QByteArrayView text, qsizetype start) {
     qsizetype i = start;
     while (i < text.size()) {
         const char c = text[i];
-        if (c == '(') {
-            i = literalEnde(text, i);
-        } else if (c == '<' && i + 1 < text.size() && text[i + 1] == '<') {
+        const bool doppelt = i + 1 < text.size() && text[i + 1] == c;
+        if (c == '<' && doppelt) {
             ++tiefe;
             i += 2;
-        } else if (c == '<') {
-            const qsizetype ende = text.indexOf('>', i + 1);
-            if (ende < 0)
-                throw nichtGeschlossen("Dictionary");
-            i = ende + 1;
-        } else if (c == '>' && i + 1 < text.size() && text[i + 1] == '>') {
+        } else if (c == '(' || c == '<') {
+            i = stringEnde(text, i, "Dictionary");
+        } else if (c == '>' && doppelt) {
             i += 2;
             if (--tiefe <= 0)
                 return i;
@@ -168,24 +175,16 @@ qsizetype arrayEnde(QByteArrayView text, qsizetype start) {
     qsizetype i = start;
     while (i < text.size()) {
         const char c = text[i];
-        if (c == '(') {
-            i = literalEnde(text, i);
-        } else if (c == '<' && i + 1 < text.size() && text[i + 1] == '<') {
+        if (c == '<' && i + 1 < text.size() && text[i + 1] == '<') {
             i = dictEnde(text, i);
-        } else if (c == '<') {
-            const qsizetype ende = text.indexOf('>', i + 1);
-            if (ende < 0)
-                throw nichtGeschlossen("Array");
-            i = ende + 1;
-        } else if (c == '[') {
-            ++tiefe;
-            ++i;
-        } else if (c == ']') {
-            ++i;
-            if (--tiefe <= 0)
-                return i;
+        } else if (c == '(' || c == '<') {
+            i = stringEnde(text, i, "Array");
         } else {
             ++i;
+            if (c == '[')
+                ++tiefe;
+            else if (c == ']' && --tiefe <= 0)
+                return i;
         }
     }
     throw nichtGeschlossen("Array");

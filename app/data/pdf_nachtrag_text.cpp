@@ -17,16 +17,6 @@ namespace {
 
 constexpr char hexZiffern[] = "0123456789ABCDEF";
 
-int hexWert(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The characters WinAnsiEncoding places at 0x80 to 0x9F (0 where it has none).
 constexpr std::array<char16_t, 32> winAnsi80{
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
@@ -110,29 +100,7 @@ QByteArray pdfStringBytes(QByteArrayView token) {
         }
         if (i >= koerper.size())
             break;
-        const char e = koerper[i++];
-        switch (e) {
-        case 'n': bytes.append('\n'); break;
-        case 'r': bytes.append('\r'); break;
-        case 't': bytes.append('\t'); break;
-        case 'b': bytes.append('\b'); break;
-        case 'f': bytes.append('\f'); break;
-        case '\r':
-            if (i < koerper.size() && koerper[i] == '\n')
-                ++i;
-            break;
-        case '\n':
-            break;
-        default:
-            if (e >= '0' && e <= '7') {
-                int wert = e - '0';
-                for (int k = 1; k < 3 && i < koerper.size() && koerper[i] >= '0' && koerper[i] <= '7'; ++k)
-                    wert = wert * 8 + (koerper[i++] - '0');
-                bytes.append(static_cast<char>(wert & 0xFF));
-            } else {
-                bytes.append(e);
-            }
-        }
+        i = fluchtLesen(koerper, i, bytes);
     }
     return bytes;
 }
@@ -140,13 +108,8 @@ QByteArray pdfStringBytes(QByteArrayView token) {
 QString pdfTextLesen(QByteArrayView token) {
     const QByteArray bytes = pdfStringBytes(token);
     const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
-    if (bytes.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-        QString text;
-        text.reserve((bytes.size() - 2) / 2);
-        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2)
-            text.append(QChar(static_cast<char16_t>((b[i] << 8) | b[i + 1])));
-        return text;
-    }
+    if (bytes.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF)
+        return utf16BeText(QByteArrayView(bytes).sliced(2));
     return QString::fromLatin1(bytes);
 }
 

@@ -13,22 +13,13 @@ namespace velmor {
 using pdf_objekte::zeichen::istZiffer;
 using pdf_objekte::zeichen::istPdfLeer;
 using pdf_objekte::zeichen::istPdfTrenner;
+using pdf_objekte::zeichen::hexWert;
 
 namespace {
 
 constexpr int maxTiefe = 64;
 // From this many entries on, a dictionary keeps an index of its keys.
 constexpr qsizetype verzeichnisAb = 12;
-
-int hexWert(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Optional sign and decimal digits; none for any other form and on overflow.
 std::optional<qint64> ganzzahlAus(QByteArrayView wort) {
@@ -111,13 +102,8 @@ struct TiefenWaechter {
 QString PdfZeichenkette::text() const {
     const qsizetype n = bytes.size();
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
-    if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-        QString text;
-        text.reserve((n - 2) / 2);
-        for (qsizetype i = 2; i + 1 < n; i += 2)
-            text.append(QChar(static_cast<char16_t>((b[i] << 8) | b[i + 1])));
-        return text;
-    }
+    if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF)
+        return pdf_objekte::zeichen::utf16BeText(QByteArrayView(bytes).sliced(2));
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
         return QString::fromUtf8(bytes.constData() + 3, n - 3);
     return QString::fromLatin1(bytes);
@@ -374,29 +360,7 @@ PdfZeichenkette PdfParser::_literal() {
         } else {
             if (_pos >= n)
                 break;
-            const char e = t[_pos++];
-            switch (e) {
-            case 'n': bytes.append('\n'); break;
-            case 'r': bytes.append('\r'); break;
-            case 't': bytes.append('\t'); break;
-            case 'b': bytes.append('\b'); break;
-            case 'f': bytes.append('\f'); break;
-            case '\r':
-                if (_pos < n && t[_pos] == '\n')
-                    ++_pos;
-                break;
-            case '\n':
-                break;
-            default:
-                if (e >= '0' && e <= '7') {
-                    int wert = e - '0';
-                    for (int i = 1; i < 3 && _pos < n && t[_pos] >= '0' && t[_pos] <= '7'; ++i)
-                        wert = wert * 8 + (t[_pos++] - '0');
-                    bytes.append(static_cast<char>(wert & 0xFF));
-                } else {
-                    bytes.append(e);
-                }
-            }
+            _pos = pdf_objekte::zeichen::fluchtLesen(_text, _pos, bytes);
         }
     }
     // Not closed before the end of the text: what was read so far.

@@ -223,6 +223,10 @@ private:
     void _objektStromLesen(const _ObjektStrom& strom, qint64& budget);
     void _katalogAusTrailern();
     QByteArrayView _ansicht(const _Ausschnitt& a) const;
+    // The catalog's /Pages value, and the kids of a page-tree node (nullptr
+    // for a page: no /Kids array, or /Type /Page).
+    std::optional<PdfWert> _seitenWurzel() const;
+    std::shared_ptr<const PdfListe> _kinder(const PdfDict& knoten) const;
     void _seitenWalk(const PdfWert& knoten, int tiefe, const PdfDict& geerbt, QHash<qint64, bool>& besucht,
                      QList<PdfDict>& seiten) const;
 

@@ -487,12 +487,27 @@ namespace {
 constexpr int maxSeitenTiefe = 64;
 }
 
+std::optional<PdfWert> PdfObjekte::_seitenWurzel() const {
+    if (!_wurzel)
+        return std::nullopt;
+    const std::shared_ptr<const PdfDict> katalog = dict(PdfWert(*_wurzel));
+    const PdfWert* seiten = katalog ? katalog->wert("/Pages") : nullptr;
+    return seiten ? std::optional<PdfWert>(*seiten) : std::nullopt;
+}
+
+std::shared_ptr<const PdfListe> PdfObjekte::_kinder(const PdfDict& knoten) const {
+    const PdfWert* kinderWert = knoten.wert("/Kids");
+    const std::shared_ptr<const PdfListe> kinder = kinderWert ? array(*kinderWert) : nullptr;
+    const PdfWert* typ = knoten.wert("/Type");
+    const std::optional<PdfWert> typAufgeloest = typ ? aufloesen(*typ) : std::nullopt;
+    if (typAufgeloest && typAufgeloest->istName("/Page"))
+        return nullptr;
+    return kinder;
+}
+
 QList<qint64> PdfObjekte::seitenNummern() const {
     QList<qint64> seiten;
-    if (!_wurzel)
-        return seiten;
-    const std::shared_ptr<const PdfDict> katalog = dict(PdfWert(*_wurzel));
-    const PdfWert* wurzelSeiten = katalog ? katalog->wert("/Pages") : nullptr;
+    const std::optional<PdfWert> wurzelSeiten = _seitenWurzel();
     if (!wurzelSeiten)
         return seiten;
     QHash<qint64, bool> besucht;
@@ -508,11 +523,8 @@ QList<qint64> PdfObjekte::seitenNummern() const {
         const std::shared_ptr<const PdfDict> d = dict(knoten);
         if (!d)
             continue;
-        const PdfWert* kinderWert = d->wert("/Kids");
-        const std::shared_ptr<const PdfListe> kinder = kinderWert ? array(*kinderWert) : nullptr;
-        const PdfWert* typ = d->wert("/Type");
-        const std::optional<PdfWert> typAufgeloest = typ ? aufloesen(*typ) : std::nullopt;
-        if (!kinder || (typAufgeloest && typAufgeloest->istName("/Page"))) {
+        const std::shared_ptr<const PdfListe> kinder = _kinder(*d);
+        if (!kinder) {
             seiten.append(verweis->nummer);
             continue;
         }
@@ -537,11 +549,8 @@ void PdfObjekte::_seitenWalk(const PdfWert& knoten, int tiefe, const PdfDict& ge
     }
     if (!d)
         return;
-    const PdfWert* kinderWert = d->wert("/Kids");
-    const std::shared_ptr<const PdfListe> kinder = kinderWert ? array(*kinderWert) : nullptr;
-    const PdfWert* typ = d->wert("/Type");
-    const std::optional<PdfWert> typAufgeloest = typ ? aufloesen(*typ) : std::nullopt;
-    if (!kinder || (typAufgeloest && typAufgeloest->istName("/Page"))) {
+    const std::shared_ptr<const PdfListe> kinder = _kinder(*d);
+    if (!kinder) {
         PdfDict seite = geerbt;
         for (const auto& [schluessel, wert] : *d)
             seite.setzen(schluessel, wert);
@@ -559,10 +568,7 @@ void PdfObjekte::_seitenWalk(const PdfWert& knoten, int tiefe, const PdfDict& ge
 
 QList<PdfDict> PdfObjekte::seiten() const {
     QList<PdfDict> seiten;
-    if (!_wurzel)
-        return seiten;
-    const std::shared_ptr<const PdfDict> katalog = dict(PdfWert(*_wurzel));
-    const PdfWert* wurzelSeiten = katalog ? katalog->wert("/Pages") : nullptr;
+    const std::optional<PdfWert> wurzelSeiten = _seitenWurzel();
     if (!wurzelSeiten)
         return seiten;
     QHash<qint64, bool> besucht;

@@ -2,7 +2,9 @@
 // Character classes and small matchers of raw PDF text, shared by the
 // object reader and the incremental writer.
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 #include <optional>
 #include <utility>
 
@@ -43,6 +45,56 @@ inline bool istLeer(char c) {
 }
 
 inline bool istZiffer(char c) { return c >= '0' && c <= '9'; }
+
+inline int hexWert(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The escape sequence of a literal string whose backslash stands before
+// index i: n, r, t, b, f, one to three octal digits (modulo 256), a line
+// end that is skipped (CR LF, CR or LF), or any other character as itself.
+// Appends its byte, if any, and returns the index after the sequence.
+inline qsizetype fluchtLesen(QByteArrayView text, qsizetype i, QByteArray& bytes) {
+    const char e = text[i++];
+    switch (e) {
+    case 'n': bytes.append('\n'); break;
+    case 'r': bytes.append('\r'); break;
+    case 't': bytes.append('\t'); break;
+    case 'b': bytes.append('\b'); break;
+    case 'f': bytes.append('\f'); break;
+    case '\r':
+        if (i < text.size() && text[i] == '\n')
+            ++i;
+        break;
+    case '\n':
+        break;
+    default:
+        if (e >= '0' && e <= '7') {
+            int wert = e - '0';
+            for (int k = 1; k < 3 && i < text.size() && text[i] >= '0' && text[i] <= '7'; ++k)
+                wert = wert * 8 + (text[i++] - '0');
+            bytes.append(static_cast<char>(wert & 0xFF));
+        } else {
+            bytes.append(e);
+        }
+    }
+    return i;
+}
+
+// Big-endian UTF-16 code units in pairs of bytes; an odd last byte is dropped.
+inline QString utf16BeText(QByteArrayView bytes) {
+    QString text;
+    text.reserve(bytes.size() / 2);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        text.append(QChar(static_cast<char16_t>((static_cast<uchar>(bytes[i]) << 8) | static_cast<uchar>(bytes[i + 1]))));
+    return text;
+}
 
 inline qsizetype leerEnde(QByteArrayView text, qsizetype i, qsizetype grenze) {
     while (i < grenze && istLeer(text[i]))

@@ -103,8 +103,8 @@ TEST(PdfDatum, LiestDatenInUtc) {
         EXPECT_EQ(*gelesen, zeit) << text.toStdString();
         EXPECT_EQ(gelesen->timeSpec(), Qt::UTC);
     }
-    for (const QString& kein : {"Montag", "", "D:", "D:202", "x2024"})
-        EXPECT_FALSE(pdfDatumLesen(kein)) << kein.toStdString();
+    for (const char* kein : {"Montag", "", "D:", "D:202", "x2024"})
+        EXPECT_FALSE(pdfDatumLesen(kein)) << kein;
 }
 
 TEST(SeitenObjekte, TiefeBaeumeDoppelteKnotenUndNeuesteFassungen) {
