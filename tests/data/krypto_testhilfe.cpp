@@ -40,7 +40,7 @@ void schreibenDatei(const QString& pfad, const QByteArray& bytes) {
 QByteArray Schluesselbund::der(const QString& name) const {
     const bool zertifikat = name.endsWith(QStringLiteral(".crt"));
     const QStringList argumente = zertifikat ? QStringList{"x509", "-in", name, "-outform", "DER"}
-                                             : QStringList{"pkey", "-in", name, "-outform", "DER"};
+                                             : QStringList{"pkcs8", "-topk8", "-nocrypt", "-in", name, "-outform", "DER"};
     const Ausgabe a = openssl(argumente, ordner);
     EXPECT_EQ(a.code, 0) << a.fehler.toStdString();
     return a.aus;

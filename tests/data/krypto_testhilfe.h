@@ -36,7 +36,7 @@ void schreibenDatei(const QString& pfad, const QByteArray& bytes);
 struct Schluesselbund {
     QString ordner;
     QString pfad(const QString& name) const { return ordner + u'/' + name; }
-    // The DER form of a PEM certificate or key file of the folder.
+    // The DER form of a PEM certificate, or the PKCS#8 DER of a key file.
     QByteArray der(const QString& name) const;
 };
 
