@@ -63,6 +63,7 @@ public:
         : _schluessel(std::move(schluessel)), _zertifikat(std::move(zertifikat)), _kette(std::move(kette)) {}
 
     const SignaturSchluessel& schluessel() const { return *_schluessel; }
+    const std::shared_ptr<const SignaturSchluessel>& schluesselGeteilt() const { return _schluessel; }
     const X509& zertifikat() const { return _zertifikat; }
     // Every other certificate of the file, in file order.
     const QList<X509>& kette() const { return _kette; }
