@@ -100,9 +100,11 @@ public:
 
     // ---- changes ----
     // Reads the children if needed, then drops the stored content and
-    // encoding so the node is encoded anew from its children.
+    // encoding so the node is encoded anew from its children. A primitive
+    // node has nothing to be rebuilt from and stays as it is.
     void geaendert();
-    // Appends a child (to a new list) and drops the stored bytes.
+    // Appends a child (to a new list) and drops the stored bytes; only for
+    // constructed nodes.
     void anhaengen(const Der& kind);
 
 private:

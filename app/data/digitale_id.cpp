@@ -5,6 +5,7 @@
 #include "data/pkcs12.h"
 #include "l10n/sprache.h"
 
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace velmor::digitale_id {
@@ -101,8 +102,14 @@ QByteArray _erstellen(const QString& name, const QString& organisation, const QS
 QFuture<QByteArray> digitaleIdErstellen(const QString& email, const QString& kennwort, const QString& name,
                                         const QString& organisation) {
     const QDateTime jetzt = QDateTime::currentDateTimeUtc();
-    return QtConcurrent::run([email, kennwort, name, organisation, jetzt] {
-        return _erstellen(name, organisation, email, kennwort, jetzt);
+    // The worker hands a failure on as the original exception, so the
+    // caller's result() throws the FormatFehler itself.
+    return QtConcurrent::run([email, kennwort, name, organisation, jetzt](QPromise<QByteArray>& versprechen) {
+        try {
+            versprechen.addResult(_erstellen(name, organisation, email, kennwort, jetzt));
+        } catch (...) {
+            versprechen.setException(std::current_exception());
+        }
     });
 }
 

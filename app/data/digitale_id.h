@@ -15,7 +15,8 @@ namespace velmor::digitale_id {
 
 // Creates the PKCS#12 bytes on a one-shot background worker with the
 // current time. E-mail and organisation may be empty; an e-mail address with
-// a character outside ASCII fails with a format error.
+// a character outside ASCII fails with a format error, which result() of
+// the future throws.
 QFuture<QByteArray> digitaleIdErstellen(const QString& email, const QString& kennwort, const QString& name,
                                         const QString& organisation);
 // The same, synchronously, at the UTC time `zeit`.
