@@ -24,40 +24,27 @@ namespace {
 
 // ---- small owners of OpenSSL objects ---------------------------------------
 
-struct BnFrei {
-    void operator()(BIGNUM* b) const { BN_clear_free(b); }
+// Frees an OpenSSL object with its own function.
+template <auto freigeben>
+struct Frei {
+    template <typename T>
+    void operator()(T* p) const {
+        freigeben(p);
+    }
 };
-using Bn = std::unique_ptr<BIGNUM, BnFrei>;
+template <typename T, auto freigeben>
+using Besitz = std::unique_ptr<T, Frei<freigeben>>;
 
-struct BnCtxFrei {
-    void operator()(BN_CTX* c) const { BN_CTX_free(c); }
-};
-using BnCtx = std::unique_ptr<BN_CTX, BnCtxFrei>;
-
-struct PkeyFrei {
-    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-struct PkeyCtxFrei {
-    void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
-};
-using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFrei>;
-
-struct GruppeFrei {
-    void operator()(EC_GROUP* g) const { EC_GROUP_free(g); }
-};
-using Gruppe = std::unique_ptr<EC_GROUP, GruppeFrei>;
-
-struct PunktFrei {
-    void operator()(EC_POINT* p) const { EC_POINT_clear_free(p); }
-};
-using Punkt = std::unique_ptr<EC_POINT, PunktFrei>;
-
-struct ParamBldFrei {
-    void operator()(OSSL_PARAM_BLD* b) const { OSSL_PARAM_BLD_free(b); }
-};
-struct ParamFrei {
-    void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); }
-};
+using Bn = Besitz<BIGNUM, BN_clear_free>;
+using BnCtx = Besitz<BN_CTX, BN_CTX_free>;
+using Pkey = Besitz<EVP_PKEY, EVP_PKEY_free>;
+using PkeyCtx = Besitz<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
+using Gruppe = Besitz<EC_GROUP, EC_GROUP_free>;
+using Punkt = Besitz<EC_POINT, EC_POINT_clear_free>;
+using ParamBld = Besitz<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>;
+using Params = Besitz<OSSL_PARAM, OSSL_PARAM_free>;
+using Cipher = Besitz<EVP_CIPHER, EVP_CIPHER_free>;
+using CipherCtx = Besitz<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
 
 // An operation of the library failed where the input had been checked; the
 // message names no value, so no secret can leak through it.
@@ -162,14 +149,6 @@ AltKontext& altKontext() {
     return k;
 }
 
-struct CipherFrei {
-    void operator()(EVP_CIPHER* c) const { EVP_CIPHER_free(c); }
-};
-using Cipher = std::unique_ptr<EVP_CIPHER, CipherFrei>;
-
-struct CipherCtxFrei {
-    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
-};
 
 const char* chiffreName(Chiffre c) {
     switch (c) {
@@ -205,7 +184,7 @@ QByteArray cbc(Chiffre c, QByteArrayView schluessel, QByteArrayView iv, QByteArr
     if (schluessel.size() != krypto::schluesselLaenge(c) || iv.size() != block || daten.size() % block != 0)
         throw std::invalid_argument("CBC: Längen passen nicht");
     Cipher ci = holen(c);
-    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFrei> ctx(EVP_CIPHER_CTX_new());
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
     if (!ctx)
         throw std::bad_alloc();
     if (EVP_CipherInit_ex2(ctx.get(), ci.get(), roh(schluessel), roh(iv), verschluesseln ? 1 : 0, nullptr) != 1)
@@ -328,11 +307,11 @@ GrosseZahl GrosseZahl::_uebernehmen(bignum_st* bn) {
     if (!bn)
         throw std::bad_alloc();
     GrosseZahl z;
-    z._zahl = std::shared_ptr<BIGNUM>(bn, BnFrei());
+    z._zahl = std::shared_ptr<BIGNUM>(bn, Frei<BN_clear_free>());
     return z;
 }
 
-GrosseZahl::GrosseZahl() : _zahl(neueZahl().release(), BnFrei()) {}
+GrosseZahl::GrosseZahl() : _zahl(neueZahl().release(), Frei<BN_clear_free>()) {}
 
 GrosseZahl GrosseZahl::ausZahl(qint64 wert) {
     Bn b = neueZahl();
@@ -445,13 +424,13 @@ bool operator==(const GrosseZahl& a, const GrosseZahl& b) { return BN_cmp(a._zah
 namespace {
 
 std::shared_ptr<EVP_PKEY> ausParametern(const char* art, OSSL_PARAM_BLD* bld, int auswahl) {
-    std::unique_ptr<OSSL_PARAM, ParamFrei> params(OSSL_PARAM_BLD_to_param(bld));
+    Params params(OSSL_PARAM_BLD_to_param(bld));
     PkeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, art, nullptr));
     EVP_PKEY* p = nullptr;
     if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
         EVP_PKEY_fromdata(ctx.get(), &p, auswahl, params.get()) != 1)
         return nullptr;
-    return std::shared_ptr<EVP_PKEY>(p, PkeyFrei());
+    return std::shared_ptr<EVP_PKEY>(p, Frei<EVP_PKEY_free>());
 }
 
 }  // namespace
@@ -460,7 +439,7 @@ std::optional<OeffentlicherSchluessel> OeffentlicherSchluessel::rsa(const Grosse
                                                                   const GrosseZahl& exponent) {
     if (modulus.istNegativ() || modulus.istNull() || exponent.istNegativ() || exponent.istNull())
         return std::nullopt;
-    std::unique_ptr<OSSL_PARAM_BLD, ParamBldFrei> bld(OSSL_PARAM_BLD_new());
+    ParamBld bld(OSSL_PARAM_BLD_new());
     if (!bld || !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_N, modulus._bn()) ||
         !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_E, exponent._bn()))
         return std::nullopt;
@@ -472,7 +451,7 @@ std::optional<OeffentlicherSchluessel> OeffentlicherSchluessel::rsa(const Grosse
 
 std::optional<OeffentlicherSchluessel> OeffentlicherSchluessel::ec(const QString& kurve, QByteArrayView punkt) {
     const char* gruppe = OBJ_nid2sn(nidDerKurve(kurve));
-    std::unique_ptr<OSSL_PARAM_BLD, ParamBldFrei> bld(OSSL_PARAM_BLD_new());
+    ParamBld bld(OSSL_PARAM_BLD_new());
     if (!bld || !OSSL_PARAM_BLD_push_utf8_string(bld.get(), OSSL_PKEY_PARAM_GROUP_NAME, gruppe, 0) ||
         !OSSL_PARAM_BLD_push_octet_string(bld.get(), OSSL_PKEY_PARAM_PUB_KEY, roh(punkt),
                                           static_cast<size_t>(punkt.size())))
@@ -631,7 +610,7 @@ QByteArray cbcVerschluesseln(Chiffre c, QByteArrayView schluessel, QByteArrayVie
 QByteArray rsaSignieren(const GrosseZahl& n, const GrosseZahl& e, const GrosseZahl& d,
                         const std::optional<GrosseZahl>& p, const std::optional<GrosseZahl>& q, HashArt art,
                         QByteArrayView daten) {
-    std::unique_ptr<OSSL_PARAM_BLD, ParamBldFrei> bld(OSSL_PARAM_BLD_new());
+    ParamBld bld(OSSL_PARAM_BLD_new());
     if (!bld)
         throw std::bad_alloc();
     Bn dp, dq, qinv;
@@ -684,7 +663,7 @@ QByteArray rsaSignieren(const GrosseZahl& n, const GrosseZahl& e, const GrosseZa
 }
 
 RsaRohschluessel rsaErzeugen(int bits) {
-    std::unique_ptr<EVP_PKEY, PkeyFrei> p(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(bits)));
+    Pkey p(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(bits)));
     if (!p)
         fehlgeschlagen();
     auto wert = [&](const char* name) {
