@@ -2,7 +2,7 @@
 // the engine and reading one page's text.
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
-#include "plattform/pdfium_bindungen.h"
+#include "plattform/engine_arbeiter.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -17,19 +17,21 @@ static void TrMitPlatzhaltern(benchmark::State& state) {
 BENCHMARK(TrMitPlatzhaltern);
 
 static void PdfOeffnenUndErsteSeiteLesen(benchmark::State& state) {
-    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
     QStringList texte;
     for (int i = 0; i < state.range(0); ++i)
         texte << QStringLiteral("Seite %1").arg(i + 1);
     const QByteArray pdf = test::pdfMitSeiten(texte);
     for (auto _ : state) {
-        FPDF_DOCUMENT doc = pd.FPDF_LoadMemDocument64(pdf.constData(), static_cast<size_t>(pdf.size()), nullptr);
-        FPDF_PAGE seite = pd.FPDF_LoadPage(doc, 0);
-        FPDF_TEXTPAGE text = pd.FPDFText_LoadPage(seite);
-        benchmark::DoNotOptimize(pd.FPDFText_CountChars(text));
-        pd.FPDFText_ClosePage(text);
-        pd.FPDF_ClosePage(seite);
-        pd.FPDF_CloseDocument(doc);
+        // Every engine call runs on the engine thread.
+        const int zeichen = EngineArbeiter::instanz()
+                                .ausfuehren([pdf] {
+                                    EngineDokument doc = EngineDokument::ausBytes(pdf);
+                                    EngineSeite seite(doc.get(), 0);
+                                    EngineTextSeite text(seite.get());
+                                    return pdfium::_pdfiumLaden().FPDFText_CountChars(text.get());
+                                })
+                                .result();
+        benchmark::DoNotOptimize(zeichen);
     }
     state.SetLabel(QStringLiteral("%1 Seiten").arg(state.range(0)).toStdString());
 }

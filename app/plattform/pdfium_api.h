@@ -1,58 +1,135 @@
 #pragma once
 // Our declarations of the PDFium C interface, written from PDFium's public
-// API. libpdfium.so is never linked: it is opened with dlopen (see
-// pdfium_bindungen.h), and these prototypes only give each function pointer
-// of the bindings table its exact type. Calling one of them directly fails
-// at link time, which is intended.
+// headers (fpdfview.h, fpdf_text.h, fpdf_save.h, fpdf_formfill.h,
+// fpdf_annot.h, fpdf_edit.h, fpdf_transformpage.h). libpdfium.so is never
+// linked: it is opened with dlopen (see pdfium_bindungen.h), and these
+// prototypes only give each function pointer of the bindings table its
+// exact type. Calling one of them directly fails at link time, which is
+// intended: every call goes through the table, and the table is handed out
+// only on the engine thread.
 //
-// Struct layouts must match the engine's byte for byte.
+// Struct layouts must match the engine's byte for byte. The shipped library
+// is built without XFA and without V8.
 
 #include <cstddef>
+#include <cstdint>
 
 extern "C" {
 
-typedef void* FPDF_ACTION;
-typedef void* FPDF_ANNOTATION;
-typedef void* FPDF_ATTACHMENT;
-typedef void* FPDF_BITMAP;
-typedef void* FPDF_BOOKMARK;
-typedef void* FPDF_CLIPPATH;
-typedef void* FPDF_DEST;
-typedef void* FPDF_DOCUMENT;
-typedef void* FPDF_FONT;
-typedef void* FPDF_FORMHANDLE;
-typedef void* FPDF_LINK;
-typedef void* FPDF_PAGE;
-typedef void* FPDF_PAGELINK;
-typedef void* FPDF_PAGEOBJECT;
-typedef void* FPDF_PATHSEGMENT;
-typedef void* FPDF_SCHHANDLE;
-typedef void* FPDF_TEXTPAGE;
+// ---- fpdfview.h: types ----------------------------------------------------
+
+// Opaque handles (incomplete types, as the engine declares them, so that a
+// page cannot be passed where a document is expected).
+typedef struct fpdf_action_t__* FPDF_ACTION;
+typedef struct fpdf_annotation_t__* FPDF_ANNOTATION;
+typedef struct fpdf_attachment_t__* FPDF_ATTACHMENT;
+typedef struct fpdf_bitmap_t__* FPDF_BITMAP;
+typedef struct fpdf_bookmark_t__* FPDF_BOOKMARK;
+typedef struct fpdf_clippath_t__* FPDF_CLIPPATH;
+typedef struct fpdf_dest_t__* FPDF_DEST;
+typedef struct fpdf_document_t__* FPDF_DOCUMENT;
+typedef struct fpdf_font_t__* FPDF_FONT;
+typedef struct fpdf_form_handle_t__* FPDF_FORMHANDLE;
+typedef struct fpdf_link_t__* FPDF_LINK;
+typedef struct fpdf_page_t__* FPDF_PAGE;
+typedef struct fpdf_pagelink_t__* FPDF_PAGELINK;
+typedef struct fpdf_pageobject_t__* FPDF_PAGEOBJECT;
+typedef const struct fpdf_pathsegment_t* FPDF_PATHSEGMENT;
+typedef struct fpdf_schhandle_t__* FPDF_SCHHANDLE;
+typedef struct fpdf_textpage_t__* FPDF_TEXTPAGE;
+typedef struct fpdf_widget_t__* FPDF_WIDGET;
 
 typedef int FPDF_BOOL;
-typedef int FPDF_ERROR;
+typedef int FPDF_RESULT;
 typedef unsigned long FPDF_DWORD;
 typedef float FS_FLOAT;
 typedef unsigned short FPDF_WCHAR;
 typedef const char* FPDF_BYTESTRING;
-typedef const unsigned short* FPDF_WIDESTRING;
+typedef const FPDF_WCHAR* FPDF_WIDESTRING;
 typedef const char* FPDF_STRING;
 
+typedef int FPDF_ANNOTATION_SUBTYPE;
+typedef int FPDF_ANNOT_APPEARANCEMODE;
+typedef int FPDF_OBJECT_TYPE;
+
+typedef struct FPDF_BSTR_ {
+    char* str;
+    int len;
+} FPDF_BSTR;
+
+// [a b c d e f]: | a b 0 | c d 0 | e f 1 |.
 typedef struct _FS_MATRIX_ {
-    float a, b, c, d, e, f;
+    float a;
+    float b;
+    float c;
+    float d;
+    float e;
+    float f;
 } FS_MATRIX;
 
 typedef struct _FS_RECTF_ {
-    float left, top, right, bottom;
+    float left;
+    float top;
+    float right;
+    float bottom;
 } FS_RECTF;
 
-// Version 2 of the library configuration; later versions only append.
+typedef struct FS_SIZEF_ {
+    float width;
+    float height;
+} FS_SIZEF;
+
+typedef struct FS_POINTF_ {
+    float x;
+    float y;
+} FS_POINTF;
+
+typedef struct _FS_QUADPOINTSF {
+    FS_FLOAT x1;
+    FS_FLOAT y1;
+    FS_FLOAT x2;
+    FS_FLOAT y2;
+    FS_FLOAT x3;
+    FS_FLOAT y3;
+    FS_FLOAT x4;
+    FS_FLOAT y4;
+} FS_QUADPOINTSF;
+
+typedef enum {
+    FPDF_RENDERERTYPE_AGG = 0,
+    FPDF_RENDERERTYPE_SKIA = 1,
+} FPDF_RENDERER_TYPE;
+
+// Process-wide options. We pass version 2; versions 3 and 4 only append.
 typedef struct FPDF_LIBRARY_CONFIG_ {
     int version;
     const char** m_pUserFontPaths;
+    // Version 2.
     void* m_pIsolate;
     unsigned int m_v8EmbedderSlot;
+    // Version 3.
+    void* m_pPlatform;
+    // Version 4.
+    FPDF_RENDERER_TYPE m_RendererType;
 } FPDF_LIBRARY_CONFIG;
+
+// Custom file access (used for JPEG images loaded inline).
+typedef struct {
+    unsigned long m_FileLen;
+    int (*m_GetBlock)(void* param, unsigned long position, unsigned char* pBuf, unsigned long size);
+    void* m_Param;
+} FPDF_FILEACCESS;
+
+// Only referenced by the XFA callbacks of FPDF_FORMFILLINFO.
+typedef struct FPDF_FILEHANDLER_ {
+    void* clientData;
+    void (*Release)(void* clientData);
+    FPDF_DWORD (*GetSize)(void* clientData);
+    FPDF_RESULT (*ReadBlock)(void* clientData, FPDF_DWORD offset, void* buffer, FPDF_DWORD size);
+    FPDF_RESULT (*WriteBlock)(void* clientData, FPDF_DWORD offset, const void* buffer, FPDF_DWORD size);
+    FPDF_RESULT (*Flush)(void* clientData);
+    FPDF_RESULT (*Truncate)(void* clientData, FPDF_DWORD size);
+} FPDF_FILEHANDLER;
 
 // Error codes of FPDF_GetLastError.
 #define FPDF_ERR_SUCCESS 0
@@ -63,6 +140,29 @@ typedef struct FPDF_LIBRARY_CONFIG_ {
 #define FPDF_ERR_SECURITY 5
 #define FPDF_ERR_PAGE 6
 
+// Page rendering flags.
+#define FPDF_ANNOT 0x01
+#define FPDF_LCD_TEXT 0x02
+#define FPDF_NO_NATIVETEXT 0x04
+#define FPDF_GRAYSCALE 0x08
+#define FPDF_REVERSE_BYTE_ORDER 0x10
+#define FPDF_CONVERT_FILL_TO_STROKE 0x20
+#define FPDF_RENDER_LIMITEDIMAGECACHE 0x200
+#define FPDF_RENDER_FORCEHALFTONE 0x400
+#define FPDF_PRINTING 0x800
+#define FPDF_RENDER_NO_SMOOTHTEXT 0x1000
+#define FPDF_RENDER_NO_SMOOTHIMAGE 0x2000
+#define FPDF_RENDER_NO_SMOOTHPATH 0x4000
+
+// Bitmap formats.
+#define FPDFBitmap_Unknown 0
+#define FPDFBitmap_Gray 1
+#define FPDFBitmap_BGR 2
+#define FPDFBitmap_BGRx 3
+#define FPDFBitmap_BGRA 4
+
+// ---- fpdfview.h: functions ------------------------------------------------
+
 void FPDF_InitLibraryWithConfig(const FPDF_LIBRARY_CONFIG* config);
 void FPDF_DestroyLibrary();
 unsigned long FPDF_GetLastError();
@@ -70,29 +170,353 @@ unsigned long FPDF_GetLastError();
 FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size, FPDF_BYTESTRING password);
 void FPDF_CloseDocument(FPDF_DOCUMENT document);
 int FPDF_GetPageCount(FPDF_DOCUMENT document);
+unsigned long FPDF_GetDocPermissions(FPDF_DOCUMENT document);
+int FPDF_GetSecurityHandlerRevision(FPDF_DOCUMENT document);
+FPDF_BOOL FPDF_GetPageSizeByIndexF(FPDF_DOCUMENT document, int page_index, FS_SIZEF* size);
 
 FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index);
 void FPDF_ClosePage(FPDF_PAGE page);
+float FPDF_GetPageWidthF(FPDF_PAGE page);
+float FPDF_GetPageHeightF(FPDF_PAGE page);
+
+void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y, int size_x, int size_y,
+                           int rotate, int flags);
+void FPDF_RenderPageBitmapWithMatrix(FPDF_BITMAP bitmap, FPDF_PAGE page, const FS_MATRIX* matrix,
+                                     const FS_RECTF* clipping, int flags);
+FPDF_BOOL FPDF_DeviceToPage(FPDF_PAGE page, int start_x, int start_y, int size_x, int size_y, int rotate,
+                            int device_x, int device_y, double* page_x, double* page_y);
+FPDF_BOOL FPDF_PageToDevice(FPDF_PAGE page, int start_x, int start_y, int size_x, int size_y, int rotate,
+                            double page_x, double page_y, int* device_x, int* device_y);
+
+FPDF_BITMAP FPDFBitmap_Create(int width, int height, int alpha);
+FPDF_BITMAP FPDFBitmap_CreateEx(int width, int height, int format, void* first_scan, int stride);
+int FPDFBitmap_GetFormat(FPDF_BITMAP bitmap);
+void FPDFBitmap_FillRect(FPDF_BITMAP bitmap, int left, int top, int width, int height, FPDF_DWORD color);
+void* FPDFBitmap_GetBuffer(FPDF_BITMAP bitmap);
+int FPDFBitmap_GetWidth(FPDF_BITMAP bitmap);
+int FPDFBitmap_GetHeight(FPDF_BITMAP bitmap);
+int FPDFBitmap_GetStride(FPDF_BITMAP bitmap);
+void FPDFBitmap_Destroy(FPDF_BITMAP bitmap);
+
+// ---- fpdf_text.h ----------------------------------------------------------
 
 FPDF_TEXTPAGE FPDFText_LoadPage(FPDF_PAGE page);
 void FPDFText_ClosePage(FPDF_TEXTPAGE text_page);
 int FPDFText_CountChars(FPDF_TEXTPAGE text_page);
 int FPDFText_GetText(FPDF_TEXTPAGE text_page, int start_index, int count, unsigned short* result);
 
+// ---- fpdf_save.h ----------------------------------------------------------
+
+typedef struct FPDF_FILEWRITE_ {
+    // Must be 1.
+    int version;
+    // Non-zero on success, zero on error (which makes the save fail).
+    int (*WriteBlock)(struct FPDF_FILEWRITE_* pThis, const void* pData, unsigned long size);
+} FPDF_FILEWRITE;
+
+#define FPDF_INCREMENTAL (1 << 0)
+#define FPDF_NO_INCREMENTAL (1 << 1)
+#define FPDF_REMOVE_SECURITY (1 << 2)
+
+FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* pFileWrite, FPDF_DWORD flags);
+
+// ---- fpdf_formfill.h ------------------------------------------------------
+
+typedef struct _IPDF_JsPlatform {
+    int version;
+    int (*app_alert)(struct _IPDF_JsPlatform* pThis, FPDF_WIDESTRING Msg, FPDF_WIDESTRING Title, int Type,
+                     int Icon);
+    void (*app_beep)(struct _IPDF_JsPlatform* pThis, int nType);
+    int (*app_response)(struct _IPDF_JsPlatform* pThis, FPDF_WIDESTRING Question, FPDF_WIDESTRING Title,
+                        FPDF_WIDESTRING Default, FPDF_WIDESTRING cLabel, FPDF_BOOL bPassword, void* response,
+                        int length);
+    int (*Doc_getFilePath)(struct _IPDF_JsPlatform* pThis, void* filePath, int length);
+    void (*Doc_mail)(struct _IPDF_JsPlatform* pThis, void* mailData, int length, FPDF_BOOL bUI, FPDF_WIDESTRING To,
+                     FPDF_WIDESTRING Subject, FPDF_WIDESTRING CC, FPDF_WIDESTRING BCC, FPDF_WIDESTRING Msg);
+    void (*Doc_print)(struct _IPDF_JsPlatform* pThis, FPDF_BOOL bUI, int nStart, int nEnd, FPDF_BOOL bSilent,
+                      FPDF_BOOL bShrinkToFit, FPDF_BOOL bPrintAsImage, FPDF_BOOL bReverse, FPDF_BOOL bAnnotations);
+    void (*Doc_submitForm)(struct _IPDF_JsPlatform* pThis, void* formData, int length, FPDF_WIDESTRING URL);
+    void (*Doc_gotoPage)(struct _IPDF_JsPlatform* pThis, int nPageNum);
+    int (*Field_browse)(struct _IPDF_JsPlatform* pThis, void* filePath, int length);
+    void* m_pFormfillinfo;
+    // Version 2.
+    void* m_isolate;
+    unsigned int m_v8EmbedderSlot;
+} IPDF_JSPLATFORM;
+
+typedef void (*TimerCallback)(int idEvent);
+
+typedef struct _FPDF_SYSTEMTIME {
+    unsigned short wYear;
+    unsigned short wMonth;
+    unsigned short wDayOfWeek;
+    unsigned short wDay;
+    unsigned short wHour;
+    unsigned short wMinute;
+    unsigned short wSecond;
+    unsigned short wMilliseconds;
+} FPDF_SYSTEMTIME;
+
+// The form-fill environment's callbacks. Version 1 reads only the members up
+// to m_pJsPlatform; the version 2 members follow so that the size matches.
+typedef struct _FPDF_FORMFILLINFO {
+    int version;
+    // Version 1.
+    void (*Release)(struct _FPDF_FORMFILLINFO* pThis);
+    void (*FFI_Invalidate)(struct _FPDF_FORMFILLINFO* pThis, FPDF_PAGE page, double left, double top, double right,
+                           double bottom);
+    void (*FFI_OutputSelectedRect)(struct _FPDF_FORMFILLINFO* pThis, FPDF_PAGE page, double left, double top,
+                                   double right, double bottom);
+    void (*FFI_SetCursor)(struct _FPDF_FORMFILLINFO* pThis, int nCursorType);
+    int (*FFI_SetTimer)(struct _FPDF_FORMFILLINFO* pThis, int uElapse, TimerCallback lpTimerFunc);
+    void (*FFI_KillTimer)(struct _FPDF_FORMFILLINFO* pThis, int nTimerID);
+    FPDF_SYSTEMTIME (*FFI_GetLocalTime)(struct _FPDF_FORMFILLINFO* pThis);
+    void (*FFI_OnChange)(struct _FPDF_FORMFILLINFO* pThis);
+    FPDF_PAGE (*FFI_GetPage)(struct _FPDF_FORMFILLINFO* pThis, FPDF_DOCUMENT document, int nPageIndex);
+    FPDF_PAGE (*FFI_GetCurrentPage)(struct _FPDF_FORMFILLINFO* pThis, FPDF_DOCUMENT document);
+    int (*FFI_GetRotation)(struct _FPDF_FORMFILLINFO* pThis, FPDF_PAGE page);
+    void (*FFI_ExecuteNamedAction)(struct _FPDF_FORMFILLINFO* pThis, FPDF_BYTESTRING namedAction);
+    void (*FFI_SetTextFieldFocus)(struct _FPDF_FORMFILLINFO* pThis, FPDF_WIDESTRING value, FPDF_DWORD valueLen,
+                                  FPDF_BOOL is_focus);
+    void (*FFI_DoURIAction)(struct _FPDF_FORMFILLINFO* pThis, FPDF_BYTESTRING bsURI);
+    void (*FFI_DoGoToAction)(struct _FPDF_FORMFILLINFO* pThis, int nPageIndex, int zoomMode, float* fPosArray,
+                             int sizeofArray);
+    IPDF_JSPLATFORM* m_pJsPlatform;
+    // Version 2.
+    FPDF_BOOL xfa_disabled;
+    void (*FFI_DisplayCaret)(struct _FPDF_FORMFILLINFO* pThis, FPDF_PAGE page, FPDF_BOOL bVisible, double left,
+                             double top, double right, double bottom);
+    int (*FFI_GetCurrentPageIndex)(struct _FPDF_FORMFILLINFO* pThis, FPDF_DOCUMENT document);
+    void (*FFI_SetCurrentPage)(struct _FPDF_FORMFILLINFO* pThis, FPDF_DOCUMENT document, int iCurPage);
+    void (*FFI_GotoURL)(struct _FPDF_FORMFILLINFO* pThis, FPDF_DOCUMENT document, FPDF_WIDESTRING wsURL);
+    void (*FFI_GetPageViewRect)(struct _FPDF_FORMFILLINFO* pThis, FPDF_PAGE page, double* left, double* top,
+                                double* right, double* bottom);
+    void (*FFI_PageEvent)(struct _FPDF_FORMFILLINFO* pThis, int page_count, FPDF_DWORD event_type);
+    FPDF_BOOL (*FFI_PopupMenu)(struct _FPDF_FORMFILLINFO* pThis, FPDF_PAGE page, FPDF_WIDGET hWidget, int menuFlag,
+                               float x, float y);
+    FPDF_FILEHANDLER* (*FFI_OpenFile)(struct _FPDF_FORMFILLINFO* pThis, int fileFlag, FPDF_WIDESTRING wsURL,
+                                      const char* mode);
+    void (*FFI_EmailTo)(struct _FPDF_FORMFILLINFO* pThis, FPDF_FILEHANDLER* fileHandler, FPDF_WIDESTRING pTo,
+                        FPDF_WIDESTRING pSubject, FPDF_WIDESTRING pCC, FPDF_WIDESTRING pBcc, FPDF_WIDESTRING pMsg);
+    void (*FFI_UploadTo)(struct _FPDF_FORMFILLINFO* pThis, FPDF_FILEHANDLER* fileHandler, int fileFlag,
+                         FPDF_WIDESTRING uploadTo);
+    int (*FFI_GetPlatform)(struct _FPDF_FORMFILLINFO* pThis, void* platform, int length);
+    int (*FFI_GetLanguage)(struct _FPDF_FORMFILLINFO* pThis, void* language, int length);
+    FPDF_FILEHANDLER* (*FFI_DownloadFromURL)(struct _FPDF_FORMFILLINFO* pThis, FPDF_WIDESTRING URL);
+    FPDF_BOOL (*FFI_PostRequestURL)(struct _FPDF_FORMFILLINFO* pThis, FPDF_WIDESTRING wsURL, FPDF_WIDESTRING wsData,
+                                    FPDF_WIDESTRING wsContentType, FPDF_WIDESTRING wsEncode,
+                                    FPDF_WIDESTRING wsHeader, FPDF_BSTR* response);
+    FPDF_BOOL (*FFI_PutRequestURL)(struct _FPDF_FORMFILLINFO* pThis, FPDF_WIDESTRING wsURL, FPDF_WIDESTRING wsData,
+                                   FPDF_WIDESTRING wsEncode);
+    void (*FFI_OnFocusChange)(struct _FPDF_FORMFILLINFO* param, FPDF_ANNOTATION annot, int page_index);
+    void (*FFI_DoURIActionWithKeyboardModifier)(struct _FPDF_FORMFILLINFO* param, FPDF_BYTESTRING uri,
+                                                int modifiers);
+} FPDF_FORMFILLINFO;
+
+FPDF_FORMHANDLE FPDFDOC_InitFormFillEnvironment(FPDF_DOCUMENT document, FPDF_FORMFILLINFO* formInfo);
+void FPDFDOC_ExitFormFillEnvironment(FPDF_FORMHANDLE hHandle);
+void FORM_OnAfterLoadPage(FPDF_PAGE page, FPDF_FORMHANDLE hHandle);
+void FORM_OnBeforeClosePage(FPDF_PAGE page, FPDF_FORMHANDLE hHandle);
+void FPDF_FFLDraw(FPDF_FORMHANDLE hHandle, FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y, int size_x,
+                  int size_y, int rotate, int flags);
+
+// ---- fpdf_annot.h ---------------------------------------------------------
+
+#define FPDF_ANNOT_UNKNOWN 0
+#define FPDF_ANNOT_TEXT 1
+#define FPDF_ANNOT_LINK 2
+#define FPDF_ANNOT_FREETEXT 3
+#define FPDF_ANNOT_LINE 4
+#define FPDF_ANNOT_SQUARE 5
+#define FPDF_ANNOT_CIRCLE 6
+#define FPDF_ANNOT_POLYGON 7
+#define FPDF_ANNOT_POLYLINE 8
+#define FPDF_ANNOT_HIGHLIGHT 9
+#define FPDF_ANNOT_UNDERLINE 10
+#define FPDF_ANNOT_SQUIGGLY 11
+#define FPDF_ANNOT_STRIKEOUT 12
+#define FPDF_ANNOT_STAMP 13
+#define FPDF_ANNOT_CARET 14
+#define FPDF_ANNOT_INK 15
+#define FPDF_ANNOT_POPUP 16
+#define FPDF_ANNOT_FILEATTACHMENT 17
+#define FPDF_ANNOT_SOUND 18
+#define FPDF_ANNOT_MOVIE 19
+#define FPDF_ANNOT_WIDGET 20
+#define FPDF_ANNOT_SCREEN 21
+#define FPDF_ANNOT_PRINTERMARK 22
+#define FPDF_ANNOT_TRAPNET 23
+#define FPDF_ANNOT_WATERMARK 24
+#define FPDF_ANNOT_THREED 25
+#define FPDF_ANNOT_RICHMEDIA 26
+#define FPDF_ANNOT_XFAWIDGET 27
+#define FPDF_ANNOT_REDACT 28
+
+#define FPDF_ANNOT_FLAG_NONE 0
+#define FPDF_ANNOT_FLAG_INVISIBLE (1 << 0)
+#define FPDF_ANNOT_FLAG_HIDDEN (1 << 1)
+#define FPDF_ANNOT_FLAG_PRINT (1 << 2)
+#define FPDF_ANNOT_FLAG_NOZOOM (1 << 3)
+#define FPDF_ANNOT_FLAG_NOROTATE (1 << 4)
+#define FPDF_ANNOT_FLAG_NOVIEW (1 << 5)
+#define FPDF_ANNOT_FLAG_READONLY (1 << 6)
+#define FPDF_ANNOT_FLAG_LOCKED (1 << 7)
+#define FPDF_ANNOT_FLAG_TOGGLENOVIEW (1 << 8)
+
+#define FPDF_ANNOT_APPEARANCEMODE_NORMAL 0
+#define FPDF_ANNOT_APPEARANCEMODE_ROLLOVER 1
+#define FPDF_ANNOT_APPEARANCEMODE_DOWN 2
+
+typedef enum FPDFANNOT_COLORTYPE {
+    FPDFANNOT_COLORTYPE_Color = 0,
+    FPDFANNOT_COLORTYPE_InteriorColor
+} FPDFANNOT_COLORTYPE;
+
+FPDF_ANNOTATION FPDFPage_CreateAnnot(FPDF_PAGE page, FPDF_ANNOTATION_SUBTYPE subtype);
+int FPDFPage_GetAnnotCount(FPDF_PAGE page);
+FPDF_ANNOTATION FPDFPage_GetAnnot(FPDF_PAGE page, int index);
+void FPDFPage_CloseAnnot(FPDF_ANNOTATION annot);
+FPDF_BOOL FPDFPage_RemoveAnnot(FPDF_PAGE page, int index);
+FPDF_ANNOTATION_SUBTYPE FPDFAnnot_GetSubtype(FPDF_ANNOTATION annot);
+FPDF_BOOL FPDFAnnot_SetColor(FPDF_ANNOTATION annot, FPDFANNOT_COLORTYPE type, unsigned int R, unsigned int G,
+                             unsigned int B, unsigned int A);
+FPDF_BOOL FPDFAnnot_GetColor(FPDF_ANNOTATION annot, FPDFANNOT_COLORTYPE type, unsigned int* R, unsigned int* G,
+                             unsigned int* B, unsigned int* A);
+FPDF_BOOL FPDFAnnot_SetRect(FPDF_ANNOTATION annot, const FS_RECTF* rect);
+FPDF_BOOL FPDFAnnot_GetRect(FPDF_ANNOTATION annot, FS_RECTF* rect);
+FPDF_BOOL FPDFAnnot_HasKey(FPDF_ANNOTATION annot, FPDF_BYTESTRING key);
+FPDF_BOOL FPDFAnnot_SetStringValue(FPDF_ANNOTATION annot, FPDF_BYTESTRING key, FPDF_WIDESTRING value);
+unsigned long FPDFAnnot_GetStringValue(FPDF_ANNOTATION annot, FPDF_BYTESTRING key, FPDF_WCHAR* buffer,
+                                       unsigned long buflen);
+FPDF_ANNOTATION FPDFAnnot_GetLinkedAnnot(FPDF_ANNOTATION annot, FPDF_BYTESTRING key);
+int FPDFAnnot_GetFlags(FPDF_ANNOTATION annot);
+FPDF_BOOL FPDFAnnot_SetFlags(FPDF_ANNOTATION annot, int flags);
+
+// ---- fpdf_edit.h ----------------------------------------------------------
+
+#define FPDF_PAGEOBJ_UNKNOWN 0
+#define FPDF_PAGEOBJ_TEXT 1
+#define FPDF_PAGEOBJ_PATH 2
+#define FPDF_PAGEOBJ_IMAGE 3
+#define FPDF_PAGEOBJ_SHADING 4
+#define FPDF_PAGEOBJ_FORM 5
+
+#define FPDF_FONT_TYPE1 1
+#define FPDF_FONT_TRUETYPE 2
+
+FPDF_DOCUMENT FPDF_CreateNewDocument();
+FPDF_PAGE FPDFPage_New(FPDF_DOCUMENT document, int page_index, double width, double height);
+void FPDFPage_Delete(FPDF_DOCUMENT document, int page_index);
+int FPDFPage_GetRotation(FPDF_PAGE page);
+void FPDFPage_SetRotation(FPDF_PAGE page, int rotate);
+void FPDFPage_InsertObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_obj);
+int FPDFPage_CountObjects(FPDF_PAGE page);
+FPDF_PAGEOBJECT FPDFPage_GetObject(FPDF_PAGE page, int index);
+FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page);
+void FPDFPageObj_Destroy(FPDF_PAGEOBJECT page_obj);
+int FPDFPageObj_GetType(FPDF_PAGEOBJECT page_object);
+void FPDFPageObj_Transform(FPDF_PAGEOBJECT page_object, double a, double b, double c, double d, double e, double f);
+FPDF_PAGEOBJECT FPDFPageObj_NewImageObj(FPDF_DOCUMENT document);
+FPDF_BOOL FPDFImageObj_LoadJpegFileInline(FPDF_PAGE* pages, int count, FPDF_PAGEOBJECT image_object,
+                                          FPDF_FILEACCESS* file_access);
+FPDF_BOOL FPDFImageObj_SetMatrix(FPDF_PAGEOBJECT image_object, double a, double b, double c, double d, double e,
+                                 double f);
+unsigned long FPDFImageObj_GetImageDataRaw(FPDF_PAGEOBJECT image_object, void* buffer, unsigned long buflen);
+FPDF_PAGEOBJECT FPDFPageObj_NewTextObj(FPDF_DOCUMENT document, FPDF_BYTESTRING font, float font_size);
+FPDF_BOOL FPDFText_SetText(FPDF_PAGEOBJECT text_object, FPDF_WIDESTRING text);
+FPDF_FONT FPDFText_LoadFont(FPDF_DOCUMENT document, const uint8_t* data, uint32_t size, int font_type,
+                            FPDF_BOOL cid);
+FPDF_FONT FPDFText_LoadStandardFont(FPDF_DOCUMENT document, FPDF_BYTESTRING font);
+void FPDFFont_Close(FPDF_FONT font);
+FPDF_PAGEOBJECT FPDFPageObj_CreateTextObj(FPDF_DOCUMENT document, FPDF_FONT font, float font_size);
+
+// ---- fpdf_transformpage.h -------------------------------------------------
+
+void FPDFPage_SetMediaBox(FPDF_PAGE page, float left, float bottom, float right, float top);
+void FPDFPage_SetCropBox(FPDF_PAGE page, float left, float bottom, float right, float top);
+FPDF_BOOL FPDFPage_GetMediaBox(FPDF_PAGE page, float* left, float* bottom, float* right, float* top);
+FPDF_BOOL FPDFPage_GetCropBox(FPDF_PAGE page, float* left, float* bottom, float* right, float* top);
+
 }  // extern "C"
 
 // Every function of the bindings table. Add a name here together with its
 // prototype above; the table and the loader follow.
-#define VELMOR_PDFIUM_FUNKTIONEN(X) \
-    X(FPDF_InitLibraryWithConfig)   \
-    X(FPDF_DestroyLibrary)          \
-    X(FPDF_GetLastError)            \
-    X(FPDF_LoadMemDocument64)       \
-    X(FPDF_CloseDocument)           \
-    X(FPDF_GetPageCount)            \
-    X(FPDF_LoadPage)                \
-    X(FPDF_ClosePage)               \
-    X(FPDFText_LoadPage)            \
-    X(FPDFText_ClosePage)           \
-    X(FPDFText_CountChars)          \
-    X(FPDFText_GetText)
+#define VELMOR_PDFIUM_FUNKTIONEN(X)      \
+    X(FPDF_InitLibraryWithConfig)        \
+    X(FPDF_DestroyLibrary)               \
+    X(FPDF_GetLastError)                 \
+    X(FPDF_LoadMemDocument64)            \
+    X(FPDF_CloseDocument)                \
+    X(FPDF_GetPageCount)                 \
+    X(FPDF_GetDocPermissions)            \
+    X(FPDF_GetSecurityHandlerRevision)   \
+    X(FPDF_GetPageSizeByIndexF)          \
+    X(FPDF_LoadPage)                     \
+    X(FPDF_ClosePage)                    \
+    X(FPDF_GetPageWidthF)                \
+    X(FPDF_GetPageHeightF)               \
+    X(FPDF_RenderPageBitmap)             \
+    X(FPDF_RenderPageBitmapWithMatrix)   \
+    X(FPDF_DeviceToPage)                 \
+    X(FPDF_PageToDevice)                 \
+    X(FPDFBitmap_Create)                 \
+    X(FPDFBitmap_CreateEx)               \
+    X(FPDFBitmap_GetFormat)              \
+    X(FPDFBitmap_FillRect)               \
+    X(FPDFBitmap_GetBuffer)              \
+    X(FPDFBitmap_GetWidth)               \
+    X(FPDFBitmap_GetHeight)              \
+    X(FPDFBitmap_GetStride)              \
+    X(FPDFBitmap_Destroy)                \
+    X(FPDFText_LoadPage)                 \
+    X(FPDFText_ClosePage)                \
+    X(FPDFText_CountChars)               \
+    X(FPDFText_GetText)                  \
+    X(FPDF_SaveAsCopy)                   \
+    X(FPDFDOC_InitFormFillEnvironment)   \
+    X(FPDFDOC_ExitFormFillEnvironment)   \
+    X(FORM_OnAfterLoadPage)              \
+    X(FORM_OnBeforeClosePage)            \
+    X(FPDF_FFLDraw)                      \
+    X(FPDFPage_CreateAnnot)              \
+    X(FPDFPage_GetAnnotCount)            \
+    X(FPDFPage_GetAnnot)                 \
+    X(FPDFPage_CloseAnnot)               \
+    X(FPDFPage_RemoveAnnot)              \
+    X(FPDFAnnot_GetSubtype)              \
+    X(FPDFAnnot_SetColor)                \
+    X(FPDFAnnot_GetColor)                \
+    X(FPDFAnnot_SetRect)                 \
+    X(FPDFAnnot_GetRect)                 \
+    X(FPDFAnnot_HasKey)                  \
+    X(FPDFAnnot_SetStringValue)          \
+    X(FPDFAnnot_GetStringValue)          \
+    X(FPDFAnnot_GetLinkedAnnot)          \
+    X(FPDFAnnot_GetFlags)                \
+    X(FPDFAnnot_SetFlags)                \
+    X(FPDF_CreateNewDocument)            \
+    X(FPDFPage_New)                      \
+    X(FPDFPage_Delete)                   \
+    X(FPDFPage_GetRotation)              \
+    X(FPDFPage_SetRotation)              \
+    X(FPDFPage_InsertObject)             \
+    X(FPDFPage_CountObjects)             \
+    X(FPDFPage_GetObject)                \
+    X(FPDFPage_GenerateContent)          \
+    X(FPDFPageObj_Destroy)               \
+    X(FPDFPageObj_GetType)               \
+    X(FPDFPageObj_Transform)             \
+    X(FPDFPageObj_NewImageObj)           \
+    X(FPDFImageObj_LoadJpegFileInline)   \
+    X(FPDFImageObj_SetMatrix)            \
+    X(FPDFImageObj_GetImageDataRaw)      \
+    X(FPDFPageObj_NewTextObj)            \
+    X(FPDFText_SetText)                  \
+    X(FPDFText_LoadFont)                 \
+    X(FPDFText_LoadStandardFont)         \
+    X(FPDFFont_Close)                    \
+    X(FPDFPageObj_CreateTextObj)         \
+    X(FPDFPage_SetMediaBox)              \
+    X(FPDFPage_SetCropBox)               \
+    X(FPDFPage_GetMediaBox)              \
+    X(FPDFPage_GetCropBox)

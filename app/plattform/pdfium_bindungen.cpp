@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <atomic>
 #include <dlfcn.h>
 #include <mutex>
 
@@ -15,7 +16,14 @@ std::once_flag g_einmal;
 PdfiumBindungen g_bindungen;
 QString g_fehler;
 
-void laden() {
+// Set on the engine thread only; a plain thread_local read is the whole
+// cost of the check on every access to the table.
+thread_local bool t_engineThread = false;
+std::atomic<bool> g_engineThreadVergeben{false};
+// Touched only on the engine thread.
+bool g_initialisiert = false;
+
+void oeffnen() {
     const QString pfad = QDir(bibliotheksOrdner()).filePath(QStringLiteral("libpdfium.so"));
     void* h = dlopen(QFile::encodeName(pfad).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
     if (!h) {
@@ -29,18 +37,39 @@ void laden() {
     b.name = reinterpret_cast<decltype(&::name)>(dlsym(h, #name));                         \
     if (!b.name) {                                                                         \
         g_fehler = QStringLiteral("PDFium-Funktion fehlt: %1").arg(QLatin1String(#name)); \
+        dlclose(h);                                                                        \
         return;                                                                            \
     }
     VELMOR_PDFIUM_FUNKTIONEN(VELMOR_PDFIUM_SUCHEN)
 #undef VELMOR_PDFIUM_SUCHEN
-
-    FPDF_LIBRARY_CONFIG konfiguration{};
-    konfiguration.version = 2;
-    b.FPDF_InitLibraryWithConfig(&konfiguration);
     g_bindungen = b;
 }
 
 }  // namespace
+
+QString fremderThreadMeldung() { return QStringLiteral("PDFium-Aufruf außerhalb des Engine-Threads"); }
+
+bool imEngineThread() { return t_engineThread; }
+
+void _engineThreadAnmelden() {
+    if (t_engineThread)
+        return;
+    bool erwartet = false;
+    if (!g_engineThreadVergeben.compare_exchange_strong(erwartet, true))
+        throw ZustandsFehler(QStringLiteral("Es gibt schon einen Engine-Thread"));
+    t_engineThread = true;
+}
+
+void _engineThreadAbmelden() {
+    if (!t_engineThread)
+        return;
+    if (g_initialisiert) {
+        g_bindungen.FPDF_DestroyLibrary();
+        g_initialisiert = false;
+    }
+    t_engineThread = false;
+    g_engineThreadVergeben = false;
+}
 
 QString bibliotheksOrdner() {
     Dl_info info{};
@@ -50,9 +79,17 @@ QString bibliotheksOrdner() {
 }
 
 const PdfiumBindungen& _pdfiumLaden() {
-    std::call_once(g_einmal, laden);
+    if (!t_engineThread)
+        throw ZustandsFehler(fremderThreadMeldung());
+    std::call_once(g_einmal, oeffnen);
     if (!g_bindungen.bibliothek)
         throw ZustandsFehler(g_fehler);
+    if (!g_initialisiert) {
+        FPDF_LIBRARY_CONFIG konfiguration{};
+        konfiguration.version = 2;
+        g_bindungen.FPDF_InitLibraryWithConfig(&konfiguration);
+        g_initialisiert = true;
+    }
     return g_bindungen;
 }
 

@@ -4,6 +4,11 @@
 // replace Qt's for the whole process. So it is opened with RTLD_LOCAL and
 // RTLD_DEEPBIND from the folder of libapp.so, and called only through this
 // table.
+//
+// PDFium is not thread-safe: every call of the process runs on the one
+// engine thread (plattform/engine_arbeiter.h). The table is handed out only
+// there, so a call from any other thread fails at once instead of racing
+// the engine.
 
 #include "plattform/pdfium_api.h"
 
@@ -21,9 +26,24 @@ struct PdfiumBindungen {
 
 namespace pdfium {
 
-// Opens the library and initialises it, once per process; throws
-// ZustandsFehler when the library or one of its functions is missing.
+// The bindings, on the engine thread only: opens the library once per
+// process and initialises it once on the engine thread. Throws
+// ZustandsFehler on any other thread, and when the library or one of its
+// functions is missing.
 const PdfiumBindungen& _pdfiumLaden();
+
+// Whether the calling thread is the engine thread.
+bool imEngineThread();
+
+// The German message of a call off the engine thread.
+QString fremderThreadMeldung();
+
+// Called by the engine thread alone: marks the calling thread as the one
+// engine thread of the process (a second one is refused with
+// ZustandsFehler), and at its end destroys the library (when it was
+// initialised) and clears the mark.
+void _engineThreadAnmelden();
+void _engineThreadAbmelden();
 
 // The folder the library is looked for in: the one of libapp.so.
 QString bibliotheksOrdner();

@@ -6,6 +6,7 @@
 #include "data/pdf_objekte.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
+#include "gemeinsam/engine_hilfe.h"
 #include "plattform/pdfium_bindungen.h"
 
 #include <gtest/gtest.h>
@@ -298,7 +299,6 @@ TEST(PdfRoh, VerschluesselteDateiWirdNichtErgaenzt) {
 }
 
 TEST(PdfRoh, ZweiNachtraegeBildenEineKetteDieAlleLeserOeffnen) {
-    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
     const QByteArray alt = test::pdfMitSeiten({"Alt"});
     ASSERT_EQ(test::qpdfPruefen(alt).first, 0);
 
@@ -330,12 +330,18 @@ TEST(PdfRoh, ZweiNachtraegeBildenEineKetteDieAlleLeserOeffnen) {
     EXPECT_EQ(code2, 0) << ausgabe2.toStdString();
 
     for (const auto& [pdf, erste] : {std::pair{eins, QString("Neu")}, std::pair{zwei, QString("Dritte Fassung")}}) {
-        FPDF_DOCUMENT doc = pd.FPDF_LoadMemDocument64(pdf.constData(), static_cast<size_t>(pdf.size()), nullptr);
-        ASSERT_NE(doc, nullptr);
-        EXPECT_EQ(pd.FPDF_GetPageCount(doc), 2);
-        EXPECT_EQ(seitenText(pd, doc, 0), erste);
-        EXPECT_EQ(seitenText(pd, doc, 1), "Zweite");
-        pd.FPDF_CloseDocument(doc);
+        const QStringList texte = test::imEngine([pdf] {
+            const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+            QStringList erg;
+            FPDF_DOCUMENT doc = pd.FPDF_LoadMemDocument64(pdf.constData(), static_cast<size_t>(pdf.size()), nullptr);
+            if (!doc)
+                return erg;
+            for (int i = 0; i < pd.FPDF_GetPageCount(doc); ++i)
+                erg << seitenText(pd, doc, i);
+            pd.FPDF_CloseDocument(doc);
+            return erg;
+        });
+        EXPECT_EQ(texte, QStringList({erste, "Zweite"}));
 
         EXPECT_EQ(pdf_nachtrag::seitenObjekte(PdfRoh(pdf)), (QList<qint64>{4, neueSeite}));
         const PdfObjekte objekte = PdfObjekte::text(pdf);

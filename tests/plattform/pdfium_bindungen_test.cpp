@@ -1,3 +1,4 @@
+#include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "plattform/pdfium_bindungen.h"
 
@@ -11,15 +12,15 @@ using namespace velmor;
 
 namespace {
 
-QString seitenText(const PdfiumBindungen& pd, FPDF_DOCUMENT doc, int index) {
-    FPDF_PAGE seite = pd.FPDF_LoadPage(doc, index);
-    EXPECT_NE(seite, nullptr);
-    FPDF_TEXTPAGE text = pd.FPDFText_LoadPage(seite);
-    const int n = pd.FPDFText_CountChars(text);
+QString seitenText(FPDF_DOCUMENT doc, int index) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    EngineSeite seite(doc, index);
+    EngineTextSeite text(seite.get());
+    if (!text)
+        return QStringLiteral("(keine Textseite)");
+    const int n = pd.FPDFText_CountChars(text.get());
     std::vector<unsigned short> puffer(static_cast<size_t>(n) + 1);
-    const int geschrieben = pd.FPDFText_GetText(text, 0, n, puffer.data());
-    pd.FPDFText_ClosePage(text);
-    pd.FPDF_ClosePage(seite);
+    const int geschrieben = pd.FPDFText_GetText(text.get(), 0, n, puffer.data());
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(puffer.data()), std::max(0, geschrieben - 1));
 }
 
@@ -37,26 +38,34 @@ QString herkunft(const char* symbol) {
 }  // namespace
 
 TEST(PdfiumBindungen, LaedtPdfAusBytesZaehltSeitenUndLiestText) {
-    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
-    EXPECT_TRUE(pd.pfad.endsWith("/libpdfium.so"));
     const QByteArray pdf = test::pdfMitSeiten({"Erste Seite", "Zweite Seite", "Dritte"});
-    FPDF_DOCUMENT doc = pd.FPDF_LoadMemDocument64(pdf.constData(), static_cast<size_t>(pdf.size()), nullptr);
-    ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(pd.FPDF_GetPageCount(doc), 3);
-    EXPECT_EQ(seitenText(pd, doc, 0), "Erste Seite");
-    EXPECT_EQ(seitenText(pd, doc, 2), "Dritte");
-    pd.FPDF_CloseDocument(doc);
+    const auto ergebnis = test::imEngine([pdf] {
+        const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+        EngineDokument doc = EngineDokument::ausBytes(pdf);
+        if (!doc)
+            return QStringList{"(nicht geladen)"};
+        return QStringList{pd.pfad, QString::number(pd.FPDF_GetPageCount(doc.get())), seitenText(doc.get(), 0),
+                           seitenText(doc.get(), 2)};
+    });
+    ASSERT_EQ(ergebnis.size(), 4);
+    EXPECT_TRUE(ergebnis[0].endsWith("/libpdfium.so"));
+    EXPECT_EQ(ergebnis[1], "3");
+    EXPECT_EQ(ergebnis[2], "Erste Seite");
+    EXPECT_EQ(ergebnis[3], "Dritte");
 }
 
 TEST(PdfiumBindungen, KaputteBytesGebenFehlerStattAbsturz) {
-    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
-    const QByteArray kaputt = "%PDF-1.7\nkein pdf";
-    EXPECT_EQ(pd.FPDF_LoadMemDocument64(kaputt.constData(), static_cast<size_t>(kaputt.size()), nullptr), nullptr);
-    EXPECT_EQ(pd.FPDF_GetLastError(), static_cast<unsigned long>(FPDF_ERR_FORMAT));
+    const auto fehler = test::imEngine([] {
+        const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+        const bool leer = !EngineDokument::ausBytes("%PDF-1.7\nkein pdf");
+        return std::make_pair(leer, pd.FPDF_GetLastError());
+    });
+    EXPECT_TRUE(fehler.first);
+    EXPECT_EQ(fehler.second, static_cast<unsigned long>(FPDF_ERR_FORMAT));
 }
 
 TEST(PdfiumBindungen, EngineUeberlagertWederFreeTypeNochAllokatorDesProzesses) {
-    pdfium::_pdfiumLaden();
+    test::imEngine([] { pdfium::_pdfiumLaden(); });
     // Qt links the system FreeType; the engine's bundled copy must stay
     // private to the engine.
     for (const char* symbol : {"FT_Init_FreeType", "FT_New_Memory_Face", "_Znwm", "_ZdlPv"}) {
@@ -77,4 +86,19 @@ TEST(PdfiumBindungen, EngineUeberlagertWederFreeTypeNochAllokatorDesProzesses) {
         for (int x = 0; x < bild.width(); ++x)
             dunkel += qGray(bild.pixel(x, y)) < 128;
     EXPECT_GT(dunkel, 50);
+}
+
+TEST(PdfiumBindungen, StrukturenHabenDieLayoutsDerEngine) {
+    // LP64 sizes of the engine's public structs: a member missing or in the
+    // wrong place shifts them.
+    EXPECT_EQ(sizeof(FPDF_FILEWRITE), 16u);
+    EXPECT_EQ(offsetof(FPDF_FILEWRITE, WriteBlock), 8u);
+    EXPECT_EQ(sizeof(FPDF_FILEACCESS), 24u);
+    EXPECT_EQ(offsetof(FPDF_FILEACCESS, m_Param), 16u);
+    EXPECT_EQ(offsetof(FPDF_FORMFILLINFO, m_pJsPlatform), 16u * 8u);
+    EXPECT_EQ(offsetof(FPDF_FORMFILLINFO, xfa_disabled), 17u * 8u);
+    EXPECT_EQ(sizeof(FPDF_FORMFILLINFO), 35u * 8u);
+    EXPECT_EQ(sizeof(FS_RECTF), 16u);
+    EXPECT_EQ(sizeof(FS_MATRIX), 24u);
+    EXPECT_EQ(offsetof(FPDF_LIBRARY_CONFIG, m_v8EmbedderSlot), 24u);
 }

@@ -1,0 +1,167 @@
+#pragma once
+// The form-field model shared by the field reader and writer, the document
+// model, the page overlay and the editor: FormFeld with its type FeldTyp,
+// the code kinds of barcode fields, the form commands, default sizes, free
+// names and the tab order. Everything here is pure.
+//
+// A FormFeld has identity, not value equality: two fields are the same field
+// only when they are the same object. Fields therefore travel as
+// std::shared_ptr<const FormFeld> (FormFeldZeiger), and every change builds
+// a new object through kopie.
+
+#include "data/pdf_geometrie.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace velmor {
+
+enum class FeldTyp {
+    text,
+    kontrollkaestchen,
+    optionsfeld,  // one button of a radio group
+    menue,        // combo box
+    liste,        // list box
+    datum,        // text field holding a date
+    unterschrift,
+    bild,     // push button marked /VelmorBildfeld "1"
+    barcode,  // push button carrying a /VelmorBarcode marker
+    schaltflaeche,
+    unbekannt,
+};
+
+// Code kinds of barcode fields and code images, in their fixed order.
+enum class CodeArt { qr, dataMatrix, code128 };
+
+// The form commands of the main menu and the tool bar's form bar.
+enum class FormularAktion {
+    erkennen,
+    zuruecksetzen,
+    exportieren,
+    perMail,
+    importieren,
+    ausCsv,
+    tabReihenfolge,
+};
+
+// The calculation of a text or date field: the operation in upper case
+// ("SUM", "PRD", "AVG", "MIN", "MAX") over the operand fields in order.
+struct Berechnung {
+    QString art;
+    QStringList felder;
+
+    bool operator==(const Berechnung&) const = default;
+    // {"art": …, "felder": […]}
+    nlohmann::ordered_json toJson() const;
+};
+
+struct FormFeld;
+using FormFeldZeiger = std::shared_ptr<const FormFeld>;
+
+// The fields a copy may replace; a field left empty keeps its old value.
+struct FormFeldKopie {
+    std::optional<QString> name{};
+    std::optional<QString> wert{};
+    std::optional<QString> exportwert{};
+    std::optional<QStringList> optionen{};
+    std::optional<bool> mehrzeilig{};
+    std::optional<bool> pflicht{};
+    // A calculation can only be removed through ohneBerechnung: an empty
+    // berechnung here means "keep".
+    std::optional<Berechnung> berechnung{};
+    bool ohneBerechnung = false;
+    std::optional<QString> beschriftung{};
+    std::optional<QString> aktion{};
+};
+
+// One interactive form field (one widget annotation of a field). Build it
+// with every field given, e.g.
+//   std::make_shared<const FormFeld>(FormFeld{.name = "Betrag", .typ = FeldTyp::text, …})
+struct FormFeld {
+    // Push button: its caption; barcode field: the name of its CodeArt.
+    const QString beschriftung{};
+    // Push button: "zuruecksetzen", "drucken", "url:" + address or empty;
+    // barcode field: its fixed content (empty = none).
+    const QString aktion{};
+    // The full field name; all radio buttons of one group share it.
+    const QString name{};
+    const FeldTyp typ = FeldTyp::text;
+    // The annotation rectangle in page space.
+    const PdfRechteck rechteck{};
+    // Check box: the export value when on, "Off" when off; radio button: the
+    // value of its group; image field: the image value text.
+    const QString wert{};
+    // The value at load; empty for a field created in the editor.
+    const QString ausgangswert{};
+    // Check box and radio button: the on-value of this button.
+    const QString exportwert = QStringLiteral("Ja");
+    // Menu and list: the choices; barcode field: its source field names.
+    const QStringList optionen{};
+    const bool mehrzeilig = false;
+    const bool pflicht = false;
+    const std::optional<Berechnung> berechnung{};
+    const bool nurLesen = false;
+    // Created in this application rather than read from the file.
+    const bool neuAngelegt = false;
+    // Points; 0 (or less) means automatic.
+    const double schriftgroesse = 0;
+
+    // No value equality: compare the pointers.
+    bool operator==(const FormFeld&) const = delete;
+
+    // A new field with the given fields replaced. typ, rechteck,
+    // ausgangswert, nurLesen, neuAngelegt and schriftgroesse always stay.
+    FormFeldZeiger kopie(const FormFeldKopie& aenderung) const;
+
+    // New in this application, or its value differs from the value at load.
+    bool geaendert() const;
+    // Check box or radio button whose value is its export value.
+    bool an() const;
+    // Required and blank (after trimming) or "Off".
+    bool pflichtLeer() const;
+
+    // name, typ, rechteck [links, unten, rechts, oben], wert, exportwert,
+    // optionen, mehrzeilig, pflicht, berechnung (or null), schriftgroesse,
+    // beschriftung, aktion. There is no reader of this form.
+    nlohmann::ordered_json toJson() const;
+};
+
+namespace formular {
+
+// The value of a check box or radio button that is off.
+inline const QString aus = QStringLiteral("Off");
+
+// The name the JSON form stores ("text", "kontrollkaestchen", …).
+QString feldTypName(FeldTyp typ);
+// The translated display label ("Textfeld", "Kontrollkästchen", …).
+QString anzeigeName(FeldTyp typ);
+// (width, height) in points of a new field of that type.
+std::pair<double, double> vorgabeGroesse(FeldTyp typ);
+
+// "qr", "dataMatrix", "code128".
+QString codeArtName(CodeArt art);
+// The kind of a stored name; any other name reads as qr.
+CodeArt codeArtAusName(const QString& name);
+
+// A field as the editor creates it: new, with an empty value at load, "Off"
+// for check boxes and radio buttons, the choices "Option 1" and "Option 2"
+// (translated) for menus and lists.
+FormFeldZeiger neuesFeld(FeldTyp typ, const QString& name, const PdfRechteck& rechteck,
+                         const QString& exportwert = QStringLiteral("Ja"));
+
+// The stem followed by the smallest positive number that gives a name not
+// in `belegt` (exact, case-sensitive comparison).
+QString freierFeldname(const QString& stamm, const QStringList& belegt);
+
+// The fields in tab order: by rows (top to bottom, left to right within a
+// row) or, with `spalten`, by columns. The input list is not changed.
+QList<FormFeldZeiger> tabFolge(const QList<FormFeldZeiger>& felder, bool spalten = false);
+
+}  // namespace formular
+}  // namespace velmor
