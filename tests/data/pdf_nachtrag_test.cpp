@@ -4,9 +4,9 @@
 #include "data/fehler.h"
 #include "data/pdf_nachtrag.h"
 #include "data/pdf_objekte.h"
+#include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
-#include "gemeinsam/engine_hilfe.h"
 #include "plattform/pdfium_bindungen.h"
 
 #include <gtest/gtest.h>
