@@ -1,0 +1,113 @@
+#pragma once
+// The one incremental writer (PdfRoh) and the conversions every writer of raw
+// PDF text uses: strings, names, dates, WinAnsi form text and the page list.
+//
+// Raw PDF syntax is QByteArray, one character per byte (the file as Latin-1).
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <optional>
+
+namespace velmor {
+
+// One version of a PDF file with a classic cross-reference chain: reads
+// object texts by number and appends incremental updates.
+//
+// Built once and never changed; appending returns new bytes, over which the
+// next pass builds its own PdfRoh.
+class PdfRoh {
+public:
+    // Reads the cross-reference chain. Fails with FormatFehler ("Kein
+    // startxref", "Querverweis-Stream wird nicht gelesen", "Dictionary nicht
+    // geschlossen") and with a plain Fehler for other structural defects (no
+    // trailer after a section, no number after startxref, no /Size).
+    explicit PdfRoh(QByteArray daten);
+
+    // The bytes; as text they are the same (one character per byte).
+    const QByteArray& daten() const { return _daten; }
+    const QByteArray& text() const { return _daten; }
+    // Object number to byte offset, from the in-use entries of all sections
+    // (the newest section wins).
+    const QHash<qint64, qint64>& versaetze() const { return _versaetze; }
+    qint64 startxref() const { return _startxref; }
+    // The newest trailer dictionary, "<<" to ">>".
+    const QByteArray& trailer() const { return _trailer; }
+    qint64 groesse() const { return _groesse; }
+
+    // The object's text after "obj", trimmed: for a stream object its
+    // dictionary. None without an in-use entry; a plain Fehler when no
+    // "endobj" follows.
+    std::optional<QByteArray> objekt(qint64 nummer) const;
+    // The whole object content after "obj" up to "endobj", stream data
+    // included; none without an entry or without "endobj".
+    std::optional<QByteArray> objektRoh(qint64 nummer) const;
+    // The dictionary at the start of objekt(), cut after its ">>"; none when
+    // the object is missing or no dictionary.
+    std::optional<QByteArray> dict(qint64 nummer) const;
+
+    // The object number after the first `schluessel` followed by whitespace,
+    // digits, whitespace, digits, whitespace and "R".
+    static std::optional<qint64> verweis(QByteArrayView text, QByteArrayView schluessel);
+    // The objects in whose text `schluessel` occurs (each occurrence is
+    // given to the object with the greatest offset not after it), each once,
+    // in the order of their first occurrence. Callers check the candidates.
+    QList<qint64> mitSchluessel(QByteArrayView schluessel) const;
+
+    // The file with one incremental update appended: the objects (number to
+    // text without header and "endobj"), one cross-reference section and a
+    // trailer whose /Prev is startxref(). `neueInfo` (a reference text such
+    // as "14 0 R") replaces /Info. An encrypted file is refused with a
+    // FormatFehler: its new objects would not be encrypted.
+    QByteArray nachtragen(const QMap<qint64, QByteArray>& objekte,
+                          const std::optional<QByteArray>& neueInfo = std::nullopt) const;
+
+private:
+    void _querverweiseLesen();
+    // Where the object's content starts (just after "obj"); none without an
+    // entry.
+    std::optional<qsizetype> _inhaltStart(qint64 nummer) const;
+
+    QByteArray _daten;
+    QHash<qint64, qint64> _versaetze;
+    qint64 _startxref = 0;
+    QByteArray _trailer;
+    qint64 _groesse = 0;
+    bool _verschluesselt = false;
+};
+
+namespace pdf_nachtrag {
+
+// The index after the ">>" matching the "<<" at `start`. Literal and
+// hexadecimal strings are skipped. Fails with "Dictionary nicht geschlossen".
+qsizetype dictEnde(QByteArrayView text, qsizetype start);
+// The index after the "]" matching the "[" at `start`. Fails with "Array
+// nicht geschlossen".
+qsizetype arrayEnde(QByteArrayView text, qsizetype start);
+
+// A text as a PDF string token: literal for printable ASCII, else UTF-16BE
+// with byte-order mark in hexadecimal.
+QByteArray pdfText(const QString& text);
+// The bytes of a string token (with its delimiters). Never fails.
+QByteArray pdfStringBytes(QByteArrayView token);
+// The text of a string token: UTF-16BE after FE FF, else Latin-1.
+QString pdfTextLesen(QByteArrayView token);
+// A literal string token in the WinAnsi encoding of the standard fonts;
+// characters WinAnsi lacks become "?".
+QByteArray winAnsiText(const QString& text);
+// A name token: "/" and the UTF-8 bytes, all but letters, digits, "_" and
+// "-" as "#XX". The empty text gives "/Ja".
+QByteArray pdfName(const QString& text);
+// "D:YYYYMMDDHHmmSS+HH'mm'" from the date-time's own fields and offset.
+QString pdfDatum(const QDateTime& zeit);
+// The date-time in UTC, or none when the text does not start with a year.
+std::optional<QDateTime> pdfDatumLesen(const QString& text);
+// The page objects in page order, through the newest version of each node.
+QList<qint64> seitenObjekte(const PdfRoh& roh);
+
+}  // namespace pdf_nachtrag
+}  // namespace velmor

@@ -1,0 +1,270 @@
+#pragma once
+// The system's own reader of PDF objects: the values of PDF syntax, a parser
+// for them, their writer back to PDF syntax, and a tolerant reader of every
+// object of a whole file.
+//
+// Raw PDF syntax is held as QByteArray: the file decoded as Latin-1, one
+// character per byte, so every index is a byte offset of the file.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <concepts>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace velmor {
+
+// A PDF name ("/Page", with its slash, kept as written: "#20" stays) or a bare
+// keyword such as "endobj" (without a slash).
+struct PdfNameWert {
+    QByteArray name;
+    bool operator==(const PdfNameWert&) const = default;
+};
+
+// A literal or hexadecimal string, its escapes resolved.
+struct PdfZeichenkette {
+    QByteArray bytes;
+    // UTF-16BE after FE FF, UTF-8 after EF BB BF, else Latin-1.
+    QString text() const;
+    bool operator==(const PdfZeichenkette&) const = default;
+};
+
+// An indirect reference. The generation is not kept: two references are
+// equal, and hash alike, when their object numbers are.
+struct PdfVerweis {
+    qint64 nummer = 0;
+    bool operator==(const PdfVerweis&) const = default;
+};
+
+inline size_t qHash(const PdfVerweis& v, size_t seed = 0) noexcept { return ::qHash(v.nummer, seed); }
+
+class PdfWert;
+class PdfDict;
+using PdfListe = QList<PdfWert>;
+
+// One parsed PDF value. Arrays and dictionaries are shared and immutable, so
+// copying a value is cheap and a value may be handed to another thread.
+class PdfWert {
+public:
+    enum class Art { null, wahrheitswert, ganzzahl, zahl, name, zeichenkette, verweis, liste, dict };
+
+    PdfWert() = default;
+    PdfWert(std::nullptr_t) {}
+    template <std::same_as<bool> B>
+    PdfWert(B wahr) : _wert(wahr) {}
+    template <std::integral I>
+        requires(!std::same_as<I, bool>)
+    PdfWert(I zahl) : _wert(static_cast<qint64>(zahl)) {}
+    PdfWert(double zahl) : _wert(zahl) {}
+    PdfWert(PdfNameWert name) : _wert(std::move(name)) {}
+    PdfWert(PdfZeichenkette zeichenkette) : _wert(std::move(zeichenkette)) {}
+    PdfWert(PdfVerweis verweis) : _wert(verweis) {}
+    PdfWert(PdfListe liste);
+    PdfWert(PdfDict dict);
+    PdfWert(std::shared_ptr<const PdfListe> liste);
+    PdfWert(std::shared_ptr<const PdfDict> dict);
+
+    Art art() const { return static_cast<Art>(_wert.index()); }
+    bool istNull() const { return art() == Art::null; }
+
+    std::optional<bool> wahrheitswert() const;
+    std::optional<qint64> ganzzahl() const;
+    // An integer or a real, as a double.
+    std::optional<double> zahl() const;
+    // Name or bare keyword; nullptr for any other kind.
+    const PdfNameWert* name() const { return std::get_if<PdfNameWert>(&_wert); }
+    const PdfZeichenkette* zeichenkette() const { return std::get_if<PdfZeichenkette>(&_wert); }
+    std::optional<PdfVerweis> verweis() const;
+    // nullptr for any other kind.
+    std::shared_ptr<const PdfListe> liste() const;
+    std::shared_ptr<const PdfDict> dict() const;
+
+    // Whether this is the name (or bare keyword) `text`.
+    bool istName(QByteArrayView text) const;
+
+    // Compares contents, arrays and dictionaries deeply (entries in order).
+    bool operator==(const PdfWert& o) const;
+
+private:
+    std::variant<std::monostate, bool, qint64, double, PdfNameWert, PdfZeichenkette, PdfVerweis,
+                 std::shared_ptr<const PdfListe>, std::shared_ptr<const PdfDict>>
+        _wert;
+};
+
+// A dictionary: keys with their leading slash, in the order of their first
+// occurrence; setting a key again replaces its value in place.
+class PdfDict {
+public:
+    using Eintrag = std::pair<QByteArray, PdfWert>;
+
+    PdfDict() = default;
+    PdfDict(std::initializer_list<Eintrag> eintraege);
+
+    void setzen(const QByteArray& schluessel, PdfWert wert);
+    // nullptr when the key is absent.
+    const PdfWert* wert(QByteArrayView schluessel) const;
+    bool enthaelt(QByteArrayView schluessel) const { return wert(schluessel) != nullptr; }
+
+    qsizetype size() const { return static_cast<qsizetype>(_eintraege.size()); }
+    bool isEmpty() const { return _eintraege.empty(); }
+    std::vector<Eintrag>::const_iterator begin() const { return _eintraege.begin(); }
+    std::vector<Eintrag>::const_iterator end() const { return _eintraege.end(); }
+
+    bool operator==(const PdfDict& o) const { return _eintraege == o._eintraege; }
+
+private:
+    std::vector<Eintrag> _eintraege;
+    // Key to index, kept only for large dictionaries; small ones are searched.
+    QHash<QByteArray, qsizetype> _verzeichnis;
+};
+
+// Parses PDF values from text (one character per byte). It never sees stream
+// data. Each failure is a FormatFehler with a German message.
+class PdfParser {
+public:
+    explicit PdfParser(QByteArray text, qsizetype pos = 0) : _text(std::move(text)), _pos(pos) {}
+
+    // The value starting at pos (after whitespace and comments); pos is then
+    // just behind it. Nesting deeper than 64 fails with "Zu tief verschachtelt".
+    PdfWert wert();
+
+    const QByteArray& text() const { return _text; }
+    qsizetype pos() const { return _pos; }
+    int tiefe() const { return _tiefe; }
+
+private:
+    PdfWert _wert();
+    PdfWert _dict();
+    PdfWert _array();
+    PdfZeichenkette _literal();
+    PdfZeichenkette _hex();
+    PdfWert _zahlOderVerweis(QByteArrayView wort);
+    QByteArrayView _wort();
+    void _leer();
+
+    QByteArray _text;
+    qsizetype _pos = 0;
+    int _tiefe = 0;
+};
+
+// A tolerant, read-only view of all objects of one PDF file, found by
+// scanning the whole text for object headers rather than by trusting its
+// cross-reference data. Built once, never changed.
+class PdfObjekte {
+public:
+    // What the reader allows itself for object streams in one file: the
+    // inflated data of one stream, and of all streams together (each object
+    // taken from them is charged a fixed amount as well), so that a crafted
+    // file cannot make a read take unbounded memory.
+    static constexpr qint64 maxObjektStrom = 67'108'864;
+    static constexpr qint64 maxObjektStroemeGesamt = 268'435'456;
+
+    // Scans the text; never fails on malformed content (fewer objects result).
+    // `budget` bounds what object streams may take in all (see below).
+    static PdfObjekte text(const QByteArray& text, qint64 budget = maxObjektStroemeGesamt);
+
+    const QByteArray& text() const { return _puffer.front(); }
+    // The object's text: the trimmed body between "obj" and "endobj", or
+    // for a stream object its dictionary only.
+    std::optional<QByteArray> objektText(qint64 nummer) const;
+    // All object numbers, ascending.
+    QList<qint64> objektNummern() const;
+    qsizetype anzahl() const { return _objekte.size(); }
+    // The catalog reference: the /Root of the last classic trailer, else of
+    // the last cross-reference stream.
+    std::optional<PdfVerweis> wurzel() const { return _wurzel; }
+    // Start (inclusive) and end (exclusive) of a stream's data in the text.
+    std::optional<std::pair<qsizetype, qsizetype>> stromBereich(qint64 nummer) const;
+
+    // A fresh parse of the object; none when it is missing or does not parse.
+    std::optional<PdfWert> objekt(qint64 nummer) const;
+    // Follows references; none for a missing object or a reference cycle.
+    std::optional<PdfWert> aufloesen(const PdfWert& wert) const;
+    std::shared_ptr<const PdfDict> dict(const PdfWert& wert) const;
+    std::shared_ptr<const PdfListe> array(const PdfWert& wert) const;
+    std::optional<double> zahl(const PdfWert& wert) const;
+
+    bool istStrom(qint64 nummer) const { return _stroeme.contains(nummer); }
+    // The stream's data: inflated when its dictionary names /FlateDecode,
+    // raw when it has no /Filter; none for other filters, corrupt data or
+    // more than `max` bytes.
+    static constexpr qint64 standardMax = 4'194'304;
+    std::optional<QByteArray> stromDaten(qint64 nummer, qint64 max = standardMax) const;
+
+    // The page objects in page order: from the catalog's /Pages through
+    // /Kids references, at most 64 levels deep, each object once.
+    QList<qint64> seitenNummern() const;
+    // One dictionary per page, with /MediaBox, /CropBox and /Rotate
+    // inherited from its ancestors and overlaid by its own entries.
+    QList<PdfDict> seiten() const;
+
+private:
+    // Where an object's text lies: in the file text (puffer 0) or in the
+    // inflated data of an object stream.
+    struct _Ausschnitt {
+        qsizetype puffer = 0;
+        qsizetype start = 0;
+        qsizetype ende = 0;
+    };
+    struct _ObjektStrom {
+        qsizetype dictStart, dictEnde, datenStart, datenEnde;
+    };
+
+    PdfObjekte() = default;
+    void _durchsuchen(QList<_ObjektStrom>& objektStroeme);
+    void _objektStromLesen(const _ObjektStrom& strom, qint64& budget);
+    void _katalogAusTrailern();
+    QByteArrayView _ansicht(const _Ausschnitt& a) const;
+    // The catalog's /Pages value, and the kids of a page-tree node (nullptr
+    // for a page: no /Kids array, or /Type /Page).
+    std::optional<PdfWert> _seitenWurzel() const;
+    std::shared_ptr<const PdfListe> _kinder(const PdfDict& knoten) const;
+    void _seitenWalk(const PdfWert& knoten, int tiefe, const PdfDict& geerbt, QHash<qint64, bool>& besucht,
+                     QList<PdfDict>& seiten) const;
+
+    std::vector<QByteArray> _puffer{QByteArray()};
+    QHash<qint64, _Ausschnitt> _objekte;
+    QHash<qint64, std::pair<qsizetype, qsizetype>> _stroeme;
+    std::optional<PdfVerweis> _wurzel;
+};
+
+namespace pdf_objekte {
+
+// A value as PDF syntax: strings always hexadecimal, references "n 0 R".
+QByteArray pdfWertText(const PdfWert& wert);
+
+// Inflates zlib data (with header) into at most `max` bytes; more fails with
+// "Objektstrom zu groß", corrupt data with another FormatFehler. Data that
+// ends before its end marker gives what was inflated so far.
+QByteArray entpacken(QByteArrayView daten, qint64 max);
+
+// Internal steps, open for tests and for the fuzz targets.
+QByteArray _zahlText(double x);
+QByteArray _hexText(QByteArrayView bytes);
+// The index after the ">>" that closes the "<<" at `start`; literal strings
+// are skipped, hexadecimal ones not recognised. Without a closing ">>"
+// before `grenze` (default: the end of the text), `grenze`.
+qsizetype _dictEnde(QByteArrayView text, qsizetype start, qsizetype grenze = -1);
+
+struct ObjektKopf {
+    qint64 nummer = 0;
+    qsizetype nachObj = 0;  // index just after "obj"
+};
+// The next object header ("12 0 obj") at or after `start`.
+std::optional<ObjektKopf> _objektKopf(QByteArrayView text, qsizetype start);
+
+}  // namespace pdf_objekte
+}  // namespace velmor
+
+template <>
+struct std::hash<velmor::PdfVerweis> {
+    size_t operator()(const velmor::PdfVerweis& v) const noexcept { return std::hash<qint64>{}(v.nummer); }
+};

@@ -1,0 +1,33 @@
+#pragma once
+// Builders of raw PDF files for the tests and benchmarks of the object reader
+// and the incremental writer.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <utility>
+
+namespace velmor::test {
+
+// The bytes as a zlib stream (with header).
+QByteArray zlibPacken(const QByteArray& daten);
+
+// The content of an object stream (/Type /ObjStm) holding the objects, from
+// "<<" to "endstream"; packed with /FlateDecode when `packen`.
+QByteArray objektStrom(const QList<std::pair<qint64, QByteArray>>& objekte, bool packen = true);
+
+// A file of the objects in the given order ("n 0 obj", content, "endobj"),
+// with an exact classic cross-reference table and a trailer with /Size,
+// /Root `wurzel` and `trailerZusatz`.
+QByteArray pdfAusNummerierten(const QList<std::pair<qint64, QByteArray>>& objekte, qint64 wurzel = 1,
+                              const QByteArray& trailerZusatz = {});
+
+// Exit code and output of `qpdf --check` on the bytes: 0 without errors and
+// warnings, 3 with warnings only, -1 when qpdf did not run.
+std::pair<int, QString> qpdfPruefen(const QByteArray& pdf);
+
+// The bytes rewritten by qpdf with the given options ("--object-streams=generate").
+QByteArray qpdfUmschreiben(const QByteArray& pdf, const QStringList& optionen);
+
+}  // namespace velmor::test
