@@ -1,10 +1,8 @@
 #include "gemeinsam/ansicht_hilfe.h"
 
+#include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <cmath>
 
 namespace velmor::test {
@@ -111,25 +109,12 @@ QByteArray pdfMitZeichnungen(int anzahl) {
 
 std::optional<QByteArray> verschluesselt(const QByteArray& pdf, const QString& benutzer, const QString& besitzer,
                                          const QStringList& rechte) {
-    QTemporaryDir ordner;
-    if (!ordner.isValid())
+    QStringList optionen = {QStringLiteral("--encrypt"), benutzer, besitzer, QStringLiteral("256")};
+    optionen << rechte << QStringLiteral("--");
+    const QByteArray ergebnis = qpdfUmschreiben(pdf, optionen);
+    if (ergebnis.isEmpty())
         return std::nullopt;
-    const QString ein = ordner.filePath(QStringLiteral("ein.pdf"));
-    const QString aus = ordner.filePath(QStringLiteral("aus.pdf"));
-    QFile f(ein);
-    if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
-        return std::nullopt;
-    f.close();
-    QStringList argumente = {QStringLiteral("--encrypt"), benutzer, besitzer, QStringLiteral("256")};
-    argumente << rechte << QStringLiteral("--") << ein << aus;
-    QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), argumente);
-    if (!qpdf.waitForFinished(30000) || qpdf.exitStatus() != QProcess::NormalExit || qpdf.exitCode() != 0)
-        return std::nullopt;
-    QFile ergebnis(aus);
-    if (!ergebnis.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return ergebnis.readAll();
+    return ergebnis;
 }
 
 EngineSperre::EngineSperre() {
