@@ -2,21 +2,84 @@
 
 #include "data/einstellungen.h"
 #include "l10n/sprache.h"
+#include "plattform/lizenzen.h"
 #include "screens/startseite.h"
+#include "theme.h"
+#include "widgets/navigator.h"
 
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
-#include <QWidget>
 
 namespace velmor {
 
+namespace {
+
+// Qt's own texts (standard buttons, context menus of text fields) in the
+// active language, where the system has Qt's translations installed.
+void qtTexteLaden(const QString& code) {
+    static QTranslator* uebersetzer = nullptr;
+    if (uebersetzer) {
+        QCoreApplication::removeTranslator(uebersetzer);
+        delete uebersetzer;
+        uebersetzer = nullptr;
+    }
+    if (code == u"en")
+        return;
+    auto* neu = new QTranslator;
+    if (neu->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(neu);
+        uebersetzer = neu;
+    } else {
+        delete neu;
+    }
+}
+
+// Every widget on screen builds its texts anew.
+void texteErneuern() {
+    for (QWidget* w : QApplication::allWidgets())
+        QCoreApplication::postEvent(w, new QEvent(QEvent::LanguageChange));
+}
+
+}  // namespace
+
+VelmorApp::VelmorApp(const QStringList& argumente, QWidget* parent) : QWidget(parent), _argumente(argumente) {
+    setObjectName(QStringLiteral("velmor_app"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _navigator = new Navigator(this);
+    layout->addWidget(_navigator);
+    connect(&Einstellungen::instanz(), &Einstellungen::geaendert, this, &VelmorApp::_app);
+    _app();
+    _navigator->push(new Startseite(_argumente));
+}
+
+void VelmorApp::_app() {
+    Sprache::setzeGewaehlt(Einstellungen::instanz().sprache);
+    const QString aktiv = Sprache::aktiv();
+    if (_letzteSprache && *_letzteSprache != aktiv)
+        QTimer::singleShot(0, this, &texteErneuern);
+    if (_letzteSprache != aktiv) {
+        QLocale::setDefault(QLocale(aktiv));
+        qtTexteLaden(aktiv);
+    }
+    _letzteSprache = aktiv;
+    theme::anwenden(Einstellungen::instanz().darstellung);
+}
+
 void appStarten(QWidget* bereich, const QStringList& argumente) {
+    lizenzen::registrieren(QStringLiteral("Deutsche Trennmuster (hyph-de-1996)"),
+                           [] { return lizenzen::ressourceText(QStringLiteral(":/assets/trennmuster/LIZENZ.txt")); });
     Einstellungen& einstellungen = Einstellungen::instanz();
     einstellungen.laden();
     Sprache::setzeGewaehlt(einstellungen.sprache);
 
     auto* layout = new QVBoxLayout(bereich);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new Startseite(argumente, bereich));
+    layout->addWidget(new VelmorApp(argumente, bereich));
 }
 
 }  // namespace velmor

@@ -1,0 +1,51 @@
+#pragma once
+// Shared set-up of the screen tests: settings at their defaults with the
+// German interface, and a way to let posted events (deferred deletes,
+// language refreshes) run.
+
+#include "data/einstellungen.h"
+#include "l10n/sprache.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <gtest/gtest.h>
+
+namespace velmor::test {
+
+inline void einstellungenZuruecksetzen() {
+    Einstellungen& e = Einstellungen::instanz();
+    e.autor = QStringLiteral("Tester");
+    e.farbe = Einstellungen::standardFarbe;
+    e.markerFarbe = Einstellungen::standardMarkerFarbe;
+    e.breite = 2.0;
+    e.schriftgroesse = 12.0;
+    e.zuletzt.clear();
+    e.stile.clear();
+    e.sitzung.clear();
+    e.updateGeprueft.reset();
+    e.sprache = QStringLiteral("de");
+    e.darstellung = QStringLiteral("system");
+    e.nachtmodus = false;
+    e.formularErkennenBeimOeffnen = false;
+    e.vorschauStufe = 2;
+    Sprache::setzeGewaehlt(e.sprache);
+}
+
+// Lets posted events run: queued slots, language refreshes, deferred deletes.
+inline void ereignisseAbarbeiten() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class BildschirmTest : public ::testing::Test {
+protected:
+    void SetUp() override { einstellungenZuruecksetzen(); }
+    void TearDown() override {
+        einstellungenZuruecksetzen();
+        ereignisseAbarbeiten();
+    }
+};
+
+}  // namespace velmor::test
