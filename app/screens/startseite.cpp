@@ -1,7 +1,9 @@
 #include "screens/startseite.h"
 
 #include "data/einstellungen.h"
+#include "data/fehler.h"
 #include "l10n/sprache.h"
+#include "plattform/system.h"
 #include "screens/rechtliches_seite.h"
 #include "theme.h"
 #include "widgets/einstellungen_dialog.h"
@@ -328,13 +330,18 @@ void ZuletztGeoeffnet::_aktualisieren() {
 }
 
 void ZuletztGeoeffnet::_oeffnen(const QString& pfad) {
-    const QFileInfo info(pfad);
-    const QString klein = pfad.toLower();
-    if (!info.isFile() || !(klein.endsWith(u".pdf") || klein.endsWith(u".udf"))) {
-        meldungsleiste::zeigen(this, sprache::tr("{0} gibt es nicht mehr", {pfad}));
-        Einstellungen::instanz().vergessen(pfad);
-        return;
-    }
+    System::pdfVonPfad(pfad)
+        .then(this,
+              [this, pfad](const std::optional<DateiDaten>& datei) {
+                  if (!datei) {
+                      meldungsleiste::zeigen(this, sprache::tr("{0} gibt es nicht mehr", {pfad}));
+                      Einstellungen::instanz().vergessen(pfad);
+                      return;
+                  }
+              })
+        .onFailed(this, [this](const Fehler& fehler) {
+            meldungsleiste::zeigen(this, sprache::tr("PDF konnte nicht geöffnet werden: {0}", {fehler.meldung()}));
+        });
 }
 
 // ---- StartAuswahl --------------------------------------------------------------

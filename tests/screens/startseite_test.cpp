@@ -130,6 +130,7 @@ TEST_F(StartseiteTest, FehlendeDateiWirdGemeldetUndAusDerListeGenommen) {
     e.zuletzt = {weg, text};
     starten();
     QTest::mouseClick(test::element(&fenster, "zuletzt_0"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return e.zuletzt.size() == 1; }));
     test::ereignisseAbarbeiten();
     EXPECT_EQ(text, e.zuletzt.value(0));
     auto* meldung = test::element<QLabel>(&fenster, "meldung");
@@ -137,8 +138,8 @@ TEST_F(StartseiteTest, FehlendeDateiWirdGemeldetUndAusDerListeGenommen) {
     EXPECT_EQ(meldung->text(), weg + " gibt es nicht mehr");
     // A file of another type counts as missing too.
     QTest::mouseClick(test::element(&fenster, "zuletzt_0"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return e.zuletzt.isEmpty(); }));
     test::ereignisseAbarbeiten();
-    EXPECT_TRUE(e.zuletzt.isEmpty());
     EXPECT_EQ(test::element<QLabel>(&fenster, "meldung")->text(), text + " gibt es nicht mehr");
 }
 
