@@ -98,14 +98,14 @@ std::optional<QString> nichtLeer(std::optional<QString> text) {
     return text;
 }
 
-Datensatz datensatzLesen(FPDF_PAGE seite, FPDF_ANNOTATION anmerkung, int index, const PdfPunkt& ursprung) {
+Datensatz datensatzLesen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_ANNOTATION anmerkung, int index, const PdfPunkt& ursprung) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     Datensatz d;
     d.index = index;
     if (std::optional<QString> daten = _textLesen(anmerkung, "VelmorDaten"); daten && _gueltigeDaten(*daten))
         d.json = std::move(daten);
     if (d.json && d.json->contains(QLatin1String(R"("art":"bild")")))
-        d.bild = _bildLesen(anmerkung);
+        d.bild = _bildLesen(anmerkung, dokument, seite);
     if (d.json && d.json->contains(QLatin1String(R"("art":"anhang")")))
         d.datei = _anhangDateiLesen(anmerkung);
     if (!d.json && _textLesen(anmerkung, "RT") != QStringLiteral("Group")) {
@@ -161,7 +161,7 @@ std::optional<qsizetype> wurzelVon(const QList<Datensatz>& saetze, const QHash<i
 
 // The annotations of one page, read and sorted into the result; the
 // annotations that the edit model takes over are removed from the page.
-void seiteLesen(FPDF_PAGE seite, int seitenIndex, FPDF_FORMHANDLE formular, AnmerkungenRoh& ergebnis) {
+void seiteLesen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, int seitenIndex, FPDF_FORMHANDLE formular, AnmerkungenRoh& ergebnis) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     const PdfPunkt ursprung = _seitenUrsprung(seite);
 
@@ -175,7 +175,7 @@ void seiteLesen(FPDF_PAGE seite, int seitenIndex, FPDF_FORMHANDLE formular, Anme
         EngineAnmerkung anmerkung(seite, i);
         if (!anmerkung || pd.FPDFAnnot_HasKey(anmerkung.get(), "VelmorSignaturbild"))
             continue;
-        saetze << datensatzLesen(seite, anmerkung.get(), i, ursprung);
+        saetze << datensatzLesen(dokument, seite, anmerkung.get(), i, ursprung);
     }
     // Fields, with the page taking part in form filling.
     {
@@ -302,6 +302,42 @@ QString skriptLesen(FPDF_FORMHANDLE formular, FPDF_ANNOTATION widget, int ereign
     });
 }
 
+// Puts the image's mask into the alpha bytes of `pixel` (straight RGBA of
+// breite × hoehe): the engine's bitmap of an image leaves its soft mask out,
+// so an image with transparent parts would come back opaque. The image is
+// drawn once at its own pixel size with its mask; its matrix is put back
+// afterwards on every path. Nothing changes when the engine gives no such
+// drawing.
+void maskeEinsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGEOBJECT bild, int breite, int hoehe,
+                    QByteArray& pixel) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    FS_MATRIX vorher{};
+    if (!dokument || !pd.FPDFPageObj_GetMatrix(bild, &vorher))
+        return;
+    struct MatrixZurueck {
+        const PdfiumBindungen& pd;
+        FPDF_PAGEOBJECT bild;
+        FS_MATRIX matrix;
+        ~MatrixZurueck() { pd.FPDFPageObj_SetMatrix(bild, &matrix); }
+    };
+    const FS_MATRIX eigeneGroesse{float(breite), 0, 0, float(hoehe), 0, 0};
+    if (!pd.FPDFPageObj_SetMatrix(bild, &eigeneGroesse))
+        return;
+    MatrixZurueck zurueck{pd, bild, vorher};
+    EngineBitmap gezeichnet(pd.FPDFImageObj_GetRenderedBitmap(dokument, seite, bild));
+    if (!gezeichnet || pd.FPDFBitmap_GetFormat(gezeichnet.get()) != FPDFBitmap_BGRA ||
+        pd.FPDFBitmap_GetWidth(gezeichnet.get()) != breite || pd.FPDFBitmap_GetHeight(gezeichnet.get()) != hoehe)
+        return;
+    const int zeilenBytes = pd.FPDFBitmap_GetStride(gezeichnet.get());
+    const auto* quelle = static_cast<const unsigned char*>(pd.FPDFBitmap_GetBuffer(gezeichnet.get()));
+    if (!quelle || zeilenBytes < breite * 4)
+        return;
+    auto* ziel = reinterpret_cast<unsigned char*>(pixel.data());
+    for (int y = 0; y < hoehe; ++y)
+        for (int x = 0; x < breite; ++x)
+            ziel[(qsizetype(y) * breite + x) * 4 + 3] = quelle[qsizetype(y) * zeilenBytes + qsizetype(x) * 4 + 3];
+}
+
 }  // namespace
 
 // ---- User-interface side --------------------------------------------------------
@@ -351,7 +387,7 @@ AnmerkungenRoh _lesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& sei
         EngineSeite seite(dokument, index);
         if (!seite)
             continue;
-        seiteLesen(seite.get(), index, formular.get(), ergebnis);
+        seiteLesen(dokument, seite.get(), index, formular.get(), ergebnis);
     }
     return ergebnis;
 }
@@ -455,7 +491,7 @@ FormFeldZeiger _feldLesen(FPDF_FORMHANDLE formular, FPDF_ANNOTATION widget, cons
     });
 }
 
-BildDatenPtr _bildLesen(FPDF_ANNOTATION anmerkung) {
+BildDatenPtr _bildLesen(FPDF_ANNOTATION anmerkung, FPDF_DOCUMENT dokument, FPDF_PAGE seite) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     FPDF_PAGEOBJECT bild = nullptr;
     const int anzahl = pd.FPDFAnnot_GetObjectCount(anmerkung);
@@ -495,6 +531,8 @@ BildDatenPtr _bildLesen(FPDF_ANNOTATION anmerkung) {
         }
     }
     bitmap.schliessen();
+    if (format != FPDFBitmap_BGRA)
+        maskeEinsetzen(dokument, seite, bild, breite, hoehe, pixel);
     return BildDaten::neu(std::move(pixel), breite, hoehe, _jpegLesen(bild));
 }
 

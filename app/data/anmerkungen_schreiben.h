@@ -244,7 +244,9 @@ FormFeldZeiger _feldLesen(FPDF_FORMHANDLE formular, FPDF_ANNOTATION widget, cons
 bool _gueltigeDaten(const QString& text);
 // The image of an own image annotation: the first image object of its
 // appearance as straight RGBA, with its JPEG file when it is stored as one.
-BildDatenPtr _bildLesen(FPDF_ANNOTATION anmerkung);
+// With the document (and the page) the alpha of an image's soft mask is
+// kept as well.
+BildDatenPtr _bildLesen(FPDF_ANNOTATION anmerkung, FPDF_DOCUMENT dokument = nullptr, FPDF_PAGE seite = nullptr);
 // The raw stream of an image object whose only filter is DCTDecode.
 std::optional<QByteArray> _jpegLesen(FPDF_PAGEOBJECT bild);
 // The file of a file-attachment annotation, or of an attachment: none when

@@ -480,6 +480,10 @@ FPDF_BITMAP FPDFImageObj_GetBitmap(FPDF_PAGEOBJECT image_object);
 int FPDFImageObj_GetImageFilterCount(FPDF_PAGEOBJECT image_object);
 unsigned long FPDFImageObj_GetImageFilter(FPDF_PAGEOBJECT image_object, int index, void* buffer,
                                           unsigned long buflen);
+// The image drawn with its mask and matrix: 8-bit grey or 32-bit BGRA.
+FPDF_BITMAP FPDFImageObj_GetRenderedBitmap(FPDF_DOCUMENT document, FPDF_PAGE page, FPDF_PAGEOBJECT image_object);
+FPDF_BOOL FPDFPageObj_GetMatrix(FPDF_PAGEOBJECT page_object, FS_MATRIX* matrix);
+FPDF_BOOL FPDFPageObj_SetMatrix(FPDF_PAGEOBJECT page_object, const FS_MATRIX* matrix);
 
 int FPDFDoc_GetAttachmentCount(FPDF_DOCUMENT document);
 FPDF_ATTACHMENT FPDFDoc_GetAttachment(FPDF_DOCUMENT document, int index);
@@ -596,6 +600,9 @@ unsigned long FPDF_GetPageLabel(FPDF_DOCUMENT document, int page_index, void* bu
     X(FPDFImageObj_GetBitmap)            \
     X(FPDFImageObj_GetImageFilterCount)  \
     X(FPDFImageObj_GetImageFilter)       \
+    X(FPDFImageObj_GetRenderedBitmap)    \
+    X(FPDFPageObj_GetMatrix)             \
+    X(FPDFPageObj_SetMatrix)             \
     X(FPDFDoc_GetAttachmentCount)        \
     X(FPDFDoc_GetAttachment)             \
     X(FPDFAttachment_GetName)            \

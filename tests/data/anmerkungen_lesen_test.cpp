@@ -320,6 +320,16 @@ TEST(AnmerkungenEinlesen, BilderUndDateienEigenerAnmerkungen) {
                                       strom(jpeg, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace "
                                                   "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode"),
                                       bildAnmerkung));
+    // An image with a soft mask keeps its transparency.
+    const int maske =
+        b.neu(strom(QByteArray("\xFF\x00\x80", 3),
+                    "/Type /XObject /Subtype /Image /Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8"));
+    const int durchsichtig = b.neu(bildStempel(
+        b,
+        strom(QByteArray("\xFF\x00\x00\x00\x80\xFF\x10\x20\x30", 9),
+              "/Type /XObject /Subtype /Image /Width 3 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask " +
+                  ref(maske)),
+        bildAnmerkung));
     const AnmerkungPtr anhang = Anmerkung::neu({.art = AnmerkungsArt::anhang,
                                                 .punkte = {{100, 100}},
                                                 .farbe = 0xFF1565C0,
@@ -331,7 +341,7 @@ TEST(AnmerkungenEinlesen, BilderUndDateienEigenerAnmerkungen) {
         "<< /F " +
         ref(datei) + " >> >> " + velmorDaten(anhang) + " >>");
     b.setzen(seite1, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [" + ref(roh) + " " + ref(dct) +
-                         " " + ref(eigeneDatei) + "] >>");
+                         " " + ref(eigeneDatei) + " " + ref(durchsichtig) + "] >>");
     const int fremdeDaten = b.neu(strom("Fremd", "/Type /EmbeddedFile"));
     const int fremdeDatei =
         b.neu("<< /Type /Annot /Subtype /FileAttachment /Rect [10 10 30 30] /FS << /Type /Filespec /F (fremd.txt) "
@@ -341,7 +351,7 @@ TEST(AnmerkungenEinlesen, BilderUndDateienEigenerAnmerkungen) {
 
     test::OffenesDokument dokument(b.pdf());
     const EingeleseneAnmerkungen e = test::warte(as::anmerkungenEinlesen(dokument.quelle()));
-    ASSERT_EQ(e.anmerkungen[0].size(), 3);
+    ASSERT_EQ(e.anmerkungen[0].size(), 4);
     const BildDatenPtr pixel = e.anmerkungen[0][0]->bild;
     ASSERT_TRUE(pixel);
     EXPECT_EQ(pixel->breite, 2);
@@ -355,6 +365,9 @@ TEST(AnmerkungenEinlesen, BilderUndDateienEigenerAnmerkungen) {
     EXPECT_NEAR(quint8(foto->pixel[1]), 200, 8);
     EXPECT_EQ(e.anmerkungen[0][2]->datei, std::optional<QByteArray>("Planinhalt"));
     EXPECT_EQ(e.anmerkungen[0][2]->text, "plan.txt");
+    const BildDatenPtr transparent = e.anmerkungen[0][3]->bild;
+    ASSERT_TRUE(transparent);
+    EXPECT_EQ(transparent->pixel, QByteArray("\xFF\x00\x00\xFF\x00\x80\xFF\x00\x10\x20\x30\x80", 12));
     // Only the page whose file annotation of another program remains.
     EXPECT_EQ(e.anhangSeiten, QSet<int>{1});
     EXPECT_TRUE(dokument.subtypen(0).isEmpty());
