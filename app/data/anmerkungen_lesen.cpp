@@ -130,35 +130,6 @@ Datensatz datensatzLesen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_ANNOTATIO
     return d;
 }
 
-// The comment a reply belongs to: /IRT followed to the first annotation that
-// replies to nothing on the page, so that a reply to a reply joins the
-// thread of its comment. A chain that runs in a circle belongs to nothing.
-std::optional<qsizetype> wurzelVon(const QList<Datensatz>& saetze, const QHash<int, qsizetype>& position,
-                                   qsizetype k) {
-    auto elternVon = [&](qsizetype i) -> std::optional<qsizetype> {
-        const std::optional<int>& bezug = saetze[i].bezug;
-        if (!bezug)
-            return std::nullopt;
-        const auto it = position.constFind(*bezug);
-        if (it == position.cend())
-            return std::nullopt;
-        return *it;
-    };
-    std::optional<qsizetype> aktuell = elternVon(k);
-    if (!aktuell)
-        return std::nullopt;
-    QSet<qsizetype> besucht{k};
-    while (true) {
-        if (besucht.contains(*aktuell))
-            return std::nullopt;
-        besucht.insert(*aktuell);
-        const std::optional<qsizetype> weiter = elternVon(*aktuell);
-        if (!weiter)
-            return aktuell;
-        aktuell = weiter;
-    }
-}
-
 // The annotations of one page, read and sorted into the result; the
 // annotations that the edit model takes over are removed from the page.
 void seiteLesen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, int seitenIndex, FPDF_FORMHANDLE formular, AnmerkungenRoh& ergebnis) {
@@ -192,6 +163,10 @@ void seiteLesen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, int seitenIndex, FPDF_F
     QHash<int, qsizetype> position;
     for (qsizetype k = 0; k < saetze.size(); ++k)
         position.insert(saetze[k].index, k);
+    QHash<int, int> bezuege;
+    for (const Datensatz& d : saetze)
+        if (d.bezug && position.contains(*d.bezug))
+            bezuege.insert(d.index, *d.bezug);
 
     // Replies and status notes, by the comment they belong to.
     QList<std::optional<qsizetype>> wurzeln(saetze.size());
@@ -199,8 +174,9 @@ void seiteLesen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, int seitenIndex, FPDF_F
     QSet<int> entfernen;
     for (qsizetype k = 0; k < saetze.size(); ++k) {
         const Datensatz& d = saetze[k];
-        wurzeln[k] = wurzelVon(saetze, position, k);
-        if (!wurzeln[k])
+        if (const std::optional<int> kommentar = _kommentarVon(bezuege, d.index))
+            wurzeln[k] = position.value(*kommentar);
+        else
             continue;
         const qsizetype wurzel = *wurzeln[k];
         const bool wurzelEigen = saetze[wurzel].json.has_value();
@@ -378,6 +354,57 @@ QFuture<EingeleseneAnmerkungen> anmerkungenEinlesen(const LeseQuelle& dokument, 
 }
 
 // ---- Worker side ------------------------------------------------------------------
+
+std::optional<int> _kommentarVon(const QHash<int, int>& bezuege, int index) {
+    auto it = bezuege.constFind(index);
+    if (it == bezuege.cend())
+        return std::nullopt;
+    QSet<int> besucht{index};
+    int aktuell = *it;
+    while (true) {
+        if (besucht.contains(aktuell))
+            return std::nullopt;
+        besucht.insert(aktuell);
+        it = bezuege.constFind(aktuell);
+        if (it == bezuege.cend())
+            return aktuell;
+        aktuell = *it;
+    }
+}
+
+QList<int> _antwortenVon(FPDF_PAGE seite, int index) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    const int anzahl = pd.FPDFPage_GetAnnotCount(seite);
+    QHash<int, int> bezuege;
+    QHash<int, int> popups;
+    for (int i = 0; i < anzahl; ++i) {
+        EngineAnmerkung anmerkung(seite, i);
+        if (!anmerkung)
+            continue;
+        if (EngineAnmerkung popup(pd.FPDFAnnot_GetLinkedAnnot(anmerkung.get(), "Popup")); popup) {
+            const int k = pd.FPDFPage_GetAnnotIndex(seite, popup.get());
+            if (k >= 0)
+                popups.insert(i, k);
+        }
+        const std::optional<QString> daten = _textLesen(anmerkung.get(), "VelmorDaten");
+        if ((daten && _gueltigeDaten(*daten)) || _textLesen(anmerkung.get(), "RT") == QStringLiteral("Group"))
+            continue;
+        EngineAnmerkung ziel(pd.FPDFAnnot_GetLinkedAnnot(anmerkung.get(), "IRT"));
+        const int k = ziel ? pd.FPDFPage_GetAnnotIndex(seite, ziel.get()) : -1;
+        if (k >= 0)
+            bezuege.insert(i, k);
+    }
+    QSet<int> antworten;
+    for (auto it = bezuege.cbegin(); it != bezuege.cend(); ++it)
+        if (_kommentarVon(bezuege, it.key()) == index) {
+            antworten.insert(it.key());
+            if (popups.contains(it.key()))
+                antworten.insert(popups.value(it.key()));
+        }
+    QList<int> liste(antworten.cbegin(), antworten.cend());
+    std::sort(liste.begin(), liste.end());
+    return liste;
+}
 
 AnmerkungenRoh _lesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten) {
     _pdfiumLaden();

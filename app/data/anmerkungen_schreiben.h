@@ -21,6 +21,7 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -239,6 +240,17 @@ PdfPunkt _ursprungImHintergrund(FPDF_DOCUMENT dokument, int index);
 // The field of a Widget annotation; null when the widget belongs to no
 // named field. Rectangle relative to `ursprung`.
 FormFeldZeiger _feldLesen(FPDF_FORMHANDLE formular, FPDF_ANNOTATION widget, const PdfPunkt& ursprung);
+// The comment that the annotation at `index` replies to, following `bezuege`
+// (annotation index -> the index its /IRT leads to on the same page)
+// through replies to replies up to an annotation that replies to nothing;
+// none when `index` replies to nothing or the chain runs in a circle.
+std::optional<int> _kommentarVon(const QHash<int, int>& bezuege, int index);
+// The annotations on `seite` that belong to the comment at `index`: its
+// replies and status notes, directly or through other replies (/IRT; a
+// grouped annotation, /RT /Group, and an own annotation are no reply), and
+// their pop-ups; ascending. The reader folds exactly these into the
+// comment, so a pass that deletes a comment removes these with it.
+QList<int> _antwortenVon(FPDF_PAGE seite, int index);
 // Whether a /VelmorDaten text is an own annotation that can be read back
 // (Anmerkung::ausVelmorDaten). Never throws.
 bool _gueltigeDaten(const QString& text);

@@ -535,6 +535,16 @@ TEST(AnmerkungenEinlesen, KommentareEinesAnderenProgramms) {
     EXPECT_EQ(e.fremde[1][0]->text, "Kasten");
     // Nothing of another program is removed.
     EXPECT_EQ(dokument.subtypen(0).size(), 13);
+
+    // What belongs to the note, and goes with it when it is deleted: its
+    // replies, the reply to a reply, its status notes and their pop-ups.
+    const qint64 h = dokument.handle();
+    const auto [antworten, keine] = test::imEngine([h] {
+        EngineSeite seite(EngineArbeiter::dokument(h), 0);
+        return std::pair{as::_antwortenVon(seite.get(), 0), as::_antwortenVon(seite.get(), 10)};
+    });
+    EXPECT_EQ(antworten, (QList<int>{2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_TRUE(keine.isEmpty());
 }
 
 TEST(AnmerkungenEinlesen, KaputteDatenUndUnlesbareAnmerkungen) {
