@@ -148,8 +148,12 @@ void seiteLesen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, int seitenIndex, FPDF_F
             continue;
         saetze << datensatzLesen(dokument, seite, anmerkung.get(), i, ursprung);
     }
-    // Fields, with the page taking part in form filling.
-    {
+    // Fields, with the page taking part in form filling. Only a page with
+    // widgets takes part: the engine draws appearances for every annotation
+    // of a page it takes in, which costs far more than reading.
+    const bool mitWidgets =
+        std::any_of(saetze.cbegin(), saetze.cend(), [](const Datensatz& d) { return d.typ == typWidget; });
+    if (mitWidgets) {
         FormularAnmeldung anmeldung(seite, formular);
         for (int i = 0; i < pd.FPDFPage_GetAnnotCount(seite); ++i) {
             EngineAnmerkung widget(seite, i);
