@@ -441,7 +441,16 @@ QByteArray formularPdf() {
 
 TEST(AnmerkungenEinlesen, FormularfelderAllerArten) {
     test::OffenesDokument dokument(formularPdf());
+    // The viewer's own form environment of the document lives alongside.
+    const qint64 h = dokument.handle();
+    ASSERT_TRUE(test::imEngine([h] { return EngineArbeiter::formular(h) != nullptr; }));
     const EingeleseneAnmerkungen e = test::warte(as::anmerkungenEinlesen(dokument.quelle()));
+    const QImage gerendert = test::imEngine([h] {
+        EngineSeite seite(EngineArbeiter::dokument(h), 0);
+        return engine_objekte::seiteRendern(seite.get(), 150, 400, 0xFFFFFFFF, FPDF_ANNOT,
+                                            EngineArbeiter::formular(h));
+    });
+    EXPECT_FALSE(gerendert.isNull());
     EXPECT_TRUE(e.fremde.isEmpty());
     EXPECT_TRUE(e.anmerkungen.isEmpty());
     ASSERT_EQ(e.felder.keys(), QList<int>{0});
