@@ -5,7 +5,8 @@
 //
 // Plugging in a reader: the subsystem declares the same names (namespace,
 // function, record) in its own library, replaces its block below by an
-// include of its header, and deletes its stand-in in rohdaten_auszieher.cpp.
+// include of its header (moved below the namespace, beside the blocks
+// already plugged in), and deletes its stand-in in rohdaten_auszieher.cpp.
 // Nothing else changes; rohdaten_lesen.cpp calls the names as they are. Keep
 // the blocks apart, so that parallel plug-ins merge without conflicts.
 
@@ -42,28 +43,12 @@ Lesehilfe lesehilfeAus(const PdfObjekte& objekte);
 }
 // ---- end of reading aid ----
 
+}  // namespace velmor
+
 // ---- Measuring areas of pages (annotations): messbereich.messbereicheAus ----
-struct Messbereich {
-    double massstab = 100;
-    std::optional<PdfRechteck> box;
-    QString name;
-    bool operator==(const Messbereich&) const = default;
-};
-namespace messbereich {
-// Page index (in the order of PdfObjekte::seiten) to the page's areas.
-QMap<int, QList<Messbereich>> messbereicheAus(const PdfObjekte& objekte);
-}
+#include "data/messbereich.h"
 // ---- end of measuring areas ----
 
 // ---- Document scripts (forms): formular_skripte.formularSkripteAus ----
-struct FormularSkripte {
-    QMap<QString, QString> js;
-    QStringList rechenfolge;
-    bool operator==(const FormularSkripte&) const = default;
-};
-namespace formular_skripte {
-FormularSkripte formularSkripteAus(const PdfObjekte& objekte);
-}
+#include "data/formular_skripte.h"
 // ---- end of document scripts ----
-
-}  // namespace velmor
