@@ -5,6 +5,7 @@
 #include "data/pdf_objekte.h"
 #include "l10n/sprache.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <cmath>
@@ -82,31 +83,44 @@ messbereich::ViewportAngaben angabenAus(const PdfObjekte& o, const PdfDict& view
     return a;
 }
 
-// The page box of one page object as the reader sees it: /CropBox and
+// The page boxes of page objects as the reader sees them: /CropBox and
 // /MediaBox each the page's own or else the nearest ancestor's (through
-// /Parent, as the page tree hands them down).
-std::optional<PdfRechteck> seitenBoxVon(const PdfObjekte& o, qint64 seite) {
-    std::optional<PdfWert> crop, media;
-    std::optional<PdfWert> knoten = PdfWert(PdfVerweis{seite});
-    QSet<qint64> besucht;
-    for (int tiefe = 0; tiefe <= 64 && knoten && !(crop && media); ++tiefe) {
-        if (const auto verweis = knoten->verweis()) {
-            if (besucht.contains(verweis->nummer))
+// /Parent, as the page tree hands them down). Nodes are parsed once, as the
+// pages of a long document share their ancestors.
+class SeitenBoxen {
+public:
+    explicit SeitenBoxen(const PdfObjekte& objekte) : _o(objekte) {}
+
+    std::optional<PdfRechteck> von(qint64 seite) {
+        std::optional<PdfWert> crop, media;
+        std::optional<qint64> knoten = seite;
+        QSet<qint64> besucht;
+        for (int tiefe = 0; tiefe <= 64 && knoten && !besucht.contains(*knoten) && !(crop && media); ++tiefe) {
+            besucht.insert(*knoten);
+            const std::shared_ptr<const PdfDict> d = _dict(*knoten);
+            if (!d)
                 break;
-            besucht.insert(verweis->nummer);
+            if (const PdfWert* w = d->wert("/CropBox"); w && !crop)
+                crop = *w;
+            if (const PdfWert* w = d->wert("/MediaBox"); w && !media)
+                media = *w;
+            const PdfWert* eltern = d->wert("/Parent");
+            knoten = eltern && eltern->verweis() ? std::optional<qint64>(eltern->verweis()->nummer) : std::nullopt;
         }
-        const std::shared_ptr<const PdfDict> d = o.dict(*knoten);
-        if (!d)
-            break;
-        if (const PdfWert* w = d->wert("/CropBox"); w && !crop)
-            crop = *w;
-        if (const PdfWert* w = d->wert("/MediaBox"); w && !media)
-            media = *w;
-        const PdfWert* eltern = d->wert("/Parent");
-        knoten = eltern ? std::optional<PdfWert>(*eltern) : std::nullopt;
+        return seitenBox(_o, crop ? &*crop : nullptr, media ? &*media : nullptr);
     }
-    return seitenBox(o, crop ? &*crop : nullptr, media ? &*media : nullptr);
-}
+
+private:
+    std::shared_ptr<const PdfDict> _dict(qint64 nummer) {
+        const auto it = _dicts.constFind(nummer);
+        if (it != _dicts.constEnd())
+            return *it;
+        return *_dicts.insert(nummer, _o.dict(PdfWert(PdfVerweis{nummer})));
+    }
+
+    const PdfObjekte& _o;
+    QHash<qint64, std::shared_ptr<const PdfDict>> _dicts;
+};
 
 }  // namespace
 
@@ -187,6 +201,7 @@ QByteArray messbereicheSchreiben(const QByteArray& daten, const QMap<int, QList<
     const QList<qint64> seiten = pdf_nachtrag::seitenObjekte(roh);
     // The boxes the reader will see, so that areas come back where they were.
     const PdfObjekte objekte = PdfObjekte::text(daten);
+    SeitenBoxen boxen(objekte);
     QMap<qint64, QByteArray> neu;
     for (auto it = bereiche.cbegin(); it != bereiche.cend(); ++it) {
         if (it.key() < 0 || it.key() >= seiten.size())
@@ -206,7 +221,8 @@ QByteArray messbereicheSchreiben(const QByteArray& daten, const QMap<int, QList<
         const std::optional<QString> ohneVp = _ohneVp(dict);
         if (!ohneVp)
             continue;
-        const PdfRechteck box = seitenBoxVon(objekte, nummer).value_or(_rohBox(dict));
+        const std::optional<PdfRechteck> gesehen = boxen.von(nummer);
+        const PdfRechteck box = gesehen ? *gesehen : _rohBox(dict);
         const QString text = _vpAnhaengen(*ohneVp, it.value(), box);
         if (text != dict)
             neu.insert(nummer, text.toLatin1());
