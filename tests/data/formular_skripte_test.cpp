@@ -7,7 +7,6 @@
 #include "data/pdf_objekte.h"
 #include "data/rohdaten_lesen.h"
 #include "gemeinsam/pdf_bauen.h"
-#include "gemeinsam/qpdf_pruefen.h"
 
 #include <gtest/gtest.h>
 
