@@ -5,7 +5,6 @@
 #include "data/pdf_objekte.h"
 #include "gemeinsam/testhilfe.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 using namespace velmor;
@@ -43,10 +42,4 @@ static void ViewportsLesen(benchmark::State& state) {
 }
 BENCHMARK(ViewportsLesen)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    QCoreApplication anwendung(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();
