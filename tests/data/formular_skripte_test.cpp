@@ -153,6 +153,13 @@ TEST(FormularSkripte, SchreibenNurSkripte) {
     EXPECT_EQ(PdfRoh(neu).versaetze().size(), 5);
     EXPECT_EQ(lesen(neu).js.value("A"), "Zeile 1\nZeile 2");
 
+    // New numbers beyond 32 bits, as the writer's ten-digit /Size allows.
+    const QByteArray gross = test::pdfAusNummerierten(
+        {{1, "<< /Type /Catalog /AcroForm << /Fields [2999999999 0 R] >> >>"}, {2999999999, "<< /T (f) >>"}});
+    const QByteArray grossNeu = formularSkripteSchreiben(gross, {.js = {{"a", "b"}}, .rechenfolge = {"f"}});
+    EXPECT_EQ(objekt(grossNeu, 3000000001), "<< /Names [(a) 3000000000 0 R] >>");
+    EXPECT_EQ(lesen(grossNeu), (FormularSkripte{.js = {{"a", "b"}}, .rechenfolge = {"f"}}));
+
     // Nothing to write: the input itself.
     const QByteArray gleich = formularSkripteSchreiben(pdf, {});
     EXPECT_EQ(gleich.constData(), pdf.constData());
