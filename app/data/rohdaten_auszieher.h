@@ -3,20 +3,20 @@
 // the records they return. Each takes the objects of the whole file and
 // never fails.
 //
-// Plugging in a reader: the subsystem declares the same names (namespace,
-// function, record) in its own library, replaces its block below by an
-// include of its header, and deletes its stand-in in rohdaten_auszieher.cpp.
-// Nothing else changes; rohdaten_lesen.cpp calls the names as they are. Keep
-// the blocks apart, so that parallel plug-ins merge without conflicts.
+// Plugging in a reader: the subsystem defines the function declared in its
+// block below in its own library (with the record it returns, where that is
+// still a stand-in here), deletes its stand-in in rohdaten_auszieher.cpp,
+// and replaces its block here by an include of its header. Nothing else
+// changes; rohdaten_lesen.cpp calls the names as they are. Keep the blocks
+// apart, so that parallel plug-ins merge without conflicts.
 
-#include "data/pdf_geometrie.h"
+#include "data/formular_skripte.h"
+#include "data/messbereich.h"
 #include "data/pdf_objekte.h"
 
 #include <QList>
 #include <QMap>
 #include <QString>
-#include <QStringList>
-#include <optional>
 
 namespace velmor {
 
@@ -43,27 +43,11 @@ Lesehilfe lesehilfeAus(const PdfObjekte& objekte);
 // ---- end of reading aid ----
 
 // ---- Measuring areas of pages (annotations): messbereich.messbereicheAus ----
-struct Messbereich {
-    double massstab = 100;
-    std::optional<PdfRechteck> box;
-    QString name;
-    bool operator==(const Messbereich&) const = default;
-};
-namespace messbereich {
-// Page index (in the order of PdfObjekte::seiten) to the page's areas.
-QMap<int, QList<Messbereich>> messbereicheAus(const PdfObjekte& objekte);
-}
+// Declared with Messbereich in data/messbereich.h.
 // ---- end of measuring areas ----
 
 // ---- Document scripts (forms): formular_skripte.formularSkripteAus ----
-struct FormularSkripte {
-    QMap<QString, QString> js;
-    QStringList rechenfolge;
-    bool operator==(const FormularSkripte&) const = default;
-};
-namespace formular_skripte {
-FormularSkripte formularSkripteAus(const PdfObjekte& objekte);
-}
+// Declared with FormularSkripte in data/formular_skripte.h.
 // ---- end of document scripts ----
 
 }  // namespace velmor

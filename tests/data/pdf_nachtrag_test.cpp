@@ -4,33 +4,16 @@
 #include "data/fehler.h"
 #include "data/pdf_nachtrag.h"
 #include "data/pdf_objekte.h"
+#include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
-#include "gemeinsam/engine_hilfe.h"
 #include "plattform/pdfium_bindungen.h"
 
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace velmor;
 
 namespace {
-
-// Exit code and output of `qpdf --check` on the bytes (0: no errors, no warnings).
-std::pair<int, QString> qpdfPruefen(const QByteArray& pdf) {
-    QTemporaryDir ordner;
-    const QString pfad = ordner.filePath("pruefen.pdf");
-    QFile datei(pfad);
-    if (!datei.open(QIODevice::WriteOnly) || datei.write(pdf) != pdf.size())
-        return {-1, "nicht geschrieben"};
-    datei.close();
-    QProcess qpdf;
-    qpdf.start("qpdf", {"--check", pfad});
-    if (!qpdf.waitForFinished(60'000) || qpdf.exitStatus() != QProcess::NormalExit)
-        return {-1, "qpdf lief nicht: " + qpdf.errorString()};
-    return {qpdf.exitCode(), QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError())};
-}
 
 QString seitenText(const PdfiumBindungen& pd, FPDF_DOCUMENT doc, int index) {
     FPDF_PAGE seite = pd.FPDF_LoadPage(doc, index);
@@ -280,7 +263,7 @@ TEST(PdfRoh, SchluesselImStringDesTrailersTaeuschenNicht) {
     EXPECT_EQ(roh.objekt(2), "<< /Title (zwei) >>");
     EXPECT_EQ(roh.objekt(4), "(vier)");
     EXPECT_TRUE(roh.trailer().startsWith("<< /Size 6 /Root 1 0 R /Info 2 0 R /ID [(/Prev 1 /Root 7 0 R) <c3d4>] /Prev "));
-    EXPECT_EQ(qpdfPruefen(zwei).first, 0) << qpdfPruefen(zwei).second.toStdString();
+    EXPECT_EQ(test::qpdfPruefen(zwei).first, 0) << test::qpdfPruefen(zwei).second.toStdString();
 
     // A trailer that does not parse: its unreadable /ID is left out.
     QByteArray kaputt = test::pdfAusNummerierten({{1, "<< /Type /Catalog >>"}}, 1, " /ID [<a1b2><zz>]");
@@ -317,7 +300,7 @@ TEST(PdfRoh, VerschluesselteDateiWirdNichtErgaenzt) {
 
 TEST(PdfRoh, ZweiNachtraegeBildenEineKetteDieAlleLeserOeffnen) {
     const QByteArray alt = test::pdfMitSeiten({"Alt"});
-    ASSERT_EQ(qpdfPruefen(alt).first, 0);
+    ASSERT_EQ(test::qpdfPruefen(alt).first, 0);
 
     // First update: new content for page 4, and a new page 8 with content 9.
     const PdfRoh roh(alt);
@@ -330,20 +313,20 @@ TEST(PdfRoh, ZweiNachtraegeBildenEineKetteDieAlleLeserOeffnen) {
         {neueSeite + 1, inhalt("Zweite")},
     });
     ASSERT_TRUE(eins.startsWith(alt));
-    const auto [code, ausgabe] = qpdfPruefen(eins);
+    const auto [code, ausgabe] = test::qpdfPruefen(eins);
     EXPECT_EQ(code, 0) << ausgabe.toStdString();
     // The checker itself notices a section offset that is off by one.
     const QByteArray abschnitt = QByteArray::number(PdfRoh(eins).startxref());
     QByteArray daneben = eins;
     daneben.replace(daneben.lastIndexOf(abschnitt), abschnitt.size(), QByteArray::number(abschnitt.toLongLong() + 1));
-    EXPECT_EQ(qpdfPruefen(daneben).first, 3);
+    EXPECT_EQ(test::qpdfPruefen(daneben).first, 3);
 
     // Second update on top: /Prev points at the first update's section.
     const PdfRoh rohEins(eins);
     const QByteArray zwei = rohEins.nachtragen({{5, inhalt("Dritte Fassung")}});
     ASSERT_TRUE(zwei.startsWith(eins));
     EXPECT_EQ(PdfRoh(zwei).trailer(), "<< /Size 8 /Root 1 0 R /Prev " + QByteArray::number(rohEins.startxref()) + " >>");
-    const auto [code2, ausgabe2] = qpdfPruefen(zwei);
+    const auto [code2, ausgabe2] = test::qpdfPruefen(zwei);
     EXPECT_EQ(code2, 0) << ausgabe2.toStdString();
 
     for (const auto& [pdf, erste] : {std::pair{eins, QString("Neu")}, std::pair{zwei, QString("Dritte Fassung")}}) {

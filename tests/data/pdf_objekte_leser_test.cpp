@@ -1,6 +1,7 @@
 // The tolerant object reader: headers, streams, object streams, the catalog,
 // page trees, damaged files and the bounds on what a read may take.
 #include "data/fehler.h"
+#include "data/pdf_nachtrag.h"
 #include "data/pdf_objekte.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -75,6 +76,29 @@ TEST(PdfObjekte, ObjektStroemeGepacktUndRoh) {
     EXPECT_EQ(text(o, 9), "42");
     EXPECT_EQ(text(o, 10), "(einfach)");
     EXPECT_EQ(o.seitenNummern(), QList<qint64>{3});
+}
+
+TEST(PdfObjekte, LiestWasQpdfMitObjektStroemenSchreibt) {
+    const QByteArray quelle = test::pdfMitSeiten({"Eins", "Zwei", "Drei"});
+    const QByteArray gepackt = test::qpdfUmschreiben(quelle, {"--object-streams=generate"});
+    ASSERT_TRUE(gepackt.contains("/ObjStm"));
+    ASSERT_FALSE(gepackt.contains("trailer"));
+    const PdfObjekte o = PdfObjekte::text(gepackt);
+    ASSERT_EQ(o.seitenNummern().size(), 3);
+    for (const PdfDict& seite : o.seiten()) {
+        EXPECT_TRUE(seite.wert("/Type")->istName("/Page"));
+        EXPECT_EQ(o.array(*seite.wert("/MediaBox"))->size(), 4);
+        const std::optional<QByteArray> inhalt = o.stromDaten(seite.wert("/Contents")->verweis()->nummer);
+        ASSERT_TRUE(inhalt);
+        EXPECT_TRUE(inhalt->contains(") Tj ET"));
+    }
+    // The incremental writer reads classic sections only.
+    try {
+        PdfRoh roh(gepackt);
+        ADD_FAILURE();
+    } catch (const FormatFehler& f) {
+        EXPECT_EQ(f.meldung(), "Querverweis-Stream wird nicht gelesen");
+    }
 }
 
 TEST(PdfObjekte, KaputteObjektStroemeKostenNurSichSelbst) {

@@ -1,5 +1,8 @@
 #include "gemeinsam/pdf_bauen.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <zlib.h>
 
@@ -45,6 +48,49 @@ QByteArray pdfAusNummerierten(const QList<std::pair<qint64, QByteArray>>& objekt
     pdf += "trailer\n<< /Size " + QByteArray::number(hoechste + 1) + " /Root " + QByteArray::number(wurzel) + " 0 R" +
            trailerZusatz + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+namespace {
+
+// Runs qpdf on the bytes written to a private temporary file; the exit code,
+// its output and, when asked, the file it wrote.
+struct QpdfLauf {
+    int code = -1;
+    QString ausgabe;
+    QByteArray ergebnis;
+};
+
+QpdfLauf qpdfLaufen(const QByteArray& pdf, QStringList argumente, bool mitErgebnis) {
+    QTemporaryDir ordner;
+    const QString ein = ordner.filePath("ein.pdf");
+    const QString aus = ordner.filePath("aus.pdf");
+    QFile datei(ein);
+    if (!datei.open(QIODevice::WriteOnly) || datei.write(pdf) != pdf.size())
+        return {-1, "nicht geschrieben", {}};
+    datei.close();
+    argumente << ein;
+    if (mitErgebnis)
+        argumente << aus;
+    QProcess qpdf;
+    qpdf.start("qpdf", argumente);
+    if (!qpdf.waitForFinished(60'000) || qpdf.exitStatus() != QProcess::NormalExit)
+        return {-1, "qpdf lief nicht: " + qpdf.errorString(), {}};
+    QpdfLauf lauf{qpdf.exitCode(), QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError()), {}};
+    QFile ergebnis(aus);
+    if (mitErgebnis && ergebnis.open(QIODevice::ReadOnly))
+        lauf.ergebnis = ergebnis.readAll();
+    return lauf;
+}
+
+}  // namespace
+
+std::pair<int, QString> qpdfPruefen(const QByteArray& pdf) {
+    const QpdfLauf lauf = qpdfLaufen(pdf, {"--check"}, false);
+    return {lauf.code, lauf.ausgabe};
+}
+
+QByteArray qpdfUmschreiben(const QByteArray& pdf, const QStringList& optionen) {
+    return qpdfLaufen(pdf, optionen, true).ergebnis;
 }
 
 }  // namespace velmor::test

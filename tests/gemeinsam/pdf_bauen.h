@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
+#include <QStringList>
 #include <utility>
 
 namespace velmor::test {
@@ -20,5 +22,12 @@ QByteArray objektStrom(const QList<std::pair<qint64, QByteArray>>& objekte, bool
 // /Root `wurzel` and `trailerZusatz`.
 QByteArray pdfAusNummerierten(const QList<std::pair<qint64, QByteArray>>& objekte, qint64 wurzel = 1,
                               const QByteArray& trailerZusatz = {});
+
+// Exit code and output of `qpdf --check` on the bytes: 0 without errors and
+// warnings, 3 with warnings only, -1 when qpdf did not run.
+std::pair<int, QString> qpdfPruefen(const QByteArray& pdf);
+
+// The bytes rewritten by qpdf with the given options ("--object-streams=generate").
+QByteArray qpdfUmschreiben(const QByteArray& pdf, const QStringList& optionen);
 
 }  // namespace velmor::test
