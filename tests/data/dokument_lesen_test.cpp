@@ -10,7 +10,6 @@ namespace as = velmor::anmerkungen_schreiben;
 
 namespace {
 
-
 QByteArray datei(const QByteArray& inhalt, const QByteArray& zusatz = {}) {
     return "<< /Type /EmbeddedFile " + zusatz + " /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" +
            inhalt + "\nendstream";
