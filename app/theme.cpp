@@ -88,6 +88,9 @@ QString Theme::stilBlatt() const {
 *[rolle="leise"] { color: %15; }
 *[rolle="titelleiste"] { background: %16; border-bottom: 1px solid %13; }
 *[rolle="tabs"] { background: %16; border-bottom: 1px solid %13; }
+*[rolle="feld"] { border: 1px solid %19; border-radius: 6px; padding: 6px 8px; background: %12; }
+*[rolle="feld"]:focus { border: 2px solid %20; padding: 5px 7px; }
+QComboBox[rolle="feld"]::drop-down { border: none; width: 22px; }
 *[rolle="meldung"] { background: %17; color: %18; border-radius: 8px; padding: 12px 18px; }
 )")
                     .arg(farbe(primaer), farbe(aufPrimaer), farbe(primaerSchwebe), farbe(tonal), farbe(aufTonal),
@@ -95,7 +98,8 @@ QString Theme::stilBlatt() const {
                     .arg(farbe(aus), farbe(ausText), farbe(flaecheHoch), farbe(umrissLeise), farbe(text),
                          farbe(textLeise), farbe(flaecheHoeher),
                          farbe(helligkeit == Helligkeit::dunkel ? QColor(0xE1, 0xE2, 0xE8) : QColor(0x2E, 0x31, 0x35)),
-                         farbe(helligkeit == Helligkeit::dunkel ? QColor(0x2E, 0x31, 0x35) : QColor(0xF0, 0xF0, 0xF7)));
+                         farbe(helligkeit == Helligkeit::dunkel ? QColor(0x2E, 0x31, 0x35) : QColor(0xF0, 0xF0, 0xF7)))
+                    .arg(farbe(umriss), farbe(primaer));
     return s;
 }
 
