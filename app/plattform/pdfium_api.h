@@ -1,6 +1,6 @@
 #pragma once
 // Our declarations of the PDFium C interface, written from PDFium's public
-// headers (fpdfview.h, fpdf_text.h, fpdf_save.h, fpdf_formfill.h,
+// headers (fpdfview.h, fpdf_text.h, fpdf_doc.h, fpdf_progressive.h, fpdf_save.h, fpdf_formfill.h,
 // fpdf_annot.h, fpdf_edit.h, fpdf_transformpage.h). libpdfium.so is never
 // linked: it is opened with dlopen (see pdfium_bindungen.h), and these
 // prototypes only give each function pointer of the bindings table its
@@ -187,6 +187,7 @@ FPDF_BOOL FPDF_DeviceToPage(FPDF_PAGE page, int start_x, int start_y, int size_x
                             int device_x, int device_y, double* page_x, double* page_y);
 FPDF_BOOL FPDF_PageToDevice(FPDF_PAGE page, int start_x, int start_y, int size_x, int size_y, int rotate,
                             double page_x, double page_y, int* device_x, int* device_y);
+FPDF_BOOL FPDF_GetPageBoundingBox(FPDF_PAGE page, FS_RECTF* rect);
 
 FPDF_BITMAP FPDFBitmap_Create(int width, int height, int alpha);
 FPDF_BITMAP FPDFBitmap_CreateEx(int width, int height, int format, void* first_scan, int stride);
@@ -204,6 +205,89 @@ FPDF_TEXTPAGE FPDFText_LoadPage(FPDF_PAGE page);
 void FPDFText_ClosePage(FPDF_TEXTPAGE text_page);
 int FPDFText_CountChars(FPDF_TEXTPAGE text_page);
 int FPDFText_GetText(FPDF_TEXTPAGE text_page, int start_index, int count, unsigned short* result);
+unsigned int FPDFText_GetUnicode(FPDF_TEXTPAGE text_page, int index);
+int FPDFText_IsGenerated(FPDF_TEXTPAGE text_page, int index);
+FPDF_BOOL FPDFText_GetCharBox(FPDF_TEXTPAGE text_page, int index, double* left, double* right, double* bottom,
+                              double* top);
+FPDF_BOOL FPDFText_GetLooseCharBox(FPDF_TEXTPAGE text_page, int index, FS_RECTF* rect);
+int FPDFText_GetCharIndexAtPos(FPDF_TEXTPAGE text_page, double x, double y, double xTolerance, double yTolerance);
+
+// Flags of FPDFText_FindStart.
+#define FPDF_MATCHCASE 0x00000001
+#define FPDF_MATCHWHOLEWORD 0x00000002
+#define FPDF_CONSECUTIVE 0x00000004
+
+FPDF_SCHHANDLE FPDFText_FindStart(FPDF_TEXTPAGE text_page, FPDF_WIDESTRING findwhat, unsigned long flags,
+                                  int start_index);
+FPDF_BOOL FPDFText_FindNext(FPDF_SCHHANDLE handle);
+FPDF_BOOL FPDFText_FindPrev(FPDF_SCHHANDLE handle);
+int FPDFText_GetSchResultIndex(FPDF_SCHHANDLE handle);
+int FPDFText_GetSchCount(FPDF_SCHHANDLE handle);
+void FPDFText_FindClose(FPDF_SCHHANDLE handle);
+
+// Web addresses found in the page text (not link annotations).
+FPDF_PAGELINK FPDFLink_LoadWebLinks(FPDF_TEXTPAGE text_page);
+int FPDFLink_CountWebLinks(FPDF_PAGELINK link_page);
+int FPDFLink_GetURL(FPDF_PAGELINK link_page, int link_index, unsigned short* buffer, int buflen);
+int FPDFLink_CountRects(FPDF_PAGELINK link_page, int link_index);
+FPDF_BOOL FPDFLink_GetRect(FPDF_PAGELINK link_page, int link_index, int rect_index, double* left, double* top,
+                           double* right, double* bottom);
+FPDF_BOOL FPDFLink_GetTextRange(FPDF_PAGELINK link_page, int link_index, int* start_char_index, int* char_count);
+void FPDFLink_CloseWebLinks(FPDF_PAGELINK link_page);
+
+// ---- fpdf_doc.h -----------------------------------------------------------
+
+#define PDFACTION_UNSUPPORTED 0
+#define PDFACTION_GOTO 1
+#define PDFACTION_REMOTEGOTO 2
+#define PDFACTION_URI 3
+#define PDFACTION_LAUNCH 4
+#define PDFACTION_EMBEDDEDGOTO 5
+
+#define PDFDEST_VIEW_UNKNOWN_MODE 0
+#define PDFDEST_VIEW_XYZ 1
+#define PDFDEST_VIEW_FIT 2
+#define PDFDEST_VIEW_FITH 3
+#define PDFDEST_VIEW_FITV 4
+#define PDFDEST_VIEW_FITR 5
+#define PDFDEST_VIEW_FITB 6
+#define PDFDEST_VIEW_FITBH 7
+#define PDFDEST_VIEW_FITBV 8
+
+unsigned long FPDFAction_GetType(FPDF_ACTION action);
+FPDF_DEST FPDFAction_GetDest(FPDF_DOCUMENT document, FPDF_ACTION action);
+unsigned long FPDFAction_GetURIPath(FPDF_DOCUMENT document, FPDF_ACTION action, void* buffer, unsigned long buflen);
+int FPDFDest_GetDestPageIndex(FPDF_DOCUMENT document, FPDF_DEST dest);
+unsigned long FPDFDest_GetView(FPDF_DEST dest, unsigned long* pNumParams, FS_FLOAT* pParams);
+FPDF_BOOL FPDFDest_GetLocationInPage(FPDF_DEST dest, FPDF_BOOL* hasXVal, FPDF_BOOL* hasYVal, FPDF_BOOL* hasZoomVal,
+                                     FS_FLOAT* x, FS_FLOAT* y, FS_FLOAT* zoom);
+FPDF_LINK FPDFLink_GetLinkAtPoint(FPDF_PAGE page, double x, double y);
+FPDF_DEST FPDFLink_GetDest(FPDF_DOCUMENT document, FPDF_LINK link);
+FPDF_ACTION FPDFLink_GetAction(FPDF_LINK link);
+FPDF_BOOL FPDFLink_Enumerate(FPDF_PAGE page, int* start_pos, FPDF_LINK* link_annot);
+FPDF_BOOL FPDFLink_GetAnnotRect(FPDF_LINK link_annot, FS_RECTF* rect);
+int FPDFLink_CountQuadPoints(FPDF_LINK link_annot);
+FPDF_BOOL FPDFLink_GetQuadPoints(FPDF_LINK link_annot, int quad_index, FS_QUADPOINTSF* quad_points);
+
+// ---- fpdf_progressive.h ---------------------------------------------------
+
+#define FPDF_RENDER_READY 0
+#define FPDF_RENDER_TOBECONTINUED 1
+#define FPDF_RENDER_DONE 2
+#define FPDF_RENDER_FAILED 3
+
+// Asked by progressive rendering whether to pause now (non-zero: pause).
+typedef struct _IFSDK_PAUSE {
+    // Must be 1.
+    int version;
+    FPDF_BOOL (*NeedToPauseNow)(struct _IFSDK_PAUSE* pThis);
+    void* user;
+} IFSDK_PAUSE;
+
+int FPDF_RenderPageBitmap_Start(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y, int size_x, int size_y,
+                                int rotate, int flags, IFSDK_PAUSE* pause);
+int FPDF_RenderPage_Continue(FPDF_PAGE page, IFSDK_PAUSE* pause);
+void FPDF_RenderPage_Close(FPDF_PAGE page);
 
 // ---- fpdf_save.h ----------------------------------------------------------
 
@@ -519,4 +603,39 @@ FPDF_BOOL FPDFPage_GetCropBox(FPDF_PAGE page, float* left, float* bottom, float*
     X(FPDFPage_SetMediaBox)              \
     X(FPDFPage_SetCropBox)               \
     X(FPDFPage_GetMediaBox)              \
-    X(FPDFPage_GetCropBox)
+    X(FPDFPage_GetCropBox)               \
+    X(FPDF_GetPageBoundingBox)           \
+    X(FPDFText_GetUnicode)               \
+    X(FPDFText_IsGenerated)              \
+    X(FPDFText_GetCharBox)               \
+    X(FPDFText_GetLooseCharBox)          \
+    X(FPDFText_GetCharIndexAtPos)        \
+    X(FPDFText_FindStart)                \
+    X(FPDFText_FindNext)                 \
+    X(FPDFText_FindPrev)                 \
+    X(FPDFText_GetSchResultIndex)        \
+    X(FPDFText_GetSchCount)              \
+    X(FPDFText_FindClose)                \
+    X(FPDFLink_LoadWebLinks)             \
+    X(FPDFLink_CountWebLinks)            \
+    X(FPDFLink_GetURL)                   \
+    X(FPDFLink_CountRects)               \
+    X(FPDFLink_GetRect)                  \
+    X(FPDFLink_GetTextRange)             \
+    X(FPDFLink_CloseWebLinks)            \
+    X(FPDFAction_GetType)                \
+    X(FPDFAction_GetDest)                \
+    X(FPDFAction_GetURIPath)             \
+    X(FPDFDest_GetDestPageIndex)         \
+    X(FPDFDest_GetView)                  \
+    X(FPDFDest_GetLocationInPage)        \
+    X(FPDFLink_GetLinkAtPoint)           \
+    X(FPDFLink_GetDest)                  \
+    X(FPDFLink_GetAction)                \
+    X(FPDFLink_Enumerate)                \
+    X(FPDFLink_GetAnnotRect)             \
+    X(FPDFLink_CountQuadPoints)          \
+    X(FPDFLink_GetQuadPoints)            \
+    X(FPDF_RenderPageBitmap_Start)       \
+    X(FPDF_RenderPage_Continue)          \
+    X(FPDF_RenderPage_Close)

@@ -1,0 +1,112 @@
+#pragma once
+// The engine half of the PDF viewer component: what its document object
+// (plattform/ansicht_dokument.h) runs as jobs on the engine thread. Plain
+// records go in and out; every function here runs on the engine thread
+// only (ZustandsFehler elsewhere) and closes every page, text page and
+// bitmap it opens on every path.
+//
+// Held pages: a document may keep the pages it renders loaded. One cache
+// for the whole process holds at most 3 such pages, oldest closed first;
+// closing a document first closes its held pages.
+
+#include "plattform/ansicht_typen.h"
+#include "plattform/engine_objekte.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QPair>
+#include <QRect>
+#include <optional>
+
+namespace velmor::ansicht_engine {
+
+// What measuring a page gives (one record per page).
+struct SeitenMass {
+    int index = 0;  // 0-based
+    double breite = 0;
+    double hoehe = 0;
+    int drehung = 0;
+    PdfPunkt ursprung;
+    int annots = 0;
+    bool geladen = false;  // false: only sized, the page itself was not loaded
+};
+
+// A document just opened and added to the engine thread's open documents.
+struct Geoeffnet {
+    qint64 handle = 0;
+    quint32 rechte = 0xFFFFFFFF;
+    QList<SeitenMass> seiten;  // every page: measured from the start, sized after
+};
+
+// One render request. The document's flags travel as copies taken when the
+// request was made.
+struct RenderAuftrag {
+    qint64 handle = 0;
+    int index = 0;                 // 0-based page
+    int vollBreite = 0;            // the whole page's pixel size at this scale
+    int vollHoehe = 0;
+    QRect ausschnitt;              // the part of that image to render; empty: all
+    std::optional<quint32> hintergrund;         // the colour the caller asks for
+    std::optional<quint32> backgroundOverride;  // the document's, wins when set
+    bool keepPageLoaded = false;
+    bool mitAnmerkungen = true;    // annotations and form fields
+    std::optional<FarbMatrix> farbFilter;
+    bool vormultipliziert = false;  // Format_ARGB32_Premultiplied instead of ARGB32
+};
+
+inline constexpr int gehalteneSeitenMax = 3;
+
+// The key name "VelmorDaten" as a zero-terminated UTF-8 string, kept for the
+// process's lifetime.
+const char* _velmorDatenSchluessel();
+
+// The page's relevant annotations: every annotation counts 1 except links
+// without /VelmorDaten (the file's own links); an annotation that cannot be
+// had counts 1. No page: 0.
+int _velmorRelevanteAnnots(FPDF_PAGE seite);
+
+// The held page of (document, page index): the cached one, now the newest
+// entry, or newly loaded and cached (evicting the oldest beyond 3). Null
+// when the page does not load; nothing is cached then.
+FPDF_PAGE _gehalteneSeite(qint64 handle, int index);
+// Closes every held page of the document; other documents' stay.
+void _gehalteneSeitenFreigeben(qint64 handle);
+// Closes one held page (a page that is reloaded).
+void _gehalteneSeiteVerwerfen(qint64 handle, int index);
+// The held pages, oldest first (for tests and diagnostics).
+QList<QPair<qint64, int>> _gehalteneSeiten();
+
+// Loads a document from bytes and keeps it open on the engine thread.
+// ZustandsFehler with EngineArbeiter::passwortMeldung() when the password is
+// missing or wrong, with ladeMeldung() when the engine refuses the bytes.
+// Sizes every page and measures pages from the first for up to `zeitMs`.
+Geoeffnet oeffnen(const QByteArray& daten, const QByteArray& passwort, int zeitMs);
+
+// Measures pages from `von` on until `zeitMs` have passed (at least one
+// page), or `bis` (exclusive) is reached.
+QList<SeitenMass> messen(FPDF_DOCUMENT dokument, int von, int bis, int zeitMs);
+// Measures one page (loaded to measure it, closed after).
+SeitenMass seiteMessen(FPDF_DOCUMENT dokument, int index);
+
+// Renders as the request says: the background (the document's override,
+// else the caller's colour, else opaque white) fills the bitmap, then the
+// page, then with `mitAnmerkungen` its annotations and form fields, then the
+// colour filter. Null image when the page does not load, the size is
+// empty, or the running job was dropped meanwhile (it stops early).
+QImage rendern(const RenderAuftrag& auftrag);
+
+// The page's text with one box per UTF-16 index, in page space. Boxes are
+// the engine's loose character boxes (a line's full height), so that
+// selections and matches cover whole lines evenly.
+SeitenText seitenText(FPDF_DOCUMENT dokument, int index);
+
+// Link annotations of the page (destination or URI) followed by the web
+// addresses the engine finds in its text. Page space.
+QList<PdfLink> seitenLinks(FPDF_DOCUMENT dokument, int index);
+
+// The whole document written by the engine with its security removed.
+// ZustandsFehler "PDF ließ sich nicht speichern" when the engine refuses.
+QByteArray ohneSchutzSpeichern(FPDF_DOCUMENT dokument);
+
+}  // namespace velmor::ansicht_engine

@@ -1,0 +1,312 @@
+// The viewer's page images: which renders to ask for, what to do with
+// them when they come, and painting.
+#include "plattform/ansicht_intern.h"
+#include "plattform/pdf_ansicht.h"
+#include "plattform/seiten_bildspeicher.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+namespace velmor {
+
+struct PdfAnsicht::Auftrag {
+    quint64 nummer = 0;
+    int seite = 0;
+    bool ausschnitt = false;
+    QSize voll;      // pixel size of the whole page at `skala`
+    QRect teil;      // the pixels rendered (a part of the page), or the whole page
+    double skala = 0;
+    quint64 stand = 0;
+    EngineAbbruch abbruch;
+};
+
+namespace {
+
+qint64 auftragsSchluessel(int seite, bool ausschnitt) { return qint64(seite) * 2 + (ausschnitt ? 1 : 0); }
+
+// Part of the view around the visible area that is rendered ahead.
+constexpr double ausschnittRand = 0.25;
+
+// A whole-page image has at most this many pixels, or twice the view's
+// when that is more: beyond, the visible part is rendered on its own. This
+// keeps pages rendered ahead cheap at high zoom.
+constexpr double vollBildPixel = 4000000;
+
+}  // namespace
+
+double PdfAnsicht::_renderSkalaFuer(const AnsichtSeite& seite, double gewuenscht) const {
+    const double s = _einstellungen.renderSkala ? _einstellungen.renderSkala(seite.breite, seite.hoehe, gewuenscht)
+                                                : ansicht_geometrie::standardRenderSkala(seite.breite, seite.hoehe,
+                                                                                         gewuenscht);
+    return (std::isfinite(s) && s > 0) ? s : gewuenscht;
+}
+
+void PdfAnsicht::_auftraegeAbbrechen(const std::function<bool(int seite, bool ausschnitt)>& welche) {
+    for (auto it = _auftraege.begin(); it != _auftraege.end();) {
+        if (welche((*it)->seite, (*it)->ausschnitt)) {
+            (*it)->abbruch.abbrechen();
+            it = _auftraege.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+int PdfAnsicht::laufendeRenders() const { return int(_auftraege.size()); }
+
+void PdfAnsicht::_rendernPlanen() {
+    if (!istBereit()) {
+        _auftraegeAbbrechen([](int, bool) { return true; });
+        return;
+    }
+    const double dpr = devicePixelRatioF();
+    const double gewuenscht = _skala * dpr;
+    const QRectF sicht = sichtbaresRechteck();
+    const QList<int> sichtbar = _seitenIn(sicht);
+    // One view above and below is rendered ahead at normal priority.
+    QList<int> nah = _seitenIn(sicht.adjusted(0, -sicht.height(), 0, sicht.height()));
+    // Visible pages nearest the view's centre first.
+    const QPointF mitte = sicht.center();
+    std::stable_sort(nah.begin(), nah.end(), [&](int a, int b) {
+        const bool va = sichtbar.contains(a), vb = sichtbar.contains(b);
+        if (va != vb)
+            return va;
+        const auto abstand = [&](int s) { return std::abs(_anordnung.rechtecke[s - 1].center().y() - mitte.y()); };
+        return abstand(a) < abstand(b);
+    });
+
+    QSet<qint64> gewollt;
+    const QList<AnsichtSeite>& seiten = _dokument->seiten();
+    for (int nummer : nah) {
+        const AnsichtSeite& seite = seiten[nummer - 1];
+        const QRectF r = _anordnung.rechtecke[nummer - 1];
+        const bool istSichtbar = sichtbar.contains(nummer);
+        const EnginePrioritaet prioritaet = istSichtbar ? EnginePrioritaet::Hoch : EnginePrioritaet::Normal;
+
+        // The whole page, at most at the scale the rule allows.
+        const double pixelGrenze = std::max(vollBildPixel, 2.0 * width() * height() * dpr * dpr);
+        const double skala = std::min(_renderSkalaFuer(seite, gewuenscht),
+                                      std::sqrt(pixelGrenze / std::max(1.0, r.width() * r.height())));
+        const QSize voll(std::max(1, int(std::lround(r.width() * skala))),
+                         std::max(1, int(std::lround(r.height() * skala))));
+        const SeitenBild* bild = _bilder->ansehen(nummer, false);
+        const bool passt = bild && bild->bild.size() == voll && bild->stand == _bildStand;
+        const qint64 vollSchluessel = auftragsSchluessel(nummer, false);
+        if (!passt) {
+            auto laufend = _auftraege.constFind(vollSchluessel);
+            const bool gleich = laufend != _auftraege.constEnd() && (*laufend)->voll == voll &&
+                                (*laufend)->stand == _bildStand;
+            if (gleich || (_zoomLaeuft && bild && laufend != _auftraege.constEnd())) {
+                gewollt.insert(vollSchluessel);  // keep what is under way
+            } else if (!_zoomLaeuft || !bild) {
+                _auftragStarten(nummer, false, voll, QRect(QPoint(0, 0), voll), skala, prioritaet);
+                gewollt.insert(vollSchluessel);
+            }
+        }
+
+        // Beyond the rule's scale: the visible part at the full scale. A
+        // part left from a higher zoom goes once the zoom has settled.
+        if (gewuenscht <= skala * 1.01 && !_zoomLaeuft)
+            _bilder->ausschnittEntfernen(nummer);
+        if (!istSichtbar || gewuenscht <= skala * 1.01)
+            continue;
+        const qint64 teilSchluessel = auftragsSchluessel(nummer, true);
+        const QSize gross(std::max(1, int(std::lround(r.width() * gewuenscht))),
+                          std::max(1, int(std::lround(r.height() * gewuenscht))));
+        const QRectF sichtbarerTeil = r.intersected(sicht).translated(-r.topLeft());
+        const SeitenBild* teilBild = _bilder->ansehen(nummer, true);
+        const bool deckt = teilBild && std::abs(teilBild->skala - gewuenscht) < 1e-9 &&
+                           teilBild->stand == _bildStand && teilBild->teil.contains(sichtbarerTeil);
+        if (deckt)
+            continue;
+        auto laufend = _auftraege.constFind(teilSchluessel);
+        if (laufend != _auftraege.constEnd() && std::abs((*laufend)->skala - gewuenscht) < 1e-9 &&
+            (*laufend)->stand == _bildStand &&
+            QRectF((*laufend)->teil).contains(QRectF(sichtbarerTeil.topLeft() * gewuenscht,
+                                                     sichtbarerTeil.size() * gewuenscht))) {
+            gewollt.insert(teilSchluessel);
+            continue;
+        }
+        if (_zoomLaeuft)
+            continue;
+        const QRectF mitRand = r.intersected(sicht.adjusted(-sicht.width() * ausschnittRand,
+                                                            -sicht.height() * ausschnittRand,
+                                                            sicht.width() * ausschnittRand,
+                                                            sicht.height() * ausschnittRand))
+                                   .translated(-r.topLeft());
+        const QRect pixel = QRectF(mitRand.topLeft() * gewuenscht, mitRand.size() * gewuenscht)
+                                .toAlignedRect()
+                                .intersected(QRect(QPoint(0, 0), gross));
+        if (pixel.isEmpty())
+            continue;
+        _auftragStarten(nummer, true, gross, pixel, gewuenscht, EnginePrioritaet::Hoch);
+        gewollt.insert(teilSchluessel);
+    }
+    _auftraegeAbbrechen([&](int seite, bool ausschnitt) {
+        return !gewollt.contains(auftragsSchluessel(seite, ausschnitt));
+    });
+}
+
+void PdfAnsicht::_auftragStarten(int seite, bool ausschnitt, const QSize& voll, const QRect& teil, double skala,
+                                 EnginePrioritaet prioritaet) {
+    const qint64 schluessel = auftragsSchluessel(seite, ausschnitt);
+    if (auto alt = _auftraege.find(schluessel); alt != _auftraege.end()) {
+        (*alt)->abbruch.abbrechen();
+        _auftraege.erase(alt);
+    }
+    auto auftrag = std::make_shared<Auftrag>();
+    auftrag->nummer = ++_auftragNummer;
+    auftrag->seite = seite;
+    auftrag->ausschnitt = ausschnitt;
+    auftrag->voll = voll;
+    auftrag->teil = teil;
+    auftrag->skala = skala;
+    auftrag->stand = _bildStand;
+    _auftraege.insert(schluessel, auftrag);
+
+    SeitenRenderAnfrage anfrage;
+    anfrage.seite = seite;
+    anfrage.breite = voll.width();
+    anfrage.hoehe = voll.height();
+    anfrage.ausschnitt = ausschnitt ? teil : QRect();
+    anfrage.mitAnmerkungen = _einstellungen.anmerkungenZeichnen;
+    anfrage.farbFilter = _einstellungen.farbFilter;
+    anfrage.prioritaet = prioritaet;
+    anfrage.abbruch = auftrag->abbruch;
+    const std::weak_ptr<AnsichtDokument> dokument = _dokument;
+    ansicht_intern::wennFertig(this, _dokument->seiteRendern(anfrage), [this, auftrag, dokument](QFuture<QImage> f) {
+        const qint64 schluessel = auftragsSchluessel(auftrag->seite, auftrag->ausschnitt);
+        auto it = _auftraege.find(schluessel);
+        const bool aktuell = it != _auftraege.end() && *it == auftrag;
+        if (aktuell)
+            _auftraege.erase(it);
+        if (dokument.lock() != _dokument || f.resultCount() == 0)
+            return;  // another document, cancelled, or failed
+        QImage bild;
+        try {
+            bild = f.result();
+        } catch (const std::exception&) {
+            return;
+        }
+        if (bild.isNull())
+            return;
+        // An outdated render is still better than the page colour.
+        if (!aktuell && _bilder->ansehen(auftrag->seite, auftrag->ausschnitt))
+            return;
+        SeitenBild eintrag;
+        eintrag.bild = std::move(bild);
+        eintrag.skala = auftrag->skala;
+        eintrag.teil = QRectF(QPointF(auftrag->teil.topLeft()) / auftrag->skala,
+                              QSizeF(auftrag->teil.size()) / auftrag->skala);
+        eintrag.stand = auftrag->stand;
+        // Visible pages keep their images before the pages around them.
+        const QList<int> sichtbar = _seitenIn(sichtbaresRechteck());
+        _bilder->ablegen(auftrag->seite, auftrag->ausschnitt, std::move(eintrag),
+                         QSet<int>(sichtbar.begin(), sichtbar.end()));
+        if (!_bilder->ansehen(auftrag->seite, auftrag->ausschnitt))
+            return;  // no room beside the visible pages
+        update(seitenRechteckLokal(auftrag->seite).toAlignedRect().adjusted(-8, -8, 8, 8));
+        emit bildEingetroffen(auftrag->seite);
+    });
+}
+
+// ---- painting ----------------------------------------------------------------------
+
+void PdfAnsicht::paintEvent(QPaintEvent* ereignis) {
+    QPainter maler(this);
+    maler.fillRect(ereignis->rect(), _einstellungen.hintergrund);
+    if (!_dokument || !istBereit())
+        return;
+    const QRectF sicht = sichtbaresRechteck();
+    const QRectF bereich = QRectF(ereignis->rect());
+    for (int nummer : _seitenIn(sicht)) {
+        const QRectF lokal = seitenRechteckLokal(nummer);
+        if (!lokal.adjusted(-8, -8, 8, 8).intersects(bereich))
+            continue;
+        _seiteMalen(maler, _dokument->seiten()[nummer - 1], lokal);
+    }
+}
+
+void PdfAnsicht::_schattenMalen(QPainter& maler, const QRectF& rechteck) {
+    const QColor farbe = _einstellungen.schattenFarbe;
+    if (farbe.alpha() == 0)
+        return;
+    // The blur as a few stacked rectangles: together they reach the
+    // shadow's colour in the middle and fade over the blur width.
+    const int stufen = std::max(1, int(std::ceil(_einstellungen.schattenUnschaerfe)));
+    const double alpha = 1.0 - std::pow(1.0 - farbe.alphaF(), 1.0 / stufen);
+    QColor schicht = farbe;
+    schicht.setAlphaF(float(alpha));
+    const QRectF basis = rechteck.translated(_einstellungen.schattenVersatz)
+                             .adjusted(-_einstellungen.schattenAusdehnung, -_einstellungen.schattenAusdehnung,
+                                       _einstellungen.schattenAusdehnung, _einstellungen.schattenAusdehnung);
+    maler.save();
+    maler.setPen(Qt::NoPen);
+    maler.setBrush(schicht);
+    maler.setRenderHint(QPainter::Antialiasing, true);
+    for (int i = 0; i < stufen; ++i) {
+        const double d = _einstellungen.schattenUnschaerfe * (double(i) / stufen - 0.5);
+        maler.drawRoundedRect(basis.adjusted(-d, -d, d, d), 2, 2);
+    }
+    maler.restore();
+}
+
+void PdfAnsicht::_seiteMalen(QPainter& maler, const AnsichtSeite& seite, const QRectF& lokal) {
+    _schattenMalen(maler, lokal);
+    for (const SeitenMaler& m : _einstellungen.hintergrundMaler) {
+        maler.save();
+        m(maler, lokal, seite);
+        maler.restore();
+    }
+    const SeitenBild* voll = _bilder->holen(seite.nummer, false);
+    if (!voll && !_dokument->backgroundOverride()) {
+        QColor farbe = _einstellungen.seitenFarbe;
+        if (_einstellungen.farbFilter)
+            farbe = QColor::fromRgba(ansicht_geometrie::farbeGefiltert(farbe.rgba(), *_einstellungen.farbFilter));
+        maler.fillRect(lokal, farbe);
+    }
+    const double dpr = devicePixelRatioF();
+    if (voll) {
+        const QSizeF ziel = lokal.size() * dpr;
+        if (std::abs(voll->bild.width() - ziel.width()) < 1.0 && std::abs(voll->bild.height() - ziel.height()) < 1.0) {
+            // The settled case: pixel for pixel, on whole pixels.
+            maler.drawImage(QRectF(QPointF(std::round(lokal.x() * dpr) / dpr, std::round(lokal.y() * dpr) / dpr),
+                                   QSizeF(voll->bild.size()) / dpr),
+                            voll->bild);
+        } else {
+            maler.save();
+            maler.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            maler.drawImage(lokal, voll->bild);
+            maler.restore();
+        }
+    }
+    // The sharper part, unless it would be shrunk by more than half (thin
+    // lines would vanish; the whole page is good enough then).
+    const SeitenBild* teil = _bilder->holen(seite.nummer, true);
+    if (teil && (!voll || teil->skala > voll->skala) && teil->skala <= 2 * _skala * dpr) {
+        const QRectF ziel(lokal.topLeft() + teil->teil.topLeft() * _skala, teil->teil.size() * _skala);
+        maler.save();
+        maler.setClipRect(lokal);
+        const bool gleich = std::abs(teil->skala - _skala * dpr) < 1e-9;
+        maler.setRenderHint(QPainter::SmoothPixmapTransform, !gleich);
+        maler.drawImage(ziel, teil->bild);
+        maler.restore();
+    }
+    _auswahlMalen(maler, seite, lokal);
+    if (_schwebeLink && _schwebeLink->seite == seite.nummer) {
+        QColor blau = QColor::fromRgba(0xFF2196F3);
+        blau.setAlphaF(0.12f);
+        for (const PdfRechteck& r : _schwebeLink->rechtecke)
+            maler.fillRect(ansicht_geometrie::seitenRechteckInRechteck(seite, r, lokal), blau);
+    }
+    for (const SeitenMaler& m : _einstellungen.seitenMaler) {
+        maler.save();
+        m(maler, lokal, seite);
+        maler.restore();
+    }
+}
+
+}  // namespace velmor

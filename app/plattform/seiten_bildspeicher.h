@@ -1,0 +1,63 @@
+#pragma once
+// The viewer's page images within a byte limit: per page a whole-page
+// image and one image of a part of the page (rendered beyond the scale a
+// whole page may have). Beyond the limit, least recently used images of
+// unprotected pages (those not visible) go first, then the new image
+// itself when its page is not protected, then protected images; the new
+// image of a protected page is never evicted, so a limit smaller than one
+// image still shows that image.
+
+#include <QHash>
+#include <QImage>
+#include <QRectF>
+#include <QSet>
+#include <list>
+#include <optional>
+
+namespace velmor {
+
+struct SeitenBild {
+    QImage bild;
+    double skala = 0;      // pixels per point (device pixels)
+    QRectF teil;           // the part of the page shown, in page units (display, top-left origin)
+    quint64 stand = 0;     // the viewer's image state it was rendered for
+
+    qint64 bytes() const { return bild.sizeInBytes(); }
+};
+
+class SeitenBildSpeicher {
+public:
+    explicit SeitenBildSpeicher(qint64 grenze) : _grenze(grenze) {}
+
+    void setzeGrenze(qint64 grenze);
+    qint64 grenze() const { return _grenze; }
+    qint64 belegt() const { return _belegt; }
+
+    // Stores the image of (page, part?) and evicts beyond the limit.
+    void ablegen(int seite, bool ausschnitt, SeitenBild bild, const QSet<int>& geschuetzt = {});
+    // The image, marked as just used; null when there is none.
+    const SeitenBild* holen(int seite, bool ausschnitt);
+    // Without marking it used.
+    const SeitenBild* ansehen(int seite, bool ausschnitt) const;
+    void entfernen(int seite);
+    void ausschnittEntfernen(int seite) { _entfernen(schluessel(seite, true)); }
+    void leeren();
+    QList<int> seiten() const;
+
+private:
+    using Schluessel = qint64;
+    static Schluessel schluessel(int seite, bool ausschnitt) { return qint64(seite) * 2 + (ausschnitt ? 1 : 0); }
+    struct Eintrag {
+        SeitenBild bild;
+        std::list<Schluessel>::iterator lage;
+    };
+    void _raeumen(Schluessel neu, const QSet<int>& geschuetzt);
+    void _entfernen(Schluessel s);
+
+    qint64 _grenze;
+    qint64 _belegt = 0;
+    QHash<Schluessel, Eintrag> _eintraege;
+    std::list<Schluessel> _reihe;  // oldest use first
+};
+
+}  // namespace velmor

@@ -1,0 +1,343 @@
+// The viewer's document: opening with passwords, measuring, the changes to
+// the engine adapter (relevant annotations, pages with annotations, held
+// pages, background override), texts, links, temporary documents.
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/testhilfe.h"
+#include "plattform/ansicht_dokument.h"
+#include "plattform/ansicht_engine.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+std::shared_ptr<AnsichtDokument> oeffnen(const QByteArray& pdf, KennwortGeber kennwoerter = {}) {
+    return test::warteAuf(AnsichtDokument::oeffnen(pdf, QStringLiteral("test:") + QString::number(pdf.size()),
+                                                   std::move(kennwoerter)));
+}
+
+QByteArray link(const QByteArray& rest = {}) { return "<< /Type /Annot /Subtype /Link /Rect [10 10 50 50] " + rest + " >>"; }
+
+// Pages: three plain links; a link and a popup; one link written by the
+// system; nothing; a square.
+QByteArray anmerkungsSeiten() {
+    QList<test::TestSeite> seiten(5);
+    seiten[0].zusatz = "/Annots [" + link() + " " + link() + " " + link() + "]";
+    seiten[1].zusatz = "/Annots [" + link() + " << /Type /Annot /Subtype /Popup /Rect [0 0 10 10] >>]";
+    seiten[2].zusatz = "/Annots [" + link("/VelmorDaten (x)") + "]";
+    seiten[4].zusatz = "/Annots [<< /Type /Annot /Subtype /Square /Rect [20 20 80 80] >>]";
+    return test::pdfAusSeiten(seiten);
+}
+
+QList<QPair<qint64, int>> gehalten() {
+    return test::imEngine([] { return ansicht_engine::_gehalteneSeiten(); });
+}
+
+void rendern(AnsichtDokument& d, int seite) {
+    SeitenRenderAnfrage a;
+    a.seite = seite;
+    a.breite = 60;
+    a.hoehe = 84;
+    ASSERT_FALSE(test::warteAuf(d.seiteRendern(a)).isNull());
+}
+
+}  // namespace
+
+TEST(AnsichtDokument, MisstJedeSeiteMitDrehungUndUrsprung) {
+    auto d = oeffnen(test::pdfMitDrehungen());
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(test::warteBis([&] { return d->allesGemessen(); }));
+    ASSERT_EQ(d->seitenAnzahl(), 5);
+    struct Erwartet {
+        double breite, hoehe;
+        int drehung;
+        PdfPunkt ursprung;
+    };
+    const Erwartet erwartet[] = {{600, 400, 0, {0, 0}},
+                                 {400, 600, 1, {0, 0}},
+                                 {600, 400, 2, {0, 0}},
+                                 {400, 600, 3, {0, 0}},
+                                 {400, 340, 0, {100, 50}}};
+    for (int i = 0; i < 5; ++i) {
+        const AnsichtSeite& s = d->seiten()[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.nummer, i + 1);
+        EXPECT_DOUBLE_EQ(s.breite, erwartet[i].breite);
+        EXPECT_DOUBLE_EQ(s.hoehe, erwartet[i].hoehe);
+        EXPECT_EQ(s.drehung, erwartet[i].drehung);
+        EXPECT_EQ(s.ursprung, erwartet[i].ursprung);
+        EXPECT_TRUE(s.geladen);
+    }
+    EXPECT_TRUE(d->kopierenErlaubt());
+}
+
+TEST(AnsichtDokument, GrossesDokumentWirdImHintergrundFertigGemessen) {
+    auto d = oeffnen(test::pdfMitZeichnungen(600));
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->seitenAnzahl(), 600);
+    // Every page is sized from the start; the pages are measured later.
+    for (const AnsichtSeite& s : d->seiten())
+        ASSERT_DOUBLE_EQ(s.breite, 595);
+    if (!d->allesGemessen()) {
+        EXPECT_FALSE(d->annotatedPages().has_value());
+    }
+    ASSERT_TRUE(test::warteBis([&] { return d->allesGemessen(); }));
+    ASSERT_TRUE(d->annotatedPages().has_value());
+    EXPECT_TRUE(d->annotatedPages()->isEmpty());
+    EXPECT_TRUE(std::all_of(d->seiten().begin(), d->seiten().end(), [](const AnsichtSeite& s) { return s.geladen; }));
+}
+
+TEST(AnsichtDokument, ZaehltRelevanteAnmerkungenUndMerktSeitenMitAnmerkungen) {
+    auto d = oeffnen(anmerkungsSeiten());
+    ASSERT_TRUE(test::warteBis([&] { return d->allesGemessen(); }));
+    QList<int> zahlen;
+    for (const AnsichtSeite& s : d->seiten())
+        zahlen << s.annots;
+    EXPECT_EQ(zahlen, (QList<int>{0, 1, 1, 0, 1}));
+    EXPECT_EQ(d->annotatedPages(), (QSet<int>{1, 2, 4}));
+
+    // The annotation reader removes the only relevant annotation of the
+    // fifth page; reloading it takes the page out of the set.
+    test::warteAuf(d->mitHandle([](FPDF_DOCUMENT dok) {
+        EngineSeite seite(dok, 4);
+        pdfium::_pdfiumLaden().FPDFPage_RemoveAnnot(seite.get(), 0);
+    }));
+    QSignalSpy status(d.get(), &AnsichtDokument::seitenStatusGeaendert);
+    test::warteAuf(d->seitenNeuLaden({5}));
+    EXPECT_EQ(d->seiten()[4].annots, 0);
+    EXPECT_EQ(d->annotatedPages(), (QSet<int>{1, 2}));
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_EQ(status[0][0].value<QList<int>>(), QList<int>{5});
+}
+
+TEST(AnsichtDokument, GehalteneSeitenHoechstensDreiAelteZuerstGeschlossen) {
+    auto a = oeffnen(test::pdfMitSeiten({"A1", "A2", "A3", "A4"}));
+    auto b = oeffnen(test::pdfMitSeiten({"B1", "B2", "B3"}));
+    a->setzeKeepPageLoaded(true);
+    b->setzeKeepPageLoaded(true);
+    const qint64 ha = a->nativerHandle(), hb = b->nativerHandle();
+    using P = QPair<qint64, int>;
+
+    for (int s : {1, 2, 3})
+        rendern(*a, s);
+    EXPECT_EQ(gehalten(), (QList<P>{{ha, 0}, {ha, 1}, {ha, 2}}));
+    rendern(*a, 1);  // page 1 is now the newest
+    EXPECT_EQ(gehalten(), (QList<P>{{ha, 1}, {ha, 2}, {ha, 0}}));
+    rendern(*a, 4);  // closes page 2
+    EXPECT_EQ(gehalten(), (QList<P>{{ha, 2}, {ha, 0}, {ha, 3}}));
+
+    rendern(*b, 1);
+    rendern(*b, 2);
+    EXPECT_EQ(gehalten(), (QList<P>{{ha, 3}, {hb, 0}, {hb, 1}}));
+
+    // Closing B closes B's held pages and leaves A's.
+    b->schliessen();
+    test::imEngine([] {});
+    EXPECT_EQ(gehalten(), (QList<P>{{ha, 3}}));
+
+    // Without the flag nothing is held.
+    a->setzeKeepPageLoaded(false);
+    rendern(*a, 2);
+    EXPECT_EQ(gehalten(), (QList<P>{{ha, 3}}));
+    a.reset();
+    test::imEngine([] {});
+    EXPECT_TRUE(gehalten().isEmpty());
+}
+
+TEST(AnsichtDokument, HintergrundUeberschreibungGewinntUeberDieFarbeDesAufrufs) {
+    auto d = oeffnen(test::pdfMitSeiten({"x"}));
+    SeitenRenderAnfrage a;
+    a.seite = 1;
+    a.breite = 40;
+    a.hoehe = 56;
+    const auto ecke = [&](const SeitenRenderAnfrage& anfrage) {
+        return test::warteAuf(d->seiteRendern(anfrage)).convertToFormat(QImage::Format_ARGB32).pixel(1, 1);
+    };
+    EXPECT_EQ(ecke(a), 0xFFFFFFFFu);  // neither override nor colour: opaque white
+    a.hintergrund = 0xFF00FF00;
+    EXPECT_EQ(ecke(a), 0xFF00FF00u);
+    a.hintergrund = 0xFFFFFFFF;
+    d->setzeBackgroundOverride(0);
+    EXPECT_EQ(qAlpha(ecke(a)), 0);
+    d->setzeBackgroundOverride(std::nullopt);
+    EXPECT_EQ(ecke(a), 0xFFFFFFFFu);
+}
+
+TEST(AnsichtDokument, AnmerkungenNurWennGewuenschtUndVerworfeneRendersHoerenAuf) {
+    QList<test::TestSeite> seiten(1);
+    seiten[0].zusatz = "/Annots [<< /Type /Annot /Subtype /Square /Rect [100 100 300 300] /C [1 0 0] "
+                       "/BS << /W 10 >> >>]";
+    // A heavy page: ten thousand path segments.
+    QByteArray pfad = "0 0 1 RG 0.2 w 10 10 m\n";
+    for (int i = 0; i < 10000; ++i)
+        pfad += QByteArray::number(10 + (i * 37) % 570) + " " + QByteArray::number(10 + (i * 53) % 820) + " l\n";
+    seiten << test::TestSeite{595, 842, 0, pfad + "S\n", {}};
+    auto d = oeffnen(test::pdfAusSeiten(seiten));
+    SeitenRenderAnfrage a;
+    a.seite = 1;
+    a.breite = 595;
+    a.hoehe = 842;
+    // The square's border, 100 pt from the left, 100 pt from the bottom.
+    const QPoint rand(100, 842 - 200);
+    EXPECT_EQ(qRed(test::warteAuf(d->seiteRendern(a)).pixel(rand)), 255);
+    EXPECT_LT(qGreen(test::warteAuf(d->seiteRendern(a)).pixel(rand)), 80);
+    a.mitAnmerkungen = false;
+    EXPECT_EQ(test::warteAuf(d->seiteRendern(a)).pixel(rand), 0xFFFFFFFFu);
+
+    // A render whose job is dropped while it runs stops and gives nothing.
+    const qint64 handle = d->nativerHandle();
+    EngineAbbruch abbruch;
+    const QImage gestoppt = test::warteAuf(EngineArbeiter::instanz().ausfuehren(
+        [handle, abbruch] {
+            abbruch.abbrechen();  // as if the page left the view just now
+            ansicht_engine::RenderAuftrag r;
+            r.handle = handle;
+            r.index = 1;
+            r.vollBreite = 1240;
+            r.vollHoehe = 1754;
+            return ansicht_engine::rendern(r);
+        },
+        {EnginePrioritaet::Hoch, abbruch}));
+    EXPECT_TRUE(gestoppt.isNull());
+    a.seite = 2;
+    EXPECT_FALSE(test::warteAuf(d->seiteRendern(a)).isNull());
+}
+
+TEST(AnsichtDokument, KennwortGeberWirdGefragtBisEinKennwortPasst) {
+    const auto verschluesselt = test::verschluesselt(test::pdfMitSeiten({"Geheim"}), QStringLiteral("richtig"),
+                                                     QStringLiteral("besitzer"));
+    ASSERT_TRUE(verschluesselt) << "qpdf fehlt oder scheiterte";
+
+    // Candidates in order: the wrong one first.
+    QStringList gefragt;
+    QStringList kandidaten = {QStringLiteral("falsch"), QStringLiteral("richtig")};
+    auto d = oeffnen(*verschluesselt, [&]() -> std::optional<QString> {
+        if (kandidaten.isEmpty())
+            return std::nullopt;
+        gefragt << kandidaten.first();
+        return kandidaten.takeFirst();
+    });
+    ASSERT_TRUE(d);
+    EXPECT_EQ(gefragt, (QStringList{"falsch", "richtig"}));
+    EXPECT_EQ(d->seitenAnzahl(), 1);
+
+    // Its bytes without security open without a password.
+    const QByteArray offen = test::warteAuf(d->alsBytesOhneSchutz());
+    EXPECT_EQ(oeffnen(offen)->seitenAnzahl(), 1);
+
+    // No fitting candidate: the engine's message.
+    int fragen = 0;
+    const QString meldung = test::engineFehlerText([&] {
+        oeffnen(*verschluesselt, [&]() -> std::optional<QString> {
+            return ++fragen <= 2 ? std::optional<QString>(QStringLiteral("falsch")) : std::nullopt;
+        });
+    });
+    EXPECT_EQ(meldung, EngineArbeiter::passwortMeldung());
+    EXPECT_EQ(fragen, 3);
+
+    // A document without a password never asks.
+    bool unverschluesseltGefragt = false;
+    oeffnen(test::pdfMitSeiten({"offen"}), [&]() -> std::optional<QString> {
+        unverschluesseltGefragt = true;
+        return std::nullopt;
+    });
+    EXPECT_FALSE(unverschluesseltGefragt);
+}
+
+TEST(AnsichtDokument, NachDemSchliessenScheitertJederJobMitZustandsfehler) {
+    auto d = oeffnen(test::pdfMitSeiten({"x"}));
+    const qint64 handle = d->nativerHandle();
+    EXPECT_NO_THROW(test::warteAuf(d->mitHandle([](FPDF_DOCUMENT) { return 1; })));
+    d->schliessen();
+    EXPECT_TRUE(d->istGeschlossen());
+    EXPECT_EQ(test::engineFehlerText([&] { test::warteAuf(d->mitHandle([](FPDF_DOCUMENT) { return 1; })); }),
+              EngineArbeiter::geschlossenMeldung());
+    EXPECT_EQ(test::engineFehlerText([&] {
+                  test::warteAuf(EngineArbeiter::instanz().mitDokument(handle, [](FPDF_DOCUMENT) { return 1; }));
+              }),
+              EngineArbeiter::geschlossenMeldung());
+}
+
+TEST(AnsichtDokument, TemporaereDokumenteWerdenAufJedemWegGeschlossen) {
+    const QString name = AnsichtDokument::temporaererName(QStringLiteral("druck"));
+    EXPECT_TRUE(name.startsWith(QStringLiteral("druck:")));
+    EXPECT_GT(name.mid(6).toLongLong(), 0);
+
+    auto handle = std::make_shared<std::atomic<qint64>>(0);
+    // Success: the work's result; the document is closed afterwards.
+    const int seiten = test::warteAuf(AnsichtDokument::mitTemporaerem(
+        test::pdfMitSeiten({"a", "b"}), name, [](FPDF_DOCUMENT d) { return pdfium::_pdfiumLaden().FPDF_GetPageCount(d); }));
+    EXPECT_EQ(seiten, 2);
+
+    // The work fails: its failure, and the document is closed.
+    const QString fehler = test::engineFehlerText([&] {
+        test::warteAuf(AnsichtDokument::mitTemporaerem(test::pdfMitSeiten({"a"}), name, [handle](FPDF_DOCUMENT d) -> int {
+            (void)d;
+            throw ZustandsFehler(QStringLiteral("Arbeit scheitert"));
+        }));
+    });
+    EXPECT_EQ(fehler, "Arbeit scheitert");
+
+    // The document is closed after the work: a job on its handle fails.
+    const qint64 h = test::warteAuf(AnsichtDokument::mitTemporaerem(
+        test::pdfMitSeiten({"a"}), name, [](FPDF_DOCUMENT d) {
+            // The handle of the document this job runs on.
+            for (qint64 k = 1; k < 100000; ++k)
+                if (EngineArbeiter::instanz().istOffen(k) && EngineArbeiter::dokument(k) == d)
+                    return k;
+            return qint64(0);
+        }));
+    ASSERT_GT(h, 0);
+    test::warteBis([&] { return !EngineArbeiter::instanz().istOffen(h); });
+    EXPECT_FALSE(EngineArbeiter::instanz().istOffen(h));
+
+    // Bytes that do not open: the opening's failure.
+    EXPECT_EQ(test::engineFehlerText([&] {
+                  test::warteAuf(AnsichtDokument::mitTemporaerem(QByteArray("kein pdf"), name,
+                                                                 [](FPDF_DOCUMENT) { return 0; }));
+              }),
+              EngineArbeiter::ladeMeldung());
+}
+
+TEST(AnsichtDokument, TextMitEinerBoxJeZeichenImSeitenraum) {
+    auto d = oeffnen(test::pdfMitDrehungen());
+    for (int seite : {1, 2, 5}) {
+        SCOPED_TRACE(seite);
+        const SeitenText t = test::warteAuf(d->seitenText(seite));
+        EXPECT_EQ(t.seite, seite);
+        ASSERT_EQ(t.text.trimmed(), QStringLiteral("Hallo"));
+        ASSERT_EQ(t.zeichenBoxen.size(), t.text.size());
+        // "H" at (50, 300) from the origin, 20 pt Helvetica, on every page:
+        // page space does not turn with /Rotate and starts at the crop box.
+        const PdfRechteck& h = t.zeichenBoxen[t.text.indexOf(u'H')];
+        EXPECT_NEAR(h.links, 50, 1.5);
+        EXPECT_GT(h.rechts, h.links + 8);
+        EXPECT_LT(h.unten, 300);
+        EXPECT_GT(h.oben, 312);
+        EXPECT_LT(h.oben, 325);
+    }
+    EXPECT_TRUE(d->seitenTextFalls(1).has_value());
+}
+
+TEST(AnsichtDokument, LinksMitZielAdresseUndErkannteWebadressen) {
+    QList<test::TestSeite> seiten(2);
+    seiten[0].inhalt = test::textInhalt(QStringLiteral("Siehe https://velmor.example/hilfe bitte"), 72, 700);
+    seiten[0].zusatz = "/Annots [<< /Type /Annot /Subtype /Link /Rect [72 500 172 520] /Dest [6 0 R /XYZ 72 400 2] >> "
+                       "<< /Type /Annot /Subtype /Link /Rect [72 450 172 470] /A << /S /URI /URI (https://example.org/a) >> >>]";
+    auto d = oeffnen(test::pdfAusSeiten(seiten));
+    const QList<PdfLink> links = test::warteAuf(d->seitenLinks(1));
+    ASSERT_EQ(links.size(), 3);
+    EXPECT_EQ(links[0].seite, 1);
+    ASSERT_TRUE(links[0].ziel);
+    EXPECT_EQ(*links[0].ziel, (LinkZiel{2, 72.0, 400.0, 2.0}));
+    EXPECT_EQ(links[0].rechtecke, (QList<PdfRechteck>{{72, 500, 172, 520}}));
+    EXPECT_FALSE(links[1].ziel);
+    EXPECT_EQ(links[1].uri, "https://example.org/a");
+    EXPECT_TRUE(links[2].webAdresse);
+    EXPECT_EQ(links[2].uri, "https://velmor.example/hilfe");
+    ASSERT_FALSE(links[2].rechtecke.isEmpty());
+    EXPECT_NEAR(links[2].rechtecke[0].unten, 700, 4);
+}
