@@ -15,9 +15,14 @@ std::optional<QByteArray> tonLesen(const PdfObjekte& objekte, const PdfDict& anm
     const auto dict = objekte.dict(PdfWert(*ton->verweis()));
     if (!dict || !objekte.istStrom(nummer))
         return std::nullopt;
-    const auto daten = objekte.stromDaten(nummer, maxTonStrom);
+    auto daten = objekte.stromDaten(nummer, maxTonStrom);
     if (!daten)
         return std::nullopt;
+    // Unfiltered data is handed over up to "endstream"; its /Length leaves
+    // out the line end before it, which would else be one more sample.
+    const PdfWert* laenge = dict->enthaelt("/Filter") ? nullptr : dict->wert("/Length");
+    if (const auto n = laenge ? objekte.zahl(*laenge) : std::nullopt; n && *n >= 0 && *n < daten->size())
+        daten->truncate(static_cast<qsizetype>(*n));
     const auto tonDaten = ausPdfTon(*dict, *daten);
     if (!tonDaten)
         return std::nullopt;
