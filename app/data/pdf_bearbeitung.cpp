@@ -143,19 +143,15 @@ void PdfBearbeitung::_setzen(const QList<SeitenEintragPtr>& eintraege) {
     emit geaendert();
 }
 
-void PdfBearbeitung::rueckgaengig() {
-    if (_rueckgaengig.isEmpty())
-        return;
-    _wiederholen.append(_eintraege);
-    _eintraege = _rueckgaengig.takeLast();
-    emit geaendert();
-}
+void PdfBearbeitung::rueckgaengig() { _schrittNehmen(_rueckgaengig, _wiederholen); }
 
-void PdfBearbeitung::wiederholen() {
-    if (_wiederholen.isEmpty())
+void PdfBearbeitung::wiederholen() { _schrittNehmen(_wiederholen, _rueckgaengig); }
+
+void PdfBearbeitung::_schrittNehmen(QList<Seitenliste>& von, QList<Seitenliste>& nach) {
+    if (von.isEmpty())
         return;
-    _rueckgaengig.append(_eintraege);
-    _eintraege = _wiederholen.takeLast();
+    nach.append(_eintraege);
+    _eintraege = von.takeLast();
     emit geaendert();
 }
 

@@ -371,6 +371,8 @@ signals:
 private:
     PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::optional<QString> pfad);
 
+    // The top of `von` becomes the current list, which goes onto `nach`.
+    void _schrittNehmen(QList<Seitenliste>& von, QList<Seitenliste>& nach);
     // The entry at the index; BereichsFehler outside the page list.
     const SeitenEintragPtr& _eintrag(int seite) const;
     // A copy of the current list with the entry at the index replaced.

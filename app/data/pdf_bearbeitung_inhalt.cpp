@@ -26,6 +26,18 @@ bool alleLeer(const QMap<int, QList<T>>& karte) {
     return std::all_of(karte.begin(), karte.end(), [](const QList<T>& liste) { return liste.isEmpty(); });
 }
 
+// The page list with the items of each key appended to that page through
+// `anhaengen(entry, items)`; keys outside the list are ignored, and so are
+// empty lists unless `auchLeere`.
+template <typename T, typename Anhaengen>
+QList<SeitenEintragPtr> angehaengt(QList<SeitenEintragPtr> liste, const QMap<int, QList<T>>& karte,
+                                   Anhaengen anhaengen, bool auchLeere = false) {
+    for (auto it = karte.begin(); it != karte.end(); ++it)
+        if (it.key() >= 0 && it.key() < liste.size() && (auchLeere || !it.value().isEmpty()))
+            liste[it.key()] = anhaengen(*liste[it.key()], it.value());
+    return liste;
+}
+
 }  // namespace
 
 void PdfBearbeitung::_anmerkungenAendern(int seite, const QList<AnmerkungPtr>& anmerkungen) {
@@ -47,14 +59,9 @@ void PdfBearbeitung::anmerkungHinzufuegen(int seite, AnmerkungPtr anmerkung) {
 void PdfBearbeitung::anmerkungenHinzufuegen(const QMap<int, QList<AnmerkungPtr>>& anmerkungen) {
     if (alleLeer(anmerkungen))
         return;
-    QList<SeitenEintragPtr> liste = eintraege();
-    for (auto it = anmerkungen.begin(); it != anmerkungen.end(); ++it) {
-        if (it.key() < 0 || it.key() >= liste.size() || it.value().isEmpty())
-            continue;
-        const SeitenEintragPtr& alt = liste[it.key()];
-        liste[it.key()] = alt->_mit({.anmerkungen = alt->anmerkungen + it.value()});
-    }
-    _setzen(liste);
+    _setzen(angehaengt(eintraege(), anmerkungen, [](const SeitenEintrag& e, const QList<AnmerkungPtr>& neu) {
+        return e._mit({.anmerkungen = e.anmerkungen + neu});
+    }));
 }
 
 void PdfBearbeitung::anmerkungErsetzen(int seite, const AnmerkungPtr& alt, AnmerkungPtr neu) {
@@ -140,14 +147,11 @@ void PdfBearbeitung::feldHinzufuegen(int seite, FormFeldZeiger feld) {
 void PdfBearbeitung::felderHinzufuegen(const QMap<int, QList<FormFeldZeiger>>& felder) {
     if (felder.isEmpty())
         return;
-    QList<SeitenEintragPtr> liste = eintraege();
-    for (auto it = felder.begin(); it != felder.end(); ++it) {
-        if (it.key() < 0 || it.key() >= liste.size())
-            continue;
-        const SeitenEintragPtr& alt = liste[it.key()];
-        liste[it.key()] = alt->_mit({.felder = alt->felder + it.value()});
-    }
-    _setzen(liste);
+    // Any key rebuilds its page, even with an empty list.
+    _setzen(angehaengt(
+        eintraege(), felder,
+        [](const SeitenEintrag& e, const QList<FormFeldZeiger>& neu) { return e._mit({.felder = e.felder + neu}); },
+        true));
 }
 
 void PdfBearbeitung::feldErsetzen(int seite, const FormFeldZeiger& alt, FormFeldZeiger neu) {
@@ -194,14 +198,9 @@ void PdfBearbeitung::textAendern(int seite, TextAenderungPtr aenderung) {
 void PdfBearbeitung::textAenderungenSetzen(const QMap<int, QList<TextAenderungPtr>>& aenderungen) {
     if (alleLeer(aenderungen))
         return;
-    QList<SeitenEintragPtr> liste = eintraege();
-    for (auto it = aenderungen.begin(); it != aenderungen.end(); ++it) {
-        if (it.key() < 0 || it.key() >= liste.size() || it.value().isEmpty())
-            continue;
-        const SeitenEintragPtr& alt = liste[it.key()];
-        liste[it.key()] = alt->_mit({.texte = alt->texte + it.value()});
-    }
-    _setzen(liste);
+    _setzen(angehaengt(eintraege(), aenderungen, [](const SeitenEintrag& e, const QList<TextAenderungPtr>& neu) {
+        return e._mit({.texte = e.texte + neu});
+    }));
 }
 
 void PdfBearbeitung::seitenTextHinzufuegen(int seite, SeitenTextPtr text) {
