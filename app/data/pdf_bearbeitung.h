@@ -23,6 +23,7 @@
 // pdf_bearbeitung_felder.cpp (field values and calculation order).
 
 #include "data/anmerkung.h"
+#include "data/anmerkungen_schreiben.h"
 #include "data/dokument_werkzeuge.h"
 #include "data/formular.h"
 #include "data/formular_rechnen.h"
@@ -48,11 +49,6 @@
 #include <optional>
 
 namespace velmor {
-
-// EINLESEN-PROVISORISCH
-struct Anhang;
-using AnhangPtr = std::shared_ptr<const Anhang>;
-using Metadaten = QList<QPair<QString, QString>>;
 
 class SeitenEintrag;
 using SeitenEintragPtr = std::shared_ptr<const SeitenEintrag>;

@@ -100,7 +100,8 @@ void PdfBearbeitung::anhangHinzufuegen(AnhangPtr anhang) {
 
 void PdfBearbeitung::anhangEntfernen(const AnhangPtr& anhang) {
     // The file of a file-attachment annotation goes with its annotation.
-    // EINLESEN-PROVISORISCH: if (anhang && anhang->seite) return;
+    if (anhang && anhang->seite)
+        return;
     QList<AnhangPtr> neu;
     for (const AnhangPtr& a : std::as_const(_anhaenge))
         if (a != anhang)

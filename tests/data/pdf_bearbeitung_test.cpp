@@ -151,7 +151,7 @@ TEST(PdfBearbeitung, DokumentebeneZaehltAusserhalbVonRueckgaengig) {
     m->tabReihenfolgeSetzen("R");
     m->seitenuebergangSetzen(Seitenuebergang{"Fade", 1});
     m->rechenfolgeSetzen({"A"});
-    m->anhangHinzufuegen(nullptr);
+    m->anhangHinzufuegen(std::make_shared<const Anhang>(Anhang{.name = "a.txt"}));
     EXPECT_EQ(m->ebenenStand(), 1);
     EXPECT_EQ(m->schutzStand(), 1);
     EXPECT_EQ(m->lesehilfeStand(), 1);
@@ -183,7 +183,7 @@ TEST(PdfBearbeitung, DokumentebeneZaehltAusserhalbVonRueckgaengig) {
         [&] { m->tabReihenfolgeSetzen(std::nullopt); },
         [&] { m->seitenuebergangSetzen(std::nullopt); },
         [&] { m->rechenfolgeSetzen({}); },
-        [&] { m->anhangHinzufuegen(nullptr); },
+        [&] { m->anhangHinzufuegen(std::make_shared<const Anhang>(Anhang{.name = "a.txt"})); },
     };
     for (size_t i = 0; i < aenderungen.size(); ++i) {
         aenderungen[i]();
@@ -588,4 +588,27 @@ TEST(PdfBearbeitung, Rechenfolge) {
     kette->rueckgaengig();
     EXPECT_EQ(wertVon(*kette, 0, 2), "5");
     EXPECT_EQ(kette->feldRechenfolge(), (QStringList{"A", "B"})) << "the stored order is not undone";
+}
+
+TEST(PdfBearbeitung, AnhaengeNachIdentitaet) {
+    const auto anhang = [](const QString& name, std::optional<int> seite = {}) {
+        return std::make_shared<const Anhang>(Anhang{.name = name, .daten = "x", .seite = seite});
+    };
+    const AnhangPtr eingebettet = anhang("a.txt"), anAnmerkung = anhang("b.txt", 0);
+    auto m = modell(1, LadeErgebnis{.anhaenge = {eingebettet, anAnmerkung}});
+    const AnhangPtr neu = anhang("c.txt");
+    m->anhangHinzufuegen(neu);
+    EXPECT_EQ(m->anhaenge(), (QList<AnhangPtr>{eingebettet, anAnmerkung, neu}));
+    EXPECT_EQ(m->anhaengeStand(), 1);
+
+    m->anhangEntfernen(anAnmerkung);
+    EXPECT_EQ(m->anhaenge().size(), 3) << "the file of an annotation goes with its annotation";
+    EXPECT_EQ(m->anhaengeStand(), 1);
+    m->anhangEntfernen(anhang("a.txt"));
+    EXPECT_EQ(m->anhaenge().size(), 3) << "an equal attachment is another one";
+    EXPECT_EQ(m->anhaengeStand(), 2) << "counted although nothing was removed";
+    m->anhangEntfernen(eingebettet);
+    EXPECT_EQ(m->anhaenge(), (QList<AnhangPtr>{anAnmerkung, neu}));
+    EXPECT_EQ(m->anhaengeStand(), 3);
+    EXPECT_FALSE(m->kannRueckgaengig());
 }
