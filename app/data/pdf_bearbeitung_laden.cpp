@@ -90,6 +90,8 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
 
     bool gefragt = false;
     std::optional<QString> kennwort;
+    // A password was asked for, or the bytes hold /Encrypt.
+    bool geschuetzt = false;
     qint64 handle = 0;
     int seitenzahl = 0;
     QString engineName;
@@ -181,15 +183,15 @@ void Ladung::fragen(std::exception_ptr kennwortFehler) {
 }
 
 void Ladung::geoeffnet() {
-    engineName = QString::number(PdfBearbeitung::namensZaehler()) + u':' + name;
     // The own reader cannot read an encrypted file; it then reads a copy
     // the engine writes without the security, so that layers, scales,
     // scripts, reading aid and recordings survive the first save.
-    const bool geschuetzt = gefragt || pdf_bearbeitung::pdfVerschluesselt(daten);
+    geschuetzt = gefragt || pdf_bearbeitung::pdfVerschluesselt(daten);
     auto selbst = shared_from_this();
     const int anzahl = seitenzahl;
+    const bool kopieren = geschuetzt;
     wennFertig(EngineArbeiter::instanz().mitDokument(
-                   handle, [anzahl, geschuetzt](FPDF_DOCUMENT d) { return messen(d, anzahl, geschuetzt); }),
+                   handle, [anzahl, kopieren](FPDF_DOCUMENT d) { return messen(d, anzahl, kopieren); }),
                [selbst](QFuture<Messung> f) { selbst->sicher([&] { selbst->gemessen(nehmen(f)); }); });
 }
 
@@ -197,7 +199,7 @@ void Ladung::gemessen(Messung messung) {
     rechteBits = messung.rechteBits;
     if (messung.ohneSchutz)
         rohBytes = messung.ohneSchutz;
-    else if (!gefragt && !pdf_bearbeitung::pdfVerschluesselt(daten))
+    else if (!geschuetzt)
         rohBytes = daten;
     // The document records the bytes it can be read from, for the carry-over
     // of links and structure at save.
@@ -248,7 +250,8 @@ void Ladung::fertigLesen(QFuture<QMap<int, QList<AnmerkungPtr>>> toene) {
     wennFertig(toene, [selbst](QFuture<QMap<int, QList<AnmerkungPtr>>> t) {
         selbst->sicher([&] {
             selbst->eingelesen.anmerkungen = nehmen(t);
-            wennFertig(selbst->roh, [selbst](QFuture<RohdatenAuszug>) { selbst->sicher([&] { selbst->abschliessen(); }); });
+            wennFertig(selbst->roh,
+                       [selbst](QFuture<RohdatenAuszug>) { selbst->sicher([&] { selbst->abschliessen(); }); });
         });
     });
 }
@@ -310,6 +313,7 @@ QFuture<LadeErgebnis> PdfBearbeitung::_laden(QByteArray daten, QString name, Pas
     ladung->daten = std::move(daten);
     ladung->name = std::move(name);
     ladung->passwort = std::move(passwort);
+    ladung->engineName = QString::number(namensZaehler()) + u':' + ladung->name;
     ladung->promise.start();
     QFuture<LadeErgebnis> ergebnis = ladung->promise.future();
     ladung->versuchen({});
@@ -345,10 +349,21 @@ QFuture<QMap<int, QList<AnmerkungPtr>>> PdfBearbeitung::_toeneEinlesen(QMap<int,
     if (!mitTon)
         return QtFuture::makeReadyFuture(anmerkungen);
 
-    const auto anhaengen = [anmerkungen](const QMap<int, QList<std::optional<QByteArray>>>& toene) {
+    using Toene = QMap<int, QList<std::optional<QByteArray>>>;
+    // The worker only reads the recordings; they are attached here.
+    const auto lesen = [daten]() -> std::optional<Toene> {
+        try {
+            return ton::velmorToeneLesen(daten);
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+    const auto anhaengen = [anmerkungen](const std::optional<Toene>& toene) {
+        if (!toene)
+            return anmerkungen;
         QMap<int, QList<AnmerkungPtr>> neu;
         for (auto it = anmerkungen.begin(); it != anmerkungen.end(); ++it) {
-            const QList<std::optional<QByteArray>> seitenToene = toene.value(it.key());
+            const QList<std::optional<QByteArray>> seitenToene = toene->value(it.key());
             QList<AnmerkungPtr> liste;
             qsizetype k = 0;
             for (const AnmerkungPtr& a : it.value()) {
@@ -365,16 +380,9 @@ QFuture<QMap<int, QList<AnmerkungPtr>>> PdfBearbeitung::_toeneEinlesen(QMap<int,
         }
         return neu;
     };
-    const auto lesen = [daten, anmerkungen, anhaengen] {
-        try {
-            return anhaengen(ton::velmorToeneLesen(daten));
-        } catch (...) {
-            return anmerkungen;
-        }
-    };
     if (rohdaten_lesen::imHintergrund(daten.size()))
-        return QtConcurrent::run(lesen);
-    return QtFuture::makeReadyFuture(lesen());
+        return QtConcurrent::run(lesen).then(QCoreApplication::instance(), anhaengen);
+    return QtFuture::makeReadyFuture(anhaengen(lesen()));
 }
 
 // ---- Empty documents ------------------------------------------------------------------------
@@ -398,8 +406,9 @@ QFuture<QByteArray> leeresPdf(double breite, double hoehe, int anzahl) {
     if (anzahl < 1) {
         QPromise<QByteArray> promise;
         promise.start();
-        promise.setException(std::make_exception_ptr(ArgumentFehler(
-            QStringLiteral("Ein PDF braucht mindestens eine Seite"), QStringLiteral("anzahl"), QString::number(anzahl))));
+        promise.setException(
+            std::make_exception_ptr(ArgumentFehler(QStringLiteral("Ein PDF braucht mindestens eine Seite"),
+                                                   QStringLiteral("anzahl"), QString::number(anzahl))));
         promise.finish();
         return promise.future();
     }

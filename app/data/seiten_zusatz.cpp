@@ -42,7 +42,8 @@ QString SeitenZusatz::fuerSeite(const QString& datei, int seite, int anzahl, con
     QString ergebnis = text;
     ergebnis.replace(QStringLiteral("{seite}"), QString::number(seite));
     ergebnis.replace(QStringLiteral("{seiten}"), QString::number(anzahl));
-    ergebnis.replace(QStringLiteral("{datum}"), heute.toString(QStringLiteral("dd.MM.")) + QString::number(heute.year()));
+    ergebnis.replace(QStringLiteral("{datum}"),
+                     heute.toString(QStringLiteral("dd.MM.")) + QString::number(heute.year()));
     ergebnis.replace(QStringLiteral("{datei}"), datei);
     ergebnis.replace(QStringLiteral("{nr}"), nr);
     return ergebnis;

@@ -32,8 +32,11 @@ QByteArray velmorDaten(const AnmerkungPtr& a) {
 }
 
 AnmerkungPtr eigenesRechteck() {
-    return Anmerkung::neu(
-        {.art = AnmerkungsArt::rechteck, .autor = "Ich", .punkte = {{10, 10}, {60, 40}}, .farbe = 0xFFD32F2F, .breite = 2});
+    return Anmerkung::neu({.art = AnmerkungsArt::rechteck,
+                           .autor = "Ich",
+                           .punkte = {{10, 10}, {60, 40}},
+                           .farbe = 0xFFD32F2F,
+                           .breite = 2});
 }
 
 AnmerkungPtr tonNotiz(double x) {
@@ -276,8 +279,8 @@ TEST(PdfOeffnen, FehlschlaegeLassenNichtsOffen) {
     };
     EXPECT_EQ(nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler(*geschuetzt, kaputt), "Dialog verschwunden"); }), 0);
 
-    EXPECT_EQ(nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler("Kein PDF, nur Text."), EngineArbeiter::ladeMeldung()); }),
-              0);
+    EXPECT_EQ(
+        nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler("Kein PDF, nur Text."), EngineArbeiter::ladeMeldung()); }), 0);
     EXPECT_EQ(nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler({}), EngineArbeiter::ladeMeldung()); }), 0);
     // A truncated file: the engine repairs what it can or refuses it; either
     // way nothing stays open but the model it may give.

@@ -26,8 +26,11 @@ std::shared_ptr<PdfBearbeitung> modell(int seiten, LadeErgebnis ergebnis = {}) {
 }
 
 AnmerkungPtr rechteck(double x = 10, const QString& autor = {}) {
-    return Anmerkung::neu(
-        {.art = AnmerkungsArt::rechteck, .autor = autor, .punkte = {{x, 10}, {x + 20, 30}}, .farbe = 0xFFD32F2F, .breite = 2});
+    return Anmerkung::neu({.art = AnmerkungsArt::rechteck,
+                           .autor = autor,
+                           .punkte = {{x, 10}, {x + 20, 30}},
+                           .farbe = 0xFFD32F2F,
+                           .breite = 2});
 }
 
 FormFeldZeiger feld(const QString& name, FeldTyp typ = FeldTyp::text, const QString& wert = {},
@@ -549,9 +552,9 @@ TEST(PdfBearbeitung, FeldwerteSetzenMitNeuberechnung) {
 TEST(PdfBearbeitung, FormularZuruecksetzen) {
     auto m = modell(1);
     m->felderHinzufuegen({{0,
-                           {feld("Fest", FeldTyp::text, "bleibt", {}, true), feld("Haken", FeldTyp::kontrollkaestchen, "Ja"),
-                            feld("Wahl", FeldTyp::optionsfeld, "B"), feld("Liste", FeldTyp::liste, "Eins"),
-                            feld("Text", FeldTyp::text, "abc")}}});
+                           {feld("Fest", FeldTyp::text, "bleibt", {}, true),
+                            feld("Haken", FeldTyp::kontrollkaestchen, "Ja"), feld("Wahl", FeldTyp::optionsfeld, "B"),
+                            feld("Liste", FeldTyp::liste, "Eins"), feld("Text", FeldTyp::text, "abc")}}});
     m->formularZuruecksetzen();
     EXPECT_EQ(wertVon(*m, 0, 0), "bleibt");
     EXPECT_EQ(wertVon(*m, 0, 1), "Off");
@@ -573,8 +576,9 @@ TEST(PdfBearbeitung, Rechenfolge) {
 
     // A: sum of x; B: sum of A. With B first, B still sees A's old value.
     auto kette = modell(1);
-    kette->felderHinzufuegen({{0, {feld("x", FeldTyp::text, "5"), feld("A", FeldTyp::text, "5", Berechnung{"SUM", {"x"}}),
-                                   feld("B", FeldTyp::text, "5", Berechnung{"SUM", {"A"}})}}});
+    kette->felderHinzufuegen({{0,
+                               {feld("x", FeldTyp::text, "5"), feld("A", FeldTyp::text, "5", Berechnung{"SUM", {"x"}}),
+                                feld("B", FeldTyp::text, "5", Berechnung{"SUM", {"A"}})}}});
     const qsizetype schritte = kette->rueckgaengigStapel().size();
     kette->rechenfolgeSetzen({"B", "A"});
     EXPECT_EQ(kette->skripteStand(), 1);

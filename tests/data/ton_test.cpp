@@ -20,11 +20,15 @@ TEST(Ton, PdfTonInWavProben) {
     };
     const QByteArray b4("\x00\x01\x80\xFF", 4);
     const Fall faelle[] = {
-        {"16 Bit mit Vorzeichen", "<< /R 16000 /C 1 /B 16 /E /Signed >>", b4, TonDaten{16000, 1, 16, QByteArray("\x01\x00\xFF\x80", 4)}},
-        {"16 Bit ohne Vorzeichen", "<< /R 8000 /B 16 /E /Raw >>", b4, TonDaten{8000, 1, 16, QByteArray("\x01\x80\xFF\x00", 4)}},
-        {"8 Bit mit Vorzeichen", "<< /R 8000 /B 8 /E /Signed >>", b4, TonDaten{8000, 1, 8, QByteArray("\x80\x81\x00\x7F", 4)}},
+        {"16 Bit mit Vorzeichen", "<< /R 16000 /C 1 /B 16 /E /Signed >>", b4,
+         TonDaten{16000, 1, 16, QByteArray("\x01\x00\xFF\x80", 4)}},
+        {"16 Bit ohne Vorzeichen", "<< /R 8000 /B 16 /E /Raw >>", b4,
+         TonDaten{8000, 1, 16, QByteArray("\x01\x80\xFF\x00", 4)}},
+        {"8 Bit mit Vorzeichen", "<< /R 8000 /B 8 /E /Signed >>", b4,
+         TonDaten{8000, 1, 8, QByteArray("\x80\x81\x00\x7F", 4)}},
         {"ohne /C /B /E", "<< /R 11025.4 >>", b4, TonDaten{11025, 1, 8, b4}},
-        {"halber Block wird abgeschnitten", "<< /R 8000 /C 2 /B 16 /E /Signed >>", b4 + "x", TonDaten{8000, 2, 16, QByteArray("\x01\x00\xFF\x80", 4)}},
+        {"halber Block wird abgeschnitten", "<< /R 8000 /C 2 /B 16 /E /Signed >>", b4 + "x",
+         TonDaten{8000, 2, 16, QByteArray("\x01\x00\xFF\x80", 4)}},
         {"mu-law", "<< /R 8000 /E /muLaw >>", b4, std::nullopt},
         {"24 Bit", "<< /R 8000 /B 24 >>", b4, std::nullopt},
         {"ohne Rate", "<< /C 1 >>", b4, std::nullopt},
