@@ -39,4 +39,10 @@ public:
     using Fehler::Fehler;
 };
 
+// A file that cannot be read, written or renamed.
+class DateiFehler : public Fehler {
+public:
+    using Fehler::Fehler;
+};
+
 }  // namespace velmor
