@@ -3,6 +3,7 @@
 // order among all objects of a saved file.
 #include "data/formular_rechnen.h"
 #include "data/formular_skripte.h"
+#include "gemeinsam/testhilfe.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -29,24 +30,19 @@ static void FelderNeuBerechnen(benchmark::State& state) {
 }
 BENCHMARK(FelderNeuBerechnen)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// A file of n objects, half of them fields, with the order naming ten.
+// A file of n objects, half of them fields, with the order naming ten:
+// reading the cross-reference chain, naming every object and appending.
 static void RechenfolgeSchreiben(benchmark::State& state) {
-    QMap<int, QString> objekte{{1, "<< /Type /Catalog /AcroForm << /Fields [] >> >>"}};
+    QList<QByteArray> objekte{"<< /Type /Catalog /AcroForm << /Fields [] >> >>"};
     for (int i = 2; i < state.range(0); ++i)
-        objekte.insert(i, i % 2 ? QStringLiteral("<< /Type /Annot /Subtype /Widget /Rect [0 0 10 10] /Parent %1 0 R >>").arg(i - 1)
-                                : QStringLiteral("<< /FT /Tx /T (Feld%1) /V (123) >>").arg(i));
-    SkriptZiel ziel{.katalog = 1, .groesse = int(state.range(0))};
-    for (int i = int(state.range(0)) - 1; i > 0; --i)
-        ziel.nummern << i;
-    ziel.objekt = [&](int n) -> std::optional<QString> {
-        const auto it = objekte.constFind(n);
-        return it == objekte.cend() ? std::nullopt : std::optional<QString>(*it);
-    };
+        objekte << (i % 2 ? "<< /Type /Annot /Subtype /Widget /Rect [0 0 10 10] /Parent " + QByteArray::number(i - 1) + " 0 R >>"
+                          : "<< /FT /Tx /T (Feld" + QByteArray::number(i) + ") /V (123) >>");
+    const QByteArray pdf = test::pdfAusObjekten(objekte);
     FormularSkripte skripte;
     for (int i = 2; i < 22; i += 2)
         skripte.rechenfolge << QStringLiteral("Feld%1").arg(i);
     for (auto _ : state)
-        benchmark::DoNotOptimize(formular_skripte::formularSkripteObjekte(ziel, skripte));
+        benchmark::DoNotOptimize(formular_skripte::formularSkripteSchreiben(pdf, skripte));
     state.SetLabel(QStringLiteral("%1 Objekte").arg(state.range(0)).toStdString());
 }
 BENCHMARK(RechenfolgeSchreiben)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);

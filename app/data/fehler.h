@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <stdexcept>
+#include <utility>
 
 namespace velmor {
 
@@ -41,6 +42,26 @@ public:
 
 // A file that cannot be read, written or renamed.
 class DateiFehler : public Fehler {
+public:
+    using Fehler::Fehler;
+};
+
+// A caller passed a value that the operation does not accept. Names the
+// argument and carries the refused value as text.
+class ArgumentFehler : public Fehler {
+public:
+    ArgumentFehler(const QString& meldung, QString argument = {}, QString wert = {})
+        : Fehler(meldung), _argument(std::move(argument)), _wert(std::move(wert)) {}
+    const QString& argument() const noexcept { return _argument; }
+    const QString& wert() const noexcept { return _wert; }
+
+private:
+    QString _argument;
+    QString _wert;
+};
+
+// An index or range outside what exists (a page that is not there).
+class BereichsFehler : public Fehler {
 public:
     using Fehler::Fehler;
 };

@@ -213,6 +213,35 @@ FormFeldZeiger neuesFeld(FeldTyp typ, const QString& name, const PdfRechteck& re
     });
 }
 
+BarcodeMarke barcodeMarkeLesen(const QString& text) {
+    static const QString inhaltMarke = QStringLiteral("#inhalt:");
+    BarcodeMarke marke;
+    const QStringList zeilen = text.split(QLatin1Char('\n'));
+    marke.art = zeilen.value(0).trimmed();
+    if (marke.art.isEmpty())
+        marke.art = QStringLiteral("qr");
+    bool inhaltGelesen = false;
+    for (qsizetype i = 1; i < zeilen.size(); ++i) {
+        QString zeile = zeilen[i];
+        if (zeile.endsWith(QLatin1Char('\r')))
+            zeile.chop(1);
+        if (zeile.trimmed().isEmpty())
+            continue;
+        if (zeile.startsWith(inhaltMarke)) {
+            if (inhaltGelesen)
+                continue;
+            inhaltGelesen = true;
+            const auto bytes = QByteArray::fromBase64Encoding(zeile.mid(inhaltMarke.size()).trimmed().toLatin1(),
+                                                              QByteArray::AbortOnBase64DecodingErrors);
+            if (bytes)
+                marke.inhalt = QString::fromUtf8(*bytes).trimmed();
+            continue;
+        }
+        marke.felder << zeile;
+    }
+    return marke;
+}
+
 QString freierFeldname(const QString& stamm, const QStringList& belegt) {
     const QSet<QString> namen(belegt.begin(), belegt.end());
     for (qint64 n = 1;; ++n) {

@@ -132,6 +132,14 @@ struct FormFeld {
     nlohmann::ordered_json toJson() const;
 };
 
+// What the marker of a barcode field says: the code kind, the fields whose
+// values the code shows, and the fixed content (empty: none).
+struct BarcodeMarke {
+    QString art;
+    QStringList felder;
+    QString inhalt;
+};
+
 namespace formular {
 
 // The value of a check box or radio button that is off.
@@ -158,6 +166,13 @@ FormFeldZeiger neuesFeld(FeldTyp typ, const QString& name, const PdfRechteck& re
 // The stem followed by the smallest positive number that gives a name not
 // in `belegt` (exact, case-sensitive comparison).
 QString freierFeldname(const QString& stamm, const QStringList& belegt);
+
+// Reads a barcode marker (lines joined by line feeds): the first line
+// trimmed is the code kind ("qr" when empty); each further non-blank line
+// names a source field, except one beginning "#inhalt:", whose rest is the
+// Base64 text of the UTF-8 fixed content (decoded and trimmed; empty when it
+// does not decode). Never fails.
+BarcodeMarke barcodeMarkeLesen(const QString& text);
 
 // The fields in tab order: by rows (top to bottom, left to right within a
 // row) or, with `spalten`, by columns. The input list is not changed.

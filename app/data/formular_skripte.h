@@ -7,10 +7,12 @@
 //
 // The reader walks the parsed objects through SkriptQuelle, a small set of
 // accessors over the object reader's values; the writer works on object
-// texts through SkriptZiel and returns the objects to append. Both stay free
-// of the object reader and the incremental writer themselves.
+// texts through SkriptZiel and returns the objects to append.
+// formularSkripteAus and formularSkripteSchreiben bind the two to the object
+// reader (PdfObjekte) and the incremental writer (PdfRoh).
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -19,6 +21,9 @@
 #include <optional>
 
 namespace velmor {
+
+class PdfObjekte;
+class PdfRoh;
 
 // The scripts of a document as the document model keeps them.
 struct FormularSkripte {
@@ -51,23 +56,38 @@ struct SkriptQuelle {
     // be decoded (Flate or unfiltered, at most 4 MiB): that data.
     std::function<std::optional<QByteArray>(const W& wert)> stromDaten;
     // When the value itself is a reference: its object number.
-    std::function<std::optional<int>(const W& wert)> nummer;
+    std::function<std::optional<qint64>(const W& wert)> nummer;
 };
 
 // The saved file as the writer sees it: the trailer's /Root and /Size, the
 // object numbers of the cross-reference table (newest section first) and
 // the body of an object (between "obj" and "stream"/"endobj", trimmed).
+// Object texts are Latin-1, one character per byte of the file.
 struct SkriptZiel {
-    std::optional<int> katalog{};
-    int groesse = 0;
-    QList<int> nummern{};
-    std::function<std::optional<QString>(int nummer)> objekt{};
+    std::optional<qint64> katalog{};
+    qint64 groesse = 0;
+    QList<qint64> nummern{};
+    std::function<std::optional<QByteArray>(qint64 nummer)> objekt{};
 };
 
 namespace formular_skripte {
 
-// The scripts and calculation order of a file. Never throws: any failure,
-// and a file without catalog, gives the empty record.
+// Script data larger than this is not read.
+inline constexpr qint64 maxSkriptBytes = 4'194'304;
+
+// The scripts and calculation order of a parsed file. Never throws: any
+// failure, and a file without catalog, gives the empty record.
+FormularSkripte formularSkripteAus(const PdfObjekte& objekte);
+
+// The file with `skripte` written into it as one incremental update: a fresh
+// /JavaScript name tree holding exactly these scripts and the calculation
+// order in the direct /AcroForm dictionary. The input itself when `skripte`
+// is empty. Throws FormatFehler for input the incremental writer cannot
+// read and for the cases of formularSkripteObjekte.
+QByteArray formularSkripteSchreiben(const QByteArray& daten, const FormularSkripte& skripte);
+
+// The scripts and calculation order through the accessors. Never throws:
+// any failure, and a file without catalog, gives the empty record.
 template <typename W>
 FormularSkripte formularSkripteLesen(const SkriptQuelle<W>& quelle) noexcept;
 
@@ -78,15 +98,20 @@ FormularSkripte formularSkripteLesen(const SkriptQuelle<W>& quelle) noexcept;
 // one. Empty when `skripte` is empty. Throws FormatFehler for a trailer
 // without /Root, a catalog that is no dictionary, a catalog /Names that is
 // neither a dictionary nor a reference, and an unclosed dictionary.
-QMap<int, QString> formularSkripteObjekte(const SkriptZiel& ziel, const FormularSkripte& skripte);
+QMap<qint64, QByteArray> formularSkripteObjekte(const SkriptZiel& ziel, const FormularSkripte& skripte);
 
 // Script bytes as text: UTF-16 big-endian after FE FF, else UTF-8.
 QString _alsText(const QByteArray& daten);
 // The full name (/T texts through /Parent, at most 16 levels, joined by ".")
 // of the object, read from the object texts; empty when it has no /T.
-QString _nameIn(int nummer, const std::function<std::optional<QString>(int)>& objekt);
-// The dictionary text without its /JavaScript entry.
-QString _ohneEintrag(const QString& dict);
+// Strings are decoded as the object reader decodes them, so that the names
+// match those the reader found.
+QString _nameIn(qint64 nummer, const std::function<std::optional<QByteArray>(qint64)>& objekt);
+// The dictionary text without its /JavaScript entry (key and value).
+QByteArray _ohneEintrag(const QByteArray& dict);
+// The object numbers of the writer's cross-reference table in table order:
+// the newest section first, ascending numbers within a section.
+QList<qint64> _tabellenFolge(const PdfRoh& roh);
 
 // The reader's steps.
 template <typename W>
@@ -116,7 +141,7 @@ std::optional<QString> _code(const SkriptQuelle<W>& q, const W& aktion) {
 // a node reached again through a reference is skipped (a malformed tree
 // whose /Kids point back up would otherwise branch out exponentially).
 template <typename W>
-void _baumLesen(const SkriptQuelle<W>& q, const W& knoten, int tiefe, QSet<int>& besucht,
+void _baumLesen(const SkriptQuelle<W>& q, const W& knoten, int tiefe, QSet<qint64>& besucht,
                 QMap<QString, QString>& js) {
     if (tiefe > 16 || !q.istDict(knoten))
         return;
@@ -155,7 +180,7 @@ FormularSkripte formularSkripteLesen(const SkriptQuelle<W>& q) noexcept {
                 }
         if (const auto namen = q.eintrag(*q.katalog, QStringLiteral("/Names")))
             if (const auto wurzel = q.eintrag(*namen, QStringLiteral("/JavaScript"))) {
-                QSet<int> besucht;
+                QSet<qint64> besucht;
                 _baumLesen(q, *wurzel, 0, besucht, skripte.js);
             }
         return skripte;

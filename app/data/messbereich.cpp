@@ -1,8 +1,13 @@
 #include "data/messbereich.h"
 
+#include "data/fehler.h"
+#include "data/pdf_nachtrag.h"
+#include "data/pdf_objekte.h"
 #include "l10n/sprache.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 
 namespace velmor {
@@ -11,23 +16,6 @@ namespace {
 
 // Millimetres on paper per point (25.4 / 72).
 constexpr double mmProPunkt = 0.35277777777777775;
-
-// A PDF text string: literal when every character is printable ASCII,
-// else UTF-16BE with byte-order mark in hexadecimal.
-QString pdfText(const QString& text) {
-    bool ascii = true;
-    for (const QChar c : text)
-        ascii = ascii && c.unicode() >= 32 && c.unicode() <= 126;
-    if (ascii) {
-        QString s = text;
-        s.replace(u'\\', QStringLiteral("\\\\")).replace(u'(', QStringLiteral("\\(")).replace(u')', QStringLiteral("\\)"));
-        return u'(' + s + u')';
-    }
-    QString hex = QStringLiteral("<FEFF");
-    for (const QChar c : text)
-        hex += QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
-    return hex + u'>';
-}
 
 // Fixed decimals in the C locale, halves away from zero on the exact value.
 QString festeStellen(int stellen, double wert) {
@@ -40,6 +28,99 @@ QString ohneEndNullen(QString text) {
     static const QRegularExpression endNullen(QStringLiteral(R"(\.?0+$)"));
     return text.remove(endNullen);
 }
+
+QString pdfText(const QString& text) { return QString::fromLatin1(pdf_nachtrag::pdfText(text)); }
+
+// ---- Reading through the object reader ----
+
+std::shared_ptr<const PdfDict> eintragDict(const PdfObjekte& o, const PdfDict& d, const char* schluessel) {
+    const PdfWert* w = d.wert(schluessel);
+    return w ? o.dict(*w) : nullptr;
+}
+
+// A box from a value that resolves to an array of exactly four entries.
+std::optional<PdfRechteck> boxAus(const PdfObjekte& o, const PdfWert* wert) {
+    const std::shared_ptr<const PdfListe> liste = wert ? o.array(*wert) : nullptr;
+    if (!liste)
+        return std::nullopt;
+    QList<std::optional<double>> zahlen;
+    for (const PdfWert& eintrag : *liste)
+        zahlen << o.zahl(eintrag);
+    return messbereich::_boxAus(zahlen);
+}
+
+// The page box: /CropBox, else /MediaBox.
+std::optional<PdfRechteck> seitenBox(const PdfObjekte& o, const PdfWert* crop, const PdfWert* media) {
+    if (const auto box = boxAus(o, crop))
+        return box;
+    return boxAus(o, media);
+}
+
+messbereich::ViewportAngaben angabenAus(const PdfObjekte& o, const PdfDict& viewport) {
+    messbereich::ViewportAngaben a;
+    if (const auto messung = eintragDict(o, viewport, "/Measure")) {
+        if (const PdfWert* subtyp = messung->wert("/Subtype")) {
+            const std::optional<PdfWert> name = o.aufloesen(*subtyp);
+            // A bare keyword is no name.
+            if (name && name->name() && name->name()->name.startsWith('/'))
+                a.subtyp = QString::fromLatin1(name->name()->name);
+        }
+        const PdfWert* x = messung->wert("/X");
+        const std::shared_ptr<const PdfListe> formate = x ? o.array(*x) : nullptr;
+        if (const auto format = formate && !formate->isEmpty() ? o.dict(formate->front()) : nullptr) {
+            a.messungVorhanden = true;
+            if (const PdfWert* c = format->wert("/C"))
+                a.c = o.zahl(*c);
+            if (const PdfWert* u = format->wert("/U"))
+                if (const std::optional<PdfWert> einheit = o.aufloesen(*u); einheit && einheit->zeichenkette())
+                    a.einheit = einheit->zeichenkette()->text();
+        }
+    }
+    a.bbox = boxAus(o, viewport.wert("/BBox"));
+    if (const PdfWert* n = viewport.wert("/Name"))
+        if (const std::optional<PdfWert> name = o.aufloesen(*n); name && name->zeichenkette())
+            a.name = name->zeichenkette()->text();
+    return a;
+}
+
+// The page boxes of page objects as the reader sees them: /CropBox and
+// /MediaBox each the page's own or else the nearest ancestor's (through
+// /Parent, as the page tree hands them down). Nodes are parsed once, as the
+// pages of a long document share their ancestors.
+class SeitenBoxen {
+public:
+    explicit SeitenBoxen(const PdfObjekte& objekte) : _o(objekte) {}
+
+    std::optional<PdfRechteck> von(qint64 seite) {
+        std::optional<PdfWert> crop, media;
+        std::optional<qint64> knoten = seite;
+        QSet<qint64> besucht;
+        for (int tiefe = 0; tiefe <= 64 && knoten && !besucht.contains(*knoten) && !(crop && media); ++tiefe) {
+            besucht.insert(*knoten);
+            const std::shared_ptr<const PdfDict> d = _dict(*knoten);
+            if (!d)
+                break;
+            if (const PdfWert* w = d->wert("/CropBox"); w && !crop)
+                crop = *w;
+            if (const PdfWert* w = d->wert("/MediaBox"); w && !media)
+                media = *w;
+            const PdfWert* eltern = d->wert("/Parent");
+            knoten = eltern && eltern->verweis() ? std::optional<qint64>(eltern->verweis()->nummer) : std::nullopt;
+        }
+        return seitenBox(_o, crop ? &*crop : nullptr, media ? &*media : nullptr);
+    }
+
+private:
+    std::shared_ptr<const PdfDict> _dict(qint64 nummer) {
+        const auto it = _dicts.constFind(nummer);
+        if (it != _dicts.constEnd())
+            return *it;
+        return *_dicts.insert(nummer, _o.dict(PdfWert(PdfVerweis{nummer})));
+    }
+
+    const PdfObjekte& _o;
+    QHash<qint64, std::shared_ptr<const PdfDict>> _dicts;
+};
 
 }  // namespace
 
@@ -82,6 +163,71 @@ std::optional<Messbereich> messbereichBei(const QList<Messbereich>& bereiche, co
         if (!b.box)
             return b;
     return std::nullopt;
+}
+
+QMap<int, QList<Messbereich>> messbereicheAus(const PdfObjekte& objekte) {
+    QList<PdfDict> seiten;
+    try {
+        seiten = objekte.seiten();
+    } catch (const Fehler&) {
+        return {};
+    }
+    QMap<int, QList<Messbereich>> ergebnis;
+    for (qsizetype i = 0; i < seiten.size(); ++i) {
+        const PdfDict& seite = seiten[i];
+        const PdfWert* vp = seite.wert("/VP");
+        const std::shared_ptr<const PdfListe> viewports = vp ? objekte.array(*vp) : nullptr;
+        if (!viewports || viewports->isEmpty())
+            continue;
+        const std::optional<PdfRechteck> box = seitenBox(objekte, seite.wert("/CropBox"), seite.wert("/MediaBox"));
+        QList<Messbereich> bereiche;
+        for (const PdfWert& eintrag : *viewports) {
+            const std::shared_ptr<const PdfDict> viewport = objekte.dict(eintrag);
+            if (!viewport)
+                continue;
+            if (const auto bereich = _bereichAus(angabenAus(objekte, *viewport), box))
+                bereiche << *bereich;
+        }
+        if (!bereiche.isEmpty())
+            ergebnis.insert(int(i), bereiche);
+    }
+    return ergebnis;
+}
+
+QByteArray messbereicheSchreiben(const QByteArray& daten, const QMap<int, QList<Messbereich>>& bereiche) {
+    if (bereiche.isEmpty())
+        return daten;
+    const PdfRoh roh(daten);
+    const QList<qint64> seiten = pdf_nachtrag::seitenObjekte(roh);
+    // The boxes the reader will see, so that areas come back where they were.
+    const PdfObjekte objekte = PdfObjekte::text(daten);
+    SeitenBoxen boxen(objekte);
+    QMap<qint64, QByteArray> neu;
+    for (auto it = bereiche.cbegin(); it != bereiche.cend(); ++it) {
+        if (it.key() < 0 || it.key() >= seiten.size())
+            continue;
+        const qint64 nummer = seiten[it.key()];
+        std::optional<QByteArray> objekt;
+        try {
+            objekt = roh.objekt(nummer);
+        } catch (const FormatFehler&) {
+            throw;
+        } catch (const Fehler&) {
+            // An object without "endobj" cannot be found.
+        }
+        if (!objekt || !objekt->startsWith("<<"))
+            continue;
+        const QString dict = QString::fromLatin1(objekt->left(pdf_nachtrag::dictEnde(*objekt, 0)));
+        const std::optional<QString> ohneVp = _ohneVp(dict);
+        if (!ohneVp)
+            continue;
+        const std::optional<PdfRechteck> gesehen = boxen.von(nummer);
+        const PdfRechteck box = gesehen ? *gesehen : _rohBox(dict);
+        const QString text = _vpAnhaengen(*ohneVp, it.value(), box);
+        if (text != dict)
+            neu.insert(nummer, text.toLatin1());
+    }
+    return neu.isEmpty() ? daten : roh.nachtragen(neu);
 }
 
 std::optional<double> _einheitInMetern(const QString& einheit) {
@@ -174,6 +320,26 @@ PdfRechteck _rohBox(const QString& seitenDict) {
         }
     }
     return {0, 0, 612, 792};
+}
+
+std::optional<QString> _ohneVp(const QString& seitenDict) {
+    static const QRegularExpression schluessel(QStringLiteral(R"(/VP(?![A-Za-z])\s*)"));
+    static const QRegularExpression verweis(QStringLiteral(R"(\d+\s+\d+\s+R)"));
+    const QRegularExpressionMatch m = schluessel.match(seitenDict);
+    if (!m.hasMatch())
+        return seitenDict;
+    const qsizetype wert = m.capturedEnd();
+    qsizetype ende = -1;
+    if (wert < seitenDict.size() && seitenDict[wert] == u'[') {
+        ende = pdf_nachtrag::arrayEnde(seitenDict.toLatin1(), wert);
+    } else {
+        const QRegularExpressionMatch v = verweis.match(seitenDict, wert, QRegularExpression::NormalMatch,
+                                                        QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!v.hasMatch())
+            return std::nullopt;
+        ende = v.capturedEnd();
+    }
+    return seitenDict.left(m.capturedStart()) + seitenDict.mid(ende);
 }
 
 QString _viewport(const Messbereich& bereich, const PdfRechteck& rohBox) {

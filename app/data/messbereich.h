@@ -5,11 +5,15 @@
 
 #include "data/pdf_geometrie.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <optional>
 
 namespace velmor {
+
+class PdfObjekte;
 
 // One calibrated measuring area of a page. Compared by value.
 struct Messbereich {
@@ -37,6 +41,23 @@ namespace messbereich {
 // (the first one on equal areas), else the first area without a box, else
 // none.
 std::optional<Messbereich> messbereichBei(const QList<Messbereich>& bereiche, const PdfPunkt& punkt);
+
+// The measuring areas of every page, read from the viewports (/VP) of the
+// parsed file: page index (0-based, in the order of PdfObjekte::seiten) to
+// the page's readable areas; pages without one are absent. Never fails: an
+// unreadable page tree gives the empty map, an unreadable viewport is
+// skipped.
+QMap<int, QList<Messbereich>> messbereicheAus(const PdfObjekte& objekte);
+
+// The file with the areas written as the viewports of their pages, in one
+// incremental update: each listed page loses its old /VP and gets one
+// viewport per area (a page with an empty list only loses its /VP). The
+// input itself when nothing changes. Pages that do not exist or are no
+// plain dictionary are left alone, and so is a page whose old /VP is
+// neither an array nor a reference (it cannot be cut, and a second /VP
+// would make the key ambiguous). Throws FormatFehler for input the
+// incremental writer cannot read and for an unclosed dictionary or array.
+QByteArray messbereicheSchreiben(const QByteArray& daten, const QMap<int, QList<Messbereich>>& bereiche);
 
 // ---- Reading a viewport -----------------------------------------------------
 // What one /VP entry says, taken out of the PDF objects by the reader.
@@ -78,8 +99,12 @@ QString _zahl(double wert);
 QString _c(double wert);
 // The page box written in a page dictionary's text: the first /CropBox
 // array, else the first /MediaBox array; (0, 0, 612, 792) unless that holds
-// exactly four numbers. Normalised.
+// exactly four numbers. Normalised. The writer falls back on it only when
+// neither the page nor its ancestors give a box the reader would see.
 PdfRechteck _rohBox(const QString& seitenDict);
+// The page dictionary text without its /VP entry (key, white space and
+// value); none when the value is neither an array nor a reference.
+std::optional<QString> _ohneVp(const QString& seitenDict);
 // One viewport dictionary; its /BBox is the area's box moved by the lower
 // left corner of `rohBox`, or `rohBox` itself for an area without box.
 QString _viewport(const Messbereich& bereich, const PdfRechteck& rohBox);

@@ -13,12 +13,4 @@ QList<EbenenEintrag> ebenen::ebenenAus(const PdfObjekte&) { return {}; }
 Lesehilfe barrierefreiheit::lesehilfeAus(const PdfObjekte&) { return {}; }
 // ---- end of reading aid ----
 
-// ---- Measuring areas ----
-QMap<int, QList<Messbereich>> messbereich::messbereicheAus(const PdfObjekte&) { return {}; }
-// ---- end of measuring areas ----
-
-// ---- Document scripts ----
-FormularSkripte formular_skripte::formularSkripteAus(const PdfObjekte&) { return {}; }
-// ---- end of document scripts ----
-
 }  // namespace velmor

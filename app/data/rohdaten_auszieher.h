@@ -43,18 +43,11 @@ Lesehilfe lesehilfeAus(const PdfObjekte& objekte);
 // ---- end of reading aid ----
 
 // ---- Measuring areas of pages (annotations): messbereich.messbereicheAus ----
-// Messbereich: data/messbereich.h.
-namespace messbereich {
-// Page index (in the order of PdfObjekte::seiten) to the page's areas.
-QMap<int, QList<Messbereich>> messbereicheAus(const PdfObjekte& objekte);
-}
+// Declared with Messbereich in data/messbereich.h.
 // ---- end of measuring areas ----
 
 // ---- Document scripts (forms): formular_skripte.formularSkripteAus ----
-// FormularSkripte: data/formular_skripte.h.
-namespace formular_skripte {
-FormularSkripte formularSkripteAus(const PdfObjekte& objekte);
-}
+// Declared with FormularSkripte in data/formular_skripte.h.
 // ---- end of document scripts ----
 
 }  // namespace velmor

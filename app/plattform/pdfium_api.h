@@ -521,6 +521,69 @@ void FPDFPage_SetCropBox(FPDF_PAGE page, float left, float bottom, float right, 
 FPDF_BOOL FPDFPage_GetMediaBox(FPDF_PAGE page, float* left, float* bottom, float* right, float* top);
 FPDF_BOOL FPDFPage_GetCropBox(FPDF_PAGE page, float* left, float* bottom, float* right, float* top);
 
+// ---- Reading annotations, fields, attachments and document information ----
+// (fpdf_annot.h, fpdf_edit.h, fpdf_attachment.h, fpdf_doc.h)
+
+// Form-field types of FPDFAnnot_GetFormFieldType.
+#define FPDF_FORMFIELD_UNKNOWN 0
+#define FPDF_FORMFIELD_PUSHBUTTON 1
+#define FPDF_FORMFIELD_CHECKBOX 2
+#define FPDF_FORMFIELD_RADIOBUTTON 3
+#define FPDF_FORMFIELD_COMBOBOX 4
+#define FPDF_FORMFIELD_LISTBOX 5
+#define FPDF_FORMFIELD_TEXTFIELD 6
+#define FPDF_FORMFIELD_SIGNATURE 7
+
+// Events of FPDFAnnot_GetFormAdditionalActionJavaScript.
+#define FPDF_ANNOT_AACTION_KEY_STROKE 12
+#define FPDF_ANNOT_AACTION_FORMAT 13
+#define FPDF_ANNOT_AACTION_VALIDATE 14
+#define FPDF_ANNOT_AACTION_CALCULATE 15
+
+int FPDFPage_GetAnnotIndex(FPDF_PAGE page, FPDF_ANNOTATION annot);
+int FPDFAnnot_GetObjectCount(FPDF_ANNOTATION annot);
+FPDF_PAGEOBJECT FPDFAnnot_GetObject(FPDF_ANNOTATION annot, int index);
+int FPDFAnnot_GetFormFieldFlags(FPDF_FORMHANDLE handle, FPDF_ANNOTATION annot);
+unsigned long FPDFAnnot_GetFormFieldName(FPDF_FORMHANDLE hHandle, FPDF_ANNOTATION annot, FPDF_WCHAR* buffer,
+                                         unsigned long buflen);
+int FPDFAnnot_GetFormFieldType(FPDF_FORMHANDLE hHandle, FPDF_ANNOTATION annot);
+unsigned long FPDFAnnot_GetFormAdditionalActionJavaScript(FPDF_FORMHANDLE hHandle, FPDF_ANNOTATION annot, int event,
+                                                          FPDF_WCHAR* buffer, unsigned long buflen);
+unsigned long FPDFAnnot_GetFormFieldValue(FPDF_FORMHANDLE hHandle, FPDF_ANNOTATION annot, FPDF_WCHAR* buffer,
+                                          unsigned long buflen);
+int FPDFAnnot_GetOptionCount(FPDF_FORMHANDLE hHandle, FPDF_ANNOTATION annot);
+unsigned long FPDFAnnot_GetOptionLabel(FPDF_FORMHANDLE hHandle, FPDF_ANNOTATION annot, int index, FPDF_WCHAR* buffer,
+                                       unsigned long buflen);
+FPDF_BOOL FPDFAnnot_GetFontSize(FPDF_FORMHANDLE hHandle, FPDF_ANNOTATION annot, float* value);
+FPDF_BOOL FPDFAnnot_IsChecked(FPDF_FORMHANDLE hHandle, FPDF_ANNOTATION annot);
+unsigned long FPDFAnnot_GetFormFieldExportValue(FPDF_FORMHANDLE hHandle, FPDF_ANNOTATION annot, FPDF_WCHAR* buffer,
+                                                unsigned long buflen);
+FPDF_ATTACHMENT FPDFAnnot_GetFileAttachment(FPDF_ANNOTATION annot);
+
+FPDF_BITMAP FPDFImageObj_GetBitmap(FPDF_PAGEOBJECT image_object);
+int FPDFImageObj_GetImageFilterCount(FPDF_PAGEOBJECT image_object);
+unsigned long FPDFImageObj_GetImageFilter(FPDF_PAGEOBJECT image_object, int index, void* buffer,
+                                          unsigned long buflen);
+// The image drawn with its mask and matrix: 8-bit grey or 32-bit BGRA.
+FPDF_BITMAP FPDFImageObj_GetRenderedBitmap(FPDF_DOCUMENT document, FPDF_PAGE page, FPDF_PAGEOBJECT image_object);
+FPDF_BOOL FPDFPageObj_GetMatrix(FPDF_PAGEOBJECT page_object, FS_MATRIX* matrix);
+FPDF_BOOL FPDFPageObj_SetMatrix(FPDF_PAGEOBJECT page_object, const FS_MATRIX* matrix);
+
+int FPDFDoc_GetAttachmentCount(FPDF_DOCUMENT document);
+FPDF_ATTACHMENT FPDFDoc_GetAttachment(FPDF_DOCUMENT document, int index);
+unsigned long FPDFAttachment_GetName(FPDF_ATTACHMENT attachment, FPDF_WCHAR* buffer, unsigned long buflen);
+// Keys of the embedded file's parameter dictionary (/EF /F /Params).
+FPDF_BOOL FPDFAttachment_HasKey(FPDF_ATTACHMENT attachment, FPDF_BYTESTRING key);
+unsigned long FPDFAttachment_GetStringValue(FPDF_ATTACHMENT attachment, FPDF_BYTESTRING key, FPDF_WCHAR* buffer,
+                                            unsigned long buflen);
+// True when the file data is readable; *out_buflen then holds its length,
+// and `buffer` is filled only when `buflen` is at least that length.
+FPDF_BOOL FPDFAttachment_GetFile(FPDF_ATTACHMENT attachment, void* buffer, unsigned long buflen,
+                                 unsigned long* out_buflen);
+
+unsigned long FPDF_GetMetaText(FPDF_DOCUMENT document, FPDF_BYTESTRING tag, void* buffer, unsigned long buflen);
+unsigned long FPDF_GetPageLabel(FPDF_DOCUMENT document, int page_index, void* buffer, unsigned long buflen);
+
 }  // extern "C"
 
 // Every function of the bindings table. Add a name here together with its
@@ -638,4 +701,32 @@ FPDF_BOOL FPDFPage_GetCropBox(FPDF_PAGE page, float* left, float* bottom, float*
     X(FPDFLink_GetQuadPoints)            \
     X(FPDF_RenderPageBitmap_Start)       \
     X(FPDF_RenderPage_Continue)          \
-    X(FPDF_RenderPage_Close)
+    X(FPDF_RenderPage_Close)             \
+    X(FPDFPage_GetAnnotIndex)            \
+    X(FPDFAnnot_GetObjectCount)          \
+    X(FPDFAnnot_GetObject)               \
+    X(FPDFAnnot_GetFormFieldFlags)       \
+    X(FPDFAnnot_GetFormFieldName)        \
+    X(FPDFAnnot_GetFormFieldType)        \
+    X(FPDFAnnot_GetFormAdditionalActionJavaScript) \
+    X(FPDFAnnot_GetFormFieldValue)       \
+    X(FPDFAnnot_GetOptionCount)          \
+    X(FPDFAnnot_GetOptionLabel)          \
+    X(FPDFAnnot_GetFontSize)             \
+    X(FPDFAnnot_IsChecked)               \
+    X(FPDFAnnot_GetFormFieldExportValue) \
+    X(FPDFAnnot_GetFileAttachment)       \
+    X(FPDFImageObj_GetBitmap)            \
+    X(FPDFImageObj_GetImageFilterCount)  \
+    X(FPDFImageObj_GetImageFilter)       \
+    X(FPDFImageObj_GetRenderedBitmap)    \
+    X(FPDFPageObj_GetMatrix)             \
+    X(FPDFPageObj_SetMatrix)             \
+    X(FPDFDoc_GetAttachmentCount)        \
+    X(FPDFDoc_GetAttachment)             \
+    X(FPDFAttachment_GetName)            \
+    X(FPDFAttachment_HasKey)             \
+    X(FPDFAttachment_GetStringValue)     \
+    X(FPDFAttachment_GetFile)            \
+    X(FPDF_GetMetaText)                  \
+    X(FPDF_GetPageLabel)

@@ -1,0 +1,27 @@
+#pragma once
+// Document-wide tools on PDF bytes: the page transition written to every
+// page of a saved file.
+
+#include <QByteArray>
+#include <QString>
+
+namespace velmor {
+
+// A page transition of presentations: a PDF transition style name ("Fade",
+// "Dissolve", …; "R" for none) and its duration in seconds.
+struct Seitenuebergang {
+    QString stil;
+    double dauer = 1;
+    bool operator==(const Seitenuebergang&) const = default;
+};
+
+namespace dokument_werkzeuge {
+
+// Every page dictionary gets exactly one inline /Trans entry for the
+// transition (existing inline ones are removed; style "R" only removes), as
+// one incremental update. The input itself when no page dictionary can be
+// read. FormatFehler for unreadable files and unclosed page dictionaries.
+QByteArray seitenuebergangSchreiben(const QByteArray& pdf, const Seitenuebergang& uebergang);
+
+}  // namespace dokument_werkzeuge
+}  // namespace velmor
