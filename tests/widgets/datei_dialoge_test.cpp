@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmor;
-using test::abwarten;
+using test::warteAuf;
 
 namespace {
 
@@ -53,14 +53,14 @@ TEST(DateiDialoge, OeffnenFragtDenWaehlerMitDenEndungen) {
     const GewaehlteDatei ohnePfad{"Mail.pdf", std::nullopt, "%PDF-x"};
     waehler.oeffnenAntworten = {QList<GewaehlteDatei>{ohnePfad}, std::nullopt};
 
-    const std::optional<DateiDaten> datei = abwarten(datei_dialoge::pdfOderUdfWaehlen());
+    const std::optional<DateiDaten> datei = warteAuf(datei_dialoge::pdfOderUdfWaehlen());
     ASSERT_TRUE(datei);
     EXPECT_EQ(*datei, (DateiDaten{"%PDF-x", "Mail.pdf", std::nullopt}));
     EXPECT_EQ(waehler.anfragen[0].filter,
               (DateiFilter{DateiFilter::Art::Endungen, {"pdf", "udf"}}));
     EXPECT_FALSE(waehler.anfragen[0].mehrere);
 
-    EXPECT_FALSE(abwarten(datei_dialoge::pdfWaehlen()));
+    EXPECT_FALSE(warteAuf(datei_dialoge::pdfWaehlen()));
     EXPECT_EQ(waehler.anfragen[1].filter, (DateiFilter{DateiFilter::Art::Endungen, {"pdf"}}));
 }
 
@@ -71,11 +71,11 @@ TEST(DateiDialoge, MehrereDateienInWaehlerReihenfolgeAbbruchGibtLeereListe) {
         std::nullopt,
         QList<GewaehlteDatei>{{"2.pdf", "/x/2.pdf", "2"}, {"1.pdf", std::nullopt, "1"}},
     };
-    EXPECT_EQ(abwarten(datei_dialoge::bildDateienWaehlen()), (QList<QByteArray>{"B", "A"}));
+    EXPECT_EQ(warteAuf(datei_dialoge::bildDateienWaehlen()), (QList<QByteArray>{"B", "A"}));
     EXPECT_EQ(waehler.anfragen[0].filter.art, DateiFilter::Art::Bilder);
     EXPECT_TRUE(waehler.anfragen[0].mehrere);
-    EXPECT_TRUE(abwarten(datei_dialoge::bildDateienWaehlen()).isEmpty());
-    const QList<DateiDaten> pdfs = abwarten(datei_dialoge::pdfsWaehlen());
+    EXPECT_TRUE(warteAuf(datei_dialoge::bildDateienWaehlen()).isEmpty());
+    const QList<DateiDaten> pdfs = warteAuf(datei_dialoge::pdfsWaehlen());
     ASSERT_EQ(pdfs.size(), 2);
     EXPECT_EQ(pdfs[0].pfad, "/x/2.pdf");
     EXPECT_EQ(pdfs[1].pfad, std::nullopt);
@@ -86,9 +86,9 @@ TEST(DateiDialoge, TextWirdAlsUtf8MitErsatzzeichenGelesen) {
     // "Grüße" in Latin-1: ü and ß are no valid UTF-8.
     waehler.oeffnenAntworten = {QList<GewaehlteDatei>{{"alt.txt", "/x/alt.txt", "Gr\xfc\xdf" "e"}},
                                 QList<GewaehlteDatei>{{"neu.md", "/x/neu.md", "\xef\xbb\xbf# Grüße"}}};
-    EXPECT_EQ(abwarten(datei_dialoge::textWaehlen({"txt", "md"})), QStringLiteral("Gr\uFFFD\uFFFDe"));
+    EXPECT_EQ(warteAuf(datei_dialoge::textWaehlen({"txt", "md"})), QStringLiteral("Gr\uFFFD\uFFFDe"));
     EXPECT_EQ(waehler.anfragen[0].filter, (DateiFilter{DateiFilter::Art::Endungen, {"txt", "md"}}));
-    EXPECT_EQ(abwarten(datei_dialoge::textWaehlen({"md"})), QStringLiteral("# Grüße"));
+    EXPECT_EQ(warteAuf(datei_dialoge::textWaehlen({"md"})), QStringLiteral("# Grüße"));
 }
 
 TEST(DateiDialoge, SpeichernMitTitelUndVorschlag) {
@@ -97,16 +97,16 @@ TEST(DateiDialoge, SpeichernMitTitelUndVorschlag) {
     waehler.speichernAntworten = {QString(), std::nullopt, ordner.filePath("x.bin"), ordner.filePath("t.txt")};
 
     // A place that is no file gives the empty text, a cancel none.
-    EXPECT_EQ(abwarten(datei_dialoge::pdfSpeichern("%PDF", "Vertrag.pdf")), QString());
+    EXPECT_EQ(warteAuf(datei_dialoge::pdfSpeichern("%PDF", "Vertrag.pdf")), QString());
     EXPECT_EQ(waehler.anfragen[0].titel, "PDF speichern");
     EXPECT_EQ(waehler.anfragen[0].vorschlag, "Vertrag.pdf");
-    EXPECT_EQ(abwarten(datei_dialoge::pdfSpeichern("%PDF", "Vertrag.pdf")), std::nullopt);
+    EXPECT_EQ(warteAuf(datei_dialoge::pdfSpeichern("%PDF", "Vertrag.pdf")), std::nullopt);
 
-    EXPECT_TRUE(abwarten(datei_dialoge::bytesSpeichern("123", "Seite 1/2: Bild.png")));
+    EXPECT_TRUE(warteAuf(datei_dialoge::bytesSpeichern("123", "Seite 1/2: Bild.png")));
     EXPECT_EQ(waehler.anfragen[2].titel, "Speichern");
     EXPECT_EQ(waehler.anfragen[2].vorschlag, "Seite 1_2_ Bild.png");
 
-    EXPECT_TRUE(abwarten(datei_dialoge::textSpeichern("Grüße", "a:b.txt")));
+    EXPECT_TRUE(warteAuf(datei_dialoge::textSpeichern("Grüße", "a:b.txt")));
     EXPECT_EQ(waehler.anfragen[3].vorschlag, "a:b.txt");
     EXPECT_EQ(lesen(ordner.filePath("t.txt")), QByteArray("Gr\xc3\xbc\xc3\x9f" "e"));
 }
@@ -115,13 +115,13 @@ TEST(DateiDialoge, EineDateiGehtDurchDenSpeichernDialog) {
     QTemporaryDir ordner;
     test::WaehlerAttrappe waehler;
     waehler.speichernAntworten = {ordner.filePath("gewaehlt.pdf"), std::nullopt};
-    EXPECT_EQ(abwarten(datei_dialoge::dateienSpeichern({{"%PDF", "a:b.pdf"}})), "a_b.pdf");
+    EXPECT_EQ(warteAuf(datei_dialoge::dateienSpeichern({{"%PDF", "a:b.pdf"}})), "a_b.pdf");
     EXPECT_EQ(waehler.anfragen[0].titel, "Speichern");
     EXPECT_EQ(waehler.anfragen[0].vorschlag, "a_b.pdf");
     EXPECT_EQ(lesen(ordner.filePath("gewaehlt.pdf")), "%PDF");
 
-    EXPECT_EQ(abwarten(datei_dialoge::dateienSpeichern({{"%PDF", "a.pdf"}})), std::nullopt);
-    EXPECT_EQ(abwarten(datei_dialoge::dateienSpeichern({})), std::nullopt);
+    EXPECT_EQ(warteAuf(datei_dialoge::dateienSpeichern({{"%PDF", "a.pdf"}})), std::nullopt);
+    EXPECT_EQ(warteAuf(datei_dialoge::dateienSpeichern({})), std::nullopt);
     EXPECT_EQ(waehler.anfragen.size(), 2);
 }
 
@@ -132,7 +132,7 @@ TEST(DateiDialoge, MehrereDateienInEinenOrdnerMitNummern) {
     waehler.ordnerAntworten = {ordner.path(), std::nullopt};
     Sprache::setzeGewaehlt(QStringLiteral("de"));
 
-    const auto text = abwarten(
+    const auto text = warteAuf(
         datei_dialoge::dateienSpeichern({{"1", "Seite.png"}, {"2", "Seite.png"}, {"3", "a.b"}, {"4", ".profil"}}));
     EXPECT_EQ(text, QStringLiteral("4 Dateien in %1").arg(ordner.path()));
     EXPECT_EQ(waehler.anfragen[0].titel, "Ordner für 4 Dateien wählen");
@@ -142,7 +142,7 @@ TEST(DateiDialoge, MehrereDateienInEinenOrdnerMitNummern) {
     EXPECT_EQ(lesen(ordner.filePath("a.b")), "3");
     EXPECT_EQ(lesen(ordner.filePath(".profil")), "4");
 
-    EXPECT_EQ(abwarten(datei_dialoge::dateienSpeichern({{"1", "x"}, {"2", "y"}})), std::nullopt);
+    EXPECT_EQ(warteAuf(datei_dialoge::dateienSpeichern({{"1", "x"}, {"2", "y"}})), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(ordner.filePath("x")));
     Sprache::setzeGewaehlt(std::nullopt);
 }
@@ -161,7 +161,7 @@ TEST(DateiUeberschreiben, ErsetztDieDateiUeberDieTemporaereDatei) {
     schreiben(ziel, "alter Inhalt, länger als der neue");
     QFile::setPermissions(ziel, QFile::ReadOwner | QFile::WriteOwner);
 
-    abwarten(datei_dialoge::dateiUeberschreiben(ziel, "neu"));
+    warteAuf(datei_dialoge::dateiUeberschreiben(ziel, "neu"));
     EXPECT_EQ(lesen(ziel), "neu");
     EXPECT_EQ(datei_dialoge::temporaereDatei(ziel), ziel + ".velmor-tmp");
     EXPECT_FALSE(QFileInfo::exists(ziel + ".velmor-tmp"));
@@ -175,7 +175,7 @@ TEST(DateiUeberschreiben, EinLinkBleibtEinLink) {
     const QString link = ordner.filePath("link.pdf");
     schreiben(echt, "alt");
     ASSERT_TRUE(QFile::link(echt, link));
-    abwarten(datei_dialoge::dateiUeberschreiben(link, "neu"));
+    warteAuf(datei_dialoge::dateiUeberschreiben(link, "neu"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(lesen(echt), "neu");
 }
@@ -238,7 +238,7 @@ TEST(SystemDateiWaehler, OeffnenLiestDieGewaehlteDatei) {
     dialog->selectFile(ordner.filePath("Bericht.PDF"));
     QMetaObject::invokeMethod(dialog, "accept");
 
-    const std::optional<DateiDaten> datei = abwarten(zukunft);
+    const std::optional<DateiDaten> datei = warteAuf(zukunft);
     ASSERT_TRUE(datei);
     EXPECT_EQ(datei->name, "Bericht.PDF");
     EXPECT_EQ(datei->pfad, QFileInfo(ordner.filePath("Bericht.PDF")).absoluteFilePath());
@@ -251,7 +251,7 @@ TEST(SystemDateiWaehler, AbbrechenGibtNichts) {
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
     dialog->reject();
-    EXPECT_TRUE(abwarten(zukunft).isEmpty());
+    EXPECT_TRUE(warteAuf(zukunft).isEmpty());
 }
 
 TEST(SystemDateiWaehler, SpeichernSchreibtDieBytes) {
@@ -267,6 +267,6 @@ TEST(SystemDateiWaehler, SpeichernSchreibtDieBytes) {
     dialog->setDirectory(ordner.path());
     dialog->selectFile(ordner.filePath("Vertrag.pdf"));
     QMetaObject::invokeMethod(dialog, "accept");
-    EXPECT_EQ(abwarten(zukunft), QFileInfo(ordner.filePath("Vertrag.pdf")).absoluteFilePath());
+    EXPECT_EQ(warteAuf(zukunft), QFileInfo(ordner.filePath("Vertrag.pdf")).absoluteFilePath());
     EXPECT_EQ(lesen(ordner.filePath("Vertrag.pdf")), "%PDF neu");
 }

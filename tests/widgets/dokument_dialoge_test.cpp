@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmor;
-using test::abwarten;
+using test::warteAuf;
 
 namespace {
 
@@ -51,7 +51,7 @@ TEST(PasswortDialog, ErsterVersuchOhneFehlerEnterGibtDenText) {
     EXPECT_EQ(eingabe->echoMode(), QLineEdit::Password);
     QTest::keyClicks(eingabe, "geheim");
     QTest::keyClick(eingabe, Qt::Key_Return);
-    EXPECT_EQ(abwarten(antwort), QStringLiteral("geheim"));
+    EXPECT_EQ(warteAuf(antwort), QStringLiteral("geheim"));
     Sprache::setzeGewaehlt(std::nullopt);
 }
 
@@ -62,7 +62,7 @@ TEST(PasswortDialog, AbDemZweitenVersuchKennwortFalsch) {
     EXPECT_TRUE(test::element(dialog, "passwort_fehler")->isVisible());
     // An empty field answers with the empty text, not with none.
     QTest::mouseClick(test::element<QPushButton>(dialog, "passwort_ok"), Qt::LeftButton);
-    EXPECT_EQ(abwarten(antwort), QString());
+    EXPECT_EQ(warteAuf(antwort), QString());
 }
 
 TEST(PasswortDialog, AbbrechenUndEscapeGebenNichts) {
@@ -71,11 +71,11 @@ TEST(PasswortDialog, AbbrechenUndEscapeGebenNichts) {
     ASSERT_TRUE(dialog);
     QTest::keyClicks(test::element(dialog, "passwort_eingabe"), "x");
     QTest::mouseClick(test::element<QPushButton>(dialog, "passwort_abbrechen"), Qt::LeftButton);
-    EXPECT_EQ(abwarten(antwort), std::nullopt);
+    EXPECT_EQ(warteAuf(antwort), std::nullopt);
 
     auto nochmal = dokument_dialoge::passwortErfragen(nullptr, "a.pdf", 3);
     dialog = passwortDialog();
     ASSERT_TRUE(dialog);
     QTest::keyClick(dialog, Qt::Key_Escape);
-    EXPECT_EQ(abwarten(nochmal), std::nullopt);
+    EXPECT_EQ(warteAuf(nochmal), std::nullopt);
 }
