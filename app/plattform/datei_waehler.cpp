@@ -76,6 +76,20 @@ QFuture<T> imHintergrund(F arbeit) {
     });
 }
 
+// Completes `versprechen` with the worker's result as the dialog's answer,
+// or with its failure.
+template <typename T>
+void alsAntwort(QFuture<T> arbeit, const std::shared_ptr<QPromise<std::optional<T>>>& versprechen) {
+    arbeit.then([versprechen](QFuture<T> f) {
+        try {
+            versprechen->addResult(std::optional<T>(f.result()));
+        } catch (...) {
+            versprechen->setException(std::current_exception());
+        }
+        versprechen->finish();
+    });
+}
+
 // Opens the dialog without a nested event loop and hands its answer (the
 // chosen paths, none when cancelled) to `fertig`.
 template <typename F>
@@ -131,15 +145,8 @@ public:
                 return;
             }
             // Large files are read off the user-interface thread.
-            imHintergrund<QList<GewaehlteDatei>>([pfade = *pfade] { return dateienLesen(pfade); })
-                .then([versprechen](QFuture<QList<GewaehlteDatei>> gelesen) {
-                    try {
-                        versprechen->addResult(Ergebnis(gelesen.result()));
-                    } catch (...) {
-                        versprechen->setException(std::current_exception());
-                    }
-                    versprechen->finish();
-                });
+            alsAntwort(imHintergrund<QList<GewaehlteDatei>>([pfade = *pfade] { return dateienLesen(pfade); }),
+                       versprechen);
         });
         return versprechen->future();
     }
@@ -171,17 +178,11 @@ public:
                 versprechen->finish();
                 return;
             }
-            imHintergrund<QString>([pfad, daten] {
-                atomarSchreiben(pfad, daten);
-                return pfad;
-            }).then([versprechen](QFuture<QString> geschrieben) {
-                try {
-                    versprechen->addResult(Ergebnis(geschrieben.result()));
-                } catch (...) {
-                    versprechen->setException(std::current_exception());
-                }
-                versprechen->finish();
-            });
+            alsAntwort(imHintergrund<QString>([pfad, daten] {
+                           atomarSchreiben(pfad, daten);
+                           return pfad;
+                       }),
+                       versprechen);
         });
         return versprechen->future();
     }

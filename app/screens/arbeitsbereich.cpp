@@ -1,11 +1,10 @@
 #include "screens/arbeitsbereich.h"
 
-#include "screens/arbeitsbereich_intern.h"
-
 #include "data/einstellungen.h"
 #include "data/fehler.h"
 #include "data/pdf_bearbeitung.h"
 #include "l10n/sprache.h"
+#include "screens/arbeitsbereich_intern.h"
 #include "widgets/meldungsleiste.h"
 #include "widgets/navigator.h"
 

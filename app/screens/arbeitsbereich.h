@@ -11,6 +11,7 @@
 // Part files: arbeitsbereich_oeffnen.cpp (the open flows).
 
 #include "data/datei_daten.h"
+#include "data/fehler.h"
 #include "data/scan_pdf.h"
 #include "data/text_umwandeln.h"
 #include "screens/editor_aktionen.h"
@@ -188,15 +189,10 @@ QFuture<std::optional<QString>> _textQuelleWaehlen(QWidget* kontext);
 // The dialog "PDF aus Webseite": the typed text, none when cancelled.
 QFuture<std::optional<QString>> _adresseErfragen(QWidget* kontext);
 
-// A failure with a message for the user (already translated).
-class _Hinweis : public std::runtime_error {
+// A failure with a message for the user, already translated.
+class _Hinweis : public Fehler {
 public:
-    explicit _Hinweis(const QString& meldung)
-        : std::runtime_error(meldung.toStdString()), _meldung(meldung) {}
-    const QString& meldung() const noexcept { return _meldung; }
-
-private:
-    QString _meldung;
+    using Fehler::Fehler;
 };
 
 // The services of other parts of the system that the flows use, in one

@@ -1,9 +1,9 @@
 #pragma once
 // Helpers shared by the workspace's files; not for other callers.
 
-#include <QCoreApplication>
+#include "plattform/ansicht_intern.h"
+
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QPromise>
 #include <exception>
 
@@ -15,12 +15,7 @@ namespace velmor::arbeitsbereich::intern {
 // meanwhile.
 template <typename T, typename F>
 void wennFertig(QFuture<T> future, F f) {
-    auto* waechter = new QFutureWatcher<T>(QCoreApplication::instance());
-    QObject::connect(waechter, &QFutureWatcherBase::finished, waechter, [waechter, f = std::move(f)]() mutable {
-        waechter->deleteLater();
-        f(waechter->future());
-    });
-    waechter->setFuture(std::move(future));
+    ansicht_intern::wennFertig(nullptr, std::move(future), std::move(f));
 }
 
 // Runs `f`, which gives a future; a synchronous throw becomes a failed

@@ -16,6 +16,7 @@
 #include "widgets/meldungsleiste.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -44,20 +45,6 @@ QFuture<T> nochNicht(const QString& was) {
         std::make_exception_ptr(ZustandsFehler(was + QStringLiteral(" ist noch nicht verfügbar"))));
 }
 
-// A flow that ends when `schritt` has ended; `schritt` gets the promise.
-template <typename F>
-QFuture<void> ablauf(F schritt) {
-    auto versprechen = std::make_shared<QPromise<void>>();
-    versprechen->start();
-    schritt(versprechen);
-    return versprechen->future();
-}
-
-// Hands the finished future of a later flow step to the flow's promise.
-void endetMit(const std::shared_ptr<QPromise<void>>& versprechen, QFuture<void> schritt) {
-    wennFertig(schritt, [versprechen](QFuture<void> f) { intern::weitergeben(f, *versprechen); });
-}
-
 // The answer of a foreground step: its value, or none with the failure
 // shown as a message bar (when the screen is still there).
 template <typename T>
@@ -71,6 +58,26 @@ std::optional<T> antwort(QFuture<T> f, const Ziel& ziel) {
             meldungsleiste::zeigen(ziel, fehlerText(std::current_exception()));
     }
     return std::nullopt;
+}
+
+// A flow that goes on once the foreground step `eingabe` (a dialog, a
+// screen) has answered: `weiter` gets the answer while the screen is still
+// there and gives the rest of the flow. A failed step has shown its message
+// and ends the flow, as a vanished screen does.
+template <typename T, typename F>
+QFuture<void> nachEingabe(const Ziel& ziel, QFuture<T> eingabe, F weiter) {
+    auto versprechen = std::make_shared<QPromise<void>>();
+    versprechen->start();
+    wennFertig(eingabe, [ziel, versprechen, weiter = std::move(weiter)](QFuture<T> f) mutable {
+        const std::optional<T> wert = antwort(f, ziel);
+        if (!ziel || !wert) {
+            versprechen->finish();
+            return;
+        }
+        wennFertig(intern::sicher<void>([&] { return weiter(*wert); }),
+                   [versprechen](QFuture<void> rest) { intern::weitergeben(rest, *versprechen); });
+    });
+    return versprechen->future();
 }
 
 // Opens PDF bytes as a new model and pairs it with the bytes to show.
@@ -170,15 +177,8 @@ Dienste& dienste() {
 
 QFuture<void> pdfOeffnen(QWidget* kontext) {
     const Ziel ziel(kontext);
-    return ablauf([ziel](auto versprechen) {
-        wennFertig(datei_dialoge::pdfOderUdfWaehlen(), [ziel, versprechen](QFuture<std::optional<DateiDaten>> f) {
-            const auto datei = antwort(f, ziel);
-            if (!ziel || !datei || !*datei) {
-                versprechen->finish();
-                return;
-            }
-            endetMit(versprechen, dateiOeffnen(ziel, **datei));
-        });
+    return nachEingabe(ziel, datei_dialoge::pdfOderUdfWaehlen(), [ziel](const std::optional<DateiDaten>& datei) {
+        return datei ? dateiOeffnen(ziel, *datei) : fertig();
     });
 }
 
@@ -215,26 +215,12 @@ QFuture<void> udfOeffnen(QWidget* kontext, const DateiDaten& datei) {
     const QString status = sprache::tr("Wandle UDF in PDF um …");
     return ladenUndZeigen(kontext, [datei, basis, hinweis, status](StatusMelden melden) {
         melden(status);
-        auto pdf = std::make_shared<QPromise<QByteArray>>();
-        pdf->start();
-        wennFertig(intern::sicher<QByteArray>([&] { return dienste().udfZuPdf(datei.daten, basis); }),
-                   [pdf, hinweis](QFuture<QByteArray> f) {
-                       try {
-                           if (f.resultCount() > 0) {
-                               pdf->addResult(f.result());
-                           } else {
-                               f.waitForFinished();
-                               pdf->future().cancel();
-                           }
-                       } catch (const FormatFehler&) {
-                           pdf->setException(std::make_exception_ptr(_Hinweis(hinweis)));
-                       } catch (...) {
-                           pdf->setException(std::current_exception());
-                       }
-                       pdf->finish();
-                   });
+        // Content that is no UDF document is told as such; other failures
+        // pass unchanged.
+        auto pdf = intern::sicher<QByteArray>([&] { return dienste().udfZuPdf(datei.daten, basis); })
+                       .onFailed([hinweis](const FormatFehler&) -> QByteArray { throw _Hinweis(hinweis); });
         // Without a path: the document counts as new, saving asks for a name.
-        return dann<GeladenesDokument>(pdf->future(), [basis](const QByteArray& bytes) {
+        return dann<GeladenesDokument>(pdf, [basis](const QByteArray& bytes) {
             return alsDokument(bytes, basis + QStringLiteral(".pdf"));
         });
     });
@@ -250,25 +236,19 @@ QFuture<void> leeresOeffnen(QWidget* kontext) {
 
 QFuture<void> bilderOeffnen(QWidget* kontext) {
     const Ziel ziel(kontext);
-    return ablauf([ziel](auto versprechen) {
-        wennFertig(datei_dialoge::bildDateienWaehlen(), [ziel, versprechen](QFuture<QList<QByteArray>> f) {
-            const auto bilder = antwort(f, ziel);
-            if (!ziel || !bilder || bilder->isEmpty()) {
-                versprechen->finish();
-                return;
-            }
-            // Bytes only: without a resolution each page gets the A4 width.
-            QList<ScanBild> seiten;
-            for (const QByteArray& b : *bilder)
-                seiten << ScanBild{b, std::nullopt};
-            const QString status = sprache::tr("Erstelle PDF aus {0} Bild(ern) …", {seiten.size()});
-            const QString name = sprache::tr("Bilder.pdf");
-            endetMit(versprechen, ladenUndZeigen(ziel, [seiten, status, name](StatusMelden melden) {
-                         melden(status);
-                         return dann<GeladenesDokument>(
-                             intern::sicher<QByteArray>([&] { return dienste().bilderZuPdf(seiten); }),
-                             [name](const QByteArray& pdf) { return alsDokument(pdf, name); });
-                     }));
+    return nachEingabe(ziel, datei_dialoge::bildDateienWaehlen(), [ziel](const QList<QByteArray>& bilder) {
+        if (bilder.isEmpty())
+            return fertig();
+        // Bytes only: without a resolution each page gets the A4 width.
+        QList<ScanBild> seiten;
+        for (const QByteArray& b : bilder)
+            seiten << ScanBild{b, std::nullopt};
+        const QString status = sprache::tr("Erstelle PDF aus {0} Bild(ern) …", {seiten.size()});
+        const QString name = sprache::tr("Bilder.pdf");
+        return ladenUndZeigen(ziel, [seiten, status, name](StatusMelden melden) {
+            melden(status);
+            return dann<GeladenesDokument>(intern::sicher<QByteArray>([&] { return dienste().bilderZuPdf(seiten); }),
+                                           [name](const QByteArray& pdf) { return alsDokument(pdf, name); });
         });
     });
 }
@@ -285,105 +265,79 @@ struct TextQuelle {
     std::optional<bool> markdown;
 };
 
-// Step 4 on: the text becomes a new tab, or "Kein Text gefunden".
-void textLaden(const Ziel& ziel, TextQuelle quelle, const std::shared_ptr<QPromise<void>>& versprechen) {
-    if (!ziel) {
-        versprechen->finish();
-        return;
-    }
-    if (!quelle.text || quelle.text->trimmed().isEmpty()) {
-        meldungsleiste::zeigen(ziel, sprache::tr("Kein Text gefunden"));
-        versprechen->finish();
-        return;
-    }
+// The message bar, then the end of the flow.
+QFuture<void> melden(const Ziel& ziel, const QString& text) {
+    if (ziel)
+        meldungsleiste::zeigen(ziel, text);
+    return fertig();
+}
+
+// The text becomes a new tab, or "Kein Text gefunden".
+QFuture<void> textLaden(const Ziel& ziel, const TextQuelle& quelle) {
+    if (!ziel)
+        return fertig();
+    if (!quelle.text || quelle.text->trimmed().isEmpty())
+        return melden(ziel, sprache::tr("Kein Text gefunden"));
     const bool markdown = quelle.markdown.value_or(markdownMuster().match(*quelle.text).hasMatch());
-    endetMit(versprechen, ladenUndZeigen(ziel, [quelle, markdown](StatusMelden) {
-                 return dann<GeladenesDokument>(
-                     intern::sicher<QByteArray>(
-                         [&] { return dienste().textZuPdf(*quelle.text, markdown, quelle.titel); }),
-                     [name = quelle.name](const QByteArray& pdf) { return alsDokument(pdf, name); });
-             }));
+    return ladenUndZeigen(ziel, [quelle, markdown](StatusMelden) {
+        return dann<GeladenesDokument>(
+            intern::sicher<QByteArray>([&] { return dienste().textZuPdf(*quelle.text, markdown, quelle.titel); }),
+            [name = quelle.name](const QByteArray& pdf) { return alsDokument(pdf, name); });
+    });
 }
 
-void textAusDatei(const Ziel& ziel, TextQuelle quelle, const std::shared_ptr<QPromise<void>>& versprechen) {
+// A cancelled dialog yields no text and so the message of textLaden.
+QFuture<void> textAusDatei(const Ziel& ziel, TextQuelle quelle) {
     const QStringList endungen = {"txt", "md", "markdown", "csv", "log"};
-    wennFertig(datei_dialoge::textWaehlen(endungen),
-               [ziel, quelle, versprechen](QFuture<std::optional<QString>> f) mutable {
-                   // A cancelled dialog yields no text and so the message.
-                   if (const auto text = antwort(f, ziel))
-                       quelle.text = *text;
-                   else if (f.resultCount() == 0) {
-                       versprechen->finish();
-                       return;
-                   }
-                   textLaden(ziel, quelle, versprechen);
-               });
+    return nachEingabe(ziel, datei_dialoge::textWaehlen(endungen),
+                       [ziel, quelle](const std::optional<QString>& text) mutable {
+                           quelle.text = text;
+                           return textLaden(ziel, quelle);
+                       });
 }
 
-void textAusRtf(const Ziel& ziel, TextQuelle quelle, const std::shared_ptr<QPromise<void>>& versprechen) {
-    wennFertig(datei_dialoge::textWaehlen({QStringLiteral("rtf")}),
-               [ziel, quelle, versprechen](QFuture<std::optional<QString>> f) mutable {
-                   const auto rtf = antwort(f, ziel);
-                   if (!ziel || !rtf || !*rtf) {
-                       versprechen->finish();
-                       return;
-                   }
-                   try {
-                       quelle.text = dienste().rtfZuText(**rtf);
-                   } catch (const FormatFehler&) {
-                       meldungsleiste::zeigen(ziel, sprache::tr("Die Datei ist kein RTF"));
-                       versprechen->finish();
-                       return;
-                   } catch (...) {
-                       meldungsleiste::zeigen(ziel, fehlerText(std::current_exception()));
-                       versprechen->finish();
-                       return;
-                   }
-                   quelle.name = sprache::tr("RTF.pdf");
-                   quelle.markdown = false;
-                   textLaden(ziel, quelle, versprechen);
-               });
-}
-
-void textAusWebseite(const Ziel& ziel, TextQuelle quelle, const std::shared_ptr<QPromise<void>>& versprechen) {
-    wennFertig(_adresseErfragen(ziel), [ziel, quelle, versprechen](QFuture<std::optional<QString>> f) mutable {
-        const auto eingabe = antwort(f, ziel);
-        if (!ziel || !eingabe || !*eingabe) {
-            versprechen->finish();
-            return;
-        }
-        const std::optional<QUrl> adresse = text_umwandeln::webAdresse(**eingabe);
-        if (!adresse) {
-            meldungsleiste::zeigen(ziel, sprache::tr("Keine gültige Webadresse"));
-            versprechen->finish();
-            return;
-        }
-        wennFertig(intern::sicher<QString>([&] { return dienste().webseiteLaden(*adresse); }),
-                   [ziel, quelle, versprechen, adresse](QFuture<QString> geladen) mutable {
-                       if (!ziel) {
-                           versprechen->finish();
-                           return;
-                       }
-                       try {
-                           if (geladen.resultCount() == 0) {
-                               geladen.waitForFinished();
-                               versprechen->finish();
-                               return;
+QFuture<void> textAusRtf(const Ziel& ziel, TextQuelle quelle) {
+    return nachEingabe(ziel, datei_dialoge::textWaehlen({QStringLiteral("rtf")}),
+                       [ziel, quelle](const std::optional<QString>& rtf) mutable {
+                           if (!rtf)
+                               return fertig();
+                           try {
+                               quelle.text = dienste().rtfZuText(*rtf);
+                           } catch (const FormatFehler&) {
+                               return melden(ziel, sprache::tr("Die Datei ist kein RTF"));
+                           } catch (...) {
+                               return melden(ziel, fehlerText(std::current_exception()));
                            }
-                           const text_umwandeln::MarkdownSeite seite = dienste().htmlZuMarkdown(geladen.result());
-                           quelle.text = seite.text;
-                           if (!seite.titel.isEmpty())
-                               quelle.titel = seite.titel;
-                       } catch (...) {
-                           meldungsleiste::zeigen(
-                               ziel, sprache::tr("Webseite nicht geladen: {0}", {fehlerText(std::current_exception())}));
-                           versprechen->finish();
-                           return;
-                       }
-                       quelle.name = export_::sichererDateiname(adresse->host()) + QStringLiteral(".pdf");
-                       quelle.markdown = true;
-                       textLaden(ziel, quelle, versprechen);
-                   });
+                           quelle.name = sprache::tr("RTF.pdf");
+                           quelle.markdown = false;
+                           return textLaden(ziel, quelle);
+                       });
+}
+
+QFuture<void> textAusWebseite(const Ziel& ziel, TextQuelle quelle) {
+    return nachEingabe(ziel, _adresseErfragen(ziel), [ziel, quelle](const std::optional<QString>& eingabe) {
+        if (!eingabe)
+            return fertig();
+        const std::optional<QUrl> adresse = text_umwandeln::webAdresse(*eingabe);
+        if (!adresse)
+            return melden(ziel, sprache::tr("Keine gültige Webadresse"));
+        // Any failure of loading or reading the page is told as such.
+        auto seite =
+            intern::sicher<QString>([&] { return dienste().webseiteLaden(*adresse); })
+                .then([](const QString& html) { return dienste().htmlZuMarkdown(html); })
+                .onFailed(QCoreApplication::instance(), []() -> text_umwandeln::MarkdownSeite {
+                    throw _Hinweis(
+                        sprache::tr("Webseite nicht geladen: {0}", {fehlerText(std::current_exception())}));
+                });
+        return nachEingabe(ziel, seite, [ziel, quelle, host = adresse->host()](
+                                            const text_umwandeln::MarkdownSeite& gelesen) mutable {
+            quelle.text = gelesen.text;
+            if (!gelesen.titel.isEmpty())
+                quelle.titel = gelesen.titel;
+            quelle.name = export_::sichererDateiname(host) + QStringLiteral(".pdf");
+            quelle.markdown = true;
+            return textLaden(ziel, quelle);
+        });
     });
 }
 
@@ -391,28 +345,21 @@ void textAusWebseite(const Ziel& ziel, TextQuelle quelle, const std::shared_ptr<
 
 QFuture<void> textAlsPdfOeffnen(QWidget* kontext) {
     const Ziel ziel(kontext);
-    return ablauf([ziel](auto versprechen) {
-        wennFertig(_textQuelleWaehlen(ziel), [ziel, versprechen](QFuture<std::optional<QString>> f) {
-            const auto wahl = antwort(f, ziel);
-            if (!ziel || !wahl || !*wahl) {
-                versprechen->finish();
-                return;
-            }
-            TextQuelle quelle{std::nullopt, sprache::tr("Text"), sprache::tr("Text.pdf"), std::nullopt};
-            const QString& q = **wahl;
-            if (q == u"datei") {
-                textAusDatei(ziel, quelle, versprechen);
-            } else if (q == u"zwischenablage") {
-                const QString text = QGuiApplication::clipboard()->text();
-                if (!text.isEmpty())
-                    quelle.text = text;
-                textLaden(ziel, quelle, versprechen);
-            } else if (q == u"rtf") {
-                textAusRtf(ziel, quelle, versprechen);
-            } else {
-                textAusWebseite(ziel, quelle, versprechen);
-            }
-        });
+    return nachEingabe(ziel, _textQuelleWaehlen(ziel), [ziel](const std::optional<QString>& wahl) {
+        if (!wahl)
+            return fertig();
+        const TextQuelle quelle{std::nullopt, sprache::tr("Text"), sprache::tr("Text.pdf"), std::nullopt};
+        if (*wahl == u"datei")
+            return textAusDatei(ziel, quelle);
+        if (*wahl == u"rtf")
+            return textAusRtf(ziel, quelle);
+        if (*wahl == u"web")
+            return textAusWebseite(ziel, quelle);
+        TextQuelle ausAblage = quelle;
+        const QString text = QGuiApplication::clipboard()->text();
+        if (!text.isEmpty())
+            ausAblage.text = text;
+        return textLaden(ziel, ausAblage);
     });
 }
 
@@ -479,43 +426,30 @@ QFuture<std::optional<QString>> _adresseErfragen(QWidget* kontext) {
 
 QFuture<void> pdfsZusammenfuehren(QWidget* kontext) {
     const Ziel ziel(kontext);
-    return ablauf([ziel](auto versprechen) {
-        wennFertig(datei_dialoge::pdfsWaehlen(), [ziel, versprechen](QFuture<QList<DateiDaten>> f) {
-            const auto dateien = antwort(f, ziel);
-            if (!ziel || !dateien || dateien->isEmpty()) {
-                versprechen->finish();
-                return;
-            }
-            endetMit(versprechen, dateienZusammenfuehren(ziel, *dateien));
-        });
+    return nachEingabe(ziel, datei_dialoge::pdfsWaehlen(), [ziel](const QList<DateiDaten>& dateien) {
+        return dateien.isEmpty() ? fertig() : dateienZusammenfuehren(ziel, dateien);
     });
 }
 
 QFuture<void> dateienZusammenfuehren(QWidget* kontext, const QList<DateiDaten>& dateien) {
     const Ziel ziel(kontext);
-    return ablauf([ziel, dateien](auto versprechen) {
-        auto seite = intern::sicher<std::optional<QList<DateiDaten>>>(
-            [&] { return dienste().zusammenfuehrenSeite(ziel, dateien); });
-        wennFertig(seite, [ziel, versprechen](QFuture<std::optional<QList<DateiDaten>>> f) {
-            const auto liste = antwort(f, ziel);
-            if (!ziel || !liste || !*liste || (*liste)->isEmpty()) {
-                versprechen->finish();
-                return;
-            }
-            const QList<DateiDaten> endgueltig = **liste;
-            const QString name = sprache::tr("Zusammengeführt.pdf");
-            endetMit(versprechen, ladenUndZeigen(ziel, [endgueltig, name](StatusMelden) {
-                         // One file is shown as it is; a real merge starts the
-                         // editor without a rendered view.
-                         const std::optional<QByteArray> ansicht =
-                             endgueltig.size() == 1 ? std::optional(endgueltig.first().daten) : std::nullopt;
-                         return dann<GeladenesDokument>(
-                             intern::sicher<std::shared_ptr<PdfBearbeitung>>(
-                                 [&] { return dienste().zusammenfuehren(endgueltig, name); }),
-                             [ansicht](std::shared_ptr<PdfBearbeitung> b) {
-                                 return QtFuture::makeReadyFuture(GeladenesDokument{ansicht, std::move(b)});
-                             });
-                     }));
+    auto seite = intern::sicher<std::optional<QList<DateiDaten>>>(
+        [&] { return dienste().zusammenfuehrenSeite(kontext, dateien); });
+    return nachEingabe(ziel, seite, [ziel](const std::optional<QList<DateiDaten>>& liste) {
+        if (!liste || liste->isEmpty())
+            return fertig();
+        const QList<DateiDaten> endgueltig = *liste;
+        const QString name = sprache::tr("Zusammengeführt.pdf");
+        return ladenUndZeigen(ziel, [endgueltig, name](StatusMelden) {
+            // One file is shown as it is; a real merge starts the editor
+            // without a rendered view.
+            const std::optional<QByteArray> ansicht =
+                endgueltig.size() == 1 ? std::optional(endgueltig.first().daten) : std::nullopt;
+            return dann<GeladenesDokument>(intern::sicher<std::shared_ptr<PdfBearbeitung>>(
+                                               [&] { return dienste().zusammenfuehren(endgueltig, name); }),
+                                           [ansicht](std::shared_ptr<PdfBearbeitung> b) {
+                                               return QtFuture::makeReadyFuture(GeladenesDokument{ansicht, std::move(b)});
+                                           });
         });
     });
 }
@@ -536,13 +470,13 @@ QFuture<GeladenesDokument> scanAuftrag(const QList<ScanBild>& bilder, StatusMeld
     auto gespeichert = dann<GeladenesDokument>(geoeffnet, [](std::shared_ptr<PdfBearbeitung> b) {
         // The shown bytes are the scan without the system's own annotations;
         // a failed save releases the document again.
-        auto fertig = std::make_shared<QPromise<GeladenesDokument>>();
-        fertig->start();
+        auto mitBytes = std::make_shared<QPromise<GeladenesDokument>>();
+        mitBytes->start();
         wennFertig(intern::sicher<QByteArray>([&] { return dienste().speichernOhneAnmerkungen(b); }),
-                   [fertig, b](QFuture<QByteArray> f) {
+                   [mitBytes, b](QFuture<QByteArray> f) {
                        if (f.resultCount() > 0) {
-                           fertig->addResult(GeladenesDokument{f.result(), b});
-                           fertig->finish();
+                           mitBytes->addResult(GeladenesDokument{f.result(), b});
+                           mitBytes->finish();
                            return;
                        }
                        std::exception_ptr fehler;
@@ -551,15 +485,15 @@ QFuture<GeladenesDokument> scanAuftrag(const QList<ScanBild>& bilder, StatusMeld
                        } catch (...) {
                            fehler = std::current_exception();
                        }
-                       wennFertig(b->dispose(), [fertig, fehler](QFuture<void>) {
+                       wennFertig(b->dispose(), [mitBytes, fehler](QFuture<void>) {
                            if (fehler)
-                               fertig->setException(fehler);
+                               mitBytes->setException(fehler);
                            else
-                               fertig->future().cancel();
-                           fertig->finish();
+                               mitBytes->future().cancel();
+                           mitBytes->finish();
                        });
                    });
-        return fertig->future();
+        return mitBytes->future();
     });
     wennFertig(gespeichert, [ergebnis, erkenner](QFuture<GeladenesDokument> f) {
         wennFertig(intern::sicher<void>([&] { return dienste().texterkennungSchliessen(erkenner); }),
@@ -572,18 +506,11 @@ QFuture<GeladenesDokument> scanAuftrag(const QList<ScanBild>& bilder, StatusMeld
 
 QFuture<void> scannen(QWidget* kontext) {
     const Ziel ziel(kontext);
-    return ablauf([ziel](auto versprechen) {
-        auto seite = intern::sicher<std::optional<QList<ScanBild>>>([&] { return dienste().scanSeite(ziel); });
-        wennFertig(seite, [ziel, versprechen](QFuture<std::optional<QList<ScanBild>>> f) {
-            const auto bilder = antwort(f, ziel);
-            if (!ziel || !bilder || !*bilder || (*bilder)->isEmpty()) {
-                versprechen->finish();
-                return;
-            }
-            endetMit(versprechen, ladenUndZeigen(ziel, [bilder = **bilder](StatusMelden melden) {
-                         return scanAuftrag(bilder, melden);
-                     }));
-        });
+    auto seite = intern::sicher<std::optional<QList<ScanBild>>>([&] { return dienste().scanSeite(kontext); });
+    return nachEingabe(ziel, seite, [ziel](const std::optional<QList<ScanBild>>& bilder) {
+        if (!bilder || bilder->isEmpty())
+            return fertig();
+        return ladenUndZeigen(ziel, [bilder = *bilder](StatusMelden melden) { return scanAuftrag(bilder, melden); });
     });
 }
 
