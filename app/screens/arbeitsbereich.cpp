@@ -285,7 +285,8 @@ QFuture<void> ladenUndZeigen(QWidget* kontext, Ladeauftrag auftrag) {
             // The screen that asked has gone: the document is released,
             // never shown.
             if (geladen && geladen->bearbeitung) {
-                intern::wennFertig(geladen->bearbeitung->dispose(), [versprechen](QFuture<void>) { versprechen->finish(); });
+                intern::wennFertig(geladen->bearbeitung->dispose(),
+                                   [versprechen](QFuture<void>) { versprechen->finish(); });
                 return;
             }
             versprechen->finish();
@@ -296,7 +297,8 @@ QFuture<void> ladenUndZeigen(QWidget* kontext, Ladeauftrag auftrag) {
             versprechen->finish();
             return;
         }
-        intern::wennFertig(Arbeitsbereich::zeigen(ziel, *geladen), [versprechen](QFuture<void>) { versprechen->finish(); });
+        intern::wennFertig(Arbeitsbereich::zeigen(ziel, *geladen),
+                           [versprechen](QFuture<void>) { versprechen->finish(); });
     });
     return ergebnis;
 }

@@ -393,7 +393,8 @@ QFuture<std::optional<QString>> _textQuelleWaehlen(QWidget* kontext) {
 
 QFuture<std::optional<QString>> _adresseErfragen(QWidget* kontext) {
     return frageDialog<QString>(
-        kontext, QStringLiteral("web_dialog"), sprache::tr("PDF aus Webseite"), [](QDialog* dialog, QVBoxLayout* layout) {
+        kontext, QStringLiteral("web_dialog"), sprache::tr("PDF aus Webseite"),
+        [](QDialog* dialog, QVBoxLayout* layout) {
             dialog->setMinimumWidth(420);
             auto* feld = new QLineEdit(dialog);
             feld->setObjectName(QStringLiteral("web_adresse"));
@@ -448,7 +449,8 @@ QFuture<void> dateienZusammenfuehren(QWidget* kontext, const QList<DateiDaten>& 
             return dann<GeladenesDokument>(intern::sicher<std::shared_ptr<PdfBearbeitung>>(
                                                [&] { return dienste().zusammenfuehren(endgueltig, name); }),
                                            [ansicht](std::shared_ptr<PdfBearbeitung> b) {
-                                               return QtFuture::makeReadyFuture(GeladenesDokument{ansicht, std::move(b)});
+                                               return QtFuture::makeReadyFuture(
+                                                   GeladenesDokument{ansicht, std::move(b)});
                                            });
         });
     });
