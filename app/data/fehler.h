@@ -40,6 +40,12 @@ public:
     using Fehler::Fehler;
 };
 
+// A file that cannot be read, written or renamed.
+class DateiFehler : public Fehler {
+public:
+    using Fehler::Fehler;
+};
+
 // A caller passed a value that the operation does not accept. Names the
 // argument and carries the refused value as text.
 class ArgumentFehler : public Fehler {

@@ -156,7 +156,32 @@ QByteArray Pfx::_cbc(Chiffre chiffre, const QByteArray& schluessel, const QByteA
         throw FormatFehler(sprache::tr("Kennwort falsch oder Datei beschädigt"));
     }
     klar.chop(p);
+    // What a PKCS#12 file encrypts is always one DER sequence. Garbage from
+    // a wrong password passes the padding check now and then; without a MAC
+    // nothing else would catch it, and the user would see a DER message.
+    if (!_eineFolge(klar)) {
+        krypto::loeschen(klar);
+        throw FormatFehler(sprache::tr("Kennwort falsch oder Datei beschädigt"));
+    }
     return klar;
+}
+
+bool Pfx::_eineFolge(const QByteArray& b) {
+    if (b.size() < 2 || static_cast<quint8>(b[0]) != 0x30)
+        return false;
+    const quint8 erstes = static_cast<quint8>(b[1]);
+    qsizetype kopf = 2;
+    quint64 laenge = erstes;
+    if (erstes & 0x80) {
+        const int n = erstes & 0x7F;
+        if (n < 1 || n > 4 || b.size() < 2 + n)
+            return false;
+        laenge = 0;
+        for (int i = 0; i < n; ++i)
+            laenge = (laenge << 8) | static_cast<quint8>(b[2 + i]);
+        kopf += n;
+    }
+    return static_cast<quint64>(b.size() - kopf) == laenge;
 }
 
 QByteArray Pfx::_entschluesseln(const Der& algorithmus, const QByteArray& daten, const QString& kennwort) {

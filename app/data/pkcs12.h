@@ -98,6 +98,8 @@ private:
     static void _macPruefen(const Der& macDaten, const QByteArray& inhalt, const QString& kennwort);
     static QByteArray _entschluesseln(const Der& algorithmus, const QByteArray& daten, const QString& kennwort);
     static QByteArray _cbc(Chiffre chiffre, const QByteArray& schluessel, const QByteArray& iv, const QByteArray& daten);
+    // Whether the bytes are exactly one DER sequence.
+    static bool _eineFolge(const QByteArray& bytes);
     static std::shared_ptr<const SignaturSchluessel> _schluesselLesen(const QByteArray& pkcs8);
     static std::optional<QByteArray> _lokaleId(const Der& attribute);
     static bool _passt(const SignaturSchluessel& schluessel, const X509& zertifikat);

@@ -59,7 +59,8 @@ void zeigen(QWidget* kontext, const QString& text) {
     if (!kontext)
         return;
     QWidget* fenster = kontext->window();
-    auto* leiste = dynamic_cast<Leiste*>(fenster->findChild<QLabel*>(QStringLiteral("meldung"), Qt::FindDirectChildrenOnly));
+    auto* leiste = dynamic_cast<Leiste*>(
+        fenster->findChild<QLabel*>(QStringLiteral("meldung"), Qt::FindDirectChildrenOnly));
     if (!leiste)
         leiste = new Leiste(fenster);
     leiste->zeigen(text);

@@ -6,14 +6,22 @@ namespace velmor {
 
 Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) { setObjectName(QStringLiteral("navigator")); }
 
+Navigator::~Navigator() {
+    // The pages go with the widget after this object's members: their ends
+    // are answered here.
+    const auto offen = std::exchange(_offen, {});
+    for (auto it = offen.begin(); it != offen.end(); ++it) {
+        disconnect(it.key(), nullptr, this, nullptr);
+        it.value()->finish();
+    }
+}
+
 QFuture<void> Navigator::push(QWidget* seite) {
     auto versprechen = std::make_shared<QPromise<void>>();
     versprechen->start();
-    // A page that leaves the stack is deleted, so its end is the answer.
-    connect(seite, &QObject::destroyed, [versprechen] {
-        if (!versprechen->future().isFinished())
-            versprechen->finish();
-    });
+    _offen.insert(seite, versprechen);
+    // A page may also end by deleting itself.
+    connect(seite, &QObject::destroyed, this, [this, seite] { _beenden(seite); });
     setCurrentIndex(addWidget(seite));
     seite->setFocus();
     return versprechen->future();
@@ -24,9 +32,16 @@ void Navigator::pop(QWidget* seite) {
         return;
     removeWidget(seite);
     seite->hide();
+    // Later: pop may be called from a handler of the page itself.
     seite->deleteLater();
     if (count() > 0)
         setCurrentIndex(count() - 1);
+    _beenden(seite);
+}
+
+void Navigator::_beenden(QWidget* seite) {
+    if (const auto versprechen = _offen.take(seite))
+        versprechen->finish();
 }
 
 Navigator* Navigator::von(const QWidget* kontext) {

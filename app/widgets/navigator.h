@@ -4,7 +4,10 @@
 // The page on top is the one shown.
 
 #include <QFuture>
+#include <QHash>
+#include <QPromise>
 #include <QStackedWidget>
+#include <memory>
 
 namespace velmor {
 
@@ -12,6 +15,7 @@ class Navigator : public QStackedWidget {
     Q_OBJECT
 public:
     explicit Navigator(QWidget* parent = nullptr);
+    ~Navigator() override;
 
     // Shows `seite` on top and takes it over. The future completes when the
     // page leaves the stack: popped, or deleted by itself.
@@ -22,6 +26,12 @@ public:
     // The root navigator of the window that holds `kontext` (the outermost
     // navigator above it); nullptr when there is none.
     static Navigator* von(const QWidget* kontext);
+
+private:
+    void _beenden(QWidget* seite);
+
+    // The pages on the stack and the promises of their push.
+    QHash<QWidget*, std::shared_ptr<QPromise<void>>> _offen;
 };
 
 }  // namespace velmor

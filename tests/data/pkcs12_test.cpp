@@ -146,6 +146,16 @@ TEST_F(Pkcs12Test, FalschesKennwortUndVerfaelschteMac) {
                            "Erika Mustermann");
 }
 
+TEST_F(Pkcs12Test, OhneMacMeldetJedesFalscheKennwortAlsSolches) {
+    // Garbage from a wrong password passes the padding check about once in
+    // 256 tries; it must still read as a wrong password, never as broken DER.
+    const QByteArray bytes = exportieren("rsa", {"-nomac", "-certpbe", "NONE", "-keypbe", "PBE-SHA1-3DES"});
+    for (int i = 0; i < 1500; ++i) {
+        const QString meldung = fehlerVon(bytes, QStringLiteral("falsch%1").arg(i));
+        ASSERT_EQ(meldung, "Kennwort falsch oder Datei beschädigt") << "Kennwort falsch" << i;
+    }
+}
+
 TEST_F(Pkcs12Test, NichtUnterstuetzteVerfahren) {
     EXPECT_EQ(fehlerVon(exportieren("rsa", {"-legacy", "-certpbe", "PBE-SHA1-RC4-128"}), "geheim"),
               "Verschlüsselung 1.2.840.113549.1.12.1.1 unbekannt");

@@ -1,0 +1,219 @@
+#include "plattform/datei_waehler.h"
+
+#include "data/fehler.h"
+#include "l10n/sprache.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPointer>
+#include <QPromise>
+#include <QSaveFile>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace velmor {
+
+namespace datei_waehler {
+
+QStringList bildEndungen() {
+    static const QStringList endungen = [] {
+        const QList<QByteArray> lesbar = QImageReader::supportedImageFormats();
+        QStringList l;
+        for (const char* e : {"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "webp"})
+            if (lesbar.contains(QByteArray(e)))
+                l << QString::fromLatin1(e);
+        return l;
+    }();
+    return endungen;
+}
+
+QString endungsMuster(const QString& endung) {
+    QString muster = QStringLiteral("*.");
+    for (const QChar c : endung) {
+        if (c.isLetter())
+            muster += u'[' + c.toLower() + c.toUpper() + u']';
+        else
+            muster += c;
+    }
+    return muster;
+}
+
+}  // namespace datei_waehler
+
+namespace {
+
+QList<GewaehlteDatei> dateienLesen(const QStringList& pfade) {
+    QList<GewaehlteDatei> dateien;
+    for (const QString& pfad : pfade) {
+        QFile f(pfad);
+        if (!f.open(QIODevice::ReadOnly))
+            throw DateiFehler(QStringLiteral("Datei konnte nicht gelesen werden: %1 (%2)").arg(pfad, f.errorString()));
+        const QFileInfo info(pfad);
+        dateien << GewaehlteDatei{info.fileName(), info.absoluteFilePath(), f.readAll()};
+    }
+    return dateien;
+}
+
+void atomarSchreiben(const QString& pfad, const QByteArray& daten) {
+    QSaveFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly) || f.write(daten) != daten.size() || !f.commit())
+        throw DateiFehler(QStringLiteral("Datei konnte nicht geschrieben werden: %1 (%2)").arg(pfad, f.errorString()));
+}
+
+// Runs `arbeit` on a one-shot worker; a failure reaches the caller as the
+// original exception.
+template <typename T, typename F>
+QFuture<T> imHintergrund(F arbeit) {
+    return QtConcurrent::run([arbeit = std::move(arbeit)](QPromise<T>& versprechen) {
+        try {
+            versprechen.addResult(arbeit());
+        } catch (...) {
+            versprechen.setException(std::current_exception());
+        }
+    });
+}
+
+// Completes `versprechen` with the worker's result as the dialog's answer,
+// or with its failure.
+template <typename T>
+void alsAntwort(QFuture<T> arbeit, const std::shared_ptr<QPromise<std::optional<T>>>& versprechen) {
+    arbeit.then([versprechen](QFuture<T> f) {
+        try {
+            versprechen->addResult(std::optional<T>(f.result()));
+        } catch (...) {
+            versprechen->setException(std::current_exception());
+        }
+        versprechen->finish();
+    });
+}
+
+// Opens the dialog without a nested event loop and hands its answer (the
+// chosen paths, none when cancelled) to `fertig`.
+template <typename F>
+void dialogOeffnen(QFileDialog* dialog, F fertig) {
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, fertig = std::move(fertig)](int ergebnis) {
+        std::optional<QStringList> pfade;
+        if (ergebnis == QDialog::Accepted) {
+            QStringList l;
+            for (const QUrl& url : dialog->selectedUrls())
+                l << (url.isLocalFile() ? url.toLocalFile() : QString());
+            pfade = l;
+        }
+        fertig(pfade);
+    });
+    dialog->open();
+}
+
+class SystemDateiWaehler final : public DateiWaehler {
+public:
+    QFuture<std::optional<QList<GewaehlteDatei>>> oeffnen(const DateiFilter& filter, bool mehrere) override {
+        using Ergebnis = std::optional<QList<GewaehlteDatei>>;
+        auto* dialog = new QFileDialog(QApplication::activeWindow());
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(mehrere ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
+        QStringList muster;
+        QString beschreibung;
+        switch (filter.art) {
+        case DateiFilter::Art::Beliebig:
+            break;
+        case DateiFilter::Art::Endungen:
+            for (const QString& e : filter.endungen) {
+                muster << datei_waehler::endungsMuster(e);
+                beschreibung += (beschreibung.isEmpty() ? QString() : QStringLiteral(", ")) + e.toUpper();
+            }
+            break;
+        case DateiFilter::Art::Bilder:
+            for (const QString& e : datei_waehler::bildEndungen())
+                muster << datei_waehler::endungsMuster(e);
+            beschreibung = sprache::tr("Bilder");
+            break;
+        }
+        if (!muster.isEmpty())
+            dialog->setNameFilter(beschreibung + QStringLiteral(" (") + muster.join(u' ') + u')');
+
+        auto versprechen = std::make_shared<QPromise<Ergebnis>>();
+        versprechen->start();
+        dialogOeffnen(dialog, [versprechen](const std::optional<QStringList>& pfade) {
+            if (!pfade || pfade->isEmpty()) {
+                versprechen->addResult(Ergebnis());
+                versprechen->finish();
+                return;
+            }
+            // Large files are read off the user-interface thread.
+            alsAntwort(imHintergrund<QList<GewaehlteDatei>>([pfade = *pfade] { return dateienLesen(pfade); }),
+                       versprechen);
+        });
+        return versprechen->future();
+    }
+
+    QFuture<std::optional<QString>> speichern(const QString& titel, const QString& vorschlag,
+                                              const QByteArray& daten) override {
+        using Ergebnis = std::optional<QString>;
+        auto* dialog = new QFileDialog(QApplication::activeWindow(), titel);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        const QString endung = QFileInfo(vorschlag).suffix();
+        if (!endung.isEmpty())
+            dialog->setDefaultSuffix(endung);
+        dialog->selectFile(vorschlag);
+
+        auto versprechen = std::make_shared<QPromise<Ergebnis>>();
+        versprechen->start();
+        dialogOeffnen(dialog, [versprechen, daten](const std::optional<QStringList>& pfade) {
+            if (!pfade || pfade->isEmpty()) {
+                versprechen->addResult(Ergebnis());
+                versprechen->finish();
+                return;
+            }
+            const QString pfad = pfade->first();
+            if (pfad.isEmpty()) {
+                // A location that is no file: nothing this picker can write.
+                versprechen->setException(std::make_exception_ptr(
+                    DateiFehler(QStringLiteral("Der gewählte Ort ist keine Datei"))));
+                versprechen->finish();
+                return;
+            }
+            alsAntwort(imHintergrund<QString>([pfad, daten] {
+                           atomarSchreiben(pfad, daten);
+                           return pfad;
+                       }),
+                       versprechen);
+        });
+        return versprechen->future();
+    }
+
+    QFuture<std::optional<QString>> ordnerWaehlen(const QString& titel) override {
+        using Ergebnis = std::optional<QString>;
+        auto* dialog = new QFileDialog(QApplication::activeWindow(), titel);
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        auto versprechen = std::make_shared<QPromise<Ergebnis>>();
+        versprechen->start();
+        dialogOeffnen(dialog, [versprechen](const std::optional<QStringList>& pfade) {
+            if (pfade && !pfade->isEmpty() && !pfade->first().isEmpty())
+                versprechen->addResult(Ergebnis(pfade->first()));
+            else
+                versprechen->addResult(Ergebnis());
+            versprechen->finish();
+        });
+        return versprechen->future();
+    }
+};
+
+DateiWaehler* ersetzt = nullptr;
+
+}  // namespace
+
+DateiWaehler& DateiWaehler::instanz() {
+    static SystemDateiWaehler system;
+    return ersetzt ? *ersetzt : system;
+}
+
+void DateiWaehler::setzeInstanz(DateiWaehler* waehler) { ersetzt = waehler; }
+
+}  // namespace velmor

@@ -1,0 +1,307 @@
+#include "screens/arbeitsbereich.h"
+
+#include "data/einstellungen.h"
+#include "data/fehler.h"
+#include "data/pdf_bearbeitung.h"
+#include "l10n/sprache.h"
+#include "screens/arbeitsbereich_intern.h"
+#include "widgets/meldungsleiste.h"
+#include "widgets/navigator.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDialog>
+#include <QException>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPromise>
+#include <QVBoxLayout>
+#include <typeinfo>
+
+namespace velmor {
+
+namespace {
+
+Arbeitsbereich::SeitenBauer& seitenBauer() {
+    static Arbeitsbereich::SeitenBauer bauer;
+    return bauer;
+}
+
+qint64 tabZaehler = 0;
+
+// The modal progress dialog of a load: a busy indicator and the status
+// text. Neither Escape nor the window's close button ends it; only the end
+// of its job does.
+class LadeDialog : public QDialog {
+public:
+    explicit LadeDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+        setObjectName(QStringLiteral("laden_dialog"));
+        setModal(true);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 24, 24, 24);
+        auto* drehen = new QProgressBar(this);
+        drehen->setRange(0, 0);
+        drehen->setTextVisible(false);
+        drehen->setFixedWidth(220);
+        _status = new QLabel(this);
+        _status->setObjectName(QStringLiteral("laden_status"));
+        _status->setAlignment(Qt::AlignCenter);
+        _status->setWordWrap(true);
+        layout->addWidget(drehen, 0, Qt::AlignHCenter);
+        layout->addSpacing(20);
+        layout->addWidget(_status);
+    }
+
+    void statusSetzen(const QString& text) { _status->setText(text); }
+
+    void beenden() {
+        _beendet = true;
+        done(0);
+        deleteLater();
+    }
+
+    void reject() override {
+        if (_beendet)
+            QDialog::reject();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        if (!_beendet)
+            e->ignore();
+    }
+
+private:
+    QLabel* _status = nullptr;
+    bool _beendet = false;
+};
+
+}  // namespace
+
+// ---- Arbeitsbereich --------------------------------------------------------
+
+Arbeitsbereich::Arbeitsbereich(QObject* parent) : QObject(parent) {}
+
+Arbeitsbereich& Arbeitsbereich::instanz() {
+    static Arbeitsbereich* arbeitsbereich = new Arbeitsbereich(QCoreApplication::instance());
+    return *arbeitsbereich;
+}
+
+void Arbeitsbereich::setzeSeitenBauer(SeitenBauer bauer) { seitenBauer() = std::move(bauer); }
+
+qint64 Arbeitsbereich::naechsteId() { return tabZaehler++; }
+
+int Arbeitsbereich::aktiverIndex() const {
+    if (_dokumente.isEmpty())
+        return 0;
+    return int(qBound<qint64>(0, _aktiverTab, _dokumente.size() - 1));
+}
+
+OffenesDokumentPtr Arbeitsbereich::aktivesDokument() const {
+    return _dokumente.isEmpty() ? nullptr : _dokumente[aktiverIndex()];
+}
+
+QFuture<void> Arbeitsbereich::zeigen(QWidget* kontext, const GeladenesDokument& dokument) {
+    Arbeitsbereich& a = instanz();
+    auto tab = std::make_shared<OffenesDokument>();
+    tab->id = naechsteId();
+    tab->bearbeitung = dokument.bearbeitung;
+    tab->ansicht = dokument.ansicht;
+    a.hinzufuegen(tab);
+    if (a._seiteGezeigt || !seitenBauer())
+        return QtFuture::makeReadyFuture();
+    Navigator* navigator = kontext ? Navigator::von(kontext) : nullptr;
+    if (!navigator)
+        return QtFuture::makeReadyFuture();
+    return navigator->push(seitenBauer()());
+}
+
+void Arbeitsbereich::hinzufuegen(OffenesDokumentPtr dokument) {
+    _dokumente.append(std::move(dokument));
+    _aktiverTab = _dokumente.size() - 1;
+    _startGezeigt = false;
+    _sitzung();
+    emit geaendert();
+}
+
+void Arbeitsbereich::waehlen(qint64 index) {
+    Q_ASSERT(!_dokumente.isEmpty());
+    _aktiverTab = _dokumente.isEmpty() ? 0 : qBound<qint64>(0, index, _dokumente.size() - 1);
+    _startGezeigt = false;
+    emit geaendert();
+}
+
+void Arbeitsbereich::startZeigen(bool zeigen) {
+    _startGezeigt = zeigen;
+    emit geaendert();
+}
+
+void Arbeitsbereich::entfernen(const OffenesDokumentPtr& dokument) {
+    const qsizetype i = _dokumente.indexOf(dokument);
+    if (i < 0)
+        return;
+    if (dokument->bearbeitung) {
+        if (const std::optional<QString>& pfad = dokument->bearbeitung->pfad()) {
+            _geschlossen.removeOne(*pfad);
+            _geschlossen.append(*pfad);
+            if (_geschlossen.size() > geschlossenGrenze)
+                _geschlossen.removeFirst();
+        }
+    }
+    _dokumente.removeAt(i);
+    if (_aktiverTab >= i && _aktiverTab > 0)
+        --_aktiverTab;
+    _sitzung();
+    emit geaendert();
+}
+
+void Arbeitsbereich::aenderungMelden() {
+    _sitzung();
+    emit geaendert();
+}
+
+void Arbeitsbereich::aktionenSetzen(qint64 id, std::optional<EditorAktionen> aktionen) {
+    if (aktionen)
+        _aktionen.insert(id, std::move(*aktionen));
+    else
+        _aktionen.remove(id);
+}
+
+std::optional<QString> Arbeitsbereich::geschlossenNehmen() {
+    if (_geschlossen.isEmpty())
+        return std::nullopt;
+    return _geschlossen.takeLast();
+}
+
+void Arbeitsbereich::seiteBegonnen() { _seiteGezeigt = true; }
+
+void Arbeitsbereich::seiteBeendet() {
+    _seiteGezeigt = false;
+    _dokumente.clear();
+    _aktiverTab = 0;
+    _startGezeigt = false;
+}
+
+QStringList Arbeitsbereich::sitzungsPfade() const {
+    QStringList pfade;
+    for (const OffenesDokumentPtr& d : _dokumente)
+        if (d->bearbeitung && d->bearbeitung->pfad())
+            pfade << *d->bearbeitung->pfad();
+    return pfade;
+}
+
+std::optional<EditorAktionen> Arbeitsbereich::aktiveAktionen() const {
+    if (_startGezeigt || _dokumente.isEmpty())
+        return std::nullopt;
+    const auto it = _aktionen.constFind(_dokumente[aktiverIndex()]->id);
+    if (it == _aktionen.cend())
+        return std::nullopt;
+    return *it;
+}
+
+bool Arbeitsbereich::ungespeichert() const {
+    for (const OffenesDokumentPtr& d : _dokumente)
+        if (d->bearbeitung && d->bearbeitung->ungespeichert())
+            return true;
+    return false;
+}
+
+void Arbeitsbereich::_sitzung() const { Einstellungen::instanz().sitzungMerken(sitzungsPfade()); }
+
+// ---- loading ---------------------------------------------------------------
+
+namespace arbeitsbereich {
+
+QString fehlerText(const std::exception_ptr& fehler) {
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const QUnhandledException& e) {
+        if (e.exception())
+            return fehlerText(e.exception());
+        return QStringLiteral("Unbekannter Fehler");
+    } catch (const _Hinweis& e) {
+        return e.meldung();
+    } catch (const Fehler& e) {
+        return sprache::tr(e.meldung());
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unbekannter Fehler");
+    }
+}
+
+namespace {
+
+QString fehlerArt(const std::exception_ptr& fehler) {
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const std::exception& e) {
+        return QString::fromLatin1(typeid(e).name());
+    } catch (...) {
+        return QStringLiteral("?");
+    }
+}
+
+}  // namespace
+
+QFuture<void> ladenUndZeigen(QWidget* kontext, Ladeauftrag auftrag) {
+    QPointer<QWidget> ziel(kontext);
+    auto versprechen = std::make_shared<QPromise<void>>();
+    versprechen->start();
+    QFuture<void> ergebnis = versprechen->future();
+
+    QPointer<LadeDialog> dialog = new LadeDialog(kontext ? kontext->window() : nullptr);
+    dialog->statusSetzen(sprache::tr("Öffne …"));
+    dialog->open();
+    StatusMelden status = [dialog](const QString& text) {
+        if (dialog)
+            dialog->statusSetzen(text);
+        return text;
+    };
+
+    const QFuture<GeladenesDokument> job = intern::sicher<GeladenesDokument>([&] { return auftrag(status); });
+
+    intern::wennFertig(job, [ziel, dialog, versprechen](QFuture<GeladenesDokument> f) {
+        std::optional<GeladenesDokument> geladen;
+        QString fehler;
+        try {
+            if (f.resultCount() > 0)
+                geladen = f.result();
+            else {
+                f.waitForFinished();  // rethrows a failure
+                fehler = QStringLiteral("Abgebrochen");
+            }
+        } catch (...) {
+            const std::exception_ptr e = std::current_exception();
+            fehler = fehlerText(e);
+            qDebug().noquote() << QStringLiteral("PDF konnte nicht geöffnet werden: ") + fehler + u'\n' + fehlerArt(e);
+        }
+        if (dialog)
+            dialog->beenden();
+
+        if (!ziel) {
+            // The screen that asked has gone: the document is released,
+            // never shown.
+            if (geladen && geladen->bearbeitung) {
+                intern::wennFertig(geladen->bearbeitung->dispose(),
+                                   [versprechen](QFuture<void>) { versprechen->finish(); });
+                return;
+            }
+            versprechen->finish();
+            return;
+        }
+        if (!geladen || !geladen->bearbeitung) {
+            meldungsleiste::zeigen(ziel, sprache::tr("PDF konnte nicht geöffnet werden: {0}", {fehler}));
+            versprechen->finish();
+            return;
+        }
+        intern::wennFertig(Arbeitsbereich::zeigen(ziel, *geladen),
+                           [versprechen](QFuture<void>) { versprechen->finish(); });
+    });
+    return ergebnis;
+}
+
+}  // namespace arbeitsbereich
+}  // namespace velmor

@@ -1,0 +1,272 @@
+// The file dialogs: what they ask the picker, what they make of its answer,
+// the folder mode with numbered names, and overwriting through a temporary
+// file. The picker is the test's stand-in, except in the last tests, which
+// drive the system's own dialog on the offscreen platform.
+
+#include "data/fehler.h"
+#include "gemeinsam/waehler_attrappe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+#include "l10n/sprache.h"
+#include "widgets/datei_dialoge.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+using test::warteAuf;
+
+namespace {
+
+QByteArray lesen(const QString& pfad) {
+    QFile f(pfad);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << pfad.toStdString();
+    return f.readAll();
+}
+
+void schreiben(const QString& pfad, const QByteArray& daten) {
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << pfad.toStdString();
+    f.write(daten);
+}
+
+}  // namespace
+
+TEST(DateinameMitZusatz, SchneidetBeimLetztenPdf) {
+    const QList<QPair<QString, QString>> faelle = {
+        {"Vertrag.PDF", "Vertrag_seiten_1-3.pdf"},
+        {"Notiz", "Notiz_seiten_1-3.pdf"},
+        {"a.pdf.bak", "a_seiten_1-3.pdf"},
+        {".pdf", ".pdf_seiten_1-3.pdf"},
+        {"x.pdf.y.Pdf", "x.pdf.y_seiten_1-3.pdf"},
+    };
+    for (const auto& [name, erwartet] : faelle)
+        EXPECT_EQ(datei_dialoge::dateinameMitZusatz(name, "seiten_1-3"), erwartet) << name.toStdString();
+}
+
+TEST(DateiDialoge, OeffnenFragtDenWaehlerMitDenEndungen) {
+    test::WaehlerAttrappe waehler;
+    const GewaehlteDatei ohnePfad{"Mail.pdf", std::nullopt, "%PDF-x"};
+    waehler.oeffnenAntworten = {QList<GewaehlteDatei>{ohnePfad}, std::nullopt};
+
+    const std::optional<DateiDaten> datei = warteAuf(datei_dialoge::pdfOderUdfWaehlen());
+    ASSERT_TRUE(datei);
+    EXPECT_EQ(*datei, (DateiDaten{"%PDF-x", "Mail.pdf", std::nullopt}));
+    EXPECT_EQ(waehler.anfragen[0].filter,
+              (DateiFilter{DateiFilter::Art::Endungen, {"pdf", "udf"}}));
+    EXPECT_FALSE(waehler.anfragen[0].mehrere);
+
+    EXPECT_FALSE(warteAuf(datei_dialoge::pdfWaehlen()));
+    EXPECT_EQ(waehler.anfragen[1].filter, (DateiFilter{DateiFilter::Art::Endungen, {"pdf"}}));
+}
+
+TEST(DateiDialoge, MehrereDateienInWaehlerReihenfolgeAbbruchGibtLeereListe) {
+    test::WaehlerAttrappe waehler;
+    waehler.oeffnenAntworten = {
+        QList<GewaehlteDatei>{{"b.png", "/x/b.png", "B"}, {"a.png", "/x/a.png", "A"}},
+        std::nullopt,
+        QList<GewaehlteDatei>{{"2.pdf", "/x/2.pdf", "2"}, {"1.pdf", std::nullopt, "1"}},
+    };
+    EXPECT_EQ(warteAuf(datei_dialoge::bildDateienWaehlen()), (QList<QByteArray>{"B", "A"}));
+    EXPECT_EQ(waehler.anfragen[0].filter.art, DateiFilter::Art::Bilder);
+    EXPECT_TRUE(waehler.anfragen[0].mehrere);
+    EXPECT_TRUE(warteAuf(datei_dialoge::bildDateienWaehlen()).isEmpty());
+    const QList<DateiDaten> pdfs = warteAuf(datei_dialoge::pdfsWaehlen());
+    ASSERT_EQ(pdfs.size(), 2);
+    EXPECT_EQ(pdfs[0].pfad, "/x/2.pdf");
+    EXPECT_EQ(pdfs[1].pfad, std::nullopt);
+}
+
+TEST(DateiDialoge, TextWirdAlsUtf8MitErsatzzeichenGelesen) {
+    test::WaehlerAttrappe waehler;
+    // "Grüße" in Latin-1: ü and ß are no valid UTF-8.
+    waehler.oeffnenAntworten = {QList<GewaehlteDatei>{{"alt.txt", "/x/alt.txt", "Gr\xfc\xdf" "e"}},
+                                QList<GewaehlteDatei>{{"neu.md", "/x/neu.md", "\xef\xbb\xbf# Grüße"}}};
+    EXPECT_EQ(warteAuf(datei_dialoge::textWaehlen({"txt", "md"})), QStringLiteral("Gr\uFFFD\uFFFDe"));
+    EXPECT_EQ(waehler.anfragen[0].filter, (DateiFilter{DateiFilter::Art::Endungen, {"txt", "md"}}));
+    EXPECT_EQ(warteAuf(datei_dialoge::textWaehlen({"md"})), QStringLiteral("# Grüße"));
+}
+
+TEST(DateiDialoge, SpeichernMitTitelUndVorschlag) {
+    QTemporaryDir ordner;
+    test::WaehlerAttrappe waehler;
+    waehler.speichernAntworten = {QString(), std::nullopt, ordner.filePath("x.bin"), ordner.filePath("t.txt")};
+
+    // A place that is no file gives the empty text, a cancel none.
+    EXPECT_EQ(warteAuf(datei_dialoge::pdfSpeichern("%PDF", "Vertrag.pdf")), QString());
+    EXPECT_EQ(waehler.anfragen[0].titel, "PDF speichern");
+    EXPECT_EQ(waehler.anfragen[0].vorschlag, "Vertrag.pdf");
+    EXPECT_EQ(warteAuf(datei_dialoge::pdfSpeichern("%PDF", "Vertrag.pdf")), std::nullopt);
+
+    EXPECT_TRUE(warteAuf(datei_dialoge::bytesSpeichern("123", "Seite 1/2: Bild.png")));
+    EXPECT_EQ(waehler.anfragen[2].titel, "Speichern");
+    EXPECT_EQ(waehler.anfragen[2].vorschlag, "Seite 1_2_ Bild.png");
+
+    EXPECT_TRUE(warteAuf(datei_dialoge::textSpeichern("Grüße", "a:b.txt")));
+    EXPECT_EQ(waehler.anfragen[3].vorschlag, "a:b.txt");
+    EXPECT_EQ(lesen(ordner.filePath("t.txt")), QByteArray("Gr\xc3\xbc\xc3\x9f" "e"));
+}
+
+TEST(DateiDialoge, EineDateiGehtDurchDenSpeichernDialog) {
+    QTemporaryDir ordner;
+    test::WaehlerAttrappe waehler;
+    waehler.speichernAntworten = {ordner.filePath("gewaehlt.pdf"), std::nullopt};
+    EXPECT_EQ(warteAuf(datei_dialoge::dateienSpeichern({{"%PDF", "a:b.pdf"}})), "a_b.pdf");
+    EXPECT_EQ(waehler.anfragen[0].titel, "Speichern");
+    EXPECT_EQ(waehler.anfragen[0].vorschlag, "a_b.pdf");
+    EXPECT_EQ(lesen(ordner.filePath("gewaehlt.pdf")), "%PDF");
+
+    EXPECT_EQ(warteAuf(datei_dialoge::dateienSpeichern({{"%PDF", "a.pdf"}})), std::nullopt);
+    EXPECT_EQ(warteAuf(datei_dialoge::dateienSpeichern({})), std::nullopt);
+    EXPECT_EQ(waehler.anfragen.size(), 2);
+}
+
+TEST(DateiDialoge, MehrereDateienInEinenOrdnerMitNummern) {
+    QTemporaryDir ordner;
+    schreiben(ordner.filePath("Seite.png"), "alt");
+    test::WaehlerAttrappe waehler;
+    waehler.ordnerAntworten = {ordner.path(), std::nullopt};
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
+
+    const auto text = warteAuf(
+        datei_dialoge::dateienSpeichern({{"1", "Seite.png"}, {"2", "Seite.png"}, {"3", "a.b"}, {"4", ".profil"}}));
+    EXPECT_EQ(text, QStringLiteral("4 Dateien in %1").arg(ordner.path()));
+    EXPECT_EQ(waehler.anfragen[0].titel, "Ordner für 4 Dateien wählen");
+    EXPECT_EQ(lesen(ordner.filePath("Seite.png")), "alt");
+    EXPECT_EQ(lesen(ordner.filePath("Seite (2).png")), "1");
+    EXPECT_EQ(lesen(ordner.filePath("Seite (3).png")), "2");
+    EXPECT_EQ(lesen(ordner.filePath("a.b")), "3");
+    EXPECT_EQ(lesen(ordner.filePath(".profil")), "4");
+
+    EXPECT_EQ(warteAuf(datei_dialoge::dateienSpeichern({{"1", "x"}, {"2", "y"}})), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(ordner.filePath("x")));
+    Sprache::setzeGewaehlt(std::nullopt);
+}
+
+TEST(DateiDialoge, FehlgeschlagenesSchreibenImOrdnerBeendetMitFehler) {
+    QTemporaryDir ordner;
+    test::WaehlerAttrappe waehler;
+    waehler.ordnerAntworten = {ordner.filePath("fehlt")};
+    const QString fehler = test::fehlerVon(datei_dialoge::dateienSpeichern({{"1", "a"}, {"2", "b"}}));
+    EXPECT_TRUE(fehler.startsWith("Datei konnte nicht geschrieben werden")) << fehler.toStdString();
+}
+
+TEST(DateiUeberschreiben, ErsetztDieDateiUeberDieTemporaereDatei) {
+    QTemporaryDir ordner;
+    const QString ziel = ordner.filePath("Vertrag.pdf");
+    schreiben(ziel, "alter Inhalt, länger als der neue");
+    QFile::setPermissions(ziel, QFile::ReadOwner | QFile::WriteOwner);
+
+    warteAuf(datei_dialoge::dateiUeberschreiben(ziel, "neu"));
+    EXPECT_EQ(lesen(ziel), "neu");
+    EXPECT_EQ(datei_dialoge::temporaereDatei(ziel), ziel + ".velmor-tmp");
+    EXPECT_FALSE(QFileInfo::exists(ziel + ".velmor-tmp"));
+    EXPECT_EQ(QFile::permissions(ziel) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QDir(ordner.path()).entryList(QDir::Files), QStringList{"Vertrag.pdf"});
+}
+
+TEST(DateiUeberschreiben, EinLinkBleibtEinLink) {
+    QTemporaryDir ordner;
+    const QString echt = ordner.filePath("echt.pdf");
+    const QString link = ordner.filePath("link.pdf");
+    schreiben(echt, "alt");
+    ASSERT_TRUE(QFile::link(echt, link));
+    warteAuf(datei_dialoge::dateiUeberschreiben(link, "neu"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(lesen(echt), "neu");
+}
+
+TEST(DateiUeberschreiben, ScheitertDasUmbenennenBleibtDasOriginalUnberuehrt) {
+    // The target is a folder with content: the rename cannot replace it.
+    // Nothing may be written into the original's place, the temporary file
+    // goes, and the caller hears of it.
+    QTemporaryDir ordner;
+    const QString ziel = ordner.filePath("belegt");
+    ASSERT_TRUE(QDir().mkdir(ziel));
+    schreiben(ziel + "/inhalt.txt", "bleibt");
+
+    const QString fehler = test::fehlerVon(datei_dialoge::dateiUeberschreiben(ziel, "neu"));
+    EXPECT_TRUE(fehler.startsWith("Datei konnte nicht ersetzt werden")) << fehler.toStdString();
+    EXPECT_TRUE(QFileInfo(ziel).isDir());
+    EXPECT_EQ(lesen(ziel + "/inhalt.txt"), "bleibt");
+    EXPECT_FALSE(QFileInfo::exists(ziel + ".velmor-tmp"));
+}
+
+TEST(DateiUeberschreiben, OhneTemporaereDateiBleibtAllesWieEsWar) {
+    QTemporaryDir ordner;
+    const QString ziel = ordner.filePath("Vertrag.pdf");
+    schreiben(ziel, "alt");
+    // Where the temporary file must go, a folder stands.
+    ASSERT_TRUE(QDir().mkdir(ziel + ".velmor-tmp"));
+    const QString fehler = test::fehlerVon(datei_dialoge::dateiUeberschreiben(ziel, "neu"));
+    EXPECT_TRUE(fehler.startsWith("Datei konnte nicht geschrieben werden")) << fehler.toStdString();
+    EXPECT_EQ(lesen(ziel), "alt");
+}
+
+// ---- the system's own dialogs ------------------------------------------------
+
+namespace {
+
+QFileDialog* offenerDialog() {
+    QFileDialog* gefunden = nullptr;
+    test::warteBis([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                gefunden = d;
+        return gefunden != nullptr;
+    });
+    return gefunden;
+}
+
+}  // namespace
+
+TEST(SystemDateiWaehler, OeffnenLiestDieGewaehlteDatei) {
+    QTemporaryDir ordner;
+    schreiben(ordner.filePath("Bericht.PDF"), "%PDF-1.7 Inhalt");
+    auto zukunft = datei_dialoge::pdfWaehlen();
+    QFileDialog* dialog = offenerDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(zukunft.isFinished());
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog->nameFilters().size(), 1);
+    EXPECT_TRUE(dialog->nameFilters().first().contains("*.[pP][dD][fF]"));
+    dialog->setDirectory(ordner.path());
+    dialog->selectFile(ordner.filePath("Bericht.PDF"));
+    QMetaObject::invokeMethod(dialog, "accept");
+
+    const std::optional<DateiDaten> datei = warteAuf(zukunft);
+    ASSERT_TRUE(datei);
+    EXPECT_EQ(datei->name, "Bericht.PDF");
+    EXPECT_EQ(datei->pfad, QFileInfo(ordner.filePath("Bericht.PDF")).absoluteFilePath());
+    EXPECT_EQ(datei->daten, "%PDF-1.7 Inhalt");
+}
+
+TEST(SystemDateiWaehler, AbbrechenGibtNichts) {
+    auto zukunft = datei_dialoge::bildDateienWaehlen();
+    QFileDialog* dialog = offenerDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    dialog->reject();
+    EXPECT_TRUE(warteAuf(zukunft).isEmpty());
+}
+
+TEST(SystemDateiWaehler, SpeichernSchreibtDieBytes) {
+    QTemporaryDir ordner;
+    schreiben(ordner.filePath("Vertrag.pdf"), "alt");
+    auto zukunft = datei_dialoge::pdfSpeichern("%PDF neu", "Vertrag.pdf");
+    QFileDialog* dialog = offenerDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), "PDF speichern");
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    // No question whether to replace the file: this test confirms the name.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setDirectory(ordner.path());
+    dialog->selectFile(ordner.filePath("Vertrag.pdf"));
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_EQ(warteAuf(zukunft), QFileInfo(ordner.filePath("Vertrag.pdf")).absoluteFilePath());
+    EXPECT_EQ(lesen(ordner.filePath("Vertrag.pdf")), "%PDF neu");
+}
