@@ -3,6 +3,8 @@
 // program hands it the central area of its window and the arguments after
 // the program name.
 
+#include <QFuture>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <optional>
@@ -23,6 +25,15 @@ public:
     Navigator* navigator() const { return _navigator; }
     const QStringList& argumente() const { return _argumente; }
 
+    // The exit check: true when the application may close. It asks only
+    // while a tab holds unsaved changes; a dismissed question counts as
+    // "Abbrechen". It saves nothing and closes no tab.
+    QFuture<bool> _beenden();
+
+protected:
+    void showEvent(QShowEvent* ereignis) override;
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
+
 private:
     // Builds the frame from the current settings: language, theme, locale.
     void _app();
@@ -30,6 +41,9 @@ private:
     QStringList _argumente;
     Navigator* _navigator = nullptr;
     std::optional<QString> _letzteSprache;
+    QPointer<QWidget> _fenster;
+    bool _frageOffen = false;
+    bool _beendenErlaubt = false;
 };
 
 // Registers the licence of the hyphenation patterns, loads the settings,

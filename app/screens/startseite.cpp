@@ -4,6 +4,8 @@
 #include "data/fehler.h"
 #include "l10n/sprache.h"
 #include "plattform/system.h"
+#include "screens/arbeitsbereich.h"
+#include "screens/arbeitsbereich_intern.h"
 #include "screens/rechtliches_seite.h"
 #include "theme.h"
 #include "widgets/einstellungen_dialog.h"
@@ -20,7 +22,9 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -237,6 +241,33 @@ QColor symbolFarbe(const char* betonung) {
     return t.primaer;
 }
 
+// Opens the file as a tab and calls `weiter` once the open has finished:
+// the tab is there, the file was already open, or the open failed.
+void oeffnenUndWarten(QWidget* kontext, const DateiDaten& datei, std::function<void()> weiter) {
+    Arbeitsbereich& a = Arbeitsbereich::instanz();
+    auto fertig = std::make_shared<bool>(false);
+    auto einmal = [fertig, weiter = std::move(weiter)] {
+        if (*fertig)
+            return;
+        *fertig = true;
+        weiter();
+    };
+    auto* beobachter = new QObject(kontext);
+    const qsizetype vorher = a.dokumente().size();
+    QObject::connect(&a, &Arbeitsbereich::geaendert, beobachter, [beobachter, vorher, einmal] {
+        if (Arbeitsbereich::instanz().dokumente().size() > vorher) {
+            beobachter->deleteLater();
+            einmal();
+        }
+    });
+    arbeitsbereich::intern::wennFertig(arbeitsbereich::dateiOeffnen(kontext, datei),
+                                       [beobachter = QPointer<QObject>(beobachter), einmal](QFuture<void>) {
+                                           if (beobachter)
+                                               beobachter->deleteLater();
+                                           einmal();
+                                       });
+}
+
 }  // namespace
 
 // ---- SitzungWiederherstellen -------------------------------------------------
@@ -254,6 +285,7 @@ SitzungWiederherstellen::SitzungWiederherstellen(QWidget* parent) : QWidget(pare
     layout->addStretch(1);
     connect(_knopf, &QPushButton::clicked, this, &SitzungWiederherstellen::_wiederherstellen);
     connect(&Einstellungen::instanz(), &Einstellungen::geaendert, this, &SitzungWiederherstellen::_aktualisieren);
+    connect(&Arbeitsbereich::instanz(), &Arbeitsbereich::geaendert, this, &SitzungWiederherstellen::_aktualisieren);
     _aktualisieren();
 }
 
@@ -265,12 +297,60 @@ void SitzungWiederherstellen::changeEvent(QEvent* ereignis) {
 
 void SitzungWiederherstellen::_aktualisieren() {
     const QStringList& sitzung = Einstellungen::instanz().sitzung;
-    setVisible(!sitzung.isEmpty());
+    setVisible(!sitzung.isEmpty() && Arbeitsbereich::instanz().dokumente().isEmpty());
     _knopf->setText(sprache::tr("Letzte Sitzung wiederherstellen ({0} PDFs)", {static_cast<int>(sitzung.size())}));
     _knopf->setIcon(symbole::icon(Symbol::wiederherstellen, theme::aktuell().aufTonal));
 }
 
-void SitzungWiederherstellen::_wiederherstellen() {}
+void SitzungWiederherstellen::_wiederherstellen() {
+    // One path after the other; each waits until the one before has become
+    // a tab (or failed). Waiting for the whole open flow would wait for the
+    // workspace page to close again, since the first tab brings it up.
+    struct Lauf {
+        QStringList pfade;
+        int naechster = 0;
+        int fehlend = 0;
+    };
+    auto lauf = std::make_shared<Lauf>();
+    lauf->pfade = Einstellungen::instanz().sitzung;
+    QPointer<SitzungWiederherstellen> selbst(this);
+    auto schritt = std::make_shared<std::function<void()>>();
+    *schritt = [selbst, lauf, schritt] {
+        if (!selbst) {
+            *schritt = nullptr;
+            return;
+        }
+        if (lauf->naechster >= lauf->pfade.size()) {
+            if (lauf->fehlend > 0)
+                meldungsleiste::zeigen(selbst, sprache::tr("{0} Datei(en) gibt es nicht mehr", {lauf->fehlend}));
+            *schritt = nullptr;
+            return;
+        }
+        const QString pfad = lauf->pfade[lauf->naechster++];
+        arbeitsbereich::intern::wennFertig(System::pdfVonPfad(pfad), [selbst, lauf, schritt](
+                                                                        QFuture<std::optional<DateiDaten>> f) {
+            if (!selbst) {
+                *schritt = nullptr;
+                return;
+            }
+            std::optional<DateiDaten> datei;
+            try {
+                datei = f.result();
+            } catch (...) {
+            }
+            if (!datei) {
+                ++lauf->fehlend;
+                (*schritt)();
+                return;
+            }
+            oeffnenUndWarten(selbst, *datei, [schritt] {
+                if (*schritt)
+                    (*schritt)();
+            });
+        });
+    };
+    (*schritt)();
+}
 
 // ---- ZuletztGeoeffnet ----------------------------------------------------------
 
@@ -338,6 +418,7 @@ void ZuletztGeoeffnet::_oeffnen(const QString& pfad) {
                       Einstellungen::instanz().vergessen(pfad);
                       return;
                   }
+                  arbeitsbereich::dateiOeffnen(this, *datei);
               })
         .onFailed(this, [this](const Fehler& fehler) {
             meldungsleiste::zeigen(this, sprache::tr("PDF konnte nicht geöffnet werden: {0}", {fehler.meldung()}));
@@ -426,17 +507,33 @@ StartAuswahl::StartAuswahl(QWidget* zusatz, QWidget* parent) : QWidget(parent) {
         layout->addWidget(zusatz, 0, Qt::AlignHCenter);
     }
     layout->addSpacing(32);
-    layout->addWidget(new SitzungWiederherstellen(spalte));
+    _sitzung = new SitzungWiederherstellen(spalte);
+    layout->addWidget(_sitzung);
     layout->addSpacing(28);
     layout->addWidget(new ZuletztGeoeffnet(spalte), 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
     for (const Knopf& k : _knoepfe) {
         const QString schluessel = k.knopf->objectName();
-        if (schluessel == u"einstellungen")
-            connect(k.knopf, &QPushButton::clicked, this, [this] { einstellungen_dialog::einstellungenZeigen(this); });
+        std::function<void()> aktion;
+        if (schluessel == u"pdf_oeffnen")
+            aktion = [this] { arbeitsbereich::pdfOeffnen(this); };
+        else if (schluessel == u"scannen")
+            aktion = [this] { arbeitsbereich::scannen(this); };
+        else if (schluessel == u"pdfs_zusammenfuehren")
+            aktion = [this] { arbeitsbereich::pdfsZusammenfuehren(this); };
+        else if (schluessel == u"pdf_aus_bildern")
+            aktion = [this] { arbeitsbereich::bilderOeffnen(this); };
+        else if (schluessel == u"pdf_aus_text")
+            aktion = [this] { arbeitsbereich::textAlsPdfOeffnen(this); };
+        else if (schluessel == u"leeres_pdf")
+            aktion = [this] { arbeitsbereich::leeresOeffnen(this); };
+        else if (schluessel == u"einstellungen")
+            aktion = [this] { einstellungen_dialog::einstellungenZeigen(this); };
         else if (schluessel == u"rechtliches")
-            connect(k.knopf, &QPushButton::clicked, this, [this] { RechtlichesSeite::zeigen(this); });
+            aktion = [this] { RechtlichesSeite::zeigen(this); };
+        if (aktion)
+            connect(k.knopf, &QPushButton::clicked, this, aktion);
     }
     _aktualisieren();
 }
@@ -445,6 +542,11 @@ void StartAuswahl::changeEvent(QEvent* ereignis) {
     if (ereignis->type() == QEvent::LanguageChange || ereignis->type() == QEvent::PaletteChange)
         _aktualisieren();
     QWidget::changeEvent(ereignis);
+}
+
+void StartAuswahl::showEvent(QShowEvent* ereignis) {
+    QWidget::showEvent(ereignis);
+    _sitzung->_aktualisieren();
 }
 
 void StartAuswahl::_aktualisieren() {
@@ -464,6 +566,31 @@ Startseite::Startseite(const QStringList& argumente, QWidget* parent) : QWidget(
     _auswahl = new StartAuswahl(nullptr, this);
     layout->addWidget(_auswahl);
     setFocusPolicy(Qt::StrongFocus);
+
+    // Ctrl+O exactly (not with Shift, Alt or the Windows key) opens a PDF;
+    // the page's own shortcut, so it is off while another page lies above.
+    auto* oeffnen = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    oeffnen->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(oeffnen, &QShortcut::activated, this, [this] { arbeitsbereich::pdfOeffnen(this); });
+
+    // The start arguments are handled once the first frame is on screen.
+    QTimer::singleShot(0, this, &Startseite::_argumenteOeffnen);
+}
+
+void Startseite::_argumenteOeffnen() {
+    if (_argumente.contains(QStringLiteral("--zusammenfuehren")))
+        return;  // the merge collector takes these
+    QPointer<Startseite> selbst(this);
+    arbeitsbereich::intern::wennFertig(System::anfangsDatei(_argumente),
+                                       [selbst](QFuture<std::optional<DateiDaten>> f) {
+                                           std::optional<DateiDaten> datei;
+                                           try {
+                                               datei = f.result();
+                                           } catch (...) {
+                                           }
+                                           if (selbst && datei)
+                                               arbeitsbereich::dateiOeffnen(selbst, *datei);
+                                       });
 }
 
 }  // namespace velmor

@@ -23,11 +23,15 @@ class SitzungWiederherstellen : public QWidget {
 public:
     explicit SitzungWiederherstellen(QWidget* parent = nullptr);
 
+    // Shows or hides the button from the settings and the workspace. Also
+    // run when the start choice comes on screen again: the workspace forgets
+    // its tabs without notice when its page ends.
+    void _aktualisieren();
+
 protected:
     void changeEvent(QEvent* ereignis) override;
 
 private:
-    void _aktualisieren();
     void _wiederherstellen();
 
     QPushButton* _knopf = nullptr;
@@ -64,6 +68,7 @@ public:
 
 protected:
     void changeEvent(QEvent* ereignis) override;
+    void showEvent(QShowEvent* ereignis) override;
 
 private:
     void _aktualisieren();
@@ -75,6 +80,7 @@ private:
     };
     QList<Knopf> _knoepfe;
     QLabel* _untertitel = nullptr;
+    SitzungWiederherstellen* _sitzung = nullptr;
 };
 
 class Startseite : public QWidget {
@@ -85,6 +91,9 @@ public:
     const QStringList& argumente() const { return _argumente; }
 
 private:
+    // Opens the first argument that names an existing PDF or UDF file.
+    void _argumenteOeffnen();
+
     QStringList _argumente;
     StartAuswahl* _auswahl = nullptr;
 };
