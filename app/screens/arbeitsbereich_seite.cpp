@@ -103,10 +103,12 @@ private:
     PdfAnsicht* _ansicht = nullptr;
 };
 
+QWidget* ansichtsEditor(const OffenesDokumentPtr& tab, const EditorAnschluss& anschluss) {
+    return new AnsichtsEditor(tab, anschluss);
+}
+
 ArbeitsbereichSeite::EditorBauer& editorBauer() {
-    static ArbeitsbereichSeite::EditorBauer bauer = [](const OffenesDokumentPtr& tab, const EditorAnschluss& a) {
-        return new AnsichtsEditor(tab, a);
-    };
+    static ArbeitsbereichSeite::EditorBauer bauer = ansichtsEditor;
     return bauer;
 }
 
@@ -194,7 +196,9 @@ private:
 
 // ---- set-up --------------------------------------------------------------------
 
-void ArbeitsbereichSeite::setzeEditorBauer(EditorBauer bauer) { editorBauer() = std::move(bauer); }
+void ArbeitsbereichSeite::setzeEditorBauer(EditorBauer bauer) {
+    editorBauer() = bauer ? std::move(bauer) : EditorBauer(ansichtsEditor);
+}
 
 void ArbeitsbereichSeite::registrieren() {
     Arbeitsbereich::setzeSeitenBauer([] { return new ArbeitsbereichSeite; });

@@ -5,6 +5,7 @@
 
 #include "data/einstellungen.h"
 #include "l10n/sprache.h"
+#include "screens/arbeitsbereich.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -43,6 +44,9 @@ class BildschirmTest : public ::testing::Test {
 protected:
     void SetUp() override { einstellungenZuruecksetzen(); }
     void TearDown() override {
+        // appStarten made the workspace bring up its page; later tests of
+        // the workspace model expect none.
+        Arbeitsbereich::setzeSeitenBauer({});
         einstellungenZuruecksetzen();
         ereignisseAbarbeiten();
     }

@@ -45,6 +45,9 @@ class ArbeitsbereichSeiteTest : public test::BildschirmTest {
 protected:
     void SetUp() override {
         test::BildschirmTest::SetUp();
+        // The closed paths outlive every page; each test starts without.
+        while (Arbeitsbereich::instanz().geschlossenNehmen()) {
+        }
         zaehler = std::make_shared<Zaehler>();
         auto z = zaehler;
         ArbeitsbereichSeite::setzeEditorBauer([z](const OffenesDokumentPtr& tab, const EditorAnschluss& a) {
@@ -229,8 +232,11 @@ TEST_F(ArbeitsbereichSeiteTest, TastaturErreichtDenEditorDesAktivenTabs) {
     taste(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(zaehler->kopieren, 1);
 
-    // The start choice switches the editor's keys off, not the tab keys.
+    // The start choice switches the editor's keys off, not the tab keys;
+    // the editors stay as they are behind it.
+    QWidget* editor = test::element(seite(), QStringLiteral("editor_%1").arg(tabs()[2]->id));
     QTest::mouseClick(test::element<QAbstractButton>(seite(), "zur_startseite"), Qt::LeftButton);
+    EXPECT_FALSE(editor->isVisible());
     EXPECT_TRUE(Arbeitsbereich::instanz().startGezeigt());
     taste(Qt::Key_S, Qt::ControlModifier);
     taste(Qt::Key_Delete, Qt::NoModifier);
@@ -238,6 +244,10 @@ TEST_F(ArbeitsbereichSeiteTest, TastaturErreichtDenEditorDesAktivenTabs) {
     EXPECT_EQ(zaehler->loeschen, 1);
     auto* zurueck = test::element<QPushButton>(seite(), "zurueck_zu_tabs");
     EXPECT_EQ(zurueck->text(), "Zurück zu den 3 offenen PDFs");
+    QTest::mouseClick(zurueck, Qt::LeftButton);
+    EXPECT_EQ(test::element(seite(), QStringLiteral("editor_%1").arg(tabs()[2]->id)), editor);
+    EXPECT_TRUE(editor->isVisible());
+    QTest::mouseClick(test::element<QAbstractButton>(seite(), "zur_startseite"), Qt::LeftButton);
     taste(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_FALSE(Arbeitsbereich::instanz().startGezeigt());
     EXPECT_EQ(Arbeitsbereich::instanz().aktiverIndex(), 0);
@@ -298,6 +308,31 @@ TEST_F(ArbeitsbereichSeiteTest, TabMenueSchliesstAndereUndKopiertDenPfad) {
     EXPECT_FALSE(m->findChild<QAction*>("tab_andere")->isEnabled());
     EXPECT_TRUE(m->findChild<QAction*>("tab_wieder")->isEnabled());
     m->close();
+    test::ereignisseAbarbeiten();
+
+    // A new document has no path, so its menu offers none to copy.
+    seite()->findChild<QMenu*>("tab_neu_menue")->findChild<QAction*>("neu_leer")->trigger();
+    ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 2; }));
+    m = menueVon(1);
+    EXPECT_EQ(m->findChild<QAction*>("tab_pfad"), nullptr);
+    EXPECT_TRUE(m->findChild<QAction*>("tab_schliessen")->isEnabled());
+    m->close();
+}
+
+TEST_F(ArbeitsbereichSeiteTest, WiederOeffnenUeberspringtGeloeschteDateien) {
+    starten();
+    oeffnenUeberStartseite(pfade[0]);
+    oeffnenUeberTabNeu(pfade[1]);
+    oeffnenUeberTabNeu(pfade[2]);
+    taste(Qt::Key_W, Qt::ControlModifier);  // closes drei.pdf
+    taste(Qt::Key_W, Qt::ControlModifier);  // closes zwei.pdf
+    ASSERT_EQ(tabs().size(), 1);
+    ASSERT_EQ(Arbeitsbereich::instanz().geschlossen(), QStringList({pfade[2], pfade[1]}));
+    QFile::remove(pfade[1]);
+    taste(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 2; }));
+    EXPECT_EQ(titel(1), "drei");
+    EXPECT_TRUE(Arbeitsbereich::instanz().geschlossen().isEmpty());
 }
 
 TEST_F(ArbeitsbereichSeiteTest, AlleSchliessenBehaeltDieSitzungEinzelnSchliessenNicht) {
