@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace velmor {
 
@@ -241,6 +242,7 @@ ArbeitsbereichSeite::ArbeitsbereichSeite(QWidget* parent) : QWidget(parent) {
     _tabZeile->setSpacing(2);
     _tabZeile->addStretch(1);
     _tabRolle->setWidget(_tabFlaeche);
+    _tabRolle->viewport()->installEventFilter(this);
     leiste->addWidget(_tabRolle, 1);
 
     _neuKnopf = new QToolButton(_leiste);
@@ -617,6 +619,14 @@ void ArbeitsbereichSeite::_neu(const QString& wert) {
 
 bool ArbeitsbereichSeite::eventFilter(QObject* objekt, QEvent* ereignis) {
     const QEvent::Type typ = ereignis->type();
+    // The wheel moves the tab strip sideways.
+    if (typ == QEvent::Wheel && _tabRolle && objekt == _tabRolle->viewport()) {
+        auto* rad = static_cast<QWheelEvent*>(ereignis);
+        const QPoint d = rad->angleDelta();
+        QScrollBar* leiste = _tabRolle->horizontalScrollBar();
+        leiste->setValue(leiste->value() - (d.y() != 0 ? d.y() : d.x()) / 2);
+        return true;
+    }
     if ((typ != QEvent::KeyPress && typ != QEvent::ShortcutOverride) || !objekt->isWidgetType())
         return QWidget::eventFilter(objekt, ereignis);
     auto* taste = static_cast<QKeyEvent*>(ereignis);
