@@ -1,6 +1,7 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <optional>
@@ -166,6 +167,10 @@ void anwenden(const QString& darstellung) {
 }
 
 const Theme& aktuell() { return g_aktuell; }
+
+bool neuAufbauen(const QEvent* ereignis) {
+    return ereignis->type() == QEvent::LanguageChange || ereignis->type() == QEvent::PaletteChange;
+}
 
 }  // namespace theme
 }  // namespace velmor

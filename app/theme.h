@@ -7,6 +7,8 @@
 #include <QPalette>
 #include <QString>
 
+class QEvent;
+
 namespace velmor {
 
 enum class Helligkeit { hell, dunkel };
@@ -49,6 +51,10 @@ void anwenden(const QString& darstellung);
 
 // The theme applied last (the light one before the first anwenden).
 const Theme& aktuell();
+
+// True for the events after which a screen builds its texts and colours
+// anew: a change of language or of the palette.
+bool neuAufbauen(const QEvent* ereignis);
 
 }  // namespace theme
 }  // namespace velmor

@@ -314,7 +314,7 @@ void ArbeitsbereichSeite::_beenden() {
 }
 
 void ArbeitsbereichSeite::changeEvent(QEvent* ereignis) {
-    if (ereignis->type() == QEvent::LanguageChange || ereignis->type() == QEvent::PaletteChange)
+    if (theme::neuAufbauen(ereignis))
         _aktualisieren();
     QWidget::changeEvent(ereignis);
 }

@@ -290,7 +290,7 @@ SitzungWiederherstellen::SitzungWiederherstellen(QWidget* parent) : QWidget(pare
 }
 
 void SitzungWiederherstellen::changeEvent(QEvent* ereignis) {
-    if (ereignis->type() == QEvent::LanguageChange || ereignis->type() == QEvent::PaletteChange)
+    if (theme::neuAufbauen(ereignis))
         _aktualisieren();
     QWidget::changeEvent(ereignis);
 }
@@ -379,7 +379,7 @@ ZuletztGeoeffnet::ZuletztGeoeffnet(QWidget* parent) : QWidget(parent) {
 QSize ZuletztGeoeffnet::sizeHint() const { return {listenBreite, QWidget::sizeHint().height()}; }
 
 void ZuletztGeoeffnet::changeEvent(QEvent* ereignis) {
-    if (ereignis->type() == QEvent::LanguageChange || ereignis->type() == QEvent::PaletteChange) {
+    if (theme::neuAufbauen(ereignis)) {
         _gezeigt.clear();  // rebuild the entries with the new texts and colours
         _aktualisieren();
     }
@@ -539,7 +539,7 @@ StartAuswahl::StartAuswahl(QWidget* zusatz, QWidget* parent) : QWidget(parent) {
 }
 
 void StartAuswahl::changeEvent(QEvent* ereignis) {
-    if (ereignis->type() == QEvent::LanguageChange || ereignis->type() == QEvent::PaletteChange)
+    if (theme::neuAufbauen(ereignis))
         _aktualisieren();
     QWidget::changeEvent(ereignis);
 }

@@ -5,10 +5,13 @@
 
 #include "data/einstellungen.h"
 #include "l10n/sprache.h"
+#include "main.h"
 #include "screens/arbeitsbereich.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace velmor::test {
@@ -38,6 +41,17 @@ inline void ereignisseAbarbeiten() {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Builds the application into `fenster` as the host does, in a window of
+// desktop size, and waits until it is on screen. The settings file is
+// written first, since the start loads it.
+inline void appInFenster(QWidget& fenster, const QStringList& argumente = {}) {
+    Einstellungen::instanz().speichern();
+    fenster.resize(1280, 860);
+    appStarten(&fenster, argumente);
+    fenster.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
 }
 
 class BildschirmTest : public ::testing::Test {

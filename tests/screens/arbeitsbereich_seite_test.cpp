@@ -90,13 +90,7 @@ protected:
         test::BildschirmTest::TearDown();
     }
 
-    void starten(const QStringList& argumente = {}) {
-        Einstellungen::instanz().speichern();
-        fenster.resize(1280, 860);
-        appStarten(&fenster, argumente);
-        fenster.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
-    }
+    void starten(const QStringList& argumente = {}) { test::appInFenster(fenster, argumente); }
     ArbeitsbereichSeite* seite() { return fenster.findChild<ArbeitsbereichSeite*>(); }
     const QList<OffenesDokumentPtr>& tabs() { return Arbeitsbereich::instanz().dokumente(); }
     QString tabKey(int i) { return QStringLiteral("tab_%1").arg(tabs()[i]->id); }

@@ -35,15 +35,7 @@ namespace {
 class StartseiteTest : public test::BildschirmTest {
 protected:
     // The root view in a window of desktop size, as the host builds it.
-    // appStarten loads the settings file: it is written first with the
-    // values the test has set.
-    void starten(const QStringList& argumente = {}) {
-        Einstellungen::instanz().speichern();
-        fenster.resize(1280, 860);
-        appStarten(&fenster, argumente);
-        fenster.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
-    }
+    void starten(const QStringList& argumente = {}) { test::appInFenster(fenster, argumente); }
     QString text(const char* schluessel) {
         auto* w = test::element(&fenster, schluessel);
         if (auto* k = qobject_cast<QAbstractButton*>(w))
