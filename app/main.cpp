@@ -1,22 +1,142 @@
 #include "main.h"
 
 #include "data/einstellungen.h"
+#include "data/pdf_bearbeitung.h"
 #include "l10n/sprache.h"
+#include "plattform/lizenzen.h"
+#include "screens/arbeitsbereich.h"
+#include "screens/arbeitsbereich_seite.h"
 #include "screens/startseite.h"
+#include "theme.h"
+#include "widgets/frage_dialog.h"
+#include "widgets/navigator.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPromise>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
-#include <QWidget>
 
 namespace velmor {
 
+namespace {
+
+// Qt's own texts (standard buttons, context menus of text fields) in the
+// active language, where the system has Qt's translations installed.
+void qtTexteLaden(const QString& code) {
+    static QTranslator* uebersetzer = nullptr;
+    if (uebersetzer) {
+        QCoreApplication::removeTranslator(uebersetzer);
+        delete uebersetzer;
+        uebersetzer = nullptr;
+    }
+    if (code == u"en")
+        return;
+    auto* neu = new QTranslator;
+    if (neu->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(neu);
+        uebersetzer = neu;
+    } else {
+        delete neu;
+    }
+}
+
+// Every widget on screen builds its texts anew.
+void texteErneuern() {
+    for (QWidget* w : QApplication::allWidgets())
+        QCoreApplication::postEvent(w, new QEvent(QEvent::LanguageChange));
+}
+
+}  // namespace
+
+VelmorApp::VelmorApp(const QStringList& argumente, QWidget* parent) : QWidget(parent), _argumente(argumente) {
+    setObjectName(QStringLiteral("velmor_app"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _navigator = new Navigator(this);
+    layout->addWidget(_navigator);
+    connect(&Einstellungen::instanz(), &Einstellungen::geaendert, this, &VelmorApp::_app);
+    _app();
+    _navigator->push(new Startseite(_argumente));
+}
+
+void VelmorApp::showEvent(QShowEvent* ereignis) {
+    QWidget::showEvent(ereignis);
+    // The window's close request goes through the exit check.
+    if (_fenster != window()) {
+        if (_fenster)
+            _fenster->removeEventFilter(this);
+        _fenster = window();
+        _fenster->installEventFilter(this);
+    }
+}
+
+bool VelmorApp::eventFilter(QObject* objekt, QEvent* ereignis) {
+    if (objekt == _fenster && ereignis->type() == QEvent::Close) {
+        if (_beendenErlaubt)
+            return false;
+        ereignis->ignore();
+        // A second close request while the question is open asks nothing new.
+        if (!_frageOffen) {
+            _frageOffen = true;
+            QPointer<VelmorApp> selbst(this);
+            _beenden().then(this, [selbst](bool beenden) {
+                if (!selbst)
+                    return;
+                selbst->_frageOffen = false;
+                if (beenden && selbst->_fenster) {
+                    selbst->_beendenErlaubt = true;
+                    selbst->_fenster->close();
+                }
+            });
+        }
+        return true;
+    }
+    return QWidget::eventFilter(objekt, ereignis);
+}
+
+QFuture<bool> VelmorApp::_beenden() {
+    const Arbeitsbereich& a = Arbeitsbereich::instanz();
+    if (!a.ungespeichert() || !window())
+        return QtFuture::makeReadyFuture(true);
+    QStringList namen;
+    for (const OffenesDokumentPtr& d : a.dokumente())
+        if (d->bearbeitung && d->bearbeitung->ungespeichert())
+            namen << QStringLiteral("• ") + d->bearbeitung->name();
+    return frage_dialog::fragen(this, {.titel = sprache::tr("Velmor beenden?"),
+                                       .text = sprache::tr("Nicht gespeichert:\n{0}", {namen.join(u'\n')}),
+                                       .bestaetigen = sprache::tr("Verwerfen und beenden"),
+                                       .schluessel = QStringLiteral("beenden_verwerfen"),
+                                       .name = QStringLiteral("beenden_frage")});
+}
+
+void VelmorApp::_app() {
+    Sprache::setzeGewaehlt(Einstellungen::instanz().sprache);
+    const QString aktiv = Sprache::aktiv();
+    if (_letzteSprache && *_letzteSprache != aktiv)
+        QTimer::singleShot(0, this, &texteErneuern);
+    if (_letzteSprache != aktiv) {
+        QLocale::setDefault(QLocale(aktiv));
+        qtTexteLaden(aktiv);
+    }
+    _letzteSprache = aktiv;
+    theme::anwenden(Einstellungen::instanz().darstellung);
+}
+
 void appStarten(QWidget* bereich, const QStringList& argumente) {
+    ArbeitsbereichSeite::registrieren();
+    lizenzen::registrieren(QStringLiteral("Deutsche Trennmuster (hyph-de-1996)"),
+                           [] { return lizenzen::ressourceText(QStringLiteral(":/assets/trennmuster/LIZENZ.txt")); });
     Einstellungen& einstellungen = Einstellungen::instanz();
     einstellungen.laden();
     Sprache::setzeGewaehlt(einstellungen.sprache);
 
     auto* layout = new QVBoxLayout(bereich);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new Startseite(argumente, bereich));
+    layout->addWidget(new VelmorApp(argumente, bereich));
 }
 
 }  // namespace velmor

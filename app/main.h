@@ -1,15 +1,53 @@
 #pragma once
-// Entry point of the application library. The host program hands it the
-// central area of its window and the arguments after the program name.
+// Entry point of the application library and its root view. The host
+// program hands it the central area of its window and the arguments after
+// the program name.
 
+#include <QFuture>
+#include <QPointer>
 #include <QStringList>
-
-class QWidget;
+#include <QWidget>
+#include <optional>
 
 namespace velmor {
 
-// Loads the settings, takes the stored language and builds the root view
-// into `bereich`.
+class Navigator;
+
+// The root view: the page stack with the start page at the bottom. It
+// applies the theme and the language of the settings and rebuilds on every
+// change of them; after a change of language every screen and dialog on
+// screen gets its texts anew.
+class VelmorApp : public QWidget {
+    Q_OBJECT
+public:
+    VelmorApp(const QStringList& argumente, QWidget* parent = nullptr);
+
+    Navigator* navigator() const { return _navigator; }
+    const QStringList& argumente() const { return _argumente; }
+
+    // The exit check: true when the application may close. It asks only
+    // while a tab holds unsaved changes; a dismissed question counts as
+    // "Abbrechen". It saves nothing and closes no tab.
+    QFuture<bool> _beenden();
+
+protected:
+    void showEvent(QShowEvent* ereignis) override;
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
+
+private:
+    // Builds the frame from the current settings: language, theme, locale.
+    void _app();
+
+    QStringList _argumente;
+    Navigator* _navigator = nullptr;
+    std::optional<QString> _letzteSprache;
+    QPointer<QWidget> _fenster;
+    bool _frageOffen = false;
+    bool _beendenErlaubt = false;
+};
+
+// Registers the licence of the hyphenation patterns, loads the settings,
+// takes the stored language and builds the root view into `bereich`.
 void appStarten(QWidget* bereich, const QStringList& argumente);
 
 }  // namespace velmor

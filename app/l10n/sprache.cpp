@@ -142,6 +142,8 @@ QString Sprache::aktiv() {
     return QStringLiteral("en");
 }
 
+bool Sprache::rechtstexteEnglisch() { return aktiv() != u"de"; }
+
 QString Sprache::dezimalzeichen() {
     return aktiv() == u"en" ? QStringLiteral(".") : QStringLiteral(",");
 }

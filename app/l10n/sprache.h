@@ -18,6 +18,9 @@ public:
     static QString aktiv();
     // "." for English, "," for every other language.
     static QString dezimalzeichen();
+    // True when the legal texts are shown in English: for every active
+    // language but German.
+    static bool rechtstexteEnglisch();
 
     // The chosen code (setting `sprache`); the empty text or none means the
     // device language. Each thread has its own: a background worker that

@@ -1,14 +1,16 @@
+#include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "hauptfenster.h"
 #include "l10n/sprache.h"
 
-#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace velmor;
 
 TEST(Hauptfenster, ZeigtDieStartseiteImFenster) {
+    test::einstellungenZuruecksetzen();
     Hauptfenster fenster({});
     fenster.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
@@ -16,10 +18,7 @@ TEST(Hauptfenster, ZeigtDieStartseiteImFenster) {
     QWidget* start = test::element(&fenster, "startseite");
     ASSERT_NE(start, nullptr);
     EXPECT_TRUE(start->isVisible());
-    auto* titel = test::element<QLabel>(&fenster, "start_titel");
-    ASSERT_NE(titel, nullptr);
-    EXPECT_EQ(titel->text(), "Velmor PDF");
-    auto* untertitel = test::element<QLabel>(&fenster, "start_untertitel");
-    ASSERT_NE(untertitel, nullptr);
-    EXPECT_EQ(untertitel->text(), sprache::tr("Der PDF-Arbeitsplatz für Lesen, Kommentieren, Formulare und Signaturen"));
+    auto* oeffnen = test::element<QPushButton>(&fenster, "pdf_oeffnen");
+    ASSERT_NE(oeffnen, nullptr);
+    EXPECT_EQ(oeffnen->text(), sprache::tr("PDF öffnen"));
 }

@@ -1,0 +1,36 @@
+#pragma once
+// The line icons of the application shell, drawn in code so that they
+// follow the theme's colours and stay sharp at every scale.
+
+#include <QColor>
+#include <QIcon>
+
+namespace velmor {
+
+enum class Symbol {
+    pdfDatei,
+    oeffnen,
+    scannen,
+    zusammenfuehren,
+    bilder,
+    text,
+    stapel,
+    leer,
+    einstellungen,
+    rechtliches,
+    wiederherstellen,
+    schliessen,
+    start,
+    hinzufuegen,
+    zurueck,
+    aktualisieren,
+};
+
+namespace symbole {
+
+// The icon in `farbe` (normal and active modes) with a faded copy for the
+// disabled mode, rendered for 1x and 2x screens.
+QIcon icon(Symbol symbol, const QColor& farbe);
+
+}  // namespace symbole
+}  // namespace velmor

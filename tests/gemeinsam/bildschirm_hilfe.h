@@ -1,0 +1,69 @@
+#pragma once
+// Shared set-up of the screen tests: settings at their defaults with the
+// German interface, and a way to let posted events (deferred deletes,
+// language refreshes) run.
+
+#include "data/einstellungen.h"
+#include "l10n/sprache.h"
+#include "main.h"
+#include "screens/arbeitsbereich.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace velmor::test {
+
+inline void einstellungenZuruecksetzen() {
+    Einstellungen& e = Einstellungen::instanz();
+    e.autor = QStringLiteral("Tester");
+    e.farbe = Einstellungen::standardFarbe;
+    e.markerFarbe = Einstellungen::standardMarkerFarbe;
+    e.breite = 2.0;
+    e.schriftgroesse = 12.0;
+    e.zuletzt.clear();
+    e.stile.clear();
+    e.sitzung.clear();
+    e.updateGeprueft.reset();
+    e.sprache = QStringLiteral("de");
+    e.darstellung = QStringLiteral("system");
+    e.nachtmodus = false;
+    e.formularErkennenBeimOeffnen = false;
+    e.vorschauStufe = 2;
+    Sprache::setzeGewaehlt(e.sprache);
+}
+
+// Lets posted events run: queued slots, language refreshes, deferred deletes.
+inline void ereignisseAbarbeiten() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Builds the application into `fenster` as the host does, in a window of
+// desktop size, and waits until it is on screen. The settings file is
+// written first, since the start loads it.
+inline void appInFenster(QWidget& fenster, const QStringList& argumente = {}) {
+    Einstellungen::instanz().speichern();
+    fenster.resize(1280, 860);
+    appStarten(&fenster, argumente);
+    fenster.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
+}
+
+class BildschirmTest : public ::testing::Test {
+protected:
+    void SetUp() override { einstellungenZuruecksetzen(); }
+    void TearDown() override {
+        // appStarten made the workspace bring up its page; later tests of
+        // the workspace model expect none.
+        Arbeitsbereich::setzeSeitenBauer({});
+        einstellungenZuruecksetzen();
+        ereignisseAbarbeiten();
+    }
+};
+
+}  // namespace velmor::test

@@ -1,0 +1,463 @@
+// The workspace page driven through its element keys: opening files from
+// the start page, switching and closing tabs with the discard question,
+// the tab menu, the keyboard table and the way back to the start page.
+
+#include "data/einstellungen.h"
+#include "data/pdf_bearbeitung.h"
+#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/waehler_attrappe.h"
+#include "main.h"
+#include "screens/arbeitsbereich.h"
+#include "screens/arbeitsbereich_seite.h"
+#include "widgets/navigator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmor;
+
+namespace {
+
+// A stand-in editor that counts the calls of its callbacks.
+struct Zaehler {
+    int speichern = 0;
+    int drucken = 0;
+    int rueckgaengig = 0;
+    int loeschen = 0;
+    bool kopierenAntwort = false;
+    int kopieren = 0;
+    QList<int> zoom;
+};
+
+class ArbeitsbereichSeiteTest : public test::BildschirmTest {
+protected:
+    void SetUp() override {
+        test::BildschirmTest::SetUp();
+        // The closed paths outlive every page; each test starts without.
+        while (Arbeitsbereich::instanz().geschlossenNehmen()) {
+        }
+        zaehler = std::make_shared<Zaehler>();
+        auto z = zaehler;
+        ArbeitsbereichSeite::setzeEditorBauer([z](const OffenesDokumentPtr& tab, const EditorAnschluss& a) {
+            auto* w = new QWidget;
+            EditorAktionen e;
+            e.speichern = [z] { ++z->speichern; };
+            e.drucken = [z] { ++z->drucken; };
+            e.rueckgaengig = [z] { ++z->rueckgaengig; };
+            e.loeschen = [z] { ++z->loeschen; };
+            e.kopieren = [z] {
+                ++z->kopieren;
+                return z->kopierenAntwort;
+            };
+            e.zoom = [z](int s) { z->zoom << s; };
+            a.registrieren(e);
+            auto reg = a.registrieren;
+            auto bearbeitung = tab->bearbeitung;
+            QObject::connect(w, &QObject::destroyed, [reg, bearbeitung] {
+                reg(std::nullopt);
+                if (bearbeitung)
+                    bearbeitung->dispose();
+            });
+            return w;
+        });
+        for (const char* name : {"Bericht.PDF", "zwei.pdf", "drei.pdf", "a.pdf.pdf"}) {
+            const QString pfad = ordner.filePath(QString::fromUtf8(name));
+            QFile f(pfad);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(test::pdfMitSeiten({QString::fromUtf8(name)}));
+            pfade << pfad;
+        }
+    }
+    void TearDown() override {
+        // Leaves the workspace page and lets every document close.
+        if (Navigator* n = Navigator::von(test::element(&fenster, "startseite")))
+            if (auto* seite = fenster.findChild<ArbeitsbereichSeite*>())
+                n->pop(seite);
+        test::ereignisseAbarbeiten();
+        ArbeitsbereichSeite::setzeEditorBauer({});
+        test::BildschirmTest::TearDown();
+    }
+
+    void starten(const QStringList& argumente = {}) { test::appInFenster(fenster, argumente); }
+    ArbeitsbereichSeite* seite() { return fenster.findChild<ArbeitsbereichSeite*>(); }
+    const QList<OffenesDokumentPtr>& tabs() { return Arbeitsbereich::instanz().dokumente(); }
+    QString tabKey(int i) { return QStringLiteral("tab_%1").arg(tabs()[i]->id); }
+    QString titel(int i) {
+        return test::element<QLabel>(seite(), QStringLiteral("tab_titel_%1").arg(tabs()[i]->id))
+            ->property("volltitel")
+            .toString();
+    }
+    // Opens the file through the start page's "PDF öffnen" and its dialog.
+    void oeffnenUeberStartseite(const QString& pfad) {
+        waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(pfad)};
+        const int vorher = static_cast<int>(tabs().size());
+        QWidget* start = test::element(&fenster, "startseite");
+        QTest::mouseClick(test::element<QAbstractButton>(start, "pdf_oeffnen"), Qt::LeftButton);
+        ASSERT_TRUE(test::warteBis([&] { return tabs().size() == vorher + 1; }));
+    }
+    // Opens the file through the workspace's menu for a further PDF.
+    void oeffnenUeberTabNeu(const QString& pfad) {
+        waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(pfad)};
+        const int vorher = static_cast<int>(tabs().size());
+        auto* menue = seite()->findChild<QMenu*>("tab_neu_menue");
+        ASSERT_NE(menue, nullptr);
+        menue->findChild<QAction*>("neu_oeffnen")->trigger();
+        ASSERT_TRUE(test::warteBis([&] { return tabs().size() == vorher + 1; }));
+    }
+    QWidget* frage() {
+        QWidget* f = nullptr;
+        test::warteBis([&] {
+            f = fenster.findChild<QWidget*>("verwerfen_frage");
+            return f && f->isVisible();
+        });
+        return f;
+    }
+    void antworten(const char* knopf) {
+        QWidget* f = frage();
+        ASSERT_NE(f, nullptr);
+        QTest::mouseClick(test::element<QAbstractButton>(f, knopf), Qt::LeftButton);
+        test::ereignisseAbarbeiten();
+    }
+    void ungespeichertMachen(int i) {
+        tabs()[i]->bearbeitung->metadatenSetzen({{QStringLiteral("Title"), QStringLiteral("geändert")}});
+        Arbeitsbereich::instanz().aenderungMelden();
+        test::ereignisseAbarbeiten();  // the rebuilt tab strip shows
+    }
+    void taste(int k, Qt::KeyboardModifiers m) {
+        QWidget* ziel = QApplication::focusWidget() ? QApplication::focusWidget() : seite();
+        QTest::keyClick(ziel, static_cast<Qt::Key>(k), m);
+        test::ereignisseAbarbeiten();
+    }
+
+    QWidget fenster;
+    QTemporaryDir ordner;
+    QStringList pfade;
+    test::WaehlerAttrappe waehler;
+    std::shared_ptr<Zaehler> zaehler;
+};
+
+TEST_F(ArbeitsbereichSeiteTest, ZweiDateienWechselnSchliessenMitFrageUndMitDerTastaturWiederOeffnen) {
+    starten();
+    oeffnenUeberStartseite(pfade[0]);
+    ASSERT_NE(seite(), nullptr);
+    EXPECT_EQ(test::element<Navigator>(&fenster, "navigator")->currentWidget(), seite());
+    oeffnenUeberTabNeu(pfade[1]);
+    ASSERT_EQ(tabs().size(), 2);
+    EXPECT_EQ(Arbeitsbereich::instanz().aktiverIndex(), 1);
+    EXPECT_EQ(titel(0), "Bericht");
+    EXPECT_EQ(titel(1), "zwei");
+
+    // Switching shows the other tab's editor; the hidden one stays alive.
+    const QString editor0 = QStringLiteral("editor_%1").arg(tabs()[0]->id);
+    const QString editor1 = QStringLiteral("editor_%1").arg(tabs()[1]->id);
+    QTest::mouseClick(test::element(seite(), tabKey(0)), Qt::LeftButton);
+    EXPECT_EQ(Arbeitsbereich::instanz().aktiverIndex(), 0);
+    EXPECT_TRUE(test::element(seite(), editor0)->isVisible());
+    EXPECT_FALSE(test::element(seite(), editor1)->isVisible());
+
+    // Closing an unsaved tab asks; "Abbrechen" keeps it.
+    ungespeichertMachen(0);
+    EXPECT_EQ(titel(0), "Bericht *");
+    QTest::mouseClick(test::element<QAbstractButton>(seite(), QStringLiteral("tab_zu_%1").arg(tabs()[0]->id)),
+                      Qt::LeftButton);
+    QWidget* f = frage();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(test::element<QLabel>(f, "verwerfen_frage_text")->text(),
+              "Bericht.PDF wurde geändert und noch nicht gespeichert.");
+    // While the question is open the keyboard table stays off.
+    QTest::keyClick(f, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(zaehler->speichern, 0);
+    antworten("verwerfen_frage_abbrechen");
+    ASSERT_EQ(tabs().size(), 2);
+
+    // Ctrl+W asks again; "Verwerfen" closes the tab.
+    taste(Qt::Key_W, Qt::ControlModifier);
+    antworten("verwerfen");
+    ASSERT_EQ(tabs().size(), 1);
+    EXPECT_EQ(titel(0), "zwei");
+    EXPECT_EQ(Arbeitsbereich::instanz().geschlossen(), QStringList({pfade[0]}));
+    EXPECT_EQ(Einstellungen::instanz().sitzung, QStringList({pfade[1]}));
+
+    // Ctrl+Shift+T brings it back as a new tab.
+    taste(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 2; }));
+    EXPECT_EQ(titel(1), "Bericht");
+    EXPECT_TRUE(Arbeitsbereich::instanz().geschlossen().isEmpty());
+    EXPECT_EQ(Einstellungen::instanz().sitzung, QStringList({pfade[1], pfade[0]}));
+}
+
+TEST_F(ArbeitsbereichSeiteTest, TastaturErreichtDenEditorDesAktivenTabs) {
+    starten();
+    oeffnenUeberStartseite(pfade[1]);
+    oeffnenUeberTabNeu(pfade[2]);
+    oeffnenUeberTabNeu(pfade[3]);
+    EXPECT_EQ(titel(2), "a.pdf");
+    taste(Qt::Key_S, Qt::ControlModifier);
+    taste(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    taste(Qt::Key_Z, Qt::ControlModifier);
+    taste(Qt::Key_Delete, Qt::NoModifier);
+    taste(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    taste(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(zaehler->speichern, 1);
+    EXPECT_EQ(zaehler->drucken, 1);
+    EXPECT_EQ(zaehler->rueckgaengig, 1);
+    EXPECT_EQ(zaehler->loeschen, 1);
+    EXPECT_EQ(zaehler->zoom, QList<int>({1, 0}));
+
+    // Ctrl+Tab on the last tab goes to the first, Ctrl+Shift+Tab back.
+    taste(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(Arbeitsbereich::instanz().aktiverIndex(), 0);
+    taste(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Arbeitsbereich::instanz().aktiverIndex(), 2);
+
+    // Copy that the editor does not take passes on.
+    taste(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(zaehler->kopieren, 1);
+
+    // The start choice switches the editor's keys off, not the tab keys;
+    // the editors stay as they are behind it.
+    QWidget* editor = test::element(seite(), QStringLiteral("editor_%1").arg(tabs()[2]->id));
+    QTest::mouseClick(test::element<QAbstractButton>(seite(), "zur_startseite"), Qt::LeftButton);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(Arbeitsbereich::instanz().startGezeigt());
+    taste(Qt::Key_S, Qt::ControlModifier);
+    taste(Qt::Key_Delete, Qt::NoModifier);
+    EXPECT_EQ(zaehler->speichern, 1);
+    EXPECT_EQ(zaehler->loeschen, 1);
+    auto* zurueck = test::element<QPushButton>(seite(), "zurueck_zu_tabs");
+    EXPECT_EQ(zurueck->text(), "Zurück zu den 3 offenen PDFs");
+    QTest::mouseClick(zurueck, Qt::LeftButton);
+    EXPECT_EQ(test::element(seite(), QStringLiteral("editor_%1").arg(tabs()[2]->id)), editor);
+    EXPECT_TRUE(editor->isVisible());
+    QTest::mouseClick(test::element<QAbstractButton>(seite(), "zur_startseite"), Qt::LeftButton);
+    taste(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_FALSE(Arbeitsbereich::instanz().startGezeigt());
+    EXPECT_EQ(Arbeitsbereich::instanz().aktiverIndex(), 0);
+
+    // Focus in a text field: its editing keys stay with it, saving works.
+    auto* feld = new QLineEdit(seite());
+    feld->show();
+    feld->setFocus();
+    QApplication::setActiveWindow(&fenster);
+    taste(Qt::Key_Z, Qt::ControlModifier);
+    taste(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(zaehler->rueckgaengig, 1);
+    EXPECT_EQ(zaehler->speichern, 2);
+    delete feld;
+}
+
+TEST_F(ArbeitsbereichSeiteTest, TabMenueSchliesstAndereUndKopiertDenPfad) {
+    starten();
+    for (int i = 0; i < 4; ++i)
+        i == 0 ? oeffnenUeberStartseite(pfade[i]) : oeffnenUeberTabNeu(pfade[i]);
+    ASSERT_EQ(tabs().size(), 4);
+    const OffenesDokumentPtr zweiter = tabs()[1];
+
+    auto menueVon = [&](int i) {
+        seite()->_tabMenue(i, seite()->mapToGlobal(QPoint(20, 20)));
+        QMenu* m = nullptr;
+        for (QMenu* k : seite()->findChildren<QMenu*>("tab_menue"))
+            if (k->isVisible())
+                m = k;
+        return m;
+    };
+    QMenu* m = menueVon(3);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->findChild<QAction*>("tab_andere")->isEnabled());
+    EXPECT_FALSE(m->findChild<QAction*>("tab_rechts")->isEnabled());
+    EXPECT_FALSE(m->findChild<QAction*>("tab_wieder")->isEnabled());
+    m->findChild<QAction*>("tab_pfad")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), pfade[3]);
+    m->close();
+    test::ereignisseAbarbeiten();
+
+    // "Andere Tabs schließen" on the second of four, two of them unsaved:
+    // one question for both, then the second tab alone stays, active.
+    ungespeichertMachen(0);
+    ungespeichertMachen(2);
+    m = menueVon(1);
+    m->findChild<QAction*>("tab_andere")->trigger();
+    QWidget* f = frage();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(test::element<QLabel>(f, "verwerfen_frage_text")->text(),
+              "2 Dokumente wurden geändert und noch nicht gespeichert.");
+    antworten("verwerfen");
+    ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 1; }));
+    EXPECT_EQ(tabs()[0], zweiter);
+    EXPECT_EQ(Arbeitsbereich::instanz().geschlossen(), QStringList({pfade[0], pfade[2], pfade[3]}));
+
+    m = menueVon(0);
+    EXPECT_FALSE(m->findChild<QAction*>("tab_andere")->isEnabled());
+    EXPECT_TRUE(m->findChild<QAction*>("tab_wieder")->isEnabled());
+    m->close();
+    test::ereignisseAbarbeiten();
+
+    // A new document has no path, so its menu offers none to copy.
+    seite()->findChild<QMenu*>("tab_neu_menue")->findChild<QAction*>("neu_leer")->trigger();
+    ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 2; }));
+    m = menueVon(1);
+    EXPECT_EQ(m->findChild<QAction*>("tab_pfad"), nullptr);
+    EXPECT_TRUE(m->findChild<QAction*>("tab_schliessen")->isEnabled());
+    m->close();
+}
+
+TEST_F(ArbeitsbereichSeiteTest, WiederOeffnenUeberspringtGeloeschteDateien) {
+    starten();
+    oeffnenUeberStartseite(pfade[0]);
+    oeffnenUeberTabNeu(pfade[1]);
+    oeffnenUeberTabNeu(pfade[2]);
+    taste(Qt::Key_W, Qt::ControlModifier);  // closes drei.pdf
+    taste(Qt::Key_W, Qt::ControlModifier);  // closes zwei.pdf
+    ASSERT_EQ(tabs().size(), 1);
+    ASSERT_EQ(Arbeitsbereich::instanz().geschlossen(), QStringList({pfade[2], pfade[1]}));
+    QFile::remove(pfade[1]);
+    taste(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 2; }));
+    EXPECT_EQ(titel(1), "drei");
+    EXPECT_TRUE(Arbeitsbereich::instanz().geschlossen().isEmpty());
+}
+
+TEST_F(ArbeitsbereichSeiteTest, AlleSchliessenBehaeltDieSitzungEinzelnSchliessenNicht) {
+    starten();
+    oeffnenUeberStartseite(pfade[1]);
+    oeffnenUeberTabNeu(pfade[2]);
+    ungespeichertMachen(0);
+    QTest::mouseClick(test::element<QAbstractButton>(seite(), "zur_startseite"), Qt::LeftButton);
+    QTest::mouseClick(test::element<QAbstractButton>(seite(), "alle_schliessen"), Qt::LeftButton);
+    antworten("verwerfen_frage_abbrechen");
+    ASSERT_EQ(tabs().size(), 2);
+    QTest::mouseClick(test::element<QAbstractButton>(seite(), "alle_schliessen"), Qt::LeftButton);
+    antworten("verwerfen");
+    ASSERT_TRUE(test::warteBis([&] { return seite() == nullptr; }));
+    EXPECT_EQ(test::element<Navigator>(&fenster, "navigator")->currentWidget()->objectName(), "startseite");
+    EXPECT_EQ(Einstellungen::instanz().sitzung, QStringList({pfade[1], pfade[2]}));
+    auto* wieder = test::element<QPushButton>(&fenster, "sitzung_wiederherstellen");
+    EXPECT_TRUE(wieder->isVisible());
+    EXPECT_EQ(wieder->text(), "Letzte Sitzung wiederherstellen (2 PDFs)");
+
+    // Restoring opens both files again as tabs, in their order.
+    QTest::mouseClick(wieder, Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 2; }));
+    EXPECT_EQ(titel(0), "zwei");
+    EXPECT_EQ(titel(1), "drei");
+
+    // Closed one by one, the page goes and nothing is left to restore.
+    QTest::mouseClick(test::element<QAbstractButton>(seite(), QStringLiteral("tab_zu_%1").arg(tabs()[0]->id)),
+                      Qt::LeftButton);
+    test::ereignisseAbarbeiten();
+    QTest::mouseClick(test::element<QAbstractButton>(seite(), QStringLiteral("tab_zu_%1").arg(tabs()[0]->id)),
+                      Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return seite() == nullptr; }));
+    EXPECT_TRUE(Einstellungen::instanz().sitzung.isEmpty());
+    EXPECT_FALSE(test::element(&fenster, "sitzung_wiederherstellen")->isVisible());
+}
+
+TEST_F(ArbeitsbereichSeiteTest, StartargumentUndZuletztListeOeffnenTabs) {
+    const QString text = ordner.filePath(QStringLiteral("liesmich.txt"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("kein pdf");
+    f.close();
+    Einstellungen::instanz().zuletzt = {pfade[2]};
+    starten({QStringLiteral("--neu"), text, pfade[1]});
+    ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 1; }));
+    EXPECT_EQ(titel(0), "zwei");
+    // The recent list now starts with the opened file.
+    EXPECT_EQ(Einstellungen::instanz().zuletzt, QStringList({pfade[1], pfade[2]}));
+
+    // A recent entry opens as a further tab.
+    QTest::mouseClick(test::element(&fenster, "startseite")->findChild<QWidget*>("zuletzt_1"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 2; }));
+    EXPECT_EQ(titel(1), "drei");
+}
+
+TEST_F(ArbeitsbereichSeiteTest, ZusammenfuehrenSchalterOeffntNichtsSofort) {
+    starten({QStringLiteral("--zusammenfuehren"), pfade[1], pfade[2]});
+    test::ereignisseAbarbeiten();
+    QTest::qWait(50);
+    EXPECT_TRUE(tabs().isEmpty());
+    EXPECT_EQ(seite(), nullptr);
+}
+
+TEST_F(ArbeitsbereichSeiteTest, StrgOAufDerStartseiteOhneUmschalt) {
+    starten();
+    QWidget* start = test::element(&fenster, "startseite");
+    start->setFocus();
+    QTest::keyClick(start, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    test::ereignisseAbarbeiten();
+    EXPECT_TRUE(waehler.anfragen.isEmpty());
+    waehler.oeffnenAntworten << std::nullopt;  // the dialog is cancelled
+    QTest::keyClick(start, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(test::warteBis([&] { return waehler.anfragen.size() == 1; }));
+    EXPECT_TRUE(tabs().isEmpty());
+}
+
+TEST_F(ArbeitsbereichSeiteTest, BeendenFragtNurBeiUngespeichertenDokumenten) {
+    starten();
+    auto* app = fenster.findChild<VelmorApp*>();
+    ASSERT_NE(app, nullptr);
+    auto sofort = app->_beenden();
+    ASSERT_TRUE(sofort.isFinished());
+    EXPECT_TRUE(sofort.result());
+
+    oeffnenUeberStartseite(pfade[0]);
+    oeffnenUeberTabNeu(pfade[1]);
+    oeffnenUeberTabNeu(pfade[2]);
+    // Saved documents only: no question.
+    EXPECT_TRUE(app->_beenden().result());
+    ungespeichertMachen(0);
+    ungespeichertMachen(2);
+
+    auto antwort = [&](const char* knopf) {
+        auto f = app->_beenden();
+        QDialog* d = nullptr;
+        EXPECT_TRUE(test::warteBis([&] {
+            d = fenster.findChild<QDialog*>("beenden_frage");
+            return d && d->isVisible();
+        }));
+        if (!d)
+            return false;
+        EXPECT_EQ(d->windowTitle(), "Velmor beenden?");
+        EXPECT_EQ(test::element<QLabel>(d, "beenden_frage_text")->text(),
+                  "Nicht gespeichert:\n• Bericht.PDF\n• drei.pdf");
+        if (knopf)
+            QTest::mouseClick(test::element<QAbstractButton>(d, knopf), Qt::LeftButton);
+        else
+            QTest::keyClick(d, Qt::Key_Escape);
+        EXPECT_TRUE(test::warteBis([&] { return f.isFinished(); }));
+        test::ereignisseAbarbeiten();
+        return f.result();
+    };
+    EXPECT_FALSE(antwort("beenden_frage_abbrechen"));
+    EXPECT_FALSE(antwort(nullptr));
+    EXPECT_TRUE(antwort("beenden_verwerfen"));
+    EXPECT_EQ(tabs().size(), 3);  // the check closes no tab
+
+    // Closing the window goes through the same question.
+    fenster.close();
+    QDialog* d = nullptr;
+    ASSERT_TRUE(test::warteBis([&] {
+        d = fenster.findChild<QDialog*>("beenden_frage");
+        return d && d->isVisible();
+    }));
+    EXPECT_TRUE(fenster.isVisible());
+    fenster.close();  // asks nothing new
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(fenster.findChildren<QDialog*>("beenden_frage").size(), 1);
+    QTest::mouseClick(test::element<QAbstractButton>(d, "beenden_verwerfen"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return !fenster.isVisible(); }));
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+// The start page: its buttons, the tabs of the last run and the recent
+// files, the legal page and the licences, and the language switch of the
+// root view.
+
+#include "data/einstellungen.h"
+#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/testhilfe.h"
+#include "l10n/sprache.h"
+#include "main.h"
+#include "plattform/lizenzen.h"
+#include "screens/rechtliches_seite.h"
+#include "screens/startseite.h"
+#include "widgets/navigator.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
+
+using namespace velmor;
+
+namespace {
+
+class StartseiteTest : public test::BildschirmTest {
+protected:
+    // The root view in a window of desktop size, as the host builds it.
+    void starten(const QStringList& argumente = {}) { test::appInFenster(fenster, argumente); }
+    QString text(const char* schluessel) {
+        auto* w = test::element(&fenster, schluessel);
+        if (auto* k = qobject_cast<QAbstractButton*>(w))
+            return k->text();
+        if (auto* l = qobject_cast<QLabel*>(w))
+            return l->text();
+        return {};
+    }
+    void klicken(const char* schluessel) {
+        auto* k = test::element<QAbstractButton>(&fenster, schluessel);
+        ASSERT_NE(k, nullptr);
+        QTest::mouseClick(k, Qt::LeftButton);
+    }
+    QWidget* oben() { return test::element<Navigator>(&fenster, "navigator")->currentWidget(); }
+
+    QWidget fenster;
+};
+
+TEST_F(StartseiteTest, ZeigtDieStartknoepfeMitIhrenTexten) {
+    starten();
+    const QList<std::pair<const char*, const char*>> knoepfe = {
+        {"pdf_oeffnen", "PDF öffnen"},
+        {"scannen", "Scannen"},
+        {"pdfs_zusammenfuehren", "PDFs zusammenführen"},
+        {"pdf_aus_bildern", "PDF aus Bildern"},
+        {"pdf_aus_text", "PDF aus Text"},
+        {"stapel", "Stapelverarbeitung"},
+        {"leeres_pdf", "Leeres PDF"},
+        {"einstellungen", "Einstellungen"},
+        {"rechtliches", "Impressum · Datenschutz"},
+    };
+    for (const auto& [schluessel, beschriftung] : knoepfe) {
+        auto* k = test::element<QPushButton>(&fenster, schluessel);
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->text(), QString::fromUtf8(beschriftung));
+        EXPECT_TRUE(k->isVisible() && k->isEnabled()) << schluessel;
+        EXPECT_FALSE(k->icon().isNull()) << schluessel;
+    }
+    // Nothing stored: neither the restore button nor the recent list.
+    EXPECT_FALSE(test::element(&fenster, "sitzung_wiederherstellen")->isVisible());
+    EXPECT_FALSE(test::element(&fenster, "zuletzt_bereich")->isVisible());
+}
+
+TEST_F(StartseiteTest, ZuletztGeoeffnetZeigtNameUndPfadUndEntferntEintraege) {
+    Einstellungen& e = Einstellungen::instanz();
+    e.zuletzt = {QStringLiteral("/home/anna/Berichte/Quartal.pdf"), QStringLiteral("C:\\Daten\\Rechnung.PDF"),
+                 QStringLiteral("ohne_trenner.pdf")};
+    starten();
+    EXPECT_TRUE(test::element(&fenster, "zuletzt_bereich")->isVisible());
+    auto titelVon = [&](const char* schluessel) {
+        QStringList texte;
+        for (QLabel* l : test::element(&fenster, schluessel)->findChildren<QLabel*>())
+            if (!l->toolTip().isEmpty())
+                texte << l->toolTip();
+        return texte;
+    };
+    EXPECT_EQ(titelVon("zuletzt_0"), QStringList({"Quartal.pdf", "/home/anna/Berichte/Quartal.pdf"}));
+    EXPECT_EQ(titelVon("zuletzt_1"), QStringList({"Rechnung.PDF", "C:\\Daten\\Rechnung.PDF"}));
+    EXPECT_EQ(titelVon("zuletzt_2"), QStringList({"ohne_trenner.pdf", "ohne_trenner.pdf"}));
+    EXPECT_EQ(test::element(&fenster, "zuletzt_entfernen_1")->toolTip(), "Aus der Liste entfernen");
+
+    klicken("zuletzt_entfernen_1");
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(e.zuletzt, QStringList({"/home/anna/Berichte/Quartal.pdf", "ohne_trenner.pdf"}));
+    EXPECT_EQ(titelVon("zuletzt_1"), QStringList({"ohne_trenner.pdf", "ohne_trenner.pdf"}));
+    EXPECT_TRUE(fenster.findChildren<QWidget*>("zuletzt_2").isEmpty());
+
+    klicken("zuletzt_entfernen_0");
+    klicken("zuletzt_entfernen_0");
+    test::ereignisseAbarbeiten();
+    EXPECT_TRUE(e.zuletzt.isEmpty());
+    EXPECT_FALSE(test::element(&fenster, "zuletzt_bereich")->isVisible());
+}
+
+TEST_F(StartseiteTest, FehlendeDateiWirdGemeldetUndAusDerListeGenommen) {
+    QTemporaryDir ordner;
+    const QString weg = ordner.filePath(QStringLiteral("geloescht.pdf"));
+    const QString text = ordner.filePath(QStringLiteral("notiz.txt"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("kein pdf");
+    f.close();
+    Einstellungen& e = Einstellungen::instanz();
+    e.zuletzt = {weg, text};
+    starten();
+    QTest::mouseClick(test::element(&fenster, "zuletzt_0"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return e.zuletzt.size() == 1; }));
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(text, e.zuletzt.value(0));
+    auto* meldung = test::element<QLabel>(&fenster, "meldung");
+    ASSERT_NE(meldung, nullptr);
+    EXPECT_EQ(meldung->text(), weg + " gibt es nicht mehr");
+    // A file of another type counts as missing too.
+    QTest::mouseClick(test::element(&fenster, "zuletzt_0"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return e.zuletzt.isEmpty(); }));
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(test::element<QLabel>(&fenster, "meldung")->text(), text + " gibt es nicht mehr");
+}
+
+TEST_F(StartseiteTest, WiederherstellenZaehltDieGespeichertenPfade) {
+    Einstellungen& e = Einstellungen::instanz();
+    e.sitzung = {QStringLiteral("/a.pdf"), QStringLiteral("/b.pdf"), QStringLiteral("/weg.pdf")};
+    starten();
+    auto* k = test::element<QPushButton>(&fenster, "sitzung_wiederherstellen");
+    EXPECT_TRUE(k->isVisible());
+    EXPECT_EQ(k->text(), "Letzte Sitzung wiederherstellen (3 PDFs)");
+    e.sitzungMerken({});
+    test::ereignisseAbarbeiten();
+    EXPECT_FALSE(k->isVisible());
+}
+
+TEST_F(StartseiteTest, RechtlichesZeigtImpressumUndDatenschutzUndKehrtZurueck) {
+    starten();
+    klicken("rechtliches");
+    auto* seite = qobject_cast<RechtlichesSeite*>(oben());
+    ASSERT_NE(seite, nullptr);
+    auto* tabs = test::element<QTabWidget>(&fenster, "rechtliches_tabs");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(tabs->tabText(0), "Impressum");
+    EXPECT_EQ(tabs->tabText(1), "Datenschutz");
+    const QString impressum = test::element<QTextBrowser>(&fenster, "impressum_text")->toPlainText();
+    EXPECT_TRUE(impressum.startsWith("Impressum\nVelmor PDF · Stand 1. November 2026\n")) << impressum.toStdString();
+    EXPECT_TRUE(impressum.contains("Angaben gemäß § 5 DDG"));
+    EXPECT_TRUE(impressum.contains("PDFium unter der BSD-Lizenz"));
+    const QString datenschutz = test::element<QTextBrowser>(&fenster, "datenschutz_text")->toPlainText();
+    EXPECT_TRUE(datenschutz.startsWith("Datenschutzerklärung\n"));
+
+    // The whole text can be selected and copied.
+    auto* browser = test::element<QTextBrowser>(&fenster, "impressum_text");
+    EXPECT_TRUE(browser->textInteractionFlags() & Qt::TextSelectableByMouse);
+    browser->selectAll();
+    browser->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), browser->toPlainText());
+
+    klicken("rechtliches_zurueck");
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(oben()->objectName(), "startseite");
+    EXPECT_TRUE(fenster.findChildren<RechtlichesSeite*>().isEmpty());
+}
+
+TEST_F(StartseiteTest, RechtstexteAufEnglischFuerJedeAndereSprache) {
+    for (const char* code : {"en", "es", "tr"}) {
+        Sprache::setzeGewaehlt(QString::fromLatin1(code));
+        RechtlichesSeite seite;
+        const QString impressum = seite.findChild<QTextBrowser*>("impressum_text")->toPlainText();
+        EXPECT_TRUE(impressum.contains("Velmor PDF · ") && impressum.contains("November 1, 2026")) << code;
+        EXPECT_TRUE(impressum.contains("Information pursuant to Section 5 DDG")) << code;
+        const QString datenschutz = seite.findChild<QTextBrowser*>("datenschutz_text")->toPlainText();
+        EXPECT_TRUE(datenschutz.contains("1. Controller")) << code;
+    }
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    RechtlichesSeite seite;
+    EXPECT_TRUE(seite.findChild<QTextBrowser*>("impressum_text")->toPlainText().startsWith(
+        "Legal notice\nVelmor PDF · As of November 1, 2026\n"));
+}
+
+TEST_F(StartseiteTest, LizenzenNennenPdfiumUndDieTrennmuster) {
+    starten();
+    klicken("rechtliches");
+    klicken("lizenzen");
+    auto* liste = test::element<QListWidget>(&fenster, "lizenzen_liste");
+    ASSERT_NE(liste, nullptr);
+    QStringList pakete;
+    for (int i = 0; i < liste->count(); ++i)
+        pakete << liste->item(i)->text();
+    for (const char* paket : {"PDFium", "Qt", "OpenSSL", "nlohmann/json", "zlib", "Deutsche Trennmuster (hyph-de-1996)"})
+        EXPECT_TRUE(pakete.contains(QString::fromUtf8(paket))) << paket;
+
+    auto textVon = [&](const QString& paket) {
+        liste->setCurrentRow(static_cast<int>(pakete.indexOf(paket)));
+        return test::element<QPlainTextEdit>(&fenster, "lizenz_text")->toPlainText();
+    };
+    EXPECT_TRUE(textVon("PDFium").contains("Copyright 2014 The PDFium Authors"));
+    EXPECT_TRUE(textVon("PDFium").contains("Neither the name of Google Inc."));
+    const QString trennmuster = textVon("Deutsche Trennmuster (hyph-de-1996)");
+    EXPECT_TRUE(trennmuster.contains("Stephan Hennig")) << trennmuster.toStdString();
+    EXPECT_TRUE(trennmuster.contains("Permission is hereby granted, free of charge"));
+    EXPECT_TRUE(trennmuster.contains('\n'));
+    EXPECT_TRUE(textVon("Qt").contains("GNU LESSER GENERAL PUBLIC LICENSE"));
+    EXPECT_TRUE(textVon("OpenSSL").contains("Apache License"));
+    EXPECT_TRUE(textVon("nlohmann/json").contains("Niels Lohmann"));
+    EXPECT_TRUE(textVon("zlib").contains("Jean-loup Gailly"));
+
+    // The patterns themselves travel with the program as well.
+    QFile muster(QStringLiteral(":/assets/trennmuster/hyph-de-1996.pat.txt"));
+    EXPECT_TRUE(muster.open(QIODevice::ReadOnly));
+    EXPECT_GT(muster.size(), 100000);
+
+    klicken("lizenzen_zurueck");
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(oben()->objectName(), "rechtliches_seite");
+}
+
+TEST_F(StartseiteTest, SpeichernDerSpracheSchaltetJedenBildschirmUm) {
+    starten();
+    klicken("rechtliches");
+    ASSERT_EQ(oben()->objectName(), "rechtliches_seite");
+    EXPECT_EQ(test::element<QTabWidget>(&fenster, "rechtliches_tabs")->tabText(0), "Impressum");
+
+    // The settings dialog is opened from the start page beneath.
+    klicken("einstellungen");
+    auto* sprache = test::element<QComboBox>(&fenster, "einstellung_sprache");
+    ASSERT_NE(sprache, nullptr);
+    sprache->setCurrentIndex(sprache->findData(QStringLiteral("en")));
+    klicken("einstellungen_ok");
+    test::ereignisseAbarbeiten();
+
+    EXPECT_EQ(Einstellungen::instanz().sprache, "en");
+    EXPECT_EQ(Sprache::aktiv(), "en");
+    EXPECT_EQ(text("pdf_oeffnen"), "Open PDF");
+    EXPECT_EQ(text("rechtliches"), "Legal notice · Privacy");
+    EXPECT_EQ(text("start_untertitel"), "The PDF workbench for reading, commenting, forms and signatures");
+    auto* tabs = test::element<QTabWidget>(&fenster, "rechtliches_tabs");
+    EXPECT_EQ(tabs->tabText(0), "Legal notice");
+    EXPECT_TRUE(test::element<QTextBrowser>(&fenster, "impressum_text")->toPlainText().contains("November 1, 2026"));
+    EXPECT_EQ(text("lizenzen"), "Licences");
+}
+
+TEST_F(StartseiteTest, GleicheSpracheLoestKeineErneuerungAus) {
+    starten();
+    auto* untertitel = test::element<QLabel>(&fenster, "start_untertitel");
+    // A text changed behind the page's back stays until a refresh.
+    untertitel->setText(QStringLiteral("markiert"));
+    Einstellungen::instanz().speichern();
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(untertitel->text(), "markiert");
+    Einstellungen::instanz().sprache = QStringLiteral("fr");
+    Einstellungen::instanz().speichern();
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(untertitel->text(), "L'atelier PDF pour lire, commenter, remplir des formulaires et signer");
+}
+
+}  // namespace
