@@ -1,6 +1,7 @@
 // The maker's legal notice and privacy statement, German and English.
-// The company data below stand for the maker's registered data and are
-// kept in one place so they can be replaced together.
+// The maker's registered data are not known to this build: the fields
+// below are marked placeholders, kept in one place so the real data can
+// replace them together. Nothing here may look like real data until then.
 
 #include "screens/rechtliches_seite.h"
 
@@ -9,17 +10,17 @@ namespace velmor::rechtstexte {
 namespace {
 
 const QString firma = QStringLiteral("Velmor Software GmbH");
-const QString strasse = QStringLiteral("Hafenweg 12");
-const QString ort = QStringLiteral("20457 Hamburg");
-const QString zweigDe = QStringLiteral("Zweigniederlassung: Velmor Software GmbH, Zweigniederlassung Köln, Domstraße 5, 50668 Köln");
-const QString zweigEn = QStringLiteral("Branch office: Velmor Software GmbH, Cologne branch, Domstraße 5, 50668 Köln, Germany");
-const QString vertreter = QStringLiteral("Maren Albers, Jonas Velten");
-const QString telefon = QStringLiteral("+49 40 000000-0");
+const QString strasse = QStringLiteral("[Straße und Hausnummer]");
+const QString ort = QStringLiteral("[Postleitzahl und Ort]");
+const QString zweigDe = QStringLiteral("Zweigniederlassung: [Anschrift der Zweigniederlassung]");
+const QString zweigEn = QStringLiteral("Branch office: [address of the branch office]");
+const QString vertreter = QStringLiteral("[Geschäftsführung]");
+const QString telefon = QStringLiteral("[Telefonnummer]");
 const QString mail = QStringLiteral("kontakt@velmor.example");
 const QString datenschutzMail = QStringLiteral("datenschutz@velmor.example");
-const QString gericht = QStringLiteral("Amtsgericht Hamburg");
-const QString registerNummer = QStringLiteral("HRB 000000");
-const QString ustId = QStringLiteral("DE000000000");
+const QString gericht = QStringLiteral("[Registergericht]");
+const QString registerNummer = QStringLiteral("[Registernummer]");
+const QString ustId = QStringLiteral("[USt-IdNr.]");
 
 }  // namespace
 
@@ -41,7 +42,7 @@ const RechtsText& impressumDeutsch() {
         {QStringLiteral("Umsatzsteuer-Identifikationsnummer"),
          {QStringLiteral("Umsatzsteuer-Identifikationsnummer gemäß § 27 a Umsatzsteuergesetz: ") + ustId}},
         {QStringLiteral("Kammern und berufsrechtliche Regelungen"),
-         {QStringLiteral("Die Velmor Software GmbH ist Mitglied der Handelskammer Hamburg. Für ihre Tätigkeit "
+         {QStringLiteral("Die Velmor Software GmbH ist Mitglied der [zuständigen Kammer]. Für ihre Tätigkeit "
                          "gelten keine besonderen berufsrechtlichen Regelungen.")}},
         {QStringLiteral("Verbraucherstreitbeilegung"),
          {QStringLiteral("Wir sind nicht bereit und nicht verpflichtet, an Streitbeilegungsverfahren vor einer "
@@ -64,12 +65,12 @@ const RechtsText& impressumEnglisch() {
         {QStringLiteral("Contact"), {QStringLiteral("Telephone: ") + telefon, QStringLiteral("E-mail: ") + mail}},
         {QStringLiteral("Commercial register"),
          {QStringLiteral("Entered in the commercial register."),
-          QStringLiteral("Register court: ") + gericht + QStringLiteral(" (Hamburg Local Court)"),
+          QStringLiteral("Register court: ") + gericht,
           QStringLiteral("Register number: ") + registerNummer}},
         {QStringLiteral("VAT identification number"),
          {QStringLiteral("VAT identification number according to Section 27 a of the German VAT Act: ") + ustId}},
         {QStringLiteral("Chambers and professional regulations"),
-         {QStringLiteral("Velmor Software GmbH is a member of the Hamburg Chamber of Commerce. No special "
+         {QStringLiteral("Velmor Software GmbH is a member of the [competent chamber]. No special "
                          "professional regulations apply to its business.")}},
         {QStringLiteral("Consumer dispute resolution"),
          {QStringLiteral("We are neither willing nor obliged to take part in dispute resolution proceedings "
