@@ -4,6 +4,7 @@
 // object reader.
 #include "data/fehler.h"
 #include "data/pdf_bearbeitung.h"
+#include "data/pdf_nachtrag.h"
 #include "data/rohdaten_lesen.h"
 #include "data/ton.h"
 #include "plattform/ansicht_engine.h"
@@ -425,18 +426,7 @@ QFuture<QByteArray> leeresPdf(double breite, double hoehe, int anzahl) {
     for (int i = 0; i < anzahl; ++i)
         objekte << seite;
 
-    QByteArray pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    QList<qsizetype> lagen;
-    for (qsizetype i = 0; i < objekte.size(); ++i) {
-        lagen << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objekte[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objekte.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype lage : lagen)
-        pdf += QByteArray::number(lage).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objekte.size() + 1) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
+    const QByteArray pdf = pdf_nachtrag::neueDatei(objekte, 3);
     return QtFuture::makeReadyFuture(pdf);
 }
 

@@ -109,5 +109,10 @@ std::optional<QDateTime> pdfDatumLesen(const QString& text);
 // The page objects in page order, through the newest version of each node.
 QList<qint64> seitenObjekte(const PdfRoh& roh);
 
+// A complete new file from object texts numbered from 1 (object 1 is the
+// catalog), with an exact cross-reference table; `info` names the object
+// of the document information, if any.
+QByteArray neueDatei(const QList<QByteArray>& objekte, std::optional<qint64> info = std::nullopt);
+
 }  // namespace pdf_nachtrag
 }  // namespace velmor

@@ -263,3 +263,25 @@ QList<qint64> seitenObjekte(const PdfRoh& roh) {
 }
 
 }  // namespace velmor::pdf_nachtrag
+
+namespace velmor::pdf_nachtrag {
+
+QByteArray neueDatei(const QList<QByteArray>& objekte, std::optional<qint64> info) {
+    QByteArray pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    QList<qsizetype> lagen;
+    for (qsizetype i = 0; i < objekte.size(); ++i) {
+        lagen << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objekte[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objekte.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype lage : lagen)
+        pdf += QByteArray::number(lage).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objekte.size() + 1) + " /Root 1 0 R";
+    if (info)
+        pdf += " /Info " + QByteArray::number(*info) + " 0 R";
+    pdf += " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+}  // namespace velmor::pdf_nachtrag

@@ -1,5 +1,7 @@
 #include "gemeinsam/testhilfe.h"
 
+#include "data/pdf_nachtrag.h"
+
 #include <gtest/gtest.h>
 
 namespace velmor::test {
@@ -16,21 +18,7 @@ QWidget* element(QWidget* wurzel, const QString& schluessel) {
     return treffer.first();
 }
 
-QByteArray pdfAusObjekten(const QList<QByteArray>& objekte) {
-    QByteArray pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    QList<qsizetype> lagen;
-    for (qsizetype i = 0; i < objekte.size(); ++i) {
-        lagen << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objekte[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objekte.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype lage : lagen)
-        pdf += QByteArray::number(lage).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objekte.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
+QByteArray pdfAusObjekten(const QList<QByteArray>& objekte) { return pdf_nachtrag::neueDatei(objekte); }
 
 QByteArray pdfMitSeiten(const QStringList& texte, double breite, double hoehe) {
     // Objects: 1 catalog, 2 page tree, 3 font, then a page and its content
