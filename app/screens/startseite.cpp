@@ -528,6 +528,11 @@ StartAuswahl::StartAuswahl(QWidget* zusatz, QWidget* parent) : QWidget(parent) {
             aktion = [this] { arbeitsbereich::textAlsPdfOeffnen(this); };
         else if (schluessel == u"leeres_pdf")
             aktion = [this] { arbeitsbereich::leeresOeffnen(this); };
+        else if (schluessel == u"stapel")
+            // Batch processing has no screen yet; say so rather than do nothing.
+            aktion = [this] {
+                meldungsleiste::zeigen(this, sprache::tr("Die Stapelverarbeitung ist noch nicht verfügbar."));
+            };
         else if (schluessel == u"einstellungen")
             aktion = [this] { einstellungen_dialog::einstellungenZeigen(this); };
         else if (schluessel == u"rechtliches")

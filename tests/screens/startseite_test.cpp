@@ -79,6 +79,15 @@ TEST_F(StartseiteTest, ZeigtDieStartknoepfeMitIhrenTexten) {
     EXPECT_FALSE(test::element(&fenster, "zuletzt_bereich")->isVisible());
 }
 
+TEST_F(StartseiteTest, StapelverarbeitungSagtDassSieFehlt) {
+    starten();
+    klicken("stapel");
+    test::ereignisseAbarbeiten();
+    auto* meldung = test::element<QLabel>(&fenster, "meldung");
+    ASSERT_NE(meldung, nullptr);
+    EXPECT_EQ(meldung->text(), "Die Stapelverarbeitung ist noch nicht verfügbar.");
+}
+
 TEST_F(StartseiteTest, ZuletztGeoeffnetZeigtNameUndPfadUndEntferntEintraege) {
     Einstellungen& e = Einstellungen::instanz();
     e.zuletzt = {QStringLiteral("/home/anna/Berichte/Quartal.pdf"), QStringLiteral("C:\\Daten\\Rechnung.PDF"),
