@@ -319,7 +319,9 @@ TEST(AnsichtDokument, TextMitEinerBoxJeZeichenImSeitenraum) {
         EXPECT_GT(h.oben, 312);
         EXPECT_LT(h.oben, 325);
     }
-    EXPECT_TRUE(d->seitenTextFalls(1).has_value());
+    // The text is kept once its job's continuation has run on this thread,
+    // which may come a turn of the event loop after the future finished.
+    EXPECT_TRUE(test::warteBis([&] { return d->seitenTextFalls(1).has_value(); }));
 }
 
 TEST(AnsichtDokument, LinksMitZielAdresseUndErkannteWebadressen) {
