@@ -7,45 +7,6 @@
 
 namespace velmor::test {
 
-namespace {
-
-QByteArray zahl(double wert) { return QByteArray::number(wert, 'f', 2); }
-
-}  // namespace
-
-int ersteFreieNummer(qsizetype seitenAnzahl) { return 4 + 2 * int(seitenAnzahl); }
-
-QByteArray pdfAusSeiten(const QList<TestSeite>& seiten, const QList<QByteArray>& extra) {
-    // 1 catalog, 2 page tree, 3 font, then a page and its content for each.
-    QList<QByteArray> objekte;
-    QByteArray kinder;
-    for (qsizetype i = 0; i < seiten.size(); ++i)
-        kinder += QByteArray::number(4 + 2 * i) + " 0 R ";
-    objekte << "<< /Type /Catalog /Pages 2 0 R >>";
-    objekte << "<< /Type /Pages /Kids [" + kinder + "] /Count " + QByteArray::number(seiten.size()) + " >>";
-    objekte << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
-    for (qsizetype i = 0; i < seiten.size(); ++i) {
-        const TestSeite& s = seiten[i];
-        QByteArray seite = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + zahl(s.breite) + " " + zahl(s.hoehe) +
-                           "] /Resources << /Font << /F1 3 0 R >> >> /Contents " + QByteArray::number(5 + 2 * i) +
-                           " 0 R";
-        if (s.drehung)
-            seite += " /Rotate " + QByteArray::number(s.drehung);
-        if (!s.zusatz.isEmpty())
-            seite += " " + s.zusatz;
-        objekte << seite + " >>";
-        objekte << "<< /Length " + QByteArray::number(s.inhalt.size()) + " >>\nstream\n" + s.inhalt + "\nendstream";
-    }
-    objekte << extra;
-    return pdfAusObjekten(objekte);
-}
-
-QByteArray textInhalt(const QString& text, double x, double y, double groesse) {
-    QByteArray t = text.toLatin1();
-    t.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
-    return "BT /F1 " + zahl(groesse) + " Tf " + zahl(x) + " " + zahl(y) + " Td (" + t + ") Tj ET\n";
-}
-
 QByteArray pdfMitDrehungen() {
     QList<TestSeite> seiten;
     for (int drehung : {0, 90, 180, 270}) {
@@ -82,23 +43,23 @@ QByteArray pdfMitZeichnungen(int anzahl) {
         // A drawing: a grid, a polyline of 240 segments and filled circles.
         c += "q 0.2 0.3 0.6 RG 0.5 w\n";
         for (int g = 0; g <= 10; ++g) {
-            c += zahl(56 + g * 48) + " 60 m " + zahl(56 + g * 48) + " 280 l S\n";
-            c += "56 " + zahl(60 + g * 22) + " m 536 " + zahl(60 + g * 22) + " l S\n";
+            c += pdfZahl(56 + g * 48) + " 60 m " + pdfZahl(56 + g * 48) + " 280 l S\n";
+            c += "56 " + pdfZahl(60 + g * 22) + " m 536 " + pdfZahl(60 + g * 22) + " l S\n";
         }
         c += "0.8 0.1 0.1 RG 1.2 w 56 170 m\n";
         for (int k = 1; k <= 240; ++k)
-            c += zahl(56 + k * 2) + " " + zahl(170 + 90 * std::sin((k + n * 11) * 0.09) * std::cos(k * 0.013)) +
+            c += pdfZahl(56 + k * 2) + " " + pdfZahl(170 + 90 * std::sin((k + n * 11) * 0.09) * std::cos(k * 0.013)) +
                  " l\n";
         c += "S\n";
         for (int k = 0; k < 12; ++k) {
             const double cx = 80 + k * 38, cy = 320 + (k % 3) * 16, r = 6;
-            c += zahl(0.1 * (k % 5)) + " 0.5 " + zahl(0.9 - 0.05 * k) + " rg " + zahl(cx + r) + " " + zahl(cy) +
-                 " m " + zahl(cx + r) + " " + zahl(cy + r * 0.55) + " " + zahl(cx + r * 0.55) + " " + zahl(cy + r) +
-                 " " + zahl(cx) + " " + zahl(cy + r) + " c " + zahl(cx - r * 0.55) + " " + zahl(cy + r) + " " +
-                 zahl(cx - r) + " " + zahl(cy + r * 0.55) + " " + zahl(cx - r) + " " + zahl(cy) + " c " +
-                 zahl(cx - r) + " " + zahl(cy - r * 0.55) + " " + zahl(cx - r * 0.55) + " " + zahl(cy - r) + " " +
-                 zahl(cx) + " " + zahl(cy - r) + " c " + zahl(cx + r * 0.55) + " " + zahl(cy - r) + " " +
-                 zahl(cx + r) + " " + zahl(cy - r * 0.55) + " " + zahl(cx + r) + " " + zahl(cy) + " c f\n";
+            c += pdfZahl(0.1 * (k % 5)) + " 0.5 " + pdfZahl(0.9 - 0.05 * k) + " rg " + pdfZahl(cx + r) + " " + pdfZahl(cy) +
+                 " m " + pdfZahl(cx + r) + " " + pdfZahl(cy + r * 0.55) + " " + pdfZahl(cx + r * 0.55) + " " + pdfZahl(cy + r) +
+                 " " + pdfZahl(cx) + " " + pdfZahl(cy + r) + " c " + pdfZahl(cx - r * 0.55) + " " + pdfZahl(cy + r) + " " +
+                 pdfZahl(cx - r) + " " + pdfZahl(cy + r * 0.55) + " " + pdfZahl(cx - r) + " " + pdfZahl(cy) + " c " +
+                 pdfZahl(cx - r) + " " + pdfZahl(cy - r * 0.55) + " " + pdfZahl(cx - r * 0.55) + " " + pdfZahl(cy - r) + " " +
+                 pdfZahl(cx) + " " + pdfZahl(cy - r) + " c " + pdfZahl(cx + r * 0.55) + " " + pdfZahl(cy - r) + " " +
+                 pdfZahl(cx + r) + " " + pdfZahl(cy - r * 0.55) + " " + pdfZahl(cx + r) + " " + pdfZahl(cy) + " c f\n";
         }
         c += "Q\n";
         s.inhalt = c;

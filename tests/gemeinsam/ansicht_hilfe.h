@@ -13,26 +13,6 @@
 
 namespace velmor::test {
 
-// One page of pdfAusSeiten: its media box size, /Rotate, content stream
-// (Helvetica is /F1) and extra entries of its page dictionary (/CropBox,
-// /Annots, …; object numbers from `ersteFreieNummer` of pdfAusSeiten on are
-// free for extra objects).
-struct TestSeite {
-    double breite = 595;
-    double hoehe = 842;
-    int drehung = 0;
-    QByteArray inhalt;
-    QByteArray zusatz;
-};
-
-// A PDF of the pages, with `extra` objects appended after them (numbered
-// from ersteFreieNummer(seiten.size()) on).
-QByteArray pdfAusSeiten(const QList<TestSeite>& seiten, const QList<QByteArray>& extra = {});
-int ersteFreieNummer(qsizetype seitenAnzahl);
-
-// A content stream that shows `text` in Helvetica `groesse` at (x, y).
-QByteArray textInhalt(const QString& text, double x, double y, double groesse = 12);
-
 // Five pages 600 × 400 with "Hallo" (Helvetica 20) at (50, 300) from the
 // page origin: /Rotate 0, 90, 180 and 270, then a page with the crop box
 // [100 50 500 390].

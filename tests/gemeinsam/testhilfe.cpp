@@ -20,26 +20,46 @@ QWidget* element(QWidget* wurzel, const QString& schluessel) {
 
 QByteArray pdfAusObjekten(const QList<QByteArray>& objekte) { return pdf_nachtrag::neueDatei(objekte); }
 
-QByteArray pdfMitSeiten(const QStringList& texte, double breite, double hoehe) {
-    // Objects: 1 catalog, 2 page tree, 3 font, then a page and its content
-    // stream for each text.
+QByteArray pdfZahl(double wert) { return QByteArray::number(wert, 'f', 2); }
+
+int ersteFreieNummer(qsizetype seitenAnzahl) { return 4 + 2 * int(seitenAnzahl); }
+
+QByteArray pdfAusSeiten(const QList<TestSeite>& seiten, const QList<QByteArray>& extra) {
+    // 1 catalog, 2 page tree, 3 font, then a page and its content for each.
     QList<QByteArray> objekte;
     QByteArray kinder;
-    for (qsizetype i = 0; i < texte.size(); ++i)
+    for (qsizetype i = 0; i < seiten.size(); ++i)
         kinder += QByteArray::number(4 + 2 * i) + " 0 R ";
     objekte << "<< /Type /Catalog /Pages 2 0 R >>";
-    objekte << "<< /Type /Pages /Kids [" + kinder + "] /Count " + QByteArray::number(texte.size()) + " >>";
+    objekte << "<< /Type /Pages /Kids [" + kinder + "] /Count " + QByteArray::number(seiten.size()) + " >>";
     objekte << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
-    for (qsizetype i = 0; i < texte.size(); ++i) {
-        QByteArray text = texte[i].toLatin1();
-        text.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
-        const QByteArray inhalt = "BT /F1 24 Tf 72 " + QByteArray::number(hoehe - 100) + " Td (" + text + ") Tj ET";
-        objekte << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(breite) + " " +
-                       QByteArray::number(hoehe) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
-                       QByteArray::number(5 + 2 * i) + " 0 R >>";
-        objekte << "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream";
+    for (qsizetype i = 0; i < seiten.size(); ++i) {
+        const TestSeite& s = seiten[i];
+        QByteArray seite = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + pdfZahl(s.breite) + " " + pdfZahl(s.hoehe) +
+                           "] /Resources << /Font << /F1 3 0 R >> >> /Contents " + QByteArray::number(5 + 2 * i) +
+                           " 0 R";
+        if (s.drehung)
+            seite += " /Rotate " + QByteArray::number(s.drehung);
+        if (!s.zusatz.isEmpty())
+            seite += " " + s.zusatz;
+        objekte << seite + " >>";
+        objekte << "<< /Length " + QByteArray::number(s.inhalt.size()) + " >>\nstream\n" + s.inhalt + "\nendstream";
     }
+    objekte << extra;
     return pdfAusObjekten(objekte);
+}
+
+QByteArray textInhalt(const QString& text, double x, double y, double groesse) {
+    QByteArray t = text.toLatin1();
+    t.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
+    return "BT /F1 " + pdfZahl(groesse) + " Tf " + pdfZahl(x) + " " + pdfZahl(y) + " Td (" + t + ") Tj ET\n";
+}
+
+QByteArray pdfMitSeiten(const QStringList& texte, double breite, double hoehe) {
+    QList<TestSeite> seiten;
+    for (const QString& text : texte)
+        seiten << TestSeite{breite, hoehe, 0, textInhalt(text, 72, hoehe - 100, 24), {}};
+    return pdfAusSeiten(seiten);
 }
 
 QString quellOrdner() { return QStringLiteral(VELMOR_QUELLEN); }

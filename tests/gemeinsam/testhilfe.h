@@ -26,6 +26,29 @@ QByteArray pdfMitSeiten(const QStringList& texte, double breite = 595, double ho
 // object 1 must be the catalog.
 QByteArray pdfAusObjekten(const QList<QByteArray>& objekte);
 
+// A number for PDF syntax with two decimals.
+QByteArray pdfZahl(double wert);
+
+// One page of pdfAusSeiten: its media box size, /Rotate, content stream
+// (Helvetica is /F1) and extra entries of its page dictionary (/CropBox,
+// /Annots, …; object numbers from `ersteFreieNummer` of pdfAusSeiten on are
+// free for extra objects).
+struct TestSeite {
+    double breite = 595;
+    double hoehe = 842;
+    int drehung = 0;
+    QByteArray inhalt;
+    QByteArray zusatz;
+};
+
+// A PDF of the pages, with `extra` objects appended after them (numbered
+// from ersteFreieNummer(seiten.size()) on).
+QByteArray pdfAusSeiten(const QList<TestSeite>& seiten, const QList<QByteArray>& extra = {});
+int ersteFreieNummer(qsizetype seitenAnzahl);
+
+// A content stream that shows `text` in Helvetica `groesse` at (x, y).
+QByteArray textInhalt(const QString& text, double x, double y, double groesse = 12);
+
 // The folder of the source tree, to read sources and fixtures.
 QString quellOrdner();
 
