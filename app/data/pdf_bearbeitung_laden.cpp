@@ -5,6 +5,7 @@
 #include "data/fehler.h"
 #include "data/pdf_bearbeitung.h"
 #include "data/pdf_nachtrag.h"
+#include "plattform/ansicht_intern.h"
 #include "data/rohdaten_lesen.h"
 #include "data/ton.h"
 #include "plattform/ansicht_engine.h"
@@ -25,12 +26,7 @@ namespace {
 // finished, failed or been cancelled.
 template <typename T, typename F>
 void wennFertig(QFuture<T> future, F f) {
-    auto* waechter = new QFutureWatcher<T>(QCoreApplication::instance());
-    QObject::connect(waechter, &QFutureWatcherBase::finished, waechter, [waechter, f = std::move(f)]() mutable {
-        waechter->deleteLater();
-        f(waechter->future());
-    });
-    waechter->setFuture(std::move(future));
+    ansicht_intern::wennFertig(nullptr, std::move(future), std::move(f));
 }
 
 // The result of a finished future; its failure is thrown here, and a
