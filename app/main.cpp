@@ -1,7 +1,7 @@
 #include "main.h"
 
 #include "data/einstellungen.h"
-#include "data/pdf_bearbeitung.h"
+#include "data/dokument/pdf_bearbeitung.h"
 #include "l10n/sprache.h"
 #include "plattform/lizenzen.h"
 #include "screens/arbeitsbereich.h"

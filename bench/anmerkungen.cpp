@@ -1,7 +1,7 @@
 // Costs of the annotation layer that grow with the number of annotations on
 // a page: finding the one under the pointer (every pointer move) and the
 // stored JSON form (every save and every open).
-#include "data/anmerkung.h"
+#include "data/anmerkungen/anmerkung.h"
 #include "l10n/sprache.h"
 
 #include <QCoreApplication>

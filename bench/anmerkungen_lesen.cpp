@@ -1,8 +1,8 @@
 // Reading a document's annotations at open: pages full of own annotations
 // (their JSON forms, with replies) and comments of other programs with
 // replies and pop-ups, all read, sorted and the own ones removed.
-#include "data/anmerkungen_schreiben.h"
-#include "data/pdf_nachtrag.h"
+#include "data/engine/anmerkungen_schreiben.h"
+#include "data/pdf/pdf_nachtrag.h"
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"

@@ -1,6 +1,6 @@
 // The engine thread: what one job costs on its way there and back, and
 // opening and saving a large document on it.
-#include "data/anmerkungen_schreiben.h"
+#include "data/engine/anmerkungen_schreiben.h"
 #include "gemeinsam/testhilfe.h"
 #include "plattform/engine_arbeiter.h"
 

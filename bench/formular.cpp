@@ -1,8 +1,8 @@
 // Form work that grows with the document: recalculating every calculated
 // field after a value is set, and finding the fields of the calculation
 // order among all objects of a saved file.
-#include "data/formular_rechnen.h"
-#include "data/formular_skripte.h"
+#include "data/formular/formular_rechnen.h"
+#include "data/formular/formular_skripte.h"
 #include "gemeinsam/testhilfe.h"
 
 #include <QCoreApplication>

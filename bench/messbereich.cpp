@@ -1,8 +1,8 @@
 // The viewport pass of every save with measuring areas, and their reading at
 // open, on a long document: both walk the page tree, and the writer reads
 // the page boxes as the reader will see them.
-#include "data/messbereich.h"
-#include "data/pdf_objekte.h"
+#include "data/anmerkungen/messbereich.h"
+#include "data/pdf/pdf_objekte.h"
 #include "gemeinsam/testhilfe.h"
 
 #include <benchmark/benchmark.h>

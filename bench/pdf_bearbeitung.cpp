@@ -1,7 +1,7 @@
 // The document model: opening a 1,000-page document into it (plain and
 // protected), and the cost of edit steps on such a document. Wall time:
 // the engine work runs on the engine thread.
-#include "data/pdf_bearbeitung.h"
+#include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 
 #include <QApplication>

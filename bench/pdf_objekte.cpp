@@ -1,8 +1,8 @@
 // The system's own object reader and incremental writer on a large file:
 // scanning all objects (some in object streams), walking the page tree,
 // parsing every object, and appending an incremental update.
-#include "data/pdf_nachtrag.h"
-#include "data/pdf_objekte.h"
+#include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/pdf_objekte.h"
 #include "gemeinsam/pdf_bauen.h"
 
 #include <QCoreApplication>

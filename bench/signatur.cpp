@@ -1,10 +1,10 @@
 // The hot paths of certificate signing: opening a digital ID (key
 // derivation), building and checking a CMS signature over a large
 // document, deterministic ECDSA, and changing one attribute of a read CMS.
-#include "data/cms.h"
-#include "data/digitale_id.h"
-#include "data/krypto_oids.h"
-#include "data/pkcs12.h"
+#include "data/signatur/cms.h"
+#include "data/signatur/digitale_id.h"
+#include "data/signatur/krypto_oids.h"
+#include "data/signatur/pkcs12.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

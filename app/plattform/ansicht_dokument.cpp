@@ -1,6 +1,6 @@
 #include "plattform/ansicht_dokument.h"
 
-#include "plattform/ansicht_intern.h"
+#include "plattform/zukunft.h"
 
 #include <QDateTime>
 #include <QPromise>
@@ -28,7 +28,7 @@ struct Oeffnen : std::enable_shared_from_this<Oeffnen> {
             [daten = daten, passwort] { return ansicht_engine::oeffnen(daten, passwort, oeffnenMessZeitMs); },
             EnginePrioritaet::Hoch);
         auto selbst = shared_from_this();
-        ansicht_intern::wennFertig(nullptr, job, [selbst](QFuture<ansicht_engine::Geoeffnet> f) {
+        zukunft::wennFertig(nullptr, job, [selbst](QFuture<ansicht_engine::Geoeffnet> f) {
             selbst->fertig(f);
         });
     }
@@ -154,7 +154,7 @@ void AnsichtDokument::_weiterMessen() {
     const int bis = seitenAnzahl();
     auto job = mitHandle([von, bis](FPDF_DOCUMENT d) { return ansicht_engine::messen(d, von, bis, messSchrittMs); },
                          {EnginePrioritaet::Normal, _abbruch});
-    ansicht_intern::wennFertig(this, job, [this](QFuture<QList<ansicht_engine::SeitenMass>> f) {
+    zukunft::wennFertig(this, job, [this](QFuture<QList<ansicht_engine::SeitenMass>> f) {
         QList<ansicht_engine::SeitenMass> masse;
         try {
             if (f.resultCount() == 0)
@@ -235,7 +235,7 @@ QFuture<T> AnsichtDokument::_lesen(Gelesen<T>& gelesen, int nummer, Starten star
     QFuture<T> job = starten();
     gelesen.laufend.insert(nummer, job);
     // `gelesen` is a member: the watcher goes with this object.
-    ansicht_intern::wennFertig(this, job, [&gelesen, nummer](QFuture<T> f) {
+    zukunft::wennFertig(this, job, [&gelesen, nummer](QFuture<T> f) {
         gelesen.laufend.remove(nummer);
         if (f.resultCount() == 0)
             return;
@@ -246,7 +246,7 @@ QFuture<T> AnsichtDokument::_lesen(Gelesen<T>& gelesen, int nummer, Starten star
     return job;
 }
 
-QFuture<SeitenText> AnsichtDokument::seitenText(int nummer, EnginePrioritaet prioritaet) {
+QFuture<SeitenZeichen> AnsichtDokument::seitenText(int nummer, EnginePrioritaet prioritaet) {
     const int index = nummer - 1;
     return _lesen(_texte, nummer, [&] {
         return mitHandle([index](FPDF_DOCUMENT d) { return ansicht_engine::seitenText(d, index); },
@@ -254,7 +254,7 @@ QFuture<SeitenText> AnsichtDokument::seitenText(int nummer, EnginePrioritaet pri
     });
 }
 
-std::optional<SeitenText> AnsichtDokument::seitenTextFalls(int nummer) const {
+std::optional<SeitenZeichen> AnsichtDokument::seitenTextFalls(int nummer) const {
     if (auto it = _texte.fertig.constFind(nummer); it != _texte.fertig.constEnd())
         return *it;
     return std::nullopt;
@@ -315,7 +315,7 @@ QFuture<void> AnsichtDokument::seitenNeuLaden(const QList<int>& nummern) {
             return masse;
         },
         {EnginePrioritaet::Hoch, _abbruch});
-    ansicht_intern::wennFertig(this, job, [this, promise](QFuture<QList<ansicht_engine::SeitenMass>> f) {
+    zukunft::wennFertig(this, job, [this, promise](QFuture<QList<ansicht_engine::SeitenMass>> f) {
         try {
             if (f.resultCount() > 0)
                 _massUebernehmen(f.result(), true);

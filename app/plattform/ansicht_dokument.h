@@ -17,7 +17,7 @@
 
 #include "plattform/ansicht_engine.h"
 #include "plattform/ansicht_typen.h"
-#include "plattform/ansicht_intern.h"
+#include "plattform/zukunft.h"
 #include "plattform/engine_arbeiter.h"
 
 #include <QByteArray>
@@ -115,9 +115,9 @@ public:
     // image when the page does not load.
     QFuture<QImage> seiteRendern(const SeitenRenderAnfrage& anfrage);
     // The page's text with its character boxes (kept once read).
-    QFuture<SeitenText> seitenText(int nummer, EnginePrioritaet prioritaet = EnginePrioritaet::Normal);
+    QFuture<SeitenZeichen> seitenText(int nummer, EnginePrioritaet prioritaet = EnginePrioritaet::Normal);
     // The text, if already read.
-    std::optional<SeitenText> seitenTextFalls(int nummer) const;
+    std::optional<SeitenZeichen> seitenTextFalls(int nummer) const;
     // The page's links (kept once read); destinations in their target
     // page's space.
     QFuture<QList<PdfLink>> seitenLinks(int nummer, EnginePrioritaet prioritaet = EnginePrioritaet::Normal);
@@ -163,7 +163,7 @@ private:
     };
     template <typename T, typename Starten>
     QFuture<T> _lesen(Gelesen<T>& gelesen, int nummer, Starten starten);
-    Gelesen<SeitenText> _texte;
+    Gelesen<SeitenZeichen> _texte;
     Gelesen<QList<PdfLink>> _links;
 };
 
@@ -178,7 +178,7 @@ auto AnsichtDokument::mitTemporaerem(QByteArray daten, QString name, F arbeit, K
     promise->start();
     QFuture<T> ergebnis = promise->future();
     auto geoeffnet = oeffnen(std::move(daten), std::move(name), std::move(kennwoerter));
-    ansicht_intern::wennFertig(
+    zukunft::wennFertig(
         nullptr, geoeffnet,
         [promise, arbeit = std::move(arbeit),
          auftrag = std::move(auftrag)](QFuture<std::shared_ptr<AnsichtDokument>> f) mutable {
@@ -200,7 +200,7 @@ auto AnsichtDokument::mitTemporaerem(QByteArray daten, QString name, F arbeit, K
             }
             // The document goes with the last copy of this pointer, which
             // the continuation below holds until the work has ended.
-            ansicht_intern::wennFertig(nullptr, dokument->mitHandle(std::move(arbeit), std::move(auftrag)),
+            zukunft::wennFertig(nullptr, dokument->mitHandle(std::move(arbeit), std::move(auftrag)),
                                        [promise, dokument](QFuture<T> job) {
                                            dokument->schliessen();
                                            try {

@@ -1,6 +1,5 @@
 #include "plattform/ansicht_engine.h"
 
-#include "data/anmerkungen_schreiben.h"
 #include "data/fehler.h"
 #include "plattform/engine_arbeiter.h"
 
@@ -208,7 +207,7 @@ SeitenMass seiteMessen(FPDF_DOCUMENT dokument, int index) {
     m.breite = pd.FPDF_GetPageWidthF(seite.get());
     m.hoehe = pd.FPDF_GetPageHeightF(seite.get());
     m.drehung = ((pd.FPDFPage_GetRotation(seite.get()) % 4) + 4) % 4;
-    m.ursprung = anmerkungen_schreiben::_seitenUrsprung(seite.get());
+    m.ursprung = engine_objekte::seitenUrsprung(seite.get());
     m.annots = _velmorRelevanteAnnots(seite.get());
     m.geladen = true;
     return m;
@@ -317,14 +316,14 @@ QImage rendern(const RenderAuftrag& a) {
     return bild;
 }
 
-SeitenText seitenText(FPDF_DOCUMENT dokument, int index) {
+SeitenZeichen seitenText(FPDF_DOCUMENT dokument, int index) {
     const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
-    SeitenText ergebnis;
+    SeitenZeichen ergebnis;
     ergebnis.seite = index + 1;
     EngineSeite seite(dokument, index);
     if (!seite)
         return ergebnis;
-    const PdfPunkt ursprung = anmerkungen_schreiben::_seitenUrsprung(seite.get());
+    const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite.get());
     EngineTextSeite textSeite(seite.get());
     if (!textSeite)
         return ergebnis;
@@ -354,7 +353,7 @@ QList<PdfLink> seitenLinks(FPDF_DOCUMENT dokument, int index) {
     EngineSeite seite(dokument, index);
     if (!seite)
         return links;
-    const PdfPunkt ursprung = anmerkungen_schreiben::_seitenUrsprung(seite.get());
+    const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite.get());
 
     int lage = 0;
     FPDF_LINK link = nullptr;
@@ -431,7 +430,7 @@ QByteArray ohneSchutzSpeichern(FPDF_DOCUMENT dokument) {
     schreiber.WriteBlock = &blockSchreiben;
     schreiber.ziel = &bytes;
     if (!pd.FPDF_SaveAsCopy(dokument, &schreiber, FPDF_REMOVE_SECURITY))
-        throw ZustandsFehler(anmerkungen_schreiben::speichernMeldung());
+        throw ZustandsFehler(EngineArbeiter::speichernMeldung());
     return bytes;
 }
 

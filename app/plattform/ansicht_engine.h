@@ -99,7 +99,7 @@ QImage rendern(const RenderAuftrag& auftrag);
 // The page's text with one box per UTF-16 index, in page space. Boxes are
 // the engine's loose character boxes (a line's full height), so that
 // selections and matches cover whole lines evenly.
-SeitenText seitenText(FPDF_DOCUMENT dokument, int index);
+SeitenZeichen seitenText(FPDF_DOCUMENT dokument, int index);
 
 // Link annotations of the page (destination or URI) followed by the web
 // addresses the engine finds in its text. Page space.

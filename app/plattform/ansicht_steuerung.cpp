@@ -1,6 +1,6 @@
 #include "plattform/ansicht_steuerung.h"
 
-#include "plattform/ansicht_intern.h"
+#include "plattform/zukunft.h"
 #include "plattform/pdf_ansicht.h"
 
 #include <QPromise>
@@ -43,14 +43,14 @@ int PdfAnsichtSteuerung::seitenAnzahl() const {
 }
 
 QFuture<void> PdfAnsichtSteuerung::zuSeite(int nummer, SeitenAnker anker) {
-    return _ansicht ? _ansicht->zuSeite(nummer, anker) : ansicht_intern::fertig();
+    return _ansicht ? _ansicht->zuSeite(nummer, anker) : zukunft::fertig();
 }
 
 QFuture<void> PdfAnsichtSteuerung::zuRechteck(int nummer, const PdfRechteck& rechteck) {
-    return _ansicht ? _ansicht->zuRechteck(nummer, rechteck) : ansicht_intern::fertig();
+    return _ansicht ? _ansicht->zuRechteck(nummer, rechteck) : zukunft::fertig();
 }
 
-QFuture<void> PdfAnsichtSteuerung::zuZiel(const LinkZiel& ziel) { return _ansicht ? _ansicht->zuZiel(ziel) : ansicht_intern::fertig(); }
+QFuture<void> PdfAnsichtSteuerung::zuZiel(const LinkZiel& ziel) { return _ansicht ? _ansicht->zuZiel(ziel) : zukunft::fertig(); }
 
 void PdfAnsichtSteuerung::zoomHinein() {
     if (_ansicht)
@@ -159,7 +159,7 @@ QList<TextBereich> PdfAnsichtSteuerung::ausgewaehlteBereiche() const {
 
 QString PdfAnsichtSteuerung::ausgewaehlterText() const { return _ansicht ? _ansicht->ausgewaehlterText() : QString(); }
 bool PdfAnsichtSteuerung::kopieren() { return _ansicht && _ansicht->kopieren(); }
-QFuture<void> PdfAnsichtSteuerung::allesAuswaehlen() { return _ansicht ? _ansicht->allesAuswaehlen() : ansicht_intern::fertig(); }
+QFuture<void> PdfAnsichtSteuerung::allesAuswaehlen() { return _ansicht ? _ansicht->allesAuswaehlen() : zukunft::fertig(); }
 
 void PdfAnsichtSteuerung::auswahlAufheben() {
     if (_ansicht)

@@ -60,10 +60,10 @@ struct SeitenAnordnung {
 };
 using SeitenLayoutFunktion = std::function<SeitenAnordnung(const QList<AnsichtSeite>& seiten)>;
 
-// The text of a page with one character box per UTF-16 index of `text`, in
-// page space (y up). Boxes of generated characters (line breaks the engine
+// The characters of a page as the viewer reads them: the page's text with
+// one character box per UTF-16 index of `text`, in page space (y up). Boxes of generated characters (line breaks the engine
 // inserts) may be empty.
-struct SeitenText {
+struct SeitenZeichen {
     int seite = 0;  // 1-based
     QString text;
     QList<PdfRechteck> zeichenBoxen;

@@ -32,6 +32,7 @@ EngineArbeiter::~EngineArbeiter() {
 }
 
 QString EngineArbeiter::ladeMeldung() { return QStringLiteral("PDF ließ sich nicht laden"); }
+QString EngineArbeiter::speichernMeldung() { return QStringLiteral("PDF ließ sich nicht speichern"); }
 QString EngineArbeiter::geschlossenMeldung() { return QStringLiteral("Dokument ist geschlossen"); }
 QString EngineArbeiter::beendetMeldung() { return QStringLiteral("Engine-Thread ist beendet"); }
 QString EngineArbeiter::passwortMeldung() { return QStringLiteral("PDF ist mit einem Passwort geschützt"); }

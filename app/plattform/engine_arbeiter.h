@@ -119,8 +119,9 @@ public:
     void beenden();
     bool laeuft() const;
 
-    // "PDF ließ sich nicht laden", "Dokument ist geschlossen", …
+    // "PDF ließ sich nicht laden", "PDF ließ sich nicht speichern", …
     static QString ladeMeldung();
+    static QString speichernMeldung();
     static QString geschlossenMeldung();
     static QString beendetMeldung();
     static QString passwortMeldung();

@@ -1,5 +1,6 @@
 #include "plattform/engine_objekte.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,15 @@ QImage seiteRendern(FPDF_PAGE seite, int breite, int hoehe, quint32 hintergrund,
     if (formular)
         pd.FPDF_FFLDraw(formular, bitmap.get(), seite, 0, 0, breite, hoehe, drehung, flags);
     return bild;
+}
+
+PdfPunkt seitenUrsprung(FPDF_PAGE seite) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    float links = 0, unten = 0, rechts = 0, oben = 0;
+    if (pd.FPDFPage_GetCropBox(seite, &links, &unten, &rechts, &oben) ||
+        pd.FPDFPage_GetMediaBox(seite, &links, &unten, &rechts, &oben))
+        return {std::min(links, rechts), std::min(unten, oben)};
+    return {0, 0};
 }
 
 }  // namespace engine_objekte

@@ -10,6 +10,7 @@
 // And the arena: native memory for one engine operation, released in one
 // step when the operation's scope ends.
 
+#include "data/pdf_geometrie.h"
 #include "plattform/pdfium_bindungen.h"
 
 #include <QByteArray>
@@ -216,6 +217,11 @@ namespace engine_objekte {
 // when the size is empty or the engine gives no bitmap.
 QImage seiteRendern(FPDF_PAGE seite, int breite, int hoehe, quint32 hintergrund, int flags,
                     FPDF_FORMHANDLE formular = nullptr, int drehung = 0);
+
+// The page's origin in its user space: the lower-left corner of its crop
+// box, else of its media box, else (0, 0). Page coordinates of the models
+// are taken relative to it.
+PdfPunkt seitenUrsprung(FPDF_PAGE seite);
 
 }  // namespace engine_objekte
 

@@ -1,7 +1,7 @@
 #include "plattform/pdf_ansicht.h"
 
 #include "l10n/sprache.h"
-#include "plattform/ansicht_intern.h"
+#include "plattform/zukunft.h"
 #include "plattform/seiten_bildspeicher.h"
 
 #include <QLabel>
@@ -81,7 +81,7 @@ void PdfAnsicht::oeffnen(QByteArray daten, const QString& quellName, KennwortGeb
     const quint64 nummer = ++_oeffnenNummer;
     _dokumentSetzen(nullptr);
     auto zukunft = AnsichtDokument::oeffnen(std::move(daten), quellName, std::move(kennwoerter));
-    ansicht_intern::wennFertig(this, zukunft, [this, nummer](QFuture<std::shared_ptr<AnsichtDokument>> f) {
+    zukunft::wennFertig(this, zukunft, [this, nummer](QFuture<std::shared_ptr<AnsichtDokument>> f) {
         if (nummer != _oeffnenNummer)
             return;  // a newer source came meanwhile; this document closes with f
         try {
@@ -447,7 +447,7 @@ QFuture<void> PdfAnsicht::zuSeite(int nummer, SeitenAnker anker) {
     }
     const int anzahl = _dokument->seitenAnzahl();
     if (anzahl == 0)
-        return ansicht_intern::fertig();
+        return zukunft::fertig();
     nummer = std::clamp(nummer, 1, anzahl);
     if (anker == SeitenAnker::Vorgabe)
         anker = _einstellungen.standardAnker == SeitenAnker::Vorgabe ? SeitenAnker::Oben : _einstellungen.standardAnker;
@@ -472,7 +472,7 @@ QFuture<void> PdfAnsicht::zuSeite(int nummer, SeitenAnker anker) {
     _begrenzen();
     _ansichtGeaendert(skalaAnders);
     _aktuelleSeiteBestimmen(nummer);
-    return ansicht_intern::fertig();
+    return zukunft::fertig();
 }
 
 QFuture<void> PdfAnsicht::zuRechteck(int nummer, const PdfRechteck& rechteck) {
@@ -483,7 +483,7 @@ QFuture<void> PdfAnsicht::zuRechteck(int nummer, const PdfRechteck& rechteck) {
         return promise->future();
     }
     if (nummer < 1 || nummer > _dokument->seitenAnzahl())
-        return ansicht_intern::fertig();
+        return zukunft::fertig();
     const QRectF ziel = ansicht_geometrie::seitenRechteckInRechteck(_dokument->seiten()[nummer - 1], rechteck,
                                                                     _anordnung.rechtecke[nummer - 1]);
     const QRectF sicht = sichtbaresRechteck();
@@ -500,7 +500,7 @@ QFuture<void> PdfAnsicht::zuRechteck(int nummer, const PdfRechteck& rechteck) {
     _festeSeite = nummer;
     _ansichtGeaendert(false);
     _aktuelleSeiteBestimmen(nummer);
-    return ansicht_intern::fertig();
+    return zukunft::fertig();
 }
 
 QFuture<void> PdfAnsicht::zuZiel(const LinkZiel& ziel) {
@@ -511,7 +511,7 @@ QFuture<void> PdfAnsicht::zuZiel(const LinkZiel& ziel) {
         return promise->future();
     }
     if (ziel.seite < 1 || ziel.seite > _dokument->seitenAnzahl())
-        return ansicht_intern::fertig();
+        return zukunft::fertig();
     if (!ziel.links && !ziel.oben)
         return zuSeite(ziel.seite, SeitenAnker::Oben);
     const AnsichtSeite& seite = _dokument->seiten()[ziel.seite - 1];
@@ -530,7 +530,7 @@ QFuture<void> PdfAnsicht::zuZiel(const LinkZiel& ziel) {
     _begrenzen();
     _ansichtGeaendert(skalaAnders);
     _aktuelleSeiteBestimmen(ziel.seite);
-    return ansicht_intern::fertig();
+    return zukunft::fertig();
 }
 
 void PdfAnsicht::alleNeuZeichnen() {

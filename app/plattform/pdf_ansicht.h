@@ -329,7 +329,7 @@ private:
     void _texteUndLinksLaden(const QList<int>& seiten);
     void _cursorSetzen();
     void _auswahlGeaendert();
-    std::optional<SeitenText> _auswahlText(int seite) const;
+    std::optional<SeitenZeichen> _auswahlText(int seite) const;
 
     // overlays (pdf_ansicht_ebenen.cpp)
     void _ebenenAufbauen();
@@ -378,7 +378,7 @@ private:
     bool _allesAusgewaehlt = false;
     // Texts of selected pages the document no longer keeps (a selection of
     // all pages of a long document).
-    QHash<int, SeitenText> _auswahlTexte;
+    QHash<int, SeitenZeichen> _auswahlTexte;
     std::optional<PdfLink> _schwebeLink;
     bool _ueberText = false;
     QPointer<QWidget> _menue;

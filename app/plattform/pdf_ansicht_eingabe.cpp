@@ -1,7 +1,7 @@
 // The viewer's pointer and keyboard input: panning, wheel and pinch zoom,
 // text selection, link taps and hover, and the context menu.
 #include "l10n/sprache.h"
-#include "plattform/ansicht_intern.h"
+#include "plattform/zukunft.h"
 #include "plattform/pdf_ansicht.h"
 
 #include <QApplication>
@@ -252,7 +252,7 @@ void PdfAnsicht::_doppelklick(const QPointF& lokal) {
     const std::optional<TextStelle> stelle = _textStelleBei(lokal, true);
     if (!stelle)
         return;
-    const std::optional<SeitenText> text = _dokument->seitenTextFalls(stelle->seite);
+    const std::optional<SeitenZeichen> text = _dokument->seitenTextFalls(stelle->seite);
     if (!text)
         return;
     // The word around the character under the pointer.
@@ -338,7 +338,7 @@ std::optional<PdfAnsicht::TextStelle> PdfAnsicht::_textStelleBei(const QPointF& 
         if (!seite)
             return std::nullopt;
     }
-    const std::optional<SeitenText> text = _dokument->seitenTextFalls(seite);
+    const std::optional<SeitenZeichen> text = _dokument->seitenTextFalls(seite);
     if (!text || text->text.isEmpty())
         return std::nullopt;
     const QRectF& r = _anordnung.rechtecke[seite - 1];
@@ -384,7 +384,7 @@ void PdfAnsicht::_auswahlGeaendert() {
         emit _steuerung->geaendert();
 }
 
-std::optional<SeitenText> PdfAnsicht::_auswahlText(int seite) const {
+std::optional<SeitenZeichen> PdfAnsicht::_auswahlText(int seite) const {
     if (auto text = _dokument->seitenTextFalls(seite))
         return text;
     if (auto it = _auswahlTexte.constFind(seite); it != _auswahlTexte.constEnd())
@@ -402,7 +402,7 @@ QList<TextBereich> PdfAnsicht::ausgewaehlteBereiche() const {
     if (bis.seite < von.seite || (bis.seite == von.seite && bis.index < von.index))
         std::swap(von, bis);
     for (int seite = von.seite; seite <= bis.seite; ++seite) {
-        const std::optional<SeitenText> text = _auswahlText(seite);
+        const std::optional<SeitenZeichen> text = _auswahlText(seite);
         if (!text)
             continue;
         const int laenge = int(text->text.size());
@@ -446,11 +446,11 @@ QFuture<void> PdfAnsicht::allesAuswaehlen() {
     // character to the last.
     const std::shared_ptr<AnsichtDokument> dokument = _dokument;
     auto offen = std::make_shared<int>(dokument->seitenAnzahl());
-    auto texte = std::make_shared<QHash<int, SeitenText>>();
+    auto texte = std::make_shared<QHash<int, SeitenZeichen>>();
     const QPointer<PdfAnsicht> selbst(this);
     for (int s = 1; s <= dokument->seitenAnzahl(); ++s) {
-        QFuture<SeitenText> text = dokument->seitenText(s, EnginePrioritaet::Normal);
-        ansicht_intern::wennFertig(this, text, [=](QFuture<SeitenText> f) {
+        QFuture<SeitenZeichen> text = dokument->seitenText(s, EnginePrioritaet::Normal);
+        zukunft::wennFertig(this, text, [=](QFuture<SeitenZeichen> f) {
             if (f.resultCount() > 0)
                 texte->insert(f.result().seite, f.result());
             if (--*offen > 0)
@@ -485,7 +485,7 @@ void PdfAnsicht::_auswahlMalen(QPainter& maler, const AnsichtSeite& seite, const
     const TextStelle a = *_anker, b = *_fokus;
     if (seite.nummer < std::min(a.seite, b.seite) || seite.nummer > std::max(a.seite, b.seite))
         return;
-    const std::optional<SeitenText> text = _auswahlText(seite.nummer);
+    const std::optional<SeitenZeichen> text = _auswahlText(seite.nummer);
     if (!text)
         return;
     TextStelle von = a, bis = b;

@@ -1,6 +1,6 @@
 // The viewer's page images: which renders to ask for, what to do with
 // them when they come, and painting.
-#include "plattform/ansicht_intern.h"
+#include "plattform/zukunft.h"
 #include "plattform/pdf_ansicht.h"
 #include "plattform/seiten_bildspeicher.h"
 
@@ -177,7 +177,7 @@ void PdfAnsicht::_auftragStarten(int seite, bool ausschnitt, const QSize& voll, 
     anfrage.prioritaet = prioritaet;
     anfrage.abbruch = auftrag->abbruch;
     const std::weak_ptr<AnsichtDokument> dokument = _dokument;
-    ansicht_intern::wennFertig(this, _dokument->seiteRendern(anfrage), [this, auftrag, dokument](QFuture<QImage> f) {
+    zukunft::wennFertig(this, _dokument->seiteRendern(anfrage), [this, auftrag, dokument](QFuture<QImage> f) {
         const qint64 schluessel = auftragsSchluessel(auftrag->seite, auftrag->ausschnitt);
         auto it = _auftraege.find(schluessel);
         const bool aktuell = it != _auftraege.end() && *it == auftrag;

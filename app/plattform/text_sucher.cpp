@@ -1,7 +1,7 @@
 #include "plattform/text_sucher.h"
 
 #include "plattform/ansicht_dokument.h"
-#include "plattform/ansicht_intern.h"
+#include "plattform/zukunft.h"
 
 #include <QPainter>
 #include <QPromise>
@@ -10,7 +10,7 @@ namespace velmor {
 
 namespace {
 
-QList<TextBereich> finden(const SeitenText& text, const QString& gesucht) {
+QList<TextBereich> finden(const SeitenZeichen& text, const QString& gesucht) {
     QList<TextBereich> treffer;
     if (gesucht.isEmpty())
         return treffer;
@@ -105,7 +105,7 @@ void TextSucher::_starten() {
     emit geaendert();
     const QString gesucht = _angefragt;
     for (int nummer = 1; nummer <= dokument->seitenAnzahl(); ++nummer) {
-        if (const std::optional<SeitenText> bekannt = dokument->seitenTextFalls(nummer)) {
+        if (const std::optional<SeitenZeichen> bekannt = dokument->seitenTextFalls(nummer)) {
             _seiteFertig(lauf, nummer, finden(*bekannt, gesucht));
             continue;
         }
@@ -115,7 +115,7 @@ void TextSucher::_starten() {
         QFuture<QList<TextBereich>> job = dokument->mitHandle(
             [index, gesucht](FPDF_DOCUMENT d) { return finden(ansicht_engine::seitenText(d, index), gesucht); },
             {EnginePrioritaet::Normal, _abbruch});
-        ansicht_intern::wennFertig(this, job, [this, lauf, nummer](QFuture<QList<TextBereich>> f) {
+        zukunft::wennFertig(this, job, [this, lauf, nummer](QFuture<QList<TextBereich>> f) {
             QList<TextBereich> gefunden;
             try {
                 if (f.resultCount() > 0)
@@ -158,33 +158,33 @@ void TextSucher::_seiteFertig(quint64 lauf, int nummer, const QList<TextBereich>
 
 QFuture<void> TextSucher::naechster() {
     if (_treffer.isEmpty())
-        return ansicht_intern::fertig();
+        return zukunft::fertig();
     if (!_aktuell)
         _aktuell = 0;
     else if (*_aktuell < _treffer.size() - 1)
         ++*_aktuell;
     else
-        return ansicht_intern::fertig();
+        return zukunft::fertig();
     emit geaendert();
     return _zeigen();
 }
 
 QFuture<void> TextSucher::vorheriger() {
     if (_treffer.isEmpty())
-        return ansicht_intern::fertig();
+        return zukunft::fertig();
     if (!_aktuell)
         _aktuell = int(_treffer.size()) - 1;
     else if (*_aktuell > 0)
         --*_aktuell;
     else
-        return ansicht_intern::fertig();
+        return zukunft::fertig();
     emit geaendert();
     return _zeigen();
 }
 
 QFuture<void> TextSucher::_zeigen() {
     if (!_aktuell || !_steuerung)
-        return ansicht_intern::fertig();
+        return zukunft::fertig();
     const TextBereich& t = _treffer[*_aktuell];
     const QList<PdfRechteck> zeilen = ansicht_geometrie::zeilenRechtecke(t.seitenText, t.zeichenBoxen, t.start, t.ende);
     if (zeilen.isEmpty())

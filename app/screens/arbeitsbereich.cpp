@@ -2,7 +2,7 @@
 
 #include "data/einstellungen.h"
 #include "data/fehler.h"
-#include "data/pdf_bearbeitung.h"
+#include "data/dokument/pdf_bearbeitung.h"
 #include "l10n/sprache.h"
 #include "screens/arbeitsbereich_intern.h"
 #include "widgets/meldungsleiste.h"

@@ -12,8 +12,8 @@
 
 #include "data/datei_daten.h"
 #include "data/fehler.h"
-#include "data/scan_pdf.h"
-#include "data/text_umwandeln.h"
+#include "data/umwandlung/scan_pdf.h"
+#include "data/umwandlung/text_umwandeln.h"
 #include "screens/editor_aktionen.h"
 
 #include <QByteArray>

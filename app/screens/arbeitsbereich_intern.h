@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the workspace's files; not for other callers.
 
-#include "plattform/ansicht_intern.h"
+#include "plattform/zukunft.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -15,7 +15,7 @@ namespace velmor::arbeitsbereich::intern {
 // meanwhile.
 template <typename T, typename F>
 void wennFertig(QFuture<T> future, F f) {
-    ansicht_intern::wennFertig(nullptr, std::move(future), std::move(f));
+    zukunft::wennFertig(nullptr, std::move(future), std::move(f));
 }
 
 // Runs `f`, which gives a future; a synchronous throw becomes a failed

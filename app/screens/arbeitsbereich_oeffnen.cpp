@@ -5,10 +5,10 @@
 #include "screens/arbeitsbereich.h"
 
 #include "data/einstellungen.h"
-#include "data/export.h"
+#include "data/umwandlung/export.h"
 #include "data/fehler.h"
-#include "data/pdf_bearbeitung.h"
-#include "data/udf.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/umwandlung/udf.h"
 #include "l10n/sprache.h"
 #include "screens/arbeitsbereich_intern.h"
 #include "widgets/datei_dialoge.h"

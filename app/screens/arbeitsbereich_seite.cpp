@@ -1,6 +1,6 @@
 #include "screens/arbeitsbereich_seite.h"
 
-#include "data/pdf_bearbeitung.h"
+#include "data/dokument/pdf_bearbeitung.h"
 #include "l10n/sprache.h"
 #include "plattform/pdf_ansicht.h"
 #include "plattform/system.h"

@@ -1,6 +1,6 @@
 #include "widgets/datei_dialoge.h"
 
-#include "data/export.h"
+#include "data/umwandlung/export.h"
 #include "data/fehler.h"
 #include "l10n/sprache.h"
 #include "plattform/datei_waehler.h"

@@ -1,7 +1,7 @@
 // The tolerant object reader over whole files: it never fails, and every
 // access gives a value or none.
 #include "data/fehler.h"
-#include "data/pdf_objekte.h"
+#include "data/pdf/pdf_objekte.h"
 #include "fuzz_pruefen.h"
 
 #include <QSet>

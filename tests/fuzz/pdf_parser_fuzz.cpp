@@ -1,7 +1,7 @@
 // The value parser on any text: it either fails with a FormatFehler or gives
 // a value whose written text reads back to a value written the same way.
 #include "data/fehler.h"
-#include "data/pdf_objekte.h"
+#include "data/pdf/pdf_objekte.h"
 #include "fuzz_pruefen.h"
 
 #include <algorithm>

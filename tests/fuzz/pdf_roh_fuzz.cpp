@@ -2,7 +2,7 @@
 // the system's errors or succeeds, and an update appended to a file that was
 // read is read back with its new object in force.
 #include "data/fehler.h"
-#include "data/pdf_nachtrag.h"
+#include "data/pdf/pdf_nachtrag.h"
 #include "fuzz_pruefen.h"
 
 #include <cstdint>

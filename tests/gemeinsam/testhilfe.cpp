@@ -1,6 +1,6 @@
 #include "gemeinsam/testhilfe.h"
 
-#include "data/pdf_nachtrag.h"
+#include "data/pdf/pdf_nachtrag.h"
 
 #include <gtest/gtest.h>
 

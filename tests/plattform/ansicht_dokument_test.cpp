@@ -306,7 +306,7 @@ TEST(AnsichtDokument, TextMitEinerBoxJeZeichenImSeitenraum) {
     auto d = oeffnen(test::pdfMitDrehungen());
     for (int seite : {1, 2, 5}) {
         SCOPED_TRACE(seite);
-        const SeitenText t = test::warteAuf(d->seitenText(seite));
+        const SeitenZeichen t = test::warteAuf(d->seitenText(seite));
         EXPECT_EQ(t.seite, seite);
         ASSERT_EQ(t.text.trimmed(), QStringLiteral("Hallo"));
         ASSERT_EQ(t.zeichenBoxen.size(), t.text.size());

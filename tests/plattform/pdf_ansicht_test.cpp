@@ -456,7 +456,7 @@ TEST(PdfAnsicht, TextAuswahlMitBoxenKopierenAllesUndAufheben) {
     Aufbau a(test::pdfAusSeiten(seiten), {600, 800});
     ASSERT_TRUE(a.bereit());
     ASSERT_TRUE(test::warteBis([&] { return a.dokument().seitenTextFalls(1).has_value(); }));
-    const SeitenText text = *a.dokument().seitenTextFalls(1);
+    const SeitenZeichen text = *a.dokument().seitenTextFalls(1);
     const int anfang = int(text.text.indexOf(QStringLiteral("Erste")));
     const int ende = int(text.text.indexOf(QStringLiteral(" Text")));
     const auto lokal = [&](double x, double y) { return a.steuerung.dokumentZuLokal(*a.steuerung.seiteZuDokument(1, {x, y})); };

@@ -6,7 +6,7 @@
 
 #include "data/einstellungen.h"
 #include "data/fehler.h"
-#include "data/pdf_bearbeitung.h"
+#include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"

@@ -3,7 +3,7 @@
 // the tab menu, the keyboard table and the way back to the start page.
 
 #include "data/einstellungen.h"
-#include "data/pdf_bearbeitung.h"
+#include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"

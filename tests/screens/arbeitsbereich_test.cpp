@@ -5,7 +5,7 @@
 #include "screens/arbeitsbereich.h"
 
 #include "data/einstellungen.h"
-#include "data/pdf_bearbeitung.h"
+#include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "widgets/navigator.h"
 

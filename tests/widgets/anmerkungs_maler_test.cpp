@@ -2,9 +2,11 @@
 // every rotation and on pages whose crop box does not start at (0, 0), and
 // hit tests and edits driven through it as the page overlay does.
 
-#include "data/anmerkung.h"
-#include "data/messbereich.h"
+#include "data/anmerkungen/anmerkung.h"
+#include "data/anmerkungen/messbereich.h"
 #include "widgets/anmerkungs_maler.h"
+
+#include <QRectF>
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,246 @@
+#include "data/dokument/pdf_bearbeitung.h"
+
+#include "data/fehler.h"
+#include "plattform/engine_arbeiter.h"
+
+#include <QPromise>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+namespace velmor {
+
+// ---- SeitenEintrag -------------------------------------------------------------
+
+SeitenEintragPtr SeitenEintrag::neu(SeitenEintragsFelder felder) {
+    return std::make_shared<const SeitenEintrag>(Zugang(), std::move(felder));
+}
+
+SeitenEintrag::SeitenEintrag(Zugang, SeitenEintragsFelder felder) : SeitenEintragsFelder(std::move(felder)) {}
+
+SeitenEintragPtr SeitenEintrag::_mit(const SeitenEintragsAenderung& a) const {
+    SeitenEintragsFelder f = *this;
+    if (a.seite)
+        f.seite = a.seite;
+    if (a.anmerkungen)
+        f.anmerkungen = *a.anmerkungen;
+    if (a.ocr)
+        f.ocr = *a.ocr;
+    if (a.felder)
+        f.felder = *a.felder;
+    if (a.texte)
+        f.texte = *a.texte;
+    if (a.zusaetze)
+        f.zusaetze = *a.zusaetze;
+    if (a.messbereiche)
+        f.messbereiche = *a.messbereiche;
+    if (a.seitenTexte)
+        f.seitenTexte = *a.seitenTexte;
+    return neu(std::move(f));
+}
+
+SeitenEintragPtr SeitenEintrag::mitFremden(QList<FremdeAnmerkungPtr> fremde) const {
+    SeitenEintragsFelder f = *this;
+    f.fremde = std::move(fremde);
+    return neu(std::move(f));
+}
+
+SeitenEintragPtr SeitenEintrag::mitBeschriftung(std::optional<QString> beschriftung) const {
+    SeitenEintragsFelder f = *this;
+    f.beschriftung = std::move(beschriftung);
+    return neu(std::move(f));
+}
+
+int SeitenEintrag::kommentare() const {
+    const auto offen = std::count_if(fremde.begin(), fremde.end(), [](const auto& f) { return !f->entfernt; });
+    return static_cast<int>(anmerkungen.size() + offen);
+}
+
+std::optional<double> SeitenEintrag::massstabBei(const PdfPunkt& punkt) const {
+    const auto bereich = messbereich::messbereichBei(messbereiche, punkt);
+    if (!bereich)
+        return std::nullopt;
+    return bereich->massstab;
+}
+
+// ---- PdfBearbeitung: construction and process-wide state -------------------------
+
+PdfBearbeitung::PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::optional<QString> pfad)
+    : _name(std::move(name)),
+      _pfad(std::move(pfad)),
+      _metadaten(ergebnis.metadaten),
+      _metaGespeichert(ergebnis.metadaten),
+      _feldRechenfolge(ergebnis.skripte.rechenfolge),
+      _skripte(ergebnis.skripte.js),
+      _anhaenge(ergebnis.anhaenge),
+      _rechte(ergebnis.rechte),
+      _eintraege(std::make_shared<const QList<SeitenEintragPtr>>(ergebnis.eintraege)),
+      _lesehilfe(ergebnis.lesehilfe) {
+    for (const EbenenEintrag& ebene : ergebnis.ebenen) {
+        const auto gleich = std::find_if(_ebenen.begin(), _ebenen.end(),
+                                         [&](const EbenenEintrag& e) { return e.name == ebene.name; });
+        if (gleich != _ebenen.end())
+            gleich->sichtbar = ebene.sichtbar;
+        else
+            _ebenen.append(ebene);
+    }
+    if (ergebnis.dokument)
+        _quellen.append(ergebnis.dokument);
+    if (ergebnis.kennwort)
+        _schutz = KennwortSchutz{std::nullopt, *ergebnis.kennwort, ergebnis.rechte};
+    _gespeichert = _eintraege;
+}
+
+std::shared_ptr<PdfBearbeitung> PdfBearbeitung::_erstellen(QString name, const LadeErgebnis& ergebnis,
+                                                           std::optional<QString> pfad) {
+    // The last reference may go on any thread (a future's result store);
+    // the QObject itself is always deleted on its own thread.
+    return std::shared_ptr<PdfBearbeitung>(new PdfBearbeitung(std::move(name), ergebnis, std::move(pfad)),
+                                           [](PdfBearbeitung* modell) {
+                                               if (QThread::currentThread() == modell->thread())
+                                                   delete modell;
+                                               else
+                                                   modell->deleteLater();
+                                           });
+}
+
+PdfBearbeitung::~PdfBearbeitung() {
+    // A model that was never disposed must not leave its documents open on
+    // the engine thread for the rest of the process.
+    if (!_quellen.isEmpty() && EngineArbeiter::instanz().laeuft())
+        for (const QuellDokumentPtr& quelle : std::as_const(_quellen))
+            EngineArbeiter::instanz().dokumentSchliessen(quelle->handle());
+}
+
+qint64 PdfBearbeitung::namensZaehler() {
+    static std::atomic<qint64> zaehler{1};
+    return zaehler++;
+}
+
+std::optional<QByteArray> PdfBearbeitung::_rohdaten(const QuellDokument& dokument) { return dokument.rohdaten(); }
+
+void PdfBearbeitung::dateiSetzen(const QString& name, const std::optional<QString>& pfad) {
+    _name = name;
+    _pfad = pfad;
+    emit geaendert();
+}
+
+// ---- Page list, undo and redo ---------------------------------------------------
+
+QList<QuellSeitePtr> PdfBearbeitung::seiten() const {
+    QList<QuellSeitePtr> seiten;
+    seiten.reserve(_eintraege->size());
+    for (const SeitenEintragPtr& eintrag : *_eintraege)
+        seiten.append(eintrag->seite);
+    return seiten;
+}
+
+void PdfBearbeitung::_setzen(const QList<SeitenEintragPtr>& eintraege) {
+    _rueckgaengig.append(_eintraege);
+    _wiederholen.clear();
+    _eintraege = std::make_shared<const QList<SeitenEintragPtr>>(eintraege);
+    emit geaendert();
+}
+
+void PdfBearbeitung::rueckgaengig() { _schrittNehmen(_rueckgaengig, _wiederholen); }
+
+void PdfBearbeitung::wiederholen() { _schrittNehmen(_wiederholen, _rueckgaengig); }
+
+void PdfBearbeitung::_schrittNehmen(QList<Seitenliste>& von, QList<Seitenliste>& nach) {
+    if (von.isEmpty())
+        return;
+    nach.append(_eintraege);
+    _eintraege = von.takeLast();
+    emit geaendert();
+}
+
+const SeitenEintragPtr& PdfBearbeitung::_eintrag(int seite) const {
+    if (seite < 0 || seite >= _eintraege->size())
+        throw BereichsFehler(QStringLiteral("Seite %1 gibt es nicht").arg(static_cast<qint64>(seite) + 1));
+    return (*_eintraege)[seite];
+}
+
+QList<SeitenEintragPtr> PdfBearbeitung::_mitEintrag(int seite, SeitenEintragPtr eintrag) const {
+    QList<SeitenEintragPtr> liste = *_eintraege;
+    liste[seite] = std::move(eintrag);
+    return liste;
+}
+
+void PdfBearbeitung::_quelleHinzufuegen(QuellDokumentPtr dokument) { _quellen.append(std::move(dokument)); }
+
+// ---- Saved state ------------------------------------------------------------------
+
+bool PdfBearbeitung::_gleich(const Metadaten& a, const Metadaten& b) {
+    if (a.size() != b.size())
+        return false;
+    return std::all_of(a.begin(), a.end(), [&](const QPair<QString, QString>& eintrag) {
+        return std::any_of(b.begin(), b.end(), [&](const QPair<QString, QString>& anderer) {
+            return anderer.first == eintrag.first && anderer.second == eintrag.second;
+        });
+    });
+}
+
+bool PdfBearbeitung::ungespeichert() const {
+    return _eintraege != _gespeichert || !_gleich(_metadaten, _metaGespeichert) ||
+           _lesezeichenStand != _lesezeichenStandGespeichert || _anhaengeStand != _anhaengeStandGespeichert ||
+           _schutzStand != _schutzStandGespeichert || _skripteStand != _skripteStandGespeichert ||
+           _tabReihenfolgeStand != _tabReihenfolgeStandGespeichert ||
+           _seitenuebergangStand != _seitenuebergangStandGespeichert ||
+           _lesehilfeStand != _lesehilfeStandGespeichert || _ebenenStand != _ebenenStandGespeichert;
+}
+
+void PdfBearbeitung::alsGespeichertMerken() {
+    _gespeichert = _eintraege;
+    _metaGespeichert = _metadaten;
+    _lesezeichenStandGespeichert = _lesezeichenStand;
+    _anhaengeStandGespeichert = _anhaengeStand;
+    _schutzStandGespeichert = _schutzStand;
+    _skripteStandGespeichert = _skripteStand;
+    _tabReihenfolgeStandGespeichert = _tabReihenfolgeStand;
+    _seitenuebergangStandGespeichert = _seitenuebergangStand;
+    _lesehilfeStandGespeichert = _lesehilfeStand;
+    _ebenenStandGespeichert = _ebenenStand;
+    emit geaendert();
+}
+
+void PdfBearbeitung::metadatenSetzen(Metadaten metadaten) {
+    _metadaten = std::move(metadaten);
+    emit geaendert();
+}
+
+void PdfBearbeitung::feldBeschreibungenErgaenzenSetzen(bool an) {
+    _feldBeschreibungenErgaenzen = an;
+    emit geaendert();
+}
+
+// ---- Disposal ------------------------------------------------------------------------
+
+QFuture<void> PdfBearbeitung::dispose() {
+    const QList<QuellDokumentPtr> quellen = std::exchange(_quellen, {});
+    // The engine thread runs jobs of one priority in the order they came, so
+    // the documents close one after the other and the last close ends last.
+    QFuture<void> letzte = QtFuture::makeReadyFuture();
+    for (const QuellDokumentPtr& quelle : quellen)
+        letzte = EngineArbeiter::instanz().dokumentSchliessen(quelle->handle());
+    return letzte;
+}
+
+// ---- Encryption test ---------------------------------------------------------------
+
+namespace pdf_bearbeitung {
+
+bool pdfVerschluesselt(const QByteArray& daten) {
+    const QByteArrayView alles(daten);
+    const auto haelt = [&](qsizetype a, qsizetype e) {
+        return alles.sliced(a, e - a).indexOf(QByteArrayView("/Encrypt")) >= 0;
+    };
+    constexpr qsizetype mib = 1'048'576;
+    const qsizetype laenge = alles.size();
+    if (laenge > 2 * mib)
+        return haelt(laenge - mib, laenge) || haelt(0, mib);
+    return haelt(0, laenge);
+}
+
+}  // namespace pdf_bearbeitung
+}  // namespace velmor

@@ -1,0 +1,427 @@
+#pragma once
+// The edit model of one open document: its pages as immutable page entries
+// (SeitenEintrag) in one page list, the engine documents those pages come
+// from, the document-level data read from the file, undo and redo of whole
+// page lists, and one change counter with a saved copy for each kind of
+// document-level change.
+//
+// Two kinds of change: a change of page content builds a new page list and
+// records exactly one undo step (_setzen); document-level data (layers,
+// protection, reading aid, tab order, page transition, attachments, scripts
+// and the stored calculation order) stays outside undo and raises its
+// counter instead. Recognised text is stored into every page list on both
+// stacks without a step.
+//
+// The model lives on the user-interface thread and announces every change
+// through geaendert(). Engine work runs on the engine thread
+// (plattform/engine_arbeiter.h); the model owns every engine document of
+// `quellen` and closes them in dispose().
+//
+// Part files: pdf_bearbeitung_laden.cpp (loading a file),
+// pdf_bearbeitung_inhalt.cpp (annotation, field and text edits),
+// pdf_bearbeitung_einstellungen.cpp (document-level settings),
+// pdf_bearbeitung_felder.cpp (field values and calculation order).
+
+#include "data/anmerkungen/anmerkung.h"
+#include "data/engine/anmerkungen_schreiben.h"
+#include "data/dokument/dokument_werkzeuge.h"
+#include "data/formular/formular.h"
+#include "data/formular/formular_rechnen.h"
+#include "data/formular/formular_skripte.h"
+#include "data/anmerkungen/messbereich.h"
+#include "data/erkennung/ocr.h"
+#include "data/dokument/quell_dokument.h"
+#include "data/dokument/rohdaten_auszieher.h"
+#include "data/seitentext/seiten_text.h"
+#include "data/dokument/seiten_zusatz.h"
+#include "data/struktur/seitenbeschriftung.h"
+#include "data/seitentext/text_aenderung.h"
+#include "data/pdf/verschluesselung.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmor {
+
+class SeitenEintrag;
+using SeitenEintragPtr = std::shared_ptr<const SeitenEintrag>;
+
+// The ten fields of a page entry, in their order.
+struct SeitenEintragsFelder {
+    // The engine page this entry shows, with the rotation the user gave it.
+    QuellSeitePtr seite;
+    // Page label; none = no label.
+    std::optional<QString> beschriftung;
+    // The system's own annotations, redaction marks not yet applied included.
+    QList<AnmerkungPtr> anmerkungen;
+    // Annotations of other programs.
+    QList<FremdeAnmerkungPtr> fremde;
+    // Recognised lines; none until recognition ran for the page.
+    std::optional<QList<OcrZeile>> ocr;
+    QList<FormFeldZeiger> felder;
+    // Pending edits of existing page text.
+    QList<TextAenderungPtr> texte;
+    // Headers, footers, watermarks and backgrounds to stamp on save.
+    QList<SeitenZusatz> zusaetze;
+    QList<Messbereich> messbereiche;
+    // New text blocks placed on the page.
+    QList<SeitenTextPtr> seitenTexte;
+};
+
+// What SeitenEintrag::_mit replaces; an absent field keeps the entry's own.
+struct SeitenEintragsAenderung {
+    QuellSeitePtr seite{};
+    std::optional<QList<AnmerkungPtr>> anmerkungen{};
+    std::optional<QList<OcrZeile>> ocr{};
+    std::optional<QList<FormFeldZeiger>> felder{};
+    std::optional<QList<TextAenderungPtr>> texte{};
+    std::optional<QList<SeitenZusatz>> zusaetze{};
+    std::optional<QList<Messbereich>> messbereiche{};
+    std::optional<QList<SeitenTextPtr>> seitenTexte{};
+};
+
+// One page of the document. Never changed in place: an edit builds a new
+// entry and a new page list, and entries are shared between the current
+// list and the lists on the undo and redo stacks.
+class SeitenEintrag : public SeitenEintragsFelder {
+    struct Zugang {
+        explicit Zugang() = default;
+    };
+
+public:
+    static SeitenEintragPtr neu(SeitenEintragsFelder felder);
+    SeitenEintrag(Zugang, SeitenEintragsFelder felder);
+    SeitenEintrag(const SeitenEintrag&) = delete;
+    SeitenEintrag& operator=(const SeitenEintrag&) = delete;
+
+    // A copy with the given fields replaced; `beschriftung` and `fremde`
+    // are always kept.
+    SeitenEintragPtr _mit(const SeitenEintragsAenderung& aenderung) const;
+    // A copy with other foreign annotations.
+    SeitenEintragPtr mitFremden(QList<FremdeAnmerkungPtr> fremde) const;
+    // A copy with another page label (none removes it).
+    SeitenEintragPtr mitBeschriftung(std::optional<QString> beschriftung) const;
+
+    // Own annotations plus foreign ones not marked removed.
+    int kommentare() const;
+    // The scale of the measuring area that applies at the point, or none.
+    std::optional<double> massstabBei(const PdfPunkt& punkt) const;
+};
+
+// A page list; compared by identity (the saved state is a list object).
+using Seitenliste = std::shared_ptr<const QList<SeitenEintragPtr>>;
+
+// What the load step hands the model for one PDF; every operation that
+// brings pages of another PDF into a model takes the engine document and
+// the page entries from it.
+struct LadeErgebnis {
+    QList<AnhangPtr> anhaenge;
+    QuellDokumentPtr dokument;
+    QList<EbenenEintrag> ebenen;
+    // One per page.
+    QList<SeitenEintragPtr> eintraege;
+    // The password that opened the file, when one was asked for.
+    std::optional<QString> kennwort;
+    Lesehilfe lesehilfe;
+    Metadaten metadaten;
+    PdfRechte rechte;
+    FormularSkripte skripte;
+    // The engine asked for a password while opening.
+    bool verschluesselt = false;
+};
+
+// Asked for a password when a file needs one; the answer, or none when the
+// user gives up. Called again after every wrong password.
+using PasswortAbfrage = std::function<QFuture<std::optional<QString>>()>;
+
+// A form field with the index of its page.
+struct SeitenFeld {
+    int seite = 0;
+    FormFeldZeiger feld;
+};
+
+class PdfBearbeitung : public QObject {
+    Q_OBJECT
+
+public:
+    // ---- Opening (pdf_bearbeitung_laden.cpp) ---------------------------------
+
+    // Loads the bytes into a new model. Fails with the engine's error when
+    // the file cannot be opened (not a PDF, damaged, password missing or
+    // wrong) or read; nothing is left open then.
+    static QFuture<std::shared_ptr<PdfBearbeitung>> oeffnen(QByteArray daten, QString name,
+                                                            PasswortAbfrage passwort = {},
+                                                            std::optional<QString> pfad = std::nullopt);
+
+    // The load step: opens an engine document under a unique name (asking
+    // `passwort` after every refused attempt), measures its pages, reads
+    // annotations, fields, labels, attachments, metadata, permissions and,
+    // with the own object reader, layers, reading aid, scales, scripts and
+    // sound recordings. A protected file is read through a copy without its
+    // security, so that nothing of it is lost. On failure the engine
+    // document is closed before the error is passed on.
+    static QFuture<LadeErgebnis> _laden(QByteArray daten, QString name, PasswortAbfrage passwort = {});
+
+    // The own annotations with the recordings of their sound annotations
+    // attached, read from `daten` (on a background worker from 4 MiB on).
+    // The map itself when no page has a sound annotation; unchanged when
+    // the recordings cannot be read.
+    static QFuture<QMap<int, QList<AnmerkungPtr>>> _toeneEinlesen(QMap<int, QList<AnmerkungPtr>> anmerkungen,
+                                                                  QByteArray daten);
+
+    // The model over a load result; not unsaved. Deleted on its own thread.
+    static std::shared_ptr<PdfBearbeitung> _erstellen(QString name, const LadeErgebnis& ergebnis,
+                                                      std::optional<QString> pfad = std::nullopt);
+
+    // The next value of the process-wide counter that makes engine document
+    // names unique ("7:Bericht.pdf", "neu:8", …).
+    static qint64 namensZaehler();
+    // The bytes an engine document was loaded from (for a protected file
+    // the copy without its security); none for documents no file stands
+    // behind.
+    static std::optional<QByteArray> _rohdaten(const QuellDokument& dokument);
+
+    ~PdfBearbeitung() override;
+
+    // ---- Document edit model (pdf_bearbeitung.cpp) -----------------------------
+
+    const QString& name() const { return _name; }
+    const std::optional<QString>& pfad() const { return _pfad; }
+    // Save as gives the document its new name and path.
+    void dateiSetzen(const QString& name, const std::optional<QString>& pfad);
+
+    // The current pages in order.
+    const QList<SeitenEintragPtr>& eintraege() const { return *_eintraege; }
+    // The current page list object (for identity comparisons).
+    const Seitenliste& seitenliste() const { return _eintraege; }
+    // The engine page of every entry, in order.
+    QList<QuellSeitePtr> seiten() const;
+    int seitenzahl() const { return static_cast<int>(_eintraege->size()); }
+
+    // Replaces the page list as one undoable step: the current list goes
+    // onto the undo stack, the redo stack is cleared.
+    void _setzen(const QList<SeitenEintragPtr>& eintraege);
+    // Undo and redo one step; nothing on an empty stack.
+    void rueckgaengig();
+    void wiederholen();
+    bool kannRueckgaengig() const { return !_rueckgaengig.isEmpty(); }
+    bool kannWiederholen() const { return !_wiederholen.isEmpty(); }
+    // Last element = top.
+    const QList<Seitenliste>& rueckgaengigStapel() const { return _rueckgaengig; }
+    const QList<Seitenliste>& wiederholenStapel() const { return _wiederholen; }
+
+    // The document differs from its last saved state: another page list
+    // object, other metadata, or a counter away from its saved copy.
+    bool ungespeichert() const;
+    // Records the current state as saved.
+    void alsGespeichertMerken();
+    // Same size and, for every entry of a, an equal value under its key in b.
+    static bool _gleich(const Metadaten& a, const Metadaten& b);
+
+    // Closes every engine document of `quellen`, one after the other, and
+    // empties the list. The model is not used afterwards.
+    QFuture<void> dispose();
+
+    // Every engine document whose pages an entry may show: the loaded file
+    // first, then one for each inserted file and rewrite.
+    const QList<QuellDokumentPtr>& quellen() const { return _quellen; }
+    void _quelleHinzufuegen(QuellDokumentPtr dokument);
+
+    // Document information (Title, Author, …) as read; no counter, the
+    // unsaved test compares it by value.
+    const Metadaten& metadaten() const { return _metadaten; }
+    void metadatenSetzen(Metadaten metadaten);
+
+    // Document-level scripts by name, kept and written back, never run.
+    const QMap<QString, QString>& skripte() const { return _skripte; }
+    // The stored calculation order (field names) as read from the file.
+    const QStringList& feldRechenfolge() const { return _feldRechenfolge; }
+    const PdfRechte& rechte() const { return _rechte; }
+    // Makes the reading-aid save pass give every field without a
+    // description its name as description. Not a counted change.
+    bool feldBeschreibungenErgaenzen() const { return _feldBeschreibungenErgaenzen; }
+    void feldBeschreibungenErgaenzenSetzen(bool an);
+
+    // Change counters and their values at the last save.
+    int ebenenStand() const { return _ebenenStand; }
+    int ebenenStandGespeichert() const { return _ebenenStandGespeichert; }
+    int anhaengeStand() const { return _anhaengeStand; }
+    int anhaengeStandGespeichert() const { return _anhaengeStandGespeichert; }
+    int schutzStand() const { return _schutzStand; }
+    int schutzStandGespeichert() const { return _schutzStandGespeichert; }
+    int lesezeichenStand() const { return _lesezeichenStand; }
+    int lesezeichenStandGespeichert() const { return _lesezeichenStandGespeichert; }
+    int lesehilfeStand() const { return _lesehilfeStand; }
+    int lesehilfeStandGespeichert() const { return _lesehilfeStandGespeichert; }
+    int tabReihenfolgeStand() const { return _tabReihenfolgeStand; }
+    int tabReihenfolgeStandGespeichert() const { return _tabReihenfolgeStandGespeichert; }
+    int seitenuebergangStand() const { return _seitenuebergangStand; }
+    int seitenuebergangStandGespeichert() const { return _seitenuebergangStandGespeichert; }
+    int skripteStand() const { return _skripteStand; }
+    int skripteStandGespeichert() const { return _skripteStandGespeichert; }
+    // Raised by every stored recognition result; never saved.
+    int ocrStand() const { return _ocrStand; }
+
+    // ---- Annotation, field and text edits (pdf_bearbeitung_inhalt.cpp) ----
+    // A page index must name an existing page (BereichsFehler otherwise);
+    // objects are found by identity. Each call is at most one undo step.
+
+    void anmerkungHinzufuegen(int seite, AnmerkungPtr anmerkung);
+    // Keys outside the page list are ignored; nothing when every list is empty.
+    void anmerkungenHinzufuegen(const QMap<int, QList<AnmerkungPtr>>& anmerkungen);
+    void anmerkungErsetzen(int seite, const AnmerkungPtr& alt, AnmerkungPtr neu);
+    // Pairs (old, new) in order; a step only when something changed.
+    void anmerkungenErsetzen(int seite, const QList<QPair<AnmerkungPtr, AnmerkungPtr>>& paare);
+    void anmerkungEntfernen(int seite, const AnmerkungPtr& anmerkung);
+    void anmerkungenEntfernen(int seite, const QList<AnmerkungPtr>& anmerkungen);
+    // A copy without replies on every other valid target page; the number
+    // of pages that got one.
+    int anmerkungWiederholen(int seite, const AnmerkungPtr& vorlage, const QList<int>& ziele);
+    void fremdeErsetzen(int seite, const FremdeAnmerkungPtr& alt, FremdeAnmerkungPtr neu);
+    void feldHinzufuegen(int seite, FormFeldZeiger feld);
+    // One step whenever the map is not empty; keys outside are ignored.
+    void felderHinzufuegen(const QMap<int, QList<FormFeldZeiger>>& felder);
+    void feldErsetzen(int seite, const FormFeldZeiger& alt, FormFeldZeiger neu);
+    // Only a field created in this application (neuAngelegt) is removed.
+    void feldEntfernen(int seite, const FormFeldZeiger& feld);
+    void textAendern(int seite, TextAenderungPtr aenderung);
+    void textAenderungenSetzen(const QMap<int, QList<TextAenderungPtr>>& aenderungen);
+    void seitenTextHinzufuegen(int seite, SeitenTextPtr text);
+    void seitenTexteHinzufuegen(int seite, const QList<SeitenTextPtr>& texte);
+    // Sets the scale 1:massstab: of the rectangle area at `bei`, else as the
+    // page-wide scale; with `alle` every other page's page-wide scale too.
+    void massstabSetzen(int seite, double massstab, bool alle = false, std::optional<PdfPunkt> bei = std::nullopt);
+    // Stores recognised lines on every entry showing that very page, in the
+    // current list and in every list on both stacks; no undo step.
+    void ocrSetzen(const QuellSeitePtr& seite, const QList<OcrZeile>& zeilen);
+    // Every field with its page index, page by page.
+    QList<SeitenFeld> alleFelder() const;
+    bool hatFormular() const;
+
+    void _anmerkungenAendern(int seite, const QList<AnmerkungPtr>& anmerkungen);
+    void _felderAendern(int seite, const QList<FormFeldZeiger>& felder);
+
+    // ---- Document-level settings (pdf_bearbeitung_einstellungen.cpp) ----
+
+    // The layers in insertion order.
+    const QList<EbenenEintrag>& ebenen() const { return _ebenen; }
+    // True for the empty name and for a name that is no layer.
+    bool ebeneSichtbar(const QString& name) const;
+    void ebeneSetzen(const QString& name, bool sichtbar);
+    void alleEbenenSetzen(bool sichtbar);
+    // False for an empty (trimmed) name or one already present.
+    bool ebeneAnlegen(const QString& name);
+    const std::optional<KennwortSchutz>& schutz() const { return _schutz; }
+    void schutzSetzen(std::optional<KennwortSchutz> schutz);
+
+    const Lesehilfe& lesehilfe() const { return _lesehilfe; }
+    // A none argument keeps the stored value; the language is trimmed.
+    void lesehilfeSetzen(std::optional<QString> sprache, std::optional<bool> titelAnzeigen);
+
+    // "R", "C", "S" or none (leave the file's tab order alone).
+    const std::optional<QString>& tabReihenfolge() const { return _tabReihenfolge; }
+    // ArgumentFehler for any other value.
+    void tabReihenfolgeSetzen(const std::optional<QString>& wert);
+
+    const std::optional<Seitenuebergang>& seitenuebergang() const { return _seitenuebergang; }
+    void seitenuebergangSetzen(const std::optional<Seitenuebergang>& uebergang);
+
+    // The document's embedded files, those of file-attachment annotations
+    // (with their page index) included.
+    const QList<AnhangPtr>& anhaenge() const { return _anhaenge; }
+    void anhangHinzufuegen(AnhangPtr anhang);
+    // An attachment of an annotation is refused (nothing changes).
+    void anhangEntfernen(const AnhangPtr& anhang);
+
+    // None when no page has a label; else the page's label or its number.
+    std::optional<QString> beschriftungVon(int seite) const;
+    // Labels pages von … bis (0-based, inclusive) as one undo step.
+    void beschriftungenSetzen(int von, int bis, NummernStil stil, int start, const QString& praefix);
+
+    // ---- Field values and calculation order (pdf_bearbeitung_felder.cpp) ----
+
+    // Sets the values of every field of each name (a none value keeps the
+    // old one) and recalculates; one undo step; nothing for an empty map.
+    void feldWerteSetzen(const formular_rechnen::FeldWerte& werte);
+    // Empties every field that is not read-only ("Off" for check boxes and
+    // radio buttons); one undo step.
+    void formularZuruecksetzen();
+    // The stored order's names that name a field, then the other
+    // calculated fields in page and field order.
+    QStringList rechenfolge() const;
+    // Replaces the stored order (counted with the scripts) and
+    // recalculates; an undo step only when a value changed.
+    void rechenfolgeSetzen(const QStringList& namen);
+
+signals:
+    // Anything of the model changed: the page list, a counter, metadata.
+    void geaendert();
+
+private:
+    PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::optional<QString> pfad);
+
+    // The top of `von` becomes the current list, which goes onto `nach`.
+    void _schrittNehmen(QList<Seitenliste>& von, QList<Seitenliste>& nach);
+    // The entry at the index; BereichsFehler outside the page list.
+    const SeitenEintragPtr& _eintrag(int seite) const;
+    // A copy of the current list with the entry at the index replaced.
+    QList<SeitenEintragPtr> _mitEintrag(int seite, SeitenEintragPtr eintrag) const;
+
+    QString _name;
+    std::optional<QString> _pfad;
+    Metadaten _metadaten;
+    Metadaten _metaGespeichert;
+    QList<EbenenEintrag> _ebenen;
+    QStringList _feldRechenfolge;
+    QMap<QString, QString> _skripte;
+    QList<AnhangPtr> _anhaenge;
+    PdfRechte _rechte;
+    std::optional<KennwortSchutz> _schutz;
+    QList<QuellDokumentPtr> _quellen;
+    Seitenliste _eintraege;
+    QList<Seitenliste> _rueckgaengig;
+    QList<Seitenliste> _wiederholen;
+    Seitenliste _gespeichert;
+    Lesehilfe _lesehilfe;
+    bool _feldBeschreibungenErgaenzen = false;
+    std::optional<QString> _tabReihenfolge;
+    std::optional<Seitenuebergang> _seitenuebergang;
+
+    int _ebenenStand = 0;
+    int _ebenenStandGespeichert = 0;
+    int _anhaengeStand = 0;
+    int _anhaengeStandGespeichert = 0;
+    int _schutzStand = 0;
+    int _schutzStandGespeichert = 0;
+    int _lesezeichenStand = 0;
+    int _lesezeichenStandGespeichert = 0;
+    int _lesehilfeStand = 0;
+    int _lesehilfeStandGespeichert = 0;
+    int _tabReihenfolgeStand = 0;
+    int _tabReihenfolgeStandGespeichert = 0;
+    int _seitenuebergangStand = 0;
+    int _seitenuebergangStandGespeichert = 0;
+    int _skripteStand = 0;
+    int _skripteStandGespeichert = 0;
+    int _ocrStand = 0;
+};
+
+namespace pdf_bearbeitung {
+
+// Whether the bytes hold the name "/Encrypt" (a file above 2 MiB: searched
+// in its last 1 MiB, then in its first 1 MiB only).
+bool pdfVerschluesselt(const QByteArray& daten);
+
+// A new PDF of `anzahl` empty pages of breite × hoehe points, with creator
+// and producer "Velmor PDF".
+QFuture<QByteArray> leeresPdf(double breite, double hoehe, int anzahl = 1);
+
+}  // namespace pdf_bearbeitung
+}  // namespace velmor

@@ -1,0 +1,430 @@
+// Opening a document: the bytes of a PDF file become the load result of
+// the model (one page entry per page, with everything the model keeps per
+// page and per document), read through the engine thread and the own
+// object reader.
+#include "data/fehler.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/pdf/pdf_nachtrag.h"
+#include "plattform/zukunft.h"
+#include "data/dokument/rohdaten_lesen.h"
+#include "data/ton/ton.h"
+#include "plattform/ansicht_engine.h"
+#include "plattform/engine_arbeiter.h"
+
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
+#include <utility>
+
+namespace velmor {
+
+namespace {
+
+// Calls `f(future)` on the user-interface thread once the future has
+// finished, failed or been cancelled.
+template <typename T, typename F>
+void wennFertig(QFuture<T> future, F f) {
+    zukunft::wennFertig(nullptr, std::move(future), std::move(f));
+}
+
+// The result of a finished future; its failure is thrown here, and a
+// cancelled future without result counts as a failure.
+template <typename T>
+T nehmen(const QFuture<T>& future) {
+    QFuture<T> f = future;
+    f.waitForFinished();
+    if (f.resultCount() == 0)
+        throw ZustandsFehler(QStringLiteral("Vorgang abgebrochen"));
+    return f.result();
+}
+
+// What one job on the engine thread learns of the freshly opened document.
+struct Messung {
+    QList<QuellDokument::Mass> seiten;
+    // Pages with relevant annotations, and the pages that did not load
+    // (the annotation reader decides about those itself).
+    QSet<int> annotiert;
+    // The permission bits; none without a security handler.
+    std::optional<qint64> rechteBits;
+    // The document written without its security, when it was asked for.
+    std::optional<QByteArray> ohneSchutz;
+};
+
+Messung messen(FPDF_DOCUMENT dokument, int seitenzahl, bool ohneSchutzKopie) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    Messung m;
+    m.seiten.reserve(seitenzahl);
+    for (int i = 0; i < seitenzahl; ++i) {
+        const ansicht_engine::SeitenMass mass = ansicht_engine::seiteMessen(dokument, i);
+        m.seiten.append({mass.breite, mass.hoehe, mass.drehung});
+        if (mass.annots > 0 || !mass.geladen)
+            m.annotiert.insert(i);
+    }
+    if (pd.FPDF_GetSecurityHandlerRevision(dokument) != -1)
+        m.rechteBits = static_cast<qint64>(pd.FPDF_GetDocPermissions(dokument));
+    if (ohneSchutzKopie) {
+        // Before the annotation reader removes the own annotations from the
+        // engine document, so that the copy still holds their recordings.
+        try {
+            m.ohneSchutz = ansicht_engine::ohneSchutzSpeichern(dokument);
+        } catch (const Fehler&) {
+            // Without a copy the file is read like the engine gives it; the
+            // own reader's data then stays empty.
+        }
+    }
+    return m;
+}
+
+// One run of the load step. Lives until its promise is finished; every
+// continuation holds it.
+struct Ladung : std::enable_shared_from_this<Ladung> {
+    QByteArray daten;
+    QString name;
+    PasswortAbfrage passwort;
+    QPromise<LadeErgebnis> promise;
+
+    bool gefragt = false;
+    std::optional<QString> kennwort;
+    // A password was asked for, or the bytes hold /Encrypt.
+    bool geschuetzt = false;
+    qint64 handle = 0;
+    int seitenzahl = 0;
+    QString engineName;
+
+    QuellDokumentPtr dokument;
+    QList<QuellSeitePtr> seiten;
+    std::optional<qint64> rechteBits;
+    // The bytes the own reader reads: the file, or the copy without its
+    // security; none when neither can be read.
+    std::optional<QByteArray> rohBytes;
+    QFuture<RohdatenAuszug> roh;
+    EingeleseneAnmerkungen eingelesen;
+    QList<std::optional<QString>> beschriftungen;
+    QList<AnhangPtr> anhaenge;
+    Metadaten metadaten;
+
+    void versuchen(const QByteArray& kennwortBytes);
+    void fragen(std::exception_ptr kennwortFehler);
+    void geoeffnet();
+    void gemessen(Messung messung);
+    void anmerkungenGelesen();
+    void fertigLesen(QFuture<QMap<int, QList<AnmerkungPtr>>> toene);
+    void abschliessen();
+    void scheitern(std::exception_ptr fehler);
+
+    LeseQuelle quelle(std::optional<QSet<int>> annotiert = std::nullopt) const {
+        return {handle, seitenzahl, std::move(annotiert)};
+    }
+    // Runs `schritt` and turns whatever it throws into the load's failure.
+    template <typename F>
+    void sicher(F schritt) {
+        try {
+            schritt();
+        } catch (...) {
+            scheitern(std::current_exception());
+        }
+    }
+};
+
+void Ladung::versuchen(const QByteArray& kennwortBytes) {
+    auto selbst = shared_from_this();
+    wennFertig(EngineArbeiter::instanz().dokumentOeffnen(daten, kennwortBytes),
+               [selbst](QFuture<EngineDokumentInfo> f) {
+                   try {
+                       const EngineDokumentInfo info = nehmen(f);
+                       selbst->handle = info.handle;
+                       selbst->seitenzahl = info.seitenzahl;
+                   } catch (const EngineFehler& fehler) {
+                       if (fehler.meldung() == EngineArbeiter::passwortMeldung() && selbst->passwort)
+                           selbst->fragen(std::current_exception());
+                       else
+                           selbst->scheitern(std::current_exception());
+                       return;
+                   } catch (...) {
+                       selbst->scheitern(std::current_exception());
+                       return;
+                   }
+                   selbst->geoeffnet();
+               });
+}
+
+void Ladung::fragen(std::exception_ptr kennwortFehler) {
+    gefragt = true;
+    QFuture<std::optional<QString>> antwort;
+    try {
+        antwort = passwort();
+    } catch (...) {
+        scheitern(std::current_exception());
+        return;
+    }
+    auto selbst = shared_from_this();
+    wennFertig(antwort, [selbst, kennwortFehler](QFuture<std::optional<QString>> f) {
+        std::optional<QString> eingabe;
+        try {
+            f.waitForFinished();
+            if (f.resultCount() > 0)
+                eingabe = f.result();
+        } catch (...) {
+            selbst->scheitern(std::current_exception());
+            return;
+        }
+        selbst->kennwort = eingabe;
+        // Giving up ends the open with the engine's password error.
+        if (!eingabe)
+            selbst->scheitern(kennwortFehler);
+        else
+            selbst->versuchen(eingabe->toUtf8());
+    });
+}
+
+void Ladung::geoeffnet() {
+    // The own reader cannot read an encrypted file; it then reads a copy
+    // the engine writes without the security, so that layers, scales,
+    // scripts, reading aid and recordings survive the first save.
+    geschuetzt = gefragt || pdf_bearbeitung::pdfVerschluesselt(daten);
+    auto selbst = shared_from_this();
+    const int anzahl = seitenzahl;
+    const bool kopieren = geschuetzt;
+    wennFertig(EngineArbeiter::instanz().mitDokument(
+                   handle, [anzahl, kopieren](FPDF_DOCUMENT d) { return messen(d, anzahl, kopieren); }),
+               [selbst](QFuture<Messung> f) { selbst->sicher([&] { selbst->gemessen(nehmen(f)); }); });
+}
+
+void Ladung::gemessen(Messung messung) {
+    rechteBits = messung.rechteBits;
+    if (messung.ohneSchutz)
+        rohBytes = messung.ohneSchutz;
+    else if (!geschuetzt)
+        rohBytes = daten;
+    // The document records the bytes it can be read from, for the carry-over
+    // of links and structure at save.
+    dokument = QuellDokument::neu(handle, engineName, messung.seiten, rohBytes);
+    seiten = QuellDokument::seiten(dokument);
+
+    auto selbst = shared_from_this();
+    QFuture<EingeleseneAnmerkungen> anmerkungen =
+        anmerkungen_schreiben::anmerkungenEinlesen(quelle(messung.annotiert));
+    // The raw read runs while the engine reads; it never fails the load.
+    roh = rohBytes ? rohdaten_lesen::rohdatenLesenAsync(*rohBytes) : QtFuture::makeReadyFuture(RohdatenAuszug{});
+    wennFertig(anmerkungen, [selbst](QFuture<EingeleseneAnmerkungen> f) {
+        selbst->sicher([&] {
+            selbst->eingelesen = nehmen(f);
+            selbst->anmerkungenGelesen();
+        });
+    });
+}
+
+void Ladung::anmerkungenGelesen() {
+    auto selbst = shared_from_this();
+    QFuture<QList<std::optional<QString>>> beschriftungenF = anmerkungen_schreiben::seitenBeschriftungenLesen(quelle());
+    QFuture<QList<AnhangPtr>> anhaengeF = anmerkungen_schreiben::anhaengeLesen(quelle(), eingelesen.anhangSeiten);
+    QFuture<Metadaten> metadatenF = anmerkungen_schreiben::metadatenLesen(quelle());
+    QFuture<QMap<int, QList<AnmerkungPtr>>> toene =
+        rohBytes ? PdfBearbeitung::_toeneEinlesen(eingelesen.anmerkungen, *rohBytes)
+                 : QtFuture::makeReadyFuture(eingelesen.anmerkungen);
+    wennFertig(beschriftungenF, [selbst, anhaengeF, metadatenF, toene](QFuture<QList<std::optional<QString>>> b) {
+        selbst->sicher([&] {
+            selbst->beschriftungen = nehmen(b);
+            wennFertig(anhaengeF, [selbst, metadatenF, toene](QFuture<QList<AnhangPtr>> a) {
+                selbst->sicher([&] {
+                    selbst->anhaenge = nehmen(a);
+                    wennFertig(metadatenF, [selbst, toene](QFuture<Metadaten> m) {
+                        selbst->sicher([&] {
+                            selbst->metadaten = nehmen(m);
+                            selbst->fertigLesen(toene);
+                        });
+                    });
+                });
+            });
+        });
+    });
+}
+
+void Ladung::fertigLesen(QFuture<QMap<int, QList<AnmerkungPtr>>> toene) {
+    auto selbst = shared_from_this();
+    wennFertig(toene, [selbst](QFuture<QMap<int, QList<AnmerkungPtr>>> t) {
+        selbst->sicher([&] {
+            selbst->eingelesen.anmerkungen = nehmen(t);
+            wennFertig(selbst->roh,
+                       [selbst](QFuture<RohdatenAuszug>) { selbst->sicher([&] { selbst->abschliessen(); }); });
+        });
+    });
+}
+
+void Ladung::abschliessen() {
+    RohdatenAuszug auszug;
+    try {
+        auszug = nehmen(roh);
+    } catch (...) {
+        // A failing raw read leaves the empty result.
+    }
+    LadeErgebnis e;
+    e.anhaenge = anhaenge;
+    e.dokument = dokument;
+    e.ebenen = auszug.ebenen;
+    e.lesehilfe = auszug.lesehilfe;
+    e.skripte = auszug.skripte;
+    e.kennwort = gefragt ? kennwort : std::nullopt;
+    e.metadaten = metadaten;
+    e.rechte = verschluesselung::rechteAus(rechteBits);
+    e.verschluesselt = gefragt;
+    e.eintraege.reserve(seiten.size());
+    for (int i = 0; i < seiten.size(); ++i) {
+        e.eintraege.append(SeitenEintrag::neu({
+            .seite = seiten[i],
+            .beschriftung = i < beschriftungen.size() ? beschriftungen[i] : std::nullopt,
+            .anmerkungen = eingelesen.anmerkungen.value(i),
+            .fremde = eingelesen.fremde.value(i),
+            .felder = eingelesen.felder.value(i),
+            .messbereiche = auszug.massstaebe.value(i),
+        }));
+    }
+    promise.addResult(std::move(e));
+    promise.finish();
+}
+
+void Ladung::scheitern(std::exception_ptr fehler) {
+    const qint64 offen = std::exchange(handle, 0);
+    auto selbst = shared_from_this();
+    const auto melden = [selbst, fehler] {
+        selbst->promise.setException(fehler);
+        selbst->promise.finish();
+    };
+    if (offen == 0) {
+        melden();
+        return;
+    }
+    // Nothing stays half open: the document is closed before the error
+    // reaches the caller.
+    wennFertig(EngineArbeiter::instanz().dokumentSchliessen(offen), [melden](QFuture<void>) { melden(); });
+}
+
+}  // namespace
+
+// ---- Load step and opening ------------------------------------------------------------
+
+QFuture<LadeErgebnis> PdfBearbeitung::_laden(QByteArray daten, QString name, PasswortAbfrage passwort) {
+    auto ladung = std::make_shared<Ladung>();
+    ladung->daten = std::move(daten);
+    ladung->name = std::move(name);
+    ladung->passwort = std::move(passwort);
+    ladung->engineName = QString::number(namensZaehler()) + u':' + ladung->name;
+    ladung->promise.start();
+    QFuture<LadeErgebnis> ergebnis = ladung->promise.future();
+    ladung->versuchen({});
+    return ergebnis;
+}
+
+QFuture<std::shared_ptr<PdfBearbeitung>> PdfBearbeitung::oeffnen(QByteArray daten, QString name,
+                                                                  PasswortAbfrage passwort,
+                                                                  std::optional<QString> pfad) {
+    auto promise = std::make_shared<QPromise<std::shared_ptr<PdfBearbeitung>>>();
+    promise->start();
+    QFuture<std::shared_ptr<PdfBearbeitung>> ergebnis = promise->future();
+    wennFertig(_laden(std::move(daten), name, std::move(passwort)),
+               [promise, name, pfad](QFuture<LadeErgebnis> f) {
+                   try {
+                       promise->addResult(_erstellen(name, nehmen(f), pfad));
+                   } catch (...) {
+                       promise->setException(std::current_exception());
+                   }
+                   promise->finish();
+               });
+    return ergebnis;
+}
+
+// ---- Sound recordings ---------------------------------------------------------------------
+
+QFuture<QMap<int, QList<AnmerkungPtr>>> PdfBearbeitung::_toeneEinlesen(QMap<int, QList<AnmerkungPtr>> anmerkungen,
+                                                                      QByteArray daten) {
+    const bool mitTon = std::any_of(anmerkungen.begin(), anmerkungen.end(), [](const QList<AnmerkungPtr>& liste) {
+        return std::any_of(liste.begin(), liste.end(),
+                           [](const AnmerkungPtr& a) { return a->art == AnmerkungsArt::ton; });
+    });
+    if (!mitTon)
+        return QtFuture::makeReadyFuture(anmerkungen);
+
+    using Toene = QMap<int, QList<std::optional<QByteArray>>>;
+    // The worker only reads the recordings; they are attached here.
+    const auto lesen = [daten]() -> std::optional<Toene> {
+        try {
+            return ton::velmorToeneLesen(daten);
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+    const auto anhaengen = [anmerkungen](const std::optional<Toene>& toene) {
+        if (!toene)
+            return anmerkungen;
+        QMap<int, QList<AnmerkungPtr>> neu;
+        for (auto it = anmerkungen.begin(); it != anmerkungen.end(); ++it) {
+            const QList<std::optional<QByteArray>> seitenToene = toene->value(it.key());
+            QList<AnmerkungPtr> liste;
+            qsizetype k = 0;
+            for (const AnmerkungPtr& a : it.value()) {
+                if (a->art != AnmerkungsArt::ton) {
+                    liste.append(a);
+                    continue;
+                }
+                // Every sound annotation takes its place, with or without data.
+                const std::optional<QByteArray> ton = k < seitenToene.size() ? seitenToene[k] : std::nullopt;
+                ++k;
+                liste.append(ton ? a->kopie({.datei = *ton}) : a);
+            }
+            neu.insert(it.key(), liste);
+        }
+        return neu;
+    };
+    if (rohdaten_lesen::imHintergrund(daten.size()))
+        return QtConcurrent::run(lesen).then(QCoreApplication::instance(), anhaengen);
+    return QtFuture::makeReadyFuture(anhaengen(lesen()));
+}
+
+// ---- Empty documents ------------------------------------------------------------------------
+
+namespace pdf_bearbeitung {
+
+namespace {
+
+QByteArray zahl(double wert) {
+    QByteArray text = QByteArray::number(wert, 'f', 4);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text == "-0" ? QByteArray("0") : text;
+}
+
+}  // namespace
+
+QFuture<QByteArray> leeresPdf(double breite, double hoehe, int anzahl) {
+    if (anzahl < 1) {
+        QPromise<QByteArray> promise;
+        promise.start();
+        promise.setException(
+            std::make_exception_ptr(ArgumentFehler(QStringLiteral("Ein PDF braucht mindestens eine Seite"),
+                                                   QStringLiteral("anzahl"), QString::number(anzahl))));
+        promise.finish();
+        return promise.future();
+    }
+    // Objects: 1 catalog, 2 page tree, 3 document information, then the pages.
+    QList<QByteArray> objekte;
+    QByteArray kinder;
+    for (int i = 0; i < anzahl; ++i)
+        kinder += (i ? " " : "") + QByteArray::number(4 + i) + " 0 R";
+    objekte << "<< /Type /Catalog /Pages 2 0 R >>";
+    objekte << "<< /Type /Pages /Kids [" + kinder + "] /Count " + QByteArray::number(anzahl) + " >>";
+    objekte << "<< /Creator (Velmor PDF) /Producer (Velmor PDF) >>";
+    const QByteArray seite = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + zahl(breite) + " " + zahl(hoehe) +
+                             "] /Resources << >> >>";
+    for (int i = 0; i < anzahl; ++i)
+        objekte << seite;
+
+    const QByteArray pdf = pdf_nachtrag::neueDatei(objekte, 3);
+    return QtFuture::makeReadyFuture(pdf);
+}
+
+}  // namespace pdf_bearbeitung
+}  // namespace velmor

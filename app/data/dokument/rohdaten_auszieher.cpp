@@ -1,0 +1,16 @@
+// Stand-ins for the readers of subsystems that are not built yet: until a
+// subsystem plugs in its reader (see rohdaten_auszieher.h), files open
+// without what it would read. Each subsystem deletes only its own block.
+#include "data/dokument/rohdaten_auszieher.h"
+
+namespace velmor {
+
+// ---- Layers ----
+QList<EbenenEintrag> ebenen::ebenenAus(const PdfObjekte&) { return {}; }
+// ---- end of layers ----
+
+// ---- Reading aid ----
+Lesehilfe barrierefreiheit::lesehilfeAus(const PdfObjekte&) { return {}; }
+// ---- end of reading aid ----
+
+}  // namespace velmor

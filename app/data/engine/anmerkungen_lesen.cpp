@@ -1,0 +1,608 @@
+// Reading annotations and form fields when a document is loaded into its
+// edit model: the system's own annotations (their JSON form under
+// /VelmorDaten), the replies and review-state notes of comments, the
+// annotations of other programs, and the fields. The own annotations and
+// what belongs only to them are removed from the engine document, because
+// from then on the edit model carries and the overlays draw them.
+
+#include "data/engine/anmerkungen_schreiben.h"
+
+#include "data/fehler.h"
+#include "data/formular/formular_rechnen.h"
+#include "data/pdf/pdf_nachtrag.h"
+#include "plattform/engine_arbeiter.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHash>
+#include <algorithm>
+#include <cstring>
+
+namespace velmor::anmerkungen_schreiben {
+
+namespace {
+
+// PDFium's subtype numbers that matter here.
+constexpr int typLink = 2;
+constexpr int typPopup = 16;
+constexpr int typDateianhang = 17;
+constexpr int typWidget = 20;
+constexpr int typXfaWidget = 27;
+
+// A page taking part in form filling for as long as this lives: the form
+// environment's page view exists only between these two calls.
+class FormularAnmeldung {
+public:
+    FormularAnmeldung(FPDF_PAGE seite, FPDF_FORMHANDLE formular) : _seite(seite), _formular(formular) {
+        if (_seite && _formular)
+            _pd->FORM_OnAfterLoadPage(_seite, _formular);
+    }
+    ~FormularAnmeldung() {
+        if (_seite && _formular)
+            _pd->FORM_OnBeforeClosePage(_seite, _formular);
+    }
+    FormularAnmeldung(const FormularAnmeldung&) = delete;
+    FormularAnmeldung& operator=(const FormularAnmeldung&) = delete;
+
+private:
+    const PdfiumBindungen* _pd = &_pdfiumLaden();
+    FPDF_PAGE _seite;
+    FPDF_FORMHANDLE _formular;
+};
+
+// One annotation of a page as the reader first collects it.
+struct Datensatz {
+    int index = 0;
+    int typ = 0;
+    QString autor;
+    QString name;
+    QString text;
+    PdfRechteck rechteck;
+    std::optional<quint32> farbe;
+    std::optional<QDateTime> zeit;
+    // /State; none when missing or empty. A note with a state is a status note.
+    std::optional<QString> zustand;
+    // Index on this page of the annotation /IRT leads to; only for
+    // annotations that are not the system's own and not grouped (/RT Group).
+    std::optional<int> bezug;
+    // The /VelmorDaten text when it reads back as an own annotation.
+    std::optional<QString> json;
+    BildDatenPtr bild;
+    std::optional<QByteArray> datei;
+    // A reply or status note the system wrote (/VelmorAntwort).
+    bool eigeneAntwort = false;
+    // The caret part of an own replacement (/VelmorTeil).
+    bool teil = false;
+};
+
+// The review state of a comment as its notes tell it.
+struct StatusEintrag {
+    KommentarStatus status = KommentarStatus::keiner;
+    QDateTime zeit;
+    bool eigen = false;
+};
+
+// What hangs on one comment: its replies (each with its own-reply flag) and
+// the latest review state.
+struct Faden {
+    QList<std::pair<Antwort, bool>> antworten;
+    std::optional<StatusEintrag> status;
+};
+
+// A note without /M counts as written at the start of the year 2000.
+QDateTime ohneZeit() { return QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime); }
+
+std::optional<QString> nichtLeer(std::optional<QString> text) {
+    if (text && text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+Datensatz datensatzLesen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_ANNOTATION anmerkung, int index, const PdfPunkt& ursprung) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    Datensatz d;
+    d.index = index;
+    if (std::optional<QString> daten = _textLesen(anmerkung, "VelmorDaten"); daten && _gueltigeDaten(*daten))
+        d.json = std::move(daten);
+    if (d.json && d.json->contains(QLatin1String(R"("art":"bild")")))
+        d.bild = _bildLesen(anmerkung, dokument, seite);
+    if (d.json && d.json->contains(QLatin1String(R"("art":"anhang")")))
+        d.datei = _anhangDateiLesen(anmerkung);
+    if (!d.json && _textLesen(anmerkung, "RT") != QStringLiteral("Group")) {
+        EngineAnmerkung ziel(pd.FPDFAnnot_GetLinkedAnnot(anmerkung, "IRT"));
+        if (ziel) {
+            const int k = pd.FPDFPage_GetAnnotIndex(seite, ziel.get());
+            if (k >= 0)
+                d.bezug = k;
+        }
+    }
+    d.autor = _textLesen(anmerkung, "T").value_or(QString());
+    d.eigeneAntwort = pd.FPDFAnnot_HasKey(anmerkung, "VelmorAntwort");
+    d.farbe = _farbeLesen(anmerkung);
+    d.name = _textLesen(anmerkung, "NM").value_or(QString());
+    d.rechteck = _rechteckLesen(anmerkung, ursprung);
+    d.teil = pd.FPDFAnnot_HasKey(anmerkung, "VelmorTeil");
+    d.text = _textLesen(anmerkung, "Contents").value_or(QString());
+    d.typ = pd.FPDFAnnot_GetSubtype(anmerkung);
+    if (std::optional<QString> m = _textLesen(anmerkung, "M"))
+        d.zeit = pdf_nachtrag::pdfDatumLesen(*m);
+    d.zustand = nichtLeer(_textLesen(anmerkung, "State"));
+    return d;
+}
+
+// The annotations of one page, read and sorted into the result; the
+// annotations that the edit model takes over are removed from the page.
+void seiteLesen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, int seitenIndex, FPDF_FORMHANDLE formular, AnmerkungenRoh& ergebnis) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    const PdfPunkt ursprung = _seitenUrsprung(seite);
+
+    // Collect. A placed signature image is neither read nor removed. This
+    // comes before the page takes part in form filling: the engine then
+    // gives every annotation without an appearance one of its own, and
+    // refuses to tell the colour of an annotation with an appearance.
+    QList<Datensatz> saetze;
+    const int anzahl = pd.FPDFPage_GetAnnotCount(seite);
+    for (int i = 0; i < anzahl; ++i) {
+        EngineAnmerkung anmerkung(seite, i);
+        if (!anmerkung || pd.FPDFAnnot_HasKey(anmerkung.get(), "VelmorSignaturbild"))
+            continue;
+        saetze << datensatzLesen(dokument, seite, anmerkung.get(), i, ursprung);
+    }
+    // Fields, with the page taking part in form filling. Only a page with
+    // widgets takes part: the engine draws appearances for every annotation
+    // of a page it takes in, which costs far more than reading.
+    const bool mitWidgets =
+        std::any_of(saetze.cbegin(), saetze.cend(), [](const Datensatz& d) { return d.typ == typWidget; });
+    if (mitWidgets) {
+        FormularAnmeldung anmeldung(seite, formular);
+        for (int i = 0; i < pd.FPDFPage_GetAnnotCount(seite); ++i) {
+            EngineAnmerkung widget(seite, i);
+            if (!widget || pd.FPDFAnnot_GetSubtype(widget.get()) != typWidget)
+                continue;
+            if (FormFeldZeiger feld = _feldLesen(formular, widget.get(), ursprung))
+                ergebnis.felder[seitenIndex] << feld;
+        }
+    }
+
+    QHash<int, qsizetype> position;
+    for (qsizetype k = 0; k < saetze.size(); ++k)
+        position.insert(saetze[k].index, k);
+    QHash<int, int> bezuege;
+    for (const Datensatz& d : saetze)
+        if (d.bezug && position.contains(*d.bezug))
+            bezuege.insert(d.index, *d.bezug);
+
+    // Replies and status notes, by the comment they belong to.
+    QList<std::optional<qsizetype>> wurzeln(saetze.size());
+    QHash<qsizetype, Faden> faeden;
+    QSet<int> entfernen;
+    for (qsizetype k = 0; k < saetze.size(); ++k) {
+        const Datensatz& d = saetze[k];
+        if (const std::optional<int> kommentar = _kommentarVon(bezuege, d.index))
+            wurzeln[k] = position.value(*kommentar);
+        else
+            continue;
+        const qsizetype wurzel = *wurzeln[k];
+        const bool wurzelEigen = saetze[wurzel].json.has_value();
+        Faden& faden = faeden[wurzel];
+        const QDateTime zeit = d.zeit.value_or(ohneZeit());
+        if (!d.zustand) {
+            faden.antworten.append({Antwort{d.autor, d.text, zeit}, d.eigeneAntwort});
+        } else if (position.value(*d.bezug) == wurzel) {
+            // The latest note decides; of two with the same time the later
+            // one in the array. A status note on a reply states the reply's
+            // own review state, which the model does not hold.
+            if (!faden.status || zeit >= faden.status->zeit)
+                faden.status = StatusEintrag{KommentarStatus::ausPdf(*d.zustand), zeit, d.eigeneAntwort};
+        }
+        // Notes of own annotations live in the annotation's JSON form from
+        // now on. The system's own replies to a comment of another program
+        // are written anew at every save; its own status note there is
+        // written only when the state changes, so it stays in the document.
+        const bool eigenerStatusBeiFremder = d.eigeneAntwort && d.zustand && !wurzelEigen;
+        if (wurzelEigen || (d.eigeneAntwort && !eigenerStatusBeiFremder))
+            entfernen.insert(d.index);
+    }
+
+    // Classify.
+    QList<FremdeAnmerkungPtr> fremde;
+    QList<VelmorEintrag> velmor;
+    for (qsizetype k = 0; k < saetze.size(); ++k) {
+        const Datensatz& d = saetze[k];
+        if (d.teil) {
+            entfernen.insert(d.index);
+            continue;
+        }
+        if (wurzeln[k])
+            continue;
+        const auto fadenIt = faeden.constFind(k);
+        const Faden faden = fadenIt == faeden.cend() ? Faden{} : *fadenIt;
+        if (!d.json) {
+            if (d.typ == typLink || d.typ == typPopup || d.typ == typWidget || d.typ == typXfaWidget)
+                continue;
+            FremdeAnmerkungsFelder f;
+            f.name = d.name;
+            for (const auto& [antwort, eigen] : faden.antworten)
+                (eigen ? f.eigeneAntworten : f.antworten) << antwort;
+            f.status = faden.status ? faden.status->status : KommentarStatus(KommentarStatus::keiner);
+            f.typ = d.typ;
+            f.rechteck = d.rechteck;
+            f.text = d.text;
+            f.autor = d.autor;
+            f.farbe = d.farbe;
+            fremde << FremdeAnmerkung::neu(std::move(f));
+            continue;
+        }
+        QByteArray json = d.json->toUtf8();
+        if (!faden.antworten.isEmpty() || faden.status) {
+            const AnmerkungPtr eigene = Anmerkung::ausJsonText(json);
+            QList<Antwort> antworten = eigene->antworten;
+            for (const auto& [antwort, eigen] : faden.antworten)
+                if (!eigen)
+                    antworten << antwort;
+            const KommentarStatus status =
+                faden.status && !faden.status->eigen ? faden.status->status : eigene->status;
+            json = eigene->kopie({.antworten = antworten, .status = status})->jsonText();
+        }
+        velmor << VelmorEintrag{json, d.bild, d.datei};
+        entfernen.insert(d.index);
+    }
+
+    // Highest index first, so that the indices still to go stay valid.
+    QList<int> absteigend(entfernen.cbegin(), entfernen.cend());
+    std::sort(absteigend.begin(), absteigend.end(), std::greater<>());
+    for (int index : absteigend)
+        pd.FPDFPage_RemoveAnnot(seite, index);
+
+    for (const Datensatz& d : saetze)
+        if (d.typ == typDateianhang && !entfernen.contains(d.index)) {
+            ergebnis.anhangSeiten.insert(seitenIndex);
+            break;
+        }
+    if (!velmor.isEmpty())
+        ergebnis.velmor.insert(seitenIndex, velmor);
+    if (!fremde.isEmpty())
+        ergebnis.fremde.insert(seitenIndex, fremde);
+}
+
+// The text of one of PDFium's form getters (handle, annotation, buffer,
+// length).
+template <typename Getter>
+QString formText(Getter getter, FPDF_FORMHANDLE formular, FPDF_ANNOTATION widget) {
+    return _breitLesen([&](void* puffer, unsigned long laenge) {
+        return getter(formular, widget, static_cast<FPDF_WCHAR*>(puffer), laenge);
+    });
+}
+
+QString skriptLesen(FPDF_FORMHANDLE formular, FPDF_ANNOTATION widget, int ereignis) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    return _breitLesen([&](void* puffer, unsigned long laenge) {
+        return pd.FPDFAnnot_GetFormAdditionalActionJavaScript(formular, widget, ereignis,
+                                                              static_cast<FPDF_WCHAR*>(puffer), laenge);
+    });
+}
+
+// Puts the image's mask into the alpha bytes of `pixel` (straight RGBA of
+// breite × hoehe): the engine's bitmap of an image leaves its soft mask out,
+// so an image with transparent parts would come back opaque. The image is
+// drawn once at its own pixel size with its mask; its matrix is put back
+// afterwards on every path. Nothing changes when the engine gives no such
+// drawing.
+void maskeEinsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGEOBJECT bild, int breite, int hoehe,
+                    QByteArray& pixel) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    FS_MATRIX vorher{};
+    if (!dokument || !pd.FPDFPageObj_GetMatrix(bild, &vorher))
+        return;
+    struct MatrixZurueck {
+        const PdfiumBindungen& pd;
+        FPDF_PAGEOBJECT bild;
+        FS_MATRIX matrix;
+        ~MatrixZurueck() { pd.FPDFPageObj_SetMatrix(bild, &matrix); }
+    };
+    const FS_MATRIX eigeneGroesse{float(breite), 0, 0, float(hoehe), 0, 0};
+    if (!pd.FPDFPageObj_SetMatrix(bild, &eigeneGroesse))
+        return;
+    MatrixZurueck zurueck{pd, bild, vorher};
+    EngineBitmap gezeichnet(pd.FPDFImageObj_GetRenderedBitmap(dokument, seite, bild));
+    if (!gezeichnet || pd.FPDFBitmap_GetFormat(gezeichnet.get()) != FPDFBitmap_BGRA ||
+        pd.FPDFBitmap_GetWidth(gezeichnet.get()) != breite || pd.FPDFBitmap_GetHeight(gezeichnet.get()) != hoehe)
+        return;
+    const int zeilenBytes = pd.FPDFBitmap_GetStride(gezeichnet.get());
+    const auto* quelle = static_cast<const unsigned char*>(pd.FPDFBitmap_GetBuffer(gezeichnet.get()));
+    if (!quelle || zeilenBytes < breite * 4)
+        return;
+    auto* ziel = reinterpret_cast<unsigned char*>(pixel.data());
+    for (int y = 0; y < hoehe; ++y)
+        for (int x = 0; x < breite; ++x)
+            ziel[(qsizetype(y) * breite + x) * 4 + 3] = quelle[qsizetype(y) * zeilenBytes + qsizetype(x) * 4 + 3];
+}
+
+}  // namespace
+
+// ---- User-interface side --------------------------------------------------------
+
+QFuture<EingeleseneAnmerkungen> anmerkungenEinlesen(const LeseQuelle& dokument, SeitenNeuLaden seitenNeuLaden) {
+    QList<int> seiten;
+    for (int i = 0; i < dokument.seitenzahl; ++i)
+        if (!dokument.annotierteSeiten || dokument.annotierteSeiten->contains(i))
+            seiten << i;
+    QFuture<AnmerkungenRoh> roh = EngineArbeiter::instanz().mitDokument(
+        dokument.handle, [seiten](FPDF_DOCUMENT d) { return _lesenImHintergrund(d, seiten); });
+    auto bauen = [neuLaden = std::move(seitenNeuLaden)](const AnmerkungenRoh& roh) {
+        if (!roh.velmor.isEmpty() && neuLaden) {
+            QList<int> nummern;
+            for (auto it = roh.velmor.cbegin(); it != roh.velmor.cend(); ++it)
+                nummern << it.key() + 1;
+            neuLaden(nummern);
+        }
+        EingeleseneAnmerkungen ergebnis;
+        ergebnis.anhangSeiten = roh.anhangSeiten;
+        ergebnis.felder = roh.felder;
+        ergebnis.fremde = roh.fremde;
+        // The JSON forms are relative to the page origin already.
+        for (auto it = roh.velmor.cbegin(); it != roh.velmor.cend(); ++it) {
+            QList<AnmerkungPtr>& liste = ergebnis.anmerkungen[it.key()];
+            for (const VelmorEintrag& eintrag : it.value()) {
+                AnmerkungPtr a = Anmerkung::ausJsonText(eintrag.json);
+                if (eintrag.bild || eintrag.datei)
+                    a = a->kopie({.bild = eintrag.bild, .datei = eintrag.datei});
+                liste << a;
+            }
+        }
+        return ergebnis;
+    };
+    if (QObject* kontext = QCoreApplication::instance())
+        return roh.then(kontext, std::move(bauen));
+    return roh.then(QtFuture::Launch::Sync, std::move(bauen));
+}
+
+// ---- Worker side ------------------------------------------------------------------
+
+std::optional<int> _kommentarVon(const QHash<int, int>& bezuege, int index) {
+    auto it = bezuege.constFind(index);
+    if (it == bezuege.cend())
+        return std::nullopt;
+    QSet<int> besucht{index};
+    int aktuell = *it;
+    while (true) {
+        if (besucht.contains(aktuell))
+            return std::nullopt;
+        besucht.insert(aktuell);
+        it = bezuege.constFind(aktuell);
+        if (it == bezuege.cend())
+            return aktuell;
+        aktuell = *it;
+    }
+}
+
+QList<int> _antwortenVon(FPDF_PAGE seite, int index) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    const int anzahl = pd.FPDFPage_GetAnnotCount(seite);
+    QHash<int, int> bezuege;
+    QHash<int, int> popups;
+    for (int i = 0; i < anzahl; ++i) {
+        EngineAnmerkung anmerkung(seite, i);
+        if (!anmerkung)
+            continue;
+        if (EngineAnmerkung popup(pd.FPDFAnnot_GetLinkedAnnot(anmerkung.get(), "Popup")); popup) {
+            const int k = pd.FPDFPage_GetAnnotIndex(seite, popup.get());
+            if (k >= 0)
+                popups.insert(i, k);
+        }
+        const std::optional<QString> daten = _textLesen(anmerkung.get(), "VelmorDaten");
+        if ((daten && _gueltigeDaten(*daten)) || _textLesen(anmerkung.get(), "RT") == QStringLiteral("Group"))
+            continue;
+        EngineAnmerkung ziel(pd.FPDFAnnot_GetLinkedAnnot(anmerkung.get(), "IRT"));
+        const int k = ziel ? pd.FPDFPage_GetAnnotIndex(seite, ziel.get()) : -1;
+        if (k >= 0)
+            bezuege.insert(i, k);
+    }
+    QSet<int> antworten;
+    for (auto it = bezuege.cbegin(); it != bezuege.cend(); ++it)
+        if (_kommentarVon(bezuege, it.key()) == index) {
+            antworten.insert(it.key());
+            if (popups.contains(it.key()))
+                antworten.insert(popups.value(it.key()));
+        }
+    QList<int> liste(antworten.cbegin(), antworten.cend());
+    std::sort(liste.begin(), liste.end());
+    return liste;
+}
+
+AnmerkungenRoh _lesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten) {
+    _pdfiumLaden();
+    AnmerkungenRoh ergebnis;
+    EngineFormular formular = _formularOeffnen(dokument);
+    for (int index : seiten) {
+        EngineSeite seite(dokument, index);
+        if (!seite)
+            continue;
+        seiteLesen(dokument, seite.get(), index, formular.get(), ergebnis);
+    }
+    return ergebnis;
+}
+
+bool _gueltigeDaten(const QString& text) {
+    try {
+        return Anmerkung::ausVelmorDaten(text.toUtf8()) != nullptr;
+    } catch (...) {
+        return false;
+    }
+}
+
+FormFeldZeiger _feldLesen(FPDF_FORMHANDLE formular, FPDF_ANNOTATION widget, const PdfPunkt& ursprung) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    if (!formular || !widget)
+        return nullptr;
+    const int art = pd.FPDFAnnot_GetFormFieldType(formular, widget);
+    if (art <= 0)
+        return nullptr;
+    const QString name = formText(pd.FPDFAnnot_GetFormFieldName, formular, widget);
+    if (name.isEmpty())
+        return nullptr;
+    const int flags = pd.FPDFAnnot_GetFormFieldFlags(formular, widget);
+
+    FeldTyp typ = FeldTyp::unbekannt;
+    switch (art) {
+    case FPDF_FORMFIELD_PUSHBUTTON: typ = FeldTyp::schaltflaeche; break;
+    case FPDF_FORMFIELD_CHECKBOX: typ = FeldTyp::kontrollkaestchen; break;
+    case FPDF_FORMFIELD_RADIOBUTTON: typ = FeldTyp::optionsfeld; break;
+    case FPDF_FORMFIELD_COMBOBOX: typ = FeldTyp::menue; break;
+    case FPDF_FORMFIELD_LISTBOX: typ = FeldTyp::liste; break;
+    case FPDF_FORMFIELD_TEXTFIELD: typ = FeldTyp::text; break;
+    case FPDF_FORMFIELD_SIGNATURE: typ = FeldTyp::unterschrift; break;
+    default: break;
+    }
+    if (typ == FeldTyp::text && (skriptLesen(formular, widget, FPDF_ANNOT_AACTION_FORMAT).contains(QLatin1String("AFDate")) ||
+                                 _textLesen(widget, "VelmorTyp") == QStringLiteral("Datum")))
+        typ = FeldTyp::datum;
+
+    QString wert = formText(pd.FPDFAnnot_GetFormFieldValue, formular, widget);
+    std::optional<Berechnung> berechnung;
+    if (typ == FeldTyp::text || typ == FeldTyp::datum)
+        berechnung = formular_rechnen::berechnungLesen(skriptLesen(formular, widget, FPDF_ANNOT_AACTION_CALCULATE));
+
+    QString exportwert = QStringLiteral("Ja");
+    if (typ == FeldTyp::kontrollkaestchen || typ == FeldTyp::optionsfeld) {
+        const QString gelesen = formText(pd.FPDFAnnot_GetFormFieldExportValue, formular, widget);
+        if (!gelesen.isEmpty())
+            exportwert = gelesen;
+        if (pd.FPDFAnnot_IsChecked(formular, widget))
+            wert = exportwert;
+        else if (typ == FeldTyp::kontrollkaestchen || wert.isEmpty())
+            wert = formular::aus;
+    }
+
+    QStringList optionen;
+    if (typ == FeldTyp::menue || typ == FeldTyp::liste) {
+        const int anzahl = pd.FPDFAnnot_GetOptionCount(formular, widget);
+        for (int i = 0; i < anzahl; ++i)
+            optionen << _breitLesen([&](void* puffer, unsigned long laenge) {
+                return pd.FPDFAnnot_GetOptionLabel(formular, widget, i, static_cast<FPDF_WCHAR*>(puffer), laenge);
+            });
+    }
+
+    QString beschriftung, aktion;
+    if (typ == FeldTyp::schaltflaeche && _textLesen(widget, "VelmorBildfeld") == QStringLiteral("1"))
+        typ = FeldTyp::bild;
+    if (typ == FeldTyp::schaltflaeche) {
+        if (const std::optional<QString> marke = _textLesen(widget, "VelmorBarcode")) {
+            typ = FeldTyp::barcode;
+            BarcodeMarke gelesen = formular::barcodeMarkeLesen(*marke);
+            beschriftung = gelesen.art;
+            optionen = gelesen.felder;
+            aktion = gelesen.inhalt;
+        } else {
+            aktion = _textLesen(widget, "VelmorAktion").value_or(QString());
+            beschriftung = _textLesen(widget, "VelmorBeschriftung").value_or(QString());
+        }
+    }
+
+    float schriftgroesse = 0;
+    if (!pd.FPDFAnnot_GetFontSize(formular, widget, &schriftgroesse))
+        schriftgroesse = 0;
+
+    return std::make_shared<const FormFeld>(FormFeld{
+        .beschriftung = beschriftung,
+        .aktion = aktion,
+        .name = name,
+        .typ = typ,
+        .rechteck = _rechteckLesen(widget, ursprung),
+        .wert = wert,
+        .ausgangswert = wert,
+        .exportwert = exportwert,
+        .optionen = optionen,
+        .mehrzeilig = (flags & 4096) != 0,
+        .pflicht = (flags & 2) != 0,
+        .berechnung = berechnung,
+        .nurLesen = (flags & 1) != 0 && typ != FeldTyp::barcode,
+        .neuAngelegt = false,
+        .schriftgroesse = schriftgroesse,
+    });
+}
+
+BildDatenPtr _bildLesen(FPDF_ANNOTATION anmerkung, FPDF_DOCUMENT dokument, FPDF_PAGE seite) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    FPDF_PAGEOBJECT bild = nullptr;
+    const int anzahl = pd.FPDFAnnot_GetObjectCount(anmerkung);
+    for (int i = 0; i < anzahl && !bild; ++i) {
+        FPDF_PAGEOBJECT objekt = pd.FPDFAnnot_GetObject(anmerkung, i);
+        if (objekt && pd.FPDFPageObj_GetType(objekt) == FPDF_PAGEOBJ_IMAGE)
+            bild = objekt;
+    }
+    if (!bild)
+        return nullptr;
+    EngineBitmap bitmap(pd.FPDFImageObj_GetBitmap(bild));
+    if (!bitmap)
+        return nullptr;
+    const int breite = pd.FPDFBitmap_GetWidth(bitmap.get());
+    const int hoehe = pd.FPDFBitmap_GetHeight(bitmap.get());
+    const int zeilenBytes = pd.FPDFBitmap_GetStride(bitmap.get());
+    const int format = pd.FPDFBitmap_GetFormat(bitmap.get());
+    const auto* quelle = static_cast<const unsigned char*>(pd.FPDFBitmap_GetBuffer(bitmap.get()));
+    const int tiefe = format == FPDFBitmap_Gray ? 1 : (format == FPDFBitmap_BGR ? 3 : 4);
+    if (!quelle || breite <= 0 || hoehe <= 0 || zeilenBytes < breite * tiefe)
+        return nullptr;
+
+    QByteArray pixel(qsizetype(breite) * hoehe * 4, Qt::Uninitialized);
+    auto* ziel = reinterpret_cast<unsigned char*>(pixel.data());
+    for (int y = 0; y < hoehe; ++y) {
+        const unsigned char* zeile = quelle + qsizetype(y) * zeilenBytes;
+        for (int x = 0; x < breite; ++x, ziel += 4) {
+            const unsigned char* p = zeile + qsizetype(x) * tiefe;
+            if (tiefe == 1) {
+                ziel[0] = ziel[1] = ziel[2] = p[0];
+            } else {
+                ziel[0] = p[2];
+                ziel[1] = p[1];
+                ziel[2] = p[0];
+            }
+            ziel[3] = format == FPDFBitmap_BGRA ? p[3] : 255;
+        }
+    }
+    bitmap.schliessen();
+    if (format != FPDFBitmap_BGRA)
+        maskeEinsetzen(dokument, seite, bild, breite, hoehe, pixel);
+    return BildDaten::neu(std::move(pixel), breite, hoehe, _jpegLesen(bild));
+}
+
+std::optional<QByteArray> _jpegLesen(FPDF_PAGEOBJECT bild) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    if (pd.FPDFImageObj_GetImageFilterCount(bild) != 1)
+        return std::nullopt;
+    char filter[16] = {};
+    const unsigned long laenge = pd.FPDFImageObj_GetImageFilter(bild, 0, filter, sizeof filter);
+    if (laenge != sizeof "DCTDecode" || std::strcmp(filter, "DCTDecode") != 0)
+        return std::nullopt;
+    const unsigned long n = pd.FPDFImageObj_GetImageDataRaw(bild, nullptr, 0);
+    if (n == 0)
+        return std::nullopt;
+    QByteArray jpeg(qsizetype(n), '\0');
+    if (pd.FPDFImageObj_GetImageDataRaw(bild, jpeg.data(), n) != n)
+        return std::nullopt;
+    return jpeg;
+}
+
+std::optional<QByteArray> _anhangDateiLesen(FPDF_ANNOTATION anmerkung) {
+    return _anhangDateiLesen(_pdfiumLaden().FPDFAnnot_GetFileAttachment(anmerkung));
+}
+
+std::optional<QByteArray> _anhangDateiLesen(FPDF_ATTACHMENT anhang) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    if (!anhang)
+        return std::nullopt;
+    unsigned long n = 0;
+    if (!pd.FPDFAttachment_GetFile(anhang, nullptr, 0, &n))
+        return std::nullopt;
+    // At least one byte, so that an empty file still has a buffer.
+    QByteArray datei(qsizetype(std::max<unsigned long>(n, 1)), '\0');
+    unsigned long gelesen = 0;
+    if (!pd.FPDFAttachment_GetFile(anhang, datei.data(), static_cast<unsigned long>(datei.size()), &gelesen) ||
+        gelesen != n)
+        return std::nullopt;
+    datei.truncate(qsizetype(n));
+    return datei;
+}
+
+}  // namespace velmor::anmerkungen_schreiben

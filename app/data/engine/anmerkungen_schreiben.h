@@ -1,0 +1,270 @@
+#pragma once
+// Engine access for the system's annotations and document data. Every
+// operation of this library runs in two halves: the user-interface half
+// builds a plain input (a document handle as an integer, page indices,
+// bytes, model values) and hands a closure over it to the engine thread
+// (EngineArbeiter::mitDokument / ausfuehren); the worker half below runs
+// there, takes its native memory from an EngineArena, holds every engine
+// object in an owner of plattform/engine_objekte.h, and returns a plain
+// result. A failure reaches the caller as EngineFehler with the worker-side
+// German message.
+//
+// The functions starting with an underscore are the worker half's shared
+// helpers; they run on the engine thread only (ZustandsFehler elsewhere).
+// All page geometry exchanged with the engine is relative to the page
+// origin of _seitenUrsprung.
+
+#include "data/anmerkungen/anmerkung.h"
+#include "data/formular/formular.h"
+#include "data/pdf_geometrie.h"
+#include "plattform/engine_objekte.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmor {
+
+// The four 8-bit channels of a 32-bit ARGB colour.
+struct FarbKanaele {
+    int rot = 0;
+    int gruen = 0;
+    int blau = 0;
+    int alpha = 0;
+    bool operator==(const FarbKanaele&) const = default;
+};
+
+// The bytes and their length behind the JPEG read callback.
+struct JpegQuelle {
+    const unsigned char* daten = nullptr;
+    unsigned long laenge = 0;
+};
+
+// A file attached to a PDF: one of the document's embedded files, or the
+// file of a file-attachment annotation. Immutable; told apart by identity,
+// like the other model values, so it travels as AnhangPtr.
+struct Anhang {
+    // The file name the document gives; "Anhang" when it gives none.
+    const QString name{};
+    const QByteArray daten{};
+    // The attachment's description; empty without one.
+    const QString beschreibung{};
+    // 0-based page of the file-attachment annotation that carries the file;
+    // none for an embedded file of the document itself.
+    const std::optional<int> seite{};
+
+    bool operator==(const Anhang&) const = delete;
+};
+using AnhangPtr = std::shared_ptr<const Anhang>;
+
+// The document information: of the keys "Title", "Author", "Subject",
+// "Keywords", "Creator", "Producer", "CreationDate", "ModDate" those the
+// document fills with more than white space, in this order, with the value
+// as the engine gives it (dates stay in their PDF form).
+using Metadaten = QList<QPair<QString, QString>>;
+
+// A document of the viewer as the reading operations need it: its native
+// handle, the number of pages in its page list, and the pages that carry
+// relevant annotations (none: not known, read every page).
+struct LeseQuelle {
+    qint64 handle = 0;
+    int seitenzahl = 0;
+    std::optional<QSet<int>> annotierteSeiten{};
+};
+
+// One page of a viewer document: the document's native handle and the
+// 0-based page index.
+struct SeitenVerweis {
+    qint64 handle = 0;
+    int index = 0;
+};
+
+// Asks the viewer to reload pages (1-based numbers) after annotations were
+// removed from them on the engine side, so that its page data and its set
+// of pages with annotations follow. Called on the caller's thread.
+using SeitenNeuLaden = std::function<void(const QList<int>& seitenNummern)>;
+
+// One own annotation as the reading worker hands it over: its JSON form
+// (compact UTF-8) and what the JSON form never carries.
+struct VelmorEintrag {
+    QByteArray json;
+    BildDatenPtr bild;
+    std::optional<QByteArray> datei;
+};
+
+// The worker's result of reading annotations. A page without entries of a
+// kind has no key in that map.
+struct AnmerkungenRoh {
+    // Pages on which a file-attachment annotation remains.
+    QSet<int> anhangSeiten;
+    QMap<int, QList<FormFeldZeiger>> felder;
+    QMap<int, QList<FremdeAnmerkungPtr>> fremde;
+    QMap<int, QList<VelmorEintrag>> velmor;
+};
+
+// What a document holds of annotations and fields when it is read in.
+struct EingeleseneAnmerkungen {
+    // Pages on which a file-attachment annotation of another program
+    // remains, whose files anhaengeLesen reads.
+    QSet<int> anhangSeiten;
+    // The system's own annotations, in the order of each page's /Annots.
+    QMap<int, QList<AnmerkungPtr>> anmerkungen;
+    // One field per widget of a named field, in annotation order.
+    QMap<int, QList<FormFeldZeiger>> felder;
+    // Annotations of other programs. Their replies and review states are
+    // folded into them (tied by /IRT); the reply annotations are not listed
+    // on their own.
+    QMap<int, QList<FremdeAnmerkungPtr>> fremde;
+};
+
+namespace anmerkungen_schreiben {
+
+// "PDF ließ sich nicht speichern"
+QString speichernMeldung();
+
+// The engine bindings; the first step of every worker function.
+const PdfiumBindungen& _pdfiumLaden();
+
+// A document loaded from bytes, without a password. ZustandsFehler
+// "PDF ließ sich nicht laden" when the engine refuses them or they need a
+// password. The bytes are not copied: the document keeps a reference.
+EngineDokument _dokumentLaden(const QByteArray& daten);
+
+// The whole document written by the engine (FPDF_SaveAsCopy, flags 0: a
+// complete file, not an incremental update, security kept). ZustandsFehler
+// "PDF ließ sich nicht speichern" when the engine refuses or a block cannot
+// be taken; no partial bytes are returned. The byte builder exists only
+// while this runs, on every path.
+QByteArray _speichern(FPDF_DOCUMENT dokument);
+
+// Write callback of _speichern: appends the block to the running save's
+// builder and gives 1; without a running save (or when the block cannot be
+// kept) 0, which makes the engine's save fail. Never throws.
+int _blockSchreiben(FPDF_FILEWRITE* block, const void* daten, unsigned long groesse);
+
+// Read callback for JPEG bytes; `param` is a JpegQuelle. Copies `groesse`
+// bytes from `position` and gives 1 (nothing for a size of 0). A range
+// beyond the source's length gives 0 instead of reading outside it,
+// whatever the engine asks. Never throws.
+int _blockLesen(void* param, unsigned long position, unsigned char* puffer, unsigned long groesse);
+
+// A file-access block over a copy of `jpeg` in the arena, for
+// FPDFImageObj_LoadJpegFileInline(nullptr, 0, bild, block).
+FPDF_FILEACCESS* _jpegZugriff(const QByteArray& jpeg, EngineArena& arena);
+
+// Puts the JPEG bytes unchanged into the image object through _jpegZugriff.
+// False when the engine did not take them (not a JPEG, or a read refused):
+// the engine then leaves the object without image data, and drawing such an
+// object crashes the engine, so the caller must not insert it.
+bool _jpegLaden(FPDF_PAGEOBJECT bild, const QByteArray& jpeg, EngineArena& arena);
+// The same for a file-access block the caller built.
+bool _jpegLaden(FPDF_PAGEOBJECT bild, FPDF_FILEACCESS* zugriff);
+
+// A form-fill environment for reading or changing fields (version 1, no
+// callbacks); empty when the engine gives none. Pages taking part in form
+// filling are opened as EngineFormularSeite.
+EngineFormular _formularOeffnen(FPDF_DOCUMENT dokument);
+
+// The annotation's colour (/C), always opaque; none when the engine gives
+// none (e.g. for an annotation with an appearance stream).
+std::optional<quint32> _farbeLesen(FPDF_ANNOTATION anmerkung);
+
+// The annotation's /Rect, normalised and relative to `ursprung`; (0, 0, 0,
+// 0), not shifted, when the engine gives no rectangle.
+PdfRechteck _rechteckLesen(FPDF_ANNOTATION anmerkung, const PdfPunkt& ursprung);
+
+// The string value of a key of the annotation's dictionary (UTF-8 name
+// without slash, "Contents"); none when the key is missing or the value is
+// empty.
+std::optional<QString> _textLesen(FPDF_ANNOTATION anmerkung, const char* schluessel);
+
+// PDFium's two-call pattern for UTF-16LE getters: `lesen` (buffer, buffer
+// length in bytes) gives the needed length in bytes, terminator included.
+// Called first without a buffer; 2 bytes or fewer give "".
+QString _breitLesen(const std::function<unsigned long(void* puffer, unsigned long laenge)>& lesen);
+
+// The lower-left corner of the crop box, else of the media box, else (0, 0).
+PdfPunkt _seitenUrsprung(FPDF_PAGE seite);
+
+// A zero-terminated UTF-16 copy of `text` in the arena, for PDFium's
+// wide-string setters.
+FPDF_WIDESTRING _breitText(const QString& text, EngineArena& arena);
+
+FarbKanaele _kanaele(quint32 farbe);
+
+// ---- Reading (anmerkungen_lesen.cpp, dokument_lesen.cpp) ----------------------
+
+// Reads the system's own annotations (from /VelmorDaten), the annotations of
+// other programs with their replies and review states, and the form fields
+// of the pages with relevant annotations. The own annotations, the reply
+// and status notes written by the system, and replies of other programs to
+// own annotations are then removed from the engine document (in memory
+// only): from now on the edit model carries them. When any page lost an
+// own annotation, `seitenNeuLaden` is called with those pages before the
+// result is built. Fails with "Dokument ist geschlossen" at once when the
+// handle is closed.
+QFuture<EingeleseneAnmerkungen> anmerkungenEinlesen(const LeseQuelle& dokument,
+                                                    SeitenNeuLaden seitenNeuLaden = {});
+
+// The document information.
+QFuture<Metadaten> metadatenLesen(const LeseQuelle& dokument);
+
+// The embedded files of the document, then the files of the file-attachment
+// annotations on `seiten` (indices outside the page list are left out), by
+// page and annotation order. Files the engine cannot give are left out.
+QFuture<QList<AnhangPtr>> anhaengeLesen(const LeseQuelle& dokument, const QSet<int>& seiten);
+
+// One label per page of the page list; none for a page without one.
+QFuture<QList<std::optional<QString>>> seitenBeschriftungenLesen(const LeseQuelle& dokument);
+
+// The origin (_seitenUrsprung) of each page, each read from its own
+// document, in the order given; (0, 0) for a page that does not load.
+// Fails at the first page whose document is closed.
+QFuture<QList<PdfPunkt>> seitenUrsprunge(const QList<SeitenVerweis>& seiten);
+
+// Worker halves of the reading operations (engine thread only).
+AnmerkungenRoh _lesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten);
+Metadaten _metadatenImHintergrund(FPDF_DOCUMENT dokument);
+QList<AnhangPtr> _anhaengeLesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten);
+QList<std::optional<QString>> _beschriftungenImHintergrund(FPDF_DOCUMENT dokument, int anzahl);
+PdfPunkt _ursprungImHintergrund(FPDF_DOCUMENT dokument, int index);
+
+// The field of a Widget annotation; null when the widget belongs to no
+// named field. Rectangle relative to `ursprung`.
+FormFeldZeiger _feldLesen(FPDF_FORMHANDLE formular, FPDF_ANNOTATION widget, const PdfPunkt& ursprung);
+// The comment that the annotation at `index` replies to, following `bezuege`
+// (annotation index -> the index its /IRT leads to on the same page)
+// through replies to replies up to an annotation that replies to nothing;
+// none when `index` replies to nothing or the chain runs in a circle.
+std::optional<int> _kommentarVon(const QHash<int, int>& bezuege, int index);
+// The annotations on `seite` that belong to the comment at `index`: its
+// replies and status notes, directly or through other replies (/IRT; a
+// grouped annotation, /RT /Group, and an own annotation are no reply), and
+// their pop-ups; ascending. The reader folds exactly these into the
+// comment, so a pass that deletes a comment removes these with it.
+QList<int> _antwortenVon(FPDF_PAGE seite, int index);
+// Whether a /VelmorDaten text is an own annotation that can be read back
+// (Anmerkung::ausVelmorDaten). Never throws.
+bool _gueltigeDaten(const QString& text);
+// The image of an own image annotation: the first image object of its
+// appearance as straight RGBA, with its JPEG file when it is stored as one.
+// With the document (and the page) the alpha of an image's soft mask is
+// kept as well.
+BildDatenPtr _bildLesen(FPDF_ANNOTATION anmerkung, FPDF_DOCUMENT dokument = nullptr, FPDF_PAGE seite = nullptr);
+// The raw stream of an image object whose only filter is DCTDecode.
+std::optional<QByteArray> _jpegLesen(FPDF_PAGEOBJECT bild);
+// The file of a file-attachment annotation, or of an attachment: none when
+// the engine cannot give it.
+std::optional<QByteArray> _anhangDateiLesen(FPDF_ANNOTATION anmerkung);
+std::optional<QByteArray> _anhangDateiLesen(FPDF_ATTACHMENT anhang);
+
+}  // namespace anmerkungen_schreiben
+}  // namespace velmor

@@ -1,0 +1,509 @@
+// The incremental writer: reading a classic cross-reference chain, object
+// texts by number, and appending one update.
+#include "data/pdf/pdf_nachtrag.h"
+
+#include "data/fehler.h"
+#include "data/pdf/pdf_objekte.h"
+#include "data/pdf/pdf_objekte_zeichen.h"
+
+#include <QSet>
+#include <algorithm>
+#include <vector>
+
+namespace velmor {
+
+using namespace pdf_objekte::zeichen;
+
+namespace {
+
+QByteArray getrimmt(QByteArrayView text, qsizetype von, qsizetype bis) {
+    while (von < bis && istPdfLeer(text[von]))
+        ++von;
+    while (bis > von && istPdfLeer(text[bis - 1]))
+        --bis;
+    return text.sliced(von, bis - von).toByteArray();
+}
+
+// Skips whitespace and comments.
+qsizetype leerUndKommentare(QByteArrayView text, qsizetype i) {
+    while (i < text.size()) {
+        if (istPdfLeer(text[i])) {
+            ++i;
+        } else if (text[i] == '%') {
+            while (i < text.size() && text[i] != '\n' && text[i] != '\r')
+                ++i;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+// Past the literal string whose "(" stands at i; nested parentheses count,
+// a backslash skips the character after it. The text's end when unclosed.
+qsizetype literalEnde(QByteArrayView text, qsizetype i) {
+    int tiefe = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\\') {
+            i += 2;
+            continue;
+        }
+        ++i;
+        if (c == '(')
+            ++tiefe;
+        else if (c == ')' && --tiefe == 0)
+            return i;
+    }
+    return text.size();
+}
+
+FormatFehler nichtGeschlossen(const char* was) {
+    return FormatFehler(QString::fromUtf8(was) + QStringLiteral(" nicht geschlossen"));
+}
+
+// One top-level entry of a dictionary text: its value and where the value's
+// text stands.
+struct Eintrag {
+    PdfWert wert;
+    qsizetype start = 0;
+    qsizetype ende = 0;
+};
+
+// The top-level entries of a dictionary text; none when it does not parse.
+// Keys found this way cannot be confused with their text inside a string
+// (an /ID may well hold the bytes "/Prev 1").
+std::optional<QHash<QByteArray, Eintrag>> eintraege(QByteArrayView dict) {
+    QHash<QByteArray, Eintrag> ergebnis;
+    const QByteArray text = dict.toByteArray();
+    qsizetype i = leerUndKommentare(text, 0);
+    if (!text.sliced(i).startsWith("<<"))
+        return std::nullopt;
+    i += 2;
+    try {
+        for (;;) {
+            i = leerUndKommentare(text, i);
+            if (text.sliced(i).startsWith(">>"))
+                return ergebnis;
+            if (i >= text.size() || text[i] != '/')
+                return std::nullopt;
+            qsizetype j = i + 1;
+            while (j < text.size() && !istPdfLeer(text[j]) && !istPdfTrenner(text[j]))
+                ++j;
+            const QByteArray schluessel = text.sliced(i, j - i);
+            const qsizetype start = leerUndKommentare(text, j);
+            PdfParser parser(text, start);
+            Eintrag eintrag{parser.wert(), start, parser.pos()};
+            ergebnis.insert(schluessel, std::move(eintrag));
+            i = parser.pos();
+        }
+    } catch (const FormatFehler&) {
+        return std::nullopt;
+    }
+}
+
+// The text of an entry's value, when it has the kind asked for.
+std::optional<QByteArray> wertText(const std::optional<QHash<QByteArray, Eintrag>>& dict, QByteArrayView text,
+                                   const char* schluessel, PdfWert::Art art) {
+    const auto it = dict->constFind(schluessel);
+    if (it == dict->constEnd() || it->wert.art() != art)
+        return std::nullopt;
+    return text.sliced(it->start, it->ende - it->start).toByteArray();
+}
+
+// Past the string at i: a literal one, or a hexadecimal one up to the next
+// ">" (none: `was` is not closed).
+qsizetype stringEnde(QByteArrayView text, qsizetype i, const char* was) {
+    if (text[i] == '(')
+        return literalEnde(text, i);
+    const qsizetype ende = text.indexOf('>', i + 1);
+    if (ende < 0)
+        throw nichtGeschlossen(was);
+    return ende + 1;
+}
+
+bool hatVerschluesselung(QByteArrayView trailer) {
+    if (const auto dict = eintraege(trailer))
+        return dict->contains("/Encrypt");
+    // Unparsable: the key itself, not a longer name that begins with it.
+    for (qsizetype i = trailer.indexOf("/Encrypt"); i >= 0; i = trailer.indexOf("/Encrypt", i + 1)) {
+        const qsizetype nach = i + 8;
+        if (nach >= trailer.size() || istPdfLeer(trailer[nach]) || istPdfTrenner(trailer[nach]))
+            return true;
+    }
+    return false;
+}
+
+// The integer of a trailer entry such as /Prev or /Size.
+std::optional<qint64> trailerZahl(QByteArrayView trailer, const char* schluessel) {
+    if (const auto dict = eintraege(trailer)) {
+        const auto it = dict->constFind(schluessel);
+        const std::optional<qint64> zahl = it != dict->constEnd() ? it->wert.ganzzahl() : std::nullopt;
+        return zahl && *zahl >= 0 ? zahl : std::nullopt;
+    }
+    return zahlNach(trailer, schluessel);
+}
+
+}  // namespace
+
+namespace pdf_nachtrag {
+
+qsizetype dictEnde(QByteArrayView text, qsizetype start) {
+    int tiefe = 0;
+    qsizetype i = start;
+    while (i < text.size()) {
+        const char c = text[i];
+        const bool doppelt = i + 1 < text.size() && text[i + 1] == c;
+        if (c == '<' && doppelt) {
+            ++tiefe;
+            i += 2;
+        } else if (c == '(' || c == '<') {
+            i = stringEnde(text, i, "Dictionary");
+        } else if (c == '>' && doppelt) {
+            i += 2;
+            if (--tiefe <= 0)
+                return i;
+        } else {
+            ++i;
+        }
+    }
+    throw nichtGeschlossen("Dictionary");
+}
+
+qsizetype arrayEnde(QByteArrayView text, qsizetype start) {
+    int tiefe = 0;
+    qsizetype i = start;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '<' && i + 1 < text.size() && text[i + 1] == '<') {
+            i = dictEnde(text, i);
+        } else if (c == '(' || c == '<') {
+            i = stringEnde(text, i, "Array");
+        } else {
+            ++i;
+            if (c == '[')
+                ++tiefe;
+            else if (c == ']' && --tiefe <= 0)
+                return i;
+        }
+    }
+    throw nichtGeschlossen("Array");
+}
+
+}  // namespace pdf_nachtrag
+
+// ---- Reading ----
+
+PdfRoh::PdfRoh(QByteArray daten) : _daten(std::move(daten)) { _querverweiseLesen(); }
+
+void PdfRoh::_querverweiseLesen() {
+    const QByteArrayView text(_daten);
+    const qsizetype n = text.size();
+    const qsizetype s = text.lastIndexOf("startxref");
+    if (s < 0)
+        throw FormatFehler(QStringLiteral("Kein startxref"));
+    qsizetype a = s + 9;
+    while (a < n && !istZiffer(text[a]))
+        ++a;
+    const std::optional<qint64> start = ziffernWert(text.sliced(a, ziffernEnde(text, a, n) - a));
+    if (!start)
+        throw Fehler(QStringLiteral("Keine Zahl nach startxref"));
+    _startxref = *start;
+
+    QSet<qint64> gelesen;
+    bool neuester = true;
+    for (qint64 versatz = _startxref; !gelesen.contains(versatz);) {
+        gelesen.insert(versatz);
+        if (versatz >= n || !text.sliced(versatz).startsWith("xref"))
+            throw FormatFehler(QStringLiteral("Querverweis-Stream wird nicht gelesen"));
+        const qsizetype abschnitt = versatz + 4;
+        const qsizetype trailerPos = text.indexOf("trailer", abschnitt);
+        if (trailerPos < 0)
+            throw Fehler(QStringLiteral("Kein trailer nach dem Querverweis-Abschnitt"));
+
+        // Lines of one field pair start a subsection, lines of three an entry.
+        qint64 laufend = 0;
+        qsizetype zeile = abschnitt;
+        while (zeile < trailerPos) {
+            qsizetype ende = zeile;
+            while (ende < trailerPos && text[ende] != '\n' && text[ende] != '\r')
+                ++ende;
+            QByteArrayView felder[3];
+            int anzahl = 0;
+            for (qsizetype i = leerEnde(text, zeile, ende); i < ende; i = leerEnde(text, i, ende)) {
+                qsizetype j = i;
+                while (j < ende && !istLeer(text[j]))
+                    ++j;
+                if (anzahl < 3)
+                    felder[anzahl] = text.sliced(i, j - i);
+                ++anzahl;
+                i = j;
+            }
+            if (anzahl == 2) {
+                if (const std::optional<qint64> erste = ziffernWert(felder[0]))
+                    laufend = *erste;
+            } else if (anzahl == 3) {
+                if (felder[2] == "n" && !_versaetze.contains(laufend)) {
+                    if (const std::optional<qint64> lage = ziffernWert(felder[0]))
+                        _versaetze.insert(laufend, *lage);
+                }
+                ++laufend;
+            }
+            zeile = ende;
+            while (zeile < trailerPos && (text[zeile] == '\n' || text[zeile] == '\r'))
+                ++zeile;
+        }
+
+        const qsizetype dictStart = text.indexOf("<<", trailerPos + 7);
+        if (dictStart < 0)
+            throw nichtGeschlossen("Dictionary");
+        const QByteArrayView trailer = text.sliced(dictStart, pdf_nachtrag::dictEnde(text, dictStart) - dictStart);
+        if (neuester)
+            _trailer = trailer.toByteArray();
+        neuester = false;
+        _verschluesselt = _verschluesselt || hatVerschluesselung(trailer);
+        const std::optional<qint64> vorher = trailerZahl(trailer, "/Prev");
+        if (!vorher)
+            break;
+        versatz = *vorher;
+    }
+
+    const std::optional<qint64> groesse = trailerZahl(_trailer, "/Size");
+    if (!groesse)
+        throw Fehler(QStringLiteral("Trailer ohne /Size"));
+    // New objects are numbered from /Size on; beyond ten digits no reader
+    // of ours would find them again.
+    if (*groesse > maxObjektNummer)
+        throw FormatFehler(QStringLiteral("Ungültige /Size im Trailer"));
+    _groesse = *groesse;
+}
+
+std::optional<qsizetype> PdfRoh::_inhaltStart(qint64 nummer) const {
+    const auto it = _versaetze.constFind(nummer);
+    if (it == _versaetze.constEnd())
+        return std::nullopt;
+    const qsizetype obj = _daten.indexOf("obj", std::min<qint64>(*it, _daten.size()));
+    return obj < 0 ? _daten.size() : obj + 3;
+}
+
+std::optional<QByteArray> PdfRoh::objekt(qint64 nummer) const {
+    const std::optional<qsizetype> start = _inhaltStart(nummer);
+    if (!start)
+        return std::nullopt;
+    const QByteArrayView text(_daten);
+    const auto ohneEnde = [nummer] {
+        return Fehler(QStringLiteral("Objekt %1 ohne endobj").arg(nummer));
+    };
+    const qsizetype inhalt = leerUndKommentare(text, *start);
+    if (text.sliced(inhalt).startsWith("<<")) {
+        // "stream" counts only where the keyword can stand: right after the
+        // object's dictionary, never inside a string or a comment.
+        qsizetype dictEnde = -1;
+        try {
+            dictEnde = pdf_nachtrag::dictEnde(text, inhalt);
+        } catch (const FormatFehler&) {
+        }
+        if (dictEnde >= 0) {
+            const qsizetype schluessel = leerUndKommentare(text, dictEnde);
+            if (text.sliced(schluessel).startsWith("stream"))
+                return getrimmt(text, *start, dictEnde);
+            const qsizetype ende = text.indexOf("endobj", dictEnde);
+            if (ende < 0)
+                throw ohneEnde();
+            return getrimmt(text, *start, ende);
+        }
+    }
+    const qsizetype ende = text.indexOf("endobj", *start);
+    if (ende < 0)
+        throw ohneEnde();
+    return getrimmt(text, *start, ende);
+}
+
+std::optional<QByteArray> PdfRoh::objektRoh(qint64 nummer) const {
+    const std::optional<qsizetype> start = _inhaltStart(nummer);
+    if (!start)
+        return std::nullopt;
+    const QByteArrayView text(_daten);
+    qsizetype suchAb = *start;
+    qsizetype inhalt = *start;
+    while (inhalt < text.size() && istPdfLeer(text[inhalt]))
+        ++inhalt;
+    if (inhalt - *start < 64 && text.sliced(inhalt).startsWith("<<")) {
+        qsizetype dictEnde = -1;
+        try {
+            dictEnde = pdf_nachtrag::dictEnde(text, inhalt);
+        } catch (const FormatFehler&) {
+        }
+        if (dictEnde >= 0) {
+            suchAb = dictEnde;
+            // Optional whitespace, "stream" and a line end, within 16 characters.
+            const QByteArrayView danach = text.sliced(dictEnde, std::min<qsizetype>(16, text.size() - dictEnde));
+            qsizetype k = 0;
+            while (k < danach.size() && istPdfLeer(danach[k]))
+                ++k;
+            if (danach.sliced(k).startsWith("stream")) {
+                k += 6;
+                qsizetype datenStart = -1;
+                if (danach.sliced(k).startsWith("\r\n"))
+                    datenStart = dictEnde + k + 2;
+                else if (k < danach.size() && (danach[k] == '\n' || danach[k] == '\r'))
+                    datenStart = dictEnde + k + 1;
+                if (datenStart >= 0) {
+                    std::optional<qint64> laenge;
+                    try {
+                        PdfParser parser(text.sliced(inhalt, dictEnde - inhalt).toByteArray());
+                        const std::shared_ptr<const PdfDict> dict = parser.wert().dict();
+                        const PdfWert* wert = dict ? dict->wert("/Length") : nullptr;
+                        if (wert && wert->ganzzahl()) {
+                            laenge = wert->ganzzahl();
+                        } else if (wert && wert->verweis() && wert->verweis()->nummer != nummer) {
+                            bool ok = false;
+                            const qint64 l = objekt(wert->verweis()->nummer).value_or(QByteArray()).toLongLong(&ok);
+                            if (ok)
+                                laenge = l;
+                        }
+                    } catch (const Fehler&) {
+                    }
+                    if (laenge && *laenge >= 0 && *laenge <= text.size() - datenStart) {
+                        suchAb = datenStart + *laenge;
+                    } else {
+                        const qsizetype endstream = text.indexOf("endstream", dictEnde);
+                        if (endstream >= 0)
+                            suchAb = endstream;
+                    }
+                }
+            }
+        }
+    }
+    const qsizetype ende = text.indexOf("endobj", suchAb);
+    if (ende < 0)
+        return std::nullopt;
+    return getrimmt(text, *start, ende);
+}
+
+std::optional<QByteArray> PdfRoh::dict(qint64 nummer) const {
+    const std::optional<QByteArray> text = objekt(nummer);
+    if (!text || !text->startsWith("<<"))
+        return std::nullopt;
+    return text->left(pdf_nachtrag::dictEnde(*text, 0));
+}
+
+std::optional<qint64> PdfRoh::verweis(QByteArrayView text, QByteArrayView schluessel) {
+    if (const auto treffer = verweisNach(text, schluessel))
+        return treffer->nummer;
+    return std::nullopt;
+}
+
+QList<qint64> PdfRoh::mitSchluessel(QByteArrayView schluessel) const {
+    std::vector<std::pair<qint64, qint64>> lagen;  // offset, number
+    lagen.reserve(static_cast<size_t>(_versaetze.size()));
+    for (auto it = _versaetze.constBegin(); it != _versaetze.constEnd(); ++it)
+        lagen.emplace_back(it.value(), it.key());
+    std::sort(lagen.begin(), lagen.end());
+
+    QList<qint64> nummern;
+    QSet<qint64> gesehen;
+    if (schluessel.isEmpty())
+        return nummern;
+    const QByteArrayView text(_daten);
+    for (qsizetype i = text.indexOf(schluessel); i >= 0; i = text.indexOf(schluessel, i + 1)) {
+        auto it = std::upper_bound(lagen.begin(), lagen.end(), std::pair<qint64, qint64>(i, INT64_MAX));
+        if (it == lagen.begin())
+            continue;
+        const qint64 nummer = std::prev(it)->second;
+        if (!gesehen.contains(nummer)) {
+            gesehen.insert(nummer);
+            nummern.append(nummer);
+        }
+    }
+    return nummern;
+}
+
+// ---- Appending ----
+
+QByteArray PdfRoh::nachtragen(const QMap<qint64, QByteArray>& objekte,
+                              const std::optional<QByteArray>& neueInfo) const {
+    if (_verschluesselt) {
+        throw FormatFehler(
+            QStringLiteral("Verschlüsselte PDF-Datei: ein Nachtrag wäre unverschlüsselt und unlesbar"));
+    }
+    // /Root, /Info and /ID as their text stands in the old trailer.
+    const QByteArrayView trailer(_trailer);
+    std::optional<QByteArray> wurzel;
+    std::optional<QByteArray> info;
+    std::optional<QByteArray> id;
+    if (const auto dict = eintraege(trailer)) {
+        wurzel = wertText(dict, trailer, "/Root", PdfWert::Art::verweis);
+        info = wertText(dict, trailer, "/Info", PdfWert::Art::verweis);
+        id = wertText(dict, trailer, "/ID", PdfWert::Art::liste);
+    } else {
+        const auto bereich = [&](const std::optional<VerweisTreffer>& t) -> std::optional<QByteArray> {
+            if (!t)
+                return std::nullopt;
+            return trailer.sliced(t->start, t->ende - t->start).toByteArray();
+        };
+        wurzel = bereich(verweisNach(trailer, "/Root"));
+        info = bereich(verweisNach(trailer, "/Info"));
+        // Only an array that reads as one: a piece of a broken one could
+        // leave a string open in the new trailer.
+        for (qsizetype i = trailer.indexOf("/ID"); i >= 0 && !id; i = trailer.indexOf("/ID", i + 1)) {
+            const qsizetype klammer = leerEnde(trailer, i + 3, trailer.size());
+            if (klammer >= trailer.size() || trailer[klammer] != '[')
+                continue;
+            try {
+                const QByteArray text =
+                    trailer.sliced(klammer, pdf_nachtrag::arrayEnde(trailer, klammer) - klammer).toByteArray();
+                PdfParser parser(text);
+                if (parser.wert().liste() && parser.pos() == text.size())
+                    id = text;
+            } catch (const FormatFehler&) {
+            }
+            break;
+        }
+    }
+    if (!wurzel)
+        throw Fehler(QStringLiteral("Trailer ohne /Root"));
+
+    qsizetype umfang = 256;
+    for (const QByteArray& text : objekte)
+        umfang += text.size() + 64;
+    QByteArray aus;
+    aus.reserve(_daten.size() + umfang);
+    aus.append(_daten);
+    if (!aus.endsWith('\n'))
+        aus.append('\n');
+
+    QList<std::pair<qint64, qsizetype>> lagen;
+    for (auto it = objekte.constBegin(); it != objekte.constEnd(); ++it) {
+        if (it.key() <= 0 || it.key() > maxObjektNummer)
+            throw Fehler(QStringLiteral("Ungültige Objektnummer %1").arg(it.key()));
+        lagen.append({it.key(), aus.size()});
+        aus.append(QByteArray::number(it.key())).append(" 0 obj\n").append(it.value()).append("\nendobj\n");
+    }
+
+    const qsizetype abschnitt = aus.size();
+    aus.append("xref\n0 1\n0000000000 65535 f\r\n");
+    for (qsizetype i = 0; i < lagen.size();) {
+        qsizetype j = i + 1;
+        while (j < lagen.size() && lagen[j].first == lagen[j - 1].first + 1)
+            ++j;
+        aus.append(QByteArray::number(lagen[i].first)).append(' ').append(QByteArray::number(j - i)).append('\n');
+        for (; i < j; ++i)
+            aus.append(QByteArray::number(lagen[i].second).rightJustified(10, '0')).append(" 00000 n\r\n");
+    }
+
+    const qint64 hoechste = lagen.isEmpty() ? 0 : lagen.last().first;
+    aus.append("trailer\n<< /Size ").append(QByteArray::number(std::max(_groesse, hoechste + 1)));
+    aus.append(" /Root ").append(*wurzel);
+    if (neueInfo)
+        aus.append(" /Info ").append(*neueInfo);
+    else if (info)
+        aus.append(" /Info ").append(*info);
+    if (id)
+        aus.append(" /ID ").append(*id);
+    aus.append(" /Prev ").append(QByteArray::number(_startxref));
+    aus.append(" >>\nstartxref\n").append(QByteArray::number(abschnitt)).append("\n%%EOF\n");
+    return aus;
+}
+
+}  // namespace velmor

@@ -1,0 +1,287 @@
+// Conversions between the system's texts and dates and PDF tokens, and the
+// page list through raw object texts.
+#include "data/fehler.h"
+#include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/pdf_objekte_zeichen.h"
+
+#include <QSet>
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace velmor::pdf_nachtrag {
+
+using namespace pdf_objekte::zeichen;
+
+namespace {
+
+constexpr char hexZiffern[] = "0123456789ABCDEF";
+
+// The characters WinAnsiEncoding places at 0x80 to 0x9F (0 where it has none).
+constexpr std::array<char16_t, 32> winAnsi80{
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
+};
+
+uchar winAnsiByte(char32_t zeichen) {
+    if (zeichen <= 0xFF)
+        return static_cast<uchar>(zeichen);
+    for (size_t i = 0; i < winAnsi80.size(); ++i) {
+        if (winAnsi80[i] != 0 && winAnsi80[i] == zeichen)
+            return static_cast<uchar>(0x80 + i);
+    }
+    return '?';
+}
+
+// Two ASCII digits at i of t.
+std::optional<int> zweiZiffern(const QString& t, qsizetype i) {
+    const auto ziffer = [](QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; };
+    if (i + 1 >= t.size() || !ziffer(t[i]) || !ziffer(t[i + 1]))
+        return std::nullopt;
+    return (t[i].unicode() - '0') * 10 + (t[i + 1].unicode() - '0');
+}
+
+}  // namespace
+
+QByteArray pdfText(const QString& text) {
+    const bool druckbar =
+        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 32 && c.unicode() <= 126; });
+    QByteArray token;
+    if (druckbar) {
+        token.reserve(text.size() + 2);
+        token.append('(');
+        for (const QChar c : text) {
+            const char b = static_cast<char>(c.unicode());
+            if (b == '\\' || b == '(' || b == ')')
+                token.append('\\');
+            token.append(b);
+        }
+        token.append(')');
+        return token;
+    }
+    token.reserve(text.size() * 4 + 6);
+    token.append("<FEFF");
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        token.append(hexZiffern[(u >> 12) & 0xF]).append(hexZiffern[(u >> 8) & 0xF]);
+        token.append(hexZiffern[(u >> 4) & 0xF]).append(hexZiffern[u & 0xF]);
+    }
+    token.append('>');
+    return token;
+}
+
+QByteArray pdfStringBytes(QByteArrayView token) {
+    const QByteArrayView koerper = token.size() >= 2 ? token.sliced(1, token.size() - 2) : QByteArrayView();
+    QByteArray bytes;
+    if (token.startsWith('<')) {
+        QByteArray ziffern;
+        for (const char c : koerper) {
+            if (!istPdfLeer(c))
+                ziffern.append(c);
+        }
+        if (ziffern.size() % 2)
+            ziffern.append('0');
+        bytes.reserve(ziffern.size() / 2);
+        for (qsizetype i = 0; i < ziffern.size(); i += 2) {
+            const int hoch = hexWert(ziffern[i]);
+            const int tief = hexWert(ziffern[i + 1]);
+            bytes.append(hoch < 0 || tief < 0 ? '?' : static_cast<char>(hoch * 16 + tief));
+        }
+        return bytes;
+    }
+    bytes.reserve(koerper.size());
+    for (qsizetype i = 0; i < koerper.size();) {
+        const char c = koerper[i++];
+        if (c != '\\') {
+            bytes.append(c);
+            continue;
+        }
+        if (i >= koerper.size())
+            break;
+        i = fluchtLesen(koerper, i, bytes);
+    }
+    return bytes;
+}
+
+QString pdfTextLesen(QByteArrayView token) {
+    const QByteArray bytes = pdfStringBytes(token);
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    if (bytes.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF)
+        return utf16BeText(QByteArrayView(bytes).sliced(2));
+    return QString::fromLatin1(bytes);
+}
+
+QByteArray winAnsiText(const QString& text) {
+    QByteArray token;
+    token.reserve(text.size() + 2);
+    token.append('(');
+    for (const char32_t zeichen : text.toUcs4()) {
+        const uchar b = winAnsiByte(zeichen);
+        if (b == '(' || b == ')' || b == '\\') {
+            token.append('\\').append(static_cast<char>(b));
+        } else if (b < 32 || b > 126) {
+            token.append('\\');
+            token.append(static_cast<char>('0' + (b >> 6)));
+            token.append(static_cast<char>('0' + ((b >> 3) & 7)));
+            token.append(static_cast<char>('0' + (b & 7)));
+        } else {
+            token.append(static_cast<char>(b));
+        }
+    }
+    token.append(')');
+    return token;
+}
+
+QByteArray pdfName(const QString& text) {
+    const QByteArray utf8 = text.isEmpty() ? QByteArray("Ja") : text.toUtf8();
+    QByteArray name;
+    name.reserve(utf8.size() * 3 + 1);
+    name.append('/');
+    for (const char c : utf8) {
+        const auto u = static_cast<uchar>(c);
+        if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == '-')
+            name.append(c);
+        else
+            name.append('#').append(hexZiffern[u >> 4]).append(hexZiffern[u & 0xF]);
+    }
+    return name;
+}
+
+QString pdfDatum(const QDateTime& zeit) {
+    const QDate tag = zeit.date();
+    const QTime uhr = zeit.time();
+    const int versatz = zeit.offsetFromUtc();
+    const int betrag = std::abs(versatz);
+    const auto zwei = [](int z) { return QStringLiteral("%1").arg(z, 2, 10, QLatin1Char('0')); };
+    return QStringLiteral("D:") + QString::number(tag.year()) + zwei(tag.month()) + zwei(tag.day()) +
+           zwei(uhr.hour()) + zwei(uhr.minute()) + zwei(uhr.second()) + (versatz < 0 ? u'-' : u'+') +
+           zwei(betrag / 3600) + u'\'' + zwei(betrag % 3600 / 60) + u'\'';
+}
+
+std::optional<QDateTime> pdfDatumLesen(const QString& text) {
+    const QString t = text.trimmed();
+    qsizetype i = t.startsWith(QStringLiteral("D:")) ? 2 : 0;
+    const std::optional<int> jh = zweiZiffern(t, i);
+    const std::optional<int> jahrRest = zweiZiffern(t, i + 2);
+    if (!jh || !jahrRest)
+        return std::nullopt;
+    i += 4;
+    // Month, day, hour, minute, second: each only when all before it are there.
+    std::array<int, 5> felder{1, 1, 0, 0, 0};
+    for (int& feld : felder) {
+        const std::optional<int> z = zweiZiffern(t, i);
+        if (!z)
+            break;
+        feld = *z;
+        i += 2;
+    }
+    while (i < t.size() && t[i].unicode() < 128 && istLeer(static_cast<char>(t[i].unicode())))
+        ++i;
+    QChar zone;
+    if (i < t.size() && (t[i] == u'Z' || t[i] == u'+' || t[i] == u'-'))
+        zone = t[i++];
+    int zonenStunden = 0;
+    int zonenMinuten = 0;
+    if (const std::optional<int> h = zweiZiffern(t, i)) {
+        zonenStunden = *h;
+        i += 2;
+    }
+    if (i < t.size() && t[i] == u'\'')
+        ++i;
+    if (const std::optional<int> m = zweiZiffern(t, i))
+        zonenMinuten = *m;
+
+    // Fields out of range come from damaged files: clamp them into a date.
+    const int jahr = std::max(1, *jh * 100 + *jahrRest);
+    const int monat = std::clamp(felder[0], 1, 12);
+    const int tag = std::clamp(felder[1], 1, QDate(jahr, monat, 1).daysInMonth());
+    QDateTime zeit(QDate(jahr, monat, tag),
+                   QTime(std::min(felder[2], 23), std::min(felder[3], 59), std::min(felder[4], 59)),
+                   Qt::UTC);
+    const qint64 versatz = zonenStunden * 3600 + zonenMinuten * 60;
+    if (zone == u'+')
+        zeit = zeit.addSecs(-versatz);
+    else if (zone == u'-')
+        zeit = zeit.addSecs(versatz);
+    return zeit;
+}
+
+QList<qint64> seitenObjekte(const PdfRoh& roh) {
+    const std::optional<qint64> wurzel = PdfRoh::verweis(roh.trailer(), "/Root");
+    if (!wurzel)
+        throw Fehler(QStringLiteral("Trailer ohne /Root"));
+    QList<qint64> seiten;
+    const std::optional<QByteArray> katalog = roh.dict(*wurzel);
+    const std::optional<qint64> baum = katalog ? PdfRoh::verweis(*katalog, "/Pages") : std::nullopt;
+    if (!baum)
+        return seiten;
+
+    // Depth first with an own stack, so that no tree depth exhausts ours.
+    QSet<qint64> besucht;
+    std::vector<qint64> stapel{*baum};
+    while (!stapel.empty()) {
+        const qint64 knoten = stapel.back();
+        stapel.pop_back();
+        if (besucht.contains(knoten))
+            continue;
+        besucht.insert(knoten);
+        const std::optional<QByteArray> dict = roh.dict(knoten);
+        if (!dict)
+            continue;
+        const QByteArrayView d(*dict);
+        qsizetype kinderStart = -1;
+        for (qsizetype k = d.indexOf("/Kids"); k >= 0 && kinderStart < 0; k = d.indexOf("/Kids", k + 1)) {
+            const qsizetype klammer = leerEnde(d, k + 5, d.size());
+            if (klammer < d.size() && d[klammer] == '[')
+                kinderStart = klammer + 1;
+        }
+        if (kinderStart < 0) {
+            seiten.append(knoten);
+            continue;
+        }
+        qsizetype kinderEnde = d.indexOf(']', kinderStart);
+        if (kinderEnde < 0)
+            kinderEnde = d.size();
+        std::vector<qint64> kinder;
+        for (qsizetype i = kinderStart; i < kinderEnde;) {
+            if (!istZiffer(d[i]) || (i > kinderStart && istZiffer(d[i - 1]))) {
+                ++i;
+                continue;
+            }
+            if (const auto treffer = verweisAb(d, i, kinderEnde)) {
+                kinder.push_back(treffer->nummer);
+                i = treffer->ende;
+            } else {
+                ++i;
+            }
+        }
+        stapel.insert(stapel.end(), kinder.rbegin(), kinder.rend());
+    }
+    return seiten;
+}
+
+}  // namespace velmor::pdf_nachtrag
+
+namespace velmor::pdf_nachtrag {
+
+QByteArray neueDatei(const QList<QByteArray>& objekte, std::optional<qint64> info) {
+    QByteArray pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    QList<qsizetype> lagen;
+    for (qsizetype i = 0; i < objekte.size(); ++i) {
+        lagen << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objekte[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objekte.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype lage : lagen)
+        pdf += QByteArray::number(lage).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objekte.size() + 1) + " /Root 1 0 R";
+    if (info)
+        pdf += " /Info " + QByteArray::number(*info) + " 0 R";
+    pdf += " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+}  // namespace velmor::pdf_nachtrag

@@ -1,0 +1,492 @@
+// PDF values, their parser and their writer back to PDF syntax.
+#include "data/pdf/pdf_objekte.h"
+
+#include "data/fehler.h"
+#include "data/pdf/pdf_objekte_zeichen.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace velmor {
+
+using pdf_objekte::zeichen::istZiffer;
+using pdf_objekte::zeichen::istPdfLeer;
+using pdf_objekte::zeichen::istPdfTrenner;
+using pdf_objekte::zeichen::hexWert;
+
+namespace {
+
+constexpr int maxTiefe = 64;
+// From this many entries on, a dictionary keeps an index of its keys.
+constexpr qsizetype verzeichnisAb = 12;
+
+// Optional sign and decimal digits; none for any other form and on overflow.
+std::optional<qint64> ganzzahlAus(QByteArrayView wort) {
+    qsizetype i = 0;
+    bool negativ = false;
+    if (!wort.isEmpty() && (wort[0] == '+' || wort[0] == '-')) {
+        negativ = wort[0] == '-';
+        i = 1;
+    }
+    if (i == wort.size())
+        return std::nullopt;
+    // Accumulate negatively, so that the smallest 64-bit value fits.
+    qint64 wert = 0;
+    for (; i < wort.size(); ++i) {
+        const char c = wort[i];
+        if (!istZiffer(c))
+            return std::nullopt;
+        const int ziffer = c - '0';
+        if (wert < (std::numeric_limits<qint64>::min() + ziffer) / 10)
+            return std::nullopt;
+        wert = wert * 10 - ziffer;
+    }
+    if (!negativ) {
+        if (wert == std::numeric_limits<qint64>::min())
+            return std::nullopt;
+        return -wert;
+    }
+    return wert;
+}
+
+// Optional sign, digits with at most one decimal point and at least one
+// digit (".5", "-.002", "4."); also a run of digits too long for 64 bits.
+std::optional<double> reelleZahlAus(QByteArrayView wort) {
+    qsizetype i = 0;
+    bool negativ = false;
+    if (!wort.isEmpty() && (wort[0] == '+' || wort[0] == '-')) {
+        negativ = wort[0] == '-';
+        i = 1;
+    }
+    int ziffern = 0;
+    int punkte = 0;
+    for (qsizetype j = i; j < wort.size(); ++j) {
+        if (istZiffer(wort[j]))
+            ++ziffern;
+        else if (wort[j] == '.')
+            ++punkte;
+        else
+            return std::nullopt;
+    }
+    if (ziffern == 0 || punkte > 1)
+        return std::nullopt;
+    double wert = 0;
+    const char* anfang = wort.data() + i;
+    const char* ende = wort.data() + wort.size();
+    // from_chars does not take a leading point; it reads "0.5" the same.
+    QByteArray mitNull;
+    if (*anfang == '.') {
+        mitNull = "0" + QByteArray(anfang, ende - anfang);
+        anfang = mitNull.constData();
+        ende = anfang + mitNull.size();
+    }
+    const auto [rest, fehler] = std::from_chars(anfang, ende, wert, std::chars_format::fixed);
+    if (fehler == std::errc::result_out_of_range)
+        wert = std::numeric_limits<double>::infinity();
+    else if (fehler != std::errc() || rest != ende)
+        return std::nullopt;
+    return negativ ? -wert : wert;
+}
+
+// Lowers the depth again however the parse of a value ends.
+struct TiefenWaechter {
+    int& tiefe;
+    ~TiefenWaechter() { --tiefe; }
+};
+
+}  // namespace
+
+// ---- Values ----
+
+QString PdfZeichenkette::text() const {
+    const qsizetype n = bytes.size();
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF)
+        return pdf_objekte::zeichen::utf16BeText(QByteArrayView(bytes).sliced(2));
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        return QString::fromUtf8(bytes.constData() + 3, n - 3);
+    return QString::fromLatin1(bytes);
+}
+
+PdfWert::PdfWert(PdfListe liste) : _wert(std::make_shared<const PdfListe>(std::move(liste))) {}
+PdfWert::PdfWert(PdfDict dict) : _wert(std::make_shared<const PdfDict>(std::move(dict))) {}
+PdfWert::PdfWert(std::shared_ptr<const PdfListe> liste) {
+    if (liste)
+        _wert = std::move(liste);
+}
+PdfWert::PdfWert(std::shared_ptr<const PdfDict> dict) {
+    if (dict)
+        _wert = std::move(dict);
+}
+
+std::optional<bool> PdfWert::wahrheitswert() const {
+    if (const bool* b = std::get_if<bool>(&_wert))
+        return *b;
+    return std::nullopt;
+}
+
+std::optional<qint64> PdfWert::ganzzahl() const {
+    if (const qint64* z = std::get_if<qint64>(&_wert))
+        return *z;
+    return std::nullopt;
+}
+
+std::optional<double> PdfWert::zahl() const {
+    if (const qint64* z = std::get_if<qint64>(&_wert))
+        return static_cast<double>(*z);
+    if (const double* d = std::get_if<double>(&_wert))
+        return *d;
+    return std::nullopt;
+}
+
+std::optional<PdfVerweis> PdfWert::verweis() const {
+    if (const PdfVerweis* v = std::get_if<PdfVerweis>(&_wert))
+        return *v;
+    return std::nullopt;
+}
+
+std::shared_ptr<const PdfListe> PdfWert::liste() const {
+    if (const auto* l = std::get_if<std::shared_ptr<const PdfListe>>(&_wert))
+        return *l;
+    return nullptr;
+}
+
+std::shared_ptr<const PdfDict> PdfWert::dict() const {
+    if (const auto* d = std::get_if<std::shared_ptr<const PdfDict>>(&_wert))
+        return *d;
+    return nullptr;
+}
+
+bool PdfWert::istName(QByteArrayView text) const {
+    const PdfNameWert* n = name();
+    return n && QByteArrayView(n->name) == text;
+}
+
+bool PdfWert::operator==(const PdfWert& o) const {
+    if (_wert.index() != o._wert.index())
+        return false;
+    if (const auto* l = std::get_if<std::shared_ptr<const PdfListe>>(&_wert))
+        return **l == *o.liste();
+    if (const auto* d = std::get_if<std::shared_ptr<const PdfDict>>(&_wert))
+        return **d == *o.dict();
+    return _wert == o._wert;
+}
+
+PdfDict::PdfDict(std::initializer_list<Eintrag> eintraege) {
+    for (const Eintrag& e : eintraege)
+        setzen(e.first, e.second);
+}
+
+void PdfDict::setzen(const QByteArray& schluessel, PdfWert wert) {
+    if (_verzeichnis.isEmpty()) {
+        for (Eintrag& e : _eintraege) {
+            if (e.first == schluessel) {
+                e.second = std::move(wert);
+                return;
+            }
+        }
+        _eintraege.emplace_back(schluessel, std::move(wert));
+        if (size() >= verzeichnisAb) {
+            for (qsizetype i = 0; i < size(); ++i)
+                _verzeichnis.insert(_eintraege[static_cast<size_t>(i)].first, i);
+        }
+        return;
+    }
+    const auto it = _verzeichnis.constFind(schluessel);
+    if (it != _verzeichnis.constEnd()) {
+        _eintraege[static_cast<size_t>(*it)].second = std::move(wert);
+        return;
+    }
+    _verzeichnis.insert(schluessel, size());
+    _eintraege.emplace_back(schluessel, std::move(wert));
+}
+
+const PdfWert* PdfDict::wert(QByteArrayView schluessel) const {
+    if (_verzeichnis.isEmpty()) {
+        for (const Eintrag& e : _eintraege) {
+            if (QByteArrayView(e.first) == schluessel)
+                return &e.second;
+        }
+        return nullptr;
+    }
+    // A non-owning key: the lookup copies nothing.
+    const auto it = _verzeichnis.constFind(QByteArray::fromRawData(schluessel.data(), schluessel.size()));
+    return it == _verzeichnis.constEnd() ? nullptr : &_eintraege[static_cast<size_t>(*it)].second;
+}
+
+// ---- Parser ----
+
+void PdfParser::_leer() {
+    const qsizetype n = _text.size();
+    const char* t = _text.constData();
+    while (_pos < n) {
+        const char c = t[_pos];
+        if (istPdfLeer(c)) {
+            ++_pos;
+        } else if (c == '%') {
+            while (_pos < n && t[_pos] != '\n' && t[_pos] != '\r')
+                ++_pos;
+        } else {
+            return;
+        }
+    }
+}
+
+QByteArrayView PdfParser::_wort() {
+    const qsizetype start = _pos;
+    const char* t = _text.constData();
+    while (_pos < _text.size() && !istPdfLeer(t[_pos]) && !istPdfTrenner(t[_pos]))
+        ++_pos;
+    return QByteArrayView(t + start, _pos - start);
+}
+
+PdfWert PdfParser::wert() {
+    ++_tiefe;
+    TiefenWaechter waechter{_tiefe};
+    if (_tiefe > maxTiefe)
+        throw FormatFehler(QStringLiteral("Zu tief verschachtelt"));
+    return _wert();
+}
+
+PdfWert PdfParser::_wert() {
+    _leer();
+    const qsizetype n = _text.size();
+    if (_pos >= n)
+        throw FormatFehler(QStringLiteral("Ende"));
+    const char c = _text.at(_pos);
+    if (c == '<' && _pos + 1 < n && _text.at(_pos + 1) == '<')
+        return _dict();
+    if (c == '[')
+        return _array();
+    if (c == '/') {
+        ++_pos;
+        const QByteArrayView wort = _wort();
+        QByteArray name;
+        name.reserve(wort.size() + 1);
+        name.append('/').append(wort);
+        return PdfNameWert{std::move(name)};
+    }
+    if (c == '(')
+        return _literal();
+    if (c == '<')
+        return _hex();
+    const QByteArrayView wort = _wort();
+    if (wort.isEmpty()) {
+        ++_pos;
+        throw FormatFehler(QStringLiteral("Unerwartetes Zeichen ") + QChar(static_cast<uchar>(c)));
+    }
+    if (wort == "true")
+        return true;
+    if (wort == "false")
+        return false;
+    if (wort == "null")
+        return PdfWert();
+    return _zahlOderVerweis(wort);
+}
+
+PdfWert PdfParser::_zahlOderVerweis(QByteArrayView wort) {
+    if (const std::optional<qint64> ganz = ganzzahlAus(wort)) {
+        // «12 0 R» is a reference; otherwise the integer stands alone.
+        const qsizetype gemerkt = _pos;
+        _leer();
+        if (ganzzahlAus(_wort())) {
+            _leer();
+            if (_pos < _text.size() && _text.at(_pos) == 'R') {
+                ++_pos;
+                return PdfVerweis{*ganz};
+            }
+        }
+        _pos = gemerkt;
+        return *ganz;
+    }
+    if (const std::optional<double> reell = reelleZahlAus(wort))
+        return *reell;
+    return PdfNameWert{QByteArray(wort.data(), wort.size())};
+}
+
+PdfWert PdfParser::_dict() {
+    _pos += 2;
+    PdfDict dict;
+    for (;;) {
+        _leer();
+        if (_pos + 1 < _text.size() && _text.at(_pos) == '>' && _text.at(_pos + 1) == '>') {
+            _pos += 2;
+            return dict;
+        }
+        if (_pos >= _text.size() || _text.at(_pos) != '/')
+            throw FormatFehler(QStringLiteral("Schlüssel erwartet"));
+        ++_pos;
+        const QByteArrayView wort = _wort();
+        QByteArray schluessel;
+        schluessel.reserve(wort.size() + 1);
+        schluessel.append('/').append(wort);
+        dict.setzen(schluessel, wert());
+    }
+}
+
+PdfWert PdfParser::_array() {
+    ++_pos;
+    PdfListe liste;
+    for (;;) {
+        _leer();
+        if (_pos >= _text.size())
+            throw FormatFehler(QStringLiteral("Array offen"));
+        if (_text.at(_pos) == ']') {
+            ++_pos;
+            return liste;
+        }
+        liste.append(wert());
+    }
+}
+
+PdfZeichenkette PdfParser::_literal() {
+    ++_pos;
+    const qsizetype n = _text.size();
+    const char* t = _text.constData();
+    QByteArray bytes;
+    int klammern = 1;
+    while (_pos < n) {
+        const char c = t[_pos++];
+        if (c == '(') {
+            ++klammern;
+            bytes.append(c);
+        } else if (c == ')') {
+            if (--klammern == 0)
+                return PdfZeichenkette{bytes};
+            bytes.append(c);
+        } else if (c != '\\') {
+            bytes.append(c);
+        } else {
+            if (_pos >= n)
+                break;
+            _pos = pdf_objekte::zeichen::fluchtLesen(_text, _pos, bytes);
+        }
+    }
+    // Not closed before the end of the text: what was read so far.
+    return PdfZeichenkette{bytes};
+}
+
+PdfZeichenkette PdfParser::_hex() {
+    const qsizetype ende = _text.indexOf('>', _pos);
+    if (ende < 0)
+        throw FormatFehler(QStringLiteral("Hex-String offen"));
+    QByteArray ziffern;
+    ziffern.reserve(ende - _pos);
+    for (qsizetype i = _pos + 1; i < ende; ++i) {
+        if (!istPdfLeer(_text.at(i)))
+            ziffern.append(_text.at(i));
+    }
+    if (ziffern.size() % 2)
+        ziffern.append('0');
+    QByteArray bytes(ziffern.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const int hoch = hexWert(ziffern.at(2 * i));
+        const int tief = hexWert(ziffern.at(2 * i + 1));
+        if (hoch < 0 || tief < 0)
+            throw FormatFehler(QStringLiteral("Ungültige Hex-Ziffern im String"));
+        bytes[i] = static_cast<char>(hoch * 16 + tief);
+    }
+    _pos = ende + 1;
+    return PdfZeichenkette{bytes};
+}
+
+// ---- Writing values ----
+
+namespace pdf_objekte {
+
+QByteArray _zahlText(double x) {
+    if (!std::isfinite(x))
+        return "0";
+    if (x == std::trunc(x) && std::fabs(x) < 1e15) {
+        if (x == 0)
+            return "0";
+        return QByteArray::number(static_cast<qint64>(x));
+    }
+    // Fixed notation in the C locale, whatever the process locale is.
+    char puffer[400];
+    const auto [ende, fehler] = std::to_chars(puffer, puffer + sizeof puffer, x, std::chars_format::fixed, 6);
+    if (fehler != std::errc())
+        return "0";
+    QByteArray text(puffer, ende - puffer);
+    if (text.contains('.')) {
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.'))
+            text.chop(1);
+    }
+    return text;
+}
+
+QByteArray _hexText(QByteArrayView bytes) {
+    static constexpr char ziffern[] = "0123456789abcdef";
+    QByteArray text;
+    text.reserve(bytes.size() * 2 + 2);
+    text.append('<');
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        text.append(ziffern[u >> 4]).append(ziffern[u & 0x0F]);
+    }
+    text.append('>');
+    return text;
+}
+
+namespace {
+
+void wertSchreiben(const PdfWert& wert, QByteArray& aus) {
+    switch (wert.art()) {
+    case PdfWert::Art::null:
+        aus.append("null");
+        return;
+    case PdfWert::Art::wahrheitswert:
+        aus.append(*wert.wahrheitswert() ? "true" : "false");
+        return;
+    case PdfWert::Art::ganzzahl:
+        aus.append(QByteArray::number(*wert.ganzzahl()));
+        return;
+    case PdfWert::Art::zahl:
+        aus.append(_zahlText(*wert.zahl()));
+        return;
+    case PdfWert::Art::name:
+        aus.append(wert.name()->name);
+        return;
+    case PdfWert::Art::zeichenkette:
+        aus.append(_hexText(wert.zeichenkette()->bytes));
+        return;
+    case PdfWert::Art::verweis:
+        aus.append(QByteArray::number(wert.verweis()->nummer)).append(" 0 R");
+        return;
+    case PdfWert::Art::liste: {
+        aus.append('[');
+        bool erstes = true;
+        for (const PdfWert& w : *wert.liste()) {
+            if (!erstes)
+                aus.append(' ');
+            erstes = false;
+            wertSchreiben(w, aus);
+        }
+        aus.append(']');
+        return;
+    }
+    case PdfWert::Art::dict:
+        aus.append("<<");
+        for (const auto& [schluessel, w] : *wert.dict()) {
+            aus.append(' ').append(schluessel).append(' ');
+            wertSchreiben(w, aus);
+        }
+        aus.append(" >>");
+        return;
+    }
+    aus.append("null");
+}
+
+}  // namespace
+
+QByteArray pdfWertText(const PdfWert& wert) {
+    QByteArray text;
+    wertSchreiben(wert, text);
+    return text;
+}
+
+}  // namespace pdf_objekte
+}  // namespace velmor

@@ -1,0 +1,579 @@
+// The tolerant reader of all objects of a PDF file: the scan for object
+// headers, object streams, the catalog, stream data and the page tree.
+//
+// Every search of the scan is bounded so that the work stays close to linear
+// in the size of the file, whatever a damaged or crafted file holds.
+#include "data/fehler.h"
+#include "data/pdf/pdf_objekte.h"
+#include "data/pdf/pdf_objekte_zeichen.h"
+
+#include <algorithm>
+#include <zlib.h>
+
+namespace velmor {
+
+using namespace pdf_objekte::zeichen;
+
+namespace {
+
+constexpr qsizetype scheibe = 65'536;
+// What an object taken from an object stream is charged against the read's
+// budget (its entry in the index), beyond its share of the inflated data.
+constexpr qint64 kostenJeObjekt = 64;
+
+bool istKopfLeer(char c) {
+    switch (c) {
+    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ': case '\xA0':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whitespace skipped before an object's content and around a dictionary.
+bool istInhaltLeer(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u <= 32 || u == 0x85 || u == 0xA0;
+}
+
+// Whitespace trimmed from both ends of an object's text.
+bool istTrimmLeer(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 9 && u <= 13) || u == 32 || u == 0x85 || u == 0xA0;
+}
+
+bool istWortzeichen(char c) {
+    return istZiffer(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// The next occurrence of a fixed pattern, remembering the last answer: the
+// scan asks for the next "endobj" after every header, and headers nested in
+// one object would otherwise search the same stretch again and again.
+class Suche {
+public:
+    Suche(QByteArrayView text, QByteArrayView muster) : _text(text), _muster(muster) {}
+    qsizetype ab(qsizetype von) {
+        if (_von >= 0 && von >= _von && (_treffer < 0 || _treffer >= von))
+            return _treffer;
+        _von = von;
+        _treffer = _text.indexOf(_muster, von);
+        return _treffer;
+    }
+
+private:
+    QByteArrayView _text;
+    QByteArrayView _muster;
+    qsizetype _von = -1;
+    qsizetype _treffer = -1;
+};
+
+}  // namespace
+
+namespace pdf_objekte {
+
+std::optional<ObjektKopf> _objektKopf(QByteArrayView text, qsizetype start) {
+    for (qsizetype i = text.indexOf("obj", start); i >= 0; i = text.indexOf("obj", i + 3)) {
+        if (i + 3 < text.size() && istWortzeichen(text[i + 3]))
+            continue;
+        // Backwards: 1-4 whitespace, 1-5 digits, 1-4 whitespace, 1-10 digits.
+        // Each run is counted only one past its limit.
+        const auto lauf = [&](qsizetype& j, auto passt, int grenze) {
+            int n = 0;
+            while (j >= 0 && n <= grenze && passt(text[j])) {
+                --j;
+                ++n;
+            }
+            return n >= 1 && n <= grenze ? n : 0;
+        };
+        qsizetype j = i - 1;
+        if (!lauf(j, istKopfLeer, 4) || !lauf(j, istZiffer, 5) || !lauf(j, istKopfLeer, 4))
+            continue;
+        const qsizetype nummerEnde = j + 1;
+        const int ziffern = lauf(j, istZiffer, 10);
+        if (!ziffern)
+            continue;
+        const std::optional<qint64> nummer = ziffernWert(text.sliced(j + 1, nummerEnde - (j + 1)));
+        if (!nummer)
+            continue;
+        return ObjektKopf{*nummer, i + 3};
+    }
+    return std::nullopt;
+}
+
+qsizetype _dictEnde(QByteArrayView text, qsizetype start, qsizetype grenze) {
+    if (grenze < 0 || grenze > text.size())
+        grenze = text.size();
+    int tiefe = 0;
+    qsizetype i = start;
+    while (i < grenze) {
+        const char c = text[i];
+        if (c == '(') {
+            int klammern = 1;
+            ++i;
+            while (i < grenze && klammern > 0) {
+                const char s = text[i];
+                if (s == '\\')
+                    i += 2;
+                else {
+                    if (s == '(')
+                        ++klammern;
+                    else if (s == ')')
+                        --klammern;
+                    ++i;
+                }
+            }
+        } else if (c == '<' && i + 1 < grenze && text[i + 1] == '<') {
+            ++tiefe;
+            i += 2;
+        } else if (c == '>' && i + 1 < grenze && text[i + 1] == '>') {
+            i += 2;
+            if (--tiefe <= 0)
+                return i;
+        } else {
+            ++i;
+        }
+    }
+    return grenze;
+}
+
+QByteArray entpacken(QByteArrayView daten, qint64 max) {
+    z_stream strom{};
+    if (inflateInit(&strom) != Z_OK)
+        throw FormatFehler(QStringLiteral("Flate-Daten lassen sich nicht entpacken"));
+    struct Ende {
+        z_stream& s;
+        ~Ende() { inflateEnd(&s); }
+    } ende{strom};
+
+    // The sink: grows chunk by chunk and refuses to go past `max`.
+    QByteArray senke;
+    char puffer[scheibe];
+    qsizetype gelesen = 0;
+    for (;;) {
+        if (strom.avail_in == 0 && gelesen < daten.size()) {
+            const qsizetype stueck = std::min<qsizetype>(scheibe, daten.size() - gelesen);
+            strom.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(daten.data() + gelesen));
+            strom.avail_in = static_cast<uInt>(stueck);
+            gelesen += stueck;
+        }
+        strom.next_out = reinterpret_cast<Bytef*>(puffer);
+        strom.avail_out = sizeof puffer;
+        const int status = inflate(&strom, Z_NO_FLUSH);
+        if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_MEM_ERROR || status == Z_STREAM_ERROR)
+            throw FormatFehler(QStringLiteral("Beschädigte Flate-Daten"));
+        const qsizetype neu = static_cast<qsizetype>(sizeof puffer - strom.avail_out);
+        if (senke.size() + neu > max)
+            throw FormatFehler(QStringLiteral("Objektstrom zu groß"));
+        senke.append(puffer, neu);
+        if (status == Z_STREAM_END)
+            break;
+        // Ended before its end marker: keep what came out. Bytes after the
+        // end marker (the line end before "endstream") are never looked at.
+        if (neu == 0 && strom.avail_in == 0 && gelesen >= daten.size())
+            break;
+    }
+    return senke;
+}
+
+}  // namespace pdf_objekte
+
+// ---- The scan ----
+
+PdfObjekte PdfObjekte::text(const QByteArray& text, qint64 budget) {
+    PdfObjekte objekte;
+    objekte._puffer.front() = text;
+    QList<_ObjektStrom> objektStroeme;
+    objekte._durchsuchen(objektStroeme);
+    for (const _ObjektStrom& strom : objektStroeme) {
+        if (budget <= 0)
+            break;
+        try {
+            objekte._objektStromLesen(strom, budget);
+        } catch (const Fehler&) {
+            // This object stream only; the others and the plain objects stay.
+        }
+    }
+    objekte._katalogAusTrailern();
+    return objekte;
+}
+
+void PdfObjekte::_durchsuchen(QList<_ObjektStrom>& objektStroeme) {
+    const QByteArrayView text(_puffer.front());
+    const qsizetype n = text.size();
+    Suche endobj(text, "endobj");
+    Suche endstream(text, "endstream");
+    Suche stream(text, "stream");
+    // Work spent on stream dictionaries. Real files use it once per stream
+    // object; only headers nested inside dictionaries spend it again, and
+    // when they have spent several passes over the file, further
+    // dictionaries count as unclosed (so their objects read as plain ones).
+    qint64 dictArbeit = 4 * static_cast<qint64>(n) + 16 * 1024 * 1024;
+    // The end of the trimmed text before the last "endobj" seen.
+    qsizetype trimmFuer = -1;
+    qsizetype trimmEnde = -1;
+
+    qsizetype pos = 0;
+    while (const std::optional<pdf_objekte::ObjektKopf> kopf = pdf_objekte::_objektKopf(text, pos)) {
+        const qsizetype koerper = kopf->nachObj;
+        qsizetype objektEnde = endobj.ab(koerper);
+        if (objektEnde < 0) {
+            pos = koerper;
+            continue;
+        }
+        qsizetype inhalt = koerper;
+        while (inhalt < objektEnde && istInhaltLeer(text[inhalt]))
+            ++inhalt;
+
+        bool stromObjekt = false;
+        if (text.sliced(inhalt).startsWith("<<")) {
+            // A stream keyword can only follow the dictionary if the word
+            // occurs before the object's end at all.
+            const qsizetype erstesStream = stream.ab(inhalt);
+            if (erstesStream >= 0 && erstesStream < objektEnde && dictArbeit > 0) {
+                const qsizetype dictEnde = pdf_objekte::_dictEnde(text, inhalt, objektEnde);
+                dictArbeit -= 2 * (dictEnde - inhalt) + 1;
+                qsizetype schluessel = dictEnde;
+                while (schluessel < objektEnde && istInhaltLeer(text[schluessel]))
+                    ++schluessel;
+                if (schluessel < objektEnde && text.sliced(schluessel).startsWith("stream")) {
+                    stromObjekt = true;
+                    const qsizetype nachSchluessel = schluessel + 6;
+                    const qsizetype es = endstream.ab(nachSchluessel);
+                    if (es < 0 || es >= objektEnde) {
+                        // That "endobj" lies inside the stream data.
+                        const qsizetype spaeterStream = endstream.ab(objektEnde);
+                        if (spaeterStream >= 0) {
+                            const qsizetype spaeterObj = endobj.ab(spaeterStream + 9);
+                            if (spaeterObj >= 0)
+                                objektEnde = spaeterObj;
+                        }
+                    }
+                    qsizetype datenStart = nachSchluessel;
+                    if (text.sliced(datenStart).startsWith("\r\n"))
+                        datenStart += 2;
+                    else if (datenStart < n && (text[datenStart] == '\n' || text[datenStart] == '\r'))
+                        datenStart += 1;
+                    qsizetype datenEnde = -1;
+                    if (datenStart < objektEnde) {
+                        dictArbeit -= objektEnde - datenStart;
+                        const qsizetype r = text.sliced(datenStart, objektEnde - datenStart).lastIndexOf("endstream");
+                        if (r >= 0)
+                            datenEnde = datenStart + r;
+                    }
+
+                    const QByteArrayView dictText = text.sliced(inhalt, dictEnde - inhalt);
+                    if (dictText.contains("/ObjStm"))
+                        objektStroeme.append({inhalt, dictEnde, datenStart, datenEnde});
+                    if (dictText.contains("/XRef")) {
+                        if (const auto treffer = verweisNach(dictText, "/Root"))
+                            _wurzel = PdfVerweis{treffer->nummer};
+                    }
+                    _objekte.insert(kopf->nummer, {0, inhalt, dictEnde});
+                    if (datenEnde > datenStart) {
+                        _stroeme.insert(kopf->nummer, {datenStart, datenEnde});
+                        pos = datenEnde;
+                    } else {
+                        _stroeme.remove(kopf->nummer);
+                        pos = koerper;
+                    }
+                }
+            }
+        }
+        if (stromObjekt)
+            continue;
+
+        qsizetype a = koerper;
+        while (a < objektEnde && istTrimmLeer(text[a]))
+            ++a;
+        if (trimmFuer != objektEnde) {
+            trimmFuer = objektEnde;
+            trimmEnde = objektEnde;
+            while (trimmEnde > 0 && istTrimmLeer(text[trimmEnde - 1]))
+                --trimmEnde;
+        }
+        const qsizetype e = std::max(a, trimmEnde);
+        _objekte.insert(kopf->nummer, {0, a, e});
+        _stroeme.remove(kopf->nummer);
+        pos = koerper;
+    }
+}
+
+void PdfObjekte::_objektStromLesen(const _ObjektStrom& strom, qint64& budget) {
+    const QByteArrayView text(_puffer.front());
+    const QByteArrayView dict = text.sliced(strom.dictStart, strom.dictEnde - strom.dictStart);
+    if (dict.contains("/Encrypt") || strom.datenStart < 0 || strom.datenEnde <= strom.datenStart)
+        return;
+    const std::optional<qint64> anzahl = zahlNach(dict, "/N");
+    const std::optional<qint64> erstes = zahlNach(dict, "/First");
+    if (!anzahl || !erstes)
+        return;
+
+    const QByteArrayView roh = text.sliced(strom.datenStart, strom.datenEnde - strom.datenStart);
+    qsizetype puffer = 0;
+    QByteArrayView daten;
+    if (dict.contains("/FlateDecode")) {
+        QByteArray entpackt = pdf_objekte::entpacken(roh, std::min(maxObjektStrom, budget));
+        budget -= entpackt.size();
+        _puffer.push_back(std::move(entpackt));
+        puffer = static_cast<qsizetype>(_puffer.size()) - 1;
+        daten = _puffer.back();
+    } else if (dict.contains("/Filter")) {
+        return;
+    } else {
+        daten = roh;
+    }
+    const qsizetype basis = puffer == 0 ? strom.datenStart : 0;
+
+    // Pairs of object number and offset, from the digits before /First.
+    const qsizetype kopfEnde = static_cast<qsizetype>(std::min<qint64>(*erstes, daten.size()));
+    QList<qint64> zahlen;
+    for (qsizetype i = 0; i < kopfEnde;) {
+        if (!istZiffer(daten[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype e = ziffernEnde(daten, i, kopfEnde);
+        const std::optional<qint64> z = ziffernWert(daten.sliced(i, e - i));
+        if (!z)
+            return;
+        zahlen.append(*z);
+        i = e;
+    }
+    const qint64 eintraege = std::min<qint64>(*anzahl, zahlen.size() / 2);
+    for (qint64 k = 0; k < eintraege; ++k) {
+        if (budget < kostenJeObjekt)
+            return;
+        const qint64 nummer = zahlen[2 * k];
+        const qint64 von = std::min<qint64>(*erstes + zahlen[2 * k + 1], daten.size());
+        const bool naechster = k + 1 < *anzahl && 2 * (k + 1) + 1 < zahlen.size();
+        const qint64 bis = naechster ? std::min<qint64>(*erstes + zahlen[2 * (k + 1) + 1], daten.size()) : daten.size();
+        qsizetype a = static_cast<qsizetype>(von);
+        qsizetype e = static_cast<qsizetype>(std::max(von, bis));
+        while (a < e && istTrimmLeer(daten[a]))
+            ++a;
+        while (e > a && istTrimmLeer(daten[e - 1]))
+            --e;
+        if (e == a || nummer > maxObjektNummer || _objekte.contains(nummer))
+            continue;
+        _objekte.insert(nummer, {puffer, basis + a, basis + e});
+        budget -= kostenJeObjekt;
+    }
+}
+
+void PdfObjekte::_katalogAusTrailern() {
+    const QByteArrayView text(_puffer.front());
+    // Every "/Root n g R" of the text, in order: their checks look at
+    // disjoint stretches, so collecting them first keeps this linear.
+    QList<std::pair<qsizetype, qsizetype>> roots;  // start of "/Root", end after "R"
+    QList<qint64> rootNummern;
+    for (qsizetype r = text.indexOf("/Root"); r >= 0; r = text.indexOf("/Root", r + 5)) {
+        if (const auto treffer = verweisNachSchluessel(text, r + 5, text.size())) {
+            roots.append({r, treffer->ende});
+            rootNummern.append(treffer->nummer);
+        }
+    }
+    if (roots.isEmpty())
+        return;
+    for (qsizetype t = text.lastIndexOf("trailer"); t >= 0; t = t > 0 ? text.lastIndexOf("trailer", t - 1) : -1) {
+        const qsizetype fenster = t + 4200;
+        qsizetype p = leerEnde(text, t + 7, std::min(fenster, text.size()));
+        if (!text.sliced(p).startsWith("<<"))
+            continue;
+        p += 2;
+        const auto it = std::lower_bound(roots.begin(), roots.end(), p,
+                                         [](const auto& root, qsizetype von) { return root.first < von; });
+        if (it == roots.end() || it->first > p + 4096 || it->second > fenster)
+            continue;
+        _wurzel = PdfVerweis{rootNummern[it - roots.begin()]};
+        return;
+    }
+}
+
+// ---- Access ----
+
+QByteArrayView PdfObjekte::_ansicht(const _Ausschnitt& a) const {
+    return QByteArrayView(_puffer[static_cast<size_t>(a.puffer)]).sliced(a.start, a.ende - a.start);
+}
+
+std::optional<QByteArray> PdfObjekte::objektText(qint64 nummer) const {
+    const auto it = _objekte.constFind(nummer);
+    if (it == _objekte.constEnd())
+        return std::nullopt;
+    return _ansicht(*it).toByteArray();
+}
+
+QList<qint64> PdfObjekte::objektNummern() const {
+    QList<qint64> nummern = _objekte.keys();
+    std::sort(nummern.begin(), nummern.end());
+    return nummern;
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> PdfObjekte::stromBereich(qint64 nummer) const {
+    const auto it = _stroeme.constFind(nummer);
+    if (it == _stroeme.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<PdfWert> PdfObjekte::objekt(qint64 nummer) const {
+    const auto it = _objekte.constFind(nummer);
+    if (it == _objekte.constEnd())
+        return std::nullopt;
+    const QByteArrayView ansicht = _ansicht(*it);
+    try {
+        // Parses in place: the values copy what they keep.
+        PdfParser parser(QByteArray::fromRawData(ansicht.data(), ansicht.size()));
+        return parser.wert();
+    } catch (const Fehler&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<PdfWert> PdfObjekte::aufloesen(const PdfWert& wert) const {
+    std::optional<PdfVerweis> verweis = wert.verweis();
+    if (!verweis)
+        return wert;
+    QHash<qint64, bool> gesehen;
+    std::optional<PdfWert> aktuell;
+    while (verweis) {
+        if (gesehen.contains(verweis->nummer))
+            return std::nullopt;
+        gesehen.insert(verweis->nummer, true);
+        aktuell = objekt(verweis->nummer);
+        if (!aktuell)
+            return std::nullopt;
+        verweis = aktuell->verweis();
+    }
+    return aktuell;
+}
+
+std::shared_ptr<const PdfDict> PdfObjekte::dict(const PdfWert& wert) const {
+    const std::optional<PdfWert> w = aufloesen(wert);
+    return w ? w->dict() : nullptr;
+}
+
+std::shared_ptr<const PdfListe> PdfObjekte::array(const PdfWert& wert) const {
+    const std::optional<PdfWert> w = aufloesen(wert);
+    return w ? w->liste() : nullptr;
+}
+
+std::optional<double> PdfObjekte::zahl(const PdfWert& wert) const {
+    const std::optional<PdfWert> w = aufloesen(wert);
+    return w ? w->zahl() : std::nullopt;
+}
+
+std::optional<QByteArray> PdfObjekte::stromDaten(qint64 nummer, qint64 max) const {
+    const auto bereich = _stroeme.constFind(nummer);
+    const auto objekt = _objekte.constFind(nummer);
+    if (bereich == _stroeme.constEnd() || objekt == _objekte.constEnd())
+        return std::nullopt;
+    const QByteArrayView dict = _ansicht(*objekt);
+    const QByteArrayView daten = QByteArrayView(text()).sliced(bereich->first, bereich->second - bereich->first);
+    if (dict.contains("/FlateDecode")) {
+        try {
+            return pdf_objekte::entpacken(daten, max);
+        } catch (const FormatFehler&) {
+            return std::nullopt;
+        }
+    }
+    if (!dict.contains("/Filter") && daten.size() <= max)
+        return daten.toByteArray();
+    return std::nullopt;
+}
+
+// ---- Page tree ----
+
+namespace {
+constexpr int maxSeitenTiefe = 64;
+}
+
+std::optional<PdfWert> PdfObjekte::_seitenWurzel() const {
+    if (!_wurzel)
+        return std::nullopt;
+    const std::shared_ptr<const PdfDict> katalog = dict(PdfWert(*_wurzel));
+    const PdfWert* seiten = katalog ? katalog->wert("/Pages") : nullptr;
+    return seiten ? std::optional<PdfWert>(*seiten) : std::nullopt;
+}
+
+std::shared_ptr<const PdfListe> PdfObjekte::_kinder(const PdfDict& knoten) const {
+    const PdfWert* kinderWert = knoten.wert("/Kids");
+    const std::shared_ptr<const PdfListe> kinder = kinderWert ? array(*kinderWert) : nullptr;
+    const PdfWert* typ = knoten.wert("/Type");
+    const std::optional<PdfWert> typAufgeloest = typ ? aufloesen(*typ) : std::nullopt;
+    if (typAufgeloest && typAufgeloest->istName("/Page"))
+        return nullptr;
+    return kinder;
+}
+
+QList<qint64> PdfObjekte::seitenNummern() const {
+    QList<qint64> seiten;
+    const std::optional<PdfWert> wurzelSeiten = _seitenWurzel();
+    if (!wurzelSeiten)
+        return seiten;
+    QHash<qint64, bool> besucht;
+    // Depth first with an explicit stack; kids are pushed in reverse.
+    std::vector<std::pair<PdfWert, int>> stapel{{*wurzelSeiten, 0}};
+    while (!stapel.empty()) {
+        auto [knoten, tiefe] = std::move(stapel.back());
+        stapel.pop_back();
+        const std::optional<PdfVerweis> verweis = knoten.verweis();
+        if (!verweis || tiefe > maxSeitenTiefe || besucht.contains(verweis->nummer))
+            continue;
+        besucht.insert(verweis->nummer, true);
+        const std::shared_ptr<const PdfDict> d = dict(knoten);
+        if (!d)
+            continue;
+        const std::shared_ptr<const PdfListe> kinder = _kinder(*d);
+        if (!kinder) {
+            seiten.append(verweis->nummer);
+            continue;
+        }
+        for (auto it = kinder->crbegin(); it != kinder->crend(); ++it)
+            stapel.emplace_back(*it, tiefe + 1);
+    }
+    return seiten;
+}
+
+void PdfObjekte::_seitenWalk(const PdfWert& knoten, int tiefe, const PdfDict& geerbt, QHash<qint64, bool>& besucht,
+                             QList<PdfDict>& seiten) const {
+    if (tiefe > maxSeitenTiefe)
+        return;
+    std::shared_ptr<const PdfDict> d;
+    if (const std::optional<PdfVerweis> verweis = knoten.verweis()) {
+        if (besucht.contains(verweis->nummer))
+            return;
+        besucht.insert(verweis->nummer, true);
+        d = dict(knoten);
+    } else {
+        d = knoten.dict();
+    }
+    if (!d)
+        return;
+    const std::shared_ptr<const PdfListe> kinder = _kinder(*d);
+    if (!kinder) {
+        PdfDict seite = geerbt;
+        for (const auto& [schluessel, wert] : *d)
+            seite.setzen(schluessel, wert);
+        seiten.append(std::move(seite));
+        return;
+    }
+    PdfDict weiter = geerbt;
+    for (const char* schluessel : {"/MediaBox", "/CropBox", "/Rotate"}) {
+        if (const PdfWert* w = d->wert(schluessel))
+            weiter.setzen(schluessel, *w);
+    }
+    for (const PdfWert& kind : *kinder)
+        _seitenWalk(kind, tiefe + 1, weiter, besucht, seiten);
+}
+
+QList<PdfDict> PdfObjekte::seiten() const {
+    QList<PdfDict> seiten;
+    const std::optional<PdfWert> wurzelSeiten = _seitenWurzel();
+    if (!wurzelSeiten)
+        return seiten;
+    QHash<qint64, bool> besucht;
+    _seitenWalk(*wurzelSeiten, 0, PdfDict(), besucht, seiten);
+    return seiten;
+}
+
+}  // namespace velmor

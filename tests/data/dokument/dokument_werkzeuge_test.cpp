@@ -1,0 +1,64 @@
+#include "data/dokument/dokument_werkzeuge.h"
+#include "data/pdf/pdf_nachtrag.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+// Catalog, page tree, and two pages: the second already with an inline
+// transition.
+QByteArray zweiSeiten() {
+    return test::pdfAusObjekten({"<< /Type /Catalog /Pages 2 0 R >>",
+                                 "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Trans << /S /Wipe /D 2 >> "
+                                 "/PieceInfo << /V (a>>b) >> >>"});
+}
+
+QList<QByteArray> seitenTexte(const QByteArray& pdf) {
+    const PdfRoh roh(pdf);
+    QList<QByteArray> texte;
+    for (const qint64 n : pdf_nachtrag::seitenObjekte(roh))
+        texte << roh.objekt(n).value_or("");
+    return texte;
+}
+
+}  // namespace
+
+TEST(Seitenuebergang, JedeSeiteBekommtGenauEinenUebergang) {
+    const QByteArray neu = dokument_werkzeuge::seitenuebergangSchreiben(zweiSeiten(), {"Fade", 1});
+    EXPECT_TRUE(neu.startsWith(zweiSeiten())) << "one incremental update";
+    for (const QByteArray& seite : seitenTexte(neu)) {
+        EXPECT_TRUE(seite.endsWith("/Trans << /Type /Trans /S /Fade /D 1.0 >> >>")) << seite.toStdString();
+        EXPECT_EQ(seite.count("/Trans"), 2) << "key and /Type: " << seite.toStdString();
+        EXPECT_FALSE(seite.contains("Wipe"));
+    }
+    EXPECT_EQ(test::qpdfPruefen(neu).first, 0) << test::qpdfPruefen(neu).second.toStdString();
+
+    // Written again, the old entries go: still one per page.
+    const QByteArray nochmal = dokument_werkzeuge::seitenuebergangSchreiben(neu, {"Push", 0.25});
+    for (const QByteArray& seite : seitenTexte(nochmal)) {
+        EXPECT_EQ(seite.count("/Trans <<"), 1);
+        EXPECT_TRUE(seite.endsWith("/S /Push /D 0.2 >> >>") || seite.endsWith("/S /Push /D 0.3 >> >>"));
+    }
+}
+
+TEST(Seitenuebergang, OhneUebergangEntferntNurUndFremdeSeitenBleiben) {
+    const QByteArray ohne = dokument_werkzeuge::seitenuebergangSchreiben(zweiSeiten(), {"R", 1});
+    for (const QByteArray& seite : seitenTexte(ohne))
+        EXPECT_FALSE(seite.contains("/Trans")) << seite.toStdString();
+
+    // A style name cannot break out of the page dictionary.
+    const QByteArray boese = dokument_werkzeuge::seitenuebergangSchreiben(zweiSeiten(), {"Fade >> /X (", 1});
+    EXPECT_EQ(test::qpdfPruefen(boese).first, 0) << test::qpdfPruefen(boese).second.toStdString();
+
+    // Page objects that are missing or no dictionaries: the very input.
+    const QByteArray leer = test::pdfAusObjekten(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >>", "[1 2 3]"});
+    const QByteArray ergebnis = dokument_werkzeuge::seitenuebergangSchreiben(leer, {"Fade", 1});
+    EXPECT_EQ(ergebnis.constData(), leer.constData());
+}

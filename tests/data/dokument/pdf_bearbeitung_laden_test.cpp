@@ -1,0 +1,405 @@
+// Opening documents into the edit model through the engine thread: page
+// entries of files of many kinds, passwords, protected files and failures.
+#include "data/engine/anmerkungen_schreiben.h"
+#include "data/fehler.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/pdf/pdf_nachtrag.h"
+#include "data/ton/ton.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+#include <QPdfWriter>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+QByteArray strom(const QByteArray& woerterbuch, const QByteArray& inhalt) {
+    return "<< " + woerterbuch + " /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt +
+           "\nendstream";
+}
+
+QByteArray velmorDaten(const AnmerkungPtr& a) {
+    return "/VelmorDaten " + pdf_nachtrag::pdfText(QString::fromUtf8(a->jsonText()));
+}
+
+AnmerkungPtr eigenesRechteck() {
+    return Anmerkung::neu({.art = AnmerkungsArt::rechteck,
+                           .autor = "Ich",
+                           .punkte = {{10, 10}, {60, 40}},
+                           .farbe = 0xFFD32F2F,
+                           .breite = 2});
+}
+
+AnmerkungPtr tonNotiz(double x) {
+    return Anmerkung::neu({.art = AnmerkungsArt::ton, .punkte = {{x, 10}}, .farbe = 0xFF1976D2, .breite = 1});
+}
+
+// The 16-bit samples of the readable recording, as a WAV file.
+QByteArray erwarteterTon() {
+    return ton::wavSchreiben({.rate = 8000, .kanaele = 1, .bits = 16, .daten = QByteArray("\x01\x00\x03\x02", 4)});
+}
+
+// Three pages of most kinds of content the model keeps:
+// page 0 (turned a quarter, 600 × 400) with an own square, a comment of
+// another program, a calculated text field and a measuring viewport;
+// page 1 with two own sound notes (the first stream in a filter that cannot
+// be read) and a file attachment of another program; page 2 empty.
+// Labels i, ii, A-1; an embedded file; a document script; the calculation
+// order; Title and Author. `polster` bytes of an unused stream make the
+// file as large as wanted.
+QByteArray reichesPdf(qsizetype polster = 0) {
+    const QByteArray js = "(AFSimple_Calculate(\"SUM\", new Array(\"Betrag\"));)";
+    QList<std::pair<qint64, QByteArray>> o{
+        {1, "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /r >> 2 << /S /D /P (A-) >>] >> "
+            "/AcroForm << /Fields [7 0 R] /CO [7 0 R] >> /Names << /JavaScript << /Names [(init) << /S /JavaScript "
+            "/JS (var a = 1;) >>] >> /EmbeddedFiles << /Names [(notiz.txt) 12 0 R] >> >> >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 400] /Rotate 90 /Annots [6 0 R 8 0 R 7 0 R] /VP [<< "
+            "/Type /Viewport /BBox [100 100 200 200] /Name (Plan) /Measure << /Type /Measure /Subtype /RL /R (1:50) "
+            "/X [<< /Type /NumberFormat /U (mm) /C 17.638888888888888 /D 100 >>] >> >>] >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Annots [9 0 R 10 0 R 11 0 R] >>"},
+        {5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"},
+        {6, "<< /Type /Annot /Subtype /Square /Rect [10 10 60 40] " + velmorDaten(eigenesRechteck()) + " >>"},
+        {7, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Summe) /V (12) /Rect [50 100 150 120] /P 3 0 R /F 4 "
+            "/AA << /C << /S /JavaScript /JS " + js + " >> >> >>"},
+        {8, "<< /Type /Annot /Subtype /Text /Rect [300 300 320 320] /NM (fremd1) /T (Bert) /Contents (Hallo) >>"},
+        {9, "<< /Type /Annot /Subtype /Sound /Rect [10 10 30 30] " + velmorDaten(tonNotiz(10)) + " /Sound 13 0 R >>"},
+        {10, "<< /Type /Annot /Subtype /Sound /Rect [40 10 60 30] " + velmorDaten(tonNotiz(40)) + " /Sound 14 0 R >>"},
+        {11, "<< /Type /Annot /Subtype /FileAttachment /Rect [100 100 120 120] /Contents (Anlage) /FS << /Type "
+             "/Filespec /F (anlage.txt) /UF (anlage.txt) /EF << /F 15 0 R >> >> >>"},
+        {12, "<< /Type /Filespec /F (notiz.txt) /UF (notiz.txt) /EF << /F 16 0 R >> /Desc (Eine Notiz) >>"},
+        {13, strom("/Type /Sound /R 8000 /C 1 /B 8 /E /Raw /Filter /JBIG2Decode", "abcd")},
+        {14, strom("/Type /Sound /R 8000 /C 1 /B 16 /E /Signed", QByteArray("\x00\x01\x02\x03", 4))},
+        {15, strom("/Type /EmbeddedFile", "Anlage")},
+        {16, strom("/Type /EmbeddedFile", "Notiz")},
+        {17, "<< /Title (Bericht) /Author (Anna) >>"},
+    };
+    if (polster > 0)
+        o.append({18, strom("", QByteArray(polster, 'x'))});
+    return test::pdfAusNummerierten(o, 1, " /Info 17 0 R");
+}
+
+// A password callback that answers from a list, counting its calls.
+struct Antworten {
+    QList<std::optional<QString>> folge;
+    int gefragt = 0;
+    PasswortAbfrage abfrage() {
+        return [this] {
+            const std::optional<QString> antwort = gefragt < folge.size() ? folge[gefragt] : std::nullopt;
+            ++gefragt;
+            return QtFuture::makeReadyFuture(antwort);
+        };
+    }
+};
+
+std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf, PasswortAbfrage passwort = {}) {
+    return test::warteAuf(PdfBearbeitung::oeffnen(pdf, "test.pdf", std::move(passwort), QString("/tmp/test.pdf")));
+}
+
+// The message of the failure of opening, or "(kein Fehler)".
+QString oeffnenFehler(const QByteArray& pdf, PasswortAbfrage passwort = {}) {
+    try {
+        oeffnen(pdf, std::move(passwort));
+    } catch (const Fehler& f) {
+        return f.meldung();
+    }
+    return "(kein Fehler)";
+}
+
+// A handle of the engine thread taken now (handles are never reused).
+qint64 naechsterHandle() {
+    const qint64 h = EngineArbeiter::instanz().dokumentOeffnen(test::pdfMitSeiten({"x"})).result().handle;
+    EngineArbeiter::instanz().dokumentSchliessen(h).waitForFinished();
+    return h;
+}
+
+// Runs `f`, checks that no engine document it opened is still open, and
+// gives the number of documents it opened.
+qint64 nichtsBleibtOffen(const std::function<void()>& f) {
+    const qint64 vorher = naechsterHandle();
+    f();
+    const qint64 nachher = naechsterHandle();
+    for (qint64 h = vorher + 1; h < nachher; ++h)
+        EXPECT_FALSE(EngineArbeiter::instanz().istOffen(h)) << "handle " << h;
+    return nachher - vorher - 1;
+}
+
+// What the three pages of reichesPdf must hold after opening, whether the
+// file was protected or not.
+void pruefeReichesPdf(const PdfBearbeitung& m) {
+    ASSERT_EQ(m.seitenzahl(), 3);
+    const QList<SeitenEintragPtr>& e = m.eintraege();
+    EXPECT_EQ(e[0]->seite->drehung(), 1);
+    EXPECT_EQ(e[0]->seite->breite(), 400);
+    EXPECT_EQ(e[0]->seite->hoehe(), 600);
+    EXPECT_EQ(e[2]->seite->nummer(), 3);
+    EXPECT_EQ(e[0]->seite->dokument(), m.quellen()[0]);
+    EXPECT_EQ(e[0]->beschriftung, "i");
+    EXPECT_EQ(e[1]->beschriftung, "ii");
+    EXPECT_EQ(e[2]->beschriftung, "A-1");
+
+    ASSERT_EQ(e[0]->anmerkungen.size(), 1);
+    EXPECT_EQ(e[0]->anmerkungen[0]->art, AnmerkungsArt::rechteck);
+    EXPECT_EQ(e[0]->anmerkungen[0]->autor, "Ich");
+    ASSERT_EQ(e[0]->fremde.size(), 1);
+    EXPECT_EQ(e[0]->fremde[0]->text, "Hallo");
+    ASSERT_EQ(e[0]->felder.size(), 1);
+    EXPECT_EQ(e[0]->felder[0]->name, "Summe");
+    EXPECT_EQ(e[0]->felder[0]->wert, "12");
+    EXPECT_EQ(e[0]->felder[0]->berechnung, (Berechnung{"SUM", {"Betrag"}}));
+    ASSERT_EQ(e[0]->messbereiche.size(), 1);
+    // The copy without security carries the engine's numbers (single precision).
+    EXPECT_NEAR(e[0]->messbereiche[0].massstab, 50, 1e-5);
+    EXPECT_EQ(e[0]->messbereiche[0].box, (PdfRechteck{100, 100, 200, 200}));
+    EXPECT_EQ(e[0]->messbereiche[0].name, "Plan");
+
+    // Every sound note keeps its place: the unreadable one without data.
+    ASSERT_EQ(e[1]->anmerkungen.size(), 2);
+    EXPECT_FALSE(e[1]->anmerkungen[0]->datei);
+    EXPECT_EQ(e[1]->anmerkungen[1]->datei, erwarteterTon());
+    ASSERT_EQ(e[1]->fremde.size(), 1);
+    EXPECT_TRUE(e[2]->anmerkungen.isEmpty() && e[2]->fremde.isEmpty() && e[2]->felder.isEmpty());
+    for (const SeitenEintragPtr& eintrag : e) {
+        EXPECT_FALSE(eintrag->ocr);
+        EXPECT_TRUE(eintrag->texte.isEmpty() && eintrag->zusaetze.isEmpty() && eintrag->seitenTexte.isEmpty());
+    }
+
+    ASSERT_EQ(m.anhaenge().size(), 2);
+    EXPECT_EQ(m.anhaenge()[0]->name, "notiz.txt");
+    EXPECT_EQ(m.anhaenge()[0]->daten, "Notiz");
+    EXPECT_FALSE(m.anhaenge()[0]->seite);
+    EXPECT_EQ(m.anhaenge()[1]->daten, "Anlage");
+    EXPECT_EQ(m.anhaenge()[1]->seite, 1);
+
+    EXPECT_TRUE(PdfBearbeitung::_gleich(m.metadaten(), {{"Title", "Bericht"}, {"Author", "Anna"}}));
+    EXPECT_EQ(m.skripte().value("init"), "var a = 1;");
+    EXPECT_EQ(m.feldRechenfolge(), QStringList{"Summe"});
+    EXPECT_FALSE(m.ungespeichert());
+    ASSERT_EQ(m.quellen().size(), 1);
+    EXPECT_TRUE(EngineArbeiter::instanz().istOffen(m.quellen()[0]->handle()));
+}
+
+}  // namespace
+
+TEST(PdfOeffnen, SeiteneintraegeMitAllemWasDieDateiHat) {
+    const QByteArray pdf = reichesPdf();
+    ASSERT_EQ(test::qpdfPruefen(pdf).first, 0) << test::qpdfPruefen(pdf).second.toStdString();
+    auto m = oeffnen(pdf);
+    pruefeReichesPdf(*m);
+    EXPECT_EQ(m->name(), "test.pdf");
+    EXPECT_EQ(m->pfad(), "/tmp/test.pdf");
+    EXPECT_EQ(m->rechte(), PdfRechte::alle());
+    EXPECT_FALSE(m->schutz());
+    EXPECT_TRUE(m->quellen()[0]->name().endsWith(":test.pdf"));
+    EXPECT_EQ(PdfBearbeitung::_rohdaten(*m->quellen()[0]), pdf);
+
+    const qint64 handle = m->quellen()[0]->handle();
+    test::warteAuf(m->dispose());
+    EXPECT_FALSE(EngineArbeiter::instanz().istOffen(handle));
+}
+
+TEST(PdfOeffnen, GrosseDateiWirdImHintergrundRohGelesen) {
+    const QByteArray pdf = reichesPdf(4'300'000);
+    ASSERT_GE(pdf.size(), 4'194'304);
+    auto m = oeffnen(pdf);
+    pruefeReichesPdf(*m);
+    test::warteAuf(m->dispose());
+}
+
+TEST(PdfOeffnen, PasswortWirdErfragtBisEsPasst) {
+    const auto geschuetzt = test::verschluesselt(reichesPdf(), "benutzer", "eigner", {"--modify=none"});
+    ASSERT_TRUE(geschuetzt);
+    ASSERT_TRUE(pdf_bearbeitung::pdfVerschluesselt(*geschuetzt));
+
+    Antworten antworten{{QString("falsch"), QString("benutzer")}};
+    auto m = oeffnen(*geschuetzt, antworten.abfrage());
+    EXPECT_EQ(antworten.gefragt, 2) << "once per refused attempt";
+    ASSERT_TRUE(m->schutz());
+    EXPECT_EQ(m->schutz()->oeffnen, "benutzer");
+    EXPECT_FALSE(m->schutz()->eigner);
+    EXPECT_FALSE(m->rechte().aendern);
+    EXPECT_TRUE(m->rechte().drucken);
+    EXPECT_EQ(m->schutz()->rechte, m->rechte());
+    // Nothing of the file is lost for being protected: scales, scripts,
+    // calculation order and recordings come from a copy without security.
+    pruefeReichesPdf(*m);
+    const auto roh = PdfBearbeitung::_rohdaten(*m->quellen()[0]);
+    ASSERT_TRUE(roh);
+    EXPECT_FALSE(pdf_bearbeitung::pdfVerschluesselt(*roh));
+    test::warteAuf(m->dispose());
+
+    // The load result tells that a password was asked for.
+    Antworten richtig{{QString("benutzer")}};
+    const LadeErgebnis e = test::warteAuf(PdfBearbeitung::_laden(*geschuetzt, "test.pdf", richtig.abfrage()));
+    EXPECT_TRUE(e.verschluesselt);
+    EXPECT_EQ(e.kennwort, "benutzer");
+    EXPECT_EQ(richtig.gefragt, 1);
+    EngineArbeiter::instanz().dokumentSchliessen(e.dokument->handle()).waitForFinished();
+}
+
+TEST(PdfOeffnen, OhnePasswortGeoeffnetesGeschuetztesPdf) {
+    const auto geschuetzt = test::verschluesselt(reichesPdf(), "", "eigner", {"--print=none"});
+    ASSERT_TRUE(geschuetzt);
+    Antworten antworten;
+    auto m = oeffnen(*geschuetzt, antworten.abfrage());
+    EXPECT_EQ(antworten.gefragt, 0);
+    EXPECT_FALSE(m->schutz()) << "saved without encryption unless protection is set";
+    EXPECT_FALSE(m->rechte().drucken);
+    pruefeReichesPdf(*m);
+    test::warteAuf(m->dispose());
+}
+
+TEST(PdfOeffnen, FehlschlaegeLassenNichtsOffen) {
+    const auto geschuetzt = test::verschluesselt(test::pdfMitSeiten({"a", "b"}), "benutzer", "eigner");
+    ASSERT_TRUE(geschuetzt);
+    const QString passwortFehler = EngineArbeiter::passwortMeldung();
+
+    // A file the engine refuses never gets a document.
+    EXPECT_EQ(nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler(*geschuetzt), passwortFehler); }), 0);
+    Antworten aufgeben{{QString("falsch"), std::nullopt}};
+    EXPECT_EQ(nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler(*geschuetzt, aufgeben.abfrage()), passwortFehler); }),
+              0);
+    EXPECT_EQ(aufgeben.gefragt, 2);
+
+    const PasswortAbfrage kaputt = [] {
+        QPromise<std::optional<QString>> p;
+        p.start();
+        p.setException(std::make_exception_ptr(ZustandsFehler("Dialog verschwunden")));
+        p.finish();
+        return p.future();
+    };
+    EXPECT_EQ(nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler(*geschuetzt, kaputt), "Dialog verschwunden"); }), 0);
+
+    EXPECT_EQ(
+        nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler("Kein PDF, nur Text."), EngineArbeiter::ladeMeldung()); }), 0);
+    EXPECT_EQ(nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler({}), EngineArbeiter::ladeMeldung()); }), 0);
+    // A truncated file: the engine repairs what it can or refuses it; either
+    // way nothing stays open but the model it may give.
+    const QByteArray pdf = reichesPdf();
+    nichtsBleibtOffen([&] {
+        try {
+            test::warteAuf(oeffnen(pdf.left(pdf.size() / 3))->dispose());
+        } catch (const EngineFehler& f) {
+            EXPECT_EQ(f.meldung(), EngineArbeiter::ladeMeldung());
+        }
+    });
+}
+
+TEST(PdfOeffnen, VieleArtenVonDateien) {
+    // Pages turned by each quarter and a page with its own crop box.
+    {
+        auto m = oeffnen(test::pdfMitDrehungen());
+        ASSERT_EQ(m->seitenzahl(), 5);
+        const QList<std::pair<double, double>> groessen{{600, 400}, {400, 600}, {600, 400}, {400, 600}, {400, 340}};
+        for (int i = 0; i < 5; ++i) {
+            const QuellSeitePtr& s = m->eintraege()[i]->seite;
+            EXPECT_EQ(s->drehung(), i < 4 ? i : 0) << i;
+            EXPECT_EQ(s->breite(), groessen[i].first) << i;
+            EXPECT_EQ(s->hoehe(), groessen[i].second) << i;
+            EXPECT_FALSE(m->eintraege()[i]->beschriftung);
+        }
+        EXPECT_EQ(m->beschriftungVon(2), std::nullopt);
+        test::warteAuf(m->dispose());
+    }
+    // A file written by Qt's PDF writer, and files of other producers.
+    {
+        QByteArray qtPdf;
+        {
+            QBuffer puffer(&qtPdf);
+            puffer.open(QIODevice::WriteOnly);
+            QPdfWriter schreiber(&puffer);
+            schreiber.setTitle("Qt-Bericht");
+            QPainter maler(&schreiber);
+            maler.drawText(100, 100, "Erste Seite");
+            schreiber.newPage();
+            maler.drawText(100, 100, "Zweite Seite");
+        }
+        auto m = oeffnen(qtPdf);
+        EXPECT_EQ(m->seitenzahl(), 2);
+        const auto titel = std::find_if(m->metadaten().begin(), m->metadaten().end(),
+                                        [](const auto& p) { return p.first == "Title"; });
+        ASSERT_NE(titel, m->metadaten().end());
+        EXPECT_EQ(titel->second, "Qt-Bericht");
+        test::warteAuf(m->dispose());
+    }
+    for (const QString& name : {QStringLiteral("dokument_gs.pdf"), QStringLiteral("kommentare_mupdf.pdf")}) {
+        QFile datei(QStringLiteral(VELMOR_FIXTURES "/") + name);
+        ASSERT_TRUE(datei.open(QIODevice::ReadOnly)) << name.toStdString();
+        auto m = oeffnen(datei.readAll());
+        EXPECT_GT(m->seitenzahl(), 0) << name.toStdString();
+        int kommentare = 0;
+        for (const SeitenEintragPtr& e : m->eintraege())
+            kommentare += e->kommentare();
+        EXPECT_EQ(kommentare > 0, name.startsWith("kommentare")) << name.toStdString();
+        test::warteAuf(m->dispose());
+    }
+}
+
+TEST(PdfOeffnen, LeeresPdf) {
+    const QByteArray pdf = test::warteAuf(pdf_bearbeitung::leeresPdf(595.28, 841.89, 3));
+    EXPECT_EQ(test::qpdfPruefen(pdf).first, 0) << test::qpdfPruefen(pdf).second.toStdString();
+    auto m = oeffnen(pdf);
+    ASSERT_EQ(m->seitenzahl(), 3);
+    for (const SeitenEintragPtr& e : m->eintraege()) {
+        EXPECT_NEAR(e->seite->breite(), 595.28, 0.01);
+        EXPECT_NEAR(e->seite->hoehe(), 841.89, 0.01);
+    }
+    EXPECT_TRUE(PdfBearbeitung::_gleich(m->metadaten(), {{"Creator", "Velmor PDF"}, {"Producer", "Velmor PDF"}}));
+    test::warteAuf(m->dispose());
+    EXPECT_THROW(test::warteAuf(pdf_bearbeitung::leeresPdf(100, 100, 0)), ArgumentFehler);
+}
+
+TEST(PdfOeffnen, VerschluesselungsTest) {
+    constexpr qsizetype mib = 1'048'576;
+    const auto mit = [](qsizetype laenge, qsizetype stelle) {
+        QByteArray daten(laenge, ' ');
+        if (stelle >= 0)
+            daten.replace(stelle, 8, "/Encrypt");
+        return pdf_bearbeitung::pdfVerschluesselt(daten);
+    };
+    EXPECT_TRUE(mit(1000, 10));
+    EXPECT_TRUE(mit(2 * mib, 2 * mib - 8)) << "up to 2 MiB the whole file";
+    EXPECT_FALSE(mit(1000, -1));
+    EXPECT_FALSE(mit(5 * mib, 5 * mib / 2)) << "the middle of a large file is not searched";
+    EXPECT_TRUE(mit(3 * mib, 3 * mib - 100));
+    EXPECT_TRUE(mit(3 * mib, 10));
+    EXPECT_FALSE(mit(3 * mib, mib - 4)) << "across the end of the first MiB";
+}
+
+TEST(PdfOeffnen, ToeneOhneTonnotizBleibenDieselbeKarte) {
+    const QMap<int, QList<AnmerkungPtr>> ohne{{0, {eigenesRechteck()}}};
+    const auto ergebnis = test::warteAuf(PdfBearbeitung::_toeneEinlesen(ohne, "kein PDF"));
+    EXPECT_EQ(ergebnis, ohne);
+    // Unreadable bytes leave the notes as they are.
+    const QMap<int, QList<AnmerkungPtr>> mit{{1, {tonNotiz(1)}}};
+    EXPECT_EQ(test::warteAuf(PdfBearbeitung::_toeneEinlesen(mit, "kein PDF")), mit);
+}
+
+TEST(PdfOeffnen, FehlerNachDemOeffnenErreichtDenAufruferUnveraendert) {
+    // The document the load opens gets the next handle; it is closed behind
+    // the load's back before the load goes on, so its next read fails.
+    const qint64 handle = naechsterHandle() + 1;
+    QFuture<std::shared_ptr<PdfBearbeitung>> laden =
+        PdfBearbeitung::oeffnen(test::pdfMitSeiten({"a"}), "test.pdf");
+    // No event loop runs meanwhile, so the load waits for its next step.
+    QDeadlineTimer frist(10000);
+    while (!EngineArbeiter::instanz().istOffen(handle) && !frist.hasExpired())
+        QThread::msleep(1);
+    ASSERT_TRUE(EngineArbeiter::instanz().istOffen(handle));
+    EngineArbeiter::instanz().dokumentSchliessen(handle).waitForFinished();
+    try {
+        test::warteAuf(laden);
+        ADD_FAILURE() << "the load succeeded";
+    } catch (const EngineFehler& f) {
+        EXPECT_EQ(f.meldung(), EngineArbeiter::geschlossenMeldung());
+    }
+}

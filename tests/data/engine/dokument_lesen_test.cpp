@@ -1,0 +1,164 @@
+#include "data/engine/anmerkungen_schreiben.h"
+#include "data/engine/lesen_testhilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor;
+namespace as = velmor::anmerkungen_schreiben;
+
+namespace {
+
+QByteArray datei(const QByteArray& inhalt, const QByteArray& zusatz = {}) {
+    return "<< /Type /EmbeddedFile " + zusatz + " /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" +
+           inhalt + "\nendstream";
+}
+
+// Four pages; the objects after the page tree follow from `weitere`
+// (numbered from 8) and the catalog takes `katalogZusatz`.
+QByteArray vierSeiten(const QList<QByteArray>& seitenZusatz, const QList<QByteArray>& weitere,
+                      const QByteArray& katalogZusatz = {}, const QByteArray& trailerZusatz = {}) {
+    QList<std::pair<qint64, QByteArray>> objekte = {
+        {1, "<< /Type /Catalog /Pages 2 0 R " + katalogZusatz + " >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>"},
+    };
+    for (int i = 0; i < 4; ++i)
+        objekte.append({3 + i, "<< /Type /Page /Parent 2 0 R " +
+                                   (seitenZusatz.value(i).contains("/MediaBox") ? QByteArray()
+                                                                                : "/MediaBox [0 0 200 200] ") +
+                                   seitenZusatz.value(i) + " >>"});
+    objekte.append({7, "<< >>"});
+    for (qsizetype i = 0; i < weitere.size(); ++i)
+        objekte.append({8 + i, weitere[i]});
+    return test::pdfAusNummerierten(objekte, 1, trailerZusatz);
+}
+
+QStringList beschreibe(const QList<AnhangPtr>& anhaenge) {
+    QStringList liste;
+    for (const AnhangPtr& a : anhaenge)
+        liste << a->name + "|" + QString::fromLatin1(a->daten) + "|" + a->beschreibung + "|" +
+                     (a->seite ? QString::number(*a->seite) : QStringLiteral("-"));
+    return liste;
+}
+
+}  // namespace
+
+TEST(DokumentLesen, MetadatenNurDieAchtSchluesselInIhrerFolge) {
+    test::OffenesDokument dokument(vierSeiten(
+        {}, {"<< /Producer (Werkzeug) /Title (   ) /Author ( Erika ) /Keywords <FEFF00FC> /Foo (Bar) "
+             "/ModDate (D:20240102030405+01'00') /Creator () >>"},
+        {}, "/Info 8 0 R"));
+    const Metadaten info = test::warte(as::metadatenLesen(dokument.quelle()));
+    EXPECT_EQ(info, (Metadaten{{"Author", " Erika "},
+                               {"Keywords", QStringLiteral("ü")},
+                               {"Producer", "Werkzeug"},
+                               {"ModDate", "D:20240102030405+01'00'"}}));
+
+    test::OffenesDokument ohne(vierSeiten({}, {}));
+    EXPECT_TRUE(test::warte(as::metadatenLesen(ohne.quelle())).isEmpty());
+
+    test::OffenesDokument gs(test::fixture("dokument_gs.pdf"));
+    const Metadaten gsInfo = test::warte(as::metadatenLesen(gs.quelle()));
+    QStringList schluessel;
+    for (const auto& [k, w] : gsInfo)
+        schluessel << k;
+    EXPECT_EQ(schluessel, (QStringList{"Title", "Author", "Keywords", "Creator", "Producer", "CreationDate",
+                                       "ModDate"}));
+    EXPECT_EQ(gsInfo[0].second, QStringLiteral("Jahresbericht überblick"));
+    EXPECT_EQ(gsInfo[1].second, " Erika Muster ");
+    EXPECT_TRUE(gsInfo[4].second.startsWith("GPL Ghostscript"));
+}
+
+TEST(DokumentLesen, AnhaengeDesDokumentsUndDerDateianmerkungen) {
+    const QList<QByteArray> weitere = {
+        // 8: the name tree of the embedded files.
+        "<< /Names [(a) 9 0 R (b) 10 0 R (c) 11 0 R (d) 12 0 R] >>",
+        "<< /Type /Filespec /F (bericht.pdf) /UF <FEFF0042006500720069006300680074002E007000640066> /Desc "
+        "(Jahresbericht) /EF << /F 13 0 R >> >>",
+        "<< /Type /Filespec /EF << /F 14 0 R >> >>",
+        "<< /Type /Filespec /F (leer.txt) /EF << /F 15 0 R >> >>",
+        // An entry without file: left out.
+        "<< /Type /Filespec /F (fehlt.txt) >>",
+        datei("PDFINHALT", "/Params << /Desc (Parameter) >>"),
+        datei("ohne Namen"),
+        datei(""),
+        // 16, 17: file annotations on the third page, 18 on the fourth.
+        "<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 20 20] /FS << /Type /Filespec /F (s3.txt) /EF << /F 19 "
+        "0 R >> >> >>",
+        "<< /Type /Annot /Subtype /Text /Rect [0 0 20 20] >>",
+        "<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 20 20] /FS << /Type /Filespec /F (s4.txt) /EF << /F 20 "
+        "0 R >> >> >>",
+        datei("Seite 3"),
+        datei("Seite 4"),
+    };
+    test::OffenesDokument dokument(vierSeiten({{}, {}, "/Annots [17 0 R 16 0 R]", "/Annots [18 0 R]"}, weitere,
+                                              "/Names << /EmbeddedFiles 8 0 R >>"));
+    const QList<AnhangPtr> anhaenge =
+        test::warte(as::anhaengeLesen(dokument.quelle(), QSet<int>{5, -1, 2}));
+    // The description is read where the engine keeps it: in the file's
+    // parameters. The engine gives no file for an entry without a file
+    // name, nor for one without a file.
+    EXPECT_EQ(beschreibe(anhaenge),
+              (QStringList{"Bericht.pdf|PDFINHALT|Parameter|-", "leer.txt|||-", "s3.txt|Seite 3||2"}));
+    EXPECT_TRUE(anhaenge[1]->daten.isEmpty());
+
+    const QList<AnhangPtr> alle = test::warte(as::anhaengeLesen(dokument.quelle(), QSet<int>{3, 2}));
+    ASSERT_EQ(alle.size(), 4);
+    EXPECT_EQ(alle[3]->name, "s4.txt");
+    EXPECT_EQ(alle[3]->seite, 3);
+
+    test::OffenesDokument gs(test::fixture("dokument_gs.pdf"));
+    EXPECT_EQ(beschreibe(test::warte(as::anhaengeLesen(gs.quelle(), {}))), QStringList{"daten.csv|a;b\n1;2\n||-"});
+}
+
+TEST(DokumentLesen, SeitenBeschriftungen) {
+    test::OffenesDokument ohne(vierSeiten({}, {}));
+    EXPECT_EQ(test::warte(as::seitenBeschriftungenLesen(ohne.quelle())),
+              (QList<std::optional<QString>>{std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+
+    test::OffenesDokument zweiBereiche(
+        vierSeiten({}, {}, "/PageLabels << /Nums [0 << /P (T) >> 1 << /S /D >> 2 << /S /r /P (Anh. ) >>] >>"));
+    EXPECT_EQ(test::warte(as::seitenBeschriftungenLesen(zweiBereiche.quelle())),
+              (QList<std::optional<QString>>{QStringLiteral("T"), QStringLiteral("1"), QStringLiteral("Anh. i"),
+                                             QStringLiteral("Anh. ii")}));
+
+    // Ranges that begin only at the third page: the engine numbers the pages
+    // before them itself.
+    test::OffenesDokument ab3(vierSeiten({}, {}, "/PageLabels << /Nums [2 << /S /r /P (Anh. ) >>] >>"));
+    EXPECT_EQ(test::warte(as::seitenBeschriftungenLesen(ab3.quelle())),
+              (QList<std::optional<QString>>{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("Anh. i"),
+                                             QStringLiteral("Anh. ii")}));
+
+    // The page count of the viewer's page list decides the length.
+    LeseQuelle zwei = ab3.quelle();
+    zwei.seitenzahl = 2;
+    EXPECT_EQ(test::warte(as::seitenBeschriftungenLesen(zwei)).size(), 2);
+
+    test::OffenesDokument gs(test::fixture("dokument_gs.pdf"));
+    EXPECT_EQ(test::warte(as::seitenBeschriftungenLesen(gs.quelle())),
+              (QList<std::optional<QString>>{std::nullopt, QStringLiteral("A-1"), QStringLiteral("A-2")}));
+}
+
+TEST(DokumentLesen, SeitenUrsprungeAusJeEigenemDokument) {
+    test::OffenesDokument a(vierSeiten({"/CropBox [400 300 100 50]", "/MediaBox [10 20 400 300]"}, {}));
+    test::OffenesDokument gs(test::fixture("dokument_gs.pdf"));
+    const QList<PdfPunkt> ursprunge = test::warte(as::seitenUrsprunge(
+        {{a.handle(), 0}, {gs.handle(), 1}, {a.handle(), 1}, {a.handle(), 2}, {a.handle(), 9}, {gs.handle(), 0}}));
+    EXPECT_EQ(ursprunge,
+              (QList<PdfPunkt>{{100, 50}, {50, 60}, {10, 20}, {0, 0}, {0, 0}, {0, 0}}));
+
+    EXPECT_EQ(test::engineFehlerText([&] { test::warte(as::seitenUrsprunge({{a.handle(), 0}, {-5, 0}})); }),
+              EngineArbeiter::geschlossenMeldung());
+    EXPECT_TRUE(test::warte(as::seitenUrsprunge({})).isEmpty());
+}
+
+TEST(DokumentLesen, GeschlossenesDokumentScheitertVorDerArbeit) {
+    const LeseQuelle weg{-7, 3, std::nullopt};
+    for (const auto& lauf : QList<std::function<void()>>{
+             [&] { test::warte(as::metadatenLesen(weg)); },
+             [&] { test::warte(as::anhaengeLesen(weg, {0})); },
+             [&] { test::warte(as::seitenBeschriftungenLesen(weg)); },
+         })
+        EXPECT_EQ(test::engineFehlerText(lauf), EngineArbeiter::geschlossenMeldung());
+}

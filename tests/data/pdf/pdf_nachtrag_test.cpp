@@ -1,0 +1,351 @@
+// The incremental writer: the cross-reference chain, object texts, the
+// appended update, and files that other readers (qpdf, PDFium, our own)
+// open again.
+#include "data/fehler.h"
+#include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/pdf_objekte.h"
+#include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "plattform/pdfium_bindungen.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+QString seitenText(const PdfiumBindungen& pd, FPDF_DOCUMENT doc, int index) {
+    FPDF_PAGE seite = pd.FPDF_LoadPage(doc, index);
+    if (!seite)
+        return "<keine Seite>";
+    FPDF_TEXTPAGE text = pd.FPDFText_LoadPage(seite);
+    const int n = pd.FPDFText_CountChars(text);
+    std::vector<unsigned short> puffer(static_cast<size_t>(n) + 1);
+    const int geschrieben = pd.FPDFText_GetText(text, 0, n, puffer.data());
+    pd.FPDFText_ClosePage(text);
+    pd.FPDF_ClosePage(seite);
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(puffer.data()), std::max(0, geschrieben - 1));
+}
+
+QByteArray inhalt(const QByteArray& text) {
+    const QByteArray strom = "BT /F1 24 Tf 72 700 Td (" + text + ") Tj ET";
+    return "<< /Length " + QByteArray::number(strom.size()) + " >>\nstream\n" + strom + "\nendstream";
+}
+
+template <typename F>
+QString fehlerText(F f) {
+    try {
+        f();
+    } catch (const Fehler& fehler) {
+        return (dynamic_cast<const FormatFehler*>(&fehler) ? "Format: " : "Anderer: ") + fehler.meldung();
+    }
+    return "kein Fehler";
+}
+
+// The text appended by an update, from the first byte after the old file.
+QByteArray nachtrag(const QByteArray& alt, const QByteArray& neu) { return neu.mid(alt.size()); }
+
+}  // namespace
+
+TEST(PdfRoh, LiestDieQuerverweisKette) {
+    const QByteArray pdf = test::pdfMitSeiten({"Eins"});
+    const PdfRoh roh(pdf);
+    EXPECT_EQ(roh.groesse(), 6);
+    EXPECT_EQ(roh.startxref(), pdf.indexOf("xref\n0 6"));
+    EXPECT_EQ(roh.trailer(), "<< /Size 6 /Root 1 0 R >>");
+    EXPECT_EQ(roh.versaetze().size(), 5);
+    EXPECT_EQ(roh.versaetze().value(4), pdf.indexOf("4 0 obj"));
+    EXPECT_EQ(roh.objekt(1), "<< /Type /Catalog /Pages 2 0 R >>");
+    EXPECT_EQ(roh.dict(2), "<< /Type /Pages /Kids [4 0 R ] /Count 1 >>");
+    EXPECT_FALSE(roh.objekt(9));
+    EXPECT_EQ(pdf_nachtrag::seitenObjekte(roh), QList<qint64>{4});
+}
+
+TEST(PdfRoh, NeuererAbschnittGewinntFreieEintraegeVerdeckenNichts) {
+    const QByteArray alt = test::pdfAusNummerierten({{1, "<< /Type /Catalog >>"}, {4, "(alt)"}});
+    const QByteArray altesXref = QByteArray::number(PdfRoh(alt).startxref());
+    QByteArray pdf = alt;
+    const qsizetype neuLage = pdf.size();
+    pdf += "1 0 obj\n<< /Type /Catalog /Neu true >>\nendobj\n";
+    const qsizetype abschnitt = pdf.size();
+    pdf += "xref\n0 2\n0000000000 65535 f\r\n" + QByteArray::number(neuLage).rightJustified(10, '0') +
+           " 00000 n\r\n4 1\n0000000000 00001 f\r\ntrailer\n<< /Size 5 /Root 1 0 R /Prev " + altesXref +
+           " >>\nstartxref\n" + QByteArray::number(abschnitt) + "\n%%EOF\n";
+    const PdfRoh roh(pdf);
+    EXPECT_EQ(roh.objekt(1), "<< /Type /Catalog /Neu true >>");
+    EXPECT_EQ(roh.objekt(4), "(alt)");
+    EXPECT_EQ(roh.startxref(), abschnitt);
+    EXPECT_EQ(roh.trailer(), "<< /Size 5 /Root 1 0 R /Prev " + altesXref + " >>");
+}
+
+TEST(PdfRoh, EintraegeOhneZahlAlsVersatzWerdenUebergangen) {
+    QByteArray pdf = test::pdfMitSeiten({"x"});
+    const QByteArray eintrag = QByteArray::number(pdf.indexOf("3 0 obj")).rightJustified(10, '0') + " 00000 n";
+    pdf.replace(eintrag, eintrag.left(5) + "\xDE" + eintrag.mid(6));
+    const PdfRoh roh(pdf);
+    EXPECT_FALSE(roh.versaetze().contains(3));
+    EXPECT_EQ(roh.versaetze().value(4), pdf.indexOf("4 0 obj"));
+}
+
+TEST(PdfRoh, MeldetDefekteDerKette) {
+    const QByteArray gut = test::pdfMitSeiten({"x"});
+    const qsizetype trailer = gut.indexOf("trailer");
+    QByteArray ohneTrailerDict = gut;
+    ohneTrailerDict.replace("/Root 1 0 R >>", "/Root 1 0 R (offen");
+    QByteArray ohneGroesse = gut;
+    ohneGroesse.replace("/Size 6", "/Zahl 6");
+    QByteArray riesig = gut;
+    riesig.replace("/Size 6", "/Size 10000000000");
+    QByteArray strom = gut;
+    strom.replace("startxref\n" + QByteArray::number(gut.indexOf("xref\n0")), "startxref\n15");
+
+    const std::pair<QByteArray, QString> faelle[] = {
+        {"%PDF-1.4\nkein Ende", "Format: Kein startxref"},
+        {strom, "Format: Querverweis-Stream wird nicht gelesen"},
+        {gut.left(gut.lastIndexOf("startxref") + 10) + "999999\n%%EOF", "Format: Querverweis-Stream wird nicht gelesen"},
+        {ohneTrailerDict, "Format: Dictionary nicht geschlossen"},
+        {gut.left(trailer) + "startxref\n" + QByteArray::number(gut.indexOf("xref\n0")) + "\n%%EOF\n",
+         "Anderer: Kein trailer nach dem Querverweis-Abschnitt"},
+        {gut.left(gut.lastIndexOf("startxref")) + "startxref\n%%EOF", "Anderer: Keine Zahl nach startxref"},
+        {ohneGroesse, "Anderer: Trailer ohne /Size"},
+        {riesig, "Format: Ungültige /Size im Trailer"},
+    };
+    for (const auto& [pdf, meldung] : faelle)
+        EXPECT_EQ(fehlerText([&] { PdfRoh roh(pdf); }), meldung);
+
+    // A chain whose /Prev points back at itself ends.
+    QByteArray schleife = gut;
+    schleife.replace("/Root 1 0 R >>", "/Root 1 0 R /Prev " + QByteArray::number(gut.indexOf("xref\n0")) + " >>");
+    EXPECT_EQ(PdfRoh(schleife).groesse(), 6);
+}
+
+TEST(PdfRoh, StromObjekteMitEndobjInDenDaten) {
+    const QByteArray daten = "Daten endobj endstream? nein";
+    const PdfRoh roh(test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog >>"},
+        {2, "<< /Length " + QByteArray::number(daten.size()) + " >>\nstream\n" + daten + "\nendstream"},
+        {3, "<< /Length 12 0 R >>\nstream\n" + daten + "\nendstream"},
+        {12, QByteArray::number(daten.size())},
+    }));
+    for (const qint64 n : {2, 3}) {
+        const QByteArray roheDaten = roh.objektRoh(n).value_or("");
+        EXPECT_TRUE(roheDaten.endsWith(daten + "\nendstream")) << roheDaten.toStdString();
+    }
+    EXPECT_EQ(roh.objekt(3), "<< /Length 12 0 R >>");
+    EXPECT_EQ(roh.dict(3), "<< /Length 12 0 R >>");
+}
+
+TEST(PdfRoh, StreamImStringOderKommentarBeendetKeinObjekt) {
+    const PdfRoh roh(test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Titel (Livestream) /Q (a) /Annots [4 0 R] % stream\n /Ende 1 >>"},
+        {4, "<< /S (endobj) /Length 3 >> % stream im Kommentar\nstream\nabc\nendstream"},
+        {5, "(kein stream hier)"},
+    }));
+    EXPECT_EQ(roh.objekt(3), "<< /Type /Page /Titel (Livestream) /Q (a) /Annots [4 0 R] % stream\n /Ende 1 >>");
+    EXPECT_EQ(roh.dict(4), "<< /S (endobj) /Length 3 >>");
+    EXPECT_EQ(roh.objekt(5), "(kein stream hier)");
+    EXPECT_EQ(pdf_nachtrag::seitenObjekte(roh), QList<qint64>{3});
+}
+
+TEST(PdfRoh, VerweisUndMitSchluessel) {
+    EXPECT_EQ(PdfRoh::verweis("<< /Pages 2 0 R >>", "/Pages"), 2);
+    EXPECT_EQ(PdfRoh::verweis("<< /Pages 2 0 R >>", "/Page"), std::nullopt);
+    EXPECT_EQ(PdfRoh::verweis("<< /P 1 /P 3\n0\tR >>", "/P"), 3);
+
+    const QByteArray pdf = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /VelmorX 1 >>"},
+        {2, "<< /A 1 >>"},
+        {3, "<< /VelmorX 2 /VelmorX 3 >>"},
+        {4, "<< /VelmorY 1 >>"},
+    });
+    EXPECT_EQ(PdfRoh(pdf).mitSchluessel("/VelmorX"), (QList<qint64>{1, 3}));
+    EXPECT_EQ(PdfRoh(pdf).mitSchluessel("/Velmor"), (QList<qint64>{1, 3, 4}));
+    EXPECT_TRUE(PdfRoh(pdf).mitSchluessel("%PDF").isEmpty());
+}
+
+TEST(PdfNachtrag, DictUndArrayEnde) {
+    const QByteArray dict = "<< /A (x>>y) /B <3e3e> /C << /D [(]) <5d>] >> >> Rest";
+    EXPECT_EQ(pdf_nachtrag::dictEnde(dict, 0), dict.indexOf(" Rest"));
+    const QByteArray array = "[ (a]b) <5d> << /X [1] >> [2] (\\)]) ] Rest";
+    EXPECT_EQ(pdf_nachtrag::arrayEnde(array, 0), array.indexOf(" Rest"));
+    const std::pair<QByteArray, QString> faelle[] = {
+        {"<< /A [1 2]", "Format: Dictionary nicht geschlossen"},
+        {"<< /A <414", "Format: Dictionary nicht geschlossen"},
+        {"<< /A (x >>", "Format: Dictionary nicht geschlossen"},
+    };
+    for (const auto& [text, meldung] : faelle)
+        EXPECT_EQ(fehlerText([&] { pdf_nachtrag::dictEnde(text, 0); }), meldung);
+    EXPECT_EQ(fehlerText([&] { pdf_nachtrag::arrayEnde("[1 [2]", 0); }), "Format: Array nicht geschlossen");
+    EXPECT_EQ(fehlerText([&] { pdf_nachtrag::arrayEnde("[<41", 0); }), "Format: Array nicht geschlossen");
+}
+
+TEST(PdfRoh, NachtragNachDemBeispiel) {
+    // Newest trailer << /Size 12 /Root 1 0 R /Info 11 0 R >>, section at 5000.
+    QByteArray alt = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+    alt += QByteArray(5000 - alt.size(), ' ');
+    alt += "xref\n0 2\n0000000000 65535 f\r\n0000000009 00000 n\r\ntrailer\n"
+           "<< /Size 12 /Root 1 0 R /Info 11 0 R >>\nstartxref\n5000\n%%EOF";
+    const PdfRoh roh(alt);
+    const QByteArray neu = roh.nachtragen({{3, "(drei)"}, {12, "<< /Neu 12 >>"}, {13, "[13]"}});
+    ASSERT_TRUE(neu.startsWith(alt));
+    const QByteArray anhang = nachtrag(alt, neu);
+    const qsizetype o3 = alt.size() + 1;
+    const qsizetype o12 = o3 + QByteArray("3 0 obj\n(drei)\nendobj\n").size();
+    const qsizetype o13 = o12 + QByteArray("12 0 obj\n<< /Neu 12 >>\nendobj\n").size();
+    const qsizetype abschnitt = o13 + QByteArray("13 0 obj\n[13]\nendobj\n").size();
+    const auto eintrag = [](qsizetype lage) { return QByteArray::number(lage).rightJustified(10, '0') + " 00000 n\r\n"; };
+    EXPECT_EQ(anhang, "\n3 0 obj\n(drei)\nendobj\n12 0 obj\n<< /Neu 12 >>\nendobj\n13 0 obj\n[13]\nendobj\n"
+                      "xref\n0 1\n0000000000 65535 f\r\n3 1\n" + eintrag(o3) + "12 2\n" + eintrag(o12) + eintrag(o13) +
+                      "trailer\n<< /Size 14 /Root 1 0 R /Info 11 0 R /Prev 5000 >>\nstartxref\n" +
+                      QByteArray::number(abschnitt) + "\n%%EOF\n");
+    EXPECT_EQ(PdfRoh(neu).objekt(12), "<< /Neu 12 >>");
+    EXPECT_EQ(PdfRoh(neu).objekt(1), "<< /Type /Catalog >>");
+}
+
+TEST(PdfRoh, NachtragRegeln) {
+    const QByteArray basis = test::pdfAusNummerierten({{1, "<< /Type /Catalog >>"}, {29, "(x)"}}, 1,
+                                                      " /Info 29 0 R /ID [<a1b2><c3d4>]");
+    const PdfRoh roh(basis);
+    ASSERT_EQ(roh.groesse(), 30);
+    const auto trailerVon = [&](const QByteArray& neu) {
+        const qsizetype t = neu.lastIndexOf("trailer\n");
+        return neu.mid(t + 8, neu.indexOf(">>", t) + 2 - t - 8);
+    };
+    const qint64 prev = roh.startxref();
+    EXPECT_EQ(trailerVon(roh.nachtragen({{40, "(neu)"}})),
+              "<< /Size 41 /Root 1 0 R /Info 29 0 R /ID [<a1b2><c3d4>] /Prev " + QByteArray::number(prev) + " >>");
+    EXPECT_EQ(trailerVon(roh.nachtragen({{3, "(drei)"}}, QByteArray("20 0 R"))),
+              "<< /Size 30 /Root 1 0 R /Info 20 0 R /ID [<a1b2><c3d4>] /Prev " + QByteArray::number(prev) + " >>");
+    EXPECT_TRUE(nachtrag(basis, roh.nachtragen({{5, "5"}, {6, "6"}, {7, "7"}, {9, "9"}})).contains(
+        "xref\n0 1\n0000000000 65535 f\r\n5 3\n"));
+    EXPECT_TRUE(nachtrag(basis, roh.nachtragen({{5, "5"}, {6, "6"}, {7, "7"}, {9, "9"}})).contains(" 00000 n\r\n9 1\n"));
+    EXPECT_TRUE(nachtrag(basis, roh.nachtragen({{1, "<< /Type /Catalog >>"}})).contains("0 1\n0000000000 65535 f\r\n1 1\n"));
+    EXPECT_EQ(trailerVon(roh.nachtragen({})), "<< /Size 30 /Root 1 0 R /Info 29 0 R /ID [<a1b2><c3d4>] /Prev " +
+                                                  QByteArray::number(prev) + " >>");
+
+    // A literal /ID holding "]" is carried whole; a file without /ID gets none.
+    const PdfRoh literalId(test::pdfAusNummerierten({{1, "<< >>"}}, 1, " /ID [(a]b) (c\\)d)]"));
+    EXPECT_TRUE(literalId.nachtragen({}).endsWith("/ID [(a]b) (c\\)d)] /Prev " +
+                                                  QByteArray::number(literalId.startxref()) + " >>\nstartxref\n" +
+                                                  QByteArray::number(literalId.daten().size()) + "\n%%EOF\n"));
+    const PdfRoh ohneId(test::pdfAusNummerierten({{1, "<< >>"}}));
+    EXPECT_FALSE(nachtrag(ohneId.daten(), ohneId.nachtragen({{2, "2"}})).contains("/ID"));
+
+    // Line ends: after "%%EOF" without one an LF comes first, after CR LF none.
+    QByteArray ohneZeilenende = basis;
+    ohneZeilenende.chop(1);
+    EXPECT_TRUE(nachtrag(ohneZeilenende, PdfRoh(ohneZeilenende).nachtragen({{2, "2"}})).startsWith("\n2 0 obj\n"));
+    QByteArray crlf = basis;
+    crlf.chop(1);
+    crlf += "\r\n";
+    EXPECT_TRUE(nachtrag(crlf, PdfRoh(crlf).nachtragen({{2, "2"}})).startsWith("2 0 obj\n"));
+
+    EXPECT_EQ(fehlerText([&] { roh.nachtragen({{0, "null"}}); }), "Anderer: Ungültige Objektnummer 0");
+    EXPECT_EQ(fehlerText([&] { roh.nachtragen({{10'000'000'000, "null"}}); }),
+              "Anderer: Ungültige Objektnummer 10000000000");
+    const PdfRoh ohneWurzel(test::pdfAusNummerierten({{1, "<< >>"}}).replace("/Root 1 0 R", "/Wurzel 1 0 R"));
+    EXPECT_EQ(fehlerText([&] { ohneWurzel.nachtragen({}); }), "Anderer: Trailer ohne /Root");
+    EXPECT_EQ(fehlerText([&] { pdf_nachtrag::seitenObjekte(ohneWurzel); }), "Anderer: Trailer ohne /Root");
+}
+
+TEST(PdfRoh, SchluesselImStringDesTrailersTaeuschenNicht) {
+    // An /ID holding the bytes "/Prev 1" and "/Root 7 0 R": the chain and the
+    // new trailer go by the real entries only.
+    const QByteArray alt = test::pdfAusNummerierten(
+        {{1, "<< /Type /Catalog /Pages 3 0 R >>"}, {2, "<< /Title (zwei) >>"}, {3, "<< /Type /Pages /Kids [] /Count 0 >>"}},
+        1, " /ID [(/Prev 1 /Root 7 0 R) <c3d4>] /Info 2 0 R");
+    const QByteArray eins = PdfRoh(alt).nachtragen({{4, "(vier)"}});
+    const QByteArray zwei = PdfRoh(eins).nachtragen({{5, "(fuenf)"}});
+    const PdfRoh roh(zwei);
+    EXPECT_EQ(roh.objekt(2), "<< /Title (zwei) >>");
+    EXPECT_EQ(roh.objekt(4), "(vier)");
+    EXPECT_TRUE(roh.trailer().startsWith("<< /Size 6 /Root 1 0 R /Info 2 0 R /ID [(/Prev 1 /Root 7 0 R) <c3d4>] /Prev "));
+    EXPECT_EQ(test::qpdfPruefen(zwei).first, 0) << test::qpdfPruefen(zwei).second.toStdString();
+
+    // A trailer that does not parse: its unreadable /ID is left out.
+    QByteArray kaputt = test::pdfAusNummerierten({{1, "<< /Type /Catalog >>"}}, 1, " /ID [<a1b2><zz>]");
+    const QByteArray neu = PdfRoh(kaputt).nachtragen({{2, "(zwei)"}});
+    EXPECT_FALSE(PdfRoh(neu).trailer().contains("/ID"));
+    EXPECT_EQ(PdfRoh(neu).objekt(1), "<< /Type /Catalog >>");
+}
+
+TEST(PdfRoh, VerschluesselteDateiWirdNichtErgaenzt) {
+    // Appending unencrypted objects to an encrypted file, and dropping its
+    // /Encrypt from the new trailer, would leave a file no reader opens.
+    const QByteArray verschluesselt = test::pdfAusNummerierten(
+        {{1, "<< /Type /Catalog >>"}, {2, "<< /Filter /Standard /V 5 /R 6 >>"}}, 1,
+        " /Encrypt 2 0 R /ID [<00><00>]");
+    const PdfRoh roh(verschluesselt);
+    EXPECT_EQ(roh.objekt(1), "<< /Type /Catalog >>");
+    EXPECT_EQ(fehlerText([&] { roh.nachtragen({{1, "<< /Type /Catalog /X 1 >>"}}); }),
+              "Format: Verschlüsselte PDF-Datei: ein Nachtrag wäre unverschlüsselt und unlesbar");
+
+    // Also when only an older trailer of the chain has it.
+    QByteArray spaeter = verschluesselt;
+    const qsizetype lage = spaeter.size();
+    spaeter += "3 0 obj\n(x)\nendobj\n";
+    const qsizetype abschnitt = spaeter.size();
+    spaeter += "xref\n3 1\n" + QByteArray::number(lage).rightJustified(10, '0') +
+               " 00000 n\r\ntrailer\n<< /Size 4 /Root 1 0 R /Prev " + QByteArray::number(roh.startxref()) +
+               " >>\nstartxref\n" + QByteArray::number(abschnitt) + "\n%%EOF\n";
+    EXPECT_THROW(PdfRoh(spaeter).nachtragen({{4, "4"}}), FormatFehler);
+
+    // A longer name that merely begins with the key is no encryption.
+    const QByteArray unverschluesselt = test::pdfAusNummerierten({{1, "<< /Type /Catalog >>"}}, 1, " /EncryptX 1");
+    EXPECT_NO_THROW(PdfRoh(unverschluesselt).nachtragen({{2, "2"}}));
+}
+
+TEST(PdfRoh, ZweiNachtraegeBildenEineKetteDieAlleLeserOeffnen) {
+    const QByteArray alt = test::pdfMitSeiten({"Alt"});
+    ASSERT_EQ(test::qpdfPruefen(alt).first, 0);
+
+    // First update: new content for page 4, and a new page 8 with content 9.
+    const PdfRoh roh(alt);
+    const qint64 neueSeite = roh.groesse();
+    const QByteArray eins = roh.nachtragen({
+        {2, "<< /Type /Pages /Kids [4 0 R " + QByteArray::number(neueSeite) + " 0 R] /Count 2 >>"},
+        {5, inhalt("Neu")},
+        {neueSeite, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >>"
+                    " /Contents " + QByteArray::number(neueSeite + 1) + " 0 R >>"},
+        {neueSeite + 1, inhalt("Zweite")},
+    });
+    ASSERT_TRUE(eins.startsWith(alt));
+    const auto [code, ausgabe] = test::qpdfPruefen(eins);
+    EXPECT_EQ(code, 0) << ausgabe.toStdString();
+    // The checker itself notices a section offset that is off by one.
+    const QByteArray abschnitt = QByteArray::number(PdfRoh(eins).startxref());
+    QByteArray daneben = eins;
+    daneben.replace(daneben.lastIndexOf(abschnitt), abschnitt.size(), QByteArray::number(abschnitt.toLongLong() + 1));
+    EXPECT_EQ(test::qpdfPruefen(daneben).first, 3);
+
+    // Second update on top: /Prev points at the first update's section.
+    const PdfRoh rohEins(eins);
+    const QByteArray zwei = rohEins.nachtragen({{5, inhalt("Dritte Fassung")}});
+    ASSERT_TRUE(zwei.startsWith(eins));
+    EXPECT_EQ(PdfRoh(zwei).trailer(), "<< /Size 8 /Root 1 0 R /Prev " + QByteArray::number(rohEins.startxref()) + " >>");
+    const auto [code2, ausgabe2] = test::qpdfPruefen(zwei);
+    EXPECT_EQ(code2, 0) << ausgabe2.toStdString();
+
+    for (const auto& [pdf, erste] : {std::pair{eins, QString("Neu")}, std::pair{zwei, QString("Dritte Fassung")}}) {
+        const QStringList texte = test::imEngine([pdf] {
+            const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+            QStringList erg;
+            FPDF_DOCUMENT doc = pd.FPDF_LoadMemDocument64(pdf.constData(), static_cast<size_t>(pdf.size()), nullptr);
+            if (!doc)
+                return erg;
+            for (int i = 0; i < pd.FPDF_GetPageCount(doc); ++i)
+                erg << seitenText(pd, doc, i);
+            pd.FPDF_CloseDocument(doc);
+            return erg;
+        });
+        EXPECT_EQ(texte, QStringList({erste, "Zweite"}));
+
+        EXPECT_EQ(pdf_nachtrag::seitenObjekte(PdfRoh(pdf)), (QList<qint64>{4, neueSeite}));
+        const PdfObjekte objekte = PdfObjekte::text(pdf);
+        EXPECT_EQ(objekte.seitenNummern(), (QList<qint64>{4, neueSeite}));
+        EXPECT_TRUE(objekte.stromDaten(5)->contains(erste.toLatin1()));
+    }
+}
