@@ -2,6 +2,9 @@
 
 #include "data/pdf/pdf_nachtrag.h"
 
+#include <QCoreApplication>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace velmor::test {
@@ -62,6 +65,19 @@ QByteArray pdfMitSeiten(const QStringList& texte, double breite, double hoehe) {
     return pdfAusSeiten(seiten);
 }
 
-QString quellOrdner() { return QStringLiteral(VELMOR_QUELLEN); }
+QString quellOrdner() {
+    // The build writes the source folder beside the programs instead of
+    // compiling it in, so that objects do not depend on where the clone is
+    // and a second clone's build reuses the first one's from the cache.
+    static const QString ordner = [] {
+        QFile datei(QCoreApplication::applicationDirPath() + QStringLiteral("/quellordner.txt"));
+        if (!datei.open(QIODevice::ReadOnly))
+            qFatal("quellordner.txt fehlt neben dem Testprogramm");
+        return QString::fromUtf8(datei.readAll()).trimmed();
+    }();
+    return ordner;
+}
+
+QString fixturesOrdner() { return quellOrdner() + QStringLiteral("/tests/fixtures"); }
 
 }  // namespace velmor::test

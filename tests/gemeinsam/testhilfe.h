@@ -51,5 +51,7 @@ QByteArray textInhalt(const QString& text, double x, double y, double groesse = 
 
 // The folder of the source tree, to read sources and fixtures.
 QString quellOrdner();
+// tests/fixtures of the source tree.
+QString fixturesOrdner();
 
 }  // namespace velmor::test

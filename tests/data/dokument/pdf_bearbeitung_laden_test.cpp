@@ -332,7 +332,7 @@ TEST(PdfOeffnen, VieleArtenVonDateien) {
         test::warteAuf(m->dispose());
     }
     for (const QString& name : {QStringLiteral("dokument_gs.pdf"), QStringLiteral("kommentare_mupdf.pdf")}) {
-        QFile datei(QStringLiteral(VELMOR_FIXTURES "/") + name);
+        QFile datei(test::fixturesOrdner() + u'/' + name);
         ASSERT_TRUE(datei.open(QIODevice::ReadOnly)) << name.toStdString();
         auto m = oeffnen(datei.readAll());
         EXPECT_GT(m->seitenzahl(), 0) << name.toStdString();

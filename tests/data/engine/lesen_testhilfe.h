@@ -3,6 +3,7 @@
 
 #include "data/engine/anmerkungen_schreiben.h"
 #include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/testhilfe.h"
 
 #include <QFile>
 #include <QFuture>
@@ -52,7 +53,7 @@ T warte(QFuture<T> future) {
 }
 
 inline QByteArray fixture(const QString& name) {
-    QFile datei(QStringLiteral(VELMOR_FIXTURES) + QLatin1Char('/') + name);
+    QFile datei(test::fixturesOrdner() + QLatin1Char('/') + name);
     EXPECT_TRUE(datei.open(QIODevice::ReadOnly)) << name.toStdString();
     return datei.readAll();
 }
