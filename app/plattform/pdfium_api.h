@@ -600,11 +600,6 @@ typedef enum {
     FPDF_TEXTRENDERMODE_CLIP = 7,
 } FPDF_TEXT_RENDERMODE;
 
-// Font descriptor flags of FPDFFont_GetFlags.
-#define FPDF_FONTFLAG_FIXEDPITCH 0x01
-#define FPDF_FONTFLAG_SERIF 0x02
-#define FPDF_FONTFLAG_ITALIC 0x40
-
 // Bounds of the object's drawn area in page space; false when it has none.
 FPDF_BOOL FPDFPageObj_GetBounds(FPDF_PAGEOBJECT page_object, float* left, float* bottom, float* right, float* top);
 // The text of a text object as the text page reads it (UTF-16LE with a
@@ -622,7 +617,6 @@ int FPDFFont_GetFlags(FPDF_FONT font);
 int FPDFFont_GetWeight(FPDF_FONT font);
 // The outline of the glyph for a Unicode code point; owned by the font.
 FPDF_GLYPHPATH FPDFFont_GetGlyphPath(FPDF_FONT font, uint32_t glyph, float font_size);
-int FPDFGlyphPath_CountGlyphSegments(FPDF_GLYPHPATH glyphpath);
 
 }  // extern "C"
 
@@ -778,5 +772,4 @@ int FPDFGlyphPath_CountGlyphSegments(FPDF_GLYPHPATH glyphpath);
     X(FPDFFont_GetBaseFontName)          \
     X(FPDFFont_GetFlags)                 \
     X(FPDFFont_GetWeight)                \
-    X(FPDFFont_GetGlyphPath)             \
-    X(FPDFGlyphPath_CountGlyphSegments)
+    X(FPDFFont_GetGlyphPath)
