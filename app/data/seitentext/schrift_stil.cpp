@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QRegularExpression>
+
+#include <algorithm>
+#include <initializer_list>
 
 #include <fontconfig/fontconfig.h>
 
@@ -67,10 +69,14 @@ const QHash<QString, SchriftStil::Stammnamen>& familienTabelle() {
     return tabelle;
 }
 
+bool enthaeltEines(const QString& text, std::initializer_list<const char*> woerter) {
+    return std::any_of(woerter.begin(), woerter.end(), [&](const char* w) { return text.contains(QLatin1String(w)); });
+}
+
 // The part of a font name before its first "-" or ",".
 QString grundName(const QString& name) {
-    const qsizetype ende = name.indexOf(QRegularExpression(QStringLiteral("[-,]")));
-    return ende < 0 ? name : name.left(ende);
+    const auto it = std::find_if(name.cbegin(), name.cend(), [](QChar c) { return c == u'-' || c == u','; });
+    return name.left(it - name.cbegin());
 }
 
 QStringList fontconfigOrdner() {
@@ -127,8 +133,8 @@ SchriftStil::SchriftStil(const QString& name, int flags, int gewicht) {
     const qsizetype plus = name.indexOf(u'+');
     _name = plus < 0 ? name : name.mid(plus + 1);
     const QString klein = _name.toLower();
-    _fett = gewicht >= 600 || klein.contains(QRegularExpression(QStringLiteral("bold|black|heavy|semibold|demi")));
-    _kursiv = (flags & 0x40) != 0 || klein.contains(QRegularExpression(QStringLiteral("italic|oblique")));
+    _fett = gewicht >= 600 || enthaeltEines(klein, {"bold", "black", "heavy", "semibold", "demi"});
+    _kursiv = (flags & 0x40) != 0 || enthaeltEines(klein, {"italic", "oblique"});
     QString familie = grundName(_name).toLower();
     familie.removeIf([](QChar c) { return c < u'a' || c > u'z'; });
     for (const char* endung : {"psmt", "mt", "ps"})
@@ -137,10 +143,10 @@ SchriftStil::SchriftStil(const QString& name, int flags, int gewicht) {
             break;
         }
     _familie = familie;
-    if ((flags & 0x01) != 0 || _familie.contains(QRegularExpression(QStringLiteral("courier|mono|consol"))))
+    if ((flags & 0x01) != 0 || enthaeltEines(_familie, {"courier", "mono", "consol"}))
         _art = QStringLiteral("mono");
-    else if (_familie.contains(
-                 QRegularExpression(QStringLiteral("times|serif|roman|georgia|cambria|garamond|book|minion|palatino"))))
+    else if (enthaeltEines(_familie,
+                           {"times", "serif", "roman", "georgia", "cambria", "garamond", "book", "minion", "palatino"}))
         _art = QStringLiteral("serif");
     else if ((flags & 0x02) != 0 && !_familie.contains(QStringLiteral("sans")))
         _art = QStringLiteral("serif");
