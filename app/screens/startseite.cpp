@@ -625,31 +625,27 @@ Startseite::Startseite(const QStringList& argumente, QWidget* parent) : QWidget(
 }
 
 void Startseite::_argumenteOeffnen() {
-    QPointer<Startseite> selbst(this);
+    // Start arguments that name no readable PDF or UDF file are passed
+    // over without a word.
+    const auto mitDatei = [selbst = QPointer<Startseite>(this)](QFuture<std::optional<DateiDaten>> lesen,
+                                                                 std::function<void(Startseite*, const DateiDaten&)> weiter) {
+        arbeitsbereich::intern::wennFertig(lesen, [selbst, weiter](QFuture<std::optional<DateiDaten>> f) {
+            std::optional<DateiDaten> datei;
+            try {
+                datei = f.result();
+            } catch (...) {
+            }
+            if (selbst && datei)
+                weiter(selbst, *datei);
+        });
+    };
     if (const auto zusammen = zusammenfuehren_sammler::zusammenfuehrenArgumente(_argumente)) {
         for (const QString& pfad : *zusammen)
-            arbeitsbereich::intern::wennFertig(System::pdfVonPfad(pfad),
-                                               [selbst](QFuture<std::optional<DateiDaten>> f) {
-                                                   std::optional<DateiDaten> datei;
-                                                   try {
-                                                       datei = f.result();
-                                                   } catch (...) {
-                                                   }
-                                                   if (selbst && datei)
-                                                       selbst->_sammler->hinzufuegen(*datei);
-                                               });
+            mitDatei(System::pdfVonPfad(pfad), [](Startseite* s, const DateiDaten& d) { s->_sammler->hinzufuegen(d); });
         return;
     }
-    arbeitsbereich::intern::wennFertig(System::anfangsDatei(_argumente),
-                                       [selbst](QFuture<std::optional<DateiDaten>> f) {
-                                           std::optional<DateiDaten> datei;
-                                           try {
-                                               datei = f.result();
-                                           } catch (...) {
-                                           }
-                                           if (selbst && datei)
-                                               arbeitsbereich::dateiOeffnen(selbst, *datei);
-                                       });
+    mitDatei(System::anfangsDatei(_argumente),
+             [](Startseite* s, const DateiDaten& d) { arbeitsbereich::dateiOeffnen(s, d); });
 }
 
 }  // namespace velmor

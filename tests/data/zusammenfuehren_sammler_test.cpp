@@ -2,9 +2,9 @@
 // last arrival, duplicates by path, and the arguments after the switch.
 
 #include "data/zusammenfuehren_sammler.h"
+#include "gemeinsam/engine_hilfe.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
@@ -22,16 +22,6 @@ QStringList namen(const QList<DateiDaten>& dateien) {
     for (const DateiDaten& d : dateien)
         n << d.name;
     return n;
-}
-
-bool warteBis(const std::function<bool()>& fertig) {
-    QDeadlineTimer frist(10000);
-    while (!fertig()) {
-        if (frist.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 int vorzeichen(int x) { return (x > 0) - (x < 0); }
@@ -81,13 +71,13 @@ TEST(ZusammenfuehrenSammler, GibtNachDerLetztenAnkunftEinmalSortiertWeiter) {
     EXPECT_TRUE(sammler.wartet());
     // Half the wait later the same path again: dropped, but it postpones
     // the hand-over.
-    ASSERT_TRUE(warteBis([&] { return uhr.elapsed() >= 150; }));
+    ASSERT_TRUE(test::warteBis([&] { return uhr.elapsed() >= 150; }));
     ASSERT_TRUE(uebergeben.isEmpty());
     const qint64 letzte = uhr.elapsed();
     sammler.hinzufuegen(datei("report 9.pdf", "/a/report 9.pdf"));
     EXPECT_EQ(sammler.gesammelt().size(), 3);
 
-    ASSERT_TRUE(warteBis([&] { return !uebergeben.isEmpty(); }));
+    ASSERT_TRUE(test::warteBis([&] { return !uebergeben.isEmpty(); }));
     EXPECT_GE(uhr.elapsed(), letzte + 295);  // not from the first arrival
     ASSERT_EQ(uebergeben.size(), 1);
     EXPECT_EQ(namen(uebergeben[0]), QStringList({"report 1.pdf", "report 9.pdf", "report 10.pdf"}));
@@ -96,7 +86,7 @@ TEST(ZusammenfuehrenSammler, GibtNachDerLetztenAnkunftEinmalSortiertWeiter) {
 
     // A later arrival starts a new collection.
     sammler.hinzufuegen(datei("neu.pdf", "/a/neu.pdf"));
-    ASSERT_TRUE(warteBis([&] { return uebergeben.size() == 2; }));
+    ASSERT_TRUE(test::warteBis([&] { return uebergeben.size() == 2; }));
     EXPECT_EQ(namen(uebergeben[1]), QStringList({"neu.pdf"}));
 }
 

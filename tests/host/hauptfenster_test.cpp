@@ -14,7 +14,6 @@
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -32,13 +31,8 @@ protected:
     void SetUp() override {
         test::BildschirmTest::SetUp();
         Einstellungen::instanz().speichern();
-        for (const char* name : {"eins.pdf", "zwei.pdf"}) {
-            const QString pfad = ordner.filePath(QString::fromUtf8(name));
-            QFile f(pfad);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(test::pdfMitSeiten({QString::fromUtf8(name)}));
-            pfade << pfad;
-        }
+        for (const char* name : {"eins.pdf", "zwei.pdf"})
+            pfade << test::pdfDateiAnlegen(ordner.path(), QString::fromUtf8(name));
     }
     void TearDown() override {
         if (fenster) {

@@ -86,11 +86,7 @@ protected:
 };
 
 TEST_F(ZweiStartsTest, ZweiterStartUebergibtSeineDateiUndEndet) {
-    const QString pdf = wurzel.filePath("dokumente/zwei.pdf");
-    QFile f(pdf);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(test::pdfMitSeiten({QStringLiteral("zwei")}));
-    f.close();
+    const QString pdf = test::pdfDateiAnlegen(wurzel.filePath("dokumente"), QStringLiteral("zwei.pdf"));
 
     vorbereiten(erste, wurzel.filePath("heim"));
     erste.start();

@@ -72,13 +72,8 @@ protected:
             });
             return w;
         });
-        for (const char* name : {"Bericht.PDF", "zwei.pdf", "drei.pdf", "a.pdf.pdf"}) {
-            const QString pfad = ordner.filePath(QString::fromUtf8(name));
-            QFile f(pfad);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(test::pdfMitSeiten({QString::fromUtf8(name)}));
-            pfade << pfad;
-        }
+        for (const char* name : {"Bericht.PDF", "zwei.pdf", "drei.pdf", "a.pdf.pdf"})
+            pfade << test::pdfDateiAnlegen(ordner.path(), QString::fromUtf8(name));
     }
     void TearDown() override {
         // Leaves the workspace page and lets every document close.
