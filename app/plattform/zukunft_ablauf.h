@@ -6,8 +6,10 @@
 // function hands out. The sequence runs on the thread that started it; each
 // await resumes on the application object's thread, so start it there.
 //
-// Await operands should be plain futures held in locals: a temporary that
-// the awaited work refers to must outlive the await.
+// Await only `zukunft::warten(f)` of a future held in a local, and build
+// everything else (lambdas, strings, other coroutines' futures) in the
+// statements before: g++ 12 destroys some temporaries of a co_await
+// expression twice, which corrupts the heap.
 
 #include "data/fehler.h"
 #include "plattform/zukunft.h"

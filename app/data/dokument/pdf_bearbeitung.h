@@ -595,6 +595,28 @@ namespace pdf_bearbeitung {
 // in its last 1 MiB, then in its first 1 MiB only).
 bool pdfVerschluesselt(const QByteArray& daten);
 
+// The bytes of a save as they go from pass to pass, and the names of the
+// passes skipped so far.
+struct SpeicherStand {
+    QByteArray daten;
+    QStringList uebersprungen;
+};
+using EigenerDurchgang = std::function<QByteArray(const QByteArray&)>;
+
+// Runs one own incremental pass on a background worker with its own copy of
+// the bytes. Its result replaces the bytes when it is a file the writer can
+// read on and leaves the bytes before its update unchanged; anything else
+// counts as a format error of the pass. With `tolerant`, a format error
+// (or a service this build lacks) keeps the bytes from before the pass and
+// adds `name` to `uebersprungen`; every other failure fails the future.
+QFuture<void> eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name, bool tolerant,
+                               EigenerDurchgang f);
+
+// FormatFehler unless `neu` is a non-empty file whose cross-reference chain
+// the incremental writer reads, and, for an incremental update, starts with
+// the bytes of `alt`.
+void ergebnisPruefen(const QByteArray& alt, const QByteArray& neu, bool inkrementell);
+
 // A new PDF of `anzahl` empty pages of breite × hoehe points, with creator
 // and producer "Velmor PDF".
 QFuture<QByteArray> leeresPdf(double breite, double hoehe, int anzahl = 1);

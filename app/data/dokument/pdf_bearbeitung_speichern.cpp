@@ -30,6 +30,9 @@
 
 namespace velmor {
 
+using pdf_bearbeitung::EigenerDurchgang;
+using pdf_bearbeitung::SpeicherStand;
+
 namespace {
 
 // One page of the document being written: where it comes from and how it is
@@ -97,53 +100,6 @@ zukunft::Ablauf<void> lesbarPruefen(QByteArray daten, int seiten, QByteArray ken
         throw ZustandsFehler(QStringLiteral("Gespeicherte Datei ist nicht lesbar"));
 }
 
-// A pass's result that the writer cannot read on, or that changed the bytes
-// before an incremental update, is a format error of that pass.
-void ergebnisPruefen(const QByteArray& alt, const QByteArray& neu, bool inkrementell) {
-    if (neu.isEmpty())
-        throw FormatFehler(QStringLiteral("Leeres Ergebnis"));
-    if (inkrementell && !neu.startsWith(alt))
-        throw FormatFehler(QStringLiteral("Nachtrag verändert die Datei davor"));
-    try {
-        PdfRoh roh(neu);
-    } catch (const FormatFehler&) {
-        throw;
-    } catch (const Fehler& e) {
-        throw FormatFehler(e.meldung());
-    }
-}
-
-// The bytes as they go from pass to pass, and the passes skipped so far.
-struct Stand {
-    QByteArray daten;
-    QStringList uebersprungen;
-};
-using Durchgang = std::function<QByteArray(const QByteArray&)>;
-
-// Runs one own pass on a background worker. With `tolerant`, a format error
-// (or a service this build lacks) keeps the bytes from before it and names
-// the pass in `uebersprungen`; every other failure passes on.
-zukunft::Ablauf<void> eigenerDurchgang(std::shared_ptr<Stand> stand, QString name, bool tolerant, Durchgang f) {
-    const QByteArray alt = stand->daten;
-    QFuture<QByteArray> arbeit = QtConcurrent::run([alt, f = std::move(f)] {
-        QByteArray neu = f(alt);
-        if (neu.constData() != alt.constData() && neu != alt)
-            ergebnisPruefen(alt, neu, true);
-        return neu;
-    });
-    try {
-        stand->daten = co_await zukunft::warten(arbeit);
-        co_return;
-    } catch (const FormatFehler&) {
-        if (!tolerant)
-            throw;
-    } catch (const DienstFehlt&) {
-        if (!tolerant)
-            throw;
-    }
-    stand->uebersprungen.append(name);
-}
-
 // Hands a pass's result to its callback, when one is given.
 template <typename F, typename T>
 void melden(const F& rueckruf, const T& ergebnis) {
@@ -172,9 +128,68 @@ QString durchgangName(int nummer) {
     }
 }
 
+// One own pass as the pipeline lists it.
+struct Schritt {
+    QString name;
+    bool tolerant = true;
+    EigenerDurchgang f;
+};
+
 bool istSchalter(FeldTyp typ) { return typ == FeldTyp::kontrollkaestchen || typ == FeldTyp::optionsfeld; }
 
 }  // namespace
+
+void pdf_bearbeitung::ergebnisPruefen(const QByteArray& alt, const QByteArray& neu, bool inkrementell) {
+    if (neu.isEmpty())
+        throw FormatFehler(QStringLiteral("Leeres Ergebnis"));
+    if (inkrementell && !neu.startsWith(alt))
+        throw FormatFehler(QStringLiteral("Nachtrag verändert die Datei davor"));
+    // A file cut short may still end in an older, complete version; only its
+    // own end marker and cross-reference section show the update whole.
+    if (!neu.trimmed().endsWith("%%EOF"))
+        throw FormatFehler(QStringLiteral("Kein Dateiende"));
+    qint64 startxref = 0;
+    try {
+        startxref = PdfRoh(neu).startxref();
+    } catch (const FormatFehler&) {
+        throw;
+    } catch (const Fehler& e) {
+        throw FormatFehler(e.meldung());
+    }
+    if (inkrementell && neu.size() > alt.size() && startxref < alt.size())
+        throw FormatFehler(QStringLiteral("Nachtrag ohne eigenen Querverweis"));
+}
+
+namespace {
+
+zukunft::Ablauf<void> durchgangLaufen(std::shared_ptr<SpeicherStand> stand, QString name, bool tolerant,
+                                      EigenerDurchgang f) {
+    const QByteArray alt = stand->daten;
+    QFuture<QByteArray> arbeit = QtConcurrent::run([alt, f = std::move(f)] {
+        QByteArray neu = f(alt);
+        if (neu.constData() != alt.constData() && neu != alt)
+            pdf_bearbeitung::ergebnisPruefen(alt, neu, true);
+        return neu;
+    });
+    try {
+        stand->daten = co_await zukunft::warten(arbeit);
+        co_return;
+    } catch (const FormatFehler&) {
+        if (!tolerant)
+            throw;
+    } catch (const DienstFehlt&) {
+        if (!tolerant)
+            throw;
+    }
+    stand->uebersprungen.append(name);
+}
+
+}  // namespace
+
+QFuture<void> pdf_bearbeitung::eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name,
+                                                bool tolerant, EigenerDurchgang f) {
+    return durchgangLaufen(std::move(stand), name, tolerant, std::move(f));
+}
 
 // ---- The pipeline -------------------------------------------------------------------------
 
@@ -331,11 +346,9 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
     QFuture<qint64> neuF = EngineArbeiter::instanz().ausfuehren([seiten] { return neuesDokumentImHintergrund(seiten); });
     const qint64 handle = co_await zukunft::warten(neuF);
 
-    auto stand = std::make_shared<Stand>();
-    // The own passes' futures are held by the awaiter; each pass keeps its
-    // own copy of the bytes.
-    const auto lauf = [stand](const QString& name, bool tolerant, Durchgang f) {
-        return eigenerDurchgang(stand, name, tolerant, std::move(f)).future();
+    auto stand = std::make_shared<SpeicherStand>();
+    const auto lauf = [stand](const QString& name, bool tolerant, EigenerDurchgang f) {
+        return pdf_bearbeitung::eigenerDurchgang(stand, name, tolerant, std::move(f));
     };
     std::exception_ptr fehler;
     try {
@@ -427,54 +440,63 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         QFuture<QByteArray> kodiert = EngineArbeiter::instanz().mitDokument(
             handle, [](FPDF_DOCUMENT d) { return ansicht_engine::ohneSchutzSpeichern(d); });
         stand->daten = co_await zukunft::warten(kodiert);
-        ergebnisPruefen({}, stand->daten, false);
+        pdf_bearbeitung::ergebnisPruefen({}, stand->daten, false);
 
-        // ---- Step 7: own incremental passes, in their order ----
+        // ---- Step 7: own incremental passes, in their order. They are
+        // listed first and then run one by one, so that no temporary of a
+        // pass lives inside an await.
+        QList<Schritt> schritte;
         if (o.einfaerben && (o.einfaerben->hintergrund & 0xFFFFFF) != 0xFFFFFF) {
             QMap<int, quint32> farben;
             for (int j = 0; j < n; ++j)
                 farben.insert(j, o.einfaerben->hintergrund & 0xFFFFFF);
-            co_await zukunft::warten(lauf(durchgangName(1), true, [farben](const QByteArray& d) {
-                                         return pdf_nachtrag::papierUnterlegen(d, farben);
-                                     }));
+            schritte.append({durchgangName(1), true, [farben](const QByteArray& d) {
+                                 return pdf_nachtrag::papierUnterlegen(d, farben);
+                             }});
         }
-        co_await zukunft::warten(lauf(durchgangName(2), true, [](const QByteArray& d) {
-                                     return pdf_nachtrag::annotationenIndirekt(d);
-                                 }));
-        co_await zukunft::warten(lauf(durchgangName(3), true, [](const QByteArray& d) {
-                                     return pdf_nachtrag::korrekturenSchreiben(d);
-                                 }));
+        schritte.append({durchgangName(2), true, [](const QByteArray& d) { return pdf_nachtrag::annotationenIndirekt(d); }});
+        schritte.append({durchgangName(3), true, [](const QByteArray& d) { return pdf_nachtrag::korrekturenSchreiben(d); }});
         if (!toene.isEmpty())
-            co_await zukunft::warten(lauf(durchgangName(4), true, [toene](const QByteArray& d) {
-                                         return ton::tonAnnotationenSchreiben(d, toene);
-                                     }));
-        if (formulare) {
+            schritte.append({durchgangName(4), true, [toene](const QByteArray& d) {
+                                 return ton::tonAnnotationenSchreiben(d, toene);
+                             }});
+        if (formulare)
             // Fields and their values end the save on any failure: a form
             // saved without them would lose what the user filled in.
-            co_await zukunft::warten(
-                lauf(sprache::tr("Formularfelder"), false,
-                                 [neueNachId, barcodeMarken, bildWerte, schalterWerte](const QByteArray& d) {
-                                     return pdf_nachtrag::acroFormSchreiben(d, neueNachId, barcodeMarken, bildWerte,
-                                                                            schalterWerte);
-                                 }));
-            if (!feldWerte.isEmpty()) {
-                QFuture<QByteArray> gefuellt = anmerkungen_schreiben::formularAusfuellen(stand->daten, feldWerte);
-                QByteArray neu = co_await zukunft::warten(gefuellt);
-                ergebnisPruefen({}, neu, false);
-                stand->daten = std::move(neu);
-            }
-            if (!skripte.js.isEmpty() || !skripte.rechenfolge.isEmpty())
-                co_await zukunft::warten(lauf(durchgangName(5), true, [skripte](const QByteArray& d) {
-                                             return formular_skripte::formularSkripteSchreiben(d, skripte);
-                                         }));
+            schritte.append({sprache::tr("Formularfelder"), false,
+                             [neueNachId, barcodeMarken, bildWerte, schalterWerte](const QByteArray& d) {
+                                 return pdf_nachtrag::acroFormSchreiben(d, neueNachId, barcodeMarken, bildWerte,
+                                                                        schalterWerte);
+                             }});
+        for (const Schritt& schritt : std::as_const(schritte)) {
+            QFuture<void> gelaufen = lauf(schritt.name, schritt.tolerant, schritt.f);
+            co_await zukunft::warten(gelaufen);
         }
+        schritte.clear();
+
+        if (formulare && !feldWerte.isEmpty()) {
+            QFuture<QByteArray> gefuellt = anmerkungen_schreiben::formularAusfuellen(stand->daten, feldWerte);
+            QByteArray neu = co_await zukunft::warten(gefuellt);
+            pdf_bearbeitung::ergebnisPruefen({}, neu, false);
+            stand->daten = std::move(neu);
+        }
+        if (formulare && (!skripte.js.isEmpty() || !skripte.rechenfolge.isEmpty()))
+            schritte.append({durchgangName(5), true, [skripte](const QByteArray& d) {
+                                 return formular_skripte::formularSkripteSchreiben(d, skripte);
+                             }});
+        for (const Schritt& schritt : std::as_const(schritte)) {
+            QFuture<void> gelaufen = lauf(schritt.name, schritt.tolerant, schritt.f);
+            co_await zukunft::warten(gelaufen);
+        }
+        schritte.clear();
+
         if (o.mitAnmerkungen) {
             // The carry-over handles its own failures step by step; a
             // missing service is reported like a skipped pass.
             QFuture<QByteArray> uebernommen = _ausQuellenUebernehmen(stand->daten, eintraege);
             try {
                 QByteArray neu = co_await zukunft::warten(uebernommen);
-                ergebnisPruefen(stand->daten, neu, false);
+                pdf_bearbeitung::ergebnisPruefen(stand->daten, neu, false);
                 stand->daten = std::move(neu);
             } catch (const DienstFehlt&) {
                 stand->uebersprungen.append(durchgangName(6));
@@ -483,44 +505,40 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             }
             if (!zeichen.vollstaendig)
                 stand->uebersprungen.append(durchgangName(7));
-            co_await zukunft::warten(lauf(durchgangName(7), true, [zeichenEintraege](const QByteArray& d) {
-                                         return pdf_nachtrag::lesezeichenSchreiben(d, zeichenEintraege);
-                                     }));
-            co_await zukunft::warten(lauf(durchgangName(8), true, [](const QByteArray& d) {
-                                         return pdf_nachtrag::linkZieleSchreiben(d);
-                                     }));
-            co_await zukunft::warten(lauf(durchgangName(9), true, [](const QByteArray& d) {
-                                         return pdf_nachtrag::antwortenVerknuepfen(d);
-                                     }));
-            co_await zukunft::warten(lauf(durchgangName(10), true, [massstaebe](const QByteArray& d) {
-                                         return messbereich::messbereicheSchreiben(d, massstaebe);
-                                     }));
+            schritte.append({durchgangName(7), true, [zeichenEintraege](const QByteArray& d) {
+                                 return pdf_nachtrag::lesezeichenSchreiben(d, zeichenEintraege);
+                             }});
+            schritte.append({durchgangName(8), true, [](const QByteArray& d) { return pdf_nachtrag::linkZieleSchreiben(d); }});
+            schritte.append({durchgangName(9), true, [](const QByteArray& d) { return pdf_nachtrag::antwortenVerknuepfen(d); }});
+            schritte.append({durchgangName(10), true, [massstaebe](const QByteArray& d) {
+                                 return messbereich::messbereicheSchreiben(d, massstaebe);
+                             }});
             if (tabReihenfolge)
-                co_await zukunft::warten(
-                    lauf(durchgangName(11), true, [r = *tabReihenfolge](const QByteArray& d) {
-                        return pdf_nachtrag::tabReihenfolgeSchreiben(d, r);
-                    }));
+                schritte.append({durchgangName(11), true, [r = *tabReihenfolge](const QByteArray& d) {
+                                     return pdf_nachtrag::tabReihenfolgeSchreiben(d, r);
+                                 }});
             if (uebergang)
-                co_await zukunft::warten(
-                    lauf(durchgangName(12), true, [u = *uebergang](const QByteArray& d) {
-                        return dokument_werkzeuge::seitenuebergangSchreiben(d, u);
-                    }));
+                schritte.append({durchgangName(12), true, [u = *uebergang](const QByteArray& d) {
+                                     return dokument_werkzeuge::seitenuebergangSchreiben(d, u);
+                                 }});
             if (!bereiche.isEmpty())
-                co_await zukunft::warten(lauf(durchgangName(13), true,
-                                                          [dict = seitenbeschriftung::pageLabelsDict(bereiche)](
-                                                              const QByteArray& d) {
-                                                              return pdf_nachtrag::seitenbeschriftungenSchreiben(d, dict);
-                                                          }));
-            co_await zukunft::warten(lauf(durchgangName(14), true, [metadaten](const QByteArray& d) {
-                                         return pdf_nachtrag::metadatenSchreiben(d, metadaten);
-                                     }));
+                schritte.append({durchgangName(13), true, [dict = seitenbeschriftung::pageLabelsDict(bereiche)](const QByteArray& d) {
+                                     return pdf_nachtrag::seitenbeschriftungenSchreiben(d, dict);
+                                 }});
+            schritte.append({durchgangName(14), true, [metadaten](const QByteArray& d) {
+                                 return pdf_nachtrag::metadatenSchreiben(d, metadaten);
+                             }});
             if (!lesehilfe.sprache.isEmpty() || lesehilfe.titelAnzeigen || beschreibungen)
-                co_await zukunft::warten(
-                    lauf(durchgangName(15), true, [lesehilfe, beschreibungen](const QByteArray& d) {
-                        return barrierefreiheit::lesehilfeSchreiben(d, beschreibungen, lesehilfe.sprache,
-                                                                    lesehilfe.titelAnzeigen);
-                    }));
+                schritte.append({durchgangName(15), true, [lesehilfe, beschreibungen](const QByteArray& d) {
+                                     return barrierefreiheit::lesehilfeSchreiben(d, beschreibungen, lesehilfe.sprache,
+                                                                                 lesehilfe.titelAnzeigen);
+                                 }});
         }
+        for (const Schritt& schritt : std::as_const(schritte)) {
+            QFuture<void> gelaufen = lauf(schritt.name, schritt.tolerant, schritt.f);
+            co_await zukunft::warten(gelaufen);
+        }
+        schritte.clear();
 
         // ---- Step 8: layer names of the written annotations join the
         // model's layers, visible; no counter step.
@@ -538,17 +556,20 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             for (const EbenenEintrag& e : ebenenListe)
                 namen.append(e.name);
             // Two halves: the bytes after the last one that succeeded go on.
-            co_await zukunft::warten(lauf(durchgangName(16), true, [namen](const QByteArray& d) {
-                                         return ebenen::ebenenZuordnen(d, namen);
-                                     }));
-            if (!stand->uebersprungen.contains(durchgangName(16)))
-                co_await zukunft::warten(
-                    lauf(durchgangName(16), true, [ebenenListe](const QByteArray& d) {
-                        return ebenen::ebenenSchreiben(d, ebenenListe);
-                    }));
+            QFuture<void> zugeordnet = lauf(durchgangName(16), true, [namen](const QByteArray& d) {
+                return ebenen::ebenenZuordnen(d, namen);
+            });
+            co_await zukunft::warten(zugeordnet);
+            if (!stand->uebersprungen.contains(durchgangName(16))) {
+                QFuture<void> geschrieben = lauf(durchgangName(16), true, [ebenenListe](const QByteArray& d) {
+                    return ebenen::ebenenSchreiben(d, ebenenListe);
+                });
+                co_await zukunft::warten(geschrieben);
+            }
         }
 
-        co_await zukunft::warten(lesbarPruefen(stand->daten, n).future());
+        QFuture<void> lesbar = lesbarPruefen(stand->daten, n).future();
+        co_await zukunft::warten(lesbar);
     } catch (...) {
         fehler = std::current_exception();
     }
@@ -613,8 +634,10 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_speichernAblauf(bool mitAnmer
     SpeicherErgebnis ergebnis = co_await zukunft::warten(geschriebenF);
     if (!selbst)
         throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
-    if (mitAnmerkungen && mitSchutz && _schutz)
-        ergebnis.pdf = co_await zukunft::warten(verschluesseln(ergebnis.pdf, *_schutz, seitenzahl()).future());
+    if (mitAnmerkungen && mitSchutz && _schutz) {
+        QFuture<QByteArray> geschuetzt = verschluesseln(ergebnis.pdf, *_schutz, seitenzahl()).future();
+        ergebnis.pdf = co_await zukunft::warten(geschuetzt);
+    }
     co_return ergebnis;
 }
 
@@ -629,11 +652,14 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_abgeflachtAblauf() {
     SpeicherErgebnis ergebnis = co_await zukunft::warten(geschriebenF);
     QFuture<FlachErgebnis> flachF = anmerkungen_schreiben::flachUndPruefen(ergebnis.pdf);
     ergebnis.pdf = (co_await zukunft::warten(flachF)).daten;
-    co_await zukunft::warten(lesbarPruefen(ergebnis.pdf, seiten).future());
+    QFuture<void> lesbar = lesbarPruefen(ergebnis.pdf, seiten).future();
+    co_await zukunft::warten(lesbar);
     if (!selbst)
         throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
-    if (_schutz)
-        ergebnis.pdf = co_await zukunft::warten(verschluesseln(ergebnis.pdf, *_schutz, seiten).future());
+    if (_schutz) {
+        QFuture<QByteArray> geschuetzt = verschluesseln(ergebnis.pdf, *_schutz, seiten).future();
+        ergebnis.pdf = co_await zukunft::warten(geschuetzt);
+    }
     co_return ergebnis;
 }
 
@@ -663,7 +689,8 @@ zukunft::Ablauf<PdfAErgebnis> PdfBearbeitung::_pdfAAblauf() {
     QFuture<QByteArray> kennzeichnen =
         QtConcurrent::run([daten = flach.daten, metadaten] { return pdfa::pdfAKennzeichnen(daten, metadaten); });
     ergebnis.pdf = co_await zukunft::warten(kennzeichnen);
-    co_await zukunft::warten(lesbarPruefen(ergebnis.pdf, seiten).future());
+    QFuture<void> lesbar = lesbarPruefen(ergebnis.pdf, seiten).future();
+    co_await zukunft::warten(lesbar);
     co_return ergebnis;
 }
 
