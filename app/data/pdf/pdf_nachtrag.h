@@ -94,7 +94,8 @@ qsizetype arrayEnde(QByteArrayView text, qsizetype start);
 QByteArray pdfText(const QString& text);
 // The bytes of a string token (with its delimiters). Never fails.
 QByteArray pdfStringBytes(QByteArrayView token);
-// The text of a string token: UTF-16BE after FE FF, else Latin-1.
+// The text of a string token, decoded as every reader of PDF text strings
+// decodes (pdf_objekte::pdfTextAusBytes).
 QString pdfTextLesen(QByteArrayView token);
 // A literal string token in the WinAnsi encoding of the standard fonts;
 // characters WinAnsi lacks become "?".

@@ -32,7 +32,8 @@ struct PdfNameWert {
 // A literal or hexadecimal string, its escapes resolved.
 struct PdfZeichenkette {
     QByteArray bytes;
-    // UTF-16BE after FE FF, UTF-8 after EF BB BF, else Latin-1.
+    // The string as a PDF text string: UTF-16BE after FE FF, UTF-8 after
+    // EF BB BF, else PDFDocEncoding (pdf_objekte::pdfTextAusBytes).
     QString text() const;
     bool operator==(const PdfZeichenkette&) const = default;
 };
@@ -256,6 +257,12 @@ namespace pdf_objekte {
 
 // A value as PDF syntax: strings always hexadecimal, references "n 0 R".
 QByteArray pdfWertText(const PdfWert& wert);
+
+// The bytes of a PDF text string as text: UTF-16BE after the mark FE FF (an
+// odd last byte dropped), UTF-8 after EF BB BF (malformed sequences as
+// U+FFFD), else PDFDocEncoding, as the engine reads them. Every reader of
+// text strings decodes through here.
+QString pdfTextAusBytes(QByteArrayView bytes);
 
 // Inflates zlib data (with header) into at most `max` bytes; more fails with
 // "Objektstrom zu groß", corrupt data with another FormatFehler. Data that
