@@ -13,6 +13,7 @@
 #include "widgets/meldungsleiste.h"
 #include "widgets/symbole.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -583,6 +584,18 @@ Startseite::Startseite(const QStringList& argumente, QWidget* parent) : QWidget(
 }
 
 void Startseite::_argumenteOeffnen() {
+    // Settings that could not be read at start are told once, by the first
+    // start page on screen.
+    Einstellungen& einstellungen = Einstellungen::instanz();
+    if (einstellungen.unlesbarMelden()) {
+        const QString& beiseite = einstellungen.beiseiteGelegt();
+        meldungsleiste::zeigen(
+            this, beiseite.isEmpty()
+                      ? sprache::tr("Die Einstellungen ließen sich nicht lesen; es gelten die Vorgaben.")
+                      : sprache::tr("Die Einstellungen ließen sich nicht lesen; es gelten die Vorgaben. "
+                                    "Die alte Datei liegt unter {0}.",
+                                    {QDir::toNativeSeparators(beiseite)}));
+    }
     if (_argumente.contains(QStringLiteral("--zusammenfuehren")))
         return;  // the merge collector takes these
     QPointer<Startseite> selbst(this);
