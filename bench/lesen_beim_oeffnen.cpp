@@ -76,21 +76,8 @@ BENCHMARK(HandbuchLesen)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // Pages whose objects nest inside each other's strings (one "endobj" for
 // all): a crafted file that once made the read quadratic.
-QByteArray verschachtelteSeiten(int anzahl) {
-    QByteArray kinder;
-    for (int k = 0; k < anzahl; ++k)
-        kinder += QByteArray::number(3 + k) + " 0 R ";
-    QByteArray t = "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-                   "2 0 obj << /Type /Pages /Kids [" + kinder + "] >> endobj\n";
-    for (int k = 0; k < anzahl; ++k)
-        t += QByteArray::number(3 + k) + " 0 obj << /Type /Page /Parent 2 0 R /VP [] /P (";
-    for (int k = 0; k < anzahl; ++k)
-        t += ") >>";
-    return t + "\nendobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
-}
-
 void VerschachtelteSeitenLesen(benchmark::State& state) {
-    const QByteArray daten = verschachtelteSeiten(int(state.range(0)));
+    const QByteArray daten = test::verschachtelteSeiten(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(rohdaten_lesen::rohdatenLesen(daten));
     state.SetBytesProcessed(state.iterations() * daten.size());
@@ -100,26 +87,8 @@ BENCHMARK(VerschachtelteSeitenLesen)->Arg(500)->Arg(1000)->Arg(2000)->Unit(bench
 
 // Pages with a measuring viewport each, inheriting one shared /MediaBox of
 // a 200 KB array.
-QByteArray geteilteMediaBox(int seiten) {
-    QByteArray kinder;
-    for (int k = 0; k < seiten; ++k)
-        kinder += QByteArray::number(10 + k) + " 0 R ";
-    QByteArray box = "[0 0 595 842";
-    for (int i = 4; i < 100'000; ++i)
-        box += " 1";
-    QList<std::pair<qint64, QByteArray>> objekte{
-        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-        {2, "<< /Type /Pages /MediaBox 3 0 R /Kids [" + kinder + "] >>"},
-        {3, box + "]"},
-        {4, "[<< /Type /Viewport /BBox [0 0 100 100] /Measure << /Type /Measure /Subtype /RL "
-            "/X [<< /U (m) /C 0.5 >>] >> >>]"}};
-    for (int k = 0; k < seiten; ++k)
-        objekte.append({10 + k, "<< /Type /Page /Parent 2 0 R /VP 4 0 R >>"});
-    return test::pdfAusNummerierten(objekte);
-}
-
 void GeteilteMediaBoxLesen(benchmark::State& state) {
-    const QByteArray daten = geteilteMediaBox(int(state.range(0)));
+    const QByteArray daten = test::geteilteMediaBox(int(state.range(0)), 100'000);
     for (auto _ : state)
         benchmark::DoNotOptimize(rohdaten_lesen::rohdatenLesen(daten));
     state.SetBytesProcessed(state.iterations() * daten.size());

@@ -20,22 +20,6 @@ bool leer(const RohdatenAuszug& a) {
     return a.ebenen.isEmpty() && a.lesehilfe == Lesehilfe{} && a.massstaebe.isEmpty() && a.skripte == FormularSkripte{};
 }
 
-// Pages whose objects nest inside each other: each page's header stands
-// inside the string of the page before, and only the last one is followed
-// by "endobj". Every page object's text runs on to that one "endobj".
-QByteArray verschachtelteSeiten(int anzahl) {
-    QByteArray kinder;
-    for (int k = 0; k < anzahl; ++k)
-        kinder += QByteArray::number(3 + k) + " 0 R ";
-    QByteArray t = "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-                   "2 0 obj << /Type /Pages /Kids [" + kinder + "] >> endobj\n";
-    for (int k = 0; k < anzahl; ++k)
-        t += QByteArray::number(3 + k) + " 0 obj << /Type /Page /Parent 2 0 R /VP [] /P (";
-    for (int k = 0; k < anzahl; ++k)
-        t += ") >>";
-    return t + "\nendobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
-}
-
 // Object streams whose header before /First is nothing but digits: a few
 // kilobytes that inflate to tens of megabytes of number pairs.
 QByteArray zahlenStroeme(int stroeme) {
@@ -48,26 +32,6 @@ QByteArray zahlenStroeme(int stroeme) {
     for (int i = 0; i < stroeme; ++i)
         objekte.append({10 + i, "<< /Type /ObjStm /N 100000000 /First " + QByteArray::number(zahlen.size()) +
                                     " /Filter /FlateDecode >>\nstream\n" + gepackt + "\nendstream"});
-    return test::pdfAusNummerierten(objekte);
-}
-
-// `seiten` pages with a measuring viewport each, inheriting one /MediaBox
-// whose array is `eintraege` numbers long.
-QByteArray geteilteMediaBox(int seiten, int eintraege) {
-    QByteArray kinder;
-    for (int k = 0; k < seiten; ++k)
-        kinder += QByteArray::number(10 + k) + " 0 R ";
-    QByteArray box = "[0 0 595 842";
-    for (int i = 4; i < eintraege; ++i)
-        box += " 1";
-    QList<std::pair<qint64, QByteArray>> objekte{
-        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-        {2, "<< /Type /Pages /MediaBox 3 0 R /Kids [" + kinder + "] >>"},
-        {3, box + "]"},
-        {4, "[<< /Type /Viewport /BBox [0 0 100 100] /Measure << /Type /Measure /Subtype /RL "
-            "/X [<< /U (m) /C 0.5 >>] >> >>]"}};
-    for (int k = 0; k < seiten; ++k)
-        objekte.append({10 + k, "<< /Type /Page /Parent 2 0 R /VP 4 0 R >>"});
     return test::pdfAusNummerierten(objekte);
 }
 
@@ -111,9 +75,9 @@ TEST(RohdatenLesen, FeindlicheDateienBleibenLinearUndBegrenzt) {
         std::function<bool(const RohdatenAuszug&)> pruefen;
     };
     const QList<Fall> faelle{
-        {"verschachtelte Seiten", verschachtelteSeiten(25'000), [](const RohdatenAuszug&) { return true; }},
+        {"verschachtelte Seiten", test::verschachtelteSeiten(25'000), [](const RohdatenAuszug&) { return true; }},
         {"Ziffern vor /First", zahlenStroeme(4), leer},
-        {"geteilte MediaBox", geteilteMediaBox(5'000, 100'000),
+        {"geteilte MediaBox", test::geteilteMediaBox(5'000, 100'000),
          [](const RohdatenAuszug& a) { return a.massstaebe.size() == 5'000; }},
     };
     for (const Fall& f : faelle) {

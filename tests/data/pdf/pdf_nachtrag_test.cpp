@@ -9,9 +9,6 @@
 #include "gemeinsam/testhilfe.h"
 #include "plattform/pdfium_bindungen.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -388,14 +385,7 @@ TEST(PdfRoh, ErsetztesObjektBehaeltSeineGeneration) {
     EXPECT_EQ(test::qpdfPruefen(neu).first, 0) << test::qpdfPruefen(neu).second.toStdString();
 
     // An independent reader that follows generations finds the new text.
-    QTemporaryDir ordner;
-    QFile datei(ordner.filePath("neu.pdf"));
-    ASSERT_TRUE(datei.open(QIODevice::WriteOnly));
-    datei.write(neu);
-    datei.close();
-    QProcess pdftotext;
-    pdftotext.start("pdftotext", {datei.fileName(), "-"});
-    ASSERT_TRUE(pdftotext.waitForFinished(30'000));
-    EXPECT_TRUE(pdftotext.readAllStandardOutput().contains("Neu"));
-    EXPECT_EQ(pdftotext.readAllStandardError(), "");
+    const auto [text, meldungen] = test::pdftotext(neu);
+    EXPECT_TRUE(text.contains("Neu")) << text.toStdString();
+    EXPECT_EQ(meldungen.toStdString(), "");
 }
