@@ -650,6 +650,9 @@ FPDF_BOOL FORM_ForceToKillFocus(FPDF_FORMHANDLE hHandle);
 FPDF_BOOL FORM_SelectAllText(FPDF_FORMHANDLE hHandle, FPDF_PAGE page);
 void FORM_ReplaceSelection(FPDF_FORMHANDLE hHandle, FPDF_PAGE page, FPDF_WIDESTRING wsText);
 FPDF_BOOL FORM_OnChar(FPDF_FORMHANDLE hHandle, FPDF_PAGE page, int nChar, int modifier);
+// Virtual key codes of FORM_OnKeyDown (fpdf_fwlevent.h).
+#define FWL_VKEY_Return 0x0D
+FPDF_BOOL FORM_OnKeyDown(FPDF_FORMHANDLE hHandle, FPDF_PAGE page, int nKeyCode, int modifier);
 FPDF_BOOL FORM_SetIndexSelected(FPDF_FORMHANDLE hHandle, FPDF_PAGE page, int index, FPDF_BOOL selected);
 
 int FPDFPage_Flatten(FPDF_PAGE page, int nFlag);
@@ -835,5 +838,6 @@ int FPDFPage_Flatten(FPDF_PAGE page, int nFlag);
     X(FORM_SelectAllText)                \
     X(FORM_ReplaceSelection)             \
     X(FORM_OnChar)                       \
+    X(FORM_OnKeyDown)                    \
     X(FORM_SetIndexSelected)             \
     X(FPDFPage_Flatten)

@@ -420,10 +420,11 @@ bool _vorbereitenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<QPa
 
 // Sets field values (full field name → type and value) through the
 // engine's form filling and writes the whole document anew. An empty map
-// gives the very bytes passed in. A value that no widget of its field would
-// take (the widget refuses the focus, or the page that may carry it does
-// not load) fails with "Feld „N“ ließ sich nicht ausfüllen", so that the
-// save does not report success without it.
+// gives the very bytes passed in. A value that no widget of its field takes
+// (the widget refuses the focus, a combo box without entries of its own
+// refuses the typed text, or the page that may carry the field does not
+// load) fails with "Feld „N“ ließ sich nicht ausfüllen", so that the save
+// does not report success without it.
 QFuture<QByteArray> formularAusfuellen(const QByteArray& daten, const QMap<QString, FeldWert>& werte);
 QByteArray _ausfuellenImHintergrund(const QByteArray& daten, const QMap<QString, FeldWert>& werte);
 

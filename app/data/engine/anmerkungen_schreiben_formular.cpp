@@ -36,14 +36,24 @@ Gefuellt wertSetzen(FPDF_FORMHANDLE formular, FPDF_PAGE seite, FPDF_ANNOTATION w
         });
     };
     EngineArena arena;
+    // Typing into a field that does not take text (read-only, a combo box
+    // without its own entries) changes nothing and tells nothing.
+    auto tippen = [&](bool bestaetigen) {
+        const QString vorher = formText(pd.FPDFAnnot_GetFormFieldValue);
+        pd.FORM_SelectAllText(formular, seite);
+        pd.FORM_ReplaceSelection(formular, seite, _breitText(wert, arena));
+        // A combo box takes typed text only when it is confirmed.
+        if (bestaetigen)
+            pd.FORM_OnKeyDown(formular, seite, FWL_VKEY_Return, 0);
+        pd.FORM_ForceToKillFocus(formular);
+        const QString nachher = formText(pd.FPDFAnnot_GetFormFieldValue);
+        return nachher != wert && nachher == vorher ? Gefuellt::verweigert : Gefuellt::gesetzt;
+    };
     switch (pd.FPDFAnnot_GetFormFieldType(formular, widget)) {
     case FPDF_FORMFIELD_TEXTFIELD:
         if (!fokus())
             return Gefuellt::verweigert;
-        pd.FORM_SelectAllText(formular, seite);
-        pd.FORM_ReplaceSelection(formular, seite, _breitText(wert, arena));
-        pd.FORM_ForceToKillFocus(formular);
-        return Gefuellt::gesetzt;
+        return tippen(false);
     case FPDF_FORMFIELD_CHECKBOX: {
         const bool an = !wert.isEmpty() && wert != formular::aus;
         if (bool(pd.FPDFAnnot_IsChecked(formular, widget)) == an)
@@ -80,18 +90,14 @@ Gefuellt wertSetzen(FPDF_FORMHANDLE formular, FPDF_PAGE seite, FPDF_ANNOTATION w
         }
         if (!fokus())
             return Gefuellt::verweigert;
-        Gefuellt ergebnis = Gefuellt::gesetzt;
-        if (index) {
+        // A value outside the choices is typed into a combo box; a list box
+        // keeps its selection.
+        if (!index && menue)
+            return tippen(true);
+        if (index)
             pd.FORM_SetIndexSelected(formular, seite, *index, 1);
-        } else if (menue) {
-            // A value outside the choices is typed in.
-            pd.FORM_SelectAllText(formular, seite);
-            pd.FORM_ReplaceSelection(formular, seite, _breitText(wert, arena));
-        } else {
-            ergebnis = Gefuellt::unberuehrt;
-        }
         pd.FORM_ForceToKillFocus(formular);
-        return ergebnis;
+        return index ? Gefuellt::gesetzt : Gefuellt::unberuehrt;
     }
     default:
         return Gefuellt::keinFeld;

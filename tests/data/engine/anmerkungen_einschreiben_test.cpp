@@ -128,8 +128,9 @@ void gleich(const AnmerkungPtr& ist, const AnmerkungPtr& soll) {
         EXPECT_EQ(ist->bild->breite, soll->bild->breite);
         EXPECT_EQ(ist->bild->hoehe, soll->bild->hoehe);
         EXPECT_EQ(ist->bild->jpeg, soll->bild->jpeg);
-        if (!soll->bild->jpeg)
+        if (!soll->bild->jpeg) {
             EXPECT_EQ(ist->bild->pixel, soll->bild->pixel);
+        }
     }
 }
 
