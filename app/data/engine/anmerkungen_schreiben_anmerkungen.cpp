@@ -19,21 +19,9 @@ namespace velmor::anmerkungen_schreiben {
 
 namespace {
 
-// PDFium's subtype numbers of what this pass creates.
-constexpr int typText = 1;
-constexpr int typLink = 2;
-constexpr int typQuadrat = 5;
-constexpr int typKreis = 6;
-constexpr int typHervorheben = 9;
-constexpr int typUnterstreichen = 10;
-constexpr int typDurchstreichen = 12;
-constexpr int typStempel = 13;
-constexpr int typTinte = 15;
-constexpr int typDateianhang = 17;
-
-constexpr int flagsDrucken = 4;
-constexpr int flagsAntwort = 32;
-constexpr int flagsStatus = 34;
+constexpr int flagsDrucken = FPDF_ANNOT_FLAG_PRINT;
+constexpr int flagsAntwort = FPDF_ANNOT_FLAG_NOVIEW;
+constexpr int flagsStatus = FPDF_ANNOT_FLAG_HIDDEN | FPDF_ANNOT_FLAG_NOVIEW;
 
 // The font bytes of this engine thread (see _schriftBytesSetzen).
 thread_local std::optional<QByteArray> t_schriftBytes;
@@ -44,18 +32,18 @@ int grafikTyp(AnmerkungsArt art) {
     case AnmerkungsArt::linie:
     case AnmerkungsArt::pfeil:
     case AnmerkungsArt::unterschrift:
-        return typTinte;
+        return FPDF_ANNOT_INK;
     case AnmerkungsArt::ellipse:
-        return typKreis;
+        return FPDF_ANNOT_CIRCLE;
     case AnmerkungsArt::hervorheben:
-        return typHervorheben;
+        return FPDF_ANNOT_HIGHLIGHT;
     case AnmerkungsArt::unterstreichen:
-        return typUnterstreichen;
+        return FPDF_ANNOT_UNDERLINE;
     case AnmerkungsArt::durchstreichen:
     case AnmerkungsArt::ersetzen:
-        return typDurchstreichen;
+        return FPDF_ANNOT_STRIKEOUT;
     default:
-        return typQuadrat;
+        return FPDF_ANNOT_SQUARE;
     }
 }
 
@@ -79,7 +67,7 @@ void tintenStrichSetzen(FPDF_ANNOTATION anmerkung, const QList<PdfPunkt>& punkte
 void notizSchreiben(FPDF_PAGE seite, const PdfRechteck& eltern, const QString& id, const QString& text,
                     const QString& autor, const QDateTime& zeit, std::optional<KommentarStatus> status) {
     const PdfiumBindungen& pd = _pdfiumLaden();
-    EngineAnmerkung notiz(pd.FPDFPage_CreateAnnot(seite, typText));
+    EngineAnmerkung notiz(pd.FPDFPage_CreateAnnot(seite, FPDF_ANNOT_TEXT));
     if (!notiz)
         return;
     _rechteckSetzen(notiz.get(), {eltern.links, eltern.oben - 20, eltern.links + 20, eltern.oben});
@@ -99,18 +87,13 @@ void notizSchreiben(FPDF_PAGE seite, const PdfRechteck& eltern, const QString& i
 // The annotation of one model annotation, by its kind's writer.
 EngineAnmerkung artSchreiben(FPDF_DOCUMENT dokument, FPDF_PAGE seite, _Schrift& schrift, EngineArena& arena,
                              const Anmerkung& a, const QString& tonId) {
+    if (a.art.istMessung())
+        return _messungSchreiben(dokument, seite, schrift, a);
     switch (a.art) {
     case AnmerkungsArt::text:
         return _textSchreiben(dokument, seite, schrift, a);
     case AnmerkungsArt::bild:
         return _bildSchreiben(dokument, seite, a, arena);
-    case AnmerkungsArt::messung:
-    case AnmerkungsArt::flaeche:
-    case AnmerkungsArt::umfang:
-    case AnmerkungsArt::winkel:
-    case AnmerkungsArt::polylinie:
-    case AnmerkungsArt::zaehlen:
-        return _messungSchreiben(dokument, seite, schrift, a);
     case AnmerkungsArt::notiz:
     case AnmerkungsArt::einfuegen:
         return _notizSchreiben(seite, a);
@@ -307,7 +290,7 @@ void _ersatzZeichenSchreiben(FPDF_PAGE seite, const Anmerkung& a, const QString&
     const AnmerkungPtr zeichen = a.ersatzZeichen();
     if (!zeichen)
         return;
-    EngineAnmerkung teil = _anlegen(seite, typText);
+    EngineAnmerkung teil = _anlegen(seite, FPDF_ANNOT_TEXT);
     _rechteckSetzen(teil.get(), zeichen->umriss());
     _farbeSetzen(teil.get(), zeichen->farbe);
     _textSetzen(teil.get(), "Contents", a.text);
@@ -361,7 +344,7 @@ EngineAnmerkung _grafikSchreiben(FPDF_PAGE seite, const Anmerkung& a) {
 }
 
 EngineAnmerkung _notizSchreiben(FPDF_PAGE seite, const Anmerkung& a) {
-    EngineAnmerkung pdf = _anlegen(seite, typText);
+    EngineAnmerkung pdf = _anlegen(seite, FPDF_ANNOT_TEXT);
     _rechteckSetzen(pdf.get(), a.umriss());
     _farbeSetzen(pdf.get(), a.farbe);
     _textSetzen(pdf.get(), "Contents", a.text);
@@ -373,7 +356,7 @@ EngineAnmerkung _notizSchreiben(FPDF_PAGE seite, const Anmerkung& a) {
 
 EngineAnmerkung _anhangSchreiben(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const Anmerkung& a) {
     const PdfiumBindungen& pd = _pdfiumLaden();
-    EngineAnmerkung pdf = _anlegen(seite, typDateianhang);
+    EngineAnmerkung pdf = _anlegen(seite, FPDF_ANNOT_FILEATTACHMENT);
     _rechteckSetzen(pdf.get(), a.umriss());
     _farbeSetzen(pdf.get(), a.farbe);
     const QString name = a.text.isEmpty() ? QStringLiteral("Anhang") : a.text;
@@ -391,7 +374,7 @@ EngineAnmerkung _anhangSchreiben(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const 
 }
 
 EngineAnmerkung _tonPlatzhalter(FPDF_PAGE seite, const Anmerkung& a, const QString& id) {
-    EngineAnmerkung pdf = _anlegen(seite, typStempel);
+    EngineAnmerkung pdf = _anlegen(seite, FPDF_ANNOT_STAMP);
     _rechteckSetzen(pdf.get(), a.umriss());
     _farbeSetzen(pdf.get(), a.farbe);
     _textSetzen(pdf.get(), "Contents", a.text.isEmpty() ? QStringLiteral("Ton") : a.text);
@@ -402,7 +385,7 @@ EngineAnmerkung _tonPlatzhalter(FPDF_PAGE seite, const Anmerkung& a, const QStri
 
 EngineAnmerkung _linkSchreiben(FPDF_PAGE seite, const Anmerkung& a) {
     const PdfiumBindungen& pd = _pdfiumLaden();
-    EngineAnmerkung pdf = _anlegen(seite, typLink);
+    EngineAnmerkung pdf = _anlegen(seite, FPDF_ANNOT_LINK);
     _rechteckSetzen(pdf.get(), PdfRechteck::ausPunkten(a.punkte));
     pd.FPDFAnnot_SetBorder(pdf.get(), 0, 0, 0);
     const QString ziel = a.text.trimmed();

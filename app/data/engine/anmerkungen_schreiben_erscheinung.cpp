@@ -452,6 +452,8 @@ QString erscheinungsbild(const Anmerkung& a) {
 QList<ErscheinungsObjekt> erscheinungsObjekte(const Anmerkung& a) {
     if (a.punkte.isEmpty())
         return {};
+    if (a.art.istMessung())
+        return messung(a);
     switch (a.art) {
     case AnmerkungsArt::text:
         return freitext(a);
@@ -460,13 +462,6 @@ QList<ErscheinungsObjekt> erscheinungsObjekte(const Anmerkung& a) {
         return kasten(a);
     case AnmerkungsArt::stempel:
         return stempel(a);
-    case AnmerkungsArt::messung:
-    case AnmerkungsArt::flaeche:
-    case AnmerkungsArt::umfang:
-    case AnmerkungsArt::winkel:
-    case AnmerkungsArt::polylinie:
-    case AnmerkungsArt::zaehlen:
-        return messung(a);
     case AnmerkungsArt::bild:
         return bild(a);
     default:

@@ -15,7 +15,6 @@ namespace velmor::anmerkungen_schreiben {
 
 namespace {
 
-constexpr int typPopup = 16;
 // Form objects nest; the engine refuses deeper nesting when it parses, and
 // this bound keeps the walk finite whatever it hands out.
 constexpr int maxTiefe = 64;
@@ -96,7 +95,7 @@ FlachErgebnis _flachImHintergrund(const QByteArray& daten) {
                 continue;
             for (int j = 0; j < pd.FPDFPage_GetAnnotCount(seite.get()); ++j) {
                 EngineAnmerkung anmerkung(seite.get(), j);
-                if (anmerkung && pd.FPDFAnnot_GetSubtype(anmerkung.get()) != typPopup)
+                if (anmerkung && pd.FPDFAnnot_GetSubtype(anmerkung.get()) != FPDF_ANNOT_POPUP)
                     pd.FPDFAnnot_SetFlags(anmerkung.get(), FPDF_ANNOT_FLAG_PRINT);
             }
         }

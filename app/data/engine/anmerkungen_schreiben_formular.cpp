@@ -16,8 +16,6 @@ namespace velmor::anmerkungen_schreiben {
 
 namespace {
 
-constexpr int typQuadrat = 5;
-constexpr int typWidget = 20;
 
 // What filling did with one widget.
 enum class Gefuellt { keinFeld, gesetzt, unberuehrt, verweigert };
@@ -49,13 +47,9 @@ Gefuellt wertSetzen(FPDF_FORMHANDLE formular, FPDF_PAGE seite, FPDF_ANNOTATION w
         const QString nachher = formText(pd.FPDFAnnot_GetFormFieldValue);
         return nachher != wert && nachher == vorher ? Gefuellt::verweigert : Gefuellt::gesetzt;
     };
-    switch (pd.FPDFAnnot_GetFormFieldType(formular, widget)) {
-    case FPDF_FORMFIELD_TEXTFIELD:
-        if (!fokus())
-            return Gefuellt::verweigert;
-        return tippen(false);
-    case FPDF_FORMFIELD_CHECKBOX: {
-        const bool an = !wert.isEmpty() && wert != formular::aus;
+    // A button is switched by a space key stroke when it is not in the
+    // wanted state yet.
+    auto schalten = [&](bool an) {
         if (bool(pd.FPDFAnnot_IsChecked(formular, widget)) == an)
             return Gefuellt::gesetzt;
         if (!fokus())
@@ -63,19 +57,20 @@ Gefuellt wertSetzen(FPDF_FORMHANDLE formular, FPDF_PAGE seite, FPDF_ANNOTATION w
         pd.FORM_OnChar(formular, seite, ' ', 0);
         pd.FORM_ForceToKillFocus(formular);
         return Gefuellt::gesetzt;
-    }
+    };
+    switch (pd.FPDFAnnot_GetFormFieldType(formular, widget)) {
+    case FPDF_FORMFIELD_TEXTFIELD:
+        if (!fokus())
+            return Gefuellt::verweigert;
+        return tippen(false);
+    case FPDF_FORMFIELD_CHECKBOX:
+        return schalten(!wert.isEmpty() && wert != formular::aus);
     case FPDF_FORMFIELD_RADIOBUTTON:
         // Only the button that exports the value is switched on; a value no
         // button exports leaves the group as it is.
         if (formText(pd.FPDFAnnot_GetFormFieldExportValue) != wert)
             return Gefuellt::unberuehrt;
-        if (pd.FPDFAnnot_IsChecked(formular, widget))
-            return Gefuellt::gesetzt;
-        if (!fokus())
-            return Gefuellt::verweigert;
-        pd.FORM_OnChar(formular, seite, ' ', 0);
-        pd.FORM_ForceToKillFocus(formular);
-        return Gefuellt::gesetzt;
+        return schalten(true);
     case FPDF_FORMFIELD_COMBOBOX:
     case FPDF_FORMFIELD_LISTBOX: {
         const bool menue = pd.FPDFAnnot_GetFormFieldType(formular, widget) == FPDF_FORMFIELD_COMBOBOX;
@@ -146,14 +141,14 @@ bool _vorbereitenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<QPa
         // Widgets first, so that the placeholders never carry the mark.
         for (int j = 0; j < pd.FPDFPage_GetAnnotCount(seite.get()); ++j) {
             EngineAnmerkung anmerkung(seite.get(), j);
-            if (anmerkung && pd.FPDFAnnot_GetSubtype(anmerkung.get()) == typWidget) {
+            if (anmerkung && pd.FPDFAnnot_GetSubtype(anmerkung.get()) == FPDF_ANNOT_WIDGET) {
                 _textSetzen(anmerkung.get(), "VelmorWidget", QStringLiteral("1"));
                 etwas = true;
             }
         }
         const PdfPunkt ursprung = _seitenUrsprung(seite.get());
         for (const auto& [id, r] : felder) {
-            EngineAnmerkung platzhalter = _anlegen(seite.get(), typQuadrat);
+            EngineAnmerkung platzhalter = _anlegen(seite.get(), FPDF_ANNOT_SQUARE);
             _rechteckSetzen(platzhalter.get(),
                             {r.links + ursprung.x, r.unten + ursprung.y, r.rechts + ursprung.x, r.oben + ursprung.y});
             _textSetzen(platzhalter.get(), "VelmorFeld", id);
@@ -182,7 +177,7 @@ QByteArray _ausfuellenImHintergrund(const QByteArray& daten, const QMap<QString,
             }
             for (int j = 0; j < pd.FPDFPage_GetAnnotCount(seite.get()); ++j) {
                 EngineAnmerkung widget(seite.get(), j);
-                if (!widget || pd.FPDFAnnot_GetSubtype(widget.get()) != typWidget)
+                if (!widget || pd.FPDFAnnot_GetSubtype(widget.get()) != FPDF_ANNOT_WIDGET)
                     continue;
                 const QString name = _breitLesen([&](void* puffer, unsigned long laenge) {
                     return pd.FPDFAnnot_GetFormFieldName(formular.get(), widget.get(),

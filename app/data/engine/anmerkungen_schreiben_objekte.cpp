@@ -14,7 +14,6 @@ namespace velmor::anmerkungen_schreiben {
 
 namespace {
 
-constexpr int typStempel = 13;
 
 void fuellungSetzen(FPDF_PAGEOBJECT objekt, quint32 farbe) {
     const FarbKanaele k = _kanaele(farbe);
@@ -90,7 +89,7 @@ EngineSeitenObjekt textObjekt(FPDF_DOCUMENT dokument, _Schrift& schrift, const E
 // A Stamp carrying the page objects of the annotation's appearance.
 EngineAnmerkung stempelMitObjekten(FPDF_DOCUMENT dokument, FPDF_PAGE seite, _Schrift& schrift,
                                    const Anmerkung& a, const QString& inhalt) {
-    EngineAnmerkung pdf = _anlegen(seite, typStempel);
+    EngineAnmerkung pdf = _anlegen(seite, FPDF_ANNOT_STAMP);
     std::vector<EngineSeitenObjekt> objekte;
     for (const ErscheinungsObjekt& o : erscheinungsObjekte(a))
         if (EngineSeitenObjekt objekt = _seitenObjekt(dokument, schrift, o))
@@ -160,7 +159,7 @@ EngineAnmerkung _bildSchreiben(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const An
     if (!a.bild)
         throw ZustandsFehler(QStringLiteral("Bild ohne Bilddaten"));
     const BildDaten& bild = *a.bild;
-    EngineAnmerkung pdf = _anlegen(seite, typStempel);
+    EngineAnmerkung pdf = _anlegen(seite, FPDF_ANNOT_STAMP);
     EngineSeitenObjekt objekt(pd.FPDFPageObj_NewImageObj(dokument));
     // The JPEG file goes in unchanged; pixels only when there is none or
     // the engine refuses it.

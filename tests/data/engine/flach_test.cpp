@@ -10,10 +10,7 @@ namespace as = velmor::anmerkungen_schreiben;
 
 namespace {
 
-QByteArray strom(const QByteArray& inhalt, const QByteArray& woerterbuch = {}) {
-    return "<< " + woerterbuch + " /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt +
-           "\nendstream";
-}
+using test::pdfStrom;
 
 // Page 1: visible Helvetica, invisible Courier (a recognised-text layer),
 // Times in a form nested in a form, a font without a base name, a link, a
@@ -27,26 +24,26 @@ QByteArray pdf() {
         "<< /Type /Pages /Kids [3 0 R 12 0 R 15 0 R] /Count 3 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << " + fonts +
             " /XObject << /Fa 9 0 R >> >> /Contents 4 0 R /Annots [10 0 R 11 0 R 17 0 R] >>",
-        strom("BT /F1 12 Tf 10 10 Td (Hallo) Tj ET q BT 3 Tr /F2 12 Tf 10 40 Td (unsichtbar) Tj ET Q "
+        pdfStrom("BT /F1 12 Tf 10 10 Td (Hallo) Tj ET q BT 3 Tr /F2 12 Tf 10 40 Td (unsichtbar) Tj ET Q "
               "q /Fa Do Q BT /F4 12 Tf 10 100 Td (namenlos) Tj ET"),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
         "<< /Type /Font /Subtype /Type1 >>",
-        strom("q /Fb Do Q", "/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Fb 16 0 R >> >>"),
+        pdfStrom("q /Fb Do Q", "/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Fb 16 0 R >> >>"),
         "<< /Type /Annot /Subtype /Link /Rect [10 200 60 220] /F 0 >>",
         "<< /Type /Annot /Subtype /Square /Rect [100 200 150 250] /F 2 /AP << /N 13 0 R >> >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 14 0 R "
         "/Annots [<< /Type /Annot /Subtype /Square /Rect [10 10 200 60] /F 4 /AP << /N 13 0 R >> >>] >>",
-        strom("0 0 1 rg 0 0 50 50 re f BT /F2 10 Tf 2 2 Td (Kasten) Tj ET",
+        pdfStrom("0 0 1 rg 0 0 50 50 re f BT /F2 10 Tf 2 2 Td (Kasten) Tj ET",
               "/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Resources << /Font << /F2 6 0 R >> >>"),
-        strom(""),
+        pdfStrom(""),
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 5 0 R >> >> "
         "/Contents 18 0 R >>",
-        strom("BT /F3 12 Tf 10 70 Td (tief) Tj ET",
+        pdfStrom("BT /F3 12 Tf 10 70 Td (tief) Tj ET",
               "/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /Font << /F3 7 0 R >> >>"),
         "<< /Type /Annot /Subtype /Popup /Rect [200 200 280 280] /F 0 >>",
-        strom("BT /F1 12 Tf 10 10 Td (wieder) Tj ET"),
+        pdfStrom("BT /F1 12 Tf 10 10 Td (wieder) Tj ET"),
     });
 }
 

@@ -12,8 +12,7 @@ namespace as = velmor::anmerkungen_schreiben;
 namespace {
 
 QByteArray strom(const QByteArray& inhalt) {
-    return "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length " + QByteArray::number(inhalt.size()) +
-           " >>\nstream\n" + inhalt + "\nendstream";
+    return test::pdfStrom(inhalt, "/Type /XObject /Subtype /Form /BBox [0 0 20 20]");
 }
 
 // Page 1: a text field, a check box, a radio group of two, a combo box

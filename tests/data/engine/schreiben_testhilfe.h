@@ -16,6 +16,12 @@
 
 namespace velmor::test {
 
+// A stream object with the entries of `woerterbuch` and its /Length.
+inline QByteArray pdfStrom(const QByteArray& inhalt, const QByteArray& woerterbuch = {}) {
+    return "<< " + woerterbuch + " /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt +
+           "\nendstream";
+}
+
 // Waits for an operation without a result; its failure is thrown here.
 inline void warte(QFuture<void> future) {
     EXPECT_TRUE(warteBis([&] { return future.isFinished(); }));
