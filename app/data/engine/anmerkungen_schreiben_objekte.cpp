@@ -61,6 +61,9 @@ EngineSeitenObjekt pfadObjekt(const ErscheinungsPfad& pfad) {
             break;
         }
     }
+    // The engine keeps a path's bounds from its creation until the path is
+    // transformed; the annotation's box is made from these bounds.
+    pd.FPDFPageObj_Transform(p, 1, 0, 0, 1, 0, 0);
     if (pfad.fuellung)
         fuellungSetzen(p, *pfad.fuellung);
     if (pfad.kontur) {

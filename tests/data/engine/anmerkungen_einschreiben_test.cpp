@@ -170,7 +170,21 @@ TEST(AnmerkungenEinschreiben, AndereProgrammeZeichnenJedeArtDortWoSieSteht) {
     const QList<AnmerkungPtr> alle = jedeArt();
     const QByteArray leer = leeresPdf();
     const QByteArray gespeichert = schreiben(leer, {{0, alle}});
-    const QList<test::AnnotDaten> pdf = test::annotationen(gespeichert, 0, {});
+    const QList<test::AnnotDaten> pdf = test::annotationen(gespeichert, 0, {"VelmorTeil"});
+
+    // Each annotation's box holds all of its points: nothing it draws is cut
+    // off (free text is placed below its anchor point).
+    for (qsizetype i = 0, m = 0; i < pdf.size(); ++i) {
+        if (pdf[i].werte["VelmorTeil"])
+            continue;
+        const AnmerkungPtr& a = alle[m++];
+        if (a->art == AnmerkungsArt::text)
+            continue;
+        const PdfRechteck box = pdf[i].rechteck.erweitert(0.5);
+        for (const PdfPunkt& p : a->punkte)
+            EXPECT_TRUE(box.links <= p.x + 10 && p.x + 10 <= box.rechts && box.unten <= p.y + 20 && p.y + 20 <= box.oben)
+                << a->art.name().toStdString() << " " << p.x << "," << p.y;
+    }
 
     const QImage engine = test::engineSeite(gespeichert);
     const QImage poppler = test::pdftoppmSeite(gespeichert);
