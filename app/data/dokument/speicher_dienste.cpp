@@ -91,32 +91,6 @@ QFuture<void> anmerkungen_schreiben::groesseInDokument(qint64, const QMap<int, G
 }
 // ---- end of content rewrites ----
 
-// ---- Writing annotations ----
-QFuture<void> anmerkungen_schreiben::anmerkungenInDokument(qint64, const QMap<int, QList<AnmerkungPtr>>& a,
-                                                           const std::optional<QByteArray>&) {
-    return a.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Anmerkungen"));
-}
-QFuture<void> anmerkungen_schreiben::fremdeInDokument(qint64, const QMap<int, QList<FremdeAnmerkungPtr>>& f, bool) {
-    return f.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("geänderte Kommentare"));
-}
-QFuture<void> anmerkungen_schreiben::anhaengeInDokument(qint64, const QList<AnhangPtr>& a) {
-    for (const AnhangPtr& anhang : a)
-        if (!anhang->seite)
-            return fehltSpaeter<void>(QStringLiteral("Dateianhänge"));
-    return nichts();
-}
-QFuture<bool> anmerkungen_schreiben::formularVorbereiten(qint64, const QMap<int, QList<QPair<QString, FormFeldZeiger>>>&) {
-    return fehltSpaeter<bool>(QStringLiteral("Formularfelder"));
-}
-QFuture<QByteArray> anmerkungen_schreiben::formularAusfuellen(const QByteArray& daten,
-                                                             const QMap<QString, FeldWert>& werte) {
-    return werte.isEmpty() ? QtFuture::makeReadyFuture(daten) : fehltSpaeter<QByteArray>(QStringLiteral("Feldwerte"));
-}
-QFuture<FlachErgebnis> anmerkungen_schreiben::flachUndPruefen(const QByteArray&) {
-    return fehltSpaeter<FlachErgebnis>(QStringLiteral("abgeflachte Kopien"));
-}
-// ---- end of writing annotations ----
-
 // ---- Own incremental passes ----
 QByteArray pdf_nachtrag::papierUnterlegen(const QByteArray& pdf, const QMap<int, quint32>& farben) {
     if (!farben.isEmpty())

@@ -154,29 +154,6 @@ QFuture<void> groesseInDokument(qint64 handle, const QMap<int, GroessenAnpassung
 }  // namespace anmerkungen_schreiben
 // ---- end of content rewrites ----
 
-// ---- Writing annotations, fields and attachments (engine access) ----
-// A value the form filling sets: the field's type and the value.
-struct FeldWert {
-    FeldTyp typ = FeldTyp::text;
-    QString wert;
-};
-// A flattened copy and the names of the fonts its visible text uses without
-// embedding them.
-struct FlachErgebnis {
-    QByteArray daten;
-    QStringList nichtEingebettet;
-};
-namespace anmerkungen_schreiben {
-QFuture<void> anmerkungenInDokument(qint64 handle, const QMap<int, QList<AnmerkungPtr>>& anmerkungen,
-                                    const std::optional<QByteArray>& schrift = std::nullopt);
-QFuture<void> fremdeInDokument(qint64 handle, const QMap<int, QList<FremdeAnmerkungPtr>>& fremde, bool mitAntworten);
-QFuture<void> anhaengeInDokument(qint64 handle, const QList<AnhangPtr>& anhaenge);
-QFuture<bool> formularVorbereiten(qint64 handle, const QMap<int, QList<QPair<QString, FormFeldZeiger>>>& neue);
-QFuture<QByteArray> formularAusfuellen(const QByteArray& daten, const QMap<QString, FeldWert>& werte);
-QFuture<FlachErgebnis> flachUndPruefen(const QByteArray& daten);
-}  // namespace anmerkungen_schreiben
-// ---- end of writing annotations ----
-
 // ---- Own incremental passes (object reader and incremental writer) ----
 namespace pdf_nachtrag {
 QByteArray papierUnterlegen(const QByteArray& pdf, const QMap<int, quint32>& farben);
