@@ -573,6 +573,11 @@ private:
     zukunft::Ablauf<ZeichenLadung> _zeichenLaden(QList<QuellDokumentPtr> quellen);
     // The stored list, else the shared first load (kept only when complete).
     zukunft::Ablauf<ZeichenLadung> _zeichenHolen();
+    // A source's entry of a cache of outline reads, read with `lesen` when
+    // missing; none when the read fails, which is then not kept.
+    zukunft::Ablauf<std::optional<QList<LesezeichenEintrag>>> _gemerktLesen(
+        QMap<const QuellDokument*, QFuture<QList<LesezeichenEintrag>>> PdfBearbeitung::*gemerkt,
+        QuellDokumentPtr quelle, std::function<QFuture<QList<LesezeichenEintrag>>()> lesen);
     zukunft::Ablauf<int> _ausMarkierungen();
     zukunft::Ablauf<void> _sortieren(bool alphabetisch);
     zukunft::Ablauf<int> _jedeNteSeite(int abstand, bool ersetzen, QString muster);

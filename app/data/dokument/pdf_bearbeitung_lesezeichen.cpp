@@ -99,31 +99,39 @@ zukunft::Ablauf<PdfBearbeitung::ZeichenLadung> PdfBearbeitung::_zeichenLaden(QLi
     const QPointer<PdfBearbeitung> selbst(this);
     ZeichenLadung ladung;
     for (const QuellDokumentPtr& quelle : quellen) {
-        auto it = _quellenLesezeichen.constFind(quelle.get());
-        const QFuture<QList<LesezeichenEintrag>> umriss =
-            it != _quellenLesezeichen.constEnd()
-                ? *it
-                : *_quellenLesezeichen.insert(quelle.get(), _umrissLeser()(quelle->handle()));
-        QList<LesezeichenEintrag> eintraege;
-        bool gelesen = true;
-        try {
-            eintraege = co_await zukunft::warten(umriss);
-        } catch (...) {
-            gelesen = false;
-        }
+        QFuture<std::optional<QList<LesezeichenEintrag>>> umriss = _gemerktLesen(
+            &PdfBearbeitung::_quellenLesezeichen, quelle, [quelle] { return _umrissLeser()(quelle->handle()); });
+        const std::optional<QList<LesezeichenEintrag>> eintraege = co_await zukunft::warten(umriss);
         if (!selbst)
             geschlossen();
-        if (!gelesen) {
-            // One bad read must not stay: the source counts as without
-            // outline now and is read again next time.
-            _quellenLesezeichen.remove(quelle.get());
+        if (!eintraege) {
+            // The source counts as without outline now and is read again
+            // next time.
             ladung.vollstaendig = false;
             continue;
         }
-        for (const LesezeichenEintrag& e : std::as_const(eintraege))
+        for (const LesezeichenEintrag& e : *eintraege)
             ladung.liste.append(Lesezeichen::neu(e.titel, e.ebene, {quelle, e.seite}, e.oben));
     }
     co_return ladung;
+}
+
+zukunft::Ablauf<std::optional<QList<LesezeichenEintrag>>> PdfBearbeitung::_gemerktLesen(
+    QMap<const QuellDokument*, QFuture<QList<LesezeichenEintrag>>> PdfBearbeitung::*gemerkt, QuellDokumentPtr quelle,
+    std::function<QFuture<QList<LesezeichenEintrag>>()> lesen) {
+    const QPointer<PdfBearbeitung> selbst(this);
+    auto it = (this->*gemerkt).constFind(quelle.get());
+    QFuture<QList<LesezeichenEintrag>> gelesen =
+        it != (this->*gemerkt).constEnd() ? *it : *(this->*gemerkt).insert(quelle.get(), lesen());
+    std::optional<QList<LesezeichenEintrag>> eintraege;
+    try {
+        eintraege = co_await zukunft::warten(gelesen);
+    } catch (...) {
+    }
+    // One bad read must not stay for the life of the model.
+    if (!eintraege && selbst)
+        (this->*gemerkt).remove(quelle.get());
+    co_return eintraege;
 }
 
 std::optional<int> PdfBearbeitung::_seiteVon(const Lesezeichen& zeichen, const QList<SeitenEintragPtr>& eintraege) {
@@ -296,27 +304,16 @@ zukunft::Ablauf<Inhalt> PdfBearbeitung::_inhaltBauen() {
             quellen.append(e->seite->dokument());
         }
     for (const QuellDokumentPtr& quelle : std::as_const(quellen)) {
-        auto it = _quellenUeberschriften.constFind(quelle.get());
-        const QFuture<QList<LesezeichenEintrag>> erkannt =
-            it != _quellenUeberschriften.constEnd()
-                ? *it
-                : *_quellenUeberschriften.insert(
-                      quelle.get(), velmor::inhalt::ueberschriftenErkennen(quelle->handle(), quelle->seitenzahl()));
-        QList<LesezeichenEintrag> ueberschriften;
-        bool gelesen = true;
-        try {
-            ueberschriften = co_await zukunft::warten(erkannt);
-        } catch (...) {
-            gelesen = false;
-        }
+        QFuture<std::optional<QList<LesezeichenEintrag>>> erkannt =
+            _gemerktLesen(&PdfBearbeitung::_quellenUeberschriften, quelle, [quelle] {
+                return velmor::inhalt::ueberschriftenErkennen(quelle->handle(), quelle->seitenzahl());
+            });
+        const std::optional<QList<LesezeichenEintrag>> ueberschriften = co_await zukunft::warten(erkannt);
         if (!selbst)
             geschlossen();
-        if (!gelesen) {
-            // Not kept: the next table of contents detects again.
-            _quellenUeberschriften.remove(quelle.get());
+        if (!ueberschriften)
             continue;
-        }
-        for (const LesezeichenEintrag& u : std::as_const(ueberschriften))
+        for (const LesezeichenEintrag& u : *ueberschriften)
             if (const auto seite = index.constFind({quelle.get(), u.seite}); seite != index.constEnd())
                 ergebnis.eintraege.append({u.titel, u.ebene, *seite, u.oben, std::nullopt});
     }
