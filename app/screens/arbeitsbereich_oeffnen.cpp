@@ -144,8 +144,8 @@ Dienste Dienste::standard() {
     d.zusammenfuehrenSeite = [](QWidget*, const QList<DateiDaten>&) {
         return nochNicht<std::optional<QList<DateiDaten>>>(QStringLiteral("Das Zusammenführen"));
     };
-    d.zusammenfuehren = [](const QList<DateiDaten>&, const QString&) {
-        return nochNicht<std::shared_ptr<PdfBearbeitung>>(QStringLiteral("Das Zusammenführen"));
+    d.zusammenfuehren = [](const QList<DateiDaten>& dateien, const QString& name) {
+        return PdfBearbeitung::zusammenfuehren(dateien, name);
     };
     d.scanSeite = [](QWidget*) { return nochNicht<std::optional<QList<ScanBild>>>(QStringLiteral("Das Scannen")); };
     d.texterkennungErstellen = []() -> std::shared_ptr<TextErkenner> {

@@ -1,6 +1,9 @@
 #include "gemeinsam/pdf_bauen.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -98,6 +101,35 @@ QByteArray qpdfUmschreiben(const QByteArray& pdf, const QStringList& optionen) {
 std::pair<QString, QString> pdftotext(const QByteArray& pdf) {
     const WerkzeugLauf lauf = werkzeugLaufen("pdftotext", pdf, {}, {"-"}, false);
     return {QString::fromUtf8(lauf.ausgabe), QString::fromUtf8(lauf.fehler)};
+}
+
+QStringList seitenTexte(const QByteArray& pdf) {
+    QStringList seiten = pdftotext(pdf).first.split(u'\f');
+    // pdftotext ends every page with a form feed.
+    if (!seiten.isEmpty() && seiten.last().isEmpty())
+        seiten.removeLast();
+    for (QString& seite : seiten)
+        seite = seite.trimmed();
+    return seiten;
+}
+
+namespace {
+
+void umrissSammeln(const QJsonArray& eintraege, int ebene, QList<UmrissEintrag>& liste) {
+    for (const QJsonValue& wert : eintraege) {
+        const QJsonObject o = wert.toObject();
+        liste.append({o.value("title").toString(), o.value("destpageposfrom1").toInt(0), ebene});
+        umrissSammeln(o.value("kids").toArray(), ebene + 1, liste);
+    }
+}
+
+}  // namespace
+
+QList<UmrissEintrag> qpdfUmriss(const QByteArray& pdf) {
+    const WerkzeugLauf lauf = werkzeugLaufen("qpdf", pdf, {"--json", "--json-key=outlines"}, {}, false);
+    QList<UmrissEintrag> liste;
+    umrissSammeln(QJsonDocument::fromJson(lauf.ausgabe).object().value("outlines").toArray(), 0, liste);
+    return liste;
 }
 
 QByteArray verschachtelteSeiten(int anzahl) {
