@@ -59,8 +59,10 @@ QMap<int, QList<AnmerkungPtr>> anmerkungen(int seiten) {
             const AnmerkungsArt art = arten[i];
             const double x = 60 + 40 * i, y = 600 - 50 * i;
             QList<PdfPunkt> punkte;
+            // Two points span a box; freehand strokes have many.
             for (int k = 0; k < (art == AnmerkungsArt::freihand ? 40 : 2); ++k)
-                punkte << PdfPunkt{x + k * 3.0, y - (k % 5) * 6.0 - k * 0.5};
+                punkte << (art == AnmerkungsArt::freihand ? PdfPunkt{x + k * 3.0, y - (k % 5) * 6.0}
+                                                          : PdfPunkt{x + k * 120.0, y - k * 40.0});
             karte[s] << Anmerkung::neu({.art = art,
                                         .autor = "Prüferin",
                                         .punkte = punkte,

@@ -37,7 +37,11 @@ QFuture<void> anmerkungen_schreiben::objekteAendernInDokument(qint64,
     return o.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Seitenobjekte"));
 }
 QFuture<QList<SeitenObjekt>> anmerkungen_schreiben::seitenObjekteLesen(qint64, int) {
-    return fehltSpaeter<QList<SeitenObjekt>>(QStringLiteral("Seitenobjekte"));
+    QPromise<QList<SeitenObjekt>> p;
+    p.start();
+    p.setException(std::make_exception_ptr(DienstFehlt(QStringLiteral("Diese Version kann Seitenobjekte noch nicht lesen"))));
+    p.finish();
+    return p.future();
 }
 // ---- end of page objects ----
 

@@ -9,6 +9,7 @@
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
+#include "plattform/ansicht_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -200,5 +201,26 @@ TEST(NeuSchreiben, GroesseFuer) {
     for (const Fall& f : faelle)
         EXPECT_EQ(m->_groesseFuer(f.seite, f.b, f.h, f.ax, f.ay, f.skalieren), f.erwartet)
             << f.seite << " " << f.b << "x" << f.h;
+    test::warteAuf(m->dispose());
+}
+
+TEST(Speichern, AbgeflachtWerdenAnmerkungenZuSeiteninhalt) {
+    auto m = oeffnen(dreiSeiten());
+    m->anmerkungHinzufuegen(1, Anmerkung::neu({.art = AnmerkungsArt::stempel,
+                                                .punkte = {{300, 400}, {450, 440}},
+                                                .farbe = 0xFF2E7D32,
+                                                .breite = 2,
+                                                .text = "GEPRUEFT"}));
+    const SpeicherErgebnis flach = test::warteAuf(m->speichernAbgeflacht());
+    EXPECT_EQ(test::qpdfPruefen(flach.pdf).first, 0);
+    auto wieder = oeffnen(flach.pdf);
+    ASSERT_EQ(wieder->seitenzahl(), 3);
+    EXPECT_TRUE(wieder->eintraege()[1]->anmerkungen.isEmpty());
+    EXPECT_TRUE(wieder->eintraege()[1]->fremde.isEmpty());
+    const qint64 handle = wieder->quellen()[0]->handle();
+    const SeitenZeichen text = test::warteAuf(EngineArbeiter::instanz().mitDokument(
+        handle, [](FPDF_DOCUMENT d) { return ansicht_engine::seitenText(d, 1); }));
+    EXPECT_TRUE(text.text.contains("GEPRUEFT")) << text.text.toStdString();
+    test::warteAuf(wieder->dispose());
     test::warteAuf(m->dispose());
 }
