@@ -65,8 +65,9 @@ Unterschrift Unterschrift::fromJson(const Json& j) {
         const std::string& text = b->get_ref<const std::string&>();
         auto dekodiert = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
                                                         QByteArray::AbortOnBase64DecodingErrors);
-        if (dekodiert)
-            png = *dekodiert;
+        if (!dekodiert)
+            typFehler("png");
+        png = *dekodiert;
     }
     return Unterschrift{.striche = std::move(striche), .verhaeltnis = v->get<double>(), .png = std::move(png)};
 }

@@ -29,8 +29,9 @@ struct Unterschrift {
     nlohmann::ordered_json toJson() const;
     // "striche" must be an array of strokes, each an array of points whose
     // first two elements are numbers; "verhaeltnis" a number. A missing key
-    // or a value of another type throws FormatFehler. "png" is taken when it
-    // is a text of valid Base64 and ignored otherwise.
+    // or a value of another type throws FormatFehler. "png" is read when it
+    // is a text (Base64 that does not decode throws too) and ignored
+    // otherwise.
     static Unterschrift fromJson(const nlohmann::ordered_json& j);
 
     // The picture as straight RGBA pixels, without JPEG bytes; null without

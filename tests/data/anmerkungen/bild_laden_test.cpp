@@ -253,16 +253,16 @@ TEST(Unterschrift, JsonFormUndBild) {
     EXPECT_FALSE(zeichnung.bild());
     EXPECT_FALSE((Unterschrift{.png = QByteArray("kein png")}).bild());
 
-    // A missing "png", one that is no text or no Base64: a drawing.
+    // A missing "png" or one that is no text: a drawing.
     for (const char* text : {R"({"verhaeltnis":2,"striche":[[[0,1,7]]]})",
-                             R"({"verhaeltnis":2,"png":5,"striche":[[[0,1]]]})",
-                             R"({"verhaeltnis":2,"png":"%%%","striche":[[[0,1]]]})"}) {
+                             R"({"verhaeltnis":2,"png":5,"striche":[[[0,1]]]})"}) {
         const Unterschrift u = Unterschrift::fromJson(json::parse(text));
         EXPECT_FALSE(u.png) << text;
         EXPECT_EQ(u.striche, (QList<QList<PdfPunkt>>{{{0, 1}}})) << text;
     }
     for (const char* text : {R"({"striche":[]})", R"({"verhaeltnis":"2","striche":[]})", R"({"verhaeltnis":2})",
                              R"({"verhaeltnis":2,"striche":[[[0]]]})", R"({"verhaeltnis":2,"striche":[[["a",1]]]})",
-                             R"({"verhaeltnis":2,"striche":[5]})", R"([1])"})
+                             R"({"verhaeltnis":2,"striche":[5]})", R"({"verhaeltnis":2,"png":"%%%","striche":[]})",
+                             R"([1])"})
         EXPECT_THROW(Unterschrift::fromJson(json::parse(text)), FormatFehler) << text;
 }
