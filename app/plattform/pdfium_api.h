@@ -584,6 +584,40 @@ FPDF_BOOL FPDFAttachment_GetFile(FPDF_ATTACHMENT attachment, void* buffer, unsig
 unsigned long FPDF_GetMetaText(FPDF_DOCUMENT document, FPDF_BYTESTRING tag, void* buffer, unsigned long buflen);
 unsigned long FPDF_GetPageLabel(FPDF_DOCUMENT document, int page_index, void* buffer, unsigned long buflen);
 
+// ---- Page text objects and their fonts (fpdf_edit.h) ----------------------
+
+typedef struct fpdf_glyphpath_t__* FPDF_GLYPHPATH;
+
+typedef enum {
+    FPDF_TEXTRENDERMODE_UNKNOWN = -1,
+    FPDF_TEXTRENDERMODE_FILL = 0,
+    FPDF_TEXTRENDERMODE_STROKE = 1,
+    FPDF_TEXTRENDERMODE_FILL_STROKE = 2,
+    FPDF_TEXTRENDERMODE_INVISIBLE = 3,
+    FPDF_TEXTRENDERMODE_FILL_CLIP = 4,
+    FPDF_TEXTRENDERMODE_STROKE_CLIP = 5,
+    FPDF_TEXTRENDERMODE_FILL_STROKE_CLIP = 6,
+    FPDF_TEXTRENDERMODE_CLIP = 7,
+} FPDF_TEXT_RENDERMODE;
+
+// Bounds of the object's drawn area in page space; false when it has none.
+FPDF_BOOL FPDFPageObj_GetBounds(FPDF_PAGEOBJECT page_object, float* left, float* bottom, float* right, float* top);
+// The text of a text object as the text page reads it (UTF-16LE with a
+// closing zero); gives the needed length in bytes.
+unsigned long FPDFTextObj_GetText(FPDF_PAGEOBJECT text_object, FPDF_TEXTPAGE text_page, FPDF_WCHAR* buffer,
+                                  unsigned long length);
+FPDF_TEXT_RENDERMODE FPDFTextObj_GetTextRenderMode(FPDF_PAGEOBJECT text);
+FPDF_BOOL FPDFTextObj_GetFontSize(FPDF_PAGEOBJECT text, float* size);
+// The font the text object holds; the object keeps ownership (never closed).
+FPDF_FONT FPDFTextObj_GetFont(FPDF_PAGEOBJECT text);
+// The /BaseFont name in UTF-8 with a closing zero; gives the needed length.
+size_t FPDFFont_GetBaseFontName(FPDF_FONT font, char* buffer, size_t length);
+int FPDFFont_GetFlags(FPDF_FONT font);
+// Derived by the engine from the descriptor's /StemV.
+int FPDFFont_GetWeight(FPDF_FONT font);
+// The outline of the glyph for a Unicode code point; owned by the font.
+FPDF_GLYPHPATH FPDFFont_GetGlyphPath(FPDF_FONT font, uint32_t glyph, float font_size);
+
 }  // extern "C"
 
 // Every function of the bindings table. Add a name here together with its
@@ -729,4 +763,13 @@ unsigned long FPDF_GetPageLabel(FPDF_DOCUMENT document, int page_index, void* bu
     X(FPDFAttachment_GetStringValue)     \
     X(FPDFAttachment_GetFile)            \
     X(FPDF_GetMetaText)                  \
-    X(FPDF_GetPageLabel)
+    X(FPDF_GetPageLabel)                 \
+    X(FPDFPageObj_GetBounds)             \
+    X(FPDFTextObj_GetText)               \
+    X(FPDFTextObj_GetTextRenderMode)     \
+    X(FPDFTextObj_GetFontSize)           \
+    X(FPDFTextObj_GetFont)               \
+    X(FPDFFont_GetBaseFontName)          \
+    X(FPDFFont_GetFlags)                 \
+    X(FPDFFont_GetWeight)                \
+    X(FPDFFont_GetGlyphPath)
