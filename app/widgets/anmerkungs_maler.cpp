@@ -86,13 +86,13 @@ QStringList umbrechen(const QString& text, const QFont& schrift, double breite, 
     return zeilen;
 }
 
-void zeileZeichnen(QPainter& m, const QString& zeile, const QPointF& oben, double zeilenHoehe) {
-    const QFontMetricsF fm(m.font(), m.device());
-    const double hoehe = fm.ascent() + fm.descent();
-    const double pixel = m.font().pointSizeF() * (m.device() ? m.device()->logicalDpiY() : 96) / 72.0;
-    const double box = zeilenHoehe * pixel;
-    const double grundlinie = hoehe > 0 ? box * fm.ascent() / hoehe : box;
-    m.drawText(QPointF(oben.x(), oben.y() + grundlinie), zeile);
+double schriftPixel(const QPainter& m) {
+    const int dpi = m.device() ? m.device()->logicalDpiY() : 96;
+    return m.font().pointSizeF() * (dpi > 0 ? dpi : 96) / 72.0;
+}
+
+void zeileZeichnen(QPainter& m, const QString& zeile, const QPointF& oben, double grundlinie) {
+    m.drawText(QPointF(oben.x(), oben.y() + grundlinie * schriftPixel(m)), zeile);
 }
 
 QColor argb(quint32 farbe) { return QColor::fromRgba(farbe); }
@@ -465,7 +465,7 @@ void AnmerkungsMaler::_text(QPainter& m, const Lauf& l, const QString& text, con
     }
     m.setPen(farbe);
     for (qsizetype i = 0; i < zeilen.size(); ++i)
-        anmerkungs_maler::zeileZeichnen(m, zeilen[i], QPointF(0, zeile * i), textZeilenHoehe);
+        anmerkungs_maler::zeileZeichnen(m, zeilen[i], QPointF(0, zeile * i), anmerkungs_maler::grundlinieText);
     m.restore();
 }
 
@@ -503,20 +503,20 @@ void AnmerkungsMaler::_stempel(QPainter& m, const Lauf& l, const Anmerkung& a, c
             groesse *= std::max(0.0, raum) / breite;
         return anmerkungs_maler::schrift(m, groesse, fett);
     };
-    const auto zentriert = [&](const QString& text, const QFont& schrift, double oben) {
+    const auto zentriert = [&](const QString& text, const QFont& schrift, double oben, double grundlinie) {
         m.setFont(schrift);
         const double breite = QFontMetricsF(schrift, m.device()).horizontalAdvance(text);
-        anmerkungs_maler::zeileZeichnen(m, text, QPointF(r.center().x() - breite / 2, oben), 1.0);
+        anmerkungs_maler::zeileZeichnen(m, text, QPointF(r.center().x() - breite / 2, oben), grundlinie);
     };
     m.setPen(farbe);
     if (zweite.isEmpty()) {
-        const QFont schrift = passend(titel, 0.5 * h, true);
-        const double groesse = schrift.pointSizeF() * m.device()->logicalDpiY() / 72.0;
-        zentriert(titel, schrift, r.center().y() - groesse / 2);
+        // A lone title is centred by its capitals (0.72 of the size high),
+        // which is where the eye finds its middle.
+        zentriert(titel, passend(titel, 0.5 * h, true), r.center().y(), 0.36);
         return;
     }
-    zentriert(titel, passend(titel, 0.4 * h, true), r.top() + 0.17 * h);
-    zentriert(zweite, passend(zweite, 0.18 * h, false), r.top() + 0.66 * h);
+    zentriert(titel, passend(titel, 0.4 * h, true), r.top() + 0.17 * h, anmerkungs_maler::grundlinieStempel);
+    zentriert(zweite, passend(zweite, 0.18 * h, false), r.top() + 0.66 * h, anmerkungs_maler::grundlinieStempel);
 }
 
 void AnmerkungsMaler::_bild(QPainter& m, const Lauf& l, const Anmerkung& a) const {

@@ -25,10 +25,19 @@ namespace anmerkungs_maler {
 // anywhere), at most `hoechstens` lines (0: no limit).
 QStringList umbrechen(const QString& text, const QFont& schrift, double breite, int hoechstens = 0);
 
-// Draws one line with its line box's top-left at `oben`; the line box is
-// `zeilenHoehe` times the font's pixel size high, its ascent and descent
-// shared in the font's proportion.
-void zeileZeichnen(QPainter& m, const QString& zeile, const QPointF& oben, double zeilenHoehe);
+// Where the baseline lies below the top of a line, in font sizes: with a
+// leading of 1.2 (annotation text, labels) and of 1.0 (stamps). The saved
+// appearances place their text by the same factors, so a page looks the
+// same on screen and in the file.
+constexpr double grundlinieText = 0.9;
+constexpr double grundlinieStempel = 0.8;
+
+// Draws one line in the painter's font with the top of its line at `oben`
+// and its baseline `grundlinie` font sizes below that.
+void zeileZeichnen(QPainter& m, const QString& zeile, const QPointF& oben, double grundlinie);
+
+// The pixel size of the painter's font.
+double schriftPixel(const QPainter& m);
 
 QColor argb(quint32 farbe);
 
