@@ -4,6 +4,7 @@
 #include "data/anmerkungen/bild_laden.h"
 #include "data/anmerkungen/unterschrift.h"
 #include "data/fehler.h"
+#include "gemeinsam/zukunft_hilfe.h"
 #include "l10n/sprache.h"
 
 #include <QBuffer>
@@ -71,29 +72,11 @@ QByteArray mitSegmenten(const QByteArray& jpeg, const QByteArray& segmente) {
     return jpeg.left(2) + segmente + jpeg.mid(2);
 }
 
-template <typename T>
-T warten(QFuture<T> f) {
-    QElapsedTimer uhr;
-    uhr.start();
-    while (!f.isFinished() && uhr.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return f.result();
-}
-
-QString fehlerVon(QFuture<BildDatenPtr> f) {
-    try {
-        warten(f);
-    } catch (const Fehler& e) {
-        return e.meldung();
-    }
-    return QStringLiteral("(kein Fehler)");
-}
-
 }  // namespace
 
 TEST(BildLaden, GrossesPngWirdAuf2400Begrenzt) {
     const QByteArray png = kodiert(flaeche(4000, 3000, QColor(10, 200, 30)), "PNG");
-    const BildDatenPtr b = warten(bild_laden::bildLaden(png));
+    const BildDatenPtr b = test::warteAuf(bild_laden::bildLaden(png));
     ASSERT_TRUE(b);
     EXPECT_EQ(b->breite, 2400);
     EXPECT_EQ(b->hoehe, 1800);
@@ -107,21 +90,21 @@ TEST(BildLaden, GrossesPngWirdAuf2400Begrenzt) {
 
 TEST(BildLaden, JpegBytesNurOhneDrehung) {
     const QByteArray jpeg = kodiert(flaeche(1000, 800, Qt::gray), "JPG", 90);
-    const BildDatenPtr normal = warten(bild_laden::bildLaden(jpeg));
+    const BildDatenPtr normal = test::warteAuf(bild_laden::bildLaden(jpeg));
     ASSERT_TRUE(normal);
     EXPECT_EQ(normal->breite, 1000);
     EXPECT_EQ(normal->hoehe, 800);
     EXPECT_EQ(normal->jpeg, jpeg);
 
     const QByteArray gedreht = mitSegmenten(jpeg, exifSegment(6));
-    const BildDatenPtr b = warten(bild_laden::bildLaden(gedreht));
+    const BildDatenPtr b = test::warteAuf(bild_laden::bildLaden(gedreht));
     ASSERT_TRUE(b);
     EXPECT_FALSE(b->jpeg);
     // The pixels stand upright.
     EXPECT_EQ(b->breite, 800);
     EXPECT_EQ(b->hoehe, 1000);
 
-    const BildDatenPtr eins = warten(bild_laden::bildLaden(mitSegmenten(jpeg, exifSegment(1))));
+    const BildDatenPtr eins = test::warteAuf(bild_laden::bildLaden(mitSegmenten(jpeg, exifSegment(1))));
     EXPECT_TRUE(eins->jpeg);
 }
 
@@ -129,9 +112,9 @@ TEST(BildLaden, UnlesbaresBild) {
     const auto vorher = Sprache::gewaehlt();
     Sprache::setzeGewaehlt(QStringLiteral("de"));
     const QByteArray png = kodiert(flaeche(300, 200, Qt::red), "PNG");
-    EXPECT_EQ(fehlerVon(bild_laden::bildLaden(png.left(png.size() / 2))), "Bild ließ sich nicht lesen");
-    EXPECT_EQ(fehlerVon(bild_laden::bildLaden("kein Bild")), "Bild ließ sich nicht lesen");
-    EXPECT_EQ(fehlerVon(bild_laden::bildLaden({})), "Bild ließ sich nicht lesen");
+    EXPECT_EQ(test::fehlerVon(bild_laden::bildLaden(png.left(png.size() / 2))), "Bild ließ sich nicht lesen");
+    EXPECT_EQ(test::fehlerVon(bild_laden::bildLaden("kein Bild")), "Bild ließ sich nicht lesen");
+    EXPECT_EQ(test::fehlerVon(bild_laden::bildLaden({})), "Bild ließ sich nicht lesen");
     Sprache::setzeGewaehlt(vorher);
 }
 
