@@ -113,6 +113,24 @@ QStringList seitenTexte(const QByteArray& pdf) {
     return seiten;
 }
 
+QStringList seitenTexteAllerEbenen(const QByteArray& pdf) {
+    QTemporaryDir ordner;
+    const QString ein = ordner.filePath("ein.pdf");
+    const QString aus = ordner.filePath("aus.pdf");
+    QFile datei(ein);
+    if (!datei.open(QIODevice::WriteOnly) || datei.write(pdf) != pdf.size())
+        return {};
+    datei.close();
+    // Pages copied into an empty file leave the catalog's layer settings
+    // behind, so every layer shows.
+    QProcess prozess;
+    prozess.start("qpdf", {"--empty", "--pages", ein, "--", aus});
+    if (!prozess.waitForFinished(60'000) || prozess.exitStatus() != QProcess::NormalExit)
+        return {};
+    QFile ergebnis(aus);
+    return ergebnis.open(QIODevice::ReadOnly) ? seitenTexte(ergebnis.readAll()) : QStringList{};
+}
+
 namespace {
 
 void umrissSammeln(const QJsonArray& eintraege, int ebene, QList<UmrissEintrag>& liste) {

@@ -36,6 +36,8 @@ std::pair<QString, QString> pdftotext(const QByteArray& pdf);
 
 // The text pdftotext extracts from each page, trimmed, in page order.
 QStringList seitenTexte(const QByteArray& pdf);
+// The same with the content of hidden layers shown.
+QStringList seitenTexteAllerEbenen(const QByteArray& pdf);
 
 // One outline entry as qpdf reads it: its title, the 1-based page it leads
 // to (0 for none) and its depth.
