@@ -287,11 +287,12 @@ public:
     // Replaces the page list as one undoable step: the current list goes
     // onto the undo stack, the redo stack is cleared.
     void _setzen(const QList<SeitenEintragPtr>& eintraege);
-    // Undo and redo one step; nothing on an empty stack.
+    // Undo and redo one step; nothing on an empty stack, nor while an
+    // asynchronous page operation waits.
     void rueckgaengig();
     void wiederholen();
-    bool kannRueckgaengig() const { return !_rueckgaengig.isEmpty(); }
-    bool kannWiederholen() const { return !_wiederholen.isEmpty(); }
+    bool kannRueckgaengig() const { return !_seitenVorgang && !_rueckgaengig.isEmpty(); }
+    bool kannWiederholen() const { return !_seitenVorgang && !_wiederholen.isEmpty(); }
     // Last element = top.
     const QList<Seitenliste>& rueckgaengigStapel() const { return _rueckgaengig; }
     const QList<Seitenliste>& wiederholenStapel() const { return _wiederholen; }
@@ -461,10 +462,10 @@ public:
     // ---- Page structure (pdf_bearbeitung_seiten.cpp) ----------------------------
     // Page positions are 0-based indices into the current list. Each change
     // is one undo step, none when there is nothing to do. While an
-    // asynchronous operation of this group waits for the engine, every other
-    // one that would change the pages fails with a ZustandsFehler and
-    // changes nothing; the asynchronous ones report every failure through
-    // their future.
+    // asynchronous operation of this group or a page rewrite waits for the
+    // engine, every other one that would change the pages fails with a
+    // ZustandsFehler and changes nothing, and undo and redo do nothing; the
+    // asynchronous ones report every failure through their future.
 
     // Inserts all pages of the PDF at `position` (default: after the last
     // page). Its engine document joins the sources; its layers, scripts,
@@ -480,7 +481,8 @@ public:
     // page's size at the end.
     QFuture<void> leereSeitenEinfuegen(std::optional<int> nach = std::nullopt);
     // One blank page of breite × hoehe per text list in front of page 1,
-    // page i carrying text list i and annotation list i; one undo step.
+    // page i carrying text list i and annotation list i; one undo step (the
+    // sheets arrive with their texts).
     // ArgumentFehler when there are fewer annotation lists than text lists;
     // nothing for no text list.
     QFuture<void> blaetterVoranstellen(QList<QList<SeitenTextPtr>> texte, QList<QList<AnmerkungPtr>> anmerkungen,
@@ -669,8 +671,10 @@ private:
     // Marks an asynchronous page operation as running until the returned
     // token is released; ZustandsFehler while another one runs.
     std::shared_ptr<void> _vorgangBeginnen();
+    // `anpassen` changes the loaded entries before they are inserted.
+    using EintraegeAnpassen = std::function<QList<SeitenEintragPtr>(QList<SeitenEintragPtr>)>;
     zukunft::Ablauf<void> _einfuegenAblauf(QByteArray daten, QString name, std::optional<int> position,
-                                           bool eigenerVorgang);
+                                           bool eigenerVorgang, EintraegeAnpassen anpassen = {});
     zukunft::Ablauf<void> _leereSeiteAblauf(std::optional<int> nach);
     zukunft::Ablauf<void> _blaetterAblauf(QList<QList<SeitenTextPtr>> texte, QList<QList<AnmerkungPtr>> anmerkungen,
                                           QString name, double breite, double hoehe);

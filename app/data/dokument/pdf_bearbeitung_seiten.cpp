@@ -76,7 +76,7 @@ QFuture<void> PdfBearbeitung::einfuegen(QByteArray daten, QString name, std::opt
 }
 
 zukunft::Ablauf<void> PdfBearbeitung::_einfuegenAblauf(QByteArray daten, QString name, std::optional<int> position,
-                                                       bool eigenerVorgang) {
+                                                       bool eigenerVorgang, EintraegeAnpassen anpassen) {
     // Blank pages and sheets insert within their own operation.
     const std::shared_ptr<void> vorgang = eigenerVorgang ? _vorgangBeginnen() : nullptr;
     const QPointer<PdfBearbeitung> selbst(this);
@@ -85,7 +85,9 @@ zukunft::Ablauf<void> PdfBearbeitung::_einfuegenAblauf(QByteArray daten, QString
         throw positionFehlt(*position, seitenzahl());
 
     QFuture<LadeErgebnis> ladenF = _laden(std::move(daten), name);
-    const LadeErgebnis geladen = co_await zukunft::warten(ladenF);
+    LadeErgebnis geladen = co_await zukunft::warten(ladenF);
+    if (anpassen)
+        geladen.eintraege = anpassen(std::move(geladen.eintraege));
 
     std::exception_ptr fehler;
     std::optional<QList<LesezeichenPtr>> neueZeichen;
@@ -203,18 +205,15 @@ zukunft::Ablauf<void> PdfBearbeitung::_blaetterAblauf(QList<QList<SeitenTextPtr>
     const QByteArray leer = co_await zukunft::warten(leerF);
     if (!selbst)
         geschlossen();
-    QFuture<void> eingefuegt = _einfuegenAblauf(leer, name, 0, false).future();
+    // The sheets arrive with their texts and annotations, so that one undo
+    // takes them away together.
+    const auto beschriften = [texte, anmerkungen](QList<SeitenEintragPtr> blaetter) {
+        for (qsizetype i = 0; i < blaetter.size() && i < texte.size(); ++i)
+            blaetter[i] = blaetter[i]->_mit({.anmerkungen = anmerkungen[i], .seitenTexte = texte[i]});
+        return blaetter;
+    };
+    QFuture<void> eingefuegt = _einfuegenAblauf(leer, name, 0, false, beschriften).future();
     co_await zukunft::warten(eingefuegt);
-    if (!selbst)
-        geschlossen();
-
-    // The sheets get their texts and annotations in the insertion's own
-    // step, so that one undo takes them away together.
-    QList<SeitenEintragPtr> liste = eintraege();
-    for (qsizetype i = 0; i < texte.size(); ++i)
-        liste[i] = liste[i]->_mit({.anmerkungen = anmerkungen[i], .seitenTexte = texte[i]});
-    _eintraege = std::make_shared<const QList<SeitenEintragPtr>>(std::move(liste));
-    emit geaendert();
 }
 
 // ---- Changes of the list ----------------------------------------------------------------------

@@ -482,6 +482,7 @@ TEST(Einfuegen, EinModellDasWaehrendDesLadensGehtSchliesstDasGeladene) {
 
 TEST(Einfuegen, WaehrendEinesLadensRuhtJedeAndereSeitenoperation) {
     auto m = oeffnen(mitUmriss({"Eins", "Zwei"}));
+    m->drehen({1});
     QFuture<void> einfuegen = m->einfuegen(test::pdfMitSeiten({"neu"}), "neu.pdf", 1);
     ASSERT_FALSE(einfuegen.isFinished());
     const QString besetzt = "Eine andere Seitenoperation läuft noch";
@@ -507,12 +508,22 @@ TEST(Einfuegen, WaehrendEinesLadensRuhtJedeAndereSeitenoperation) {
     EXPECT_EQ(test::fehlerVon(m->einfuegen(test::pdfMitSeiten({"x"}), "x.pdf")), besetzt);
     EXPECT_EQ(test::fehlerVon(m->leereSeitenEinfuegen()), besetzt);
     EXPECT_EQ(test::fehlerVon(m->seitenErsetzen(0, 1, test::pdfMitSeiten({"x"}), "x.pdf", 0, 1)), besetzt);
+    EXPECT_EQ(test::fehlerVon(m->_neuSchreiben({0})), besetzt);
+    // Undo waits too: the insertion would land on the undone list and bury
+    // the step.
+    EXPECT_FALSE(m->kannRueckgaengig());
+    m->rueckgaengig();
     EXPECT_EQ(m->seitenliste(), vorher);
 
     test::warteAuf(einfuegen);
-    EXPECT_EQ(m->seitenzahl(), 3);
+    ASSERT_EQ(m->seitenzahl(), 3);
+    EXPECT_EQ(m->eintraege()[1]->seite->dokument(), m->quellen()[1]);
+    EXPECT_EQ(m->eintraege()[2]->seite->drehung(), 1) << "inserted into the turned list";
     m->drehen({0});
-    EXPECT_EQ(m->rueckgaengigStapel().size(), 2) << "the rule ends with the operation";
+    EXPECT_EQ(m->rueckgaengigStapel().size(), 3) << "the rule ends with the operation";
+    m->rueckgaengig();
+    m->rueckgaengig();
+    EXPECT_EQ(m->seitenzahl(), 2);
     test::warteAuf(m->dispose());
 }
 
