@@ -739,10 +739,21 @@ TEST(EchteDateien, EinfuegenErsetzenZusammenfuehrenUndExtrahieren) {
 
     auto m = lange(PdfBearbeitung::oeffnen(dvipdfmx, "dvipdfmx.pdf"));
     lange(m->lesezeichen());
-    const qsizetype zeichenVorher = m->lesezeichenListe()->size();
     lange(m->einfuegen(microtype, "microtype-DE.pdf", 10));
     EXPECT_EQ(m->seitenzahl(), 48 + 197);
-    EXPECT_GT(m->lesezeichenListe()->size(), zeichenVorher);
+    // The bookmarks as qpdf reads them from both files: the manual's own
+    // behind the inserted pages, the inserted manual's from page 11 on.
+    QList<test::UmrissEintrag> erwarteteZeichen;
+    for (test::UmrissEintrag z : test::qpdfUmriss(dvipdfmx)) {
+        z.seite += z.seite > 10 ? 197 : 0;
+        erwarteteZeichen << z;
+    }
+    for (test::UmrissEintrag z : test::qpdfUmriss(microtype)) {
+        z.seite += z.seite > 0 ? 10 : 0;
+        erwarteteZeichen << z;
+    }
+    EXPECT_GT(erwarteteZeichen.size(), test::qpdfUmriss(dvipdfmx).size());
+    EXPECT_EQ(zeichenImModell(*m), erwarteteZeichen);
     const qsizetype anhaenge = m->anhaenge().size();
     EXPECT_EQ(lange(m->seitenErsetzen(0, 2, formular, "formular.pdf", 0, 3)), 3);
     EXPECT_EQ(m->anhaenge().size(), anhaenge) << "replacing pages brings no attachments";
