@@ -7,17 +7,15 @@
 // pages when one lies in ~/.cache/velmor-bench, else 1,000 generated pages.
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <tuple>
 
 using namespace velmor;
 
@@ -33,14 +31,8 @@ const Vorlage& vorlage() {
         Vorlage v;
         const QStringList kandidaten{qEnvironmentVariable("VELMOR_BENCH_PDF"),
                                      QDir::homePath() + QStringLiteral("/.cache/velmor-bench/handbuecher-1036.pdf")};
-        for (const QString& pfad : kandidaten) {
-            QFile datei(pfad);
-            if (!pfad.isEmpty() && datei.open(QIODevice::ReadOnly)) {
-                v.pdf = datei.readAll();
-                v.pfad = pfad;
-                break;
-            }
-        }
+        if (auto datei = test::ersteLesbareDatei(kandidaten))
+            std::tie(v.pdf, v.pfad) = *datei;
         if (v.pdf.isEmpty())
             v.pdf = test::pdfMitZeichnungen(1000);
         return v;
@@ -74,32 +66,12 @@ QMap<int, QList<AnmerkungPtr>> anmerkungen(int seiten) {
     return karte;
 }
 
-double qpdfKopieren(const QString& quelle, const QString& ziel) {
-    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
-    if (qpdf.isEmpty())
-        return 0;
-    QElapsedTimer uhr;
-    uhr.start();
-    QProcess p;
-    p.start(qpdf, {quelle, ziel});
-    p.waitForFinished(600000);
-    return uhr.nsecsElapsed() / 1e9;
-}
-
 }  // namespace
 
 static void TausendSeitenSpeichern(benchmark::State& state) {
     const Vorlage& v = vorlage();
     auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("handbuecher.pdf")));
     modell->anmerkungenHinzufuegen(anmerkungen(modell->seitenzahl()));
-    QTemporaryDir ordner;
-    QString quelle = v.pfad;
-    if (quelle.isEmpty()) {
-        quelle = ordner.filePath(QStringLiteral("ein.pdf"));
-        QFile f(quelle);
-        f.open(QIODevice::WriteOnly);
-        f.write(v.pdf);
-    }
     double speichern = 0, qpdf = 0;
     qint64 groesse = 0;
     QStringList uebersprungen;
@@ -112,7 +84,7 @@ static void TausendSeitenSpeichern(benchmark::State& state) {
         speichern += s;
         groesse = e.pdf.size();
         uebersprungen = e.uebersprungen;
-        qpdf += qpdfKopieren(quelle, ordner.filePath(QStringLiteral("aus.pdf")));
+        qpdf += test::qpdfKopierZeit(v.pdf, v.pfad);
     }
     const double n = double(state.iterations());
     state.counters["Seiten"] = modell->seitenzahl();

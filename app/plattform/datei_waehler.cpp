@@ -1,5 +1,6 @@
 #include "plattform/datei_waehler.h"
 
+#include "data/datei_schreiben.h"
 #include "data/fehler.h"
 #include "l10n/sprache.h"
 
@@ -10,7 +11,6 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QPromise>
-#include <QSaveFile>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -55,12 +55,6 @@ QList<GewaehlteDatei> dateienLesen(const QStringList& pfade) {
         dateien << GewaehlteDatei{info.fileName(), info.absoluteFilePath(), f.readAll()};
     }
     return dateien;
-}
-
-void atomarSchreiben(const QString& pfad, const QByteArray& daten) {
-    QSaveFile f(pfad);
-    if (!f.open(QIODevice::WriteOnly) || f.write(daten) != daten.size() || !f.commit())
-        throw DateiFehler(QStringLiteral("Datei konnte nicht geschrieben werden: %1 (%2)").arg(pfad, f.errorString()));
 }
 
 // Runs `arbeit` on a one-shot worker; a failure reaches the caller as the
@@ -179,7 +173,7 @@ public:
                 return;
             }
             alsAntwort(imHintergrund<QString>([pfad, daten] {
-                           atomarSchreiben(pfad, daten);
+                           datei_schreiben::ersetzen(pfad, daten);
                            return pfad;
                        }),
                        versprechen);
