@@ -4,7 +4,16 @@
 
 namespace velmor {
 
-Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) { setObjectName(QStringLiteral("navigator")); }
+Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) {
+    setObjectName(QStringLiteral("navigator"));
+    // The page that comes to the front takes the keyboard focus, also when
+    // the page above it went away: its own keys work at once, without a
+    // click into it first.
+    connect(this, &QStackedWidget::currentChanged, this, [this](int index) {
+        if (QWidget* seite = widget(index))
+            seite->setFocus(Qt::OtherFocusReason);
+    });
+}
 
 Navigator::~Navigator() {
     // The pages go with the widget after this object's members: their ends
@@ -34,8 +43,10 @@ void Navigator::pop(QWidget* seite) {
     seite->hide();
     // Later: pop may be called from a handler of the page itself.
     seite->deleteLater();
-    if (count() > 0)
+    if (count() > 0) {
         setCurrentIndex(count() - 1);
+        currentWidget()->setFocus(Qt::OtherFocusReason);
+    }
     _beenden(seite);
 }
 
