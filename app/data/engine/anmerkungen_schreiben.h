@@ -60,6 +60,11 @@ struct Anhang {
     // 0-based page of the file-attachment annotation that carries the file;
     // none for an embedded file of the document itself.
     const std::optional<int> seite{};
+    // The file's size in bytes; -1 when not known.
+    const qint64 groesse{-1};
+    // The file is larger than reading at open allows itself: `daten` stays
+    // empty, and anhangInhalt tells the user so.
+    const bool zuGross{};
 
     bool operator==(const Anhang&) const = delete;
 };
@@ -219,8 +224,20 @@ QFuture<Metadaten> metadatenLesen(const LeseQuelle& dokument);
 
 // The embedded files of the document, then the files of the file-attachment
 // annotations on `seiten` (indices outside the page list are left out), by
-// page and annotation order. Files the engine cannot give are left out.
-QFuture<QList<AnhangPtr>> anhaengeLesen(const LeseQuelle& dokument, const QSet<int>& seiten);
+// page and annotation order. With `roh`, the bytes of the file (for a
+// protected file: without its security), the own object reader adds what
+// the engine does not give: the description of the file specification, the
+// file of a specification without a file name (listed as "Anhang"), and
+// each file's size before it is unpacked. A file larger than
+// PdfObjekte::maxObjektStrom, or than what the files before it left of
+// PdfObjekte::maxObjektStroemeGesamt, is listed without its bytes
+// (Anhang::zuGross). Files that cannot be had are left out.
+QFuture<QList<AnhangPtr>> anhaengeLesen(const LeseQuelle& dokument, const QSet<int>& seiten,
+                                        std::optional<QByteArray> roh = std::nullopt);
+
+// The attachment's bytes, for opening it or saving it elsewhere. Fails with
+// a FormatFehler that names its size when it was too large to be read.
+QByteArray anhangInhalt(const Anhang& anhang);
 
 // One label per page of the page list; none for a page without one.
 QFuture<QList<std::optional<QString>>> seitenBeschriftungenLesen(const LeseQuelle& dokument);
@@ -233,7 +250,11 @@ QFuture<QList<PdfPunkt>> seitenUrsprunge(const QList<SeitenVerweis>& seiten);
 // Worker halves of the reading operations (engine thread only).
 AnmerkungenRoh _lesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten);
 Metadaten _metadatenImHintergrund(FPDF_DOCUMENT dokument);
-QList<AnhangPtr> _anhaengeLesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten);
+// What the own object reader found out about the attached files
+// (dokument_lesen.cpp); none: the engine reads alone.
+struct AnhangPlan;
+QList<AnhangPtr> _anhaengeLesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten,
+                                             const AnhangPlan* plan = nullptr);
 QList<std::optional<QString>> _beschriftungenImHintergrund(FPDF_DOCUMENT dokument, int anzahl);
 PdfPunkt _ursprungImHintergrund(FPDF_DOCUMENT dokument, int index);
 
