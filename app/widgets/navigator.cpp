@@ -1,17 +1,15 @@
 #include "widgets/navigator.h"
 
+#include <QApplication>
 #include <QPromise>
 
 namespace velmor {
 
 Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) {
     setObjectName(QStringLiteral("navigator"));
-    // The page that comes to the front takes the keyboard focus, also when
-    // the page above it went away: its own keys work at once, without a
-    // click into it first.
     connect(this, &QStackedWidget::currentChanged, this, [this](int index) {
         if (QWidget* seite = widget(index))
-            seite->setFocus(Qt::OtherFocusReason);
+            _nachVorne(seite);
     });
 }
 
@@ -32,7 +30,7 @@ QFuture<void> Navigator::push(QWidget* seite) {
     // A page may also end by deleting itself.
     connect(seite, &QObject::destroyed, this, [this, seite] { _beenden(seite); });
     setCurrentIndex(addWidget(seite));
-    seite->setFocus();
+    _nachVorne(seite);
     return versprechen->future();
 }
 
@@ -45,9 +43,20 @@ void Navigator::pop(QWidget* seite) {
     seite->deleteLater();
     if (count() > 0) {
         setCurrentIndex(count() - 1);
-        currentWidget()->setFocus(Qt::OtherFocusReason);
+        _nachVorne(currentWidget());
     }
     _beenden(seite);
+}
+
+void Navigator::_nachVorne(QWidget* seite) {
+    // The page that comes to the front takes the keyboard focus, so that its
+    // own keys work at once, without a click into it first. A dialog that
+    // closed just before (the file dialog, the progress dialog) may have
+    // left no window of the program active, and without an active window no
+    // key reaches a page: the window is made active again then.
+    seite->setFocus(Qt::OtherFocusReason);
+    if (!QApplication::activeWindow() && window()->isVisible())
+        window()->activateWindow();
 }
 
 void Navigator::_beenden(QWidget* seite) {

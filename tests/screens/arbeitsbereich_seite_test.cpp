@@ -413,10 +413,8 @@ TEST_F(ArbeitsbereichSeiteTest, NachDemLetztenTabWirktStrgOSofort) {
     taste(Qt::Key_W, Qt::ControlModifier);
     ASSERT_TRUE(test::warteBis([&] { return seite() == nullptr; }));
     // The start page is back and has the keyboard: Ctrl+O asks for a file
-    // at once, without a click into the page first. (The offscreen platform
-    // does not hand activation back after the progress dialog; a desktop
-    // does.)
-    QApplication::setActiveWindow(&fenster);
+    // at once, without a click into the page first, also when the dialogs
+    // of opening left no window active.
     QWidget* start = test::element(&fenster, "startseite");
     QWidget* fokus = QApplication::focusWidget();
     ASSERT_NE(fokus, nullptr);
