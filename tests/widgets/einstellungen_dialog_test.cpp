@@ -257,23 +257,29 @@ namespace {
 // How far two colours lie apart in brightness (0..255).
 int helligkeitsAbstand(QColor a, QColor b) { return std::abs(qGray(a.rgb()) - qGray(b.rgb())); }
 
-// The pixels of `bereich` that stand out from its most common colour.
-int abstechend(const QImage& bild, const QRect& bereich) {
+// The most common colour of `bereich`: its background.
+QColor grund(const QImage& bild, const QRect& bereich) {
     QHash<QRgb, int> haeufigkeit;
     for (int y = bereich.top(); y <= bereich.bottom(); ++y)
         for (int x = bereich.left(); x <= bereich.right(); ++x)
             ++haeufigkeit[bild.pixel(x, y)];
-    QRgb grund = 0;
+    QRgb farbe = 0;
     int meiste = 0;
     for (auto it = haeufigkeit.begin(); it != haeufigkeit.end(); ++it)
         if (it.value() > meiste) {
             meiste = it.value();
-            grund = it.key();
+            farbe = it.key();
         }
+    return QColor(farbe);
+}
+
+// The pixels of `bereich` that stand out from its background.
+int abstechend(const QImage& bild, const QRect& bereich) {
+    const QColor hinten = grund(bild, bereich);
     int anzahl = 0;
     for (int y = bereich.top(); y <= bereich.bottom(); ++y)
         for (int x = bereich.left(); x <= bereich.right(); ++x)
-            if (helligkeitsAbstand(QColor(bild.pixel(x, y)), QColor(grund)) > 90)
+            if (helligkeitsAbstand(QColor(bild.pixel(x, y)), hinten) > 90)
                 ++anzahl;
     return anzahl;
 }
@@ -302,8 +308,15 @@ TEST_F(EinstellungenDialogTest, AuswahllistenHabenEinenPfeilUndEineLesbareMarkie
             test::ereignisseAbarbeiten();
             const QImage offen = ansicht->viewport()->grab().toImage();
             const QRect zeile = ansicht->visualRect(eintrag).intersected(offen.rect());
-            ASSERT_FALSE(zeile.isEmpty());
+            const QRect andere = ansicht->visualRect(ansicht->model()->index(0, 0)).intersected(offen.rect());
+            ASSERT_FALSE(zeile.isEmpty() || andere.isEmpty());
             EXPECT_GT(abstechend(offen, zeile), 20);
+            // … on a background of its own.
+            const QColor markiert = grund(offen, zeile), sonst = grund(offen, andere);
+            EXPECT_GT(std::max({std::abs(markiert.red() - sonst.red()), std::abs(markiert.green() - sonst.green()),
+                                std::abs(markiert.blue() - sonst.blue())}),
+                      20)
+                << markiert.name().toStdString() << " " << sonst.name().toStdString();
             liste->hidePopup();
         }
         test::element<EinstellungenDialog>(&fenster, "einstellungen_dialog")->reject();
