@@ -77,9 +77,14 @@ QList<Literal> literale(const QString& s) {
             if (s.mid(start, i - start).contains(ausnahmeMarke)) {
                 if (nochKopf)
                     dateiAusgenommen = true;
-                // A comment of its own covers the line below it as well.
+                // A comment of its own covers the statement below it.
                 const bool eigeneZeile = s.mid(zeilenAnfangVorher, start - zeilenAnfangVorher).trimmed().isEmpty();
-                for (int z = anfang; z <= zeile + (eigeneZeile ? 1 : 0); ++z)
+                int bis = zeile;
+                if (eigeneZeile) {
+                    const qsizetype ende = s.indexOf(u';', i);
+                    bis += int(s.mid(i, (ende < 0 ? s.size() : ende) - i).count(u'\n'));
+                }
+                for (int z = anfang; z <= bis; ++z)
                     markierteZeilen.insert(z);
             }
             code += u' ';

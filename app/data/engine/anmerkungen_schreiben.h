@@ -15,6 +15,7 @@
 // origin of _seitenUrsprung.
 
 #include "data/anmerkungen/anmerkung.h"
+#include "data/fehler.h"
 #include "data/engine/anmerkungen_schreiben_erscheinung.h"
 #include "data/formular/formular.h"
 #include "data/pdf_geometrie.h"
@@ -66,8 +67,12 @@ struct Anhang {
     // The file's size in bytes; -1 when not known.
     const qint64 groesse{-1};
     // The file is larger than reading at open allows itself: `daten` stays
-    // empty, and anhangInhalt tells the user so.
+    // empty, anhangInhalt tells the user so, and writing it into another
+    // document reads it from `quelle` then.
     const bool zuGross{};
+    // Where an embedded file was read: the engine document's handle and the
+    // file's index among its embedded files.
+    const std::optional<std::pair<qint64, int>> quelle{};
 
     bool operator==(const Anhang&) const = delete;
 };
@@ -255,6 +260,10 @@ QFuture<QList<AnhangPtr>> anhaengeLesen(const LeseQuelle& dokument, const QSet<i
 // The attachment's bytes, for opening it or saving it elsewhere. Fails with
 // a FormatFehler that names its size when it was too large to be read.
 QByteArray anhangInhalt(const Anhang& anhang);
+// Worker side: the bytes to write into a document, read from the document
+// the file came from when it was too large to be read at open; none when
+// that document cannot give them.
+std::optional<QByteArray> _anhangInhaltImHintergrund(const Anhang& anhang);
 
 // One label per page of the page list; none for a page without one.
 QFuture<QList<std::optional<QString>>> seitenBeschriftungenLesen(const LeseQuelle& dokument);
@@ -271,7 +280,7 @@ Metadaten _metadatenImHintergrund(FPDF_DOCUMENT dokument);
 // (dokument_lesen.cpp); none: the engine reads alone.
 struct AnhangPlan;
 QList<AnhangPtr> _anhaengeLesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten,
-                                             const AnhangPlan* plan = nullptr);
+                                             const AnhangPlan* plan = nullptr, qint64 handle = 0);
 QList<std::optional<QString>> _beschriftungenImHintergrund(FPDF_DOCUMENT dokument, int anzahl);
 PdfPunkt _ursprungImHintergrund(FPDF_DOCUMENT dokument, int index);
 
@@ -326,8 +335,8 @@ QFuture<void> anmerkungenInDokument(qint64 handle, const QMap<int, QList<Anmerku
 void _schreibenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<AnmerkungPtr>>& anmerkungen,
                              const std::optional<QByteArray>& schrift, const QString& sprache);
 
-// "Seite N ließ sich nicht laden" for the 0-based page index.
-QString seiteNichtGeladenMeldung(int seitenIndex);
+// The failure "Seite N ließ sich nicht laden" for the 0-based page index.
+ZustandsFehler seiteNichtGeladen(int seitenIndex);
 
 // The font bytes the annotation text of this engine thread uses; each run
 // of the annotation pass sets them (none: standard Helvetica). The page
@@ -421,7 +430,10 @@ void _fremdeImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<FremdeAn
 // Embeds the document's own files (those without a page index; files of
 // file-attachment annotations travel with their annotations), each with
 // its description; a name already used (ignoring case) gets " (2)", " (3)"
-// … before its extension. No engine call when nothing is left.
+// … before its extension. No engine call when nothing is left. A file too
+// large to be read at open is read from the document it came from; when
+// that is closed, the pass fails ("Der Anhang {0} ließ sich nicht
+// übernehmen") instead of writing it empty.
 QFuture<void> anhaengeInDokument(qint64 handle, const QList<AnhangPtr>& anhaenge);
 void _anhaengeSchreibenImHintergrund(FPDF_DOCUMENT dokument, const QList<AnhangPtr>& anhaenge);
 // The first free form of `name` among `belegt` (lower-cased names), which

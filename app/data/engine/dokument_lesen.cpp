@@ -241,7 +241,7 @@ AnhangPlan anhangPlan(const QByteArray& roh, const QList<int>& seiten) {
 // nothing known, or the lists of engine and reader disagree). `rest` is
 // what all attachments may still take.
 AnhangPtr anhangLesen(FPDF_ATTACHMENT anhang, std::optional<int> seite, const AnhangPlan* plan,
-                      const AnhangVorab* v, qint64& rest) {
+                      const AnhangVorab* v, qint64& rest, std::optional<std::pair<qint64, int>> quelle = {}) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     if (!anhang && !v)
         return nullptr;
@@ -266,8 +266,12 @@ AnhangPtr anhangLesen(FPDF_ATTACHMENT anhang, std::optional<int> seite, const An
     const qint64 groesse = v ? v->groesse : -1;
     const bool unbekanntUndGross = !v && plan && plan->groesste > std::min(maxAnhang, rest);
     if (groesse > maxAnhang || groesse > rest || unbekanntUndGross)
-        return std::make_shared<const Anhang>(Anhang{
-            .name = name, .beschreibung = beschreibung, .seite = seite, .groesse = groesse, .zuGross = true});
+        return std::make_shared<const Anhang>(Anhang{.name = name,
+                                                     .beschreibung = beschreibung,
+                                                     .seite = seite,
+                                                     .groesse = groesse,
+                                                     .zuGross = true,
+                                                     .quelle = quelle});
     std::optional<QByteArray> daten = _anhangDateiLesen(anhang);
     if (!daten && v && v->strom && plan)
         daten = stromInhalt(*plan->objekte, *v->strom, std::min(maxAnhang, rest));
@@ -281,6 +285,7 @@ AnhangPtr anhangLesen(FPDF_ATTACHMENT anhang, std::optional<int> seite, const An
         .beschreibung = beschreibung,
         .seite = seite,
         .groesse = gelesen,
+        .quelle = quelle,
     });
 }
 
@@ -312,8 +317,8 @@ QFuture<QList<AnhangPtr>> anhaengeLesen(const LeseQuelle& dokument, const QSet<i
     EngineArbeiter& arbeiter = EngineArbeiter::instanz();
     const qint64 handle = dokument.handle;
     const auto lesen = [handle, gueltig](AnhangPlanPtr plan) {
-        return EngineArbeiter::instanz().mitDokument(handle, [gueltig, plan](FPDF_DOCUMENT d) {
-            return _anhaengeLesenImHintergrund(d, gueltig, plan.get());
+        return EngineArbeiter::instanz().mitDokument(handle, [gueltig, plan, handle](FPDF_DOCUMENT d) {
+            return _anhaengeLesenImHintergrund(d, gueltig, plan.get(), handle);
         });
     };
     if (!roh)
@@ -397,7 +402,7 @@ Metadaten _metadatenImHintergrund(FPDF_DOCUMENT dokument) {
 }
 
 QList<AnhangPtr> _anhaengeLesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten,
-                                             const AnhangPlan* plan) {
+                                             const AnhangPlan* plan, qint64 handle) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     QList<AnhangPtr> anhaenge;
     qint64 rest = maxAnhaengeGesamt;
@@ -406,7 +411,8 @@ QList<AnhangPtr> _anhaengeLesenImHintergrund(FPDF_DOCUMENT dokument, const QList
     const bool passt = plan && plan->eingebettet.size() == anzahl;
     for (int i = 0; i < pd.FPDFDoc_GetAttachmentCount(dokument); ++i)
         if (AnhangPtr anhang = anhangLesen(pd.FPDFDoc_GetAttachment(dokument, i), std::nullopt, plan,
-                                           passt ? &plan->eingebettet[i] : nullptr, rest))
+                                           passt ? &plan->eingebettet[i] : nullptr, rest,
+                                           std::pair(handle, i)))
             anhaenge << anhang;
     for (int index : seiten) {
         EngineSeite seite(dokument, index);
@@ -436,6 +442,19 @@ QByteArray anhangInhalt(const Anhang& anhang) {
                            {anhang.name, mb(maxAnhang)});
     throw FormatFehler(QStringLiteral("Der Anhang {0} ist mit {1} MB zu groß; geöffnet werden Anhänge bis {2} MB."),
                        {anhang.name, mb(anhang.groesse), mb(maxAnhang)});
+}
+
+std::optional<QByteArray> _anhangInhaltImHintergrund(const Anhang& anhang) {
+    if (!anhang.zuGross)
+        return anhang.daten;
+    if (!anhang.quelle)
+        return std::nullopt;
+    try {
+        const FPDF_DOCUMENT dokument = EngineArbeiter::dokument(anhang.quelle->first);
+        return _anhangDateiLesen(_pdfiumLaden().FPDFDoc_GetAttachment(dokument, anhang.quelle->second));
+    } catch (const ZustandsFehler&) {
+        return std::nullopt;  // the document is closed
+    }
 }
 
 QList<std::optional<QString>> _beschriftungenImHintergrund(FPDF_DOCUMENT dokument, int anzahl) {

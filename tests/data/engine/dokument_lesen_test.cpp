@@ -1,5 +1,6 @@
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/engine/lesen_testhilfe.h"
+#include "data/engine/schreiben_testhilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "data/fehler.h"
@@ -170,6 +171,22 @@ TEST(DokumentLesen, GrosseAnhaengeWerdenMitIhrerGroesseGelistetNichtEntpackt) {
     } catch (const FormatFehler& f) {
         EXPECT_EQ(f.meldung(), "Der Anhang riesig.bin ist mit 80,0 MB zu groß; geöffnet werden Anhänge bis 64,0 MB.");
     }
+
+    // Written into another document, the file is read from its own and
+    // arrives whole; without its document the pass fails and writes nothing.
+    test::OffenesDokument ziel(test::pdfMitSeiten({"Ziel"}));
+    test::warte(as::anhaengeInDokument(ziel.handle(), {anhaenge[0]}));
+    const qint64 h = ziel.handle();
+    EXPECT_EQ(test::imEngine([h] {
+                  const FPDF_DOCUMENT d = EngineArbeiter::dokument(h);
+                  return as::_anhangDateiLesen(pdfium::_pdfiumLaden().FPDFDoc_GetAttachment(d, 0)).value_or(QByteArray()).size();
+              }),
+              gross);
+    const Anhang ohneQuelle{.name = "riesig.bin", .groesse = gross, .zuGross = true};
+    test::OffenesDokument leer(test::pdfMitSeiten({"Leer"}));
+    EXPECT_EQ(test::engineFehlerText(
+                  [&] { test::warte(as::anhaengeInDokument(leer.handle(), {std::make_shared<const Anhang>(ohneQuelle)})); }),
+              "Der Anhang riesig.bin ließ sich nicht übernehmen");
     Sprache::setzeGewaehlt(std::nullopt);
 }
 
