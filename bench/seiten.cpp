@@ -9,6 +9,7 @@
 // pages when one lies in ~/.cache/velmor-bench, else 1,000 generated pages.
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <tuple>
 
 using namespace velmor;
 
@@ -63,17 +65,10 @@ QByteArray lesen(const QString& pfad) {
 const Vorlage& vorlage() {
     static const Vorlage v = [] {
         Vorlage v;
-        const QStringList kandidaten{qEnvironmentVariable("VELMOR_BENCH_PDF"),
-                                     QDir::homePath() + QStringLiteral("/.cache/velmor-bench/handbuecher-1036.pdf")};
-        for (const QString& pfad : kandidaten) {
-            if (pfad.isEmpty())
-                continue;
-            v.pdf = lesen(pfad);
-            if (!v.pdf.isEmpty()) {
-                v.pfad = pfad;
-                break;
-            }
-        }
+        if (auto datei = test::ersteLesbareDatei(
+                {qEnvironmentVariable("VELMOR_BENCH_PDF"),
+                 QDir::homePath() + QStringLiteral("/.cache/velmor-bench/handbuecher-1036.pdf")}))
+            std::tie(v.pdf, v.pfad) = *datei;
         if (v.pdf.isEmpty()) {
             v.pdf = test::pdfMitZeichnungen(1000);
             v.pfad = ordner().filePath(QStringLiteral("ein.pdf"));

@@ -23,7 +23,8 @@ namespace {
 [[noreturn]] void geschlossen() { throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen")); }
 
 BereichsFehler positionFehlt(int position, int seiten) {
-    return BereichsFehler(QStringLiteral("Einfügeposition %1 liegt nicht zwischen 0 und %2").arg(position).arg(seiten));
+    return BereichsFehler(QStringLiteral("Einfügeposition {0} liegt nicht zwischen 0 und {1}"),
+                          {QString::number(position), QString::number(seiten)});
 }
 
 // The valid page indices of the set, ascending.
@@ -181,6 +182,8 @@ zukunft::Ablauf<void> PdfBearbeitung::_leereSeiteAblauf(std::optional<int> nach)
     if (!selbst)
         geschlossen();
     const std::optional<int> position = nach ? std::optional(bezug + 1) : std::nullopt;
+    // untranslated: the name of the blank page's engine document, the same
+    // in every language.
     QFuture<void> eingefuegt = _einfuegenAblauf(leer, QStringLiteral("Leere Seite"), position, false).future();
     co_await zukunft::warten(eingefuegt);
 }
@@ -355,9 +358,8 @@ zukunft::Ablauf<int> PdfBearbeitung::_ersetzenAblauf(int start, int anzahl, QByt
     const QPointer<PdfBearbeitung> selbst(this);
     const auto zielPruefen = [&] {
         if (start < 0 || anzahl < 1 || qint64(start) + anzahl > seitenzahl())
-            throw BereichsFehler(QStringLiteral("Seiten %1 bis %2 gibt es nicht")
-                                     .arg(qint64(start) + 1)
-                                     .arg(qint64(start) + anzahl));
+            throw BereichsFehler(QStringLiteral("Seiten {0} bis {1} gibt es nicht"),
+                                 {QString::number(qint64(start) + 1), QString::number(qint64(start) + anzahl)});
     };
     zielPruefen();
 
@@ -378,7 +380,7 @@ zukunft::Ablauf<int> PdfBearbeitung::_ersetzenAblauf(int start, int anzahl, QByt
         if (!selbst)
             geschlossen();
         if (r == 0)
-            throw BereichsFehler(QStringLiteral("Die gewählten Seiten fehlen in ") + name);
+            throw BereichsFehler(QStringLiteral("Die gewählten Seiten fehlen in {0}"), {name});
         zielPruefen();
     } catch (...) {
         fehler = std::current_exception();
