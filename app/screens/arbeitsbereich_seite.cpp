@@ -60,8 +60,16 @@ public:
         if (tab->ansicht) {
             _ansicht = new PdfAnsicht(nullptr, this);
             layout->addWidget(_ansicht);
+            // A protected file opens with the password the document model
+            // was opened with; the user is not asked twice.
+            KennwortGeber kennwort;
+            if (tab->bearbeitung && tab->bearbeitung->schutz())
+                kennwort = [k = std::make_shared<std::optional<QString>>(tab->bearbeitung->schutz()->oeffnen)] {
+                    return std::exchange(*k, std::nullopt);
+                };
             _ansicht->oeffnen(*tab->ansicht,
-                              QStringLiteral("tab%1:").arg(tab->id) + (tab->bearbeitung ? tab->bearbeitung->name() : QString()));
+                              QStringLiteral("tab%1:").arg(tab->id) + (tab->bearbeitung ? tab->bearbeitung->name() : QString()),
+                              std::move(kennwort));
         } else {
             auto* hinweis = new QLabel(this);
             hinweis->setAlignment(Qt::AlignCenter);
