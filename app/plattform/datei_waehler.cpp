@@ -1,6 +1,5 @@
 #include "plattform/datei_waehler.h"
 
-#include "data/datei_schreiben.h"
 #include "data/fehler.h"
 #include "l10n/sprache.h"
 
@@ -11,6 +10,7 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QPromise>
+#include <QSaveFile>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -55,6 +55,12 @@ QList<GewaehlteDatei> dateienLesen(const QStringList& pfade) {
         dateien << GewaehlteDatei{info.fileName(), info.absoluteFilePath(), f.readAll()};
     }
     return dateien;
+}
+
+void atomarSchreiben(const QString& pfad, const QByteArray& daten) {
+    QSaveFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly) || f.write(daten) != daten.size() || !f.commit())
+        throw DateiFehler(QStringLiteral("Datei konnte nicht geschrieben werden: {0} ({1})"), {pfad, f.errorString()});
 }
 
 // Runs `arbeit` on a one-shot worker; a failure reaches the caller as the
@@ -173,7 +179,7 @@ public:
                 return;
             }
             alsAntwort(imHintergrund<QString>([pfad, daten] {
-                           datei_schreiben::ersetzen(pfad, daten);
+                           atomarSchreiben(pfad, daten);
                            return pfad;
                        }),
                        versprechen);

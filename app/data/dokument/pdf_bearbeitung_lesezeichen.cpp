@@ -247,7 +247,8 @@ QFuture<int> PdfBearbeitung::lesezeichenJedeNteSeite(int abstand, bool ersetzen,
         QPromise<int> p;
         p.start();
         p.setException(std::make_exception_ptr(
-            BereichsFehler(QStringLiteral("Ungültiger Wert für abstand: %1 (mindestens 1)").arg(abstand))));
+            BereichsFehler(QStringLiteral("Ungültiger Wert für {0}: {1} (mindestens 1)"),
+                           {QStringLiteral("abstand"), QString::number(abstand)})));
         p.finish();
         return p.future();
     }

@@ -71,7 +71,7 @@ qint64 neuesDokumentImHintergrund(const QList<SeitenQuelle>& seiten) {
             continue;
         EngineSeite seite(neu.get(), k);
         if (!seite)
-            throw ZustandsFehler(QStringLiteral("Seite %1 ließ sich nicht laden").arg(k + 1));
+            throw ZustandsFehler(QStringLiteral("Seite {0} ließ sich nicht laden"), {QString::number(k + 1)});
         pd.FPDFPage_SetRotation(seite.get(), seiten[k].drehung);
     }
     return EngineArbeiter::dokumentAufnehmen(std::move(neu));

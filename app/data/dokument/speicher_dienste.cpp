@@ -2,6 +2,7 @@
 // speicher_dienste.h). Each subsystem deletes only its own block.
 #include "data/dokument/speicher_dienste.h"
 
+#include "l10n/sprache.h"
 #include "plattform/zukunft.h"
 
 #include <QPromise>
@@ -11,7 +12,7 @@ namespace velmor {
 namespace {
 
 [[noreturn]] void fehlt(const QString& was) {
-    throw DienstFehlt(QStringLiteral("Diese Version kann %1 noch nicht speichern").arg(was));
+    throw DienstFehlt(QStringLiteral("Diese Version kann Folgendes noch nicht speichern: {0}"), {was});
 }
 
 template <typename T>
@@ -31,6 +32,14 @@ QFuture<void> nichts() { return zukunft::fertig(); }
 
 }  // namespace
 
+QString DienstFehlt::text() const {
+    // The name of what could not be written is a text of the tables too.
+    QVariantList werte;
+    for (const QString& a : argumente())
+        werte << sprache::tr(a);
+    return sprache::tr(vorlage(), werte);
+}
+
 // ---- Page objects ----
 QFuture<void> anmerkungen_schreiben::objekteAendernInDokument(qint64,
                                                               const QMap<int, QList<SeitenObjektAenderung>>& o) {
@@ -47,17 +56,17 @@ QFuture<QList<SeitenObjekt>> anmerkungen_schreiben::seitenObjekteLesen(qint64, i
 
 // ---- Page texts ----
 QFuture<void> anmerkungen_schreiben::seitenTexteInDokument(qint64, const QMap<int, QList<SeitenTextPtr>>& t) {
-    return t.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("neue Seitentexte"));
+    return t.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Neue Seitentexte"));
 }
 QFuture<void> anmerkungen_schreiben::textAenderungenInDokument(qint64, const QMap<int, QList<TextAenderungPtr>>& t) {
     return t.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Textänderungen"));
 }
 QFuture<void> anmerkungen_schreiben::textebeneInDokument(qint64, const QMap<int, QList<OcrZeile>>& z) {
-    return z.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("erkannten Text"));
+    return z.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Erkannter Text"));
 }
 QFuture<SchriftErsetzung> anmerkungen_schreiben::schriftenErsetzenInDokument(qint64, const QMap<QString, QString>& s) {
     return s.isEmpty() ? QtFuture::makeReadyFuture(SchriftErsetzung{})
-                       : fehltSpaeter<SchriftErsetzung>(QStringLiteral("ersetzte Schriften"));
+                       : fehltSpaeter<SchriftErsetzung>(QStringLiteral("Ersetzte Schriften"));
 }
 std::optional<QByteArray> anmerkungen_schreiben::einbettbareSchrift() { return std::nullopt; }
 // ---- end of page texts ----
@@ -78,7 +87,7 @@ QFuture<BildZaehlung> anmerkungen_schreiben::einfaerbenInDokument(qint64, const 
 }
 QFuture<OptimierungsErgebnis> anmerkungen_schreiben::bilderOptimierenInDokument(qint64, const QList<int>&,
                                                                                const BildOptimierung&) {
-    return fehltSpaeter<OptimierungsErgebnis>(QStringLiteral("optimierte Bilder"));
+    return fehltSpaeter<OptimierungsErgebnis>(QStringLiteral("Optimierte Bilder"));
 }
 QFuture<int> anmerkungen_schreiben::seitenAlsBildInDokument(qint64, const QList<int>&, int) {
     return fehltSpaeter<int>(QStringLiteral("Seiten als Bild"));
@@ -98,7 +107,7 @@ QFuture<void> anmerkungen_schreiben::groesseInDokument(qint64, const QMap<int, G
 // ---- Own incremental passes ----
 QByteArray pdf_nachtrag::papierUnterlegen(const QByteArray& pdf, const QMap<int, quint32>& farben) {
     if (!farben.isEmpty())
-        fehlt(QStringLiteral("Papierfarben"));
+        fehlt(QStringLiteral("Papierfarbe"));
     return pdf;
 }
 QByteArray pdf_nachtrag::annotationenIndirekt(const QByteArray& pdf) { return pdf; }
@@ -124,11 +133,11 @@ QByteArray pdf_nachtrag::linkZieleSchreiben(const QByteArray& pdf) {
 }
 QByteArray pdf_nachtrag::antwortenVerknuepfen(const QByteArray& pdf) {
     if (pdf.contains("/VelmorIRT"))
-        fehlt(QStringLiteral("Antworten"));
+        fehlt(QStringLiteral("Antworten auf Kommentare"));
     return pdf;
 }
 QByteArray pdf_nachtrag::tabReihenfolgeSchreiben(const QByteArray&, const QString&) {
-    fehlt(QStringLiteral("Tab-Reihenfolgen"));
+    fehlt(QStringLiteral("Tab-Reihenfolge"));
 }
 QByteArray pdf_nachtrag::seitenbeschriftungenSchreiben(const QByteArray&, const QString&) {
     fehlt(QStringLiteral("Seitenbeschriftungen"));
@@ -169,7 +178,7 @@ QFuture<QByteArray> link_ziele::ausQuellenUebernehmenAsync(const QByteArray& pdf
 
 // ---- Reading aid ----
 QByteArray barrierefreiheit::lesehilfeSchreiben(const QByteArray&, bool, const QString&, bool) {
-    fehlt(QStringLiteral("Lesehilfen"));
+    fehlt(QStringLiteral("Lesehilfe"));
 }
 // ---- end of reading aid ----
 

@@ -40,10 +40,11 @@
 namespace velmor {
 
 // A service this build does not have yet. The message names what could not
-// be written.
+// be written; text() shows that name in the active language as well.
 class DienstFehlt : public ZustandsFehler {
 public:
     using ZustandsFehler::ZustandsFehler;
+    QString text() const override;
 };
 
 // New page size with content scale and offset of one page, in points in the

@@ -9,6 +9,7 @@
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
+#include "l10n/sprache.h"
 #include "plattform/ansicht_engine.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,16 @@ TEST(Speichern, GeschuetztesDokumentLaeuftOhneSchutzDurchDieDurchgaenge) {
     // written, the save says why it cannot.
     const QString fehler = test::fehlerVon(m->speichern());
     EXPECT_TRUE(fehler.contains("Kennwortgeschützte Dokumente")) << fehler.toStdString();
+    try {
+        test::warteAuf(m->speichern());
+    } catch (const DienstFehlt& e) {
+        // What the user reads names it in the user's language.
+        Sprache::setzeGewaehlt("en");
+        EXPECT_EQ(e.text(), "This version cannot save the following yet: Password-protected documents");
+        Sprache::setzeGewaehlt("de");
+        EXPECT_EQ(e.text(), e.meldung());
+        Sprache::setzeGewaehlt(std::nullopt);
+    }
     test::warteAuf(m->dispose());
 }
 
