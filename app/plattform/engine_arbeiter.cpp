@@ -206,9 +206,25 @@ FPDF_FORMHANDLE EngineArbeiter::formular(qint64 handle) {
     auto eintrag = arbeiter._dokumente.find(handle);
     if (eintrag == arbeiter._dokumente.end())
         throw ZustandsFehler(geschlossenMeldung());
+    if (eintrag->second.formularGesperrt)
+        return nullptr;
     if (!eintrag->second.formular)
         eintrag->second.formular = EngineFormular(eintrag->second.dokument.get());
     return eintrag->second.formular.get();
+}
+
+void EngineArbeiter::formularSperren(qint64 handle) {
+    EngineArbeiter& arbeiter = _aufDemEngineThread();
+    auto eintrag = arbeiter._dokumente.find(handle);
+    if (eintrag == arbeiter._dokumente.end())
+        throw ZustandsFehler(geschlossenMeldung());
+    eintrag->second.formularGesperrt = true;
+}
+
+bool EngineArbeiter::formularGesperrt(qint64 handle) {
+    EngineArbeiter& arbeiter = _aufDemEngineThread();
+    auto eintrag = arbeiter._dokumente.find(handle);
+    return eintrag != arbeiter._dokumente.end() && eintrag->second.formularGesperrt;
 }
 
 qint64 EngineArbeiter::dokumentAufnehmen(EngineDokument dokument) {
@@ -216,7 +232,7 @@ qint64 EngineArbeiter::dokumentAufnehmen(EngineDokument dokument) {
     if (!dokument)
         throw ZustandsFehler(ladeMeldung());
     const qint64 handle = arbeiter._naechsterHandle++;
-    arbeiter._dokumente.emplace(handle, Eintrag{std::move(dokument), EngineFormular()});
+    arbeiter._dokumente.emplace(handle, Eintrag{std::move(dokument), EngineFormular(), false});
     std::lock_guard sperre(arbeiter._sperre);
     arbeiter._offen.insert(handle);
     return handle;

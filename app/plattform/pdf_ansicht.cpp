@@ -4,7 +4,9 @@
 #include "plattform/zukunft.h"
 #include "plattform/seiten_bildspeicher.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QPromise>
 #include <QResizeEvent>
 #include <algorithm>
@@ -16,10 +18,23 @@ namespace {
 
 constexpr int zoomRuheMs = 150;
 
+// What the page images may take: the setting, but no more than ten
+// screenfuls of all screens together (and at least 64 MiB). The viewer
+// renders the pages in view and one view above and below; beyond a few
+// screenfuls a cache only keeps pages long scrolled past.
+qint64 bildGrenze(qint64 einstellung) {
+    qint64 bildschirme = 0;
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QSizeF g = QSizeF(s->geometry().size()) * s->devicePixelRatio();
+        bildschirme += qint64(g.width()) * qint64(g.height()) * 4;
+    }
+    return std::min(einstellung, std::max<qint64>(qint64(64) << 20, 10 * bildschirme));
+}
+
 }  // namespace
 
 PdfAnsicht::PdfAnsicht(PdfAnsichtSteuerung* steuerung, QWidget* eltern)
-    : QWidget(eltern), _bilder(std::make_unique<SeitenBildSpeicher>(_einstellungen.bildSpeicher)) {
+    : QWidget(eltern), _bilder(std::make_unique<SeitenBildSpeicher>(bildGrenze(_einstellungen.bildSpeicher))) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -62,7 +77,7 @@ void PdfAnsicht::setzeEinstellungen(PdfAnsichtEinstellungen einstellungen) {
                            einstellungen.seitenRand != _einstellungen.seitenRand;
     const bool auswahlAus = !einstellungen.textAuswahl && _einstellungen.textAuswahl;
     _einstellungen = std::move(einstellungen);
-    _bilder->setzeGrenze(_einstellungen.bildSpeicher);
+    _bilder->setzeGrenze(bildGrenze(_einstellungen.bildSpeicher));
     if (bilderAlt)
         ++_bildStand;
     if (auswahlAus)

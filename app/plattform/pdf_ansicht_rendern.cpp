@@ -172,12 +172,13 @@ void PdfAnsicht::_auftragStarten(int seite, bool ausschnitt, const QSize& voll, 
     anfrage.breite = voll.width();
     anfrage.hoehe = voll.height();
     anfrage.ausschnitt = ausschnitt ? teil : QRect();
+    anfrage.ziel = _bilder->nehmen(teil.size());
     anfrage.mitAnmerkungen = _einstellungen.anmerkungenZeichnen;
     anfrage.farbFilter = _einstellungen.farbFilter;
     anfrage.prioritaet = prioritaet;
     anfrage.abbruch = auftrag->abbruch;
     const std::weak_ptr<AnsichtDokument> dokument = _dokument;
-    zukunft::wennFertig(this, _dokument->seiteRendern(anfrage), [this, auftrag, dokument](QFuture<QImage> f) {
+    zukunft::wennFertig(this, _dokument->seiteRendern(std::move(anfrage)), [this, auftrag, dokument](QFuture<QImage> f) {
         const qint64 schluessel = auftragsSchluessel(auftrag->seite, auftrag->ausschnitt);
         auto it = _auftraege.find(schluessel);
         const bool aktuell = it != _auftraege.end() && *it == auftrag;

@@ -398,6 +398,9 @@ typedef struct _FPDF_FORMFILLINFO {
 } FPDF_FORMFILLINFO;
 
 FPDF_FORMHANDLE FPDFDOC_InitFormFillEnvironment(FPDF_DOCUMENT document, FPDF_FORMFILLINFO* formInfo);
+// Whether the catalog has a form (FORMTYPE_NONE: none); loads no field.
+#define FORMTYPE_NONE 0
+int FPDF_GetFormType(FPDF_DOCUMENT document);
 void FPDFDOC_ExitFormFillEnvironment(FPDF_FORMHANDLE hHandle);
 void FORM_OnAfterLoadPage(FPDF_PAGE page, FPDF_FORMHANDLE hHandle);
 void FORM_OnBeforeClosePage(FPDF_PAGE page, FPDF_FORMHANDLE hHandle);
@@ -621,6 +624,7 @@ unsigned long FPDF_GetPageLabel(FPDF_DOCUMENT document, int page_index, void* bu
     X(FPDFText_GetText)                  \
     X(FPDF_SaveAsCopy)                   \
     X(FPDFDOC_InitFormFillEnvironment)   \
+    X(FPDF_GetFormType)                  \
     X(FPDFDOC_ExitFormFillEnvironment)   \
     X(FORM_OnAfterLoadPage)              \
     X(FORM_OnBeforeClosePage)            \

@@ -76,7 +76,8 @@ PdfBearbeitung::PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::
       _anhaenge(ergebnis.anhaenge),
       _rechte(ergebnis.rechte),
       _eintraege(std::make_shared<const QList<SeitenEintragPtr>>(ergebnis.eintraege)),
-      _lesehilfe(ergebnis.lesehilfe) {
+      _lesehilfe(ergebnis.lesehilfe),
+      _formularGesperrt(ergebnis.formularGesperrt) {
     for (const EbenenEintrag& ebene : ergebnis.ebenen) {
         const auto gleich = std::find_if(_ebenen.begin(), _ebenen.end(),
                                          [&](const EbenenEintrag& e) { return e.name == ebene.name; });
@@ -119,6 +120,10 @@ qint64 PdfBearbeitung::namensZaehler() {
 }
 
 std::optional<QByteArray> PdfBearbeitung::_rohdaten(const QuellDokument& dokument) { return dokument.rohdaten(); }
+
+std::shared_ptr<AnsichtDokument> PdfBearbeitung::ansichtsDokument(const QByteArray& gezeigt) const {
+    return _quellen.isEmpty() ? nullptr : _quellen.first()->ansichtFuer(gezeigt);
+}
 
 void PdfBearbeitung::dateiSetzen(const QString& name, const std::optional<QString>& pfad) {
     _name = name;

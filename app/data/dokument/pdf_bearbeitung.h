@@ -135,6 +135,9 @@ struct LadeErgebnis {
     FormularSkripte skripte;
     // The engine asked for a password while opening.
     bool verschluesselt = false;
+    // The file's form has a field tree the engine's form filling cannot be
+    // trusted with: its fields are not read, and the form cannot be filled.
+    bool formularGesperrt = false;
 };
 
 // Asked for a password when a file needs one; the answer, or none when the
@@ -232,6 +235,14 @@ public:
     // Every engine document whose pages an entry may show: the loaded file
     // first, then one for each inserted file and rewrite.
     const QList<QuellDokumentPtr>& quellen() const { return _quellen; }
+    // The viewer's document over the loaded file's engine document, when
+    // `gezeigt` are the bytes that file was loaded from: a viewer showing
+    // them shares the engine document (opened, measured and unlocked once)
+    // instead of opening its own. Null otherwise.
+    std::shared_ptr<AnsichtDokument> ansichtsDokument(const QByteArray& gezeigt) const;
+    // The loaded file's form was found unsound and is kept from the
+    // engine's form filling (see LadeErgebnis).
+    bool formularGesperrt() const { return _formularGesperrt; }
     void _quelleHinzufuegen(QuellDokumentPtr dokument);
 
     // Document information (Title, Author, …) as read; no counter, the
@@ -391,6 +402,7 @@ private:
     Seitenliste _gespeichert;
     Lesehilfe _lesehilfe;
     bool _feldBeschreibungenErgaenzen = false;
+    bool _formularGesperrt = false;
     std::optional<QString> _tabReihenfolge;
     std::optional<Seitenuebergang> _seitenuebergang;
 

@@ -231,7 +231,8 @@ QFuture<QList<std::optional<QString>>> seitenBeschriftungenLesen(const LeseQuell
 QFuture<QList<PdfPunkt>> seitenUrsprunge(const QList<SeitenVerweis>& seiten);
 
 // Worker halves of the reading operations (engine thread only).
-AnmerkungenRoh _lesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten);
+// Without `mitFormular` no form environment is made: fields stay unread.
+AnmerkungenRoh _lesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten, bool mitFormular = true);
 Metadaten _metadatenImHintergrund(FPDF_DOCUMENT dokument);
 QList<AnhangPtr> _anhaengeLesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten);
 QList<std::optional<QString>> _beschriftungenImHintergrund(FPDF_DOCUMENT dokument, int anzahl);
