@@ -2,6 +2,7 @@
 
 #include "data/fehler.h"
 #include "plattform/engine_arbeiter.h"
+#include "plattform/grosse_puffer.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -300,7 +301,7 @@ QImage rendern(RenderAuftrag a, SeitenMass* mass) {
         bild = std::move(a.ziel);
         bild.reinterpretAsFormat(QImage::Format_ARGB32);
     } else {
-        bild = QImage(teil.size(), QImage::Format_ARGB32);
+        bild = grosse_puffer::bild(teil.size(), QImage::Format_ARGB32);
     }
     a.ziel = QImage();
     if (bild.isNull())

@@ -17,6 +17,9 @@ namespace velmor {
 namespace {
 
 constexpr int zoomRuheMs = 150;
+// Texts and links are read for the pages the view stays on, not for every
+// page paged past: while paging, the engine renders.
+constexpr int textRuheMs = 100;
 
 // What the page images may take: the setting, but no more than ten
 // screenfuls of all screens together (and at least 64 MiB). The viewer
@@ -58,6 +61,12 @@ PdfAnsicht::PdfAnsicht(PdfAnsichtSteuerung* steuerung, QWidget* eltern)
     connect(&_zoomRuhe, &QTimer::timeout, this, [this] {
         _zoomLaeuft = false;
         _rendernPlanen();
+    });
+    _textRuhe.setSingleShot(true);
+    _textRuhe.setInterval(textRuheMs);
+    connect(&_textRuhe, &QTimer::timeout, this, [this] {
+        if (istBereit())
+            _texteUndLinksLaden(_seitenIn(sichtbaresRechteck()));
     });
 }
 
@@ -443,7 +452,7 @@ void PdfAnsicht::_ansichtGeaendert(bool skalaGeaendert) {
     if (istBereit()) {
         _aktuelleSeiteBestimmen();
         _rendernPlanen();
-        _texteUndLinksLaden(_seitenIn(sichtbaresRechteck()));
+        _textRuhe.start();
     }
     _ebenenAufbauen();
     update();

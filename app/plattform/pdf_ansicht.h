@@ -367,6 +367,7 @@ private:
     quint64 _bildStand = 1;  // raised by alleNeuZeichnen and by render settings
     QTimer _zoomRuhe;        // re-render after the zoom settled
     bool _zoomLaeuft = false;
+    QTimer _textRuhe;        // texts and links of the pages the view rests on
 
     // pointer and selection
     Zug _zug = Zug::Keiner;

@@ -328,6 +328,16 @@ void Ladung::gemessen(const QList<ansicht_engine::SeitenMass>& nachgemessen) {
     dokument = QuellDokument::neu(handle, engineName, quellMasse, rohBytes, QuellDokument::Ansicht{ansicht, daten});
     seiten = QuellDokument::seiten(dokument);
 
+    // The first page, which the viewer shows first, is loaded while the
+    // rest of the open and the window are built, and held for its render.
+    if (!alle.isEmpty())
+        EngineArbeiter::instanz().ausfuehren(
+            [h = handle] {
+                if (EngineArbeiter::instanz().istOffen(h))
+                    ansicht_engine::_gehalteneSeite(h, 0);
+            },
+            EnginePrioritaet::Niedrig);
+
     auto selbst = shared_from_this();
     // Pages the reader empties of the own annotations are measured again in
     // the viewer's document, which shows them.
