@@ -146,10 +146,12 @@ private:
         return Kasten{std::min(a, c), std::min(b, d), std::max(a, c), std::max(b, d)};
     }
 
-    // The corner the engine's box getters give: any array, its missing or
+    // The corner the engine's box getters give: any array of the page's
+    // own dictionary (they do not look at the ancestors), its missing or
     // non-numeric entries 0.
     std::optional<PdfPunkt> _ecke(const PdfDict& seite, QByteArrayView schluessel) {
-        const std::optional<PdfWert> w = _geerbt(seite, schluessel);
+        const PdfWert* eigen = seite.wert(schluessel);
+        const std::optional<PdfWert> w = eigen ? _q.aufloesen(*eigen) : std::nullopt;
         const std::shared_ptr<const PdfListe> l = w ? w->liste() : nullptr;
         if (!l)
             return std::nullopt;

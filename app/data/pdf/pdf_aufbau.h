@@ -25,8 +25,10 @@ struct SeitenAufbau {
     bool gelesen = false;
     // Clockwise quarter turns, 0 … 3.
     int drehung = 0;
-    // The lower-left corner of the crop box, else of the media box, else
-    // (0, 0): the origin of the page coordinates of the models.
+    // The lower-left corner of the page's own crop box, else of its own
+    // media box, else (0, 0): the origin of the page coordinates of the
+    // models, as the engine's box getters give it (they ignore inherited
+    // boxes).
     PdfPunkt ursprung;
     // Width and height as displayed (the crop box within the media box,
     // turned by the rotation), in points.
