@@ -171,7 +171,7 @@ FPDF_PAGE _gehalteneSeite(qint64 handle, int index) {
             return liste.back().seite->get();
         }
     }
-    auto seite = std::make_unique<EngineFormularSeite>(dokument, index, EngineArbeiter::formular(handle));
+    auto seite = std::make_unique<EngineFormularSeite>(dokument, index, EngineArbeiter::formularZumZeichnen(handle));
     if (!*seite)
         return nullptr;
     FPDF_PAGE p = seite->get();
@@ -280,7 +280,7 @@ QImage rendern(RenderAuftrag a, SeitenMass* mass) {
     if (teil.isEmpty())
         return {};
 
-    FPDF_FORMHANDLE formular = a.mitAnmerkungen ? EngineArbeiter::formular(a.handle) : nullptr;
+    FPDF_FORMHANDLE formular = a.mitAnmerkungen ? EngineArbeiter::formularZumZeichnen(a.handle) : nullptr;
     std::optional<EngineFormularSeite> eigene;
     FPDF_PAGE seite = nullptr;
     if (a.keepPageLoaded) {
@@ -334,13 +334,14 @@ QImage rendern(RenderAuftrag a, SeitenMass* mass) {
         ansicht_geometrie::farbFilterAnwenden(bild, *a.farbFilter);
     if (a.vormultipliziert) {
         // On an opaque background every pixel stays opaque, and opaque
-        // pixels are the same premultiplied or not.
+        // pixels are the same premultiplied or not. Said so, the image is
+        // copied onto the screen rather than blended pixel by pixel.
         const bool alphaBleibt = !a.farbFilter || ((*a.farbFilter)[15] == 0 && (*a.farbFilter)[16] == 0 &&
                                                    (*a.farbFilter)[17] == 0 && (*a.farbFilter)[18] == 1 &&
                                                    (*a.farbFilter)[19] == 0);
         const bool deckend = (hintergrund >> 24) == 0xFF && alphaBleibt;
         if (deckend)
-            bild.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+            bild.reinterpretAsFormat(QImage::Format_RGB32);
         else
             bild.convertTo(QImage::Format_ARGB32_Premultiplied);
     }

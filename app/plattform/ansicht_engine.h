@@ -52,7 +52,9 @@ struct RenderAuftrag {
     bool keepPageLoaded = false;
     bool mitAnmerkungen = true;    // annotations and form fields
     std::optional<FarbMatrix> farbFilter;
-    bool vormultipliziert = false;  // Format_ARGB32_Premultiplied instead of ARGB32
+    // Format_ARGB32_Premultiplied instead of ARGB32; Format_RGB32 when every
+    // pixel is opaque.
+    bool vormultipliziert = false;
     // An image of the part's size to draw into (a freed page image of the
     // viewer): reusing memory spares the page faults of fresh memory. Held
     // by nothing else, or it is not used.

@@ -221,6 +221,17 @@ void EngineArbeiter::formularSperren(qint64 handle) {
     eintrag->second.formularGesperrt = true;
 }
 
+FPDF_FORMHANDLE EngineArbeiter::formularZumZeichnen(qint64 handle) {
+    EngineArbeiter& arbeiter = _aufDemEngineThread();
+    auto eintrag = arbeiter._dokumente.find(handle);
+    if (eintrag == arbeiter._dokumente.end())
+        throw ZustandsFehler(geschlossenMeldung());
+    if (!eintrag->second.hatFormular)
+        eintrag->second.hatFormular =
+            pdfium::_pdfiumLaden().FPDF_GetFormType(eintrag->second.dokument.get()) != FORMTYPE_NONE;
+    return *eintrag->second.hatFormular ? formular(handle) : nullptr;
+}
+
 bool EngineArbeiter::formularGesperrt(qint64 handle) {
     EngineArbeiter& arbeiter = _aufDemEngineThread();
     auto eintrag = arbeiter._dokumente.find(handle);
@@ -232,7 +243,7 @@ qint64 EngineArbeiter::dokumentAufnehmen(EngineDokument dokument) {
     if (!dokument)
         throw ZustandsFehler(ladeMeldung());
     const qint64 handle = arbeiter._naechsterHandle++;
-    arbeiter._dokumente.emplace(handle, Eintrag{std::move(dokument), EngineFormular(), false});
+    arbeiter._dokumente.emplace(handle, Eintrag{std::move(dokument), EngineFormular(), false, std::nullopt});
     std::lock_guard sperre(arbeiter._sperre);
     arbeiter._offen.insert(handle);
     return handle;

@@ -142,6 +142,10 @@ public:
     // their kids has far too many). Lock before anything asks formular().
     static void formularSperren(qint64 handle);
     static bool formularGesperrt(qint64 handle);
+    // The environment for drawing the document's pages: as formular(), but
+    // none for a document without a form, where taking every page into
+    // form filling costs and draws nothing.
+    static FPDF_FORMHANDLE formularZumZeichnen(qint64 handle);
     // Keeps a document the engine thread made open under a new handle.
     static qint64 dokumentAufnehmen(EngineDokument dokument);
     // `haken` runs on the engine thread with the handle of every document
@@ -195,6 +199,7 @@ private:
         EngineDokument dokument;
         EngineFormular formular;  // declared after the document, so it is left first
         bool formularGesperrt = false;
+        std::optional<bool> hatFormular;  // asked once
     };
 
     EngineArbeiter();

@@ -6,6 +6,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -245,6 +246,13 @@ void PdfAnsicht::_schattenMalen(QPainter& maler, const QRectF& rechteck) {
                              .adjusted(-_einstellungen.schattenAusdehnung, -_einstellungen.schattenAusdehnung,
                                        _einstellungen.schattenAusdehnung, _einstellungen.schattenAusdehnung);
     maler.save();
+    // Only the ring around the page: the page covers the rest, and filling
+    // whole page areas with blended layers cost more than drawing the page.
+    const QRectF aussen = basis.adjusted(-_einstellungen.schattenUnschaerfe, -_einstellungen.schattenUnschaerfe,
+                                         _einstellungen.schattenUnschaerfe, _einstellungen.schattenUnschaerfe);
+    const QRect innen(QPoint(int(std::ceil(rechteck.left())), int(std::ceil(rechteck.top()))),
+                      QPoint(int(std::floor(rechteck.right())) - 1, int(std::floor(rechteck.bottom())) - 1));
+    maler.setClipRegion(QRegion(aussen.toAlignedRect()).subtracted(QRegion(innen)), Qt::IntersectClip);
     maler.setPen(Qt::NoPen);
     maler.setBrush(schicht);
     maler.setRenderHint(QPainter::Antialiasing, true);

@@ -13,8 +13,9 @@ namespace {
 // The engine's limits for the page tree: levels of /Kids, and pages.
 constexpr int maxSeitenEbenen = 1024;
 constexpr qsizetype maxSeiten = 1 << 20;
-// /Parent steps when looking for an inherited key.
-constexpr int maxErbSchritte = 1024;
+// /Parent steps when looking for an inherited key: far beyond any real
+// tree, short enough that a crafted one costs little.
+constexpr int maxErbSchritte = 64;
 
 // The engine keeps page geometry in single precision; so do we, so that
 // our numbers and the engine's agree to the last bit.
@@ -28,7 +29,11 @@ struct Kasten {
 template <typename Quelle>
 class Leser {
 public:
-    explicit Leser(const Quelle& quelle) : _q(quelle) {}
+    // `besuche`: how many nodes and pages the page tree walk may visit. A
+    // tree lists each node once, so a few per object of the file is plenty;
+    // a crafted tree whose nodes list the same kid twice on every level
+    // would otherwise double the walk with every level.
+    Leser(const Quelle& quelle, qint64 besuche) : _q(quelle), _besuche(besuche) {}
 
     DateiAufbau lesen() {
         DateiAufbau aufbau;
@@ -86,6 +91,8 @@ private:
                 continue;
             }
             const PdfWert& kind = (*stufe.kinder)[stufe.naechstes++];
+            if (--_besuche < 0)
+                return false;
             const std::optional<PdfVerweis> v = kind.verweis();
             if (v && vorfahren.contains(v->nummer))
                 continue;
@@ -286,13 +293,18 @@ private:
     }
 
     const Quelle& _q;
+    qint64 _besuche;
 };
+
+qint64 besucheFuer(qsizetype objekte) { return 4 * qint64(objekte) + 1024; }
 
 }  // namespace
 
-DateiAufbau lesen(const PdfQuerverweise& quelle) { return Leser<PdfQuerverweise>(quelle).lesen(); }
+DateiAufbau lesen(const PdfQuerverweise& quelle) {
+    return Leser<PdfQuerverweise>(quelle, besucheFuer(quelle.eintraege())).lesen();
+}
 
-DateiAufbau lesen(const PdfObjekte& quelle) { return Leser<PdfObjekte>(quelle).lesen(); }
+DateiAufbau lesen(const PdfObjekte& quelle) { return Leser<PdfObjekte>(quelle, besucheFuer(quelle.anzahl())).lesen(); }
 
 DateiAufbau lesen(const QByteArray& datei) {
     if (const std::optional<PdfQuerverweise> verweise = PdfQuerverweise::lesen(datei)) {

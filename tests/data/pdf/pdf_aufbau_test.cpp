@@ -145,6 +145,23 @@ TEST(PdfAufbau, FalscheQuerverweiseFuehrenZumScannen) {
     EXPECT_TRUE(nichts.seiten.isEmpty());
 }
 
+TEST(PdfAufbau, SeitenbaumDerSichAufDoppeltGibtNicht) {
+    // Every level lists the level below twice: 2^19 pages from 22 objects.
+    // The walk stops at a few visits per object and claims nothing.
+    constexpr int ebenen = 19;
+    QList<std::pair<qint64, QByteArray>> o{{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
+    for (int i = 0; i < ebenen; ++i) {
+        const QByteArray kind = QByteArray::number(3 + i) + " 0 R";
+        o.append({2 + i, "<< /Type /Pages /Kids [" + kind + " " + kind + "] >>"});
+    }
+    o.append({2 + ebenen, "<< /Type /Page /MediaBox [0 0 10 10] >>"});
+    const QByteArray pdf = test::pdfAusNummerierten(o);
+    for (const DateiAufbau& a : {pdf_aufbau::lesen(pdf), pdf_aufbau::lesen(PdfObjekte::text(pdf))}) {
+        EXPECT_FALSE(a.seitenGelesen);
+        EXPECT_TRUE(a.seiten.isEmpty());
+    }
+}
+
 TEST(PdfAufbau, FeldbaeumeDieDerEngineNichtGegebenWerden) {
     EXPECT_EQ(pdf_aufbau::lesen(test::pdfMitSeiten({"ohne Formular"})).formular, FormularBefund::keins);
     for (const test::FeldbaumFall& f : test::feldbaumFaelle()) {
