@@ -4,6 +4,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "l10n/sprache.h"
 #include "plattform/lizenzen.h"
+#include "plattform/system.h"
 #include "screens/arbeitsbereich.h"
 #include "screens/arbeitsbereich_seite.h"
 #include "screens/startseite.h"
@@ -12,7 +13,6 @@
 #include "widgets/navigator.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QPromise>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -60,45 +60,21 @@ VelmorApp::VelmorApp(const QStringList& argumente, QWidget* parent) : QWidget(pa
     layout->addWidget(_navigator);
     connect(&Einstellungen::instanz(), &Einstellungen::geaendert, this, &VelmorApp::_app);
     _app();
+
+    // Quitting reaches the host as a close request of its window; the host
+    // asks this exit check over the system channel before it lets go.
+    QPointer<VelmorApp> selbst(this);
+    System::setzeBeendenPruefung([selbst] {
+        return selbst ? selbst->_beenden() : QtFuture::makeReadyFuture(true);
+    });
+    System::_einrichten();
     _navigator->push(new Startseite(_argumente));
 }
 
-void VelmorApp::showEvent(QShowEvent* ereignis) {
-    QWidget::showEvent(ereignis);
-    // The window's close request goes through the exit check.
-    if (_fenster != window()) {
-        if (_fenster)
-            _fenster->removeEventFilter(this);
-        _fenster = window();
-        _fenster->installEventFilter(this);
-    }
-}
-
-bool VelmorApp::eventFilter(QObject* objekt, QEvent* ereignis) {
-    if (objekt == _fenster && ereignis->type() == QEvent::Close) {
-        if (_beendenErlaubt)
-            return false;
-        ereignis->ignore();
-        // A second close request while the question is open asks nothing new.
-        if (!_frageOffen) {
-            _frageOffen = true;
-            QPointer<VelmorApp> selbst(this);
-            _beenden().then(this, [selbst](bool beenden) {
-                if (!selbst)
-                    return;
-                selbst->_frageOffen = false;
-                if (beenden && selbst->_fenster) {
-                    selbst->_beendenErlaubt = true;
-                    selbst->_fenster->close();
-                }
-            });
-        }
-        return true;
-    }
-    return QWidget::eventFilter(objekt, ereignis);
-}
-
 QFuture<bool> VelmorApp::_beenden() {
+    if (_offeneFrage && !_offeneFrage->isFinished())
+        return *_offeneFrage;
+    _offeneFrage.reset();
     const Arbeitsbereich& a = Arbeitsbereich::instanz();
     if (!a.ungespeichert() || !window())
         return QtFuture::makeReadyFuture(true);
@@ -106,11 +82,12 @@ QFuture<bool> VelmorApp::_beenden() {
     for (const OffenesDokumentPtr& d : a.dokumente())
         if (d->bearbeitung && d->bearbeitung->ungespeichert())
             namen << QStringLiteral("• ") + d->bearbeitung->name();
-    return frage_dialog::fragen(this, {.titel = sprache::tr("Velmor beenden?"),
-                                       .text = sprache::tr("Nicht gespeichert:\n{0}", {namen.join(u'\n')}),
-                                       .bestaetigen = sprache::tr("Verwerfen und beenden"),
-                                       .schluessel = QStringLiteral("beenden_verwerfen"),
-                                       .name = QStringLiteral("beenden_frage")});
+    _offeneFrage = frage_dialog::fragen(this, {.titel = sprache::tr("Velmor beenden?"),
+                                               .text = sprache::tr("Nicht gespeichert:\n{0}", {namen.join(u'\n')}),
+                                               .bestaetigen = sprache::tr("Verwerfen und beenden"),
+                                               .schluessel = QStringLiteral("beenden_verwerfen"),
+                                               .name = QStringLiteral("beenden_frage")});
+    return *_offeneFrage;
 }
 
 void VelmorApp::_app() {
@@ -126,7 +103,8 @@ void VelmorApp::_app() {
     theme::anwenden(Einstellungen::instanz().darstellung);
 }
 
-void appStarten(QWidget* bereich, const QStringList& argumente) {
+void appStarten(QWidget* bereich, const QStringList& argumente, KanalBote* bote) {
+    System::verbinden(bote);
     ArbeitsbereichSeite::registrieren();
     lizenzen::registrieren(QStringLiteral("Deutsche Trennmuster (hyph-de-1996)"),
                            [] { return lizenzen::ressourceText(QStringLiteral(":/assets/trennmuster/LIZENZ.txt")); });

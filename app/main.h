@@ -1,7 +1,10 @@
 #pragma once
 // Entry point of the application library and its root view. The host
-// program hands it the central area of its window and the arguments after
-// the program name.
+// program hands it the central area of its window, the arguments after
+// the program name and the application's end of the channel messenger;
+// the two sides meet only through the channels of that messenger.
+
+#include "plattform/kanal.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -27,12 +30,10 @@ public:
 
     // The exit check: true when the application may close. It asks only
     // while a tab holds unsaved changes; a dismissed question counts as
-    // "Abbrechen". It saves nothing and closes no tab.
+    // "Abbrechen". Asked again while its question is open, it gives the
+    // answer of that question rather than a second one. It saves nothing
+    // and closes no tab.
     QFuture<bool> _beenden();
-
-protected:
-    void showEvent(QShowEvent* ereignis) override;
-    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 private:
     // Builds the frame from the current settings: language, theme, locale.
@@ -41,13 +42,12 @@ private:
     QStringList _argumente;
     Navigator* _navigator = nullptr;
     std::optional<QString> _letzteSprache;
-    QPointer<QWidget> _fenster;
-    bool _frageOffen = false;
-    bool _beendenErlaubt = false;
+    std::optional<QFuture<bool>> _offeneFrage;
 };
 
 // Registers the licence of the hyphenation patterns, loads the settings,
-// takes the stored language and builds the root view into `bereich`.
-void appStarten(QWidget* bereich, const QStringList& argumente);
+// takes the stored language and builds the root view into `bereich`. The
+// system channel runs over `bote` (null: no host; nothing is announced).
+void appStarten(QWidget* bereich, const QStringList& argumente, KanalBote* bote = nullptr);
 
 }  // namespace velmor

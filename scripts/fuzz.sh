@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the PDF reader and writer by hand; never part of CI.
+# Fuzzes the PDF reader and writer and the channel codec by hand; never
+# part of CI.
 #
 #   scripts/fuzz.sh [seconds per target, default 60] [target ...]
 #

@@ -2,12 +2,16 @@
 
 #include "data/fehler.h"
 #include "plattform/grosse_puffer.h"
+#include "plattform/kanal.h"
+#include "plattform/zukunft.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
+#include <memory>
 
 namespace velmor {
 
@@ -43,7 +47,133 @@ QFuture<std::optional<DateiDaten>> imHintergrund(F arbeit) {
     });
 }
 
+struct Zustand {
+    QPointer<KanalBote> bote;
+    std::unique_ptr<MethodChannel> kanal;
+    bool bereit = false;
+    std::function<void(const DateiDaten&)> oeffnen;
+    std::function<void(const DateiDaten&)> zusammenfuehren;
+    std::function<QFuture<bool>()> beenden;
+};
+
+Zustand& zustand() {
+    static Zustand z;
+    return z;
+}
+
+// Reads the path of a file call and hands the record to the callback that
+// is installed when the read ends. The reply follows the read; a read
+// error becomes an error reply.
+void dateiAufruf(const KanalWert& argument, const KanalRueckgabe& rueckgabe,
+                 std::function<void(const DateiDaten&)> Zustand::*rueckruf) {
+    const QString* pfad = argument.als<QString>();
+    if (!pfad) {
+        rueckgabe.erfolg();
+        return;
+    }
+    zukunft::wennFertig(nullptr, System::pdfVonPfad(*pfad),
+                        [rueckgabe, rueckruf](QFuture<std::optional<DateiDaten>> f) {
+                            std::optional<DateiDaten> datei;
+                            try {
+                                if (f.resultCount() > 0)
+                                    datei = f.result();
+                            } catch (const Fehler& fehler) {
+                                rueckgabe.fehler(QStringLiteral("datei"), fehler.meldung());
+                                return;
+                            } catch (...) {
+                                rueckgabe.fehler(QStringLiteral("datei"), QStringLiteral("Datei nicht lesbar"));
+                                return;
+                            }
+                            const auto& ziel = zustand().*rueckruf;
+                            if (datei && ziel)
+                                ziel(*datei);
+                            rueckgabe.erfolg();
+                        });
+}
+
+void schliessenAnfrage(const KanalRueckgabe& rueckgabe) {
+    const auto& pruefung = zustand().beenden;
+    if (!pruefung) {
+        rueckgabe.erfolg(true);
+        return;
+    }
+    QFuture<bool> antwort;
+    try {
+        antwort = pruefung();
+    } catch (...) {
+        rueckgabe.erfolg(false);
+        return;
+    }
+    // Only an answer of the check lets the window close: a check that
+    // failed or was cancelled never asked the user, and unsaved work must
+    // not go on that.
+    zukunft::wennFertig(nullptr, antwort, [rueckgabe](QFuture<bool> f) {
+        bool schliessen = false;
+        try {
+            schliessen = f.resultCount() > 0 && f.result();
+        } catch (...) {
+        }
+        rueckgabe.erfolg(schliessen);
+    });
+}
+
+void behandeln(const MethodenAufruf& aufruf, const KanalRueckgabe& rueckgabe) {
+    if (aufruf.methode == u"dateiGeoeffnet")
+        dateiAufruf(aufruf.argument, rueckgabe, &Zustand::oeffnen);
+    else if (aufruf.methode == u"zusammenfuehrenDatei")
+        dateiAufruf(aufruf.argument, rueckgabe, &Zustand::zusammenfuehren);
+    else if (aufruf.methode == u"schliessenAnfrage")
+        schliessenAnfrage(rueckgabe);
+    else
+        rueckgabe.erfolg();
+}
+
 }  // namespace
+
+void System::verbinden(KanalBote* bote) {
+    Zustand& z = zustand();
+    if (z.bote == bote && z.kanal)
+        return;
+    z.kanal.reset();
+    z.bote = bote;
+    // A new messenger is a new host: it waits for its own `bereit`.
+    z.bereit = false;
+    if (bote)
+        z.kanal = std::make_unique<MethodChannel>(bote, KanalBote::Seite::app, kanalName);
+}
+
+void System::_einrichten() {
+    Zustand& z = zustand();
+    if (!z.kanal || !z.bote)
+        return;
+    z.kanal->setzeHandler(&behandeln);
+    if (!z.bereit) {
+        z.bereit = true;
+        z.kanal->aufrufen(QStringLiteral("bereit"));
+    }
+}
+
+void System::setzeOeffnen(std::function<void(const DateiDaten&)> oeffnen) { zustand().oeffnen = std::move(oeffnen); }
+
+void System::setzeZusammenfuehren(std::function<void(const DateiDaten&)> zusammenfuehren) {
+    zustand().zusammenfuehren = std::move(zusammenfuehren);
+}
+
+void System::setzeBeendenPruefung(std::function<QFuture<bool>()> pruefung) {
+    zustand().beenden = std::move(pruefung);
+}
+
+bool System::bereitGesendet() { return zustand().bereit; }
+
+void System::_zuruecksetzen() {
+    Zustand& z = zustand();
+    z.kanal.reset();
+    z.bote = nullptr;
+    z.bereit = false;
+    z.oeffnen = nullptr;
+    z.zusammenfuehren = nullptr;
+    z.beenden = nullptr;
+}
 
 bool System::istPdfOderUdf(const QString& pfad) {
     const QString klein = pfad.toLower();

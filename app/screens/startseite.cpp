@@ -2,6 +2,7 @@
 
 #include "data/einstellungen.h"
 #include "data/fehler.h"
+#include "data/zusammenfuehren_sammler.h"
 #include "l10n/sprache.h"
 #include "plattform/system.h"
 #include "screens/arbeitsbereich.h"
@@ -13,6 +14,7 @@
 #include "widgets/meldungsleiste.h"
 #include "widgets/symbole.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -266,6 +268,25 @@ void oeffnenUndWarten(QWidget* kontext, const DateiDaten& datei, std::function<v
                                                beobachter->deleteLater();
                                            einmal();
                                        });
+}
+
+// Opens the files as tabs, each once the one before has become a tab or
+// failed; stops when `kontext` goes.
+void nacheinanderOeffnen(QWidget* kontext, const QList<DateiDaten>& dateien) {
+    QPointer<QWidget> ziel(kontext);
+    auto rest = std::make_shared<QList<DateiDaten>>(dateien);
+    auto schritt = std::make_shared<std::function<void()>>();
+    *schritt = [ziel, rest, schritt] {
+        if (!ziel || rest->isEmpty()) {
+            *schritt = nullptr;
+            return;
+        }
+        oeffnenUndWarten(ziel, rest->takeFirst(), [schritt] {
+            if (*schritt)
+                (*schritt)();
+        });
+    };
+    (*schritt)();
 }
 
 }  // namespace
@@ -578,24 +599,66 @@ Startseite::Startseite(const QStringList& argumente, QWidget* parent) : QWidget(
     oeffnen->setContext(Qt::WidgetWithChildrenShortcut);
     connect(oeffnen, &QShortcut::activated, this, [this] { arbeitsbereich::pdfOeffnen(this); });
 
+    // Until the merge screen exists the collected files open as tabs, in
+    // their sorted order.
+    QPointer<Startseite> selbst(this);
+    _sammler = new ZusammenfuehrenSammler(
+        [selbst](const QList<DateiDaten>& dateien) {
+            if (selbst)
+                nacheinanderOeffnen(selbst, dateien);
+        },
+        std::chrono::milliseconds(1500), this);
+
+    // Files the host hands over come to this page while it is there.
+    System::setzeOeffnen([selbst](const DateiDaten& datei) {
+        if (selbst)
+            arbeitsbereich::dateiOeffnen(selbst, datei);
+    });
+    System::_einrichten();
+    System::setzeZusammenfuehren([selbst](const DateiDaten& datei) {
+        if (selbst)
+            selbst->_sammler->hinzufuegen(datei);
+    });
+    System::_einrichten();
+
     // The start arguments are handled once the first frame is on screen.
     QTimer::singleShot(0, this, &Startseite::_argumenteOeffnen);
 }
 
 void Startseite::_argumenteOeffnen() {
-    if (_argumente.contains(QStringLiteral("--zusammenfuehren")))
-        return;  // the merge collector takes these
-    QPointer<Startseite> selbst(this);
-    arbeitsbereich::intern::wennFertig(System::anfangsDatei(_argumente),
-                                       [selbst](QFuture<std::optional<DateiDaten>> f) {
-                                           std::optional<DateiDaten> datei;
-                                           try {
-                                               datei = f.result();
-                                           } catch (...) {
-                                           }
-                                           if (selbst && datei)
-                                               arbeitsbereich::dateiOeffnen(selbst, *datei);
-                                       });
+    // Settings that could not be read at start are told once, by the first
+    // start page on screen.
+    Einstellungen& einstellungen = Einstellungen::instanz();
+    if (einstellungen.unlesbarMelden()) {
+        const QString& beiseite = einstellungen.beiseiteGelegt();
+        meldungsleiste::zeigen(
+            this, beiseite.isEmpty()
+                      ? sprache::tr("Die Einstellungen ließen sich nicht lesen; es gelten die Vorgaben.")
+                      : sprache::tr("Die Einstellungen ließen sich nicht lesen; es gelten die Vorgaben. "
+                                    "Die alte Datei liegt unter {0}.",
+                                    {QDir::toNativeSeparators(beiseite)}));
+    }
+    // Start arguments that name no readable PDF or UDF file are passed
+    // over without a word.
+    const auto mitDatei = [selbst = QPointer<Startseite>(this)](QFuture<std::optional<DateiDaten>> lesen,
+                                                                 std::function<void(Startseite*, const DateiDaten&)> weiter) {
+        arbeitsbereich::intern::wennFertig(lesen, [selbst, weiter](QFuture<std::optional<DateiDaten>> f) {
+            std::optional<DateiDaten> datei;
+            try {
+                datei = f.result();
+            } catch (...) {
+            }
+            if (selbst && datei)
+                weiter(selbst, *datei);
+        });
+    };
+    if (const auto zusammen = zusammenfuehren_sammler::zusammenfuehrenArgumente(_argumente)) {
+        for (const QString& pfad : *zusammen)
+            mitDatei(System::pdfVonPfad(pfad), [](Startseite* s, const DateiDaten& d) { s->_sammler->hinzufuegen(d); });
+        return;
+    }
+    mitDatei(System::anfangsDatei(_argumente),
+             [](Startseite* s, const DateiDaten& d) { arbeitsbereich::dateiOeffnen(s, d); });
 }
 
 }  // namespace velmor

@@ -16,6 +16,8 @@ class QVBoxLayout;
 
 namespace velmor {
 
+class ZusammenfuehrenSammler;
+
 // The button "Letzte Sitzung wiederherstellen": shown while the settings
 // hold tab paths of the last run and no tab is open.
 class SitzungWiederherstellen : public QWidget {
@@ -91,11 +93,14 @@ public:
     const QStringList& argumente() const { return _argumente; }
 
 private:
-    // Opens the first argument that names an existing PDF or UDF file.
+    // With "--zusammenfuehren" the paths after it go to the collector;
+    // otherwise the first argument that names an existing PDF or UDF file
+    // opens.
     void _argumenteOeffnen();
 
     QStringList _argumente;
     StartAuswahl* _auswahl = nullptr;
+    ZusammenfuehrenSammler* _sammler = nullptr;
 };
 
 }  // namespace velmor

@@ -65,6 +65,14 @@ QByteArray pdfMitSeiten(const QStringList& texte, double breite, double hoehe) {
     return pdfAusSeiten(seiten);
 }
 
+QString pdfDateiAnlegen(const QString& ordner, const QString& name) {
+    const QString pfad = ordner + u'/' + name;
+    QFile f(pfad);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << pfad.toStdString();
+    f.write(pdfMitSeiten({name}));
+    return pfad;
+}
+
 QString quellOrdner() {
     // The build writes the source folder beside the programs instead of
     // compiling it in, so that objects do not depend on where the clone is

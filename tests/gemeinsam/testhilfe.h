@@ -26,6 +26,9 @@ QByteArray pdfMitSeiten(const QStringList& texte, double breite = 595, double ho
 // object 1 must be the catalog.
 QByteArray pdfAusObjekten(const QList<QByteArray>& objekte);
 
+// Writes pdfMitSeiten({name}) as the file `name` in `ordner`; its path.
+QString pdfDateiAnlegen(const QString& ordner, const QString& name);
+
 // A number for PDF syntax with two decimals.
 QByteArray pdfZahl(double wert);
 

@@ -1,11 +1,13 @@
 // Paths and process arguments become file records only for existing PDF
-// and UDF files.
+// and UDF files; the application's end of the system channel.
 
 #include "gemeinsam/engine_hilfe.h"
 #include "data/fehler.h"
+#include "plattform/kanal.h"
 #include "plattform/system.h"
 
 #include <QDir>
+#include <QPromise>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -74,6 +76,127 @@ TEST(System, LesefehlerErreichtDieZukunft) {
     auto f = System::pdfVonPfad(gesperrt);
     ASSERT_TRUE(test::warteBis([&] { return f.isFinished(); }));
     EXPECT_THROW(f.result(), ZustandsFehler);
+}
+
+// The host's end of the system channel, as a test sees it: what the
+// application sent, and the host's calls with their replies.
+class SystemKanalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        System::_zuruecksetzen();
+        System::verbinden(&bote);
+        host.setzeHandler([this](const MethodenAufruf& a, KanalRueckgabe r) {
+            gesendet << a.methode;
+            r.erfolg();
+        });
+        System::setzeOeffnen([this](const DateiDaten& d) { geoeffnet << d; });
+        System::setzeZusammenfuehren([this](const DateiDaten& d) { zusammen << d; });
+    }
+    void TearDown() override { System::_zuruecksetzen(); }
+
+    // Calls the application and waits for its reply.
+    KanalErgebnis rufen(const QString& methode, const KanalWert& argument = {}) {
+        std::optional<KanalErgebnis> ergebnis;
+        host.aufrufen(methode, argument, [&](const KanalErgebnis& e) { ergebnis = e; });
+        EXPECT_TRUE(test::warteBis([&] { return ergebnis.has_value(); })) << methode.toStdString();
+        return ergebnis.value_or(KanalErgebnis::nichtImplementiert());
+    }
+
+    KanalBote bote;
+    MethodChannel host{&bote, KanalBote::Seite::host, System::kanalName};
+    QStringList gesendet;
+    QList<DateiDaten> geoeffnet;
+    QList<DateiDaten> zusammen;
+};
+
+TEST_F(SystemKanalTest, BereitGehtEinmalUndErstMitDemHandler) {
+    System::_einrichten();
+    System::_einrichten();
+    ASSERT_TRUE(test::warteBis([&] { return !gesendet.isEmpty(); }));
+    // The handler is in place by the time the host hears of it.
+    EXPECT_EQ(rufen("unbekannt"), KanalErgebnis::erfolg());
+    EXPECT_EQ(gesendet, QStringList({"bereit"}));
+    EXPECT_TRUE(System::bereitGesendet());
+
+    // A new messenger is a new host, which waits for its own `bereit`.
+    KanalBote neu;
+    MethodChannel neuHost(&neu, KanalBote::Seite::host, System::kanalName);
+    int bereit = 0;
+    neuHost.setzeHandler([&](const MethodenAufruf&, KanalRueckgabe r) {
+        ++bereit;
+        r.erfolg();
+    });
+    System::verbinden(&neu);
+    EXPECT_FALSE(System::bereitGesendet());
+    System::_einrichten();
+    ASSERT_TRUE(test::warteBis([&] { return bereit == 1; }));
+}
+
+TEST_F(SystemKanalTest, DateienGehenAnIhreRueckrufe) {
+    QTemporaryDir ordner;
+    const QString bericht = anlegen(ordner, "Bericht.PDF", "%PDF bericht");
+    const QString docx = anlegen(ordner, "brief.docx", "docx");
+    System::_einrichten();
+
+    EXPECT_EQ(rufen("dateiGeoeffnet", bericht), KanalErgebnis::erfolg());
+    ASSERT_EQ(geoeffnet.size(), 1);
+    EXPECT_EQ(geoeffnet[0].name, "Bericht.PDF");
+    EXPECT_EQ(geoeffnet[0].pfad, bericht);
+    EXPECT_EQ(rufen("zusammenfuehrenDatei", bericht), KanalErgebnis::erfolg());
+    ASSERT_EQ(zusammen.size(), 1);
+    EXPECT_EQ(zusammen[0].daten, "%PDF bericht");
+
+    // Other files, missing files and arguments that are no text: nothing
+    // happens and the reply is null.
+    for (const KanalWert& argument : QList<KanalWert>{docx, ordner.filePath("fehlt.pdf"), qint32(1), {},
+                                                      KanalWert::Liste{bericht}}) {
+        EXPECT_EQ(rufen("dateiGeoeffnet", argument), KanalErgebnis::erfolg());
+        EXPECT_EQ(rufen("zusammenfuehrenDatei", argument), KanalErgebnis::erfolg());
+    }
+    EXPECT_EQ(geoeffnet.size(), 1);
+    EXPECT_EQ(zusammen.size(), 1);
+}
+
+TEST_F(SystemKanalTest, NurEineAntwortDerPruefungErlaubtDasSchliessen) {
+    System::_einrichten();
+    // Without an exit check there is nothing to keep.
+    EXPECT_EQ(rufen("schliessenAnfrage"), KanalErgebnis::erfolg(true));
+
+    std::function<QFuture<bool>()> pruefung;
+    System::setzeBeendenPruefung([&] { return pruefung(); });
+    pruefung = [] { return QtFuture::makeReadyFuture(true); };
+    EXPECT_EQ(rufen("schliessenAnfrage"), KanalErgebnis::erfolg(true));
+    pruefung = [] { return QtFuture::makeReadyFuture(false); };
+    EXPECT_EQ(rufen("schliessenAnfrage"), KanalErgebnis::erfolg(false));
+
+    // A check that fails, throws or ends without an answer asked nobody:
+    // the window stays.
+    pruefung = [] {
+        return QtFuture::makeExceptionalFuture<bool>(std::make_exception_ptr(ZustandsFehler("kaputt")));
+    };
+    EXPECT_EQ(rufen("schliessenAnfrage"), KanalErgebnis::erfolg(false));
+    pruefung = []() -> QFuture<bool> { throw ZustandsFehler("kaputt"); };
+    EXPECT_EQ(rufen("schliessenAnfrage"), KanalErgebnis::erfolg(false));
+    pruefung = [] {
+        QPromise<bool> p;
+        p.start();
+        return p.future();  // the promise ends unfinished: cancelled
+    };
+    EXPECT_EQ(rufen("schliessenAnfrage"), KanalErgebnis::erfolg(false));
+
+    // The reply waits for the answer.
+    auto offen = std::make_shared<QPromise<bool>>();
+    offen->start();
+    pruefung = [offen] { return offen->future(); };
+    std::optional<KanalErgebnis> ergebnis;
+    host.aufrufen("schliessenAnfrage", {}, [&](const KanalErgebnis& e) { ergebnis = e; });
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(ergebnis);
+    offen->addResult(true);
+    offen->finish();
+    ASSERT_TRUE(test::warteBis([&] { return ergebnis.has_value(); }));
+    EXPECT_EQ(*ergebnis, KanalErgebnis::erfolg(true));
 }
 
 }  // namespace

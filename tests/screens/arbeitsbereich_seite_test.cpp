@@ -72,13 +72,8 @@ protected:
             });
             return w;
         });
-        for (const char* name : {"Bericht.PDF", "zwei.pdf", "drei.pdf", "a.pdf.pdf"}) {
-            const QString pfad = ordner.filePath(QString::fromUtf8(name));
-            QFile f(pfad);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(test::pdfMitSeiten({QString::fromUtf8(name)}));
-            pfade << pfad;
-        }
+        for (const char* name : {"Bericht.PDF", "zwei.pdf", "drei.pdf", "a.pdf.pdf"})
+            pfade << test::pdfDateiAnlegen(ordner.path(), QString::fromUtf8(name));
     }
     void TearDown() override {
         // Leaves the workspace page and lets every document close.
@@ -383,12 +378,19 @@ TEST_F(ArbeitsbereichSeiteTest, StartargumentUndZuletztListeOeffnenTabs) {
     EXPECT_EQ(titel(1), "drei");
 }
 
-TEST_F(ArbeitsbereichSeiteTest, ZusammenfuehrenSchalterOeffntNichtsSofort) {
-    starten({QStringLiteral("--zusammenfuehren"), pfade[1], pfade[2]});
+TEST_F(ArbeitsbereichSeiteTest, ZusammenfuehrenSchalterSammeltErst) {
+    // Paths before the switch are passed over; those after it are collected
+    // and, until there is a merge screen, open as tabs in natural order
+    // once none has arrived for a moment.
+    starten({pfade[0], QStringLiteral("--zusammenfuehren"), pfade[1], pfade[2], pfade[1]});
     test::ereignisseAbarbeiten();
     QTest::qWait(50);
     EXPECT_TRUE(tabs().isEmpty());
     EXPECT_EQ(seite(), nullptr);
+    ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 2; }));
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(tabs()[0]->bearbeitung->name(), "drei.pdf");
+    EXPECT_EQ(tabs()[1]->bearbeitung->name(), "zwei.pdf");
 }
 
 TEST_F(ArbeitsbereichSeiteTest, StrgOAufDerStartseiteOhneUmschalt) {
@@ -445,19 +447,18 @@ TEST_F(ArbeitsbereichSeiteTest, BeendenFragtNurBeiUngespeichertenDokumenten) {
     EXPECT_TRUE(antwort("beenden_verwerfen"));
     EXPECT_EQ(tabs().size(), 3);  // the check closes no tab
 
-    // Closing the window goes through the same question.
-    fenster.close();
-    QDialog* d = nullptr;
-    ASSERT_TRUE(test::warteBis([&] {
-        d = fenster.findChild<QDialog*>("beenden_frage");
-        return d && d->isVisible();
-    }));
-    EXPECT_TRUE(fenster.isVisible());
-    fenster.close();  // asks nothing new
+    // Asked again while its question is open, the check answers from that
+    // one question.
+    auto erste = app->_beenden();
+    ASSERT_TRUE(test::warteBis([&] { return fenster.findChild<QDialog*>("beenden_frage") != nullptr; }));
+    auto zweite = app->_beenden();
     test::ereignisseAbarbeiten();
     EXPECT_EQ(fenster.findChildren<QDialog*>("beenden_frage").size(), 1);
-    QTest::mouseClick(test::element<QAbstractButton>(d, "beenden_verwerfen"), Qt::LeftButton);
-    ASSERT_TRUE(test::warteBis([&] { return !fenster.isVisible(); }));
+    QTest::mouseClick(test::element<QAbstractButton>(fenster.findChild<QDialog*>("beenden_frage"), "beenden_verwerfen"),
+                      Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return erste.isFinished() && zweite.isFinished(); }));
+    EXPECT_TRUE(erste.result());
+    EXPECT_TRUE(zweite.result());
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+#include "kanaele.h"
+
+#include <QTimer>
+#include <QWidget>
+
+namespace velmor {
+
+VelmorKanaele::VelmorKanaele(KanalBote* bote, QWidget* fenster, QObject* parent)
+    : QObject(parent), _fenster(fenster) {
+    _systemKanal = std::make_unique<MethodChannel>(bote, KanalBote::Seite::host, systemKanal);
+    _systemKanal->setzeHandler(
+        [this](const MethodenAufruf& aufruf, const KanalRueckgabe& rueckgabe) { _system(aufruf, rueckgabe); });
+    // Printing, signing and text recognition come with their services.
+    const auto nochNicht = [](const MethodenAufruf&, const KanalRueckgabe& rueckgabe) {
+        rueckgabe.nichtImplementiert();
+    };
+    _druckKanal = std::make_unique<MethodChannel>(bote, KanalBote::Seite::host, druckKanal);
+    _druckKanal->setzeHandler(nochNicht);
+    _signaturKanal = std::make_unique<MethodChannel>(bote, KanalBote::Seite::host, signaturKanal);
+    _signaturKanal->setzeHandler(nochNicht);
+    _ocrKanal = std::make_unique<MethodChannel>(bote, KanalBote::Seite::host, ocrKanal);
+    _ocrKanal->setzeHandler(nochNicht);
+}
+
+VelmorKanaele::~VelmorKanaele() = default;
+
+void VelmorKanaele::DateiOeffnen(const QString& pfad, bool zusammenfuehren) {
+    if (!_bereit) {
+        _warteschlange.append({pfad, zusammenfuehren});
+        return;
+    }
+    _systemKanal->aufrufen(zusammenfuehren ? QStringLiteral("zusammenfuehrenDatei") : QStringLiteral("dateiGeoeffnet"),
+                           pfad);
+}
+
+void VelmorKanaele::_system(const MethodenAufruf& aufruf, const KanalRueckgabe& rueckgabe) {
+    if (aufruf.methode != u"bereit") {
+        rueckgabe.nichtImplementiert();
+        return;
+    }
+    _bereit = true;
+    const QList<Eintrag> wartend = std::exchange(_warteschlange, {});
+    for (const Eintrag& e : wartend)
+        DateiOeffnen(e.pfad, e.zusammenfuehren);
+    rueckgabe.erfolg();
+}
+
+bool VelmorKanaele::SchliessenErlaubt() {
+    if (_schliessenErlaubt)
+        return true;
+    _frageOffen = true;
+    const quint64 frage = ++_frage;
+    QPointer<VelmorKanaele> selbst(this);
+    _systemKanal->aufrufen(QStringLiteral("schliessenAnfrage"), {}, [selbst, frage](const KanalErgebnis& e) {
+        if (selbst)
+            selbst->_antwort(frage, e);
+    });
+    return false;
+}
+
+void VelmorKanaele::_antwort(quint64 frage, const KanalErgebnis& ergebnis) {
+    if (frage != _frage || !_frageOffen)
+        return;
+    _frageOffen = false;
+    if (ergebnis.istFehler())
+        return;
+    if (ergebnis.istErfolg()) {
+        const bool* wert = ergebnis.wert().als<bool>();
+        if (wert && !*wert)
+            return;
+    }
+    _schliessenErlaubt = true;
+    // A new close request, now let through; not from inside this reply.
+    if (_fenster)
+        QTimer::singleShot(0, _fenster, [f = _fenster] {
+            if (f)
+                f->close();
+        });
+}
+
+}  // namespace velmor
