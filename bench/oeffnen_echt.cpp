@@ -16,7 +16,8 @@
 //           its model, shown in a tab, and its first page painted in the
 //           tab's viewer (1280 × 860 window); paging goes page by page at
 //           150 dpi in that viewer, each page waited for until its sharp
-//           image is there.
+//           image is there (the viewer renders the next page ahead meanwhile,
+//           as it does for the user).
 //   roh:    the file mapped, opened by the engine, its first page loaded
 //           and rendered at the width the viewer used; paging loads,
 //           renders at 150 dpi into one reused bitmap and closes each page.
@@ -215,9 +216,9 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
         blaettern.start();
         for (int nummer = von + 1; nummer <= von + anzahl; ++nummer) {
             s.zuSeite(nummer, SeitenAnker::Oben);
+            // The page shown sharp; the viewer may render ahead meanwhile.
             if (!warten([&] {
-                    return std::abs(ansicht->bildSkala(nummer) - skala * ansicht->devicePixelRatioF()) < 1e-6 &&
-                           ansicht->istRuhig();
+                    return std::abs(ansicht->bildSkala(nummer) - skala * ansicht->devicePixelRatioF()) < 1e-6;
                 }))
                 return 5;
         }

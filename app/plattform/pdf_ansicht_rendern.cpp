@@ -67,8 +67,16 @@ void PdfAnsicht::_rendernPlanen() {
     const double gewuenscht = _skala * dpr;
     const QRectF sicht = sichtbaresRechteck();
     const QList<int> sichtbar = _seitenIn(sicht);
-    // One view above and below is rendered ahead at normal priority.
+    // One view above and below is rendered ahead at normal priority, and at
+    // least the page before and the page after the visible ones: a page
+    // taller than two views is otherwise not ready when the user pages on.
     QList<int> nah = _seitenIn(sicht.adjusted(0, -sicht.height(), 0, sicht.height()));
+    if (!sichtbar.isEmpty()) {
+        for (int nachbar : {*std::min_element(sichtbar.begin(), sichtbar.end()) - 1,
+                            *std::max_element(sichtbar.begin(), sichtbar.end()) + 1})
+            if (nachbar >= 1 && nachbar <= int(_anordnung.rechtecke.size()) && !nah.contains(nachbar))
+                nah << nachbar;
+    }
     // Visible pages nearest the view's centre first.
     const QPointF mitte = sicht.center();
     std::stable_sort(nah.begin(), nah.end(), [&](int a, int b) {

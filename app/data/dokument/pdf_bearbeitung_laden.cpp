@@ -138,6 +138,8 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     bool formularGesperrt = false;
     // The raw read started with the load (the bytes hold no /Encrypt).
     bool rohFrueh = false;
+    // The result goes out without waiting for the raw read, which follows.
+    bool rohSpaeter = false;
 
     QuellDokumentPtr dokument;
     std::shared_ptr<AnsichtDokument> ansicht;
@@ -391,6 +393,10 @@ void Ladung::fertigLesen(QFuture<QMap<int, QList<AnmerkungPtr>>> toene) {
     wennFertig(toene, [selbst](QFuture<QMap<int, QList<AnmerkungPtr>>> t) {
         selbst->sicher([&] {
             selbst->eingelesen.anmerkungen = nehmen(t);
+            if (selbst->rohSpaeter) {
+                selbst->abschliessen();
+                return;
+            }
             wennFertig(selbst->roh,
                        [selbst](QFuture<RohdatenAuszug>) { selbst->sicher([&] { selbst->abschliessen(); }); });
         });
@@ -399,12 +405,16 @@ void Ladung::fertigLesen(QFuture<QMap<int, QList<AnmerkungPtr>>> toene) {
 
 void Ladung::abschliessen() {
     RohdatenAuszug auszug;
-    try {
-        auszug = nehmen(roh);
-    } catch (...) {
-        // A failing raw read leaves the empty result.
-    }
     LadeErgebnis e;
+    if (rohSpaeter) {
+        e.rohdatenSpaeter = roh;
+    } else {
+        try {
+            auszug = nehmen(roh);
+        } catch (...) {
+            // A failing raw read leaves the empty result.
+        }
+    }
     e.anhaenge = anhaenge;
     e.dokument = dokument;
     e.ebenen = auszug.ebenen;
@@ -450,8 +460,10 @@ void Ladung::scheitern(std::exception_ptr fehler) {
 
 // ---- Load step and opening ------------------------------------------------------------
 
-QFuture<LadeErgebnis> PdfBearbeitung::_laden(QByteArray daten, QString name, PasswortAbfrage passwort) {
+QFuture<LadeErgebnis> PdfBearbeitung::_laden(QByteArray daten, QString name, PasswortAbfrage passwort,
+                                              bool rohSpaeter) {
     auto ladung = std::make_shared<Ladung>();
+    ladung->rohSpaeter = rohSpaeter;
     ladung->daten = std::move(daten);
     ladung->name = std::move(name);
     ladung->passwort = std::move(passwort);
@@ -473,10 +485,22 @@ QFuture<LadeErgebnis> PdfBearbeitung::_laden(QByteArray daten, QString name, Pas
 QFuture<std::shared_ptr<PdfBearbeitung>> PdfBearbeitung::oeffnen(QByteArray daten, QString name,
                                                                   PasswortAbfrage passwort,
                                                                   std::optional<QString> pfad) {
+    return _oeffnen(std::move(daten), std::move(name), std::move(passwort), std::move(pfad), false);
+}
+
+QFuture<std::shared_ptr<PdfBearbeitung>> PdfBearbeitung::oeffnenZumZeigen(QByteArray daten, QString name,
+                                                                          PasswortAbfrage passwort,
+                                                                          std::optional<QString> pfad) {
+    return _oeffnen(std::move(daten), std::move(name), std::move(passwort), std::move(pfad), true);
+}
+
+QFuture<std::shared_ptr<PdfBearbeitung>> PdfBearbeitung::_oeffnen(QByteArray daten, QString name,
+                                                                   PasswortAbfrage passwort,
+                                                                   std::optional<QString> pfad, bool rohSpaeter) {
     auto promise = std::make_shared<QPromise<std::shared_ptr<PdfBearbeitung>>>();
     promise->start();
     QFuture<std::shared_ptr<PdfBearbeitung>> ergebnis = promise->future();
-    wennFertig(_laden(std::move(daten), name, std::move(passwort)),
+    wennFertig(_laden(std::move(daten), name, std::move(passwort), rohSpaeter),
                [promise, name, pfad](QFuture<LadeErgebnis> f) {
                    try {
                        promise->addResult(_erstellen(name, nehmen(f), pfad));

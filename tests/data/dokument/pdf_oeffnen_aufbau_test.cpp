@@ -10,6 +10,7 @@
 #include "plattform/ansicht_dokument.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -203,5 +204,59 @@ TEST(PdfOeffnenAufbau, UnsoliderFeldbaumSperrtDasFormular) {
     const qint64 handle = m->quellen()[0]->handle();
     EXPECT_TRUE(test::imEngine([handle] { return EngineArbeiter::formularGesperrt(handle) &&
                                                  !EngineArbeiter::formular(handle); }));
+    test::warteAuf(m->dispose());
+}
+
+namespace {
+
+// Two pages; the first with a measuring viewport, and a document script.
+QByteArray mitRohdaten() {
+    return test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R /Names << /JavaScript << /Names [(init) << /S /JavaScript "
+            "/JS (var a = 1;) >>] >> >> >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /VP [<< /Type /Viewport /BBox [100 100 200 200] "
+            "/Name (Plan) /Measure << /Type /Measure /Subtype /RL /R (1:50) /X [<< /Type /NumberFormat /U (mm) "
+            "/C 17.638888888888888 /D 100 >>] >> >>] >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"},
+    });
+}
+
+}  // namespace
+
+TEST(PdfOeffnenAufbau, ZumZeigenFolgenDieRohdatenOhneAenderung) {
+    const QByteArray pdf = mitRohdaten();
+    const auto m = test::warteAuf(PdfBearbeitung::oeffnenZumZeigen(pdf, "plan.pdf"));
+    QSignalSpy geaendert(m.get(), &PdfBearbeitung::geaendert);
+    test::warteAuf(m->rohdatenGelesen());
+    ASSERT_EQ(m->eintraege()[0]->messbereiche.size(), 1);
+    EXPECT_EQ(m->eintraege()[0]->messbereiche[0].name, "Plan");
+    EXPECT_EQ(m->skripte().value("init"), "var a = 1;");
+    EXPECT_FALSE(m->ungespeichert());
+    EXPECT_FALSE(m->kannRueckgaengig());
+    // Announced once, unless it came before anyone could listen.
+    EXPECT_LE(geaendert.size(), 1);
+    test::warteAuf(m->dispose());
+}
+
+TEST(PdfOeffnenAufbau, SpaeteMassstaebeGehenInJedeSeitenliste) {
+    const auto m = oeffnen(mitRohdaten());
+    // The loaded list, an edit on top of it, and the scales of the file
+    // arriving only now.
+    RohdatenAuszug auszug;
+    auszug.massstaebe.insert(1, {Messbereich{.massstab = 20, .box = std::nullopt, .name = "Schnitt"}});
+    const Seitenliste geladen = m->seitenliste();
+    m->massstabSetzen(0, 75);
+    ASSERT_TRUE(m->ungespeichert());
+    m->_rohdatenUebernehmen(auszug);
+    EXPECT_EQ(m->eintraege()[1]->messbereiche.size(), 1);
+    EXPECT_TRUE(m->ungespeichert());
+    // Undoing the edit lands on the loaded list with the late scales: the
+    // saved state, nothing changed.
+    m->rueckgaengig();
+    EXPECT_EQ(m->eintraege()[1]->messbereiche.size(), 1);
+    EXPECT_EQ(m->eintraege()[1]->messbereiche[0].name, "Schnitt");
+    EXPECT_NE(m->seitenliste(), geladen);
+    EXPECT_FALSE(m->ungespeichert());
     test::warteAuf(m->dispose());
 }
