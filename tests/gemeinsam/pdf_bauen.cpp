@@ -153,6 +153,19 @@ QByteArray widget(const QByteArray& zusatz) {
 
 QByteArray ref(qint64 n) { return QByteArray::number(n) + " 0 R"; }
 
+// A chain of fields `ebenen` deep above one widget on the page: each level
+// lists the one below once, or twice.
+QByteArray feldKette(int ebenen, bool doppelt) {
+    QList<std::pair<qint64, QByteArray>> o;
+    for (int i = 0; i < ebenen; ++i) {
+        const QByteArray kind = ref(6 + i);
+        o.append({5 + i, "<< /T (e" + QByteArray::number(i) + ") " + (i ? "/Parent " + ref(4 + i) + " " : QByteArray()) +
+                             "/Kids [" + kind + (doppelt ? " " + kind : QByteArray()) + "] >>"});
+    }
+    o.append({5 + ebenen, widget("/Parent " + ref(4 + ebenen) + " /FT /Tx")});
+    return mitFeldbaum("5 0 R", ref(5 + ebenen), o);
+}
+
 }  // namespace
 
 QList<FeldbaumFall> feldbaumFaelle() {
@@ -170,16 +183,7 @@ QList<FeldbaumFall> feldbaumFaelle() {
                                 {7, widget("/Parent 5 0 R")},
                                 {8, widget("/FT /Tx")}}),
                    true});
-    {
-        // Every level lists the one below twice.
-        constexpr int ebenen = 24;
-        QList<std::pair<qint64, QByteArray>> o;
-        for (int i = 0; i < ebenen; ++i)
-            o.append({5 + i, "<< " + (i ? "/Parent " + ref(4 + i) + " " : QByteArray()) + "/Kids [" + ref(6 + i) + " " +
-                                 ref(6 + i) + "] >>"});
-        o.append({5 + ebenen, widget("/Parent " + ref(4 + ebenen) + " /FT /Tx")});
-        faelle.append({QStringLiteral("Kinder doppelt"), mitFeldbaum("5 0 R", ref(5 + ebenen), o), false});
-    }
+    faelle.append({QStringLiteral("Kinder doppelt"), feldKette(24, true), false});
     faelle.append({QStringLiteral("Kreis über /Parent und /Kids"),
                    mitFeldbaum("5 0 R", "7 0 R",
                                {{5, "<< /T (A) /Parent 6 0 R /Kids [6 0 R] >>"},
@@ -192,16 +196,7 @@ QList<FeldbaumFall> feldbaumFaelle() {
                                 {6, "<< /T (B) /FT /Tx /Kids [7 0 R] >>"},
                                 {7, widget("/Parent 5 0 R")}}),
                    false});
-    {
-        // 10,000 levels, each the only kid of the one above.
-        constexpr int ebenen = 10'000;
-        QList<std::pair<qint64, QByteArray>> o;
-        for (int i = 0; i < ebenen; ++i)
-            o.append({5 + i, "<< /T (e" + QByteArray::number(i) + ") " +
-                                 (i ? "/Parent " + ref(4 + i) + " " : QByteArray()) + "/Kids [" + ref(6 + i) + "] >>"});
-        o.append({5 + ebenen, widget("/Parent " + ref(4 + ebenen) + " /FT /Tx")});
-        faelle.append({QStringLiteral("10.000 Ebenen"), mitFeldbaum("5 0 R", ref(5 + ebenen), o), false});
-    }
+    faelle.append({QStringLiteral("10.000 Ebenen"), feldKette(10'000, false), false});
     return faelle;
 }
 

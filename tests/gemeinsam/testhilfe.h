@@ -52,6 +52,9 @@ int ersteFreieNummer(qsizetype seitenAnzahl);
 // A content stream that shows `text` in Helvetica `groesse` at (x, y).
 QByteArray textInhalt(const QString& text, double x, double y, double groesse = 12);
 
+// Writes `inhalt` into the file `name` in `ordner` and gives its path.
+QString dateiSchreiben(const QString& ordner, const QString& name, const QByteArray& inhalt);
+
 // The folder of the source tree, to read sources and fixtures.
 QString quellOrdner();
 // tests/fixtures of the source tree.

@@ -34,13 +34,7 @@ protected:
         test::BildschirmTest::TearDown();
     }
 
-    QString datei(const QString& name, const QByteArray& inhalt) {
-        const QString pfad = ordner.filePath(name);
-        QFile f(pfad);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(inhalt);
-        return pfad;
-    }
+    QString datei(const QString& name, const QByteArray& inhalt) { return test::dateiSchreiben(ordner.path(), name, inhalt); }
 
     // Opens the file as the program opens a file the user picked, and
     // gives the viewer of its tab once that shows the first page.

@@ -414,37 +414,4 @@ std::optional<PdfWert> PdfQuerverweise::objekt(qint64 nummer) const {
     return wert;
 }
 
-std::optional<PdfWert> PdfQuerverweise::aufloesen(const PdfWert& wert) const {
-    std::optional<PdfVerweis> verweis = wert.verweis();
-    if (!verweis)
-        return wert;
-    QHash<qint64, bool> gesehen;
-    std::optional<PdfWert> aktuell;
-    while (verweis) {
-        if (gesehen.contains(verweis->nummer))
-            return std::nullopt;
-        gesehen.insert(verweis->nummer, true);
-        aktuell = objekt(verweis->nummer);
-        if (!aktuell)
-            return std::nullopt;
-        verweis = aktuell->verweis();
-    }
-    return aktuell;
-}
-
-std::shared_ptr<const PdfDict> PdfQuerverweise::dict(const PdfWert& wert) const {
-    const std::optional<PdfWert> w = aufloesen(wert);
-    return w ? w->dict() : nullptr;
-}
-
-std::shared_ptr<const PdfListe> PdfQuerverweise::array(const PdfWert& wert) const {
-    const std::optional<PdfWert> w = aufloesen(wert);
-    return w ? w->liste() : nullptr;
-}
-
-std::optional<double> PdfQuerverweise::zahl(const PdfWert& wert) const {
-    const std::optional<PdfWert> w = aufloesen(wert);
-    return w ? w->zahl() : std::nullopt;
-}
-
 }  // namespace velmor

@@ -22,7 +22,7 @@
 
 namespace velmor {
 
-class PdfQuerverweise {
+class PdfQuerverweise : public PdfObjektZugriff<PdfQuerverweise> {
 public:
     // None when the file has no cross-reference data this reader can follow
     // (no startxref, a section that does not parse, a filter other than
@@ -36,12 +36,6 @@ public:
     // The object, parsed; none when the tables do not name it (a free or
     // missing object) or when it cannot be read (then fehlerhaft()).
     std::optional<PdfWert> objekt(qint64 nummer) const;
-    // As PdfObjekte: references followed, none for a missing object or a
-    // cycle of references.
-    std::optional<PdfWert> aufloesen(const PdfWert& wert) const;
-    std::shared_ptr<const PdfDict> dict(const PdfWert& wert) const;
-    std::shared_ptr<const PdfListe> array(const PdfWert& wert) const;
-    std::optional<double> zahl(const PdfWert& wert) const;
 
     // An object the tables name could not be read where they say it is:
     // the tables do not describe this file, and what was read through them
