@@ -11,6 +11,7 @@
 
 #include "data/pdf_geometrie.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -140,6 +141,14 @@ struct BarcodeMarke {
     QString inhalt;
 };
 
+// A JPEG picture with its width and height in pixels: the image stored in
+// an image field's value, or a picture prepared for a field or background.
+struct JpegBild {
+    int breite = 0;
+    int hoehe = 0;
+    QByteArray jpeg;
+};
+
 namespace formular {
 
 // The value of a check box or radio button that is off.
@@ -173,6 +182,18 @@ QString freierFeldname(const QString& stamm, const QStringList& belegt);
 // Base64 text of the UTF-8 fixed content (decoded and trimmed; empty when it
 // does not decode). Never fails.
 BarcodeMarke barcodeMarkeLesen(const QString& text);
+
+// The text a barcode field encodes: its fixed content when that is not
+// blank; otherwise the values of its source fields (every field when it
+// names none) among `felder`, one per field name in the order first met,
+// joined by tabs. Text, date, menu and list fields give their value; check
+// boxes and radio buttons their export value when on, else the empty text,
+// and within a group the button that is on wins.
+QString barcodeInhalt(const QList<FormFeldZeiger>& felder, const FormFeld& feld);
+
+// "jpeg:" width "x" height ":" Base64 of the JPEG; none for any other text
+// and for Base64 that does not decode.
+std::optional<JpegBild> bildfeldLesen(const QString& wert);
 
 // The fields in tab order: by rows (top to bottom, left to right within a
 // row) or, with `spalten`, by columns. The input list is not changed.
