@@ -22,11 +22,11 @@ std::optional<DateiDaten> lesen(const QString& pfad) {
         return std::nullopt;
     QFile datei(pfad);
     if (!datei.open(QIODevice::ReadOnly))
-        throw ZustandsFehler(QStringLiteral("Datei nicht lesbar: %1").arg(pfad));
+        throw ZustandsFehler(QStringLiteral("Datei nicht lesbar: {0}"), {pfad});
     DateiDaten d;
     std::optional<QByteArray> daten = grosse_puffer::ganzLesen(datei);
     if (!daten)
-        throw ZustandsFehler(QStringLiteral("Datei nicht lesbar: %1").arg(pfad));
+        throw ZustandsFehler(QStringLiteral("Datei nicht lesbar: {0}"), {pfad});
     d.daten = std::move(*daten);
     const QFileInfo info(pfad);
     d.name = info.fileName();

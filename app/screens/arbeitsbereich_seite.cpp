@@ -70,11 +70,21 @@ public:
             // The bytes the model was loaded from are shown from the model's
             // engine document, which is open, measured and unlocked (a
             // protected file included) already.
-            if (auto geteilt = tab->bearbeitung ? tab->bearbeitung->ansichtsDokument(*tab->ansicht) : nullptr)
+            if (auto geteilt = tab->bearbeitung ? tab->bearbeitung->ansichtsDokument(*tab->ansicht) : nullptr) {
                 _ansicht->zeigen(std::move(geteilt));
-            else
-                _ansicht->oeffnen(*tab->ansicht, QStringLiteral("tab%1:").arg(tab->id) +
-                                                     (tab->bearbeitung ? tab->bearbeitung->name() : QString()));
+            } else {
+                // A protected file opens with the password the document model
+                // was opened with; the user is not asked twice.
+                KennwortGeber kennwort;
+                if (tab->bearbeitung && tab->bearbeitung->schutz())
+                    kennwort = [k = std::make_shared<std::optional<QString>>(tab->bearbeitung->schutz()->oeffnen)] {
+                        return std::exchange(*k, std::nullopt);
+                    };
+                _ansicht->oeffnen(*tab->ansicht,
+                                  QStringLiteral("tab%1:").arg(tab->id) +
+                                      (tab->bearbeitung ? tab->bearbeitung->name() : QString()),
+                                  std::move(kennwort));
+            }
         } else {
             auto* hinweis = new QLabel(this);
             hinweis->setAlignment(Qt::AlignCenter);

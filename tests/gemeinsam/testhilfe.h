@@ -55,6 +55,12 @@ QByteArray textInhalt(const QString& text, double x, double y, double groesse = 
 // Writes `inhalt` into the file `name` in `ordner` and gives its path.
 QString dateiSchreiben(const QString& ordner, const QString& name, const QByteArray& inhalt);
 
+// Whether a text reads as German: an umlaut or ß (when `umlaute`; Turkish
+// has some of them too), or, in a text of two or more words, one of the
+// small words German cannot do without. Words in capitals (MIT, PDF) are
+// names; a single word with "_" is a key.
+bool liestSichDeutsch(const QString& text, bool umlaute = true);
+
 // The folder of the source tree, to read sources and fixtures.
 QString quellOrdner();
 // tests/fixtures of the source tree.

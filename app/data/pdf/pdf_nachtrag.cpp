@@ -59,7 +59,8 @@ qsizetype literalEnde(QByteArrayView text, qsizetype i) {
 }
 
 FormatFehler nichtGeschlossen(const char* was) {
-    return FormatFehler(QString::fromUtf8(was) + QStringLiteral(" nicht geschlossen"));
+    return FormatFehler(qstrcmp(was, "Array") == 0 ? QStringLiteral("Array nicht geschlossen")
+                                                  : QStringLiteral("Dictionary nicht geschlossen"));
 }
 
 // One top-level entry of a dictionary text: its value and where the value's
@@ -334,7 +335,7 @@ std::optional<QByteArray> PdfRoh::objekt(qint64 nummer) const {
         return std::nullopt;
     const QByteArrayView text(_daten);
     const auto ohneEnde = [nummer] {
-        return Fehler(QStringLiteral("Objekt %1 ohne endobj").arg(nummer));
+        return Fehler(QStringLiteral("Objekt {0} ohne endobj"), {QString::number(nummer)});
     };
     const qsizetype inhalt = leerUndKommentare(text, *start);
     if (text.sliced(inhalt).startsWith("<<")) {
@@ -518,7 +519,7 @@ QByteArray PdfRoh::nachtragen(const QMap<qint64, QByteArray>& objekte,
     QList<std::pair<qint64, qsizetype>> lagen;
     for (auto it = objekte.constBegin(); it != objekte.constEnd(); ++it) {
         if (it.key() <= 0 || it.key() > maxObjektNummer)
-            throw Fehler(QStringLiteral("Ungültige Objektnummer %1").arg(it.key()));
+            throw Fehler(QStringLiteral("Ungültige Objektnummer {0}"), {QString::number(it.key())});
         lagen.append({it.key(), aus.size()});
         aus.append(QByteArray::number(it.key())).append(' ').append(QByteArray::number(generation(it.key())));
         aus.append(" obj\n").append(it.value()).append("\nendobj\n");
