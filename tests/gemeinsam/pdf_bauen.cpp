@@ -1,6 +1,7 @@
 #include "gemeinsam/pdf_bauen.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -58,6 +59,7 @@ struct QpdfLauf {
     int code = -1;
     QString ausgabe;
     QByteArray ergebnis;
+    QByteArray standardAusgabe;
 };
 
 QpdfLauf qpdfLaufen(const QByteArray& pdf, QStringList argumente, bool mitErgebnis) {
@@ -75,7 +77,8 @@ QpdfLauf qpdfLaufen(const QByteArray& pdf, QStringList argumente, bool mitErgebn
     qpdf.start("qpdf", argumente);
     if (!qpdf.waitForFinished(60'000) || qpdf.exitStatus() != QProcess::NormalExit)
         return {-1, "qpdf lief nicht: " + qpdf.errorString(), {}};
-    QpdfLauf lauf{qpdf.exitCode(), QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError()), {}};
+    const QByteArray standard = qpdf.readAllStandardOutput();
+    QpdfLauf lauf{qpdf.exitCode(), QString::fromUtf8(standard + qpdf.readAllStandardError()), {}, standard};
     QFile ergebnis(aus);
     if (mitErgebnis && ergebnis.open(QIODevice::ReadOnly))
         lauf.ergebnis = ergebnis.readAll();
@@ -91,6 +94,32 @@ std::pair<int, QString> qpdfPruefen(const QByteArray& pdf) {
 
 QByteArray qpdfUmschreiben(const QByteArray& pdf, const QStringList& optionen) {
     return qpdfLaufen(pdf, optionen, true).ergebnis;
+}
+
+QString programmAusgabe(const QString& programm, const QStringList& argumente, const QByteArray& pdf) {
+    QTemporaryDir ordner;
+    const QString ein = ordner.filePath("ein.pdf");
+    QFile datei(ein);
+    if (!datei.open(QIODevice::WriteOnly) || datei.write(pdf) != pdf.size())
+        return {};
+    datei.close();
+    QStringList mitDatei = argumente;
+    if (mitDatei.contains("DATEI"))
+        mitDatei.replace(mitDatei.indexOf("DATEI"), ein);
+    else
+        mitDatei << ein;
+    QProcess prozess;
+    prozess.start(programm, mitDatei);
+    if (!prozess.waitForFinished(60'000))
+        return {};
+    return QString::fromUtf8(prozess.readAllStandardOutput());
+}
+
+QJsonObject qpdfJson(const QByteArray& pdf, const QStringList& schluessel) {
+    QStringList argumente{"--json=2"};
+    for (const QString& s : schluessel)
+        argumente << "--json-key=" + s;
+    return QJsonDocument::fromJson(qpdfLaufen(pdf, argumente, false).standardAusgabe).object();
 }
 
 }  // namespace velmor::test

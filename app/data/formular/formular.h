@@ -11,6 +11,7 @@
 
 #include "data/pdf_geometrie.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -140,6 +141,13 @@ struct BarcodeMarke {
     QString inhalt;
 };
 
+// The pixel size and the JPEG file of an image field's value.
+struct BildfeldWert {
+    int breite = 0;
+    int hoehe = 0;
+    QByteArray jpeg;
+};
+
 namespace formular {
 
 // The value of a check box or radio button that is off.
@@ -173,6 +181,16 @@ QString freierFeldname(const QString& stamm, const QStringList& belegt);
 // Base64 text of the UTF-8 fixed content (decoded and trimmed; empty when it
 // does not decode). Never fails.
 BarcodeMarke barcodeMarkeLesen(const QString& text);
+// The marker a barcode field carries in its PDF: the code kind (its
+// beschriftung, "qr" when empty), one line per source field, and, when its
+// fixed content is not blank, "#inhalt:" with the Base64 text of its UTF-8
+// bytes; lines joined by line feeds. The inverse of barcodeMarkeLesen.
+QString barcodeMarke(const FormFeld& feld);
+
+// An image value "jpeg:" width "x" height ":" Base64 of a JPEG file, read:
+// pixel size and the file's bytes. None when the text has another form or
+// the Base64 text does not decode (line breaks in it are allowed).
+std::optional<BildfeldWert> bildfeldLesen(const QString& wert);
 
 // The fields in tab order: by rows (top to bottom, left to right within a
 // row) or, with `spalten`, by columns. The input list is not changed.

@@ -421,8 +421,26 @@ QList<qint64> PdfRoh::mitSchluessel(QByteArrayView schluessel) const {
 
 // ---- Appending ----
 
+void PdfNachtrag::anhaengenAn(QByteArray& pdf) const {
+    if (_bytes.isEmpty())
+        return;
+    if (pdf.size() != _basis)
+        throw Fehler(QStringLiteral("Nachtrag passt nicht zur Datei"));
+    pdf.append(_bytes);
+}
+
 QByteArray PdfRoh::nachtragen(const QMap<qint64, QByteArray>& objekte,
                               const std::optional<QByteArray>& neueInfo) const {
+    const PdfNachtrag neu = nachtrag(objekte, neueInfo);
+    QByteArray aus;
+    aus.reserve(_daten.size() + neu.bytes().size());
+    aus.append(_daten);
+    neu.anhaengenAn(aus);
+    return aus;
+}
+
+PdfNachtrag PdfRoh::nachtrag(const QMap<qint64, QByteArray>& objekte,
+                             const std::optional<QByteArray>& neueInfo) const {
     if (_verschluesselt) {
         throw FormatFehler(
             QStringLiteral("Verschlüsselte PDF-Datei: ein Nachtrag wäre unverschlüsselt und unlesbar"));
@@ -467,21 +485,23 @@ QByteArray PdfRoh::nachtragen(const QMap<qint64, QByteArray>& objekte,
     qsizetype umfang = 256;
     for (const QByteArray& text : objekte)
         umfang += text.size() + 64;
+    // Offsets count from the start of the file: the update follows its
+    // `basis` bytes.
+    const qsizetype basis = _daten.size();
     QByteArray aus;
-    aus.reserve(_daten.size() + umfang);
-    aus.append(_daten);
-    if (!aus.endsWith('\n'))
+    aus.reserve(umfang);
+    if (!_daten.endsWith('\n'))
         aus.append('\n');
 
     QList<std::pair<qint64, qsizetype>> lagen;
     for (auto it = objekte.constBegin(); it != objekte.constEnd(); ++it) {
         if (it.key() <= 0 || it.key() > maxObjektNummer)
             throw Fehler(QStringLiteral("Ungültige Objektnummer %1").arg(it.key()));
-        lagen.append({it.key(), aus.size()});
+        lagen.append({it.key(), basis + aus.size()});
         aus.append(QByteArray::number(it.key())).append(" 0 obj\n").append(it.value()).append("\nendobj\n");
     }
 
-    const qsizetype abschnitt = aus.size();
+    const qsizetype abschnitt = basis + aus.size();
     aus.append("xref\n0 1\n0000000000 65535 f\r\n");
     for (qsizetype i = 0; i < lagen.size();) {
         qsizetype j = i + 1;
@@ -503,7 +523,7 @@ QByteArray PdfRoh::nachtragen(const QMap<qint64, QByteArray>& objekte,
         aus.append(" /ID ").append(*id);
     aus.append(" /Prev ").append(QByteArray::number(_startxref));
     aus.append(" >>\nstartxref\n").append(QByteArray::number(abschnitt)).append("\n%%EOF\n");
-    return aus;
+    return PdfNachtrag(std::move(aus), basis);
 }
 
 }  // namespace velmor
