@@ -96,7 +96,7 @@ QByteArray qpdfUmschreiben(const QByteArray& pdf, const QStringList& optionen) {
     return qpdfLaufen(pdf, optionen, true).ergebnis;
 }
 
-QString programmAusgabe(const QString& programm, const QStringList& argumente, const QByteArray& pdf) {
+QByteArray programmAusgabe(const QString& programm, const QStringList& argumente, const QByteArray& pdf) {
     QTemporaryDir ordner;
     const QString ein = ordner.filePath("ein.pdf");
     QFile datei(ein);
@@ -112,7 +112,7 @@ QString programmAusgabe(const QString& programm, const QStringList& argumente, c
     prozess.start(programm, mitDatei);
     if (!prozess.waitForFinished(60'000))
         return {};
-    return QString::fromUtf8(prozess.readAllStandardOutput());
+    return prozess.readAllStandardOutput();
 }
 
 QJsonObject qpdfJson(const QByteArray& pdf, const QStringList& schluessel) {

@@ -40,7 +40,7 @@ QJsonObject qpdfJson(const QByteArray& pdf, const QStringList& schluessel);
 
 // The standard output of a reader such as pdfinfo or pdftotext run on the
 // bytes: the file stands where `argumente` say "DATEI", else last.
-QString programmAusgabe(const QString& programm, const QStringList& argumente, const QByteArray& pdf);
+QByteArray programmAusgabe(const QString& programm, const QStringList& argumente, const QByteArray& pdf);
 
 // The bytes rewritten by qpdf with the given options ("--object-streams=generate").
 QByteArray qpdfUmschreiben(const QByteArray& pdf, const QStringList& optionen);

@@ -69,7 +69,7 @@ TEST(Metadaten, NeueInfoMitHerstellerUndDatumUndNurGueltigenSchluesseln) {
     EXPECT_TRUE(roh.trailer().contains("/Info 6 0 R"));
     EXPECT_EQ(roh.objekt(6), "<< /Title (Bericht) /Subject <FEFF0047007200F600DF0065> /Producer (Velmor PDF) "
                              "/ModDate (D:20240303140509+01'00') >>");
-    const QString info = test::programmAusgabe("pdfinfo", {}, neu);
+    const QString info = QString::fromUtf8(test::programmAusgabe("pdfinfo", {}, neu));
     EXPECT_TRUE(info.contains(QRegularExpression("Title: +Bericht"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Subject: +Größe")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Producer: +Velmor PDF"))) << info.toStdString();
