@@ -1,6 +1,7 @@
 #include "gemeinsam/pdf_bauen.h"
 
 #include <QFile>
+#include <gtest/gtest.h>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -113,6 +114,15 @@ QByteArray programmAusgabe(const QString& programm, const QStringList& argumente
     if (!prozess.waitForFinished(60'000))
         return {};
     return prozess.readAllStandardOutput();
+}
+
+QByteArray mitNachtrag(const QByteArray& pdf, const PdfNachtrag& nachtrag) {
+    EXPECT_FALSE(nachtrag.leer());
+    const QByteArray neu = nachtrag.angehaengt(pdf);
+    EXPECT_TRUE(neu.startsWith(pdf));
+    const auto [code, ausgabe] = qpdfPruefen(neu);
+    EXPECT_EQ(code, 0) << ausgabe.toStdString();
+    return neu;
 }
 
 QJsonObject qpdfJson(const QByteArray& pdf, const QStringList& schluessel) {

@@ -56,7 +56,7 @@ QByteArray ohneStringEintrag(const QByteArray& dict, const QRegularExpression& s
             break;
         if (dict[i] != '(' && (dict[i] != '<' || (i + 1 < dict.size() && dict[i + 1] == '<')))
             continue;  // not a string entry
-        const qsizetype ende = pdf_nachtrag::stringEnde(dict, i);
+        const qsizetype ende = pdf_nachtrag::stringTokenEnde(dict, i);
         QByteArray text = dict;
         return text.remove(m.capturedStart(), ende - m.capturedStart());
     }
@@ -105,7 +105,7 @@ PdfNachtrag annotationenIndirekt(const QByteArray& pdf) {
                 i = ende;
             } else if (array[i] == '(' || array[i] == '<') {
                 // A string is copied whole, whatever it holds.
-                const qsizetype ende = std::min(pdf_nachtrag::stringEnde(array, i), array.size() - 1);
+                const qsizetype ende = std::min(pdf_nachtrag::stringTokenEnde(array, i), array.size() - 1);
                 neu += array.sliced(i, ende - i).toByteArray();
                 i = ende;
             } else {
@@ -180,12 +180,7 @@ PdfNachtrag korrekturenSchreiben(const QByteArray& pdf) {
 
 PdfNachtrag antwortenVerknuepfen(const QByteArray& pdf) {
     const PdfRoh roh(pdf);
-    QList<qint64> objekte = roh.mitSchluessel("/VelmorIRT");
-    const QSet<qint64> schon(objekte.cbegin(), objekte.cend());
-    for (const qint64 nummer : roh.mitSchluessel("/VelmorID")) {
-        if (!schon.contains(nummer))
-            objekte.append(nummer);
-    }
+    const QList<qint64> objekte = pdf_nachtrag::mitSchluesseln(roh, {"/VelmorIRT", "/VelmorID"});
     if (objekte.isEmpty())
         return {};
 

@@ -293,12 +293,7 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
                               const QMap<QString, QString>& barcodeMarken, const QMap<QString, QString>& bildWerte,
                               const QMap<QString, QString>& schalterWerte) {
     const PdfRoh roh(pdf);
-    QList<qint64> kandidaten = roh.mitSchluessel("/VelmorWidget");
-    const QSet<qint64> schon(kandidaten.cbegin(), kandidaten.cend());
-    for (const qint64 n : roh.mitSchluessel("/VelmorFeld")) {
-        if (!schon.contains(n))
-            kandidaten.append(n);
-    }
+    const QList<qint64> kandidaten = pdf_nachtrag::mitSchluesseln(roh, {"/VelmorWidget", "/VelmorFeld"});
     if (kandidaten.isEmpty())
         return {};
 

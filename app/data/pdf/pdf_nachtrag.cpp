@@ -3,6 +3,7 @@
 #include "data/pdf/pdf_nachtrag.h"
 
 #include "data/fehler.h"
+#include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 
@@ -39,24 +40,9 @@ qsizetype leerUndKommentare(QByteArrayView text, qsizetype i) {
     return i;
 }
 
-// Past the literal string whose "(" stands at i; nested parentheses count,
-// a backslash skips the character after it. The text's end when unclosed.
-qsizetype literalEnde(QByteArrayView text, qsizetype i) {
-    int tiefe = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '\\') {
-            i += 2;
-            continue;
-        }
-        ++i;
-        if (c == '(')
-            ++tiefe;
-        else if (c == ')' && --tiefe == 0)
-            return i;
-    }
-    return text.size();
-}
+// Past the literal string whose "(" stands at i; the text's end when
+// unclosed.
+qsizetype literalEnde(QByteArrayView text, qsizetype i) { return pdf_nachtrag::stringTokenEnde(text, i); }
 
 FormatFehler nichtGeschlossen(const char* was) {
     return FormatFehler(QString::fromUtf8(was) + QStringLiteral(" nicht geschlossen"));
@@ -70,36 +56,17 @@ struct Eintrag {
     qsizetype ende = 0;
 };
 
-// The top-level entries of a dictionary text; none when it does not parse.
-// Keys found this way cannot be confused with their text inside a string
-// (an /ID may well hold the bytes "/Prev 1").
+// The top-level entries of a dictionary text by key; none when it does not
+// parse. Keys found this way cannot be confused with their text inside a
+// string (an /ID may well hold the bytes "/Prev 1").
 std::optional<QHash<QByteArray, Eintrag>> eintraege(QByteArrayView dict) {
+    const std::optional<QList<pdf_nachtrag::DictEintrag>> liste = pdf_nachtrag::dictEintraege(dict);
+    if (!liste)
+        return std::nullopt;
     QHash<QByteArray, Eintrag> ergebnis;
-    const QByteArray text = dict.toByteArray();
-    qsizetype i = leerUndKommentare(text, 0);
-    if (!text.sliced(i).startsWith("<<"))
-        return std::nullopt;
-    i += 2;
-    try {
-        for (;;) {
-            i = leerUndKommentare(text, i);
-            if (text.sliced(i).startsWith(">>"))
-                return ergebnis;
-            if (i >= text.size() || text[i] != '/')
-                return std::nullopt;
-            qsizetype j = i + 1;
-            while (j < text.size() && !istPdfLeer(text[j]) && !istPdfTrenner(text[j]))
-                ++j;
-            const QByteArray schluessel = text.sliced(i, j - i);
-            const qsizetype start = leerUndKommentare(text, j);
-            PdfParser parser(text, start);
-            Eintrag eintrag{parser.wert(), start, parser.pos()};
-            ergebnis.insert(schluessel, std::move(eintrag));
-            i = parser.pos();
-        }
-    } catch (const FormatFehler&) {
-        return std::nullopt;
-    }
+    for (const pdf_nachtrag::DictEintrag& e : *liste)
+        ergebnis.insert(e.schluessel, {e.wert, e.wertStart, e.ende});
+    return ergebnis;
 }
 
 // The text of an entry's value, when it has the kind asked for.
@@ -147,6 +114,34 @@ std::optional<qint64> trailerZahl(QByteArrayView trailer, const char* schluessel
 }  // namespace
 
 namespace pdf_nachtrag {
+
+std::optional<QList<DictEintrag>> dictEintraege(QByteArrayView dict) {
+    const QByteArray text = dict.toByteArray();
+    qsizetype i = leerUndKommentare(text, 0);
+    if (!text.sliced(i).startsWith("<<"))
+        return std::nullopt;
+    i += 2;
+    QList<DictEintrag> ergebnis;
+    try {
+        for (;;) {
+            i = leerUndKommentare(text, i);
+            if (text.sliced(i).startsWith(">>"))
+                return ergebnis;
+            if (i >= text.size() || text[i] != '/')
+                return std::nullopt;
+            qsizetype j = i + 1;
+            while (j < text.size() && !istPdfLeer(text[j]) && !istPdfTrenner(text[j]))
+                ++j;
+            const qsizetype wertStart = leerUndKommentare(text, j);
+            PdfParser parser(text, wertStart);
+            PdfWert wert = parser.wert();
+            ergebnis.append({text.sliced(i, j - i), i, wertStart, parser.pos(), std::move(wert)});
+            i = parser.pos();
+        }
+    } catch (const FormatFehler&) {
+        return std::nullopt;
+    }
+}
 
 qsizetype dictEnde(QByteArrayView text, qsizetype start) {
     int tiefe = 0;
@@ -426,6 +421,11 @@ void PdfNachtrag::anhaengenAn(QByteArray& pdf) const {
         return;
     if (pdf.size() != _basis)
         throw Fehler(QStringLiteral("Nachtrag passt nicht zur Datei"));
+    // Growing by append would copy the whole file into a new block; a
+    // reserve lets the allocator extend or move a large block by its pages.
+    // The room beyond serves the next passes' small updates.
+    if (pdf.capacity() - pdf.size() < _bytes.size())
+        pdf.reserve(pdf.size() + _bytes.size() + std::max<qsizetype>(_bytes.size(), 65536));
     pdf.append(_bytes);
 }
 

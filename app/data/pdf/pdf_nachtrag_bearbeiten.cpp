@@ -44,7 +44,7 @@ PdfNachtrag PdfAenderungen::nachtrag(const std::optional<QByteArray>& neueInfo) 
 
 namespace pdf_nachtrag {
 
-qsizetype stringEnde(QByteArrayView text, qsizetype i) {
+qsizetype stringTokenEnde(QByteArrayView text, qsizetype i) {
     if (i < text.size() && text[i] == '<') {
         const qsizetype zu = text.indexOf('>', i + 1);
         return zu < 0 ? text.size() : zu + 1;
@@ -85,7 +85,7 @@ QList<std::optional<qsizetype>> _innersteDicts(QByteArrayView text, const QList<
         if (c == '(' || (c == '<' && !doppelt)) {
             // Positions on the string's first character count as outside.
             antworten(i + 1, false);
-            const qsizetype ende = stringEnde(text, i);
+            const qsizetype ende = stringTokenEnde(text, i);
             antworten(ende, true);
             i = ende;
             continue;
@@ -111,6 +111,20 @@ QList<std::optional<qsizetype>> _innersteDicts(QByteArrayView text, const QList<
 
 std::optional<qsizetype> _innerstesDict(QByteArrayView text, qsizetype position) {
     return _innersteDicts(text, {position}).value(0);
+}
+
+QList<qint64> mitSchluesseln(const PdfRoh& roh, std::initializer_list<QByteArrayView> schluessel) {
+    QList<qint64> objekte;
+    QSet<qint64> schon;
+    for (const QByteArrayView s : schluessel) {
+        for (const qint64 nummer : roh.mitSchluessel(s)) {
+            if (!schon.contains(nummer)) {
+                schon.insert(nummer);
+                objekte.append(nummer);
+            }
+        }
+    }
+    return objekte;
 }
 
 void markierteDicts(PdfAenderungen& aenderungen, const QList<qint64>& objekte, const QRegularExpression& marke,
@@ -228,7 +242,7 @@ std::optional<QString> _tLesen(QByteArrayView dict) {
     if (!m.hasMatch())
         return std::nullopt;
     const qsizetype start = m.capturedEnd() - 1;
-    return pdfTextLesen(dict.sliced(start, stringEnde(dict, start) - start));
+    return pdfTextLesen(dict.sliced(start, stringTokenEnde(dict, start) - start));
 }
 
 QByteArray _nameSetzen(QByteArrayView dict, QByteArrayView schluessel, QByteArrayView name) {
@@ -267,34 +281,6 @@ QByteArray mitEintraegen(QByteArrayView dict, QByteArrayView eintraege) {
     if (text.endsWith(">>"))
         text.chop(2);
     return text + ' ' + eintraege.toByteArray() + " >>";
-}
-
-std::optional<QList<DictEintrag>> dictEintraege(QByteArrayView dict) {
-    const QByteArray text = dict.toByteArray();
-    qsizetype i = leerEnde(text, 0, text.size());
-    if (!text.sliced(i).startsWith("<<"))
-        return std::nullopt;
-    i += 2;
-    QList<DictEintrag> ergebnis;
-    try {
-        for (;;) {
-            i = leerEnde(text, i, text.size());
-            if (text.sliced(i).startsWith(">>"))
-                return ergebnis;
-            if (i >= text.size() || text[i] != '/')
-                return std::nullopt;
-            qsizetype j = i + 1;
-            while (j < text.size() && !istPdfLeer(text[j]) && !istPdfTrenner(text[j]))
-                ++j;
-            const qsizetype wertStart = leerEnde(text, j, text.size());
-            PdfParser parser(text, wertStart);
-            parser.wert();
-            ergebnis.append({text.sliced(i, j - i), i, wertStart, parser.pos()});
-            i = parser.pos();
-        }
-    } catch (const FormatFehler&) {
-        return std::nullopt;
-    }
 }
 
 std::optional<QByteArray> ohneEintrag(QByteArrayView dict, QByteArrayView schluessel) {

@@ -8,6 +8,7 @@
 // per byte. Dictionary texts run from "<<" to their closing ">>".
 
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/pdf_objekte.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -79,6 +80,10 @@ std::optional<qsizetype> _innerstesDict(QByteArrayView text, qsizetype position)
 // The same for many ascending positions in one walk over the text.
 QList<std::optional<qsizetype>> _innersteDicts(QByteArrayView text, const QList<qsizetype>& positionen);
 
+// The objects holding the first key, then those holding the others that
+// are not listed yet (PdfRoh::mitSchluessel, in file order each).
+QList<qint64> mitSchluesseln(const PdfRoh& roh, std::initializer_list<QByteArrayView> schluessel);
+
 // For each object in `objekte` with a dictionary: the dictionaries that
 // enclose matches of `marke` (innermost, see _innerstesDict), from the last
 // in the text to the first. A dictionary written inline becomes a new object
@@ -91,7 +96,7 @@ void markierteDicts(PdfAenderungen& aenderungen, const QList<qint64>& objekte, c
 // Past the string whose "(" or "<" stands at `start`: a literal one with
 // nested parentheses and escapes, or a hexadecimal one up to its ">"; the
 // text's end when it is not closed.
-qsizetype stringEnde(QByteArrayView text, qsizetype start);
+qsizetype stringTokenEnde(QByteArrayView text, qsizetype start);
 
 // The partial field name /T of a dictionary text, decoded; none without a
 // /T string.
@@ -120,9 +125,11 @@ struct DictEintrag {
     qsizetype start = 0;      // of the key
     qsizetype wertStart = 0;  // of the value
     qsizetype ende = 0;       // just after the value
+    PdfWert wert;
 };
 // The top-level entries in their order; none when the dictionary does not
-// parse. Keys are found as keys, never inside a string or a nested value.
+// parse. Keys are found as keys, never inside a string, a comment or a
+// nested value.
 std::optional<QList<DictEintrag>> dictEintraege(QByteArrayView dict);
 // The dictionary without its top-level entries of `schluessel`, whatever
 // their values (a reference, a dictionary, an array …); the text around them

@@ -22,14 +22,6 @@ QByteArray eineSeite(const QByteArray& annots, const QList<QByteArray>& weitere 
                                 weitere);
 }
 
-QByteArray mit(const QByteArray& pdf, const PdfNachtrag& nachtrag) {
-    EXPECT_FALSE(nachtrag.leer());
-    const QByteArray neu = nachtrag.angehaengt(pdf);
-    EXPECT_TRUE(neu.startsWith(pdf));
-    const auto [code, ausgabe] = test::qpdfPruefen(neu);
-    EXPECT_EQ(code, 0) << ausgabe.toStdString();
-    return neu;
-}
 
 QByteArray objekt(const QByteArray& pdf, qint64 nummer) { return PdfRoh(pdf).objekt(nummer).value_or(""); }
 
@@ -40,7 +32,7 @@ TEST(AnnotationenIndirekt, InlineDictsWerdenObjekteInArrayFolge) {
         "[<< /Subtype /Text /Rect [0 0 20 20] /Contents (a]b) >> 4 0 R << /Subtype /Square /Rect [1 1 9 9] /BS << /W 2 "
         ">> >>]",
         {"<< /Subtype /Text /Rect [0 0 5 5] >>"});
-    const QByteArray neu = mit(pdf, an::annotationenIndirekt(pdf));
+    const QByteArray neu = test::mitNachtrag(pdf, an::annotationenIndirekt(pdf));
     EXPECT_TRUE(objekt(neu, 3).contains("/Annots [ 5 0 R  4 0 R  6 0 R ]")) << objekt(neu, 3).toStdString();
     EXPECT_EQ(objekt(neu, 5), "<< /Subtype /Text /Rect [0 0 20 20] /Contents (a]b) >>");
     EXPECT_EQ(objekt(neu, 6), "<< /Subtype /Square /Rect [1 1 9 9] /BS << /W 2 >> >>");
@@ -67,7 +59,7 @@ TEST(Korrekturen, EinfuegenUndErsetzenWerdenCaretUndDurchstreichung) {
             "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /Contents (/VelmorCaret (einfuegen)) >>",
         });
     const PdfNachtrag nachtrag = an::korrekturenSchreiben(pdf);
-    const QByteArray neu = mit(pdf, nachtrag);
+    const QByteArray neu = test::mitNachtrag(pdf, nachtrag);
     EXPECT_EQ(objekt(neu, 4), "<< /Type /Annot /Subtype /Caret  /Rect [0 0 20 20] /Contents (neu) /VelmorCaret "
                               "(einfuegen) /Sy /None /RD [0 0 0 0] /Subj (Inserted Text)>>");
     EXPECT_EQ(objekt(neu, 5), "<< /Type /Annot /Subtype /Caret  /Rect [0 0 20 20] /Contents (Ersatz) /VelmorCaret "
@@ -96,7 +88,7 @@ TEST(Antworten, IrtZeigtAufDieAngemerkteAnmerkung) {
             "<< /Subtype /Circle /Rect [0 0 9 9] /VelmorID (n0x5) >>",
         });
     const PdfNachtrag nachtrag = an::antwortenVerknuepfen(pdf);
-    const QByteArray neu = mit(pdf, nachtrag);
+    const QByteArray neu = test::mitNachtrag(pdf, nachtrag);
     EXPECT_EQ(objekt(neu, 7), "<< /Subtype /Square /Rect [0 0 50 50] /VelmorID (n0x0) >>");
     EXPECT_TRUE(objekt(neu, 3).contains("/Annots [ 7 0 R  4 0 R 5 0 R 6 0 R]")) << objekt(neu, 3).toStdString();
     EXPECT_EQ(objekt(neu, 4), "<< /Subtype /Text /Rect [0 30 20 50] /VelmorAntwort (1) /IRT 7 0 R /Contents (ja) >>");

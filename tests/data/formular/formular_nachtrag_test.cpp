@@ -67,14 +67,6 @@ QByteArray bestehendesFormular(const QByteArray& katalog = "/AcroForm 15 0 R") {
     });
 }
 
-QByteArray mit(const QByteArray& pdf, const PdfNachtrag& nachtrag) {
-    EXPECT_FALSE(nachtrag.leer());
-    const QByteArray neu = nachtrag.angehaengt(pdf);
-    EXPECT_TRUE(neu.startsWith(pdf));
-    const auto [code, ausgabe] = test::qpdfPruefen(neu);
-    EXPECT_EQ(code, 0) << ausgabe.toStdString();
-    return neu;
-}
 
 QByteArray objekt(const QByteArray& pdf, qint64 nummer) { return PdfRoh(pdf).objekt(nummer).value_or(""); }
 QByteArray strom(const QByteArray& pdf, qint64 nummer) { return PdfRoh(pdf).objektRoh(nummer).value_or(""); }
@@ -117,7 +109,7 @@ TEST(FormularNachtrag, BestehendeFelderUndDasAlteFormular) {
     const PdfNachtrag nachtrag =
         fn::acroFormSchreiben(pdf, {}, {{"Code", "qr\nName"}}, {{"Foto", bild}, {"Code", ""}},
                               {{"Ok", "Ja"}, {"Wahl", "A 1"}});
-    const QByteArray neu = mit(pdf, nachtrag);
+    const QByteArray neu = test::mitNachtrag(pdf, nachtrag);
     // Fonts 19 and 20, then the image of "Foto" (21, 22), the empty form of
     // "Code" (23).
     EXPECT_EQ(objekt(neu, 19), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
@@ -163,7 +155,7 @@ TEST(FormularNachtrag, AltesFormularDirektImKatalogOhneSignaturUndOhneAlteFelder
     // flags go; with no existing field the old fonts do not apply either.
     const QByteArray direkt = bestehendesFormular(
         "/AcroForm << /Fields [5 0 R] /DR << /Font << /TiRo 17 0 R >> >> /SigFlags 3 >>");
-    const QByteArray neu = mit(direkt, fn::acroFormSchreiben(direkt, {}, {}, {}, {{"Ok", "Off"}}));
+    const QByteArray neu = test::mitNachtrag(direkt, fn::acroFormSchreiben(direkt, {}, {}, {}, {{"Ok", "Off"}}));
     EXPECT_TRUE(objekt(neu, 5).contains("/V /Off /AS /Off"));
     const QByteArray katalog = objekt(neu, 1);
     EXPECT_EQ(katalog.count("/AcroForm"), 1) << katalog.toStdString();
@@ -177,7 +169,7 @@ TEST(FormularNachtrag, AltesFormularDirektImKatalogOhneSignaturUndOhneAlteFelder
         "<< /Type /Annot /Subtype /Square /Rect [10 10 110 30] /P 3 0 R /VelmorFeld (f0x0) >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
     });
-    const QByteArray nurNeu = mit(
+    const QByteArray nurNeu = test::mitNachtrag(
         ohneAlte, fn::acroFormSchreiben(ohneAlte, {{"f0x0", feld({.name = "Neu", .typ = FeldTyp::text})}}, {}, {}, {}));
     EXPECT_TRUE(objekt(nurNeu, 1).contains("/AcroForm << /Fields [4 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv "
                                            "6 0 R /ZaDb 7 0 R >> >> >>"))
@@ -211,7 +203,7 @@ TEST(FormularNachtrag, NeueFelderJederArtMitAussehen) {
         {"f0x8", feld({.name = "Signatur", .typ = FeldTyp::unterschrift, .pflicht = true})},
         {"f0x9", feld({.name = "Liste", .typ = FeldTyp::liste, .optionen = {"x"}})},
     };
-    const QByteArray neu = mit(pdf, fn::acroFormSchreiben(pdf, felder, {}, {}, {}));
+    const QByteArray neu = test::mitNachtrag(pdf, fn::acroFormSchreiben(pdf, felder, {}, {}, {}));
     // The inline placeholder became object 13 (its page named as /P); fonts
     // 14 and 15; then the appearances in the order the placeholders stand in
     // the file: the inline one first (16), then 4 to 12.
@@ -271,7 +263,7 @@ TEST(FormularNachtrag, PlatzhalterOhneFeldBleibtUndFehlerBeendenDenLauf) {
     };
     const QMap<QString, FormFeldZeiger> felder{{"f0x0", feld({.name = "a"})}};
     const QByteArray ohneFeld = mitPlatzhalter("[0 0 1 1]");
-    const QByteArray neu = mit(ohneFeld, fn::acroFormSchreiben(ohneFeld, {}, {}, {}, {}));
+    const QByteArray neu = test::mitNachtrag(ohneFeld, fn::acroFormSchreiben(ohneFeld, {}, {}, {}, {}));
     EXPECT_TRUE(objekt(neu, 4).contains("/VelmorFeld (f0x0)"));
     EXPECT_TRUE(objekt(neu, 1).contains("/AcroForm << /Fields [] "));
 
@@ -292,11 +284,11 @@ TEST(TabReihenfolge, JedeSeiteBekommtGenauEineReihenfolge) {
         "<< /Type /Page /Parent 2 0 R /Tabs 6 0 R >>",
         "/R",
     });
-    const QByteArray neu = mit(pdf, fn::tabReihenfolgeSchreiben(pdf, "S"));
+    const QByteArray neu = test::mitNachtrag(pdf, fn::tabReihenfolgeSchreiben(pdf, "S"));
     EXPECT_EQ(objekt(neu, 3), "<< /Type /Page  /Parent 2 0 R  /Tabs /S >>");
     EXPECT_EQ(objekt(neu, 4), "<< /Type /Page /Parent 2 0 R   /Tabs /S >>");
     EXPECT_EQ(objekt(neu, 5), "<< /Type /Page /Parent 2 0 R   /Tabs /S >>");
     // A name that is no name cannot break out of the page.
-    const QByteArray boese = mit(pdf, fn::tabReihenfolgeSchreiben(pdf, "R >> /X ("));
+    const QByteArray boese = test::mitNachtrag(pdf, fn::tabReihenfolgeSchreiben(pdf, "R >> /X ("));
     EXPECT_TRUE(objekt(boese, 3).endsWith("/Tabs /R#20#3E#3E#20#2FX#20#28 >>"));
 }

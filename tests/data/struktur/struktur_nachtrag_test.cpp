@@ -28,16 +28,6 @@ QByteArray dreiSeiten(const QByteArray& katalogZusatz = {}, const QList<QByteArr
     return test::pdfAusObjekten(objekte + weitere);
 }
 
-// The file with the update appended; the update must keep every byte
-// before it.
-QByteArray mit(const QByteArray& pdf, const PdfNachtrag& nachtrag) {
-    EXPECT_FALSE(nachtrag.leer());
-    const QByteArray neu = nachtrag.angehaengt(pdf);
-    EXPECT_TRUE(neu.startsWith(pdf));
-    const auto [code, ausgabe] = test::qpdfPruefen(neu);
-    EXPECT_EQ(code, 0) << ausgabe.toStdString();
-    return neu;
-}
 
 QByteArray objekt(const QByteArray& pdf, qint64 nummer) { return PdfRoh(pdf).objekt(nummer).value_or(""); }
 
@@ -58,7 +48,7 @@ QString fehlerArt(F f) {
 TEST(Metadaten, NeueInfoMitHerstellerUndDatumUndNurGueltigenSchluesseln) {
     const QByteArray pdf = dreiSeiten();
     const QDateTime jetzt(QDate(2024, 3, 3), QTime(14, 5, 9), QTimeZone(3600));
-    const QByteArray neu = mit(pdf, sn::metadatenSchreiben(pdf,
+    const QByteArray neu = test::mitNachtrag(pdf, sn::metadatenSchreiben(pdf,
                                                            {{"Title", "Bericht"},
                                                             {"Author", "  "},
                                                             {"Mod-Date", "x"},
@@ -76,9 +66,9 @@ TEST(Metadaten, NeueInfoMitHerstellerUndDatumUndNurGueltigenSchluesseln) {
 
     // A producer already given keeps its place and takes the new value; an
     // empty map still gives both.
-    const QByteArray zweiter = mit(neu, sn::metadatenSchreiben(neu, {{"Producer", "alt"}, {"Title", "T"}}, jetzt));
+    const QByteArray zweiter = test::mitNachtrag(neu, sn::metadatenSchreiben(neu, {{"Producer", "alt"}, {"Title", "T"}}, jetzt));
     EXPECT_EQ(objekt(zweiter, 7), "<< /Producer (Velmor PDF) /Title (T) /ModDate (D:20240303140509+01'00') >>");
-    const QByteArray leer = mit(pdf, sn::metadatenSchreiben(pdf, {}, jetzt));
+    const QByteArray leer = test::mitNachtrag(pdf, sn::metadatenSchreiben(pdf, {}, jetzt));
     EXPECT_EQ(objekt(leer, 6), "<< /Producer (Velmor PDF) /ModDate (D:20240303140509+01'00') >>");
 }
 
@@ -93,7 +83,7 @@ TEST(Seitenbeschriftungen, ErsetzenJedeAlteBeschriftungAuchEineDirektImKatalog) 
                              Fall{"keine", ""}}) {
         SCOPED_TRACE(fall.name);
         const QByteArray pdf = dreiSeiten(fall.katalog, {"<< /Nums [0 << /S /R >>] >>"});
-        const QByteArray neu = mit(pdf, sn::seitenbeschriftungenSchreiben(pdf, labels));
+        const QByteArray neu = test::mitNachtrag(pdf, sn::seitenbeschriftungenSchreiben(pdf, labels));
         EXPECT_EQ(objekt(neu, 7), labels);
         const QByteArray katalog = objekt(neu, 1);
         EXPECT_EQ(katalog.count("/PageLabels"), 1) << katalog.toStdString();
@@ -128,7 +118,7 @@ TEST(Lesezeichen, BaumZieleUndKatalog) {
         {.ebene = 0, .seite = 1, .titel = "  "},    // blank
         {.ebene = 0, .seite = 2, .titel = "Kapitel 2"},
     };
-    const QByteArray neu = mit(pdf, sn::lesezeichenSchreiben(pdf, eintraege));
+    const QByteArray neu = test::mitNachtrag(pdf, sn::lesezeichenSchreiben(pdf, eintraege));
     // Root 7, entries 8-11 in list order.
     EXPECT_EQ(objekt(neu, 7), "<< /Type /Outlines /First 8 0 R /Last 11 0 R /Count 4 >>");
     EXPECT_EQ(objekt(neu, 8),
@@ -177,7 +167,7 @@ TEST(LinkZiele, SeitenzielNurWoKeinesIstUndDieSeiteBesteht) {
         "/MediaBox [0 0 200 200] /Annots [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R << /Subtype /Link /Rect [0 0 5 5] "
         "/VelmorLinkSeite (1) >>]");
     const PdfNachtrag nachtrag = sn::linkZieleSchreiben(pdf);
-    const QByteArray neu = mit(pdf, nachtrag);
+    const QByteArray neu = test::mitNachtrag(pdf, nachtrag);
     EXPECT_EQ(objekt(neu, 6),
               "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /VelmorLinkSeite (3)  /Dest [5 0 R /Fit] >>");
     EXPECT_TRUE(objekt(neu, 5).contains("/VelmorLinkSeite (1)  /Dest [3 0 R /Fit] >>]"));
