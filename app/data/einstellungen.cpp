@@ -9,6 +9,9 @@
 #include <QStandardPaths>
 #include <QTimeZone>
 
+#include <limits>
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 namespace velmor {
@@ -24,9 +27,16 @@ std::string utf8(const QString& s) { return s.toStdString(); }
 
 bool istGanzzahl(const Json& j) { return j.is_number_integer(); }
 
-qint64 ganzzahl(const Json& j) {
-    if (j.is_number_unsigned())
-        return static_cast<qint64>(j.get<std::uint64_t>());
+// An integer of the file; none when it lies beyond the signed 64-bit range
+// (the parser keeps such numbers unsigned), so that the default applies
+// instead of a number wrapped to negative.
+std::optional<qint64> ganzzahl(const Json& j) {
+    if (j.is_number_unsigned()) {
+        const std::uint64_t u = j.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return static_cast<qint64>(u);
+    }
     return j.get<std::int64_t>();
 }
 
@@ -76,7 +86,7 @@ KommentarStil KommentarStil::fromJson(const Json& map) {
     if (const Json* j = feld("farbe")) {
         if (!istGanzzahl(*j))
             typFehler("farbe");
-        s.farbe = ganzzahl(*j);
+        s.farbe = ganzzahl(*j).value_or(s.farbe);
     }
     if (const Json* j = feld("breite")) {
         if (!j->is_number())
@@ -135,22 +145,22 @@ QString Einstellungen::_datei() const {
 }
 
 void Einstellungen::laden() {
+    _unlesbar = false;
+    _beiseite.clear();
     const QString pfad = _datei();
     QFile datei(pfad);
     if (!datei.exists())
         return;
-    if (!datei.open(QIODevice::ReadOnly))
+    if (!datei.open(QIODevice::ReadOnly)) {
+        _beiseiteLegen(pfad);
         return;
+    }
     const QByteArray bytes = datei.readAll();
     datei.close();
 
     Json wurzel = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (wurzel.is_discarded() || !wurzel.is_object()) {
-        // Keep the unreadable file aside for the user instead of letting the
-        // next save replace it without a trace.
-        const QString beiseite = pfad + QStringLiteral(".defekt");
-        QFile::remove(beiseite);
-        QFile::rename(pfad, beiseite);
+        _beiseiteLegen(pfad);
         return;
     }
 
@@ -181,11 +191,11 @@ void Einstellungen::laden() {
     });
     lies("farbe", [&](const Json& j) {
         if (!istGanzzahl(j)) typFehler("farbe");
-        farbe = ganzzahl(j);
+        farbe = ganzzahl(j).value_or(standardFarbe);
     });
     lies("markerFarbe", [&](const Json& j) {
         if (!istGanzzahl(j)) typFehler("markerFarbe");
-        markerFarbe = ganzzahl(j);
+        markerFarbe = ganzzahl(j).value_or(standardMarkerFarbe);
     });
     lies("breite", [&](const Json& j) {
         if (!j.is_number()) typFehler("breite");
@@ -198,10 +208,17 @@ void Einstellungen::laden() {
     lies("zuletzt", [&](const Json& j) { zuletzt = textListe(j); });
     lies("stile", [&](const Json& j) {
         if (!j.is_array()) typFehler("stile");
+        // A preset that cannot be read costs only itself: skipping the whole
+        // list would let the next save delete every preset.
         QList<KommentarStil> neu;
-        for (const Json& e : j)
-            if (e.is_object())
+        for (const Json& e : j) {
+            if (!e.is_object())
+                continue;
+            try {
                 neu << KommentarStil::fromJson(e);
+            } catch (const std::exception&) {
+            }
+        }
         stile = neu;
     });
     lies("sitzung", [&](const Json& j) { sitzung = textListe(j); });
@@ -227,10 +244,24 @@ void Einstellungen::laden() {
     });
     lies("vorschauStufe", [&](const Json& j) {
         if (!istGanzzahl(j)) typFehler("vorschauStufe");
-        vorschauStufe = std::clamp<qint64>(ganzzahl(j), 0, 4);
+        const std::optional<qint64> stufe = ganzzahl(j);
+        vorschauStufe = stufe ? std::clamp<qint64>(*stufe, 0, 4) : standardVorschauStufe;
     });
 
     emit geaendert();
+}
+
+void Einstellungen::_beiseiteLegen(const QString& pfad) {
+    // Keep the unreadable file aside for the user instead of letting the
+    // next save replace it without a trace; one set aside before keeps its
+    // name, so this one takes the next free one.
+    _unlesbar = true;
+    _melden = true;
+    for (int n = 1; n <= 1000 && _beiseite.isEmpty(); ++n) {
+        const QString name = pfad + QStringLiteral(".defekt") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        if (!QFileInfo::exists(name) && QFile::rename(pfad, name))
+            _beiseite = name;
+    }
 }
 
 void Einstellungen::speichern() {

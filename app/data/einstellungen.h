@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QList>
 #include <optional>
+#include <utility>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -36,6 +37,7 @@ public:
     static constexpr qint64 standardFarbe = 0xFFD32F2F;
     static constexpr qint64 standardMarkerFarbe = 0xFFFFEB3B;
     static constexpr int zuletztGrenze = 12;
+    static constexpr qint64 standardVorschauStufe = 2;
 
     // `ordner` is the folder of the settings file; empty means the per-user
     // application folder (or the one set by setzeStandardOrdner).
@@ -60,9 +62,11 @@ public:
     QString darstellung = QStringLiteral("system");
     bool nachtmodus = false;
     bool formularErkennenBeimOeffnen = false;
-    qint64 vorschauStufe = 2;
+    qint64 vorschauStufe = standardVorschauStufe;
 
     // Reads the file; keeps the defaults where it is missing or unreadable.
+    // A file that cannot be read is moved aside (einstellungen.json.defekt,
+    // then .defekt.2, … so that none set aside before is lost).
     void laden();
     // Notifies the listeners, then writes the whole file atomically.
     void speichern();
@@ -76,12 +80,25 @@ public:
     // The settings file.
     QString _datei() const;
 
+    // Whether the last laden() found a file it could not read, so that the
+    // defaults apply; the file then lies aside under beiseiteGelegt() (empty
+    // when it could not be moved).
+    bool unlesbar() const { return _unlesbar; }
+    const QString& beiseiteGelegt() const { return _beiseite; }
+    // True once after laden() fell back to the defaults, so that the user is
+    // told exactly once.
+    bool unlesbarMelden() { return std::exchange(_melden, false); }
+
 signals:
     void geaendert();
 
 private:
     static QString _vorgabeAutor();
+    void _beiseiteLegen(const QString& pfad);
     QString _ordner;
+    bool _unlesbar = false;
+    bool _melden = false;
+    QString _beiseite;
 };
 
 }  // namespace velmor

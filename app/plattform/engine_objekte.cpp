@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace velmor {
 
@@ -43,6 +44,27 @@ PdfPunkt seitenUrsprung(FPDF_PAGE seite) {
         pd.FPDFPage_GetMediaBox(seite, &links, &unten, &rechts, &oben))
         return {std::min(links, rechts), std::min(unten, oben)};
     return {0, 0};
+}
+
+QString breitLesen(const std::function<unsigned long(void* puffer, unsigned long laenge)>& lesen) {
+    const unsigned long n = lesen(nullptr, 0);
+    if (n <= 2)
+        return QString();
+    const size_t einheiten = (static_cast<size_t>(n) + 1) / 2;
+    std::vector<char16_t> puffer(einheiten, u'\0');
+    const unsigned long geschrieben = lesen(puffer.data(), static_cast<unsigned long>(einheiten * 2));
+    if (geschrieben == 0 || geschrieben > einheiten * 2)
+        return {};
+    const size_t anzahl = std::min(static_cast<size_t>(n), static_cast<size_t>(geschrieben)) / 2;
+    return QString::fromUtf16(puffer.data(), static_cast<qsizetype>(anzahl > 0 ? anzahl - 1 : 0));
+}
+
+FPDF_WIDESTRING breitText(const QString& text, EngineArena& arena) {
+    const auto n = static_cast<size_t>(text.size());
+    auto* einheiten = arena.neu<FPDF_WCHAR>(n + 1);
+    if (n)
+        std::memcpy(einheiten, text.utf16(), n * sizeof(FPDF_WCHAR));
+    return einheiten;
 }
 
 }  // namespace engine_objekte

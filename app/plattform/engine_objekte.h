@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <new>
@@ -222,6 +223,16 @@ QImage seiteRendern(FPDF_PAGE seite, int breite, int hoehe, quint32 hintergrund,
 // box, else of its media box, else (0, 0). Page coordinates of the models
 // are taken relative to it.
 PdfPunkt seitenUrsprung(FPDF_PAGE seite);
+
+// PDFium's two-call pattern for UTF-16LE getters: `lesen` (buffer, buffer
+// length in bytes) gives the needed length in bytes, terminator included.
+// Called first without a buffer; 2 bytes or fewer give "", and so does a
+// value that grew between the two calls.
+QString breitLesen(const std::function<unsigned long(void* puffer, unsigned long laenge)>& lesen);
+
+// A zero-terminated UTF-16 copy of `text` in the arena, for PDFium's
+// wide-string setters.
+FPDF_WIDESTRING breitText(const QString& text, EngineArena& arena);
 
 }  // namespace engine_objekte
 

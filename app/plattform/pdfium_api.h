@@ -584,6 +584,104 @@ FPDF_BOOL FPDFAttachment_GetFile(FPDF_ATTACHMENT attachment, void* buffer, unsig
 unsigned long FPDF_GetMetaText(FPDF_DOCUMENT document, FPDF_BYTESTRING tag, void* buffer, unsigned long buflen);
 unsigned long FPDF_GetPageLabel(FPDF_DOCUMENT document, int page_index, void* buffer, unsigned long buflen);
 
+// ---- Page text objects and their fonts (fpdf_edit.h) ----------------------
+
+typedef struct fpdf_glyphpath_t__* FPDF_GLYPHPATH;
+
+typedef enum {
+    FPDF_TEXTRENDERMODE_UNKNOWN = -1,
+    FPDF_TEXTRENDERMODE_FILL = 0,
+    FPDF_TEXTRENDERMODE_STROKE = 1,
+    FPDF_TEXTRENDERMODE_FILL_STROKE = 2,
+    FPDF_TEXTRENDERMODE_INVISIBLE = 3,
+    FPDF_TEXTRENDERMODE_FILL_CLIP = 4,
+    FPDF_TEXTRENDERMODE_STROKE_CLIP = 5,
+    FPDF_TEXTRENDERMODE_FILL_STROKE_CLIP = 6,
+    FPDF_TEXTRENDERMODE_CLIP = 7,
+} FPDF_TEXT_RENDERMODE;
+
+// Bounds of the object's drawn area in page space; false when it has none.
+FPDF_BOOL FPDFPageObj_GetBounds(FPDF_PAGEOBJECT page_object, float* left, float* bottom, float* right, float* top);
+// The text of a text object as the text page reads it (UTF-16LE with a
+// closing zero); gives the needed length in bytes.
+unsigned long FPDFTextObj_GetText(FPDF_PAGEOBJECT text_object, FPDF_TEXTPAGE text_page, FPDF_WCHAR* buffer,
+                                  unsigned long length);
+FPDF_TEXT_RENDERMODE FPDFTextObj_GetTextRenderMode(FPDF_PAGEOBJECT text);
+FPDF_BOOL FPDFTextObj_GetFontSize(FPDF_PAGEOBJECT text, float* size);
+// The font the text object holds; the object keeps ownership (never closed).
+FPDF_FONT FPDFTextObj_GetFont(FPDF_PAGEOBJECT text);
+// The /BaseFont name in UTF-8 with a closing zero; gives the needed length.
+size_t FPDFFont_GetBaseFontName(FPDF_FONT font, char* buffer, size_t length);
+int FPDFFont_GetFlags(FPDF_FONT font);
+// Derived by the engine from the descriptor's /StemV.
+int FPDFFont_GetWeight(FPDF_FONT font);
+// The outline of the glyph for a Unicode code point; owned by the font.
+FPDF_GLYPHPATH FPDFFont_GetGlyphPath(FPDF_FONT font, uint32_t glyph, float font_size);
+
+// ---- Writing annotations, attachments, fields; flattening ------------------
+// (fpdf_annot.h, fpdf_edit.h, fpdf_attachment.h, fpdf_formfill.h, fpdf_flatten.h)
+
+// Fill modes of FPDFPath_SetDrawMode.
+#define FPDF_FILLMODE_NONE 0
+#define FPDF_FILLMODE_ALTERNATE 1
+#define FPDF_FILLMODE_WINDING 2
+
+#define FPDF_LINECAP_BUTT 0
+#define FPDF_LINECAP_ROUND 1
+#define FPDF_LINEJOIN_MITER 0
+#define FPDF_LINEJOIN_ROUND 1
+
+// FPDFPage_Flatten.
+#define FLAT_NORMALDISPLAY 0
+#define FLAT_PRINT 1
+#define FLATTEN_FAIL 0
+#define FLATTEN_SUCCESS 1
+#define FLATTEN_NOTHINGTODO 2
+
+FPDF_BOOL FPDFAnnot_SetBorder(FPDF_ANNOTATION annot, float horizontal_radius, float vertical_radius,
+                              float border_width);
+int FPDFAnnot_AddInkStroke(FPDF_ANNOTATION annot, const FS_POINTF* points, size_t point_count);
+FPDF_BOOL FPDFAnnot_AppendAttachmentPoints(FPDF_ANNOTATION annot, const FS_QUADPOINTSF* quad_points);
+FPDF_BOOL FPDFAnnot_SetAP(FPDF_ANNOTATION annot, FPDF_ANNOT_APPEARANCEMODE appearanceMode, FPDF_WIDESTRING value);
+FPDF_BOOL FPDFAnnot_SetURI(FPDF_ANNOTATION annot, const char* uri);
+FPDF_BOOL FPDFAnnot_AppendObject(FPDF_ANNOTATION annot, FPDF_PAGEOBJECT obj);
+FPDF_ATTACHMENT FPDFAnnot_AddFileAttachment(FPDF_ANNOTATION annot, FPDF_WIDESTRING name);
+FPDF_ATTACHMENT FPDFDoc_AddAttachment(FPDF_DOCUMENT document, FPDF_WIDESTRING name);
+FPDF_BOOL FPDFAttachment_SetFile(FPDF_ATTACHMENT attachment, FPDF_DOCUMENT document, const void* contents,
+                                 unsigned long len);
+FPDF_BOOL FPDFAttachment_SetStringValue(FPDF_ATTACHMENT attachment, FPDF_BYTESTRING key, FPDF_WIDESTRING value);
+
+FPDF_PAGEOBJECT FPDFPageObj_CreateNewPath(float x, float y);
+FPDF_PAGEOBJECT FPDFPageObj_CreateNewRect(float x, float y, float w, float h);
+FPDF_BOOL FPDFPath_MoveTo(FPDF_PAGEOBJECT path, float x, float y);
+FPDF_BOOL FPDFPath_LineTo(FPDF_PAGEOBJECT path, float x, float y);
+FPDF_BOOL FPDFPath_BezierTo(FPDF_PAGEOBJECT path, float x1, float y1, float x2, float y2, float x3, float y3);
+FPDF_BOOL FPDFPath_Close(FPDF_PAGEOBJECT path);
+FPDF_BOOL FPDFPath_SetDrawMode(FPDF_PAGEOBJECT path, int fillmode, FPDF_BOOL stroke);
+FPDF_BOOL FPDFPageObj_SetStrokeColor(FPDF_PAGEOBJECT page_object, unsigned int R, unsigned int G, unsigned int B,
+                                     unsigned int A);
+FPDF_BOOL FPDFPageObj_SetFillColor(FPDF_PAGEOBJECT page_object, unsigned int R, unsigned int G, unsigned int B,
+                                   unsigned int A);
+FPDF_BOOL FPDFPageObj_SetStrokeWidth(FPDF_PAGEOBJECT page_object, float width);
+FPDF_BOOL FPDFPageObj_SetLineJoin(FPDF_PAGEOBJECT page_object, int line_join);
+FPDF_BOOL FPDFPageObj_SetLineCap(FPDF_PAGEOBJECT page_object, int line_cap);
+FPDF_BOOL FPDFImageObj_SetBitmap(FPDF_PAGE* pages, int count, FPDF_PAGEOBJECT image_object, FPDF_BITMAP bitmap);
+int FPDFFont_GetIsEmbedded(FPDF_FONT font);
+int FPDFFormObj_CountObjects(FPDF_PAGEOBJECT form_object);
+FPDF_PAGEOBJECT FPDFFormObj_GetObject(FPDF_PAGEOBJECT form_object, unsigned long index);
+
+FPDF_BOOL FORM_SetFocusedAnnot(FPDF_FORMHANDLE handle, FPDF_ANNOTATION annot);
+FPDF_BOOL FORM_ForceToKillFocus(FPDF_FORMHANDLE hHandle);
+FPDF_BOOL FORM_SelectAllText(FPDF_FORMHANDLE hHandle, FPDF_PAGE page);
+void FORM_ReplaceSelection(FPDF_FORMHANDLE hHandle, FPDF_PAGE page, FPDF_WIDESTRING wsText);
+FPDF_BOOL FORM_OnChar(FPDF_FORMHANDLE hHandle, FPDF_PAGE page, int nChar, int modifier);
+// Virtual key codes of FORM_OnKeyDown (fpdf_fwlevent.h).
+#define FWL_VKEY_Return 0x0D
+FPDF_BOOL FORM_OnKeyDown(FPDF_FORMHANDLE hHandle, FPDF_PAGE page, int nKeyCode, int modifier);
+FPDF_BOOL FORM_SetIndexSelected(FPDF_FORMHANDLE hHandle, FPDF_PAGE page, int index, FPDF_BOOL selected);
+
+int FPDFPage_Flatten(FPDF_PAGE page, int nFlag);
+
 }  // extern "C"
 
 // Every function of the bindings table. Add a name here together with its
@@ -729,4 +827,47 @@ unsigned long FPDF_GetPageLabel(FPDF_DOCUMENT document, int page_index, void* bu
     X(FPDFAttachment_GetStringValue)     \
     X(FPDFAttachment_GetFile)            \
     X(FPDF_GetMetaText)                  \
-    X(FPDF_GetPageLabel)
+    X(FPDF_GetPageLabel)                 \
+    X(FPDFPageObj_GetBounds)             \
+    X(FPDFTextObj_GetText)               \
+    X(FPDFTextObj_GetTextRenderMode)     \
+    X(FPDFTextObj_GetFontSize)           \
+    X(FPDFTextObj_GetFont)               \
+    X(FPDFFont_GetBaseFontName)          \
+    X(FPDFFont_GetFlags)                 \
+    X(FPDFFont_GetWeight)                \
+    X(FPDFFont_GetGlyphPath)             \
+    X(FPDFAnnot_SetBorder)               \
+    X(FPDFAnnot_AddInkStroke)            \
+    X(FPDFAnnot_AppendAttachmentPoints)  \
+    X(FPDFAnnot_SetAP)                   \
+    X(FPDFAnnot_SetURI)                  \
+    X(FPDFAnnot_AppendObject)            \
+    X(FPDFAnnot_AddFileAttachment)       \
+    X(FPDFDoc_AddAttachment)             \
+    X(FPDFAttachment_SetFile)            \
+    X(FPDFAttachment_SetStringValue)     \
+    X(FPDFPageObj_CreateNewPath)         \
+    X(FPDFPageObj_CreateNewRect)         \
+    X(FPDFPath_MoveTo)                   \
+    X(FPDFPath_LineTo)                   \
+    X(FPDFPath_BezierTo)                 \
+    X(FPDFPath_Close)                    \
+    X(FPDFPath_SetDrawMode)              \
+    X(FPDFPageObj_SetStrokeColor)        \
+    X(FPDFPageObj_SetFillColor)          \
+    X(FPDFPageObj_SetStrokeWidth)        \
+    X(FPDFPageObj_SetLineJoin)           \
+    X(FPDFPageObj_SetLineCap)            \
+    X(FPDFImageObj_SetBitmap)            \
+    X(FPDFFont_GetIsEmbedded)            \
+    X(FPDFFormObj_CountObjects)          \
+    X(FPDFFormObj_GetObject)             \
+    X(FORM_SetFocusedAnnot)              \
+    X(FORM_ForceToKillFocus)             \
+    X(FORM_SelectAllText)                \
+    X(FORM_ReplaceSelection)             \
+    X(FORM_OnChar)                       \
+    X(FORM_OnKeyDown)                    \
+    X(FORM_SetIndexSelected)             \
+    X(FPDFPage_Flatten)

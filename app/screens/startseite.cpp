@@ -14,6 +14,7 @@
 #include "widgets/meldungsleiste.h"
 #include "widgets/symbole.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -625,6 +626,18 @@ Startseite::Startseite(const QStringList& argumente, QWidget* parent) : QWidget(
 }
 
 void Startseite::_argumenteOeffnen() {
+    // Settings that could not be read at start are told once, by the first
+    // start page on screen.
+    Einstellungen& einstellungen = Einstellungen::instanz();
+    if (einstellungen.unlesbarMelden()) {
+        const QString& beiseite = einstellungen.beiseiteGelegt();
+        meldungsleiste::zeigen(
+            this, beiseite.isEmpty()
+                      ? sprache::tr("Die Einstellungen ließen sich nicht lesen; es gelten die Vorgaben.")
+                      : sprache::tr("Die Einstellungen ließen sich nicht lesen; es gelten die Vorgaben. "
+                                    "Die alte Datei liegt unter {0}.",
+                                    {QDir::toNativeSeparators(beiseite)}));
+    }
     // Start arguments that name no readable PDF or UDF file are passed
     // over without a word.
     const auto mitDatei = [selbst = QPointer<Startseite>(this)](QFuture<std::optional<DateiDaten>> lesen,

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -162,6 +163,32 @@ TEST_F(EinstellungenTest, WerteUndTypenBeimLesen) {
         {R"({"stile":[{"name":3}],"darstellung":"hell"})",
          [](auto& e) { EXPECT_TRUE(e.stile.isEmpty()); EXPECT_EQ(e.darstellung, "hell"); }},
         {R"({"unbekannt":{"x":1},"autor":"B"})", [](auto& e) { EXPECT_EQ(e.autor, "B"); }},
+        // One bad preset costs only itself; the next save keeps the others.
+        {R"({"stile":[{"name":"A"},{"name":"B","breite":"dick"},{"name":"C","gefuellt":true}]})",
+         [](auto& e) {
+             ASSERT_EQ(e.stile.size(), 2);
+             EXPECT_EQ(e.stile[0].name, "A");
+             EXPECT_EQ(e.stile[1].name, "C");
+             EXPECT_TRUE(e.stile[1].gefuellt);
+         }},
+        // Integers beyond the signed 64-bit range fall back to the default
+        // instead of wrapping to negative numbers.
+        {R"({"vorschauStufe":10000000000000000000,"farbe":18446744073709551615,"markerFarbe":9223372036854775808})",
+         [](auto& e) {
+             EXPECT_EQ(e.vorschauStufe, 2);
+             EXPECT_EQ(e.farbe, 0xFFD32F2F);
+             EXPECT_EQ(e.markerFarbe, 0xFFFFEB3B);
+         }},
+        {R"({"farbe":9223372036854775807,"vorschauStufe":9223372036854775807})",
+         [](auto& e) {
+             EXPECT_EQ(e.farbe, 9223372036854775807LL);
+             EXPECT_EQ(e.vorschauStufe, 4);
+         }},
+        {R"({"stile":[{"name":"N","farbe":18446744073709551615}]})",
+         [](auto& e) {
+             ASSERT_EQ(e.stile.size(), 1);
+             EXPECT_EQ(e.stile[0].farbe, 0xFFD32F2F);
+         }},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.json);
@@ -175,7 +202,12 @@ TEST_F(EinstellungenTest, WerteUndTypenBeimLesen) {
 }
 
 TEST_F(EinstellungenTest, KaputteDateiBehaeltVorgabenUndWirdBeiseiteGelegt) {
-    for (const QByteArray& inhalt : {QByteArray("{\"autor\": "), QByteArray("[1,2]"), QByteArray("\xff\xfe"), QByteArray()}) {
+    // Every unreadable file is kept, each under its own name: a second one
+    // never replaces the first.
+    const QList<QByteArray> kaputt{QByteArray("{\"autor\": "), QByteArray("[1,2]"), QByteArray("\xff\xfe"),
+                                   QByteArray()};
+    QStringList beiseite;
+    for (const QByteArray& inhalt : kaputt) {
         SCOPED_TRACE(inhalt.toStdString());
         schreiben(inhalt);
         Einstellungen e(ordner.path());
@@ -183,13 +215,28 @@ TEST_F(EinstellungenTest, KaputteDateiBehaeltVorgabenUndWirdBeiseiteGelegt) {
         e.laden();
         erwarteVorgaben(e);
         EXPECT_EQ(spion.count(), 0);
-        QFile beiseite(QDir(ordner.path()).filePath("einstellungen.json.defekt"));
-        ASSERT_TRUE(beiseite.open(QIODevice::ReadOnly));
-        EXPECT_EQ(beiseite.readAll(), inhalt);
+        ASSERT_TRUE(e.unlesbar());
+        EXPECT_FALSE(beiseite.contains(e.beiseiteGelegt()));
+        beiseite << e.beiseiteGelegt();
+        EXPECT_TRUE(QFileInfo(e.beiseiteGelegt()).fileName().startsWith("einstellungen.json.defekt"));
+        // The user is told once.
+        EXPECT_TRUE(e.unlesbarMelden());
+        EXPECT_FALSE(e.unlesbarMelden());
         // The next save writes a complete, valid file again.
         e.speichern();
         EXPECT_EQ(gespeichert()["vorschauStufe"], 2);
     }
+    EXPECT_EQ(QFileInfo(beiseite.first()).fileName(), "einstellungen.json.defekt");
+    for (qsizetype i = 0; i < kaputt.size(); ++i) {
+        QFile f(beiseite[i]);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << beiseite[i].toStdString();
+        EXPECT_EQ(f.readAll(), kaputt[i]);
+    }
+    // A readable file, or none at all, is nothing to tell.
+    Einstellungen gut(ordner.path());
+    gut.laden();
+    EXPECT_FALSE(gut.unlesbar());
+    EXPECT_FALSE(gut.unlesbarMelden());
 }
 
 TEST_F(EinstellungenTest, ZuletztGeoeffnet) {

@@ -1,8 +1,8 @@
 #include "gemeinsam/pdf_bauen.h"
 
 #include <QFile>
-#include <gtest/gtest.h>
 #include <QJsonDocument>
+#include <gtest/gtest.h>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -54,32 +54,32 @@ QByteArray pdfAusNummerierten(const QList<std::pair<qint64, QByteArray>>& objekt
 
 namespace {
 
-// Runs qpdf on the bytes written to a private temporary file; the exit code,
-// its output and, when asked, the file it wrote.
-struct QpdfLauf {
+// Runs a tool (qpdf, pdftotext) on the bytes written to a private temporary
+// file: `argumente`, the file, then the file the tool writes when asked
+// for, else `danach`. The exit code, its outputs and the file it wrote.
+struct WerkzeugLauf {
     int code = -1;
-    QString ausgabe;
+    QByteArray ausgabe;
+    QByteArray fehler;
     QByteArray ergebnis;
-    QByteArray standardAusgabe;
 };
 
-QpdfLauf qpdfLaufen(const QByteArray& pdf, QStringList argumente, bool mitErgebnis) {
+WerkzeugLauf werkzeugLaufen(const QString& programm, const QByteArray& pdf, QStringList argumente,
+                            const QStringList& danach, bool mitErgebnis) {
     QTemporaryDir ordner;
     const QString ein = ordner.filePath("ein.pdf");
     const QString aus = ordner.filePath("aus.pdf");
     QFile datei(ein);
     if (!datei.open(QIODevice::WriteOnly) || datei.write(pdf) != pdf.size())
-        return {-1, "nicht geschrieben", {}};
+        return {-1, {}, "nicht geschrieben", {}};
     datei.close();
     argumente << ein;
-    if (mitErgebnis)
-        argumente << aus;
-    QProcess qpdf;
-    qpdf.start("qpdf", argumente);
-    if (!qpdf.waitForFinished(60'000) || qpdf.exitStatus() != QProcess::NormalExit)
-        return {-1, "qpdf lief nicht: " + qpdf.errorString(), {}};
-    const QByteArray standard = qpdf.readAllStandardOutput();
-    QpdfLauf lauf{qpdf.exitCode(), QString::fromUtf8(standard + qpdf.readAllStandardError()), {}, standard};
+    argumente << (mitErgebnis ? QStringList{aus} : danach);
+    QProcess prozess;
+    prozess.start(programm, argumente);
+    if (!prozess.waitForFinished(60'000) || prozess.exitStatus() != QProcess::NormalExit)
+        return {-1, {}, (programm + " lief nicht: " + prozess.errorString()).toUtf8(), {}};
+    WerkzeugLauf lauf{prozess.exitCode(), prozess.readAllStandardOutput(), prozess.readAllStandardError(), {}};
     QFile ergebnis(aus);
     if (mitErgebnis && ergebnis.open(QIODevice::ReadOnly))
         lauf.ergebnis = ergebnis.readAll();
@@ -89,31 +89,24 @@ QpdfLauf qpdfLaufen(const QByteArray& pdf, QStringList argumente, bool mitErgebn
 }  // namespace
 
 std::pair<int, QString> qpdfPruefen(const QByteArray& pdf) {
-    const QpdfLauf lauf = qpdfLaufen(pdf, {"--check"}, false);
-    return {lauf.code, lauf.ausgabe};
+    const WerkzeugLauf lauf = werkzeugLaufen("qpdf", pdf, {"--check"}, {}, false);
+    return {lauf.code, QString::fromUtf8(lauf.ausgabe + lauf.fehler)};
 }
 
 QByteArray qpdfUmschreiben(const QByteArray& pdf, const QStringList& optionen) {
-    return qpdfLaufen(pdf, optionen, true).ergebnis;
+    return werkzeugLaufen("qpdf", pdf, optionen, {}, true).ergebnis;
+}
+
+std::pair<QString, QString> pdftotext(const QByteArray& pdf) {
+    const WerkzeugLauf lauf = werkzeugLaufen("pdftotext", pdf, {}, {"-"}, false);
+    return {QString::fromUtf8(lauf.ausgabe), QString::fromUtf8(lauf.fehler)};
 }
 
 QByteArray programmAusgabe(const QString& programm, const QStringList& argumente, const QByteArray& pdf) {
-    QTemporaryDir ordner;
-    const QString ein = ordner.filePath("ein.pdf");
-    QFile datei(ein);
-    if (!datei.open(QIODevice::WriteOnly) || datei.write(pdf) != pdf.size())
-        return {};
-    datei.close();
-    QStringList mitDatei = argumente;
-    if (mitDatei.contains("DATEI"))
-        mitDatei.replace(mitDatei.indexOf("DATEI"), ein);
-    else
-        mitDatei << ein;
-    QProcess prozess;
-    prozess.start(programm, mitDatei);
-    if (!prozess.waitForFinished(60'000))
-        return {};
-    return prozess.readAllStandardOutput();
+    const qsizetype datei = argumente.indexOf("DATEI");
+    const QStringList vorher = datei < 0 ? argumente : argumente.mid(0, datei);
+    const QStringList danach = datei < 0 ? QStringList() : argumente.mid(datei + 1);
+    return werkzeugLaufen(programm, pdf, vorher, danach, false).ausgabe;
 }
 
 QByteArray mitNachtrag(const QByteArray& pdf, const PdfNachtrag& nachtrag) {
@@ -129,7 +122,38 @@ QJsonObject qpdfJson(const QByteArray& pdf, const QStringList& schluessel) {
     QStringList argumente{"--json=2"};
     for (const QString& s : schluessel)
         argumente << "--json-key=" + s;
-    return QJsonDocument::fromJson(qpdfLaufen(pdf, argumente, false).standardAusgabe).object();
+    return QJsonDocument::fromJson(werkzeugLaufen("qpdf", pdf, argumente, {}, false).ausgabe).object();
+}
+
+QByteArray verschachtelteSeiten(int anzahl) {
+    QByteArray kinder;
+    for (int k = 0; k < anzahl; ++k)
+        kinder += QByteArray::number(3 + k) + " 0 R ";
+    QByteArray t = "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                   "2 0 obj << /Type /Pages /Kids [" + kinder + "] >> endobj\n";
+    for (int k = 0; k < anzahl; ++k)
+        t += QByteArray::number(3 + k) + " 0 obj << /Type /Page /Parent 2 0 R /VP [] /P (";
+    for (int k = 0; k < anzahl; ++k)
+        t += ") >>";
+    return t + "\nendobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
+}
+
+QByteArray geteilteMediaBox(int seiten, int eintraege) {
+    QByteArray kinder;
+    for (int k = 0; k < seiten; ++k)
+        kinder += QByteArray::number(10 + k) + " 0 R ";
+    QByteArray box = "[0 0 595 842";
+    for (int i = 4; i < eintraege; ++i)
+        box += " 1";
+    QList<std::pair<qint64, QByteArray>> objekte{
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /MediaBox 3 0 R /Kids [" + kinder + "] >>"},
+        {3, box + "]"},
+        {4, "[<< /Type /Viewport /BBox [0 0 100 100] /Measure << /Type /Measure /Subtype /RL "
+            "/X [<< /U (m) /C 0.5 >>] >> >>]"}};
+    for (int k = 0; k < seiten; ++k)
+        objekte.append({10 + k, "<< /Type /Page /Parent 2 0 R /VP 4 0 R >>"});
+    return pdfAusNummerierten(objekte);
 }
 
 }  // namespace velmor::test

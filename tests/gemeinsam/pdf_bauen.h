@@ -52,4 +52,15 @@ QByteArray programmAusgabe(const QString& programm, const QStringList& argumente
 // The bytes rewritten by qpdf with the given options ("--object-streams=generate").
 QByteArray qpdfUmschreiben(const QByteArray& pdf, const QStringList& optionen);
 
+// The text `pdftotext` extracts from the bytes, and what it says on its
+// error output.
+std::pair<QString, QString> pdftotext(const QByteArray& pdf);
+
+// Crafted files of the kinds that once made the read at open quadratic:
+// `anzahl` pages whose objects nest inside each other's strings (one
+// "endobj" for all of them), and `seiten` pages with a measuring viewport
+// each that inherit one /MediaBox array of `eintraege` numbers.
+QByteArray verschachtelteSeiten(int anzahl);
+QByteArray geteilteMediaBox(int seiten, int eintraege);
+
 }  // namespace velmor::test

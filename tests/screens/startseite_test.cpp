@@ -88,6 +88,35 @@ TEST_F(StartseiteTest, StapelverarbeitungSagtDassSieFehlt) {
     EXPECT_EQ(meldung->text(), "Die Stapelverarbeitung ist noch nicht verfügbar.");
 }
 
+TEST_F(StartseiteTest, UnlesbareEinstellungenWerdenEinmalGemeldet) {
+    // The file is unreadable at start: the defaults apply, the file is kept
+    // aside, and the start page says so once, in the user's language.
+    const QString datei = Einstellungen::instanz()._datei();
+    QFile kaputt(datei);
+    ASSERT_TRUE(kaputt.open(QIODevice::WriteOnly));
+    kaputt.write("{\"sprache\": ");
+    kaputt.close();
+    fenster.resize(1280, 860);
+    appStarten(&fenster, {});
+    fenster.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
+    test::ereignisseAbarbeiten();
+    auto* meldung = test::element<QLabel>(&fenster, "meldung");
+    ASSERT_NE(meldung, nullptr);
+    EXPECT_TRUE(meldung->text().startsWith("Die Einstellungen ließen sich nicht lesen; es gelten die Vorgaben."))
+        << meldung->text().toStdString();
+    EXPECT_TRUE(meldung->text().contains("einstellungen.json.defekt")) << meldung->text().toStdString();
+
+    // Another start page later tells nothing again.
+    QWidget zweites;
+    auto* seite = new Startseite({}, &zweites);
+    zweites.show();
+    test::ereignisseAbarbeiten();
+    EXPECT_TRUE(zweites.findChildren<QLabel*>("meldung").isEmpty());
+    (void)seite;
+    QFile::remove(Einstellungen::instanz().beiseiteGelegt());
+}
+
 TEST_F(StartseiteTest, ZuletztGeoeffnetZeigtNameUndPfadUndEntferntEintraege) {
     Einstellungen& e = Einstellungen::instanz();
     e.zuletzt = {QStringLiteral("/home/anna/Berichte/Quartal.pdf"), QStringLiteral("C:\\Daten\\Rechnung.PDF"),

@@ -282,8 +282,11 @@ public:
     // The caret of a replace mark as an `einfuegen`; null without a line.
     AnmerkungPtr ersatzZeichen() const;
     std::array<PdfPunkt, 3> einfuegeZeichen() const;
-    // Cubic Bézier arcs, four points each.
+    // Cubic Bézier arcs, four points each: of their nominal length, longer
+    // where a cloud would otherwise pass maxWolkenBoegen; none for a box
+    // without a finite size.
     QList<std::array<PdfPunkt, 4>> wolkenBoegen() const;
+    static constexpr int maxWolkenBoegen = 2000;
     // Title line and second line of a stamp.
     std::pair<QString, QString> stempelZeilen() const;
     // A box-relative position inside the box of the points, turned by

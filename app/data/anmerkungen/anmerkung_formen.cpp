@@ -46,6 +46,18 @@ double winkelVon(const PdfPunkt& von, const PdfPunkt& nach) { return std::atan2(
 PdfPunkt erster(const QList<PdfPunkt>& p) { return p.isEmpty() ? PdfPunkt{} : p.first(); }
 PdfPunkt letzter(const QList<PdfPunkt>& p) { return p.isEmpty() ? PdfPunkt{} : p.last(); }
 
+// The nominal length of a cloud's arcs: with the stroke, and longer for a
+// cloud so large that its arcs would pass the bound on their count (an A0
+// sheet keeps the nominal length). Not finite for a box without a finite
+// size.
+double wolkenBogenLaenge(const Anmerkung& a) {
+    const PdfRechteck r = a.rahmen();
+    const double umfang = 2 * (std::fabs(r.rechts - r.links) + std::fabs(r.oben - r.unten));
+    if (!std::isfinite(umfang))
+        return umfang;
+    return std::max({8.0, 3 * a.breite + 6, umfang / Anmerkung::maxWolkenBoegen});
+}
+
 void anhaengen(QList<PdfPunkt>& ziel, const PdfRechteck& r) {
     const auto [a, b] = r.ecken();
     ziel << a << b;
@@ -228,14 +240,18 @@ QList<std::array<PdfPunkt, 4>> Anmerkung::wolkenBoegen() const {
     const std::array<PdfPunkt, 5> ecken{PdfPunkt{r.links, r.unten}, PdfPunkt{r.rechts, r.unten},
                                         PdfPunkt{r.rechts, r.oben}, PdfPunkt{r.links, r.oben},
                                         PdfPunkt{r.links, r.unten}};
-    const double nennLaenge = std::max(8.0, 3 * breite + 6);
+    // A box without a finite size has no border to draw (stored or pasted
+    // clouds may hold anything).
+    const double nennLaenge = wolkenBogenLaenge(*this);
+    if (!std::isfinite(nennLaenge))
+        return {};
     QList<std::array<PdfPunkt, 4>> boegen;
     for (int seite = 0; seite < 4; ++seite) {
         const PdfPunkt a = ecken[seite], b = ecken[seite + 1];
         const double m = anmerkung::_abstand(a, b);
         if (!(m >= 0.5))
             continue;
-        const int k = std::max(1, int(std::round(m / nennLaenge)));
+        const int k = std::max(1, int(std::round(std::min(m / nennLaenge, double(maxWolkenBoegen)))));
         const PdfPunkt d = mal(minus(b, a), 1.0 / k);
         const PdfPunkt w{0.55 * d.y, -0.55 * d.x};
         for (int j = 0; j < k; ++j) {
@@ -337,7 +353,7 @@ PdfRechteck Anmerkung::umriss() const {
         return PdfRechteck::ausPunkten(alle).erweitert(std::max(6.0, 3 * breite) + rand);
     }
     case AnmerkungsArt::wolke:
-        return rahmen().erweitert(0.45 * std::max(8.0, 3 * breite + 6) + rand);
+        return rahmen().erweitert(0.45 * wolkenBogenLaenge(*this) + rand);
     case AnmerkungsArt::einfuegen: {
         const double a = std::max(8.0, 0.9 * groesse);
         return {p0.x - a / 2 - 1, p0.y - 0.4 * a - 1, p0.x + a / 2 + 1, p0.y + 0.45 * a + 1};

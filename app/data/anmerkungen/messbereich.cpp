@@ -39,9 +39,12 @@ std::shared_ptr<const PdfDict> eintragDict(const PdfObjekte& o, const PdfDict& d
 }
 
 // A box from a value that resolves to an array of exactly four entries.
+// Any other array is refused before its entries are looked at: pages share
+// an inherited box, and a crafted one of a million entries must not cost
+// its length once per page.
 std::optional<PdfRechteck> boxAus(const PdfObjekte& o, const PdfWert* wert) {
     const std::shared_ptr<const PdfListe> liste = wert ? o.array(*wert) : nullptr;
-    if (!liste)
+    if (!liste || liste->size() != 4)
         return std::nullopt;
     QList<std::optional<double>> zahlen;
     for (const PdfWert& eintrag : *liste)

@@ -18,10 +18,15 @@ QList<PdfPunkt> eckpunkte(const Anmerkung& a) {
 }  // namespace
 
 QStringList messUmwandlungen(const Anmerkung& a) {
+    // Annotations from stored JSON or the clipboard may come without points:
+    // nothing can be measured or converted on them.
+    if (a.punkte.isEmpty())
+        return {};
     switch (a.art) {
     case AnmerkungsArt::linie:
     case AnmerkungsArt::pfeil:
-        return {QStringLiteral("strecke")};
+        // A distance needs both its ends.
+        return a.punkte.size() >= 2 ? QStringList{QStringLiteral("strecke")} : QStringList{};
     case AnmerkungsArt::freihand:
         return a.punkte.size() >= 2 ? QStringList{QStringLiteral("linienzug")} : QStringList{};
     case AnmerkungsArt::rechteck:

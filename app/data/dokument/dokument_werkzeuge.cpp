@@ -3,12 +3,9 @@
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 
-#include <QRegularExpression>
-
 namespace velmor::dokument_werkzeuge {
 
 QByteArray seitenuebergangSchreiben(const QByteArray& pdf, const Seitenuebergang& uebergang) {
-    static const QRegularExpression altEintrag(QStringLiteral("/Trans\\s*<<[^<>]*>>"));
     const PdfRoh roh(pdf);
     const QByteArray dauer = QByteArray::number(uebergang.dauer, 'f', 1);
     // The style as a name token, so that no style text can break out of the
@@ -19,9 +16,13 @@ QByteArray seitenuebergangSchreiben(const QByteArray& pdf, const Seitenuebergang
         const std::optional<QByteArray> text = roh.objekt(nummer);
         if (!text || !text->startsWith("<<"))
             continue;
-        QString dict = QString::fromLatin1(text->left(pdf_nachtrag::dictEnde(*text, 0)));
-        dict.remove(altEintrag);
-        QByteArray ergebnis = dict.toLatin1();
+        // The old transition goes whatever its form: written inline, with
+        // nested dictionaries, or as a reference to an object of its own.
+        std::optional<QByteArray> ohne =
+            pdf_nachtrag::ohneSchluessel(text->left(pdf_nachtrag::dictEnde(*text, 0)), "/Trans");
+        if (!ohne)
+            continue;
+        QByteArray ergebnis = *ohne;
         if (uebergang.stil != QLatin1String("R")) {
             ergebnis.chop(2);
             ergebnis += " /Trans << /Type /Trans /S " + stil + " /D " + dauer + " >> >>";

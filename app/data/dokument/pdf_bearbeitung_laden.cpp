@@ -377,9 +377,8 @@ QFuture<QMap<int, QList<AnmerkungPtr>>> PdfBearbeitung::_toeneEinlesen(QMap<int,
         }
         return neu;
     };
-    if (rohdaten_lesen::imHintergrund(daten.size()))
-        return QtConcurrent::run(lesen).then(QCoreApplication::instance(), anhaengen);
-    return QtFuture::makeReadyFuture(anhaengen(lesen()));
+    // Like the raw-data read, never on the window's thread.
+    return QtConcurrent::run(lesen).then(QCoreApplication::instance(), anhaengen);
 }
 
 // ---- Empty documents ------------------------------------------------------------------------

@@ -33,12 +33,8 @@ RohdatenAuszug rohdatenLesen(const QByteArray& daten) {
     return auszug;
 }
 
-bool imHintergrund(qint64 groesse) { return groesse >= hintergrundAb; }
-
 QFuture<RohdatenAuszug> rohdatenLesenAsync(const QByteArray& daten) {
-    if (imHintergrund(daten.size()))
-        return QtConcurrent::run([daten] { return rohdatenLesen(daten); });
-    return QtFuture::makeReadyFuture(rohdatenLesen(daten));
+    return QtConcurrent::run([daten] { return rohdatenLesen(daten); });
 }
 
 }  // namespace velmor::rohdaten_lesen

@@ -20,17 +20,15 @@ struct RohdatenAuszug {
 
 namespace rohdaten_lesen {
 
-// Files from this size on are read on a one-shot background worker.
-inline constexpr qint64 hintergrundAb = 4'194'304;
-
 // Never fails: a file that cannot be scanned gives the empty result, a
 // failing reader its empty value.
 RohdatenAuszug rohdatenLesen(const QByteArray& daten);
 
-// The same read: on a background worker (with its own copy of the bytes)
-// for files of hintergrundAb bytes or more, else at once on this thread.
+// The same read on a one-shot background worker, whatever the file's size:
+// the open starts it from the window's thread, and a small crafted file can
+// cost as much as a large one. The worker shares the bytes (implicitly
+// shared, never changed) and returns plain data.
 QFuture<RohdatenAuszug> rohdatenLesenAsync(const QByteArray& daten);
-bool imHintergrund(qint64 groesse);
 
 }  // namespace rohdaten_lesen
 }  // namespace velmor

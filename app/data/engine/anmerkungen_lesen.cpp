@@ -584,6 +584,17 @@ std::optional<QByteArray> _jpegLesen(FPDF_PAGEOBJECT bild) {
     return jpeg;
 }
 
+bool _leereDatei(FPDF_ATTACHMENT anhang) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    if (!pd.FPDFAttachment_HasKey(anhang, "CheckSum"))
+        return false;
+    QString summe = _breitLesen([&](void* puffer, unsigned long laenge) {
+        return pd.FPDFAttachment_GetStringValue(anhang, "CheckSum", static_cast<FPDF_WCHAR*>(puffer), laenge);
+    });
+    summe.remove(u'<').remove(u'>');
+    return summe.compare(QLatin1String("d41d8cd98f00b204e9800998ecf8427e"), Qt::CaseInsensitive) == 0;
+}
+
 std::optional<QByteArray> _anhangDateiLesen(FPDF_ANNOTATION anmerkung) {
     return _anhangDateiLesen(_pdfiumLaden().FPDFAnnot_GetFileAttachment(anmerkung));
 }
@@ -595,6 +606,11 @@ std::optional<QByteArray> _anhangDateiLesen(FPDF_ATTACHMENT anhang) {
     unsigned long n = 0;
     if (!pd.FPDFAttachment_GetFile(anhang, nullptr, 0, &n))
         return std::nullopt;
+    // The engine hands out the still compressed stream of an empty file
+    // (decoding to nothing counts as failure there); the checksum stored
+    // with the file tells it apart.
+    if (n > 0 && _leereDatei(anhang))
+        return QByteArray();
     // At least one byte, so that an empty file still has a buffer.
     QByteArray datei(qsizetype(std::max<unsigned long>(n, 1)), '\0');
     unsigned long gelesen = 0;

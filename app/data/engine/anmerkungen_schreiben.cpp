@@ -24,19 +24,6 @@ public:
     BauerEinsetzen& operator=(const BauerEinsetzen&) = delete;
 };
 
-// The second call of the two-call pattern, for a needed length of n bytes.
-template <typename Lesen>
-QString breitZweiterAufruf(unsigned long n, const Lesen& lesen) {
-    const size_t einheiten = (static_cast<size_t>(n) + 1) / 2;
-    std::vector<char16_t> puffer(einheiten, u'\0');
-    const unsigned long geschrieben = lesen(puffer.data(), static_cast<unsigned long>(einheiten * 2));
-    // A value that grew between the calls was not written.
-    if (geschrieben == 0 || geschrieben > einheiten * 2)
-        return {};
-    const size_t anzahl = std::min(static_cast<size_t>(n), static_cast<size_t>(geschrieben)) / 2;
-    return QString::fromUtf16(puffer.data(), static_cast<qsizetype>(anzahl > 0 ? anzahl - 1 : 0));
-}
-
 }  // namespace
 
 QString speichernMeldung() { return EngineArbeiter::speichernMeldung(); }
@@ -142,30 +129,21 @@ std::optional<QString> _textLesen(FPDF_ANNOTATION anmerkung, const char* schlues
     const PdfiumBindungen& pd = _pdfiumLaden();
     if (!pd.FPDFAnnot_HasKey(anmerkung, schluessel))
         return std::nullopt;
-    const unsigned long n = pd.FPDFAnnot_GetStringValue(anmerkung, schluessel, nullptr, 0);
-    if (n <= 2)
-        return std::nullopt;
-    return breitZweiterAufruf(n, [&](void* puffer, unsigned long laenge) {
+    QString text = _breitLesen([&](void* puffer, unsigned long laenge) {
         return pd.FPDFAnnot_GetStringValue(anmerkung, schluessel, static_cast<FPDF_WCHAR*>(puffer), laenge);
     });
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
 }
 
 QString _breitLesen(const std::function<unsigned long(void* puffer, unsigned long laenge)>& lesen) {
-    const unsigned long n = lesen(nullptr, 0);
-    if (n <= 2)
-        return QString();
-    return breitZweiterAufruf(n, lesen);
+    return engine_objekte::breitLesen(lesen);
 }
 
 PdfPunkt _seitenUrsprung(FPDF_PAGE seite) { return engine_objekte::seitenUrsprung(seite); }
 
-FPDF_WIDESTRING _breitText(const QString& text, EngineArena& arena) {
-    const auto n = static_cast<size_t>(text.size());
-    auto* einheiten = arena.neu<FPDF_WCHAR>(n + 1);
-    if (n)
-        std::memcpy(einheiten, text.utf16(), n * sizeof(FPDF_WCHAR));
-    return einheiten;
-}
+FPDF_WIDESTRING _breitText(const QString& text, EngineArena& arena) { return engine_objekte::breitText(text, arena); }
 
 FarbKanaele _kanaele(quint32 farbe) {
     return {static_cast<int>((farbe >> 16) & 0xFF), static_cast<int>((farbe >> 8) & 0xFF),

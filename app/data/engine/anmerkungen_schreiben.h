@@ -15,6 +15,7 @@
 // origin of _seitenUrsprung.
 
 #include "data/anmerkungen/anmerkung.h"
+#include "data/engine/anmerkungen_schreiben_erscheinung.h"
 #include "data/formular/formular.h"
 #include "data/pdf_geometrie.h"
 #include "plattform/engine_objekte.h"
@@ -27,9 +28,11 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velmor {
 
@@ -123,6 +126,20 @@ struct EingeleseneAnmerkungen {
     // folded into them (tied by /IRT); the reply annotations are not listed
     // on their own.
     QMap<int, QList<FremdeAnmerkungPtr>> fremde;
+};
+
+// A value the form filling sets: the field's type and the value.
+struct FeldWert {
+    FeldTyp typ = FeldTyp::text;
+    QString wert;
+};
+
+// A flattened copy of a document and the base names of the fonts that its
+// visible text uses without embedding them ("(ohne Namen)" for a font
+// without one), in the order first met.
+struct FlachErgebnis {
+    QByteArray daten;
+    QStringList nichtEingebettet;
 };
 
 namespace anmerkungen_schreiben {
@@ -265,6 +282,159 @@ std::optional<QByteArray> _jpegLesen(FPDF_PAGEOBJECT bild);
 // the engine cannot give it.
 std::optional<QByteArray> _anhangDateiLesen(FPDF_ANNOTATION anmerkung);
 std::optional<QByteArray> _anhangDateiLesen(FPDF_ATTACHMENT anhang);
+// Whether the checksum stored with the attachment is that of an empty file.
+bool _leereDatei(FPDF_ATTACHMENT anhang);
+
+
+// ---- Writing the system's annotations (anmerkungen_schreiben_anmerkungen.cpp,
+// anmerkungen_schreiben_objekte.cpp; geometry in anmerkungen_schreiben_erscheinung.h)
+
+// Writes the own annotations of each page (page index in the document
+// being written → the page's annotations without redactions, in model
+// order) as standard PDF annotations with appearances, each carrying its
+// JSON form under /VelmorDaten and the placeholders that the save passes
+// resolve later (replies, corrections, link targets, sound, layers).
+// `schrift` is a TrueType file to embed for the text of appearances; none
+// uses standard Helvetica. Runs with the caller's language, so measurement
+// labels read as the user sees them. A page that does not load fails with
+// "Seite N ließ sich nicht laden"; an annotation the engine does not
+// create, an image without data or one that cannot be taken over fail the
+// whole run. What was written stays in the document: the caller discards it.
+QFuture<void> anmerkungenInDokument(qint64 handle, const QMap<int, QList<AnmerkungPtr>>& anmerkungen,
+                                    const std::optional<QByteArray>& schrift = std::nullopt);
+void _schreibenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<AnmerkungPtr>>& anmerkungen,
+                             const std::optional<QByteArray>& schrift, const QString& sprache);
+
+// "Seite N ließ sich nicht laden" for the 0-based page index.
+QString seiteNichtGeladenMeldung(int seitenIndex);
+
+// The font bytes the annotation text of this engine thread uses; each run
+// of the annotation pass sets them (none: standard Helvetica). The page
+// additions and the invisible text layer take their fonts from here too.
+void _schriftBytesSetzen(std::optional<QByteArray> bytes);
+// A font for annotation text: the set bytes as an embedded TrueType font
+// (CID encoding), else, or when the engine refuses them, standard
+// Helvetica (Helvetica-Bold with `fett`).
+EngineSchrift _annotSchrift(FPDF_DOCUMENT dokument, EngineArena& arena, bool fett = false);
+
+// The two faces of one run, loaded on first use and closed together. With
+// font bytes both faces are the one embedded font.
+class _Schrift {
+public:
+    _Schrift(FPDF_DOCUMENT dokument, EngineArena& arena) : _dokument(dokument), _arena(arena) {}
+    FPDF_FONT helvetica();
+    FPDF_FONT helveticaFett();
+    void schliessen();
+
+private:
+    FPDF_DOCUMENT _dokument;
+    EngineArena& _arena;
+    EngineSchrift _normal;
+    EngineSchrift _fett;
+    bool _fettIstNormal = false;
+};
+
+// A new annotation of the PDFium subtype; ZustandsFehler
+// "Annotation Typ N nicht angelegt" when the engine creates none.
+EngineAnmerkung _anlegen(FPDF_PAGE seite, int subtyp);
+// A text-string entry (key without slash).
+void _textSetzen(FPDF_ANNOTATION anmerkung, const char* schluessel, const QString& text);
+void _rechteckSetzen(FPDF_ANNOTATION anmerkung, const PdfRechteck& rechteck);
+// /C (or /IC) and with it the constant opacity /CA: `alpha`, else the
+// colour's own alpha byte. Must come before the appearance: the engine
+// refuses colours on an annotation that has one.
+void _farbeSetzen(FPDF_ANNOTATION anmerkung, quint32 farbe, std::optional<int> alpha = std::nullopt,
+                  FPDFANNOT_COLORTYPE typ = FPDFANNOT_COLORTYPE_Color);
+// The normal appearance from content-stream text.
+void _erscheinungsbildSetzen(FPDF_ANNOTATION anmerkung, const QString& text);
+
+// Reply notes (flags NoView) and an optional status note (Hidden and
+// NoView, /State, /StateModel Review) at the top-left corner of `rechteck`
+// (page space), each with /VelmorAntwort "1" and /VelmorIRT = `id`. A note
+// the engine does not create is left out.
+void _antwortenSchreiben(FPDF_PAGE seite, const PdfRechteck& rechteck, const QString& id,
+                         const QList<Antwort>& antworten, std::optional<KommentarStatus> status,
+                         const QString& autor);
+// The caret part of a replacement mark (already moved to page space),
+// carrying /VelmorCaret "ersetzen" and /VelmorTeil = `id`; nothing without
+// a marked rectangle.
+void _ersatzZeichenSchreiben(FPDF_PAGE seite, const Anmerkung& anmerkung, const QString& id);
+
+// The kind writers, each given the annotation moved to page space.
+EngineAnmerkung _grafikSchreiben(FPDF_PAGE seite, const Anmerkung& anmerkung);
+EngineAnmerkung _notizSchreiben(FPDF_PAGE seite, const Anmerkung& anmerkung);
+EngineAnmerkung _anhangSchreiben(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const Anmerkung& anmerkung);
+EngineAnmerkung _tonPlatzhalter(FPDF_PAGE seite, const Anmerkung& anmerkung, const QString& id);
+EngineAnmerkung _linkSchreiben(FPDF_PAGE seite, const Anmerkung& anmerkung);
+EngineAnmerkung _textSchreiben(FPDF_DOCUMENT dokument, FPDF_PAGE seite, _Schrift& schrift, const Anmerkung& anmerkung);
+EngineAnmerkung _legendeSchreiben(FPDF_DOCUMENT dokument, FPDF_PAGE seite, _Schrift& schrift, const Anmerkung& anmerkung);
+EngineAnmerkung _stempelSchreiben(FPDF_DOCUMENT dokument, FPDF_PAGE seite, _Schrift& schrift, const Anmerkung& anmerkung);
+EngineAnmerkung _messungSchreiben(FPDF_DOCUMENT dokument, FPDF_PAGE seite, _Schrift& schrift, const Anmerkung& anmerkung);
+// ZustandsFehler "Bild ohne Bilddaten" before anything is created, and
+// "Bild ließ sich nicht ins PDF übernehmen" when neither the JPEG file nor
+// the pixels go in.
+EngineAnmerkung _bildSchreiben(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const Anmerkung& anmerkung, EngineArena& arena);
+
+// Sets /Rect to the union of the objects' bounds grown by 1 pt ((0, 0, 1,
+// 1) when none has bounds), then hands the objects to the annotation in
+// order; the annotation owns them afterwards.
+void _objekteAnhaengen(FPDF_ANNOTATION anmerkung, std::vector<EngineSeitenObjekt>& objekte);
+// The page object of one drawn element of erscheinungsObjekte.
+EngineSeitenObjekt _seitenObjekt(FPDF_DOCUMENT dokument, _Schrift& schrift, const ErscheinungsObjekt& objekt);
+
+// ---- Foreign annotations and attachments (anmerkungen_schreiben_fremde.cpp) ----
+
+// Carries the user's changes to annotations of other programs into the
+// document being written: for each page (page index → the page's whole
+// list of foreign annotations) removed ones go together with their pop-up
+// and every reply and status note that belongs to them, changed texts are
+// set, and with `mitAntworten` the own replies and a changed review state
+// become reply notes pointing at them (/VelmorID "f" k "x" j). Each is found
+// by subtype and /NM, or by its rectangle when it has no /NM. A page that
+// does not load and an annotation that is not found are passed over.
+QFuture<void> fremdeInDokument(qint64 handle, const QMap<int, QList<FremdeAnmerkungPtr>>& fremde,
+                               bool mitAntworten);
+void _fremdeImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<FremdeAnmerkungPtr>>& fremde,
+                          bool mitAntworten);
+
+// Embeds the document's own files (those without a page index; files of
+// file-attachment annotations travel with their annotations), each with
+// its description; a name already used (ignoring case) gets " (2)", " (3)"
+// … before its extension. No engine call when nothing is left.
+QFuture<void> anhaengeInDokument(qint64 handle, const QList<AnhangPtr>& anhaenge);
+void _anhaengeSchreibenImHintergrund(FPDF_DOCUMENT dokument, const QList<AnhangPtr>& anhaenge);
+// The first free form of `name` among `belegt` (lower-cased names), which
+// it joins.
+QString _freierName(const QString& name, QSet<QString>& belegt);
+
+// ---- Forms (anmerkungen_schreiben_formular.cpp) ---------------------------------
+
+// Marks every existing widget with /VelmorWidget "1" and adds, for each new
+// field (page index → (placeholder id, field) in the page's field order), a
+// bare Square at the field's rectangle carrying /VelmorFeld = the id; the
+// form-field pass turns both into fields. True when anything was marked or
+// added. A page that does not load but has new fields fails with
+// "Seite N ließ sich nicht laden", so that no field is silently lost.
+QFuture<bool> formularVorbereiten(qint64 handle, const QMap<int, QList<QPair<QString, FormFeldZeiger>>>& neue);
+bool _vorbereitenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<QPair<QString, PdfRechteck>>>& neue);
+
+// Sets field values (full field name → type and value) through the
+// engine's form filling and writes the whole document anew. An empty map
+// gives the very bytes passed in. A value that no widget of its field takes
+// (the widget refuses the focus, a combo box without entries of its own
+// refuses the typed text, or the page that may carry the field does not
+// load) fails with "Feld „N“ ließ sich nicht ausfüllen", so that the save
+// does not report success without it.
+QFuture<QByteArray> formularAusfuellen(const QByteArray& daten, const QMap<QString, FeldWert>& werte);
+QByteArray _ausfuellenImHintergrund(const QByteArray& daten, const QMap<QString, FeldWert>& werte);
+
+// ---- Flattening (anmerkungen_schreiben_flach.cpp) -------------------------------
+
+// A copy with the annotations and fields of every page made page content
+// for print (annotations left over become printable), and the fonts of
+// visible text that are not embedded.
+QFuture<FlachErgebnis> flachUndPruefen(const QByteArray& daten);
+FlachErgebnis _flachImHintergrund(const QByteArray& daten);
 
 }  // namespace anmerkungen_schreiben
 }  // namespace velmor

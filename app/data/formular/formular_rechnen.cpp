@@ -12,26 +12,157 @@ namespace velmor::formular_rechnen {
 
 namespace {
 
+// A linear reader of the one call the system understands:
+//   AFSimple_Calculate("ART", new Array("a", "b")) or [...] or "a, b".
 // Script whitespace is Unicode whitespace, as in JavaScript; the operation
 // name is ASCII word characters only. The operand list of new Array(…) or
 // […] ends at the first ")" or "]" outside a quoted name, so that names
-// such as "Betrag (netto)" or "Posten[1]" read back as they were written.
-const QRegularExpression& afSimple() {
-    static const QRegularExpression re(
-        QStringLiteral(R"re(AFSimple_Calculate\s*\(\s*["']([A-Za-z0-9_]+)["']\s*,\s*(?:)re"
-                       R"re(new\s+Array\s*\(((?:"(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'|[^)"'])*)\))re"
-                       R"re(|\[((?:"(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'|[^\]"'])*)\])re"
-                       R"re(|["']([^"']*)["']))re"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    return re;
-}
+// such as "Betrag (netto)" or "Posten[1]" read back as they were written. A
+// quoted name ends at the quote that opened it (a backslash takes the next
+// character with it), so that names holding the other quote character
+// ("Kunde's Betrag") read back whole. Each character is looked at a fixed
+// number of times, so that lists of tens of thousands of operands read.
+class AufrufLeser {
+public:
+    explicit AufrufLeser(QStringView text) : _t(text) {}
 
-// A quoted name ends at the quote that opened it, so that names holding the
-// other quote character ("Kunde's Betrag") read back whole.
-const QRegularExpression& zeichenkette() {
-    static const QRegularExpression re(QStringLiteral(R"re("((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)')re"));
-    return re;
-}
+    // The calculation of the first call that has this form, if any. Calls
+    // that do not read are passed over; once those attempts have looked at
+    // a few times the script's length (only a crafted script gets there),
+    // the reading ends without a calculation.
+    std::optional<std::pair<QString, QStringList>> lesen() {
+        static const QString name = QStringLiteral("AFSimple_Calculate");
+        qsizetype gesehen = 0;
+        for (qsizetype start = _t.indexOf(name); start >= 0 && gesehen <= 4 * _t.size();
+             start = _t.indexOf(name, start + 1)) {
+            _i = start + name.size();
+            if (auto aufruf = _aufruf())
+                return aufruf;
+            gesehen += _i - start;
+        }
+        return std::nullopt;
+    }
+
+private:
+    bool _zeichen(QChar c) {
+        if (_i < _t.size() && _t[_i] == c) {
+            ++_i;
+            return true;
+        }
+        return false;
+    }
+    bool _wort(QStringView w) {
+        if (!_t.sliced(_i).startsWith(w))
+            return false;
+        _i += w.size();
+        return true;
+    }
+    // Whitespace; true when there was any.
+    bool _leer() {
+        const qsizetype anfang = _i;
+        while (_i < _t.size() && _t[_i].isSpace())
+            ++_i;
+        return _i > anfang;
+    }
+    static bool istAnfuehrung(QChar c) { return c == u'"' || c == u'\''; }
+
+    // A quoted name from its opening quote; the raw text between the quotes.
+    std::optional<QString> _zitat() {
+        const QChar quote = _t[_i++];
+        const qsizetype anfang = _i;
+        while (_i < _t.size() && _t[_i] != quote) {
+            if (_t[_i] == u'\\') {
+                // A backslash takes any next character but a line end.
+                if (_i + 1 >= _t.size() || _t[_i + 1] == u'\n' || _t[_i + 1] == u'\r' ||
+                    _t[_i + 1] == QChar(0x2028) || _t[_i + 1] == QChar(0x2029))
+                    return std::nullopt;
+                ++_i;
+            }
+            ++_i;
+        }
+        if (_i >= _t.size())
+            return std::nullopt;
+        return _t.sliced(anfang, _i++ - anfang).toString();
+    }
+
+    // The names of an operand list up to its closing `ende`; none when a
+    // name is not closed or the list never ends.
+    std::optional<QStringList> _liste(QChar ende) {
+        QStringList zitate;
+        while (_i < _t.size() && _t[_i] != ende) {
+            if (istAnfuehrung(_t[_i])) {
+                std::optional<QString> zitat = _zitat();
+                if (!zitat)
+                    return std::nullopt;
+                zitate << *zitat;
+            } else {
+                ++_i;
+            }
+        }
+        if (!_zeichen(ende))
+            return std::nullopt;
+        return zitate;
+    }
+
+    std::optional<std::pair<QString, QStringList>> _aufruf() {
+        _leer();
+        if (!_zeichen(u'('))
+            return std::nullopt;
+        _leer();
+        if (_i >= _t.size() || !istAnfuehrung(_t[_i]))
+            return std::nullopt;
+        ++_i;
+        const qsizetype artAnfang = _i;
+        while (_i < _t.size() && _t[_i].unicode() < 128 && (_t[_i].isLetterOrNumber() || _t[_i] == u'_'))
+            ++_i;
+        if (_i == artAnfang || _i >= _t.size() || !istAnfuehrung(_t[_i]))
+            return std::nullopt;
+        const QString art = _t.sliced(artAnfang, _i - artAnfang).toString();
+        ++_i;
+        _leer();
+        if (!_zeichen(u','))
+            return std::nullopt;
+        _leer();
+        if (_i >= _t.size())
+            return std::nullopt;
+        const qsizetype vorListe = _i;
+        if (_wort(u"new") && _leer() && _wort(u"Array")) {
+            _leer();
+            if (_zeichen(u'(')) {
+                if (auto zitate = _liste(u')'))
+                    return std::pair{art, _namenAusZitaten(*zitate)};
+            }
+            return std::nullopt;
+        }
+        _i = vorListe;
+        if (_zeichen(u'[')) {
+            if (auto zitate = _liste(u']'))
+                return std::pair{art, _namenAusZitaten(*zitate)};
+            return std::nullopt;
+        }
+        // A text of names separated by commas, between any two quotes.
+        if (istAnfuehrung(_t[_i])) {
+            const qsizetype anfang = ++_i;
+            while (_i < _t.size() && !istAnfuehrung(_t[_i]))
+                ++_i;
+            if (_i >= _t.size())
+                return std::nullopt;
+            QStringList namen;
+            for (const QStringView teil : _t.sliced(anfang, _i - anfang).split(u',')) {
+                const QString name = teil.trimmed().toString();
+                if (!name.isEmpty())
+                    namen << name;
+            }
+            return std::pair{art, namen};
+        }
+        return std::nullopt;
+    }
+
+    static QStringList _namenAusZitaten(const QStringList& zitate);
+
+    QStringView _t;
+    qsizetype _i = 0;
+};
 
 bool bekannteArt(const QString& art) {
     static const QStringList arten{QStringLiteral("SUM"), QStringLiteral("PRD"), QStringLiteral("AVG"),
@@ -57,6 +188,16 @@ QString entschluesselt(const QString& inhalt) {
         text += c;
     }
     return text;
+}
+
+QStringList AufrufLeser::_namenAusZitaten(const QStringList& zitate) {
+    QStringList namen;
+    for (const QString& zitat : zitate) {
+        const QString name = entschluesselt(zitat);
+        if (!name.isEmpty())
+            namen << name;
+    }
+    return namen;
 }
 
 double rechnen(const QString& art, const QList<double>& zahlen) {
@@ -119,31 +260,13 @@ QList<QPair<QString, QString>> operationen() {
 }
 
 std::optional<Berechnung> berechnungLesen(const QString& skript) {
-    const QRegularExpressionMatch m = afSimple().match(skript);
-    if (!m.hasMatch())
+    const std::optional<std::pair<QString, QStringList>> aufruf = AufrufLeser(skript).lesen();
+    if (!aufruf)
         return std::nullopt;
-    const QString art = m.captured(1).toUpper();
-    if (!bekannteArt(art))
+    const QString art = aufruf->first.toUpper();
+    if (!bekannteArt(art) || aufruf->second.isEmpty())
         return std::nullopt;
-    QStringList namen;
-    if (m.hasCaptured(2) || m.hasCaptured(3)) {
-        auto it = zeichenkette().globalMatch(m.hasCaptured(2) ? m.captured(2) : m.captured(3));
-        while (it.hasNext()) {
-            const QRegularExpressionMatch z = it.next();
-            const QString name = entschluesselt(z.hasCaptured(1) ? z.captured(1) : z.captured(2));
-            if (!name.isEmpty())
-                namen << name;
-        }
-    } else {
-        for (const QString& teil : m.captured(4).split(u',')) {
-            const QString name = teil.trimmed();
-            if (!name.isEmpty())
-                namen << name;
-        }
-    }
-    if (namen.isEmpty())
-        return std::nullopt;
-    return Berechnung{art, namen};
+    return Berechnung{art, aufruf->second};
 }
 
 QString berechnungJs(const Berechnung& berechnung) {

@@ -165,6 +165,41 @@ qsizetype dictEnde(QByteArrayView text, qsizetype start) {
     throw nichtGeschlossen("Dictionary");
 }
 
+std::optional<QByteArray> ohneSchluessel(QByteArrayView dict, QByteArrayView schluessel) {
+    const QByteArray text = dict.toByteArray();
+    qsizetype i = leerUndKommentare(text, 0);
+    if (!text.sliced(i).startsWith("<<"))
+        return std::nullopt;
+    i += 2;
+    // Each entry of the key from the end of the entry before it (so its
+    // whitespace goes with it) to the end of its value.
+    QList<std::pair<qsizetype, qsizetype>> weg;
+    try {
+        for (;;) {
+            const qsizetype vorher = i;
+            i = leerUndKommentare(text, i);
+            if (text.sliced(i).startsWith(">>"))
+                break;
+            if (i >= text.size() || text[i] != '/')
+                return std::nullopt;
+            qsizetype j = i + 1;
+            while (j < text.size() && !istPdfLeer(text[j]) && !istPdfTrenner(text[j]))
+                ++j;
+            PdfParser parser(text, j);
+            parser.wert();
+            if (QByteArrayView(text).sliced(i, j - i) == schluessel)
+                weg.append({vorher, parser.pos()});
+            i = parser.pos();
+        }
+    } catch (const FormatFehler&) {
+        return std::nullopt;
+    }
+    QByteArray ergebnis = text;
+    for (auto it = weg.crbegin(); it != weg.crend(); ++it)
+        ergebnis.remove(it->first, it->second - it->first);
+    return ergebnis;
+}
+
 qsizetype arrayEnde(QByteArrayView text, qsizetype start) {
     int tiefe = 0;
     qsizetype i = start;
@@ -239,8 +274,15 @@ void PdfRoh::_querverweiseLesen() {
                     laufend = *erste;
             } else if (anzahl == 3) {
                 if (felder[2] == "n" && !_versaetze.contains(laufend)) {
-                    if (const std::optional<qint64> lage = ziffernWert(felder[0]))
+                    if (const std::optional<qint64> lage = ziffernWert(felder[0])) {
                         _versaetze.insert(laufend, *lage);
+                        // An update that replaces the object keeps this
+                        // generation, so that references "n g R" still
+                        // find it.
+                        const std::optional<qint64> generation = ziffernWert(felder[1]);
+                        if (generation && *generation > 0 && *generation <= 65535)
+                            _generationen.insert(laufend, static_cast<int>(*generation));
+                    }
                 }
                 ++laufend;
             }
@@ -498,7 +540,8 @@ PdfNachtrag PdfRoh::nachtrag(const QMap<qint64, QByteArray>& objekte,
         if (it.key() <= 0 || it.key() > maxObjektNummer)
             throw Fehler(QStringLiteral("Ungültige Objektnummer %1").arg(it.key()));
         lagen.append({it.key(), basis + aus.size()});
-        aus.append(QByteArray::number(it.key())).append(" 0 obj\n").append(it.value()).append("\nendobj\n");
+        aus.append(QByteArray::number(it.key())).append(' ').append(QByteArray::number(generation(it.key())));
+        aus.append(" obj\n").append(it.value()).append("\nendobj\n");
     }
 
     const qsizetype abschnitt = basis + aus.size();
@@ -508,8 +551,10 @@ PdfNachtrag PdfRoh::nachtrag(const QMap<qint64, QByteArray>& objekte,
         while (j < lagen.size() && lagen[j].first == lagen[j - 1].first + 1)
             ++j;
         aus.append(QByteArray::number(lagen[i].first)).append(' ').append(QByteArray::number(j - i)).append('\n');
-        for (; i < j; ++i)
-            aus.append(QByteArray::number(lagen[i].second).rightJustified(10, '0')).append(" 00000 n\r\n");
+        for (; i < j; ++i) {
+            aus.append(QByteArray::number(lagen[i].second).rightJustified(10, '0')).append(' ');
+            aus.append(QByteArray::number(generation(lagen[i].first)).rightJustified(5, '0')).append(" n\r\n");
+        }
     }
 
     const qint64 hoechste = lagen.isEmpty() ? 0 : lagen.last().first;

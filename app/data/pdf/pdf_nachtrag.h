@@ -70,6 +70,8 @@ public:
     // The newest trailer dictionary, "<<" to ">>".
     const QByteArray& trailer() const { return _trailer; }
     qint64 groesse() const { return _groesse; }
+    // The generation of the object's in-use entry (0 without one).
+    int generation(qint64 nummer) const { return _generationen.value(nummer, 0); }
 
     // The object's text after "obj", trimmed: for a stream object its
     // dictionary. None without an in-use entry; a plain Fehler when no
@@ -109,6 +111,7 @@ private:
 
     QByteArray _daten;
     QHash<qint64, qint64> _versaetze;
+    QHash<qint64, int> _generationen;
     qint64 _startxref = 0;
     QByteArray _trailer;
     qint64 _groesse = 0;
@@ -123,13 +126,18 @@ qsizetype dictEnde(QByteArrayView text, qsizetype start);
 // The index after the "]" matching the "[" at `start`. Fails with "Array
 // nicht geschlossen".
 qsizetype arrayEnde(QByteArrayView text, qsizetype start);
+// The dictionary text (from "<<" to its ">>") without any top-level entry
+// of the key, whatever form its value has (inline, nested, a reference);
+// none when the text does not parse as a dictionary.
+std::optional<QByteArray> ohneSchluessel(QByteArrayView dict, QByteArrayView schluessel);
 
 // A text as a PDF string token: literal for printable ASCII, else UTF-16BE
 // with byte-order mark in hexadecimal.
 QByteArray pdfText(const QString& text);
 // The bytes of a string token (with its delimiters). Never fails.
 QByteArray pdfStringBytes(QByteArrayView token);
-// The text of a string token: UTF-16BE after FE FF, else Latin-1.
+// The text of a string token, decoded as every reader of PDF text strings
+// decodes (pdf_objekte::pdfTextAusBytes).
 QString pdfTextLesen(QByteArrayView token);
 // A literal string token in the WinAnsi encoding of the standard fonts;
 // characters WinAnsi lacks become "?".

@@ -2,6 +2,7 @@
 // page list through raw object texts.
 #include "data/fehler.h"
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 
 #include <QSet>
@@ -105,13 +106,7 @@ QByteArray pdfStringBytes(QByteArrayView token) {
     return bytes;
 }
 
-QString pdfTextLesen(QByteArrayView token) {
-    const QByteArray bytes = pdfStringBytes(token);
-    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
-    if (bytes.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF)
-        return utf16BeText(QByteArrayView(bytes).sliced(2));
-    return QString::fromLatin1(bytes);
-}
+QString pdfTextLesen(QByteArrayView token) { return pdf_objekte::pdfTextAusBytes(pdfStringBytes(token)); }
 
 QByteArray winAnsiText(const QString& text) {
     QByteArray token;

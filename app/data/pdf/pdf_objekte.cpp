@@ -99,15 +99,43 @@ struct TiefenWaechter {
 
 // ---- Values ----
 
-QString PdfZeichenkette::text() const {
+QString PdfZeichenkette::text() const { return pdf_objekte::pdfTextAusBytes(bytes); }
+
+namespace pdf_objekte {
+
+namespace {
+
+// PDFDocEncoding where it differs from Latin-1: 0x18 to 0x1F and 0x80 to
+// 0xA0. The codes it leaves undefined (0x9F) keep their Latin-1 character,
+// so that no byte is lost.
+constexpr char16_t pdfDoc18[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
+constexpr char16_t pdfDoc80[33] = {
+    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044,  // 80-87
+    0x2039, 0x203A, 0x2212, 0x2030, 0x201E, 0x201C, 0x201D, 0x2018,  // 88-8F
+    0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160,  // 90-97
+    0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0x009F,  // 98-9F
+    0x20AC,                                                          // A0
+};
+
+}  // namespace
+
+QString pdfTextAusBytes(QByteArrayView bytes) {
     const qsizetype n = bytes.size();
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF)
-        return pdf_objekte::zeichen::utf16BeText(QByteArrayView(bytes).sliced(2));
+        return zeichen::utf16BeText(bytes.sliced(2));
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
-        return QString::fromUtf8(bytes.constData() + 3, n - 3);
-    return QString::fromLatin1(bytes);
+        return QString::fromUtf8(bytes.sliced(3));
+    QString text(n, Qt::Uninitialized);
+    char16_t* z = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = b[i];
+        z[i] = c >= 0x18 && c <= 0x1F ? pdfDoc18[c - 0x18] : c >= 0x80 && c <= 0xA0 ? pdfDoc80[c - 0x80] : c;
+    }
+    return text;
 }
+
+}  // namespace pdf_objekte
 
 PdfWert::PdfWert(PdfListe liste) : _wert(std::make_shared<const PdfListe>(std::move(liste))) {}
 PdfWert::PdfWert(PdfDict dict) : _wert(std::make_shared<const PdfDict>(std::move(dict))) {}

@@ -32,7 +32,8 @@ struct PdfNameWert {
 // A literal or hexadecimal string, its escapes resolved.
 struct PdfZeichenkette {
     QByteArray bytes;
-    // UTF-16BE after FE FF, UTF-8 after EF BB BF, else Latin-1.
+    // The string as a PDF text string: UTF-16BE after FE FF, UTF-8 after
+    // EF BB BF, else PDFDocEncoding (pdf_objekte::pdfTextAusBytes).
     QString text() const;
     bool operator==(const PdfZeichenkette&) const = default;
 };
@@ -157,23 +158,31 @@ private:
 
 // A tolerant, read-only view of all objects of one PDF file, found by
 // scanning the whole text for object headers rather than by trusting its
-// cross-reference data. Built once, never changed.
+// cross-reference data. Its objects do not change after the scan; each is
+// parsed once, on first use, and kept for later calls, so a read is linear
+// in the file however often its readers resolve the same object. Because of
+// that cache it is used by one thread at a time.
 class PdfObjekte {
 public:
-    // What the reader allows itself for object streams in one file: the
-    // inflated data of one stream, and of all streams together (each object
-    // taken from them is charged a fixed amount as well), so that a crafted
-    // file cannot make a read take unbounded memory.
+    // What the reader allows itself in one file: the inflated data of one
+    // object stream, and of everything it keeps together (inflated object
+    // streams, a fixed amount per object taken from them, and the parsed
+    // objects of its cache), so that a crafted file cannot make a read take
+    // unbounded memory. The whole is also bounded relative to the file: a
+    // base plus a multiple of its size.
     static constexpr qint64 maxObjektStrom = 67'108'864;
     static constexpr qint64 maxObjektStroemeGesamt = 268'435'456;
+    static constexpr qint64 budgetSockel = 33'554'432;
+    static constexpr qint64 budgetJeByte = 64;
 
     // Scans the text; never fails on malformed content (fewer objects result).
-    // `budget` bounds what object streams may take in all (see below).
+    // `budget` bounds what the reader keeps in all (see above).
     static PdfObjekte text(const QByteArray& text, qint64 budget = maxObjektStroemeGesamt);
 
     const QByteArray& text() const { return _puffer.front(); }
-    // The object's text: the trimmed body between "obj" and "endobj", or
-    // for a stream object its dictionary only.
+    // The object's text: the trimmed body between "obj" and "endobj" (or the
+    // next object header, when one comes first: an object never runs into
+    // the next), or for a stream object its dictionary only.
     std::optional<QByteArray> objektText(qint64 nummer) const;
     // All object numbers, ascending.
     QList<qint64> objektNummern() const;
@@ -184,7 +193,10 @@ public:
     // Start (inclusive) and end (exclusive) of a stream's data in the text.
     std::optional<std::pair<qsizetype, qsizetype>> stromBereich(qint64 nummer) const;
 
-    // A fresh parse of the object; none when it is missing or does not parse.
+    // The parsed object; none when it is missing or does not parse. Parsed
+    // on first use and kept while the budget allows; once the parse work of
+    // this reader passes a multiple of its text, objects not parsed yet give
+    // none.
     std::optional<PdfWert> objekt(qint64 nummer) const;
     // Follows references; none for a missing object or a reference cycle.
     std::optional<PdfWert> aufloesen(const PdfWert& wert) const;
@@ -234,6 +246,11 @@ private:
     QHash<qint64, _Ausschnitt> _objekte;
     QHash<qint64, std::pair<qsizetype, qsizetype>> _stroeme;
     std::optional<PdfVerweis> _wurzel;
+    // The cache of parsed objects (a failed parse is kept as none), what the
+    // budget still allows it to keep, and the parse work still allowed.
+    mutable QHash<qint64, std::optional<PdfWert>> _geparst;
+    mutable qint64 _speicher = 0;
+    mutable qint64 _arbeit = 0;
 };
 
 namespace pdf_objekte {
@@ -241,10 +258,17 @@ namespace pdf_objekte {
 // A value as PDF syntax: strings always hexadecimal, references "n 0 R".
 QByteArray pdfWertText(const PdfWert& wert);
 
+// The bytes of a PDF text string as text: UTF-16BE after the mark FE FF (an
+// odd last byte dropped), UTF-8 after EF BB BF (malformed sequences as
+// U+FFFD), else PDFDocEncoding, as the engine reads them. Every reader of
+// text strings decodes through here.
+QString pdfTextAusBytes(QByteArrayView bytes);
+
 // Inflates zlib data (with header) into at most `max` bytes; more fails with
 // "Objektstrom zu groß", corrupt data with another FormatFehler. Data that
-// ends before its end marker gives what was inflated so far.
-QByteArray entpacken(QByteArrayView daten, qint64 max);
+// ends before its end marker gives what was inflated so far. `geleistet`,
+// when given, receives how many bytes came out, also when it fails.
+QByteArray entpacken(QByteArrayView daten, qint64 max, qint64* geleistet = nullptr);
 
 // Internal steps, open for tests and for the fuzz targets.
 QByteArray _zahlText(double x);
@@ -257,6 +281,7 @@ qsizetype _dictEnde(QByteArrayView text, qsizetype start, qsizetype grenze = -1)
 struct ObjektKopf {
     qint64 nummer = 0;
     qsizetype nachObj = 0;  // index just after "obj"
+    qsizetype start = 0;    // index of the number's first digit
 };
 // The next object header ("12 0 obj") at or after `start`.
 std::optional<ObjektKopf> _objektKopf(QByteArrayView text, qsizetype start);

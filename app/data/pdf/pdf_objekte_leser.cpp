@@ -20,6 +20,35 @@ constexpr qsizetype scheibe = 65'536;
 // What an object taken from an object stream is charged against the read's
 // budget (its entry in the index), beyond its share of the inflated data.
 constexpr qint64 kostenJeObjekt = 64;
+// The parse work a read may spend, in characters parsed: a base plus a
+// multiple of all its text (the file and the inflated object streams).
+constexpr qint64 arbeitSockel = 16 * 1024 * 1024;
+constexpr qint64 arbeitJeZeichen = 8;
+
+// What a parsed value takes in memory, roughly and rather too much than too
+// little: every value its slot and its bookkeeping, strings and names their
+// bytes, lists and dictionaries their blocks.
+qint64 speicherBedarf(const PdfWert& wert) {
+    qint64 bedarf = static_cast<qint64>(sizeof(PdfWert)) + 16;
+    switch (wert.art()) {
+    case PdfWert::Art::name:
+        return bedarf + 32 + wert.name()->name.size();
+    case PdfWert::Art::zeichenkette:
+        return bedarf + 32 + wert.zeichenkette()->bytes.size();
+    case PdfWert::Art::liste:
+        bedarf += 64;
+        for (const PdfWert& w : *wert.liste())
+            bedarf += static_cast<qint64>(sizeof(PdfWert)) + speicherBedarf(w);
+        return bedarf;
+    case PdfWert::Art::dict:
+        bedarf += 96;
+        for (const auto& [schluessel, w] : *wert.dict())
+            bedarf += 64 + schluessel.size() + speicherBedarf(w);
+        return bedarf;
+    default:
+        return bedarf;
+    }
+}
 
 bool istKopfLeer(char c) {
     switch (c) {
@@ -95,7 +124,7 @@ std::optional<ObjektKopf> _objektKopf(QByteArrayView text, qsizetype start) {
         const std::optional<qint64> nummer = ziffernWert(text.sliced(j + 1, nummerEnde - (j + 1)));
         if (!nummer)
             continue;
-        return ObjektKopf{*nummer, i + 3};
+        return ObjektKopf{*nummer, i + 3, j + 1};
     }
     return std::nullopt;
 }
@@ -136,7 +165,7 @@ qsizetype _dictEnde(QByteArrayView text, qsizetype start, qsizetype grenze) {
     return grenze;
 }
 
-QByteArray entpacken(QByteArrayView daten, qint64 max) {
+QByteArray entpacken(QByteArrayView daten, qint64 max, qint64* geleistet) {
     z_stream strom{};
     if (inflateInit(&strom) != Z_OK)
         throw FormatFehler(QStringLiteral("Flate-Daten lassen sich nicht entpacken"));
@@ -162,6 +191,8 @@ QByteArray entpacken(QByteArrayView daten, qint64 max) {
         if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_MEM_ERROR || status == Z_STREAM_ERROR)
             throw FormatFehler(QStringLiteral("Beschädigte Flate-Daten"));
         const qsizetype neu = static_cast<qsizetype>(sizeof puffer - strom.avail_out);
+        if (geleistet)
+            *geleistet += neu;
         if (senke.size() + neu > max)
             throw FormatFehler(QStringLiteral("Objektstrom zu groß"));
         senke.append(puffer, neu);
@@ -182,6 +213,7 @@ QByteArray entpacken(QByteArrayView daten, qint64 max) {
 PdfObjekte PdfObjekte::text(const QByteArray& text, qint64 budget) {
     PdfObjekte objekte;
     objekte._puffer.front() = text;
+    budget = std::min(budget, budgetSockel + budgetJeByte * static_cast<qint64>(text.size()));
     QList<_ObjektStrom> objektStroeme;
     objekte._durchsuchen(objektStroeme);
     for (const _ObjektStrom& strom : objektStroeme) {
@@ -194,6 +226,15 @@ PdfObjekte PdfObjekte::text(const QByteArray& text, qint64 budget) {
         }
     }
     objekte._katalogAusTrailern();
+    // What is left of the budget keeps parsed objects. Parsing each object
+    // once costs at most its text; the work allowed is a multiple of all
+    // text, so only a file whose objects would be parsed again and again
+    // (when the cache is full) runs out of it.
+    qint64 textGesamt = 0;
+    for (const QByteArray& puffer : objekte._puffer)
+        textGesamt += puffer.size();
+    objekte._speicher = std::max<qint64>(budget, 0);
+    objekte._arbeit = arbeitSockel + arbeitJeZeichen * textGesamt;
     return objekte;
 }
 
@@ -212,8 +253,20 @@ void PdfObjekte::_durchsuchen(QList<_ObjektStrom>& objektStroeme) {
     qsizetype trimmFuer = -1;
     qsizetype trimmEnde = -1;
 
+    // The next header after a body is looked for once: it ends that body,
+    // and the scan goes on with it.
+    qsizetype vorgemerktAb = -1;
+    std::optional<pdf_objekte::ObjektKopf> vorgemerkt;
+    const auto naechsterKopf = [&](qsizetype ab) {
+        if (ab != vorgemerktAb) {
+            vorgemerktAb = ab;
+            vorgemerkt = pdf_objekte::_objektKopf(text, ab);
+        }
+        return vorgemerkt;
+    };
+
     qsizetype pos = 0;
-    while (const std::optional<pdf_objekte::ObjektKopf> kopf = pdf_objekte::_objektKopf(text, pos)) {
+    while (const std::optional<pdf_objekte::ObjektKopf> kopf = naechsterKopf(pos)) {
         const qsizetype koerper = kopf->nachObj;
         qsizetype objektEnde = endobj.ab(koerper);
         if (objektEnde < 0) {
@@ -282,6 +335,12 @@ void PdfObjekte::_durchsuchen(QList<_ObjektStrom>& objektStroeme) {
         if (stromObjekt)
             continue;
 
+        // A header before "endobj" starts the next object: this one ends
+        // there, so that no object's text runs on into the next (a file of
+        // nested headers would otherwise give texts of quadratic total
+        // length). The header itself is found by the next turn.
+        if (const auto innen = naechsterKopf(koerper); innen && innen->start < objektEnde)
+            objektEnde = innen->start;
         qsizetype a = koerper;
         while (a < objektEnde && istTrimmLeer(text[a]))
             ++a;
@@ -312,7 +371,16 @@ void PdfObjekte::_objektStromLesen(const _ObjektStrom& strom, qint64& budget) {
     qsizetype puffer = 0;
     QByteArrayView daten;
     if (dict.contains("/FlateDecode")) {
-        QByteArray entpackt = pdf_objekte::entpacken(roh, std::min(maxObjektStrom, budget));
+        // The inflation is charged whether it succeeds or not: a file of
+        // many streams that each inflate past the cap costs its budget too.
+        qint64 geleistet = 0;
+        QByteArray entpackt;
+        try {
+            entpackt = pdf_objekte::entpacken(roh, std::min(maxObjektStrom, budget), &geleistet);
+        } catch (const FormatFehler&) {
+            budget -= geleistet;
+            throw;
+        }
         budget -= entpackt.size();
         _puffer.push_back(std::move(entpackt));
         puffer = static_cast<qsizetype>(_puffer.size()) - 1;
@@ -324,39 +392,54 @@ void PdfObjekte::_objektStromLesen(const _ObjektStrom& strom, qint64& budget) {
     }
     const qsizetype basis = puffer == 0 ? strom.datenStart : 0;
 
-    // Pairs of object number and offset, from the digits before /First.
+    // Pairs of object number and offset, read from the digits before /First
+    // one at a time: never more than the entries taken, and nothing kept
+    // that the budget does not see.
     const qsizetype kopfEnde = static_cast<qsizetype>(std::min<qint64>(*erstes, daten.size()));
-    QList<qint64> zahlen;
-    for (qsizetype i = 0; i < kopfEnde;) {
-        if (!istZiffer(daten[i])) {
-            ++i;
-            continue;
-        }
-        const qsizetype e = ziffernEnde(daten, i, kopfEnde);
-        const std::optional<qint64> z = ziffernWert(daten.sliced(i, e - i));
+    qsizetype kopfPos = 0;
+    bool kopfKaputt = false;
+    const auto naechsteZahl = [&]() -> std::optional<qint64> {
+        while (kopfPos < kopfEnde && !istZiffer(daten[kopfPos]))
+            ++kopfPos;
+        if (kopfPos >= kopfEnde)
+            return std::nullopt;
+        const qsizetype e = ziffernEnde(daten, kopfPos, kopfEnde);
+        const std::optional<qint64> z = ziffernWert(daten.sliced(kopfPos, e - kopfPos));
+        kopfPos = e;
         if (!z)
-            return;
-        zahlen.append(*z);
-        i = e;
-    }
-    const qint64 eintraege = std::min<qint64>(*anzahl, zahlen.size() / 2);
-    for (qint64 k = 0; k < eintraege; ++k) {
+            kopfKaputt = true;
+        return z;
+    };
+    const auto naechstesPaar = [&]() -> std::optional<std::pair<qint64, qint64>> {
+        const std::optional<qint64> nummer = naechsteZahl();
+        const std::optional<qint64> versatz = nummer ? naechsteZahl() : std::nullopt;
+        if (!nummer || !versatz)
+            return std::nullopt;
+        return std::pair{*nummer, *versatz};
+    };
+
+    std::optional<std::pair<qint64, qint64>> paar = naechstesPaar();
+    for (qint64 k = 0; paar && k < *anzahl && !kopfKaputt; ++k) {
         if (budget < kostenJeObjekt)
             return;
-        const qint64 nummer = zahlen[2 * k];
-        const qint64 von = std::min<qint64>(*erstes + zahlen[2 * k + 1], daten.size());
-        const bool naechster = k + 1 < *anzahl && 2 * (k + 1) + 1 < zahlen.size();
-        const qint64 bis = naechster ? std::min<qint64>(*erstes + zahlen[2 * (k + 1) + 1], daten.size()) : daten.size();
+        const std::optional<std::pair<qint64, qint64>> naechstes =
+            k + 1 < *anzahl ? naechstesPaar() : std::optional<std::pair<qint64, qint64>>();
+        if (kopfKaputt)
+            return;
+        const auto [nummer, versatz] = *paar;
+        const qint64 von = std::min<qint64>(*erstes + versatz, daten.size());
+        const qint64 bis = naechstes ? std::min<qint64>(*erstes + naechstes->second, daten.size()) : daten.size();
         qsizetype a = static_cast<qsizetype>(von);
         qsizetype e = static_cast<qsizetype>(std::max(von, bis));
         while (a < e && istTrimmLeer(daten[a]))
             ++a;
         while (e > a && istTrimmLeer(daten[e - 1]))
             --e;
-        if (e == a || nummer > maxObjektNummer || _objekte.contains(nummer))
-            continue;
-        _objekte.insert(nummer, {puffer, basis + a, basis + e});
-        budget -= kostenJeObjekt;
+        if (e > a && nummer <= maxObjektNummer && !_objekte.contains(nummer)) {
+            _objekte.insert(nummer, {puffer, basis + a, basis + e});
+            budget -= kostenJeObjekt;
+        }
+        paar = naechstes;
     }
 }
 
@@ -416,17 +499,28 @@ std::optional<std::pair<qsizetype, qsizetype>> PdfObjekte::stromBereich(qint64 n
 }
 
 std::optional<PdfWert> PdfObjekte::objekt(qint64 nummer) const {
+    if (const auto geparst = _geparst.constFind(nummer); geparst != _geparst.constEnd())
+        return *geparst;
     const auto it = _objekte.constFind(nummer);
-    if (it == _objekte.constEnd())
+    if (it == _objekte.constEnd() || _arbeit <= 0)
         return std::nullopt;
     const QByteArrayView ansicht = _ansicht(*it);
+    std::optional<PdfWert> wert;
+    // Parses in place: the values copy what they keep.
+    PdfParser parser(QByteArray::fromRawData(ansicht.data(), ansicht.size()));
     try {
-        // Parses in place: the values copy what they keep.
-        PdfParser parser(QByteArray::fromRawData(ansicht.data(), ansicht.size()));
-        return parser.wert();
+        wert = parser.wert();
+        _arbeit -= std::max<qsizetype>(parser.pos(), 1);
     } catch (const Fehler&) {
-        return std::nullopt;
+        // How far a failed parse looked is not known: all of the text.
+        _arbeit -= std::max<qsizetype>(ansicht.size(), 1);
     }
+    const qint64 bedarf = wert ? speicherBedarf(*wert) : kostenJeObjekt;
+    if (bedarf <= _speicher) {
+        _speicher -= bedarf;
+        _geparst.insert(nummer, wert);
+    }
+    return wert;
 }
 
 std::optional<PdfWert> PdfObjekte::aufloesen(const PdfWert& wert) const {

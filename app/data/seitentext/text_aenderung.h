@@ -2,11 +2,19 @@
 // A change of existing page text, as the page-text editing makes it and the
 // document model keeps it per page until the save pipeline writes it into
 // the page content. The model only stores and passes these on.
+//
+// And the pure text functions that the editing views and the text-change
+// pass share: line breaking with hyphenation, justified word positions, the
+// WinAnsi test, alignment detection and the joining of extracted lines. They
+// call no engine and keep no state, so any thread may use them.
 
 #include "data/pdf_geometrie.h"
+#include "data/seitentext/silbentrennung.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,5 +66,51 @@ struct TextAenderung {
     }
 };
 using TextAenderungPtr = std::shared_ptr<const TextAenderung>;
+
+// A line produced by line breaking, and whether it ends its paragraph.
+struct UmbruchZeile {
+    QString text;
+    bool absatzEnde = false;
+    bool operator==(const UmbruchZeile&) const = default;
+};
+
+namespace text_aenderung {
+
+// The width in points a text takes when set.
+using Messen = std::function<double(const QString& text)>;
+// The break points of one word (Silbentrennung::stellenImText).
+using Trennen = std::function<QList<TrennStelle>(const QString& wort)>;
+
+// Wraps `text` to `breite` points. "\n" separates paragraphs; words are
+// separated by runs of spaces (a tab stays inside its word). A word that
+// does not fit is divided at the last break point whose piece fits, when
+// `trennen` is given; a word that cannot be divided stands alone on its
+// line, uncut. Every paragraph ends with exactly one flagged line; an
+// empty paragraph gives one empty flagged line. A width that is not a
+// number fits nothing.
+QList<UmbruchZeile> umbrechenMitEnde(const QString& text, const Messen& messen, const Trennen& trennen,
+                                     double breite);
+
+// The x position of each word of a justified line from `links` to
+// `rechts`: equal gaps (negative when the words are wider than the space),
+// the last word ending at `rechts`. One word or none: {links}.
+QList<double> blocksatzPositionen(const QList<double>& breiten, double links, double rechts);
+
+// Whether every character can be written in the WinAnsi encoding of the
+// standard-14 fonts. The empty text can.
+bool winAnsiReicht(const QString& text);
+
+// The alignment of a paragraph from its line rectangles, top to bottom,
+// with a tolerance of 1.5 pt. Fewer than two lines are `links`; justified
+// needs at least three lines with a shorter last line.
+TextAusrichtung ausrichtungErkennen(const QList<PdfRechteck>& zeilen);
+
+// The extracted lines of a paragraph as one text: trimmed, blank lines
+// dropped, joined by one space; a word divided at a line end ("Sil-",
+// "be") is joined again when the next line starts with a lower-case
+// letter. A soft hyphen or U+0002 at a line end counts as a hyphen.
+QString absatzVerbinden(const QStringList& zeilen);
+
+}  // namespace text_aenderung
 
 }  // namespace velmor

@@ -40,6 +40,80 @@ bool rsaPasst(const OeffentlicherSchluessel& schluessel, const QByteArray& signa
     return false;
 }
 
+[[noreturn]] void nichtGeprueft(const QString& verfahren) {
+    throw FormatFehler(sprache::tr("Signaturverfahren {0} wird nicht geprüft", {verfahren}));
+}
+
+// RSA PKCS#1 v1.5, with the digest named by the algorithm or beside it.
+bool istRsaPkcs1(const QString& verfahren) {
+    static const QStringList pkcs1{oid::rsaVerschluesselung,  QStringLiteral("1.2.840.113549.1.1.5"),
+                                   QStringLiteral("1.2.840.113549.1.1.14"), oid::sha256MitRsa,
+                                   QStringLiteral("1.2.840.113549.1.1.12"), QStringLiteral("1.2.840.113549.1.1.13")};
+    return pkcs1.contains(verfahren);
+}
+
+// ECDSA, with the digest named by the algorithm or beside it.
+bool istEcdsa(const QString& verfahren) {
+    return verfahren == oid::ecOeffentlich || verfahren == QStringLiteral("1.2.840.10045.4.1") ||
+           verfahren.startsWith(QStringLiteral("1.2.840.10045.4.3."));
+}
+
+// RSASSA-PSS (RFC 4055) over the signed bytes, with the parameters of its
+// algorithm identifier: hash (default SHA-1), MGF1 and its hash (default
+// SHA-1), salt length (default 20), trailer field 1. Parameters outside
+// that form are not checked.
+bool rsaPssPasst(const OeffentlicherSchluessel& schluessel, const QByteArray& signatur, const Der& algorithmus,
+                 const QByteArray& signiert) {
+    HashArt hash = HashArt::Sha1;
+    HashArt mgf1 = HashArt::Sha1;
+    qint64 salz = 20;
+    if (algorithmus.anzahl() > 1 && algorithmus.kind(1).tag() == 0x30) {
+        for (const Der& feld : algorithmus.kind(1).kinder()) {
+            switch (feld.tag()) {
+            case 0xA0:
+                hash = Pfx::hashFuer(feld.kind(0).kind(0).alsOid());
+                break;
+            case 0xA1: {
+                const Der mgf = feld.kind(0);
+                if (mgf.kind(0).alsOid() != QStringLiteral("1.2.840.113549.1.1.8"))
+                    nichtGeprueft(mgf.kind(0).alsOid());
+                mgf1 = Pfx::hashFuer(mgf.kind(1).kind(0).alsOid());
+                break;
+            }
+            case 0xA2:
+                salz = feld.kind(0).alsZahl();
+                break;
+            case 0xA3:
+                if (feld.kind(0).alsZahl() != 1)
+                    nichtGeprueft(algorithmus.kind(0).alsOid());
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    if (salz < 0 || salz > 1024)
+        return false;
+    return schluessel.rsaPssPruefen(signatur, krypto::hash(hash, signiert), hash, mgf1, static_cast<int>(salz));
+}
+
+// Whether the certificate is the one the signed ESS attribute names by its
+// hash (signingCertificateV2, RFC 5035; or signingCertificate with SHA-1).
+// A certificate made anew around the same key under another name passes the
+// signature itself, but not this.
+bool zertifikatWieSigniert(const Der& attributWert, const X509& zertifikat, bool version2) {
+    const Der essId = attributWert.kind(0).kind(0);
+    HashArt art = version2 ? HashArt::Sha256 : HashArt::Sha1;
+    Der hash = essId.kind(0);
+    if (version2 && hash.tag() == 0x30) {
+        art = Pfx::hashFuer(hash.kind(0).alsOid());
+        hash = essId.kind(1);
+    }
+    if (hash.tag() != 0x04)
+        throw DerElementFehlt();
+    return cms::_gleich(hash.inhalt(), krypto::hash(art, zertifikat.roh()));
+}
+
 // Checks the first signer of `signedData` over `daten` and fills `e` as the
 // facts become known. `zeitstempel` handles the unsigned attributes of the
 // signer (given the SignerInfo and the signature value) before the
@@ -76,10 +150,11 @@ void signerPruefen(const Der& signedData, const QByteArray& daten, CmsErgebnis& 
     if (!wert)
         throw DerElementFehlt();
     const QByteArray signatur = wert->inhalt();
-    QString signaturAlgorithmus;
+    std::optional<Der> algorithmus;
     for (const Der& feld : signerInfo.kinder())
         if (feld.tag() == 0x30)
-            signaturAlgorithmus = feld.kind(0).alsOid();
+            algorithmus = feld;
+    const QString signaturAlgorithmus = algorithmus ? algorithmus->kind(0).alsOid() : QString();
 
     if (zeitstempel)
         zeitstempel(signerInfo, signatur);
@@ -87,16 +162,26 @@ void signerPruefen(const Der& signedData, const QByteArray& daten, CmsErgebnis& 
     QByteArray signiert = daten;
     if (attribute) {
         std::optional<QByteArray> erwartet;
+        std::optional<std::pair<Der, bool>> essZertifikat;
         for (const Der& a : attribute->kinder()) {
             const QString typ = a.kind(0).alsOid();
-            if (typ == oid::nachrichtenDigest)
+            if (typ == oid::nachrichtenDigest) {
                 erwartet = a.kind(1).kind(0).inhalt();
-            else if (typ == oid::signingCertificateV2)
+            } else if (typ == oid::signingCertificateV2) {
                 e.pades = true;
+                essZertifikat = std::pair{a.kind(1).kind(0), true};
+            } else if (typ == oid::signingCertificate && !essZertifikat) {
+                essZertifikat = std::pair{a.kind(1).kind(0), false};
+            }
         }
         if (!erwartet || !_gleich(*erwartet, krypto::hash(art, daten))) {
             e.gueltig = false;
             e.fehler = sprache::tr("Dokument nach dem Signieren verändert");
+            return;
+        }
+        if (essZertifikat && !zertifikatWieSigniert(essZertifikat->first, *zertifikat, essZertifikat->second)) {
+            e.gueltig = false;
+            e.fehler = sprache::tr("Zertifikat weicht vom signierten Zertifikat ab");
             return;
         }
         // Signed is the attribute SET OF, not the [0] it is stored under.
@@ -105,13 +190,19 @@ void signerPruefen(const Der& signedData, const QByteArray& daten, CmsErgebnis& 
 
     const auto schluessel = zertifikat->oeffentlicherSchluessel();
     if (!schluessel)
-        throw FormatFehler(sprache::tr("Signaturverfahren {0} wird nicht geprüft", {signaturAlgorithmus}));
-    const QByteArray digest = krypto::hash(art, signiert);
-    if (schluessel->istRsa()) {
-        e.gueltig = rsaPasst(*schluessel, signatur, art, digest);
-    } else {
+        nichtGeprueft(signaturAlgorithmus);
+    // The scheme the signature algorithm names decides; one that is not
+    // checked here is said to be so, never taken for a forgery.
+    if (schluessel->istRsa() && signaturAlgorithmus == oid::rsaPss) {
+        e.gueltig = rsaPssPasst(*schluessel, signatur, *algorithmus, signiert);
+    } else if (schluessel->istRsa() && istRsaPkcs1(signaturAlgorithmus)) {
+        e.gueltig = rsaPasst(*schluessel, signatur, art, krypto::hash(art, signiert));
+    } else if (!schluessel->istRsa() && istEcdsa(signaturAlgorithmus)) {
         const Der rs = Der::lesen(signatur);
-        e.gueltig = schluessel->ecdsaPruefen(rs.kind(0).alsGanzzahl(), rs.kind(1).alsGanzzahl(), digest);
+        e.gueltig = schluessel->ecdsaPruefen(rs.kind(0).alsGanzzahl(), rs.kind(1).alsGanzzahl(),
+                                             krypto::hash(art, signiert));
+    } else {
+        nichtGeprueft(signaturAlgorithmus);
     }
     e.fehler = e.gueltig ? QString() : sprache::tr("Signatur passt nicht zum Zertifikat");
 }

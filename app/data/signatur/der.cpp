@@ -1,6 +1,7 @@
 #include "data/signatur/der.h"
 
 #include "data/fehler.h"
+#include "l10n/sprache.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -70,11 +71,23 @@ QByteArray zeitText(const QDateTime& zeit, bool utc) {
 
 }  // namespace
 
+// How many nodes a tree read from one input may still create: a base plus
+// one for every 32 bytes of the input, so that a crafted input of millions
+// of empty elements fails before it has cost its weight in memory many
+// times over.
+struct Der::Lesebudget {
+    qint64 knoten = 0;
+    explicit Lesebudget(qsizetype laenge) : knoten(4096 + laenge / 32) {}
+};
+
 struct Der::Knoten {
     quint8 tag = 0;
     std::optional<Ausschnitt> inhalt;
     std::optional<QList<Der>> kinder;
     std::optional<Ausschnitt> kodierung;
+    // For a node read from bytes: the budget of its tree and its depth in it.
+    std::shared_ptr<Lesebudget> budget;
+    int tiefe = 0;
 };
 
 Der::Der(quint8 tag, const QByteArray& inhalt) : _k(std::make_shared<Knoten>()) {
@@ -87,7 +100,10 @@ Der::Der(quint8 tag, QList<Der> kinder) : _k(std::make_shared<Knoten>()) {
     _k->kinder = std::move(kinder);
 }
 
-Der Der::_lesenIn(const QByteArray& quelle, qsizetype start, qsizetype ende, qsizetype* nachher) {
+Der Der::_lesenIn(const QByteArray& quelle, qsizetype start, qsizetype ende, qsizetype* nachher,
+                  const std::shared_ptr<Lesebudget>& budget, int tiefe) {
+    if (--budget->knoten < 0)
+        throw FormatFehler(sprache::tr("DER hat zu viele Elemente"));
     if (start < 0 || ende - start < 2)
         throw FormatFehler(QStringLiteral("DER zu kurz"));
     const auto* b = reinterpret_cast<const quint8*>(quelle.constData());
@@ -117,6 +133,8 @@ Der Der::_lesenIn(const QByteArray& quelle, qsizetype start, qsizetype ende, qsi
     k->tag = tag;
     k->inhalt = Ausschnitt{quelle, start + kopf, l};
     k->kodierung = Ausschnitt{quelle, start, kopf + l};
+    k->budget = budget;
+    k->tiefe = tiefe;
     if (nachher)
         *nachher = start + kopf + l;
     return Der(std::move(k));
@@ -124,7 +142,8 @@ Der Der::_lesenIn(const QByteArray& quelle, qsizetype start, qsizetype ende, qsi
 
 Der Der::lesen(const QByteArray& bytes, qsizetype start, QList<qsizetype>* enden) {
     qsizetype nachher = 0;
-    Der d = _lesenIn(bytes, start, bytes.size(), &nachher);
+    Der d = _lesenIn(bytes, start, bytes.size(), &nachher,
+                     std::make_shared<Lesebudget>(bytes.size() - std::max<qsizetype>(start, 0)), 0);
     if (enden)
         enden->append(nachher);
     return d;
@@ -133,8 +152,9 @@ Der Der::lesen(const QByteArray& bytes, qsizetype start, QList<qsizetype>* enden
 QList<Der> Der::alleLesen(const QByteArray& bytes) {
     QList<Der> alle;
     qsizetype pos = 0;
+    const auto budget = std::make_shared<Lesebudget>(bytes.size());
     while (pos < bytes.size())
-        alle.append(_lesenIn(bytes, pos, bytes.size(), &pos));
+        alle.append(_lesenIn(bytes, pos, bytes.size(), &pos, budget, 0));
     return alle;
 }
 
@@ -146,11 +166,17 @@ QList<Der> Der::kinder() const {
     if (!istKonstruiert() || !_k->inhalt)
         return {};
     const Ausschnitt& a = *_k->inhalt;
+    // A node built from content octets reads its children under a budget of
+    // its own.
+    if (!_k->budget)
+        _k->budget = std::make_shared<Lesebudget>(a.laenge);
+    if (_k->tiefe >= maxTiefe)
+        throw FormatFehler(sprache::tr("DER zu tief verschachtelt"));
     QList<Der> liste;
     qsizetype pos = a.anfang;
     const qsizetype ende = a.anfang + a.laenge;
     while (pos < ende)
-        liste.append(_lesenIn(a.quelle, pos, ende, &pos));
+        liste.append(_lesenIn(a.quelle, pos, ende, &pos, _k->budget, _k->tiefe + 1));
     _k->kinder = liste;
     return liste;
 }

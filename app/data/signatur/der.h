@@ -36,6 +36,9 @@ public:
 
 class Der {
 public:
+    // Nesting deeper than any certificate, signature or PKCS#12 file goes.
+    static constexpr int maxTiefe = 64;
+
     // A node from a tag and its content octets; a constructed tag reads its
     // children from the content on first use.
     Der(quint8 tag, const QByteArray& inhalt);
@@ -45,7 +48,10 @@ public:
     // Reads one node at `start`; appends the offset just after it to `enden`
     // when given. Bytes after the node are not looked at. Format errors:
     // "DER zu kurz", "Mehrbyte-Tags werden nicht gelesen", "Unbestimmte
-    // Länge (BER)", "DER-Länge zu groß", "DER abgeschnitten".
+    // Länge (BER)", "DER-Länge zu groß", "DER abgeschnitten", and, while its
+    // children are read, "DER hat zu viele Elemente" (more nodes than a
+    // base plus a share of the input's length allows) and "DER zu tief
+    // verschachtelt" (children below maxTiefe levels).
     static Der lesen(const QByteArray& bytes, qsizetype start = 0, QList<qsizetype>* enden = nullptr);
     // All nodes that follow each other from offset 0 to the end.
     static QList<Der> alleLesen(const QByteArray& bytes);
@@ -110,7 +116,9 @@ public:
 private:
     struct Knoten;
     explicit Der(std::shared_ptr<Knoten> k) : _k(std::move(k)) {}
-    static Der _lesenIn(const QByteArray& quelle, qsizetype start, qsizetype ende, qsizetype* nachher);
+    struct Lesebudget;
+    static Der _lesenIn(const QByteArray& quelle, qsizetype start, qsizetype ende, qsizetype* nachher,
+                        const std::shared_ptr<Lesebudget>& budget, int tiefe);
     void _kodierenIn(QByteArray& aus) const;
     std::shared_ptr<Knoten> _k;
 };

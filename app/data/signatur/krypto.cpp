@@ -480,6 +480,20 @@ std::optional<QByteArray> OeffentlicherSchluessel::rsaOeffnen(QByteArrayView sig
     return aus;
 }
 
+bool OeffentlicherSchluessel::rsaPssPruefen(QByteArrayView signatur, QByteArrayView digest, HashArt hash,
+                                            HashArt mgf1, int salzLaenge) const {
+    if (!_rsa || salzLaenge < 0 || digest.size() != krypto::hashLaenge(hash))
+        return false;
+    PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, _p.get(), nullptr));
+    return ctx && EVP_PKEY_verify_init(ctx.get()) == 1 &&
+           EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PSS_PADDING) == 1 &&
+           EVP_PKEY_CTX_set_signature_md(ctx.get(), md(hash)) == 1 &&
+           EVP_PKEY_CTX_set_rsa_mgf1_md(ctx.get(), md(mgf1)) == 1 &&
+           EVP_PKEY_CTX_set_rsa_pss_saltlen(ctx.get(), salzLaenge) == 1 &&
+           EVP_PKEY_verify(ctx.get(), roh(signatur), static_cast<size_t>(signatur.size()), roh(digest),
+                           static_cast<size_t>(digest.size())) == 1;
+}
+
 bool OeffentlicherSchluessel::ecdsaPruefen(const GrosseZahl& r, const GrosseZahl& s, QByteArrayView digest) const {
     if (_rsa || r.istNegativ() || s.istNegativ())
         return false;

@@ -88,6 +88,10 @@ public:
     // RSA: the block an RSA PKCS#1 v1.5 signature carries (the DigestInfo),
     // none when the value does not open with the key.
     std::optional<QByteArray> rsaOeffnen(QByteArrayView signatur) const;
+    // RSA: RSASSA-PSS verification of a signature over `digest` (made with
+    // `hash`), with MGF1 over `mgf1` and a salt of `salzLaenge` bytes.
+    bool rsaPssPruefen(QByteArrayView signatur, QByteArrayView digest, HashArt hash, HashArt mgf1,
+                       int salzLaenge) const;
     // EC: standard ECDSA verification of r and s over a digest.
     bool ecdsaPruefen(const GrosseZahl& r, const GrosseZahl& s, QByteArrayView digest) const;
 

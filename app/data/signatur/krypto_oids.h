@@ -16,6 +16,7 @@ inline const QString tstInfo = QStringLiteral("1.2.840.113549.1.9.16.1.4");
 inline const QString inhaltsTyp = QStringLiteral("1.2.840.113549.1.9.3");
 inline const QString nachrichtenDigest = QStringLiteral("1.2.840.113549.1.9.4");
 inline const QString signierZeit = QStringLiteral("1.2.840.113549.1.9.5");
+inline const QString signingCertificate = QStringLiteral("1.2.840.113549.1.9.16.2.12");
 inline const QString signingCertificateV2 = QStringLiteral("1.2.840.113549.1.9.16.2.47");
 inline const QString zeitstempelToken = QStringLiteral("1.2.840.113549.1.9.16.2.14");
 inline const QString lokaleSchluesselId = QStringLiteral("1.2.840.113549.1.9.21");
@@ -45,6 +46,7 @@ inline const QString sha384 = QStringLiteral("2.16.840.1.101.3.4.2.2");
 inline const QString sha512 = QStringLiteral("2.16.840.1.101.3.4.2.3");
 inline const QString rsaVerschluesselung = QStringLiteral("1.2.840.113549.1.1.1");
 inline const QString sha256MitRsa = QStringLiteral("1.2.840.113549.1.1.11");
+inline const QString rsaPss = QStringLiteral("1.2.840.113549.1.1.10");
 inline const QString ecOeffentlich = QStringLiteral("1.2.840.10045.2.1");
 inline const QString ecdsaMitSha256 = QStringLiteral("1.2.840.10045.4.3.2");
 

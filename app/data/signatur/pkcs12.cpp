@@ -4,7 +4,6 @@
 #include "data/signatur/krypto_oids.h"
 #include "l10n/sprache.h"
 
-#include <climits>
 
 namespace velmor {
 
@@ -12,11 +11,16 @@ namespace {
 
 [[noreturn]] void beschaedigt() { throw FormatFehler(sprache::tr("PFX-Datei ist beschädigt")); }
 
-// An iteration count from the file; nothing below one or beyond int.
+// An iteration count from the file: at least one, and at most what any
+// tool writes by far. A file asking for more would block the reader for
+// minutes (each round is a digest); it is refused before the first one.
 int runden(const Der& zahl) {
     const qint64 w = zahl.alsZahl();
-    if (w < 1 || w > INT_MAX)
+    if (w < 1)
         beschaedigt();
+    if (w > Pfx::maxRunden)
+        throw FormatFehler(sprache::tr("Zu viele Runden der Schlüsselableitung in der PFX-Datei ({0}, höchstens {1})",
+                                       {QString::number(w), QString::number(Pfx::maxRunden)}));
     return static_cast<int>(w);
 }
 

@@ -59,6 +59,10 @@ private:
 // The content of one PKCS#12 file; immutable.
 class Pfx {
 public:
+    // The most key-derivation rounds a file may ask for: far above what
+    // tools write (2,048 to 600,000), far below what would block for minutes.
+    static constexpr int maxRunden = 1'000'000;
+
     Pfx(std::shared_ptr<const SignaturSchluessel> schluessel, X509 zertifikat, QList<X509> kette)
         : _schluessel(std::move(schluessel)), _zertifikat(std::move(zertifikat)), _kette(std::move(kette)) {}
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <numbers>
 
 using namespace velmor;
@@ -124,6 +125,29 @@ TEST(AnmerkungFormen, WolkenBoegen) {
     // A box 0.3 pt wide has arcs on its long sides only.
     const auto schmal = mit(AnmerkungsArt::wolke, {{0, 0}, {0.3, 50}}, 2)->wolkenBoegen();
     EXPECT_EQ(schmal.size(), 8);
+}
+
+TEST(AnmerkungFormen, WolkeHatBegrenztVieleBoegen) {
+    // An A0 sheet keeps its arcs of nominal length (about 1,300 of them).
+    const auto a0 = mit(AnmerkungsArt::wolke, {{0, 0}, {2384, 3370}}, 0)->wolkenBoegen();
+    EXPECT_NEAR(a0.size(), 2 * (2384 + 3370) / 8.0, 4);
+    // Stored clouds of any size: the arcs grow longer, their count stays
+    // bounded, and the ring of arcs still closes.
+    for (const double seite : {1e5, 1e9, 5e10, 1e300}) {
+        SCOPED_TRACE(seite);
+        const auto boegen = mit(AnmerkungsArt::wolke, {{0, 0}, {seite, seite}}, 2)->wolkenBoegen();
+        EXPECT_GE(boegen.size(), 4);
+        EXPECT_LE(boegen.size(), 2000);
+        for (qsizetype i = 1; i < boegen.size(); ++i) {
+            EXPECT_NEAR(boegen[i][0].x, boegen[i - 1][3].x, seite * 1e-9);
+            EXPECT_NEAR(boegen[i][0].y, boegen[i - 1][3].y, seite * 1e-9);
+        }
+    }
+    // No finite size, no arcs.
+    const double unendlich = std::numeric_limits<double>::infinity();
+    for (const QList<PdfPunkt>& punkte : QList<QList<PdfPunkt>>{
+             {}, {{0, 0}, {unendlich, 10}}, {{std::nan(""), 0}, {10, 10}}, {{-1e308, 0}, {1e308, 10}}})
+        EXPECT_TRUE(mit(AnmerkungsArt::wolke, punkte, 2)->wolkenBoegen().isEmpty());
 }
 
 TEST(AnmerkungFormen, MarkierungenErsatzZeichenUndStempel) {

@@ -269,6 +269,14 @@ TEST(MessungUmwandeln, AngeboteJeArt) {
         {AnmerkungsArt::winkel, 3, {}},
         {AnmerkungsArt::zaehlen, 3, {}},
         {AnmerkungsArt::ellipse, 2, {}},
+        // A distance needs its two ends; nothing is offered without points.
+        {AnmerkungsArt::linie, 1, {}},
+        {AnmerkungsArt::pfeil, 0, {}},
+        {AnmerkungsArt::rechteck, 0, {}},
+        {AnmerkungsArt::wolke, 0, {}},
+        {AnmerkungsArt::vieleck, 0, {}},
+        {AnmerkungsArt::flaeche, 0, {}},
+        {AnmerkungsArt::messung, 0, {}},
     };
     for (const Fall& f : faelle) {
         QList<PdfPunkt> punkte;
@@ -338,4 +346,20 @@ TEST(MessungUmwandeln, StrichWirdAusgeduennt) {
     EXPECT_EQ(zug->art, AnmerkungsArt::polylinie);
     EXPECT_EQ(zug->punkte, QList<PdfPunkt>({{0, 0}, {1, 0}}));
     EXPECT_EQ(messung_umwandeln::messungUmwandeln(*zug, "ohne", 1)->art, AnmerkungsArt::freihand);
+}
+
+TEST(MessungUmwandeln, OhnePunkteGibtNichtsUndStuerztNie) {
+    // Such annotations come from stored JSON and the clipboard.
+    for (const AnmerkungsArt art : AnmerkungsArt::alle()) {
+        SCOPED_TRACE(art.name().toStdString());
+        const AnmerkungPtr leer = mit(art, {});
+        for (const char* name : {"strecke", "linienzug", "flaeche", "umfang", "ohne"})
+            EXPECT_EQ(messung_umwandeln::messungUmwandeln(*leer, name, 100), nullptr) << name;
+        EXPECT_EQ(leer->papierLaengeMm(), 0);
+        EXPECT_EQ(leer->flaecheQm(), 0);
+        EXPECT_EQ(leer->umfangMeter(), 0);
+        (void)leer->messText();
+        (void)leer->umriss();
+    }
+    EXPECT_TRUE(messung_umwandeln::_vereinfacht({}).isEmpty());
 }

@@ -65,6 +65,31 @@ TEST(Seitenuebergang, OhneUebergangEntferntNurUndFremdeSeitenBleiben) {
     EXPECT_EQ(ergebnis.constData(), leer.constData());
 }
 
+TEST(Seitenuebergang, JedeFormDesAltenEintragsWirdErsetzt) {
+    // Indirect, with a nested dictionary, or with a comment after the key:
+    // whatever its form, the old entry goes, and "R" leaves none.
+    const QByteArray pdf = test::pdfAusObjekten(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Trans 6 0 R >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Trans << /S /Split /X << /Y 1 >> >> >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Trans%alt\n6 0 R /TransX 1 >>",
+         "<< /Type /Trans /S /Wipe /D 2 >>"});
+    const QByteArray neu = dokument_werkzeuge::seitenuebergangSchreiben(pdf, {"Fade", 1});
+    EXPECT_EQ(test::qpdfPruefen(neu).first, 0) << test::qpdfPruefen(neu).second.toStdString();
+    for (const QByteArray& seite : seitenTexte(neu)) {
+        EXPECT_EQ(seite.count("/Trans "), 2) << "key and /Type: " << seite.toStdString();
+        EXPECT_FALSE(seite.contains("6 0 R")) << seite.toStdString();
+        EXPECT_FALSE(seite.contains("Split")) << seite.toStdString();
+    }
+    EXPECT_TRUE(seitenTexte(neu)[2].contains("/TransX 1"));
+
+    const QByteArray ohne = dokument_werkzeuge::seitenuebergangSchreiben(pdf, {"R", 1});
+    EXPECT_EQ(test::qpdfPruefen(ohne).first, 0) << test::qpdfPruefen(ohne).second.toStdString();
+    for (const QByteArray& seite : seitenTexte(ohne))
+        EXPECT_FALSE(seite.contains("/Trans ") || seite.contains("/Trans%") || seite.contains("/Trans<<"))
+            << seite.toStdString();
+}
+
 TEST(Papier, UnterlageVorAllemInhaltGeteiltJeFarbe) {
     const QByteArray pdf = test::pdfAusObjekten({
         "<< /Type /Catalog /Pages 2 0 R >>",

@@ -1,9 +1,16 @@
-// The raw-data read at open: never fails, and moves large files to a
-// background worker.
+// The raw-data read at open: never fails, never runs on the calling thread,
+// and stays linear in time and bounded in memory on crafted files far above
+// what the fuzzer feeds it.
 #include "data/dokument/rohdaten_lesen.h"
+#include "data/ton/ton.h"
+#include "gemeinsam/grenzen.h"
+#include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace velmor;
 
@@ -11,6 +18,21 @@ namespace {
 
 bool leer(const RohdatenAuszug& a) {
     return a.ebenen.isEmpty() && a.lesehilfe == Lesehilfe{} && a.massstaebe.isEmpty() && a.skripte == FormularSkripte{};
+}
+
+// Object streams whose header before /First is nothing but digits: a few
+// kilobytes that inflate to tens of megabytes of number pairs.
+QByteArray zahlenStroeme(int stroeme) {
+    QByteArray zahlen;
+    zahlen.reserve(64 << 20);
+    while (zahlen.size() < (64 << 20) - 8)
+        zahlen += "1 0 ";
+    const QByteArray gepackt = test::zlibPacken(zahlen);
+    QList<std::pair<qint64, QByteArray>> objekte{{1, "<< /Type /Catalog >>"}};
+    for (int i = 0; i < stroeme; ++i)
+        objekte.append({10 + i, "<< /Type /ObjStm /N 100000000 /First " + QByteArray::number(zahlen.size()) +
+                                    " /Filter /FlateDecode >>\nstream\n" + gepackt + "\nendstream"});
+    return test::pdfAusNummerierten(objekte);
 }
 
 }  // namespace
@@ -21,17 +43,51 @@ TEST(RohdatenLesen, KeinPdfGibtDasLeereErgebnis) {
         EXPECT_TRUE(leer(rohdaten_lesen::rohdatenLesen(daten)));
 }
 
-TEST(RohdatenLesen, GrosseDateienImHintergrundKleineSofort) {
-    EXPECT_TRUE(rohdaten_lesen::imHintergrund(4'194'304));
-    EXPECT_FALSE(rohdaten_lesen::imHintergrund(4'194'303));
-
-    QFuture<RohdatenAuszug> klein = rohdaten_lesen::rohdatenLesenAsync(test::pdfMitSeiten({"Seite"}));
-    EXPECT_TRUE(klein.isFinished());
-    EXPECT_TRUE(leer(klein.result()));
-
-    QByteArray gross = test::pdfMitSeiten({"Seite"});
-    gross += QByteArray(rohdaten_lesen::hintergrundAb - gross.size(), '\n');
-    QFuture<RohdatenAuszug> future = rohdaten_lesen::rohdatenLesenAsync(gross);
+TEST(RohdatenLesen, LiestNieAufDemAufrufendenThread) {
+    // The read at open is started from the window's thread: small files too
+    // go to a worker, so a crafted small file cannot freeze the window. With
+    // every worker of the pool held, the read cannot have finished yet.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int n = pool->maxThreadCount();
+    // Shared, so that a worker still waking up never touches this frame.
+    const auto laufen = std::make_shared<QSemaphore>();
+    const auto frei = std::make_shared<QSemaphore>();
+    for (int i = 0; i < n; ++i)
+        pool->start([laufen, frei] {
+            laufen->release();
+            frei->acquire();
+        });
+    laufen->acquire(n);
+    QFuture<RohdatenAuszug> future = rohdaten_lesen::rohdatenLesenAsync(test::pdfMitSeiten({"Seite"}));
+    EXPECT_FALSE(future.isFinished());
+    frei->release(n);
     future.waitForFinished();
     EXPECT_TRUE(leer(future.result()));
+}
+
+// Each case runs in a child process under a CPU and memory limit: a read
+// that turns quadratic again, or keeps what the budget forbids, fails here
+// instead of hanging the suite.
+TEST(RohdatenLesen, FeindlicheDateienBleibenLinearUndBegrenzt) {
+    struct Fall {
+        const char* name;
+        QByteArray daten;
+        std::function<bool(const RohdatenAuszug&)> pruefen;
+    };
+    const QList<Fall> faelle{
+        {"verschachtelte Seiten", test::verschachtelteSeiten(25'000), [](const RohdatenAuszug&) { return true; }},
+        {"Ziffern vor /First", zahlenStroeme(4), leer},
+        {"geteilte MediaBox", test::geteilteMediaBox(5'000, 100'000),
+         [](const RohdatenAuszug& a) { return a.massstaebe.size() == 5'000; }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        EXPECT_GT(f.daten.size(), 65'536) << "above what the fuzzer tries";
+        const QString ergebnis = test::unterGrenzen([&] {
+            const bool gut = f.pruefen(rohdaten_lesen::rohdatenLesen(f.daten));
+            (void)ton::velmorToeneLesen(f.daten);
+            return gut;
+        });
+        EXPECT_EQ(ergebnis.toStdString(), "") << f.daten.size() << " bytes";
+    }
 }

@@ -269,3 +269,21 @@ TEST(FormularRechnen, BerechnungSchreibenUndZurueckLesen) {
     EXPECT_EQ(formular_rechnen::berechnungLesen(R"(AFSimple_Calculate("SUM", ["Posten[0]", "Posten[1]"]);)"),
               rechnung("SUM", {"Posten[0]", "Posten[1]"}));
 }
+
+TEST(FormularRechnen, LangeOperandenlistenLesenSichZurueck) {
+    // A total over thousands of fields must keep being calculated.
+    QStringList namen;
+    for (int i = 0; i < 20'000; ++i)
+        namen << QStringLiteral("Posten %1 (\"netto\")").arg(i);
+    const Berechnung b = rechnung("SUM", namen);
+    EXPECT_EQ(formular_rechnen::berechnungLesen(formular_rechnen::berechnungJs(b)), b);
+    QString liste;
+    for (int i = 0; i < 20'000; ++i)
+        liste += QStringLiteral("'f%1', ").arg(i);
+    const std::optional<Berechnung> eckig =
+        formular_rechnen::berechnungLesen("AFSimple_Calculate('AVG', [" + liste + "]);");
+    ASSERT_TRUE(eckig);
+    EXPECT_EQ(eckig->felder.size(), 20'000);
+    // An unclosed name gives no calculation, however long the script.
+    EXPECT_FALSE(formular_rechnen::berechnungLesen("AFSimple_Calculate('SUM', new Array(" + liste + "'offen));"));
+}

@@ -302,6 +302,9 @@ TEST(FormularSkripte, NameAusObjekttexten) {
         {10, "<< /T (Betrag (EUR)) /Parent 11 0 R >>"},
         {11, "<< /T <EFBBBF4772C3BC6E> >>"},
         {12, "<< /T << /X (y) >> /T (zweites) >>"},
+        // Names in PDFDocEncoding read as the engine reads them.
+        {13, "<< /T (Preis \\240) >>"},
+        {14, "<< /T (Summe \\205 netto) /Parent 13 0 R >>"},
     };
     const auto objekt = [&](qint64 n) -> std::optional<QByteArray> {
         if (!objekte.contains(n))
@@ -319,6 +322,22 @@ TEST(FormularSkripte, NameAusObjekttexten) {
     EXPECT_EQ(u8(_nameIn(9, objekt)), "Zeileweiter");
     EXPECT_EQ(u8(_nameIn(10, objekt)), "Grün.Betrag (EUR)");
     EXPECT_EQ(u8(_nameIn(12, objekt)), "zweites");
+    EXPECT_EQ(u8(_nameIn(14, objekt)), u8(QString::fromUtf8("Preis €.Summe – netto")));
+}
+
+TEST(FormularSkripte, RechenfolgeMitPdfDocNamenUeberstehtSpeichern) {
+    // Field names as other programs write them: one byte per character in
+    // PDFDocEncoding. The order reads with the engine's names and keeps
+    // every field when written again.
+    const QByteArray pdf = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /AcroForm << /Fields [3 0 R 4 0 R] /CO [3 0 R 4 0 R] >> >>"},
+        {3, "<< /FT /Tx /T (Preis \\240) >>"},
+        {4, "<< /FT /Tx /T (Summe \\205 netto) >>"},
+    });
+    const QStringList namen{QString::fromUtf8("Preis €"), QString::fromUtf8("Summe – netto")};
+    EXPECT_EQ(lesen(pdf).rechenfolge, namen);
+    const QByteArray neu = formularSkripteSchreiben(pdf, {.rechenfolge = {namen[1], namen[0]}});
+    EXPECT_EQ(lesen(neu).rechenfolge, QStringList({namen[1], namen[0]}));
 }
 
 TEST(FormularSkripte, AlsText) {

@@ -10,6 +10,7 @@
 #include "plattform/pdfium_bindungen.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace velmor;
 
@@ -378,4 +379,43 @@ TEST(PdfRoh, ZweiNachtraegeBildenEineKetteDieAlleLeserOeffnen) {
         EXPECT_EQ(objekte.seitenNummern(), (QList<qint64>{4, neueSeite}));
         EXPECT_TRUE(objekte.stromDaten(5)->contains(erste.toLatin1()));
     }
+}
+
+TEST(PdfRoh, ErsetztesObjektBehaeltSeineGeneration) {
+    // Page content 4 is at generation 1 and referenced as "4 1 R": an update
+    // that writes it as generation 0 leaves the reference pointing nowhere
+    // for readers that follow generations.
+    const QList<std::tuple<qint64, int, QByteArray>> objekte{
+        {1, 0, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, 0, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+               "/Contents 4 1 R >>"},
+        {4, 1, inhalt("Alt")},
+        {5, 0, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}};
+    QByteArray alt = "%PDF-1.7\n";
+    QByteArray xref = "xref\n0 6\n0000000000 65535 f\r\n";
+    for (const auto& [nummer, generation, text] : objekte) {
+        xref += QByteArray::number(alt.size()).rightJustified(10, '0') + ' ' +
+                QByteArray::number(generation).rightJustified(5, '0') + " n\r\n";
+        alt += QByteArray::number(nummer) + ' ' + QByteArray::number(generation) + " obj\n" + text + "\nendobj\n";
+    }
+    const qsizetype start = alt.size();
+    alt += xref + "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(start) + "\n%%EOF\n";
+    ASSERT_EQ(test::qpdfPruefen(alt).first, 0) << test::qpdfPruefen(alt).second.toStdString();
+
+    const PdfRoh roh(alt);
+    EXPECT_EQ(roh.generation(4), 1);
+    EXPECT_EQ(roh.generation(3), 0);
+    EXPECT_EQ(roh.generation(99), 0);
+    const QByteArray neu = roh.nachtragen({{4, inhalt("Neu")}, {6, "(frei)"}});
+    EXPECT_TRUE(nachtrag(alt, neu).startsWith("4 1 obj\n")) << nachtrag(alt, neu).toStdString();
+    EXPECT_TRUE(nachtrag(alt, neu).contains("\n6 0 obj\n"));
+    EXPECT_TRUE(nachtrag(alt, neu).contains(" 00001 n\r\n"));
+    EXPECT_EQ(PdfRoh(neu).generation(4), 1);
+    EXPECT_EQ(test::qpdfPruefen(neu).first, 0) << test::qpdfPruefen(neu).second.toStdString();
+
+    // An independent reader that follows generations finds the new text.
+    const auto [text, meldungen] = test::pdftotext(neu);
+    EXPECT_TRUE(text.contains("Neu")) << text.toStdString();
+    EXPECT_EQ(meldungen.toStdString(), "");
 }

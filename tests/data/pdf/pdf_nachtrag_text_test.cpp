@@ -47,8 +47,23 @@ TEST(PdfText, LiestStringTokens) {
     EXPECT_EQ(pdfTextLesen("<FEFF00E4>"), QString::fromUtf8("ä"));
     EXPECT_EQ(pdfTextLesen("(\\344)"), QString::fromUtf8("ä"));
     EXPECT_EQ(pdfTextLesen("<FEFF00>"), "");
-    // A UTF-8 byte-order mark is not recognised here.
-    EXPECT_EQ(pdfTextLesen("<EFBBBF41>"), QString::fromLatin1("\xEF\xBB\xBF" "A"));
+    EXPECT_EQ(pdfTextLesen("<EFBBBF41>"), "A");
+    EXPECT_EQ(pdfTextLesen("(Preis \\240)"), QString::fromUtf8("Preis €"));
+}
+
+TEST(PdfText, EinLesenUeberallUndJederTextLiestSichZurueck) {
+    // The raw writer's reader and the object reader decode every byte alike,
+    // and what pdfText writes reads back as the very text.
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray bytes(1, char(b));
+        const QString text = PdfZeichenkette{bytes}.text();
+        EXPECT_EQ(pdfTextLesen("<" + bytes.toHex() + ">"), text) << b;
+        EXPECT_EQ(pdfTextLesen(pdfText(text)), text) << b;
+        EXPECT_EQ(PdfZeichenkette{pdfStringBytes(pdfText(text))}.text(), text) << b;
+    }
+    for (const QString& text : {QString::fromUtf8("Grundriss – EG €"), QString::fromUtf8("Preis €"),
+                                QString::fromUtf8("\xEF\xBB\xBF"), QString::fromUtf8("\xC3\xBE\xC3\xBF")})
+        EXPECT_EQ(pdfTextLesen(pdfText(text)), text) << text.toStdString();
 }
 
 TEST(WinAnsiText, BildetDieGanzeWinAnsiTabelleAb) {

@@ -253,6 +253,21 @@ TEST(PdfObjekte, BeschaedigteDateienGebenWenigerObjekte) {
     }
 }
 
+TEST(PdfObjekte, EinObjektEndetSpaetestensAmNaechstenKopf) {
+    // An object without its "endobj" ends where the next header begins, so
+    // that no object's text runs on into the next.
+    const PdfObjekte o = PdfObjekte::text("%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R >>\n"
+                                          "2 0 obj << /Type /Pages /Kids [3 0 R] >>\n"
+                                          "3 0 obj << /Type /Page /X (4 0 obj) >>\nendobj\n"
+                                          "5 0 obj (fuenf) endobj\n");
+    EXPECT_EQ(text(o, 1), "<< /Type /Catalog /Pages 2 0 R >>");
+    EXPECT_EQ(text(o, 2), "<< /Type /Pages /Kids [3 0 R] >>");
+    EXPECT_EQ(text(o, 3), "<< /Type /Page /X (");
+    EXPECT_EQ(text(o, 4), ") >>");
+    EXPECT_EQ(text(o, 5), "(fuenf)");
+    EXPECT_EQ(o.dict(PdfVerweis{1})->wert("/Pages")->verweis(), PdfVerweis{2});
+}
+
 TEST(PdfObjekte, BudgetBegrenztWasObjektStroemeInsgesamtNehmen) {
     const auto strom = [](qint64 erste) {
         QList<std::pair<qint64, QByteArray>> objekte;
@@ -295,9 +310,15 @@ TEST(PdfObjekte, ObjektStromUeberDerGrenzeWirdUebersprungen) {
     const QByteArray gepackt = test::zlibPacken("40 0 " + riesig.left(riesig.size() - 5));
     const QByteArray t = test::pdfAusNummerierten(
         {{1, "<< /Type /Catalog >>"},
+         {3, test::objektStrom({{41, "(klein)"}})},
          {2, "<< /Type /ObjStm /N 1 /First 5 /Filter /FlateDecode >>\nstream\n" + gepackt + "\nendstream"},
-         {3, test::objektStrom({{41, "(klein)"}})}});
+         {4, test::objektStrom({{42, "(danach)"}})}});
     const PdfObjekte o = PdfObjekte::text(t);
     EXPECT_FALSE(o.objektText(40));
     EXPECT_EQ(text(o, 41), "(klein)");
+    // What the stream inflated before it was given up counts against the
+    // read's budget, which a small file with such a stream has spent then:
+    // many of them cannot each cost that much again.
+    EXPECT_FALSE(o.objektText(42));
+    EXPECT_EQ(text(PdfObjekte::text(t + QByteArray(2 << 20, '\n')), 42), "(danach)");
 }

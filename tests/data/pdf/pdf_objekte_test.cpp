@@ -128,6 +128,14 @@ TEST(PdfZeichenkette, TextNachByteFolge) {
         {"efbbbfc3", QString(QChar(0xFFFD))},
         {"e4", QString::fromUtf8("ä")},
         {"fe", QString::fromUtf8("þ")},
+        // Without a mark the bytes are PDFDocEncoding, as the engine reads
+        // them: where it differs from Latin-1 it must not read as Latin-1.
+        {"507265697320a0", QString::fromUtf8("Preis €")},
+        {"53756d6d652085206e6574746f", QString::fromUtf8("Summe – netto")},
+        {"80818283848586878889", QString::fromUtf8("•†‡…—–ƒ⁄‹›")},
+        {"8a8b8c8d8e8f90919293", QString::fromUtf8("−‰„“”‘’‚™ﬁ")},
+        {"9495969798999a9b9c9d9e", QString::fromUtf8("ﬂŁŒŠŸŽıłœšž")},
+        {"18191a1b1c1d1e1f", QString::fromUtf8("˘ˇˆ˙˝˛˚˜")},
     };
     for (const auto& [hex, text] : faelle)
         EXPECT_EQ(PdfZeichenkette{QByteArray::fromHex(hex)}.text(), text) << hex.toStdString();

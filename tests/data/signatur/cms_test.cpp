@@ -157,6 +157,9 @@ TEST_F(CmsTest, SignaturenDesOpensslWerkzeugsBestehenUnserePruefung) {
         {"ec", {}, false},
         {"ec", {"-md", "sha512"}, false},
         {"ee", {"-certfile", bund.pfad("ca.crt")}, false},
+        {"rsa", {"-keyopt", "rsa_padding_mode:pss"}, false},
+        {"rsa", {"-keyopt", "rsa_padding_mode:pss", "-keyopt", "rsa_pss_saltlen:20", "-md", "sha384"}, false},
+        {"rsa", {"-keyopt", "rsa_padding_mode:pss", "-keyopt", "rsa_mgf1_md:sha512", "-cades"}, true},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE((f.name + " " + f.optionen.join(' ')).toStdString());
@@ -170,8 +173,9 @@ TEST_F(CmsTest, SignaturenDesOpensslWerkzeugsBestehenUnserePruefung) {
         EXPECT_EQ(cms::cmsPruefen(verfaelscht, cms).fehler, "Dokument nach dem Signieren verändert");
     }
     // Without signed attributes the value covers the document itself.
-    for (const QString& name : {QString("rsa"), QString("ec")}) {
-        const QByteArray ohne = opensslSignieren(name, dokument, {"-noattr"});
+    for (const auto& [name, optionen] : {std::pair{QString("rsa"), QStringList{}}, std::pair{QString("ec"), QStringList{}},
+                                         std::pair{QString("rsa"), QStringList{"-keyopt", "rsa_padding_mode:pss"}}}) {
+        const QByteArray ohne = opensslSignieren(name, dokument, QStringList{"-noattr"} + optionen);
         const CmsErgebnis e = cms::cmsPruefen(dokument, ohne);
         EXPECT_TRUE(e.gueltig) << e.fehler.toStdString();
         EXPECT_FALSE(e.pades);
@@ -291,6 +295,88 @@ TEST_F(CmsTest, PruefungBenenntJedenSchaden) {
     }));
     EXPECT_EQ(e.fehler, "Signaturverfahren 1.2.840.113549.1.1.1 wird nicht geprüft");
     EXPECT_EQ(e.name, "Ed");
+}
+
+TEST_F(CmsTest, RsaPssVerfahrenUndUngepruefteVerfahren) {
+    const QByteArray pss = opensslSignieren("rsa", dokument, {"-keyopt", "rsa_padding_mode:pss"});
+    const Der algorithmus = cms::_signerInfo(Der::lesen(pss)).kind(4);
+    ASSERT_EQ(algorithmus.kind(0).alsOid(), "1.2.840.113549.1.1.10");
+    EXPECT_TRUE(cms::cmsPruefen(dokument, pss).gueltig);
+
+    // A changed signature value, or parameters that do not fit it, fail.
+    const QByteArray falscherWert = signerInfoUmbauen(pss, [](QList<Der> k) {
+        QByteArray wert = k.last().inhalt();
+        wert[10] = char(wert[10] ^ 0x40);
+        k.last() = Der::oktette(wert);
+        return k;
+    });
+    EXPECT_EQ(cms::cmsPruefen(dokument, falscherWert).fehler, "Signatur passt nicht zum Zertifikat");
+    const QByteArray andereParameter = signerInfoUmbauen(pss, [](QList<Der> k) {
+        const Der sha512 = cms::_alg(oid::sha512);
+        k[4] = Der::folge({Der::oid("1.2.840.113549.1.1.10"),
+                           Der::folge({Der::kontext(0, {sha512}),
+                                       Der::kontext(1, {Der::folge({Der::oid("1.2.840.113549.1.1.8"), sha512})}),
+                                       Der::kontext(2, {Der::zahl(64)})})});
+        return k;
+    });
+    EXPECT_EQ(cms::cmsPruefen(dokument, andereParameter).fehler, "Signatur passt nicht zum Zertifikat");
+
+    // A scheme that is not checked is said to be so: never a forgery, never valid.
+    const QByteArray rsa = opensslSignieren("rsa", dokument);
+    for (const char* verfahren : {"1.2.840.10040.4.3", "1.3.101.112"}) {
+        const CmsErgebnis e = cms::cmsPruefen(dokument, signerInfoUmbauen(rsa, [&](QList<Der> k) {
+                                                  k[4] = cms::_alg(verfahren);
+                                                  return k;
+                                              }));
+        EXPECT_FALSE(e.gueltig);
+        EXPECT_EQ(e.fehler, QString("Signaturverfahren %1 wird nicht geprüft").arg(verfahren));
+        EXPECT_EQ(e.name, "Erika Mustermann");
+    }
+}
+
+TEST_F(CmsTest, VeraendertesZertifikatMitGleichemSchluesselIstUngueltig) {
+    // A certificate made around the signer's key under another name: with
+    // the PAdES attribute the signed hash of the certificate gives it away.
+    const test::Ausgabe a = test::openssl({"req", "-x509", "-new", "-key", bund.pfad("rsa.key"), "-subj",
+                                           "/CN=Mallory Mustermann", "-days", "30", "-outform", "DER", "-out",
+                                           ordner.filePath("mallory.der")},
+                                          ordner.path());
+    ASSERT_EQ(a.code, 0) << a.fehler.toStdString();
+    const QByteArray mallory = test::lesenDatei(ordner.filePath("mallory.der"));
+    const QByteArray echt = opensslSignieren("rsa", dokument, {"-cades"});
+    ASSERT_TRUE(cms::cmsPruefen(dokument, echt).gueltig);
+    const QByteArray getauscht = signedDataUmbauen(echt, [&](QList<Der> k) {
+        for (Der& feld : k)
+            if (feld.tag() == 0xA0)
+                feld = Der(0xA0, QList<Der>{Der::lesen(mallory)});
+        return k;
+    });
+    const CmsErgebnis e = cms::cmsPruefen(dokument, getauscht);
+    EXPECT_FALSE(e.gueltig);
+    EXPECT_EQ(e.fehler, "Zertifikat weicht vom signierten Zertifikat ab");
+    EXPECT_EQ(e.name, "Mallory Mustermann");
+    EXPECT_TRUE(e.pades);
+    // openssl refuses it as well, while it takes the genuine one.
+    const QString malloryPem = ordner.filePath("mallory.crt");
+    ASSERT_EQ(test::openssl({"x509", "-inform", "DER", "-in", ordner.filePath("mallory.der"), "-out", malloryPem},
+                            ordner.path())
+                  .code,
+              0);
+    EXPECT_EQ(opensslPruefen(echt, dokument, "rsa", {"-cades"}).code, 0);
+    EXPECT_NE(test::openssl({"cms", "-verify", "-cades", "-binary", "-inform", "DER", "-in", datei("sig.der", getauscht),
+                             "-content", datei("daten.bin", dokument), "-CAfile", malloryPem, "-purpose", "any",
+                             "-out", ordner.filePath("raus.bin")},
+                            ordner.path())
+                  .code,
+              0);
+
+    // Our own PAdES signatures carry the attribute that openssl checks.
+    const QByteArray unsere = cms::cmsSignieren(dokument, pfx("rsa"), true);
+    const QByteArray unsereGetauscht = signedDataUmbauen(unsere, [&](QList<Der> k) {
+        k[3] = Der(0xA0, QList<Der>{Der::lesen(mallory)});
+        return k;
+    });
+    EXPECT_EQ(cms::cmsPruefen(dokument, unsereGetauscht).fehler, "Zertifikat weicht vom signierten Zertifikat ab");
 }
 
 TEST_F(CmsTest, DigestInfoMitUndOhneNullParameter) {

@@ -3,7 +3,9 @@
 #include "data/signatur/der.h"
 #include "data/fehler.h"
 #include "data/signatur/x509.h"
+#include "data/signatur/cms.h"
 #include "data/signatur/krypto_testhilfe.h"
+#include "gemeinsam/grenzen.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -80,6 +82,54 @@ TEST(Der, LesefehlerTragenIhreMeldung) {
     };
     for (const auto& [bytes, meldung] : faelle)
         EXPECT_EQ(fehlerVon(bytes), meldung) << bytes.toHex().toStdString();
+}
+
+TEST(Der, VieleOderTiefeKnotenScheiternSchnell) {
+    test::DeutscheSprache deutsch;
+    // Five million empty elements in one sequence (10 MB): the reader gives
+    // up with a DER error long before it has built them all.
+    const qsizetype anzahl = 5'000'000;
+    QByteArray flut = hex("3084");
+    for (int i = 3; i >= 0; --i)
+        flut += char((2 * anzahl >> (8 * i)) & 0xFF);
+    flut += QByteArray(2 * anzahl, '\0');
+    for (qsizetype i = 6; i < flut.size(); i += 2)
+        flut[i] = 0x05;
+    const QString ergebnis = test::unterGrenzen(
+        [&] {
+            return fehlerVon(flut) == "DER hat zu viele Elemente" &&
+                   cms::cmsPruefen("x", flut).fehler == "DER hat zu viele Elemente";
+        },
+        {.cpuSekunden = 5, .speicherMiB = 200});
+    EXPECT_EQ(ergebnis.toStdString(), "");
+    // A thousand elements in a small input are fine.
+    QByteArray tausend = hex("308207D0") + QByteArray(2000, '\0');
+    for (qsizetype i = 4; i < tausend.size(); i += 2)
+        tausend[i] = 0x05;
+    EXPECT_EQ(Der::lesen(tausend).anzahl(), 1000);
+
+    // Nesting deeper than any certificate or signature: reading the
+    // children down that far fails with a DER error.
+    const int tiefe = 100'000;
+    QByteArray tief;
+    for (int ebene = 0; ebene < tiefe; ++ebene) {
+        const quint32 laenge = 6 * (tiefe - 1 - ebene) + 2;
+        tief += hex("3084");
+        for (int i = 3; i >= 0; --i)
+            tief += char((laenge >> (8 * i)) & 0xFF);
+    }
+    tief += hex("0500");
+    int erreicht = 0;
+    QString meldung;
+    try {
+        for (Der d = Der::lesen(tief); d.istKonstruiert(); ++erreicht)
+            d = d.kind(0);
+    } catch (const FormatFehler& f) {
+        meldung = f.meldung();
+    }
+    EXPECT_EQ(meldung, "DER zu tief verschachtelt");
+    EXPECT_GE(erreicht, 32);
+    EXPECT_LT(erreicht, 1000);
 }
 
 TEST(Der, Zeiten) {

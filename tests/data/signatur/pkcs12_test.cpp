@@ -5,6 +5,9 @@
 #include "data/signatur/krypto.h"
 #include "data/signatur/pkcs12.h"
 #include "data/signatur/krypto_testhilfe.h"
+#include "gemeinsam/grenzen.h"
+
+#include <climits>
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -144,6 +147,29 @@ TEST_F(Pkcs12Test, FalschesKennwortUndVerfaelschteMac) {
     // Without a MAC and without encryption any password opens it.
     erwarteRsaSchluesselZu(Pfx::lesen(exportieren("rsa", {"-nomac", "-certpbe", "NONE", "-keypbe", "NONE"}), "egal"),
                            "Erika Mustermann");
+}
+
+TEST_F(Pkcs12Test, UnvernuenftigeRundenzahlenWerdenAbgelehnt) {
+    // A file may ask for any number of key-derivation rounds; far more than
+    // any tool writes would block for minutes, so such a file is refused
+    // with a clear message before a single round is run.
+    const Der wurzel = Der::lesen(exportieren("rsa", {}));
+    const Der mac = wurzel.kind(2);
+    const auto mitRunden = [&](qint64 runden) {
+        return Der::folge({wurzel.kind(0), wurzel.kind(1), Der::folge({mac.kind(0), mac.kind(1), Der::zahl(runden)})})
+            .kodieren();
+    };
+    for (const qint64 runden : {qint64(INT_MAX), qint64(Pfx::maxRunden) + 1}) {
+        SCOPED_TRACE(runden);
+        const QByteArray bytes = mitRunden(runden);
+        const QString ergebnis = test::unterGrenzen(
+            [&] { return fehlerVon(bytes, "geheim").startsWith("Zu viele Runden der Schlüsselableitung"); },
+            {.cpuSekunden = 5});
+        EXPECT_EQ(ergebnis.toStdString(), "");
+    }
+    // Up to the bound the rounds are run (the changed count no longer fits
+    // the MAC).
+    EXPECT_EQ(fehlerVon(mitRunden(Pfx::maxRunden), "geheim"), "Kennwort falsch");
 }
 
 TEST_F(Pkcs12Test, OhneMacMeldetJedesFalscheKennwortAlsSolches) {

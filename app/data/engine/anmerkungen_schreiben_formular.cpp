@@ -1,0 +1,206 @@
+// Forms at save: preparation leaves placeholders in the document being
+// written (every existing widget marked, a bare Square for every new
+// field), which the form-field pass turns into real fields; filling then
+// sets the changed values through the engine's own form filling, so that
+// each field gets the appearance the engine draws for it.
+
+#include "data/engine/anmerkungen_schreiben.h"
+
+#include "data/fehler.h"
+#include "data/formular/formular.h"
+#include "plattform/engine_arbeiter.h"
+
+#include <QFuture>
+
+namespace velmor::anmerkungen_schreiben {
+
+namespace {
+
+
+// What filling did with one widget.
+enum class Gefuellt { keinFeld, gesetzt, unberuehrt, verweigert };
+
+QString feldNichtGefuelltMeldung(const QString& name) {
+    return QStringLiteral("Feld „%1“ ließ sich nicht ausfüllen").arg(name);
+}
+
+// The value of one widget of a field to fill.
+Gefuellt wertSetzen(FPDF_FORMHANDLE formular, FPDF_PAGE seite, FPDF_ANNOTATION widget, const QString& wert) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    auto fokus = [&] { return pd.FORM_SetFocusedAnnot(formular, widget) != 0; };
+    auto formText = [&](auto getter) {
+        return _breitLesen([&](void* puffer, unsigned long laenge) {
+            return getter(formular, widget, static_cast<FPDF_WCHAR*>(puffer), laenge);
+        });
+    };
+    EngineArena arena;
+    // Typing into a field that does not take text (read-only, a combo box
+    // without its own entries) changes nothing and tells nothing.
+    auto tippen = [&](bool bestaetigen) {
+        const QString vorher = formText(pd.FPDFAnnot_GetFormFieldValue);
+        pd.FORM_SelectAllText(formular, seite);
+        pd.FORM_ReplaceSelection(formular, seite, _breitText(wert, arena));
+        // A combo box takes typed text only when it is confirmed.
+        if (bestaetigen)
+            pd.FORM_OnKeyDown(formular, seite, FWL_VKEY_Return, 0);
+        pd.FORM_ForceToKillFocus(formular);
+        const QString nachher = formText(pd.FPDFAnnot_GetFormFieldValue);
+        return nachher != wert && nachher == vorher ? Gefuellt::verweigert : Gefuellt::gesetzt;
+    };
+    // A button is switched by a space key stroke when it is not in the
+    // wanted state yet.
+    auto schalten = [&](bool an) {
+        if (bool(pd.FPDFAnnot_IsChecked(formular, widget)) == an)
+            return Gefuellt::gesetzt;
+        if (!fokus())
+            return Gefuellt::verweigert;
+        pd.FORM_OnChar(formular, seite, ' ', 0);
+        pd.FORM_ForceToKillFocus(formular);
+        return Gefuellt::gesetzt;
+    };
+    switch (pd.FPDFAnnot_GetFormFieldType(formular, widget)) {
+    case FPDF_FORMFIELD_TEXTFIELD:
+        if (!fokus())
+            return Gefuellt::verweigert;
+        return tippen(false);
+    case FPDF_FORMFIELD_CHECKBOX:
+        return schalten(!wert.isEmpty() && wert != formular::aus);
+    case FPDF_FORMFIELD_RADIOBUTTON:
+        // Only the button that exports the value is switched on; a value no
+        // button exports leaves the group as it is.
+        if (formText(pd.FPDFAnnot_GetFormFieldExportValue) != wert)
+            return Gefuellt::unberuehrt;
+        return schalten(true);
+    case FPDF_FORMFIELD_COMBOBOX:
+    case FPDF_FORMFIELD_LISTBOX: {
+        const bool menue = pd.FPDFAnnot_GetFormFieldType(formular, widget) == FPDF_FORMFIELD_COMBOBOX;
+        std::optional<int> index;
+        const int anzahl = pd.FPDFAnnot_GetOptionCount(formular, widget);
+        for (int i = 0; i < anzahl; ++i) {
+            const QString option = _breitLesen([&](void* puffer, unsigned long laenge) {
+                return pd.FPDFAnnot_GetOptionLabel(formular, widget, i, static_cast<FPDF_WCHAR*>(puffer), laenge);
+            });
+            if (option == wert)
+                index = i;  // the last one that matches
+        }
+        if (!fokus())
+            return Gefuellt::verweigert;
+        // A value outside the choices is typed into a combo box; a list box
+        // keeps its selection.
+        if (!index && menue)
+            return tippen(true);
+        if (index)
+            pd.FORM_SetIndexSelected(formular, seite, *index, 1);
+        pd.FORM_ForceToKillFocus(formular);
+        return index ? Gefuellt::gesetzt : Gefuellt::unberuehrt;
+    }
+    default:
+        return Gefuellt::keinFeld;
+    }
+}
+
+}  // namespace
+
+// ---- User-interface side --------------------------------------------------------
+
+QFuture<bool> formularVorbereiten(qint64 handle, const QMap<int, QList<QPair<QString, FormFeldZeiger>>>& neue) {
+    QMap<int, QList<QPair<QString, PdfRechteck>>> platzhalter;
+    for (auto it = neue.cbegin(); it != neue.cend(); ++it)
+        for (const auto& [id, feld] : it.value())
+            if (feld)
+                platzhalter[it.key()] << qMakePair(id, feld->rechteck);
+    return EngineArbeiter::instanz().mitDokument(
+        handle, [platzhalter](FPDF_DOCUMENT d) { return _vorbereitenImHintergrund(d, platzhalter); });
+}
+
+QFuture<QByteArray> formularAusfuellen(const QByteArray& daten, const QMap<QString, FeldWert>& werte) {
+    if (werte.isEmpty())
+        return QtFuture::makeReadyFuture(daten);
+    return EngineArbeiter::instanz().ausfuehren([daten, werte] { return _ausfuellenImHintergrund(daten, werte); });
+}
+
+// ---- Worker side ------------------------------------------------------------------
+
+bool _vorbereitenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<QPair<QString, PdfRechteck>>>& neue) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    const int seiten = pd.FPDF_GetPageCount(dokument);
+    // A new field whose page is not in the document would vanish without a
+    // word.
+    for (auto it = neue.cbegin(); it != neue.cend(); ++it)
+        if (!it.value().isEmpty() && (it.key() < 0 || it.key() >= seiten))
+            throw ZustandsFehler(seiteNichtGeladenMeldung(it.key()));
+    bool etwas = false;
+    for (int i = 0; i < seiten; ++i) {
+        const QList<QPair<QString, PdfRechteck>> felder = neue.value(i);
+        EngineSeite seite(dokument, i);
+        if (!seite) {
+            if (!felder.isEmpty())
+                throw ZustandsFehler(seiteNichtGeladenMeldung(i));
+            continue;
+        }
+        // Widgets first, so that the placeholders never carry the mark.
+        for (int j = 0; j < pd.FPDFPage_GetAnnotCount(seite.get()); ++j) {
+            EngineAnmerkung anmerkung(seite.get(), j);
+            if (anmerkung && pd.FPDFAnnot_GetSubtype(anmerkung.get()) == FPDF_ANNOT_WIDGET) {
+                _textSetzen(anmerkung.get(), "VelmorWidget", QStringLiteral("1"));
+                etwas = true;
+            }
+        }
+        const PdfPunkt ursprung = _seitenUrsprung(seite.get());
+        for (const auto& [id, r] : felder) {
+            EngineAnmerkung platzhalter = _anlegen(seite.get(), FPDF_ANNOT_SQUARE);
+            _rechteckSetzen(platzhalter.get(),
+                            {r.links + ursprung.x, r.unten + ursprung.y, r.rechts + ursprung.x, r.oben + ursprung.y});
+            _textSetzen(platzhalter.get(), "VelmorFeld", id);
+            etwas = true;
+        }
+    }
+    return etwas;
+}
+
+QByteArray _ausfuellenImHintergrund(const QByteArray& daten, const QMap<QString, FeldWert>& werte) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    EngineDokument dokument = _dokumentLaden(daten);
+    QSet<QString> gesetzt, verweigert;
+    bool seiteFehlt = false;
+    {
+        // Left before the document closes.
+        EngineFormular formular = _formularOeffnen(dokument.get());
+        // Without form filling no value can be set.
+        if (!formular)
+            throw ZustandsFehler(feldNichtGefuelltMeldung(werte.firstKey()));
+        for (int i = 0; i < pd.FPDF_GetPageCount(dokument.get()); ++i) {
+            EngineFormularSeite seite(dokument.get(), i, formular.get());
+            if (!seite) {
+                seiteFehlt = true;
+                continue;
+            }
+            for (int j = 0; j < pd.FPDFPage_GetAnnotCount(seite.get()); ++j) {
+                EngineAnmerkung widget(seite.get(), j);
+                if (!widget || pd.FPDFAnnot_GetSubtype(widget.get()) != FPDF_ANNOT_WIDGET)
+                    continue;
+                const QString name = _breitLesen([&](void* puffer, unsigned long laenge) {
+                    return pd.FPDFAnnot_GetFormFieldName(formular.get(), widget.get(),
+                                                         static_cast<FPDF_WCHAR*>(puffer), laenge);
+                });
+                const auto wert = werte.constFind(name);
+                if (wert == werte.cend())
+                    continue;
+                switch (wertSetzen(formular.get(), seite.get(), widget.get(), wert->wert)) {
+                case Gefuellt::gesetzt: gesetzt.insert(name); break;
+                case Gefuellt::verweigert: verweigert.insert(name); break;
+                default: break;
+                }
+            }
+            pd.FORM_ForceToKillFocus(formular.get());
+        }
+    }
+    // A value that none of its widgets took, where one refused it or may sit
+    // on a page that did not load, would be lost while the save succeeds.
+    for (auto it = werte.cbegin(); it != werte.cend(); ++it)
+        if (!gesetzt.contains(it.key()) && (verweigert.contains(it.key()) || seiteFehlt))
+            throw ZustandsFehler(feldNichtGefuelltMeldung(it.key()));
+    return _speichern(dokument.get());
+}
+
+}  // namespace velmor::anmerkungen_schreiben

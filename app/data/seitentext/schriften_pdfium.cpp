@@ -1,0 +1,177 @@
+#include "data/seitentext/schriften_pdfium.h"
+
+#include "data/seitentext/text_pdfium.h"
+#include "plattform/engine_arbeiter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <limits>
+
+namespace velmor {
+
+namespace {
+
+const PdfiumBindungen& pd() { return pdfium::_pdfiumLaden(); }
+
+QString dateiName(const QString& pfad) { return QFileInfo(pfad).fileName(); }
+
+QString systemName(const QString& pfad) { return dateiName(pfad) + QStringLiteral(" (System)"); }
+
+FPDF_FONT standardSchrift(FPDF_DOCUMENT dokument, const QString& name, SchriftCache& cache) {
+    return cache.holen(name, [&] {
+        return EngineSchrift(pd().FPDFText_LoadStandardFont(dokument, name.toLatin1().constData()));
+    });
+}
+
+FPDF_FONT dateiSchrift(FPDF_DOCUMENT dokument, const QString& pfad, SchriftCache& cache, EngineArena& arena) {
+    return cache.holen(pfad, [&] { return anmerkungen_schreiben::_schriftLaden(dokument, pfad, arena); });
+}
+
+}  // namespace
+
+FPDF_FONT SchriftCache::holen(const QString& schluessel, const std::function<EngineSchrift()>& laden) {
+    auto it = _schriften.find(schluessel);
+    if (it == _schriften.end())
+        it = _schriften.emplace(schluessel, laden()).first;
+    return it->second.get();
+}
+
+namespace anmerkungen_schreiben {
+
+SchriftStil _schriftStil(FPDF_FONT schrift) {
+    const PdfiumBindungen& p = pd();
+    return SchriftStil(_schriftName(schrift), p.FPDFFont_GetFlags(schrift), p.FPDFFont_GetWeight(schrift));
+}
+
+std::optional<SchriftWahl> _passendeSchrift(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& text,
+                                            SchriftCache& cache, EngineArena& arena) {
+    const SchriftStil stil = _schriftStil(schrift);
+    if (_glyphenVorhanden(schrift, text))
+        return SchriftWahl{schrift, stil.name()};
+    if (const auto pfad = stil.systemschrift(cache.dateien()))
+        if (FPDF_FONT f = dateiSchrift(dokument, *pfad, cache, arena))
+            return SchriftWahl{f, systemName(*pfad)};
+    if (text_aenderung::winAnsiReicht(text))
+        if (FPDF_FONT f = standardSchrift(dokument, stil.standardschrift(), cache))
+            return SchriftWahl{f, stil.standardschrift()};
+    if (const auto pfad = SchriftStil(QStringLiteral("Arial")).systemschrift(cache.dateien()))
+        if (FPDF_FONT f = dateiSchrift(dokument, *pfad, cache, arena))
+            return SchriftWahl{f, systemName(*pfad)};
+    return std::nullopt;
+}
+
+std::optional<SchriftWahl> _gewaehlteSchrift(FPDF_DOCUMENT dokument, const SchriftStil& stil,
+                                             const TextAenderung& aenderung, const QString& text,
+                                             SchriftCache& cache, EngineArena& arena) {
+    const bool fett = aenderung.fett.value_or(stil.fett());
+    const bool kursiv = aenderung.kursiv.value_or(stil.kursiv());
+    const QString zusatz = QString(fett ? QStringLiteral("Bold") : QString()) +
+                           (kursiv ? QStringLiteral("Italic") : QString());
+    QString zwischen = stil.name().section(u'-', 0, 0).section(u',', 0, 0);
+    if (!zusatz.isEmpty())
+        zwischen += u'-' + zusatz;
+    const QString schluessel = aenderung.schrift.value_or(QStringLiteral("eigene"));
+    const SchriftStil ziel(zielSchriftName(schluessel, SchriftStil(zwischen)));
+
+    const bool nurStandard = schluessel == QLatin1String("helvetica") || schluessel == QLatin1String("times") ||
+                             schluessel == QLatin1String("courier");
+    if (!nurStandard)
+        if (const auto pfad = ziel.systemschrift(cache.dateien())) {
+            FPDF_FONT f = dateiSchrift(dokument, *pfad, cache, arena);
+            if (f && _glyphenVorhanden(f, text))
+                return SchriftWahl{f, systemName(*pfad)};
+        }
+    if (text_aenderung::winAnsiReicht(text))
+        if (FPDF_FONT f = standardSchrift(dokument, ziel.standardschrift(), cache))
+            return SchriftWahl{f, ziel.standardschrift()};
+    return std::nullopt;
+}
+
+bool _glyphenVorhanden(FPDF_FONT schrift, const QString& text) {
+    const PdfiumBindungen& p = pd();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        // A pair is one code point; an unpaired surrogate is asked for as it is.
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        if (c == U' ')
+            continue;
+        if (!p.FPDFFont_GetGlyphPath(schrift, c, 12.0f))
+            return false;
+    }
+    return true;
+}
+
+EngineSchrift _schriftLaden(FPDF_DOCUMENT dokument, const QString& pfad, EngineArena& arena) {
+    const PdfiumBindungen& p = pd();
+    // A file that cannot be read (gone since the folders were listed, no
+    // permission, a broken disk) is treated like one the engine refuses:
+    // the caller goes on with the next candidate instead of failing.
+    QFile datei(pfad);
+    if (!datei.open(QIODevice::ReadOnly))
+        return EngineSchrift();
+    const QByteArray daten = datei.readAll();
+    if (datei.error() != QFileDevice::NoError || daten.isEmpty() ||
+        quint64(daten.size()) > std::numeric_limits<uint32_t>::max())
+        return EngineSchrift();
+    const unsigned char* kopie = arena.kopie(daten);
+    return EngineSchrift(
+        p.FPDFText_LoadFont(dokument, kopie, static_cast<uint32_t>(daten.size()), FPDF_FONT_TRUETYPE, 1));
+}
+
+QString _schriftName(FPDF_FONT schrift) {
+    const PdfiumBindungen& p = pd();
+    const size_t n = p.FPDFFont_GetBaseFontName(schrift, nullptr, 0);
+    if (n <= 1)
+        return {};
+    QByteArray puffer(qsizetype(n), '\0');
+    if (p.FPDFFont_GetBaseFontName(schrift, puffer.data(), n) != n)
+        return {};
+    return QString::fromUtf8(puffer.constData(), qsizetype(qstrnlen(puffer.constData(), uint(n))));
+}
+
+double _sichtbareGroesse(FPDF_PAGEOBJECT objekt) {
+    const PdfiumBindungen& p = pd();
+    float groesse = 0;
+    p.FPDFTextObj_GetFontSize(objekt, &groesse);
+    FS_MATRIX m{};
+    double faktor = 1;
+    if (p.FPDFPageObj_GetMatrix(objekt, &m)) {
+        faktor = std::sqrt(double(m.c) * m.c + double(m.d) * m.d);
+        if (faktor == 0)
+            faktor = 1;
+    }
+    return groesse * faktor;
+}
+
+QString _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, const TextAenderung& aenderung,
+                                     const SchriftDateien& dateien) {
+    const auto s = _textSeiteOeffnen(dokument, index);
+    if (!s)
+        return {};
+    const auto zeile = _zeileFinden(s->seite.get(), s->text.get(),
+                                    aenderung.rechteck.verschoben(s->ursprung.x, s->ursprung.y), aenderung.alt);
+    if (!zeile)
+        return {};
+    FPDF_FONT schrift = pd().FPDFTextObj_GetFont(zeile->first().objekt);
+    const SchriftStil stil = _schriftStil(schrift);
+    if (_glyphenVorhanden(schrift, aenderung.neu))
+        return stil.name();
+    const QString ersatz = QStringLiteral(" fehlen Zeichen, Ersatz: ");
+    if (const auto pfad = stil.systemschrift(dateien))
+        return stil.name() + ersatz + dateiName(*pfad) + QStringLiteral(" aus dem System");
+    return stil.name() + ersatz + stil.standardschrift();
+}
+
+QFuture<QString> schriftFuerAenderung(qint64 handle, int seitenNummer, TextAenderungPtr aenderung) {
+    const int index = seitenNummer - 1;
+    return EngineArbeiter::instanz().mitDokument(handle, [index, aenderung](FPDF_DOCUMENT dokument) {
+        return _schriftPruefenImHintergrund(dokument, index, *aenderung, SchriftDateien::system());
+    });
+}
+
+}  // namespace anmerkungen_schreiben
+}  // namespace velmor

@@ -1,0 +1,103 @@
+#pragma once
+// Font matching on the engine thread: which font new page text is set in.
+// The text keeps its own font when that font has a glyph for every
+// character; otherwise an installed font file of the same family and style
+// is loaded into the document, else the standard-14 font of the same kind
+// when the text fits WinAnsi, else the installed Arial file (or its
+// metric-compatible stand-in).
+//
+// Everything below except schriftFuerAenderung runs only on the engine
+// thread, inside one operation on one document (ZustandsFehler elsewhere).
+
+#include "data/seitentext/schrift_stil.h"
+#include "data/seitentext/text_aenderung.h"
+#include "plattform/engine_objekte.h"
+
+#include <QFuture>
+#include <QString>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace velmor {
+
+// A font chosen for new text: an engine font of the pass's document and the
+// name under which the pass reports it (the kept font's name, a standard-14
+// name, or an installed file's name followed by " (System)").
+struct SchriftWahl {
+    FPDF_FONT schrift = nullptr;
+    QString name;
+};
+
+// The fonts one engine pass loads into one document, each at most once: a
+// standard-14 name or a font file's path → its handle. A font that failed
+// to load stays in as a failed entry, so it is not tried again. Holds the
+// index of installed font files for the pass as well. Closes its fonts when
+// it goes, on the engine thread; the text objects that use them keep their
+// own references.
+class SchriftCache {
+public:
+    explicit SchriftCache(SchriftDateien dateien = SchriftDateien::system()) : _dateien(std::move(dateien)) {}
+    SchriftCache(const SchriftCache&) = delete;
+    SchriftCache& operator=(const SchriftCache&) = delete;
+
+    const SchriftDateien& dateien() const { return _dateien; }
+
+    // The handle under `schluessel`, loaded with `laden` on the first ask;
+    // null for a font that did not load.
+    FPDF_FONT holen(const QString& schluessel, const std::function<EngineSchrift()>& laden);
+
+private:
+    SchriftDateien _dateien;
+    std::map<QString, EngineSchrift> _schriften;
+};
+
+namespace anmerkungen_schreiben {
+
+// The style of an engine font: its base name, descriptor flags and weight.
+SchriftStil _schriftStil(FPDF_FONT schrift);
+
+// The font for new text that replaces text set in `schrift` when the user
+// chose no font; none when no font fits (the caller leaves the text as it
+// is). A font file that is there but cannot be read or loaded counts as
+// missing, and the search goes on.
+std::optional<SchriftWahl> _passendeSchrift(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& text,
+                                            SchriftCache& cache, EngineArena& arena);
+
+// The font for new text when the change names a font key, bold or italic;
+// `stil` is the style of the text's present font. "helvetica", "times" and
+// "courier" always give a standard-14 font; other keys the installed file
+// of that family when it covers the text, else the standard-14 font of the
+// same kind when the text fits WinAnsi; else none (the caller then falls
+// back to _passendeSchrift).
+std::optional<SchriftWahl> _gewaehlteSchrift(FPDF_DOCUMENT dokument, const SchriftStil& stil,
+                                             const TextAenderung& aenderung, const QString& text,
+                                             SchriftCache& cache, EngineArena& arena);
+
+// Whether the font has a glyph outline for every character but the space.
+bool _glyphenVorhanden(FPDF_FONT schrift, const QString& text);
+
+// A font file loaded into the document as a TrueType font with CID
+// encoding, so any Unicode text can be set in it. Empty when the file
+// cannot be read or the engine refuses it.
+EngineSchrift _schriftLaden(FPDF_DOCUMENT dokument, const QString& pfad, EngineArena& arena);
+
+// The font's /BaseFont name, or "".
+QString _schriftName(FPDF_FONT schrift);
+
+// The font size of a text object as it appears on the page: its size times
+// the vertical scale of its matrix (√(c² + d²), 1 when that is 0).
+double _sichtbareGroesse(FPDF_PAGEOBJECT objekt);
+
+// The preview of a text edit, for the editor's message: the line's font
+// name when it covers the new text, else which font will stand in for it
+// ("Arial-BoldMT fehlen Zeichen, Ersatz: LiberationSans-Bold.ttf aus dem
+// System"); "" when the page does not load or the line is not found. The
+// change's own font choice plays no part. Page number counted from 1.
+QFuture<QString> schriftFuerAenderung(qint64 handle, int seitenNummer, TextAenderungPtr aenderung);
+// Its worker half, with the installed fonts to consider.
+QString _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, const TextAenderung& aenderung,
+                                     const SchriftDateien& dateien);
+
+}  // namespace anmerkungen_schreiben
+}  // namespace velmor

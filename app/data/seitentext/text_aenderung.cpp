@@ -1,0 +1,159 @@
+#include "data/seitentext/text_aenderung.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmor::text_aenderung {
+
+namespace {
+
+constexpr double k_toleranz = 1.5;
+
+// Every value within the tolerance of the first.
+bool stimmenUeberein(const QList<double>& werte) {
+    return std::all_of(werte.cbegin(), werte.cend(),
+                       [&](double w) { return std::abs(w - werte.first()) <= k_toleranz; });
+}
+
+template <typename F>
+QList<double> jeZeile(const QList<PdfRechteck>& zeilen, F wert) {
+    QList<double> werte;
+    werte.reserve(zeilen.size());
+    for (const PdfRechteck& r : zeilen)
+        werte.append(wert(r));
+    return werte;
+}
+
+bool istKleinbuchstabe(char32_t c) { return QChar::toLower(c) == c && QChar::toUpper(c) != c; }
+
+}  // namespace
+
+QList<UmbruchZeile> umbrechenMitEnde(const QString& text, const Messen& messen, const Trennen& trennen,
+                                     double breite) {
+    // Written as "at most" so that NaN on either side never fits.
+    const auto passt = [&](const QString& t) { return messen(t) <= breite; };
+    QList<UmbruchZeile> zeilen;
+    for (const QString& absatz : text.split(u'\n')) {
+        const QStringList woerter = absatz.split(u' ', Qt::SkipEmptyParts);
+        QString zeile;
+        qsizetype i = 0;
+        QString wort = woerter.value(0);
+        while (i < woerter.size()) {
+            const QString kandidat = zeile.isEmpty() ? wort : zeile + u' ' + wort;
+            if (passt(kandidat)) {
+                zeile = kandidat;
+                wort = woerter.value(++i);
+                continue;
+            }
+            bool geteilt = false;
+            if (trennen) {
+                const QList<TrennStelle> stellen = trennen(wort);
+                for (auto it = stellen.crbegin(); it != stellen.crend(); ++it) {
+                    // A break at either end would not shorten the word and
+                    // could loop forever.
+                    if (it->stelle <= 0 || it->stelle >= wort.size())
+                        continue;
+                    const QString stueck = wort.left(it->stelle) + (it->strich ? QStringLiteral("-") : QString());
+                    const QString versuch = zeile.isEmpty() ? stueck : zeile + u' ' + stueck;
+                    if (!passt(versuch))
+                        continue;
+                    zeilen.append({versuch, false});
+                    wort = wort.mid(it->stelle);
+                    zeile.clear();
+                    geteilt = true;
+                    break;
+                }
+            }
+            if (geteilt)
+                continue;
+            if (zeile.isEmpty()) {
+                zeilen.append({wort, false});
+                wort = woerter.value(++i);
+            } else {
+                zeilen.append({zeile, false});
+                zeile.clear();
+            }
+        }
+        if (!zeile.isEmpty() || zeilen.isEmpty() || zeilen.last().absatzEnde || woerter.isEmpty())
+            zeilen.append({zeile, true});
+        else
+            zeilen.last().absatzEnde = true;
+    }
+    return zeilen;
+}
+
+QList<double> blocksatzPositionen(const QList<double>& breiten, double links, double rechts) {
+    if (breiten.size() < 2)
+        return {links};
+    double summe = 0;
+    for (double b : breiten)
+        summe += b;
+    const double luecke = (rechts - links - summe) / double(breiten.size() - 1);
+    QList<double> positionen{links};
+    for (qsizetype i = 1; i < breiten.size(); ++i)
+        positionen.append(positionen.last() + breiten[i - 1] + luecke);
+    return positionen;
+}
+
+bool winAnsiReicht(const QString& text) {
+    static const QString k_zusatz = QStringLiteral("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ");
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        // A surrogate pair is one code point above 0xFFFF: never WinAnsi.
+        if (c.isSurrogate())
+            return false;
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+            continue;
+        if (u >= 0x80 && u <= 0x9F)
+            return false;
+        if (!k_zusatz.contains(c))
+            return false;
+    }
+    return true;
+}
+
+TextAusrichtung ausrichtungErkennen(const QList<PdfRechteck>& zeilen) {
+    if (zeilen.size() < 2)
+        return TextAusrichtung::links;
+    const QList<double> links = jeZeile(zeilen, [](const PdfRechteck& r) { return r.links; });
+    const QList<double> rechts = jeZeile(zeilen, [](const PdfRechteck& r) { return r.rechts; });
+    const bool linksGleich = stimmenUeberein(links);
+    // The first line may be indented or hanging.
+    const bool linksMitEinzug = linksGleich || stimmenUeberein(links.mid(1));
+    if (zeilen.size() >= 3 && linksMitEinzug && stimmenUeberein(rechts.first(rechts.size() - 1)) &&
+        rechts.last() < rechts.first() - k_toleranz)
+        return TextAusrichtung::block;
+    if (linksGleich)
+        return TextAusrichtung::links;
+    if (stimmenUeberein(rechts))
+        return TextAusrichtung::rechts;
+    if (stimmenUeberein(jeZeile(zeilen, [](const PdfRechteck& r) { return (r.links + r.rechts) / 2; })))
+        return TextAusrichtung::zentriert;
+    return TextAusrichtung::links;
+}
+
+QString absatzVerbinden(const QStringList& zeilen) {
+    QString text;
+    for (const QString& roh : zeilen) {
+        QString zeile = roh.trimmed();
+        if (zeile.endsWith(QChar(0x0002)) || zeile.endsWith(QChar(0x00AD)))
+            zeile.back() = u'-';
+        if (zeile.isEmpty())
+            continue;
+        if (!text.isEmpty()) {
+            const QChar erstes = zeile.front();
+            const char32_t c = erstes.isHighSurrogate() && zeile.size() > 1
+                                   ? QChar::surrogateToUcs4(erstes, zeile.at(1))
+                                   : erstes.unicode();
+            if (text.endsWith(u'-') && istKleinbuchstabe(c))
+                text.chop(1);
+            else
+                text += u' ';
+        }
+        text += zeile;
+    }
+    return text;
+}
+
+}  // namespace velmor::text_aenderung

@@ -1,0 +1,171 @@
+#include "data/seitentext/text_pdfium.h"
+
+#include "data/seitentext/schriften_pdfium.h"
+#include "plattform/engine_arbeiter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmor::anmerkungen_schreiben {
+
+namespace {
+
+const PdfiumBindungen& pd() { return pdfium::_pdfiumLaden(); }
+
+// One entry on its way into a line: its visible size and its baseline.
+struct Gruppenteil {
+    double gr = 0;
+    const TextEintrag* o = nullptr;
+    double y = 0;
+};
+
+struct OffeneZeile {
+    double gr = 0;
+    double y = 0;
+    qsizetype index = 0;  // of the line in the result
+};
+
+double grundlinie(FPDF_PAGEOBJECT objekt) {
+    FS_MATRIX m{};
+    return pd().FPDFPageObj_GetMatrix(objekt, &m) ? double(m.f) : 0.0;
+}
+
+}  // namespace
+
+TextEintraege _textObjekte(FPDF_PAGE seite) {
+    const PdfiumBindungen& p = pd();
+    TextEintraege eintraege;
+    const int anzahl = p.FPDFPage_CountObjects(seite);
+    for (int i = 0; i < anzahl; ++i) {
+        FPDF_PAGEOBJECT objekt = p.FPDFPage_GetObject(seite, i);
+        if (!objekt || p.FPDFPageObj_GetType(objekt) != FPDF_PAGEOBJ_TEXT)
+            continue;
+        if (p.FPDFTextObj_GetTextRenderMode(objekt) == FPDF_TEXTRENDERMODE_INVISIBLE)
+            continue;
+        float links = 0, unten = 0, rechts = 0, oben = 0;
+        if (!p.FPDFPageObj_GetBounds(objekt, &links, &unten, &rechts, &oben))
+            continue;
+        eintraege.append({objekt, {links, unten, rechts, oben}});
+    }
+    return eintraege;
+}
+
+QString _objektText(FPDF_PAGEOBJECT objekt, FPDF_TEXTPAGE textSeite) {
+    const PdfiumBindungen& p = pd();
+    return engine_objekte::breitLesen([&](void* puffer, unsigned long laenge) {
+        return p.FPDFTextObj_GetText(objekt, textSeite, static_cast<FPDF_WCHAR*>(puffer), laenge);
+    });
+}
+
+QString _zeilenText(const TextEintraege& zeile, FPDF_TEXTPAGE textSeite) {
+    QString text;
+    for (qsizetype i = 0; i < zeile.size(); ++i) {
+        const QString teil = _objektText(zeile[i].objekt, textSeite);
+        if (teil.isEmpty())
+            continue;
+        if (i > 0) {
+            const PdfRechteck& r = zeile[i].rahmen;
+            const double luecke = r.links - zeile[i - 1].rahmen.rechts;
+            if (luecke > 0.15 * (r.oben - r.unten) && !text.endsWith(u' ') && !teil.startsWith(u' '))
+                text += u' ';
+        }
+        text += teil;
+    }
+    return text;
+}
+
+QString _ohneLeerraum(const QString& text) {
+    QString ohne;
+    ohne.reserve(text.size());
+    for (QChar c : text)
+        if (!c.isSpace())
+            ohne += c;
+    return ohne;
+}
+
+std::optional<TextEintraege> _zeileFinden(FPDF_PAGE seite, FPDF_TEXTPAGE textSeite, const PdfRechteck& rechteck,
+                                          const QString& erwartet) {
+    const PdfRechteck bereich = rechteck.erweitert(2);
+    TextEintraege zeile;
+    for (const TextEintrag& e : _textObjekte(seite))
+        if (bereich.enthaelt(e.rahmen.mitte()))
+            zeile.append(e);
+    if (zeile.isEmpty())
+        return std::nullopt;
+    std::stable_sort(zeile.begin(), zeile.end(),
+                     [](const TextEintrag& a, const TextEintrag& b) { return a.rahmen.links < b.rahmen.links; });
+    if (_ohneLeerraum(_zeilenText(zeile, textSeite)) != _ohneLeerraum(erwartet))
+        return std::nullopt;
+    return zeile;
+}
+
+PdfRechteck _zeilenRahmen(const TextEintraege& zeile) {
+    PdfRechteck r = zeile.first().rahmen;
+    for (const TextEintrag& e : zeile)
+        r = r.vereint(e.rahmen);
+    return r;
+}
+
+QList<TextEintraege> _alleZeilen(const TextEintraege& eintraege) {
+    QList<Gruppenteil> teile;
+    teile.reserve(eintraege.size());
+    for (const TextEintrag& e : eintraege)
+        teile.append({_sichtbareGroesse(e.objekt), &e, grundlinie(e.objekt)});
+    std::stable_sort(teile.begin(), teile.end(), [](const Gruppenteil& a, const Gruppenteil& b) {
+        if (a.y != b.y)
+            return a.y > b.y;
+        return a.o->rahmen.links < b.o->rahmen.links;
+    });
+
+    QList<TextEintraege> zeilen;
+    QList<OffeneZeile> offen;
+    for (const Gruppenteil& t : teile) {
+        auto nimmt = [&](const OffeneZeile& z) {
+            if (!(std::abs(t.y - z.y) < 0.3 * z.gr))
+                return false;
+            const double luecke = t.o->rahmen.links - zeilen[z.index].last().rahmen.rechts;
+            return luecke < 1.5 * z.gr && luecke > -1.0 * z.gr;
+        };
+        const auto it = std::find_if(offen.cbegin(), offen.cend(), nimmt);
+        if (it != offen.cend()) {
+            zeilen[it->index].append(*t.o);
+            continue;
+        }
+        zeilen.append({*t.o});
+        // Lines far above the new one can take nothing more.
+        offen.removeIf([&](const OffeneZeile& z) { return std::abs(z.y - t.y) > 2 * z.gr; });
+        offen.append({t.gr, t.y, zeilen.size() - 1});
+    }
+    return zeilen;
+}
+
+std::optional<OffeneTextSeite> _textSeiteOeffnen(FPDF_DOCUMENT dokument, int index) {
+    EngineSeite seite(dokument, index);
+    if (!seite)
+        return std::nullopt;
+    EngineTextSeite text(seite.get());
+    const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite.get());
+    return OffeneTextSeite{std::move(seite), std::move(text), ursprung};
+}
+
+QList<TextZeile> _zeilenImHintergrund(FPDF_DOCUMENT dokument, int index) {
+    const auto s = _textSeiteOeffnen(dokument, index);
+    if (!s)
+        return {};
+    QList<TextZeile> ergebnis;
+    for (const TextEintraege& zeile : _alleZeilen(_textObjekte(s->seite.get()))) {
+        const QString text = _zeilenText(zeile, s->text.get());
+        if (text.trimmed().isEmpty())
+            continue;
+        ergebnis.append({_zeilenRahmen(zeile).verschoben(-s->ursprung.x, -s->ursprung.y), text});
+    }
+    return ergebnis;
+}
+
+QFuture<QList<TextZeile>> textZeilenLesen(qint64 handle, int seitenNummer, EnginePrioritaet prioritaet) {
+    const int index = seitenNummer - 1;
+    return EngineArbeiter::instanz().mitDokument(
+        handle, [index](FPDF_DOCUMENT dokument) { return _zeilenImHintergrund(dokument, index); }, prioritaet);
+}
+
+}  // namespace velmor::anmerkungen_schreiben

@@ -1,0 +1,87 @@
+#pragma once
+// The text of a page as the engine holds it: its visible text objects with
+// their bounds, the text of a group of them read as one line, the grouping
+// of a page's objects into lines, and the group that forms a line the user
+// edited.
+//
+// The functions with an underscore run only on the engine thread inside an
+// operation that has the page (and, where they take one, its text page)
+// open; they close nothing themselves. Their rectangles are in the page's
+// own user space, not relative to the page origin.
+
+#include "data/pdf_geometrie.h"
+#include "data/seitentext/text_aenderung.h"
+#include "plattform/engine_arbeiter.h"
+#include "plattform/engine_objekte.h"
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace velmor {
+
+// A visible text object of a page and its bounds.
+struct TextEintrag {
+    FPDF_PAGEOBJECT objekt = nullptr;
+    PdfRechteck rahmen;
+};
+using TextEintraege = QList<TextEintrag>;
+
+// A page opened for reading its text: the page, its text page and its
+// origin, closed together (the text page first).
+struct OffeneTextSeite {
+    EngineSeite seite;
+    EngineTextSeite text;
+    PdfPunkt ursprung;
+};
+
+namespace anmerkungen_schreiben {
+
+// Opens the page with the 0-based index and its text page; none when the
+// page does not load.
+std::optional<OffeneTextSeite> _textSeiteOeffnen(FPDF_DOCUMENT dokument, int index);
+
+// The page's text objects in page-object order, without invisible text
+// (render mode 3, such as a recognised-text layer), without objects whose
+// bounds the engine cannot give, and without text inside form objects.
+TextEintraege _textObjekte(FPDF_PAGE seite);
+
+// The text of one text object as the text page reads it.
+QString _objektText(FPDF_PAGEOBJECT objekt, FPDF_TEXTPAGE textSeite);
+
+// The texts of the entries in list order; one space goes between two
+// entries whose horizontal gap is more than 0.15 × the height of the
+// second, unless either side already has one there. Not trimmed.
+QString _zeilenText(const TextEintraege& zeile, FPDF_TEXTPAGE textSeite);
+
+// The text without any white space.
+QString _ohneLeerraum(const QString& text);
+
+// The entries whose centres lie within `rechteck` grown by 2 pt, ordered
+// by their left edge, when together they read as `erwartet` (white space
+// ignored); none otherwise: no entries, another text, or an object of a
+// neighbouring line among them. No subset is tried.
+std::optional<TextEintraege> _zeileFinden(FPDF_PAGE seite, FPDF_TEXTPAGE textSeite, const PdfRechteck& rechteck,
+                                          const QString& erwartet);
+
+// The union of the entries' bounds; the line must not be empty.
+PdfRechteck _zeilenRahmen(const TextEintraege& zeile);
+
+// The entries grouped into lines, top of the page first. An entry joins the
+// first open line whose baseline lies within 0.3 × the line's visible font
+// size and whose last entry ends less than 1.5 × that size before it (and
+// overlaps it by less than that size); lines keep the baseline and size of
+// their first entry.
+QList<TextEintraege> _alleZeilen(const TextEintraege& eintraege);
+
+// The page's lines, top to bottom: the rectangle relative to the page
+// origin and the untrimmed text; lines of only white space are left out.
+// Page number counted from 1; a page that does not load gives none.
+QFuture<QList<TextZeile>> textZeilenLesen(qint64 handle, int seitenNummer,
+                                          EnginePrioritaet prioritaet = EnginePrioritaet::Normal);
+// Its worker half, for the 0-based page index.
+QList<TextZeile> _zeilenImHintergrund(FPDF_DOCUMENT dokument, int index);
+
+}  // namespace anmerkungen_schreiben
+}  // namespace velmor

@@ -1,0 +1,155 @@
+// Writing the own annotations into a real document of a few hundred pages
+// at save: the annotation pass on the engine thread between loading and
+// saving, beside the two references that every save pays anyway: the
+// engine loading and saving the same file untouched, and qpdf copying it.
+// Each row prints the ratio of the write to the engine reference.
+//
+// The file: a TeX manual of several hundred pages when one is installed
+// (VELMOR_BENCH_PDF names another), else 300 generated pages.
+#include "data/engine/anmerkungen_schreiben.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "l10n/sprache.h"
+#include "plattform/engine_arbeiter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace velmor;
+namespace as = velmor::anmerkungen_schreiben;
+
+namespace {
+
+struct Vorlage {
+    QByteArray pdf;
+    QString pfad;
+    int seiten = 0;
+};
+
+const Vorlage& vorlage() {
+    static const Vorlage v = [] {
+        Vorlage v;
+        QStringList kandidaten{qEnvironmentVariable("VELMOR_BENCH_PDF"),
+                               QStringLiteral("/usr/share/doc/texlive-doc/luatex/base/luatex.pdf"),
+                               QStringLiteral("/usr/share/texlive/texmf-dist/doc/luatex/base/luatex.pdf")};
+        for (const QString& pfad : kandidaten) {
+            QFile datei(pfad);
+            if (!pfad.isEmpty() && datei.open(QIODevice::ReadOnly)) {
+                v.pdf = datei.readAll();
+                v.pfad = pfad;
+                break;
+            }
+        }
+        if (v.pdf.isEmpty())
+            v.pdf = test::pdfMitZeichnungen(300);
+        const EngineDokumentInfo info = EngineArbeiter::instanz().dokumentOeffnen(v.pdf).result();
+        EngineArbeiter::instanz().dokumentSchliessen(info.handle).waitForFinished();
+        v.seiten = info.seitenzahl;
+        return v;
+    }();
+    return v;
+}
+
+// `jeSeite` annotations of mixed kinds on every page, as a user leaves
+// them when reviewing: boxes, freehand, markup, notes with a reply, text,
+// stamps, measurements.
+QMap<int, QList<AnmerkungPtr>> anmerkungen(int seiten, int jeSeite) {
+    static const AnmerkungsArt arten[] = {AnmerkungsArt::rechteck, AnmerkungsArt::freihand, AnmerkungsArt::hervorheben,
+                                          AnmerkungsArt::notiz,    AnmerkungsArt::text,     AnmerkungsArt::stempel,
+                                          AnmerkungsArt::messung,  AnmerkungsArt::pfeil,    AnmerkungsArt::wolke,
+                                          AnmerkungsArt::zaehlen};
+    QMap<int, QList<AnmerkungPtr>> karte;
+    for (int s = 0; s < seiten; ++s) {
+        QList<AnmerkungPtr>& liste = karte[s];
+        for (int i = 0; i < jeSeite; ++i) {
+            const AnmerkungsArt art = arten[i % std::size(arten)];
+            const double x = 40 + 50 * (i % 8), y = 700 - 60 * (i % 10);
+            QList<PdfPunkt> punkte;
+            for (int k = 0; k < (art == AnmerkungsArt::freihand ? 40 : 3); ++k)
+                punkte << PdfPunkt{x + k * 1.5, y - (k % 5) * 4.0};
+            QList<Antwort> antworten;
+            if (art == AnmerkungsArt::notiz)
+                antworten << Antwort{"Bert", "Gesehen", QDateTime::currentDateTimeUtc()};
+            liste << Anmerkung::neu({.art = art,
+                                     .autor = "Prüferin",
+                                     .antworten = antworten,
+                                     .punkte = punkte,
+                                     .farbe = 0xFFD32F2F,
+                                     .breite = 1.5,
+                                     .text = art == AnmerkungsArt::stempel ? "GEPRÜFT\nSeite " + QString::number(s + 1)
+                                                                           : "Anmerkung " + QString::number(i)});
+        }
+    }
+    return karte;
+}
+
+// Load, optionally write, save, close: the engine's part of a save.
+double engineLauf(const QByteArray& pdf, const QMap<int, QList<AnmerkungPtr>>* karte) {
+    EngineArbeiter& engine = EngineArbeiter::instanz();
+    QElapsedTimer uhr;
+    uhr.start();
+    const EngineDokumentInfo info = engine.dokumentOeffnen(pdf).result();
+    if (karte)
+        as::anmerkungenInDokument(info.handle, *karte).waitForFinished();
+    const QByteArray gespeichert =
+        engine.mitDokument(info.handle, [](FPDF_DOCUMENT d) { return as::_speichern(d); }).result();
+    engine.dokumentSchliessen(info.handle).waitForFinished();
+    benchmark::DoNotOptimize(gespeichert.size());
+    return uhr.nsecsElapsed() / 1e9;
+}
+
+}  // namespace
+
+// The annotation pass with its load and save, against the same load and
+// save without it ("Referenz_s") and qpdf copying the file ("qpdf_s").
+static void AnmerkungenSchreiben(benchmark::State& state) {
+    const Vorlage& v = vorlage();
+    const int jeSeite = int(state.range(0));
+    const QMap<int, QList<AnmerkungPtr>> karte = anmerkungen(v.seiten, jeSeite);
+    double referenz = 0, schreiben = 0;
+    for (auto _ : state) {
+        referenz += engineLauf(v.pdf, nullptr);
+        const double s = engineLauf(v.pdf, &karte);
+        schreiben += s;
+        state.SetIterationTime(s);
+    }
+    const double n = double(state.iterations());
+    state.counters["Seiten"] = v.seiten;
+    state.counters["Anmerkungen"] = double(v.seiten) * jeSeite;
+    state.counters["Referenz_s"] = referenz / n;
+    state.counters["Verhaeltnis"] = schreiben / referenz;
+
+    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+    QTemporaryDir ordner;
+    QString quelle = v.pfad;
+    if (quelle.isEmpty()) {
+        quelle = ordner.filePath(QStringLiteral("ein.pdf"));
+        QFile f(quelle);
+        f.open(QIODevice::WriteOnly);
+        f.write(v.pdf);
+    }
+    if (!qpdf.isEmpty()) {
+        QElapsedTimer uhr;
+        uhr.start();
+        QProcess p;
+        p.start(qpdf, {quelle, ordner.filePath(QStringLiteral("aus.pdf"))});
+        p.waitForFinished(600000);
+        state.counters["qpdf_s"] = uhr.nsecsElapsed() / 1e9;
+    }
+}
+BENCHMARK(AnmerkungenSchreiben)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+int main(int argc, char** argv) {
+    QCoreApplication anwendung(argc, argv);
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
+    benchmark::Initialize(&argc, argv);
+    const Vorlage& v = vorlage();
+    std::printf("Datei: %s (%d Seiten, %lld Bytes)\n", v.pfad.isEmpty() ? "erzeugt" : qPrintable(v.pfad), v.seiten,
+                qlonglong(v.pdf.size()));
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
