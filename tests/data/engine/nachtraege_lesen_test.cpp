@@ -3,7 +3,7 @@
 // at open, and by qpdf as another program would.
 #include "data/anmerkungen/anmerkungen_nachtrag.h"
 #include "data/engine/anmerkungen_schreiben.h"
-#include "data/engine/lesen_testhilfe.h"
+#include "data/engine/schreiben_testhilfe.h"
 #include "data/formular/formular_nachtrag.h"
 #include "data/struktur/struktur_nachtrag.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -111,4 +111,81 @@ TEST(EigeneNachtraege, NacheinanderGeschriebenLesenPdfiumUndQpdf) {
     EXPECT_EQ(e.fremde[0][0]->text, "Kasten");
     ASSERT_EQ(e.fremde[0][0]->eigeneAntworten.size(), 1);
     EXPECT_EQ(e.fremde[0][0]->eigeneAntworten[0].text, "Antwort");
+}
+
+// From the model to the file and back: the engine writes own annotations
+// and form placeholders, the own passes run in the order of a save (the
+// engine's filling of field values after the form pass), and the document
+// opens again with everything in place.
+TEST(EigeneNachtraege, VomEngineSchreiberBisZumWiederOeffnen) {
+    const QByteArray leer = test::pdfAusSeiten({{300, 300, 0, {}, {}}, {300, 300, 0, {}, {}}});
+    const AnmerkungPtr kasten = Anmerkung::neu({.art = AnmerkungsArt::rechteck, .autor = "Anna",
+                                                .antworten = {{"Bert", "Gesehen", QDateTime::currentDateTimeUtc()}},
+                                                .punkte = {{20, 20}, {80, 60}}, .farbe = 0xFFD32F2F, .breite = 2});
+    const AnmerkungPtr einfuegen = Anmerkung::neu(
+        {.art = AnmerkungsArt::einfuegen, .punkte = {{150, 150}}, .farbe = 0xFF1565C0, .breite = 1, .text = "neu"});
+    const AnmerkungPtr ersetzen = Anmerkung::neu({.art = AnmerkungsArt::ersetzen, .punkte = {{100, 200}, {180, 190}},
+                                                  .farbe = 0xFF1565C0, .breite = 1, .text = "anders"});
+    const AnmerkungPtr link = Anmerkung::neu({.art = AnmerkungsArt::link, .punkte = {{200, 20}, {260, 40}},
+                                              .farbe = 0xFF000000, .breite = 1, .text = "seite:2"});
+    const auto feld = [](FormFeld f) { return std::make_shared<const FormFeld>(std::move(f)); };
+    const QList<QPair<QString, FormFeldZeiger>> felder{
+        {"f0x0", feld({.name = "Name", .typ = FeldTyp::text, .rechteck = {20, 250, 140, 270}, .neuAngelegt = true})},
+        {"f0x1", feld({.name = "Ok", .typ = FeldTyp::kontrollkaestchen, .rechteck = {150, 250, 162, 262}, .wert = "Ja",
+                       .neuAngelegt = true})},
+        {"f0x2", feld({.name = "Stadt", .typ = FeldTyp::menue, .rechteck = {170, 250, 280, 270},
+                       .optionen = {"Bonn", "Köln"}, .neuAngelegt = true})},
+    };
+
+    QByteArray pdf;
+    {
+        test::OffenesDokument dokument(leer);
+        test::warte(as::anmerkungenInDokument(dokument.handle(), {{0, {kasten, einfuegen, ersetzen, link}}}));
+        EXPECT_TRUE(test::warte(as::formularVorbereiten(dokument.handle(), {{0, felder}})));
+        pdf = test::gespeichert(dokument);
+    }
+    const auto anhaengen = [&pdf](const PdfNachtrag& nachtrag) {
+        const QByteArray vorher = pdf;
+        nachtrag.anhaengenAn(pdf);
+        ASSERT_TRUE(pdf.startsWith(vorher));
+        ASSERT_EQ(test::qpdfPruefen(pdf).first, 0) << test::qpdfPruefen(pdf).second.toStdString();
+    };
+    anhaengen(anmerkungen_nachtrag::annotationenIndirekt(pdf));
+    anhaengen(anmerkungen_nachtrag::korrekturenSchreiben(pdf));
+    QMap<QString, FormFeldZeiger> neueFelder;
+    for (const auto& [id, f] : felder)
+        neueFelder.insert(id, f);
+    anhaengen(formular_nachtrag::acroFormSchreiben(pdf, neueFelder, {}, {}, {}));
+    pdf = test::warte(as::formularAusfuellen(pdf, {{"Name", {FeldTyp::text, "Max Müller"}},
+                                                   {"Stadt", {FeldTyp::menue, QStringLiteral("Köln")}}}));
+    anhaengen(struktur_nachtrag::lesezeichenSchreiben(pdf, {{.seite = 1, .titel = "Zweite Seite"}}));
+    anhaengen(struktur_nachtrag::linkZieleSchreiben(pdf));
+    anhaengen(anmerkungen_nachtrag::antwortenVerknuepfen(pdf));
+    anhaengen(struktur_nachtrag::seitenbeschriftungenSchreiben(pdf, "<< /Nums [0 << /S /D /P (S. ) >>] >>"));
+    anhaengen(struktur_nachtrag::metadatenSchreiben(pdf, {{"Title", QStringLiteral("Prüfbericht")}}));
+
+    // The corrections are standard markup now.
+    const QList<test::AnnotDaten> roh = test::annotationen(pdf, 0, {"IT", "Subj"});
+    QStringList korrekturen;
+    for (const test::AnnotDaten& a : roh) {
+        if (a.typ == FPDF_ANNOT_CARET || a.typ == FPDF_ANNOT_STRIKEOUT)
+            korrekturen << QString::number(a.typ) + ":" + a.werte["Subj"].value_or("-");
+    }
+    EXPECT_EQ(korrekturen, (QStringList{"14:Inserted Text", "12:Cross-Out", "14:Replacement Text"}));
+
+    test::OffenesDokument dokument(pdf);
+    const EingeleseneAnmerkungen e = test::warte(as::anmerkungenEinlesen(dokument.quelle()));
+    ASSERT_EQ(e.anmerkungen.value(0).size(), 4);
+    EXPECT_EQ(e.anmerkungen[0][0]->antworten.size(), 1) << "the reply found its annotation";
+    QStringList werte;
+    for (const FormFeldZeiger& f : e.felder.value(0))
+        werte << f->name + "=" + f->wert;
+    EXPECT_EQ(werte, (QStringList{"Name=Max Müller", "Ok=Ja", QStringLiteral("Stadt=Köln")}));
+    EXPECT_EQ(test::warte(as::seitenBeschriftungenLesen(dokument.quelle())),
+              (QList<std::optional<QString>>{"S. 1", "S. 2"}));
+    EXPECT_EQ(test::warte(as::metadatenLesen(dokument.quelle())).value(0),
+              (QPair<QString, QString>{"Title", QStringLiteral("Prüfbericht")}));
+    const QJsonObject json = test::qpdfJson(pdf, {"outlines"});
+    EXPECT_EQ(json.value("outlines").toArray()[0].toObject().value("destpageposfrom1").toInt(), 2);
+    EXPECT_TRUE(QString::fromUtf8(test::programmAusgabe("pdfinfo", {}, pdf)).contains(QStringLiteral("Prüfbericht")));
 }
