@@ -67,6 +67,7 @@ void schalterSetzen(PdfAenderungen& aenderungen, const QList<MarkiertesWidget>& 
         return;
     QMap<qint64, QByteArray> neueWerte;  // terminal field to its new /V
     QList<qint64> felder;                // in order of first change
+    QSet<qint64> geaendert;
     for (const MarkiertesWidget& w : widgets) {
         // The full name: the partial names from the widget up to the root.
         QStringList teile;
@@ -93,8 +94,10 @@ void schalterSetzen(PdfAenderungen& aenderungen, const QList<MarkiertesWidget>& 
         const bool radio = feldFlags(feldText) & 32768;
         const bool gewaehlt = radio ? *wert == pdf_nachtrag::_nameLesen(*an) : !wert->isEmpty() && *wert != formular::aus;
         aenderungen.setzen(w.nummer, pdf_nachtrag::_nameSetzen(widgetText, "/AS", gewaehlt ? *an : "/Off"));
-        if (!felder.contains(*terminal))
+        if (!geaendert.contains(*terminal)) {
+            geaendert.insert(*terminal);
             felder.append(*terminal);
+        }
         if (gewaehlt)
             neueWerte.insert(*terminal, *an);
         else if (!neueWerte.contains(*terminal))
@@ -334,6 +337,7 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
 
     // The root field of every marked widget, once each.
     QList<qint64> felder;
+    QSet<qint64> wurzeln;
     bool signaturen = false;
     for (const MarkiertesWidget& w : widgets) {
         qint64 wurzel = w.nummer;
@@ -352,8 +356,10 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
             wurzel = *eltern;
             text = *elternText;
         }
-        if (!felder.contains(wurzel))
+        if (!wurzeln.contains(wurzel)) {
+            wurzeln.insert(wurzel);
             felder.append(wurzel);
+        }
     }
 
     schalterSetzen(aenderungen, widgets, schalterWerte);

@@ -129,6 +129,13 @@ QList<qint64> mitSchluesseln(const PdfRoh& roh, std::initializer_list<QByteArray
 
 void markierteDicts(PdfAenderungen& aenderungen, const QList<qint64>& objekte, const QRegularExpression& marke,
                     const std::function<void(const MarkiertesDict&)>& jeDict) {
+    struct Gruppe {
+        qsizetype start;
+        qsizetype ende;
+        QList<qsizetype> marken;  // positions in the object's dictionary
+        QList<qsizetype> kinder;  // indices of the groups directly inside
+        qint64 nummer = 0;
+    };
     for (const qint64 nummer : objekte) {
         const std::optional<QByteArray> dict = aenderungen.dict(nummer);
         if (!dict)
@@ -140,59 +147,75 @@ void markierteDicts(PdfAenderungen& aenderungen, const QList<qint64>& objekte, c
         if (positionen.isEmpty())
             continue;
         const QList<std::optional<qsizetype>> starts = _innersteDicts(*dict, positionen);
-        // Dictionary start to the markers it holds.
-        QMap<qsizetype, QList<qsizetype>> gruppen;
+        QMap<qsizetype, QList<qsizetype>> nachStart;
         for (qsizetype k = 0; k < positionen.size(); ++k) {
             if (starts[k])
-                gruppen[*starts[k]].append(positionen[k]);
+                nachStart[*starts[k]].append(positionen[k]);
         }
-        QByteArray text = *dict;
-        bool geaendert = false;
-        // The whole holding object, read only when an inline dictionary
-        // moves out of it.
-        std::optional<QByteArray> ganz;
-        const auto ganzLesen = [&] {
-            if (!ganz)
-                ganz = aenderungen.geaendert(nummer) ? aenderungen.geaendert(nummer)
-                                                     : aenderungen.roh().objektRoh(nummer);
-            return ganz.value_or(*dict);
-        };
-        // From the last dictionary to the first: replacing one leaves the
-        // starts of all earlier ones as they were.
-        QMap<qsizetype, QList<qsizetype>> verschoben;
-        for (auto it = gruppen.constEnd(); it != gruppen.constBegin();) {
-            --it;
-            const qsizetype start = it.key();
-            const qsizetype ende = dictEnde(text, start);
-            QList<qsizetype> marken = verschoben.value(start, it.value());
-            for (qsizetype& marke : marken)
-                marke -= start;
-            MarkiertesDict markiert{text.sliced(start, ende - start), nummer, nummer, marken};
-            // A dictionary inline in a stream's dictionary stays where it
-            // is: rewriting the holder would need its data as well.
-            if (start > 0 && ganzLesen().mid(dict->size()).trimmed().startsWith("stream"))
+        if (nachStart.isEmpty())
+            continue;
+        // A dictionary inline in a stream's dictionary stays where it is:
+        // rewriting the holder would need its data as well.
+        const bool strom = nachStart.lastKey() > 0 && istStrom(aenderungen.roh(), nummer) &&
+                           !aenderungen.geaendert(nummer);
+        // The groups in text order, each below the nearest one enclosing it
+        // (-1: directly in the object's dictionary).
+        QList<Gruppe> gruppen;
+        QList<qsizetype> oben;  // top-level groups written inline
+        QList<qsizetype> offen;
+        for (auto it = nachStart.cbegin(); it != nachStart.cend(); ++it) {
+            if (strom && it.key() > 0)
                 continue;
-            if (start > 0) {
-                markiert.nummer = aenderungen.neu(markiert.text);
-                const QByteArray verweis = " " + QByteArray::number(markiert.nummer) + " 0 R ";
-                text.replace(start, ende - start, verweis);
-                geaendert = true;
-                // Markers of enclosing dictionaries behind it move with the
-                // shorter text.
-                for (auto offen = gruppen.constBegin(); offen != it; ++offen) {
-                    QList<qsizetype> neu = verschoben.value(offen.key(), offen.value());
-                    for (qsizetype& marke : neu) {
-                        if (marke >= ende)
-                            marke += verweis.size() - (ende - start);
-                    }
-                    verschoben.insert(offen.key(), neu);
-                }
+            const qsizetype ende = dictEnde(*dict, it.key());
+            while (!offen.isEmpty() && gruppen[offen.last()].ende <= it.key())
+                offen.removeLast();
+            const qsizetype index = gruppen.size();
+            gruppen.append({it.key(), ende, it.value(), {}, nummer});
+            if (!offen.isEmpty() && gruppen[offen.last()].start > 0)
+                gruppen[offen.last()].kinder.append(index);
+            else if (it.key() > 0)
+                oben.append(index);
+            offen.append(index);
+        }
+        // The text from `von` to `bis` with the given groups (ascending,
+        // inside that range) replaced by references to their objects; the
+        // markers move with the text.
+        const auto mitVerweisen = [&](qsizetype von, qsizetype bis, const QList<qsizetype>& innen,
+                                      QList<qsizetype>* marken) {
+            QByteArray text;
+            qsizetype lage = von;
+            qsizetype m = 0;
+            const auto markenBis = [&](qsizetype grenze) {
+                for (; marken && m < marken->size() && (*marken)[m] < grenze; ++m)
+                    (*marken)[m] = text.size() + (*marken)[m] - lage;
+            };
+            for (const qsizetype k : innen) {
+                markenBis(gruppen[k].start);
+                text += QByteArrayView(*dict).sliced(lage, gruppen[k].start - lage);
+                text += " " + QByteArray::number(gruppen[k].nummer) + " 0 R ";
+                lage = gruppen[k].ende;
             }
+            markenBis(bis);
+            text += QByteArrayView(*dict).sliced(lage, bis - lage);
+            return text;
+        };
+        // From the last dictionary to the first, so that the inner ones
+        // have their numbers when the outer ones are written.
+        for (qsizetype k = gruppen.size() - 1; k >= 0; --k) {
+            Gruppe& g = gruppen[k];
+            MarkiertesDict markiert;
+            markiert.marken = g.marken;
+            markiert.text = mitVerweisen(g.start, g.ende, g.start > 0 ? g.kinder : oben, &markiert.marken);
+            markiert.behaelter = nummer;
+            markiert.nummer = g.start > 0 ? aenderungen.neu(markiert.text) : nummer;
+            g.nummer = markiert.nummer;
             jeDict(markiert);
         }
-        if (geaendert) {
+        if (!oben.isEmpty()) {
             // The holding object keeps whatever followed its dictionary.
-            aenderungen.setzen(nummer, text + ganzLesen().mid(dict->size()));
+            const QByteArray ganz =
+                aenderungen.geaendert(nummer).value_or(aenderungen.roh().objektRoh(nummer).value_or(*dict));
+            aenderungen.setzen(nummer, mitVerweisen(0, dict->size(), oben, nullptr) + ganz.mid(dict->size()));
         }
     }
 }
@@ -325,7 +348,7 @@ std::optional<QList<QByteArray>> klammerWoerter(QByteArrayView text, QByteArrayV
     QList<QByteArray> woerter;
     for (qsizetype i = leerEnde(text, auf + 1, zu); i < zu; i = leerEnde(text, i, zu)) {
         qsizetype j = i;
-        while (j < zu && !istPdfLeer(text[j]))
+        while (j < zu && !istLeer(text[j]))
             ++j;
         woerter.append(text.sliced(i, j - i).toByteArray());
         i = j;

@@ -124,13 +124,16 @@ PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenE
     // level (-1: the root); the children stand in list order.
     const qsizetype n = gueltig.size();
     QList<qsizetype> eltern(n, -1);
+    QList<qsizetype> stelle(n, 0);          // among its siblings
     QList<QList<qsizetype>> kinder(n + 1);  // index n: the root
     QList<qsizetype> pfad;                  // the open ancestors
     for (qsizetype i = 0; i < n; ++i) {
         while (!pfad.isEmpty() && gueltig[pfad.last()].ebene >= gueltig[i].ebene)
             pfad.removeLast();
         eltern[i] = pfad.isEmpty() ? -1 : pfad.last();
-        kinder[eltern[i] < 0 ? n : eltern[i]].append(i);
+        QList<qsizetype>& geschwister = kinder[eltern[i] < 0 ? n : eltern[i]];
+        stelle[i] = geschwister.size();
+        geschwister.append(i);
         pfad.append(i);
     }
     // Descendants at every depth: an entry's subtree is the run of later
@@ -148,13 +151,12 @@ PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenE
     for (qsizetype i = 0; i < n; ++i) {
         const LesezeichenEintrag& e = gueltig[i];
         const QList<qsizetype>& geschwister = kinder[eltern[i] < 0 ? n : eltern[i]];
-        const qsizetype stelle = geschwister.indexOf(i);
         QByteArray dict = "<< /Title " + pdf_nachtrag::pdfText(e.titel.trimmed()) + " /Parent " +
                           verweisText(nummer(eltern[i] < 0 ? n : eltern[i]));
-        if (stelle > 0)
-            dict += " /Prev " + verweisText(nummer(geschwister[stelle - 1]));
-        if (stelle + 1 < geschwister.size())
-            dict += " /Next " + verweisText(nummer(geschwister[stelle + 1]));
+        if (stelle[i] > 0)
+            dict += " /Prev " + verweisText(nummer(geschwister[stelle[i] - 1]));
+        if (stelle[i] + 1 < geschwister.size())
+            dict += " /Next " + verweisText(nummer(geschwister[stelle[i] + 1]));
         if (!kinder[i].isEmpty()) {
             dict += " /First " + verweisText(nummer(kinder[i].first())) + " /Last " +
                     verweisText(nummer(kinder[i].last())) + " /Count " + QByteArray::number(nachkommen[i]);

@@ -30,7 +30,10 @@ TEST(ObjektTexte, MarkierteDictsWerdenEigeneObjekte) {
     const PdfRoh roh(pdf);
     PdfAenderungen aenderungen(roh);
     QStringList gesehen;
+    QByteArray eigenerText;
     pn::markierteDicts(aenderungen, {2}, QRegularExpression("/M \\("), [&](const MarkiertesDict& d) {
+        if (d.eigenes())
+            eigenerText = d.text;
         QStringList werte;
         for (const qsizetype m : d.marken)
             werte << pn::textAb(d.text, m + 2).value_or(std::pair{QString("?"), 0}).first;
@@ -41,6 +44,7 @@ TEST(ObjektTexte, MarkierteDictsWerdenEigeneObjekte) {
     EXPECT_EQ(aenderungen.geaendert(5), "<< /M (1) >>");
     EXPECT_EQ(aenderungen.geaendert(4), "<< /Popup  3 0 R  /M (3) >>");
     EXPECT_EQ(aenderungen.geaendert(2), "<< /Type /Page /Annots [ 5 0 R  9 0 R  4 0 R ] /Contents (/M (0)) /M (4) >>");
+    EXPECT_EQ(eigenerText, aenderungen.geaendert(2)) << "the page as handed on refers to the new objects";
 }
 
 TEST(ObjektTexte, EintraegeLesenSetzenEntfernen) {
@@ -61,6 +65,8 @@ TEST(ObjektTexte, EintraegeLesenSetzenEntfernen) {
     EXPECT_EQ(pn::eintragWert("<< /Parent 3 0 R /P 4 0 R >>", "/P"), "4 0 R");
     EXPECT_EQ(pn::mitEintraegen("<< /A 1 >>", "/B 2"), "<< /A 1  /B 2 >>");
     EXPECT_EQ(pn::klammerWoerter("<< /Rect [ 1 2.5\n3 x ] >>", "/Rect"), (QList<QByteArray>{"1", "2.5", "3", "x"}));
+    // A NUL byte between numbers ends neither the words nor the walk.
+    EXPECT_EQ(pn::klammerWoerter(QByteArray("/MediaBox [0 0\0 200 200]", 25), "/MediaBox").value_or(QList<QByteArray>()).size(), 4);
 }
 
 TEST(ObjektTexte, ZahlenMitHoechstensZweiStellen) {
