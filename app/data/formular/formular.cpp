@@ -251,26 +251,6 @@ QString barcodeMarke(const FormFeld& feld) {
     return zeilen.join(QLatin1Char('\n'));
 }
 
-std::optional<BildfeldWert> bildfeldLesen(const QString& wert) {
-    static const QRegularExpression muster(QStringLiteral("^jpeg:(\\d+)x(\\d+):(.+)$"),
-                                           QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = muster.match(wert);
-    if (!m.hasMatch())
-        return std::nullopt;
-    bool breiteOk = false;
-    bool hoeheOk = false;
-    BildfeldWert bild{m.captured(1).toInt(&breiteOk), m.captured(2).toInt(&hoeheOk), {}};
-    if (!breiteOk || !hoeheOk)
-        return std::nullopt;
-    QByteArray base64 = m.captured(3).toLatin1();
-    base64.replace('\r', QByteArray()).replace('\n', QByteArray());
-    const auto bytes = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
-    if (!bytes)
-        return std::nullopt;
-    bild.jpeg = *bytes;
-    return bild;
-}
-
 QString freierFeldname(const QString& stamm, const QStringList& belegt) {
     const QSet<QString> namen(belegt.begin(), belegt.end());
     for (qint64 n = 1;; ++n) {

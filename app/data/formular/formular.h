@@ -141,8 +141,9 @@ struct BarcodeMarke {
     QString inhalt;
 };
 
-// The pixel size and the JPEG file of an image field's value.
-struct BildfeldWert {
+// A JPEG picture with its width and height in pixels: the image stored in
+// an image field's value, or a picture prepared for a field or background.
+struct JpegBild {
     int breite = 0;
     int hoehe = 0;
     QByteArray jpeg;
@@ -187,10 +188,17 @@ BarcodeMarke barcodeMarkeLesen(const QString& text);
 // bytes; lines joined by line feeds. The inverse of barcodeMarkeLesen.
 QString barcodeMarke(const FormFeld& feld);
 
-// An image value "jpeg:" width "x" height ":" Base64 of a JPEG file, read:
-// pixel size and the file's bytes. None when the text has another form or
-// the Base64 text does not decode (line breaks in it are allowed).
-std::optional<BildfeldWert> bildfeldLesen(const QString& wert);
+// The text a barcode field encodes: its fixed content when that is not
+// blank; otherwise the values of its source fields (every field when it
+// names none) among `felder`, one per field name in the order first met,
+// joined by tabs. Text, date, menu and list fields give their value; check
+// boxes and radio buttons their export value when on, else the empty text,
+// and within a group the button that is on wins.
+QString barcodeInhalt(const QList<FormFeldZeiger>& felder, const FormFeld& feld);
+
+// "jpeg:" width "x" height ":" Base64 of the JPEG; none for any other text
+// and for Base64 that does not decode.
+std::optional<JpegBild> bildfeldLesen(const QString& wert);
 
 // The fields in tab order: by rows (top to bottom, left to right within a
 // row) or, with `spalten`, by columns. The input list is not changed.

@@ -77,9 +77,9 @@ qint64 FeldAussehen::ap(double breite, double hoehe, const QByteArray& inhalt) {
 }
 
 qint64 FeldAussehen::bildAussehen(double breite, double hoehe, const QString& wert) {
-    const std::optional<BildfeldWert> bild = formular::bildfeldLesen(wert);
-    // An image without pixels cannot be scaled into the field.
-    if (!bild || bild->breite <= 0 || bild->hoehe <= 0)
+    const std::optional<JpegBild> bild = formular::bildfeldLesen(wert);
+    // An image without pixels or without data cannot be drawn into the field.
+    if (!bild || bild->breite <= 0 || bild->hoehe <= 0 || bild->jpeg.isEmpty())
         return ap(breite, hoehe, {});
     const qint64 bildObjekt = _aenderungen.neu(
         strom("<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(bild->breite) + " /Height " +

@@ -1,0 +1,42 @@
+#pragma once
+// A handwritten signature: drawn strokes normalised to their box, or a
+// picture cleared to ink on a transparent background. Immutable; stored in
+// the signature store by its JSON form and placed on pages as an annotation.
+
+#include "data/anmerkungen/anmerkung.h"
+
+#include <QByteArray>
+#include <QList>
+#include <optional>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace velmor {
+
+struct Unterschrift {
+    // The drawn strokes, x and y from 0 to 1 across the box, origin at its
+    // top-left corner, y downwards; empty for a picture.
+    const QList<QList<PdfPunkt>> striche{};
+    // Width ÷ height of the box.
+    const double verhaeltnis = 1;
+    // The cleared picture as PNG (RGBA); none for a drawing.
+    const std::optional<QByteArray> png{};
+
+    bool operator==(const Unterschrift&) const = default;
+
+    // {"verhaeltnis", "png" (standard Base64, left out without a picture),
+    //  "striche": [[[x, y], …], …]} with x and y rounded to 4 decimals.
+    nlohmann::ordered_json toJson() const;
+    // "striche" must be an array of strokes, each an array of points whose
+    // first two elements are numbers; "verhaeltnis" a number. A missing key
+    // or a value of another type throws FormatFehler. "png" is read when it
+    // is a text (Base64 that does not decode throws too) and ignored
+    // otherwise.
+    static Unterschrift fromJson(const nlohmann::ordered_json& j);
+
+    // The picture as straight RGBA pixels, without JPEG bytes; null without
+    // a picture or when it does not decode.
+    BildDatenPtr bild() const;
+};
+
+}  // namespace velmor

@@ -1,0 +1,278 @@
+#include "widgets/raster_maler.h"
+
+#include "widgets/anmerkungs_maler_intern.h"
+
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+#include <algorithm>
+#include <cmath>
+
+namespace velmor {
+
+using anmerkungs_maler::argb;
+
+namespace {
+
+constexpr double grenzeMm = 1'000'000;
+
+// One ruler band: hands its pointer drag to the ruler handles.
+class LinealBand : public QWidget {
+public:
+    LinealBand(LinealGriffe* griffe, bool oben, const QString& schluessel)
+        : QWidget(griffe), _griffe(griffe), _oben(oben) {
+        setObjectName(schluessel);
+        setCursor(Qt::CrossCursor);
+        setFocusPolicy(Qt::ClickFocus);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton)
+            return;
+        _zieht = true;
+        _griffe->start(_oben, mapTo(_griffe, e->position()));
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (_zieht)
+            _griffe->ziehen(mapTo(_griffe, e->position()));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (!_zieht || e->button() != Qt::LeftButton)
+            return;
+        _zieht = false;
+        _griffe->ende();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (_zieht && e->key() == Qt::Key_Escape) {
+            _zieht = false;
+            _griffe->abbrechen();
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
+    void hideEvent(QHideEvent* e) override {
+        if (_zieht) {
+            _zieht = false;
+            _griffe->abbrechen();
+        }
+        QWidget::hideEvent(e);
+    }
+
+private:
+    LinealGriffe* _griffe;
+    bool _oben;
+    bool _zieht = false;
+};
+
+}  // namespace
+
+// ---- Grid and rulers --------------------------------------------------------
+
+double RasterMaler::pixelProMm(const AngezeigteSeite& seite, double gemalteBreite) {
+    return gemalteBreite / (seite.breite * 25.4 / 72);
+}
+
+void RasterMaler::paint(QPainter& m, const QSizeF& gemalt) const {
+    const double w = gemalt.width(), h = gemalt.height();
+    if (!(w > 0) || !(_seite.breite > 0))
+        return;
+    const double p = pixelProMm(_seite, w);
+    m.save();
+    // Lines thinner than a pixel show as faint lines, not as gaps.
+    m.setRenderHint(QPainter::Antialiasing);
+    const int g = 10 * p < 4 ? 50 : 10;
+    const QPen haupt(argb(0x551565C0), 1.0), neben(argb(0x241565C0), 0.6);
+    for (int k = 1; k * g * p < w; ++k) {
+        m.setPen((k * g) % 50 == 0 ? haupt : neben);
+        m.drawLine(QPointF(k * g * p, 0), QPointF(k * g * p, h));
+    }
+    for (int k = 1; k * g * p < h; ++k) {
+        m.setPen((k * g) % 50 == 0 ? haupt : neben);
+        m.drawLine(QPointF(0, k * g * p), QPointF(w, k * g * p));
+    }
+
+    const double b = LinealGriffe::band;
+    m.fillRect(QRectF(0, 0, w, b), argb(0xD9FFFFFF));
+    m.fillRect(QRectF(0, 0, b, h), argb(0xD9FFFFFF));
+
+    const int t = p >= 3 ? 1 : 5 * p >= 3 ? 5 : 10;
+    const QColor tinte = argb(0xFF12304A);
+    const QPen strich(tinte, 0.8, Qt::SolidLine, Qt::FlatCap);
+    QFont schrift = m.font();
+    schrift.setPixelSize(9);
+    m.setFont(schrift);
+    const QFontMetricsF fm(schrift, m.device());
+    const bool alleZahlen = 10 * p >= 14;
+    const double weiteste = std::max(w, h);
+    for (int l = 0; l * p < weiteste; l += t) {
+        const double v = l * p;
+        const double laenge = l % 10 == 0 ? 8 : l % 5 == 0 ? 5 : 3;
+        const bool zahl = l > 0 && l % 10 == 0 && (alleZahlen || l % 50 == 0);
+        const QString text = QString::number(l / 10);
+        if (v < w) {
+            m.setPen(strich);
+            m.drawLine(QPointF(v, b), QPointF(v, b - laenge));
+            if (zahl) {
+                m.setPen(tinte);
+                m.drawText(QPointF(v + 2, fm.ascent()), text);
+            }
+        }
+        if (v < h) {
+            m.setPen(strich);
+            m.drawLine(QPointF(b, v), QPointF(b - laenge, v));
+            if (zahl) {
+                m.setPen(tinte);
+                m.drawText(QPointF(1, v + 1 + fm.ascent()), text);
+            }
+        }
+    }
+    m.restore();
+}
+
+// ---- Guides -----------------------------------------------------------------
+
+void HilfslinienMaler::paint(QPainter& m, const QSizeF& gemalt) const {
+    const double w = gemalt.width(), h = gemalt.height();
+    if (!(w > 0) || !(_seite.breite > 0))
+        return;
+    const double p = RasterMaler::pixelProMm(_seite, w);
+    m.save();
+    // Guides are crisp lines on whole pixels.
+    m.setRenderHint(QPainter::Antialiasing, false);
+    const auto linie = [&](const Hilfslinie& l) {
+        const double v = l.mm * p;
+        if (l.waagrecht)
+            m.drawLine(QPointF(0, v), QPointF(w, v));
+        else
+            m.drawLine(QPointF(v, 0), QPointF(v, h));
+    };
+    m.setPen(QPen(argb(0xFF00A0E0), 1));
+    for (const Hilfslinie& l : _linien)
+        linie(l);
+    if (_gezogen) {
+        m.setPen(QPen(argb(0xFFE91E63), 1.5));
+        linie(*_gezogen);
+    }
+    m.restore();
+}
+
+// ---- Ruler handles ----------------------------------------------------------
+
+LinealGriffe::LinealGriffe(AngezeigteSeite seite, QList<Hilfslinie> linien,
+                           std::function<void(const QList<Hilfslinie>&)> aenderung, QWidget* parent)
+    : QWidget(parent), _seite(seite), _linien(std::move(linien)), _aenderung(std::move(aenderung)) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    // Created left first, so the top band lies above it where they overlap.
+    _links = new LinealBand(this, false, QStringLiteral("lineal_links"));
+    _oben = new LinealBand(this, true, QStringLiteral("lineal_oben"));
+}
+
+double LinealGriffe::_p() const { return RasterMaler::pixelProMm(_seite, width()); }
+
+void LinealGriffe::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    _links->setGeometry(0, 0, int(band), height());
+    _oben->setGeometry(0, 0, width(), int(band));
+    // Outside a drag only the bands take pointer input; the page below
+    // stays reachable.
+    if (!_gezogen)
+        setMask(QRegion(0, 0, width(), int(band)) + QRegion(0, 0, int(band), height()));
+}
+
+std::optional<qsizetype> LinealGriffe::_naechste(bool oben, const QPointF& position) const {
+    const double p = _p();
+    const double wo = oben ? position.x() : position.y();
+    std::optional<qsizetype> beste;
+    double besterAbstand = 0;
+    for (qsizetype i = 0; i < _linien.size(); ++i) {
+        const Hilfslinie& l = _linien[i];
+        // The top band holds the marks of vertical guides, the left band
+        // those of horizontal ones.
+        if (l.waagrecht == oben)
+            continue;
+        const double abstand = std::abs(l.mm * p - wo);
+        if (abstand <= fangweite && (!beste || abstand <= besterAbstand)) {
+            beste = i;
+            besterAbstand = abstand;
+        }
+    }
+    return beste;
+}
+
+void LinealGriffe::start(bool oben, const QPointF& position) {
+    if (const auto i = _naechste(oben, position)) {
+        _aufgenommen = _linien[*i];
+        _gezogen = _linien[*i];
+    } else {
+        const double p = _p();
+        const double wo = oben ? position.y() : position.x();
+        _aufgenommen.reset();
+        _gezogen = Hilfslinie{std::clamp(wo / p, 0.0, grenzeMm), oben};
+    }
+    clearMask();
+    update();
+}
+
+void LinealGriffe::ziehen(const QPointF& position) {
+    if (!_gezogen)
+        return;
+    const double wo = _gezogen->waagrecht ? position.y() : position.x();
+    _gezogen->mm = std::clamp(wo / _p(), 0.0, grenzeMm);
+    update();
+}
+
+void LinealGriffe::ende() {
+    if (!_gezogen)
+        return;
+    const double v = _gezogen->mm * _p();
+    const double ausdehnung = _gezogen->waagrecht ? height() : width();
+    QList<Hilfslinie> neu = _linien;
+    if (_aufgenommen)
+        neu.removeOne(*_aufgenommen);
+    if (band < v && v < ausdehnung)
+        neu << Hilfslinie{std::round(_gezogen->mm * 10) / 10, _gezogen->waagrecht};
+    abbrechen();
+    _linien = neu;
+    if (_aenderung)
+        _aenderung(neu);
+}
+
+void LinealGriffe::abbrechen() {
+    _gezogen.reset();
+    _aufgenommen.reset();
+    setMask(QRegion(0, 0, width(), int(band)) + QRegion(0, 0, int(band), height()));
+    update();
+}
+
+void LinealGriffe::paintEvent(QPaintEvent*) {
+    if (!_gezogen)
+        return;
+    QPainter m(this);
+    HilfslinienMaler(_seite, {}, _gezogen).paint(m, size());
+}
+
+// ---- Checkerboard -----------------------------------------------------------
+
+namespace raster_maler {
+
+void transparenzgitterMalen(QPainter& m, const QRectF& rechteck, const AngezeigteSeite&) {
+    static const QImage muster = [] {
+        QImage bild(16, 16, QImage::Format_RGB32);
+        bild.fill(Qt::white);
+        QPainter p(&bild);
+        p.fillRect(0, 0, 8, 8, argb(0xFFCCCCCC));
+        p.fillRect(8, 8, 8, 8, argb(0xFFCCCCCC));
+        return bild;
+    }();
+    if (rechteck.isEmpty())
+        return;
+    QBrush pinsel(muster);
+    pinsel.setTransform(QTransform::fromTranslate(rechteck.left(), rechteck.top()).scale(0.5, 0.5));
+    m.fillRect(rechteck, pinsel);
+}
+
+}  // namespace raster_maler
+}  // namespace velmor
