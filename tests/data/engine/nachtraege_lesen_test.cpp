@@ -2,6 +2,7 @@
 // the engine save, then read back: by PDFium as the program reads documents
 // at open, and by qpdf as another program would.
 #include "data/anmerkungen/anmerkungen_nachtrag.h"
+#include "data/dokument/dokument_werkzeuge.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/engine/schreiben_testhilfe.h"
 #include "data/formular/formular_nachtrag.h"
@@ -46,6 +47,7 @@ TEST(EigeneNachtraege, NacheinanderGeschriebenLesenPdfiumUndQpdf) {
                      FormFeld{.name = "Einverstanden", .typ = FeldTyp::kontrollkaestchen, .wert = "Ja"})},
     };
     const QList<std::function<PdfNachtrag(const QByteArray&)>> durchgaenge{
+        [](const QByteArray& d) { return dokument_werkzeuge::papierUnterlegen(d, {{0, 0x336699}, {1, 0x336699}}); },
         anmerkungen_nachtrag::annotationenIndirekt,
         anmerkungen_nachtrag::korrekturenSchreiben,
         [&](const QByteArray& d) { return formular_nachtrag::acroFormSchreiben(d, felder, {}, {}, {}); },
@@ -80,7 +82,10 @@ TEST(EigeneNachtraege, NacheinanderGeschriebenLesenPdfiumUndQpdf) {
         felderQpdf << f.toObject().value("fullname").toString() + ":" + f.toObject().value("fieldtype").toString();
     EXPECT_EQ(felderQpdf, (QStringList{"Name:/Tx", "Einverstanden:/Btn"}));
 
-    // PDFium, as the program opens documents.
+    // PDFium, as the program opens documents: the empty second page shows
+    // the paper colour.
+    const QImage zweite = test::engineSeite(pdf, 1);
+    EXPECT_EQ(zweite.pixelColor(150, 150), QColor(0x33, 0x66, 0x99));
     test::OffenesDokument dokument(pdf);
     EXPECT_EQ(test::warte(as::metadatenLesen(dokument.quelle())).value(0), (QPair<QString, QString>{"Title", "Bericht"}));
     EXPECT_EQ(test::warte(as::seitenBeschriftungenLesen(dokument.quelle())),
