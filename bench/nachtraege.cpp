@@ -192,6 +192,29 @@ static void QpdfInfoNeu(benchmark::State& state) {
 }
 BENCHMARK(QpdfInfoNeu)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// What was timed must also be a file other readers accept: the passes one
+// after another on each file, then qpdf --check over the result.
+void pruefen(int welche) {
+    QByteArray pdf(datei(welche).constData(), datei(welche).size());
+    if (pdf.isEmpty())
+        return;
+    struktur_nachtrag::metadatenSchreiben(pdf, {{"Title", "Bericht"}}).anhaengenAn(pdf);
+    formular_nachtrag::tabReihenfolgeSchreiben(pdf, "R").anhaengenAn(pdf);
+    struktur_nachtrag::lesezeichenSchreiben(pdf, {{.seite = 0, .titel = "Anfang"}, {.ebene = 1, .seite = 1, .titel = "Zwei"}})
+        .anhaengenAn(pdf);
+    QTemporaryDir ordner;
+    QFile aus(ordner.filePath(QStringLiteral("geprueft.pdf")));
+    if (!aus.open(QIODevice::WriteOnly))
+        return;
+    aus.write(pdf);
+    aus.close();
+    QProcess p;
+    p.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), aus.fileName()});
+    const bool gut = p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    std::printf("  %s: Metadaten, Tab-Reihenfolge und Lesezeichen nacheinander, qpdf --check: %s\n", name(welche),
+                gut ? "sauber" : p.readAllStandardOutput().right(400).constData());
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
@@ -216,5 +239,7 @@ int main(int argc, char** argv) {
                     double(datei(1).size()) / datei(0).size(), zeit("metadaten", 1) / zeit("metadaten", 0),
                     zeit("ganzeDatei", 1) / zeit("ganzeDatei", 0), zeit("qpdf", 1) / zeit("qpdf", 0));
     }
+    for (const int welche : {0, 1})
+        pruefen(welche);
     return 0;
 }
