@@ -87,6 +87,34 @@ TEST(EigenerDurchgang, EinFehlerImFormatBehaeltDieBytesDavorUndWirdGenannt) {
     }
 }
 
+TEST(EigenerDurchgang, EinNachtragWirdFuerSichGeprueftUndAngehaengt) {
+    const QByteArray pdf = test::pdfMitSeiten({"a"});
+    const PdfNachtrag gut = PdfRoh(pdf).nachtrag({{PdfRoh(pdf).groesse(), "<< /Nachtrag true >>"}});
+    struct Fall {
+        const char* name;
+        PdfNachtrag nachtrag;
+        bool angehaengt;
+    };
+    const QList<Fall> faelle{
+        {"gut", gut, true},
+        {"leer", PdfNachtrag(), false},
+        {"abgeschnitten", PdfNachtrag(gut.bytes().left(gut.bytes().size() - 12), pdf.size()), false},
+        {"für eine andere Datei", PdfNachtrag(gut.bytes(), pdf.size() + 1), false},
+        {"ohne eigenen Querverweis", PdfNachtrag("1 0 obj\nnull\nendobj\nstartxref\n9\n%%EOF\n", pdf.size()), false},
+    };
+    for (const Fall& fall : faelle) {
+        auto stand = std::make_shared<pdf_bearbeitung::SpeicherStand>(pdf_bearbeitung::SpeicherStand{pdf, {}});
+        const PdfNachtrag n = fall.nachtrag;
+        test::warteAuf(pdf_bearbeitung::eigenerDurchgang(stand, "Pass", true,
+                                                         pdf_bearbeitung::NachtragsDurchgang([n](const QByteArray&) {
+                                                             return n;
+                                                         })));
+        EXPECT_EQ(stand->daten, fall.angehaengt ? pdf + gut.bytes() : pdf) << fall.name;
+        EXPECT_EQ(stand->uebersprungen.contains("Pass"), !fall.angehaengt && QByteArray(fall.name) != "leer")
+            << fall.name;
+    }
+}
+
 TEST(Speichern, GeloeschteUndGedrehteSeitenSchwaerzungsmarkenNie) {
     auto m = oeffnen(dreiSeiten());
     QList<SeitenEintragPtr> liste = m->eintraege();
