@@ -49,6 +49,7 @@
 #include <optional>
 
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QStackedWidget;
 class QToolButton;
@@ -171,6 +172,12 @@ public:
     void _markierteDrehen(bool imUhrzeigersinn);
     // Moves the page dropped in the organiser; every mark is cleared.
     void _seiteVerschieben(int von, int nach);
+    // Deletes the marked pages (one change step); at least one page stays.
+    void _loeschen();
+    // Saves the marked pages as a new PDF; the document is unchanged.
+    QFuture<void> _extrahieren();
+    // The organiser's "Weitere Seitenbefehle" menu: runs the entry's value.
+    void _seitenBefehl(const QString& wert);
     void _rueckgaengig();
     void _wiederholen();
     // Saves to the document's file, or asks where when it has none.
@@ -264,6 +271,11 @@ private:
     };
     Schnappschuss _schnappschussNehmen() const;
     void _schnappschussSetzen(const Schnappschuss& s);
+
+    // False, with `sonst` in the message bar, when an operation of the
+    // model is not offered.
+    bool _verfuegbar(bool vorhanden, const QString& sonst);
+    void _seitenMenueBauen();
 
     // Rebuilds every part from the state.
     void _aktualisieren();
@@ -382,7 +394,10 @@ private:
     QToolButton* _alleKnopf = nullptr;
     QToolButton* _linksKnopf = nullptr;
     QToolButton* _rechtsKnopf = nullptr;
+    QToolButton* _extrahierenKnopf = nullptr;
+    QToolButton* _loeschenKnopf = nullptr;
     QToolButton* _mehrKnopf = nullptr;
+    QMenu* _mehrMenue = nullptr;
 };
 
 }  // namespace velmor

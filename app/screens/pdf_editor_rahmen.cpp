@@ -17,6 +17,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QSet>
@@ -152,11 +153,82 @@ QWidget* PdfEditor::_seitenBauen() {
     connect(_linksKnopf, &QToolButton::clicked, this, [this] { _markierteDrehen(false); });
     _rechtsKnopf = leistenKnopf(leiste, "rechts_drehen");
     connect(_rechtsKnopf, &QToolButton::clicked, this, [this] { _markierteDrehen(true); });
-    zeile->addWidget(_alleKnopf);
-    zeile->addWidget(_linksKnopf);
-    zeile->addWidget(_rechtsKnopf);
+    _extrahierenKnopf = leistenKnopf(leiste, "extrahieren");
+    connect(_extrahierenKnopf, &QToolButton::clicked, this, [this] { _extrahieren(); });
+    _loeschenKnopf = leistenKnopf(leiste, "loeschen");
+    connect(_loeschenKnopf, &QToolButton::clicked, this, [this] { _loeschen(); });
+    _mehrKnopf = leistenKnopf(leiste, "seiten_mehr");
+    _mehrKnopf->setPopupMode(QToolButton::InstantPopup);
+    _mehrMenue = new QMenu(_mehrKnopf);
+    _mehrMenue->setObjectName(QStringLiteral("seiten_mehr_menue"));
+    _mehrKnopf->setMenu(_mehrMenue);
+    // Built when it opens, so that its entries follow marks and level.
+    connect(_mehrMenue, &QMenu::aboutToShow, this, [this] { _seitenMenueBauen(); });
+    _seitenMenueBauen();
+    for (QToolButton* k : {_alleKnopf, _linksKnopf, _rechtsKnopf, _extrahierenKnopf, _loeschenKnopf, _mehrKnopf})
+        zeile->addWidget(k);
     spalte->addWidget(leiste);
     return seite;
+}
+
+void PdfEditor::_seitenMenueBauen() {
+    struct Eintrag {
+        const char* text;
+        const char* schluessel;
+        const char* wert;
+        bool aktiv;
+    };
+    const int stufe = static_cast<int>(std::clamp<qint64>(Einstellungen::instanz().vorschauStufe, 0, 4));
+    const bool markiert = !_seitenAuswahl.isEmpty();
+    const bool mehrere = _b().seitenzahl() > 1;
+    const Eintrag eintraege[] = {
+        {"Seiten auswählen …", "seiten_auswaehlen", "auswaehlen", true},
+        {"Auswahl umkehren", "seiten_auswahl_umkehren", "umkehren_auswahl", true},
+        {"Als neues Dokument öffnen", "seiten_neues_dokument", "neues_dokument", markiert},
+        {"Seiten löschen …", "seiten_bereich_loeschen", "bereich_loeschen", true},
+        {"Seiten drehen …", "seiten_bereich_drehen", "bereich_drehen", true},
+        {"Vorschau vergrößern", "seiten_groesser", "groesser", stufe < 4},
+        {"Vorschau verkleinern", "seiten_kleiner", "kleiner", stufe > 0},
+        {nullptr, nullptr, nullptr, false},
+        {"Duplizieren", "duplizieren", "duplizieren", markiert},
+        {_seitenAuswahl.size() < 2 ? "Reihenfolge umkehren" : "Reihenfolge der markierten umkehren", "umkehren",
+         "umkehren", mehrere},
+        {"Zwei markierte Seiten tauschen", "tauschen", "tauschen", _seitenAuswahl.size() == 2},
+        {"Seiten aufteilen …", "seiten_aufteilen", "aufteilen", markiert},
+        {"Seitenbeschriftung …", "seiten_beschriftung", "beschriftung", true},
+        {"Doppelte Seiten finden", "doppelte", "doppelte", mehrere},
+        {"Leere Seite einfügen", "leere_seite", "leer", true},
+    };
+    _mehrMenue->clear();
+    for (const Eintrag& e : eintraege) {
+        if (!e.text) {
+            _mehrMenue->addSeparator();
+            continue;
+        }
+        QAction* a = _mehrMenue->addAction(sprache::tr(e.text));
+        a->setObjectName(QString::fromLatin1(e.schluessel));
+        a->setEnabled(e.aktiv);
+        a->setData(QString::fromLatin1(e.wert));
+        connect(a, &QAction::triggered, this, [this, wert = QString::fromLatin1(e.wert)] { _seitenBefehl(wert); });
+    }
+}
+
+void PdfEditor::_seitenBefehl(const QString& wert) {
+    if (wert == u"umkehren_auswahl") {
+        const QList<int> neu = seiten_auswahl::auswahlUmkehren(QSet<int>(_seitenAuswahl.cbegin(), _seitenAuswahl.cend()),
+                                                               _b().seitenzahl());
+        _zustand([&] { _seitenAuswahl = neu; });
+    } else if (wert == u"groesser") {
+        _vorschauAendern(1);
+    } else if (wert == u"kleiner") {
+        _vorschauAendern(-1);
+    } else {
+        // The page commands behind the other entries are not part of the
+        // system yet: the user learns so instead of seeing nothing happen.
+        for (QAction* a : _mehrMenue->actions())
+            if (a->data().toString() == wert)
+                _meldung(sprache::tr("„{0}“ ist noch nicht verfügbar", {a->text()}));
+    }
 }
 
 void PdfEditor::_texteSetzen() {
@@ -165,6 +237,9 @@ void PdfEditor::_texteSetzen() {
     _wiederholenKnopf->setToolTip(sprache::tr("Wiederholen (Strg+Y)"));
     _linksKnopf->setToolTip(sprache::tr("Links drehen"));
     _rechtsKnopf->setToolTip(sprache::tr("Rechts drehen"));
+    _extrahierenKnopf->setToolTip(sprache::tr("Als neues PDF extrahieren"));
+    _loeschenKnopf->setToolTip(sprache::tr("Löschen"));
+    _mehrKnopf->setToolTip(sprache::tr("Weitere Seitenbefehle"));
 }
 
 void PdfEditor::_symboleSetzen() {
@@ -175,6 +250,9 @@ void PdfEditor::_symboleSetzen() {
     _speichernKnopf->setIcon(symbole::icon(Symbol::speichern, f));
     _linksKnopf->setIcon(symbole::icon(Symbol::linksDrehen, f));
     _rechtsKnopf->setIcon(symbole::icon(Symbol::rechtsDrehen, f));
+    _extrahierenKnopf->setIcon(symbole::icon(Symbol::extrahieren, f));
+    _loeschenKnopf->setIcon(symbole::icon(Symbol::loeschen, f));
+    _mehrKnopf->setIcon(symbole::icon(Symbol::menue, f));
     QPalette p = _fortschritt->palette();
     p.setColor(QPalette::Highlight, theme::aktuell().sekundaer);
     _fortschritt->setPalette(p);
@@ -236,8 +314,9 @@ void PdfEditor::_seitenAktualisieren() {
     _alleKnopf->setToolTip(alle ? sprache::tr("Auswahl aufheben") : sprache::tr("Alle markieren"));
     _alleKnopf->setIcon(symbole::icon(alle ? Symbol::keineMarkieren : Symbol::alleMarkieren, theme::aktuell().text));
     const bool aktiv = !_seitenAuswahl.isEmpty() && !beschaeftigt();
-    _linksKnopf->setEnabled(aktiv);
-    _rechtsKnopf->setEnabled(aktiv);
+    for (QToolButton* k : {_linksKnopf, _rechtsKnopf, _extrahierenKnopf, _loeschenKnopf})
+        k->setEnabled(aktiv);
+    _mehrKnopf->setEnabled(!beschaeftigt());
 }
 
 // ---- actions --------------------------------------------------------------------------
