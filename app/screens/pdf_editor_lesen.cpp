@@ -570,6 +570,8 @@ void PdfEditor::_zweiteAnsichtAktualisieren(const std::optional<QByteArray>& dat
 // ---- the viewer's callbacks ------------------------------------------------------------------
 
 void PdfEditor::_viewerBereit(const std::shared_ptr<AnsichtDokument>& dokument) {
+    if (!dokument)
+        return;
     dokument->setzeKeepPageLoaded(true);
     dokument->setzeBackgroundOverride(_transparenzgitter ? std::optional<quint32>(0) : std::nullopt);
     AnsichtSteuerung& s = _ansicht->steuerung();

@@ -1,0 +1,419 @@
+// The document editor of a tab, driven through its element keys: the page
+// organiser's marks, drag and drop and rotation, undo and redo from the app
+// bar, saving, the busy rule with jobs that overlap, failed jobs, and the
+// refusal of operations the system does not offer.
+
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/fehler.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "screens/arbeitsbereich.h"
+#include "screens/pdf_editor.h"
+#include "screens/pdf_editor_dienste.h"
+#include "widgets/seiten_raster.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPromise>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace velmor;
+
+namespace {
+
+// Stand-ins for the model's page operations and its writer, built on the
+// model's own page-list step so that undo and redo see them as the real
+// operations' single steps.
+void verschiebenAttrappe(PdfBearbeitung& b, int von, int nach) {
+    QList<SeitenEintragPtr> liste = b.eintraege();
+    const SeitenEintragPtr seite = liste.takeAt(von);
+    liste.insert(std::clamp<qsizetype>(nach, 0, liste.size()), seite);
+    b._setzen(liste);
+}
+
+void drehenAttrappe(PdfBearbeitung& b, const QSet<int>& seiten, bool imUhrzeigersinn) {
+    QList<SeitenEintragPtr> liste = b.eintraege();
+    for (int i : seiten) {
+        const QuellSeitePtr& s = liste[i]->seite;
+        const int drehung = (s->drehung() + (imUhrzeigersinn ? 1 : 3)) % 4;
+        liste[i] = liste[i]->_mit({.seite = QuellSeite::neu(s->dokument(), s->nummer(), s->hoehe(), s->breite(), drehung)});
+    }
+    b._setzen(liste);
+}
+
+// Writes every page as a page of the same size and turn that shows the
+// number the page had in the opened file, so a reader of the saved file
+// sees order and rotation.
+QByteArray schreibenAttrappe(const PdfBearbeitung& b) {
+    QList<test::TestSeite> seiten;
+    for (const SeitenEintragPtr& e : b.eintraege()) {
+        // The media box is the unturned page; the model gives it as shown.
+        const bool quer = e->seite->drehung() % 2;
+        seiten << test::TestSeite{quer ? e->seite->hoehe() : e->seite->breite(),
+                                  quer ? e->seite->breite() : e->seite->hoehe(), e->seite->drehung() * 90,
+                                  test::textInhalt(QStringLiteral("Seite %1").arg(e->seite->nummer()), 72, 700)};
+    }
+    return test::pdfAusSeiten(seiten);
+}
+
+QString ausfuehren(const QString& programm, const QStringList& argumente) {
+    QProcess p;
+    p.start(programm, argumente);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class PdfEditorTest : public test::BildschirmTest {
+protected:
+    void SetUp() override {
+        test::BildschirmTest::SetUp();
+        alteDienste = pdfEditorDienste();
+        alteArbeitsbereichDienste = arbeitsbereich::dienste();
+        pfad = ordner.filePath(QStringLiteral("Bericht.pdf"));
+        const QByteArray pdf = test::pdfMitSeiten({"Seite 1", "Seite 2", "Seite 3", "Seite 4"});
+        QFile f(pfad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pdf);
+        f.close();
+        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Bericht.pdf"), {}, pfad));
+        startBytes = pdf;
+    }
+    void TearDown() override {
+        editor.reset();
+        bearbeitung.reset();
+        test::ereignisseAbarbeiten();
+        pdfEditorDienste() = alteDienste;
+        arbeitsbereich::dienste() = alteArbeitsbereichDienste;
+        test::BildschirmTest::TearDown();
+    }
+
+    void editorStarten(std::optional<QByteArray> ansicht) {
+        PdfEditorAnschluss a;
+        a.bearbeitung = bearbeitung;
+        a.geaendert = [this] { ++geaendert; };
+        a.ansicht = std::move(ansicht);
+        editor = std::make_unique<PdfEditor>(std::move(a));
+        editor->resize(1100, 760);
+        editor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    }
+
+    void pageOpsEinsetzen() {
+        pdfEditorDienste().verschieben = &verschiebenAttrappe;
+        pdfEditorDienste().drehen = &drehenAttrappe;
+        pdfEditorDienste().speichern = [this](std::shared_ptr<PdfBearbeitung> b) {
+            ++gespeichert;
+            return QtFuture::makeReadyFuture(schreibenAttrappe(*b));
+        };
+    }
+
+    template <typename T = QWidget>
+    T* el(const char* schluessel) {
+        return test::element<T>(editor.get(), QString::fromLatin1(schluessel));
+    }
+
+    QString meldung() {
+        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
+        return l ? l->text() : QString();
+    }
+
+    // Page numbers of the opened file in the model's order, with their turns.
+    QList<std::pair<int, int>> reihenfolge() const {
+        QList<std::pair<int, int>> r;
+        for (const SeitenEintragPtr& e : bearbeitung->eintraege())
+            r << std::pair{e->seite->nummer(), e->seite->drehung()};
+        return r;
+    }
+
+    QPoint kachelMitte(SeitenRaster* raster, int i) { return raster->kachelRechteck(i).center(); }
+
+    PdfEditorDienste alteDienste;
+    arbeitsbereich::Dienste alteArbeitsbereichDienste;
+    QTemporaryDir ordner;
+    QString pfad;
+    QByteArray startBytes;
+    std::shared_ptr<PdfBearbeitung> bearbeitung;
+    std::unique_ptr<PdfEditor> editor;
+    int geaendert = 0;
+    int gespeichert = 0;
+};
+
+TEST_F(PdfEditorTest, OrganiserVerschiebtDrehtUndSpeichertDieNeueOrdnung) {
+    pageOpsEinsetzen();
+    editorStarten(startBytes);
+    EXPECT_EQ(editor->modus(), EditorModus::lesen);
+    EXPECT_EQ(editor->ansichtNummer(), 0) << "shown from the opened bytes, without a render";
+
+    QTest::mouseClick(el("modus_wechseln"), Qt::LeftButton);
+    ASSERT_EQ(editor->modus(), EditorModus::seiten);
+    auto* raster = el<SeitenRaster>("seiten_raster");
+    ASSERT_TRUE(test::warteBis([&] { return raster->gebauteKacheln().size() == 4; }));
+
+    // Page 2 dragged onto page 4's tile lands at index 3, behind it.
+    QWidget* flaeche = raster->viewport();
+    QTest::mousePress(flaeche, Qt::LeftButton, {}, kachelMitte(raster, 1));
+    QTest::mouseMove(flaeche, kachelMitte(raster, 1) + QPoint(20, 0));
+    QTest::mouseMove(flaeche, kachelMitte(raster, 3));
+    QTest::mouseRelease(flaeche, Qt::LeftButton, {}, kachelMitte(raster, 3));
+    EXPECT_EQ(reihenfolge(), (QList<std::pair<int, int>>{{1, 0}, {3, 0}, {4, 0}, {2, 0}}));
+    EXPECT_TRUE(editor->seitenAuswahl().isEmpty());
+    EXPECT_TRUE(el<QLabel>("editor_titel")->property("volltitel").toString().endsWith(" *"));
+
+    // Rotate buttons need a mark; the mark stays on the turned page.
+    EXPECT_FALSE(el("rechts_drehen")->isEnabled());
+    QTest::mouseClick(flaeche, Qt::LeftButton, {}, kachelMitte(raster, 0));
+    EXPECT_EQ(editor->seitenAuswahl(), QList<int>{0});
+    ASSERT_TRUE(el("rechts_drehen")->isEnabled());
+    QTest::mouseClick(el("rechts_drehen"), Qt::LeftButton);
+    const QList<std::pair<int, int>> gedreht{{1, 1}, {3, 0}, {4, 0}, {2, 0}};
+    EXPECT_EQ(reihenfolge(), gedreht);
+    EXPECT_EQ(editor->seitenAuswahl(), QList<int>{0});
+
+    QTest::mouseClick(el("rueckgaengig"), Qt::LeftButton);
+    EXPECT_EQ(reihenfolge(), (QList<std::pair<int, int>>{{1, 0}, {3, 0}, {4, 0}, {2, 0}}));
+    ASSERT_TRUE(el("wiederholen")->isEnabled());
+    QTest::mouseClick(el("wiederholen"), Qt::LeftButton);
+    EXPECT_EQ(reihenfolge(), gedreht);
+    EXPECT_EQ(editor->ansichtNummer(), 0) << "the organiser leaves the shown PDF stale";
+
+    EXPECT_EQ(el("speichern")->toolTip(), "Speichern (Strg+S)");
+    QTest::mouseClick(el("speichern"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    EXPECT_EQ(gespeichert, 1);
+    EXPECT_EQ(meldung(), "Gespeichert: Bericht.pdf");
+    EXPECT_FALSE(bearbeitung->ungespeichert());
+    EXPECT_FALSE(el<QLabel>("editor_titel")->property("volltitel").toString().endsWith(" *"));
+
+    // The file on disk: new order, first page turned.
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray datei = f.readAll();
+    EXPECT_EQ(test::qpdfPruefen(datei).first, 0);
+    const QString text = test::pdftotext(datei).first;
+    EXPECT_LT(text.indexOf("Seite 1"), text.indexOf("Seite 3"));
+    EXPECT_LT(text.indexOf("Seite 3"), text.indexOf("Seite 4"));
+    EXPECT_LT(text.indexOf("Seite 4"), text.indexOf("Seite 2"));
+    const QString info = ausfuehren("pdfinfo", {"-f", "1", "-l", "2", pfad});
+    EXPECT_TRUE(info.contains(QRegularExpression("Page +1 rot: +90"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page +2 rot: +0"))) << info.toStdString();
+}
+
+TEST_F(PdfEditorTest, DropAufSichSelbstUndUngueltigeIndizesAendernNichts) {
+    pageOpsEinsetzen();
+    editorStarten(std::nullopt);
+    ASSERT_EQ(editor->modus(), EditorModus::seiten) << "no bytes to show: the organiser first";
+    for (auto [von, nach] : {std::pair{2, 2}, {-1, 0}, {0, 4}, {7, 1}})
+        editor->_seiteVerschieben(von, nach);
+    EXPECT_FALSE(bearbeitung->kannRueckgaengig());
+}
+
+// While jobs run the editor counts as busy: the first job to end must not
+// clear the state while another still runs.
+TEST_F(PdfEditorTest, BeschaeftigtBisDerLetzteAuftragEndet) {
+    pageOpsEinsetzen();
+    editorStarten(startBytes);
+    QTest::mouseClick(el("modus_wechseln"), Qt::LeftButton);
+    QTest::mouseClick(el<SeitenRaster>("seiten_raster")->viewport(), Qt::LeftButton, {},
+                      kachelMitte(el<SeitenRaster>("seiten_raster"), 0));
+    QTest::mouseClick(el("rechts_drehen"), Qt::LeftButton);
+    ASSERT_TRUE(bearbeitung->ungespeichert());
+
+    QPromise<void> erster, zweiter;
+    erster.start();
+    zweiter.start();
+    QFuture<bool> a = editor->_ausfuehren([&] { return erster.future(); });
+    QFuture<bool> b = editor->_ausfuehren([&] { return zweiter.future(); });
+    EXPECT_TRUE(editor->beschaeftigt());
+    EXPECT_TRUE(el<QProgressBar>("beschaeftigt")->isVisible());
+    for (const char* k : {"modus_wechseln", "speichern", "rechts_drehen", "links_drehen", "loeschen", "seiten_mehr"})
+        EXPECT_FALSE(el(k)->isEnabled()) << k;
+    EXPECT_TRUE(el("rueckgaengig")->isEnabled()) << "undo is never guarded";
+
+    // Save does nothing while busy; the window keeps taking input.
+    editor->_speichern();
+    QTest::mouseClick(el<SeitenRaster>("seiten_raster")->viewport(), Qt::LeftButton, {},
+                      kachelMitte(el<SeitenRaster>("seiten_raster"), 1));
+    EXPECT_EQ(editor->seitenAuswahl(), (QList<int>{0, 1}));
+    EXPECT_EQ(gespeichert, 0);
+
+    erster.finish();
+    ASSERT_TRUE(test::warteBis([&] { return a.isFinished(); }));
+    EXPECT_TRUE(a.result());
+    EXPECT_TRUE(editor->beschaeftigt()) << "the second job still runs";
+    EXPECT_FALSE(el("speichern")->isEnabled());
+
+    zweiter.finish();
+    ASSERT_TRUE(test::warteBis([&] { return b.isFinished(); }));
+    EXPECT_FALSE(editor->beschaeftigt());
+    EXPECT_FALSE(el<QProgressBar>("beschaeftigt")->isVisible());
+    EXPECT_TRUE(el("speichern")->isEnabled());
+    editor->_speichern();
+    ASSERT_TRUE(test::warteBis([&] { return gespeichert == 1 && !editor->beschaeftigt(); }));
+}
+
+// A failed step tells its caller, so that a command never runs its next
+// step (deleting after a failed copy) on a failure.
+TEST_F(PdfEditorTest, FehlgeschlagenerAuftragMeldetUndSagtEsDemAufrufer) {
+    editorStarten(startBytes);
+    bool geloescht = false;
+    QFuture<bool> kopie = editor->_ausfuehren([] {
+        return QtFuture::makeExceptionalFuture(std::make_exception_ptr(ZustandsFehler("Platte voll")));
+    });
+    QFuture<void> folge = kopie.then([&](bool ok) {
+        if (ok)
+            geloescht = true;
+    });
+    ASSERT_TRUE(test::warteBis([&] { return folge.isFinished(); }));
+    EXPECT_FALSE(kopie.result());
+    EXPECT_FALSE(geloescht);
+    EXPECT_EQ(meldung(), "Fehler: Platte voll");
+    EXPECT_FALSE(editor->beschaeftigt());
+
+    // A job that throws before it returns a future is a failure too.
+    QFuture<bool> wurf = editor->_ausfuehren([]() -> QFuture<void> { throw FormatFehler("kaputt"); });
+    ASSERT_TRUE(test::warteBis([&] { return wurf.isFinished(); }));
+    EXPECT_FALSE(wurf.result());
+    EXPECT_EQ(meldung(), "Fehler: kaputt");
+    EXPECT_FALSE(editor->beschaeftigt());
+}
+
+// Without the model's operations the editor says so, in the user's
+// language, and changes nothing.
+TEST_F(PdfEditorTest, FehlendeOperationenWerdenGemeldetNichtVorgetaeuscht) {
+    pdfEditorDienste() = PdfEditorDienste::standard();
+    editorStarten(std::nullopt);
+    editor->_markierungUmschalten(1);
+    struct Fall {
+        const char* sprache;
+        std::function<void()> tun;
+        QString erwartet;
+    };
+    const QList<Fall> faelle{
+        {"de", [&] { QTest::mouseClick(el("rechts_drehen"), Qt::LeftButton); },
+         "Das Drehen von Seiten ist noch nicht verfügbar"},
+        {"en", [&] { QTest::mouseClick(el("rechts_drehen"), Qt::LeftButton); }, "Rotating pages is not available yet"},
+        {"de", [&] { editor->_seiteVerschieben(0, 2); }, "Das Verschieben von Seiten ist noch nicht verfügbar"},
+        {"de", [&] { QTest::mouseClick(el("loeschen"), Qt::LeftButton); },
+         "Das Löschen von Seiten ist noch nicht verfügbar"},
+        {"de", [&] { QTest::mouseClick(el("extrahieren"), Qt::LeftButton); },
+         "Das Extrahieren von Seiten ist noch nicht verfügbar"},
+        {"en", [&] { QTest::mouseClick(el("speichern"), Qt::LeftButton); }, "Saving is not available yet"},
+        {"de", [&] { editor->_seitenBefehl("duplizieren"); }, "„Duplizieren“ ist noch nicht verfügbar"},
+    };
+    for (const Fall& f : faelle) {
+        Sprache::setzeGewaehlt(QString::fromLatin1(f.sprache));
+        f.tun();
+        EXPECT_EQ(meldung(), f.erwartet);
+    }
+    Sprache::setzeGewaehlt("de");
+    EXPECT_FALSE(bearbeitung->kannRueckgaengig());
+    EXPECT_FALSE(bearbeitung->ungespeichert());
+    EXPECT_FALSE(editor->beschaeftigt());
+    EXPECT_EQ(editor->seitenAuswahl(), QList<int>{1});
+}
+
+TEST_F(PdfEditorTest, OrganiserLeisteUndMenueFolgenDenMarkierungen) {
+    editorStarten(std::nullopt);
+    auto aktiv = [&](const char* schluessel) {
+        auto* menue = el<QMenu>("seiten_mehr_menue");
+        emit menue->aboutToShow();
+        for (QAction* a : menue->actions())
+            if (a->objectName() == QLatin1String(schluessel))
+                return a->isEnabled();
+        ADD_FAILURE() << "no entry " << schluessel;
+        return false;
+    };
+    EXPECT_EQ(el<QLabel>("seiten_status")->text(), "Antippen markiert, lange drücken verschiebt");
+    for (const char* k : {"links_drehen", "rechts_drehen", "extrahieren", "loeschen"})
+        EXPECT_FALSE(el(k)->isEnabled()) << k;
+    for (const char* k : {"seiten_neues_dokument", "duplizieren", "seiten_aufteilen", "tauschen"})
+        EXPECT_FALSE(aktiv(k)) << k;
+    EXPECT_TRUE(aktiv("umkehren"));
+
+    editor->_markierungUmschalten(0);
+    editor->_markierungUmschalten(2);
+    EXPECT_EQ(el<QLabel>("seiten_status")->text(), "2 markiert");
+    EXPECT_TRUE(aktiv("tauschen"));
+    editor->_seitenBefehl("umkehren_auswahl");
+    EXPECT_EQ(editor->seitenAuswahl(), (QList<int>{1, 3}));
+
+    auto* alle = el<QToolButton>("alle_markieren");
+    EXPECT_EQ(alle->toolTip(), "Alle markieren");
+    QTest::mouseClick(alle, Qt::LeftButton);
+    EXPECT_EQ(editor->seitenAuswahl().size(), 4);
+    EXPECT_EQ(alle->toolTip(), "Auswahl aufheben");
+    QTest::mouseClick(alle, Qt::LeftButton);
+    EXPECT_TRUE(editor->seitenAuswahl().isEmpty());
+
+    Einstellungen::instanz().vorschauStufe = 4;
+    EXPECT_FALSE(aktiv("seiten_groesser"));
+    EXPECT_TRUE(aktiv("seiten_kleiner"));
+}
+
+// The shown PDF is rewritten for page changes only, and a failed rewrite
+// keeps the last good one.
+TEST_F(PdfEditorTest, AnsichtWirdNurFuerSeitenaenderungenNeuGeschrieben) {
+    pageOpsEinsetzen();
+    int geschrieben = 0;
+    bool scheitern = false;
+    arbeitsbereich::dienste().speichernOhneAnmerkungen = [&](std::shared_ptr<PdfBearbeitung> b) {
+        if (scheitern)
+            return QtFuture::makeExceptionalFuture<QByteArray>(
+                std::make_exception_ptr(ZustandsFehler("Das Speichern ist noch nicht verfügbar")));
+        ++geschrieben;
+        return QtFuture::makeReadyFuture(schreibenAttrappe(*b));
+    };
+    editorStarten(startBytes);
+    EXPECT_EQ(editor->ansichtPdf(), startBytes);
+    EXPECT_TRUE(editor->_ansichtAktuell());
+
+    editor->_aendern([&] { drehenAttrappe(*bearbeitung, {2}, true); });
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    EXPECT_EQ(editor->ansichtNummer(), 1);
+    EXPECT_EQ(geschrieben, 1);
+    EXPECT_NE(editor->ansichtPdf(), startBytes);
+
+    // A state change that touches no page keeps the rendering.
+    editor->_aendern([] {});
+    EXPECT_EQ(editor->ansichtNummer(), 1);
+    EXPECT_EQ(geschrieben, 1);
+
+    const QByteArray letzte = *editor->ansichtPdf();
+    scheitern = true;
+    Sprache::setzeGewaehlt("en");
+    editor->_aendern([&] { bearbeitung->rueckgaengig(); });
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    EXPECT_EQ(meldung(), "Error: Saving is not available yet");
+    EXPECT_EQ(editor->ansichtNummer(), 1);
+    EXPECT_EQ(*editor->ansichtPdf(), letzte);
+    EXPECT_FALSE(editor->_ansichtAktuell()) << "the next change tries again";
+    Sprache::setzeGewaehlt("de");
+}
+
+TEST_F(PdfEditorTest, KleineGetterUndLeistenbreite) {
+    for (auto [name, basis] : {std::pair{"Bericht.PDF", "Bericht"}, {"Bericht.pdf.bak", "Bericht.pdf.bak"},
+                               {"a.pd", "a.pd"}, {".pdf", ""}})
+        EXPECT_EQ(PdfEditor::basisName(name), basis) << name;
+
+    struct Fall {
+        double w;
+        std::optional<double> gespeichert;
+        double breite;
+    };
+    for (const Fall& f : {Fall{500, 600, 400}, Fall{699, {}, 0.7 * 699}, Fall{700, {}, 260}, Fall{1000, 50, 160},
+                          Fall{1000, 5000, 800}, Fall{100, {}, 160}})
+        EXPECT_DOUBLE_EQ(PdfEditor::leistenBreite(f.w, f.gespeichert), f.breite) << f.w;
+
+    editorStarten(startBytes);
+    EXPECT_EQ(editor->_seitenIndex(), 0) << "before the viewer reports a page";
+    EXPECT_EQ(editor->_zielSeiten(), QList<int>{0});
+}
+
+}  // namespace
