@@ -440,7 +440,9 @@ FlachErgebnis _flachImHintergrund(const QByteArray& daten);
 
 // The bytes the editor shows for a display that turns every page by
 // `drehung` quarter turns (modulo 4, so −1 turns by three) and, with
-// `duenn`, draws every path as a hairline: the input itself when neither
+// `duenn`, draws every path of the pages' own content as a hairline (the
+// engine writes a page's content anew but never the stream of a form
+// object, so paths inside forms keep their width): the input itself when neither
 // applies; else a copy made on the engine thread from a temporary document
 // (opened with the passwords of `kennwoerter`), written without its
 // security. The temporary document is closed on every path; a failure is
@@ -450,8 +452,7 @@ QFuture<QByteArray> ansichtUmformen(const QByteArray& daten, int drehung, bool d
 // The worker half on an open document: turns the pages and thins the
 // paths; pages that do not load stay as they are.
 void _ansichtImHintergrund(FPDF_DOCUMENT dokument, int drehung, bool duenn);
-// Thins a path, or every path inside a form object at any depth; true when
-// anything changed.
+// Thins a path object; true when it changed.
 bool _linienDuenn(FPDF_PAGEOBJECT objekt);
 
 }  // namespace anmerkungen_schreiben

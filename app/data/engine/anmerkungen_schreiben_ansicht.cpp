@@ -12,31 +12,14 @@ namespace velmor::anmerkungen_schreiben {
 
 namespace {
 
-constexpr int pfadTyp = 2;   // FPDF_PAGEOBJ_PATH
-constexpr int formTyp = 5;   // FPDF_PAGEOBJ_FORM
-// Form objects nest; a file that nests them without end must not take the
-// engine thread down with it.
-constexpr int formTiefeMax = 64;
-
-bool duennRekursiv(const PdfiumBindungen& pd, FPDF_PAGEOBJECT objekt, int tiefe) {
-    if (!objekt)
-        return false;
-    const int typ = pd.FPDFPageObj_GetType(objekt);
-    if (typ == pfadTyp)
-        return pd.FPDFPageObj_SetStrokeWidth(objekt, 0.0f) != 0;
-    if (typ != formTyp || tiefe >= formTiefeMax)
-        return false;
-    bool geaendert = false;
-    const int anzahl = pd.FPDFFormObj_CountObjects(objekt);
-    for (int i = 0; i < anzahl; ++i)
-        geaendert = duennRekursiv(pd, pd.FPDFFormObj_GetObject(objekt, static_cast<unsigned long>(i)), tiefe + 1) ||
-                    geaendert;
-    return geaendert;
-}
+constexpr int pfadTyp = 2;  // FPDF_PAGEOBJ_PATH
 
 }  // namespace
 
-bool _linienDuenn(FPDF_PAGEOBJECT objekt) { return duennRekursiv(_pdfiumLaden(), objekt, 0); }
+bool _linienDuenn(FPDF_PAGEOBJECT objekt) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    return objekt && pd.FPDFPageObj_GetType(objekt) == pfadTyp && pd.FPDFPageObj_SetStrokeWidth(objekt, 0.0f) != 0;
+}
 
 void _ansichtImHintergrund(FPDF_DOCUMENT dokument, int drehung, bool duenn) {
     const PdfiumBindungen& pd = _pdfiumLaden();
@@ -52,7 +35,7 @@ void _ansichtImHintergrund(FPDF_DOCUMENT dokument, int drehung, bool duenn) {
         bool geaendert = false;
         const int anzahl = pd.FPDFPage_CountObjects(seite.get());
         for (int k = 0; k < anzahl; ++k)
-            geaendert = duennRekursiv(pd, pd.FPDFPage_GetObject(seite.get(), k), 0) || geaendert;
+            geaendert = _linienDuenn(pd.FPDFPage_GetObject(seite.get(), k)) || geaendert;
         if (geaendert)
             pd.FPDFPage_GenerateContent(seite.get());
     }
