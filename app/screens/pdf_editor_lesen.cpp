@@ -486,9 +486,10 @@ void PdfEditor::_leseansichtAktualisieren() {
     _zweiteAnsichtAktualisieren(daten);
 
     // Tool bar, search bar and status bar.
-    _werkzeugPlatz->setVisible(!_lesemodus && _werkzeugPlatz->layout()->count() > 0);
-    _suchPlatz->setVisible(_suchPlatz->layout()->count() > 0);
-    _statusleiste->setVisible(!_lesemodus);
+    // While there is nothing to show the view is only the loading circle.
+    _werkzeugPlatz->setVisible(daten && !_lesemodus && _werkzeugPlatz->layout()->count() > 0);
+    _suchPlatz->setVisible(daten && _suchPlatz->layout()->count() > 0);
+    _statusleiste->setVisible(daten && !_lesemodus);
     StatusleistenDaten s;
     s.raster = _rasterAn;
     s.rasterUmschalten = [this] { _rasterUmschalten(); };

@@ -12,11 +12,14 @@
 #include "screens/arbeitsbereich.h"
 #include "screens/pdf_editor.h"
 #include "screens/pdf_editor_dienste.h"
+#include "plattform/ansicht_steuerung.h"
+#include "plattform/pdf_ansicht.h"
 #include "widgets/seiten_raster.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPromise>
@@ -395,6 +398,111 @@ TEST_F(PdfEditorTest, AnsichtWirdNurFuerSeitenaenderungenNeuGeschrieben) {
     EXPECT_EQ(*editor->ansichtPdf(), letzte);
     EXPECT_FALSE(editor->_ansichtAktuell()) << "the next change tries again";
     Sprache::setzeGewaehlt("de");
+}
+
+TEST_F(PdfEditorTest, AnsichtDrehenZeigtErstDenLadekreisDannDieGedrehteKopie) {
+    editorStarten(startBytes);
+    auto* ansicht = el<PdfAnsicht>("hauptansicht");
+    EXPECT_EQ(ansicht->quellName(), "Bericht.pdf#0");
+    EXPECT_TRUE(el("statusleiste")->isVisible());
+
+    editor->_ansichtDrehen(1);
+    EXPECT_EQ(meldung(), "Ansicht um 90° gedreht, das Dokument bleibt unverändert");
+    EXPECT_TRUE(el("ansicht_laden")->isVisible());
+    EXPECT_FALSE(el("statusleiste")->isVisible()) << "nothing but the loading circle";
+    ASSERT_TRUE(test::warteBis([&] { return ansicht->quellName() == "Bericht.pdf#0#d1"; }));
+    EXPECT_FALSE(el("ansicht_laden")->isVisible());
+    EXPECT_TRUE(el("statusleiste")->isVisible());
+    ASSERT_TRUE(test::warteBis([&] { return ansicht->istBereit(); }));
+    ASSERT_FALSE(ansicht->steuerung().seitenRechtecke().isEmpty());
+    const QRectF erste = ansicht->steuerung().seitenRechtecke().first();
+    EXPECT_GT(erste.width(), erste.height()) << "a portrait page shown turned";
+
+    editor->_duenneLinienSetzen(true);
+    ASSERT_TRUE(test::warteBis([&] { return ansicht->quellName() == "Bericht.pdf#0#d1l"; }));
+    editor->_duenneLinienSetzen(false);
+    editor->_ansichtDrehen(3);
+    EXPECT_EQ(meldung(), "Ansicht wieder ungedreht");
+    EXPECT_EQ(ansicht->quellName(), "Bericht.pdf#0");
+    EXPECT_FALSE(bearbeitung->ungespeichert()) << "the document itself is never turned";
+}
+
+TEST_F(PdfEditorTest, GeheZuSeiteNachBeschriftungOderNummer) {
+    // Four pages labelled i, ii, 1, 2.
+    QList<QByteArray> objekte{"<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /r >> 2 << /S /D >>] >> >>",
+                              "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>"};
+    for (int i = 0; i < 4; ++i)
+        objekte << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>";
+    const QByteArray pdf = test::pdfAusObjekten(objekte);
+    bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Zahlen.pdf")));
+    ASSERT_EQ(bearbeitung->beschriftungVon(2), "1");
+    editorStarten(pdf);
+    ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
+
+    struct Fall {
+        const char* eingabe;
+        std::optional<int> seite;
+    };
+    for (const Fall& f : {Fall{"II", 2}, Fall{"2", 4}, Fall{"5", std::nullopt}}) {
+        QFuture<void> fertig = editor->_seiteWaehlen();
+        auto* eingabe = test::element<QPlainTextEdit>(editor.get(), "text_eingabe");
+        ASSERT_TRUE(eingabe);
+        eingabe->setPlainText(f.eingabe);
+        QTest::mouseClick(test::element(editor.get(), "text_ok"), Qt::LeftButton);
+        ASSERT_TRUE(test::warteBis([&] { return fertig.isFinished(); }));
+        if (f.seite) {
+            EXPECT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == f.seite; })) << f.eingabe;
+        } else {
+            EXPECT_EQ(meldung(), "Seite „5“ gibt es nicht");
+            EXPECT_EQ(editor->viewer().seitenNummer(), 4) << "the view stays";
+        }
+        test::ereignisseAbarbeiten();
+    }
+}
+
+TEST_F(PdfEditorTest, LeistengriffLupeUndGeteilteAnsicht) {
+    editorStarten(startBytes);
+    ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
+    ASSERT_TRUE(editor->breit());
+    ASSERT_TRUE(editor->seitenleisteGezeigt()) << "automatic in the wide layout";
+    auto* griff = el("leistengriff");
+    EXPECT_EQ(el("seitenleiste_platz")->width(), 260);
+    for (auto [weg, breite] : {std::pair{50, 310}, {-1000, 160}, {5000, 880}}) {
+        QTest::mousePress(griff, Qt::LeftButton, {}, QPoint(7, 100));
+        QTest::mouseMove(griff, QPoint(7 + weg, 100));
+        QTest::mouseRelease(griff, Qt::LeftButton, {}, QPoint(7 + weg, 100));
+        EXPECT_EQ(editor->seitenleisteBreite(), breite) << weg;
+    }
+    QTest::mouseClick(el("seitenleiste"), Qt::LeftButton);
+    EXPECT_FALSE(editor->seitenleisteGezeigt());
+
+    // The magnifier floats 110 above the pointer, pushed down only at the top.
+    editor->_lupeUmschalten();
+    QWidget* bereich = el("ansichtsbereich");
+    for (auto [punkt, oben] : {std::pair{QPoint(400, 300), 100}, {QPoint(400, 50), 0}}) {
+        QTest::mouseMove(bereich, punkt);
+        QTest::mouseMove(bereich, punkt + QPoint(0, 1));
+        QTest::mouseMove(bereich, punkt);
+        ASSERT_TRUE(editor->lupenPosition());
+        EXPECT_EQ(editor->lupenPosition()->toPoint(), punkt);
+        auto* lupe = el("lupe");
+        EXPECT_TRUE(lupe->isVisible());
+        // The widget keeps room for the glass's shadow around the circle.
+        const int rand = (lupe->width() - static_cast<int>(PdfEditor::lupeGroesse)) / 2;
+        EXPECT_EQ(lupe->geometry().top() + rand, oben) << punkt.y();
+        EXPECT_EQ(lupe->geometry().left() + rand, punkt.x() - 90);
+    }
+    editor->_lupeUmschalten();
+    EXPECT_FALSE(el("lupe")->isVisible());
+
+    editor->_geteiltSetzen(true);
+    auto* zweite = el<PdfAnsicht>("zweite_ansicht");
+    ASSERT_TRUE(zweite);
+    EXPECT_TRUE(test::warteBis([&] { return zweite->istBereit(); }));
+    EXPECT_EQ(zweite->quellName(), "Bericht.pdf#0#zweite");
+    // Wider than 1.2 × its height: side by side.
+    EXPECT_EQ(zweite->geometry().top(), el("hauptansicht")->geometry().top());
+    EXPECT_GT(zweite->geometry().left(), el("hauptansicht")->geometry().right());
 }
 
 TEST_F(PdfEditorTest, KleineGetterUndLeistenbreite) {
