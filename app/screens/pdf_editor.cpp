@@ -323,7 +323,13 @@ QFuture<void> PdfEditor::_ansichtAktualisieren() {
                 ++selbst->_ansichtNummer;
             });
     });
-    return lauf.then([](bool) {});
+    return lauf.then(this, [selbst](bool erfolg) {
+        // A render that fails before anything was shown leaves the file as
+        // it was opened in view rather than an endless loading circle; the
+        // snapshot stays empty, so the next change renders again.
+        if (selbst && !erfolg && !selbst->_ansichtPdf && selbst->_startAnsicht)
+            selbst->_zustand([&] { selbst->_ansichtPdf = selbst->_startAnsicht; });
+    });
 }
 
 // ---- getters ----------------------------------------------------------------------

@@ -159,6 +159,7 @@ QWidget* PdfEditor::_seitenBauen() {
     connect(_loeschenKnopf, &QToolButton::clicked, this, [this] { _loeschen(); });
     _mehrKnopf = leistenKnopf(leiste, "seiten_mehr");
     _mehrKnopf->setPopupMode(QToolButton::InstantPopup);
+    _mehrKnopf->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     _mehrMenue = new QMenu(_mehrKnopf);
     _mehrMenue->setObjectName(QStringLiteral("seiten_mehr_menue"));
     _mehrKnopf->setMenu(_mehrMenue);

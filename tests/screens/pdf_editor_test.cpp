@@ -505,6 +505,33 @@ TEST_F(PdfEditorTest, LeistengriffLupeUndGeteilteAnsicht) {
     EXPECT_GT(zweite->geometry().left(), el("hauptansicht")->geometry().right());
 }
 
+// Own annotations are drawn over the view, so the file is shown rewritten
+// without them; when that rewrite fails, the file as opened is shown.
+TEST_F(PdfEditorTest, EigeneAnmerkungenWerdenErstNeuGeschriebenSonstDieDateiGezeigt) {
+    QList<SeitenEintragPtr> liste = bearbeitung->eintraege();
+    liste[1] = liste[1]->_mit({.anmerkungen = QList<AnmerkungPtr>{Anmerkung::neu(
+                                   {.art = AnmerkungsArt::rechteck, .punkte = {{10, 10}, {50, 50}}})}});
+    bearbeitung->_setzen(liste);
+    QPromise<QByteArray> schreiben;
+    schreiben.start();
+    arbeitsbereich::dienste().speichernOhneAnmerkungen = [&](std::shared_ptr<PdfBearbeitung>) {
+        return schreiben.future();
+    };
+    editorStarten(startBytes);
+    ASSERT_TRUE(test::warteBis([&] { return editor->beschaeftigt(); }));
+    EXPECT_FALSE(editor->ansichtPdf());
+    EXPECT_TRUE(el("ansicht_laden")->isVisible());
+    EXPECT_FALSE(el("statusleiste")->isVisible());
+
+    schreiben.setException(std::make_exception_ptr(ZustandsFehler("Das Speichern ist noch nicht verfügbar")));
+    schreiben.finish();
+    ASSERT_TRUE(test::warteBis([&] { return editor->ansichtPdf().has_value(); }));
+    EXPECT_EQ(*editor->ansichtPdf(), startBytes);
+    EXPECT_EQ(meldung(), "Fehler: Das Speichern ist noch nicht verfügbar");
+    EXPECT_FALSE(el("ansicht_laden")->isVisible());
+    EXPECT_FALSE(editor->_ansichtAktuell());
+}
+
 TEST_F(PdfEditorTest, KleineGetterUndLeistenbreite) {
     for (auto [name, basis] : {std::pair{"Bericht.PDF", "Bericht"}, {"Bericht.pdf.bak", "Bericht.pdf.bak"},
                                {"a.pd", "a.pd"}, {".pdf", ""}})
