@@ -1,6 +1,8 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QEvent>
 #include <QStyle>
 #include <QStyleFactory>
@@ -101,6 +103,19 @@ QComboBox[rolle="feld"]::drop-down { border: none; width: 22px; }
                          farbe(helligkeit == Helligkeit::dunkel ? QColor(0xE1, 0xE2, 0xE8) : QColor(0x2E, 0x31, 0x35)),
                          farbe(helligkeit == Helligkeit::dunkel ? QColor(0x2E, 0x31, 0x35) : QColor(0xF0, 0xF0, 0xF7)))
                     .arg(farbe(umriss), farbe(primaer));
+    // A styled drop-down list draws no arrow of its own, and its open list
+    // (drawn as an item view, auswahlListe) takes its highlight from here.
+    s += QStringLiteral(R"(
+QComboBox[rolle="feld"] { padding-right: 28px; }
+QComboBox[rolle="feld"]::drop-down { subcontrol-origin: padding; subcontrol-position: center right; border: none; width: 26px; }
+QComboBox[rolle="feld"]::down-arrow { image: url(%1); width: 10px; height: 6px; }
+QComboBox[rolle="feld"] QAbstractItemView { background: %2; color: %3; border: 1px solid %4; outline: none;
+    selection-background-color: %5; selection-color: %6; }
+QComboBox[rolle="feld"] QAbstractItemView::item { min-height: 26px; padding: 0 6px; }
+)")
+             .arg(helligkeit == Helligkeit::dunkel ? QStringLiteral(":/assets/symbole/auswahl_pfeil_dunkel.png")
+                                                   : QStringLiteral(":/assets/symbole/auswahl_pfeil_hell.png"),
+                  farbe(flaecheHoch), farbe(text), farbe(umrissLeise), farbe(tonal), farbe(aufTonal));
     return s;
 }
 
@@ -167,6 +182,11 @@ void anwenden(const QString& darstellung) {
 }
 
 const Theme& aktuell() { return g_aktuell; }
+
+void auswahlListe(QComboBox* liste) {
+    liste->setProperty("rolle", QStringLiteral("feld"));
+    liste->setItemDelegate(new QStyledItemDelegate(liste));
+}
 
 bool neuAufbauen(const QEvent* ereignis) {
     return ereignis->type() == QEvent::LanguageChange || ereignis->type() == QEvent::PaletteChange;

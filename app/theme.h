@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QString>
 
+class QComboBox;
 class QEvent;
 
 namespace velmor {
@@ -48,6 +49,12 @@ Helligkeit helligkeitFuer(const QString& darstellung);
 // Applies the theme of `darstellung` to the whole application (style,
 // palette, style sheet); does nothing when that theme is already applied.
 void anwenden(const QString& darstellung);
+
+// Makes `liste` a drop-down list in the look of the theme's fields (the
+// role "feld"). Its open list draws its entries as an item view, so that
+// the highlighted entry takes the theme's colours: the menu-like drawing a
+// styled drop-down list uses otherwise paints it white on white.
+void auswahlListe(QComboBox* liste);
 
 // The theme applied last (the light one before the first anwenden).
 const Theme& aktuell();

@@ -158,7 +158,7 @@ const QList<QPair<QString, QString>>& sprachNamen() {
         {QStringLiteral("fr"), QStringLiteral("Français")},
         {QStringLiteral("it"), QStringLiteral("Italiano")},
         {QStringLiteral("pt"), QStringLiteral("Português")},
-        {QStringLiteral("tr"), QStringLiteral("Türkçe")},
+        {QStringLiteral("tr"), QStringLiteral("Türkçe")},  // untranslated: each language's own name
     };
     return namen;
 }
@@ -197,9 +197,13 @@ QString tr(const QString& text, const QVariantList& argumente) {
         if (gefunden)
             s = *gefunden;
     }
+    return einsetzen(s, argumente);
+}
+
+QString einsetzen(QString text, const QVariantList& argumente) {
     for (qsizetype i = 0; i < argumente.size(); ++i)
-        s.replace(u'{' + QString::number(i) + u'}', argumentText(argumente.at(i)));
-    return s;
+        text.replace(u'{' + QString::number(i) + u'}', argumentText(argumente.at(i)));
+    return text;
 }
 
 QString zahlText(int nachkommastellen, double wert) {

@@ -42,6 +42,8 @@ bool unterstuetzt(const QString& code);
 // Looks the German text up in the active language's table (then English,
 // then keeps the German) and fills {0}, {1}, … with the arguments.
 QString tr(const QString& text, const QVariantList& argumente = {});
+// Fills {0}, {1}, … with the arguments as tr does, without translating.
+QString einsetzen(QString text, const QVariantList& argumente);
 
 // The value with exactly `nachkommastellen` decimals, rounded half away
 // from zero, with the active language's decimal sign.

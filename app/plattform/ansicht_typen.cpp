@@ -153,3 +153,61 @@ void farbFilterAnwenden(QImage& bild, const FarbMatrix& matrix) {
 }
 
 }  // namespace velmor::ansicht_geometrie
+
+namespace velmor::ansicht_text {
+
+QString lesbar(const QString& seitenText) {
+    QString aus;
+    aus.reserve(seitenText.size());
+    for (qsizetype i = 0; i < seitenText.size(); ++i) {
+        const QChar c = seitenText[i];
+        if (c == trennMarke) {
+            aus += u'-';
+        } else if (c == u'\r') {
+            aus += u'\n';
+            if (i + 1 < seitenText.size() && seitenText[i + 1] == u'\n')
+                ++i;
+        } else {
+            aus += c;
+        }
+    }
+    return aus;
+}
+
+SuchText suchText(const QString& seitenText, bool mitTrennstrich) {
+    SuchText s;
+    s.text.reserve(seitenText.size());
+    s.herkunft.reserve(seitenText.size());
+    const qsizetype n = seitenText.size();
+    // The length of a line end at i (0 for none).
+    const auto zeilenEnde = [&](qsizetype i) -> qsizetype {
+        if (i >= n)
+            return 0;
+        if (seitenText[i] == u'\r')
+            return i + 1 < n && seitenText[i + 1] == u'\n' ? 2 : 1;
+        return seitenText[i] == u'\n' ? 1 : 0;
+    };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = seitenText[i];
+        if (c == trennMarke) {
+            if (mitTrennstrich) {
+                s.text += u'-';
+                s.herkunft << int(i);
+            }
+            i += 1 + zeilenEnde(i + 1);
+            continue;
+        }
+        if (const qsizetype ende = zeilenEnde(i)) {
+            s.text += u' ';
+            s.herkunft << int(i);
+            i += ende;
+            continue;
+        }
+        s.text += c;
+        s.herkunft << int(i);
+        ++i;
+    }
+    return s;
+}
+
+}  // namespace velmor::ansicht_text

@@ -145,4 +145,27 @@ void farbFilterAnwenden(QImage& bild, const FarbMatrix& matrix);
 quint32 farbeGefiltert(quint32 argb, const FarbMatrix& matrix);
 
 }  // namespace ansicht_geometrie
+
+namespace ansicht_text {
+
+// The engine marks a hyphen at the end of a line, which it takes for a
+// word broken across the line, with this character.
+inline constexpr char16_t trennMarke = 0x0002;
+
+// Page text as a reader copies it: the marked hyphen as "-", every line end
+// ("\r\n", "\r") as "\n".
+QString lesbar(const QString& seitenText);
+
+// A page text as search reads it, with the index in the page text of each
+// of its characters: every line end is one blank, and a line broken after
+// a marked hyphen joins its two halves, without the hyphen (`mitTrennstrich`
+// false: "Doku-|mentation" is "Dokumentation") or with it ("PDF-|Format" is
+// "PDF-Format").
+struct SuchText {
+    QString text;
+    QList<int> herkunft;
+};
+SuchText suchText(const QString& seitenText, bool mitTrennstrich);
+
+}  // namespace ansicht_text
 }  // namespace velmor

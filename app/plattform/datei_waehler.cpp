@@ -50,7 +50,7 @@ QList<GewaehlteDatei> dateienLesen(const QStringList& pfade) {
     for (const QString& pfad : pfade) {
         QFile f(pfad);
         if (!f.open(QIODevice::ReadOnly))
-            throw DateiFehler(QStringLiteral("Datei konnte nicht gelesen werden: %1 (%2)").arg(pfad, f.errorString()));
+            throw DateiFehler(QStringLiteral("Datei konnte nicht gelesen werden: {0} ({1})"), {pfad, f.errorString()});
         const QFileInfo info(pfad);
         dateien << GewaehlteDatei{info.fileName(), info.absoluteFilePath(), f.readAll()};
     }
@@ -60,7 +60,7 @@ QList<GewaehlteDatei> dateienLesen(const QStringList& pfade) {
 void atomarSchreiben(const QString& pfad, const QByteArray& daten) {
     QSaveFile f(pfad);
     if (!f.open(QIODevice::WriteOnly) || f.write(daten) != daten.size() || !f.commit())
-        throw DateiFehler(QStringLiteral("Datei konnte nicht geschrieben werden: %1 (%2)").arg(pfad, f.errorString()));
+        throw DateiFehler(QStringLiteral("Datei konnte nicht geschrieben werden: {0} ({1})"), {pfad, f.errorString()});
 }
 
 // Runs `arbeit` on a one-shot worker; a failure reaches the caller as the

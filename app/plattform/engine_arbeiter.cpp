@@ -41,7 +41,9 @@ std::exception_ptr EngineArbeiter::_alsEngineFehler(std::exception_ptr fehler) {
     try {
         std::rethrow_exception(fehler);
     } catch (const Fehler& f) {
-        return std::make_exception_ptr(EngineFehler(f.meldung()));
+        return std::make_exception_ptr(EngineFehler(f.vorlage(), f.argumente()));
+    } catch (const std::bad_alloc&) {
+        return std::make_exception_ptr(EngineFehler(QStringLiteral("Nicht genug Arbeitsspeicher")));
     } catch (const std::exception& f) {
         return std::make_exception_ptr(EngineFehler(QString::fromLocal8Bit(f.what())));
     } catch (...) {

@@ -163,9 +163,8 @@ public:
     }
 };
 
-[[noreturn]] void kaputt(const char* was) {
-    throw FormatFehler(QStringLiteral("Kanalnachricht fehlerhaft: %1").arg(QLatin1String(was)));
-}
+// `meldung`: the whole message, so that it has its row in the tables.
+[[noreturn]] void kaputt(const char* meldung) { throw FormatFehler(QString::fromUtf8(meldung)); }
 
 class Leser {
 public:
@@ -176,13 +175,13 @@ public:
 
     quint8 byte() {
         if (rest() < 1)
-            kaputt("unerwartetes Ende");
+            kaputt("Kanalnachricht fehlerhaft: unerwartetes Ende");
         return static_cast<quint8>(_b[_pos++]);
     }
     template <typename T>
     T zahl() {
         if (rest() < static_cast<qsizetype>(sizeof(T)))
-            kaputt("unerwartetes Ende");
+            kaputt("Kanalnachricht fehlerhaft: unerwartetes Ende");
         const T w = qFromLittleEndian<T>(_b.constData() + _pos);
         _pos += sizeof(T);
         return w;
@@ -198,7 +197,7 @@ public:
         else if (b == 255)
             n = zahl<quint32>();
         if (n > rest() / jeEintrag)
-            kaputt("Größe über das Ende hinaus");
+            kaputt("Kanalnachricht fehlerhaft: Größe über das Ende hinaus");
         return n;
     }
     QByteArray stueck(qsizetype n) {
@@ -209,7 +208,7 @@ public:
     void ausrichten(int auf) {
         const qsizetype luecke = (auf - _pos % auf) % auf;
         if (rest() < luecke)
-            kaputt("unerwartetes Ende");
+            kaputt("Kanalnachricht fehlerhaft: unerwartetes Ende");
         _pos += luecke;
     }
 
@@ -239,7 +238,7 @@ public:
             return stueck(groesse(1));
         case tListe: {
             if (tiefe >= maxTiefe)
-                kaputt("zu tief verschachtelt");
+                kaputt("Kanalnachricht fehlerhaft: zu tief verschachtelt");
             const qsizetype n = groesse(1);
             KanalWert::Liste l;
             l.reserve(static_cast<size_t>(n));
@@ -249,7 +248,7 @@ public:
         }
         case tKarte: {
             if (tiefe >= maxTiefe)
-                kaputt("zu tief verschachtelt");
+                kaputt("Kanalnachricht fehlerhaft: zu tief verschachtelt");
             const qsizetype n = groesse(2);
             KanalWert::Karte k;
             k.reserve(static_cast<size_t>(n));
@@ -261,13 +260,13 @@ public:
             return k;
         }
         default:
-            kaputt("unbekannter Typ");
+            kaputt("Kanalnachricht fehlerhaft: unbekannter Typ");
         }
     }
 
     void ende() {
         if (!amEnde())
-            kaputt("Bytes nach dem Ende");
+            kaputt("Kanalnachricht fehlerhaft: Bytes nach dem Ende");
     }
 
 private:
@@ -302,7 +301,7 @@ MethodenAufruf aufrufDekodieren(const QByteArray& bytes) {
     const KanalWert methode = l.wert();
     const QString* name = methode.als<QString>();
     if (!name)
-        kaputt("Methodenname ist kein Text");
+        kaputt("Kanalnachricht fehlerhaft: Methodenname ist kein Text");
     MethodenAufruf aufruf{*name, l.wert()};
     l.ende();
     return aufruf;
@@ -334,7 +333,7 @@ KanalErgebnis ergebnisDekodieren(const QByteArray& bytes) {
         return KanalErgebnis::erfolg(std::move(w));
     }
     if (marke != fehlerMarke)
-        kaputt("unbekannte Antwort");
+        kaputt("Kanalnachricht fehlerhaft: unbekannte Antwort");
     const KanalWert code = l.wert();
     const KanalWert meldung = l.wert();
     KanalWert details = l.wert();
@@ -342,13 +341,13 @@ KanalErgebnis ergebnisDekodieren(const QByteArray& bytes) {
     if (!l.amEnde()) {
         const KanalWert spur = l.wert();
         if (!spur.istNull() && !spur.als<QString>())
-            kaputt("Fehlerantwort fehlerhaft");
+            kaputt("Kanalnachricht fehlerhaft: Fehlerantwort fehlerhaft");
     }
     l.ende();
     const QString* c = code.als<QString>();
     const QString* m = meldung.als<QString>();
     if (!c || (!m && !meldung.istNull()))
-        kaputt("Fehlerantwort fehlerhaft");
+        kaputt("Kanalnachricht fehlerhaft: Fehlerantwort fehlerhaft");
     return KanalErgebnis::fehler({*c, m ? *m : QString(), std::move(details)});
 }
 

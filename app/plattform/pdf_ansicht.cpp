@@ -1,5 +1,6 @@
 #include "plattform/pdf_ansicht.h"
 
+#include "data/fehler.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
 #include "plattform/seiten_bildspeicher.h"
@@ -90,11 +91,12 @@ void PdfAnsicht::oeffnen(QByteArray daten, const QString& quellName, KennwortGeb
                 return;
             }
             f.waitForFinished();
-            _fehlerZeigen(EngineArbeiter::ladeMeldung());
+            _fehlerZeigen(EngineArbeiter::ladeMeldung(), sprache::tr(EngineArbeiter::ladeMeldung()));
         } catch (const Fehler& fehler) {
-            _fehlerZeigen(fehler.meldung());
-        } catch (const std::exception& fehler) {
-            _fehlerZeigen(QString::fromLocal8Bit(fehler.what()));
+            _fehlerZeigen(fehler.meldung(), fehler.text());
+        } catch (...) {
+            const QString text = fehler::text(std::current_exception());
+            _fehlerZeigen(text, text);
         }
     });
 }
@@ -107,12 +109,14 @@ void PdfAnsicht::zeigen(std::shared_ptr<AnsichtDokument> dokument) {
 
 bool PdfAnsicht::istBereit() const { return _dokument && _bereitGemeldet; }
 
-void PdfAnsicht::_fehlerZeigen(const QString& meldung) {
+void PdfAnsicht::_fehlerZeigen(const QString& meldung, const QString& text) {
     _fehler = meldung;
-    // Waiting navigations end without moving: there is nothing to show.
-    for (const auto& eintrag : std::exchange(_wartend, {}))
+    // Waiting navigations fail: there is nothing to move to.
+    for (const auto& eintrag : std::exchange(_wartend, {})) {
+        eintrag.first->setException(std::make_exception_ptr(ZustandsFehler(meldung)));
         eintrag.first->finish();
-    _fehlerAnzeige->setText(sprache::tr("PDF konnte nicht geöffnet werden: {0}", {sprache::tr(meldung)}));
+    }
+    _fehlerAnzeige->setText(sprache::tr("PDF konnte nicht geöffnet werden: {0}", {text}));
     _fehlerAnzeige->setGeometry(rect().adjusted(16, 16, -16, -16));
     _fehlerAnzeige->show();
     update();
@@ -132,7 +136,7 @@ void PdfAnsicht::_dokumentSetzen(std::shared_ptr<AnsichtDokument> dokument) {
     _anker.reset();
     _fokus.reset();
     _allesAusgewaehlt = false;
-    _auswahlTexte.clear();
+    _auswahlVergessen();
     _schwebeLink.reset();
     _zug = Zug::Keiner;
     _bereitGemeldet = false;
@@ -233,8 +237,15 @@ void PdfAnsicht::_pruefeBereit() {
     }
 }
 
-void PdfAnsicht::_warteAufBereit(const std::shared_ptr<QPromise<void>>& promise, std::function<void()> schritt) {
+QFuture<void> PdfAnsicht::_wennBereit(std::function<void()> schritt) {
+    // After a failed open nothing will be shown: the step fails at once
+    // rather than wait for a document that never comes.
+    if (_fehler)
+        return QtFuture::makeExceptionalFuture<void>(std::make_exception_ptr(ZustandsFehler(*_fehler)));
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
     _wartend.append({promise, std::move(schritt)});
+    return promise->future();
 }
 
 double PdfAnsicht::_passendeSkala(bool ganzeSeite) const {
@@ -448,12 +459,8 @@ void PdfAnsicht::_ansichtGeaendert(bool skalaGeaendert) {
 // ---- navigation ------------------------------------------------------------------
 
 QFuture<void> PdfAnsicht::zuSeite(int nummer, SeitenAnker anker) {
-    if (!istBereit()) {
-        auto promise = std::make_shared<QPromise<void>>();
-        promise->start();
-        _warteAufBereit(promise, [this, nummer, anker] { zuSeite(nummer, anker); });
-        return promise->future();
-    }
+    if (!istBereit())
+        return _wennBereit([this, nummer, anker] { zuSeite(nummer, anker); });
     const int anzahl = _dokument->seitenAnzahl();
     if (anzahl == 0)
         return zukunft::fertig();
@@ -485,12 +492,8 @@ QFuture<void> PdfAnsicht::zuSeite(int nummer, SeitenAnker anker) {
 }
 
 QFuture<void> PdfAnsicht::zuRechteck(int nummer, const PdfRechteck& rechteck) {
-    if (!istBereit()) {
-        auto promise = std::make_shared<QPromise<void>>();
-        promise->start();
-        _warteAufBereit(promise, [this, nummer, rechteck] { zuRechteck(nummer, rechteck); });
-        return promise->future();
-    }
+    if (!istBereit())
+        return _wennBereit([this, nummer, rechteck] { zuRechteck(nummer, rechteck); });
     if (nummer < 1 || nummer > _dokument->seitenAnzahl())
         return zukunft::fertig();
     const QRectF ziel = ansicht_geometrie::seitenRechteckInRechteck(_dokument->seiten()[nummer - 1], rechteck,
@@ -513,12 +516,8 @@ QFuture<void> PdfAnsicht::zuRechteck(int nummer, const PdfRechteck& rechteck) {
 }
 
 QFuture<void> PdfAnsicht::zuZiel(const LinkZiel& ziel) {
-    if (!istBereit()) {
-        auto promise = std::make_shared<QPromise<void>>();
-        promise->start();
-        _warteAufBereit(promise, [this, ziel] { zuZiel(ziel); });
-        return promise->future();
-    }
+    if (!istBereit())
+        return _wennBereit([this, ziel] { zuZiel(ziel); });
     if (ziel.seite < 1 || ziel.seite > _dokument->seitenAnzahl())
         return zukunft::fertig();
     if (!ziel.links && !ziel.oben)

@@ -31,6 +31,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -237,7 +238,13 @@ public:
     bool hatAuswahl() const;
     QList<TextBereich> ausgewaehlteBereiche() const;
     QString ausgewaehlterText() const;
+    // Copies the selection to the clipboard: at once when the text of every
+    // selected page is there, else once the missing pages have been read.
+    // False without a selection or when the document forbids copying.
     bool kopieren();
+    // The same; the future tells when the text is on the clipboard (false:
+    // nothing was copied).
+    QFuture<bool> auswahlKopieren();
     QFuture<void> allesAuswaehlen();
     void auswahlAufheben();
     bool kopierenErlaubt() const;
@@ -295,13 +302,16 @@ private:
 
     // document and layout
     void _dokumentSetzen(std::shared_ptr<AnsichtDokument> dokument);
-    void _fehlerZeigen(const QString& meldung);
+    // `meldung` is the German message kept in fehler(), `text` the one shown.
+    void _fehlerZeigen(const QString& meldung, const QString& text);
     void _layoutNeu();
     void _pruefeBereit();
     void _ansichtGeaendert(bool skalaGeaendert);
     void _begrenzen();
     void _aktuelleSeiteBestimmen(std::optional<int> gesetzt = std::nullopt);
-    void _warteAufBereit(const std::shared_ptr<QPromise<void>>& promise, std::function<void()> schritt);
+    // Runs `schritt` once the document is ready; the future finishes then,
+    // and fails at once when the document could not be opened.
+    QFuture<void> _wennBereit(std::function<void()> schritt);
     double _passendeSkala(bool ganzeSeite) const;
     QList<double> _zoomStufen() const;
     int _seiteBei(const QPointF& dokument) const;
@@ -330,6 +340,16 @@ private:
     void _cursorSetzen();
     void _auswahlGeaendert();
     std::optional<SeitenZeichen> _auswahlText(int seite) const;
+    // The selection's ends in reading order (only with a selection).
+    std::pair<TextStelle, TextStelle> _auswahlEnden() const;
+    // Reads the texts of selected pages that neither the document nor the
+    // selection keeps.
+    void _auswahlTexteNachladen();
+    // Drops what the selection kept; reads under way are no longer taken.
+    void _auswahlVergessen();
+    static QList<TextBereich> _bereiche(const TextStelle& von, const TextStelle& bis,
+                                        const std::function<std::optional<SeitenZeichen>(int)>& text);
+    static QString _lesbarerText(const QList<TextBereich>& bereiche);
 
     // overlays (pdf_ansicht_ebenen.cpp)
     void _ebenenAufbauen();
@@ -376,9 +396,11 @@ private:
     std::optional<TextStelle> _anker;
     std::optional<TextStelle> _fokus;
     bool _allesAusgewaehlt = false;
-    // Texts of selected pages the document no longer keeps (a selection of
-    // all pages of a long document).
+    // The texts of the selected pages, kept with the selection; the pages
+    // being read for it; a counter that outdates reads of an earlier one.
     QHash<int, SeitenZeichen> _auswahlTexte;
+    QSet<int> _auswahlAngefragt;
+    quint64 _auswahlStand = 0;
     std::optional<PdfLink> _schwebeLink;
     bool _ueberText = false;
     QPointer<QWidget> _menue;

@@ -199,7 +199,7 @@ void PdfAnsicht::_ziehen(const QPointF& lokal, Qt::MouseButtons tasten) {
             _zug = Zug::Auswaehlen;
             _anker = _fokus = _druckText;
             _allesAusgewaehlt = false;
-            _auswahlTexte.clear();
+            _auswahlVergessen();
         } else {
             _zug = Zug::Schieben;
         }
@@ -380,8 +380,49 @@ void PdfAnsicht::_texteUndLinksLaden(const QList<int>& seiten) {
 
 void PdfAnsicht::_auswahlGeaendert() {
     update();
+    _auswahlTexteNachladen();
     if (_steuerung)
         emit _steuerung->geaendert();
+}
+
+std::pair<PdfAnsicht::TextStelle, PdfAnsicht::TextStelle> PdfAnsicht::_auswahlEnden() const {
+    TextStelle von = *_anker, bis = *_fokus;
+    if (bis.seite < von.seite || (bis.seite == von.seite && bis.index < von.index))
+        std::swap(von, bis);
+    return {von, bis};
+}
+
+void PdfAnsicht::_auswahlVergessen() {
+    ++_auswahlStand;
+    _auswahlTexte.clear();
+    _auswahlAngefragt.clear();
+}
+
+void PdfAnsicht::_auswahlTexteNachladen() {
+    if (!hatAuswahl() || !_dokument || _dokument->istGeschlossen())
+        return;
+    // Every selected page keeps its text with the selection: the document
+    // keeps only the pages read last, and a selection may reach far beyond
+    // what was ever on screen. Pages not read yet are read now.
+    const auto [von, bis] = _auswahlEnden();
+    for (int seite = von.seite; seite <= bis.seite; ++seite) {
+        if (_auswahlTexte.contains(seite) || _auswahlAngefragt.contains(seite))
+            continue;
+        if (const std::optional<SeitenZeichen> text = _dokument->seitenTextFalls(seite)) {
+            _auswahlTexte.insert(seite, *text);
+            continue;
+        }
+        _auswahlAngefragt.insert(seite);
+        zukunft::wennFertig(this, _dokument->seitenText(seite, EnginePrioritaet::Normal),
+                            [this, seite, stand = _auswahlStand](QFuture<SeitenZeichen> f) {
+                                if (stand != _auswahlStand || f.resultCount() == 0)
+                                    return;
+                                _auswahlTexte.insert(seite, f.result());
+                                update();
+                                if (_steuerung)
+                                    emit _steuerung->geaendert();
+                            });
+    }
 }
 
 std::optional<SeitenZeichen> PdfAnsicht::_auswahlText(int seite) const {
@@ -394,44 +435,87 @@ std::optional<SeitenZeichen> PdfAnsicht::_auswahlText(int seite) const {
 
 bool PdfAnsicht::hatAuswahl() const { return _einstellungen.textAuswahl && _anker && _fokus && !(*_anker == *_fokus); }
 
-QList<TextBereich> PdfAnsicht::ausgewaehlteBereiche() const {
+QList<TextBereich> PdfAnsicht::_bereiche(const TextStelle& von, const TextStelle& bis,
+                                         const std::function<std::optional<SeitenZeichen>(int)>& text) {
     QList<TextBereich> bereiche;
-    if (!hatAuswahl() || !_dokument)
-        return bereiche;
-    TextStelle von = *_anker, bis = *_fokus;
-    if (bis.seite < von.seite || (bis.seite == von.seite && bis.index < von.index))
-        std::swap(von, bis);
     for (int seite = von.seite; seite <= bis.seite; ++seite) {
-        const std::optional<SeitenZeichen> text = _auswahlText(seite);
-        if (!text)
+        const std::optional<SeitenZeichen> t = text(seite);
+        if (!t)
             continue;
-        const int laenge = int(text->text.size());
+        const int laenge = int(t->text.size());
         const int start = seite == von.seite ? std::clamp(von.index, 0, laenge) : 0;
         const int ende = seite == bis.seite ? std::clamp(bis.index, 0, laenge) : laenge;
         if (ende <= start)
             continue;
-        bereiche << TextBereich{seite, text->text, text->zeichenBoxen, start, ende};
+        bereiche << TextBereich{seite, t->text, t->zeichenBoxen, start, ende};
     }
     return bereiche;
 }
 
-QString PdfAnsicht::ausgewaehlterText() const {
+QString PdfAnsicht::_lesbarerText(const QList<TextBereich>& bereiche) {
     QStringList teile;
-    for (const TextBereich& b : ausgewaehlteBereiche())
-        teile << b.text();
+    for (const TextBereich& b : bereiche)
+        teile << ansicht_text::lesbar(b.text());
     return teile.join(u'\n');
 }
+
+QList<TextBereich> PdfAnsicht::ausgewaehlteBereiche() const {
+    if (!hatAuswahl() || !_dokument)
+        return {};
+    const auto [von, bis] = _auswahlEnden();
+    return _bereiche(von, bis, [this](int seite) { return _auswahlText(seite); });
+}
+
+QString PdfAnsicht::ausgewaehlterText() const { return _lesbarerText(ausgewaehlteBereiche()); }
 
 bool PdfAnsicht::kopierenErlaubt() const { return _dokument && _dokument->kopierenErlaubt(); }
 
 bool PdfAnsicht::kopieren() {
     if (!hatAuswahl() || !kopierenErlaubt())
         return false;
-    const QString text = ausgewaehlterText();
-    if (text.isEmpty())
-        return false;
-    QApplication::clipboard()->setText(text);
-    return true;
+    const QFuture<bool> kopie = auswahlKopieren();
+    return !kopie.isFinished() || kopie.result();
+}
+
+QFuture<bool> PdfAnsicht::auswahlKopieren() {
+    if (!hatAuswahl() || !kopierenErlaubt())
+        return QtFuture::makeReadyFuture(false);
+    const auto [von, bis] = _auswahlEnden();
+    const auto setzen = [](const QString& text) {
+        if (text.isEmpty())
+            return false;
+        QApplication::clipboard()->setText(text);
+        return true;
+    };
+    QList<int> fehlend;
+    for (int seite = von.seite; seite <= bis.seite; ++seite)
+        if (!_auswahlText(seite))
+            fehlend << seite;
+    if (fehlend.isEmpty())
+        return QtFuture::makeReadyFuture(setzen(ausgewaehlterText()));
+    // The copy is what was selected when it was asked for, also when the
+    // selection changes while the missing pages are read.
+    auto texte = std::make_shared<QHash<int, SeitenZeichen>>();
+    for (int seite = von.seite; seite <= bis.seite; ++seite)
+        if (const auto t = _auswahlText(seite))
+            texte->insert(seite, *t);
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    auto offen = std::make_shared<qsizetype>(fehlend.size());
+    for (int seite : fehlend) {
+        zukunft::wennFertig(this, _dokument->seitenText(seite, EnginePrioritaet::Normal),
+                            [=, von = von, bis = bis](QFuture<SeitenZeichen> f) {
+                                if (f.resultCount() > 0)
+                                    texte->insert(seite, f.result());
+                                if (--*offen > 0)
+                                    return;
+                                promise->addResult(setzen(_lesbarerText(_bereiche(von, bis, [&](int s) {
+                                    return texte->contains(s) ? std::optional(texte->value(s)) : std::nullopt;
+                                }))));
+                                promise->finish();
+                            });
+    }
+    return promise->future();
 }
 
 QFuture<void> PdfAnsicht::allesAuswaehlen() {
@@ -457,6 +541,7 @@ QFuture<void> PdfAnsicht::allesAuswaehlen() {
                 return;
             if (selbst && selbst->_dokument == dokument) {
                 const int letzte = dokument->seitenAnzahl();
+                selbst->_auswahlVergessen();
                 selbst->_auswahlTexte = *texte;
                 selbst->_anker = TextStelle{1, 0};
                 selbst->_fokus = TextStelle{letzte, int(texte->value(letzte).text.size())};
@@ -475,7 +560,7 @@ void PdfAnsicht::auswahlAufheben() {
     _anker.reset();
     _fokus.reset();
     _allesAusgewaehlt = false;
-    _auswahlTexte.clear();
+    _auswahlVergessen();
     _auswahlGeaendert();
 }
 

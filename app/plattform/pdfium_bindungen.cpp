@@ -14,7 +14,9 @@ namespace {
 
 std::once_flag g_einmal;
 PdfiumBindungen g_bindungen;
+// Why loading failed: a message template and its values.
 QString g_fehler;
+QStringList g_fehlerWerte;
 
 // Set on the engine thread only; a plain thread_local read is the whole
 // cost of the check on every access to the table.
@@ -27,7 +29,8 @@ void oeffnen() {
     const QString pfad = QDir(bibliotheksOrdner()).filePath(QStringLiteral("libpdfium.so"));
     void* h = dlopen(QFile::encodeName(pfad).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
     if (!h) {
-        g_fehler = QStringLiteral("PDFium ließ sich nicht laden: %1").arg(QString::fromLocal8Bit(dlerror()));
+        g_fehler = QStringLiteral("PDFium ließ sich nicht laden: {0}");
+        g_fehlerWerte = {QString::fromLocal8Bit(dlerror())};
         return;
     }
     PdfiumBindungen b;
@@ -36,7 +39,8 @@ void oeffnen() {
 #define VELMOR_PDFIUM_SUCHEN(name)                                                         \
     b.name = reinterpret_cast<decltype(&::name)>(dlsym(h, #name));                         \
     if (!b.name) {                                                                         \
-        g_fehler = QStringLiteral("PDFium-Funktion fehlt: %1").arg(QLatin1String(#name)); \
+        g_fehler = QStringLiteral("PDFium-Funktion fehlt: {0}");                          \
+        g_fehlerWerte = {QLatin1String(#name)};                                            \
         dlclose(h);                                                                        \
         return;                                                                            \
     }
@@ -83,7 +87,7 @@ const PdfiumBindungen& _pdfiumLaden() {
         throw ZustandsFehler(fremderThreadMeldung());
     std::call_once(g_einmal, oeffnen);
     if (!g_bindungen.bibliothek)
-        throw ZustandsFehler(g_fehler);
+        throw ZustandsFehler(g_fehler, g_fehlerWerte);
     if (!g_initialisiert) {
         FPDF_LIBRARY_CONFIG konfiguration{};
         konfiguration.version = 2;

@@ -21,7 +21,7 @@ std::optional<DateiDaten> lesen(const QString& pfad) {
         return std::nullopt;
     QFile datei(pfad);
     if (!datei.open(QIODevice::ReadOnly))
-        throw ZustandsFehler(QStringLiteral("Datei nicht lesbar: %1").arg(pfad));
+        throw ZustandsFehler(QStringLiteral("Datei nicht lesbar: {0}"), {pfad});
     DateiDaten d;
     d.daten = datei.readAll();
     const QFileInfo info(pfad);

@@ -5,22 +5,41 @@
 
 #include <QPainter>
 #include <QPromise>
+#include <map>
 
 namespace velmor {
 
 namespace {
 
+// Every place of the page text where `gesucht` stands, as search reads the
+// text (ansicht_text::suchText): a word broken across lines is found whole,
+// with or without its hyphen. Places found both ways count once; matches
+// do not overlap.
 QList<TextBereich> finden(const SeitenZeichen& text, const QString& gesucht) {
     QList<TextBereich> treffer;
     if (gesucht.isEmpty())
         return treffer;
-    qsizetype ab = 0;
-    while (true) {
-        const qsizetype i = text.text.indexOf(gesucht, ab, Qt::CaseInsensitive);
-        if (i < 0)
+    std::map<int, int> orte;  // start → end in the page text
+    const bool getrennt = text.text.contains(QChar(ansicht_text::trennMarke));
+    for (const bool mitTrennstrich : {false, true}) {
+        if (mitTrennstrich && !getrennt)
             break;
-        treffer << TextBereich{text.seite, text.text, text.zeichenBoxen, int(i), int(i + gesucht.size())};
-        ab = i + gesucht.size();
+        const ansicht_text::SuchText such = ansicht_text::suchText(text.text, mitTrennstrich);
+        qsizetype ab = 0;
+        while (true) {
+            const qsizetype i = such.text.indexOf(gesucht, ab, Qt::CaseInsensitive);
+            if (i < 0)
+                break;
+            orte.emplace(such.herkunft[i], such.herkunft[i + gesucht.size() - 1] + 1);
+            ab = i + gesucht.size();
+        }
+    }
+    int frei = 0;
+    for (const auto& [start, ende] : orte) {
+        if (start < frei)
+            continue;
+        treffer << TextBereich{text.seite, text.text, text.zeichenBoxen, start, ende};
+        frei = ende;
     }
     return treffer;
 }

@@ -214,23 +214,7 @@ void Arbeitsbereich::_sitzung() const { Einstellungen::instanz().sitzungMerken(s
 
 namespace arbeitsbereich {
 
-QString fehlerText(const std::exception_ptr& fehler) {
-    try {
-        std::rethrow_exception(fehler);
-    } catch (const QUnhandledException& e) {
-        if (e.exception())
-            return fehlerText(e.exception());
-        return QStringLiteral("Unbekannter Fehler");
-    } catch (const _Hinweis& e) {
-        return e.meldung();
-    } catch (const Fehler& e) {
-        return sprache::tr(e.meldung());
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unbekannter Fehler");
-    }
-}
+QString fehlerText(const std::exception_ptr& e) { return fehler::text(e); }
 
 namespace {
 
@@ -271,7 +255,7 @@ QFuture<void> ladenUndZeigen(QWidget* kontext, Ladeauftrag auftrag) {
                 geladen = f.result();
             else {
                 f.waitForFinished();  // rethrows a failure
-                fehler = QStringLiteral("Abgebrochen");
+                fehler = sprache::tr("Abgebrochen");
             }
         } catch (...) {
             const std::exception_ptr e = std::current_exception();

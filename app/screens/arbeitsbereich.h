@@ -193,11 +193,12 @@ QFuture<std::optional<QString>> _adresseErfragen(QWidget* kontext);
 class _Hinweis : public Fehler {
 public:
     using Fehler::Fehler;
+    QString text() const override { return meldung(); }
 };
 
 // The services of other parts of the system that the flows use, in one
-// replaceable table: tests put fakes in, and a service whose part is not
-// built yet fails with a message that the flow reports.
+// replaceable table: tests put fakes in. A service whose part is not built
+// yet is empty, and a flow that needs it says so before it asks for files.
 struct Dienste {
     // The password dialog (name, attempt from 1); none when cancelled.
     std::function<QFuture<std::optional<QString>>(QWidget*, const QString&, int)> passwortErfragen;

@@ -39,10 +39,19 @@ using Ziel = QPointer<QWidget>;
 
 QFuture<void> fertig() { return QtFuture::makeReadyFuture(); }
 
-template <typename T>
-QFuture<T> nochNicht(const QString& was) {
-    return QtFuture::makeExceptionalFuture<T>(
-        std::make_exception_ptr(ZustandsFehler(was + QStringLiteral(" ist noch nicht verfügbar"))));
+// The message bar, then the end of the flow.
+QFuture<void> melden(const Ziel& ziel, const QString& text) {
+    if (ziel)
+        meldungsleiste::zeigen(ziel, text);
+    return fertig();
+}
+
+// A flow whose services are not built says so before it asks for anything.
+bool fehlt(const Ziel& ziel, bool gebaut, const QString& meldung) {
+    if (gebaut)
+        return false;
+    melden(ziel, meldung);
+    return true;
 }
 
 // The answer of a foreground step: its value, or none with the failure
@@ -139,32 +148,11 @@ const QRegularExpression& markdownMuster() {
 // ---- services --------------------------------------------------------------
 
 Dienste Dienste::standard() {
+    // Services whose part is not built yet stay empty: the flows that need
+    // them say so before they ask for files.
     Dienste d;
     d.passwortErfragen = &dokument_dialoge::passwortErfragen;
-    d.zusammenfuehrenSeite = [](QWidget*, const QList<DateiDaten>&) {
-        return nochNicht<std::optional<QList<DateiDaten>>>(QStringLiteral("Das Zusammenführen"));
-    };
-    d.zusammenfuehren = [](const QList<DateiDaten>&, const QString&) {
-        return nochNicht<std::shared_ptr<PdfBearbeitung>>(QStringLiteral("Das Zusammenführen"));
-    };
-    d.scanSeite = [](QWidget*) { return nochNicht<std::optional<QList<ScanBild>>>(QStringLiteral("Das Scannen")); };
-    d.texterkennungErstellen = []() -> std::shared_ptr<TextErkenner> {
-        throw ZustandsFehler(QStringLiteral("Die Texterkennung ist noch nicht verfügbar"));
-    };
     d.texterkennungSchliessen = [](std::shared_ptr<TextErkenner>) { return fertig(); };
-    d.scanOeffnen = [](const QList<ScanBild>&, std::shared_ptr<TextErkenner>, std::function<void(int, int)>,
-                       const QString&) {
-        return nochNicht<std::shared_ptr<PdfBearbeitung>>(QStringLiteral("Das Scannen"));
-    };
-    d.speichernOhneAnmerkungen = [](std::shared_ptr<PdfBearbeitung>) {
-        return nochNicht<QByteArray>(QStringLiteral("Das Speichern"));
-    };
-    d.udfZuPdf = &udf::udfZuPdf;
-    d.textZuPdf = &scan_pdf::textZuPdf;
-    d.bilderZuPdf = &scan_pdf::bilderZuPdf;
-    d.rtfZuText = &text_umwandeln::rtfZuText;
-    d.webseiteLaden = &text_umwandeln::webseiteLaden;
-    d.htmlZuMarkdown = &text_umwandeln::htmlZuMarkdown;
     return d;
 }
 
@@ -208,6 +196,9 @@ QFuture<void> dateiOeffnen(QWidget* kontext, const DateiDaten& datei) {
 }
 
 QFuture<void> udfOeffnen(QWidget* kontext, const DateiDaten& datei) {
+    if (fehlt(kontext, static_cast<bool>(dienste().udfZuPdf),
+              sprache::tr("Das Umwandeln von UDF-Dateien ist noch nicht verfügbar")))
+        return fertig();
     QString basis = datei.name;
     if (basis.endsWith(QStringLiteral(".udf"), Qt::CaseInsensitive))
         basis.chop(4);
@@ -236,6 +227,9 @@ QFuture<void> leeresOeffnen(QWidget* kontext) {
 
 QFuture<void> bilderOeffnen(QWidget* kontext) {
     const Ziel ziel(kontext);
+    if (fehlt(ziel, static_cast<bool>(dienste().bilderZuPdf),
+              sprache::tr("Das Erstellen eines PDF aus Bildern ist noch nicht verfügbar")))
+        return fertig();
     return nachEingabe(ziel, datei_dialoge::bildDateienWaehlen(), [ziel](const QList<QByteArray>& bilder) {
         if (bilder.isEmpty())
             return fertig();
@@ -265,13 +259,6 @@ struct TextQuelle {
     std::optional<bool> markdown;
 };
 
-// The message bar, then the end of the flow.
-QFuture<void> melden(const Ziel& ziel, const QString& text) {
-    if (ziel)
-        meldungsleiste::zeigen(ziel, text);
-    return fertig();
-}
-
 // The text becomes a new tab, or "Kein Text gefunden".
 QFuture<void> textLaden(const Ziel& ziel, const TextQuelle& quelle) {
     if (!ziel)
@@ -297,6 +284,9 @@ QFuture<void> textAusDatei(const Ziel& ziel, TextQuelle quelle) {
 }
 
 QFuture<void> textAusRtf(const Ziel& ziel, TextQuelle quelle) {
+    if (fehlt(ziel, static_cast<bool>(dienste().rtfZuText),
+              sprache::tr("Das Umwandeln von RTF-Dateien ist noch nicht verfügbar")))
+        return fertig();
     return nachEingabe(ziel, datei_dialoge::textWaehlen({QStringLiteral("rtf")}),
                        [ziel, quelle](const std::optional<QString>& rtf) mutable {
                            if (!rtf)
@@ -315,6 +305,9 @@ QFuture<void> textAusRtf(const Ziel& ziel, TextQuelle quelle) {
 }
 
 QFuture<void> textAusWebseite(const Ziel& ziel, TextQuelle quelle) {
+    if (fehlt(ziel, dienste().webseiteLaden && dienste().htmlZuMarkdown,
+              sprache::tr("Das Laden von Webseiten ist noch nicht verfügbar")))
+        return fertig();
     return nachEingabe(ziel, _adresseErfragen(ziel), [ziel, quelle](const std::optional<QString>& eingabe) {
         if (!eingabe)
             return fertig();
@@ -345,6 +338,9 @@ QFuture<void> textAusWebseite(const Ziel& ziel, TextQuelle quelle) {
 
 QFuture<void> textAlsPdfOeffnen(QWidget* kontext) {
     const Ziel ziel(kontext);
+    if (fehlt(ziel, static_cast<bool>(dienste().textZuPdf),
+              sprache::tr("Das Erstellen eines PDF aus Text ist noch nicht verfügbar")))
+        return fertig();
     return nachEingabe(ziel, _textQuelleWaehlen(ziel), [ziel](const std::optional<QString>& wahl) {
         if (!wahl)
             return fertig();
@@ -427,6 +423,9 @@ QFuture<std::optional<QString>> _adresseErfragen(QWidget* kontext) {
 
 QFuture<void> pdfsZusammenfuehren(QWidget* kontext) {
     const Ziel ziel(kontext);
+    if (fehlt(ziel, dienste().zusammenfuehrenSeite && dienste().zusammenfuehren,
+              sprache::tr("Das Zusammenführen ist noch nicht verfügbar")))
+        return fertig();
     return nachEingabe(ziel, datei_dialoge::pdfsWaehlen(), [ziel](const QList<DateiDaten>& dateien) {
         return dateien.isEmpty() ? fertig() : dateienZusammenfuehren(ziel, dateien);
     });
@@ -434,6 +433,9 @@ QFuture<void> pdfsZusammenfuehren(QWidget* kontext) {
 
 QFuture<void> dateienZusammenfuehren(QWidget* kontext, const QList<DateiDaten>& dateien) {
     const Ziel ziel(kontext);
+    if (fehlt(ziel, dienste().zusammenfuehrenSeite && dienste().zusammenfuehren,
+              sprache::tr("Das Zusammenführen ist noch nicht verfügbar")))
+        return fertig();
     auto seite = intern::sicher<std::optional<QList<DateiDaten>>>(
         [&] { return dienste().zusammenfuehrenSeite(kontext, dateien); });
     return nachEingabe(ziel, seite, [ziel](const std::optional<QList<DateiDaten>>& liste) {
@@ -508,6 +510,12 @@ QFuture<GeladenesDokument> scanAuftrag(const QList<ScanBild>& bilder, StatusMeld
 
 QFuture<void> scannen(QWidget* kontext) {
     const Ziel ziel(kontext);
+    const Dienste& d = dienste();
+    if (fehlt(ziel,
+              d.scanSeite && d.texterkennungErstellen && d.texterkennungSchliessen && d.scanOeffnen &&
+                  d.speichernOhneAnmerkungen,
+              sprache::tr("Das Scannen ist noch nicht verfügbar")))
+        return fertig();
     auto seite = intern::sicher<std::optional<QList<ScanBild>>>([&] { return dienste().scanSeite(kontext); });
     return nachEingabe(ziel, seite, [ziel](const std::optional<QList<ScanBild>>& bilder) {
         if (!bilder || bilder->isEmpty())

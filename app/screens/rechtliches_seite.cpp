@@ -178,8 +178,8 @@ LizenzenSeite::LizenzenSeite(QWidget* parent) : QWidget(parent) {
     teiler->setStretchFactor(1, 1);
     layout->addWidget(teiler, 1);
 
-    for (const LizenzEintrag& e : lizenzen::eintraege())
-        _liste->addItem(e.paket);
+    for (int i = 0; i < lizenzen::eintraege().size(); ++i)
+        _liste->addItem(QString());
     connect(_liste, &QListWidget::currentRowChanged, this, &LizenzenSeite::_zeigeText);
     _liste->setCurrentRow(0);
     _aktualisieren();
@@ -196,6 +196,10 @@ void LizenzenSeite::_aktualisieren() {
     _leiste->setzeZurueckHinweis(sprache::tr("Zurück"));
     _name->setText(sprache::tr("Velmor PDF"));
     _rechte->setText(sprache::tr("© 2026 {0}. Alle Rechte vorbehalten.", {rechtstexte::hersteller()}));
+    // Names of components are names; a description in German has a row.
+    const QList<LizenzEintrag> alle = lizenzen::eintraege();
+    for (int i = 0; i < alle.size() && i < _liste->count(); ++i)
+        _liste->item(i)->setText(sprache::tr(alle[i].paket));
 }
 
 void LizenzenSeite::_zeigeText(int zeile) {

@@ -34,8 +34,11 @@ const RechtsText& datenschutzDeutsch();
 const RechtsText& datenschutzEnglisch();
 // The date of the texts, written for the language of the texts.
 QString stand(bool englisch);
-// The maker, as named on the licence page and in the texts.
+// The maker, as named on the licence page and in the texts, and its
+// addresses for contact and for data protection.
 QString hersteller();
+QString kontaktMail();
+QString datenschutzMail();
 }  // namespace rechtstexte
 
 class RechtlichesSeite : public QWidget {

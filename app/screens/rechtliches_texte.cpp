@@ -1,4 +1,7 @@
-// The maker's legal notice and privacy statement, German and English.
+// The maker's legal notice and privacy statement in English, shown for
+// every interface language but German; the German texts are in
+// rechtliches_texte_de.cpp.
+//
 // The maker's registered data are not known to this build: the fields
 // below are marked placeholders, kept in one place so the real data can
 // replace them together. Nothing here may look like real data until then.
@@ -9,60 +12,31 @@ namespace velmor::rechtstexte {
 
 namespace {
 
-const QString firma = QStringLiteral("Velmor Software GmbH");
-const QString strasse = QStringLiteral("[Straße und Hausnummer]");
-const QString ort = QStringLiteral("[Postleitzahl und Ort]");
-const QString zweigDe = QStringLiteral("Zweigniederlassung: [Anschrift der Zweigniederlassung]");
-const QString zweigEn = QStringLiteral("Branch office: [address of the branch office]");
-const QString vertreter = QStringLiteral("[Geschäftsführung]");
-const QString telefon = QStringLiteral("[Telefonnummer]");
-const QString mail = QStringLiteral("kontakt@velmor.example");
-const QString datenschutzMail = QStringLiteral("datenschutz@velmor.example");
-const QString gericht = QStringLiteral("[Registergericht]");
-const QString registerNummer = QStringLiteral("[Registernummer]");
-const QString ustId = QStringLiteral("[USt-IdNr.]");
+const QString strasse = QStringLiteral("[street and number]");
+const QString ort = QStringLiteral("[postcode and town]");
+const QString zweig = QStringLiteral("Branch office: [address of the branch office]");
+const QString vertreter = QStringLiteral("[managing directors]");
+const QString telefon = QStringLiteral("[telephone number]");
+const QString gericht = QStringLiteral("[register court]");
+const QString registerNummer = QStringLiteral("[register number]");
+const QString ustId = QStringLiteral("[VAT ID]");
 
 }  // namespace
 
-QString hersteller() { return firma; }
+QString hersteller() { return QStringLiteral("Velmor Software GmbH"); }
+QString kontaktMail() { return QStringLiteral("kontakt@velmor.example"); }
+QString datenschutzMail() { return QStringLiteral("datenschutz@velmor.example"); }
 
 QString stand(bool englisch) {
     return englisch ? QStringLiteral("November 1, 2026") : QStringLiteral("1. November 2026");
 }
 
-const RechtsText& impressumDeutsch() {
-    static const RechtsText text = {
-        {QStringLiteral("Angaben gemäß § 5 DDG"),
-         {firma, strasse, ort, QStringLiteral("Deutschland"), zweigDe,
-          QStringLiteral("Vertreten durch die Geschäftsführer: ") + vertreter}},
-        {QStringLiteral("Kontakt"), {QStringLiteral("Telefon: ") + telefon, QStringLiteral("E-Mail: ") + mail}},
-        {QStringLiteral("Registereintrag"),
-         {QStringLiteral("Eintragung im Handelsregister."), QStringLiteral("Registergericht: ") + gericht,
-          QStringLiteral("Registernummer: ") + registerNummer}},
-        {QStringLiteral("Umsatzsteuer-Identifikationsnummer"),
-         {QStringLiteral("Umsatzsteuer-Identifikationsnummer gemäß § 27 a Umsatzsteuergesetz: ") + ustId}},
-        {QStringLiteral("Kammern und berufsrechtliche Regelungen"),
-         {QStringLiteral("Die Velmor Software GmbH ist Mitglied der [zuständigen Kammer]. Für ihre Tätigkeit "
-                         "gelten keine besonderen berufsrechtlichen Regelungen.")}},
-        {QStringLiteral("Verbraucherstreitbeilegung"),
-         {QStringLiteral("Wir sind nicht bereit und nicht verpflichtet, an Streitbeilegungsverfahren vor einer "
-                         "Verbraucherschlichtungsstelle teilzunehmen.")}},
-        {QStringLiteral("Velmor PDF"),
-         {QStringLiteral("Velmor PDF ist ein Programm der Velmor Software GmbH. Alle Rechte vorbehalten."),
-          QStringLiteral("Das Programm enthält Open-Source-Komponenten, darunter PDFium unter der BSD-Lizenz, "
-                         "Qt unter der LGPL 3, OpenSSL unter der Apache-Lizenz 2.0, nlohmann/json und die "
-                         "deutschen Trennmuster unter der MIT-Lizenz sowie zlib. Ihre Lizenztexte stehen unter "
-                         "„Lizenzen“ oben rechts auf dieser Seite.")}},
-    };
-    return text;
-}
-
 const RechtsText& impressumEnglisch() {
     static const RechtsText text = {
         {QStringLiteral("Information pursuant to Section 5 DDG (German Digital Services Act)"),
-         {firma, strasse, ort, QStringLiteral("Germany"), zweigEn,
+         {hersteller(), strasse, ort, QStringLiteral("Germany"), zweig,
           QStringLiteral("Represented by the managing directors: ") + vertreter}},
-        {QStringLiteral("Contact"), {QStringLiteral("Telephone: ") + telefon, QStringLiteral("E-mail: ") + mail}},
+        {QStringLiteral("Contact"), {QStringLiteral("Telephone: ") + telefon, QStringLiteral("E-mail: ") + kontaktMail()}},
         {QStringLiteral("Commercial register"),
          {QStringLiteral("Entered in the commercial register."),
           QStringLiteral("Register court: ") + gericht,
@@ -85,71 +59,12 @@ const RechtsText& impressumEnglisch() {
     return text;
 }
 
-const RechtsText& datenschutzDeutsch() {
-    static const RechtsText text = {
-        {QStringLiteral("1. Verantwortlicher"),
-         {QStringLiteral("Verantwortlich für die Verarbeitung im Sinne der Datenschutz-Grundverordnung (DSGVO) ist "
-                         "die ") + firma + QStringLiteral(", ") + strasse + QStringLiteral(", ") + ort +
-              QStringLiteral(", Telefon ") + telefon + QStringLiteral(", E-Mail ") + datenschutzMail +
-              QStringLiteral("."),
-          QStringLiteral("Einen Datenschutzbeauftragten haben wir nicht benannt, weil bei uns weniger als zwanzig "
-                         "Personen ständig mit der Verarbeitung personenbezogener Daten beschäftigt sind und wir "
-                         "keine Verarbeitung vornehmen, die eine Benennung erfordert.")}},
-        {QStringLiteral("2. Verarbeitung auf Ihrem Gerät"),
-         {QStringLiteral("Velmor PDF verarbeitet Ihre Dokumente, Scans, Kommentare, Formulardaten und Signaturen "
-                         "ausschließlich auf Ihrem Gerät. Wir erhalten keine dieser Daten."),
-          QStringLiteral("• Es gibt kein Benutzerkonto und keine Anmeldung."),
-          QStringLiteral("• Das Programm enthält keine Werbung, keine Analyse- oder Statistikdienste, kein "
-                         "Tracking und sendet keine Absturzberichte.")}},
-        {QStringLiteral("3. Was auf Ihrem Gerät gespeichert wird"),
-         {QStringLiteral("In Ihrem Benutzerordner legt das Programm eine Einstellungsdatei an. Sie enthält unter "
-                         "anderem den Autorennamen für Kommentare, die gewählten Farben und Strichstärken, Sprache "
-                         "und Darstellung, die Liste der zuletzt geöffneten Dateien, die Tabs der letzten Sitzung "
-                         "und den Zeitpunkt der letzten Update-Prüfung."),
-          QStringLiteral("Daneben speichert es auf Wunsch Stempel, handschriftliche Unterschriften, "
-                         "Signaturprofile und digitale IDs. Diese Daten verlassen Ihr Gerät nicht; Sie können sie "
-                         "jederzeit im Programm oder durch Löschen der Dateien entfernen.")}},
-        {QStringLiteral("4. Hinweis auf neue Versionen"),
-         {QStringLiteral("Höchstens alle 20 Stunden und wenn Sie in den Einstellungen nach Updates suchen, ruft das "
-                         "Programm eine kleine Versionsdatei von unserem Server ab. Dabei wird technisch bedingt "
-                         "Ihre IP-Adresse übertragen; die Anfrage enthält keine weiteren Parameter und keine "
-                         "Kennung. Unser Server speichert die IP-Adresse höchstens sieben Tage in Protokolldateien, "
-                         "um Angriffe abwehren zu können (Art. 6 Abs. 1 lit. f DSGVO).")}},
-        {QStringLiteral("5. Drucker, Scanner und Texterkennung"),
-         {QStringLiteral("Drucker und Scanner sucht und verwendet das Programm nur in Ihrem lokalen Netz. Die "
-                         "Texterkennung läuft mit der auf Ihrem Gerät installierten Texterkennung; die Seiten "
-                         "werden dafür nicht übertragen.")}},
-        {QStringLiteral("6. Was Sie selbst versenden"),
-         {QStringLiteral("Einige Funktionen übertragen Daten nur, wenn Sie sie ausdrücklich auslösen:"),
-          QStringLiteral("• Links in Dokumenten öffnet das Programm erst nach Ihrer Bestätigung im Browser."),
-          QStringLiteral("• Für Zeitstempel bei Signaturen wird nur ein Hashwert des Dokuments an den von Ihnen "
-                         "gewählten Zeitstempeldienst gesendet, nie das Dokument selbst."),
-          QStringLiteral("• Beim Umwandeln einer Webseite ruft das Programm die von Ihnen eingegebene Adresse ab."),
-          QStringLiteral("• Drucken, Teilen per E-Mail und das Öffnen mit anderen Programmen geben die Datei an "
-                         "das von Ihnen gewählte Gerät oder Programm weiter.")}},
-        {QStringLiteral("7. Berechtigungen unter Android"),
-         {QStringLiteral("Die Android-Fassung fragt nur nach den Berechtigungen, die eine Funktion braucht: Zugriff "
-                         "auf die Dateien, die Sie öffnen oder speichern, das Mikrofon für Sprachkommentare und das "
-                         "lokale Netz für Drucker und Scanner. Sie können jede Berechtigung in den "
-                         "Systemeinstellungen wieder entziehen.")}},
-        {QStringLiteral("8. Ihre Rechte"),
-         {QStringLiteral("Soweit wir personenbezogene Daten verarbeiten, haben Sie das Recht auf Auskunft, "
-                         "Berichtigung, Löschung, Einschränkung der Verarbeitung, Datenübertragbarkeit und "
-                         "Widerspruch sowie das Recht, sich bei einer Datenschutz-Aufsichtsbehörde zu "
-                         "beschweren. Schreiben Sie uns dazu an ") + datenschutzMail + QStringLiteral(".")}},
-        {QStringLiteral("9. Änderungen dieser Erklärung"),
-         {QStringLiteral("Wir passen diese Erklärung an, wenn sich das Programm oder die Rechtslage ändert. Es gilt "
-                         "die Fassung, die das Programm anzeigt.")}},
-    };
-    return text;
-}
-
 const RechtsText& datenschutzEnglisch() {
     static const RechtsText text = {
         {QStringLiteral("1. Controller"),
          {QStringLiteral("The controller within the meaning of the General Data Protection Regulation (GDPR) is ") +
-              firma + QStringLiteral(", ") + strasse + QStringLiteral(", ") + ort + QStringLiteral(", Germany, telephone ") +
-              telefon + QStringLiteral(", e-mail ") + datenschutzMail + QStringLiteral("."),
+              hersteller() + QStringLiteral(", ") + strasse + QStringLiteral(", ") + ort + QStringLiteral(", Germany, telephone ") +
+              telefon + QStringLiteral(", e-mail ") + datenschutzMail() + QStringLiteral("."),
           QStringLiteral("We have not appointed a data protection officer because fewer than twenty people in our "
                          "company are regularly engaged in processing personal data and we carry out no processing "
                          "that requires one.")}},
@@ -193,7 +108,7 @@ const RechtsText& datenschutzEnglisch() {
          {QStringLiteral("Where we process personal data, you have the right of access, rectification, erasure, "
                          "restriction of processing, data portability and objection, and the right to lodge a "
                          "complaint with a data protection supervisory authority. Write to us at ") +
-              datenschutzMail + QStringLiteral(".")}},
+              datenschutzMail() + QStringLiteral(".")}},
         {QStringLiteral("9. Changes to this statement"),
          {QStringLiteral("We adapt this statement when the program or the law changes. The version the program "
                          "shows applies.")}},

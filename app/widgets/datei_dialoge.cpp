@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPromise>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
@@ -57,14 +58,15 @@ QFuture<T> imHintergrund(F arbeit) {
     });
 }
 
-[[noreturn]] void dateiFehler(const QString& was, const QString& pfad, const QString& grund) {
-    throw DateiFehler(QStringLiteral("%1: %2 (%3)").arg(was, QDir::toNativeSeparators(pfad), grund));
+// `vorlage` names the path as {0} and the reason as {1}.
+[[noreturn]] void dateiFehler(const QString& vorlage, const QString& pfad, const QString& grund) {
+    throw DateiFehler(vorlage, {QDir::toNativeSeparators(pfad), grund});
 }
 
 // Writes everything and makes it reach the disk before the file is closed.
 void ganzSchreiben(QFile& f, const QByteArray& daten) {
     if (f.write(daten) != daten.size() || !f.flush() || ::fsync(f.handle()) != 0)
-        dateiFehler(QStringLiteral("Datei konnte nicht geschrieben werden"), f.fileName(),
+        dateiFehler(QStringLiteral("Datei konnte nicht geschrieben werden: {0} ({1})"), f.fileName(),
                     f.error() != QFileDevice::NoError ? f.errorString() : qt_error_string(errno));
 }
 
@@ -83,11 +85,17 @@ void ueberschreiben(const QString& pfad, const QByteArray& daten) {
     // A symbolic link stays a link: the file it points to gets the bytes.
     const QFileInfo info(pfad);
     const QString ziel = info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : pfad;
-    const QString temp = temporaereDatei(ziel);
 
-    QFile f(temp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        dateiFehler(QStringLiteral("Datei konnte nicht geschrieben werden"), temp, f.errorString());
+    // The temporary file beside the target gets a name of its own and is
+    // created exclusively: whatever stands at a name someone could guess
+    // (a link planted there, a file) is never followed, written or renamed
+    // onto the document.
+    QTemporaryFile f(ziel + QStringLiteral(".velmor-tmp.XXXXXX"));
+    f.setAutoRemove(false);
+    if (!f.open())
+        dateiFehler(QStringLiteral("Datei konnte nicht geschrieben werden: {0} ({1})"), f.fileTemplate(),
+                    f.errorString());
+    const QString temp = f.fileName();
     try {
         if (QFile::exists(ziel))
             f.setPermissions(QFile::permissions(ziel));
@@ -104,7 +112,7 @@ void ueberschreiben(const QString& pfad, const QByteArray& daten) {
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(ziel).constData()) != 0) {
         const QString grund = qt_error_string(errno);
         QFile::remove(temp);
-        dateiFehler(QStringLiteral("Datei konnte nicht ersetzt werden"), ziel, grund);
+        dateiFehler(QStringLiteral("Datei konnte nicht ersetzt werden: {0} ({1})"), ziel, grund);
     }
     ordnerSynchronisieren(ziel);
 }
@@ -124,7 +132,7 @@ void inOrdnerSchreiben(const QString& ordner, const QString& name, const QByteAr
         if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (QFileInfo::exists(ziel))
                 continue;
-            dateiFehler(QStringLiteral("Datei konnte nicht geschrieben werden"), ziel, f.errorString());
+            dateiFehler(QStringLiteral("Datei konnte nicht geschrieben werden: {0} ({1})"), ziel, f.errorString());
         }
         ganzSchreiben(f, daten);
         return;
@@ -132,8 +140,6 @@ void inOrdnerSchreiben(const QString& ordner, const QString& name, const QByteAr
 }
 
 }  // namespace
-
-QString temporaereDatei(const QString& pfad) { return pfad + QStringLiteral(".velmor-tmp"); }
 
 QFuture<std::optional<DateiDaten>> pdfWaehlen() {
     return waehlen(endungen({QStringLiteral("pdf")}), false).then(ersteDatei);
@@ -218,6 +224,7 @@ QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dat
             .then([name](const std::optional<QString>& ort) { return ort ? Ergebnis(name) : Ergebnis(); });
     }
 
+    // untranslated: the titles of the file dialogs stay German in every language.
     const QString titel = QStringLiteral("Ordner für %1 Dateien wählen").arg(sicher.size());
     auto versprechen = std::make_shared<QPromise<Ergebnis>>();
     versprechen->start();

@@ -49,8 +49,10 @@ QFuture<bool> textSpeichern(const QString& text, const QString& name);
 // its error; files written before stay.
 QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dateien);
 
-// Overwrites the file at `pfad`: the bytes go to `pfad` + ".velmor-tmp",
-// reach the disk, and the temporary file is renamed onto the target. When
+// Overwrites the file at `pfad`: the bytes go to a new file beside it,
+// `pfad` + ".velmor-tmp." and six random characters, created exclusively
+// (never a link or a file that was there), reach the disk, and the
+// temporary file is renamed onto the target. When
 // anything fails, the existing file stays untouched, the temporary file is
 // removed, and the future fails with DateiFehler.
 QFuture<void> dateiUeberschreiben(const QString& pfad, const QByteArray& daten);
@@ -58,8 +60,5 @@ QFuture<void> dateiUeberschreiben(const QString& pfad, const QByteArray& daten);
 // "Vertrag.PDF" + "seiten_1-3" → "Vertrag_seiten_1-3.pdf": the name cut at
 // its last ".pdf" (any case, not at position 0), "_", the suffix, ".pdf".
 QString dateinameMitZusatz(const QString& name, const QString& zusatz);
-
-// Where dateiUeberschreiben writes first.
-QString temporaereDatei(const QString& pfad);
 
 }  // namespace velmor::datei_dialoge

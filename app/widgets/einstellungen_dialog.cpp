@@ -127,7 +127,7 @@ EinstellungenDialog::EinstellungenDialog(QWidget* parent) : QDialog(parent) {
     _spracheBeschriftung = beschriftung(inhalt, "leise");
     _sprache = new QComboBox(inhalt);
     _sprache->setObjectName(QStringLiteral("einstellung_sprache"));
-    _sprache->setProperty("rolle", QStringLiteral("feld"));
+    theme::auswahlListe(_sprache);
     _sprache->addItem(QString(), QString());
     for (const auto& [code, name] : sprache::sprachNamen())
         _sprache->addItem(name, code);
@@ -139,7 +139,7 @@ EinstellungenDialog::EinstellungenDialog(QWidget* parent) : QDialog(parent) {
     _darstellungBeschriftung = beschriftung(inhalt, "leise");
     _darstellung = new QComboBox(inhalt);
     _darstellung->setObjectName(QStringLiteral("einstellung_darstellung"));
-    _darstellung->setProperty("rolle", QStringLiteral("feld"));
+    theme::auswahlListe(_darstellung);
     for (const char* wert : {"system", "hell", "dunkel"})
         _darstellung->addItem(QString(), QString::fromLatin1(wert));
     _darstellung->setCurrentIndex(_darstellung->findData(e.darstellung));

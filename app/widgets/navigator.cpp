@@ -1,10 +1,17 @@
 #include "widgets/navigator.h"
 
+#include <QApplication>
 #include <QPromise>
 
 namespace velmor {
 
-Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) { setObjectName(QStringLiteral("navigator")); }
+Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) {
+    setObjectName(QStringLiteral("navigator"));
+    connect(this, &QStackedWidget::currentChanged, this, [this](int index) {
+        if (QWidget* seite = widget(index))
+            _nachVorne(seite);
+    });
+}
 
 Navigator::~Navigator() {
     // The pages go with the widget after this object's members: their ends
@@ -23,7 +30,7 @@ QFuture<void> Navigator::push(QWidget* seite) {
     // A page may also end by deleting itself.
     connect(seite, &QObject::destroyed, this, [this, seite] { _beenden(seite); });
     setCurrentIndex(addWidget(seite));
-    seite->setFocus();
+    _nachVorne(seite);
     return versprechen->future();
 }
 
@@ -34,9 +41,22 @@ void Navigator::pop(QWidget* seite) {
     seite->hide();
     // Later: pop may be called from a handler of the page itself.
     seite->deleteLater();
-    if (count() > 0)
+    if (count() > 0) {
         setCurrentIndex(count() - 1);
+        _nachVorne(currentWidget());
+    }
     _beenden(seite);
+}
+
+void Navigator::_nachVorne(QWidget* seite) {
+    // The page that comes to the front takes the keyboard focus, so that its
+    // own keys work at once, without a click into it first. A dialog that
+    // closed just before (the file dialog, the progress dialog) may have
+    // left no window of the program active, and without an active window no
+    // key reaches a page: the window is made active again then.
+    seite->setFocus(Qt::OtherFocusReason);
+    if (!QApplication::activeWindow() && window()->isVisible())
+        window()->activateWindow();
 }
 
 void Navigator::_beenden(QWidget* seite) {

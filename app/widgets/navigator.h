@@ -29,6 +29,7 @@ public:
 
 private:
     void _beenden(QWidget* seite);
+    void _nachVorne(QWidget* seite);
 
     // The pages on the stack and the promises of their push.
     QHash<QWidget*, std::shared_ptr<QPromise<void>>> _offen;

@@ -1,6 +1,8 @@
 #include "gemeinsam/pdf_bauen.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -98,6 +100,29 @@ QByteArray qpdfUmschreiben(const QByteArray& pdf, const QStringList& optionen) {
 std::pair<QString, QString> pdftotext(const QByteArray& pdf) {
     const WerkzeugLauf lauf = werkzeugLaufen("pdftotext", pdf, {}, {"-"}, false);
     return {QString::fromUtf8(lauf.ausgabe), QString::fromUtf8(lauf.fehler)};
+}
+
+QByteArray programmAusgabe(const QString& programm, const QStringList& argumente, const QByteArray& pdf) {
+    const qsizetype datei = argumente.indexOf("DATEI");
+    const QStringList vorher = datei < 0 ? argumente : argumente.mid(0, datei);
+    const QStringList danach = datei < 0 ? QStringList() : argumente.mid(datei + 1);
+    return werkzeugLaufen(programm, pdf, vorher, danach, false).ausgabe;
+}
+
+QByteArray mitNachtrag(const QByteArray& pdf, const PdfNachtrag& nachtrag) {
+    EXPECT_FALSE(nachtrag.leer());
+    const QByteArray neu = nachtrag.angehaengt(pdf);
+    EXPECT_TRUE(neu.startsWith(pdf));
+    const auto [code, ausgabe] = qpdfPruefen(neu);
+    EXPECT_EQ(code, 0) << ausgabe.toStdString();
+    return neu;
+}
+
+QJsonObject qpdfJson(const QByteArray& pdf, const QStringList& schluessel) {
+    QStringList argumente{"--json=2"};
+    for (const QString& s : schluessel)
+        argumente << "--json-key=" + s;
+    return QJsonDocument::fromJson(werkzeugLaufen("qpdf", pdf, argumente, {}, false).ausgabe).object();
 }
 
 QByteArray verschachtelteSeiten(int anzahl) {

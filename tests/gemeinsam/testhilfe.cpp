@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,37 @@ QWidget* element(QWidget* wurzel, const QString& schluessel) {
         return nullptr;
     }
     return treffer.first();
+}
+
+bool liestSichDeutsch(const QString& text, bool umlaute) {
+    static const QRegularExpression umlaut(QStringLiteral("[äöüÄÖÜß]"));
+    static const QRegularExpression leer(QStringLiteral(R"(\s+)"));
+    // One word: German only by its umlaut, and a key (with "_") is none.
+    if (text.trimmed().split(leer).size() < 2)
+        return umlaute && umlaut.match(text).hasMatch() && !text.contains(u'_');
+    if (umlaute && umlaut.match(text).hasMatch())
+        return true;
+    static const QSet<QString> woerter = {
+        "der",       "die",         "das",        "und",        "nicht",     "ist",       "sind",     "wird",
+        "werden",    "wurde",       "wurden",     "kein",       "keine",     "keinen",    "keiner",   "ein",
+        "eine",      "einer",       "einen",      "einem",      "eines",     "mit",       "von",      "vom",
+        "zum",       "zur",         "auf",        "aus",        "bei",       "nach",      "noch",     "oder",
+        "auch",      "sich",        "kann",       "konnte",     "konnten",   "gibt",      "im",       "den",
+        "dem",       "des",         "als",        "wie",        "zu",        "ohne",      "nur",      "alle",
+        "alles",     "lassen",      "datei",      "dateien",    "seite",     "seiten",    "fehler",   "dokument",
+        "unbekannt", "unbekannter", "unbekannte", "erwartet",   "gelesen",   "fehlt",     "zeile",    "zeilen",
+        "ungültig",  "ungültige",   "ungültiger", "ungültiges", "verfügbar", "beschädigte",
+    };
+    static const QRegularExpression wort(QStringLiteral(R"(\p{L}+)"));
+    QStringList gefunden;
+    for (auto it = wort.globalMatch(text); it.hasNext();)
+        gefunden << it.next().captured();
+    if (gefunden.size() < 2)
+        return false;
+    for (const QString& w : gefunden)
+        if (w != w.toUpper() && woerter.contains(w.toLower()))
+            return true;
+    return false;
 }
 
 QByteArray pdfAusObjekten(const QList<QByteArray>& objekte) { return pdf_nachtrag::neueDatei(objekte); }

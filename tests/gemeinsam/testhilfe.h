@@ -52,6 +52,12 @@ int ersteFreieNummer(qsizetype seitenAnzahl);
 // A content stream that shows `text` in Helvetica `groesse` at (x, y).
 QByteArray textInhalt(const QString& text, double x, double y, double groesse = 12);
 
+// Whether a text reads as German: an umlaut or ß (when `umlaute`; Turkish
+// has some of them too), or, in a text of two or more words, one of the
+// small words German cannot do without. Words in capitals (MIT, PDF) are
+// names; a single word with "_" is a key.
+bool liestSichDeutsch(const QString& text, bool umlaute = true);
+
 // The folder of the source tree, to read sources and fixtures.
 QString quellOrdner();
 // tests/fixtures of the source tree.

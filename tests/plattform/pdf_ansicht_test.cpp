@@ -516,6 +516,87 @@ TEST(PdfAnsicht, AllesAuswaehlenUeberMehrSeitenAlsDasDokumentBehaelt) {
     EXPECT_EQ(bereiche.last().text(), QStringLiteral("Seite 300"));
 }
 
+TEST(PdfAnsicht, AuswahlBisWeitHintenKopiertAuchDieSeitenDazwischen) {
+    QStringList texte;
+    for (int i = 1; i <= 60; ++i)
+        texte << QStringLiteral("Seite %1").arg(i);
+    Aufbau a(test::pdfMitSeiten(texte), {400, 300});
+    ASSERT_TRUE(a.bereit());
+    AnsichtSteuerung& s = a.steuerung;
+    const auto lokal = [&](int seite, double x, double y) {
+        return s.dokumentZuLokal(*s.seiteZuDokument(seite, {x, y}));
+    };
+    // A click into the text of page 1 …
+    ASSERT_TRUE(test::warteBis([&] { return a.dokument().seitenTextFalls(1).has_value(); }));
+    const SeitenZeichen erste = *a.dokument().seitenTextFalls(1);
+    const PdfRechteck& anfang = erste.zeichenBoxen[0];
+    const double y1 = (anfang.unten + anfang.oben) / 2;
+    ziehen(&a.ansicht, lokal(1, anfang.links + 0.5, y1), lokal(1, erste.zeichenBoxen[3].rechts - 0.5, y1));
+    ASSERT_TRUE(s.hatAuswahl());
+    // … then Shift+click far away, at the end of page 58's text.
+    test::warteAuf(s.zuSeite(58, SeitenAnker::Oben));
+    ASSERT_TRUE(test::warteBis([&] { return a.dokument().seitenTextFalls(58).has_value(); }));
+    const SeitenZeichen letzte = *a.dokument().seitenTextFalls(58);
+    const PdfRechteck& ende = letzte.zeichenBoxen.last();
+    const QPointF punkt = lokal(58, ende.rechts - 0.2, (ende.unten + ende.oben) / 2);
+    senden(&a.ansicht, QEvent::MouseButtonPress, punkt, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+    senden(&a.ansicht, QEvent::MouseButtonRelease, punkt, Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+    ASSERT_TRUE(s.hatAuswahl());
+    EXPECT_FALSE(a.dokument().seitenTextFalls(30).has_value());  // never on screen
+
+    // The copy waits for the pages between and holds every one of them.
+    QApplication::clipboard()->clear();
+    EXPECT_TRUE(s.kopieren());
+    ASSERT_TRUE(test::warteBis([] { return QApplication::clipboard()->text().contains(u"Seite 58"); }));
+    const QStringList zeilen = QApplication::clipboard()->text().split(u'\n');
+    ASSERT_EQ(zeilen.size(), 58) << QApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(zeilen[0], "Seite 1");
+    EXPECT_EQ(zeilen[29], "Seite 30");
+    EXPECT_EQ(zeilen[57], "Seite 58");
+    // The selection itself has read them too.
+    EXPECT_TRUE(test::warteBis([&] { return s.ausgewaehlteBereiche().size() == 58; }));
+}
+
+TEST(PdfAnsicht, KopierterTextHatDenTrennstrichUndZeilenumbruecheAlsZeilenumbruch) {
+    QList<test::TestSeite> seiten(1);
+    seiten[0].inhalt = test::textInhalt(QStringLiteral("Gedruckt im PDF-"), 72, 700, 12) +
+                       test::textInhalt(QStringLiteral("Format und mehr"), 72, 686, 12) +
+                       test::textInhalt(QStringLiteral("Letzte Zeile"), 72, 672, 12);
+    Aufbau a(test::pdfAusSeiten(seiten), {600, 800});
+    ASSERT_TRUE(a.bereit());
+    ASSERT_TRUE(test::warteBis([&] { return a.dokument().seitenTextFalls(1).has_value(); }));
+    // The engine joins a line ending in a hyphen with the next one, the
+    // hyphen replaced by its marker, and ends other lines with CR LF.
+    const QString roh = a.dokument().seitenTextFalls(1)->text;
+    ASSERT_TRUE(roh.contains(u"PDF\u0002Format")) << roh.toStdString();
+    ASSERT_TRUE(roh.contains(u"mehr\r\nLetzte"));
+
+    test::warteAuf(a.steuerung.allesAuswaehlen());
+    EXPECT_EQ(a.steuerung.ausgewaehlterText(), "Gedruckt im PDF-Format und mehr\nLetzte Zeile");
+    EXPECT_TRUE(a.steuerung.kopieren());
+    EXPECT_EQ(QApplication::clipboard()->text(), "Gedruckt im PDF-Format und mehr\nLetzte Zeile");
+}
+
+TEST(PdfAnsicht, NachFehlgeschlagenemOeffnenEndetJedeNavigationSofortMitFehler) {
+    Aufbau a(QByteArray("%PDF-1.7 kein PDF"), {400, 300});
+    // Asked while the open is still under way: ends when it fails.
+    QFuture<void> frueh = a.steuerung.zuSeite(2, SeitenAnker::Oben);
+    QSignalSpy fehler(&a.ansicht, &PdfAnsicht::oeffnenFehlgeschlagen);
+    ASSERT_TRUE(fehler.wait(10000));
+    EXPECT_TRUE(test::warteBis([&] { return frueh.isFinished(); }));
+    // Asked afterwards: ends at once.
+    const QList<QFuture<void>> spaeter = {
+        a.steuerung.zuSeite(1, SeitenAnker::Oben),
+        a.steuerung.zuRechteck(1, PdfRechteck{0, 0, 10, 10}),
+        a.steuerung.zuZiel(LinkZiel{1, 0.0, 0.0, std::nullopt}),
+    };
+    for (QFuture<void> f : spaeter) {
+        ASSERT_TRUE(f.isFinished());
+        EXPECT_THROW(f.waitForFinished(), ZustandsFehler);
+    }
+    EXPECT_THROW(frueh.waitForFinished(), ZustandsFehler);
+}
+
 TEST(PdfAnsicht, KopierenNurWennDasDokumentEsErlaubt) {
     const auto geschuetzt = test::verschluesselt(test::pdfMitSeiten({"Kein Kopieren"}), QString(),
                                                  QStringLiteral("besitzer"), {QStringLiteral("--extract=n")});

@@ -77,6 +77,41 @@ TEST(TextSucher, FindetOhneGrossKleinInSeitenreihenfolgeUndSpringtOhneUmlauf) {
     EXPECT_EQ(a.sucher.aktuellerTreffer(), 3);
 }
 
+TEST(TextSucher, FindetWoerterUeberDenZeilenumbruchHinweg) {
+    QList<test::TestSeite> seiten(1);
+    seiten[0].inhalt = test::textInhalt(QStringLiteral("Die Doku-"), 72, 700, 12) +
+                       test::textInhalt(QStringLiteral("mentation im PDF-"), 72, 686, 12) +
+                       test::textInhalt(QStringLiteral("Format liegt bei"), 72, 672, 12);
+    PdfAnsichtSteuerung steuerung;
+    PdfAnsicht ansicht{&steuerung};
+    TextSucher sucher{steuerung};
+    ansicht.resize(500, 400);
+    ansicht.oeffnen(test::pdfAusSeiten(seiten), QStringLiteral("getrennt"));
+    ASSERT_TRUE(test::warteBis([&] { return ansicht.istBereit(); }));
+    const QList<std::pair<const char*, int>> faelle = {
+        {"Dokumentation", 1},  // a word broken across lines, without its hyphen
+        {"PDF-Format", 1},     // a word with a hyphen of its own
+        {"Doku-", 1},
+        {"im PDF", 1},
+        {"mentation im", 1},
+        {"Doku mentation", 0},
+        {"Format liegt bei", 1},
+        {"bei Die", 0},
+    };
+    for (const auto& [gesucht, anzahl] : faelle) {
+        SCOPED_TRACE(gesucht);
+        sucher.suchen(QString::fromUtf8(gesucht), false);
+        ASSERT_TRUE(test::warteBis([&] { return !sucher.laeuft(); }));
+        EXPECT_EQ(sucher.treffer().size(), anzahl);
+    }
+    // A match over two lines is painted on both.
+    sucher.suchen(QStringLiteral("Dokumentation"), false);
+    ASSERT_TRUE(test::warteBis([&] { return !sucher.laeuft(); }));
+    ASSERT_EQ(sucher.treffer().size(), 1);
+    const TextBereich& t = sucher.treffer()[0];
+    EXPECT_EQ(ansicht_geometrie::zeilenRechtecke(t.seitenText, t.zeichenBoxen, t.start, t.ende).size(), 2);
+}
+
 TEST(TextSucher, NurDieLetzteAnfrageInnerhalbDerWartezeitZaehlt) {
     Aufbau a({"Beton und Stahl", "Holz"});
     ASSERT_TRUE(a.bereit());

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -375,12 +376,38 @@ TEST_F(Oeffnen, BilderWerdenSeiten) {
     EXPECT_EQ(tabs().size(), 1);
 }
 
-TEST_F(Oeffnen, NochNichtVorhandeneUmwandlungMeldetSich) {
+TEST_F(Oeffnen, NichtGebauteAblaeufeSagenEsBevorSieNachDateienFragen) {
+    // The services of the system as they are built today: a flow whose
+    // service is missing tells so at once; the picker is never asked (the
+    // stand-in fails the test on any dialog it has no answer for).
+    arbeitsbereich::dienste() = arbeitsbereich::Dienste::standard();
     test::WaehlerAttrappe waehler;
-    waehler.oeffnenAntworten = {QList<GewaehlteDatei>{{"a.png", "/x/a.png", "A"}}};
-    warteAuf(arbeitsbereich::bilderOeffnen(kontext));
-    EXPECT_TRUE(meldung().startsWith("PDF konnte nicht geöffnet werden: ")) << meldung().toStdString();
+    const QList<std::pair<std::function<QFuture<void>()>, const char*>> faelle = {
+        {[&] { return arbeitsbereich::pdfsZusammenfuehren(kontext); }, "Das Zusammenführen ist noch nicht verfügbar"},
+        {[&] { return arbeitsbereich::dateienZusammenfuehren(kontext, {{"%PDF", "a.pdf", std::nullopt}}); },
+         "Das Zusammenführen ist noch nicht verfügbar"},
+        {[&] { return arbeitsbereich::bilderOeffnen(kontext); },
+         "Das Erstellen eines PDF aus Bildern ist noch nicht verfügbar"},
+        {[&] { return arbeitsbereich::textAlsPdfOeffnen(kontext); },
+         "Das Erstellen eines PDF aus Text ist noch nicht verfügbar"},
+        {[&] { return arbeitsbereich::scannen(kontext); }, "Das Scannen ist noch nicht verfügbar"},
+        {[&] { return arbeitsbereich::dateiOeffnen(kontext, {"UDF", "Akte.UDF", std::nullopt}); },
+         "Das Umwandeln von UDF-Dateien ist noch nicht verfügbar"},
+    };
+    for (const auto& [fluss, text] : faelle) {
+        SCOPED_TRACE(text);
+        warteAuf(fluss());
+        EXPECT_EQ(meldung(), QString::fromUtf8(text));
+        EXPECT_FALSE(dialogOffen("laden_dialog"));
+        EXPECT_FALSE(dialogOffen("text_quelle_dialog"));
+    }
+    EXPECT_TRUE(waehler.anfragen.isEmpty());
     EXPECT_TRUE(tabs().isEmpty());
+
+    // In English as well.
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    warteAuf(arbeitsbereich::pdfsZusammenfuehren(kontext));
+    EXPECT_EQ(meldung(), "Merging is not available yet");
 }
 
 // ---- text ------------------------------------------------------------------------
@@ -422,6 +449,21 @@ protected:
 
     QList<TextAufruf> aufrufe;
 };
+
+TEST_F(TextOeffnen, RtfUndWebseiteSagenEsBevorSieFragen) {
+    // Text to PDF is there (a stand-in), reading RTF and web pages is not.
+    arbeitsbereich::dienste().rtfZuText = {};
+    arbeitsbereich::dienste().webseiteLaden = {};
+    test::WaehlerAttrappe waehler;
+    for (const auto& [schluessel, text] : QList<std::pair<const char*, const char*>>{
+             {"text_rtf", "Das Umwandeln von RTF-Dateien ist noch nicht verfügbar"},
+             {"text_webseite", "Das Laden von Webseiten ist noch nicht verfügbar"}}) {
+        warteAuf(starten(QString::fromLatin1(schluessel)));
+        EXPECT_EQ(meldung(), QString::fromUtf8(text));
+        EXPECT_FALSE(dialogOffen("web_dialog"));
+    }
+    EXPECT_TRUE(waehler.anfragen.isEmpty());
+}
 
 TEST_F(TextOeffnen, ZwischenablageMitUndOhneMarkdown) {
     QApplication::clipboard()->setText("Einleitung\n## Kapitel\nText");
@@ -525,6 +567,9 @@ TEST_F(TextOeffnen, Webseite) {
 }
 
 TEST_F(TextOeffnen, WeggeklickteDialogeEndenStill) {
+    // Web pages can be read (stand-ins that are never reached).
+    arbeitsbereich::dienste().webseiteLaden = [](const QUrl&) { return QtFuture::makeReadyFuture(QString()); };
+    arbeitsbereich::dienste().htmlZuMarkdown = [](const QString&) { return text_umwandeln::MarkdownSeite{}; };
     auto fertig = arbeitsbereich::textAlsPdfOeffnen(kontext);
     QTest::keyClick(offenerDialog("text_quelle_dialog"), Qt::Key_Escape);
     warteAuf(fertig);

@@ -5,10 +5,12 @@
 #include "data/einstellungen.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "main.h"
+#include "plattform/pdf_ansicht.h"
 #include "screens/arbeitsbereich.h"
 #include "screens/arbeitsbereich_seite.h"
 #include "widgets/navigator.h"
@@ -404,6 +406,53 @@ TEST_F(ArbeitsbereichSeiteTest, StrgOAufDerStartseiteOhneUmschalt) {
     QTest::keyClick(start, Qt::Key_O, Qt::ControlModifier);
     ASSERT_TRUE(test::warteBis([&] { return waehler.anfragen.size() == 1; }));
     EXPECT_TRUE(tabs().isEmpty());
+}
+
+TEST_F(ArbeitsbereichSeiteTest, NachDemLetztenTabWirktStrgOSofort) {
+    starten();
+    QApplication::setActiveWindow(&fenster);
+    oeffnenUeberStartseite(pfade[1]);
+    taste(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(test::warteBis([&] { return seite() == nullptr; }));
+    // The start page is back and has the keyboard: Ctrl+O asks for a file
+    // at once, without a click into the page first, also when the dialogs
+    // of opening left no window active.
+    QWidget* start = test::element(&fenster, "startseite");
+    QWidget* fokus = QApplication::focusWidget();
+    ASSERT_NE(fokus, nullptr);
+    EXPECT_TRUE(fokus == start || start->isAncestorOf(fokus)) << fokus->objectName().toStdString();
+    waehler.oeffnenAntworten << std::nullopt;
+    const qsizetype vorher = waehler.anfragen.size();
+    QTest::keyClick(fokus, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(test::warteBis([&] { return waehler.anfragen.size() == vorher + 1; }));
+}
+
+TEST_F(ArbeitsbereichSeiteTest, GeschuetzteDateiZeigtIhreSeitenImTab) {
+    // The tab shows the document in the viewer, as the program does.
+    ArbeitsbereichSeite::setzeEditorBauer({});
+    const auto geschuetzt = test::verschluesselt(test::pdfMitSeiten({"Geheim", "Zweite"}), "geheim", "eigner");
+    ASSERT_TRUE(geschuetzt) << "qpdf fehlt";
+    const QString pfad = ordner.filePath("Geheim.pdf");
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(*geschuetzt);
+    f.close();
+    const auto gesichert = arbeitsbereich::dienste();
+    int gefragt = 0;
+    arbeitsbereich::dienste().passwortErfragen = [&](QWidget*, const QString&, int) {
+        ++gefragt;
+        return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("geheim")));
+    };
+    starten();
+    oeffnenUeberStartseite(pfad);
+    arbeitsbereich::dienste() = gesichert;
+    auto* ansicht = seite()->findChild<PdfAnsicht*>();
+    ASSERT_NE(ansicht, nullptr);
+    EXPECT_TRUE(test::warteBis([&] { return ansicht->istBereit() || ansicht->fehler(); }));
+    EXPECT_FALSE(ansicht->fehler()) << ansicht->fehler().value_or(QString()).toStdString();
+    ASSERT_TRUE(ansicht->istBereit());
+    EXPECT_EQ(ansicht->dokument()->seitenAnzahl(), 2);
+    EXPECT_EQ(gefragt, 1);  // asked once, by the document model
 }
 
 TEST_F(ArbeitsbereichSeiteTest, BeendenFragtNurBeiUngespeichertenDokumenten) {

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -50,6 +51,7 @@ protected:
         QTest::mouseClick(k, Qt::LeftButton);
     }
     QWidget* oben() { return test::element<Navigator>(&fenster, "navigator")->currentWidget(); }
+    QStringList deutscheTexte(const char* code);
 
     QWidget fenster;
 };
@@ -290,6 +292,80 @@ TEST_F(StartseiteTest, SpeichernDerSpracheSchaltetJedenBildschirmUm) {
     EXPECT_EQ(tabs->tabText(0), "Legal notice");
     EXPECT_TRUE(test::element<QTextBrowser>(&fenster, "impressum_text")->toPlainText().contains("November 1, 2026"));
     EXPECT_EQ(text("lizenzen"), "Licences");
+}
+
+namespace {
+
+// Every text a widget tree shows: labels, buttons, tool tips, entries of
+// drop-down lists (without the language list, whose entries are each
+// language's own name), tab titles, window titles and rich texts.
+QStringList sichtbareTexte(QWidget* wurzel) {
+    QStringList texte;
+    QList<QWidget*> alle = wurzel->findChildren<QWidget*>();
+    alle.prepend(wurzel);
+    for (QWidget* w : alle) {
+        if (!w->isVisibleTo(wurzel) && w != wurzel)
+            continue;
+        texte << w->toolTip() << w->windowTitle();
+        if (auto* l = qobject_cast<QLabel*>(w))
+            texte << l->text();
+        if (auto* k = qobject_cast<QAbstractButton*>(w))
+            texte << k->text();
+        if (auto* c = qobject_cast<QComboBox*>(w); c && c->objectName() != u"einstellung_sprache")
+            for (int i = 0; i < c->count(); ++i)
+                texte << c->itemText(i);
+        if (auto* t = qobject_cast<QTabWidget*>(w))
+            for (int i = 0; i < t->count(); ++i)
+                texte << t->tabText(i);
+        if (auto* b = qobject_cast<QTextBrowser*>(w))
+            texte << b->toPlainText().split(u'\n');
+        if (auto* l = qobject_cast<QListWidget*>(w))
+            for (int i = 0; i < l->count(); ++i)
+                texte << l->item(i)->text();
+    }
+    texte.removeAll(QString());
+    return texte;
+}
+
+}  // namespace
+
+// The start page, the settings dialog, the legal page and the licences in
+// the language `code`: the German texts found in them.
+QStringList StartseiteTest::deutscheTexte(const char* code) {
+    // Turkish writes ü and ö itself: there only German words count.
+    const bool umlaute = QByteArray(code) == "en";
+    Einstellungen::instanz().sprache = QString::fromLatin1(code);
+    Sprache::setzeGewaehlt(Einstellungen::instanz().sprache);
+    starten();
+    QStringList deutsch;
+    const auto pruefen = [&](QWidget* wurzel, const char* wo) {
+        for (const QString& t : sichtbareTexte(wurzel))
+            if (test::liestSichDeutsch(t, umlaute))
+                deutsch << QString::fromLatin1(wo) + ": " + t;
+    };
+    pruefen(oben(), "Startseite");
+    klicken("einstellungen");
+    auto* dialog = test::element<QDialog>(&fenster, "einstellungen_dialog");
+    if (!dialog)
+        return {QStringLiteral("kein Einstellungsdialog")};
+    pruefen(dialog, "Einstellungen");
+    dialog->reject();
+    test::ereignisseAbarbeiten();
+    klicken("rechtliches");
+    pruefen(oben(), "Rechtliches");
+    klicken("lizenzen");
+    pruefen(oben(), "Lizenzen");
+    return deutsch;
+}
+
+TEST_F(StartseiteTest, AufEnglischKeinDeutschesWort) {
+    const QStringList deutsch = deutscheTexte("en");
+    EXPECT_TRUE(deutsch.isEmpty()) << deutsch.join(u'\n').toStdString();
+}
+
+TEST_F(StartseiteTest, AufTuerkischKeinDeutschesWort) {
+    const QStringList deutsch = deutscheTexte("tr");
+    EXPECT_TRUE(deutsch.isEmpty()) << deutsch.join(u'\n').toStdString();
 }
 
 TEST_F(StartseiteTest, GleicheSpracheLoestKeineErneuerungAus) {

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -163,8 +164,6 @@ TEST(DateiUeberschreiben, ErsetztDieDateiUeberDieTemporaereDatei) {
 
     warteAuf(datei_dialoge::dateiUeberschreiben(ziel, "neu"));
     EXPECT_EQ(lesen(ziel), "neu");
-    EXPECT_EQ(datei_dialoge::temporaereDatei(ziel), ziel + ".velmor-tmp");
-    EXPECT_FALSE(QFileInfo::exists(ziel + ".velmor-tmp"));
     EXPECT_EQ(QFile::permissions(ziel) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(QDir(ordner.path()).entryList(QDir::Files), QStringList{"Vertrag.pdf"});
 }
@@ -196,15 +195,63 @@ TEST(DateiUeberschreiben, ScheitertDasUmbenennenBleibtDasOriginalUnberuehrt) {
     EXPECT_FALSE(QFileInfo::exists(ziel + ".velmor-tmp"));
 }
 
+TEST(DateiUeberschreiben, WasAmNamenDerTemporaerenDateiStehtBleibtUnberuehrt) {
+    // Someone who can write into the folder plants something at the name
+    // the temporary file would have: a link to a foreign file, a link to a
+    // place where no file is yet, a file, a folder. None of them is
+    // followed, written or renamed onto the document.
+    struct Fall {
+        const char* was;
+        std::function<void(const QString& name, const QString& ordner)> pflanzen;
+    };
+    const QList<Fall> faelle = {
+        {"Link auf fremde Datei",
+         [](const QString& name, const QString& ordner) {
+             schreiben(ordner + "/fremd.txt", "fremd");
+             ASSERT_TRUE(QFile::link(ordner + "/fremd.txt", name));
+         }},
+        {"Link ins Leere", [](const QString& name, const QString& ordner) {
+             ASSERT_TRUE(QFile::link(ordner + "/anderswo.pdf", name));
+         }},
+        {"Datei", [](const QString& name, const QString&) { schreiben(name, "liegt da"); }},
+        {"Ordner", [](const QString& name, const QString&) { ASSERT_TRUE(QDir().mkdir(name)); }},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.was);
+        QTemporaryDir ordner;
+        const QString ziel = ordner.filePath("Vertrag.pdf");
+        schreiben(ziel, "alt");
+        const QString gepflanzt = ziel + ".velmor-tmp";
+        fall.pflanzen(gepflanzt, ordner.path());
+        const QFileInfo vorher(gepflanzt);
+        const QStringList eintraege = QDir(ordner.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+
+        warteAuf(datei_dialoge::dateiUeberschreiben(ziel, "neu"));
+        EXPECT_FALSE(QFileInfo(ziel).isSymLink());
+        EXPECT_EQ(lesen(ziel), "neu");
+        const QFileInfo nachher(gepflanzt);
+        EXPECT_EQ(nachher.isSymLink(), vorher.isSymLink());
+        EXPECT_EQ(nachher.isDir(), vorher.isDir());
+        if (vorher.isSymLink())
+            EXPECT_EQ(nachher.symLinkTarget(), vorher.symLinkTarget());
+        if (QFileInfo::exists(ordner.filePath("fremd.txt")))
+            EXPECT_EQ(lesen(ordner.filePath("fremd.txt")), "fremd");
+        if (vorher.isFile() && !vorher.isSymLink())
+            EXPECT_EQ(lesen(gepflanzt), "liegt da");
+        EXPECT_FALSE(QFileInfo::exists(ordner.filePath("anderswo.pdf")));
+        // Nothing new stays behind.
+        EXPECT_EQ(QDir(ordner.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), eintraege);
+    }
+}
+
 TEST(DateiUeberschreiben, OhneTemporaereDateiBleibtAllesWieEsWar) {
+    // The folder is gone: no temporary file can be made, and the caller
+    // hears of it.
     QTemporaryDir ordner;
-    const QString ziel = ordner.filePath("Vertrag.pdf");
-    schreiben(ziel, "alt");
-    // Where the temporary file must go, a folder stands.
-    ASSERT_TRUE(QDir().mkdir(ziel + ".velmor-tmp"));
+    const QString ziel = ordner.filePath("weg/Vertrag.pdf");
     const QString fehler = test::fehlerVon(datei_dialoge::dateiUeberschreiben(ziel, "neu"));
     EXPECT_TRUE(fehler.startsWith("Datei konnte nicht geschrieben werden")) << fehler.toStdString();
-    EXPECT_EQ(lesen(ziel), "alt");
+    EXPECT_FALSE(QFileInfo::exists(ordner.filePath("weg")));
 }
 
 // ---- the system's own dialogs ------------------------------------------------

@@ -6,10 +6,13 @@
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
 #include "widgets/einstellungen_dialog.h"
+#include "theme.h"
 #include "widgets/werkzeugleiste_farben.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QHash>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -247,6 +250,78 @@ TEST(Werkzeugleistenfarben, ListenUndNamenInAllenSprachen) {
         for (const FarbWahl& f : *liste)
             for (const QString& code : sprache::tabellenCodes())
                 EXPECT_TRUE(sprache::eintrag(code, f.name)) << f.name.toStdString() << " " << code.toStdString();
+}
+
+namespace {
+
+// How far two colours lie apart in brightness (0..255).
+int helligkeitsAbstand(QColor a, QColor b) { return std::abs(qGray(a.rgb()) - qGray(b.rgb())); }
+
+// The most common colour of `bereich`: its background.
+QColor grund(const QImage& bild, const QRect& bereich) {
+    QHash<QRgb, int> haeufigkeit;
+    for (int y = bereich.top(); y <= bereich.bottom(); ++y)
+        for (int x = bereich.left(); x <= bereich.right(); ++x)
+            ++haeufigkeit[bild.pixel(x, y)];
+    QRgb farbe = 0;
+    int meiste = 0;
+    for (auto it = haeufigkeit.begin(); it != haeufigkeit.end(); ++it)
+        if (it.value() > meiste) {
+            meiste = it.value();
+            farbe = it.key();
+        }
+    return QColor(farbe);
+}
+
+// The pixels of `bereich` that stand out from its background.
+int abstechend(const QImage& bild, const QRect& bereich) {
+    const QColor hinten = grund(bild, bereich);
+    int anzahl = 0;
+    for (int y = bereich.top(); y <= bereich.bottom(); ++y)
+        for (int x = bereich.left(); x <= bereich.right(); ++x)
+            if (helligkeitsAbstand(QColor(bild.pixel(x, y)), hinten) > 90)
+                ++anzahl;
+    return anzahl;
+}
+
+}  // namespace
+
+TEST_F(EinstellungenDialogTest, AuswahllistenHabenEinenPfeilUndEineLesbareMarkierung) {
+    for (const char* darstellung : {"hell", "dunkel"}) {
+        SCOPED_TRACE(darstellung);
+        theme::anwenden(QString::fromLatin1(darstellung));
+        oeffnen();
+        for (const char* schluessel : {"einstellung_sprache", "einstellung_darstellung"}) {
+            SCOPED_TRACE(schluessel);
+            auto* liste = test::element<QComboBox>(&fenster, schluessel);
+            ASSERT_NE(liste, nullptr);
+            // The arrow at the right end of the closed list.
+            const QImage zu = liste->grab().toImage();
+            EXPECT_GT(abstechend(zu, QRect(zu.width() - 28, 3, 24, zu.height() - 6)), 8);
+
+            // The highlighted entry of the open list: its text stands out.
+            liste->showPopup();
+            QAbstractItemView* ansicht = liste->view();
+            const QModelIndex eintrag = ansicht->model()->index(2, 0);
+            ansicht->setCurrentIndex(eintrag);
+            ansicht->selectionModel()->select(eintrag, QItemSelectionModel::ClearAndSelect);
+            test::ereignisseAbarbeiten();
+            const QImage offen = ansicht->viewport()->grab().toImage();
+            const QRect zeile = ansicht->visualRect(eintrag).intersected(offen.rect());
+            const QRect andere = ansicht->visualRect(ansicht->model()->index(0, 0)).intersected(offen.rect());
+            ASSERT_FALSE(zeile.isEmpty() || andere.isEmpty());
+            EXPECT_GT(abstechend(offen, zeile), 20);
+            // … on a background of its own.
+            const QColor markiert = grund(offen, zeile), sonst = grund(offen, andere);
+            EXPECT_GT(std::max({std::abs(markiert.red() - sonst.red()), std::abs(markiert.green() - sonst.green()),
+                                std::abs(markiert.blue() - sonst.blue())}),
+                      20)
+                << markiert.name().toStdString() << " " << sonst.name().toStdString();
+            liste->hidePopup();
+        }
+        test::element<EinstellungenDialog>(&fenster, "einstellungen_dialog")->reject();
+        ASSERT_TRUE(geschlossen());
+    }
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ KommentarStatus KommentarStatus::ausPdf(const QString& text) {
 namespace {
 
 [[noreturn]] void ungueltig(const char* schluessel) {
-    throw FormatFehler(QStringLiteral("Ungültiger Wert für \"%1\" in einer Anmerkung").arg(QLatin1String(schluessel)));
+    throw FormatFehler(QStringLiteral("Ungültiger Wert für \"{0}\" in einer Anmerkung"), {QLatin1String(schluessel)});
 }
 
 // The value under `schluessel`, or null when it is absent or JSON null.

@@ -15,8 +15,8 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 [[noreturn]] void typFehler(const char* schluessel) {
-    throw FormatFehler(QStringLiteral("Unterschrift: \"%1\" fehlt oder hat den falschen Typ")
-                           .arg(QString::fromLatin1(schluessel)));
+    throw FormatFehler(QStringLiteral("Unterschrift: \"{0}\" fehlt oder hat den falschen Typ"),
+                       {QString::fromLatin1(schluessel)});
 }
 
 }  // namespace

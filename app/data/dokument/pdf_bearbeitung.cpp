@@ -157,7 +157,7 @@ void PdfBearbeitung::_schrittNehmen(QList<Seitenliste>& von, QList<Seitenliste>&
 
 const SeitenEintragPtr& PdfBearbeitung::_eintrag(int seite) const {
     if (seite < 0 || seite >= _eintraege->size())
-        throw BereichsFehler(QStringLiteral("Seite %1 gibt es nicht").arg(static_cast<qint64>(seite) + 1));
+        throw BereichsFehler(QStringLiteral("Seite {0} gibt es nicht"), {QString::number(static_cast<qint64>(seite) + 1)});
     return (*_eintraege)[seite];
 }
 

@@ -73,8 +73,7 @@ void PdfBearbeitung::lesehilfeSetzen(std::optional<QString> sprache, std::option
 
 void PdfBearbeitung::tabReihenfolgeSetzen(const std::optional<QString>& wert) {
     if (wert && *wert != QLatin1String("R") && *wert != QLatin1String("C") && *wert != QLatin1String("S"))
-        throw ArgumentFehler(QStringLiteral("Ungültige Tab-Reihenfolge: %1").arg(*wert), QStringLiteral("wert"),
-                             *wert);
+        throw ArgumentFehler(QStringLiteral("Ungültige Tab-Reihenfolge: {0}"), {*wert}, QStringLiteral("wert"), *wert);
     if (wert == _tabReihenfolge)
         return;
     _tabReihenfolge = wert;
@@ -124,9 +123,8 @@ std::optional<QString> PdfBearbeitung::beschriftungVon(int seite) const {
 
 void PdfBearbeitung::beschriftungenSetzen(int von, int bis, NummernStil stil, int start, const QString& praefix) {
     if (von < 0 || bis < 0 || bis >= seitenzahl() || bis < von)
-        throw BereichsFehler(QStringLiteral("Seiten %1 bis %2 gibt es nicht")
-                                 .arg(static_cast<qint64>(von) + 1)
-                                 .arg(static_cast<qint64>(bis) + 1));
+        throw BereichsFehler(QStringLiteral("Seiten {0} bis {1} gibt es nicht"),
+                             {QString::number(static_cast<qint64>(von) + 1), QString::number(static_cast<qint64>(bis) + 1)});
     const QList<std::optional<QString>> texte = seitenbeschriftung::beschriftungenFuer(von, bis, stil, praefix, start);
     QList<SeitenEintragPtr> liste = eintraege();
     for (int i = von; i <= bis; ++i)

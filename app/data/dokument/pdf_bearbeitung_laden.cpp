@@ -219,7 +219,7 @@ void Ladung::gemessen(Messung messung) {
 void Ladung::anmerkungenGelesen() {
     auto selbst = shared_from_this();
     QFuture<QList<std::optional<QString>>> beschriftungenF = anmerkungen_schreiben::seitenBeschriftungenLesen(quelle());
-    QFuture<QList<AnhangPtr>> anhaengeF = anmerkungen_schreiben::anhaengeLesen(quelle(), eingelesen.anhangSeiten);
+    QFuture<QList<AnhangPtr>> anhaengeF = anmerkungen_schreiben::anhaengeLesen(quelle(), eingelesen.anhangSeiten, rohBytes);
     QFuture<Metadaten> metadatenF = anmerkungen_schreiben::metadatenLesen(quelle());
     QFuture<QMap<int, QList<AnmerkungPtr>>> toene =
         rohBytes ? PdfBearbeitung::_toeneEinlesen(eingelesen.anmerkungen, *rohBytes)

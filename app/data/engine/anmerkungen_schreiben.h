@@ -15,6 +15,7 @@
 // origin of _seitenUrsprung.
 
 #include "data/anmerkungen/anmerkung.h"
+#include "data/fehler.h"
 #include "data/engine/anmerkungen_schreiben_erscheinung.h"
 #include "data/formular/formular.h"
 #include "data/pdf_geometrie.h"
@@ -63,6 +64,15 @@ struct Anhang {
     // 0-based page of the file-attachment annotation that carries the file;
     // none for an embedded file of the document itself.
     const std::optional<int> seite{};
+    // The file's size in bytes; -1 when not known.
+    const qint64 groesse{-1};
+    // The file is larger than reading at open allows itself: `daten` stays
+    // empty, anhangInhalt tells the user so, and writing it into another
+    // document reads it from `quelle` then.
+    const bool zuGross{};
+    // Where an embedded file was read: the engine document's handle and the
+    // file's index among its embedded files.
+    const std::optional<std::pair<qint64, int>> quelle{};
 
     bool operator==(const Anhang&) const = delete;
 };
@@ -236,8 +246,24 @@ QFuture<Metadaten> metadatenLesen(const LeseQuelle& dokument);
 
 // The embedded files of the document, then the files of the file-attachment
 // annotations on `seiten` (indices outside the page list are left out), by
-// page and annotation order. Files the engine cannot give are left out.
-QFuture<QList<AnhangPtr>> anhaengeLesen(const LeseQuelle& dokument, const QSet<int>& seiten);
+// page and annotation order. With `roh`, the bytes of the file (for a
+// protected file: without its security), the own object reader adds what
+// the engine does not give: the description of the file specification, the
+// file of a specification without a file name (listed as "Anhang"), and
+// each file's size before it is unpacked. A file larger than
+// PdfObjekte::maxObjektStrom, or than what the files before it left of
+// PdfObjekte::maxObjektStroemeGesamt, is listed without its bytes
+// (Anhang::zuGross). Files that cannot be had are left out.
+QFuture<QList<AnhangPtr>> anhaengeLesen(const LeseQuelle& dokument, const QSet<int>& seiten,
+                                        std::optional<QByteArray> roh = std::nullopt);
+
+// The attachment's bytes, for opening it or saving it elsewhere. Fails with
+// a FormatFehler that names its size when it was too large to be read.
+QByteArray anhangInhalt(const Anhang& anhang);
+// Worker side: the bytes to write into a document, read from the document
+// the file came from when it was too large to be read at open; none when
+// that document cannot give them.
+std::optional<QByteArray> _anhangInhaltImHintergrund(const Anhang& anhang);
 
 // One label per page of the page list; none for a page without one.
 QFuture<QList<std::optional<QString>>> seitenBeschriftungenLesen(const LeseQuelle& dokument);
@@ -250,7 +276,11 @@ QFuture<QList<PdfPunkt>> seitenUrsprunge(const QList<SeitenVerweis>& seiten);
 // Worker halves of the reading operations (engine thread only).
 AnmerkungenRoh _lesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten);
 Metadaten _metadatenImHintergrund(FPDF_DOCUMENT dokument);
-QList<AnhangPtr> _anhaengeLesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten);
+// What the own object reader found out about the attached files
+// (dokument_lesen.cpp); none: the engine reads alone.
+struct AnhangPlan;
+QList<AnhangPtr> _anhaengeLesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten,
+                                             const AnhangPlan* plan = nullptr, qint64 handle = 0);
 QList<std::optional<QString>> _beschriftungenImHintergrund(FPDF_DOCUMENT dokument, int anzahl);
 PdfPunkt _ursprungImHintergrund(FPDF_DOCUMENT dokument, int index);
 
@@ -305,8 +335,8 @@ QFuture<void> anmerkungenInDokument(qint64 handle, const QMap<int, QList<Anmerku
 void _schreibenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<AnmerkungPtr>>& anmerkungen,
                              const std::optional<QByteArray>& schrift, const QString& sprache);
 
-// "Seite N ließ sich nicht laden" for the 0-based page index.
-QString seiteNichtGeladenMeldung(int seitenIndex);
+// The failure "Seite N ließ sich nicht laden" for the 0-based page index.
+ZustandsFehler seiteNichtGeladen(int seitenIndex);
 
 // The font bytes the annotation text of this engine thread uses; each run
 // of the annotation pass sets them (none: standard Helvetica). The page
@@ -400,7 +430,10 @@ void _fremdeImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<FremdeAn
 // Embeds the document's own files (those without a page index; files of
 // file-attachment annotations travel with their annotations), each with
 // its description; a name already used (ignoring case) gets " (2)", " (3)"
-// … before its extension. No engine call when nothing is left.
+// … before its extension. No engine call when nothing is left. A file too
+// large to be read at open is read from the document it came from; when
+// that is closed, the pass fails ("Der Anhang {0} ließ sich nicht
+// übernehmen") instead of writing it empty.
 QFuture<void> anhaengeInDokument(qint64 handle, const QList<AnhangPtr>& anhaenge);
 void _anhaengeSchreibenImHintergrund(FPDF_DOCUMENT dokument, const QList<AnhangPtr>& anhaenge);
 // The first free form of `name` among `belegt` (lower-cased names), which

@@ -133,8 +133,8 @@ private:
 
 }  // namespace
 
-QString seiteNichtGeladenMeldung(int seitenIndex) {
-    return QStringLiteral("Seite %1 ließ sich nicht laden").arg(seitenIndex + 1);
+ZustandsFehler seiteNichtGeladen(int seitenIndex) {
+    return ZustandsFehler(QStringLiteral("Seite {0} ließ sich nicht laden"), {QString::number(seitenIndex + 1)});
 }
 
 // ---- User-interface side --------------------------------------------------------
@@ -166,7 +166,7 @@ void _schreibenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<Anmer
             continue;
         EngineSeite seite(dokument, k);
         if (!seite)
-            throw ZustandsFehler(seiteNichtGeladenMeldung(k));
+            throw seiteNichtGeladen(k);
         const PdfPunkt ursprung = _seitenUrsprung(seite.get());
         for (qsizetype i = 0; i < liste.size(); ++i) {
             const AnmerkungPtr& eigen = liste[i];
@@ -246,7 +246,7 @@ void _Schrift::schliessen() {
 EngineAnmerkung _anlegen(FPDF_PAGE seite, int subtyp) {
     EngineAnmerkung anmerkung(_pdfiumLaden().FPDFPage_CreateAnnot(seite, subtyp));
     if (!anmerkung)
-        throw ZustandsFehler(QStringLiteral("Annotation Typ %1 nicht angelegt").arg(subtyp));
+        throw ZustandsFehler(QStringLiteral("Annotation Typ {0} nicht angelegt"), {QString::number(subtyp)});
     return anmerkung;
 }
 
@@ -277,8 +277,8 @@ void _antwortenSchreiben(FPDF_PAGE seite, const PdfRechteck& rechteck, const QSt
     for (const Antwort& antwort : antworten)
         notizSchreiben(seite, rechteck, id, antwort.text, antwort.autor, antwort.zeit, std::nullopt);
     if (status) {
-        // The note's text stays German: it is part of the file, read by
-        // other programs, not shown by this one.
+        // untranslated: the note's text stays German; it is part of the
+        // file, read by other programs, not shown by this one.
         const QString text = (autor.isEmpty() ? QStringLiteral("Status") : autor) +
                              QStringLiteral(" hat den Status auf \"") + status->bezeichnung() +
                              QStringLiteral("\" gesetzt");

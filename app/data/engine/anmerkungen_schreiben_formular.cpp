@@ -20,8 +20,8 @@ namespace {
 // What filling did with one widget.
 enum class Gefuellt { keinFeld, gesetzt, unberuehrt, verweigert };
 
-QString feldNichtGefuelltMeldung(const QString& name) {
-    return QStringLiteral("Feld „%1“ ließ sich nicht ausfüllen").arg(name);
+ZustandsFehler feldNichtGefuellt(const QString& name) {
+    return ZustandsFehler(QStringLiteral("Feld „{0}“ ließ sich nicht ausfüllen"), {name});
 }
 
 // The value of one widget of a field to fill.
@@ -128,14 +128,14 @@ bool _vorbereitenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<QPa
     // word.
     for (auto it = neue.cbegin(); it != neue.cend(); ++it)
         if (!it.value().isEmpty() && (it.key() < 0 || it.key() >= seiten))
-            throw ZustandsFehler(seiteNichtGeladenMeldung(it.key()));
+            throw seiteNichtGeladen(it.key());
     bool etwas = false;
     for (int i = 0; i < seiten; ++i) {
         const QList<QPair<QString, PdfRechteck>> felder = neue.value(i);
         EngineSeite seite(dokument, i);
         if (!seite) {
             if (!felder.isEmpty())
-                throw ZustandsFehler(seiteNichtGeladenMeldung(i));
+                throw seiteNichtGeladen(i);
             continue;
         }
         // Widgets first, so that the placeholders never carry the mark.
@@ -168,7 +168,7 @@ QByteArray _ausfuellenImHintergrund(const QByteArray& daten, const QMap<QString,
         EngineFormular formular = _formularOeffnen(dokument.get());
         // Without form filling no value can be set.
         if (!formular)
-            throw ZustandsFehler(feldNichtGefuelltMeldung(werte.firstKey()));
+            throw feldNichtGefuellt(werte.firstKey());
         for (int i = 0; i < pd.FPDF_GetPageCount(dokument.get()); ++i) {
             EngineFormularSeite seite(dokument.get(), i, formular.get());
             if (!seite) {
@@ -199,7 +199,7 @@ QByteArray _ausfuellenImHintergrund(const QByteArray& daten, const QMap<QString,
     // on a page that did not load, would be lost while the save succeeds.
     for (auto it = werte.cbegin(); it != werte.cend(); ++it)
         if (!gesetzt.contains(it.key()) && (verweigert.contains(it.key()) || seiteFehlt))
-            throw ZustandsFehler(feldNichtGefuelltMeldung(it.key()));
+            throw feldNichtGefuellt(it.key());
     return _speichern(dokument.get());
 }
 

@@ -155,14 +155,18 @@ void _anhaengeSchreibenImHintergrund(FPDF_DOCUMENT dokument, const QList<AnhangP
     for (const AnhangPtr& anhang : anhaenge) {
         if (!anhang || anhang->seite)
             continue;
+        // A file too large to be read at open is read now; one that cannot
+        // be had fails the pass rather than be written empty.
+        const std::optional<QByteArray> inhalt = _anhangInhaltImHintergrund(*anhang);
+        if (!inhalt)
+            throw ZustandsFehler(QStringLiteral("Der Anhang {0} ließ sich nicht übernehmen"), {anhang->name});
         const QString name = _freierName(anhang->name, belegt);
         EngineArena arena;
         FPDF_ATTACHMENT datei = pd.FPDFDoc_AddAttachment(dokument, _breitText(name, arena));
         if (!datei)
             continue;
         // The engine keeps its own copy of the bytes.
-        pd.FPDFAttachment_SetFile(datei, dokument, anhang->daten.constData(),
-                                  static_cast<unsigned long>(anhang->daten.size()));
+        pd.FPDFAttachment_SetFile(datei, dokument, inhalt->constData(), static_cast<unsigned long>(inhalt->size()));
         if (!anhang->beschreibung.isEmpty())
             pd.FPDFAttachment_SetStringValue(datei, "Desc", _breitText(anhang->beschreibung, arena));
     }

@@ -5,11 +5,16 @@
 #include "data/engine/anmerkungen_schreiben.h"
 
 #include "data/fehler.h"
+#include "data/pdf/pdf_objekte.h"
+#include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
+#include "plattform/zukunft.h"
 
 #include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
+#include <zlib.h>
 
 namespace velmor::anmerkungen_schreiben {
 
@@ -21,26 +26,266 @@ constexpr int typDateianhang = 17;
 constexpr std::array<const char*, 8> infoSchluessel = {"Title",   "Author",   "Subject",      "Keywords",
                                                        "Creator", "Producer", "CreationDate", "ModDate"};
 
-AnhangPtr anhangLesen(FPDF_ATTACHMENT anhang, std::optional<int> seite) {
+}  // namespace
+
+// What the own object reader knows of one attached file before the engine
+// reads it: the engine finds neither a description kept in the file
+// specification (it looks only into the file's parameters) nor the file of
+// a specification without a file name, and it cannot tell a file's size
+// without unpacking it whole.
+struct AnhangVorab {
+    QString beschreibung;
+    // The file's stream.
+    std::optional<qint64> strom;
+    // Its unpacked size in bytes; -1 when not known without the engine.
+    qint64 groesse = -1;
+};
+
+// The files of a document as the object reader finds them, in the order the
+// engine lists them: the name tree of the embedded files, and the
+// file-attachment annotations of the pages asked for by annotation index.
+struct AnhangPlan {
+    std::shared_ptr<const PdfObjekte> objekte;
+    QList<AnhangVorab> eingebettet;
+    QHash<int, QHash<int, AnhangVorab>> anmerkungen;
+    // The largest size of any file found.
+    qint64 groesste = 0;
+};
+using AnhangPlanPtr = std::shared_ptr<const AnhangPlan>;
+
+namespace {
+
+// The engine's depth limit for name trees.
+constexpr int maxNamensbaumTiefe = 32;
+// What reading at open allows itself for attachments: the object reader's
+// budget for one stream, and for all streams of a file.
+constexpr qint64 maxAnhang = PdfObjekte::maxObjektStrom;
+constexpr qint64 maxAnhaengeGesamt = PdfObjekte::maxObjektStroemeGesamt;
+
+// The unpacked size of zlib data, counted without keeping it (corrupt data:
+// what unpacks before the damage). Counting stops past `grenze`.
+qint64 entpackteGroesse(QByteArrayView daten, qint64 grenze) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return -1;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(daten.data()));
+    z.avail_in = static_cast<uInt>(daten.size());
+    std::array<Bytef, 65536> puffer;
+    qint64 gesamt = 0;
+    int ergebnis = Z_OK;
+    while (ergebnis == Z_OK && gesamt <= grenze) {
+        z.next_out = puffer.data();
+        z.avail_out = static_cast<uInt>(puffer.size());
+        ergebnis = inflate(&z, Z_NO_FLUSH);
+        gesamt += qint64(puffer.size() - z.avail_out);
+        if (ergebnis == Z_BUF_ERROR && z.avail_in == 0)
+            break;
+    }
+    inflateEnd(&z);
+    return gesamt;
+}
+
+bool hatFilter(const PdfWert* filter, QByteArrayView name) {
+    if (!filter)
+        return false;
+    if (filter->istName(name))
+        return true;
+    if (const auto liste = filter->liste())
+        for (const PdfWert& w : *liste)
+            if (w.istName(name))
+                return true;
+    return false;
+}
+
+// A stream's data as the file stores it: /Length bytes when that is a
+// number that fits, else up to "endstream" without the line end before it.
+QByteArrayView gespeichert(const PdfObjekte& objekte, qint64 nummer, const PdfDict& dict) {
+    const auto bereich = objekte.stromBereich(nummer);
+    if (!bereich)
+        return {};
+    QByteArrayView daten = QByteArrayView(objekte.text()).sliced(bereich->first, bereich->second - bereich->first);
+    const PdfWert* laenge = dict.wert("/Length");
+    if (const std::optional<qint64> n = laenge ? laenge->ganzzahl() : std::nullopt; n && *n >= 0 && *n <= daten.size())
+        return daten.first(*n);
+    if (daten.endsWith("\r\n"))
+        daten.chop(2);
+    else if (daten.endsWith('\n') || daten.endsWith('\r'))
+        daten.chop(1);
+    return daten;
+}
+
+// The unpacked file of a stream when its filter is Flate or none; none for
+// other filters, damaged data or more than `max` bytes.
+std::optional<QByteArray> stromInhalt(const PdfObjekte& objekte, qint64 nummer, qint64 max) {
+    const std::optional<PdfWert> wert = objekte.objekt(nummer);
+    const std::shared_ptr<const PdfDict> dict = wert ? wert->dict() : nullptr;
+    if (!dict)
+        return std::nullopt;
+    const QByteArrayView daten = gespeichert(objekte, nummer, *dict);
+    const PdfWert* filter = dict->wert("/Filter");
+    if (!filter)
+        return daten.size() <= max ? std::optional(daten.toByteArray()) : std::nullopt;
+    if (!(filter->istName("/FlateDecode") || (filter->liste() && filter->liste()->size() == 1 &&
+                                               filter->liste()->at(0).istName("/FlateDecode"))))
+        return std::nullopt;
+    try {
+        return pdf_objekte::entpacken(daten, max);
+    } catch (const FormatFehler&) {
+        return std::nullopt;
+    }
+}
+
+// The file specification's description and file, with the file's size.
+AnhangVorab vorab(const PdfObjekte& objekte, const PdfWert& spezifikation) {
+    AnhangVorab v;
+    const std::shared_ptr<const PdfDict> spez = objekte.dict(spezifikation);
+    if (!spez)
+        return v;
+    if (const PdfWert* desc = spez->wert("/Desc")) {
+        if (const std::optional<PdfWert> d = objekte.aufloesen(*desc); d && d->zeichenkette())
+            v.beschreibung = d->zeichenkette()->text();
+    }
+    const std::shared_ptr<const PdfDict> ef = spez->wert("/EF") ? objekte.dict(*spez->wert("/EF")) : nullptr;
+    if (!ef)
+        return v;
+    for (const char* schluessel : {"/UF", "/F", "/DOS", "/Mac", "/Unix"}) {
+        const PdfWert* w = ef->wert(schluessel);
+        if (w && w->verweis() && objekte.istStrom(w->verweis()->nummer)) {
+            v.strom = w->verweis()->nummer;
+            break;
+        }
+    }
+    if (!v.strom)
+        return v;
+    const std::optional<PdfWert> stromWert = objekte.objekt(*v.strom);
+    const std::shared_ptr<const PdfDict> dict = stromWert ? stromWert->dict() : nullptr;
+    if (!dict)
+        return v;
+    const QByteArrayView daten = gespeichert(objekte, *v.strom, *dict);
+    const PdfWert* filter = dict->wert("/Filter");
+    if (!filter) {
+        v.groesse = daten.size();
+    } else if (hatFilter(filter, "/FlateDecode") && (filter->name() || filter->liste()->size() == 1)) {
+        // Unpacked only to count: a few hundred kilobytes may unpack to
+        // gigabytes. Deflate grows data at most about 1032 times.
+        v.groesse = entpackteGroesse(daten, daten.size() * 1032 + 65536);
+    } else if (const std::shared_ptr<const PdfDict> params =
+                   dict->wert("/Params") ? objekte.dict(*dict->wert("/Params")) : nullptr) {
+        // Other filters: the size the file states, if any.
+        if (const PdfWert* groesse = params->wert("/Size"))
+            v.groesse = groesse->ganzzahl().value_or(-1);
+    }
+    return v;
+}
+
+void namensbaum(const PdfObjekte& objekte, const PdfWert& knoten, int tiefe, QSet<qint64>& besucht,
+                QList<AnhangVorab>& liste) {
+    if (tiefe > maxNamensbaumTiefe)
+        return;
+    if (const std::optional<PdfVerweis> v = knoten.verweis()) {
+        if (besucht.contains(v->nummer))
+            return;
+        besucht.insert(v->nummer);
+    }
+    const std::shared_ptr<const PdfDict> dict = objekte.dict(knoten);
+    if (!dict)
+        return;
+    // As the engine reads it: a node with /Names is a leaf, its /Kids unread.
+    if (const PdfWert* namen = dict->wert("/Names")) {
+        if (const std::shared_ptr<const PdfListe> paare = objekte.array(*namen))
+            for (qsizetype i = 1; i < paare->size(); i += 2)
+                liste << vorab(objekte, paare->at(i));
+        return;
+    }
+    if (const PdfWert* kinder = dict->wert("/Kids"))
+        if (const std::shared_ptr<const PdfListe> k = objekte.array(*kinder))
+            for (const PdfWert& kind : *k)
+                namensbaum(objekte, kind, tiefe + 1, besucht, liste);
+}
+
+AnhangPlan anhangPlan(const QByteArray& roh, const QList<int>& seiten) {
+    AnhangPlan plan;
+    auto objekte = std::make_shared<const PdfObjekte>(PdfObjekte::text(roh));
+    plan.objekte = objekte;
+    const std::shared_ptr<const PdfDict> katalog =
+        objekte->wurzel() ? objekte->dict(PdfWert(*objekte->wurzel())) : nullptr;
+    const std::shared_ptr<const PdfDict> namen =
+        katalog && katalog->wert("/Names") ? objekte->dict(*katalog->wert("/Names")) : nullptr;
+    if (namen && namen->wert("/EmbeddedFiles")) {
+        QSet<qint64> besucht;
+        namensbaum(*objekte, *namen->wert("/EmbeddedFiles"), 1, besucht, plan.eingebettet);
+    }
+    const QList<qint64> seitenNummern = objekte->seitenNummern();
+    for (int index : seiten) {
+        if (index < 0 || index >= seitenNummern.size())
+            continue;
+        const std::optional<PdfWert> seite = objekte->objekt(seitenNummern[index]);
+        const std::shared_ptr<const PdfDict> dict = seite ? seite->dict() : nullptr;
+        const std::shared_ptr<const PdfListe> annots =
+            dict && dict->wert("/Annots") ? objekte->array(*dict->wert("/Annots")) : nullptr;
+        for (qsizetype i = 0; annots && i < annots->size(); ++i) {
+            const std::shared_ptr<const PdfDict> a = objekte->dict(annots->at(i));
+            if (a && a->wert("/Subtype") && a->wert("/Subtype")->istName("/FileAttachment") && a->wert("/FS"))
+                plan.anmerkungen[index].insert(int(i), vorab(*objekte, *a->wert("/FS")));
+        }
+    }
+    for (const AnhangVorab& v : std::as_const(plan.eingebettet))
+        plan.groesste = std::max(plan.groesste, v.groesse);
+    for (const auto& seite : std::as_const(plan.anmerkungen))
+        for (const AnhangVorab& v : seite)
+            plan.groesste = std::max(plan.groesste, v.groesse);
+    return plan;
+}
+
+// Reads one attachment with what the object reader found about it (none:
+// nothing known, or the lists of engine and reader disagree). `rest` is
+// what all attachments may still take.
+AnhangPtr anhangLesen(FPDF_ATTACHMENT anhang, std::optional<int> seite, const AnhangPlan* plan,
+                      const AnhangVorab* v, qint64& rest, std::optional<std::pair<qint64, int>> quelle = {}) {
     const PdfiumBindungen& pd = _pdfiumLaden();
-    if (!anhang)
+    if (!anhang && !v)
         return nullptr;
-    const QString name = _breitLesen([&](void* puffer, unsigned long laenge) {
-        return pd.FPDFAttachment_GetName(anhang, static_cast<FPDF_WCHAR*>(puffer), laenge);
-    });
+    QString name;
+    QString beschreibung;
+    if (anhang) {
+        name = _breitLesen([&](void* puffer, unsigned long laenge) {
+            return pd.FPDFAttachment_GetName(anhang, static_cast<FPDF_WCHAR*>(puffer), laenge);
+        });
+        if (pd.FPDFAttachment_HasKey(anhang, "Desc"))
+            beschreibung = _breitLesen([&](void* puffer, unsigned long laenge) {
+                return pd.FPDFAttachment_GetStringValue(anhang, "Desc", static_cast<FPDF_WCHAR*>(puffer), laenge);
+            });
+    }
+    if (beschreibung.isEmpty() && v)
+        beschreibung = v->beschreibung;
+    if (name.isEmpty())
+        name = QStringLiteral("Anhang");
+    // A file too large for reading at open is listed without its bytes.
+    // Without the reader's list the size is known only when no file of the
+    // document is too large.
+    const qint64 groesse = v ? v->groesse : -1;
+    const bool unbekanntUndGross = !v && plan && plan->groesste > std::min(maxAnhang, rest);
+    if (groesse > maxAnhang || groesse > rest || unbekanntUndGross)
+        return std::make_shared<const Anhang>(Anhang{.name = name,
+                                                     .beschreibung = beschreibung,
+                                                     .seite = seite,
+                                                     .groesse = groesse,
+                                                     .zuGross = true,
+                                                     .quelle = quelle});
     std::optional<QByteArray> daten = _anhangDateiLesen(anhang);
+    if (!daten && v && v->strom && plan)
+        daten = stromInhalt(*plan->objekte, *v->strom, std::min(maxAnhang, rest));
     if (!daten)
         return nullptr;
-    QString beschreibung;
-    if (pd.FPDFAttachment_HasKey(anhang, "Desc"))
-        beschreibung = _breitLesen([&](void* puffer, unsigned long laenge) {
-            return pd.FPDFAttachment_GetStringValue(anhang, "Desc", static_cast<FPDF_WCHAR*>(puffer), laenge);
-        });
+    rest -= daten->size();
+    const qint64 gelesen = daten->size();
     return std::make_shared<const Anhang>(Anhang{
-        .name = name.isEmpty() ? QStringLiteral("Anhang") : name,
+        .name = name,
         .daten = std::move(*daten),
         .beschreibung = beschreibung,
         .seite = seite,
+        .groesse = gelesen,
+        .quelle = quelle,
     });
 }
 
@@ -62,14 +307,61 @@ QFuture<Metadaten> metadatenLesen(const LeseQuelle& dokument) {
                                                  [](FPDF_DOCUMENT d) { return _metadatenImHintergrund(d); });
 }
 
-QFuture<QList<AnhangPtr>> anhaengeLesen(const LeseQuelle& dokument, const QSet<int>& seiten) {
+QFuture<QList<AnhangPtr>> anhaengeLesen(const LeseQuelle& dokument, const QSet<int>& seiten,
+                                        std::optional<QByteArray> roh) {
     QList<int> gueltig;
     for (int index : seiten)
         if (index >= 0 && index < dokument.seitenzahl)
             gueltig << index;
     std::sort(gueltig.begin(), gueltig.end());
-    return EngineArbeiter::instanz().mitDokument(
-        dokument.handle, [gueltig](FPDF_DOCUMENT d) { return _anhaengeLesenImHintergrund(d, gueltig); });
+    EngineArbeiter& arbeiter = EngineArbeiter::instanz();
+    const qint64 handle = dokument.handle;
+    const auto lesen = [handle, gueltig](AnhangPlanPtr plan) {
+        return EngineArbeiter::instanz().mitDokument(handle, [gueltig, plan, handle](FPDF_DOCUMENT d) {
+            return _anhaengeLesenImHintergrund(d, gueltig, plan.get(), handle);
+        });
+    };
+    if (!roh)
+        return lesen(nullptr);
+    // With the file's bytes the own object reader looks at the files first
+    // (off this thread), when the engine says there are any.
+    auto promise = std::make_shared<QPromise<QList<AnhangPtr>>>();
+    promise->start();
+    const auto weitergeben = [promise](QFuture<QList<AnhangPtr>> f) {
+        try {
+            promise->addResult(f.result());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    };
+    const auto anzahl = arbeiter.mitDokument(handle, [](FPDF_DOCUMENT d) {
+        return _pdfiumLaden().FPDFDoc_GetAttachmentCount(d);
+    });
+    zukunft::wennFertig(nullptr, anzahl, [=, roh = std::move(*roh)](QFuture<int> f) {
+        try {
+            if (f.result() <= 0 && gueltig.isEmpty()) {
+                promise->addResult(QList<AnhangPtr>());
+                promise->finish();
+                return;
+            }
+        } catch (...) {
+            promise->setException(std::current_exception());
+            promise->finish();
+            return;
+        }
+        auto plan = QtConcurrent::run([roh, gueltig] { return std::make_shared<const AnhangPlan>(anhangPlan(roh, gueltig)); });
+        zukunft::wennFertig(nullptr, plan, [=](QFuture<std::shared_ptr<const AnhangPlan>> p) {
+            AnhangPlanPtr fertig;
+            try {
+                fertig = p.result();
+            } catch (...) {
+                // Without the reader's list the engine reads alone.
+            }
+            zukunft::wennFertig(nullptr, lesen(fertig), weitergeben);
+        });
+    });
+    return promise->future();
 }
 
 QFuture<QList<std::optional<QString>>> seitenBeschriftungenLesen(const LeseQuelle& dokument) {
@@ -109,26 +401,60 @@ Metadaten _metadatenImHintergrund(FPDF_DOCUMENT dokument) {
     return info;
 }
 
-QList<AnhangPtr> _anhaengeLesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten) {
+QList<AnhangPtr> _anhaengeLesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten,
+                                             const AnhangPlan* plan, qint64 handle) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     QList<AnhangPtr> anhaenge;
+    qint64 rest = maxAnhaengeGesamt;
+    const int anzahl = pd.FPDFDoc_GetAttachmentCount(dokument);
+    // The reader's list serves only when it names as many files as the engine.
+    const bool passt = plan && plan->eingebettet.size() == anzahl;
     for (int i = 0; i < pd.FPDFDoc_GetAttachmentCount(dokument); ++i)
-        if (AnhangPtr anhang = anhangLesen(pd.FPDFDoc_GetAttachment(dokument, i), std::nullopt))
+        if (AnhangPtr anhang = anhangLesen(pd.FPDFDoc_GetAttachment(dokument, i), std::nullopt, plan,
+                                           passt ? &plan->eingebettet[i] : nullptr, rest,
+                                           std::pair(handle, i)))
             anhaenge << anhang;
     for (int index : seiten) {
         EngineSeite seite(dokument, index);
         if (!seite)
             continue;
-        const int anzahl = pd.FPDFPage_GetAnnotCount(seite.get());
-        for (int i = 0; i < anzahl; ++i) {
+        const QHash<int, AnhangVorab> vorab = plan ? plan->anmerkungen.value(index) : QHash<int, AnhangVorab>();
+        const int anzahlAnmerkungen = pd.FPDFPage_GetAnnotCount(seite.get());
+        for (int i = 0; i < anzahlAnmerkungen; ++i) {
             EngineAnmerkung anmerkung(seite.get(), i);
             if (!anmerkung || pd.FPDFAnnot_GetSubtype(anmerkung.get()) != typDateianhang)
                 continue;
-            if (AnhangPtr anhang = anhangLesen(pd.FPDFAnnot_GetFileAttachment(anmerkung.get()), index))
+            const auto v = vorab.constFind(i);
+            if (AnhangPtr anhang = anhangLesen(pd.FPDFAnnot_GetFileAttachment(anmerkung.get()), index, plan,
+                                               v != vorab.constEnd() ? &*v : nullptr, rest))
                 anhaenge << anhang;
         }
     }
     return anhaenge;
+}
+
+QByteArray anhangInhalt(const Anhang& anhang) {
+    if (!anhang.zuGross)
+        return anhang.daten;
+    const auto mb = [](qint64 bytes) { return sprache::zahlText(1, double(bytes) / 1048576.0); };
+    if (anhang.groesse < 0)
+        throw FormatFehler(QStringLiteral("Der Anhang {0} ist zu groß; geöffnet werden Anhänge bis {1} MB."),
+                           {anhang.name, mb(maxAnhang)});
+    throw FormatFehler(QStringLiteral("Der Anhang {0} ist mit {1} MB zu groß; geöffnet werden Anhänge bis {2} MB."),
+                       {anhang.name, mb(anhang.groesse), mb(maxAnhang)});
+}
+
+std::optional<QByteArray> _anhangInhaltImHintergrund(const Anhang& anhang) {
+    if (!anhang.zuGross)
+        return anhang.daten;
+    if (!anhang.quelle)
+        return std::nullopt;
+    try {
+        const FPDF_DOCUMENT dokument = EngineArbeiter::dokument(anhang.quelle->first);
+        return _anhangDateiLesen(_pdfiumLaden().FPDFDoc_GetAttachment(dokument, anhang.quelle->second));
+    } catch (const ZustandsFehler&) {
+        return std::nullopt;  // the document is closed
+    }
 }
 
 QList<std::optional<QString>> _beschriftungenImHintergrund(FPDF_DOCUMENT dokument, int anzahl) {

@@ -302,7 +302,7 @@ PdfWert PdfParser::_wert() {
     const QByteArrayView wort = _wort();
     if (wort.isEmpty()) {
         ++_pos;
-        throw FormatFehler(QStringLiteral("Unerwartetes Zeichen ") + QChar(static_cast<uchar>(c)));
+        throw FormatFehler(QStringLiteral("Unerwartetes Zeichen {0}"), {QString(QChar(static_cast<uchar>(c)))});
     }
     if (wort == "true")
         return true;

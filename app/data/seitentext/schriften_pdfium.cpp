@@ -1,5 +1,7 @@
 #include "data/seitentext/schriften_pdfium.h"
 
+#include "l10n/sprache.h"
+
 #include "data/seitentext/text_pdfium.h"
 #include "plattform/engine_arbeiter.h"
 
@@ -160,16 +162,22 @@ QString _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, const Te
     const SchriftStil stil = _schriftStil(schrift);
     if (_glyphenVorhanden(schrift, aenderung.neu))
         return stil.name();
-    const QString ersatz = QStringLiteral(" fehlen Zeichen, Ersatz: ");
     if (const auto pfad = stil.systemschrift(dateien))
-        return stil.name() + ersatz + dateiName(*pfad) + QStringLiteral(" aus dem System");
-    return stil.name() + ersatz + stil.standardschrift();
+        return sprache::tr("{0} fehlen Zeichen, Ersatz: {1} aus dem System", {stil.name(), dateiName(*pfad)});
+    return sprache::tr("{0} fehlen Zeichen, Ersatz: {1}", {stil.name(), stil.standardschrift()});
 }
 
 QFuture<QString> schriftFuerAenderung(qint64 handle, int seitenNummer, TextAenderungPtr aenderung) {
     const int index = seitenNummer - 1;
-    return EngineArbeiter::instanz().mitDokument(handle, [index, aenderung](FPDF_DOCUMENT dokument) {
-        return _schriftPruefenImHintergrund(dokument, index, *aenderung, SchriftDateien::system());
+    // The message is built on the engine thread, in the language of the
+    // screen that asks.
+    const QString sprache = Sprache::aktiv();
+    return EngineArbeiter::instanz().mitDokument(handle, [index, aenderung, sprache](FPDF_DOCUMENT dokument) {
+        const std::optional<QString> vorher = Sprache::gewaehlt();
+        Sprache::setzeGewaehlt(sprache);
+        const QString text = _schriftPruefenImHintergrund(dokument, index, *aenderung, SchriftDateien::system());
+        Sprache::setzeGewaehlt(vorher);
+        return text;
     });
 }
 

@@ -80,7 +80,7 @@ QFuture<QString> Silbentrennung::musterText() {
         promise.addResult(QString::fromUtf8(datei.readAll()));
     else
         promise.setException(std::make_exception_ptr(
-            DateiFehler(QStringLiteral("Trennmuster fehlen: %1").arg(k_musterDatei))));
+            DateiFehler(QStringLiteral("Trennmuster fehlen: {0}"), {k_musterDatei})));
     promise.finish();
     return promise.future();
 }

@@ -79,7 +79,7 @@ QByteArray cmsSignieren(const QByteArray& daten, const Pfx& pfx, bool pades, con
     } else if (const auto* ec = dynamic_cast<const EcSchluessel*>(&pfx.schluessel())) {
         signatur = _ecSignieren(*ec, signiert);
     } else {
-        throw std::logic_error("cmsSignieren: unbekannte Schlüsselklasse");
+        throw std::logic_error("cmsSignieren: unbekannte Schlüsselklasse");  // untranslated: a programming error
     }
 
     const Der signerInfo = Der::folge({

@@ -371,11 +371,11 @@ Der Der::oid(const QString& punktText) {
         bool ok = false;
         const quint64 w = t.toULongLong(&ok);
         if (!ok || t.isEmpty() || !t[0].isDigit())
-            throw FormatFehler(QStringLiteral("Objektkennung ungültig: %1").arg(punktText));
+            throw FormatFehler(QStringLiteral("Objektkennung ungültig: {0}"), {punktText});
         arcs.append(w);
     }
     if (arcs.size() < 2 || arcs[0] > 2 || (arcs[0] < 2 && arcs[1] > 39))
-        throw FormatFehler(QStringLiteral("Objektkennung ungültig: %1").arg(punktText));
+        throw FormatFehler(QStringLiteral("Objektkennung ungültig: {0}"), {punktText});
     QByteArray inhalt;
     base128(inhalt, arcs[0] * 40 + arcs[1]);
     for (qsizetype i = 2; i < arcs.size(); ++i)
@@ -405,7 +405,7 @@ void Der::geaendert() {
 
 void Der::anhaengen(const Der& kind) {
     if (!istKonstruiert() && !_k->kinder)
-        throw std::logic_error("Der::anhaengen an einem primitiven Knoten");
+        throw std::logic_error("Der::anhaengen an einem primitiven Knoten");  // untranslated: a programming error
     QList<Der> neu = kinder();
     neu.append(kind);
     _k->kinder = std::move(neu);

@@ -49,7 +49,7 @@ using CipherCtx = Besitz<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
 // An operation of the library failed where the input had been checked; the
 // message names no value, so no secret can leak through it.
 [[noreturn]] void fehlgeschlagen() {
-    throw FormatFehler(sprache::tr("Kryptografische Operation fehlgeschlagen"));
+    throw FormatFehler(QStringLiteral("Kryptografische Operation fehlgeschlagen"));
 }
 
 Bn neueZahl() {
@@ -105,7 +105,7 @@ int nidDerKurve(const QString& kurve) {
         return NID_brainpoolP384r1;
     if (kurve == u"brainpoolp512r1")
         return NID_brainpoolP512r1;
-    throw FormatFehler(sprache::tr("Elliptische Kurve {0} wird nicht unterstützt", {kurve}));
+    throw FormatFehler(QStringLiteral("Elliptische Kurve {0} wird nicht unterstützt"), {kurve});
 }
 
 Gruppe gruppeDerKurve(const QString& kurve) {
@@ -175,14 +175,14 @@ Cipher holen(Chiffre c) {
     if (!alt || ctx)
         ci.reset(EVP_CIPHER_fetch(ctx, chiffreName(c), nullptr));
     if (!ci)
-        throw FormatFehler(sprache::tr("Verschlüsselung {0} nicht verfügbar", {QString::fromLatin1(chiffreName(c))}));
+        throw FormatFehler(QStringLiteral("Verschlüsselung {0} nicht verfügbar"), {QString::fromLatin1(chiffreName(c))});
     return ci;
 }
 
 QByteArray cbc(Chiffre c, QByteArrayView schluessel, QByteArrayView iv, QByteArrayView daten, bool verschluesseln) {
     const int block = krypto::blockGroesse(c);
     if (schluessel.size() != krypto::schluesselLaenge(c) || iv.size() != block || daten.size() % block != 0)
-        throw std::invalid_argument("CBC: Längen passen nicht");
+        throw std::invalid_argument("CBC: Längen passen nicht");  // untranslated: a programming error
     Cipher ci = holen(c);
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     if (!ctx)
@@ -341,7 +341,7 @@ GrosseZahl GrosseZahl::ausHex(const QString& hex) {
     BIGNUM* b = nullptr;
     const QByteArray text = hex.toLatin1();
     if (text.isEmpty() || BN_hex2bn(&b, text.constData()) != text.size())
-        throw std::invalid_argument("keine Hexadezimalzahl");
+        throw std::invalid_argument("keine Hexadezimalzahl");  // untranslated: a programming error
     return _uebernehmen(b);
 }
 
@@ -519,7 +519,7 @@ bool OeffentlicherSchluessel::ecdsaPruefen(const GrosseZahl& r, const GrosseZahl
 QByteArray SystemZufall::ziehen(int anzahl) {
     QByteArray aus(anzahl, Qt::Uninitialized);
     if (anzahl > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(aus.data()), anzahl) != 1)
-        throw ZustandsFehler(sprache::tr("Zufallsquelle nicht verfügbar"));
+        throw ZustandsFehler(QStringLiteral("Zufallsquelle nicht verfügbar"));
     return aus;
 }
 
@@ -565,7 +565,7 @@ QByteArray hmac(HashArt art, QByteArrayView schluessel, QByteArrayView daten) {
 
 QByteArray pbkdf2(HashArt art, QByteArrayView kennwort, QByteArrayView salz, int runden, int laenge) {
     if (runden < 1 || laenge < 1)
-        throw std::invalid_argument("PBKDF2: Runden oder Länge");
+        throw std::invalid_argument("PBKDF2: Runden oder Länge");  // untranslated: a programming error
     QByteArray aus(laenge, Qt::Uninitialized);
     if (PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(roh(kennwort)), static_cast<int>(kennwort.size()), roh(salz),
                           static_cast<int>(salz.size()), runden, md(art), laenge,
@@ -633,7 +633,7 @@ QByteArray rsaSignieren(const GrosseZahl& n, const GrosseZahl& e, const GrosseZa
         Bn produkt = neueZahl();
         BN_mul(produkt.get(), p->_bn(), q->_bn(), ctx.get());
         if (BN_cmp(produkt.get(), n._bn()) != 0 || BN_is_zero(p->_bn()) || BN_is_zero(q->_bn()))
-            throw FormatFehler(sprache::tr("RSA-Schlüssel ist unstimmig"));
+            throw FormatFehler(QStringLiteral("RSA-Schlüssel ist unstimmig"));
         Bn p1 = kopie(p->_bn()), q1 = kopie(q->_bn());
         BN_sub_word(p1.get(), 1);
         BN_sub_word(q1.get(), 1);
@@ -645,7 +645,7 @@ QByteArray rsaSignieren(const GrosseZahl& n, const GrosseZahl& e, const GrosseZa
             fehlgeschlagen();
         qinv.reset(BN_mod_inverse(nullptr, q->_bn(), p->_bn(), ctx.get()));
         if (!qinv)
-            throw FormatFehler(sprache::tr("RSA-Schlüssel ist unstimmig"));
+            throw FormatFehler(QStringLiteral("RSA-Schlüssel ist unstimmig"));
     }
     bool gut = OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_N, n._bn()) &&
                OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_E, e._bn()) &&
@@ -660,7 +660,7 @@ QByteArray rsaSignieren(const GrosseZahl& n, const GrosseZahl& e, const GrosseZa
         fehlgeschlagen();
     auto schluessel = ausParametern("RSA", bld.get(), EVP_PKEY_KEYPAIR);
     if (!schluessel)
-        throw FormatFehler(sprache::tr("RSA-Schlüssel ist unstimmig"));
+        throw FormatFehler(QStringLiteral("RSA-Schlüssel ist unstimmig"));
     const QByteArray digest = hash(art, daten);
     PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, schluessel.get(), nullptr));
     size_t laenge = 0;
@@ -707,7 +707,7 @@ std::pair<GrosseZahl, GrosseZahl> ecdsaSignieren(const QString& kurve, const Gro
     Gruppe g = gruppeDerKurve(kurve);
     const BIGNUM* q = EC_GROUP_get0_order(g.get());
     if (BN_is_zero(d._bn()) || BN_is_negative(d._bn()) || BN_cmp(d._bn(), q) >= 0)
-        throw FormatFehler(sprache::tr("EC-Schlüssel passt nicht zu seiner Kurve"));
+        throw FormatFehler(QStringLiteral("EC-Schlüssel passt nicht zu seiner Kurve"));
     BnCtx ctx = neuerCtx();
     const int qlen = BN_num_bits(q);
 

@@ -1,7 +1,10 @@
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/engine/lesen_testhilfe.h"
+#include "data/engine/schreiben_testhilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
+#include "data/fehler.h"
+#include "l10n/sprache.h"
 
 #include <gtest/gtest.h>
 
@@ -92,24 +95,99 @@ TEST(DokumentLesen, AnhaengeDesDokumentsUndDerDateianmerkungen) {
         datei("Seite 3"),
         datei("Seite 4"),
     };
-    test::OffenesDokument dokument(vierSeiten({{}, {}, "/Annots [17 0 R 16 0 R]", "/Annots [18 0 R]"}, weitere,
-                                              "/Names << /EmbeddedFiles 8 0 R >>"));
-    const QList<AnhangPtr> anhaenge =
-        test::warte(as::anhaengeLesen(dokument.quelle(), QSet<int>{5, -1, 2}));
-    // The description is read where the engine keeps it: in the file's
-    // parameters. The engine gives no file for an entry without a file
-    // name, nor for one without a file.
-    EXPECT_EQ(beschreibe(anhaenge),
+    const QByteArray pdf = vierSeiten({{}, {}, "/Annots [17 0 R 16 0 R]", "/Annots [18 0 R]"}, weitere,
+                                      "/Names << /EmbeddedFiles 8 0 R >>");
+    test::OffenesDokument dokument(pdf);
+    // The engine alone reads the description only from the file's parameters
+    // and gives no file for an entry without a file name, nor for one
+    // without a file.
+    EXPECT_EQ(beschreibe(test::warte(as::anhaengeLesen(dokument.quelle(), QSet<int>{5, -1, 2}))),
               (QStringList{"Bericht.pdf|PDFINHALT|Parameter|-", "leer.txt|||-", "s3.txt|Seite 3||2"}));
-    EXPECT_TRUE(anhaenge[1]->daten.isEmpty());
+    // With the file's bytes the object reader adds what the engine misses:
+    // the unnamed file, listed as "Anhang".
+    const QList<AnhangPtr> anhaenge = test::warte(as::anhaengeLesen(dokument.quelle(), QSet<int>{5, -1, 2}, pdf));
+    EXPECT_EQ(beschreibe(anhaenge), (QStringList{"Bericht.pdf|PDFINHALT|Parameter|-", "Anhang|ohne Namen||-",
+                                                 "leer.txt|||-", "s3.txt|Seite 3||2"}));
+    EXPECT_TRUE(anhaenge[2]->daten.isEmpty());
+    EXPECT_EQ(anhaenge[1]->groesse, 10);
+    EXPECT_FALSE(anhaenge[1]->zuGross);
 
-    const QList<AnhangPtr> alle = test::warte(as::anhaengeLesen(dokument.quelle(), QSet<int>{3, 2}));
-    ASSERT_EQ(alle.size(), 4);
-    EXPECT_EQ(alle[3]->name, "s4.txt");
-    EXPECT_EQ(alle[3]->seite, 3);
+    const QList<AnhangPtr> alle = test::warte(as::anhaengeLesen(dokument.quelle(), QSet<int>{3, 2}, pdf));
+    ASSERT_EQ(alle.size(), 5);
+    EXPECT_EQ(alle[4]->name, "s4.txt");
+    EXPECT_EQ(alle[4]->seite, 3);
 
     test::OffenesDokument gs(test::fixture("dokument_gs.pdf"));
     EXPECT_EQ(beschreibe(test::warte(as::anhaengeLesen(gs.quelle(), {}))), QStringList{"daten.csv|a;b\n1;2\n||-"});
+}
+
+TEST(DokumentLesen, BeschreibungDerDateiangabeWieAndereProgrammeSieSchreiben) {
+    // /Desc stands in the file specification, of an embedded file and of a
+    // file-attachment annotation.
+    const QList<QByteArray> weitere = {
+        "<< /Names [(a) 9 0 R] >>",
+        "<< /Type /Filespec /F (plan.txt) /UF (plan.txt) /Desc <FEFF0050006C0061006E00FC006200650072007300690063006800740020> "
+        "/EF << /F 10 0 R /UF 10 0 R >> >>",
+        datei("Plan"),
+        "<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 20 20] /FS << /Type /Filespec /F (notiz.txt) /Desc "
+        "(Notiz zur Seite) /EF << /F 12 0 R >> >> >>",
+        datei("Notiz"),
+    };
+    const QByteArray pdf = vierSeiten({{}, "/Annots [11 0 R]"}, weitere, "/Names << /EmbeddedFiles 8 0 R >>");
+    test::OffenesDokument dokument(pdf);
+    EXPECT_EQ(beschreibe(test::warte(as::anhaengeLesen(dokument.quelle(), QSet<int>{1}, pdf))),
+              (QStringList{QStringLiteral("plan.txt|Plan|Planübersicht |-"), "notiz.txt|Notiz|Notiz zur Seite|1"}));
+}
+
+TEST(DokumentLesen, GrosseAnhaengeWerdenMitIhrerGroesseGelistetNichtEntpackt) {
+    // 80 MiB of zeros packed into some 80 KB: the file is listed with its
+    // size, its bytes stay unread, and opening it says why.
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
+    const qint64 gross = 80 * 1048576;
+    // Packed as tightly as zlib can (without the length qCompress puts first).
+    const QByteArray gepackt = qCompress(QByteArray(gross, '\0'), 9).mid(4);
+    ASSERT_LT(gepackt.size(), 100000);
+    const QList<QByteArray> weitere = {
+        "<< /Names [(a) 9 0 R (b) 10 0 R] >>",
+        "<< /Type /Filespec /F (riesig.bin) /EF << /F 11 0 R >> >>",
+        "<< /Type /Filespec /F (klein.txt) /EF << /F 12 0 R >> >>",
+        "<< /Type /EmbeddedFile /Filter /FlateDecode /Length " + QByteArray::number(gepackt.size()) + " >>\nstream\n" +
+            gepackt + "\nendstream",
+        datei("klein"),
+    };
+    const QByteArray pdf = vierSeiten({}, weitere, "/Names << /EmbeddedFiles 8 0 R >>");
+    test::OffenesDokument dokument(pdf);
+    const QList<AnhangPtr> anhaenge = test::warte(as::anhaengeLesen(dokument.quelle(), {}, pdf));
+    ASSERT_EQ(anhaenge.size(), 2);
+    EXPECT_EQ(anhaenge[0]->name, "riesig.bin");
+    EXPECT_TRUE(anhaenge[0]->zuGross);
+    EXPECT_TRUE(anhaenge[0]->daten.isEmpty());
+    EXPECT_EQ(anhaenge[0]->groesse, gross);
+    EXPECT_EQ(anhaenge[1]->daten, "klein");
+    EXPECT_EQ(as::anhangInhalt(*anhaenge[1]), "klein");
+    try {
+        as::anhangInhalt(*anhaenge[0]);
+        ADD_FAILURE() << "kein Fehler";
+    } catch (const FormatFehler& f) {
+        EXPECT_EQ(f.meldung(), "Der Anhang riesig.bin ist mit 80,0 MB zu groß; geöffnet werden Anhänge bis 64,0 MB.");
+    }
+
+    // Written into another document, the file is read from its own and
+    // arrives whole; without its document the pass fails and writes nothing.
+    test::OffenesDokument ziel(test::pdfMitSeiten({"Ziel"}));
+    test::warte(as::anhaengeInDokument(ziel.handle(), {anhaenge[0]}));
+    const qint64 h = ziel.handle();
+    EXPECT_EQ(test::imEngine([h] {
+                  const FPDF_DOCUMENT d = EngineArbeiter::dokument(h);
+                  return as::_anhangDateiLesen(pdfium::_pdfiumLaden().FPDFDoc_GetAttachment(d, 0)).value_or(QByteArray()).size();
+              }),
+              gross);
+    const Anhang ohneQuelle{.name = "riesig.bin", .groesse = gross, .zuGross = true};
+    test::OffenesDokument leer(test::pdfMitSeiten({"Leer"}));
+    EXPECT_EQ(test::engineFehlerText(
+                  [&] { test::warte(as::anhaengeInDokument(leer.handle(), {std::make_shared<const Anhang>(ohneQuelle)})); }),
+              "Der Anhang riesig.bin ließ sich nicht übernehmen");
+    Sprache::setzeGewaehlt(std::nullopt);
 }
 
 TEST(DokumentLesen, SeitenBeschriftungen) {

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "l10n/sprache.h"
+
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -316,6 +318,7 @@ TEST_F(Schriften, GewaehlteSchrift) {
 }
 
 TEST_F(Schriften, VorschauDerSchrift) {
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
     const QList<TextZeile> zeilen = test::warte(as::textZeilenLesen(dok.handle(), 1));
     ASSERT_GE(zeilen.size(), 2);
     ASSERT_EQ(zeilen[0].text, QStringLiteral("Hallo Welt"));
@@ -331,4 +334,9 @@ TEST_F(Schriften, VorschauDerSchrift) {
               QStringLiteral("Helvetica fehlen Zeichen, Ersatz: Helvetica"));
     EXPECT_EQ(vorschau(1, zeilen[0], "Hallo Welt!", "x"), QString());
     EXPECT_EQ(vorschau(9, zeilen[0], "Hallo Welt", "x"), QString());
+    // In the language of the screen that asks.
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    EXPECT_EQ(vorschau(1, zeilen[0], "Hallo Welt", QStringLiteral("Ğ")),
+              QStringLiteral("Helvetica lacks characters, replacement: Helvetica"));
+    Sprache::setzeGewaehlt(std::nullopt);
 }
