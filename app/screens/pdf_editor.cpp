@@ -181,6 +181,12 @@ EditorAktionen PdfEditor::_aktionen() {
         if (s)
             s->_zoom(schritt);
     };
+    a.loeschen = [s] {
+        // Marked pages in the organiser; deleting the selected annotation
+        // of the reading view joins with the page overlays.
+        if (s && s->_modus == EditorModus::seiten && !s->_seitenAuswahl.isEmpty())
+            s->_loeschen();
+    };
     a.abbrechen = [s] {
         if (!s)
             return;

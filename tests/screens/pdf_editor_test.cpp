@@ -322,6 +322,44 @@ TEST_F(PdfEditorTest, FehlendeOperationenWerdenGemeldetNichtVorgetaeuscht) {
     EXPECT_EQ(editor->seitenAuswahl(), QList<int>{1});
 }
 
+TEST_F(PdfEditorTest, LoeschenBehaeltEineSeiteUndIstEinSchritt) {
+    QList<QSet<int>> geloescht;
+    pdfEditorDienste().loeschen = [&](PdfBearbeitung& b, const QSet<int>& seiten) {
+        geloescht << seiten;
+        QList<SeitenEintragPtr> liste;
+        for (int i = 0; i < b.seitenzahl(); ++i)
+            if (!seiten.contains(i))
+                liste << b.eintraege()[i];
+        b._setzen(liste);
+    };
+    std::optional<EditorAktionen> tasten;
+    PdfEditorAnschluss a;
+    a.bearbeitung = bearbeitung;
+    a.aktionenMelden = [&](std::optional<EditorAktionen> e) { tasten = std::move(e); };
+    editor = std::make_unique<PdfEditor>(std::move(a));
+    ASSERT_TRUE(tasten && tasten->loeschen);
+
+    editor->_alleMarkierenUmschalten();
+    tasten->loeschen();
+    EXPECT_EQ(meldung(), "Mindestens eine Seite muss bleiben");
+    EXPECT_TRUE(geloescht.isEmpty());
+
+    editor->_markierungUmschalten(0);
+    editor->_markierungUmschalten(1);
+    tasten->loeschen();
+    EXPECT_EQ(geloescht, (QList<QSet<int>>{{2, 3}}));
+    EXPECT_EQ(bearbeitung->seitenzahl(), 2);
+    EXPECT_TRUE(editor->seitenAuswahl().isEmpty());
+    EXPECT_EQ(meldung(), "2 Seite(n) gelöscht");
+    tasten->loeschen();
+    EXPECT_EQ(geloescht.size(), 1) << "nothing marked: the key does nothing";
+
+    QTest::mouseClick(el("rueckgaengig"), Qt::LeftButton);
+    EXPECT_EQ(bearbeitung->seitenzahl(), 4);
+    editor.reset();
+    EXPECT_FALSE(tasten) << "the keys are taken back at the end";
+}
+
 TEST_F(PdfEditorTest, OrganiserLeisteUndMenueFolgenDenMarkierungen) {
     editorStarten(std::nullopt);
     auto aktiv = [&](const char* schluessel) {
