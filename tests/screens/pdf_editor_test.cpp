@@ -538,6 +538,22 @@ TEST_F(PdfEditorTest, LeistengriffLupeUndGeteilteAnsicht) {
     ASSERT_TRUE(zweite);
     EXPECT_TRUE(test::warteBis([&] { return zweite->istBereit(); }));
     EXPECT_EQ(zweite->quellName(), "Bericht.pdf#0#zweite");
+
+    // Night mode filters the main viewer's pages only; the setting's
+    // notice reaches the editor without anything else.
+    EXPECT_FALSE(el<PdfAnsicht>("hauptansicht")->einstellungen().farbFilter);
+    Einstellungen::instanz().nachtmodus = true;
+    emit Einstellungen::instanz().geaendert();
+    EXPECT_EQ(el<PdfAnsicht>("hauptansicht")->einstellungen().farbFilter, PdfEditor::nachtFilter());
+    EXPECT_FALSE(zweite->einstellungen().farbFilter);
+    const FarbMatrix m = PdfEditor::nachtFilter();
+    // White becomes black, black white; alpha stays.
+    auto kanal = [&](int zeile, double r, double g, double b, double a) {
+        return m[zeile * 5] * r + m[zeile * 5 + 1] * g + m[zeile * 5 + 2] * b + m[zeile * 5 + 3] * a + m[zeile * 5 + 4];
+    };
+    EXPECT_LE(kanal(0, 255, 255, 255, 255), 0) << "clamped to black";
+    EXPECT_NEAR(kanal(1, 0, 0, 0, 255), 255, 1e-9);
+    EXPECT_NEAR(kanal(3, 10, 20, 30, 128), 128, 1e-9);
     // Wider than 1.2 × its height: side by side.
     EXPECT_EQ(zweite->geometry().top(), el("hauptansicht")->geometry().top());
     EXPECT_GT(zweite->geometry().left(), el("hauptansicht")->geometry().right());
