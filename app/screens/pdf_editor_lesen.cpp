@@ -480,7 +480,12 @@ void PdfEditor::_leseansichtAktualisieren() {
                     _wiederherstellenSeite = _ansicht->steuerung().seitenNummer();
             }
             _geoeffnetQuelle = quelle;
-            _ansicht->oeffnen(*daten, quelle, _ansichtKennwoerter());
+            // The bytes the model was loaded from are shown from the model's
+            // engine document, opened, measured and unlocked once already.
+            if (auto geteilt = _b().ansichtsDokument(*daten))
+                _ansicht->zeigen(std::move(geteilt));
+            else
+                _ansicht->oeffnen(*daten, quelle, _ansichtKennwoerter());
         }
     }
     _zweiteAnsichtAktualisieren(daten);

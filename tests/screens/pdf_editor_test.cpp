@@ -441,7 +441,10 @@ TEST_F(PdfEditorTest, AnsichtWirdNurFuerSeitenaenderungenNeuGeschrieben) {
 TEST_F(PdfEditorTest, AnsichtDrehenZeigtErstDenLadekreisDannDieGedrehteKopie) {
     editorStarten(startBytes);
     auto* ansicht = el<PdfAnsicht>("hauptansicht");
-    EXPECT_EQ(ansicht->quellName(), "Bericht.pdf#0");
+    // The opened bytes are shown from the model's own engine document.
+    ASSERT_TRUE(test::warteBis([&] { return ansicht->istBereit(); }));
+    EXPECT_EQ(ansicht->dokument(), bearbeitung->ansichtsDokument(startBytes));
+    const QString ungedreht = ansicht->quellName();
     EXPECT_TRUE(el("statusleiste")->isVisible());
 
     editor->_ansichtDrehen(1);
@@ -461,7 +464,7 @@ TEST_F(PdfEditorTest, AnsichtDrehenZeigtErstDenLadekreisDannDieGedrehteKopie) {
     editor->_duenneLinienSetzen(false);
     editor->_ansichtDrehen(3);
     EXPECT_EQ(meldung(), "Ansicht wieder ungedreht");
-    EXPECT_EQ(ansicht->quellName(), "Bericht.pdf#0");
+    EXPECT_EQ(ansicht->quellName(), ungedreht);
     EXPECT_FALSE(bearbeitung->ungespeichert()) << "the document itself is never turned";
 }
 
