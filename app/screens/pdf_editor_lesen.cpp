@@ -731,7 +731,13 @@ void PdfEditor::_lupeUmschalten() {
 }
 
 void PdfEditor::_layoutSetzen(SeitenLayout layout) {
+    if (layout == _seitenLayout)
+        return;
+    const std::optional<int> seite = _viewer->istBereit() ? _viewer->seitenNummer() : std::nullopt;
     _zustand([&] { _seitenLayout = layout; });
+    // The pages move to other places: the page read stays in view, whole.
+    if (seite && _viewer->istBereit())
+        _viewer->zuSeite(*seite, SeitenAnker::Ganz);
 }
 
 void PdfEditor::_geteiltSetzen(bool an) {

@@ -536,6 +536,16 @@ TEST_F(PdfEditorTest, LeistengriffLupeUndGeteilteAnsicht) {
     editor->_lupeUmschalten();
     EXPECT_FALSE(el("lupe")->isVisible());
 
+    // A new arrangement keeps the page read whole in view.
+    editor->viewer().zuSeite(3);
+    ASSERT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == 3; }));
+    editor->_layoutSetzen(SeitenLayout::doppeltDeckblatt);
+    ASSERT_TRUE(test::warteBis([&] {
+        const QList<QRectF> r = editor->viewer().seitenRechtecke();
+        return r.size() == 4 && editor->viewer().sichtbaresRechteck().contains(r[2]);
+    }));
+    EXPECT_EQ(editor->viewer().seitenNummer(), 3);
+
     editor->_geteiltSetzen(true);
     auto* zweite = el<PdfAnsicht>("zweite_ansicht");
     ASSERT_TRUE(zweite);
