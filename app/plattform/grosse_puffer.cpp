@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 
 #ifdef __linux__
@@ -163,7 +164,65 @@ bool dauerhaft(const char* daten) {
     return false;
 }
 
+#ifdef __linux__
+namespace {
+
+struct BildSpeicher {
+    void* anfang;
+    std::size_t laenge;
+};
+
+void bildSpeicherFrei(void* info) {
+    auto* speicher = static_cast<BildSpeicher*>(info);
+    munmap(speicher->anfang, speicher->laenge);
+    delete speicher;
+}
+
+// Memory of its own for a large image, starting on a huge-page boundary:
+// a buffer that malloc places anywhere may hold few whole huge pages or
+// none, and then every 4 KiB page of it faults on its own when first
+// written (tens of milliseconds for one page image on a virtual machine,
+// against one for huge pages). Null when the system refuses.
+QImage eigenerSpeicher(const QSize& groesse, QImage::Format format) {
+    if (QImage::toPixelFormat(format).bitsPerPixel() != 32 || groesse.isEmpty())
+        return {};
+    const std::size_t zeile = std::size_t(groesse.width()) * 4;
+    const std::size_t bytes = zeile * std::size_t(groesse.height());
+    if (bytes < std::size_t(abGroesse) || zeile > std::size_t(std::numeric_limits<qsizetype>::max()))
+        return {};
+    constexpr std::size_t gross = std::size_t(2) << 20;
+    const std::size_t seite = std::size_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+    const std::size_t laenge = (bytes + seite - 1) & ~(seite - 1);
+    void* roh = mmap(nullptr, laenge + gross, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (roh == MAP_FAILED)
+        return {};
+    // Keep the aligned part only.
+    const auto rohAnfang = reinterpret_cast<std::uintptr_t>(roh);
+    const std::uintptr_t anfang = (rohAnfang + gross - 1) & ~std::uintptr_t(gross - 1);
+    const std::size_t vorne = anfang - rohAnfang;
+    if (vorne)
+        munmap(roh, vorne);
+    if (gross - vorne)
+        munmap(reinterpret_cast<void*>(anfang + laenge), gross - vorne);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(anfang), laenge, MADV_HUGEPAGE);
+#endif
+    auto* info = new BildSpeicher{reinterpret_cast<void*>(anfang), laenge};
+    QImage neu(reinterpret_cast<uchar*>(anfang), groesse.width(), groesse.height(), qsizetype(zeile), format,
+               bildSpeicherFrei, info);
+    if (neu.isNull())
+        bildSpeicherFrei(info);
+    return neu;
+}
+
+}  // namespace
+#endif
+
 QImage bild(const QSize& groesse, QImage::Format format) {
+#ifdef __linux__
+    if (QImage eigen = eigenerSpeicher(groesse, format); !eigen.isNull())
+        return eigen;
+#endif
     QImage neu(groesse, format);
     if (!neu.isNull())
         grosseSeitenRaten(neu.bits(), neu.sizeInBytes());
