@@ -1,7 +1,10 @@
 #pragma once
 // Helpers for tests that run code on the engine thread.
 
+#include "gemeinsam/testhilfe.h"
 #include "plattform/engine_arbeiter.h"
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -30,6 +33,24 @@ inline QString engineFehlerText(const std::function<void()>& f) {
         return e.meldung();
     }
     return QStringLiteral("(kein EngineFehler)");
+}
+
+// A handle of the engine thread taken now (handles are never reused).
+inline qint64 naechsterHandle() {
+    const qint64 h = EngineArbeiter::instanz().dokumentOeffnen(pdfMitSeiten({"x"})).result().handle;
+    EngineArbeiter::instanz().dokumentSchliessen(h).waitForFinished();
+    return h;
+}
+
+// Runs `f`, checks that no engine document it opened is still open, and
+// gives the number of documents it opened.
+inline qint64 nichtsBleibtOffen(const std::function<void()>& f) {
+    const qint64 vorher = naechsterHandle();
+    f();
+    const qint64 nachher = naechsterHandle();
+    for (qint64 h = vorher + 1; h < nachher; ++h)
+        EXPECT_FALSE(EngineArbeiter::instanz().istOffen(h)) << "handle " << h;
+    return nachher - vorher - 1;
 }
 
 // Runs the event loop until `fertig` holds or 60 s have passed. The bound

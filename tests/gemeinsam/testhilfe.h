@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
+#include <utility>
 
 namespace velmor::test {
 
@@ -65,5 +67,14 @@ bool liestSichDeutsch(const QString& text, bool umlaute = true);
 QString quellOrdner();
 // tests/fixtures of the source tree.
 QString fixturesOrdner();
+
+// The first of the paths that names a readable file: its bytes and path;
+// empty paths are passed over. None when no path can be read.
+std::optional<std::pair<QByteArray, QString>> ersteLesbareDatei(const QStringList& pfade);
+
+// Seconds qpdf takes to copy the file (`qpdf in.pdf out.pdf`), the reference
+// of the saving benchmarks: the file at `pfad`, else the bytes written to a
+// temporary first (not timed). 0 when qpdf is not installed.
+double qpdfKopierZeit(const QByteArray& pdf, const QString& pfad = {});
 
 }  // namespace velmor::test
