@@ -154,6 +154,9 @@ Dienste Dienste::standard() {
     // them say so before they ask for files.
     Dienste d;
     d.passwortErfragen = &dokument_dialoge::passwortErfragen;
+    d.zusammenfuehren = [](const QList<DateiDaten>& dateien, const QString& name) {
+        return PdfBearbeitung::zusammenfuehren(dateien, name);
+    };
     d.texterkennungSchliessen = [](std::shared_ptr<TextErkenner>) { return fertig(); };
     return d;
 }

@@ -43,6 +43,8 @@ QFuture<QStringList> PdfBearbeitung::_neuSchreiben(const QList<int>& indizes, co
 }
 
 zukunft::Ablauf<QStringList> PdfBearbeitung::_neuSchreibenAblauf(QList<int> indizes, NeuSchreibOptionen o) {
+    // The rewritten entries go back by index after the engine's work.
+    const std::shared_ptr<void> vorgang = _vorgangBeginnen();
     const QPointer<PdfBearbeitung> selbst(this);
     for (int i : std::as_const(indizes))
         _eintrag(i);
