@@ -383,9 +383,6 @@ TEST_F(Oeffnen, NichtGebauteAblaeufeSagenEsBevorSieNachDateienFragen) {
     arbeitsbereich::dienste() = arbeitsbereich::Dienste::standard();
     test::WaehlerAttrappe waehler;
     const QList<std::pair<std::function<QFuture<void>()>, const char*>> faelle = {
-        {[&] { return arbeitsbereich::pdfsZusammenfuehren(kontext); }, "Das Zusammenführen ist noch nicht verfügbar"},
-        {[&] { return arbeitsbereich::dateienZusammenfuehren(kontext, {{"%PDF", "a.pdf", std::nullopt}}); },
-         "Das Zusammenführen ist noch nicht verfügbar"},
         {[&] { return arbeitsbereich::bilderOeffnen(kontext); },
          "Das Erstellen eines PDF aus Bildern ist noch nicht verfügbar"},
         {[&] { return arbeitsbereich::textAlsPdfOeffnen(kontext); },
@@ -406,8 +403,8 @@ TEST_F(Oeffnen, NichtGebauteAblaeufeSagenEsBevorSieNachDateienFragen) {
 
     // In English as well.
     Sprache::setzeGewaehlt(QStringLiteral("en"));
-    warteAuf(arbeitsbereich::pdfsZusammenfuehren(kontext));
-    EXPECT_EQ(meldung(), "Merging is not available yet");
+    warteAuf(arbeitsbereich::scannen(kontext));
+    EXPECT_EQ(meldung(), "Scanning is not available yet");
 }
 
 // ---- text ------------------------------------------------------------------------
