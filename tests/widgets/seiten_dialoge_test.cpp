@@ -96,7 +96,7 @@ TEST_F(SeitenDialoge, BereichPerTastaturMitFehlerUndFilter) {
     EXPECT_EQ(d->windowTitle(), "Seiten drehen");
     // Rotating without marked pages starts on all pages.
     EXPECT_TRUE(test::element<QRadioButton>(d, "bereich_alle")->isChecked());
-    EXPECT_EQ(test::element(d, "bereich_markierte"), nullptr);
+    EXPECT_EQ(d->findChild<QWidget*>("bereich_markierte"), nullptr);
     auto* ok = test::element<QPushButton>(d, "bereich_ok");
     auto* status = test::element<QLabel>(d, "bereich_status");
     EXPECT_EQ(status->text(), "Betrifft 10 Seite(n)");
@@ -132,7 +132,7 @@ TEST_F(SeitenDialoge, LoeschenLaesstEineSeiteUndStartetAufDerAktuellen) {
     QDialog* d = offenerDialog("bereich_dialog");
     ASSERT_TRUE(d);
     EXPECT_TRUE(test::element<QRadioButton>(d, "bereich_aktuelle")->isChecked());
-    EXPECT_EQ(test::element(d, "bereich_richtung"), nullptr);
+    EXPECT_EQ(d->findChild<QWidget*>("bereich_richtung"), nullptr);
     auto* ok = test::element<QPushButton>(d, "bereich_ok");
     EXPECT_FALSE(ok->isEnabled());
     EXPECT_EQ(test::element<QLabel>(d, "bereich_status")->text(), "At least one page must remain");
