@@ -1,9 +1,12 @@
 #include "data/dokument/seiten_werkzeuge.h"
 
 #include "data/dokument/quell_dokument.h"
+#include "plattform/engine_arbeiter.h"
+#include "plattform/engine_objekte.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace velmor::seiten_werkzeuge {
 
@@ -99,6 +102,38 @@ PdfRechteck sichtbarerRandZuBox(double breite, double hoehe, int drehung, const 
 PdfRechteck sichtbarerRandZuBox(const QuellSeite& seite, const SeitenRand& rand) {
     const auto [b, h] = ungedrehteGroesse(seite);
     return sichtbarerRandZuBox(b, h, seite.drehung(), rand);
+}
+
+QFuture<std::optional<PdfRechteck>> inhaltsRahmen(const QuellSeite& seite) {
+    using Ergebnis = std::optional<PdfRechteck>;
+    const auto [w, h] = ungedrehteGroesse(seite);
+    if (!(w > 0) || !(h > 0) || !seite.dokument())
+        return QtFuture::makeReadyFuture(Ergebnis());
+    const int index = seite.nummer() - 1;
+    return EngineArbeiter::instanz()
+        .mitDokument(seite.dokument()->handle(),
+                     [w, h, index](FPDF_DOCUMENT dokument) -> Ergebnis {
+                         const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+                         EngineSeite p(dokument, index);
+                         if (!p)
+                             return std::nullopt;
+                         const double s = 900.0 / std::max(w, h);
+                         const int bw = std::max(1, int(std::lround(w * s)));
+                         const int bh = std::max(1, int(std::lround(h * s)));
+                         // The engine turns the page by its own rotation;
+                         // turned back, the pixels lie in page space.
+                         const int zurueck = (4 - vierteldrehungen(pd.FPDFPage_GetRotation(p.get()))) % 4;
+                         const QImage bild = engine_objekte::seiteRendern(p.get(), bw, bh, 0xFFFFFFFF, FPDF_ANNOT,
+                                                                          nullptr, zurueck);
+                         if (bild.isNull())
+                             return std::nullopt;
+                         const auto r = inhaltInPixeln(bild.constBits(), bild.sizeInBytes(), bw, bh);
+                         if (!r)
+                             return std::nullopt;
+                         return PdfRechteck{std::max(0.0, r->links / s - 8), std::max(0.0, h - r->unten / s - 8),
+                                            std::min(w, r->rechts / s + 8), std::min(h, h - r->oben / s + 8)};
+                     })
+        .onFailed([] { return Ergebnis(); });
 }
 
 std::optional<PixelRahmen> inhaltInPixeln(const uchar* pixel, qsizetype laenge, int breite, int hoehe) {

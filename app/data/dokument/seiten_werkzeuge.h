@@ -9,6 +9,7 @@
 
 #include "data/pdf_geometrie.h"
 
+#include <QFuture>
 #include <QList>
 #include <optional>
 #include <utility>
@@ -67,6 +68,13 @@ QList<PdfRechteck> aussenFlaechen(std::pair<double, double> groesse, const PdfRe
 // The page-space crop box that leaves the given margins of the shown page.
 PdfRechteck sichtbarerRandZuBox(const QuellSeite& seite, const SeitenRand& rand);
 PdfRechteck sichtbarerRandZuBox(double breite, double hoehe, int drehung, const SeitenRand& rand);
+
+// The page-space box around everything drawn on the page (its content and
+// the annotations and fields the file carries), 8 pt added on every side
+// and kept inside the page; none for a blank page or one the engine cannot
+// render. Renders at most 900 pixels on the long side, on the engine
+// thread.
+QFuture<std::optional<PdfRechteck>> inhaltsRahmen(const QuellSeite& seite);
 
 // The box around the pixels that are not near white (any of the first
 // three bytes below 235; the fourth byte is ignored) in a buffer of four

@@ -163,3 +163,25 @@ TEST(Normalisieren, SeitenDieSchonPassenBleiben) {
     test::warteAuf(m->groesseAendern({0, 1}, 5, 5, true, 0.5, 0.5));
     EXPECT_TRUE(m->rueckgaengigStapel().isEmpty());
 }
+
+TEST(InhaltsRahmen, UmDasGezeichneteAuchAufGedrehtenSeiten) {
+    // A black box from (100, 200) to (150, 240) on an upright page and on
+    // one the file turns by 90°: the same page-space box, 8 pt around it.
+    const QByteArray kasten = "0 g 100 200 50 40 re f";
+    const QByteArray pdf = test::pdfAusSeiten({{.inhalt = kasten}, {.drehung = 90, .inhalt = kasten}, {}});
+    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "rahmen.pdf"));
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        const auto r = test::warteAuf(seiten_werkzeuge::inhaltsRahmen(*m->eintraege()[i]->seite));
+        ASSERT_TRUE(r);
+        // One pixel is 842 / 900 pt.
+        EXPECT_NEAR(r->links, 92, 1);
+        EXPECT_NEAR(r->unten, 192, 1);
+        EXPECT_NEAR(r->rechts, 158, 1);
+        EXPECT_NEAR(r->oben, 248, 1);
+    }
+    // A blank page, and a page no engine document stands behind.
+    EXPECT_FALSE(test::warteAuf(seiten_werkzeuge::inhaltsRahmen(*m->eintraege()[2]->seite)));
+    const auto erfundene = erfunden({{595, 842, 0}});
+    EXPECT_FALSE(test::warteAuf(seiten_werkzeuge::inhaltsRahmen(*erfundene->eintraege()[0]->seite)));
+}
