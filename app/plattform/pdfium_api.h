@@ -405,6 +405,9 @@ typedef struct _FPDF_FORMFILLINFO {
 } FPDF_FORMFILLINFO;
 
 FPDF_FORMHANDLE FPDFDOC_InitFormFillEnvironment(FPDF_DOCUMENT document, FPDF_FORMFILLINFO* formInfo);
+// Whether the catalog has a form (FORMTYPE_NONE: none); loads no field.
+#define FORMTYPE_NONE 0
+int FPDF_GetFormType(FPDF_DOCUMENT document);
 void FPDFDOC_ExitFormFillEnvironment(FPDF_FORMHANDLE hHandle);
 void FORM_OnAfterLoadPage(FPDF_PAGE page, FPDF_FORMHANDLE hHandle);
 void FORM_OnBeforeClosePage(FPDF_PAGE page, FPDF_FORMHANDLE hHandle);
@@ -730,6 +733,7 @@ int FPDFPage_Flatten(FPDF_PAGE page, int nFlag);
     X(FPDFText_GetText)                  \
     X(FPDF_SaveAsCopy)                   \
     X(FPDFDOC_InitFormFillEnvironment)   \
+    X(FPDF_GetFormType)                  \
     X(FPDFDOC_ExitFormFillEnvironment)   \
     X(FORM_OnAfterLoadPage)              \
     X(FORM_OnBeforeClosePage)            \

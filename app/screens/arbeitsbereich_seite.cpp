@@ -9,6 +9,7 @@
 #include "screens/startseite.h"
 #include "theme.h"
 #include "widgets/frage_dialog.h"
+#include "widgets/meldungsleiste.h"
 #include "widgets/navigator.h"
 #include "widgets/symbole.h"
 
@@ -60,16 +61,30 @@ public:
         if (tab->ansicht) {
             _ansicht = new PdfAnsicht(nullptr, this);
             layout->addWidget(_ansicht);
-            // A protected file opens with the password the document model
-            // was opened with; the user is not asked twice.
-            KennwortGeber kennwort;
-            if (tab->bearbeitung && tab->bearbeitung->schutz())
-                kennwort = [k = std::make_shared<std::optional<QString>>(tab->bearbeitung->schutz()->oeffnen)] {
-                    return std::exchange(*k, std::nullopt);
-                };
-            _ansicht->oeffnen(*tab->ansicht,
-                              QStringLiteral("tab%1:").arg(tab->id) + (tab->bearbeitung ? tab->bearbeitung->name() : QString()),
-                              std::move(kennwort));
+            // Pages stay loaded between their render and the reads of their
+            // text and links, so that a page is loaded once for all three.
+            connect(_ansicht, &PdfAnsicht::bereit, this, [this] {
+                if (const auto d = _ansicht->dokument())
+                    d->setzeKeepPageLoaded(true);
+            });
+            // The bytes the model was loaded from are shown from the model's
+            // engine document, which is open, measured and unlocked (a
+            // protected file included) already.
+            if (auto geteilt = tab->bearbeitung ? tab->bearbeitung->ansichtsDokument(*tab->ansicht) : nullptr) {
+                _ansicht->zeigen(std::move(geteilt));
+            } else {
+                // A protected file opens with the password the document model
+                // was opened with; the user is not asked twice.
+                KennwortGeber kennwort;
+                if (tab->bearbeitung && tab->bearbeitung->schutz())
+                    kennwort = [k = std::make_shared<std::optional<QString>>(tab->bearbeitung->schutz()->oeffnen)] {
+                        return std::exchange(*k, std::nullopt);
+                    };
+                _ansicht->oeffnen(*tab->ansicht,
+                                  QStringLiteral("tab%1:").arg(tab->id) +
+                                      (tab->bearbeitung ? tab->bearbeitung->name() : QString()),
+                                  std::move(kennwort));
+            }
         } else {
             auto* hinweis = new QLabel(this);
             hinweis->setAlignment(Qt::AlignCenter);
@@ -97,6 +112,13 @@ public:
         }
         if (_anschluss.registrieren)
             _anschluss.registrieren(a);
+        if (tab->bearbeitung && tab->bearbeitung->formularGesperrt()) {
+            // Once per opened document, when the editor stands in its window.
+            QTimer::singleShot(0, this, [this] {
+                meldungsleiste::zeigen(this, sprache::tr("Das Formular dieses Dokuments ist fehlerhaft und kann "
+                                                         "nicht ausgefüllt werden."));
+            });
+        }
     }
 
     ~AnsichtsEditor() override {

@@ -53,9 +53,11 @@ inline qint64 nichtsBleibtOffen(const std::function<void()>& f) {
     return nachher - vorher - 1;
 }
 
-// Runs the event loop until `fertig` holds or 10 s have passed.
+// Runs the event loop until `fertig` holds or 60 s have passed. The bound
+// only ends a hung test; some engine work on tens of megabytes takes several
+// seconds on a loaded two-core machine.
 inline bool warteBis(const std::function<bool()>& fertig) {
-    QDeadlineTimer frist(10000);
+    QDeadlineTimer frist(60000);
     while (!fertig()) {
         if (frist.hasExpired())
             return false;

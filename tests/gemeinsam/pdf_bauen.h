@@ -2,11 +2,19 @@
 // Builders of raw PDF files for the tests and benchmarks of the object reader
 // and the incremental writer.
 
+#include "data/pdf/pdf_nachtrag.h"
+
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <utility>
+
+#include <ostream>
+
+// Raw PDF text reads best as text in a failing comparison.
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << '"' << bytes.toStdString() << '"'; }
 
 namespace velmor::test {
 
@@ -27,8 +35,36 @@ QByteArray pdfAusNummerierten(const QList<std::pair<qint64, QByteArray>>& objekt
 // warnings, 3 with warnings only, -1 when qpdf did not run.
 std::pair<int, QString> qpdfPruefen(const QByteArray& pdf);
 
+// The file with an incremental update appended, checked on the way: the
+// update is not empty, the bytes before it stay as they were, and
+// `qpdf --check` finds nothing wrong.
+QByteArray mitNachtrag(const QByteArray& pdf, const PdfNachtrag& nachtrag);
+
+// What qpdf's JSON form (version 2) says of the bytes under the given
+// top-level keys ("outlines", "pagelabels", "acroform", …); empty when qpdf
+// could not read them.
+QJsonObject qpdfJson(const QByteArray& pdf, const QStringList& schluessel);
+
+// The standard output of a reader such as pdfinfo or pdftotext run on the
+// bytes: the file stands where `argumente` say "DATEI", else last.
+QByteArray programmAusgabe(const QString& programm, const QStringList& argumente, const QByteArray& pdf);
+
 // The bytes rewritten by qpdf with the given options ("--object-streams=generate").
 QByteArray qpdfUmschreiben(const QByteArray& pdf, const QStringList& optionen);
+
+// One page with a text field's widgets and a form of the given field tree.
+struct FeldbaumFall {
+    QString name;
+    QByteArray pdf;
+    // The tree can be handed to the engine's form filling: each field and
+    // widget once, no loop, shallow.
+    bool gesund = false;
+};
+// Field trees of every kind the open must cope with: sound ones (with and
+// without names), kids repeated on 24 levels (the engine's form load walks
+// 2^24 paths), a loop through /Parent and /Kids, a widget shared by two
+// fields, 10,000 levels.
+QList<FeldbaumFall> feldbaumFaelle();
 
 // The text `pdftotext` extracts from the bytes, and what it says on its
 // error output.

@@ -110,6 +110,14 @@ QString pdfDateiAnlegen(const QString& ordner, const QString& name) {
     return pfad;
 }
 
+QString dateiSchreiben(const QString& ordner, const QString& name, const QByteArray& inhalt) {
+    const QString pfad = ordner + u'/' + name;
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly) || f.write(inhalt) != inhalt.size())
+        ADD_FAILURE() << "nicht geschrieben: " << pfad.toStdString();
+    return pfad;
+}
+
 QString quellOrdner() {
     // The build writes the source folder beside the programs instead of
     // compiling it in, so that objects do not depend on where the clone is

@@ -54,6 +54,9 @@ int ersteFreieNummer(qsizetype seitenAnzahl);
 // A content stream that shows `text` in Helvetica `groesse` at (x, y).
 QByteArray textInhalt(const QString& text, double x, double y, double groesse = 12);
 
+// Writes `inhalt` into the file `name` in `ordner` and gives its path.
+QString dateiSchreiben(const QString& ordner, const QString& name, const QByteArray& inhalt);
+
 // Whether a text reads as German: an umlaut or ß (when `umlaute`; Turkish
 // has some of them too), or, in a text of two or more words, one of the
 // small words German cannot do without. Words in capitals (MIT, PDF) are

@@ -1,6 +1,7 @@
 #include "data/dokument/dokument_werkzeuge.h"
 
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/pdf_nachtrag_bearbeiten.h"
 
 namespace velmor::dokument_werkzeuge {
 
@@ -31,6 +32,55 @@ QByteArray seitenuebergangSchreiben(const QByteArray& pdf, const Seitenuebergang
     if (neu.isEmpty())
         return pdf;
     return roh.nachtragen(neu);
+}
+
+PdfNachtrag papierUnterlegen(const QByteArray& pdf, const QMap<int, quint32>& farben) {
+    if (farben.isEmpty())
+        return {};
+    const PdfRoh roh(pdf);
+    PdfAenderungen aenderungen(roh);
+    QHash<quint32, qint64> unterlagen;  // colour to its stream
+    const QList<qint64> seiten = pdf_nachtrag::seitenObjekte(roh);
+    for (qsizetype i = 0; i < seiten.size(); ++i) {
+        const auto farbe = farben.constFind(int(i));
+        if (farbe == farben.constEnd())
+            continue;
+        const std::optional<QByteArray> dict = roh.dict(seiten[i]);
+        if (!dict)
+            continue;
+        // The page's own /Contents entry, never one of an annotation
+        // written inline in it.
+        const std::optional<QList<pdf_nachtrag::DictEintrag>> eintraege = pdf_nachtrag::dictEintraege(*dict);
+        if (!eintraege)
+            continue;
+        const auto inhalt = std::find_if(eintraege->cbegin(), eintraege->cend(),
+                                         [](const pdf_nachtrag::DictEintrag& e) { return e.schluessel == "/Contents"; });
+        const QByteArray alt =
+            inhalt == eintraege->cend() ? QByteArray() : dict->sliced(inhalt->wertStart, inhalt->ende - inhalt->wertStart);
+        // Content given other than as an array or a reference is nothing
+        // the paper can go under.
+        if (inhalt != eintraege->cend() && !alt.startsWith('[') && !alt.endsWith('R'))
+            continue;
+        if (!unterlagen.contains(*farbe)) {
+            const auto anteil = [&](int verschiebung) {
+                return QByteArray::number(((*farbe >> verschiebung) & 0xFF) / 255.0, 'f', 3);
+            };
+            const QByteArray strom =
+                "q " + anteil(16) + ' ' + anteil(8) + ' ' + anteil(0) + " rg -50000 -50000 100000 100000 re f Q\n";
+            unterlagen.insert(*farbe, aenderungen.neu("<< /Length " + QByteArray::number(strom.size()) +
+                                                      " >>\nstream\n" + strom + "endstream"));
+        }
+        const QByteArray unterlage = QByteArray::number(unterlagen.value(*farbe)) + " 0 R";
+        QByteArray neu = *dict;
+        if (inhalt == eintraege->cend())
+            neu = pdf_nachtrag::mitEintraegen(neu, "/Contents " + unterlage);
+        else if (alt.startsWith('['))
+            neu.insert(inhalt->wertStart + 1, " " + unterlage + " ");
+        else
+            neu.replace(inhalt->start, inhalt->ende - inhalt->start, "/Contents [" + unterlage + " " + alt + "]");
+        aenderungen.setzen(seiten[i], neu);
+    }
+    return aenderungen.nachtrag();
 }
 
 }  // namespace velmor::dokument_werkzeuge

@@ -1,8 +1,11 @@
 #pragma once
 // Document-wide tools on PDF bytes: the page transition written to every
-// page of a saved file.
+// page of a saved file, and the paper colour laid under page content.
+
+#include "data/pdf/pdf_nachtrag.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 namespace velmor {
@@ -22,6 +25,13 @@ namespace dokument_werkzeuge {
 // one incremental update. The input itself when no page dictionary can be
 // read. FormatFehler for unreadable files and unclosed page dictionaries.
 QByteArray seitenuebergangSchreiben(const QByteArray& pdf, const Seitenuebergang& uebergang);
+
+// Pages get a paper colour: a filled rectangle far larger than any page is
+// put first in their content, so everything else is drawn over it. `farben`
+// maps page indices to 0xRRGGBB; pages of one colour share one stream. The
+// update to append (empty without a page to change); FormatFehler for
+// unreadable files.
+PdfNachtrag papierUnterlegen(const QByteArray& pdf, const QMap<int, quint32>& farben);
 
 }  // namespace dokument_werkzeuge
 }  // namespace velmor

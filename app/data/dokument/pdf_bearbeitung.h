@@ -32,12 +32,14 @@
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/dokument/dokument_werkzeuge.h"
 #include "data/formular/formular.h"
+#include "data/pdf/pdf_nachtrag.h"
 #include "data/formular/formular_rechnen.h"
 #include "data/formular/formular_skripte.h"
 #include "data/anmerkungen/messbereich.h"
 #include "data/erkennung/ocr.h"
 #include "data/dokument/quell_dokument.h"
 #include "data/dokument/rohdaten_auszieher.h"
+#include "data/dokument/rohdaten_lesen.h"
 #include "data/seitentext/seiten_text.h"
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/dokument/seiten_zusatz.h"
@@ -148,6 +150,12 @@ struct LadeErgebnis {
     FormularSkripte skripte;
     // The engine asked for a password while opening.
     bool verschluesselt = false;
+    // The file's form has a field tree the engine's form filling cannot be
+    // trusted with: its fields are not read, and the form cannot be filled.
+    bool formularGesperrt = false;
+    // The raw read still under way: the model takes its layers, reading
+    // aid, scripts and scales when it ends (the fields above are empty).
+    std::optional<QFuture<RohdatenAuszug>> rohdatenSpaeter;
 };
 
 // Asked for a password when a file needs one; the answer, or none when the
@@ -243,6 +251,16 @@ public:
                                                             PasswortAbfrage passwort = {},
                                                             std::optional<QString> pfad = std::nullopt);
 
+    // The same for a document about to be shown: completes as soon as the
+    // pages, annotations, fields, labels, attachments and metadata are
+    // read; the own reader's layers, reading aid, scripts and scales follow
+    // (the whole-file read takes longest) and are announced through
+    // geaendert(), without an undo step and without counting as a change.
+    // rohdatenGelesen() completes when they are in.
+    static QFuture<std::shared_ptr<PdfBearbeitung>> oeffnenZumZeigen(QByteArray daten, QString name,
+                                                                     PasswortAbfrage passwort = {},
+                                                                     std::optional<QString> pfad = std::nullopt);
+
     // The load step: opens an engine document under a unique name (asking
     // `passwort` after every refused attempt), measures its pages, reads
     // annotations, fields, labels, attachments, metadata, permissions and,
@@ -250,7 +268,10 @@ public:
     // sound recordings. A protected file is read through a copy without its
     // security, so that nothing of it is lost. On failure the engine
     // document is closed before the error is passed on.
-    static QFuture<LadeErgebnis> _laden(QByteArray daten, QString name, PasswortAbfrage passwort = {});
+    // With `rohSpaeter` the result does not wait for the raw read (see
+    // LadeErgebnis::rohdatenSpaeter).
+    static QFuture<LadeErgebnis> _laden(QByteArray daten, QString name, PasswortAbfrage passwort = {},
+                                        bool rohSpaeter = false);
 
     // The own annotations with the recordings of their sound annotations
     // attached, read from `daten` (on a background worker from 4 MiB on).
@@ -316,6 +337,23 @@ public:
     // Every engine document whose pages an entry may show: the loaded file
     // first, then one for each inserted file and rewrite.
     const QList<QuellDokumentPtr>& quellen() const { return _quellen; }
+    // The viewer's document over the loaded file's engine document, when
+    // `gezeigt` are the bytes that file was loaded from: a viewer showing
+    // them shares the engine document (opened, measured and unlocked once)
+    // instead of opening its own. Null otherwise.
+    std::shared_ptr<AnsichtDokument> ansichtsDokument(const QByteArray& gezeigt) const;
+    // The loaded file's form was found unsound and is kept from the
+    // engine's form filling (see LadeErgebnis).
+    bool formularGesperrt() const { return _formularGesperrt; }
+    // Completes once the own reader's data of the loaded file are in the
+    // model (at once unless it was opened with oeffnenZumZeigen). Whatever
+    // writes the file waits for it.
+    QFuture<void> rohdatenGelesen() const { return _rohdatenGelesen; }
+    // Takes the own reader's data that arrived after the model was made:
+    // layers, reading aid, scripts and calculation order, and the scales of
+    // the loaded file's pages in every page list (current, undo, redo,
+    // saved), so that nothing counts as changed.
+    void _rohdatenUebernehmen(const RohdatenAuszug& auszug);
     void _quelleHinzufuegen(QuellDokumentPtr dokument);
 
     // Document information (Title, Author, …) as read; no counter, the
@@ -624,6 +662,9 @@ signals:
 
 private:
     PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::optional<QString> pfad);
+    static QFuture<std::shared_ptr<PdfBearbeitung>> _oeffnen(QByteArray daten, QString name, PasswortAbfrage passwort,
+                                                             std::optional<QString> pfad, bool rohSpaeter);
+    void _ebenenAufnehmen(const QList<EbenenEintrag>& ebenen);
 
     // The top of `von` becomes the current list, which goes onto `nach`.
     void _schrittNehmen(QList<Seitenliste>& von, QList<Seitenliste>& nach);
@@ -649,6 +690,8 @@ private:
     Seitenliste _gespeichert;
     Lesehilfe _lesehilfe;
     bool _feldBeschreibungenErgaenzen = false;
+    bool _formularGesperrt = false;
+    QFuture<void> _rohdatenGelesen;
     std::optional<QString> _tabReihenfolge;
     std::optional<Seitenuebergang> _seitenuebergang;
 
@@ -732,21 +775,32 @@ struct SpeicherStand {
     QByteArray daten;
     QStringList uebersprungen;
 };
+// An own pass that gives the whole file after it.
 using EigenerDurchgang = std::function<QByteArray(const QByteArray&)>;
+// An own pass that gives only the update it appends (empty when it has
+// nothing to change), so that a large file is neither copied nor rewritten.
+using NachtragsDurchgang = std::function<PdfNachtrag(const QByteArray&)>;
 
 // Runs one own incremental pass on a background worker with its own copy of
-// the bytes. Its result replaces the bytes when it is a file the writer can
-// read on and leaves the bytes before its update unchanged; anything else
-// counts as a format error of the pass. With `tolerant`, a format error
-// (or a service this build lacks) keeps the bytes from before the pass and
-// adds `name` to `uebersprungen`; every other failure fails the future.
+// the bytes. Its update is appended to the bytes when it is one the writer
+// can read on (a whole file must leave the bytes before its update
+// unchanged); anything else counts as a format error of the pass. With
+// `tolerant`, a format error (or a service this build lacks) keeps the bytes
+// from before the pass and adds `name` to `uebersprungen`; every other
+// failure fails the future.
 QFuture<void> eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name, bool tolerant,
                                EigenerDurchgang f);
+QFuture<void> eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name, bool tolerant,
+                               NachtragsDurchgang f);
 
 // FormatFehler unless `neu` is a non-empty file whose cross-reference chain
 // the incremental writer reads, and, for an incremental update, starts with
 // the bytes of `alt`.
 void ergebnisPruefen(const QByteArray& alt, const QByteArray& neu, bool inkrementell);
+// FormatFehler unless the update belongs on a file of `basisGroesse` bytes
+// and ends in its own cross-reference section and end marker; checked
+// without the file, so its cost is the update's.
+void nachtragPruefen(qsizetype basisGroesse, const PdfNachtrag& nachtrag);
 
 // A new PDF of `anzahl` empty pages of breite × hoehe points, with creator
 // and producer "Velmor PDF".

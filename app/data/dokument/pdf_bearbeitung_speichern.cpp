@@ -15,7 +15,10 @@
 #include "data/dokument/pdf_bearbeitung.h"
 
 #include "data/fehler.h"
+#include "data/anmerkungen/anmerkungen_nachtrag.h"
+#include "data/formular/formular_nachtrag.h"
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/struktur/struktur_nachtrag.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_engine.h"
 #include "plattform/engine_arbeiter.h"
@@ -31,6 +34,7 @@
 namespace velmor {
 
 using pdf_bearbeitung::EigenerDurchgang;
+using pdf_bearbeitung::NachtragsDurchgang;
 using pdf_bearbeitung::SpeicherStand;
 
 namespace {
@@ -132,7 +136,7 @@ QString durchgangName(int nummer) {
 struct Schritt {
     QString name;
     bool tolerant = true;
-    EigenerDurchgang f;
+    NachtragsDurchgang f;
 };
 
 bool istSchalter(FeldTyp typ) { return typ == FeldTyp::kontrollkaestchen || typ == FeldTyp::optionsfeld; }
@@ -160,19 +164,60 @@ void pdf_bearbeitung::ergebnisPruefen(const QByteArray& alt, const QByteArray& n
         throw FormatFehler(QStringLiteral("Nachtrag ohne eigenen Querverweis"));
 }
 
+void pdf_bearbeitung::nachtragPruefen(qsizetype basisGroesse, const PdfNachtrag& nachtrag) {
+    if (nachtrag.leer())
+        return;
+    if (nachtrag.basisGroesse() != basisGroesse)
+        throw FormatFehler(QStringLiteral("Nachtrag passt nicht zur Datei"));
+    const QByteArray& b = nachtrag.bytes();
+    // An update cut short may still end in the file's older, complete
+    // version; only its own end marker and cross-reference section show it
+    // whole.
+    if (!b.trimmed().endsWith("%%EOF"))
+        throw FormatFehler(QStringLiteral("Kein Dateiende"));
+    const qsizetype marke = b.lastIndexOf("startxref");
+    qsizetype i = marke + 9;
+    while (marke >= 0 && i < b.size() && QChar::isSpace(static_cast<uchar>(b[i])))
+        ++i;
+    qsizetype ende = i;
+    while (ende < b.size() && ende - i < 18 && b[ende] >= '0' && b[ende] <= '9')
+        ++ende;
+    bool ok = false;
+    const qint64 versatz = marke < 0 ? -1 : b.mid(i, ende - i).toLongLong(&ok);
+    if (!ok || versatz < basisGroesse || versatz >= basisGroesse + b.size() ||
+        !b.mid(versatz - basisGroesse, 4).startsWith("xref"))
+        throw FormatFehler(QStringLiteral("Nachtrag ohne eigenen Querverweis"));
+}
+
 namespace {
 
+// A pass that gives the whole file as one that gives its update.
+NachtragsDurchgang alsNachtrag(EigenerDurchgang f) {
+    return [f = std::move(f)](const QByteArray& alt) {
+        const QByteArray neu = f(alt);
+        if (neu.constData() == alt.constData() || neu == alt)
+            return PdfNachtrag();
+        if (neu.isEmpty())
+            throw FormatFehler(QStringLiteral("Leeres Ergebnis"));
+        if (!neu.startsWith(alt))
+            throw FormatFehler(QStringLiteral("Nachtrag verändert die Datei davor"));
+        return PdfNachtrag(neu.mid(alt.size()), alt.size());
+    };
+}
+
 zukunft::Ablauf<void> durchgangLaufen(std::shared_ptr<SpeicherStand> stand, QString name, bool tolerant,
-                                      EigenerDurchgang f) {
-    const QByteArray alt = stand->daten;
-    QFuture<QByteArray> arbeit = QtConcurrent::run([alt, f = std::move(f)] {
-        QByteArray neu = f(alt);
-        if (neu.constData() != alt.constData() && neu != alt)
-            pdf_bearbeitung::ergebnisPruefen(alt, neu, true);
-        return neu;
+                                      NachtragsDurchgang f) {
+    QFuture<PdfNachtrag> arbeit = QtConcurrent::run([alt = stand->daten, f = std::move(f)]() mutable {
+        // The worker's share of the bytes is gone before its result is
+        // handed back, so the update is appended to them in place.
+        const QByteArray datei = std::move(alt);
+        PdfNachtrag nachtrag = f(datei);
+        pdf_bearbeitung::nachtragPruefen(datei.size(), nachtrag);
+        return nachtrag;
     });
     try {
-        stand->daten = co_await zukunft::warten(arbeit);
+        const PdfNachtrag nachtrag = co_await zukunft::warten(arbeit);
+        nachtrag.anhaengenAn(stand->daten);
         co_return;
     } catch (const FormatFehler&) {
         if (!tolerant)
@@ -187,8 +232,13 @@ zukunft::Ablauf<void> durchgangLaufen(std::shared_ptr<SpeicherStand> stand, QStr
 }  // namespace
 
 QFuture<void> pdf_bearbeitung::eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name,
-                                                bool tolerant, EigenerDurchgang f) {
+                                                bool tolerant, NachtragsDurchgang f) {
     return durchgangLaufen(std::move(stand), name, tolerant, std::move(f));
+}
+
+QFuture<void> pdf_bearbeitung::eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name,
+                                                bool tolerant, EigenerDurchgang f) {
+    return durchgangLaufen(std::move(stand), name, tolerant, alsNachtrag(std::move(f)));
 }
 
 // ---- The pipeline -------------------------------------------------------------------------
@@ -347,7 +397,7 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
     const qint64 handle = co_await zukunft::warten(neuF);
 
     auto stand = std::make_shared<SpeicherStand>();
-    const auto lauf = [stand](const QString& name, bool tolerant, EigenerDurchgang f) {
+    const auto lauf = [stand](const QString& name, bool tolerant, NachtragsDurchgang f) {
         return pdf_bearbeitung::eigenerDurchgang(stand, name, tolerant, std::move(f));
     };
     std::exception_ptr fehler;
@@ -451,21 +501,21 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             for (int j = 0; j < n; ++j)
                 farben.insert(j, o.einfaerben->hintergrund & 0xFFFFFF);
             schritte.append({durchgangName(1), true, [farben](const QByteArray& d) {
-                                 return pdf_nachtrag::papierUnterlegen(d, farben);
+                                 return dokument_werkzeuge::papierUnterlegen(d, farben);
                              }});
         }
-        schritte.append({durchgangName(2), true, [](const QByteArray& d) { return pdf_nachtrag::annotationenIndirekt(d); }});
-        schritte.append({durchgangName(3), true, [](const QByteArray& d) { return pdf_nachtrag::korrekturenSchreiben(d); }});
+        schritte.append({durchgangName(2), true, [](const QByteArray& d) { return anmerkungen_nachtrag::annotationenIndirekt(d); }});
+        schritte.append({durchgangName(3), true, [](const QByteArray& d) { return anmerkungen_nachtrag::korrekturenSchreiben(d); }});
         if (!toene.isEmpty())
-            schritte.append({durchgangName(4), true, [toene](const QByteArray& d) {
+            schritte.append({durchgangName(4), true, alsNachtrag([toene](const QByteArray& d) {
                                  return ton::tonAnnotationenSchreiben(d, toene);
-                             }});
+                             })});
         if (formulare)
             // Fields and their values end the save on any failure: a form
             // saved without them would lose what the user filled in.
             schritte.append({sprache::tr("Formularfelder"), false,
                              [neueNachId, barcodeMarken, bildWerte, schalterWerte](const QByteArray& d) {
-                                 return pdf_nachtrag::acroFormSchreiben(d, neueNachId, barcodeMarken, bildWerte,
+                                 return formular_nachtrag::acroFormSchreiben(d, neueNachId, barcodeMarken, bildWerte,
                                                                         schalterWerte);
                              }});
         for (const Schritt& schritt : std::as_const(schritte)) {
@@ -481,9 +531,9 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             stand->daten = std::move(neu);
         }
         if (formulare && (!skripte.js.isEmpty() || !skripte.rechenfolge.isEmpty()))
-            schritte.append({durchgangName(5), true, [skripte](const QByteArray& d) {
+            schritte.append({durchgangName(5), true, alsNachtrag([skripte](const QByteArray& d) {
                                  return formular_skripte::formularSkripteSchreiben(d, skripte);
-                             }});
+                             })});
         for (const Schritt& schritt : std::as_const(schritte)) {
             QFuture<void> gelaufen = lauf(schritt.name, schritt.tolerant, schritt.f);
             co_await zukunft::warten(gelaufen);
@@ -506,33 +556,33 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             if (!zeichen.vollstaendig)
                 stand->uebersprungen.append(durchgangName(7));
             schritte.append({durchgangName(7), true, [zeichenEintraege](const QByteArray& d) {
-                                 return pdf_nachtrag::lesezeichenSchreiben(d, zeichenEintraege);
+                                 return struktur_nachtrag::lesezeichenSchreiben(d, zeichenEintraege);
                              }});
-            schritte.append({durchgangName(8), true, [](const QByteArray& d) { return pdf_nachtrag::linkZieleSchreiben(d); }});
-            schritte.append({durchgangName(9), true, [](const QByteArray& d) { return pdf_nachtrag::antwortenVerknuepfen(d); }});
-            schritte.append({durchgangName(10), true, [massstaebe](const QByteArray& d) {
+            schritte.append({durchgangName(8), true, [](const QByteArray& d) { return struktur_nachtrag::linkZieleSchreiben(d); }});
+            schritte.append({durchgangName(9), true, [](const QByteArray& d) { return anmerkungen_nachtrag::antwortenVerknuepfen(d); }});
+            schritte.append({durchgangName(10), true, alsNachtrag([massstaebe](const QByteArray& d) {
                                  return messbereich::messbereicheSchreiben(d, massstaebe);
-                             }});
+                             })});
             if (tabReihenfolge)
                 schritte.append({durchgangName(11), true, [r = *tabReihenfolge](const QByteArray& d) {
-                                     return pdf_nachtrag::tabReihenfolgeSchreiben(d, r);
+                                     return formular_nachtrag::tabReihenfolgeSchreiben(d, r);
                                  }});
             if (uebergang)
-                schritte.append({durchgangName(12), true, [u = *uebergang](const QByteArray& d) {
+                schritte.append({durchgangName(12), true, alsNachtrag([u = *uebergang](const QByteArray& d) {
                                      return dokument_werkzeuge::seitenuebergangSchreiben(d, u);
-                                 }});
+                                 })});
             if (!bereiche.isEmpty())
-                schritte.append({durchgangName(13), true, [dict = seitenbeschriftung::pageLabelsDict(bereiche)](const QByteArray& d) {
-                                     return pdf_nachtrag::seitenbeschriftungenSchreiben(d, dict);
+                schritte.append({durchgangName(13), true, [dict = seitenbeschriftung::pageLabelsDict(bereiche).toLatin1()](const QByteArray& d) {
+                                     return struktur_nachtrag::seitenbeschriftungenSchreiben(d, dict);
                                  }});
             schritte.append({durchgangName(14), true, [metadaten](const QByteArray& d) {
-                                 return pdf_nachtrag::metadatenSchreiben(d, metadaten);
+                                 return struktur_nachtrag::metadatenSchreiben(d, metadaten);
                              }});
             if (!lesehilfe.sprache.isEmpty() || lesehilfe.titelAnzeigen || beschreibungen)
-                schritte.append({durchgangName(15), true, [lesehilfe, beschreibungen](const QByteArray& d) {
+                schritte.append({durchgangName(15), true, alsNachtrag([lesehilfe, beschreibungen](const QByteArray& d) {
                                      return barrierefreiheit::lesehilfeSchreiben(d, beschreibungen, lesehilfe.sprache,
                                                                                  lesehilfe.titelAnzeigen);
-                                 }});
+                                 })});
         }
         for (const Schritt& schritt : std::as_const(schritte)) {
             QFuture<void> gelaufen = lauf(schritt.name, schritt.tolerant, schritt.f);
@@ -556,14 +606,14 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             for (const EbenenEintrag& e : ebenenListe)
                 namen.append(e.name);
             // Two halves: the bytes after the last one that succeeded go on.
-            QFuture<void> zugeordnet = lauf(durchgangName(16), true, [namen](const QByteArray& d) {
+            QFuture<void> zugeordnet = lauf(durchgangName(16), true, alsNachtrag([namen](const QByteArray& d) {
                 return ebenen::ebenenZuordnen(d, namen);
-            });
+            }));
             co_await zukunft::warten(zugeordnet);
             if (!stand->uebersprungen.contains(durchgangName(16))) {
-                QFuture<void> geschrieben = lauf(durchgangName(16), true, [ebenenListe](const QByteArray& d) {
+                QFuture<void> geschrieben = lauf(durchgangName(16), true, alsNachtrag([ebenenListe](const QByteArray& d) {
                     return ebenen::ebenenSchreiben(d, ebenenListe);
-                });
+                }));
                 co_await zukunft::warten(geschrieben);
             }
         }

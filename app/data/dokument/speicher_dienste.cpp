@@ -101,51 +101,6 @@ QFuture<void> anmerkungen_schreiben::groesseInDokument(qint64, const QMap<int, G
 }
 // ---- end of content rewrites ----
 
-// ---- Own incremental passes ----
-QByteArray pdf_nachtrag::papierUnterlegen(const QByteArray& pdf, const QMap<int, quint32>& farben) {
-    if (!farben.isEmpty())
-        fehlt(QStringLiteral("Papierfarbe"));
-    return pdf;
-}
-QByteArray pdf_nachtrag::annotationenIndirekt(const QByteArray& pdf) { return pdf; }
-QByteArray pdf_nachtrag::korrekturenSchreiben(const QByteArray& pdf) {
-    if (pdf.contains("/VelmorCaret") || pdf.contains("/VelmorErsetzen"))
-        fehlt(QStringLiteral("Korrekturzeichen"));
-    return pdf;
-}
-QByteArray pdf_nachtrag::acroFormSchreiben(const QByteArray&, const QMap<QString, FormFeldZeiger>&,
-                                           const QMap<QString, QString>&, const QMap<QString, QString>&,
-                                           const QMap<QString, QString>&) {
-    fehlt(QStringLiteral("Formularfelder"));
-}
-QByteArray pdf_nachtrag::lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenEintrag>& eintraege) {
-    if (!eintraege.isEmpty())
-        fehlt(QStringLiteral("Lesezeichen"));
-    return pdf;
-}
-QByteArray pdf_nachtrag::linkZieleSchreiben(const QByteArray& pdf) {
-    if (pdf.contains("/VelmorLinkSeite"))
-        fehlt(QStringLiteral("Linkziele"));
-    return pdf;
-}
-QByteArray pdf_nachtrag::antwortenVerknuepfen(const QByteArray& pdf) {
-    if (pdf.contains("/VelmorIRT"))
-        fehlt(QStringLiteral("Antworten auf Kommentare"));
-    return pdf;
-}
-QByteArray pdf_nachtrag::tabReihenfolgeSchreiben(const QByteArray&, const QString&) {
-    fehlt(QStringLiteral("Tab-Reihenfolge"));
-}
-QByteArray pdf_nachtrag::seitenbeschriftungenSchreiben(const QByteArray&, const QString&) {
-    fehlt(QStringLiteral("Seitenbeschriftungen"));
-}
-QByteArray pdf_nachtrag::metadatenSchreiben(const QByteArray& pdf, const Metadaten& metadaten) {
-    if (!metadaten.isEmpty())
-        fehlt(QStringLiteral("Dokumenteigenschaften"));
-    return pdf;
-}
-// ---- end of own incremental passes ----
-
 // ---- Sound annotations ----
 QByteArray ton::tonAnnotationenSchreiben(const QByteArray& pdf, const QMap<QString, QByteArray>& toene) {
     if (!toene.isEmpty())
@@ -158,7 +113,6 @@ QByteArray ton::tonAnnotationenSchreiben(const QByteArray& pdf, const QMap<QStri
 QString barcode_bild::barcodeFeldBild(const QList<FormFeldZeiger>&, const FormFeldZeiger&) {
     fehlt(QStringLiteral("Barcodefelder"));
 }
-QString formular::barcodeMarke(const FormFeld&) { fehlt(QStringLiteral("Barcodefelder")); }
 // ---- end of barcode fields ----
 
 // ---- Carry-over of links and structure ----

@@ -26,7 +26,6 @@
 #include "data/pdf_geometrie.h"
 #include "data/seitentext/seiten_text.h"
 #include "data/seitentext/text_aenderung.h"
-#include "data/struktur/lesezeichen.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -155,23 +154,6 @@ QFuture<void> groesseInDokument(qint64 handle, const QMap<int, GroessenAnpassung
 }  // namespace anmerkungen_schreiben
 // ---- end of content rewrites ----
 
-// ---- Own incremental passes (object reader and incremental writer) ----
-namespace pdf_nachtrag {
-QByteArray papierUnterlegen(const QByteArray& pdf, const QMap<int, quint32>& farben);
-QByteArray annotationenIndirekt(const QByteArray& pdf);
-QByteArray korrekturenSchreiben(const QByteArray& pdf);
-QByteArray acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFeldZeiger>& neue,
-                             const QMap<QString, QString>& barcodeMarken, const QMap<QString, QString>& bildWerte,
-                             const QMap<QString, QString>& schalterWerte);
-QByteArray lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenEintrag>& eintraege);
-QByteArray linkZieleSchreiben(const QByteArray& pdf);
-QByteArray antwortenVerknuepfen(const QByteArray& pdf);
-QByteArray tabReihenfolgeSchreiben(const QByteArray& pdf, const QString& reihenfolge);
-QByteArray seitenbeschriftungenSchreiben(const QByteArray& pdf, const QString& pageLabels);
-QByteArray metadatenSchreiben(const QByteArray& pdf, const Metadaten& metadaten);
-}  // namespace pdf_nachtrag
-// ---- end of own incremental passes ----
-
 // ---- Sound annotations (sound) ----
 namespace ton {
 QByteArray tonAnnotationenSchreiben(const QByteArray& pdf, const QMap<QString, QByteArray>& toene);
@@ -184,10 +166,7 @@ namespace barcode_bild {
 // when there is none.
 QString barcodeFeldBild(const QList<FormFeldZeiger>& alle, const FormFeldZeiger& feld);
 }
-namespace formular {
-// The marker text of a barcode field.
-QString barcodeMarke(const FormFeld& feld);
-}
+// The marker text of a barcode field is formular::barcodeMarke.
 // ---- end of barcode fields ----
 
 // ---- Carry-over of links and structure (document structure) ----

@@ -2,6 +2,7 @@
 
 #include "l10n/sprache.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <cmath>
 #include <vector>
@@ -240,6 +241,14 @@ BarcodeMarke barcodeMarkeLesen(const QString& text) {
         marke.felder << zeile;
     }
     return marke;
+}
+
+QString barcodeMarke(const FormFeld& feld) {
+    QStringList zeilen{feld.beschriftung.isEmpty() ? QStringLiteral("qr") : feld.beschriftung};
+    zeilen << feld.optionen;
+    if (!feld.aktion.trimmed().isEmpty())
+        zeilen << QStringLiteral("#inhalt:") + QString::fromLatin1(feld.aktion.toUtf8().toBase64());
+    return zeilen.join(QLatin1Char('\n'));
 }
 
 QString freierFeldname(const QString& stamm, const QStringList& belegt) {

@@ -182,6 +182,11 @@ QString freierFeldname(const QString& stamm, const QStringList& belegt);
 // Base64 text of the UTF-8 fixed content (decoded and trimmed; empty when it
 // does not decode). Never fails.
 BarcodeMarke barcodeMarkeLesen(const QString& text);
+// The marker a barcode field carries in its PDF: the code kind (its
+// beschriftung, "qr" when empty), one line per source field, and, when its
+// fixed content is not blank, "#inhalt:" with the Base64 text of its UTF-8
+// bytes; lines joined by line feeds. The inverse of barcodeMarkeLesen.
+QString barcodeMarke(const FormFeld& feld);
 
 // The text a barcode field encodes: its fixed content when that is not
 // blank; otherwise the values of its source fields (every field when it

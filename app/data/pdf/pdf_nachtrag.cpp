@@ -3,6 +3,7 @@
 #include "data/pdf/pdf_nachtrag.h"
 
 #include "data/fehler.h"
+#include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 
@@ -39,24 +40,9 @@ qsizetype leerUndKommentare(QByteArrayView text, qsizetype i) {
     return i;
 }
 
-// Past the literal string whose "(" stands at i; nested parentheses count,
-// a backslash skips the character after it. The text's end when unclosed.
-qsizetype literalEnde(QByteArrayView text, qsizetype i) {
-    int tiefe = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '\\') {
-            i += 2;
-            continue;
-        }
-        ++i;
-        if (c == '(')
-            ++tiefe;
-        else if (c == ')' && --tiefe == 0)
-            return i;
-    }
-    return text.size();
-}
+// Past the literal string whose "(" stands at i; the text's end when
+// unclosed.
+qsizetype literalEnde(QByteArrayView text, qsizetype i) { return pdf_nachtrag::stringTokenEnde(text, i); }
 
 FormatFehler nichtGeschlossen(const char* was) {
     return FormatFehler(qstrcmp(was, "Array") == 0 ? QStringLiteral("Array nicht geschlossen")
@@ -71,36 +57,17 @@ struct Eintrag {
     qsizetype ende = 0;
 };
 
-// The top-level entries of a dictionary text; none when it does not parse.
-// Keys found this way cannot be confused with their text inside a string
-// (an /ID may well hold the bytes "/Prev 1").
+// The top-level entries of a dictionary text by key; none when it does not
+// parse. Keys found this way cannot be confused with their text inside a
+// string (an /ID may well hold the bytes "/Prev 1").
 std::optional<QHash<QByteArray, Eintrag>> eintraege(QByteArrayView dict) {
+    const std::optional<QList<pdf_nachtrag::DictEintrag>> liste = pdf_nachtrag::dictEintraege(dict);
+    if (!liste)
+        return std::nullopt;
     QHash<QByteArray, Eintrag> ergebnis;
-    const QByteArray text = dict.toByteArray();
-    qsizetype i = leerUndKommentare(text, 0);
-    if (!text.sliced(i).startsWith("<<"))
-        return std::nullopt;
-    i += 2;
-    try {
-        for (;;) {
-            i = leerUndKommentare(text, i);
-            if (text.sliced(i).startsWith(">>"))
-                return ergebnis;
-            if (i >= text.size() || text[i] != '/')
-                return std::nullopt;
-            qsizetype j = i + 1;
-            while (j < text.size() && !istPdfLeer(text[j]) && !istPdfTrenner(text[j]))
-                ++j;
-            const QByteArray schluessel = text.sliced(i, j - i);
-            const qsizetype start = leerUndKommentare(text, j);
-            PdfParser parser(text, start);
-            Eintrag eintrag{parser.wert(), start, parser.pos()};
-            ergebnis.insert(schluessel, std::move(eintrag));
-            i = parser.pos();
-        }
-    } catch (const FormatFehler&) {
-        return std::nullopt;
-    }
+    for (const pdf_nachtrag::DictEintrag& e : *liste)
+        ergebnis.insert(e.schluessel, {e.wert, e.wertStart, e.ende});
+    return ergebnis;
 }
 
 // The text of an entry's value, when it has the kind asked for.
@@ -148,6 +115,34 @@ std::optional<qint64> trailerZahl(QByteArrayView trailer, const char* schluessel
 }  // namespace
 
 namespace pdf_nachtrag {
+
+std::optional<QList<DictEintrag>> dictEintraege(QByteArrayView dict) {
+    const QByteArray text = dict.toByteArray();
+    qsizetype i = leerUndKommentare(text, 0);
+    if (!text.sliced(i).startsWith("<<"))
+        return std::nullopt;
+    i += 2;
+    QList<DictEintrag> ergebnis;
+    try {
+        for (;;) {
+            i = leerUndKommentare(text, i);
+            if (text.sliced(i).startsWith(">>"))
+                return ergebnis;
+            if (i >= text.size() || text[i] != '/')
+                return std::nullopt;
+            qsizetype j = i + 1;
+            while (j < text.size() && !istPdfLeer(text[j]) && !istPdfTrenner(text[j]))
+                ++j;
+            const qsizetype wertStart = leerUndKommentare(text, j);
+            PdfParser parser(text, wertStart);
+            PdfWert wert = parser.wert();
+            ergebnis.append({text.sliced(i, j - i), i, wertStart, parser.pos(), std::move(wert)});
+            i = parser.pos();
+        }
+    } catch (const FormatFehler&) {
+        return std::nullopt;
+    }
+}
 
 qsizetype dictEnde(QByteArrayView text, qsizetype start) {
     int tiefe = 0;
@@ -464,8 +459,31 @@ QList<qint64> PdfRoh::mitSchluessel(QByteArrayView schluessel) const {
 
 // ---- Appending ----
 
+void PdfNachtrag::anhaengenAn(QByteArray& pdf) const {
+    if (_bytes.isEmpty())
+        return;
+    if (pdf.size() != _basis)
+        throw Fehler(QStringLiteral("Nachtrag passt nicht zur Datei"));
+    // Growing by append would copy the whole file into a new block; a
+    // reserve lets the allocator extend or move a large block by its pages.
+    // The room beyond serves the next passes' small updates.
+    if (pdf.capacity() - pdf.size() < _bytes.size())
+        pdf.reserve(pdf.size() + _bytes.size() + std::max<qsizetype>(_bytes.size(), 65536));
+    pdf.append(_bytes);
+}
+
 QByteArray PdfRoh::nachtragen(const QMap<qint64, QByteArray>& objekte,
                               const std::optional<QByteArray>& neueInfo) const {
+    const PdfNachtrag neu = nachtrag(objekte, neueInfo);
+    QByteArray aus;
+    aus.reserve(_daten.size() + neu.bytes().size());
+    aus.append(_daten);
+    neu.anhaengenAn(aus);
+    return aus;
+}
+
+PdfNachtrag PdfRoh::nachtrag(const QMap<qint64, QByteArray>& objekte,
+                             const std::optional<QByteArray>& neueInfo) const {
     if (_verschluesselt) {
         throw FormatFehler(
             QStringLiteral("Verschlüsselte PDF-Datei: ein Nachtrag wäre unverschlüsselt und unlesbar"));
@@ -510,22 +528,24 @@ QByteArray PdfRoh::nachtragen(const QMap<qint64, QByteArray>& objekte,
     qsizetype umfang = 256;
     for (const QByteArray& text : objekte)
         umfang += text.size() + 64;
+    // Offsets count from the start of the file: the update follows its
+    // `basis` bytes.
+    const qsizetype basis = _daten.size();
     QByteArray aus;
-    aus.reserve(_daten.size() + umfang);
-    aus.append(_daten);
-    if (!aus.endsWith('\n'))
+    aus.reserve(umfang);
+    if (!_daten.endsWith('\n'))
         aus.append('\n');
 
     QList<std::pair<qint64, qsizetype>> lagen;
     for (auto it = objekte.constBegin(); it != objekte.constEnd(); ++it) {
         if (it.key() <= 0 || it.key() > maxObjektNummer)
             throw Fehler(QStringLiteral("Ungültige Objektnummer {0}"), {QString::number(it.key())});
-        lagen.append({it.key(), aus.size()});
+        lagen.append({it.key(), basis + aus.size()});
         aus.append(QByteArray::number(it.key())).append(' ').append(QByteArray::number(generation(it.key())));
         aus.append(" obj\n").append(it.value()).append("\nendobj\n");
     }
 
-    const qsizetype abschnitt = aus.size();
+    const qsizetype abschnitt = basis + aus.size();
     aus.append("xref\n0 1\n0000000000 65535 f\r\n");
     for (qsizetype i = 0; i < lagen.size();) {
         qsizetype j = i + 1;
@@ -549,7 +569,7 @@ QByteArray PdfRoh::nachtragen(const QMap<qint64, QByteArray>& objekte,
         aus.append(" /ID ").append(*id);
     aus.append(" /Prev ").append(QByteArray::number(_startxref));
     aus.append(" >>\nstartxref\n").append(QByteArray::number(abschnitt)).append("\n%%EOF\n");
-    return aus;
+    return PdfNachtrag(std::move(aus), basis);
 }
 
 }  // namespace velmor

@@ -15,6 +15,38 @@
 
 namespace velmor {
 
+// The bytes one incremental update adds to the end of one file version: its
+// objects, a cross-reference section and a trailer. Their offsets count from
+// the start of exactly that version, so the update belongs on top of it and
+// nowhere else. Passing on only these bytes lets a pass on a large file cost
+// what it changes: the file itself is neither copied nor rewritten.
+class PdfNachtrag {
+public:
+    // Nothing to append.
+    PdfNachtrag() = default;
+    PdfNachtrag(QByteArray bytes, qsizetype basisGroesse) : _bytes(std::move(bytes)), _basis(basisGroesse) {}
+
+    bool leer() const { return _bytes.isEmpty(); }
+    const QByteArray& bytes() const { return _bytes; }
+    // The size of the file version the update was made for.
+    qsizetype basisGroesse() const { return _basis; }
+
+    // Appends the update to `pdf`, the version it was made for; nothing for
+    // an empty update. When nothing else holds `pdf`'s bytes they grow in
+    // place, without a copy of what stands before. A plain Fehler, with
+    // `pdf` untouched, when `pdf` has another size than that version.
+    void anhaengenAn(QByteArray& pdf) const;
+    // The file with the update appended (a copy of `pdf` when it is shared).
+    QByteArray angehaengt(QByteArray pdf) const {
+        anhaengenAn(pdf);
+        return pdf;
+    }
+
+private:
+    QByteArray _bytes;
+    qsizetype _basis = 0;
+};
+
 // One version of a PDF file with a classic cross-reference chain: reads
 // object texts by number and appends incremental updates.
 //
@@ -67,6 +99,9 @@ public:
     // FormatFehler: its new objects would not be encrypted.
     QByteArray nachtragen(const QMap<qint64, QByteArray>& objekte,
                           const std::optional<QByteArray>& neueInfo = std::nullopt) const;
+    // The same update as its own bytes only, to be appended to daten().
+    PdfNachtrag nachtrag(const QMap<qint64, QByteArray>& objekte,
+                         const std::optional<QByteArray>& neueInfo = std::nullopt) const;
 
 private:
     void _querverweiseLesen();

@@ -3,6 +3,8 @@
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 
+#include <QColor>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -86,4 +88,42 @@ TEST(Seitenuebergang, JedeFormDesAltenEintragsWirdErsetzt) {
     for (const QByteArray& seite : seitenTexte(ohne))
         EXPECT_FALSE(seite.contains("/Trans ") || seite.contains("/Trans%") || seite.contains("/Trans<<"))
             << seite.toStdString();
+}
+
+TEST(Papier, UnterlageVorAllemInhaltGeteiltJeFarbe) {
+    const QByteArray pdf = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
+        // Content as one reference (behind an inline annotation with its
+        // own /Contents), as an array, none, and the last page stays white.
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [<< /Subtype /Text /Contents (x) >>] "
+        "/Contents 7 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents [7 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 7 0 R >>",
+        "<< /Length 0 >>\nstream\n\nendstream",
+    });
+    const QMap<int, quint32> farben{{0, 0x336699}, {1, 0x336699}, {2, 0xFFFFFF}};
+    const PdfNachtrag nachtrag = dokument_werkzeuge::papierUnterlegen(pdf, farben);
+    const QByteArray neu = nachtrag.angehaengt(pdf);
+    ASSERT_TRUE(neu.startsWith(pdf));
+    EXPECT_EQ(test::qpdfPruefen(neu).first, 0) << test::qpdfPruefen(neu).second.toStdString();
+    const PdfRoh roh(neu);
+    const QByteArray blau = "q 0.200 0.400 0.600 rg -50000 -50000 100000 100000 re f Q\n";
+    EXPECT_EQ(roh.objektRoh(8), "<< /Length " + QByteArray::number(blau.size()) + " >>\nstream\n" + blau + "endstream");
+    EXPECT_EQ(roh.objektRoh(9), "<< /Length 58 >>\nstream\nq 1.000 1.000 1.000 rg -50000 -50000 100000 100000 re f "
+                                "Q\nendstream");
+    const QList<QByteArray> seiten{roh.objekt(3).value_or(""), roh.objekt(4).value_or(""),
+                                   roh.objekt(5).value_or(""), roh.objekt(6).value_or("")};
+    EXPECT_TRUE(seiten[0].endsWith("/Contents [8 0 R 7 0 R] >>")) << seiten[0].toStdString();
+    EXPECT_TRUE(seiten[0].contains("/Contents (x)"));
+    EXPECT_TRUE(seiten[1].endsWith("/Contents [ 8 0 R 7 0 R] >>")) << seiten[1].toStdString();
+    EXPECT_TRUE(seiten[2].endsWith("/Contents 9 0 R >>")) << seiten[2].toStdString();
+    EXPECT_FALSE(nachtrag.bytes().contains("6 0 obj"));
+
+    // Another renderer shows the paper colour where the page has no content.
+    const QImage bild = QImage::fromData(test::programmAusgabe("pdftoppm", {"-r", "9", "-f", "2", "-l", "2"}, neu));
+    ASSERT_FALSE(bild.isNull());
+    EXPECT_EQ(bild.pixelColor(bild.width() / 2, bild.height() / 2), QColor(0x33, 0x66, 0x99));
+    EXPECT_TRUE(dokument_werkzeuge::papierUnterlegen(pdf, {}).leer());
 }

@@ -87,6 +87,34 @@ TEST(EigenerDurchgang, EinFehlerImFormatBehaeltDieBytesDavorUndWirdGenannt) {
     }
 }
 
+TEST(EigenerDurchgang, EinNachtragWirdFuerSichGeprueftUndAngehaengt) {
+    const QByteArray pdf = test::pdfMitSeiten({"a"});
+    const PdfNachtrag gut = PdfRoh(pdf).nachtrag({{PdfRoh(pdf).groesse(), "<< /Nachtrag true >>"}});
+    struct Fall {
+        const char* name;
+        PdfNachtrag nachtrag;
+        bool angehaengt;
+    };
+    const QList<Fall> faelle{
+        {"gut", gut, true},
+        {"leer", PdfNachtrag(), false},
+        {"abgeschnitten", PdfNachtrag(gut.bytes().left(gut.bytes().size() - 12), pdf.size()), false},
+        {"für eine andere Datei", PdfNachtrag(gut.bytes(), pdf.size() + 1), false},
+        {"ohne eigenen Querverweis", PdfNachtrag("1 0 obj\nnull\nendobj\nstartxref\n9\n%%EOF\n", pdf.size()), false},
+    };
+    for (const Fall& fall : faelle) {
+        auto stand = std::make_shared<pdf_bearbeitung::SpeicherStand>(pdf_bearbeitung::SpeicherStand{pdf, {}});
+        const PdfNachtrag n = fall.nachtrag;
+        test::warteAuf(pdf_bearbeitung::eigenerDurchgang(stand, "Pass", true,
+                                                         pdf_bearbeitung::NachtragsDurchgang([n](const QByteArray&) {
+                                                             return n;
+                                                         })));
+        EXPECT_EQ(stand->daten, fall.angehaengt ? pdf + gut.bytes() : pdf) << fall.name;
+        EXPECT_EQ(stand->uebersprungen.contains("Pass"), !fall.angehaengt && QByteArray(fall.name) != "leer")
+            << fall.name;
+    }
+}
+
 TEST(Speichern, GeloeschteUndGedrehteSeitenSchwaerzungsmarkenNie) {
     auto m = oeffnen(dreiSeiten());
     QList<SeitenEintragPtr> liste = m->eintraege();
@@ -232,6 +260,133 @@ TEST(Speichern, AbgeflachtWerdenAnmerkungenZuSeiteninhalt) {
     const SeitenZeichen text = test::warteAuf(EngineArbeiter::instanz().mitDokument(
         handle, [](FPDF_DOCUMENT d) { return ansicht_engine::seitenText(d, 1); }));
     EXPECT_TRUE(text.text.contains("GEPRUEFT")) << text.text.toStdString();
+    test::warteAuf(wieder->dispose());
+    test::warteAuf(m->dispose());
+}
+
+namespace {
+
+// Four pages Eins … Vier; a text field "Name" on the first; an outline
+// Anfang → page 1.
+QByteArray formularMitVierSeiten() {
+    QList<QByteArray> o{
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 14 0 R /AcroForm << /Fields [12 0 R] /DA (/Helv 0 Tf 0 g) "
+        "/DR << /Font << /Helv 3 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R 10 0 R] /Count 4 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    for (const char* text : {"Eins", "Zwei", "Drei", "Vier"}) {
+        const QByteArray inhalt = test::textInhalt(text, 50, 700);
+        o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> " +
+                 QByteArray(o.size() == 3 ? "/Annots [12 0 R] " : "") + "/Contents " +
+                 QByteArray::number(o.size() + 2) + " 0 R >>";
+        o << "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream";
+    }
+    o << "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V () /Rect [100 500 300 520] /P 4 0 R /F 4 "
+         "/DA (/Helv 12 Tf 0 g) >>";
+    o << "<< /Title (Anfang) /Parent 14 0 R /Dest [4 0 R /Fit] >>";
+    o << "<< /Type /Outlines /First 13 0 R /Last 13 0 R /Count 1 >>";
+    return test::pdfAusObjekten(o);
+}
+
+QList<AnmerkungsArt> arten(const SeitenEintrag& e) {
+    QList<AnmerkungsArt> a;
+    for (const AnmerkungPtr& x : e.anmerkungen)
+        a << x->art;
+    return a;
+}
+
+}  // namespace
+
+TEST(Speichern, BearbeitetGespeichertUndWiederGeoeffnetIstAllesDa) {
+    auto m = oeffnen(formularMitVierSeiten());
+    ASSERT_EQ(m->seitenzahl(), 4);
+
+    // Pages: the second goes, the last is turned a quarter.
+    QList<SeitenEintragPtr> liste = m->eintraege();
+    liste.removeAt(1);
+    liste[2] = liste[2]->_mit({.seite = liste[2]->seite->mitDrehung(1)});
+    m->_setzen(liste);
+
+    // Annotations of several kinds.
+    m->anmerkungHinzufuegen(0, Anmerkung::neu({.art = AnmerkungsArt::rechteck,
+                                                .punkte = {{60, 600}, {200, 650}},
+                                                .farbe = 0xFFD32F2F,
+                                                .breite = 2}));
+    m->anmerkungHinzufuegen(1, Anmerkung::neu({.art = AnmerkungsArt::text,
+                                                .autor = "Prüferin",
+                                                .punkte = {{300, 700}},
+                                                .farbe = 0xFFFFC107,
+                                                .text = "Bitte prüfen"}));
+    m->anmerkungHinzufuegen(1, Anmerkung::neu({.art = AnmerkungsArt::hervorheben,
+                                                .punkte = {{50, 712}, {80, 698}},
+                                                .farbe = 0xFFFFEB3B}));
+    m->anmerkungHinzufuegen(2, Anmerkung::neu({.art = AnmerkungsArt::freihand,
+                                                .punkte = {{100, 100}, {120, 130}, {140, 110}, {160, 140}},
+                                                .farbe = 0xFF1565C0,
+                                                .breite = 1.5}));
+    // A filled field and a new one.
+    const FormFeldZeiger name = m->eintraege()[0]->felder.value(0);
+    ASSERT_TRUE(name);
+    m->feldErsetzen(0, name, name->kopie({.wert = QStringLiteral("Erika Mustermann")}));
+    m->feldHinzufuegen(1, std::make_shared<const FormFeld>(FormFeld{.name = "Kommentar",
+                                                                    .typ = FeldTyp::text,
+                                                                    .rechteck = {100, 400, 300, 420},
+                                                                    .wert = "Neu hier",
+                                                                    .neuAngelegt = true}));
+    // A bookmark below the one read, page labels, properties, tab order.
+    QList<LesezeichenPtr> zeichen = test::warteAuf(m->lesezeichen());
+    ASSERT_EQ(zeichen.size(), 1);
+    zeichen << Lesezeichen::neu("Schluss", 1, {m->eintraege()[2]->seite->dokument(), 4});
+    m->lesezeichenSetzen(zeichen);
+    m->beschriftungenSetzen(0, 0, NummernStil::roemischKlein, 1, "");
+    m->beschriftungenSetzen(1, 2, NummernStil::dezimal, 1, "A-");
+    m->metadatenSetzen({{"Title", "Bericht"}, {"Author", "Jürgen Groß"}});
+    m->tabReihenfolgeSetzen(QStringLiteral("R"));
+
+    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern(true, false));
+    EXPECT_TRUE(gespeichert.uebersprungen.isEmpty()) << gespeichert.uebersprungen.join(", ").toStdString();
+    const auto [code, ausgabe] = test::qpdfPruefen(gespeichert.pdf);
+    EXPECT_EQ(code, 0) << ausgabe.toStdString();
+    EXPECT_TRUE(gespeichert.pdf.contains("/Tabs /R"));
+
+    auto wieder = oeffnen(gespeichert.pdf);
+    ASSERT_EQ(wieder->seitenzahl(), 3);
+    const QList<SeitenEintragPtr> w = wieder->eintraege();
+    const qint64 handle = wieder->quellen()[0]->handle();
+    for (int i = 0; i < 3; ++i) {
+        const SeitenZeichen text = test::warteAuf(EngineArbeiter::instanz().mitDokument(
+            handle, [i](FPDF_DOCUMENT d) { return ansicht_engine::seitenText(d, i); }));
+        EXPECT_TRUE(text.text.contains(QStringList({"Eins", "Drei", "Vier"})[i])) << i;
+    }
+    EXPECT_EQ(w[0]->seite->drehung(), 0);
+    EXPECT_EQ(w[2]->seite->drehung(), 1);
+
+    EXPECT_EQ(arten(*w[0]), QList<AnmerkungsArt>({AnmerkungsArt::rechteck}));
+    EXPECT_EQ(arten(*w[1]), QList<AnmerkungsArt>({AnmerkungsArt::text, AnmerkungsArt::hervorheben}));
+    EXPECT_EQ(arten(*w[2]), QList<AnmerkungsArt>({AnmerkungsArt::freihand}));
+    EXPECT_EQ(w[1]->anmerkungen[0]->text, "Bitte prüfen");
+    EXPECT_EQ(w[1]->anmerkungen[0]->autor, "Prüferin");
+
+    QMap<QString, QPair<int, QString>> felder;
+    for (const SeitenFeld& f : wieder->alleFelder())
+        felder.insert(f.feld->name, {f.seite, f.feld->wert});
+    EXPECT_EQ(felder.value("Name"), qMakePair(0, QStringLiteral("Erika Mustermann")));
+    EXPECT_EQ(felder.value("Kommentar"), qMakePair(1, QStringLiteral("Neu hier")));
+
+    const QList<LesezeichenPtr> gelesen = test::warteAuf(wieder->lesezeichen());
+    ASSERT_EQ(gelesen.size(), 2);
+    EXPECT_EQ(gelesen[0]->titel(), "Anfang");
+    EXPECT_EQ(gelesen[1]->titel(), "Schluss");
+    EXPECT_EQ(gelesen[1]->ebene(), 1);
+    EXPECT_EQ(PdfBearbeitung::_seiteVon(*gelesen[0], w), 0);
+    EXPECT_EQ(PdfBearbeitung::_seiteVon(*gelesen[1], w), 2);
+
+    EXPECT_EQ(wieder->beschriftungVon(0), "i");
+    EXPECT_EQ(wieder->beschriftungVon(1), "A-1");
+    EXPECT_EQ(wieder->beschriftungVon(2), "A-2");
+    EXPECT_TRUE(wieder->metadaten().contains(qMakePair(QStringLiteral("Title"), QStringLiteral("Bericht"))));
+    EXPECT_TRUE(wieder->metadaten().contains(qMakePair(QStringLiteral("Author"), QStringLiteral("Jürgen Groß"))));
     test::warteAuf(wieder->dispose());
     test::warteAuf(m->dispose());
 }

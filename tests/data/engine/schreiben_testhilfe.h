@@ -1,8 +1,9 @@
 #pragma once
 // Helpers of the tests that write into documents through the engine thread:
 // saving an open document, reading its annotation dictionaries back, and
-// linking reply notes the way the reply-link save pass does.
+// linking reply notes through the save passes that do it.
 
+#include "data/anmerkungen/anmerkungen_nachtrag.h"
 #include "data/engine/lesen_testhilfe.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"
@@ -65,55 +66,12 @@ inline QList<AnnotDaten> annotationen(const QByteArray& pdf, int seite, const QS
     });
 }
 
-// What the save passes for indirect annotations and reply links do, as far
-// as reading back needs it: the engine writes new annotations inline in
-// /Annots, so each becomes an object of its own, and every note with
-// /VelmorIRT gets /IRT to the annotation whose /VelmorID has that value.
+// The save passes that make the engine's inline annotations objects of
+// their own and point every note with /VelmorIRT at the annotation it
+// answers, as the save runs them.
 inline QByteArray antwortenVerknuepfen(const QByteArray& pdf) {
-    const PdfRoh roh(pdf);
-    auto text = [](const PdfDict& d, QByteArrayView schluessel) -> QString {
-        const PdfWert* w = d.wert(schluessel);
-        return w && w->zeichenkette() ? w->zeichenkette()->text() : QString();
-    };
-    qint64 naechste = roh.groesse();
-    QMap<qint64, QByteArray> neu;
-    QList<std::pair<qint64, PdfDict>> annots;
-    QSet<qint64> eingebettet;
-    for (qint64 seite : pdf_nachtrag::seitenObjekte(roh)) {
-        const auto dict = PdfParser(roh.dict(seite).value_or("<< >>")).wert().dict();
-        const PdfWert* liste = dict ? dict->wert("/Annots") : nullptr;
-        if (!liste || !liste->liste())
-            continue;
-        PdfListe verweise;
-        for (const PdfWert& w : *liste->liste()) {
-            if (const auto inline_ = w.dict()) {
-                annots.append({naechste, *inline_});
-                eingebettet.insert(naechste);
-                verweise << PdfWert(PdfVerweis{naechste++});
-            } else {
-                if (const std::optional<PdfVerweis> v = w.verweis())
-                    if (const auto d = PdfParser(roh.dict(v->nummer).value_or("<< >>")).wert().dict())
-                        annots.append({v->nummer, *d});
-                verweise << w;
-            }
-        }
-        PdfDict seitenDict = *dict;
-        seitenDict.setzen("/Annots", verweise);
-        neu.insert(seite, pdf_objekte::pdfWertText(PdfWert(seitenDict)));
-    }
-    QHash<QString, qint64> ziele;
-    for (const auto& [nummer, d] : annots)
-        if (const QString id = text(d, "/VelmorID"); !id.isEmpty())
-            ziele.insert(id, nummer);
-    for (auto& [nummer, d] : annots) {
-        const QString id = text(d, "/VelmorIRT");
-        const bool verknuepft = ziele.contains(id);
-        if (verknuepft)
-            d.setzen("/IRT", PdfVerweis{ziele.value(id)});
-        if (verknuepft || eingebettet.contains(nummer))
-            neu.insert(nummer, pdf_objekte::pdfWertText(PdfWert(d)));
-    }
-    return roh.nachtragen(neu);
+    const QByteArray indirekt = anmerkungen_nachtrag::annotationenIndirekt(pdf).angehaengt(pdf);
+    return anmerkungen_nachtrag::antwortenVerknuepfen(indirekt).angehaengt(indirekt);
 }
 
 // The first page rendered by pdftoppm at 72 dpi (a reader other than the

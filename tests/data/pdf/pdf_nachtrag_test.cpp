@@ -252,6 +252,36 @@ TEST(PdfRoh, NachtragRegeln) {
     EXPECT_EQ(fehlerText([&] { pdf_nachtrag::seitenObjekte(ohneWurzel); }), "Anderer: Trailer ohne /Root");
 }
 
+TEST(PdfRoh, NachtragAlleinTraegtNurDieNeuenBytes) {
+    const QByteArray basis = test::pdfMitSeiten({"Eins"});
+    const PdfRoh roh(basis);
+    const PdfNachtrag nachtrag = roh.nachtrag({{3, "(drei)"}, {7, "<< /Neu 7 >>"}}, QByteArray("7 0 R"));
+    // The same bytes as the whole file would end with, offsets counted from
+    // the start of the file.
+    EXPECT_EQ(nachtrag.bytes(), roh.nachtragen({{3, "(drei)"}, {7, "<< /Neu 7 >>"}}, QByteArray("7 0 R")).mid(basis.size()));
+    EXPECT_EQ(nachtrag.basisGroesse(), basis.size());
+
+    // Appended in place: the bytes before stay, and nothing else held them,
+    // so they were not copied either when there was room.
+    QByteArray datei = basis;
+    datei.reserve(basis.size() + nachtrag.bytes().size());
+    datei.detach();
+    const char* vorher = datei.constData();
+    nachtrag.anhaengenAn(datei);
+    EXPECT_EQ(datei.constData(), vorher);
+    EXPECT_TRUE(datei.startsWith(basis));
+    EXPECT_EQ(PdfRoh(datei).objekt(7), "<< /Neu 7 >>");
+    EXPECT_EQ(test::qpdfPruefen(datei).first, 0) << test::qpdfPruefen(datei).second.toStdString();
+
+    // On another version the offsets would be wrong: refused, untouched.
+    EXPECT_EQ(fehlerText([&] { nachtrag.anhaengenAn(datei); }), "Anderer: Nachtrag passt nicht zur Datei");
+    EXPECT_TRUE(datei.endsWith(nachtrag.bytes()));
+    // Nothing to append adds nothing, to any file.
+    QByteArray unveraendert = basis;
+    PdfNachtrag().anhaengenAn(unveraendert);
+    EXPECT_EQ(unveraendert.constData(), basis.constData());
+}
+
 TEST(PdfRoh, SchluesselImStringDesTrailersTaeuschenNicht) {
     // An /ID holding the bytes "/Prev 1" and "/Root 7 0 R": the chain and the
     // new trailer go by the real entries only.

@@ -1,0 +1,229 @@
+// The save passes that finish the annotations the engine wrote.
+#include "data/anmerkungen/anmerkungen_nachtrag.h"
+
+#include "data/pdf/pdf_nachtrag_bearbeiten.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace velmor::anmerkungen_nachtrag {
+
+namespace {
+
+QByteArray verweisText(qint64 nummer) { return QByteArray::number(nummer) + " 0 R"; }
+
+// Where `schluessel` stands as a key of the dictionary itself (not inside a
+// string or a nested dictionary): the first occurrence outside strings,
+// when that lies directly in the outer dictionary.
+std::optional<qsizetype> eigenerSchluessel(QByteArrayView dict, QByteArrayView schluessel) {
+    QList<qsizetype> positionen;
+    for (qsizetype i = dict.indexOf(schluessel); i >= 0; i = dict.indexOf(schluessel, i + 1))
+        positionen.append(i);
+    const QList<std::optional<qsizetype>> dicts = pdf_nachtrag::_innersteDicts(dict, positionen);
+    for (qsizetype k = 0; k < positionen.size(); ++k) {
+        if (dicts[k])
+            return *dicts[k] == 0 ? std::optional(positionen[k]) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The text string after the key at `position`.
+std::optional<QString> textBei(QByteArrayView dict, qsizetype position, QByteArrayView schluessel) {
+    if (const auto t = pdf_nachtrag::textAb(dict, position + schluessel.size()))
+        return t->first;
+    return std::nullopt;
+}
+
+// The dictionary cut at its last ">>", trailing white space removed.
+QByteArray ohneEnde(const QByteArray& dict) {
+    QByteArray text = dict.left(dict.lastIndexOf(">>"));
+    while (!text.isEmpty() && QChar::isSpace(uchar(text.back())))
+        text.chop(1);
+    return text;
+}
+
+// The text with the value of the first `schluessel` entry whose value is a
+// string (literal or hexadecimal) removed together with the key.
+QByteArray ohneStringEintrag(const QByteArray& dict, const QRegularExpression& schluessel) {
+    const QString alsText = QString::fromLatin1(dict);
+    for (auto it = schluessel.globalMatch(alsText); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        qsizetype i = m.capturedEnd();
+        while (i < dict.size() && QChar::isSpace(uchar(dict[i])))
+            ++i;
+        if (i >= dict.size())
+            break;
+        if (dict[i] != '(' && (dict[i] != '<' || (i + 1 < dict.size() && dict[i + 1] == '<')))
+            continue;  // not a string entry
+        const qsizetype ende = pdf_nachtrag::stringTokenEnde(dict, i);
+        QByteArray text = dict;
+        return text.remove(m.capturedStart(), ende - m.capturedStart());
+    }
+    return dict;
+}
+
+}  // namespace
+
+PdfNachtrag annotationenIndirekt(const QByteArray& pdf) {
+    // A quick look first: most files hold no inline annotation.
+    bool inline_ = false;
+    for (qsizetype i = pdf.indexOf("/Annots"); i >= 0 && !inline_; i = pdf.indexOf("/Annots", i + 1)) {
+        qsizetype k = i + 7;
+        while (k < pdf.size() && QChar::isSpace(uchar(pdf[k])))
+            ++k;
+        if (k >= pdf.size() || pdf[k] != '[')
+            continue;
+        const qsizetype zu = pdf.indexOf(']', k);
+        const qsizetype dict = pdf.indexOf("<<", k);
+        inline_ = dict >= 0 && (zu < 0 || dict < zu);
+    }
+    if (!inline_)
+        return {};
+
+    static const QRegularExpression annots(QStringLiteral("/Annots\\s*\\["));
+    const PdfRoh roh(pdf);
+    PdfAenderungen aenderungen(roh);
+    for (const qint64 seite : pdf_nachtrag::seitenObjekte(roh)) {
+        const std::optional<QByteArray> koerper = roh.objekt(seite);
+        if (!koerper || !koerper->startsWith("<<"))
+            continue;
+        const qsizetype dictEnde = pdf_nachtrag::dictEnde(*koerper, 0);
+        const QRegularExpressionMatch m = annots.match(QString::fromLatin1(koerper->left(dictEnde)));
+        if (!m.hasMatch())
+            continue;
+        const qsizetype auf = m.capturedEnd() - 1;
+        const qsizetype zu = pdf_nachtrag::arrayEnde(*koerper, auf);
+        const QByteArrayView array = QByteArrayView(*koerper).sliced(auf, zu - auf);
+        if (!array.contains("<<"))
+            continue;
+        QByteArray neu = "[";
+        for (qsizetype i = 1; i < array.size() - 1;) {
+            if (array.sliced(i).startsWith("<<")) {
+                const qsizetype ende = pdf_nachtrag::dictEnde(array, i);
+                neu += " " + QByteArray::number(aenderungen.neu(array.sliced(i, ende - i).toByteArray())) + " 0 R ";
+                i = ende;
+            } else if (array[i] == '(' || array[i] == '<') {
+                // A string is copied whole, whatever it holds.
+                const qsizetype ende = std::min(pdf_nachtrag::stringTokenEnde(array, i), array.size() - 1);
+                neu += array.sliced(i, ende - i).toByteArray();
+                i = ende;
+            } else {
+                neu += array[i++];
+            }
+        }
+        neu += "]";
+        QByteArray text = *koerper;
+        aenderungen.setzen(seite, text.replace(auf, zu - auf, neu));
+    }
+    return aenderungen.nachtrag();
+}
+
+PdfNachtrag korrekturenSchreiben(const QByteArray& pdf) {
+    const PdfRoh roh(pdf);
+    const QList<qint64> carets = roh.mitSchluessel("/VelmorCaret");
+    const QList<qint64> streichungen = roh.mitSchluessel("/VelmorErsetzen");
+    if (carets.isEmpty() && streichungen.isEmpty())
+        return {};
+
+    static const QRegularExpression textTyp(QStringLiteral("/Subtype\\s*/Text(?![A-Za-z])"));
+    static const QRegularExpression name(QStringLiteral("/Name\\s*(\\((?:[^\\\\)]|\\\\.)*\\)|<[^<>]*>|/[^\\s/<>\\[\\]()]*)"));
+    static const QRegularExpression inhalt(QStringLiteral("/Contents(?![A-Za-z0-9])"));
+    PdfAenderungen aenderungen(roh);
+    QHash<QString, qint64> paare;  // pair id to the Caret's number
+    for (const qint64 nummer : carets) {
+        const std::optional<QByteArray> dict = aenderungen.dict(nummer);
+        if (!dict)
+            continue;
+        const std::optional<qsizetype> marke = eigenerSchluessel(*dict, "/VelmorCaret");
+        if (!marke)
+            continue;
+        QString text = QString::fromLatin1(*dict);
+        const QRegularExpressionMatch typ = textTyp.match(text);
+        if (!typ.hasMatch())
+            continue;
+        const bool ersetzen = textBei(*dict, *marke, "/VelmorCaret") == QLatin1String("ersetzen");
+        text.replace(typ.capturedStart(), typ.capturedLength(), QStringLiteral("/Subtype /Caret"));
+        const QRegularExpressionMatch n = name.match(text);
+        if (n.hasMatch())
+            text.remove(n.capturedStart(), n.capturedLength());
+        QByteArray neu = ohneEnde(text.toLatin1());
+        neu += " /Sy /None /RD [0 0 0 0] ";
+        if (ersetzen)
+            neu += "/IT /Replace ";
+        neu += "/Subj " + pdf_nachtrag::pdfText(ersetzen ? QStringLiteral("Replacement Text")
+                                                          : QStringLiteral("Inserted Text")) +
+               ">>";
+        aenderungen.setzen(nummer, neu);
+        if (const std::optional<qsizetype> teil = eigenerSchluessel(*dict, "/VelmorTeil")) {
+            if (const std::optional<QString> id = textBei(*dict, *teil, "/VelmorTeil"))
+                paare.insert(*id, nummer);
+        }
+    }
+    for (const qint64 nummer : streichungen) {
+        const std::optional<QByteArray> dict = aenderungen.dict(nummer);
+        if (!dict)
+            continue;
+        const std::optional<qsizetype> marke = eigenerSchluessel(*dict, "/VelmorErsetzen");
+        if (!marke)
+            continue;
+        const std::optional<QString> id = textBei(*dict, *marke, "/VelmorErsetzen");
+        if (!id || !paare.contains(*id))
+            continue;
+        QByteArray neu = ohneEnde(ohneStringEintrag(*dict, inhalt));
+        neu += " /IRT " + verweisText(paare.value(*id)) + " /RT /Group /IT /StrikeOutTextEdit /Subj " +
+               pdf_nachtrag::pdfText(QStringLiteral("Cross-Out")) + ">>";
+        aenderungen.setzen(nummer, neu);
+    }
+    return aenderungen.nachtrag();
+}
+
+PdfNachtrag antwortenVerknuepfen(const QByteArray& pdf) {
+    const PdfRoh roh(pdf);
+    const QList<qint64> objekte = pdf_nachtrag::mitSchluesseln(roh, {"/VelmorIRT", "/VelmorID"});
+    if (objekte.isEmpty())
+        return {};
+
+    static const QRegularExpression marke(QStringLiteral("/Velmor(?:ID|IRT)(?![A-Za-z0-9])\\s*(?:\\(|<(?!<))"));
+    PdfAenderungen aenderungen(roh);
+    QHash<QString, qint64> ids;
+    // Answering dictionaries: number, their text, where their first
+    // /VelmorIRT starts.
+    struct Antwort {
+        qint64 nummer;
+        QByteArray text;
+        qsizetype marke;
+    };
+    QList<Antwort> antworten;
+    pdf_nachtrag::markierteDicts(aenderungen, objekte, marke, [&](const MarkiertesDict& d) {
+        std::optional<qsizetype> ersteAntwort;
+        for (const qsizetype position : d.marken) {
+            const bool irt = QByteArrayView(d.text).sliced(position).startsWith("/VelmorIRT");
+            if (irt) {
+                if (!ersteAntwort)
+                    ersteAntwort = position;
+            } else if (const std::optional<QString> id = textBei(d.text, position, "/VelmorID")) {
+                ids.insert(*id, d.nummer);
+            }
+        }
+        if (ersteAntwort)
+            antworten.append({d.nummer, d.text, *ersteAntwort});
+    });
+    for (const Antwort& a : antworten) {
+        const qsizetype wert = a.marke + QByteArrayView("/VelmorIRT").size();
+        const auto id = pdf_nachtrag::textAb(a.text, wert);
+        if (!id)
+            continue;
+        QByteArray text = a.text;
+        const auto eltern = ids.constFind(id->first);
+        text.replace(a.marke, id->second - a.marke,
+                     eltern == ids.constEnd() ? QByteArray() : "/IRT " + verweisText(*eltern));
+        // A stream holding the key in its dictionary keeps its data only
+        // when it is not written again.
+        if (a.nummer >= roh.groesse() || !pdf_nachtrag::istStrom(roh, a.nummer))
+            aenderungen.setzen(a.nummer, text);
+    }
+    return aenderungen.nachtrag();
+}
+
+}  // namespace velmor::anmerkungen_nachtrag

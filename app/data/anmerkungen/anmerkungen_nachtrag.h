@@ -1,0 +1,36 @@
+#pragma once
+// The save passes that finish the annotations the engine wrote: inline
+// annotation dictionaries become objects of their own, insert and replace
+// notes become standard text-edit markup, and replies point at the
+// annotation they answer. Each reads the saved bytes and gives the one
+// incremental update it adds (empty when it has nothing to change), which
+// the caller appends without copying the file (PdfNachtrag::anhaengenAn).
+//
+// A FormatFehler means the file could not be read as the pass needs; the
+// caller keeps the bytes it had and goes on without the pass.
+
+#include "data/pdf/pdf_nachtrag.h"
+
+#include <QByteArray>
+
+namespace velmor::anmerkungen_nachtrag {
+
+// Every annotation dictionary written inline in a page's /Annots array
+// becomes an object of its own, referenced where it stood, so that later
+// passes and other readers address every annotation by number.
+PdfNachtrag annotationenIndirekt(const QByteArray& pdf);
+
+// Notes marked /VelmorCaret become Caret annotations: "einfuegen" an
+// insertion, "ersetzen" a replacement. The StrikeOut marked /VelmorErsetzen
+// with the pair id of a replacement's /VelmorTeil joins that Caret as a
+// cross-out (/IRT, /RT /Group). Markers that do not stand in an
+// annotation's own dictionary are left alone.
+PdfNachtrag korrekturenSchreiben(const QByteArray& pdf);
+
+// Replies and status notes: /VelmorIRT (the id of the annotation answered)
+// becomes /IRT pointing at the annotation whose /VelmorID carries that id,
+// or goes when none does. An annotation with an id that is written inline
+// becomes an object of its own first.
+PdfNachtrag antwortenVerknuepfen(const QByteArray& pdf);
+
+}  // namespace velmor::anmerkungen_nachtrag

@@ -1,0 +1,468 @@
+// The form-field pass and the tab order of pages.
+#include "data/formular/formular_nachtrag.h"
+
+#include "data/fehler.h"
+#include "data/formular/formular_rechnen.h"
+#include "data/pdf/pdf_nachtrag_bearbeiten.h"
+#include "data/pdf/pdf_objekte_zeichen.h"
+
+#include <QByteArrayList>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <cmath>
+
+namespace velmor::formular_nachtrag {
+
+using pdf_nachtrag::_z;
+
+namespace {
+
+QByteArray verweisText(qint64 nummer) { return QByteArray::number(nummer) + " 0 R"; }
+
+QByteArray verweisListe(const QList<qint64>& nummern) {
+    QByteArrayList teile;
+    for (const qint64 n : nummern)
+        teile << verweisText(n);
+    return teile.join(' ');
+}
+
+struct MarkiertesWidget {
+    QByteArray text;
+    qint64 nummer;
+};
+
+struct Platzhalter {
+    QByteArray text;
+    qint64 nummer;
+    std::optional<qint64> seite;
+    std::optional<QString> id;
+};
+
+struct OptionsGruppe {
+    qint64 eltern = 0;
+    QList<qint64> kinder;
+    bool pflicht = false;
+    QByteArray gewaehlt = "/Off";
+};
+
+// The dictionary a value stands for: itself, or the object a reference
+// names; none for anything else.
+std::optional<QByteArray> alsDict(const PdfRoh& roh, const std::optional<QByteArray>& wert) {
+    if (!wert)
+        return std::nullopt;
+    if (wert->startsWith("<<"))
+        return *wert;
+    if (const auto verweis = pdf_objekte::zeichen::verweisAb(*wert, 0, wert->size()))
+        return roh.dict(verweis->nummer);
+    return std::nullopt;
+}
+
+qint64 feldFlags(QByteArrayView dict) { return pdf_objekte::zeichen::zahlNach(dict, "/Ff").value_or(0); }
+
+// Existing check boxes and radio buttons take their new state.
+void schalterSetzen(PdfAenderungen& aenderungen, const QList<MarkiertesWidget>& widgets,
+                    const QMap<QString, QString>& schalterWerte) {
+    if (schalterWerte.isEmpty())
+        return;
+    QMap<qint64, QByteArray> neueWerte;  // terminal field to its new /V
+    QList<qint64> felder;                // in order of first change
+    QSet<qint64> geaendert;
+    for (const MarkiertesWidget& w : widgets) {
+        // The full name: the partial names from the widget up to the root.
+        QStringList teile;
+        std::optional<qint64> terminal;
+        QSet<qint64> besucht;
+        for (std::optional<qint64> n = w.nummer; n && !besucht.contains(*n);) {
+            besucht.insert(*n);
+            const QByteArray dict = aenderungen.dict(*n).value_or(QByteArray("<< >>"));
+            if (const std::optional<QString> t = pdf_nachtrag::_tLesen(dict)) {
+                teile.prepend(*t);
+                if (!terminal)
+                    terminal = n;
+            }
+            n = PdfRoh::verweis(dict, "/Parent");
+        }
+        const auto wert = schalterWerte.constFind(teile.join(QLatin1Char('.')));
+        if (!terminal || wert == schalterWerte.constEnd())
+            continue;
+        const QByteArray widgetText = aenderungen.dict(w.nummer).value_or(w.text);
+        const std::optional<QByteArray> an = _anZustand(widgetText);
+        if (!an)
+            continue;
+        const QByteArray feldText = aenderungen.dict(*terminal).value_or(QByteArray("<< >>"));
+        const bool radio = feldFlags(feldText) & 32768;
+        const bool gewaehlt = radio ? *wert == pdf_nachtrag::_nameLesen(*an) : !wert->isEmpty() && *wert != formular::aus;
+        aenderungen.setzen(w.nummer, pdf_nachtrag::_nameSetzen(widgetText, "/AS", gewaehlt ? *an : "/Off"));
+        if (!geaendert.contains(*terminal)) {
+            geaendert.insert(*terminal);
+            felder.append(*terminal);
+        }
+        if (gewaehlt)
+            neueWerte.insert(*terminal, *an);
+        else if (!neueWerte.contains(*terminal))
+            neueWerte.insert(*terminal, "/Off");
+    }
+    for (const qint64 feld : felder) {
+        const QByteArray text = aenderungen.dict(feld).value_or(QByteArray("<< >>"));
+        aenderungen.setzen(feld, pdf_nachtrag::_nameSetzen(text, "/V", neueWerte.value(feld)));
+    }
+}
+
+// The four numbers of a placeholder's /Rect: its text between the brackets
+// and the numbers. A FormatFehler when there are not four numbers.
+std::pair<QByteArray, QList<double>> platzhalterRechteck(const QByteArray& dict) {
+    const std::optional<QList<QByteArray>> woerter = pdf_nachtrag::klammerWoerter(dict, "/Rect");
+    QList<double> zahlen;
+    for (const QByteArray& wort : woerter.value_or(QList<QByteArray>())) {
+        bool ok = false;
+        zahlen.append(wort.toDouble(&ok));
+        if (!ok || !std::isfinite(zahlen.last()))
+            throw FormatFehler(QStringLiteral("Ungültige Zahl im /Rect eines Formularfelds"));
+    }
+    if (zahlen.size() < 4)
+        throw FormatFehler(QStringLiteral("Formularfeld ohne /Rect"));
+    const qsizetype auf = dict.indexOf('[', dict.indexOf("/Rect"));
+    return {dict.sliced(auf + 1, dict.indexOf(']', auf) - auf - 1), zahlen};
+}
+
+// The action of a push button, with a trailing space; empty for none.
+QByteArray aktionText(const QString& aktion) {
+    if (aktion == QLatin1String("zuruecksetzen"))
+        return "/A << /S /ResetForm >> ";
+    if (aktion == QLatin1String("drucken"))
+        return "/A << /S /Named /N /Print >> ";
+    if (aktion.startsWith(QLatin1String("url:")))
+        return "/A << /S /URI /URI " + pdf_nachtrag::pdfText(aktion.mid(4)) + " >> ";
+    return {};
+}
+
+// The keys of a new field after its widget head, with their appearances
+// made; radio buttons join their group.
+QByteArray feldSchluessel(const FormFeld& feld, qint64 nummer, double breite, double hoehe, FeldAussehen& aussehen,
+                          PdfAenderungen& aenderungen, QMap<QString, OptionsGruppe>& gruppen,
+                          QList<QString>& gruppenFolge) {
+    static const QByteArray rahmen = "/BC [0.45 0.45 0.45]";
+    const QByteArray name = pdf_nachtrag::pdfText(feld.name);
+    const QByteArray groesse = feld.schriftgroesse > 0 ? _z(feld.schriftgroesse) : QByteArray("0");
+    const auto flags = [](qint64 ff) { return ff ? " /Ff " + QByteArray::number(ff) : QByteArray(); };
+    const auto eineAp = [](qint64 n) { return " /AP << /N " + verweisText(n) + " >>"; };
+    const auto zweiAp = [](const QByteArray& anName, qint64 an, qint64 aus) {
+        return " /AP << /N << " + anName + ' ' + verweisText(an) + " /Off " + verweisText(aus) + " >> >>";
+    };
+    switch (feld.typ) {
+    case FeldTyp::kontrollkaestchen: {
+        const QByteArray anName = pdf_nachtrag::pdfName(feld.exportwert);
+        const QByteArray zustand = feld.wert == feld.exportwert ? anName : QByteArray("/Off");
+        const qint64 an = aussehen.ap(breite, hoehe, FeldAussehen::haekchen(breite, hoehe, true));
+        const qint64 aus = aussehen.ap(breite, hoehe, FeldAussehen::haekchen(breite, hoehe, false));
+        return " /FT /Btn" + flags(feld.pflicht ? 2 : 0) + " /T " + name + " /V " + zustand + " /AS " + zustand +
+               " /DA (/ZaDb 0 Tf 0 g) /MK << " + rahmen + " /BG [1 1 1] /CA (4) >>" + zweiAp(anName, an, aus);
+    }
+    case FeldTyp::optionsfeld: {
+        const QByteArray anName = pdf_nachtrag::pdfName(feld.exportwert);
+        const bool gewaehlt = feld.wert == feld.exportwert;
+        const qint64 an = aussehen.ap(breite, hoehe, FeldAussehen::optionsKreis(breite, hoehe, true));
+        const qint64 aus = aussehen.ap(breite, hoehe, FeldAussehen::optionsKreis(breite, hoehe, false));
+        if (!gruppen.contains(feld.name)) {
+            // The group's field is filled in once all its kids are known.
+            gruppen.insert(feld.name, {aenderungen.neu("<< >>"), {}, false, "/Off"});
+            gruppenFolge.append(feld.name);
+        }
+        OptionsGruppe& gruppe = gruppen[feld.name];
+        gruppe.kinder.append(nummer);
+        gruppe.pflicht = gruppe.pflicht || feld.pflicht;
+        if (gewaehlt)
+            gruppe.gewaehlt = anName;
+        return " /Parent " + verweisText(gruppe.eltern) + " /AS " + (gewaehlt ? anName : QByteArray("/Off")) +
+               " /MK << " + rahmen + " /BG [1 1 1] /CA (l) >>" + zweiAp(anName, an, aus);
+    }
+    case FeldTyp::menue:
+    case FeldTyp::liste: {
+        QByteArrayList optionen;
+        for (const QString& option : feld.optionen)
+            optionen << pdf_nachtrag::pdfText(option);
+        const qint64 n = aussehen.ap(breite, hoehe, FeldAussehen::weissesFeld(breite, hoehe));
+        return " /FT /Ch" + flags((feld.typ == FeldTyp::menue ? 131072 : 0) + (feld.pflicht ? 2 : 0)) + " /T " +
+               name + " /Opt [" + optionen.join(' ') + "] /V () /DA (/Helv " + groesse + " Tf 0 g) /MK << " +
+               rahmen + " /BG [1 1 1] >>" + eineAp(n);
+    }
+    case FeldTyp::bild: {
+        const qint64 n = aussehen.bildAussehen(breite, hoehe, feld.wert);
+        return " /FT /Btn /Ff 65536 /T " + name + " /MK << " + rahmen + " >> /VelmorBildfeld (1)" + eineAp(n);
+    }
+    case FeldTyp::barcode: {
+        const qint64 n = aussehen.bildAussehen(breite, hoehe, feld.wert);
+        return " /FT /Btn /Ff 65537 /T " + name + " /VelmorBarcode " +
+               pdf_nachtrag::pdfText(formular::barcodeMarke(feld)) + eineAp(n);
+    }
+    case FeldTyp::schaltflaeche: {
+        const QString beschriftung = feld.beschriftung.isEmpty() ? QStringLiteral("OK") : feld.beschriftung;
+        const double g = schaltflaechenGroesse(feld, hoehe);
+        const qint64 n = aussehen.ap(breite, hoehe, FeldAussehen::schaltflaeche(breite, hoehe, beschriftung, g));
+        return " /FT /Btn /Ff 65536 /T " + name + " /DA (/Helv " + _z(g) + " Tf 0 g) /MK << " + rahmen +
+               " /BG [0.85 0.85 0.85] /CA " + pdf_nachtrag::pdfText(beschriftung) + " >> " +
+               aktionText(feld.aktion) + "/VelmorAktion " + pdf_nachtrag::pdfText(feld.aktion) +
+               " /VelmorBeschriftung " + pdf_nachtrag::pdfText(beschriftung) + eineAp(n);
+    }
+    case FeldTyp::unterschrift: {
+        const qint64 n = aussehen.ap(breite, hoehe, FeldAussehen::rand(breite, hoehe));
+        return " /FT /Sig" + flags(feld.pflicht ? 2 : 0) + " /T " + name + " /MK << " + rahmen + " >>" + eineAp(n);
+    }
+    case FeldTyp::text:
+    case FeldTyp::datum:
+    case FeldTyp::unbekannt:
+        break;
+    }
+    const qint64 n = aussehen.ap(breite, hoehe, FeldAussehen::weissesFeld(breite, hoehe));
+    QByteArray schluessel = " /FT /Tx /T " + name + " /V ()" + flags((feld.mehrzeilig ? 4096 : 0) + (feld.pflicht ? 2 : 0));
+    if (feld.typ == FeldTyp::datum)
+        schluessel += " /VelmorTyp (Datum)";
+    if (feld.berechnung) {
+        schluessel += " /AA << /C << /S /JavaScript /JS " +
+                      pdf_nachtrag::pdfText(formular_rechnen::berechnungJs(*feld.berechnung)) + " >> >>";
+    }
+    return schluessel + " /DA (/Helv " + groesse + " Tf 0 g) /MK << " + rahmen + " /BG [1 1 1] >>" + eineAp(n);
+}
+
+// The catalog's new /AcroForm. Of the old form, its default resources,
+// default appearance, signature flags and /NeedAppearances stay where they
+// still apply: existing fields name fonts of the old resources in their
+// appearance strings, and signatures need their flags.
+QByteArray neuesFormular(const PdfRoh& roh, const std::optional<QByteArray>& alt, const QList<qint64>& felder,
+                         qint64 helv, qint64 zadb, bool alteFelder, bool signaturen) {
+    const QByteArray eigeneSchriften = "/Helv " + verweisText(helv) + " /ZaDb " + verweisText(zadb);
+    const std::optional<QByteArray> altDr = alsDict(roh, alt ? pdf_nachtrag::eintragWert(*alt, "/DR") : std::nullopt);
+    QByteArray dr = "<< /Font << " + eigeneSchriften + " >> >>";
+    if (altDr && alteFelder) {
+        QByteArray schriften = alsDict(roh, pdf_nachtrag::eintragWert(*altDr, "/Font")).value_or("<< >>");
+        // An old font of the same name stays: existing fields were drawn
+        // with it.
+        const auto eintraege = pdf_nachtrag::dictEintraege(schriften);
+        QSet<QByteArray> namen;
+        for (const pdf_nachtrag::DictEintrag& e : eintraege.value_or(QList<pdf_nachtrag::DictEintrag>()))
+            namen.insert(e.schluessel);
+        QByteArrayList fehlend;
+        if (!namen.contains("/Helv"))
+            fehlend << "/Helv " + verweisText(helv);
+        if (!namen.contains("/ZaDb"))
+            fehlend << "/ZaDb " + verweisText(zadb);
+        if (!eintraege)
+            schriften = "<< " + eigeneSchriften + " >>";
+        else if (!fehlend.isEmpty())
+            schriften = pdf_nachtrag::mitEintraegen(schriften, fehlend.join(' '));
+        if (const std::optional<QByteArray> ohneSchriften = pdf_nachtrag::ohneEintrag(*altDr, "/Font"))
+            dr = pdf_nachtrag::mitEintraegen(*ohneSchriften, "/Font " + schriften);
+    }
+    QByteArray da = "(/Helv 0 Tf 0 g)";
+    QByteArray zusatz;
+    if (alt && alteFelder) {
+        if (const auto altDa = pdf_nachtrag::eintragWert(*alt, "/DA"); altDa && altDa->startsWith('('))
+            da = *altDa;
+        if (const auto brauchtAussehen = pdf_nachtrag::eintragWert(*alt, "/NeedAppearances"))
+            zusatz += " /NeedAppearances " + *brauchtAussehen;
+        if (const auto sigFlags = pdf_nachtrag::eintragWert(*alt, "/SigFlags"); sigFlags && signaturen)
+            zusatz += " /SigFlags " + *sigFlags;
+    }
+    return "<< /Fields [" + verweisListe(felder) + "] /DA " + da + " /DR " + dr + zusatz + " >>";
+}
+
+}  // namespace
+
+std::optional<QByteArray> _anZustand(QByteArrayView dict) {
+    const qsizetype ap = dict.indexOf("/AP");
+    if (ap < 0)
+        return std::nullopt;
+    const qsizetype apStart = dict.indexOf("<<", ap);
+    if (apStart < 0)
+        return std::nullopt;
+    const QByteArrayView apDict = dict.sliced(apStart, pdf_nachtrag::dictEnde(dict, apStart) - apStart);
+    static const QRegularExpression normal(QStringLiteral("/N\\s*<<"));
+    const QRegularExpressionMatch n = normal.match(QString::fromLatin1(apDict));
+    if (!n.hasMatch())
+        return std::nullopt;
+    const qsizetype nStart = n.capturedEnd() - 2;
+    const QByteArrayView nDict = apDict.sliced(nStart, pdf_nachtrag::dictEnde(apDict, nStart) - nStart);
+    static const QRegularExpression zustand(QStringLiteral("(/[^\\s/<>\\[\\]()]+)\\s+\\d+\\s+\\d+\\s+R"));
+    for (auto it = zustand.globalMatch(QString::fromLatin1(nDict)); it.hasNext();) {
+        const QByteArray name = it.next().captured(1).toLatin1();
+        if (name != "/Off")
+            return name;
+    }
+    return std::nullopt;
+}
+
+PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFeldZeiger>& neueFelder,
+                              const QMap<QString, QString>& barcodeMarken, const QMap<QString, QString>& bildWerte,
+                              const QMap<QString, QString>& schalterWerte) {
+    const PdfRoh roh(pdf);
+    const QList<qint64> kandidaten = pdf_nachtrag::mitSchluesseln(roh, {"/VelmorWidget", "/VelmorFeld"});
+    if (kandidaten.isEmpty())
+        return {};
+
+    // Markers written inline (in a page's /Annots) move into objects of
+    // their own, so that every field can be named by number.
+    static const QRegularExpression marke(QStringLiteral("/Velmor(?:Widget|Feld)\\b"));
+    PdfAenderungen aenderungen(roh);
+    QList<MarkiertesWidget> widgets;
+    QList<Platzhalter> platzhalter;
+    pdf_nachtrag::markierteDicts(aenderungen, kandidaten, marke, [&](const MarkiertesDict& d) {
+        bool widget = false;
+        std::optional<QString> id;
+        bool feld = false;
+        for (const qsizetype position : d.marken) {
+            if (QByteArrayView(d.text).sliced(position).startsWith("/VelmorWidget")) {
+                widget = true;
+            } else if (!feld) {
+                feld = true;
+                if (const auto t = pdf_nachtrag::textAb(d.text, position + 11))
+                    id = t->first;
+            }
+        }
+        if (widget)
+            widgets.append({d.text, d.nummer});
+        if (feld) {
+            const std::optional<qint64> seite = d.eigenes() ? PdfRoh::verweis(d.text, "/P") : d.behaelter;
+            platzhalter.append({d.text, d.nummer, seite, id});
+        }
+    });
+    // Markers found only inside strings or stream data: no form to write.
+    if (widgets.isEmpty() && platzhalter.isEmpty())
+        return {};
+    const qint64 helv =
+        aenderungen.neu("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const qint64 zadb = aenderungen.neu("<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
+    FeldAussehen aussehen(aenderungen, "<< /Font << /Helv " + verweisText(helv) + " /ZaDb " + verweisText(zadb) +
+                                           " >> >>");
+
+    // The root field of every marked widget, once each.
+    QList<qint64> felder;
+    QSet<qint64> wurzeln;
+    bool signaturen = false;
+    for (const MarkiertesWidget& w : widgets) {
+        qint64 wurzel = w.nummer;
+        QByteArray text = w.text;
+        QSet<qint64> besucht{w.nummer};
+        for (;;) {
+            static const QRegularExpression signatur(QStringLiteral("/FT\\s*/Sig(?![A-Za-z])"));
+            signaturen = signaturen || QString::fromLatin1(text).contains(signatur);
+            const std::optional<qint64> eltern = PdfRoh::verweis(text, "/Parent");
+            if (!eltern || besucht.contains(*eltern))
+                break;
+            besucht.insert(*eltern);
+            const std::optional<QByteArray> elternText = roh.objekt(*eltern);
+            if (!elternText || !elternText->startsWith("<<"))
+                break;
+            wurzel = *eltern;
+            text = *elternText;
+        }
+        if (!wurzeln.contains(wurzel)) {
+            wurzeln.insert(wurzel);
+            felder.append(wurzel);
+        }
+    }
+
+    schalterSetzen(aenderungen, widgets, schalterWerte);
+
+    // Existing image and barcode fields show their current image.
+    static const QRegularExpression nurNormal(QStringLiteral("/AP\\s*<<\\s*/N\\s+\\d+\\s+\\d+\\s+R\\s*>>"));
+    static const QRegularExpression barcodeWert(QStringLiteral("/VelmorBarcode\\s*(\\((?:[^\\\\)]|\\\\.)*\\)|<[^<>]*>)"));
+    for (const MarkiertesWidget& w : widgets) {
+        const bool barcode = w.text.contains("/VelmorBarcode");
+        if (!barcode && !w.text.contains("/VelmorBildfeld"))
+            continue;
+        const std::optional<QString> name = pdf_nachtrag::_tLesen(w.text);
+        if (!name || !bildWerte.contains(*name))
+            continue;
+        const QList<QByteArray> woerter = pdf_nachtrag::klammerWoerter(w.text, "/Rect").value_or(QList<QByteArray>());
+        if (woerter.size() < 4)
+            continue;
+        const auto zahl = [&](int i) { return woerter[i].toDouble(); };
+        const double breite = std::abs(zahl(2) - zahl(0));
+        const double hoehe = std::abs(zahl(3) - zahl(1));
+        const qint64 bild = aussehen.bildAussehen(breite, hoehe, bildWerte.value(*name));
+        QByteArray text = aenderungen.dict(w.nummer).value_or(w.text);
+        // The old appearance goes whatever its form: the field shows one image.
+        text = pdf_nachtrag::ohneEintrag(text, "/AP").value_or(QString::fromLatin1(text).remove(nurNormal).toLatin1());
+        if (barcode && barcodeMarken.contains(*name)) {
+            const QByteArray neueMarke = "/VelmorBarcode " + pdf_nachtrag::pdfText(barcodeMarken.value(*name));
+            QString alsText = QString::fromLatin1(text);
+            alsText.replace(barcodeWert, QString::fromLatin1(neueMarke).replace(QLatin1Char('\\'), "\\\\"));
+            text = alsText.toLatin1();
+        }
+        aenderungen.setzen(w.nummer, pdf_nachtrag::mitEintraegen(text, "/AP << /N " + verweisText(bild) + " >>"));
+    }
+
+    // New fields in place of their placeholders.
+    QMap<QString, OptionsGruppe> gruppen;
+    QList<QString> gruppenFolge;
+    for (const Platzhalter& p : platzhalter) {
+        const auto feld = p.id ? neueFelder.constFind(*p.id) : neueFelder.constEnd();
+        if (feld == neueFelder.constEnd() || !*feld)
+            continue;
+        const auto [rechteck, zahlen] = platzhalterRechteck(p.text);
+        const double breite = std::abs(zahlen[2] - zahlen[0]);
+        const double hoehe = std::abs(zahlen[3] - zahlen[1]);
+        QByteArray kopf = "/Type /Annot /Subtype /Widget /F 4 /Rect [" + rechteck + "]";
+        if (p.seite)
+            kopf += " /P " + verweisText(*p.seite);
+        const QByteArray schluessel =
+            feldSchluessel(**feld, p.nummer, breite, hoehe, aussehen, aenderungen, gruppen, gruppenFolge);
+        // A radio button is listed through its group.
+        if ((*feld)->typ != FeldTyp::optionsfeld)
+            felder.append(p.nummer);
+        aenderungen.setzen(p.nummer, "<< " + kopf + schluessel + " >>");
+    }
+    for (const QString& name : gruppenFolge) {
+        const OptionsGruppe& g = gruppen.value(name);
+        aenderungen.setzen(g.eltern, "<< /FT /Btn /Ff " + QByteArray::number(g.pflicht ? 49154 : 49152) + " /T " +
+                                         pdf_nachtrag::pdfText(name) + " /V " + g.gewaehlt +
+                                         " /DA (/ZaDb 0 Tf 0 g) /Kids [" + verweisListe(g.kinder) + "] >>");
+        felder.append(g.eltern);
+    }
+
+    // The catalog names the new form; the old one is no longer referenced.
+    const std::optional<qint64> wurzel = PdfRoh::verweis(roh.trailer(), "/Root");
+    const std::optional<QByteArray> katalog = wurzel ? roh.dict(*wurzel) : std::nullopt;
+    if (!katalog)
+        throw FormatFehler(QStringLiteral("Kein Katalog für das Formular"));
+    const std::optional<QByteArray> altesFormular = alsDict(roh, pdf_nachtrag::eintragWert(*katalog, "/AcroForm"));
+    std::optional<QByteArray> ohneFormular = pdf_nachtrag::ohneEintrag(*katalog, "/AcroForm");
+    if (!ohneFormular) {
+        static const QRegularExpression verweis(QStringLiteral("/AcroForm\\s+\\d+\\s+\\d+\\s+R"));
+        QString text = QString::fromLatin1(*katalog);
+        if (text.contains(verweis)) {
+            text.remove(verweis);
+        } else if (const qsizetype k = text.indexOf(QLatin1String("/AcroForm")); k >= 0) {
+            const qsizetype auf = katalog->indexOf("<<", k);
+            if (auf >= 0)
+                text.remove(k, pdf_nachtrag::dictEnde(*katalog, auf) - k);
+        }
+        ohneFormular = text.toLatin1();
+    }
+    aenderungen.setzen(*wurzel, pdf_nachtrag::mitEintraegen(
+                                    *ohneFormular, "/AcroForm " + neuesFormular(roh, altesFormular, felder, helv, zadb,
+                                                                                !widgets.isEmpty(), signaturen)));
+    return aenderungen.nachtrag();
+}
+
+PdfNachtrag tabReihenfolgeSchreiben(const QByteArray& pdf, const QString& name) {
+    static const QRegularExpression altEintrag(QStringLiteral("/Tabs\\s*/[A-Za-z0-9_]+"));
+    const PdfRoh roh(pdf);
+    PdfAenderungen aenderungen(roh);
+    // The order as a name token: no text can break out of the page.
+    const QByteArray reihenfolge = pdf_nachtrag::pdfName(name);
+    for (const qint64 seite : pdf_nachtrag::seitenObjekte(roh)) {
+        const std::optional<QByteArray> dict = roh.dict(seite);
+        if (!dict)
+            continue;
+        // Every /Tabs goes, whatever its value: one left beside the new one
+        // would be a second key of the same name.
+        const QByteArray ohne =
+            pdf_nachtrag::ohneEintrag(*dict, "/Tabs").value_or(QString::fromLatin1(*dict).remove(altEintrag).toLatin1());
+        aenderungen.setzen(seite, pdf_nachtrag::mitEintraegen(ohne, "/Tabs " + reihenfolge));
+    }
+    return aenderungen.nachtrag();
+}
+
+}  // namespace velmor::formular_nachtrag

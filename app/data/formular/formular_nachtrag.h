@@ -1,0 +1,91 @@
+#pragma once
+// The save passes of forms: the form-field pass that turns the placeholders
+// of a freshly saved document into a standard interactive form with
+// appearance streams, and the tab order of every page. Each reads the saved
+// bytes and gives the one incremental update it adds (empty when it has
+// nothing to change), which the caller appends without copying the file
+// (PdfNachtrag::anhaengenAn).
+
+#include "data/formular/formular.h"
+#include "data/pdf/pdf_nachtrag.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+namespace velmor {
+
+class PdfAenderungen;
+
+namespace formular_nachtrag {
+
+// The form of a saved document. During the engine save every existing
+// widget got /VelmorWidget and every field made here a placeholder
+// annotation with /VelmorFeld (its id) and /Rect. In one update:
+// - every placeholder whose id names a field of `neueFelder` becomes a
+//   complete field of its type with its appearances (radio buttons of one
+//   name become the kids of one group);
+// - existing check boxes and radio buttons take their state from
+//   `schalterWerte` (full field name to value: "Off" or empty is off, a
+//   radio value names the selected state);
+// - existing image and barcode fields get the appearance of `bildWerte`
+//   (field name to "jpeg:…" image value, empty for none) and barcode fields
+//   the marker of `barcodeMarken`;
+// - the catalog gets a new /AcroForm listing the root fields of all marked
+//   widgets and the new fields, with Helvetica and ZapfDingbats as default
+//   resources; the old form's fonts, default appearance, signature flags
+//   and /NeedAppearances stay where existing fields still use them.
+// Empty when the file holds no marker. Every error, format errors included,
+// is meant to end the save: a form written half would lose fields.
+PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFeldZeiger>& neueFelder,
+                              const QMap<QString, QString>& barcodeMarken, const QMap<QString, QString>& bildWerte,
+                              const QMap<QString, QString>& schalterWerte);
+
+// Every page dictionary gets the field tab order /Tabs `name` ("R" rows,
+// "C" columns, "S" the structure order), replacing the one it had. Pages
+// that cannot be read are left out; empty when no page can be. A
+// FormatFehler means the file could not be read (keep the bytes).
+PdfNachtrag tabReihenfolgeSchreiben(const QByteArray& pdf, const QString& name);
+
+// The "on" state of a button widget: the first state other than /Off of
+// its normal appearance dictionary (with its slash); none without one.
+std::optional<QByteArray> _anZustand(QByteArrayView dict);
+
+// Appearance streams of form fields, stored as new objects of one pass.
+// W and H are the field's width and height; all drawing is in the field's
+// own space.
+class FeldAussehen {
+public:
+    // `ressourcen`: the resources of every appearance ("<< /Font << /Helv …
+    // /ZaDb … >> >>").
+    FeldAussehen(PdfAenderungen& aenderungen, QByteArray ressourcen)
+        : _aenderungen(aenderungen), _ressourcen(std::move(ressourcen)) {}
+
+    // A form XObject around the content; its object number.
+    qint64 ap(double breite, double hoehe, const QByteArray& inhalt);
+    // The image of an image or barcode field, whole and centred; an empty
+    // form when the value is no readable image.
+    qint64 bildAussehen(double breite, double hoehe, const QString& wert);
+
+    // Contents.
+    static QByteArray rand(double breite, double hoehe);
+    static QByteArray weissesFeld(double breite, double hoehe);
+    static QByteArray grauesFeld(double breite, double hoehe);
+    static QByteArray haekchen(double breite, double hoehe, bool an);
+    static QByteArray optionsKreis(double breite, double hoehe, bool an);
+    static QByteArray schaltflaeche(double breite, double hoehe, const QString& beschriftung, double groesse);
+
+private:
+    PdfAenderungen& _aenderungen;
+    QByteArray _ressourcen;
+};
+
+// A closed circle of four Bézier segments, counter-clockwise from its
+// rightmost point.
+QByteArray _kreis(double cx, double cy, double r);
+
+// The font size of a push button: its own, else 0.55 × H but at most 12.
+double schaltflaechenGroesse(const FormFeld& feld, double hoehe);
+
+}  // namespace formular_nachtrag
+}  // namespace velmor

@@ -1,0 +1,228 @@
+// The save passes of the document structure.
+#include "data/struktur/struktur_nachtrag.h"
+
+#include "data/fehler.h"
+#include "data/pdf/pdf_nachtrag_bearbeiten.h"
+#include "data/struktur/lesezeichen.h"
+
+#include <QRegularExpression>
+
+namespace velmor::struktur_nachtrag {
+
+namespace {
+
+QByteArray verweisText(qint64 nummer) { return QByteArray::number(nummer) + " 0 R"; }
+
+// The catalog's number and dictionary, as the newest trailer names it.
+std::optional<std::pair<qint64, QByteArray>> katalog(const PdfRoh& roh) {
+    const std::optional<qint64> wurzel = PdfRoh::verweis(roh.trailer(), "/Root");
+    if (!wurzel)
+        return std::nullopt;
+    const std::optional<QByteArray> dict = roh.dict(*wurzel);
+    if (!dict)
+        return std::nullopt;
+    return std::pair{*wurzel, *dict};
+}
+
+// The catalog without any entry of `schluessel`. Should the catalog not
+// parse, the entries of the forms `formen` still go (the rest of the text
+// stays as it is).
+QByteArray ohne(const QByteArray& dict, const char* schluessel, const QRegularExpression& formen) {
+    if (const std::optional<QByteArray> ohneEintrag = pdf_nachtrag::ohneEintrag(dict, schluessel))
+        return *ohneEintrag;
+    return QString::fromLatin1(dict).remove(formen).toLatin1();
+}
+
+bool nurBuchstaben(const QString& schluessel) {
+    return !schluessel.isEmpty() && std::all_of(schluessel.cbegin(), schluessel.cend(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    });
+}
+
+// The lower edge of a page's crop box (else media box), from the page's own
+// dictionary.
+double unten(const PdfRoh& roh, qint64 seite) {
+    const std::optional<QByteArray> dict = roh.dict(seite);
+    if (!dict)
+        return 0;
+    std::optional<QList<QByteArray>> zahlen = pdf_nachtrag::klammerWoerter(*dict, "/CropBox");
+    if (!zahlen)
+        zahlen = pdf_nachtrag::klammerWoerter(*dict, "/MediaBox");
+    if (!zahlen || zahlen->size() != 4)
+        return 0;
+    return std::min((*zahlen)[1].toDouble(), (*zahlen)[3].toDouble());
+}
+
+}  // namespace
+
+PdfNachtrag metadatenSchreiben(const QByteArray& pdf, const QList<QPair<QString, QString>>& metadaten,
+                               const QDateTime& jetzt) {
+    const PdfRoh roh(pdf);
+    // A key given twice keeps its first place and its last value.
+    QList<QPair<QString, QString>> eintraege;
+    const auto setzen = [&eintraege](const QString& schluessel, const QString& wert) {
+        for (auto& eintrag : eintraege) {
+            if (eintrag.first == schluessel) {
+                eintrag.second = wert;
+                return;
+            }
+        }
+        eintraege.append({schluessel, wert});
+    };
+    for (const auto& [schluessel, wert] : metadaten) {
+        if (nurBuchstaben(schluessel) && !wert.trimmed().isEmpty())
+            setzen(schluessel, wert);
+    }
+    setzen(QStringLiteral("Producer"), QStringLiteral("Velmor PDF"));
+    setzen(QStringLiteral("ModDate"), pdf_nachtrag::pdfDatum(jetzt));
+
+    QByteArray dict = "<<";
+    for (const auto& [schluessel, wert] : eintraege)
+        dict += " /" + schluessel.toLatin1() + ' ' + pdf_nachtrag::pdfText(wert);
+    dict += " >>";
+    const qint64 info = roh.groesse();
+    return roh.nachtrag({{info, dict}}, verweisText(info));
+}
+
+PdfNachtrag seitenbeschriftungenSchreiben(const QByteArray& pdf, const QByteArray& pageLabelsDict) {
+    static const QRegularExpression verweise(QStringLiteral("/PageLabels\\s+\\d+\\s+\\d+\\s+R"));
+    const PdfRoh roh(pdf);
+    const auto wurzel = katalog(roh);
+    if (!wurzel)
+        throw Fehler(QStringLiteral("Kein Katalog für die Seitenbeschriftungen"));
+    const qint64 nummer = roh.groesse();
+    // Exactly one /PageLabels entry: one written directly into the catalog
+    // goes as well as a reference, or readers would pick either.
+    const QByteArray neu = pdf_nachtrag::mitEintraegen(ohne(wurzel->second, "/PageLabels", verweise),
+                                                       "/PageLabels " + verweisText(nummer));
+    return roh.nachtrag({{nummer, pageLabelsDict}, {wurzel->first, neu}});
+}
+
+PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenEintrag>& eintraege) {
+    if (eintraege.isEmpty())
+        return {};
+    const PdfRoh roh(pdf);
+    const auto wurzel = katalog(roh);
+    if (!wurzel)
+        throw FormatFehler(QStringLiteral("Kein Katalog"));
+    const QList<qint64> seiten = pdf_nachtrag::seitenObjekte(roh);
+    QList<LesezeichenEintrag> gueltig;
+    for (const LesezeichenEintrag& e : eintraege) {
+        if (e.seite >= 0 && e.seite < seiten.size() && !e.titel.trimmed().isEmpty())
+            gueltig.append(e);
+    }
+    if (gueltig.isEmpty())
+        return {};
+    gueltig = lesezeichen::ebenenGlaetten(
+        gueltig, [](const LesezeichenEintrag& e) { return e.ebene; },
+        [](LesezeichenEintrag e, int ebene) {
+            e.ebene = ebene;
+            return e;
+        });
+
+    // The tree: parent of an entry is the nearest earlier one with a smaller
+    // level (-1: the root); the children stand in list order.
+    const qsizetype n = gueltig.size();
+    QList<qsizetype> eltern(n, -1);
+    QList<qsizetype> stelle(n, 0);          // among its siblings
+    QList<QList<qsizetype>> kinder(n + 1);  // index n: the root
+    QList<qsizetype> pfad;                  // the open ancestors
+    for (qsizetype i = 0; i < n; ++i) {
+        while (!pfad.isEmpty() && gueltig[pfad.last()].ebene >= gueltig[i].ebene)
+            pfad.removeLast();
+        eltern[i] = pfad.isEmpty() ? -1 : pfad.last();
+        QList<qsizetype>& geschwister = kinder[eltern[i] < 0 ? n : eltern[i]];
+        stelle[i] = geschwister.size();
+        geschwister.append(i);
+        pfad.append(i);
+    }
+    // Descendants at every depth: an entry's subtree is the run of later
+    // entries deeper than it, so one backward pass adds them up.
+    QList<qint64> nachkommen;
+    nachkommen.fill(0, n);
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        if (eltern[i] >= 0)
+            nachkommen[eltern[i]] += 1 + nachkommen[i];
+    }
+
+    const qint64 wurzelNummer = roh.groesse();
+    const auto nummer = [&](qsizetype i) { return i == n ? wurzelNummer : wurzelNummer + 1 + i; };
+    QMap<qint64, QByteArray> objekte;
+    for (qsizetype i = 0; i < n; ++i) {
+        const LesezeichenEintrag& e = gueltig[i];
+        const QList<qsizetype>& geschwister = kinder[eltern[i] < 0 ? n : eltern[i]];
+        QByteArray dict = "<< /Title " + pdf_nachtrag::pdfText(e.titel.trimmed()) + " /Parent " +
+                          verweisText(nummer(eltern[i] < 0 ? n : eltern[i]));
+        if (stelle[i] > 0)
+            dict += " /Prev " + verweisText(nummer(geschwister[stelle[i] - 1]));
+        if (stelle[i] + 1 < geschwister.size())
+            dict += " /Next " + verweisText(nummer(geschwister[stelle[i] + 1]));
+        if (!kinder[i].isEmpty()) {
+            dict += " /First " + verweisText(nummer(kinder[i].first())) + " /Last " +
+                    verweisText(nummer(kinder[i].last())) + " /Count " + QByteArray::number(nachkommen[i]);
+        }
+        const qint64 seite = seiten[e.seite];
+        const QByteArray ziel = e.oben ? "[" + verweisText(seite) + " /XYZ null " +
+                                             pdf_nachtrag::_z(*e.oben + unten(roh, seite)) + " null]"
+                                       : "[" + verweisText(seite) + " /Fit]";
+        dict += " /Dest " + ziel + " >>";
+        objekte.insert(nummer(i), dict);
+    }
+    objekte.insert(wurzelNummer, "<< /Type /Outlines /First " + verweisText(nummer(kinder[n].first())) + " /Last " +
+                                     verweisText(nummer(kinder[n].last())) + " /Count " + QByteArray::number(n) +
+                                     " >>");
+
+    static const QRegularExpression gliederung(QStringLiteral("/Outlines\\s+\\d+\\s+\\d+\\s+R"));
+    static const QRegularExpression modus(QStringLiteral("/PageMode\\s*/[A-Za-z0-9_]*"));
+    const QByteArray ohneGliederung = ohne(wurzel->second, "/Outlines", gliederung);
+    const QByteArray ohneModus = ohne(ohneGliederung, "/PageMode", modus);
+    objekte.insert(wurzel->first, pdf_nachtrag::mitEintraegen(
+                                      ohneModus, "/Outlines " + verweisText(wurzelNummer) + " /PageMode /UseOutlines"));
+    return roh.nachtrag(objekte);
+}
+
+PdfNachtrag linkZieleSchreiben(const QByteArray& pdf) {
+    static const QRegularExpression marke(QStringLiteral("/VelmorLinkSeite\\s*\\((\\d+)\\)"));
+    const PdfRoh roh(pdf);
+    const QList<qint64> kandidaten = roh.mitSchluessel("/VelmorLinkSeite");
+    if (kandidaten.isEmpty())
+        return {};
+    const QList<qint64> seiten = pdf_nachtrag::seitenObjekte(roh);
+    QMap<qint64, QByteArray> objekte;
+    for (const qint64 nummer : kandidaten) {
+        const std::optional<QByteArray> koerper = roh.objekt(nummer);
+        if (!koerper)
+            continue;
+        QList<QRegularExpressionMatch> treffer;
+        for (auto it = marke.globalMatch(QString::fromLatin1(*koerper)); it.hasNext();)
+            treffer.append(it.next());
+        QList<qsizetype> positionen;
+        for (const QRegularExpressionMatch& m : treffer)
+            positionen.append(m.capturedStart());
+        const QList<std::optional<qsizetype>> dicts = pdf_nachtrag::_innersteDicts(*koerper, positionen);
+        QByteArray text = *koerper;
+        // From the last to the first, so earlier positions stay valid.
+        for (qsizetype k = treffer.size() - 1; k >= 0; --k) {
+            bool ok = false;
+            const qint64 seite = treffer[k].captured(1).toLongLong(&ok);
+            if (!ok || seite < 1 || seite > seiten.size() || !dicts[k])
+                continue;
+            const qsizetype start = *dicts[k];
+            const qsizetype ende = pdf_nachtrag::dictEnde(text, start);
+            const QByteArray dict = text.sliced(start, ende - start);
+            if (dict.contains("/Dest"))
+                continue;
+            text.replace(start, ende - start,
+                         pdf_nachtrag::mitEintraegen(dict, "/Dest [" + verweisText(seiten[seite - 1]) + " /Fit]"));
+        }
+        // Only what changed: an object whose marker stood in a string or
+        // whose link already leads somewhere is not written again.
+        if (text != *koerper && !pdf_nachtrag::istStrom(roh, nummer))
+            objekte.insert(nummer, text);
+    }
+    if (objekte.isEmpty())
+        return {};
+    return roh.nachtrag(objekte);
+}
+
+}  // namespace velmor::struktur_nachtrag

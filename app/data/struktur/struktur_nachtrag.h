@@ -1,0 +1,49 @@
+#pragma once
+// The save passes of the document structure: document information, page
+// labels, the outline and the page destinations of links. Each reads the
+// saved bytes and gives the one incremental update it adds (empty when it
+// has nothing to change), so that the caller appends it without copying the
+// file (PdfNachtrag::anhaengenAn).
+//
+// A FormatFehler means the file could not be read as the pass needs; the
+// caller keeps the bytes it had and goes on without the pass.
+
+#include "data/pdf/pdf_nachtrag.h"
+#include "data/struktur/lesezeichen.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <optional>
+
+namespace velmor {
+
+namespace struktur_nachtrag {
+
+// A new document information dictionary from the entries (key without
+// slash, such as "Title", to text) in their order; keys that are not ASCII
+// letters only and blank values are dropped. /Producer becomes "Velmor PDF"
+// and /ModDate the time `jetzt`. The newest trailer's /Info points at it.
+PdfNachtrag metadatenSchreiben(const QByteArray& pdf, const QList<QPair<QString, QString>>& metadaten,
+                               const QDateTime& jetzt = QDateTime::currentDateTime());
+
+// The page labels: `pageLabelsDict` (a whole dictionary in PDF syntax)
+// as a new object, named by the catalog's only /PageLabels entry. A plain
+// Fehler (which fails a save) when the trailer names no catalog dictionary.
+PdfNachtrag seitenbeschriftungenSchreiben(const QByteArray& pdf, const QByteArray& pageLabelsDict);
+
+// A new outline tree of the entries whose page exists and whose title is not
+// blank, with their levels smoothed; the catalog points at it and opens the
+// document with the outline shown. Empty when no entry remains. FormatFehler
+// "Kein Katalog" when the trailer names no catalog dictionary.
+PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenEintrag>& eintraege);
+
+// Links marked with /VelmorLinkSeite (a 1-based page number as a literal
+// string of digits) and without a destination get /Dest to that page, shown
+// whole. Other links and page numbers outside the document stay as they are.
+PdfNachtrag linkZieleSchreiben(const QByteArray& pdf);
+
+}  // namespace struktur_nachtrag
+}  // namespace velmor

@@ -1,0 +1,100 @@
+// The passes that finish the engine's annotations: inline annotations as
+// objects, corrections as Caret and StrikeOut markup, replies linked by /IRT.
+#include "data/anmerkungen/anmerkungen_nachtrag.h"
+#include "data/pdf/pdf_nachtrag.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor;
+namespace an = velmor::anmerkungen_nachtrag;
+
+namespace {
+
+// Catalog (1), page tree (2), one page (3) with `annots` as its /Annots
+// value; `weitere` from 4 on.
+QByteArray eineSeite(const QByteArray& annots, const QList<QByteArray>& weitere = {}) {
+    return test::pdfAusObjekten(QList<QByteArray>{"<< /Type /Catalog /Pages 2 0 R >>",
+                                                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots " +
+                                                      annots + " >>"} +
+                                weitere);
+}
+
+
+QByteArray objekt(const QByteArray& pdf, qint64 nummer) { return PdfRoh(pdf).objekt(nummer).value_or(""); }
+
+}  // namespace
+
+TEST(AnnotationenIndirekt, InlineDictsWerdenObjekteInArrayFolge) {
+    const QByteArray pdf = eineSeite(
+        "[<< /Subtype /Text /Rect [0 0 20 20] /Contents (a]b) >> 4 0 R << /Subtype /Square /Rect [1 1 9 9] /BS << /W 2 "
+        ">> >>]",
+        {"<< /Subtype /Text /Rect [0 0 5 5] >>"});
+    const QByteArray neu = test::mitNachtrag(pdf, an::annotationenIndirekt(pdf));
+    EXPECT_TRUE(objekt(neu, 3).contains("/Annots [ 5 0 R  4 0 R  6 0 R ]")) << objekt(neu, 3).toStdString();
+    EXPECT_EQ(objekt(neu, 5), "<< /Subtype /Text /Rect [0 0 20 20] /Contents (a]b) >>");
+    EXPECT_EQ(objekt(neu, 6), "<< /Subtype /Square /Rect [1 1 9 9] /BS << /W 2 >> >>");
+
+    // Only references, or no annotations at all: nothing to do.
+    EXPECT_TRUE(an::annotationenIndirekt(eineSeite("[4 0 R]", {"<< >>"})).leer());
+    EXPECT_TRUE(an::annotationenIndirekt(test::pdfMitSeiten({"x"})).leer());
+}
+
+TEST(Korrekturen, EinfuegenUndErsetzenWerdenCaretUndDurchstreichung) {
+    const QByteArray pdf = eineSeite(
+        "[4 0 R 5 0 R 6 0 R 7 0 R 8 0 R]",
+        {
+            // An insertion note.
+            "<< /Type /Annot /Subtype /Text /Name /Comment /Rect [0 0 20 20] /Contents (neu) /VelmorCaret (einfuegen) "
+            ">>",
+            // A replacement: note and strike-out paired by id.
+            "<< /Type /Annot /Subtype /Text /Name (Note) /Rect [0 0 20 20] /Contents (Ersatz) "
+            "/VelmorCaret <FEFF00650072007300650074007A0065006E> /VelmorTeil (k0x1) >>",
+            "<< /Type /Annot /Subtype /StrikeOut /Rect [0 0 50 10] /QuadPoints [0 10 50 10 0 0 50 0] "
+            "/Contents (weg \\(alt\\)) /VelmorErsetzen (k0x1) >>",
+            // A strike-out without a Caret, and a marker inside a text.
+            "<< /Type /Annot /Subtype /StrikeOut /Rect [0 0 5 5] /VelmorErsetzen (k9x9) >>",
+            "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /Contents (/VelmorCaret (einfuegen)) >>",
+        });
+    const PdfNachtrag nachtrag = an::korrekturenSchreiben(pdf);
+    const QByteArray neu = test::mitNachtrag(pdf, nachtrag);
+    EXPECT_EQ(objekt(neu, 4), "<< /Type /Annot /Subtype /Caret  /Rect [0 0 20 20] /Contents (neu) /VelmorCaret "
+                              "(einfuegen) /Sy /None /RD [0 0 0 0] /Subj (Inserted Text)>>");
+    EXPECT_EQ(objekt(neu, 5), "<< /Type /Annot /Subtype /Caret  /Rect [0 0 20 20] /Contents (Ersatz) /VelmorCaret "
+                              "<FEFF00650072007300650074007A0065006E> /VelmorTeil (k0x1) /Sy /None /RD [0 0 0 0] "
+                              "/IT /Replace /Subj (Replacement Text)>>");
+    EXPECT_EQ(objekt(neu, 6), "<< /Type /Annot /Subtype /StrikeOut /Rect [0 0 50 10] /QuadPoints [0 10 50 10 0 0 50 "
+                              "0]  /VelmorErsetzen (k0x1) /IRT 5 0 R /RT /Group /IT /StrikeOutTextEdit /Subj "
+                              "(Cross-Out)>>");
+    for (const qint64 unveraendert : {7, 8})
+        EXPECT_FALSE(nachtrag.bytes().contains(QByteArray::number(unveraendert) + " 0 obj"));
+
+    // A marker in an annotation still written inline is not touched, and a
+    // file without markers gains nothing.
+    EXPECT_TRUE(an::korrekturenSchreiben(eineSeite("[<< /Subtype /Text /VelmorCaret (einfuegen) >>]")).leer());
+    EXPECT_TRUE(an::korrekturenSchreiben(test::pdfMitSeiten({"x"})).leer());
+}
+
+TEST(Antworten, IrtZeigtAufDieAngemerkteAnmerkung) {
+    const QByteArray pdf = eineSeite(
+        // The parent is written inline; its reply and a reply to nobody are
+        // objects.
+        "[<< /Subtype /Square /Rect [0 0 50 50] /VelmorID (n0x0) >> 4 0 R 5 0 R 6 0 R]",
+        {
+            "<< /Subtype /Text /Rect [0 30 20 50] /VelmorAntwort (1) /VelmorIRT (n0x0) /Contents (ja) >>",
+            "<< /Subtype /Text /Rect [0 30 20 50] /VelmorIRT <FEFF006E0039> /Contents (wem?) >>",
+            "<< /Subtype /Circle /Rect [0 0 9 9] /VelmorID (n0x5) >>",
+        });
+    const PdfNachtrag nachtrag = an::antwortenVerknuepfen(pdf);
+    const QByteArray neu = test::mitNachtrag(pdf, nachtrag);
+    EXPECT_EQ(objekt(neu, 7), "<< /Subtype /Square /Rect [0 0 50 50] /VelmorID (n0x0) >>");
+    EXPECT_TRUE(objekt(neu, 3).contains("/Annots [ 7 0 R  4 0 R 5 0 R 6 0 R]")) << objekt(neu, 3).toStdString();
+    EXPECT_EQ(objekt(neu, 4), "<< /Subtype /Text /Rect [0 30 20 50] /VelmorAntwort (1) /IRT 7 0 R /Contents (ja) >>");
+    EXPECT_EQ(objekt(neu, 5), "<< /Subtype /Text /Rect [0 30 20 50]  /Contents (wem?) >>");
+    // An annotation with an id that nobody answers is not written again.
+    EXPECT_FALSE(nachtrag.bytes().contains("6 0 obj"));
+
+    EXPECT_TRUE(an::antwortenVerknuepfen(test::pdfMitSeiten({"x"})).leer());
+}
