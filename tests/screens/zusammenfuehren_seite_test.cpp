@@ -3,7 +3,9 @@
 
 #include "screens/zusammenfuehren_seite.h"
 
+#include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -11,6 +13,9 @@
 #include "widgets/navigator.h"
 #include "widgets/titelleiste.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -44,6 +49,15 @@ void ziehen(ZusammenfuehrenSeite& seite, int zeile, int ueber) {
     QTest::mouseMove(griff, griff->mapFrom(liste, ziel));
     QTest::mouseRelease(griff, Qt::LeftButton, {}, griff->mapFrom(liste, ziel));
     test::ereignisseAbarbeiten();
+}
+
+// Waits longer than warteAuf, for work on files of hundreds of pages.
+template <typename T>
+T lange(QFuture<T> f) {
+    QDeadlineTimer frist(120000);
+    while (!f.isFinished() && !frist.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return test::warteAuf(f);
 }
 
 class Zusammenfuehren : public ::testing::Test {
@@ -146,4 +160,36 @@ TEST_F(Zusammenfuehren, AntwortAnDieShell) {
     ASSERT_TRUE(seite);
     QTest::mouseClick(test::element<QToolButton>(seite, "zusammenfuehren_zurueck"), Qt::LeftButton);
     EXPECT_EQ(test::warteAuf(antwort), std::nullopt);
+}
+
+TEST_F(Zusammenfuehren, EchteDateienInDerGezogenenFolge) {
+    // Two manuals of the TeX distribution with outlines; the second is
+    // dragged to the top and becomes the start of the merged file.
+    const auto lesen = [](const char* pfad) {
+        QFile f(QString::fromUtf8(pfad));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray eins = lesen("/usr/share/doc/texlive-doc/dvipdfmx/dvipdfmx.pdf");
+    const QByteArray zwei = lesen("/usr/share/doc/texlive-doc/latex/microtype-de/microtype-DE.pdf");
+    if (eins.isEmpty() || zwei.isEmpty())
+        GTEST_SKIP() << "TeX manuals not installed";
+    ZusammenfuehrenSeite seite({{eins, "dvipdfmx.pdf", std::nullopt}, {zwei, "microtype-DE.pdf", std::nullopt}});
+    seite.resize(600, 400);
+    seite.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&seite));
+    ziehen(seite, 1, -1);
+    ASSERT_EQ(namen(seite.dateien()), (QStringList{"microtype-DE.pdf", "dvipdfmx.pdf"}));
+
+    const auto m = lange(PdfBearbeitung::zusammenfuehren(seite.dateien(), "Zusammengeführt.pdf"));
+    const SpeicherErgebnis gespeichert = lange(m->speichern());
+    const auto [code, meldung] = test::qpdfPruefen(gespeichert.pdf);
+    EXPECT_EQ(code, 0) << meldung.toStdString();
+    EXPECT_EQ(test::seitenTexte(gespeichert.pdf).size(), 197 + 48);
+    // Both outlines, the second one's entries moved behind the first file.
+    QList<test::UmrissEintrag> erwartet = test::qpdfUmriss(zwei);
+    for (test::UmrissEintrag e : test::qpdfUmriss(eins)) {
+        e.seite += e.seite > 0 ? 197 : 0;
+        erwartet.append(e);
+    }
+    EXPECT_EQ(test::qpdfUmriss(gespeichert.pdf), erwartet);
 }
