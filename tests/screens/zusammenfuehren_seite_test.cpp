@@ -13,8 +13,6 @@
 #include "widgets/navigator.h"
 #include "widgets/titelleiste.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -49,15 +47,6 @@ void ziehen(ZusammenfuehrenSeite& seite, int zeile, int ueber) {
     QTest::mouseMove(griff, griff->mapFrom(liste, ziel));
     QTest::mouseRelease(griff, Qt::LeftButton, {}, griff->mapFrom(liste, ziel));
     test::ereignisseAbarbeiten();
-}
-
-// Waits longer than warteAuf, for work on files of hundreds of pages.
-template <typename T>
-T lange(QFuture<T> f) {
-    QDeadlineTimer frist(120000);
-    while (!f.isFinished() && !frist.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return test::warteAuf(f);
 }
 
 class Zusammenfuehren : public ::testing::Test {
@@ -180,8 +169,8 @@ TEST_F(Zusammenfuehren, EchteDateienInDerGezogenenFolge) {
     ziehen(seite, 1, -1);
     ASSERT_EQ(namen(seite.dateien()), (QStringList{"microtype-DE.pdf", "dvipdfmx.pdf"}));
 
-    const auto m = lange(PdfBearbeitung::zusammenfuehren(seite.dateien(), "Zusammengeführt.pdf"));
-    const SpeicherErgebnis gespeichert = lange(m->speichern());
+    const auto m = test::warteAuf(PdfBearbeitung::zusammenfuehren(seite.dateien(), "Zusammengeführt.pdf"));
+    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern());
     const auto [code, meldung] = test::qpdfPruefen(gespeichert.pdf);
     EXPECT_EQ(code, 0) << meldung.toStdString();
     EXPECT_EQ(test::seitenTexte(gespeichert.pdf).size(), 197 + 48);

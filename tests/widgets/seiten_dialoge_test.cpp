@@ -24,17 +24,6 @@ using test::warteAuf;
 
 namespace {
 
-QDialog* offenerDialog(const char* name) {
-    QDialog* gefunden = nullptr;
-    test::warteBis([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == name && w->isVisible())
-                gefunden = qobject_cast<QDialog*>(w);
-        return gefunden != nullptr;
-    });
-    return gefunden;
-}
-
 // Pages 1 and 3 landscape, the rest upright.
 std::pair<double, double> groesse(int i) { return i == 0 || i == 2 ? std::pair{842.0, 595.0} : std::pair{595.0, 842.0}; }
 
@@ -48,7 +37,7 @@ protected:
 
 TEST_F(SeitenDialoge, AufteilenWahlUndEntfernen) {
     auto antwort = schuetzen_dialoge::aufteilenDialog(nullptr, 3, true);
-    QDialog* d = offenerDialog("aufteilen_dialog");
+    QDialog* d = test::offenerDialog("aufteilen_dialog");
     ASSERT_TRUE(d);
     EXPECT_EQ(d->windowTitle(), "Seiten aufteilen");
     EXPECT_TRUE(test::element<QRadioButton>(d, "aufteilen_0")->isChecked());
@@ -59,7 +48,7 @@ TEST_F(SeitenDialoge, AufteilenWahlUndEntfernen) {
 
     // Without the removal the box stays off and cannot be ticked.
     antwort = schuetzen_dialoge::aufteilenDialog(nullptr, 1, false);
-    d = offenerDialog("aufteilen_dialog");
+    d = test::offenerDialog("aufteilen_dialog");
     ASSERT_TRUE(d);
     auto* entfernen = test::element<QCheckBox>(d, "aufteilen_entfernen");
     EXPECT_FALSE(entfernen->isChecked());
@@ -69,7 +58,7 @@ TEST_F(SeitenDialoge, AufteilenWahlUndEntfernen) {
     EXPECT_EQ(warteAuf(antwort), (AufteilWahl{false, 3, 1}));
 
     antwort = schuetzen_dialoge::aufteilenDialog(nullptr, 1, true);
-    d = offenerDialog("aufteilen_dialog");
+    d = test::offenerDialog("aufteilen_dialog");
     ASSERT_TRUE(d);
     QTest::keyClick(d, Qt::Key_Escape);
     EXPECT_EQ(warteAuf(antwort), std::nullopt);
@@ -80,7 +69,7 @@ TEST_F(SeitenDialoge, NormalisierenGroessenInMillimetern) {
     EXPECT_EQ(schuetzen_dialoge::millimeterText(612, 792), "216 × 279 mm");
     auto antwort = schuetzen_dialoge::normalisierenDialog(
         nullptr, {{"A4", 595.28, 841.89}, {"Letter", 612, 792}});
-    QDialog* d = offenerDialog("normalisieren_dialog");
+    QDialog* d = test::offenerDialog("normalisieren_dialog");
     ASSERT_TRUE(d);
     EXPECT_TRUE(test::element<QRadioButton>(d, "normalisieren_1")->text().endsWith("216 × 279 mm"));
     test::element<QRadioButton>(d, "normalisieren_1")->click();
@@ -91,7 +80,7 @@ TEST_F(SeitenDialoge, NormalisierenGroessenInMillimetern) {
 
 TEST_F(SeitenDialoge, BereichPerTastaturMitFehlerUndFilter) {
     auto antwort = seiten_bereich_dialog::seitenBereichDialog(nullptr, BereichsAktion::drehen, 1, groesse, {}, 10);
-    QDialog* d = offenerDialog("bereich_dialog");
+    QDialog* d = test::offenerDialog("bereich_dialog");
     ASSERT_TRUE(d);
     EXPECT_EQ(d->windowTitle(), "Seiten drehen");
     // Rotating without marked pages starts on all pages.
@@ -129,7 +118,7 @@ TEST_F(SeitenDialoge, BereichPerTastaturMitFehlerUndFilter) {
 TEST_F(SeitenDialoge, LoeschenLaesstEineSeiteUndStartetAufDerAktuellen) {
     Sprache::setzeGewaehlt(QStringLiteral("en"));
     auto antwort = seiten_bereich_dialog::seitenBereichDialog(nullptr, BereichsAktion::loeschen, 0, groesse, {}, 1);
-    QDialog* d = offenerDialog("bereich_dialog");
+    QDialog* d = test::offenerDialog("bereich_dialog");
     ASSERT_TRUE(d);
     EXPECT_TRUE(test::element<QRadioButton>(d, "bereich_aktuelle")->isChecked());
     EXPECT_EQ(d->findChild<QWidget*>("bereich_richtung"), nullptr);
@@ -143,7 +132,7 @@ TEST_F(SeitenDialoge, LoeschenLaesstEineSeiteUndStartetAufDerAktuellen) {
 
     // Marked pages come first when there are some.
     antwort = seiten_bereich_dialog::seitenBereichDialog(nullptr, BereichsAktion::auswaehlen, 0, groesse, {1, 3}, 5);
-    d = offenerDialog("bereich_dialog");
+    d = test::offenerDialog("bereich_dialog");
     ASSERT_TRUE(d);
     EXPECT_TRUE(test::element<QRadioButton>(d, "bereich_markierte")->isChecked());
     EXPECT_EQ(test::element<QRadioButton>(d, "bereich_markierte")->text(), "Marked pages (2)");
