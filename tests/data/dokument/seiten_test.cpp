@@ -179,12 +179,15 @@ void gespeichertPruefen(PdfBearbeitung& m, const QMap<const QuellDokument*, Quel
     const auto [code, meldung] = test::qpdfPruefen(gespeichert.pdf);
     EXPECT_EQ(code, 0) << meldung.toStdString();
     const QStringList texte = test::seitenTexte(gespeichert.pdf);
-    const bool mitEbenen = fehlt.isEmpty() && !gespeichert.uebersprungen.contains(sprache::tr("Ebenen"));
+    // Layer settings are written only for the layers the model knows.
+    const bool mitEbenen =
+        fehlt.isEmpty() && !m.ebenen().isEmpty() && !gespeichert.uebersprungen.contains(sprache::tr("Ebenen"));
     ASSERT_EQ(texte.size(), m.seitenzahl());
     for (int i = 0; i < m.seitenzahl(); ++i) {
         const QuellSeitePtr& s = m.eintraege()[i]->seite;
         EXPECT_TRUE(quellTexte.value(s->dokument().get()).passt(s->nummer(), texte[i], mitEbenen))
-            << "Seite " << i + 1 << ": " << texte[i].left(200).toStdString();
+            << "Seite " << i + 1 << ": " << texte[i].left(200).toStdString()
+            << "\nsaved without: " << gespeichert.uebersprungen.join(", ").toStdString();
     }
     if (gespeichert.uebersprungen.contains(sprache::tr("Lesezeichen")))
         fehlt = gespeichert.uebersprungen.join(", ");
@@ -193,9 +196,18 @@ void gespeichertPruefen(PdfBearbeitung& m, const QMap<const QuellDokument*, Quel
         std::cout << "[   NOTE   ] outline not checked, saved without: " << fehlt.toStdString() << std::endl;
         return;
     }
-    const QList<test::UmrissEintrag> erwartet = zeichenImModell(m);
+    // Bookmarks of pages no longer in the document are left out of the file.
+    QList<test::UmrissEintrag> erwartet = zeichenImModell(m);
+    erwartet.removeIf([](const test::UmrissEintrag& z) { return z.seite == 0; });
     EXPECT_FALSE(erwartet.isEmpty());
-    EXPECT_EQ(test::qpdfUmriss(gespeichert.pdf), erwartet);
+    const QList<test::UmrissEintrag> gelesen = test::qpdfUmriss(gespeichert.pdf);
+    const auto zeigen = [](const QList<test::UmrissEintrag>& l) {
+        QStringList t;
+        for (const test::UmrissEintrag& z : l)
+            t << QStringLiteral("%1 %2 → %3").arg(QString(z.ebene, u'>'), z.titel).arg(z.seite);
+        return t.join(u'\n').toStdString();
+    };
+    EXPECT_EQ(gelesen, erwartet) << "gelesen:\n" << zeigen(gelesen) << "\nerwartet:\n" << zeigen(erwartet);
 }
 
 // A model keeps the state a failed operation must not touch.
