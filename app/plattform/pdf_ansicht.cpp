@@ -239,12 +239,21 @@ void PdfAnsicht::_pruefeBereit() {
         _begrenzen();
     }
     _bereitGemeldet = true;
+    // Every listener below may open another source, which replaces the
+    // document: then this one is no longer ready to report.
+    const std::shared_ptr<AnsichtDokument> dokument = _dokument;
     _aktuelleSeiteBestimmen();
+    if (_dokument != dokument)
+        return;
     // The ready step may set the document's flags: they must reach the
     // first renders, which are planned afterwards.
     emit bereit();
+    if (_dokument != dokument)
+        return;
     if (_einstellungen.bereit)
-        _einstellungen.bereit(_dokument, *_steuerung);
+        _einstellungen.bereit(dokument, *_steuerung);
+    if (_dokument != dokument)
+        return;
     const auto wartend = std::exchange(_wartend, {});
     for (const auto& [promise, schritt] : wartend) {
         schritt();

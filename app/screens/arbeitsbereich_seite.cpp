@@ -2,14 +2,13 @@
 
 #include "data/dokument/pdf_bearbeitung.h"
 #include "l10n/sprache.h"
-#include "plattform/pdf_ansicht.h"
 #include "plattform/system.h"
 #include "screens/arbeitsbereich_intern.h"
 #include "screens/arbeitsbereich_tasten.h"
+#include "screens/pdf_editor.h"
 #include "screens/startseite.h"
 #include "theme.h"
 #include "widgets/frage_dialog.h"
-#include "widgets/meldungsleiste.h"
 #include "widgets/navigator.h"
 #include "widgets/symbole.h"
 
@@ -50,96 +49,20 @@ QString tabTitel(const QString& name, bool ungespeichert) {
     return t;
 }
 
-// The editor of a tab until the document editor takes its place: the
-// document in the viewer, with zoom, copy and escape for the keyboard.
-class AnsichtsEditor : public QWidget {
-public:
-    AnsichtsEditor(const OffenesDokumentPtr& tab, EditorAnschluss anschluss)
-        : _tab(tab), _anschluss(std::move(anschluss)) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        if (tab->ansicht) {
-            _ansicht = new PdfAnsicht(nullptr, this);
-            layout->addWidget(_ansicht);
-            // Pages stay loaded between their render and the reads of their
-            // text and links, so that a page is loaded once for all three.
-            connect(_ansicht, &PdfAnsicht::bereit, this, [this] {
-                if (const auto d = _ansicht->dokument())
-                    d->setzeKeepPageLoaded(true);
-            });
-            // The bytes the model was loaded from are shown from the model's
-            // engine document, which is open, measured and unlocked (a
-            // protected file included) already.
-            if (auto geteilt = tab->bearbeitung ? tab->bearbeitung->ansichtsDokument(*tab->ansicht) : nullptr) {
-                _ansicht->zeigen(std::move(geteilt));
-            } else {
-                // A protected file opens with the password the document model
-                // was opened with; the user is not asked twice.
-                KennwortGeber kennwort;
-                if (tab->bearbeitung && tab->bearbeitung->schutz())
-                    kennwort = [k = std::make_shared<std::optional<QString>>(tab->bearbeitung->schutz()->oeffnen)] {
-                        return std::exchange(*k, std::nullopt);
-                    };
-                _ansicht->oeffnen(*tab->ansicht,
-                                  QStringLiteral("tab%1:").arg(tab->id) +
-                                      (tab->bearbeitung ? tab->bearbeitung->name() : QString()),
-                                  std::move(kennwort));
-            }
-        } else {
-            auto* hinweis = new QLabel(this);
-            hinweis->setAlignment(Qt::AlignCenter);
-            hinweis->setProperty("rolle", QStringLiteral("leise"));
-            hinweis->setText(tab->bearbeitung
-                                 ? sprache::tr("{0} · {1} Seiten", {tab->bearbeitung->name(), tab->bearbeitung->seitenzahl()})
-                                 : QString());
-            layout->addWidget(hinweis);
-        }
-        EditorAktionen a;
-        if (_ansicht) {
-            AnsichtSteuerung* s = &_ansicht->steuerung();
-            a.zoom = [s](int schritt) {
-                if (schritt > 0)
-                    s->zoomHinein();
-                else if (schritt < 0)
-                    s->zoomHeraus();
-            };
-            a.zoomAuf = [s](const QString& art) {
-                if (art == u"echt")
-                    s->setzeZoom(4.0 / 3.0, s->ansichtsMitte());
-            };
-            a.kopieren = [s] { return s->kopieren(); };
-            a.abbrechen = [s] { s->auswahlAufheben(); };
-        }
-        if (_anschluss.registrieren)
-            _anschluss.registrieren(a);
-        if (tab->bearbeitung && tab->bearbeitung->formularGesperrt()) {
-            // Once per opened document, when the editor stands in its window.
-            QTimer::singleShot(0, this, [this] {
-                meldungsleiste::zeigen(this, sprache::tr("Das Formular dieses Dokuments ist fehlerhaft und kann "
-                                                         "nicht ausgefüllt werden."));
-            });
-        }
-    }
-
-    ~AnsichtsEditor() override {
-        if (_anschluss.registrieren)
-            _anschluss.registrieren(std::nullopt);
-        if (_tab->bearbeitung)
-            _tab->bearbeitung->dispose();
-    }
-
-private:
-    OffenesDokumentPtr _tab;
-    EditorAnschluss _anschluss;
-    PdfAnsicht* _ansicht = nullptr;
-};
-
-QWidget* ansichtsEditor(const OffenesDokumentPtr& tab, const EditorAnschluss& anschluss) {
-    return new AnsichtsEditor(tab, anschluss);
+// The document editor of a tab.
+QWidget* dokumentEditor(const OffenesDokumentPtr& tab, const EditorAnschluss& anschluss) {
+    if (!tab->bearbeitung)
+        return new QWidget;
+    PdfEditorAnschluss a;
+    a.bearbeitung = tab->bearbeitung;
+    a.geaendert = anschluss.geaendert;
+    a.aktionenMelden = anschluss.registrieren;
+    a.ansicht = tab->ansicht;
+    return new PdfEditor(std::move(a));
 }
 
 ArbeitsbereichSeite::EditorBauer& editorBauer() {
-    static ArbeitsbereichSeite::EditorBauer bauer = ansichtsEditor;
+    static ArbeitsbereichSeite::EditorBauer bauer = dokumentEditor;
     return bauer;
 }
 
@@ -228,7 +151,7 @@ private:
 // ---- set-up --------------------------------------------------------------------
 
 void ArbeitsbereichSeite::setzeEditorBauer(EditorBauer bauer) {
-    editorBauer() = bauer ? std::move(bauer) : EditorBauer(ansichtsEditor);
+    editorBauer() = bauer ? std::move(bauer) : EditorBauer(dokumentEditor);
 }
 
 void ArbeitsbereichSeite::registrieren() {

@@ -40,8 +40,8 @@ public:
     // starts, removes them and disposes the tab's document when it ends.
     using EditorBauer = std::function<QWidget*(const OffenesDokumentPtr& tab, const EditorAnschluss& anschluss)>;
     // Replaces the editor of the tabs (the document editor, or a test's
-    // stand-in); the default (also for an empty function) shows the
-    // document in the viewer.
+    // stand-in); the default (also for an empty function) is the
+    // document editor (PdfEditor).
     static void setzeEditorBauer(EditorBauer bauer);
     // Makes Arbeitsbereich::zeigen push this page.
     static void registrieren();

@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QPair>
 #include <QPixmap>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace velmor::symbole {
 
@@ -166,6 +168,163 @@ void zeichnen(QPainter& p, Symbol s, const QColor& farbe) {
     case Symbol::zurueck:
         p.drawLine(QPointF(19, 12), QPointF(5, 12));
         p.drawPolyline(QPolygonF({QPointF(11, 6), QPointF(5, 12), QPointF(11, 18)}));
+        break;
+    case Symbol::seitenleiste:
+        p.drawRoundedRect(QRectF(3, 4.5, 18, 15), 2, 2);
+        p.drawLine(QPointF(9, 4.5), QPointF(9, 19.5));
+        for (qreal y : {8.5, 11.5, 14.5})
+            p.drawLine(QPointF(5.2, y), QPointF(6.8, y));
+        break;
+    case Symbol::rueckgaengig:
+    case Symbol::wiederholen: {
+        if (s == Symbol::wiederholen) {
+            p.translate(24, 0);
+            p.scale(-1, 1);
+        }
+        QPainterPath bogen;
+        bogen.moveTo(5, 10);
+        bogen.lineTo(15, 10);
+        bogen.cubicTo(18.5, 10, 20.5, 12.5, 20.5, 15);
+        bogen.cubicTo(20.5, 17.5, 18.5, 20, 15, 20);
+        bogen.lineTo(10, 20);
+        p.drawPath(bogen);
+        p.drawPolyline(QPolygonF({QPointF(9, 5.5), QPointF(4.5, 10), QPointF(9, 14.5)}));
+        break;
+    }
+    case Symbol::seitenRaster:
+        for (qreal x : {4.0, 13.5})
+            for (qreal y : {4.0, 13.5})
+                p.drawRoundedRect(QRectF(x, y, 6.5, 6.5), 1.2, 1.2);
+        break;
+    case Symbol::lesen: {
+        QPainterPath buch;
+        buch.moveTo(12, 6.5);
+        buch.cubicTo(9.5, 5, 6, 4.5, 2.5, 5);
+        buch.lineTo(2.5, 18.5);
+        buch.cubicTo(6, 18, 9.5, 18.5, 12, 20);
+        buch.cubicTo(14.5, 18.5, 18, 18, 21.5, 18.5);
+        buch.lineTo(21.5, 5);
+        buch.cubicTo(18, 4.5, 14.5, 5, 12, 6.5);
+        buch.lineTo(12, 20);
+        p.drawPath(buch);
+        break;
+    }
+    case Symbol::speichern: {
+        QPainterPath huelle;
+        huelle.moveTo(4, 4);
+        huelle.lineTo(16.5, 4);
+        huelle.lineTo(20, 7.5);
+        huelle.lineTo(20, 20);
+        huelle.lineTo(4, 20);
+        huelle.closeSubpath();
+        p.drawPath(huelle);
+        p.drawRect(QRectF(7.5, 4, 8, 5));
+        p.drawRoundedRect(QRectF(7, 13, 10, 7), 1, 1);
+        break;
+    }
+    case Symbol::menue:
+        p.setBrush(farbe);
+        for (qreal y : {5.5, 12.0, 18.5})
+            p.drawEllipse(QPointF(12, y), 1.3, 1.3);
+        break;
+    case Symbol::linksDrehen:
+    case Symbol::rechtsDrehen: {
+        if (s == Symbol::rechtsDrehen) {
+            p.translate(24, 0);
+            p.scale(-1, 1);
+        }
+        p.drawArc(QRectF(5, 5, 14, 14), 120 * 16, -300 * 16);
+        p.drawPolyline(QPolygonF({QPointF(3.8, 4.5), QPointF(4.9, 9.2), QPointF(9.6, 8.1)}));
+        break;
+    }
+    case Symbol::extrahieren:
+        seite(4, 2.5, 12, 16, 4);
+        p.drawLine(QPointF(12, 14), QPointF(21, 14));
+        p.drawPolyline(QPolygonF({QPointF(17.5, 10.5), QPointF(21, 14), QPointF(17.5, 17.5)}));
+        break;
+    case Symbol::loeschen: {
+        p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+        p.drawPolyline(QPolygonF({QPointF(9, 6.5), QPointF(9.5, 3.5), QPointF(14.5, 3.5), QPointF(15, 6.5)}));
+        QPainterPath eimer;
+        eimer.moveTo(6, 6.5);
+        eimer.lineTo(7, 20.5);
+        eimer.lineTo(17, 20.5);
+        eimer.lineTo(18, 6.5);
+        p.drawPath(eimer);
+        p.drawLine(QPointF(10.2, 10), QPointF(10.2, 17));
+        p.drawLine(QPointF(13.8, 10), QPointF(13.8, 17));
+        break;
+    }
+    case Symbol::alleMarkieren:
+    case Symbol::keineMarkieren:
+        p.drawRoundedRect(QRectF(4, 4, 16, 16), 2.5, 2.5);
+        if (s == Symbol::alleMarkieren)
+            p.drawPolyline(QPolygonF({QPointF(8, 12.2), QPointF(11, 15.2), QPointF(16.5, 9)}));
+        else
+            p.drawLine(QPointF(8, 12), QPointF(16, 12));
+        break;
+    case Symbol::pfeilLinks:
+        p.drawPolyline(QPolygonF({QPointF(14.5, 6), QPointF(8.5, 12), QPointF(14.5, 18)}));
+        break;
+    case Symbol::pfeilRechts:
+        p.drawPolyline(QPolygonF({QPointF(9.5, 6), QPointF(15.5, 12), QPointF(9.5, 18)}));
+        break;
+    case Symbol::verkleinern:
+    case Symbol::vergroessern:
+        p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
+        p.drawLine(QPointF(15.3, 15.3), QPointF(20.5, 20.5));
+        p.drawLine(QPointF(7.5, 10.5), QPointF(13.5, 10.5));
+        if (s == Symbol::vergroessern)
+            p.drawLine(QPointF(10.5, 7.5), QPointF(10.5, 13.5));
+        break;
+    case Symbol::ganzeSeite:
+        for (const auto& [x, y, dx, dy] : {std::array<qreal, 4>{4, 4, 1, 1}, {20, 4, -1, 1}, {4, 20, 1, -1},
+                                           {20, 20, -1, -1}})
+            p.drawPolyline(QPolygonF({QPointF(x, y + 4.5 * dy), QPointF(x, y), QPointF(x + 4.5 * dx, y)}));
+        p.drawRect(QRectF(8.5, 7.5, 7, 9));
+        break;
+    case Symbol::lineal:
+        p.drawRect(QRectF(3.5, 3.5, 17, 17));
+        p.drawLine(QPointF(3.5, 8), QPointF(20.5, 8));
+        p.drawLine(QPointF(8, 3.5), QPointF(8, 20.5));
+        for (qreal t : {12.0, 16.0}) {
+            p.drawLine(QPointF(t, 3.5), QPointF(t, 6));
+            p.drawLine(QPointF(3.5, t), QPointF(6, t));
+        }
+        break;
+    case Symbol::lupe:
+        p.drawEllipse(QPointF(12, 12), 3.5, 3.5);
+        for (const auto& [x, y, dx, dy] : {std::array<qreal, 4>{3.5, 3.5, 1, 1}, {20.5, 3.5, -1, 1},
+                                           {3.5, 20.5, 1, -1}, {20.5, 20.5, -1, -1}})
+            p.drawPolyline(QPolygonF({QPointF(x, y + 4 * dy), QPointF(x, y), QPointF(x + 4 * dx, y)}));
+        break;
+    case Symbol::layoutEinzeln:
+        p.drawRoundedRect(QRectF(7, 3, 10, 8), 1, 1);
+        p.drawRoundedRect(QRectF(7, 13, 10, 8), 1, 1);
+        break;
+    case Symbol::layoutDoppelt:
+        p.drawRoundedRect(QRectF(3, 5, 8, 14), 1, 1);
+        p.drawRoundedRect(QRectF(13, 5, 8, 14), 1, 1);
+        break;
+    case Symbol::layoutBuch: {
+        QPainterPath buch;
+        buch.moveTo(12, 6);
+        buch.lineTo(3, 4.5);
+        buch.lineTo(3, 18.5);
+        buch.lineTo(12, 20);
+        buch.lineTo(21, 18.5);
+        buch.lineTo(21, 4.5);
+        buch.closeSubpath();
+        p.drawPath(buch);
+        p.drawLine(QPointF(12, 6), QPointF(12, 20));
+        break;
+    }
+    case Symbol::regler:
+        for (const auto& [y, x] : {std::pair<qreal, qreal>{6, 15}, {12, 8}, {18, 13}}) {
+            p.drawLine(QPointF(3.5, y), QPointF(x - 2.2, y));
+            p.drawLine(QPointF(x + 2.2, y), QPointF(20.5, y));
+            p.drawEllipse(QPointF(x, y), 2.2, 2.2);
+        }
         break;
     case Symbol::aktualisieren:
         p.drawLine(QPointF(12, 3.5), QPointF(12, 14));

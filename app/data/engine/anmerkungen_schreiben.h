@@ -470,5 +470,24 @@ QByteArray _ausfuellenImHintergrund(const QByteArray& daten, const QMap<QString,
 QFuture<FlachErgebnis> flachUndPruefen(const QByteArray& daten);
 FlachErgebnis _flachImHintergrund(const QByteArray& daten);
 
+// ---- View copy (anmerkungen_schreiben_ansicht.cpp) -------------------------------
+
+// The bytes the editor shows for a display that turns every page by
+// `drehung` quarter turns (modulo 4, so −1 turns by three) and, with
+// `duenn`, draws every path of the pages' own content as a hairline (the
+// engine writes a page's content anew but never the stream of a form
+// object, so paths inside forms keep their width): the input itself when neither
+// applies; else a copy made on the engine thread from a temporary document
+// (opened with the passwords of `kennwoerter`), written without its
+// security. The temporary document is closed on every path; a failure is
+// passed on. The document model is never touched.
+QFuture<QByteArray> ansichtUmformen(const QByteArray& daten, int drehung, bool duenn,
+                                    std::function<std::optional<QString>()> kennwoerter = {});
+// The worker half on an open document: turns the pages and thins the
+// paths; pages that do not load stay as they are.
+void _ansichtImHintergrund(FPDF_DOCUMENT dokument, int drehung, bool duenn);
+// Thins a path object; true when it changed.
+bool _linienDuenn(FPDF_PAGEOBJECT objekt);
+
 }  // namespace anmerkungen_schreiben
 }  // namespace velmor

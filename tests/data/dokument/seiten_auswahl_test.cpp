@@ -1,5 +1,6 @@
-// Choosing pages: ranges narrowed by filters, shown page numbers, the
-// inverted selection and go-to-page inputs.
+// Ranges narrowed by filters, naming pages to the user and finding the page
+// a typed go-to-page input names: labels win over numbers, case does not
+// count.
 
 #include "data/dokument/seiten_auswahl.h"
 #include "data/fehler.h"
@@ -7,9 +8,9 @@
 #include <gtest/gtest.h>
 
 using namespace velmor;
-using namespace velmor::seiten_auswahl;
 
 namespace {
+
 // Pages 1, 4 and 7 landscape, page 10 square, the rest upright.
 std::pair<double, double> groesse(int i) {
     if (i == 9)
@@ -17,51 +18,62 @@ std::pair<double, double> groesse(int i) {
     return i % 3 == 0 ? std::pair{842.0, 595.0} : std::pair{595.0, 842.0};
 }
 
-QString vorlage(const QString& text) {
+QList<int> bereich(const char* text, SeitenFilter filter = SeitenFilter::alle) {
+    return seiten_auswahl::bereichLesen(QString::fromUtf8(text), 10, filter, groesse);
+}
+
+QString vorlage(const char* text) {
     try {
-        bereichLesen(text, 10, SeitenFilter::alle, groesse);
+        bereich(text);
     } catch (const FormatFehler& e) {
         return e.vorlage() + " | " + e.argumente().join(u',');
     }
     return QStringLiteral("ok");
 }
-}  // namespace
 
 TEST(SeitenAuswahl, BereichMitFilter) {
-    EXPECT_EQ(bereichLesen(QStringLiteral("1-3, 5"), 10, SeitenFilter::alle, groesse), (QList<int>{0, 1, 2, 4}));
+    EXPECT_EQ(bereich("1-3, 5"), (QList<int>{0, 1, 2, 4}));
     // Repeats count once.
-    EXPECT_EQ(bereichLesen(QStringLiteral("5, 1-5"), 10, SeitenFilter::alle, groesse).size(), 5);
-    EXPECT_EQ(bereichLesen(QStringLiteral(" GERADE "), 10, SeitenFilter::alle, groesse), (QList<int>{1, 3, 5, 7, 9}));
-    EXPECT_EQ(bereichLesen(QStringLiteral("2 - 4"), 10, SeitenFilter::ungerade, groesse), (QList<int>{2}));
-    EXPECT_EQ(bereichLesen(QStringLiteral("alle"), 10, SeitenFilter::querformat, groesse), (QList<int>{0, 3, 6, 9}));
-    EXPECT_EQ(bereichLesen(QStringLiteral("7-10"), 10, SeitenFilter::hochformat, groesse), (QList<int>{7, 8, 9}));
-    EXPECT_EQ(bereichLesen(QStringLiteral("4,2"), 10, SeitenFilter::gerade, groesse), (QList<int>{3, 1}));
+    EXPECT_EQ(bereich("5, 1-5").size(), 5);
+    EXPECT_EQ(bereich(" GERADE "), (QList<int>{1, 3, 5, 7, 9}));
+    EXPECT_EQ(bereich("2 - 4", SeitenFilter::ungerade), (QList<int>{2}));
+    EXPECT_EQ(bereich("alle", SeitenFilter::querformat), (QList<int>{0, 3, 6, 9}));
+    EXPECT_EQ(bereich("7-10", SeitenFilter::hochformat), (QList<int>{7, 8, 9}));
+    EXPECT_EQ(bereich("4,2", SeitenFilter::gerade), (QList<int>{3, 1}));
 }
 
 TEST(SeitenAuswahl, BereichsFehlerMitIhremWert) {
-    EXPECT_EQ(vorlage(QStringLiteral("3-1")), "Seiten gibt es nur von 1 bis {0} | 10");
-    EXPECT_EQ(vorlage(QStringLiteral("0")), "Seiten gibt es nur von 1 bis {0} | 10");
-    EXPECT_EQ(vorlage(QStringLiteral("1-")), "Ungültige Angabe: {0} | 1-");
-    EXPECT_EQ(vorlage(QStringLiteral("a")), "Ungültige Angabe: {0} | a");
-    EXPECT_EQ(vorlage(QStringLiteral("2 4")), "Ungültige Angabe: {0} | 2 4");
-    EXPECT_EQ(vorlage(QStringLiteral(" ,;, ")), "Keine Seiten angegeben | ");
+    EXPECT_EQ(vorlage("3-1"), "Seiten gibt es nur von 1 bis {0} | 10");
+    EXPECT_EQ(vorlage("0"), "Seiten gibt es nur von 1 bis {0} | 10");
+    EXPECT_EQ(vorlage("1-"), "Ungültige Angabe: {0} | 1-");
+    EXPECT_EQ(vorlage("a"), "Ungültige Angabe: {0} | a");
+    EXPECT_EQ(vorlage("2 4"), "Ungültige Angabe: {0} | 2 4");
+    EXPECT_EQ(vorlage(" ,;, "), "Keine Seiten angegeben | ");
 }
 
-TEST(SeitenAuswahl, NummerTextUmkehrenUndSprungziel) {
-    EXPECT_EQ(seitenNummerText(4, QStringLiteral("iv")), "iv (5)");
-    EXPECT_EQ(seitenNummerText(4, QStringLiteral("5")), "5");
-    EXPECT_EQ(seitenNummerText(4, QString()), "5");
-    EXPECT_EQ(seitenNummerText(0, std::nullopt), "1");
+TEST(SeitenAuswahl, EingabeNenntSeite) {
+    // Labels as the editor hands them: a page without one by its number.
+    const QList<std::optional<QString>> b{QString("i"), QString("ii"), QString("1"), QString("2")};
+    struct Fall {
+        const char* eingabe;
+        std::optional<int> seite;
+    };
+    for (const Fall& f : {Fall{"II", 1}, Fall{"2", 3}, Fall{" 1 ", 2}, Fall{"5", std::nullopt}, Fall{"", std::nullopt},
+                          Fall{"   ", std::nullopt}, Fall{"0", std::nullopt}, Fall{"-1", std::nullopt},
+                          Fall{"99999999999999999999999", std::nullopt}})
+        EXPECT_EQ(seiten_auswahl::seiteZuEingabe(f.eingabe, b), f.seite) << f.eingabe;
 
-    EXPECT_EQ(auswahlUmkehren({0, 2}, 4), (QList<int>{1, 3}));
-    EXPECT_EQ(auswahlUmkehren({0, 7}, 2), (QList<int>{1}));
-
-    // Page 4 is labelled "3": a label wins over a page number.
-    const QList<std::optional<QString>> labels{QStringLiteral("i"), std::nullopt, QStringLiteral("iv"),
-                                               QStringLiteral("3"), QStringLiteral("iv")};
-    EXPECT_EQ(seiteZuEingabe(QStringLiteral("  IV "), labels), 2);
-    EXPECT_EQ(seiteZuEingabe(QStringLiteral("3"), labels), 3);
-    EXPECT_EQ(seiteZuEingabe(QStringLiteral("2"), labels), 1);
-    for (const char* nichts : {"0", "-1", "6", "", "  ", "x"})
-        EXPECT_EQ(seiteZuEingabe(QString::fromUtf8(nichts), labels), std::nullopt) << nichts;
+    const QList<std::optional<QString>> ohne{std::nullopt, std::nullopt, std::nullopt};
+    for (const Fall& f : {Fall{"3", 2}, Fall{"4", std::nullopt}, Fall{"+3", std::nullopt}, Fall{"2.0", std::nullopt}})
+        EXPECT_EQ(seiten_auswahl::seiteZuEingabe(f.eingabe, ohne), f.seite) << f.eingabe;
 }
+
+TEST(SeitenAuswahl, NummerTextUndUmkehren) {
+    EXPECT_EQ(seiten_auswahl::seitenNummerText(4, std::nullopt), "5");
+    EXPECT_EQ(seiten_auswahl::seitenNummerText(4, QString("5")), "5");
+    EXPECT_EQ(seiten_auswahl::seitenNummerText(4, QString("iv")), "iv (5)");
+    EXPECT_EQ(seiten_auswahl::auswahlUmkehren({0, 2, 7}, 5), (QList<int>{1, 3, 4}));
+    EXPECT_EQ(seiten_auswahl::auswahlUmkehren({}, 0), QList<int>{});
+}
+
+}  // namespace

@@ -1,0 +1,414 @@
+#include "screens/pdf_editor.h"
+
+#include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/einstellungen.h"
+#include "l10n/sprache.h"
+#include "plattform/pdf_ansicht.h"
+#include "plattform/zukunft.h"
+#include "screens/arbeitsbereich.h"
+#include "screens/pdf_editor_dienste.h"
+#include "theme.h"
+#include "widgets/meldungsleiste.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPromise>
+#include <QTimer>
+#include <algorithm>
+
+namespace velmor {
+
+namespace {
+
+// Lists are replaced, never changed in place, so a list that still shares
+// its data with the one captured is the same list.
+template <typename T>
+bool gleicheListe(const QList<T>& a, const QList<T>& b) {
+    return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData());
+}
+
+}  // namespace
+
+// ---- constants -------------------------------------------------------------------
+
+double PdfEditor::kachelBreite(int stufe) {
+    static constexpr double breiten[] = {100, 135, 170, 230, 320};
+    return breiten[std::clamp(stufe, 0, 4)];
+}
+
+std::optional<double> PdfEditor::leistenVorschauBreite(int stufe) {
+    switch (std::clamp(stufe, 0, 4)) {
+    case 0:
+        return 70.0;
+    case 1:
+        return 100.0;
+    default:
+        return std::nullopt;
+    }
+}
+
+double PdfEditor::leistenBreite(double w, std::optional<double> gespeichert) {
+    const double groesste = std::max(leisteAnteilMax * w, leisteMin);
+    const double breite = gespeichert ? *gespeichert : (w >= breitGrenze ? leisteStandard : leisteAnteilSchmal * w);
+    return std::clamp(breite, leisteMin, groesste);
+}
+
+FarbMatrix PdfEditor::nachtFilter() {
+    // Every channel becomes 255 − grey; alpha stays.
+    return {-0.33, -0.66, -0.11, 0, 255,  //
+            -0.33, -0.66, -0.11, 0, 255,  //
+            -0.33, -0.66, -0.11, 0, 255,  //
+            0,     0,     0,     1, 0};
+}
+
+QString PdfEditor::basisName(const QString& name) {
+    if (name.size() >= 4 && name.right(4).compare(QStringLiteral(".pdf"), Qt::CaseInsensitive) == 0)
+        return name.left(name.size() - 4);
+    return name;
+}
+
+// ---- start and end ---------------------------------------------------------------
+
+PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
+    : QWidget(parent),
+      _bearbeitung(std::move(anschluss.bearbeitung)),
+      _geaendert(std::move(anschluss.geaendert)),
+      _aktionenMelden(std::move(anschluss.aktionenMelden)),
+      _startAnsicht(std::move(anschluss.ansicht)),
+      _steuerung(std::make_unique<AnmerkungsSteuerung>()) {
+    Q_ASSERT(_bearbeitung);
+    setObjectName(QStringLiteral("pdf_editor"));
+    Einstellungen& e = Einstellungen::instanz();
+    _steuerung->einstellungenUebernehmen(e);
+
+    _startKennwort = _b().schutz() ? std::optional<QString>(_b().schutz()->oeffnen) : std::nullopt;
+    _ocrStand = _b().ocrStand();
+    _ebenenStand = _b().ebenenStand();
+    connect(&e, &Einstellungen::geaendert, this, &PdfEditor::_einstellungenGeaendert);
+    // The title's unsaved mark follows every change of the model.
+    connect(_bearbeitung.get(), &PdfBearbeitung::geaendert, this, &PdfEditor::_aktualisierenSpaeter);
+
+    _viewerEigen = new PdfAnsichtSteuerung(this);
+    _zweiterViewer = new PdfAnsichtSteuerung(this);
+    _viewer = anschluss.steuerung ? anschluss.steuerung : _viewerEigen;
+
+    bool rendern = false;
+    if (!_startAnsicht) {
+        _modus = EditorModus::seiten;
+    } else {
+        bool eigene = false;
+        for (const SeitenEintragPtr& s : _b().eintraege()) {
+            if (!s->anmerkungen.isEmpty())
+                eigene = true;
+            for (const FremdeAnmerkungPtr& f : s->fremde)
+                if (!f->eigeneAntworten.isEmpty())
+                    eigene = true;
+            if (eigene)
+                break;
+        }
+        if (eigene) {
+            // The file's own annotations must not show twice: the viewer
+            // waits for a rendering without them.
+            rendern = true;
+        } else {
+            _ansichtPdf = _startAnsicht;
+            _schnappschussSetzen(_schnappschussNehmen());
+        }
+    }
+
+    // The workspace knows the tab as it is now; telling it from inside its
+    // own building of the editors would make it build them again.
+    _gemeldet = _b().name() + QLatin1Char('\n') + _b().pfad().value_or(QString()) +
+                (_b().ungespeichert() ? QStringLiteral("\n*") : QString());
+    _rahmenBauen();
+    _aktualisieren();
+    if (rendern) {
+        QPointer<PdfEditor> selbst(this);
+        QTimer::singleShot(0, this, [selbst] {
+            if (selbst)
+                selbst->_ansichtAktualisieren();
+        });
+    }
+    if (_aktionenMelden)
+        _aktionenMelden(_aktionen());
+    if (_b().formularGesperrt()) {
+        // Once per opened document, when the editor stands in its window.
+        QTimer::singleShot(0, this, [this] {
+            _meldung(sprache::tr("Das Formular dieses Dokuments ist fehlerhaft und kann nicht ausgefüllt werden."));
+        });
+    }
+}
+
+PdfEditor::~PdfEditor() {
+    disconnect(&Einstellungen::instanz(), nullptr, this, nullptr);
+    if (_aktionenMelden)
+        _aktionenMelden(std::nullopt);
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+    _steuerung->dispose();
+    disconnect(_bearbeitung.get(), nullptr, this, nullptr);
+    // Closes every engine document of the tab; nobody waits for it.
+    _bearbeitung->dispose();
+}
+
+EditorAktionen PdfEditor::_aktionen() {
+    QPointer<PdfEditor> s(this);
+    EditorAktionen a;
+    a.zoomAuf = [s](const QString& art) {
+        if (s)
+            s->_zoomAuf(art);
+    };
+    a.verlaufGehen = [s](int richtung) {
+        if (s)
+            s->_ansichtVerlaufGehen(richtung);
+    };
+    a.kopieren = [s] {
+        // Text selected in the reading view; page and annotation copies
+        // join this key with their commands.
+        return s && s->_modus == EditorModus::lesen && s->_viewer->kopieren();
+    };
+    a.speichern = [s] {
+        if (s)
+            s->_speichern();
+    };
+    a.speichernUnter = [s] {
+        if (s)
+            s->_speichernUnter();
+    };
+    a.rueckgaengig = [s] {
+        if (s)
+            s->_rueckgaengig();
+    };
+    a.wiederholen = [s] {
+        if (s)
+            s->_wiederholen();
+    };
+    a.zoom = [s](int schritt) {
+        if (s)
+            s->_zoom(schritt);
+    };
+    a.loeschen = [s] {
+        // Marked pages in the organiser; deleting the selected annotation
+        // of the reading view joins with the page overlays.
+        if (s && s->_modus == EditorModus::seiten && !s->_seitenAuswahl.isEmpty())
+            s->_loeschen();
+    };
+    a.abbrechen = [s] {
+        if (!s)
+            return;
+        s->_viewer->auswahlAufheben();
+        s->_steuerung->modusSetzen(Modus::hand);
+    };
+    return a;
+}
+
+// ---- the three rules ---------------------------------------------------------------
+
+void PdfEditor::_zustand(const std::function<void()>& aenderung) {
+    if (aenderung)
+        aenderung();
+    _aktualisieren();
+}
+
+void PdfEditor::_aendern(const std::function<void()>& aenderung) {
+    _zustand([&] {
+        aenderung();
+        const int anzahl = _b().seitenzahl();
+        _seitenAuswahl.removeIf([anzahl](int i) { return i >= anzahl; });
+    });
+    _steuerung->benachrichtigen();
+    if (_modus == EditorModus::lesen)
+        _ansichtAktualisieren();
+}
+
+QFuture<bool> PdfEditor::_ausfuehren(std::function<QFuture<void>()> auftrag) {
+    auto versprechen = std::make_shared<QPromise<bool>>();
+    versprechen->start();
+    _zustand([this] { ++_laufend; });
+    QFuture<void> lauf;
+    try {
+        lauf = auftrag();
+    } catch (...) {
+        lauf = QtFuture::makeExceptionalFuture(std::current_exception());
+    }
+    QPointer<PdfEditor> selbst(this);
+    // Carried by the application, not by the editor: the caller learns the
+    // end of the job also when the editor has gone meanwhile.
+    zukunft::wennFertig(nullptr, lauf, [selbst, versprechen](QFuture<void> f) {
+        bool erfolg = !f.isCanceled();
+        QString fehler;
+        try {
+            f.waitForFinished();
+        } catch (...) {
+            erfolg = false;
+            fehler = arbeitsbereich::fehlerText(std::current_exception());
+        }
+        if (selbst) {
+            if (!fehler.isEmpty())
+                selbst->_meldung(sprache::tr("Fehler: {0}", {fehler}));
+            selbst->_zustand([&] { --selbst->_laufend; });
+        }
+        versprechen->addResult(erfolg);
+        versprechen->finish();
+    });
+    return versprechen->future();
+}
+
+void PdfEditor::_meldung(const QString& text) { meldungsleiste::zeigen(this, text); }
+
+// ---- the render snapshot -------------------------------------------------------------
+
+QString PdfEditor::_entferntStand() const {
+    QStringList teile;
+    for (const SeitenEintragPtr& s : _b().eintraege()) {
+        int n = 0;
+        for (const FremdeAnmerkungPtr& f : s->fremde)
+            if (f->entfernt)
+                ++n;
+        teile << QString::number(n);
+    }
+    return teile.join(QLatin1Char(','));
+}
+
+bool PdfEditor::_ansichtAktuell() const {
+    const QList<SeitenEintragPtr>& eintraege = _b().eintraege();
+    if (!_ansichtSeiten || _ansichtSeiten->size() != eintraege.size())
+        return false;
+    if (_ocrStand != _b().ocrStand() || _ebenenStand != _b().ebenenStand())
+        return false;
+    if (!_ansichtTextAenderungen || !_ansichtSeitenTexte || !_ansichtZusaetze)
+        return false;
+    for (qsizetype i = 0; i < eintraege.size(); ++i) {
+        const SeitenEintrag& s = *eintraege[i];
+        if (s.seite != (*_ansichtSeiten)[i])
+            return false;
+        if (i >= _ansichtTextAenderungen->size() || !gleicheListe(s.texte, (*_ansichtTextAenderungen)[i]))
+            return false;
+        if (i >= _ansichtSeitenTexte->size() || !gleicheListe(s.seitenTexte, (*_ansichtSeitenTexte)[i]))
+            return false;
+        if (i >= _ansichtZusaetze->size() || !gleicheListe(s.zusaetze, (*_ansichtZusaetze)[i]))
+            return false;
+    }
+    return _ansichtEntfernt == _entferntStand();
+}
+
+PdfEditor::Schnappschuss PdfEditor::_schnappschussNehmen() const {
+    Schnappschuss s;
+    for (const SeitenEintragPtr& e : _b().eintraege()) {
+        s.seiten << e->seite;
+        s.textAenderungen << e->texte;
+        s.zusaetze << e->zusaetze;
+        s.seitenTexte << e->seitenTexte;
+    }
+    s.ocrStand = _b().ocrStand();
+    s.ebenenStand = _b().ebenenStand();
+    s.entfernt = _entferntStand();
+    return s;
+}
+
+void PdfEditor::_schnappschussSetzen(const Schnappschuss& s) {
+    _ansichtSeiten = s.seiten;
+    _ocrStand = s.ocrStand;
+    _ebenenStand = s.ebenenStand;
+    _ansichtTextAenderungen = s.textAenderungen;
+    _ansichtZusaetze = s.zusaetze;
+    _ansichtSeitenTexte = s.seitenTexte;
+    _ansichtEntfernt = s.entfernt;
+}
+
+QFuture<void> PdfEditor::_ansichtAktualisieren() {
+    if (_ansichtAktuell())
+        return zukunft::fertig();
+    // Captured before the write: a change made while it runs leaves the
+    // snapshot stale, and the next test renders again.
+    const Schnappschuss vorher = _schnappschussNehmen();
+    QPointer<PdfEditor> selbst(this);
+    const std::shared_ptr<PdfBearbeitung> bearbeitung = _bearbeitung;
+    const auto schreiben = pdfEditorDienste().ansichtSchreiben;
+    if (!_verfuegbar(bool(schreiben), sprache::tr("Das Speichern ist noch nicht verfügbar")))
+        return zukunft::fertig();
+    QFuture<bool> lauf = _ausfuehren([selbst, bearbeitung, vorher, schreiben]() -> QFuture<void> {
+        return schreiben(bearbeitung)
+            .then(QCoreApplication::instance(), [selbst, vorher](QByteArray daten) {
+                if (!selbst)
+                    return;
+                selbst->_schnappschussSetzen(vorher);
+                selbst->_ansichtPdf = std::move(daten);
+                ++selbst->_ansichtNummer;
+            });
+    });
+    return lauf.then(this, [selbst](bool erfolg) {
+        // A render that fails before anything was shown leaves the file as
+        // it was opened in view rather than an endless loading circle; the
+        // snapshot stays empty, so the next change renders again.
+        if (selbst && !erfolg && !selbst->_ansichtPdf && selbst->_startAnsicht)
+            selbst->_zustand([&] { selbst->_ansichtPdf = selbst->_startAnsicht; });
+    });
+}
+
+// ---- getters ----------------------------------------------------------------------
+
+int PdfEditor::_seitenIndex() const {
+    const int anzahl = _b().seitenzahl();
+    return std::clamp(_aktuelleSeite.value_or(1) - 1, 0, std::max(0, anzahl - 1));
+}
+
+QList<int> PdfEditor::_zielSeiten() const {
+    if (_modus == EditorModus::seiten && !_seitenAuswahl.isEmpty())
+        return _seitenAuswahl;
+    return {_seitenIndex()};
+}
+
+QList<AnmerkungPtr> PdfEditor::_gewaehlte() const {
+    QList<AnmerkungPtr> liste;
+    if (!_steuerung->auswahl)
+        return liste;
+    liste << _steuerung->auswahl->anmerkung;
+    liste << _steuerung->weitere;
+    return liste;
+}
+
+QString PdfEditor::_basisName() const { return basisName(_b().name()); }
+
+// ---- rebuilding ----------------------------------------------------------------------
+
+void PdfEditor::_aktualisierenSpaeter() {
+    if (_aktualisierungGeplant)
+        return;
+    _aktualisierungGeplant = true;
+    QTimer::singleShot(0, this, [this] {
+        _aktualisierungGeplant = false;
+        _aktualisieren();
+    });
+}
+
+void PdfEditor::_aktualisieren() {
+    _rahmenAktualisieren();
+    if (_modus == EditorModus::seiten)
+        _seitenAktualisieren();
+    else
+        _leseansichtAktualisieren();
+    // The workspace redraws the tab strip and stores the session: only
+    // when what it shows of this tab changed.
+    const QString gemeldet = _b().name() + QLatin1Char('\n') + _b().pfad().value_or(QString()) +
+                             (_b().ungespeichert() ? QStringLiteral("\n*") : QString());
+    if (gemeldet != _gemeldet) {
+        _gemeldet = gemeldet;
+        if (_geaendert)
+            _geaendert();
+    }
+}
+
+void PdfEditor::_einstellungenGeaendert() { _zustand(); }
+
+void PdfEditor::changeEvent(QEvent* ereignis) {
+    QWidget::changeEvent(ereignis);
+    if (theme::neuAufbauen(ereignis)) {
+        _texteSetzen();
+        _symboleSetzen();
+        _aktualisieren();
+    }
+}
+
+}  // namespace velmor

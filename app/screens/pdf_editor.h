@@ -1,0 +1,403 @@
+#pragma once
+// The editor of one document tab. The workspace builds one per open tab and
+// keeps every editor alive while it shows only the active one, so each keeps
+// its view state (mode, marked pages, zoom, history) behind the other tabs.
+//
+// The editor owns no document data: the edit model belongs to the tab (the
+// editor disposes it when it ends), the tool state to the editor's own
+// AnmerkungsSteuerung. It shows the document either in the reading view
+// (the viewer with the tool bar, the side panel and the status bar) or in
+// the page organiser (a grid of page tiles with an action bar).
+//
+// Every command of the editor follows three rules:
+// - _aendern, the change step: the one way a command changes the page list
+//   synchronously;
+// - _ausfuehren, the busy step: the one way a command runs an asynchronous
+//   job, with a uniform error report; while any job runs the editor counts
+//   as busy and save, print and the long commands are refused;
+// - _meldung, the message bar: the one way a command reports a result.
+//
+// The viewer never shows the model's own bytes: it shows the current page
+// list written without the system's own annotations, which the page
+// overlays draw instead. The editor rewrites that rendering (the render
+// snapshot) only when something the viewer itself draws has changed.
+//
+// Part files: pdf_editor_rahmen.cpp (app bar, busy bar, page organiser,
+// saving), pdf_editor_lesen.cpp (reading view: viewer area, side panel,
+// magnifier, split view, status bar, go to page, display transform),
+// pdf_editor_navigation.cpp (zoom, view history, view rotation, thumbnail
+// size, going back to the reading view).
+
+#include "data/anmerkungen/anmerkung.h"
+#include "data/dokument/quell_dokument.h"
+#include "data/dokument/seiten_zusatz.h"
+#include "data/seitentext/seiten_text.h"
+#include "data/seitentext/text_aenderung.h"
+#include "plattform/ansicht_dokument.h"
+#include "screens/editor_aktionen.h"
+#include "widgets/seiten_layout.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QList>
+#include <QMatrix4x4>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QStackedWidget;
+class QToolButton;
+
+namespace velmor {
+
+class AnmerkungsSteuerung;
+class AnsichtSteuerung;
+class PdfAnsicht;
+class PdfAnsichtSteuerung;
+class PdfBearbeitung;
+class SeitenRaster;
+class Statusleiste;
+struct PdfAnsichtEinstellungen;
+
+namespace pdf_editor_intern {
+class AnsichtsFlaeche;
+class Leistengriff;
+class Lupe;
+class Ladekreis;
+class TeilFlaeche;
+}  // namespace pdf_editor_intern
+
+// What the workspace hands the editor of a tab.
+struct PdfEditorAnschluss {
+    // The tab's edit model; the editor disposes it when it ends.
+    std::shared_ptr<PdfBearbeitung> bearbeitung;
+    // The workspace's change notice (tab title, unsaved mark, session).
+    std::function<void()> geaendert;
+    // Takes the editor's keyboard actions at its start, none at its end.
+    std::function<void(std::optional<EditorAktionen>)> aktionenMelden;
+    // The bytes shown at start; none starts in the page organiser.
+    std::optional<QByteArray> ansicht;
+    // The controller the editor drives instead of its main viewer's own
+    // (tests give a fake); the editor does not own it.
+    AnsichtSteuerung* steuerung = nullptr;
+};
+
+// Reading view or page organiser.
+enum class EditorModus { lesen, seiten };
+
+class PdfEditor : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int appLeistenHoehe = 48;
+    static constexpr int fortschrittHoehe = 4;
+    // From this width of the reading area on, side panel and viewer stand
+    // side by side.
+    static constexpr double breitGrenze = 700;
+    // Below this window width the tool bar can be folded.
+    static constexpr double schmalesFenster = 600;
+    static constexpr double leisteMin = 160;
+    static constexpr double leisteStandard = 260;
+    static constexpr double leisteAnteilSchmal = 0.7;
+    static constexpr double leisteAnteilMax = 0.8;
+    static constexpr double lupeGroesse = 180;
+    static constexpr double lupeFaktor = 2.5;
+    static constexpr int verlaufGrenze = 50;
+    // The page-image budgets of the main and the second viewer.
+    static constexpr qint64 bildSpeicher = 536870912;
+    static constexpr qint64 zweiterBildSpeicher = 104857600;
+    // Greatest tile width of the organiser for thumbnail levels 0 … 4.
+    static double kachelBreite(int stufe);
+    // Greatest thumbnail width of the side panel; none: as wide as it is.
+    static std::optional<double> leistenVorschauBreite(int stufe);
+    // The side panel width for a reading area `w` wide: the stored width or
+    // the default, between 160 and the larger of 0.8 × w and 160.
+    static double leistenBreite(double w, std::optional<double> gespeichert);
+    // The night-mode colour filter of the page images.
+    static FarbMatrix nachtFilter();
+
+    explicit PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent = nullptr);
+    ~PdfEditor() override;
+
+    // ---- the three rules --------------------------------------------------------
+
+    // One change of the edit model: runs it, unmarks pages beyond the new
+    // page count, notifies the tool state, and in the reading view brings
+    // the shown PDF up to date. Its errors are the caller's.
+    void _aendern(const std::function<void()>& aenderung);
+    // Runs an asynchronous job while the editor counts as busy. A failure
+    // shows "Fehler: {0}". The result completes when the job has ended:
+    // true when it succeeded, false when it failed or was cancelled, so
+    // that a command's next step never runs after a failed one.
+    QFuture<bool> _ausfuehren(std::function<QFuture<void>()> auftrag);
+    // Shows the text in the message bar (nothing once the editor is gone).
+    void _meldung(const QString& text);
+    // A state change: runs the change (if any), rebuilds the editor from its
+    // state and tells the workspace when the tab's look changed.
+    void _zustand(const std::function<void()>& aenderung = {});
+
+    // ---- the render snapshot ------------------------------------------------------
+
+    // Rewrites the shown PDF when it is stale, as a busy job.
+    QFuture<void> _ansichtAktualisieren();
+    // The shown PDF still matches the edit model.
+    bool _ansichtAktuell() const;
+    // The number of removed foreign annotations of every page, joined by ",".
+    QString _entferntStand() const;
+
+    // ---- small getters ----------------------------------------------------------
+
+    PdfBearbeitung& _b() const { return *_bearbeitung; }
+    // The current page, 0-based, within the document.
+    int _seitenIndex() const;
+    // The marked pages in the organiser when there are any, else the
+    // current page.
+    QList<int> _zielSeiten() const;
+    // The selected annotations: the primary one first.
+    QList<AnmerkungPtr> _gewaehlte() const;
+    // The document name without a final ".pdf" (any case).
+    QString _basisName() const;
+    static QString basisName(const QString& name);
+
+    // ---- frame and page organiser ----------------------------------------------------
+
+    // Back to the reading view, after bringing the shown PDF up to date.
+    QFuture<void> _zurLeseansicht();
+    // Rotates the marked pages a quarter turn.
+    void _markierteDrehen(bool imUhrzeigersinn);
+    // Moves the page dropped in the organiser; every mark is cleared.
+    void _seiteVerschieben(int von, int nach);
+    // Deletes the marked pages (one change step); at least one page stays.
+    void _loeschen();
+    // Saves the marked pages as a new PDF; the document is unchanged.
+    QFuture<void> _extrahieren();
+    // The organiser's "Weitere Seitenbefehle" menu: runs the entry's value.
+    void _seitenBefehl(const QString& wert);
+    void _rueckgaengig();
+    void _wiederholen();
+    // Saves to the document's file, or asks where when it has none.
+    QFuture<void> _speichern();
+    QFuture<void> _speichernUnter();
+
+    // ---- reading view ------------------------------------------------------------
+
+    // The bytes to show for the shown PDF after the display transform (turn,
+    // thin lines); none while the transform runs.
+    std::optional<QByteArray> _anzeigeDaten(const QByteArray& gezeigt);
+    // "" or "#d" + turn (+ "l" with thin lines).
+    QString _anzeigeKennung() const;
+    // The source names of the main and the second viewer.
+    QString _quellName() const;
+    QString _zweiterQuellName() const;
+    // The candidate passwords for the shown PDF, each call from the start.
+    KennwortGeber _ansichtKennwoerter() const;
+    // The go-to-page dialog of the status bar.
+    QFuture<void> _seiteWaehlen();
+    QFuture<std::optional<double>> _zahlErfragen(const QString& erklaerung, const QString& titel,
+                                                 const QString& praefix = {}, const QString& suffix = {},
+                                                 const QString& vorgabe = {});
+    QFuture<std::optional<QString>> _textErfragen(const QString& titel, const QString& vorgabe = {});
+
+    // ---- navigation ----------------------------------------------------------------
+
+    void _zuSeite(int index);
+    void _zoom(int schritt);
+    void _zoomAuf(const QString& art);
+    void _ansichtMerken();
+    void _ansichtVerlaufGehen(int richtung);
+    void _ansichtDrehen(int vierteltakte);
+    void _vorschauAendern(int schritt);
+
+    // ---- view switches (menu and status bar) --------------------------------------
+
+    void _rasterUmschalten();
+    void _lupeUmschalten();
+    void _layoutSetzen(SeitenLayout layout);
+    void _geteiltSetzen(bool an);
+    void _duenneLinienSetzen(bool an);
+    void _lesemodusSetzen(bool an);
+    void _kommentareAusSetzen(bool an);
+    void _seitenleisteUmschalten();
+    void _modusSetzen(EditorModus modus);
+    void _markierungUmschalten(int index);
+    void _alleMarkierenUmschalten();
+
+    // ---- state, for the editor's parts and its tests ------------------------------
+
+    EditorModus modus() const { return _modus; }
+    bool beschaeftigt() const { return _laufend > 0; }
+    int laufendeAuftraege() const { return _laufend; }
+    const QList<int>& seitenAuswahl() const { return _seitenAuswahl; }
+    int ansichtNummer() const { return _ansichtNummer; }
+    const std::optional<QByteArray>& ansichtPdf() const { return _ansichtPdf; }
+    std::optional<int> aktuelleSeite() const { return _aktuelleSeite; }
+    int drehung() const { return _drehung; }
+    bool breit() const { return _breit; }
+    bool seitenleisteGezeigt() const;
+    std::optional<double> seitenleisteBreite() const { return _seitenleisteBreite; }
+    std::optional<QPointF> lupenPosition() const { return _lupenPosition; }
+    SeitenLayout seitenLayout() const { return _seitenLayout; }
+    const QList<QMatrix4x4>& verlauf() const { return _verlauf; }
+    int verlaufIndex() const { return _verlaufIndex; }
+    AnsichtSteuerung& viewer() const { return *_viewer; }
+    AnsichtSteuerung& zweiterViewer() const;
+    PdfAnsicht* ansicht() const { return _ansicht; }
+    PdfAnsicht* zweiteAnsicht() const { return _zweite; }
+    AnmerkungsSteuerung& steuerung() const { return *_steuerung; }
+    const std::shared_ptr<PdfBearbeitung>& bearbeitung() const { return _bearbeitung; }
+
+protected:
+    void changeEvent(QEvent* ereignis) override;
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
+    void resizeEvent(QResizeEvent* ereignis) override;
+
+private:
+    friend class pdf_editor_intern::AnsichtsFlaeche;
+
+    // What a render captures before it writes.
+    struct Schnappschuss {
+        QList<QuellSeitePtr> seiten;
+        int ocrStand = 0;
+        int ebenenStand = 0;
+        QList<QList<TextAenderungPtr>> textAenderungen;
+        QList<QList<SeitenZusatz>> zusaetze;
+        QList<QList<SeitenTextPtr>> seitenTexte;
+        QString entfernt;
+    };
+    Schnappschuss _schnappschussNehmen() const;
+    void _schnappschussSetzen(const Schnappschuss& s);
+
+    // False, with `sonst` in the message bar, when an operation of the
+    // model is not offered.
+    bool _verfuegbar(bool vorhanden, const QString& sonst);
+    void _seitenMenueBauen();
+
+    // Rebuilds every part from the state.
+    void _aktualisieren();
+    void _aktualisierenSpaeter();
+    void _einstellungenGeaendert();
+    EditorAktionen _aktionen();
+
+    // frame (pdf_editor_rahmen.cpp)
+    void _rahmenBauen();
+    void _rahmenAktualisieren();
+    QWidget* _seitenBauen();
+    void _seitenAktualisieren();
+    void _texteSetzen();
+    void _symboleSetzen();
+
+    // reading view (pdf_editor_lesen.cpp)
+    QWidget* _leseansichtBauen();
+    void _leseansichtAktualisieren();
+    void _flaecheAnordnen();
+    PdfAnsichtEinstellungen _einstellungenFuer(bool zweite);
+    void _viewerBereit(const std::shared_ptr<AnsichtDokument>& dokument);
+    void _seiteGewechselt(std::optional<int> seite);
+    void _zweiteAnsichtAktualisieren(const std::optional<QByteArray>& daten);
+    void _lupeAktualisieren();
+
+    // ---- the model and the workspace ----
+    std::shared_ptr<PdfBearbeitung> _bearbeitung;
+    std::function<void()> _geaendert;
+    std::function<void(std::optional<EditorAktionen>)> _aktionenMelden;
+    std::optional<QByteArray> _startAnsicht;
+    // What the workspace last saw of this tab.
+    QString _gemeldet;
+
+    // ---- state ----
+    EditorModus _modus = EditorModus::lesen;
+    QList<int> _seitenAuswahl;
+    SeitenLayout _seitenLayout = SeitenLayout::einzeln;
+    // Running busy jobs.
+    int _laufend = 0;
+    std::optional<QByteArray> _ansichtPdf;
+    std::optional<QList<QuellSeitePtr>> _ansichtSeiten;
+    int _ansichtNummer = 0;
+    std::unique_ptr<AnmerkungsSteuerung> _steuerung;
+    AnsichtSteuerung* _viewer = nullptr;
+    std::optional<int> _aktuelleSeite;
+    std::optional<bool> _seitenleisteOffen;
+    std::optional<double> _seitenleisteBreite;
+    double _griffStartBreite = 0;
+    bool _breit = false;
+    int _ocrStand = 0;
+    int _ebenenStand = 0;
+    bool _lupeAn = false;
+    bool _rasterAn = false;
+    int _drehung = 0;
+    bool _duenneLinien = false;
+    bool _transparenzgitter = false;
+    std::optional<QByteArray> _umgeformtPdf;
+    std::optional<QByteArray> _umgeformtAus;
+    std::optional<std::pair<int, bool>> _umgeformtArt;
+    bool _umformungLaeuft = false;
+    bool _geteilt = false;
+    std::optional<QPointF> _lupenPosition;
+    std::optional<QString> _ansichtEntfernt;
+    std::optional<QList<QList<SeitenTextPtr>>> _ansichtSeitenTexte;
+    std::optional<QList<QList<SeitenZusatz>>> _ansichtZusaetze;
+    std::optional<QList<QList<TextAenderungPtr>>> _ansichtTextAenderungen;
+    QList<QMatrix4x4> _verlauf;
+    int _verlaufIndex = 0;
+    bool _lesemodus = false;
+    bool _kommentareAus = false;
+    std::optional<QString> _startKennwort;
+    // Where the view stood before the viewer loaded a new rendering, so
+    // that the reader stays where they were.
+    std::optional<QMatrix4x4> _wiederherstellen;
+    std::optional<int> _wiederherstellenSeite;
+    QString _geoeffnetQuelle;
+    bool _aktualisierungGeplant = false;
+
+    // ---- widgets ----
+    QWidget* _appLeiste = nullptr;
+    QLabel* _titel = nullptr;
+    QToolButton* _leisteKnopf = nullptr;
+    QToolButton* _rueckgaengigKnopf = nullptr;
+    QToolButton* _wiederholenKnopf = nullptr;
+    QToolButton* _modusKnopf = nullptr;
+    QToolButton* _speichernKnopf = nullptr;
+    QWidget* _appLeisteEnde = nullptr;
+    QProgressBar* _fortschritt = nullptr;
+    QStackedWidget* _koerper = nullptr;
+
+    // reading view
+    QWidget* _lesen = nullptr;
+    QWidget* _werkzeugPlatz = nullptr;
+    QWidget* _suchPlatz = nullptr;
+    pdf_editor_intern::AnsichtsFlaeche* _flaeche = nullptr;
+    QWidget* _bereich = nullptr;
+    pdf_editor_intern::Ladekreis* _laden = nullptr;
+    pdf_editor_intern::TeilFlaeche* _teil = nullptr;
+    PdfAnsicht* _ansicht = nullptr;
+    PdfAnsichtSteuerung* _viewerEigen = nullptr;
+    PdfAnsicht* _zweite = nullptr;
+    PdfAnsichtSteuerung* _zweiterViewer = nullptr;
+    pdf_editor_intern::Lupe* _lupe = nullptr;
+    QWidget* _leiste = nullptr;
+    SeitenRaster* _leistenSeiten = nullptr;
+    pdf_editor_intern::Leistengriff* _griff = nullptr;
+    Statusleiste* _statusleiste = nullptr;
+    // Inputs of the viewers' settings when they were last set.
+    QString _einstellungsStand;
+    QString _zweiterEinstellungsStand;
+
+    // page organiser
+    QWidget* _organisator = nullptr;
+    SeitenRaster* _raster = nullptr;
+    QLabel* _seitenStatus = nullptr;
+    QToolButton* _alleKnopf = nullptr;
+    QToolButton* _linksKnopf = nullptr;
+    QToolButton* _rechtsKnopf = nullptr;
+    QToolButton* _extrahierenKnopf = nullptr;
+    QToolButton* _loeschenKnopf = nullptr;
+    QToolButton* _mehrKnopf = nullptr;
+    QMenu* _mehrMenue = nullptr;
+};
+
+}  // namespace velmor

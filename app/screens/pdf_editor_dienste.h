@@ -1,0 +1,47 @@
+#pragma once
+// The operations on the tab's edit model that the editor's page organiser
+// and its save button call: turning and moving pages and writing the whole
+// document. They sit in one replaceable table so that the editor does not
+// depend on how the model carries them out, and tests can put their own in.
+//
+// An entry that is empty is an operation the system does not offer yet:
+// the editor then tells the user so in its message bar and changes
+// nothing.
+
+#include <QByteArray>
+#include <QFuture>
+#include <QSet>
+#include <functional>
+#include <memory>
+
+namespace velmor {
+
+class PdfBearbeitung;
+
+struct PdfEditorDienste {
+    // Turns the chosen pages (0-based) a quarter turn, as one undo step.
+    std::function<void(PdfBearbeitung&, const QSet<int>& seiten, bool imUhrzeigersinn)> drehen;
+    // Takes the page at `von` out of the list and inserts it at `nach`
+    // clamped to the shortened list, as one undo step.
+    std::function<void(PdfBearbeitung&, int von, int nach)> verschieben;
+    // The document's bytes with its own annotations, form fields and
+    // attachments, encrypted again when it carries protection.
+    std::function<QFuture<QByteArray>(std::shared_ptr<PdfBearbeitung>)> speichern;
+    // The bytes the reading view shows: the current pages without the own
+    // annotations, fields and attachments (the overlays draw those), never
+    // encrypted.
+    std::function<QFuture<QByteArray>(std::shared_ptr<PdfBearbeitung>)> ansichtSchreiben;
+    // The chosen pages written as a new document; the model is unchanged.
+    std::function<QFuture<QByteArray>(std::shared_ptr<PdfBearbeitung>, const QSet<int>& seiten)> extrahieren;
+    // Removes the chosen pages, as one undo step; at least one page stays
+    // (the editor checks that first).
+    std::function<void(PdfBearbeitung&, const QSet<int>& seiten)> loeschen;
+
+    // The system's own operations.
+    static PdfEditorDienste standard();
+};
+
+// The table the editors use; tests change entries and put them back.
+PdfEditorDienste& pdfEditorDienste();
+
+}  // namespace velmor

@@ -1,0 +1,820 @@
+// The editor's reading view: the viewer area with its side panel and drag
+// handle, the magnifier, the split view, the scroll bars, the status bar,
+// the go-to-page dialog, the display transform and the viewer's settings.
+#include "screens/pdf_editor.h"
+
+#include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten_auswahl.h"
+#include "data/einstellungen.h"
+#include "data/engine/anmerkungen_schreiben.h"
+#include "l10n/sprache.h"
+#include "plattform/pdf_ansicht.h"
+#include "plattform/zukunft.h"
+#include "theme.h"
+#include "widgets/eingabe_dialoge.h"
+#include "widgets/laufbalken.h"
+#include "widgets/raster_maler.h"
+#include "widgets/seiten_raster.h"
+#include "widgets/statusleiste.h"
+#include "widgets/symbole.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace velmor {
+
+namespace pdf_editor_intern {
+
+// The spinning circle shown while there is nothing to show yet.
+class Ladekreis : public QWidget {
+public:
+    explicit Ladekreis(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("ansicht_laden"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        _uhr.setInterval(16);
+        connect(&_uhr, &QTimer::timeout, this, [this] {
+            _winkel = (_winkel + 6) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { _uhr.start(); }
+    void hideEvent(QHideEvent*) override { _uhr.stop(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF kreis(width() / 2.0 - 18, height() / 2.0 - 18, 36, 36);
+        p.setPen(QPen(theme::aktuell().sekundaer, 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(kreis, -_winkel * 16, 100 * 16);
+    }
+
+private:
+    QTimer _uhr;
+    int _winkel = 0;
+};
+
+// The strip between side panel and viewer that sets the panel's width.
+class Leistengriff : public QWidget {
+public:
+    static constexpr int breite = 14;
+
+    Leistengriff(std::function<void()> start, std::function<void(double)> ziehen, QWidget* parent)
+        : QWidget(parent), _start(std::move(start)), _ziehen(std::move(ziehen)) {
+        setObjectName(QStringLiteral("leistengriff"));
+        setCursor(Qt::SplitHCursor);
+        setFixedWidth(breite);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Theme& t = theme::aktuell();
+        p.fillRect(rect(), t.flaecheHoeher);
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.umriss);
+        p.drawRoundedRect(QRectF((width() - 4) / 2.0, (height() - 40) / 2.0, 4, 40), 2, 2);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton)
+            return e->ignore();
+        _startX = e->globalPosition().x();
+        _start();
+        e->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        _ziehen(e->globalPosition().x() - _startX);
+        e->accept();
+    }
+
+private:
+    std::function<void()> _start;
+    std::function<void(double)> _ziehen;
+    double _startX = 0;
+};
+
+// The round magnifier: 180 pixels across, 2.5 times the area under the
+// pointer, with its border and shadow. It takes no pointer input.
+class Lupe : public QWidget {
+public:
+    static constexpr int schattenRand = 12;
+
+    explicit Lupe(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("lupe"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        const int seite = static_cast<int>(PdfEditor::lupeGroesse) + 2 * schattenRand;
+        resize(seite, seite);
+        hide();
+    }
+    void setzen(const QPixmap& bild) {
+        _bild = bild;
+        update();
+    }
+    // The magnifier's own rectangle (without the room for its shadow).
+    QRect kreis() const { return geometry().adjusted(schattenRand, schattenRand, -schattenRand, -schattenRand); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF kreis(schattenRand, schattenRand, PdfEditor::lupeGroesse, PdfEditor::lupeGroesse);
+        // The shadow 0x55000000, 3 down, softened over 8 pixels.
+        p.setPen(Qt::NoPen);
+        for (int i = 8; i >= 1; --i) {
+            p.setBrush(QColor(0, 0, 0, 0x55 * (9 - i) / 9 / 4));
+            p.drawEllipse(kreis.translated(0, 3).adjusted(-i / 2.0, -i / 2.0, i / 2.0, i / 2.0));
+        }
+        QPainterPath pfad;
+        pfad.addEllipse(kreis);
+        p.save();
+        p.setClipPath(pfad);
+        p.fillRect(kreis, QColor(0x9E, 0x9E, 0x9E));
+        if (!_bild.isNull())
+            p.drawPixmap(kreis, _bild, QRectF(_bild.rect()));
+        p.restore();
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor::fromRgba(0xFF1AA3D6), 3));
+        p.drawEllipse(kreis.adjusted(1.5, 1.5, -1.5, -1.5));
+    }
+
+private:
+    QPixmap _bild;
+};
+
+// Main viewer and, in the split view, the second one, sharing the area
+// equally: side by side when the area is wider than 1.2 × its height, else
+// one above the other, with a 4 pixel bar between them.
+class TeilFlaeche : public QWidget {
+public:
+    static constexpr int trennBreite = 4;
+
+    explicit TeilFlaeche(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("ansicht_teilung"));
+        _trenner = new QWidget(this);
+        _trenner->setObjectName(QStringLiteral("ansicht_trenner"));
+        _trenner->setAutoFillBackground(true);
+        _trenner->hide();
+    }
+    void setzeHaupt(QWidget* w) { _haupt = w; }
+    void setzeZweite(QWidget* w) {
+        _zweite = w;
+        anordnen();
+    }
+    bool nebeneinander() const { return width() > 1.2 * height(); }
+    void anordnen() {
+        QPalette p = _trenner->palette();
+        p.setColor(QPalette::Window, theme::aktuell().umrissLeise);
+        _trenner->setPalette(p);
+        if (!_haupt)
+            return;
+        if (!_zweite) {
+            _trenner->hide();
+            _haupt->setGeometry(rect());
+            return;
+        }
+        if (nebeneinander()) {
+            const int a = (width() - trennBreite) / 2;
+            _haupt->setGeometry(0, 0, a, height());
+            _trenner->setGeometry(a, 0, trennBreite, height());
+            _zweite->setGeometry(a + trennBreite, 0, width() - a - trennBreite, height());
+        } else {
+            const int a = (height() - trennBreite) / 2;
+            _haupt->setGeometry(0, 0, width(), a);
+            _trenner->setGeometry(0, a, width(), trennBreite);
+            _zweite->setGeometry(0, a + trennBreite, width(), height() - a - trennBreite);
+        }
+        _trenner->show();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { anordnen(); }
+
+private:
+    QWidget* _haupt = nullptr;
+    QWidget* _zweite = nullptr;
+    QWidget* _trenner = nullptr;
+};
+
+// The viewer area with the side panel and its handle; it lays them out
+// whenever its size changes.
+class AnsichtsFlaeche : public QWidget {
+public:
+    AnsichtsFlaeche(PdfEditor* editor, QWidget* parent) : QWidget(parent), _editor(editor) {
+        setObjectName(QStringLiteral("ansichtsflaeche"));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { _editor->_flaecheAnordnen(); }
+
+private:
+    PdfEditor* _editor;
+};
+
+// The area inside which the viewers, the loading circle and the magnifier
+// lie on top of each other.
+class ViewerBereich : public QWidget {
+public:
+    ViewerBereich(QWidget* parent, std::function<void()> anordnen) : QWidget(parent), _anordnen(std::move(anordnen)) {
+        setObjectName(QStringLiteral("ansichtsbereich"));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { _anordnen(); }
+
+private:
+    std::function<void()> _anordnen;
+};
+
+}  // namespace pdf_editor_intern
+
+using namespace pdf_editor_intern;
+
+// ---- building ------------------------------------------------------------------------
+
+QWidget* PdfEditor::_leseansichtBauen() {
+    auto* seite = new QWidget(this);
+    seite->setObjectName(QStringLiteral("leseansicht"));
+    auto* spalte = new QVBoxLayout(seite);
+    spalte->setContentsMargins(0, 0, 0, 0);
+    spalte->setSpacing(0);
+
+    // The places of the tool bar and the search bar; empty they take no room.
+    _werkzeugPlatz = new QWidget(seite);
+    _werkzeugPlatz->setObjectName(QStringLiteral("werkzeugleiste_platz"));
+    (new QVBoxLayout(_werkzeugPlatz))->setContentsMargins(0, 0, 0, 0);
+    _werkzeugPlatz->hide();
+    _suchPlatz = new QWidget(seite);
+    _suchPlatz->setObjectName(QStringLiteral("suchleiste_platz"));
+    (new QVBoxLayout(_suchPlatz))->setContentsMargins(0, 0, 0, 0);
+    _suchPlatz->hide();
+    spalte->addWidget(_werkzeugPlatz);
+    spalte->addWidget(_suchPlatz);
+
+    _flaeche = new AnsichtsFlaeche(this, seite);
+    spalte->addWidget(_flaeche, 1);
+
+    auto* bereich = new ViewerBereich(_flaeche, [this] {
+        if (!_bereich)
+            return;
+        const QRect r = _bereich->rect();
+        _laden->setGeometry(r);
+        _teil->setGeometry(r);
+        _lupeAktualisieren();
+    });
+    _bereich = bereich;
+    _laden = new Ladekreis(_bereich);
+    _teil = new TeilFlaeche(_bereich);
+    _ansicht = new PdfAnsicht(_viewerEigen, _teil);
+    _ansicht->setObjectName(QStringLiteral("hauptansicht"));
+    _teil->setzeHaupt(_ansicht);
+    _lupe = new Lupe(_bereich);
+
+    _leiste = new QWidget(_flaeche);
+    _leiste->setObjectName(QStringLiteral("seitenleiste_platz"));
+    _leiste->setAutoFillBackground(true);
+    auto* leistenSpalte = new QVBoxLayout(_leiste);
+    leistenSpalte->setContentsMargins(0, 0, 0, 0);
+    leistenSpalte->setSpacing(0);
+    auto* kopf = new QWidget(_leiste);
+    auto* kopfZeile = new QHBoxLayout(kopf);
+    kopfZeile->setContentsMargins(14, 6, 4, 2);
+    auto* kopfTitel = new QLabel(kopf);
+    kopfTitel->setObjectName(QStringLiteral("leiste_titel"));
+    kopfTitel->setProperty("rolle", QStringLiteral("ueberschrift"));
+    auto* zu = new QToolButton(kopf);
+    zu->setObjectName(QStringLiteral("leiste_schliessen"));
+    zu->setAutoRaise(true);
+    zu->setIconSize(QSize(16, 16));
+    connect(zu, &QToolButton::clicked, this, [this] { _zustand([this] { _seitenleisteOffen = false; }); });
+    kopfZeile->addWidget(kopfTitel, 1);
+    kopfZeile->addWidget(zu);
+    leistenSpalte->addWidget(kopf);
+    _leistenSeiten = new SeitenRaster(QStringLiteral("leiste_seite_"), _leiste);
+    _leistenSeiten->setObjectName(QStringLiteral("leiste_seiten"));
+    _leistenSeiten->setzeEinspaltig(true);
+    _leistenSeiten->setzeZiehbar(false);
+    connect(_leistenSeiten, &SeitenRaster::angetippt, this, [this](int i) { _zuSeite(i); });
+    leistenSpalte->addWidget(_leistenSeiten, 1);
+
+    _griff = new Leistengriff(
+        [this] { _griffStartBreite = leistenBreite(_flaeche->width(), _seitenleisteBreite); },
+        [this](double weg) {
+            const double groesste = std::max(leisteAnteilMax * _flaeche->width(), leisteMin);
+            _zustand([&] { _seitenleisteBreite = std::clamp(_griffStartBreite + weg, leisteMin, groesste); });
+        },
+        _flaeche);
+
+    _statusleiste = new Statusleiste(seite);
+    spalte->addWidget(_statusleiste);
+
+    connect(_ansicht, &PdfAnsicht::oeffnenFehlgeschlagen, this, [this] { _zustand(); });
+    return seite;
+}
+
+// ---- layout of the viewer area ----------------------------------------------------------
+
+bool PdfEditor::seitenleisteGezeigt() const { return !_lesemodus && _seitenleisteOffen.value_or(_breit); }
+
+void PdfEditor::_flaecheAnordnen() {
+    if (!_flaeche)
+        return;
+    const double w = _flaeche->width();
+    const int h = _flaeche->height();
+    const bool breit = w >= breitGrenze;
+    if (breit != _breit) {
+        _breit = breit;
+        // Rebuilt once after this frame, never from inside the layout.
+        QPointer<PdfEditor> selbst(this);
+        QTimer::singleShot(0, this, [selbst] {
+            if (selbst)
+                selbst->_zustand();
+        });
+    }
+    const bool zeigen = seitenleisteGezeigt();
+    const int leiste = static_cast<int>(std::lround(leistenBreite(w, _seitenleisteBreite)));
+    _leiste->setVisible(zeigen);
+    _griff->setVisible(zeigen);
+    if (!zeigen) {
+        _bereich->setGeometry(0, 0, static_cast<int>(w), h);
+        return;
+    }
+    QPalette p = _leiste->palette();
+    p.setColor(QPalette::Window, theme::aktuell().flaeche);
+    _leiste->setPalette(p);
+    _leiste->setGeometry(0, 0, leiste, h);
+    _griff->setGeometry(leiste, 0, Leistengriff::breite, h);
+    if (breit) {
+        _leiste->setGraphicsEffect(nullptr);
+        _bereich->setGeometry(leiste + Leistengriff::breite, 0, std::max(0, static_cast<int>(w) - leiste - Leistengriff::breite), h);
+    } else {
+        // Over the page view, raised; the pages do not shrink.
+        _bereich->setGeometry(0, 0, static_cast<int>(w), h);
+        if (!_leiste->graphicsEffect()) {
+            auto* schatten = new QGraphicsDropShadowEffect(_leiste);
+            schatten->setBlurRadius(16);
+            schatten->setOffset(2, 0);
+            schatten->setColor(QColor(0, 0, 0, 90));
+            _leiste->setGraphicsEffect(schatten);
+        }
+        _leiste->raise();
+        _griff->raise();
+    }
+}
+
+// ---- rebuilding ---------------------------------------------------------------------------
+
+PdfAnsichtEinstellungen PdfEditor::_einstellungenFuer(bool zweite) {
+    PdfAnsichtEinstellungen e;
+    e.seitenRand = seiten_layout::rand;
+    e.layout = seiten_layout::layoutFunktion(_seitenLayout);
+    e.hintergrund = QColor::fromRgba(0xFF9E9E9E);
+    e.schattenFarbe = QColor(0, 0, 0, 138);
+    e.schattenVersatz = {2, 2};
+    e.schattenUnschaerfe = 4;
+    e.schattenAusdehnung = 2;
+    e.textAuswahl = _b().rechte().kopieren;
+    e.renderSkala = &ansicht_geometrie::standardRenderSkala;
+    QPointer<PdfEditor> selbst(this);
+    // Both viewers carry their scroll bars in the whole-view overlay.
+    e.ansichtsEbenen = [](AnsichtsEbenenKontext& k) {
+        AnsichtSteuerung* s = &k.steuerung();
+        auto* senkrecht =
+            k.ebene<Laufbalken>(QStringLiteral("laufbalken"), [s] { return new Laufbalken(s, false, 16); });
+        auto* waagrecht =
+            k.ebene<Laufbalken>(QStringLiteral("laufbalken_quer"), [s] { return new Laufbalken(s, true, 16); });
+        if (senkrecht)
+            senkrecht->aufbauen();
+        if (waagrecht)
+            waagrecht->aufbauen();
+    };
+    if (zweite) {
+        e.anmerkungenZeichnen = true;
+        e.bildSpeicher = zweiterBildSpeicher;
+        e.bereit = [](const std::shared_ptr<AnsichtDokument>& dokument, AnsichtSteuerung&) {
+            dokument->setzeKeepPageLoaded(true);
+        };
+        return e;
+    }
+    e.anmerkungenZeichnen = !_kommentareAus;
+    e.bildSpeicher = bildSpeicher;
+    if (Einstellungen::instanz().nachtmodus)
+        e.farbFilter = nachtFilter();
+    if (_transparenzgitter)
+        e.hintergrundMaler << [](QPainter& maler, const QRectF& rechteck, const AnsichtSeite& seite) {
+            raster_maler::transparenzgitterMalen(maler, rechteck, AngezeigteSeite{seite.breite, seite.hoehe, seite.drehung});
+        };
+    // Jumps inside the document; outside addresses wait for their
+    // confirmation dialog.
+    e.linkAntippen = [selbst](const PdfLink& link) {
+        if (!selbst || !link.ziel)
+            return;
+        selbst->_ansichtMerken();
+        selbst->_viewer->zuZiel(*link.ziel);
+    };
+    e.bereit = [selbst](const std::shared_ptr<AnsichtDokument>& dokument, AnsichtSteuerung&) {
+        if (selbst)
+            selbst->_viewerBereit(dokument);
+    };
+    e.seiteGeaendert = [selbst](std::optional<int> seite) {
+        if (selbst)
+            selbst->_seiteGewechselt(seite);
+    };
+    return e;
+}
+
+void PdfEditor::_leseansichtAktualisieren() {
+    const PdfBearbeitung& b = _b();
+    const int anzahl = b.seitenzahl();
+
+    // The tool state's page-wide scale of the current page.
+    std::optional<double> massstab;
+    if (anzahl > 0)
+        for (const Messbereich& m : b.eintraege()[_seitenIndex()]->messbereiche)
+            if (!m.box) {
+                massstab = m.massstab;
+                break;
+            }
+    _steuerung->seitenMassstab = massstab;
+
+    // The viewers.
+    const std::optional<QByteArray> daten = _ansichtPdf ? _anzeigeDaten(*_ansichtPdf) : std::nullopt;
+    _laden->setVisible(!daten);
+    _teil->setVisible(daten.has_value());
+    const QString stand = QStringLiteral("%1|%2|%3|%4|%5")
+                              .arg(Einstellungen::instanz().nachtmodus)
+                              .arg(static_cast<int>(_seitenLayout))
+                              .arg(_kommentareAus)
+                              .arg(b.rechte().kopieren)
+                              .arg(_transparenzgitter);
+    if (stand != _einstellungsStand) {
+        _einstellungsStand = stand;
+        _ansicht->setzeEinstellungen(_einstellungenFuer(false));
+    }
+    if (daten) {
+        const QString quelle = _quellName();
+        if (quelle != _geoeffnetQuelle) {
+            // The reader stays where they were: at the same view after a new
+            // rendering, at the same page after a turn of the display.
+            const bool gleicheForm = _geoeffnetQuelle.endsWith(_anzeigeKennung()) &&
+                                     _geoeffnetQuelle.count(QLatin1Char('#')) == quelle.count(QLatin1Char('#'));
+            _wiederherstellen.reset();
+            _wiederherstellenSeite.reset();
+            if (_ansicht->istBereit()) {
+                if (gleicheForm)
+                    _wiederherstellen = _ansicht->steuerung().ansichtsMatrix();
+                else
+                    _wiederherstellenSeite = _ansicht->steuerung().seitenNummer();
+            }
+            _geoeffnetQuelle = quelle;
+            // The bytes the model was loaded from are shown from the model's
+            // engine document, opened, measured and unlocked once already.
+            if (auto geteilt = _b().ansichtsDokument(*daten))
+                _ansicht->zeigen(std::move(geteilt));
+            else
+                _ansicht->oeffnen(*daten, quelle, _ansichtKennwoerter());
+        }
+    }
+    _zweiteAnsichtAktualisieren(daten);
+
+    // Tool bar, search bar and status bar.
+    // While there is nothing to show the view is only the loading circle.
+    _werkzeugPlatz->setVisible(daten && !_lesemodus && _werkzeugPlatz->layout()->count() > 0);
+    _suchPlatz->setVisible(daten && _suchPlatz->layout()->count() > 0);
+    _statusleiste->setVisible(daten && !_lesemodus);
+    StatusleistenDaten s;
+    s.raster = _rasterAn;
+    s.rasterUmschalten = [this] { _rasterUmschalten(); };
+    s.lupe = _lupeAn;
+    s.lupeUmschalten = [this] { _lupeUmschalten(); };
+    if (_aktuelleSeite && *_aktuelleSeite >= 1 && *_aktuelleSeite <= anzahl)
+        s.beschriftung = b.beschriftungVon(*_aktuelleSeite - 1);
+    s.layout = _seitenLayout;
+    s.layoutSetzen = [this](SeitenLayout l) { _layoutSetzen(l); };
+    s.ansicht = _viewer;
+    s.seite = _aktuelleSeite;
+    s.seitenzahl = anzahl;
+    s.seiteWaehlen = [this] { _seiteWaehlen(); };
+    _statusleiste->setzen(std::move(s));
+
+    // The side panel.
+    _flaecheAnordnen();
+    if (seitenleisteGezeigt()) {
+        if (auto* titel = _leiste->findChild<QLabel*>(QStringLiteral("leiste_titel")))
+            titel->setText(sprache::tr("Seiten"));
+        if (auto* zu = _leiste->findChild<QToolButton*>(QStringLiteral("leiste_schliessen"))) {
+            zu->setIcon(symbole::icon(Symbol::schliessen, theme::aktuell().textLeise));
+            zu->setToolTip(sprache::tr("Schließen"));
+        }
+        // The tiles are made anew only when pages or their annotations changed.
+        bool neu = _leistenSeiten->kacheln().size() != anzahl;
+        for (int i = 0; !neu && i < anzahl; ++i) {
+            const KachelDaten& k = _leistenSeiten->kacheln()[i];
+            const SeitenEintragPtr& e = b.eintraege()[i];
+            neu = k.seite != e->seite || k.anmerkungen.constData() != e->anmerkungen.constData() ||
+                  k.anmerkungen.size() != e->anmerkungen.size();
+        }
+        if (neu) {
+            QList<KachelDaten> kacheln;
+            kacheln.reserve(anzahl);
+            for (int i = 0; i < anzahl; ++i) {
+                const SeitenEintragPtr& e = b.eintraege()[i];
+                kacheln << KachelDaten{e->seite, e->anmerkungen,
+                                       seiten_auswahl::seitenNummerText(i, b.beschriftungVon(i)), false};
+            }
+            _leistenSeiten->setzeKacheln(std::move(kacheln));
+        }
+        const auto grenze = leistenVorschauBreite(static_cast<int>(Einstellungen::instanz().vorschauStufe));
+        _leistenSeiten->setzeKachelBreite(grenze.value_or(1e6));
+        const std::optional<int> aktuell = _aktuelleSeite ? std::optional<int>(*_aktuelleSeite - 1) : std::nullopt;
+        if (aktuell && aktuell != _leistenSeiten->aktuell())
+            _leistenSeiten->sichtbarMachen(*aktuell);
+        _leistenSeiten->setzeAktuell(aktuell);
+    }
+    _lupeAktualisieren();
+}
+
+void PdfEditor::_zweiteAnsichtAktualisieren(const std::optional<QByteArray>& daten) {
+    if (!_geteilt || _lesemodus) {
+        if (_zweite) {
+            _teil->setzeZweite(nullptr);
+            delete _zweite;
+            _zweite = nullptr;
+            _zweiterEinstellungsStand.clear();
+        }
+        return;
+    }
+    if (!_zweite) {
+        _zweite = new PdfAnsicht(_zweiterViewer, _teil);
+        _zweite->setObjectName(QStringLiteral("zweite_ansicht"));
+        _zweite->show();
+        _teil->setzeZweite(_zweite);
+    }
+    const QString stand = QStringLiteral("%1|%2").arg(static_cast<int>(_seitenLayout)).arg(_b().rechte().kopieren);
+    if (stand != _zweiterEinstellungsStand) {
+        _zweiterEinstellungsStand = stand;
+        _zweite->setzeEinstellungen(_einstellungenFuer(true));
+    }
+    if (daten)
+        _zweite->oeffnen(*daten, _zweiterQuellName(), _ansichtKennwoerter());
+    _teil->anordnen();
+}
+
+// ---- the viewer's callbacks ------------------------------------------------------------------
+
+void PdfEditor::_viewerBereit(const std::shared_ptr<AnsichtDokument>& dokument) {
+    if (!dokument)
+        return;
+    dokument->setzeKeepPageLoaded(true);
+    dokument->setzeBackgroundOverride(_transparenzgitter ? std::optional<quint32>(0) : std::nullopt);
+    AnsichtSteuerung& s = _ansicht->steuerung();
+    if (_wiederherstellen)
+        s.setzeAnsichtsMatrix(*_wiederherstellen);
+    else if (_wiederherstellenSeite)
+        s.zuSeite(*_wiederherstellenSeite, SeitenAnker::Oben);
+    _wiederherstellen.reset();
+    _wiederherstellenSeite.reset();
+    _zustand([&] { _aktuelleSeite = s.seitenNummer(); });
+}
+
+void PdfEditor::_seiteGewechselt(std::optional<int> seite) {
+    if (seite == _aktuelleSeite)
+        return;
+    _zustand([&] { _aktuelleSeite = seite; });
+}
+
+// ---- display transform and passwords ------------------------------------------------------------
+
+QString PdfEditor::_anzeigeKennung() const {
+    if (_drehung == 0 && !_duenneLinien)
+        return {};
+    return QStringLiteral("#d") + QString::number(_drehung) + (_duenneLinien ? QStringLiteral("l") : QString());
+}
+
+QString PdfEditor::_quellName() const {
+    return _b().name() + QLatin1Char('#') + QString::number(_ansichtNummer) + _anzeigeKennung();
+}
+
+QString PdfEditor::_zweiterQuellName() const {
+    return _b().name() + QLatin1Char('#') + QString::number(_ansichtNummer) + QStringLiteral("#zweite");
+}
+
+std::optional<QByteArray> PdfEditor::_anzeigeDaten(const QByteArray& gezeigt) {
+    if (_drehung == 0 && !_duenneLinien)
+        return gezeigt;
+    const std::pair<int, bool> art(_drehung, _duenneLinien);
+    // The very bytes the cache was made from, not only equal ones.
+    if (_umgeformtAus && _umgeformtAus->constData() == gezeigt.constData() && _umgeformtAus->size() == gezeigt.size() &&
+        _umgeformtArt == art)
+        return _umgeformtPdf;
+    if (_umformungLaeuft)
+        return std::nullopt;
+    _umformungLaeuft = true;
+    QPointer<PdfEditor> selbst(this);
+    zukunft::wennFertig(
+        this, anmerkungen_schreiben::ansichtUmformen(gezeigt, _drehung, _duenneLinien, _ansichtKennwoerter()),
+        [selbst, gezeigt, art](QFuture<QByteArray> f) {
+            if (!selbst)
+                return;
+            try {
+                if (f.resultCount() == 0)
+                    f.waitForFinished();
+                selbst->_umgeformtPdf = f.result();
+                selbst->_umgeformtAus = gezeigt;
+                selbst->_umgeformtArt = art;
+            } catch (...) {
+                selbst->_drehung = 0;
+                selbst->_duenneLinien = false;
+                selbst->_meldung(sprache::tr("Die Ansicht ließ sich nicht umstellen"));
+            }
+            selbst->_umformungLaeuft = false;
+            selbst->_zustand();
+        });
+    return std::nullopt;
+}
+
+KennwortGeber PdfEditor::_ansichtKennwoerter() const {
+    QStringList kandidaten;
+    if (_b().schutz() && !_b().schutz()->oeffnen.isEmpty())
+        kandidaten << _b().schutz()->oeffnen;
+    if (_startKennwort && !_startKennwort->isEmpty() && !kandidaten.contains(*_startKennwort))
+        kandidaten << *_startKennwort;
+    auto naechster = std::make_shared<int>(0);
+    return [kandidaten, naechster]() -> std::optional<QString> {
+        if (*naechster >= kandidaten.size())
+            return std::nullopt;
+        return kandidaten[(*naechster)++];
+    };
+}
+
+// ---- magnifier ------------------------------------------------------------------------------
+
+void PdfEditor::_lupeAktualisieren() {
+    if (!_lupe)
+        return;
+    if (!_lupeAn || !_lupenPosition || _modus != EditorModus::lesen || !_teil->isVisible()) {
+        _lupe->hide();
+        return;
+    }
+    const QPointF p = *_lupenPosition;
+    const int seite = static_cast<int>(lupeGroesse);
+    // Always the point under the pointer; the glass floats 110 above it
+    // and is pushed down only near the top edge.
+    _lupe->move(static_cast<int>(std::lround(p.x() - seite / 2.0)) - Lupe::schattenRand,
+                static_cast<int>(std::lround(std::max(p.y() - 200, 0.0))) - Lupe::schattenRand);
+    const double quelle = lupeGroesse / lupeFaktor;
+    const QPoint imTeil = _teil->mapFrom(_bereich, p.toPoint());
+    const QRect ausschnitt(static_cast<int>(std::lround(imTeil.x() - quelle / 2)),
+                           static_cast<int>(std::lround(imTeil.y() - quelle / 2)), static_cast<int>(quelle),
+                           static_cast<int>(quelle));
+    _lupe->setzen(_teil->grab(ausschnitt));
+    _lupe->show();
+    _lupe->raise();
+}
+
+bool PdfEditor::eventFilter(QObject* objekt, QEvent* ereignis) {
+    if (!_lupeAn || !_bereich || !objekt->isWidgetType())
+        return QWidget::eventFilter(objekt, ereignis);
+    const QEvent::Type typ = ereignis->type();
+    auto* widget = static_cast<QWidget*>(objekt);
+    if (typ == QEvent::Leave && widget == _bereich) {
+        _lupenPosition.reset();
+        _lupeAktualisieren();
+    } else if ((typ == QEvent::MouseMove || typ == QEvent::MouseButtonPress) &&
+               (widget == _bereich || _bereich->isAncestorOf(widget)) && widget != _lupe) {
+        const auto* maus = static_cast<QMouseEvent*>(ereignis);
+        const QPointF p = _bereich->mapFromGlobal(maus->globalPosition());
+        if (QRectF(_bereich->rect()).contains(p))
+            _lupenPosition = p;
+        else
+            _lupenPosition.reset();
+        _lupeAktualisieren();
+    }
+    return QWidget::eventFilter(objekt, ereignis);
+}
+
+// ---- the view switches ----------------------------------------------------------------------
+
+void PdfEditor::_rasterUmschalten() {
+    _zustand([this] { _rasterAn = !_rasterAn; });
+}
+
+void PdfEditor::_lupeUmschalten() {
+    _zustand([this] {
+        _lupeAn = !_lupeAn;
+        _lupenPosition.reset();
+    });
+    if (_lupeAn) {
+        qApp->installEventFilter(this);
+        // Shown at once where the pointer already is.
+        const QPoint p = _bereich->mapFromGlobal(QCursor::pos());
+        if (_bereich->rect().contains(p) && _bereich->underMouse()) {
+            _lupenPosition = QPointF(p);
+            _lupeAktualisieren();
+        }
+    } else {
+        qApp->removeEventFilter(this);
+    }
+}
+
+void PdfEditor::_layoutSetzen(SeitenLayout layout) {
+    if (layout == _seitenLayout)
+        return;
+    const std::optional<int> seite = _viewer->istBereit() ? _viewer->seitenNummer() : std::nullopt;
+    _zustand([&] { _seitenLayout = layout; });
+    // The pages move to other places: the page read stays in view, whole.
+    if (seite && _viewer->istBereit())
+        _viewer->zuSeite(*seite, SeitenAnker::Ganz);
+}
+
+void PdfEditor::_geteiltSetzen(bool an) {
+    _zustand([&] { _geteilt = an; });
+}
+
+void PdfEditor::_duenneLinienSetzen(bool an) {
+    _zustand([&] { _duenneLinien = an; });
+}
+
+void PdfEditor::_lesemodusSetzen(bool an) {
+    _zustand([&] { _lesemodus = an; });
+}
+
+void PdfEditor::_kommentareAusSetzen(bool an) {
+    _zustand([&] { _kommentareAus = an; });
+}
+
+void PdfEditor::_seitenleisteUmschalten() {
+    _zustand([this] { _seitenleisteOffen = !_seitenleisteOffen.value_or(_breit); });
+}
+
+AnsichtSteuerung& PdfEditor::zweiterViewer() const { return *_zweiterViewer; }
+
+// ---- prompts and go to page ----------------------------------------------------------------
+
+QFuture<std::optional<double>> PdfEditor::_zahlErfragen(const QString& erklaerung, const QString& titel,
+                                                        const QString& praefix, const QString& suffix,
+                                                        const QString& vorgabe) {
+    return eingabe_dialoge::zahlErfragen(
+        this, {.titel = titel, .erklaerung = erklaerung, .praefix = praefix, .suffix = suffix, .vorgabe = vorgabe});
+}
+
+QFuture<std::optional<QString>> PdfEditor::_textErfragen(const QString& titel, const QString& vorgabe) {
+    return eingabe_dialoge::textErfragen(this, titel, vorgabe);
+}
+
+QFuture<void> PdfEditor::_seiteWaehlen() {
+    const int anzahl = _b().seitenzahl();
+    auto versprechen = std::make_shared<QPromise<void>>();
+    versprechen->start();
+    if (!_b().beschriftungVon(0)) {
+        zukunft::wennFertig(
+            this,
+            _zahlErfragen(sprache::tr("1 bis {0}", {anzahl}), sprache::tr("Gehe zu Seite"), {}, {},
+                          QString::number(_aktuelleSeite.value_or(1))),
+            [this, anzahl, versprechen](QFuture<std::optional<double>> f) {
+                const std::optional<double> zahl = f.resultCount() > 0 ? f.result() : std::nullopt;
+                if (zahl && _viewer->istBereit() && anzahl > 0) {
+                    _ansichtMerken();
+                    const double begrenzt = std::clamp(*zahl, 1.0, double(anzahl));
+                    _viewer->zuSeite(static_cast<int>(std::lround(begrenzt)));
+                }
+                versprechen->finish();
+            });
+    } else {
+        QList<std::optional<QString>> beschriftungen;
+        for (int i = 0; i < anzahl; ++i)
+            beschriftungen << _b().beschriftungVon(i).value_or(QString::number(i + 1));
+        const QString vorgabe = anzahl > 0 ? *beschriftungen[_seitenIndex()] : QString();
+        zukunft::wennFertig(this, _textErfragen(sprache::tr("Gehe zu Seite"), vorgabe),
+                            [this, beschriftungen, versprechen](QFuture<std::optional<QString>> f) {
+                                const std::optional<QString> antwort =
+                                    f.resultCount() > 0 ? f.result() : std::nullopt;
+                                if (antwort && _viewer->istBereit()) {
+                                    const auto index = seiten_auswahl::seiteZuEingabe(*antwort, beschriftungen);
+                                    if (!index) {
+                                        _meldung(sprache::tr("Seite „{0}“ gibt es nicht", {antwort->trimmed()}));
+                                    } else {
+                                        _ansichtMerken();
+                                        _viewer->zuSeite(*index + 1);
+                                    }
+                                }
+                                versprechen->finish();
+                            });
+    }
+    return versprechen->future();
+}
+
+}  // namespace velmor

@@ -1,0 +1,139 @@
+#include "widgets/eingabe_dialoge.h"
+
+#include "l10n/sprache.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPromise>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <memory>
+
+namespace velmor::eingabe_dialoge {
+
+namespace {
+
+QDialog* dialogAnlegen(QWidget* kontext, const QString& name, const QString& titel) {
+    auto* dialog = new QDialog(kontext ? kontext->window() : nullptr);
+    dialog->setObjectName(name);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(titel);
+    dialog->setMinimumWidth(340);
+    return dialog;
+}
+
+// The title, the content and the two buttons; gives the OK button.
+QPushButton* rahmen(QDialog* dialog, const QString& titel, QWidget* inhalt, const QString& praefix) {
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(12);
+    auto* kopf = new QLabel(titel, dialog);
+    QFont f = kopf->font();
+    f.setPointSizeF(f.pointSizeF() * 1.35);
+    kopf->setFont(f);
+    layout->addWidget(kopf);
+    layout->addWidget(inhalt);
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->addStretch(1);
+    auto* abbrechen = new QPushButton(sprache::tr("Abbrechen"), dialog);
+    abbrechen->setObjectName(praefix + QStringLiteral("_abbrechen"));
+    abbrechen->setProperty("betonung", QStringLiteral("text"));
+    abbrechen->setAutoDefault(false);
+    auto* ok = new QPushButton(sprache::tr("OK"), dialog);
+    ok->setObjectName(praefix + QStringLiteral("_ok"));
+    ok->setProperty("betonung", QStringLiteral("gefuellt"));
+    knoepfe->addWidget(abbrechen);
+    knoepfe->addWidget(ok);
+    layout->addLayout(knoepfe);
+    QObject::connect(abbrechen, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    return ok;
+}
+
+}  // namespace
+
+std::optional<double> zahlAusText(const QString& text) {
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double wert = t.toDouble(&ok);
+    if (!ok || !std::isfinite(wert))
+        return std::nullopt;
+    return wert;
+}
+
+QFuture<std::optional<double>> zahlErfragen(QWidget* kontext, const ZahlFrage& frage) {
+    QDialog* dialog = dialogAnlegen(kontext, QStringLiteral("zahl_dialog"), frage.titel);
+    auto* inhalt = new QWidget(dialog);
+    auto* spalte = new QVBoxLayout(inhalt);
+    spalte->setContentsMargins(0, 0, 0, 0);
+    spalte->setSpacing(6);
+    auto* zeile = new QHBoxLayout;
+    zeile->setSpacing(6);
+    if (!frage.praefix.isEmpty())
+        zeile->addWidget(new QLabel(frage.praefix, inhalt));
+    auto* eingabe = new QLineEdit(frage.vorgabe, inhalt);
+    eingabe->setObjectName(QStringLiteral("zahl_eingabe"));
+    eingabe->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    eingabe->setProperty("rolle", QStringLiteral("feld"));
+    eingabe->selectAll();
+    zeile->addWidget(eingabe, 1);
+    if (!frage.suffix.isEmpty())
+        zeile->addWidget(new QLabel(frage.suffix, inhalt));
+    spalte->addLayout(zeile);
+    if (!frage.erklaerung.isEmpty()) {
+        auto* erklaerung = new QLabel(frage.erklaerung, inhalt);
+        erklaerung->setWordWrap(true);
+        erklaerung->setProperty("rolle", QStringLiteral("leise"));
+        spalte->addWidget(erklaerung);
+    }
+    QPushButton* ok = rahmen(dialog, frage.titel, inhalt, QStringLiteral("zahl"));
+    ok->setDefault(true);
+    QObject::connect(eingabe, &QLineEdit::returnPressed, dialog, &QDialog::accept);
+
+    auto versprechen = std::make_shared<QPromise<std::optional<double>>>();
+    versprechen->start();
+    QObject::connect(dialog, &QDialog::finished, dialog, [versprechen, eingabe](int ergebnis) {
+        versprechen->addResult(ergebnis == QDialog::Accepted ? zahlAusText(eingabe->text()) : std::nullopt);
+        versprechen->finish();
+    });
+    dialog->open();
+    eingabe->setFocus();
+    return versprechen->future();
+}
+
+QFuture<std::optional<QString>> textErfragen(QWidget* kontext, const QString& titel, const QString& vorgabe) {
+    QDialog* dialog = dialogAnlegen(kontext, QStringLiteral("text_dialog"), titel);
+    auto* eingabe = new QPlainTextEdit(vorgabe, dialog);
+    eingabe->setObjectName(QStringLiteral("text_eingabe"));
+    eingabe->setPlaceholderText(sprache::tr("Text"));
+    eingabe->setTabChangesFocus(true);
+    // One line high, growing with the text up to six lines.
+    const QFontMetrics fm(eingabe->font());
+    const int rahmenHoehe = 2 * (eingabe->frameWidth() + static_cast<int>(eingabe->document()->documentMargin())) + 2;
+    auto anpassen = [eingabe, fm, rahmenHoehe] {
+        const int zeilen = std::clamp(eingabe->document()->lineCount(), 1, 6);
+        eingabe->setFixedHeight(zeilen * fm.lineSpacing() + rahmenHoehe);
+    };
+    anpassen();
+    QObject::connect(eingabe, &QPlainTextEdit::textChanged, eingabe, anpassen);
+    eingabe->selectAll();
+    rahmen(dialog, titel, eingabe, QStringLiteral("text"));
+
+    auto versprechen = std::make_shared<QPromise<std::optional<QString>>>();
+    versprechen->start();
+    QObject::connect(dialog, &QDialog::finished, dialog, [versprechen, eingabe](int ergebnis) {
+        versprechen->addResult(ergebnis == QDialog::Accepted ? std::optional<QString>(eingabe->toPlainText())
+                                                             : std::optional<QString>());
+        versprechen->finish();
+    });
+    dialog->open();
+    eingabe->setFocus();
+    return versprechen->future();
+}
+
+}  // namespace velmor::eingabe_dialoge

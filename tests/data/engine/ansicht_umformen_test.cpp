@@ -1,0 +1,101 @@
+// The display copy of the editor: every page turned by the view rotation on
+// top of its own, and the paths of the pages' content drawn as hairlines;
+// the input itself when neither applies.
+
+#include "data/engine/anmerkungen_schreiben.h"
+#include "data/engine/schreiben_testhilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+QByteArray zweiSeitenMitLinien() {
+    const QByteArray linie = "5 w 10 10 m 200 200 l S";
+    const QByteArray form = test::pdfStrom("7 w 0 0 m 50 50 l S", "/Type /XObject /Subtype /Form /BBox [0 0 100 100]");
+    const int frei = test::ersteFreieNummer(2);
+    return test::pdfAusSeiten(
+        {test::TestSeite{595, 842, 0, linie + " q /Fx Do Q",
+                         "/Resources << /XObject << /Fx " + QByteArray::number(frei) + " 0 R >> >>"},
+         test::TestSeite{595, 842, 90, linie}},
+        {form});
+}
+
+QList<int> drehungen(const QByteArray& pdf) {
+    QTemporaryDir ordner;
+    const QString pfad = ordner.filePath("a.pdf");
+    QFile f(pfad);
+    f.open(QIODevice::WriteOnly);
+    f.write(pdf);
+    f.close();
+    QProcess p;
+    p.start("pdfinfo", {"-f", "1", "-l", "9", pfad});
+    p.waitForFinished(30000);
+    QList<int> r;
+    auto treffer = QRegularExpression("Page +\\d+ rot: +(\\d+)").globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
+    while (treffer.hasNext())
+        r << treffer.next().captured(1).toInt();
+    return r;
+}
+
+// The widths the stroking operators of the pages' content streams draw
+// with: the last "w" before each "S".
+QStringList strichBreiten(const QByteArray& pdf) {
+    const QString text = QString::fromLatin1(test::qpdfUmschreiben(pdf, {"--qdf", "--object-streams=disable"}));
+    QStringList r;
+    for (const QString& seite : text.split("%% Contents for page").mid(1)) {
+        const QString strom = seite.section("stream", 1, 1);
+        QString breite;
+        static const QRegularExpression token("([\\d.]+) w\\b|\\bS\\b");
+        auto treffer = token.globalMatch(strom);
+        while (treffer.hasNext()) {
+            const auto t = treffer.next();
+            if (t.captured(1).isEmpty())
+                r << breite;
+            else
+                breite = t.captured(1);
+        }
+    }
+    return r;
+}
+
+TEST(AnsichtUmformen, DrehtAufDieEigeneDrehungUndMachtLinienDuenn) {
+    const QByteArray pdf = zweiSeitenMitLinien();
+    ASSERT_EQ(drehungen(pdf), (QList<int>{0, 90}));
+
+    // Neither turn nor thin lines: the very bytes.
+    const QByteArray gleich = test::warteAuf(anmerkungen_schreiben::ansichtUmformen(pdf, 4, false));
+    EXPECT_EQ(gleich.constData(), pdf.constData());
+
+    for (auto [viertel, erwartet] : {std::pair{1, QList<int>{90, 180}}, {-1, {270, 0}}, {3, {270, 0}}}) {
+        const QByteArray gedreht = test::warteAuf(anmerkungen_schreiben::ansichtUmformen(pdf, viertel, false));
+        EXPECT_EQ(drehungen(gedreht), erwartet) << viertel;
+        EXPECT_EQ(test::qpdfPruefen(gedreht).first, 0);
+    }
+
+    const QByteArray duenn = test::warteAuf(anmerkungen_schreiben::ansichtUmformen(pdf, 0, true));
+    EXPECT_EQ(drehungen(duenn), (QList<int>{0, 90}));
+    EXPECT_EQ(strichBreiten(pdf), (QStringList{"5", "5"}));
+    EXPECT_EQ(strichBreiten(duenn), (QStringList{"0", "0"}));
+}
+
+TEST(AnsichtUmformen, GeschuetztMitKennwortUndKaputteDaten) {
+    const QByteArray pdf = zweiSeitenMitLinien();
+    const QByteArray geschuetzt =
+        test::qpdfUmschreiben(pdf, {"--encrypt", "offen", "eigner", "256", "--"});
+    QStringList kandidaten{"falsch", "offen"};
+    int gefragt = 0;
+    const QByteArray gedreht = test::warteAuf(anmerkungen_schreiben::ansichtUmformen(
+        geschuetzt, 1, false, [&]() -> std::optional<QString> {
+            return gefragt < kandidaten.size() ? std::optional(kandidaten[gefragt++]) : std::nullopt;
+        }));
+    EXPECT_EQ(drehungen(gedreht), (QList<int>{90, 180})) << "written without the protection";
+
+    EXPECT_NE(test::fehlerVon(anmerkungen_schreiben::ansichtUmformen(pdf.left(200), 1, false)), "(kein Fehler)");
+    EXPECT_NE(test::fehlerVon(anmerkungen_schreiben::ansichtUmformen(geschuetzt, 1, false)), "(kein Fehler)");
+}
+
+}  // namespace

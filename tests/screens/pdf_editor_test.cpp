@@ -1,0 +1,621 @@
+// The document editor of a tab, driven through its element keys: the page
+// organiser's marks, drag and drop and rotation, undo and redo from the app
+// bar, saving, the busy rule with jobs that overlap, failed jobs, and the
+// refusal of operations the system does not offer.
+
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/fehler.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "screens/arbeitsbereich.h"
+#include "screens/pdf_editor.h"
+#include "screens/pdf_editor_dienste.h"
+#include "plattform/ansicht_steuerung.h"
+#include "plattform/pdf_ansicht.h"
+#include "widgets/seiten_raster.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPromise>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace velmor;
+
+namespace {
+
+// Stand-ins for the model's page operations and its writer, built on the
+// model's own page-list step so that undo and redo see them as the real
+// operations' single steps.
+void verschiebenAttrappe(PdfBearbeitung& b, int von, int nach) {
+    QList<SeitenEintragPtr> liste = b.eintraege();
+    const SeitenEintragPtr seite = liste.takeAt(von);
+    liste.insert(std::clamp<qsizetype>(nach, 0, liste.size()), seite);
+    b._setzen(liste);
+}
+
+void drehenAttrappe(PdfBearbeitung& b, const QSet<int>& seiten, bool imUhrzeigersinn) {
+    QList<SeitenEintragPtr> liste = b.eintraege();
+    for (int i : seiten) {
+        const QuellSeitePtr& s = liste[i]->seite;
+        const int drehung = (s->drehung() + (imUhrzeigersinn ? 1 : 3)) % 4;
+        liste[i] = liste[i]->_mit({.seite = QuellSeite::neu(s->dokument(), s->nummer(), s->hoehe(), s->breite(), drehung)});
+    }
+    b._setzen(liste);
+}
+
+// Writes every page as a page of the same size and turn that shows the
+// number the page had in the opened file, so a reader of the saved file
+// sees order and rotation.
+QByteArray schreibenAttrappe(const PdfBearbeitung& b) {
+    QList<test::TestSeite> seiten;
+    for (const SeitenEintragPtr& e : b.eintraege()) {
+        // The media box is the unturned page; the model gives it as shown.
+        const bool quer = e->seite->drehung() % 2;
+        seiten << test::TestSeite{quer ? e->seite->hoehe() : e->seite->breite(),
+                                  quer ? e->seite->breite() : e->seite->hoehe(), e->seite->drehung() * 90,
+                                  test::textInhalt(QStringLiteral("Seite %1").arg(e->seite->nummer()), 72, 700)};
+    }
+    return test::pdfAusSeiten(seiten);
+}
+
+QString ausfuehren(const QString& programm, const QStringList& argumente) {
+    QProcess p;
+    p.start(programm, argumente);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class PdfEditorTest : public test::BildschirmTest {
+protected:
+    void SetUp() override {
+        test::BildschirmTest::SetUp();
+        alteDienste = pdfEditorDienste();
+        pfad = ordner.filePath(QStringLiteral("Bericht.pdf"));
+        const QByteArray pdf = test::pdfMitSeiten({"Seite 1", "Seite 2", "Seite 3", "Seite 4"});
+        QFile f(pfad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pdf);
+        f.close();
+        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Bericht.pdf"), {}, pfad));
+        startBytes = pdf;
+    }
+    void TearDown() override {
+        editor.reset();
+        bearbeitung.reset();
+        test::ereignisseAbarbeiten();
+        pdfEditorDienste() = alteDienste;
+        test::BildschirmTest::TearDown();
+    }
+
+    void editorStarten(std::optional<QByteArray> ansicht) {
+        PdfEditorAnschluss a;
+        a.bearbeitung = bearbeitung;
+        a.geaendert = [this] { ++geaendert; };
+        a.ansicht = std::move(ansicht);
+        editor = std::make_unique<PdfEditor>(std::move(a));
+        editor->resize(1100, 760);
+        editor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    }
+
+    // The page operations stand in; saving is the model's own pipeline,
+    // counted.
+    void pageOpsEinsetzen() {
+        pdfEditorDienste().verschieben = &verschiebenAttrappe;
+        pdfEditorDienste().drehen = &drehenAttrappe;
+        pdfEditorDienste().speichern = [this, echt = PdfEditorDienste::standard().speichern](
+                                           std::shared_ptr<PdfBearbeitung> b) {
+            ++gespeichert;
+            return echt(std::move(b));
+        };
+    }
+
+    template <typename T = QWidget>
+    T* el(const char* schluessel) {
+        return test::element<T>(editor.get(), QString::fromLatin1(schluessel));
+    }
+
+    QString meldung() {
+        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
+        return l ? l->text() : QString();
+    }
+
+    // Page numbers of the opened file in the model's order, with their turns.
+    QList<std::pair<int, int>> reihenfolge() const {
+        QList<std::pair<int, int>> r;
+        for (const SeitenEintragPtr& e : bearbeitung->eintraege())
+            r << std::pair{e->seite->nummer(), e->seite->drehung()};
+        return r;
+    }
+
+    QPoint kachelMitte(SeitenRaster* raster, int i) { return raster->kachelRechteck(i).center(); }
+
+    PdfEditorDienste alteDienste;
+    QTemporaryDir ordner;
+    QString pfad;
+    QByteArray startBytes;
+    std::shared_ptr<PdfBearbeitung> bearbeitung;
+    std::unique_ptr<PdfEditor> editor;
+    int geaendert = 0;
+    int gespeichert = 0;
+};
+
+TEST_F(PdfEditorTest, OrganiserVerschiebtDrehtUndSpeichertDieNeueOrdnung) {
+    pageOpsEinsetzen();
+    editorStarten(startBytes);
+    EXPECT_EQ(editor->modus(), EditorModus::lesen);
+    EXPECT_EQ(editor->ansichtNummer(), 0) << "shown from the opened bytes, without a render";
+
+    QTest::mouseClick(el("modus_wechseln"), Qt::LeftButton);
+    ASSERT_EQ(editor->modus(), EditorModus::seiten);
+    auto* raster = el<SeitenRaster>("seiten_raster");
+    ASSERT_TRUE(test::warteBis([&] { return raster->gebauteKacheln().size() == 4; }));
+
+    // Page 2 dragged onto page 4's tile lands at index 3, behind it.
+    QWidget* flaeche = raster->viewport();
+    QTest::mousePress(flaeche, Qt::LeftButton, {}, kachelMitte(raster, 1));
+    QTest::mouseMove(flaeche, kachelMitte(raster, 1) + QPoint(20, 0));
+    QTest::mouseMove(flaeche, kachelMitte(raster, 3));
+    QTest::mouseRelease(flaeche, Qt::LeftButton, {}, kachelMitte(raster, 3));
+    EXPECT_EQ(reihenfolge(), (QList<std::pair<int, int>>{{1, 0}, {3, 0}, {4, 0}, {2, 0}}));
+    EXPECT_TRUE(editor->seitenAuswahl().isEmpty());
+    EXPECT_TRUE(el<QLabel>("editor_titel")->property("volltitel").toString().endsWith(" *"));
+
+    // Rotate buttons need a mark; the mark stays on the turned page.
+    EXPECT_FALSE(el("rechts_drehen")->isEnabled());
+    QTest::mouseClick(flaeche, Qt::LeftButton, {}, kachelMitte(raster, 0));
+    EXPECT_EQ(editor->seitenAuswahl(), QList<int>{0});
+    ASSERT_TRUE(el("rechts_drehen")->isEnabled());
+    QTest::mouseClick(el("rechts_drehen"), Qt::LeftButton);
+    const QList<std::pair<int, int>> gedreht{{1, 1}, {3, 0}, {4, 0}, {2, 0}};
+    EXPECT_EQ(reihenfolge(), gedreht);
+    EXPECT_EQ(editor->seitenAuswahl(), QList<int>{0});
+
+    QTest::mouseClick(el("rueckgaengig"), Qt::LeftButton);
+    EXPECT_EQ(reihenfolge(), (QList<std::pair<int, int>>{{1, 0}, {3, 0}, {4, 0}, {2, 0}}));
+    ASSERT_TRUE(el("wiederholen")->isEnabled());
+    QTest::mouseClick(el("wiederholen"), Qt::LeftButton);
+    EXPECT_EQ(reihenfolge(), gedreht);
+    EXPECT_EQ(editor->ansichtNummer(), 0) << "the organiser leaves the shown PDF stale";
+
+    EXPECT_EQ(el("speichern")->toolTip(), "Speichern (Strg+S)");
+    QTest::mouseClick(el("speichern"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    EXPECT_EQ(gespeichert, 1);
+    EXPECT_EQ(meldung(), "Gespeichert: Bericht.pdf");
+    EXPECT_FALSE(bearbeitung->ungespeichert());
+    EXPECT_FALSE(el<QLabel>("editor_titel")->property("volltitel").toString().endsWith(" *"));
+
+    // The file on disk: new order, first page turned.
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray datei = f.readAll();
+    EXPECT_EQ(test::qpdfPruefen(datei).first, 0);
+    const QString text = test::pdftotext(datei).first;
+    EXPECT_LT(text.indexOf("Seite 1"), text.indexOf("Seite 3"));
+    EXPECT_LT(text.indexOf("Seite 3"), text.indexOf("Seite 4"));
+    EXPECT_LT(text.indexOf("Seite 4"), text.indexOf("Seite 2"));
+    const QString info = ausfuehren("pdfinfo", {"-f", "1", "-l", "2", pfad});
+    EXPECT_TRUE(info.contains(QRegularExpression("Page +1 rot: +90"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page +2 rot: +0"))) << info.toStdString();
+}
+
+TEST_F(PdfEditorTest, DropAufSichSelbstUndUngueltigeIndizesAendernNichts) {
+    pageOpsEinsetzen();
+    editorStarten(std::nullopt);
+    ASSERT_EQ(editor->modus(), EditorModus::seiten) << "no bytes to show: the organiser first";
+    for (auto [von, nach] : {std::pair{2, 2}, {-1, 0}, {0, 4}, {7, 1}})
+        editor->_seiteVerschieben(von, nach);
+    EXPECT_FALSE(bearbeitung->kannRueckgaengig());
+}
+
+// While jobs run the editor counts as busy: the first job to end must not
+// clear the state while another still runs.
+TEST_F(PdfEditorTest, BeschaeftigtBisDerLetzteAuftragEndet) {
+    pageOpsEinsetzen();
+    editorStarten(startBytes);
+    QTest::mouseClick(el("modus_wechseln"), Qt::LeftButton);
+    QTest::mouseClick(el<SeitenRaster>("seiten_raster")->viewport(), Qt::LeftButton, {},
+                      kachelMitte(el<SeitenRaster>("seiten_raster"), 0));
+    QTest::mouseClick(el("rechts_drehen"), Qt::LeftButton);
+    ASSERT_TRUE(bearbeitung->ungespeichert());
+
+    QPromise<void> erster, zweiter;
+    erster.start();
+    zweiter.start();
+    QFuture<bool> a = editor->_ausfuehren([&] { return erster.future(); });
+    QFuture<bool> b = editor->_ausfuehren([&] { return zweiter.future(); });
+    EXPECT_TRUE(editor->beschaeftigt());
+    EXPECT_TRUE(el<QProgressBar>("beschaeftigt")->isVisible());
+    for (const char* k : {"modus_wechseln", "speichern", "rechts_drehen", "links_drehen", "loeschen", "seiten_mehr"})
+        EXPECT_FALSE(el(k)->isEnabled()) << k;
+    EXPECT_TRUE(el("rueckgaengig")->isEnabled()) << "undo is never guarded";
+
+    // Save does nothing while busy; the window keeps taking input.
+    editor->_speichern();
+    QTest::mouseClick(el<SeitenRaster>("seiten_raster")->viewport(), Qt::LeftButton, {},
+                      kachelMitte(el<SeitenRaster>("seiten_raster"), 1));
+    EXPECT_EQ(editor->seitenAuswahl(), (QList<int>{0, 1}));
+    EXPECT_EQ(gespeichert, 0);
+
+    erster.finish();
+    ASSERT_TRUE(test::warteBis([&] { return a.isFinished(); }));
+    EXPECT_TRUE(a.result());
+    EXPECT_TRUE(editor->beschaeftigt()) << "the second job still runs";
+    EXPECT_FALSE(el("speichern")->isEnabled());
+
+    zweiter.finish();
+    ASSERT_TRUE(test::warteBis([&] { return b.isFinished(); }));
+    EXPECT_FALSE(editor->beschaeftigt());
+    EXPECT_FALSE(el<QProgressBar>("beschaeftigt")->isVisible());
+    EXPECT_TRUE(el("speichern")->isEnabled());
+    editor->_speichern();
+    ASSERT_TRUE(test::warteBis([&] { return gespeichert == 1 && !editor->beschaeftigt(); }));
+}
+
+// A failed step tells its caller, so that a command never runs its next
+// step (deleting after a failed copy) on a failure.
+TEST_F(PdfEditorTest, FehlgeschlagenerAuftragMeldetUndSagtEsDemAufrufer) {
+    editorStarten(startBytes);
+    bool geloescht = false;
+    QFuture<bool> kopie = editor->_ausfuehren([] {
+        return QtFuture::makeExceptionalFuture(std::make_exception_ptr(ZustandsFehler("Platte voll")));
+    });
+    QFuture<void> folge = kopie.then([&](bool ok) {
+        if (ok)
+            geloescht = true;
+    });
+    ASSERT_TRUE(test::warteBis([&] { return folge.isFinished(); }));
+    EXPECT_FALSE(kopie.result());
+    EXPECT_FALSE(geloescht);
+    EXPECT_EQ(meldung(), "Fehler: Platte voll");
+    EXPECT_FALSE(editor->beschaeftigt());
+
+    // A job that throws before it returns a future is a failure too.
+    QFuture<bool> wurf = editor->_ausfuehren([]() -> QFuture<void> { throw FormatFehler("kaputt"); });
+    ASSERT_TRUE(test::warteBis([&] { return wurf.isFinished(); }));
+    EXPECT_FALSE(wurf.result());
+    EXPECT_EQ(meldung(), "Fehler: kaputt");
+    EXPECT_FALSE(editor->beschaeftigt());
+}
+
+// Without the model's operations the editor says so, in the user's
+// language, and changes nothing.
+TEST_F(PdfEditorTest, FehlendeOperationenWerdenGemeldetNichtVorgetaeuscht) {
+    pdfEditorDienste() = PdfEditorDienste{};
+    editorStarten(std::nullopt);
+    editor->_markierungUmschalten(1);
+    struct Fall {
+        const char* sprache;
+        std::function<void()> tun;
+        QString erwartet;
+    };
+    const QList<Fall> faelle{
+        {"de", [&] { QTest::mouseClick(el("rechts_drehen"), Qt::LeftButton); },
+         "Das Drehen von Seiten ist noch nicht verfügbar"},
+        {"en", [&] { QTest::mouseClick(el("rechts_drehen"), Qt::LeftButton); }, "Rotating pages is not available yet"},
+        {"de", [&] { editor->_seiteVerschieben(0, 2); }, "Das Verschieben von Seiten ist noch nicht verfügbar"},
+        {"de", [&] { QTest::mouseClick(el("loeschen"), Qt::LeftButton); },
+         "Das Löschen von Seiten ist noch nicht verfügbar"},
+        {"de", [&] { QTest::mouseClick(el("extrahieren"), Qt::LeftButton); },
+         "Das Extrahieren von Seiten ist noch nicht verfügbar"},
+        {"en", [&] { QTest::mouseClick(el("speichern"), Qt::LeftButton); }, "Saving is not available yet"},
+        {"de", [&] { editor->_seitenBefehl("duplizieren"); }, "„Duplizieren“ ist noch nicht verfügbar"},
+    };
+    for (const Fall& f : faelle) {
+        Sprache::setzeGewaehlt(QString::fromLatin1(f.sprache));
+        f.tun();
+        EXPECT_EQ(meldung(), f.erwartet);
+    }
+    Sprache::setzeGewaehlt("de");
+    EXPECT_FALSE(bearbeitung->kannRueckgaengig());
+    EXPECT_FALSE(bearbeitung->ungespeichert());
+    EXPECT_FALSE(editor->beschaeftigt());
+    EXPECT_EQ(editor->seitenAuswahl(), QList<int>{1});
+}
+
+TEST_F(PdfEditorTest, LoeschenBehaeltEineSeiteUndIstEinSchritt) {
+    QList<QSet<int>> geloescht;
+    pdfEditorDienste().loeschen = [&](PdfBearbeitung& b, const QSet<int>& seiten) {
+        geloescht << seiten;
+        QList<SeitenEintragPtr> liste;
+        for (int i = 0; i < b.seitenzahl(); ++i)
+            if (!seiten.contains(i))
+                liste << b.eintraege()[i];
+        b._setzen(liste);
+    };
+    std::optional<EditorAktionen> tasten;
+    PdfEditorAnschluss a;
+    a.bearbeitung = bearbeitung;
+    a.aktionenMelden = [&](std::optional<EditorAktionen> e) { tasten = std::move(e); };
+    editor = std::make_unique<PdfEditor>(std::move(a));
+    ASSERT_TRUE(tasten && tasten->loeschen);
+
+    editor->_alleMarkierenUmschalten();
+    tasten->loeschen();
+    EXPECT_EQ(meldung(), "Mindestens eine Seite muss bleiben");
+    EXPECT_TRUE(geloescht.isEmpty());
+
+    editor->_markierungUmschalten(0);
+    editor->_markierungUmschalten(1);
+    tasten->loeschen();
+    EXPECT_EQ(geloescht, (QList<QSet<int>>{{2, 3}}));
+    EXPECT_EQ(bearbeitung->seitenzahl(), 2);
+    EXPECT_TRUE(editor->seitenAuswahl().isEmpty());
+    EXPECT_EQ(meldung(), "2 Seite(n) gelöscht");
+    tasten->loeschen();
+    EXPECT_EQ(geloescht.size(), 1) << "nothing marked: the key does nothing";
+
+    QTest::mouseClick(el("rueckgaengig"), Qt::LeftButton);
+    EXPECT_EQ(bearbeitung->seitenzahl(), 4);
+    editor.reset();
+    EXPECT_FALSE(tasten) << "the keys are taken back at the end";
+}
+
+TEST_F(PdfEditorTest, OrganiserLeisteUndMenueFolgenDenMarkierungen) {
+    editorStarten(std::nullopt);
+    auto aktiv = [&](const char* schluessel) {
+        auto* menue = el<QMenu>("seiten_mehr_menue");
+        emit menue->aboutToShow();
+        for (QAction* a : menue->actions())
+            if (a->objectName() == QLatin1String(schluessel))
+                return a->isEnabled();
+        ADD_FAILURE() << "no entry " << schluessel;
+        return false;
+    };
+    EXPECT_EQ(el<QLabel>("seiten_status")->text(), "Antippen markiert, lange drücken verschiebt");
+    for (const char* k : {"links_drehen", "rechts_drehen", "extrahieren", "loeschen"})
+        EXPECT_FALSE(el(k)->isEnabled()) << k;
+    for (const char* k : {"seiten_neues_dokument", "duplizieren", "seiten_aufteilen", "tauschen"})
+        EXPECT_FALSE(aktiv(k)) << k;
+    EXPECT_TRUE(aktiv("umkehren"));
+
+    editor->_markierungUmschalten(0);
+    editor->_markierungUmschalten(2);
+    EXPECT_EQ(el<QLabel>("seiten_status")->text(), "2 markiert");
+    EXPECT_TRUE(aktiv("tauschen"));
+    editor->_seitenBefehl("umkehren_auswahl");
+    EXPECT_EQ(editor->seitenAuswahl(), (QList<int>{1, 3}));
+
+    auto* alle = el<QToolButton>("alle_markieren");
+    EXPECT_EQ(alle->toolTip(), "Alle markieren");
+    QTest::mouseClick(alle, Qt::LeftButton);
+    EXPECT_EQ(editor->seitenAuswahl().size(), 4);
+    EXPECT_EQ(alle->toolTip(), "Auswahl aufheben");
+    QTest::mouseClick(alle, Qt::LeftButton);
+    EXPECT_TRUE(editor->seitenAuswahl().isEmpty());
+
+    Einstellungen::instanz().vorschauStufe = 4;
+    EXPECT_FALSE(aktiv("seiten_groesser"));
+    EXPECT_TRUE(aktiv("seiten_kleiner"));
+}
+
+// The shown PDF is rewritten for page changes only, and a failed rewrite
+// keeps the last good one.
+TEST_F(PdfEditorTest, AnsichtWirdNurFuerSeitenaenderungenNeuGeschrieben) {
+    pageOpsEinsetzen();
+    int geschrieben = 0;
+    bool scheitern = false;
+    pdfEditorDienste().ansichtSchreiben = [&](std::shared_ptr<PdfBearbeitung> b) {
+        if (scheitern)
+            return QtFuture::makeExceptionalFuture<QByteArray>(
+                std::make_exception_ptr(ZustandsFehler("Das Speichern ist noch nicht verfügbar")));
+        ++geschrieben;
+        return QtFuture::makeReadyFuture(schreibenAttrappe(*b));
+    };
+    editorStarten(startBytes);
+    EXPECT_EQ(editor->ansichtPdf(), startBytes);
+    EXPECT_TRUE(editor->_ansichtAktuell());
+
+    editor->_aendern([&] { drehenAttrappe(*bearbeitung, {2}, true); });
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    EXPECT_EQ(editor->ansichtNummer(), 1);
+    EXPECT_EQ(geschrieben, 1);
+    EXPECT_NE(editor->ansichtPdf(), startBytes);
+
+    // A state change that touches no page keeps the rendering.
+    editor->_aendern([] {});
+    EXPECT_EQ(editor->ansichtNummer(), 1);
+    EXPECT_EQ(geschrieben, 1);
+
+    const QByteArray letzte = *editor->ansichtPdf();
+    scheitern = true;
+    Sprache::setzeGewaehlt("en");
+    editor->_aendern([&] { bearbeitung->rueckgaengig(); });
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    EXPECT_EQ(meldung(), "Error: Saving is not available yet");
+    EXPECT_EQ(editor->ansichtNummer(), 1);
+    EXPECT_EQ(*editor->ansichtPdf(), letzte);
+    EXPECT_FALSE(editor->_ansichtAktuell()) << "the next change tries again";
+    Sprache::setzeGewaehlt("de");
+}
+
+TEST_F(PdfEditorTest, AnsichtDrehenZeigtErstDenLadekreisDannDieGedrehteKopie) {
+    editorStarten(startBytes);
+    auto* ansicht = el<PdfAnsicht>("hauptansicht");
+    // The opened bytes are shown from the model's own engine document.
+    ASSERT_TRUE(test::warteBis([&] { return ansicht->istBereit(); }));
+    EXPECT_EQ(ansicht->dokument(), bearbeitung->ansichtsDokument(startBytes));
+    const QString ungedreht = ansicht->quellName();
+    EXPECT_TRUE(el("statusleiste")->isVisible());
+
+    editor->_ansichtDrehen(1);
+    EXPECT_EQ(meldung(), "Ansicht um 90° gedreht, das Dokument bleibt unverändert");
+    EXPECT_TRUE(el("ansicht_laden")->isVisible());
+    EXPECT_FALSE(el("statusleiste")->isVisible()) << "nothing but the loading circle";
+    ASSERT_TRUE(test::warteBis([&] { return ansicht->quellName() == "Bericht.pdf#0#d1"; }));
+    EXPECT_FALSE(el("ansicht_laden")->isVisible());
+    EXPECT_TRUE(el("statusleiste")->isVisible());
+    ASSERT_TRUE(test::warteBis([&] { return ansicht->istBereit(); }));
+    ASSERT_FALSE(ansicht->steuerung().seitenRechtecke().isEmpty());
+    const QRectF erste = ansicht->steuerung().seitenRechtecke().first();
+    EXPECT_GT(erste.width(), erste.height()) << "a portrait page shown turned";
+
+    editor->_duenneLinienSetzen(true);
+    ASSERT_TRUE(test::warteBis([&] { return ansicht->quellName() == "Bericht.pdf#0#d1l"; }));
+    editor->_duenneLinienSetzen(false);
+    editor->_ansichtDrehen(3);
+    EXPECT_EQ(meldung(), "Ansicht wieder ungedreht");
+    EXPECT_EQ(ansicht->quellName(), ungedreht);
+    EXPECT_FALSE(bearbeitung->ungespeichert()) << "the document itself is never turned";
+}
+
+TEST_F(PdfEditorTest, GeheZuSeiteNachBeschriftungOderNummer) {
+    // Four pages labelled i, ii, 1, 2.
+    QList<QByteArray> objekte{"<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /r >> 2 << /S /D >>] >> >>",
+                              "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>"};
+    for (int i = 0; i < 4; ++i)
+        objekte << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>";
+    const QByteArray pdf = test::pdfAusObjekten(objekte);
+    bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Zahlen.pdf")));
+    ASSERT_EQ(bearbeitung->beschriftungVon(2), "1");
+    editorStarten(pdf);
+    ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
+
+    struct Fall {
+        const char* eingabe;
+        std::optional<int> seite;
+    };
+    for (const Fall& f : {Fall{"II", 2}, Fall{"2", 4}, Fall{"5", std::nullopt}}) {
+        QFuture<void> fertig = editor->_seiteWaehlen();
+        auto* eingabe = test::element<QPlainTextEdit>(editor.get(), "text_eingabe");
+        ASSERT_TRUE(eingabe);
+        eingabe->setPlainText(f.eingabe);
+        QTest::mouseClick(test::element(editor.get(), "text_ok"), Qt::LeftButton);
+        ASSERT_TRUE(test::warteBis([&] { return fertig.isFinished(); }));
+        if (f.seite) {
+            EXPECT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == f.seite; })) << f.eingabe;
+        } else {
+            EXPECT_EQ(meldung(), "Seite „5“ gibt es nicht");
+            EXPECT_EQ(editor->viewer().seitenNummer(), 4) << "the view stays";
+        }
+        test::ereignisseAbarbeiten();
+    }
+}
+
+TEST_F(PdfEditorTest, LeistengriffLupeUndGeteilteAnsicht) {
+    editorStarten(startBytes);
+    ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
+    ASSERT_TRUE(editor->breit());
+    ASSERT_TRUE(editor->seitenleisteGezeigt()) << "automatic in the wide layout";
+    auto* griff = el("leistengriff");
+    EXPECT_EQ(el("seitenleiste_platz")->width(), 260);
+    for (auto [weg, breite] : {std::pair{50, 310}, {-1000, 160}, {5000, 880}}) {
+        QTest::mousePress(griff, Qt::LeftButton, {}, QPoint(7, 100));
+        QTest::mouseMove(griff, QPoint(7 + weg, 100));
+        QTest::mouseRelease(griff, Qt::LeftButton, {}, QPoint(7 + weg, 100));
+        EXPECT_EQ(editor->seitenleisteBreite(), breite) << weg;
+    }
+    QTest::mouseClick(el("seitenleiste"), Qt::LeftButton);
+    EXPECT_FALSE(editor->seitenleisteGezeigt());
+
+    // The magnifier floats 110 above the pointer, pushed down only at the top.
+    editor->_lupeUmschalten();
+    QWidget* bereich = el("ansichtsbereich");
+    for (auto [punkt, oben] : {std::pair{QPoint(400, 300), 100}, {QPoint(400, 50), 0}}) {
+        QTest::mouseMove(bereich, punkt);
+        QTest::mouseMove(bereich, punkt + QPoint(0, 1));
+        QTest::mouseMove(bereich, punkt);
+        ASSERT_TRUE(editor->lupenPosition());
+        EXPECT_EQ(editor->lupenPosition()->toPoint(), punkt);
+        auto* lupe = el("lupe");
+        EXPECT_TRUE(lupe->isVisible());
+        // The widget keeps room for the glass's shadow around the circle.
+        const int rand = (lupe->width() - static_cast<int>(PdfEditor::lupeGroesse)) / 2;
+        EXPECT_EQ(lupe->geometry().top() + rand, oben) << punkt.y();
+        EXPECT_EQ(lupe->geometry().left() + rand, punkt.x() - 90);
+    }
+    editor->_lupeUmschalten();
+    EXPECT_FALSE(el("lupe")->isVisible());
+
+    // A new arrangement keeps the page read whole in view.
+    editor->viewer().zuSeite(3);
+    ASSERT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == 3; }));
+    editor->_layoutSetzen(SeitenLayout::doppeltDeckblatt);
+    ASSERT_TRUE(test::warteBis([&] {
+        const QList<QRectF> r = editor->viewer().seitenRechtecke();
+        return r.size() == 4 && editor->viewer().sichtbaresRechteck().contains(r[2]);
+    }));
+    EXPECT_EQ(editor->viewer().seitenNummer(), 3);
+
+    editor->_geteiltSetzen(true);
+    auto* zweite = el<PdfAnsicht>("zweite_ansicht");
+    ASSERT_TRUE(zweite);
+    EXPECT_TRUE(test::warteBis([&] { return zweite->istBereit(); }));
+    EXPECT_EQ(zweite->quellName(), "Bericht.pdf#0#zweite");
+
+    // Night mode filters the main viewer's pages only; the setting's
+    // notice reaches the editor without anything else.
+    EXPECT_FALSE(el<PdfAnsicht>("hauptansicht")->einstellungen().farbFilter);
+    Einstellungen::instanz().nachtmodus = true;
+    emit Einstellungen::instanz().geaendert();
+    EXPECT_EQ(el<PdfAnsicht>("hauptansicht")->einstellungen().farbFilter, PdfEditor::nachtFilter());
+    EXPECT_FALSE(zweite->einstellungen().farbFilter);
+    const FarbMatrix m = PdfEditor::nachtFilter();
+    // White becomes black, black white; alpha stays.
+    auto kanal = [&](int zeile, double r, double g, double b, double a) {
+        return m[zeile * 5] * r + m[zeile * 5 + 1] * g + m[zeile * 5 + 2] * b + m[zeile * 5 + 3] * a + m[zeile * 5 + 4];
+    };
+    EXPECT_LE(kanal(0, 255, 255, 255, 255), 0) << "clamped to black";
+    EXPECT_NEAR(kanal(1, 0, 0, 0, 255), 255, 1e-9);
+    EXPECT_NEAR(kanal(3, 10, 20, 30, 128), 128, 1e-9);
+    // Wider than 1.2 × its height: side by side.
+    EXPECT_EQ(zweite->geometry().top(), el("hauptansicht")->geometry().top());
+    EXPECT_GT(zweite->geometry().left(), el("hauptansicht")->geometry().right());
+}
+
+// Own annotations are drawn over the view, so the file is shown rewritten
+// without them; when that rewrite fails, the file as opened is shown.
+TEST_F(PdfEditorTest, EigeneAnmerkungenWerdenErstNeuGeschriebenSonstDieDateiGezeigt) {
+    QList<SeitenEintragPtr> liste = bearbeitung->eintraege();
+    liste[1] = liste[1]->_mit({.anmerkungen = QList<AnmerkungPtr>{Anmerkung::neu(
+                                   {.art = AnmerkungsArt::rechteck, .punkte = {{10, 10}, {50, 50}}})}});
+    bearbeitung->_setzen(liste);
+    QPromise<QByteArray> schreiben;
+    schreiben.start();
+    pdfEditorDienste().ansichtSchreiben = [&](std::shared_ptr<PdfBearbeitung>) {
+        return schreiben.future();
+    };
+    editorStarten(startBytes);
+    ASSERT_TRUE(test::warteBis([&] { return editor->beschaeftigt(); }));
+    EXPECT_FALSE(editor->ansichtPdf());
+    EXPECT_TRUE(el("ansicht_laden")->isVisible());
+    EXPECT_FALSE(el("statusleiste")->isVisible());
+
+    schreiben.setException(std::make_exception_ptr(ZustandsFehler("Das Speichern ist noch nicht verfügbar")));
+    schreiben.finish();
+    ASSERT_TRUE(test::warteBis([&] { return editor->ansichtPdf().has_value(); }));
+    EXPECT_EQ(*editor->ansichtPdf(), startBytes);
+    EXPECT_EQ(meldung(), "Fehler: Das Speichern ist noch nicht verfügbar");
+    EXPECT_FALSE(el("ansicht_laden")->isVisible());
+    EXPECT_FALSE(editor->_ansichtAktuell());
+}
+
+TEST_F(PdfEditorTest, KleineGetterUndLeistenbreite) {
+    for (auto [name, basis] : {std::pair{"Bericht.PDF", "Bericht"}, {"Bericht.pdf.bak", "Bericht.pdf.bak"},
+                               {"a.pd", "a.pd"}, {".pdf", ""}})
+        EXPECT_EQ(PdfEditor::basisName(name), basis) << name;
+
+    struct Fall {
+        double w;
+        std::optional<double> gespeichert;
+        double breite;
+    };
+    for (const Fall& f : {Fall{500, 600, 400}, Fall{699, {}, 0.7 * 699}, Fall{700, {}, 260}, Fall{1000, 50, 160},
+                          Fall{1000, 5000, 800}, Fall{100, {}, 160}})
+        EXPECT_DOUBLE_EQ(PdfEditor::leistenBreite(f.w, f.gespeichert), f.breite) << f.w;
+
+    editorStarten(startBytes);
+    EXPECT_EQ(editor->_seitenIndex(), 0) << "before the viewer reports a page";
+    EXPECT_EQ(editor->_zielSeiten(), QList<int>{0});
+}
+
+}  // namespace
