@@ -107,6 +107,16 @@ TEST(Aufteilen, EchteSeiteInHaelftenMitEinemSchritt) {
     m->anmerkungHinzufuegen(0, kasten(60, 80, AnmerkungsArt::schwaerzung));
     const Seitenliste vorher = m->seitenliste();
     const qsizetype schritte = m->rueckgaengigStapel().size();
+    const qsizetype quellen = m->quellen().size();
+
+    // Removing the content outside each tile cannot be written by this
+    // build: the split fails whole, no tile showing the whole page is left
+    // behind, and no document was added.
+    const QString fehler = test::fehlerVon(m->seitenAufteilen({0}));
+    EXPECT_NE(fehler, "(kein Fehler)");
+    EXPECT_EQ(m->seitenliste(), vorher);
+    EXPECT_EQ(m->rueckgaengigStapel().size(), schritte);
+    EXPECT_EQ(m->quellen().size(), quellen);
 
     test::warteAuf(m->seitenAufteilen({0}, 2, 1, std::nullopt, std::nullopt, false));
     ASSERT_EQ(m->seitenzahl(), 2);
