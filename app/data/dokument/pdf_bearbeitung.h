@@ -41,6 +41,7 @@
 #include "data/dokument/rohdaten_auszieher.h"
 #include "data/dokument/rohdaten_lesen.h"
 #include "data/seitentext/seiten_text.h"
+#include "data/dokument/seiten_werkzeuge.h"
 #include "data/dokument/seiten_zusatz.h"
 #include "data/dokument/speicher_dienste.h"
 #include "data/struktur/inhalt.h"
@@ -232,6 +233,9 @@ struct NeuSchreibOptionen {
     std::function<void(const SchriftErsetzung&)> schriftErgebnis{};
     // Own annotations under redaction areas stay (the marks still go).
     bool anmerkungenBehalten = false;
+    // Unapplied redaction marks stay too, moved with the crop: the areas
+    // are no redaction of the user's (content outside a split tile).
+    bool markenBehalten = false;
 };
 
 class PdfBearbeitung : public QObject {
@@ -568,6 +572,33 @@ public:
     // no page.
     QFuture<QByteArray> extrahieren(const QSet<int>& seiten);
 
+    // ---- Splitting, cropping and page sizes (pdf_bearbeitung_zuschnitt.cpp) ----
+
+    // Cuts each chosen page into tiles, each a page of its own cropped to
+    // it: an equal grid of the shown page, or the parts between cut lines
+    // (fractions of the shown width from the left and of the shown height
+    // from the top; both lists or neither). Annotations go to every tile
+    // they touch, fields to the tiles holding their centre, the label to the
+    // first tile only. With `inhaltEntfernen` the content outside each tile
+    // is removed from it. One undo step; nothing for an empty set or fewer
+    // than two tiles. A failed rewrite leaves the pages as before the split.
+    QFuture<void> seitenAufteilen(const QSet<int>& seiten, int spalten = 2, int zeilen = 1,
+                                  std::optional<QList<double>> xAnteile = std::nullopt,
+                                  std::optional<QList<double>> yAnteile = std::nullopt, bool inhaltEntfernen = true);
+    // Crops the chosen pages to `boxen` (page space) or, for pages without
+    // a box, by `rand` (margins of the shown page). Boxes under 10 pt wide
+    // or high are skipped; one undo step when any page is cropped.
+    QFuture<void> zuschneiden(const QSet<int>& seiten, std::optional<QMap<int, PdfRechteck>> boxen = std::nullopt,
+                              std::optional<SeitenRand> rand = std::nullopt);
+    // Gives the chosen pages a new shown size, the content scaled to fit or
+    // kept at its size, placed in the free space by the alignment (0 … 1).
+    QFuture<void> groesseAendern(const QSet<int>& seiten, double breite, double hoehe, bool skalieren,
+                                 double ausrichtungX, double ausrichtungY);
+    // Brings every page to one size (with `lageBeibehalten` each page keeps
+    // its portrait or landscape orientation), content fitted and centred;
+    // pages within 1 pt of their target stay. The number of pages changed.
+    QFuture<int> seitenNormalisieren(double breite, double hoehe, bool lageBeibehalten = true);
+
     // ---- Save pipeline (pdf_bearbeitung_speichern.cpp) -----------------------
 
     // The bytes of the entries: a new engine document of their pages, the
@@ -725,6 +756,7 @@ private:
     static zukunft::Ablauf<std::shared_ptr<PdfBearbeitung>> _zusammenfuehrenAblauf(QList<DateiDaten> dateien,
                                                                                    QString name);
     zukunft::Ablauf<QByteArray> _extrahierenAblauf(QSet<int> seiten);
+    zukunft::Ablauf<void> _aufteilenAblauf(QList<SeitenEintragPtr> neu, QList<int> indizes, NeuSchreibOptionen o);
     std::optional<QList<LesezeichenPtr>> _lesezeichenListe;
     std::optional<QFuture<ZeichenLadung>> _lesezeichenLadevorgang;
     QMap<const QuellDokument*, QFuture<QList<LesezeichenEintrag>>> _quellenLesezeichen;

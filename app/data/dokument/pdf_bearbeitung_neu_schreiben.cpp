@@ -131,7 +131,7 @@ zukunft::Ablauf<QStringList> PdfBearbeitung::_neuSchreibenAblauf(QList<int> indi
         }
         // Redaction marks are never written: unless this rewrite applied
         // them, they come along, moved with the page.
-        if (!o.schwaerzung || o.schwaerzung->value(i).isEmpty())
+        if (o.markenBehalten || !o.schwaerzung || o.schwaerzung->value(i).isEmpty())
             for (const AnmerkungPtr& a : alt->anmerkungen) {
                 if (a->art != AnmerkungsArt::schwaerzung)
                     continue;
