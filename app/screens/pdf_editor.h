@@ -63,6 +63,8 @@ class PdfAnsichtSteuerung;
 class PdfBearbeitung;
 class SeitenRaster;
 class Statusleiste;
+enum class BereichsAktion;
+struct BereichsWahl;
 struct PdfAnsichtEinstellungen;
 
 namespace pdf_editor_intern {
@@ -176,6 +178,13 @@ public:
     void _loeschen();
     // Saves the marked pages as a new PDF; the document is unchanged.
     QFuture<void> _extrahieren();
+    // The page-range dialog for deleting, turning or marking pages, then
+    // the command on the chosen pages.
+    QFuture<void> _seitenBereich(BereichsAktion aktion);
+    void _bereichAnwenden(BereichsAktion aktion, const BereichsWahl& wahl);
+    // Splits the target pages into the grid the split dialog gives, as a
+    // busy job; the marks are cleared.
+    QFuture<void> _aufteilen();
     // The organiser's "Weitere Seitenbefehle" menu: runs the entry's value.
     void _seitenBefehl(const QString& wert);
     void _rueckgaengig();
