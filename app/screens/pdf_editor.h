@@ -65,6 +65,7 @@ class SeitenRaster;
 class Statusleiste;
 enum class BereichsAktion;
 struct BereichsWahl;
+struct NormalGroesse;
 struct PdfAnsichtEinstellungen;
 
 namespace pdf_editor_intern {
@@ -185,6 +186,12 @@ public:
     // Splits the target pages into the grid the split dialog gives, as a
     // busy job; the marks are cleared.
     QFuture<void> _aufteilen();
+    // Brings every page to the size chosen in the normalise dialog, as a
+    // busy job.
+    QFuture<void> _normalisieren();
+    // The normalise dialog's choices for pages of these shown sizes: as the
+    // first page, as the largest, A4, A3 and Letter.
+    static QList<NormalGroesse> normalGroessen(const QList<std::pair<double, double>>& seiten);
     // The organiser's "Weitere Seitenbefehle" menu: runs the entry's value.
     void _seitenBefehl(const QString& wert);
     void _rueckgaengig();

@@ -26,6 +26,9 @@ PdfEditorDienste PdfEditorDienste::standard() {
         return b->seitenAufteilen(seiten, spalten, zeilen, std::nullopt, std::nullopt, inhaltEntfernen)
             .then([b] {});
     };
+    d.normalisieren = [](std::shared_ptr<PdfBearbeitung> b, double breite, double hoehe, bool lageBeibehalten) {
+        return b->seitenNormalisieren(breite, hoehe, lageBeibehalten).then([b](int zahl) { return zahl; });
+    };
     return d;
 }
 
@@ -35,6 +38,9 @@ PdfEditorDienste& pdfEditorDienste() {
                      bool inhaltEntfernen) {
         return b->seitenAufteilen(seiten, spalten, zeilen, std::nullopt, std::nullopt, inhaltEntfernen)
             .then([b] {});
+    };
+    d.normalisieren = [](std::shared_ptr<PdfBearbeitung> b, double breite, double hoehe, bool lageBeibehalten) {
+        return b->seitenNormalisieren(breite, hoehe, lageBeibehalten).then([b](int zahl) { return zahl; });
     };
     return d;
 }

@@ -42,6 +42,9 @@ struct PdfEditorDienste {
     std::function<QFuture<void>(std::shared_ptr<PdfBearbeitung>, const QSet<int>& seiten, int spalten, int zeilen,
                                 bool inhaltEntfernen)>
         aufteilen;
+    // Brings every page to one size; the number of pages changed.
+    std::function<QFuture<int>(std::shared_ptr<PdfBearbeitung>, double breite, double hoehe, bool lageBeibehalten)>
+        normalisieren;
 
     // The system's own operations.
     static PdfEditorDienste standard();

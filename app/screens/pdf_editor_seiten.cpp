@@ -173,6 +173,53 @@ QFuture<void> PdfEditor::_aufteilen() {
         .unwrap();
 }
 
+QList<NormalGroesse> PdfEditor::normalGroessen(const QList<std::pair<double, double>>& seiten) {
+    QList<NormalGroesse> liste;
+    if (!seiten.isEmpty()) {
+        liste.append({sprache::tr("Wie die erste Seite"), seiten.first().first, seiten.first().second});
+        // The earlier page wins a tie.
+        std::pair<double, double> groesste = seiten.first();
+        for (const auto& g : seiten)
+            if (g.first * g.second > groesste.first * groesste.second)
+                groesste = g;
+        liste.append({sprache::tr("Wie die größte Seite"), groesste.first, groesste.second});
+    }
+    liste.append({QStringLiteral("A4"), 595.28, 841.89});
+    liste.append({QStringLiteral("A3"), 841.89, 1190.55});
+    liste.append({QStringLiteral("Letter"), 612, 792});
+    return liste;
+}
+
+QFuture<void> PdfEditor::_normalisieren() {
+    const auto normalisieren = pdfEditorDienste().normalisieren;
+    if (!_verfuegbar(bool(normalisieren), sprache::tr("Das Normalisieren von Seiten ist noch nicht verfügbar")))
+        return zukunft::fertig();
+    QList<std::pair<double, double>> groessen;
+    for (const SeitenEintragPtr& e : _b().eintraege())
+        groessen.append({e->seite->breite(), e->seite->hoehe()});
+    QPointer<PdfEditor> selbst(this);
+    auto bearbeitung = _bearbeitung;
+    return schuetzen_dialoge::normalisierenDialog(this, normalGroessen(groessen))
+        .then(this,
+              [selbst, bearbeitung, normalisieren](std::optional<NormalWahl> wahl) -> QFuture<void> {
+                  if (!selbst || !wahl)
+                      return zukunft::fertig();
+                  return selbst
+                      ->_ausfuehren([=]() -> QFuture<void> {
+                          return normalisieren(bearbeitung, wahl->breite, wahl->hoehe, wahl->lageBeibehalten)
+                              .then(QCoreApplication::instance(), [selbst](int zahl) {
+                                  if (!selbst)
+                                      return;
+                                  selbst->_aendern([] {});
+                                  selbst->_meldung(zahl == 0 ? sprache::tr("Alle Seiten haben schon diese Größe")
+                                                             : sprache::tr("{0} Seite(n) angepasst", {zahl}));
+                              });
+                      })
+                      .then([](bool) {});
+              })
+        .unwrap();
+}
+
 QFuture<void> PdfEditor::_extrahieren() {
     if (_seitenAuswahl.isEmpty() || beschaeftigt())
         return zukunft::fertig();

@@ -14,6 +14,7 @@
 #include "screens/pdf_editor_dienste.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/pdf_ansicht.h"
+#include "widgets/schuetzen_dialoge.h"
 #include "widgets/seiten_raster.h"
 
 #include <QCheckBox>
@@ -720,4 +721,55 @@ TEST_F(PdfEditorTest, AufteilenMarkierterSeitenSpeichertDieStueckeUndIstEinSchri
 
     QTest::mouseClick(el("rueckgaengig"), Qt::LeftButton);
     EXPECT_EQ(reihenfolge(), (QList<std::pair<int, int>>{{1, 0}, {2, 0}, {3, 0}, {4, 0}}));
+}
+
+TEST(PdfEditorGroessen, NormalisierenBietetErsteGroessteUndFormate) {
+    const auto namen = [](const QList<NormalGroesse>& l) {
+        QStringList n;
+        for (const NormalGroesse& g : l)
+            n << QStringLiteral("%1 %2x%3").arg(g.name).arg(g.breite).arg(g.hoehe);
+        return n;
+    };
+    // The larger area wins; on a tie the earlier page.
+    EXPECT_EQ(namen(PdfEditor::normalGroessen({{595, 842}, {842, 1190}, {1190, 842}})),
+              (QStringList{"Wie die erste Seite 595x842", "Wie die größte Seite 842x1190", "A4 595.28x841.89",
+                           "A3 841.89x1190.55", "Letter 612x792"}));
+    EXPECT_EQ(namen(PdfEditor::normalGroessen({})).size(), 3);
+}
+
+// Normalising from the editor: a size every page has already changes
+// nothing; A3 changes all four pages, one undo step, and the saved file has
+// the new size.
+TEST_F(PdfEditorTest, NormalisierenPasstAlleSeitenAnUndSpeichert) {
+    pageOpsEinsetzen();
+    editorStarten(std::nullopt);
+    const auto waehlen = [&](const char* wahl) {
+        auto fertig = editor->_normalisieren();
+        QDialog* d = test::offenerDialog("normalisieren_dialog");
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(test::element<QRadioButton>(d, "normalisieren_0")->text().startsWith("Wie die erste Seite"));
+        test::element<QRadioButton>(d, wahl)->click();
+        test::element<QPushButton>(d, "normalisieren_ok")->click();
+        test::warteAuf(fertig);
+        ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    };
+    waehlen("normalisieren_0");
+    EXPECT_EQ(meldung(), "Alle Seiten haben schon diese Größe");
+    EXPECT_FALSE(bearbeitung->kannRueckgaengig());
+    waehlen("normalisieren_3");
+    EXPECT_EQ(meldung(), "4 Seite(n) angepasst");
+    EXPECT_NEAR(bearbeitung->eintraege()[3]->seite->hoehe(), 1190.55, 0.01);
+
+    QTest::mouseClick(el("speichern"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && gespeichert == 1; }));
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray datei = f.readAll();
+    EXPECT_EQ(test::qpdfPruefen(datei).first, 0);
+    EXPECT_EQ(test::seitenTexte(datei), (QStringList{"Seite 1", "Seite 2", "Seite 3", "Seite 4"}));
+    const QString info = ausfuehren("pdfinfo", {"-f", "4", "-l", "4", pfad});
+    EXPECT_TRUE(info.contains(QRegularExpression("Page +4 size: +841.89 x 1190.55"))) << info.toStdString();
+
+    QTest::mouseClick(el("rueckgaengig"), Qt::LeftButton);
+    EXPECT_FALSE(bearbeitung->kannRueckgaengig());
 }
