@@ -185,13 +185,22 @@ void Werkzeugleiste::_stil(const AnmerkungsSteuerung::StilAenderung& s) {
 // ---- Building ------------------------------------------------------------
 
 void Werkzeugleiste::_bauen() {
-    auto* aussen = new QVBoxLayout(this);
-    aussen->setContentsMargins(6, 4, 6, 4);
-    aussen->setSpacing(0);
-    _kommentar = _kommentarFlaeche();
-    _formular = _formularFlaeche();
-    aussen->addWidget(_kommentar);
-    aussen->addWidget(_formular);
+    // One wrapping row holds both faces; the controls of the face not shown
+    // are hidden, so the area switch and the hand button are one each.
+    auto* fluss = new FlussLayout(this, 2, 2);
+    fluss->setContentsMargins(6, 4, 6, 4);
+    QList<QWidget*> gemeinsam;
+    _bereichWahl(this, gemeinsam, _bereichKommentieren, _bereichFormular);
+    _hand = _knopf(this, QStringLiteral("werkzeug_hand"), QStringLiteral("Verschieben und zoomen"),
+                   QStringLiteral("hand"), [this] {
+                       if (_steuerung)
+                           _steuerung->modusSetzen(Modus::hand);
+                   });
+    gemeinsam << _hand;
+    for (QWidget* w : gemeinsam)
+        fluss->addWidget(w);
+    _kommentarFlaeche();
+    _formularFlaeche();
 }
 
 QToolButton* Werkzeugleiste::_knopf(QWidget* eltern, const QString& schluessel, const QString& tooltip,
@@ -225,6 +234,7 @@ QFrame* Werkzeugleiste::_trenner(QWidget* eltern) {
 
 void Werkzeugleiste::_bereichWahl(QWidget* flaeche, QList<QWidget*>& ziel, QToolButton*& kommentieren,
                                   QToolButton*& formular) {
+    // The divider belongs to both faces.
     kommentieren = _knopf(flaeche, QStringLiteral("bereich_kommentieren"), QStringLiteral("Kommentieren"),
                           QStringLiteral("kommentieren"), [this] {
                               if (_steuerung)
@@ -343,23 +353,16 @@ void Werkzeugleiste::_gruppe(QWidget* eltern, Gruppe g) {
     _gruppen.append(std::move(g));
 }
 
-QWidget* Werkzeugleiste::_kommentarFlaeche() {
-    auto* flaeche = new QWidget(this);
-    flaeche->setObjectName(QStringLiteral("kommentarleiste"));
-    auto* fluss = new FlussLayout(flaeche, 2, 2);
+void Werkzeugleiste::_kommentarFlaeche() {
+    QWidget* flaeche = this;
+    auto* fluss = static_cast<FlussLayout*>(layout());
     QList<QWidget*> teile;
-    _bereichWahl(flaeche, teile, _bereichKommentieren[0], _bereichFormular[0]);
-    _hand[0] = _knopf(flaeche, QStringLiteral("werkzeug_hand"), QStringLiteral("Verschieben und zoomen"),
-                      QStringLiteral("hand"), [this] {
-                          if (_steuerung)
-                              _steuerung->modusSetzen(Modus::hand);
-                      });
     _auswahlModus = _knopf(flaeche, QStringLiteral("werkzeug_auswahl"),
                            QStringLiteral("Anmerkung auswählen, verschieben, ändern"), QStringLiteral("zeiger"), [this] {
                                if (_steuerung)
                                    _steuerung->modusUmschalten(Modus::auswahl);
                            });
-    teile << _hand[0] << _auswahlModus;
+    teile << _auswahlModus;
 
     auto rufe = [this](std::function<void()> WerkzeugleistenRueckrufe::* feld) {
         return [this, feld] {
@@ -460,12 +463,15 @@ QWidget* Werkzeugleiste::_kommentarFlaeche() {
     teile << _trenner(flaeche);
     for (QWidget* w : teile)
         fluss->addWidget(w);
+    const qsizetype vorher = fluss->count();
     _stilSteuerung(flaeche);
-    return flaeche;
+    for (qsizetype i = vorher; i < fluss->count(); ++i)
+        teile << fluss->itemAt(static_cast<int>(i))->widget();
+    _nurKommentar = teile;
 }
 
 void Werkzeugleiste::_stilSteuerung(QWidget* flaeche) {
-    auto* fluss = static_cast<FlussLayout*>(flaeche->layout());
+    auto* fluss = static_cast<FlussLayout*>(layout());
     auto menueKnopf = [&](const QString& schluessel) {
         auto* k = new QToolButton(flaeche);
         k->setObjectName(schluessel);
@@ -528,23 +534,16 @@ void Werkzeugleiste::_stilSteuerung(QWidget* flaeche) {
     fluss->addWidget(_stiftmodus);
 }
 
-QWidget* Werkzeugleiste::_formularFlaeche() {
-    auto* flaeche = new QWidget(this);
-    flaeche->setObjectName(QStringLiteral("formularleiste"));
-    auto* fluss = new FlussLayout(flaeche, 2, 2);
+void Werkzeugleiste::_formularFlaeche() {
+    QWidget* flaeche = this;
+    auto* fluss = static_cast<FlussLayout*>(layout());
     QList<QWidget*> teile;
-    _bereichWahl(flaeche, teile, _bereichKommentieren[1], _bereichFormular[1]);
-    _hand[1] = _knopf(flaeche, QStringLiteral("werkzeug_hand"), QStringLiteral("Verschieben und zoomen"),
-                      QStringLiteral("hand"), [this] {
-                          if (_steuerung)
-                              _steuerung->modusSetzen(Modus::hand);
-                      });
     _ausfuellen = _knopf(flaeche, QStringLiteral("formular_ausfuellen"), QStringLiteral("Formular ausfüllen"),
                          QStringLiteral("zeiger"), [this] {
                              if (_steuerung)
                                  _steuerung->modusSetzen(Modus::formular);
                          });
-    teile << _hand[1] << _ausfuellen << _trenner(flaeche);
+    teile << _ausfuellen << _trenner(flaeche);
     for (FeldTyp typ : feldWerkzeuge()) {
         auto* k = _knopf(flaeche, QStringLiteral("feld_") + formular::feldTypName(typ), QString(), feldSymbol(typ),
                          [this, typ] {
@@ -584,7 +583,7 @@ QWidget* Werkzeugleiste::_formularFlaeche() {
                         });
     for (QWidget* w : teile)
         fluss->addWidget(w);
-    return flaeche;
+    _nurFormular = teile;
 }
 
 // ---- Updating in place ----------------------------------------------------
@@ -594,14 +593,14 @@ void Werkzeugleiste::_aktualisieren() {
         return;
     const AnmerkungsSteuerung& s = *_steuerung;
     const bool formular = s.bereich == Bereich::formular;
-    _kommentar->setVisible(!formular);
-    _formular->setVisible(formular);
+    for (QWidget* w : std::as_const(_nurKommentar))
+        w->setVisible(!formular);
+    for (QWidget* w : std::as_const(_nurFormular))
+        w->setVisible(formular);
 
-    for (int i = 0; i < 2; ++i) {
-        _bereichKommentieren[i]->setChecked(!formular);
-        _bereichFormular[i]->setChecked(formular);
-        _hand[i]->setChecked(s.modus == Modus::hand);
-    }
+    _bereichKommentieren->setChecked(!formular);
+    _bereichFormular->setChecked(formular);
+    _hand->setChecked(s.modus == Modus::hand);
     if (formular) {
         _ausfuellen->setChecked(s.modus == Modus::formular);
         for (auto& [typ, k] : _feldKnoepfe)
@@ -754,8 +753,8 @@ void Werkzeugleiste::_texteSetzen() {
     for (qsizetype i = 0; i < breiten.size(); ++i)
         breiten[i]->setText(sprache::tr(werkzeugleiste::breiten()[i].name));
 
-    QColor hinterlegt = t.tonal;
-    setStyleSheet(QStringLiteral("#werkzeugleiste { background: %1; }"
+    const QColor hinterlegt = t.tonal;
+    const QString blatt = (QStringLiteral("#werkzeugleiste { background: %1; }"
                                  "#werkzeugleiste QToolButton:checked { background: %2; border-radius: 6px; }"
                                  "#werkzeugleiste QFrame[rolle=\"werkzeuggruppe\"] { border: 1px solid %3; "
                                  "border-radius: 8px; }"
@@ -763,15 +762,20 @@ void Werkzeugleiste::_texteSetzen() {
                                  "#werkzeugleiste QFrame[rolle=\"trenner\"] { color: %3; }"
                                  "#werkzeugleiste QToolButton::menu-indicator { image: none; width: 0; }")
                       .arg(t.flaeche.name(), hinterlegt.name(), t.umrissLeise.name()));
+    // Setting a style sheet changes the palette, which calls this again.
+    if (blatt != styleSheet())
+        setStyleSheet(blatt);
 }
 
 // ---- Events --------------------------------------------------------------
 
 void Werkzeugleiste::changeEvent(QEvent* ereignis) {
     QWidget::changeEvent(ereignis);
-    if (theme::neuAufbauen(ereignis)) {
+    if (theme::neuAufbauen(ereignis) && !_imAufbau) {
+        _imAufbau = true;
         _texteSetzen();
         _aktualisieren();
+        _imAufbau = false;
     }
 }
 

@@ -136,8 +136,8 @@ private:
     };
 
     void _bauen();
-    QWidget* _kommentarFlaeche();
-    QWidget* _formularFlaeche();
+    void _kommentarFlaeche();
+    void _formularFlaeche();
     void _bereichWahl(QWidget* flaeche, QList<QWidget*>& ziel, QToolButton*& kommentieren, QToolButton*& formular);
     QToolButton* _knopf(QWidget* eltern, const QString& schluessel, const QString& tooltip, const QString& symbol,
                         std::function<void()> aktion);
@@ -163,15 +163,16 @@ private:
     QPointer<AnmerkungsSteuerung> _steuerung;
     WerkzeugleistenRueckrufe _r;
     QPointer<QWidget> _fenster;
+    bool _imAufbau = false;
 
-    QWidget* _kommentar = nullptr;
-    QWidget* _formular = nullptr;
+    QList<QWidget*> _nurKommentar;
+    QList<QWidget*> _nurFormular;
     QList<Knopf> _knoepfe;
     QList<Gruppe> _gruppen;
 
-    QToolButton* _bereichKommentieren[2] = {};
-    QToolButton* _bereichFormular[2] = {};
-    QToolButton* _hand[2] = {};
+    QToolButton* _bereichKommentieren = nullptr;
+    QToolButton* _bereichFormular = nullptr;
+    QToolButton* _hand = nullptr;
     QToolButton* _auswahlModus = nullptr;
     QToolButton* _auswahlText = nullptr;
     QToolButton* _kleiner = nullptr;
