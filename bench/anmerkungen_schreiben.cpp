@@ -8,16 +8,14 @@
 // (VELMOR_BENCH_PDF names another), else 300 generated pages.
 #include "data/engine/anmerkungen_schreiben.h"
 #include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <tuple>
 
 using namespace velmor;
 namespace as = velmor::anmerkungen_schreiben;
@@ -36,14 +34,8 @@ const Vorlage& vorlage() {
         QStringList kandidaten{qEnvironmentVariable("VELMOR_BENCH_PDF"),
                                QStringLiteral("/usr/share/doc/texlive-doc/luatex/base/luatex.pdf"),
                                QStringLiteral("/usr/share/texlive/texmf-dist/doc/luatex/base/luatex.pdf")};
-        for (const QString& pfad : kandidaten) {
-            QFile datei(pfad);
-            if (!pfad.isEmpty() && datei.open(QIODevice::ReadOnly)) {
-                v.pdf = datei.readAll();
-                v.pfad = pfad;
-                break;
-            }
-        }
+        if (auto datei = test::ersteLesbareDatei(kandidaten))
+            std::tie(v.pdf, v.pfad) = *datei;
         if (v.pdf.isEmpty())
             v.pdf = test::pdfMitZeichnungen(300);
         const EngineDokumentInfo info = EngineArbeiter::instanz().dokumentOeffnen(v.pdf).result();
@@ -123,23 +115,8 @@ static void AnmerkungenSchreiben(benchmark::State& state) {
     state.counters["Referenz_s"] = referenz / n;
     state.counters["Verhaeltnis"] = schreiben / referenz;
 
-    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
-    QTemporaryDir ordner;
-    QString quelle = v.pfad;
-    if (quelle.isEmpty()) {
-        quelle = ordner.filePath(QStringLiteral("ein.pdf"));
-        QFile f(quelle);
-        f.open(QIODevice::WriteOnly);
-        f.write(v.pdf);
-    }
-    if (!qpdf.isEmpty()) {
-        QElapsedTimer uhr;
-        uhr.start();
-        QProcess p;
-        p.start(qpdf, {quelle, ordner.filePath(QStringLiteral("aus.pdf"))});
-        p.waitForFinished(600000);
-        state.counters["qpdf_s"] = uhr.nsecsElapsed() / 1e9;
-    }
+    if (const double qpdf = test::qpdfKopierZeit(v.pdf, v.pfad); qpdf > 0)
+        state.counters["qpdf_s"] = qpdf;
 }
 BENCHMARK(AnmerkungenSchreiben)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

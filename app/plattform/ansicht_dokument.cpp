@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QPromise>
+#include <QThread>
 
 namespace velmor {
 
@@ -14,6 +15,8 @@ namespace {
 // visible page's render never waits long behind one.
 constexpr int oeffnenMessZeitMs = 10;
 constexpr int messSchrittMs = 12;
+// Pages one background measuring job is given at most.
+constexpr int messSchrittSeiten = 64;
 
 // One opening: tries the candidates one after the other, each attempt a
 // job of its own, asking the provider on the calling thread.
@@ -40,7 +43,8 @@ struct Oeffnen : std::enable_shared_from_this<Oeffnen> {
 
 // The constructor is private; the opening hands out the object.
 struct AnsichtDokumentBauer {
-    static std::shared_ptr<AnsichtDokument> bauen(const QString& name, const ansicht_engine::Geoeffnet& g);
+    static std::shared_ptr<AnsichtDokument> bauen(const QString& name, const ansicht_engine::Geoeffnet& g,
+                                                  bool besitzt = true);
 };
 
 void Oeffnen::fertig(QFuture<ansicht_engine::Geoeffnet> f) {
@@ -64,8 +68,25 @@ void Oeffnen::fertig(QFuture<ansicht_engine::Geoeffnet> f) {
 }
 
 std::shared_ptr<AnsichtDokument> AnsichtDokumentBauer::bauen(const QString& name,
-                                                             const ansicht_engine::Geoeffnet& g) {
-    return std::shared_ptr<AnsichtDokument>(new AnsichtDokument(name, g));
+                                                             const ansicht_engine::Geoeffnet& g, bool besitzt) {
+    // The object lives on the thread that made it; whoever lets go of the
+    // last reference elsewhere (a job's captures) leaves the deleting to it.
+    return std::shared_ptr<AnsichtDokument>(new AnsichtDokument(name, g, besitzt), [](AnsichtDokument* d) {
+        if (d->thread() == QThread::currentThread())
+            delete d;
+        else
+            d->deleteLater();
+    });
+}
+
+std::shared_ptr<AnsichtDokument> AnsichtDokument::uebernehmen(qint64 handle, QString quellName,
+                                                              const QList<ansicht_engine::SeitenMass>& seiten,
+                                                              quint32 rechte) {
+    ansicht_engine::Geoeffnet g;
+    g.handle = handle;
+    g.rechte = rechte;
+    g.seiten = seiten;
+    return AnsichtDokumentBauer::bauen(quellName, g, false);
 }
 
 QFuture<std::shared_ptr<AnsichtDokument>> AnsichtDokument::oeffnen(QByteArray daten, QString quellName,
@@ -84,17 +105,18 @@ QString AnsichtDokument::temporaererName(const QString& zweck) {
     return zweck + u':' + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000);
 }
 
-AnsichtDokument::AnsichtDokument(QString quellName, const ansicht_engine::Geoeffnet& g)
-    : _quellName(std::move(quellName)), _handle(g.handle), _rechte(g.rechte) {
+AnsichtDokument::AnsichtDokument(QString quellName, const ansicht_engine::Geoeffnet& g, bool besitzt)
+    : _quellName(std::move(quellName)), _handle(g.handle), _besitzt(besitzt), _rechte(g.rechte) {
     _seiten.reserve(g.seiten.size());
-    for (const auto& m : g.seiten)
+    _erledigt.reserve(g.seiten.size());
+    for (const auto& m : g.seiten) {
         _seiten << _seiteAus(m);
-    // The opening measured a prefix of the pages.
-    while (_gemessenBis < int(g.seiten.size()) && g.seiten[_gemessenBis].geladen)
-        ++_gemessenBis;
-    for (int i = 0; i < _gemessenBis; ++i)
-        if (g.seiten[i].annots > 0)
-            _gesammelt.insert(i);
+        _erledigt << m.geladen;
+        if (m.geladen && m.annots > 0)
+            _gesammelt.insert(m.index);
+        else if (!m.geladen)
+            ++_offen;
+    }
     if (allesGemessen())
         _annotatedPages = _gesammelt;
     else
@@ -108,8 +130,14 @@ void AnsichtDokument::schliessen() {
         return;
     _abbruch.abbrechen();
     // High priority: the engine document (and its held pages) go before
-    // anything else still queued for the engine.
-    EngineArbeiter::instanz().dokumentSchliessen(_handle, EnginePrioritaet::Hoch);
+    // anything else still queued for the engine. A document taken over
+    // stays open for its owner; only the pages held for this object go.
+    const qint64 handle = _handle;
+    if (_besitzt)
+        EngineArbeiter::instanz().dokumentSchliessen(handle, EnginePrioritaet::Hoch);
+    else
+        EngineArbeiter::instanz().ausfuehren([handle] { ansicht_engine::_gehalteneSeitenFreigeben(handle); },
+                                             EnginePrioritaet::Hoch);
     _handle = 0;
     _texte.laufend.clear();
     _links.laufend.clear();
@@ -148,13 +176,25 @@ void AnsichtDokument::setzeBackgroundOverride(std::optional<quint32> farbe) {
 }
 
 void AnsichtDokument::_weiterMessen() {
-    if (_handle == 0 || allesGemessen())
+    if (_handle == 0 || allesGemessen() || _messenLaeuft)
         return;
-    const int von = _gemessenBis;
-    const int bis = seitenAnzahl();
-    auto job = mitHandle([von, bis](FPDF_DOCUMENT d) { return ansicht_engine::messen(d, von, bis, messSchrittMs); },
-                         {EnginePrioritaet::Normal, _abbruch});
+    QList<int> indizes;
+    for (int i = _messStart; i < seitenAnzahl() && indizes.size() < messSchrittSeiten; ++i)
+        if (!_erledigt[i])
+            indizes << i;
+    if (indizes.isEmpty()) {
+        // Pages before the start were left by renders that failed meanwhile.
+        _messStart = 0;
+        for (int i = 0; i < seitenAnzahl() && indizes.size() < messSchrittSeiten; ++i)
+            if (!_erledigt[i])
+                indizes << i;
+    }
+    _messenLaeuft = true;
+    // Low priority: renders and the reads of visible pages go first.
+    auto job = mitHandle([indizes](FPDF_DOCUMENT d) { return ansicht_engine::messen(d, indizes, messSchrittMs); },
+                         {EnginePrioritaet::Niedrig, _abbruch});
     zukunft::wennFertig(this, job, [this](QFuture<QList<ansicht_engine::SeitenMass>> f) {
+        _messenLaeuft = false;
         QList<ansicht_engine::SeitenMass> masse;
         try {
             if (f.resultCount() == 0)
@@ -163,6 +203,8 @@ void AnsichtDokument::_weiterMessen() {
         } catch (const Fehler&) {
             return;
         }
+        if (!masse.isEmpty())
+            _messStart = masse.last().index + 1;
         _massUebernehmen(masse, false);
         _weiterMessen();
     });
@@ -170,9 +212,15 @@ void AnsichtDokument::_weiterMessen() {
 
 void AnsichtDokument::_massUebernehmen(const QList<ansicht_engine::SeitenMass>& masse, bool neuGeladen) {
     QList<int> nummern;
+    bool etwas = false;
     for (const auto& m : masse) {
         if (m.index < 0 || m.index >= seitenAnzahl())
             continue;
+        // A page measured before (by a render that loaded it) stays as it
+        // was; only a reload measures it anew.
+        if (!neuGeladen && _erledigt[m.index])
+            continue;
+        etwas = true;
         const AnsichtSeite neu = _seiteAus(m);
         AnsichtSeite& alt = _seiten[m.index];
         const bool formGeaendert = alt.breite != neu.breite || alt.hoehe != neu.hoehe ||
@@ -180,49 +228,71 @@ void AnsichtDokument::_massUebernehmen(const QList<ansicht_engine::SeitenMass>& 
         alt = neu;
         if (neuGeladen || formGeaendert)
             nummern << neu.nummer;
+        if (!_erledigt[m.index]) {
+            _erledigt[m.index] = true;
+            --_offen;
+        }
         if (neuGeladen) {
             _texte.fertig.remove(neu.nummer);
             _links.fertig.remove(neu.nummer);
-            if (m.annots > 0)
-                _gesammelt.insert(m.index);
-            else
-                _gesammelt.remove(m.index);
             if (_annotatedPages) {
                 if (m.annots > 0)
                     _annotatedPages->insert(m.index);
                 else
                     _annotatedPages->remove(m.index);
             }
-        } else if (m.index == _gemessenBis) {
-            ++_gemessenBis;
-            if (m.annots > 0)
-                _gesammelt.insert(m.index);
         }
+        if (m.annots > 0)
+            _gesammelt.insert(m.index);
+        else
+            _gesammelt.remove(m.index);
     }
-    if (!neuGeladen && allesGemessen() && !_annotatedPages)
+    if (!etwas)
+        return;
+    if (allesGemessen() && !_annotatedPages)
         _annotatedPages = _gesammelt;
     if (!nummern.isEmpty())
         emit seitenStatusGeaendert(nummern);
     emit geaendert();
 }
 
-QFuture<QImage> AnsichtDokument::seiteRendern(const SeitenRenderAnfrage& anfrage) {
+QFuture<QImage> AnsichtDokument::seiteRendern(SeitenRenderAnfrage anfrage) {
     ansicht_engine::RenderAuftrag a;
     a.handle = _handle;
     a.index = anfrage.seite - 1;
     a.vollBreite = anfrage.breite;
     a.vollHoehe = anfrage.hoehe;
     a.ausschnitt = anfrage.ausschnitt;
+    a.ziel = std::move(anfrage.ziel);
     a.hintergrund = anfrage.hintergrund;
     a.backgroundOverride = _backgroundOverride;
     a.keepPageLoaded = _keepPageLoaded;
     a.mitAnmerkungen = anfrage.mitAnmerkungen;
     a.farbFilter = anfrage.farbFilter;
     a.vormultipliziert = true;
+    const bool messen = a.index >= 0 && a.index < seitenAnzahl() && !_erledigt[a.index];
+    a.messen = messen;
     EngineAuftrag auftrag(anfrage.prioritaet);
     auftrag.abbruch = anfrage.abbruch;
-    return EngineArbeiter::instanz().mitDokument(
-        _handle, [a](FPDF_DOCUMENT) { return ansicht_engine::rendern(a); }, std::move(auftrag));
+    using Ergebnis = std::pair<QImage, std::optional<ansicht_engine::SeitenMass>>;
+    auto job = EngineArbeiter::instanz().mitDokument(
+        _handle,
+        [a = std::move(a)](FPDF_DOCUMENT) mutable {
+            // A page not measured yet is measured while the render has it
+            // loaded, so that it is not loaded once more for that alone.
+            ansicht_engine::SeitenMass mass;
+            const bool messen = a.messen;
+            QImage bild = ansicht_engine::rendern(std::move(a), &mass);
+            return Ergebnis{std::move(bild), messen && mass.geladen ? std::optional(mass) : std::nullopt};
+        },
+        std::move(auftrag));
+    if (!messen)
+        return job.then(QtFuture::Launch::Sync, [](const Ergebnis& e) { return e.first; });
+    return job.then(this, [this](const Ergebnis& e) {
+        if (e.second && _handle != 0)
+            _massUebernehmen({*e.second}, false);
+        return e.first;
+    });
 }
 
 template <typename T, typename Starten>
@@ -248,9 +318,13 @@ QFuture<T> AnsichtDokument::_lesen(Gelesen<T>& gelesen, int nummer, Starten star
 
 QFuture<SeitenZeichen> AnsichtDokument::seitenText(int nummer, EnginePrioritaet prioritaet) {
     const int index = nummer - 1;
+    const qint64 handle = _handle;
     return _lesen(_texte, nummer, [&] {
-        return mitHandle([index](FPDF_DOCUMENT d) { return ansicht_engine::seitenText(d, index); },
-                         {prioritaet, _abbruch});
+        return mitHandle(
+            [index, handle](FPDF_DOCUMENT d) {
+                return ansicht_engine::seitenText(d, index, ansicht_engine::_gehalteneSeiteFalls(handle, index));
+            },
+            {prioritaet, _abbruch});
     });
 }
 
@@ -270,8 +344,9 @@ QFuture<QList<PdfLink>> AnsichtDokument::seitenLinks(int nummer, EnginePrioritae
         for (const AnsichtSeite& s : _seiten)
             urspruenge << s.ursprung;
         return mitHandle(
-            [index, urspruenge](FPDF_DOCUMENT d) {
-                QList<PdfLink> links = ansicht_engine::seitenLinks(d, index);
+            [index, urspruenge, handle = _handle](FPDF_DOCUMENT d) {
+                QList<PdfLink> links =
+                    ansicht_engine::seitenLinks(d, index, ansicht_engine::_gehalteneSeiteFalls(handle, index));
                 for (PdfLink& l : links) {
                     if (!l.ziel || l.ziel->seite < 1 || l.ziel->seite > urspruenge.size())
                         continue;

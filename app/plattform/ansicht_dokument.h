@@ -9,11 +9,16 @@
 // destroying the object) closes the engine document; a job on its handle
 // fails from then on with "Dokument ist geschlossen".
 //
-// Opening measures the first pages at once and sizes the rest from their
-// page dictionaries; the remaining pages are measured by background jobs
-// (normal priority, so that visible pages render first). Pages whose
+// Opening measures the first pages at once and sizes the rest with the
+// engine's size query, which loads no page; the remaining pages are
+// measured when a render loads them anyway, and by background jobs at low
+// priority, so that what the user waits for goes first. Pages whose
 // geometry changes on measuring or reloading are reported through
 // seitenStatusGeaendert.
+//
+// A document may also be taken over from whoever opened the engine
+// document and measured its pages already (the document model): it then
+// shares that engine document and leaves its closing to its owner.
 
 #include "plattform/ansicht_engine.h"
 #include "plattform/ansicht_typen.h"
@@ -42,6 +47,9 @@ struct SeitenRenderAnfrage {
     int breite = 0;  // the whole page's pixel size
     int hoehe = 0;
     QRect ausschnitt;  // a part of that image; empty: the whole page
+    // Memory to draw into: an image of the part's size that nothing else
+    // holds (move it in); else the render makes its own.
+    QImage ziel;
     std::optional<quint32> hintergrund;  // none: opaque white
     bool mitAnmerkungen = true;
     std::optional<FarbMatrix> farbFilter;
@@ -58,6 +66,14 @@ public:
     // nothing opens it. The provider is called on the calling thread.
     static QFuture<std::shared_ptr<AnsichtDokument>> oeffnen(QByteArray daten, QString quellName,
                                                              KennwortGeber kennwoerter = {});
+
+    // Shows an engine document someone else opened and owns (`handle`),
+    // with its pages measured there: nothing is opened or measured again,
+    // and closing this object leaves the engine document open. Pages whose
+    // measure is not `geladen` are measured later as for an opened one.
+    static std::shared_ptr<AnsichtDokument> uebernehmen(qint64 handle, QString quellName,
+                                                        const QList<ansicht_engine::SeitenMass>& seiten,
+                                                        quint32 rechte);
 
     // A name for a temporary document: `zweck` + ":" + the current time in
     // microseconds ("druck:1712345678901234").
@@ -85,8 +101,10 @@ public:
     const QList<AnsichtSeite>& seiten() const { return _seiten; }
     // The page with the 1-based number, or none.
     std::optional<AnsichtSeite> seite(int nummer) const;
-    // Every page measured (not only sized).
-    bool allesGemessen() const { return _gemessenBis >= seitenAnzahl(); }
+    // Every page measured (or found not to load).
+    bool allesGemessen() const { return _offen == 0; }
+    // Whether closing this object closes the engine document.
+    bool besitztDokument() const { return _besitzt; }
 
     // The permission bits (FPDF_GetDocPermissions); all set without security.
     quint32 rechte() const { return _rechte; }
@@ -113,7 +131,7 @@ public:
 
     // Renders a page (the document's flags copied into the request). A null
     // image when the page does not load.
-    QFuture<QImage> seiteRendern(const SeitenRenderAnfrage& anfrage);
+    QFuture<QImage> seiteRendern(SeitenRenderAnfrage anfrage);
     // The page's text with its character boxes (kept once read).
     QFuture<SeitenZeichen> seitenText(int nummer, EnginePrioritaet prioritaet = EnginePrioritaet::Normal);
     // The text, if already read.
@@ -140,16 +158,20 @@ signals:
 
 private:
     friend struct AnsichtDokumentBauer;
-    AnsichtDokument(QString quellName, const ansicht_engine::Geoeffnet& geoeffnet);
+    AnsichtDokument(QString quellName, const ansicht_engine::Geoeffnet& geoeffnet, bool besitzt);
     void _weiterMessen();
     void _massUebernehmen(const QList<ansicht_engine::SeitenMass>& masse, bool neuGeladen);
     static AnsichtSeite _seiteAus(const ansicht_engine::SeitenMass& m);
 
     QString _quellName;
     qint64 _handle = 0;
+    bool _besitzt = true;
     quint32 _rechte = 0xFFFFFFFF;
     QList<AnsichtSeite> _seiten;
-    int _gemessenBis = 0;  // pages [0, _gemessenBis) are measured
+    QList<bool> _erledigt;  // per page: measured, or found not to load
+    int _offen = 0;         // pages not yet erledigt
+    int _messStart = 0;     // where background measuring looks next
+    bool _messenLaeuft = false;
     QSet<int> _gesammelt;  // pages with annotations found while measuring
     std::optional<QSet<int>> _annotatedPages;
     bool _keepPageLoaded = false;

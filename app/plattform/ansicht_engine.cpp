@@ -2,6 +2,7 @@
 
 #include "data/fehler.h"
 #include "plattform/engine_arbeiter.h"
+#include "plattform/grosse_puffer.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -170,7 +171,7 @@ FPDF_PAGE _gehalteneSeite(qint64 handle, int index) {
             return liste.back().seite->get();
         }
     }
-    auto seite = std::make_unique<EngineFormularSeite>(dokument, index, EngineArbeiter::formular(handle));
+    auto seite = std::make_unique<EngineFormularSeite>(dokument, index, EngineArbeiter::formularZumZeichnen(handle));
     if (!*seite)
         return nullptr;
     FPDF_PAGE p = seite->get();
@@ -190,6 +191,14 @@ void _gehalteneSeiteVerwerfen(qint64 handle, int index) {
     gehalten().remove_if([handle, index](const Gehalten& g) { return g.handle == handle && g.index == index; });
 }
 
+FPDF_PAGE _gehalteneSeiteFalls(qint64 handle, int index) {
+    pdfium::_pdfiumLaden();
+    for (const Gehalten& g : gehalten())
+        if (g.handle == handle && g.index == index)
+            return g.seite->get();
+    return nullptr;
+}
+
 QList<QPair<qint64, int>> _gehalteneSeiten() {
     pdfium::_pdfiumLaden();
     QList<QPair<qint64, int>> ergebnis;
@@ -198,26 +207,33 @@ QList<QPair<qint64, int>> _gehalteneSeiten() {
     return ergebnis;
 }
 
-SeitenMass seiteMessen(FPDF_DOCUMENT dokument, int index) {
+SeitenMass seitenMass(FPDF_PAGE seite, int index) {
     const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
-    SeitenMass m = nurGroesse(dokument, index);
-    EngineSeite seite(dokument, index);
+    SeitenMass m;
+    m.index = index;
     if (!seite)
-        return m;  // counts 0 and stays unloaded
-    m.breite = pd.FPDF_GetPageWidthF(seite.get());
-    m.hoehe = pd.FPDF_GetPageHeightF(seite.get());
-    m.drehung = ((pd.FPDFPage_GetRotation(seite.get()) % 4) + 4) % 4;
-    m.ursprung = engine_objekte::seitenUrsprung(seite.get());
-    m.annots = _velmorRelevanteAnnots(seite.get());
+        return m;
+    m.breite = pd.FPDF_GetPageWidthF(seite);
+    m.hoehe = pd.FPDF_GetPageHeightF(seite);
+    m.drehung = ((pd.FPDFPage_GetRotation(seite) % 4) + 4) % 4;
+    m.ursprung = engine_objekte::seitenUrsprung(seite);
+    m.annots = _velmorRelevanteAnnots(seite);
     m.geladen = true;
     return m;
 }
 
-QList<SeitenMass> messen(FPDF_DOCUMENT dokument, int von, int bis, int zeitMs) {
+SeitenMass seiteMessen(FPDF_DOCUMENT dokument, int index) {
+    EngineSeite seite(dokument, index);
+    if (!seite)
+        return nurGroesse(dokument, index);  // counts 0 and stays unloaded
+    return seitenMass(seite.get(), index);
+}
+
+QList<SeitenMass> messen(FPDF_DOCUMENT dokument, const QList<int>& indizes, int zeitMs) {
     QElapsedTimer uhr;
     uhr.start();
     QList<SeitenMass> ergebnis;
-    for (int i = von; i < bis; ++i) {
+    for (int i : indizes) {
         ergebnis << seiteMessen(dokument, i);
         if (uhr.elapsed() >= zeitMs)
             break;
@@ -241,8 +257,12 @@ Geoeffnet oeffnen(const QByteArray& daten, const QByteArray& passwort, int zeitM
     // Sizes come from the page dictionaries without parsing any content;
     // the first pages are measured properly at once, the rest later.
     g.seiten.reserve(anzahl);
-    const QList<SeitenMass> erste = anzahl ? messen(dokument.get(), 0, anzahl, std::max(1, zeitMs - int(uhr.elapsed())))
-                                           : QList<SeitenMass>{};
+    QList<int> alle;
+    alle.reserve(anzahl);
+    for (int i = 0; i < anzahl; ++i)
+        alle << i;
+    const QList<SeitenMass> erste =
+        anzahl ? messen(dokument.get(), alle, std::max(1, zeitMs - int(uhr.elapsed()))) : QList<SeitenMass>{};
     g.seiten << erste;
     for (int i = int(erste.size()); i < anzahl; ++i)
         g.seiten << nurGroesse(dokument.get(), i);
@@ -250,7 +270,7 @@ Geoeffnet oeffnen(const QByteArray& daten, const QByteArray& passwort, int zeitM
     return g;
 }
 
-QImage rendern(const RenderAuftrag& a) {
+QImage rendern(RenderAuftrag a, SeitenMass* mass) {
     const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
     FPDF_DOCUMENT dokument = EngineArbeiter::dokument(a.handle);
     if (a.vollBreite <= 0 || a.vollHoehe <= 0)
@@ -260,7 +280,7 @@ QImage rendern(const RenderAuftrag& a) {
     if (teil.isEmpty())
         return {};
 
-    FPDF_FORMHANDLE formular = a.mitAnmerkungen ? EngineArbeiter::formular(a.handle) : nullptr;
+    FPDF_FORMHANDLE formular = a.mitAnmerkungen ? EngineArbeiter::formularZumZeichnen(a.handle) : nullptr;
     std::optional<EngineFormularSeite> eigene;
     FPDF_PAGE seite = nullptr;
     if (a.keepPageLoaded) {
@@ -271,8 +291,19 @@ QImage rendern(const RenderAuftrag& a) {
     }
     if (!seite)
         return {};
+    if (a.messen && mass)
+        *mass = seitenMass(seite, a.index);
 
-    QImage bild(teil.size(), QImage::Format_ARGB32);
+    // The engine draws straight into the image's pixels (BGRA bytes are
+    // ARGB32 words on this little-endian machine).
+    QImage bild;
+    if (a.ziel.size() == teil.size() && a.ziel.depth() == 32 && a.ziel.isDetached()) {
+        bild = std::move(a.ziel);
+        bild.reinterpretAsFormat(QImage::Format_ARGB32);
+    } else {
+        bild = grosse_puffer::bild(teil.size(), QImage::Format_ARGB32);
+    }
+    a.ziel = QImage();
     if (bild.isNull())
         return {};
     const quint32 hintergrund = a.backgroundOverride.value_or(a.hintergrund.value_or(0xFFFFFFFFu));
@@ -303,28 +334,32 @@ QImage rendern(const RenderAuftrag& a) {
         ansicht_geometrie::farbFilterAnwenden(bild, *a.farbFilter);
     if (a.vormultipliziert) {
         // On an opaque background every pixel stays opaque, and opaque
-        // pixels are the same premultiplied or not.
+        // pixels are the same premultiplied or not. Said so, the image is
+        // copied onto the screen rather than blended pixel by pixel.
         const bool alphaBleibt = !a.farbFilter || ((*a.farbFilter)[15] == 0 && (*a.farbFilter)[16] == 0 &&
                                                    (*a.farbFilter)[17] == 0 && (*a.farbFilter)[18] == 1 &&
                                                    (*a.farbFilter)[19] == 0);
         const bool deckend = (hintergrund >> 24) == 0xFF && alphaBleibt;
         if (deckend)
-            bild.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+            bild.reinterpretAsFormat(QImage::Format_RGB32);
         else
             bild.convertTo(QImage::Format_ARGB32_Premultiplied);
     }
     return bild;
 }
 
-SeitenZeichen seitenText(FPDF_DOCUMENT dokument, int index) {
+SeitenZeichen seitenText(FPDF_DOCUMENT dokument, int index, FPDF_PAGE geladen) {
     const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
     SeitenZeichen ergebnis;
     ergebnis.seite = index + 1;
-    EngineSeite seite(dokument, index);
+    EngineSeite eigene;
+    if (!geladen)
+        eigene = EngineSeite(dokument, index);
+    FPDF_PAGE seite = geladen ? geladen : eigene.get();
     if (!seite)
         return ergebnis;
-    const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite.get());
-    EngineTextSeite textSeite(seite.get());
+    const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite);
+    EngineTextSeite textSeite(seite);
     if (!textSeite)
         return ergebnis;
     const int anzahl = pd.FPDFText_CountChars(textSeite.get());
@@ -347,17 +382,20 @@ SeitenZeichen seitenText(FPDF_DOCUMENT dokument, int index) {
     return ergebnis;
 }
 
-QList<PdfLink> seitenLinks(FPDF_DOCUMENT dokument, int index) {
+QList<PdfLink> seitenLinks(FPDF_DOCUMENT dokument, int index, FPDF_PAGE geladen) {
     const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
     QList<PdfLink> links;
-    EngineSeite seite(dokument, index);
+    EngineSeite eigene;
+    if (!geladen)
+        eigene = EngineSeite(dokument, index);
+    FPDF_PAGE seite = geladen ? geladen : eigene.get();
     if (!seite)
         return links;
-    const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite.get());
+    const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite);
 
     int lage = 0;
     FPDF_LINK link = nullptr;
-    while (pd.FPDFLink_Enumerate(seite.get(), &lage, &link)) {
+    while (pd.FPDFLink_Enumerate(seite, &lage, &link)) {
         if (!link)
             continue;
         PdfLink l;
@@ -391,7 +429,7 @@ QList<PdfLink> seitenLinks(FPDF_DOCUMENT dokument, int index) {
             links << l;
     }
 
-    EngineTextSeite textSeite(seite.get());
+    EngineTextSeite textSeite(seite);
     if (!textSeite)
         return links;
     EngineWebLinks web(pd.FPDFLink_LoadWebLinks(textSeite.get()));

@@ -29,7 +29,7 @@ struct SeitenMass {
     int drehung = 0;
     PdfPunkt ursprung;
     int annots = 0;
-    bool geladen = false;  // false: only sized, the page itself was not loaded
+    bool geladen = false;  // false: only sized, nothing else known of the page
 };
 
 // A document just opened and added to the engine thread's open documents.
@@ -52,7 +52,15 @@ struct RenderAuftrag {
     bool keepPageLoaded = false;
     bool mitAnmerkungen = true;    // annotations and form fields
     std::optional<FarbMatrix> farbFilter;
-    bool vormultipliziert = false;  // Format_ARGB32_Premultiplied instead of ARGB32
+    // Format_ARGB32_Premultiplied instead of ARGB32; Format_RGB32 when every
+    // pixel is opaque.
+    bool vormultipliziert = false;
+    // An image of the part's size to draw into (a freed page image of the
+    // viewer): reusing memory spares the page faults of fresh memory. Held
+    // by nothing else, or it is not used.
+    QImage ziel;
+    // The page is not measured yet: measure it while it is loaded.
+    bool messen = false;
 };
 
 inline constexpr int gehalteneSeitenMax = 3;
@@ -74,6 +82,9 @@ FPDF_PAGE _gehalteneSeite(qint64 handle, int index);
 void _gehalteneSeitenFreigeben(qint64 handle);
 // Closes one held page (a page that is reloaded).
 void _gehalteneSeiteVerwerfen(qint64 handle, int index);
+// The held page of (document, page index) if there is one, without loading
+// it and without making it the newest.
+FPDF_PAGE _gehalteneSeiteFalls(qint64 handle, int index);
 // The held pages, oldest first (for tests and diagnostics).
 QList<QPair<qint64, int>> _gehalteneSeiten();
 
@@ -83,27 +94,31 @@ QList<QPair<qint64, int>> _gehalteneSeiten();
 // Sizes every page and measures pages from the first for up to `zeitMs`.
 Geoeffnet oeffnen(const QByteArray& daten, const QByteArray& passwort, int zeitMs);
 
-// Measures pages from `von` on until `zeitMs` have passed (at least one
-// page), or `bis` (exclusive) is reached.
-QList<SeitenMass> messen(FPDF_DOCUMENT dokument, int von, int bis, int zeitMs);
+// Measures the pages of `indizes` in order until `zeitMs` have passed (at
+// least one page).
+QList<SeitenMass> messen(FPDF_DOCUMENT dokument, const QList<int>& indizes, int zeitMs);
 // Measures one page (loaded to measure it, closed after).
 SeitenMass seiteMessen(FPDF_DOCUMENT dokument, int index);
+// The measure of a page that is loaded.
+SeitenMass seitenMass(FPDF_PAGE seite, int index);
 
 // Renders as the request says: the background (the document's override,
 // else the caller's colour, else opaque white) fills the bitmap, then the
 // page, then with `mitAnmerkungen` its annotations and form fields, then the
 // colour filter. Null image when the page does not load, the size is
-// empty, or the running job was dropped meanwhile (it stops early).
-QImage rendern(const RenderAuftrag& auftrag);
+// empty, or the running job was dropped meanwhile (it stops early). With
+// `messen` set and `mass` given, the loaded page's measure goes there.
+QImage rendern(RenderAuftrag auftrag, SeitenMass* mass = nullptr);
 
 // The page's text with one box per UTF-16 index, in page space. Boxes are
 // the engine's loose character boxes (a line's full height), so that
-// selections and matches cover whole lines evenly.
-SeitenZeichen seitenText(FPDF_DOCUMENT dokument, int index);
+// selections and matches cover whole lines evenly. `geladen`: the page
+// when it is loaded already (a held page), else it is loaded here.
+SeitenZeichen seitenText(FPDF_DOCUMENT dokument, int index, FPDF_PAGE geladen = nullptr);
 
 // Link annotations of the page (destination or URI) followed by the web
 // addresses the engine finds in its text. Page space.
-QList<PdfLink> seitenLinks(FPDF_DOCUMENT dokument, int index);
+QList<PdfLink> seitenLinks(FPDF_DOCUMENT dokument, int index, FPDF_PAGE geladen = nullptr);
 
 // The whole document written by the engine with its security removed.
 // ZustandsFehler "PDF ließ sich nicht speichern" when the engine refuses.

@@ -1,5 +1,7 @@
 #include "plattform/datei_waehler.h"
 
+#include "plattform/grosse_puffer.h"
+
 #include "data/fehler.h"
 #include "l10n/sprache.h"
 
@@ -51,8 +53,11 @@ QList<GewaehlteDatei> dateienLesen(const QStringList& pfade) {
         QFile f(pfad);
         if (!f.open(QIODevice::ReadOnly))
             throw DateiFehler(QStringLiteral("Datei konnte nicht gelesen werden: {0} ({1})"), {pfad, f.errorString()});
+        std::optional<QByteArray> daten = grosse_puffer::ganzLesen(f);
+        if (!daten)
+            throw DateiFehler(QStringLiteral("Datei konnte nicht gelesen werden: {0} ({1})"), {pfad, f.errorString()});
         const QFileInfo info(pfad);
-        dateien << GewaehlteDatei{info.fileName(), info.absoluteFilePath(), f.readAll()};
+        dateien << GewaehlteDatei{info.fileName(), info.absoluteFilePath(), std::move(*daten)};
     }
     return dateien;
 }

@@ -208,9 +208,36 @@ FPDF_FORMHANDLE EngineArbeiter::formular(qint64 handle) {
     auto eintrag = arbeiter._dokumente.find(handle);
     if (eintrag == arbeiter._dokumente.end())
         throw ZustandsFehler(geschlossenMeldung());
+    if (eintrag->second.formularGesperrt)
+        return nullptr;
     if (!eintrag->second.formular)
         eintrag->second.formular = EngineFormular(eintrag->second.dokument.get());
     return eintrag->second.formular.get();
+}
+
+void EngineArbeiter::formularSperren(qint64 handle) {
+    EngineArbeiter& arbeiter = _aufDemEngineThread();
+    auto eintrag = arbeiter._dokumente.find(handle);
+    if (eintrag == arbeiter._dokumente.end())
+        throw ZustandsFehler(geschlossenMeldung());
+    eintrag->second.formularGesperrt = true;
+}
+
+FPDF_FORMHANDLE EngineArbeiter::formularZumZeichnen(qint64 handle) {
+    EngineArbeiter& arbeiter = _aufDemEngineThread();
+    auto eintrag = arbeiter._dokumente.find(handle);
+    if (eintrag == arbeiter._dokumente.end())
+        throw ZustandsFehler(geschlossenMeldung());
+    if (!eintrag->second.hatFormular)
+        eintrag->second.hatFormular =
+            pdfium::_pdfiumLaden().FPDF_GetFormType(eintrag->second.dokument.get()) != FORMTYPE_NONE;
+    return *eintrag->second.hatFormular ? formular(handle) : nullptr;
+}
+
+bool EngineArbeiter::formularGesperrt(qint64 handle) {
+    EngineArbeiter& arbeiter = _aufDemEngineThread();
+    auto eintrag = arbeiter._dokumente.find(handle);
+    return eintrag != arbeiter._dokumente.end() && eintrag->second.formularGesperrt;
 }
 
 qint64 EngineArbeiter::dokumentAufnehmen(EngineDokument dokument) {
@@ -218,7 +245,7 @@ qint64 EngineArbeiter::dokumentAufnehmen(EngineDokument dokument) {
     if (!dokument)
         throw ZustandsFehler(ladeMeldung());
     const qint64 handle = arbeiter._naechsterHandle++;
-    arbeiter._dokumente.emplace(handle, Eintrag{std::move(dokument), EngineFormular()});
+    arbeiter._dokumente.emplace(handle, Eintrag{std::move(dokument), EngineFormular(), false, std::nullopt});
     std::lock_guard sperre(arbeiter._sperre);
     arbeiter._offen.insert(handle);
     return handle;

@@ -132,8 +132,20 @@ public:
     // "Dokument ist geschlossen" otherwise.
     static FPDF_DOCUMENT dokument(qint64 handle);
     // The document's form-fill environment, made on first use and left
-    // before the document closes; null when the engine gives none.
+    // before the document closes; null when the engine gives none, and for
+    // a document whose form is locked.
     static FPDF_FORMHANDLE formular(qint64 handle);
+    // Locks the document's form: the engine's form filling never gets it,
+    // so its pages render and are read without the form environment. For
+    // forms whose field tree the engine cannot be trusted with (its form
+    // load walks every path through the tree, and a tree whose fields share
+    // their kids has far too many). Lock before anything asks formular().
+    static void formularSperren(qint64 handle);
+    static bool formularGesperrt(qint64 handle);
+    // The environment for drawing the document's pages: as formular(), but
+    // none for a document without a form, where taking every page into
+    // form filling costs and draws nothing.
+    static FPDF_FORMHANDLE formularZumZeichnen(qint64 handle);
     // Keeps a document the engine thread made open under a new handle.
     static qint64 dokumentAufnehmen(EngineDokument dokument);
     // `haken` runs on the engine thread with the handle of every document
@@ -186,6 +198,8 @@ private:
     struct Eintrag {
         EngineDokument dokument;
         EngineFormular formular;  // declared after the document, so it is left first
+        bool formularGesperrt = false;
+        std::optional<bool> hatFormular;  // asked once
     };
 
     EngineArbeiter();

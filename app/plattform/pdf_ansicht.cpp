@@ -5,7 +5,9 @@
 #include "plattform/zukunft.h"
 #include "plattform/seiten_bildspeicher.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QPromise>
 #include <QResizeEvent>
 #include <algorithm>
@@ -16,11 +18,27 @@ namespace velmor {
 namespace {
 
 constexpr int zoomRuheMs = 150;
+// Texts and links are read for the pages the view stays on, not for every
+// page paged past: while paging, the engine renders.
+constexpr int textRuheMs = 100;
+
+// What the page images may take: the setting, but no more than ten
+// screenfuls of all screens together (and at least 64 MiB). The viewer
+// renders the pages in view and one view above and below; beyond a few
+// screenfuls a cache only keeps pages long scrolled past.
+qint64 bildGrenze(qint64 einstellung) {
+    qint64 bildschirme = 0;
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QSizeF g = QSizeF(s->geometry().size()) * s->devicePixelRatio();
+        bildschirme += qint64(g.width()) * qint64(g.height()) * 4;
+    }
+    return std::min(einstellung, std::max<qint64>(qint64(64) << 20, 10 * bildschirme));
+}
 
 }  // namespace
 
 PdfAnsicht::PdfAnsicht(PdfAnsichtSteuerung* steuerung, QWidget* eltern)
-    : QWidget(eltern), _bilder(std::make_unique<SeitenBildSpeicher>(_einstellungen.bildSpeicher)) {
+    : QWidget(eltern), _bilder(std::make_unique<SeitenBildSpeicher>(bildGrenze(_einstellungen.bildSpeicher))) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -45,6 +63,12 @@ PdfAnsicht::PdfAnsicht(PdfAnsichtSteuerung* steuerung, QWidget* eltern)
         _zoomLaeuft = false;
         _rendernPlanen();
     });
+    _textRuhe.setSingleShot(true);
+    _textRuhe.setInterval(textRuheMs);
+    connect(&_textRuhe, &QTimer::timeout, this, [this] {
+        if (istBereit())
+            _texteUndLinksLaden(_seitenIn(sichtbaresRechteck()));
+    });
 }
 
 PdfAnsicht::~PdfAnsicht() {
@@ -63,7 +87,7 @@ void PdfAnsicht::setzeEinstellungen(PdfAnsichtEinstellungen einstellungen) {
                            einstellungen.seitenRand != _einstellungen.seitenRand;
     const bool auswahlAus = !einstellungen.textAuswahl && _einstellungen.textAuswahl;
     _einstellungen = std::move(einstellungen);
-    _bilder->setzeGrenze(_einstellungen.bildSpeicher);
+    _bilder->setzeGrenze(bildGrenze(_einstellungen.bildSpeicher));
     if (bilderAlt)
         ++_bildStand;
     if (auswahlAus)
@@ -448,7 +472,7 @@ void PdfAnsicht::_ansichtGeaendert(bool skalaGeaendert) {
     if (istBereit()) {
         _aktuelleSeiteBestimmen();
         _rendernPlanen();
-        _texteUndLinksLaden(_seitenIn(sichtbaresRechteck()));
+        _textRuhe.start();
     }
     _ebenenAufbauen();
     update();

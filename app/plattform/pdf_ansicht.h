@@ -163,7 +163,9 @@ struct PdfAnsichtEinstellungen {
     bool anmerkungenZeichnen = true;       // the file's annotations and form fields
     bool textAuswahl = true;
     QColor auswahlFarbe = QColor(0x33, 0x90, 0xFF, 0x66);
-    qint64 bildSpeicher = 536870912;  // bytes of page images kept
+    // Bytes of page images kept at most; the viewer keeps no more than ten
+    // screenfuls of all screens (at least 64 MiB) below this.
+    qint64 bildSpeicher = 536870912;
     RenderSkalaRegel renderSkala;     // none: ansicht_geometrie::standardRenderSkala
     double maxSkala = 8;
     SeitenAnker standardAnker = SeitenAnker::Oben;
@@ -385,6 +387,7 @@ private:
     quint64 _bildStand = 1;  // raised by alleNeuZeichnen and by render settings
     QTimer _zoomRuhe;        // re-render after the zoom settled
     bool _zoomLaeuft = false;
+    QTimer _textRuhe;        // texts and links of the pages the view rests on
 
     // pointer and selection
     Zug _zug = Zug::Keiner;

@@ -6,6 +6,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -66,8 +67,16 @@ void PdfAnsicht::_rendernPlanen() {
     const double gewuenscht = _skala * dpr;
     const QRectF sicht = sichtbaresRechteck();
     const QList<int> sichtbar = _seitenIn(sicht);
-    // One view above and below is rendered ahead at normal priority.
+    // One view above and below is rendered ahead at normal priority, and at
+    // least the page before and the page after the visible ones: a page
+    // taller than two views is otherwise not ready when the user pages on.
     QList<int> nah = _seitenIn(sicht.adjusted(0, -sicht.height(), 0, sicht.height()));
+    if (!sichtbar.isEmpty()) {
+        for (int nachbar : {*std::min_element(sichtbar.begin(), sichtbar.end()) - 1,
+                            *std::max_element(sichtbar.begin(), sichtbar.end()) + 1})
+            if (nachbar >= 1 && nachbar <= int(_anordnung.rechtecke.size()) && !nah.contains(nachbar))
+                nah << nachbar;
+    }
     // Visible pages nearest the view's centre first.
     const QPointF mitte = sicht.center();
     std::stable_sort(nah.begin(), nah.end(), [&](int a, int b) {
@@ -172,12 +181,13 @@ void PdfAnsicht::_auftragStarten(int seite, bool ausschnitt, const QSize& voll, 
     anfrage.breite = voll.width();
     anfrage.hoehe = voll.height();
     anfrage.ausschnitt = ausschnitt ? teil : QRect();
+    anfrage.ziel = _bilder->nehmen(teil.size());
     anfrage.mitAnmerkungen = _einstellungen.anmerkungenZeichnen;
     anfrage.farbFilter = _einstellungen.farbFilter;
     anfrage.prioritaet = prioritaet;
     anfrage.abbruch = auftrag->abbruch;
     const std::weak_ptr<AnsichtDokument> dokument = _dokument;
-    zukunft::wennFertig(this, _dokument->seiteRendern(anfrage), [this, auftrag, dokument](QFuture<QImage> f) {
+    zukunft::wennFertig(this, _dokument->seiteRendern(std::move(anfrage)), [this, auftrag, dokument](QFuture<QImage> f) {
         const qint64 schluessel = auftragsSchluessel(auftrag->seite, auftrag->ausschnitt);
         auto it = _auftraege.find(schluessel);
         const bool aktuell = it != _auftraege.end() && *it == auftrag;
@@ -244,6 +254,13 @@ void PdfAnsicht::_schattenMalen(QPainter& maler, const QRectF& rechteck) {
                              .adjusted(-_einstellungen.schattenAusdehnung, -_einstellungen.schattenAusdehnung,
                                        _einstellungen.schattenAusdehnung, _einstellungen.schattenAusdehnung);
     maler.save();
+    // Only the ring around the page: the page covers the rest, and filling
+    // whole page areas with blended layers cost more than drawing the page.
+    const QRectF aussen = basis.adjusted(-_einstellungen.schattenUnschaerfe, -_einstellungen.schattenUnschaerfe,
+                                         _einstellungen.schattenUnschaerfe, _einstellungen.schattenUnschaerfe);
+    const QRect innen(QPoint(int(std::ceil(rechteck.left())), int(std::ceil(rechteck.top()))),
+                      QPoint(int(std::floor(rechteck.right())) - 1, int(std::floor(rechteck.bottom())) - 1));
+    maler.setClipRegion(QRegion(aussen.toAlignedRect()).subtracted(QRegion(innen)), Qt::IntersectClip);
     maler.setPen(Qt::NoPen);
     maler.setBrush(schicht);
     maler.setRenderHint(QPainter::Antialiasing, true);

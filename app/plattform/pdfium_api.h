@@ -1,6 +1,6 @@
 #pragma once
 // Our declarations of the PDFium C interface, written from PDFium's public
-// headers (fpdfview.h, fpdf_text.h, fpdf_doc.h, fpdf_progressive.h, fpdf_save.h, fpdf_formfill.h,
+// headers (fpdfview.h, fpdf_text.h, fpdf_doc.h, fpdf_ppo.h, fpdf_progressive.h, fpdf_save.h, fpdf_formfill.h,
 // fpdf_annot.h, fpdf_edit.h, fpdf_transformpage.h). libpdfium.so is never
 // linked: it is opened with dlopen (see pdfium_bindungen.h), and these
 // prototypes only give each function pointer of the bindings table its
@@ -269,6 +269,13 @@ FPDF_BOOL FPDFLink_GetAnnotRect(FPDF_LINK link_annot, FS_RECTF* rect);
 int FPDFLink_CountQuadPoints(FPDF_LINK link_annot);
 FPDF_BOOL FPDFLink_GetQuadPoints(FPDF_LINK link_annot, int quad_index, FS_QUADPOINTSF* quad_points);
 
+// The outline (fpdf_doc.h). A null bookmark stands for the root.
+FPDF_BOOKMARK FPDFBookmark_GetFirstChild(FPDF_DOCUMENT document, FPDF_BOOKMARK bookmark);
+FPDF_BOOKMARK FPDFBookmark_GetNextSibling(FPDF_DOCUMENT document, FPDF_BOOKMARK bookmark);
+unsigned long FPDFBookmark_GetTitle(FPDF_BOOKMARK bookmark, void* buffer, unsigned long buflen);
+FPDF_DEST FPDFBookmark_GetDest(FPDF_DOCUMENT document, FPDF_BOOKMARK bookmark);
+FPDF_ACTION FPDFBookmark_GetAction(FPDF_BOOKMARK bookmark);
+
 // ---- fpdf_progressive.h ---------------------------------------------------
 
 #define FPDF_RENDER_READY 0
@@ -398,6 +405,9 @@ typedef struct _FPDF_FORMFILLINFO {
 } FPDF_FORMFILLINFO;
 
 FPDF_FORMHANDLE FPDFDOC_InitFormFillEnvironment(FPDF_DOCUMENT document, FPDF_FORMFILLINFO* formInfo);
+// Whether the catalog has a form (FORMTYPE_NONE: none); loads no field.
+#define FORMTYPE_NONE 0
+int FPDF_GetFormType(FPDF_DOCUMENT document);
 void FPDFDOC_ExitFormFillEnvironment(FPDF_FORMHANDLE hHandle);
 void FORM_OnAfterLoadPage(FPDF_PAGE page, FPDF_FORMHANDLE hHandle);
 void FORM_OnBeforeClosePage(FPDF_PAGE page, FPDF_FORMHANDLE hHandle);
@@ -489,6 +499,10 @@ FPDF_BOOL FPDFAnnot_SetFlags(FPDF_ANNOTATION annot, int flags);
 #define FPDF_FONT_TRUETYPE 2
 
 FPDF_DOCUMENT FPDF_CreateNewDocument();
+// Copies pages (0-based indices, all when null) of `src_doc` into
+// `dest_doc` before `index` (fpdf_ppo.h).
+FPDF_BOOL FPDF_ImportPagesByIndex(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc, const int* page_indices,
+                                  unsigned long length, int index);
 FPDF_PAGE FPDFPage_New(FPDF_DOCUMENT document, int page_index, double width, double height);
 void FPDFPage_Delete(FPDF_DOCUMENT document, int page_index);
 int FPDFPage_GetRotation(FPDF_PAGE page);
@@ -719,6 +733,7 @@ int FPDFPage_Flatten(FPDF_PAGE page, int nFlag);
     X(FPDFText_GetText)                  \
     X(FPDF_SaveAsCopy)                   \
     X(FPDFDOC_InitFormFillEnvironment)   \
+    X(FPDF_GetFormType)                  \
     X(FPDFDOC_ExitFormFillEnvironment)   \
     X(FORM_OnAfterLoadPage)              \
     X(FORM_OnBeforeClosePage)            \
@@ -740,6 +755,7 @@ int FPDFPage_Flatten(FPDF_PAGE page, int nFlag);
     X(FPDFAnnot_GetFlags)                \
     X(FPDFAnnot_SetFlags)                \
     X(FPDF_CreateNewDocument)            \
+    X(FPDF_ImportPagesByIndex)           \
     X(FPDFPage_New)                      \
     X(FPDFPage_Delete)                   \
     X(FPDFPage_GetRotation)              \
@@ -797,6 +813,11 @@ int FPDFPage_Flatten(FPDF_PAGE page, int nFlag);
     X(FPDFLink_GetAnnotRect)             \
     X(FPDFLink_CountQuadPoints)          \
     X(FPDFLink_GetQuadPoints)            \
+    X(FPDFBookmark_GetFirstChild)        \
+    X(FPDFBookmark_GetNextSibling)       \
+    X(FPDFBookmark_GetTitle)             \
+    X(FPDFBookmark_GetDest)              \
+    X(FPDFBookmark_GetAction)            \
     X(FPDF_RenderPageBitmap_Start)       \
     X(FPDF_RenderPage_Continue)          \
     X(FPDF_RenderPage_Close)             \

@@ -15,7 +15,9 @@ void SeitenBildSpeicher::ablegen(int seite, bool ausschnitt, SeitenBild bild, co
     if (auto it = _eintraege.find(s); it != _eintraege.end()) {
         _belegt -= it->bild.bytes();
         _reihe.erase(it->lage);
+        QImage alt = std::move(it->bild.bild);
         _eintraege.erase(it);
+        _freigeben(std::move(alt));
     }
     _belegt += bild.bytes();
     _reihe.push_back(s);
@@ -43,9 +45,31 @@ void SeitenBildSpeicher::entfernen(int seite) {
 }
 
 void SeitenBildSpeicher::leeren() {
+    for (auto& eintrag : _eintraege)
+        _freigeben(std::move(eintrag.bild.bild));
     _eintraege.clear();
     _reihe.clear();
     _belegt = 0;
+}
+
+QImage SeitenBildSpeicher::nehmen(const QSize& groesse) {
+    for (auto it = _frei.begin(); it != _frei.end(); ++it) {
+        if (it->size() == groesse) {
+            QImage bild = std::move(*it);
+            _frei.erase(it);
+            return bild;
+        }
+    }
+    return {};
+}
+
+void SeitenBildSpeicher::_freigeben(QImage bild) {
+    // Only what nobody else holds can be drawn into again.
+    if (bild.isNull() || bild.depth() != 32 || !bild.isDetached())
+        return;
+    _frei.push_front(std::move(bild));
+    while (_frei.size() > size_t(vorratMax))
+        _frei.pop_back();
 }
 
 QList<int> SeitenBildSpeicher::seiten() const {
@@ -63,7 +87,9 @@ void SeitenBildSpeicher::_entfernen(Schluessel s) {
         return;
     _belegt -= eintrag->bild.bytes();
     _reihe.erase(eintrag->lage);
+    QImage alt = std::move(eintrag->bild.bild);
     _eintraege.erase(eintrag);
+    _freigeben(std::move(alt));
 }
 
 void SeitenBildSpeicher::_raeumen(Schluessel neu, const QSet<int>& geschuetzt) {

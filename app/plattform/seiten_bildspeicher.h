@@ -44,6 +44,13 @@ public:
     void leeren();
     QList<int> seiten() const;
 
+    // A freed image of exactly this size (32 bits per pixel) that nothing
+    // else holds, taken out of the pool; a null image when there is none.
+    QImage nehmen(const QSize& groesse);
+    // Freed images are kept at most this many.
+    static constexpr int vorratMax = 3;
+    qsizetype vorrat() const { return _frei.size(); }
+
 private:
     using Schluessel = qint64;
     static Schluessel schluessel(int seite, bool ausschnitt) { return qint64(seite) * 2 + (ausschnitt ? 1 : 0); }
@@ -53,11 +60,13 @@ private:
     };
     void _raeumen(Schluessel neu, const QSet<int>& geschuetzt);
     void _entfernen(Schluessel s);
+    void _freigeben(QImage bild);
 
     qint64 _grenze;
     qint64 _belegt = 0;
     QHash<Schluessel, Eintrag> _eintraege;
     std::list<Schluessel> _reihe;  // oldest use first
+    std::list<QImage> _frei;       // newest first
 };
 
 }  // namespace velmor

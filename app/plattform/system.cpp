@@ -1,6 +1,7 @@
 #include "plattform/system.h"
 
 #include "data/fehler.h"
+#include "plattform/grosse_puffer.h"
 #include "plattform/kanal.h"
 #include "plattform/zukunft.h"
 
@@ -23,7 +24,10 @@ std::optional<DateiDaten> lesen(const QString& pfad) {
     if (!datei.open(QIODevice::ReadOnly))
         throw ZustandsFehler(QStringLiteral("Datei nicht lesbar: {0}"), {pfad});
     DateiDaten d;
-    d.daten = datei.readAll();
+    std::optional<QByteArray> daten = grosse_puffer::ganzLesen(datei);
+    if (!daten)
+        throw ZustandsFehler(QStringLiteral("Datei nicht lesbar: {0}"), {pfad});
+    d.daten = std::move(*daten);
     const QFileInfo info(pfad);
     d.name = info.fileName();
     d.pfad = QDir::cleanPath(info.absoluteFilePath());

@@ -89,10 +89,12 @@ QFuture<void> nachEingabe(const Ziel& ziel, QFuture<T> eingabe, F weiter) {
     return versprechen->future();
 }
 
-// Opens PDF bytes as a new model and pairs it with the bytes to show.
+// Opens PDF bytes as a new model and pairs it with the bytes to show. The
+// tab comes as soon as the pages can be shown; the own reader's data of the
+// whole file follow into the model.
 QFuture<GeladenesDokument> alsDokument(const QByteArray& pdf, const QString& name, PasswortAbfrage passwort = {},
                                        const std::optional<QString>& pfad = std::nullopt) {
-    return dann<GeladenesDokument>(PdfBearbeitung::oeffnen(pdf, name, std::move(passwort), pfad),
+    return dann<GeladenesDokument>(PdfBearbeitung::oeffnenZumZeigen(pdf, name, std::move(passwort), pfad),
                                    [pdf](std::shared_ptr<PdfBearbeitung> b) {
                                        return QtFuture::makeReadyFuture(GeladenesDokument{pdf, std::move(b)});
                                    });

@@ -131,6 +131,12 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
     }
     if (_aktionenMelden)
         _aktionenMelden(_aktionen());
+    if (_b().formularGesperrt()) {
+        // Once per opened document, when the editor stands in its window.
+        QTimer::singleShot(0, this, [this] {
+            _meldung(sprache::tr("Das Formular dieses Dokuments ist fehlerhaft und kann nicht ausgefüllt werden."));
+        });
+    }
 }
 
 PdfEditor::~PdfEditor() {

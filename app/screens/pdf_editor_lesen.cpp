@@ -480,7 +480,12 @@ void PdfEditor::_leseansichtAktualisieren() {
                     _wiederherstellenSeite = _ansicht->steuerung().seitenNummer();
             }
             _geoeffnetQuelle = quelle;
-            _ansicht->oeffnen(*daten, quelle, _ansichtKennwoerter());
+            // The bytes the model was loaded from are shown from the model's
+            // engine document, opened, measured and unlocked once already.
+            if (auto geteilt = _b().ansichtsDokument(*daten))
+                _ansicht->zeigen(std::move(geteilt));
+            else
+                _ansicht->oeffnen(*daten, quelle, _ansichtKennwoerter());
         }
     }
     _zweiteAnsichtAktualisieren(daten);
@@ -726,7 +731,13 @@ void PdfEditor::_lupeUmschalten() {
 }
 
 void PdfEditor::_layoutSetzen(SeitenLayout layout) {
+    if (layout == _seitenLayout)
+        return;
+    const std::optional<int> seite = _viewer->istBereit() ? _viewer->seitenNummer() : std::nullopt;
     _zustand([&] { _seitenLayout = layout; });
+    // The pages move to other places: the page read stays in view, whole.
+    if (seite && _viewer->istBereit())
+        _viewer->zuSeite(*seite, SeitenAnker::Ganz);
 }
 
 void PdfEditor::_geteiltSetzen(bool an) {

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QHash>
+#include <QPair>
 #include <QPixmap>
 #include <array>
 #include <cmath>
@@ -346,15 +348,24 @@ QPixmap bild(Symbol s, const QColor& farbe, int groesse, qreal faktor) {
 }  // namespace
 
 QIcon icon(Symbol symbol, const QColor& farbe) {
+    // Drawing the thirty pixmaps of an icon costs more than building the
+    // screen that shows it; screens ask for the same few icons on every
+    // rebuild. Pixmaps live on the user-interface thread, and so does this.
+    static QHash<QPair<int, QRgb>, QIcon> gezeichnet;
+    const QPair<int, QRgb> schluessel(static_cast<int>(symbol), farbe.rgba());
+    if (const auto it = gezeichnet.constFind(schluessel); it != gezeichnet.constEnd())
+        return *it;
     QIcon ic;
     QColor blass = farbe;
     blass.setAlpha(97);
     for (int groesse : {16, 20, 24, 32, 48})
         for (qreal faktor : {1.0, 2.0}) {
-            ic.addPixmap(bild(symbol, farbe, groesse, faktor), QIcon::Normal);
-            ic.addPixmap(bild(symbol, farbe, groesse, faktor), QIcon::Active);
+            const QPixmap normal = bild(symbol, farbe, groesse, faktor);
+            ic.addPixmap(normal, QIcon::Normal);
+            ic.addPixmap(normal, QIcon::Active);
             ic.addPixmap(bild(symbol, blass, groesse, faktor), QIcon::Disabled);
         }
+    gezeichnet.insert(schluessel, ic);
     return ic;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // Helpers for tests that run code on the engine thread.
 
+#include "gemeinsam/testhilfe.h"
 #include "plattform/engine_arbeiter.h"
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -32,9 +35,29 @@ inline QString engineFehlerText(const std::function<void()>& f) {
     return QStringLiteral("(kein EngineFehler)");
 }
 
-// Runs the event loop until `fertig` holds or 10 s have passed.
+// A handle of the engine thread taken now (handles are never reused).
+inline qint64 naechsterHandle() {
+    const qint64 h = EngineArbeiter::instanz().dokumentOeffnen(pdfMitSeiten({"x"})).result().handle;
+    EngineArbeiter::instanz().dokumentSchliessen(h).waitForFinished();
+    return h;
+}
+
+// Runs `f`, checks that no engine document it opened is still open, and
+// gives the number of documents it opened.
+inline qint64 nichtsBleibtOffen(const std::function<void()>& f) {
+    const qint64 vorher = naechsterHandle();
+    f();
+    const qint64 nachher = naechsterHandle();
+    for (qint64 h = vorher + 1; h < nachher; ++h)
+        EXPECT_FALSE(EngineArbeiter::instanz().istOffen(h)) << "handle " << h;
+    return nachher - vorher - 1;
+}
+
+// Runs the event loop until `fertig` holds or 60 s have passed. The bound
+// only ends a hung test; some engine work on tens of megabytes takes several
+// seconds on a loaded two-core machine.
 inline bool warteBis(const std::function<bool()>& fertig) {
-    QDeadlineTimer frist(10000);
+    QDeadlineTimer frist(60000);
     while (!fertig()) {
         if (frist.hasExpired())
             return false;

@@ -156,4 +156,73 @@ QByteArray geteilteMediaBox(int seiten, int eintraege) {
     return pdfAusNummerierten(objekte);
 }
 
+namespace {
+
+// A catalog with the form's /Fields, one page showing `annots`, and the
+// further objects (numbered from 5 on; 4 is the page's content).
+QByteArray mitFeldbaum(const QByteArray& felder, const QByteArray& annots,
+                       const QList<std::pair<qint64, QByteArray>>& weitere) {
+    const QByteArray inhalt = "BT /Helvetica 12 Tf 20 170 Td (Formular) Tj ET";
+    QList<std::pair<qint64, QByteArray>> objekte{
+        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + felder + "] /NeedAppearances true >> >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [" + annots + "] >>"},
+        {4, "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream"}};
+    objekte += weitere;
+    return pdfAusNummerierten(objekte);
+}
+
+QByteArray widget(const QByteArray& zusatz) {
+    return "<< /Type /Annot /Subtype /Widget /Rect [10 10 90 30] /P 3 0 R " + zusatz + " >>";
+}
+
+QByteArray ref(qint64 n) { return QByteArray::number(n) + " 0 R"; }
+
+// A chain of fields `ebenen` deep above one widget on the page: each level
+// lists the one below once, or twice.
+QByteArray feldKette(int ebenen, bool doppelt) {
+    QList<std::pair<qint64, QByteArray>> o;
+    for (int i = 0; i < ebenen; ++i) {
+        const QByteArray kind = ref(6 + i);
+        o.append({5 + i, "<< /T (e" + QByteArray::number(i) + ") " + (i ? "/Parent " + ref(4 + i) + " " : QByteArray()) +
+                             "/Kids [" + kind + (doppelt ? " " + kind : QByteArray()) + "] >>"});
+    }
+    o.append({5 + ebenen, widget("/Parent " + ref(4 + ebenen) + " /FT /Tx")});
+    return mitFeldbaum("5 0 R", ref(5 + ebenen), o);
+}
+
+}  // namespace
+
+QList<FeldbaumFall> feldbaumFaelle() {
+    QList<FeldbaumFall> faelle;
+    faelle.append({QStringLiteral("Felder mit Widgets"),
+                   mitFeldbaum("5 0 R", "6 0 R 7 0 R",
+                               {{5, "<< /T (Name) /FT /Tx /V (Anna) /Kids [6 0 R 7 0 R] >>"},
+                                {6, widget("/Parent 5 0 R")},
+                                {7, widget("/Parent 5 0 R")}}),
+                   true});
+    faelle.append({QStringLiteral("Felder ohne /T"),
+                   mitFeldbaum("5 0 R 8 0 R", "6 0 R 7 0 R 8 0 R",
+                               {{5, "<< /FT /Tx /Kids [6 0 R 7 0 R] >>"},
+                                {6, widget("/Parent 5 0 R")},
+                                {7, widget("/Parent 5 0 R")},
+                                {8, widget("/FT /Tx")}}),
+                   true});
+    faelle.append({QStringLiteral("Kinder doppelt"), feldKette(24, true), false});
+    faelle.append({QStringLiteral("Kreis über /Parent und /Kids"),
+                   mitFeldbaum("5 0 R", "7 0 R",
+                               {{5, "<< /T (A) /Parent 6 0 R /Kids [6 0 R] >>"},
+                                {6, "<< /T (B) /Parent 5 0 R /Kids [7 0 R 5 0 R] >>"},
+                                {7, widget("/Parent 6 0 R /FT /Tx")}}),
+                   false});
+    faelle.append({QStringLiteral("Widget zweier Felder"),
+                   mitFeldbaum("5 0 R 6 0 R", "7 0 R",
+                               {{5, "<< /T (A) /FT /Tx /Kids [7 0 R] >>"},
+                                {6, "<< /T (B) /FT /Tx /Kids [7 0 R] >>"},
+                                {7, widget("/Parent 5 0 R")}}),
+                   false});
+    faelle.append({QStringLiteral("10.000 Ebenen"), feldKette(10'000, false), false});
+    return faelle;
+}
+
 }  // namespace velmor::test

@@ -52,6 +52,20 @@ QByteArray programmAusgabe(const QString& programm, const QStringList& argumente
 // The bytes rewritten by qpdf with the given options ("--object-streams=generate").
 QByteArray qpdfUmschreiben(const QByteArray& pdf, const QStringList& optionen);
 
+// One page with a text field's widgets and a form of the given field tree.
+struct FeldbaumFall {
+    QString name;
+    QByteArray pdf;
+    // The tree can be handed to the engine's form filling: each field and
+    // widget once, no loop, shallow.
+    bool gesund = false;
+};
+// Field trees of every kind the open must cope with: sound ones (with and
+// without names), kids repeated on 24 levels (the engine's form load walks
+// 2^24 paths), a loop through /Parent and /Kids, a widget shared by two
+// fields, 10,000 levels.
+QList<FeldbaumFall> feldbaumFaelle();
+
 // The text `pdftotext` extracts from the bytes, and what it says on its
 // error output.
 std::pair<QString, QString> pdftotext(const QByteArray& pdf);

@@ -3,9 +3,13 @@
 #include "data/pdf/pdf_nachtrag.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +110,14 @@ QString pdfDateiAnlegen(const QString& ordner, const QString& name) {
     return pfad;
 }
 
+QString dateiSchreiben(const QString& ordner, const QString& name, const QByteArray& inhalt) {
+    const QString pfad = ordner + u'/' + name;
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly) || f.write(inhalt) != inhalt.size())
+        ADD_FAILURE() << "nicht geschrieben: " << pfad.toStdString();
+    return pfad;
+}
+
 QString quellOrdner() {
     // The build writes the source folder beside the programs instead of
     // compiling it in, so that objects do not depend on where the clone is
@@ -120,5 +132,34 @@ QString quellOrdner() {
 }
 
 QString fixturesOrdner() { return quellOrdner() + QStringLiteral("/tests/fixtures"); }
+
+std::optional<std::pair<QByteArray, QString>> ersteLesbareDatei(const QStringList& pfade) {
+    for (const QString& pfad : pfade) {
+        QFile datei(pfad);
+        if (!pfad.isEmpty() && datei.open(QIODevice::ReadOnly))
+            return std::pair{datei.readAll(), pfad};
+    }
+    return std::nullopt;
+}
+
+double qpdfKopierZeit(const QByteArray& pdf, const QString& pfad) {
+    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+    if (qpdf.isEmpty())
+        return 0;
+    QTemporaryDir ordner;
+    QString quelle = pfad;
+    if (quelle.isEmpty()) {
+        quelle = ordner.filePath(QStringLiteral("ein.pdf"));
+        QFile f(quelle);
+        if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
+            return 0;
+    }
+    QElapsedTimer uhr;
+    uhr.start();
+    QProcess p;
+    p.start(qpdf, {quelle, ordner.filePath(QStringLiteral("aus.pdf"))});
+    p.waitForFinished(600000);
+    return uhr.nsecsElapsed() / 1e9;
+}
 
 }  // namespace velmor::test

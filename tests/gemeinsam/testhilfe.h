@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
+#include <utility>
 
 namespace velmor::test {
 
@@ -52,6 +54,9 @@ int ersteFreieNummer(qsizetype seitenAnzahl);
 // A content stream that shows `text` in Helvetica `groesse` at (x, y).
 QByteArray textInhalt(const QString& text, double x, double y, double groesse = 12);
 
+// Writes `inhalt` into the file `name` in `ordner` and gives its path.
+QString dateiSchreiben(const QString& ordner, const QString& name, const QByteArray& inhalt);
+
 // Whether a text reads as German: an umlaut or ß (when `umlaute`; Turkish
 // has some of them too), or, in a text of two or more words, one of the
 // small words German cannot do without. Words in capitals (MIT, PDF) are
@@ -62,5 +67,14 @@ bool liestSichDeutsch(const QString& text, bool umlaute = true);
 QString quellOrdner();
 // tests/fixtures of the source tree.
 QString fixturesOrdner();
+
+// The first of the paths that names a readable file: its bytes and path;
+// empty paths are passed over. None when no path can be read.
+std::optional<std::pair<QByteArray, QString>> ersteLesbareDatei(const QStringList& pfade);
+
+// Seconds qpdf takes to copy the file (`qpdf in.pdf out.pdf`), the reference
+// of the saving benchmarks: the file at `pfad`, else the bytes written to a
+// temporary first (not timed). 0 when qpdf is not installed.
+double qpdfKopierZeit(const QByteArray& pdf, const QString& pfad = {});
 
 }  // namespace velmor::test

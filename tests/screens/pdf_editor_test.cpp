@@ -441,7 +441,10 @@ TEST_F(PdfEditorTest, AnsichtWirdNurFuerSeitenaenderungenNeuGeschrieben) {
 TEST_F(PdfEditorTest, AnsichtDrehenZeigtErstDenLadekreisDannDieGedrehteKopie) {
     editorStarten(startBytes);
     auto* ansicht = el<PdfAnsicht>("hauptansicht");
-    EXPECT_EQ(ansicht->quellName(), "Bericht.pdf#0");
+    // The opened bytes are shown from the model's own engine document.
+    ASSERT_TRUE(test::warteBis([&] { return ansicht->istBereit(); }));
+    EXPECT_EQ(ansicht->dokument(), bearbeitung->ansichtsDokument(startBytes));
+    const QString ungedreht = ansicht->quellName();
     EXPECT_TRUE(el("statusleiste")->isVisible());
 
     editor->_ansichtDrehen(1);
@@ -461,7 +464,7 @@ TEST_F(PdfEditorTest, AnsichtDrehenZeigtErstDenLadekreisDannDieGedrehteKopie) {
     editor->_duenneLinienSetzen(false);
     editor->_ansichtDrehen(3);
     EXPECT_EQ(meldung(), "Ansicht wieder ungedreht");
-    EXPECT_EQ(ansicht->quellName(), "Bericht.pdf#0");
+    EXPECT_EQ(ansicht->quellName(), ungedreht);
     EXPECT_FALSE(bearbeitung->ungespeichert()) << "the document itself is never turned";
 }
 
@@ -533,11 +536,37 @@ TEST_F(PdfEditorTest, LeistengriffLupeUndGeteilteAnsicht) {
     editor->_lupeUmschalten();
     EXPECT_FALSE(el("lupe")->isVisible());
 
+    // A new arrangement keeps the page read whole in view.
+    editor->viewer().zuSeite(3);
+    ASSERT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == 3; }));
+    editor->_layoutSetzen(SeitenLayout::doppeltDeckblatt);
+    ASSERT_TRUE(test::warteBis([&] {
+        const QList<QRectF> r = editor->viewer().seitenRechtecke();
+        return r.size() == 4 && editor->viewer().sichtbaresRechteck().contains(r[2]);
+    }));
+    EXPECT_EQ(editor->viewer().seitenNummer(), 3);
+
     editor->_geteiltSetzen(true);
     auto* zweite = el<PdfAnsicht>("zweite_ansicht");
     ASSERT_TRUE(zweite);
     EXPECT_TRUE(test::warteBis([&] { return zweite->istBereit(); }));
     EXPECT_EQ(zweite->quellName(), "Bericht.pdf#0#zweite");
+
+    // Night mode filters the main viewer's pages only; the setting's
+    // notice reaches the editor without anything else.
+    EXPECT_FALSE(el<PdfAnsicht>("hauptansicht")->einstellungen().farbFilter);
+    Einstellungen::instanz().nachtmodus = true;
+    emit Einstellungen::instanz().geaendert();
+    EXPECT_EQ(el<PdfAnsicht>("hauptansicht")->einstellungen().farbFilter, PdfEditor::nachtFilter());
+    EXPECT_FALSE(zweite->einstellungen().farbFilter);
+    const FarbMatrix m = PdfEditor::nachtFilter();
+    // White becomes black, black white; alpha stays.
+    auto kanal = [&](int zeile, double r, double g, double b, double a) {
+        return m[zeile * 5] * r + m[zeile * 5 + 1] * g + m[zeile * 5 + 2] * b + m[zeile * 5 + 3] * a + m[zeile * 5 + 4];
+    };
+    EXPECT_LE(kanal(0, 255, 255, 255, 255), 0) << "clamped to black";
+    EXPECT_NEAR(kanal(1, 0, 0, 0, 255), 255, 1e-9);
+    EXPECT_NEAR(kanal(3, 10, 20, 30, 128), 128, 1e-9);
     // Wider than 1.2 × its height: side by side.
     EXPECT_EQ(zweite->geometry().top(), el("hauptansicht")->geometry().top());
     EXPECT_GT(zweite->geometry().left(), el("hauptansicht")->geometry().right());

@@ -15,8 +15,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace velmor;
 using test::warteAuf;
@@ -193,6 +195,29 @@ TEST(DateiUeberschreiben, ScheitertDasUmbenennenBleibtDasOriginalUnberuehrt) {
     EXPECT_TRUE(QFileInfo(ziel).isDir());
     EXPECT_EQ(lesen(ziel + "/inhalt.txt"), "bleibt");
     EXPECT_FALSE(QFileInfo::exists(ziel + ".velmor-tmp"));
+}
+
+TEST(DateiUeberschreiben, EinAbbruchMittenImSchreibenLaesstDasOriginal) {
+    // A file size limit stops the write after its first 64 KiB, as a full
+    // disk would. The limit is lowered only while the one write runs.
+    QTemporaryDir ordner;
+    const QString ziel = ordner.filePath("Vertrag.pdf");
+    const QByteArray original(200000, 'o');
+    schreiben(ziel, original);
+
+    rlimit vorher{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &vorher), 0);
+    const auto signalVorher = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit grenze = vorher;
+    grenze.rlim_cur = 65536;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &grenze), 0);
+    const QString fehler = test::fehlerVon(datei_dialoge::dateiUeberschreiben(ziel, QByteArray(1 << 20, 'n')));
+    setrlimit(RLIMIT_FSIZE, &vorher);
+    std::signal(SIGXFSZ, signalVorher);
+
+    EXPECT_TRUE(fehler.startsWith("Datei konnte nicht geschrieben werden")) << fehler.toStdString();
+    EXPECT_EQ(lesen(ziel), original);
+    EXPECT_EQ(QDir(ordner.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vertrag.pdf"});
 }
 
 TEST(DateiUeberschreiben, WasAmNamenDerTemporaerenDateiStehtBleibtUnberuehrt) {

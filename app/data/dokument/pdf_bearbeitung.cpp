@@ -1,5 +1,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 
+#include "plattform/zukunft.h"
+
 #include "data/fehler.h"
 #include "plattform/engine_arbeiter.h"
 
@@ -76,8 +78,34 @@ PdfBearbeitung::PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::
       _anhaenge(ergebnis.anhaenge),
       _rechte(ergebnis.rechte),
       _eintraege(std::make_shared<const QList<SeitenEintragPtr>>(ergebnis.eintraege)),
-      _lesehilfe(ergebnis.lesehilfe) {
-    for (const EbenenEintrag& ebene : ergebnis.ebenen) {
+      _lesehilfe(ergebnis.lesehilfe),
+      _formularGesperrt(ergebnis.formularGesperrt) {
+    _ebenenAufnehmen(ergebnis.ebenen);
+    if (ergebnis.dokument)
+        _quellen.append(ergebnis.dokument);
+    if (ergebnis.kennwort)
+        _schutz = KennwortSchutz{std::nullopt, *ergebnis.kennwort, ergebnis.rechte};
+    _gespeichert = _eintraege;
+    if (!ergebnis.rohdatenSpaeter) {
+        _rohdatenGelesen = zukunft::fertig();
+        return;
+    }
+    auto gelesen = std::make_shared<QPromise<void>>();
+    gelesen->start();
+    _rohdatenGelesen = gelesen->future();
+    // The read never fails; a model gone meanwhile takes nothing.
+    zukunft::wennFertig(this, *ergebnis.rohdatenSpaeter, [this, gelesen](QFuture<RohdatenAuszug> f) {
+        try {
+            if (f.resultCount() > 0)
+                _rohdatenUebernehmen(f.result());
+        } catch (...) {
+        }
+        gelesen->finish();
+    });
+}
+
+void PdfBearbeitung::_ebenenAufnehmen(const QList<EbenenEintrag>& ebenen) {
+    for (const EbenenEintrag& ebene : ebenen) {
         const auto gleich = std::find_if(_ebenen.begin(), _ebenen.end(),
                                          [&](const EbenenEintrag& e) { return e.name == ebene.name; });
         if (gleich != _ebenen.end())
@@ -85,11 +113,46 @@ PdfBearbeitung::PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::
         else
             _ebenen.append(ebene);
     }
-    if (ergebnis.dokument)
-        _quellen.append(ergebnis.dokument);
-    if (ergebnis.kennwort)
-        _schutz = KennwortSchutz{std::nullopt, *ergebnis.kennwort, ergebnis.rechte};
-    _gespeichert = _eintraege;
+}
+
+void PdfBearbeitung::_rohdatenUebernehmen(const RohdatenAuszug& auszug) {
+    const bool leer = auszug.ebenen.isEmpty() && auszug.lesehilfe == Lesehilfe{} && auszug.skripte.leer() &&
+                      auszug.massstaebe.isEmpty();
+    if (leer)
+        return;
+    _ebenenAufnehmen(auszug.ebenen);
+    _lesehilfe = auszug.lesehilfe;
+    _skripte = auszug.skripte.js;
+    _feldRechenfolge = auszug.skripte.rechenfolge;
+    if (!auszug.massstaebe.isEmpty() && !_quellen.isEmpty()) {
+        // The scales of a page of the loaded file go before those set since,
+        // in every list that shows the page; a list shared by several
+        // places stays one list.
+        const QuellDokumentPtr& datei = _quellen.first();
+        QHash<const void*, Seitenliste> neu;
+        const auto abbilden = [&](const Seitenliste& liste) -> Seitenliste {
+            if (const auto it = neu.constFind(liste.get()); it != neu.constEnd())
+                return *it;
+            QList<SeitenEintragPtr> eintraege = *liste;
+            for (SeitenEintragPtr& e : eintraege) {
+                if (e->seite->dokument() != datei)
+                    continue;
+                const auto bereiche = auszug.massstaebe.constFind(e->seite->nummer() - 1);
+                if (bereiche != auszug.massstaebe.constEnd())
+                    e = e->_mit({.messbereiche = *bereiche + e->messbereiche});
+            }
+            Seitenliste ergebnis = std::make_shared<const QList<SeitenEintragPtr>>(std::move(eintraege));
+            neu.insert(liste.get(), ergebnis);
+            return ergebnis;
+        };
+        _eintraege = abbilden(_eintraege);
+        _gespeichert = abbilden(_gespeichert);
+        for (Seitenliste& liste : _rueckgaengig)
+            liste = abbilden(liste);
+        for (Seitenliste& liste : _wiederholen)
+            liste = abbilden(liste);
+    }
+    emit geaendert();
 }
 
 std::shared_ptr<PdfBearbeitung> PdfBearbeitung::_erstellen(QString name, const LadeErgebnis& ergebnis,
@@ -119,6 +182,10 @@ qint64 PdfBearbeitung::namensZaehler() {
 }
 
 std::optional<QByteArray> PdfBearbeitung::_rohdaten(const QuellDokument& dokument) { return dokument.rohdaten(); }
+
+std::shared_ptr<AnsichtDokument> PdfBearbeitung::ansichtsDokument(const QByteArray& gezeigt) const {
+    return _quellen.isEmpty() ? nullptr : _quellen.first()->ansichtFuer(gezeigt);
+}
 
 void PdfBearbeitung::dateiSetzen(const QString& name, const std::optional<QString>& pfad) {
     _name = name;

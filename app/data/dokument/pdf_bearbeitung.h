@@ -20,29 +20,39 @@
 // Part files: pdf_bearbeitung_laden.cpp (loading a file),
 // pdf_bearbeitung_inhalt.cpp (annotation, field and text edits),
 // pdf_bearbeitung_einstellungen.cpp (document-level settings),
-// pdf_bearbeitung_felder.cpp (field values and calculation order).
+// pdf_bearbeitung_felder.cpp (field values and calculation order),
+// pdf_bearbeitung_lesezeichen.cpp (bookmarks and table of contents),
+// pdf_bearbeitung_speichern.cpp (the save pipeline),
+// pdf_bearbeitung_neu_schreiben.cpp (rewriting pages through the engine).
 
 #include "data/anmerkungen/anmerkung.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/dokument/dokument_werkzeuge.h"
 #include "data/formular/formular.h"
+#include "data/pdf/pdf_nachtrag.h"
 #include "data/formular/formular_rechnen.h"
 #include "data/formular/formular_skripte.h"
 #include "data/anmerkungen/messbereich.h"
 #include "data/erkennung/ocr.h"
 #include "data/dokument/quell_dokument.h"
 #include "data/dokument/rohdaten_auszieher.h"
+#include "data/dokument/rohdaten_lesen.h"
 #include "data/seitentext/seiten_text.h"
 #include "data/dokument/seiten_zusatz.h"
+#include "data/dokument/speicher_dienste.h"
+#include "data/struktur/inhalt.h"
+#include "data/struktur/lesezeichen.h"
 #include "data/struktur/seitenbeschriftung.h"
 #include "data/seitentext/text_aenderung.h"
 #include "data/pdf/verschluesselung.h"
+#include "plattform/zukunft_ablauf.h"
 
 #include <QByteArray>
 #include <QFuture>
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -135,6 +145,12 @@ struct LadeErgebnis {
     FormularSkripte skripte;
     // The engine asked for a password while opening.
     bool verschluesselt = false;
+    // The file's form has a field tree the engine's form filling cannot be
+    // trusted with: its fields are not read, and the form cannot be filled.
+    bool formularGesperrt = false;
+    // The raw read still under way: the model takes its layers, reading
+    // aid, scripts and scales when it ends (the fields above are empty).
+    std::optional<QFuture<RohdatenAuszug>> rohdatenSpaeter;
 };
 
 // Asked for a password when a file needs one; the answer, or none when the
@@ -145,6 +161,73 @@ using PasswortAbfrage = std::function<QFuture<std::optional<QString>>()>;
 struct SeitenFeld {
     int seite = 0;
     FormFeldZeiger feld;
+};
+
+// The options of the save pipeline. A position is the index of an entry in
+// the list being written, from 0; each callback receives the result of its
+// pass.
+struct SchreibOptionen {
+    // Receives the number of pages turned into images.
+    std::function<void(int)> alsBild{};
+    // Every written page becomes an image-only page at this resolution.
+    std::optional<int> alsBildDpi{};
+    // Recolouring for reading; its background also becomes the paper colour.
+    std::optional<Einfaerbung> einfaerben{};
+    // Receives the results of the greyscale and recolouring passes.
+    std::function<void(const BildZaehlung&)> grau{};
+    bool graustufen = false;
+    std::optional<QMap<int, GroessenAnpassung>> groesse{};
+    bool mitAnhaengen = false;
+    // The system's own annotations and fields, and the passes that depend
+    // on them.
+    bool mitAnmerkungen = true;
+    QMap<int, QList<SeitenObjektAenderung>> objekte{};
+    std::optional<BildOptimierung> optimieren{};
+    std::function<void(const OptimierungsErgebnis&)> optimiert{};
+    // TrueType font for the texts of own annotations and page additions.
+    std::optional<QByteArray> schrift{};
+    // The font replacement runs only when this is given.
+    std::function<void(const SchriftErsetzung&)> schriftErgebnis{};
+    // Font name → target key.
+    QMap<QString, QString> schriften{};
+    std::optional<QMap<int, QList<PdfRechteck>>> schwaerzung{};
+    std::optional<Ueberlagerung> ueberlagerung{};
+    std::optional<QMap<int, PdfRechteck>> zuschnitt{};
+};
+
+// The bytes of a save and the passes that could not write their part (their
+// names as shown to the user): the file is complete and readable without
+// them, but the user must be told what it lacks.
+struct SpeicherErgebnis {
+    QByteArray pdf;
+    QStringList uebersprungen;
+};
+
+// A PDF/A copy and the notes for the user.
+struct PdfAErgebnis {
+    QStringList hinweise;
+    QByteArray pdf;
+};
+
+// The options of a page rewrite, keyed by page index of the current list.
+struct NeuSchreibOptionen {
+    std::optional<QMap<int, PdfRechteck>> zuschnitt{};
+    std::optional<QMap<int, GroessenAnpassung>> groesse{};
+    std::optional<QMap<int, QList<PdfRechteck>>> schwaerzung{};
+    QMap<int, QList<SeitenObjektAenderung>> objekte{};
+    // Its page map is keyed by page index.
+    std::optional<Ueberlagerung> ueberlagerung{};
+    std::function<void(int)> alsBild{};
+    std::optional<int> alsBildDpi{};
+    std::optional<Einfaerbung> einfaerben{};
+    std::function<void(const BildZaehlung&)> grau{};
+    bool graustufen = false;
+    std::optional<BildOptimierung> optimieren{};
+    std::function<void(const OptimierungsErgebnis&)> optimiert{};
+    QMap<QString, QString> schriften{};
+    std::function<void(const SchriftErsetzung&)> schriftErgebnis{};
+    // Own annotations under redaction areas stay (the marks still go).
+    bool anmerkungenBehalten = false;
 };
 
 class PdfBearbeitung : public QObject {
@@ -160,6 +243,16 @@ public:
                                                             PasswortAbfrage passwort = {},
                                                             std::optional<QString> pfad = std::nullopt);
 
+    // The same for a document about to be shown: completes as soon as the
+    // pages, annotations, fields, labels, attachments and metadata are
+    // read; the own reader's layers, reading aid, scripts and scales follow
+    // (the whole-file read takes longest) and are announced through
+    // geaendert(), without an undo step and without counting as a change.
+    // rohdatenGelesen() completes when they are in.
+    static QFuture<std::shared_ptr<PdfBearbeitung>> oeffnenZumZeigen(QByteArray daten, QString name,
+                                                                     PasswortAbfrage passwort = {},
+                                                                     std::optional<QString> pfad = std::nullopt);
+
     // The load step: opens an engine document under a unique name (asking
     // `passwort` after every refused attempt), measures its pages, reads
     // annotations, fields, labels, attachments, metadata, permissions and,
@@ -167,7 +260,10 @@ public:
     // sound recordings. A protected file is read through a copy without its
     // security, so that nothing of it is lost. On failure the engine
     // document is closed before the error is passed on.
-    static QFuture<LadeErgebnis> _laden(QByteArray daten, QString name, PasswortAbfrage passwort = {});
+    // With `rohSpaeter` the result does not wait for the raw read (see
+    // LadeErgebnis::rohdatenSpaeter).
+    static QFuture<LadeErgebnis> _laden(QByteArray daten, QString name, PasswortAbfrage passwort = {},
+                                        bool rohSpaeter = false);
 
     // The own annotations with the recordings of their sound annotations
     // attached, read from `daten` (on a background worker from 4 MiB on).
@@ -232,6 +328,23 @@ public:
     // Every engine document whose pages an entry may show: the loaded file
     // first, then one for each inserted file and rewrite.
     const QList<QuellDokumentPtr>& quellen() const { return _quellen; }
+    // The viewer's document over the loaded file's engine document, when
+    // `gezeigt` are the bytes that file was loaded from: a viewer showing
+    // them shares the engine document (opened, measured and unlocked once)
+    // instead of opening its own. Null otherwise.
+    std::shared_ptr<AnsichtDokument> ansichtsDokument(const QByteArray& gezeigt) const;
+    // The loaded file's form was found unsound and is kept from the
+    // engine's form filling (see LadeErgebnis).
+    bool formularGesperrt() const { return _formularGesperrt; }
+    // Completes once the own reader's data of the loaded file are in the
+    // model (at once unless it was opened with oeffnenZumZeigen). Whatever
+    // writes the file waits for it.
+    QFuture<void> rohdatenGelesen() const { return _rohdatenGelesen; }
+    // Takes the own reader's data that arrived after the model was made:
+    // layers, reading aid, scripts and calculation order, and the scales of
+    // the loaded file's pages in every page list (current, undo, redo,
+    // saved), so that nothing counts as changed.
+    void _rohdatenUebernehmen(const RohdatenAuszug& auszug);
     void _quelleHinzufuegen(QuellDokumentPtr dokument);
 
     // Document information (Title, Author, …) as read; no counter, the
@@ -345,6 +458,82 @@ public:
     // Labels pages von … bis (0-based, inclusive) as one undo step.
     void beschriftungenSetzen(int von, int bis, NummernStil stil, int start, const QString& praefix);
 
+    // ---- Bookmarks and table of contents (pdf_bearbeitung_lesezeichen.cpp) ----
+    // Bookmarks stay outside undo and redo; replacing the list raises
+    // lesezeichenStand.
+
+    // The bookmarks: loaded from the outlines of the sources on first use
+    // (concurrent first callers share one load). When the outline of a
+    // source cannot be read, the list is given without its bookmarks but not
+    // kept, so the next call reads again.
+    QFuture<QList<LesezeichenPtr>> lesezeichen();
+    // The stored list; none until it was first loaded or set.
+    const std::optional<QList<LesezeichenPtr>>& lesezeichenListe() const { return _lesezeichenListe; }
+    // The outlines of the given sources, in order. Each source's outline is
+    // read once and kept; a failed read is not kept.
+    QFuture<QList<LesezeichenPtr>> _zeichenAusQuellen(const QList<QuellDokumentPtr>& quellen);
+    // The position of the bookmark's page in the list (its target or one
+    // of its replacement targets); none when no entry shows it.
+    static std::optional<int> _seiteVon(const Lesezeichen& zeichen, const QList<SeitenEintragPtr>& eintraege);
+    // Smooths the levels, stores the list, counter + 1.
+    void lesezeichenSetzen(const QList<LesezeichenPtr>& liste);
+    // One bookmark per highlight annotation, titled by the text under it;
+    // the number added.
+    QFuture<int> lesezeichenAusMarkierungen();
+    QFuture<void> lesezeichenSortieren(bool alphabetisch);
+    // A bookmark on the pages 0, abstand, 2·abstand, …; "{seite}" in the
+    // pattern becomes the page number. BereichsFehler for abstand < 1.
+    QFuture<int> lesezeichenJedeNteSeite(int abstand, bool ersetzen, const QString& muster);
+    // The table of contents: from the bookmarks that lead to a current
+    // page, else from the headings detected in the sources.
+    QFuture<Inhalt> inhalt();
+
+    // The outline reader of one engine document; replaced in tests.
+    using UmrissLeser = std::function<QFuture<QList<LesezeichenEintrag>>(qint64 handle)>;
+    static UmrissLeser& _umrissLeser();
+
+    // ---- Save pipeline (pdf_bearbeitung_speichern.cpp) -----------------------
+
+    // The bytes of the entries: a new engine document of their pages, the
+    // engine passes, encoding, and the own incremental passes. Fails when
+    // any engine pass, the encoding, the form-field passes, or a pass with
+    // an error other than a format error fails; the engine document is
+    // closed on every path. The result never is a file the engine cannot
+    // open.
+    QFuture<SpeicherErgebnis> _schreiben(const QList<SeitenEintragPtr>& eintraege, const SchreibOptionen& optionen);
+    // The current pages; without annotations no own annotations, fields,
+    // attachments, no passes 6 to 15 and no encryption; with mitSchutz a
+    // protected document is encrypted last.
+    QFuture<SpeicherErgebnis> speichern(bool mitAnmerkungen = true, bool mitSchutz = true);
+    // Annotations and fields flattened into the page content.
+    QFuture<SpeicherErgebnis> speichernAbgeflacht();
+    // A PDF/A-2b copy, never encrypted.
+    QFuture<PdfAErgebnis> speichernAlsPdfA();
+    // The carry-over of links and structure from the sources of the written
+    // entries.
+    QFuture<QByteArray> _ausQuellenUebernehmen(const QByteArray& pdf, const QList<SeitenEintragPtr>& eintraege);
+
+    // ---- Rewriting pages through the engine (pdf_bearbeitung_neu_schreiben.cpp) ----
+
+    // Writes the pages at the indices through the save pipeline with the
+    // options, loads the result back as a new source and puts the reloaded
+    // pages in place as one undo step, with own annotations, unapplied
+    // redaction marks and bookmarks carried across. Nothing for an empty
+    // list. The result: the passes that were skipped.
+    QFuture<QStringList> _neuSchreiben(const QList<int>& indizes, const NeuSchreibOptionen& optionen = {});
+    // Every bookmark that points to an old page of the map (first match in
+    // map order) gains the new page as a replacement target; the counter
+    // stays.
+    void _zeichenErsetzen(const QList<LesezeichenPtr>& liste,
+                          const QList<QPair<QuellSeitePtr, QuellSeitePtr>>& ersatz);
+    // The new size, content scale and offset of the page for a target size
+    // as shown; none without a positive page size or for a target side under
+    // 10 pt.
+    std::optional<GroessenAnpassung> _groesseFuer(int seite, double breite, double hoehe, double ausrichtungX = 0.5,
+                                                  double ausrichtungY = 0.5, bool skalieren = true) const;
+    QFuture<QList<SeitenObjekt>> objekteLesen(int seite) const;
+    QFuture<void> objekteAendern(int seite, const QList<SeitenObjektAenderung>& aenderungen);
+
     // ---- Field values and calculation order (pdf_bearbeitung_felder.cpp) ----
 
     // Sets the values of every field of each name (a none value keeps the
@@ -366,6 +555,9 @@ signals:
 
 private:
     PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::optional<QString> pfad);
+    static QFuture<std::shared_ptr<PdfBearbeitung>> _oeffnen(QByteArray daten, QString name, PasswortAbfrage passwort,
+                                                             std::optional<QString> pfad, bool rohSpaeter);
+    void _ebenenAufnehmen(const QList<EbenenEintrag>& ebenen);
 
     // The top of `von` becomes the current list, which goes onto `nach`.
     void _schrittNehmen(QList<Seitenliste>& von, QList<Seitenliste>& nach);
@@ -391,6 +583,8 @@ private:
     Seitenliste _gespeichert;
     Lesehilfe _lesehilfe;
     bool _feldBeschreibungenErgaenzen = false;
+    bool _formularGesperrt = false;
+    QFuture<void> _rohdatenGelesen;
     std::optional<QString> _tabReihenfolge;
     std::optional<Seitenuebergang> _seitenuebergang;
 
@@ -411,6 +605,36 @@ private:
     int _skripteStand = 0;
     int _skripteStandGespeichert = 0;
     int _ocrStand = 0;
+
+    // Bookmarks: the list (none until loaded or set), the pending first
+    // load, and the outline and headings read from each source.
+    struct ZeichenLadung {
+        QList<LesezeichenPtr> liste;
+        // Every source's outline could be read.
+        bool vollstaendig = true;
+    };
+    zukunft::Ablauf<ZeichenLadung> _zeichenLaden(QList<QuellDokumentPtr> quellen);
+    // The stored list, else the shared first load (kept only when complete).
+    zukunft::Ablauf<ZeichenLadung> _zeichenHolen();
+    // A source's entry of a cache of outline reads, read with `lesen` when
+    // missing; none when the read fails, which is then not kept.
+    zukunft::Ablauf<std::optional<QList<LesezeichenEintrag>>> _gemerktLesen(
+        QMap<const QuellDokument*, QFuture<QList<LesezeichenEintrag>>> PdfBearbeitung::*gemerkt,
+        QuellDokumentPtr quelle, std::function<QFuture<QList<LesezeichenEintrag>>()> lesen);
+    zukunft::Ablauf<int> _ausMarkierungen();
+    zukunft::Ablauf<void> _sortieren(bool alphabetisch);
+    zukunft::Ablauf<int> _jedeNteSeite(int abstand, bool ersetzen, QString muster);
+    zukunft::Ablauf<Inhalt> _inhaltBauen();
+
+    zukunft::Ablauf<SpeicherErgebnis> _schreibenAblauf(QList<SeitenEintragPtr> eintraege, SchreibOptionen o);
+    zukunft::Ablauf<SpeicherErgebnis> _speichernAblauf(bool mitAnmerkungen, bool mitSchutz);
+    zukunft::Ablauf<SpeicherErgebnis> _abgeflachtAblauf();
+    zukunft::Ablauf<PdfAErgebnis> _pdfAAblauf();
+    zukunft::Ablauf<QStringList> _neuSchreibenAblauf(QList<int> indizes, NeuSchreibOptionen o);
+    std::optional<QList<LesezeichenPtr>> _lesezeichenListe;
+    std::optional<QFuture<ZeichenLadung>> _lesezeichenLadevorgang;
+    QMap<const QuellDokument*, QFuture<QList<LesezeichenEintrag>>> _quellenLesezeichen;
+    QMap<const QuellDokument*, QFuture<QList<LesezeichenEintrag>>> _quellenUeberschriften;
 };
 
 namespace pdf_bearbeitung {
@@ -418,6 +642,39 @@ namespace pdf_bearbeitung {
 // Whether the bytes hold the name "/Encrypt" (a file above 2 MiB: searched
 // in its last 1 MiB, then in its first 1 MiB only).
 bool pdfVerschluesselt(const QByteArray& daten);
+
+// The bytes of a save as they go from pass to pass, and the names of the
+// passes skipped so far.
+struct SpeicherStand {
+    QByteArray daten;
+    QStringList uebersprungen;
+};
+// An own pass that gives the whole file after it.
+using EigenerDurchgang = std::function<QByteArray(const QByteArray&)>;
+// An own pass that gives only the update it appends (empty when it has
+// nothing to change), so that a large file is neither copied nor rewritten.
+using NachtragsDurchgang = std::function<PdfNachtrag(const QByteArray&)>;
+
+// Runs one own incremental pass on a background worker with its own copy of
+// the bytes. Its update is appended to the bytes when it is one the writer
+// can read on (a whole file must leave the bytes before its update
+// unchanged); anything else counts as a format error of the pass. With
+// `tolerant`, a format error (or a service this build lacks) keeps the bytes
+// from before the pass and adds `name` to `uebersprungen`; every other
+// failure fails the future.
+QFuture<void> eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name, bool tolerant,
+                               EigenerDurchgang f);
+QFuture<void> eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name, bool tolerant,
+                               NachtragsDurchgang f);
+
+// FormatFehler unless `neu` is a non-empty file whose cross-reference chain
+// the incremental writer reads, and, for an incremental update, starts with
+// the bytes of `alt`.
+void ergebnisPruefen(const QByteArray& alt, const QByteArray& neu, bool inkrementell);
+// FormatFehler unless the update belongs on a file of `basisGroesse` bytes
+// and ends in its own cross-reference section and end marker; checked
+// without the file, so its cost is the update's.
+void nachtragPruefen(qsizetype basisGroesse, const PdfNachtrag& nachtrag);
 
 // A new PDF of `anzahl` empty pages of breite × hoehe points, with creator
 // and producer "Velmor PDF".

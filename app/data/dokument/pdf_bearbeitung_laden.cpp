@@ -8,6 +8,8 @@
 #include "plattform/zukunft.h"
 #include "data/dokument/rohdaten_lesen.h"
 #include "data/ton/ton.h"
+#include "data/pdf/pdf_aufbau.h"
+#include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_engine.h"
 #include "plattform/engine_arbeiter.h"
 
@@ -15,6 +17,8 @@
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QSizeF>
+#include <cmath>
 #include <exception>
 #include <utility>
 
@@ -40,41 +44,74 @@ T nehmen(const QFuture<T>& future) {
     return f.result();
 }
 
-// What one job on the engine thread learns of the freshly opened document.
-struct Messung {
-    QList<QuellDokument::Mass> seiten;
-    // Pages with relevant annotations, and the pages that did not load
-    // (the annotation reader decides about those itself).
-    QSet<int> annotiert;
-    // The permission bits; none without a security handler.
+// What one job on the engine thread learns of the freshly opened document
+// without loading any page.
+struct Grundmass {
+    // The page sizes of the engine's size query (none: the engine gives no
+    // size, the page does not load either).
+    QList<std::optional<QSizeF>> groessen;
+    // The permission bits (the viewer's form), and the same as the model
+    // keeps them: none without a security handler.
+    quint32 rechte = 0xFFFFFFFF;
     std::optional<qint64> rechteBits;
+    // The catalog has a form.
+    bool formular = false;
     // The document written without its security, when it was asked for.
     std::optional<QByteArray> ohneSchutz;
 };
 
-Messung messen(FPDF_DOCUMENT dokument, int seitenzahl, bool ohneSchutzKopie) {
+Grundmass grundMessen(FPDF_DOCUMENT dokument, int seitenzahl, bool ohneSchutzKopie) {
     const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
-    Messung m;
-    m.seiten.reserve(seitenzahl);
+    Grundmass g;
+    g.groessen.reserve(seitenzahl);
     for (int i = 0; i < seitenzahl; ++i) {
-        const ansicht_engine::SeitenMass mass = ansicht_engine::seiteMessen(dokument, i);
-        m.seiten.append({mass.breite, mass.hoehe, mass.drehung});
-        if (mass.annots > 0 || !mass.geladen)
-            m.annotiert.insert(i);
+        FS_SIZEF groesse{};
+        g.groessen << (pd.FPDF_GetPageSizeByIndexF(dokument, i, &groesse)
+                           ? std::optional<QSizeF>(QSizeF(groesse.width, groesse.height))
+                           : std::nullopt);
     }
+    g.rechte = static_cast<quint32>(pd.FPDF_GetDocPermissions(dokument));
     if (pd.FPDF_GetSecurityHandlerRevision(dokument) != -1)
-        m.rechteBits = static_cast<qint64>(pd.FPDF_GetDocPermissions(dokument));
+        g.rechteBits = static_cast<qint64>(g.rechte);
+    g.formular = pd.FPDF_GetFormType(dokument) != FORMTYPE_NONE;
     if (ohneSchutzKopie) {
         // Before the annotation reader removes the own annotations from the
         // engine document, so that the copy still holds their recordings.
         try {
-            m.ohneSchutz = ansicht_engine::ohneSchutzSpeichern(dokument);
+            g.ohneSchutz = ansicht_engine::ohneSchutzSpeichern(dokument);
         } catch (const Fehler&) {
             // Without a copy the file is read like the engine gives it; the
             // own reader's data then stays empty.
         }
     }
-    return m;
+    return g;
+}
+
+// The measure of every page: what the own reader found in the page tree
+// where the engine's size of the page confirms it, else none (the page is
+// then measured by loading it). Nothing is taken when the reader's pages
+// are not the engine's pages.
+QList<std::optional<ansicht_engine::SeitenMass>> ausAufbau(const Grundmass& grund, const DateiAufbau& aufbau) {
+    const qsizetype anzahl = grund.groessen.size();
+    QList<std::optional<ansicht_engine::SeitenMass>> masse(anzahl);
+    if (!aufbau.seitenGelesen || aufbau.seiten.size() != anzahl)
+        return masse;
+    for (qsizetype i = 0; i < anzahl; ++i) {
+        const SeitenAufbau& a = aufbau.seiten[i];
+        const std::optional<QSizeF>& g = grund.groessen[i];
+        if (!a.gelesen || !g || std::abs(g->width() - a.breite) > 0.01 || std::abs(g->height() - a.hoehe) > 0.01)
+            continue;
+        ansicht_engine::SeitenMass m;
+        m.index = int(i);
+        m.breite = g->width();
+        m.hoehe = g->height();
+        m.drehung = a.drehung;
+        m.ursprung = a.ursprung;
+        m.annots = a.anmerkungen;
+        m.geladen = true;
+        masse[i] = m;
+    }
+    return masse;
 }
 
 // One run of the load step. Lives until its promise is finished; every
@@ -93,7 +130,19 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     int seitenzahl = 0;
     QString engineName;
 
+    // What the own reader finds in the file, read beside the engine's open.
+    QFuture<DateiAufbau> aufbau;
+    bool aufbauAusKopie = false;
+    Grundmass grund;
+    QList<std::optional<ansicht_engine::SeitenMass>> masse;
+    bool formularGesperrt = false;
+    // The raw read started with the load (the bytes hold no /Encrypt).
+    bool rohFrueh = false;
+    // The result goes out without waiting for the raw read, which follows.
+    bool rohSpaeter = false;
+
     QuellDokumentPtr dokument;
+    std::shared_ptr<AnsichtDokument> ansicht;
     QList<QuellSeitePtr> seiten;
     std::optional<qint64> rechteBits;
     // The bytes the own reader reads: the file, or the copy without its
@@ -108,7 +157,8 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     void versuchen(const QByteArray& kennwortBytes);
     void fragen(std::exception_ptr kennwortFehler);
     void geoeffnet();
-    void gemessen(Messung messung);
+    void aufbauPruefen(const DateiAufbau& gelesen);
+    void gemessen(const QList<ansicht_engine::SeitenMass>& nachgemessen);
     void anmerkungenGelesen();
     void fertigLesen(QFuture<QMap<int, QList<AnmerkungPtr>>> toene);
     void abschliessen();
@@ -187,27 +237,123 @@ void Ladung::geoeffnet() {
     auto selbst = shared_from_this();
     const int anzahl = seitenzahl;
     const bool kopieren = geschuetzt;
+    // No page is loaded: sizes come from the engine's size query, the rest
+    // from the own reader's page tree.
     wennFertig(EngineArbeiter::instanz().mitDokument(
-                   handle, [anzahl, kopieren](FPDF_DOCUMENT d) { return messen(d, anzahl, kopieren); }),
-               [selbst](QFuture<Messung> f) { selbst->sicher([&] { selbst->gemessen(nehmen(f)); }); });
+                   handle, [anzahl, kopieren](FPDF_DOCUMENT d) { return grundMessen(d, anzahl, kopieren); }),
+               [selbst](QFuture<Grundmass> f) {
+                   selbst->sicher([&] {
+                       selbst->grund = nehmen(f);
+                       wennFertig(selbst->aufbau, [selbst](QFuture<DateiAufbau> a) {
+                           selbst->sicher([&] { selbst->aufbauPruefen(nehmen(a)); });
+                       });
+                   });
+               });
 }
 
-void Ladung::gemessen(Messung messung) {
-    rechteBits = messung.rechteBits;
-    if (messung.ohneSchutz)
-        rohBytes = messung.ohneSchutz;
+void Ladung::aufbauPruefen(const DateiAufbau& gelesen) {
+    masse = ausAufbau(grund, gelesen);
+    QList<int> fehlend;
+    for (int i = 0; i < masse.size(); ++i)
+        if (!masse[i])
+            fehlend << i;
+    // An encrypted file keeps its page tree in encrypted object streams
+    // often; the copy without the security has it in the clear.
+    if (!fehlend.isEmpty() && grund.ohneSchutz && !aufbauAusKopie) {
+        aufbauAusKopie = true;
+        const QByteArray kopie = *grund.ohneSchutz;
+        aufbau = QtConcurrent::run([kopie] { return pdf_aufbau::lesen(kopie); });
+        auto selbst = shared_from_this();
+        wennFertig(aufbau, [selbst, gelesen](QFuture<DateiAufbau> a) {
+            selbst->sicher([&] {
+                const DateiAufbau ausKopie = nehmen(a);
+                const auto vollstaendig = [&](const DateiAufbau& x) {
+                    return x.seitenGelesen && x.seiten.size() == selbst->grund.groessen.size();
+                };
+                selbst->aufbauPruefen(vollstaendig(ausKopie) || !vollstaendig(gelesen) ? ausKopie : gelesen);
+            });
+        });
+        return;
+    }
+    // The engine's form load walks every path through the field tree: a
+    // tree whose kids repeat takes it forever and holds the engine thread,
+    // every other document's rendering included. Such a form is locked
+    // before anything sets up form filling.
+    formularGesperrt = grund.formular && gelesen.formular != FormularBefund::gesund;
+    const bool sperren = formularGesperrt;
+    auto selbst = shared_from_this();
+    wennFertig(EngineArbeiter::instanz().mitDokument(handle,
+                                                     [sperren, fehlend, h = handle](FPDF_DOCUMENT d) {
+                                                         if (sperren)
+                                                             EngineArbeiter::formularSperren(h);
+                                                         // Pages the reader could not vouch for are
+                                                         // loaded to measure them.
+                                                         QList<ansicht_engine::SeitenMass> gemessen;
+                                                         for (int i : fehlend)
+                                                             gemessen << ansicht_engine::seiteMessen(d, i);
+                                                         return gemessen;
+                                                     }),
+               [selbst](QFuture<QList<ansicht_engine::SeitenMass>> f) {
+                   selbst->sicher([&] { selbst->gemessen(nehmen(f)); });
+               });
+}
+
+void Ladung::gemessen(const QList<ansicht_engine::SeitenMass>& nachgemessen) {
+    for (const ansicht_engine::SeitenMass& m : nachgemessen)
+        if (m.index >= 0 && m.index < masse.size())
+            masse[m.index] = m;
+    QList<ansicht_engine::SeitenMass> alle;
+    QList<QuellDokument::Mass> quellMasse;
+    QSet<int> annotiert;
+    alle.reserve(masse.size());
+    quellMasse.reserve(masse.size());
+    for (int i = 0; i < masse.size(); ++i) {
+        ansicht_engine::SeitenMass m = masse[i].value_or(ansicht_engine::SeitenMass{});
+        m.index = i;
+        alle << m;
+        quellMasse.append({m.breite, m.hoehe, m.drehung});
+        // Pages that did not load: the annotation reader decides about
+        // those itself.
+        if (m.annots > 0 || !m.geladen)
+            annotiert.insert(i);
+    }
+    rechteBits = grund.rechteBits;
+    if (grund.ohneSchutz)
+        rohBytes = grund.ohneSchutz;
     else if (!geschuetzt)
         rohBytes = daten;
+    // The viewer shows this very engine document: nothing is opened,
+    // measured or unlocked twice.
+    ansicht = AnsichtDokument::uebernehmen(handle, engineName, alle, grund.rechte);
     // The document records the bytes it can be read from, for the carry-over
     // of links and structure at save.
-    dokument = QuellDokument::neu(handle, engineName, messung.seiten, rohBytes);
+    dokument = QuellDokument::neu(handle, engineName, quellMasse, rohBytes, QuellDokument::Ansicht{ansicht, daten});
     seiten = QuellDokument::seiten(dokument);
 
+    // The first page, which the viewer shows first, is loaded while the
+    // rest of the open and the window are built, and held for its render.
+    if (!alle.isEmpty())
+        EngineArbeiter::instanz().ausfuehren(
+            [h = handle] {
+                if (EngineArbeiter::instanz().istOffen(h))
+                    ansicht_engine::_gehalteneSeite(h, 0);
+            },
+            EnginePrioritaet::Niedrig);
+
     auto selbst = shared_from_this();
-    QFuture<EingeleseneAnmerkungen> anmerkungen =
-        anmerkungen_schreiben::anmerkungenEinlesen(quelle(messung.annotiert));
+    // Pages the reader empties of the own annotations are measured again in
+    // the viewer's document, which shows them.
+    const std::weak_ptr<AnsichtDokument> gezeigt = ansicht;
+    QFuture<EingeleseneAnmerkungen> anmerkungen = anmerkungen_schreiben::anmerkungenEinlesen(
+        quelle(annotiert), [gezeigt](const QList<int>& nummern) {
+            if (const auto a = gezeigt.lock())
+                a->seitenNeuLaden(nummern);
+        });
     // The raw read runs while the engine reads; it never fails the load.
-    roh = rohBytes ? rohdaten_lesen::rohdatenLesenAsync(*rohBytes) : QtFuture::makeReadyFuture(RohdatenAuszug{});
+    // Started with the load already for a file without /Encrypt, unless
+    // the engine asked for a password after all.
+    if (!rohFrueh || geschuetzt)
+        roh = rohBytes ? rohdaten_lesen::rohdatenLesenAsync(*rohBytes) : QtFuture::makeReadyFuture(RohdatenAuszug{});
     wennFertig(anmerkungen, [selbst](QFuture<EingeleseneAnmerkungen> f) {
         selbst->sicher([&] {
             selbst->eingelesen = nehmen(f);
@@ -247,6 +393,10 @@ void Ladung::fertigLesen(QFuture<QMap<int, QList<AnmerkungPtr>>> toene) {
     wennFertig(toene, [selbst](QFuture<QMap<int, QList<AnmerkungPtr>>> t) {
         selbst->sicher([&] {
             selbst->eingelesen.anmerkungen = nehmen(t);
+            if (selbst->rohSpaeter) {
+                selbst->abschliessen();
+                return;
+            }
             wennFertig(selbst->roh,
                        [selbst](QFuture<RohdatenAuszug>) { selbst->sicher([&] { selbst->abschliessen(); }); });
         });
@@ -255,12 +405,16 @@ void Ladung::fertigLesen(QFuture<QMap<int, QList<AnmerkungPtr>>> toene) {
 
 void Ladung::abschliessen() {
     RohdatenAuszug auszug;
-    try {
-        auszug = nehmen(roh);
-    } catch (...) {
-        // A failing raw read leaves the empty result.
-    }
     LadeErgebnis e;
+    if (rohSpaeter) {
+        e.rohdatenSpaeter = roh;
+    } else {
+        try {
+            auszug = nehmen(roh);
+        } catch (...) {
+            // A failing raw read leaves the empty result.
+        }
+    }
     e.anhaenge = anhaenge;
     e.dokument = dokument;
     e.ebenen = auszug.ebenen;
@@ -270,6 +424,7 @@ void Ladung::abschliessen() {
     e.metadaten = metadaten;
     e.rechte = verschluesselung::rechteAus(rechteBits);
     e.verschluesselt = gefragt;
+    e.formularGesperrt = formularGesperrt;
     e.eintraege.reserve(seiten.size());
     for (int i = 0; i < seiten.size(); ++i) {
         e.eintraege.append(SeitenEintrag::neu({
@@ -305,13 +460,23 @@ void Ladung::scheitern(std::exception_ptr fehler) {
 
 // ---- Load step and opening ------------------------------------------------------------
 
-QFuture<LadeErgebnis> PdfBearbeitung::_laden(QByteArray daten, QString name, PasswortAbfrage passwort) {
+QFuture<LadeErgebnis> PdfBearbeitung::_laden(QByteArray daten, QString name, PasswortAbfrage passwort,
+                                              bool rohSpaeter) {
     auto ladung = std::make_shared<Ladung>();
+    ladung->rohSpaeter = rohSpaeter;
     ladung->daten = std::move(daten);
     ladung->name = std::move(name);
     ladung->passwort = std::move(passwort);
     ladung->engineName = QString::number(namensZaehler()) + u':' + ladung->name;
     ladung->promise.start();
+    // Beside the engine's open: the own reader's page tree and form check,
+    // and the raw read, which both read the file as it is when it holds no
+    // encryption.
+    ladung->aufbau = QtConcurrent::run([daten = ladung->daten] { return pdf_aufbau::lesen(daten); });
+    if (!pdf_bearbeitung::pdfVerschluesselt(ladung->daten)) {
+        ladung->rohFrueh = true;
+        ladung->roh = rohdaten_lesen::rohdatenLesenAsync(ladung->daten);
+    }
     QFuture<LadeErgebnis> ergebnis = ladung->promise.future();
     ladung->versuchen({});
     return ergebnis;
@@ -320,10 +485,22 @@ QFuture<LadeErgebnis> PdfBearbeitung::_laden(QByteArray daten, QString name, Pas
 QFuture<std::shared_ptr<PdfBearbeitung>> PdfBearbeitung::oeffnen(QByteArray daten, QString name,
                                                                   PasswortAbfrage passwort,
                                                                   std::optional<QString> pfad) {
+    return _oeffnen(std::move(daten), std::move(name), std::move(passwort), std::move(pfad), false);
+}
+
+QFuture<std::shared_ptr<PdfBearbeitung>> PdfBearbeitung::oeffnenZumZeigen(QByteArray daten, QString name,
+                                                                          PasswortAbfrage passwort,
+                                                                          std::optional<QString> pfad) {
+    return _oeffnen(std::move(daten), std::move(name), std::move(passwort), std::move(pfad), true);
+}
+
+QFuture<std::shared_ptr<PdfBearbeitung>> PdfBearbeitung::_oeffnen(QByteArray daten, QString name,
+                                                                   PasswortAbfrage passwort,
+                                                                   std::optional<QString> pfad, bool rohSpaeter) {
     auto promise = std::make_shared<QPromise<std::shared_ptr<PdfBearbeitung>>>();
     promise->start();
     QFuture<std::shared_ptr<PdfBearbeitung>> ergebnis = promise->future();
-    wennFertig(_laden(std::move(daten), name, std::move(passwort)),
+    wennFertig(_laden(std::move(daten), name, std::move(passwort), rohSpaeter),
                [promise, name, pfad](QFuture<LadeErgebnis> f) {
                    try {
                        promise->addResult(_erstellen(name, nehmen(f), pfad));

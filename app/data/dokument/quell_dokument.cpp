@@ -1,5 +1,7 @@
 #include "data/dokument/quell_dokument.h"
 
+#include "plattform/ansicht_dokument.h"
+
 #include <utility>
 
 namespace velmor {
@@ -9,14 +11,28 @@ int viertel(int q) { return ((q % 4) + 4) % 4; }
 }  // namespace
 
 QuellDokumentPtr QuellDokument::neu(qint64 handle, QString name, QList<Mass> seiten,
-                                    std::optional<QByteArray> rohdaten) {
+                                    std::optional<QByteArray> rohdaten, std::optional<Ansicht> ansicht) {
     return std::make_shared<const QuellDokument>(Zugang(), handle, std::move(name), std::move(seiten),
-                                                 std::move(rohdaten));
+                                                 std::move(rohdaten), std::move(ansicht));
 }
 
 QuellDokument::QuellDokument(Zugang, qint64 handle, QString name, QList<Mass> seiten,
-                             std::optional<QByteArray> rohdaten)
-    : _handle(handle), _name(std::move(name)), _seiten(std::move(seiten)), _rohdaten(std::move(rohdaten)) {}
+                             std::optional<QByteArray> rohdaten, std::optional<Ansicht> ansicht)
+    : _handle(handle),
+      _name(std::move(name)),
+      _seiten(std::move(seiten)),
+      _rohdaten(std::move(rohdaten)),
+      _ansicht(std::move(ansicht)) {}
+
+std::shared_ptr<AnsichtDokument> QuellDokument::ansichtFuer(const QByteArray& gezeigt) const {
+    if (!_ansicht || !_ansicht->dokument || gezeigt.size() != _ansicht->geladen.size())
+        return nullptr;
+    // The same buffer is the usual case (the tab shows the bytes it opened);
+    // equal bytes elsewhere are the same document as well.
+    if (gezeigt.constData() != _ansicht->geladen.constData() && gezeigt != _ansicht->geladen)
+        return nullptr;
+    return _ansicht->dokument;
+}
 
 QList<QuellSeitePtr> QuellDokument::seiten(const QuellDokumentPtr& dokument) {
     QList<QuellSeitePtr> seiten;

@@ -13,6 +13,8 @@
 
 namespace velmor {
 
+class AnsichtDokument;
+
 class QuellDokument;
 class QuellSeite;
 using QuellDokumentPtr = std::shared_ptr<const QuellDokument>;
@@ -36,13 +38,23 @@ public:
         bool operator==(const Mass&) const = default;
     };
 
+    // What a viewer can show of it without opening it again: the viewer's
+    // document over the same engine document, and the bytes that engine
+    // document was loaded from.
+    struct Ansicht {
+        std::shared_ptr<AnsichtDokument> dokument;
+        QByteArray geladen;
+    };
+
     // `rohdaten`: the bytes the own object reader can read for this
     // document (the file, or for a protected file a copy without its
     // security); none for a document no file stands behind.
     static QuellDokumentPtr neu(qint64 handle, QString name, QList<Mass> seiten,
-                                std::optional<QByteArray> rohdaten = std::nullopt);
+                                std::optional<QByteArray> rohdaten = std::nullopt,
+                                std::optional<Ansicht> ansicht = std::nullopt);
 
-    QuellDokument(Zugang, qint64 handle, QString name, QList<Mass> seiten, std::optional<QByteArray> rohdaten);
+    QuellDokument(Zugang, qint64 handle, QString name, QList<Mass> seiten, std::optional<QByteArray> rohdaten,
+                  std::optional<Ansicht> ansicht);
     QuellDokument(const QuellDokument&) = delete;
     QuellDokument& operator=(const QuellDokument&) = delete;
 
@@ -52,6 +64,10 @@ public:
     int seitenzahl() const { return static_cast<int>(_seiten.size()); }
     const QList<Mass>& masse() const { return _seiten; }
     const std::optional<QByteArray>& rohdaten() const { return _rohdaten; }
+    // The viewer's document over this engine document when `gezeigt` are
+    // the very bytes it was loaded from (a viewer showing other bytes must
+    // open them itself); null otherwise.
+    std::shared_ptr<AnsichtDokument> ansichtFuer(const QByteArray& gezeigt) const;
 
     // New page objects for every page, in order, with the file's rotation.
     static QList<QuellSeitePtr> seiten(const QuellDokumentPtr& dokument);
@@ -61,6 +77,7 @@ private:
     QString _name;
     QList<Mass> _seiten;
     std::optional<QByteArray> _rohdaten;
+    std::optional<Ansicht> _ansicht;
 };
 
 // A page of an engine document with the rotation it is shown in.

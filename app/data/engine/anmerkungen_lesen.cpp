@@ -328,7 +328,10 @@ QFuture<EingeleseneAnmerkungen> anmerkungenEinlesen(const LeseQuelle& dokument, 
         if (!dokument.annotierteSeiten || dokument.annotierteSeiten->contains(i))
             seiten << i;
     QFuture<AnmerkungenRoh> roh = EngineArbeiter::instanz().mitDokument(
-        dokument.handle, [seiten](FPDF_DOCUMENT d) { return _lesenImHintergrund(d, seiten); });
+        dokument.handle, [seiten, handle = dokument.handle](FPDF_DOCUMENT d) {
+            // A locked form is kept from the engine's form filling here too.
+            return _lesenImHintergrund(d, seiten, !EngineArbeiter::formularGesperrt(handle));
+        });
     auto bauen = [neuLaden = std::move(seitenNeuLaden)](const AnmerkungenRoh& roh) {
         if (!roh.velmor.isEmpty() && neuLaden) {
             QList<int> nummern;
@@ -410,10 +413,10 @@ QList<int> _antwortenVon(FPDF_PAGE seite, int index) {
     return liste;
 }
 
-AnmerkungenRoh _lesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten) {
+AnmerkungenRoh _lesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten, bool mitFormular) {
     _pdfiumLaden();
     AnmerkungenRoh ergebnis;
-    EngineFormular formular = _formularOeffnen(dokument);
+    EngineFormular formular = mitFormular ? _formularOeffnen(dokument) : EngineFormular();
     for (int index : seiten) {
         EngineSeite seite(dokument, index);
         if (!seite)

@@ -274,7 +274,8 @@ QFuture<QList<std::optional<QString>>> seitenBeschriftungenLesen(const LeseQuell
 QFuture<QList<PdfPunkt>> seitenUrsprunge(const QList<SeitenVerweis>& seiten);
 
 // Worker halves of the reading operations (engine thread only).
-AnmerkungenRoh _lesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten);
+// Without `mitFormular` no form environment is made: fields stay unread.
+AnmerkungenRoh _lesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten, bool mitFormular = true);
 Metadaten _metadatenImHintergrund(FPDF_DOCUMENT dokument);
 // What the own object reader found out about the attached files
 // (dokument_lesen.cpp); none: the engine reads alone.

@@ -156,13 +156,50 @@ private:
     int _tiefe = 0;
 };
 
+// What every reader of objects offers on top of its objekt(nummer): values
+// with their references followed, and taken as dictionary, array or number.
+template <typename Leser>
+class PdfObjektZugriff {
+public:
+    // Follows references; none for a missing object or a reference cycle.
+    std::optional<PdfWert> aufloesen(const PdfWert& wert) const {
+        std::optional<PdfVerweis> verweis = wert.verweis();
+        if (!verweis)
+            return wert;
+        QHash<qint64, bool> gesehen;
+        std::optional<PdfWert> aktuell;
+        while (verweis) {
+            if (gesehen.contains(verweis->nummer))
+                return std::nullopt;
+            gesehen.insert(verweis->nummer, true);
+            aktuell = static_cast<const Leser*>(this)->objekt(verweis->nummer);
+            if (!aktuell)
+                return std::nullopt;
+            verweis = aktuell->verweis();
+        }
+        return aktuell;
+    }
+    std::shared_ptr<const PdfDict> dict(const PdfWert& wert) const {
+        const std::optional<PdfWert> w = aufloesen(wert);
+        return w ? w->dict() : nullptr;
+    }
+    std::shared_ptr<const PdfListe> array(const PdfWert& wert) const {
+        const std::optional<PdfWert> w = aufloesen(wert);
+        return w ? w->liste() : nullptr;
+    }
+    std::optional<double> zahl(const PdfWert& wert) const {
+        const std::optional<PdfWert> w = aufloesen(wert);
+        return w ? w->zahl() : std::nullopt;
+    }
+};
+
 // A tolerant, read-only view of all objects of one PDF file, found by
 // scanning the whole text for object headers rather than by trusting its
 // cross-reference data. Its objects do not change after the scan; each is
 // parsed once, on first use, and kept for later calls, so a read is linear
 // in the file however often its readers resolve the same object. Because of
 // that cache it is used by one thread at a time.
-class PdfObjekte {
+class PdfObjekte : public PdfObjektZugriff<PdfObjekte> {
 public:
     // What the reader allows itself in one file: the inflated data of one
     // object stream, and of everything it keeps together (inflated object
@@ -198,11 +235,6 @@ public:
     // this reader passes a multiple of its text, objects not parsed yet give
     // none.
     std::optional<PdfWert> objekt(qint64 nummer) const;
-    // Follows references; none for a missing object or a reference cycle.
-    std::optional<PdfWert> aufloesen(const PdfWert& wert) const;
-    std::shared_ptr<const PdfDict> dict(const PdfWert& wert) const;
-    std::shared_ptr<const PdfListe> array(const PdfWert& wert) const;
-    std::optional<double> zahl(const PdfWert& wert) const;
 
     bool istStrom(qint64 nummer) const { return _stroeme.contains(nummer); }
     // The stream's data: inflated when its dictionary names /FlateDecode,

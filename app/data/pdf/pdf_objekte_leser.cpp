@@ -523,39 +523,6 @@ std::optional<PdfWert> PdfObjekte::objekt(qint64 nummer) const {
     return wert;
 }
 
-std::optional<PdfWert> PdfObjekte::aufloesen(const PdfWert& wert) const {
-    std::optional<PdfVerweis> verweis = wert.verweis();
-    if (!verweis)
-        return wert;
-    QHash<qint64, bool> gesehen;
-    std::optional<PdfWert> aktuell;
-    while (verweis) {
-        if (gesehen.contains(verweis->nummer))
-            return std::nullopt;
-        gesehen.insert(verweis->nummer, true);
-        aktuell = objekt(verweis->nummer);
-        if (!aktuell)
-            return std::nullopt;
-        verweis = aktuell->verweis();
-    }
-    return aktuell;
-}
-
-std::shared_ptr<const PdfDict> PdfObjekte::dict(const PdfWert& wert) const {
-    const std::optional<PdfWert> w = aufloesen(wert);
-    return w ? w->dict() : nullptr;
-}
-
-std::shared_ptr<const PdfListe> PdfObjekte::array(const PdfWert& wert) const {
-    const std::optional<PdfWert> w = aufloesen(wert);
-    return w ? w->liste() : nullptr;
-}
-
-std::optional<double> PdfObjekte::zahl(const PdfWert& wert) const {
-    const std::optional<PdfWert> w = aufloesen(wert);
-    return w ? w->zahl() : std::nullopt;
-}
-
 std::optional<QByteArray> PdfObjekte::stromDaten(qint64 nummer, qint64 max) const {
     const auto bereich = _stroeme.constFind(nummer);
     const auto objekt = _objekte.constFind(nummer);

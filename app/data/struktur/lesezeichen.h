@@ -1,16 +1,113 @@
 #pragma once
-// Bookmarks: the levels of an outline list.
+// Bookmarks: the bookmark of an edited document (Lesezeichen), the two
+// records in which outline entries and bookmark lines travel between the
+// edit model, the readers, the outline writer and the tools, and the two
+// generic operations on levelled lists (level smoothing, sorting among
+// siblings).
+//
+// A bookmark targets a page of one of the edit model's engine documents, not
+// an index of the edited document: its position is found anew each time, so
+// that it follows its page through moves, deletions and rewrites. Engine
+// documents are only named here (the model owns them); they compare by
+// identity.
 
 #include <QList>
+#include <QPair>
+#include <QString>
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
-namespace velmor::lesezeichen {
+namespace velmor {
 
-// The items in the same order with levels an outline can show: the first at
-// level 0, every further one at most one deeper than the item before it
-// (levels outside are clamped to 0 … previous + 1). An item whose level
-// stays is taken unchanged. `ebene(item)` gives an item's level,
-// `mitEbene(item, level)` a copy with another level.
+class QuellDokument;
+
+// One outline entry in transit. The readers give `seite` as the 1-based page
+// number within the document they read; the outline writer takes it as the
+// 0-based index of the page in the saved document.
+struct LesezeichenEintrag {
+    int ebene = 0;
+    // Target y in page space; none = the page as a whole.
+    std::optional<double> oben;
+    int seite = 0;
+    QString titel;
+
+    bool operator==(const LesezeichenEintrag&) const = default;
+};
+
+// One bookmark as a line of text for the bookmark tools.
+struct LesezeichenZeile {
+    int ebene = 0;
+    // 1-based page in the edited document; none when the bookmark points to
+    // no current page.
+    std::optional<int> seite;
+    QString titel;
+
+    bool operator==(const LesezeichenZeile&) const = default;
+};
+
+// A page of an engine document: the document and its 1-based page number.
+struct LesezeichenZiel {
+    std::shared_ptr<const QuellDokument> dokument;
+    int seitenNummer = 0;
+
+    bool operator==(const LesezeichenZiel&) const = default;
+};
+
+class Lesezeichen;
+using LesezeichenPtr = std::shared_ptr<const Lesezeichen>;
+
+// What Lesezeichen::kopie changes; absent fields stay.
+struct LesezeichenKopie {
+    std::optional<int> ebene{};
+    bool obenLoeschen = false;
+    // A new target page: clears the replacement targets, keeps `oben`.
+    std::optional<LesezeichenZiel> seite{};
+    std::optional<QString> titel{};
+};
+
+// One bookmark of the edited document. Immutable; no value equality: two
+// bookmarks are the same only when they are the same object.
+class Lesezeichen {
+public:
+    Lesezeichen(QString titel, int ebene, LesezeichenZiel ziel, std::optional<double> oben = std::nullopt,
+                QList<LesezeichenZiel> ersatzZiele = {});
+    static LesezeichenPtr neu(QString titel, int ebene, LesezeichenZiel ziel,
+                              std::optional<double> oben = std::nullopt);
+
+    const QString& titel() const { return _titel; }
+    int ebene() const { return _ebene; }
+    const std::shared_ptr<const QuellDokument>& dokument() const { return _ziel.dokument; }
+    int seitenNummer() const { return _ziel.seitenNummer; }
+    const LesezeichenZiel& ziel() const { return _ziel; }
+    const std::optional<double>& oben() const { return _oben; }
+    // Pages that now stand for the target after the model replaced it by a
+    // rewritten page, oldest first.
+    const QList<LesezeichenZiel>& ersatzZiele() const { return _ersatzZiele; }
+
+    // Whether the page is the target or one of the replacement targets.
+    bool zeigtAuf(const LesezeichenZiel& seite) const;
+    // A copy with the page appended to the replacement targets.
+    LesezeichenPtr mitErsatz(const LesezeichenZiel& seite) const;
+    LesezeichenPtr kopie(const LesezeichenKopie& aenderung) const;
+
+    bool operator==(const Lesezeichen&) const = delete;
+
+private:
+    QString _titel;
+    int _ebene;
+    LesezeichenZiel _ziel;
+    std::optional<double> _oben;
+    QList<LesezeichenZiel> _ersatzZiele;
+};
+
+namespace lesezeichen {
+
+// Clamps each item's level to 0 .. previous level + 1 (the first to 0, a
+// negative one to 0). Items whose level is valid stay the very items; the
+// others are replaced by `mitEbene(item, level)`.
 template <typename T, typename Ebene, typename MitEbene>
 QList<T> ebenenGlaetten(const QList<T>& eintraege, Ebene ebene, MitEbene mitEbene) {
     QList<T> ergebnis;
@@ -25,4 +122,52 @@ QList<T> ebenenGlaetten(const QList<T>& eintraege, Ebene ebene, MitEbene mitEben
     return ergebnis;
 }
 
-}  // namespace velmor::lesezeichen
+// Reads the flat list as a tree (an item is a child of the nearest earlier
+// item with a lower level), sorts every group of siblings with `vergleich`
+// (negative, zero, positive; equal siblings keep their order) and writes the
+// tree back depth first, each item followed by its descendants.
+template <typename T, typename Ebene, typename Vergleich>
+QList<T> geschwisterSortieren(const QList<T>& eintraege, Ebene ebene, Vergleich vergleich) {
+    // Nodes index into `eintraege`; node 0 is the root of level −1.
+    struct Knoten {
+        qsizetype eintrag = -1;
+        int ebene = -1;
+        std::vector<qsizetype> kinder;
+    };
+    std::vector<Knoten> knoten(1);
+    knoten.reserve(static_cast<size_t>(eintraege.size()) + 1);
+    std::vector<qsizetype> stapel{0};
+    for (qsizetype i = 0; i < eintraege.size(); ++i) {
+        const int e = ebene(eintraege[i]);
+        while (stapel.size() > 1 && knoten[static_cast<size_t>(stapel.back())].ebene >= e)
+            stapel.pop_back();
+        const auto nummer = static_cast<qsizetype>(knoten.size());
+        knoten.push_back({i, e, {}});
+        knoten[static_cast<size_t>(stapel.back())].kinder.push_back(nummer);
+        stapel.push_back(nummer);
+    }
+    QList<T> ergebnis;
+    ergebnis.reserve(eintraege.size());
+    // Depth first without recursion, so a deep list cannot exhaust the stack.
+    std::vector<std::pair<qsizetype, size_t>> weg{{0, 0}};
+    for (Knoten& k : knoten)
+        std::stable_sort(k.kinder.begin(), k.kinder.end(), [&](qsizetype a, qsizetype b) {
+            return vergleich(eintraege[knoten[static_cast<size_t>(a)].eintrag],
+                             eintraege[knoten[static_cast<size_t>(b)].eintrag]) < 0;
+        });
+    while (!weg.empty()) {
+        auto& [nummer, naechstes] = weg.back();
+        const Knoten& k = knoten[static_cast<size_t>(nummer)];
+        if (naechstes >= k.kinder.size()) {
+            weg.pop_back();
+            continue;
+        }
+        const qsizetype kind = k.kinder[naechstes++];
+        ergebnis.append(eintraege[knoten[static_cast<size_t>(kind)].eintrag]);
+        weg.push_back({kind, 0});
+    }
+    return ergebnis;
+}
+
+}  // namespace lesezeichen
+}  // namespace velmor

@@ -9,6 +9,7 @@
 // caller keeps the bytes it had and goes on without the pass.
 
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/struktur/lesezeichen.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -18,18 +19,6 @@
 #include <optional>
 
 namespace velmor {
-
-// One entry of the outline to write.
-struct LesezeichenEintrag {
-    // 0 for a top-level entry.
-    int ebene = 0;
-    // Target height above the lower edge of the page's crop box (media box
-    // without one); none shows the whole page.
-    std::optional<double> oben{};
-    // 0-based index of the target page.
-    int seite = 0;
-    QString titel{};
-};
 
 namespace struktur_nachtrag {
 

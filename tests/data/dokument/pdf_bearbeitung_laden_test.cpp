@@ -6,6 +6,7 @@
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/ton/ton.h"
 #include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 
@@ -113,24 +114,6 @@ QString oeffnenFehler(const QByteArray& pdf, PasswortAbfrage passwort = {}) {
         return f.meldung();
     }
     return "(kein Fehler)";
-}
-
-// A handle of the engine thread taken now (handles are never reused).
-qint64 naechsterHandle() {
-    const qint64 h = EngineArbeiter::instanz().dokumentOeffnen(test::pdfMitSeiten({"x"})).result().handle;
-    EngineArbeiter::instanz().dokumentSchliessen(h).waitForFinished();
-    return h;
-}
-
-// Runs `f`, checks that no engine document it opened is still open, and
-// gives the number of documents it opened.
-qint64 nichtsBleibtOffen(const std::function<void()>& f) {
-    const qint64 vorher = naechsterHandle();
-    f();
-    const qint64 nachher = naechsterHandle();
-    for (qint64 h = vorher + 1; h < nachher; ++h)
-        EXPECT_FALSE(EngineArbeiter::instanz().istOffen(h)) << "handle " << h;
-    return nachher - vorher - 1;
 }
 
 // What the three pages of reichesPdf must hold after opening, whether the
@@ -264,9 +247,9 @@ TEST(PdfOeffnen, FehlschlaegeLassenNichtsOffen) {
     const QString passwortFehler = EngineArbeiter::passwortMeldung();
 
     // A file the engine refuses never gets a document.
-    EXPECT_EQ(nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler(*geschuetzt), passwortFehler); }), 0);
+    EXPECT_EQ(test::nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler(*geschuetzt), passwortFehler); }), 0);
     Antworten aufgeben{{QString("falsch"), std::nullopt}};
-    EXPECT_EQ(nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler(*geschuetzt, aufgeben.abfrage()), passwortFehler); }),
+    EXPECT_EQ(test::nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler(*geschuetzt, aufgeben.abfrage()), passwortFehler); }),
               0);
     EXPECT_EQ(aufgeben.gefragt, 2);
 
@@ -277,15 +260,15 @@ TEST(PdfOeffnen, FehlschlaegeLassenNichtsOffen) {
         p.finish();
         return p.future();
     };
-    EXPECT_EQ(nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler(*geschuetzt, kaputt), "Dialog verschwunden"); }), 0);
+    EXPECT_EQ(test::nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler(*geschuetzt, kaputt), "Dialog verschwunden"); }), 0);
 
     EXPECT_EQ(
-        nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler("Kein PDF, nur Text."), EngineArbeiter::ladeMeldung()); }), 0);
-    EXPECT_EQ(nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler({}), EngineArbeiter::ladeMeldung()); }), 0);
+        test::nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler("Kein PDF, nur Text."), EngineArbeiter::ladeMeldung()); }), 0);
+    EXPECT_EQ(test::nichtsBleibtOffen([&] { EXPECT_EQ(oeffnenFehler({}), EngineArbeiter::ladeMeldung()); }), 0);
     // A truncated file: the engine repairs what it can or refuses it; either
     // way nothing stays open but the model it may give.
     const QByteArray pdf = reichesPdf();
-    nichtsBleibtOffen([&] {
+    test::nichtsBleibtOffen([&] {
         try {
             test::warteAuf(oeffnen(pdf.left(pdf.size() / 3))->dispose());
         } catch (const EngineFehler& f) {
@@ -387,7 +370,7 @@ TEST(PdfOeffnen, ToeneOhneTonnotizBleibenDieselbeKarte) {
 TEST(PdfOeffnen, FehlerNachDemOeffnenErreichtDenAufruferUnveraendert) {
     // The document the load opens gets the next handle; it is closed behind
     // the load's back before the load goes on, so its next read fails.
-    const qint64 handle = naechsterHandle() + 1;
+    const qint64 handle = test::naechsterHandle() + 1;
     QFuture<std::shared_ptr<PdfBearbeitung>> laden =
         PdfBearbeitung::oeffnen(test::pdfMitSeiten({"a"}), "test.pdf");
     // No event loop runs meanwhile, so the load waits for its next step.

@@ -1,0 +1,330 @@
+// Bookmarks and the table of contents. The list is loaded from the outlines
+// of the sources on first use and replaced as a whole; a bookmark targets a
+// page of a source document, and its position in the edited document is
+// found anew each time.
+#include "data/anmerkungen/text_einrasten.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "plattform/ansicht_engine.h"
+#include "plattform/engine_arbeiter.h"
+#include "plattform/zukunft_ablauf.h"
+
+#include <QHash>
+#include <QPromise>
+#include <QSet>
+#include <algorithm>
+#include <limits>
+
+namespace velmor {
+
+namespace {
+
+LesezeichenZiel zielVon(const QuellSeitePtr& seite) { return {seite->dokument(), seite->nummer()}; }
+
+[[noreturn]] void geschlossen() { throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen")); }
+
+// The first position of every page (document, page number) in the list.
+QHash<QPair<const QuellDokument*, int>, int> positionen(const QList<SeitenEintragPtr>& eintraege) {
+    QHash<QPair<const QuellDokument*, int>, int> index;
+    index.reserve(eintraege.size());
+    // insert() keeps the last value: walk backwards so the first position wins.
+    for (int i = static_cast<int>(eintraege.size()) - 1; i >= 0; --i)
+        index.insert({eintraege[i]->seite->dokument().get(), eintraege[i]->seite->nummer()}, i);
+    return index;
+}
+
+// The position of the bookmark through a position index: the earliest page
+// that is its target or one of its replacement targets.
+std::optional<int> positionVon(const Lesezeichen& z, const QHash<QPair<const QuellDokument*, int>, int>& index) {
+    std::optional<int> beste;
+    const auto pruefen = [&](const LesezeichenZiel& ziel) {
+        const auto it = index.constFind({ziel.dokument.get(), ziel.seitenNummer});
+        if (it != index.constEnd() && (!beste || *it < *beste))
+            beste = *it;
+    };
+    pruefen(z.ziel());
+    for (const LesezeichenZiel& ersatz : z.ersatzZiele())
+        pruefen(ersatz);
+    return beste;
+}
+
+}  // namespace
+
+PdfBearbeitung::UmrissLeser& PdfBearbeitung::_umrissLeser() {
+    static UmrissLeser leser = [](qint64 handle) { return velmor::inhalt::lesezeichenLaden(handle); };
+    return leser;
+}
+
+// ---- Loading ---------------------------------------------------------------------------
+
+QFuture<QList<LesezeichenPtr>> PdfBearbeitung::lesezeichen() {
+    if (_lesezeichenListe)
+        return QtFuture::makeReadyFuture(*_lesezeichenListe);
+    return _zeichenHolen().future().then([](const ZeichenLadung& l) { return l.liste; });
+}
+
+zukunft::Ablauf<PdfBearbeitung::ZeichenLadung> PdfBearbeitung::_zeichenHolen() {
+    if (_lesezeichenListe)
+        co_return ZeichenLadung{*_lesezeichenListe, true};
+    if (!_lesezeichenLadevorgang)
+        _lesezeichenLadevorgang = _zeichenLaden(_quellen).future();
+    QFuture<ZeichenLadung> laden = *_lesezeichenLadevorgang;
+    const QPointer<PdfBearbeitung> selbst(this);
+    ZeichenLadung geladen;
+    bool gescheitert = false;
+    try {
+        geladen = co_await zukunft::warten(laden);
+    } catch (...) {
+        gescheitert = true;
+    }
+    if (!selbst)
+        geschlossen();
+    if (_lesezeichenLadevorgang && _lesezeichenLadevorgang->isFinished())
+        _lesezeichenLadevorgang.reset();
+    if (gescheitert)
+        laden.waitForFinished();  // passes the load's failure on
+    // A list set while the load ran wins.
+    if (_lesezeichenListe)
+        co_return ZeichenLadung{*_lesezeichenListe, true};
+    // An incomplete load is not kept: the next call reads again.
+    if (geladen.vollstaendig)
+        _lesezeichenListe = geladen.liste;
+    co_return geladen;
+}
+
+QFuture<QList<LesezeichenPtr>> PdfBearbeitung::_zeichenAusQuellen(const QList<QuellDokumentPtr>& quellen) {
+    return _zeichenLaden(quellen).future().then([](const ZeichenLadung& l) { return l.liste; });
+}
+
+zukunft::Ablauf<PdfBearbeitung::ZeichenLadung> PdfBearbeitung::_zeichenLaden(QList<QuellDokumentPtr> quellen) {
+    const QPointer<PdfBearbeitung> selbst(this);
+    ZeichenLadung ladung;
+    for (const QuellDokumentPtr& quelle : quellen) {
+        QFuture<std::optional<QList<LesezeichenEintrag>>> umriss = _gemerktLesen(
+            &PdfBearbeitung::_quellenLesezeichen, quelle, [quelle] { return _umrissLeser()(quelle->handle()); });
+        const std::optional<QList<LesezeichenEintrag>> eintraege = co_await zukunft::warten(umriss);
+        if (!selbst)
+            geschlossen();
+        if (!eintraege) {
+            // The source counts as without outline now and is read again
+            // next time.
+            ladung.vollstaendig = false;
+            continue;
+        }
+        for (const LesezeichenEintrag& e : *eintraege)
+            ladung.liste.append(Lesezeichen::neu(e.titel, e.ebene, {quelle, e.seite}, e.oben));
+    }
+    co_return ladung;
+}
+
+zukunft::Ablauf<std::optional<QList<LesezeichenEintrag>>> PdfBearbeitung::_gemerktLesen(
+    QMap<const QuellDokument*, QFuture<QList<LesezeichenEintrag>>> PdfBearbeitung::*gemerkt, QuellDokumentPtr quelle,
+    std::function<QFuture<QList<LesezeichenEintrag>>()> lesen) {
+    const QPointer<PdfBearbeitung> selbst(this);
+    auto it = (this->*gemerkt).constFind(quelle.get());
+    QFuture<QList<LesezeichenEintrag>> gelesen =
+        it != (this->*gemerkt).constEnd() ? *it : *(this->*gemerkt).insert(quelle.get(), lesen());
+    std::optional<QList<LesezeichenEintrag>> eintraege;
+    try {
+        eintraege = co_await zukunft::warten(gelesen);
+    } catch (...) {
+    }
+    // One bad read must not stay for the life of the model.
+    if (!eintraege && selbst)
+        (this->*gemerkt).remove(quelle.get());
+    co_return eintraege;
+}
+
+std::optional<int> PdfBearbeitung::_seiteVon(const Lesezeichen& zeichen, const QList<SeitenEintragPtr>& eintraege) {
+    for (int i = 0; i < eintraege.size(); ++i)
+        if (zeichen.zeigtAuf(zielVon(eintraege[i]->seite)))
+            return i;
+    return std::nullopt;
+}
+
+// ---- Replacing ---------------------------------------------------------------------------
+
+void PdfBearbeitung::lesezeichenSetzen(const QList<LesezeichenPtr>& liste) {
+    _lesezeichenListe = velmor::lesezeichen::ebenenGlaetten(
+        liste, [](const LesezeichenPtr& z) { return z->ebene(); },
+        [](const LesezeichenPtr& z, int ebene) { return z->kopie({.ebene = ebene}); });
+    ++_lesezeichenStand;
+    emit geaendert();
+}
+
+// ---- Bookmarks from highlights --------------------------------------------------------------
+
+QFuture<int> PdfBearbeitung::lesezeichenAusMarkierungen() { return _ausMarkierungen(); }
+
+zukunft::Ablauf<int> PdfBearbeitung::_ausMarkierungen() {
+    const QPointer<PdfBearbeitung> selbst(this);
+    const Seitenliste liste = _eintraege;
+    QList<LesezeichenPtr> neue;
+    for (const SeitenEintragPtr& eintrag : *liste) {
+        QList<AnmerkungPtr> markierungen;
+        for (const AnmerkungPtr& a : eintrag->anmerkungen)
+            if (a->art == AnmerkungsArt::hervorheben)
+                markierungen.append(a);
+        if (markierungen.isEmpty())
+            continue;
+        const int index = eintrag->seite->nummer() - 1;
+        QFuture<SeitenZeichen> textF = EngineArbeiter::instanz().mitDokument(
+            eintrag->seite->dokument()->handle(),
+            [index](FPDF_DOCUMENT d) { return ansicht_engine::seitenText(d, index); });
+        SeitenZeichen text;
+        try {
+            text = co_await zukunft::warten(textF);
+        } catch (const Fehler&) {
+            // Without page text the title comes from the note.
+        }
+        if (!selbst)
+            geschlossen();
+        for (const AnmerkungPtr& a : std::as_const(markierungen)) {
+            const QList<PdfRechteck> rechtecke = a->markierungsRechtecke();
+            QString titel = text.text.isEmpty()
+                                ? QString()
+                                : text_einrasten::textInRechtecken(text.text, text.zeichenBoxen, rechtecke);
+            if (titel.isEmpty())
+                titel = a->text.trimmed();
+            if (titel.isEmpty())
+                titel = QString(QChar(0x2026));
+            std::optional<double> oben;
+            for (const PdfRechteck& r : rechtecke)
+                oben = std::max(oben.value_or(-std::numeric_limits<double>::infinity()), std::max(r.oben, r.unten));
+            neue.append(Lesezeichen::neu(titel, 0, zielVon(eintrag->seite), oben));
+        }
+    }
+    if (neue.isEmpty())
+        co_return 0;
+    const QFuture<QList<LesezeichenPtr>> vorhandenF = lesezeichen();
+    const QList<LesezeichenPtr> vorhanden = co_await zukunft::warten(vorhandenF);
+    if (!selbst)
+        geschlossen();
+    lesezeichenSetzen(vorhanden + neue);
+    co_return static_cast<int>(neue.size());
+}
+
+// ---- Sorting ------------------------------------------------------------------------------
+
+QFuture<void> PdfBearbeitung::lesezeichenSortieren(bool alphabetisch) { return _sortieren(alphabetisch); }
+
+zukunft::Ablauf<void> PdfBearbeitung::_sortieren(bool alphabetisch) {
+    const QPointer<PdfBearbeitung> selbst(this);
+    const QFuture<QList<LesezeichenPtr>> listeF = lesezeichen();
+    const QList<LesezeichenPtr> liste = co_await zukunft::warten(listeF);
+    if (!selbst)
+        geschlossen();
+    if (liste.size() < 2)
+        co_return;
+    const auto index = positionen(eintraege());
+    const int ohne = seitenzahl();
+    QHash<const Lesezeichen*, int> position;
+    for (const LesezeichenPtr& z : liste)
+        position.insert(z.get(), positionVon(*z, index).value_or(ohne));
+    const auto vergleich = [&](const LesezeichenPtr& a, const LesezeichenPtr& b) {
+        if (alphabetisch) {
+            const int t = QString::compare(a->titel().toLower(), b->titel().toLower(), Qt::CaseSensitive);
+            if (t != 0)
+                return t;
+        }
+        const int pa = position.value(a.get()), pb = position.value(b.get());
+        if (pa != pb)
+            return pa < pb ? -1 : 1;
+        // Higher on the page first; without a top the page's top.
+        const double oa = a->oben().value_or(std::numeric_limits<double>::infinity());
+        const double ob = b->oben().value_or(std::numeric_limits<double>::infinity());
+        if (oa != ob)
+            return oa > ob ? -1 : 1;
+        return 0;
+    };
+    lesezeichenSetzen(velmor::lesezeichen::geschwisterSortieren(
+        liste, [](const LesezeichenPtr& z) { return z->ebene(); }, vergleich));
+}
+
+// ---- A bookmark on every n-th page ---------------------------------------------------------
+
+QFuture<int> PdfBearbeitung::lesezeichenJedeNteSeite(int abstand, bool ersetzen, const QString& muster) {
+    if (abstand < 1) {
+        QPromise<int> p;
+        p.start();
+        p.setException(std::make_exception_ptr(
+            BereichsFehler(QStringLiteral("Ungültiger Wert für {0}: {1} (mindestens 1)"),
+                           {QStringLiteral("abstand"), QString::number(abstand)})));
+        p.finish();
+        return p.future();
+    }
+    return _jedeNteSeite(abstand, ersetzen, muster);
+}
+
+zukunft::Ablauf<int> PdfBearbeitung::_jedeNteSeite(int abstand, bool ersetzen, QString muster) {
+    QList<LesezeichenPtr> neue;
+    const QList<SeitenEintragPtr> liste = eintraege();
+    for (qint64 i = 0; i < liste.size(); i += abstand) {
+        QString titel = muster;
+        titel.replace(QStringLiteral("{seite}"), QString::number(i + 1));
+        neue.append(Lesezeichen::neu(titel, 0, zielVon(liste[static_cast<int>(i)]->seite)));
+    }
+    QList<LesezeichenPtr> vorhanden;
+    if (!ersetzen) {
+        const QPointer<PdfBearbeitung> selbst(this);
+        const QFuture<QList<LesezeichenPtr>> vorhandenF = lesezeichen();
+        vorhanden = co_await zukunft::warten(vorhandenF);
+        if (!selbst)
+            geschlossen();
+    }
+    lesezeichenSetzen(vorhanden + neue);
+    co_return static_cast<int>(neue.size());
+}
+
+// ---- Table of contents ---------------------------------------------------------------------
+
+QFuture<Inhalt> PdfBearbeitung::inhalt() { return _inhaltBauen(); }
+
+zukunft::Ablauf<Inhalt> PdfBearbeitung::_inhaltBauen() {
+    const QPointer<PdfBearbeitung> selbst(this);
+    const QFuture<QList<LesezeichenPtr>> listeF = lesezeichen();
+    const QList<LesezeichenPtr> liste = co_await zukunft::warten(listeF);
+    if (!selbst)
+        geschlossen();
+    const Seitenliste aktuell = _eintraege;
+    Inhalt ergebnis;
+    const auto index = positionen(*aktuell);
+    for (int i = 0; i < liste.size(); ++i)
+        if (const std::optional<int> seite = positionVon(*liste[i], index))
+            ergebnis.eintraege.append({liste[i]->titel(), liste[i]->ebene(), *seite, liste[i]->oben(), i});
+    if (!ergebnis.eintraege.isEmpty()) {
+        ergebnis.ausLesezeichen = true;
+        co_return ergebnis;
+    }
+
+    // No bookmark leads to a current page: headings of the sources shown.
+    QList<QuellDokumentPtr> quellen;
+    QSet<const QuellDokument*> gesehen;
+    for (const SeitenEintragPtr& e : *aktuell)
+        if (!gesehen.contains(e->seite->dokument().get())) {
+            gesehen.insert(e->seite->dokument().get());
+            quellen.append(e->seite->dokument());
+        }
+    for (const QuellDokumentPtr& quelle : std::as_const(quellen)) {
+        QFuture<std::optional<QList<LesezeichenEintrag>>> erkannt =
+            _gemerktLesen(&PdfBearbeitung::_quellenUeberschriften, quelle, [quelle] {
+                return velmor::inhalt::ueberschriftenErkennen(quelle->handle(), quelle->seitenzahl());
+            });
+        const std::optional<QList<LesezeichenEintrag>> ueberschriften = co_await zukunft::warten(erkannt);
+        if (!selbst)
+            geschlossen();
+        if (!ueberschriften)
+            continue;
+        for (const LesezeichenEintrag& u : *ueberschriften)
+            if (const auto seite = index.constFind({quelle.get(), u.seite}); seite != index.constEnd())
+                ergebnis.eintraege.append({u.titel, u.ebene, *seite, u.oben, std::nullopt});
+    }
+    std::stable_sort(ergebnis.eintraege.begin(), ergebnis.eintraege.end(),
+                     [](const InhaltsEintrag& a, const InhaltsEintrag& b) {
+                         if (a.seite != b.seite)
+                             return a.seite < b.seite;
+                         return a.oben.value_or(0) > b.oben.value_or(0);
+                     });
+    co_return ergebnis;
+}
+
+}  // namespace velmor

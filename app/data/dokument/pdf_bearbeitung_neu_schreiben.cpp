@@ -1,0 +1,224 @@
+// Rewriting pages through the engine: changes only the engine can make in
+// the page content (crop, size, page objects, redaction, colour, fonts,
+// images, overlays) are made by writing the pages through the save pipeline
+// and loading the result back as a new source, as one undo step. Own
+// annotations, unapplied redaction marks, labels and bookmarks are carried
+// across so that the user keeps them on the rewritten pages.
+#include "data/dokument/pdf_bearbeitung.h"
+
+#include "data/fehler.h"
+#include "plattform/engine_arbeiter.h"
+#include "plattform/zukunft_ablauf.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmor {
+
+namespace {
+
+// Area and outline overlap or touch.
+bool beruehrt(const PdfRechteck& bereich, const PdfRechteck& umriss) {
+    return bereich.links <= umriss.rechts && umriss.links <= bereich.rechts && bereich.unten <= umriss.oben &&
+           umriss.unten <= bereich.oben;
+}
+
+template <typename T>
+std::optional<QMap<int, T>> neuVerschluesselt(const std::optional<QMap<int, T>>& nachIndex, const QList<int>& indizes) {
+    if (!nachIndex)
+        return std::nullopt;
+    QMap<int, T> nachPosition;
+    for (int j = 0; j < indizes.size(); ++j)
+        if (const auto it = nachIndex->constFind(indizes[j]); it != nachIndex->constEnd())
+            nachPosition.insert(j, *it);
+    return nachPosition;
+}
+
+}  // namespace
+
+QFuture<QStringList> PdfBearbeitung::_neuSchreiben(const QList<int>& indizes, const NeuSchreibOptionen& optionen) {
+    if (indizes.isEmpty())
+        return QtFuture::makeReadyFuture(QStringList{});
+    return _neuSchreibenAblauf(indizes, optionen);
+}
+
+zukunft::Ablauf<QStringList> PdfBearbeitung::_neuSchreibenAblauf(QList<int> indizes, NeuSchreibOptionen o) {
+    const QPointer<PdfBearbeitung> selbst(this);
+    for (int i : std::as_const(indizes))
+        _eintrag(i);
+
+    // The bookmarks are read from the present sources before the rewritten
+    // document joins them.
+    QFuture<ZeichenLadung> zeichenF = _zeichenHolen().future();
+    const ZeichenLadung zeichen = co_await zukunft::warten(zeichenF);
+    if (!selbst)
+        throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+
+    const QList<SeitenEintragPtr> vorher = eintraege();
+    QList<SeitenEintragPtr> geschrieben;
+    for (int i : std::as_const(indizes)) {
+        const SeitenEintragPtr& e = vorher[i];
+        const QList<PdfRechteck> bereiche = o.schwaerzung ? o.schwaerzung->value(i) : QList<PdfRechteck>{};
+        if (bereiche.isEmpty() || o.anmerkungenBehalten) {
+            geschrieben.append(e);
+            continue;
+        }
+        QList<AnmerkungPtr> bleiben;
+        for (const AnmerkungPtr& a : e->anmerkungen) {
+            if (a->art == AnmerkungsArt::schwaerzung)
+                continue;
+            const PdfRechteck umriss = a->umriss();
+            if (std::none_of(bereiche.begin(), bereiche.end(), [&](const PdfRechteck& b) { return beruehrt(b, umriss); }))
+                bleiben.append(a);
+        }
+        geschrieben.append(e->_mit({.anmerkungen = bleiben}));
+    }
+
+    SchreibOptionen s;
+    s.alsBild = o.alsBild;
+    s.alsBildDpi = o.alsBildDpi;
+    s.einfaerben = o.einfaerben;
+    s.grau = o.grau;
+    s.graustufen = o.graustufen;
+    s.groesse = neuVerschluesselt(o.groesse, indizes);
+    s.mitAnhaengen = false;
+    s.mitAnmerkungen = true;
+    s.objekte = neuVerschluesselt(std::optional(o.objekte), indizes).value_or(QMap<int, QList<SeitenObjektAenderung>>{});
+    s.optimieren = o.optimieren;
+    s.optimiert = o.optimiert;
+    s.schriftErgebnis = o.schriftErgebnis;
+    s.schriften = o.schriften;
+    s.schwaerzung = neuVerschluesselt(o.schwaerzung, indizes);
+    s.zuschnitt = neuVerschluesselt(o.zuschnitt, indizes);
+    if (o.ueberlagerung) {
+        Ueberlagerung u = *o.ueberlagerung;
+        u.seiten = neuVerschluesselt(std::optional(o.ueberlagerung->seiten), indizes).value_or(QMap<int, int>{});
+        s.ueberlagerung = u;
+    }
+
+    QFuture<SpeicherErgebnis> schreibenF = _schreiben(geschrieben, s);
+    const SpeicherErgebnis bytes = co_await zukunft::warten(schreibenF);
+    QFuture<LadeErgebnis> ladenF = _laden(bytes.pdf, QStringLiteral("Neu geschrieben"));
+    const LadeErgebnis geladen = co_await zukunft::warten(ladenF);
+    if (!selbst) {
+        // Nobody takes the document over: it is closed here.
+        EngineArbeiter::instanz().dokumentSchliessen(geladen.dokument->handle());
+        throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+    }
+    if (geladen.eintraege.size() != indizes.size()) {
+        EngineArbeiter::instanz().dokumentSchliessen(geladen.dokument->handle());
+        throw ZustandsFehler(QStringLiteral("Seiten ließen sich nicht neu schreiben"));
+    }
+    _quelleHinzufuegen(geladen.dokument);
+
+    QList<SeitenEintragPtr> liste = eintraege();
+    QList<QPair<QuellSeitePtr, QuellSeitePtr>> ersatz;
+    for (int j = 0; j < indizes.size(); ++j) {
+        const int i = indizes[j];
+        const SeitenEintragPtr& alt = vorher[i];
+        SeitenEintragsFelder f = *geladen.eintraege[j];
+        const std::optional<PdfRechteck> zuschnitt =
+            o.zuschnitt && o.zuschnitt->contains(i) ? std::optional(o.zuschnitt->value(i)) : std::nullopt;
+        const std::optional<GroessenAnpassung> groesse =
+            o.groesse && o.groesse->contains(i) ? std::optional(o.groesse->value(i)) : std::nullopt;
+        for (AnmerkungPtr& a : f.anmerkungen) {
+            if (zuschnitt)
+                a = a->verschoben(-zuschnitt->links, -zuschnitt->unten);
+            if (groesse)
+                a = a->transformiert(groesse->faktor, groesse->dx, groesse->dy);
+        }
+        // Redaction marks are never written: unless this rewrite applied
+        // them, they come along, moved with the page.
+        if (!o.schwaerzung || o.schwaerzung->value(i).isEmpty())
+            for (const AnmerkungPtr& a : alt->anmerkungen) {
+                if (a->art != AnmerkungsArt::schwaerzung)
+                    continue;
+                if (groesse)
+                    f.anmerkungen.append(a->transformiert(groesse->faktor, groesse->dx, groesse->dy));
+                else if (zuschnitt)
+                    f.anmerkungen.append(a->verschoben(-zuschnitt->links, -zuschnitt->unten));
+                else
+                    f.anmerkungen.append(a);
+            }
+        // The label stays the page's own: read back from a file of only the
+        // rewritten pages it could come back as a plain page number (a
+        // label "1" on the first rewritten page is written as no label).
+        f.beschriftung = alt->beschriftung;
+        ersatz.append({alt->seite, f.seite});
+        liste[i] = SeitenEintrag::neu(std::move(f));
+    }
+    // An incomplete bookmark load is not retargeted: it is not kept either,
+    // and the next load reads every source again.
+    if (zeichen.vollstaendig)
+        _zeichenErsetzen(_lesezeichenListe.value_or(zeichen.liste), ersatz);
+    _setzen(liste);
+    co_return bytes.uebersprungen;
+}
+
+void PdfBearbeitung::_zeichenErsetzen(const QList<LesezeichenPtr>& liste,
+                                      const QList<QPair<QuellSeitePtr, QuellSeitePtr>>& ersatz) {
+    if (liste.isEmpty())
+        return;
+    QList<LesezeichenPtr> neu;
+    neu.reserve(liste.size());
+    for (const LesezeichenPtr& z : liste) {
+        const auto treffer = std::find_if(ersatz.begin(), ersatz.end(), [&](const auto& paar) {
+            return z->zeigtAuf({paar.first->dokument(), paar.first->nummer()});
+        });
+        neu.append(treffer == ersatz.end()
+                       ? z
+                       : z->mitErsatz({treffer->second->dokument(), treffer->second->nummer()}));
+    }
+    // The bookmarks lead to the same places as before: the saved file does
+    // not change by this, so the counter stays.
+    _lesezeichenListe = neu;
+}
+
+std::optional<GroessenAnpassung> PdfBearbeitung::_groesseFuer(int seite, double breite, double hoehe,
+                                                              double ausrichtungX, double ausrichtungY,
+                                                              bool skalieren) const {
+    const QuellSeitePtr& s = _eintrag(seite)->seite;
+    const int r = s->drehung();
+    const bool quer = r % 2 == 1;
+    const double w0 = quer ? s->hoehe() : s->breite();
+    const double h0 = quer ? s->breite() : s->hoehe();
+    const double w = quer ? hoehe : breite;
+    const double hu = quer ? breite : hoehe;
+    if (!(w0 > 0) || !(h0 > 0) || !(w >= 10) || !(hu >= 10))
+        return std::nullopt;
+    const double f = skalieren ? std::min(w / w0, hu / h0) : 1.0;
+    double fx = ausrichtungX, fy = ausrichtungY;
+    switch (r) {
+    case 1:
+        fx = 1 - ausrichtungY;
+        fy = ausrichtungX;
+        break;
+    case 2:
+        fx = 1 - ausrichtungX;
+        fy = 1 - ausrichtungY;
+        break;
+    case 3:
+        fx = ausrichtungY;
+        fy = 1 - ausrichtungX;
+        break;
+    default:
+        break;
+    }
+    return GroessenAnpassung{w, hu, (w - w0 * f) * fx, (hu - h0 * f) * fy, f};
+}
+
+QFuture<QList<SeitenObjekt>> PdfBearbeitung::objekteLesen(int seite) const {
+    const QuellSeitePtr& s = _eintrag(seite)->seite;
+    return anmerkungen_schreiben::seitenObjekteLesen(s->dokument()->handle(), s->nummer() - 1);
+}
+
+QFuture<void> PdfBearbeitung::objekteAendern(int seite, const QList<SeitenObjektAenderung>& aenderungen) {
+    _eintrag(seite);
+    if (aenderungen.isEmpty())
+        return zukunft::fertig();
+    NeuSchreibOptionen o;
+    o.objekte.insert(seite, aenderungen);
+    return _neuSchreiben({seite}, o).then([](const QStringList&) {});
+}
+
+}  // namespace velmor

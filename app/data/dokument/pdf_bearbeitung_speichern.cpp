@@ -1,0 +1,747 @@
+// The save pipeline: a list of page entries and the model's document-level
+// data become the bytes of a PDF file. A new engine document takes the
+// entries' pages; the engine writes into them what the entries hold;
+// the document is encoded without any security; then the own incremental
+// passes add what the engine does not write, and a protected document is
+// encrypted last.
+//
+// Every own pass runs on a background worker with its own copy of the
+// bytes, and its result must be a file the writer can read on, with the
+// bytes before it unchanged; a pass that the pipeline tolerates and that
+// fails on the format is skipped and named in the result, so the caller can
+// tell the user what the file lacks. The result is checked once more by
+// opening it in the engine: no save reports success with a file that cannot
+// be opened.
+#include "data/dokument/pdf_bearbeitung.h"
+
+#include "data/fehler.h"
+#include "data/anmerkungen/anmerkungen_nachtrag.h"
+#include "data/formular/formular_nachtrag.h"
+#include "data/pdf/pdf_nachtrag.h"
+#include "data/struktur/struktur_nachtrag.h"
+#include "l10n/sprache.h"
+#include "plattform/ansicht_engine.h"
+#include "plattform/engine_arbeiter.h"
+#include "plattform/zukunft_ablauf.h"
+
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace velmor {
+
+using pdf_bearbeitung::EigenerDurchgang;
+using pdf_bearbeitung::NachtragsDurchgang;
+using pdf_bearbeitung::SpeicherStand;
+
+namespace {
+
+// One page of the document being written: where it comes from and how it is
+// turned.
+struct SeitenQuelle {
+    qint64 handle = 0;
+    int index = 0;
+    int drehung = 0;
+    int dateiDrehung = 0;
+};
+
+// Creates the engine document of the written pages on the engine thread and
+// keeps it open there; its handle.
+qint64 neuesDokumentImHintergrund(const QList<SeitenQuelle>& seiten) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    EngineDokument neu(pd.FPDF_CreateNewDocument());
+    if (!neu)
+        throw ZustandsFehler(QStringLiteral("PDF ließ sich nicht anlegen"));
+    // Runs of pages from the same document go in one call.
+    int ziel = 0;
+    for (qsizetype i = 0; i < seiten.size();) {
+        const qint64 handle = seiten[i].handle;
+        std::vector<int> indizes;
+        for (; i < seiten.size() && seiten[i].handle == handle; ++i)
+            indizes.push_back(seiten[i].index);
+        if (!pd.FPDF_ImportPagesByIndex(neu.get(), EngineArbeiter::dokument(handle), indizes.data(),
+                                        static_cast<unsigned long>(indizes.size()), ziel))
+            throw ZustandsFehler(QStringLiteral("Seiten ließen sich nicht übernehmen"));
+        ziel += static_cast<int>(indizes.size());
+    }
+    if (pd.FPDF_GetPageCount(neu.get()) != seiten.size())
+        throw ZustandsFehler(QStringLiteral("Seiten ließen sich nicht übernehmen"));
+    // Only pages the user turned are loaded to set their rotation.
+    for (int k = 0; k < seiten.size(); ++k) {
+        if (seiten[k].drehung == seiten[k].dateiDrehung)
+            continue;
+        EngineSeite seite(neu.get(), k);
+        if (!seite)
+            throw ZustandsFehler(QStringLiteral("Seite {0} ließ sich nicht laden"), {QString::number(k + 1)});
+        pd.FPDFPage_SetRotation(seite.get(), seiten[k].drehung);
+    }
+    return EngineArbeiter::dokumentAufnehmen(std::move(neu));
+}
+
+// The page count of the bytes as the engine opens them; ZustandsFehler when
+// it cannot.
+int seitenImHintergrund(const QByteArray& daten, const QByteArray& kennwort) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    EngineDokument dokument = EngineDokument::ausBytes(daten, kennwort);
+    if (!dokument)
+        throw ZustandsFehler(EngineArbeiter::ladeMeldung());
+    return pd.FPDF_GetPageCount(dokument.get());
+}
+
+// The saved file must open in the engine with all its pages.
+zukunft::Ablauf<void> lesbarPruefen(QByteArray daten, int seiten, QByteArray kennwort = {}) {
+    QFuture<int> anzahlF =
+        EngineArbeiter::instanz().ausfuehren([daten, kennwort] { return seitenImHintergrund(daten, kennwort); });
+    int anzahl = -1;
+    try {
+        anzahl = co_await zukunft::warten(anzahlF);
+    } catch (const Fehler&) {
+    }
+    if (anzahl != seiten)
+        throw ZustandsFehler(QStringLiteral("Gespeicherte Datei ist nicht lesbar"));
+}
+
+// Hands a pass's result to its callback, when one is given.
+template <typename F, typename T>
+void melden(const F& rueckruf, const T& ergebnis) {
+    if (rueckruf)
+        rueckruf(ergebnis);
+}
+
+QString durchgangName(int nummer) {
+    switch (nummer) {
+    case 1: return sprache::tr("Papierfarbe");
+    case 3: return sprache::tr("Korrekturzeichen");
+    case 4: return sprache::tr("Tonkommentare");
+    case 5: return sprache::tr("Formularskripte");
+    case 6: return sprache::tr("Verknüpfungen und Struktur");
+    case 7: return sprache::tr("Lesezeichen");
+    case 8: return sprache::tr("Linkziele");
+    case 9: return sprache::tr("Antworten auf Kommentare");
+    case 10: return sprache::tr("Messbereiche");
+    case 11: return sprache::tr("Tab-Reihenfolge");
+    case 12: return sprache::tr("Seitenübergänge");
+    case 13: return sprache::tr("Seitenbeschriftungen");
+    case 14: return sprache::tr("Dokumenteigenschaften");
+    case 15: return sprache::tr("Lesehilfe");
+    case 16: return sprache::tr("Ebenen");
+    default: return sprache::tr("Anmerkungsobjekte");
+    }
+}
+
+// One own pass as the pipeline lists it.
+struct Schritt {
+    QString name;
+    bool tolerant = true;
+    NachtragsDurchgang f;
+};
+
+bool istSchalter(FeldTyp typ) { return typ == FeldTyp::kontrollkaestchen || typ == FeldTyp::optionsfeld; }
+
+}  // namespace
+
+void pdf_bearbeitung::ergebnisPruefen(const QByteArray& alt, const QByteArray& neu, bool inkrementell) {
+    if (neu.isEmpty())
+        throw FormatFehler(QStringLiteral("Leeres Ergebnis"));
+    if (inkrementell && !neu.startsWith(alt))
+        throw FormatFehler(QStringLiteral("Nachtrag verändert die Datei davor"));
+    // A file cut short may still end in an older, complete version; only its
+    // own end marker and cross-reference section show the update whole.
+    if (!neu.trimmed().endsWith("%%EOF"))
+        throw FormatFehler(QStringLiteral("Kein Dateiende"));
+    qint64 startxref = 0;
+    try {
+        startxref = PdfRoh(neu).startxref();
+    } catch (const FormatFehler&) {
+        throw;
+    } catch (const Fehler& e) {
+        throw FormatFehler(e.meldung());
+    }
+    if (inkrementell && neu.size() > alt.size() && startxref < alt.size())
+        throw FormatFehler(QStringLiteral("Nachtrag ohne eigenen Querverweis"));
+}
+
+void pdf_bearbeitung::nachtragPruefen(qsizetype basisGroesse, const PdfNachtrag& nachtrag) {
+    if (nachtrag.leer())
+        return;
+    if (nachtrag.basisGroesse() != basisGroesse)
+        throw FormatFehler(QStringLiteral("Nachtrag passt nicht zur Datei"));
+    const QByteArray& b = nachtrag.bytes();
+    // An update cut short may still end in the file's older, complete
+    // version; only its own end marker and cross-reference section show it
+    // whole.
+    if (!b.trimmed().endsWith("%%EOF"))
+        throw FormatFehler(QStringLiteral("Kein Dateiende"));
+    const qsizetype marke = b.lastIndexOf("startxref");
+    qsizetype i = marke + 9;
+    while (marke >= 0 && i < b.size() && QChar::isSpace(static_cast<uchar>(b[i])))
+        ++i;
+    qsizetype ende = i;
+    while (ende < b.size() && ende - i < 18 && b[ende] >= '0' && b[ende] <= '9')
+        ++ende;
+    bool ok = false;
+    const qint64 versatz = marke < 0 ? -1 : b.mid(i, ende - i).toLongLong(&ok);
+    if (!ok || versatz < basisGroesse || versatz >= basisGroesse + b.size() ||
+        !b.mid(versatz - basisGroesse, 4).startsWith("xref"))
+        throw FormatFehler(QStringLiteral("Nachtrag ohne eigenen Querverweis"));
+}
+
+namespace {
+
+// A pass that gives the whole file as one that gives its update.
+NachtragsDurchgang alsNachtrag(EigenerDurchgang f) {
+    return [f = std::move(f)](const QByteArray& alt) {
+        const QByteArray neu = f(alt);
+        if (neu.constData() == alt.constData() || neu == alt)
+            return PdfNachtrag();
+        if (neu.isEmpty())
+            throw FormatFehler(QStringLiteral("Leeres Ergebnis"));
+        if (!neu.startsWith(alt))
+            throw FormatFehler(QStringLiteral("Nachtrag verändert die Datei davor"));
+        return PdfNachtrag(neu.mid(alt.size()), alt.size());
+    };
+}
+
+zukunft::Ablauf<void> durchgangLaufen(std::shared_ptr<SpeicherStand> stand, QString name, bool tolerant,
+                                      NachtragsDurchgang f) {
+    QFuture<PdfNachtrag> arbeit = QtConcurrent::run([alt = stand->daten, f = std::move(f)]() mutable {
+        // The worker's share of the bytes is gone before its result is
+        // handed back, so the update is appended to them in place.
+        const QByteArray datei = std::move(alt);
+        PdfNachtrag nachtrag = f(datei);
+        pdf_bearbeitung::nachtragPruefen(datei.size(), nachtrag);
+        return nachtrag;
+    });
+    try {
+        const PdfNachtrag nachtrag = co_await zukunft::warten(arbeit);
+        nachtrag.anhaengenAn(stand->daten);
+        co_return;
+    } catch (const FormatFehler&) {
+        if (!tolerant)
+            throw;
+    } catch (const DienstFehlt&) {
+        if (!tolerant)
+            throw;
+    }
+    stand->uebersprungen.append(name);
+}
+
+}  // namespace
+
+QFuture<void> pdf_bearbeitung::eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name,
+                                                bool tolerant, NachtragsDurchgang f) {
+    return durchgangLaufen(std::move(stand), name, tolerant, std::move(f));
+}
+
+QFuture<void> pdf_bearbeitung::eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name,
+                                                bool tolerant, EigenerDurchgang f) {
+    return durchgangLaufen(std::move(stand), name, tolerant, alsNachtrag(std::move(f)));
+}
+
+// ---- The pipeline -------------------------------------------------------------------------
+
+QFuture<SpeicherErgebnis> PdfBearbeitung::_schreiben(const QList<SeitenEintragPtr>& eintraege,
+                                                     const SchreibOptionen& optionen) {
+    return _schreibenAblauf(eintraege, optionen);
+}
+
+zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenEintragPtr> eintraege,
+                                                                   SchreibOptionen o) {
+    const QPointer<PdfBearbeitung> selbst(this);
+    if (eintraege.isEmpty())
+        throw ArgumentFehler(QStringLiteral("Ein PDF braucht mindestens eine Seite"), QStringLiteral("eintraege"));
+    const int n = static_cast<int>(eintraege.size());
+
+    // The bookmark list may be read for the first time here, before the
+    // document being written exists.
+    ZeichenLadung zeichen;
+    if (o.mitAnmerkungen) {
+        QFuture<ZeichenLadung> zeichenF = _zeichenHolen().future();
+        zeichen = co_await zukunft::warten(zeichenF);
+        if (!selbst)
+            throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+    }
+
+    // ---- Per-page maps, keyed by position ----
+    QMap<int, QList<AnmerkungPtr>> eigene;
+    QMap<int, QList<OcrZeile>> erkannt;
+    QMap<int, QList<SeitenTextPtr>> seitenTexte;
+    QMap<int, QList<TextAenderungPtr>> texte;
+    QMap<int, QList<QPair<SeitenZusatz, QString>>> zusaetze;
+    QMap<int, QList<FremdeAnmerkungPtr>> fremde;
+    QMap<int, QList<QPair<QString, FormFeldZeiger>>> neueFelder;
+    QMap<QString, FormFeldZeiger> neueNachId;
+    QList<FormFeldZeiger> alleFelder;
+    for (int j = 0; j < n; ++j) {
+        const SeitenEintrag& e = *eintraege[j];
+        if (o.mitAnmerkungen) {
+            QList<AnmerkungPtr> ohneSchwaerzung;
+            for (const AnmerkungPtr& a : e.anmerkungen)
+                if (a->art != AnmerkungsArt::schwaerzung)
+                    ohneSchwaerzung.append(a);
+            if (!ohneSchwaerzung.isEmpty())
+                eigene.insert(j, ohneSchwaerzung);
+        }
+        if (e.ocr && !e.ocr->isEmpty())
+            erkannt.insert(j, *e.ocr);
+        if (!e.seitenTexte.isEmpty())
+            seitenTexte.insert(j, e.seitenTexte);
+        if (!e.texte.isEmpty())
+            texte.insert(j, e.texte);
+        if (!e.zusaetze.isEmpty()) {
+            QList<QPair<SeitenZusatz, QString>> paare;
+            for (const SeitenZusatz& z : e.zusaetze)
+                paare.append({z, z.fuerSeite(_name, j + 1, n)});
+            zusaetze.insert(j, paare);
+        }
+        if (std::any_of(e.fremde.begin(), e.fremde.end(), [](const FremdeAnmerkungPtr& f) {
+                return f->entfernt || f->textGeaendert || f->statusGeaendert || !f->eigeneAntworten.isEmpty();
+            }))
+            fremde.insert(j, e.fremde);
+        alleFelder += e.felder;
+    }
+    const bool formulare = o.mitAnmerkungen && !alleFelder.isEmpty();
+
+    // ---- Form inputs ----
+    QMap<QString, QString> barcodeBilder, barcodeMarken, bildWerte, schalterWerte;
+    QMap<QString, FeldWert> feldWerte;
+    if (formulare) {
+        for (const FormFeldZeiger& f : std::as_const(alleFelder))
+            if (f->typ == FeldTyp::barcode)
+                barcodeBilder.insert(f->name, barcode_bild::barcodeFeldBild(alleFelder, f));
+        for (int j = 0; j < n; ++j) {
+            const QList<FormFeldZeiger>& felder = eintraege[j]->felder;
+            for (int k = 0; k < felder.size(); ++k) {
+                if (!felder[k]->neuAngelegt)
+                    continue;
+                FormFeldZeiger feld = felder[k];
+                if (feld->typ == FeldTyp::barcode)
+                    feld = feld->kopie({.wert = barcodeBilder.value(feld->name)});
+                const QString id = QStringLiteral("f%1x%2").arg(j).arg(k);
+                neueFelder[j].append({id, feld});
+                neueNachId.insert(id, feld);
+            }
+        }
+        for (const FormFeldZeiger& f : std::as_const(alleFelder)) {
+            const bool geaendert = f->geaendert() && !f->nurLesen;
+            if (geaendert && !f->neuAngelegt && istSchalter(f->typ))
+                schalterWerte.insert(f->name, f->wert);
+            if (geaendert && !f->neuAngelegt && f->typ == FeldTyp::bild)
+                bildWerte.insert(f->name, f->wert);
+            if (geaendert && (f->typ == FeldTyp::text || f->typ == FeldTyp::datum || f->typ == FeldTyp::menue ||
+                              f->typ == FeldTyp::liste))
+                feldWerte.insert(f->name, {f->typ, f->wert});
+        }
+        for (const FormFeldZeiger& f : std::as_const(alleFelder))
+            if (f->typ == FeldTyp::barcode && !f->neuAngelegt) {
+                bildWerte.insert(f->name, barcodeBilder.value(f->name));
+                barcodeMarken.insert(f->name, formular::barcodeMarke(*f));
+            }
+    }
+
+    // ---- Inputs of the own passes ----
+    QMap<QString, QByteArray> toene;
+    for (auto it = eigene.cbegin(); it != eigene.cend(); ++it)
+        for (int k = 0; k < it.value().size(); ++k) {
+            const AnmerkungPtr& a = it.value()[k];
+            if (a->art == AnmerkungsArt::ton && a->datei)
+                toene.insert(QStringLiteral("t%1x%2").arg(it.key()).arg(k), *a->datei);
+        }
+    QList<LesezeichenEintrag> zeichenEintraege;
+    if (o.mitAnmerkungen) {
+        for (const LesezeichenPtr& z : std::as_const(zeichen.liste))
+            if (const std::optional<int> position = _seiteVon(*z, eintraege))
+                zeichenEintraege.append({z->ebene(), z->oben(), *position, z->titel()});
+    }
+    QMap<int, QList<Messbereich>> massstaebe;
+    for (int j = 0; j < n; ++j) {
+        QList<Messbereich> bereiche = eintraege[j]->messbereiche;
+        if (bereiche.isEmpty())
+            continue;
+        for (Messbereich& b : bereiche) {
+            if (o.zuschnitt && o.zuschnitt->contains(j))
+                b = b.verschoben(-o.zuschnitt->value(j).links, -o.zuschnitt->value(j).unten);
+            else if (o.groesse && o.groesse->contains(j))
+                b = b.transformiert(o.groesse->value(j).faktor, o.groesse->value(j).dx, o.groesse->value(j).dy);
+        }
+        massstaebe.insert(j, bereiche);
+    }
+    QList<std::optional<QString>> beschriftungen;
+    for (const SeitenEintragPtr& e : eintraege)
+        beschriftungen.append(e->beschriftung);
+    const QList<BeschriftungsBereich> bereiche = seitenbeschriftung::bereicheAus(beschriftungen);
+    const Metadaten metadaten = _metadaten;
+    const std::optional<QString> tabReihenfolge = _tabReihenfolge;
+    const std::optional<Seitenuebergang> uebergang = _seitenuebergang;
+    const Lesehilfe lesehilfe = _lesehilfe;
+    const bool beschreibungen = _feldBeschreibungenErgaenzen;
+    const FormularSkripte skripte{_skripte, rechenfolge()};
+    QList<AnhangPtr> anhaenge;
+    if (o.mitAnhaengen)
+        for (const AnhangPtr& a : std::as_const(_anhaenge))
+            if (!a->seite)
+                anhaenge.append(a);
+
+    // ---- Steps 1 and 2: the new engine document with the entries' pages ----
+    QList<SeitenQuelle> seiten;
+    seiten.reserve(n);
+    for (const SeitenEintragPtr& e : eintraege) {
+        const QuellSeitePtr& s = e->seite;
+        const int dateiDrehung = s->dokument()->masse().value(s->nummer() - 1).drehung;
+        seiten.append({s->dokument()->handle(), s->nummer() - 1, s->drehung(), dateiDrehung});
+    }
+    QFuture<qint64> neuF = EngineArbeiter::instanz().ausfuehren([seiten] { return neuesDokumentImHintergrund(seiten); });
+    const qint64 handle = co_await zukunft::warten(neuF);
+
+    auto stand = std::make_shared<SpeicherStand>();
+    const auto lauf = [stand](const QString& name, bool tolerant, NachtragsDurchgang f) {
+        return pdf_bearbeitung::eigenerDurchgang(stand, name, tolerant, std::move(f));
+    };
+    std::exception_ptr fehler;
+    try {
+        QList<int> allePositionen;
+        for (int j = 0; j < n; ++j)
+            allePositionen.append(j);
+        // ---- Step 5: engine passes, in their order ----
+        if (!o.objekte.isEmpty()) {
+            QFuture<void> f = anmerkungen_schreiben::objekteAendernInDokument(handle, o.objekte);
+            co_await zukunft::warten(f);
+        }
+        if (!anhaenge.isEmpty()) {
+            QFuture<void> f = anmerkungen_schreiben::anhaengeInDokument(handle, anhaenge);
+            co_await zukunft::warten(f);
+        }
+        if (!fremde.isEmpty()) {
+            QFuture<void> f = anmerkungen_schreiben::fremdeInDokument(handle, fremde, o.mitAnmerkungen);
+            co_await zukunft::warten(f);
+        }
+        if (!seitenTexte.isEmpty()) {
+            QFuture<void> f = anmerkungen_schreiben::seitenTexteInDokument(handle, seitenTexte);
+            co_await zukunft::warten(f);
+        }
+        if (!texte.isEmpty()) {
+            QFuture<void> f = anmerkungen_schreiben::textAenderungenInDokument(handle, texte);
+            co_await zukunft::warten(f);
+        }
+        if (!zusaetze.isEmpty()) {
+            QFuture<void> f = anmerkungen_schreiben::zusaetzeInDokument(handle, zusaetze, o.schrift);
+            co_await zukunft::warten(f);
+        }
+        if (!erkannt.isEmpty()) {
+            QFuture<void> f = anmerkungen_schreiben::textebeneInDokument(handle, erkannt);
+            co_await zukunft::warten(f);
+        }
+        if (o.ueberlagerung) {
+            QFuture<void> f = anmerkungen_schreiben::ueberlagernInDokument(handle, *o.ueberlagerung);
+            co_await zukunft::warten(f);
+        }
+        if (o.graustufen) {
+            QFuture<BildZaehlung> f = anmerkungen_schreiben::graustufenInDokument(handle, allePositionen);
+            const BildZaehlung gezaehlt = co_await zukunft::warten(f);
+            melden(o.grau, gezaehlt);
+        }
+        if (o.einfaerben) {
+            QFuture<BildZaehlung> f = anmerkungen_schreiben::einfaerbenInDokument(handle, allePositionen, *o.einfaerben);
+            const BildZaehlung gezaehlt = co_await zukunft::warten(f);
+            melden(o.grau, gezaehlt);
+        }
+        if (!o.schriften.isEmpty() && o.schriftErgebnis) {
+            QFuture<SchriftErsetzung> f = anmerkungen_schreiben::schriftenErsetzenInDokument(handle, o.schriften);
+            const SchriftErsetzung ersetzt = co_await zukunft::warten(f);
+            melden(o.schriftErgebnis, ersetzt);
+        }
+        if (o.optimieren) {
+            QFuture<OptimierungsErgebnis> f =
+                anmerkungen_schreiben::bilderOptimierenInDokument(handle, allePositionen, *o.optimieren);
+            const OptimierungsErgebnis optimiert = co_await zukunft::warten(f);
+            melden(o.optimiert, optimiert);
+        }
+        if (o.alsBildDpi) {
+            QFuture<int> f = anmerkungen_schreiben::seitenAlsBildInDokument(handle, allePositionen, *o.alsBildDpi);
+            const int alsBild = co_await zukunft::warten(f);
+            melden(o.alsBild, alsBild);
+        }
+        if (o.schwaerzung && !o.schwaerzung->isEmpty()) {
+            QFuture<QMap<int, int>> f = anmerkungen_schreiben::schwaerzenVektorInDokument(handle, *o.schwaerzung);
+            co_await zukunft::warten(f);
+        }
+        if (!eigene.isEmpty()) {
+            QFuture<void> f = anmerkungen_schreiben::anmerkungenInDokument(handle, eigene, o.schrift);
+            co_await zukunft::warten(f);
+        }
+        if (formulare) {
+            QFuture<bool> f = anmerkungen_schreiben::formularVorbereiten(handle, neueFelder);
+            co_await zukunft::warten(f);
+        }
+        if (o.zuschnitt && !o.zuschnitt->isEmpty()) {
+            QFuture<void> f = anmerkungen_schreiben::zuschnittInDokument(handle, *o.zuschnitt);
+            co_await zukunft::warten(f);
+        }
+        if (o.groesse && !o.groesse->isEmpty()) {
+            QFuture<void> f = anmerkungen_schreiben::groesseInDokument(handle, *o.groesse);
+            co_await zukunft::warten(f);
+        }
+
+        // ---- Step 6: encoding, without any security, so that the own
+        // writer can append to it; a protected document is encrypted last.
+        QFuture<QByteArray> kodiert = EngineArbeiter::instanz().mitDokument(
+            handle, [](FPDF_DOCUMENT d) { return ansicht_engine::ohneSchutzSpeichern(d); });
+        stand->daten = co_await zukunft::warten(kodiert);
+        pdf_bearbeitung::ergebnisPruefen({}, stand->daten, false);
+
+        // ---- Step 7: own incremental passes, in their order. They are
+        // listed first and then run one by one, so that no temporary of a
+        // pass lives inside an await.
+        QList<Schritt> schritte;
+        if (o.einfaerben && (o.einfaerben->hintergrund & 0xFFFFFF) != 0xFFFFFF) {
+            QMap<int, quint32> farben;
+            for (int j = 0; j < n; ++j)
+                farben.insert(j, o.einfaerben->hintergrund & 0xFFFFFF);
+            schritte.append({durchgangName(1), true, [farben](const QByteArray& d) {
+                                 return dokument_werkzeuge::papierUnterlegen(d, farben);
+                             }});
+        }
+        schritte.append({durchgangName(2), true, [](const QByteArray& d) { return anmerkungen_nachtrag::annotationenIndirekt(d); }});
+        schritte.append({durchgangName(3), true, [](const QByteArray& d) { return anmerkungen_nachtrag::korrekturenSchreiben(d); }});
+        if (!toene.isEmpty())
+            schritte.append({durchgangName(4), true, alsNachtrag([toene](const QByteArray& d) {
+                                 return ton::tonAnnotationenSchreiben(d, toene);
+                             })});
+        if (formulare)
+            // Fields and their values end the save on any failure: a form
+            // saved without them would lose what the user filled in.
+            schritte.append({sprache::tr("Formularfelder"), false,
+                             [neueNachId, barcodeMarken, bildWerte, schalterWerte](const QByteArray& d) {
+                                 return formular_nachtrag::acroFormSchreiben(d, neueNachId, barcodeMarken, bildWerte,
+                                                                        schalterWerte);
+                             }});
+        for (const Schritt& schritt : std::as_const(schritte)) {
+            QFuture<void> gelaufen = lauf(schritt.name, schritt.tolerant, schritt.f);
+            co_await zukunft::warten(gelaufen);
+        }
+        schritte.clear();
+
+        if (formulare && !feldWerte.isEmpty()) {
+            QFuture<QByteArray> gefuellt = anmerkungen_schreiben::formularAusfuellen(stand->daten, feldWerte);
+            QByteArray neu = co_await zukunft::warten(gefuellt);
+            pdf_bearbeitung::ergebnisPruefen({}, neu, false);
+            stand->daten = std::move(neu);
+        }
+        if (formulare && (!skripte.js.isEmpty() || !skripte.rechenfolge.isEmpty()))
+            schritte.append({durchgangName(5), true, alsNachtrag([skripte](const QByteArray& d) {
+                                 return formular_skripte::formularSkripteSchreiben(d, skripte);
+                             })});
+        for (const Schritt& schritt : std::as_const(schritte)) {
+            QFuture<void> gelaufen = lauf(schritt.name, schritt.tolerant, schritt.f);
+            co_await zukunft::warten(gelaufen);
+        }
+        schritte.clear();
+
+        if (o.mitAnmerkungen) {
+            // The carry-over handles its own failures step by step; a
+            // missing service is reported like a skipped pass.
+            QFuture<QByteArray> uebernommen = _ausQuellenUebernehmen(stand->daten, eintraege);
+            try {
+                QByteArray neu = co_await zukunft::warten(uebernommen);
+                pdf_bearbeitung::ergebnisPruefen(stand->daten, neu, false);
+                stand->daten = std::move(neu);
+            } catch (const DienstFehlt&) {
+                stand->uebersprungen.append(durchgangName(6));
+            } catch (const FormatFehler&) {
+                stand->uebersprungen.append(durchgangName(6));
+            }
+            if (!zeichen.vollstaendig)
+                stand->uebersprungen.append(durchgangName(7));
+            schritte.append({durchgangName(7), true, [zeichenEintraege](const QByteArray& d) {
+                                 return struktur_nachtrag::lesezeichenSchreiben(d, zeichenEintraege);
+                             }});
+            schritte.append({durchgangName(8), true, [](const QByteArray& d) { return struktur_nachtrag::linkZieleSchreiben(d); }});
+            schritte.append({durchgangName(9), true, [](const QByteArray& d) { return anmerkungen_nachtrag::antwortenVerknuepfen(d); }});
+            schritte.append({durchgangName(10), true, alsNachtrag([massstaebe](const QByteArray& d) {
+                                 return messbereich::messbereicheSchreiben(d, massstaebe);
+                             })});
+            if (tabReihenfolge)
+                schritte.append({durchgangName(11), true, [r = *tabReihenfolge](const QByteArray& d) {
+                                     return formular_nachtrag::tabReihenfolgeSchreiben(d, r);
+                                 }});
+            if (uebergang)
+                schritte.append({durchgangName(12), true, alsNachtrag([u = *uebergang](const QByteArray& d) {
+                                     return dokument_werkzeuge::seitenuebergangSchreiben(d, u);
+                                 })});
+            if (!bereiche.isEmpty())
+                schritte.append({durchgangName(13), true, [dict = seitenbeschriftung::pageLabelsDict(bereiche).toLatin1()](const QByteArray& d) {
+                                     return struktur_nachtrag::seitenbeschriftungenSchreiben(d, dict);
+                                 }});
+            schritte.append({durchgangName(14), true, [metadaten](const QByteArray& d) {
+                                 return struktur_nachtrag::metadatenSchreiben(d, metadaten);
+                             }});
+            if (!lesehilfe.sprache.isEmpty() || lesehilfe.titelAnzeigen || beschreibungen)
+                schritte.append({durchgangName(15), true, alsNachtrag([lesehilfe, beschreibungen](const QByteArray& d) {
+                                     return barrierefreiheit::lesehilfeSchreiben(d, beschreibungen, lesehilfe.sprache,
+                                                                                 lesehilfe.titelAnzeigen);
+                                 })});
+        }
+        for (const Schritt& schritt : std::as_const(schritte)) {
+            QFuture<void> gelaufen = lauf(schritt.name, schritt.tolerant, schritt.f);
+            co_await zukunft::warten(gelaufen);
+        }
+        schritte.clear();
+
+        // ---- Step 8: layer names of the written annotations join the
+        // model's layers, visible; no counter step.
+        if (!selbst)
+            throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+        for (const SeitenEintragPtr& e : std::as_const(eintraege))
+            for (const AnmerkungPtr& a : e->anmerkungen)
+                if (!a->ebene.isEmpty() && std::none_of(_ebenen.begin(), _ebenen.end(), [&](const EbenenEintrag& x) {
+                        return x.name == a->ebene;
+                    }))
+                    _ebenen.append({a->ebene, true});
+        if (!_ebenen.isEmpty()) {
+            const QList<EbenenEintrag> ebenenListe = _ebenen;
+            QStringList namen;
+            for (const EbenenEintrag& e : ebenenListe)
+                namen.append(e.name);
+            // Two halves: the bytes after the last one that succeeded go on.
+            QFuture<void> zugeordnet = lauf(durchgangName(16), true, alsNachtrag([namen](const QByteArray& d) {
+                return ebenen::ebenenZuordnen(d, namen);
+            }));
+            co_await zukunft::warten(zugeordnet);
+            if (!stand->uebersprungen.contains(durchgangName(16))) {
+                QFuture<void> geschrieben = lauf(durchgangName(16), true, alsNachtrag([ebenenListe](const QByteArray& d) {
+                    return ebenen::ebenenSchreiben(d, ebenenListe);
+                }));
+                co_await zukunft::warten(geschrieben);
+            }
+        }
+
+        QFuture<void> lesbar = lesbarPruefen(stand->daten, n).future();
+        co_await zukunft::warten(lesbar);
+    } catch (...) {
+        fehler = std::current_exception();
+    }
+    // ---- Step 9: the new document is closed on every path ----
+    QFuture<void> zu = EngineArbeiter::instanz().dokumentSchliessen(handle);
+    try {
+        co_await zukunft::warten(zu);
+    } catch (const Fehler&) {
+    }
+    if (fehler)
+        std::rethrow_exception(fehler);
+    stand->uebersprungen.removeDuplicates();
+    co_return SpeicherErgebnis{stand->daten, stand->uebersprungen};
+}
+
+QFuture<QByteArray> PdfBearbeitung::_ausQuellenUebernehmen(const QByteArray& pdf,
+                                                           const QList<SeitenEintragPtr>& eintraege) {
+    QList<std::optional<SeitenHerkunft>> herkunft;
+    QMap<int, QByteArray> quellen;
+    QHash<const QuellDokument*, int> nummern;
+    for (const SeitenEintragPtr& e : eintraege) {
+        const QuellDokument& dokument = *e->seite->dokument();
+        const std::optional<QByteArray> bytes = _rohdaten(dokument);
+        if (!bytes) {
+            herkunft.append(std::nullopt);
+            continue;
+        }
+        auto it = nummern.constFind(&dokument);
+        if (it == nummern.constEnd()) {
+            it = nummern.insert(&dokument, static_cast<int>(nummern.size()));
+            quellen.insert(*it, *bytes);
+        }
+        herkunft.append(SeitenHerkunft{*it, e->seite->nummer()});
+    }
+    return link_ziele::ausQuellenUebernehmenAsync(pdf, herkunft, quellen);
+}
+
+namespace {
+
+// The bytes encrypted with the protection, checked to open with its password.
+zukunft::Ablauf<QByteArray> verschluesseln(QByteArray pdf, KennwortSchutz schutz, int seiten) {
+    QFuture<QByteArray> f =
+        verschluesselung::verschluesselnImHintergrund(pdf, schutz.eigner, schutz.oeffnen, schutz.rechte);
+    const QByteArray geschuetzt = co_await zukunft::warten(f);
+    QFuture<void> geprueft = lesbarPruefen(geschuetzt, seiten, schutz.oeffnen.toUtf8()).future();
+    co_await zukunft::warten(geprueft);
+    co_return geschuetzt;
+}
+
+}  // namespace
+
+// ---- Public forms -------------------------------------------------------------------------
+
+QFuture<SpeicherErgebnis> PdfBearbeitung::speichern(bool mitAnmerkungen, bool mitSchutz) {
+    return _speichernAblauf(mitAnmerkungen, mitSchutz);
+}
+
+zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_speichernAblauf(bool mitAnmerkungen, bool mitSchutz) {
+    const QPointer<PdfBearbeitung> selbst(this);
+    QFuture<SpeicherErgebnis> geschriebenF =
+        _schreiben(eintraege(), {.mitAnhaengen = mitAnmerkungen, .mitAnmerkungen = mitAnmerkungen});
+    SpeicherErgebnis ergebnis = co_await zukunft::warten(geschriebenF);
+    if (!selbst)
+        throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+    if (mitAnmerkungen && mitSchutz && _schutz) {
+        QFuture<QByteArray> geschuetzt = verschluesseln(ergebnis.pdf, *_schutz, seitenzahl()).future();
+        ergebnis.pdf = co_await zukunft::warten(geschuetzt);
+    }
+    co_return ergebnis;
+}
+
+
+QFuture<SpeicherErgebnis> PdfBearbeitung::speichernAbgeflacht() { return _abgeflachtAblauf(); }
+
+zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_abgeflachtAblauf() {
+    const QPointer<PdfBearbeitung> selbst(this);
+    const int seiten = seitenzahl();
+    QFuture<SpeicherErgebnis> geschriebenF = _schreiben(
+        eintraege(), {.mitAnhaengen = true, .mitAnmerkungen = true, .schrift = anmerkungen_schreiben::einbettbareSchrift()});
+    SpeicherErgebnis ergebnis = co_await zukunft::warten(geschriebenF);
+    QFuture<FlachErgebnis> flachF = anmerkungen_schreiben::flachUndPruefen(ergebnis.pdf);
+    ergebnis.pdf = (co_await zukunft::warten(flachF)).daten;
+    QFuture<void> lesbar = lesbarPruefen(ergebnis.pdf, seiten).future();
+    co_await zukunft::warten(lesbar);
+    if (!selbst)
+        throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+    if (_schutz) {
+        QFuture<QByteArray> geschuetzt = verschluesseln(ergebnis.pdf, *_schutz, seiten).future();
+        ergebnis.pdf = co_await zukunft::warten(geschuetzt);
+    }
+    co_return ergebnis;
+}
+
+QFuture<PdfAErgebnis> PdfBearbeitung::speichernAlsPdfA() { return _pdfAAblauf(); }
+
+zukunft::Ablauf<PdfAErgebnis> PdfBearbeitung::_pdfAAblauf() {
+    PdfAErgebnis ergebnis;
+    const int seiten = seitenzahl();
+    const Metadaten metadaten = _metadaten;
+    const std::optional<QByteArray> schrift = anmerkungen_schreiben::einbettbareSchrift();
+    if (!schrift)
+        ergebnis.hinweise.append(sprache::tr("Keine Systemschrift zum Einbetten gefunden, eigene Texte nutzen "
+                                             "Helvetica (nicht eingebettet)."));
+    QFuture<SpeicherErgebnis> geschriebenF = _schreiben(eintraege(), {.schrift = schrift});
+    const SpeicherErgebnis geschrieben = co_await zukunft::warten(geschriebenF);
+    QFuture<FlachErgebnis> flachF = anmerkungen_schreiben::flachUndPruefen(geschrieben.pdf);
+    const FlachErgebnis flach = co_await zukunft::warten(flachF);
+    QStringList fehlend = flach.nichtEingebettet;
+    fehlend.sort();
+    if (!fehlend.isEmpty())
+        ergebnis.hinweise.append(sprache::tr("Nicht eingebettete Schriften im Original: {0}. Für volle "
+                                             "PDF/A-Konformität das Original mit eingebetteten Schriften erzeugen.",
+                                             {fehlend.join(QStringLiteral(", "))}));
+    if (!geschrieben.uebersprungen.isEmpty())
+        ergebnis.hinweise.append(
+            sprache::tr("Nicht gespeichert: {0}", {geschrieben.uebersprungen.join(QStringLiteral(", "))}));
+    QFuture<QByteArray> kennzeichnen =
+        QtConcurrent::run([daten = flach.daten, metadaten] { return pdfa::pdfAKennzeichnen(daten, metadaten); });
+    ergebnis.pdf = co_await zukunft::warten(kennzeichnen);
+    QFuture<void> lesbar = lesbarPruefen(ergebnis.pdf, seiten).future();
+    co_await zukunft::warten(lesbar);
+    co_return ergebnis;
+}
+
+}  // namespace velmor

@@ -1,0 +1,155 @@
+// Stand-ins for the services of subsystems that are not built yet (see
+// speicher_dienste.h). Each subsystem deletes only its own block.
+#include "data/dokument/speicher_dienste.h"
+
+#include "l10n/sprache.h"
+#include "plattform/zukunft.h"
+
+#include <QPromise>
+
+namespace velmor {
+
+namespace {
+
+[[noreturn]] void fehlt(const QString& was) {
+    throw DienstFehlt(QStringLiteral("Diese Version kann Folgendes noch nicht speichern: {0}"), {was});
+}
+
+template <typename T>
+QFuture<T> fehltSpaeter(const QString& was) {
+    QPromise<T> p;
+    p.start();
+    try {
+        fehlt(was);
+    } catch (...) {
+        p.setException(std::current_exception());
+    }
+    p.finish();
+    return p.future();
+}
+
+QFuture<void> nichts() { return zukunft::fertig(); }
+
+}  // namespace
+
+QString DienstFehlt::text() const {
+    // The name of what could not be written is a text of the tables too.
+    QVariantList werte;
+    for (const QString& a : argumente())
+        werte << sprache::tr(a);
+    return sprache::tr(vorlage(), werte);
+}
+
+// ---- Page objects ----
+QFuture<void> anmerkungen_schreiben::objekteAendernInDokument(qint64,
+                                                              const QMap<int, QList<SeitenObjektAenderung>>& o) {
+    return o.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Seitenobjekte"));
+}
+QFuture<QList<SeitenObjekt>> anmerkungen_schreiben::seitenObjekteLesen(qint64, int) {
+    QPromise<QList<SeitenObjekt>> p;
+    p.start();
+    p.setException(std::make_exception_ptr(DienstFehlt(QStringLiteral("Diese Version kann Seitenobjekte noch nicht lesen"))));
+    p.finish();
+    return p.future();
+}
+// ---- end of page objects ----
+
+// ---- Page texts ----
+QFuture<void> anmerkungen_schreiben::seitenTexteInDokument(qint64, const QMap<int, QList<SeitenTextPtr>>& t) {
+    return t.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Neue Seitentexte"));
+}
+QFuture<void> anmerkungen_schreiben::textAenderungenInDokument(qint64, const QMap<int, QList<TextAenderungPtr>>& t) {
+    return t.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Textänderungen"));
+}
+QFuture<void> anmerkungen_schreiben::textebeneInDokument(qint64, const QMap<int, QList<OcrZeile>>& z) {
+    return z.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Erkannter Text"));
+}
+QFuture<SchriftErsetzung> anmerkungen_schreiben::schriftenErsetzenInDokument(qint64, const QMap<QString, QString>& s) {
+    return s.isEmpty() ? QtFuture::makeReadyFuture(SchriftErsetzung{})
+                       : fehltSpaeter<SchriftErsetzung>(QStringLiteral("Ersetzte Schriften"));
+}
+std::optional<QByteArray> anmerkungen_schreiben::einbettbareSchrift() { return std::nullopt; }
+// ---- end of page texts ----
+
+// ---- Content rewrites ----
+QFuture<void> anmerkungen_schreiben::zusaetzeInDokument(qint64, const QMap<int, QList<QPair<SeitenZusatz, QString>>>& z,
+                                                        const std::optional<QByteArray>&) {
+    return z.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Kopf- und Fußzeilen"));
+}
+QFuture<void> anmerkungen_schreiben::ueberlagernInDokument(qint64, const Ueberlagerung&) {
+    return fehltSpaeter<void>(QStringLiteral("Überlagerungen"));
+}
+QFuture<BildZaehlung> anmerkungen_schreiben::graustufenInDokument(qint64, const QList<int>&) {
+    return fehltSpaeter<BildZaehlung>(QStringLiteral("Graustufen"));
+}
+QFuture<BildZaehlung> anmerkungen_schreiben::einfaerbenInDokument(qint64, const QList<int>&, const Einfaerbung&) {
+    return fehltSpaeter<BildZaehlung>(QStringLiteral("Einfärbungen"));
+}
+QFuture<OptimierungsErgebnis> anmerkungen_schreiben::bilderOptimierenInDokument(qint64, const QList<int>&,
+                                                                               const BildOptimierung&) {
+    return fehltSpaeter<OptimierungsErgebnis>(QStringLiteral("Optimierte Bilder"));
+}
+QFuture<int> anmerkungen_schreiben::seitenAlsBildInDokument(qint64, const QList<int>&, int) {
+    return fehltSpaeter<int>(QStringLiteral("Seiten als Bild"));
+}
+QFuture<QMap<int, int>> anmerkungen_schreiben::schwaerzenVektorInDokument(qint64,
+                                                                          const QMap<int, QList<PdfRechteck>>&) {
+    return fehltSpaeter<QMap<int, int>>(QStringLiteral("Schwärzungen"));
+}
+QFuture<void> anmerkungen_schreiben::zuschnittInDokument(qint64, const QMap<int, PdfRechteck>& z) {
+    return z.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Zuschnitte"));
+}
+QFuture<void> anmerkungen_schreiben::groesseInDokument(qint64, const QMap<int, GroessenAnpassung>& g) {
+    return g.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Seitengrößen"));
+}
+// ---- end of content rewrites ----
+
+// ---- Sound annotations ----
+QByteArray ton::tonAnnotationenSchreiben(const QByteArray& pdf, const QMap<QString, QByteArray>& toene) {
+    if (!toene.isEmpty())
+        fehlt(QStringLiteral("Tonkommentare"));
+    return pdf;
+}
+// ---- end of sound annotations ----
+
+// ---- Barcode fields ----
+QString barcode_bild::barcodeFeldBild(const QList<FormFeldZeiger>&, const FormFeldZeiger&) {
+    fehlt(QStringLiteral("Barcodefelder"));
+}
+// ---- end of barcode fields ----
+
+// ---- Carry-over of links and structure ----
+QFuture<QByteArray> link_ziele::ausQuellenUebernehmenAsync(const QByteArray& pdf,
+                                                          const QList<std::optional<SeitenHerkunft>>&,
+                                                          const QMap<int, QByteArray>& quellen) {
+    // Only sources with links or a structure tree have something to carry.
+    for (const QByteArray& quelle : quellen)
+        if (quelle.contains("/Link") || quelle.contains("/StructTreeRoot"))
+            return fehltSpaeter<QByteArray>(QStringLiteral("Verknüpfungen und Struktur"));
+    return QtFuture::makeReadyFuture(pdf);
+}
+// ---- end of carry-over ----
+
+// ---- Reading aid ----
+QByteArray barrierefreiheit::lesehilfeSchreiben(const QByteArray&, bool, const QString&, bool) {
+    fehlt(QStringLiteral("Lesehilfe"));
+}
+// ---- end of reading aid ----
+
+// ---- Layers ----
+QByteArray ebenen::ebenenZuordnen(const QByteArray&, const QStringList&) { fehlt(QStringLiteral("Ebenen")); }
+QByteArray ebenen::ebenenSchreiben(const QByteArray&, const QList<EbenenEintrag>&) { fehlt(QStringLiteral("Ebenen")); }
+// ---- end of layers ----
+
+// ---- Encryption ----
+QFuture<QByteArray> verschluesselung::verschluesselnImHintergrund(const QByteArray&, const std::optional<QString>&,
+                                                                 const QString&, const PdfRechte&) {
+    return fehltSpaeter<QByteArray>(QStringLiteral("Kennwortgeschützte Dokumente"));
+}
+// ---- end of encryption ----
+
+// ---- PDF/A ----
+QByteArray pdfa::pdfAKennzeichnen(const QByteArray&, const Metadaten&) { fehlt(QStringLiteral("PDF/A-Kopien")); }
+// ---- end of PDF/A ----
+
+}  // namespace velmor

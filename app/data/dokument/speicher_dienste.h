@@ -1,0 +1,212 @@
+#pragma once
+// The services of other subsystems that the save pipeline and the page
+// rewrite call, for the subsystems that are not built yet, with the records
+// they take and give.
+//
+// Plugging in a service: the subsystem defines the function declared in its
+// block below in its own library (moving the block's records into its
+// header), deletes its stand-in block in speicher_dienste.cpp, and replaces
+// its block here by an include of its header. The pipeline calls the names
+// as they are. Keep the blocks apart, so that parallel plug-ins merge
+// without conflicts.
+//
+// Until then a stand-in fails with DienstFehlt whenever it is given
+// something to do, and does nothing otherwise: an engine pass whose input
+// would be lost ends the save; an own pass the pipeline tolerates is
+// skipped and reported to the caller as not written.
+
+#include "data/anmerkungen/anmerkung.h"
+#include "data/dokument/rohdaten_auszieher.h"
+#include "data/dokument/seiten_zusatz.h"
+#include "data/engine/anmerkungen_schreiben.h"
+#include "data/erkennung/ocr.h"
+#include "data/fehler.h"
+#include "data/formular/formular.h"
+#include "data/pdf/verschluesselung.h"
+#include "data/pdf_geometrie.h"
+#include "data/seitentext/seiten_text.h"
+#include "data/seitentext/text_aenderung.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace velmor {
+
+// A service this build does not have yet. The message names what could not
+// be written; text() shows that name in the active language as well.
+class DienstFehlt : public ZustandsFehler {
+public:
+    using ZustandsFehler::ZustandsFehler;
+    QString text() const override;
+};
+
+// New page size with content scale and offset of one page, in points in the
+// unrotated page frame.
+struct GroessenAnpassung {
+    double breite = 0;
+    double hoehe = 0;
+    double dx = 0;
+    double dy = 0;
+    double faktor = 1;
+
+    bool operator==(const GroessenAnpassung&) const = default;
+};
+
+// ---- Page objects (page content transformations) ----
+// One change of a page object: move by dx, dy; scale by faktor about the
+// page point anker; or delete.
+struct SeitenObjektAenderung {
+    PdfPunkt anker;
+    double dx = 0;
+    double dy = 0;
+    double faktor = 1;
+    int index = 0;
+    bool loeschen = false;
+
+    bool operator==(const SeitenObjektAenderung&) const = default;
+};
+// One object of a page's content: its index in content order, bounds in
+// page space and the engine's object type.
+struct SeitenObjekt {
+    int index = 0;
+    PdfRechteck rahmen;
+    int typ = 0;
+
+    bool operator==(const SeitenObjekt&) const = default;
+};
+namespace anmerkungen_schreiben {
+QFuture<void> objekteAendernInDokument(qint64 handle, const QMap<int, QList<SeitenObjektAenderung>>& objekte);
+QFuture<QList<SeitenObjekt>> seitenObjekteLesen(qint64 handle, int index);
+}  // namespace anmerkungen_schreiben
+// ---- end of page objects ----
+
+// ---- Page texts, text edits, text layer, fonts (page text editing) ----
+// Fonts replaced and skipped by the font replacement.
+struct SchriftErsetzung {
+    int ersetzt = 0;
+    int uebersprungen = 0;
+    bool operator==(const SchriftErsetzung&) const = default;
+};
+namespace anmerkungen_schreiben {
+QFuture<void> seitenTexteInDokument(qint64 handle, const QMap<int, QList<SeitenTextPtr>>& texte);
+QFuture<void> textAenderungenInDokument(qint64 handle, const QMap<int, QList<TextAenderungPtr>>& aenderungen);
+QFuture<void> textebeneInDokument(qint64 handle, const QMap<int, QList<OcrZeile>>& zeilen);
+QFuture<SchriftErsetzung> schriftenErsetzenInDokument(qint64 handle, const QMap<QString, QString>& schriften);
+// A TrueType font of the system that may be embedded; none when there is none.
+std::optional<QByteArray> einbettbareSchrift();
+}  // namespace anmerkungen_schreiben
+// ---- end of page texts ----
+
+// ---- Content rewrites (page content transformations) ----
+// Recolouring for reading: text and background colour (ARGB), images too.
+struct Einfaerbung {
+    quint32 textFarbe = 0xFF000000;
+    quint32 hintergrund = 0xFFFFFFFF;
+    bool bilder = false;
+    bool operator==(const Einfaerbung&) const = default;
+};
+// Pages of another PDF laid over or under pages: fit flag, PDF bytes, map
+// target page → source page (both 0-based), in front or behind.
+struct Ueberlagerung {
+    bool einpassen = true;
+    QByteArray pdf;
+    QMap<int, int> seiten;
+    bool vorne = true;
+    bool operator==(const Ueberlagerung&) const = default;
+};
+// Images converted and images skipped by greyscale and recolouring.
+struct BildZaehlung {
+    int bilder = 0;
+    int uebersprungen = 0;
+    bool operator==(const BildZaehlung&) const = default;
+};
+// Image optimisation: target resolution, colour images as JPEG, quality.
+struct BildOptimierung {
+    int dpi = 150;
+    bool farbbilderAlsJpeg = true;
+    int qualitaet = 75;
+    bool operator==(const BildOptimierung&) const = default;
+};
+// Images re-encoded and bytes saved by the image optimisation.
+struct OptimierungsErgebnis {
+    int bilder = 0;
+    qint64 gespart = 0;
+    bool operator==(const OptimierungsErgebnis&) const = default;
+};
+namespace anmerkungen_schreiben {
+QFuture<void> zusaetzeInDokument(qint64 handle, const QMap<int, QList<QPair<SeitenZusatz, QString>>>& zusaetze,
+                                 const std::optional<QByteArray>& schrift);
+QFuture<void> ueberlagernInDokument(qint64 handle, const Ueberlagerung& ueberlagerung);
+QFuture<BildZaehlung> graustufenInDokument(qint64 handle, const QList<int>& seiten);
+QFuture<BildZaehlung> einfaerbenInDokument(qint64 handle, const QList<int>& seiten, const Einfaerbung& einfaerbung);
+QFuture<OptimierungsErgebnis> bilderOptimierenInDokument(qint64 handle, const QList<int>& seiten,
+                                                         const BildOptimierung& optimierung);
+QFuture<int> seitenAlsBildInDokument(qint64 handle, const QList<int>& seiten, int dpi);
+QFuture<QMap<int, int>> schwaerzenVektorInDokument(qint64 handle, const QMap<int, QList<PdfRechteck>>& bereiche);
+QFuture<void> zuschnittInDokument(qint64 handle, const QMap<int, PdfRechteck>& zuschnitt);
+QFuture<void> groesseInDokument(qint64 handle, const QMap<int, GroessenAnpassung>& groesse);
+}  // namespace anmerkungen_schreiben
+// ---- end of content rewrites ----
+
+// ---- Sound annotations (sound) ----
+namespace ton {
+QByteArray tonAnnotationenSchreiben(const QByteArray& pdf, const QMap<QString, QByteArray>& toene);
+}
+// ---- end of sound annotations ----
+
+// ---- Barcode fields (forms) ----
+namespace barcode_bild {
+// The image value ("jpeg:" form) of the barcode field's current code; ""
+// when there is none.
+QString barcodeFeldBild(const QList<FormFeldZeiger>& alle, const FormFeldZeiger& feld);
+}
+// The marker text of a barcode field is formular::barcodeMarke.
+// ---- end of barcode fields ----
+
+// ---- Carry-over of links and structure (document structure) ----
+// Where an output page comes from: source number and 1-based page number.
+struct SeitenHerkunft {
+    int quelle = 0;
+    int seite = 0;
+    bool operator==(const SeitenHerkunft&) const = default;
+};
+namespace link_ziele {
+QFuture<QByteArray> ausQuellenUebernehmenAsync(const QByteArray& pdf, const QList<std::optional<SeitenHerkunft>>& herkunft,
+                                               const QMap<int, QByteArray>& quellen);
+}
+// ---- end of carry-over ----
+
+// ---- Reading aid (accessibility) ----
+namespace barrierefreiheit {
+QByteArray lesehilfeSchreiben(const QByteArray& pdf, bool feldBeschreibungen, const QString& sprache,
+                              bool titelAnzeigen);
+}
+// ---- end of reading aid ----
+
+// ---- Layers (document structure) ----
+namespace ebenen {
+QByteArray ebenenZuordnen(const QByteArray& pdf, const QStringList& namen);
+QByteArray ebenenSchreiben(const QByteArray& pdf, const QList<EbenenEintrag>& sichtbarkeit);
+}
+// ---- end of layers ----
+
+// ---- Encryption (document structure) ----
+namespace verschluesselung {
+QFuture<QByteArray> verschluesselnImHintergrund(const QByteArray& pdf, const std::optional<QString>& eigner,
+                                                const QString& oeffnen, const PdfRechte& rechte);
+}
+// ---- end of encryption ----
+
+// ---- PDF/A (document structure) ----
+namespace pdfa {
+QByteArray pdfAKennzeichnen(const QByteArray& pdf, const Metadaten& metadaten);
+}
+// ---- end of PDF/A ----
+
+}  // namespace velmor

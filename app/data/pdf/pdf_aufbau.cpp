@@ -1,0 +1,324 @@
+#include "data/pdf/pdf_aufbau.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace velmor::pdf_aufbau {
+
+namespace {
+
+// The engine's limits for the page tree: levels of /Kids, and pages.
+constexpr int maxSeitenEbenen = 1024;
+constexpr qsizetype maxSeiten = 1 << 20;
+// /Parent steps when looking for an inherited key: far beyond any real
+// tree, short enough that a crafted one costs little.
+constexpr int maxErbSchritte = 64;
+
+// The engine keeps page geometry in single precision; so do we, so that
+// our numbers and the engine's agree to the last bit.
+double einfach(double x) { return double(float(x)); }
+
+struct Kasten {
+    double links = 0, unten = 0, rechts = 0, oben = 0;
+    bool leer() const { return links >= rechts || unten >= oben; }
+};
+
+template <typename Quelle>
+class Leser {
+public:
+    // `besuche`: how many nodes and pages the page tree walk may visit. A
+    // tree lists each node once, so a few per object of the file is plenty;
+    // a crafted tree whose nodes list the same kid twice on every level
+    // would otherwise double the walk with every level.
+    Leser(const Quelle& quelle, qint64 besuche) : _q(quelle), _besuche(besuche) {}
+
+    DateiAufbau lesen() {
+        DateiAufbau aufbau;
+        const std::optional<PdfVerweis> wurzel = _q.wurzel();
+        const std::shared_ptr<const PdfDict> katalog = wurzel ? _q.dict(PdfWert(*wurzel)) : nullptr;
+        if (!katalog) {
+            aufbau.formular = FormularBefund::fehlerhaft;  // unknown; the caller decides with the engine
+            return aufbau;
+        }
+        aufbau.formular = _formular(*katalog);
+        if (const PdfWert* seiten = katalog->wert("/Pages")) {
+            if (const std::shared_ptr<const PdfDict> wurzelKnoten = _q.dict(*seiten)) {
+                aufbau.seitenGelesen = _seitenbaum(wurzelKnoten, seiten->verweis(), aufbau.seiten);
+                if (!aufbau.seitenGelesen)
+                    aufbau.seiten.clear();
+            }
+        }
+        return aufbau;
+    }
+
+private:
+    // ---- pages ----
+
+    bool _seitenbaum(const std::shared_ptr<const PdfDict>& wurzel, std::optional<PdfVerweis> nummer,
+                     QList<SeitenAufbau>& seiten) {
+        struct Stufe {
+            std::shared_ptr<const PdfDict> knoten;
+            std::shared_ptr<const PdfListe> kinder;
+            qsizetype naechstes = 0;
+        };
+        // The nodes on the way down, by number: a kid that is its own
+        // ancestor is skipped rather than followed round and round.
+        QSet<qint64> vorfahren;
+        std::vector<std::optional<qint64>> nummern;
+        std::vector<Stufe> stapel;
+        const auto hinab = [&](const std::shared_ptr<const PdfDict>& knoten, std::optional<PdfVerweis> v) {
+            const PdfWert* kinder = knoten->wert("/Kids");
+            stapel.push_back({knoten, kinder ? _q.array(*kinder) : nullptr, 0});
+            nummern.push_back(v ? std::optional<qint64>(v->nummer) : std::nullopt);
+            if (v)
+                vorfahren.insert(v->nummer);
+        };
+        if (!wurzel->enthaelt("/Kids")) {
+            seiten.append(_seite(*wurzel));
+            return true;
+        }
+        hinab(wurzel, nummer);
+        while (!stapel.empty()) {
+            Stufe& stufe = stapel.back();
+            if (!stufe.kinder || stufe.naechstes >= stufe.kinder->size()) {
+                if (nummern.back())
+                    vorfahren.remove(*nummern.back());
+                stapel.pop_back();
+                nummern.pop_back();
+                continue;
+            }
+            const PdfWert& kind = (*stufe.kinder)[stufe.naechstes++];
+            if (--_besuche < 0)
+                return false;
+            const std::optional<PdfVerweis> v = kind.verweis();
+            if (v && vorfahren.contains(v->nummer))
+                continue;
+            const std::shared_ptr<const PdfDict> d = _q.dict(kind);
+            if (!d) {
+                seiten.append(SeitenAufbau{});  // a slot the engine counts, but cannot load
+            } else if (!d->enthaelt("/Kids")) {
+                seiten.append(_seite(*d));
+            } else if (stapel.size() >= maxSeitenEbenen) {
+                return false;
+            } else {
+                hinab(d, v);
+            }
+            if (seiten.size() > maxSeiten)
+                return false;
+        }
+        return true;
+    }
+
+    // The value of a key of the page or of the nearest ancestor (through
+    // /Parent) that has it, resolved.
+    std::optional<PdfWert> _geerbt(const PdfDict& seite, QByteArrayView schluessel) {
+        const PdfDict* d = &seite;
+        std::shared_ptr<const PdfDict> halter;
+        QSet<qint64> gesehen;
+        for (int schritt = 0; d && schritt < maxErbSchritte; ++schritt) {
+            if (const PdfWert* w = d->wert(schluessel))
+                return _q.aufloesen(*w);
+            const PdfWert* eltern = d->wert("/Parent");
+            if (!eltern)
+                break;
+            if (const std::optional<PdfVerweis> v = eltern->verweis()) {
+                if (gesehen.contains(v->nummer))
+                    break;
+                gesehen.insert(v->nummer);
+            }
+            halter = _q.dict(*eltern);
+            d = halter.get();
+        }
+        return std::nullopt;
+    }
+
+    double _zahl(const PdfListe& liste, qsizetype i) {
+        if (i >= liste.size())
+            return 0;
+        return einfach(_q.zahl(liste[i]).value_or(0));
+    }
+
+    // A box as the engine's page reads it: exactly four numbers, normalised.
+    std::optional<Kasten> _kasten(const PdfDict& seite, QByteArrayView schluessel) {
+        const std::optional<PdfWert> w = _geerbt(seite, schluessel);
+        const std::shared_ptr<const PdfListe> l = w ? w->liste() : nullptr;
+        if (!l)
+            return std::nullopt;
+        if (l->size() != 4)
+            return Kasten{};
+        const double a = _zahl(*l, 0), b = _zahl(*l, 1), c = _zahl(*l, 2), d = _zahl(*l, 3);
+        return Kasten{std::min(a, c), std::min(b, d), std::max(a, c), std::max(b, d)};
+    }
+
+    // The corner the engine's box getters give: any array of the page's
+    // own dictionary (they do not look at the ancestors), its missing or
+    // non-numeric entries 0.
+    std::optional<PdfPunkt> _ecke(const PdfDict& seite, QByteArrayView schluessel) {
+        const PdfWert* eigen = seite.wert(schluessel);
+        const std::optional<PdfWert> w = eigen ? _q.aufloesen(*eigen) : std::nullopt;
+        const std::shared_ptr<const PdfListe> l = w ? w->liste() : nullptr;
+        if (!l)
+            return std::nullopt;
+        return PdfPunkt{std::min(_zahl(*l, 0), _zahl(*l, 2)), std::min(_zahl(*l, 1), _zahl(*l, 3))};
+    }
+
+    SeitenAufbau _seite(const PdfDict& seite) {
+        SeitenAufbau s;
+        s.gelesen = true;
+        if (const std::optional<PdfWert> drehung = _geerbt(seite, "/Rotate")) {
+            // An integer, or a real number cut to one, in quarter turns.
+            const std::optional<double> z = drehung->zahl();
+            const int grad = z && std::isfinite(*z) && std::abs(*z) < 1e9 ? int(*z) : 0;
+            const int viertel = (grad / 90) % 4;
+            s.drehung = viertel < 0 ? viertel + 4 : viertel;
+        }
+        Kasten medien = _kasten(seite, "/MediaBox").value_or(Kasten{});
+        if (medien.leer())
+            medien = Kasten{0, 0, 612, 792};
+        Kasten sicht = _kasten(seite, "/CropBox").value_or(Kasten{});
+        if (sicht.leer()) {
+            sicht = medien;
+        } else {
+            sicht = Kasten{std::max(sicht.links, medien.links), std::max(sicht.unten, medien.unten),
+                           std::min(sicht.rechts, medien.rechts), std::min(sicht.oben, medien.oben)};
+            if (sicht.leer())
+                sicht = Kasten{};
+        }
+        const double breite = einfach(sicht.rechts - sicht.links), hoehe = einfach(sicht.oben - sicht.unten);
+        s.breite = s.drehung % 2 ? hoehe : breite;
+        s.hoehe = s.drehung % 2 ? breite : hoehe;
+        s.ursprung = _ecke(seite, "/CropBox").value_or(_ecke(seite, "/MediaBox").value_or(PdfPunkt{0, 0}));
+
+        if (const PdfWert* annots = seite.wert("/Annots")) {
+            if (const std::shared_ptr<const PdfListe> liste = _q.array(*annots)) {
+                for (const PdfWert& eintrag : *liste) {
+                    const std::shared_ptr<const PdfDict> a = _q.dict(eintrag);
+                    if (!a) {
+                        ++s.anmerkungen;
+                        continue;
+                    }
+                    const PdfWert* art = a->wert("/Subtype");
+                    const std::optional<PdfWert> artWert = art ? _q.aufloesen(*art) : std::nullopt;
+                    const bool eigenerLink = artWert && artWert->istName("/Link") && !a->enthaelt("/VelmorDaten");
+                    if (!eigenerLink)
+                        ++s.anmerkungen;
+                }
+            }
+        }
+        return s;
+    }
+
+    // ---- form fields ----
+
+    FormularBefund _formular(const PdfDict& katalog) {
+        const PdfWert* acroForm = katalog.wert("/AcroForm");
+        if (!acroForm)
+            return FormularBefund::keins;
+        const std::shared_ptr<const PdfDict> form = _q.dict(*acroForm);
+        if (!form)
+            return FormularBefund::keins;
+        const PdfWert* felder = form->wert("/Fields");
+        const std::shared_ptr<const PdfListe> wurzeln = felder ? _q.array(*felder) : nullptr;
+        if (!wurzeln)
+            return FormularBefund::gesund;
+
+        // Every node once: a kid listed twice, shared by two fields or
+        // leading back up is what makes the engine's walk blow up or loop.
+        QSet<qint64> gesehen;
+        QSet<qint64> elternGeprueft;
+        std::vector<std::pair<PdfWert, int>> stapel;
+        for (auto it = wurzeln->crbegin(); it != wurzeln->crend(); ++it)
+            stapel.emplace_back(*it, 1);
+        qint64 knoten = 0;
+        while (!stapel.empty()) {
+            auto [wert, tiefe] = std::move(stapel.back());
+            stapel.pop_back();
+            if (++knoten > maxFeldKnoten || tiefe > maxFeldTiefe)
+                return FormularBefund::fehlerhaft;
+            const std::optional<PdfVerweis> v = wert.verweis();
+            if (v) {
+                if (gesehen.contains(v->nummer))
+                    return FormularBefund::fehlerhaft;
+                gesehen.insert(v->nummer);
+            }
+            const std::shared_ptr<const PdfDict> d = _q.dict(wert);
+            if (!d)
+                continue;
+            if (!_elternKetteEndet(*d, elternGeprueft))
+                return FormularBefund::fehlerhaft;
+            const PdfWert* kinder = d->wert("/Kids");
+            const std::shared_ptr<const PdfListe> liste = kinder ? _q.array(*kinder) : nullptr;
+            if (!liste)
+                continue;
+            if (knoten + qint64(stapel.size()) + liste->size() > maxFeldKnoten)
+                return FormularBefund::fehlerhaft;
+            for (auto it = liste->crbegin(); it != liste->crend(); ++it)
+                stapel.emplace_back(*it, tiefe + 1);
+        }
+        return FormularBefund::gesund;
+    }
+
+    // Whether the /Parent chain above a node ends without a loop within
+    // the depth a form may have. Chains found sound are remembered, so that
+    // the whole check stays linear.
+    bool _elternKetteEndet(const PdfDict& start, QSet<qint64>& geprueft) {
+        QList<qint64> weg;
+        QSet<qint64> aufDemWeg;
+        const PdfDict* d = &start;
+        std::shared_ptr<const PdfDict> halter;
+        for (int schritt = 0; d; ++schritt) {
+            if (schritt > maxFeldTiefe)
+                return false;
+            const PdfWert* eltern = d->wert("/Parent");
+            if (!eltern)
+                break;
+            const std::optional<PdfVerweis> v = eltern->verweis();
+            if (!v)
+                break;  // a direct dictionary cannot lead back
+            if (geprueft.contains(v->nummer))
+                break;
+            if (aufDemWeg.contains(v->nummer))
+                return false;
+            aufDemWeg.insert(v->nummer);
+            weg.append(v->nummer);
+            halter = _q.dict(*eltern);
+            d = halter.get();
+        }
+        for (qint64 n : weg)
+            geprueft.insert(n);
+        return true;
+    }
+
+    const Quelle& _q;
+    qint64 _besuche;
+};
+
+qint64 besucheFuer(qsizetype objekte) { return 4 * qint64(objekte) + 1024; }
+
+}  // namespace
+
+DateiAufbau lesen(const PdfQuerverweise& quelle) {
+    return Leser<PdfQuerverweise>(quelle, besucheFuer(quelle.eintraege())).lesen();
+}
+
+DateiAufbau lesen(const PdfObjekte& quelle) { return Leser<PdfObjekte>(quelle, besucheFuer(quelle.anzahl())).lesen(); }
+
+DateiAufbau lesen(const QByteArray& datei) {
+    if (const std::optional<PdfQuerverweise> verweise = PdfQuerverweise::lesen(datei)) {
+        DateiAufbau aufbau = lesen(*verweise);
+        if (aufbau.seitenGelesen && !verweise->fehlerhaft())
+            return aufbau;
+    }
+    try {
+        return lesen(PdfObjekte::text(datei));
+    } catch (...) {
+        DateiAufbau nichts;
+        nichts.formular = FormularBefund::fehlerhaft;
+        return nichts;
+    }
+}
+
+}  // namespace velmor::pdf_aufbau

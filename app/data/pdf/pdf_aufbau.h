@@ -1,0 +1,76 @@
+#pragma once
+// What opening a document reads of the file with the own reader, beside
+// the engine and without loading any page: for every page its rotation,
+// origin, displayed size and relevant annotations from the page tree, and
+// whether the form's field tree may be handed to the engine's form filling.
+//
+// The rules follow the engine's own reading of these keys (inheritance
+// through /Parent, /Rotate in quarter turns, the crop box clipped to the
+// media box), so that the engine's size of each page can confirm what was
+// read here.
+
+#include "data/pdf/pdf_objekte.h"
+#include "data/pdf/pdf_querverweise.h"
+#include "data/pdf_geometrie.h"
+
+#include <QByteArray>
+#include <QList>
+#include <optional>
+
+namespace velmor {
+
+struct SeitenAufbau {
+    // False for a /Kids entry that is no dictionary: the engine cannot load
+    // such a page either, and nothing else here is known.
+    bool gelesen = false;
+    // Clockwise quarter turns, 0 … 3.
+    int drehung = 0;
+    // The lower-left corner of the page's own crop box, else of its own
+    // media box, else (0, 0): the origin of the page coordinates of the
+    // models, as the engine's box getters give it (they ignore inherited
+    // boxes).
+    PdfPunkt ursprung;
+    // Width and height as displayed (the crop box within the media box,
+    // turned by the rotation), in points.
+    double breite = 0;
+    double hoehe = 0;
+    // Annotations that matter to the annotation reader: every entry of
+    // /Annots except links without /VelmorDaten (the file's own links); an
+    // entry that is no dictionary counts as well.
+    int anmerkungen = 0;
+};
+
+// What the form's field tree means for the engine's form filling.
+enum class FormularBefund {
+    keins,       // no /AcroForm
+    gesund,      // every field and widget once, shallow, of sane size
+    fehlerhaft,  // shared or repeated kids, cycles, too deep or too large
+};
+
+struct DateiAufbau {
+    // Whether the page tree was found; the pages in the engine's order.
+    bool seitenGelesen = false;
+    QList<SeitenAufbau> seiten;
+    FormularBefund formular = FormularBefund::keins;
+};
+
+namespace pdf_aufbau {
+
+// A field tree deeper than this is refused (the engine stops descending
+// there anyway, so no field of a sound form lies deeper).
+inline constexpr int maxFeldTiefe = 32;
+// Fields and widgets together.
+inline constexpr int maxFeldKnoten = 200'000;
+
+// Through the cross-reference data when it leads to every object asked for,
+// else through the scanning reader. Never fails: a file of which nothing
+// can be read gives seitenGelesen false and, when it still has a catalog
+// with a form, the form judged unsound.
+DateiAufbau lesen(const QByteArray& datei);
+
+// The same from readers already made (tests, the scan).
+DateiAufbau lesen(const PdfQuerverweise& quelle);
+DateiAufbau lesen(const PdfObjekte& quelle);
+
+}  // namespace pdf_aufbau
+}  // namespace velmor

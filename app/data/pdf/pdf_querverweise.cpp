@@ -1,0 +1,417 @@
+#include "data/pdf/pdf_querverweise.h"
+
+#include "data/fehler.h"
+#include "data/pdf/pdf_objekte_zeichen.h"
+
+#include <algorithm>
+
+namespace velmor {
+
+using namespace pdf_objekte::zeichen;
+
+namespace {
+
+// Where "startxref" is looked for: the end of the file, where it belongs,
+// with room for what some writers append after %%EOF.
+constexpr qsizetype endeSuche = 65'536;
+// Updates followed through /Prev at most (a chain longer than this is no
+// real file's).
+constexpr int maxAbschnitte = 4096;
+constexpr qint64 maxObjektStrom = 67'108'864;
+
+// Digits at `i`, with the index after them; none without digits.
+std::optional<std::pair<qint64, qsizetype>> zahlBei(QByteArrayView text, qsizetype i) {
+    const qsizetype ende = ziffernEnde(text, i, text.size());
+    if (ende == i)
+        return std::nullopt;
+    const std::optional<qint64> wert = ziffernWert(text.sliced(i, ende - i));
+    if (!wert)
+        return std::nullopt;
+    return std::pair{*wert, ende};
+}
+
+qsizetype leerUeberspringen(QByteArrayView text, qsizetype i) {
+    while (i < text.size() && istPdfLeer(text[i]))
+        ++i;
+    return i;
+}
+
+std::optional<qint64> ganzzahl(const PdfDict& dict, QByteArrayView schluessel) {
+    const PdfWert* w = dict.wert(schluessel);
+    return w ? w->ganzzahl() : std::nullopt;
+}
+
+// The first dictionary of a value that is a dictionary or an array of them
+// (filters and their parameters may come one or as a list).
+std::shared_ptr<const PdfDict> ersterDict(const PdfWert* w) {
+    if (!w)
+        return nullptr;
+    if (auto d = w->dict())
+        return d;
+    if (auto l = w->liste(); l && l->size() == 1)
+        return l->front().dict();
+    return nullptr;
+}
+
+// Undoes the PNG predictors (each row starts with its filter byte).
+std::optional<QByteArray> pngRueckgaengig(const QByteArray& daten, qint64 spalten, qint64 farben, qint64 bits) {
+    if (spalten <= 0 || farben <= 0 || bits <= 0 || spalten > 1'000'000 || farben > 32 || bits > 16)
+        return std::nullopt;
+    const qsizetype zeile = qsizetype((spalten * farben * bits + 7) / 8);
+    const qsizetype bpp = qsizetype(std::max<qint64>(1, (farben * bits + 7) / 8));
+    const qsizetype zeilen = daten.size() / (zeile + 1);
+    QByteArray aus(zeilen * zeile, '\0');
+    QByteArray vorher(zeile, '\0');
+    auto* z = reinterpret_cast<unsigned char*>(aus.data());
+    const auto* q = reinterpret_cast<const unsigned char*>(daten.constData());
+    const auto* oben = reinterpret_cast<const unsigned char*>(vorher.constData());
+    for (qsizetype r = 0; r < zeilen; ++r) {
+        const unsigned char art = q[r * (zeile + 1)];
+        const unsigned char* ein = q + r * (zeile + 1) + 1;
+        unsigned char* ziel = z + r * zeile;
+        for (qsizetype i = 0; i < zeile; ++i) {
+            const int a = i >= bpp ? ziel[i - bpp] : 0;
+            const int b = oben[i];
+            const int c = i >= bpp ? oben[i - bpp] : 0;
+            int wert = ein[i];
+            switch (art) {
+            case 0: break;
+            case 1: wert += a; break;
+            case 2: wert += b; break;
+            case 3: wert += (a + b) / 2; break;
+            case 4: {
+                const int p = a + b - c;
+                const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                wert += (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+                break;
+            }
+            default: return std::nullopt;
+            }
+            ziel[i] = static_cast<unsigned char>(wert);
+        }
+        oben = ziel;
+    }
+    return aus;
+}
+
+}  // namespace
+
+std::optional<PdfQuerverweise> PdfQuerverweise::lesen(const QByteArray& text) {
+    const QByteArrayView t(text);
+    const qsizetype von = std::max<qsizetype>(0, t.size() - endeSuche);
+    const qsizetype marke = t.sliced(von).lastIndexOf(QByteArrayView("startxref"));
+    if (marke < 0)
+        return std::nullopt;
+    const auto ort = zahlBei(t, leerUeberspringen(t, von + marke + 9));
+    if (!ort || ort->first <= 0 || ort->first >= t.size())
+        return std::nullopt;
+    PdfQuerverweise q(text);
+    QHash<qint64, bool> besucht;
+    if (!q._abschnittLesen(ort->first, besucht, 0) || !q._wurzel)
+        return std::nullopt;
+    return q;
+}
+
+bool PdfQuerverweise::_abschnittLesen(qint64 ort, QHash<qint64, bool>& besucht, int tiefe) {
+    if (besucht.contains(ort) || tiefe > maxAbschnitte)
+        return true;  // a loop of /Prev: what was read stands
+    besucht.insert(ort, true);
+    if (ort <= 0 || ort >= _text.size())
+        return false;
+    const QByteArrayView t(_text);
+    const qsizetype i = leerUeberspringen(t, qsizetype(ort));
+    if (t.sliced(i).startsWith("xref"))
+        return _tabelleLesen(i + 4, besucht, tiefe);
+    qsizetype nachDict = 0;
+    const std::optional<PdfWert> wert = _objektBei(qsizetype(ort), -1, &nachDict);
+    const std::shared_ptr<const PdfDict> dict = wert ? wert->dict() : nullptr;
+    if (!dict || !_stromAbschnittLesen(qsizetype(ort)))
+        return false;
+    _trailerMerken(*dict);
+    if (const std::optional<qint64> frueher = ganzzahl(*dict, "/Prev"))
+        return _abschnittLesen(*frueher, besucht, tiefe + 1);
+    return true;
+}
+
+bool PdfQuerverweise::_tabelleLesen(qsizetype i, QHash<qint64, bool>& besucht, int tiefe) {
+    const QByteArrayView t(_text);
+    // The entries of this table go in after those of a stream it names
+    // (/XRefStm), which are newer for this update.
+    QList<std::pair<qint64, Eintrag>> tabelle;
+    for (;;) {
+        i = leerUeberspringen(t, i);
+        if (t.sliced(i).startsWith("trailer"))
+            break;
+        const auto start = zahlBei(t, i);
+        if (!start)
+            return false;
+        const auto anzahl = zahlBei(t, leerUeberspringen(t, start->second));
+        if (!anzahl || anzahl->first < 0 || anzahl->first > (t.size() - anzahl->second) / 10)
+            return false;
+        i = anzahl->second;
+        for (qint64 k = 0; k < anzahl->first; ++k) {
+            const auto ort = zahlBei(t, leerUeberspringen(t, i));
+            if (!ort)
+                return false;
+            const auto generation = zahlBei(t, leerUeberspringen(t, ort->second));
+            if (!generation)
+                return false;
+            i = leerUeberspringen(t, generation->second);
+            if (i >= t.size() || (t[i] != 'n' && t[i] != 'f'))
+                return false;
+            tabelle.append({start->first + k, Eintrag{t[i] == 'n' ? ort->first : -1, -1}});
+            ++i;
+        }
+    }
+    PdfWert trailerWert;
+    try {
+        const qsizetype start = i + 7;
+        PdfParser parser(QByteArray::fromRawData(_text.constData() + start,
+                                                 std::min<qsizetype>(maxObjektText, _text.size() - start)));
+        trailerWert = parser.wert();
+    } catch (const Fehler&) {
+        return false;
+    }
+    const std::shared_ptr<const PdfDict> trailer = trailerWert.dict();
+    if (!trailer)
+        return false;
+    if (const std::optional<qint64> strom = ganzzahl(*trailer, "/XRefStm")) {
+        if (*strom <= 0 || *strom >= _text.size() || !_stromAbschnittLesen(qsizetype(*strom)))
+            return false;
+    }
+    for (const auto& [nummer, eintrag] : tabelle)
+        if (!_eintraege.contains(nummer))
+            _eintraege.insert(nummer, eintrag);
+    _trailerMerken(*trailer);
+    if (const std::optional<qint64> frueher = ganzzahl(*trailer, "/Prev"))
+        return _abschnittLesen(*frueher, besucht, tiefe + 1);
+    return true;
+}
+
+bool PdfQuerverweise::_stromAbschnittLesen(qsizetype ort) {
+    qsizetype nachDict = 0;
+    const std::optional<PdfWert> wert = _objektBei(ort, -1, &nachDict);
+    const std::shared_ptr<const PdfDict> dict = wert ? wert->dict() : nullptr;
+    if (!dict)
+        return false;
+    const std::shared_ptr<const PdfListe> breiten = dict->wert("/W") ? dict->wert("/W")->liste() : nullptr;
+    if (!breiten || breiten->size() != 3)
+        return false;
+    int w[3];
+    for (int k = 0; k < 3; ++k) {
+        const std::optional<qint64> b = (*breiten)[k].ganzzahl();
+        if (!b || *b < 0 || *b > 8)
+            return false;
+        w[k] = int(*b);
+    }
+    const qsizetype zeile = w[0] + w[1] + w[2];
+    if (zeile == 0)
+        return false;
+    QList<std::pair<qint64, qint64>> bereiche;
+    if (const PdfWert* index = dict->wert("/Index")) {
+        const std::shared_ptr<const PdfListe> l = index->liste();
+        if (!l || l->size() % 2)
+            return false;
+        for (qsizetype k = 0; k < l->size(); k += 2) {
+            const auto start = (*l)[k].ganzzahl(), anzahl = (*l)[k + 1].ganzzahl();
+            if (!start || !anzahl || *start < 0 || *anzahl < 0)
+                return false;
+            bereiche.append({*start, *anzahl});
+        }
+    } else {
+        const std::optional<qint64> groesse = ganzzahl(*dict, "/Size");
+        if (!groesse || *groesse < 0)
+            return false;
+        bereiche.append({0, *groesse});
+    }
+    const std::optional<QByteArray> daten = _stromDaten(*dict, nachDict, maxObjektStrom);
+    if (!daten)
+        return false;
+    const auto* d = reinterpret_cast<const unsigned char*>(daten->constData());
+    const auto feld = [&](qsizetype& pos, int breite) {
+        qint64 wert = 0;
+        for (int b = 0; b < breite; ++b)
+            wert = (wert << 8) | d[pos++];
+        return wert;
+    };
+    qsizetype pos = 0;
+    for (const auto& [start, anzahl] : bereiche) {
+        for (qint64 k = 0; k < anzahl; ++k) {
+            if (pos + zeile > daten->size())
+                return false;
+            const qint64 art = w[0] ? feld(pos, w[0]) : 1;
+            const qint64 zwei = feld(pos, w[1]);
+            const qint64 drei = feld(pos, w[2]);
+            const qint64 nummer = start + k;
+            if (_eintraege.contains(nummer))
+                continue;
+            if (art == 0)
+                _eintraege.insert(nummer, Eintrag{-1, -1});
+            else if (art == 1)
+                _eintraege.insert(nummer, Eintrag{zwei, -1});
+            else if (art == 2 && drei >= 0 && drei < (qint64(1) << 31))
+                _eintraege.insert(nummer, Eintrag{zwei, qint32(drei)});
+            // Other types are reserved: such objects stay unknown.
+        }
+    }
+    return true;
+}
+
+void PdfQuerverweise::_trailerMerken(const PdfDict& trailer) {
+    if (_wurzel)
+        return;
+    if (const PdfWert* wurzel = trailer.wert("/Root"))
+        _wurzel = wurzel->verweis();
+}
+
+std::optional<PdfWert> PdfQuerverweise::_objektBei(qsizetype ort, qint64 nummer, qsizetype* danach) const {
+    const QByteArrayView t(_text);
+    if (ort < 0 || ort >= t.size())
+        return std::nullopt;
+    const auto n = zahlBei(t, ort);
+    if (!n || (nummer >= 0 && n->first != nummer))
+        return std::nullopt;
+    const qsizetype g = leerUeberspringen(t, n->second);
+    if (g == n->second)
+        return std::nullopt;
+    const auto generation = zahlBei(t, g);
+    if (!generation)
+        return std::nullopt;
+    const qsizetype o = leerUeberspringen(t, generation->second);
+    if (o == generation->second || !t.sliced(o).startsWith("obj"))
+        return std::nullopt;
+    const qsizetype start = o + 3;
+    try {
+        PdfParser parser(
+            QByteArray::fromRawData(_text.constData() + start, std::min<qsizetype>(maxObjektText, t.size() - start)));
+        PdfWert wert = parser.wert();
+        if (danach)
+            *danach = start + parser.pos();
+        return wert;
+    } catch (const Fehler&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> PdfQuerverweise::_stromDaten(const PdfDict& dict, qsizetype nachDict, qint64 max) const {
+    const QByteArrayView t(_text);
+    qsizetype i = leerUeberspringen(t, nachDict);
+    if (!t.sliced(i).startsWith("stream"))
+        return std::nullopt;
+    i += 6;
+    if (i < t.size() && t[i] == '\r')
+        ++i;
+    if (i < t.size() && t[i] == '\n')
+        ++i;
+    qsizetype laenge = -1;
+    if (const std::optional<qint64> l = ganzzahl(dict, "/Length"); l && *l >= 0 && *l <= t.size() - i)
+        laenge = qsizetype(*l);
+    if (laenge < 0) {
+        // An indirect or wrong /Length: up to "endstream", without the line
+        // end before it.
+        const qsizetype ende = t.indexOf(QByteArrayView("endstream"), i);
+        if (ende < 0)
+            return std::nullopt;
+        laenge = ende - i;
+        while (laenge > 0 && (t[i + laenge - 1] == '\n' || t[i + laenge - 1] == '\r'))
+            --laenge;
+    }
+    const QByteArrayView roh = t.sliced(i, laenge);
+
+    QByteArray daten;
+    const PdfWert* filter = dict.wert("/Filter");
+    const std::shared_ptr<const PdfListe> filterListe = filter ? filter->liste() : nullptr;
+    const bool flate = filter && (filter->istName("/FlateDecode") ||
+                                  (filterListe && filterListe->size() == 1 && filterListe->front().istName("/FlateDecode")));
+    if (filter && !flate && !(filterListe && filterListe->isEmpty()))
+        return std::nullopt;
+    if (flate) {
+        try {
+            daten = pdf_objekte::entpacken(roh, max);
+        } catch (const Fehler&) {
+            return std::nullopt;
+        }
+    } else {
+        if (roh.size() > max)
+            return std::nullopt;
+        daten = roh.toByteArray();
+    }
+    const std::shared_ptr<const PdfDict> parameter = ersterDict(dict.wert("/DecodeParms"));
+    const qint64 praediktor = parameter ? ganzzahl(*parameter, "/Predictor").value_or(1) : 1;
+    if (praediktor <= 1)
+        return daten;
+    if (praediktor < 10)
+        return std::nullopt;
+    return pngRueckgaengig(daten, ganzzahl(*parameter, "/Columns").value_or(1),
+                           ganzzahl(*parameter, "/Colors").value_or(1),
+                           ganzzahl(*parameter, "/BitsPerComponent").value_or(8));
+}
+
+const PdfQuerverweise::Strom& PdfQuerverweise::_objektStrom(qint64 nummer) const {
+    if (auto it = _stroeme.constFind(nummer); it != _stroeme.constEnd())
+        return **it;
+    auto strom = std::make_shared<Strom>();
+    _stroeme.insert(nummer, strom);
+    const auto eintrag = _eintraege.constFind(nummer);
+    if (eintrag == _eintraege.constEnd() || eintrag->index >= 0 || eintrag->ort < 0)
+        return *strom;
+    qsizetype nachDict = 0;
+    const std::optional<PdfWert> wert = _objektBei(qsizetype(eintrag->ort), nummer, &nachDict);
+    const std::shared_ptr<const PdfDict> dict = wert ? wert->dict() : nullptr;
+    if (!dict)
+        return *strom;
+    const std::optional<qint64> n = ganzzahl(*dict, "/N");
+    const std::optional<qint64> erstes = ganzzahl(*dict, "/First");
+    std::optional<QByteArray> daten =
+        n && erstes && *n >= 0 && *erstes >= 0 && _budget > 0
+            ? _stromDaten(*dict, nachDict, std::min<qint64>(maxObjektStrom, _budget))
+            : std::nullopt;
+    if (!daten || *erstes > daten->size() || *n > daten->size())
+        return *strom;
+    _budget -= daten->size();
+    const QByteArrayView kopf = QByteArrayView(*daten).first(qsizetype(*erstes));
+    qsizetype i = 0;
+    for (qint64 k = 0; k < *n; ++k) {
+        const auto objekt = zahlBei(kopf, leerUeberspringen(kopf, i));
+        if (!objekt)
+            break;
+        const auto versatz = zahlBei(kopf, leerUeberspringen(kopf, objekt->second));
+        if (!versatz)
+            break;
+        i = versatz->second;
+        if (*erstes + versatz->first < daten->size())
+            strom->lage.insert(objekt->first, qsizetype(*erstes + versatz->first));
+    }
+    strom->daten = std::move(*daten);
+    strom->lesbar = true;
+    return *strom;
+}
+
+std::optional<PdfWert> PdfQuerverweise::objekt(qint64 nummer) const {
+    if (auto it = _objekte.constFind(nummer); it != _objekte.constEnd())
+        return *it;
+    std::optional<PdfWert> wert;
+    const auto eintrag = _eintraege.constFind(nummer);
+    if (eintrag != _eintraege.constEnd() && eintrag->ort >= 0) {
+        if (eintrag->index < 0) {
+            wert = _objektBei(qsizetype(eintrag->ort), nummer);
+        } else {
+            const Strom& strom = _objektStrom(eintrag->ort);
+            const auto lage = strom.lage.constFind(nummer);
+            if (strom.lesbar && lage != strom.lage.constEnd()) {
+                try {
+                    PdfParser parser(QByteArray::fromRawData(strom.daten.constData() + *lage,
+                                                             strom.daten.size() - *lage));
+                    wert = parser.wert();
+                } catch (const Fehler&) {
+                }
+            }
+        }
+        if (!wert)
+            _fehlerhaft = true;
+    }
+    _objekte.insert(nummer, wert);
+    return wert;
+}
+
+}  // namespace velmor

@@ -1,0 +1,83 @@
+#pragma once
+// Objects of a PDF file found through its cross-reference data: the
+// classic tables and the cross-reference streams of the last update and of
+// every earlier one it names (/Prev, /XRefStm), and objects kept in object
+// streams. Unlike PdfObjekte, which scans the whole file, this reads only
+// what is asked for: the page tree of a file of a hundred megabytes costs a
+// few hundred kilobytes of reading.
+//
+// It repairs nothing. When the file has no usable cross-reference data, or
+// an entry leads somewhere else than to the object it names, it says so
+// (lesen() gives none, fehlerhaft() turns true), and the caller turns to
+// the scanning reader.
+//
+// Not thread-safe: parsed objects and object streams are cached inside.
+
+#include "data/pdf/pdf_objekte.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <memory>
+#include <optional>
+
+namespace velmor {
+
+class PdfQuerverweise : public PdfObjektZugriff<PdfQuerverweise> {
+public:
+    // None when the file has no cross-reference data this reader can follow
+    // (no startxref, a section that does not parse, a filter other than
+    // Flate or a predictor other than PNG).
+    static std::optional<PdfQuerverweise> lesen(const QByteArray& text);
+
+    // The /Root of the newest trailer.
+    std::optional<PdfVerweis> wurzel() const { return _wurzel; }
+    qsizetype eintraege() const { return _eintraege.size(); }
+
+    // The object, parsed; none when the tables do not name it (a free or
+    // missing object) or when it cannot be read (then fehlerhaft()).
+    std::optional<PdfWert> objekt(qint64 nummer) const;
+
+    // An object the tables name could not be read where they say it is:
+    // the tables do not describe this file, and what was read through them
+    // must not be trusted.
+    bool fehlerhaft() const { return _fehlerhaft; }
+
+    // The most a single object's text may take, and what all object
+    // streams together may inflate to.
+    static constexpr qsizetype maxObjektText = 4'194'304;
+    static constexpr qint64 maxStroemeGesamt = 268'435'456;
+
+private:
+    struct Eintrag {
+        qint64 ort = 0;       // offset in the file, or the number of the object stream
+        qint32 index = -1;    // -1: at `ort` in the file; else the index in that object stream
+    };
+    struct Strom {
+        QByteArray daten;
+        QHash<qint64, qsizetype> lage;  // object number → offset in `daten`
+        bool lesbar = false;
+    };
+
+    explicit PdfQuerverweise(QByteArray text) : _text(std::move(text)) {}
+    bool _abschnittLesen(qint64 ort, QHash<qint64, bool>& besucht, int tiefe);
+    bool _tabelleLesen(qsizetype ort, QHash<qint64, bool>& besucht, int tiefe);
+    bool _stromAbschnittLesen(qsizetype ort);
+    void _trailerMerken(const PdfDict& trailer);
+    // The value of the object whose header "n g obj" stands at `ort`, and
+    // where its text continues; none when no such header is there.
+    std::optional<PdfWert> _objektBei(qsizetype ort, qint64 nummer, qsizetype* danach = nullptr) const;
+    // The data of the stream whose dictionary ends at `nachDict`, decoded
+    // (Flate, PNG predictors); none for anything else.
+    std::optional<QByteArray> _stromDaten(const PdfDict& dict, qsizetype nachDict, qint64 max) const;
+    const Strom& _objektStrom(qint64 nummer) const;
+
+    QByteArray _text;
+    QHash<qint64, Eintrag> _eintraege;
+    std::optional<PdfVerweis> _wurzel;
+    mutable QHash<qint64, std::optional<PdfWert>> _objekte;
+    mutable QHash<qint64, std::shared_ptr<Strom>> _stroeme;
+    mutable qint64 _budget = maxStroemeGesamt;
+    mutable bool _fehlerhaft = false;
+};
+
+}  // namespace velmor

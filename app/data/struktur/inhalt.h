@@ -1,0 +1,61 @@
+#pragma once
+// The table of contents of a document and its two sources read through the
+// engine: the outline the file holds, and headings detected in the page
+// text. Both readers run on the engine thread; the caller awaits them.
+
+#include "data/struktur/lesezeichen.h"
+#include "plattform/pdfium_api.h"
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace velmor {
+
+// One line of a table of contents.
+struct InhaltsEintrag {
+    QString titel;
+    int ebene = 0;
+    // 0-based page index in the edited document.
+    int seite = 0;
+    std::optional<double> oben;
+    // Index of the bookmark it came from; none for a detected heading.
+    std::optional<int> lesezeichen;
+
+    bool operator==(const InhaltsEintrag&) const = default;
+};
+
+struct Inhalt {
+    QList<InhaltsEintrag> eintraege;
+    // Built from the bookmarks (else from detected headings).
+    bool ausLesezeichen = false;
+
+    bool operator==(const Inhalt&) const = default;
+};
+
+namespace inhalt {
+
+// Outline nodes deeper than this are not read, nor more than this many
+// nodes in all: an outline is read whole, so a hostile one must stay
+// bounded.
+inline constexpr int maxTiefe = 64;
+inline constexpr int maxKnoten = 100'000;
+
+// The outline of the open document `handle`, depth first: a node gives an
+// entry (level = depth, 1-based page of its destination or of its go-to
+// action, `oben` none, title trimmed) only when it has a destination and a
+// title that is not blank; the children of a node are read one level deeper
+// whether or not the node gave an entry. A node met a second time (a loop
+// in the file) ends its branch. Fails with the engine's error; a document
+// that is already closed gives an empty list.
+QFuture<QList<LesezeichenEintrag>> lesezeichenLaden(qint64 handle);
+QList<LesezeichenEintrag> _lesezeichenImHintergrund(FPDF_DOCUMENT dokument);
+
+// Headings detected in the text lines of the first pages of the document
+// `handle` (`seiten` of them), with `seite` 1-based and `oben` set; an empty
+// list when the engine reports a state error for the document.
+QFuture<QList<LesezeichenEintrag>> ueberschriftenErkennen(qint64 handle, int seiten);
+
+}  // namespace inhalt
+}  // namespace velmor

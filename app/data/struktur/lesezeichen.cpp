@@ -1,0 +1,36 @@
+#include "data/struktur/lesezeichen.h"
+
+#include <utility>
+
+namespace velmor {
+
+Lesezeichen::Lesezeichen(QString titel, int ebene, LesezeichenZiel ziel, std::optional<double> oben,
+                         QList<LesezeichenZiel> ersatzZiele)
+    : _titel(std::move(titel)),
+      _ebene(ebene),
+      _ziel(std::move(ziel)),
+      _oben(oben),
+      _ersatzZiele(std::move(ersatzZiele)) {}
+
+LesezeichenPtr Lesezeichen::neu(QString titel, int ebene, LesezeichenZiel ziel, std::optional<double> oben) {
+    return std::make_shared<const Lesezeichen>(std::move(titel), ebene, std::move(ziel), oben);
+}
+
+bool Lesezeichen::zeigtAuf(const LesezeichenZiel& seite) const {
+    return seite == _ziel || _ersatzZiele.contains(seite);
+}
+
+LesezeichenPtr Lesezeichen::mitErsatz(const LesezeichenZiel& seite) const {
+    QList<LesezeichenZiel> ersatz = _ersatzZiele;
+    ersatz.append(seite);
+    return std::make_shared<const Lesezeichen>(_titel, _ebene, _ziel, _oben, std::move(ersatz));
+}
+
+LesezeichenPtr Lesezeichen::kopie(const LesezeichenKopie& a) const {
+    return std::make_shared<const Lesezeichen>(a.titel.value_or(_titel), a.ebene.value_or(_ebene),
+                                               a.seite.value_or(_ziel),
+                                               a.obenLoeschen ? std::nullopt : _oben,
+                                               a.seite ? QList<LesezeichenZiel>{} : _ersatzZiele);
+}
+
+}  // namespace velmor

@@ -1,0 +1,128 @@
+// The display copy the reading view waits for when the user turns the view
+// or switches on thin lines: every page turned (and its paths thinned) on
+// the engine thread and the copy written. Beside it, in the same run, the
+// engine loading and saving the same file untouched ("Referenz_s") and qpdf
+// turning every page of it ("qpdf_s"); "Verhaeltnis" is the copy's time
+// over the engine reference.
+//
+// The file: a TeX manual of several hundred pages when one is installed
+// (VELMOR_BENCH_PDF names another), else 300 generated pages.
+#include "data/engine/anmerkungen_schreiben.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "l10n/sprache.h"
+#include "plattform/engine_arbeiter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace velmor;
+namespace as = velmor::anmerkungen_schreiben;
+
+namespace {
+
+struct Vorlage {
+    QByteArray pdf;
+    QString pfad;
+    int seiten = 0;
+};
+
+const Vorlage& vorlage() {
+    static const Vorlage v = [] {
+        Vorlage v;
+        QStringList kandidaten{qEnvironmentVariable("VELMOR_BENCH_PDF"),
+                               QStringLiteral("/usr/share/doc/texlive-doc/luatex/base/luatex.pdf"),
+                               QStringLiteral("/usr/share/texlive/texmf-dist/doc/luatex/base/luatex.pdf")};
+        for (const QString& pfad : kandidaten) {
+            QFile datei(pfad);
+            if (!pfad.isEmpty() && datei.open(QIODevice::ReadOnly)) {
+                v.pdf = datei.readAll();
+                v.pfad = pfad;
+                break;
+            }
+        }
+        if (v.pdf.isEmpty())
+            v.pdf = test::pdfMitZeichnungen(300);
+        const EngineDokumentInfo info = EngineArbeiter::instanz().dokumentOeffnen(v.pdf).result();
+        EngineArbeiter::instanz().dokumentSchliessen(info.handle).waitForFinished();
+        v.seiten = info.seitenzahl;
+        return v;
+    }();
+    return v;
+}
+
+double referenzLauf(const QByteArray& pdf) {
+    EngineArbeiter& engine = EngineArbeiter::instanz();
+    QElapsedTimer uhr;
+    uhr.start();
+    const EngineDokumentInfo info = engine.dokumentOeffnen(pdf).result();
+    const QByteArray gespeichert =
+        engine.mitDokument(info.handle, [](FPDF_DOCUMENT d) { return as::_speichern(d); }).result();
+    engine.dokumentSchliessen(info.handle).waitForFinished();
+    benchmark::DoNotOptimize(gespeichert.size());
+    return uhr.nsecsElapsed() / 1e9;
+}
+
+double qpdfDrehen(const Vorlage& v) {
+    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+    if (qpdf.isEmpty())
+        return 0;
+    QTemporaryDir ordner;
+    QString quelle = v.pfad;
+    if (quelle.isEmpty()) {
+        quelle = ordner.filePath(QStringLiteral("ein.pdf"));
+        QFile f(quelle);
+        f.open(QIODevice::WriteOnly);
+        f.write(v.pdf);
+    }
+    QElapsedTimer uhr;
+    uhr.start();
+    QProcess p;
+    p.start(qpdf, {QStringLiteral("--rotate=+90"), quelle, ordner.filePath(QStringLiteral("aus.pdf"))});
+    p.waitForFinished(600000);
+    return uhr.nsecsElapsed() / 1e9;
+}
+
+}  // namespace
+
+// Argument 0: a quarter turn; 1: a quarter turn with thin lines.
+static void AnsichtUmformen(benchmark::State& state) {
+    const Vorlage& v = vorlage();
+    const bool duenn = state.range(0) == 1;
+    double referenz = 0, umformen = 0;
+    for (auto _ : state) {
+        referenz += referenzLauf(v.pdf);
+        QElapsedTimer uhr;
+        uhr.start();
+        // The copy finishes through the event loop, as in the editor.
+        const QByteArray kopie = test::warteAuf(as::ansichtUmformen(v.pdf, 1, duenn));
+        const double s = uhr.nsecsElapsed() / 1e9;
+        benchmark::DoNotOptimize(kopie.size());
+        umformen += s;
+        state.SetIterationTime(s);
+    }
+    const double n = double(state.iterations());
+    state.counters["Seiten"] = v.seiten;
+    state.counters["Referenz_s"] = referenz / n;
+    state.counters["Verhaeltnis"] = umformen / referenz;
+    state.counters["qpdf_s"] = qpdfDrehen(v);
+}
+BENCHMARK(AnsichtUmformen)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// Writing every page's content anew costs the engine about 0.1 s per page
+// of a TeX manual: one run.
+BENCHMARK(AnsichtUmformen)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+int main(int argc, char** argv) {
+    QCoreApplication anwendung(argc, argv);
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
+    benchmark::Initialize(&argc, argv);
+    const Vorlage& v = vorlage();
+    std::printf("Datei: %s (%d Seiten, %lld Bytes)\n", v.pfad.isEmpty() ? "erzeugt" : qPrintable(v.pfad), v.seiten,
+                qlonglong(v.pdf.size()));
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,429 @@
+// Opening and paging through large real documents along the user's path,
+// beside raw PDFium through the same bindings, in the same run, with the
+// ratios printed at the end.
+//
+// The files are the TeX manuals the documentation packages install. The
+// large one (1,036 pages, about 71 MB) is made once by qpdf and kept in the
+// user's cache folder: 24 copies of a manual full of drawings and pictures
+// interleaved with 10 copies of a German text manual, each copy its own
+// input file, so that qpdf shares nothing between the copies.
+//
+// Every measurement runs in a child process of this program, so that its
+// peak memory is its own (the kernel's high-water mark, reset just before
+// the work starts) and nothing of an earlier round is cached.
+//
+//   velmor: the file named as the program's argument is read, opened into
+//           its model, shown in a tab, and its first page painted in the
+//           tab's viewer (1280 × 860 window); paging goes page by page at
+//           150 dpi in that viewer, each page waited for until its sharp
+//           image is there (the viewer renders the next page ahead meanwhile,
+//           as it does for the user).
+//   roh:    the file mapped, opened by the engine, its first page loaded
+//           and rendered at the width the viewer used; paging loads,
+//           renders at 150 dpi into one reused bitmap and closes each page.
+#include "gemeinsam/ansicht_hilfe.h"
+#include "main.h"
+#include "plattform/engine_arbeiter.h"
+#include "plattform/engine_objekte.h"
+#include "plattform/pdf_ansicht.h"
+#include "plattform/system.h"
+#include "screens/arbeitsbereich.h"
+#include "widgets/navigator.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+using namespace velmor;
+
+namespace {
+
+const QString grafikHandbuch = QStringLiteral("/usr/share/doc/texlive-doc/dvipdfmx/tug2005.pdf");
+const QString textHandbuch = QStringLiteral("/usr/share/doc/texlive-doc/latex/lshort-german/l2kurz.pdf");
+constexpr int grafikKopien = 24;
+constexpr int textKopien = 10;
+constexpr double dpi = 150;
+constexpr int fensterBreite = 1280;
+constexpr int fensterHoehe = 860;
+
+// ---- measuring inside a child ---------------------------------------------------
+
+qint64 statusFeld(const char* name) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray schluessel = QByteArray(name) + ':';
+    for (const QByteArray& zeile : f.readAll().split('\n'))
+        if (zeile.startsWith(schluessel))
+            return zeile.mid(schluessel.size()).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// The memory a measured piece of work adds: resident set now and at its
+// peak, over what was resident when it started (kB).
+class Speicher {
+public:
+    Speicher() {
+        _basis = statusFeld("VmRSS");
+        _basisAnon = statusFeld("RssAnon");
+        QFile f(QStringLiteral("/proc/self/clear_refs"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("5");  // resets the high-water mark
+    }
+    qint64 spitzeKb() const { return statusFeld("VmHWM") - _basis; }
+    QString bericht() const {
+        return QStringLiteral("spitze_kb=%1 jetzt_kb=%2 anon_kb=%3 datei_kb=%4")
+            .arg(statusFeld("VmHWM") - _basis)
+            .arg(statusFeld("VmRSS") - _basis)
+            .arg(statusFeld("RssAnon") - _basisAnon)
+            .arg(statusFeld("RssFile"));
+    }
+
+private:
+    qint64 _basis = 0;
+    qint64 _basisAnon = 0;
+};
+
+void melden(const QString& text) {
+    std::printf("ERGEBNIS %s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+bool warten(const std::function<bool()>& fertig, int ms = 120000) {
+    QDeadlineTimer frist(ms);
+    while (!fertig()) {
+        if (frist.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
+    }
+    return true;
+}
+
+// Raw: the first page at `breite` pixels, or pages von … von+anzahl-1 at
+// 150 dpi.
+int rohKind(const QString& pfad, int von, int anzahl, int breite) {
+    test::imEngine([] { pdfium::_pdfiumLaden(); });
+    QFile datei(pfad);
+    if (!datei.open(QIODevice::ReadOnly))
+        return 2;
+    Speicher speicher;
+    QElapsedTimer uhr;
+    uhr.start();
+    const uchar* abbild = datei.map(0, datei.size());
+    const qint64 groesse = datei.size();
+    const auto ergebnis = test::imEngine([&] {
+        const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+        FPDF_DOCUMENT d = pd.FPDF_LoadMemDocument64(abbild, size_t(groesse), nullptr);
+        if (!d)
+            return std::pair<qint64, qint64>{-1, -1};
+        const qint64 offen = uhr.elapsed();
+        std::vector<uchar> puffer;
+        for (int i = von; i < von + anzahl; ++i) {
+            FPDF_PAGE seite = pd.FPDF_LoadPage(d, i);
+            const double w = pd.FPDF_GetPageWidthF(seite), h = pd.FPDF_GetPageHeightF(seite);
+            const int bw = breite > 0 ? breite : int(std::lround(w * dpi / 72));
+            const int bh = int(std::lround(h * bw / w));
+            puffer.resize(size_t(bw) * size_t(bh) * 4);
+            FPDF_BITMAP bitmap = pd.FPDFBitmap_CreateEx(bw, bh, FPDFBitmap_BGRA, puffer.data(), bw * 4);
+            pd.FPDFBitmap_FillRect(bitmap, 0, 0, bw, bh, 0xFFFFFFFF);
+            pd.FPDF_RenderPageBitmap(bitmap, seite, 0, 0, bw, bh, 0, FPDF_ANNOT);
+            pd.FPDFBitmap_Destroy(bitmap);
+            pd.FPDF_ClosePage(seite);
+        }
+        const qint64 ende = uhr.elapsed();
+        pd.FPDF_CloseDocument(d);
+        return std::pair<qint64, qint64>{offen, ende};
+    });
+    if (ergebnis.first < 0)
+        return 3;
+    melden(QStringLiteral("offen_ms=%1 ende_ms=%2 seiten=%3 %4")
+               .arg(ergebnis.first)
+               .arg(ergebnis.second)
+               .arg(anzahl)
+               .arg(speicher.bericht()));
+    return 0;
+}
+
+// Ours: the file opened as the program opens the file named on its command
+// line, then optionally paged through at 150 dpi.
+int velmorKind(const QString& pfad, int von, int anzahl) {
+    QStandardPaths::setTestModeEnabled(true);
+    QWidget fenster;
+    fenster.resize(fensterBreite, fensterHoehe);
+    appStarten(&fenster, {});
+    fenster.show();
+    if (!QTest::qWaitForWindowExposed(&fenster))
+        return 2;
+    warten([] { return false; }, 200);  // the start page settles
+
+    Speicher speicher;
+    QElapsedTimer uhr;
+    uhr.start();
+    Navigator* navigator = fenster.findChild<Navigator*>();
+    QPointer<QWidget> kontext = navigator ? navigator->currentWidget() : nullptr;
+    std::optional<DateiDaten> datei;
+    bool gelesen = false;
+    auto lesen = System::pdfVonPfad(pfad);
+    warten([&] { return lesen.isFinished(); });
+    datei = lesen.result();
+    gelesen = datei.has_value();
+    if (!gelesen || !kontext)
+        return 3;
+    arbeitsbereich::dateiOeffnen(kontext, *datei);
+
+    qint64 tab = -1;
+    PdfAnsicht* ansicht = nullptr;
+    bool erste = false;
+    QMetaObject::Connection verbindung;
+    if (!warten([&] {
+            if (tab < 0 && !Arbeitsbereich::instanz().dokumente().isEmpty())
+                tab = uhr.elapsed();
+            if (!ansicht) {
+                ansicht = fenster.findChild<PdfAnsicht*>();
+                if (ansicht)
+                    verbindung = QObject::connect(ansicht, &PdfAnsicht::bildEingetroffen,
+                                                  [&](int s) { erste = erste || s == 1; });
+            }
+            return erste;
+        }))
+        return 4;
+    QCoreApplication::processEvents();  // painted
+    const qint64 ersteSeite = uhr.elapsed();
+    QString bericht = QStringLiteral("tab_ms=%1 erste_ms=%2 breite=%3 %4")
+                          .arg(tab)
+                          .arg(ersteSeite)
+                          .arg(ansicht->seitenRechteckLokal(1).width(), 0, 'f', 0)
+                          .arg(speicher.bericht());
+    if (anzahl > 0) {
+        AnsichtSteuerung& s = ansicht->steuerung();
+        const double skala = dpi / 72;
+        s.setzeZoom(skala, s.ansichtsMitte());
+        QElapsedTimer blaettern;
+        blaettern.start();
+        for (int nummer = von + 1; nummer <= von + anzahl; ++nummer) {
+            s.zuSeite(nummer, SeitenAnker::Oben);
+            // The page shown sharp; the viewer may render ahead meanwhile.
+            if (!warten([&] {
+                    return std::abs(ansicht->bildSkala(nummer) - skala * ansicht->devicePixelRatioF()) < 1e-6;
+                }))
+                return 5;
+        }
+        bericht += QStringLiteral(" blaettern_ms=%1 seiten=%2 nach_blaettern_spitze_kb=%3")
+                       .arg(blaettern.elapsed())
+                       .arg(anzahl)
+                       .arg(speicher.spitzeKb());
+    }
+    melden(bericht);
+    QObject::disconnect(verbindung);
+    // Leave at once: what the tab still holds goes with the process.
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// ---- the parent: children, results, ratios ---------------------------------------
+
+QString programm;
+
+std::map<QString, QString> kindStarten(const QStringList& argumente) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    umgebung.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(umgebung);
+    p.start(programm, QStringList{QStringLiteral("--kind")} + argumente);
+    std::map<QString, QString> werte;
+    if (!p.waitForFinished(600000))
+        return werte;
+    for (const QByteArray& zeile : p.readAllStandardOutput().split('\n')) {
+        if (!zeile.startsWith("ERGEBNIS "))
+            continue;
+        for (const QByteArray& paar : zeile.mid(9).split(' ')) {
+            const qsizetype gleich = paar.indexOf('=');
+            if (gleich > 0)
+                werte[QString::fromLatin1(paar.left(gleich))] = QString::fromLatin1(paar.mid(gleich + 1));
+        }
+    }
+    return werte;
+}
+
+// The large document, made once.
+QString grossesDokument() {
+    static QString pfad;
+    if (!pfad.isEmpty())
+        return pfad;
+    const QString ordner = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                           QStringLiteral("/velmor-bench");
+    QDir().mkpath(ordner);
+    const QString ziel = ordner + QStringLiteral("/handbuecher-1036.pdf");
+    if (QFileInfo(ziel).size() > 60'000'000) {
+        pfad = ziel;
+        return pfad;
+    }
+    QTemporaryDir kopien;
+    QStringList argumente{QStringLiteral("--empty"), QStringLiteral("--pages")};
+    int texte = 0;
+    for (int k = 0; k < grafikKopien + textKopien; ++k) {
+        // Spread the text copies evenly among the others.
+        const bool text = (k + 1) * textKopien / (grafikKopien + textKopien) > texte;
+        texte += text ? 1 : 0;
+        const QString kopie = kopien.filePath(QStringLiteral("%1.pdf").arg(k));
+        QFile::copy(text ? textHandbuch : grafikHandbuch, kopie);
+        argumente << kopie;
+    }
+    argumente << QStringLiteral("--") << ziel;
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), argumente);
+    qpdf.waitForFinished(600000);
+    if (QFileInfo(ziel).size() > 60'000'000)
+        pfad = ziel;
+    return pfad;
+}
+
+struct Messreihe {
+    std::vector<double> werte;
+    double median() const {
+        if (werte.empty())
+            return NAN;
+        std::vector<double> w = werte;
+        std::sort(w.begin(), w.end());
+        return w[w.size() / 2];
+    }
+};
+std::map<QString, Messreihe> reihen;
+
+double zahl(const std::map<QString, QString>& w, const char* schluessel) {
+    auto it = w.find(QString::fromLatin1(schluessel));
+    return it == w.end() ? NAN : it->second.toDouble();
+}
+
+int ersteBreite = 0;
+
+void ErsteSeiteVelmor(benchmark::State& state) {
+    const QString datei = grossesDokument();
+    if (datei.isEmpty()) {
+        state.SkipWithError("qpdf oder Handbücher fehlen");
+        return;
+    }
+    for (auto _ : state) {
+        const auto w = kindStarten({QStringLiteral("velmor"), datei, QStringLiteral("0"), QStringLiteral("0")});
+        if (w.empty()) {
+            state.SkipWithError("Kind scheiterte");
+            return;
+        }
+        state.SetIterationTime(zahl(w, "erste_ms") / 1000);
+        reihen["erste_velmor"].werte.push_back(zahl(w, "erste_ms"));
+        reihen["tab_velmor"].werte.push_back(zahl(w, "tab_ms"));
+        reihen["spitze_velmor"].werte.push_back(zahl(w, "spitze_kb") / 1024);
+        reihen["anon_velmor"].werte.push_back(zahl(w, "anon_kb") / 1024);
+        ersteBreite = int(zahl(w, "breite"));
+        state.counters["spitze_MB"] = zahl(w, "spitze_kb") / 1024;
+        state.counters["tab_ms"] = zahl(w, "tab_ms");
+    }
+}
+
+void ErsteSeiteRoh(benchmark::State& state) {
+    const QString datei = grossesDokument();
+    if (datei.isEmpty() || ersteBreite <= 0) {
+        state.SkipWithError("die Messung des Programms fehlt");
+        return;
+    }
+    for (auto _ : state) {
+        const auto w = kindStarten({QStringLiteral("roh"), datei, QStringLiteral("0"), QStringLiteral("1"),
+                                    QString::number(ersteBreite)});
+        if (w.empty()) {
+            state.SkipWithError("Kind scheiterte");
+            return;
+        }
+        state.SetIterationTime(zahl(w, "ende_ms") / 1000);
+        reihen["erste_roh"].werte.push_back(zahl(w, "ende_ms"));
+        reihen["spitze_roh"].werte.push_back(zahl(w, "spitze_kb") / 1024);
+        reihen["anon_roh"].werte.push_back(zahl(w, "anon_kb") / 1024);
+        state.counters["spitze_MB"] = zahl(w, "spitze_kb") / 1024;
+    }
+}
+
+// Paging at 150 dpi: `datei`, pages von+1 … von+anzahl.
+void blaettern(benchmark::State& state, const QString& schluessel, const QString& datei, int von, int anzahl) {
+    if (datei.isEmpty() || !QFileInfo::exists(datei)) {
+        state.SkipWithError("Datei fehlt");
+        return;
+    }
+    for (auto _ : state) {
+        const auto v = kindStarten({QStringLiteral("velmor"), datei, QString::number(von), QString::number(anzahl)});
+        const auto r = kindStarten({QStringLiteral("roh"), datei, QString::number(von), QString::number(anzahl),
+                                    QStringLiteral("0")});
+        if (v.empty() || r.empty()) {
+            state.SkipWithError("Kind scheiterte");
+            return;
+        }
+        const double velmor = zahl(v, "blaettern_ms") / anzahl;
+        const double roh = (zahl(r, "ende_ms") - zahl(r, "offen_ms")) / anzahl;
+        state.SetIterationTime(velmor / 1000);
+        reihen[schluessel + "_velmor"].werte.push_back(velmor);
+        reihen[schluessel + "_roh"].werte.push_back(roh);
+        reihen[schluessel + "_spitze_velmor"].werte.push_back(zahl(v, "nach_blaettern_spitze_kb") / 1024);
+        reihen[schluessel + "_spitze_roh"].werte.push_back(zahl(r, "spitze_kb") / 1024);
+        state.counters["ms_je_Seite"] = velmor;
+        state.counters["roh_ms_je_Seite"] = roh;
+    }
+}
+
+void BlaetternTextHandbuch150dpi(benchmark::State& state) { blaettern(state, "text", textHandbuch, 0, 58); }
+void BlaetternGross150dpi(benchmark::State& state) { blaettern(state, "gross", grossesDokument(), 0, 300); }
+
+void zusammenfassen() {
+    const auto m = [](const char* k) { return reihen[QString::fromLatin1(k)].median(); };
+    std::printf("\nMediane (ms, MB) und Verhältnis zum rohen PDFium:\n");
+    std::printf("  erste Seite der 1.036 Seiten:  %.0f ms (Tab da nach %.0f ms)  roh %.0f ms  Verhältnis %.2f\n",
+                m("erste_velmor"), m("tab_velmor"), m("erste_roh"), m("erste_velmor") / m("erste_roh"));
+    std::printf("  Spitze beim Öffnen:            %.1f MB (privat %.1f MB)  roh %.1f MB (privat %.1f MB)  "
+                "Verhältnis %.2f\n",
+                m("spitze_velmor"), m("anon_velmor"), m("spitze_roh"), m("anon_roh"),
+                m("spitze_velmor") / m("spitze_roh"));
+    std::printf("  Blättern Texthandbuch 150 dpi: %.1f ms/Seite  roh %.1f ms/Seite  Verhältnis %.2f\n", m("text_velmor"),
+                m("text_roh"), m("text_velmor") / m("text_roh"));
+    std::printf("  Blättern 300 Seiten 150 dpi:   %.1f ms/Seite  roh %.1f ms/Seite  Verhältnis %.2f; "
+                "Spitze danach %.0f MB, roh %.0f MB\n",
+                m("gross_velmor"), m("gross_roh"), m("gross_velmor") / m("gross_roh"), m("gross_spitze_velmor"),
+                m("gross_spitze_roh"));
+}
+
+}  // namespace
+
+BENCHMARK(ErsteSeiteVelmor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(ErsteSeiteRoh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BlaetternTextHandbuch150dpi)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BlaetternGross150dpi)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && QByteArray(argv[1]) == "--kind") {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication anwendung(argc, argv);
+        const QStringList a = QCoreApplication::arguments();
+        if (a.size() < 6)
+            return 1;
+        if (a[2] == QStringLiteral("roh"))
+            return rohKind(a[3], a[4].toInt(), a[5].toInt(), a.size() > 6 ? a[6].toInt() : 0);
+        return velmorKind(a[3], a[4].toInt(), a[5].toInt());
+    }
+    QCoreApplication anwendung(argc, argv);
+    programm = QCoreApplication::applicationFilePath();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    zusammenfassen();
+    return 0;
+}

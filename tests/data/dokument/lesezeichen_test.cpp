@@ -1,0 +1,186 @@
+// The bookmarks of the edit model: the shared first load, failed reads that
+// are not kept, replacing, bookmarks from highlights, sorting, a bookmark on
+// every n-th page, and the table of contents.
+#include "data/dokument/pdf_bearbeitung.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+
+#include <QPromise>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+// Three pages ("Eins" … "Drei" near their tops) and an outline of two
+// entries: Anfang → page 1, Ende → page 3.
+QByteArray pdfMitUmriss() {
+    return test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 9 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 11 0 R >> >> /Contents 4 0 R >>",
+        "<< /Length 45 >>\nstream\nBT /F1 20 Tf 30 250 Td (Eins Zwei) Tj ET      \nendstream",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 11 0 R >> >> /Contents 6 0 R >>",
+        "<< /Length 40 >>\nstream\nBT /F1 20 Tf 30 250 Td (Zwei) Tj ET     \nendstream",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>",
+        "<< /Length 0 >>\nstream\n\nendstream",
+        "<< /Type /Outlines /First 10 0 R /Last 12 0 R >>",
+        "<< /Title (Anfang) /Parent 9 0 R /Dest [3 0 R /Fit] /Next 12 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Title (Ende) /Parent 9 0 R /Dest [7 0 R /Fit] /Prev 10 0 R >>",
+    });
+}
+
+std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf) {
+    return test::warteAuf(PdfBearbeitung::oeffnen(pdf, "umriss.pdf"));
+}
+
+QStringList titelVon(const QList<LesezeichenPtr>& l) {
+    QStringList t;
+    for (const LesezeichenPtr& z : l)
+        t << z->titel();
+    return t;
+}
+
+// Replaces the outline reader for one test and counts its calls.
+class UmrissAttrappe {
+public:
+    explicit UmrissAttrappe(std::function<QFuture<QList<LesezeichenEintrag>>(qint64)> leser)
+        : _alt(PdfBearbeitung::_umrissLeser()) {
+        PdfBearbeitung::_umrissLeser() = [this, leser](qint64 h) {
+            ++aufrufe;
+            return leser(h);
+        };
+    }
+    ~UmrissAttrappe() { PdfBearbeitung::_umrissLeser() = _alt; }
+    int aufrufe = 0;
+
+private:
+    PdfBearbeitung::UmrissLeser _alt;
+};
+
+AnmerkungPtr markierung(const PdfRechteck& r, const QString& notiz = {}) {
+    return Anmerkung::neu({.art = AnmerkungsArt::hervorheben,
+                           .punkte = {{r.links, r.oben}, {r.rechts, r.unten}},
+                           .farbe = 0xFFFFEB3B,
+                           .breite = 1,
+                           .text = notiz});
+}
+
+}  // namespace
+
+TEST(Lesezeichen, ErsteLadungWirdGeteiltUndJederUmrissEinmalGelesen) {
+    auto m = oeffnen(pdfMitUmriss());
+    UmrissAttrappe attrappe([](qint64 h) { return inhalt::lesezeichenLaden(h); });
+    EXPECT_FALSE(m->lesezeichenListe());
+    QFuture<QList<LesezeichenPtr>> a = m->lesezeichen();
+    QFuture<QList<LesezeichenPtr>> b = m->lesezeichen();
+    const QList<LesezeichenPtr> la = test::warteAuf(a), lb = test::warteAuf(b);
+    EXPECT_EQ(titelVon(la), QStringList({"Anfang", "Ende"}));
+    ASSERT_EQ(la.size(), lb.size());
+    EXPECT_EQ(la[0], lb[0]) << "both callers get the very same bookmarks";
+    EXPECT_EQ(attrappe.aufrufe, 1);
+    EXPECT_EQ(m->lesezeichenStand(), 0) << "loading is no change";
+    test::warteAuf(m->lesezeichen());
+    EXPECT_EQ(attrappe.aufrufe, 1);
+    test::warteAuf(m->dispose());
+}
+
+TEST(Lesezeichen, EinGescheiterterUmrissBleibtNichtUndWirdBeimNaechstenMalWiederGelesen) {
+    auto m = oeffnen(pdfMitUmriss());
+    bool scheitern = true;
+    UmrissAttrappe attrappe([&](qint64 h) {
+        if (!scheitern)
+            return inhalt::lesezeichenLaden(h);
+        QPromise<QList<LesezeichenEintrag>> p;
+        p.start();
+        p.setException(std::make_exception_ptr(EngineFehler("Lesefehler")));
+        p.finish();
+        return p.future();
+    });
+    EXPECT_TRUE(test::warteAuf(m->lesezeichen()).isEmpty());
+    EXPECT_FALSE(m->lesezeichenListe()) << "an incomplete list is not kept";
+
+    scheitern = false;
+    EXPECT_EQ(titelVon(test::warteAuf(m->lesezeichen())), QStringList({"Anfang", "Ende"}));
+    EXPECT_TRUE(m->lesezeichenListe());
+    EXPECT_EQ(attrappe.aufrufe, 2);
+    test::warteAuf(m->dispose());
+}
+
+TEST(Lesezeichen, SetzenGlaettetEbenenUndZaehlt) {
+    auto m = oeffnen(pdfMitUmriss());
+    QSignalSpy spy(m.get(), &PdfBearbeitung::geaendert);
+    const LesezeichenZiel ziel{m->quellen()[0], 1};
+    m->lesezeichenSetzen({Lesezeichen::neu("a", 2, ziel), Lesezeichen::neu("b", 0, ziel), Lesezeichen::neu("c", 3, ziel),
+                          Lesezeichen::neu("d", 1, ziel)});
+    QList<int> ebenen;
+    for (const LesezeichenPtr& z : *m->lesezeichenListe())
+        ebenen << z->ebene();
+    EXPECT_EQ(ebenen, QList<int>({0, 0, 1, 1}));
+    EXPECT_EQ(m->lesezeichenStand(), 1);
+    EXPECT_TRUE(m->ungespeichert());
+    EXPECT_EQ(spy.count(), 1);
+    test::warteAuf(m->dispose());
+}
+
+TEST(Lesezeichen, AusMarkierungenMitTextNotizOderAuslassung) {
+    auto m = oeffnen(pdfMitUmriss());
+    EXPECT_EQ(test::warteAuf(m->lesezeichenAusMarkierungen()), 0);
+    EXPECT_EQ(m->lesezeichenStand(), 0) << "no highlight, no change";
+
+    // Over "Zwei" on page 1; over white space with a note; over white space
+    // without a note; and one on page 3, which has no text.
+    m->anmerkungenHinzufuegen({{0, {markierung({80, 245, 140, 270}), markierung({30, 100, 90, 120}, "Notiz"),
+                                    markierung({30, 50, 90, 70})}},
+                               {2, {markierung({10, 10, 50, 30}, "  Leer  ")}}});
+    EXPECT_EQ(test::warteAuf(m->lesezeichenAusMarkierungen()), 4);
+    const QList<LesezeichenPtr> liste = *m->lesezeichenListe();
+    EXPECT_EQ(titelVon(liste), QStringList({"Anfang", "Ende", "Zwei", "Notiz", QString(QChar(0x2026)), "Leer"}));
+    EXPECT_EQ(liste[2]->oben(), 270.0);
+    EXPECT_EQ(liste[2]->seitenNummer(), 1);
+    EXPECT_EQ(liste[5]->seitenNummer(), 3);
+    EXPECT_EQ(m->lesezeichenStand(), 1);
+    test::warteAuf(m->dispose());
+}
+
+TEST(Lesezeichen, SortierenNachSeiteUndHoeheOderAlphabetischOhneElternWechsel) {
+    auto m = oeffnen(pdfMitUmriss());
+    const QuellDokumentPtr d = m->quellen()[0];
+    m->lesezeichenSetzen({
+        Lesezeichen::neu("b unten", 0, {d, 1}, 100),
+        Lesezeichen::neu("a ohne Seite", 0, {nullptr, 1}),
+        Lesezeichen::neu("B oben", 0, {d, 1}, 200),
+        Lesezeichen::neu("z Kind", 1, {d, 3}),
+        Lesezeichen::neu("Ganze Seite", 0, {d, 1}),
+    });
+    test::warteAuf(m->lesezeichenSortieren(false));
+    EXPECT_EQ(titelVon(*m->lesezeichenListe()),
+              QStringList({"Ganze Seite", "B oben", "z Kind", "b unten", "a ohne Seite"}))
+        << "the child stays under its parent; without a top the page's top comes first";
+    test::warteAuf(m->lesezeichenSortieren(true));
+    EXPECT_EQ(titelVon(*m->lesezeichenListe()),
+              QStringList({"a ohne Seite", "B oben", "z Kind", "b unten", "Ganze Seite"}));
+    EXPECT_EQ(m->lesezeichenStand(), 3);
+    test::warteAuf(m->dispose());
+}
+
+TEST(Lesezeichen, JedeNteSeiteUndInhalt) {
+    auto m = oeffnen(test::pdfMitSeiten({"1", "2", "3", "4", "5", "6", "7"}));
+    EXPECT_EQ(test::fehlerVon(m->lesezeichenJedeNteSeite(0, true, "S")).contains("abstand"), true);
+    EXPECT_EQ(test::warteAuf(m->lesezeichenJedeNteSeite(3, true, "Teil {seite}")), 3);
+    EXPECT_EQ(titelVon(*m->lesezeichenListe()), QStringList({"Teil 1", "Teil 4", "Teil 7"}));
+
+    const Inhalt inhalt = test::warteAuf(m->inhalt());
+    EXPECT_TRUE(inhalt.ausLesezeichen);
+    ASSERT_EQ(inhalt.eintraege.size(), 3);
+    EXPECT_EQ(inhalt.eintraege[1], (InhaltsEintrag{"Teil 4", 0, 3, std::nullopt, 1}));
+
+    // Once no bookmark leads to a page of the document, the table of
+    // contents comes from detected headings.
+    m->lesezeichenSetzen({Lesezeichen::neu("weg", 0, {nullptr, 9})});
+    EXPECT_FALSE(test::warteAuf(m->inhalt()).ausLesezeichen);
+    test::warteAuf(m->dispose());
+}

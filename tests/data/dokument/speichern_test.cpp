@@ -1,0 +1,392 @@
+// The save pipeline and page rewrites: the own passes and what a failing one
+// leaves, the written pages with their rotations, protected documents,
+// failures that leave nothing open, and rewrites that keep labels, marks and
+// bookmarks.
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/pdf/pdf_nachtrag.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+#include "l10n/sprache.h"
+#include "plattform/ansicht_engine.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+// Three pages with the texts Eins, Zwei, Drei, labels i, ii, 1 and an
+// outline Anfang → page 1, Ende → page 3.
+QByteArray dreiSeiten() {
+    QList<QByteArray> o{
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 12 0 R /PageLabels << /Nums [0 << /S /r >> 2 << /S /D >>] >> >>",
+        "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R] /Count 3 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    for (const char* text : {"Eins", "Zwei", "Drei"}) {
+        const QByteArray inhalt = test::textInhalt(text, 50, 700);
+        o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                 QByteArray::number(o.size() + 2) + " 0 R >>";
+        o << "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream";
+    }
+    o << "<< /Title (Anfang) /Parent 12 0 R /Dest [4 0 R /Fit] /Next 11 0 R >>";
+    o << "<< /Title (Ende) /Parent 12 0 R /Dest [8 0 R /Fit] /Prev 10 0 R >>";
+    o << "<< /Type /Outlines /First 10 0 R /Last 11 0 R >>";
+    return test::pdfAusObjekten(o);
+}
+
+std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf, PasswortAbfrage passwort = {}) {
+    return test::warteAuf(PdfBearbeitung::oeffnen(pdf, "test.pdf", std::move(passwort)));
+}
+
+AnmerkungPtr schwaerzungsMarke() {
+    return Anmerkung::neu({.art = AnmerkungsArt::schwaerzung, .punkte = {{50, 690}, {120, 715}}, .farbe = 0xFF000000});
+}
+
+// A file with one more object appended by the incremental writer.
+QByteArray mitNachtrag(const QByteArray& pdf) {
+    const PdfRoh roh(pdf);
+    return roh.nachtragen({{roh.groesse(), "<< /Nachtrag true >>"}});
+}
+
+}  // namespace
+
+TEST(EigenerDurchgang, EinFehlerImFormatBehaeltDieBytesDavorUndWirdGenannt) {
+    const QByteArray pdf = test::pdfMitSeiten({"a"});
+    struct Fall {
+        const char* name;
+        pdf_bearbeitung::EigenerDurchgang f;
+        bool tolerant;
+        bool uebernommen;  // the pass's bytes go on
+        bool scheitert;    // the save ends
+    };
+    const QList<Fall> faelle{
+        {"gut", mitNachtrag, true, true, false},
+        {"nichts zu tun", [](const QByteArray& d) { return d; }, true, false, false},
+        {"Formatfehler", [](const QByteArray&) -> QByteArray { throw FormatFehler("Kein startxref"); }, true, false, false},
+        {"abgeschnitten", [](const QByteArray& d) { return mitNachtrag(d).left(d.size() + 20); }, true, false, false},
+        {"vorne verändert", [](const QByteArray& d) { return QByteArray(mitNachtrag(d)).replace("%PDF", "%PDX"); },
+         true, false, false},
+        {"Dienst fehlt", [](const QByteArray&) -> QByteArray { throw DienstFehlt("fehlt"); }, true, false, false},
+        {"streng", [](const QByteArray&) -> QByteArray { throw FormatFehler("kaputt"); }, false, false, true},
+        {"anderer Fehler", [](const QByteArray&) -> QByteArray { throw ZustandsFehler("Engine"); }, true, false, true},
+    };
+    for (const Fall& fall : faelle) {
+        auto stand = std::make_shared<pdf_bearbeitung::SpeicherStand>(pdf_bearbeitung::SpeicherStand{pdf, {"vorher"}});
+        const QString fehler = test::fehlerVon(pdf_bearbeitung::eigenerDurchgang(stand, "Pass", fall.tolerant, fall.f));
+        EXPECT_EQ(fehler != "(kein Fehler)", fall.scheitert) << fall.name << ": " << fehler.toStdString();
+        if (fall.scheitert)
+            continue;
+        EXPECT_EQ(stand->daten == pdf, !fall.uebernommen) << fall.name;
+        const bool genannt = stand->uebersprungen.contains("Pass");
+        EXPECT_EQ(genannt, !fall.uebernommen && QByteArray(fall.name) != "nichts zu tun") << fall.name;
+        EXPECT_EQ(stand->uebersprungen.first(), "vorher");
+    }
+}
+
+TEST(EigenerDurchgang, EinNachtragWirdFuerSichGeprueftUndAngehaengt) {
+    const QByteArray pdf = test::pdfMitSeiten({"a"});
+    const PdfNachtrag gut = PdfRoh(pdf).nachtrag({{PdfRoh(pdf).groesse(), "<< /Nachtrag true >>"}});
+    struct Fall {
+        const char* name;
+        PdfNachtrag nachtrag;
+        bool angehaengt;
+    };
+    const QList<Fall> faelle{
+        {"gut", gut, true},
+        {"leer", PdfNachtrag(), false},
+        {"abgeschnitten", PdfNachtrag(gut.bytes().left(gut.bytes().size() - 12), pdf.size()), false},
+        {"für eine andere Datei", PdfNachtrag(gut.bytes(), pdf.size() + 1), false},
+        {"ohne eigenen Querverweis", PdfNachtrag("1 0 obj\nnull\nendobj\nstartxref\n9\n%%EOF\n", pdf.size()), false},
+    };
+    for (const Fall& fall : faelle) {
+        auto stand = std::make_shared<pdf_bearbeitung::SpeicherStand>(pdf_bearbeitung::SpeicherStand{pdf, {}});
+        const PdfNachtrag n = fall.nachtrag;
+        test::warteAuf(pdf_bearbeitung::eigenerDurchgang(stand, "Pass", true,
+                                                         pdf_bearbeitung::NachtragsDurchgang([n](const QByteArray&) {
+                                                             return n;
+                                                         })));
+        EXPECT_EQ(stand->daten, fall.angehaengt ? pdf + gut.bytes() : pdf) << fall.name;
+        EXPECT_EQ(stand->uebersprungen.contains("Pass"), !fall.angehaengt && QByteArray(fall.name) != "leer")
+            << fall.name;
+    }
+}
+
+TEST(Speichern, GeloeschteUndGedrehteSeitenSchwaerzungsmarkenNie) {
+    auto m = oeffnen(dreiSeiten());
+    QList<SeitenEintragPtr> liste = m->eintraege();
+    liste.removeAt(1);
+    liste[1] = SeitenEintrag::neu({.seite = liste[1]->seite->mitDrehung(1), .beschriftung = liste[1]->beschriftung});
+    m->_setzen(liste);
+    m->anmerkungHinzufuegen(0, schwaerzungsMarke());
+
+    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern(true, false));
+    EXPECT_EQ(test::qpdfPruefen(gespeichert.pdf).first, 0) << test::qpdfPruefen(gespeichert.pdf).second.toStdString();
+    EXPECT_FALSE(pdf_bearbeitung::pdfVerschluesselt(gespeichert.pdf));
+
+    auto wieder = oeffnen(gespeichert.pdf);
+    ASSERT_EQ(wieder->seitenzahl(), 2);
+    EXPECT_EQ(wieder->eintraege()[0]->seite->drehung(), 0);
+    EXPECT_EQ(wieder->eintraege()[1]->seite->drehung(), 1);
+    EXPECT_EQ(wieder->eintraege()[1]->seite->breite(), 842);
+    EXPECT_TRUE(wieder->eintraege()[0]->anmerkungen.isEmpty()) << "redaction marks never reach the file";
+    EXPECT_EQ(m->eintraege()[0]->anmerkungen.size(), 1) << "saving changes no page";
+    test::warteAuf(wieder->dispose());
+    test::warteAuf(m->dispose());
+}
+
+TEST(Speichern, GeschuetztesDokumentLaeuftOhneSchutzDurchDieDurchgaenge) {
+    const auto geschuetzt = test::verschluesselt(dreiSeiten(), "benutzer", "eigner");
+    ASSERT_TRUE(geschuetzt);
+    auto m = oeffnen(*geschuetzt, [] { return QtFuture::makeReadyFuture(std::optional<QString>("benutzer")); });
+    ASSERT_TRUE(m->schutz());
+
+    // A copy without protection (print, mail, export) is complete, readable
+    // without a password, and the own writer could append to it.
+    const SpeicherErgebnis kopie = test::warteAuf(m->speichern(true, false));
+    EXPECT_FALSE(pdf_bearbeitung::pdfVerschluesselt(kopie.pdf));
+    EXPECT_NO_THROW(PdfRoh{kopie.pdf});
+    auto wieder = oeffnen(kopie.pdf);
+    EXPECT_EQ(wieder->seitenzahl(), 3);
+    test::warteAuf(wieder->dispose());
+
+    // Saved as the document: never unprotected. Until encryption can be
+    // written, the save says why it cannot.
+    const QString fehler = test::fehlerVon(m->speichern());
+    EXPECT_TRUE(fehler.contains("Kennwortgeschützte Dokumente")) << fehler.toStdString();
+    try {
+        test::warteAuf(m->speichern());
+    } catch (const DienstFehlt& e) {
+        // What the user reads names it in the user's language.
+        Sprache::setzeGewaehlt("en");
+        EXPECT_EQ(e.text(), "This version cannot save the following yet: Password-protected documents");
+        Sprache::setzeGewaehlt("de");
+        EXPECT_EQ(e.text(), e.meldung());
+        Sprache::setzeGewaehlt(std::nullopt);
+    }
+    test::warteAuf(m->dispose());
+}
+
+TEST(Speichern, EinScheiternderEnginedurchgangBeendetDasSpeichernUndLaesstNichtsOffen) {
+    auto m = oeffnen(dreiSeiten());
+    m->textAendern(1, std::make_shared<const TextAenderung>(TextAenderung{.alt = "Zwei", .neu = "Drei"}));
+    EXPECT_EQ(test::nichtsBleibtOffen([&] {
+                  const QString fehler = test::fehlerVon(m->speichern());
+                  EXPECT_TRUE(fehler.contains("Textänderungen")) << fehler.toStdString();
+              }),
+              1)
+        << "the document being written is closed again";
+    test::warteAuf(m->dispose());
+}
+
+TEST(NeuSchreiben, LeereListeMachtNichts) {
+    auto m = oeffnen(dreiSeiten());
+    EXPECT_TRUE(test::warteAuf(m->_neuSchreiben({})).isEmpty());
+    EXPECT_FALSE(m->kannRueckgaengig());
+    EXPECT_FALSE(m->lesezeichenListe()) << "the bookmarks are not even loaded";
+    EXPECT_EQ(m->quellen().size(), 1);
+    test::warteAuf(m->dispose());
+}
+
+TEST(NeuSchreiben, BeschriftungMarkenUndLesezeichenFolgenDerNeuenSeite) {
+    auto m = oeffnen(dreiSeiten());
+    m->anmerkungHinzufuegen(2, schwaerzungsMarke());
+    const SeitenEintragPtr alt = m->eintraege()[2];
+    const int stand = m->lesezeichenStand();
+
+    test::warteAuf(m->_neuSchreiben({2}));
+    EXPECT_EQ(m->quellen().size(), 2);
+    const SeitenEintragPtr neu = m->eintraege()[2];
+    EXPECT_EQ(neu->seite->dokument(), m->quellen()[1]);
+    EXPECT_EQ(neu->beschriftung, "1") << "a label equal to the page number of a one-page file stays";
+    ASSERT_EQ(neu->anmerkungen.size(), 1);
+    EXPECT_EQ(neu->anmerkungen[0]->art, AnmerkungsArt::schwaerzung);
+    EXPECT_EQ(m->eintraege()[0], m->rueckgaengigStapel().last()->at(0)) << "other pages stay shared";
+
+    const QList<LesezeichenPtr> zeichen = *m->lesezeichenListe();
+    ASSERT_EQ(zeichen.size(), 2);
+    EXPECT_EQ(PdfBearbeitung::_seiteVon(*zeichen[1], m->eintraege()), 2);
+    EXPECT_EQ(m->lesezeichenStand(), stand);
+
+    m->rueckgaengig();
+    EXPECT_EQ(m->eintraege()[2], alt);
+    EXPECT_EQ(PdfBearbeitung::_seiteVon(*m->lesezeichenListe()->at(1), m->eintraege()), 2)
+        << "after an undo the bookmark leads to the old page";
+    test::warteAuf(m->dispose());
+}
+
+TEST(NeuSchreiben, GroesseFuer) {
+    auto m = oeffnen(test::pdfAusSeiten({{.breite = 595, .hoehe = 842}, {.breite = 842, .hoehe = 595, .drehung = 90}}));
+    struct Fall {
+        int seite;
+        double b, h, ax, ay;
+        bool skalieren;
+        std::optional<GroessenAnpassung> erwartet;
+    };
+    const QList<Fall> faelle{
+        // A page shown in portrait that is turned a quarter: the unrotated frame swaps.
+        {1, 595, 842, 0.5, 0.5, true, GroessenAnpassung{842, 595, 0, 0, 1}},
+        {0, 297.5, 842, 0.5, 0.5, true, GroessenAnpassung{297.5, 842, 0, 210.5, 0.5}},
+        {0, 695, 942, 0, 0, false, GroessenAnpassung{695, 942, 0, 0, 1}},
+        {0, 695, 942, 1, 1, false, GroessenAnpassung{695, 942, 100, 100, 1}},
+        // Alignment as shown maps into the unrotated frame: right as shown is
+        // the bottom of a page turned a quarter.
+        {1, 695, 942, 1, 0.5, false, GroessenAnpassung{942, 695, 50, 100, 1}},
+        {0, 9.9, 842, 0.5, 0.5, true, std::nullopt},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(m->_groesseFuer(f.seite, f.b, f.h, f.ax, f.ay, f.skalieren), f.erwartet)
+            << f.seite << " " << f.b << "x" << f.h;
+    test::warteAuf(m->dispose());
+}
+
+TEST(Speichern, AbgeflachtWerdenAnmerkungenZuSeiteninhalt) {
+    auto m = oeffnen(dreiSeiten());
+    m->anmerkungHinzufuegen(1, Anmerkung::neu({.art = AnmerkungsArt::stempel,
+                                                .punkte = {{300, 400}, {450, 440}},
+                                                .farbe = 0xFF2E7D32,
+                                                .breite = 2,
+                                                .text = "GEPRUEFT"}));
+    const SpeicherErgebnis flach = test::warteAuf(m->speichernAbgeflacht());
+    EXPECT_EQ(test::qpdfPruefen(flach.pdf).first, 0);
+    auto wieder = oeffnen(flach.pdf);
+    ASSERT_EQ(wieder->seitenzahl(), 3);
+    EXPECT_TRUE(wieder->eintraege()[1]->anmerkungen.isEmpty());
+    EXPECT_TRUE(wieder->eintraege()[1]->fremde.isEmpty());
+    const qint64 handle = wieder->quellen()[0]->handle();
+    const SeitenZeichen text = test::warteAuf(EngineArbeiter::instanz().mitDokument(
+        handle, [](FPDF_DOCUMENT d) { return ansicht_engine::seitenText(d, 1); }));
+    EXPECT_TRUE(text.text.contains("GEPRUEFT")) << text.text.toStdString();
+    test::warteAuf(wieder->dispose());
+    test::warteAuf(m->dispose());
+}
+
+namespace {
+
+// Four pages Eins … Vier; a text field "Name" on the first; an outline
+// Anfang → page 1.
+QByteArray formularMitVierSeiten() {
+    QList<QByteArray> o{
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 14 0 R /AcroForm << /Fields [12 0 R] /DA (/Helv 0 Tf 0 g) "
+        "/DR << /Font << /Helv 3 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R 10 0 R] /Count 4 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    for (const char* text : {"Eins", "Zwei", "Drei", "Vier"}) {
+        const QByteArray inhalt = test::textInhalt(text, 50, 700);
+        o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> " +
+                 QByteArray(o.size() == 3 ? "/Annots [12 0 R] " : "") + "/Contents " +
+                 QByteArray::number(o.size() + 2) + " 0 R >>";
+        o << "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream";
+    }
+    o << "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V () /Rect [100 500 300 520] /P 4 0 R /F 4 "
+         "/DA (/Helv 12 Tf 0 g) >>";
+    o << "<< /Title (Anfang) /Parent 14 0 R /Dest [4 0 R /Fit] >>";
+    o << "<< /Type /Outlines /First 13 0 R /Last 13 0 R /Count 1 >>";
+    return test::pdfAusObjekten(o);
+}
+
+QList<AnmerkungsArt> arten(const SeitenEintrag& e) {
+    QList<AnmerkungsArt> a;
+    for (const AnmerkungPtr& x : e.anmerkungen)
+        a << x->art;
+    return a;
+}
+
+}  // namespace
+
+TEST(Speichern, BearbeitetGespeichertUndWiederGeoeffnetIstAllesDa) {
+    auto m = oeffnen(formularMitVierSeiten());
+    ASSERT_EQ(m->seitenzahl(), 4);
+
+    // Pages: the second goes, the last is turned a quarter.
+    QList<SeitenEintragPtr> liste = m->eintraege();
+    liste.removeAt(1);
+    liste[2] = liste[2]->_mit({.seite = liste[2]->seite->mitDrehung(1)});
+    m->_setzen(liste);
+
+    // Annotations of several kinds.
+    m->anmerkungHinzufuegen(0, Anmerkung::neu({.art = AnmerkungsArt::rechteck,
+                                                .punkte = {{60, 600}, {200, 650}},
+                                                .farbe = 0xFFD32F2F,
+                                                .breite = 2}));
+    m->anmerkungHinzufuegen(1, Anmerkung::neu({.art = AnmerkungsArt::text,
+                                                .autor = "Prüferin",
+                                                .punkte = {{300, 700}},
+                                                .farbe = 0xFFFFC107,
+                                                .text = "Bitte prüfen"}));
+    m->anmerkungHinzufuegen(1, Anmerkung::neu({.art = AnmerkungsArt::hervorheben,
+                                                .punkte = {{50, 712}, {80, 698}},
+                                                .farbe = 0xFFFFEB3B}));
+    m->anmerkungHinzufuegen(2, Anmerkung::neu({.art = AnmerkungsArt::freihand,
+                                                .punkte = {{100, 100}, {120, 130}, {140, 110}, {160, 140}},
+                                                .farbe = 0xFF1565C0,
+                                                .breite = 1.5}));
+    // A filled field and a new one.
+    const FormFeldZeiger name = m->eintraege()[0]->felder.value(0);
+    ASSERT_TRUE(name);
+    m->feldErsetzen(0, name, name->kopie({.wert = QStringLiteral("Erika Mustermann")}));
+    m->feldHinzufuegen(1, std::make_shared<const FormFeld>(FormFeld{.name = "Kommentar",
+                                                                    .typ = FeldTyp::text,
+                                                                    .rechteck = {100, 400, 300, 420},
+                                                                    .wert = "Neu hier",
+                                                                    .neuAngelegt = true}));
+    // A bookmark below the one read, page labels, properties, tab order.
+    QList<LesezeichenPtr> zeichen = test::warteAuf(m->lesezeichen());
+    ASSERT_EQ(zeichen.size(), 1);
+    zeichen << Lesezeichen::neu("Schluss", 1, {m->eintraege()[2]->seite->dokument(), 4});
+    m->lesezeichenSetzen(zeichen);
+    m->beschriftungenSetzen(0, 0, NummernStil::roemischKlein, 1, "");
+    m->beschriftungenSetzen(1, 2, NummernStil::dezimal, 1, "A-");
+    m->metadatenSetzen({{"Title", "Bericht"}, {"Author", "Jürgen Groß"}});
+    m->tabReihenfolgeSetzen(QStringLiteral("R"));
+
+    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern(true, false));
+    EXPECT_TRUE(gespeichert.uebersprungen.isEmpty()) << gespeichert.uebersprungen.join(", ").toStdString();
+    const auto [code, ausgabe] = test::qpdfPruefen(gespeichert.pdf);
+    EXPECT_EQ(code, 0) << ausgabe.toStdString();
+    EXPECT_TRUE(gespeichert.pdf.contains("/Tabs /R"));
+
+    auto wieder = oeffnen(gespeichert.pdf);
+    ASSERT_EQ(wieder->seitenzahl(), 3);
+    const QList<SeitenEintragPtr> w = wieder->eintraege();
+    const qint64 handle = wieder->quellen()[0]->handle();
+    for (int i = 0; i < 3; ++i) {
+        const SeitenZeichen text = test::warteAuf(EngineArbeiter::instanz().mitDokument(
+            handle, [i](FPDF_DOCUMENT d) { return ansicht_engine::seitenText(d, i); }));
+        EXPECT_TRUE(text.text.contains(QStringList({"Eins", "Drei", "Vier"})[i])) << i;
+    }
+    EXPECT_EQ(w[0]->seite->drehung(), 0);
+    EXPECT_EQ(w[2]->seite->drehung(), 1);
+
+    EXPECT_EQ(arten(*w[0]), QList<AnmerkungsArt>({AnmerkungsArt::rechteck}));
+    EXPECT_EQ(arten(*w[1]), QList<AnmerkungsArt>({AnmerkungsArt::text, AnmerkungsArt::hervorheben}));
+    EXPECT_EQ(arten(*w[2]), QList<AnmerkungsArt>({AnmerkungsArt::freihand}));
+    EXPECT_EQ(w[1]->anmerkungen[0]->text, "Bitte prüfen");
+    EXPECT_EQ(w[1]->anmerkungen[0]->autor, "Prüferin");
+
+    QMap<QString, QPair<int, QString>> felder;
+    for (const SeitenFeld& f : wieder->alleFelder())
+        felder.insert(f.feld->name, {f.seite, f.feld->wert});
+    EXPECT_EQ(felder.value("Name"), qMakePair(0, QStringLiteral("Erika Mustermann")));
+    EXPECT_EQ(felder.value("Kommentar"), qMakePair(1, QStringLiteral("Neu hier")));
+
+    const QList<LesezeichenPtr> gelesen = test::warteAuf(wieder->lesezeichen());
+    ASSERT_EQ(gelesen.size(), 2);
+    EXPECT_EQ(gelesen[0]->titel(), "Anfang");
+    EXPECT_EQ(gelesen[1]->titel(), "Schluss");
+    EXPECT_EQ(gelesen[1]->ebene(), 1);
+    EXPECT_EQ(PdfBearbeitung::_seiteVon(*gelesen[0], w), 0);
+    EXPECT_EQ(PdfBearbeitung::_seiteVon(*gelesen[1], w), 2);
+
+    EXPECT_EQ(wieder->beschriftungVon(0), "i");
+    EXPECT_EQ(wieder->beschriftungVon(1), "A-1");
+    EXPECT_EQ(wieder->beschriftungVon(2), "A-2");
+    EXPECT_TRUE(wieder->metadaten().contains(qMakePair(QStringLiteral("Title"), QStringLiteral("Bericht"))));
+    EXPECT_TRUE(wieder->metadaten().contains(qMakePair(QStringLiteral("Author"), QStringLiteral("Jürgen Groß"))));
+    test::warteAuf(wieder->dispose());
+    test::warteAuf(m->dispose());
+}

@@ -1,0 +1,173 @@
+// What opening reads of a file with the own reader: the page tree as the
+// engine reads it, through the cross-reference data (tables, streams,
+// updates, object streams) or by scanning when that data lies, and the
+// check of form field trees.
+#include "data/pdf/pdf_aufbau.h"
+#include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "plattform/ansicht_engine.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+// Pages that use every rule the engine has for these keys: inheritance
+// through /Parent, rotations negative, real and off the quarter, reversed
+// and empty boxes, a crop box reaching out of the media box, a box of five
+// numbers, annotations that are links, own links, popups and a reference
+// to nothing, and one page listed twice.
+QByteArray seitenbaum() {
+    return test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 9 0 R 3 0 R] /Count 6 /Rotate 90 /MediaBox [0 0 600 400] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Annots [10 0 R 10 0 R 11 0 R] >>"},
+        {4, "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R 7 0 R] /Count 3 /CropBox [100 50 500 390] >>"},
+        {5, "<< /Type /Page /Parent 4 0 R /Rotate 180 /Annots [<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] "
+            "/VelmorDaten (x) >>] >>"},
+        {6, "<< /Type /Page /Parent 4 0 R /Rotate -90 /MediaBox [0 0 300 200] /Annots [99 0 R] >>"},
+        {7, "<< /Type /Page /Parent 4 0 R /Rotate 45.7 /CropBox [500 390 100 50] /MediaBox [0 0 0 0] >>"},
+        {9, "<< /Type /Page /Parent 2 0 R /Rotate 270 /MediaBox [0 0 200 100 5] /CropBox [10 20] >>"},
+        {10, "<< /Type /Annot /Subtype /Link /Rect [10 10 50 50] >>"},
+        {11, "<< /Type /Annot /Subtype /Popup /Rect [0 0 10 10] >>"},
+    });
+}
+
+// What the engine says of every page of the bytes, as the viewer measures.
+QList<ansicht_engine::SeitenMass> engineMasse(const QByteArray& pdf) {
+    return test::imEngine([pdf] {
+        EngineDokument d = EngineDokument::ausBytes(pdf);
+        QList<ansicht_engine::SeitenMass> masse;
+        const int anzahl = pdfium::_pdfiumLaden().FPDF_GetPageCount(d.get());
+        for (int i = 0; i < anzahl; ++i)
+            masse << ansicht_engine::seiteMessen(d.get(), i);
+        return masse;
+    });
+}
+
+void wieDieEngine(const DateiAufbau& aufbau, const QByteArray& pdf) {
+    const QList<ansicht_engine::SeitenMass> engine = engineMasse(pdf);
+    ASSERT_TRUE(aufbau.seitenGelesen);
+    ASSERT_EQ(aufbau.seiten.size(), engine.size());
+    for (int i = 0; i < engine.size(); ++i) {
+        SCOPED_TRACE(i);
+        const SeitenAufbau& s = aufbau.seiten[i];
+        EXPECT_TRUE(s.gelesen);
+        EXPECT_DOUBLE_EQ(s.breite, engine[i].breite);
+        EXPECT_DOUBLE_EQ(s.hoehe, engine[i].hoehe);
+        EXPECT_EQ(s.drehung, engine[i].drehung);
+        EXPECT_EQ(s.ursprung, engine[i].ursprung);
+        EXPECT_EQ(s.anmerkungen, engine[i].annots);
+    }
+}
+
+}  // namespace
+
+TEST(PdfAufbau, SeitenbaumWieDieEngineIhnLiest) {
+    const QByteArray pdf = seitenbaum();
+    const std::optional<PdfQuerverweise> verweise = PdfQuerverweise::lesen(pdf);
+    ASSERT_TRUE(verweise);
+    const DateiAufbau aufbau = pdf_aufbau::lesen(*verweise);
+    EXPECT_FALSE(verweise->fehlerhaft());
+    wieDieEngine(aufbau, pdf);
+    // A few by hand, so that the engine's reading is pinned down as well.
+    EXPECT_EQ(aufbau.seiten[0].drehung, 1);
+    EXPECT_EQ(aufbau.seiten[0].anmerkungen, 1);
+    // The origin comes from the page's own boxes only, as the engine's box
+    // getters give them: an inherited crop box does not move it.
+    EXPECT_EQ(aufbau.seiten[1].ursprung, (PdfPunkt{0, 0}));
+    EXPECT_EQ(aufbau.seiten[3].ursprung, (PdfPunkt{100, 50}));
+    EXPECT_EQ(aufbau.seiten[2].drehung, 3);
+    EXPECT_EQ(aufbau.seiten[3].drehung, 0);
+    // The scan gives the same.
+    wieDieEngine(pdf_aufbau::lesen(PdfObjekte::text(pdf)), pdf);
+}
+
+TEST(PdfAufbau, QuerverweisStroemeObjektStroemeUndNachtraege) {
+    // qpdf writes cross-reference streams with the PNG predictor and puts
+    // the page dictionaries into object streams.
+    const QByteArray gepackt = test::qpdfUmschreiben(seitenbaum(), {"--object-streams=generate"});
+    ASSERT_TRUE(gepackt.contains("/ObjStm"));
+    const std::optional<PdfQuerverweise> verweise = PdfQuerverweise::lesen(gepackt);
+    ASSERT_TRUE(verweise);
+    wieDieEngine(pdf_aufbau::lesen(*verweise), gepackt);
+    EXPECT_FALSE(verweise->fehlerhaft());
+
+    // An update turns the first page and gives it one more annotation; the
+    // newest section wins, older sections stay reachable through /Prev.
+    QByteArray pdf = seitenbaum();
+    const qsizetype altesXref = pdf.lastIndexOf("startxref");
+    const QByteArray alterStart = pdf.mid(altesXref + 10).split('\n').first().trimmed();
+    const qsizetype objekt = pdf.size();
+    pdf += "3 0 obj\n<< /Type /Page /Parent 2 0 R /Rotate 0 /Annots [11 0 R 11 0 R] >>\nendobj\n";
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n3 1\n" + QByteArray::number(objekt).rightJustified(10, '0') + " 00000 n \n" +
+           "trailer\n<< /Size 12 /Root 1 0 R /Prev " + alterStart + " >>\nstartxref\n" + QByteArray::number(xref) +
+           "\n%%EOF\n";
+    const DateiAufbau nachtrag = pdf_aufbau::lesen(pdf);
+    wieDieEngine(nachtrag, pdf);
+    EXPECT_EQ(nachtrag.seiten[0].drehung, 0);
+    EXPECT_EQ(nachtrag.seiten[0].anmerkungen, 2);
+}
+
+TEST(PdfAufbau, FalscheQuerverweiseFuehrenZumScannen) {
+    // A line put in after the catalog moves every later object, and the
+    // table, whose place startxref still finds, now points beside them.
+    QByteArray pdf = seitenbaum();
+    const qsizetype nachKatalog = pdf.indexOf("endobj\n") + 7;
+    const QByteArray einschub = "% eine Zeile, die die Tabelle nicht kennt\n";
+    pdf.insert(nachKatalog, einschub);
+    const qsizetype start = pdf.lastIndexOf("startxref\n") + 10;
+    const qsizetype ende = pdf.indexOf('\n', start);
+    pdf.replace(start, ende - start, QByteArray::number(pdf.mid(start, ende - start).toLongLong() + einschub.size()));
+    const std::optional<PdfQuerverweise> verweise = PdfQuerverweise::lesen(pdf);
+    ASSERT_TRUE(verweise);
+    (void)pdf_aufbau::lesen(*verweise);
+    EXPECT_TRUE(verweise->fehlerhaft());
+    // The scan reads the pages as they are (the engine, trusting the table,
+    // cannot load them; the open then measures what the engine has).
+    const DateiAufbau gescannt = pdf_aufbau::lesen(pdf);
+    const DateiAufbau heil = pdf_aufbau::lesen(seitenbaum());
+    ASSERT_TRUE(gescannt.seitenGelesen);
+    ASSERT_EQ(gescannt.seiten.size(), heil.seiten.size());
+    for (qsizetype i = 0; i < heil.seiten.size(); ++i) {
+        EXPECT_EQ(gescannt.seiten[i].drehung, heil.seiten[i].drehung);
+        EXPECT_EQ(gescannt.seiten[i].breite, heil.seiten[i].breite);
+        EXPECT_EQ(gescannt.seiten[i].anmerkungen, heil.seiten[i].anmerkungen);
+    }
+
+    // No cross-reference data at all, and no catalog: nothing is claimed.
+    EXPECT_FALSE(PdfQuerverweise::lesen("%PDF-1.4\n1 0 obj\n<< >>\nendobj\n"));
+    const DateiAufbau nichts = pdf_aufbau::lesen(QByteArray("kein PDF"));
+    EXPECT_FALSE(nichts.seitenGelesen);
+    EXPECT_TRUE(nichts.seiten.isEmpty());
+}
+
+TEST(PdfAufbau, SeitenbaumDerSichAufDoppeltGibtNicht) {
+    // Every level lists the level below twice: 2^19 pages from 22 objects.
+    // The walk stops at a few visits per object and claims nothing.
+    constexpr int ebenen = 19;
+    QList<std::pair<qint64, QByteArray>> o{{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
+    for (int i = 0; i < ebenen; ++i) {
+        const QByteArray kind = QByteArray::number(3 + i) + " 0 R";
+        o.append({2 + i, "<< /Type /Pages /Kids [" + kind + " " + kind + "] >>"});
+    }
+    o.append({2 + ebenen, "<< /Type /Page /MediaBox [0 0 10 10] >>"});
+    const QByteArray pdf = test::pdfAusNummerierten(o);
+    for (const DateiAufbau& a : {pdf_aufbau::lesen(pdf), pdf_aufbau::lesen(PdfObjekte::text(pdf))}) {
+        EXPECT_FALSE(a.seitenGelesen);
+        EXPECT_TRUE(a.seiten.isEmpty());
+    }
+}
+
+TEST(PdfAufbau, FeldbaeumeDieDerEngineNichtGegebenWerden) {
+    EXPECT_EQ(pdf_aufbau::lesen(test::pdfMitSeiten({"ohne Formular"})).formular, FormularBefund::keins);
+    for (const test::FeldbaumFall& f : test::feldbaumFaelle()) {
+        SCOPED_TRACE(f.name.toStdString());
+        const FormularBefund befund = f.gesund ? FormularBefund::gesund : FormularBefund::fehlerhaft;
+        EXPECT_EQ(pdf_aufbau::lesen(f.pdf).formular, befund);
+        EXPECT_EQ(pdf_aufbau::lesen(PdfObjekte::text(f.pdf)).formular, befund);
+    }
+}
