@@ -36,6 +36,7 @@
 #include "plattform/ansicht_dokument.h"
 #include "screens/editor_aktionen.h"
 #include "widgets/seiten_layout.h"
+#include "widgets/werkzeugleiste.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -58,6 +59,7 @@ namespace velmor {
 
 class AnmerkungsSteuerung;
 class AnsichtSteuerung;
+class EinklappbareLeiste;
 class PdfAnsicht;
 class PdfAnsichtSteuerung;
 class PdfBearbeitung;
@@ -294,6 +296,18 @@ private:
     // reading view (pdf_editor_lesen.cpp)
     QWidget* _leseansichtBauen();
     void _leseansichtAktualisieren();
+    // The tool bar above the viewer: built once, its callbacks renewed on
+    // every update; below 600 pixels of window width it sits in the
+    // collapsible bar.
+    void _werkzeugleisteAktualisieren();
+    WerkzeugleistenRueckrufe _werkzeugRueckrufe();
+    // Stores the style in the tool state and applies it to the selected
+    // annotations in one undoable change.
+    void _stilAendern(const AnmerkungsSteuerung::StilAenderung& s);
+    void _auswahlLoeschen();
+    // Tells the user that the tool bar's command `titel` is not part of the
+    // system yet.
+    std::function<void()> _nochNichtDa(const QString& titel);
     void _flaecheAnordnen();
     PdfAnsichtEinstellungen _einstellungenFuer(bool zweite);
     void _viewerBereit(const std::shared_ptr<AnsichtDokument>& dokument);
@@ -369,6 +383,10 @@ private:
     // reading view
     QWidget* _lesen = nullptr;
     QWidget* _werkzeugPlatz = nullptr;
+    Werkzeugleiste* _werkzeugleiste = nullptr;
+    EinklappbareLeiste* _einklappbar = nullptr;
+    // The narrow window's tool bar is expanded; per editor, never saved.
+    bool _leisteAufgeklappt = false;
     QWidget* _suchPlatz = nullptr;
     pdf_editor_intern::AnsichtsFlaeche* _flaeche = nullptr;
     QWidget* _bereich = nullptr;

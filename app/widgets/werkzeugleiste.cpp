@@ -660,10 +660,20 @@ void Werkzeugleiste::_gruppeAktualisieren(Gruppe& g, bool breit) {
     g.start->setIcon(werkzeug_symbole::icon(e.symbol, theme::aktuell().text));
     g.start->setToolTip(sprache::tr(e.titel));
     g.start->setProperty("gezeigt", e.id);
-    g.rahmen->setProperty("aktiv", irgendeinAktiv);
-    g.rahmen->style()->unpolish(g.rahmen);
-    g.rahmen->style()->polish(g.rahmen);
-    g.auswahl->setText(breit ? sprache::tr(g.titel) + QStringLiteral(" ▾") : QStringLiteral("▾"));
+    // Polishing again changes the frame's size hint and with it the layout,
+    // so only when the look changes.
+    if (g.rahmen->property("aktiv").toBool() != irgendeinAktiv) {
+        g.rahmen->setProperty("aktiv", irgendeinAktiv);
+        g.rahmen->style()->unpolish(g.rahmen);
+        g.rahmen->style()->polish(g.rahmen);
+    }
+    _titelSetzen(g, breit);
+}
+
+void Werkzeugleiste::_titelSetzen(Gruppe& g, bool breit) {
+    const QString text = breit ? sprache::tr(g.titel) + QStringLiteral(" ▾") : QStringLiteral("▾");
+    if (g.auswahl->text() != text)
+        g.auswahl->setText(text);
 }
 
 void Werkzeugleiste::_stilAktualisieren() {
@@ -781,7 +791,9 @@ void Werkzeugleiste::changeEvent(QEvent* ereignis) {
 
 void Werkzeugleiste::resizeEvent(QResizeEvent* ereignis) {
     QWidget::resizeEvent(ereignis);
-    _aktualisieren();
+    const bool breit = _breit();
+    for (Gruppe& g : _gruppen)
+        _titelSetzen(g, breit);
 }
 
 void Werkzeugleiste::showEvent(QShowEvent* ereignis) {
@@ -801,7 +813,7 @@ bool Werkzeugleiste::eventFilter(QObject* objekt, QEvent* ereignis) {
     if (objekt == _fenster && ereignis->type() == QEvent::Resize) {
         const bool breit = _breit();
         for (Gruppe& g : _gruppen)
-            g.auswahl->setText(breit ? sprache::tr(g.titel) + QStringLiteral(" ▾") : QStringLiteral("▾"));
+            _titelSetzen(g, breit);
     }
     return QWidget::eventFilter(objekt, ereignis);
 }

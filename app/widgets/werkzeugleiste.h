@@ -149,6 +149,7 @@ private:
 
     void _aktualisieren();
     void _gruppeAktualisieren(Gruppe& g, bool breit);
+    void _titelSetzen(Gruppe& g, bool breit);
     void _stilAktualisieren();
     void _farbMenueFuellen();
     void _deckkraftMenueFuellen();
