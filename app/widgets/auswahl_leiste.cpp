@@ -21,25 +21,6 @@ namespace velmor {
 namespace {
 
 
-QIcon farbScheibe(quint32 argb, bool ring) {
-    const Theme& t = theme::aktuell();
-    QIcon icon;
-    for (qreal faktor : {1.0, 2.0}) {
-        QPixmap pm(QSize(22, 22) * faktor);
-        pm.setDevicePixelRatio(faktor);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal breite = ring ? 2 : 1;
-        p.setPen(QPen(ring ? t.text : t.umriss, breite));
-        p.setBrush(QColor::fromRgba(argb));
-        p.drawEllipse(QRectF(breite / 2, breite / 2, 22 - breite, 22 - breite));
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
-}
-
 struct AusrichtungsZeile {
     Ausrichtung wert;
     const char* name;
@@ -131,7 +112,7 @@ AuswahlLeiste::AuswahlLeiste(AnmerkungsSteuerung* steuerung, AuswahlLeistenRueck
         for (const FarbWahl& f : marker ? werkzeugleiste::markerFarben() : werkzeugleiste::farben()) {
             const QString name = sprache::tr(f.name);
             auto* k = knopf(QStringLiteral("leiste_farbe_") + name, name, QString());
-            k->setIcon(farbScheibe(f.argb, f.argb == a->farbe));
+            k->setIcon(werkzeug_symbole::farbPunkt(f.argb, f.argb == a->farbe, 22));
             connect(k, &QToolButton::clicked, this, [this, argb = f.argb] {
                 if (_r.stil)
                     _r.stil({.farbe = argb});

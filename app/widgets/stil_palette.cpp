@@ -91,21 +91,12 @@ int StilPalette::randBreite(double breite) { return static_cast<int>(std::clamp(
 QIcon StilPalette::muster(const KommentarStil& stil) {
     QColor farbe = QColor::fromRgba(static_cast<quint32>(stil.farbe));
     farbe.setAlphaF(std::clamp(stil.deckkraft, 0.0, 1.0));
-    QIcon icon;
-    for (qreal faktor : {1.0, 2.0}) {
-        QPixmap pm(QSize(22, 22) * faktor);
-        pm.setDevicePixelRatio(faktor);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
+    return werkzeug_symbole::gemalt(22, [&](QPainter& p) {
         const qreal rand = randBreite(stil.breite);
         p.setPen(QPen(farbe, rand));
         p.setBrush(stil.gefuellt ? QBrush(farbe) : Qt::NoBrush);
         p.drawRoundedRect(QRectF(rand / 2, rand / 2, 22 - rand, 22 - rand), 4, 4);
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
+    });
 }
 
 void StilPalette::_menueFuellen() {

@@ -1,5 +1,7 @@
 #include "widgets/werkzeug_symbole.h"
 
+#include "theme.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -475,6 +477,31 @@ QIcon icon(const QString& name, const QColor& farbe) {
         ergebnis.addPixmap(bild(name, blass, faktor), QIcon::Disabled);
     }
     return ergebnis;
+}
+
+QIcon gemalt(int kante, const std::function<void(QPainter&)>& malen) {
+    QIcon ergebnis;
+    for (qreal faktor : {1.0, 2.0}) {
+        QPixmap pm(QSize(kante, kante) * faktor);
+        pm.setDevicePixelRatio(faktor);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        malen(p);
+        p.end();
+        ergebnis.addPixmap(pm);
+    }
+    return ergebnis;
+}
+
+QIcon farbPunkt(quint32 argb, bool hervorgehoben, int durchmesser) {
+    const Theme& t = theme::aktuell();
+    return gemalt(durchmesser, [&](QPainter& p) {
+        const qreal ring = hervorgehoben ? 2 : 1;
+        p.setPen(QPen(hervorgehoben ? t.text : t.umriss, ring));
+        p.setBrush(QColor::fromRgba(argb));
+        p.drawEllipse(QRectF(ring / 2, ring / 2, durchmesser - ring, durchmesser - ring));
+    });
 }
 
 }  // namespace velmor::werkzeug_symbole

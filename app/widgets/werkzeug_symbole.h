@@ -7,9 +7,20 @@
 #include <QColor>
 #include <QIcon>
 #include <QString>
+#include <functional>
+
+class QPainter;
 
 namespace velmor::werkzeug_symbole {
 
 QIcon icon(const QString& name, const QColor& farbe);
+
+// An icon of `kante` by `kante` pixels drawn by `malen` (antialiased, on a
+// transparent ground), for 1x and 2x screens.
+QIcon gemalt(int kante, const std::function<void(QPainter&)>& malen);
+
+// A colour disc `durchmesser` across: ringed with 2 pixels in the theme's
+// text colour when highlighted, else with 1 pixel in its outline colour.
+QIcon farbPunkt(quint32 argb, bool hervorgehoben, int durchmesser);
 
 }  // namespace velmor::werkzeug_symbole

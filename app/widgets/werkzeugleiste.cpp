@@ -25,28 +25,7 @@ namespace velmor {
 namespace {
 
 
-QColor argbFarbe(quint32 argb) { return QColor::fromRgba(argb); }
-
-// A colour disc `durchmesser` across with a ring of 2 pixels in the text
-// colour when highlighted, else of 1 pixel in the outline colour.
-QIcon farbPunkt(quint32 argb, bool hervorgehoben, int durchmesser = 24) {
-    const Theme& t = theme::aktuell();
-    QIcon icon;
-    for (qreal faktor : {1.0, 2.0}) {
-        QPixmap pm(QSize(durchmesser, durchmesser) * faktor);
-        pm.setDevicePixelRatio(faktor);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal ring = hervorgehoben ? 2 : 1;
-        p.setPen(QPen(hervorgehoben ? t.text : t.umriss, ring));
-        p.setBrush(argbFarbe(argb));
-        p.drawEllipse(QRectF(ring / 2, ring / 2, durchmesser - ring, durchmesser - ring));
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
-}
+using werkzeug_symbole::farbPunkt;
 
 }  // namespace
 
@@ -679,7 +658,7 @@ void Werkzeugleiste::_titelSetzen(Gruppe& g, bool breit) {
 void Werkzeugleiste::_stilAktualisieren() {
     const AnmerkungsSteuerung& s = *_steuerung;
     const std::optional<AnmerkungsArt> art = _aktuelleArt();
-    _farbwahl->setIcon(farbPunkt(_gezeigteFarbe(), true));
+    _farbwahl->setIcon(farbPunkt(_gezeigteFarbe(), true, 24));
 
     const bool fuellbar = art == AnmerkungsArt::rechteck || art == AnmerkungsArt::ellipse ||
                           art == AnmerkungsArt::vieleck;
