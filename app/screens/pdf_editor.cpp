@@ -7,6 +7,7 @@
 #include "plattform/pdf_ansicht.h"
 #include "plattform/zukunft.h"
 #include "screens/arbeitsbereich.h"
+#include "screens/pdf_editor_dienste.h"
 #include "theme.h"
 #include "widgets/meldungsleiste.h"
 
@@ -324,9 +325,11 @@ QFuture<void> PdfEditor::_ansichtAktualisieren() {
     const Schnappschuss vorher = _schnappschussNehmen();
     QPointer<PdfEditor> selbst(this);
     const std::shared_ptr<PdfBearbeitung> bearbeitung = _bearbeitung;
-    QFuture<bool> lauf = _ausfuehren([selbst, bearbeitung, vorher]() -> QFuture<void> {
-        return arbeitsbereich::dienste()
-            .speichernOhneAnmerkungen(bearbeitung)
+    const auto schreiben = pdfEditorDienste().ansichtSchreiben;
+    if (!_verfuegbar(bool(schreiben), sprache::tr("Das Speichern ist noch nicht verfügbar")))
+        return zukunft::fertig();
+    QFuture<bool> lauf = _ausfuehren([selbst, bearbeitung, vorher, schreiben]() -> QFuture<void> {
+        return schreiben(bearbeitung)
             .then(QCoreApplication::instance(), [selbst, vorher](QByteArray daten) {
                 if (!selbst)
                     return;

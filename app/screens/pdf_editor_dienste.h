@@ -27,6 +27,10 @@ struct PdfEditorDienste {
     // The document's bytes with its own annotations, form fields and
     // attachments, encrypted again when it carries protection.
     std::function<QFuture<QByteArray>(std::shared_ptr<PdfBearbeitung>)> speichern;
+    // The bytes the reading view shows: the current pages without the own
+    // annotations, fields and attachments (the overlays draw those), never
+    // encrypted.
+    std::function<QFuture<QByteArray>(std::shared_ptr<PdfBearbeitung>)> ansichtSchreiben;
     // The chosen pages written as a new document; the model is unchanged.
     std::function<QFuture<QByteArray>(std::shared_ptr<PdfBearbeitung>, const QSet<int>& seiten)> extrahieren;
     // Removes the chosen pages, as one undo step; at least one page stays

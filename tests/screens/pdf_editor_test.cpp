@@ -78,7 +78,6 @@ protected:
     void SetUp() override {
         test::BildschirmTest::SetUp();
         alteDienste = pdfEditorDienste();
-        alteArbeitsbereichDienste = arbeitsbereich::dienste();
         pfad = ordner.filePath(QStringLiteral("Bericht.pdf"));
         const QByteArray pdf = test::pdfMitSeiten({"Seite 1", "Seite 2", "Seite 3", "Seite 4"});
         QFile f(pfad);
@@ -93,7 +92,6 @@ protected:
         bearbeitung.reset();
         test::ereignisseAbarbeiten();
         pdfEditorDienste() = alteDienste;
-        arbeitsbereich::dienste() = alteArbeitsbereichDienste;
         test::BildschirmTest::TearDown();
     }
 
@@ -108,12 +106,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
     }
 
+    // The page operations stand in; saving is the model's own pipeline,
+    // counted.
     void pageOpsEinsetzen() {
         pdfEditorDienste().verschieben = &verschiebenAttrappe;
         pdfEditorDienste().drehen = &drehenAttrappe;
-        pdfEditorDienste().speichern = [this](std::shared_ptr<PdfBearbeitung> b) {
+        pdfEditorDienste().speichern = [this, echt = PdfEditorDienste::standard().speichern](
+                                           std::shared_ptr<PdfBearbeitung> b) {
             ++gespeichert;
-            return QtFuture::makeReadyFuture(schreibenAttrappe(*b));
+            return echt(std::move(b));
         };
     }
 
@@ -138,7 +139,6 @@ protected:
     QPoint kachelMitte(SeitenRaster* raster, int i) { return raster->kachelRechteck(i).center(); }
 
     PdfEditorDienste alteDienste;
-    arbeitsbereich::Dienste alteArbeitsbereichDienste;
     QTemporaryDir ordner;
     QString pfad;
     QByteArray startBytes;
@@ -290,7 +290,7 @@ TEST_F(PdfEditorTest, FehlgeschlagenerAuftragMeldetUndSagtEsDemAufrufer) {
 // Without the model's operations the editor says so, in the user's
 // language, and changes nothing.
 TEST_F(PdfEditorTest, FehlendeOperationenWerdenGemeldetNichtVorgetaeuscht) {
-    pdfEditorDienste() = PdfEditorDienste::standard();
+    pdfEditorDienste() = PdfEditorDienste{};
     editorStarten(std::nullopt);
     editor->_markierungUmschalten(1);
     struct Fall {
@@ -404,7 +404,7 @@ TEST_F(PdfEditorTest, AnsichtWirdNurFuerSeitenaenderungenNeuGeschrieben) {
     pageOpsEinsetzen();
     int geschrieben = 0;
     bool scheitern = false;
-    arbeitsbereich::dienste().speichernOhneAnmerkungen = [&](std::shared_ptr<PdfBearbeitung> b) {
+    pdfEditorDienste().ansichtSchreiben = [&](std::shared_ptr<PdfBearbeitung> b) {
         if (scheitern)
             return QtFuture::makeExceptionalFuture<QByteArray>(
                 std::make_exception_ptr(ZustandsFehler("Das Speichern ist noch nicht verfügbar")));
@@ -581,7 +581,7 @@ TEST_F(PdfEditorTest, EigeneAnmerkungenWerdenErstNeuGeschriebenSonstDieDateiGeze
     bearbeitung->_setzen(liste);
     QPromise<QByteArray> schreiben;
     schreiben.start();
-    arbeitsbereich::dienste().speichernOhneAnmerkungen = [&](std::shared_ptr<PdfBearbeitung>) {
+    pdfEditorDienste().ansichtSchreiben = [&](std::shared_ptr<PdfBearbeitung>) {
         return schreiben.future();
     };
     editorStarten(startBytes);
