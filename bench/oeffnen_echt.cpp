@@ -17,10 +17,12 @@
 //           tab's viewer (1280 × 860 window); paging goes page by page at
 //           150 dpi in that viewer, each page waited for until its sharp
 //           image is there (the viewer renders the next page ahead meanwhile,
-//           as it does for the user).
+//           as it does for the user), timed from the first page sharp at
+//           that zoom.
 //   roh:    the file mapped, opened by the engine, its first page loaded
 //           and rendered at the width the viewer used; paging loads,
-//           renders at 150 dpi into one reused bitmap and closes each page.
+//           renders at 150 dpi into one reused bitmap and closes each page,
+//           timed from the first page rendered.
 #include "gemeinsam/ansicht_hilfe.h"
 #include "main.h"
 #include "plattform/engine_arbeiter.h"
@@ -130,9 +132,12 @@ int rohKind(const QString& pfad, int von, int anzahl, int breite) {
         FPDF_DOCUMENT d = pd.FPDF_LoadMemDocument64(abbild, size_t(groesse), nullptr);
         if (!d)
             return std::pair<qint64, qint64>{-1, -1};
-        const qint64 offen = uhr.elapsed();
+        qint64 offen = uhr.elapsed();
         std::vector<uchar> puffer;
         for (int i = von; i < von + anzahl; ++i) {
+            // Paging is timed from the first page on screen.
+            if (breite <= 0 && i == von + 1)
+                offen = uhr.elapsed();
             FPDF_PAGE seite = pd.FPDF_LoadPage(d, i);
             const double w = pd.FPDF_GetPageWidthF(seite), h = pd.FPDF_GetPageHeightF(seite);
             const int bw = breite > 0 ? breite : int(std::lround(w * dpi / 72));
@@ -212,14 +217,22 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
         AnsichtSteuerung& s = ansicht->steuerung();
         const double skala = dpi / 72;
         s.setzeZoom(skala, s.ansichtsMitte());
+        const auto scharf = [&](int nummer) {
+            // The page shown sharp; the viewer may render ahead meanwhile.
+            return warten([&] {
+                return std::abs(ansicht->bildSkala(nummer) - skala * ansicht->devicePixelRatioF()) < 1e-6;
+            });
+        };
+        // Paging is timed from the first page sharp at the new zoom: the
+        // zoom's own settling is no part of turning pages.
+        s.zuSeite(von + 1, SeitenAnker::Oben);
+        if (!scharf(von + 1))
+            return 5;
         QElapsedTimer blaettern;
         blaettern.start();
-        for (int nummer = von + 1; nummer <= von + anzahl; ++nummer) {
+        for (int nummer = von + 2; nummer <= von + anzahl; ++nummer) {
             s.zuSeite(nummer, SeitenAnker::Oben);
-            // The page shown sharp; the viewer may render ahead meanwhile.
-            if (!warten([&] {
-                    return std::abs(ansicht->bildSkala(nummer) - skala * ansicht->devicePixelRatioF()) < 1e-6;
-                }))
+            if (!scharf(nummer))
                 return 5;
         }
         bericht += QStringLiteral(" blaettern_ms=%1 seiten=%2 nach_blaettern_spitze_kb=%3")
@@ -370,8 +383,9 @@ void blaettern(benchmark::State& state, const QString& schluessel, const QString
             state.SkipWithError("Kind scheiterte");
             return;
         }
-        const double velmor = zahl(v, "blaettern_ms") / anzahl;
-        const double roh = (zahl(r, "ende_ms") - zahl(r, "offen_ms")) / anzahl;
+        // Both timed from the first page on: anzahl - 1 pages turned.
+        const double velmor = zahl(v, "blaettern_ms") / (anzahl - 1);
+        const double roh = (zahl(r, "ende_ms") - zahl(r, "offen_ms")) / (anzahl - 1);
         state.SetIterationTime(velmor / 1000);
         reihen[schluessel + "_velmor"].werte.push_back(velmor);
         reihen[schluessel + "_roh"].werte.push_back(roh);

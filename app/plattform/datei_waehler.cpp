@@ -53,7 +53,7 @@ QList<GewaehlteDatei> dateienLesen(const QStringList& pfade) {
         QFile f(pfad);
         if (!f.open(QIODevice::ReadOnly))
             throw DateiFehler(QStringLiteral("Datei konnte nicht gelesen werden: {0} ({1})"), {pfad, f.errorString()});
-        std::optional<QByteArray> daten = grosse_puffer::ganzLesen(f);
+        std::optional<QByteArray> daten = grosse_puffer::abbilden(f);
         if (!daten)
             throw DateiFehler(QStringLiteral("Datei konnte nicht gelesen werden: {0} ({1})"), {pfad, f.errorString()});
         const QFileInfo info(pfad);

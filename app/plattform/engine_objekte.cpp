@@ -1,5 +1,7 @@
 #include "plattform/engine_objekte.h"
 
+#include "plattform/grosse_puffer.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -84,8 +86,9 @@ EngineBitmap::EngineBitmap(int breite, int hoehe, int format, void* puffer, int 
 EngineDokument EngineDokument::ausBytes(QByteArray daten, const QByteArray& passwort) {
     const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
     // Bytes that merely point at someone else's memory get a copy of their
-    // own, so nothing can free them under the open document.
-    if (!daten.data_ptr().isMutable())
+    // own, so nothing can free them under the open document; a mapped file
+    // stays for the process.
+    if (!daten.data_ptr().isMutable() && !grosse_puffer::dauerhaft(daten.constData()))
         daten = QByteArray(daten.constData(), daten.size());
     FPDF_DOCUMENT dokument = pd.FPDF_LoadMemDocument64(daten.constData(), static_cast<size_t>(daten.size()),
                                                        passwort.isEmpty() ? nullptr : passwort.constData());

@@ -26,6 +26,23 @@ void grosseSeitenRaten(void* anfang, qsizetype laenge);
 // shrank by is cut. None when reading fails.
 std::optional<QByteArray> ganzLesen(QFile& datei);
 
+// The whole file as bytes that stay in the file: a read-only mapping that
+// brings in only the parts that are read, so a large document costs the
+// memory of what its reader and the engine touch instead of its size. The
+// bytes stay valid for the rest of the process (every copy of the array
+// points into the mapping, and nothing can tell when the last one goes).
+// A file that another program truncates while mapped never stops the
+// process: what lies past its new end reads as zeros, which the readers
+// take as a damaged file. A file replaced by a new one (the way this
+// program and most others save) keeps its old bytes. Small files, and
+// files that cannot be mapped, are read whole as by ganzLesen. None when
+// reading fails.
+std::optional<QByteArray> abbilden(QFile& datei);
+
+// Whether `daten` lies in a mapping made by abbilden, which is never
+// unmapped, so that holding on to the pointer is safe.
+bool dauerhaft(const char* daten);
+
 // A new image whose memory is advised as above (uninitialised).
 QImage bild(const QSize& groesse, QImage::Format format);
 

@@ -24,7 +24,7 @@ std::optional<DateiDaten> lesen(const QString& pfad) {
     if (!datei.open(QIODevice::ReadOnly))
         throw ZustandsFehler(QStringLiteral("Datei nicht lesbar: {0}"), {pfad});
     DateiDaten d;
-    std::optional<QByteArray> daten = grosse_puffer::ganzLesen(datei);
+    std::optional<QByteArray> daten = grosse_puffer::abbilden(datei);
     if (!daten)
         throw ZustandsFehler(QStringLiteral("Datei nicht lesbar: {0}"), {pfad});
     d.daten = std::move(*daten);

@@ -3,6 +3,8 @@
 
 #include "gemeinsam/engine_hilfe.h"
 #include "data/fehler.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "plattform/engine_objekte.h"
 #include "plattform/kanal.h"
 #include "plattform/system.h"
 
@@ -76,6 +78,63 @@ TEST(System, LesefehlerErreichtDieZukunft) {
     auto f = System::pdfVonPfad(gesperrt);
     ASSERT_TRUE(test::warteBis([&] { return f.isFinished(); }));
     EXPECT_THROW(f.result(), ZustandsFehler);
+}
+
+// A large file stays in the file (only what is read comes into memory), and
+// the program must survive what other programs do to it meanwhile: a file
+// truncated in place reads as zeros past its new end, one replaced by a
+// new file keeps its old bytes, and the engine takes either without harm.
+TEST(System, GrosseDateiBleibtLesbarWennAndereSieAendern) {
+    QTemporaryDir ordner;
+    // A whole number of memory pages, so the closing zero lies on a page of
+    // its own.
+    const qsizetype groesse = 6 << 20;
+    const auto bauen = [](qsizetype fuellung) {
+        return test::pdfAusNummerierten({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+                                         {4, "<< /Length " + QByteArray::number(fuellung) + " >>\nstream\n" +
+                                                 QByteArray(fuellung, 'x') + "\nendstream"}});
+    };
+    const qsizetype ungefaehr = groesse - 1000;
+    const QByteArray inhalt = bauen(ungefaehr + groesse - bauen(ungefaehr).size());
+    ASSERT_EQ(inhalt.size(), groesse);
+    const QString gekuerzt = anlegen(ordner, "gekuerzt.pdf", inhalt);
+    const QString ersetzt = anlegen(ordner, "ersetzt.pdf", inhalt);
+
+    const auto a = warten(System::pdfVonPfad(gekuerzt));
+    const auto b = warten(System::pdfVonPfad(ersetzt));
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->daten.size(), groesse);
+    EXPECT_EQ(a->daten.constData()[groesse], '\0');
+    EXPECT_EQ(a->daten.left(8), inhalt.left(8));
+
+    ASSERT_TRUE(QFile::resize(gekuerzt, 1 << 20));
+    {
+        QFile neu(ersetzt + ".neu");
+        ASSERT_TRUE(neu.open(QIODevice::WriteOnly));
+        neu.write("anders");
+    }
+    ASSERT_TRUE(QFile::remove(ersetzt));
+    ASSERT_TRUE(QFile::rename(ersetzt + ".neu", ersetzt));
+
+    EXPECT_EQ(a->daten.left(8), inhalt.left(8));
+    EXPECT_EQ(a->daten.at(3 << 20), '\0');
+    EXPECT_EQ(a->daten.back(), '\0');
+    EXPECT_EQ(a->daten.constData()[groesse], '\0');
+    EXPECT_EQ(b->daten, inhalt);
+
+    // The engine reads the damaged bytes as a damaged file, the kept ones
+    // as the document they were.
+    const auto seiten = test::imEngine([&] {
+        const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+        EngineDokument kaputt = EngineDokument::ausBytes(a->daten);
+        EngineDokument ganz = EngineDokument::ausBytes(b->daten);
+        return std::pair{kaputt ? pd.FPDF_GetPageCount(kaputt.get()) : -1,
+                         ganz ? pd.FPDF_GetPageCount(ganz.get()) : -1};
+    });
+    EXPECT_LE(seiten.first, 1);
+    EXPECT_EQ(seiten.second, 1);
 }
 
 // The host's end of the system channel, as a test sees it: what the

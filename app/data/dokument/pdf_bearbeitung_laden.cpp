@@ -475,7 +475,11 @@ QFuture<LadeErgebnis> PdfBearbeitung::_laden(QByteArray daten, QString name, Pas
     ladung->aufbau = QtConcurrent::run([daten = ladung->daten] { return pdf_aufbau::lesen(daten); });
     if (!pdf_bearbeitung::pdfVerschluesselt(ladung->daten)) {
         ladung->rohFrueh = true;
-        ladung->roh = rohdaten_lesen::rohdatenLesenAsync(ladung->daten);
+        // After the page tree, not beside it: both build the reader's tables
+        // of a large file, and one at a time keeps the open's memory down.
+        ladung->roh = ladung->aufbau.then(QtFuture::Launch::Async, [daten = ladung->daten](const DateiAufbau&) {
+            return rohdaten_lesen::rohdatenLesen(daten);
+        });
     }
     QFuture<LadeErgebnis> ergebnis = ladung->promise.future();
     ladung->versuchen({});

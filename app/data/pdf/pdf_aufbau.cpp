@@ -168,6 +168,7 @@ private:
     SeitenAufbau _seite(const PdfDict& seite) {
         SeitenAufbau s;
         s.gelesen = true;
+        s.messbereiche = _geerbt(seite, "/VP").has_value();
         if (const std::optional<PdfWert> drehung = _geerbt(seite, "/Rotate")) {
             // An integer, or a real number cut to one, in quarter turns.
             const std::optional<double> z = drehung->zahl();

@@ -38,6 +38,9 @@ struct SeitenAufbau {
     // /Annots except links without /VelmorDaten (the file's own links); an
     // entry that is no dictionary counts as well.
     int anmerkungen = 0;
+    // The page (or a node above it) has viewports (/VP), which carry
+    // measuring scales.
+    bool messbereiche = false;
 };
 
 // What the form's field tree means for the engine's form filling.

@@ -1,0 +1,45 @@
+// Page images in memory of their own: usable like any image, copied on
+// write, taken back into the viewer's pool and drawn into again, and freed
+// on whichever thread lets go of them last.
+#include "plattform/grosse_puffer.h"
+#include "plattform/seiten_bildspeicher.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+TEST(GrossePuffer, SeitenbildAusEigenemSpeicher) {
+    const QSize groesse(1275, 1650);  // a page at 150 dpi, above the size for own memory
+    QImage bild = grosse_puffer::bild(groesse, QImage::Format_ARGB32);
+    ASSERT_FALSE(bild.isNull());
+    EXPECT_EQ(bild.size(), groesse);
+    EXPECT_EQ(bild.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(bild.bytesPerLine(), groesse.width() * 4);
+    bild.fill(0xFF112233u);
+    bild.setPixel(groesse.width() - 1, groesse.height() - 1, 0xFF445566u);
+
+    QImage kopie = bild;
+    kopie.setPixel(0, 0, 0xFF000000u);
+    EXPECT_EQ(bild.pixel(0, 0), 0xFF112233u);
+    EXPECT_EQ(kopie.pixel(groesse.width() - 1, groesse.height() - 1), 0xFF445566u);
+    kopie = QImage();
+
+    // Back into the pool once nothing else holds it, and out again as the
+    // same memory for the next render of that size.
+    SeitenBildSpeicher speicher(1 << 30);
+    const uchar* pixel = bild.constBits();
+    speicher.ablegen(1, false, SeitenBild{std::move(bild), 1.0, QRectF(0, 0, 1, 1), 0});
+    speicher.entfernen(1);
+    QImage wieder = speicher.nehmen(groesse);
+    ASSERT_FALSE(wieder.isNull());
+    EXPECT_EQ(wieder.constBits(), pixel);
+    EXPECT_EQ(wieder.pixel(groesse.width() - 1, groesse.height() - 1), 0xFF445566u);
+
+    // Let go of on a worker, as the engine's results are.
+    QtConcurrent::run([b = std::move(wieder)]() mutable { b = QImage(); }).waitForFinished();
+
+    // Small images and other depths keep the ordinary memory.
+    EXPECT_EQ(grosse_puffer::bild(QSize(10, 10), QImage::Format_ARGB32).size(), QSize(10, 10));
+    EXPECT_EQ(grosse_puffer::bild(groesse, QImage::Format_Grayscale8).size(), groesse);
+}
