@@ -59,6 +59,7 @@ namespace velmor {
 
 class AnmerkungsSteuerung;
 class AnsichtSteuerung;
+class AuswahlLeiste;
 class EinklappbareLeiste;
 class PdfAnsicht;
 class PdfAnsichtSteuerung;
@@ -139,6 +140,9 @@ public:
     QFuture<bool> _ausfuehren(std::function<QFuture<void>()> auftrag);
     // Shows the text in the message bar (nothing once the editor is gone).
     void _meldung(const QString& text);
+    // The selection bar over the selected annotation, built anew by the page
+    // overlay of the selection's page each time it builds.
+    AuswahlLeiste* _auswahlLeisteBauen(QWidget* eltern);
     // A state change: runs the change (if any), rebuilds the editor from its
     // state and tells the workspace when the tab's look changed.
     void _zustand(const std::function<void()>& aenderung = {});
@@ -305,6 +309,9 @@ private:
     // annotations in one undoable change.
     void _stilAendern(const AnmerkungsSteuerung::StilAenderung& s);
     void _auswahlLoeschen();
+    // Replaces the selected annotation by a copy changed by `aendern` (none
+    // keeps it) in one undoable change, and selects the copy.
+    void _auswahlErsetzen(const std::function<AnmerkungPtr(const Anmerkung&)>& aendern);
     // Tells the user that the tool bar's command `titel` is not part of the
     // system yet.
     std::function<void()> _nochNichtDa(const QString& titel);

@@ -4,7 +4,9 @@
 #include "screens/pdf_editor.h"
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/anmerkungen/messung_umwandeln.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/seitentext/text_schreibweise.h"
 #include "l10n/sprache.h"
 #include "widgets/auswahl_leiste.h"
 #include "widgets/werkzeugleiste.h"
@@ -116,6 +118,38 @@ void PdfEditor::_auswahlLoeschen() {
     _steuerung->auswahl.reset();
     _steuerung->weitere.clear();
     _aendern([&] { _b().anmerkungenEntfernen(seite, weg); });
+}
+
+void PdfEditor::_auswahlErsetzen(const std::function<AnmerkungPtr(const Anmerkung&)>& aendern) {
+    if (!_steuerung->auswahl || !_steuerung->auswahl->anmerkung)
+        return;
+    const AnmerkungPtr alt = _steuerung->auswahl->anmerkung;
+    AnmerkungPtr neu = aendern(*alt);
+    if (!neu)
+        return;
+    const int seite = _steuerung->auswahl->seite;
+    _steuerung->auswahl->anmerkung = neu;
+    _aendern([&] { _b().anmerkungErsetzen(seite, alt, neu); });
+}
+
+AuswahlLeiste* PdfEditor::_auswahlLeisteBauen(QWidget* eltern) {
+    AuswahlLeistenRueckrufe r;
+    r.stil = [this](const AnmerkungsSteuerung::StilAenderung& s) { _stilAendern(s); };
+    r.auswahlLoeschen = [this] { _auswahlLoeschen(); };
+    r.schreibweise = [this](const QString& art) {
+        _auswahlErsetzen([&](const Anmerkung& a) {
+            const QString text = text_schreibweise::schreibweiseAendern(a.text, art);
+            return text == a.text ? nullptr : a.kopie({.text = text});
+        });
+    };
+    r.messungUmwandeln = [this](const QString& ziel) {
+        _auswahlErsetzen([&](const Anmerkung& a) {
+            return messung_umwandeln::messungUmwandeln(a, ziel, _steuerung->seitenMassstab.value_or(_steuerung->massstab));
+        });
+    };
+    r.auswahlText = _nochNichtDa(QStringLiteral("Text ändern"));
+    r.ausrichten = [f = _nochNichtDa(QStringLiteral("Ausrichten"))](Ausrichtung) { f(); };
+    return new AuswahlLeiste(_steuerung.get(), std::move(r), eltern);
 }
 
 }  // namespace velmor

@@ -14,6 +14,7 @@
 #include "screens/pdf_editor_dienste.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/pdf_ansicht.h"
+#include "widgets/auswahl_leiste.h"
 #include "widgets/seiten_raster.h"
 
 #include <QFile>
@@ -659,6 +660,41 @@ TEST_F(PdfEditorTest, WerkzeugleisteStilInEinemSchrittUndEinklappenUnter600) {
     editor->resize(600, 760);
     ASSERT_TRUE(test::warteBis([&] { return editor->findChild<QWidget*>("leiste_aufklappen") == nullptr; }));
     EXPECT_EQ(el("werkzeugleiste"), leiste) << "the same bar, moved back";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PdfEditorTest, AuswahlLeisteAendertSchreibweiseUndMessung) {
+    editorStarten(startBytes);
+    ASSERT_TRUE(test::warteBis([&] { return editor->ansichtPdf().has_value(); }));
+    const AnmerkungPtr kasten = Anmerkung::neu(
+        {.art = AnmerkungsArt::textkasten, .punkte = {{10, 10}, {80, 60}}, .farbe = 0xFF000000, .breite = 1, .text = "Straße"});
+    const AnmerkungPtr linie =
+        Anmerkung::neu({.art = AnmerkungsArt::linie, .punkte = {{10, 100}, {110, 100}}, .farbe = 0xFF000000, .breite = 1});
+    bearbeitung->anmerkungHinzufuegen(0, kasten);
+    bearbeitung->anmerkungHinzufuegen(0, linie);
+    editor->steuerung().auswaehlen(Auswahl{kasten, 0});
+
+    QWidget platz;
+    std::unique_ptr<AuswahlLeiste> leiste(editor->_auswahlLeisteBauen(&platz));
+    auto* knopf = test::element<QToolButton>(leiste.get(), "leiste_schreibweise");
+    ASSERT_NE(knopf, nullptr);
+    for (QAction* a : knopf->menu()->actions())
+        if (a->objectName() == "schreibweise_gross")
+            a->trigger();
+    EXPECT_EQ(bearbeitung->eintraege()[0]->anmerkungen.value(0)->text, "STRASSE");
+    EXPECT_EQ(editor->steuerung().auswahl->anmerkung->text, "STRASSE");
+
+    editor->steuerung().auswaehlen(Auswahl{linie, 0});
+    leiste.reset(editor->_auswahlLeisteBauen(&platz));
+    auto* messung = test::element<QToolButton>(leiste.get(), "leiste_messung");
+    ASSERT_NE(messung, nullptr);
+    ASSERT_EQ(messung->menu()->actions().size(), 1);
+    EXPECT_EQ(messung->menu()->actions()[0]->objectName(), "messung_strecke");
+    messung->menu()->actions()[0]->trigger();
+    EXPECT_EQ(bearbeitung->eintraege()[0]->anmerkungen.value(1)->art, AnmerkungsArt::messung);
 }
 
 }  // namespace
