@@ -11,6 +11,7 @@
 #include "data/umwandlung/udf.h"
 #include "l10n/sprache.h"
 #include "screens/arbeitsbereich_intern.h"
+#include "screens/zusammenfuehren_seite.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/dokument_dialoge.h"
 #include "widgets/meldungsleiste.h"
@@ -154,6 +155,10 @@ Dienste Dienste::standard() {
     // them say so before they ask for files.
     Dienste d;
     d.passwortErfragen = &dokument_dialoge::passwortErfragen;
+    d.zusammenfuehrenSeite = &ZusammenfuehrenSeite::zeigen;
+    d.zusammenfuehren = [](const QList<DateiDaten>& dateien, const QString& name) {
+        return PdfBearbeitung::zusammenfuehren(dateien, name);
+    };
     d.texterkennungSchliessen = [](std::shared_ptr<TextErkenner>) { return fertig(); };
     return d;
 }

@@ -12,9 +12,15 @@ PdfEditorDienste PdfEditorDienste::standard() {
     d.ansichtSchreiben = [](std::shared_ptr<PdfBearbeitung> b) {
         return b->speichern(false, false).then([](const SpeicherErgebnis& e) { return e.pdf; });
     };
-    // Turning, moving, deleting and extracting pages join here once the
-    // model carries them; until then they stay empty and the editor says
-    // that they are not available.
+    d.drehen = [](PdfBearbeitung& b, const QSet<int>& seiten, bool imUhrzeigersinn) {
+        b.drehen(seiten, imUhrzeigersinn);
+    };
+    d.verschieben = [](PdfBearbeitung& b, int von, int nach) { b.verschieben(von, nach); };
+    d.loeschen = [](PdfBearbeitung& b, const QSet<int>& seiten) { b.loeschen(seiten); };
+    d.extrahieren = [](std::shared_ptr<PdfBearbeitung> b, const QSet<int>& seiten) {
+        // The model stays alive until its pages are written.
+        return b->extrahieren(seiten).then([b](QByteArray daten) { return daten; });
+    };
     return d;
 }
 

@@ -270,25 +270,6 @@ void oeffnenUndWarten(QWidget* kontext, const DateiDaten& datei, std::function<v
                                        });
 }
 
-// Opens the files as tabs, each once the one before has become a tab or
-// failed; stops when `kontext` goes.
-void nacheinanderOeffnen(QWidget* kontext, const QList<DateiDaten>& dateien) {
-    QPointer<QWidget> ziel(kontext);
-    auto rest = std::make_shared<QList<DateiDaten>>(dateien);
-    auto schritt = std::make_shared<std::function<void()>>();
-    *schritt = [ziel, rest, schritt] {
-        if (!ziel || rest->isEmpty()) {
-            *schritt = nullptr;
-            return;
-        }
-        oeffnenUndWarten(ziel, rest->takeFirst(), [schritt] {
-            if (*schritt)
-                (*schritt)();
-        });
-    };
-    (*schritt)();
-}
-
 }  // namespace
 
 // ---- SitzungWiederherstellen -------------------------------------------------
@@ -599,13 +580,12 @@ Startseite::Startseite(const QStringList& argumente, QWidget* parent) : QWidget(
     oeffnen->setContext(Qt::WidgetWithChildrenShortcut);
     connect(oeffnen, &QShortcut::activated, this, [this] { arbeitsbereich::pdfOeffnen(this); });
 
-    // Until the merge screen exists the collected files open as tabs, in
-    // their sorted order.
+    // The collected files go to the merge screen, in their sorted order.
     QPointer<Startseite> selbst(this);
     _sammler = new ZusammenfuehrenSammler(
         [selbst](const QList<DateiDaten>& dateien) {
             if (selbst)
-                nacheinanderOeffnen(selbst, dateien);
+                arbeitsbereich::dateienZusammenfuehren(selbst, dateien);
         },
         std::chrono::milliseconds(1500), this);
 

@@ -1,6 +1,7 @@
 #include "widgets/anmerkungs_maler.h"
 
 #include "data/anmerkungen/bild_laden.h"
+#include "data/dokument/seiten_werkzeuge.h"
 #include "widgets/anmerkungs_maler_intern.h"
 
 #include <QFontMetricsF>
@@ -25,12 +26,8 @@ PdfPunkt zuPdf(const QPointF& position, const AngezeigteSeite& seite, const QSiz
     const double x = position.x() * s;
     const double y = h - position.y() * s;
     // … then the page's rotation undone.
-    switch (vierteldrehungen(seite.drehung)) {
-    case 1: return {h - y, x};
-    case 2: return {w - x, h - y};
-    case 3: return {y, w - x};
-    default: return {x, y};
-    }
+    const bool quer = vierteldrehungen(seite.drehung) % 2;
+    return seiten_werkzeuge::sichtbarZuInhalt(x, y, quer ? h : w, quer ? w : h, seite.drehung);
 }
 
 QPointF zuBildschirm(const PdfPunkt& punkt, const AngezeigteSeite& seite, const QSizeF& gemalt) {

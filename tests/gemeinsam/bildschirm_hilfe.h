@@ -4,11 +4,14 @@
 // language refreshes) run.
 
 #include "data/einstellungen.h"
+#include "gemeinsam/engine_hilfe.h"
 #include "l10n/sprache.h"
 #include "main.h"
 #include "screens/arbeitsbereich.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QTest>
 #include <QWidget>
@@ -33,6 +36,19 @@ inline void einstellungenZuruecksetzen() {
     e.formularErkennenBeimOeffnen = false;
     e.vorschauStufe = 2;
     Sprache::setzeGewaehlt(e.sprache);
+}
+
+// The visible top-level dialog named `name`, once it is there; nullptr when
+// none shows up in time.
+inline QDialog* offenerDialog(const QString& name) {
+    QDialog* gefunden = nullptr;
+    warteBis([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == name && w->isVisible())
+                gefunden = qobject_cast<QDialog*>(w);
+        return gefunden != nullptr;
+    });
+    return gefunden;
 }
 
 // Lets posted events run: queued slots, language refreshes, deferred deletes.

@@ -1,7 +1,9 @@
 #include "gemeinsam/pdf_bauen.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -123,6 +125,52 @@ QJsonObject qpdfJson(const QByteArray& pdf, const QStringList& schluessel) {
     for (const QString& s : schluessel)
         argumente << "--json-key=" + s;
     return QJsonDocument::fromJson(werkzeugLaufen("qpdf", pdf, argumente, {}, false).ausgabe).object();
+}
+
+QStringList seitenTexte(const QByteArray& pdf) {
+    QStringList seiten = pdftotext(pdf).first.split(u'\f');
+    // pdftotext ends every page with a form feed.
+    if (!seiten.isEmpty() && seiten.last().isEmpty())
+        seiten.removeLast();
+    for (QString& seite : seiten)
+        seite = seite.trimmed();
+    return seiten;
+}
+
+QStringList seitenTexteAllerEbenen(const QByteArray& pdf) {
+    QTemporaryDir ordner;
+    const QString ein = ordner.filePath("ein.pdf");
+    const QString aus = ordner.filePath("aus.pdf");
+    QFile datei(ein);
+    if (!datei.open(QIODevice::WriteOnly) || datei.write(pdf) != pdf.size())
+        return {};
+    datei.close();
+    // Pages copied into an empty file leave the catalog's layer settings
+    // behind, so every layer shows.
+    QProcess prozess;
+    prozess.start("qpdf", {"--empty", "--pages", ein, "--", aus});
+    if (!prozess.waitForFinished(60'000) || prozess.exitStatus() != QProcess::NormalExit)
+        return {};
+    QFile ergebnis(aus);
+    return ergebnis.open(QIODevice::ReadOnly) ? seitenTexte(ergebnis.readAll()) : QStringList{};
+}
+
+namespace {
+
+void umrissSammeln(const QJsonArray& eintraege, int ebene, QList<UmrissEintrag>& liste) {
+    for (const QJsonValue& wert : eintraege) {
+        const QJsonObject o = wert.toObject();
+        liste.append({o.value("title").toString(), o.value("destpageposfrom1").toInt(0), ebene});
+        umrissSammeln(o.value("kids").toArray(), ebene + 1, liste);
+    }
+}
+
+}  // namespace
+
+QList<UmrissEintrag> qpdfUmriss(const QByteArray& pdf) {
+    QList<UmrissEintrag> liste;
+    umrissSammeln(qpdfJson(pdf, {"outlines"}).value("outlines").toArray(), 0, liste);
+    return liste;
 }
 
 QByteArray verschachtelteSeiten(int anzahl) {

@@ -70,6 +70,22 @@ QList<FeldbaumFall> feldbaumFaelle();
 // error output.
 std::pair<QString, QString> pdftotext(const QByteArray& pdf);
 
+// The text pdftotext extracts from each page, trimmed, in page order.
+QStringList seitenTexte(const QByteArray& pdf);
+// The same with the content of hidden layers shown.
+QStringList seitenTexteAllerEbenen(const QByteArray& pdf);
+
+// One outline entry as qpdf reads it: its title, the 1-based page it leads
+// to (0 for none) and its depth.
+struct UmrissEintrag {
+    QString titel;
+    int seite = 0;
+    int ebene = 0;
+    bool operator==(const UmrissEintrag&) const = default;
+};
+// The outline of the bytes in reading order, read by qpdf.
+QList<UmrissEintrag> qpdfUmriss(const QByteArray& pdf);
+
 // Crafted files of the kinds that once made the read at open quadratic:
 // `anzahl` pages whose objects nest inside each other's strings (one
 // "endobj" for all of them), and `seiten` pages with a measuring viewport

@@ -8,6 +8,7 @@
 #include "data/fehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmor;
+using test::offenerDialog;
 using test::warteAuf;
 
 namespace {
@@ -40,17 +42,6 @@ std::shared_ptr<PdfBearbeitung> modellOhneDatei(const QString& name) {
     LadeErgebnis ergebnis;
     ergebnis.dokument = QuellDokument::neu(0, name, {});
     return PdfBearbeitung::_erstellen(name, ergebnis);
-}
-
-QDialog* offenerDialog(const QString& name) {
-    QDialog* gefunden = nullptr;
-    test::warteBis([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == name && w->isVisible())
-                gefunden = qobject_cast<QDialog*>(w);
-        return gefunden != nullptr;
-    });
-    return gefunden;
 }
 
 bool dialogOffen(const QString& name) {
@@ -383,9 +374,6 @@ TEST_F(Oeffnen, NichtGebauteAblaeufeSagenEsBevorSieNachDateienFragen) {
     arbeitsbereich::dienste() = arbeitsbereich::Dienste::standard();
     test::WaehlerAttrappe waehler;
     const QList<std::pair<std::function<QFuture<void>()>, const char*>> faelle = {
-        {[&] { return arbeitsbereich::pdfsZusammenfuehren(kontext); }, "Das Zusammenführen ist noch nicht verfügbar"},
-        {[&] { return arbeitsbereich::dateienZusammenfuehren(kontext, {{"%PDF", "a.pdf", std::nullopt}}); },
-         "Das Zusammenführen ist noch nicht verfügbar"},
         {[&] { return arbeitsbereich::bilderOeffnen(kontext); },
          "Das Erstellen eines PDF aus Bildern ist noch nicht verfügbar"},
         {[&] { return arbeitsbereich::textAlsPdfOeffnen(kontext); },
@@ -406,8 +394,8 @@ TEST_F(Oeffnen, NichtGebauteAblaeufeSagenEsBevorSieNachDateienFragen) {
 
     // In English as well.
     Sprache::setzeGewaehlt(QStringLiteral("en"));
-    warteAuf(arbeitsbereich::pdfsZusammenfuehren(kontext));
-    EXPECT_EQ(meldung(), "Merging is not available yet");
+    warteAuf(arbeitsbereich::scannen(kontext));
+    EXPECT_EQ(meldung(), "Scanning is not available yet");
 }
 
 // ---- text ------------------------------------------------------------------------

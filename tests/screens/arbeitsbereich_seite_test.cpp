@@ -382,17 +382,25 @@ TEST_F(ArbeitsbereichSeiteTest, StartargumentUndZuletztListeOeffnenTabs) {
 
 TEST_F(ArbeitsbereichSeiteTest, ZusammenfuehrenSchalterSammeltErst) {
     // Paths before the switch are passed over; those after it are collected
-    // and, until there is a merge screen, open as tabs in natural order
-    // once none has arrived for a moment.
+    // and, once none has arrived for a moment, go to the merge screen in
+    // natural order; merging them opens one new document.
     starten({pfade[0], QStringLiteral("--zusammenfuehren"), pfade[1], pfade[2], pfade[1]});
     test::ereignisseAbarbeiten();
     QTest::qWait(50);
     EXPECT_TRUE(tabs().isEmpty());
     EXPECT_EQ(seite(), nullptr);
-    ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 2; }));
+    QWidget* zusammen = nullptr;
+    ASSERT_TRUE(test::warteBis([&] {
+        zusammen = fenster.findChild<QWidget*>("zusammenfuehren_seite");
+        return zusammen && zusammen->isVisible();
+    }));
+    EXPECT_EQ(test::element<QLabel>(zusammen, "name_0")->toolTip(), "drei.pdf");
+    EXPECT_EQ(test::element<QLabel>(zusammen, "name_1")->toolTip(), "zwei.pdf");
+    QTest::mouseClick(test::element<QPushButton>(zusammen, "jetzt_zusammenfuehren"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 1; }));
     test::ereignisseAbarbeiten();
-    EXPECT_EQ(tabs()[0]->bearbeitung->name(), "drei.pdf");
-    EXPECT_EQ(tabs()[1]->bearbeitung->name(), "zwei.pdf");
+    EXPECT_EQ(tabs()[0]->bearbeitung->name(), "Zusammengeführt.pdf");
+    EXPECT_EQ(tabs()[0]->bearbeitung->seitenzahl(), 2);
 }
 
 TEST_F(ArbeitsbereichSeiteTest, StrgOAufDerStartseiteOhneUmschalt) {

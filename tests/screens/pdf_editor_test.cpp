@@ -32,26 +32,6 @@ using namespace velmor;
 
 namespace {
 
-// Stand-ins for the model's page operations and its writer, built on the
-// model's own page-list step so that undo and redo see them as the real
-// operations' single steps.
-void verschiebenAttrappe(PdfBearbeitung& b, int von, int nach) {
-    QList<SeitenEintragPtr> liste = b.eintraege();
-    const SeitenEintragPtr seite = liste.takeAt(von);
-    liste.insert(std::clamp<qsizetype>(nach, 0, liste.size()), seite);
-    b._setzen(liste);
-}
-
-void drehenAttrappe(PdfBearbeitung& b, const QSet<int>& seiten, bool imUhrzeigersinn) {
-    QList<SeitenEintragPtr> liste = b.eintraege();
-    for (int i : seiten) {
-        const QuellSeitePtr& s = liste[i]->seite;
-        const int drehung = (s->drehung() + (imUhrzeigersinn ? 1 : 3)) % 4;
-        liste[i] = liste[i]->_mit({.seite = QuellSeite::neu(s->dokument(), s->nummer(), s->hoehe(), s->breite(), drehung)});
-    }
-    b._setzen(liste);
-}
-
 // Writes every page as a page of the same size and turn that shows the
 // number the page had in the opened file, so a reader of the saved file
 // sees order and rotation.
@@ -107,11 +87,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
     }
 
-    // The page operations stand in; saving is the model's own pipeline,
-    // counted.
+    // The model's own page operations and save pipeline, saving counted.
     void pageOpsEinsetzen() {
-        pdfEditorDienste().verschieben = &verschiebenAttrappe;
-        pdfEditorDienste().drehen = &drehenAttrappe;
+        pdfEditorDienste() = PdfEditorDienste::standard();
         pdfEditorDienste().speichern = [this, echt = PdfEditorDienste::standard().speichern](
                                            std::shared_ptr<PdfBearbeitung> b) {
             ++gespeichert;
@@ -416,7 +394,7 @@ TEST_F(PdfEditorTest, AnsichtWirdNurFuerSeitenaenderungenNeuGeschrieben) {
     EXPECT_EQ(editor->ansichtPdf(), startBytes);
     EXPECT_TRUE(editor->_ansichtAktuell());
 
-    editor->_aendern([&] { drehenAttrappe(*bearbeitung, {2}, true); });
+    editor->_aendern([&] { bearbeitung->drehen({2}, true); });
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
     EXPECT_EQ(editor->ansichtNummer(), 1);
     EXPECT_EQ(geschrieben, 1);

@@ -215,7 +215,9 @@ void PdfBearbeitung::rueckgaengig() { _schrittNehmen(_rueckgaengig, _wiederholen
 void PdfBearbeitung::wiederholen() { _schrittNehmen(_wiederholen, _rueckgaengig); }
 
 void PdfBearbeitung::_schrittNehmen(QList<Seitenliste>& von, QList<Seitenliste>& nach) {
-    if (von.isEmpty())
+    // A waiting page operation puts its result into the list it finds at
+    // its end; a step taken in between would be buried under it.
+    if (von.isEmpty() || _seitenVorgang)
         return;
     nach.append(_eintraege);
     _eintraege = von.takeLast();

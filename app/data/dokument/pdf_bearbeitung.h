@@ -23,9 +23,12 @@
 // pdf_bearbeitung_felder.cpp (field values and calculation order),
 // pdf_bearbeitung_lesezeichen.cpp (bookmarks and table of contents),
 // pdf_bearbeitung_speichern.cpp (the save pipeline),
-// pdf_bearbeitung_neu_schreiben.cpp (rewriting pages through the engine).
+// pdf_bearbeitung_neu_schreiben.cpp (rewriting pages through the engine),
+// pdf_bearbeitung_seiten.cpp (inserting, rotating, deleting, reordering,
+// duplicating and replacing pages, merging files, extracting pages).
 
 #include "data/anmerkungen/anmerkung.h"
+#include "data/datei_daten.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/dokument/dokument_werkzeuge.h"
 #include "data/formular/formular.h"
@@ -38,6 +41,7 @@
 #include "data/dokument/rohdaten_auszieher.h"
 #include "data/dokument/rohdaten_lesen.h"
 #include "data/seitentext/seiten_text.h"
+#include "data/dokument/seiten_werkzeuge.h"
 #include "data/dokument/seiten_zusatz.h"
 #include "data/dokument/speicher_dienste.h"
 #include "data/struktur/inhalt.h"
@@ -53,6 +57,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -228,6 +233,9 @@ struct NeuSchreibOptionen {
     std::function<void(const SchriftErsetzung&)> schriftErgebnis{};
     // Own annotations under redaction areas stay (the marks still go).
     bool anmerkungenBehalten = false;
+    // Unapplied redaction marks stay too, moved with the crop: the areas
+    // are no redaction of the user's (content outside a split tile).
+    bool markenBehalten = false;
 };
 
 class PdfBearbeitung : public QObject {
@@ -304,11 +312,12 @@ public:
     // Replaces the page list as one undoable step: the current list goes
     // onto the undo stack, the redo stack is cleared.
     void _setzen(const QList<SeitenEintragPtr>& eintraege);
-    // Undo and redo one step; nothing on an empty stack.
+    // Undo and redo one step; nothing on an empty stack, nor while an
+    // asynchronous page operation waits.
     void rueckgaengig();
     void wiederholen();
-    bool kannRueckgaengig() const { return !_rueckgaengig.isEmpty(); }
-    bool kannWiederholen() const { return !_wiederholen.isEmpty(); }
+    bool kannRueckgaengig() const { return !_seitenVorgang && !_rueckgaengig.isEmpty(); }
+    bool kannWiederholen() const { return !_seitenVorgang && !_wiederholen.isEmpty(); }
     // Last element = top.
     const QList<Seitenliste>& rueckgaengigStapel() const { return _rueckgaengig; }
     const QList<Seitenliste>& wiederholenStapel() const { return _wiederholen; }
@@ -492,6 +501,104 @@ public:
     using UmrissLeser = std::function<QFuture<QList<LesezeichenEintrag>>(qint64 handle)>;
     static UmrissLeser& _umrissLeser();
 
+    // ---- Page structure (pdf_bearbeitung_seiten.cpp) ----------------------------
+    // Page positions are 0-based indices into the current list. Each change
+    // is one undo step, none when there is nothing to do. While an
+    // asynchronous operation of this group or a page rewrite waits for the
+    // engine, every other one that would change the pages fails with a
+    // ZustandsFehler and changes nothing, and undo and redo do nothing; the
+    // asynchronous ones report every failure through their future.
+
+    // Inserts all pages of the PDF at `position` (default: after the last
+    // page). Its engine document joins the sources; its layers, scripts,
+    // calculation order, document attachments and (when loaded) bookmarks
+    // join the model's, existing names winning. BereichsFehler for a
+    // position outside 0 … seitenzahl(), before anything is loaded; a file
+    // that cannot be loaded (damaged, protected by a password) fails with
+    // the load error. On any failure nothing has changed and nothing stays
+    // open.
+    QFuture<void> einfuegen(QByteArray daten, QString name, std::optional<int> position = std::nullopt);
+    // One blank page, unturned and of the unturned size of page `nach`
+    // (clamped to the pages), after that page; without `nach` of the last
+    // page's size at the end.
+    QFuture<void> leereSeitenEinfuegen(std::optional<int> nach = std::nullopt);
+    // One blank page of breite × hoehe per text list in front of page 1,
+    // page i carrying text list i and annotation list i; one undo step (the
+    // sheets arrive with their texts).
+    // ArgumentFehler when there are fewer annotation lists than text lists;
+    // nothing for no text list.
+    QFuture<void> blaetterVoranstellen(QList<QList<SeitenTextPtr>> texte, QList<QList<AnmerkungPtr>> anmerkungen,
+                                       QString name, double breite, double hoehe);
+    // The merge of a loaded file at `position` (0 … seitenzahl()) after its
+    // load: source, layers, calculation order, scripts, document
+    // attachments, the bookmarks read from it (appended when the list is
+    // loaded), and its pages as one undo step. Cannot fail.
+    void _dazunehmen(const LadeErgebnis& geladen, int position,
+                     const std::optional<QList<LesezeichenPtr>>& neueZeichen);
+    // Turns the pages by 180° (`halb`), else a quarter clockwise, else a
+    // quarter counter-clockwise. Indices that are no page are ignored.
+    void drehen(const QSet<int>& seiten, bool imUhrzeigersinn = true, bool halb = false);
+    // Removes the pages; indices that are no page are ignored.
+    // ZustandsFehler when no page would be left.
+    void loeschen(const QSet<int>& seiten);
+    // Page i of the new list is the old page reihenfolge[i]. ArgumentFehler
+    // unless every page is named exactly once.
+    void umordnen(const QList<int>& reihenfolge);
+    // BereichsFehler for an index that is no page.
+    void tauschen(int a, int b);
+    // The chosen pages in reverse order on the places they hold; all pages
+    // when fewer than two pages are chosen.
+    void umkehren(const std::optional<QSet<int>>& seiten = std::nullopt);
+    // Takes the page out at `von` and puts it back at `nach`, clamped to
+    // the pages. BereichsFehler when `von` is no page.
+    void verschieben(int von, int nach);
+    // Each chosen page followed by a copy without its form fields; the
+    // copies' indices.
+    QSet<int> duplizieren(const QSet<int>& seiten);
+    // Replaces `anzahl` pages from `start` by `zahl` pages of the other PDF
+    // from its page `erste` (fewer when it ends before); bookmarks of the
+    // replaced pages also lead to the new ones. The number of pages put in.
+    // BereichsFehler for a target range outside the pages (nothing loaded)
+    // or an empty source range.
+    QFuture<int> seitenErsetzen(int start, int anzahl, QByteArray daten, QString name, int erste, int zahl);
+    // A new model of the pages of all files in order, merged as einfuegen
+    // merges; document data of the first file; no path, no undo step, not
+    // unsaved. ArgumentFehler for no file; when a file cannot be loaded,
+    // everything already loaded is closed and the load error is passed on.
+    static QFuture<std::shared_ptr<PdfBearbeitung>> zusammenfuehren(QList<DateiDaten> dateien, QString name);
+    // The chosen pages in ascending order as a new PDF through the save
+    // pipeline (own annotations and fields, no attachments, no encryption).
+    // ArgumentFehler for an empty set, BereichsFehler for an index that is
+    // no page.
+    QFuture<QByteArray> extrahieren(const QSet<int>& seiten);
+
+    // ---- Splitting, cropping and page sizes (pdf_bearbeitung_zuschnitt.cpp) ----
+
+    // Cuts each chosen page into tiles, each a page of its own cropped to
+    // it: an equal grid of the shown page, or the parts between cut lines
+    // (fractions of the shown width from the left and of the shown height
+    // from the top; both lists or neither). Annotations go to every tile
+    // they touch, fields to the tiles holding their centre, the label to the
+    // first tile only. With `inhaltEntfernen` the content outside each tile
+    // is removed from it. One undo step; nothing for an empty set or fewer
+    // than two tiles. A failed rewrite leaves the pages as before the split.
+    QFuture<void> seitenAufteilen(const QSet<int>& seiten, int spalten = 2, int zeilen = 1,
+                                  std::optional<QList<double>> xAnteile = std::nullopt,
+                                  std::optional<QList<double>> yAnteile = std::nullopt, bool inhaltEntfernen = true);
+    // Crops the chosen pages to `boxen` (page space) or, for pages without
+    // a box, by `rand` (margins of the shown page). Boxes under 10 pt wide
+    // or high are skipped; one undo step when any page is cropped.
+    QFuture<void> zuschneiden(const QSet<int>& seiten, std::optional<QMap<int, PdfRechteck>> boxen = std::nullopt,
+                              std::optional<SeitenRand> rand = std::nullopt);
+    // Gives the chosen pages a new shown size, the content scaled to fit or
+    // kept at its size, placed in the free space by the alignment (0 … 1).
+    QFuture<void> groesseAendern(const QSet<int>& seiten, double breite, double hoehe, bool skalieren,
+                                 double ausrichtungX, double ausrichtungY);
+    // Brings every page to one size (with `lageBeibehalten` each page keeps
+    // its portrait or landscape orientation), content fitted and centred;
+    // pages within 1 pt of their target stay. The number of pages changed.
+    QFuture<int> seitenNormalisieren(double breite, double hoehe, bool lageBeibehalten = true);
+
     // ---- Save pipeline (pdf_bearbeitung_speichern.cpp) -----------------------
 
     // The bytes of the entries: a new engine document of their pages, the
@@ -631,6 +738,25 @@ private:
     zukunft::Ablauf<SpeicherErgebnis> _abgeflachtAblauf();
     zukunft::Ablauf<PdfAErgebnis> _pdfAAblauf();
     zukunft::Ablauf<QStringList> _neuSchreibenAblauf(QList<int> indizes, NeuSchreibOptionen o);
+    // Page structure: the waiting asynchronous operation, if any.
+    bool _seitenVorgang = false;
+    // ZustandsFehler while an asynchronous page operation waits.
+    void _vorgangPruefen() const;
+    // Marks an asynchronous page operation as running until the returned
+    // token is released; ZustandsFehler while another one runs.
+    std::shared_ptr<void> _vorgangBeginnen();
+    // `anpassen` changes the loaded entries before they are inserted.
+    using EintraegeAnpassen = std::function<QList<SeitenEintragPtr>(QList<SeitenEintragPtr>)>;
+    zukunft::Ablauf<void> _einfuegenAblauf(QByteArray daten, QString name, std::optional<int> position,
+                                           bool eigenerVorgang, EintraegeAnpassen anpassen = {});
+    zukunft::Ablauf<void> _leereSeiteAblauf(std::optional<int> nach);
+    zukunft::Ablauf<void> _blaetterAblauf(QList<QList<SeitenTextPtr>> texte, QList<QList<AnmerkungPtr>> anmerkungen,
+                                          QString name, double breite, double hoehe);
+    zukunft::Ablauf<int> _ersetzenAblauf(int start, int anzahl, QByteArray daten, QString name, int erste, int zahl);
+    static zukunft::Ablauf<std::shared_ptr<PdfBearbeitung>> _zusammenfuehrenAblauf(QList<DateiDaten> dateien,
+                                                                                   QString name);
+    zukunft::Ablauf<QByteArray> _extrahierenAblauf(QSet<int> seiten);
+    zukunft::Ablauf<void> _aufteilenAblauf(QList<SeitenEintragPtr> neu, QList<int> indizes, NeuSchreibOptionen o);
     std::optional<QList<LesezeichenPtr>> _lesezeichenListe;
     std::optional<QFuture<ZeichenLadung>> _lesezeichenLadevorgang;
     QMap<const QuellDokument*, QFuture<QList<LesezeichenEintrag>>> _quellenLesezeichen;

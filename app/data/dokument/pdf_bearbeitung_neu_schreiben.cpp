@@ -43,6 +43,8 @@ QFuture<QStringList> PdfBearbeitung::_neuSchreiben(const QList<int>& indizes, co
 }
 
 zukunft::Ablauf<QStringList> PdfBearbeitung::_neuSchreibenAblauf(QList<int> indizes, NeuSchreibOptionen o) {
+    // The rewritten entries go back by index after the engine's work.
+    const std::shared_ptr<void> vorgang = _vorgangBeginnen();
     const QPointer<PdfBearbeitung> selbst(this);
     for (int i : std::as_const(indizes))
         _eintrag(i);
@@ -129,7 +131,7 @@ zukunft::Ablauf<QStringList> PdfBearbeitung::_neuSchreibenAblauf(QList<int> indi
         }
         // Redaction marks are never written: unless this rewrite applied
         // them, they come along, moved with the page.
-        if (!o.schwaerzung || o.schwaerzung->value(i).isEmpty())
+        if (o.markenBehalten || !o.schwaerzung || o.schwaerzung->value(i).isEmpty())
             for (const AnmerkungPtr& a : alt->anmerkungen) {
                 if (a->art != AnmerkungsArt::schwaerzung)
                     continue;

@@ -1,0 +1,220 @@
+// Splitting pages into tiles, cropping, resizing and normalising pages.
+// Each hands its per-page decision to the engine rewrite; a split first
+// puts the tile entries in place so that the rewrite knows which page each
+// tile becomes.
+#include "data/dokument/pdf_bearbeitung.h"
+
+#include "data/dokument/seiten_werkzeuge.h"
+#include "data/fehler.h"
+#include "plattform/engine_arbeiter.h"
+#include "plattform/engine_objekte.h"
+#include "plattform/zukunft.h"
+#include "plattform/zukunft_ablauf.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmor {
+
+namespace {
+
+QList<int> aufsteigend(const QSet<int>& seiten) {
+    QList<int> liste(seiten.begin(), seiten.end());
+    std::sort(liste.begin(), liste.end());
+    return liste;
+}
+
+}  // namespace
+
+QFuture<void> anmerkungen_schreiben::zuschnittInDokument(qint64 handle, const QMap<int, PdfRechteck>& zuschnitt) {
+    if (zuschnitt.isEmpty())
+        return zukunft::fertig();
+    return EngineArbeiter::instanz().mitDokument(handle, [zuschnitt](FPDF_DOCUMENT dokument) {
+        const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+        const int anzahl = pd.FPDF_GetPageCount(dokument);
+        for (auto it = zuschnitt.cbegin(); it != zuschnitt.cend(); ++it) {
+            if (it.key() < 0 || it.key() >= anzahl)
+                throw ZustandsFehler(QStringLiteral("Seite {0} gibt es nicht"), {QString::number(it.key() + 1)});
+            EngineSeite seite(dokument, it.key());
+            if (!seite)
+                throw ZustandsFehler(QStringLiteral("Seite {0} ließ sich nicht laden"), {QString::number(it.key() + 1)});
+            // Boxes are in page space, from the page's present origin.
+            const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite.get());
+            const PdfRechteck& b = it.value();
+            pd.FPDFPage_SetCropBox(seite.get(), float(b.links + ursprung.x), float(b.unten + ursprung.y),
+                                   float(b.rechts + ursprung.x), float(b.oben + ursprung.y));
+        }
+    });
+}
+
+QFuture<void> PdfBearbeitung::seitenAufteilen(const QSet<int>& seiten, int spalten, int zeilen,
+                                              std::optional<QList<double>> xAnteile,
+                                              std::optional<QList<double>> yAnteile, bool inhaltEntfernen) {
+    _vorgangPruefen();
+    const bool schnitte = xAnteile || yAnteile;
+    const qint64 stuecke = schnitte ? (xAnteile.value_or(QList<double>{}).size() + 1) *
+                                          (yAnteile.value_or(QList<double>{}).size() + 1)
+                                    : (spalten < 1 || zeilen < 1 ? 0 : qint64(spalten) * zeilen);
+    if (seiten.isEmpty() || stuecke < 2)
+        return zukunft::fertig();
+
+    const QList<SeitenEintragPtr>& alt = eintraege();
+    QList<SeitenEintragPtr> neu;
+    QList<int> indizes;
+    QMap<int, PdfRechteck> zuschnitt;
+    QMap<int, QList<PdfRechteck>> aussen;
+    for (qsizetype i = 0; i < alt.size(); ++i) {
+        const SeitenEintragPtr& e = alt[i];
+        if (!seiten.contains(int(i))) {
+            neu.append(e);
+            continue;
+        }
+        const auto groesse = seiten_werkzeuge::ungedrehteGroesse(*e->seite);
+        const auto [b, h] = groesse;
+        const int drehung = e->seite->drehung();
+        const QList<PdfRechteck> kacheln =
+            schnitte ? seiten_werkzeuge::schnittBoxen(b, h, drehung, xAnteile.value_or(QList<double>{}),
+                                                      yAnteile.value_or(QList<double>{}))
+                     : seiten_werkzeuge::teilBoxen(b, h, drehung, spalten, zeilen);
+        for (qsizetype k = 0; k < kacheln.size(); ++k) {
+            const PdfRechteck& t = kacheln[k];
+            const int index = int(neu.size());
+            // An annotation crossing a cut shows on every tile it touches;
+            // a field belongs where its centre is, on both tiles when that
+            // lies on the cut.
+            QList<AnmerkungPtr> anmerkungen;
+            for (const AnmerkungPtr& a : e->anmerkungen)
+                if (a->umriss().schneidet(t))
+                    anmerkungen.append(a);
+            QList<FormFeldZeiger> felder;
+            for (const FormFeldZeiger& f : e->felder)
+                if (t.enthaelt(f->rechteck.mitte()))
+                    felder.append(f);
+            SeitenEintragPtr kachel = e->_mit({.anmerkungen = anmerkungen, .felder = felder});
+            if (k > 0 && kachel->beschriftung)
+                kachel = kachel->mitBeschriftung(std::nullopt);
+            neu.append(kachel);
+            indizes.append(index);
+            zuschnitt.insert(index, t);
+            if (inhaltEntfernen)
+                if (const QList<PdfRechteck> flaechen = seiten_werkzeuge::aussenFlaechen(groesse, t);
+                    !flaechen.isEmpty())
+                    aussen.insert(index, flaechen);
+        }
+    }
+    if (indizes.isEmpty())
+        return zukunft::fertig();
+
+    NeuSchreibOptionen o;
+    o.zuschnitt = zuschnitt;
+    if (!aussen.isEmpty())
+        o.schwaerzung = aussen;
+    // Annotations and redaction marks the user placed stay on their tile:
+    // the removed areas are only what lies outside it.
+    o.anmerkungenBehalten = true;
+    o.markenBehalten = true;
+    return _aufteilenAblauf(std::move(neu), std::move(indizes), std::move(o)).future();
+}
+
+zukunft::Ablauf<void> PdfBearbeitung::_aufteilenAblauf(QList<SeitenEintragPtr> neu, QList<int> indizes,
+                                                       NeuSchreibOptionen o) {
+    const QPointer<PdfBearbeitung> selbst(this);
+    const Seitenliste vorher = _eintraege;
+    const QList<Seitenliste> rueckgaengigVorher = _rueckgaengig;
+    const QList<Seitenliste> wiederholenVorher = _wiederholen;
+    _setzen(neu);
+    const Seitenliste kacheln = _eintraege;
+    // The rewrite takes the page operation over from here on; no other
+    // change can slip in before it starts.
+    QFuture<QStringList> geschrieben = _neuSchreiben(indizes, o);
+    std::exception_ptr fehler;
+    try {
+        co_await zukunft::warten(geschrieben);
+    } catch (...) {
+        fehler = std::current_exception();
+    }
+    if (!selbst)
+        throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+    if (fehler) {
+        // Tiles without their crop would each show the whole page, and the
+        // content meant to go would still be there: the split is taken back
+        // as a whole.
+        if (_eintraege == kacheln) {
+            _eintraege = vorher;
+            _rueckgaengig = rueckgaengigVorher;
+            _wiederholen = wiederholenVorher;
+            emit geaendert();
+        }
+        std::rethrow_exception(fehler);
+    }
+    // The tile list in between is no step of its own.
+    if (_rueckgaengig.size() > 1) {
+        _rueckgaengig.removeLast();
+        emit geaendert();
+    }
+}
+
+QFuture<void> PdfBearbeitung::zuschneiden(const QSet<int>& seiten, std::optional<QMap<int, PdfRechteck>> boxen,
+                                          std::optional<SeitenRand> rand) {
+    _vorgangPruefen();
+    QMap<int, PdfRechteck> zuschnitt;
+    for (int i : aufsteigend(seiten)) {
+        std::optional<PdfRechteck> box;
+        if (boxen && boxen->contains(i))
+            box = boxen->value(i);
+        else if (rand)
+            box = seiten_werkzeuge::sichtbarerRandZuBox(*_eintrag(i)->seite, *rand);
+        if (!box || !(box->rechts - box->links >= 10) || !(box->oben - box->unten >= 10))
+            continue;
+        _eintrag(i);
+        zuschnitt.insert(i, *box);
+    }
+    if (zuschnitt.isEmpty())
+        return zukunft::fertig();
+    NeuSchreibOptionen o;
+    o.zuschnitt = zuschnitt;
+    return _neuSchreiben(zuschnitt.keys(), o).then([](const QStringList&) {});
+}
+
+QFuture<void> PdfBearbeitung::groesseAendern(const QSet<int>& seiten, double breite, double hoehe, bool skalieren,
+                                             double ausrichtungX, double ausrichtungY) {
+    _vorgangPruefen();
+    QMap<int, GroessenAnpassung> groesse;
+    for (int i : aufsteigend(seiten))
+        if (const auto g = _groesseFuer(i, breite, hoehe, ausrichtungX, ausrichtungY, skalieren))
+            groesse.insert(i, *g);
+    if (groesse.isEmpty())
+        return zukunft::fertig();
+    NeuSchreibOptionen o;
+    o.groesse = groesse;
+    return _neuSchreiben(groesse.keys(), o).then([](const QStringList&) {});
+}
+
+QFuture<int> PdfBearbeitung::seitenNormalisieren(double breite, double hoehe, bool lageBeibehalten) {
+    _vorgangPruefen();
+    const double kurz = std::min(breite, hoehe);
+    const double lang = std::max(breite, hoehe);
+    QMap<int, GroessenAnpassung> groesse;
+    for (int i = 0; i < seitenzahl(); ++i) {
+        const QuellSeite& s = *eintraege()[i]->seite;
+        const double w = s.breite(), h = s.hoehe();
+        double zb = breite, zh = hoehe;
+        if (lageBeibehalten) {
+            const bool quer = w > h;
+            zb = quer ? lang : kurz;
+            zh = quer ? kurz : lang;
+        }
+        if (std::abs(w - zb) < 1 && std::abs(h - zh) < 1)
+            continue;
+        if (const auto g = _groesseFuer(i, zb, zh))
+            groesse.insert(i, *g);
+    }
+    if (groesse.isEmpty())
+        return QtFuture::makeReadyFuture(0);
+    NeuSchreibOptionen o;
+    o.groesse = groesse;
+    const int anzahl = int(groesse.size());
+    return _neuSchreiben(groesse.keys(), o).then([anzahl](const QStringList&) { return anzahl; });
+}
+
+}  // namespace velmor

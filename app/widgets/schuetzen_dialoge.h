@@ -1,0 +1,55 @@
+#pragma once
+// Dialogs of the page tools that cut or resize pages. Each opens modal with
+// open() and answers through its future: the chosen values, or none when
+// cancelled.
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace velmor {
+
+struct AufteilWahl {
+    bool entfernen = false;
+    int spalten = 2;
+    int zeilen = 1;
+    bool operator==(const AufteilWahl&) const = default;
+};
+
+// A target size offered for normalising: label, width and height in points
+// of the shown page.
+struct NormalGroesse {
+    QString name;
+    double breite = 0;
+    double hoehe = 0;
+};
+
+struct NormalWahl {
+    double breite = 0;
+    double hoehe = 0;
+    bool lageBeibehalten = true;
+    bool operator==(const NormalWahl&) const = default;
+};
+
+namespace schuetzen_dialoge {
+
+// "Seiten aufteilen": four grids (left and right, top and bottom, quarters,
+// three columns) and whether to remove the content outside each piece.
+// `seiten` only shows in the text. The removal box starts ticked when
+// `entfernenMoeglich`, else it stays off and cannot be ticked. Element
+// keys: aufteilen_0 … aufteilen_3, aufteilen_entfernen, aufteilen_ok.
+QFuture<std::optional<AufteilWahl>> aufteilenDialog(QWidget* kontext, int seiten, bool entfernenMoeglich);
+
+// "Seiten normalisieren": one choice per size (the first selected), each
+// with its size in millimetres, and whether pages keep their orientation.
+// Element keys: normalisieren_0 …, normalisieren_lage, normalisieren_ok.
+QFuture<std::optional<NormalWahl>> normalisierenDialog(QWidget* kontext, const QList<NormalGroesse>& groessen);
+
+// "210 × 297 mm" for points.
+QString millimeterText(double breite, double hoehe);
+
+}  // namespace schuetzen_dialoge
+}  // namespace velmor

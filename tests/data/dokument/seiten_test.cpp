@@ -1,0 +1,816 @@
+// Page structure: the list operations with their undo steps, inserting,
+// replacing, merging and extracting on files of other programs, what a
+// failure leaves, and the one-operation rule.
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/fehler.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+#include "l10n/sprache.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <tuple>
+
+using namespace velmor;
+
+namespace {
+
+// ---- A model of five made-up pages A … E, each with one form field ----
+
+// A load result of made-up pages (handle 0 names no engine document).
+LadeErgebnis erfunden(int seiten, QList<EbenenEintrag> ebenen = {}) {
+    const QuellDokumentPtr dokument = QuellDokument::neu(0, "1:erfunden.pdf", QList<QuellDokument::Mass>(seiten, {595, 842, 0}));
+    LadeErgebnis ergebnis;
+    ergebnis.dokument = dokument;
+    ergebnis.ebenen = std::move(ebenen);
+    for (const QuellSeitePtr& seite : QuellDokument::seiten(dokument))
+        ergebnis.eintraege.append(SeitenEintrag::neu({.seite = seite}));
+    return ergebnis;
+}
+
+std::shared_ptr<PdfBearbeitung> fuenfSeiten() {
+    const QuellDokumentPtr dokument = QuellDokument::neu(0, "1:fuenf.pdf", QList<QuellDokument::Mass>(5, {595, 842, 0}));
+    LadeErgebnis ergebnis;
+    ergebnis.dokument = dokument;
+    for (const QuellSeitePtr& seite : QuellDokument::seiten(dokument)) {
+        const auto feld = std::make_shared<const FormFeld>(
+            FormFeld{.name = QString::number(seite->nummer()), .typ = FeldTyp::text, .rechteck = {0, 0, 100, 20}});
+        ergebnis.eintraege.append(SeitenEintrag::neu({.seite = seite, .felder = {feld}}));
+    }
+    return PdfBearbeitung::_erstellen("fuenf.pdf", ergebnis);
+}
+
+// "A B90 C' …": the page's letter, its turn in degrees, a prime for a page
+// without its form field.
+QString folge(const QList<SeitenEintragPtr>& liste) {
+    QStringList teile;
+    for (const SeitenEintragPtr& e : liste) {
+        QString t(QChar(u'A' + e->seite->nummer() - 1));
+        if (e->seite->drehung() != 0)
+            t += QString::number(e->seite->drehung() * 90);
+        if (e->felder.isEmpty())
+            t += u'\'';
+        teile << t;
+    }
+    return teile.join(u' ');
+}
+
+// ---- Files ----
+
+// Pages showing their texts, an outline entry titled by each text leading
+// to its page, and `katalog` added to the catalog (objects from
+// ersteFreieNummer on are `extra`).
+QByteArray mitUmriss(const QStringList& texte, const QByteArray& katalog = {}, QList<QByteArray> extra = {}) {
+    const int n = static_cast<int>(texte.size());
+    QList<QByteArray> o{"<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R " + katalog + " >>", {},
+                        "<< /Type /Outlines /First " + QByteArray::number(4 + 3 * n) + " 0 R /Last " +
+                            QByteArray::number(4 + 3 * n + n - 1) + " 0 R /Count " + QByteArray::number(n) + " >>",
+                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    QByteArray kinder;
+    for (int i = 0; i < n; ++i) {
+        const int seite = 5 + 2 * i;
+        kinder += QByteArray::number(seite) + " 0 R ";
+        const QByteArray inhalt = test::textInhalt(texte[i], 50, 700);
+        o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> /Contents " +
+                 QByteArray::number(seite + 1) + " 0 R >>";
+        o << "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream";
+    }
+    o[1] = "<< /Type /Pages /Kids [" + kinder + "] /Count " + QByteArray::number(n) + " >>";
+    // Padding so that the outline items start at 4 + 3n.
+    while (o.size() < 3 + 3 * n)
+        o << "null";
+    for (int i = 0; i < n; ++i) {
+        const int nr = 4 + 3 * n + i;
+        QByteArray z = "<< /Title (" + texte[i].toLatin1() + ") /Parent 3 0 R /Dest [" + QByteArray::number(5 + 2 * i) +
+                       " 0 R /Fit]";
+        if (i > 0)
+            z += " /Prev " + QByteArray::number(nr - 1) + " 0 R";
+        if (i < n - 1)
+            z += " /Next " + QByteArray::number(nr + 1) + " 0 R";
+        o << z + " >>";
+    }
+    o << extra;
+    return test::pdfAusObjekten(o);
+}
+
+int ersteExtraNummer(int seiten) { return 4 + 4 * seiten; }
+
+QByteArray fixture(const QString& name) {
+    QFile datei(test::fixturesOrdner() + u'/' + name);
+    return datei.open(QIODevice::ReadOnly) ? datei.readAll() : QByteArray();
+}
+
+// A manual of the TeX distribution; empty when not installed.
+QByteArray handbuch(const char* pfad) {
+    QFile datei(QString::fromUtf8(pfad));
+    return datei.open(QIODevice::ReadOnly) ? datei.readAll() : QByteArray();
+}
+
+std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf, const QString& name = "test.pdf") {
+    return test::warteAuf(PdfBearbeitung::oeffnen(pdf, name));
+}
+
+// Waits longer than warteAuf, for work on files of hundreds of pages.
+template <typename T>
+T lange(QFuture<T> f) {
+    QDeadlineTimer frist(120000);
+    while (!f.isFinished() && !frist.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return test::warteAuf(f);
+}
+
+// The position of every bookmark of the model in the current page list,
+// 1-based as an outline reader reports it (0: no page), with its title.
+QList<test::UmrissEintrag> zeichenImModell(const PdfBearbeitung& m) {
+    QList<test::UmrissEintrag> liste;
+    for (const LesezeichenPtr& z : m.lesezeichenListe().value_or(QList<LesezeichenPtr>{})) {
+        const std::optional<int> s = PdfBearbeitung::_seiteVon(*z, m.eintraege());
+        liste.append({z->titel(), s ? *s + 1 : 0, z->ebene()});
+    }
+    return liste;
+}
+
+// The text of each page of a source as pdftotext reads it, once as the
+// file shows it and once with its hidden layers shown.
+struct QuellTexte {
+    QStringList sichtbar, alle;
+    QuellTexte() = default;
+    QuellTexte(std::initializer_list<QString> texte) : sichtbar(texte), alle(texte) {}
+    static QuellTexte aus(const QByteArray& pdf) {
+        QuellTexte t;
+        t.sichtbar = test::seitenTexte(pdf);
+        t.alle = test::seitenTexteAllerEbenen(pdf);
+        return t;
+    }
+    // Page `nummer` (1-based) read from a copy: as the file shows it, or,
+    // when the copy has no layer settings, with every layer shown.
+    bool passt(int nummer, const QString& text, bool mitEbenen) const {
+        if (nummer < 1 || nummer > sichtbar.size())
+            return false;
+        return text == sichtbar[nummer - 1] || (!mitEbenen && nummer <= alle.size() && text == alle[nummer - 1]);
+    }
+};
+
+// What the saved file must show: qpdf finds no fault, it has the pages of
+// the model in its order (each page's text as pdftotext reads it from the
+// file the page came from) and its outline leads where the model's
+// bookmarks lead. A build that cannot yet write form fields, layers or the
+// outline checks the pages of a save without them and leaves the outline.
+void gespeichertPruefen(PdfBearbeitung& m, const QMap<const QuellDokument*, QuellTexte>& quellTexte) {
+    SpeicherErgebnis gespeichert;
+    QString fehlt;
+    try {
+        gespeichert = lange(m.speichern());
+    } catch (const DienstFehlt& e) {
+        fehlt = e.meldung();
+        gespeichert = lange(m.speichern(false));
+    }
+    const auto [code, meldung] = test::qpdfPruefen(gespeichert.pdf);
+    EXPECT_EQ(code, 0) << meldung.toStdString();
+    const QStringList texte = test::seitenTexte(gespeichert.pdf);
+    // Layer settings are written only for the layers the model knows.
+    const bool mitEbenen =
+        fehlt.isEmpty() && !m.ebenen().isEmpty() && !gespeichert.uebersprungen.contains(sprache::tr("Ebenen"));
+    ASSERT_EQ(texte.size(), m.seitenzahl());
+    for (int i = 0; i < m.seitenzahl(); ++i) {
+        const QuellSeitePtr& s = m.eintraege()[i]->seite;
+        EXPECT_TRUE(quellTexte.value(s->dokument().get()).passt(s->nummer(), texte[i], mitEbenen))
+            << "Seite " << i + 1 << ": " << texte[i].left(200).toStdString()
+            << "\nsaved without: " << gespeichert.uebersprungen.join(", ").toStdString();
+    }
+    if (gespeichert.uebersprungen.contains(sprache::tr("Lesezeichen")))
+        fehlt = gespeichert.uebersprungen.join(", ");
+    if (!fehlt.isEmpty()) {
+        // The outline cannot be checked against a save that left it out.
+        std::cout << "[   NOTE   ] outline not checked, saved without: " << fehlt.toStdString() << std::endl;
+        return;
+    }
+    // Bookmarks of pages no longer in the document are left out of the file.
+    QList<test::UmrissEintrag> erwartet = zeichenImModell(m);
+    erwartet.removeIf([](const test::UmrissEintrag& z) { return z.seite == 0; });
+    EXPECT_FALSE(erwartet.isEmpty());
+    const QList<test::UmrissEintrag> gelesen = test::qpdfUmriss(gespeichert.pdf);
+    const auto zeigen = [](const QList<test::UmrissEintrag>& l) {
+        QStringList t;
+        for (const test::UmrissEintrag& z : l)
+            t << QStringLiteral("%1 %2 → %3").arg(QString(z.ebene, u'>'), z.titel).arg(z.seite);
+        return t.join(u'\n').toStdString();
+    };
+    EXPECT_EQ(gelesen, erwartet) << "gelesen:\n" << zeigen(gelesen) << "\nerwartet:\n" << zeigen(erwartet);
+}
+
+// A model keeps the state a failed operation must not touch.
+struct Stand {
+    Seitenliste liste;
+    QList<QuellDokumentPtr> quellen;
+    qsizetype rueckgaengig;
+    qsizetype wiederholen;
+    bool ungespeichert;
+    int anhaenge, ebenen, skripte, zeichen;
+    QList<EbenenEintrag> ebenenListe;
+    qsizetype zeichenAnzahl;
+
+    explicit Stand(const PdfBearbeitung& m)
+        : liste(m.seitenliste()),
+          quellen(m.quellen()),
+          rueckgaengig(m.rueckgaengigStapel().size()),
+          wiederholen(m.wiederholenStapel().size()),
+          ungespeichert(m.ungespeichert()),
+          anhaenge(m.anhaengeStand()),
+          ebenen(m.ebenenStand()),
+          skripte(m.skripteStand()),
+          zeichen(m.lesezeichenStand()),
+          ebenenListe(m.ebenen()),
+          zeichenAnzahl(m.lesezeichenListe() ? m.lesezeichenListe()->size() : -1) {}
+
+    void gleich(const PdfBearbeitung& m, const char* fall) const {
+        const Stand jetzt(m);
+        EXPECT_EQ(jetzt.liste, liste) << fall;
+        EXPECT_EQ(jetzt.quellen, quellen) << fall;
+        EXPECT_EQ(jetzt.rueckgaengig, rueckgaengig) << fall;
+        EXPECT_EQ(jetzt.wiederholen, wiederholen) << fall;
+        EXPECT_EQ(jetzt.ungespeichert, ungespeichert) << fall;
+        EXPECT_EQ(std::tie(jetzt.anhaenge, jetzt.ebenen, jetzt.skripte, jetzt.zeichen),
+                  std::tie(anhaenge, ebenen, skripte, zeichen))
+            << fall;
+        EXPECT_EQ(jetzt.ebenenListe, ebenenListe) << fall;
+        EXPECT_EQ(jetzt.zeichenAnzahl, zeichenAnzahl) << fall;
+    }
+};
+
+}  // namespace
+
+// ---- The list operations on five pages ----------------------------------------------------
+
+TEST(Seitenliste, OperationenMitIhrenSchritten) {
+    struct Fall {
+        const char* name;
+        std::function<void(PdfBearbeitung&)> tun;
+        QString erwartet;
+        int schritte;
+    };
+    const QString gleich = "A B C D E";
+    const QList<Fall> faelle{
+        {"drehen", [](auto& m) { m.drehen({1, 3}); }, "A B90 C D90 E", 1},
+        {"drehen gegen den Uhrzeigersinn", [](auto& m) { m.drehen({0}, false); }, "A270 B C D E", 1},
+        {"halb gewinnt", [](auto& m) { m.drehen({4}, false, true); }, "A B C D E180", 1},
+        {"viermal drehen", [](auto& m) { for (int i = 0; i < 4; ++i) m.drehen({2}); }, gleich, 4},
+        {"drehen ohne Auswahl", [](auto& m) { m.drehen({}); }, gleich, 0},
+        {"drehen keiner Seite", [](auto& m) { m.drehen({-1, 5}); }, gleich, 0},
+        {"loeschen", [](auto& m) { m.loeschen({0, 2, 4, 9}); }, "B D", 1},
+        {"alle bis eine loeschen", [](auto& m) { m.loeschen({0, 1, 2, 3}); }, "E", 1},
+        {"loeschen ohne Auswahl", [](auto& m) { m.loeschen({}); }, gleich, 0},
+        {"umordnen", [](auto& m) { m.umordnen({4, 0, 3, 1, 2}); }, "E A D B C", 1},
+        {"umordnen in derselben Folge", [](auto& m) { m.umordnen({0, 1, 2, 3, 4}); }, gleich, 0},
+        {"tauschen", [](auto& m) { m.tauschen(0, 4); }, "E B C D A", 1},
+        {"mit sich tauschen", [](auto& m) { m.tauschen(2, 2); }, gleich, 0},
+        {"umkehren auf den Plaetzen", [](auto& m) { m.umkehren(QSet<int>{1, 3}); }, "A D C B E", 1},
+        {"umkehren von vier", [](auto& m) { m.umkehren(QSet<int>{1, 2, 3, 4}); }, "A E D C B", 1},
+        {"eine Seite kehrt alle um", [](auto& m) { m.umkehren(QSet<int>{2}); }, "E D C B A", 1},
+        {"umkehren ohne Auswahl", [](auto& m) { m.umkehren(); }, "E D C B A", 1},
+        {"ans Ende verschieben", [](auto& m) { m.verschieben(0, 99); }, "B C D E A", 1},
+        {"nach vorn verschieben", [](auto& m) { m.verschieben(3, 1); }, "A D B C E", 1},
+        {"vor den Anfang verschieben", [](auto& m) { m.verschieben(2, -3); }, "C A B D E", 1},
+        {"auf sich verschieben", [](auto& m) { m.verschieben(1, 1); }, gleich, 0},
+        {"die letzte hinter das Ende", [](auto& m) { m.verschieben(4, 10); }, gleich, 0},
+        {"duplizieren", [](auto& m) { m.duplizieren({0, 2}); }, "A A' B C C' D E", 1},
+        {"nichts duplizieren", [](auto& m) { m.duplizieren({7}); }, gleich, 0},
+    };
+    for (const Fall& f : faelle) {
+        auto m = fuenfSeiten();
+        const Seitenliste vorher = m->seitenliste();
+        f.tun(*m);
+        EXPECT_EQ(folge(m->eintraege()), f.erwartet) << f.name;
+        // Pages that one step did not change are the very entries of the
+        // old list.
+        for (const SeitenEintragPtr& e : m->eintraege())
+            if (f.schritte == 1 && e->seite->drehung() == 0 && !e->felder.isEmpty())
+                EXPECT_EQ(e, vorher->at(e->seite->nummer() - 1)) << f.name;
+        ASSERT_EQ(m->rueckgaengigStapel().size(), f.schritte) << f.name;
+        if (f.schritte == 0) {
+            EXPECT_EQ(m->seitenliste(), vorher) << f.name;
+            EXPECT_FALSE(m->ungespeichert()) << f.name;
+            continue;
+        }
+        const Seitenliste nachher = m->seitenliste();
+        EXPECT_TRUE(m->ungespeichert()) << f.name;
+        for (int i = 0; i < f.schritte; ++i)
+            m->rueckgaengig();
+        EXPECT_EQ(m->seitenliste(), vorher) << f.name;
+        EXPECT_FALSE(m->ungespeichert()) << f.name;
+        for (int i = 0; i < f.schritte; ++i)
+            m->wiederholen();
+        EXPECT_EQ(m->seitenliste(), nachher) << f.name;
+        EXPECT_FALSE(m->kannWiederholen()) << f.name;
+    }
+}
+
+TEST(Seitenliste, FehlerAendernNichts) {
+    struct Fall {
+        const char* name;
+        std::function<void(PdfBearbeitung&)> tun;
+        QString meldung;
+    };
+    const QList<Fall> faelle{
+        {"alle loeschen", [](auto& m) { m.loeschen({0, 1, 2, 3, 4}); }, "Ein PDF braucht mindestens eine Seite"},
+        {"mehr als alle loeschen", [](auto& m) { m.loeschen({0, 1, 2, 3, 4, 7}); }, "Ein PDF braucht mindestens eine Seite"},
+        {"Folge zu kurz", [](auto& m) { m.umordnen({0, 1, 2, 3}); }, "Seitenfolge unvollständig"},
+        {"Folge mit doppelter Seite", [](auto& m) { m.umordnen({0, 1, 2, 3, 3}); }, "Seitenfolge unvollständig"},
+        {"Folge mit fremder Seite", [](auto& m) { m.umordnen({0, 1, 2, 3, 5}); }, "Seitenfolge unvollständig"},
+        {"mit keiner Seite tauschen", [](auto& m) { m.tauschen(0, 5); }, "Seite 6 gibt es nicht"},
+        {"keine Seite verschieben", [](auto& m) { m.verschieben(-1, 2); }, "Seite 0 gibt es nicht"},
+    };
+    for (const Fall& f : faelle) {
+        auto m = fuenfSeiten();
+        const Stand vorher(*m);
+        QString meldung = "(kein Fehler)";
+        try {
+            f.tun(*m);
+        } catch (const Fehler& e) {
+            meldung = e.meldung();
+        }
+        EXPECT_EQ(meldung, f.meldung) << f.name;
+        vorher.gleich(*m, f.name);
+    }
+}
+
+TEST(Seitenliste, DuplikateZeigenDieselbeSeiteOhneFelder) {
+    auto m = fuenfSeiten();
+    m->anmerkungHinzufuegen(2, Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{1, 1}, {9, 9}}}));
+    const SeitenEintragPtr c = m->eintraege()[2];
+    EXPECT_EQ(m->duplizieren({2, 0}), (QSet<int>{1, 4}));
+    const SeitenEintragPtr kopie = m->eintraege()[4];
+    EXPECT_EQ(kopie->seite, c->seite);
+    EXPECT_EQ(kopie->anmerkungen, c->anmerkungen);
+    EXPECT_TRUE(kopie->felder.isEmpty());
+    EXPECT_EQ(m->eintraege()[3], c);
+}
+
+// ---- Inserting ---------------------------------------------------------------------------------
+
+TEST(Einfuegen, EbenenSkripteRechenfolgeAnhaengeUndLesezeichenKommenDazu) {
+    const QByteArray formular = fixture("formular_mupdf.pdf");
+    ASSERT_FALSE(formular.isEmpty());
+    // Two pages with a script "start", a field "Name" in the calculation
+    // order and an attachment.
+    const int x = ersteExtraNummer(2);
+    const auto nr = [x](int i) { return QByteArray::number(x + i); };
+    const QByteArray katalog =
+        "/Names << /JavaScript << /Names [(start) << /S /JavaScript /JS (var basis = 1;) >>] >> "
+        "/EmbeddedFiles << /Names [(basis.txt) " + nr(2) + " 0 R] >> >> "
+        "/AcroForm << /Fields [" + nr(4) + " 0 R] /CO [" + nr(4) + " 0 R] >>";
+    const QByteArray basis = mitUmriss(
+        {"Basis eins", "Basis zwei"}, katalog,
+        {"null", "null",
+         "<< /Type /Filespec /F (basis.txt) /UF (basis.txt) /EF << /F " + nr(3) + " 0 R >> >>",
+         "<< /Type /EmbeddedFile /Length 5 >>\nstream\nBasis\nendstream",
+         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /Rect [50 100 150 120] /P 5 0 R >>"});
+    auto m = oeffnen(basis);
+    ASSERT_EQ(m->feldRechenfolge(), QStringList{"Name"});
+    test::warteAuf(m->lesezeichen());
+    const Stand vorher(*m);
+
+    test::warteAuf(m->einfuegen(formular, "formular.pdf", 1));
+    EXPECT_EQ(m->seitenzahl(), 5);
+    ASSERT_EQ(m->quellen().size(), 2);
+    EXPECT_EQ(m->eintraege()[1]->seite->dokument(), m->quellen()[1]);
+    EXPECT_EQ(m->eintraege()[4], vorher.liste->at(1));
+    EXPECT_EQ(m->eintraege()[1]->felder.size(), 1) << "fields come with their pages";
+    EXPECT_EQ(m->feldRechenfolge(), (QStringList{"Name", "Summe"}));
+    EXPECT_EQ(m->skripte().value("start"), "var basis = 1;");
+    EXPECT_EQ(m->skripte().value("zwei"), "var zwei = 2;");
+    ASSERT_EQ(m->anhaenge().size(), 2);
+    EXPECT_EQ(m->anhaenge()[1]->name, "formular.txt");
+    EXPECT_EQ(m->anhaengeStand(), vorher.anhaenge + 1);
+    EXPECT_EQ(m->lesezeichenStand(), vorher.zeichen);
+    EXPECT_EQ(m->ebenenStand(), vorher.ebenen);
+    EXPECT_EQ(m->skripteStand(), vorher.skripte);
+    EXPECT_EQ(zeichenImModell(*m), (QList<test::UmrissEintrag>{
+                                       {"Basis eins", 1}, {"Basis zwei", 5}, {"Anfang", 2}, {"Mitte", 3}, {"Ende", 4}}));
+    EXPECT_EQ(m->rueckgaengigStapel().size(), 1);
+    EXPECT_TRUE(m->ungespeichert());
+
+    // Undo takes the pages away; what was merged beside them stays.
+    m->rueckgaengig();
+    EXPECT_EQ(m->seitenliste(), vorher.liste);
+    EXPECT_EQ(m->anhaenge().size(), 2);
+    EXPECT_EQ(m->skripte().size(), 2);
+    EXPECT_TRUE(m->ungespeichert()) << "the attachments changed";
+    m->wiederholen();
+    test::warteAuf(m->dispose());
+}
+
+TEST(Einfuegen, EbenenDieDasDokumentKenntBehaltenIhreSichtbarkeit) {
+    LadeErgebnis eigen = erfunden(2, {{"Plan", true}, {"Alt", false}});
+    auto m = PdfBearbeitung::_erstellen("plan.pdf", eigen);
+    const int stand = m->ebenenStand();
+    m->_dazunehmen(erfunden(1, {{"Plan", false}, {"Neu", false}, {"Neu", true}}), 1, std::nullopt);
+    EXPECT_EQ(m->ebenen(), (QList<EbenenEintrag>{{"Plan", true}, {"Alt", false}, {"Neu", false}}));
+    EXPECT_EQ(m->ebenenStand(), stand);
+    EXPECT_EQ(m->seitenzahl(), 3);
+    EXPECT_EQ(m->rueckgaengigStapel().size(), 1);
+}
+
+TEST(Einfuegen, UngeladeneLesezeichenLiestErstDasErsteLaden) {
+    auto m = oeffnen(mitUmriss({"Eins", "Zwei"}));
+    test::warteAuf(m->einfuegen(mitUmriss({"Drei"}), "drei.pdf"));
+    EXPECT_FALSE(m->lesezeichenListe());
+    test::warteAuf(m->lesezeichen());
+    EXPECT_EQ(zeichenImModell(*m), (QList<test::UmrissEintrag>{{"Eins", 1}, {"Zwei", 2}, {"Drei", 3}}));
+    test::warteAuf(m->dispose());
+}
+
+TEST(Einfuegen, FehlschlaegeAendernNichtsUndLassenNichtsOffen) {
+    auto m = oeffnen(mitUmriss({"Eins", "Zwei"}));
+    test::warteAuf(m->lesezeichen());
+    const auto geschuetzt = test::verschluesselt(test::pdfMitSeiten({"geheim"}), "benutzer", "eigner");
+    ASSERT_TRUE(geschuetzt);
+    const QByteArray gut = test::pdfMitSeiten({"gut"});
+    struct Fall {
+        const char* name;
+        QByteArray daten;
+        std::optional<int> position;
+        QString meldung;
+        qint64 geoeffnet;
+    };
+    const QList<Fall> faelle{
+        // The position is checked before anything is loaded.
+        {"Position davor", gut, -1, "Einfügeposition -1 liegt nicht zwischen 0 und 2", 0},
+        {"Position dahinter", gut, 3, "Einfügeposition 3 liegt nicht zwischen 0 und 2", 0},
+        {"geschützt", *geschuetzt, std::nullopt, EngineArbeiter::passwortMeldung(), 0},
+        {"kein PDF", "Kein PDF, nur Text.", 0, EngineArbeiter::ladeMeldung(), 0},
+    };
+    for (const Fall& f : faelle) {
+        const Stand vorher(*m);
+        EXPECT_EQ(test::nichtsBleibtOffen([&] {
+                      EXPECT_EQ(test::fehlerVon(m->einfuegen(f.daten, "x.pdf", f.position)), f.meldung) << f.name;
+                  }),
+                  f.geoeffnet)
+            << f.name;
+        vorher.gleich(*m, f.name);
+    }
+
+    // A load that fails after the engine opened the file: the document it
+    // opened is closed behind the load's back.
+    const Stand vorher(*m);
+    const qint64 handle = test::naechsterHandle() + 1;
+    QFuture<void> einfuegen = m->einfuegen(gut, "gut.pdf");
+    QDeadlineTimer frist(10000);
+    while (!EngineArbeiter::instanz().istOffen(handle) && !frist.hasExpired())
+        QThread::msleep(1);
+    ASSERT_TRUE(EngineArbeiter::instanz().istOffen(handle));
+    EngineArbeiter::instanz().dokumentSchliessen(handle).waitForFinished();
+    EXPECT_EQ(test::fehlerVon(einfuegen), EngineArbeiter::geschlossenMeldung());
+    vorher.gleich(*m, "halb geladen");
+
+    // After all that the model works as before.
+    test::warteAuf(m->einfuegen(gut, "gut.pdf", 0));
+    EXPECT_EQ(m->seitenzahl(), 3);
+    test::warteAuf(m->dispose());
+}
+
+TEST(Einfuegen, EinModellDasWaehrendDesLadensGehtSchliesstDasGeladene) {
+    EXPECT_EQ(test::nichtsBleibtOffen([] {
+                  auto m = oeffnen(test::pdfMitSeiten({"a"}));
+                  test::warteAuf(m->lesezeichen());
+                  QFuture<void> einfuegen = m->einfuegen(test::pdfMitSeiten({"b"}), "b.pdf");
+                  // Gone before the load has ended (no event loop ran).
+                  m.reset();
+                  EXPECT_EQ(test::fehlerVon(einfuegen), "Dokument ist geschlossen");
+              }),
+              2);
+}
+
+TEST(Einfuegen, WaehrendEinesLadensRuhtJedeAndereSeitenoperation) {
+    auto m = oeffnen(mitUmriss({"Eins", "Zwei"}));
+    m->drehen({1});
+    QFuture<void> einfuegen = m->einfuegen(test::pdfMitSeiten({"neu"}), "neu.pdf", 1);
+    ASSERT_FALSE(einfuegen.isFinished());
+    const QString besetzt = "Eine andere Seitenoperation läuft noch";
+    const QList<std::pair<const char*, std::function<void()>>> andere{
+        {"drehen", [&] { m->drehen({0}); }},
+        {"loeschen", [&] { m->loeschen({0}); }},
+        {"umordnen", [&] { m->umordnen({1, 0}); }},
+        {"tauschen", [&] { m->tauschen(0, 1); }},
+        {"umkehren", [&] { m->umkehren(); }},
+        {"verschieben", [&] { m->verschieben(0, 1); }},
+        {"duplizieren", [&] { m->duplizieren({0}); }},
+    };
+    const Seitenliste vorher = m->seitenliste();
+    for (const auto& [name, tun] : andere) {
+        QString meldung;
+        try {
+            tun();
+        } catch (const ZustandsFehler& e) {
+            meldung = e.meldung();
+        }
+        EXPECT_EQ(meldung, besetzt) << name;
+    }
+    EXPECT_EQ(test::fehlerVon(m->einfuegen(test::pdfMitSeiten({"x"}), "x.pdf")), besetzt);
+    EXPECT_EQ(test::fehlerVon(m->leereSeitenEinfuegen()), besetzt);
+    EXPECT_EQ(test::fehlerVon(m->seitenErsetzen(0, 1, test::pdfMitSeiten({"x"}), "x.pdf", 0, 1)), besetzt);
+    EXPECT_EQ(test::fehlerVon(m->_neuSchreiben({0})), besetzt);
+    // Undo waits too: the insertion would land on the undone list and bury
+    // the step.
+    EXPECT_FALSE(m->kannRueckgaengig());
+    m->rueckgaengig();
+    EXPECT_EQ(m->seitenliste(), vorher);
+
+    test::warteAuf(einfuegen);
+    ASSERT_EQ(m->seitenzahl(), 3);
+    EXPECT_EQ(m->eintraege()[1]->seite->dokument(), m->quellen()[1]);
+    EXPECT_EQ(m->eintraege()[2]->seite->drehung(), 1) << "inserted into the turned list";
+    m->drehen({0});
+    EXPECT_EQ(m->rueckgaengigStapel().size(), 3) << "the rule ends with the operation";
+    m->rueckgaengig();
+    m->rueckgaengig();
+    EXPECT_EQ(m->seitenzahl(), 2);
+    test::warteAuf(m->dispose());
+}
+
+TEST(Einfuegen, LeereSeiteInDerUngedrehtenGroesseIhrerNachbarin) {
+    auto m = oeffnen(test::pdfAusSeiten({{.breite = 595, .hoehe = 842}, {.breite = 300, .hoehe = 200}}));
+    m->drehen({0});
+    ASSERT_EQ(m->eintraege()[0]->seite->breite(), 842);
+    const Seitenliste gedreht = m->seitenliste();
+
+    test::warteAuf(m->leereSeitenEinfuegen(0));
+    ASSERT_EQ(m->seitenzahl(), 3);
+    const QuellSeitePtr leer = m->eintraege()[1]->seite;
+    EXPECT_EQ(std::tuple(leer->breite(), leer->hoehe(), leer->drehung()), std::tuple(595.0, 842.0, 0));
+    EXPECT_EQ(leer->dokument()->name().section(u':', 1), "Leere Seite");
+    m->rueckgaengig();
+    EXPECT_EQ(m->seitenliste(), gedreht) << "one step";
+
+    // Without a page: after the last one, in its size; beyond the pages:
+    // clamped to the last one.
+    test::warteAuf(m->leereSeitenEinfuegen());
+    test::warteAuf(m->leereSeitenEinfuegen(17));
+    ASSERT_EQ(m->seitenzahl(), 4);
+    for (int i : {2, 3})
+        EXPECT_EQ(std::pair(m->eintraege()[i]->seite->breite(), m->eintraege()[i]->seite->hoehe()),
+                  std::pair(300.0, 200.0));
+    test::warteAuf(m->dispose());
+}
+
+TEST(Einfuegen, BlaetterMitIhrenTextenUndAnmerkungenInEinemSchritt) {
+    auto m = oeffnen(test::pdfMitSeiten({"Inhalt"}));
+    const Seitenliste vorher = m->seitenliste();
+    const auto text = std::make_shared<const SeitenText>();
+    const AnmerkungPtr link = Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{1, 1}, {9, 9}}});
+    EXPECT_TRUE(test::fehlerVon(m->blaetterVoranstellen({{text}, {}}, {{link}}, "Inhaltsverzeichnis", 595, 842))
+                    .contains("Anmerkungsliste"));
+    EXPECT_EQ(m->seitenliste(), vorher);
+
+    test::warteAuf(m->blaetterVoranstellen({{text}, {}}, {{link}, {}, {}}, "Inhaltsverzeichnis", 500, 700));
+    ASSERT_EQ(m->seitenzahl(), 3);
+    EXPECT_EQ(m->eintraege()[0]->seitenTexte, QList<SeitenTextPtr>{text});
+    EXPECT_EQ(m->eintraege()[0]->anmerkungen, QList<AnmerkungPtr>{link});
+    EXPECT_TRUE(m->eintraege()[1]->seitenTexte.isEmpty());
+    EXPECT_EQ(m->eintraege()[1]->seite->breite(), 500);
+    EXPECT_EQ(m->eintraege()[2], vorher->at(0));
+    ASSERT_EQ(m->rueckgaengigStapel().size(), 1);
+    m->rueckgaengig();
+    EXPECT_EQ(m->seitenliste(), vorher);
+    test::warteAuf(m->dispose());
+}
+
+// ---- Replacing -------------------------------------------------------------------------------------
+
+TEST(Ersetzen, LesezeichenErsetzterSeitenFuehrenAufDieNeuen) {
+    auto m = oeffnen(mitUmriss({"Eins", "Zwei", "Drei", "Vier"}));
+    const QByteArray neu = mitUmriss({"Neu eins", "Neu zwei", "Neu drei"});
+    const Seitenliste vorher = m->seitenliste();
+    const int stand = m->lesezeichenStand();
+
+    // Two pages by three: the second replaced page's bookmark leads to the
+    // second new page; the new file's own outline is not taken over.
+    EXPECT_EQ(test::warteAuf(m->seitenErsetzen(1, 2, neu, "neu.pdf", 0, 5)), 3);
+    ASSERT_EQ(m->seitenzahl(), 5);
+    EXPECT_EQ(m->eintraege()[1]->seite->dokument(), m->quellen()[1]);
+    EXPECT_EQ(m->eintraege()[4], vorher->at(3));
+    EXPECT_EQ(zeichenImModell(*m),
+              (QList<test::UmrissEintrag>{{"Eins", 1}, {"Zwei", 2}, {"Drei", 3}, {"Vier", 5}}));
+    EXPECT_EQ(m->lesezeichenStand(), stand);
+    EXPECT_EQ(m->ebenen().size(), 0);
+    gespeichertPruefen(*m, {{m->quellen()[0].get(), {"Eins", "Zwei", "Drei", "Vier"}},
+                            {m->quellen()[1].get(), {"Neu eins", "Neu zwei", "Neu drei"}}});
+
+    // Undone, the bookmarks find their old pages again.
+    m->rueckgaengig();
+    EXPECT_EQ(zeichenImModell(*m),
+              (QList<test::UmrissEintrag>{{"Eins", 1}, {"Zwei", 2}, {"Drei", 3}, {"Vier", 4}}));
+    m->wiederholen();
+
+    // Three pages by one: all three bookmarks lead to it.
+    EXPECT_EQ(test::warteAuf(m->seitenErsetzen(0, 3, neu, "neu.pdf", 2, 1)), 1);
+    EXPECT_EQ(zeichenImModell(*m),
+              (QList<test::UmrissEintrag>{{"Eins", 1}, {"Zwei", 1}, {"Drei", 1}, {"Vier", 3}}));
+    test::warteAuf(m->dispose());
+}
+
+TEST(Ersetzen, FalscheBereiche) {
+    auto m = oeffnen(mitUmriss({"Eins", "Zwei", "Drei"}));
+    test::warteAuf(m->lesezeichen());
+    const QByteArray neu = test::pdfMitSeiten({"a", "b"});
+    struct Fall {
+        const char* name;
+        int start, anzahl, erste, zahl;
+        QString meldung;
+        qint64 geoeffnet;
+    };
+    const QList<Fall> faelle{
+        {"hinter dem Ende", 2, 2, 0, 1, "Seiten 3 bis 4 gibt es nicht", 0},
+        {"vor dem Anfang", -1, 1, 0, 1, "Seiten 0 bis 0 gibt es nicht", 0},
+        {"keine Seite", 0, 0, 0, 1, "Seiten 1 bis 0 gibt es nicht", 0},
+        {"Quelle zu kurz", 0, 1, 2, 1, "Die gewählten Seiten fehlen in neu.pdf", 1},
+        {"Quelle vor dem Anfang", 0, 1, -1, 2, "Die gewählten Seiten fehlen in neu.pdf", 1},
+        {"keine Quellseite", 0, 1, 0, 0, "Die gewählten Seiten fehlen in neu.pdf", 1},
+    };
+    for (const Fall& f : faelle) {
+        const Stand vorher(*m);
+        EXPECT_EQ(test::nichtsBleibtOffen([&] {
+                      EXPECT_EQ(test::fehlerVon(m->seitenErsetzen(f.start, f.anzahl, neu, "neu.pdf", f.erste, f.zahl)),
+                                f.meldung)
+                          << f.name;
+                  }),
+                  f.geoeffnet)
+            << f.name;
+        vorher.gleich(*m, f.name);
+    }
+    const auto geschuetzt = test::verschluesselt(neu, "benutzer", "eigner");
+    const Stand vorher(*m);
+    EXPECT_EQ(test::fehlerVon(m->seitenErsetzen(0, 1, *geschuetzt, "neu.pdf", 0, 1)), EngineArbeiter::passwortMeldung());
+    vorher.gleich(*m, "geschützt");
+    test::warteAuf(m->dispose());
+}
+
+// ---- Merging and extracting ---------------------------------------------------------------
+
+TEST(Zusammenfuehren, NeuesModellOhneSchrittUndUngespeichert) {
+    EXPECT_EQ(test::fehlerVon(PdfBearbeitung::zusammenfuehren({}, "leer.pdf")), "Keine Dateien zum Zusammenführen");
+
+    auto eine = test::warteAuf(PdfBearbeitung::zusammenfuehren({{test::pdfMitSeiten({"a", "b"}), "a.pdf"}}, "Zusammengeführt.pdf"));
+    EXPECT_EQ(eine->seitenzahl(), 2);
+    EXPECT_EQ(eine->name(), "Zusammengeführt.pdf");
+    EXPECT_FALSE(eine->pfad());
+    EXPECT_FALSE(eine->schutz());
+    EXPECT_FALSE(eine->kannRueckgaengig());
+    EXPECT_FALSE(eine->ungespeichert());
+    test::warteAuf(eine->dispose());
+
+    const QList<DateiDaten> drei{{mitUmriss({"Eins"}), "eins.pdf"},
+                                 {fixture("formular_mupdf.pdf"), "formular.pdf"},
+                                 {mitUmriss({"Zwei", "Drei"}), "zwei.pdf"}};
+    auto m = test::warteAuf(PdfBearbeitung::zusammenfuehren(drei, "Zusammengeführt.pdf"));
+    ASSERT_EQ(m->seitenzahl(), 6);
+    EXPECT_EQ(m->quellen().size(), 3);
+    EXPECT_FALSE(m->kannRueckgaengig());
+    EXPECT_FALSE(m->ungespeichert()) << "the merged attachments count as saved";
+    EXPECT_EQ(m->anhaenge().size(), 1);
+    test::warteAuf(m->lesezeichen());
+    EXPECT_EQ(zeichenImModell(*m), (QList<test::UmrissEintrag>{
+                                       {"Eins", 1}, {"Anfang", 2}, {"Mitte", 3}, {"Ende", 4}, {"Zwei", 5}, {"Drei", 6}}));
+    gespeichertPruefen(*m, {{m->quellen()[0].get(), {"Eins"}},
+                            {m->quellen()[1].get(), QuellTexte::aus(fixture("formular_mupdf.pdf"))},
+                            {m->quellen()[2].get(), {"Zwei", "Drei"}}});
+    test::warteAuf(m->dispose());
+
+    // A file that cannot be loaded ends the merge; nothing stays open.
+    const auto geschuetzt = test::verschluesselt(test::pdfMitSeiten({"c"}), "benutzer", "eigner");
+    EXPECT_EQ(test::nichtsBleibtOffen([&] {
+                  EXPECT_EQ(test::fehlerVon(PdfBearbeitung::zusammenfuehren(
+                                {{test::pdfMitSeiten({"a"}), "a.pdf"}, {test::pdfMitSeiten({"b"}), "b.pdf"},
+                                 {*geschuetzt, "c.pdf"}},
+                                "x.pdf")),
+                            EngineArbeiter::passwortMeldung());
+              }),
+              2);
+}
+
+TEST(Extrahieren, GewaehlteSeitenInIhrerFolge) {
+    auto m = oeffnen(mitUmriss({"Eins", "Zwei", "Drei"}));
+    m->drehen({2});
+    test::warteAuf(m->lesezeichen());
+    const Stand vorher(*m);
+    const QByteArray pdf = test::warteAuf(m->extrahieren({2, 0}));
+    EXPECT_EQ(test::qpdfPruefen(pdf).first, 0);
+    EXPECT_EQ(test::seitenTexte(pdf), (QStringList{"Eins", "Drei"}));
+    auto wieder = oeffnen(pdf);
+    EXPECT_EQ(wieder->eintraege()[1]->seite->drehung(), 1);
+    test::warteAuf(wieder->dispose());
+
+    EXPECT_EQ(test::fehlerVon(m->extrahieren({})), "Keine Seiten zum Extrahieren gewählt");
+    EXPECT_EQ(test::fehlerVon(m->extrahieren({1, 3})), "Seite 4 gibt es nicht");
+    vorher.gleich(*m, "extrahieren");
+
+    const QStringList ohne = test::warteAuf(m->speichern()).uebersprungen;
+    test::warteAuf(m->dispose());
+    if (ohne.contains(sprache::tr("Lesezeichen"))) {
+        std::cout << "[   NOTE   ] outline of the extract not checked: this build writes none" << std::endl;
+        return;
+    }
+    EXPECT_EQ(test::qpdfUmriss(pdf), (QList<test::UmrissEintrag>{{"Eins", 1}, {"Drei", 2}}))
+        << "bookmarks of pages left out are dropped";
+}
+
+// ---- Manuals of the TeX distribution ----------------------------------------------------------
+
+TEST(EchteDateien, EinfuegenErsetzenZusammenfuehrenUndExtrahieren) {
+    // 197 pages with layers and an outline (pdfTeX), 48 pages with an
+    // outline and file-attachment annotations (XeTeX / dvipdfmx).
+    const QByteArray microtype = handbuch("/usr/share/doc/texlive-doc/latex/microtype-de/microtype-DE.pdf");
+    const QByteArray dvipdfmx = handbuch("/usr/share/doc/texlive-doc/dvipdfmx/dvipdfmx.pdf");
+    if (microtype.isEmpty() || dvipdfmx.isEmpty())
+        GTEST_SKIP() << "TeX manuals not installed";
+    // A copy of the form made by qpdf, with an attachment qpdf added.
+    QTemporaryDir ordner;
+    const QString anhang = ordner.filePath("liesmich.txt");
+    {
+        QFile d(anhang);
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write("Von qpdf angehängt");
+    }
+    const QByteArray formular =
+        test::qpdfUmschreiben(fixture("formular_mupdf.pdf"), {"--object-streams=generate", "--add-attachment", anhang, "--"});
+    ASSERT_FALSE(formular.isEmpty());
+    const QuellTexte texteMicrotype = QuellTexte::aus(microtype);
+    const QuellTexte texteDvipdfmx = QuellTexte::aus(dvipdfmx);
+    const QuellTexte texteFormular = QuellTexte::aus(formular);
+
+    auto m = lange(PdfBearbeitung::oeffnen(dvipdfmx, "dvipdfmx.pdf"));
+    lange(m->lesezeichen());
+    lange(m->einfuegen(microtype, "microtype-DE.pdf", 10));
+    EXPECT_EQ(m->seitenzahl(), 48 + 197);
+    // The bookmarks as qpdf reads them from both files: the manual's own
+    // behind the inserted pages, the inserted manual's from page 11 on.
+    QList<test::UmrissEintrag> erwarteteZeichen;
+    for (test::UmrissEintrag z : test::qpdfUmriss(dvipdfmx)) {
+        z.seite += z.seite > 10 ? 197 : 0;
+        erwarteteZeichen << z;
+    }
+    for (test::UmrissEintrag z : test::qpdfUmriss(microtype)) {
+        z.seite += z.seite > 0 ? 10 : 0;
+        erwarteteZeichen << z;
+    }
+    EXPECT_GT(erwarteteZeichen.size(), test::qpdfUmriss(dvipdfmx).size());
+    EXPECT_EQ(zeichenImModell(*m), erwarteteZeichen);
+    const qsizetype anhaenge = m->anhaenge().size();
+    EXPECT_EQ(lange(m->seitenErsetzen(0, 2, formular, "formular.pdf", 0, 3)), 3);
+    EXPECT_EQ(m->anhaenge().size(), anhaenge) << "replacing pages brings no attachments";
+    m->loeschen({5, 6});
+    m->verschieben(0, m->seitenzahl());
+    ASSERT_EQ(m->seitenzahl(), 48 + 197 + 1 - 2);
+    gespeichertPruefen(*m, {{m->quellen()[0].get(), texteDvipdfmx},
+                            {m->quellen()[1].get(), texteMicrotype},
+                            {m->quellen()[2].get(), texteFormular}});
+
+    // Pages across all three sources, extracted in ascending order.
+    QSet<int> auszugSeiten{200, 3, 9, 10, 243};
+    QByteArray auszug;
+    try {
+        auszug = lange(m->extrahieren(auszugSeiten));
+    } catch (const DienstFehlt&) {
+        // A build that cannot write form fields yet: the form's page stays out.
+        auszugSeiten.remove(243);
+        auszug = lange(m->extrahieren(auszugSeiten));
+    }
+    EXPECT_EQ(test::qpdfPruefen(auszug).first, 0);
+    QList<int> folgeAuszug(auszugSeiten.begin(), auszugSeiten.end());
+    std::sort(folgeAuszug.begin(), folgeAuszug.end());
+    // The extract reports no skipped pass: each page may show its hidden
+    // layers or not, but it must be the right page in the right place.
+    const QStringList auszugTexte = test::seitenTexte(auszug);
+    ASSERT_EQ(auszugTexte.size(), folgeAuszug.size());
+    for (qsizetype k = 0; k < folgeAuszug.size(); ++k) {
+        const QuellSeitePtr& s = m->eintraege()[folgeAuszug[k]]->seite;
+        const QuellTexte& quelle = s->dokument() == m->quellen()[0]   ? texteDvipdfmx
+                                   : s->dokument() == m->quellen()[1] ? texteMicrotype
+                                                                      : texteFormular;
+        EXPECT_TRUE(quelle.passt(s->nummer(), auszugTexte[k], false)) << "Auszugsseite " << k + 1;
+    }
+    lange(m->dispose());
+
+    // Merged: the form with its attachment first, so that the result keeps
+    // it, then both manuals.
+    auto z = lange(PdfBearbeitung::zusammenfuehren(
+        {{formular, "formular.pdf"}, {dvipdfmx, "dvipdfmx.pdf"}, {microtype, "microtype-DE.pdf"}}, "Zusammengeführt.pdf"));
+    ASSERT_EQ(z->seitenzahl(), 3 + 48 + 197);
+    EXPECT_EQ(z->anhaenge().size(), 2) << "the form's own and the one qpdf added";
+    lange(z->lesezeichen());
+    gespeichertPruefen(*z, {{z->quellen()[0].get(), texteFormular},
+                            {z->quellen()[1].get(), texteDvipdfmx},
+                            {z->quellen()[2].get(), texteMicrotype}});
+    lange(z->dispose());
+}

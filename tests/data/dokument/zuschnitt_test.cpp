@@ -1,0 +1,197 @@
+// Splitting pages into tiles, cropping and normalising, on made-up pages
+// (where the engine rewrite cannot run) and on real files.
+
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/fehler.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+AnmerkungPtr kasten(double links, double rechts, AnmerkungsArt art = AnmerkungsArt::rechteck) {
+    return Anmerkung::neu({.art = art, .punkte = {{links, 100}, {rechts, 140}}, .farbe = 0xFFD32F2F, .breite = 2});
+}
+
+FormFeldZeiger feld(const QString& name, const PdfRechteck& r) {
+    return std::make_shared<const FormFeld>(FormFeld{.name = name, .typ = FeldTyp::text, .rechteck = r});
+}
+
+// Made-up A4 pages (handle 0 names no engine document, so every rewrite
+// fails); the first with a label, annotations and fields.
+std::shared_ptr<PdfBearbeitung> erfunden(QList<QuellDokument::Mass> masse) {
+    const QuellDokumentPtr dokument = QuellDokument::neu(0, "1:erfunden.pdf", masse);
+    LadeErgebnis ergebnis;
+    ergebnis.dokument = dokument;
+    for (const QuellSeitePtr& seite : QuellDokument::seiten(dokument))
+        ergebnis.eintraege.append(SeitenEintrag::neu({.seite = seite}));
+    return PdfBearbeitung::_erstellen("erfunden.pdf", ergebnis);
+}
+
+// One A4 page with a word in each half.
+QByteArray zweiHaelften() {
+    return test::pdfAusSeiten(
+        {{.inhalt = test::textInhalt("LINKS", 50, 700) + "\n" + test::textInhalt("RECHTS", 350, 700)}});
+}
+
+QStringList arten(const SeitenEintrag& e) {
+    QStringList liste;
+    for (const AnmerkungPtr& a : e.anmerkungen)
+        liste << QStringLiteral("%1@%2").arg(a->art == AnmerkungsArt::schwaerzung ? "S" : "R").arg(a->punkte.front().x);
+    return liste;
+}
+
+}  // namespace
+
+TEST(Aufteilen, KachelnVerteilenAnmerkungenFelderUndBeschriftung) {
+    const QuellDokumentPtr dokument = QuellDokument::neu(0, "1:erfunden.pdf", {{595, 842, 0}, {595, 842, 0}});
+    const QList<QuellSeitePtr> seiten = QuellDokument::seiten(dokument);
+    LadeErgebnis ergebnis;
+    ergebnis.dokument = dokument;
+    ergebnis.eintraege = {
+        SeitenEintrag::neu({.seite = seiten[0],
+                            .beschriftung = QStringLiteral("iv"),
+                            .anmerkungen = {kasten(280, 320), kasten(400, 420), kasten(300, 310)},
+                            .felder = {feld("mitte", {287.5, 10, 307.5, 30}), feld("links", {10, 10, 50, 30})}}),
+        SeitenEintrag::neu({.seite = seiten[1]})};
+    const auto m = PdfBearbeitung::_erstellen("erfunden.pdf", ergebnis);
+    const Seitenliste vorher = m->seitenliste();
+
+    // The tiles as the split first puts them in place.
+    QList<SeitenEintragPtr> kacheln;
+    QObject::connect(m.get(), &PdfBearbeitung::geaendert, [&] {
+        if (kacheln.isEmpty())
+            kacheln = m->eintraege();
+    });
+    // Made-up pages cannot be rewritten: the split is taken back whole,
+    // with no step left behind, and the failure reaches the caller.
+    EXPECT_NE(test::fehlerVon(m->seitenAufteilen({0}, 2, 1, std::nullopt, std::nullopt, false)), "(kein Fehler)");
+    EXPECT_EQ(m->seitenliste(), vorher);
+    EXPECT_TRUE(m->rueckgaengigStapel().isEmpty());
+    EXPECT_FALSE(m->ungespeichert());
+
+    ASSERT_EQ(kacheln.size(), 3);
+    // The crossing annotation lands on both halves, the others on theirs;
+    // a field centred on the cut on both.
+    EXPECT_EQ(kacheln[0]->anmerkungen.size(), 1);
+    EXPECT_EQ(kacheln[1]->anmerkungen.size(), 3);
+    EXPECT_EQ(kacheln[0]->felder.size(), 2);
+    EXPECT_EQ(kacheln[1]->felder.size(), 1);
+    EXPECT_EQ(kacheln[1]->felder[0]->name, "mitte");
+    EXPECT_EQ(kacheln[0]->beschriftung, "iv");
+    EXPECT_EQ(kacheln[1]->beschriftung, std::nullopt);
+    EXPECT_EQ(kacheln[2], vorher->at(1));
+}
+
+TEST(Aufteilen, NichtsZuTun) {
+    const auto m = erfunden({{595, 842, 0}});
+    const Seitenliste vorher = m->seitenliste();
+    test::warteAuf(m->seitenAufteilen({}, 2, 1));
+    test::warteAuf(m->seitenAufteilen({0}, 1, 1));
+    test::warteAuf(m->seitenAufteilen({0}, -2, -1));
+    test::warteAuf(m->seitenAufteilen({0}, 2, 1, QList<double>{}, QList<double>{}));
+    EXPECT_EQ(m->seitenliste(), vorher);
+    EXPECT_TRUE(m->rueckgaengigStapel().isEmpty());
+}
+
+TEST(Aufteilen, EchteSeiteInHaelftenMitEinemSchritt) {
+    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(zweiHaelften(), "haelften.pdf"));
+    m->anmerkungHinzufuegen(0, kasten(280, 320));
+    m->anmerkungHinzufuegen(0, kasten(400, 420));
+    // A redaction mark not yet applied on the left half.
+    m->anmerkungHinzufuegen(0, kasten(60, 80, AnmerkungsArt::schwaerzung));
+    const Seitenliste vorher = m->seitenliste();
+    const qsizetype schritte = m->rueckgaengigStapel().size();
+    const qsizetype quellen = m->quellen().size();
+
+    // Removing the content outside each tile cannot be written by this
+    // build: the split fails whole, no tile showing the whole page is left
+    // behind, and no document was added.
+    const QString fehler = test::fehlerVon(m->seitenAufteilen({0}));
+    EXPECT_NE(fehler, "(kein Fehler)");
+    EXPECT_EQ(m->seitenliste(), vorher);
+    EXPECT_EQ(m->rueckgaengigStapel().size(), schritte);
+    EXPECT_EQ(m->quellen().size(), quellen);
+
+    test::warteAuf(m->seitenAufteilen({0}, 2, 1, std::nullopt, std::nullopt, false));
+    ASSERT_EQ(m->seitenzahl(), 2);
+    EXPECT_EQ(m->rueckgaengigStapel().size(), schritte + 1);
+    for (const SeitenEintragPtr& e : m->eintraege()) {
+        EXPECT_NEAR(e->seite->breite(), 297.5, 0.01);
+        EXPECT_NEAR(e->seite->hoehe(), 842, 0.01);
+    }
+    // Annotations now count from each tile's lower-left corner.
+    EXPECT_EQ(arten(*m->eintraege()[0]), (QStringList{"R@280", "S@60"}));
+    EXPECT_EQ(arten(*m->eintraege()[1]), (QStringList{"R@-17.5", "R@102.5"}));
+
+    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern());
+    const auto [code, meldung] = test::qpdfPruefen(gespeichert.pdf);
+    EXPECT_EQ(code, 0) << meldung.toStdString();
+    const auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(gespeichert.pdf, "wieder.pdf"));
+    ASSERT_EQ(wieder->seitenzahl(), 2);
+    EXPECT_NEAR(wieder->eintraege()[1]->seite->breite(), 297.5, 0.01);
+
+    m->rueckgaengig();
+    EXPECT_EQ(m->seitenliste(), vorher);
+}
+
+TEST(Zuschneiden, RandDerGedrehtenSeiteUndKleinsteBox) {
+    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(zweiHaelften(), "rand.pdf"));
+    m->drehen({0});
+    const qsizetype schritte = m->rueckgaengigStapel().size();
+    // 9.9 pt wide: nothing happens.
+    test::warteAuf(m->zuschneiden({0}, QMap<int, PdfRechteck>{{0, {0, 0, 9.9, 100}}}));
+    EXPECT_EQ(m->rueckgaengigStapel().size(), schritte);
+    // Margins of the page as shown (turned by 90°, 842 × 595).
+    test::warteAuf(m->zuschneiden({0}, std::nullopt, SeitenRand{.links = 10, .oben = 20, .rechts = 30, .unten = 40}));
+    EXPECT_EQ(m->rueckgaengigStapel().size(), schritte + 1);
+    const QuellSeite& s = *m->eintraege()[0]->seite;
+    EXPECT_EQ(s.drehung(), 1);
+    EXPECT_NEAR(s.breite(), 802, 0.01);
+    EXPECT_NEAR(s.hoehe(), 535, 0.01);
+    // 10 pt exactly is applied.
+    test::warteAuf(m->zuschneiden({0}, QMap<int, PdfRechteck>{{0, {0, 0, 10, 100}}}));
+    EXPECT_NEAR(m->eintraege()[0]->seite->hoehe(), 10, 0.01);
+}
+
+TEST(Normalisieren, SeitenDieSchonPassenBleiben) {
+    // A4 upright, A4 landscape and a page within 1 pt of A4.
+    const auto m = erfunden({{595.28, 841.89, 0}, {841.89, 595.28, 0}, {595.5, 842.5, 0}});
+    EXPECT_EQ(test::warteAuf(m->seitenNormalisieren(595.28, 841.89)), 0);
+    EXPECT_TRUE(m->rueckgaengigStapel().isEmpty());
+    // Without keeping the orientation the landscape page must change: the
+    // rewrite of made-up pages fails and leaves the list as it was.
+    const Seitenliste vorher = m->seitenliste();
+    EXPECT_NE(test::fehlerVon(m->seitenNormalisieren(595.28, 841.89, false)), "(kein Fehler)");
+    EXPECT_EQ(m->seitenliste(), vorher);
+    // A target side under 10 pt changes nothing.
+    test::warteAuf(m->groesseAendern({0, 1}, 5, 5, true, 0.5, 0.5));
+    EXPECT_TRUE(m->rueckgaengigStapel().isEmpty());
+}
+
+TEST(InhaltsRahmen, UmDasGezeichneteAuchAufGedrehtenSeiten) {
+    // A black box from (100, 200) to (150, 240) on an upright page and on
+    // one the file turns by 90°: the same page-space box, 8 pt around it.
+    const QByteArray kasten = "0 g 100 200 50 40 re f";
+    const QByteArray pdf = test::pdfAusSeiten({{.inhalt = kasten}, {.drehung = 90, .inhalt = kasten}, {}});
+    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "rahmen.pdf"));
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        const auto r = test::warteAuf(seiten_werkzeuge::inhaltsRahmen(*m->eintraege()[i]->seite));
+        ASSERT_TRUE(r);
+        // One pixel is 842 / 900 pt.
+        EXPECT_NEAR(r->links, 92, 1);
+        EXPECT_NEAR(r->unten, 192, 1);
+        EXPECT_NEAR(r->rechts, 158, 1);
+        EXPECT_NEAR(r->oben, 248, 1);
+    }
+    // A blank page, and a page no engine document stands behind.
+    EXPECT_FALSE(test::warteAuf(seiten_werkzeuge::inhaltsRahmen(*m->eintraege()[2]->seite)));
+    const auto erfundene = erfunden({{595, 842, 0}});
+    EXPECT_FALSE(test::warteAuf(seiten_werkzeuge::inhaltsRahmen(*erfundene->eintraege()[0]->seite)));
+}
