@@ -34,14 +34,6 @@ PdfEditorDienste PdfEditorDienste::standard() {
 
 PdfEditorDienste& pdfEditorDienste() {
     static PdfEditorDienste d = PdfEditorDienste::standard();
-    d.aufteilen = [](std::shared_ptr<PdfBearbeitung> b, const QSet<int>& seiten, int spalten, int zeilen,
-                     bool inhaltEntfernen) {
-        return b->seitenAufteilen(seiten, spalten, zeilen, std::nullopt, std::nullopt, inhaltEntfernen)
-            .then([b] {});
-    };
-    d.normalisieren = [](std::shared_ptr<PdfBearbeitung> b, double breite, double hoehe, bool lageBeibehalten) {
-        return b->seitenNormalisieren(breite, hoehe, lageBeibehalten).then([b](int zahl) { return zahl; });
-    };
     return d;
 }
 

@@ -293,6 +293,8 @@ TEST_F(PdfEditorTest, FehlendeOperationenWerdenGemeldetNichtVorgetaeuscht) {
          "Das Extrahieren von Seiten ist noch nicht verfügbar"},
         {"en", [&] { QTest::mouseClick(el("speichern"), Qt::LeftButton); }, "Saving is not available yet"},
         {"de", [&] { editor->_seitenBefehl("duplizieren"); }, "„Duplizieren“ ist noch nicht verfügbar"},
+        {"de", [&] { editor->_seitenBefehl("aufteilen"); }, "Das Aufteilen von Seiten ist noch nicht verfügbar"},
+        {"en", [&] { editor->_normalisieren(); }, "Normalising pages is not available yet"},
     };
     for (const Fall& f : faelle) {
         Sprache::setzeGewaehlt(QString::fromLatin1(f.sprache));
