@@ -180,9 +180,31 @@ public:
     void _seitenBefehl(const QString& wert);
     void _rueckgaengig();
     void _wiederholen();
+    // ---- saving and leaving (pdf_editor_speichern.cpp) -------------------------
+
+    // What a save notes when it starts writing: a change made while the
+    // bytes are written keeps the document unsaved.
+    struct SpeicherVermerk;
+    std::shared_ptr<const SpeicherVermerk> _speicherVermerk() const;
     // Saves to the document's file, or asks where when it has none.
     QFuture<void> _speichern();
     QFuture<void> _speichernUnter();
+    // The checks before every save; true = go on saving.
+    QFuture<bool> _vorDemSpeichern();
+    // True when no required field is empty or the user saves anyway.
+    QFuture<bool> _pflichtfelderPruefen();
+    // The names of the empty required fields, each once, in page order.
+    QStringList _leerePflichtfelder() const;
+    // Redaction areas marked on all pages and not applied yet.
+    int _vorgemerkteSchwaerzungen() const;
+    // Marks the document saved when nothing moved since `vorher` and no
+    // kind of content was left out of the written file.
+    void _gespeichertMerken(const SpeicherVermerk& vorher, const QStringList& uebersprungen = {});
+    // True when there is nothing unsaved or the user discards it.
+    QFuture<bool> _verlassenErlaubt();
+    // After the page holding the editor refused to be left: asks, and on
+    // "Verwerfen" forgets the changes and leaves the page. Saves nothing.
+    QFuture<void> _verlassenAbgelehnt();
 
     // ---- reading view ------------------------------------------------------------
 
