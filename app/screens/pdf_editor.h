@@ -35,6 +35,8 @@
 #include "data/seitentext/text_aenderung.h"
 #include "plattform/ansicht_dokument.h"
 #include "screens/editor_aktionen.h"
+#include "screens/hauptmenue.h"
+#include "widgets/befehl_suche.h"
 #include "widgets/seiten_layout.h"
 
 #include <QByteArray>
@@ -206,6 +208,18 @@ public:
     // "Verwerfen" forgets the changes and leaves the page. Saves nothing.
     QFuture<void> _verlassenAbgelehnt();
 
+    // ---- main menu and command search (pdf_editor_menue.cpp) -------------------
+
+    // Rebuilds the command list of the main menu from the editor's state.
+    void _hauptmenue(bool seitenModus);
+    // Opens the main menu under its button.
+    void _hauptmenueOeffnen();
+    // The command search over the last built command list; nothing while busy.
+    QFuture<void> _befehlSuchen();
+    const QList<Befehl>& befehle() const { return _befehle; }
+    // Hides or shows the comments; a hidden one cannot stay selected.
+    void _kommentareUmschalten();
+
     // ---- reading view ------------------------------------------------------------
 
     // The bytes to show for the shown PDF after the display transform (turn,
@@ -259,6 +273,10 @@ public:
     const std::optional<QByteArray>& ansichtPdf() const { return _ansichtPdf; }
     std::optional<int> aktuelleSeite() const { return _aktuelleSeite; }
     int drehung() const { return _drehung; }
+    bool lesemodus() const { return _lesemodus; }
+    bool duenneLinien() const { return _duenneLinien; }
+    bool geteilt() const { return _geteilt; }
+    bool kommentareAus() const { return _kommentareAus; }
     bool breit() const { return _breit; }
     bool seitenleisteGezeigt() const;
     std::optional<double> seitenleisteBreite() const { return _seitenleisteBreite; }
@@ -384,6 +402,10 @@ private:
     QToolButton* _wiederholenKnopf = nullptr;
     QToolButton* _modusKnopf = nullptr;
     QToolButton* _speichernKnopf = nullptr;
+    QToolButton* _menueKnopf = nullptr;
+    QList<Befehl> _befehle;
+    hauptmenue::Zustand _menueStand;
+    QPointer<QMenu> _offenesMenue;
     QWidget* _appLeisteEnde = nullptr;
     QProgressBar* _fortschritt = nullptr;
     QStackedWidget* _koerper = nullptr;
