@@ -264,12 +264,12 @@ void Einstellungen::_beiseiteLegen(const QString& pfad) {
     }
 }
 
-void Einstellungen::speichern() {
+bool Einstellungen::speichern() {
     emit geaendert();
 
     const QString pfad = _datei();
     if (!QDir().mkpath(QFileInfo(pfad).absolutePath()))
-        return;
+        return false;
 
     Json j = Json::object();
     j["autor"] = utf8(autor);
@@ -299,13 +299,16 @@ void Einstellungen::speichern() {
 
     // Written through a temporary file and a rename, so a crash leaves
     // either the old or the new file, never half of one. Errors are
-    // swallowed: the values stay in memory for this run.
+    // reported to the caller: the values stay in memory for this run.
     const std::string inhalt = j.dump(-1, ' ', false, Json::error_handler_t::replace);
     QSaveFile datei(pfad);
     if (!datei.open(QIODevice::WriteOnly))
-        return;
-    datei.write(inhalt.data(), static_cast<qint64>(inhalt.size()));
-    datei.commit();
+        return false;
+    if (datei.write(inhalt.data(), static_cast<qint64>(inhalt.size())) != static_cast<qint64>(inhalt.size())) {
+        datei.cancelWriting();
+        return false;
+    }
+    return datei.commit();
 }
 
 void Einstellungen::geoeffnet(const QString& pfad) {

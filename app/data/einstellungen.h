@@ -68,8 +68,9 @@ public:
     // A file that cannot be read is moved aside (einstellungen.json.defekt,
     // then .defekt.2, … so that none set aside before is lost).
     void laden();
-    // Notifies the listeners, then writes the whole file atomically.
-    void speichern();
+    // Notifies the listeners, then writes the whole file atomically. False
+    // when the file could not be written; the values stay in memory.
+    bool speichern();
     // Puts the path at the front of `zuletzt` (at most 12 entries) and saves.
     void geoeffnet(const QString& pfad);
     // Removes the path from `zuletzt` and saves.

@@ -38,6 +38,7 @@
 #include "screens/hauptmenue.h"
 #include "widgets/befehl_suche.h"
 #include "widgets/seiten_layout.h"
+#include "widgets/werkzeugleiste.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -60,6 +61,8 @@ namespace velmor {
 
 class AnmerkungsSteuerung;
 class AnsichtSteuerung;
+class AuswahlLeiste;
+class EinklappbareLeiste;
 class PdfAnsicht;
 class PdfAnsichtSteuerung;
 class PdfBearbeitung;
@@ -139,6 +142,9 @@ public:
     QFuture<bool> _ausfuehren(std::function<QFuture<void>()> auftrag);
     // Shows the text in the message bar (nothing once the editor is gone).
     void _meldung(const QString& text);
+    // The selection bar over the selected annotation, built anew by the page
+    // overlay of the selection's page each time it builds.
+    AuswahlLeiste* _auswahlLeisteBauen(QWidget* eltern);
     // A state change: runs the change (if any), rebuilds the editor from its
     // state and tells the workspace when the tab's look changed.
     void _zustand(const std::function<void()>& aenderung = {});
@@ -334,6 +340,21 @@ private:
     // reading view (pdf_editor_lesen.cpp)
     QWidget* _leseansichtBauen();
     void _leseansichtAktualisieren();
+    // The tool bar above the viewer: built once, its callbacks renewed on
+    // every update; below 600 pixels of window width it sits in the
+    // collapsible bar.
+    void _werkzeugleisteAktualisieren();
+    WerkzeugleistenRueckrufe _werkzeugRueckrufe();
+    // Stores the style in the tool state and applies it to the selected
+    // annotations in one undoable change.
+    void _stilAendern(const AnmerkungsSteuerung::StilAenderung& s);
+    void _auswahlLoeschen();
+    // Replaces the selected annotation by a copy changed by `aendern` (none
+    // keeps it) in one undoable change, and selects the copy.
+    void _auswahlErsetzen(const std::function<AnmerkungPtr(const Anmerkung&)>& aendern);
+    // Tells the user that the tool bar's command `titel` is not part of the
+    // system yet.
+    std::function<void()> _nochNichtDa(const QString& titel);
     void _flaecheAnordnen();
     PdfAnsichtEinstellungen _einstellungenFuer(bool zweite);
     void _viewerBereit(const std::shared_ptr<AnsichtDokument>& dokument);
@@ -413,6 +434,10 @@ private:
     // reading view
     QWidget* _lesen = nullptr;
     QWidget* _werkzeugPlatz = nullptr;
+    Werkzeugleiste* _werkzeugleiste = nullptr;
+    EinklappbareLeiste* _einklappbar = nullptr;
+    // The narrow window's tool bar is expanded; per editor, never saved.
+    bool _leisteAufgeklappt = false;
     QWidget* _suchPlatz = nullptr;
     pdf_editor_intern::AnsichtsFlaeche* _flaeche = nullptr;
     QWidget* _bereich = nullptr;

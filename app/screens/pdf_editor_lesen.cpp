@@ -492,6 +492,7 @@ void PdfEditor::_leseansichtAktualisieren() {
 
     // Tool bar, search bar and status bar.
     // While there is nothing to show the view is only the loading circle.
+    _werkzeugleisteAktualisieren();
     _werkzeugPlatz->setVisible(daten && !_lesemodus && _werkzeugPlatz->layout()->count() > 0);
     _suchPlatz->setVisible(daten && _suchPlatz->layout()->count() > 0);
     _statusleiste->setVisible(daten && !_lesemodus);

@@ -267,6 +267,8 @@ void PdfEditor::resizeEvent(QResizeEvent* ereignis) {
     QWidget::resizeEvent(ereignis);
     _fortschritt->setGeometry(0, appLeistenHoehe, width(), fortschrittHoehe);
     _rahmenAktualisieren();
+    if (_werkzeugleiste)
+        _werkzeugleisteAktualisieren();
 }
 
 // ---- rebuilding ---------------------------------------------------------------------

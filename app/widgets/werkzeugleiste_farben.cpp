@@ -21,3 +21,18 @@ const QList<FarbWahl>& markerFarben() {
 }
 
 }  // namespace velmor::werkzeugleiste
+
+namespace velmor::werkzeugleiste {
+
+const QList<BreitenWahl>& breiten() {
+    static const QList<BreitenWahl> liste = {
+        {1, QStringLiteral("Dünn")}, {2, QStringLiteral("Mittel")}, {4, QStringLiteral("Dick")}};
+    return liste;
+}
+
+const QList<double>& deckkraftStufen() {
+    static const QList<double> liste = {1.0, 0.8, 0.6, 0.4, 0.2};
+    return liste;
+}
+
+}  // namespace velmor::werkzeugleiste

@@ -14,6 +14,7 @@
 #include "screens/pdf_editor_dienste.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/pdf_ansicht.h"
+#include "widgets/auswahl_leiste.h"
 #include "widgets/seiten_raster.h"
 
 #include <QFile>
@@ -594,6 +595,84 @@ TEST_F(PdfEditorTest, KleineGetterUndLeistenbreite) {
     editorStarten(startBytes);
     EXPECT_EQ(editor->_seitenIndex(), 0) << "before the viewer reports a page";
     EXPECT_EQ(editor->_zielSeiten(), QList<int>{0});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PdfEditorTest, WerkzeugleisteStilInEinemSchrittUndEinklappenUnter600) {
+    editorStarten(startBytes);
+    ASSERT_TRUE(test::warteBis([&] { return editor->ansichtPdf().has_value(); }));
+    auto* leiste = el("werkzeugleiste");
+    ASSERT_TRUE(test::warteBis([&] { return leiste->isVisible(); }));
+    EXPECT_EQ(editor->findChild<QWidget*>("leiste_aufklappen"), nullptr) << "wide enough: the bar alone";
+
+    const AnmerkungPtr rechteck =
+        Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{10, 10}, {80, 60}}, .farbe = 0xFFD32F2F, .breite = 2});
+    bearbeitung->anmerkungHinzufuegen(0, rechteck);
+    const qsizetype schritte = bearbeitung->rueckgaengigStapel().size();
+    editor->steuerung().auswaehlen(Auswahl{rechteck, 0});
+
+    QMenu* menue = el<QToolButton>("deckkraft")->menu();
+    emit menue->aboutToShow();
+    for (QAction* a : menue->actions())
+        if (a->objectName() == "deckkraft_60")
+            a->trigger();
+    const AnmerkungPtr neu = bearbeitung->eintraege()[0]->anmerkungen.value(0);
+    ASSERT_TRUE(neu);
+    EXPECT_EQ(neu->deckkraft, 0.6);
+    EXPECT_EQ(neu->farbe, 0xFFD32F2Fu);
+    EXPECT_EQ(editor->steuerung().deckkraft, 0.6) << "new annotations take it too";
+    EXPECT_EQ(editor->steuerung().auswahl->anmerkung, neu) << "the selection follows the changed annotation";
+    EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), schritte + 1) << "one undo step";
+    EXPECT_EQ(el<QToolButton>("deckkraft")->text(), "60");
+
+    editor->resize(599, 760);
+    auto* knopf = el<QToolButton>("leiste_aufklappen");
+    ASSERT_NE(knopf, nullptr);
+    EXPECT_NE(el("leiste_eine_zeile"), nullptr);
+    QTest::mouseClick(knopf, Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return editor->findChild<QWidget*>("leiste_eine_zeile") == nullptr; }));
+    EXPECT_EQ(el<QToolButton>("leiste_aufklappen")->toolTip(), "Werkzeuge einklappen");
+    editor->resize(600, 760);
+    ASSERT_TRUE(test::warteBis([&] { return editor->findChild<QWidget*>("leiste_aufklappen") == nullptr; }));
+    EXPECT_EQ(el("werkzeugleiste"), leiste) << "the same bar, moved back";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PdfEditorTest, AuswahlLeisteAendertSchreibweiseUndMessung) {
+    editorStarten(startBytes);
+    ASSERT_TRUE(test::warteBis([&] { return editor->ansichtPdf().has_value(); }));
+    const AnmerkungPtr kasten = Anmerkung::neu(
+        {.art = AnmerkungsArt::textkasten, .punkte = {{10, 10}, {80, 60}}, .farbe = 0xFF000000, .breite = 1, .text = "Straße"});
+    const AnmerkungPtr linie =
+        Anmerkung::neu({.art = AnmerkungsArt::linie, .punkte = {{10, 100}, {110, 100}}, .farbe = 0xFF000000, .breite = 1});
+    bearbeitung->anmerkungHinzufuegen(0, kasten);
+    bearbeitung->anmerkungHinzufuegen(0, linie);
+    editor->steuerung().auswaehlen(Auswahl{kasten, 0});
+
+    QWidget platz;
+    std::unique_ptr<AuswahlLeiste> leiste(editor->_auswahlLeisteBauen(&platz));
+    auto* knopf = test::element<QToolButton>(leiste.get(), "leiste_schreibweise");
+    ASSERT_NE(knopf, nullptr);
+    for (QAction* a : knopf->menu()->actions())
+        if (a->objectName() == "schreibweise_gross")
+            a->trigger();
+    EXPECT_EQ(bearbeitung->eintraege()[0]->anmerkungen.value(0)->text, "STRASSE");
+    EXPECT_EQ(editor->steuerung().auswahl->anmerkung->text, "STRASSE");
+
+    editor->steuerung().auswaehlen(Auswahl{linie, 0});
+    leiste.reset(editor->_auswahlLeisteBauen(&platz));
+    auto* messung = test::element<QToolButton>(leiste.get(), "leiste_messung");
+    ASSERT_NE(messung, nullptr);
+    ASSERT_EQ(messung->menu()->actions().size(), 1);
+    EXPECT_EQ(messung->menu()->actions()[0]->objectName(), "messung_strecke");
+    messung->menu()->actions()[0]->trigger();
+    EXPECT_EQ(bearbeitung->eintraege()[0]->anmerkungen.value(1)->art, AnmerkungsArt::messung);
 }
 
 }  // namespace

@@ -166,6 +166,23 @@ QString anzeigeName(FeldTyp typ) {
     return sprache::tr("Unbekanntes Feld");
 }
 
+QString feldGrundname(FeldTyp typ) {
+    switch (typ) {
+    case FeldTyp::text: return sprache::tr("Textfeld");
+    case FeldTyp::kontrollkaestchen: return sprache::tr("Kontrollkästchen");
+    case FeldTyp::optionsfeld: return sprache::tr("Optionsgruppe");
+    case FeldTyp::liste: return sprache::tr("Liste");
+    case FeldTyp::menue: return sprache::tr("Menü");
+    case FeldTyp::datum: return sprache::tr("Datum");
+    case FeldTyp::unterschrift: return sprache::tr("Unterschrift");
+    case FeldTyp::schaltflaeche: return sprache::tr("Schaltfläche");
+    case FeldTyp::bild: return sprache::tr("Bildfeld");
+    case FeldTyp::barcode: return sprache::tr("Barcode");
+    case FeldTyp::unbekannt: break;
+    }
+    return sprache::tr("Feld");
+}
+
 std::pair<double, double> vorgabeGroesse(FeldTyp typ) {
     switch (typ) {
     case FeldTyp::kontrollkaestchen:

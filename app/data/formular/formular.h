@@ -158,6 +158,9 @@ inline const QString aus = QStringLiteral("Off");
 QString feldTypName(FeldTyp typ);
 // The translated display label ("Textfeld", "Kontrollkästchen", …).
 QString anzeigeName(FeldTyp typ);
+// The translated base of a new field's name ("Textfeld", "Optionsgruppe",
+// …, "Feld" for unbekannt); also the type's short label in the tool bar.
+QString feldGrundname(FeldTyp typ);
 // (width, height) in points of a new field of that type.
 std::pair<double, double> vorgabeGroesse(FeldTyp typ);
 
