@@ -44,6 +44,20 @@ QString gespeichertText(bool mitSchutz, const QStringList& uebersprungen, const 
                      : sprache::tr("Gespeichert: {0}", {name});
 }
 
+// The save service once the questions before a save are answered; none,
+// after telling the user why, while another job runs (silence would look
+// like a save) or when saving is not offered.
+std::function<QFuture<SpeicherErgebnis>(std::shared_ptr<PdfBearbeitung>)> speicherDienst(PdfEditor& e) {
+    if (e.beschaeftigt()) {
+        e._meldung(sprache::tr("Ein Vorgang läuft noch, es wurde nichts gespeichert"));
+        return {};
+    }
+    auto schreiben = pdfEditorDienste().speichern;
+    if (!schreiben)
+        e._meldung(sprache::tr("Das Speichern ist noch nicht verfügbar"));
+    return schreiben;
+}
+
 }  // namespace
 
 std::shared_ptr<const PdfEditor::SpeicherVermerk> PdfEditor::_speicherVermerk() const {
@@ -128,13 +142,8 @@ QFuture<void> PdfEditor::_speichern() {
         if (!weiter || !selbst)
             return zukunft::fertig();
         PdfEditor& e = *selbst;
-        if (e.beschaeftigt()) {
-            // The questions were answered; silence here would look like a save.
-            e._meldung(sprache::tr("Ein Vorgang läuft noch, es wurde nichts gespeichert"));
-            return zukunft::fertig();
-        }
-        const auto schreiben = pdfEditorDienste().speichern;
-        if (!e._verfuegbar(bool(schreiben), sprache::tr("Das Speichern ist noch nicht verfügbar")))
+        const auto schreiben = speicherDienst(e);
+        if (!schreiben)
             return zukunft::fertig();
         const QString pfad = *e._b().pfad();
         auto bearbeitung = e._bearbeitung;
@@ -168,12 +177,8 @@ QFuture<void> PdfEditor::_speichernUnter() {
         if (!weiter || !selbst)
             return zukunft::fertig();
         PdfEditor& e = *selbst;
-        if (e.beschaeftigt()) {
-            e._meldung(sprache::tr("Ein Vorgang läuft noch, es wurde nichts gespeichert"));
-            return zukunft::fertig();
-        }
-        const auto schreiben = pdfEditorDienste().speichern;
-        if (!e._verfuegbar(bool(schreiben), sprache::tr("Das Speichern ist noch nicht verfügbar")))
+        const auto schreiben = speicherDienst(e);
+        if (!schreiben)
             return zukunft::fertig();
         const QString name = e._b().name();
         auto bearbeitung = e._bearbeitung;
