@@ -67,7 +67,10 @@ public:
         setAutoFillBackground(gewaehlt);
         if (gewaehlt) {
             QPalette p = palette();
-            p.setColor(QPalette::Window, p.color(QPalette::Highlight).lighter(170));
+            // A tint, so that both lines stay readable in light and dark themes.
+            QColor farbe = p.color(QPalette::Highlight);
+            farbe.setAlpha(56);
+            p.setColor(QPalette::Window, farbe);
             setPalette(p);
         }
         setProperty("gewaehlt", gewaehlt);
