@@ -176,6 +176,10 @@ EditorAktionen PdfEditor::_aktionen() {
         if (s)
             s->_speichernUnter();
     };
+    a.befehlSuchen = [s] {
+        if (s)
+            s->_befehlSuchen();
+    };
     a.rueckgaengig = [s] {
         if (s)
             s->_rueckgaengig();

@@ -35,6 +35,8 @@
 #include "data/seitentext/text_aenderung.h"
 #include "plattform/ansicht_dokument.h"
 #include "screens/editor_aktionen.h"
+#include "screens/hauptmenue.h"
+#include "widgets/befehl_suche.h"
 #include "widgets/seiten_layout.h"
 #include "widgets/werkzeugleiste.h"
 
@@ -202,9 +204,43 @@ public:
     void _seitenBefehl(const QString& wert);
     void _rueckgaengig();
     void _wiederholen();
+    // ---- saving and leaving (pdf_editor_speichern.cpp) -------------------------
+
+    // What a save notes when it starts writing: a change made while the
+    // bytes are written keeps the document unsaved.
+    struct SpeicherVermerk;
+    std::shared_ptr<const SpeicherVermerk> _speicherVermerk() const;
     // Saves to the document's file, or asks where when it has none.
     QFuture<void> _speichern();
     QFuture<void> _speichernUnter();
+    // The checks before every save; true = go on saving.
+    QFuture<bool> _vorDemSpeichern();
+    // True when no required field is empty or the user saves anyway.
+    QFuture<bool> _pflichtfelderPruefen();
+    // The names of the empty required fields, each once, in page order.
+    QStringList _leerePflichtfelder() const;
+    // Redaction areas marked on all pages and not applied yet.
+    int _vorgemerkteSchwaerzungen() const;
+    // Marks the document saved when nothing moved since `vorher` and no
+    // kind of content was left out of the written file.
+    void _gespeichertMerken(const SpeicherVermerk& vorher, const QStringList& uebersprungen = {});
+    // True when there is nothing unsaved or the user discards it.
+    QFuture<bool> _verlassenErlaubt();
+    // After the page holding the editor refused to be left: asks, and on
+    // "Verwerfen" forgets the changes and leaves the page. Saves nothing.
+    QFuture<void> _verlassenAbgelehnt();
+
+    // ---- main menu and command search (pdf_editor_menue.cpp) -------------------
+
+    // Rebuilds the command list of the main menu from the editor's state.
+    void _hauptmenue(bool seitenModus);
+    // Opens the main menu under its button.
+    void _hauptmenueOeffnen();
+    // The command search over the last built command list; nothing while busy.
+    QFuture<void> _befehlSuchen();
+    const QList<Befehl>& befehle() const { return _befehle; }
+    // Hides or shows the comments; a hidden one cannot stay selected.
+    void _kommentareUmschalten();
 
     // ---- reading view ------------------------------------------------------------
 
@@ -259,6 +295,10 @@ public:
     const std::optional<QByteArray>& ansichtPdf() const { return _ansichtPdf; }
     std::optional<int> aktuelleSeite() const { return _aktuelleSeite; }
     int drehung() const { return _drehung; }
+    bool lesemodus() const { return _lesemodus; }
+    bool duenneLinien() const { return _duenneLinien; }
+    bool geteilt() const { return _geteilt; }
+    bool kommentareAus() const { return _kommentareAus; }
     bool breit() const { return _breit; }
     bool seitenleisteGezeigt() const;
     std::optional<double> seitenleisteBreite() const { return _seitenleisteBreite; }
@@ -399,6 +439,10 @@ private:
     QToolButton* _wiederholenKnopf = nullptr;
     QToolButton* _modusKnopf = nullptr;
     QToolButton* _speichernKnopf = nullptr;
+    QToolButton* _menueKnopf = nullptr;
+    QList<Befehl> _befehle;
+    hauptmenue::Zustand _menueStand;
+    QPointer<QMenu> _offenesMenue;
     QWidget* _appLeisteEnde = nullptr;
     QProgressBar* _fortschritt = nullptr;
     QStackedWidget* _koerper = nullptr;

@@ -6,9 +6,7 @@ namespace velmor {
 
 PdfEditorDienste PdfEditorDienste::standard() {
     PdfEditorDienste d;
-    d.speichern = [](std::shared_ptr<PdfBearbeitung> b) {
-        return b->speichern().then([](const SpeicherErgebnis& e) { return e.pdf; });
-    };
+    d.speichern = [](std::shared_ptr<PdfBearbeitung> b) { return b->speichern(); };
     d.ansichtSchreiben = [](std::shared_ptr<PdfBearbeitung> b) {
         return b->speichern(false, false).then([](const SpeicherErgebnis& e) { return e.pdf; });
     };

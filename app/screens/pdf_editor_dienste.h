@@ -17,6 +17,7 @@
 namespace velmor {
 
 class PdfBearbeitung;
+struct SpeicherErgebnis;
 
 struct PdfEditorDienste {
     // Turns the chosen pages (0-based) a quarter turn, or half a turn when
@@ -26,8 +27,9 @@ struct PdfEditorDienste {
     // clamped to the shortened list, as one undo step.
     std::function<void(PdfBearbeitung&, int von, int nach)> verschieben;
     // The document's bytes with its own annotations, form fields and
-    // attachments, encrypted again when it carries protection.
-    std::function<QFuture<QByteArray>(std::shared_ptr<PdfBearbeitung>)> speichern;
+    // attachments, encrypted again when it carries protection, with the
+    // kinds of content a tolerant pass had to leave out.
+    std::function<QFuture<SpeicherErgebnis>(std::shared_ptr<PdfBearbeitung>)> speichern;
     // The bytes the reading view shows: the current pages without the own
     // annotations, fields and attachments (the overlays draw those), never
     // encrypted.

@@ -99,6 +99,9 @@ void PdfEditor::_rahmenBauen() {
     zeile->addSpacing(6);
     zeile->addWidget(_speichernKnopf);
     zeile->addWidget(_appLeisteEnde);
+    _menueKnopf = leistenKnopf(_appLeiste, "menue");
+    connect(_menueKnopf, &QToolButton::clicked, this, [this] { _hauptmenueOeffnen(); });
+    zeile->addWidget(_menueKnopf);
     wurzel->addWidget(_appLeiste);
 
     _koerper = new QStackedWidget(this);
@@ -258,6 +261,7 @@ void PdfEditor::_symboleSetzen() {
     _rueckgaengigKnopf->setIcon(symbole::icon(Symbol::rueckgaengig, f));
     _wiederholenKnopf->setIcon(symbole::icon(Symbol::wiederholen, f));
     _speichernKnopf->setIcon(symbole::icon(Symbol::speichern, f));
+    _menueKnopf->setIcon(symbole::icon(Symbol::menue, f));
     _linksKnopf->setIcon(symbole::icon(Symbol::linksDrehen, f));
     _rechtsKnopf->setIcon(symbole::icon(Symbol::rechtsDrehen, f));
     _extrahierenKnopf->setIcon(symbole::icon(Symbol::extrahieren, f));
@@ -297,6 +301,9 @@ void PdfEditor::_rahmenAktualisieren() {
     _modusKnopf->setEnabled(frei);
     _speichernKnopf->setToolTip(_b().pfad() ? sprache::tr("Speichern (Strg+S)") : sprache::tr("Speichern unter"));
     _speichernKnopf->setEnabled(frei);
+    _menueKnopf->setToolTip(sprache::tr("Menü"));
+    _menueKnopf->setEnabled(frei);
+    _hauptmenue(!lesen);
 
     _fortschritt->setVisible(!frei);
     if (!frei)

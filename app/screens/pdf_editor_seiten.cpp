@@ -1,10 +1,9 @@
-// The page organiser's changes of the page list, and saving. The model's
+// The page organiser's changes of the page list. The model's
 // operations come from the editor's service table; one that the system does
 // not offer yet is refused with a message and changes nothing.
 #include "screens/pdf_editor.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
-#include "data/einstellungen.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
 #include "screens/pdf_editor_dienste.h"
@@ -13,7 +12,6 @@
 #include "widgets/seiten_bereich_dialog.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QSet>
 
 namespace velmor {
@@ -21,18 +19,6 @@ namespace velmor {
 namespace {
 
 QSet<int> alsMenge(const QList<int>& liste) { return QSet<int>(liste.cbegin(), liste.cend()); }
-
-// What a save notes before it writes: changes made meanwhile keep the
-// document unsaved.
-struct Stand {
-    Seitenliste liste;
-    Metadaten metadaten;
-};
-
-void gespeichertMerken(PdfBearbeitung& b, const Stand& vorher) {
-    if (b.seitenliste() == vorher.liste && PdfBearbeitung::_gleich(vorher.metadaten, b.metadaten()))
-        b.alsGespeichertMerken();
-}
 
 }  // namespace
 
@@ -238,65 +224,6 @@ QFuture<void> PdfEditor::_extrahieren() {
                    .then(QCoreApplication::instance(), [selbst, zahl = seiten.size()](std::optional<QString> pfad) {
                        if (pfad && selbst)
                            selbst->_meldung(sprache::tr("{0} Seite(n) als neues PDF gespeichert", {zahl}));
-                   });
-           })
-        .then([](bool) {});
-}
-
-QFuture<void> PdfEditor::_speichern() {
-    if (!_b().pfad() || _b().pfad()->isEmpty())
-        return _speichernUnter();
-    if (beschaeftigt())
-        return zukunft::fertig();
-    const auto schreiben = pdfEditorDienste().speichern;
-    if (!_verfuegbar(bool(schreiben), sprache::tr("Das Speichern ist noch nicht verfügbar")))
-        return zukunft::fertig();
-    const QString pfad = *_b().pfad();
-    const Stand vorher{_b().seitenliste(), _b().metadaten()};
-    QPointer<PdfEditor> selbst(this);
-    auto bearbeitung = _bearbeitung;
-    return _ausfuehren([=]() -> QFuture<void> {
-               return schreiben(bearbeitung)
-                   .then(QCoreApplication::instance(),
-                         [pfad](QByteArray daten) { return datei_dialoge::dateiUeberschreiben(pfad, daten); })
-                   .unwrap()
-                   .then(QCoreApplication::instance(), [selbst, bearbeitung, vorher] {
-                       gespeichertMerken(*bearbeitung, vorher);
-                       if (selbst)
-                           selbst->_meldung(bearbeitung->schutz()
-                                                ? sprache::tr("Gespeichert mit Kennwortschutz: {0}", {bearbeitung->name()})
-                                                : sprache::tr("Gespeichert: {0}", {bearbeitung->name()}));
-                   });
-           })
-        .then([](bool) {});
-}
-
-QFuture<void> PdfEditor::_speichernUnter() {
-    if (beschaeftigt())
-        return zukunft::fertig();
-    const auto schreiben = pdfEditorDienste().speichern;
-    if (!_verfuegbar(bool(schreiben), sprache::tr("Das Speichern ist noch nicht verfügbar")))
-        return zukunft::fertig();
-    const Stand vorher{_b().seitenliste(), _b().metadaten()};
-    const QString name = _b().name();
-    QPointer<PdfEditor> selbst(this);
-    auto bearbeitung = _bearbeitung;
-    return _ausfuehren([=]() -> QFuture<void> {
-               // The document is written before the dialog asks where.
-               return schreiben(bearbeitung)
-                   .then(QCoreApplication::instance(),
-                         [name](QByteArray daten) { return datei_dialoge::pdfSpeichern(daten, name); })
-                   .unwrap()
-                   .then(QCoreApplication::instance(), [selbst, bearbeitung, vorher](std::optional<QString> pfad) {
-                       if (!pfad)
-                           return;
-                       if (!pfad->isEmpty()) {
-                           bearbeitung->dateiSetzen(QFileInfo(*pfad).fileName(), *pfad);
-                           Einstellungen::instanz().geoeffnet(*pfad);
-                       }
-                       gespeichertMerken(*bearbeitung, vorher);
-                       if (selbst)
-                           selbst->_meldung(sprache::tr("Gespeichert: {0}", {bearbeitung->name()}));
                    });
            })
         .then([](bool) {});

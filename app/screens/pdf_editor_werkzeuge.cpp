@@ -57,7 +57,13 @@ void PdfEditor::_werkzeugleisteAktualisieren() {
     QLayout* platz = _werkzeugPlatz->layout();
     _werkzeugleiste->setParent(_werkzeugPlatz);
     if (_einklappbar) {
-        delete _einklappbar;
+        // The wrapper's own toggle button may be what called us, still
+        // inside its click: the wrapper leaves the editor now and goes once
+        // that event has ended.
+        platz->removeWidget(_einklappbar);
+        _einklappbar->hide();
+        _einklappbar->setParent(nullptr);
+        _einklappbar->deleteLater();
         _einklappbar = nullptr;
     }
     platz->removeWidget(_werkzeugleiste);

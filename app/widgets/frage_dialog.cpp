@@ -32,7 +32,8 @@ QFuture<bool> fragen(QWidget* kontext, const Frage& frage) {
     layout->addWidget(text);
     auto* knoepfe = new QHBoxLayout;
     knoepfe->addStretch(1);
-    auto* abbrechen = new QPushButton(sprache::tr("Abbrechen"), dialog);
+    auto* abbrechen =
+        new QPushButton(frage.abbrechen.isEmpty() ? sprache::tr("Abbrechen") : frage.abbrechen, dialog);
     abbrechen->setObjectName(frage.name + QStringLiteral("_abbrechen"));
     abbrechen->setProperty("betonung", QStringLiteral("text"));
     auto* ja = new QPushButton(frage.bestaetigen, dialog);

@@ -1,6 +1,6 @@
 #pragma once
 // A modal question with a title, a text and two answers: "Abbrechen" and
-// a confirming button. Opened with open(); the answer arrives as a future:
+// a confirming button (the cautious one may carry its own text). Opened with open(); the answer arrives as a future:
 // true for the confirming button, false for "Abbrechen", Escape or the
 // window's close button.
 
@@ -17,6 +17,7 @@ struct Frage {
     QString bestaetigen;  // translated text of the confirming button
     QString schluessel;   // object name of the confirming button
     QString name;         // object name of the dialog
+    QString abbrechen;    // translated text of the cautious button; empty: "Abbrechen"
 };
 
 // Opens the question over the window of `kontext`.

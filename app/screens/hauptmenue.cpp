@@ -1,0 +1,171 @@
+#include "screens/hauptmenue.h"
+
+#include "l10n/sprache.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace velmor::hauptmenue {
+
+namespace {
+
+struct Optionen {
+    bool aktiv = true;
+    bool haken = false;
+    std::optional<QString> hinweis{};
+    std::optional<QString> kuerzel{};
+};
+
+// Fills one build: items are made before the group that holds them, and
+// closing a group gives it every item made since the previous group.
+class Bau {
+public:
+    Bau(const Aktionen& aktionen) : _aktionen(aktionen) {}
+
+    void eintrag(const QString& id, const QString& titel, const Optionen& o = Optionen{}) {
+        std::function<void()> aktion = _aktionen ? _aktionen(id) : std::function<void()>();
+        if (!aktion)
+            return;
+        Befehl b;
+        b.id = id;
+        b.titel = titel;
+        b.hinweis = o.hinweis;
+        b.kuerzel = o.kuerzel;
+        b.aktion = std::move(aktion);
+        b.aktiv = o.aktiv;
+        _menue.befehle.append(std::move(b));
+        _offen.append(Eintrag{static_cast<int>(_menue.befehle.size() - 1), o.haken});
+    }
+    void trenner() {
+        if (!_offen.isEmpty() && _offen.last().befehl)
+            _offen.append(Eintrag{});
+    }
+    void gruppe(const QString& id, const QString& titel) {
+        while (!_offen.isEmpty() && !_offen.last().befehl)
+            _offen.removeLast();
+        for (int i = _gestempelt; i < _menue.befehle.size(); ++i)
+            _menue.befehle[i].gruppe = titel;
+        _gestempelt = static_cast<int>(_menue.befehle.size());
+        // A group none of whose commands exist yet is left out.
+        if (!_offen.isEmpty())
+            _menue.gruppen.append({id, titel, _offen});
+        _offen.clear();
+    }
+    Menue fertig() {
+        if (!_offen.isEmpty() && _offen.last().befehl)
+            _menue.einstellungen = *_offen.last().befehl;
+        _offen.clear();
+        return std::move(_menue);
+    }
+
+private:
+    const Aktionen& _aktionen;
+    Menue _menue;
+    QList<Eintrag> _offen;
+    int _gestempelt = 0;
+};
+
+}  // namespace
+
+Menue bauen(const Zustand& z, const Aktionen& aktionen) {
+    Bau m(aktionen);
+    const bool lesen = !z.seitenModus;
+
+    m.eintrag("speichern_unter", sprache::tr("Speichern unter"), {.kuerzel = sprache::tr("Strg+Umschalt+S")});
+    m.gruppe("datei", sprache::tr("Datei"));
+
+    m.gruppe("seiten", sprache::tr("Seiten"));
+
+    if (lesen) {
+        m.eintrag("kommentare_aus", sprache::tr("Kommentare ausblenden"),
+                  {.haken = z.kommentareAus, .hinweis = sprache::tr("Nur in der Ansicht, sie bleiben im PDF")});
+        m.trenner();
+    }
+    m.gruppe("kommentare", sprache::tr("Kommentare"));
+
+    if (lesen) {
+        m.eintrag("ansicht_zurueck", sprache::tr("Letzte Ansicht"),
+                  {.aktiv = z.verlaufIndex > 0, .kuerzel = sprache::tr("Alt+Links")});
+        m.eintrag("ansicht_vor", sprache::tr("Nächste Ansicht"),
+                  {.aktiv = z.verlaufIndex < z.verlaufLaenge - 1, .kuerzel = sprache::tr("Alt+Rechts")});
+        m.eintrag("erste_seite", sprache::tr("Erste Seite"));
+        m.eintrag("letzte_seite", sprache::tr("Letzte Seite"));
+        m.trenner();
+        m.eintrag("zoom_echt", sprache::tr("Tatsächliche Größe (100 %)"), {.kuerzel = sprache::tr("Strg+1")});
+        m.eintrag("zoom_breite", sprache::tr("Seitenbreite einpassen"), {.kuerzel = sprache::tr("Strg+2")});
+        m.eintrag("zoom_seite", sprache::tr("Ganze Seite"), {.kuerzel = sprache::tr("Strg+0")});
+        m.eintrag("lesemodus", sprache::tr("Lesemodus"),
+                  {.haken = z.lesemodus, .hinweis = sprache::tr("Ohne Werkzeugleiste, Seitenleiste und Statusleiste")});
+        m.eintrag("ansicht_rechts", sprache::tr("Ansicht nach rechts drehen"),
+                  {.hinweis = sprache::tr("Nur die Anzeige, das Dokument bleibt unverändert")});
+        m.eintrag("ansicht_links", sprache::tr("Ansicht nach links drehen"));
+        m.eintrag("duenne_linien", sprache::tr("Dünne Linien"),
+                  {.haken = z.duenneLinien, .hinweis = sprache::tr("Alle Linien haarfein, z. B. für dichte Pläne")});
+        m.trenner();
+    }
+    m.eintrag("geteilt", sprache::tr("Geteilte Ansicht"), {.haken = z.geteilt});
+    m.gruppe("ansicht", sprache::tr("Ansicht"));
+
+    m.eintrag("einstellungen", sprache::tr("Einstellungen …"));
+    return m.fertig();
+}
+
+namespace {
+
+QAction* aktionBauen(const Befehl& b, bool haken, QMenu* menue) {
+    // The shortcut text is display only (the keys reach the editor through
+    // the workspace); behind a tab the menu aligns it to the right. A check
+    // mark hides it.
+    QString text = b.titel;
+    if (b.kuerzel && !haken)
+        text += QLatin1Char('\t') + *b.kuerzel;
+    auto* a = new QAction(text, menue);
+    a->setObjectName(QStringLiteral("menue_") + b.id);
+    a->setIcon(b.icon);
+    a->setEnabled(b.aktiv);
+    a->setCheckable(haken);
+    a->setChecked(haken);
+    if (b.hinweis) {
+        a->setToolTip(*b.hinweis);
+        a->setStatusTip(*b.hinweis);
+    }
+    if (b.aktiv)
+        QObject::connect(a, &QAction::triggered, menue, [aktion = b.aktion] { aktion(); });
+    menue->addAction(a);
+    return a;
+}
+
+}  // namespace
+
+QMenu* menueBauen(const Menue& m, const std::function<void()>& befehlSuchen, QWidget* parent) {
+    auto* menue = new QMenu(parent);
+    menue->setObjectName(QStringLiteral("hauptmenue"));
+    menue->setToolTipsVisible(true);
+    auto* suchen = new QAction(sprache::tr("Befehl suchen …"), menue);
+    suchen->setObjectName(QStringLiteral("menue_befehl_suchen"));
+    suchen->setText(sprache::tr("Befehl suchen …") + QLatin1Char('\t') + sprache::tr("Strg+K"));
+    QObject::connect(suchen, &QAction::triggered, menue, [befehlSuchen] {
+        if (befehlSuchen)
+            befehlSuchen();
+    });
+    menue->addAction(suchen);
+    menue->addSeparator();
+    for (const Gruppe& g : m.gruppen) {
+        QMenu* unter = menue->addMenu(g.titel);
+        unter->setObjectName(QStringLiteral("menue_gruppe_") + g.id);
+        unter->menuAction()->setObjectName(QStringLiteral("menue_gruppe_") + g.id);
+        for (const Eintrag& e : g.eintraege) {
+            if (e.befehl)
+                aktionBauen(m.befehle[*e.befehl], e.haken, unter);
+            else
+                unter->addSeparator();
+        }
+    }
+    if (m.einstellungen) {
+        menue->addSeparator();
+        aktionBauen(m.befehle[*m.einstellungen], false, menue);
+    }
+    return menue;
+}
+
+}  // namespace velmor::hauptmenue

@@ -1,0 +1,241 @@
+// Saving from the editor and leaving it: the checks before a save (empty
+// required fields, redaction areas still marked), writing the document over
+// its file or under a new name, deciding whether the finished write leaves
+// the document saved, and the question before unsaved changes are dropped.
+#include "screens/pdf_editor.h"
+
+#include "data/anmerkungen/anmerkung.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/einstellungen.h"
+#include "data/formular/formular.h"
+#include "l10n/sprache.h"
+#include "plattform/zukunft.h"
+#include "screens/pdf_editor_dienste.h"
+#include "widgets/datei_dialoge.h"
+#include "widgets/frage_dialog.h"
+#include "widgets/navigator.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace velmor {
+
+// The page list, the metadata and every document-level change counter as
+// they stood when the write began.
+struct PdfEditor::SpeicherVermerk {
+    Seitenliste liste;
+    Metadaten metadaten;
+    QList<int> staende;
+};
+
+namespace {
+
+QList<int> dokumentStaende(const PdfBearbeitung& b) {
+    return {b.lesezeichenStand(), b.anhaengeStand(),         b.schutzStand(),          b.skripteStand(),
+            b.tabReihenfolgeStand(), b.seitenuebergangStand(), b.lesehilfeStand(), b.ebenenStand()};
+}
+
+// A protected document says so, except after save as, which names only
+// the file it chose.
+QString gespeichertText(bool mitSchutz, const QStringList& uebersprungen, const QString& name) {
+    if (!uebersprungen.isEmpty())
+        return sprache::tr("Gespeichert ohne {1}: {0}", {name, uebersprungen.join(QStringLiteral(", "))});
+    return mitSchutz ? sprache::tr("Gespeichert mit Kennwortschutz: {0}", {name})
+                     : sprache::tr("Gespeichert: {0}", {name});
+}
+
+// The save service once the questions before a save are answered; none,
+// after telling the user why, while another job runs (silence would look
+// like a save) or when saving is not offered.
+std::function<QFuture<SpeicherErgebnis>(std::shared_ptr<PdfBearbeitung>)> speicherDienst(PdfEditor& e) {
+    if (e.beschaeftigt()) {
+        e._meldung(sprache::tr("Ein Vorgang läuft noch, es wurde nichts gespeichert"));
+        return {};
+    }
+    auto schreiben = pdfEditorDienste().speichern;
+    if (!schreiben)
+        e._meldung(sprache::tr("Das Speichern ist noch nicht verfügbar"));
+    return schreiben;
+}
+
+}  // namespace
+
+std::shared_ptr<const PdfEditor::SpeicherVermerk> PdfEditor::_speicherVermerk() const {
+    return std::make_shared<const SpeicherVermerk>(
+        SpeicherVermerk{_b().seitenliste(), _b().metadaten(), dokumentStaende(_b())});
+}
+
+void PdfEditor::_gespeichertMerken(const SpeicherVermerk& vorher, const QStringList& uebersprungen) {
+    // Content a pass had to leave out is not in the file: the document
+    // stays unsaved so that it is neither lost on leaving nor shown as safe.
+    if (!uebersprungen.isEmpty())
+        return;
+    const PdfBearbeitung& b = _b();
+    if (b.seitenliste() != vorher.liste || !PdfBearbeitung::_gleich(vorher.metadaten, b.metadaten()) ||
+        dokumentStaende(b) != vorher.staende)
+        return;
+    _bearbeitung->alsGespeichertMerken();
+}
+
+QStringList PdfEditor::_leerePflichtfelder() const {
+    QStringList namen;
+    for (const SeitenFeld& f : _b().alleFelder())
+        if (f.feld && f.feld->pflichtLeer() && !namen.contains(f.feld->name))
+            namen << f.feld->name;
+    return namen;
+}
+
+int PdfEditor::_vorgemerkteSchwaerzungen() const {
+    int n = 0;
+    for (const SeitenEintragPtr& s : _b().eintraege())
+        for (const AnmerkungPtr& a : s->anmerkungen)
+            if (a->art == AnmerkungsArt::schwaerzung)
+                ++n;
+    return n;
+}
+
+QFuture<bool> PdfEditor::_pflichtfelderPruefen() {
+    const QStringList namen = _leerePflichtfelder();
+    if (namen.isEmpty())
+        return QtFuture::makeReadyFuture(true);
+    QString liste = namen.mid(0, 8).join(QStringLiteral(", "));
+    if (namen.size() > 8)
+        liste += QStringLiteral(" …");
+    return frage_dialog::fragen(this, {.titel = sprache::tr("Pflichtfelder leer"),
+                                       .text = sprache::tr("Diese Pflichtfelder sind noch nicht ausgefüllt: {0}", {liste}),
+                                       .bestaetigen = sprache::tr("Trotzdem speichern"),
+                                       .schluessel = QStringLiteral("pflicht_trotzdem"),
+                                       .name = QStringLiteral("pflichtfelder_frage"),
+                                       .abbrechen = sprache::tr("Zurück zum Formular")});
+}
+
+QFuture<bool> PdfEditor::_vorDemSpeichern() {
+    QPointer<PdfEditor> selbst(this);
+    return _pflichtfelderPruefen()
+        .then(this,
+              [selbst](bool weiter) -> QFuture<bool> {
+                  if (!weiter || !selbst)
+                      return QtFuture::makeReadyFuture(false);
+                  const int n = selbst->_vorgemerkteSchwaerzungen();
+                  if (n == 0)
+                      return QtFuture::makeReadyFuture(true);
+                  // Applying the marks before the save is not offered yet:
+                  // the question keeps the two other answers.
+                  return frage_dialog::fragen(
+                      selbst, {.titel = sprache::tr("Schwärzungen vorgemerkt"),
+                               .text = sprache::tr("{0} Bereich(e) sind zum Schwärzen vorgemerkt. Jetzt endgültig "
+                                                   "schwärzen? Der Inhalt darunter wird dabei entfernt.",
+                                                   {n}),
+                               .bestaetigen = sprache::tr("Ohne Schwärzen speichern"),
+                               .schluessel = QStringLiteral("ohne_schwaerzen"),
+                               .name = QStringLiteral("schwaerzungen_frage")});
+              })
+        .unwrap()
+        .onCanceled([] { return false; });
+}
+
+QFuture<void> PdfEditor::_speichern() {
+    if (!_b().pfad() || _b().pfad()->isEmpty())
+        return _speichernUnter();
+    QPointer<PdfEditor> selbst(this);
+    return _vorDemSpeichern().then(this, [selbst](bool weiter) -> QFuture<void> {
+        if (!weiter || !selbst)
+            return zukunft::fertig();
+        PdfEditor& e = *selbst;
+        const auto schreiben = speicherDienst(e);
+        if (!schreiben)
+            return zukunft::fertig();
+        const QString pfad = *e._b().pfad();
+        auto bearbeitung = e._bearbeitung;
+        return e._ausfuehren([selbst, schreiben, pfad, bearbeitung]() -> QFuture<void> {
+                    const auto vorher = selbst->_speicherVermerk();
+                    auto ergebnis = std::make_shared<SpeicherErgebnis>();
+                    return schreiben(bearbeitung)
+                        .then(QCoreApplication::instance(),
+                              [pfad, ergebnis](SpeicherErgebnis e) {
+                                  *ergebnis = std::move(e);
+                                  return datei_dialoge::dateiUeberschreiben(pfad, ergebnis->pdf);
+                              })
+                        .unwrap()
+                        .then(QCoreApplication::instance(), [selbst, bearbeitung, vorher, ergebnis] {
+                            if (!selbst)
+                                return;
+                            selbst->_gespeichertMerken(*vorher, ergebnis->uebersprungen);
+                            selbst->_meldung(gespeichertText(bearbeitung->schutz().has_value(),
+                                                             ergebnis->uebersprungen, bearbeitung->name()));
+                        });
+                })
+            .then([](bool) {});
+    }).unwrap();
+}
+
+QFuture<void> PdfEditor::_speichernUnter() {
+    if (beschaeftigt())
+        return zukunft::fertig();
+    QPointer<PdfEditor> selbst(this);
+    return _vorDemSpeichern().then(this, [selbst](bool weiter) -> QFuture<void> {
+        if (!weiter || !selbst)
+            return zukunft::fertig();
+        PdfEditor& e = *selbst;
+        const auto schreiben = speicherDienst(e);
+        if (!schreiben)
+            return zukunft::fertig();
+        const QString name = e._b().name();
+        auto bearbeitung = e._bearbeitung;
+        return e._ausfuehren([selbst, schreiben, name, bearbeitung]() -> QFuture<void> {
+                    const auto vorher = selbst->_speicherVermerk();
+                    auto uebersprungen = std::make_shared<QStringList>();
+                    // The document is written before the dialog asks where.
+                    return schreiben(bearbeitung)
+                        .then(QCoreApplication::instance(),
+                              [name, uebersprungen](SpeicherErgebnis e) {
+                                  *uebersprungen = e.uebersprungen;
+                                  return datei_dialoge::pdfSpeichern(e.pdf, name);
+                              })
+                        .unwrap()
+                        .then(QCoreApplication::instance(),
+                              [selbst, bearbeitung, vorher, uebersprungen](std::optional<QString> pfad) {
+                                  if (!pfad)
+                                      return;
+                                  if (!pfad->isEmpty()) {
+                                      bearbeitung->dateiSetzen(QFileInfo(*pfad).fileName(), *pfad);
+                                      Einstellungen::instanz().geoeffnet(*pfad);
+                                  }
+                                  if (!selbst)
+                                      return;
+                                  selbst->_gespeichertMerken(*vorher, *uebersprungen);
+                                  selbst->_meldung(gespeichertText(false, *uebersprungen,
+                                                                   bearbeitung->name()));
+                              });
+                })
+            .then([](bool) {});
+    }).unwrap();
+}
+
+QFuture<bool> PdfEditor::_verlassenErlaubt() {
+    if (!_b().ungespeichert())
+        return QtFuture::makeReadyFuture(true);
+    return frage_dialog::fragen(this, {.titel = sprache::tr("Änderungen verwerfen?"),
+                                       .text = sprache::tr("Das PDF wurde geändert und noch nicht gespeichert."),
+                                       .bestaetigen = sprache::tr("Verwerfen"),
+                                       .schluessel = QStringLiteral("verwerfen"),
+                                       .name = QStringLiteral("verlassen_frage")});
+}
+
+QFuture<void> PdfEditor::_verlassenAbgelehnt() {
+    QPointer<PdfEditor> selbst(this);
+    return _verlassenErlaubt().then(this, [selbst](bool erlaubt) {
+        if (!erlaubt || !selbst)
+            return;
+        // The dropped changes no longer count; nothing is written.
+        selbst->_bearbeitung->alsGespeichertMerken();
+        Navigator* n = Navigator::von(selbst);
+        QWidget* seite = selbst;
+        while (n && seite && seite->parentWidget() != n)
+            seite = seite->parentWidget();
+        if (n && seite)
+            n->pop(seite);
+    });
+}
+
+}  // namespace velmor

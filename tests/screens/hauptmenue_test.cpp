@@ -1,0 +1,212 @@
+// The main menu: which commands exist, are enabled and carry a check mark
+// in each state of the editor, the groups they land in, and the menu and
+// command search driven from the editor.
+
+#include "data/dokument/pdf_bearbeitung.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "screens/hauptmenue.h"
+#include "screens/pdf_editor.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPromise>
+#include <QSet>
+#include <QTest>
+#include <QToolButton>
+
+using namespace velmor;
+
+namespace {
+
+const QStringList lesenIds{"speichern_unter", "kommentare_aus", "ansicht_zurueck", "ansicht_vor",   "erste_seite",
+                           "letzte_seite",    "zoom_echt",      "zoom_breite",     "zoom_seite",    "lesemodus",
+                           "ansicht_rechts",  "ansicht_links",  "duenne_linien",   "geteilt",       "einstellungen"};
+
+hauptmenue::Aktionen alle(QStringList* lauf = nullptr, QString ohne = {}) {
+    return [lauf, ohne](const QString& id) -> std::function<void()> {
+        if (id == ohne)
+            return {};
+        return [lauf, id] {
+            if (lauf)
+                *lauf << id;
+        };
+    };
+}
+
+// id → (enabled, checked) of every command, in menu order.
+QList<std::tuple<QString, bool, bool>> tabelle(const hauptmenue::Menue& m) {
+    QSet<int> haken;
+    for (const auto& g : m.gruppen)
+        for (const auto& e : g.eintraege)
+            if (e.befehl && e.haken)
+                haken << *e.befehl;
+    QList<std::tuple<QString, bool, bool>> t;
+    for (int i = 0; i < m.befehle.size(); ++i)
+        t.append({m.befehle[i].id, m.befehle[i].aktiv, haken.contains(i)});
+    return t;
+}
+
+QStringList ids(const QList<Befehl>& liste) {
+    QStringList r;
+    for (const Befehl& b : liste)
+        r << b.id;
+    return r;
+}
+
+}  // namespace
+
+TEST(Hauptmenue, BefehleJeZustand) {
+    test::einstellungenZuruecksetzen();
+    // Reading view at the start of a three-step history, flags on.
+    hauptmenue::Zustand z;
+    z.verlaufLaenge = 3;
+    z.lesemodus = true;
+    z.geteilt = true;
+    hauptmenue::Menue m = hauptmenue::bauen(z, alle());
+    EXPECT_EQ(ids(m.befehle), lesenIds);
+    EXPECT_EQ(QSet<QString>(lesenIds.cbegin(), lesenIds.cend()).size(), lesenIds.size()) << "no key twice";
+    for (const auto& [id, aktiv, haken] : tabelle(m)) {
+        EXPECT_EQ(aktiv, id != "ansicht_zurueck") << id.toStdString();
+        EXPECT_EQ(haken, id == "lesemodus" || id == "geteilt") << id.toStdString();
+    }
+    QStringList gruppen;
+    for (const auto& g : m.gruppen)
+        gruppen << g.id;
+    EXPECT_EQ(gruppen, (QStringList{"datei", "kommentare", "ansicht"})) << "groups without commands are left out";
+    EXPECT_EQ(m.befehle.first().gruppe, "Datei");
+    EXPECT_EQ(m.befehle[1].gruppe, "Kommentare");
+    EXPECT_EQ(m.befehle[2].gruppe, "Ansicht");
+    EXPECT_EQ(m.befehle.last().gruppe, "") << "settings stand outside every group";
+    ASSERT_TRUE(m.einstellungen);
+    EXPECT_EQ(m.befehle[*m.einstellungen].id, "einstellungen");
+
+    // History ends: empty, at the end.
+    struct Fall {
+        int index, laenge;
+        bool zurueck, vor;
+    };
+    for (const Fall& f : {Fall{0, 0, false, false}, Fall{2, 3, true, false}, Fall{1, 3, true, true}}) {
+        z.verlaufIndex = f.index;
+        z.verlaufLaenge = f.laenge;
+        m = hauptmenue::bauen(z, alle());
+        EXPECT_EQ(m.befehle[2].aktiv, f.zurueck) << f.index << "/" << f.laenge;
+        EXPECT_EQ(m.befehle[3].aktiv, f.vor) << f.index << "/" << f.laenge;
+    }
+
+    // The page organiser keeps only what works there.
+    z.seitenModus = true;
+    m = hauptmenue::bauen(z, alle());
+    EXPECT_EQ(ids(m.befehle), (QStringList{"speichern_unter", "geteilt", "einstellungen"}));
+
+    // A command the editor does not have has no item; a group left empty
+    // has no submenu.
+    z.seitenModus = false;
+    m = hauptmenue::bauen(z, alle(nullptr, "kommentare_aus"));
+    EXPECT_FALSE(ids(m.befehle).contains("kommentare_aus"));
+    for (const auto& g : m.gruppen)
+        EXPECT_NE(g.id, "kommentare");
+}
+
+TEST(Hauptmenue, MenueWidgetTraegtSchluesselUndFuehrtAus) {
+    test::einstellungenZuruecksetzen();
+    QStringList lauf;
+    hauptmenue::Zustand z;
+    z.duenneLinien = true;
+    const hauptmenue::Menue m = hauptmenue::bauen(z, alle(&lauf));
+    int gesucht = 0;
+    QWidget eltern;
+    QMenu* menue = hauptmenue::menueBauen(m, [&] { ++gesucht; }, &eltern);
+    const QList<QAction*> oben = menue->actions();
+    ASSERT_FALSE(oben.isEmpty());
+    EXPECT_EQ(oben.first()->objectName(), "menue_befehl_suchen");
+    EXPECT_TRUE(oben.first()->text().endsWith("\tStrg+K"));
+    EXPECT_EQ(oben.last()->objectName(), "menue_einstellungen");
+    auto* ansicht = menue->findChild<QMenu*>("menue_gruppe_ansicht");
+    ASSERT_TRUE(ansicht);
+    auto* zurueck = ansicht->findChild<QAction*>("menue_ansicht_zurueck");
+    auto* linien = ansicht->findChild<QAction*>("menue_duenne_linien");
+    auto* echt = ansicht->findChild<QAction*>("menue_zoom_echt");
+    ASSERT_TRUE(zurueck && linien && echt);
+    EXPECT_FALSE(zurueck->isEnabled());
+    EXPECT_TRUE(linien->isChecked());
+    EXPECT_EQ(linien->toolTip(), "Alle Linien haarfein, z. B. für dichte Pläne");
+    EXPECT_EQ(echt->text(), "Tatsächliche Größe (100 %)\tStrg+1");
+    zurueck->trigger();
+    echt->trigger();
+    oben.first()->trigger();
+    EXPECT_EQ(lauf, QStringList{"zoom_echt"});
+    EXPECT_EQ(gesucht, 1);
+}
+
+class HauptmenueEditorTest : public test::BildschirmTest {
+protected:
+    void SetUp() override {
+        test::BildschirmTest::SetUp();
+        const QByteArray pdf = test::pdfMitSeiten({"Seite 1", "Seite 2"});
+        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("a.pdf"), {}, std::nullopt));
+        PdfEditorAnschluss a;
+        a.bearbeitung = bearbeitung;
+        a.aktionenMelden = [this](std::optional<EditorAktionen> neu) { aktionen = std::move(neu); };
+        a.ansicht = pdf;
+        editor = std::make_unique<PdfEditor>(std::move(a));
+        editor->resize(1000, 700);
+        editor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    }
+    void TearDown() override {
+        editor.reset();
+        bearbeitung.reset();
+        test::ereignisseAbarbeiten();
+        test::BildschirmTest::TearDown();
+    }
+    std::shared_ptr<PdfBearbeitung> bearbeitung;
+    std::unique_ptr<PdfEditor> editor;
+    std::optional<EditorAktionen> aktionen;
+};
+
+TEST_F(HauptmenueEditorTest, MenueUndBefehlssucheFolgenDemEditor) {
+    auto* knopf = test::element<QToolButton>(editor.get(), "menue");
+    EXPECT_EQ(knopf->toolTip(), "Menü");
+    EXPECT_EQ(ids(editor->befehle()), lesenIds);
+
+    QTest::mouseClick(knopf, Qt::LeftButton);
+    QMenu* menue = nullptr;
+    ASSERT_TRUE(test::warteBis([&] { return (menue = editor->findChild<QMenu*>("hauptmenue")) && menue->isVisible(); }));
+    auto* geteilt = menue->findChild<QAction*>("menue_geteilt");
+    ASSERT_TRUE(geteilt);
+    EXPECT_FALSE(geteilt->isChecked());
+    geteilt->trigger();
+    menue->close();
+    EXPECT_TRUE(editor->geteilt());
+
+    // Ctrl+K: the search over the current list, whose check mark followed.
+    ASSERT_TRUE(aktionen && aktionen->befehlSuchen);
+    aktionen->befehlSuchen();
+    QDialog* d = nullptr;
+    ASSERT_TRUE(test::warteBis([&] { return (d = editor->findChild<QDialog*>("befehl_dialog")) && d->isVisible(); }));
+    auto* feld = test::element<QLineEdit>(d, "befehl_suchfeld");
+    QTest::keyClicks(feld, "geteilte");
+    QTest::keyClick(feld, Qt::Key_Return);
+    ASSERT_TRUE(test::warteBis([&] { return !editor->geteilt(); }));
+
+    // The organiser cannot find reading-view commands.
+    editor->_modusSetzen(EditorModus::seiten);
+    EXPECT_FALSE(ids(editor->befehle()).contains("zoom_echt"));
+
+    // Busy: no menu, no search.
+    QPromise<void> auftrag;
+    auftrag.start();
+    QFuture<bool> lauf = editor->_ausfuehren([&] { return auftrag.future(); });
+    EXPECT_FALSE(knopf->isEnabled());
+    aktionen->befehlSuchen();
+    test::ereignisseAbarbeiten();
+    EXPECT_FALSE(editor->findChild<QDialog*>("befehl_dialog"));
+    auftrag.finish();
+    ASSERT_TRUE(test::warteBis([&] { return lauf.isFinished(); }));
+    EXPECT_TRUE(knopf->isEnabled());
+}

@@ -1,0 +1,335 @@
+// Saving from the editor and leaving it: the save key writes the edited
+// document over its file, save as renames the tab, the questions before a
+// save, a write that fails, changes made while the bytes are written, and
+// the question before unsaved changes are dropped.
+
+#include "data/anmerkungen/anmerkung.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/formular/formular.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/waehler_attrappe.h"
+#include "screens/pdf_editor.h"
+#include "screens/pdf_editor_dienste.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPromise>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmor;
+
+namespace {
+
+QByteArray lesen(const QString& pfad) {
+    QFile f(pfad);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+FormFeldZeiger feld(const QString& name, FeldTyp typ, const QString& wert) {
+    return std::make_shared<const FormFeld>(FormFeld{.name = name,
+                                                     .typ = typ,
+                                                     .rechteck = {72, 600, 272, 620},
+                                                     .wert = wert,
+                                                     .pflicht = true,
+                                                     .neuAngelegt = true});
+}
+
+AnmerkungPtr notiz(const QString& text) {
+    return Anmerkung::neu(
+        {.art = AnmerkungsArt::text, .punkte = {{300, 700}}, .farbe = 0xFFFFC107, .text = text});
+}
+
+class PdfEditorSpeichernTest : public test::BildschirmTest {
+protected:
+    void SetUp() override {
+        test::BildschirmTest::SetUp();
+        alteDienste = pdfEditorDienste();
+        pdfEditorDienste() = PdfEditorDienste::standard();
+        pfad = ordner.filePath(QStringLiteral("Bericht.pdf"));
+        startBytes = test::pdfMitSeiten({"Seite 1", "Seite 2"});
+        QFile f(pfad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(startBytes);
+        f.close();
+        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(startBytes, QStringLiteral("Bericht.pdf"), {}, pfad));
+    }
+    void TearDown() override {
+        editor.reset();
+        bearbeitung.reset();
+        test::ereignisseAbarbeiten();
+        pdfEditorDienste() = alteDienste;
+        test::BildschirmTest::TearDown();
+    }
+
+    void editorStarten() {
+        PdfEditorAnschluss a;
+        a.bearbeitung = bearbeitung;
+        a.geaendert = [this] { ++geaendert; };
+        a.aktionenMelden = [this](std::optional<EditorAktionen> neu) { aktionen = std::move(neu); };
+        a.ansicht = startBytes;
+        editor = std::make_unique<PdfEditor>(std::move(a));
+        editor->resize(1000, 700);
+        editor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    }
+
+    QString meldung() {
+        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
+        return l ? l->text() : QString();
+    }
+    bool markiert() {
+        test::ereignisseAbarbeiten();
+        return test::element<QLabel>(editor.get(), "editor_titel")->property("volltitel").toString().endsWith(" *");
+    }
+    QDialog* frage(const char* name) {
+        QDialog* d = nullptr;
+        test::warteBis([&] { return (d = editor->findChild<QDialog*>(QString::fromLatin1(name))) && d->isVisible(); });
+        return d;
+    }
+    void klicken(QDialog* d, const char* knopf) {
+        ASSERT_TRUE(d);
+        QTest::mouseClick(test::element<QPushButton>(d, QString::fromLatin1(knopf)), Qt::LeftButton);
+    }
+    // A save service that waits for the test before it hands the bytes over.
+    std::shared_ptr<QPromise<SpeicherErgebnis>> angehalteneSpeicherung() {
+        auto p = std::make_shared<QPromise<SpeicherErgebnis>>();
+        pdfEditorDienste().speichern = [p, this](std::shared_ptr<PdfBearbeitung>) {
+            ++schreibvorgaenge;
+            p->start();
+            return p->future();
+        };
+        return p;
+    }
+
+    PdfEditorDienste alteDienste;
+    QTemporaryDir ordner;
+    QString pfad;
+    QByteArray startBytes;
+    std::shared_ptr<PdfBearbeitung> bearbeitung;
+    std::unique_ptr<PdfEditor> editor;
+    std::optional<EditorAktionen> aktionen;
+    int geaendert = 0;
+    int schreibvorgaenge = 0;
+};
+
+TEST_F(PdfEditorSpeichernTest, SpeichernTasteSchreibtDieAenderungUndLoeschtDieMarke) {
+    editorStarten();
+    bearbeitung->anmerkungHinzufuegen(1, notiz("Bitte prüfen"));
+    ASSERT_TRUE(markiert());
+    ASSERT_TRUE(aktionen && aktionen->speichern);
+    aktionen->speichern();
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Bericht.pdf"; })) << meldung().toStdString();
+    EXPECT_FALSE(bearbeitung->ungespeichert());
+    EXPECT_FALSE(markiert());
+    EXPECT_FALSE(QFileInfo::exists(pfad + ".velmor-tmp"));
+
+    const QByteArray datei = lesen(pfad);
+    EXPECT_EQ(test::qpdfPruefen(datei).first, 0) << test::qpdfPruefen(datei).second.toStdString();
+    auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(datei, QStringLiteral("Bericht.pdf"), {}, pfad));
+    ASSERT_EQ(wieder->seitenzahl(), 2);
+    const SeitenEintrag& zwei = *wieder->eintraege()[1];
+    QStringList texte;
+    for (const AnmerkungPtr& a : zwei.anmerkungen)
+        texte << a->text;
+    EXPECT_TRUE(texte.contains("Bitte prüfen")) << texte.join('|').toStdString();
+    EXPECT_TRUE(wieder->eintraege()[0]->anmerkungen.isEmpty());
+    wieder->dispose();
+}
+
+TEST_F(PdfEditorSpeichernTest, SpeichernUnterBenenntDenTabUmAbbruchAendertNichts) {
+    editorStarten();
+    bearbeitung->anmerkungHinzufuegen(0, notiz("neu"));
+    test::WaehlerAttrappe waehler;
+    const QString neu = ordner.filePath("Neu.pdf");
+    waehler.speichernAntworten = {std::nullopt, neu};
+
+    // Cancelled: name, path, mark and message stay.
+    editor->_speichernUnter();
+    ASSERT_TRUE(test::warteBis([&] { return waehler.anfragen.size() == 1 && !editor->beschaeftigt(); }));
+    EXPECT_EQ(waehler.anfragen[0].vorschlag, "Bericht.pdf");
+    EXPECT_EQ(bearbeitung->name(), "Bericht.pdf");
+    EXPECT_EQ(bearbeitung->pfad(), pfad);
+    EXPECT_TRUE(markiert());
+    EXPECT_EQ(meldung(), "");
+
+    const int vorher = geaendert;
+    ASSERT_TRUE(aktionen && aktionen->speichernUnter);
+    aktionen->speichernUnter();
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Neu.pdf"; })) << meldung().toStdString();
+    EXPECT_EQ(bearbeitung->name(), "Neu.pdf");
+    EXPECT_EQ(bearbeitung->pfad(), neu);
+    EXPECT_FALSE(markiert());
+    EXPECT_GT(geaendert, vorher) << "the workspace hears of the new name";
+    EXPECT_TRUE(test::element<QLabel>(editor.get(), "editor_titel")->property("volltitel").toString().contains("Neu"));
+    EXPECT_EQ(test::qpdfPruefen(lesen(neu)).first, 0);
+    EXPECT_EQ(lesen(pfad), startBytes) << "the old file is left as it was";
+}
+
+// Required fields: blank after trimming and "Off" count as empty, "off"
+// does not; the list stops after eight names.
+TEST_F(PdfEditorSpeichernTest, LeerePflichtfelderFragenErstTrotzdemSpeichertDann) {
+    bearbeitung->feldHinzufuegen(0, feld("Name", FeldTyp::text, "   "));
+    bearbeitung->feldHinzufuegen(0, feld("Zustimmung", FeldTyp::kontrollkaestchen, "Off"));
+    bearbeitung->feldHinzufuegen(1, feld("Klein", FeldTyp::text, "off"));
+    bearbeitung->feldHinzufuegen(1, feld("Name", FeldTyp::text, ""));
+    editorStarten();
+    EXPECT_EQ(editor->_leerePflichtfelder(), (QStringList{"Name", "Zustimmung"}));
+    pdfEditorDienste().speichern = [this, echt = PdfEditorDienste::standard().speichern](auto b) {
+        ++schreibvorgaenge;
+        return echt(std::move(b));
+    };
+
+    editor->_speichern();
+    QDialog* d = frage("pflichtfelder_frage");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->windowTitle(), "Pflichtfelder leer");
+    EXPECT_EQ(test::element<QLabel>(d, "pflichtfelder_frage_text")->text(),
+              "Diese Pflichtfelder sind noch nicht ausgefüllt: Name, Zustimmung");
+    EXPECT_EQ(test::element<QPushButton>(d, "pflichtfelder_frage_abbrechen")->text(), "Zurück zum Formular");
+    klicken(d, "pflichtfelder_frage_abbrechen");
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(schreibvorgaenge, 0);
+    EXPECT_TRUE(bearbeitung->ungespeichert());
+
+    editor->_speichern();
+    klicken(frage("pflichtfelder_frage"), "pflicht_trotzdem");
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Bericht.pdf"; })) << meldung().toStdString();
+    EXPECT_EQ(schreibvorgaenge, 1);
+    EXPECT_FALSE(bearbeitung->ungespeichert());
+
+    for (int i = 0; i < 10; ++i)
+        bearbeitung->feldHinzufuegen(1, feld(QStringLiteral("F%1").arg(i), FeldTyp::text, ""));
+    editor->_speichern();
+    d = frage("pflichtfelder_frage");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(test::element<QLabel>(d, "pflichtfelder_frage_text")->text(),
+              "Diese Pflichtfelder sind noch nicht ausgefüllt: Name, Zustimmung, F0, F1, F2, F3, F4, F5 …");
+    d->reject();
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(schreibvorgaenge, 1) << "dismissing is the cautious answer";
+}
+
+TEST_F(PdfEditorSpeichernTest, VorgemerkteSchwaerzungenFragenOhneSchwaerzenSpeichertSie) {
+    editorStarten();
+    bearbeitung->anmerkungHinzufuegen(
+        0, Anmerkung::neu({.art = AnmerkungsArt::schwaerzung, .punkte = {{60, 600}, {200, 650}}}));
+    EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 1);
+    editor->_speichern();
+    QDialog* d = frage("schwaerzungen_frage");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(test::element<QLabel>(d, "schwaerzungen_frage_text")->text().startsWith("1 Bereich(e) sind"));
+    klicken(d, "ohne_schwaerzen");
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Bericht.pdf"; })) << meldung().toStdString();
+    EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 1) << "the marks stay marked";
+}
+
+// A path that names a folder cannot be written: the error is shown, the
+// folder and the mark stay.
+TEST_F(PdfEditorSpeichernTest, FehlgeschlagenesSchreibenMeldetUndBehaeltDieMarke) {
+    const QString ordnerPfad = ordner.filePath("Ordner.pdf");
+    ASSERT_TRUE(QDir().mkpath(ordnerPfad + "/inhalt"));
+    bearbeitung->dateiSetzen("Ordner.pdf", ordnerPfad);
+    editorStarten();
+    bearbeitung->anmerkungHinzufuegen(0, notiz("x"));
+    editor->_speichern();
+    ASSERT_TRUE(test::warteBis([&] { return meldung().startsWith("Fehler: "); })) << meldung().toStdString();
+    EXPECT_TRUE(QFileInfo(ordnerPfad).isDir());
+    EXPECT_TRUE(QFileInfo::exists(ordnerPfad + "/inhalt"));
+    EXPECT_TRUE(bearbeitung->ungespeichert());
+    EXPECT_TRUE(markiert());
+}
+
+// A change made while the bytes are written is not in the file, and a kind
+// of content a pass had to leave out is not either: both keep " *".
+TEST_F(PdfEditorSpeichernTest, AenderungWaehrendDesSchreibensBleibtUngespeichert) {
+    editorStarten();
+    struct Fall {
+        const char* name;
+        std::function<void()> waehrenddessen;
+        QStringList uebersprungen;
+        QString erwartet;
+    };
+    const QList<Fall> faelle{
+        {"Zeichnen", [&] { bearbeitung->anmerkungHinzufuegen(0, notiz("spät")); }, {}, "Gespeichert: Bericht.pdf"},
+        {"Lesezeichen", [&] { bearbeitung->lesezeichenSetzen({}); }, {}, "Gespeichert: Bericht.pdf"},
+        {"Metadaten", [&] { bearbeitung->metadatenSetzen({{"Title", "Neu"}}); }, {}, "Gespeichert: Bericht.pdf"},
+        {"Ausgelassen", [] {}, {"Lesezeichen"}, "Gespeichert ohne Lesezeichen: Bericht.pdf"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        bearbeitung->anmerkungHinzufuegen(1, notiz(f.name));
+        auto p = angehalteneSpeicherung();
+        editor->_speichern();
+        ASSERT_TRUE(test::warteBis([&] { return editor->beschaeftigt(); }));
+        f.waehrenddessen();
+        p->addResult(SpeicherErgebnis{startBytes, f.uebersprungen});
+        p->finish();
+        ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+        EXPECT_EQ(meldung(), f.erwartet);
+        EXPECT_TRUE(bearbeitung->ungespeichert());
+        EXPECT_TRUE(markiert());
+    }
+    // Without a change meanwhile the same save marks it saved.
+    auto p = angehalteneSpeicherung();
+    editor->_speichern();
+    ASSERT_TRUE(test::warteBis([&] { return editor->beschaeftigt(); }));
+    p->addResult(SpeicherErgebnis{startBytes, {}});
+    p->finish();
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    EXPECT_FALSE(bearbeitung->ungespeichert());
+}
+
+TEST_F(PdfEditorSpeichernTest, SpeichernWaehrendEinAuftragLaeuftSagtEsUndSchreibtNichts) {
+    editorStarten();
+    bearbeitung->anmerkungHinzufuegen(0, notiz("x"));
+    angehalteneSpeicherung();
+    QPromise<void> auftrag;
+    auftrag.start();
+    QFuture<bool> lauf = editor->_ausfuehren([&] { return auftrag.future(); });
+    for (auto speichern : {&PdfEditor::_speichern, &PdfEditor::_speichernUnter}) {
+        (editor.get()->*speichern)();
+        test::ereignisseAbarbeiten();
+    }
+    EXPECT_EQ(meldung(), "Ein Vorgang läuft noch, es wurde nichts gespeichert");
+    EXPECT_EQ(schreibvorgaenge, 0);
+    auftrag.finish();
+    ASSERT_TRUE(test::warteBis([&] { return lauf.isFinished(); }));
+    EXPECT_TRUE(bearbeitung->ungespeichert());
+}
+
+TEST_F(PdfEditorSpeichernTest, VerlassenFragtNurBeiUngespeichertenAenderungen) {
+    editorStarten();
+    QFuture<bool> sofort = editor->_verlassenErlaubt();
+    ASSERT_TRUE(sofort.isFinished());
+    EXPECT_TRUE(sofort.result());
+
+    bearbeitung->anmerkungHinzufuegen(0, notiz("x"));
+    for (auto [knopf, erwartet] : {std::pair{"verlassen_frage_abbrechen", false}, {"verwerfen", true}}) {
+        QFuture<bool> antwort = editor->_verlassenErlaubt();
+        QDialog* d = frage("verlassen_frage");
+        ASSERT_TRUE(d);
+        EXPECT_EQ(test::element<QLabel>(d, "verlassen_frage_text")->text(),
+                  "Das PDF wurde geändert und noch nicht gespeichert.");
+        klicken(d, knopf);
+        ASSERT_TRUE(test::warteBis([&] { return antwort.isFinished(); }));
+        EXPECT_EQ(antwort.result(), erwartet) << knopf;
+        test::ereignisseAbarbeiten();
+    }
+
+    // After a refused leave, "Verwerfen" forgets the changes and writes nothing.
+    editor->_verlassenAbgelehnt();
+    klicken(frage("verlassen_frage"), "verwerfen");
+    ASSERT_TRUE(test::warteBis([&] { return !bearbeitung->ungespeichert(); }));
+    EXPECT_EQ(lesen(pfad), startBytes);
+}
+
+}  // namespace
