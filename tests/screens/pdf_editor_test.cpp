@@ -746,21 +746,31 @@ TEST(PdfEditorGroessen, NormalisierenBietetErsteGroessteUndFormate) {
 TEST_F(PdfEditorTest, NormalisierenPasstAlleSeitenAnUndSpeichert) {
     pageOpsEinsetzen();
     editorStarten(std::nullopt);
-    const auto waehlen = [&](const char* wahl) {
-        auto fertig = editor->_normalisieren();
+    // Opened from the main menu's page group.
+    const auto ausDemMenue = [&] {
+        QTest::mouseClick(el("menue"), Qt::LeftButton);
+        QMenu* menue = nullptr;
+        EXPECT_TRUE(test::warteBis([&] { return (menue = editor->findChild<QMenu*>("hauptmenue")) && menue->isVisible(); }));
+        if (!menue)
+            return;
+        auto* eintrag = menue->findChild<QAction*>("menue_normalisieren");
+        ASSERT_TRUE(eintrag);
+        menue->close();
+        eintrag->trigger();
+    };
+    const auto waehlen = [&](const char* wahl, const QString& erwartet) {
+        ausDemMenue();
         QDialog* d = test::offenerDialog("normalisieren_dialog");
         ASSERT_TRUE(d);
         EXPECT_TRUE(test::element<QRadioButton>(d, "normalisieren_0")->text().startsWith("Wie die erste Seite"));
         test::element<QRadioButton>(d, wahl)->click();
         test::element<QPushButton>(d, "normalisieren_ok")->click();
-        test::warteAuf(fertig);
-        ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+        // The job starts after the dialog has gone: wait for its message.
+        EXPECT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && meldung() == erwartet; })) << meldung().toStdString();
     };
-    waehlen("normalisieren_0");
-    EXPECT_EQ(meldung(), "Alle Seiten haben schon diese Größe");
+    waehlen("normalisieren_0", "Alle Seiten haben schon diese Größe");
     EXPECT_FALSE(bearbeitung->kannRueckgaengig());
-    waehlen("normalisieren_3");
-    EXPECT_EQ(meldung(), "4 Seite(n) angepasst");
+    waehlen("normalisieren_3", "4 Seite(n) angepasst");
     EXPECT_NEAR(bearbeitung->eintraege()[3]->seite->hoehe(), 1190.55, 0.01);
 
     QTest::mouseClick(el("speichern"), Qt::LeftButton);
