@@ -534,6 +534,10 @@ void FPDFPage_SetMediaBox(FPDF_PAGE page, float left, float bottom, float right,
 void FPDFPage_SetCropBox(FPDF_PAGE page, float left, float bottom, float right, float top);
 FPDF_BOOL FPDFPage_GetMediaBox(FPDF_PAGE page, float* left, float* bottom, float* right, float* top);
 FPDF_BOOL FPDFPage_GetCropBox(FPDF_PAGE page, float* left, float* bottom, float* right, float* top);
+void FPDFPage_SetTrimBox(FPDF_PAGE page, float left, float bottom, float right, float top);
+void FPDFPage_SetBleedBox(FPDF_PAGE page, float left, float bottom, float right, float top);
+void FPDFPage_SetArtBox(FPDF_PAGE page, float left, float bottom, float right, float top);
+FPDF_BOOL FPDFPage_TransFormWithClip(FPDF_PAGE page, const FS_MATRIX* matrix, const FS_RECTF* clipRect);
 
 // ---- Reading annotations, fields, attachments and document information ----
 // (fpdf_annot.h, fpdf_edit.h, fpdf_attachment.h, fpdf_doc.h)
@@ -781,6 +785,10 @@ int FPDFPage_Flatten(FPDF_PAGE page, int nFlag);
     X(FPDFPage_SetCropBox)               \
     X(FPDFPage_GetMediaBox)              \
     X(FPDFPage_GetCropBox)               \
+    X(FPDFPage_SetTrimBox)               \
+    X(FPDFPage_SetBleedBox)              \
+    X(FPDFPage_SetArtBox)                \
+    X(FPDFPage_TransFormWithClip)        \
     X(FPDF_GetPageBoundingBox)           \
     X(FPDFText_GetUnicode)               \
     X(FPDFText_IsGenerated)              \

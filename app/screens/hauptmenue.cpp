@@ -74,6 +74,14 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     m.eintrag("speichern_unter", sprache::tr("Speichern unter"), {.kuerzel = sprache::tr("Strg+Umschalt+S")});
     m.gruppe("datei", sprache::tr("Datei"));
 
+    const QString bereich = sprache::tr("Bereich, gerade/ungerade, Hoch-/Querformat");
+    m.eintrag("bereich_loeschen", sprache::tr("Seiten löschen …"), {.hinweis = bereich});
+    m.eintrag("bereich_drehen", sprache::tr("Seiten drehen …"), {.hinweis = bereich});
+    m.eintrag("auswaehlen", sprache::tr("Seiten auswählen …"));
+    m.trenner();
+    m.eintrag("normalisieren", sprache::tr("Seiten normalisieren …"),
+              {.hinweis = sprache::tr("Alle Seiten auf eine Größe")});
+    m.eintrag("aufteilen", sprache::tr("Seiten aufteilen …"), {.hinweis = sprache::tr("z. B. A3 in zwei A4")});
     m.gruppe("seiten", sprache::tr("Seiten"));
 
     if (lesen) {

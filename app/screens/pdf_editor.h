@@ -68,6 +68,9 @@ class PdfAnsichtSteuerung;
 class PdfBearbeitung;
 class SeitenRaster;
 class Statusleiste;
+enum class BereichsAktion;
+struct BereichsWahl;
+struct NormalGroesse;
 struct PdfAnsichtEinstellungen;
 
 namespace pdf_editor_intern {
@@ -184,6 +187,19 @@ public:
     void _loeschen();
     // Saves the marked pages as a new PDF; the document is unchanged.
     QFuture<void> _extrahieren();
+    // The page-range dialog for deleting, turning or marking pages, then
+    // the command on the chosen pages.
+    QFuture<void> _seitenBereich(BereichsAktion aktion);
+    void _bereichAnwenden(BereichsAktion aktion, const BereichsWahl& wahl);
+    // Splits the target pages into the grid the split dialog gives, as a
+    // busy job; the marks are cleared.
+    QFuture<void> _aufteilen();
+    // Brings every page to the size chosen in the normalise dialog, as a
+    // busy job.
+    QFuture<void> _normalisieren();
+    // The normalise dialog's choices for pages of these shown sizes: as the
+    // first page, as the largest, A4, A3 and Letter.
+    static QList<NormalGroesse> normalGroessen(const QList<std::pair<double, double>>& seiten);
     // The organiser's "Weitere Seitenbefehle" menu: runs the entry's value.
     void _seitenBefehl(const QString& wert);
     void _rueckgaengig();

@@ -10,14 +10,22 @@ PdfEditorDienste PdfEditorDienste::standard() {
     d.ansichtSchreiben = [](std::shared_ptr<PdfBearbeitung> b) {
         return b->speichern(false, false).then([](const SpeicherErgebnis& e) { return e.pdf; });
     };
-    d.drehen = [](PdfBearbeitung& b, const QSet<int>& seiten, bool imUhrzeigersinn) {
-        b.drehen(seiten, imUhrzeigersinn);
+    d.drehen = [](PdfBearbeitung& b, const QSet<int>& seiten, bool imUhrzeigersinn, bool halb) {
+        b.drehen(seiten, imUhrzeigersinn, halb);
     };
     d.verschieben = [](PdfBearbeitung& b, int von, int nach) { b.verschieben(von, nach); };
     d.loeschen = [](PdfBearbeitung& b, const QSet<int>& seiten) { b.loeschen(seiten); };
     d.extrahieren = [](std::shared_ptr<PdfBearbeitung> b, const QSet<int>& seiten) {
         // The model stays alive until its pages are written.
         return b->extrahieren(seiten).then([b](QByteArray daten) { return daten; });
+    };
+    d.aufteilen = [](std::shared_ptr<PdfBearbeitung> b, const QSet<int>& seiten, int spalten, int zeilen,
+                     bool inhaltEntfernen) {
+        return b->seitenAufteilen(seiten, spalten, zeilen, std::nullopt, std::nullopt, inhaltEntfernen)
+            .then([b] {});
+    };
+    d.normalisieren = [](std::shared_ptr<PdfBearbeitung> b, double breite, double hoehe, bool lageBeibehalten) {
+        return b->seitenNormalisieren(breite, hoehe, lageBeibehalten).then([b](int zahl) { return zahl; });
     };
     return d;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The operations on the tab's edit model that the editor's page organiser
-// and its save button call: turning and moving pages and writing the whole
-// document. They sit in one replaceable table so that the editor does not
+// and its save button call: turning, moving, deleting and splitting pages
+// and writing the whole document. They sit in one replaceable table so that the editor does not
 // depend on how the model carries them out, and tests can put their own in.
 //
 // An entry that is empty is an operation the system does not offer yet:
@@ -20,8 +20,9 @@ class PdfBearbeitung;
 struct SpeicherErgebnis;
 
 struct PdfEditorDienste {
-    // Turns the chosen pages (0-based) a quarter turn, as one undo step.
-    std::function<void(PdfBearbeitung&, const QSet<int>& seiten, bool imUhrzeigersinn)> drehen;
+    // Turns the chosen pages (0-based) a quarter turn, or half a turn when
+    // `halb`, as one undo step.
+    std::function<void(PdfBearbeitung&, const QSet<int>& seiten, bool imUhrzeigersinn, bool halb)> drehen;
     // Takes the page at `von` out of the list and inserts it at `nach`
     // clamped to the shortened list, as one undo step.
     std::function<void(PdfBearbeitung&, int von, int nach)> verschieben;
@@ -38,6 +39,14 @@ struct PdfEditorDienste {
     // Removes the chosen pages, as one undo step; at least one page stays
     // (the editor checks that first).
     std::function<void(PdfBearbeitung&, const QSet<int>& seiten)> loeschen;
+    // Cuts each chosen page into a grid of `spalten` × `zeilen` pages, as
+    // one undo step; a failed rewrite leaves the list as it was.
+    std::function<QFuture<void>(std::shared_ptr<PdfBearbeitung>, const QSet<int>& seiten, int spalten, int zeilen,
+                                bool inhaltEntfernen)>
+        aufteilen;
+    // Brings every page to one size; the number of pages changed.
+    std::function<QFuture<int>(std::shared_ptr<PdfBearbeitung>, double breite, double hoehe, bool lageBeibehalten)>
+        normalisieren;
 
     // The system's own operations.
     static PdfEditorDienste standard();

@@ -9,6 +9,7 @@
 #include "screens/arbeitsbereich.h"
 #include "screens/hauptmenue.h"
 #include "widgets/einstellungen_dialog.h"
+#include "widgets/seiten_bereich_dialog.h"
 
 #include <QMenu>
 #include <QToolButton>
@@ -29,6 +30,16 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
         };
         if (id == u"speichern_unter")
             return mit([](PdfEditor& e) { e._speichernUnter(); });
+        if (id == u"bereich_loeschen")
+            return mit([](PdfEditor& e) { e._seitenBereich(BereichsAktion::loeschen); });
+        if (id == u"bereich_drehen")
+            return mit([](PdfEditor& e) { e._seitenBereich(BereichsAktion::drehen); });
+        if (id == u"auswaehlen")
+            return mit([](PdfEditor& e) { e._seitenBereich(BereichsAktion::auswaehlen); });
+        if (id == u"normalisieren")
+            return mit([](PdfEditor& e) { e._normalisieren(); });
+        if (id == u"aufteilen")
+            return mit([](PdfEditor& e) { e._aufteilen(); });
         if (id == u"kommentare_aus")
             return mit([](PdfEditor& e) { e._kommentareUmschalten(); });
         if (id == u"ansicht_zurueck")

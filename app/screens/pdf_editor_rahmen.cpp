@@ -12,6 +12,7 @@
 #include "plattform/zukunft.h"
 #include "theme.h"
 #include "widgets/datei_dialoge.h"
+#include "widgets/seiten_bereich_dialog.h"
 #include "widgets/seiten_raster.h"
 #include "widgets/symbole.h"
 
@@ -222,6 +223,14 @@ void PdfEditor::_seitenBefehl(const QString& wert) {
         const QList<int> neu = seiten_auswahl::auswahlUmkehren(QSet<int>(_seitenAuswahl.cbegin(), _seitenAuswahl.cend()),
                                                                _b().seitenzahl());
         _zustand([&] { _seitenAuswahl = neu; });
+    } else if (wert == u"auswaehlen") {
+        _seitenBereich(BereichsAktion::auswaehlen);
+    } else if (wert == u"bereich_loeschen") {
+        _seitenBereich(BereichsAktion::loeschen);
+    } else if (wert == u"bereich_drehen") {
+        _seitenBereich(BereichsAktion::drehen);
+    } else if (wert == u"aufteilen") {
+        _aufteilen();
     } else if (wert == u"groesser") {
         _vorschauAendern(1);
     } else if (wert == u"kleiner") {

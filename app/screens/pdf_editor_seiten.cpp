@@ -8,6 +8,8 @@
 #include "plattform/zukunft.h"
 #include "screens/pdf_editor_dienste.h"
 #include "widgets/datei_dialoge.h"
+#include "widgets/schuetzen_dialoge.h"
+#include "widgets/seiten_bereich_dialog.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -33,7 +35,7 @@ void PdfEditor::_markierteDrehen(bool imUhrzeigersinn) {
     if (!_verfuegbar(bool(drehen), sprache::tr("Das Drehen von Seiten ist noch nicht verfügbar")))
         return;
     // The marks stay on the turned pages.
-    _aendern([&] { drehen(_b(), alsMenge(_seitenAuswahl), imUhrzeigersinn); });
+    _aendern([&] { drehen(_b(), alsMenge(_seitenAuswahl), imUhrzeigersinn, false); });
 }
 
 void PdfEditor::_seiteVerschieben(int von, int nach) {
@@ -65,6 +67,143 @@ void PdfEditor::_loeschen() {
         _seitenAuswahl.clear();
     });
     _meldung(sprache::tr("{0} Seite(n) gelöscht", {zahl}));
+}
+
+QFuture<void> PdfEditor::_seitenBereich(BereichsAktion aktion) {
+    // Marks only count where the user sees them.
+    const QSet<int> markiert = _modus == EditorModus::seiten ? alsMenge(_seitenAuswahl) : QSet<int>{};
+    auto bearbeitung = _bearbeitung;
+    const SeitenGroesse groesse = [bearbeitung](int i) -> std::pair<double, double> {
+        if (i < 0 || i >= bearbeitung->seitenzahl())
+            return {0, 0};
+        const QuellSeite& s = *bearbeitung->eintraege()[i]->seite;
+        return {s.breite(), s.hoehe()};
+    };
+    QPointer<PdfEditor> selbst(this);
+    return seiten_bereich_dialog::seitenBereichDialog(this, aktion, _seitenIndex(), groesse, markiert, _b().seitenzahl())
+        .then(this, [selbst, aktion](std::optional<BereichsWahl> wahl) {
+            if (selbst && wahl && !wahl->seiten.isEmpty())
+                selbst->_bereichAnwenden(aktion, *wahl);
+        });
+}
+
+void PdfEditor::_bereichAnwenden(BereichsAktion aktion, const BereichsWahl& wahl) {
+    const int zahl = static_cast<int>(wahl.seiten.size());
+    switch (aktion) {
+    case BereichsAktion::auswaehlen: {
+        QList<int> neu(wahl.seiten.cbegin(), wahl.seiten.cend());
+        std::sort(neu.begin(), neu.end());
+        _zustand([&] { _seitenAuswahl = neu; });
+        _meldung(sprache::tr("{0} Seite(n) markiert", {zahl}));
+        return;
+    }
+    case BereichsAktion::drehen: {
+        const auto& drehen = pdfEditorDienste().drehen;
+        if (!_verfuegbar(bool(drehen), sprache::tr("Das Drehen von Seiten ist noch nicht verfügbar")))
+            return;
+        _aendern([&] {
+            drehen(_b(), wahl.seiten, wahl.richtung != DrehRichtung::links, wahl.richtung == DrehRichtung::halb);
+        });
+        _meldung(sprache::tr("{0} Seite(n) gedreht", {zahl}));
+        return;
+    }
+    case BereichsAktion::loeschen: {
+        const auto& loeschen = pdfEditorDienste().loeschen;
+        if (!_verfuegbar(bool(loeschen), sprache::tr("Das Löschen von Seiten ist noch nicht verfügbar")))
+            return;
+        // The dialog already refuses this; the document may have changed
+        // while it was open.
+        if (zahl >= _b().seitenzahl()) {
+            _meldung(sprache::tr("Mindestens eine Seite muss bleiben"));
+            return;
+        }
+        _aendern([&] {
+            loeschen(_b(), wahl.seiten);
+            _seitenAuswahl.clear();
+        });
+        _meldung(sprache::tr("{0} Seite(n) gelöscht", {zahl}));
+        return;
+    }
+    }
+}
+
+QFuture<void> PdfEditor::_aufteilen() {
+    const auto aufteilen = pdfEditorDienste().aufteilen;
+    if (!_verfuegbar(bool(aufteilen), sprache::tr("Das Aufteilen von Seiten ist noch nicht verfügbar")))
+        return zukunft::fertig();
+    const QSet<int> seiten = alsMenge(_zielSeiten());
+    QPointer<PdfEditor> selbst(this);
+    auto bearbeitung = _bearbeitung;
+    // Removing the content outside each piece needs the vector redaction
+    // pass, which the model does not have yet: the box stays off.
+    return schuetzen_dialoge::aufteilenDialog(this, static_cast<int>(seiten.size()), false)
+        .then(this,
+              [selbst, bearbeitung, seiten, aufteilen](std::optional<AufteilWahl> wahl) -> QFuture<void> {
+                  if (!selbst || !wahl)
+                      return zukunft::fertig();
+                  const int teile = wahl->spalten * wahl->zeilen;
+                  return selbst
+                      ->_ausfuehren([=]() -> QFuture<void> {
+                          return aufteilen(bearbeitung, seiten, wahl->spalten, wahl->zeilen, wahl->entfernen)
+                              .then(QCoreApplication::instance(), [selbst, zahl = seiten.size(), teile] {
+                                  if (!selbst)
+                                      return;
+                                  // The pages are there already: announce them.
+                                  selbst->_aendern([&] { selbst->_seitenAuswahl.clear(); });
+                                  selbst->_meldung(
+                                      sprache::tr("{0} Seite(n) in je {1} Teile aufgeteilt", {zahl, teile}));
+                              });
+                      })
+                      .then([](bool) {});
+              })
+        .unwrap();
+}
+
+QList<NormalGroesse> PdfEditor::normalGroessen(const QList<std::pair<double, double>>& seiten) {
+    QList<NormalGroesse> liste;
+    if (!seiten.isEmpty()) {
+        liste.append({sprache::tr("Wie die erste Seite"), seiten.first().first, seiten.first().second});
+        // The earlier page wins a tie.
+        std::pair<double, double> groesste = seiten.first();
+        for (const auto& g : seiten)
+            if (g.first * g.second > groesste.first * groesste.second)
+                groesste = g;
+        liste.append({sprache::tr("Wie die größte Seite"), groesste.first, groesste.second});
+    }
+    liste.append({QStringLiteral("A4"), 595.28, 841.89});
+    liste.append({QStringLiteral("A3"), 841.89, 1190.55});
+    liste.append({QStringLiteral("Letter"), 612, 792});
+    return liste;
+}
+
+QFuture<void> PdfEditor::_normalisieren() {
+    const auto normalisieren = pdfEditorDienste().normalisieren;
+    if (!_verfuegbar(bool(normalisieren), sprache::tr("Das Normalisieren von Seiten ist noch nicht verfügbar")))
+        return zukunft::fertig();
+    QList<std::pair<double, double>> groessen;
+    for (const SeitenEintragPtr& e : _b().eintraege())
+        groessen.append({e->seite->breite(), e->seite->hoehe()});
+    QPointer<PdfEditor> selbst(this);
+    auto bearbeitung = _bearbeitung;
+    return schuetzen_dialoge::normalisierenDialog(this, normalGroessen(groessen))
+        .then(this,
+              [selbst, bearbeitung, normalisieren](std::optional<NormalWahl> wahl) -> QFuture<void> {
+                  if (!selbst || !wahl)
+                      return zukunft::fertig();
+                  return selbst
+                      ->_ausfuehren([=]() -> QFuture<void> {
+                          return normalisieren(bearbeitung, wahl->breite, wahl->hoehe, wahl->lageBeibehalten)
+                              .then(QCoreApplication::instance(), [selbst](int zahl) {
+                                  if (!selbst)
+                                      return;
+                                  selbst->_aendern([] {});
+                                  selbst->_meldung(zahl == 0 ? sprache::tr("Alle Seiten haben schon diese Größe")
+                                                             : sprache::tr("{0} Seite(n) angepasst", {zahl}));
+                              });
+                      })
+                      .then([](bool) {});
+              })
+        .unwrap();
 }
 
 QFuture<void> PdfEditor::_extrahieren() {

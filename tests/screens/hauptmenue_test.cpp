@@ -23,7 +23,8 @@ using namespace velmor;
 
 namespace {
 
-const QStringList lesenIds{"speichern_unter", "kommentare_aus", "ansicht_zurueck", "ansicht_vor",   "erste_seite",
+const QStringList lesenIds{"speichern_unter", "bereich_loeschen", "bereich_drehen", "auswaehlen", "normalisieren",
+                           "aufteilen", "kommentare_aus", "ansicht_zurueck", "ansicht_vor",   "erste_seite",
                            "letzte_seite",    "zoom_echt",      "zoom_breite",     "zoom_seite",    "lesemodus",
                            "ansicht_rechts",  "ansicht_links",  "duenne_linien",   "geteilt",       "einstellungen"};
 
@@ -77,10 +78,11 @@ TEST(Hauptmenue, BefehleJeZustand) {
     QStringList gruppen;
     for (const auto& g : m.gruppen)
         gruppen << g.id;
-    EXPECT_EQ(gruppen, (QStringList{"datei", "kommentare", "ansicht"})) << "groups without commands are left out";
+    EXPECT_EQ(gruppen, (QStringList{"datei", "seiten", "kommentare", "ansicht"}));
     EXPECT_EQ(m.befehle.first().gruppe, "Datei");
-    EXPECT_EQ(m.befehle[1].gruppe, "Kommentare");
-    EXPECT_EQ(m.befehle[2].gruppe, "Ansicht");
+    EXPECT_EQ(m.befehle[1].gruppe, "Seiten");
+    EXPECT_EQ(m.befehle[lesenIds.indexOf("kommentare_aus")].gruppe, "Kommentare");
+    EXPECT_EQ(m.befehle[lesenIds.indexOf("ansicht_zurueck")].gruppe, "Ansicht");
     EXPECT_EQ(m.befehle.last().gruppe, "") << "settings stand outside every group";
     ASSERT_TRUE(m.einstellungen);
     EXPECT_EQ(m.befehle[*m.einstellungen].id, "einstellungen");
@@ -94,14 +96,15 @@ TEST(Hauptmenue, BefehleJeZustand) {
         z.verlaufIndex = f.index;
         z.verlaufLaenge = f.laenge;
         m = hauptmenue::bauen(z, alle());
-        EXPECT_EQ(m.befehle[2].aktiv, f.zurueck) << f.index << "/" << f.laenge;
-        EXPECT_EQ(m.befehle[3].aktiv, f.vor) << f.index << "/" << f.laenge;
+        EXPECT_EQ(m.befehle[lesenIds.indexOf("ansicht_zurueck")].aktiv, f.zurueck) << f.index << "/" << f.laenge;
+        EXPECT_EQ(m.befehle[lesenIds.indexOf("ansicht_vor")].aktiv, f.vor) << f.index << "/" << f.laenge;
     }
 
     // The page organiser keeps only what works there.
     z.seitenModus = true;
     m = hauptmenue::bauen(z, alle());
-    EXPECT_EQ(ids(m.befehle), (QStringList{"speichern_unter", "geteilt", "einstellungen"}));
+    EXPECT_EQ(ids(m.befehle), (QStringList{"speichern_unter", "bereich_loeschen", "bereich_drehen", "auswaehlen",
+                                           "normalisieren", "aufteilen", "geteilt", "einstellungen"}));
 
     // A command the editor does not have has no item; a group left empty
     // has no submenu.

@@ -14,10 +14,15 @@
 #include "screens/pdf_editor_dienste.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/pdf_ansicht.h"
+#include "widgets/schuetzen_dialoge.h"
 #include "widgets/auswahl_leiste.h"
 #include "widgets/seiten_raster.h"
 
+#include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -288,6 +293,8 @@ TEST_F(PdfEditorTest, FehlendeOperationenWerdenGemeldetNichtVorgetaeuscht) {
          "Das Extrahieren von Seiten ist noch nicht verfügbar"},
         {"en", [&] { QTest::mouseClick(el("speichern"), Qt::LeftButton); }, "Saving is not available yet"},
         {"de", [&] { editor->_seitenBefehl("duplizieren"); }, "„Duplizieren“ ist noch nicht verfügbar"},
+        {"de", [&] { editor->_seitenBefehl("aufteilen"); }, "Das Aufteilen von Seiten ist noch nicht verfügbar"},
+        {"en", [&] { editor->_normalisieren(); }, "Normalising pages is not available yet"},
     };
     for (const Fall& f : faelle) {
         Sprache::setzeGewaehlt(QString::fromLatin1(f.sprache));
@@ -599,6 +606,186 @@ TEST_F(PdfEditorTest, KleineGetterUndLeistenbreite) {
 
 }  // namespace
 
+// The range commands of the organiser's menu: each opens the page-range
+// dialog, is typed into by keys and runs on the model's own operations.
+TEST_F(PdfEditorTest, BereichsbefehleDesMenuesWirkenAufDieGetippteAuswahl) {
+    struct Fall {
+        const char* eintrag;
+        const char* eingabe;
+        const char* richtung;  // nullptr: the dialog has none
+        QList<std::pair<int, int>> seiten;
+        QList<int> markiert;
+        QString meldung;
+    };
+    const QList<Fall> faelle{
+        {"seiten_auswaehlen", "2 - 3", nullptr, {{1, 0}, {2, 0}, {3, 0}, {4, 0}}, {1, 2}, "2 Seite(n) markiert"},
+        {"seiten_bereich_drehen", "1,3", "bereich_richtung_2", {{1, 2}, {2, 0}, {3, 2}, {4, 0}}, {}, "2 Seite(n) gedreht"},
+        {"seiten_bereich_drehen", "4", "bereich_richtung_1", {{1, 0}, {2, 0}, {3, 0}, {4, 3}}, {}, "1 Seite(n) gedreht"},
+        {"seiten_bereich_loeschen", "gerade", nullptr, {{1, 0}, {3, 0}}, {}, "2 Seite(n) gelöscht"},
+    };
+    pageOpsEinsetzen();
+    editorStarten(std::nullopt);
+    QTest::mouseClick(el("modus_wechseln"), Qt::LeftButton);
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(std::string(f.eintrag) + " " + f.eingabe);
+        auto* menue = el<QMenu>("seiten_mehr_menue");
+        auto* aktion = menue->findChild<QAction*>(QString::fromLatin1(f.eintrag));
+        ASSERT_TRUE(aktion && aktion->isEnabled());
+        aktion->trigger();
+        QDialog* d = test::offenerDialog("bereich_dialog");
+        ASSERT_TRUE(d);
+        auto* eingabe = test::element<QLineEdit>(d, "bereich_eingabe");
+        eingabe->setFocus();
+        // A wrong range first: its error shows and the dialog cannot confirm.
+        QTest::keyClicks(eingabe, "3-1");
+        EXPECT_EQ(test::element<QLabel>(d, "bereich_eingabe_fehler")->text(), "Seiten gibt es nur von 1 bis 4");
+        EXPECT_FALSE(test::element<QPushButton>(d, "bereich_ok")->isEnabled());
+        eingabe->clear();
+        QTest::keyClicks(eingabe, f.eingabe);
+        if (f.richtung)
+            test::element<QPushButton>(d, f.richtung)->click();
+        QTest::keyClick(eingabe, Qt::Key_Return);
+        ASSERT_TRUE(test::warteBis([&] { return !d->isVisible(); }));
+        test::ereignisseAbarbeiten();
+        EXPECT_EQ(reihenfolge(), f.seiten);
+        EXPECT_EQ(editor->seitenAuswahl(), f.markiert);
+        EXPECT_EQ(meldung(), f.meldung);
+        // Each command is one undo step (marking is none).
+        if (bearbeitung->kannRueckgaengig())
+            QTest::mouseClick(el("rueckgaengig"), Qt::LeftButton);
+        EXPECT_EQ(bearbeitung->seitenzahl(), 4);
+        while (!editor->seitenAuswahl().isEmpty())
+            editor->_markierungUmschalten(editor->seitenAuswahl().first());
+    }
+    EXPECT_FALSE(bearbeitung->kannRueckgaengig());
+
+    // Cancelling changes nothing.
+    el<QMenu>("seiten_mehr_menue")->findChild<QAction*>("seiten_bereich_loeschen")->trigger();
+    QDialog* d = test::offenerDialog("bereich_dialog");
+    ASSERT_TRUE(d);
+    QTest::keyClick(d, Qt::Key_Escape);
+    ASSERT_TRUE(test::warteBis([&] { return !d->isVisible(); }));
+    EXPECT_EQ(bearbeitung->seitenzahl(), 4);
+    EXPECT_FALSE(bearbeitung->kannRueckgaengig());
+}
+
+// Splitting marked pages from the organiser: the removal box is off and
+// cannot be ticked, the saved file has the tiles' sizes, and one undo brings
+// the page back.
+TEST_F(PdfEditorTest, AufteilenMarkierterSeitenSpeichertDieStueckeUndIstEinSchritt) {
+    pageOpsEinsetzen();
+    editorStarten(std::nullopt);
+    QTest::mouseClick(el("modus_wechseln"), Qt::LeftButton);
+    auto* aktion = el<QMenu>("seiten_mehr_menue")->findChild<QAction*>("seiten_aufteilen");
+    ASSERT_TRUE(aktion);
+    EXPECT_FALSE(aktion->isEnabled()) << "no page marked";
+    const double breite = bearbeitung->eintraege()[1]->seite->breite();
+    const double hoehe = bearbeitung->eintraege()[1]->seite->hoehe();
+    editor->_markierungUmschalten(1);
+    editor->_markierungUmschalten(3);
+    // The menu follows the marks when it opens.
+    emit el<QMenu>("seiten_mehr_menue")->aboutToShow();
+    aktion = el<QMenu>("seiten_mehr_menue")->findChild<QAction*>("seiten_aufteilen");
+    ASSERT_TRUE(aktion && aktion->isEnabled());
+    aktion->trigger();
+    QDialog* d = test::offenerDialog("aufteilen_dialog");
+    ASSERT_TRUE(d);
+    auto* entfernen = test::element<QCheckBox>(d, "aufteilen_entfernen");
+    EXPECT_FALSE(entfernen->isChecked());
+    EXPECT_FALSE(entfernen->isEnabled());
+    test::element<QRadioButton>(d, "aufteilen_2")->click();
+    test::element<QPushButton>(d, "aufteilen_ok")->click();
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && bearbeitung->seitenzahl() == 10; }));
+    EXPECT_EQ(meldung(), "2 Seite(n) in je 4 Teile aufgeteilt");
+    EXPECT_TRUE(editor->seitenAuswahl().isEmpty());
+
+    QTest::mouseClick(el("speichern"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && gespeichert == 1; }));
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray datei = f.readAll();
+    EXPECT_EQ(test::qpdfPruefen(datei).first, 0);
+    const QString info = ausfuehren("pdfinfo", {"-f", "1", "-l", "10", pfad});
+    const auto groesse = [&](int seite) {
+        const QRegularExpression muster(QStringLiteral("Page +%1 size: +([0-9.]+) x ([0-9.]+)").arg(seite));
+        const auto treffer = muster.match(info);
+        return std::pair{treffer.captured(1).toDouble(), treffer.captured(2).toDouble()};
+    };
+    EXPECT_NEAR(groesse(1).first, breite, 0.01);
+    for (int seite : {2, 5, 7, 10}) {
+        EXPECT_NEAR(groesse(seite).first, breite / 2, 0.01) << info.toStdString();
+        EXPECT_NEAR(groesse(seite).second, hoehe / 2, 0.01) << info.toStdString();
+    }
+    EXPECT_EQ(test::seitenTexte(datei).value(5), "Seite 3");
+
+    // Reopened, the saved file has the ten pages.
+    auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(datei, QStringLiteral("Bericht.pdf"), {}, pfad));
+    EXPECT_EQ(wieder->seitenzahl(), 10);
+
+    QTest::mouseClick(el("rueckgaengig"), Qt::LeftButton);
+    EXPECT_EQ(reihenfolge(), (QList<std::pair<int, int>>{{1, 0}, {2, 0}, {3, 0}, {4, 0}}));
+}
+
+TEST(PdfEditorGroessen, NormalisierenBietetErsteGroessteUndFormate) {
+    const auto namen = [](const QList<NormalGroesse>& l) {
+        QStringList n;
+        for (const NormalGroesse& g : l)
+            n << QStringLiteral("%1 %2x%3").arg(g.name).arg(g.breite).arg(g.hoehe);
+        return n;
+    };
+    // The larger area wins; on a tie the earlier page.
+    EXPECT_EQ(namen(PdfEditor::normalGroessen({{595, 842}, {842, 1190}, {1190, 842}})),
+              (QStringList{"Wie die erste Seite 595x842", "Wie die größte Seite 842x1190", "A4 595.28x841.89",
+                           "A3 841.89x1190.55", "Letter 612x792"}));
+    EXPECT_EQ(namen(PdfEditor::normalGroessen({})).size(), 3);
+}
+
+// Normalising from the editor: a size every page has already changes
+// nothing; A3 changes all four pages, one undo step, and the saved file has
+// the new size.
+TEST_F(PdfEditorTest, NormalisierenPasstAlleSeitenAnUndSpeichert) {
+    pageOpsEinsetzen();
+    editorStarten(std::nullopt);
+    // Opened from the main menu's page group.
+    const auto ausDemMenue = [&] {
+        QTest::mouseClick(el("menue"), Qt::LeftButton);
+        QMenu* menue = nullptr;
+        EXPECT_TRUE(test::warteBis([&] { return (menue = editor->findChild<QMenu*>("hauptmenue")) && menue->isVisible(); }));
+        if (!menue)
+            return;
+        auto* eintrag = menue->findChild<QAction*>("menue_normalisieren");
+        ASSERT_TRUE(eintrag);
+        menue->close();
+        eintrag->trigger();
+    };
+    const auto waehlen = [&](const char* wahl, const QString& erwartet) {
+        ausDemMenue();
+        QDialog* d = test::offenerDialog("normalisieren_dialog");
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(test::element<QRadioButton>(d, "normalisieren_0")->text().startsWith("Wie die erste Seite"));
+        test::element<QRadioButton>(d, wahl)->click();
+        test::element<QPushButton>(d, "normalisieren_ok")->click();
+        // The job starts after the dialog has gone: wait for its message.
+        EXPECT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && meldung() == erwartet; })) << meldung().toStdString();
+    };
+    waehlen("normalisieren_0", "Alle Seiten haben schon diese Größe");
+    EXPECT_FALSE(bearbeitung->kannRueckgaengig());
+    waehlen("normalisieren_3", "4 Seite(n) angepasst");
+    EXPECT_NEAR(bearbeitung->eintraege()[3]->seite->hoehe(), 1190.55, 0.01);
+
+    QTest::mouseClick(el("speichern"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && gespeichert == 1; }));
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray datei = f.readAll();
+    EXPECT_EQ(test::qpdfPruefen(datei).first, 0);
+    EXPECT_EQ(test::seitenTexte(datei), (QStringList{"Seite 1", "Seite 2", "Seite 3", "Seite 4"}));
+    const QString info = ausfuehren("pdfinfo", {"-f", "4", "-l", "4", pfad});
+    EXPECT_TRUE(info.contains(QRegularExpression("Page +4 size: +841.89 x 1190.55"))) << info.toStdString();
+
+    QTest::mouseClick(el("rueckgaengig"), Qt::LeftButton);
+    EXPECT_FALSE(bearbeitung->kannRueckgaengig());
+}
 namespace {
 
 TEST_F(PdfEditorTest, WerkzeugleisteStilInEinemSchrittUndEinklappenUnter600) {

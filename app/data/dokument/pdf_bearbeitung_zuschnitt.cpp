@@ -47,6 +47,56 @@ QFuture<void> anmerkungen_schreiben::zuschnittInDokument(qint64 handle, const QM
     });
 }
 
+QFuture<void> anmerkungen_schreiben::groesseInDokument(qint64 handle, const QMap<int, GroessenAnpassung>& groesse) {
+    if (groesse.isEmpty())
+        return zukunft::fertig();
+    return EngineArbeiter::instanz().mitDokument(handle, [groesse](FPDF_DOCUMENT dokument) {
+        const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+        const int anzahl = pd.FPDF_GetPageCount(dokument);
+        for (auto it = groesse.cbegin(); it != groesse.cend(); ++it) {
+            const GroessenAnpassung& g = it.value();
+            if (it.key() < 0 || it.key() >= anzahl)
+                throw ZustandsFehler(QStringLiteral("Seite {0} gibt es nicht"), {QString::number(it.key() + 1)});
+            const bool endlich = std::isfinite(g.breite) && std::isfinite(g.hoehe) && std::isfinite(g.dx) &&
+                                 std::isfinite(g.dy) && std::isfinite(g.faktor);
+            if (!endlich || g.breite <= 0 || g.hoehe <= 0 || g.faktor <= 0)
+                throw ZustandsFehler(QStringLiteral("Ungültige Seitengröße für Seite {0}"), {QString::number(it.key() + 1)});
+            EngineSeite seite(dokument, it.key());
+            if (!seite)
+                continue;
+            // The old visible box: crop box, else media box, normalised.
+            float l = 0, u = 0, r = 0, o = 0;
+            if (!pd.FPDFPage_GetCropBox(seite.get(), &l, &u, &r, &o) &&
+                !pd.FPDFPage_GetMediaBox(seite.get(), &l, &u, &r, &o))
+                l = u = r = o = 0;
+            const double x0 = std::min(l, r), x1 = std::max(l, r), y0 = std::min(u, o), y1 = std::max(u, o);
+            // Scale the content and put the old box's lower-left corner at
+            // (dx, dy); the clip keeps what lay outside the old box hidden.
+            const double ex = g.dx - g.faktor * x0, ey = g.dy - g.faktor * y0;
+            const FS_MATRIX m{float(g.faktor), 0, 0, float(g.faktor), float(ex), float(ey)};
+            const FS_RECTF clip{float(g.dx), float(g.dy + (y1 - y0) * g.faktor), float(g.dx + (x1 - x0) * g.faktor),
+                                float(g.dy)};
+            pd.FPDFPage_TransFormWithClip(seite.get(), &m, &clip);
+            const int anmerkungen = pd.FPDFPage_GetAnnotCount(seite.get());
+            for (int i = 0; i < anmerkungen; ++i) {
+                EngineAnmerkung a(seite.get(), i);
+                FS_RECTF rect{};
+                if (!a || !pd.FPDFAnnot_GetRect(a.get(), &rect))
+                    continue;
+                const FS_RECTF neu{float(rect.left * g.faktor + ex), float(rect.top * g.faktor + ey),
+                                   float(rect.right * g.faktor + ex), float(rect.bottom * g.faktor + ey)};
+                pd.FPDFAnnot_SetRect(a.get(), &neu);
+            }
+            const float b = float(g.breite), h = float(g.hoehe);
+            pd.FPDFPage_SetMediaBox(seite.get(), 0, 0, b, h);
+            pd.FPDFPage_SetCropBox(seite.get(), 0, 0, b, h);
+            pd.FPDFPage_SetTrimBox(seite.get(), 0, 0, b, h);
+            pd.FPDFPage_SetBleedBox(seite.get(), 0, 0, b, h);
+            pd.FPDFPage_SetArtBox(seite.get(), 0, 0, b, h);
+        }
+    });
+}
+
 QFuture<void> PdfBearbeitung::seitenAufteilen(const QSet<int>& seiten, int spalten, int zeilen,
                                               std::optional<QList<double>> xAnteile,
                                               std::optional<QList<double>> yAnteile, bool inhaltEntfernen) {

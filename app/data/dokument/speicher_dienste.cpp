@@ -96,9 +96,6 @@ QFuture<QMap<int, int>> anmerkungen_schreiben::schwaerzenVektorInDokument(qint64
                                                                           const QMap<int, QList<PdfRechteck>>&) {
     return fehltSpaeter<QMap<int, int>>(QStringLiteral("Schwärzungen"));
 }
-QFuture<void> anmerkungen_schreiben::groesseInDokument(qint64, const QMap<int, GroessenAnpassung>& g) {
-    return g.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Seitengrößen"));
-}
 // ---- end of content rewrites ----
 
 // ---- Sound annotations ----

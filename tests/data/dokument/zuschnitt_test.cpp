@@ -8,6 +8,7 @@
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -172,6 +173,45 @@ TEST(Normalisieren, SeitenDieSchonPassenBleiben) {
     // A target side under 10 pt changes nothing.
     test::warteAuf(m->groesseAendern({0, 1}, 5, 5, true, 0.5, 0.5));
     EXPECT_TRUE(m->rueckgaengigStapel().isEmpty());
+}
+
+// Real pages through the engine: a landscape page filled black, normalised
+// to upright A4, is scaled to the width and centred; the upright page stays.
+// A size change without scaling only moves the content.
+TEST(Normalisieren, EchteSeitenWerdenEingepasstUndGespeichert) {
+    const QByteArray pdf = test::pdfAusSeiten({{.breite = 595.28, .hoehe = 841.89, .inhalt = "0 g 100 100 50 50 re f"},
+                                               {.breite = 842, .hoehe = 595, .inhalt = "0 g 0 0 842 595 re f"}});
+    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "normal.pdf"));
+    EXPECT_EQ(test::warteAuf(m->seitenNormalisieren(595.28, 841.89, false)), 1);
+    EXPECT_EQ(m->rueckgaengigStapel().size(), 1);
+    const QuellSeite& s = *m->eintraege()[1]->seite;
+    EXPECT_NEAR(s.breite(), 595.28, 0.01);
+    EXPECT_NEAR(s.hoehe(), 841.89, 0.01);
+    const double hoch = 595 * 595.28 / 842;
+    const auto r = test::warteAuf(seiten_werkzeuge::inhaltsRahmen(s));
+    ASSERT_TRUE(r);
+    EXPECT_NEAR(r->links, 0, 0.01);
+    EXPECT_NEAR(r->rechts, 595.28, 0.01);
+    // Rendered at 900 px on the long side: one pixel is about 0.94 pt.
+    EXPECT_NEAR(r->unten, (841.89 - hoch) / 2 - 8, 1.5);
+    EXPECT_NEAR(r->oben, (841.89 + hoch) / 2 + 8, 1.5);
+
+    // Twice the size, content at its size, placed bottom left.
+    test::warteAuf(m->groesseAendern({0}, 1190.56, 1683.78, false, 0, 0));
+    const auto k = test::warteAuf(seiten_werkzeuge::inhaltsRahmen(*m->eintraege()[0]->seite));
+    ASSERT_TRUE(k);
+    EXPECT_NEAR(k->links, 92, 2);
+    EXPECT_NEAR(k->rechts, 158, 2);
+
+    const QByteArray gespeichert = test::warteAuf(m->speichern()).pdf;
+    EXPECT_EQ(test::qpdfPruefen(gespeichert).first, 0);
+    const QString info = QString::fromUtf8(test::programmAusgabe("pdfinfo", {"-f", "1", "-l", "2"}, gespeichert));
+    EXPECT_TRUE(info.contains(QRegularExpression("Page +1 size: +1190.5\\d* x 1683.7"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page +2 size: +595.28 x 841.89"))) << info.toStdString();
+
+    m->rueckgaengig();
+    m->rueckgaengig();
+    EXPECT_NEAR(m->eintraege()[1]->seite->breite(), 842, 0.01);
 }
 
 TEST(InhaltsRahmen, UmDasGezeichneteAuchAufGedrehtenSeiten) {
