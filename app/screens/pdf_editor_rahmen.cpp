@@ -325,10 +325,9 @@ void PdfEditor::_seitenAktualisieren() {
     _raster->setzeKacheln(std::move(kacheln));
     _raster->setzeKachelBreite(kachelBreite(static_cast<int>(Einstellungen::instanz().vorschauStufe)));
 
-    // The count's suffix stays German, as the mark count is no sentence.
     _seitenStatus->setText(_seitenAuswahl.isEmpty()
                                ? sprache::tr("Antippen markiert, lange drücken verschiebt")
-                               : QString::number(_seitenAuswahl.size()) + QStringLiteral(" markiert"));
+                               : sprache::tr("{0} markiert", {static_cast<int>(_seitenAuswahl.size())}));
     const bool alle = anzahl > 0 && _seitenAuswahl.size() == anzahl;
     _alleKnopf->setToolTip(alle ? sprache::tr("Auswahl aufheben") : sprache::tr("Alle markieren"));
     _alleKnopf->setIcon(symbole::icon(alle ? Symbol::keineMarkieren : Symbol::alleMarkieren, theme::aktuell().text));

@@ -367,6 +367,12 @@ TEST_F(PdfEditorTest, OrganiserLeisteUndMenueFolgenDenMarkierungen) {
     editor->_markierungUmschalten(0);
     editor->_markierungUmschalten(2);
     EXPECT_EQ(el<QLabel>("seiten_status")->text(), "2 markiert");
+    // The count is translated like every other text.
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    editor->_markierungUmschalten(1);
+    EXPECT_EQ(el<QLabel>("seiten_status")->text(), "3 marked");
+    editor->_markierungUmschalten(1);
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
     EXPECT_TRUE(aktiv("tauschen"));
     editor->_seitenBefehl("umkehren_auswahl");
     EXPECT_EQ(editor->seitenAuswahl(), (QList<int>{1, 3}));
