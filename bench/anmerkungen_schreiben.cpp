@@ -8,6 +8,7 @@
 // (VELMOR_BENCH_PDF names another), else 300 generated pages.
 #include "data/engine/anmerkungen_schreiben.h"
 #include "gemeinsam/ansicht_hilfe.h"
+#include "handbuch_vorlage.h"
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
@@ -22,29 +23,8 @@ namespace as = velmor::anmerkungen_schreiben;
 
 namespace {
 
-struct Vorlage {
-    QByteArray pdf;
-    QString pfad;
-    int seiten = 0;
-};
-
-const Vorlage& vorlage() {
-    static const Vorlage v = [] {
-        Vorlage v;
-        QStringList kandidaten{qEnvironmentVariable("VELMOR_BENCH_PDF"),
-                               QStringLiteral("/usr/share/doc/texlive-doc/luatex/base/luatex.pdf"),
-                               QStringLiteral("/usr/share/texlive/texmf-dist/doc/luatex/base/luatex.pdf")};
-        if (auto datei = test::ersteLesbareDatei(kandidaten))
-            std::tie(v.pdf, v.pfad) = *datei;
-        if (v.pdf.isEmpty())
-            v.pdf = test::pdfMitZeichnungen(300);
-        const EngineDokumentInfo info = EngineArbeiter::instanz().dokumentOeffnen(v.pdf).result();
-        EngineArbeiter::instanz().dokumentSchliessen(info.handle).waitForFinished();
-        v.seiten = info.seitenzahl;
-        return v;
-    }();
-    return v;
-}
+using bench::Vorlage;
+const Vorlage& vorlage() { return bench::handbuchVorlage(); }
 
 // `jeSeite` annotations of mixed kinds on every page, as a user leaves
 // them when reviewing: boxes, freehand, markup, notes with a reply, text,

@@ -9,6 +9,7 @@
 // (VELMOR_BENCH_PDF names another), else 300 generated pages.
 #include "data/engine/anmerkungen_schreiben.h"
 #include "gemeinsam/ansicht_hilfe.h"
+#include "handbuch_vorlage.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
 
@@ -19,41 +20,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <tuple>
 
 using namespace velmor;
 namespace as = velmor::anmerkungen_schreiben;
 
 namespace {
 
-struct Vorlage {
-    QByteArray pdf;
-    QString pfad;
-    int seiten = 0;
-};
-
-const Vorlage& vorlage() {
-    static const Vorlage v = [] {
-        Vorlage v;
-        QStringList kandidaten{qEnvironmentVariable("VELMOR_BENCH_PDF"),
-                               QStringLiteral("/usr/share/doc/texlive-doc/luatex/base/luatex.pdf"),
-                               QStringLiteral("/usr/share/texlive/texmf-dist/doc/luatex/base/luatex.pdf")};
-        for (const QString& pfad : kandidaten) {
-            QFile datei(pfad);
-            if (!pfad.isEmpty() && datei.open(QIODevice::ReadOnly)) {
-                v.pdf = datei.readAll();
-                v.pfad = pfad;
-                break;
-            }
-        }
-        if (v.pdf.isEmpty())
-            v.pdf = test::pdfMitZeichnungen(300);
-        const EngineDokumentInfo info = EngineArbeiter::instanz().dokumentOeffnen(v.pdf).result();
-        EngineArbeiter::instanz().dokumentSchliessen(info.handle).waitForFinished();
-        v.seiten = info.seitenzahl;
-        return v;
-    }();
-    return v;
-}
+using bench::Vorlage;
+const Vorlage& vorlage() { return bench::handbuchVorlage(); }
 
 double referenzLauf(const QByteArray& pdf) {
     EngineArbeiter& engine = EngineArbeiter::instanz();
