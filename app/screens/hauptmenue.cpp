@@ -79,6 +79,8 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     m.eintrag("bereich_drehen", sprache::tr("Seiten drehen …"), {.hinweis = bereich});
     m.eintrag("auswaehlen", sprache::tr("Seiten auswählen …"));
     m.trenner();
+    m.eintrag("zuschneiden", sprache::tr("Seiten zuschneiden …"));
+    m.eintrag("groesse", sprache::tr("Seitengröße ändern …"));
     m.eintrag("normalisieren", sprache::tr("Seiten normalisieren …"),
               {.hinweis = sprache::tr("Alle Seiten auf eine Größe")});
     m.eintrag("aufteilen", sprache::tr("Seiten aufteilen …"), {.hinweis = sprache::tr("z. B. A3 in zwei A4")});

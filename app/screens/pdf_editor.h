@@ -200,6 +200,15 @@ public:
     // The normalise dialog's choices for pages of these shown sizes: as the
     // first page, as the largest, A4, A3 and Letter.
     static QList<NormalGroesse> normalGroessen(const QList<std::pair<double, double>>& seiten);
+    // The size dialog (opening with the current page's shown size), then
+    // the new size for the chosen pages, as a busy job.
+    QFuture<void> _groesseAendern();
+    // The crop dialog, then margins or the white border cut off the chosen
+    // pages, as a busy job.
+    QFuture<void> _zuschneiden();
+    // What the page commands change when not every page: the marked pages
+    // in the organiser, else the current page.
+    QString _umfangText() const;
     // The organiser's "Weitere Seitenbefehle" menu: runs the entry's value.
     void _seitenBefehl(const QString& wert);
     void _rueckgaengig();

@@ -36,6 +36,10 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
             return mit([](PdfEditor& e) { e._seitenBereich(BereichsAktion::drehen); });
         if (id == u"auswaehlen")
             return mit([](PdfEditor& e) { e._seitenBereich(BereichsAktion::auswaehlen); });
+        if (id == u"zuschneiden")
+            return mit([](PdfEditor& e) { e._zuschneiden(); });
+        if (id == u"groesse")
+            return mit([](PdfEditor& e) { e._groesseAendern(); });
         if (id == u"normalisieren")
             return mit([](PdfEditor& e) { e._normalisieren(); });
         if (id == u"aufteilen")

@@ -23,8 +23,8 @@ using namespace velmor;
 
 namespace {
 
-const QStringList lesenIds{"speichern_unter", "bereich_loeschen", "bereich_drehen", "auswaehlen", "normalisieren",
-                           "aufteilen", "kommentare_aus", "ansicht_zurueck", "ansicht_vor",   "erste_seite",
+const QStringList lesenIds{"speichern_unter", "bereich_loeschen", "bereich_drehen", "auswaehlen", "zuschneiden",
+                           "groesse", "normalisieren", "aufteilen", "kommentare_aus", "ansicht_zurueck", "ansicht_vor",   "erste_seite",
                            "letzte_seite",    "zoom_echt",      "zoom_breite",     "zoom_seite",    "lesemodus",
                            "ansicht_rechts",  "ansicht_links",  "duenne_linien",   "geteilt",       "einstellungen"};
 
@@ -104,7 +104,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
     z.seitenModus = true;
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle), (QStringList{"speichern_unter", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                                           "normalisieren", "aufteilen", "geteilt", "einstellungen"}));
+                                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "geteilt", "einstellungen"}));
 
     // A command the editor does not have has no item; a group left empty
     // has no submenu.

@@ -19,6 +19,7 @@
 #include "widgets/seiten_raster.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -730,6 +731,100 @@ TEST_F(PdfEditorTest, AufteilenMarkierterSeitenSpeichertDieStueckeUndIstEinSchri
 
     QTest::mouseClick(el("rueckgaengig"), Qt::LeftButton);
     EXPECT_EQ(reihenfolge(), (QList<std::pair<int, int>>{{1, 0}, {2, 0}, {3, 0}, {4, 0}}));
+}
+
+// Cropping and resizing from the main menu's page group: margins on the
+// marked pages, the white border of one page, a new size for the current
+// page; each one undo step, and the saved file has the boxes.
+TEST_F(PdfEditorTest, ZuschneidenUndGroesseAusDemHauptmenueSpeichern) {
+    pageOpsEinsetzen();
+    editorStarten(std::nullopt);
+    const auto ausDemMenue = [&](const char* schluessel) {
+        QTest::mouseClick(el("menue"), Qt::LeftButton);
+        QMenu* menue = nullptr;
+        ASSERT_TRUE(test::warteBis([&] { return (menue = editor->findChild<QMenu*>("hauptmenue")) && menue->isVisible(); }));
+        auto* gruppe = menue->findChild<QMenu*>("menue_gruppe_seiten");
+        ASSERT_TRUE(gruppe);
+        auto* eintrag = gruppe->findChild<QAction*>(schluessel);
+        ASSERT_TRUE(eintrag) << schluessel;
+        menue->close();
+        eintrag->trigger();
+    };
+    const auto fertig = [&](const QString& erwartet) {
+        EXPECT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && meldung() == erwartet; }))
+            << meldung().toStdString();
+    };
+    // Margins of 10 mm on pages 2 and 4, the marked ones.
+    editor->_markierungUmschalten(1);
+    editor->_markierungUmschalten(3);
+    ausDemMenue("menue_zuschneiden");
+    QDialog* d = test::offenerDialog("zuschnitt_dialog");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(test::element<QCheckBox>(d, "zuschnitt_alle")->text(), "Alle Seiten (sonst 2 markierte Seite(n))");
+    QTest::keyClick(test::element(d, "zuschnitt_ok"), Qt::Key_Return);
+    fertig("2 Seite(n) zugeschnitten");
+    EXPECT_NEAR(bearbeitung->eintraege()[1]->seite->breite(), 595 - 2 * 72 / 2.54, 0.01);
+
+    // The white border of page 3: what stays is the text line near the top.
+    while (!editor->seitenAuswahl().isEmpty())
+        editor->_markierungUmschalten(editor->seitenAuswahl().first());
+    editor->_markierungUmschalten(2);
+    ausDemMenue("menue_zuschneiden");
+    d = test::offenerDialog("zuschnitt_dialog");
+    ASSERT_TRUE(d);
+    test::element<QRadioButton>(d, "zuschnitt_auto")->click();
+    test::element<QPushButton>(d, "zuschnitt_ok")->click();
+    fertig("1 Seite(n) zugeschnitten");
+    EXPECT_LT(bearbeitung->eintraege()[2]->seite->hoehe(), 100);
+
+    // Page 1, the current page, becomes A5 upright.
+    editor->_markierungUmschalten(2);
+    ausDemMenue("menue_groesse");
+    d = test::offenerDialog("groesse_dialog");
+    ASSERT_TRUE(d);
+    auto* format = test::element<QComboBox>(d, "groesse_format");
+    format->setCurrentIndex(format->findText("A5"));
+    emit format->activated(format->currentIndex());
+    test::element<QPushButton>(d, "groesse_ok")->click();
+    fertig("Größe von 1 Seite(n) geändert");
+
+    QTest::mouseClick(el("speichern"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && gespeichert == 1; }));
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray datei = f.readAll();
+    EXPECT_EQ(test::qpdfPruefen(datei).first, 0);
+    EXPECT_EQ(test::seitenTexte(datei), (QStringList{"Seite 1", "Seite 2", "Seite 3", "Seite 4"}));
+    const QString info = ausfuehren("pdfinfo", {"-box", "-f", "1", "-l", "4", pfad});
+    const auto box = [&](int seite, const char* art) {
+        const QRegularExpression muster(QStringLiteral("Page +%1 %2: +([-0-9.]+) +([-0-9.]+) +([-0-9.]+) +([-0-9.]+)")
+                                            .arg(seite)
+                                            .arg(QLatin1String(art)));
+        const auto t = muster.match(info);
+        return QList<double>{t.captured(1).toDouble(), t.captured(2).toDouble(), t.captured(3).toDouble(),
+                             t.captured(4).toDouble()};
+    };
+    const double rand = 72 / 2.54;
+    for (int seite : {2, 4}) {
+        const QList<double> c = box(seite, "CropBox"), m = box(seite, "MediaBox");
+        ASSERT_EQ(c.size(), 4);
+        // Whatever the box's origin, it leaves 10 mm inside the media box.
+        EXPECT_NEAR(c[0] - m[0], rand, 0.02) << info.toStdString();
+        EXPECT_NEAR(c[1] - m[1], rand, 0.02);
+        EXPECT_NEAR(m[2] - c[2], rand, 0.02);
+        EXPECT_NEAR(m[3] - c[3], rand, 0.02);
+    }
+    const QList<double> auto3 = box(3, "CropBox"), m3 = box(3, "MediaBox");
+    EXPECT_GT(auto3[0] - m3[0], 50) << info.toStdString();
+    EXPECT_LT(auto3[0] - m3[0], 72);
+    EXPECT_GT(auto3[1] - m3[1], 700);
+    EXPECT_TRUE(info.contains(QRegularExpression("Page +1 size: +419.5[0-9]* x 595.2[0-9]*"))) << info.toStdString();
+
+    // Each command was one step.
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(el("rueckgaengig"), Qt::LeftButton);
+    EXPECT_FALSE(bearbeitung->kannRueckgaengig());
+    EXPECT_NEAR(bearbeitung->eintraege()[1]->seite->breite(), 595, 0.01);
 }
 
 TEST(PdfEditorGroessen, NormalisierenBietetErsteGroessteUndFormate) {

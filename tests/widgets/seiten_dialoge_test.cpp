@@ -1,7 +1,9 @@
-// The split, normalise and page-range dialogs, driven by keys and clicks.
+// The split, normalise, page-range, size and crop dialogs, driven by keys
+// and clicks.
 
 #include "widgets/schuetzen_dialoge.h"
 #include "widgets/seiten_bereich_dialog.h"
+#include "widgets/werkzeug_dialoge.h"
 
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/testhilfe.h"
@@ -76,6 +78,93 @@ TEST_F(SeitenDialoge, NormalisierenGroessenInMillimetern) {
     test::element<QCheckBox>(d, "normalisieren_lage")->click();
     test::element<QPushButton>(d, "normalisieren_ok")->click();
     EXPECT_EQ(warteAuf(antwort), (NormalWahl{612, 792, false}));
+}
+
+TEST_F(SeitenDialoge, MillimeterLesenUndZeigen) {
+    using werkzeug_dialoge::_mm;
+    using werkzeug_dialoge::_mmText;
+    const std::pair<const char*, std::optional<double>> gelesen[] = {
+        {" 215,9 ", 215.9}, {"215.9", 215.9}, {"10", 10.0}, {"", std::nullopt}, {"abc", std::nullopt},
+        {"inf", std::nullopt}, {"nan", std::nullopt}, {"1,2,3", std::nullopt}};
+    for (const auto& [text, wert] : gelesen)
+        EXPECT_EQ(_mm(QString::fromUtf8(text)), wert) << text;
+    EXPECT_EQ(_mmText(210), "210");
+    EXPECT_EQ(_mmText(210.04), "210");
+    EXPECT_EQ(_mmText(215.9), "215,9");
+    EXPECT_EQ(_mmText(296.96), "297");
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    EXPECT_EQ(_mmText(215.9), "215.9");
+}
+
+// The size dialog opens on A3 in the page's orientation; formats and the
+// orientation fill the fields, typing switches to "Eigene", and a size
+// under 10 mm keeps the dialog open.
+TEST_F(SeitenDialoge, GroesseFormateLageUndPruefung) {
+    auto antwort = werkzeug_dialoge::groesseDialog(nullptr, "Seite 2", 297, 210);
+    QDialog* d = test::offenerDialog("groesse_dialog");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->windowTitle(), "Seitengröße ändern");
+    auto* format = test::element<QComboBox>(d, "groesse_format");
+    auto* breite = test::element<QLineEdit>(d, "groesse_Breite");
+    auto* hoehe = test::element<QLineEdit>(d, "groesse_Höhe");
+    EXPECT_EQ(format->currentText(), "A3");
+    EXPECT_TRUE(test::element<QPushButton>(d, "groesse_quer")->isChecked());
+    EXPECT_EQ(std::pair(breite->text(), hoehe->text()), std::pair(QString("420"), QString("297")));
+    EXPECT_EQ(test::element<QCheckBox>(d, "groesse_alle")->text(), "Alle Seiten (sonst Seite 2)");
+
+    format->setCurrentIndex(format->findText("Letter"));
+    emit format->activated(format->currentIndex());
+    EXPECT_EQ(std::pair(breite->text(), hoehe->text()), std::pair(QString("279,4"), QString("215,9")));
+    test::element<QPushButton>(d, "groesse_hoch")->click();
+    EXPECT_EQ(std::pair(breite->text(), hoehe->text()), std::pair(QString("215,9"), QString("279,4")));
+
+    // Typing makes it a size of its own; turning then keeps the fields.
+    breite->clear();
+    QTest::keyClicks(breite, "9,5");
+    EXPECT_EQ(format->currentText(), "Eigene");
+    test::element<QPushButton>(d, "groesse_quer")->click();
+    EXPECT_EQ(breite->text(), "9,5");
+    auto* ok = test::element<QPushButton>(d, "groesse_ok");
+    ok->click();
+    EXPECT_TRUE(d->isVisible()) << "9.5 mm is too small";
+    breite->setText("x");
+    ok->click();
+    EXPECT_TRUE(d->isVisible());
+    breite->setText("100,5");
+    test::element<QCheckBox>(d, "groesse_skalieren")->click();
+    test::element<QRadioButton>(d, "groesse_lage_2")->click();
+    test::element<QCheckBox>(d, "groesse_alle")->click();
+    ok->click();
+    EXPECT_EQ(warteAuf(antwort), (GroessenWahl{true, 0.5, 1.0, 100.5, 279.4, false}));
+
+    antwort = werkzeug_dialoge::groesseDialog(nullptr, "Seite 1", 210, 297);
+    d = test::offenerDialog("groesse_dialog");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(test::element<QPushButton>(d, "groesse_hoch")->isChecked());
+    QTest::keyClick(d, Qt::Key_Escape);
+    EXPECT_EQ(warteAuf(antwort), std::nullopt);
+}
+
+TEST_F(SeitenDialoge, ZuschnittRaenderUndAutomatisch) {
+    auto antwort = werkzeug_dialoge::zuschnittDialog(nullptr, "3 markierte Seite(n)");
+    QDialog* d = test::offenerDialog("zuschnitt_dialog");
+    ASSERT_TRUE(d);
+    auto* links = test::element<QLineEdit>(d, "zuschnitt_links");
+    EXPECT_EQ(links->text(), "10");
+    links->setText("12,5");
+    // A field that is no number counts as 0.
+    test::element<QLineEdit>(d, "zuschnitt_unten")->setText("unten");
+    test::element<QPushButton>(d, "zuschnitt_ok")->click();
+    EXPECT_EQ(warteAuf(antwort), (ZuschnittWahl{false, false, 12.5, 10, 10, 0}));
+
+    antwort = werkzeug_dialoge::zuschnittDialog(nullptr, "Seite 1");
+    d = test::offenerDialog("zuschnitt_dialog");
+    ASSERT_TRUE(d);
+    test::element<QRadioButton>(d, "zuschnitt_auto")->click();
+    EXPECT_FALSE(test::element<QLineEdit>(d, "zuschnitt_oben")->isEnabled());
+    test::element<QCheckBox>(d, "zuschnitt_alle")->click();
+    QTest::keyClick(test::element(d, "zuschnitt_ok"), Qt::Key_Return);
+    EXPECT_EQ(warteAuf(antwort), (ZuschnittWahl{true, true, 10, 10, 10, 10}));
 }
 
 TEST_F(SeitenDialoge, BereichPerTastaturMitFehlerUndFilter) {
