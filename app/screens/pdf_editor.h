@@ -250,6 +250,11 @@ public:
     const QList<Befehl>& befehle() const { return _befehle; }
     // Hides or shows the comments; a hidden one cannot stay selected.
     void _kommentareUmschalten();
+    // Pages on a transparent background over a checker grid, or on paper.
+    void _transparenzgitterUmschalten();
+    bool transparenzgitter() const { return _transparenzgitter; }
+    // The page transition of the presentation, for every page.
+    QFuture<void> _seitenuebergaenge();
 
     // ---- reading view ------------------------------------------------------------
 
@@ -324,6 +329,7 @@ public:
 
 protected:
     void changeEvent(QEvent* ereignis) override;
+    void showEvent(QShowEvent* ereignis) override;
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
     void resizeEvent(QResizeEvent* ereignis) override;
 
@@ -418,6 +424,8 @@ private:
     int _drehung = 0;
     bool _duenneLinien = false;
     bool _transparenzgitter = false;
+    // The navigator whose refused leave requests this editor answers.
+    QPointer<QObject> _wacheNavigator;
     std::optional<QByteArray> _umgeformtPdf;
     std::optional<QByteArray> _umgeformtAus;
     std::optional<std::pair<int, bool>> _umgeformtArt;

@@ -5,11 +5,14 @@
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/erkennung/ocr.h"
+#include "plattform/pdf_ansicht.h"
 #include "plattform/zukunft.h"
 #include "screens/arbeitsbereich.h"
 #include "screens/hauptmenue.h"
 #include "widgets/einstellungen_dialog.h"
 #include "widgets/seiten_bereich_dialog.h"
+#include "widgets/werkzeug_dialoge.h"
 
 #include <QMenu>
 #include <QToolButton>
@@ -68,6 +71,10 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
             return mit([](PdfEditor& e) { e._ansichtDrehen(3); });
         if (id == u"duenne_linien")
             return mit([](PdfEditor& e) { e._duenneLinienSetzen(!e.duenneLinien()); });
+        if (id == u"transparenzgitter")
+            return mit([](PdfEditor& e) { e._transparenzgitterUmschalten(); });
+        if (id == u"uebergaenge")
+            return mit([](PdfEditor& e) { e._seitenuebergaenge(); });
         if (id == u"geteilt")
             return mit([](PdfEditor& e) { e._geteiltSetzen(!e.geteilt()); });
         if (id == u"einstellungen")
@@ -85,6 +92,28 @@ void PdfEditor::_kommentareUmschalten() {
     _steuerung->benachrichtigen();
 }
 
+void PdfEditor::_transparenzgitterUmschalten() {
+    _zustand([this] { _transparenzgitter = !_transparenzgitter; });
+    // A document the viewer opens later gets the same background when it
+    // is ready.
+    for (PdfAnsicht* ansicht : {_ansicht, _zweite}) {
+        if (!ansicht || !ansicht->dokument())
+            continue;
+        ansicht->dokument()->setzeBackgroundOverride(_transparenzgitter ? std::optional<quint32>(0) : std::nullopt);
+        ansicht->alleNeuZeichnen();
+    }
+}
+
+QFuture<void> PdfEditor::_seitenuebergaenge() {
+    QPointer<PdfEditor> selbst(this);
+    return werkzeug_dialoge::uebergangDialog(this, _b().seitenuebergang())
+        .then(this, [selbst](std::optional<Seitenuebergang> wahl) {
+            if (!selbst || !wahl)
+                return;
+            selbst->_zustand([&] { selbst->_b().seitenuebergangSetzen(*wahl); });
+        });
+}
+
 void PdfEditor::_hauptmenue(bool seitenModus) {
     hauptmenue::Zustand z;
     z.seitenModus = seitenModus;
@@ -95,6 +124,12 @@ void PdfEditor::_hauptmenue(bool seitenModus) {
     z.lesemodus = _lesemodus;
     z.duenneLinien = _duenneLinien;
     z.geteilt = _geteilt;
+    z.transparenzgitter = _transparenzgitter;
+    z.ocrVorhanden = ocr::texterkennungVorhanden ? ocr::texterkennungVorhanden() : false;
+    z.anhaenge = static_cast<int>(_b().anhaenge().size());
+    z.kennwortSchutz = _b().schutz().has_value();
+    if (_b().seitenuebergang())
+        z.uebergang = _b().seitenuebergang()->stil;
     _menueStand = z;
     _befehle = hauptmenue::bauen(z, editorAktionen(this)).befehle;
 }

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -213,6 +214,54 @@ QFuture<std::optional<ZuschnittWahl>> zuschnittDialog(QWidget* kontext, const QS
     return dialog_bau::oeffnen<ZuschnittWahl>(dialog, [=] {
         const auto wert = [&](int i) { return _mm(felder[i]->text()).value_or(0); };
         return ZuschnittWahl{alle->isChecked(), automatisch->isChecked(), wert(0), wert(1), wert(2), wert(3)};
+    });
+}
+
+QString uebergangName(const QString& stil) {
+    static const char* const namen[] = {"Kein Übergang", "Überblenden", "Auflösen", "Schieben",
+                                        "Wischen",       "Teilen",      "Rechteck"};
+    const qsizetype i = uebergangStile.indexOf(stil);
+    return i < 0 ? QString() : sprache::tr(QString::fromUtf8(namen[i]));
+}
+
+QFuture<std::optional<Seitenuebergang>> uebergangDialog(QWidget* kontext, const std::optional<Seitenuebergang>& start) {
+    QDialog* dialog =
+        dialog_bau::neuerDialog(kontext, QStringLiteral("uebergang_dialog"), sprache::tr("Seitenübergänge"),
+                                sprache::tr("Gilt für alle Seiten in der Präsentation (Vollbild)."), 380);
+    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
+    const QString stil = start && uebergangStile.contains(start->stil) ? start->stil : QStringLiteral("R");
+    auto* gruppe = new QButtonGroup(dialog);
+    for (int i = 0; i < uebergangStile.size(); ++i) {
+        auto* wahl = new QRadioButton(uebergangName(uebergangStile[i]), dialog);
+        wahl->setObjectName(QStringLiteral("uebergang_") + uebergangStile[i]);
+        wahl->setChecked(uebergangStile[i] == stil);
+        gruppe->addButton(wahl, i);
+        layout->addWidget(wahl);
+    }
+    // Steps of 0.2 s: 1 … 15 on the slider.
+    auto* dauerText = new QLabel(dialog);
+    auto* dauer = new QSlider(Qt::Horizontal, dialog);
+    dauer->setObjectName(QStringLiteral("uebergang_dauer"));
+    dauer->setRange(1, 15);
+    dauer->setValue(std::clamp(int(std::lround((start ? start->dauer : 1.0) / 0.2)), 1, 15));
+    layout->addSpacing(6);
+    layout->addWidget(dauerText);
+    layout->addWidget(dauer);
+    const auto zeigen = [=] {
+        // The decimal comma stands whatever the language.
+        dauerText->setText(sprache::tr("Dauer: {0} s", {QString::number(dauer->value() * 0.2, 'f', 1).replace(
+                                                            QLatin1Char('.'), QLatin1Char(','))}));
+        const bool mitDauer = gruppe->checkedId() > 0;
+        dauerText->setVisible(mitDauer);
+        dauer->setVisible(mitDauer);
+    };
+    zeigen();
+    QObject::connect(dauer, &QSlider::valueChanged, dialog, zeigen);
+    QObject::connect(gruppe, &QButtonGroup::idClicked, dialog, zeigen);
+    dialog_bau::knoepfe(dialog, QStringLiteral("uebergang_ok"), QStringLiteral("OK"));
+    return dialog_bau::oeffnen<Seitenuebergang>(dialog, [=] {
+        return Seitenuebergang{uebergangStile.value(std::max(0, gruppe->checkedId())),
+                               std::round(dauer->value() * 2.0) / 10.0};
     });
 }
 

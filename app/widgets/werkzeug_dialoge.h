@@ -3,8 +3,11 @@
 // of pages. They only ask; the editor runs the operation on the pages the
 // user chose (every page with `alle`, else its target pages).
 
+#include "data/dokument/dokument_werkzeuge.h"
+
 #include <QFuture>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -55,6 +58,18 @@ QFuture<std::optional<GroessenWahl>> groesseDialog(QWidget* kontext, const QStri
 // zuschnitt_auto, zuschnitt_links, zuschnitt_oben, zuschnitt_rechts,
 // zuschnitt_unten, zuschnitt_alle, zuschnitt_ok.
 QFuture<std::optional<ZuschnittWahl>> zuschnittDialog(QWidget* kontext, const QString& umfang);
+
+// "Seitenübergänge": one choice per style of `uebergangStile` (keys
+// uebergang_ + style), the current one selected, and while it is not "R"
+// the duration, 0.2 to 3 s in steps of 0.2 (uebergang_dauer). Only "OK"
+// (uebergang_ok) answers. `start`: the stored transition, else "R" for
+// 1 s.
+QFuture<std::optional<Seitenuebergang>> uebergangDialog(QWidget* kontext, const std::optional<Seitenuebergang>& start);
+
+// The transition styles in the order the dialog offers them; "R" is none.
+inline const QStringList uebergangStile{"R", "Fade", "Dissolve", "Push", "Wipe", "Split", "Box"};
+// A style's name, translated; empty for a style not in the list.
+QString uebergangName(const QString& stil);
 
 // A typed length: trimmed, "," read as "."; none when it is no finite
 // number.
