@@ -827,6 +827,69 @@ TEST_F(PdfEditorTest, ZuschneidenUndGroesseAusDemHauptmenueSpeichern) {
     EXPECT_NEAR(bearbeitung->eintraege()[1]->seite->breite(), 595, 0.01);
 }
 
+// The view menu's transparency grid and page transitions: the grid switches
+// the viewer's background and its check mark; a chosen transition marks the
+// document unsaved, names itself in the menu and reaches every saved page.
+TEST_F(PdfEditorTest, TransparenzgitterUndSeitenuebergaengeAusDemMenue) {
+    pageOpsEinsetzen();
+    editorStarten(startBytes);
+    auto* ansicht = el<PdfAnsicht>("hauptansicht");
+    ASSERT_TRUE(test::warteBis([&] { return ansicht->istBereit(); }));
+    const auto menue = [&]() -> QMenu* {
+        // The menu closed before is gone first.
+        test::ereignisseAbarbeiten();
+        QTest::mouseClick(el("menue"), Qt::LeftButton);
+        QMenu* m = nullptr;
+        EXPECT_TRUE(test::warteBis([&] { return (m = editor->findChild<QMenu*>("hauptmenue")) && m->isVisible(); }));
+        return m;
+    };
+    QMenu* m = menue();
+    ASSERT_TRUE(m);
+    auto* gitter = m->findChild<QAction*>("menue_transparenzgitter");
+    ASSERT_TRUE(gitter);
+    EXPECT_FALSE(gitter->isChecked());
+    EXPECT_EQ(m->findChild<QAction*>("menue_uebergaenge")->statusTip(), "");
+    m->close();
+    gitter->trigger();
+    EXPECT_TRUE(editor->transparenzgitter());
+    EXPECT_EQ(ansicht->dokument()->backgroundOverride(), std::optional<quint32>(0));
+
+    m = menue();
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->findChild<QAction*>("menue_transparenzgitter")->isChecked());
+    auto* uebergaenge = m->findChild<QAction*>("menue_uebergaenge");
+    m->close();
+    uebergaenge->trigger();
+    QDialog* d = test::offenerDialog("uebergang_dialog");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(test::element<QRadioButton>(d, "uebergang_R")->isChecked());
+    EXPECT_FALSE(test::element(d, "uebergang_dauer")->isVisible());
+    test::element<QRadioButton>(d, "uebergang_Fade")->click();
+    EXPECT_TRUE(test::element(d, "uebergang_dauer")->isVisible());
+    test::element<QPushButton>(d, "uebergang_ok")->click();
+    ASSERT_TRUE(test::warteBis([&] { return bearbeitung->ungespeichert(); }));
+    EXPECT_EQ(bearbeitung->seitenuebergang(), (Seitenuebergang{"Fade", 1.0}));
+
+    m = menue();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->findChild<QAction*>("menue_uebergaenge")->statusTip(), "Überblenden");
+    m->findChild<QAction*>("menue_transparenzgitter")->trigger();
+    m->close();
+    EXPECT_FALSE(editor->transparenzgitter());
+    EXPECT_EQ(ansicht->dokument()->backgroundOverride(), std::nullopt);
+
+    QTest::mouseClick(el("speichern"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && gespeichert == 1; }));
+    EXPECT_FALSE(bearbeitung->ungespeichert());
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray datei = f.readAll();
+    EXPECT_EQ(test::qpdfPruefen(datei).first, 0);
+    // Uncompressed, each of the four pages carries the transition.
+    const QString offen = ausfuehren("qpdf", {"--qdf", "--object-streams=disable", pfad, "-"});
+    EXPECT_EQ(offen.count(QRegularExpression("/S /Fade")), 4) << offen.left(4000).toStdString();
+}
+
 TEST(PdfEditorGroessen, NormalisierenBietetErsteGroessteUndFormate) {
     const auto namen = [](const QList<NormalGroesse>& l) {
         QStringList n;
