@@ -253,6 +253,9 @@ public:
     // Pages on a transparent background over a checker grid, or on paper.
     void _transparenzgitterUmschalten();
     bool transparenzgitter() const { return _transparenzgitter; }
+    // The document's attached files: listed, saved, removed and added
+    // (changes count at the next save).
+    QFuture<void> _anhaenge();
     // The page transition of the presentation, for every page.
     QFuture<void> _seitenuebergaenge();
 

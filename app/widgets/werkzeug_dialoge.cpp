@@ -3,6 +3,8 @@
 #include "l10n/sprache.h"
 #include "widgets/dialog_bau.h"
 #include "widgets/eingabe_dialoge.h"
+#include "widgets/symbole.h"
+#include "theme.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -13,7 +15,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPointer>
+#include <QScrollArea>
 #include <QSlider>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -263,6 +269,114 @@ QFuture<std::optional<Seitenuebergang>> uebergangDialog(QWidget* kontext, const 
         return Seitenuebergang{uebergangStile.value(std::max(0, gruppe->checkedId())),
                                std::round(dauer->value() * 2.0) / 10.0};
     });
+}
+
+QString _groesseText(qint64 n) {
+    if (n < 1024)
+        return QString::number(n) + QStringLiteral(" B");
+    if (n < 1048576)
+        return QString::number(std::llround(double(n) / 1024)) + QStringLiteral(" KB");
+    return sprache::zahlText(1, double(n) / 1048576) + QStringLiteral(" MB");
+}
+
+QFuture<void> anhaengeDialog(QWidget* kontext, std::function<QList<AnhangPtr>()> liste,
+                             std::function<void(const AnhangPtr&)> entfernen, std::function<QFuture<void>()> hinzufuegen,
+                             std::function<QFuture<void>(const AnhangPtr&)> speichern) {
+    QDialog* dialog =
+        dialog_bau::neuerDialog(kontext, QStringLiteral("anhaenge_dialog"), sprache::tr("Dateianhänge"), QString(), 460);
+    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
+    auto* rolle = new QScrollArea(dialog);
+    rolle->setWidgetResizable(true);
+    rolle->setFrameShape(QFrame::NoFrame);
+    rolle->setMinimumHeight(160);
+    layout->addWidget(rolle, 1);
+
+    auto neuBauen = std::make_shared<std::function<void()>>();
+    *neuBauen = [=, d = QPointer<QDialog>(dialog)] {
+        if (!d)
+            return;
+        // The rows are made anew, so their keys always count from 0.
+        auto* inhalt = new QWidget;
+        auto* zeilen = new QVBoxLayout(inhalt);
+        zeilen->setContentsMargins(0, 0, 0, 0);
+        const QList<AnhangPtr> anhaenge = liste();
+        if (anhaenge.isEmpty())
+            zeilen->addWidget(new QLabel(sprache::tr("Das Dokument hat keine Dateianhänge."), inhalt));
+        const QColor farbe = theme::aktuell().text;
+        for (qsizetype i = 0; i < anhaenge.size(); ++i) {
+            const AnhangPtr a = anhaenge[i];
+            auto* zeile = new QWidget(inhalt);
+            zeile->setObjectName(QStringLiteral("anhang_%1").arg(i));
+            auto* z = new QHBoxLayout(zeile);
+            z->setContentsMargins(0, 2, 0, 2);
+            auto* symbol = new QLabel(zeile);
+            symbol->setPixmap(symbole::icon(Symbol::pdfDatei, farbe).pixmap(20, 20));
+            z->addWidget(symbol);
+            QStringList teile{_groesseText(a->groesse >= 0 ? a->groesse : a->daten.size())};
+            if (a->seite)
+                teile << sprache::tr("Kommentar auf Seite {0}", {*a->seite + 1});
+            if (!a->beschreibung.isEmpty())
+                teile << a->beschreibung;
+            auto* text = new QLabel(a->name.toHtmlEscaped() + QStringLiteral("<br><small>") +
+                                        teile.join(QStringLiteral(" · ")).toHtmlEscaped() + QStringLiteral("</small>"),
+                                    zeile);
+            text->setObjectName(QStringLiteral("anhang_text_%1").arg(i));
+            text->setTextFormat(Qt::RichText);
+            text->setWordWrap(true);
+            z->addWidget(text, 1);
+            auto* sichern = new QToolButton(zeile);
+            sichern->setObjectName(QStringLiteral("anhang_speichern_%1").arg(i));
+            sichern->setIcon(symbole::icon(Symbol::speichern, farbe));
+            sichern->setToolTip(sprache::tr("Speichern unter …"));
+            sichern->setAutoRaise(true);
+            QObject::connect(sichern, &QToolButton::clicked, zeile, [speichern, a] { speichern(a); });
+            z->addWidget(sichern);
+            // A comment's file goes with its comment, not from here.
+            if (!a->seite) {
+                auto* weg = new QToolButton(zeile);
+                weg->setObjectName(QStringLiteral("anhang_loeschen_%1").arg(i));
+                weg->setIcon(symbole::icon(Symbol::loeschen, farbe));
+                weg->setToolTip(sprache::tr("Entfernen"));
+                weg->setAutoRaise(true);
+                QObject::connect(weg, &QToolButton::clicked, zeile, [entfernen, a, neuBauen] {
+                    entfernen(a);
+                    // Later: the button that was pressed goes with its row.
+                    QTimer::singleShot(0, [neuBauen] { (*neuBauen)(); });
+                });
+                z->addWidget(weg);
+            }
+            zeilen->addWidget(zeile);
+        }
+        zeilen->addStretch(1);
+        // The old rows lose their keys at once, so that the new ones are
+        // the only ones found.
+        if (QWidget* alt = rolle->takeWidget()) {
+            for (QWidget* w : alt->findChildren<QWidget*>())
+                w->setObjectName(QString());
+            alt->deleteLater();
+        }
+        rolle->setWidget(inhalt);
+    };
+    (*neuBauen)();
+
+    auto* zeile = new QHBoxLayout;
+    auto* anhaengen = new QPushButton(symbole::icon(Symbol::pdfDatei, theme::aktuell().primaer),
+                                      sprache::tr("Datei anhängen …"), dialog);
+    anhaengen->setObjectName(QStringLiteral("anhang_hinzufuegen"));
+    anhaengen->setProperty("betonung", QStringLiteral("text"));
+    anhaengen->setAutoDefault(false);
+    QObject::connect(anhaengen, &QPushButton::clicked, dialog, [hinzufuegen, neuBauen] {
+        hinzufuegen().then([neuBauen] { (*neuBauen)(); });
+    });
+    auto* schliessen = new QPushButton(sprache::tr("Schließen"), dialog);
+    schliessen->setObjectName(QStringLiteral("anhaenge_schliessen"));
+    schliessen->setProperty("betonung", QStringLiteral("gefuellt"));
+    QObject::connect(schliessen, &QPushButton::clicked, dialog, &QDialog::accept);
+    zeile->addWidget(anhaengen);
+    zeile->addStretch(1);
+    zeile->addWidget(schliessen);
+    layout->addLayout(zeile);
+    return dialog_bau::oeffnen<bool>(dialog, [] { return true; }).then([](std::optional<bool>) {});
 }
 
 }  // namespace velmor::werkzeug_dialoge

@@ -4,10 +4,12 @@
 // user chose (every page with `alle`, else its target pages).
 
 #include "data/dokument/dokument_werkzeuge.h"
+#include "data/engine/anmerkungen_schreiben.h"
 
 #include <QFuture>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -70,6 +72,17 @@ QFuture<std::optional<Seitenuebergang>> uebergangDialog(QWidget* kontext, const 
 inline const QStringList uebergangStile{"R", "Fade", "Dissolve", "Push", "Wipe", "Split", "Box"};
 // A style's name, translated; empty for a style not in the list.
 QString uebergangName(const QString& stil);
+
+// "Dateianhänge": the attachments `liste` gives (asked anew at every
+// rebuild), each with its size, the page of its comment and its
+// description; save (anhang_speichern_ + row) and, for the document's own
+// files, remove (anhang_loeschen_ + row) go through the callbacks, as does
+// "Datei anhängen …" (anhang_hinzufuegen). Completes when it closes.
+QFuture<void> anhaengeDialog(QWidget* kontext, std::function<QList<AnhangPtr>()> liste,
+                             std::function<void(const AnhangPtr&)> entfernen, std::function<QFuture<void>()> hinzufuegen,
+                             std::function<QFuture<void>(const AnhangPtr&)> speichern);
+// A byte count for display: 512 B, 2 KB, 1,5 MB.
+QString _groesseText(qint64 bytes);
 
 // A typed length: trimmed, "," read as "."; none when it is no finite
 // number.

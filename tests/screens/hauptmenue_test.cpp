@@ -31,10 +31,10 @@ const QStringList lesenIds{"speichern_unter", "anhaenge",         "bereich_loesc
                            "ansicht_rechts",  "ansicht_links",    "duenne_linien",    "transparenzgitter",
                            "geteilt",         "uebergaenge",      "einstellungen"};
 
-// What the editor offers today: attachments, password and text recognition
+// What the editor offers today: password and text recognition
 // wait for their commands.
 QStringList editorIds(QStringList ids) {
-    for (const char* spaeter : {"anhaenge", "kennwort", "ocr"})
+    for (const char* spaeter : {"kennwort", "ocr"})
         ids.removeAll(QString::fromLatin1(spaeter));
     return ids;
 }

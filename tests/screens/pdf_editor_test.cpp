@@ -9,6 +9,7 @@
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
+#include "gemeinsam/waehler_attrappe.h"
 #include "screens/arbeitsbereich.h"
 #include "screens/pdf_editor.h"
 #include "screens/pdf_editor_dienste.h"
@@ -18,6 +19,7 @@
 #include "widgets/auswahl_leiste.h"
 #include "widgets/seiten_raster.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -888,6 +890,60 @@ TEST_F(PdfEditorTest, TransparenzgitterUndSeitenuebergaengeAusDemMenue) {
     // Uncompressed, each of the four pages carries the transition.
     const QString offen = ausfuehren("qpdf", {"--qdf", "--object-streams=disable", pfad, "-"});
     EXPECT_EQ(offen.count(QRegularExpression("/S /Fade")), 4) << offen.left(4000).toStdString();
+}
+
+// Attachments from the main menu: a file added through the picker counts
+// as unsaved, names itself in the menu's second line, is saved into the
+// file and read back, and is saved out under a safe name.
+TEST_F(PdfEditorTest, AnhaengeHinzufuegenSpeichernUndAuslesen) {
+    pageOpsEinsetzen();
+    editorStarten(std::nullopt);
+    test::WaehlerAttrappe waehler;
+    const QString beilage = test::dateiSchreiben(ordner.path(), "Liste.txt", "Zeile 1\nZeile 2\n");
+    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(beilage)};
+    const QString ziel = ordner.filePath("raus.txt");
+    waehler.speichernAntworten << ziel;
+
+    const auto menueEintrag = [&](const char* schluessel) -> QAction* {
+        test::ereignisseAbarbeiten();
+        QTest::mouseClick(el("menue"), Qt::LeftButton);
+        QMenu* m = nullptr;
+        EXPECT_TRUE(test::warteBis([&] { return (m = editor->findChild<QMenu*>("hauptmenue")) && m->isVisible(); }));
+        QAction* a = m ? m->findChild<QAction*>(schluessel) : nullptr;
+        if (m)
+            m->close();
+        return a;
+    };
+    QAction* anhaenge = menueEintrag("menue_anhaenge");
+    ASSERT_TRUE(anhaenge);
+    EXPECT_EQ(anhaenge->statusTip(), "");
+    anhaenge->trigger();
+    QDialog* d = test::offenerDialog("anhaenge_dialog");
+    ASSERT_TRUE(d);
+    test::element<QAbstractButton>(d, "anhang_hinzufuegen")->click();
+    ASSERT_TRUE(test::warteBis([&] { return d->findChild<QWidget*>("anhang_0") != nullptr; }));
+    EXPECT_EQ(meldung(), "Liste.txt angehängt (wirksam beim Speichern)");
+    EXPECT_TRUE(bearbeitung->ungespeichert());
+    test::element<QAbstractButton>(d, "anhang_speichern_0")->click();
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Liste.txt gespeichert"; }));
+    QFile raus(ziel);
+    ASSERT_TRUE(raus.open(QIODevice::ReadOnly));
+    EXPECT_EQ(raus.readAll(), "Zeile 1\nZeile 2\n");
+    test::element<QAbstractButton>(d, "anhaenge_schliessen")->click();
+    ASSERT_TRUE(test::warteBis([&] { return !d->isVisible(); }));
+    EXPECT_EQ(menueEintrag("menue_anhaenge")->statusTip(), "1 im Dokument");
+
+    QTest::mouseClick(el("speichern"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && gespeichert == 1; }));
+    EXPECT_FALSE(bearbeitung->ungespeichert());
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray datei = f.readAll();
+    EXPECT_EQ(test::qpdfPruefen(datei).first, 0);
+    auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(datei, QStringLiteral("Bericht.pdf"), {}, pfad));
+    ASSERT_EQ(wieder->anhaenge().size(), 1);
+    EXPECT_EQ(wieder->anhaenge()[0]->name, "Liste.txt");
+    EXPECT_EQ(anmerkungen_schreiben::anhangInhalt(*wieder->anhaenge()[0]), "Zeile 1\nZeile 2\n");
 }
 
 TEST(PdfEditorGroessen, NormalisierenBietetErsteGroessteUndFormate) {

@@ -10,6 +10,7 @@
 #include "gemeinsam/zukunft_hilfe.h"
 #include "l10n/sprache.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -165,6 +166,68 @@ TEST_F(SeitenDialoge, ZuschnittRaenderUndAutomatisch) {
     test::element<QCheckBox>(d, "zuschnitt_alle")->click();
     QTest::keyClick(test::element(d, "zuschnitt_ok"), Qt::Key_Return);
     EXPECT_EQ(warteAuf(antwort), (ZuschnittWahl{true, true, 10, 10, 10, 10}));
+}
+
+TEST_F(SeitenDialoge, GroessenTexte) {
+    const std::pair<qint64, const char*> faelle[] = {{0, "0 B"},        {512, "512 B"},       {1023, "1023 B"},
+                                                     {1024, "1 KB"},    {1536, "2 KB"},       {1048575, "1024 KB"},
+                                                     {1048576, "1,0 MB"}, {1572864, "1,5 MB"}};
+    for (const auto& [n, text] : faelle)
+        EXPECT_EQ(werkzeug_dialoge::_groesseText(n), QString::fromUtf8(text)) << n;
+}
+
+// Rows with their second lines, no removal for a comment's file, keys
+// counted anew after a removal, and an added file shown at once.
+TEST_F(SeitenDialoge, AnhaengeListeEntfernenHinzufuegen) {
+    QList<AnhangPtr> liste{
+        std::make_shared<const Anhang>(Anhang{"Plan.dwg", QByteArray(2048, 'x'), "Plan", 4, 2048}),
+        std::make_shared<const Anhang>(Anhang{"a.txt", QByteArray(500, 'a'), QString(), std::nullopt, 500}),
+        std::make_shared<const Anhang>(Anhang{"b.txt", QByteArray(10, 'b'), QString(), std::nullopt, 10})};
+    QList<QString> gespeichert;
+    auto fertig = werkzeug_dialoge::anhaengeDialog(
+        nullptr, [&] { return liste; }, [&](const AnhangPtr& a) { liste.removeAll(a); },
+        [&] {
+            liste << std::make_shared<const Anhang>(Anhang{"neu.pdf", "%PDF", QString(), std::nullopt, 4});
+            return QtFuture::makeReadyFuture();
+        },
+        [&](const AnhangPtr& a) {
+            gespeichert << a->name;
+            return QtFuture::makeReadyFuture();
+        });
+    QDialog* d = test::offenerDialog("anhaenge_dialog");
+    ASSERT_TRUE(d);
+    const auto zeilenText = [&](int i) {
+        return d->findChild<QLabel*>(QStringLiteral("anhang_text_%1").arg(i));
+    };
+    ASSERT_TRUE(zeilenText(0));
+    EXPECT_TRUE(zeilenText(0)->text().contains("2 KB · Kommentar auf Seite 5 · Plan")) << zeilenText(0)->text().toStdString();
+    EXPECT_FALSE(d->findChild<QWidget*>("anhang_loeschen_0"));
+    EXPECT_TRUE(d->findChild<QWidget*>("anhang_loeschen_1"));
+    test::element<QAbstractButton>(d, "anhang_speichern_0")->click();
+    EXPECT_EQ(gespeichert, QStringList{"Plan.dwg"});
+
+    test::element<QAbstractButton>(d, "anhang_loeschen_1")->click();
+    ASSERT_TRUE(test::warteBis([&] { return !d->findChild<QWidget*>("anhang_2"); }));
+    EXPECT_TRUE(zeilenText(1)->text().startsWith("b.txt"));
+    test::element<QAbstractButton>(d, "anhang_hinzufuegen")->click();
+    ASSERT_TRUE(test::warteBis([&] { return d->findChild<QWidget*>("anhang_2") != nullptr; }));
+    EXPECT_TRUE(zeilenText(2)->text().startsWith("neu.pdf"));
+    QTest::keyClick(d, Qt::Key_Escape);
+    EXPECT_TRUE(test::warteBis([&] { return fertig.isFinished(); }));
+
+    liste.clear();
+    fertig = werkzeug_dialoge::anhaengeDialog(
+        nullptr, [&] { return liste; }, [](const AnhangPtr&) {}, [] { return QtFuture::makeReadyFuture(); },
+        [](const AnhangPtr&) { return QtFuture::makeReadyFuture(); });
+    d = test::offenerDialog("anhaenge_dialog");
+    ASSERT_TRUE(d);
+    bool leerText = false;
+    for (QLabel* l : d->findChildren<QLabel*>())
+        leerText |= l->text() == "Das Dokument hat keine Dateianhänge.";
+    EXPECT_TRUE(leerText);
+    EXPECT_TRUE(d->findChild<QWidget*>("anhang_hinzufuegen"));
+    test::element<QAbstractButton>(d, "anhaenge_schliessen")->click();
+    EXPECT_TRUE(test::warteBis([&] { return fertig.isFinished(); }));
 }
 
 TEST_F(SeitenDialoge, BereichPerTastaturMitFehlerUndFilter) {
