@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPromise>
 #include <QPushButton>
 #include <QRadioButton>
@@ -92,6 +93,46 @@ QFuture<std::optional<NormalWahl>> normalisierenDialog(QWidget* kontext, const Q
     return oeffnen<NormalWahl>(dialog, [gruppe, lage, groessen] {
         const NormalGroesse& g = groessen.value(std::max(0, gruppe->checkedId()));
         return NormalWahl{g.breite, g.hoehe, lage->isChecked()};
+    });
+}
+
+QFuture<std::optional<NteSeiteWahl>> lesezeichenJedeNteDialog(QWidget* kontext) {
+    QDialog* dialog = neuerDialog(kontext, QStringLiteral("jede_nte_dialog"),
+                                  sprache::tr("Lesezeichen für jede n-te Seite"), QString(), 380);
+    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
+    layout->addWidget(new QLabel(sprache::tr("Jede n-te Seite"), dialog));
+    auto* abstand = new QLineEdit(QStringLiteral("1"), dialog);
+    abstand->setObjectName(QStringLiteral("jede_nte_abstand"));
+    abstand->setPlaceholderText(sprache::tr("1 = jede Seite, 2 = jede zweite …"));
+    abstand->setToolTip(abstand->placeholderText());
+    abstand->setInputMethodHints(Qt::ImhDigitsOnly);
+    layout->addWidget(abstand);
+    auto* fehler = new QLabel(sprache::tr("Bitte eine Zahl ab 1 eingeben"), dialog);
+    fehler->setObjectName(QStringLiteral("jede_nte_fehler"));
+    fehler->setStyleSheet(QStringLiteral("color: #b3261e;"));
+    fehler->hide();
+    layout->addWidget(fehler);
+    layout->addWidget(new QLabel(sprache::tr("Titel"), dialog));
+    auto* vorlage = new QLineEdit(sprache::tr("Seite {seite}"), dialog);
+    vorlage->setObjectName(QStringLiteral("jede_nte_vorlage"));
+    vorlage->setToolTip(sprache::tr("{seite} wird durch die Seitenzahl ersetzt"));
+    layout->addWidget(vorlage);
+    auto* ersetzen = new QCheckBox(sprache::tr("Vorhandene Lesezeichen ersetzen"), dialog);
+    ersetzen->setObjectName(QStringLiteral("jede_nte_ersetzen"));
+    layout->addWidget(ersetzen);
+    const auto zahl = [abstand]() -> std::optional<int> {
+        bool ok = false;
+        const int n = abstand->text().trimmed().toInt(&ok);
+        return ok && n >= 1 && n <= 10000 ? std::optional<int>(n) : std::nullopt;
+    };
+    // The error stays until a valid number is confirmed.
+    knoepfe(dialog, QStringLiteral("jede_nte_ok"), sprache::tr("Anlegen"), [zahl, fehler] {
+        fehler->setVisible(!zahl());
+        return zahl().has_value();
+    });
+    return oeffnen<NteSeiteWahl>(dialog, [=] {
+        const QString v = vorlage->text().trimmed();
+        return NteSeiteWahl{*zahl(), ersetzen->isChecked(), v.isEmpty() ? QStringLiteral("{seite}") : v};
     });
 }
 

@@ -1,6 +1,7 @@
 // The split, normalise, page-range, size and crop dialogs, driven by keys
 // and clicks.
 
+#include "widgets/lesezeichen_dialoge.h"
 #include "widgets/schuetzen_dialoge.h"
 #include "widgets/seiten_bereich_dialog.h"
 #include "widgets/werkzeug_dialoge.h"
@@ -228,6 +229,50 @@ TEST_F(SeitenDialoge, AnhaengeListeEntfernenHinzufuegen) {
     EXPECT_TRUE(d->findChild<QWidget*>("anhang_hinzufuegen"));
     test::element<QAbstractButton>(d, "anhaenge_schliessen")->click();
     EXPECT_TRUE(test::warteBis([&] { return fertig.isFinished(); }));
+}
+
+TEST_F(SeitenDialoge, LesezeichentitelUndJedeNteSeite) {
+    auto titel = lesezeichen_dialoge::titelAendernDialog(nullptr);
+    QDialog* d = test::offenerDialog("titel_dialog");
+    ASSERT_TRUE(d);
+    test::element<QPushButton>(d, "titel_ok")->click();
+    EXPECT_EQ(warteAuf(titel), TitelAenderung{});
+
+    titel = lesezeichen_dialoge::titelAendernDialog(nullptr);
+    d = test::offenerDialog("titel_dialog");
+    ASSERT_TRUE(d);
+    QTest::keyClicks(test::element(d, "titel_suchen"), "Kap.");
+    QTest::keyClicks(test::element(d, "titel_davor"), " 1. ");
+    test::element<QCheckBox>(d, "titel_gross_klein")->click();
+    test::element<QComboBox>(d, "titel_schreibweise")->setCurrentIndex(1);
+    test::element<QPushButton>(d, "titel_ok")->click();
+    EXPECT_EQ(warteAuf(titel), (TitelAenderung{" 1. ", "", "Kap.", "", true, "gross"}));
+
+    // Interval: trimmed numbers 1 … 10000; anything else keeps the dialog
+    // open with the error.
+    auto nte = schuetzen_dialoge::lesezeichenJedeNteDialog(nullptr);
+    d = test::offenerDialog("jede_nte_dialog");
+    ASSERT_TRUE(d);
+    auto* abstand = test::element<QLineEdit>(d, "jede_nte_abstand");
+    auto* ok = test::element<QPushButton>(d, "jede_nte_ok");
+    for (const char* falsch : {"0", "-2", "10001", "drei", ""}) {
+        abstand->setText(falsch);
+        ok->click();
+        EXPECT_TRUE(d->isVisible()) << falsch;
+        EXPECT_TRUE(test::element(d, "jede_nte_fehler")->isVisibleTo(d)) << falsch;
+    }
+    abstand->setText(" 3 ");
+    test::element<QLineEdit>(d, "jede_nte_vorlage")->setText("   ");
+    test::element<QCheckBox>(d, "jede_nte_ersetzen")->click();
+    ok->click();
+    EXPECT_EQ(warteAuf(nte), (NteSeiteWahl{3, true, "{seite}"}));
+
+    nte = schuetzen_dialoge::lesezeichenJedeNteDialog(nullptr);
+    d = test::offenerDialog("jede_nte_dialog");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(test::element<QLineEdit>(d, "jede_nte_vorlage")->text(), "Seite {seite}");
+    QTest::keyClick(d, Qt::Key_Escape);
+    EXPECT_EQ(warteAuf(nte), std::nullopt);
 }
 
 TEST_F(SeitenDialoge, BereichPerTastaturMitFehlerUndFilter) {

@@ -109,6 +109,7 @@ QList<LesezeichenEintrag> ueberschriftenAusZeilen(const QList<TextZeile>& zeilen
     for (const TextZeile& z : zeilen)
         seitenJeText[z.text].insert(z.seite);
 
+    // untranslated: the letters a heading needs, not a text for the user.
     static const QRegularExpression buchstabe(QStringLiteral("[A-Za-zÄÖÜäöüß]"));
     static const QRegularExpression nummeriert(QStringLiteral("^(\\d+(\\.\\d+)*\\.?|[A-Z]\\.|[IVX]+\\.)\\s+\\S"));
     static const QRegularExpression nummer(QStringLiteral("^(\\d+(?:\\.\\d+)*)\\.?\\s"));
