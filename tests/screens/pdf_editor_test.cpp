@@ -110,6 +110,19 @@ protected:
         return test::element<T>(editor.get(), QString::fromLatin1(schluessel));
     }
 
+    // Saves with the app bar's button and gives the written file, which
+    // qpdf finds sound.
+    QByteArray speichernUndLesen() {
+        const int vorher = gespeichert;
+        QTest::mouseClick(el("speichern"), Qt::LeftButton);
+        EXPECT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && gespeichert == vorher + 1; }));
+        QFile f(pfad);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray datei = f.readAll();
+        EXPECT_EQ(test::qpdfPruefen(datei).first, 0);
+        return datei;
+    }
+
     QString meldung() {
         auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
         return l ? l->text() : QString();
@@ -708,12 +721,7 @@ TEST_F(PdfEditorTest, AufteilenMarkierterSeitenSpeichertDieStueckeUndIstEinSchri
     EXPECT_EQ(meldung(), "2 Seite(n) in je 4 Teile aufgeteilt");
     EXPECT_TRUE(editor->seitenAuswahl().isEmpty());
 
-    QTest::mouseClick(el("speichern"), Qt::LeftButton);
-    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && gespeichert == 1; }));
-    QFile f(pfad);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray datei = f.readAll();
-    EXPECT_EQ(test::qpdfPruefen(datei).first, 0);
+    const QByteArray datei = speichernUndLesen();
     const QString info = ausfuehren("pdfinfo", {"-f", "1", "-l", "10", pfad});
     const auto groesse = [&](int seite) {
         const QRegularExpression muster(QStringLiteral("Page +%1 size: +([0-9.]+) x ([0-9.]+)").arg(seite));
@@ -790,12 +798,7 @@ TEST_F(PdfEditorTest, ZuschneidenUndGroesseAusDemHauptmenueSpeichern) {
     test::element<QPushButton>(d, "groesse_ok")->click();
     fertig("Größe von 1 Seite(n) geändert");
 
-    QTest::mouseClick(el("speichern"), Qt::LeftButton);
-    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && gespeichert == 1; }));
-    QFile f(pfad);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray datei = f.readAll();
-    EXPECT_EQ(test::qpdfPruefen(datei).first, 0);
+    const QByteArray datei = speichernUndLesen();
     EXPECT_EQ(test::seitenTexte(datei), (QStringList{"Seite 1", "Seite 2", "Seite 3", "Seite 4"}));
     const QString info = ausfuehren("pdfinfo", {"-box", "-f", "1", "-l", "4", pfad});
     const auto box = [&](int seite, const char* art) {
@@ -880,13 +883,8 @@ TEST_F(PdfEditorTest, TransparenzgitterUndSeitenuebergaengeAusDemMenue) {
     EXPECT_FALSE(editor->transparenzgitter());
     EXPECT_EQ(ansicht->dokument()->backgroundOverride(), std::nullopt);
 
-    QTest::mouseClick(el("speichern"), Qt::LeftButton);
-    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && gespeichert == 1; }));
+    const QByteArray datei = speichernUndLesen();
     EXPECT_FALSE(bearbeitung->ungespeichert());
-    QFile f(pfad);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray datei = f.readAll();
-    EXPECT_EQ(test::qpdfPruefen(datei).first, 0);
     // Uncompressed, each of the four pages carries the transition.
     const QString offen = ausfuehren("qpdf", {"--qdf", "--object-streams=disable", pfad, "-"});
     EXPECT_EQ(offen.count(QRegularExpression("/S /Fade")), 4) << offen.left(4000).toStdString();
@@ -933,13 +931,8 @@ TEST_F(PdfEditorTest, AnhaengeHinzufuegenSpeichernUndAuslesen) {
     ASSERT_TRUE(test::warteBis([&] { return !d->isVisible(); }));
     EXPECT_EQ(menueEintrag("menue_anhaenge")->statusTip(), "1 im Dokument");
 
-    QTest::mouseClick(el("speichern"), Qt::LeftButton);
-    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && gespeichert == 1; }));
+    const QByteArray datei = speichernUndLesen();
     EXPECT_FALSE(bearbeitung->ungespeichert());
-    QFile f(pfad);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray datei = f.readAll();
-    EXPECT_EQ(test::qpdfPruefen(datei).first, 0);
     auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(datei, QStringLiteral("Bericht.pdf"), {}, pfad));
     ASSERT_EQ(wieder->anhaenge().size(), 1);
     EXPECT_EQ(wieder->anhaenge()[0]->name, "Liste.txt");
@@ -993,12 +986,7 @@ TEST_F(PdfEditorTest, NormalisierenPasstAlleSeitenAnUndSpeichert) {
     waehlen("normalisieren_3", "4 Seite(n) angepasst");
     EXPECT_NEAR(bearbeitung->eintraege()[3]->seite->hoehe(), 1190.55, 0.01);
 
-    QTest::mouseClick(el("speichern"), Qt::LeftButton);
-    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && gespeichert == 1; }));
-    QFile f(pfad);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray datei = f.readAll();
-    EXPECT_EQ(test::qpdfPruefen(datei).first, 0);
+    const QByteArray datei = speichernUndLesen();
     EXPECT_EQ(test::seitenTexte(datei), (QStringList{"Seite 1", "Seite 2", "Seite 3", "Seite 4"}));
     const QString info = ausfuehren("pdfinfo", {"-f", "4", "-l", "4", pfad});
     EXPECT_TRUE(info.contains(QRegularExpression("Page +4 size: +841.89 x 1190.55"))) << info.toStdString();
