@@ -47,6 +47,22 @@ QPushButton* knopf(QWidget* eltern, const QString& text, const QString& name = {
     return k;
 }
 
+// "Abbrechen" (rejects) and the confirming "OK" named `okName` at the
+// foot of the dialog, after `links` when given; the caller connects "OK".
+QPushButton* okZeile(QDialog* dialog, const QString& okName, QWidget* links = nullptr) {
+    auto* zeile = new QHBoxLayout;
+    if (links)
+        zeile->addWidget(links);
+    zeile->addStretch(1);
+    QPushButton* abbrechen = knopf(dialog, sprache::tr("Abbrechen"));
+    QObject::connect(abbrechen, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPushButton* ok = knopf(dialog, sprache::tr("OK"), okName);
+    zeile->addWidget(abbrechen);
+    zeile->addWidget(ok);
+    layoutVon(dialog)->addLayout(zeile);
+    return ok;
+}
+
 // A labelled single-line input.
 QLineEdit* eingabe(QWidget* eltern, QVBoxLayout* layout, const QString& beschriftung, const QString& name,
                    const QString& wert) {
@@ -256,24 +272,17 @@ QFuture<std::optional<FeldEigenschaftenErgebnis>> feldEigenschaften(QWidget* kon
     }
 
     layout->addSpacing(8);
-    auto* zeile = new QHBoxLayout;
     Antwort<FeldEigenschaftenErgebnis> antwort;
+    QPushButton* loeschen = nullptr;
     if (!anlegen) {
-        QPushButton* loeschen = knopf(dialog, sprache::tr("Feld löschen"), QStringLiteral("feld_loeschen"));
+        loeschen = knopf(dialog, sprache::tr("Feld löschen"), QStringLiteral("feld_loeschen"));
         QObject::connect(loeschen, &QPushButton::clicked, dialog, [dialog, antwort] {
             antwort.geben(FeldEigenschaftenErgebnis{nullptr, true});
             dialog->accept();
         });
-        zeile->addWidget(loeschen);
     }
-    zeile->addStretch(1);
-    QPushButton* abbrechen = knopf(dialog, sprache::tr("Abbrechen"));
-    QObject::connect(abbrechen, &QPushButton::clicked, dialog, &QDialog::reject);
-    QPushButton* ok = knopf(dialog, sprache::tr("OK"), QStringLiteral("feld_ok"));
+    QPushButton* ok = okZeile(dialog, QStringLiteral("feld_ok"), loeschen);
     ok->setDefault(true);
-    zeile->addWidget(abbrechen);
-    zeile->addWidget(ok);
-    layout->addLayout(zeile);
 
     QObject::connect(ok, &QPushButton::clicked, dialog, [=] {
         FormFeldKopie k;
@@ -323,20 +332,13 @@ QFuture<std::optional<QString>> feldWertErfragen(QWidget* kontext, const FormFel
         kalender->setDateRange(QDate(1900, 1, 1), QDate(2200, 1, 1));
         kalender->setSelectedDate(_datumLesen(feld->wert).value_or(QDate::currentDate()));
         layoutVon(dialog)->addWidget(kalender);
-        auto* zeile = new QHBoxLayout;
-        zeile->addStretch(1);
-        QPushButton* abbrechen = knopf(dialog, sprache::tr("Abbrechen"));
-        QPushButton* ok = knopf(dialog, sprache::tr("OK"), QStringLiteral("feld_datum_ok"));
-        zeile->addWidget(abbrechen);
-        zeile->addWidget(ok);
-        layoutVon(dialog)->addLayout(zeile);
+        QPushButton* ok = okZeile(dialog, QStringLiteral("feld_datum_ok"));
         const auto nehmen = [dialog, kalender, antwort] {
             antwort.geben(kalender->selectedDate().toString(QStringLiteral("dd.MM.yyyy")));
             dialog->accept();
         };
         QObject::connect(ok, &QPushButton::clicked, dialog, nehmen);
         QObject::connect(kalender, &QCalendarWidget::activated, dialog, nehmen);
-        QObject::connect(abbrechen, &QPushButton::clicked, dialog, &QDialog::reject);
         return antwort.oeffnen(dialog);
     }
     if (feld->typ == FeldTyp::menue || feld->typ == FeldTyp::liste) {
@@ -380,14 +382,7 @@ QFuture<std::optional<QString>> feldWertErfragen(QWidget* kontext, const FormFel
             dialog->accept();
         });
     }
-    auto* zeile = new QHBoxLayout;
-    zeile->addStretch(1);
-    QPushButton* abbrechen = knopf(dialog, sprache::tr("Abbrechen"));
-    QPushButton* ok = knopf(dialog, sprache::tr("OK"), QStringLiteral("feld_wert_ok"));
-    zeile->addWidget(abbrechen);
-    zeile->addWidget(ok);
-    layoutVon(dialog)->addLayout(zeile);
-    QObject::connect(abbrechen, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPushButton* ok = okZeile(dialog, QStringLiteral("feld_wert_ok"));
     QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, antwort, lesen] {
         antwort.geben(lesen());
         dialog->accept();
@@ -475,16 +470,9 @@ QFuture<std::optional<FormFeldZeiger>> barcodeFeldDialog(QWidget* kontext, const
     QObject::connect(art, &QComboBox::currentIndexChanged, dialog, fehlerWeg);
     QObject::connect(alle, &QCheckBox::toggled, dialog, zeigen);
 
-    auto* zeile = new QHBoxLayout;
-    zeile->addStretch(1);
-    QPushButton* abbrechen = knopf(dialog, sprache::tr("Abbrechen"));
-    QPushButton* ok = knopf(dialog, sprache::tr("OK"), QStringLiteral("barcode_ok"));
+    QPushButton* ok = okZeile(dialog, QStringLiteral("barcode_ok"));
     ok->setDefault(true);
-    zeile->addWidget(abbrechen);
-    zeile->addWidget(ok);
-    layoutVon(dialog)->addLayout(zeile);
     Antwort<FormFeldZeiger> antwort;
-    QObject::connect(abbrechen, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, dialog, [=] {
         const QString text = inhalt->toPlainText();
         const QString wert = text.trimmed().isEmpty() ? QString() : text;
