@@ -38,7 +38,6 @@ MailErgebnis senden(const QList<MailAnhang>& anhaenge, const QString& betreff, c
     QTemporaryDir ordner(QDir::tempPath() + QStringLiteral("/velmor-mail-XXXXXX"));
     if (!ordner.isValid())
         return MailErgebnis::abgebrochen;
-    ordner.setAutoRemove(false);
     QStringList argumente{QStringLiteral("--utf8"), QStringLiteral("--subject"), betreff};
     for (qsizetype i = 0; i < anhaenge.size(); ++i) {
         // Each file in its own sub-folder, so that equal names never clash.
@@ -61,7 +60,10 @@ MailErgebnis senden(const QList<MailAnhang>& anhaenge, const QString& betreff, c
     // xdg-email: 3 = no tool for mail found, 4 = the hand-off failed
     // (no program takes mailto).
     switch (prozess.exitCode()) {
-    case 0: return MailErgebnis::geoeffnet;
+    case 0:
+        // The mail program reads the files later: they stay.
+        ordner.setAutoRemove(false);
+        return MailErgebnis::geoeffnet;
     case 3:
     case 4: return MailErgebnis::keinMailprogramm;
     default: return MailErgebnis::abgebrochen;

@@ -346,9 +346,13 @@ TEST(MailSenden, DateienAlsArgumenteOhneShell) {
     ASSERT_TRUE(anhang.open(QIODevice::ReadOnly));
     EXPECT_EQ(anhang.readAll(), "<xfdf/>");
     QDir(QFileInfo(argumente[4]).dir().absolutePath() + "/..").removeRecursively();
+    // A failed hand-off leaves no files behind.
+    const auto vorher = QDir::temp().entryList({"velmor-mail-*"}, QDir::Dirs).size();
 
     mail_senden::programmSetzen(ordner.filePath("gibt_es_nicht"));
-    EXPECT_EQ(test::warteAuf(mail_senden::dateienPerMailSenden({}, "x")), MailErgebnis::keinMailprogramm);
+    EXPECT_EQ(test::warteAuf(mail_senden::dateienPerMailSenden({MailAnhang{"x", "a.xfdf", {}}}, "x")),
+              MailErgebnis::keinMailprogramm);
+    EXPECT_EQ(QDir::temp().entryList({"velmor-mail-*"}, QDir::Dirs).size(), vorher);
     mail_senden::programmSetzen({});
 }
 
