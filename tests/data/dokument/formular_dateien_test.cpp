@@ -10,6 +10,7 @@
 #include "gemeinsam/zukunft_hilfe.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QSet>
 #include <QStringDecoder>
@@ -149,4 +150,38 @@ TEST(FormularDateien, BarcodefelderLesbarImGespeichertenPdf) {
     EXPECT_EQ(felder.value("Strich")->beschriftung, "code128");
     EXPECT_EQ(felder.value("Strich")->aktion, "Nr 12345678-AB");
     EXPECT_EQ(felder.value("DM")->beschriftung, "dataMatrix");
+}
+
+TEST(FormularDateien, XfdfRundreiseAufEchtemFormular) {
+    QFile datei(test::fixturesOrdner() + "/formular_mupdf.pdf");
+    ASSERT_TRUE(datei.open(QIODevice::ReadOnly));
+    auto m = test::warteAuf(PdfBearbeitung::oeffnen(datei.readAll(), "formular.pdf", {}));
+    FeldWertListe werte;
+    QString anWert;
+    for (const SeitenFeld& sf : m->alleFelder()) {
+        if (sf.feld->typ == FeldTyp::kontrollkaestchen)
+            anWert = sf.feld->exportwert;
+        werte.append({sf.feld->name, sf.feld->wert});
+    }
+    ASSERT_FALSE(anWert.isEmpty());
+    // What the file holds goes out and comes back unchanged.
+    const QMap<QString, QString> gelesen = formular::xfdfLesen(formular::xfdfSchreiben(werte, "formular.pdf"));
+    for (const auto& [name, wert] : werte)
+        EXPECT_EQ(gelesen.value(name, "fehlt"), wert) << name.toStdString();
+
+    // New values from an XFDF file, one with outer blanks, land in the
+    // saved file as they were (the field is single-line, so the engine
+    // would drop a line break).
+    const QString xfdf = formular::xfdfSchreiben(
+        {{"Name", "  Anna Müller  "}, {"Zustimmung", anWert}, {"Unbekannt", "x"}}, "formular.pdf");
+    formular_rechnen::FeldWerte neu;
+    for (const auto& [name, wert] : formular::xfdfLesen(xfdf).asKeyValueRange())
+        if (name != "Unbekannt")
+            neu.insert(name, wert);
+    m->feldWerteSetzen(neu);
+    const QByteArray pdf = test::warteAuf(m->speichern()).pdf;
+    ASSERT_EQ(test::qpdfPruefen(pdf).first, 0);
+    const QMap<QString, QString> imPdf = qpdfWerte(pdf);
+    EXPECT_EQ(imPdf.value("Name"), "  Anna Müller  ");
+    EXPECT_EQ(imPdf.value("Zustimmung"), "/" + anWert);
 }
