@@ -116,8 +116,8 @@ public:
     static constexpr double lupeGroesse = 180;
     static constexpr double lupeFaktor = 2.5;
     static constexpr int verlaufGrenze = 50;
-    // The page-image budgets of the main and the second viewer.
-    static constexpr qint64 bildSpeicher = 536870912;
+    // The page-image budget of the second viewer (the main viewer's is
+    // vorschau_aufloesung::seitenbildSpeicher).
     static constexpr qint64 zweiterBildSpeicher = 104857600;
     // Greatest tile width of the organiser for thumbnail levels 0 … 4.
     static double kachelBreite(int stufe);

@@ -18,6 +18,7 @@
 #include "widgets/seiten_raster.h"
 #include "widgets/statusleiste.h"
 #include "widgets/symbole.h"
+#include "widgets/vorschau_aufloesung.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -387,7 +388,7 @@ PdfAnsichtEinstellungen PdfEditor::_einstellungenFuer(bool zweite) {
     e.schattenUnschaerfe = 4;
     e.schattenAusdehnung = 2;
     e.textAuswahl = _b().rechte().kopieren;
-    e.renderSkala = &ansicht_geometrie::standardRenderSkala;
+    e.renderSkala = &vorschau_aufloesung::vorschauSkala;
     QPointer<PdfEditor> selbst(this);
     // Both viewers carry their scroll bars in the whole-view overlay.
     e.ansichtsEbenen = [](AnsichtsEbenenKontext& k) {
@@ -410,7 +411,7 @@ PdfAnsichtEinstellungen PdfEditor::_einstellungenFuer(bool zweite) {
         return e;
     }
     e.anmerkungenZeichnen = !_kommentareAus;
-    e.bildSpeicher = bildSpeicher;
+    e.bildSpeicher = vorschau_aufloesung::seitenbildSpeicher;
     if (Einstellungen::instanz().nachtmodus)
         e.farbFilter = nachtFilter();
     if (_transparenzgitter)
