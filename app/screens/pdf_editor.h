@@ -67,6 +67,7 @@ class PdfAnsicht;
 class PdfAnsichtSteuerung;
 class PdfBearbeitung;
 class SeitenRaster;
+class Seitenleiste;
 class Statusleiste;
 enum class BereichsAktion;
 struct BereichsWahl;
@@ -281,6 +282,11 @@ public:
     void _lesemodusSetzen(bool an);
     void _kommentareAusSetzen(bool an);
     void _seitenleisteUmschalten();
+    void _seitenleisteSetzen();
+    // Turns one page a quarter turn (one undo step).
+    void _seiteDrehen(int index, bool imUhrzeigersinn);
+    // One layer by name, or every layer; the shown PDF follows.
+    void _ebeneUmschalten(const std::optional<QString>& name, bool sichtbar);
     void _modusSetzen(EditorModus modus);
     void _markierungUmschalten(int index);
     void _alleMarkierenUmschalten();
@@ -465,7 +471,7 @@ private:
     PdfAnsichtSteuerung* _zweiterViewer = nullptr;
     pdf_editor_intern::Lupe* _lupe = nullptr;
     QWidget* _leiste = nullptr;
-    SeitenRaster* _leistenSeiten = nullptr;
+    Seitenleiste* _seitenleiste = nullptr;
     pdf_editor_intern::Leistengriff* _griff = nullptr;
     Statusleiste* _statusleiste = nullptr;
     // Inputs of the viewers' settings when they were last set.
