@@ -162,19 +162,31 @@ Dienste standardDienste() {
                                                          .arg(seite ? seite->breite() : 0)
                                                          .arg(seite ? seite->hoehe() : 0),
                                                      false});
-        return rendern(seite, breite, std::move(abbruch))
-            .then(QCoreApplication::instance(),
-                  [](QImage bild) {
-                      if (bild.isNull())
-                          return Versuch{{}, QStringLiteral("Renderer gab kein Bild zurück"), false};
-                      const bool leer = ganzWeiss(bild.constBits(), bild.sizeInBytes());
-                      return Versuch{std::move(bild), {}, leer};
-                  })
-            .onFailed(QCoreApplication::instance(), [](const std::exception& fehler) {
-                return Versuch{{}, QString::fromUtf8(fehler.what()), false};
-            })
-            .onCanceled(QCoreApplication::instance(),
-                        [] { return Versuch{{}, QStringLiteral("abgebrochen"), false}; });
+        auto versprechen = std::make_shared<QPromise<Versuch>>();
+        versprechen->start();
+        QFuture<Versuch> f = versprechen->future();
+        zukunft::wennFertig(nullptr, rendern(seite, breite, std::move(abbruch)), [versprechen](QFuture<QImage> r) {
+            Versuch v;
+            try {
+                if (r.resultCount() > 0) {
+                    v.bild = r.result();
+                } else {
+                    r.waitForFinished();  // a failure is thrown here
+                    v.grund = QStringLiteral("abgebrochen");
+                }
+            } catch (const std::exception& fehler) {
+                v.grund = QString::fromUtf8(fehler.what());
+            } catch (...) {
+                v.grund = QStringLiteral("unbekannter Fehler");
+            }
+            if (!v.bild.isNull())
+                v.leer = ganzWeiss(v.bild.constBits(), v.bild.sizeInBytes());
+            else if (v.grund.isEmpty())
+                v.grund = QStringLiteral("Renderer gab kein Bild zurück");
+            versprechen->addResult(std::move(v));
+            versprechen->finish();
+        });
+        return f;
     };
     d.hatText = [](const QuellSeitePtr& seite) -> QFuture<bool> {
         if (!seite || !seite->dokument())
@@ -186,8 +198,7 @@ Dienste standardDienste() {
                 [index](FPDF_DOCUMENT dokument) {
                     return !ansicht_engine::seitenText(dokument, index).text.trimmed().isEmpty();
                 },
-                EnginePrioritaet::Niedrig)
-            .onFailed([] { return false; });
+                EnginePrioritaet::Niedrig);
     };
     d.geschlossen = [](const QuellSeitePtr& seite) {
         return !seite || !seite->dokument() || !EngineArbeiter::instanz().istOffen(seite->dokument()->handle());
@@ -311,6 +322,8 @@ void VorschauBild::_versuch(quint64 generation, int nummer) {
                                     [this, generation, nummer, leer = std::move(leer)](QFuture<bool> t) mutable {
                                         if (generation != _generation)
                                             return;
+                                        // A page whose text cannot be read counts as
+                                        // one without text.
                                         bool text = false;
                                         try {
                                             text = t.resultCount() > 0 && t.result();
