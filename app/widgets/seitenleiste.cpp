@@ -308,7 +308,7 @@ private:
             haken->setObjectName(QStringLiteral("ebene_") + name);
             haken->setToolTip(name);
             haken->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-            haken->setText(haken->fontMetrics().elidedText(name, Qt::ElideRight, 220));
+            haken->setProperty("name", name);
             connect(haken, &QCheckBox::clicked, this, [this, name](bool an) {
                 const SeitenleistenDaten& d = _leiste->daten();
                 if (d.ebeneUmschalten)
@@ -322,7 +322,23 @@ private:
         }
         spalte->addStretch(1);
         setWidget(inhalt);
+        _namenKuerzen();
     }
+
+    // Names take one line, cut with an ellipsis to the width there is.
+    void _namenKuerzen() {
+        const int platz = std::max(20, viewport()->width() - 24 - 24 - 30);
+        for (const Zeile& z : std::as_const(_zeilen))
+            z.haken->setText(z.haken->fontMetrics().elidedText(z.haken->property("name").toString(), Qt::ElideRight, platz));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* ereignis) override {
+        QScrollArea::resizeEvent(ereignis);
+        _namenKuerzen();
+    }
+
+private:
 
     Seitenleiste* _leiste;
     QStringList _namen;
