@@ -3,12 +3,13 @@
 #include "l10n/sprache.h"
 #include "theme.h"
 #include "widgets/fluss_layout.h"
-#include "widgets/leisten_liste.h"
+#include "widgets/nachlade_liste.h"
 #include "widgets/werkzeug_symbole.h"
 #include "widgets/werkzeugleiste.h"
 
 #include <QEvent>
 #include <QHideEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -108,10 +109,10 @@ KommentarListe::KommentarListe(QWidget* parent) : QWidget(parent) {
     auto* spalte = new QVBoxLayout(this);
     spalte->setContentsMargins(0, 0, 0, 0);
     spalte->setSpacing(0);
-    _liste = new LeistenListe(this);
+    _liste = new NachladeListe(this);
     _liste->setObjectName(QStringLiteral("kommentar_liste"));
     spalte->addWidget(_liste, 1);
-    _leer = leisten_liste::hinweis({}, this);
+    _leer = nachlade_liste::hinweis({}, this);
     _leer->setObjectName(QStringLiteral("kommentare_leer"));
     spalte->addWidget(_leer, 1);
     _aufbauen();
@@ -201,6 +202,7 @@ void KommentarListe::filterSetzen(const KommentarFilter& filter) {
 
 void KommentarListe::_aufbauen() {
     _gebaut = true;
+    _veraltet = false;
     _zeilen.clear();
     QList<int> mitKommentar;
     for (int i = 0; i < _daten.seiten.size(); ++i)
@@ -265,14 +267,14 @@ QWidget* KommentarListe::_bauen(int i) {
         QColor farbe = QColor::fromRgba(a->farbe);
         if (farbe.alpha() == 0)
             farbe = t.textLeise;
-        LeistenZeile::Aufbau aufbau;
+        ListenZeile::Aufbau aufbau;
         const WerkzeugBeschreibung b = Werkzeugleiste::beschreibung(a->art);
         aufbau.symbol = werkzeug_symbole::icon(b.symbol, farbe);
         aufbau.titel = b.titel;
         aufbau.untertitel = untertitel(*a);
         aufbau.mindestHoehe = 48;
         const QString schluessel = QStringLiteral("kommentar_%1_%2").arg(z.seite).arg(z.index);
-        auto* zeile = new LeistenZeile(std::move(aufbau), {_menue(z.seite, a, false, schluessel + QStringLiteral("_menue"))});
+        auto* zeile = new ListenZeile(std::move(aufbau), {_menue(z.seite, a, false, schluessel + QStringLiteral("_menue"))});
         zeile->setObjectName(schluessel);
         zeile->beiTipp = [this, s = z.seite, a] {
             if (_daten.zuAnmerkung)
@@ -282,7 +284,7 @@ QWidget* KommentarListe::_bauen(int i) {
     }
     case Zeile::Typ::fremd: {
         const FremdeAnmerkungPtr f = _daten.seiten[z.seite]->fremde[z.index];
-        LeistenZeile::Aufbau aufbau;
+        ListenZeile::Aufbau aufbau;
         aufbau.symbol = kommentarSymbol(f->farbe ? QColor::fromRgba(*f->farbe) : t.textLeise, 24, true);
         aufbau.titel = f->typName();
         aufbau.untertitel = untertitel(*f);
@@ -296,7 +298,7 @@ QWidget* KommentarListe::_bauen(int i) {
         if (klein.pointSizeF() > 0)
             klein.setPointSizeF(klein.pointSizeF() * 0.8);
         extern_->setFont(klein);
-        auto* zeile = new LeistenZeile(std::move(aufbau),
+        auto* zeile = new ListenZeile(std::move(aufbau),
                                        {extern_, _menue(z.seite, f, true, schluessel + QStringLiteral("_menue"))});
         zeile->setObjectName(schluessel);
         zeile->beiTipp = [this, s = z.seite] {
@@ -324,7 +326,7 @@ QWidget* KommentarListe::_bauen(int i) {
         return l;
     }
     case Zeile::Typ::keinTreffer: {
-        auto* l = leisten_liste::hinweis(sprache::tr(QStringLiteral("Kein Kommentar passt zum Filter.")));
+        auto* l = nachlade_liste::hinweis(sprache::tr(QStringLiteral("Kein Kommentar passt zum Filter.")));
         l->setObjectName(QStringLiteral("kommentare_kein_treffer"));
         return l;
     }
@@ -457,7 +459,7 @@ QToolButton* KommentarListe::_menue(int seite, KommentarObjekt objekt, bool frem
     auto* k = new QToolButton;
     k->setObjectName(schluessel);
     k->setToolTip(sprache::tr(QStringLiteral("Kommentar bearbeiten")));
-    k->setIcon(leisten_liste::punkteSymbol(theme::aktuell().textLeise, 18));
+    k->setIcon(nachlade_liste::punkteSymbol(theme::aktuell().textLeise, 18));
     k->setIconSize(QSize(18, 18));
     k->setAutoRaise(true);
     k->setPopupMode(QToolButton::InstantPopup);
@@ -494,12 +496,20 @@ void KommentarListe::changeEvent(QEvent* ereignis) {
 
 void KommentarListe::hideEvent(QHideEvent* ereignis) {
     QWidget::hideEvent(ereignis);
-    // Leaving the tab ends the filter; a minimised window keeps it.
+    // Leaving the tab ends the filter; a minimised window keeps it. The
+    // rows follow when the tab shows again: a hide may come while the
+    // window is being torn down.
     if (!ereignis->spontaneous() && _filter.aktiv()) {
         _filter = {};
+        _veraltet = true;
         emit filterGeaendert(_filter);
-        _aufbauen();
     }
+}
+
+void KommentarListe::showEvent(QShowEvent* ereignis) {
+    QWidget::showEvent(ereignis);
+    if (_veraltet)
+        _aufbauen();
 }
 
 }  // namespace velmor

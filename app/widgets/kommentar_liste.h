@@ -21,7 +21,7 @@ class QToolButton;
 
 namespace velmor {
 
-class LeistenListe;
+class NachladeListe;
 
 // A filter of the comment list: up to three criteria, each either unset or
 // a value the comment must match exactly.
@@ -105,6 +105,7 @@ signals:
 protected:
     void changeEvent(QEvent* ereignis) override;
     void hideEvent(QHideEvent* ereignis) override;
+    void showEvent(QShowEvent* ereignis) override;
 
 private:
     // One row of the list, made when it scrolls near.
@@ -125,8 +126,10 @@ private:
     KommentarListenDaten _daten;
     KommentarFilter _filter;
     bool _gebaut = false;
+    // The filter was reset while hidden; the rows are rebuilt on show.
+    bool _veraltet = false;
     QList<Zeile> _zeilen;
-    LeistenListe* _liste = nullptr;
+    NachladeListe* _liste = nullptr;
     QWidget* _leer = nullptr;
 };
 

@@ -5,7 +5,7 @@
 #include "plattform/zukunft.h"
 #include "theme.h"
 #include "widgets/fluss_layout.h"
-#include "widgets/leisten_liste.h"
+#include "widgets/nachlade_liste.h"
 #include "widgets/werkzeug_symbole.h"
 
 #include <QEvent>
@@ -55,7 +55,7 @@ SeitenleisteInhalt::SeitenleisteInhalt(QWidget* parent) : QWidget(parent) {
     spalte->addStretch(1);
     spalte->addWidget(_laden, 0, Qt::AlignCenter);
 
-    _fehlerHinweis = leisten_liste::hinweis({}, this);
+    _fehlerHinweis = nachlade_liste::hinweis({}, this);
     _fehlerHinweis->setObjectName(QStringLiteral("inhalt_fehler"));
     spalte->addWidget(_fehlerHinweis, 1);
 
@@ -93,11 +93,11 @@ SeitenleisteInhalt::SeitenleisteInhalt(QWidget* parent) : QWidget(parent) {
     _notiz->setProperty("rolle", QStringLiteral("leise"));
     spalte->addWidget(_notiz);
 
-    _liste = new LeistenListe(this);
+    _liste = new NachladeListe(this);
     _liste->setObjectName(QStringLiteral("inhalt_liste"));
     spalte->addWidget(_liste, 1);
 
-    _leer = leisten_liste::hinweis({}, this);
+    _leer = nachlade_liste::hinweis({}, this);
     _leer->setObjectName(QStringLiteral("inhalt_leer"));
     spalte->addWidget(_leer, 1);
     spalte->addStretch(1);
@@ -219,7 +219,7 @@ void SeitenleisteInhalt::_texteSetzen() {
     _uebernehmen->setText(sprache::tr(QStringLiteral("Als Lesezeichen übernehmen")));
     _uebernehmen->setIcon(lesezeichenSymbol(t.text, false));
     _mehr->setToolTip(sprache::tr(QStringLiteral("Weitere Lesezeichenbefehle")));
-    _mehr->setIcon(leisten_liste::punkteSymbol(t.text, 20));
+    _mehr->setIcon(nachlade_liste::punkteSymbol(t.text, 20));
     _notiz->setText(sprache::tr(QStringLiteral("Keine Lesezeichen im PDF, Überschriften aus Schriftgröße und Fettdruck erkannt.")));
     _leer->setText(sprache::tr(
         QStringLiteral("Keine Lesezeichen und keine Überschriften gefunden.\nBei Scans erst die Texterkennung laufen lassen.")));
@@ -247,7 +247,7 @@ QWidget* SeitenleisteInhalt::_zeile(int i) {
     QList<QWidget*> ende;
     if (e.lesezeichen)
         ende << _lesezeichenMenue(i);
-    LeistenZeile::Aufbau a;
+    ListenZeile::Aufbau a;
     a.titel = e.titel;
     a.titelZeilen = 3;
     a.titelKlein = e.ebene > 0;
@@ -256,7 +256,7 @@ QWidget* SeitenleisteInhalt::_zeile(int i) {
         a.titelFarbe = theme::aktuell().primaer;
     a.rechts = QString::number(static_cast<qint64>(e.seite) + 1);
     a.raender = QMargins(einzug(std::max(e.ebene, 0)), 7, 10, 7);
-    auto* zeile = new LeistenZeile(std::move(a), ende);
+    auto* zeile = new ListenZeile(std::move(a), ende);
     zeile->setObjectName(QStringLiteral("inhalt_%1").arg(i));
     zeile->beiTipp = [this, i] {
         if (_letztes && i < _letztes->eintraege.size() && _daten.zuInhalt)
@@ -274,7 +274,7 @@ QToolButton* SeitenleisteInhalt::_lesezeichenMenue(int i) {
     k->setAutoRaise(true);
     k->setPopupMode(QToolButton::InstantPopup);
     k->setStyleSheet(QStringLiteral("QToolButton { padding: 0; } QToolButton::menu-indicator { image: none; width: 0; }"));
-    k->setIcon(leisten_liste::punkteSymbol(theme::aktuell().textLeise, 18));
+    k->setIcon(nachlade_liste::punkteSymbol(theme::aktuell().textLeise, 18));
     auto* menue = new QMenu(k);
     k->setMenu(menue);
     connect(menue, &QMenu::aboutToShow, this, [this, menue, i] {
@@ -321,7 +321,7 @@ void SeitenleisteInhalt::_farbenSetzen() {
     const QColor primaer = theme::aktuell().primaer;
     const auto& zeilen = _liste->gebauteZeilen();
     for (int i = 0; i < zeilen.size() && i < _letztes->eintraege.size(); ++i)
-        if (auto* z = qobject_cast<LeistenZeile*>(zeilen[i]))
+        if (auto* z = qobject_cast<ListenZeile*>(zeilen[i]))
             z->titelFarbeSetzen(_letztes->eintraege[i].seite + 1 == _daten.aktuelleSeite ? std::optional(primaer)
                                                                                          : std::nullopt);
 }

@@ -22,8 +22,8 @@ class QToolButton;
 
 namespace velmor {
 
-class LeistenListe;
-class LeistenZeile;
+class NachladeListe;
+class ListenZeile;
 
 // What the editor hands the outline tab on every build of its panel.
 struct InhaltsTabDaten {
@@ -98,7 +98,7 @@ private:
     QToolButton* _uebernehmen = nullptr;
     QToolButton* _mehr = nullptr;
     QLabel* _notiz = nullptr;
-    LeistenListe* _liste = nullptr;
+    NachladeListe* _liste = nullptr;
     QLabel* _leer = nullptr;
 };
 

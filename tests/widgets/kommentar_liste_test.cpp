@@ -5,7 +5,7 @@
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "widgets/kommentar_liste.h"
-#include "widgets/leisten_liste.h"
+#include "widgets/nachlade_liste.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -94,7 +94,7 @@ protected:
     static QStringList zeilen(KommentarListe* l) {
         static const QRegularExpression zeile(QStringLiteral("^(kommentar|fremd)_\\d+_\\d+$"));
         QStringList k;
-        for (QWidget* w : test::element<LeistenListe>(l, "kommentar_liste")->gebauteZeilen())
+        for (QWidget* w : test::element<NachladeListe>(l, "kommentar_liste")->gebauteZeilen())
             if (zeile.match(w->objectName()).hasMatch())
                 k << w->objectName();
         return k;
@@ -136,8 +136,8 @@ TEST_F(KommentarListeTest, SeitenkoepfeZeilenUndKeinFilterBeiGleichenWerten) {
         << "one kind, one author, one status: no filter bar";
     EXPECT_TRUE(l->findChildren<QToolButton*>("messwerte_csv").isEmpty()) << "no measurement";
 
-    EXPECT_EQ(test::element<LeistenZeile>(l.get(), "kommentar_0_0")->aufbau().untertitel, "Erste Zeile · Ute");
-    EXPECT_EQ(test::element<LeistenZeile>(l.get(), "fremd_0_0")->aufbau().untertitel, "Von außen · Ute");
+    EXPECT_EQ(test::element<ListenZeile>(l.get(), "kommentar_0_0")->aufbau().untertitel, "Erste Zeile · Ute");
+    EXPECT_EQ(test::element<ListenZeile>(l.get(), "fremd_0_0")->aufbau().untertitel, "Von außen · Ute");
     EXPECT_EQ(test::element<QLabel>(l.get(), "fremd_0_0_extern")->toolTip(), "Aus einem anderen Programm");
 
     auto* zeile = test::element(l.get(), "kommentar_0_1");
@@ -193,6 +193,9 @@ TEST_F(KommentarListeTest, FilterNachAutorArtUndStatus) {
     // Leaving the tab ends the filter.
     l->hide();
     EXPECT_FALSE(l->filter().aktiv());
+    l->show();
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(zeilen(l.get()).size(), 4) << "every comment again";
 }
 
 TEST_F(KommentarListeTest, UntertitelNachArt) {

@@ -5,7 +5,7 @@
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "theme.h"
-#include "widgets/leisten_liste.h"
+#include "widgets/nachlade_liste.h"
 #include "widgets/seitenleiste_inhalt.h"
 
 #include <QLabel>
@@ -147,7 +147,7 @@ TEST_F(SeitenleisteInhaltTest, LesezeichenZeilenEinzugFarbeUndMenue) {
     EXPECT_FALSE(test::element(t.get(), "ueberschriften_uebernehmen")->isVisible());
     EXPECT_FALSE(test::element(t.get(), "inhalt_erkannt")->isVisible());
 
-    auto* tief = test::element<LeistenZeile>(t.get(), "inhalt_1");
+    auto* tief = test::element<ListenZeile>(t.get(), "inhalt_1");
     EXPECT_EQ(tief->aufbau().raender.left(), 40) << "level 2: 12 + 2 × 14";
     EXPECT_EQ(tief->aufbau().rechts, "4");
     const QStringList zeilen = tief->titelZeilen();
@@ -155,7 +155,7 @@ TEST_F(SeitenleisteInhaltTest, LesezeichenZeilenEinzugFarbeUndMenue) {
     EXPECT_TRUE(zeilen.back().endsWith(QChar(0x2026))) << zeilen.back().toStdString();
 
     const QColor primaer = theme::aktuell().primaer;
-    auto farbe = [&](const char* k) { return test::element<LeistenZeile>(t.get(), k)->aufbau().titelFarbe; };
+    auto farbe = [&](const char* k) { return test::element<ListenZeile>(t.get(), k)->aufbau().titelFarbe; };
     EXPECT_EQ(farbe("inhalt_0"), primaer);
     EXPECT_EQ(farbe("inhalt_1"), primaer) << "every entry on the current page";
     EXPECT_EQ(farbe("inhalt_2"), std::nullopt);
@@ -239,7 +239,7 @@ TEST_F(SeitenleisteInhaltTest, ZeilenEntstehenBeimBlaettern) {
     auto t = tab();
     t->setzen(daten(fertig(gross)));
     test::ereignisseAbarbeiten();
-    auto* liste = test::element<LeistenListe>(t.get(), "inhalt_liste");
+    auto* liste = test::element<NachladeListe>(t.get(), "inhalt_liste");
     const auto anfangs = liste->gebauteZeilen().size();
     EXPECT_GT(anfangs, 10);
     EXPECT_LT(anfangs, 200) << "only rows near the view are made";
@@ -249,7 +249,7 @@ TEST_F(SeitenleisteInhaltTest, ZeilenEntstehenBeimBlaettern) {
     EXPECT_LT(liste->gebauteZeilen().size(), 5000);
 }
 
-TEST(LeistenZeilen, TextWirdNachZeilenGekuerzt) {
+TEST(ListenZeilen, TextWirdNachZeilenGekuerzt) {
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(12);
     struct Fall {
@@ -262,7 +262,7 @@ TEST(LeistenZeilen, TextWirdNachZeilenGekuerzt) {
     for (const Fall& c : {Fall{"", 100, 3, 0, false}, Fall{"kurz", 300, 3, 1, false}, Fall{lang, 200, 3, 3, true},
                           Fall{"eins\nzwei\ndrei", 300, 2, 2, false}, Fall{QString(100'000, 'x'), 200, 2, 2, true},
                           Fall{lang, 200, 1, 1, true}}) {
-        const QStringList z = leisten_liste::zeilen(c.text, f, c.breite, c.max);
+        const QStringList z = nachlade_liste::zeilen(c.text, f, c.breite, c.max);
         EXPECT_EQ(z.size(), c.zeilen) << c.text.left(20).toStdString();
         if (!z.isEmpty())
             EXPECT_EQ(z.back().endsWith(QChar(0x2026)), c.ellipse) << z.back().toStdString();

@@ -1,4 +1,4 @@
-#include "widgets/leisten_liste.h"
+#include "widgets/nachlade_liste.h"
 
 #include "theme.h"
 #include "widgets/werkzeug_symbole.h"
@@ -28,14 +28,14 @@ constexpr int zeichenJeZeile = 400;
 
 }  // namespace
 
-// ---- LeistenListe ------------------------------------------------------------
+// ---- NachladeListe ------------------------------------------------------------
 
-LeistenListe::LeistenListe(QWidget* parent) : QScrollArea(parent) {
+NachladeListe::NachladeListe(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _inhalt = new QWidget;
-    _inhalt->setObjectName(QStringLiteral("leisten_liste_inhalt"));
+    _inhalt->setObjectName(QStringLiteral("nachlade_liste_inhalt"));
     _spalte = new QVBoxLayout(_inhalt);
     _spalte->setContentsMargins(0, 0, 0, 0);
     _spalte->setSpacing(0);
@@ -45,7 +45,7 @@ LeistenListe::LeistenListe(QWidget* parent) : QScrollArea(parent) {
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { _nachladen(); });
 }
 
-void LeistenListe::setzen(int anzahl, std::function<QWidget*(int)> bauen) {
+void NachladeListe::setzen(int anzahl, std::function<QWidget*(int)> bauen) {
     const int alt = verticalScrollBar()->value();
     // A row may be replaced from inside its own click handler (the editor
     // rebuilds the panel at once): take it out now, delete it later.
@@ -64,14 +64,14 @@ void LeistenListe::setzen(int anzahl, std::function<QWidget*(int)> bauen) {
         QTimer::singleShot(0, this, [this, alt] { verticalScrollBar()->setValue(alt); });
 }
 
-int LeistenListe::_zeilenHoehe(QWidget* w) const {
+int NachladeListe::_zeilenHoehe(QWidget* w) const {
     const int breite = viewport()->width() > 50 ? viewport()->width() : 300;
     if (w->hasHeightForWidth())
         return std::max(w->heightForWidth(breite), 1);
     return std::max(w->sizeHint().height(), 1);
 }
 
-void LeistenListe::_nachladen(int bisHoehe) {
+void NachladeListe::_nachladen(int bisHoehe) {
     if (!_bauen)
         return;
     const int sicht = std::max(viewport()->height(), 200);
@@ -88,14 +88,14 @@ void LeistenListe::_nachladen(int bisHoehe) {
     }
 }
 
-void LeistenListe::resizeEvent(QResizeEvent* ereignis) {
+void NachladeListe::resizeEvent(QResizeEvent* ereignis) {
     QScrollArea::resizeEvent(ereignis);
     _nachladen();
 }
 
-// ---- LeistenZeile ------------------------------------------------------------
+// ---- ListenZeile ------------------------------------------------------------
 
-LeistenZeile::LeistenZeile(Aufbau aufbau, QList<QWidget*> ende, QWidget* parent)
+ListenZeile::ListenZeile(Aufbau aufbau, QList<QWidget*> ende, QWidget* parent)
     : QWidget(parent), _aufbau(std::move(aufbau)), _ende(std::move(ende)) {
     for (QWidget* w : std::as_const(_ende))
         w->setParent(this);
@@ -105,20 +105,20 @@ LeistenZeile::LeistenZeile(Aufbau aufbau, QList<QWidget*> ende, QWidget* parent)
     setSizePolicy(p);
 }
 
-void LeistenZeile::titelFarbeSetzen(std::optional<QColor> farbe) {
+void ListenZeile::titelFarbeSetzen(std::optional<QColor> farbe) {
     if (_aufbau.titelFarbe == farbe)
         return;
     _aufbau.titelFarbe = farbe;
     update();
 }
 
-QFont LeistenZeile::_titelSchrift() const {
+QFont ListenZeile::_titelSchrift() const {
     QFont f = _aufbau.titelKlein ? _kleineSchrift() : font();
     f.setWeight(static_cast<QFont::Weight>(_aufbau.titelGewicht));
     return f;
 }
 
-QFont LeistenZeile::_kleineSchrift() const {
+QFont ListenZeile::_kleineSchrift() const {
     QFont f = font();
     if (f.pointSizeF() > 0)
         f.setPointSizeF(f.pointSizeF() * 0.88);
@@ -127,7 +127,7 @@ QFont LeistenZeile::_kleineSchrift() const {
     return f;
 }
 
-LeistenZeile::Masse LeistenZeile::_masse(int breite) const {
+ListenZeile::Masse ListenZeile::_masse(int breite) const {
     Masse m{};
     m.textLinks = _aufbau.raender.left() + (_aufbau.symbol.isNull() ? 0 : symbolKante + symbolAbstand);
     for (QWidget* w : _ende)
@@ -139,15 +139,15 @@ LeistenZeile::Masse LeistenZeile::_masse(int breite) const {
     return m;
 }
 
-QStringList LeistenZeile::titelZeilen() const {
-    return leisten_liste::zeilen(_aufbau.titel, _titelSchrift(), _masse(width()).textBreite, _aufbau.titelZeilen);
+QStringList ListenZeile::titelZeilen() const {
+    return nachlade_liste::zeilen(_aufbau.titel, _titelSchrift(), _masse(width()).textBreite, _aufbau.titelZeilen);
 }
 
-int LeistenZeile::heightForWidth(int breite) const {
+int ListenZeile::heightForWidth(int breite) const {
     const Masse m = _masse(breite);
     const QFont titel = _titelSchrift(), klein = _kleineSchrift();
-    const auto t = leisten_liste::zeilen(_aufbau.titel, titel, m.textBreite, _aufbau.titelZeilen);
-    const auto u = leisten_liste::zeilen(_aufbau.untertitel, klein, m.textBreite, _aufbau.untertitelZeilen);
+    const auto t = nachlade_liste::zeilen(_aufbau.titel, titel, m.textBreite, _aufbau.titelZeilen);
+    const auto u = nachlade_liste::zeilen(_aufbau.untertitel, klein, m.textBreite, _aufbau.untertitelZeilen);
     int hoehe = static_cast<int>(std::max<qsizetype>(t.size(), 1)) * QFontMetrics(titel).lineSpacing() +
                 static_cast<int>(u.size()) * QFontMetrics(klein).lineSpacing();
     if (!_aufbau.symbol.isNull())
@@ -159,12 +159,12 @@ int LeistenZeile::heightForWidth(int breite) const {
     return std::max(hoehe, _aufbau.mindestHoehe);
 }
 
-QSize LeistenZeile::sizeHint() const {
+QSize ListenZeile::sizeHint() const {
     const int breite = width() > 0 ? width() : 280;
     return {breite, heightForWidth(breite)};
 }
 
-void LeistenZeile::resizeEvent(QResizeEvent* ereignis) {
+void ListenZeile::resizeEvent(QResizeEvent* ereignis) {
     QWidget::resizeEvent(ereignis);
     int x = width() - _aufbau.raender.right();
     for (auto it = _ende.crbegin(); it != _ende.crend(); ++it) {
@@ -178,7 +178,7 @@ void LeistenZeile::resizeEvent(QResizeEvent* ereignis) {
     }
 }
 
-void LeistenZeile::paintEvent(QPaintEvent*) {
+void ListenZeile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Theme& t = theme::aktuell();
@@ -190,8 +190,8 @@ void LeistenZeile::paintEvent(QPaintEvent*) {
     const Masse m = _masse(width());
     const QFont titel = _titelSchrift(), klein = _kleineSchrift();
     const QFontMetrics ft(titel), fk(klein);
-    const auto tz = leisten_liste::zeilen(_aufbau.titel, titel, m.textBreite, _aufbau.titelZeilen);
-    const auto uz = leisten_liste::zeilen(_aufbau.untertitel, klein, m.textBreite, _aufbau.untertitelZeilen);
+    const auto tz = nachlade_liste::zeilen(_aufbau.titel, titel, m.textBreite, _aufbau.titelZeilen);
+    const auto uz = nachlade_liste::zeilen(_aufbau.untertitel, klein, m.textBreite, _aufbau.untertitelZeilen);
     const int textHoehe = static_cast<int>(std::max<qsizetype>(tz.size(), 1)) * ft.lineSpacing() +
                           static_cast<int>(uz.size()) * fk.lineSpacing();
     const int innen = height() - _aufbau.raender.top() - _aufbau.raender.bottom();
@@ -219,7 +219,7 @@ void LeistenZeile::paintEvent(QPaintEvent*) {
     }
 }
 
-void LeistenZeile::mousePressEvent(QMouseEvent* ereignis) {
+void ListenZeile::mousePressEvent(QMouseEvent* ereignis) {
     if (ereignis->button() == Qt::LeftButton) {
         _gedrueckt = true;
         update();
@@ -227,7 +227,7 @@ void LeistenZeile::mousePressEvent(QMouseEvent* ereignis) {
     ereignis->accept();
 }
 
-void LeistenZeile::mouseReleaseEvent(QMouseEvent* ereignis) {
+void ListenZeile::mouseReleaseEvent(QMouseEvent* ereignis) {
     const bool tipp = _gedrueckt && ereignis->button() == Qt::LeftButton && rect().contains(ereignis->position().toPoint());
     _gedrueckt = false;
     update();
@@ -236,19 +236,19 @@ void LeistenZeile::mouseReleaseEvent(QMouseEvent* ereignis) {
         beiTipp();
 }
 
-void LeistenZeile::enterEvent(QEnterEvent*) {
+void ListenZeile::enterEvent(QEnterEvent*) {
     _schwebt = true;
     update();
 }
 
-void LeistenZeile::leaveEvent(QEvent*) {
+void ListenZeile::leaveEvent(QEvent*) {
     _schwebt = false;
     update();
 }
 
 // ---- Helpers -----------------------------------------------------------------
 
-namespace leisten_liste {
+namespace nachlade_liste {
 
 QStringList zeilen(const QString& text, const QFont& schrift, int breite, int maxZeilen) {
     QStringList ergebnis;
@@ -324,5 +324,5 @@ QIcon punkteSymbol(const QColor& farbe, int kante) {
     });
 }
 
-}  // namespace leisten_liste
+}  // namespace nachlade_liste
 }  // namespace velmor

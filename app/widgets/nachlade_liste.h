@@ -22,10 +22,10 @@ namespace velmor {
 // batches while the built rows end less than two view heights below the
 // visible bottom, so a list of many thousand entries costs only what the
 // user scrolls through.
-class LeistenListe : public QScrollArea {
+class NachladeListe : public QScrollArea {
     Q_OBJECT
 public:
-    explicit LeistenListe(QWidget* parent = nullptr);
+    explicit NachladeListe(QWidget* parent = nullptr);
 
     // Replaces every row: `anzahl` rows, row i made by `bauen(i)` (the list
     // takes ownership). The scroll position is kept where the new rows
@@ -55,7 +55,7 @@ private:
 // right text stands at the right end before the end widgets, which the
 // row places itself (vertically centred). A left click anywhere outside
 // the end widgets calls `beiTipp`.
-class LeistenZeile : public QWidget {
+class ListenZeile : public QWidget {
     Q_OBJECT
 public:
     struct Aufbau {
@@ -72,7 +72,7 @@ public:
         int mindestHoehe = 0;
     };
 
-    LeistenZeile(Aufbau aufbau, QList<QWidget*> ende, QWidget* parent = nullptr);
+    ListenZeile(Aufbau aufbau, QList<QWidget*> ende, QWidget* parent = nullptr);
 
     void titelFarbeSetzen(std::optional<QColor> farbe);
     const Aufbau& aufbau() const { return _aufbau; }
@@ -108,7 +108,7 @@ private:
     bool _schwebt = false;
 };
 
-namespace leisten_liste {
+namespace nachlade_liste {
 
 // The text cut into at most `maxZeilen` lines of at most `breite` pixels,
 // broken at word boundaries; the last line ends with an ellipsis when text
@@ -122,5 +122,5 @@ QLabel* hinweis(const QString& text, QWidget* parent = nullptr);
 // menu buttons at the end of a row.
 QIcon punkteSymbol(const QColor& farbe, int kante);
 
-}  // namespace leisten_liste
+}  // namespace nachlade_liste
 }  // namespace velmor
