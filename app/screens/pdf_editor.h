@@ -70,6 +70,7 @@ class PdfBearbeitung;
 class SeitenEintrag;
 class SeitenRaster;
 class Seitenleiste;
+class ViewerZweiFingerZoom;
 class Statusleiste;
 enum class BereichsAktion;
 struct BereichsWahl;
@@ -325,6 +326,9 @@ public:
     const QList<QMatrix4x4>& verlauf() const { return _verlauf; }
     int verlaufIndex() const { return _verlaufIndex; }
     AnsichtSteuerung& viewer() const { return *_viewer; }
+    // Pinch, pan and wheel of the reading view's drawing layers: one for
+    // the editor's life, made when first asked for, shared by every page.
+    ViewerZweiFingerZoom& zweiFingerZoom();
     AnsichtSteuerung& zweiterViewer() const;
     PdfAnsicht* ansicht() const { return _ansicht; }
     PdfAnsicht* zweiteAnsicht() const { return _zweite; }
@@ -415,6 +419,7 @@ private:
     int _ansichtNummer = 0;
     std::unique_ptr<AnmerkungsSteuerung> _steuerung;
     AnsichtSteuerung* _viewer = nullptr;
+    std::unique_ptr<ViewerZweiFingerZoom> _zweiFingerZoom;
     std::optional<int> _aktuelleSeite;
     // The outline last handed to the side panel and what it was read for.
     struct LeistenInhalt {
