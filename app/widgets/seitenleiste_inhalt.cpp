@@ -47,13 +47,16 @@ SeitenleisteInhalt::SeitenleisteInhalt(QWidget* parent) : QWidget(parent) {
     spalte->setContentsMargins(0, 4, 0, 0);
     spalte->setSpacing(4);
 
-    _laden = new QProgressBar(this);
+    // Before the first outline: a progress bar centred in the whole tab.
+    _laden = new QWidget(this);
     _laden->setObjectName(QStringLiteral("inhalt_laedt"));
-    _laden->setRange(0, 0);
-    _laden->setTextVisible(false);
-    _laden->setFixedWidth(120);
-    spalte->addStretch(1);
-    spalte->addWidget(_laden, 0, Qt::AlignCenter);
+    auto* ladeSpalte = new QVBoxLayout(_laden);
+    auto* balken = new QProgressBar(_laden);
+    balken->setRange(0, 0);
+    balken->setTextVisible(false);
+    balken->setFixedWidth(120);
+    ladeSpalte->addWidget(balken, 0, Qt::AlignCenter);
+    spalte->addWidget(_laden, 1);
 
     _fehlerHinweis = nachlade_liste::hinweis({}, this);
     _fehlerHinweis->setObjectName(QStringLiteral("inhalt_fehler"));
@@ -76,6 +79,7 @@ SeitenleisteInhalt::SeitenleisteInhalt(QWidget* parent) : QWidget(parent) {
     _mehr = knopf(QStringLiteral("lesezeichen_mehr"), _knoepfe);
     _mehr->setToolButtonStyle(Qt::ToolButtonIconOnly);
     _mehr->setPopupMode(QToolButton::InstantPopup);
+    _mehr->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto* menue = new QMenu(_mehr);
     menue->setObjectName(QStringLiteral("lesezeichen_mehr_menue"));
     _mehr->setMenu(menue);
@@ -100,7 +104,6 @@ SeitenleisteInhalt::SeitenleisteInhalt(QWidget* parent) : QWidget(parent) {
     _leer = nachlade_liste::hinweis({}, this);
     _leer->setObjectName(QStringLiteral("inhalt_leer"));
     spalte->addWidget(_leer, 1);
-    spalte->addStretch(1);
 
     _texteSetzen();
     _aufbauen();

@@ -17,7 +17,6 @@
 
 class QLabel;
 class QMenu;
-class QProgressBar;
 class QToolButton;
 
 namespace velmor {
@@ -91,7 +90,7 @@ private:
     std::optional<QString> _fehler;
     quint64 _generation = 0;
 
-    QProgressBar* _laden = nullptr;
+    QWidget* _laden = nullptr;
     QLabel* _fehlerHinweis = nullptr;
     QWidget* _knoepfe = nullptr;
     QToolButton* _neu = nullptr;
