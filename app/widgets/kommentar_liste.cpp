@@ -456,16 +456,8 @@ QWidget* KommentarListe::_filterLeiste() {
 }
 
 QToolButton* KommentarListe::_menue(int seite, KommentarObjekt objekt, bool fremd, const QString& schluessel) {
-    auto* k = new QToolButton;
-    k->setObjectName(schluessel);
-    k->setToolTip(sprache::tr(QStringLiteral("Kommentar bearbeiten")));
-    k->setIcon(nachlade_liste::punkteSymbol(theme::aktuell().textLeise, 18));
-    k->setIconSize(QSize(18, 18));
-    k->setAutoRaise(true);
-    k->setPopupMode(QToolButton::InstantPopup);
-    k->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    auto* menue = new QMenu(k);
-    k->setMenu(menue);
+    auto* k = nachlade_liste::menueKnopf(schluessel, sprache::tr(QStringLiteral("Kommentar bearbeiten")));
+    QMenu* menue = k->menu();
     connect(menue, &QMenu::aboutToShow, this, [this, menue, seite, objekt, fremd] {
         menue->clear();
         const auto eintrag = [&](const QString& titel, const QString& id) {

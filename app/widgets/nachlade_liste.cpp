@@ -4,11 +4,13 @@
 #include "widgets/werkzeug_symbole.h"
 
 #include <QFontMetrics>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -322,6 +324,19 @@ QIcon punkteSymbol(const QColor& farbe, int kante) {
         for (double y : {0.25, 0.5, 0.75})
             p.drawEllipse(QPointF(kante / 2.0, kante * y), r, r);
     });
+}
+
+QToolButton* menueKnopf(const QString& schluessel, const QString& hinweis) {
+    auto* k = new QToolButton;
+    k->setObjectName(schluessel);
+    k->setToolTip(hinweis);
+    k->setIcon(punkteSymbol(theme::aktuell().textLeise, 18));
+    k->setIconSize(QSize(18, 18));
+    k->setAutoRaise(true);
+    k->setPopupMode(QToolButton::InstantPopup);
+    k->setStyleSheet(QStringLiteral("QToolButton { padding: 0; } QToolButton::menu-indicator { image: none; width: 0; }"));
+    k->setMenu(new QMenu(k));
+    return k;
 }
 
 }  // namespace nachlade_liste

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class QToolButton;
 class QVBoxLayout;
 
 namespace velmor {
@@ -121,6 +122,10 @@ QLabel* hinweis(const QString& text, QWidget* parent = nullptr);
 // Three dots one above the other, `kante` pixels square: the icon of the
 // menu buttons at the end of a row.
 QIcon punkteSymbol(const QColor& farbe, int kante);
+
+// The menu button at the end of a row: three dots (icon size 18), no
+// arrow, an empty menu that the caller fills when it is about to show.
+QToolButton* menueKnopf(const QString& schluessel, const QString& hinweis);
 
 }  // namespace nachlade_liste
 }  // namespace velmor

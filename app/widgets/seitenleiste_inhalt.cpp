@@ -269,17 +269,10 @@ QWidget* SeitenleisteInhalt::_zeile(int i) {
 }
 
 QToolButton* SeitenleisteInhalt::_lesezeichenMenue(int i) {
-    auto* k = new QToolButton;
-    k->setObjectName(QStringLiteral("lesezeichen_menue_%1").arg(i));
-    k->setToolTip(sprache::tr(QStringLiteral("Lesezeichen bearbeiten")));
+    auto* k = nachlade_liste::menueKnopf(QStringLiteral("lesezeichen_menue_%1").arg(i),
+                                         sprache::tr(QStringLiteral("Lesezeichen bearbeiten")));
     k->setFixedSize(28, 22);
-    k->setIconSize(QSize(18, 18));
-    k->setAutoRaise(true);
-    k->setPopupMode(QToolButton::InstantPopup);
-    k->setStyleSheet(QStringLiteral("QToolButton { padding: 0; } QToolButton::menu-indicator { image: none; width: 0; }"));
-    k->setIcon(nachlade_liste::punkteSymbol(theme::aktuell().textLeise, 18));
-    auto* menue = new QMenu(k);
-    k->setMenu(menue);
+    QMenu* menue = k->menu();
     connect(menue, &QMenu::aboutToShow, this, [this, menue, i] {
         menue->clear();
         for (const Werkzeug& w : lesezeichenAktionen()) {
