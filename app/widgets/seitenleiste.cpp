@@ -308,7 +308,7 @@ private:
             haken->setObjectName(QStringLiteral("ebene_") + name);
             haken->setToolTip(name);
             haken->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-            haken->setText(haken->fontMetrics().elidedText(name, Qt::ElideRight, 220));
+            haken->setProperty("name", name);
             connect(haken, &QCheckBox::clicked, this, [this, name](bool an) {
                 const SeitenleistenDaten& d = _leiste->daten();
                 if (d.ebeneUmschalten)
@@ -322,7 +322,23 @@ private:
         }
         spalte->addStretch(1);
         setWidget(inhalt);
+        _namenKuerzen();
     }
+
+    // Names take one line, cut with an ellipsis to the width there is.
+    void _namenKuerzen() {
+        const int platz = std::max(20, viewport()->width() - 24 - 24 - 30);
+        for (const Zeile& z : std::as_const(_zeilen))
+            z.haken->setText(z.haken->fontMetrics().elidedText(z.haken->property("name").toString(), Qt::ElideRight, platz));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* ereignis) override {
+        QScrollArea::resizeEvent(ereignis);
+        _namenKuerzen();
+    }
+
+private:
 
     Seitenleiste* _leiste;
     QStringList _namen;
@@ -429,7 +445,11 @@ void Seitenleiste::_tabsAktualisieren() {
     for (int i = 0; i < 4; ++i) {
         const Tab tab = static_cast<Tab>(i);
         _reiter[i]->setVisible(gezeigt.contains(tab));
-        _reiter[i]->setChecked(tab == _gewaehlt);
+        if (_reiter[i]->isChecked() != (tab == _gewaehlt) || _reiter[i]->icon().isNull()) {
+            _reiter[i]->setChecked(tab == _gewaehlt);
+            const Theme& t = theme::aktuell();
+            _reiter[i]->setIcon(reiterSymbol(tab, tab == _gewaehlt ? t.sekundaer : t.textLeise));
+        }
     }
     if (QWidget* w = _inhalte[int(_gewaehlt)])
         _stapel->setCurrentWidget(w);
@@ -447,7 +467,7 @@ void Seitenleiste::_texteSetzen() {
         const Tab tab = static_cast<Tab>(i);
         _reiter[i]->setText(tabText(tab));
         _reiter[i]->setToolTip(tabText(tab));
-        _reiter[i]->setIcon(reiterSymbol(tab, t.textLeise));
+        _reiter[i]->setIcon(reiterSymbol(tab, tab == _gewaehlt ? t.sekundaer : t.textLeise));
     }
     _schliessen->setIcon(symbole::icon(Symbol::schliessen, t.textLeise));
     _schliessen->setToolTip(sprache::tr("Seitenleiste schließen"));
