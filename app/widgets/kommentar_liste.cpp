@@ -9,6 +9,7 @@
 
 #include <QEvent>
 #include <QHideEvent>
+#include <QSet>
 #include <QShowEvent>
 #include <QLabel>
 #include <QMenu>
@@ -78,12 +79,19 @@ struct FilterWerte {
     QStringList arten;
     QStringList autoren;
     QList<KommentarStatus> status;
+    // A file may carry as many authors as comments: membership by hash keeps
+    // the collection linear.
+    QSet<QString> artenGesehen, autorenGesehen;
 
     void aufnehmen(const QString& art, const QString& autor, KommentarStatus s) {
-        if (!arten.contains(art))
+        if (!artenGesehen.contains(art)) {
+            artenGesehen.insert(art);
             arten << art;
-        if (!autoren.contains(autor))
+        }
+        if (!autorenGesehen.contains(autor)) {
+            autorenGesehen.insert(autor);
             autoren << autor;
+        }
         if (!status.contains(s))
             status << s;
     }
@@ -408,17 +416,24 @@ QWidget* KommentarListe::_filterLeiste() {
                                 .arg(t.umriss.name(), gezeigt ? t.tonal.name() : QStringLiteral("transparent"),
                                      (gezeigt ? t.aufTonal : t.text).name()));
         chip->setProperty("gesetzt", gezeigt.has_value());
-        std::stable_sort(werteTexte.begin(), werteTexte.end(),
-                         [](const auto& a, const auto& b) { return QString::compare(a.second, b.second, Qt::CaseSensitive) < 0; });
         auto* menue = new QMenu(chip);
-        QAction* alle = menue->addAction(alleText);
-        alle->setObjectName(QStringLiteral("filter_%1_0").arg(id));
-        connect(alle, &QAction::triggered, this, [this, waehlen] { filterSetzen(waehlen(std::nullopt)); });
-        for (int k = 0; k < werteTexte.size(); ++k) {
-            QAction* a = menue->addAction(werteTexte[k].second);
-            a->setObjectName(QStringLiteral("filter_%1_%2").arg(id).arg(k + 1));
-            connect(a, &QAction::triggered, this, [this, waehlen, wert = werteTexte[k].first] { filterSetzen(waehlen(wert)); });
-        }
+        // Filled when it opens: a long list of authors costs nothing until
+        // the user asks for it.
+        connect(menue, &QMenu::aboutToShow, this, [this, menue, id, alleText, werteTexte, waehlen]() mutable {
+            menue->clear();
+            std::stable_sort(werteTexte.begin(), werteTexte.end(), [](const auto& a, const auto& b) {
+                return QString::compare(a.second, b.second, Qt::CaseSensitive) < 0;
+            });
+            QAction* alle = menue->addAction(alleText);
+            alle->setObjectName(QStringLiteral("filter_%1_0").arg(id));
+            connect(alle, &QAction::triggered, this, [this, waehlen] { filterSetzen(waehlen(std::nullopt)); });
+            for (int k = 0; k < werteTexte.size(); ++k) {
+                QAction* a = menue->addAction(werteTexte[k].second);
+                a->setObjectName(QStringLiteral("filter_%1_%2").arg(id).arg(k + 1));
+                connect(a, &QAction::triggered, this,
+                        [this, waehlen, wert = werteTexte[k].first] { filterSetzen(waehlen(wert)); });
+            }
+        });
         chip->setMenu(menue);
         fluss->addWidget(chip);
     };

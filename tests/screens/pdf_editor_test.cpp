@@ -16,6 +16,7 @@
 #include "plattform/pdf_ansicht.h"
 #include "widgets/schuetzen_dialoge.h"
 #include "widgets/auswahl_leiste.h"
+#include "widgets/nachlade_liste.h"
 #include "widgets/seiten_raster.h"
 
 #include <QCheckBox>
@@ -888,12 +889,16 @@ TEST_F(PdfEditorTest, SeitenleisteZeigtInhaltUndKommentare) {
     auto* zeile = el("inhalt_1");
     QTest::mouseClick(zeile, Qt::LeftButton, {}, QPoint(40, zeile->height() / 2));
     EXPECT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == 3; })) << "Teil 3 leads to page 3";
+    EXPECT_TRUE(test::warteBis([&] { return el<ListenZeile>("inhalt_1")->aufbau().titelFarbe.has_value(); }))
+        << "the entry of the page shown stands out";
+    EXPECT_FALSE(el<ListenZeile>("inhalt_0")->aufbau().titelFarbe.has_value());
 
     QTest::mouseClick(el("leiste_kommentare"), Qt::LeftButton);
     test::ereignisseAbarbeiten();
     EXPECT_EQ(el<QLabel>("kommentar_kopf_0")->text(), "Seite 1  ·  1");
     EXPECT_EQ(el<QLabel>("kommentar_kopf_2")->text(), "Seite 3  ·  1");
     QMenu* autoren = el<QToolButton>("filter_autor")->menu();
+    emit autoren->aboutToShow();
     for (QAction* a : autoren->actions())
         if (a->text() == "QA")
             a->trigger();
