@@ -285,8 +285,9 @@ QWidget* KommentarListe::_bauen(int i) {
         auto* zeile = new ListenZeile(std::move(aufbau), {_menue(z.seite, a, false, schluessel + QStringLiteral("_menue"))});
         zeile->setObjectName(schluessel);
         zeile->beiTipp = [this, s = z.seite, a] {
-            if (_daten.zuAnmerkung)
-                _daten.zuAnmerkung(s, a);
+            // A copy: the editor hands the list new data from inside the call.
+            if (auto f = _daten.zuAnmerkung)
+                f(s, a);
         };
         return zeile;
     }
@@ -310,8 +311,8 @@ QWidget* KommentarListe::_bauen(int i) {
                                        {extern_, _menue(z.seite, f, true, schluessel + QStringLiteral("_menue"))});
         zeile->setObjectName(schluessel);
         zeile->beiTipp = [this, s = z.seite] {
-            if (_daten.zuSeite)
-                _daten.zuSeite(s);
+            if (auto f = _daten.zuSeite)
+                f(s);
         };
         return zeile;
     }
@@ -371,8 +372,8 @@ QWidget* KommentarListe::_exportKnoepfe() {
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
         connect(b, &QToolButton::clicked, this, [this, art = k.art] {
-            if (_daten.kommentareExportieren)
-                _daten.kommentareExportieren(art);
+            if (auto f = _daten.kommentareExportieren)
+                f(art);
         });
         fluss->addWidget(b);
     }
@@ -479,8 +480,8 @@ QToolButton* KommentarListe::_menue(int seite, KommentarObjekt objekt, bool frem
             QAction* a = menue->addAction(titel);
             a->setObjectName(QStringLiteral("kommentar_aktion_") + id);
             connect(a, &QAction::triggered, this, [this, seite, objekt, id] {
-                if (_daten.kommentarAktion)
-                    _daten.kommentarAktion(seite, objekt, id);
+                if (auto f = _daten.kommentarAktion)
+                    f(seite, objekt, id);
             });
         };
         eintrag(sprache::tr(QStringLiteral("Antworten …")), QStringLiteral("antworten"));

@@ -68,13 +68,13 @@ SeitenleisteInhalt::SeitenleisteInhalt(QWidget* parent) : QWidget(parent) {
     fluss->setContentsMargins(8, 0, 8, 0);
     _neu = knopf(QStringLiteral("lesezeichen_neu"), _knoepfe);
     connect(_neu, &QToolButton::clicked, this, [this] {
-        if (_daten.lesezeichenNeu)
-            _daten.lesezeichenNeu();
+        if (auto f = _daten.lesezeichenNeu)
+            f();
     });
     _uebernehmen = knopf(QStringLiteral("ueberschriften_uebernehmen"), _knoepfe);
     connect(_uebernehmen, &QToolButton::clicked, this, [this] {
-        if (_daten.ueberschriftenUebernehmen)
-            _daten.ueberschriftenUebernehmen();
+        if (auto f = _daten.ueberschriftenUebernehmen)
+            f();
     });
     _mehr = knopf(QStringLiteral("lesezeichen_mehr"), _knoepfe);
     _mehr->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -262,8 +262,10 @@ QWidget* SeitenleisteInhalt::_zeile(int i) {
     auto* zeile = new ListenZeile(std::move(a), ende);
     zeile->setObjectName(QStringLiteral("inhalt_%1").arg(i));
     zeile->beiTipp = [this, i] {
-        if (_letztes && i < _letztes->eintraege.size() && _daten.zuInhalt)
-            _daten.zuInhalt(_letztes->eintraege[i]);
+        // Copies of the callback and the entry: the editor hands the tab new
+        // data from inside the call.
+        if (auto f = _daten.zuInhalt; f && _letztes && i < _letztes->eintraege.size())
+            f(InhaltsEintrag(_letztes->eintraege[i]));
     };
     return zeile;
 }
@@ -283,8 +285,8 @@ QToolButton* SeitenleisteInhalt::_lesezeichenMenue(int i) {
             QAction* a = menue->addAction(sprache::tr(w.titel));
             a->setObjectName(QStringLiteral("lesezeichen_aktion_") + w.id);
             connect(a, &QAction::triggered, this, [this, id = w.id, i] {
-                if (_letztes && i < _letztes->eintraege.size() && _daten.lesezeichenAktion)
-                    _daten.lesezeichenAktion(id, _letztes->eintraege[i]);
+                if (auto f = _daten.lesezeichenAktion; f && _letztes && i < _letztes->eintraege.size())
+                    f(id, InhaltsEintrag(_letztes->eintraege[i]));
             });
         }
     });
@@ -305,8 +307,8 @@ void SeitenleisteInhalt::_werkzeugMenueFuellen(QMenu* menue) {
         a->setObjectName(QStringLiteral("lesezeichen_") + w.id);
         a->setEnabled(werkzeugAktiv(w.id, inhalt, hervorhebungen));
         connect(a, &QAction::triggered, this, [this, id = w.id] {
-            if (_daten.lesezeichenMehr)
-                _daten.lesezeichenMehr(id);
+            if (auto f = _daten.lesezeichenMehr)
+                f(id);
         });
     }
 }
