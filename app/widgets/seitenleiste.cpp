@@ -290,8 +290,9 @@ private:
             // The box shows the layers, not its own click cycle; the
             // editor's rebuild sets it.
             setzen();
-            if (d.ebeneUmschalten)
-                d.ebeneUmschalten(std::nullopt, !alleSichtbar);
+            // A copy: the editor hands the panel new data from inside the call.
+            if (const auto umschalten = d.ebeneUmschalten)
+                umschalten(std::nullopt, !alleSichtbar);
         });
         spalte->addWidget(_alle);
         auto* linie = new QFrame(inhalt);
@@ -311,8 +312,8 @@ private:
             haken->setProperty("name", name);
             connect(haken, &QCheckBox::clicked, this, [this, name](bool an) {
                 const SeitenleistenDaten& d = _leiste->daten();
-                if (d.ebeneUmschalten)
-                    d.ebeneUmschalten(name, an);
+                if (const auto umschalten = d.ebeneUmschalten)
+                    umschalten(name, an);
             });
             auto* auge = new QLabel(zeile);
             reihe->addWidget(haken, 1);
@@ -368,8 +369,8 @@ Seitenleiste::Seitenleiste(QWidget* parent) : QWidget(parent) {
     _schliessen->setAutoRaise(true);
     _schliessen->setIconSize(QSize(16, 16));
     connect(_schliessen, &QToolButton::clicked, this, [this] {
-        if (_daten.schliessen)
-            _daten.schliessen();
+        if (const auto schliessen = _daten.schliessen)
+            schliessen();
     });
     reihe->addWidget(_schliessen);
     spalte->addWidget(_kopf);
