@@ -33,6 +33,7 @@
 #include "data/dokument/seiten_zusatz.h"
 #include "data/seitentext/seiten_text.h"
 #include "data/seitentext/text_aenderung.h"
+#include "data/struktur/inhalt.h"
 #include "plattform/ansicht_dokument.h"
 #include "screens/editor_aktionen.h"
 #include "screens/hauptmenue.h"
@@ -68,7 +69,10 @@ class EinklappbareLeiste;
 class PdfAnsicht;
 class PdfAnsichtSteuerung;
 class PdfBearbeitung;
+class SeitenEintrag;
 class SeitenRaster;
+class Seitenleiste;
+class ViewerZweiFingerZoom;
 class Statusleiste;
 enum class BereichsAktion;
 struct BereichsWahl;
@@ -118,8 +122,8 @@ public:
     static constexpr double lupeGroesse = 180;
     static constexpr double lupeFaktor = 2.5;
     static constexpr int verlaufGrenze = 50;
-    // The page-image budgets of the main and the second viewer.
-    static constexpr qint64 bildSpeicher = 536870912;
+    // The page-image budget of the second viewer (the main viewer's is
+    // vorschau_aufloesung::seitenbildSpeicher).
     static constexpr qint64 zweiterBildSpeicher = 104857600;
     // Greatest tile width of the organiser for thumbnail levels 0 … 4.
     static double kachelBreite(int stufe);
@@ -323,6 +327,21 @@ public:
     void _lesemodusSetzen(bool an);
     void _kommentareAusSetzen(bool an);
     void _seitenleisteUmschalten();
+    void _seitenleisteSetzen();
+    // The data of the panel's outline and comments tabs.
+    void _leistenTabsSetzen();
+    // The outline for the panel; read anew only when the pages or the
+    // bookmarks changed.
+    QFuture<Inhalt> _leistenInhalt();
+    // Goes to an outline entry: the top of its page, or the band around its
+    // target height.
+    void _zuInhalt(const InhaltsEintrag& eintrag);
+    // Goes to an own annotation's page and selects it.
+    void _zuAnmerkung(int seite, const AnmerkungPtr& anmerkung);
+    // Turns one page a quarter turn (one undo step).
+    void _seiteDrehen(int index, bool imUhrzeigersinn);
+    // One layer by name, or every layer; the shown PDF follows.
+    void _ebeneUmschalten(const std::optional<QString>& name, bool sichtbar);
     void _modusSetzen(EditorModus modus);
     void _markierungUmschalten(int index);
     void _alleMarkierenUmschalten();
@@ -349,6 +368,9 @@ public:
     const QList<QMatrix4x4>& verlauf() const { return _verlauf; }
     int verlaufIndex() const { return _verlaufIndex; }
     AnsichtSteuerung& viewer() const { return *_viewer; }
+    // Pinch, pan and wheel of the reading view's drawing layers: one for
+    // the editor's life, made when first asked for, shared by every page.
+    ViewerZweiFingerZoom& zweiFingerZoom();
     AnsichtSteuerung& zweiterViewer() const;
     PdfAnsicht* ansicht() const { return _ansicht; }
     PdfAnsicht* zweiteAnsicht() const { return _zweite; }
@@ -439,7 +461,15 @@ private:
     int _ansichtNummer = 0;
     std::unique_ptr<AnmerkungsSteuerung> _steuerung;
     AnsichtSteuerung* _viewer = nullptr;
+    std::unique_ptr<ViewerZweiFingerZoom> _zweiFingerZoom;
     std::optional<int> _aktuelleSeite;
+    // The outline last handed to the side panel and what it was read for.
+    struct LeistenInhalt {
+        QList<std::shared_ptr<const SeitenEintrag>> seiten;
+        std::optional<QList<LesezeichenPtr>> zeichen;
+        QFuture<Inhalt> zukunft;
+    };
+    std::optional<LeistenInhalt> _leistenInhaltStand;
     std::optional<bool> _seitenleisteOffen;
     std::optional<double> _seitenleisteBreite;
     double _griffStartBreite = 0;
@@ -511,7 +541,7 @@ private:
     PdfAnsichtSteuerung* _zweiterViewer = nullptr;
     pdf_editor_intern::Lupe* _lupe = nullptr;
     QWidget* _leiste = nullptr;
-    SeitenRaster* _leistenSeiten = nullptr;
+    Seitenleiste* _seitenleiste = nullptr;
     pdf_editor_intern::Leistengriff* _griff = nullptr;
     Statusleiste* _statusleiste = nullptr;
     // Inputs of the viewers' settings when they were last set.
