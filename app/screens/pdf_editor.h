@@ -44,7 +44,9 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QList>
+#include <QMap>
 #include <QMatrix4x4>
+#include <QPair>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -233,6 +235,46 @@ public:
     // After the page holding the editor refused to be left: asks, and on
     // "Verwerfen" forgets the changes and leaves the page. Saves nothing.
     QFuture<void> _verlassenAbgelehnt();
+
+    // ---- form commands (pdf_editor_formular.cpp) ------------------------------
+
+    // The form actions of the main menu and the tool bar's form bar.
+    QFuture<void> _formularAktion(FormularAktion aktion);
+    // New fields from the form-like areas of the pages in order (only the
+    // first `maxSeiten` when given), named apart from every existing field
+    // and from each other (" 1", " 2", … after a taken name); pages without
+    // results have no entry.
+    QFuture<QMap<int, QList<FormFeldZeiger>>> _felderSuchen(std::optional<int> maxSeiten = std::nullopt);
+    // Mails the field values as an XFDF attachment.
+    QFuture<void> _formularPerMail();
+    // Once per editor, when the setting asks for it: recognises the first
+    // 30 pages of a document without fields and unchanged, and on a clear
+    // signal adds the fields without marking the document unsaved, offering
+    // to take them back.
+    QFuture<void> _formularAutomatischErkennen();
+    // Takes the recognised fields back, only while the page list is still
+    // the one the recognition produced.
+    void _erkennungRueckgaengig();
+    // The order in which calculated fields are computed, through a dialog.
+    QFuture<void> _rechenfolge();
+    // The values of all fields by name, page by page (a later field of a
+    // name gives the value, the first gives the place).
+    QList<QPair<QString, QString>> _feldWerte() const;
+    bool formularAutomatischVersucht() const { return _formularAutomatischVersucht; }
+
+    // What tapping a field leads to, once the page overlay hands taps over.
+    // Each changes the field on page `seite` as one undoable step.
+    // An image field: a picture file chosen, prepared on a worker, stored
+    // as the field's value.
+    QFuture<void> _bildfeldWaehlen(int seite, const FormFeldZeiger& feld);
+    // A barcode field: kind, content and sources through the barcode dialog.
+    QFuture<void> _barcodeFeldBearbeiten(int seite, const FormFeldZeiger& feld);
+    // A text, date, menu or list field: the value prompt; a changed value is
+    // set on every field of that name.
+    QFuture<void> _feldWertBearbeiten(const FormFeldZeiger& feld);
+    // A field created in the app, while the field tool is active: its
+    // properties dialog (change or delete).
+    QFuture<void> _feldEigenschaftenBearbeiten(int seite, const FormFeldZeiger& feld);
 
     // ---- main menu and command search (pdf_editor_menue.cpp) -------------------
 
@@ -460,6 +502,10 @@ private:
     std::optional<int> _wiederherstellenSeite;
     QString _geoeffnetQuelle;
     bool _aktualisierungGeplant = false;
+    // The automatic form recognition has run in this editor.
+    bool _formularAutomatischVersucht = false;
+    // The page list the automatic recognition produced (identity only).
+    std::weak_ptr<const void> _erkannteListe;
 
     // ---- widgets ----
     QWidget* _appLeiste = nullptr;

@@ -563,6 +563,9 @@ void PdfEditor::_viewerBereit(const std::shared_ptr<AnsichtDokument>& dokument) 
     _wiederherstellen.reset();
     _wiederherstellenSeite.reset();
     _zustand([&] { _aktuelleSeite = s.seitenNummer(); });
+    // The first time a document is shown in this editor, form-like areas
+    // may become fields by themselves (when the setting asks for it).
+    _formularAutomatischErkennen();
 }
 
 void PdfEditor::_seiteGewechselt(std::optional<int> seite) {

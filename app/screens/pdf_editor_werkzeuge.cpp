@@ -37,7 +37,7 @@ WerkzeugleistenRueckrufe PdfEditor::_werkzeugRueckrufe() {
     r.anhangKommentar = _nochNichtDa(QStringLiteral("Datei anhängen (Kommentar)"));
     r.tonKommentar = _nochNichtDa(QStringLiteral("Ton aufnehmen (Kommentar)"));
     r.auswahlSkalieren = [f = _nochNichtDa(QStringLiteral("Größer"))](double) { f(); };
-    r.formularAktion = [f = _nochNichtDa(QStringLiteral("Formular"))](FormularAktion) { f(); };
+    r.formularAktion = [this](FormularAktion a) { _formularAktion(a); };
     return r;
 }
 
