@@ -433,6 +433,10 @@ PdfAnsichtEinstellungen PdfEditor::_einstellungenFuer(bool zweite) {
         if (selbst)
             selbst->_seiteGewechselt(seite);
     };
+    e.seitenEbenen = [selbst](SeitenEbenenKontext& kontext) {
+        if (selbst)
+            selbst->_seitenEbenen(kontext);
+    };
     return e;
 }
 
@@ -546,6 +550,10 @@ void PdfEditor::_leseansichtAktualisieren() {
         _leistenSeiten->setzeAktuell(aktuell);
     }
     _lupeAktualisieren();
+    // The page layers follow every state change (grid, guides, comments
+    // shown, the document's fields and annotations).
+    if (_ansicht->istBereit())
+        _ansicht->neuAufbauen();
 }
 
 void PdfEditor::_zweiteAnsichtAktualisieren(const std::optional<QByteArray>& daten) {
