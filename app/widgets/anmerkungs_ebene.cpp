@@ -192,8 +192,11 @@ void AnmerkungsEbene::_malerAufbauen() {
 
 void AnmerkungsEbene::_feldZieleAufbauen() {
     for (const QPointer<QWidget>& z : std::as_const(_feldZiele))
-        if (z)
+        if (z) {
+            z->hide();
+            z->setParent(nullptr);
             z->deleteLater();
+        }
     _feldZiele.clear();
     if (!_handModus() || !_e.felder || width() <= 0)
         return;
@@ -213,7 +216,10 @@ void AnmerkungsEbene::_feldZieleAufbauen() {
 
 void AnmerkungsEbene::_auswahlLeisteAn() {
     if (_leiste) {
+        // Out of the tree at once (its keys are unique again), deleted once
+        // its own event, which may have led here, has returned.
         _leiste->hide();
+        _leiste->setParent(nullptr);
         _leiste->deleteLater();
         _leiste = nullptr;
     }
