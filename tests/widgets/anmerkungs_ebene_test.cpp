@@ -17,6 +17,7 @@
 #include "widgets/werkzeugleiste.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QPointingDevice>
 #include <QTabletEvent>
@@ -307,6 +308,9 @@ TEST_F(AnmerkungsEbeneTest, GedrehteUndBeschnitteneSeitenTreffenDieSeitenpunkte)
     };
     b.werkzeug("zeichnen", "rechteck");
     QList<PdfRechteck> erwartet;
+    // Where the left edge of each rectangle is seen, in points from the
+    // top-left corner of the page as displayed.
+    QList<QPointF> kanten;
     for (const Fall& f : faelle) {
         test::warteAuf(b.ansichtSteuerung.zuSeite(f.index + 1, SeitenAnker::Oben));
         AnmerkungsEbene* e = b.ebene(f.index);
@@ -323,11 +327,29 @@ TEST_F(AnmerkungsEbeneTest, GedrehteUndBeschnitteneSeitenTreffenDieSeitenpunkte)
         EXPECT_NEAR(ist.rechts, soll.rechts, 1) << f.index;
         EXPECT_NEAR(ist.oben, soll.oben, 1) << f.index;
         erwartet << ist;
+        kanten << QPointF(von.x(), (von.y() + bis.y()) / 2) * s;
     }
 
     const SpeicherErgebnis gespeichert = test::warteAuf(b.modell->speichern());
     const auto [code, meldung] = test::qpdfPruefen(gespeichert.pdf);
     EXPECT_EQ(code, 0) << meldung.toStdString();
+    // Another reader draws each rectangle where it was drawn on screen.
+    for (int i = 0; i < faelle.size(); ++i) {
+        const QString n = QString::number(faelle[i].index + 1);
+        const QImage bild =
+            QImage::fromData(test::programmAusgabe("pdftoppm", {"-cropbox", "-r", "72", "-f", n, "-l", n}, gespeichert.pdf));
+        ASSERT_FALSE(bild.isNull()) << "pdftoppm fehlt";
+        bool rot = false;
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QColor c = bild.pixelColor(qRound(kanten[i].x()) + dx, qRound(kanten[i].y()));
+            rot = rot || (c.red() > 150 && c.green() < 110 && c.blue() < 110);
+        }
+        EXPECT_TRUE(rot) << "page " << n.toStdString();
+        if (qEnvironmentVariableIsSet("EBENE_BILD"))
+            bild.save("/tmp/ebene_seite_" + n + ".png");
+        const QColor innen = bild.pixelColor((kanten[i] + QPointF(20, 0)).toPoint());
+        EXPECT_GT(innen.green(), 200) << "page " << n.toStdString() << ": only the border is drawn";
+    }
     auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(gespeichert.pdf, QStringLiteral("wieder.pdf")));
     for (int i = 0; i < faelle.size(); ++i) {
         const auto& liste = wieder->eintraege()[faelle[i].index]->anmerkungen;
