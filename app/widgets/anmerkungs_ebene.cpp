@@ -5,6 +5,7 @@
 #include "data/anmerkungen/text_einrasten.h"
 #include "l10n/sprache.h"
 #include "widgets/meldungsleiste.h"
+#include "widgets/zwei_finger_zoom.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -72,7 +73,7 @@ AnmerkungsEbene* AnmerkungsEbene::bauen(SeitenEbenenKontext& kontext, Anmerkungs
         eingaben.pdfSeite = kontext.seite();
     if (!eingaben.dokumentHandle && kontext.ansicht().dokument())
         eingaben.dokumentHandle = kontext.ansicht().dokument()->nativerHandle();
-    if (!eingaben.zoom.mausrad) {
+    if (!eingaben.zoom.mausrad && !eingaben.zweiFingerZoom) {
         QPointer<PdfAnsicht> ansicht(&kontext.ansicht());
         eingaben.zoom.mausrad = [ansicht](QWheelEvent* e) {
             if (ansicht)
@@ -105,6 +106,21 @@ AnmerkungsEbene::~AnmerkungsEbene() {
 
 void AnmerkungsEbene::setzeEingaben(AnmerkungsEbenenEingaben eingaben) {
     _e = std::move(eingaben);
+    // The controller works in the coordinates of the viewer's window.
+    if (ViewerZweiFingerZoom* z = _e.zweiFingerZoom) {
+        const QPointer<AnmerkungsEbene> selbst(this);
+        const auto fenster = [selbst](const QPointF& global) {
+            return selbst && selbst->window() ? QPointF(selbst->window()->mapFromGlobal(global)) : global;
+        };
+        if (!_e.zoom.zoomBeginnen)
+            _e.zoom.zoomBeginnen = [z, fenster](const QPointF& p) { z->zoomBeginnen(fenster(p)); };
+        if (!_e.zoom.zoomAktualisieren)
+            _e.zoom.zoomAktualisieren = [z, fenster](const QPointF& p, double f) { z->zoomAktualisieren(fenster(p), f); };
+        if (!_e.zoom.zoomBeenden)
+            _e.zoom.zoomBeenden = [z] { z->zoomBeenden(); };
+        if (!_e.zoom.mausrad)
+            _e.zoom.mausrad = [z](QWheelEvent* e) { z->mausrad(e); };
+    }
     _steuerungVerbinden();
     if (!_texteingabe && _e.texteingabe)
         _texteingabe = _e.texteingabe(*this);

@@ -15,6 +15,7 @@
 #include "plattform/pdf_ansicht.h"
 #include "widgets/anmerkungs_ebene.h"
 #include "widgets/werkzeugleiste.h"
+#include "widgets/zwei_finger_zoom.h"
 
 #include <QApplication>
 #include <QImage>
@@ -47,11 +48,7 @@ public:
     PdfAnsichtSteuerung ansichtSteuerung;
     PdfAnsicht* ansicht = nullptr;
     Werkzeugleiste* leiste = nullptr;
-    // What the overlay asked the zoom controller.
-    int zoomBeginne = 0, zoomEnden = 0;
-    QList<double> faktoren;
-    double startZoom = 1;
-    QPointF startPunkt;
+    ViewerZweiFingerZoom zoom{&ansichtSteuerung};
     // The answer of the next text dialog.
     std::optional<QString> textAntwort;
     // Builds the selection bar.
@@ -127,16 +124,7 @@ private:
             return QtFuture::makeReadyFuture(textAntwort);
         };
         e.auswahlLeiste = [this]() -> QWidget* { return leisteBauen ? leisteBauen() : nullptr; };
-        e.zoom.zoomBeginnen = [this](const QPointF& fokus) {
-            ++zoomBeginne;
-            startZoom = ansicht->zoom();
-            startPunkt = ansicht->lokalZuDokument(ansicht->mapFromGlobal(fokus));
-        };
-        e.zoom.zoomAktualisieren = [this](const QPointF&, double faktor) {
-            faktoren << faktor;
-            ansicht->setzeZoom(startZoom * faktor, startPunkt);
-        };
-        e.zoom.zoomBeenden = [this] { ++zoomEnden; };
+        e.zweiFingerZoom = &zoom;
         AnmerkungsEbene::bauen(k, std::move(e));
     }
 };
@@ -408,7 +396,7 @@ void stiftZiehen(QWidget* w, QPointF von, QPointF bis) {
 }
 
 TEST_F(AnmerkungsEbeneTest, ZweiterFingerZoomtStiftZeichnetFingerSchiebtMittelTasteZeichnetNichts) {
-    Buehne b(test::pdfMitSeiten({QStringLiteral("Seite")}));
+    Buehne b(test::pdfMitSeiten({QStringLiteral("Eins"), QStringLiteral("Zwei")}));
     AnmerkungsEbene* e = b.ebene(0);
     QPointingDevice* finger = QTest::createTouchDevice();
     b.werkzeug("zeichnen", "linie");
@@ -421,40 +409,58 @@ TEST_F(AnmerkungsEbeneTest, ZweiterFingerZoomtStiftZeichnetFingerSchiebtMittelTa
     ASSERT_TRUE(e->entwurf());
     QTest::touchEvent(e, finger).stationary(0).press(1, QPoint(300, 300), e);
     EXPECT_FALSE(e->entwurf());
+    EXPECT_TRUE(e->zoomt());
     QTest::touchEvent(e, finger).move(0, QPoint(100, 100), e).move(1, QPoint(400, 400), e);
     QTest::touchEvent(e, finger).release(0, QPoint(100, 100), e).release(1, QPoint(400, 400), e);
+    EXPECT_FALSE(e->zoomt());
     EXPECT_TRUE(b.anmerkungen(0).isEmpty());
-    EXPECT_EQ(b.zoomBeginne, 1);
-    EXPECT_EQ(b.zoomEnden, 1);
-    ASSERT_FALSE(b.faktoren.isEmpty());
-    EXPECT_GT(b.faktoren.last(), 1.2);
-    EXPECT_GT(b.ansicht->zoom(), zoomVorher);
+    EXPECT_GT(b.ansicht->zoom(), zoomVorher * 1.3);
 
     // The pen switches pen-only input on and draws.
     e = b.ebene(0);
-    stiftZiehen(e, {100, 500}, {250, 560});
+    stiftZiehen(e, {100, 200}, {250, 260});
     EXPECT_TRUE(b.steuerung.nurStift);
     EXPECT_TRUE(b.steuerung.stiftAutomatisch);
     ASSERT_EQ(b.anmerkungen(0).size(), 1);
-    // Now a finger pans and draws nothing, and its tap selects nothing.
-    b.faktoren.clear();
-    QTest::touchEvent(e, finger).press(0, QPoint(300, 300), e);
-    QTest::touchEvent(e, finger).move(0, QPoint(300, 200), e);
-    QTest::touchEvent(e, finger).release(0, QPoint(300, 200), e);
+    // Now a finger pans and draws nothing.
+    const double zoomJetzt = b.ansicht->zoom();
+    // (Positions on the window: the page moves under the finger.)
+    QWidget* f = &b.fenster;
+    const QPoint start = e->mapTo(f, QPoint(300, 300));
+    const QPointF unterFinger = b.ansichtSteuerung.lokalZuDokument(b.ansichtSteuerung.fensterZuLokal(start));
+    QTest::touchEvent(f, finger).press(0, start, f);
+    QTest::touchEvent(f, finger).move(0, start - QPoint(0, 50), f);
+    QTest::touchEvent(f, finger).move(0, start - QPoint(0, 100), f);
+    QTest::touchEvent(f, finger).release(0, start - QPoint(0, 100), f);
+    const QPointF jetzt = b.ansichtSteuerung.lokalZuDokument(b.ansichtSteuerung.fensterZuLokal(start - QPoint(0, 100)));
     EXPECT_EQ(b.anmerkungen(0).size(), 1);
-    ASSERT_FALSE(b.faktoren.isEmpty());
-    EXPECT_EQ(b.faktoren.last(), 1) << "one finger pans";
+    EXPECT_NEAR(jetzt.y(), unterFinger.y(), 0.5) << "the page follows the finger";
+    EXPECT_NEAR(jetzt.x(), unterFinger.x(), 0.5);
+    EXPECT_DOUBLE_EQ(b.ansicht->zoom(), zoomJetzt) << "one finger pans";
     // The mouse still draws.
     e = b.ebene(0);
-    ziehen(e, {100, 650}, {250, 700});
+    ziehen(e, {100, 300}, {250, 340});
     EXPECT_EQ(b.anmerkungen(0).size(), 2);
 
     // The middle button pans and creates nothing; the next drag draws.
-    const int begonnen = b.zoomBeginne;
-    ziehen(e, {300, 300}, {360, 380}, 6, Qt::MiddleButton);
+    const QPoint mitte = e->mapTo(f, QPoint(300, 300));
+    const QPointF unterMaus = b.ansichtSteuerung.lokalZuDokument(b.ansichtSteuerung.fensterZuLokal(mitte));
+    const auto senden = [&](QEvent::Type t, QPoint fenster, Qt::MouseButton taste, Qt::MouseButtons tasten) {
+        // Each position relative to where the page is at that moment.
+        const QPointF lokal = e->mapFrom(f, QPointF(fenster));
+        QMouseEvent m(t, lokal, e->mapToGlobal(lokal), taste, tasten, Qt::NoModifier);
+        QApplication::sendEvent(e, &m);
+    };
+    senden(QEvent::MouseButtonPress, mitte, Qt::MiddleButton, Qt::MiddleButton);
+    for (int i = 1; i <= 6; ++i)
+        senden(QEvent::MouseMove, mitte - QPoint(0, 10 * i), Qt::NoButton, Qt::MiddleButton);
+    senden(QEvent::MouseButtonRelease, mitte - QPoint(0, 60), Qt::MiddleButton, Qt::NoButton);
     EXPECT_EQ(b.anmerkungen(0).size(), 2);
-    EXPECT_EQ(b.zoomBeginne, begonnen + 1);
-    ziehen(e, {100, 750}, {250, 800});
+    const QPointF danach =
+        b.ansichtSteuerung.lokalZuDokument(b.ansichtSteuerung.fensterZuLokal(mitte - QPoint(0, 60)));
+    EXPECT_NEAR(danach.y(), unterMaus.y(), 0.5) << "the page follows the mouse";
+    e = b.ebene(0);
+    ziehen(e, {100, 200}, {250, 280});
     EXPECT_EQ(b.anmerkungen(0).size(), 3);
 }
 
