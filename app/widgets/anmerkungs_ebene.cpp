@@ -1,7 +1,7 @@
 #include "widgets/anmerkungs_ebene.h"
 
 #include "data/anmerkungen/bild_laden.h"
-#include "data/anmerkungen/kommentar_export.h"
+#include "data/kommentare/kommentar_export.h"
 #include "data/anmerkungen/text_einrasten.h"
 #include "l10n/sprache.h"
 #include "widgets/meldungsleiste.h"
