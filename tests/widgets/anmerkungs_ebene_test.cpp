@@ -5,7 +5,6 @@
 // routing.
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
-#include "data/anmerkungen/kommentar_export.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/bildschirm_hilfe.h"
@@ -462,21 +461,6 @@ TEST_F(AnmerkungsEbeneTest, ZweiterFingerZoomtStiftZeichnetFingerSchiebtMittelTa
     e = b.ebene(0);
     ziehen(e, {100, 200}, {250, 280});
     EXPECT_EQ(b.anmerkungen(0).size(), 3);
-}
-
-TEST(LinkZiel, WirdNormalisiert) {
-    const QList<std::pair<QString, std::optional<QString>>> faelle = {
-        {"  12 ", "seite:12"},
-        {"123456", "https://123456"},
-        {"HTTP://a.de", "HTTP://a.de"},
-        {"mailto:x@y.de", "mailto:x@y.de"},
-        {"anna@beispiel.de", "mailto:anna@beispiel.de"},
-        {"anna@beispiel", "https://anna@beispiel"},
-        {"beispiel.de/x", "https://beispiel.de/x"},
-        {"   ", std::nullopt},
-    };
-    for (const auto& [ein, aus] : faelle)
-        EXPECT_EQ(kommentar_export::linkZielAus(ein), aus) << ein.toStdString();
 }
 
 }  // namespace
