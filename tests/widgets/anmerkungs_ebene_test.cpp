@@ -50,6 +50,9 @@ public:
     ViewerZweiFingerZoom zoom{&ansichtSteuerung};
     // The answer of the next text dialog.
     std::optional<QString> textAntwort;
+    // The answer of the calibration dialog and the scales stored.
+    std::optional<double> streckeAntwort;
+    QList<std::pair<PdfPunkt, double>> massstaebe;
     // Builds the selection bar.
     std::function<QWidget*()> leisteBauen;
 
@@ -124,6 +127,8 @@ private:
         };
         e.auswahlLeiste = [this]() -> QWidget* { return leisteBauen ? leisteBauen() : nullptr; };
         e.zweiFingerZoom = &zoom;
+        e.streckeErfragen = [this] { return QtFuture::makeReadyFuture(streckeAntwort); };
+        e.massstabSpeichern = [this](const PdfPunkt& p, double m) { massstaebe.append({p, m}); };
         AnmerkungsEbene::bauen(k, std::move(e));
     }
 };
@@ -461,6 +466,95 @@ TEST_F(AnmerkungsEbeneTest, ZweiterFingerZoomtStiftZeichnetFingerSchiebtMittelTa
     e = b.ebene(0);
     ziehen(e, {100, 200}, {250, 280});
     EXPECT_EQ(b.anmerkungen(0).size(), 3);
+}
+
+TEST_F(AnmerkungsEbeneTest, LinkzielKalibrierungUndErsatztextKommenAusDenDialogen) {
+    Buehne b(test::pdfMitSeiten({QStringLiteral("Seite")}));
+    AnmerkungsEbene* e = b.ebene(0);
+    const double s = proPixel(e);
+
+    b.steuerung.waehlen(AnmerkungsArt::link);
+    b.textAntwort = QStringLiteral("12");
+    ziehen(e, {100, 400}, {200, 440});
+    ASSERT_EQ(b.anmerkungen(0).size(), 1);
+    EXPECT_EQ(b.anmerkungen(0)[0]->text, "seite:12");
+    b.textAntwort = QString();
+    ziehen(e, {100, 500}, {200, 540});
+    b.textAntwort.reset();
+    ziehen(e, {100, 560}, {200, 600});
+    EXPECT_EQ(b.anmerkungen(0).size(), 1) << "an empty or cancelled target adds no link";
+    EXPECT_FALSE(e->entwurf());
+
+    // A distance of 100 mm on paper that is 5 m in reality: 1:50.
+    b.steuerung.waehlen(AnmerkungsArt::messung);
+    b.steuerung.massstabSetzen(100, true);
+    b.streckeAntwort.reset();
+    ziehen(e, {100, 300}, {300, 300});
+    ASSERT_EQ(b.anmerkungen(0).size(), 2);
+    EXPECT_EQ(b.anmerkungen(0)[1]->massstab, 100) << "cancelled: the scale stays";
+    EXPECT_TRUE(b.steuerung.kalibrieren) << "and the calibration is still pending";
+    b.streckeAntwort = 5;
+    const double pixel = 100 / 0.35277777777777775 / s;
+    ziehen(e, {100, 200}, {100 + pixel, 200});
+    ASSERT_EQ(b.anmerkungen(0).size(), 3);
+    const AnmerkungPtr messung = b.anmerkungen(0)[2];
+    EXPECT_NEAR(messung->massstab, 50, 0.5);
+    EXPECT_NEAR(b.steuerung.massstab, messung->massstab, 1e-9);
+    EXPECT_FALSE(b.steuerung.kalibrieren);
+    ASSERT_EQ(b.massstaebe.size(), 1);
+    EXPECT_EQ(b.massstaebe[0].first, messung->punkte.first());
+    EXPECT_NEAR(b.massstaebe[0].second, messung->massstab, 1e-9);
+
+    // A replace mark takes its text without trailing blanks.
+    b.steuerung.waehlen(AnmerkungsArt::ersetzen);
+    b.textAntwort = QStringLiteral("neu \n");
+    ziehen(e, {300, 600}, {420, 640});
+    ASSERT_TRUE(test::warteBis([&] { return b.anmerkungen(0).size() == 4; }));
+    EXPECT_EQ(b.anmerkungen(0)[3]->art, AnmerkungsArt::ersetzen);
+    EXPECT_EQ(b.anmerkungen(0)[3]->text, "neu");
+}
+
+TEST_F(AnmerkungsEbeneTest, StempelMittigAufDemTippGedrehtAufGedrehterSeite) {
+    Buehne b(test::pdfMitDrehungen());
+    for (const int index : {0, 1}) {
+        test::warteAuf(b.ansichtSteuerung.zuSeite(index + 1, SeitenAnker::Oben));
+        AnmerkungsEbene* e = b.ebene(index);
+        b.steuerung.stempelBereit(QStringLiteral("ENTWURF"), 0xFF2E7D32);
+        const QPointF tipp(150, 120);
+        tippen(e, tipp);
+        ASSERT_EQ(b.anmerkungen(index).size(), 1) << index;
+        const AnmerkungPtr st = b.anmerkungen(index)[0];
+        const PdfRechteck r = st->rahmen();
+        const double breit = 7 * 18 * 0.68 + 21.6, hoch = 30.6;
+        EXPECT_NEAR(r.rechts - r.links, index ? hoch : breit, 1e-6) << index;
+        EXPECT_NEAR(r.oben - r.unten, index ? breit : hoch, 1e-6) << index;
+        const PdfPunkt mitte = e->zuPdf(tipp);
+        EXPECT_NEAR((r.links + r.rechts) / 2, mitte.x, 1e-6);
+        EXPECT_NEAR((r.oben + r.unten) / 2, mitte.y, 1e-6);
+        EXPECT_EQ(st->drehung, index);
+        EXPECT_EQ(b.steuerung.modus, Modus::auswahl);
+        ASSERT_TRUE(b.steuerung.auswahl);
+        EXPECT_EQ(b.steuerung.auswahl->anmerkung, st);
+    }
+}
+
+TEST_F(AnmerkungsEbeneTest, WerkzeugwechselBehaeltLinienzugUndVerwirftFlaeche) {
+    Buehne b(test::pdfMitSeiten({QStringLiteral("Seite")}));
+    AnmerkungsEbene* e = b.ebene(0);
+    b.werkzeug("messen", "flaeche");
+    for (const QPointF p : {QPointF(100, 100), QPointF(200, 100), QPointF(200, 200)})
+        tippen(e, p);
+    ASSERT_TRUE(e->entwurf());
+    b.werkzeug("messen", "polylinie");
+    EXPECT_FALSE(e->entwurf()) << "an unfinished area is dropped";
+    for (const QPointF p : {QPointF(100, 300), QPointF(200, 300), QPointF(200, 400)})
+        tippen(e, p);
+    // A slight drag while placing points changes nothing.
+    ziehen(e, {300, 400}, {330, 420});
+    b.knopf(QStringLiteral("werkzeug_hand"));
+    ASSERT_TRUE(test::warteBis([&] { return b.anmerkungen(0).size() == 1; }));
+    EXPECT_EQ(b.anmerkungen(0)[0]->art, AnmerkungsArt::polylinie);
+    EXPECT_EQ(b.anmerkungen(0)[0]->punkte.size(), 3);
 }
 
 }  // namespace
