@@ -389,10 +389,14 @@ void AnmerkungsEbene::tabletEvent(QTabletEvent* e) {
     e->accept();
 }
 
-void AnmerkungsEbene::mousePressEvent(QMouseEvent* e) {
+AnmerkungsEbene::Zeiger AnmerkungsEbene::_mausZeiger(QMouseEvent* e) {
     e->accept();
     _tasten = e->modifiers();
-    Zeiger z{mausId, ZeigerTyp::maus, e->position(), e->globalPosition(), e->buttons()};
+    return {mausId, ZeigerTyp::maus, e->position(), e->globalPosition(), e->buttons()};
+}
+
+void AnmerkungsEbene::mousePressEvent(QMouseEvent* e) {
+    const Zeiger z = _mausZeiger(e);
     if (_handModus()) {
         _handAuf(z, e->buttons());
         return;
@@ -407,9 +411,7 @@ void AnmerkungsEbene::mousePressEvent(QMouseEvent* e) {
 }
 
 void AnmerkungsEbene::mouseMoveEvent(QMouseEvent* e) {
-    e->accept();
-    _tasten = e->modifiers();
-    Zeiger z{mausId, ZeigerTyp::maus, e->position(), e->globalPosition(), e->buttons()};
+    const Zeiger z = _mausZeiger(e);
     if (_handModus()) {
         _handBewegt(z);
         return;
@@ -430,9 +432,7 @@ void AnmerkungsEbene::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void AnmerkungsEbene::mouseReleaseEvent(QMouseEvent* e) {
-    e->accept();
-    _tasten = e->modifiers();
-    Zeiger z{mausId, ZeigerTyp::maus, e->position(), e->globalPosition(), e->buttons()};
+    const Zeiger z = _mausZeiger(e);
     if (_handModus()) {
         _handAb(z);
         return;
@@ -621,13 +621,15 @@ double AnmerkungsEbene::_spanne() const {
 void AnmerkungsEbene::_erkennerAuf(const Zeiger& z) {
     if (!_erkennerNimmt(z.typ) || _erkannt.contains(z.id))
         return;
+    // The secondary button neither draws nor taps.
+    if (z.typ == ZeigerTyp::maus && z.tasten.testFlag(Qt::RightButton))
+        return;
     _erkannt.insert(z.id, {z.lokal, z.lokal, z.global});
     _erkanntFolge << z.id;
     const int anzahl = static_cast<int>(_erkannt.size());
     // A tap is one pointer going down and up again without travelling; a
     // mouse taps with its primary button only.
-    _tippMoeglich = anzahl == 1 && !_gesteLaeuft &&
-                    (z.typ != ZeigerTyp::maus || z.tasten == Qt::LeftButton || z.tasten.testFlag(Qt::MiddleButton));
+    _tippMoeglich = anzahl == 1 && !_gesteLaeuft;
     _startSpanne = _spanne();
     if (anzahl == 1)
         return;

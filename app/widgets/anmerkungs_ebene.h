@@ -265,6 +265,7 @@ private:
     bool _handModus() const;
 
     // ---- pointers and gestures ------------------------------------------------
+    Zeiger _mausZeiger(QMouseEvent* e);
     void _fingerAuf(const Zeiger& z);
     void _fingerBewegt(const Zeiger& z);
     void _fingerAb(const Zeiger& z);
