@@ -333,7 +333,7 @@ private:
 // ---- Seitenleiste ------------------------------------------------------------------------
 
 Seitenleiste::Seitenleiste(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("seitenleiste"));
+    setObjectName(QStringLiteral("seitenleiste_rahmen"));
     auto* spalte = new QVBoxLayout(this);
     spalte->setContentsMargins(0, 0, 0, 0);
     spalte->setSpacing(0);

@@ -63,6 +63,7 @@ int kommentarSumme(const QList<SeitenEintragPtr>& seiten);
 // The small pill with a comment icon and a number that sits on a
 // thumbnail whose page has comments.
 class Zaehler : public QWidget {
+    Q_OBJECT
 public:
     explicit Zaehler(int anzahl, QWidget* parent = nullptr);
     void setzen(int anzahl);
@@ -79,6 +80,7 @@ private:
 // A tab of the panel: an icon and a one-line label that never wraps and
 // shrinks with an ellipsis; optionally a count badge on the icon.
 class Reiter : public QAbstractButton {
+    Q_OBJECT
 public:
     Reiter(const QString& schluessel, QWidget* parent);
     void setzeAbzeichen(int anzahl);

@@ -59,6 +59,14 @@ public:
         _anordnen();
     }
     const QList<LeistenZelle*>& zellen() const { return _zellen; }
+    // The row left the view and is deleted later: its cells give up their
+    // keys now, so that only the cells in view answer to them.
+    void aufgeben() {
+        hide();
+        for (QWidget* w : findChildren<QWidget*>())
+            w->setObjectName({});
+        _zellen.clear();
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override { _anordnen(); }
@@ -278,6 +286,9 @@ void LeistenSeitenListe::setzen(const SeitenleistenDaten& daten) {
     const int zeilen = _daten.seiten.isEmpty() ? 0 : (static_cast<int>(_daten.seiten.size()) + spalten - 1) / spalten;
     if (spalten != _spalten || zeilen != _modell.rowCount()) {
         _spalten = spalten;
+        // The reset deletes the row widgets later.
+        for (QWidget* zeile : std::as_const(_gebaut))
+            static_cast<LeistenZeile*>(zeile)->aufgeben();
         _gebaut.clear();
         _modell.setzeZeilen(zeilen);
         _neuAnordnen();
@@ -321,7 +332,7 @@ void LeistenSeitenListe::_zeilenBauen() {
         if (it.key() < erste || it.key() > letzte) {
             // The view deletes it later (it may be the widget whose event
             // is running now).
-            it.value()->hide();
+            static_cast<LeistenZeile*>(it.value())->aufgeben();
             setIndexWidget(_modell.index(it.key()), nullptr);
             it = _gebaut.erase(it);
         } else {

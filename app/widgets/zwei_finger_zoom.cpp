@@ -9,8 +9,10 @@ namespace velmor {
 namespace zwei_finger_zoom {
 
 double groessteSkala(const QMatrix4x4& m) {
+    // The x and y axes: the view is flat, and the z axis keeps its scale 1,
+    // which would hide every zoom below 1.
     double groesste = 0;
-    for (int spalte = 0; spalte < 3; ++spalte) {
+    for (int spalte = 0; spalte < 2; ++spalte) {
         const double x = m(0, spalte), y = m(1, spalte), z = m(2, spalte);
         groesste = std::max(groesste, x * x + y * y + z * z);
     }

@@ -26,12 +26,12 @@ namespace zwei_finger_zoom {
 inline constexpr double maxSkala = 8;
 
 // The view matrix of one gesture step: scale = the start matrix's largest
-// axis scale times `faktor`, held between `minSkala` and 8; translated so
+// x or y scale times `faktor`, held between `minSkala` and 8; translated so
 // that `dokumentPunkt` lands on `lokalPunkt`.
 QMatrix4x4 zoomMatrix(const QPointF& dokumentPunkt, const QPointF& lokalPunkt, const QMatrix4x4& start, double minSkala,
                       double faktor);
 
-// The largest scale along any axis of a matrix.
+// The largest scale along the x and y axes of a matrix.
 double groessteSkala(const QMatrix4x4& matrix);
 
 }  // namespace zwei_finger_zoom

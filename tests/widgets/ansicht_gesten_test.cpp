@@ -3,6 +3,7 @@
 // driving a real viewer.
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/testhilfe.h"
+#include "l10n/sprache.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/pdf_ansicht.h"
 #include "widgets/laufbalken.h"
@@ -170,7 +171,7 @@ TEST(Laufbalken, ZiehenBisZumEndeZeigtBei200ProzentDieLetzteSeite) {
     auto* seite = a.ansicht->findChild<QLabel*>(QStringLiteral("laufbalken_seite"));
     ASSERT_TRUE(seite);
     EXPECT_TRUE(seite->isVisible());
-    EXPECT_EQ(seite->text(), QStringLiteral("Seite 12 von 12"));
+    EXPECT_EQ(seite->text(), sprache::tr("Seite {0} von {1}", {12, 12}));
     EXPECT_EQ(a.steuerung.seitenNummer(), 12);
     const QRectF sicht = a.steuerung.sichtbaresRechteck();
     EXPECT_NEAR(sicht.bottom(), a.steuerung.layoutGroesse().height(), 1.0);
