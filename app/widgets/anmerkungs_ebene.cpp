@@ -361,11 +361,11 @@ void AnmerkungsEbene::tabletEvent(QTabletEvent* e) {
     }
     const ZeigerTyp typ = e->pointerType() == QPointingDevice::PointerType::Eraser ? ZeigerTyp::radierer : ZeigerTyp::stift;
     Zeiger z{stiftId, typ, e->position(), e->globalPosition(), e->buttons()};
-    _tasten = e->modifiers();
     switch (e->type()) {
     case QEvent::TabletPress:
         if (_tabletAktiv)
             break;
+        _tasten = e->modifiers();
         _tabletAktiv = true;
         _fingerAuf(z);
         _erkennerAuf(z);
@@ -391,12 +391,13 @@ void AnmerkungsEbene::tabletEvent(QTabletEvent* e) {
 
 AnmerkungsEbene::Zeiger AnmerkungsEbene::_mausZeiger(QMouseEvent* e) {
     e->accept();
-    _tasten = e->modifiers();
     return {mausId, ZeigerTyp::maus, e->position(), e->globalPosition(), e->buttons()};
 }
 
 void AnmerkungsEbene::mousePressEvent(QMouseEvent* e) {
     const Zeiger z = _mausZeiger(e);
+    // Shift or Control held when the drag starts counts (multi-select).
+    _tasten = e->modifiers();
     if (_handModus()) {
         _handAuf(z, e->buttons());
         return;

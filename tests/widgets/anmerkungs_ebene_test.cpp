@@ -6,6 +6,7 @@
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/formular/formular.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -53,6 +54,8 @@ public:
     // The answer of the calibration dialog and the scales stored.
     std::optional<double> streckeAntwort;
     QList<std::pair<PdfPunkt, double>> massstaebe;
+    // Fields proposed by the overlay.
+    QList<std::pair<FeldTyp, PdfRechteck>> neueFelder;
     // Builds the selection bar.
     std::function<QWidget*()> leisteBauen;
 
@@ -129,6 +132,7 @@ private:
         e.zweiFingerZoom = &zoom;
         e.streckeErfragen = [this] { return QtFuture::makeReadyFuture(streckeAntwort); };
         e.massstabSpeichern = [this](const PdfPunkt& p, double m) { massstaebe.append({p, m}); };
+        e.feldAnlegen = [this](FeldTyp t, const PdfRechteck& r) { neueFelder.append({t, r}); };
         AnmerkungsEbene::bauen(k, std::move(e));
     }
 };
@@ -512,6 +516,54 @@ TEST_F(AnmerkungsEbeneTest, LinkzielKalibrierungUndErsatztextKommenAusDenDialoge
     ASSERT_TRUE(test::warteBis([&] { return b.anmerkungen(0).size() == 4; }));
     EXPECT_EQ(b.anmerkungen(0)[3]->art, AnmerkungsArt::ersetzen);
     EXPECT_EQ(b.anmerkungen(0)[3]->text, "neu");
+
+    // An inserted text at the tap; a blank answer adds nothing.
+    b.steuerung.waehlen(AnmerkungsArt::einfuegen);
+    b.textAntwort = QStringLiteral("  ");
+    tippen(e, {500, 100});
+    b.textAntwort = QStringLiteral("Komma ");
+    tippen(e, {500, 120});
+    ASSERT_EQ(b.anmerkungen(0).size(), 5);
+    EXPECT_EQ(b.anmerkungen(0)[4]->text, "Komma");
+    EXPECT_EQ(b.anmerkungen(0)[4]->punkte, QList<PdfPunkt>{e->zuPdf({500, 120})});
+    EXPECT_EQ(b.steuerung.art, AnmerkungsArt::einfuegen) << "the tool stays";
+}
+
+TEST_F(AnmerkungsEbeneTest, FelderPerTippUndRahmenMehrfachauswahlMitUmschalt) {
+    Buehne b(test::pdfMitSeiten({QStringLiteral("Seite")}));
+    AnmerkungsEbene* e = b.ebene(0);
+    const double s = proPixel(e);
+
+    // A tap puts a field of its default size with its top-left corner
+    // there; a frame of at least 6 points is taken as drawn.
+    b.steuerung.feldWerkzeugUmschalten(FeldTyp::text);
+    ASSERT_EQ(b.steuerung.modus, Modus::feldAnlegen);
+    tippen(e, {100, 100});
+    ziehen(e, {100, 300}, {260, 340});
+    ziehen(e, {100, 500}, {100 + 5 / s, 500 + 30});
+    ASSERT_EQ(b.neueFelder.size(), 2);
+    const PdfPunkt p = e->zuPdf({100, 100});
+    const auto [w, h] = formular::vorgabeGroesse(FeldTyp::text);
+    EXPECT_EQ(b.neueFelder[0].second, (PdfRechteck{p.x, p.y - h, p.x + w, p.y}));
+    EXPECT_NEAR(b.neueFelder[1].second.rechts - b.neueFelder[1].second.links, 160 * s, 0.5);
+
+    // Shift on another annotation adds it to the selection and moves
+    // nothing; a plain drag moves only the dragged one and ends the
+    // multi-selection.
+    b.werkzeug("zeichnen", "rechteck");
+    ziehen(e, {100, 600}, {200, 650});
+    ziehen(e, {300, 600}, {400, 650});
+    ASSERT_EQ(b.anmerkungen(0).size(), 2);
+    const AnmerkungPtr zweites = b.anmerkungen(0)[1];
+    b.knopf(QStringLiteral("werkzeug_auswahl"));
+    tippen(e, {100, 625});
+    ziehen(e, {300, 625}, {340, 640}, 6, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(b.steuerung.weitere, QList<AnmerkungPtr>{zweites});
+    EXPECT_EQ(b.anmerkungen(0)[1], zweites) << "nothing moved";
+    ziehen(e, {100, 625}, {120, 625});
+    EXPECT_EQ(b.anmerkungen(0)[1], zweites);
+    EXPECT_NE(b.anmerkungen(0)[0]->rahmen().links, zweites->rahmen().links);
+    EXPECT_TRUE(b.steuerung.weitere.isEmpty());
 }
 
 TEST_F(AnmerkungsEbeneTest, StempelMittigAufDemTippGedrehtAufGedrehterSeite) {
