@@ -54,6 +54,12 @@ public:
     // The answer of the calibration dialog and the scales stored.
     std::optional<double> streckeAntwort;
     QList<std::pair<PdfPunkt, double>> massstaebe;
+    // The page's foreign annotations and fields, and what was tapped.
+    QList<FremdeAnmerkungPtr> fremde;
+    QList<FormFeldZeiger> felder;
+    QList<AnmerkungPtr> gefolgt;
+    QList<FremdeAnmerkungPtr> fremdeGetippt;
+    QList<FormFeldZeiger> felderGetippt;
     // Fields proposed by the overlay.
     QList<std::pair<FeldTyp, PdfRechteck>> neueFelder;
     // Builds the selection bar.
@@ -133,6 +139,11 @@ private:
         e.streckeErfragen = [this] { return QtFuture::makeReadyFuture(streckeAntwort); };
         e.massstabSpeichern = [this](const PdfPunkt& p, double m) { massstaebe.append({p, m}); };
         e.feldAnlegen = [this](FeldTyp t, const PdfRechteck& r) { neueFelder.append({t, r}); };
+        e.fremde = [this, index] { return index == 0 ? fremde : QList<FremdeAnmerkungPtr>{}; };
+        e.felder = [this, index] { return index == 0 ? felder : QList<FormFeldZeiger>{}; };
+        e.linkAnmerkung = [this](const AnmerkungPtr& a) { gefolgt << a; };
+        e.fremdeAntippen = [this](const FremdeAnmerkungPtr& f) { fremdeGetippt << f; };
+        e.feldAntippen = [this](const FormFeldZeiger& f) { felderGetippt << f; };
         AnmerkungsEbene::bauen(k, std::move(e));
     }
 };
@@ -283,6 +294,42 @@ TEST_F(AnmerkungsEbeneTest, AuswahlLeisteUndTippenImHandModus) {
     // A tap on the empty page goes back to hand.
     tippen(e, {600, 700});
     EXPECT_EQ(b.steuerung.modus, Modus::hand);
+
+    // Priority in hand: fillable fields, then own annotations (links are
+    // followed), then the text markups of other programs; a read-only
+    // field is neither filled nor lets the annotation under it be tapped.
+    const auto rechteckBei = [&](QPointF a, QPointF z) {
+        const PdfPunkt p = e->zuPdf(a), q = e->zuPdf(z);
+        return PdfRechteck{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+    };
+    b.steuerung.waehlen(AnmerkungsArt::link);
+    b.textAntwort = QStringLiteral("3");
+    ziehen(e, {400, 400}, {500, 440});
+    ASSERT_EQ(b.anmerkungen(0).size(), 2);
+    b.fremde = {FremdeAnmerkung::neu({.name = "m", .typ = 9, .rechteck = rechteckBei({400, 500}, {500, 540})}),
+                FremdeAnmerkung::neu({.name = "q", .typ = 5, .rechteck = rechteckBei({400, 560}, {500, 600})})};
+    b.felder = {std::make_shared<const FormFeld>(FormFeld{.name = "fest", .typ = FeldTyp::text,
+                                                          .rechteck = rechteckBei({190, 240}, {260, 260}),
+                                                          .nurLesen = true}),
+                std::make_shared<const FormFeld>(FormFeld{.name = "frei", .typ = FeldTyp::kontrollkaestchen,
+                                                          .rechteck = rechteckBei({600, 100}, {620, 120})})};
+    b.knopf(QStringLiteral("werkzeug_hand"));
+    e = b.ebene(0);
+    tippen(e, {400, 420});
+    ASSERT_EQ(b.gefolgt.size(), 1);
+    EXPECT_EQ(b.gefolgt[0]->text, "seite:3");
+    EXPECT_EQ(b.steuerung.modus, Modus::hand);
+    tippen(e, {450, 520});
+    tippen(e, {450, 580});
+    ASSERT_EQ(b.fremdeGetippt.size(), 1) << "only text markups of other programs";
+    EXPECT_EQ(b.fremdeGetippt[0]->name, "m");
+    tippen(e, {200, 250});
+    EXPECT_FALSE(b.steuerung.auswahl) << "a read-only field covers the annotation";
+    EXPECT_TRUE(b.felderGetippt.isEmpty());
+    QTest::mouseClick(test::element(e, QStringLiteral("feld_tippen_frei")), Qt::LeftButton);
+    ASSERT_EQ(b.felderGetippt.size(), 1);
+    EXPECT_EQ(b.felderGetippt[0]->name, "frei");
+    EXPECT_FALSE(e->findChild<QWidget*>(QStringLiteral("feld_tippen_fest"))) << "no target over a read-only field";
 }
 
 // Turned pages and a crop box with its origin away from zero: a rectangle
