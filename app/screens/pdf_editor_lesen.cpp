@@ -417,6 +417,10 @@ PdfAnsichtEinstellungen PdfEditor::_einstellungenFuer(bool zweite) {
         if (selbst)
             selbst->_seiteGewechselt(seite);
     };
+    e.seitenEbenen = [selbst](SeitenEbenenKontext& kontext) {
+        if (selbst)
+            selbst->_seitenEbenen(kontext);
+    };
     return e;
 }
 
@@ -501,6 +505,10 @@ void PdfEditor::_leseansichtAktualisieren() {
         _seitenleisteSetzen();
     }
     _lupeAktualisieren();
+    // The page layers follow every state change (grid, guides, comments
+    // shown, the document's fields and annotations).
+    if (_ansicht->istBereit())
+        _ansicht->neuAufbauen();
 }
 
 void PdfEditor::_seitenleisteSetzen() {
