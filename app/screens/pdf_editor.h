@@ -69,6 +69,7 @@ class PdfAnsicht;
 class PdfAnsichtSteuerung;
 class PdfBearbeitung;
 class SeitenRaster;
+class Seitenleiste;
 class Statusleiste;
 enum class BereichsAktion;
 struct BereichsWahl;
@@ -120,8 +121,8 @@ public:
     static constexpr double lupeGroesse = 180;
     static constexpr double lupeFaktor = 2.5;
     static constexpr int verlaufGrenze = 50;
-    // The page-image budgets of the main and the second viewer.
-    static constexpr qint64 bildSpeicher = 536870912;
+    // The page-image budget of the second viewer (the main viewer's is
+    // vorschau_aufloesung::seitenbildSpeicher).
     static constexpr qint64 zweiterBildSpeicher = 104857600;
     // Greatest tile width of the organiser for thumbnail levels 0 … 4.
     static double kachelBreite(int stufe);
@@ -323,6 +324,11 @@ public:
     void _lesemodusSetzen(bool an);
     void _kommentareAusSetzen(bool an);
     void _seitenleisteUmschalten();
+    void _seitenleisteSetzen();
+    // Turns one page a quarter turn (one undo step).
+    void _seiteDrehen(int index, bool imUhrzeigersinn);
+    // One layer by name, or every layer; the shown PDF follows.
+    void _ebeneUmschalten(const std::optional<QString>& name, bool sichtbar);
     void _modusSetzen(EditorModus modus);
     void _markierungUmschalten(int index);
     void _alleMarkierenUmschalten();
@@ -510,7 +516,7 @@ private:
     PdfAnsichtSteuerung* _zweiterViewer = nullptr;
     pdf_editor_intern::Lupe* _lupe = nullptr;
     QWidget* _leiste = nullptr;
-    SeitenRaster* _leistenSeiten = nullptr;
+    Seitenleiste* _seitenleiste = nullptr;
     pdf_editor_intern::Leistengriff* _griff = nullptr;
     Statusleiste* _statusleiste = nullptr;
     // Inputs of the viewers' settings when they were last set.

@@ -5,6 +5,7 @@
 #include "data/anmerkungen/text_einrasten.h"
 #include "l10n/sprache.h"
 #include "widgets/meldungsleiste.h"
+#include "widgets/zwei_finger_zoom.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -72,7 +73,7 @@ AnmerkungsEbene* AnmerkungsEbene::bauen(SeitenEbenenKontext& kontext, Anmerkungs
         eingaben.pdfSeite = kontext.seite();
     if (!eingaben.dokumentHandle && kontext.ansicht().dokument())
         eingaben.dokumentHandle = kontext.ansicht().dokument()->nativerHandle();
-    if (!eingaben.zoom.mausrad) {
+    if (!eingaben.zoom.mausrad && !eingaben.zweiFingerZoom) {
         QPointer<PdfAnsicht> ansicht(&kontext.ansicht());
         eingaben.zoom.mausrad = [ansicht](QWheelEvent* e) {
             if (ansicht)
@@ -105,6 +106,21 @@ AnmerkungsEbene::~AnmerkungsEbene() {
 
 void AnmerkungsEbene::setzeEingaben(AnmerkungsEbenenEingaben eingaben) {
     _e = std::move(eingaben);
+    // The controller works in the coordinates of the viewer's window.
+    if (ViewerZweiFingerZoom* z = _e.zweiFingerZoom) {
+        const QPointer<AnmerkungsEbene> selbst(this);
+        const auto fenster = [selbst](const QPointF& global) {
+            return selbst && selbst->window() ? QPointF(selbst->window()->mapFromGlobal(global)) : global;
+        };
+        if (!_e.zoom.zoomBeginnen)
+            _e.zoom.zoomBeginnen = [z, fenster](const QPointF& p) { z->zoomBeginnen(fenster(p)); };
+        if (!_e.zoom.zoomAktualisieren)
+            _e.zoom.zoomAktualisieren = [z, fenster](const QPointF& p, double f) { z->zoomAktualisieren(fenster(p), f); };
+        if (!_e.zoom.zoomBeenden)
+            _e.zoom.zoomBeenden = [z] { z->zoomBeenden(); };
+        if (!_e.zoom.mausrad)
+            _e.zoom.mausrad = [z](QWheelEvent* e) { z->mausrad(e); };
+    }
     _steuerungVerbinden();
     if (!_texteingabe && _e.texteingabe)
         _texteingabe = _e.texteingabe(*this);
@@ -192,8 +208,11 @@ void AnmerkungsEbene::_malerAufbauen() {
 
 void AnmerkungsEbene::_feldZieleAufbauen() {
     for (const QPointer<QWidget>& z : std::as_const(_feldZiele))
-        if (z)
+        if (z) {
+            z->hide();
+            z->setParent(nullptr);
             z->deleteLater();
+        }
     _feldZiele.clear();
     if (!_handModus() || !_e.felder || width() <= 0)
         return;
@@ -213,7 +232,10 @@ void AnmerkungsEbene::_feldZieleAufbauen() {
 
 void AnmerkungsEbene::_auswahlLeisteAn() {
     if (_leiste) {
+        // Out of the tree at once (its keys are unique again), deleted once
+        // its own event, which may have led here, has returned.
         _leiste->hide();
+        _leiste->setParent(nullptr);
         _leiste->deleteLater();
         _leiste = nullptr;
     }
@@ -339,11 +361,11 @@ void AnmerkungsEbene::tabletEvent(QTabletEvent* e) {
     }
     const ZeigerTyp typ = e->pointerType() == QPointingDevice::PointerType::Eraser ? ZeigerTyp::radierer : ZeigerTyp::stift;
     Zeiger z{stiftId, typ, e->position(), e->globalPosition(), e->buttons()};
-    _tasten = e->modifiers();
     switch (e->type()) {
     case QEvent::TabletPress:
         if (_tabletAktiv)
             break;
+        _tasten = e->modifiers();
         _tabletAktiv = true;
         _fingerAuf(z);
         _erkennerAuf(z);
@@ -367,10 +389,15 @@ void AnmerkungsEbene::tabletEvent(QTabletEvent* e) {
     e->accept();
 }
 
-void AnmerkungsEbene::mousePressEvent(QMouseEvent* e) {
+AnmerkungsEbene::Zeiger AnmerkungsEbene::_mausZeiger(QMouseEvent* e) {
     e->accept();
+    return {mausId, ZeigerTyp::maus, e->position(), e->globalPosition(), e->buttons()};
+}
+
+void AnmerkungsEbene::mousePressEvent(QMouseEvent* e) {
+    const Zeiger z = _mausZeiger(e);
+    // Shift or Control held when the drag starts counts (multi-select).
     _tasten = e->modifiers();
-    Zeiger z{mausId, ZeigerTyp::maus, e->position(), e->globalPosition(), e->buttons()};
     if (_handModus()) {
         _handAuf(z, e->buttons());
         return;
@@ -385,9 +412,7 @@ void AnmerkungsEbene::mousePressEvent(QMouseEvent* e) {
 }
 
 void AnmerkungsEbene::mouseMoveEvent(QMouseEvent* e) {
-    e->accept();
-    _tasten = e->modifiers();
-    Zeiger z{mausId, ZeigerTyp::maus, e->position(), e->globalPosition(), e->buttons()};
+    const Zeiger z = _mausZeiger(e);
     if (_handModus()) {
         _handBewegt(z);
         return;
@@ -408,9 +433,7 @@ void AnmerkungsEbene::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void AnmerkungsEbene::mouseReleaseEvent(QMouseEvent* e) {
-    e->accept();
-    _tasten = e->modifiers();
-    Zeiger z{mausId, ZeigerTyp::maus, e->position(), e->globalPosition(), e->buttons()};
+    const Zeiger z = _mausZeiger(e);
     if (_handModus()) {
         _handAb(z);
         return;
@@ -599,13 +622,15 @@ double AnmerkungsEbene::_spanne() const {
 void AnmerkungsEbene::_erkennerAuf(const Zeiger& z) {
     if (!_erkennerNimmt(z.typ) || _erkannt.contains(z.id))
         return;
+    // The secondary button neither draws nor taps.
+    if (z.typ == ZeigerTyp::maus && z.tasten.testFlag(Qt::RightButton))
+        return;
     _erkannt.insert(z.id, {z.lokal, z.lokal, z.global});
     _erkanntFolge << z.id;
     const int anzahl = static_cast<int>(_erkannt.size());
     // A tap is one pointer going down and up again without travelling; a
     // mouse taps with its primary button only.
-    _tippMoeglich = anzahl == 1 && !_gesteLaeuft &&
-                    (z.typ != ZeigerTyp::maus || z.tasten == Qt::LeftButton || z.tasten.testFlag(Qt::MiddleButton));
+    _tippMoeglich = anzahl == 1 && !_gesteLaeuft;
     _startSpanne = _spanne();
     if (anzahl == 1)
         return;

@@ -57,6 +57,7 @@ class QWheelEvent;
 namespace velmor {
 
 class AnmerkungsEbene;
+class ViewerZweiFingerZoom;
 
 // What moves and zooms the viewer while a gesture runs on the page (the
 // editor's two-finger zoom controller). Positions are global (screen)
@@ -153,6 +154,9 @@ struct AnmerkungsEbenenEingaben {
     // The real length of a drawn distance in metres; none when cancelled or
     // not a finite number.
     std::function<QFuture<std::optional<double>>()> streckeErfragen;
+    // The editor's zoom controller; or, where a member of `zoom` is set,
+    // that member instead.
+    ViewerZweiFingerZoom* zweiFingerZoom = nullptr;
     EbenenZoom zoom;
     // The page's form fields.
     std::function<QList<FormFeldZeiger>()> felder;
@@ -261,6 +265,7 @@ private:
     bool _handModus() const;
 
     // ---- pointers and gestures ------------------------------------------------
+    Zeiger _mausZeiger(QMouseEvent* e);
     void _fingerAuf(const Zeiger& z);
     void _fingerBewegt(const Zeiger& z);
     void _fingerAb(const Zeiger& z);
