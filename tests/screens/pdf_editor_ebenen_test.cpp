@@ -62,7 +62,7 @@ protected:
         a.bearbeitung = bearbeitung;
         a.ansicht = pdf;
         editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1100, 900);
+        editor->resize(1100, 760);
         editor->show();
         editor->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
