@@ -566,9 +566,12 @@ void SeitenEingabe::_platzieren() {
         // Above the text when there is room on the page, else below it: a
         // child of the overlay cannot reach beyond the page.
         const bool oben = a.y() - zeilenHoehe - abstand >= 0;
-        const double kastenOben = oben ? a.y() - zeilenHoehe - abstand : a.y();
-        _schreibKasten->setGeometry(QRectF(a.x(), kastenOben, kastenBreite, zeilenHoehe + abstand + feldHoehe)
-                                        .toAlignedRect());
+        // The typed glyphs stand where the finished text will be painted:
+        // the field's border and margin lie outside the anchor.
+        const double innen = rand / 2;
+        const double kastenOben = (oben ? a.y() - zeilenHoehe - abstand : a.y()) - innen;
+        _schreibKasten->setGeometry(
+            QRectF(a.x() - innen, kastenOben, kastenBreite, zeilenHoehe + abstand + feldHoehe).toAlignedRect());
         const double zeileY = oben ? 0 : feldHoehe + abstand;
         const double feldY = oben ? zeilenHoehe + abstand : 0;
         _werkzeugZeile->setGeometry(0, static_cast<int>(zeileY), zeile.width(), static_cast<int>(zeilenHoehe));
