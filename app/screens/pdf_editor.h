@@ -327,8 +327,6 @@ public:
     void _seitenleisteSetzen();
     // Turns one page a quarter turn (one undo step).
     void _seiteDrehen(int index, bool imUhrzeigersinn);
-    // One layer by name, or every layer; the shown PDF follows.
-    void _ebeneUmschalten(const std::optional<QString>& name, bool sichtbar);
     void _modusSetzen(EditorModus modus);
     void _markierungUmschalten(int index);
     void _alleMarkierenUmschalten();
