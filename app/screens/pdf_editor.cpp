@@ -10,6 +10,7 @@
 #include "screens/pdf_editor_dienste.h"
 #include "theme.h"
 #include "widgets/meldungsleiste.h"
+#include "widgets/zwei_finger_zoom.h"
 
 #include <QCoreApplication>
 #include <QEvent>

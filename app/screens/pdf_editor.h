@@ -70,6 +70,7 @@ class PdfAnsichtSteuerung;
 class PdfBearbeitung;
 class SeitenRaster;
 class Seitenleiste;
+class ViewerZweiFingerZoom;
 class Statusleiste;
 enum class BereichsAktion;
 struct BereichsWahl;
@@ -354,6 +355,9 @@ public:
     const QList<QMatrix4x4>& verlauf() const { return _verlauf; }
     int verlaufIndex() const { return _verlaufIndex; }
     AnsichtSteuerung& viewer() const { return *_viewer; }
+    // Pinch, pan and wheel of the reading view's drawing layers: one for
+    // the editor's life, made when first asked for, shared by every page.
+    ViewerZweiFingerZoom& zweiFingerZoom();
     AnsichtSteuerung& zweiterViewer() const;
     PdfAnsicht* ansicht() const { return _ansicht; }
     PdfAnsicht* zweiteAnsicht() const { return _zweite; }
@@ -439,6 +443,7 @@ private:
     int _ansichtNummer = 0;
     std::unique_ptr<AnmerkungsSteuerung> _steuerung;
     AnsichtSteuerung* _viewer = nullptr;
+    std::unique_ptr<ViewerZweiFingerZoom> _zweiFingerZoom;
     std::optional<int> _aktuelleSeite;
     std::optional<bool> _seitenleisteOffen;
     std::optional<double> _seitenleisteBreite;
