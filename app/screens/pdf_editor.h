@@ -69,8 +69,8 @@ class PdfAnsicht;
 class PdfAnsichtSteuerung;
 class PdfBearbeitung;
 class SeitenRaster;
-class Seitenleiste;
 class ViewerZweiFingerZoom;
+class Seitenleiste;
 class Statusleiste;
 enum class BereichsAktion;
 struct BereichsWahl;
@@ -182,8 +182,6 @@ public:
     void _auswahlLoeschen();
     // Converts the selected annotation into or out of a measurement.
     void _messungUmwandeln(const QString& ziel);
-    // Shows or hides one layer, or with none every layer; no undo step.
-    QFuture<void> _ebeneUmschalten(const std::optional<QString>& name, bool sichtbar);
     // Adds text typed on the page to its content and waits until it shows.
     QFuture<void> _neuerText(int index, const PdfPunkt& punkt, const NeuerSeitenText& text);
     // Tab past the last (or before the first) text field of a page: opens
@@ -328,6 +326,10 @@ public:
     void _seitenleisteSetzen();
     // Turns one page a quarter turn (one undo step).
     void _seiteDrehen(int index, bool imUhrzeigersinn);
+    // One layer by name, or every layer; no undo step. The own annotations
+    // of the layer follow at once, its page content with the rendering the
+    // future waits for.
+    QFuture<void> _ebeneUmschalten(const std::optional<QString>& name, bool sichtbar);
     void _modusSetzen(EditorModus modus);
     void _markierungUmschalten(int index);
     void _alleMarkierenUmschalten();
@@ -457,9 +459,6 @@ private:
     // Set first thing when the editor ends: page layers that go with it
     // must not call back into it.
     bool _endet = false;
-    // The two-finger zoom and middle-button panning of the page overlays.
-    struct ZoomGeste;
-    std::shared_ptr<ZoomGeste> _zoomGeste;
     int _drehung = 0;
     bool _duenneLinien = false;
     bool _transparenzgitter = false;

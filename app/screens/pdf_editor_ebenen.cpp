@@ -19,6 +19,7 @@
 #include "widgets/anmerkungs_ebene.h"
 #include "widgets/auswahl_leiste.h"
 #include "widgets/seiten_eingabe.h"
+#include "widgets/zwei_finger_zoom.h"
 
 #include <QPainter>
 #include <QPromise>
@@ -105,13 +106,6 @@ void PdfEditor::_seitenEbenen(SeitenEbenenKontext& k) {
     }
 }
 
-// The view under a gesture: the document point under the start focus
-// stays under the moving focus while the zoom scales by the factor.
-struct PdfEditor::ZoomGeste {
-    std::optional<QPointF> dokument;
-    double startZoom = 1;
-};
-
 void PdfEditor::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
     QPointer<PdfEditor> selbst(this);
     // A callback runs only while the editor lives and is not ending.
@@ -155,34 +149,7 @@ void PdfEditor::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
     e.streckeErfragen = [selbst, lebt] {
         return lebt() ? selbst->_streckeErfragen() : QtFuture::makeReadyFuture(std::optional<double>());
     };
-    if (!_zoomGeste)
-        _zoomGeste = std::make_shared<ZoomGeste>();
-    e.zoom.zoomBeginnen = [selbst, lebt, g = _zoomGeste](const QPointF& fokus) {
-        if (!lebt() || !selbst->_viewer->istBereit())
-            return;
-        const QPointF lokal = selbst->_ansicht->mapFromGlobal(fokus);
-        g->dokument = selbst->_viewer->lokalZuDokument(lokal);
-        g->startZoom = selbst->_viewer->zoom();
-    };
-    e.zoom.zoomAktualisieren = [selbst, lebt, g = _zoomGeste](const QPointF& fokus, double faktor) {
-        if (!lebt() || !g->dokument || !selbst->_viewer->istBereit())
-            return;
-        AnsichtSteuerung& v = *selbst->_viewer;
-        const double s = std::clamp(g->startZoom * faktor, v.minSkala(), v.maxSkala());
-        const QPointF lokal = selbst->_ansicht->mapFromGlobal(fokus);
-        QMatrix4x4 m;
-        m.translate(float(lokal.x() - g->dokument->x() * s), float(lokal.y() - g->dokument->y() * s));
-        m.scale(float(s), float(s));
-        v.setzeAnsichtsMatrix(m);
-    };
-    e.zoom.zoomBeenden = [lebt, g = _zoomGeste] {
-        g->dokument.reset();
-        Q_UNUSED(lebt);
-    };
-    e.zoom.mausrad = [selbst, lebt](QWheelEvent* ereignis) {
-        if (lebt())
-            selbst->_viewer->mausrad(ereignis);
-    };
+    e.zweiFingerZoom = &zweiFingerZoom();
     e.felder = [selbst, lebt, index]() -> QList<FormFeldZeiger> {
         if (!lebt() || index >= selbst->_b().seitenzahl())
             return {};
@@ -367,22 +334,7 @@ AuswahlLeiste* PdfEditor::_auswahlLeisteBauen(QWidget* eltern) {
     return new AuswahlLeiste(_steuerung.get(), std::move(r), eltern);
 }
 
-// ---- layers, page text, tab order -------------------------------------------------------
-
-QFuture<void> PdfEditor::_ebeneUmschalten(const std::optional<QString>& name, bool sichtbar) {
-    _zustand([&] {
-        if (name)
-            _b().ebeneSetzen(*name, sichtbar);
-        else
-            _b().alleEbenenSetzen(sichtbar);
-    });
-    // The own annotations follow through the overlays' filter at once; the
-    // page content of the layer with the next rendering.
-    _steuerung->benachrichtigen();
-    if (_modus != EditorModus::lesen)
-        return zukunft::fertig();
-    return _ansichtAktualisieren();
-}
+// ---- page text, tab order -------------------------------------------------------
 
 QFuture<void> PdfEditor::_neuerText(int index, const PdfPunkt& punkt, const NeuerSeitenText& text) {
     if (index < 0 || index >= _b().seitenzahl())

@@ -47,6 +47,18 @@ void PdfEditor::_seiteDrehen(int index, bool imUhrzeigersinn) {
     _aendern([&] { drehen(_b(), {index}, imUhrzeigersinn, false); });
 }
 
+QFuture<void> PdfEditor::_ebeneUmschalten(const std::optional<QString>& name, bool sichtbar) {
+    _zustand([&] {
+        if (name)
+            _b().ebeneSetzen(*name, sichtbar);
+        else
+            _b().alleEbenenSetzen(sichtbar);
+    });
+    if (_modus == EditorModus::lesen)
+        return _ansichtAktualisieren();
+    return zukunft::fertig();
+}
+
 void PdfEditor::_seiteVerschieben(int von, int nach) {
     const int anzahl = _b().seitenzahl();
     if (von == nach || von < 0 || von >= anzahl || nach < 0 || nach >= anzahl)
