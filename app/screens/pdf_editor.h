@@ -357,6 +357,9 @@ public:
     const QList<QMatrix4x4>& verlauf() const { return _verlauf; }
     int verlaufIndex() const { return _verlaufIndex; }
     AnsichtSteuerung& viewer() const { return *_viewer; }
+    // Pinch, pan and wheel of the reading view's drawing layers: one for
+    // the editor's life, made when first asked for, shared by every page.
+    ViewerZweiFingerZoom& zweiFingerZoom();
     AnsichtSteuerung& zweiterViewer() const;
     PdfAnsicht* ansicht() const { return _ansicht; }
     PdfAnsicht* zweiteAnsicht() const { return _zweite; }
@@ -442,6 +445,7 @@ private:
     int _ansichtNummer = 0;
     std::unique_ptr<AnmerkungsSteuerung> _steuerung;
     AnsichtSteuerung* _viewer = nullptr;
+    std::unique_ptr<ViewerZweiFingerZoom> _zweiFingerZoom;
     std::optional<int> _aktuelleSeite;
     std::optional<bool> _seitenleisteOffen;
     std::optional<double> _seitenleisteBreite;
@@ -455,8 +459,6 @@ private:
     // Set first thing when the editor ends: page layers that go with it
     // must not call back into it.
     bool _endet = false;
-    // Pinch, pan and wheel of the page overlays on the main viewer.
-    std::unique_ptr<ViewerZweiFingerZoom> _zweiFinger;
     int _drehung = 0;
     bool _duenneLinien = false;
     bool _transparenzgitter = false;

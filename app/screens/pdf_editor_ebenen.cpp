@@ -149,9 +149,7 @@ void PdfEditor::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
     e.streckeErfragen = [selbst, lebt] {
         return lebt() ? selbst->_streckeErfragen() : QtFuture::makeReadyFuture(std::optional<double>());
     };
-    if (!_zweiFinger)
-        _zweiFinger = std::make_unique<ViewerZweiFingerZoom>(_viewer);
-    e.zweiFingerZoom = _zweiFinger.get();
+    e.zweiFingerZoom = &zweiFingerZoom();
     e.felder = [selbst, lebt, index]() -> QList<FormFeldZeiger> {
         if (!lebt() || index >= selbst->_b().seitenzahl())
             return {};

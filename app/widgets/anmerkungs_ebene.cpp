@@ -389,59 +389,48 @@ void AnmerkungsEbene::tabletEvent(QTabletEvent* e) {
     e->accept();
 }
 
-AnmerkungsEbene::Zeiger AnmerkungsEbene::_mausZeiger(QMouseEvent* e) {
-    e->accept();
-    return {mausId, ZeigerTyp::maus, e->position(), e->globalPosition(), e->buttons()};
-}
+void AnmerkungsEbene::mousePressEvent(QMouseEvent* e) { _maus(e); }
+void AnmerkungsEbene::mouseMoveEvent(QMouseEvent* e) { _maus(e); }
+void AnmerkungsEbene::mouseReleaseEvent(QMouseEvent* e) { _maus(e); }
 
-void AnmerkungsEbene::mousePressEvent(QMouseEvent* e) {
-    const Zeiger z = _mausZeiger(e);
-    // Shift or Control held when the drag starts counts (multi-select).
-    _tasten = e->modifiers();
+void AnmerkungsEbene::_maus(QMouseEvent* e) {
+    e->accept();
+    const Zeiger z{mausId, ZeigerTyp::maus, e->position(), e->globalPosition(), e->buttons()};
+    const bool ab = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+    const bool auf = e->type() == QEvent::MouseButtonRelease;
+    if (ab)
+        _tasten = e->modifiers();  // Shift or Control held when a drag starts
     if (_handModus()) {
-        _handAuf(z, e->buttons());
+        if (ab)
+            _handAuf(z, e->buttons());
+        else if (auf)
+            _handAb(z);
+        else
+            _handBewegt(z);
         return;
     }
     if (e->source() != Qt::MouseEventNotSynthesized)
         return;  // the touch or pen itself was handled
-    // Further buttons of a mouse already down change nothing.
-    if (e->buttons() != e->button())
-        return;
-    _fingerAuf(z);
-    _erkennerAuf(z);
-}
-
-void AnmerkungsEbene::mouseMoveEvent(QMouseEvent* e) {
-    const Zeiger z = _mausZeiger(e);
-    if (_handModus()) {
-        _handBewegt(z);
-        return;
-    }
-    if (e->source() != Qt::MouseEventNotSynthesized)
-        return;
-    if (e->buttons() == Qt::NoButton) {
+    if (ab) {
+        // Further buttons of a mouse already down change nothing.
+        if (e->buttons() != e->button())
+            return;
+        _fingerAuf(z);
+        _erkennerAuf(z);
+    } else if (auf) {
+        if (e->buttons() != Qt::NoButton)
+            return;
+        _erkennerAb(z);
+        _fingerAb(z);
+    } else if (e->buttons() != Qt::NoButton) {
+        _fingerBewegt(z);
+        _erkennerBewegt(z);
+    } else if (_entwurf && _entwurf->art.perPunkte()) {
         // Hover: the rubber band of a point-by-point draft follows.
-        if (_entwurf && _entwurf->art.perPunkte()) {
-            _zeigerPunkt = zuPdf(e->position());
-            _malerAufbauen();
-            update();
-        }
-        return;
+        _zeigerPunkt = zuPdf(e->position());
+        _malerAufbauen();
+        update();
     }
-    _fingerBewegt(z);
-    _erkennerBewegt(z);
-}
-
-void AnmerkungsEbene::mouseReleaseEvent(QMouseEvent* e) {
-    const Zeiger z = _mausZeiger(e);
-    if (_handModus()) {
-        _handAb(z);
-        return;
-    }
-    if (e->source() != Qt::MouseEventNotSynthesized || e->buttons() != Qt::NoButton)
-        return;
-    _erkennerAb(z);
-    _fingerAb(z);
 }
 
 void AnmerkungsEbene::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -450,7 +439,7 @@ void AnmerkungsEbene::mouseDoubleClickEvent(QMouseEvent* e) {
         e->accept();
         return;
     }
-    mousePressEvent(e);
+    _maus(e);
 }
 
 void AnmerkungsEbene::wheelEvent(QWheelEvent* e) {

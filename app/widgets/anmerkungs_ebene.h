@@ -265,7 +265,8 @@ private:
     bool _handModus() const;
 
     // ---- pointers and gestures ------------------------------------------------
-    Zeiger _mausZeiger(QMouseEvent* e);
+    // Every mouse event: press, double click, move, release.
+    void _maus(QMouseEvent* e);
     void _fingerAuf(const Zeiger& z);
     void _fingerBewegt(const Zeiger& z);
     void _fingerAb(const Zeiger& z);

@@ -158,6 +158,7 @@ Dienste standardDienste() {
     d.einmal = [](const QuellSeitePtr& seite, int breite, EngineAbbruch abbruch) -> QFuture<Versuch> {
         if (!seite || !(seite->breite() > 0) || !(seite->hoehe() > 0))
             return QtFuture::makeReadyFuture(Versuch{{},
+                                                     // untranslated: debug output only
                                                      QStringLiteral("Seitengröße %1 × %2")
                                                          .arg(seite ? seite->breite() : 0)
                                                          .arg(seite ? seite->hoehe() : 0),
@@ -177,11 +178,13 @@ Dienste standardDienste() {
             } catch (const std::exception& fehler) {
                 v.grund = QString::fromUtf8(fehler.what());
             } catch (...) {
+                // untranslated: reasons and diagnostics go to the debug output only
                 v.grund = QStringLiteral("unbekannter Fehler");
             }
             if (!v.bild.isNull())
                 v.leer = ganzWeiss(v.bild.constBits(), v.bild.sizeInBytes());
             else if (v.grund.isEmpty())
+                // untranslated: reasons and diagnostics go to the debug output only
                 v.grund = QStringLiteral("Renderer gab kein Bild zurück");
             versprechen->addResult(std::move(v));
             versprechen->finish();
@@ -313,6 +316,7 @@ void VorschauBild::_versuch(quint64 generation, int nummer) {
         if (f.isValid() && f.resultCount() > 0)
             v = f.takeResult();
         else
+            // untranslated: reasons and diagnostics go to the debug output only
             v.grund = QStringLiteral("kein Ergebnis");
         if (!v.bild.isNull()) {
             if (v.leer && !_leerWiederholt) {
@@ -333,6 +337,7 @@ void VorschauBild::_versuch(quint64 generation, int nummer) {
                                             _zeigen(std::move(leer));
                                             return;
                                         }
+                                        // untranslated: reasons and diagnostics go to the debug output only
                                         _protokoll(QStringLiteral("Bild ganz leer, Seite hat Text, neuer Versuch"));
                                         leer = QImage();
                                         _warten(generation, seiten_vorschau::leerWarten,
@@ -345,8 +350,12 @@ void VorschauBild::_versuch(quint64 generation, int nummer) {
         }
         const bool geschlossen = seiten_vorschau::dienste().geschlossen(seite);
         if (geschlossen || nummer >= int(seiten_vorschau::wartezeiten.size())) {
-            _protokoll(geschlossen ? QStringLiteral("Dokument geschlossen")
-                                   : QStringLiteral("aufgegeben nach %1 Versuchen: %2").arg(nummer + 1).arg(v.grund));
+            if (geschlossen)
+                // untranslated: reasons and diagnostics go to the debug output only
+                _protokoll(QStringLiteral("Dokument geschlossen"));
+            else
+                // untranslated: reasons and diagnostics go to the debug output only
+                _protokoll(QStringLiteral("aufgegeben nach %1 Versuchen: %2").arg(nummer + 1).arg(v.grund));
             if (_bild.isNull() && !geschlossen) {
                 _fehlgeschlagen = true;
                 emit fertig();

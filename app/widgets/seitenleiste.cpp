@@ -429,7 +429,11 @@ void Seitenleiste::_tabsAktualisieren() {
     for (int i = 0; i < 4; ++i) {
         const Tab tab = static_cast<Tab>(i);
         _reiter[i]->setVisible(gezeigt.contains(tab));
-        _reiter[i]->setChecked(tab == _gewaehlt);
+        if (_reiter[i]->isChecked() != (tab == _gewaehlt) || _reiter[i]->icon().isNull()) {
+            _reiter[i]->setChecked(tab == _gewaehlt);
+            const Theme& t = theme::aktuell();
+            _reiter[i]->setIcon(reiterSymbol(tab, tab == _gewaehlt ? t.sekundaer : t.textLeise));
+        }
     }
     if (QWidget* w = _inhalte[int(_gewaehlt)])
         _stapel->setCurrentWidget(w);
@@ -447,7 +451,7 @@ void Seitenleiste::_texteSetzen() {
         const Tab tab = static_cast<Tab>(i);
         _reiter[i]->setText(tabText(tab));
         _reiter[i]->setToolTip(tabText(tab));
-        _reiter[i]->setIcon(reiterSymbol(tab, t.textLeise));
+        _reiter[i]->setIcon(reiterSymbol(tab, tab == _gewaehlt ? t.sekundaer : t.textLeise));
     }
     _schliessen->setIcon(symbole::icon(Symbol::schliessen, t.textLeise));
     _schliessen->setToolTip(sprache::tr("Seitenleiste schließen"));

@@ -10,6 +10,7 @@
 #include "plattform/ansicht_steuerung.h"
 #include "widgets/seitenleiste.h"
 #include "widgets/seitenleiste_seiten.h"
+#include "widgets/zwei_finger_zoom.h"
 
 #include <QCheckBox>
 #include <QScrollBar>
@@ -94,4 +95,16 @@ TEST_F(SeitenleisteEditorTest, AlleEbenenMachtGemischteEbenenSichtbar) {
     for (const EbenenEintrag& e : bearbeitung->ebenen())
         EXPECT_TRUE(e.sichtbar) << e.name.toStdString();
     EXPECT_EQ(alle->checkState(), Qt::Checked);
+}
+
+TEST_F(SeitenleisteEditorTest, EineZweiFingerZoomInstanzTreibtDenViewer) {
+    ASSERT_NO_FATAL_FAILURE(starten());
+    ViewerZweiFingerZoom& zoom = editor->zweiFingerZoom();
+    EXPECT_EQ(&zoom, &editor->zweiFingerZoom());
+    const double vorher = editor->viewer().zoom();
+    const QPointF mitte = editor->viewer().lokalZuFenster(QPointF(200, 200));
+    zoom.zoomBeginnen(mitte);
+    zoom.zoomAktualisieren(mitte, 1.5);
+    zoom.zoomBeenden();
+    EXPECT_NEAR(editor->viewer().zoom(), std::min(vorher * 1.5, 8.0), 1e-6);
 }
