@@ -4,6 +4,7 @@
 #include "l10n/sprache.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -50,13 +51,23 @@ QString ohneEndLeerraum(QString text) {
 SeitenEingabe::SeitenEingabe(AnmerkungsEbene& ebene) : _ebene(&ebene) { ebene.installEventFilter(this); }
 
 SeitenEingabe::~SeitenEingabe() {
-    // The boxes go with the overlay; they must not commit into an editor
-    // that is ending.
     _ende = true;
     if (_schreibText)
         _schreibText->removeEventFilter(this);
     if (_feldKasten)
         _feldKasten->removeEventFilter(this);
+    // The overlay goes (its page left the view) while something is typed:
+    // what was typed is handed on once this deletion is over, and reaches
+    // the editor only if that still lives.
+    schreibenBeenden();
+    feldBeenden();
+}
+
+void SeitenEingabe::_abgeben(std::function<void()> abgabe) {
+    if (_ende)
+        QTimer::singleShot(0, QCoreApplication::instance(), std::move(abgabe));
+    else
+        abgabe();
 }
 
 QString SeitenEingabe::anzeigeFamilie(const QString& familie) {
@@ -337,8 +348,10 @@ void SeitenEingabe::schreibenBeenden() {
     if (text.trimmed().isEmpty())
         return;
     if (eintrag.seitenText) {
-        if (_e().neuerText)
-            _e().neuerText(eintrag.punkt, NeuerSeitenText{st->groesse, st->pdfSchrift(), text});
+        if (auto neuerText = _e().neuerText)
+            _abgeben([neuerText, punkt = eintrag.punkt, t = NeuerSeitenText{st->groesse, st->pdfSchrift(), text}] {
+                neuerText(punkt, t);
+            });
         return;
     }
     QList<PdfPunkt> punkte{eintrag.punkt};
@@ -353,8 +366,8 @@ void SeitenEingabe::schreibenBeenden() {
                                              .text = text,
                                              .groesse = st->groesse,
                                              .massstab = 100});
-    if (_e().beiHinzufuegen)
-        _e().beiHinzufuegen(neu);
+    if (auto hinzufuegen = _e().beiHinzufuegen)
+        _abgeben([hinzufuegen, neu] { hinzufuegen(neu); });
 }
 
 // ---- field entry --------------------------------------------------------------------
@@ -514,8 +527,10 @@ void SeitenEingabe::feldBeenden() {
     if (!_ebene)
         return;
     _ebene->update();
-    if (text != feld->wert && _e().feldWertSetzen)
-        _e().feldWertSetzen(feld, text);
+    if (text == feld->wert)
+        return;
+    if (auto setzen = _e().feldWertSetzen)
+        _abgeben([setzen, feld, text] { setzen(feld, text); });
 }
 
 void SeitenEingabe::feldAnfrageBearbeiten() {

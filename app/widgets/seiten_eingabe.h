@@ -96,6 +96,9 @@ private:
     void _platzieren();
     // Ends an entry whose input no longer has the focus.
     void _ohneFokusBeenden();
+    // Hands a committed entry on: at once, or after the running deletion
+    // while the entry goes with its overlay.
+    void _abgeben(std::function<void()> abgabe);
 
     void _schreibKastenBauen();
     void _schreibKastenAktualisieren();

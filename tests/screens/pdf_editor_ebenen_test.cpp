@@ -72,6 +72,13 @@ protected:
     AnmerkungsEbene* ebene(int index) {
         return editor->findChild<AnmerkungsEbene*>(QStringLiteral("ebene_%1").arg(index));
     }
+    // The overlay of the page once it is there: a new rendering of the
+    // document makes every page's layers anew.
+    AnmerkungsEbene* warteEbene(int index) {
+        AnmerkungsEbene* e = nullptr;
+        test::warteBis([&] { return (e = ebene(index)) != nullptr; });
+        return e;
+    }
     bool hat(const QString& schluessel) {
         QWidget* w = editor->findChild<QWidget*>(schluessel);
         return w && w->isVisible();
@@ -122,23 +129,25 @@ TEST_F(PdfEditorEbenenTest, QuellenFolgenEbenenUndKommentarSchalter) {
     for (const AnmerkungPtr& a : {offen, entwurf, unbekannt})
         bearbeitung->anmerkungHinzufuegen(0, a);
     bearbeitung->feldHinzufuegen(0, textfeld("Name", {100, 700, 300, 720}));
-    const AnmerkungsEbenenEingaben& e = ebene(0)->eingaben();
+    const AnmerkungsEbenenEingaben& e = warteEbene(0)->eingaben();
     EXPECT_EQ(e.anmerkungen(), (QList<AnmerkungPtr>{offen, entwurf, unbekannt}));
 
     const qsizetype vorher = schritte();
     QFuture<void> fertig = editor->_ebeneUmschalten(QStringLiteral("Entwurf"), false);
     EXPECT_EQ(schritte(), vorher) << "layer visibility is no undo step";
-    EXPECT_EQ(ebene(0)->eingaben().anmerkungen(), (QList<AnmerkungPtr>{offen, unbekannt}))
+    EXPECT_EQ(warteEbene(0)->eingaben().anmerkungen(), (QList<AnmerkungPtr>{offen, unbekannt}))
         << "the hidden layer's annotation goes at once, one of an unknown layer stays";
     ASSERT_TRUE(test::warteBis([&] { return fertig.isFinished(); }));
-    editor->_ebeneUmschalten(std::nullopt, true);
-    EXPECT_EQ(ebene(0)->eingaben().anmerkungen().size(), 3);
+    fertig = editor->_ebeneUmschalten(std::nullopt, true);
+    ASSERT_TRUE(test::warteBis([&] { return fertig.isFinished(); }));
+    ASSERT_TRUE(warteEbene(0));
+    EXPECT_EQ(warteEbene(0)->eingaben().anmerkungen().size(), 3);
 
     editor->_kommentareAusSetzen(true);
-    ASSERT_TRUE(ebene(0));
-    EXPECT_TRUE(ebene(0)->eingaben().anmerkungen().isEmpty());
-    EXPECT_TRUE(ebene(0)->eingaben().fremde().isEmpty());
-    EXPECT_EQ(ebene(0)->eingaben().felder().size(), 1) << "fields are no comments";
+    ASSERT_TRUE(warteEbene(0));
+    EXPECT_TRUE(warteEbene(0)->eingaben().anmerkungen().isEmpty());
+    EXPECT_TRUE(warteEbene(0)->eingaben().fremde().isEmpty());
+    EXPECT_EQ(warteEbene(0)->eingaben().felder().size(), 1) << "fields are no comments";
 }
 
 TEST_F(PdfEditorEbenenTest, NeueAnmerkungBekommtDenAutorDerEinstellungen) {
@@ -151,7 +160,7 @@ TEST_F(PdfEditorEbenenTest, NeueAnmerkungBekommtDenAutorDerEinstellungen) {
     for (const auto& f : faelle) {
         Einstellungen::instanz().autor = QString::fromUtf8(f.einstellung);
         const qsizetype vorher = schritte();
-        ebene(0)->eingaben().beiHinzufuegen(rechteck({}, QString::fromUtf8(f.eigener)));
+        warteEbene(0)->eingaben().beiHinzufuegen(rechteck({}, QString::fromUtf8(f.eigener)));
         EXPECT_EQ(schritte(), vorher + 1);
         EXPECT_EQ(anmerkungen().last()->autor, QString::fromUtf8(f.ergebnis)) << f.eigener << "/" << f.einstellung;
     }
@@ -264,10 +273,10 @@ TEST_F(PdfEditorEbenenTest, KalibrierungNeuerSeitentextUndMassstab) {
     ASSERT_TRUE(test::warteBis([&] { return strecke.isFinished(); }));
     EXPECT_EQ(strecke.result(), 1.5);
 
-    const AnmerkungsEbenenEingaben& e = ebene(0)->eingaben();
+    const AnmerkungsEbenenEingaben& e = warteEbene(0)->eingaben();
     EXPECT_FALSE(e.massstabBei({10, 10}));
     e.massstabSpeichern({10, 10}, 250);
-    EXPECT_EQ(ebene(0)->eingaben().massstabBei({10, 10}), 250);
+    EXPECT_EQ(warteEbene(0)->eingaben().massstabBei({10, 10}), 250);
 
     editor->steuerung().farbe = 0xFF1565C0;
     QFuture<void> fertig = editor->_neuerText(1, {72, 700}, NeuerSeitenText{14, QStringLiteral("Times-Bold"), "Titel"});
@@ -328,6 +337,20 @@ TEST_F(PdfEditorEbenenTest, SchreibenAufDerSeiteUndTabUeberSeiten) {
     ASSERT_TRUE(test::warteBis([&] {
         return ebene(0) && ebene(0)->texteingabe()->feld() && ebene(0)->texteingabe()->feld()->name == "Nachname";
     }));
+}
+
+TEST_F(PdfEditorEbenenTest, FeldDessenSeiteAusDemBildGehtBehaeltDenWert) {
+    starten(4);
+    bearbeitung->feldHinzufuegen(0, textfeld("Name", {100, 700, 250, 720}));
+    editor->steuerung().modusSetzen(Modus::formular);
+    QTest::mouseClick(ebene(0), Qt::LeftButton, {}, ebene(0)->zuBildschirm({150, 710}).toPoint());
+    ASSERT_TRUE(test::warteBis([&] {
+        return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "feld_eingabe";
+    }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Eva"));
+    editor->_zuSeite(3);
+    ASSERT_TRUE(test::warteBis([&] { return !ebene(0); })) << "the first page left the view";
+    EXPECT_TRUE(test::warteBis([&] { return bearbeitung->eintraege()[0]->felder[0]->wert == "Eva"; }));
 }
 
 }  // namespace
