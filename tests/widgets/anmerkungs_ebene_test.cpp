@@ -271,6 +271,14 @@ TEST_F(AnmerkungsEbeneTest, AuswahlLeisteUndTippenImHandModus) {
     rand.taste = Qt::RightButton;
     EXPECT_FALSE(e->zeigerGewuenscht(rand)) << "the context menu stays the viewer's";
 
+    // A press on it that travels further than 18 pixels pans, not taps.
+    const QPointF sichtMitte = b.ansichtSteuerung.ansichtsMitte();
+    ziehen(e, {200, 250}, {200, 280}, 3);
+    EXPECT_FALSE(b.steuerung.auswahl);
+    EXPECT_NE(b.ansichtSteuerung.ansichtsMitte(), sichtMitte);
+    b.ansichtSteuerung.zuSeite(1, SeitenAnker::Oben);
+    e = b.ebene(0);
+
     // A tap on it selects it, with the selection bar 52 pixels above it.
     int leisten = 0;
     b.leisteBauen = [&leisten] {
