@@ -483,6 +483,8 @@ void AnmerkungsEbene::_fingerAuf(const Zeiger& z) {
             _abbrechen();
         if (s)
             s->stiftAufgesetzt();
+        if (s && s->nurStift)
+            _fingerAusGeste();
     } else if (_istFingerImStiftmodus(z.typ)) {
         _beruehrungAuf(z.id, z.global);
         return;
@@ -528,6 +530,38 @@ void AnmerkungsEbene::_fingerAb(const Zeiger& z) {
         _mittelId = -1;
         if (_e.zoom.zoomBeenden)
             _e.zoom.zoomBeenden();
+    }
+}
+
+void AnmerkungsEbene::_fingerAusGeste() {
+    // Once pen-only input is on, fingers already down take no further part:
+    // they would otherwise make the pen the second pointer of a pinch.
+    bool weg = false;
+    for (auto it = _erkannt.begin(); it != _erkannt.end();) {
+        if (it.key() >= fingerBasis) {
+            _erkanntFolge.removeAll(it.key());
+            _zeiger.remove(it.key());
+            it = _erkannt.erase(it);
+            weg = true;
+        } else {
+            ++it;
+        }
+    }
+    if (!weg)
+        return;
+    _zeigerAnzahl = static_cast<int>(_zeiger.size());
+    if (_erkannt.isEmpty()) {
+        _tippMoeglich = false;
+        if (_gesteLaeuft) {
+            _gesteLaeuft = false;
+            if (_zoomt) {
+                _zoomt = false;
+                if (_e.zoom.zoomBeenden)
+                    _e.zoom.zoomBeenden();
+            }
+        }
+        _mehrfinger = false;
+        _abPosition.reset();
     }
 }
 

@@ -272,6 +272,7 @@ private:
     void _fingerAb(const Zeiger& z);
     bool _istStift(ZeigerTyp t) const { return t == ZeigerTyp::stift || t == ZeigerTyp::radierer; }
     bool _istFingerImStiftmodus(ZeigerTyp t) const;
+    void _fingerAusGeste();
     void _beruehrungAuf(int id, const QPointF& global);
     void _beruehrungBewegt(int id, const QPointF& global);
     void _beruehrungAb(int id);

@@ -271,6 +271,14 @@ TEST_F(AnmerkungsEbeneTest, AuswahlLeisteUndTippenImHandModus) {
     rand.taste = Qt::RightButton;
     EXPECT_FALSE(e->zeigerGewuenscht(rand)) << "the context menu stays the viewer's";
 
+    // A press on it that travels further than 18 pixels pans, not taps.
+    const QPointF sichtMitte = b.ansichtSteuerung.ansichtsMitte();
+    ziehen(e, {200, 250}, {200, 280}, 3);
+    EXPECT_FALSE(b.steuerung.auswahl);
+    EXPECT_NE(b.ansichtSteuerung.ansichtsMitte(), sichtMitte);
+    b.ansichtSteuerung.zuSeite(1, SeitenAnker::Oben);
+    e = b.ebene(0);
+
     // A tap on it selects it, with the selection bar 52 pixels above it.
     int leisten = 0;
     b.leisteBauen = [&leisten] {
@@ -471,9 +479,17 @@ TEST_F(AnmerkungsEbeneTest, ZweiterFingerZoomtStiftZeichnetFingerSchiebtMittelTa
     EXPECT_TRUE(b.anmerkungen(0).isEmpty());
     EXPECT_GT(b.ansicht->zoom(), zoomVorher * 1.3);
 
-    // The pen switches pen-only input on and draws.
+    // A pen coming down while a finger draws discards the finger's line;
+    // the finger coming up adds nothing, and the pen draws.
+    // (The page is large now: the finger lands where the window shows it.)
     e = b.ebene(0);
+    const QPoint sichtbar = e->mapFrom(&b.fenster, QPoint(700, 500));
+    QTest::touchEvent(e, finger).press(0, sichtbar, e);
+    QTest::touchEvent(e, finger).move(0, sichtbar + QPoint(100, 50), e);
+    ASSERT_TRUE(e->entwurf());
     stiftZiehen(e, {100, 200}, {250, 260});
+    EXPECT_FALSE(e->zoomt()) << "the pen is no second finger";
+    QTest::touchEvent(e, finger).release(0, sichtbar + QPoint(120, 60), e);
     EXPECT_TRUE(b.steuerung.nurStift);
     EXPECT_TRUE(b.steuerung.stiftAutomatisch);
     ASSERT_EQ(b.anmerkungen(0).size(), 1);
