@@ -389,8 +389,11 @@ void SeitenEingabe::feldTippen(const FormFeldZeiger& feld) {
             _e().feldAntippen(feld);
         return;
     }
-    // Another field still open keeps what was typed into it.
-    if (_feld && _feld != feld)
+    // The open field tapped again keeps what is typed; another field still
+    // open keeps what was typed into it.
+    if (_feld && _feld->name == feld->name && _feld->rechteck == feld->rechteck)
+        return;
+    if (_feld)
         feldBeenden();
     _feld = feld;
     ++_geoeffnet;
@@ -555,6 +558,12 @@ void SeitenEingabe::aufbauen() {
     if (_schreibEintrag)
         _schreibKastenAktualisieren();
     _platzieren();
+    // The overlay makes its tap targets anew at each build: the open boxes
+    // stay above them, so a click into a box moves its cursor.
+    if (_schreibEintrag && _schreibKasten)
+        _schreibKasten->raise();
+    if (_feld && _feldKasten)
+        _feldKasten->raise();
 }
 
 void SeitenEingabe::_platzieren() {

@@ -248,6 +248,21 @@ TEST_F(SeitenEingabeTest, FeldeingabeTabFolgeEnterEscapeUndSeitenende) {
     EXPECT_FALSE(eingabe().feld());
 }
 
+TEST_F(SeitenEingabeTest, KlickInsOffeneFeldNachNeuaufbauBehaeltDasGetippte) {
+    felder = {textfeld("name", {100, 700, 300, 720}, "alt")};
+    steuerung.modusSetzen(Modus::hand);
+    QTest::mouseClick(el("feld_tippen_name"), Qt::LeftButton);
+    ASSERT_TRUE(fokusAuf("feld_eingabe"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" neu"));
+    // A rebuild makes the tap targets anew; the box stays on top of them.
+    steuerung.benachrichtigen();
+    QTest::mouseClick(ebene, Qt::LeftButton, {}, bei({120, 710}));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(el("feld_eingabe"))->text(), "alt neu");
+    eingabe().feldTippen(felder[0]);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(el("feld_eingabe"))->text(), "alt neu") << "tapping the open field again";
+    EXPECT_TRUE(werte.isEmpty());
+}
+
 TEST_F(SeitenEingabeTest, FeldAnfrageOeffnetErstesOderLetztesFeld) {
     felder = {textfeld("a", {100, 700, 200, 720}), textfeld("b", {100, 600, 200, 620})};
     steuerung.feldOeffnenAnfordern(1, false);
