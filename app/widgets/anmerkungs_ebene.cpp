@@ -96,7 +96,10 @@ AnmerkungsEbene::AnmerkungsEbene(QWidget* eltern) : QWidget(eltern) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::ClickFocus);
     // A finished decode of a picture repaints image annotations.
-    connect(&BildSpeicher::instanz(), &BildSpeicher::geaendert, this, [this] { update(); });
+    connect(&BildSpeicher::instanz(), &BildSpeicher::geaendert, this, [this] {
+        _grundGueltig = false;
+        update();
+    });
 }
 
 AnmerkungsEbene::~AnmerkungsEbene() {
@@ -178,32 +181,40 @@ void AnmerkungsEbene::aufbauen() {
 
 void AnmerkungsEbene::_malerAufbauen() {
     const AnmerkungsSteuerung* s = _e.steuerung;
+    // Two painters: what stays while a pointer moves (kept as a picture),
+    // and what follows the pointer (the draft, the annotation being moved,
+    // the field frame), painted over it on every step.
     QList<AnmerkungPtr> gezeigt = _anmerkungen;
-    if (_gezogen && _gezogenNeu)
-        for (AnmerkungPtr& a : gezeigt)
-            if (a == _gezogen)
-                a = _gezogenNeu;
+    if (_gezogen)
+        gezeigt.removeAll(_gezogen);
     const bool auswahlHier = s && s->auswahl && s->auswahl->seite == _e.seitenIndex;
-    MalerEingaben m;
-    if (_gezogenNeu)
-        m.ausgewaehlt = _gezogenNeu;
-    else if (auswahlHier)
-        m.ausgewaehlt = s->auswahl->anmerkung;
+    MalerEingaben grund;
+    if (auswahlHier && !_gezogenNeu)
+        grund.ausgewaehlt = s->auswahl->anmerkung;
     if (auswahlHier)
-        m.weitere = s->weitere;
-    m.entwurf = _entwurf;
+        grund.weitere = s->weitere;
+    grund.felder = _e.felder ? _e.felder() : QList<FormFeldZeiger>{};
+    grund.felderZeigen = s && s->felderHervorheben &&
+                         (s->bereich == Bereich::formular || s->modus == Modus::formular ||
+                          s->modus == Modus::feldAnlegen);
+    if (s && s->objektSeite == _e.seitenIndex)
+        grund.objektRahmen = s->objektRahmen;
+    auto maler = std::make_unique<AnmerkungsMaler>(gezeigt, angezeigteSeite(), std::move(grund));
+    if (!_maler || maler->shouldRepaint(*_maler))
+        _grundGueltig = false;
+    _maler = std::move(maler);
+
+    MalerEingaben oben;
+    oben.ausgewaehlt = _gezogenNeu;
+    oben.entwurf = _entwurf;
     if (_entwurf && _entwurf->art.perPunkte() && _entwurf->art != AnmerkungsArt::zaehlen && _zeigerPunkt) {
         QList<PdfPunkt> mitZeiger = _entwurf->punkte;
         mitZeiger << *_zeigerPunkt;
-        m.entwurf = _entwurf->kopie({.punkte = mitZeiger});
+        oben.entwurf = _entwurf->kopie({.punkte = mitZeiger});
     }
-    m.felder = _e.felder ? _e.felder() : QList<FormFeldZeiger>{};
-    m.felderZeigen = s && s->felderHervorheben &&
-                     (s->bereich == Bereich::formular || s->modus == Modus::formular || s->modus == Modus::feldAnlegen);
-    m.feldEntwurf = _feldEntwurf;
-    if (s && s->objektSeite == _e.seitenIndex)
-        m.objektRahmen = s->objektRahmen;
-    _maler = std::make_unique<AnmerkungsMaler>(gezeigt, angezeigteSeite(), std::move(m));
+    oben.feldEntwurf = _feldEntwurf;
+    _oben = std::make_unique<AnmerkungsMaler>(_gezogenNeu ? QList<AnmerkungPtr>{_gezogenNeu} : QList<AnmerkungPtr>{},
+                                              angezeigteSeite(), std::move(oben));
 }
 
 void AnmerkungsEbene::_feldZieleAufbauen() {
@@ -287,11 +298,31 @@ void AnmerkungsEbene::paintEvent(QPaintEvent*) {
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    _maler->paint(p, QSizeF(size()));
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixel = (QSizeF(size()) * dpr).toSize();
+    // Large zooms paint directly rather than keep a huge picture.
+    if (qint64(pixel.width()) * pixel.height() <= grundPixelMax) {
+        if (!_grundGueltig || _grund.size() != pixel) {
+            _grund = QImage(pixel, QImage::Format_ARGB32_Premultiplied);
+            _grund.setDevicePixelRatio(dpr);
+            _grund.fill(Qt::transparent);
+            QPainter g(&_grund);
+            g.setRenderHint(QPainter::Antialiasing);
+            _maler->paint(g, QSizeF(size()));
+            _grundGueltig = true;
+        }
+        p.drawImage(QPointF(0, 0), _grund);
+    } else {
+        _grund = QImage();
+        _maler->paint(p, QSizeF(size()));
+    }
+    if (_oben)
+        _oben->paint(p, QSizeF(size()));
 }
 
 void AnmerkungsEbene::resizeEvent(QResizeEvent* ereignis) {
     QWidget::resizeEvent(ereignis);
+    _grundGueltig = false;
     _feldZieleAufbauen();
     _auswahlLeisteAn();
     if (_texteingabe)

@@ -42,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QHash>
+#include <QImage>
 #include <QMap>
 #include <QPointer>
 #include <QSet>
@@ -327,7 +328,13 @@ private:
     QMetaObject::Connection _steuerungsVerbindung;
     QPointer<AnmerkungsSteuerung> _verbunden;
     std::unique_ptr<EbenenTexteingabe> _texteingabe;
+    // What stays while a pointer moves, kept as a picture up to
+    // grundPixelMax pixels, and what follows the pointer.
+    static constexpr qint64 grundPixelMax = 8 * 1024 * 1024;
     std::unique_ptr<AnmerkungsMaler> _maler;
+    std::unique_ptr<AnmerkungsMaler> _oben;
+    QImage _grund;
+    bool _grundGueltig = false;
     QList<AnmerkungPtr> _anmerkungen;
     QPointer<QWidget> _leiste;
     QList<QPointer<QWidget>> _feldZiele;
