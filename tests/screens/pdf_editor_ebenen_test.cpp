@@ -337,6 +337,11 @@ TEST_F(PdfEditorEbenenTest, SchreibenAufDerSeiteUndTabUeberSeiten) {
     ASSERT_TRUE(test::warteBis([&] {
         return ebene(0) && ebene(0)->texteingabe()->feld() && ebene(0)->texteingabe()->feld()->name == "Nachname";
     }));
+
+    // Past the last page with fields there is nowhere to go: no wrap-around.
+    QFuture<void> ende = editor->_feldTabEnde(2, false);
+    EXPECT_TRUE(ende.isFinished());
+    EXPECT_FALSE(st.feldAnfrage.has_value());
 }
 
 TEST_F(PdfEditorEbenenTest, FeldDessenSeiteAusDemBildGehtBehaeltDenWert) {
