@@ -333,6 +333,7 @@ private:
     static constexpr qint64 grundPixelMax = 8 * 1024 * 1024;
     std::unique_ptr<AnmerkungsMaler> _maler;
     std::unique_ptr<AnmerkungsMaler> _oben;
+    std::unique_ptr<AnmerkungsMaler> _hervorMaler;
     QImage _grund;
     bool _grundGueltig = false;
     QList<AnmerkungPtr> _anmerkungen;
