@@ -33,6 +33,7 @@
 #include "data/dokument/seiten_zusatz.h"
 #include "data/seitentext/seiten_text.h"
 #include "data/seitentext/text_aenderung.h"
+#include "data/struktur/inhalt.h"
 #include "plattform/ansicht_dokument.h"
 #include "screens/editor_aktionen.h"
 #include "screens/hauptmenue.h"
@@ -68,6 +69,7 @@ class EinklappbareLeiste;
 class PdfAnsicht;
 class PdfAnsichtSteuerung;
 class PdfBearbeitung;
+class SeitenEintrag;
 class SeitenRaster;
 class ViewerZweiFingerZoom;
 class Seitenleiste;
@@ -324,6 +326,16 @@ public:
     void _kommentareAusSetzen(bool an);
     void _seitenleisteUmschalten();
     void _seitenleisteSetzen();
+    // The data of the panel's outline and comments tabs.
+    void _leistenTabsSetzen();
+    // The outline for the panel; read anew only when the pages or the
+    // bookmarks changed.
+    QFuture<Inhalt> _leistenInhalt();
+    // Goes to an outline entry: the top of its page, or the band around its
+    // target height.
+    void _zuInhalt(const InhaltsEintrag& eintrag);
+    // Goes to an own annotation's page and selects it.
+    void _zuAnmerkung(int seite, const AnmerkungPtr& anmerkung);
     // Turns one page a quarter turn (one undo step).
     void _seiteDrehen(int index, bool imUhrzeigersinn);
     // One layer by name, or every layer; no undo step. The own annotations
@@ -447,6 +459,13 @@ private:
     AnsichtSteuerung* _viewer = nullptr;
     std::unique_ptr<ViewerZweiFingerZoom> _zweiFingerZoom;
     std::optional<int> _aktuelleSeite;
+    // The outline last handed to the side panel and what it was read for.
+    struct LeistenInhalt {
+        QList<std::shared_ptr<const SeitenEintrag>> seiten;
+        std::optional<QList<LesezeichenPtr>> zeichen;
+        QFuture<Inhalt> zukunft;
+    };
+    std::optional<LeistenInhalt> _leistenInhaltStand;
     std::optional<bool> _seitenleisteOffen;
     std::optional<double> _seitenleisteBreite;
     double _griffStartBreite = 0;

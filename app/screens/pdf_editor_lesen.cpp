@@ -16,7 +16,9 @@
 #include "widgets/laufbalken.h"
 #include "widgets/raster_maler.h"
 #include "widgets/seiten_raster.h"
+#include "widgets/kommentar_liste.h"
 #include "widgets/seitenleiste.h"
+#include "widgets/seitenleiste_inhalt.h"
 #include "widgets/statusleiste.h"
 #include "widgets/symbole.h"
 #include "widgets/vorschau_aufloesung.h"
@@ -292,6 +294,8 @@ QWidget* PdfEditor::_leseansichtBauen() {
     leistenSpalte->setContentsMargins(0, 0, 0, 0);
     leistenSpalte->setSpacing(0);
     _seitenleiste = new Seitenleiste(_leiste);
+    _seitenleiste->tabEinsetzen(Seitenleiste::Tab::inhalt, new SeitenleisteInhalt);
+    _seitenleiste->tabEinsetzen(Seitenleiste::Tab::kommentare, new KommentarListe);
     leistenSpalte->addWidget(_seitenleiste, 1);
 
     _griff = new Leistengriff(
@@ -523,6 +527,7 @@ void PdfEditor::_seitenleisteSetzen() {
     d.zuSeite = [this](int index) { _zuSeite(index); };
     d.schliessen = [this] { _zustand([this] { _seitenleisteOffen = false; }); };
     _seitenleiste->setzen(std::move(d));
+    _leistenTabsSetzen();
 }
 
 void PdfEditor::_zweiteAnsichtAktualisieren(const std::optional<QByteArray>& daten) {

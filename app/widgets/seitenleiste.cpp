@@ -290,8 +290,9 @@ private:
             // The box shows the layers, not its own click cycle; the
             // editor's rebuild sets it.
             setzen();
-            if (d.ebeneUmschalten)
-                d.ebeneUmschalten(std::nullopt, !alleSichtbar);
+            // A copy: the editor hands the panel new data from inside the call.
+            if (const auto umschalten = d.ebeneUmschalten)
+                umschalten(std::nullopt, !alleSichtbar);
         });
         spalte->addWidget(_alle);
         auto* linie = new QFrame(inhalt);
@@ -308,11 +309,11 @@ private:
             haken->setObjectName(QStringLiteral("ebene_") + name);
             haken->setToolTip(name);
             haken->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-            haken->setText(haken->fontMetrics().elidedText(name, Qt::ElideRight, 220));
+            haken->setProperty("name", name);
             connect(haken, &QCheckBox::clicked, this, [this, name](bool an) {
                 const SeitenleistenDaten& d = _leiste->daten();
-                if (d.ebeneUmschalten)
-                    d.ebeneUmschalten(name, an);
+                if (const auto umschalten = d.ebeneUmschalten)
+                    umschalten(name, an);
             });
             auto* auge = new QLabel(zeile);
             reihe->addWidget(haken, 1);
@@ -322,7 +323,23 @@ private:
         }
         spalte->addStretch(1);
         setWidget(inhalt);
+        _namenKuerzen();
     }
+
+    // Names take one line, cut with an ellipsis to the width there is.
+    void _namenKuerzen() {
+        const int platz = std::max(20, viewport()->width() - 24 - 24 - 30);
+        for (const Zeile& z : std::as_const(_zeilen))
+            z.haken->setText(z.haken->fontMetrics().elidedText(z.haken->property("name").toString(), Qt::ElideRight, platz));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* ereignis) override {
+        QScrollArea::resizeEvent(ereignis);
+        _namenKuerzen();
+    }
+
+private:
 
     Seitenleiste* _leiste;
     QStringList _namen;
@@ -352,8 +369,8 @@ Seitenleiste::Seitenleiste(QWidget* parent) : QWidget(parent) {
     _schliessen->setAutoRaise(true);
     _schliessen->setIconSize(QSize(16, 16));
     connect(_schliessen, &QToolButton::clicked, this, [this] {
-        if (_daten.schliessen)
-            _daten.schliessen();
+        if (const auto schliessen = _daten.schliessen)
+            schliessen();
     });
     reihe->addWidget(_schliessen);
     spalte->addWidget(_kopf);

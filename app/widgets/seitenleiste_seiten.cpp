@@ -107,19 +107,20 @@ LeistenZelle::LeistenZelle(LeistenSeitenListe* liste, QWidget* parent)
         k->setFixedSize(knopfHoehe, knopfHoehe);
     }
     connect(_links, &QToolButton::clicked, this, [this] {
-        if (_liste->daten().drehen)
-            _liste->daten().drehen(_index, false);
+        // A copy: the editor hands the panel new data from inside the call.
+        if (const auto drehen = _liste->daten().drehen)
+            drehen(_index, false);
     });
     connect(_rechts, &QToolButton::clicked, this, [this] {
-        if (_liste->daten().drehen)
-            _liste->daten().drehen(_index, true);
+        if (const auto drehen = _liste->daten().drehen)
+            drehen(_index, true);
     });
     _langDruck.setSingleShot(true);
     _langDruck.setInterval(seitenleiste::langDrueckenMs);
     connect(&_langDruck, &QTimer::timeout, this, [this] {
         _langGedrueckt = true;
-        if (_liste->daten().seitenMenue)
-            _liste->daten().seitenMenue(_index, QCursor::pos() - window()->mapToGlobal(QPoint(0, 0)));
+        if (const auto menue = _liste->daten().seitenMenue)
+            menue(_index, QCursor::pos() - window()->mapToGlobal(QPoint(0, 0)));
     });
 }
 
@@ -221,11 +222,11 @@ void LeistenZelle::mouseReleaseEvent(QMouseEvent* ereignis) {
         return;
     const SeitenleistenDaten& d = _liste->daten();
     if (ereignis->button() == Qt::RightButton) {
-        if (d.seitenMenue)
-            d.seitenMenue(_index, mapTo(window(), ereignis->position().toPoint()));
+        if (const auto menue = d.seitenMenue)
+            menue(_index, mapTo(window(), ereignis->position().toPoint()));
     } else if (ereignis->button() == Qt::LeftButton && !lang) {
-        if (d.zuSeite)
-            d.zuSeite(_index);
+        if (const auto zuSeite = d.zuSeite)
+            zuSeite(_index);
     }
 }
 

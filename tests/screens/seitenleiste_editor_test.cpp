@@ -8,8 +8,10 @@
 #include "screens/pdf_editor.h"
 #include "screens/pdf_editor_dienste.h"
 #include "plattform/ansicht_steuerung.h"
+#include "plattform/pdf_ansicht.h"
 #include "widgets/seitenleiste.h"
 #include "widgets/seitenleiste_seiten.h"
+#include "widgets/vorschau_aufloesung.h"
 #include "widgets/zwei_finger_zoom.h"
 
 #include <QCheckBox>
@@ -97,8 +99,16 @@ TEST_F(SeitenleisteEditorTest, AlleEbenenMachtGemischteEbenenSichtbar) {
     EXPECT_EQ(alle->checkState(), Qt::Checked);
 }
 
-TEST_F(SeitenleisteEditorTest, EineZweiFingerZoomInstanzTreibtDenViewer) {
+TEST_F(SeitenleisteEditorTest, GrenzenUndEineZweiFingerZoomInstanzFuerDenViewer) {
     ASSERT_NO_FATAL_FAILURE(starten());
+    // The viewer renders within the editor's limits.
+    auto* ansicht = editor->findChild<PdfAnsicht*>(QStringLiteral("hauptansicht"));
+    ASSERT_TRUE(ansicht);
+    const RenderSkalaRegel& regel = ansicht->einstellungen().renderSkala;
+    ASSERT_TRUE(regel);
+    EXPECT_NEAR(regel(612, 792, 10), 5.745, 5e-4);
+    EXPECT_EQ(ansicht->einstellungen().bildSpeicher, vorschau_aufloesung::seitenbildSpeicher);
+
     ViewerZweiFingerZoom& zoom = editor->zweiFingerZoom();
     EXPECT_EQ(&zoom, &editor->zweiFingerZoom());
     const double vorher = editor->viewer().zoom();

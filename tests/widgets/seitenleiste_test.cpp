@@ -4,6 +4,7 @@
 // waits, blank retry, reload button and late results.
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
 #include "widgets/seiten_vorschau.h"
@@ -303,6 +304,17 @@ TEST(Seitenleiste, TabsZellenUndRueckmeldungen) {
     QTest::mouseClick(test::element(&leiste, QStringLiteral("leiste_rechts_drehen_0")), Qt::LeftButton);
     QTest::mouseClick(test::element(&leiste, QStringLiteral("leiste_links_drehen_1")), Qt::LeftButton);
     QTest::mouseClick(test::element(&leiste, QStringLiteral("leiste_schliessen")), Qt::LeftButton);
+    // The page menu: a secondary click, or a long press that is no tap.
+    QList<std::pair<int, QPoint>> menue;
+    d.seitenMenue = [&](int i, const QPoint& p) { menue << std::pair{i, p}; };
+    leiste.setzen(d);
+    QTest::mouseClick(zelle, Qt::RightButton, {}, QPoint(20, 30));
+    ASSERT_EQ(menue.size(), 1);
+    EXPECT_EQ(menue[0].first, 3);
+    EXPECT_EQ(menue[0].second, zelle->mapTo(zelle->window(), QPoint(20, 30)));
+    QTest::mousePress(zelle, Qt::LeftButton, {}, QPoint(20, 30));
+    EXPECT_TRUE(test::warteBis([&] { return menue.size() == 2; }));
+    QTest::mouseRelease(zelle, Qt::LeftButton, {}, QPoint(20, 30));
     EXPECT_EQ(zuSeite, QList<int>{3});
     EXPECT_EQ(gedreht, (QList<std::pair<int, bool>>{{0, true}, {1, false}}));
     EXPECT_EQ(geschlossen, 1);
