@@ -187,6 +187,15 @@ void AnmerkungsEbene::_malerAufbauen() {
     QList<AnmerkungPtr> gezeigt = _anmerkungen;
     if (_gezogen)
         gezeigt.removeAll(_gezogen);
+    // Highlights multiply with the page under them, so they are painted
+    // straight onto it, never into the transparent picture.
+    QList<AnmerkungPtr> hervorgehoben;
+    for (const AnmerkungPtr& a : std::as_const(gezeigt))
+        if (a && a->art == AnmerkungsArt::hervorheben)
+            hervorgehoben << a;
+    if (!hervorgehoben.isEmpty())
+        gezeigt.removeIf([](const AnmerkungPtr& a) { return a && a->art == AnmerkungsArt::hervorheben; });
+    _hervorMaler = std::make_unique<AnmerkungsMaler>(hervorgehoben, angezeigteSeite());
     const bool auswahlHier = s && s->auswahl && s->auswahl->seite == _e.seitenIndex;
     MalerEingaben grund;
     if (auswahlHier && !_gezogenNeu)
@@ -298,6 +307,8 @@ void AnmerkungsEbene::paintEvent(QPaintEvent*) {
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (_hervorMaler)
+        _hervorMaler->paint(p, QSizeF(size()));
     const qreal dpr = devicePixelRatioF();
     const QSize pixel = (QSizeF(size()) * dpr).toSize();
     // Large zooms paint directly rather than keep a huge picture.

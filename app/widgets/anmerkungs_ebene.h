@@ -330,9 +330,10 @@ private:
     std::unique_ptr<EbenenTexteingabe> _texteingabe;
     // What stays while a pointer moves, kept as a picture up to
     // grundPixelMax pixels, and what follows the pointer.
-    static constexpr qint64 grundPixelMax = 8 * 1024 * 1024;
+    static constexpr qint64 grundPixelMax = 4 * 1024 * 1024;
     std::unique_ptr<AnmerkungsMaler> _maler;
     std::unique_ptr<AnmerkungsMaler> _oben;
+    std::unique_ptr<AnmerkungsMaler> _hervorMaler;
     QImage _grund;
     bool _grundGueltig = false;
     QList<AnmerkungPtr> _anmerkungen;

@@ -426,6 +426,21 @@ TEST_F(AnmerkungsEbeneTest, MarkierungFolgtDenTextzeilenUeberBildBleibtDerRahmen
     ASSERT_EQ(zwei->punkte.size(), 4);
     EXPECT_GT(zwei->punkte[0].y, zwei->punkte[2].y) << "top line first";
     EXPECT_GT(zwei->punkte[0].y, zwei->punkte[1].y);
+    // The text stays readable under the highlight: it multiplies with the
+    // page rather than covering it.
+    ASSERT_TRUE(test::warteBis([&] { return b.ansicht->seitenMitBild().contains(1) && b.ansicht->istRuhig(); }));
+    e = b.ebene(0);
+    const QRectF zeile = QRectF(e->zuBildschirm(zwei->punkte[0]), e->zuBildschirm(zwei->punkte[1])).normalized();
+    const QImage seite = b.ansicht->grab(QRect(e->mapTo(b.ansicht, QPoint(0, 0)), e->size())).toImage();
+    int dunkel = 0, gelb = 0;
+    for (int y = int(zeile.top()) + 1; y < int(zeile.bottom()); ++y)
+        for (int x = int(zeile.left()) + 1; x < int(zeile.right()); ++x) {
+            const QColor c = seite.pixelColor(x, y);
+            dunkel += c.red() < 90 && c.green() < 90;
+            gelb += c.red() > 200 && c.green() > 200 && c.blue() < 120;
+        }
+    EXPECT_GT(gelb, 0) << "the highlight is painted";
+    EXPECT_GT(dunkel, 0) << "the glyphs show through";
 
     // Over the drawing, where there is no text: the dragged box.
     const QPointF bild1 = e->zuBildschirm({100, 250}), bild2 = e->zuBildschirm({400, 120});
