@@ -421,6 +421,10 @@ PdfAnsichtEinstellungen PdfEditor::_einstellungenFuer(bool zweite) {
         if (selbst)
             selbst->_seiteGewechselt(seite);
     };
+    e.seitenEbenen = [selbst](SeitenEbenenKontext& kontext) {
+        if (selbst)
+            selbst->_seitenEbenen(kontext);
+    };
     return e;
 }
 
@@ -505,6 +509,10 @@ void PdfEditor::_leseansichtAktualisieren() {
         _seitenleisteSetzen();
     }
     _lupeAktualisieren();
+    // The page layers follow every state change (grid, guides, comments
+    // shown, the document's fields and annotations).
+    if (_ansicht->istBereit())
+        _ansicht->neuAufbauen();
 }
 
 void PdfEditor::_seitenleisteSetzen() {
