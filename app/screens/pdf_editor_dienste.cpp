@@ -71,6 +71,11 @@ PdfEditorDienste PdfEditorDienste::standard() {
                           bool skalieren, double ausrichtungX, double ausrichtungY) {
         return b->groesseAendern(seiten, breite, hoehe, skalieren, ausrichtungX, ausrichtungY).then([b] {});
     };
+    // Recognition of form-like areas is not part of this build: without it
+    // the editor says so when asked and never tries by itself.
+    d.mailSenden = [](const QList<MailAnhang>& anhaenge, const QString& betreff) {
+        return mail_senden::dateienPerMailSenden(anhaenge, betreff);
+    };
     return d;
 }
 

@@ -9,8 +9,11 @@
 // nothing.
 
 #include "data/dokument/seiten_werkzeuge.h"
+#include "data/formular/formular.h"
+#include "plattform/mail_senden.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QFuture>
 #include <QSet>
 #include <functional>
@@ -60,6 +63,13 @@ struct PdfEditorDienste {
     std::function<QFuture<void>(std::shared_ptr<PdfBearbeitung>, const QSet<int>& seiten, double breite,
                                 double hoehe, bool skalieren, double ausrichtungX, double ausrichtungY)>
         groesseAendern;
+
+    // The form-like areas of one page (0-based) as new fields: text fields
+    // with an empty value and check boxes "Off", named from a nearby label
+    // or generically.
+    std::function<QFuture<QList<FormFeldZeiger>>(std::shared_ptr<PdfBearbeitung>, int seite)> formularErkennen;
+    // Hands files to the mail program (see mail_senden).
+    std::function<QFuture<MailErgebnis>(const QList<MailAnhang>&, const QString& betreff)> mailSenden;
 
     // The system's own operations.
     static PdfEditorDienste standard();

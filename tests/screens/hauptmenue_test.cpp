@@ -23,13 +23,18 @@ using namespace velmor;
 
 namespace {
 
-const QStringList lesenIds{"speichern_unter", "anhaenge",         "bereich_loeschen", "bereich_drehen",
-                           "auswaehlen",      "zuschneiden",      "groesse",          "normalisieren",
-                           "aufteilen",       "kommentare_aus",   "kennwort",         "ocr",
-                           "ansicht_zurueck", "ansicht_vor",      "erste_seite",      "letzte_seite",
-                           "zoom_echt",       "zoom_breite",      "zoom_seite",       "lesemodus",
-                           "ansicht_rechts",  "ansicht_links",    "duenne_linien",    "transparenzgitter",
-                           "geteilt",         "uebergaenge",      "einstellungen"};
+const QStringList lesenIds{"speichern_unter",      "anhaenge",           "bereich_loeschen",
+                           "bereich_drehen",       "auswaehlen",         "zuschneiden",
+                           "groesse",              "normalisieren",      "aufteilen",
+                           "kommentare_aus",       "formular_erkennen",  "formular_tabs",
+                           "formular_rechenfolge", "formular_zuruecksetzen", "formular_exportieren",
+                           "formular_mail",        "formular_importieren", "formular_csv",
+                           "kennwort",             "ocr",                "ansicht_zurueck",
+                           "ansicht_vor",          "erste_seite",        "letzte_seite",
+                           "zoom_echt",            "zoom_breite",        "zoom_seite",
+                           "lesemodus",            "ansicht_rechts",     "ansicht_links",
+                           "duenne_linien",        "transparenzgitter",  "geteilt",
+                           "uebergaenge",          "einstellungen"};
 
 // What the editor offers today: password and text recognition
 // wait for their commands.
@@ -88,13 +93,17 @@ TEST(Hauptmenue, BefehleJeZustand) {
         const QStringList ohneZeile{"speichern_unter", "anhaenge",    "auswaehlen",   "zuschneiden",
                                     "groesse",         "ansicht_zurueck", "ansicht_vor", "erste_seite",
                                     "letzte_seite",    "zoom_echt",   "zoom_breite",  "zoom_seite",
-                                    "ansicht_links",   "geteilt",     "uebergaenge",  "einstellungen"};
+                                    "ansicht_links",   "geteilt",     "uebergaenge",  "einstellungen",
+                                    "formular_tabs",   "formular_zuruecksetzen", "formular_exportieren",
+                                    "formular_importieren", "formular_csv"};
         EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
     }
     QStringList gruppen;
     for (const auto& g : m.gruppen)
         gruppen << g.id;
-    EXPECT_EQ(gruppen, (QStringList{"datei", "seiten", "kommentare", "schuetzen", "werkzeuge", "ansicht"}));
+    EXPECT_EQ(gruppen,
+              (QStringList{"datei", "seiten", "kommentare", "formular", "schuetzen", "werkzeuge", "ansicht"}));
+    EXPECT_EQ(m.befehle[lesenIds.indexOf("formular_csv")].gruppe, "Formular");
     EXPECT_EQ(m.befehle.first().gruppe, "Datei");
     EXPECT_EQ(m.befehle[1].gruppe, "Datei");
     EXPECT_EQ(m.befehle[2].gruppe, "Seiten");
