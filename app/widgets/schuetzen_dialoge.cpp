@@ -163,14 +163,9 @@ QFuture<std::optional<CodeWahl>> codeDialog(QWidget* kontext, const QString& vor
     auto* hilfe = new QLabel(sprache::tr("z. B. Webadresse, Projektnummer oder Ablageort"), dialog);
     hilfe->setWordWrap(true);
     layout->addWidget(hilfe);
-    knoepfe(dialog, QStringLiteral("code_ok"), sprache::tr("Einfügen"));
     // A blank content keeps the dialog open.
-    auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("code_ok"));
-    QObject::disconnect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, daten] {
-        if (!daten->toPlainText().trimmed().isEmpty())
-            dialog->accept();
-    });
+    knoepfe(dialog, QStringLiteral("code_ok"), sprache::tr("Einfügen"),
+            [daten] { return !daten->toPlainText().trimmed().isEmpty(); });
     return oeffnen<CodeWahl>(dialog, [art, daten] {
         return CodeWahl{static_cast<CodeArt>(art->currentData().toInt()), daten->toPlainText().trimmed()};
     });

@@ -534,7 +534,7 @@ TEST_F(ArbeitsbereichSeiteTest, ZurueckMitUngespeichertenTabsFragtJedesDokument)
     auto* navigator = test::element<Navigator>(&fenster, "navigator");
     const auto zurueck = [&] {
         QWidget* ziel = QApplication::focusWidget() ? QApplication::focusWidget() : seite();
-        QTest::mousePress(ziel, Qt::BackButton);
+        QTest::mouseClick(ziel, Qt::BackButton);
         test::ereignisseAbarbeiten();
     };
     const auto verlassenFrage = [&]() -> QDialog* {
