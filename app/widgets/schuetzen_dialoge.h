@@ -3,6 +3,8 @@
 // open() and answers through its future: the chosen values, or none when
 // cancelled.
 
+#include "data/schwaerzen/schwaerzen_muster.h"
+
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -34,6 +36,15 @@ struct NormalWahl {
     bool operator==(const NormalWahl&) const = default;
 };
 
+// What the pattern search for redaction is to find.
+struct MusterWahl {
+    // Trimmed.
+    QString begriff;
+    // In the order the kinds were ticked.
+    QList<SchwaerzMuster> muster;
+    bool regulaer = false;
+};
+
 namespace schuetzen_dialoge {
 
 // "Seiten aufteilen": four grids (left and right, top and bottom, quarters,
@@ -47,6 +58,14 @@ QFuture<std::optional<AufteilWahl>> aufteilenDialog(QWidget* kontext, int seiten
 // with its size in millimetres, and whether pages keep their orientation.
 // Element keys: normalisieren_0 …, normalisieren_lage, normalisieren_ok.
 QFuture<std::optional<NormalWahl>> normalisierenDialog(QWidget* kontext, const QList<NormalGroesse>& groessen);
+
+// "Suchen und schwärzen": which personal data to find and mark for
+// redaction, an own term and whether it is a regular expression. Element
+// keys: muster_dialog, muster_ + kind name (muster_email, …),
+// muster_begriff, muster_regulaer, muster_fehler, muster_ok,
+// muster_abbrechen. An empty choice, or an expression that does not
+// compile, shows its error and keeps the dialog open.
+QFuture<std::optional<MusterWahl>> musterSchwaerzenDialog(QWidget* kontext);
 
 // "210 × 297 mm" for points.
 QString millimeterText(double breite, double hoehe);

@@ -91,6 +91,7 @@ zukunft::Ablauf<QStringList> PdfBearbeitung::_neuSchreibenAblauf(QList<int> indi
     s.schriftErgebnis = o.schriftErgebnis;
     s.schriften = o.schriften;
     s.schwaerzung = neuVerschluesselt(o.schwaerzung, indizes);
+    s.schwaerzRest = o.schwaerzRest;
     s.zuschnitt = neuVerschluesselt(o.zuschnitt, indizes);
     if (o.ueberlagerung) {
         Ueberlagerung u = *o.ueberlagerung;
