@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace velmor {
@@ -452,63 +453,40 @@ bool _bildSchwaerzen(FPDF_PAGE seite, FPDF_PAGEOBJECT bild, const QList<PdfRecht
     return true;
 }
 
-int _formSchwaerzen(FPDF_PAGE seite, FPDF_PAGEOBJECT form, const QList<PdfRechteck>& bereiche, EngineArena& arena,
-                    int& verblieben) {
+int _formAuspacken(FPDF_PAGE seite, FPDF_PAGEOBJECT form, int index, const QList<PdfRechteck>& bereiche,
+                   EngineArena& arena) {
     const PdfiumBindungen& pd = _pdfiumLaden();
-    QList<PdfRechteck> innen = bereiche;
-    if (const std::optional<Matrix> m = matrixLesen(form, arena)) {
-        if (std::abs(m->det()) < singulaer) {
-            ++verblieben;
-            return 0;
-        }
-        innen.clear();
-        for (const PdfRechteck& b : bereiche)
-            innen.append(PdfRechteck::ausPunkten(QList<PdfPunkt>{m->zurueck(b.links, b.unten), m->zurueck(b.rechts, b.unten),
-                                                                 m->zurueck(b.links, b.oben), m->zurueck(b.rechts, b.oben)}));
+    const std::optional<Matrix> m = matrixLesen(form, arena);
+    if (!m || std::abs(m->det()) < singulaer)
+        return -1;
+    QList<PdfRechteck> innen;
+    for (const PdfRechteck& b : bereiche)
+        innen.append(PdfRechteck::ausPunkten(QList<PdfPunkt>{m->zurueck(b.links, b.unten), m->zurueck(b.rechts, b.unten),
+                                                             m->zurueck(b.links, b.oben), m->zurueck(b.rechts, b.oben)}));
+    const int anzahl = pd.FPDFFormObj_CountObjects(form);
+    bool trifft = false;
+    for (int k = 0; k < anzahl && !trifft; ++k)
+        if (FPDF_PAGEOBJECT kind = pd.FPDFFormObj_GetObject(form, static_cast<unsigned long>(k)))
+            if (const std::optional<PdfRechteck> g = _grenzen(kind, arena))
+                trifft = trifftEines(*g, innen);
+    if (!trifft)
+        return 0;
+    // The children move onto the page in their order, each carrying the
+    // form's matrix, and the empty form goes.
+    int eingefuegt = 0;
+    while (pd.FPDFFormObj_CountObjects(form) > 0) {
+        FPDF_PAGEOBJECT kind = pd.FPDFFormObj_GetObject(form, 0);
+        if (!kind || !pd.FPDFFormObj_RemoveObject(form, kind))
+            return -1;
+        EngineSeitenObjekt eigen(kind);
+        pd.FPDFPageObj_Transform(kind, m->a, m->b, m->c, m->d, m->e, m->f);
+        if (!pd.FPDFPage_InsertObjectAtIndex(seite, kind, size_t(index + eingefuegt)))
+            continue;
+        eigen.loslassen();
+        ++eingefuegt;
     }
-    int anzahl = 0;
-    for (int i = pd.FPDFFormObj_CountObjects(form) - 1; i >= 0; --i) {
-        FPDF_PAGEOBJECT kind = pd.FPDFFormObj_GetObject(form, static_cast<unsigned long>(i));
-        if (!kind)
-            continue;
-        const std::optional<PdfRechteck> g = _grenzen(kind, arena);
-        if (!g || !trifftEines(*g, innen))
-            continue;
-        bool weg = true;
-        switch (pd.FPDFPageObj_GetType(kind)) {
-        case typForm:
-            anzahl += _formSchwaerzen(seite, kind, innen, arena, verblieben);
-            weg = false;
-            break;
-        case typBild:
-            if (_bildSchwaerzen(seite, kind, innen, arena)) {
-                ++anzahl;
-                weg = false;
-            }
-            break;
-        case typPfad: {
-            int* fuellModus = arena.neu<int>();
-            FPDF_BOOL* strich = arena.neu<FPDF_BOOL>();
-            if (pd.FPDFPath_GetDrawMode(kind, fuellModus, strich) && *fuellModus != 0 && !inEinem(*g, innen)) {
-                weg = false;
-                if (fuellungVerbirgtEtwas(*g, innen))
-                    ++verblieben;
-            }
-            break;
-        }
-        default:
-            break;
-        }
-        if (!weg)
-            continue;
-        if (pd.FPDFFormObj_RemoveObject(form, kind)) {
-            pd.FPDFPageObj_Destroy(kind);
-            ++anzahl;
-        } else {
-            ++verblieben;
-        }
-    }
-    return anzahl;
+    entfernen(seite, form);
+    return eingefuegt;
 }
 
 // ---- Page and pass -------------------------------------------------------------------------
@@ -524,13 +502,12 @@ int _seiteSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRec
         objekte.push_back(pd.FPDFPage_GetObject(seite, i));
 
     int anzahl = 0;
-    for (int i = int(objekte.size()) - 1; i >= 0; --i) {
-        FPDF_PAGEOBJECT objekt = objekte[size_t(i)];
-        if (!objekt)
-            continue;
+    // One object at its index; forms are unpacked and their children
+    // handled in turn, from the last to the first.
+    std::function<void(FPDF_PAGEOBJECT, int)> bearbeiten = [&](FPDF_PAGEOBJECT objekt, int i) {
         const std::optional<PdfRechteck> g = _grenzen(objekt, arena);
         if (!g || !trifftEines(*g, bereiche))
-            continue;
+            return;
         switch (pd.FPDFPageObj_GetType(objekt)) {
         case typText:
             _textSchwaerzen(dokument, seite, objekt, i, tabelle.value(objekt), arena);
@@ -562,9 +539,23 @@ int _seiteSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRec
                 entfernen(seite, objekt);
             ++anzahl;
             break;
-        case typForm:
-            anzahl += _formSchwaerzen(seite, objekt, bereiche, arena, verblieben);
+        case typForm: {
+            // The engine writes a page's content anew but never the stream
+            // of a form: what is cut inside one would stay in the file. A
+            // form that has content under an area is therefore unpacked
+            // into the page, and its children are cut like the page's own.
+            const int kinder = _formAuspacken(seite, objekt, i, bereiche, arena);
+            if (kinder < 0) {
+                ++verblieben;
+                break;
+            }
+            if (kinder == 0)
+                break;
+            ++anzahl;
+            for (int k = i + kinder - 1; k >= i; --k)
+                bearbeiten(pd.FPDFPage_GetObject(seite, k), k);
             break;
+        }
         default:
             if (inEinem(*g, bereiche)) {
                 entfernen(seite, objekt);
@@ -574,7 +565,10 @@ int _seiteSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRec
             }
             break;
         }
-    }
+    };
+    for (int i = int(objekte.size()) - 1; i >= 0; --i)
+        if (objekte[size_t(i)])
+            bearbeiten(objekte[size_t(i)], i);
 
     FS_RECTF* rechteck = arena.neu<FS_RECTF>();
     for (int i = pd.FPDFPage_GetAnnotCount(seite) - 1; i >= 0; --i) {

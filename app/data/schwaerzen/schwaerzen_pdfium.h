@@ -81,10 +81,14 @@ std::optional<std::pair<double, double>> _innenBereich(const PdfPunkt& p0, const
 // the image cannot be redacted and the caller must remove it.
 bool _bildSchwaerzen(FPDF_PAGE seite, FPDF_PAGEOBJECT bild, const QList<PdfRechteck>& bereiche, EngineArena& arena);
 
-// Redacts the children of a form object at any depth; the number of
-// children removed or changed. `verblieben` grows by what stays.
-int _formSchwaerzen(FPDF_PAGE seite, FPDF_PAGEOBJECT form, const QList<PdfRechteck>& bereiche, EngineArena& arena,
-                    int& verblieben);
+// Moves the children of a form object that has content under an area onto
+// the page at `index` (each transformed by the form's matrix) and removes
+// the form: the engine never writes a form's stream anew, so anything cut
+// inside it would stay in the file. The number of children moved; 0 when
+// no child meets an area (the form stays); -1 when the form's matrix
+// cannot be read or inverted (it stays, hidden only by the cover).
+int _formAuspacken(FPDF_PAGE seite, FPDF_PAGEOBJECT form, int index, const QList<PdfRechteck>& bereiche,
+                   EngineArena& arena);
 
 // The object's bounds; none when the engine gives none.
 std::optional<PdfRechteck> _grenzen(FPDF_PAGEOBJECT objekt, EngineArena& arena);

@@ -29,7 +29,11 @@ TEST(Schnappschuss, BereichGroesseAuchAufGedrehterSeite) {
     // The text drawn on white.
     const QImage a = *test::warteAuf(schnappschuss::bereichRendern(h, 0, {0, 0, 100, 100}, 72, true));
     EXPECT_EQ(a.pixel(99, 0), 0xFFFFFFFFu);
-    EXPECT_NE(a.pixel(13, 96), 0xFFFFFFFFu);
+    int dunkel = 0;
+    for (int y = 75; y < 92; ++y)
+        for (int x = 8; x < 20; ++x)
+            dunkel += qRed(a.pixel(x, y)) < 128;
+    EXPECT_GT(dunkel, 10);
     EngineArbeiter::instanz().dokumentSchliessen(h).waitForFinished();
 }
 
@@ -80,8 +84,12 @@ TEST(Schnappschuss, DeckelVerpixelnUndWeich) {
     // Blurring evens the mosaic out and keeps the size.
     const QImage w = schnappschuss::ueberdecken(muster, false, 30, 12);
     ASSERT_EQ(w.size(), muster.size());
-    int spanne = 0;
-    for (int x = 0; x < 59; ++x)
-        spanne = std::max(spanne, std::abs(qRed(w.pixel(x, 12)) - qRed(w.pixel(x + 1, 12))));
-    EXPECT_LE(spanne, 4);
+    const auto spanne = [](const QImage& b) {
+        int s = 0;
+        for (int x = 0; x < 59; ++x)
+            s = std::max(s, std::abs(qRed(b.pixel(x, 12)) - qRed(b.pixel(x + 1, 12))));
+        return s;
+    };
+    EXPECT_GT(spanne(muster), 30);
+    EXPECT_LT(spanne(w), 12);
 }

@@ -55,7 +55,8 @@ TEST(SchwaerzMuster, EigenerBegriffUndZusammenfuehren) {
     EXPECT_EQ(treffer("Projekt A.1 und projekt a.1", {}, " projekt a.1 "), (QStringList{"Projekt A.1", "projekt a.1"}));
     EXPECT_EQ(treffer("Nr. P-12 und P-345", {}, "P-\\d+", true), (QStringList{"P-12", "P-345"}));
     // Overlapping hits merge; touching ones stay apart.
-    EXPECT_EQ(treffer("abcdef", {}, "abc|bcd|def", true), (QStringList{"abcd", "def"}));
+    EXPECT_EQ(treffer("am 3.10.2024 da", {SchwaerzMuster::datum}, "10.2024 da"), QStringList{"3.10.2024 da"});
+    EXPECT_EQ(treffer("abcdef", {}, "abc|def", true), (QStringList{"abc", "def"}));
     EXPECT_THROW(musterBereiche("x", {}, "(", true), FormatFehler);
     // The limit bounds the work of a pattern that matches everywhere.
     EXPECT_EQ(musterBereiche(QString(10000, u'a'), {}, "a", true, 50).size(), 50);

@@ -1,7 +1,9 @@
 // The redaction pass on small pages: what is cut, what stays and is
 // counted, and what the engine reads afterwards.
 
+#include "data/engine/anmerkungen_schreiben.h"
 #include "data/schwaerzen/schwaerzen_pdfium.h"
+#include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "plattform/ansicht_engine.h"
@@ -140,12 +142,17 @@ TEST(Schwaerzen, StrichWirdAnDenKantenGeschnittenUndBehaeltSeinAussehen) {
         EXPECT_EQ(linie.farbe, (FarbKanaele{255, 0, 0, 255}));
         EXPECT_FLOAT_EQ(linie.breite, 3);
         EXPECT_EQ(linie.striche, 2);
-        // The closed square opens where the area cuts it: the left edge
-        // (150) is gone, the parts reach the area's right edge.
+        // The closed square opens where the area cuts it: no point lies
+        // inside the area, and the closing edge is cut at y 80 like the
+        // others.
         const Pfad& quadrat = p[1];
+        bool schluss = false;
         for (const auto& stueck : quadrat.stuecke)
-            for (const PdfPunkt& q : stueck)
-                EXPECT_GE(q.x, 200 - 1e-3);
+            for (const PdfPunkt& q : stueck) {
+                EXPECT_FALSE(q.x < 200 - 1e-3 && q.y > 80 + 1e-3) << q.x << "," << q.y;
+                schluss = schluss || (std::abs(q.x - 150) < 1e-3 && std::abs(q.y - 80) < 1e-3);
+            }
+        EXPECT_TRUE(schluss);
         // The curve's surviving parts are polylines.
         EXPECT_GE(p[2].stuecke.size(), 2);
         // The L is untouched.
@@ -203,16 +210,17 @@ TEST(Schwaerzen, WasNichtGeschnittenWerdenKannWirdGezaehlt) {
     // like this), a shading-like background that holds the whole area, and
     // a form whose filled child reaches past it while its text is removed.
     const QByteArray inhalt = "1 1 1 rg 0 0 400 400 re f\n"
-                              "0 0 1 rg 90 90 60 20 re f\n"
+                              "0 0 1 rg 110 90 60 20 re f\n"
                               "q 1 0 0 1 200 200 cm /Fm1 Do Q\n";
-    const QByteArray formInhalt = "0 1 0 rg 0 0 60 20 re f BT /F1 12 Tf 5 5 Td (GEHEIM) Tj ET";
+    const QByteArray formInhalt = "0 1 0 rg 20 0 60 20 re f BT /F1 12 Tf 5 5 Td (GEHEIM) Tj ET";
     const QByteArray form = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /Font << /F1 3 0 R >> >> "
                             "/Length " + QByteArray::number(formInhalt.size()) + " >>\nstream\n" + formInhalt +
                             "\nendstream";
     const Lauf lauf = schwaerzen(seite(inhalt, "/XObject << /Fm1 6 0 R >>", {form}),
                                  {{100, 95, 130, 105}, {205, 200, 240, 220}});
     EXPECT_EQ(lauf.zaehlung.verblieben.value(0), 2);
-    EXPECT_EQ(lauf.zaehlung.geaendert.value(0), 1);
+    // The form (unpacked) and its text.
+    EXPECT_EQ(lauf.zaehlung.geaendert.value(0), 2);
     EXPECT_FALSE(text(lauf.pdf).contains("GEHEIM"));
     EXPECT_FALSE(offen(lauf.pdf).contains("GEHEIM"));
 }
