@@ -134,7 +134,7 @@ TEST(Schwaerzen, DeckelTragenNichtsVomInhaltUndGehenMitEinemSchrittZurueck) {
         ASSERT_EQ(da.value(0).size(), flaechen.size());
         for (int i = 0; i < flaechen.size(); ++i) {
             EXPECT_EQ(da[0][i]->art, AnmerkungsArt::bild);
-            EXPECT_EQ(da[0][i]->bild->pixel(), db[0][i]->bild->pixel()) << aussehen.toStdString() << i;
+            EXPECT_EQ(da[0][i]->bild->pixel, db[0][i]->bild->pixel) << aussehen.toStdString() << i;
         }
 
         const Seitenliste vorher = a->seitenliste();
@@ -163,7 +163,7 @@ TEST(Schwaerzen, OhneMarkenGeschiehtNichts) {
 TEST(Schwaerzen, GefuellteFormenWerdenGemeldet) {
     // A filled shape under the area stays in the content: the result says
     // so instead of reporting a clean cut.
-    const QByteArray pdf = test::pdfAusSeiten({{.inhalt = "0 0 1 rg 90 90 60 20 re f\n" + test::textInhalt("Rest", 50, 300)}});
+    const QByteArray pdf = test::pdfAusSeiten({{.inhalt = "0 0 1 rg 110 90 60 20 re f\n" + test::textInhalt("Rest", 50, 300)}});
     const auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "form.pdf"));
     m->anmerkungHinzufuegen(0, marke({100, 95, 130, 105}));
     const SchwaerzErgebnis e = test::warteAuf(m->schwaerzenAnwenden(false, QStringLiteral("schwarz")));
@@ -181,7 +181,7 @@ TEST(Schwaerzen, RasterSeitenHabenIhreGroesseUndKeinenText) {
         return Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{l, 200}, {l + 20, 180}}, .farbe = 0xFFD32F2F, .breite = 2});
     };
     m->anmerkungHinzufuegen(0, kasten(10));
-    m->anmerkungHinzufuegen(0, marke({30.1, 150, 60, 250}));
+    m->anmerkungHinzufuegen(0, marke({kasten(10)->umriss().rechts + 0.1, 150, 60, 250}));
     const Seitenliste vorher = m->seitenliste();
     const SchwaerzErgebnis e = test::warteAuf(m->schwaerzenAnwenden(true, QStringLiteral("schwarz")));
     EXPECT_EQ(e.seiten, QList<int>{0});
