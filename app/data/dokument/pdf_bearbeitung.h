@@ -776,6 +776,14 @@ private:
     zukunft::Ablauf<SpeicherErgebnis> _abgeflachtAblauf();
     zukunft::Ablauf<PdfAErgebnis> _pdfAAblauf();
     zukunft::Ablauf<QStringList> _neuSchreibenAblauf(QList<int> indizes, NeuSchreibOptionen o);
+    // Loads the bytes of a rewrite as a new source of the model and gives
+    // what was loaded; the document is closed again, and ZustandsFehler
+    // raised, when the model went meanwhile or the page count differs.
+    zukunft::Ablauf<LadeErgebnis> _alsQuelleLaden(QByteArray pdf, QString name, qsizetype seiten);
+    // The annotations whose outline neither overlaps nor touches an area,
+    // redaction marks left out.
+    static QList<AnmerkungPtr> _nebenFlaechen(const QList<AnmerkungPtr>& anmerkungen,
+                                              const QList<PdfRechteck>& bereiche);
     zukunft::Ablauf<SchwaerzErgebnis> _schwaerzenAnwendenAblauf(bool alsBild, QString aussehen);
     zukunft::Ablauf<SchwaerzErgebnis> _vektorSchwaerzenAblauf();
     zukunft::Ablauf<SchwaerzErgebnis> _rasterSchwaerzenAblauf();

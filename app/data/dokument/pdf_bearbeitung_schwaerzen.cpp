@@ -31,12 +31,6 @@ constexpr double rasterMassstab = 300.0 / 72.0;
 constexpr double maxRasterPixel = 40'000'000.0;
 constexpr int rasterJpegQualitaet = 90;
 
-// Area and outline overlap or touch.
-bool beruehrt(const PdfRechteck& bereich, const PdfRechteck& umriss) {
-    return bereich.links <= umriss.rechts && umriss.links <= bereich.rechts && bereich.unten <= umriss.oben &&
-           umriss.unten <= bereich.oben;
-}
-
 // One rendered raster page.
 struct RasterSeite {
     QImage bild;  // ARGB32: BGRA bytes
@@ -176,15 +170,7 @@ zukunft::Ablauf<SchwaerzErgebnis> PdfBearbeitung::_rasterSchwaerzenAblauf() {
     for (int q : indizes) {
         const SeitenEintragPtr& e = vorher[q];
         const QList<PdfRechteck>& bereiche = flaechen[q];
-        QList<AnmerkungPtr> bleiben;
-        for (const AnmerkungPtr& a : e->anmerkungen) {
-            if (a->art == AnmerkungsArt::schwaerzung)
-                continue;
-            const PdfRechteck umriss = a->umriss();
-            if (std::none_of(bereiche.begin(), bereiche.end(), [&](const PdfRechteck& b) { return beruehrt(b, umriss); }))
-                bleiben.append(a);
-        }
-        behalten.append(bleiben);
+        behalten.append(_nebenFlaechen(e->anmerkungen, bereiche));
 
         // The page alone, without own annotations, drawn as it would print.
         const QList<SeitenEintragPtr> allein{e->_mit({.anmerkungen = QList<AnmerkungPtr>{}})};
@@ -239,17 +225,8 @@ zukunft::Ablauf<SchwaerzErgebnis> PdfBearbeitung::_rasterSchwaerzenAblauf() {
         return anmerkungen_schreiben::_speichern(dokument.get());
     });
     const QByteArray neu = co_await zukunft::warten(neuF);
-    QFuture<LadeErgebnis> ladenF = _laden(neu, QStringLiteral("Geschwärzt"));
+    QFuture<LadeErgebnis> ladenF = _alsQuelleLaden(neu, QStringLiteral("Geschwärzt"), indizes.size());
     const LadeErgebnis geladen = co_await zukunft::warten(ladenF);
-    if (!selbst) {
-        EngineArbeiter::instanz().dokumentSchliessen(geladen.dokument->handle());
-        throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
-    }
-    if (geladen.eintraege.size() != indizes.size()) {
-        EngineArbeiter::instanz().dokumentSchliessen(geladen.dokument->handle());
-        throw ZustandsFehler(QStringLiteral("Seiten ließen sich nicht neu schreiben"));
-    }
-    _quelleHinzufuegen(geladen.dokument);
 
     QList<SeitenEintragPtr> liste = eintraege();
     QList<QPair<QuellSeitePtr, QuellSeitePtr>> ersatz;

@@ -230,25 +230,28 @@ MusterErgebnis musterSuchenIn(const QList<std::pair<QString, QList<PdfRechteck>>
     return ergebnis;
 }
 
+QFuture<QList<std::pair<QString, QList<PdfRechteck>>>> seitenTexteLesen(const QList<MusterSeite>& seiten) {
+    return EngineArbeiter::instanz().ausfuehren([seiten] {
+        QList<std::pair<QString, QList<PdfRechteck>>> aus;
+        for (const MusterSeite& s : seiten) {
+            SeitenZeichen z;
+            try {
+                z = ansicht_engine::seitenText(EngineArbeiter::dokument(s.handle), s.index);
+            } catch (const ZustandsFehler&) {
+            }
+            aus.append({z.text, z.zeichenBoxen});
+        }
+        return aus;
+    });
+}
+
 QFuture<MusterErgebnis> musterSuchen(const QList<MusterSeite>& seiten, const QList<SchwaerzMuster>& muster,
                                      const QString& begriff, bool regulaer) {
     // The texts come from the model's own pages (never from a view that
-    // may still be rendering), read in one engine job; the matching runs on
-    // a background worker, so that neither the engine nor the window waits
-    // for a slow expression.
-    QFuture<QList<std::pair<QString, QList<PdfRechteck>>>> texte =
-        EngineArbeiter::instanz().ausfuehren([seiten] {
-            QList<std::pair<QString, QList<PdfRechteck>>> aus;
-            for (const MusterSeite& s : seiten) {
-                SeitenZeichen z;
-                try {
-                    z = ansicht_engine::seitenText(EngineArbeiter::dokument(s.handle), s.index);
-                } catch (const ZustandsFehler&) {
-                }
-                aus.append({z.text, z.zeichenBoxen});
-            }
-            return aus;
-        });
+    // may still be rendering); the matching runs on a background worker,
+    // so that neither the engine nor the window waits for a slow
+    // expression.
+    QFuture<QList<std::pair<QString, QList<PdfRechteck>>>> texte = seitenTexteLesen(seiten);
     return texte.then(QtFuture::Launch::Async,
                       [muster, begriff, regulaer](const QList<std::pair<QString, QList<PdfRechteck>>>& t) {
                           return musterSuchenIn(t, muster, begriff, regulaer);

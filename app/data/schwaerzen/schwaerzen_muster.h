@@ -57,6 +57,11 @@ QList<SchwaerzMuster> alle();
 QFuture<MusterErgebnis> musterSuchen(const QList<MusterSeite>& seiten, const QList<SchwaerzMuster>& muster,
                                      const QString& begriff, bool regulaer);
 
+// The text of each page with one box per UTF-16 code unit (relative to the
+// page origin), read in one engine job; an empty text for a page that
+// cannot be read.
+QFuture<QList<std::pair<QString, QList<PdfRechteck>>>> seitenTexteLesen(const QList<MusterSeite>& seiten);
+
 // The same on texts already read (text and one box per code unit).
 MusterErgebnis musterSuchenIn(const QList<std::pair<QString, QList<PdfRechteck>>>& texte,
                               const QList<SchwaerzMuster>& muster, const QString& begriff, bool regulaer);

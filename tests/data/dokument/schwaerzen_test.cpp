@@ -3,6 +3,7 @@
 // have their size, and one undo restores.
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/dokument_werkzeuge.h"
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/schwaerzen/schwaerzen_muster.h"
@@ -253,4 +254,31 @@ TEST(SchwaerzenInPixel, FlaechenWerdenSchwarzUndWachsen) {
     // The area partly off the page blackens the corner inside it only.
     EXPECT_EQ(px(9, 9), QByteArray("\x00\x00\x00\xff", 4));
     EXPECT_NE(px(6, 9), QByteArray("\x00\x00\x00\xff", 4));
+}
+
+TEST(Begriffe, ListeTrefferUndHervorhebungen) {
+    EXPECT_EQ(dokument_werkzeuge::begriffeAus(" Müller; müller,\n\nACME GmbH\tacme gmbh ;; Projekt 7 "),
+              (QStringList{"Müller", "ACME GmbH", "Projekt 7"}));
+    const QString text = "Meier-Schulz und Meier, meierei";
+    const auto finden = [&](bool ganz) {
+        QStringList aus;
+        for (const TextSpanne& s : dokument_werkzeuge::begriffeFinden(text, {"Meier", "Meier-Schulz"}, ganz))
+            aus << text.mid(s.start, s.ende - s.start);
+        return aus;
+    };
+    // The longer term wins; whole words leave "meierei" alone.
+    EXPECT_EQ(finden(false), (QStringList{"Meier-Schulz", "Meier", "meier"}));
+    EXPECT_EQ(finden(true), (QStringList{"Meier-Schulz", "Meier"}));
+    EXPECT_TRUE(dokument_werkzeuge::begriffeFinden(text, {}, false).isEmpty());
+
+    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(geheimesDokument(), "begriffe.pdf"));
+    const QList<MusterSeite> seiten{{m->eintraege()[0]->seite->dokument()->handle(), 0}};
+    const QMap<int, QList<AnmerkungPtr>> h =
+        test::warteAuf(dokument_werkzeuge::begriffeHervorheben(seiten, {"kunde", "bleibt"}, "Ich", 0xFFFFEB3B, true));
+    ASSERT_EQ(h.value(0).size(), 2);
+    EXPECT_EQ(h[0][0]->art, AnmerkungsArt::hervorheben);
+    EXPECT_EQ(h[0][0]->text, "Kunde");
+    EXPECT_EQ(h[0][0]->autor, "Ich");
+    EXPECT_EQ(h[0][0]->punkte.size(), 2);
+    EXPECT_GT(h[0][0]->punkte[0].y, 700);
 }
