@@ -39,7 +39,7 @@ double pdfiumReferenz(const QByteArray& pdf, qint64* groesse) {
                 EngineDokument quelle = anmerkungen_schreiben::_dokumentLaden(pdf);
                 const int n = pd.FPDF_GetPageCount(quelle.get());
                 EngineDokument ziel(pd.FPDF_CreateNewDocument());
-                std::vector<int> indizes(size_t(n));
+                std::vector<int> indizes(static_cast<size_t>(n));
                 for (int i = 0; i < n; ++i)
                     indizes[size_t(i)] = i;
                 pd.FPDF_ImportPagesByIndex(ziel.get(), quelle.get(), indizes.data(), static_cast<unsigned long>(n), 0);
