@@ -1,4 +1,5 @@
-// Redacting a band across every page of a real TeX manual and saving:
+// Redacting a band across the first 40 pages of a real TeX manual and
+// saving the whole file:
 // what the user waits for after applying redaction marks. Beside it, raw
 // PDFium through our bindings doing the comparable removal on the engine
 // thread (load, the pages taken into a new document, every object meeting
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
 
 using namespace velmor;
@@ -28,13 +30,17 @@ namespace {
 
 // The band: the middle of a letter-sized text block, relative to the origin.
 const PdfRechteck band{72, 380, 540, 430};
+// The pages redacted: the engine looks through the whole document for
+// shared resources each time it writes a page's content, for ours and the
+// reference alike, so every page of a manual takes many minutes.
+constexpr int geschwaerzteSeiten = 40;
 
-double pdfiumReferenz(const QByteArray& pdf, qint64* groesse) {
+double pdfiumReferenz(const QByteArray& pdf, int seiten, qint64* groesse) {
     QElapsedTimer uhr;
     uhr.start();
     const qint64 bytes =
         EngineArbeiter::instanz()
-            .ausfuehren([pdf] {
+            .ausfuehren([pdf, seiten] {
                 const PdfiumBindungen& pd = anmerkungen_schreiben::_pdfiumLaden();
                 EngineDokument quelle = anmerkungen_schreiben::_dokumentLaden(pdf);
                 const int n = pd.FPDF_GetPageCount(quelle.get());
@@ -43,7 +49,7 @@ double pdfiumReferenz(const QByteArray& pdf, qint64* groesse) {
                 for (int i = 0; i < n; ++i)
                     indizes[size_t(i)] = i;
                 pd.FPDF_ImportPagesByIndex(ziel.get(), quelle.get(), indizes.data(), static_cast<unsigned long>(n), 0);
-                for (int j = 0; j < n; ++j) {
+                for (int j = 0; j < std::min(n, seiten); ++j) {
                     EngineSeite seite(ziel.get(), j);
                     const PdfPunkt u = engine_objekte::seitenUrsprung(seite.get());
                     const float l = float(band.links + u.x), b = float(band.unten + u.y), r = float(band.rechts + u.x),
@@ -72,10 +78,10 @@ double pdfiumReferenz(const QByteArray& pdf, qint64* groesse) {
 
 }  // namespace
 
-static void BandUeberJederSeiteSchwaerzen(benchmark::State& state) {
+static void BandUeberVierzigSeitenSchwaerzen(benchmark::State& state) {
     const bench::Vorlage& v = bench::handbuchVorlage();
     auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
-    const int n = modell->seitenzahl();
+    const int n = std::min(modell->seitenzahl(), geschwaerzteSeiten);
     double unsere = 0, ihre = 0;
     qint64 groesse = 0, referenzGroesse = 0;
     int verblieben = 0;
@@ -96,7 +102,7 @@ static void BandUeberJederSeiteSchwaerzen(benchmark::State& state) {
         unsere += s;
         modell->rueckgaengig();
         modell->rueckgaengig();
-        ihre += pdfiumReferenz(v.pdf, &referenzGroesse);
+        ihre += pdfiumReferenz(v.pdf, n, &referenzGroesse);
     }
     const double k = double(state.iterations());
     state.counters["Seiten"] = n;
@@ -107,7 +113,7 @@ static void BandUeberJederSeiteSchwaerzen(benchmark::State& state) {
     state.counters["Verhaeltnis"] = unsere / ihre;
     test::warteAuf(modell->dispose());
 }
-BENCHMARK(BandUeberJederSeiteSchwaerzen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BandUeberVierzigSeitenSchwaerzen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
     QApplication anwendung(argc, argv);
