@@ -4,6 +4,7 @@
 // cancelled.
 
 #include "data/formular/formular.h"
+#include "data/schwaerzen/schwaerzen_muster.h"
 
 #include <QFuture>
 #include <QList>
@@ -45,6 +46,15 @@ struct NteSeiteWahl {
     bool operator==(const NteSeiteWahl&) const = default;
 };
 
+// What the pattern search for redaction is to find.
+struct MusterWahl {
+    // Trimmed.
+    QString begriff;
+    // In the order the kinds were ticked.
+    QList<SchwaerzMuster> muster;
+    bool regulaer = false;
+};
+
 // What the code picture dialog answers: the kind and the trimmed content.
 struct CodeWahl {
     CodeArt art = CodeArt::qr;
@@ -84,6 +94,14 @@ QFuture<std::optional<NormalWahl>> normalisierenDialog(QWidget* kontext, const Q
 // keys: jede_nte_abstand, jede_nte_fehler, jede_nte_vorlage,
 // jede_nte_ersetzen, jede_nte_ok.
 QFuture<std::optional<NteSeiteWahl>> lesezeichenJedeNteDialog(QWidget* kontext);
+
+// "Suchen und schwärzen": which personal data to find and mark for
+// redaction, an own term and whether it is a regular expression. Element
+// keys: muster_dialog, muster_ + kind name (muster_email, …),
+// muster_begriff, muster_regulaer, muster_fehler, muster_ok,
+// muster_abbrechen. An empty choice, or an expression that does not
+// compile, shows its error and keeps the dialog open.
+QFuture<std::optional<MusterWahl>> musterSchwaerzenDialog(QWidget* kontext);
 
 // "210 × 297 mm" for points.
 QString millimeterText(double breite, double hoehe);
