@@ -241,8 +241,9 @@ std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, 
         const int i = objektIndex(seite, o);
         if (i >= 0 && i < einfuegen)
             ++davor;
-        entfernen(seite, o);
     }
+    for (FPDF_PAGEOBJECT o : std::as_const(weg))
+        entfernen(seite, o);
     einfuegen = std::clamp(einfuegen - davor, 0, p.FPDFPage_CountObjects(seite));
 
     // 9. The new lines, in the old paragraph's place in the drawing order.

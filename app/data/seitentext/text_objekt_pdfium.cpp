@@ -104,9 +104,23 @@ QList<TextEintraege> _absatzUm(const QList<TextEintraege>& zeilen, qsizetype sta
         return ok;
     };
 
+    // Whether line `oben` ended its paragraph: the first word of the line
+    // below, and a space, would have fitted into the room left on it.
+    auto endetAbsatz = [&](qsizetype unten, double platz) {
+        const QString t = textVon(*k[unten].zeile).trimmed();
+        const double mittel = t.isEmpty() ? 0 : breite(k[unten].rahmen) / double(t.size());
+        const qsizetype leer = t.indexOf(u' ');
+        const double erstesWort = double(leer < 0 ? t.size() : leer);
+        return platz > (erstesWort + 1) * mittel * 1.05;
+    };
+
     qsizetype o = j;
     while (o > 0) {
         if (!passt(o - 1, o))
+            break;
+        // A short line above ends the paragraph before this one; measured
+        // at the right edges, so that an indented first line is not short.
+        if (endetAbsatz(o, k[o].rahmen.rechts - k[o - 1].rahmen.rechts))
             break;
         if (k[o - 1].rahmen.links - k[o].rahmen.links > 0.6 * sg) {
             // An indented first line opens the paragraph.
@@ -123,14 +137,9 @@ QList<TextEintraege> _absatzUm(const QList<TextEintraege>& zeilen, qsizetype sta
         const qsizetype n = e + 1;
         if (!passt(e, n))
             break;
-        const QString t = textVon(*k[n].zeile).trimmed();
-        const double mittel = t.isEmpty() ? 0 : breite(k[n].rahmen) / double(t.size());
-        const qsizetype leer = t.indexOf(u' ');
-        const double erstesWort = double(leer < 0 ? t.size() : leer);
-        const double platz = std::max(w, breite(k[n].rahmen)) - breite(k[e].rahmen);
         // The next line's first word would have fitted: this line ended
         // its paragraph.
-        if (platz > (erstesWort + 1) * mittel * 1.05)
+        if (endetAbsatz(n, std::max(w, breite(k[n].rahmen)) - breite(k[e].rahmen)))
             break;
         e = n;
     }
