@@ -94,8 +94,9 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
         QStringList nummern;
         for (int s : seiten)
             nummern << QString::number(s + 1);
-        _meldung(sprache::tr("Text nicht gefunden, Änderung nicht übernommen (Seite {0})",
-                             {nummern.join(QStringLiteral(", "))}));
+        _textHinweis = sprache::tr("Text nicht gefunden, Änderung nicht übernommen (Seite {0})",
+                                   {nummern.join(QStringLiteral(", "))});
+        _meldung(_textHinweis);
     });
 
     _viewerEigen = new PdfAnsichtSteuerung(this);

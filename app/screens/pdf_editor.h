@@ -270,6 +270,9 @@ public:
     TextAufSeite* _textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern);
     const std::optional<TextBearbeitung>& textBearbeitung() const { return _textBearbeitung; }
     TextAufSeite* textAufSeite() const;
+    // A save's message followed by the note that stored text changes were
+    // not found while it wrote, if they were.
+    QString _mitTextHinweis(const QString& meldung) const;
     // Search and replace over the page text of the whole document.
     QFuture<void> _textErsetzen();
     // Runs `weiter` once the viewer shows the current edit model (a stale
@@ -463,6 +466,8 @@ private:
     std::optional<QMatrix4x4> _wiederherstellen;
     std::optional<int> _wiederherstellenSeite;
     QString _geoeffnetQuelle;
+    // What the viewer had been handed when it last became ready.
+    QString _bereitQuelle;
     bool _aktualisierungGeplant = false;
     // The render job running now, so that waiting for it starts no second.
     QFuture<void> _laufenderRender;
@@ -471,6 +476,8 @@ private:
     std::optional<TextBearbeitung> _textBearbeitung;
     int _textZaehler = 0;
     QPointer<TextAufSeite> _textAufSeite;
+    // The last note of text changes a write did not find.
+    QString _textHinweis;
 
     // ---- widgets ----
     QWidget* _appLeiste = nullptr;

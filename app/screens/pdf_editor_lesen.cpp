@@ -589,6 +589,7 @@ void PdfEditor::_viewerBereit(const std::shared_ptr<AnsichtDokument>& dokument) 
     _wiederherstellen.reset();
     _wiederherstellenSeite.reset();
     _zustand([&] { _aktuelleSeite = s.seitenNummer(); });
+    _bereitQuelle = _geoeffnetQuelle;
     // Those waiting for this rendering check again whether it is the latest.
     for (const std::function<void()>& f : std::exchange(_nachBereit, {}))
         f();

@@ -47,7 +47,7 @@ void PdfEditor::_wennAnsichtAktuell(std::function<void(bool)> weiter, int runde)
         return;
     }
     const std::shared_ptr<AnsichtDokument> dokument = _viewer->istBereit() ? _viewer->dokument() : nullptr;
-    if (dokument && dokument->quellName() == _quellName() && !dokument->istGeschlossen()) {
+    if (dokument && _bereitQuelle == _quellName() && !dokument->istGeschlossen()) {
         weiter(true);
         return;
     }
@@ -95,6 +95,10 @@ QFuture<void> PdfEditor::_textAntippen(int index, PdfPunkt punkt) {
 }
 
 TextAufSeite* PdfEditor::textAufSeite() const { return _textAufSeite; }
+
+QString PdfEditor::_mitTextHinweis(const QString& meldung) const {
+    return _textHinweis.isEmpty() ? meldung : meldung + QStringLiteral(" – ") + _textHinweis;
+}
 
 TextAufSeite* PdfEditor::_textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern) {
     if (!_textBearbeitung || _textBearbeitung->index != seite.nummer - 1)

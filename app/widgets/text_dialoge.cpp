@@ -160,8 +160,8 @@ QFuture<TextAenderungPtr> textBearbeitenDialog(QWidget* kontext, const TextObjek
             z->absatz = an;
             text->setPlainText(an ? info.absatzText() : info.text);
             textHoehe();
-            if (absatzZeile)
-                absatzZeile->setVisible(an);
+            if (auto* optionen = dialog->findChild<QWidget*>(QStringLiteral("text_absatz_optionen")))
+                optionen->setVisible(an);
         });
     }
     layout->addWidget(text);
@@ -265,6 +265,7 @@ QFuture<TextAenderungPtr> textBearbeitenDialog(QWidget* kontext, const TextObjek
     QLineEdit* abstand = nullptr;
     if (info.absatzZeilen) {
         absatzZeile = new QWidget(dialog);
+        absatzZeile->setObjectName(QStringLiteral("text_absatz_optionen"));
         auto* afluss = new FlussLayout(absatzZeile, 16, 8);
         auto* gruppe = new QButtonGroup(absatzZeile);
         const QList<std::pair<TextAusrichtung, QString>> arten{

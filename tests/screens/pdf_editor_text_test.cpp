@@ -106,6 +106,7 @@ protected:
         return t;
     }
     void speichern() {
+        ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
         ASSERT_TRUE(aktionen && aktionen->speichern);
         aktionen->speichern();
         ASSERT_TRUE(meldungIst("Gespeichert: Text.pdf")) << meldung().toStdString();
@@ -162,10 +163,18 @@ TEST_F(PdfEditorText, AenderungOhneGefundeneZeileWirdNichtGespeichert) {
 TEST_F(PdfEditorText, SpeichernMeldetNichtGefundeneAenderung) {
     // Stored past the check (an older session, another path): the save
     // writes the rest and says what it could not.
-    bearbeitung->textAendern(1, std::make_shared<const TextAenderung>(TextAenderung{
-                                    .rechteck = {72, 600, 200, 612}, .alt = "Gibt es nicht", .neu = "x"}));
-    ASSERT_TRUE(test::warteBis([&] { return meldung().startsWith("Text nicht gefunden"); })) << meldung().toStdString();
-    EXPECT_EQ(meldung(), "Text nicht gefunden, Änderung nicht übernommen (Seite 2)");
+    editor->_aendern([&] {
+        bearbeitung->textAendern(1, std::make_shared<const TextAenderung>(TextAenderung{
+                                        .rechteck = {72, 600, 200, 612}, .alt = "Gibt es nicht", .neu = "x"}));
+    });
+    // The refresh of the shown PDF says so …
+    EXPECT_TRUE(meldungIst("Text nicht gefunden, Änderung nicht übernommen (Seite 2)")) << meldung().toStdString();
+    // … and so does the save, after its own message.
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    ASSERT_TRUE(aktionen && aktionen->speichern);
+    aktionen->speichern();
+    EXPECT_TRUE(meldungIst("Gespeichert: Text.pdf – Text nicht gefunden, Änderung nicht übernommen (Seite 2)"))
+        << meldung().toStdString();
 }
 
 TEST_F(PdfEditorText, AntippenNachAenderungLiestDenNeuenText) {

@@ -82,8 +82,8 @@ TEST_F(TextDialoge, EinzelneZeileOhneAbsatzteilUndMitFormat) {
     QDialog* d = test::offenerDialog("text_bearbeiten_dialog");
     ASSERT_TRUE(d);
     EXPECT_EQ(d->windowTitle(), "Text bearbeiten");
-    EXPECT_FALSE(test::element(d, "text_absatz"));
-    EXPECT_FALSE(test::element(d, "text_ausrichtung_block"));
+    EXPECT_FALSE(d->findChild<QWidget*>("text_absatz"));
+    EXPECT_FALSE(d->findChild<QWidget*>("text_ausrichtung_block"));
     auto* fett = test::element<QToolButton>(d, "text_schnitt_0");
     EXPECT_TRUE(fett->isChecked()) << "the font is bold already";
     fett->click();
@@ -96,7 +96,7 @@ TEST_F(TextDialoge, EinzelneZeileOhneAbsatzteilUndMitFormat) {
     auto* schrift = test::element<QComboBox>(d, "text_schrift");
     schrift->setCurrentIndex(schrift->findData(QStringLiteral("times")));
     auto* text = test::element<QTextEdit>(d, "text_neu");
-    EXPECT_TRUE(text->hasFocus() || QApplication::focusWidget() == text);
+    EXPECT_TRUE(test::warteBis([&] { return QApplication::focusWidget() == text; }));
     text->setPlainText("");
     test::element<QPushButton>(d, "text_ok")->click();
     const TextAenderungPtr a = warteAuf(antwort);
@@ -179,6 +179,12 @@ namespace {
 
 // The in-place editor over a page of 595 × 842 points shown at scale 1.
 class TextAufSeiteTest : public TextDialoge {
+public:
+    QTextEdit* feld_() { return test::element<QTextEdit>(wurzel.get(), "text_auf_seite_bearbeiten"); }
+    void klick(const char* knopf) {
+        QTest::mouseClick(test::element<QToolButton>(wurzel.get(), QString::fromLatin1(knopf)), Qt::LeftButton);
+    }
+
 protected:
     void oeffnen(const TextObjektInfo& info) {
         ende.reset();
@@ -202,11 +208,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(wurzel.get()));
         ASSERT_TRUE(test::warteBis([&] { return feld_()->hasFocus(); }));
     }
-    QTextEdit* feld_() { return test::element<QTextEdit>(wurzel.get(), "text_auf_seite_bearbeiten"); }
-    void klick(const char* knopf) {
-        QTest::mouseClick(test::element<QToolButton>(wurzel.get(), QString::fromLatin1(knopf)), Qt::LeftButton);
-    }
-
     std::unique_ptr<QWidget> wurzel;
     QPointer<TextAufSeite> editor;
     TextAenderungPtr ende;
@@ -218,7 +219,7 @@ protected:
 
 TEST_F(TextAufSeiteTest, EscapeUebernimmtVerwerfenNicht) {
     oeffnen(zeile());
-    EXPECT_FALSE(test::element(wurzel.get(), "text_seite_links")) << "a single line has no alignment buttons";
+    EXPECT_FALSE(wurzel->findChild<QWidget*>("text_seite_links")) << "a single line has no alignment buttons";
     EXPECT_EQ(feld_()->textCursor().position(), feld_()->toPlainText().size()) << "the cursor waits at the end";
     // Bar buttons leave the cursor in the field.
     klick("text_seite_kursiv");
