@@ -32,8 +32,9 @@ QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel
     return dialog;
 }
 
-// Cancel and confirm at the bottom; the confirm button carries `okName`.
-void knoepfe(QDialog* dialog, const QString& okName, const QString& okText) {
+}  // namespace
+
+QPushButton* dialogKnoepfe(QDialog* dialog, const QString& okName, const QString& okText) {
     auto* abbrechen = new QPushButton(sprache::tr("Abbrechen"), dialog);
     abbrechen->setAutoDefault(false);
     auto* ok = new QPushButton(okText, dialog);
@@ -47,7 +48,10 @@ void knoepfe(QDialog* dialog, const QString& okName, const QString& okText) {
     zeile->addWidget(ok);
     static_cast<QVBoxLayout*>(dialog->layout())->addSpacing(8);
     static_cast<QVBoxLayout*>(dialog->layout())->addLayout(zeile);
+    return ok;
 }
+
+namespace {
 
 // Opens the dialog; `lesen` takes the answer out of its widgets before
 // they are deleted.
@@ -103,7 +107,7 @@ QFuture<std::optional<AufteilWahl>> aufteilenDialog(QWidget* kontext, int seiten
     hinweis->setWordWrap(true);
     hinweis->setEnabled(entfernenMoeglich);
     layout->addWidget(hinweis);
-    knoepfe(dialog, QStringLiteral("aufteilen_ok"), sprache::tr("Aufteilen"));
+    dialogKnoepfe(dialog, QStringLiteral("aufteilen_ok"), sprache::tr("Aufteilen"));
     return oeffnen<AufteilWahl>(dialog, [gruppe, entfernen] {
         const Raster& r = raster[std::max(0, gruppe->checkedId())];
         return AufteilWahl{entfernen->isEnabled() && entfernen->isChecked(), r.spalten, r.zeilen};
@@ -131,7 +135,7 @@ QFuture<std::optional<NormalWahl>> normalisierenDialog(QWidget* kontext, const Q
     lage->setObjectName(QStringLiteral("normalisieren_lage"));
     lage->setChecked(true);
     layout->addWidget(lage);
-    knoepfe(dialog, QStringLiteral("normalisieren_ok"), sprache::tr("Anpassen"));
+    dialogKnoepfe(dialog, QStringLiteral("normalisieren_ok"), sprache::tr("Anpassen"));
     dialog->findChild<QPushButton*>(QStringLiteral("normalisieren_ok"))->setEnabled(!groessen.isEmpty());
     return oeffnen<NormalWahl>(dialog, [gruppe, lage, groessen] {
         const NormalGroesse& g = groessen.value(std::max(0, gruppe->checkedId()));

@@ -8,6 +8,8 @@
 #include <QString>
 #include <optional>
 
+class QDialog;
+class QPushButton;
 class QWidget;
 
 namespace velmor {
@@ -47,6 +49,11 @@ QFuture<std::optional<AufteilWahl>> aufteilenDialog(QWidget* kontext, int seiten
 // with its size in millimetres, and whether pages keep their orientation.
 // Element keys: normalisieren_0 …, normalisieren_lage, normalisieren_ok.
 QFuture<std::optional<NormalWahl>> normalisierenDialog(QWidget* kontext, const QList<NormalGroesse>& groessen);
+
+// "Abbrechen" and the confirming button (object name `okName`, the
+// default button) at the bottom of a dialog whose layout is a
+// QVBoxLayout; gives the confirming button.
+QPushButton* dialogKnoepfe(QDialog* dialog, const QString& okName, const QString& okText);
 
 // "210 × 297 mm" for points.
 QString millimeterText(double breite, double hoehe);

@@ -4,6 +4,7 @@
 #include "l10n/sprache.h"
 #include "widgets/fluss_layout.h"
 #include "widgets/schalter.h"
+#include "widgets/schuetzen_dialoge.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -33,24 +34,6 @@ QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel
     dialog->setMinimumWidth(breite);
     new QVBoxLayout(dialog);
     return dialog;
-}
-
-QPushButton* knoepfe(QDialog* dialog, const QString& okName, const QString& okText) {
-    auto* abbrechen = new QPushButton(sprache::tr("Abbrechen"), dialog);
-    abbrechen->setAutoDefault(false);
-    auto* ok = new QPushButton(okText, dialog);
-    ok->setObjectName(okName);
-    ok->setAutoDefault(false);
-    QObject::connect(abbrechen, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    auto* zeile = new QHBoxLayout;
-    zeile->addStretch(1);
-    zeile->addWidget(abbrechen);
-    zeile->addWidget(ok);
-    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
-    layout->addSpacing(8);
-    layout->addLayout(zeile);
-    return ok;
 }
 
 // A round colour swatch; `farbe` none is the text's own colour.
@@ -316,7 +299,7 @@ QFuture<TextAenderungPtr> textBearbeitenDialog(QWidget* kontext, const TextObjek
         layout->addWidget(absatzZeile);
     }
 
-    knoepfe(dialog, QStringLiteral("text_ok"), sprache::tr("OK"));
+    schuetzen_dialoge::dialogKnoepfe(dialog, QStringLiteral("text_ok"), sprache::tr("OK"));
     text->setFocus();
 
     auto versprechen = std::make_shared<QPromise<TextAenderungPtr>>();
@@ -387,8 +370,7 @@ QFuture<std::optional<ErsetzenWahl>> textErsetzenDialog(QWidget* kontext, const 
     klein.setPointSizeF(klein.pointSizeF() * 0.85);
     hinweis->setFont(klein);
     layout->addWidget(hinweis);
-    QPushButton* ok = knoepfe(dialog, QStringLiteral("ersetzen_ok"), sprache::tr("Alle ersetzen"));
-    ok->setDefault(true);
+    QPushButton* ok = dialogKnoepfe(dialog, QStringLiteral("ersetzen_ok"), sprache::tr("Alle ersetzen"));
     ok->setEnabled(!suche.isEmpty());
     QObject::connect(suchFeld, &QLineEdit::textChanged, ok, [ok](const QString& t) { ok->setEnabled(!t.isEmpty()); });
 

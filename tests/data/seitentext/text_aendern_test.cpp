@@ -2,6 +2,7 @@
 
 #include "data/engine/lesen_testhilfe.h"
 #include "data/seitentext/text_pdfium.h"
+#include "seitentext_hilfe.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -12,8 +13,7 @@ namespace as = velmor::anmerkungen_schreiben;
 namespace {
 
 QByteArray text(const QByteArray& zeichen, double x, double y, double groesse = 12) {
-    return "BT /F1 " + test::pdfZahl(groesse) + " Tf " + test::pdfZahl(x) + " " + test::pdfZahl(y) + " Td (" +
-           zeichen + ") Tj ET\n";
+    return test::textObjekt(zeichen, x, y, groesse);
 }
 
 // Page 1: a line of two objects, a 10 pt line, a lone line. Page 2: a
@@ -36,14 +36,7 @@ TextAenderungPtr zeile(const TextZeile& z, const QString& neu) {
     return std::make_shared<const TextAenderung>(TextAenderung{.rechteck = z.rechteck, .alt = z.text, .neu = neu});
 }
 
-QStringList texte(const QList<TextZeile>& zeilen) {
-    QStringList t;
-    for (const TextZeile& z : zeilen)
-        t << z.text.trimmed();
-    return t;
-}
-
-std::string zeigen(const QStringList& l) { return ("[" + l.join(QStringLiteral("][")) + "]").toStdString(); }
+QStringList texte(const QList<TextZeile>& zeilen) { return test::zeilenTexte(zeilen); }
 
 // One page object as the tests look at it.
 struct Objekt {

@@ -1,6 +1,7 @@
 #include "data/seitentext/text_objekt_pdfium.h"
 
 #include "data/engine/lesen_testhilfe.h"
+#include "seitentext_hilfe.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -11,8 +12,7 @@ namespace as = velmor::anmerkungen_schreiben;
 namespace {
 
 QByteArray text(const QByteArray& zeichen, double x, double y, double groesse = 12, const QByteArray& vorher = {}) {
-    return "BT " + vorher + " /F1 " + test::pdfZahl(groesse) + " Tf " + test::pdfZahl(x) + " " + test::pdfZahl(y) +
-           " Td (" + zeichen + ") Tj ET\n";
+    return test::textObjekt(zeichen, x, y, groesse, vorher);
 }
 
 // Page 1: a heading, a paragraph whose first line is indented and whose
