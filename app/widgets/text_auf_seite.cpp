@@ -79,6 +79,7 @@ TextAufSeite::TextAufSeite(AnsichtSeite seite, TextObjektInfo info, Ende beiEnde
     _leiste = new QFrame(this);
     _leiste->setObjectName(QStringLiteral("text_seite_leiste"));
     _leiste->setFixedHeight(k_leistenHoehe);
+    // untranslated: a style sheet.
     _leiste->setStyleSheet(QStringLiteral("#text_seite_leiste { background: palette(window); border-radius: 6px; "
                                           "border: 1px solid #BDBDBD; }"));
     leisteBauen();

@@ -32,6 +32,7 @@ struct TextErgebnis {
     bool operator==(const TextErgebnis&) const = default;
 
     bool gefunden() const { return schrift != nichtGefunden(); }
+    // untranslated: a status of the engine pass, never shown as it is.
     static QString nichtGefunden() { return QStringLiteral("nicht gefunden"); }
 };
 
