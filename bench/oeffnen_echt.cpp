@@ -24,6 +24,7 @@
 //           renders at 150 dpi into one reused bitmap and closes each page,
 //           timed from the first page rendered.
 #include "gemeinsam/ansicht_hilfe.h"
+#include "grosses_dokument.h"
 #include "main.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
@@ -54,10 +55,8 @@ using namespace velmor;
 
 namespace {
 
-const QString grafikHandbuch = QStringLiteral("/usr/share/doc/texlive-doc/dvipdfmx/tug2005.pdf");
-const QString textHandbuch = QStringLiteral("/usr/share/doc/texlive-doc/latex/lshort-german/l2kurz.pdf");
-constexpr int grafikKopien = 24;
-constexpr int textKopien = 10;
+using bench::grossesDokument;
+using bench::textHandbuch;
 constexpr double dpi = 150;
 constexpr int fensterBreite = 1280;
 constexpr int fensterHoehe = 860;
@@ -271,39 +270,6 @@ std::map<QString, QString> kindStarten(const QStringList& argumente) {
         }
     }
     return werte;
-}
-
-// The large document, made once.
-QString grossesDokument() {
-    static QString pfad;
-    if (!pfad.isEmpty())
-        return pfad;
-    const QString ordner = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                           QStringLiteral("/velmor-bench");
-    QDir().mkpath(ordner);
-    const QString ziel = ordner + QStringLiteral("/handbuecher-1036.pdf");
-    if (QFileInfo(ziel).size() > 60'000'000) {
-        pfad = ziel;
-        return pfad;
-    }
-    QTemporaryDir kopien;
-    QStringList argumente{QStringLiteral("--empty"), QStringLiteral("--pages")};
-    int texte = 0;
-    for (int k = 0; k < grafikKopien + textKopien; ++k) {
-        // Spread the text copies evenly among the others.
-        const bool text = (k + 1) * textKopien / (grafikKopien + textKopien) > texte;
-        texte += text ? 1 : 0;
-        const QString kopie = kopien.filePath(QStringLiteral("%1.pdf").arg(k));
-        QFile::copy(text ? textHandbuch : grafikHandbuch, kopie);
-        argumente << kopie;
-    }
-    argumente << QStringLiteral("--") << ziel;
-    QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), argumente);
-    qpdf.waitForFinished(600000);
-    if (QFileInfo(ziel).size() > 60'000'000)
-        pfad = ziel;
-    return pfad;
 }
 
 struct Messreihe {

@@ -10,6 +10,7 @@
 #include "screens/pdf_editor_dienste.h"
 #include "theme.h"
 #include "widgets/meldungsleiste.h"
+#include "widgets/zwei_finger_zoom.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -151,6 +152,7 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
 }
 
 PdfEditor::~PdfEditor() {
+    _endet = true;
     disconnect(&Einstellungen::instanz(), nullptr, this, nullptr);
     if (_aktionenMelden)
         _aktionenMelden(std::nullopt);
@@ -225,7 +227,7 @@ void PdfEditor::_zustand(const std::function<void()>& aenderung) {
     _aktualisieren();
 }
 
-void PdfEditor::_aendern(const std::function<void()>& aenderung) {
+QFuture<void> PdfEditor::_aendern(const std::function<void()>& aenderung) {
     _zustand([&] {
         aenderung();
         const int anzahl = _b().seitenzahl();
@@ -233,7 +235,8 @@ void PdfEditor::_aendern(const std::function<void()>& aenderung) {
     });
     _steuerung->benachrichtigen();
     if (_modus == EditorModus::lesen)
-        _ansichtAktualisieren();
+        return _ansichtAktualisieren();
+    return zukunft::fertig();
 }
 
 QFuture<bool> PdfEditor::_ausfuehren(std::function<QFuture<void>()> auftrag) {

@@ -16,8 +16,12 @@
 #include "widgets/laufbalken.h"
 #include "widgets/raster_maler.h"
 #include "widgets/seiten_raster.h"
+#include "widgets/kommentar_liste.h"
+#include "widgets/seitenleiste.h"
+#include "widgets/seitenleiste_inhalt.h"
 #include "widgets/statusleiste.h"
 #include "widgets/symbole.h"
+#include "widgets/vorschau_aufloesung.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -289,26 +293,10 @@ QWidget* PdfEditor::_leseansichtBauen() {
     auto* leistenSpalte = new QVBoxLayout(_leiste);
     leistenSpalte->setContentsMargins(0, 0, 0, 0);
     leistenSpalte->setSpacing(0);
-    auto* kopf = new QWidget(_leiste);
-    auto* kopfZeile = new QHBoxLayout(kopf);
-    kopfZeile->setContentsMargins(14, 6, 4, 2);
-    auto* kopfTitel = new QLabel(kopf);
-    kopfTitel->setObjectName(QStringLiteral("leiste_titel"));
-    kopfTitel->setProperty("rolle", QStringLiteral("ueberschrift"));
-    auto* zu = new QToolButton(kopf);
-    zu->setObjectName(QStringLiteral("leiste_schliessen"));
-    zu->setAutoRaise(true);
-    zu->setIconSize(QSize(16, 16));
-    connect(zu, &QToolButton::clicked, this, [this] { _zustand([this] { _seitenleisteOffen = false; }); });
-    kopfZeile->addWidget(kopfTitel, 1);
-    kopfZeile->addWidget(zu);
-    leistenSpalte->addWidget(kopf);
-    _leistenSeiten = new SeitenRaster(QStringLiteral("leiste_seite_"), _leiste);
-    _leistenSeiten->setObjectName(QStringLiteral("leiste_seiten"));
-    _leistenSeiten->setzeEinspaltig(true);
-    _leistenSeiten->setzeZiehbar(false);
-    connect(_leistenSeiten, &SeitenRaster::angetippt, this, [this](int i) { _zuSeite(i); });
-    leistenSpalte->addWidget(_leistenSeiten, 1);
+    _seitenleiste = new Seitenleiste(_leiste);
+    _seitenleiste->tabEinsetzen(Seitenleiste::Tab::inhalt, new SeitenleisteInhalt);
+    _seitenleiste->tabEinsetzen(Seitenleiste::Tab::kommentare, new KommentarListe);
+    leistenSpalte->addWidget(_seitenleiste, 1);
 
     _griff = new Leistengriff(
         [this] { _griffStartBreite = leistenBreite(_flaeche->width(), _seitenleisteBreite); },
@@ -387,7 +375,7 @@ PdfAnsichtEinstellungen PdfEditor::_einstellungenFuer(bool zweite) {
     e.schattenUnschaerfe = 4;
     e.schattenAusdehnung = 2;
     e.textAuswahl = _b().rechte().kopieren;
-    e.renderSkala = &ansicht_geometrie::standardRenderSkala;
+    e.renderSkala = &vorschau_aufloesung::vorschauSkala;
     QPointer<PdfEditor> selbst(this);
     // Both viewers carry their scroll bars in the whole-view overlay.
     e.ansichtsEbenen = [](AnsichtsEbenenKontext& k) {
@@ -410,7 +398,7 @@ PdfAnsichtEinstellungen PdfEditor::_einstellungenFuer(bool zweite) {
         return e;
     }
     e.anmerkungenZeichnen = !_kommentareAus;
-    e.bildSpeicher = bildSpeicher;
+    e.bildSpeicher = vorschau_aufloesung::seitenbildSpeicher;
     if (Einstellungen::instanz().nachtmodus)
         e.farbFilter = nachtFilter();
     if (_transparenzgitter)
@@ -432,6 +420,10 @@ PdfAnsichtEinstellungen PdfEditor::_einstellungenFuer(bool zweite) {
     e.seiteGeaendert = [selbst](std::optional<int> seite) {
         if (selbst)
             selbst->_seiteGewechselt(seite);
+    };
+    e.seitenEbenen = [selbst](SeitenEbenenKontext& kontext) {
+        if (selbst)
+            selbst->_seitenEbenen(kontext);
     };
     return e;
 }
@@ -514,38 +506,28 @@ void PdfEditor::_leseansichtAktualisieren() {
     // The side panel.
     _flaecheAnordnen();
     if (seitenleisteGezeigt()) {
-        if (auto* titel = _leiste->findChild<QLabel*>(QStringLiteral("leiste_titel")))
-            titel->setText(sprache::tr("Seiten"));
-        if (auto* zu = _leiste->findChild<QToolButton*>(QStringLiteral("leiste_schliessen"))) {
-            zu->setIcon(symbole::icon(Symbol::schliessen, theme::aktuell().textLeise));
-            zu->setToolTip(sprache::tr("Schließen"));
-        }
-        // The tiles are made anew only when pages or their annotations changed.
-        bool neu = _leistenSeiten->kacheln().size() != anzahl;
-        for (int i = 0; !neu && i < anzahl; ++i) {
-            const KachelDaten& k = _leistenSeiten->kacheln()[i];
-            const SeitenEintragPtr& e = b.eintraege()[i];
-            neu = k.seite != e->seite || k.anmerkungen.constData() != e->anmerkungen.constData() ||
-                  k.anmerkungen.size() != e->anmerkungen.size();
-        }
-        if (neu) {
-            QList<KachelDaten> kacheln;
-            kacheln.reserve(anzahl);
-            for (int i = 0; i < anzahl; ++i) {
-                const SeitenEintragPtr& e = b.eintraege()[i];
-                kacheln << KachelDaten{e->seite, e->anmerkungen,
-                                       seiten_auswahl::seitenNummerText(i, b.beschriftungVon(i)), false};
-            }
-            _leistenSeiten->setzeKacheln(std::move(kacheln));
-        }
-        const auto grenze = leistenVorschauBreite(static_cast<int>(Einstellungen::instanz().vorschauStufe));
-        _leistenSeiten->setzeKachelBreite(grenze.value_or(1e6));
-        const std::optional<int> aktuell = _aktuelleSeite ? std::optional<int>(*_aktuelleSeite - 1) : std::nullopt;
-        if (aktuell && aktuell != _leistenSeiten->aktuell())
-            _leistenSeiten->sichtbarMachen(*aktuell);
-        _leistenSeiten->setzeAktuell(aktuell);
+        _seitenleisteSetzen();
     }
     _lupeAktualisieren();
+    // The page layers follow every state change (grid, guides, comments
+    // shown, the document's fields and annotations).
+    if (_ansicht->istBereit())
+        _ansicht->neuAufbauen();
+}
+
+void PdfEditor::_seitenleisteSetzen() {
+    PdfBearbeitung& b = _b();
+    SeitenleistenDaten d;
+    d.vorschauBreite = leistenVorschauBreite(static_cast<int>(Einstellungen::instanz().vorschauStufe));
+    d.drehen = [this](int index, bool imUhrzeigersinn) { _seiteDrehen(index, imUhrzeigersinn); };
+    d.ebenen = b.ebenen();
+    d.ebeneUmschalten = [this](const std::optional<QString>& name, bool sichtbar) { _ebeneUmschalten(name, sichtbar); };
+    d.seiten = b.eintraege();
+    d.aktuelleSeite = _aktuelleSeite.value_or(0);
+    d.zuSeite = [this](int index) { _zuSeite(index); };
+    d.schliessen = [this] { _zustand([this] { _seitenleisteOffen = false; }); };
+    _seitenleiste->setzen(std::move(d));
+    _leistenTabsSetzen();
 }
 
 void PdfEditor::_zweiteAnsichtAktualisieren(const std::optional<QByteArray>& daten) {
@@ -589,6 +571,9 @@ void PdfEditor::_viewerBereit(const std::shared_ptr<AnsichtDokument>& dokument) 
     _wiederherstellen.reset();
     _wiederherstellenSeite.reset();
     _zustand([&] { _aktuelleSeite = s.seitenNummer(); });
+    // The first time a document is shown in this editor, form-like areas
+    // may become fields by themselves (when the setting asks for it).
+    _formularAutomatischErkennen();
     _bereitQuelle = _geoeffnetQuelle;
     // Those waiting for this rendering check again whether it is the latest.
     for (const std::function<void()>& f : std::exchange(_nachBereit, {}))

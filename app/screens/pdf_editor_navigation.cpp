@@ -7,6 +7,7 @@
 #include "l10n/sprache.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/zukunft.h"
+#include "widgets/zwei_finger_zoom.h"
 
 namespace velmor {
 
@@ -16,6 +17,12 @@ namespace {
 constexpr double echteGroesse = 4.0 / 3.0;
 
 }  // namespace
+
+ViewerZweiFingerZoom& PdfEditor::zweiFingerZoom() {
+    if (!_zweiFingerZoom)
+        _zweiFingerZoom = std::make_unique<ViewerZweiFingerZoom>(_viewer);
+    return *_zweiFingerZoom;
+}
 
 void PdfEditor::_zuSeite(int index) {
     _ansichtMerken();

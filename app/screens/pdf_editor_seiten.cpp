@@ -38,6 +38,27 @@ void PdfEditor::_markierteDrehen(bool imUhrzeigersinn) {
     _aendern([&] { drehen(_b(), alsMenge(_seitenAuswahl), imUhrzeigersinn, false); });
 }
 
+void PdfEditor::_seiteDrehen(int index, bool imUhrzeigersinn) {
+    if (index < 0 || index >= _b().seitenzahl())
+        return;
+    const auto& drehen = pdfEditorDienste().drehen;
+    if (!_verfuegbar(bool(drehen), sprache::tr("Das Drehen von Seiten ist noch nicht verfügbar")))
+        return;
+    _aendern([&] { drehen(_b(), {index}, imUhrzeigersinn, false); });
+}
+
+QFuture<void> PdfEditor::_ebeneUmschalten(const std::optional<QString>& name, bool sichtbar) {
+    _zustand([&] {
+        if (name)
+            _b().ebeneSetzen(*name, sichtbar);
+        else
+            _b().alleEbenenSetzen(sichtbar);
+    });
+    if (_modus == EditorModus::lesen)
+        return _ansichtAktualisieren();
+    return zukunft::fertig();
+}
+
 void PdfEditor::_seiteVerschieben(int von, int nach) {
     const int anzahl = _b().seitenzahl();
     if (von == nach || von < 0 || von >= anzahl || nach < 0 || nach >= anzahl)

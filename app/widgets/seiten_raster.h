@@ -7,7 +7,7 @@
 // release over another tile drops it there.
 //
 // Element keys: the tile of page i is `praefix` + i (the organiser uses
-// "seite_", the side panel "leiste_seite_").
+// "seite_").
 
 #include "data/anmerkungen/anmerkung.h"
 #include "data/dokument/quell_dokument.h"

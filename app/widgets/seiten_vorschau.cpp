@@ -2,14 +2,21 @@
 
 #include "plattform/ansicht_engine.h"
 #include "plattform/zukunft.h"
+#include "l10n/sprache.h"
 #include "theme.h"
+#include "widgets/symbole.h"
 #include "widgets/anmerkungs_maler.h"
 
 #include <QCoreApplication>
+#include <QDebug>
+#include <QPromise>
+#include <QTimer>
+#include <QToolButton>
 #include <QHash>
 #include <QPainter>
 #include <QTransform>
 #include <cmath>
+#include <cstring>
 #include <list>
 
 namespace velmor {
@@ -124,13 +131,112 @@ QFuture<QImage> rendern(const QuellSeitePtr& seite, int breite, std::optional<En
 
 void speicherLeeren() { speicher().leeren(); }
 
+
+// ---- services ------------------------------------------------------------------
+
+bool ganzWeiss(const uchar* daten, qsizetype laenge) {
+    if (!daten)
+        return true;
+    if (laenge % 4 == 0) {
+        // Whole words at a time: a thumbnail is some 200 000 of them.
+        for (qsizetype i = 0; i < laenge; i += 4) {
+            quint32 wort;
+            std::memcpy(&wort, daten + i, 4);
+            if (wort != 0xFFFFFFFFu)
+                return false;
+        }
+        return true;
+    }
+    for (qsizetype i = 0; i < laenge; ++i)
+        if (daten[i] != 255)
+            return false;
+    return true;
+}
+
+Dienste standardDienste() {
+    Dienste d;
+    d.einmal = [](const QuellSeitePtr& seite, int breite, EngineAbbruch abbruch) -> QFuture<Versuch> {
+        if (!seite || !(seite->breite() > 0) || !(seite->hoehe() > 0))
+            return QtFuture::makeReadyFuture(Versuch{{},
+                                                     // untranslated: debug output only
+                                                     QStringLiteral("Seitengröße %1 × %2")
+                                                         .arg(seite ? seite->breite() : 0)
+                                                         .arg(seite ? seite->hoehe() : 0),
+                                                     false});
+        auto versprechen = std::make_shared<QPromise<Versuch>>();
+        versprechen->start();
+        QFuture<Versuch> f = versprechen->future();
+        zukunft::wennFertig(nullptr, rendern(seite, breite, std::move(abbruch)), [versprechen](QFuture<QImage> r) {
+            Versuch v;
+            try {
+                if (r.resultCount() > 0) {
+                    v.bild = r.result();
+                } else {
+                    r.waitForFinished();  // a failure is thrown here
+                    v.grund = QStringLiteral("abgebrochen");
+                }
+            } catch (const std::exception& fehler) {
+                v.grund = QString::fromUtf8(fehler.what());
+            } catch (...) {
+                // untranslated: reasons and diagnostics go to the debug output only
+                v.grund = QStringLiteral("unbekannter Fehler");
+            }
+            if (!v.bild.isNull())
+                v.leer = ganzWeiss(v.bild.constBits(), v.bild.sizeInBytes());
+            else if (v.grund.isEmpty())
+                // untranslated: reasons and diagnostics go to the debug output only
+                v.grund = QStringLiteral("Renderer gab kein Bild zurück");
+            versprechen->addResult(std::move(v));
+            versprechen->finish();
+        });
+        return f;
+    };
+    d.hatText = [](const QuellSeitePtr& seite) -> QFuture<bool> {
+        if (!seite || !seite->dokument())
+            return QtFuture::makeReadyFuture(false);
+        const int index = seite->nummer() - 1;
+        return EngineArbeiter::instanz()
+            .mitDokument(
+                seite->dokument()->handle(),
+                [index](FPDF_DOCUMENT dokument) {
+                    return !ansicht_engine::seitenText(dokument, index).text.trimmed().isEmpty();
+                },
+                EnginePrioritaet::Niedrig);
+    };
+    d.geschlossen = [](const QuellSeitePtr& seite) {
+        return !seite || !seite->dokument() || !EngineArbeiter::instanz().istOffen(seite->dokument()->handle());
+    };
+    d.warten = [](int ms) -> QFuture<void> {
+        auto versprechen = std::make_shared<QPromise<void>>();
+        versprechen->start();
+        QFuture<void> f = versprechen->future();
+        QTimer::singleShot(ms, QCoreApplication::instance(), [versprechen] { versprechen->finish(); });
+        return f;
+    };
+    return d;
+}
+
+namespace {
+
+Dienste& dienste() {
+    static Dienste d = standardDienste();
+    return d;
+}
+
+}  // namespace
+
+void setzeDienste(std::optional<Dienste> neu) { dienste() = neu ? std::move(*neu) : standardDienste(); }
+
 }  // namespace seiten_vorschau
 
 // ---- VorschauBild ---------------------------------------------------------------
 
 VorschauBild::VorschauBild(QObject* parent) : QObject(parent) {}
 
-VorschauBild::~VorschauBild() { _abbrechen(); }
+VorschauBild::~VorschauBild() {
+    ++_generation;
+    _abbrechen();
+}
 
 void VorschauBild::_abbrechen() {
     if (_abbruch)
@@ -141,7 +247,6 @@ void VorschauBild::_abbrechen() {
 void VorschauBild::setzen(const QuellSeitePtr& seite, int breite) {
     if (seite == _seite && breite == _breite)
         return;
-    _abbrechen();
     // The old image stays until the new one is there when only the turn
     // changed, so that a turned page does not flash white; another page
     // never shows this one's image.
@@ -151,43 +256,160 @@ void VorschauBild::setzen(const QuellSeitePtr& seite, int breite) {
         _bild = QImage();
     _seite = seite;
     _breite = breite;
-    _fehlgeschlagen = false;
-    const quint64 nummer = ++_nummer;
     if (auto bild = seiten_vorschau::ausSpeicher(seite, breite)) {
+        ++_generation;
+        _abbrechen();
+        _fehlgeschlagen = false;
         _bild = *bild;
         emit fertig();
         return;
     }
     if (!seite) {
+        ++_generation;
+        _abbrechen();
+        _fehlgeschlagen = false;
         _bild = QImage();
         emit fertig();
         return;
     }
+    _rendern();
+}
+
+void VorschauBild::neuLaden() {
+    if (!_seite)
+        return;
+    _fehlgeschlagen = false;
+    emit fertig();
+    _rendern();
+}
+
+void VorschauBild::_rendern() {
+    const quint64 generation = ++_generation;
+    _abbrechen();
+    _leerWiederholt = false;
+    _versuch(generation, 0);
+}
+
+void VorschauBild::_protokoll(const QString& text) const {
+    qDebug().noquote() << QStringLiteral("Velmor Vorschau Seite %1: %2").arg(_seite ? _seite->nummer() : 0).arg(text);
+}
+
+void VorschauBild::_warten(quint64 generation, int ms, std::function<void()> weiter) {
+    zukunft::wennFertig(this, seiten_vorschau::dienste().warten(ms),
+                        [this, generation, weiter = std::move(weiter)](QFuture<void>) {
+                            if (generation == _generation)
+                                weiter();
+                        });
+}
+
+void VorschauBild::_versuch(quint64 generation, int nummer) {
+    const QuellSeitePtr seite = _seite;
     _abbruch = EngineAbbruch();
-    zukunft::wennFertig(this, seiten_vorschau::rendern(seite, breite, _abbruch), [this, nummer](QFuture<QImage> f) {
-        if (nummer != _nummer)
+    auto f = seiten_vorschau::dienste().einmal(seite, _breite, *_abbruch);
+    zukunft::wennFertig(this, f, [this, generation, nummer, seite](QFuture<seiten_vorschau::Versuch> f) {
+        // A later series (another page, a reload) owns the thumbnail now:
+        // this result is let go with the future.
+        if (generation != _generation)
             return;
         _abbruch.reset();
-        try {
-            if (f.resultCount() > 0) {
-                _bild = f.result();
-                _fehlgeschlagen = _bild.isNull();
-            } else {
-                f.waitForFinished();
+        seiten_vorschau::Versuch v;
+        if (f.isValid() && f.resultCount() > 0)
+            v = f.takeResult();
+        else
+            // untranslated: reasons and diagnostics go to the debug output only
+            v.grund = QStringLiteral("kein Ergebnis");
+        if (!v.bild.isNull()) {
+            if (v.leer && !_leerWiederholt) {
+                _leerWiederholt = true;
+                QImage leer = std::move(v.bild);
+                zukunft::wennFertig(this, seiten_vorschau::dienste().hatText(seite),
+                                    [this, generation, nummer, leer = std::move(leer)](QFuture<bool> t) mutable {
+                                        if (generation != _generation)
+                                            return;
+                                        // A page whose text cannot be read counts as
+                                        // one without text.
+                                        bool text = false;
+                                        try {
+                                            text = t.resultCount() > 0 && t.result();
+                                        } catch (...) {
+                                        }
+                                        if (!text) {
+                                            _zeigen(std::move(leer));
+                                            return;
+                                        }
+                                        // untranslated: reasons and diagnostics go to the debug output only
+                                        _protokoll(QStringLiteral("Bild ganz leer, Seite hat Text, neuer Versuch"));
+                                        leer = QImage();
+                                        _warten(generation, seiten_vorschau::leerWarten,
+                                                [this, generation, nummer] { _versuch(generation, nummer); });
+                                    });
+                return;
             }
-        } catch (...) {
-            _fehlgeschlagen = true;
+            _zeigen(std::move(v.bild));
+            return;
         }
-        emit fertig();
+        const bool geschlossen = seiten_vorschau::dienste().geschlossen(seite);
+        if (geschlossen || nummer >= int(seiten_vorschau::wartezeiten.size())) {
+            if (geschlossen)
+                // untranslated: reasons and diagnostics go to the debug output only
+                _protokoll(QStringLiteral("Dokument geschlossen"));
+            else
+                // untranslated: reasons and diagnostics go to the debug output only
+                _protokoll(QStringLiteral("aufgegeben nach %1 Versuchen: %2").arg(nummer + 1).arg(v.grund));
+            if (_bild.isNull() && !geschlossen) {
+                _fehlgeschlagen = true;
+                emit fertig();
+            }
+            return;
+        }
+        _protokoll(QStringLiteral("Versuch %1: %2").arg(nummer + 1).arg(v.grund));
+        _warten(generation, seiten_vorschau::wartezeiten[nummer],
+                [this, generation, nummer] { _versuch(generation, nummer + 1); });
     });
+}
+
+void VorschauBild::_zeigen(QImage bild) {
+    _bild = std::move(bild);
+    _fehlgeschlagen = false;
+    emit fertig();
 }
 
 // ---- SeitenVorschau -------------------------------------------------------------
 
 SeitenVorschau::SeitenVorschau(const QuellSeitePtr& seite, int breite, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("seiten_vorschau"));
-    connect(&_vorschau, &VorschauBild::fertig, this, qOverload<>(&QWidget::update));
+    connect(&_vorschau, &VorschauBild::fertig, this, [this] {
+        _knopfZeigen();
+        update();
+    });
     _vorschau.setzen(seite, breite);
+    _knopfZeigen();
+}
+
+void SeitenVorschau::_knopfZeigen() {
+    if (!_vorschau.fehlgeschlagen()) {
+        if (_neuLaden)
+            _neuLaden->hide();
+        return;
+    }
+    if (!_neuLaden) {
+        _neuLaden = new QToolButton(this);
+        _neuLaden->setObjectName(QStringLiteral("vorschau_neu_laden"));
+        _neuLaden->setAutoRaise(true);
+        _neuLaden->setIconSize(QSize(20, 20));
+        _neuLaden->setFixedSize(32, 32);
+        connect(_neuLaden, &QToolButton::clicked, this, [this] { _vorschau.neuLaden(); });
+    }
+    _neuLaden->setIcon(symbole::icon(Symbol::aktualisieren, QColor(0x5F, 0x63, 0x68)));
+    _neuLaden->setToolTip(sprache::tr("Vorschau neu laden"));
+    _neuLaden->move((width() - _neuLaden->width()) / 2, (height() - _neuLaden->height()) / 2);
+    _neuLaden->show();
+    _neuLaden->raise();
+}
+
+void SeitenVorschau::resizeEvent(QResizeEvent*) {
+    if (_neuLaden)
+        _neuLaden->move((width() - _neuLaden->width()) / 2, (height() - _neuLaden->height()) / 2);
 }
 
 void SeitenVorschau::setzeSeite(const QuellSeitePtr& seite, int breite) { _vorschau.setzen(seite, breite); }

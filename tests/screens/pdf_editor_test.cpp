@@ -16,6 +16,7 @@
 #include "plattform/pdf_ansicht.h"
 #include "widgets/schuetzen_dialoge.h"
 #include "widgets/auswahl_leiste.h"
+#include "widgets/nachlade_liste.h"
 #include "widgets/seiten_raster.h"
 
 #include <QCheckBox>
@@ -869,3 +870,44 @@ TEST_F(PdfEditorTest, AuswahlLeisteAendertSchreibweiseUndMessung) {
 }
 
 }  // namespace
+
+TEST_F(PdfEditorTest, SeitenleisteZeigtInhaltUndKommentare) {
+    ASSERT_EQ(test::warteAuf(bearbeitung->lesezeichenJedeNteSeite(2, true, "Teil {seite}")), 2);
+    const auto notiz = [](QString autor, QString text) {
+        return Anmerkung::neu({.art = AnmerkungsArt::notiz, .autor = std::move(autor), .punkte = {{50, 700}},
+                               .farbe = 0xFFFFEB3B, .breite = 1, .text = std::move(text)});
+    };
+    const AnmerkungPtr qa = notiz("QA", "Tippfehler");
+    bearbeitung->anmerkungHinzufuegen(0, qa);
+    bearbeitung->anmerkungHinzufuegen(2, notiz("Ute", "Bitte prüfen"));
+    editorStarten(startBytes);
+    ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
+    ASSERT_TRUE(editor->seitenleisteGezeigt());
+
+    QTest::mouseClick(el("leiste_inhalt"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return editor->findChild<QWidget*>("inhalt_1") != nullptr; }));
+    auto* zeile = el("inhalt_1");
+    QTest::mouseClick(zeile, Qt::LeftButton, {}, QPoint(40, zeile->height() / 2));
+    EXPECT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == 3; })) << "Teil 3 leads to page 3";
+    EXPECT_TRUE(test::warteBis([&] { return el<ListenZeile>("inhalt_1")->aufbau().titelFarbe.has_value(); }))
+        << "the entry of the page shown stands out";
+    EXPECT_FALSE(el<ListenZeile>("inhalt_0")->aufbau().titelFarbe.has_value());
+
+    QTest::mouseClick(el("leiste_kommentare"), Qt::LeftButton);
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(el<QLabel>("kommentar_kopf_0")->text(), "Seite 1  ·  1");
+    EXPECT_EQ(el<QLabel>("kommentar_kopf_2")->text(), "Seite 3  ·  1");
+    QMenu* autoren = el<QToolButton>("filter_autor")->menu();
+    emit autoren->aboutToShow();
+    for (QAction* a : autoren->actions())
+        if (a->text() == "QA")
+            a->trigger();
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(editor->findChild<QWidget*>("kommentar_kopf_2"), nullptr) << "the filter narrows the list";
+    zeile = el("kommentar_0_0");
+    QTest::mouseClick(zeile, Qt::LeftButton, {}, QPoint(60, zeile->height() / 2));
+    ASSERT_TRUE(editor->steuerung().auswahl.has_value());
+    EXPECT_EQ(editor->steuerung().auswahl->anmerkung, qa);
+    EXPECT_EQ(editor->steuerung().modus, Modus::auswahl);
+    EXPECT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == 1; }));
+}

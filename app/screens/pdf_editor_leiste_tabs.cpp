@@ -1,0 +1,90 @@
+// The editor's side of the side panel's outline and comments tabs: the
+// data it hands them on every build and the operations behind their rows.
+
+#include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "l10n/sprache.h"
+#include "plattform/ansicht_steuerung.h"
+#include "screens/pdf_editor.h"
+#include "widgets/kommentar_liste.h"
+#include "widgets/seitenleiste.h"
+#include "widgets/seitenleiste_inhalt.h"
+
+namespace velmor {
+
+QFuture<Inhalt> PdfEditor::_leistenInhalt() {
+    PdfBearbeitung& b = _b();
+    const QList<SeitenEintragPtr>& seiten = b.eintraege();
+    const auto& zeichen = b.lesezeichenListe();
+    if (!_leistenInhaltStand || _leistenInhaltStand->seiten != seiten || _leistenInhaltStand->zeichen != zeichen)
+        _leistenInhaltStand = LeistenInhalt{seiten, zeichen, b.inhalt()};
+    return _leistenInhaltStand->zukunft;
+}
+
+void PdfEditor::_leistenTabsSetzen() {
+    // Bookmark editing and the comment commands come with their own
+    // operations; until then their buttons say so.
+    const auto nochNicht = [this](const QString& was) {
+        _meldung(sprache::tr(QStringLiteral("„{0}“ ist noch nicht verfügbar"), {was}));
+    };
+    if (auto* inhalt = qobject_cast<SeitenleisteInhalt*>(_seitenleiste->tabInhalt(Seitenleiste::Tab::inhalt))) {
+        InhaltsTabDaten d;
+        d.inhalt = _leistenInhalt();
+        d.seiten = _b().eintraege();
+        d.aktuelleSeite = _aktuelleSeite.value_or(0);
+        d.zuInhalt = [this](const InhaltsEintrag& e) { _zuInhalt(e); };
+        d.lesezeichenAktion = [nochNicht](const QString&, const InhaltsEintrag&) {
+            nochNicht(sprache::tr(QStringLiteral("Lesezeichen bearbeiten")));
+        };
+        d.lesezeichenNeu = [nochNicht] { nochNicht(sprache::tr(QStringLiteral("Lesezeichen"))); };
+        d.ueberschriftenUebernehmen = [nochNicht] { nochNicht(sprache::tr(QStringLiteral("Als Lesezeichen übernehmen"))); };
+        d.lesezeichenMehr = [nochNicht](const QString& id) {
+            for (const auto& w : SeitenleisteInhalt::werkzeuge())
+                if (w.id == id)
+                    nochNicht(sprache::tr(w.titel));
+        };
+        inhalt->setzen(std::move(d));
+    }
+    if (auto* liste = qobject_cast<KommentarListe*>(_seitenleiste->tabInhalt(Seitenleiste::Tab::kommentare))) {
+        KommentarListenDaten d;
+        d.seiten = _b().eintraege();
+        d.kommentareExportieren = [nochNicht](const QString& art) {
+            if (art == u"zusammenfassung")
+                nochNicht(sprache::tr(QStringLiteral("Übersicht")));
+            else if (art == u"messwerte")
+                nochNicht(sprache::tr(QStringLiteral("Messwerte")));
+            else
+                nochNicht(art.toUpper());
+        };
+        d.zuAnmerkung = [this](int seite, const AnmerkungPtr& a) { _zuAnmerkung(seite, a); };
+        d.zuSeite = [this](int seite) { _zuSeite(seite); };
+        d.kommentarAktion = [nochNicht](int, const KommentarObjekt&, const QString&) {
+            nochNicht(sprache::tr(QStringLiteral("Kommentar bearbeiten")));
+        };
+        liste->setzen(std::move(d));
+    }
+}
+
+void PdfEditor::_zuInhalt(const InhaltsEintrag& e) {
+    if (!_viewer->istBereit() || e.seite < 0 || e.seite >= _b().seitenzahl())
+        return;
+    _ansichtMerken();
+    if (e.oben) {
+        const double breite = _b().eintraege()[e.seite]->seite->breite();
+        _viewer->zuRechteck(e.seite + 1, PdfRechteck{0, *e.oben - 12, breite, *e.oben + 12});
+    } else {
+        _viewer->zuSeite(e.seite + 1, SeitenAnker::Oben);
+    }
+    if (!_breit && _seitenleisteOffen.value_or(false))
+        _zustand([this] { _seitenleisteOffen = false; });
+}
+
+void PdfEditor::_zuAnmerkung(int seite, const AnmerkungPtr& anmerkung) {
+    if (seite < 0 || seite >= _b().seitenzahl())
+        return;
+    _zuSeite(seite);
+    _steuerung->modusSetzen(Modus::auswahl);
+    _steuerung->auswaehlen(Auswahl{anmerkung, seite});
+}
+
+}  // namespace velmor

@@ -1,0 +1,120 @@
+// The side panel inside the editor, driven by its element keys: a thumbnail
+// goes to its page, a rotate button turns the page in one undo step, and
+// the all-layers box makes every layer visible.
+#include "data/dokument/pdf_bearbeitung.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/testhilfe.h"
+#include "screens/pdf_editor.h"
+#include "screens/pdf_editor_dienste.h"
+#include "plattform/ansicht_steuerung.h"
+#include "plattform/pdf_ansicht.h"
+#include "widgets/seitenleiste.h"
+#include "widgets/seitenleiste_seiten.h"
+#include "widgets/vorschau_aufloesung.h"
+#include "widgets/zwei_finger_zoom.h"
+
+#include <QCheckBox>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace velmor;
+
+namespace {
+
+class SeitenleisteEditorTest : public test::BildschirmTest {
+protected:
+    void SetUp() override {
+        test::BildschirmTest::SetUp();
+        alteDienste = pdfEditorDienste();
+        pdfEditorDienste() = PdfEditorDienste::standard();
+        pdf = test::pdfMitSeiten({"Seite 1", "Seite 2", "Seite 3", "Seite 4", "Seite 5", "Seite 6"});
+        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Bericht.pdf"), {}, {}));
+    }
+    void TearDown() override {
+        editor.reset();
+        bearbeitung.reset();
+        test::ereignisseAbarbeiten();
+        pdfEditorDienste() = alteDienste;
+        test::BildschirmTest::TearDown();
+    }
+    void starten() {
+        PdfEditorAnschluss a;
+        a.bearbeitung = bearbeitung;
+        a.ansicht = pdf;
+        editor = std::make_unique<PdfEditor>(std::move(a));
+        editor->resize(1100, 760);
+        editor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
+        ASSERT_TRUE(editor->seitenleisteGezeigt());
+        auto* liste = editor->findChild<LeistenSeitenListe*>();
+        ASSERT_TRUE(liste);
+        // Only the rows in view have cells: page 4 is scrolled to.
+        liste->verticalScrollBar()->setValue(liste->verticalScrollBar()->maximum());
+        ASSERT_TRUE(test::warteBis([&] { return editor->findChild<LeistenZelle*>(QStringLiteral("leiste_seite_3")); }));
+    }
+    QWidget* el(const QString& schluessel) { return test::element(editor.get(), schluessel); }
+
+    PdfEditorDienste alteDienste;
+    QByteArray pdf;
+    std::shared_ptr<PdfBearbeitung> bearbeitung;
+    std::unique_ptr<PdfEditor> editor;
+};
+
+}  // namespace
+
+TEST_F(SeitenleisteEditorTest, VorschauFuehrtZurSeiteUndDrehenIstEinSchritt) {
+    ASSERT_NO_FATAL_FAILURE(starten());
+    auto* viewer = editor->findChild<PdfAnsichtSteuerung*>();
+    ASSERT_TRUE(viewer);
+    ASSERT_TRUE(test::warteBis([&] { return viewer->istBereit(); }));
+    QWidget* zelle = el(QStringLiteral("leiste_seite_3"));
+    QTest::mouseClick(zelle, Qt::LeftButton, {}, QPoint(zelle->width() / 2, 30));
+    EXPECT_TRUE(test::warteBis([&] { return viewer->seitenNummer() == 4; }));
+    EXPECT_TRUE(test::warteBis([&] { return editor->aktuelleSeite() == 4; }));
+
+    auto* liste = editor->findChild<LeistenSeitenListe*>();
+    liste->verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(test::warteBis([&] { return editor->findChild<QWidget*>(QStringLiteral("leiste_rechts_drehen_0")); }));
+    QTest::mouseClick(el(QStringLiteral("leiste_rechts_drehen_0")), Qt::LeftButton);
+    EXPECT_EQ(bearbeitung->eintraege()[0]->seite->drehung(), 1);
+    EXPECT_EQ(bearbeitung->eintraege()[1]->seite->drehung(), 0);
+    QTest::mouseClick(el(QStringLiteral("rueckgaengig")), Qt::LeftButton);
+    EXPECT_EQ(bearbeitung->eintraege()[0]->seite->drehung(), 0) << "one undo step takes the turn back";
+}
+
+TEST_F(SeitenleisteEditorTest, AlleEbenenMachtGemischteEbenenSichtbar) {
+    ASSERT_TRUE(bearbeitung->ebeneAnlegen(QStringLiteral("Plan")));
+    ASSERT_TRUE(bearbeitung->ebeneAnlegen(QStringLiteral("Notizen")));
+    bearbeitung->ebeneSetzen(QStringLiteral("Notizen"), false);
+    ASSERT_NO_FATAL_FAILURE(starten());
+    QTest::mouseClick(el(QStringLiteral("leiste_ebenen")), Qt::LeftButton);
+    auto* alle = qobject_cast<QCheckBox*>(el(QStringLiteral("ebenen_alle")));
+    ASSERT_TRUE(alle);
+    EXPECT_EQ(alle->checkState(), Qt::PartiallyChecked);
+    QTest::mouseClick(alle, Qt::LeftButton, {}, QPoint(8, alle->height() / 2));
+    for (const EbenenEintrag& e : bearbeitung->ebenen())
+        EXPECT_TRUE(e.sichtbar) << e.name.toStdString();
+    EXPECT_EQ(alle->checkState(), Qt::Checked);
+}
+
+TEST_F(SeitenleisteEditorTest, GrenzenUndEineZweiFingerZoomInstanzFuerDenViewer) {
+    ASSERT_NO_FATAL_FAILURE(starten());
+    // The viewer renders within the editor's limits.
+    auto* ansicht = editor->findChild<PdfAnsicht*>(QStringLiteral("hauptansicht"));
+    ASSERT_TRUE(ansicht);
+    const RenderSkalaRegel& regel = ansicht->einstellungen().renderSkala;
+    ASSERT_TRUE(regel);
+    EXPECT_NEAR(regel(612, 792, 10), 5.745, 5e-4);
+    EXPECT_EQ(ansicht->einstellungen().bildSpeicher, vorschau_aufloesung::seitenbildSpeicher);
+
+    ViewerZweiFingerZoom& zoom = editor->zweiFingerZoom();
+    EXPECT_EQ(&zoom, &editor->zweiFingerZoom());
+    const double vorher = editor->viewer().zoom();
+    const QPointF mitte = editor->viewer().lokalZuFenster(QPointF(200, 200));
+    zoom.zoomBeginnen(mitte);
+    zoom.zoomAktualisieren(mitte, 1.5);
+    zoom.zoomBeenden();
+    EXPECT_NEAR(editor->viewer().zoom(), std::min(vorher * 1.5, 8.0), 1e-6);
+}
