@@ -149,27 +149,32 @@ static void RohesPdfiumReferenz(benchmark::State& state) {
 }
 BENCHMARK(RohesPdfiumReferenz)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The result of a future whose continuations run on this thread's event loop.
+template <typename T>
+T abwarten(QFuture<T> f) {
+    while (!f.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if constexpr (!std::is_void_v<T>)
+        return f.result();
+}
+
 // The replacement saved through the document model, as the editor saves it.
 static void ErgebnisSpeichern() {
     if (handbuchBytes().isEmpty())
         return;
     const QString ziel = qEnvironmentVariable("VELMOR_BENCH_AUSGABE", QStringLiteral("/tmp/velmor_text_ersetzen.pdf"));
-    auto modell = PdfBearbeitung::oeffnen(handbuchBytes(), QStringLiteral("handbuch.pdf"), {}).result();
+    auto modell = abwarten(PdfBearbeitung::oeffnen(handbuchBytes(), QStringLiteral("handbuch.pdf"), {}));
     const EngineDokumentInfo info = EngineArbeiter::instanz().dokumentOeffnen(handbuchBytes()).result();
     const auto [aenderungen, anzahl] = aenderungenLesen(info.handle, info.seitenzahl);
     EngineArbeiter::instanz().dokumentSchliessen(info.handle).waitForFinished();
     modell->textAenderungenSetzen(aenderungen);
-    QFuture<SpeicherErgebnis> f = modell->speichern();
-    while (!f.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const SpeicherErgebnis ergebnis = abwarten(modell->speichern());
     QFile datei(ziel);
     if (datei.open(QIODevice::WriteOnly))
-        datei.write(f.result().pdf);
+        datei.write(ergebnis.pdf);
     std::printf("%d Treffer auf %d Seiten ersetzt, gespeichert: %s\n", anzahl, int(aenderungen.size()),
                 qPrintable(ziel));
-    auto ende = modell->dispose();
-    while (!ende.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    abwarten(modell->dispose());
 }
 
 int main(int argc, char** argv) {
