@@ -170,7 +170,7 @@ QFuture<std::optional<CodeWahl>> codeDialog(QWidget* kontext, const QString& vor
     auto* hilfe = new QLabel(sprache::tr("z. B. Webadresse, Projektnummer oder Ablageort"), dialog);
     hilfe->setWordWrap(true);
     layout->addWidget(hilfe);
-    knoepfe(dialog, QStringLiteral("code_ok"), sprache::tr("Einfügen"));
+    dialogKnoepfe(dialog, QStringLiteral("code_ok"), sprache::tr("Einfügen"));
     // A blank content keeps the dialog open.
     auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("code_ok"));
     QObject::disconnect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
