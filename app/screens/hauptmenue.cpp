@@ -91,6 +91,11 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     m.eintrag("aufteilen", sprache::tr("Seiten aufteilen …"), {.hinweis = sprache::tr("z. B. A3 in zwei A4")});
     m.gruppe("seiten", sprache::tr("Seiten"));
 
+    if (lesen)
+        m.eintrag("text_ersetzen", sprache::tr("Suchen und Ersetzen …"),
+                  {.hinweis = sprache::tr("Im Seitentext, in der Originalschrift")});
+    m.gruppe("gestalten", sprache::tr("Gestalten"));
+
     if (lesen) {
         m.eintrag("kommentare_aus", sprache::tr("Kommentare ausblenden"),
                   {.haken = z.kommentareAus, .hinweis = sprache::tr("Nur in der Ansicht, sie bleiben im PDF")});

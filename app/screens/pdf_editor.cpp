@@ -89,6 +89,16 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
     connect(&e, &Einstellungen::geaendert, this, &PdfEditor::_einstellungenGeaendert);
     // The title's unsaved mark follows every change of the model.
     connect(_bearbeitung.get(), &PdfBearbeitung::geaendert, this, &PdfEditor::_aktualisierenSpaeter);
+    // Stored text changes whose old text a write did not find are not in
+    // what was written: the user must know.
+    connect(_bearbeitung.get(), &PdfBearbeitung::textNichtGefunden, this, [this](const QList<int>& seiten) {
+        QStringList nummern;
+        for (int s : seiten)
+            nummern << QString::number(s + 1);
+        _textHinweis = sprache::tr("Text nicht gefunden, Änderung nicht übernommen (Seite {0})",
+                                   {nummern.join(QStringLiteral(", "))});
+        _meldung(_textHinweis);
+    });
 
     _viewerEigen = new PdfAnsichtSteuerung(this);
     _zweiterViewer = new PdfAnsichtSteuerung(this);
@@ -345,13 +355,14 @@ QFuture<void> PdfEditor::_ansichtAktualisieren() {
                 ++selbst->_ansichtNummer;
             });
     });
-    return lauf.then(this, [selbst](bool erfolg) {
+    _laufenderRender = lauf.then(this, [selbst](bool erfolg) {
         // A render that fails before anything was shown leaves the file as
         // it was opened in view rather than an endless loading circle; the
         // snapshot stays empty, so the next change renders again.
         if (selbst && !erfolg && !selbst->_ansichtPdf && selbst->_startAnsicht)
             selbst->_zustand([&] { selbst->_ansichtPdf = selbst->_startAnsicht; });
     });
+    return _laufenderRender;
 }
 
 // ---- getters ----------------------------------------------------------------------

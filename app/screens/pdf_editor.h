@@ -75,6 +75,7 @@ class SeitenRaster;
 class ViewerZweiFingerZoom;
 class Seitenleiste;
 class Statusleiste;
+class TextAufSeite;
 enum class BereichsAktion;
 struct BereichsWahl;
 struct NeuerSeitenText;
@@ -344,6 +345,42 @@ public:
     // The page transition of the presentation, for every page.
     QFuture<void> _seitenuebergaenge();
 
+    // ---- page text (pdf_editor_text.cpp) ---------------------------------------
+
+    // The on-page text editing that is open: the page, what was tapped and
+    // a counter that gives each opening its own editor.
+    struct TextBearbeitung {
+        int index = 0;
+        TextObjektInfo info;
+        int zaehler = 0;
+    };
+    // A tap with the text tool at a point of the page with that index:
+    // ends an open in-place editor (applying it) and opens one on the text
+    // there, or says that there is none. Reads the page only once the
+    // shown PDF holds every stored change.
+    QFuture<void> _textAntippen(int index, PdfPunkt punkt);
+    // The in-place editor's end: closes it and applies the change, if any.
+    void _textAufSeiteEnde(TextAenderungPtr aenderung);
+    // The in-place editor's "Mehr …": closes it and opens the edit dialog.
+    QFuture<void> _textImDialog(const QString& text);
+    // Stores one text change of the page as one undo step, after the font
+    // preview found its text on the page; says so and stores nothing when
+    // it did not.
+    QFuture<void> _textUebernehmen(int index, TextAenderungPtr aenderung);
+    // The in-place editor for the page's overlay: made when the open
+    // editing is on this page, otherwise null. The overlay owns it.
+    TextAufSeite* _textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern);
+    const std::optional<TextBearbeitung>& textBearbeitung() const { return _textBearbeitung; }
+    TextAufSeite* textAufSeite() const;
+    // A save's message followed by the note that stored text changes were
+    // not found while it wrote, if they were.
+    QString _mitTextHinweis(const QString& meldung) const;
+    // Search and replace over the page text of the whole document.
+    QFuture<void> _textErsetzen();
+    // Runs `weiter` once the viewer shows the current edit model (a stale
+    // rendering is renewed first); with false when that fails.
+    void _wennAnsichtAktuell(std::function<void(bool)> weiter, int runde = 0);
+
     // ---- reading view ------------------------------------------------------------
 
     // The bytes to show for the shown PDF after the display transform (turn,
@@ -562,7 +599,18 @@ private:
     std::optional<QMatrix4x4> _wiederherstellen;
     std::optional<int> _wiederherstellenSeite;
     QString _geoeffnetQuelle;
+    // What the viewer had been handed when it last became ready.
+    QString _bereitQuelle;
     bool _aktualisierungGeplant = false;
+    // The render job running now, so that waiting for it starts no second.
+    QFuture<void> _laufenderRender;
+    // Waiting for the viewer to show the latest rendering.
+    QList<std::function<void()>> _nachBereit;
+    std::optional<TextBearbeitung> _textBearbeitung;
+    int _textZaehler = 0;
+    QPointer<TextAufSeite> _textAufSeite;
+    // The last note of text changes a write did not find.
+    QString _textHinweis;
     // The automatic form recognition has run in this editor.
     bool _formularAutomatischVersucht = false;
     // The page list the automatic recognition produced (identity only).

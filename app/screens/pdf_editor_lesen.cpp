@@ -574,6 +574,10 @@ void PdfEditor::_viewerBereit(const std::shared_ptr<AnsichtDokument>& dokument) 
     // The first time a document is shown in this editor, form-like areas
     // may become fields by themselves (when the setting asks for it).
     _formularAutomatischErkennen();
+    _bereitQuelle = _geoeffnetQuelle;
+    // Those waiting for this rendering check again whether it is the latest.
+    for (const std::function<void()>& f : std::exchange(_nachBereit, {}))
+        f();
 }
 
 void PdfEditor::_seiteGewechselt(std::optional<int> seite) {

@@ -50,6 +50,8 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
             return mit([](PdfEditor& e) { e._normalisieren(); });
         if (id == u"aufteilen")
             return mit([](PdfEditor& e) { e._aufteilen(); });
+        if (id == u"text_ersetzen")
+            return mit([](PdfEditor& e) { e._textErsetzen(); });
         if (id == u"kommentare_aus")
             return mit([](PdfEditor& e) { e._kommentareUmschalten(); });
         if (id == u"ansicht_zurueck")

@@ -151,6 +151,7 @@ QFuture<void> PdfEditor::_speichern() {
         auto bearbeitung = e._bearbeitung;
         return e._ausfuehren([selbst, schreiben, pfad, bearbeitung]() -> QFuture<void> {
                     const auto vorher = selbst->_speicherVermerk();
+                    selbst->_textHinweis.clear();
                     auto ergebnis = std::make_shared<SpeicherErgebnis>();
                     return schreiben(bearbeitung)
                         .then(QCoreApplication::instance(),
@@ -163,8 +164,8 @@ QFuture<void> PdfEditor::_speichern() {
                             if (!selbst)
                                 return;
                             selbst->_gespeichertMerken(*vorher, ergebnis->uebersprungen);
-                            selbst->_meldung(gespeichertText(bearbeitung->schutz().has_value(),
-                                                             ergebnis->uebersprungen, bearbeitung->name()));
+                            selbst->_meldung(selbst->_mitTextHinweis(gespeichertText(
+                                bearbeitung->schutz().has_value(), ergebnis->uebersprungen, bearbeitung->name())));
                         });
                 })
             .then([](bool) {});
@@ -186,6 +187,7 @@ QFuture<void> PdfEditor::_speichernUnter() {
         auto bearbeitung = e._bearbeitung;
         return e._ausfuehren([selbst, schreiben, name, bearbeitung]() -> QFuture<void> {
                     const auto vorher = selbst->_speicherVermerk();
+                    selbst->_textHinweis.clear();
                     auto uebersprungen = std::make_shared<QStringList>();
                     // The document is written before the dialog asks where.
                     return schreiben(bearbeitung)
@@ -206,8 +208,8 @@ QFuture<void> PdfEditor::_speichernUnter() {
                                   if (!selbst)
                                       return;
                                   selbst->_gespeichertMerken(*vorher, *uebersprungen);
-                                  selbst->_meldung(gespeichertText(false, *uebersprungen,
-                                                                   bearbeitung->name()));
+                                  selbst->_meldung(selbst->_mitTextHinweis(
+                                      gespeichertText(false, *uebersprungen, bearbeitung->name())));
                               });
                 })
             .then([](bool) {});

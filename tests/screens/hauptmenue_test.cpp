@@ -26,6 +26,7 @@ namespace {
 const QStringList lesenIds{"speichern_unter",      "anhaenge",           "bereich_loeschen",
                            "bereich_drehen",       "auswaehlen",         "zuschneiden",
                            "groesse",              "normalisieren",      "aufteilen",
+                           "text_ersetzen",
                            "kommentare_aus",       "formular_erkennen",  "formular_tabs",
                            "formular_rechenfolge", "formular_zuruecksetzen", "formular_exportieren",
                            "formular_mail",        "formular_importieren", "formular_csv",
@@ -102,11 +103,12 @@ TEST(Hauptmenue, BefehleJeZustand) {
     for (const auto& g : m.gruppen)
         gruppen << g.id;
     EXPECT_EQ(gruppen,
-              (QStringList{"datei", "seiten", "kommentare", "formular", "schuetzen", "werkzeuge", "ansicht"}));
+              (QStringList{"datei", "seiten", "gestalten", "kommentare", "formular", "schuetzen", "werkzeuge", "ansicht"}));
     EXPECT_EQ(m.befehle[lesenIds.indexOf("formular_csv")].gruppe, "Formular");
     EXPECT_EQ(m.befehle.first().gruppe, "Datei");
     EXPECT_EQ(m.befehle[1].gruppe, "Datei");
     EXPECT_EQ(m.befehle[2].gruppe, "Seiten");
+    EXPECT_EQ(m.befehle[lesenIds.indexOf("text_ersetzen")].gruppe, "Gestalten");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("kommentare_aus")].gruppe, "Kommentare");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("ansicht_zurueck")].gruppe, "Ansicht");
     EXPECT_EQ(m.befehle.last().gruppe, "") << "settings stand outside every group";

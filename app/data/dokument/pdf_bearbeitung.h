@@ -701,6 +701,11 @@ public:
 signals:
     // Anything of the model changed: the page list, a counter, metadata.
     void geaendert();
+    // A write of the pages (save, print, refresh of the shown PDF) did not
+    // find the old text of stored text changes on these pages (0-based
+    // positions in the written list, ascending, each once); those changes
+    // are not in the written file.
+    void textNichtGefunden(QList<int> seiten);
 
 private:
     PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::optional<QString> pfad);

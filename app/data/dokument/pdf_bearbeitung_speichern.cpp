@@ -423,8 +423,15 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             co_await zukunft::warten(f);
         }
         if (!texte.isEmpty()) {
-            QFuture<void> f = anmerkungen_schreiben::textAenderungenInDokument(handle, texte);
-            co_await zukunft::warten(f);
+            QFuture<QList<TextErgebnis>> f = anmerkungen_schreiben::textAenderungenInDokument(handle, texte);
+            const QList<TextErgebnis> ergebnisse = co_await zukunft::warten(f);
+            QList<int> fehlend;
+            for (const TextErgebnis& e : ergebnisse)
+                if (!e.gefunden() && !fehlend.contains(e.seite))
+                    fehlend.append(e.seite);
+            std::sort(fehlend.begin(), fehlend.end());
+            if (!fehlend.isEmpty() && selbst)
+                emit selbst->textNichtGefunden(fehlend);
         }
         if (!zusaetze.isEmpty()) {
             QFuture<void> f = anmerkungen_schreiben::zusaetzeInDokument(handle, zusaetze, o.schrift);

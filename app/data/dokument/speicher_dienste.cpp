@@ -58,9 +58,6 @@ QFuture<QList<SeitenObjekt>> anmerkungen_schreiben::seitenObjekteLesen(qint64, i
 QFuture<void> anmerkungen_schreiben::seitenTexteInDokument(qint64, const QMap<int, QList<SeitenTextPtr>>& t) {
     return t.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Neue Seitentexte"));
 }
-QFuture<void> anmerkungen_schreiben::textAenderungenInDokument(qint64, const QMap<int, QList<TextAenderungPtr>>& t) {
-    return t.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Textänderungen"));
-}
 QFuture<void> anmerkungen_schreiben::textebeneInDokument(qint64, const QMap<int, QList<OcrZeile>>& z) {
     return z.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Erkannter Text"));
 }

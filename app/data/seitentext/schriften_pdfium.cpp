@@ -154,10 +154,19 @@ QString _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, const Te
     const auto s = _textSeiteOeffnen(dokument, index);
     if (!s)
         return {};
-    const auto zeile = _zeileFinden(s->seite.get(), s->text.get(),
-                                    aenderung.rechteck.verschoben(s->ursprung.x, s->ursprung.y), aenderung.alt);
-    if (!zeile)
-        return {};
+    // A paragraph is found line by line, as the text-change pass finds it.
+    QList<TextZeile> gesucht{{aenderung.rechteck, aenderung.alt}};
+    if (aenderung.absatzZeilen && !aenderung.absatzZeilen->isEmpty())
+        gesucht = *aenderung.absatzZeilen;
+    std::optional<TextEintraege> zeile;
+    for (const TextZeile& z : gesucht) {
+        auto gefunden = _zeileFinden(s->seite.get(), s->text.get(),
+                                     z.rechteck.verschoben(s->ursprung.x, s->ursprung.y), z.text);
+        if (!gefunden)
+            return {};
+        if (!zeile)
+            zeile = std::move(gefunden);
+    }
     FPDF_FONT schrift = pd().FPDFTextObj_GetFont(zeile->first().objekt);
     const SchriftStil stil = _schriftStil(schrift);
     if (_glyphenVorhanden(schrift, aenderung.neu))

@@ -92,7 +92,8 @@ double _sichtbareGroesse(FPDF_PAGEOBJECT objekt);
 // The preview of a text edit, for the editor's message: the line's font
 // name when it covers the new text, else which font will stand in for it
 // ("Arial-BoldMT fehlen Zeichen, Ersatz: LiberationSans-Bold.ttf aus dem
-// System"); "" when the page does not load or the line is not found. The
+// System"); "" when the page does not load or the line (for a paragraph:
+// any of its lines) is not found. The
 // change's own font choice plays no part. Page number counted from 1.
 QFuture<QString> schriftFuerAenderung(qint64 handle, int seitenNummer, TextAenderungPtr aenderung);
 // Its worker half, with the installed fonts to consider.

@@ -1,5 +1,7 @@
 #include "data/seitentext/text_aenderung.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -156,4 +158,56 @@ QString absatzVerbinden(const QStringList& zeilen) {
     return text;
 }
 
+ErsetzenErgebnis ersetzenAenderungen(const QList<TextZeile>& zeilen, const QString& suche, const QString& ersatz,
+                                     bool ganzesWort, bool grossKlein) {
+    ErsetzenErgebnis ergebnis;
+    if (suche.isEmpty())
+        return ergebnis;
+    QString muster = QRegularExpression::escape(suche);
+    if (ganzesWort)
+        muster = QStringLiteral("(?<![\\p{L}\\p{N}])") + muster + QStringLiteral("(?![\\p{L}\\p{N}])");
+    QRegularExpression::PatternOptions optionen = QRegularExpression::UseUnicodePropertiesOption;
+    if (!grossKlein)
+        optionen |= QRegularExpression::CaseInsensitiveOption;
+    const QRegularExpression ausdruck(muster, optionen);
+    for (const TextZeile& zeile : zeilen) {
+        // The replacement goes in as it stands: "$1" or a backslash mean
+        // nothing here.
+        QString neu;
+        qsizetype bis = 0;
+        int treffer = 0;
+        for (auto it = ausdruck.globalMatch(zeile.text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            neu += QStringView(zeile.text).mid(bis, m.capturedStart() - bis);
+            neu += ersatz;
+            bis = m.capturedEnd();
+            ++treffer;
+        }
+        if (treffer == 0)
+            continue;
+        neu += QStringView(zeile.text).mid(bis);
+        ergebnis.aenderungen.append(
+            std::make_shared<const TextAenderung>(TextAenderung{.rechteck = zeile.rechteck, .alt = zeile.text, .neu = neu}));
+        ergebnis.treffer += treffer;
+    }
+    return ergebnis;
+}
+
+bool aendertEtwas(const TextAenderung& a, TextAusrichtung erkannt) {
+    return a.neu != a.alt || a.groesse || a.farbe || a.schrift || a.fett || a.kursiv || a.zeilenabstand ||
+           a.unterstrichen || a.durchgestrichen || a.ausrichtung.value_or(TextAusrichtung::links) != erkannt;
+}
+
 }  // namespace velmor::text_aenderung
+
+namespace velmor {
+
+QString TextObjektInfo::absatzText() const {
+    QStringList texte;
+    if (absatzZeilen)
+        for (const TextZeile& z : *absatzZeilen)
+            texte << z.text;
+    return text_aenderung::absatzVerbinden(texte);
+}
+
+}  // namespace velmor

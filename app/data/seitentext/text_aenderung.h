@@ -67,6 +67,27 @@ struct TextAenderung {
 };
 using TextAenderungPtr = std::shared_ptr<const TextAenderung>;
 
+// The existing page text under a tapped point: its line, the paragraph
+// around it, and how the line's first text object is set. Rectangles are
+// relative to the page origin.
+struct TextObjektInfo {
+    QString text;
+    PdfRechteck rechteck;
+    // The lines of the paragraph, top to bottom; none when it has fewer
+    // than two.
+    std::optional<QList<TextZeile>> absatzZeilen;
+    // The font's name without subset prefix; "" when it has none.
+    QString schrift;
+    bool eingebettet = false;
+    // Visible font size in points.
+    double groesse = 0;
+    // 0xFFRRGGBB: always opaque.
+    quint32 farbe = 0xFF000000;
+
+    // The paragraph lines joined into one text; "" without paragraph lines.
+    QString absatzText() const;
+};
+
 // A line produced by line breaking, and whether it ends its paragraph.
 struct UmbruchZeile {
     QString text;
@@ -110,6 +131,24 @@ TextAusrichtung ausrichtungErkennen(const QList<PdfRechteck>& zeilen);
 // "be") is joined again when the next line starts with a lower-case
 // letter. A soft hyphen or U+0002 at a line end counts as a hyphen.
 QString absatzVerbinden(const QStringList& zeilen);
+
+// The changes search and replace makes of a page's lines: one per line
+// that holds the search text (matched literally; with `ganzesWort` not
+// next to a letter or digit; case-insensitively unless `grossKlein`), its
+// new text having every match replaced by `ersatz` taken literally. And
+// the number of matches. An empty search text finds nothing.
+struct ErsetzenErgebnis {
+    QList<TextAenderungPtr> aenderungen;
+    int treffer = 0;
+};
+ErsetzenErgebnis ersetzenAenderungen(const QList<TextZeile>& zeilen, const QString& suche, const QString& ersatz,
+                                     bool ganzesWort, bool grossKlein);
+
+// Whether a change made by the editing views changes anything: a new text,
+// a size, colour, font, bold, italic, line spacing, underline or
+// strike-through, or an alignment other than the one `erkannt` on the page
+// (none counts as left). Hyphenation alone changes nothing.
+bool aendertEtwas(const TextAenderung& aenderung, TextAusrichtung erkannt);
 
 }  // namespace text_aenderung
 

@@ -172,10 +172,10 @@ TEST(Speichern, GeschuetztesDokumentLaeuftOhneSchutzDurchDieDurchgaenge) {
 
 TEST(Speichern, EinScheiternderEnginedurchgangBeendetDasSpeichernUndLaesstNichtsOffen) {
     auto m = oeffnen(dreiSeiten());
-    m->textAendern(1, std::make_shared<const TextAenderung>(TextAenderung{.alt = "Zwei", .neu = "Drei"}));
+    m->ocrSetzen(m->eintraege()[1]->seite, {OcrZeile{"Zwei", {72, 700, 120, 712}}});
     EXPECT_EQ(test::nichtsBleibtOffen([&] {
                   const QString fehler = test::fehlerVon(m->speichern());
-                  EXPECT_TRUE(fehler.contains("Textänderungen")) << fehler.toStdString();
+                  EXPECT_TRUE(fehler.contains("Erkannter Text")) << fehler.toStdString();
               }),
               1)
         << "the document being written is closed again";

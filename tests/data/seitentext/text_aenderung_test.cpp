@@ -142,3 +142,66 @@ TEST(AbsatzVerbinden, Zeilen) {
     for (const auto& [zeilen, erwartet] : faelle)
         EXPECT_EQ(ta::absatzVerbinden(zeilen), erwartet) << zeilen.join('|').toStdString();
 }
+
+TEST(Ersetzen, TrefferUndNeuerText) {
+    struct Fall {
+        const char* zeile;
+        const char* suche;
+        const char* ersatz;
+        bool ganzesWort;
+        bool grossKlein;
+        int treffer;
+        const char* neu;  // "" when the line gives no change
+    };
+    const Fall faelle[] = {
+        {"oder der2 der, (der) der", "der", "das", true, false, 3, "oder der2 das, (das) das"},
+        {"für fürs Für", "für", "x", true, false, 2, "x fürs x"},
+        {"STRASSE und strasse", "strasse", "Weg", false, false, 2, "Weg und Weg"},
+        {"STRASSE und strasse", "strasse", "Weg", false, true, 1, "STRASSE und Weg"},
+        {"a.b axb", "a.b", "c", false, false, 1, "c axb"},
+        {"aaaa", "aa", "b", false, false, 2, "bb"},
+        {"aaa", "aa", "b", false, false, 1, "ba"},
+        {"Preis 5", "5", "$1 \\0", false, false, 1, "Preis $1 \\0"},
+        {"weg damit", " damit", "", false, false, 1, "weg"},
+        {"nichts hier", "da", "x", false, false, 0, ""},
+        {"(a+b)*c", "(a+b)", "d", true, false, 1, "d*c"},
+    };
+    for (const Fall& f : faelle) {
+        const TextZeile zeile{{10, 20, 30, 40}, QString::fromUtf8(f.zeile)};
+        const auto e = ta::ersetzenAenderungen({zeile}, QString::fromUtf8(f.suche), QString::fromUtf8(f.ersatz),
+                                               f.ganzesWort, f.grossKlein);
+        EXPECT_EQ(e.treffer, f.treffer) << f.zeile << " / " << f.suche;
+        if (f.treffer == 0) {
+            EXPECT_TRUE(e.aenderungen.isEmpty()) << f.zeile;
+            continue;
+        }
+        ASSERT_EQ(e.aenderungen.size(), 1) << f.zeile;
+        const TextAenderung& a = *e.aenderungen[0];
+        EXPECT_EQ(a.neu, QString::fromUtf8(f.neu)) << f.zeile << " / " << f.suche;
+        EXPECT_EQ(a.alt, zeile.text);
+        EXPECT_EQ(a.rechteck, zeile.rechteck);
+        EXPECT_FALSE(a.mitFormat() || a.groesse || a.farbe || a.absatzZeilen || a.silbentrennung);
+    }
+}
+
+TEST(Ersetzen, ZeilenEinzelnUndLeereSuche) {
+    const QList<TextZeile> zeilen{{{0, 0, 1, 1}, "Haus"}, {{0, 2, 1, 3}, "Tür und Haus"}, {{0, 4, 1, 5}, "ohne"}};
+    EXPECT_EQ(ta::ersetzenAenderungen(zeilen, "", "x", false, false).treffer, 0);
+    EXPECT_EQ(ta::ersetzenAenderungen(zeilen, "Haus Tür", "x", false, false).treffer, 0)
+        << "a search across two lines is not found";
+    const auto e = ta::ersetzenAenderungen(zeilen, "haus", "Hof", false, false);
+    EXPECT_EQ(e.treffer, 2);
+    ASSERT_EQ(e.aenderungen.size(), 2);
+    EXPECT_EQ(e.aenderungen[1]->neu, "Tür und Hof");
+    EXPECT_EQ(e.aenderungen[1]->rechteck, zeilen[1].rechteck);
+}
+
+TEST(Aenderung, AendertEtwas) {
+    const TextAenderung gleich{.alt = "a", .neu = "a"};
+    EXPECT_FALSE(ta::aendertEtwas(gleich, TextAusrichtung::links));
+    EXPECT_TRUE(ta::aendertEtwas(gleich, TextAusrichtung::block)) << "left differs from the detected justified";
+    EXPECT_FALSE(ta::aendertEtwas(TextAenderung{.silbentrennung = true, .alt = "a", .neu = "a"}, TextAusrichtung::links));
+    EXPECT_TRUE(ta::aendertEtwas(TextAenderung{.alt = "a", .neu = "b"}, TextAusrichtung::links));
+    EXPECT_TRUE(ta::aendertEtwas(TextAenderung{.alt = "a", .neu = "a", .groesse = 9}, TextAusrichtung::links));
+    EXPECT_TRUE(ta::aendertEtwas(TextAenderung{.unterstrichen = true, .alt = "a", .neu = "a"}, TextAusrichtung::links));
+}

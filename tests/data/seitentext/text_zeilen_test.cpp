@@ -1,6 +1,7 @@
 #include "data/seitentext/text_pdfium.h"
 
 #include "data/engine/lesen_testhilfe.h"
+#include "seitentext_hilfe.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -11,8 +12,7 @@ namespace as = velmor::anmerkungen_schreiben;
 namespace {
 
 QByteArray text(const QByteArray& zeichen, double x, double y, double groesse = 12, const QByteArray& vorher = {}) {
-    return "BT " + vorher + " /F1 " + test::pdfZahl(groesse) + " Tf " + test::pdfZahl(x) + " " + test::pdfZahl(y) +
-           " Td (" + zeichen + ") Tj ET\n";
+    return test::textObjekt(zeichen, x, y, groesse, vorher);
 }
 
 // Page 1: two columns far apart, a superscript and a subscript, a line drawn
@@ -38,16 +38,8 @@ QByteArray seitenPdf() {
     return test::pdfAusSeiten(seiten);
 }
 
-// Trimmed: the engine attaches the spaces it infers between objects to the
-// object before them, so a line may end in one.
-QStringList texte(const QList<TextZeile>& zeilen) {
-    QStringList t;
-    for (const TextZeile& z : zeilen)
-        t << z.text.trimmed();
-    return t;
-}
-
-std::string zeigen(const QStringList& l) { return ("[" + l.join(QStringLiteral("][")) + "]").toStdString(); }
+QStringList texte(const QList<TextZeile>& zeilen) { return test::zeilenTexte(zeilen); }
+using test::zeigen;
 
 class TextZeilen : public ::testing::Test {
 protected:

@@ -1,0 +1,81 @@
+#pragma once
+// Writes the stored changes of existing page text into the page content of
+// an engine document, as the save pipeline runs it for saving, printing and
+// the refresh of the shown PDF. A changed line keeps its text object where
+// its own font covers the new text and nothing else changes; otherwise the
+// line is set again in a matching font. A changed paragraph is wrapped
+// again to the width of the old one, optionally hyphenated and aligned.
+//
+// The functions with an underscore run only on the engine thread inside
+// the pass, with the page open.
+
+#include "data/pdf_geometrie.h"
+#include "data/seitentext/schriften_pdfium.h"
+#include "data/seitentext/silbentrennung.h"
+#include "data/seitentext/text_aenderung.h"
+#include "plattform/engine_objekte.h"
+
+#include <QFuture>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <optional>
+
+namespace velmor {
+
+// What became of one change: its page (0-based) and the name of the font
+// the new text was set in, or "nicht gefunden" when the old text or a
+// usable font was not there (the page then stays as it was).
+struct TextErgebnis {
+    int seite = 0;
+    QString schrift;
+    bool operator==(const TextErgebnis&) const = default;
+
+    bool gefunden() const { return schrift != nichtGefunden(); }
+    // untranslated: a status of the engine pass, never shown as it is.
+    static QString nichtGefunden() { return QStringLiteral("nicht gefunden"); }
+};
+
+// Red, green, blue and alpha, 0 to 255.
+struct TextFarbe {
+    unsigned r = 0, g = 0, b = 0, a = 255;
+};
+
+namespace anmerkungen_schreiben {
+
+// The pass over the document with that handle: for every page in map order
+// every change in its order. One result per change of every page that
+// loads (a page that does not load gives none). Fails before any work when
+// a change asks for hyphenation and the patterns are missing.
+QFuture<QList<TextErgebnis>> textAenderungenInDokument(qint64 handle,
+                                                       const QMap<int, QList<TextAenderungPtr>>& aenderungen);
+
+// Its worker half; `trennung` serves the changes that ask for hyphenation.
+QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<TextAenderungPtr>>& aenderungen,
+                                          Silbentrennung::Zeiger trennung, const SchriftDateien& dateien);
+
+// Replaces one line; the font's display name, or none (nothing changed).
+std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
+                                     const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena);
+
+// Replaces a paragraph (a change with paragraph lines): all its lines go
+// and the new text is wrapped to the old width, in the old drawing order.
+// None when a line or a font is missing (nothing changed).
+std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
+                                       const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena,
+                                       const Silbentrennung* trennung);
+
+// Draws the underline and strike-through the change asks for under or
+// through the text object (appended at the end of the page).
+void _textLinien(FPDF_PAGE seite, FPDF_PAGEOBJECT objekt, const TextAenderung& aenderung, const TextFarbe& farbe);
+
+// The colour of a change: its own when set, else the object's fill colour.
+TextFarbe _textFarbe(const TextAenderung& aenderung, FPDF_PAGEOBJECT objekt);
+
+// The size factor of a change for an object: new size / visible size when
+// the new size is a positive finite number and the visible size is not 0;
+// otherwise 1.
+double _groessenFaktor(const TextAenderung& aenderung, FPDF_PAGEOBJECT objekt);
+
+}  // namespace anmerkungen_schreiben
+}  // namespace velmor

@@ -1,0 +1,256 @@
+#include "data/seitentext/text_aendern_pdfium.h"
+
+#include "data/engine/lesen_testhilfe.h"
+#include "data/seitentext/text_pdfium.h"
+#include "seitentext_hilfe.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+namespace as = velmor::anmerkungen_schreiben;
+
+namespace {
+
+QByteArray text(const QByteArray& zeichen, double x, double y, double groesse = 12) {
+    return test::textObjekt(zeichen, x, y, groesse);
+}
+
+// Page 1: a line of two objects, a 10 pt line, a lone line. Page 2: a
+// paragraph of three lines behind a grey box, its second line drawn first,
+// and a line below it drawn last. Page 3: a paragraph with a crop box that
+// moves the origin.
+QByteArray seitenPdf() {
+    QList<test::TestSeite> seiten(3);
+    seiten[0].inhalt = text("Hallo ", 72, 700) + text("Welt", 106, 700) + text("Zehn Punkte", 72, 600, 10) +
+                       text("Allein", 72, 500);
+    seiten[1].inhalt = "0.9 g 60 560 300 150 re f 0 g\n" + text("zweite Zeile des Absatzes", 72, 686) +
+                       text("Die erste Zeile des Absatzes", 72, 700) + text("und die dritte", 72, 672) +
+                       text("Darunter", 72, 600);
+    seiten[2].inhalt = text("Eins zwei", 100, 700) + text("drei vier", 100, 686);
+    seiten[2].zusatz = "/CropBox [50 60 545 800]";
+    return test::pdfAusSeiten(seiten);
+}
+
+TextAenderungPtr zeile(const TextZeile& z, const QString& neu) {
+    return std::make_shared<const TextAenderung>(TextAenderung{.rechteck = z.rechteck, .alt = z.text, .neu = neu});
+}
+
+QStringList texte(const QList<TextZeile>& zeilen) { return test::zeilenTexte(zeilen); }
+
+// One page object as the tests look at it.
+struct Objekt {
+    int typ = 0;
+    PdfRechteck rahmen;
+    FS_MATRIX matrix{};
+    float schriftgroesse = 0;
+    float strich = 0;
+    QString text;
+};
+
+class TextAendern : public ::testing::Test {
+protected:
+    test::OffenesDokument dok{seitenPdf()};
+
+    QList<TextZeile> zeilen(int nummer) { return test::warte(as::textZeilenLesen(dok.handle(), nummer)); }
+
+    QList<TextErgebnis> aendern(const QMap<int, QList<TextAenderungPtr>>& a) {
+        return test::warte(as::textAenderungenInDokument(dok.handle(), a));
+    }
+
+    QList<Objekt> objekte(int index) {
+        const qint64 h = dok.handle();
+        return test::imEngine([=] {
+            const PdfiumBindungen& p = pdfium::_pdfiumLaden();
+            EngineSeite seite(EngineArbeiter::dokument(h), index);
+            EngineTextSeite textSeite(seite.get());
+            QList<Objekt> liste;
+            for (int i = 0; i < p.FPDFPage_CountObjects(seite.get()); ++i) {
+                FPDF_PAGEOBJECT o = p.FPDFPage_GetObject(seite.get(), i);
+                Objekt ob;
+                ob.typ = p.FPDFPageObj_GetType(o);
+                float l = 0, u = 0, r = 0, t = 0;
+                p.FPDFPageObj_GetBounds(o, &l, &u, &r, &t);
+                ob.rahmen = {l, u, r, t};
+                p.FPDFPageObj_GetMatrix(o, &ob.matrix);
+                if (ob.typ == FPDF_PAGEOBJ_TEXT) {
+                    p.FPDFTextObj_GetFontSize(o, &ob.schriftgroesse);
+                    ob.text = as::_objektText(o, textSeite.get());
+                }
+                liste << ob;
+            }
+            return liste;
+        });
+    }
+};
+
+}  // namespace
+
+TEST_F(TextAendern, EinfacheZeileBehaeltIhrObjektUndDieRestlichenGehen) {
+    const QList<TextZeile> z = zeilen(1);
+    ASSERT_EQ(texte(z), (QStringList{"Hallo Welt", "Zehn Punkte", "Allein"}));
+    const QList<Objekt> vorher = objekte(0);
+    const QList<TextErgebnis> e = aendern({{0, {zeile(z[0], "Guten Tag")}}});
+    EXPECT_EQ(e, (QList<TextErgebnis>{{0, "Helvetica"}}));
+    EXPECT_EQ(texte(zeilen(1)), (QStringList{"Guten Tag", "Zehn Punkte", "Allein"}));
+    const QList<Objekt> nachher = objekte(0);
+    ASSERT_EQ(nachher.size(), vorher.size() - 1) << "the second object of the line is gone";
+    EXPECT_EQ(nachher[0].text, "Guten Tag");
+    EXPECT_EQ(nachher[0].schriftgroesse, 12);
+    EXPECT_EQ(nachher[0].matrix.e, vorher[0].matrix.e);
+}
+
+TEST_F(TextAendern, GroesseSetztNeuesObjektMitGleicherMatrixZuletzt) {
+    const QList<TextZeile> z = zeilen(1);
+    auto a = std::make_shared<const TextAenderung>(
+        TextAenderung{.rechteck = z[1].rechteck, .alt = z[1].text, .neu = "Zwanzig", .groesse = 20});
+    EXPECT_EQ(aendern({{0, {a}}}), (QList<TextErgebnis>{{0, "Helvetica"}}));
+    const QList<Objekt> o = objekte(0);
+    ASSERT_FALSE(o.isEmpty());
+    EXPECT_EQ(o.last().text, "Zwanzig");
+    EXPECT_FLOAT_EQ(o.last().schriftgroesse, 20);
+    EXPECT_FLOAT_EQ(o.last().matrix.e, 72);
+    EXPECT_FLOAT_EQ(o.last().matrix.f, 600);
+}
+
+TEST_F(TextAendern, GroesseDieKeineIstLaesstDieGroesse) {
+    // Null, negative and infinite sizes must not scale the text away.
+    for (double g : {0.0, -5.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+        test::OffenesDokument d{seitenPdf()};
+        const QList<TextZeile> z = test::warte(as::textZeilenLesen(d.handle(), 1));
+        auto a = std::make_shared<const TextAenderung>(
+            TextAenderung{.rechteck = z[2].rechteck, .alt = z[2].text, .neu = "Anders", .groesse = g});
+        test::warte(as::textAenderungenInDokument(d.handle(), {{0, {a}}}));
+        const QList<TextZeile> danach = test::warte(as::textZeilenLesen(d.handle(), 1));
+        ASSERT_EQ(danach.size(), 3) << g;
+        EXPECT_EQ(danach[2].text.trimmed(), "Anders") << g;
+        EXPECT_NEAR(danach[2].rechteck.oben - danach[2].rechteck.unten, z[2].rechteck.oben - z[2].rechteck.unten, 1)
+            << g;
+    }
+}
+
+TEST_F(TextAendern, UnterUndDurchstreichenAufZehnPunkten) {
+    const QList<TextZeile> z = zeilen(1);
+    auto a = std::make_shared<const TextAenderung>(TextAenderung{
+        .unterstrichen = true, .durchgestrichen = true, .rechteck = z[1].rechteck, .alt = z[1].text, .neu = "Zehn"});
+    aendern({{0, {a}}});
+    QList<Objekt> pfade;
+    for (const Objekt& o : objekte(0))
+        if (o.typ == FPDF_PAGEOBJ_PATH)
+            pfade << o;
+    ASSERT_EQ(pfade.size(), 2);
+    // The bounds of a stroked line include half its width (0.6 pt) on each side.
+    EXPECT_NEAR((pfade[0].rahmen.unten + pfade[0].rahmen.oben) / 2, 600 - 1.2, 0.05);
+    EXPECT_NEAR((pfade[1].rahmen.unten + pfade[1].rahmen.oben) / 2, 600 + 2.8, 0.05);
+}
+
+TEST_F(TextAendern, NichtGefundenLaesstDieSeiteUndGehtWeiter) {
+    const QList<TextZeile> z = zeilen(1);
+    // Two changes of the same line: the second no longer finds its text;
+    // a missing page gives no entry; the change after them still applies.
+    const QList<TextErgebnis> e =
+        aendern({{0, {zeile(z[2], "Erstens"), zeile(z[2], "Zweitens"), zeile(z[0], "Dann")}}, {40, {zeile(z[0], "x")}}});
+    EXPECT_EQ(e, (QList<TextErgebnis>{{0, "Helvetica"}, {0, TextErgebnis::nichtGefunden()}, {0, "Helvetica"}}));
+    EXPECT_FALSE(e[1].gefunden());
+    EXPECT_EQ(texte(zeilen(1)), (QStringList{"Dann", "Zehn Punkte", "Erstens"}));
+}
+
+TEST_F(TextAendern, AbsatzNeuUmbrochenAnAlterStelleDerZeichenfolge) {
+    const QList<TextZeile> z = zeilen(2);
+    ASSERT_EQ(texte(z), (QStringList{"Die erste Zeile des Absatzes", "zweite Zeile des Absatzes", "und die dritte",
+                                     "Darunter"}));
+    const QList<TextZeile> absatz = z.mid(0, 3);
+    const QString neu = "Ein ganz neuer Absatz mit deutlich mehr Wörtern als vorher, damit er umbrochen wird";
+    auto a = std::make_shared<const TextAenderung>(
+        TextAenderung{.absatzZeilen = absatz, .rechteck = absatz[0].rechteck, .alt = "x", .neu = neu});
+    EXPECT_EQ(aendern({{1, {a}}}), (QList<TextErgebnis>{{1, "Helvetica"}}));
+
+    const QList<Objekt> o = objekte(1);
+    // The box stays first; the new lines follow it, before "Darunter",
+    // although the old second line was drawn before the reference line.
+    ASSERT_GE(o.size(), 4);
+    EXPECT_EQ(o[0].typ, FPDF_PAGEOBJ_PATH);
+    EXPECT_EQ(o.last().text, "Darunter");
+    double rechts = 0;
+    QStringList gesetzt;
+    for (qsizetype i = 1; i + 1 < o.size(); ++i) {
+        gesetzt << o[i].text.trimmed();
+        rechts = std::max(rechts, o[i].rahmen.rechts);
+        EXPECT_FLOAT_EQ(o[i].matrix.e, 72);
+        EXPECT_FLOAT_EQ(o[i].matrix.f, 700 - 14 * (i - 1)) << "the measured line distance";
+    }
+    EXPECT_GE(gesetzt.size(), 4);
+    EXPECT_EQ(gesetzt.join(' '), neu);
+    double altRechts = 0;
+    for (const TextZeile& l : absatz)
+        altRechts = std::max(altRechts, l.rechteck.rechts);
+    EXPECT_LE(rechts, altRechts + 0.5) << "wrapped within the old width";
+}
+
+TEST_F(TextAendern, AbsatzBlocksatzZentriertUndSilbentrennung) {
+    const QList<TextZeile> absatz = zeilen(2).mid(0, 3);
+    double lmin = 1e9, rmax = 0;
+    for (const TextZeile& l : absatz) {
+        lmin = std::min(lmin, l.rechteck.links);
+        rmax = std::max(rmax, l.rechteck.rechts);
+    }
+    const QString lang = "Donaudampfschifffahrtsgesellschaftskapitän fährt heute wieder über den großen Fluss";
+    const QString kurz = "Der Kapitän fährt heute wieder über den großen Fluss und grüßt alle Leute am Ufer";
+    struct Fall {
+        TextAusrichtung ausrichtung;
+        bool trennen;
+    };
+    for (const Fall f : {Fall{TextAusrichtung::block, false}, Fall{TextAusrichtung::zentriert, false},
+                         Fall{TextAusrichtung::links, true}}) {
+        test::OffenesDokument d{seitenPdf()};
+        auto a = std::make_shared<const TextAenderung>(TextAenderung{.silbentrennung = f.trennen,
+                                                                     .ausrichtung = f.ausrichtung,
+                                                                     .absatzZeilen = absatz,
+                                                                     .rechteck = absatz[0].rechteck,
+                                                                     .alt = "x",
+                                                                     .neu = f.trennen ? lang : kurz});
+        const QList<TextErgebnis> e = test::warte(as::textAenderungenInDokument(d.handle(), {{1, {a}}}));
+        ASSERT_EQ(e.size(), 1);
+        EXPECT_TRUE(e[0].gefunden());
+        const QList<TextZeile> danach = test::warte(as::textZeilenLesen(d.handle(), 2));
+        ASSERT_GE(danach.size(), 3);
+        const QList<TextZeile> gesetzt = danach.mid(0, danach.size() - 1);
+        for (qsizetype i = 0; i < gesetzt.size(); ++i) {
+            const PdfRechteck& r = gesetzt[i].rechteck;
+            const bool letzte = i + 1 == gesetzt.size();
+            if (f.ausrichtung == TextAusrichtung::block && !letzte)
+                EXPECT_NEAR(r.rechts, rmax, 1.0) << "justified lines end at the old right edge";
+            if (f.ausrichtung == TextAusrichtung::zentriert)
+                EXPECT_NEAR((r.links + r.rechts) / 2, (lmin + rmax) / 2, 1.5);
+            if (f.trennen) {
+                EXPECT_LE(r.rechts, rmax + 0.6) << gesetzt[i].text.toStdString();
+            }
+        }
+        if (f.trennen) {
+            // Divided: the line holds a piece of the long word only.
+            EXPECT_TRUE(gesetzt[0].text.startsWith("Donaudampf")) << gesetzt[0].text.toStdString();
+            EXPECT_FALSE(gesetzt[0].text.contains("kapitän")) << gesetzt[0].text.toStdString();
+        }
+    }
+}
+
+TEST_F(TextAendern, AbsatzMitFehlenderZeileBleibtUnberuehrt) {
+    QList<TextZeile> absatz = zeilen(2).mid(0, 3);
+    absatz[1].text = "nicht mehr da";
+    const QList<Objekt> vorher = objekte(1);
+    auto a = std::make_shared<const TextAenderung>(
+        TextAenderung{.absatzZeilen = absatz, .rechteck = absatz[0].rechteck, .alt = "x", .neu = "Neu"});
+    EXPECT_EQ(aendern({{1, {a}}}), (QList<TextErgebnis>{{1, TextErgebnis::nichtGefunden()}}));
+    EXPECT_EQ(objekte(1).size(), vorher.size());
+}
+
+TEST_F(TextAendern, AbsatzMitVerschobenemUrsprung) {
+    const QList<TextZeile> z = zeilen(3);
+    ASSERT_EQ(texte(z), (QStringList{"Eins zwei", "drei vier"}));
+    auto a = std::make_shared<const TextAenderung>(
+        TextAenderung{.absatzZeilen = z, .rechteck = z[0].rechteck, .alt = "x", .neu = "Fünf"});
+    EXPECT_TRUE(aendern({{2, {a}}})[0].gefunden());
+    const QList<TextZeile> danach = zeilen(3);
+    ASSERT_EQ(texte(danach), (QStringList{"Fünf"}));
+    EXPECT_NEAR(danach[0].rechteck.links, z[0].rechteck.links, 1);
+}

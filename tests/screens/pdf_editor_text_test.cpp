@@ -1,0 +1,233 @@
+// Editing page text from the editor: a tap opens the in-place editor,
+// applying stores one change that the save writes; a change whose text is
+// not on the page is refused; taps and search and replace read the page
+// only after the shown PDF holds every stored change; a save that cannot
+// find a stored change says so.
+
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/seitentext/text_pdfium.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+#include "l10n/sprache.h"
+#include "plattform/ansicht_steuerung.h"
+#include "screens/pdf_editor.h"
+#include "screens/pdf_editor_dienste.h"
+#include "widgets/text_auf_seite.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+using namespace velmor;
+
+namespace {
+
+QByteArray lesen(const QString& pfad) {
+    QFile f(pfad);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString pdftotext(const QString& pfad) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pfad, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class PdfEditorText : public test::BildschirmTest {
+protected:
+    void SetUp() override {
+        test::BildschirmTest::SetUp();
+        Sprache::setzeGewaehlt(QStringLiteral("de"));
+        alteDienste = pdfEditorDienste();
+        pdfEditorDienste() = PdfEditorDienste::standard();
+        pfad = ordner.filePath(QStringLiteral("Text.pdf"));
+        QList<test::TestSeite> seiten(2);
+        seiten[0].inhalt = test::textInhalt("Der Hund oder der Fuchs", 72, 700) +
+                           test::textInhalt("Zweite Zeile der Seite", 72, 600);
+        seiten[1].inhalt = test::textInhalt("der2 und (der)", 72, 700);
+        startBytes = test::pdfAusSeiten(seiten);
+        QFile f(pfad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(startBytes);
+        f.close();
+        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(startBytes, QStringLiteral("Text.pdf"), {}, pfad));
+        PdfEditorAnschluss a;
+        a.bearbeitung = bearbeitung;
+        a.aktionenMelden = [this](std::optional<EditorAktionen> neu) { aktionen = std::move(neu); };
+        a.ansicht = startBytes;
+        editor = std::make_unique<PdfEditor>(std::move(a));
+        editor->resize(1000, 800);
+        editor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit() && !editor->beschaeftigt(); }));
+    }
+    void TearDown() override {
+        editor.reset();
+        bearbeitung.reset();
+        test::ereignisseAbarbeiten();
+        pdfEditorDienste() = alteDienste;
+        Sprache::setzeGewaehlt(std::nullopt);
+        test::BildschirmTest::TearDown();
+    }
+
+    QString meldung() {
+        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
+        return l ? l->text() : QString();
+    }
+    bool meldungIst(const QString& text) {
+        return test::warteBis([&] { return meldung() == text; });
+    }
+    // The lines of a page of the shown PDF.
+    QList<TextZeile> gezeigt(int nummer) {
+        return test::warteAuf(anmerkungen_schreiben::textZeilenLesen(
+            editor->viewer().dokument()->nativerHandle(), nummer));
+    }
+    // Opens the in-place editor where the overlay of the page would.
+    TextAufSeite* aufSeite(int index) {
+        const auto seite = editor->viewer().dokument()->seite(index + 1);
+        EXPECT_TRUE(seite);
+        TextAufSeite* t = editor->_textAufSeiteBauen(*seite, editor.get());
+        if (t) {
+            t->setGeometry(0, 0, int(seite->breite), int(seite->hoehe));
+            t->show();
+        }
+        return t;
+    }
+    void speichern() {
+        ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+        ASSERT_TRUE(aktionen && aktionen->speichern);
+        aktionen->speichern();
+        ASSERT_TRUE(meldungIst("Gespeichert: Text.pdf")) << meldung().toStdString();
+    }
+
+    PdfEditorDienste alteDienste;
+    QTemporaryDir ordner;
+    QString pfad;
+    QByteArray startBytes;
+    std::shared_ptr<PdfBearbeitung> bearbeitung;
+    std::unique_ptr<PdfEditor> editor;
+    std::optional<EditorAktionen> aktionen;
+};
+
+}  // namespace
+
+TEST_F(PdfEditorText, AntippenBearbeitenSpeichernUndWiederOeffnen) {
+    const PdfPunkt mitte = gezeigt(1)[1].rechteck.mitte();
+    test::warteAuf(editor->_textAntippen(0, mitte));
+    ASSERT_TRUE(editor->textBearbeitung());
+    EXPECT_EQ(editor->textBearbeitung()->info.text.trimmed(), "Zweite Zeile der Seite");
+    TextAufSeite* t = aufSeite(0);
+    ASSERT_TRUE(t);
+    EXPECT_FALSE(editor->_textAufSeiteBauen(*editor->viewer().dokument()->seite(2), editor.get()))
+        << "only on the tapped page";
+    auto* feld = test::element<QTextEdit>(t, "text_auf_seite_bearbeiten");
+    ASSERT_TRUE(test::warteBis([&] { return feld->hasFocus(); }));
+    feld->selectAll();
+    QTest::keyClicks(feld, "Neue zweite Zeile");
+    QTest::mouseClick(test::element<QToolButton>(t, "text_seite_fett"), Qt::LeftButton);
+    QTest::keyClick(feld, Qt::Key_Escape);
+    ASSERT_TRUE(meldungIst("Text geändert, Schrift: Helvetica")) << meldung().toStdString();
+    EXPECT_FALSE(editor->textBearbeitung());
+    ASSERT_EQ(bearbeitung->eintraege()[0]->texte.size(), 1);
+    EXPECT_EQ(bearbeitung->eintraege()[0]->texte[0]->fett, true);
+    EXPECT_TRUE(bearbeitung->kannRueckgaengig());
+
+    speichern();
+    const QString text = pdftotext(pfad);
+    EXPECT_TRUE(text.contains("Neue zweite Zeile")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Zweite Zeile der Seite")) << text.toStdString();
+    EXPECT_EQ(test::qpdfPruefen(lesen(pfad)).first, 0);
+}
+
+TEST_F(PdfEditorText, AenderungOhneGefundeneZeileWirdNichtGespeichert) {
+    auto falsch = std::make_shared<const TextAenderung>(
+        TextAenderung{.rechteck = {72, 600, 200, 612}, .alt = "Gibt es nicht", .neu = "x"});
+    test::warteAuf(editor->_textUebernehmen(0, falsch));
+    EXPECT_TRUE(meldungIst("Der Text wurde auf der Seite nicht gefunden, die Änderung wird nicht übernommen"));
+    EXPECT_TRUE(bearbeitung->eintraege()[0]->texte.isEmpty());
+    EXPECT_FALSE(bearbeitung->kannRueckgaengig());
+}
+
+TEST_F(PdfEditorText, SpeichernMeldetNichtGefundeneAenderung) {
+    // Stored past the check (an older session, another path): the save
+    // writes the rest and says what it could not.
+    editor->_aendern([&] {
+        bearbeitung->textAendern(1, std::make_shared<const TextAenderung>(TextAenderung{
+                                        .rechteck = {72, 600, 200, 612}, .alt = "Gibt es nicht", .neu = "x"}));
+    });
+    // The refresh of the shown PDF says so …
+    EXPECT_TRUE(meldungIst("Text nicht gefunden, Änderung nicht übernommen (Seite 2)")) << meldung().toStdString();
+    // … and so does the save, after its own message.
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    ASSERT_TRUE(aktionen && aktionen->speichern);
+    aktionen->speichern();
+    EXPECT_TRUE(meldungIst("Gespeichert: Text.pdf – Text nicht gefunden, Änderung nicht übernommen (Seite 2)"))
+        << meldung().toStdString();
+}
+
+TEST_F(PdfEditorText, AntippenNachAenderungLiestDenNeuenText) {
+    const QList<TextZeile> z = gezeigt(1);
+    // A change stored; its rendering has not reached the viewer when the
+    // next tap comes.
+    editor->_aendern([&] {
+        bearbeitung->textAendern(0, std::make_shared<const TextAenderung>(TextAenderung{
+                                        .rechteck = z[0].rechteck, .alt = z[0].text, .neu = "Ganz anders"}));
+    });
+    ASSERT_FALSE(editor->_ansichtAktuell());
+    test::warteAuf(editor->_textAntippen(0, z[0].rechteck.mitte()));
+    ASSERT_TRUE(editor->textBearbeitung());
+    EXPECT_EQ(editor->textBearbeitung()->info.text.trimmed(), "Ganz anders");
+}
+
+TEST_F(PdfEditorText, SuchenUndErsetzenGanzeWoerterEinSchritt) {
+    // Right after another change, while its rendering may still be on its
+    // way: the replacement starts from the changed text.
+    const QList<TextZeile> z = gezeigt(1);
+    editor->_aendern([&] {
+        bearbeitung->textAendern(0, std::make_shared<const TextAenderung>(TextAenderung{
+                                        .rechteck = z[1].rechteck, .alt = z[1].text, .neu = "Zweite der Zeilen"}));
+    });
+    auto lauf = editor->_textErsetzen();
+    QDialog* d = test::offenerDialog("text_ersetzen_dialog");
+    ASSERT_TRUE(d);
+    QTest::keyClicks(test::element(d, "ersetzen_suche"), "der");
+    QTest::keyClicks(test::element(d, "ersetzen_ersatz"), "$1");
+    test::element<QCheckBox>(d, "ersetzen_ganzes_wort")->click();
+    test::element<QPushButton>(d, "ersetzen_ok")->click();
+    test::warteAuf(lauf);
+    ASSERT_TRUE(meldungIst("4 Stellen auf 2 Seite(n) ersetzt")) << meldung().toStdString();
+    EXPECT_EQ(bearbeitung->eintraege()[0]->texte.size(), 3);
+    EXPECT_EQ(bearbeitung->eintraege()[1]->texte.size(), 1);
+
+    speichern();
+    const QString text = pdftotext(pfad);
+    EXPECT_TRUE(text.contains("$1 Hund oder $1 Fuchs")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Zweite $1 Zeilen")) << text.toStdString();
+    EXPECT_TRUE(text.contains("der2 und ($1)")) << text.toStdString();
+
+    // Nothing to find: nothing stored.
+    lauf = editor->_textErsetzen();
+    d = test::offenerDialog("text_ersetzen_dialog");
+    ASSERT_TRUE(d);
+    QTest::keyClicks(test::element(d, "ersetzen_suche"), "Zebra");
+    test::element<QPushButton>(d, "ersetzen_ok")->click();
+    test::warteAuf(lauf);
+    EXPECT_TRUE(meldungIst("Keine Treffer gefunden"));
+
+    // The whole replacement is one undo step; the change before it stays.
+    bearbeitung->rueckgaengig();
+    EXPECT_EQ(bearbeitung->eintraege()[0]->texte.size(), 1);
+    EXPECT_TRUE(bearbeitung->eintraege()[1]->texte.isEmpty());
+}
