@@ -2,6 +2,8 @@
 
 #include "data/dokument/pdf_bearbeitung.h"
 
+#include <QDesktopServices>
+
 namespace velmor {
 
 PdfEditorDienste PdfEditorDienste::standard() {
@@ -32,6 +34,9 @@ PdfEditorDienste PdfEditorDienste::standard() {
     d.mailSenden = [](const QList<MailAnhang>& anhaenge, const QString& betreff) {
         return mail_senden::dateienPerMailSenden(anhaenge, betreff);
     };
+    // The signature picker and printing are not part of this build: the
+    // editor says so when asked.
+    d.adresseOeffnen = [](const QUrl& adresse) { QDesktopServices::openUrl(adresse); };
     return d;
 }
 
