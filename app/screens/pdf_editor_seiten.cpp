@@ -155,9 +155,8 @@ QFuture<void> PdfEditor::_aufteilen() {
     const QSet<int> seiten = alsMenge(_zielSeiten());
     QPointer<PdfEditor> selbst(this);
     auto bearbeitung = _bearbeitung;
-    // Removing the content outside each piece needs the vector redaction
-    // pass, which the model does not have yet: the box stays off.
-    return schuetzen_dialoge::aufteilenDialog(this, static_cast<int>(seiten.size()), false)
+    // The content outside each piece is cut out by the redaction pass.
+    return schuetzen_dialoge::aufteilenDialog(this, static_cast<int>(seiten.size()), true)
         .then(this,
               [selbst, bearbeitung, seiten, aufteilen](std::optional<AufteilWahl> wahl) -> QFuture<void> {
                   if (!selbst || !wahl)

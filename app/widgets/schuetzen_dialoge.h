@@ -4,6 +4,7 @@
 // cancelled.
 
 #include "data/formular/formular.h"
+#include "data/schwaerzen/schwaerzen_muster.h"
 
 #include <QFuture>
 #include <QList>
@@ -34,6 +35,15 @@ struct NormalWahl {
     double hoehe = 0;
     bool lageBeibehalten = true;
     bool operator==(const NormalWahl&) const = default;
+};
+
+// What the pattern search for redaction is to find.
+struct MusterWahl {
+    // Trimmed.
+    QString begriff;
+    // In the order the kinds were ticked.
+    QList<SchwaerzMuster> muster;
+    bool regulaer = false;
 };
 
 // What the code picture dialog answers: the kind and the trimmed content.
@@ -68,6 +78,14 @@ QFuture<std::optional<AufteilWahl>> aufteilenDialog(QWidget* kontext, int seiten
 // with its size in millimetres, and whether pages keep their orientation.
 // Element keys: normalisieren_0 …, normalisieren_lage, normalisieren_ok.
 QFuture<std::optional<NormalWahl>> normalisierenDialog(QWidget* kontext, const QList<NormalGroesse>& groessen);
+
+// "Suchen und schwärzen": which personal data to find and mark for
+// redaction, an own term and whether it is a regular expression. Element
+// keys: muster_dialog, muster_ + kind name (muster_email, …),
+// muster_begriff, muster_regulaer, muster_fehler, muster_ok,
+// muster_abbrechen. An empty choice, or an expression that does not
+// compile, shows its error and keeps the dialog open.
+QFuture<std::optional<MusterWahl>> musterSchwaerzenDialog(QWidget* kontext);
 
 // "210 × 297 mm" for points.
 QString millimeterText(double breite, double hoehe);

@@ -698,8 +698,10 @@ TEST_F(PdfEditorTest, AufteilenMarkierterSeitenSpeichertDieStueckeUndIstEinSchri
     QDialog* d = test::offenerDialog("aufteilen_dialog");
     ASSERT_TRUE(d);
     auto* entfernen = test::element<QCheckBox>(d, "aufteilen_entfernen");
-    EXPECT_FALSE(entfernen->isChecked());
-    EXPECT_FALSE(entfernen->isEnabled());
+    EXPECT_TRUE(entfernen->isChecked());
+    EXPECT_TRUE(entfernen->isEnabled());
+    // The pieces keep all content here, so that each shows its page's text.
+    entfernen->click();
     test::element<QRadioButton>(d, "aufteilen_2")->click();
     test::element<QPushButton>(d, "aufteilen_ok")->click();
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && bearbeitung->seitenzahl() == 10; }));
