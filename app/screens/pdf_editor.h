@@ -49,6 +49,7 @@
 #include <QMatrix4x4>
 #include <QPair>
 #include <QPointer>
+#include <QPromise>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -304,6 +305,8 @@ public:
     // Takes the recognised fields back, only while the page list is still
     // the one the recognition produced.
     void _erkennungRueckgaengig();
+    // Asks before every field that is not read-only is emptied (one step).
+    QFuture<void> _zuruecksetzenFragen(const QString& text);
     // The order in which calculated fields are computed, through a dialog.
     QFuture<void> _rechenfolge();
     // The values of all fields by name, page by page (a later field of a
@@ -324,6 +327,31 @@ public:
     // A field created in the app, while the field tool is active: its
     // properties dialog (change or delete).
     QFuture<void> _feldEigenschaftenBearbeiten(int seite, const FormFeldZeiger& feld);
+
+    // ---- tapping and creating fields on the page (pdf_editor_feld.cpp) ----------
+
+    // A tap on a field of page `seite`: in the field tool a field created
+    // here opens its properties; otherwise by type (toggle, select, value
+    // prompt, code, picture, signature, button action).
+    QFuture<void> _feldAntippen(int seite, const FormFeldZeiger& feld);
+    // The button's action: reset the form, print, or open an http(s)
+    // address after asking. A button never runs a script.
+    QFuture<void> _schaltflaecheAusfuehren(const FormFeldZeiger& feld);
+    // A chosen signature over the signature field, as an own annotation.
+    QFuture<void> _feldUnterschreiben(int seite, const FormFeldZeiger& feld);
+    // A field of type `typ` drawn or tapped with a field tool: completes a
+    // pending place request for signatures, else names a new field and
+    // shows it in the properties dialog before adding it.
+    QFuture<void> _feldAnlegen(int seite, FeldTyp typ, const PdfRechteck& rechteck);
+    // The group name of the last radio button created here on the page.
+    std::optional<QString> _letzteGruppe(int seite) const;
+    // Lets the user mark a rectangle with the signature field tool: the
+    // next signature field drawn completes the request with its page and
+    // rectangle instead of creating a field. An older request completes
+    // with none.
+    QFuture<std::optional<std::pair<int, PdfRechteck>>> _signaturPlatzAufziehen();
+    // The print command.
+    QFuture<void> _drucken();
 
     // ---- main menu and command search (pdf_editor_menue.cpp) -------------------
 
@@ -615,6 +643,9 @@ private:
     bool _formularAutomatischVersucht = false;
     // The page list the automatic recognition produced (identity only).
     std::weak_ptr<const void> _erkannteListe;
+    // The pending place request: completed once, by the next signature
+    // field drawn.
+    std::shared_ptr<QPromise<std::optional<std::pair<int, PdfRechteck>>>> _platzAnfrage;
 
     // ---- widgets ----
     QWidget* _appLeiste = nullptr;

@@ -7,6 +7,8 @@
 #include <QMap>
 #include <algorithm>
 
+#include <QDesktopServices>
+
 namespace velmor {
 
 PdfEditorDienste PdfEditorDienste::standard() {
@@ -76,6 +78,9 @@ PdfEditorDienste PdfEditorDienste::standard() {
     d.mailSenden = [](const QList<MailAnhang>& anhaenge, const QString& betreff) {
         return mail_senden::dateienPerMailSenden(anhaenge, betreff);
     };
+    // The signature picker and printing are not part of this build: the
+    // editor says so when asked.
+    d.adresseOeffnen = [](const QUrl& adresse) { QDesktopServices::openUrl(adresse); };
     return d;
 }
 

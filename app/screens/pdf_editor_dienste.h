@@ -8,6 +8,7 @@
 // the editor then tells the user so in its message bar and changes
 // nothing.
 
+#include "data/anmerkungen/unterschrift.h"
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/formular/formular.h"
 #include "plattform/mail_senden.h"
@@ -16,8 +17,11 @@
 #include <QList>
 #include <QFuture>
 #include <QSet>
+#include <QUrl>
 #include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace velmor {
 
@@ -70,6 +74,13 @@ struct PdfEditorDienste {
     std::function<QFuture<QList<FormFeldZeiger>>(std::shared_ptr<PdfBearbeitung>, int seite)> formularErkennen;
     // Hands files to the mail program (see mail_senden).
     std::function<QFuture<MailErgebnis>(const QList<MailAnhang>&, const QString& betreff)> mailSenden;
+    // Lets the user pick, draw or make a handwritten signature; none when
+    // cancelled. The dialog opens over `kontext`.
+    std::function<QFuture<std::optional<Unterschrift>>(QWidget* kontext)> unterschriftWaehlen;
+    // Prints the document.
+    std::function<QFuture<void>(std::shared_ptr<PdfBearbeitung>)> drucken;
+    // Hands a web address to the system's default browser.
+    std::function<void(const QUrl&)> adresseOeffnen;
 
     // The system's own operations.
     static PdfEditorDienste standard();

@@ -116,8 +116,8 @@ void PdfEditor::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
             return {};
         return selbst->_b().eintraege()[index]->fremde;
     };
-    // Foreign comments, links, field taps and field creation arrive with
-    // their own commands; until then the user learns so.
+    // Foreign comments and links arrive with their own commands; until
+    // then the user learns so.
     e.fremdeAntippen = [f = _nochNichtDa(QStringLiteral("Kommentar"))](const FremdeAnmerkungPtr&) { f(); };
     e.auswahlLeiste = [selbst, lebt]() -> QWidget* { return lebt() ? selbst->_auswahlLeisteBauen(nullptr) : nullptr; };
     e.neuerText = [selbst, lebt, index](const PdfPunkt& p, const NeuerSeitenText& t) {
@@ -161,12 +161,18 @@ void PdfEditor::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
             selbst->_feldTabEnde(index, rueckwaerts);
     };
     e.linkAnmerkung = [f = _nochNichtDa(QStringLiteral("Link"))](const AnmerkungPtr&) { f(); };
-    e.feldAntippen = [f = _nochNichtDa(QStringLiteral("Formular"))](const FormFeldZeiger&) { f(); };
+    e.feldAntippen = [selbst, lebt, index](const FormFeldZeiger& feld) {
+        if (lebt() && feld)
+            selbst->_feldAntippen(index, feld);
+    };
     e.feldWertSetzen = [selbst, lebt](const FormFeldZeiger& feld, const QString& wert) {
         if (lebt() && feld)
             selbst->_aendern([&] { selbst->_b().feldWerteSetzen({{feld->name, wert}}); });
     };
-    e.feldAnlegen = [f = _nochNichtDa(QStringLiteral("Formularfeld"))](FeldTyp, const PdfRechteck&) { f(); };
+    e.feldAnlegen = [selbst, lebt, index](FeldTyp typ, const PdfRechteck& rechteck) {
+        if (lebt())
+            selbst->_feldAnlegen(index, typ, rechteck);
+    };
     // Editing existing page text joins with the on-page text editor.
     e.textAntippen = [f = _nochNichtDa(QStringLiteral("Text bearbeiten"))](const PdfPunkt&) { f(); };
     e.massstabBei = [selbst, lebt, index](const PdfPunkt& p) -> std::optional<double> {

@@ -213,15 +213,7 @@ QFuture<void> PdfEditor::_formularAktion(FormularAktion aktion) {
             .then([](bool) {});
     }
     case FormularAktion::zuruecksetzen:
-        return frage_dialog::fragen(this, {.titel = sprache::tr("Formular zurücksetzen?"),
-                                           .text = sprache::tr("Alle Felder werden geleert."),
-                                           .bestaetigen = sprache::tr("Zurücksetzen"),
-                                           .schluessel = QStringLiteral("zuruecksetzen_ok"),
-                                           .name = QStringLiteral("zuruecksetzen_dialog")})
-            .then(this, [selbst](bool ja) {
-                if (selbst && ja)
-                    selbst->_aendern([&] { selbst->_b().formularZuruecksetzen(); });
-            });
+        return _zuruecksetzenFragen(sprache::tr("Alle Felder werden geleert."));
     case FormularAktion::exportieren: {
         if (!_b().hatFormular()) {
             _meldung(keineFelder());
@@ -447,6 +439,19 @@ void PdfEditor::_erkennungRueckgaengig() {
     _zustand();
 }
 
+QFuture<void> PdfEditor::_zuruecksetzenFragen(const QString& text) {
+    QPointer<PdfEditor> selbst(this);
+    return frage_dialog::fragen(this, {.titel = sprache::tr("Formular zurücksetzen?"),
+                                       .text = text,
+                                       .bestaetigen = sprache::tr("Zurücksetzen"),
+                                       .schluessel = QStringLiteral("zuruecksetzen_ok"),
+                                       .name = QStringLiteral("zuruecksetzen_dialog")})
+        .then(this, [selbst](bool ja) {
+            if (selbst && ja)
+                selbst->_aendern([&] { selbst->_b().formularZuruecksetzen(); });
+        });
+}
+
 QFuture<void> PdfEditor::_rechenfolge() {
     const QStringList folge = _b().rechenfolge();
     if (folge.isEmpty()) {
@@ -463,12 +468,12 @@ QFuture<void> PdfEditor::_rechenfolge() {
 
 // ---- what tapping a field leads to -----------------------------------------------------
 
-QFuture<void> PdfEditor::_bildfeldWaehlen(int seite, const FormFeldZeiger& feld) {
+QFuture<void> PdfEditor::_bildfeldWaehlen(int, const FormFeldZeiger& feld) {
     QPointer<PdfEditor> selbst(this);
     const auto app = QCoreApplication::instance();
     return datei_dialoge::bildDateiWaehlen()
         .then(this,
-              [selbst, app, seite, feld](std::optional<QByteArray> datei) -> QFuture<void> {
+              [selbst, app, feld](std::optional<QByteArray> datei) -> QFuture<void> {
                   if (!selbst || !datei)
                       return zukunft::fertig();
                   return selbst
@@ -476,7 +481,7 @@ QFuture<void> PdfEditor::_bildfeldWaehlen(int seite, const FormFeldZeiger& feld)
                           // Decoding and re-encoding a large picture takes a
                           // while: on a worker, with a copy of the bytes.
                           return QtConcurrent::run([bytes = *datei] { return bild_laden::hintergrundBildVorbereiten(bytes); })
-                              .then(app, [selbst, seite, feld](std::optional<JpegBild> bild) {
+                              .then(app, [selbst, feld](std::optional<JpegBild> bild) {
                                   if (!selbst)
                                       return;
                                   if (!bild) {
@@ -484,8 +489,9 @@ QFuture<void> PdfEditor::_bildfeldWaehlen(int seite, const FormFeldZeiger& feld)
                                       return;
                                   }
                                   const QString wert = formular::bildfeldWert(bild->jpeg, bild->breite, bild->hoehe);
-                                  selbst->_aendern(
-                                      [&] { selbst->_b().feldErsetzen(seite, feld, feld->kopie({.wert = wert})); });
+                                  selbst->_aendern([&] { selbst->_b().feldWerteSetzen({{feld->name, wert}}); });
+                                  selbst->_meldung(
+                                      sprache::tr("Bild gesetzt, wird beim Speichern ins Feld eingefügt"));
                               });
                       })
                       .then([](bool) {});
