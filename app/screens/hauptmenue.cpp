@@ -89,6 +89,8 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
                   {.haken = z.kommentareAus, .hinweis = sprache::tr("Nur in der Ansicht, sie bleiben im PDF")});
         m.trenner();
     }
+    m.eintrag("begriffe", sprache::tr("Begriffe aus Liste hervorheben …"),
+              {.hinweis = sprache::tr("z. B. Prüfpunkte, Gewerke, Normen")});
     m.gruppe("kommentare", sprache::tr("Kommentare"));
 
     if (lesen) {
@@ -109,6 +111,8 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
         m.eintrag("ansicht_links", sprache::tr("Ansicht nach links drehen"));
         m.eintrag("duenne_linien", sprache::tr("Dünne Linien"),
                   {.haken = z.duenneLinien, .hinweis = sprache::tr("Alle Linien haarfein, z. B. für dichte Pläne")});
+        m.eintrag("transparenzgitter", sprache::tr("Transparenzgitter"),
+                  {.haken = z.transparenzgitter, .hinweis = sprache::tr("Zeigt, wo die Seite kein Papier hat")});
         m.trenner();
     }
     m.eintrag("geteilt", sprache::tr("Geteilte Ansicht"), {.haken = z.geteilt});

@@ -29,6 +29,7 @@ struct Zustand {
     bool lesemodus = false;
     bool duenneLinien = false;
     bool geteilt = false;
+    bool transparenzgitter = false;
 };
 
 struct Eintrag {

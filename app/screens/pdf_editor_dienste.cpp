@@ -2,6 +2,8 @@
 
 #include "data/dokument/pdf_bearbeitung.h"
 
+#include <QDesktopServices>
+
 namespace velmor {
 
 PdfEditorDienste PdfEditorDienste::standard() {
@@ -27,6 +29,8 @@ PdfEditorDienste PdfEditorDienste::standard() {
     d.normalisieren = [](std::shared_ptr<PdfBearbeitung> b, double breite, double hoehe, bool lageBeibehalten) {
         return b->seitenNormalisieren(breite, hoehe, lageBeibehalten).then([b](int zahl) { return zahl; });
     };
+    d.inhalt = [](PdfBearbeitung& b) { return b.inhalt(); };
+    d.adresseOeffnen = [](const QUrl& adresse) { QDesktopServices::openUrl(adresse); };
     return d;
 }
 

@@ -8,7 +8,10 @@
 // the editor then tells the user so in its message bar and changes
 // nothing.
 
+#include "data/struktur/inhalt.h"
+
 #include <QByteArray>
+#include <QUrl>
 #include <QFuture>
 #include <QSet>
 #include <functional>
@@ -47,6 +50,10 @@ struct PdfEditorDienste {
     // Brings every page to one size; the number of pages changed.
     std::function<QFuture<int>(std::shared_ptr<PdfBearbeitung>, double breite, double hoehe, bool lageBeibehalten)>
         normalisieren;
+    // The table of contents of the side panel; empty: the model's own.
+    std::function<QFuture<Inhalt>(PdfBearbeitung&)> inhalt;
+    // Opens an outside address in the user's browser.
+    std::function<void(const QUrl&)> adresseOeffnen;
 
     // The system's own operations.
     static PdfEditorDienste standard();

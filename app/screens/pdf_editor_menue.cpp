@@ -64,6 +64,10 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
             return mit([](PdfEditor& e) { e._ansichtDrehen(3); });
         if (id == u"duenne_linien")
             return mit([](PdfEditor& e) { e._duenneLinienSetzen(!e.duenneLinien()); });
+        if (id == u"transparenzgitter")
+            return mit([](PdfEditor& e) { e._transparenzgitterUmschalten(); });
+        if (id == u"begriffe")
+            return mit([](PdfEditor& e) { e._begriffeHervorheben(); });
         if (id == u"geteilt")
             return mit([](PdfEditor& e) { e._geteiltSetzen(!e.geteilt()); });
         if (id == u"einstellungen")
@@ -91,6 +95,7 @@ void PdfEditor::_hauptmenue(bool seitenModus) {
     z.lesemodus = _lesemodus;
     z.duenneLinien = _duenneLinien;
     z.geteilt = _geteilt;
+    z.transparenzgitter = _transparenzgitter;
     _menueStand = z;
     _befehle = hauptmenue::bauen(z, editorAktionen(this)).befehle;
 }

@@ -5,6 +5,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/einstellungen.h"
 #include "l10n/sprache.h"
+#include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/zukunft.h"
 #include "widgets/zwei_finger_zoom.h"
@@ -98,6 +99,16 @@ void PdfEditor::_ansichtDrehen(int vierteltakte) {
     _zustand([&] { _drehung = ((_drehung + vierteltakte) % 4 + 4) % 4; });
     _meldung(_drehung == 0 ? sprache::tr("Ansicht wieder ungedreht")
                            : sprache::tr("Ansicht um {0}° gedreht, das Dokument bleibt unverändert", {_drehung * 90}));
+}
+
+void PdfEditor::_transparenzgitterUmschalten() {
+    _zustand([this] { _transparenzgitter = !_transparenzgitter; });
+    if (!_viewer->istBereit())
+        return;
+    if (const std::shared_ptr<AnsichtDokument> d = _viewer->dokument()) {
+        d->setzeBackgroundOverride(_transparenzgitter ? std::optional<quint32>(0) : std::nullopt);
+        _viewer->alleNeuZeichnen();
+    }
 }
 
 void PdfEditor::_vorschauAendern(int schritt) {

@@ -24,13 +24,13 @@ using namespace velmor;
 namespace {
 
 const QStringList lesenIds{"speichern_unter", "bereich_loeschen", "bereich_drehen", "auswaehlen", "normalisieren",
-                           "aufteilen", "kommentare_aus", "ansicht_zurueck", "ansicht_vor",   "erste_seite",
+                           "aufteilen", "kommentare_aus", "begriffe", "ansicht_zurueck", "ansicht_vor",   "erste_seite",
                            "letzte_seite",    "zoom_echt",      "zoom_breite",     "zoom_seite",    "lesemodus",
-                           "ansicht_rechts",  "ansicht_links",  "duenne_linien",   "geteilt",       "einstellungen"};
+                           "ansicht_rechts",  "ansicht_links",  "duenne_linien", "transparenzgitter", "geteilt",       "einstellungen"};
 
-hauptmenue::Aktionen alle(QStringList* lauf = nullptr, QString ohne = {}) {
+hauptmenue::Aktionen alle(QStringList* lauf = nullptr, QStringList ohne = {}) {
     return [lauf, ohne](const QString& id) -> std::function<void()> {
-        if (id == ohne)
+        if (ohne.contains(id))
             return {};
         return [lauf, id] {
             if (lauf)
@@ -104,12 +104,12 @@ TEST(Hauptmenue, BefehleJeZustand) {
     z.seitenModus = true;
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle), (QStringList{"speichern_unter", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                                           "normalisieren", "aufteilen", "geteilt", "einstellungen"}));
+                                           "normalisieren", "aufteilen", "begriffe", "geteilt", "einstellungen"}));
 
     // A command the editor does not have has no item; a group left empty
     // has no submenu.
     z.seitenModus = false;
-    m = hauptmenue::bauen(z, alle(nullptr, "kommentare_aus"));
+    m = hauptmenue::bauen(z, alle(nullptr, {"kommentare_aus", "begriffe"}));
     EXPECT_FALSE(ids(m.befehle).contains("kommentare_aus"));
     for (const auto& g : m.gruppen)
         EXPECT_NE(g.id, "kommentare");
