@@ -31,6 +31,11 @@ PdfEditorDienste PdfEditorDienste::standard() {
     };
     d.inhalt = [](PdfBearbeitung& b) { return b.inhalt(); };
     d.adresseOeffnen = [](const QUrl& adresse) { QDesktopServices::openUrl(adresse); };
+    // Recognition of form-like areas is not part of this build: without it
+    // the editor says so when asked and never tries by itself.
+    d.mailSenden = [](const QList<MailAnhang>& anhaenge, const QString& betreff) {
+        return mail_senden::dateienPerMailSenden(anhaenge, betreff);
+    };
     return d;
 }
 

@@ -8,9 +8,12 @@
 // the editor then tells the user so in its message bar and changes
 // nothing.
 
+#include "data/formular/formular.h"
 #include "data/struktur/inhalt.h"
+#include "plattform/mail_senden.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QUrl>
 #include <QFuture>
 #include <QSet>
@@ -54,6 +57,13 @@ struct PdfEditorDienste {
     std::function<QFuture<Inhalt>(PdfBearbeitung&)> inhalt;
     // Opens an outside address in the user's browser.
     std::function<void(const QUrl&)> adresseOeffnen;
+
+    // The form-like areas of one page (0-based) as new fields: text fields
+    // with an empty value and check boxes "Off", named from a nearby label
+    // or generically.
+    std::function<QFuture<QList<FormFeldZeiger>>(std::shared_ptr<PdfBearbeitung>, int seite)> formularErkennen;
+    // Hands files to the mail program (see mail_senden).
+    std::function<QFuture<MailErgebnis>(const QList<MailAnhang>&, const QString& betreff)> mailSenden;
 
     // The system's own operations.
     static PdfEditorDienste standard();
