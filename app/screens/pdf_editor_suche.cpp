@@ -80,6 +80,15 @@ void PdfEditor::_suchleisteBauen() {
         if (_sucher)
             _sucher->naechster();
     });
+    // Escape in the field closes the bar as it does over the pages.
+    auto* schliessen = new QAction(_suchfeld);
+    schliessen->setShortcut(QKeySequence(Qt::Key_Escape));
+    schliessen->setShortcutContext(Qt::WidgetShortcut);
+    _suchfeld->addAction(schliessen);
+    connect(schliessen, &QAction::triggered, this, [this] {
+        _suchleisteSchliessen();
+        _ansicht->setFocus();
+    });
     zeile->addWidget(_suchfeld, 1);
 
     _suchLaeuft = new QProgressBar(leiste);
