@@ -101,16 +101,6 @@ void PdfEditor::_ansichtDrehen(int vierteltakte) {
                            : sprache::tr("Ansicht um {0}° gedreht, das Dokument bleibt unverändert", {_drehung * 90}));
 }
 
-void PdfEditor::_transparenzgitterUmschalten() {
-    _zustand([this] { _transparenzgitter = !_transparenzgitter; });
-    if (!_viewer->istBereit())
-        return;
-    if (const std::shared_ptr<AnsichtDokument> d = _viewer->dokument()) {
-        d->setzeBackgroundOverride(_transparenzgitter ? std::optional<quint32>(0) : std::nullopt);
-        _viewer->alleNeuZeichnen();
-    }
-}
-
 void PdfEditor::_vorschauAendern(int schritt) {
     Einstellungen& e = Einstellungen::instanz();
     const qint64 stufe = std::clamp<qint64>(std::clamp<qint64>(e.vorschauStufe, 0, 4) + schritt, 0, 4);

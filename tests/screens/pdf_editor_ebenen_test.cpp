@@ -62,7 +62,9 @@ protected:
         a.bearbeitung = bearbeitung;
         a.ansicht = pdf;
         editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1100, 760);
+        // At this height the side panel's scroll bar appears while its rows
+        // are laid out, which once made the two recurse until the stack ran out.
+        editor->resize(1100, 900);
         editor->show();
         editor->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
