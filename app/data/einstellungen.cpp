@@ -222,6 +222,10 @@ void Einstellungen::laden() {
         stile = neu;
     });
     lies("sitzung", [&](const Json& j) { sitzung = textListe(j); });
+    lies("websuche", [&](const Json& j) {
+        if (!j.is_string()) typFehler("websuche");
+        websuche = text(j);
+    });
     lies("sprache", [&](const Json& j) {
         if (!j.is_string()) typFehler("sprache");
         sprache = text(j);
@@ -296,6 +300,7 @@ bool Einstellungen::speichern() {
     if (updateGeprueft)
         j["updateGeprueft"] = utf8(isoText(*updateGeprueft));
     j["vorschauStufe"] = vorschauStufe;
+    j["websuche"] = utf8(websuche);
 
     // Written through a temporary file and a rename, so a crash leaves
     // either the old or the new file, never half of one. Errors are

@@ -63,6 +63,9 @@ public:
     bool nachtmodus = false;
     bool formularErkennenBeimOeffnen = false;
     qint64 vorschauStufe = standardVorschauStufe;
+    // The web search behind the text menu's "search the web": an https
+    // address (host and path) that takes the text in its parameter "q".
+    QString websuche = QStringLiteral("https://www.google.com/search");
 
     // Reads the file; keeps the defaults where it is missing or unreadable.
     // A file that cannot be read is moved aside (einstellungen.json.defekt,

@@ -101,6 +101,8 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
                   {.haken = z.kommentareAus, .hinweis = sprache::tr("Nur in der Ansicht, sie bleiben im PDF")});
         m.trenner();
     }
+    m.eintrag("begriffe", sprache::tr("Begriffe aus Liste hervorheben …"),
+              {.hinweis = sprache::tr("z. B. Prüfpunkte, Gewerke, Normen")});
     m.gruppe("kommentare", sprache::tr("Kommentare"));
 
     // The form group exists in the reading view only.

@@ -210,9 +210,14 @@ EditorAktionen PdfEditor::_aktionen() {
         if (s && s->_modus == EditorModus::seiten && !s->_seitenAuswahl.isEmpty())
             s->_loeschen();
     };
+    a.suchen = [s] {
+        if (s)
+            s->_suchleisteOeffnen();
+    };
     a.abbrechen = [s] {
         if (!s)
             return;
+        s->_suchleisteSchliessen();
         s->_viewer->auswahlAufheben();
         s->_steuerung->modusSetzen(Modus::hand);
     };

@@ -26,7 +26,8 @@
 // saving), pdf_editor_lesen.cpp (reading view: viewer area, side panel,
 // magnifier, split view, status bar, go to page, display transform),
 // pdf_editor_navigation.cpp (zoom, view history, view rotation, thumbnail
-// size, going back to the reading view).
+// size, going back to the reading view), pdf_editor_suche.cpp (search bar,
+// terms).
 
 #include "data/anmerkungen/anmerkung.h"
 #include "data/dokument/quell_dokument.h"
@@ -57,6 +58,7 @@
 #include <optional>
 
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QStackedWidget;
@@ -77,10 +79,12 @@ class ViewerZweiFingerZoom;
 class Seitenleiste;
 class Statusleiste;
 class TextAufSeite;
+class TextSucher;
 enum class BereichsAktion;
 struct BereichsWahl;
 struct NeuerSeitenText;
 struct NormalGroesse;
+struct KontextMenueAnfrage;
 class SeitenEbenenKontext;
 struct PdfAnsichtEinstellungen;
 
@@ -438,6 +442,39 @@ public:
     void _ansichtDrehen(int vierteltakte);
     void _vorschauAendern(int schritt);
 
+    // ---- search bar and terms (pdf_editor_suche.cpp) -------------------------------
+
+    // Opens the search bar (reading view only) with the focus in its field.
+    void _suchleisteOeffnen();
+    // Closes it and forgets the matches; the text stays for the next time.
+    void _suchleisteSchliessen();
+    // The searcher's matches, current match or running state changed.
+    void _sucheGeaendert();
+    // Every match becomes a pending redaction mark, each its own undo step.
+    void _trefferSchwaerzen();
+    // Asks for a list of terms and highlights every occurrence in one step.
+    QFuture<void> _begriffeHervorheben();
+    bool suchleisteOffen() const { return _suchleisteOffen; }
+    TextSucher* sucher() const { return _sucher; }
+    // The model's page of a page the viewer shows (0-based), none when it is
+    // gone.
+    std::optional<int> _modellSeite(int gezeigt) const;
+    // The viewer shows exactly the model's current pages.
+    bool _viewerZeigtModell() const;
+
+    // ---- text-selection menu (pdf_editor_auswahl.cpp) ------------------------------
+
+    // The menu the main viewer shows over a selection or a page.
+    QWidget* _kontextMenue(const KontextMenueAnfrage& anfrage);
+    // The line boxes of the selected text, per range, on the model's pages.
+    QList<std::pair<int, QList<PdfRechteck>>> _auswahlZeilen() const;
+    // One markup of `art` per selected range, all in one undo step.
+    void _auswahlMarkieren(AnmerkungsArt art, const QString& text = {});
+    // Asks for a target and links every selected range to it.
+    QFuture<void> _auswahlLink();
+    // Opens the search bar with the text and searches it.
+    void _auswahlSuchen(const QString& text);
+
     // ---- view switches (menu and status bar) --------------------------------------
 
     void _rasterUmschalten();
@@ -561,6 +598,11 @@ private:
     void _seiteGewechselt(std::optional<int> seite);
     void _zweiteAnsichtAktualisieren(const std::optional<QByteArray>& daten);
     void _lupeAktualisieren();
+    void _suchleisteBauen();
+    AnmerkungPtr _auswahlAnmerkung(AnmerkungsArt art, QList<PdfPunkt> punkte, const QString& text) const;
+    void _suchleisteAktualisieren();
+    void _suchtextGeaendert(const QString& text);
+    void _sucherErneuern();
 
     // ---- the model and the workspace ----
     std::shared_ptr<PdfBearbeitung> _bearbeitung;
@@ -671,6 +713,16 @@ private:
     // The narrow window's tool bar is expanded; per editor, never saved.
     bool _leisteAufgeklappt = false;
     QWidget* _suchPlatz = nullptr;
+    bool _suchleisteOffen = false;
+    QLineEdit* _suchfeld = nullptr;
+    QLabel* _suchTreffer = nullptr;
+    QProgressBar* _suchLaeuft = nullptr;
+    QToolButton* _suchZurueck = nullptr;
+    QToolButton* _suchVor = nullptr;
+    QToolButton* _schwaerzenKnopf = nullptr;
+    TextSucher* _sucher = nullptr;
+    // The pages the main viewer's document was written from.
+    std::optional<QList<QuellSeitePtr>> _viewerSeiten;
     pdf_editor_intern::AnsichtsFlaeche* _flaeche = nullptr;
     QWidget* _bereich = nullptr;
     pdf_editor_intern::Ladekreis* _laden = nullptr;

@@ -34,6 +34,8 @@ PdfEditorDienste PdfEditorDienste::standard() {
     d.normalisieren = [](std::shared_ptr<PdfBearbeitung> b, double breite, double hoehe, bool lageBeibehalten) {
         return b->seitenNormalisieren(breite, hoehe, lageBeibehalten).then([b](int zahl) { return zahl; });
     };
+    d.inhalt = [](PdfBearbeitung& b) { return b.inhalt(); };
+    d.adresseOeffnen = [](const QUrl& adresse) { QDesktopServices::openUrl(adresse); };
     d.zuschneiden = [](std::shared_ptr<PdfBearbeitung> b, const QSet<int>& seiten, bool automatisch,
                        const SeitenRand& rand) -> QFuture<void> {
         if (!automatisch)

@@ -11,10 +11,12 @@
 #include "data/anmerkungen/unterschrift.h"
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/formular/formular.h"
+#include "data/struktur/inhalt.h"
 #include "plattform/mail_senden.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QUrl>
 #include <QFuture>
 #include <QSet>
 #include <QUrl>
@@ -56,6 +58,10 @@ struct PdfEditorDienste {
     // Brings every page to one size; the number of pages changed.
     std::function<QFuture<int>(std::shared_ptr<PdfBearbeitung>, double breite, double hoehe, bool lageBeibehalten)>
         normalisieren;
+    // The table of contents of the side panel; empty: the model's own.
+    std::function<QFuture<Inhalt>(PdfBearbeitung&)> inhalt;
+    // Opens an outside address in the user's browser.
+    std::function<void(const QUrl&)> adresseOeffnen;
     // Crops the chosen pages by margins of the shown page (points), or with
     // `automatisch` to the box around what each page draws (pages with
     // nothing drawn stay); one undo step when a page changes.

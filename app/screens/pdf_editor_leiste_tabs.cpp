@@ -6,6 +6,7 @@
 #include "l10n/sprache.h"
 #include "plattform/ansicht_steuerung.h"
 #include "screens/pdf_editor.h"
+#include "screens/pdf_editor_dienste.h"
 #include "widgets/kommentar_liste.h"
 #include "widgets/seitenleiste.h"
 #include "widgets/seitenleiste_inhalt.h"
@@ -16,8 +17,13 @@ QFuture<Inhalt> PdfEditor::_leistenInhalt() {
     PdfBearbeitung& b = _b();
     const QList<SeitenEintragPtr>& seiten = b.eintraege();
     const auto& zeichen = b.lesezeichenListe();
-    if (!_leistenInhaltStand || _leistenInhaltStand->seiten != seiten || _leistenInhaltStand->zeichen != zeichen)
-        _leistenInhaltStand = LeistenInhalt{seiten, zeichen, b.inhalt()};
+    // A failed request is not kept: the next build asks again.
+    const bool gescheitert = _leistenInhaltStand && _leistenInhaltStand->zukunft.isFinished() &&
+                             (_leistenInhaltStand->zukunft.isCanceled() || _leistenInhaltStand->zukunft.resultCount() == 0);
+    if (gescheitert || !_leistenInhaltStand || _leistenInhaltStand->seiten != seiten ||
+        _leistenInhaltStand->zeichen != zeichen)
+        _leistenInhaltStand =
+            LeistenInhalt{seiten, zeichen, pdfEditorDienste().inhalt ? pdfEditorDienste().inhalt(b) : b.inhalt()};
     return _leistenInhaltStand->zukunft;
 }
 

@@ -2,6 +2,7 @@
 // handle, the magnifier, the split view, the scroll bars, the status bar,
 // the go-to-page dialog, the display transform and the viewer's settings.
 #include "screens/pdf_editor.h"
+#include "plattform/text_sucher.h"
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
@@ -399,6 +400,13 @@ PdfAnsichtEinstellungen PdfEditor::_einstellungenFuer(bool zweite) {
     }
     e.anmerkungenZeichnen = !_kommentareAus;
     e.bildSpeicher = vorschau_aufloesung::seitenbildSpeicher;
+    e.kontextMenue = [selbst](const KontextMenueAnfrage& anfrage) -> QWidget* {
+        return selbst ? selbst->_kontextMenue(anfrage) : nullptr;
+    };
+    e.seitenMaler << [selbst](QPainter& maler, const QRectF& rechteck, const AnsichtSeite& seite) {
+        if (selbst && selbst->_sucher && selbst->_suchleisteOffen)
+            selbst->_sucher->trefferMalen(maler, rechteck, seite);
+    };
     if (Einstellungen::instanz().nachtmodus)
         e.farbFilter = nachtFilter();
     if (_transparenzgitter)
@@ -486,7 +494,8 @@ void PdfEditor::_leseansichtAktualisieren() {
     // While there is nothing to show the view is only the loading circle.
     _werkzeugleisteAktualisieren();
     _werkzeugPlatz->setVisible(daten && !_lesemodus && _werkzeugPlatz->layout()->count() > 0);
-    _suchPlatz->setVisible(daten && _suchPlatz->layout()->count() > 0);
+    _suchPlatz->setVisible(daten && _suchleisteOffen && _suchfeld);
+    _suchleisteAktualisieren();
     _statusleiste->setVisible(daten && !_lesemodus);
     StatusleistenDaten s;
     s.raster = _rasterAn;
@@ -570,6 +579,8 @@ void PdfEditor::_viewerBereit(const std::shared_ptr<AnsichtDokument>& dokument) 
         s.zuSeite(*_wiederherstellenSeite, SeitenAnker::Oben);
     _wiederherstellen.reset();
     _wiederherstellenSeite.reset();
+    _viewerSeiten = _ansichtSeiten;
+    _sucherErneuern();
     _zustand([&] { _aktuelleSeite = s.seitenNummer(); });
     // The first time a document is shown in this editor, form-like areas
     // may become fields by themselves (when the setting asks for it).

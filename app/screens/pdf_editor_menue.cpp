@@ -82,6 +82,8 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
             return mit([](PdfEditor& e) { e._transparenzgitterUmschalten(); });
         if (id == u"uebergaenge")
             return mit([](PdfEditor& e) { e._seitenuebergaenge(); });
+        if (id == u"begriffe")
+            return mit([](PdfEditor& e) { e._begriffeHervorheben(); });
         if (id == u"geteilt")
             return mit([](PdfEditor& e) { e._geteiltSetzen(!e.geteilt()); });
         static const QList<std::pair<const char16_t*, FormularAktion>> formularAktionen = {

@@ -5,6 +5,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/einstellungen.h"
 #include "l10n/sprache.h"
+#include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/zukunft.h"
 #include "widgets/zwei_finger_zoom.h"

@@ -95,7 +95,7 @@ TEST_F(EinstellungenTest, RundreiseBehaeltJedenWertUndDieSchluesselfolge) {
     EXPECT_EQ(schluessel, (std::vector<std::string>{"autor", "farbe", "markerFarbe", "breite", "schriftgroesse",
                                                     "zuletzt", "sitzung", "stile", "sprache", "darstellung",
                                                     "nachtmodus", "formularErkennenBeimOeffnen", "updateGeprueft",
-                                                    "vorschauStufe"}));
+                                                    "vorschauStufe", "websuche"}));
     EXPECT_EQ(j["updateGeprueft"], "2026-03-01T10:20:30.250");
 
     Einstellungen e(ordner.path());

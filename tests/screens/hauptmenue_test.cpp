@@ -27,7 +27,7 @@ const QStringList lesenIds{"speichern_unter",      "anhaenge",           "bereic
                            "bereich_drehen",       "auswaehlen",         "zuschneiden",
                            "groesse",              "normalisieren",      "aufteilen",
                            "text_ersetzen",
-                           "kommentare_aus",       "formular_erkennen",  "formular_tabs",
+                           "kommentare_aus",       "begriffe",           "formular_erkennen",  "formular_tabs",
                            "formular_rechenfolge", "formular_zuruecksetzen", "formular_exportieren",
                            "formular_mail",        "formular_importieren", "formular_csv",
                            "kennwort",             "ocr",                "ansicht_zurueck",
@@ -45,9 +45,9 @@ QStringList editorIds(QStringList ids) {
     return ids;
 }
 
-hauptmenue::Aktionen alle(QStringList* lauf = nullptr, QString ohne = {}) {
+hauptmenue::Aktionen alle(QStringList* lauf = nullptr, QStringList ohne = {}) {
     return [lauf, ohne](const QString& id) -> std::function<void()> {
-        if (id == ohne)
+        if (ohne.contains(id))
             return {};
         return [lauf, id] {
             if (lauf)
@@ -133,13 +133,13 @@ TEST(Hauptmenue, BefehleJeZustand) {
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle),
               (QStringList{"speichern_unter", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "kennwort", "ocr", "geteilt",
+                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "begriffe", "kennwort", "ocr", "geteilt",
                            "uebergaenge", "einstellungen"}));
 
     // A command the editor does not have has no item; a group left empty
     // has no submenu.
     z.seitenModus = false;
-    m = hauptmenue::bauen(z, alle(nullptr, "kommentare_aus"));
+    m = hauptmenue::bauen(z, alle(nullptr, {"kommentare_aus", "begriffe"}));
     EXPECT_FALSE(ids(m.befehle).contains("kommentare_aus"));
     for (const auto& g : m.gruppen)
         EXPECT_NE(g.id, "kommentare");

@@ -1,0 +1,159 @@
+// Navigation of the editor on a fake viewer: the view history with its
+// limit, the zoom presets, the display rotation and the outline request of
+// the side panel.
+#include "data/dokument/pdf_bearbeitung.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/testhilfe.h"
+#include "screens/falscher_viewer.h"
+#include "plattform/ansicht_steuerung.h"
+#include "screens/pdf_editor.h"
+#include "screens/pdf_editor_dienste.h"
+
+#include <QLabel>
+#include <QPromise>
+#include <QTest>
+
+using namespace velmor;
+
+namespace {
+
+class NavigationTest : public test::BildschirmTest {
+protected:
+    void SetUp() override {
+        test::BildschirmTest::SetUp();
+        alteDienste = pdfEditorDienste();
+        pdfEditorDienste() = PdfEditorDienste::standard();
+        const QByteArray pdf = test::pdfMitSeiten({"Seite 1", "Seite 2", "Seite 3"});
+        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Bericht.pdf"), {}, {}));
+        viewer.rechtecke = {QRectF(8, 8, 595, 842), QRectF(8, 858, 595, 842), QRectF(8, 1708, 595, 842)};
+        PdfEditorAnschluss a;
+        a.bearbeitung = bearbeitung;
+        a.ansicht = pdf;
+        a.steuerung = &viewer;
+        editor = std::make_unique<PdfEditor>(std::move(a));
+        editor->resize(1100, 760);
+        editor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    }
+    void TearDown() override {
+        editor.reset();
+        bearbeitung.reset();
+        test::ereignisseAbarbeiten();
+        pdfEditorDienste() = alteDienste;
+        test::BildschirmTest::TearDown();
+    }
+    QString meldung() {
+        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
+        return l ? l->text() : QString();
+    }
+
+    PdfEditorDienste alteDienste;
+    test::FalscherViewer viewer;
+    std::shared_ptr<PdfBearbeitung> bearbeitung;
+    std::unique_ptr<PdfEditor> editor;
+};
+
+}  // namespace
+
+TEST_F(NavigationTest, VerlaufHaeltFuenfzigUndFuehrtZurueckUndVor) {
+    QList<QMatrix4x4> vorDenSpruengen;
+    for (int i = 0; i < 60; ++i) {
+        vorDenSpruengen << viewer.matrix;
+        editor->_zuSeite(i % 3);
+    }
+    ASSERT_EQ(editor->verlauf().size(), 50);
+    EXPECT_EQ(editor->verlauf().first(), vorDenSpruengen[10]) << "the oldest ten are gone";
+    EXPECT_EQ(editor->verlaufIndex(), 50);
+
+    // Back from the end keeps the view left, so forward returns to it.
+    const QMatrix4x4 zuletzt = viewer.matrix;
+    editor->_ansichtVerlaufGehen(-1);
+    EXPECT_EQ(viewer.matrix, vorDenSpruengen[59]);
+    editor->_ansichtVerlaufGehen(1);
+    EXPECT_EQ(viewer.matrix, zuletzt);
+    editor->_ansichtVerlaufGehen(1);
+    EXPECT_EQ(viewer.matrix, zuletzt) << "nothing beyond the newest";
+
+    // All the way back: disabled at the oldest.
+    for (int i = 0; i < 60; ++i)
+        editor->_ansichtVerlaufGehen(-1);
+    EXPECT_EQ(editor->verlaufIndex(), 0);
+    EXPECT_EQ(viewer.matrix, vorDenSpruengen[10]);
+    auto befehl = [&](const char* id) {
+        for (const Befehl& b : editor->befehle())
+            if (b.id == QLatin1String(id))
+                return b;
+        return Befehl{};
+    };
+    EXPECT_FALSE(befehl("ansicht_zurueck").aktiv);
+    EXPECT_TRUE(befehl("ansicht_vor").aktiv);
+
+    // A new jump after stepping back drops the forward part.
+    editor->_ansichtVerlaufGehen(1);
+    editor->_zuSeite(0);
+    EXPECT_EQ(editor->verlauf().size(), 2);
+    EXPECT_EQ(editor->verlaufIndex(), 2);
+}
+
+TEST_F(NavigationTest, ZoomvorgabenUndDrehung) {
+    editor->_zoomAuf(QStringLiteral("breite"));
+    ASSERT_TRUE(viewer.gesetzterZoom);
+    EXPECT_DOUBLE_EQ(viewer.gesetzterZoom->first, 2.0) << "595 pt in 1206 px with 8 free on each side";
+    EXPECT_EQ(viewer.gesetzterZoom->second, QPointF(8 + 595 / 2.0, 500)) << "the reading height stays";
+    editor->_zoomAuf(QStringLiteral("echt"));
+    EXPECT_DOUBLE_EQ(viewer.gesetzterZoom->first, 4.0 / 3.0);
+
+    // Nothing in the page organiser.
+    viewer.gesetzterZoom.reset();
+    editor->_modusSetzen(EditorModus::seiten);
+    editor->_zoomAuf(QStringLiteral("breite"));
+    EXPECT_FALSE(viewer.gesetzterZoom);
+    editor->_modusSetzen(EditorModus::lesen);
+
+    // An outline entry with a height shows the band around it.
+    editor->_zuInhalt(InhaltsEintrag{QStringLiteral("Kapitel"), 0, 2, 700.0, std::nullopt});
+    ASSERT_EQ(viewer.gezeigteRechtecke.size(), 1);
+    EXPECT_EQ(viewer.gezeigteRechtecke[0].first, 3);
+    EXPECT_EQ(viewer.gezeigteRechtecke[0].second.unten, 688);
+    EXPECT_EQ(viewer.gezeigteRechtecke[0].second.oben, 712);
+
+    editor->_ansichtDrehen(3);
+    EXPECT_EQ(editor->drehung(), 3);
+    EXPECT_EQ(meldung(), QStringLiteral("Ansicht um 270° gedreht, das Dokument bleibt unverändert"));
+    editor->_ansichtDrehen(1);
+    EXPECT_EQ(meldung(), QStringLiteral("Ansicht wieder ungedreht"));
+
+    editor->_transparenzgitterUmschalten();
+    EXPECT_TRUE(editor->transparenzgitter());
+    editor->_transparenzgitterUmschalten();
+    EXPECT_FALSE(editor->transparenzgitter());
+}
+
+TEST_F(NavigationTest, GescheiterteInhaltsanfrageWirdBeimNaechstenBauNeuGestellt) {
+    int anfragen = 0;
+    bool scheitern = true;
+    pdfEditorDienste().inhalt = [&](PdfBearbeitung&) {
+        ++anfragen;
+        QPromise<Inhalt> p;
+        p.start();
+        if (scheitern)
+            p.setException(std::make_exception_ptr(std::runtime_error("kaputt")));
+        else
+            p.addResult(Inhalt{});
+        p.finish();
+        return p.future();
+    };
+    // A new page list makes the next build ask; that request fails.
+    pdfEditorDienste().drehen(*bearbeitung, {0}, true, false);
+    const QFuture<Inhalt> erste = editor->_leistenInhalt();
+    ASSERT_TRUE(erste.isFinished());
+    EXPECT_EQ(erste.resultCount(), 0);
+
+    scheitern = false;
+    const QFuture<Inhalt> zweite = editor->_leistenInhalt();
+    EXPECT_EQ(zweite.resultCount(), 1) << "a failed request is not kept";
+    const int bisher = anfragen;
+    editor->_leistenInhalt();
+    EXPECT_EQ(anfragen, bisher) << "a good one is kept while pages and bookmarks stay";
+}
