@@ -108,6 +108,13 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     }
     m.gruppe("formular", sprache::tr("Formular"));
 
+    m.eintrag("schwaerzen", sprache::tr("Schwärzungen anwenden"),
+              {.hinweis = sprache::tr("{0} vorgemerkt", {z.vorgemerkteSchwaerzungen})});
+    m.eintrag("muster_schwaerzen", sprache::tr("Suchen und schwärzen …"),
+              {.hinweis = sprache::tr("E-Mail, Telefon, IBAN, eigener Begriff")});
+    m.trenner();
+    m.gruppe("schuetzen", sprache::tr("Schützen"));
+
     if (lesen) {
         m.eintrag("ansicht_zurueck", sprache::tr("Letzte Ansicht"),
                   {.aktiv = z.verlaufIndex > 0, .kuerzel = sprache::tr("Alt+Links")});

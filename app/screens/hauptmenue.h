@@ -29,6 +29,8 @@ struct Zustand {
     bool lesemodus = false;
     bool duenneLinien = false;
     bool geteilt = false;
+    // Redaction areas marked and not applied yet.
+    int vorgemerkteSchwaerzungen = 0;
 };
 
 struct Eintrag {
