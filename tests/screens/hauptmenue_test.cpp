@@ -26,7 +26,7 @@ namespace {
 const QStringList lesenIds{"speichern_unter", "bereich_loeschen", "bereich_drehen", "auswaehlen", "normalisieren",
                            "aufteilen", "kommentare_aus", "formular_erkennen", "formular_tabs",
                            "formular_rechenfolge", "formular_zuruecksetzen", "formular_exportieren", "formular_mail",
-                           "formular_importieren", "formular_csv", "ansicht_zurueck", "ansicht_vor",   "erste_seite",
+                           "formular_importieren", "formular_csv", "schwaerzen", "muster_schwaerzen", "ansicht_zurueck", "ansicht_vor",   "erste_seite",
                            "letzte_seite",    "zoom_echt",      "zoom_breite",     "zoom_seite",    "lesemodus",
                            "ansicht_rechts",  "ansicht_links",  "duenne_linien",   "geteilt",       "einstellungen"};
 
@@ -80,8 +80,9 @@ TEST(Hauptmenue, BefehleJeZustand) {
     QStringList gruppen;
     for (const auto& g : m.gruppen)
         gruppen << g.id;
-    EXPECT_EQ(gruppen, (QStringList{"datei", "seiten", "kommentare", "formular", "ansicht"}));
+    EXPECT_EQ(gruppen, (QStringList{"datei", "seiten", "kommentare", "formular", "schuetzen", "ansicht"}));
     EXPECT_EQ(m.befehle[lesenIds.indexOf("formular_csv")].gruppe, "Formular");
+    EXPECT_EQ(m.befehle[lesenIds.indexOf("schwaerzen")].hinweis, QString("0 vorgemerkt"));
     EXPECT_EQ(m.befehle.first().gruppe, "Datei");
     EXPECT_EQ(m.befehle[1].gruppe, "Seiten");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("kommentare_aus")].gruppe, "Kommentare");
@@ -107,7 +108,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
     z.seitenModus = true;
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle), (QStringList{"speichern_unter", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                                           "normalisieren", "aufteilen", "geteilt", "einstellungen"}));
+                                           "normalisieren", "aufteilen", "schwaerzen", "muster_schwaerzen", "geteilt", "einstellungen"}));
 
     // A command the editor does not have has no item; a group left empty
     // has no submenu.
