@@ -518,6 +518,10 @@ public:
     // The outline reader of one engine document; replaced in tests.
     using UmrissLeser = std::function<QFuture<QList<LesezeichenEintrag>>(qint64 handle)>;
     static UmrissLeser& _umrissLeser();
+    // The heading detection of a source (handle, its page count); tests
+    // put their own in.
+    using UeberschriftenLeser = std::function<QFuture<QList<LesezeichenEintrag>>(qint64 handle, int seiten)>;
+    static UeberschriftenLeser& _ueberschriftenLeser();
 
     // ---- Page structure (pdf_bearbeitung_seiten.cpp) ----------------------------
     // Page positions are 0-based indices into the current list. Each change
