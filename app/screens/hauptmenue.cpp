@@ -122,6 +122,11 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     }
     m.gruppe("formular", sprache::tr("Formular"));
 
+    m.eintrag("schwaerzen", sprache::tr("Schwärzungen anwenden"),
+              {.hinweis = sprache::tr("{0} vorgemerkt", {z.vorgemerkteSchwaerzungen})});
+    m.eintrag("muster_schwaerzen", sprache::tr("Suchen und schwärzen …"),
+              {.hinweis = sprache::tr("E-Mail, Telefon, IBAN, eigener Begriff")});
+    m.trenner();
     m.eintrag("kennwort", sprache::tr("Kennwortschutz …"),
               {.hinweis = z.kennwortSchutz ? sprache::tr("an (AES-256)") : sprache::tr("aus")});
     m.gruppe("schuetzen", sprache::tr("Schützen"));

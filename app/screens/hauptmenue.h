@@ -29,6 +29,8 @@ struct Zustand {
     bool lesemodus = false;
     bool duenneLinien = false;
     bool geteilt = false;
+    // Redaction areas marked and not applied yet.
+    int vorgemerkteSchwaerzungen = 0;
     bool transparenzgitter = false;
     // Whether text recognition can run (its data are installed).
     bool ocrVorhanden = true;

@@ -100,6 +100,10 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
                 return mit([aktion = aktion](PdfEditor& e) { e._formularAktion(aktion); });
         if (id == u"formular_rechenfolge")
             return mit([](PdfEditor& e) { e._rechenfolge(); });
+        if (id == u"schwaerzen")
+            return mit([](PdfEditor& e) { e._schwaerzenAnwenden(); });
+        if (id == u"muster_schwaerzen")
+            return mit([](PdfEditor& e) { e._musterSchwaerzen(); });
         if (id == u"einstellungen")
             return mit([](PdfEditor& e) { einstellungen_dialog::einstellungenZeigen(&e); });
         return {};
@@ -187,6 +191,7 @@ void PdfEditor::_hauptmenue(bool seitenModus) {
     z.lesemodus = _lesemodus;
     z.duenneLinien = _duenneLinien;
     z.geteilt = _geteilt;
+    z.vorgemerkteSchwaerzungen = _vorgemerkteSchwaerzungen();
     z.transparenzgitter = _transparenzgitter;
     z.ocrVorhanden = ocr::texterkennungVorhanden ? ocr::texterkennungVorhanden() : false;
     z.anhaenge = static_cast<int>(_b().anhaenge().size());
@@ -204,6 +209,9 @@ void PdfEditor::_hauptmenueOeffnen() {
         _offenesMenue->close();
         return;
     }
+    // Marks come and go without a rebuild of the editor: their count is
+    // taken when the menu opens.
+    _menueStand.vorgemerkteSchwaerzungen = _vorgemerkteSchwaerzungen();
     const hauptmenue::Menue m = hauptmenue::bauen(_menueStand, editorAktionen(this));
     QPointer<PdfEditor> s(this);
     QMenu* menue = hauptmenue::menueBauen(

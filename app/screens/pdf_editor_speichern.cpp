@@ -121,16 +121,25 @@ QFuture<bool> PdfEditor::_vorDemSpeichern() {
                   const int n = selbst->_vorgemerkteSchwaerzungen();
                   if (n == 0)
                       return QtFuture::makeReadyFuture(true);
-                  // Applying the marks before the save is not offered yet:
-                  // the question keeps the two other answers.
-                  return frage_dialog::fragen(
-                      selbst, {.titel = sprache::tr("Schwärzungen vorgemerkt"),
-                               .text = sprache::tr("{0} Bereich(e) sind zum Schwärzen vorgemerkt. Jetzt endgültig "
-                                                   "schwärzen? Der Inhalt darunter wird dabei entfernt.",
-                                                   {n}),
-                               .bestaetigen = sprache::tr("Ohne Schwärzen speichern"),
-                               .schluessel = QStringLiteral("ohne_schwaerzen"),
-                               .name = QStringLiteral("schwaerzungen_frage")});
+                  return frage_dialog::waehlen(
+                             selbst, {.titel = sprache::tr("Schwärzungen vorgemerkt"),
+                                      .text = sprache::tr("{0} Bereich(e) sind zum Schwärzen vorgemerkt. Jetzt "
+                                                          "endgültig schwärzen? Der Inhalt darunter wird dabei entfernt.",
+                                                          {n}),
+                                      .bestaetigen = sprache::tr("Schwärzen und speichern"),
+                                      .schluessel = QStringLiteral("schwaerzen_speichern"),
+                                      .name = QStringLiteral("schwaerzungen_frage"),
+                                      .zweite = sprache::tr("Ohne Schwärzen speichern"),
+                                      .zweiteSchluessel = QStringLiteral("ohne_schwaerzen")})
+                      .then(selbst.data(), [selbst](frage_dialog::Antwort a) -> QFuture<bool> {
+                          if (a == frage_dialog::Antwort::zweite)
+                              return QtFuture::makeReadyFuture(true);
+                          if (a == frage_dialog::Antwort::abbrechen || !selbst)
+                              return QtFuture::makeReadyFuture(false);
+                          // Black boxes without the question: the user chose to redact.
+                          return selbst->_schwaerzenAnwenden(false);
+                      })
+                      .unwrap();
               })
         .unwrap()
         .onCanceled([] { return false; });

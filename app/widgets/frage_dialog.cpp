@@ -12,6 +12,10 @@
 namespace velmor::frage_dialog {
 
 QFuture<bool> fragen(QWidget* kontext, const Frage& frage) {
+    return waehlen(kontext, frage).then([](Antwort a) { return a == Antwort::bestaetigt; });
+}
+
+QFuture<Antwort> waehlen(QWidget* kontext, const Frage& frage) {
     auto* dialog = new QDialog(kontext ? kontext->window() : nullptr);
     dialog->setObjectName(frage.name);
     dialog->setWindowTitle(frage.titel);
@@ -30,6 +34,8 @@ QFuture<bool> fragen(QWidget* kontext, const Frage& frage) {
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(titel);
     layout->addWidget(text);
+    if (frage.inhalt)
+        frage.inhalt(dialog, layout);
     auto* knoepfe = new QHBoxLayout;
     knoepfe->addStretch(1);
     auto* abbrechen =
@@ -40,15 +46,25 @@ QFuture<bool> fragen(QWidget* kontext, const Frage& frage) {
     ja->setObjectName(frage.schluessel);
     ja->setProperty("betonung", QStringLiteral("gefuellt"));
     knoepfe->addWidget(abbrechen);
+    constexpr int zweiteAntwort = 2;
+    if (!frage.zweite.isEmpty()) {
+        auto* zweite = new QPushButton(frage.zweite, dialog);
+        zweite->setObjectName(frage.zweiteSchluessel);
+        zweite->setProperty("betonung", QStringLiteral("umriss"));
+        knoepfe->addWidget(zweite);
+        QObject::connect(zweite, &QPushButton::clicked, dialog, [dialog] { dialog->done(zweiteAntwort); });
+    }
     knoepfe->addWidget(ja);
     layout->addLayout(knoepfe);
     QObject::connect(abbrechen, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(ja, &QPushButton::clicked, dialog, &QDialog::accept);
 
-    auto versprechen = std::make_shared<QPromise<bool>>();
+    auto versprechen = std::make_shared<QPromise<Antwort>>();
     versprechen->start();
     QObject::connect(dialog, &QDialog::finished, dialog, [versprechen](int ergebnis) {
-        versprechen->addResult(ergebnis == QDialog::Accepted);
+        versprechen->addResult(ergebnis == QDialog::Accepted ? Antwort::bestaetigt
+                               : ergebnis == zweiteAntwort    ? Antwort::zweite
+                                                              : Antwort::abbrechen);
         versprechen->finish();
     });
     // Focus on "Abbrechen": Enter never discards by accident.

@@ -30,6 +30,7 @@ const QStringList lesenIds{"speichern_unter",      "anhaenge",           "bereic
                            "kommentare_aus",       "begriffe",           "formular_erkennen",  "formular_tabs",
                            "formular_rechenfolge", "formular_zuruecksetzen", "formular_exportieren",
                            "formular_mail",        "formular_importieren", "formular_csv",
+                           "schwaerzen",           "muster_schwaerzen",
                            "kennwort",             "ocr",                "ansicht_zurueck",
                            "ansicht_vor",          "erste_seite",        "letzte_seite",
                            "zoom_echt",            "zoom_breite",        "zoom_seite",
@@ -105,6 +106,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
     EXPECT_EQ(gruppen,
               (QStringList{"datei", "seiten", "gestalten", "kommentare", "formular", "schuetzen", "werkzeuge", "ansicht"}));
     EXPECT_EQ(m.befehle[lesenIds.indexOf("formular_csv")].gruppe, "Formular");
+    EXPECT_EQ(m.befehle[lesenIds.indexOf("schwaerzen")].hinweis, QString("0 vorgemerkt"));
     EXPECT_EQ(m.befehle.first().gruppe, "Datei");
     EXPECT_EQ(m.befehle[1].gruppe, "Datei");
     EXPECT_EQ(m.befehle[2].gruppe, "Seiten");
@@ -133,7 +135,8 @@ TEST(Hauptmenue, BefehleJeZustand) {
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle),
               (QStringList{"speichern_unter", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "begriffe", "kennwort", "ocr", "geteilt",
+                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "begriffe", "schwaerzen",
+                           "muster_schwaerzen", "kennwort", "ocr", "geteilt",
                            "uebergaenge", "einstellungen"}));
 
     // A command the editor does not have has no item; a group left empty

@@ -1,0 +1,159 @@
+// The editor's redaction commands: applying marks after the question,
+// marking pattern hits, and redacting before a save.
+
+#include "data/anmerkungen/anmerkung.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/schwaerzen/schwaerzen_muster.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "screens/pdf_editor.h"
+#include "screens/pdf_editor_dienste.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmor;
+
+namespace {
+
+class PdfEditorSchwaerzenTest : public test::BildschirmTest {
+protected:
+    void SetUp() override {
+        test::BildschirmTest::SetUp();
+        alteDienste = pdfEditorDienste();
+        pdfEditorDienste() = PdfEditorDienste::standard();
+        pfad = ordner.filePath(QStringLiteral("Akte.pdf"));
+        startBytes = test::pdfMitSeiten({"Kunde GEHEIM anna@beispiel.de Ende"});
+        QFile f(pfad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(startBytes);
+        f.close();
+        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(startBytes, QStringLiteral("Akte.pdf"), {}, pfad));
+        PdfEditorAnschluss a;
+        a.bearbeitung = bearbeitung;
+        a.ansicht = startBytes;
+        editor = std::make_unique<PdfEditor>(std::move(a));
+        editor->resize(1000, 700);
+        editor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    }
+    void TearDown() override {
+        editor.reset();
+        bearbeitung.reset();
+        test::ereignisseAbarbeiten();
+        pdfEditorDienste() = alteDienste;
+        test::BildschirmTest::TearDown();
+    }
+
+    // Marks the word through the pattern search of the model's page.
+    void wortMarkieren() {
+        const QList<MusterSeite> seiten{{bearbeitung->eintraege()[0]->seite->dokument()->handle(), 0}};
+        const MusterErgebnis e = test::warteAuf(schwaerzen_muster::musterSuchen(seiten, {}, "GEHEIM", false));
+        ASSERT_EQ(e.treffer, 1);
+        for (const PdfRechteck& r : e.flaechen[0])
+            bearbeitung->anmerkungHinzufuegen(
+                0, Anmerkung::neu({.art = AnmerkungsArt::schwaerzung,
+                                   .punkte = {{r.links, r.oben}, {r.rechts, r.unten}}}));
+    }
+    QString meldung() {
+        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
+        return l ? l->text() : QString();
+    }
+    QDialog* dialog(const char* name) {
+        QDialog* d = nullptr;
+        test::warteBis([&] { return (d = editor->findChild<QDialog*>(QString::fromLatin1(name))) && d->isVisible(); });
+        return d;
+    }
+    void klicken(QDialog* d, const char* knopf) {
+        ASSERT_TRUE(d);
+        QTest::mouseClick(test::element<QPushButton>(d, QString::fromLatin1(knopf)), Qt::LeftButton);
+    }
+    // The word is out of the bytes' text, its neighbours stay, the file is sound.
+    void ohneWort(const QByteArray& pdf) {
+        ASSERT_FALSE(pdf.isEmpty());
+        const QString text = test::pdftotext(pdf).first;
+        EXPECT_FALSE(text.contains("GEHEIM")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Kunde")) << text.toStdString();
+        EXPECT_EQ(test::qpdfPruefen(pdf).first, 0) << test::qpdfPruefen(pdf).second.toStdString();
+        auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("x.pdf"), {}));
+        const QList<MusterSeite> seiten{{wieder->eintraege()[0]->seite->dokument()->handle(), 0}};
+        EXPECT_EQ(test::warteAuf(schwaerzen_muster::musterSuchen(seiten, {}, "GEHEIM", false)).treffer, 0);
+    }
+
+    PdfEditorDienste alteDienste;
+    QTemporaryDir ordner;
+    QString pfad;
+    QByteArray startBytes;
+    std::shared_ptr<PdfBearbeitung> bearbeitung;
+    std::unique_ptr<PdfEditor> editor;
+};
+
+TEST_F(PdfEditorSchwaerzenTest, OhneMarkenNurHinweis) {
+    const bool ergebnis = test::warteAuf(editor->_schwaerzenAnwenden());
+    EXPECT_FALSE(ergebnis);
+    EXPECT_TRUE(meldung().startsWith("Nichts vorgemerkt.")) << meldung().toStdString();
+}
+
+TEST_F(PdfEditorSchwaerzenTest, AnwendenNachFrageEntferntDasWortInEinemSchritt) {
+    wortMarkieren();
+    const auto stufen = bearbeitung->rueckgaengigStapel().size();
+
+    // Cancelling changes nothing.
+    auto abgebrochen = editor->_schwaerzenAnwenden();
+    QDialog* d = dialog("schwaerzen_frage");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(test::element<QLabel>(d, "schwaerzen_frage_text")->text().startsWith("1 Bereich(e) werden geschwärzt"));
+    auto* hinweis = test::element<QLabel>(d, "schwaerzen_darstellung_hinweis");
+    EXPECT_FALSE(hinweis->isVisibleTo(d));
+    QTest::mouseClick(test::element<QPushButton>(d, "schwaerzen_darstellung_verpixeln"), Qt::LeftButton);
+    EXPECT_TRUE(hinweis->isVisibleTo(d));
+    d->reject();
+    EXPECT_FALSE(test::warteAuf(abgebrochen));
+    EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 1);
+
+    auto lauf = editor->_schwaerzenAnwenden();
+    klicken(dialog("schwaerzen_frage"), "bestaetigen_ok");
+    EXPECT_TRUE(test::warteAuf(lauf));
+    EXPECT_EQ(meldung(), "1 Bereich(e) auf 1 Seite(n) geschwärzt");
+    EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 0);
+    EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), stufen + 1);
+    ohneWort(test::warteAuf(bearbeitung->speichern()).pdf);
+}
+
+TEST_F(PdfEditorSchwaerzenTest, MusterDialogMarkiertDieMailAdresse) {
+    auto lauf = editor->_musterSchwaerzen();
+    QDialog* d = dialog("muster_dialog");
+    ASSERT_TRUE(d);
+    test::element<QCheckBox>(d, "muster_email")->setChecked(true);
+    klicken(d, "muster_ok");
+    test::warteAuf(lauf);
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    EXPECT_EQ(meldung(), "1 Treffer auf 1 Seite(n) zum Schwärzen vorgemerkt");
+    ASSERT_EQ(editor->_vorgemerkteSchwaerzungen(), 1);
+    const AnmerkungPtr marke = bearbeitung->eintraege()[0]->anmerkungen.last();
+    const PdfRechteck r = PdfRechteck::ausPunkten(marke->punkte);
+    EXPECT_GT(r.rechts - r.links, 20);
+    EXPECT_GT(r.oben, r.unten);
+    EXPECT_EQ(marke->farbe, 0xFFD32F2Fu);
+}
+
+TEST_F(PdfEditorSchwaerzenTest, SchwaerzenUndSpeichernSchreibtDieDateiOhneDasWort) {
+    wortMarkieren();
+    editor->_speichern();
+    klicken(dialog("schwaerzungen_frage"), "schwaerzen_speichern");
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Akte.pdf"; })) << meldung().toStdString();
+    EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 0);
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ohneWort(f.readAll());
+}
+
+}  // namespace
