@@ -1,7 +1,9 @@
 // The stamp dialog: presets with and without the second line, the own text
-// stamp in upper case, and the image stamps' choose and remove actions.
+// stamp in upper case, the image stamps' choose and remove actions, and
+// the comment-deletion dialog's choices.
 
 #include "widgets/stempel_dialog.h"
+#include "widgets/lesezeichen_dialoge.h"
 
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -13,6 +15,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -100,4 +103,25 @@ TEST(StempelDialog, BildstempelWaehlenUndEntfernen) {
     test::element<QPushButton>(d, "bildstempel_1_waehlen")->click();
     EXPECT_FALSE(warteAuf(antwort));
     EXPECT_EQ(gewaehlt, QList<QString>{"Siegel"});
+}
+
+TEST(KommentareLoeschenDialog, VorgabenUndSeitenwahl) {
+    for (const bool seite : {false, true}) {
+        auto antwort = lesezeichen_dialoge::kommentareLoeschenDialog(nullptr, 3, 17, 2);
+        QDialog* d = nullptr;
+        ASSERT_TRUE(test::warteBis([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "loeschen_dialog" && w->isVisible())
+                    d = qobject_cast<QDialog*>(w);
+            return d != nullptr;
+        }));
+        EXPECT_TRUE(test::element<QRadioButton>(d, "loeschen_alle")->text().contains("17"));
+        if (seite)
+            test::element<QRadioButton>(d, "loeschen_seite")->click();
+        test::element<QPushButton>(d, "loeschen_ok")->click();
+        const auto e = warteAuf(antwort);
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->fremde);
+        EXPECT_EQ(e->nurSeite, seite);
+    }
 }
