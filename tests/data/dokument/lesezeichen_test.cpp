@@ -184,3 +184,24 @@ TEST(Lesezeichen, JedeNteSeiteUndInhalt) {
     EXPECT_FALSE(test::warteAuf(m->inhalt()).ausLesezeichen);
     test::warteAuf(m->dispose());
 }
+
+// A heading detection that failed is not kept: the next table of contents
+// asks again and shows the headings; a detection that succeeded is kept.
+TEST(Lesezeichen, FehlgeschlageneUeberschriftenWerdenNichtBehalten) {
+    auto m = oeffnen(test::pdfMitSeiten({"1", "2"}));
+    const auto alt = PdfBearbeitung::_ueberschriftenLeser();
+    int aufrufe = 0;
+    PdfBearbeitung::_ueberschriftenLeser() = [&](qint64, int) {
+        if (++aufrufe == 1)
+            return QtFuture::makeExceptionalFuture<QList<LesezeichenEintrag>>(
+                std::make_exception_ptr(std::runtime_error("Lesefehler")));
+        return QtFuture::makeReadyFuture(QList<LesezeichenEintrag>{{0, 700.0, 2, "Kapitel"}});
+    };
+    EXPECT_TRUE(test::warteAuf(m->inhalt()).eintraege.isEmpty());
+    const Inhalt zweiter = test::warteAuf(m->inhalt());
+    EXPECT_EQ(zweiter.eintraege, (QList<InhaltsEintrag>{{"Kapitel", 0, 1, 700.0, std::nullopt}}));
+    test::warteAuf(m->inhalt());
+    EXPECT_EQ(aufrufe, 2);
+    PdfBearbeitung::_ueberschriftenLeser() = alt;
+    test::warteAuf(m->dispose());
+}

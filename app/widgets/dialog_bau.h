@@ -1,0 +1,43 @@
+#pragma once
+// The frame the small modal choice dialogs share: a titled window with a
+// wrapped explanation on top, "Abbrechen" and a confirm button at the
+// bottom, and an answer delivered through a future once it closes.
+
+#include <QDialog>
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace velmor::dialog_bau {
+
+// A dialog over the window of `kontext`, deleted when it closes, with a
+// vertical layout that holds the explanation (none when `text` is empty).
+QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel, const QString& text,
+                     int breite = 420);
+
+// Cancel and confirm at the bottom; the confirm button carries `okName`.
+// With `pruefen`, confirming closes the dialog only when it answers true.
+void knoepfe(QDialog* dialog, const QString& okName, const QString& okText,
+             std::function<bool()> pruefen = {});
+
+// Opens the dialog; `lesen` takes the answer out of its widgets before
+// they are deleted. Cancelling, Escape or closing answers none.
+template <typename T>
+QFuture<std::optional<T>> oeffnen(QDialog* dialog, std::function<T()> lesen) {
+    auto versprechen = std::make_shared<QPromise<std::optional<T>>>();
+    versprechen->start();
+    QObject::connect(dialog, &QDialog::finished, dialog, [versprechen, lesen](int ergebnis) {
+        versprechen->addResult(ergebnis == QDialog::Accepted ? std::optional<T>(lesen()) : std::optional<T>());
+        versprechen->finish();
+    });
+    dialog->open();
+    return versprechen->future();
+}
+
+}  // namespace velmor::dialog_bau
