@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +35,14 @@ QDialog* stempelDialogFenster() {
         return gefunden != nullptr;
     });
     return gefunden;
+}
+
+// Types text as a keyboard would, also letters outside ASCII.
+void tippe(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent druck(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &druck);
+    }
 }
 
 }  // namespace
@@ -72,11 +81,11 @@ TEST(StempelDialog, EigenerStempelGrossUndLeerIgnoriert) {
     test::element<QCheckBox>(d, "stempel_datum")->click();
     auto* eigen = test::element<QLineEdit>(d, "stempel_eigen");
     auto* ok = test::element<QPushButton>(d, "stempel_eigen_ok");
-    QTest::keyClicks(eigen, "  ");
+    tippe(eigen, "  ");
     ok->click();
     EXPECT_TRUE(d->isVisible()) << "a blank own stamp does nothing";
     eigen->clear();
-    QTest::keyClicks(eigen, "prüfen ");
+    tippe(eigen, "prüfen ");
     EXPECT_EQ(eigen->text(), "PRÜFEN ");
     test::element<QToolButton>(d, "stempel_farbe_2e7d32")->click();
     ok->click();

@@ -94,7 +94,7 @@ void BildStempelSpeicher::speichern(const QList<BildStempel>& liste) const {
     if (!f.open(QIODevice::WriteOnly) ||
         f.write(inhalt.data(), static_cast<qint64>(inhalt.size())) != static_cast<qint64>(inhalt.size()) ||
         !f.commit())
-        throw ZustandsFehler(QStringLiteral("Bildstempel ließen sich nicht speichern: %1").arg(f.errorString()));
+        throw ZustandsFehler(QStringLiteral("Bildstempel ließen sich nicht speichern"));
 }
 
 void BildStempelSpeicher::hinzufuegen(const BildStempel& stempel) const {
