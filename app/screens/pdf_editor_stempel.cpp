@@ -85,7 +85,7 @@ bool PdfEditor::_kopieren(bool ausschneiden) {
 bool PdfEditor::_einfuegen() {
     if (AnmerkungsAblage::leer() || _b().seitenzahl() == 0)
         return false;
-    const int seite = std::clamp(_aktuelleSeite.value_or(0), 0, _b().seitenzahl() - 1);
+    const int seite = _seitenIndex();
     if (!_b().eintraege()[seite]->seite)
         return false;
     const auto [breite, hoehe] = seiten_werkzeuge::ungedrehteGroesse(*_b().eintraege()[seite]->seite);

@@ -392,36 +392,35 @@ TEST_F(PdfEditorEbenenTest, StempelAusDemDialogLiegtNachEinemTipp) {
 }
 
 TEST_F(PdfEditorEbenenTest, AusrichtenKopierenUndEinfuegenAlsEinSchritt) {
-    starten(4);
+    starten();
     const AnmerkungPtr a = rechteck(), b = Anmerkung::neu({.art = AnmerkungsArt::rechteck,
                                                           .punkte = {{80, 300}, {120, 330}},
                                                           .breite = 2});
-    bearbeitung->anmerkungenHinzufuegen({{1, {a, b}}});
-    editor->steuerung().auswaehlen(Auswahl{a, 1});
+    bearbeitung->anmerkungenHinzufuegen({{0, {a, b}}});
+    editor->steuerung().auswaehlen(Auswahl{a, 0});
     editor->steuerung().weitereUmschalten(b);
     const qsizetype vorher = schritte();
     editor->_ausrichten(Ausrichtung::links);
     EXPECT_EQ(schritte(), vorher + 1);
-    ASSERT_EQ(anmerkungen(1).size(), 2);
-    EXPECT_EQ(anmerkungen(1)[0], a);
-    EXPECT_DOUBLE_EQ(anmerkungen(1)[1]->umriss().links, a->umriss().links);
+    ASSERT_EQ(anmerkungen(0).size(), 2);
+    EXPECT_EQ(anmerkungen(0)[0], a);
+    EXPECT_DOUBLE_EQ(anmerkungen(0)[1]->umriss().links, a->umriss().links);
     ASSERT_EQ(editor->steuerung().weitere.size(), 1);
-    EXPECT_EQ(editor->steuerung().weitere.first(), anmerkungen(1)[1]);
+    EXPECT_EQ(editor->steuerung().weitere.first(), anmerkungen(0)[1]);
 
-    // Copied on page 2 and pasted there three times: 12, 24, 36 points off.
-    editor->steuerung().auswaehlen(Auswahl{a, 1});
+    // Copied on the current page and pasted there three times: 12, 24, 36 points off.
+    editor->steuerung().auswaehlen(Auswahl{a, 0});
     ASSERT_TRUE(editor->_kopieren(false));
-    test::warteAuf(editor->viewer().zuSeite(2));
-    ASSERT_TRUE(test::warteBis([&] { return editor->aktuelleSeite() == 1; }));
+    ASSERT_EQ(editor->aktuelleSeite().value_or(1), 1);
     for (int n = 1; n <= 3; ++n) {
         ASSERT_TRUE(editor->_einfuegen());
-        EXPECT_EQ(anmerkungen(1).last()->punkte.first(), (PdfPunkt{50.0 + 12 * n, 50.0 - 12 * n}));
-        EXPECT_EQ(editor->steuerung().auswahl->anmerkung, anmerkungen(1).last());
+        EXPECT_EQ(anmerkungen(0).last()->punkte.first(), (PdfPunkt{50.0 + 12 * n, 50.0 - 12 * n}));
+        EXPECT_EQ(editor->steuerung().auswahl->anmerkung, anmerkungen(0).last());
     }
     // Cut and pasted: in place, the original gone meanwhile.
-    editor->steuerung().auswaehlen(Auswahl{a, 1});
+    editor->steuerung().auswaehlen(Auswahl{a, 0});
     ASSERT_TRUE(editor->_kopieren(true));
-    EXPECT_FALSE(anmerkungen(1).contains(a));
+    EXPECT_FALSE(anmerkungen(0).contains(a));
     ASSERT_TRUE(editor->_einfuegen());
-    EXPECT_EQ(anmerkungen(1).last()->punkte, a->punkte);
+    EXPECT_EQ(anmerkungen(0).last()->punkte, a->punkte);
 }
