@@ -135,13 +135,17 @@ QString Einstellungen::_vorgabeAutor() {
     return {};
 }
 
-QString Einstellungen::_datei() const {
+QString Einstellungen::ordner() const {
     QString ordner = _ordner;
     if (ordner.isEmpty())
         ordner = g_standardOrdner;
     if (ordner.isEmpty())
         ordner = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return QDir(ordner).filePath(QStringLiteral("einstellungen.json"));
+    return ordner;
+}
+
+QString Einstellungen::_datei() const {
+    return QDir(ordner()).filePath(QStringLiteral("einstellungen.json"));
 }
 
 void Einstellungen::laden() {
@@ -261,11 +265,16 @@ void Einstellungen::_beiseiteLegen(const QString& pfad) {
     // name, so this one takes the next free one.
     _unlesbar = true;
     _melden = true;
-    for (int n = 1; n <= 1000 && _beiseite.isEmpty(); ++n) {
+    _beiseite = dateiBeiseiteLegen(pfad);
+}
+
+QString dateiBeiseiteLegen(const QString& pfad) {
+    for (int n = 1; n <= 1000; ++n) {
         const QString name = pfad + QStringLiteral(".defekt") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
         if (!QFileInfo::exists(name) && QFile::rename(pfad, name))
-            _beiseite = name;
+            return name;
     }
+    return {};
 }
 
 bool Einstellungen::speichern() {

@@ -31,6 +31,11 @@ struct KommentarStil {
     nlohmann::ordered_json toJson() const;
 };
 
+// Moves an unreadable file aside as `pfad`.defekt (then .defekt.2, … so
+// that none set aside before is lost) instead of letting the next write
+// replace it without a trace. The new name, or empty when it could not move.
+QString dateiBeiseiteLegen(const QString& pfad);
+
 class Einstellungen : public QObject {
     Q_OBJECT
 public:
@@ -83,6 +88,8 @@ public:
 
     // The settings file.
     QString _datei() const;
+    // The folder the settings file lies in; other per-user stores sit beside it.
+    QString ordner() const;
 
     // Whether the last laden() found a file it could not read, so that the
     // defaults apply; the file then lies aside under beiseiteGelegt() (empty

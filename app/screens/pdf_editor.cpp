@@ -176,10 +176,11 @@ EditorAktionen PdfEditor::_aktionen() {
             s->_ansichtVerlaufGehen(richtung);
     };
     a.kopieren = [s] {
-        // Text selected in the reading view; page and annotation copies
-        // join this key with their commands.
-        return s && s->_modus == EditorModus::lesen && s->_viewer->kopieren();
+        // Selected annotations first, else text selected in the reading view.
+        return s && s->_modus == EditorModus::lesen && (s->_kopieren(false) || s->_viewer->kopieren());
     };
+    a.ausschneiden = [s] { return s && s->_modus == EditorModus::lesen && s->_kopieren(true); };
+    a.einfuegen = [s] { return s && s->_modus == EditorModus::lesen && s->_einfuegen(); };
     a.speichern = [s] {
         if (s)
             s->_speichern();

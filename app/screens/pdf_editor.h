@@ -30,6 +30,7 @@
 // terms).
 
 #include "data/anmerkungen/anmerkung.h"
+#include "data/anmerkungen/ausrichtung.h"
 #include "data/dokument/quell_dokument.h"
 #include "data/dokument/seiten_zusatz.h"
 #include "data/seitentext/seiten_text.h"
@@ -189,6 +190,17 @@ public:
     QFuture<void> _auswahlText();
     // Deletes the selected annotations in one change step.
     void _auswahlLoeschen();
+    // The stamp dialog: a text stamp or an own image stamp waits to be
+    // placed by the next tap.
+    QFuture<void> _stempel();
+    // Aligns the selected annotations on the primary one (one change step).
+    void _ausrichten(Ausrichtung modus);
+    // The selected annotations into the annotation clipboard; a cut removes
+    // them from the page. False when nothing is selected.
+    bool _kopieren(bool ausschneiden);
+    // The clipboard's annotations onto the current page, selected, in one
+    // change step. False when the clipboard is empty.
+    bool _einfuegen();
     // Converts the selected annotation into or out of a measurement.
     void _messungUmwandeln(const QString& ziel);
     // Adds text typed on the page to its content and waits until it shows.

@@ -9,6 +9,7 @@
 #include "screens/pdf_editor.h"
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/anmerkungen/ausrichten.h"
 #include "data/anmerkungen/messung_umwandeln.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/einstellungen.h"
@@ -323,6 +324,26 @@ void PdfEditor::_messungUmwandeln(const QString& ziel) {
         _meldung(neu->messText());
 }
 
+void PdfEditor::_ausrichten(Ausrichtung modus) {
+    if (!_steuerung->auswahl || !_steuerung->auswahl->anmerkung)
+        return;
+    const int seite = _steuerung->auswahl->seite;
+    QList<AnmerkungPtr> alt{_steuerung->auswahl->anmerkung};
+    alt << _steuerung->weitere;
+    const QList<AnmerkungPtr> neu = ausrichten::ausrichten(alt, modus);
+    QList<QPair<AnmerkungPtr, AnmerkungPtr>> paare;
+    for (qsizetype i = 0; i < alt.size(); ++i)
+        if (neu[i] != alt[i])
+            paare.append({alt[i], neu[i]});
+    if (paare.isEmpty())
+        return;
+    _aendern([&] { _b().anmerkungenErsetzen(seite, paare); });
+    // The result stays selected, the reference first.
+    _steuerung->auswaehlen(Auswahl{neu.first(), seite});
+    for (qsizetype i = 1; i < neu.size(); ++i)
+        _steuerung->weitereUmschalten(neu[i]);
+}
+
 AuswahlLeiste* PdfEditor::_auswahlLeisteBauen(QWidget* eltern) {
     AuswahlLeistenRueckrufe r;
     r.messungUmwandeln = [this](const QString& ziel) { _messungUmwandeln(ziel); };
@@ -334,9 +355,7 @@ AuswahlLeiste* PdfEditor::_auswahlLeisteBauen(QWidget* eltern) {
     r.stil = [this](const AnmerkungsSteuerung::StilAenderung& s) { _stil(s); };
     r.auswahlLoeschen = [this] { _auswahlLoeschen(); };
     r.auswahlText = [this] { _auswahlText(); };
-    // Aligning several annotations arrives with the commands that insert
-    // and arrange content.
-    r.ausrichten = [f = _nochNichtDa(QStringLiteral("Ausrichten"))](Ausrichtung) { f(); };
+    r.ausrichten = [this](Ausrichtung m) { _ausrichten(m); };
     return new AuswahlLeiste(_steuerung.get(), std::move(r), eltern);
 }
 

@@ -25,12 +25,12 @@ WerkzeugleistenRueckrufe PdfEditor::_werkzeugRueckrufe() {
     // The commands behind these controls are not part of the system yet:
     // the user learns so instead of seeing nothing happen.
     r.sammelUnterschrift = _nochNichtDa(QStringLiteral("Auf weitere PDFs übertragen (Sammel-Unterschrift)"));
-    r.kopieren = _nochNichtDa(QStringLiteral("Kopieren (Strg+C)"));
-    r.ausschneiden = _nochNichtDa(QStringLiteral("Ausschneiden (Strg+X)"));
+    r.kopieren = [this] { _kopieren(false); };
+    r.ausschneiden = [this] { _kopieren(true); };
     r.auswahlText = [this] { _auswahlText(); };
     r.massstabWaehlen = _nochNichtDa(QStringLiteral("Strecke messen"));
     r.unterschriftEinfuegen = _nochNichtDa(QStringLiteral("Unterschrift"));
-    r.stempelEinfuegen = _nochNichtDa(QStringLiteral("Stempel"));
+    r.stempelEinfuegen = [this] { _stempel(); };
     r.bildEinfuegen = _nochNichtDa(QStringLiteral("Bild"));
     r.anhangKommentar = _nochNichtDa(QStringLiteral("Datei anhängen (Kommentar)"));
     r.tonKommentar = _nochNichtDa(QStringLiteral("Ton aufnehmen (Kommentar)"));

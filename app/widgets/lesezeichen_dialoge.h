@@ -17,4 +17,16 @@ namespace velmor::lesezeichen_dialoge {
 // titel_ok.
 QFuture<std::optional<TitelAenderung>> titelAendernDialog(QWidget* kontext);
 
+struct KommentareLoeschen {
+    bool fremde = true;    // also comments of other programs
+    bool nurSeite = false; // only the current page
+};
+
+// "Kommentare löschen": the whole document (`imDokument` comments) or only
+// page `seitenNummer` (1-based, `aufSeite` comments), and whether comments of
+// other programs go too. None when cancelled. Element keys: loeschen_alle,
+// loeschen_seite, loeschen_fremde, loeschen_ok.
+QFuture<std::optional<KommentareLoeschen>> kommentareLoeschenDialog(QWidget* kontext, int aufSeite, int imDokument,
+                                                                    int seitenNummer);
+
 }  // namespace velmor::lesezeichen_dialoge

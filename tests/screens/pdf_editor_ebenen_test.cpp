@@ -8,13 +8,16 @@
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/testhilfe.h"
+#include "l10n/sprache.h"
 #include "plattform/pdf_ansicht.h"
 #include "screens/pdf_editor.h"
 #include "screens/pdf_editor_dienste.h"
 #include "widgets/anmerkungs_ebene.h"
 #include "widgets/seiten_eingabe.h"
 
+#include <QCheckBox>
 #include <QDialog>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -361,3 +364,63 @@ TEST_F(PdfEditorEbenenTest, FeldDessenSeiteAusDemBildGehtBehaeltDenWert) {
 }
 
 }  // namespace
+
+TEST_F(PdfEditorEbenenTest, StempelAusDemDialogLiegtNachEinemTipp) {
+    starten();
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
+    auto fertig = editor->_stempel();
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(test::warteBis([&] {
+        dialog = editor->window()->findChild<QDialog*>(QStringLiteral("stempel_dialog"));
+        return dialog && dialog->isVisible();
+    }));
+    test::element<QCheckBox>(dialog, "stempel_datum")->click();
+    test::element<QPushButton>(dialog, "stempel_ENTWURF")->click();
+    test::warteAuf(fertig);
+    EXPECT_EQ(meldung(), "Auf die Stelle tippen, an der der Stempel stehen soll");
+    AnmerkungsEbene* e = warteEbene(0);
+    QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier, QPoint(e->width() / 2, e->height() / 2));
+    ASSERT_TRUE(test::warteBis([&] { return anmerkungen().size() == 1; }));
+    const AnmerkungPtr s = anmerkungen().first();
+    EXPECT_EQ(s->art, AnmerkungsArt::stempel);
+    EXPECT_EQ(s->text, "ENTWURF");
+    EXPECT_EQ(s->farbe, 0xFF1565C0u);
+    const PdfRechteck r = PdfRechteck::ausPunkten(s->punkte);
+    EXPECT_NEAR(r.rechts - r.links, 107.28, 1e-9);
+    EXPECT_NEAR(r.oben - r.unten, 30.6, 1e-9);
+    Sprache::setzeGewaehlt(std::nullopt);
+}
+
+TEST_F(PdfEditorEbenenTest, AusrichtenKopierenUndEinfuegenAlsEinSchritt) {
+    starten();
+    const AnmerkungPtr a = rechteck(), b = Anmerkung::neu({.art = AnmerkungsArt::rechteck,
+                                                          .punkte = {{80, 300}, {120, 330}},
+                                                          .breite = 2});
+    bearbeitung->anmerkungenHinzufuegen({{0, {a, b}}});
+    editor->steuerung().auswaehlen(Auswahl{a, 0});
+    editor->steuerung().weitereUmschalten(b);
+    const qsizetype vorher = schritte();
+    editor->_ausrichten(Ausrichtung::links);
+    EXPECT_EQ(schritte(), vorher + 1);
+    ASSERT_EQ(anmerkungen(0).size(), 2);
+    EXPECT_EQ(anmerkungen(0)[0], a);
+    EXPECT_DOUBLE_EQ(anmerkungen(0)[1]->umriss().links, a->umriss().links);
+    ASSERT_EQ(editor->steuerung().weitere.size(), 1);
+    EXPECT_EQ(editor->steuerung().weitere.first(), anmerkungen(0)[1]);
+
+    // Copied on the current page and pasted there three times: 12, 24, 36 points off.
+    editor->steuerung().auswaehlen(Auswahl{a, 0});
+    ASSERT_TRUE(editor->_kopieren(false));
+    ASSERT_EQ(editor->aktuelleSeite().value_or(1), 1);
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(editor->_einfuegen());
+        EXPECT_EQ(anmerkungen(0).last()->punkte.first(), (PdfPunkt{50.0 + 12 * n, 50.0 - 12 * n}));
+        EXPECT_EQ(editor->steuerung().auswahl->anmerkung, anmerkungen(0).last());
+    }
+    // Cut and pasted: in place, the original gone meanwhile.
+    editor->steuerung().auswaehlen(Auswahl{a, 0});
+    ASSERT_TRUE(editor->_kopieren(true));
+    EXPECT_FALSE(anmerkungen(0).contains(a));
+    ASSERT_TRUE(editor->_einfuegen());
+    EXPECT_EQ(anmerkungen(0).last()->punkte, a->punkte);
+}
