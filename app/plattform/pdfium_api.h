@@ -206,6 +206,8 @@ void FPDFText_ClosePage(FPDF_TEXTPAGE text_page);
 int FPDFText_CountChars(FPDF_TEXTPAGE text_page);
 int FPDFText_GetText(FPDF_TEXTPAGE text_page, int start_index, int count, unsigned short* result);
 unsigned int FPDFText_GetUnicode(FPDF_TEXTPAGE text_page, int index);
+double FPDFText_GetFontSize(FPDF_TEXTPAGE text_page, int index);
+int FPDFText_GetFontWeight(FPDF_TEXTPAGE text_page, int index);
 int FPDFText_IsGenerated(FPDF_TEXTPAGE text_page, int index);
 FPDF_BOOL FPDFText_GetCharBox(FPDF_TEXTPAGE text_page, int index, double* left, double* right, double* bottom,
                               double* top);
@@ -791,6 +793,8 @@ int FPDFPage_Flatten(FPDF_PAGE page, int nFlag);
     X(FPDFPage_TransFormWithClip)        \
     X(FPDF_GetPageBoundingBox)           \
     X(FPDFText_GetUnicode)               \
+    X(FPDFText_GetFontSize)              \
+    X(FPDFText_GetFontWeight)            \
     X(FPDFText_IsGenerated)              \
     X(FPDFText_GetCharBox)               \
     X(FPDFText_GetLooseCharBox)          \

@@ -1,4 +1,5 @@
 #include "widgets/schuetzen_dialoge.h"
+#include "widgets/dialog_bau.h"
 
 #include "l10n/sprache.h"
 
@@ -16,54 +17,7 @@
 
 namespace velmor::schuetzen_dialoge {
 
-namespace {
-
-QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel, const QString& text) {
-    auto* dialog = new QDialog(kontext ? kontext->window() : nullptr);
-    dialog->setObjectName(name);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(titel);
-    dialog->setMinimumWidth(420);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* beschreibung = new QLabel(text, dialog);
-    beschreibung->setWordWrap(true);
-    layout->addWidget(beschreibung);
-    layout->addSpacing(6);
-    return dialog;
-}
-
-// Cancel and confirm at the bottom; the confirm button carries `okName`.
-void knoepfe(QDialog* dialog, const QString& okName, const QString& okText) {
-    auto* abbrechen = new QPushButton(sprache::tr("Abbrechen"), dialog);
-    abbrechen->setAutoDefault(false);
-    auto* ok = new QPushButton(okText, dialog);
-    ok->setObjectName(okName);
-    ok->setDefault(true);
-    QObject::connect(abbrechen, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    auto* zeile = new QHBoxLayout;
-    zeile->addStretch(1);
-    zeile->addWidget(abbrechen);
-    zeile->addWidget(ok);
-    static_cast<QVBoxLayout*>(dialog->layout())->addSpacing(8);
-    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(zeile);
-}
-
-// Opens the dialog; `lesen` takes the answer out of its widgets before
-// they are deleted.
-template <typename T>
-QFuture<std::optional<T>> oeffnen(QDialog* dialog, std::function<T()> lesen) {
-    auto versprechen = std::make_shared<QPromise<std::optional<T>>>();
-    versprechen->start();
-    QObject::connect(dialog, &QDialog::finished, dialog, [versprechen, lesen](int ergebnis) {
-        versprechen->addResult(ergebnis == QDialog::Accepted ? std::optional<T>(lesen()) : std::optional<T>());
-        versprechen->finish();
-    });
-    dialog->open();
-    return versprechen->future();
-}
-
-}  // namespace
+using namespace dialog_bau;
 
 QString millimeterText(double breite, double hoehe) {
     const auto mm = [](double pt) { return QString::number(std::llround(pt / 72.0 * 25.4)); };

@@ -34,7 +34,16 @@ struct NormalWahl {
     bool operator==(const NormalWahl&) const = default;
 };
 
+struct NteSeiteWahl;
+
 namespace schuetzen_dialoge {
+
+// "Lesezeichen für jede n-te Seite": the interval (1 to 10000; anything
+// else keeps the dialog open with an error under the field), the title
+// template ("{seite}" when left blank) and whether the new bookmarks
+// replace the existing ones. Element keys: jede_nte_abstand,
+// jede_nte_vorlage, jede_nte_ersetzen, jede_nte_ok.
+QFuture<std::optional<NteSeiteWahl>> lesezeichenJedeNteDialog(QWidget* kontext);
 
 // "Seiten aufteilen": four grids (left and right, top and bottom, quarters,
 // three columns) and whether to remove the content outside each piece.

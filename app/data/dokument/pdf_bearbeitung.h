@@ -467,6 +467,11 @@ public:
     // Labels pages von … bis (0-based, inclusive) as one undo step.
     void beschriftungenSetzen(int von, int bis, NummernStil stil, int start, const QString& praefix);
 
+    // Removes the own comments (never redaction marks) and, with `fremde`,
+    // marks the foreign ones removed, on the pages given or on all; one
+    // undo step, none when nothing was removed. The number removed.
+    int kommentareLoeschen(bool fremde, const std::optional<QSet<int>>& seiten = std::nullopt);
+
     // ---- Bookmarks and table of contents (pdf_bearbeitung_lesezeichen.cpp) ----
     // Bookmarks stay outside undo and redo; replacing the list raises
     // lesezeichenStand.
@@ -500,6 +505,10 @@ public:
     // The outline reader of one engine document; replaced in tests.
     using UmrissLeser = std::function<QFuture<QList<LesezeichenEintrag>>(qint64 handle)>;
     static UmrissLeser& _umrissLeser();
+    // The heading detection of one engine document of `seiten` pages;
+    // replaced in tests.
+    using UeberschriftenLeser = std::function<QFuture<QList<LesezeichenEintrag>>(qint64 handle, int seiten)>;
+    static UeberschriftenLeser& _ueberschriftenLeser();
 
     // ---- Page structure (pdf_bearbeitung_seiten.cpp) ----------------------------
     // Page positions are 0-based indices into the current list. Each change

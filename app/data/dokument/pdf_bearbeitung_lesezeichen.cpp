@@ -54,6 +54,13 @@ PdfBearbeitung::UmrissLeser& PdfBearbeitung::_umrissLeser() {
     return leser;
 }
 
+PdfBearbeitung::UeberschriftenLeser& PdfBearbeitung::_ueberschriftenLeser() {
+    static UeberschriftenLeser leser = [](qint64 handle, int seiten) {
+        return velmor::inhalt::ueberschriftenErkennen(handle, seiten);
+    };
+    return leser;
+}
+
 // ---- Loading ---------------------------------------------------------------------------
 
 QFuture<QList<LesezeichenPtr>> PdfBearbeitung::lesezeichen() {
@@ -307,7 +314,7 @@ zukunft::Ablauf<Inhalt> PdfBearbeitung::_inhaltBauen() {
     for (const QuellDokumentPtr& quelle : std::as_const(quellen)) {
         QFuture<std::optional<QList<LesezeichenEintrag>>> erkannt =
             _gemerktLesen(&PdfBearbeitung::_quellenUeberschriften, quelle, [quelle] {
-                return velmor::inhalt::ueberschriftenErkennen(quelle->handle(), quelle->seitenzahl());
+                return _ueberschriftenLeser()(quelle->handle(), quelle->seitenzahl());
             });
         const std::optional<QList<LesezeichenEintrag>> ueberschriften = co_await zukunft::warten(erkannt);
         if (!selbst)

@@ -52,10 +52,38 @@ inline constexpr int maxKnoten = 100'000;
 QFuture<QList<LesezeichenEintrag>> lesezeichenLaden(qint64 handle);
 QList<LesezeichenEintrag> _lesezeichenImHintergrund(FPDF_DOCUMENT dokument);
 
-// Headings detected in the text lines of the first pages of the document
-// `handle` (`seiten` of them), with `seite` 1-based and `oben` set; an empty
-// list when the engine reports a state error for the document.
+// One line of page text with its font size, boldness and height.
+struct TextZeile {
+    // More than half of the counted characters (all but spaces) are bold.
+    bool fett = false;
+    // Mean font size of the counted characters, in points.
+    double groesse = 0;
+    // Top of the highest character box, above the bottom of the page box.
+    double oben = 0;
+    // 1-based page number.
+    int seite = 0;
+    // White space made single blanks, trimmed, never empty.
+    QString text;
+
+    bool operator==(const TextZeile&) const = default;
+};
+
+// Detection reads no further than this many pages.
+inline constexpr int maxUeberschriftSeiten = 400;
+
+// Headings detected in the text lines of the first pages (at most 400) of
+// the document `handle` of `seiten` pages, with `seite` 1-based and `oben`
+// set; an empty list when the document is closed. Reads on the engine thread.
 QFuture<QList<LesezeichenEintrag>> ueberschriftenErkennen(qint64 handle, int seiten);
+
+// The lines that stand out as headings by size, or by boldness with a
+// numbering, leaving out lines repeated on many of the `seitenzahl` pages;
+// levels 0 to 2 by size rank and numbering depth.
+QList<LesezeichenEintrag> ueberschriftenAusZeilen(const QList<TextZeile>& zeilen, int seitenzahl);
+
+// The text lines of the first `seiten` pages, in page and engine character
+// order. Engine thread only.
+QList<TextZeile> _zeilenLesen(FPDF_DOCUMENT dokument, int seiten);
 
 }  // namespace inhalt
 }  // namespace velmor

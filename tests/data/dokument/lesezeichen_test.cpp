@@ -184,3 +184,29 @@ TEST(Lesezeichen, JedeNteSeiteUndInhalt) {
     EXPECT_FALSE(test::warteAuf(m->inhalt()).ausLesezeichen);
     test::warteAuf(m->dispose());
 }
+
+TEST(Lesezeichen, EineGescheiterteUeberschriftenErkennungBleibtNicht) {
+    auto m = oeffnen(test::pdfMitSeiten({"1", "2", "3"}));
+    const PdfBearbeitung::UeberschriftenLeser alt = PdfBearbeitung::_ueberschriftenLeser();
+    int aufrufe = 0;
+    PdfBearbeitung::_ueberschriftenLeser() = [&](qint64, int seiten) {
+        ++aufrufe;
+        EXPECT_EQ(seiten, 3);
+        if (aufrufe == 1) {
+            QPromise<QList<LesezeichenEintrag>> p;
+            p.start();
+            p.setException(std::make_exception_ptr(EngineFehler("Lesefehler")));
+            p.finish();
+            return p.future();
+        }
+        return QtFuture::makeReadyFuture(QList<LesezeichenEintrag>{{1, 500.0, 2, "Kapitel"}});
+    };
+    EXPECT_TRUE(test::warteAuf(m->inhalt()).eintraege.isEmpty());
+    const Inhalt inhalt = test::warteAuf(m->inhalt());
+    EXPECT_EQ(inhalt.eintraege, (QList<InhaltsEintrag>{{"Kapitel", 1, 1, 500.0, std::nullopt}}));
+    // A finished detection is kept.
+    test::warteAuf(m->inhalt());
+    EXPECT_EQ(aufrufe, 2);
+    PdfBearbeitung::_ueberschriftenLeser() = alt;
+    test::warteAuf(m->dispose());
+}

@@ -1,0 +1,46 @@
+#include "widgets/dialog_bau.h"
+
+#include "l10n/sprache.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velmor::dialog_bau {
+
+QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel, const QString& text) {
+    auto* dialog = new QDialog(kontext ? kontext->window() : nullptr);
+    dialog->setObjectName(name);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(titel);
+    dialog->setMinimumWidth(420);
+    auto* layout = new QVBoxLayout(dialog);
+    if (!text.isEmpty()) {
+        auto* beschreibung = new QLabel(text, dialog);
+        beschreibung->setWordWrap(true);
+        layout->addWidget(beschreibung);
+        layout->addSpacing(6);
+    }
+    return dialog;
+}
+
+QPushButton* knoepfe(QDialog* dialog, const QString& okName, const QString& okText, bool selbstPruefen) {
+    auto* abbrechen = new QPushButton(sprache::tr("Abbrechen"), dialog);
+    abbrechen->setAutoDefault(false);
+    auto* ok = new QPushButton(okText, dialog);
+    ok->setObjectName(okName);
+    ok->setDefault(true);
+    QObject::connect(abbrechen, &QPushButton::clicked, dialog, &QDialog::reject);
+    if (!selbstPruefen)
+        QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    auto* zeile = new QHBoxLayout;
+    zeile->addStretch(1);
+    zeile->addWidget(abbrechen);
+    zeile->addWidget(ok);
+    static_cast<QVBoxLayout*>(dialog->layout())->addSpacing(8);
+    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(zeile);
+    return ok;
+}
+
+}  // namespace velmor::dialog_bau
