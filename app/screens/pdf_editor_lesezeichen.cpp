@@ -145,9 +145,13 @@ zukunft::Ablauf<QList<LesezeichenZeile>> PdfEditor::_zeichenZeilen() {
 zukunft::Ablauf<void> PdfEditor::_lesezeichenMehr(QString aktion) {
     const QPointer<PdfEditor> selbst(this);
     PdfBearbeitung& b = _b();
-    // The model changed its list itself: store it again so the editor
-    // rebuilds and the tab counts as changed.
     const auto neuLesen = [&]() -> QFuture<QList<LesezeichenPtr>> { return b.lesezeichen(); };
+    // The model changed its list itself (and holds it loaded now): store
+    // it again so the editor rebuilds and the tab counts as changed.
+    const auto uebernehmen = [&] {
+        if (b.lesezeichenListe())
+            _lesezeichenAendern(*b.lesezeichenListe());
+    };
     if (aktion == u"jede_nte") {
         const QFuture<std::optional<NteSeiteWahl>> f = schuetzen_dialoge::lesezeichenJedeNteDialog(this);
         const std::optional<NteSeiteWahl> wahl = co_await zukunft::warten(f);
@@ -157,11 +161,7 @@ zukunft::Ablauf<void> PdfEditor::_lesezeichenMehr(QString aktion) {
         const int anzahl = co_await zukunft::warten(anzahlF);
         if (!selbst)
             co_return;
-        const QFuture<QList<LesezeichenPtr>> lF = neuLesen();
-        const QList<LesezeichenPtr> l = co_await zukunft::warten(lF);
-        if (!selbst)
-            co_return;
-        _lesezeichenAendern(l);
+        uebernehmen();
         _meldung(sprache::tr("{0} Lesezeichen angelegt", {anzahl}));
     } else if (aktion == u"aus_markierungen") {
         const QFuture<int> anzahlF = b.lesezeichenAusMarkierungen();
@@ -172,22 +172,14 @@ zukunft::Ablauf<void> PdfEditor::_lesezeichenMehr(QString aktion) {
             _meldung(sprache::tr("Keine Hervorhebungen im Dokument"));
             co_return;
         }
-        const QFuture<QList<LesezeichenPtr>> lF = neuLesen();
-        const QList<LesezeichenPtr> l = co_await zukunft::warten(lF);
-        if (!selbst)
-            co_return;
-        _lesezeichenAendern(l);
+        uebernehmen();
         _meldung(sprache::tr("{0} Lesezeichen angelegt", {anzahl}));
     } else if (aktion == u"sortieren" || aktion == u"alphabetisch") {
         const QFuture<void> sortF = b.lesezeichenSortieren(aktion == u"alphabetisch");
         co_await zukunft::warten(sortF);
         if (!selbst)
             co_return;
-        const QFuture<QList<LesezeichenPtr>> lF = neuLesen();
-        const QList<LesezeichenPtr> l = co_await zukunft::warten(lF);
-        if (!selbst)
-            co_return;
-        _lesezeichenAendern(l);
+        uebernehmen();
         _meldung(sprache::tr("Lesezeichen sortiert"));
     } else if (aktion == u"als_text") {
         const QFuture<Inhalt> inhaltF = _leistenInhalt();

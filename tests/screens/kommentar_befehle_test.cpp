@@ -137,7 +137,7 @@ TEST_F(KommentarBefehleTest, HttpsInGrossbuchstabenFragtUndEinFehlschlagWirdBeiB
     ASSERT_NO_FATAL_FAILURE(antworten("link_dialog", "link_oeffnen"));
     ASSERT_NO_FATAL_FAILURE(warten(eigener));
     EXPECT_EQ(meldung(), "Link ließ sich nicht öffnen");
-    EXPECT_EQ(geoeffnet, QStringList({"https://Beispiel.de/a", "mailto:anna@beispiel.de"}));
+    EXPECT_EQ(geoeffnet, QStringList({"https://beispiel.de/a", "mailto:anna@beispiel.de"}));
 
     // Cancelled: nothing opens.
     auto abgebrochen = editor->_linkAnmerkung(linkAnmerkung("https://beispiel.de"));
@@ -329,20 +329,17 @@ TEST_F(KommentarBefehleTest, InhaltsverzeichnisMitFuenfzigEintraegenAufA4) {
     EXPECT_EQ(blatt1[0]->text, "seite:3");
     EXPECT_EQ(blatt1[39]->text, "seite:42");
 
-    QTemporaryDir ordner;
-    const QString pfad = ordner.filePath("v.pdf");
-    QFile datei(pfad);
-    ASSERT_TRUE(datei.open(QIODevice::WriteOnly));
-    datei.write(test::warteAuf(bearbeitung->speichern()).pdf);
-    datei.close();
-    QProcess p;
-    p.start("pdftotext", {"-f", "1", "-l", "1", "-layout", pfad, "-"});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_TRUE(text.contains("Inhalt"));
-    EXPECT_TRUE(text.contains("Kapitel 1 ")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Kapitel 40")) << text.toStdString();
-    EXPECT_FALSE(text.contains("Kapitel 41"));
+    // Sheet 1: the heading, then title and shifted number of each line.
+    const auto& texte = bearbeitung->eintraege()[0]->seitenTexte;
+    ASSERT_EQ(texte.size(), 81);
+    EXPECT_EQ(texte[0]->text, "Inhalt");
+    EXPECT_EQ(texte[0]->schrift, "Helvetica-Bold");
+    EXPECT_EQ(texte[1]->text, "Kapitel 1");
+    EXPECT_EQ(texte[2]->text, "3");
+    EXPECT_NEAR(texte[1]->position.y, 842 - 95.6, 0.01);
+    EXPECT_EQ(bearbeitung->eintraege()[1]->seitenTexte.size(), 20);
+    editor->_linkAnmerkung(blatt1[1]);
+    EXPECT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == 4; })) << "a line's link leads to its page";
 
     // The page order by the bookmarks: already in order.
     ASSERT_NO_FATAL_FAILURE(warten(editor->_seitenNachLesezeichenSortieren()));

@@ -114,6 +114,7 @@ QList<LesezeichenEintrag> ueberschriftenAusZeilen(const QList<TextZeile>& zeilen
     for (const TextZeile& z : zeilen)
         seitenJeText[z.text].insert(z.seite);
 
+    // untranslated: the letters a heading needs, a pattern
     static const QRegularExpression buchstabe(QStringLiteral("[A-Za-zÄÖÜäöüß]"));
     static const QRegularExpression nummeriert(QStringLiteral("^(\\d+(\\.\\d+)*\\.?|[A-Z]\\.|[IVX]+\\.)\\s+\\S"));
     static const QRegularExpression nummer(QStringLiteral("^(\\d+(?:\\.\\d+)*)\\.?\\s"));

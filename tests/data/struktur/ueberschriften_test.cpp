@@ -104,7 +104,9 @@ TEST(Ueberschriften, ZeilenEinesErzeugtenPdf) {
     QList<QByteArray> objekte = {"<< /Type /Catalog /Pages 2 0 R >>",
                                  "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R 10 0 R 12 0 R] /Count 5 >>",
                                  "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
-                                 "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> >> >>"};
+                                 "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /FontDescriptor << /Type "
+                                 "/FontDescriptor /FontName /Helvetica-Bold /Flags 32 /FontBBox [-170 -228 1003 962] "
+                                 "/ItalicAngle 0 /Ascent 718 /Descent -207 /CapHeight 718 /StemV 140 >> >> >> >>"};
     for (int s = 1; s <= 5; ++s) {
         QByteArray inhalt = koerperText;
         if (s == 1)
