@@ -91,6 +91,23 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     }
     m.gruppe("kommentare", sprache::tr("Kommentare"));
 
+    // The form group exists in the reading view only.
+    if (lesen) {
+        m.eintrag("formular_erkennen", sprache::tr("Formular erkennen"),
+                  {.hinweis = sprache::tr("Kästchen, Linien und leere Felder ausfüllbar")});
+        m.eintrag("formular_tabs", sprache::tr("Tab-Reihenfolge der Felder"));
+        m.eintrag("formular_rechenfolge", sprache::tr("Berechnungsreihenfolge …"),
+                  {.hinweis = sprache::tr("Rechenfelder: Summe, Produkt, Mittelwert …")});
+        m.eintrag("formular_zuruecksetzen", sprache::tr("Formular zurücksetzen"));
+        m.trenner();
+        m.eintrag("formular_exportieren", sprache::tr("Formulardaten exportieren (XFDF)"));
+        m.eintrag("formular_mail", sprache::tr("Formulardaten per E-Mail senden"),
+                  {.hinweis = sprache::tr("Feldwerte als XFDF im Anhang")});
+        m.eintrag("formular_importieren", sprache::tr("Formulardaten importieren (XFDF)"));
+        m.eintrag("formular_csv", sprache::tr("Formulare aus CSV befüllen"));
+    }
+    m.gruppe("formular", sprache::tr("Formular"));
+
     if (lesen) {
         m.eintrag("ansicht_zurueck", sprache::tr("Letzte Ansicht"),
                   {.aktiv = z.verlaufIndex > 0, .kuerzel = sprache::tr("Alt+Links")});

@@ -142,6 +142,7 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
 }
 
 PdfEditor::~PdfEditor() {
+    _endet = true;
     disconnect(&Einstellungen::instanz(), nullptr, this, nullptr);
     if (_aktionenMelden)
         _aktionenMelden(std::nullopt);
@@ -216,7 +217,7 @@ void PdfEditor::_zustand(const std::function<void()>& aenderung) {
     _aktualisieren();
 }
 
-void PdfEditor::_aendern(const std::function<void()>& aenderung) {
+QFuture<void> PdfEditor::_aendern(const std::function<void()>& aenderung) {
     _zustand([&] {
         aenderung();
         const int anzahl = _b().seitenzahl();
@@ -224,7 +225,8 @@ void PdfEditor::_aendern(const std::function<void()>& aenderung) {
     });
     _steuerung->benachrichtigen();
     if (_modus == EditorModus::lesen)
-        _ansichtAktualisieren();
+        return _ansichtAktualisieren();
+    return zukunft::fertig();
 }
 
 QFuture<bool> PdfEditor::_ausfuehren(std::function<QFuture<void>()> auftrag) {

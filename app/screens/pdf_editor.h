@@ -40,13 +40,16 @@
 #include "screens/editor_aktionen.h"
 #include "screens/hauptmenue.h"
 #include "widgets/befehl_suche.h"
+#include "widgets/raster_maler.h"
 #include "widgets/seiten_layout.h"
 #include "widgets/werkzeugleiste.h"
 
 #include <QByteArray>
 #include <QFuture>
 #include <QList>
+#include <QMap>
 #include <QMatrix4x4>
+#include <QPair>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -73,12 +76,14 @@ class PdfAnsichtSteuerung;
 class PdfBearbeitung;
 class SeitenEintrag;
 class SeitenRaster;
-class Seitenleiste;
 class ViewerZweiFingerZoom;
+class Seitenleiste;
 class Statusleiste;
 enum class BereichsAktion;
 struct BereichsWahl;
+struct NeuerSeitenText;
 struct NormalGroesse;
+class SeitenEbenenKontext;
 struct PdfAnsichtEinstellungen;
 
 namespace pdf_editor_intern {
@@ -145,7 +150,8 @@ public:
     // One change of the edit model: runs it, unmarks pages beyond the new
     // page count, notifies the tool state, and in the reading view brings
     // the shown PDF up to date. Its errors are the caller's.
-    void _aendern(const std::function<void()>& aenderung);
+    // The future completes when the shown PDF is up to date again.
+    QFuture<void> _aendern(const std::function<void()>& aenderung);
     // Runs an asynchronous job while the editor counts as busy. A failure
     // shows "Fehler: {0}". The result completes when the job has ended:
     // true when it succeeded, false when it failed or was cancelled, so
@@ -156,6 +162,41 @@ public:
     // The selection bar over the selected annotation, built anew by the page
     // overlay of the selection's page each time it builds.
     AuswahlLeiste* _auswahlLeisteBauen(QWidget* eltern);
+
+    // ---- page layers and annotation callbacks (pdf_editor_ebenen.cpp) ------------
+
+    // The layers over one page of the reading view, bottom first: the grid,
+    // the page's guides, the annotation overlay, and the ruler handles.
+    void _seitenEbenen(SeitenEbenenKontext& kontext);
+    // The page's own annotations on shown layers; none while comments are
+    // hidden or for an index outside the document.
+    QList<AnmerkungPtr> _sichtbareAnmerkungen(int index) const;
+    // Adds an annotation made on the page (one change step); an empty
+    // author becomes the settings' author.
+    void _anmerkungHinzufuegen(int index, const AnmerkungPtr& anmerkung);
+    // The real length of a drawn calibration distance in metres.
+    QFuture<std::optional<double>> _streckeErfragen();
+    // A style change from the tool bar or the selection bar: kept for new
+    // annotations, and applied to the selected annotation where its kind
+    // has that property.
+    void _stil(const AnmerkungsSteuerung::StilAenderung& s);
+    // Replaces the selected annotation by `aendern`'s result (none keeps it)
+    // in one change step and selects the result.
+    void _auswahlAendern(const std::function<AnmerkungPtr(const Anmerkung&)>& aendern);
+    // Asks the new text of the selected annotation.
+    QFuture<void> _auswahlText();
+    // Deletes the selected annotations in one change step.
+    void _auswahlLoeschen();
+    // Converts the selected annotation into or out of a measurement.
+    void _messungUmwandeln(const QString& ziel);
+    // Adds text typed on the page to its content and waits until it shows.
+    QFuture<void> _neuerText(int index, const PdfPunkt& punkt, const NeuerSeitenText& text);
+    // Tab past the last (or before the first) text field of a page: opens
+    // the first (last) writable text field of the nearest page beyond.
+    QFuture<void> _feldTabEnde(int index, bool rueckwaerts);
+    // The guides of a page; a page without guides has no entry.
+    const QMap<int, QList<Hilfslinie>>& hilfslinien() const { return _hilfslinien; }
+    void _hilfslinienSetzen(int index, const QList<Hilfslinie>& linien);
     // A state change: runs the change (if any), rebuilds the editor from its
     // state and tells the workspace when the tab's look changed.
     void _zustand(const std::function<void()>& aenderung = {});
@@ -237,6 +278,46 @@ public:
     // After the page holding the editor refused to be left: asks, and on
     // "Verwerfen" forgets the changes and leaves the page. Saves nothing.
     QFuture<void> _verlassenAbgelehnt();
+
+    // ---- form commands (pdf_editor_formular.cpp) ------------------------------
+
+    // The form actions of the main menu and the tool bar's form bar.
+    QFuture<void> _formularAktion(FormularAktion aktion);
+    // New fields from the form-like areas of the pages in order (only the
+    // first `maxSeiten` when given), named apart from every existing field
+    // and from each other (" 1", " 2", … after a taken name); pages without
+    // results have no entry.
+    QFuture<QMap<int, QList<FormFeldZeiger>>> _felderSuchen(std::optional<int> maxSeiten = std::nullopt);
+    // Mails the field values as an XFDF attachment.
+    QFuture<void> _formularPerMail();
+    // Once per editor, when the setting asks for it: recognises the first
+    // 30 pages of a document without fields and unchanged, and on a clear
+    // signal adds the fields without marking the document unsaved, offering
+    // to take them back.
+    QFuture<void> _formularAutomatischErkennen();
+    // Takes the recognised fields back, only while the page list is still
+    // the one the recognition produced.
+    void _erkennungRueckgaengig();
+    // The order in which calculated fields are computed, through a dialog.
+    QFuture<void> _rechenfolge();
+    // The values of all fields by name, page by page (a later field of a
+    // name gives the value, the first gives the place).
+    QList<QPair<QString, QString>> _feldWerte() const;
+    bool formularAutomatischVersucht() const { return _formularAutomatischVersucht; }
+
+    // What tapping a field leads to, once the page overlay hands taps over.
+    // Each changes the field on page `seite` as one undoable step.
+    // An image field: a picture file chosen, prepared on a worker, stored
+    // as the field's value.
+    QFuture<void> _bildfeldWaehlen(int seite, const FormFeldZeiger& feld);
+    // A barcode field: kind, content and sources through the barcode dialog.
+    QFuture<void> _barcodeFeldBearbeiten(int seite, const FormFeldZeiger& feld);
+    // A text, date, menu or list field: the value prompt; a changed value is
+    // set on every field of that name.
+    QFuture<void> _feldWertBearbeiten(const FormFeldZeiger& feld);
+    // A field created in the app, while the field tool is active: its
+    // properties dialog (change or delete).
+    QFuture<void> _feldEigenschaftenBearbeiten(int seite, const FormFeldZeiger& feld);
 
     // ---- main menu and command search (pdf_editor_menue.cpp) -------------------
 
@@ -350,8 +431,10 @@ public:
 
     // Turns one page a quarter turn (one undo step).
     void _seiteDrehen(int index, bool imUhrzeigersinn);
-    // One layer by name, or every layer; the shown PDF follows.
-    void _ebeneUmschalten(const std::optional<QString>& name, bool sichtbar);
+    // One layer by name, or every layer; no undo step. The own annotations
+    // of the layer follow at once, its page content with the rendering the
+    // future waits for.
+    QFuture<void> _ebeneUmschalten(const std::optional<QString>& name, bool sichtbar);
     void _modusSetzen(EditorModus modus);
     void _markierungUmschalten(int index);
     void _alleMarkierenUmschalten();
@@ -370,6 +453,7 @@ public:
     bool duenneLinien() const { return _duenneLinien; }
     bool geteilt() const { return _geteilt; }
     bool kommentareAus() const { return _kommentareAus; }
+    bool rasterAn() const { return _rasterAn; }
     bool breit() const { return _breit; }
     bool seitenleisteGezeigt() const;
     std::optional<double> seitenleisteBreite() const { return _seitenleisteBreite; }
@@ -435,17 +519,12 @@ private:
     // collapsible bar.
     void _werkzeugleisteAktualisieren();
     WerkzeugleistenRueckrufe _werkzeugRueckrufe();
-    // Stores the style in the tool state and applies it to the selected
-    // annotations in one undoable change.
-    void _stilAendern(const AnmerkungsSteuerung::StilAenderung& s);
-    void _auswahlLoeschen();
-    // Replaces the selected annotation by a copy changed by `aendern` (none
-    // keeps it) in one undoable change, and selects the copy.
-    void _auswahlErsetzen(const std::function<AnmerkungPtr(const Anmerkung&)>& aendern);
     // Tells the user that the tool bar's command `titel` is not part of the
     // system yet.
     std::function<void()> _nochNichtDa(const QString& titel);
     void _flaecheAnordnen();
+    // The annotation overlay of one page, with its inputs bound to the page.
+    void _anmerkungsEbene(SeitenEbenenKontext& kontext, int index);
     PdfAnsichtEinstellungen _einstellungenFuer(bool zweite);
     void _viewerBereit(const std::shared_ptr<AnsichtDokument>& dokument);
     void _seiteGewechselt(std::optional<int> seite);
@@ -488,6 +567,10 @@ private:
     int _ebenenStand = 0;
     bool _lupeAn = false;
     bool _rasterAn = false;
+    QMap<int, QList<Hilfslinie>> _hilfslinien;
+    // Set first thing when the editor ends: page layers that go with it
+    // must not call back into it.
+    bool _endet = false;
     int _drehung = 0;
     bool _duenneLinien = false;
     bool _transparenzgitter = false;
@@ -512,6 +595,10 @@ private:
     std::optional<int> _wiederherstellenSeite;
     QString _geoeffnetQuelle;
     bool _aktualisierungGeplant = false;
+    // The automatic form recognition has run in this editor.
+    bool _formularAutomatischVersucht = false;
+    // The page list the automatic recognition produced (identity only).
+    std::weak_ptr<const void> _erkannteListe;
 
     // ---- widgets ----
     QWidget* _appLeiste = nullptr;

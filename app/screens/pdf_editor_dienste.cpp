@@ -27,6 +27,11 @@ PdfEditorDienste PdfEditorDienste::standard() {
     d.normalisieren = [](std::shared_ptr<PdfBearbeitung> b, double breite, double hoehe, bool lageBeibehalten) {
         return b->seitenNormalisieren(breite, hoehe, lageBeibehalten).then([b](int zahl) { return zahl; });
     };
+    // Recognition of form-like areas is not part of this build: without it
+    // the editor says so when asked and never tries by itself.
+    d.mailSenden = [](const QList<MailAnhang>& anhaenge, const QString& betreff) {
+        return mail_senden::dateienPerMailSenden(anhaenge, betreff);
+    };
     return d;
 }
 

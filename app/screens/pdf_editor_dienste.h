@@ -8,7 +8,11 @@
 // the editor then tells the user so in its message bar and changes
 // nothing.
 
+#include "data/formular/formular.h"
+#include "plattform/mail_senden.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QFuture>
 #include <QSet>
 #include <functional>
@@ -47,6 +51,13 @@ struct PdfEditorDienste {
     // Brings every page to one size; the number of pages changed.
     std::function<QFuture<int>(std::shared_ptr<PdfBearbeitung>, double breite, double hoehe, bool lageBeibehalten)>
         normalisieren;
+
+    // The form-like areas of one page (0-based) as new fields: text fields
+    // with an empty value and check boxes "Off", named from a nearby label
+    // or generically.
+    std::function<QFuture<QList<FormFeldZeiger>>(std::shared_ptr<PdfBearbeitung>, int seite)> formularErkennen;
+    // Hands files to the mail program (see mail_senden).
+    std::function<QFuture<MailErgebnis>(const QList<MailAnhang>&, const QString& betreff)> mailSenden;
 
     // The system's own operations.
     static PdfEditorDienste standard();

@@ -419,6 +419,10 @@ PdfAnsichtEinstellungen PdfEditor::_einstellungenFuer(bool zweite) {
         if (selbst)
             selbst->_seiteGewechselt(seite);
     };
+    e.seitenEbenen = [selbst](SeitenEbenenKontext& kontext) {
+        if (selbst)
+            selbst->_seitenEbenen(kontext);
+    };
     return e;
 }
 
@@ -503,6 +507,10 @@ void PdfEditor::_leseansichtAktualisieren() {
         _seitenleisteSetzen();
     }
     _lupeAktualisieren();
+    // The page layers follow every state change (grid, guides, comments
+    // shown, the document's fields and annotations).
+    if (_ansicht->istBereit())
+        _ansicht->neuAufbauen();
 }
 
 void PdfEditor::_seitenleisteSetzen() {
@@ -561,6 +569,9 @@ void PdfEditor::_viewerBereit(const std::shared_ptr<AnsichtDokument>& dokument) 
     _wiederherstellen.reset();
     _wiederherstellenSeite.reset();
     _zustand([&] { _aktuelleSeite = s.seitenNummer(); });
+    // The first time a document is shown in this editor, form-like areas
+    // may become fields by themselves (when the setting asks for it).
+    _formularAutomatischErkennen();
 }
 
 void PdfEditor::_seiteGewechselt(std::optional<int> seite) {

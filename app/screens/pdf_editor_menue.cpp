@@ -66,6 +66,20 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
             return mit([](PdfEditor& e) { e._duenneLinienSetzen(!e.duenneLinien()); });
         if (id == u"geteilt")
             return mit([](PdfEditor& e) { e._geteiltSetzen(!e.geteilt()); });
+        static const QList<std::pair<const char16_t*, FormularAktion>> formularAktionen = {
+            {u"formular_erkennen", FormularAktion::erkennen},
+            {u"formular_tabs", FormularAktion::tabReihenfolge},
+            {u"formular_zuruecksetzen", FormularAktion::zuruecksetzen},
+            {u"formular_exportieren", FormularAktion::exportieren},
+            {u"formular_mail", FormularAktion::perMail},
+            {u"formular_importieren", FormularAktion::importieren},
+            {u"formular_csv", FormularAktion::ausCsv},
+        };
+        for (const auto& [schluessel, aktion] : formularAktionen)
+            if (id == QStringView(schluessel))
+                return mit([aktion = aktion](PdfEditor& e) { e._formularAktion(aktion); });
+        if (id == u"formular_rechenfolge")
+            return mit([](PdfEditor& e) { e._rechenfolge(); });
         if (id == u"einstellungen")
             return mit([](PdfEditor& e) { einstellungen_dialog::einstellungenZeigen(&e); });
         return {};

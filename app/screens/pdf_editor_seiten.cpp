@@ -47,7 +47,7 @@ void PdfEditor::_seiteDrehen(int index, bool imUhrzeigersinn) {
     _aendern([&] { drehen(_b(), {index}, imUhrzeigersinn, false); });
 }
 
-void PdfEditor::_ebeneUmschalten(const std::optional<QString>& name, bool sichtbar) {
+QFuture<void> PdfEditor::_ebeneUmschalten(const std::optional<QString>& name, bool sichtbar) {
     _zustand([&] {
         if (name)
             _b().ebeneSetzen(*name, sichtbar);
@@ -55,7 +55,8 @@ void PdfEditor::_ebeneUmschalten(const std::optional<QString>& name, bool sichtb
             _b().alleEbenenSetzen(sichtbar);
     });
     if (_modus == EditorModus::lesen)
-        _ansichtAktualisieren();
+        return _ansichtAktualisieren();
+    return zukunft::fertig();
 }
 
 void PdfEditor::_seiteVerschieben(int von, int nach) {

@@ -76,7 +76,9 @@ struct MalerEingaben {
     QList<PdfRechteck> objektRahmen{};
     // Further selected annotations of a multi-selection.
     QList<AnmerkungPtr> weitere{};
-    // Draws barcode fields; without it they show their hint.
+    // The bars of barcode fields; without it the system's own codes
+    // (barcode_bild) are drawn. A field whose content gives no bars shows
+    // its hint.
     CodeBalkenQuelle codeBalken{};
 };
 

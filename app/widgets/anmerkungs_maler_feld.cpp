@@ -2,6 +2,7 @@
 // as loaded, so a field is covered with its own simple picture only once it
 // is new or its value changed, and highlighting tints every field.
 
+#include "data/anmerkungen/barcode_bild.h"
 #include "l10n/sprache.h"
 #include "widgets/anmerkungs_maler_intern.h"
 
@@ -148,9 +149,15 @@ void AnmerkungsMaler::_feld(QPainter& m, const Lauf& l, const FormFeld& feld) co
 }
 
 bool AnmerkungsMaler::_codeZeichnen(QPainter& m, const QRectF& r, const QString& inhalt, const FormFeld& feld) const {
-    if (QString(inhalt).remove(u'\t').trimmed().isEmpty() || !_e.codeBalken)
+    if (QString(inhalt).remove(u'\t').trimmed().isEmpty())
         return false;
-    const QList<CodeBalken> balken = _e.codeBalken(inhalt, feld.beschriftung, r.width(), r.height());
+    QList<CodeBalken> balken;
+    if (_e.codeBalken) {
+        balken = _e.codeBalken(inhalt, feld.beschriftung, r.width(), r.height());
+    } else {
+        for (const BarcodeBalken& b : barcode_bild::codeBalken(inhalt, feld.beschriftung, r.width(), r.height()))
+            balken.append({b.b, b.h, b.x, b.y});
+    }
     if (balken.isEmpty())
         return false;
     m.fillRect(r, Qt::white);

@@ -1,7 +1,10 @@
 #include "widgets/meldungsleiste.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QToolButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,16 +25,54 @@ public:
         p.setColor(QPalette::WindowText, Qt::white);
         setPalette(p);
         _zeit.setSingleShot(true);
-        QObject::connect(&_zeit, &QTimer::timeout, this, [this] { deleteLater(); });
+        QObject::connect(&_zeit, &QTimer::timeout, this, [this] { _schliessen(); });
         fenster->installEventFilter(this);
     }
 
-    void zeigen(const QString& text) {
+    void zeigen(const QString& text) { zeigen(text, {}, {}, anzeigeMs, false); }
+
+    void zeigen(const QString& text, const QString& aktionText, std::function<void()> aktion, int dauerMs,
+                bool bleibt) {
+        delete _knoepfe;
+        _knoepfe = nullptr;
         setText(text);
+        int rand = 12;
+        if (aktion || bleibt) {
+            // The buttons sit inside the bar's right margin.
+            _knoepfe = new QWidget(this);
+            auto* reihe = new QHBoxLayout(_knoepfe);
+            reihe->setContentsMargins(0, 0, 0, 0);
+            if (aktion) {
+                auto* k = new QToolButton(_knoepfe);
+                k->setObjectName(QStringLiteral("meldung_aktion"));
+                k->setText(aktionText);
+                k->setStyleSheet(QStringLiteral("color: #90CAF9; font-weight: bold; border: none"));
+                QObject::connect(k, &QToolButton::clicked, this, [this, aktion] {
+                    // The bar goes first: the action may show a message of
+                    // its own.
+                    _schliessen();
+                    aktion();
+                });
+                reihe->addWidget(k);
+            }
+            if (bleibt) {
+                auto* zu = new QToolButton(_knoepfe);
+                zu->setObjectName(QStringLiteral("meldung_schliessen"));
+                zu->setText(QStringLiteral("×"));
+                zu->setStyleSheet(QStringLiteral("color: white; border: none"));
+                QObject::connect(zu, &QToolButton::clicked, this, [this] { _schliessen(); });
+                reihe->addWidget(zu);
+            }
+            rand += _knoepfe->sizeHint().width() + 8;
+        }
+        setContentsMargins(0, 0, rand - 12, 0);
         _einpassen();
         show();
         raise();
-        _zeit.start(anzeigeMs);
+        if (bleibt)
+            _zeit.stop();
+        else
+            _zeit.start(dauerMs);
     }
 
 protected:
@@ -48,22 +89,56 @@ private:
         const int hoehe = heightForWidth(breite);
         setGeometry((fenster->width() - breite) / 2, fenster->height() - hoehe - 16, breite,
                     hoehe > 0 ? hoehe : sizeHint().height());
+        if (_knoepfe) {
+            const QSize g = _knoepfe->sizeHint();
+            _knoepfe->setGeometry(width() - g.width() - 8, (height() - g.height()) / 2, g.width(), g.height());
+        }
+    }
+
+public:
+    void verbergen() { _schliessen(); }
+
+private:
+    // Goes; a message shown meanwhile gets a new bar.
+    void _schliessen() {
+        hide();
+        setObjectName(QString());
+        deleteLater();
     }
 
     QTimer _zeit;
+    QWidget* _knoepfe = nullptr;
 };
+
+Leiste* leisteVon(QWidget* kontext, bool anlegen) {
+    QWidget* fenster = kontext->window();
+    auto* leiste = dynamic_cast<Leiste*>(
+        fenster->findChild<QLabel*>(QStringLiteral("meldung"), Qt::FindDirectChildrenOnly));
+    if (!leiste && anlegen)
+        leiste = new Leiste(fenster);
+    return leiste;
+}
 
 }  // namespace
 
 void zeigen(QWidget* kontext, const QString& text) {
     if (!kontext)
         return;
-    QWidget* fenster = kontext->window();
-    auto* leiste = dynamic_cast<Leiste*>(
-        fenster->findChild<QLabel*>(QStringLiteral("meldung"), Qt::FindDirectChildrenOnly));
-    if (!leiste)
-        leiste = new Leiste(fenster);
-    leiste->zeigen(text);
+    leisteVon(kontext, true)->zeigen(text);
+}
+
+void zeigen(QWidget* kontext, const QString& text, const QString& aktionText, std::function<void()> aktion,
+            int dauerMs, bool bleibt) {
+    if (!kontext)
+        return;
+    leisteVon(kontext, true)->zeigen(text, aktionText, std::move(aktion), dauerMs, bleibt);
+}
+
+void verbergen(QWidget* kontext) {
+    if (!kontext)
+        return;
+    if (Leiste* leiste = leisteVon(kontext, false))
+        leiste->verbergen();
 }
 
 }  // namespace velmor::meldungsleiste

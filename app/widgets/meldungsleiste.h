@@ -4,6 +4,7 @@
 // shown. The bar's element key is "meldung".
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -12,6 +13,16 @@ namespace velmor::meldungsleiste {
 // Shows `text` at the foot of the window that holds `kontext`; nothing
 // when `kontext` is null.
 void zeigen(QWidget* kontext, const QString& text);
+
+// A message with one action button ("meldung_aktion"): taking the action
+// runs `aktion` and closes the message. With `bleibt` the message stays
+// until the action is taken, its close button ("meldung_schliessen") is
+// pressed or another message replaces it; otherwise it goes after `dauerMs`.
+void zeigen(QWidget* kontext, const QString& text, const QString& aktionText, std::function<void()> aktion,
+            int dauerMs, bool bleibt);
+
+// Hides the message of the window that holds `kontext`, if one is shown.
+void verbergen(QWidget* kontext);
 
 // How long a message stays.
 constexpr int anzeigeMs = 4000;

@@ -5,6 +5,10 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QPlainTextEdit>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,6 +95,80 @@ QFuture<std::optional<NormalWahl>> normalisierenDialog(QWidget* kontext, const Q
         const NormalGroesse& g = groessen.value(std::max(0, gruppe->checkedId()));
         return NormalWahl{g.breite, g.hoehe, lage->isChecked()};
     });
+}
+
+QFuture<std::optional<CodeWahl>> codeDialog(QWidget* kontext, const QString& vorgabe) {
+    QDialog* dialog = neuerDialog(kontext, QStringLiteral("code_dialog"), sprache::tr("QR-Code oder Barcode einfügen"),
+                                  sprache::tr("Art"));
+    dialog->setWindowIcon(QIcon::fromTheme(QStringLiteral("view-barcode-qr")));
+    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
+    auto* art = new QComboBox(dialog);
+    art->setObjectName(QStringLiteral("code_art"));
+    art->addItem(sprache::tr("QR-Code"), static_cast<int>(CodeArt::qr));
+    art->addItem(QStringLiteral("DataMatrix"), static_cast<int>(CodeArt::dataMatrix));
+    art->addItem(sprache::tr("Strichcode (Code 128)"), static_cast<int>(CodeArt::code128));
+    layout->addWidget(art);
+    layout->addWidget(new QLabel(sprache::tr("Inhalt"), dialog));
+    auto* daten = new QPlainTextEdit(vorgabe, dialog);
+    daten->setObjectName(QStringLiteral("code_daten"));
+    daten->setTabChangesFocus(true);
+    const int zeile = QFontMetrics(daten->font()).lineSpacing();
+    daten->setMinimumHeight(zeile + 12);
+    daten->setMaximumHeight(4 * zeile + 12);
+    daten->setFocus();
+    layout->addWidget(daten);
+    auto* hilfe = new QLabel(sprache::tr("z. B. Webadresse, Projektnummer oder Ablageort"), dialog);
+    hilfe->setWordWrap(true);
+    layout->addWidget(hilfe);
+    knoepfe(dialog, QStringLiteral("code_ok"), sprache::tr("Einfügen"));
+    // A blank content keeps the dialog open.
+    auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("code_ok"));
+    QObject::disconnect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, daten] {
+        if (!daten->toPlainText().trimmed().isEmpty())
+            dialog->accept();
+    });
+    return oeffnen<CodeWahl>(dialog, [art, daten] {
+        return CodeWahl{static_cast<CodeArt>(art->currentData().toInt()), daten->toPlainText().trimmed()};
+    });
+}
+
+QFuture<std::optional<QString>> tabReihenfolgeDialog(QWidget* kontext, const std::optional<QString>& aktuell) {
+    QDialog* dialog = new QDialog(kontext ? kontext->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("tabs_dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(sprache::tr("Tab-Reihenfolge der Felder"));
+    dialog->setMinimumWidth(360);
+    auto* layout = new QVBoxLayout(dialog);
+    struct Eintrag {
+        const char* code;
+        const char* titel;
+        const char* zeile;
+    };
+    static const Eintrag eintraege[] = {
+        {"R", "Zeilenweise", "von links nach rechts, dann nächste Zeile"},
+        {"C", "Spaltenweise", "von oben nach unten, dann nächste Spalte"},
+        {"S", "Nach Dokumentstruktur", "wie im getaggten PDF"},
+        {"", "Nicht festlegen", "das Programm entscheidet"},
+    };
+    auto gewaehlt = std::make_shared<std::optional<QString>>();
+    const QString jetzt = aktuell.value_or(QString());
+    auto* gruppe = new QButtonGroup(dialog);
+    for (const Eintrag& e : eintraege) {
+        const QString code = QString::fromLatin1(e.code);
+        auto* wahl = new QRadioButton(sprache::tr(QString::fromUtf8(e.titel)) + u'\n' +
+                                          sprache::tr(QString::fromUtf8(e.zeile)),
+                                      dialog);
+        wahl->setObjectName(QStringLiteral("tabs_") + (code.isEmpty() ? QStringLiteral("keine") : code));
+        wahl->setChecked(code == jetzt);
+        gruppe->addButton(wahl);
+        layout->addWidget(wahl);
+        QObject::connect(wahl, &QRadioButton::clicked, dialog, [dialog, gewaehlt, code] {
+            *gewaehlt = code;
+            dialog->accept();
+        });
+    }
+    return oeffnen<QString>(dialog, [gewaehlt] { return gewaehlt->value_or(QString()); });
 }
 
 }  // namespace velmor::schuetzen_dialoge

@@ -3,6 +3,8 @@
 // open() and answers through its future: the chosen values, or none when
 // cancelled.
 
+#include "data/formular/formular.h"
+
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -36,7 +38,26 @@ struct NormalWahl {
 
 struct NteSeiteWahl;
 
+// What the code picture dialog answers: the kind and the trimmed content.
+struct CodeWahl {
+    CodeArt art = CodeArt::qr;
+    QString daten;
+    bool operator==(const CodeWahl&) const = default;
+};
+
 namespace schuetzen_dialoge {
+
+// "QR-Code oder Barcode einfügen": the kind ("code_art", QR preset) and
+// the content ("code_daten", prefilled with `vorgabe`); "Einfügen"
+// ("code_ok") does nothing while the content is blank. Whether the content
+// can be encoded is the caller's test.
+QFuture<std::optional<CodeWahl>> codeDialog(QWidget* kontext, const QString& vorgabe);
+
+// "Tab-Reihenfolge der Felder": rows ("tabs_R"), columns ("tabs_C"),
+// document structure ("tabs_S") or not set ("tabs_keine", the empty code);
+// choosing one answers its code, dismissing none. The current code is
+// marked (none counts as the empty code).
+QFuture<std::optional<QString>> tabReihenfolgeDialog(QWidget* kontext, const std::optional<QString>& aktuell);
 
 // "Lesezeichen für jede n-te Seite": the interval (1 to 10000; anything
 // else keeps the dialog open with an error under the field), the title

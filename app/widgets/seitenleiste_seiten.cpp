@@ -1,5 +1,7 @@
 #include "widgets/seitenleiste_seiten.h"
 
+#include <QScopedValueRollback>
+
 #include "data/dokument/seiten_auswahl.h"
 #include "l10n/sprache.h"
 #include "theme.h"
@@ -305,6 +307,7 @@ void LeistenSeitenListe::setzen(const SeitenleistenDaten& daten) {
 }
 
 void LeistenSeitenListe::_neuAnordnen() {
+    const QScopedValueRollback<bool> sperre(_imAnordnen, true);
     doItemsLayout();
     for (auto it = _gebaut.cbegin(); it != _gebaut.cend(); ++it)
         static_cast<LeistenZeile*>(it.value())->setzen(it.key());
@@ -361,6 +364,8 @@ QList<int> LeistenSeitenListe::gebauteZellen() const {
 
 void LeistenSeitenListe::resizeEvent(QResizeEvent* ereignis) {
     QListView::resizeEvent(ereignis);
+    if (_imAnordnen)
+        return;
     const int spalten = seitenleiste::spalten(width(), _daten.vorschauBreite);
     if (spalten != _spalten) {
         setzen(SeitenleistenDaten(_daten));

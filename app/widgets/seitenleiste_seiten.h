@@ -118,6 +118,10 @@ private:
     int _textHoehe = 16;
     // The row widgets by row.
     QHash<int, QWidget*> _gebaut;
+    // Laying out rows can show or hide the scroll bar, which resizes the
+    // viewport and calls resizeEvent again; without this the two feed each
+    // other until the stack runs out.
+    bool _imAnordnen = false;
 };
 
 }  // namespace velmor

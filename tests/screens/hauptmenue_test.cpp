@@ -24,7 +24,9 @@ using namespace velmor;
 namespace {
 
 const QStringList lesenIds{"speichern_unter", "bereich_loeschen", "bereich_drehen", "auswaehlen", "normalisieren",
-                           "aufteilen", "kommentare_aus", "ansicht_zurueck", "ansicht_vor",   "erste_seite",
+                           "aufteilen", "kommentare_aus", "formular_erkennen", "formular_tabs",
+                           "formular_rechenfolge", "formular_zuruecksetzen", "formular_exportieren", "formular_mail",
+                           "formular_importieren", "formular_csv", "ansicht_zurueck", "ansicht_vor",   "erste_seite",
                            "letzte_seite",    "zoom_echt",      "zoom_breite",     "zoom_seite",    "lesemodus",
                            "ansicht_rechts",  "ansicht_links",  "duenne_linien",   "geteilt",       "einstellungen"};
 
@@ -78,7 +80,8 @@ TEST(Hauptmenue, BefehleJeZustand) {
     QStringList gruppen;
     for (const auto& g : m.gruppen)
         gruppen << g.id;
-    EXPECT_EQ(gruppen, (QStringList{"datei", "seiten", "kommentare", "ansicht"}));
+    EXPECT_EQ(gruppen, (QStringList{"datei", "seiten", "kommentare", "formular", "ansicht"}));
+    EXPECT_EQ(m.befehle[lesenIds.indexOf("formular_csv")].gruppe, "Formular");
     EXPECT_EQ(m.befehle.first().gruppe, "Datei");
     EXPECT_EQ(m.befehle[1].gruppe, "Seiten");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("kommentare_aus")].gruppe, "Kommentare");

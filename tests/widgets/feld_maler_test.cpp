@@ -3,6 +3,9 @@
 
 #include "widgets/anmerkungs_maler.h"
 #include "widgets/maler_hilfe.h"
+#include "gemeinsam/code_lesen.h"
+
+#include <QBuffer>
 
 #include <gtest/gtest.h>
 
@@ -146,7 +149,20 @@ TEST(FeldMaler, BarcodeUndBildfeld) {
     EXPECT_EQ(mitCode.pixel(QPointF(r.left() + 5, r.top() + 5).toPoint()), qRgb(255, 255, 255));
     // Without bars (not encodable, or no encoder) the hint stays.
     EXPECT_EQ(felderMalen({code.kopie({.aktion = QStringLiteral("XYZ")})}, false, balken), hinweis);
-    EXPECT_EQ(felderMalen({code.kopie({.aktion = QStringLiteral("ABC")})}), hinweis);
+    // Without a source of its own the painter draws the system's codes; a
+    // content that cannot be encoded keeps the hint.
+    EXPECT_NE(felderMalen({code.kopie({.aktion = QStringLiteral("ABC")})}), hinweis);
+    EXPECT_EQ(felderMalen({code.kopie({.beschriftung = QStringLiteral("code128"), .aktion = QStringLiteral("Größe")})}),
+              felderMalen({code.kopie({.beschriftung = QStringLiteral("code128")})}));
+
+    // What the painter draws is a code a reader can read.
+    const QImage lesbar = felderMalen({code.kopie({.aktion = QStringLiteral("https://example.org/4711")})});
+    QByteArray png;
+    QBuffer puffer(&png);
+    puffer.open(QIODevice::WriteOnly);
+    lesbar.save(&puffer, "PNG");
+    if (const auto gelesen = test::codeLesen(png))
+        EXPECT_EQ(*gelesen, "https://example.org/4711");
 
     const FormFeld bild{.name = "b", .typ = FeldTyp::bild, .rechteck = {20, 20, 100, 100}, .neuAngelegt = true};
     const QImage antippen = felderMalen({feld(bild)});

@@ -4,6 +4,8 @@
 // is document-level data.
 #include "data/dokument/pdf_bearbeitung.h"
 
+#include "data/dokument/formular_kopien.h"
+
 #include <QSet>
 
 namespace velmor {
@@ -22,23 +24,7 @@ QList<FormFeldZeiger> felderAllerSeiten(const QList<SeitenEintragPtr>& eintraege
 void PdfBearbeitung::feldWerteSetzen(const formular_rechnen::FeldWerte& werte) {
     if (werte.isEmpty())
         return;
-    const formular_rechnen::FeldWerte neu =
-        formular_rechnen::neuBerechnen(felderAllerSeiten(eintraege()), werte, _feldRechenfolge);
-    QList<SeitenEintragPtr> liste = eintraege();
-    for (SeitenEintragPtr& eintrag : liste) {
-        bool betroffen = false;
-        QList<FormFeldZeiger> felder = eintrag->felder;
-        for (FormFeldZeiger& feld : felder) {
-            const auto wert = neu.constFind(feld->name);
-            if (wert == neu.constEnd())
-                continue;
-            betroffen = true;
-            feld = feld->kopie({.wert = wert->value_or(feld->wert)});
-        }
-        if (betroffen)
-            eintrag = eintrag->_mit({.felder = felder});
-    }
-    _setzen(liste);
+    _setzen(formular_kopien::mitFeldWerten(eintraege(), werte, _feldRechenfolge));
 }
 
 void PdfBearbeitung::formularZuruecksetzen() {

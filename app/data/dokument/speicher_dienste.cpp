@@ -106,12 +106,6 @@ QByteArray ton::tonAnnotationenSchreiben(const QByteArray& pdf, const QMap<QStri
 }
 // ---- end of sound annotations ----
 
-// ---- Barcode fields ----
-QString barcode_bild::barcodeFeldBild(const QList<FormFeldZeiger>&, const FormFeldZeiger&) {
-    fehlt(QStringLiteral("Barcodefelder"));
-}
-// ---- end of barcode fields ----
-
 // ---- Carry-over of links and structure ----
 QFuture<QByteArray> link_ziele::ausQuellenUebernehmenAsync(const QByteArray& pdf,
                                                           const QList<std::optional<SeitenHerkunft>>&,

@@ -16,6 +16,7 @@
 // skipped and reported to the caller as not written.
 
 #include "data/anmerkungen/anmerkung.h"
+#include "data/anmerkungen/barcode_bild.h"
 #include "data/dokument/rohdaten_auszieher.h"
 #include "data/dokument/seiten_zusatz.h"
 #include "data/engine/anmerkungen_schreiben.h"
@@ -161,12 +162,7 @@ QByteArray tonAnnotationenSchreiben(const QByteArray& pdf, const QMap<QString, Q
 // ---- end of sound annotations ----
 
 // ---- Barcode fields (forms) ----
-namespace barcode_bild {
-// The image value ("jpeg:" form) of the barcode field's current code; ""
-// when there is none.
-QString barcodeFeldBild(const QList<FormFeldZeiger>& alle, const FormFeldZeiger& feld);
-}
-// The marker text of a barcode field is formular::barcodeMarke.
+// barcode_bild::barcodeFeldBild and formular::barcodeMarke (included above).
 // ---- end of barcode fields ----
 
 // ---- Carry-over of links and structure (document structure) ----

@@ -1,0 +1,38 @@
+#pragma once
+// Handing files to the user's mail program: a new message with the files
+// attached opens there, and the user sends it. The files are written into a
+// private folder of their own (mode 0700) that stays, since the mail
+// program may read them after the hand-off has returned; xdg-email gets
+// their paths as arguments, never through a shell.
+
+#include <QByteArray>
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+namespace velmor {
+
+// How a hand-off ended.
+enum class MailErgebnis { geoeffnet, abgebrochen, keinMailprogramm };
+
+struct MailAnhang {
+    QByteArray daten;
+    // The file name the recipient sees.
+    QString name;
+    QString mimeTyp;
+};
+
+namespace mail_senden {
+
+// Writes the attachments and opens a new message with them and the
+// subject, on a background worker. keinMailprogramm when xdg-email is
+// missing or finds no mail program; abgebrochen when the files cannot be
+// written or the program does not start.
+QFuture<MailErgebnis> dateienPerMailSenden(const QList<MailAnhang>& anhaenge, const QString& betreff);
+
+// The program that takes the message (xdg-email on the path unless set);
+// an empty text restores it. For tests.
+void programmSetzen(const QString& programm);
+
+}  // namespace mail_senden
+}  // namespace velmor

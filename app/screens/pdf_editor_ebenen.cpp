@@ -1,0 +1,380 @@
+// The layers the editor lays over every page of the reading view, what the
+// annotation overlay hands back to the editor, the actions of the selection
+// bar, the layer switch and the calibration prompt.
+//
+// The overlay owns no document data: its sources read the model each time
+// they are called, and every change it makes comes back here as one change
+// step of the editor.
+
+#include "screens/pdf_editor.h"
+
+#include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/anmerkungen/messung_umwandeln.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/einstellungen.h"
+#include "data/seitentext/text_schreibweise.h"
+#include "l10n/sprache.h"
+#include "plattform/pdf_ansicht.h"
+#include "plattform/zukunft.h"
+#include "widgets/anmerkungs_ebene.h"
+#include "widgets/auswahl_leiste.h"
+#include "widgets/seiten_eingabe.h"
+#include "widgets/zwei_finger_zoom.h"
+
+#include <QPainter>
+#include <QPromise>
+#include <algorithm>
+
+namespace velmor {
+
+namespace {
+
+// A layer that only paints (grid, guides): pointer input passes through.
+class MalEbene : public QWidget {
+public:
+    using Malen = std::function<void(QPainter&, const QSizeF&)>;
+    MalEbene(const QString& schluessel, Malen malen) : _malen(std::move(malen)) {
+        setObjectName(schluessel);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void setzen(Malen malen) {
+        _malen = std::move(malen);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (_malen)
+            _malen(p, QSizeF(size()));
+    }
+
+private:
+    Malen _malen;
+};
+
+AngezeigteSeite angezeigt(const AnsichtSeite& s) { return {s.breite, s.hoehe, s.drehung}; }
+
+}  // namespace
+
+// ---- the page layers ------------------------------------------------------------------
+
+void PdfEditor::_seitenEbenen(SeitenEbenenKontext& k) {
+    const int index = k.seite().nummer - 1;
+    // The viewer may still lay out a page an edit has just removed.
+    if (_endet || index < 0 || index >= _b().seitenzahl())
+        return;
+    const AngezeigteSeite seite = angezeigt(k.seite());
+    const QList<Hilfslinie> linien = _hilfslinien.value(index);
+    const QString nr = QString::number(index);
+
+    if (_rasterAn) {
+        const QString schluessel = QStringLiteral("raster_") + nr;
+        auto* raster = k.ebene<MalEbene>(schluessel, [&] { return new MalEbene(schluessel, {}); });
+        if (raster)
+            raster->setzen([seite](QPainter& p, const QSizeF& g) { RasterMaler(seite).paint(p, g); });
+    }
+    if (!linien.isEmpty()) {
+        const QString schluessel = QStringLiteral("hilfslinien_") + nr;
+        auto* hl = k.ebene<MalEbene>(schluessel, [&] { return new MalEbene(schluessel, {}); });
+        if (hl)
+            hl->setzen([seite, linien](QPainter& p, const QSizeF& g) { HilfslinienMaler(seite, linien).paint(p, g); });
+    }
+
+    _anmerkungsEbene(k, index);
+
+    // The on-page editor of existing page text joins here, between the
+    // overlay and the ruler handles, while it is open on this page.
+
+    if (_rasterAn) {
+        QPointer<PdfEditor> selbst(this);
+        auto aenderung = [selbst, index](const QList<Hilfslinie>& neu) {
+            if (selbst && !selbst->_endet)
+                selbst->_hilfslinienSetzen(index, neu);
+        };
+        const QString schluessel = QStringLiteral("griffe_") + nr;
+        auto* griffe = k.ebene<LinealGriffe>(schluessel, [&] {
+            auto* g = new LinealGriffe(seite, linien, aenderung);
+            g->setObjectName(schluessel);
+            return g;
+        });
+        if (griffe)
+            griffe->setzeLinien(linien);
+    }
+}
+
+void PdfEditor::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
+    QPointer<PdfEditor> selbst(this);
+    // A callback runs only while the editor lives and is not ending.
+    auto lebt = [selbst] { return selbst && !selbst->_endet; };
+    AnmerkungsEbenenEingaben e;
+    e.fremde = [selbst, lebt, index]() -> QList<FremdeAnmerkungPtr> {
+        if (!lebt() || selbst->_kommentareAus || index >= selbst->_b().seitenzahl())
+            return {};
+        return selbst->_b().eintraege()[index]->fremde;
+    };
+    // Foreign comments, links, field taps and field creation arrive with
+    // their own commands; until then the user learns so.
+    e.fremdeAntippen = [f = _nochNichtDa(QStringLiteral("Kommentar"))](const FremdeAnmerkungPtr&) { f(); };
+    e.auswahlLeiste = [selbst, lebt]() -> QWidget* { return lebt() ? selbst->_auswahlLeisteBauen(nullptr) : nullptr; };
+    e.neuerText = [selbst, lebt, index](const PdfPunkt& p, const NeuerSeitenText& t) {
+        if (lebt())
+            selbst->_neuerText(index, p, t);
+    };
+    e.pdfSeite = k.seite();
+    e.seitenIndex = index;
+    e.anmerkungen = [selbst, lebt, index]() -> QList<AnmerkungPtr> {
+        return lebt() ? selbst->_sichtbareAnmerkungen(index) : QList<AnmerkungPtr>{};
+    };
+    e.steuerung = _steuerung.get();
+    e.beiHinzufuegen = [selbst, lebt, index](const AnmerkungPtr& a) {
+        if (lebt() && a)
+            selbst->_anmerkungHinzufuegen(index, a);
+    };
+    e.beiEntfernen = [selbst, lebt, index](const AnmerkungPtr& a) {
+        if (lebt() && a)
+            selbst->_aendern([&] { selbst->_b().anmerkungEntfernen(index, a); });
+    };
+    e.beiErsetzen = [selbst, lebt, index](const AnmerkungPtr& alt, const AnmerkungPtr& neu) {
+        if (lebt() && alt && neu)
+            selbst->_aendern([&] { selbst->_b().anmerkungErsetzen(index, alt, neu); });
+    };
+    e.textErfragen = [selbst, lebt](const QString& titel, const QString& vorgabe) {
+        return lebt() ? selbst->_textErfragen(titel, vorgabe)
+                      : QtFuture::makeReadyFuture(std::optional<QString>());
+    };
+    e.streckeErfragen = [selbst, lebt] {
+        return lebt() ? selbst->_streckeErfragen() : QtFuture::makeReadyFuture(std::optional<double>());
+    };
+    e.zweiFingerZoom = &zweiFingerZoom();
+    e.felder = [selbst, lebt, index]() -> QList<FormFeldZeiger> {
+        if (!lebt() || index >= selbst->_b().seitenzahl())
+            return {};
+        return selbst->_b().eintraege()[index]->felder;
+    };
+    e.spaltenFolge = _b().tabReihenfolge() == QStringLiteral("C");
+    e.feldTabEnde = [selbst, lebt, index](bool rueckwaerts) {
+        if (lebt())
+            selbst->_feldTabEnde(index, rueckwaerts);
+    };
+    e.linkAnmerkung = [f = _nochNichtDa(QStringLiteral("Link"))](const AnmerkungPtr&) { f(); };
+    e.feldAntippen = [f = _nochNichtDa(QStringLiteral("Formular"))](const FormFeldZeiger&) { f(); };
+    e.feldWertSetzen = [selbst, lebt](const FormFeldZeiger& feld, const QString& wert) {
+        if (lebt() && feld)
+            selbst->_aendern([&] { selbst->_b().feldWerteSetzen({{feld->name, wert}}); });
+    };
+    e.feldAnlegen = [f = _nochNichtDa(QStringLiteral("Formularfeld"))](FeldTyp, const PdfRechteck&) { f(); };
+    // Editing existing page text joins with the on-page text editor.
+    e.textAntippen = [f = _nochNichtDa(QStringLiteral("Text bearbeiten"))](const PdfPunkt&) { f(); };
+    e.massstabBei = [selbst, lebt, index](const PdfPunkt& p) -> std::optional<double> {
+        if (!lebt() || index >= selbst->_b().seitenzahl())
+            return std::nullopt;
+        return selbst->_b().eintraege()[index]->massstabBei(p);
+    };
+    e.massstabSpeichern = [selbst, lebt, index](const PdfPunkt& p, double massstab) {
+        if (lebt())
+            selbst->_aendern([&] { selbst->_b().massstabSetzen(index, massstab, false, p); });
+    };
+    e.texteingabe = [](AnmerkungsEbene& ebene) -> std::unique_ptr<EbenenTexteingabe> {
+        return std::make_unique<SeitenEingabe>(ebene);
+    };
+    AnmerkungsEbene::bauen(k, std::move(e));
+}
+
+void PdfEditor::_hilfslinienSetzen(int index, const QList<Hilfslinie>& linien) {
+    // Guides are view state: no change step, no undo.
+    _zustand([&] {
+        if (linien.isEmpty())
+            _hilfslinien.remove(index);
+        else
+            _hilfslinien.insert(index, linien);
+    });
+}
+
+QList<AnmerkungPtr> PdfEditor::_sichtbareAnmerkungen(int index) const {
+    if (_kommentareAus || index < 0 || index >= _b().seitenzahl())
+        return {};
+    QList<AnmerkungPtr> sichtbar;
+    for (const AnmerkungPtr& a : _b().eintraege()[index]->anmerkungen)
+        if (_b().ebeneSichtbar(a->ebene))
+            sichtbar << a;
+    return sichtbar;
+}
+
+void PdfEditor::_anmerkungHinzufuegen(int index, const AnmerkungPtr& anmerkung) {
+    AnmerkungPtr neu = anmerkung;
+    if (neu->autor.isEmpty()) {
+        const QString autor = Einstellungen::instanz().autor;
+        if (!autor.isEmpty())
+            neu = neu->kopie({.autor = autor});
+    }
+    _aendern([&] { _b().anmerkungHinzufuegen(index, neu); });
+}
+
+// ---- prompts --------------------------------------------------------------------------
+
+QFuture<std::optional<double>> PdfEditor::_streckeErfragen() {
+    return _zahlErfragen(sprache::tr("Wie lang ist die gezogene Strecke in Wirklichkeit?"),
+                         sprache::tr("Maßstab kalibrieren"), {}, QStringLiteral("m"));
+}
+
+// ---- the selection --------------------------------------------------------------------
+
+void PdfEditor::_stil(const AnmerkungsSteuerung::StilAenderung& s) {
+    // Routed by the tool state: a colour goes to the marker colour while
+    // the selection or the drawing kind is a marker.
+    _steuerung->stil(s);
+    if (!_steuerung->auswahl || !_steuerung->auswahl->anmerkung)
+        return;
+    _auswahlAendern([&](const Anmerkung& a) {
+        AnmerkungsAenderung aenderung;
+        if (s.farbe && a.art != AnmerkungsArt::bild)
+            aenderung.farbe = s.farbe;
+        if (s.breite && !a.art.istMarkierung() && !a.art.perTipp())
+            aenderung.breite = s.breite;
+        if (s.gefuellt && a.art.fuellbar())
+            aenderung.gefuellt = s.gefuellt;
+        if (s.deckkraft && a.art.hatDeckkraft())
+            aenderung.deckkraft = s.deckkraft;
+        return a.kopie(aenderung);
+    });
+}
+
+void PdfEditor::_auswahlAendern(const std::function<AnmerkungPtr(const Anmerkung&)>& aendern) {
+    if (!_steuerung->auswahl || !_steuerung->auswahl->anmerkung)
+        return;
+    const AnmerkungPtr alt = _steuerung->auswahl->anmerkung;
+    const int seite = _steuerung->auswahl->seite;
+    const AnmerkungPtr neu = aendern(*alt);
+    if (!neu)
+        return;
+    _aendern([&] { _b().anmerkungErsetzen(seite, alt, neu); });
+    // Selecting drops the further selected annotations.
+    _steuerung->auswaehlen(Auswahl{neu, seite});
+}
+
+QFuture<void> PdfEditor::_auswahlText() {
+    if (!_steuerung->auswahl || !_steuerung->auswahl->anmerkung)
+        return zukunft::fertig();
+    const AnmerkungPtr a = _steuerung->auswahl->anmerkung;
+    const int seite = _steuerung->auswahl->seite;
+    auto versprechen = std::make_shared<QPromise<void>>();
+    versprechen->start();
+    const QString titel = a->art == AnmerkungsArt::notiz ? sprache::tr("Notiz") : sprache::tr("Text ändern");
+    zukunft::wennFertig(this, _textErfragen(titel, a->text), [this, a, seite, versprechen](auto f) {
+        const std::optional<QString> antwort = f.resultCount() > 0 ? f.result() : std::nullopt;
+        if (antwort && !antwort->trimmed().isEmpty()) {
+            QString text = *antwort;
+            while (!text.isEmpty() && text.back().isSpace())
+                text.chop(1);
+            // The annotation may have gone or changed while the dialog was
+            // open: only the one that was asked about is replaced.
+            const QList<AnmerkungPtr>& liste =
+                seite < _b().seitenzahl() ? _b().eintraege()[seite]->anmerkungen : QList<AnmerkungPtr>{};
+            if (text != a->text && liste.contains(a)) {
+                const AnmerkungPtr neu = a->kopie({.text = text});
+                _aendern([&] { _b().anmerkungErsetzen(seite, a, neu); });
+                _steuerung->auswaehlen(Auswahl{neu, seite});
+            }
+        }
+        versprechen->finish();
+    });
+    return versprechen->future();
+}
+
+void PdfEditor::_auswahlLoeschen() {
+    if (!_steuerung->auswahl || !_steuerung->auswahl->anmerkung)
+        return;
+    const AnmerkungPtr a = _steuerung->auswahl->anmerkung;
+    const int seite = _steuerung->auswahl->seite;
+    const QList<AnmerkungPtr> weitere = _steuerung->weitere;
+    _steuerung->auswaehlen(std::nullopt);
+    if (weitere.isEmpty()) {
+        _aendern([&] { _b().anmerkungEntfernen(seite, a); });
+    } else {
+        QList<AnmerkungPtr> weg{a};
+        weg << weitere;
+        _aendern([&] { _b().anmerkungenEntfernen(seite, weg); });
+    }
+}
+
+void PdfEditor::_messungUmwandeln(const QString& ziel) {
+    if (!_steuerung->auswahl || !_steuerung->auswahl->anmerkung)
+        return;
+    const AnmerkungPtr a = _steuerung->auswahl->anmerkung;
+    const int seite = _steuerung->auswahl->seite;
+    std::optional<double> massstab;
+    if (seite < _b().seitenzahl() && !a->punkte.isEmpty())
+        massstab = _b().eintraege()[seite]->massstabBei(a->punkte.first());
+    const AnmerkungPtr neu = messung_umwandeln::messungUmwandeln(*a, ziel, massstab.value_or(_steuerung->massstab));
+    if (!neu)
+        return;
+    _auswahlAendern([&](const Anmerkung&) { return neu; });
+    if (neu->art.istMessung())
+        _meldung(neu->messText());
+}
+
+AuswahlLeiste* PdfEditor::_auswahlLeisteBauen(QWidget* eltern) {
+    AuswahlLeistenRueckrufe r;
+    r.messungUmwandeln = [this](const QString& ziel) { _messungUmwandeln(ziel); };
+    r.schreibweise = [this](const QString& art) {
+        _auswahlAendern([&](const Anmerkung& a) {
+            return a.kopie({.text = text_schreibweise::schreibweiseAendern(a.text, art)});
+        });
+    };
+    r.stil = [this](const AnmerkungsSteuerung::StilAenderung& s) { _stil(s); };
+    r.auswahlLoeschen = [this] { _auswahlLoeschen(); };
+    r.auswahlText = [this] { _auswahlText(); };
+    // Aligning several annotations arrives with the commands that insert
+    // and arrange content.
+    r.ausrichten = [f = _nochNichtDa(QStringLiteral("Ausrichten"))](Ausrichtung) { f(); };
+    return new AuswahlLeiste(_steuerung.get(), std::move(r), eltern);
+}
+
+// ---- page text, tab order -------------------------------------------------------
+
+QFuture<void> PdfEditor::_neuerText(int index, const PdfPunkt& punkt, const NeuerSeitenText& text) {
+    if (index < 0 || index >= _b().seitenzahl())
+        return zukunft::fertig();
+    auto neu = std::make_shared<const SeitenText>(SeitenText{.linienFarbe = 0xFF000000,
+                                                             .linienBreite = 0.75,
+                                                             .position = punkt,
+                                                             .text = text.text,
+                                                             .groesse = text.groesse,
+                                                             .farbe = _steuerung->farbe,
+                                                             .schrift = text.schrift});
+    // Page text is part of what the viewer draws: the change step renders.
+    return _aendern([&] { _b().seitenTextHinzufuegen(index, neu); });
+}
+
+QFuture<void> PdfEditor::_feldTabEnde(int index, bool rueckwaerts) {
+    const int anzahl = _b().seitenzahl();
+    std::optional<int> ziel;
+    for (int i = rueckwaerts ? index - 1 : index + 1; i >= 0 && i < anzahl; i += rueckwaerts ? -1 : 1) {
+        const auto& felder = _b().eintraege()[i]->felder;
+        if (std::any_of(felder.cbegin(), felder.cend(),
+                        [](const FormFeldZeiger& f) { return f->typ == FeldTyp::text && !f->nurLesen; })) {
+            ziel = i;
+            break;
+        }
+    }
+    if (!ziel)
+        return zukunft::fertig();
+    auto versprechen = std::make_shared<QPromise<void>>();
+    versprechen->start();
+    const int seite = *ziel;
+    auto anfordern = [this, seite, rueckwaerts, versprechen] {
+        _steuerung->feldOeffnenAnfordern(seite, rueckwaerts);
+        versprechen->finish();
+    };
+    if (_viewer->istBereit())
+        zukunft::wennFertig(this, _viewer->zuSeite(seite + 1), [anfordern](auto) { anfordern(); });
+    else
+        anfordern();
+    return versprechen->future();
+}
+
+}  // namespace velmor

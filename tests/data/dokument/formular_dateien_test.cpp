@@ -1,0 +1,187 @@
+// Form files written from the edit model: one filled copy per CSV row, and
+// barcode fields whose saved appearance a code reader reads back.
+
+#include "data/dokument/formular_kopien.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/formular/formular_austausch.h"
+#include "gemeinsam/code_lesen.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QSet>
+#include <QStringDecoder>
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+FormFeldZeiger neu(const QString& name, FeldTyp typ, const PdfRechteck& r, const QString& wert = {},
+                   const QString& beschriftung = {}, const QString& aktion = {}) {
+    return std::make_shared<const FormFeld>(FormFeld{.beschriftung = beschriftung,
+                                                     .aktion = aktion,
+                                                     .name = name,
+                                                     .typ = typ,
+                                                     .rechteck = r,
+                                                     .wert = wert,
+                                                     .neuAngelegt = true});
+}
+
+// Field name → value as qpdf reads them from the file.
+QMap<QString, QString> qpdfWerte(const QByteArray& pdf) {
+    QMap<QString, QString> werte;
+    for (const QJsonValue& f : test::qpdfJson(pdf, {"acroform"}).value("acroform").toObject().value("fields").toArray()) {
+        const QJsonObject o = f.toObject();
+        QString wert = o.value("value").toString();
+        // qpdf writes text as "u:" + UTF-8, or bytes as "b:" + hex.
+        if (wert.startsWith("u:")) {
+            wert = wert.mid(2);
+        } else if (wert.startsWith("b:")) {
+            const QByteArray bytes = QByteArray::fromHex(wert.mid(2).toLatin1());
+            wert = bytes.startsWith("\xFE\xFF") ? QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.mid(2))
+                                                 : QString::fromLatin1(bytes);
+        }
+        werte.insert(o.value("fullname").toString(), wert);
+    }
+    return werte;
+}
+
+}  // namespace
+
+TEST(FormularDateien, EineKopieJeCsvZeile) {
+    auto m = test::warteAuf(PdfBearbeitung::oeffnen(test::pdfMitSeiten({"Antrag"}), "Antrag.pdf", {}));
+    m->feldHinzufuegen(0, neu("Name", FeldTyp::text, {72, 700, 272, 720}));
+    m->feldHinzufuegen(0, neu("Ort", FeldTyp::text, {72, 660, 272, 680}, "vorher"));
+    m->feldHinzufuegen(0, neu("Ok", FeldTyp::kontrollkaestchen, {72, 620, 90, 638}, "Off"));
+    m->alsGespeichertMerken();
+    const auto vorher = m->seitenliste();
+
+    const QList<CsvZeile> zeilen = formular::csvLesen(QStringLiteral(
+        "\uFEFFName;Ort;Ok;Dateiname\r\n\"Müller; Anna\";Bonn;ja;\r\nBernd;Köln;nein;Bernd/1.PDF\r\nCarla;;x;bernd_1\r\n"));
+    ASSERT_EQ(zeilen.size(), 3);
+    QList<std::pair<int, int>> fortschritt;
+    const QList<BenannteDatei> dateien = test::warteAuf(
+        formular_kopien::formulareAusCsv(m, zeilen, "Antrag", [&](int fertig, int gesamt) { fortschritt.append({fertig, gesamt}); }));
+    EXPECT_EQ(fortschritt, (QList<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}}));
+    ASSERT_EQ(dateien.size(), 3);
+    EXPECT_EQ(dateien[0].name, "Antrag_1.pdf");
+    EXPECT_EQ(dateien[1].name, "Bernd_1.pdf");
+    EXPECT_EQ(dateien[2].name, "bernd_1 (2).pdf") << "a name used before, in any case, gets a number";
+
+    const QList<QMap<QString, QString>> erwartet = {
+        {{"Name", "Müller; Anna"}, {"Ort", "Bonn"}, {"Ok", "/Ja"}},
+        {{"Name", "Bernd"}, {"Ort", "Köln"}, {"Ok", "/Off"}},
+        {{"Name", "Carla"}, {"Ort", ""}, {"Ok", "/Ja"}},
+    };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(test::qpdfPruefen(dateien[i].daten).first, 0) << i;
+        EXPECT_EQ(qpdfWerte(dateien[i].daten), erwartet[i]) << i;
+    }
+    // The document itself is as it was.
+    EXPECT_EQ(m->seitenliste(), vorher);
+    EXPECT_FALSE(m->ungespeichert());
+
+    // Names padded to the digits of the row count.
+    QSet<QString> belegt;
+    EXPECT_EQ(formular_kopien::csvDateiname({}, "F", 7, 120, belegt), "F_007.pdf");
+    EXPECT_EQ(formular_kopien::csvDateiname({{"dateiname", " a:b*c?.pdf "}}, "F", 1, 2, belegt), "a_b_c_.pdf");
+}
+
+TEST(FormularDateien, BarcodefelderLesbarImGespeichertenPdf) {
+    auto m = test::warteAuf(PdfBearbeitung::oeffnen(test::pdfMitSeiten({"Etikett"}), "Etikett.pdf", {}));
+    m->feldHinzufuegen(0, neu("Name", FeldTyp::text, {72, 760, 272, 780}, "Anna"));
+    m->feldHinzufuegen(0, neu("Ort", FeldTyp::text, {300, 760, 500, 780}, "Bonn"));
+    m->feldHinzufuegen(0, neu("QR", FeldTyp::barcode, {72, 500, 272, 700}, {}, "qr"));
+    m->feldHinzufuegen(0, neu("Strich", FeldTyp::barcode, {300, 600, 560, 700}, {}, "code128", "Nr 12345678-AB"));
+    m->feldHinzufuegen(0, neu("DM", FeldTyp::barcode, {72, 250, 272, 450}, {}, "dataMatrix", "Projekt 2025-0042"));
+    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern());
+    EXPECT_TRUE(gespeichert.uebersprungen.isEmpty()) << gespeichert.uebersprungen.join(", ").toStdString();
+    ASSERT_EQ(test::qpdfPruefen(gespeichert.pdf).first, 0) << test::qpdfPruefen(gespeichert.pdf).second.toStdString();
+    EXPECT_TRUE(gespeichert.pdf.contains("/VelmorBarcode"));
+
+    // The page as poppler renders it, cut into the three field areas (150
+    // dpi: 150 / 72 pixels per point, y from the top of the 842 pt page).
+    const QImage seite = QImage::fromData(test::programmAusgabe("pdftoppm", {"-r", "150", "-png"}, gespeichert.pdf));
+    ASSERT_FALSE(seite.isNull());
+    const double s = 150.0 / 72;
+    auto ausschnitt = [&](const PdfRechteck& r) {
+        QImage teil = seite.copy(QRectF(r.links * s, (842 - r.oben) * s, (r.rechts - r.links) * s,
+                                        (r.oben - r.unten) * s)
+                                     .toRect()
+                                     .adjusted(-20, -20, 20, 20));
+        QByteArray png;
+        QBuffer puffer(&png);
+        puffer.open(QIODevice::WriteOnly);
+        teil.save(&puffer, "PNG");
+        return png;
+    };
+    struct Fall {
+        PdfRechteck r;
+        bool dataMatrix;
+        QString erwartet;
+    };
+    for (const Fall& f : QList<Fall>{{{72, 500, 272, 700}, false, "Anna\tBonn"},
+                                     {{300, 600, 560, 700}, false, "Nr 12345678-AB"},
+                                     {{72, 250, 272, 450}, true, "Projekt 2025-0042"}}) {
+        const QByteArray png = ausschnitt(f.r);
+        // Something dark is drawn in every code field.
+        const QImage teil = QImage::fromData(png);
+        int dunkel = 0;
+        for (int y = 0; y < teil.height(); ++y)
+            for (int x = 0; x < teil.width(); ++x)
+                dunkel += qGray(teil.pixel(x, y)) < 80;
+        EXPECT_GT(dunkel, teil.width() * teil.height() / 10) << f.erwartet.toStdString();
+        if (const auto gelesen = test::codeLesen(png, f.dataMatrix))
+            EXPECT_EQ(*gelesen, f.erwartet);
+    }
+
+    // Read back, the fields are barcode fields again with their settings.
+    auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(gespeichert.pdf, "Etikett.pdf", {}));
+    QMap<QString, FormFeldZeiger> felder;
+    for (const SeitenFeld& sf : wieder->alleFelder())
+        felder.insert(sf.feld->name, sf.feld);
+    ASSERT_TRUE(felder.value("Strich"));
+    EXPECT_EQ(felder.value("Strich")->typ, FeldTyp::barcode);
+    EXPECT_EQ(felder.value("Strich")->beschriftung, "code128");
+    EXPECT_EQ(felder.value("Strich")->aktion, "Nr 12345678-AB");
+    EXPECT_EQ(felder.value("DM")->beschriftung, "dataMatrix");
+}
+
+TEST(FormularDateien, XfdfRundreiseAufEchtemFormular) {
+    QFile datei(test::fixturesOrdner() + "/formular_mupdf.pdf");
+    ASSERT_TRUE(datei.open(QIODevice::ReadOnly));
+    auto m = test::warteAuf(PdfBearbeitung::oeffnen(datei.readAll(), "formular.pdf", {}));
+    FeldWertListe werte;
+    QString anWert;
+    for (const SeitenFeld& sf : m->alleFelder()) {
+        if (sf.feld->typ == FeldTyp::kontrollkaestchen)
+            anWert = sf.feld->exportwert;
+        werte.append({sf.feld->name, sf.feld->wert});
+    }
+    ASSERT_FALSE(anWert.isEmpty());
+    // What the file holds goes out and comes back unchanged.
+    const QMap<QString, QString> gelesen = formular::xfdfLesen(formular::xfdfSchreiben(werte, "formular.pdf"));
+    for (const auto& [name, wert] : werte)
+        EXPECT_EQ(gelesen.value(name, "fehlt"), wert) << name.toStdString();
+
+    // New values from an XFDF file, one with outer blanks, land in the
+    // saved file as they were (the field is single-line, so the engine
+    // would drop a line break).
+    const QString xfdf = formular::xfdfSchreiben(
+        {{"Name", "  Anna Müller  "}, {"Zustimmung", anWert}, {"Unbekannt", "x"}}, "formular.pdf");
+    formular_rechnen::FeldWerte neu;
+    for (const auto& [name, wert] : formular::xfdfLesen(xfdf).asKeyValueRange())
+        if (name != "Unbekannt")
+            neu.insert(name, wert);
+    m->feldWerteSetzen(neu);
+    const QByteArray pdf = test::warteAuf(m->speichern()).pdf;
+    ASSERT_EQ(test::qpdfPruefen(pdf).first, 0);
+    const QMap<QString, QString> imPdf = qpdfWerte(pdf);
+    EXPECT_EQ(imPdf.value("Name"), "  Anna Müller  ");
+    EXPECT_EQ(imPdf.value("Zustimmung"), "/" + anWert);
+}

@@ -1,0 +1,363 @@
+// The editor's page layers and what it does with the annotation overlay's
+// callbacks: which layers a page gets, the overlay's sources, the author of
+// new annotations, the selection actions, the layer switch, new page text,
+// the calibration prompt, and typing on the page with Tab across pages.
+
+#include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/testhilfe.h"
+#include "plattform/pdf_ansicht.h"
+#include "screens/pdf_editor.h"
+#include "screens/pdf_editor_dienste.h"
+#include "widgets/anmerkungs_ebene.h"
+#include "widgets/seiten_eingabe.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace velmor;
+
+namespace {
+
+FormFeldZeiger textfeld(const QString& name, PdfRechteck r) {
+    return std::make_shared<const FormFeld>(FormFeld{.name = name, .typ = FeldTyp::text, .rechteck = r});
+}
+
+AnmerkungPtr rechteck(QString ebene = {}, QString autor = {}) {
+    return Anmerkung::neu({.art = AnmerkungsArt::rechteck,
+                           .ebene = std::move(ebene),
+                           .autor = std::move(autor),
+                           .punkte = {{50, 50}, {150, 120}},
+                           .farbe = 0xFFD32F2F,
+                           .breite = 2});
+}
+
+class PdfEditorEbenenTest : public test::BildschirmTest {
+protected:
+    void SetUp() override {
+        test::BildschirmTest::SetUp();
+        alteDienste = pdfEditorDienste();
+        pdfEditorDienste() = PdfEditorDienste::standard();
+    }
+    void TearDown() override {
+        editor.reset();
+        bearbeitung.reset();
+        test::ereignisseAbarbeiten();
+        pdfEditorDienste() = alteDienste;
+        test::BildschirmTest::TearDown();
+    }
+
+    void starten(int seiten = 2) {
+        QStringList texte;
+        for (int i = 1; i <= seiten; ++i)
+            texte << QStringLiteral("Seite %1").arg(i);
+        const QByteArray pdf = test::pdfMitSeiten(texte);
+        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Ebenen.pdf")));
+        PdfEditorAnschluss a;
+        a.bearbeitung = bearbeitung;
+        a.ansicht = pdf;
+        editor = std::make_unique<PdfEditor>(std::move(a));
+        // At this height the side panel's scroll bar appears while its rows
+        // are laid out, which once made the two recurse until the stack ran out.
+        editor->resize(1100, 900);
+        editor->show();
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+        ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit() && ebene(0); }));
+    }
+
+    AnmerkungsEbene* ebene(int index) {
+        return editor->findChild<AnmerkungsEbene*>(QStringLiteral("ebene_%1").arg(index));
+    }
+    // The overlay of the page once it is there: a new rendering of the
+    // document makes every page's layers anew.
+    AnmerkungsEbene* warteEbene(int index) {
+        AnmerkungsEbene* e = nullptr;
+        test::warteBis([&] { return (e = ebene(index)) != nullptr; });
+        return e;
+    }
+    bool hat(const QString& schluessel) {
+        QWidget* w = editor->findChild<QWidget*>(schluessel);
+        return w && w->isVisible();
+    }
+    QString meldung() {
+        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
+        return l ? l->text() : QString();
+    }
+    qsizetype schritte() const { return bearbeitung->rueckgaengigStapel().size(); }
+    const QList<AnmerkungPtr>& anmerkungen(int seite = 0) const { return bearbeitung->eintraege()[seite]->anmerkungen; }
+
+    PdfEditorDienste alteDienste;
+    std::shared_ptr<PdfBearbeitung> bearbeitung;
+    std::unique_ptr<PdfEditor> editor;
+};
+
+TEST_F(PdfEditorEbenenTest, RasterHilfslinienUndUeberlagerungJeSeite) {
+    starten();
+    EXPECT_TRUE(hat("ebene_0"));
+    EXPECT_FALSE(hat("raster_0"));
+    EXPECT_FALSE(hat("griffe_0"));
+    EXPECT_FALSE(hat("hilfslinien_0"));
+
+    editor->_rasterUmschalten();
+    ASSERT_TRUE(test::warteBis([&] { return hat("raster_0") && hat("griffe_0"); }));
+    EXPECT_FALSE(hat("hilfslinien_0")) << "no guides, no guide painter";
+    // Stacked bottom first: grid, overlay, ruler handles.
+    const QObjectList geschwister = ebene(0)->parentWidget()->children();
+    EXPECT_LT(geschwister.indexOf(editor->findChild<QWidget*>("raster_0")), geschwister.indexOf(ebene(0)));
+    EXPECT_LT(geschwister.indexOf(ebene(0)), geschwister.indexOf(editor->findChild<QWidget*>("griffe_0")));
+
+    editor->_hilfslinienSetzen(0, {{20, true}});
+    ASSERT_TRUE(test::warteBis([&] { return hat("hilfslinien_0"); }));
+    EXPECT_FALSE(hat("hilfslinien_1"));
+    editor->_hilfslinienSetzen(0, {});
+    EXPECT_FALSE(editor->hilfslinien().contains(0)) << "the last guide removed takes the entry with it";
+    editor->_rasterUmschalten();
+    EXPECT_TRUE(test::warteBis([&] { return !hat("raster_0") && !hat("griffe_0") && !hat("hilfslinien_0"); }));
+    EXPECT_TRUE(hat("ebene_0"));
+}
+
+TEST_F(PdfEditorEbenenTest, QuellenFolgenEbenenUndKommentarSchalter) {
+    starten();
+    ASSERT_TRUE(bearbeitung->ebeneAnlegen(QStringLiteral("Entwurf")));
+    const AnmerkungPtr offen = rechteck();
+    const AnmerkungPtr entwurf = rechteck(QStringLiteral("Entwurf"));
+    const AnmerkungPtr unbekannt = rechteck(QStringLiteral("Gibt es nicht"));
+    for (const AnmerkungPtr& a : {offen, entwurf, unbekannt})
+        bearbeitung->anmerkungHinzufuegen(0, a);
+    bearbeitung->feldHinzufuegen(0, textfeld("Name", {100, 700, 300, 720}));
+    const AnmerkungsEbenenEingaben& e = warteEbene(0)->eingaben();
+    EXPECT_EQ(e.anmerkungen(), (QList<AnmerkungPtr>{offen, entwurf, unbekannt}));
+
+    const qsizetype vorher = schritte();
+    QFuture<void> fertig = editor->_ebeneUmschalten(QStringLiteral("Entwurf"), false);
+    EXPECT_EQ(schritte(), vorher) << "layer visibility is no undo step";
+    EXPECT_EQ(warteEbene(0)->eingaben().anmerkungen(), (QList<AnmerkungPtr>{offen, unbekannt}))
+        << "the hidden layer's annotation goes at once, one of an unknown layer stays";
+    ASSERT_TRUE(test::warteBis([&] { return fertig.isFinished(); }));
+    fertig = editor->_ebeneUmschalten(std::nullopt, true);
+    ASSERT_TRUE(test::warteBis([&] { return fertig.isFinished(); }));
+    ASSERT_TRUE(warteEbene(0));
+    EXPECT_EQ(warteEbene(0)->eingaben().anmerkungen().size(), 3);
+
+    editor->_kommentareAusSetzen(true);
+    ASSERT_TRUE(warteEbene(0));
+    EXPECT_TRUE(warteEbene(0)->eingaben().anmerkungen().isEmpty());
+    EXPECT_TRUE(warteEbene(0)->eingaben().fremde().isEmpty());
+    EXPECT_EQ(warteEbene(0)->eingaben().felder().size(), 1) << "fields are no comments";
+}
+
+TEST_F(PdfEditorEbenenTest, NeueAnmerkungBekommtDenAutorDerEinstellungen) {
+    starten();
+    const struct {
+        const char* eigener;
+        const char* einstellung;
+        const char* ergebnis;
+    } faelle[] = {{"", "Tester", "Tester"}, {"", "", ""}, {"Eva", "Tester", "Eva"}};
+    for (const auto& f : faelle) {
+        Einstellungen::instanz().autor = QString::fromUtf8(f.einstellung);
+        const qsizetype vorher = schritte();
+        warteEbene(0)->eingaben().beiHinzufuegen(rechteck({}, QString::fromUtf8(f.eigener)));
+        EXPECT_EQ(schritte(), vorher + 1);
+        EXPECT_EQ(anmerkungen().last()->autor, QString::fromUtf8(f.ergebnis)) << f.eigener << "/" << f.einstellung;
+    }
+}
+
+TEST_F(PdfEditorEbenenTest, StilNurWoDieArtEsKennt) {
+    starten();
+    const AnmerkungPtr bild = Anmerkung::neu(
+        {.art = AnmerkungsArt::bild, .punkte = {{10, 10}, {60, 60}}, .farbe = 0xFF000000, .breite = 1});
+    const AnmerkungPtr marker = Anmerkung::neu({.art = AnmerkungsArt::hervorheben,
+                                                .punkte = {{10, 100}, {90, 90}},
+                                                .deckkraft = 0.5,
+                                                .farbe = 0xFFFFEB3B,
+                                                .breite = 1});
+    const AnmerkungPtr kasten = rechteck();
+    const AnmerkungPtr weiterer = rechteck();
+    for (const AnmerkungPtr& a : {bild, marker, kasten, weiterer})
+        bearbeitung->anmerkungHinzufuegen(0, a);
+    AnmerkungsSteuerung& st = editor->steuerung();
+
+    // An image takes no colour: unchanged, one step all the same, and the
+    // tool keeps the colour for new annotations.
+    st.auswaehlen(Auswahl{bild, 0});
+    qsizetype vorher = schritte();
+    editor->_stil({.farbe = 0xFF00FF00});
+    EXPECT_EQ(schritte(), vorher + 1);
+    EXPECT_EQ(anmerkungen()[0]->farbe, 0xFF000000u);
+    EXPECT_EQ(st.farbe, 0xFF00FF00u);
+
+    // A marker takes only the colour, which is the tool's marker colour.
+    st.auswaehlen(Auswahl{marker, 0});
+    editor->_stil({.breite = 9, .deckkraft = 0.3, .farbe = 0xFF2196F3});
+    EXPECT_EQ(anmerkungen()[1]->breite, 1);
+    EXPECT_EQ(anmerkungen()[1]->deckkraft, 0.5);
+    EXPECT_EQ(anmerkungen()[1]->farbe, 0xFF2196F3u);
+    EXPECT_EQ(st.markerFarbe, 0xFF2196F3u);
+    EXPECT_EQ(st.auswahl->anmerkung, anmerkungen()[1]) << "the changed one stays selected";
+
+    // A rectangle takes everything; only the primary selection changes.
+    st.mehrereAuswaehlen(0, {kasten, weiterer});
+    vorher = schritte();
+    editor->_stil({.breite = 5, .gefuellt = true});
+    EXPECT_EQ(schritte(), vorher + 1);
+    EXPECT_EQ(anmerkungen()[2]->breite, 5);
+    EXPECT_TRUE(anmerkungen()[2]->gefuellt);
+    EXPECT_EQ(anmerkungen()[3], weiterer);
+    EXPECT_TRUE(st.weitere.isEmpty());
+}
+
+TEST_F(PdfEditorEbenenTest, TextAendernLoeschenUndMessungUmwandeln) {
+    starten();
+    const AnmerkungPtr notiz = Anmerkung::neu({.art = AnmerkungsArt::notiz,
+                                               .punkte = {{30, 30}},
+                                               .farbe = 0xFFFFEB3B,
+                                               .breite = 1,
+                                               .text = QStringLiteral("Alt")});
+    bearbeitung->anmerkungHinzufuegen(0, notiz);
+    AnmerkungsSteuerung& st = editor->steuerung();
+    st.auswaehlen(Auswahl{notiz, 0});
+
+    const auto antworten = [&](const QString& text) {
+        QFuture<void> fertig = editor->_auswahlText();
+        QDialog* dialog = test::offenerDialog(QStringLiteral("text_dialog"));
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->windowTitle(), "Notiz");
+        auto* eingabe = test::element<QPlainTextEdit>(dialog, "text_eingabe");
+        EXPECT_EQ(eingabe->toPlainText(), "Alt");
+        eingabe->setPlainText(text);
+        QTest::mouseClick(test::element(dialog, "text_ok"), Qt::LeftButton);
+        ASSERT_TRUE(test::warteBis([&] { return fertig.isFinished(); }));
+    };
+    const qsizetype vorher = schritte();
+    antworten(QStringLiteral("Alt  \n"));
+    EXPECT_EQ(schritte(), vorher) << "the same text with trailing white space changes nothing";
+    antworten(QStringLiteral("Neu "));
+    EXPECT_EQ(anmerkungen()[0]->text, "Neu");
+    EXPECT_EQ(st.auswahl->anmerkung, anmerkungen()[0]);
+
+    const AnmerkungPtr linie = Anmerkung::neu(
+        {.art = AnmerkungsArt::linie, .punkte = {{100, 100}, {200, 100}}, .farbe = 0xFF000000, .breite = 1});
+    bearbeitung->anmerkungHinzufuegen(0, linie);
+    st.auswaehlen(Auswahl{linie, 0});
+    editor->_messungUmwandeln(QStringLiteral("strecke"));
+    ASSERT_EQ(anmerkungen()[1]->art, AnmerkungsArt::messung);
+    EXPECT_FALSE(meldung().isEmpty());
+    EXPECT_EQ(meldung(), anmerkungen()[1]->messText());
+    test::ereignisseAbarbeiten();
+    editor->_meldung(QStringLiteral("-"));
+    editor->_messungUmwandeln(QStringLiteral("ohne"));
+    EXPECT_EQ(anmerkungen()[1]->art, AnmerkungsArt::linie);
+    EXPECT_EQ(meldung(), "-") << "no label for a plain line";
+
+    // Deleting a multiple selection is one step.
+    st.mehrereAuswaehlen(0, {anmerkungen()[0], anmerkungen()[1]});
+    const qsizetype vorLoeschen = schritte();
+    editor->_auswahlLoeschen();
+    EXPECT_TRUE(anmerkungen().isEmpty());
+    EXPECT_EQ(schritte(), vorLoeschen + 1);
+    EXPECT_FALSE(st.auswahl);
+}
+
+TEST_F(PdfEditorEbenenTest, KalibrierungNeuerSeitentextUndMassstab) {
+    starten();
+    QFuture<std::optional<double>> strecke = editor->_streckeErfragen();
+    QDialog* dialog = test::offenerDialog(QStringLiteral("zahl_dialog"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), "Maßstab kalibrieren");
+    test::element<QLineEdit>(dialog, "zahl_eingabe")->setText(QStringLiteral(" 1,5 "));
+    QTest::mouseClick(test::element(dialog, "zahl_ok"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return strecke.isFinished(); }));
+    EXPECT_EQ(strecke.result(), 1.5);
+
+    const AnmerkungsEbenenEingaben& e = warteEbene(0)->eingaben();
+    EXPECT_FALSE(e.massstabBei({10, 10}));
+    e.massstabSpeichern({10, 10}, 250);
+    EXPECT_EQ(warteEbene(0)->eingaben().massstabBei({10, 10}), 250);
+
+    editor->steuerung().farbe = 0xFF1565C0;
+    QFuture<void> fertig = editor->_neuerText(1, {72, 700}, NeuerSeitenText{14, QStringLiteral("Times-Bold"), "Titel"});
+    ASSERT_EQ(bearbeitung->eintraege()[1]->seitenTexte.size(), 1);
+    const SeitenText& t = *bearbeitung->eintraege()[1]->seitenTexte[0];
+    EXPECT_EQ(t.text, "Titel");
+    EXPECT_EQ(t.groesse, 14);
+    EXPECT_EQ(t.schrift, "Times-Bold");
+    EXPECT_EQ(t.farbe, 0xFF1565C0u);
+    EXPECT_EQ(t.position, (PdfPunkt{72, 700}));
+    ASSERT_TRUE(test::warteBis([&] { return fertig.isFinished(); }));
+    EXPECT_FALSE(editor->beschaeftigt()) << "it waited for the rendering of the page";
+}
+
+TEST_F(PdfEditorEbenenTest, SchreibenAufDerSeiteUndTabUeberSeiten) {
+    starten(3);
+    Einstellungen::instanz().autor = QStringLiteral("Tester");
+    AnmerkungsSteuerung& st = editor->steuerung();
+
+    // Type, then click elsewhere: one annotation without the trailing space.
+    st.waehlen(AnmerkungsArt::text);
+    AnmerkungsEbene* e0 = ebene(0);
+    QTest::mouseClick(e0, Qt::LeftButton, {}, e0->zuBildschirm({100, 700}).toPoint());
+    ASSERT_TRUE(test::warteBis([&] {
+        return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "text_auf_seite";
+    }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Wort "));
+    QTest::mouseClick(ebene(0), Qt::LeftButton, {}, ebene(0)->zuBildschirm({300, 500}).toPoint());
+    ASSERT_EQ(anmerkungen().size(), 1);
+    EXPECT_EQ(anmerkungen()[0]->text, "Wort");
+    EXPECT_EQ(anmerkungen()[0]->autor, "Tester");
+    EXPECT_FALSE(ebene(0)->texteingabe()->schreibEintrag());
+
+    // Tab from page 1's last text field opens the first one of the next
+    // page that has one (page 2 has none).
+    bearbeitung->feldHinzufuegen(0, textfeld("Vorname", {100, 400, 250, 420}));
+    bearbeitung->feldHinzufuegen(0, textfeld("Nachname", {300, 400, 450, 420}));
+    bearbeitung->feldHinzufuegen(2, textfeld("Strasse", {100, 700, 250, 720}));
+    bearbeitung->feldHinzufuegen(2, textfeld("Ort", {100, 600, 250, 620}));
+    st.modusSetzen(Modus::formular);
+    QTest::mouseClick(ebene(0), Qt::LeftButton, {}, ebene(0)->zuBildschirm({350, 410}).toPoint());
+    ASSERT_TRUE(test::warteBis([&] {
+        return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "feld_eingabe";
+    }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Muster"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(test::warteBis([&] {
+        AnmerkungsEbene* e2 = ebene(2);
+        return e2 && e2->texteingabe() && e2->texteingabe()->feld() &&
+               QApplication::focusWidget() && QApplication::focusWidget()->parentWidget() == e2;
+    }));
+    EXPECT_EQ(ebene(2)->texteingabe()->feld()->name, "Strasse");
+    EXPECT_EQ(bearbeitung->eintraege()[0]->felder[1]->wert, "Muster") << "the value went in on the way";
+    EXPECT_FALSE(st.feldAnfrage.has_value());
+
+    // Shift+Tab from there goes back to page 1's last field.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(test::warteBis([&] {
+        return ebene(0) && ebene(0)->texteingabe()->feld() && ebene(0)->texteingabe()->feld()->name == "Nachname";
+    }));
+
+    // Past the last page with fields there is nowhere to go: no wrap-around.
+    QFuture<void> ende = editor->_feldTabEnde(2, false);
+    EXPECT_TRUE(ende.isFinished());
+    EXPECT_FALSE(st.feldAnfrage.has_value());
+}
+
+TEST_F(PdfEditorEbenenTest, FeldDessenSeiteAusDemBildGehtBehaeltDenWert) {
+    starten(4);
+    bearbeitung->feldHinzufuegen(0, textfeld("Name", {100, 700, 250, 720}));
+    editor->steuerung().modusSetzen(Modus::formular);
+    QTest::mouseClick(ebene(0), Qt::LeftButton, {}, ebene(0)->zuBildschirm({150, 710}).toPoint());
+    ASSERT_TRUE(test::warteBis([&] {
+        return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "feld_eingabe";
+    }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Eva"));
+    editor->_zuSeite(3);
+    ASSERT_TRUE(test::warteBis([&] { return !ebene(0); })) << "the first page left the view";
+    EXPECT_TRUE(test::warteBis([&] { return bearbeitung->eintraege()[0]->felder[0]->wert == "Eva"; }));
+}
+
+}  // namespace
