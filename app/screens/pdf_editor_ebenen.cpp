@@ -116,9 +116,12 @@ void PdfEditor::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
             return {};
         return selbst->_b().eintraege()[index]->fremde;
     };
-    // Foreign comments, links, field taps and field creation arrive with
-    // their own commands; until then the user learns so.
-    e.fremdeAntippen = [f = _nochNichtDa(QStringLiteral("Kommentar"))](const FremdeAnmerkungPtr&) { f(); };
+    e.fremdeAntippen = [selbst, lebt, index](const FremdeAnmerkungPtr& fremde) {
+        if (lebt())
+            selbst->_fremdeAntippen(index, fremde);
+    };
+    // Field taps and field creation arrive with their own commands; until
+    // then the user learns so.
     e.auswahlLeiste = [selbst, lebt]() -> QWidget* { return lebt() ? selbst->_auswahlLeisteBauen(nullptr) : nullptr; };
     e.neuerText = [selbst, lebt, index](const PdfPunkt& p, const NeuerSeitenText& t) {
         if (lebt())
@@ -160,7 +163,10 @@ void PdfEditor::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
         if (lebt())
             selbst->_feldTabEnde(index, rueckwaerts);
     };
-    e.linkAnmerkung = [f = _nochNichtDa(QStringLiteral("Link"))](const AnmerkungPtr&) { f(); };
+    e.linkAnmerkung = [selbst, lebt](const AnmerkungPtr& a) {
+        if (lebt())
+            selbst->_linkAnmerkung(a);
+    };
     e.feldAntippen = [f = _nochNichtDa(QStringLiteral("Formular"))](const FormFeldZeiger&) { f(); };
     e.feldWertSetzen = [selbst, lebt](const FormFeldZeiger& feld, const QString& wert) {
         if (lebt() && feld)
