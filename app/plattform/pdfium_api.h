@@ -702,11 +702,66 @@ FPDF_BOOL FORM_SetIndexSelected(FPDF_FORMHANDLE hHandle, FPDF_PAGE page, int ind
 
 int FPDFPage_Flatten(FPDF_PAGE page, int nFlag);
 
+// ---- Cutting page content under areas (fpdf_text.h, fpdf_edit.h) --------
+
+#define FPDF_SEGMENT_UNKNOWN -1
+#define FPDF_SEGMENT_LINETO 0
+#define FPDF_SEGMENT_BEZIERTO 1
+#define FPDF_SEGMENT_MOVETO 2
+
+FPDF_BOOL FPDFText_GetCharOrigin(FPDF_TEXTPAGE text_page, int index, double* x, double* y);
+FPDF_PAGEOBJECT FPDFText_GetTextObject(FPDF_TEXTPAGE text_page, int index);
+FPDF_BOOL FPDFPath_GetDrawMode(FPDF_PAGEOBJECT path, int* fillmode, FPDF_BOOL* stroke);
+int FPDFPath_CountSegments(FPDF_PAGEOBJECT path);
+FPDF_PATHSEGMENT FPDFPath_GetPathSegment(FPDF_PAGEOBJECT path, int index);
+FPDF_BOOL FPDFPathSegment_GetPoint(FPDF_PATHSEGMENT segment, float* x, float* y);
+int FPDFPathSegment_GetType(FPDF_PATHSEGMENT segment);
+FPDF_BOOL FPDFPathSegment_GetClose(FPDF_PATHSEGMENT segment);
+FPDF_BOOL FPDFPageObj_GetStrokeColor(FPDF_PAGEOBJECT page_object, unsigned int* R, unsigned int* G, unsigned int* B,
+                                     unsigned int* A);
+FPDF_BOOL FPDFPageObj_GetFillColor(FPDF_PAGEOBJECT page_object, unsigned int* R, unsigned int* G, unsigned int* B,
+                                   unsigned int* A);
+FPDF_BOOL FPDFPageObj_GetStrokeWidth(FPDF_PAGEOBJECT page_object, float* width);
+int FPDFPageObj_GetLineCap(FPDF_PAGEOBJECT page_object);
+int FPDFPageObj_GetLineJoin(FPDF_PAGEOBJECT page_object);
+int FPDFPageObj_GetDashCount(FPDF_PAGEOBJECT page_object);
+FPDF_BOOL FPDFPageObj_GetDashArray(FPDF_PAGEOBJECT page_object, float* dash_array, size_t dash_count);
+FPDF_BOOL FPDFPageObj_GetDashPhase(FPDF_PAGEOBJECT page_object, float* phase);
+FPDF_BOOL FPDFPageObj_SetDashArray(FPDF_PAGEOBJECT page_object, const float* dash_array, size_t dash_count,
+                                   float phase);
+FPDF_BOOL FPDFPage_InsertObjectAtIndex(FPDF_PAGE page, FPDF_PAGEOBJECT page_object, size_t index);
+// Takes the object out of the page; the caller owns it afterwards.
+FPDF_BOOL FPDFPage_RemoveObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);
+// Takes the object out of the form; the caller owns it afterwards.
+FPDF_BOOL FPDFFormObj_RemoveObject(FPDF_PAGEOBJECT form_object, FPDF_PAGEOBJECT page_object);
+FPDF_BOOL FPDFTextObj_SetTextRenderMode(FPDF_PAGEOBJECT text, FPDF_TEXT_RENDERMODE render_mode);
+
 }  // extern "C"
 
 // Every function of the bindings table. Add a name here together with its
 // prototype above; the table and the loader follow.
 #define VELMOR_PDFIUM_FUNKTIONEN(X)      \
+    X(FPDFText_GetCharOrigin)           \
+    X(FPDFText_GetTextObject)           \
+    X(FPDFPath_GetDrawMode)             \
+    X(FPDFPath_CountSegments)           \
+    X(FPDFPath_GetPathSegment)          \
+    X(FPDFPathSegment_GetPoint)         \
+    X(FPDFPathSegment_GetType)          \
+    X(FPDFPathSegment_GetClose)         \
+    X(FPDFPageObj_GetStrokeColor)       \
+    X(FPDFPageObj_GetFillColor)         \
+    X(FPDFPageObj_GetStrokeWidth)       \
+    X(FPDFPageObj_GetLineCap)           \
+    X(FPDFPageObj_GetLineJoin)          \
+    X(FPDFPageObj_GetDashCount)         \
+    X(FPDFPageObj_GetDashArray)         \
+    X(FPDFPageObj_GetDashPhase)         \
+    X(FPDFPageObj_SetDashArray)         \
+    X(FPDFPage_InsertObjectAtIndex)     \
+    X(FPDFPage_RemoveObject)            \
+    X(FPDFFormObj_RemoveObject)         \
+    X(FPDFTextObj_SetTextRenderMode)    \
     X(FPDF_InitLibraryWithConfig)        \
     X(FPDF_DestroyLibrary)               \
     X(FPDF_GetLastError)                 \

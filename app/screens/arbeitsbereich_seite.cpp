@@ -275,6 +275,21 @@ void ArbeitsbereichSeite::changeEvent(QEvent* ereignis) {
 void ArbeitsbereichSeite::showEvent(QShowEvent* ereignis) {
     QWidget::showEvent(ereignis);
     setFocus(Qt::OtherFocusReason);
+    Navigator* n = Navigator::von(this);
+    if (!n || n == _navigator)
+        return;
+    _navigator = n;
+    // Leaving the page would drop the tabs' unsaved changes: the page
+    // refuses, and the editor in front asks about its document.
+    n->setzeWaechter(this, [] { return !Arbeitsbereich::instanz().ungespeichert(); });
+    connect(n, &Navigator::verlassenAbgelehnt, this, [this, n](QWidget* seite) {
+        Arbeitsbereich& a = Arbeitsbereich::instanz();
+        if (seite != this || !_aufSchirm || !a.startGezeigt())
+            return;
+        // Behind the start choice no editor is in front: show the tab first.
+        a.startZeigen(false);
+        emit n->verlassenAbgelehnt(this);
+    });
 }
 
 // ---- rebuilding ----------------------------------------------------------------

@@ -24,6 +24,7 @@ class QToolButton;
 
 namespace velmor {
 
+class Navigator;
 class StartAuswahl;
 
 // What a tab's editor gets besides its tab: the change callback and the
@@ -88,6 +89,7 @@ private:
     bool _ausfuehren(const tastatur::Treffer& treffer);
 
     bool _aufSchirm = true;
+    QPointer<Navigator> _navigator;
     bool _beendet = false;
     QWidget* _leiste = nullptr;
     QToolButton* _start = nullptr;

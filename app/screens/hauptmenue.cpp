@@ -1,6 +1,7 @@
 #include "screens/hauptmenue.h"
 
 #include "l10n/sprache.h"
+#include "widgets/werkzeug_dialoge.h"
 
 #include <QAction>
 #include <QMenu>
@@ -72,6 +73,10 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     const bool lesen = !z.seitenModus;
 
     m.eintrag("speichern_unter", sprache::tr("Speichern unter"), {.kuerzel = sprache::tr("Strg+Umschalt+S")});
+    m.trenner();
+    m.eintrag("anhaenge", sprache::tr("Dateianhänge …"),
+              {.hinweis = z.anhaenge > 0 ? std::optional(sprache::tr("{0} im Dokument", {z.anhaenge}))
+                                         : std::nullopt});
     m.gruppe("datei", sprache::tr("Datei"));
 
     const QString bereich = sprache::tr("Bereich, gerade/ungerade, Hoch-/Querformat");
@@ -79,6 +84,8 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     m.eintrag("bereich_drehen", sprache::tr("Seiten drehen …"), {.hinweis = bereich});
     m.eintrag("auswaehlen", sprache::tr("Seiten auswählen …"));
     m.trenner();
+    m.eintrag("zuschneiden", sprache::tr("Seiten zuschneiden …"));
+    m.eintrag("groesse", sprache::tr("Seitengröße ändern …"));
     m.eintrag("normalisieren", sprache::tr("Seiten normalisieren …"),
               {.hinweis = sprache::tr("Alle Seiten auf eine Größe")});
     m.eintrag("aufteilen", sprache::tr("Seiten aufteilen …"), {.hinweis = sprache::tr("z. B. A3 in zwei A4")});
@@ -108,6 +115,17 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     }
     m.gruppe("formular", sprache::tr("Formular"));
 
+    m.eintrag("kennwort", sprache::tr("Kennwortschutz …"),
+              {.hinweis = z.kennwortSchutz ? sprache::tr("an (AES-256)") : sprache::tr("aus")});
+    m.gruppe("schuetzen", sprache::tr("Schützen"));
+
+    // Asked at every build: the data may have been installed meanwhile.
+    m.eintrag("ocr", sprache::tr("Text erkennen (OCR)"),
+              {.aktiv = z.ocrVorhanden,
+               .hinweis = z.ocrVorhanden ? sprache::tr("Für Seiten ohne Text, z. B. Scans")
+                                         : sprache::tr("Sprachdaten fehlen (tesseract-ocr-deu, tesseract-ocr-eng)")});
+    m.gruppe("werkzeuge", sprache::tr("Werkzeuge"));
+
     if (lesen) {
         m.eintrag("ansicht_zurueck", sprache::tr("Letzte Ansicht"),
                   {.aktiv = z.verlaufIndex > 0, .kuerzel = sprache::tr("Alt+Links")});
@@ -126,9 +144,15 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
         m.eintrag("ansicht_links", sprache::tr("Ansicht nach links drehen"));
         m.eintrag("duenne_linien", sprache::tr("Dünne Linien"),
                   {.haken = z.duenneLinien, .hinweis = sprache::tr("Alle Linien haarfein, z. B. für dichte Pläne")});
+        m.eintrag("transparenzgitter", sprache::tr("Transparenzgitter"),
+                  {.haken = z.transparenzgitter, .hinweis = sprache::tr("Zeigt, wo die Seite kein Papier hat")});
         m.trenner();
     }
     m.eintrag("geteilt", sprache::tr("Geteilte Ansicht"), {.haken = z.geteilt});
+    // No second line without a transition or for "none".
+    const QString uebergang = z.uebergang && *z.uebergang != u"R" ? werkzeug_dialoge::uebergangName(*z.uebergang) : QString();
+    m.eintrag("uebergaenge", sprache::tr("Seitenübergänge …"),
+              {.hinweis = z.uebergang && *z.uebergang != u"R" ? std::optional(uebergang) : std::nullopt});
     m.gruppe("ansicht", sprache::tr("Ansicht"));
 
     m.eintrag("einstellungen", sprache::tr("Einstellungen …"));

@@ -29,7 +29,15 @@ struct Zustand {
     bool lesemodus = false;
     bool duenneLinien = false;
     bool geteilt = false;
+    bool transparenzgitter = false;
+    // Whether text recognition can run (its data are installed).
+    bool ocrVorhanden = true;
+    int anhaenge = 0;
+    bool kennwortSchutz = false;
+    // The style name of the document's page transition; none when unset.
+    std::optional<QString> uebergang;
 };
+
 
 struct Eintrag {
     // Index into Menue::befehle; none for a separator.

@@ -249,6 +249,15 @@ public:
     // The normalise dialog's choices for pages of these shown sizes: as the
     // first page, as the largest, A4, A3 and Letter.
     static QList<NormalGroesse> normalGroessen(const QList<std::pair<double, double>>& seiten);
+    // The size dialog (opening with the current page's shown size), then
+    // the new size for the chosen pages, as a busy job.
+    QFuture<void> _groesseAendern();
+    // The crop dialog, then margins or the white border cut off the chosen
+    // pages, as a busy job.
+    QFuture<void> _zuschneiden();
+    // What the page commands change when not every page: the marked pages
+    // in the organiser, else the current page.
+    QString _umfangText() const;
     // The organiser's "Weitere Seitenbefehle" menu: runs the entry's value.
     void _seitenBefehl(const QString& wert);
     void _rueckgaengig();
@@ -330,6 +339,14 @@ public:
     const QList<Befehl>& befehle() const { return _befehle; }
     // Hides or shows the comments; a hidden one cannot stay selected.
     void _kommentareUmschalten();
+    // Pages on a transparent background over a checker grid, or on paper.
+    void _transparenzgitterUmschalten();
+    bool transparenzgitter() const { return _transparenzgitter; }
+    // The document's attached files: listed, saved, removed and added
+    // (changes count at the next save).
+    QFuture<void> _anhaenge();
+    // The page transition of the presentation, for every page.
+    QFuture<void> _seitenuebergaenge();
 
     // ---- reading view ------------------------------------------------------------
 
@@ -473,6 +490,7 @@ public:
 
 protected:
     void changeEvent(QEvent* ereignis) override;
+    void showEvent(QShowEvent* ereignis) override;
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
     void resizeEvent(QResizeEvent* ereignis) override;
 
@@ -574,6 +592,8 @@ private:
     int _drehung = 0;
     bool _duenneLinien = false;
     bool _transparenzgitter = false;
+    // The navigator whose refused leave requests this editor answers.
+    QPointer<QObject> _wacheNavigator;
     std::optional<QByteArray> _umgeformtPdf;
     std::optional<QByteArray> _umgeformtAus;
     std::optional<std::pair<int, bool>> _umgeformtArt;

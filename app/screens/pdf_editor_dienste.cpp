@@ -1,6 +1,11 @@
 #include "screens/pdf_editor_dienste.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/quell_dokument.h"
+
+#include <QCoreApplication>
+#include <QMap>
+#include <algorithm>
 
 namespace velmor {
 
@@ -26,6 +31,45 @@ PdfEditorDienste PdfEditorDienste::standard() {
     };
     d.normalisieren = [](std::shared_ptr<PdfBearbeitung> b, double breite, double hoehe, bool lageBeibehalten) {
         return b->seitenNormalisieren(breite, hoehe, lageBeibehalten).then([b](int zahl) { return zahl; });
+    };
+    d.zuschneiden = [](std::shared_ptr<PdfBearbeitung> b, const QSet<int>& seiten, bool automatisch,
+                       const SeitenRand& rand) -> QFuture<void> {
+        if (!automatisch)
+            return b->zuschneiden(seiten, std::nullopt, rand).then([b] {});
+        // Every page's content box is looked for first (the engine thread
+        // takes them one after the other); the crop is one step.
+        QList<int> indizes;
+        QList<QuellSeitePtr> quellen;
+        QList<QFuture<std::optional<PdfRechteck>>> rahmen;
+        for (int i : seiten) {
+            if (i < 0 || i >= b->seitenzahl())
+                continue;
+            indizes << i;
+            quellen << b->eintraege()[i]->seite;
+            rahmen << seiten_werkzeuge::inhaltsRahmen(*quellen.last());
+        }
+        if (rahmen.isEmpty())
+            return QtFuture::makeReadyFuture();
+        return QtFuture::whenAll(rahmen.begin(), rahmen.end())
+            .then(QCoreApplication::instance(),
+                  [b, indizes, quellen](const QList<QFuture<std::optional<PdfRechteck>>>& fertig) -> QFuture<void> {
+                      QMap<int, PdfRechteck> boxen;
+                      for (qsizetype i = 0; i < fertig.size(); ++i) {
+                          const std::optional<PdfRechteck> box = fertig[i].result();
+                          // The page must still be the one measured.
+                          if (box && indizes[i] < b->seitenzahl() && b->eintraege()[indizes[i]]->seite == quellen[i])
+                              boxen.insert(indizes[i], *box);
+                      }
+                      if (boxen.isEmpty())
+                          return QtFuture::makeReadyFuture();
+                      const QList<int> mitBox = boxen.keys();
+                      return b->zuschneiden(QSet<int>(mitBox.cbegin(), mitBox.cend()), boxen).then([b] {});
+                  })
+            .unwrap();
+    };
+    d.groesseAendern = [](std::shared_ptr<PdfBearbeitung> b, const QSet<int>& seiten, double breite, double hoehe,
+                          bool skalieren, double ausrichtungX, double ausrichtungY) {
+        return b->groesseAendern(seiten, breite, hoehe, skalieren, ausrichtungX, ausrichtungY).then([b] {});
     };
     // Recognition of form-like areas is not part of this build: without it
     // the editor says so when asked and never tries by itself.

@@ -8,6 +8,7 @@
 // the editor then tells the user so in its message bar and changes
 // nothing.
 
+#include "data/dokument/seiten_werkzeuge.h"
 #include "data/formular/formular.h"
 #include "plattform/mail_senden.h"
 
@@ -51,6 +52,17 @@ struct PdfEditorDienste {
     // Brings every page to one size; the number of pages changed.
     std::function<QFuture<int>(std::shared_ptr<PdfBearbeitung>, double breite, double hoehe, bool lageBeibehalten)>
         normalisieren;
+    // Crops the chosen pages by margins of the shown page (points), or with
+    // `automatisch` to the box around what each page draws (pages with
+    // nothing drawn stay); one undo step when a page changes.
+    std::function<QFuture<void>(std::shared_ptr<PdfBearbeitung>, const QSet<int>& seiten, bool automatisch,
+                                const SeitenRand& rand)>
+        zuschneiden;
+    // Gives the chosen pages a new shown size in points, the content scaled
+    // to fit or kept and placed by the alignment; one undo step.
+    std::function<QFuture<void>(std::shared_ptr<PdfBearbeitung>, const QSet<int>& seiten, double breite,
+                                double hoehe, bool skalieren, double ausrichtungX, double ausrichtungY)>
+        groesseAendern;
 
     // The form-like areas of one page (0-based) as new fields: text fields
     // with an empty value and check boxes "Off", named from a nearby label

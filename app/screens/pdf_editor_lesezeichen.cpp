@@ -319,9 +319,9 @@ zukunft::Ablauf<void> PdfEditor::_verzeichnisErstellen() {
         QList<QList<AnmerkungPtr>> links(satz->blaetter);
         if (!kopf.isEmpty())
             texte[0].append(std::make_shared<const SeitenText>(
-                SeitenText{{}, {}, 0xFF000000, 0.75, PdfPunkt{lw::rand, h - lw::rand}, kopf, 18, 0xFF000000,
+                SeitenText{{}, {}, 0xFF000000, 0.75, PdfPunkt{lw::verzeichnisRand, h - lw::verzeichnisRand}, kopf, 18, 0xFF000000,
                            QStringLiteral("Helvetica-Bold")}));
-        const double r = w - lw::rand;
+        const double r = w - lw::verzeichnisRand;
         for (const VerzeichnisZeile& z : satz->zeilen) {
             const QString nummer = QString::number(z.seite.value_or(0) + satz->blaetter);
             const double xN = r - nummer.size() * 11 * 0.556;
@@ -333,8 +333,8 @@ zukunft::Ablauf<void> PdfEditor::_verzeichnisErstellen() {
             texte[z.blatt].append(std::make_shared<const SeitenText>(
                 SeitenText{{}, {}, 0xFF000000, 0.75, PdfPunkt{xN, h - z.y}, nummer, 11, 0xFF000000, schrift}));
             links[z.blatt].append(Anmerkung::neu({.art = AnmerkungsArt::link,
-                                                  .punkte = {{lw::rand, h - z.y + 3},
-                                                             {r, h - z.y - lw::zeilenSchritt + 3}},
+                                                  .punkte = {{lw::verzeichnisRand, h - z.y + 3},
+                                                             {r, h - z.y - lw::verzeichnisZeilenAbstand + 3}},
                                                   .farbe = 0xFFD32F2F,
                                                   .breite = 2,
                                                   .text = QStringLiteral("seite:") + nummer}));

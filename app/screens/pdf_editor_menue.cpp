@@ -5,12 +5,18 @@
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/erkennung/ocr.h"
+#include "l10n/sprache.h"
+#include "plattform/pdf_ansicht.h"
 #include "plattform/zukunft.h"
 #include "screens/arbeitsbereich.h"
 #include "screens/hauptmenue.h"
+#include "widgets/datei_dialoge.h"
 #include "widgets/einstellungen_dialog.h"
 #include "widgets/seiten_bereich_dialog.h"
+#include "widgets/werkzeug_dialoge.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QToolButton>
 
@@ -36,6 +42,10 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
             return mit([](PdfEditor& e) { e._seitenBereich(BereichsAktion::drehen); });
         if (id == u"auswaehlen")
             return mit([](PdfEditor& e) { e._seitenBereich(BereichsAktion::auswaehlen); });
+        if (id == u"zuschneiden")
+            return mit([](PdfEditor& e) { e._zuschneiden(); });
+        if (id == u"groesse")
+            return mit([](PdfEditor& e) { e._groesseAendern(); });
         if (id == u"normalisieren")
             return mit([](PdfEditor& e) { e._normalisieren(); });
         if (id == u"aufteilen")
@@ -64,6 +74,12 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
             return mit([](PdfEditor& e) { e._ansichtDrehen(3); });
         if (id == u"duenne_linien")
             return mit([](PdfEditor& e) { e._duenneLinienSetzen(!e.duenneLinien()); });
+        if (id == u"anhaenge")
+            return mit([](PdfEditor& e) { e._anhaenge(); });
+        if (id == u"transparenzgitter")
+            return mit([](PdfEditor& e) { e._transparenzgitterUmschalten(); });
+        if (id == u"uebergaenge")
+            return mit([](PdfEditor& e) { e._seitenuebergaenge(); });
         if (id == u"geteilt")
             return mit([](PdfEditor& e) { e._geteiltSetzen(!e.geteilt()); });
         static const QList<std::pair<const char16_t*, FormularAktion>> formularAktionen = {
@@ -95,6 +111,68 @@ void PdfEditor::_kommentareUmschalten() {
     _steuerung->benachrichtigen();
 }
 
+void PdfEditor::_transparenzgitterUmschalten() {
+    _zustand([this] { _transparenzgitter = !_transparenzgitter; });
+    // A document the viewer opens later gets the same background when it
+    // is ready.
+    for (PdfAnsicht* ansicht : {_ansicht, _zweite}) {
+        if (!ansicht || !ansicht->dokument())
+            continue;
+        ansicht->dokument()->setzeBackgroundOverride(_transparenzgitter ? std::optional<quint32>(0) : std::nullopt);
+        ansicht->alleNeuZeichnen();
+    }
+}
+
+QFuture<void> PdfEditor::_anhaenge() {
+    QPointer<PdfEditor> selbst(this);
+    auto bearbeitung = _bearbeitung;
+    const auto liste = [bearbeitung] { return bearbeitung->anhaenge(); };
+    const auto entfernen = [selbst, bearbeitung](const AnhangPtr& anhang) {
+        if (selbst)
+            selbst->_zustand([&] { bearbeitung->anhangEntfernen(anhang); });
+    };
+    const auto hinzufuegen = [selbst, bearbeitung]() -> QFuture<void> {
+        return datei_dialoge::beliebigeDateiWaehlen().then(
+            QCoreApplication::instance(), [selbst, bearbeitung](std::optional<BenannteDatei> datei) {
+                if (!datei || !selbst)
+                    return;
+                const qint64 groesse = datei->daten.size();
+                selbst->_zustand([&] {
+                    bearbeitung->anhangHinzufuegen(std::make_shared<const Anhang>(
+                        Anhang{datei->name, datei->daten, QString(), std::nullopt, groesse}));
+                });
+                selbst->_meldung(sprache::tr("{0} angehängt (wirksam beim Speichern)", {datei->name}));
+            });
+    };
+    const auto speichern = [selbst](const AnhangPtr& anhang) -> QFuture<void> {
+        QByteArray daten;
+        try {
+            // A file too large to be read at open says so here.
+            daten = anmerkungen_schreiben::anhangInhalt(*anhang);
+        } catch (...) {
+            if (selbst)
+                selbst->_meldung(sprache::tr("Fehler: {0}", {arbeitsbereich::fehlerText(std::current_exception())}));
+            return zukunft::fertig();
+        }
+        return datei_dialoge::bytesSpeichern(daten, anhang->name)
+            .then(QCoreApplication::instance(), [selbst, name = anhang->name](bool gespeichert) {
+                if (gespeichert && selbst)
+                    selbst->_meldung(sprache::tr("{0} gespeichert", {name}));
+            });
+    };
+    return werkzeug_dialoge::anhaengeDialog(this, liste, entfernen, hinzufuegen, speichern);
+}
+
+QFuture<void> PdfEditor::_seitenuebergaenge() {
+    QPointer<PdfEditor> selbst(this);
+    return werkzeug_dialoge::uebergangDialog(this, _b().seitenuebergang())
+        .then(this, [selbst](std::optional<Seitenuebergang> wahl) {
+            if (!selbst || !wahl)
+                return;
+            selbst->_zustand([&] { selbst->_b().seitenuebergangSetzen(*wahl); });
+        });
+}
+
 void PdfEditor::_hauptmenue(bool seitenModus) {
     hauptmenue::Zustand z;
     z.seitenModus = seitenModus;
@@ -105,6 +183,12 @@ void PdfEditor::_hauptmenue(bool seitenModus) {
     z.lesemodus = _lesemodus;
     z.duenneLinien = _duenneLinien;
     z.geteilt = _geteilt;
+    z.transparenzgitter = _transparenzgitter;
+    z.ocrVorhanden = ocr::texterkennungVorhanden ? ocr::texterkennungVorhanden() : false;
+    z.anhaenge = static_cast<int>(_b().anhaenge().size());
+    z.kennwortSchutz = _b().schutz().has_value();
+    if (_b().seitenuebergang())
+        z.uebergang = _b().seitenuebergang()->stil;
     _menueStand = z;
     _befehle = hauptmenue::bauen(z, editorAktionen(this)).befehle;
 }

@@ -200,6 +200,8 @@ void PdfEditor::_seitenMenueBauen() {
          "umkehren", mehrere},
         {"Zwei markierte Seiten tauschen", "tauschen", "tauschen", _seitenAuswahl.size() == 2},
         {"Seiten aufteilen …", "seiten_aufteilen", "aufteilen", markiert},
+        {"Seiten zuschneiden …", "seiten_zuschneiden", "zuschneiden", true},
+        {"Seitengröße ändern …", "seiten_groesse", "groesse", true},
         {"Seitenbeschriftung …", "seiten_beschriftung", "beschriftung", true},
         {"Doppelte Seiten finden", "doppelte", "doppelte", mehrere},
         {"Leere Seite einfügen", "leere_seite", "leer", true},
@@ -231,6 +233,10 @@ void PdfEditor::_seitenBefehl(const QString& wert) {
         _seitenBereich(BereichsAktion::drehen);
     } else if (wert == u"aufteilen") {
         _aufteilen();
+    } else if (wert == u"zuschneiden") {
+        _zuschneiden();
+    } else if (wert == u"groesse") {
+        _groesseAendern();
     } else if (wert == u"groesser") {
         _vorschauAendern(1);
     } else if (wert == u"kleiner") {

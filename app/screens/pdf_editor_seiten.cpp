@@ -10,6 +10,7 @@
 #include "widgets/datei_dialoge.h"
 #include "widgets/schuetzen_dialoge.h"
 #include "widgets/seiten_bereich_dialog.h"
+#include "widgets/werkzeug_dialoge.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -19,6 +20,15 @@ namespace velmor {
 namespace {
 
 QSet<int> alsMenge(const QList<int>& liste) { return QSet<int>(liste.cbegin(), liste.cend()); }
+
+constexpr double punkteJeMm = 72.0 / 25.4;
+
+QSet<int> alleSeiten(int anzahl) {
+    QSet<int> alle;
+    for (int i = 0; i < anzahl; ++i)
+        alle.insert(i);
+    return alle;
+}
 
 }  // namespace
 
@@ -155,9 +165,8 @@ QFuture<void> PdfEditor::_aufteilen() {
     const QSet<int> seiten = alsMenge(_zielSeiten());
     QPointer<PdfEditor> selbst(this);
     auto bearbeitung = _bearbeitung;
-    // Removing the content outside each piece needs the vector redaction
-    // pass, which the model does not have yet: the box stays off.
-    return schuetzen_dialoge::aufteilenDialog(this, static_cast<int>(seiten.size()), false)
+    // The content outside each piece is cut out by the redaction pass.
+    return schuetzen_dialoge::aufteilenDialog(this, static_cast<int>(seiten.size()), true)
         .then(this,
               [selbst, bearbeitung, seiten, aufteilen](std::optional<AufteilWahl> wahl) -> QFuture<void> {
                   if (!selbst || !wahl)
@@ -220,6 +229,79 @@ QFuture<void> PdfEditor::_normalisieren() {
                                   selbst->_aendern([] {});
                                   selbst->_meldung(zahl == 0 ? sprache::tr("Alle Seiten haben schon diese Größe")
                                                              : sprache::tr("{0} Seite(n) angepasst", {zahl}));
+                              });
+                      })
+                      .then([](bool) {});
+              })
+        .unwrap();
+}
+
+QString PdfEditor::_umfangText() const {
+    const QList<int> ziel = _zielSeiten();
+    if (_modus == EditorModus::seiten && !_seitenAuswahl.isEmpty())
+        return sprache::tr("{0} markierte Seite(n)", {static_cast<int>(ziel.size())});
+    return sprache::tr("Seite {0}", {_seitenIndex() + 1});
+}
+
+QFuture<void> PdfEditor::_groesseAendern() {
+    const auto groesseAendern = pdfEditorDienste().groesseAendern;
+    if (!_verfuegbar(bool(groesseAendern), sprache::tr("Das Ändern der Seitengröße ist noch nicht verfügbar")) ||
+        _b().seitenzahl() == 0)
+        return zukunft::fertig();
+    const QuellSeite& aktuell = *_b().eintraege()[_seitenIndex()]->seite;
+    QPointer<PdfEditor> selbst(this);
+    auto bearbeitung = _bearbeitung;
+    return werkzeug_dialoge::groesseDialog(this, _umfangText(), aktuell.breite() / punkteJeMm,
+                                           aktuell.hoehe() / punkteJeMm)
+        .then(this,
+              [selbst, bearbeitung, groesseAendern](std::optional<GroessenWahl> wahl) -> QFuture<void> {
+                  if (!selbst || !wahl)
+                      return zukunft::fertig();
+                  const QSet<int> seiten =
+                      wahl->alle ? alleSeiten(bearbeitung->seitenzahl()) : alsMenge(selbst->_zielSeiten());
+                  return selbst
+                      ->_ausfuehren([=]() -> QFuture<void> {
+                          return groesseAendern(bearbeitung, seiten, wahl->breiteMm * punkteJeMm,
+                                                wahl->hoeheMm * punkteJeMm, wahl->skalieren, wahl->ausrichtungX,
+                                                wahl->ausrichtungY)
+                              .then(QCoreApplication::instance(), [selbst, zahl = seiten.size()] {
+                                  if (!selbst)
+                                      return;
+                                  selbst->_aendern([] {});
+                                  selbst->_meldung(sprache::tr("Größe von {0} Seite(n) geändert", {zahl}));
+                              });
+                      })
+                      .then([](bool) {});
+              })
+        .unwrap();
+}
+
+QFuture<void> PdfEditor::_zuschneiden() {
+    const auto zuschneiden = pdfEditorDienste().zuschneiden;
+    if (!_verfuegbar(bool(zuschneiden), sprache::tr("Das Zuschneiden von Seiten ist noch nicht verfügbar")) ||
+        _b().seitenzahl() == 0)
+        return zukunft::fertig();
+    QPointer<PdfEditor> selbst(this);
+    auto bearbeitung = _bearbeitung;
+    return werkzeug_dialoge::zuschnittDialog(this, _umfangText())
+        .then(this,
+              [selbst, bearbeitung, zuschneiden](std::optional<ZuschnittWahl> wahl) -> QFuture<void> {
+                  if (!selbst || !wahl)
+                      return zukunft::fertig();
+                  const QSet<int> seiten =
+                      wahl->alle ? alleSeiten(bearbeitung->seitenzahl()) : alsMenge(selbst->_zielSeiten());
+                  const SeitenRand rand{wahl->links * punkteJeMm, wahl->oben * punkteJeMm,
+                                        wahl->rechts * punkteJeMm, wahl->unten * punkteJeMm};
+                  return selbst
+                      ->_ausfuehren([=]() -> QFuture<void> {
+                          return zuschneiden(bearbeitung, seiten, wahl->automatisch, rand)
+                              .then(QCoreApplication::instance(), [selbst, zahl = seiten.size()] {
+                                  if (!selbst)
+                                      return;
+                                  selbst->_aendern([] {});
+                                  // Pages left as they were (nothing drawn,
+                                  // a box too small) count as chosen.
+                                  selbst->_meldung(sprache::tr("{0} Seite(n) zugeschnitten", {zahl}));
                               });
                       })
                       .then([](bool) {});

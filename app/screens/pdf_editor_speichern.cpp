@@ -4,6 +4,8 @@
 // the document saved, and the question before unsaved changes are dropped.
 #include "screens/pdf_editor.h"
 
+#include "screens/arbeitsbereich.h"
+
 #include "data/anmerkungen/anmerkung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/einstellungen.h"
@@ -229,12 +231,38 @@ QFuture<void> PdfEditor::_verlassenAbgelehnt() {
             return;
         // The dropped changes no longer count; nothing is written.
         selbst->_bearbeitung->alsGespeichertMerken();
+        selbst->_zustand();
         Navigator* n = Navigator::von(selbst);
-        QWidget* seite = selbst;
-        while (n && seite && seite->parentWidget() != n)
-            seite = seite->parentWidget();
-        if (n && seite)
-            n->pop(seite);
+        if (!n || n->zurueck(false))
+            return;
+        // Another tab still holds unsaved changes: it comes to the front and
+        // asks in turn, so that no document is dropped without its question.
+        Arbeitsbereich& a = Arbeitsbereich::instanz();
+        for (int i = 0; i < a.dokumente().size(); ++i) {
+            const auto& b = a.dokumente()[i]->bearbeitung;
+            if (b && b->ungespeichert()) {
+                a.startZeigen(false);
+                a.waehlen(i);
+                break;
+            }
+        }
+        if (QWidget* seite = n->seiteVon(selbst))
+            emit n->verlassenAbgelehnt(seite);
+    });
+}
+
+void PdfEditor::showEvent(QShowEvent* ereignis) {
+    QWidget::showEvent(ereignis);
+    Navigator* n = Navigator::von(this);
+    if (!n || n == _wacheNavigator)
+        return;
+    if (_wacheNavigator)
+        disconnect(_wacheNavigator, nullptr, this, nullptr);
+    _wacheNavigator = n;
+    // Only the editor in front answers: it is the document the user sees.
+    connect(n, &Navigator::verlassenAbgelehnt, this, [this, n](QWidget* seite) {
+        if (isVisible() && seite && seite == n->seiteVon(this))
+            _verlassenAbgelehnt();
     });
 }
 

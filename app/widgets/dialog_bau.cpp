@@ -9,12 +9,12 @@
 
 namespace velmor::dialog_bau {
 
-QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel, const QString& text) {
+QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel, const QString& text, int breite) {
     auto* dialog = new QDialog(kontext ? kontext->window() : nullptr);
     dialog->setObjectName(name);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(titel);
-    dialog->setMinimumWidth(420);
+    dialog->setMinimumWidth(breite);
     auto* layout = new QVBoxLayout(dialog);
     if (!text.isEmpty()) {
         auto* beschreibung = new QLabel(text, dialog);
@@ -25,22 +25,23 @@ QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel
     return dialog;
 }
 
-QPushButton* knoepfe(QDialog* dialog, const QString& okName, const QString& okText, bool selbstPruefen) {
+void knoepfe(QDialog* dialog, const QString& okName, const QString& okText, std::function<bool()> pruefen) {
     auto* abbrechen = new QPushButton(sprache::tr("Abbrechen"), dialog);
     abbrechen->setAutoDefault(false);
     auto* ok = new QPushButton(okText, dialog);
     ok->setObjectName(okName);
     ok->setDefault(true);
     QObject::connect(abbrechen, &QPushButton::clicked, dialog, &QDialog::reject);
-    if (!selbstPruefen)
-        QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, pruefen = std::move(pruefen)] {
+        if (!pruefen || pruefen())
+            dialog->accept();
+    });
     auto* zeile = new QHBoxLayout;
     zeile->addStretch(1);
     zeile->addWidget(abbrechen);
     zeile->addWidget(ok);
     static_cast<QVBoxLayout*>(dialog->layout())->addSpacing(8);
     static_cast<QVBoxLayout*>(dialog->layout())->addLayout(zeile);
-    return ok;
 }
 
 }  // namespace velmor::dialog_bau

@@ -1,29 +1,33 @@
 #pragma once
-// The frame the small settings dialogs share: a titled dialog with a line
-// of explanation, the cancel and confirm buttons, and opening with open()
-// so that the answer arrives as a future (none when cancelled).
+// The frame the small modal choice dialogs share: a titled window with a
+// wrapped explanation on top, "Abbrechen" and a confirm button at the
+// bottom, and an answer delivered through a future once it closes.
 
 #include <QDialog>
 #include <QFuture>
+#include <QObject>
 #include <QPromise>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QPushButton;
+class QWidget;
 
 namespace velmor::dialog_bau {
 
-QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel, const QString& text);
+// A dialog over the window of `kontext`, deleted when it closes, with a
+// vertical layout that holds the explanation (none when `text` is empty).
+QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel, const QString& text,
+                     int breite = 420);
 
 // Cancel and confirm at the bottom; the confirm button carries `okName`.
-// With `selbstPruefen` the confirm button does not close the dialog: the
-// caller connects it and accepts when the input is valid.
-QPushButton* knoepfe(QDialog* dialog, const QString& okName, const QString& okText, bool selbstPruefen = false);
+// With `pruefen`, confirming closes the dialog only when it answers true.
+void knoepfe(QDialog* dialog, const QString& okName, const QString& okText,
+             std::function<bool()> pruefen = {});
 
 // Opens the dialog; `lesen` takes the answer out of its widgets before
-// they are deleted.
+// they are deleted. Cancelling, Escape or closing answers none.
 template <typename T>
 QFuture<std::optional<T>> oeffnen(QDialog* dialog, std::function<T()> lesen) {
     auto versprechen = std::make_shared<QPromise<std::optional<T>>>();

@@ -1,6 +1,8 @@
 #include "widgets/navigator.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPromise>
 
 namespace velmor {
@@ -11,6 +13,7 @@ Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) {
         if (QWidget* seite = widget(index))
             _nachVorne(seite);
     });
+    qApp->installEventFilter(this);
 }
 
 Navigator::~Navigator() {
@@ -59,7 +62,54 @@ void Navigator::_nachVorne(QWidget* seite) {
         window()->activateWindow();
 }
 
+void Navigator::setzeWaechter(QWidget* seite, Waechter waechter) {
+    if (waechter)
+        _waechter.insert(seite, std::move(waechter));
+    else
+        _waechter.remove(seite);
+}
+
+bool Navigator::zurueck(bool ablehnungMelden) {
+    if (count() < 2)
+        return false;
+    QWidget* oben = widget(count() - 1);
+    const Waechter waechter = _waechter.value(oben);
+    if (waechter && !waechter()) {
+        if (ablehnungMelden)
+            emit verlassenAbgelehnt(oben);
+        return false;
+    }
+    pop(oben);
+    return true;
+}
+
+QWidget* Navigator::seiteVon(const QWidget* kontext) const {
+    for (QWidget* w = const_cast<QWidget*>(kontext); w; w = w->parentWidget())
+        if (w->parentWidget() && indexOf(w) >= 0)
+            return w;
+    return nullptr;
+}
+
+bool Navigator::eventFilter(QObject* objekt, QEvent* ereignis) {
+    const QEvent::Type typ = ereignis->type();
+    const bool zurueckTaste = typ == QEvent::KeyPress && static_cast<QKeyEvent*>(ereignis)->key() == Qt::Key_Back;
+    const bool zurueckKnopf = typ == QEvent::MouseButtonPress &&
+                              static_cast<QMouseEvent*>(ereignis)->button() == Qt::BackButton;
+    if (!zurueckTaste && !zurueckKnopf)
+        return false;
+    // Only for this window's own widgets while no dialog is in front; the
+    // root navigator of the window answers, at the first widget the event
+    // reaches, and the event goes no further.
+    auto* w = qobject_cast<QWidget*>(objekt);
+    if (!w || w->window() != window() || QApplication::activeModalWidget() ||
+        Navigator::von(this) != this)
+        return false;
+    zurueck();
+    return true;
+}
+
 void Navigator::_beenden(QWidget* seite) {
+    _waechter.remove(seite);
     if (const auto versprechen = _offen.take(seite))
         versprechen->finish();
 }

@@ -1,7 +1,7 @@
 #include "widgets/schuetzen_dialoge.h"
-#include "widgets/dialog_bau.h"
 
 #include "l10n/sprache.h"
+#include "widgets/dialog_bau.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPromise>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,7 +22,9 @@
 
 namespace velmor::schuetzen_dialoge {
 
-using namespace dialog_bau;
+using dialog_bau::knoepfe;
+using dialog_bau::neuerDialog;
+using dialog_bau::oeffnen;
 
 QString millimeterText(double breite, double hoehe) {
     const auto mm = [](double pt) { return QString::number(std::llround(pt / 72.0 * 25.4)); };
@@ -97,6 +100,46 @@ QFuture<std::optional<NormalWahl>> normalisierenDialog(QWidget* kontext, const Q
     });
 }
 
+QFuture<std::optional<NteSeiteWahl>> lesezeichenJedeNteDialog(QWidget* kontext) {
+    QDialog* dialog = neuerDialog(kontext, QStringLiteral("jede_nte_dialog"),
+                                  sprache::tr("Lesezeichen für jede n-te Seite"), QString(), 380);
+    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
+    layout->addWidget(new QLabel(sprache::tr("Jede n-te Seite"), dialog));
+    auto* abstand = new QLineEdit(QStringLiteral("1"), dialog);
+    abstand->setObjectName(QStringLiteral("jede_nte_abstand"));
+    abstand->setPlaceholderText(sprache::tr("1 = jede Seite, 2 = jede zweite …"));
+    abstand->setToolTip(abstand->placeholderText());
+    abstand->setInputMethodHints(Qt::ImhDigitsOnly);
+    layout->addWidget(abstand);
+    auto* fehler = new QLabel(sprache::tr("Bitte eine Zahl ab 1 eingeben"), dialog);
+    fehler->setObjectName(QStringLiteral("jede_nte_fehler"));
+    fehler->setStyleSheet(QStringLiteral("color: #b3261e;"));
+    fehler->hide();
+    layout->addWidget(fehler);
+    layout->addWidget(new QLabel(sprache::tr("Titel"), dialog));
+    auto* vorlage = new QLineEdit(sprache::tr("Seite {seite}"), dialog);
+    vorlage->setObjectName(QStringLiteral("jede_nte_vorlage"));
+    vorlage->setToolTip(sprache::tr("{seite} wird durch die Seitenzahl ersetzt"));
+    layout->addWidget(vorlage);
+    auto* ersetzen = new QCheckBox(sprache::tr("Vorhandene Lesezeichen ersetzen"), dialog);
+    ersetzen->setObjectName(QStringLiteral("jede_nte_ersetzen"));
+    layout->addWidget(ersetzen);
+    const auto zahl = [abstand]() -> std::optional<int> {
+        bool ok = false;
+        const int n = abstand->text().trimmed().toInt(&ok);
+        return ok && n >= 1 && n <= 10000 ? std::optional<int>(n) : std::nullopt;
+    };
+    // The error stays until a valid number is confirmed.
+    knoepfe(dialog, QStringLiteral("jede_nte_ok"), sprache::tr("Anlegen"), [zahl, fehler] {
+        fehler->setVisible(!zahl());
+        return zahl().has_value();
+    });
+    return oeffnen<NteSeiteWahl>(dialog, [=] {
+        const QString v = vorlage->text().trimmed();
+        return NteSeiteWahl{*zahl(), ersetzen->isChecked(), v.isEmpty() ? QStringLiteral("{seite}") : v};
+    });
+}
+
 QFuture<std::optional<CodeWahl>> codeDialog(QWidget* kontext, const QString& vorgabe) {
     QDialog* dialog = neuerDialog(kontext, QStringLiteral("code_dialog"), sprache::tr("QR-Code oder Barcode einfügen"),
                                   sprache::tr("Art"));
@@ -120,14 +163,9 @@ QFuture<std::optional<CodeWahl>> codeDialog(QWidget* kontext, const QString& vor
     auto* hilfe = new QLabel(sprache::tr("z. B. Webadresse, Projektnummer oder Ablageort"), dialog);
     hilfe->setWordWrap(true);
     layout->addWidget(hilfe);
-    knoepfe(dialog, QStringLiteral("code_ok"), sprache::tr("Einfügen"));
     // A blank content keeps the dialog open.
-    auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("code_ok"));
-    QObject::disconnect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, daten] {
-        if (!daten->toPlainText().trimmed().isEmpty())
-            dialog->accept();
-    });
+    knoepfe(dialog, QStringLiteral("code_ok"), sprache::tr("Einfügen"),
+            [daten] { return !daten->toPlainText().trimmed().isEmpty(); });
     return oeffnen<CodeWahl>(dialog, [art, daten] {
         return CodeWahl{static_cast<CodeArt>(art->currentData().toInt()), daten->toPlainText().trimmed()};
     });

@@ -4,6 +4,7 @@
 // cancelled.
 
 #include "data/formular/formular.h"
+#include "data/schwaerzen/schwaerzen_muster.h"
 
 #include <QFuture>
 #include <QList>
@@ -36,7 +37,23 @@ struct NormalWahl {
     bool operator==(const NormalWahl&) const = default;
 };
 
-struct NteSeiteWahl;
+// A bookmark on every `abstand`-th page (1 … 10000), titled by `vorlage`
+// with "{seite}" for the page number; replacing the existing ones or not.
+struct NteSeiteWahl {
+    int abstand = 1;
+    bool ersetzen = false;
+    QString vorlage;
+    bool operator==(const NteSeiteWahl&) const = default;
+};
+
+// What the pattern search for redaction is to find.
+struct MusterWahl {
+    // Trimmed.
+    QString begriff;
+    // In the order the kinds were ticked.
+    QList<SchwaerzMuster> muster;
+    bool regulaer = false;
+};
 
 // What the code picture dialog answers: the kind and the trimmed content.
 struct CodeWahl {
@@ -59,13 +76,6 @@ QFuture<std::optional<CodeWahl>> codeDialog(QWidget* kontext, const QString& vor
 // marked (none counts as the empty code).
 QFuture<std::optional<QString>> tabReihenfolgeDialog(QWidget* kontext, const std::optional<QString>& aktuell);
 
-// "Lesezeichen für jede n-te Seite": the interval (1 to 10000; anything
-// else keeps the dialog open with an error under the field), the title
-// template ("{seite}" when left blank) and whether the new bookmarks
-// replace the existing ones. Element keys: jede_nte_abstand,
-// jede_nte_vorlage, jede_nte_ersetzen, jede_nte_ok.
-QFuture<std::optional<NteSeiteWahl>> lesezeichenJedeNteDialog(QWidget* kontext);
-
 // "Seiten aufteilen": four grids (left and right, top and bottom, quarters,
 // three columns) and whether to remove the content outside each piece.
 // `seiten` only shows in the text. The removal box starts ticked when
@@ -77,6 +87,21 @@ QFuture<std::optional<AufteilWahl>> aufteilenDialog(QWidget* kontext, int seiten
 // with its size in millimetres, and whether pages keep their orientation.
 // Element keys: normalisieren_0 …, normalisieren_lage, normalisieren_ok.
 QFuture<std::optional<NormalWahl>> normalisierenDialog(QWidget* kontext, const QList<NormalGroesse>& groessen);
+
+// "Lesezeichen für jede n-te Seite": the interval (a whole number from 1 to
+// 10000, else the dialog stays open and says so), the title template (blank
+// gives "{seite}") and whether to replace the existing bookmarks. Element
+// keys: jede_nte_abstand, jede_nte_fehler, jede_nte_vorlage,
+// jede_nte_ersetzen, jede_nte_ok.
+QFuture<std::optional<NteSeiteWahl>> lesezeichenJedeNteDialog(QWidget* kontext);
+
+// "Suchen und schwärzen": which personal data to find and mark for
+// redaction, an own term and whether it is a regular expression. Element
+// keys: muster_dialog, muster_ + kind name (muster_email, …),
+// muster_begriff, muster_regulaer, muster_fehler, muster_ok,
+// muster_abbrechen. An empty choice, or an expression that does not
+// compile, shows its error and keeps the dialog open.
+QFuture<std::optional<MusterWahl>> musterSchwaerzenDialog(QWidget* kontext);
 
 // "210 × 297 mm" for points.
 QString millimeterText(double breite, double hoehe);

@@ -519,3 +519,83 @@ TEST_F(ArbeitsbereichSeiteTest, BeendenFragtNurBeiUngespeichertenDokumenten) {
 }
 
 }  // namespace
+
+// The back button of the mouse leaves the workspace page only when nothing
+// would be lost: with unsaved tabs the page refuses, the editor in front
+// asks about its document, "Abbrechen" keeps everything, and after
+// "Verwerfen" the next unsaved tab asks too before the page goes. No file
+// is written on this path.
+TEST_F(ArbeitsbereichSeiteTest, ZurueckMitUngespeichertenTabsFragtJedesDokument) {
+    ArbeitsbereichSeite::setzeEditorBauer({});
+    starten();
+    oeffnenUeberStartseite(pfade[0]);
+    oeffnenUeberTabNeu(pfade[1]);
+    oeffnenUeberTabNeu(pfade[2]);
+    auto* navigator = test::element<Navigator>(&fenster, "navigator");
+    const auto zurueck = [&] {
+        QWidget* ziel = QApplication::focusWidget() ? QApplication::focusWidget() : seite();
+        QTest::mouseClick(ziel, Qt::BackButton);
+        test::ereignisseAbarbeiten();
+    };
+    const auto verlassenFrage = [&]() -> QDialog* {
+        QDialog* d = nullptr;
+        test::warteBis([&] {
+            d = fenster.findChild<QDialog*>("verlassen_frage");
+            return d && d->isVisible();
+        });
+        return d;
+    };
+    const auto klicken = [&](QDialog* d, const char* knopf) {
+        ASSERT_NE(d, nullptr);
+        QTest::mouseClick(test::element<QAbstractButton>(d, knopf), Qt::LeftButton);
+        ASSERT_TRUE(test::warteBis([&] { return !d->isVisible(); }));
+        test::ereignisseAbarbeiten();
+    };
+    QFile datei0(pfade[0]);
+    ASSERT_TRUE(datei0.open(QIODevice::ReadOnly));
+    const QByteArray vorher0 = datei0.readAll();
+    datei0.close();
+
+    ungespeichertMachen(0);
+    ungespeichertMachen(2);
+    // The start choice hides the tabs: the tab in front shows before it asks.
+    Arbeitsbereich::instanz().waehlen(1);
+    Arbeitsbereich::instanz().startZeigen(true);
+    test::ereignisseAbarbeiten();
+    zurueck();
+    EXPECT_FALSE(Arbeitsbereich::instanz().startGezeigt());
+    // Tab 2 has nothing unsaved, so the first unsaved one comes forward.
+    QDialog* d = verlassenFrage();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Arbeitsbereich::instanz().aktiverIndex(), 0);
+    klicken(d, "verlassen_frage_abbrechen");
+    EXPECT_EQ(navigator->currentWidget(), seite());
+    EXPECT_EQ(tabs().size(), 3);
+    EXPECT_TRUE(tabs()[0]->bearbeitung->ungespeichert());
+
+    zurueck();
+    klicken(verlassenFrage(), "verwerfen");
+    // The other unsaved document asks in its turn; refusing keeps it.
+    EXPECT_EQ(Arbeitsbereich::instanz().aktiverIndex(), 2);
+    EXPECT_EQ(navigator->currentWidget(), seite());
+    klicken(verlassenFrage(), "verlassen_frage_abbrechen");
+    EXPECT_TRUE(tabs()[2]->bearbeitung->ungespeichert());
+    EXPECT_FALSE(tabs()[0]->bearbeitung->ungespeichert());
+
+    zurueck();
+    klicken(verlassenFrage(), "verwerfen");
+    ASSERT_TRUE(test::warteBis([&] { return navigator->currentWidget()->objectName() == "startseite"; }));
+    ASSERT_TRUE(datei0.open(QIODevice::ReadOnly));
+    EXPECT_EQ(datei0.readAll(), vorher0);
+}
+
+TEST_F(ArbeitsbereichSeiteTest, ZurueckOhneAenderungenVerlaesstDieSeiteSofort) {
+    starten();
+    oeffnenUeberStartseite(pfade[0]);
+    auto* navigator = test::element<Navigator>(&fenster, "navigator");
+    QTest::keyClick(seite(), Qt::Key_Back);
+    ASSERT_TRUE(test::warteBis([&] { return navigator->currentWidget()->objectName() == "startseite"; }));
+    // The bottom page is never left.
+    EXPECT_FALSE(navigator->zurueck());
+    EXPECT_EQ(navigator->count(), 1);
+}

@@ -23,12 +23,26 @@ using namespace velmor;
 
 namespace {
 
-const QStringList lesenIds{"speichern_unter", "bereich_loeschen", "bereich_drehen", "auswaehlen", "normalisieren",
-                           "aufteilen", "kommentare_aus", "formular_erkennen", "formular_tabs",
-                           "formular_rechenfolge", "formular_zuruecksetzen", "formular_exportieren", "formular_mail",
-                           "formular_importieren", "formular_csv", "ansicht_zurueck", "ansicht_vor",   "erste_seite",
-                           "letzte_seite",    "zoom_echt",      "zoom_breite",     "zoom_seite",    "lesemodus",
-                           "ansicht_rechts",  "ansicht_links",  "duenne_linien",   "geteilt",       "einstellungen"};
+const QStringList lesenIds{"speichern_unter",      "anhaenge",           "bereich_loeschen",
+                           "bereich_drehen",       "auswaehlen",         "zuschneiden",
+                           "groesse",              "normalisieren",      "aufteilen",
+                           "kommentare_aus",       "formular_erkennen",  "formular_tabs",
+                           "formular_rechenfolge", "formular_zuruecksetzen", "formular_exportieren",
+                           "formular_mail",        "formular_importieren", "formular_csv",
+                           "kennwort",             "ocr",                "ansicht_zurueck",
+                           "ansicht_vor",          "erste_seite",        "letzte_seite",
+                           "zoom_echt",            "zoom_breite",        "zoom_seite",
+                           "lesemodus",            "ansicht_rechts",     "ansicht_links",
+                           "duenne_linien",        "transparenzgitter",  "geteilt",
+                           "uebergaenge",          "einstellungen"};
+
+// What the editor offers today: password and text recognition
+// wait for their commands.
+QStringList editorIds(QStringList ids) {
+    for (const char* spaeter : {"kennwort", "ocr"})
+        ids.removeAll(QString::fromLatin1(spaeter));
+    return ids;
+}
 
 hauptmenue::Aktionen alle(QStringList* lauf = nullptr, QString ohne = {}) {
     return [lauf, ohne](const QString& id) -> std::function<void()> {
@@ -76,14 +90,23 @@ TEST(Hauptmenue, BefehleJeZustand) {
     for (const auto& [id, aktiv, haken] : tabelle(m)) {
         EXPECT_EQ(aktiv, id != "ansicht_zurueck") << id.toStdString();
         EXPECT_EQ(haken, id == "lesemodus" || id == "geteilt") << id.toStdString();
+        const QStringList ohneZeile{"speichern_unter", "anhaenge",    "auswaehlen",   "zuschneiden",
+                                    "groesse",         "ansicht_zurueck", "ansicht_vor", "erste_seite",
+                                    "letzte_seite",    "zoom_echt",   "zoom_breite",  "zoom_seite",
+                                    "ansicht_links",   "geteilt",     "uebergaenge",  "einstellungen",
+                                    "formular_tabs",   "formular_zuruecksetzen", "formular_exportieren",
+                                    "formular_importieren", "formular_csv"};
+        EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
     }
     QStringList gruppen;
     for (const auto& g : m.gruppen)
         gruppen << g.id;
-    EXPECT_EQ(gruppen, (QStringList{"datei", "seiten", "kommentare", "formular", "ansicht"}));
+    EXPECT_EQ(gruppen,
+              (QStringList{"datei", "seiten", "kommentare", "formular", "schuetzen", "werkzeuge", "ansicht"}));
     EXPECT_EQ(m.befehle[lesenIds.indexOf("formular_csv")].gruppe, "Formular");
     EXPECT_EQ(m.befehle.first().gruppe, "Datei");
-    EXPECT_EQ(m.befehle[1].gruppe, "Seiten");
+    EXPECT_EQ(m.befehle[1].gruppe, "Datei");
+    EXPECT_EQ(m.befehle[2].gruppe, "Seiten");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("kommentare_aus")].gruppe, "Kommentare");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("ansicht_zurueck")].gruppe, "Ansicht");
     EXPECT_EQ(m.befehle.last().gruppe, "") << "settings stand outside every group";
@@ -106,8 +129,10 @@ TEST(Hauptmenue, BefehleJeZustand) {
     // The page organiser keeps only what works there.
     z.seitenModus = true;
     m = hauptmenue::bauen(z, alle());
-    EXPECT_EQ(ids(m.befehle), (QStringList{"speichern_unter", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                                           "normalisieren", "aufteilen", "geteilt", "einstellungen"}));
+    EXPECT_EQ(ids(m.befehle),
+              (QStringList{"speichern_unter", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
+                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "kennwort", "ocr", "geteilt",
+                           "uebergaenge", "einstellungen"}));
 
     // A command the editor does not have has no item; a group left empty
     // has no submenu.
@@ -116,6 +141,48 @@ TEST(Hauptmenue, BefehleJeZustand) {
     EXPECT_FALSE(ids(m.befehle).contains("kommentare_aus"));
     for (const auto& g : m.gruppen)
         EXPECT_NE(g.id, "kommentare");
+}
+
+// Second lines and states that follow the document: attachments, password,
+// page transition, text recognition data and the transparency grid.
+TEST(Hauptmenue, ZweiteZeilenFolgenDemDokument) {
+    test::einstellungenZuruecksetzen();
+    struct Fall {
+        int anhaenge;
+        bool schutz;
+        std::optional<QString> uebergang;
+        bool ocr, gitter;
+        std::optional<QString> anhangZeile, uebergangZeile;
+        QString schutzZeile;
+    };
+    const Fall faelle[] = {
+        {0, false, std::nullopt, true, false, std::nullopt, std::nullopt, "aus"},
+        {3, true, "R", true, true, "3 im Dokument", std::nullopt, "an (AES-256)"},
+        {1, false, "Fade", false, false, "1 im Dokument", "Überblenden", "aus"},
+        {0, false, "Glitter", true, false, std::nullopt, "", "aus"},
+    };
+    for (const Fall& f : faelle) {
+        hauptmenue::Zustand z;
+        z.anhaenge = f.anhaenge;
+        z.kennwortSchutz = f.schutz;
+        z.uebergang = f.uebergang;
+        z.ocrVorhanden = f.ocr;
+        z.transparenzgitter = f.gitter;
+        const hauptmenue::Menue m = hauptmenue::bauen(z, alle());
+        const auto befehl = [&](const char* id) { return m.befehle[ids(m.befehle).indexOf(id)]; };
+        EXPECT_EQ(befehl("anhaenge").hinweis, f.anhangZeile) << f.anhaenge;
+        EXPECT_EQ(befehl("kennwort").hinweis, f.schutzZeile);
+        EXPECT_EQ(befehl("uebergaenge").hinweis, f.uebergangZeile) << f.uebergang.value_or("-").toStdString();
+        EXPECT_EQ(befehl("ocr").aktiv, f.ocr);
+        EXPECT_EQ(befehl("ocr").gruppe, "Werkzeuge");
+        EXPECT_EQ(befehl("kennwort").gruppe, "Schützen");
+        bool haken = false;
+        for (const auto& g : m.gruppen)
+            for (const auto& e : g.eintraege)
+                if (e.befehl && m.befehle[*e.befehl].id == "transparenzgitter")
+                    haken = e.haken;
+        EXPECT_EQ(haken, f.gitter);
+    }
 }
 
 TEST(Hauptmenue, MenueWidgetTraegtSchluesselUndFuehrtAus) {
@@ -178,7 +245,7 @@ protected:
 TEST_F(HauptmenueEditorTest, MenueUndBefehlssucheFolgenDemEditor) {
     auto* knopf = test::element<QToolButton>(editor.get(), "menue");
     EXPECT_EQ(knopf->toolTip(), "Menü");
-    EXPECT_EQ(ids(editor->befehle()), lesenIds);
+    EXPECT_EQ(ids(editor->befehle()), editorIds(lesenIds));
 
     QTest::mouseClick(knopf, Qt::LeftButton);
     QMenu* menue = nullptr;

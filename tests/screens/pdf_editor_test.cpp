@@ -9,6 +9,7 @@
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
+#include "gemeinsam/waehler_attrappe.h"
 #include "screens/arbeitsbereich.h"
 #include "screens/pdf_editor.h"
 #include "screens/pdf_editor_dienste.h"
@@ -19,7 +20,9 @@
 #include "widgets/nachlade_liste.h"
 #include "widgets/seiten_raster.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,6 +109,19 @@ protected:
     template <typename T = QWidget>
     T* el(const char* schluessel) {
         return test::element<T>(editor.get(), QString::fromLatin1(schluessel));
+    }
+
+    // Saves with the app bar's button and gives the written file, which
+    // qpdf finds sound.
+    QByteArray speichernUndLesen() {
+        const int vorher = gespeichert;
+        QTest::mouseClick(el("speichern"), Qt::LeftButton);
+        EXPECT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && gespeichert == vorher + 1; }));
+        QFile f(pfad);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray datei = f.readAll();
+        EXPECT_EQ(test::qpdfPruefen(datei).first, 0);
+        return datei;
     }
 
     QString meldung() {
@@ -698,20 +714,17 @@ TEST_F(PdfEditorTest, AufteilenMarkierterSeitenSpeichertDieStueckeUndIstEinSchri
     QDialog* d = test::offenerDialog("aufteilen_dialog");
     ASSERT_TRUE(d);
     auto* entfernen = test::element<QCheckBox>(d, "aufteilen_entfernen");
-    EXPECT_FALSE(entfernen->isChecked());
-    EXPECT_FALSE(entfernen->isEnabled());
+    EXPECT_TRUE(entfernen->isChecked());
+    EXPECT_TRUE(entfernen->isEnabled());
+    // The pieces keep all content here, so that each shows its page's text.
+    entfernen->click();
     test::element<QRadioButton>(d, "aufteilen_2")->click();
     test::element<QPushButton>(d, "aufteilen_ok")->click();
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && bearbeitung->seitenzahl() == 10; }));
     EXPECT_EQ(meldung(), "2 Seite(n) in je 4 Teile aufgeteilt");
     EXPECT_TRUE(editor->seitenAuswahl().isEmpty());
 
-    QTest::mouseClick(el("speichern"), Qt::LeftButton);
-    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && gespeichert == 1; }));
-    QFile f(pfad);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray datei = f.readAll();
-    EXPECT_EQ(test::qpdfPruefen(datei).first, 0);
+    const QByteArray datei = speichernUndLesen();
     const QString info = ausfuehren("pdfinfo", {"-f", "1", "-l", "10", pfad});
     const auto groesse = [&](int seite) {
         const QRegularExpression muster(QStringLiteral("Page +%1 size: +([0-9.]+) x ([0-9.]+)").arg(seite));
@@ -731,6 +744,202 @@ TEST_F(PdfEditorTest, AufteilenMarkierterSeitenSpeichertDieStueckeUndIstEinSchri
 
     QTest::mouseClick(el("rueckgaengig"), Qt::LeftButton);
     EXPECT_EQ(reihenfolge(), (QList<std::pair<int, int>>{{1, 0}, {2, 0}, {3, 0}, {4, 0}}));
+}
+
+// Cropping and resizing from the main menu's page group: margins on the
+// marked pages, the white border of one page, a new size for the current
+// page; each one undo step, and the saved file has the boxes.
+TEST_F(PdfEditorTest, ZuschneidenUndGroesseAusDemHauptmenueSpeichern) {
+    pageOpsEinsetzen();
+    editorStarten(std::nullopt);
+    const auto ausDemMenue = [&](const char* schluessel) {
+        QTest::mouseClick(el("menue"), Qt::LeftButton);
+        QMenu* menue = nullptr;
+        ASSERT_TRUE(test::warteBis([&] { return (menue = editor->findChild<QMenu*>("hauptmenue")) && menue->isVisible(); }));
+        auto* gruppe = menue->findChild<QMenu*>("menue_gruppe_seiten");
+        ASSERT_TRUE(gruppe);
+        auto* eintrag = gruppe->findChild<QAction*>(schluessel);
+        ASSERT_TRUE(eintrag) << schluessel;
+        menue->close();
+        eintrag->trigger();
+    };
+    const auto fertig = [&](const QString& erwartet) {
+        EXPECT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && meldung() == erwartet; }))
+            << meldung().toStdString();
+    };
+    // Margins of 10 mm on pages 2 and 4, the marked ones.
+    editor->_markierungUmschalten(1);
+    editor->_markierungUmschalten(3);
+    ausDemMenue("menue_zuschneiden");
+    QDialog* d = test::offenerDialog("zuschnitt_dialog");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(test::element<QCheckBox>(d, "zuschnitt_alle")->text(), "Alle Seiten (sonst 2 markierte Seite(n))");
+    QTest::keyClick(test::element(d, "zuschnitt_ok"), Qt::Key_Return);
+    fertig("2 Seite(n) zugeschnitten");
+    EXPECT_NEAR(bearbeitung->eintraege()[1]->seite->breite(), 595 - 2 * 72 / 2.54, 0.01);
+
+    // The white border of page 3: what stays is the text line near the top.
+    while (!editor->seitenAuswahl().isEmpty())
+        editor->_markierungUmschalten(editor->seitenAuswahl().first());
+    editor->_markierungUmschalten(2);
+    ausDemMenue("menue_zuschneiden");
+    d = test::offenerDialog("zuschnitt_dialog");
+    ASSERT_TRUE(d);
+    test::element<QRadioButton>(d, "zuschnitt_auto")->click();
+    test::element<QPushButton>(d, "zuschnitt_ok")->click();
+    fertig("1 Seite(n) zugeschnitten");
+    EXPECT_LT(bearbeitung->eintraege()[2]->seite->hoehe(), 100);
+
+    // Page 1, the current page, becomes A5 upright.
+    editor->_markierungUmschalten(2);
+    ausDemMenue("menue_groesse");
+    d = test::offenerDialog("groesse_dialog");
+    ASSERT_TRUE(d);
+    auto* format = test::element<QComboBox>(d, "groesse_format");
+    format->setCurrentIndex(format->findText("A5"));
+    emit format->activated(format->currentIndex());
+    test::element<QPushButton>(d, "groesse_ok")->click();
+    fertig("Größe von 1 Seite(n) geändert");
+
+    const QByteArray datei = speichernUndLesen();
+    EXPECT_EQ(test::seitenTexte(datei), (QStringList{"Seite 1", "Seite 2", "Seite 3", "Seite 4"}));
+    const QString info = ausfuehren("pdfinfo", {"-box", "-f", "1", "-l", "4", pfad});
+    const auto box = [&](int seite, const char* art) {
+        const QRegularExpression muster(QStringLiteral("Page +%1 %2: +([-0-9.]+) +([-0-9.]+) +([-0-9.]+) +([-0-9.]+)")
+                                            .arg(seite)
+                                            .arg(QLatin1String(art)));
+        const auto t = muster.match(info);
+        return QList<double>{t.captured(1).toDouble(), t.captured(2).toDouble(), t.captured(3).toDouble(),
+                             t.captured(4).toDouble()};
+    };
+    const double rand = 72 / 2.54;
+    for (int seite : {2, 4}) {
+        const QList<double> c = box(seite, "CropBox"), m = box(seite, "MediaBox");
+        ASSERT_EQ(c.size(), 4);
+        // Whatever the box's origin, it leaves 10 mm inside the media box.
+        EXPECT_NEAR(c[0] - m[0], rand, 0.02) << info.toStdString();
+        EXPECT_NEAR(c[1] - m[1], rand, 0.02);
+        EXPECT_NEAR(m[2] - c[2], rand, 0.02);
+        EXPECT_NEAR(m[3] - c[3], rand, 0.02);
+    }
+    const QList<double> auto3 = box(3, "CropBox"), m3 = box(3, "MediaBox");
+    EXPECT_GT(auto3[0] - m3[0], 50) << info.toStdString();
+    EXPECT_LT(auto3[0] - m3[0], 72);
+    EXPECT_GT(auto3[1] - m3[1], 700);
+    EXPECT_TRUE(info.contains(QRegularExpression("Page +1 size: +419.5[0-9]* x 595.2[0-9]*"))) << info.toStdString();
+
+    // Each command was one step.
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(el("rueckgaengig"), Qt::LeftButton);
+    EXPECT_FALSE(bearbeitung->kannRueckgaengig());
+    EXPECT_NEAR(bearbeitung->eintraege()[1]->seite->breite(), 595, 0.01);
+}
+
+// The view menu's transparency grid and page transitions: the grid switches
+// the viewer's background and its check mark; a chosen transition marks the
+// document unsaved, names itself in the menu and reaches every saved page.
+TEST_F(PdfEditorTest, TransparenzgitterUndSeitenuebergaengeAusDemMenue) {
+    pageOpsEinsetzen();
+    editorStarten(startBytes);
+    auto* ansicht = el<PdfAnsicht>("hauptansicht");
+    ASSERT_TRUE(test::warteBis([&] { return ansicht->istBereit(); }));
+    const auto menue = [&]() -> QMenu* {
+        // The menu closed before is gone first.
+        test::ereignisseAbarbeiten();
+        QTest::mouseClick(el("menue"), Qt::LeftButton);
+        QMenu* m = nullptr;
+        EXPECT_TRUE(test::warteBis([&] { return (m = editor->findChild<QMenu*>("hauptmenue")) && m->isVisible(); }));
+        return m;
+    };
+    QMenu* m = menue();
+    ASSERT_TRUE(m);
+    auto* gitter = m->findChild<QAction*>("menue_transparenzgitter");
+    ASSERT_TRUE(gitter);
+    EXPECT_FALSE(gitter->isChecked());
+    EXPECT_EQ(m->findChild<QAction*>("menue_uebergaenge")->statusTip(), "");
+    m->close();
+    gitter->trigger();
+    EXPECT_TRUE(editor->transparenzgitter());
+    EXPECT_EQ(ansicht->dokument()->backgroundOverride(), std::optional<quint32>(0));
+
+    m = menue();
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->findChild<QAction*>("menue_transparenzgitter")->isChecked());
+    auto* uebergaenge = m->findChild<QAction*>("menue_uebergaenge");
+    m->close();
+    uebergaenge->trigger();
+    QDialog* d = test::offenerDialog("uebergang_dialog");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(test::element<QRadioButton>(d, "uebergang_R")->isChecked());
+    EXPECT_FALSE(test::element(d, "uebergang_dauer")->isVisible());
+    test::element<QRadioButton>(d, "uebergang_Fade")->click();
+    EXPECT_TRUE(test::element(d, "uebergang_dauer")->isVisible());
+    test::element<QPushButton>(d, "uebergang_ok")->click();
+    ASSERT_TRUE(test::warteBis([&] { return bearbeitung->ungespeichert(); }));
+    EXPECT_EQ(bearbeitung->seitenuebergang(), (Seitenuebergang{"Fade", 1.0}));
+
+    m = menue();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->findChild<QAction*>("menue_uebergaenge")->statusTip(), "Überblenden");
+    m->findChild<QAction*>("menue_transparenzgitter")->trigger();
+    m->close();
+    EXPECT_FALSE(editor->transparenzgitter());
+    EXPECT_EQ(ansicht->dokument()->backgroundOverride(), std::nullopt);
+
+    const QByteArray datei = speichernUndLesen();
+    EXPECT_FALSE(bearbeitung->ungespeichert());
+    // Uncompressed, each of the four pages carries the transition.
+    const QString offen = ausfuehren("qpdf", {"--qdf", "--object-streams=disable", pfad, "-"});
+    EXPECT_EQ(offen.count(QRegularExpression("/S /Fade")), 4) << offen.left(4000).toStdString();
+}
+
+// Attachments from the main menu: a file added through the picker counts
+// as unsaved, names itself in the menu's second line, is saved into the
+// file and read back, and is saved out under a safe name.
+TEST_F(PdfEditorTest, AnhaengeHinzufuegenSpeichernUndAuslesen) {
+    pageOpsEinsetzen();
+    editorStarten(std::nullopt);
+    test::WaehlerAttrappe waehler;
+    const QString beilage = test::dateiSchreiben(ordner.path(), "Liste.txt", "Zeile 1\nZeile 2\n");
+    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(beilage)};
+    const QString ziel = ordner.filePath("raus.txt");
+    waehler.speichernAntworten << ziel;
+
+    const auto menueEintrag = [&](const char* schluessel) -> QAction* {
+        test::ereignisseAbarbeiten();
+        QTest::mouseClick(el("menue"), Qt::LeftButton);
+        QMenu* m = nullptr;
+        EXPECT_TRUE(test::warteBis([&] { return (m = editor->findChild<QMenu*>("hauptmenue")) && m->isVisible(); }));
+        QAction* a = m ? m->findChild<QAction*>(schluessel) : nullptr;
+        if (m)
+            m->close();
+        return a;
+    };
+    QAction* anhaenge = menueEintrag("menue_anhaenge");
+    ASSERT_TRUE(anhaenge);
+    EXPECT_EQ(anhaenge->statusTip(), "");
+    anhaenge->trigger();
+    QDialog* d = test::offenerDialog("anhaenge_dialog");
+    ASSERT_TRUE(d);
+    test::element<QAbstractButton>(d, "anhang_hinzufuegen")->click();
+    ASSERT_TRUE(test::warteBis([&] { return d->findChild<QWidget*>("anhang_0") != nullptr; }));
+    EXPECT_EQ(meldung(), "Liste.txt angehängt (wirksam beim Speichern)");
+    EXPECT_TRUE(bearbeitung->ungespeichert());
+    test::element<QAbstractButton>(d, "anhang_speichern_0")->click();
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Liste.txt gespeichert"; }));
+    QFile raus(ziel);
+    ASSERT_TRUE(raus.open(QIODevice::ReadOnly));
+    EXPECT_EQ(raus.readAll(), "Zeile 1\nZeile 2\n");
+    test::element<QAbstractButton>(d, "anhaenge_schliessen")->click();
+    ASSERT_TRUE(test::warteBis([&] { return !d->isVisible(); }));
+    EXPECT_EQ(menueEintrag("menue_anhaenge")->statusTip(), "1 im Dokument");
+
+    const QByteArray datei = speichernUndLesen();
+    EXPECT_FALSE(bearbeitung->ungespeichert());
+    auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(datei, QStringLiteral("Bericht.pdf"), {}, pfad));
+    ASSERT_EQ(wieder->anhaenge().size(), 1);
+    EXPECT_EQ(wieder->anhaenge()[0]->name, "Liste.txt");
+    EXPECT_EQ(anmerkungen_schreiben::anhangInhalt(*wieder->anhaenge()[0]), "Zeile 1\nZeile 2\n");
 }
 
 TEST(PdfEditorGroessen, NormalisierenBietetErsteGroessteUndFormate) {
@@ -780,12 +989,7 @@ TEST_F(PdfEditorTest, NormalisierenPasstAlleSeitenAnUndSpeichert) {
     waehlen("normalisieren_3", "4 Seite(n) angepasst");
     EXPECT_NEAR(bearbeitung->eintraege()[3]->seite->hoehe(), 1190.55, 0.01);
 
-    QTest::mouseClick(el("speichern"), Qt::LeftButton);
-    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && gespeichert == 1; }));
-    QFile f(pfad);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray datei = f.readAll();
-    EXPECT_EQ(test::qpdfPruefen(datei).first, 0);
+    const QByteArray datei = speichernUndLesen();
     EXPECT_EQ(test::seitenTexte(datei), (QStringList{"Seite 1", "Seite 2", "Seite 3", "Seite 4"}));
     const QString info = ausfuehren("pdfinfo", {"-f", "4", "-l", "4", pfad});
     EXPECT_TRUE(info.contains(QRegularExpression("Page +4 size: +841.89 x 1190.55"))) << info.toStdString();

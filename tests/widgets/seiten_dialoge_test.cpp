@@ -1,13 +1,17 @@
-// The split, normalise and page-range dialogs, driven by keys and clicks.
+// The split, normalise, page-range, size and crop dialogs, driven by keys
+// and clicks.
 
+#include "widgets/lesezeichen_dialoge.h"
 #include "widgets/schuetzen_dialoge.h"
 #include "widgets/seiten_bereich_dialog.h"
+#include "widgets/werkzeug_dialoge.h"
 
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "l10n/sprache.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,6 +80,199 @@ TEST_F(SeitenDialoge, NormalisierenGroessenInMillimetern) {
     test::element<QCheckBox>(d, "normalisieren_lage")->click();
     test::element<QPushButton>(d, "normalisieren_ok")->click();
     EXPECT_EQ(warteAuf(antwort), (NormalWahl{612, 792, false}));
+}
+
+TEST_F(SeitenDialoge, MillimeterLesenUndZeigen) {
+    using werkzeug_dialoge::_mm;
+    using werkzeug_dialoge::_mmText;
+    const std::pair<const char*, std::optional<double>> gelesen[] = {
+        {" 215,9 ", 215.9}, {"215.9", 215.9}, {"10", 10.0}, {"", std::nullopt}, {"abc", std::nullopt},
+        {"inf", std::nullopt}, {"nan", std::nullopt}, {"1,2,3", std::nullopt}};
+    for (const auto& [text, wert] : gelesen)
+        EXPECT_EQ(_mm(QString::fromUtf8(text)), wert) << text;
+    EXPECT_EQ(_mmText(210), "210");
+    EXPECT_EQ(_mmText(210.04), "210");
+    EXPECT_EQ(_mmText(215.9), "215,9");
+    EXPECT_EQ(_mmText(296.96), "297");
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    EXPECT_EQ(_mmText(215.9), "215.9");
+}
+
+// The size dialog opens on A3 in the page's orientation; formats and the
+// orientation fill the fields, typing switches to "Eigene", and a size
+// under 10 mm keeps the dialog open.
+TEST_F(SeitenDialoge, GroesseFormateLageUndPruefung) {
+    auto antwort = werkzeug_dialoge::groesseDialog(nullptr, "Seite 2", 297, 210);
+    QDialog* d = test::offenerDialog("groesse_dialog");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->windowTitle(), "Seitengröße ändern");
+    auto* format = test::element<QComboBox>(d, "groesse_format");
+    auto* breite = test::element<QLineEdit>(d, "groesse_Breite");
+    auto* hoehe = test::element<QLineEdit>(d, "groesse_Höhe");
+    EXPECT_EQ(format->currentText(), "A3");
+    EXPECT_TRUE(test::element<QPushButton>(d, "groesse_quer")->isChecked());
+    EXPECT_EQ(std::pair(breite->text(), hoehe->text()), std::pair(QString("420"), QString("297")));
+    EXPECT_EQ(test::element<QCheckBox>(d, "groesse_alle")->text(), "Alle Seiten (sonst Seite 2)");
+
+    format->setCurrentIndex(format->findText("Letter"));
+    emit format->activated(format->currentIndex());
+    EXPECT_EQ(std::pair(breite->text(), hoehe->text()), std::pair(QString("279,4"), QString("215,9")));
+    test::element<QPushButton>(d, "groesse_hoch")->click();
+    EXPECT_EQ(std::pair(breite->text(), hoehe->text()), std::pair(QString("215,9"), QString("279,4")));
+
+    // Typing makes it a size of its own; turning then keeps the fields.
+    breite->clear();
+    QTest::keyClicks(breite, "9,5");
+    EXPECT_EQ(format->currentText(), "Eigene");
+    test::element<QPushButton>(d, "groesse_quer")->click();
+    EXPECT_EQ(breite->text(), "9,5");
+    auto* ok = test::element<QPushButton>(d, "groesse_ok");
+    ok->click();
+    EXPECT_TRUE(d->isVisible()) << "9.5 mm is too small";
+    breite->setText("x");
+    ok->click();
+    EXPECT_TRUE(d->isVisible());
+    breite->setText("100,5");
+    test::element<QCheckBox>(d, "groesse_skalieren")->click();
+    test::element<QRadioButton>(d, "groesse_lage_2")->click();
+    test::element<QCheckBox>(d, "groesse_alle")->click();
+    ok->click();
+    EXPECT_EQ(warteAuf(antwort), (GroessenWahl{true, 0.5, 1.0, 100.5, 279.4, false}));
+
+    antwort = werkzeug_dialoge::groesseDialog(nullptr, "Seite 1", 210, 297);
+    d = test::offenerDialog("groesse_dialog");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(test::element<QPushButton>(d, "groesse_hoch")->isChecked());
+    QTest::keyClick(d, Qt::Key_Escape);
+    EXPECT_EQ(warteAuf(antwort), std::nullopt);
+}
+
+TEST_F(SeitenDialoge, ZuschnittRaenderUndAutomatisch) {
+    auto antwort = werkzeug_dialoge::zuschnittDialog(nullptr, "3 markierte Seite(n)");
+    QDialog* d = test::offenerDialog("zuschnitt_dialog");
+    ASSERT_TRUE(d);
+    auto* links = test::element<QLineEdit>(d, "zuschnitt_links");
+    EXPECT_EQ(links->text(), "10");
+    links->setText("12,5");
+    // A field that is no number counts as 0.
+    test::element<QLineEdit>(d, "zuschnitt_unten")->setText("unten");
+    test::element<QPushButton>(d, "zuschnitt_ok")->click();
+    EXPECT_EQ(warteAuf(antwort), (ZuschnittWahl{false, false, 12.5, 10, 10, 0}));
+
+    antwort = werkzeug_dialoge::zuschnittDialog(nullptr, "Seite 1");
+    d = test::offenerDialog("zuschnitt_dialog");
+    ASSERT_TRUE(d);
+    test::element<QRadioButton>(d, "zuschnitt_auto")->click();
+    EXPECT_FALSE(test::element<QLineEdit>(d, "zuschnitt_oben")->isEnabled());
+    test::element<QCheckBox>(d, "zuschnitt_alle")->click();
+    QTest::keyClick(test::element(d, "zuschnitt_ok"), Qt::Key_Return);
+    EXPECT_EQ(warteAuf(antwort), (ZuschnittWahl{true, true, 10, 10, 10, 10}));
+}
+
+TEST_F(SeitenDialoge, GroessenTexte) {
+    const std::pair<qint64, const char*> faelle[] = {{0, "0 B"},        {512, "512 B"},       {1023, "1023 B"},
+                                                     {1024, "1 KB"},    {1536, "2 KB"},       {1048575, "1024 KB"},
+                                                     {1048576, "1,0 MB"}, {1572864, "1,5 MB"}};
+    for (const auto& [n, text] : faelle)
+        EXPECT_EQ(werkzeug_dialoge::_groesseText(n), QString::fromUtf8(text)) << n;
+}
+
+// Rows with their second lines, no removal for a comment's file, keys
+// counted anew after a removal, and an added file shown at once.
+TEST_F(SeitenDialoge, AnhaengeListeEntfernenHinzufuegen) {
+    QList<AnhangPtr> liste{
+        std::make_shared<const Anhang>(Anhang{"Plan.dwg", QByteArray(2048, 'x'), "Plan", 4, 2048}),
+        std::make_shared<const Anhang>(Anhang{"a.txt", QByteArray(500, 'a'), QString(), std::nullopt, 500}),
+        std::make_shared<const Anhang>(Anhang{"b.txt", QByteArray(10, 'b'), QString(), std::nullopt, 10})};
+    QList<QString> gespeichert;
+    auto fertig = werkzeug_dialoge::anhaengeDialog(
+        nullptr, [&] { return liste; }, [&](const AnhangPtr& a) { liste.removeAll(a); },
+        [&] {
+            liste << std::make_shared<const Anhang>(Anhang{"neu.pdf", "%PDF", QString(), std::nullopt, 4});
+            return QtFuture::makeReadyFuture();
+        },
+        [&](const AnhangPtr& a) {
+            gespeichert << a->name;
+            return QtFuture::makeReadyFuture();
+        });
+    QDialog* d = test::offenerDialog("anhaenge_dialog");
+    ASSERT_TRUE(d);
+    const auto zeilenText = [&](int i) {
+        return d->findChild<QLabel*>(QStringLiteral("anhang_text_%1").arg(i));
+    };
+    ASSERT_TRUE(zeilenText(0));
+    EXPECT_TRUE(zeilenText(0)->text().contains("2 KB · Kommentar auf Seite 5 · Plan")) << zeilenText(0)->text().toStdString();
+    EXPECT_FALSE(d->findChild<QWidget*>("anhang_loeschen_0"));
+    EXPECT_TRUE(d->findChild<QWidget*>("anhang_loeschen_1"));
+    test::element<QAbstractButton>(d, "anhang_speichern_0")->click();
+    EXPECT_EQ(gespeichert, QStringList{"Plan.dwg"});
+
+    test::element<QAbstractButton>(d, "anhang_loeschen_1")->click();
+    ASSERT_TRUE(test::warteBis([&] { return !d->findChild<QWidget*>("anhang_2"); }));
+    EXPECT_TRUE(zeilenText(1)->text().startsWith("b.txt"));
+    test::element<QAbstractButton>(d, "anhang_hinzufuegen")->click();
+    ASSERT_TRUE(test::warteBis([&] { return d->findChild<QWidget*>("anhang_2") != nullptr; }));
+    EXPECT_TRUE(zeilenText(2)->text().startsWith("neu.pdf"));
+    QTest::keyClick(d, Qt::Key_Escape);
+    EXPECT_TRUE(test::warteBis([&] { return fertig.isFinished(); }));
+
+    liste.clear();
+    fertig = werkzeug_dialoge::anhaengeDialog(
+        nullptr, [&] { return liste; }, [](const AnhangPtr&) {}, [] { return QtFuture::makeReadyFuture(); },
+        [](const AnhangPtr&) { return QtFuture::makeReadyFuture(); });
+    d = test::offenerDialog("anhaenge_dialog");
+    ASSERT_TRUE(d);
+    bool leerText = false;
+    for (QLabel* l : d->findChildren<QLabel*>())
+        leerText |= l->text() == "Das Dokument hat keine Dateianhänge.";
+    EXPECT_TRUE(leerText);
+    EXPECT_TRUE(d->findChild<QWidget*>("anhang_hinzufuegen"));
+    test::element<QAbstractButton>(d, "anhaenge_schliessen")->click();
+    EXPECT_TRUE(test::warteBis([&] { return fertig.isFinished(); }));
+}
+
+TEST_F(SeitenDialoge, LesezeichentitelUndJedeNteSeite) {
+    auto titel = lesezeichen_dialoge::titelAendernDialog(nullptr);
+    QDialog* d = test::offenerDialog("titel_dialog");
+    ASSERT_TRUE(d);
+    test::element<QPushButton>(d, "titel_ok")->click();
+    EXPECT_EQ(warteAuf(titel), TitelAenderung{});
+
+    titel = lesezeichen_dialoge::titelAendernDialog(nullptr);
+    d = test::offenerDialog("titel_dialog");
+    ASSERT_TRUE(d);
+    QTest::keyClicks(test::element(d, "titel_suchen"), "Kap.");
+    QTest::keyClicks(test::element(d, "titel_davor"), " 1. ");
+    test::element<QCheckBox>(d, "titel_gross_klein")->click();
+    test::element<QComboBox>(d, "titel_schreibweise")->setCurrentIndex(1);
+    test::element<QPushButton>(d, "titel_ok")->click();
+    EXPECT_EQ(warteAuf(titel), (TitelAenderung{" 1. ", "", "Kap.", "", true, "gross"}));
+
+    // Interval: trimmed numbers 1 … 10000; anything else keeps the dialog
+    // open with the error.
+    auto nte = schuetzen_dialoge::lesezeichenJedeNteDialog(nullptr);
+    d = test::offenerDialog("jede_nte_dialog");
+    ASSERT_TRUE(d);
+    auto* abstand = test::element<QLineEdit>(d, "jede_nte_abstand");
+    auto* ok = test::element<QPushButton>(d, "jede_nte_ok");
+    for (const char* falsch : {"0", "-2", "10001", "drei", ""}) {
+        abstand->setText(falsch);
+        ok->click();
+        EXPECT_TRUE(d->isVisible()) << falsch;
+        EXPECT_TRUE(test::element(d, "jede_nte_fehler")->isVisibleTo(d)) << falsch;
+    }
+    abstand->setText(" 3 ");
+    test::element<QLineEdit>(d, "jede_nte_vorlage")->setText("   ");
+    test::element<QCheckBox>(d, "jede_nte_ersetzen")->click();
+    ok->click();
+    EXPECT_EQ(warteAuf(nte), (NteSeiteWahl{3, true, "{seite}"}));
+
+    nte = schuetzen_dialoge::lesezeichenJedeNteDialog(nullptr);
+    d = test::offenerDialog("jede_nte_dialog");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(test::element<QLineEdit>(d, "jede_nte_vorlage")->text(), "Seite {seite}");
+    QTest::keyClick(d, Qt::Key_Escape);
+    EXPECT_EQ(warteAuf(nte), std::nullopt);
 }
 
 TEST_F(SeitenDialoge, BereichPerTastaturMitFehlerUndFilter) {

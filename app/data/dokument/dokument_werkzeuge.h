@@ -2,7 +2,13 @@
 // Document-wide tools on PDF bytes: the page transition written to every
 // page of a saved file, and the paper colour laid under page content.
 
+#include "data/anmerkungen/anmerkung.h"
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/schwaerzen/schwaerzen_muster.h"
+
+#include <QFuture>
+#include <QList>
+#include <QStringList>
 
 #include <QByteArray>
 #include <QMap>
@@ -32,6 +38,22 @@ QByteArray seitenuebergangSchreiben(const QByteArray& pdf, const Seitenuebergang
 // update to append (empty without a page to change); FormatFehler for
 // unreadable files.
 PdfNachtrag papierUnterlegen(const QByteArray& pdf, const QMap<int, quint32>& farben);
+
+// The terms of a typed list: split at line breaks, ";", "," and tabs,
+// trimmed, empty ones and repeats (ignoring case) left out, in their
+// first form and order.
+QStringList begriffeAus(const QString& text);
+
+// Every occurrence of any term, case-insensitive; a longer term wins where
+// it contains a shorter one. With `ganzeWoerter` no letter or digit may
+// stand right before or after a hit.
+QList<TextSpanne> begriffeFinden(const QString& text, const QStringList& begriffe, bool ganzeWoerter);
+
+// A highlight annotation for every occurrence, one rectangle per line, by
+// position in `seiten`; pages without text or hits have no key.
+QFuture<QMap<int, QList<AnmerkungPtr>>> begriffeHervorheben(const QList<MusterSeite>& seiten,
+                                                            const QStringList& begriffe, const QString& autor,
+                                                            quint32 farbe, bool ganzeWoerter);
 
 }  // namespace dokument_werkzeuge
 }  // namespace velmor

@@ -1,7 +1,8 @@
 #pragma once
-// The bookmark tools behind the editor's bookmark menu: plain functions over
-// bookmarks as lines of text (LesezeichenZeile) or their page indices. They
-// return new values; the editor turns them into changes, messages and files.
+// Tools of the bookmark menu that work on bookmarks as lines of text or on
+// their pages and return new values: pages in bookmark order, the layout of
+// a table of contents, an HTML page, duplicates, title changes and
+// bookmarks read from an indented text.
 
 #include "data/struktur/lesezeichen.h"
 
@@ -11,11 +12,10 @@
 
 namespace velmor {
 
-// One requested change of every bookmark title.
+// One change of every bookmark title; empty texts change nothing.
 struct TitelAenderung {
     QString davor;
     QString danach;
-    // Empty: no replacement.
     QString suchen;
     QString ersetzen;
     // The search matches case exactly.
@@ -26,24 +26,17 @@ struct TitelAenderung {
     bool operator==(const TitelAenderung&) const = default;
 };
 
-// The choice of the every-n-th-page dialog.
-struct NteSeiteWahl {
-    int abstand = 1;
-    bool ersetzen = false;
-    // Trimmed, never empty; "{seite}" stands for the page number.
-    QString vorlage;
-
-    bool operator==(const NteSeiteWahl&) const = default;
-};
-
 // One laid-out line of a table of contents.
 struct VerzeichnisZeile {
+    // 0-based sheet of the table of contents.
     int blatt = 0;
+    // Entries of level 0.
     bool fett = false;
+    // 1-based page of the entry, as given.
     std::optional<int> seite;
     QString titel;
+    // Left edge of the title and line position from the top, in points.
     double x = 0;
-    // From the top edge of the sheet.
     double y = 0;
 
     bool operator==(const VerzeichnisZeile&) const = default;
@@ -57,40 +50,42 @@ struct VerzeichnisSatz {
 
 namespace lesezeichen_werkzeuge {
 
-inline constexpr double rand = 56;
-inline constexpr double ersteZeile = 95.6;
-inline constexpr double zeilenSchritt = 17.05;
-inline constexpr double einzug = 14;
-inline constexpr int tiefsteEbene = 6;
+inline constexpr double verzeichnisRand = 56;
+inline constexpr double verzeichnisErsteZeile = 95.6;
+inline constexpr double verzeichnisZeilenAbstand = 17.05;
+inline constexpr double verzeichnisEinzug = 14;
+inline constexpr int verzeichnisTiefsteEbene = 6;
 
-// A new page order holding every page once: the pages before the smallest
-// bookmarked index, then for each valid bookmarked index (in list order,
-// each once) its run up to the next larger bookmarked index. Without a
-// valid index the present order.
-QList<int> seitenNachLesezeichen(const QList<int>& indizes, int seitenzahl);
+// A page order that holds every page once: the pages before the first
+// bookmarked one, then each bookmark's run (its page up to the next
+// bookmarked page) in bookmark order. Indices outside the document are
+// ignored; without any the order stays.
+QList<int> seitenNachLesezeichen(const QList<int>& seiten, int seitenzahl);
 
-// Lays the entries out on sheets of height `hoehe` (points).
-VerzeichnisSatz verzeichnisSetzen(const QList<LesezeichenZeile>& zeilen, double hoehe);
+// The lines of a table of contents on sheets `hoehe` points high.
+VerzeichnisSatz verzeichnisSetzen(const QList<LesezeichenZeile>& eintraege, double hoehe);
 
-// A standalone HTML page listing the entries as nested lists, entries with
-// a page linking to that page of the PDF file `dateiName`.
-QString lesezeichenAlsHtml(const QList<LesezeichenZeile>& zeilen, const QString& dateiName, const QString& titel);
+// The bookmarks as a page of nested lists, each entry with a page linking
+// to that page of `dateiName`.
+QString lesezeichenAlsHtml(const QList<LesezeichenZeile>& eintraege, const QString& dateiName,
+                           const QString& titel);
 QString _html(const QString& text);
 
 // Bookmarks as text, one line per entry: a tab per level, the title with
 // line breaks and tabs made blanks, a tab and the page.
 QString lesezeichenAlsText(const QList<LesezeichenZeile>& zeilen);
 
-// Indices (ascending) of entries repeating an earlier entry's level, page
-// and trimmed lower-case title.
-QList<int> lesezeichenDuplikate(const QList<LesezeichenZeile>& zeilen);
+// The indices of entries that repeat an earlier one (same level, page and
+// title, ignoring case and surrounding blanks), ascending.
+QList<int> lesezeichenDuplikate(const QList<LesezeichenZeile>& eintraege);
 
-// The title after the change; the old title when the result would be blank.
+// The title after the change; the old one when the result would be blank.
 QString titelAendern(const QString& titel, const TitelAenderung& aenderung);
 
-// Bookmarks from an indented text, one per non-blank line: level from the
-// indentation (a tab or two spaces per level), page from a trailing number
-// (else the previous line's), clamped to 1 … max(seitenzahl, 1).
+// Bookmarks from lines of text: indentation gives the level (a tab or two
+// spaces per level), a number at the end the page ("Kapitel 1 ..... 12");
+// a line without one takes the page of the line before. Pages are kept
+// within 1 … `seitenzahl`.
 QList<LesezeichenZeile> lesezeichenAusText(const QString& text, int seitenzahl);
 
 }  // namespace lesezeichen_werkzeuge

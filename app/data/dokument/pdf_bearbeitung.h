@@ -195,7 +195,14 @@ struct SchreibOptionen {
     std::function<void(const SchriftErsetzung&)> schriftErgebnis{};
     // Font name → target key.
     QMap<QString, QString> schriften{};
+    // Areas whose content is cut out of the pages (page positions); the
+    // pages of a redacted document are taken over into a fresh one, so
+    // that nothing cut loose stays in the bytes, and the carry-over of
+    // links and structure leaves them out.
     std::optional<QMap<int, QList<PdfRechteck>>> schwaerzung{};
+    // Receives the number of items the redaction could not cut and left
+    // under its covers.
+    std::function<void(int)> schwaerzRest{};
     std::optional<Ueberlagerung> ueberlagerung{};
     std::optional<QMap<int, PdfRechteck>> zuschnitt{};
 };
@@ -219,6 +226,7 @@ struct NeuSchreibOptionen {
     std::optional<QMap<int, PdfRechteck>> zuschnitt{};
     std::optional<QMap<int, GroessenAnpassung>> groesse{};
     std::optional<QMap<int, QList<PdfRechteck>>> schwaerzung{};
+    std::function<void(int)> schwaerzRest{};
     QMap<int, QList<SeitenObjektAenderung>> objekte{};
     // Its page map is keyed by page index.
     std::optional<Ueberlagerung> ueberlagerung{};
@@ -236,6 +244,16 @@ struct NeuSchreibOptionen {
     // Unapplied redaction marks stay too, moved with the crop: the areas
     // are no redaction of the user's (content outside a split tile).
     bool markenBehalten = false;
+};
+
+// What applying the redaction marks did: the 0-based indices of the
+// redacted pages, ascending, and the number of items that met an area but
+// could not be cut out of the page content and stay under the black cover
+// (always 0 when the pages became pictures).
+struct SchwaerzErgebnis {
+    QList<int> seiten;
+    int verblieben = 0;
+    bool operator==(const SchwaerzErgebnis&) const = default;
 };
 
 class PdfBearbeitung : public QObject {
@@ -407,6 +425,10 @@ public:
     // of pages that got one.
     int anmerkungWiederholen(int seite, const AnmerkungPtr& vorlage, const QList<int>& ziele);
     void fremdeErsetzen(int seite, const FremdeAnmerkungPtr& alt, FremdeAnmerkungPtr neu);
+    // Removes the own comments (never redaction marks) and, with `fremde`,
+    // marks the foreign ones removed, on the pages given or on all; one
+    // undo step, none when nothing was removed. The number removed.
+    int kommentareLoeschen(bool fremde, const std::optional<QSet<int>>& seiten = std::nullopt);
     void feldHinzufuegen(int seite, FormFeldZeiger feld);
     // One step whenever the map is not empty; keys outside are ignored.
     void felderHinzufuegen(const QMap<int, QList<FormFeldZeiger>>& felder);
@@ -467,11 +489,6 @@ public:
     // Labels pages von … bis (0-based, inclusive) as one undo step.
     void beschriftungenSetzen(int von, int bis, NummernStil stil, int start, const QString& praefix);
 
-    // Removes the own comments (never redaction marks) and, with `fremde`,
-    // marks the foreign ones removed, on the pages given or on all; one
-    // undo step, none when nothing was removed. The number removed.
-    int kommentareLoeschen(bool fremde, const std::optional<QSet<int>>& seiten = std::nullopt);
-
     // ---- Bookmarks and table of contents (pdf_bearbeitung_lesezeichen.cpp) ----
     // Bookmarks stay outside undo and redo; replacing the list raises
     // lesezeichenStand.
@@ -505,8 +522,8 @@ public:
     // The outline reader of one engine document; replaced in tests.
     using UmrissLeser = std::function<QFuture<QList<LesezeichenEintrag>>(qint64 handle)>;
     static UmrissLeser& _umrissLeser();
-    // The heading detection of one engine document of `seiten` pages;
-    // replaced in tests.
+    // The heading detection of a source (handle, its page count); tests
+    // put their own in.
     using UeberschriftenLeser = std::function<QFuture<QList<LesezeichenEintrag>>(qint64 handle, int seiten)>;
     static UeberschriftenLeser& _ueberschriftenLeser();
 
@@ -627,7 +644,9 @@ public:
     QFuture<PdfAErgebnis> speichernAlsPdfA();
     // The carry-over of links and structure from the sources of the written
     // entries.
-    QFuture<QByteArray> _ausQuellenUebernehmen(const QByteArray& pdf, const QList<SeitenEintragPtr>& eintraege);
+    // Pages at the positions of `geschwaerzt` take nothing over.
+    QFuture<QByteArray> _ausQuellenUebernehmen(const QByteArray& pdf, const QList<SeitenEintragPtr>& eintraege,
+                                               const QMap<int, QList<PdfRechteck>>& geschwaerzt = {});
 
     // ---- Rewriting pages through the engine (pdf_bearbeitung_neu_schreiben.cpp) ----
 
@@ -637,6 +656,24 @@ public:
     // redaction marks and bookmarks carried across. Nothing for an empty
     // list. The result: the passes that were skipped.
     QFuture<QStringList> _neuSchreiben(const QList<int>& indizes, const NeuSchreibOptionen& optionen = {});
+
+    // ---- Redaction (pdf_bearbeitung_schwaerzen.cpp) --------------------------------
+    // Carries out the redaction marks of every page as one undo step: cut
+    // out of the page content under black boxes, or (`alsBild`) every
+    // marked page replaced by a 300 dpi picture of itself with the areas
+    // black. Own annotations touching an area go with it. With the
+    // appearance "verpixeln" or "weich" each area gets a cover picture
+    // (a neutral mosaic, pixelated or blurred, that carries nothing of the
+    // removed content); "schwarz" leaves the black boxes bare. Nothing
+    // marked: an empty result and no step.
+    QFuture<SchwaerzErgebnis> schwaerzenAnwenden(bool alsBild, const QString& aussehen);
+    // The cover pictures for the marks of every page (page index → covers).
+    QFuture<QMap<int, QList<AnmerkungPtr>>> _ueberdeckungen(bool verpixeln) const;
+    // Performs the redaction without covers.
+    QFuture<SchwaerzErgebnis> _schwaerzen(bool alsBild);
+    // Page index → the areas of its redaction marks; pages without marks
+    // have no key.
+    QMap<int, QList<PdfRechteck>> _schwaerzFlaechen() const;
     // Every bookmark that points to an old page of the map (first match in
     // map order) gains the new page as a replacement target; the counter
     // stays.
@@ -747,6 +784,17 @@ private:
     zukunft::Ablauf<SpeicherErgebnis> _abgeflachtAblauf();
     zukunft::Ablauf<PdfAErgebnis> _pdfAAblauf();
     zukunft::Ablauf<QStringList> _neuSchreibenAblauf(QList<int> indizes, NeuSchreibOptionen o);
+    // Loads the bytes of a rewrite as a new source of the model and gives
+    // what was loaded; the document is closed again, and ZustandsFehler
+    // raised, when the model went meanwhile or the page count differs.
+    zukunft::Ablauf<LadeErgebnis> _alsQuelleLaden(QByteArray pdf, QString name, qsizetype seiten);
+    // The annotations whose outline neither overlaps nor touches an area,
+    // redaction marks left out.
+    static QList<AnmerkungPtr> _nebenFlaechen(const QList<AnmerkungPtr>& anmerkungen,
+                                              const QList<PdfRechteck>& bereiche);
+    zukunft::Ablauf<SchwaerzErgebnis> _schwaerzenAnwendenAblauf(bool alsBild, QString aussehen);
+    zukunft::Ablauf<SchwaerzErgebnis> _vektorSchwaerzenAblauf();
+    zukunft::Ablauf<SchwaerzErgebnis> _rasterSchwaerzenAblauf();
     // Page structure: the waiting asynchronous operation, if any.
     bool _seitenVorgang = false;
     // ZustandsFehler while an asynchronous page operation waits.

@@ -17,12 +17,6 @@ namespace velmor {
 
 namespace {
 
-// Area and outline overlap or touch.
-bool beruehrt(const PdfRechteck& bereich, const PdfRechteck& umriss) {
-    return bereich.links <= umriss.rechts && umriss.links <= bereich.rechts && bereich.unten <= umriss.oben &&
-           umriss.unten <= bereich.oben;
-}
-
 template <typename T>
 std::optional<QMap<int, T>> neuVerschluesselt(const std::optional<QMap<int, T>>& nachIndex, const QList<int>& indizes) {
     if (!nachIndex)
@@ -65,15 +59,7 @@ zukunft::Ablauf<QStringList> PdfBearbeitung::_neuSchreibenAblauf(QList<int> indi
             geschrieben.append(e);
             continue;
         }
-        QList<AnmerkungPtr> bleiben;
-        for (const AnmerkungPtr& a : e->anmerkungen) {
-            if (a->art == AnmerkungsArt::schwaerzung)
-                continue;
-            const PdfRechteck umriss = a->umriss();
-            if (std::none_of(bereiche.begin(), bereiche.end(), [&](const PdfRechteck& b) { return beruehrt(b, umriss); }))
-                bleiben.append(a);
-        }
-        geschrieben.append(e->_mit({.anmerkungen = bleiben}));
+        geschrieben.append(e->_mit({.anmerkungen = _nebenFlaechen(e->anmerkungen, bereiche)}));
     }
 
     SchreibOptionen s;
@@ -91,6 +77,7 @@ zukunft::Ablauf<QStringList> PdfBearbeitung::_neuSchreibenAblauf(QList<int> indi
     s.schriftErgebnis = o.schriftErgebnis;
     s.schriften = o.schriften;
     s.schwaerzung = neuVerschluesselt(o.schwaerzung, indizes);
+    s.schwaerzRest = o.schwaerzRest;
     s.zuschnitt = neuVerschluesselt(o.zuschnitt, indizes);
     if (o.ueberlagerung) {
         Ueberlagerung u = *o.ueberlagerung;
@@ -100,18 +87,8 @@ zukunft::Ablauf<QStringList> PdfBearbeitung::_neuSchreibenAblauf(QList<int> indi
 
     QFuture<SpeicherErgebnis> schreibenF = _schreiben(geschrieben, s);
     const SpeicherErgebnis bytes = co_await zukunft::warten(schreibenF);
-    QFuture<LadeErgebnis> ladenF = _laden(bytes.pdf, QStringLiteral("Neu geschrieben"));
+    QFuture<LadeErgebnis> ladenF = _alsQuelleLaden(bytes.pdf, QStringLiteral("Neu geschrieben"), indizes.size());
     const LadeErgebnis geladen = co_await zukunft::warten(ladenF);
-    if (!selbst) {
-        // Nobody takes the document over: it is closed here.
-        EngineArbeiter::instanz().dokumentSchliessen(geladen.dokument->handle());
-        throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
-    }
-    if (geladen.eintraege.size() != indizes.size()) {
-        EngineArbeiter::instanz().dokumentSchliessen(geladen.dokument->handle());
-        throw ZustandsFehler(QStringLiteral("Seiten ließen sich nicht neu schreiben"));
-    }
-    _quelleHinzufuegen(geladen.dokument);
 
     QList<SeitenEintragPtr> liste = eintraege();
     QList<QPair<QuellSeitePtr, QuellSeitePtr>> ersatz;
@@ -155,6 +132,41 @@ zukunft::Ablauf<QStringList> PdfBearbeitung::_neuSchreibenAblauf(QList<int> indi
         _zeichenErsetzen(_lesezeichenListe.value_or(zeichen.liste), ersatz);
     _setzen(liste);
     co_return bytes.uebersprungen;
+}
+
+zukunft::Ablauf<LadeErgebnis> PdfBearbeitung::_alsQuelleLaden(QByteArray pdf, QString name, qsizetype seiten) {
+    const QPointer<PdfBearbeitung> selbst(this);
+    QFuture<LadeErgebnis> ladenF = _laden(pdf, name);
+    const LadeErgebnis geladen = co_await zukunft::warten(ladenF);
+    if (!selbst) {
+        // Nobody takes the document over: it is closed here.
+        EngineArbeiter::instanz().dokumentSchliessen(geladen.dokument->handle());
+        throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+    }
+    if (geladen.eintraege.size() != seiten) {
+        EngineArbeiter::instanz().dokumentSchliessen(geladen.dokument->handle());
+        throw ZustandsFehler(QStringLiteral("Seiten ließen sich nicht neu schreiben"));
+    }
+    _quelleHinzufuegen(geladen.dokument);
+    co_return geladen;
+}
+
+QList<AnmerkungPtr> PdfBearbeitung::_nebenFlaechen(const QList<AnmerkungPtr>& anmerkungen,
+                                                   const QList<PdfRechteck>& bereiche) {
+    // Area and outline overlap or touch.
+    const auto beruehrt = [](const PdfRechteck& bereich, const PdfRechteck& umriss) {
+        return bereich.links <= umriss.rechts && umriss.links <= bereich.rechts && bereich.unten <= umriss.oben &&
+               umriss.unten <= bereich.oben;
+    };
+    QList<AnmerkungPtr> bleiben;
+    for (const AnmerkungPtr& a : anmerkungen) {
+        if (a->art == AnmerkungsArt::schwaerzung)
+            continue;
+        const PdfRechteck umriss = a->umriss();
+        if (std::none_of(bereiche.begin(), bereiche.end(), [&](const PdfRechteck& b) { return beruehrt(b, umriss); }))
+            bleiben.append(a);
+    }
+    return bleiben;
 }
 
 void PdfBearbeitung::_zeichenErsetzen(const QList<LesezeichenPtr>& liste,

@@ -394,7 +394,7 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         seiten.append({s->dokument()->handle(), s->nummer() - 1, s->drehung(), dateiDrehung});
     }
     QFuture<qint64> neuF = EngineArbeiter::instanz().ausfuehren([seiten] { return neuesDokumentImHintergrund(seiten); });
-    const qint64 handle = co_await zukunft::warten(neuF);
+    qint64 handle = co_await zukunft::warten(neuF);
 
     auto stand = std::make_shared<SpeicherStand>();
     const auto lauf = [stand](const QString& name, bool tolerant, NachtragsDurchgang f) {
@@ -465,8 +465,24 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             melden(o.alsBild, alsBild);
         }
         if (o.schwaerzung && !o.schwaerzung->isEmpty()) {
-            QFuture<QMap<int, int>> f = anmerkungen_schreiben::schwaerzenVektorInDokument(handle, *o.schwaerzung);
-            co_await zukunft::warten(f);
+            QFuture<SchwaerzZaehlung> f = anmerkungen_schreiben::schwaerzenVektorInDokument(handle, *o.schwaerzung);
+            const SchwaerzZaehlung gezaehlt = co_await zukunft::warten(f);
+            melden(o.schwaerzRest, gezaehlt.verbliebenGesamt());
+            // What the cut removed still sits in the engine's object table
+            // (the old content streams, image data, annotations) and would
+            // be written with the file: the pages move into a fresh
+            // document that takes over only what they still reference.
+            QFuture<qint64> frischF = EngineArbeiter::instanz().mitDokument(handle, [](FPDF_DOCUMENT d) {
+                return EngineArbeiter::dokumentAufnehmen(anmerkungen_schreiben::_nurErreichbares(d));
+            });
+            const qint64 frisch = co_await zukunft::warten(frischF);
+            QFuture<void> altZu = EngineArbeiter::instanz().dokumentSchliessen(handle);
+            handle = frisch;
+            co_await zukunft::warten(altZu);
+            if (!anhaenge.isEmpty()) {
+                QFuture<void> a = anmerkungen_schreiben::anhaengeInDokument(handle, anhaenge);
+                co_await zukunft::warten(a);
+            }
         }
         if (!eigene.isEmpty()) {
             QFuture<void> f = anmerkungen_schreiben::anmerkungenInDokument(handle, eigene, o.schrift);
@@ -543,7 +559,8 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         if (o.mitAnmerkungen) {
             // The carry-over handles its own failures step by step; a
             // missing service is reported like a skipped pass.
-            QFuture<QByteArray> uebernommen = _ausQuellenUebernehmen(stand->daten, eintraege);
+            QFuture<QByteArray> uebernommen =
+                _ausQuellenUebernehmen(stand->daten, eintraege, o.schwaerzung.value_or(QMap<int, QList<PdfRechteck>>{}));
             try {
                 QByteArray neu = co_await zukunft::warten(uebernommen);
                 pdf_bearbeitung::ergebnisPruefen(stand->daten, neu, false);
@@ -636,11 +653,19 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
 }
 
 QFuture<QByteArray> PdfBearbeitung::_ausQuellenUebernehmen(const QByteArray& pdf,
-                                                           const QList<SeitenEintragPtr>& eintraege) {
+                                                           const QList<SeitenEintragPtr>& eintraege,
+                                                           const QMap<int, QList<PdfRechteck>>& geschwaerzt) {
     QList<std::optional<SeitenHerkunft>> herkunft;
     QMap<int, QByteArray> quellen;
     QHash<const QuellDokument*, int> nummern;
-    for (const SeitenEintragPtr& e : eintraege) {
+    for (qsizetype j = 0; j < eintraege.size(); ++j) {
+        const SeitenEintragPtr& e = eintraege[j];
+        // A redacted page takes nothing over from its source: alternate
+        // texts and descriptions of the structure would carry what was cut.
+        if (!geschwaerzt.value(int(j)).isEmpty()) {
+            herkunft.append(std::nullopt);
+            continue;
+        }
         const QuellDokument& dokument = *e->seite->dokument();
         const std::optional<QByteArray> bytes = _rohdaten(dokument);
         if (!bytes) {

@@ -157,4 +157,39 @@ std::optional<PixelRahmen> inhaltInPixeln(const uchar* pixel, qsizetype laenge, 
     return PixelRahmen{links, oben, rechts + 1, unten + 1};
 }
 
+QByteArray schwaerzenInPixel(const QByteArray& bgra, int breite, int hoehe, const QList<PdfRechteck>& bereiche,
+                             double massstab, double seitenHoehe) {
+    if (breite <= 0 || hoehe <= 0 || bgra.size() < qsizetype(breite) * hoehe * 4)
+        return {};
+    QByteArray rgba(qsizetype(breite) * hoehe * 4, Qt::Uninitialized);
+    const auto* q = reinterpret_cast<const uchar*>(bgra.constData());
+    auto* z = reinterpret_cast<uchar*>(rgba.data());
+    for (qsizetype i = 0; i < qsizetype(breite) * hoehe; ++i) {
+        z[i * 4] = q[i * 4 + 2];
+        z[i * 4 + 1] = q[i * 4 + 1];
+        z[i * 4 + 2] = q[i * 4];
+        z[i * 4 + 3] = 255;
+    }
+    // Bounds as doubles first: an area far outside the page must not
+    // overflow an int before it is clipped.
+    const auto klemmen = [](double v, int grenze) {
+        if (!(v > 0))
+            return 0;
+        return int(std::min(v, double(grenze)));
+    };
+    for (const PdfRechteck& b : bereiche) {
+        const int x0 = klemmen(std::floor(b.links * massstab) - 1, breite);
+        const int x1 = klemmen(std::ceil(b.rechts * massstab) + 1, breite);
+        const int y0 = klemmen(std::floor((seitenHoehe - b.oben) * massstab) - 1, hoehe);
+        const int y1 = klemmen(std::ceil((seitenHoehe - b.unten) * massstab) + 1, hoehe);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                uchar* p = z + (qsizetype(y) * breite + x) * 4;
+                p[0] = p[1] = p[2] = 0;
+                p[3] = 255;
+            }
+    }
+    return rgba;
+}
+
 }  // namespace velmor::seiten_werkzeuge

@@ -82,5 +82,13 @@ QFuture<std::optional<PdfRechteck>> inhaltsRahmen(const QuellSeite& seite);
 // the buffer is smaller than the size says.
 std::optional<PixelRahmen> inhaltInPixeln(const uchar* pixel, qsizetype laenge, int breite, int hoehe);
 
+// A rendered page (BGRA bytes, `breite` × `hoehe` pixels, rows without
+// padding) as RGBA with alpha 255 and the areas black, each grown by at
+// least one pixel on every side; `massstab` in pixels per point,
+// `seitenHoehe` in points. Parts of an area outside the picture are
+// ignored.
+QByteArray schwaerzenInPixel(const QByteArray& bgra, int breite, int hoehe, const QList<PdfRechteck>& bereiche,
+                             double massstab, double seitenHoehe);
+
 }  // namespace seiten_werkzeuge
 }  // namespace velmor

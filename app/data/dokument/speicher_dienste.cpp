@@ -92,10 +92,6 @@ QFuture<OptimierungsErgebnis> anmerkungen_schreiben::bilderOptimierenInDokument(
 QFuture<int> anmerkungen_schreiben::seitenAlsBildInDokument(qint64, const QList<int>&, int) {
     return fehltSpaeter<int>(QStringLiteral("Seiten als Bild"));
 }
-QFuture<QMap<int, int>> anmerkungen_schreiben::schwaerzenVektorInDokument(qint64,
-                                                                          const QMap<int, QList<PdfRechteck>>&) {
-    return fehltSpaeter<QMap<int, int>>(QStringLiteral("Schwärzungen"));
-}
 // ---- end of content rewrites ----
 
 // ---- Sound annotations ----

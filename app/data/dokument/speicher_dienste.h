@@ -25,6 +25,7 @@
 #include "data/formular/formular.h"
 #include "data/pdf/verschluesselung.h"
 #include "data/pdf_geometrie.h"
+#include "data/schwaerzen/schwaerzen_pdfium.h"
 #include "data/seitentext/seiten_text.h"
 #include "data/seitentext/text_aenderung.h"
 
@@ -149,7 +150,6 @@ QFuture<BildZaehlung> einfaerbenInDokument(qint64 handle, const QList<int>& seit
 QFuture<OptimierungsErgebnis> bilderOptimierenInDokument(qint64 handle, const QList<int>& seiten,
                                                          const BildOptimierung& optimierung);
 QFuture<int> seitenAlsBildInDokument(qint64 handle, const QList<int>& seiten, int dpi);
-QFuture<QMap<int, int>> schwaerzenVektorInDokument(qint64 handle, const QMap<int, QList<PdfRechteck>>& bereiche);
 QFuture<void> zuschnittInDokument(qint64 handle, const QMap<int, PdfRechteck>& zuschnitt);
 QFuture<void> groesseInDokument(qint64 handle, const QMap<int, GroessenAnpassung>& groesse);
 }  // namespace anmerkungen_schreiben

@@ -36,6 +36,25 @@ struct Inhalt {
 
 namespace inhalt {
 
+// One line of page text with what makes a heading stand out.
+struct TextZeile {
+    // More than half of the counted characters (all but spaces) are bold.
+    bool fett = false;
+    // Mean font size of the counted characters, in points.
+    double groesse = 0;
+    // Top of the highest character box, in points above the page box's bottom.
+    double oben = 0;
+    // 1-based.
+    int seite = 1;
+    // White space runs made one space, trimmed, never empty.
+    QString text;
+
+    bool operator==(const TextZeile&) const = default;
+};
+
+// At most this many pages are read for headings.
+inline constexpr int maxUeberschriftSeiten = 400;
+
 // Outline nodes deeper than this are not read, nor more than this many
 // nodes in all: an outline is read whole, so a hostile one must stay
 // bounded.
@@ -52,37 +71,20 @@ inline constexpr int maxKnoten = 100'000;
 QFuture<QList<LesezeichenEintrag>> lesezeichenLaden(qint64 handle);
 QList<LesezeichenEintrag> _lesezeichenImHintergrund(FPDF_DOCUMENT dokument);
 
-// One line of page text with its font size, boldness and height.
-struct TextZeile {
-    // More than half of the counted characters (all but spaces) are bold.
-    bool fett = false;
-    // Mean font size of the counted characters, in points.
-    double groesse = 0;
-    // Top of the highest character box, above the bottom of the page box.
-    double oben = 0;
-    // 1-based page number.
-    int seite = 0;
-    // White space made single blanks, trimmed, never empty.
-    QString text;
-
-    bool operator==(const TextZeile&) const = default;
-};
-
-// Detection reads no further than this many pages.
-inline constexpr int maxUeberschriftSeiten = 400;
-
-// Headings detected in the text lines of the first pages (at most 400) of
-// the document `handle` of `seiten` pages, with `seite` 1-based and `oben`
-// set; an empty list when the document is closed. Reads on the engine thread.
+// Headings detected in the text lines of the first pages of the document
+// `handle` (`seiten` of them), with `seite` 1-based and `oben` set; an empty
+// list when the engine reports a state error for the document.
 QFuture<QList<LesezeichenEintrag>> ueberschriftenErkennen(qint64 handle, int seiten);
 
-// The lines that stand out as headings by size, or by boldness with a
-// numbering, leaving out lines repeated on many of the `seitenzahl` pages;
-// levels 0 to 2 by size rank and numbering depth.
+// The lines that stand out as headings among `zeilen` of a document of
+// `seitenzahl` pages: larger than the body text (1.2 times), or bold and
+// numbered ("2.3 Ergebnisse"); never running headers or footers (the same
+// text on more than 30 % of the pages of a document over 3 pages). Levels
+// 0 to 2 from the size rank and the numbering depth.
 QList<LesezeichenEintrag> ueberschriftenAusZeilen(const QList<TextZeile>& zeilen, int seitenzahl);
 
-// The text lines of the first `seiten` pages, in page and engine character
-// order. Engine thread only.
+// Engine side: the text lines of the first `seiten` pages in page order and,
+// within a page, in the engine's character order.
 QList<TextZeile> _zeilenLesen(FPDF_DOCUMENT dokument, int seiten);
 
 }  // namespace inhalt

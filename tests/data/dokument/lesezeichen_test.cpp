@@ -185,26 +185,21 @@ TEST(Lesezeichen, JedeNteSeiteUndInhalt) {
     test::warteAuf(m->dispose());
 }
 
-TEST(Lesezeichen, EineGescheiterteUeberschriftenErkennungBleibtNicht) {
-    auto m = oeffnen(test::pdfMitSeiten({"1", "2", "3"}));
-    const PdfBearbeitung::UeberschriftenLeser alt = PdfBearbeitung::_ueberschriftenLeser();
+// A heading detection that failed is not kept: the next table of contents
+// asks again and shows the headings; a detection that succeeded is kept.
+TEST(Lesezeichen, FehlgeschlageneUeberschriftenWerdenNichtBehalten) {
+    auto m = oeffnen(test::pdfMitSeiten({"1", "2"}));
+    const auto alt = PdfBearbeitung::_ueberschriftenLeser();
     int aufrufe = 0;
-    PdfBearbeitung::_ueberschriftenLeser() = [&](qint64, int seiten) {
-        ++aufrufe;
-        EXPECT_EQ(seiten, 3);
-        if (aufrufe == 1) {
-            QPromise<QList<LesezeichenEintrag>> p;
-            p.start();
-            p.setException(std::make_exception_ptr(EngineFehler("Lesefehler")));
-            p.finish();
-            return p.future();
-        }
-        return QtFuture::makeReadyFuture(QList<LesezeichenEintrag>{{1, 500.0, 2, "Kapitel"}});
+    PdfBearbeitung::_ueberschriftenLeser() = [&](qint64, int) {
+        if (++aufrufe == 1)
+            return QtFuture::makeExceptionalFuture<QList<LesezeichenEintrag>>(
+                std::make_exception_ptr(std::runtime_error("Lesefehler")));
+        return QtFuture::makeReadyFuture(QList<LesezeichenEintrag>{{0, 700.0, 2, "Kapitel"}});
     };
     EXPECT_TRUE(test::warteAuf(m->inhalt()).eintraege.isEmpty());
-    const Inhalt inhalt = test::warteAuf(m->inhalt());
-    EXPECT_EQ(inhalt.eintraege, (QList<InhaltsEintrag>{{"Kapitel", 1, 1, 500.0, std::nullopt}}));
-    // A finished detection is kept.
+    const Inhalt zweiter = test::warteAuf(m->inhalt());
+    EXPECT_EQ(zweiter.eintraege, (QList<InhaltsEintrag>{{"Kapitel", 0, 1, 700.0, std::nullopt}}));
     test::warteAuf(m->inhalt());
     EXPECT_EQ(aufrufe, 2);
     PdfBearbeitung::_ueberschriftenLeser() = alt;

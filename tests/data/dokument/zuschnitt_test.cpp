@@ -110,14 +110,17 @@ TEST(Aufteilen, EchteSeiteInHaelftenMitEinemSchritt) {
     const qsizetype schritte = m->rueckgaengigStapel().size();
     const qsizetype quellen = m->quellen().size();
 
-    // Removing the content outside each tile cannot be written by this
-    // build: the split fails whole, no tile showing the whole page is left
-    // behind, and no document was added.
-    const QString fehler = test::fehlerVon(m->seitenAufteilen({0}));
-    EXPECT_NE(fehler, "(kein Fehler)");
+    // With the content outside each tile removed, each half keeps only its
+    // own word, also for a reader that ignores the crop box.
+    test::warteAuf(m->seitenAufteilen({0}));
+    ASSERT_EQ(m->seitenzahl(), 2);
+    EXPECT_EQ(m->rueckgaengigStapel().size(), schritte + 1);
+    EXPECT_EQ(m->quellen().size(), quellen + 1);
+    const SpeicherErgebnis getrennt = test::warteAuf(m->speichern());
+    EXPECT_EQ(test::seitenTexte(getrennt.pdf), (QStringList{"LINKS", "RECHTS"}));
+    EXPECT_EQ(arten(*m->eintraege()[0]), (QStringList{"R@280", "S@60"}));
+    m->rueckgaengig();
     EXPECT_EQ(m->seitenliste(), vorher);
-    EXPECT_EQ(m->rueckgaengigStapel().size(), schritte);
-    EXPECT_EQ(m->quellen().size(), quellen);
 
     test::warteAuf(m->seitenAufteilen({0}, 2, 1, std::nullopt, std::nullopt, false));
     ASSERT_EQ(m->seitenzahl(), 2);

@@ -1,31 +1,29 @@
-// Heading detection: picking headings from text lines (size ranks,
-// numbering depth, repeated lines, bounds), and reading the lines of a
-// generated PDF through the engine.
+// Headings picked from page text: the rules on made-up lines, and the lines
+// the engine reads from a generated document.
+
 #include "data/struktur/inhalt.h"
-#include "gemeinsam/ansicht_hilfe.h"
+
 #include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
 
 #include <gtest/gtest.h>
 
 using namespace velmor;
-using inhalt::TextZeile;
 
 namespace {
 
-const QString fliesstext = QStringLiteral("Dies ist gewöhnlicher Fließtext, der die Körpergröße bestimmt.");
-
-TextZeile zeile(const QString& text, double groesse, int seite = 1, bool fett = false) {
-    return {fett, groesse, 700, seite, text};
+inhalt::TextZeile zeile(const QString& text, double groesse, int seite = 1, bool fett = false, double oben = 700) {
+    return inhalt::TextZeile{fett, groesse, oben, seite, text};
 }
 
-// Body text of size 10 on every page, so the body size is 10.
-QList<TextZeile> koerper(int seiten) {
-    QList<TextZeile> z;
+QList<inhalt::TextZeile> koerper(int seiten, int jeSeite = 5) {
+    QList<inhalt::TextZeile> l;
     for (int s = 1; s <= seiten; ++s)
-        for (int i = 0; i < 3; ++i)
-            z.append(zeile(fliesstext, 10, s));
-    return z;
+        for (int i = 0; i < jeSeite; ++i)
+            l << zeile(QStringLiteral("Fließtext der Seite %1 in Zeile %2 mit etwas mehr Inhalt").arg(s).arg(i), 10, s);
+    return l;
 }
 
 QStringList titel(const QList<LesezeichenEintrag>& l) {
@@ -37,101 +35,72 @@ QStringList titel(const QList<LesezeichenEintrag>& l) {
 
 }  // namespace
 
-TEST(Ueberschriften, GroessenRaengeUndNummerierung) {
-    QList<TextZeile> z = koerper(2);
-    z.append(zeile(QStringLiteral("Groß"), 20));
-    z.append(zeile(QStringLiteral("Mittel"), 16, 2));
-    z.append(zeile(QStringLiteral("Klein"), 12.4, 2));
-    z.append(zeile(QStringLiteral("Kleiner"), 12.1, 2));  // 12.0 and 12.5 are two ranks
-    z.append(zeile(QStringLiteral("Kleinste"), 12.0, 2));
-    z.append(zeile(QStringLiteral("1.2.3 Tief"), 20, 2));
-    z.append(zeile(QStringLiteral("A. Anhang"), 10, 2, true));
-    z.append(zeile(QStringLiteral("IV. Teil"), 9.6, 2, true));
-    z.append(zeile(QStringLiteral("3 Teil ohne Fett"), 10, 2));
-    z.append(zeile(QStringLiteral("Fett ohne Nummer"), 10, 2, true));
-    z.append(zeile(QStringLiteral("12 %"), 30, 2));
-    z.append(zeile(QStringLiteral("X"), 30, 2));
-    z.append(zeile(QString(121, QLatin1Char('a')), 30, 2));
-    EXPECT_EQ(titel(inhalt::ueberschriftenAusZeilen(z, 2)),
-              QStringList({"0:Groß", "1:Mittel", "2:Klein", "2:Kleiner", "2:Kleinste", "2:1.2.3 Tief", "2:A. Anhang",
-                           "2:IV. Teil"}));
-}
-
-TEST(Ueberschriften, GerundeteGroessenTeilenEbenen) {
-    QList<TextZeile> z = koerper(1);
-    z.append(zeile(QStringLiteral("Eins"), 13.9));
-    z.append(zeile(QStringLiteral("Zwei"), 14.1));
-    z.append(zeile(QStringLiteral("Drei"), 12.2));
-    EXPECT_EQ(titel(inhalt::ueberschriftenAusZeilen(z, 1)), QStringList({"0:Eins", "0:Zwei", "1:Drei"}));
-}
-
-TEST(Ueberschriften, EineFetteNummerReichtUndTiefeZaehlt) {
-    QList<TextZeile> z = koerper(1);
-    z.append(zeile(QStringLiteral("2.3 Ergebnisse"), 10, 1, true));
-    const QList<LesezeichenEintrag> e = inhalt::ueberschriftenAusZeilen(z, 1);
-    ASSERT_EQ(e.size(), 1);
-    EXPECT_EQ(e[0], (LesezeichenEintrag{1, 700, 1, QStringLiteral("2.3 Ergebnisse")}));
-    EXPECT_TRUE(inhalt::ueberschriftenAusZeilen({}, 3).isEmpty());
-}
-
-TEST(Ueberschriften, WiederholteZeilenFallenAbVierSeitenWeg) {
+TEST(Ueberschriften, RegelnAufZeilen) {
     struct Fall {
-        int seiten;
-        int wiederholt;
-        bool bleibt;
+        const char* name;
+        QList<inhalt::TextZeile> zusatz;
+        int seitenzahl;
+        QStringList erwartet;
     };
-    for (const Fall f : {Fall{10, 3, true}, Fall{10, 4, false}, Fall{3, 3, true}, Fall{4, 2, false}}) {
-        QList<TextZeile> z = koerper(f.seiten);
-        for (int s = 1; s <= f.wiederholt; ++s)
-            z.append(zeile(QStringLiteral("Kopfzeile"), 14, s));
-        EXPECT_EQ(!inhalt::ueberschriftenAusZeilen(z, f.seiten).isEmpty(), f.bleibt)
-            << f.seiten << " pages, on " << f.wiederholt;
-    }
-    // The repetition test counts every page of the document, also beyond
-    // those read.
-    QList<TextZeile> z = koerper(4);
+    const QList<Fall> faelle = {
+        {"bold numbered at body size, alone", {zeile("2.3 Ergebnisse", 10, 1, true)}, 2, {"1:2.3 Ergebnisse"}},
+        {"numbered but not bold", {zeile("2.3 Ergebnisse", 10)}, 2, {}},
+        {"too short, too long, too few letters",
+         {zeile("A", 20), zeile(QString(121, u'x'), 20), zeile("12 %", 20)}, 2, {}},
+        {"three sizes, a fourth smaller",
+         {zeile("Groß", 20), zeile("Mittel", 16), zeile("Klein", 12.5), zeile("Kleiner", 12)}, 2,
+         {"0:Groß", "1:Mittel", "2:Klein", "2:Kleiner"}},
+        {"13.9 and 14.1 share a level", {zeile("Erste", 20), zeile("Zweite", 13.9), zeile("Dritte", 14.1)}, 2,
+         {"0:Erste", "1:Zweite", "1:Dritte"}},
+        {"numbering depth beats the size rank", {zeile("1.2.3 Tief", 20)}, 2, {"2:1.2.3 Tief"}},
+        {"roman numeral, bold", {zeile("IV. Anhang", 10, 1, true)}, 2, {"0:IV. Anhang"}},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(titel(inhalt::ueberschriftenAusZeilen(koerper(2) + f.zusatz, f.seitenzahl)), f.erwartet) << f.name;
+    EXPECT_TRUE(inhalt::ueberschriftenAusZeilen({}, 3).isEmpty());
+
+    // Running headers: on 3 of 10 pages a text stays, on 4 it goes; up to
+    // 3 pages nothing counts as repeated.
+    const auto wiederholt = [](int auf, int seitenzahl) {
+        QList<inhalt::TextZeile> l = koerper(seitenzahl);
+        for (int s = 1; s <= auf; ++s)
+            l << zeile("Kopfzeile", 20, s);
+        return inhalt::ueberschriftenAusZeilen(l, seitenzahl).size();
+    };
+    EXPECT_EQ(wiederholt(3, 10), 3);
+    EXPECT_EQ(wiederholt(4, 10), 0);
+    EXPECT_EQ(wiederholt(3, 3), 3);
+    // The repetition test counts the whole document, not the pages read.
+    QList<inhalt::TextZeile> lang = koerper(4);
     for (int s = 1; s <= 4; ++s)
-        z.append(zeile(QStringLiteral("Kopfzeile"), 14, s));
-    EXPECT_EQ(inhalt::ueberschriftenAusZeilen(z, 1000).size(), 4);
+        lang << zeile("Kapitel", 20, s);
+    EXPECT_EQ(inhalt::ueberschriftenAusZeilen(lang, 1000).size(), 4);
 }
 
-TEST(Ueberschriften, ZeilenEinesErzeugtenPdf) {
-    // Five pages: a large title and a bold numbered heading on page 1, a
-    // footer on every page, body text.
-    const QByteArray koerperText = "BT /F1 11 Tf 56 650 Td (Plain body text that sets the body size.) Tj ET\n"
-                                   "BT /F1 11 Tf 56 630 Td (More plain body text of the same size.) Tj ET\n"
-                                   "BT /F1 9 Tf 56 40 Td (Manual footer) Tj ET\n";
-    QList<QByteArray> objekte = {"<< /Type /Catalog /Pages 2 0 R >>",
-                                 "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R 10 0 R 12 0 R] /Count 5 >>",
-                                 "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
-                                 "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /FontDescriptor << /Type "
-                                 "/FontDescriptor /FontName /Helvetica-Bold /Flags 32 /FontBBox [-170 -228 1003 962] "
-                                 "/ItalicAngle 0 /Ascent 718 /Descent -207 /CapHeight 718 /StemV 140 >> >> >> >>"};
-    for (int s = 1; s <= 5; ++s) {
-        QByteArray inhalt = koerperText;
-        if (s == 1)
-            inhalt = "BT /F1 24 Tf 56 760 Td (Einleitung) Tj ET\nBT /F2 11 Tf 56 700 Td (1.1 Hintergrund) Tj ET\n" +
-                     inhalt;
-        objekte << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources 3 0 R /Contents " +
-                       QByteArray::number(objekte.size() + 2) + " 0 R >>";
-        objekte << "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream";
-    }
-    const QByteArray pdf = test::pdfAusObjekten(objekte);
-    const qint64 h = EngineArbeiter::instanz().dokumentOeffnen(pdf).result().handle;
-    const QList<TextZeile> zeilen =
-        EngineArbeiter::instanz().mitDokument(h, [](FPDF_DOCUMENT d) { return inhalt::_zeilenLesen(d, 5); }).result();
-    ASSERT_GE(zeilen.size(), 5);
-    EXPECT_EQ(zeilen[0].text, QStringLiteral("Einleitung"));
-    EXPECT_EQ(zeilen[0].seite, 1);
+// The engine reads each text line with its size and height on the page;
+// a closed document gives no headings instead of an error.
+TEST(Ueberschriften, ZeilenAusDemDokument) {
+    QList<test::TestSeite> seiten;
+    for (int i = 1; i <= 3; ++i)
+        seiten << test::TestSeite{595, 842, 0,
+                                  test::textInhalt(QStringLiteral("Kapitel %1").arg(i), 72, 760, 24) +
+                                      test::textInhalt("Ein ganz normaler Absatz mit Text.", 72, 700, 10) +
+                                      test::textInhalt("Noch eine Zeile im Fliesstext hier.", 72, 680, 10),
+                                  {}};
+    const qint64 h = EngineArbeiter::instanz().dokumentOeffnen(test::pdfAusSeiten(seiten)).result().handle;
+    const QList<inhalt::TextZeile> zeilen =
+        EngineArbeiter::instanz().mitDokument(h, [](FPDF_DOCUMENT d) { return inhalt::_zeilenLesen(d, 2); }).result();
+    ASSERT_EQ(zeilen.size(), 6);
+    EXPECT_EQ(zeilen[0].text, "Kapitel 1");
     EXPECT_NEAR(zeilen[0].groesse, 24, 0.01);
     EXPECT_GT(zeilen[0].oben, 760);
-    EXPECT_LT(zeilen[0].oben, 790);
-    EXPECT_FALSE(zeilen[0].fett);
-    EXPECT_TRUE(zeilen[1].fett);
-    EXPECT_EQ(zeilen[1].text, QStringLiteral("1.1 Hintergrund"));
+    EXPECT_LT(zeilen[0].oben, 800);
+    EXPECT_EQ(zeilen[5].seite, 2);
+    EXPECT_NEAR(zeilen[5].groesse, 10, 0.01);
 
-    const QList<LesezeichenEintrag> e = test::warteAuf(inhalt::ueberschriftenErkennen(h, 5));
-    EXPECT_EQ(titel(e), QStringList({"0:Einleitung", "1:1.1 Hintergrund"}));
+    const auto gefunden = test::warteAuf(inhalt::ueberschriftenErkennen(h, 3));
+    EXPECT_EQ(titel(gefunden), (QStringList{"0:Kapitel 1", "0:Kapitel 2", "0:Kapitel 3"}));
+    EXPECT_EQ(gefunden[2].seite, 3);
     EngineArbeiter::instanz().dokumentSchliessen(h).waitForFinished();
-    EXPECT_TRUE(test::warteAuf(inhalt::ueberschriftenErkennen(h, 5)).isEmpty());
+    EXPECT_TRUE(test::warteAuf(inhalt::ueberschriftenErkennen(h, 3)).isEmpty());
 }

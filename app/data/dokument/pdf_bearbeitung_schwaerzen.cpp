@@ -1,0 +1,252 @@
+// Applying the redaction marks: cut out of the page content through the
+// engine rewrite, or the marked pages replaced by pictures of themselves;
+// optional neutral covers over the areas; one undo step either way.
+#include "data/dokument/pdf_bearbeitung.h"
+
+#include "data/anmerkungen/bild_laden.h"
+#include "data/dokument/seiten_werkzeuge.h"
+#include "data/engine/anmerkungen_schreiben.h"
+#include "data/fehler.h"
+#include "data/schwaerzen/schnappschuss.h"
+#include "plattform/engine_arbeiter.h"
+#include "plattform/engine_objekte.h"
+#include "plattform/pdfium_bindungen.h"
+#include "plattform/zukunft_ablauf.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QtConcurrent>
+#include <algorithm>
+#include <cmath>
+
+namespace velmor {
+
+namespace {
+
+// Covers are pictures at 144 dpi.
+constexpr double deckelMassstab = 2.0;
+constexpr double maxDeckelPixel = 25'000'000.0;
+// Raster pages: 300 dpi, at most 40 million pixels.
+constexpr double rasterMassstab = 300.0 / 72.0;
+constexpr double maxRasterPixel = 40'000'000.0;
+constexpr int rasterJpegQualitaet = 90;
+
+// One rendered raster page.
+struct RasterSeite {
+    QImage bild;  // ARGB32: BGRA bytes
+    double breite = 0;
+    double hoehe = 0;
+};
+
+RasterSeite rasterRendern(const QByteArray& pdf, int seitenNummer) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    EngineDokument dokument = EngineDokument::ausBytes(pdf);
+    EngineSeite seite(dokument ? dokument.get() : nullptr, 0);
+    if (!dokument || !seite)
+        throw ZustandsFehler(QStringLiteral("Seite {0} nicht gerendert"), {QString::number(seitenNummer)});
+    // The picture shows the page unturned; the new page takes the turn.
+    pd.FPDFPage_SetRotation(seite.get(), 0);
+    const double a = pd.FPDF_GetPageWidthF(seite.get()), b = pd.FPDF_GetPageHeightF(seite.get());
+    double s = rasterMassstab;
+    if ((a * s) * (b * s) > maxRasterPixel)
+        s = std::sqrt(maxRasterPixel / (a * b));
+    const int w = int(std::lround(a * s)), h = int(std::lround(b * s));
+    QImage bild = engine_objekte::seiteRendern(seite.get(), w, h, 0xFFFFFFFF, FPDF_ANNOT);
+    if (bild.isNull())
+        throw ZustandsFehler(QStringLiteral("Seite {0} nicht gerendert"), {QString::number(seitenNummer)});
+    return {std::move(bild), a, b};
+}
+
+}  // namespace
+
+QMap<int, QList<PdfRechteck>> PdfBearbeitung::_schwaerzFlaechen() const {
+    QMap<int, QList<PdfRechteck>> flaechen;
+    const QList<SeitenEintragPtr>& liste = eintraege();
+    for (int i = 0; i < liste.size(); ++i)
+        for (const AnmerkungPtr& a : liste[i]->anmerkungen)
+            if (a->art == AnmerkungsArt::schwaerzung)
+                flaechen[i].append(PdfRechteck::ausPunkten(a->punkte));
+    return flaechen;
+}
+
+QFuture<QMap<int, QList<AnmerkungPtr>>> PdfBearbeitung::_ueberdeckungen(bool verpixeln) const {
+    const QMap<int, QList<PdfRechteck>> flaechen = _schwaerzFlaechen();
+    if (flaechen.isEmpty())
+        return QtFuture::makeReadyFuture(QMap<int, QList<AnmerkungPtr>>{});
+    // The covers never look at the page: a mosaic that depends only on the
+    // area's size, coarsened like the appearance asks, so that no trace of
+    // what was removed is written into the file with them.
+    return QtConcurrent::run([flaechen, verpixeln] {
+        QMap<int, QList<AnmerkungPtr>> deckel;
+        for (auto it = flaechen.cbegin(); it != flaechen.cend(); ++it)
+            for (const PdfRechteck& b : it.value()) {
+                const double w = b.rechts - b.links, h = b.oben - b.unten;
+                if (!std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0)
+                    continue;
+                double s = deckelMassstab;
+                if (w * h * s * s > maxDeckelPixel)
+                    s *= std::sqrt(maxDeckelPixel / (w * h * s * s));
+                const int bw = std::max(1, int(std::lround(w * s))), bh = std::max(1, int(std::lround(h * s)));
+                const QImage bild = schnappschuss::ueberdecken(schnappschuss::neutralesMuster(bw, bh), verpixeln, w, h);
+                const BildDatenPtr daten = bild_laden::ausBild(bild);
+                if (!daten)
+                    continue;
+                deckel[it.key()].append(Anmerkung::neu({.art = AnmerkungsArt::bild,
+                                                        .punkte = {{b.links, b.oben}, {b.rechts, b.unten}},
+                                                        .bild = daten,
+                                                        .farbe = 0xFFD32F2F,
+                                                        .breite = 2}));
+            }
+        return deckel;
+    });
+}
+
+QFuture<SchwaerzErgebnis> PdfBearbeitung::schwaerzenAnwenden(bool alsBild, const QString& aussehen) {
+    _vorgangPruefen();
+    return _schwaerzenAnwendenAblauf(alsBild, aussehen);
+}
+
+zukunft::Ablauf<SchwaerzErgebnis> PdfBearbeitung::_schwaerzenAnwendenAblauf(bool alsBild, QString aussehen) {
+    const QPointer<PdfBearbeitung> selbst(this);
+    QMap<int, QList<AnmerkungPtr>> deckel;
+    if (aussehen != QStringLiteral("schwarz")) {
+        QFuture<QMap<int, QList<AnmerkungPtr>>> f = _ueberdeckungen(aussehen == QStringLiteral("verpixeln"));
+        deckel = co_await zukunft::warten(f);
+    }
+    if (!selbst)
+        throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+    QFuture<SchwaerzErgebnis> geschwaerztF = _schwaerzen(alsBild);
+    const SchwaerzErgebnis ergebnis = co_await zukunft::warten(geschwaerztF);
+    if (!selbst)
+        throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+    if (!deckel.isEmpty() && !ergebnis.seiten.isEmpty()) {
+        const qsizetype vorher = _rueckgaengig.size();
+        anmerkungenHinzufuegen(deckel);
+        // Redaction and covers are one step for undo.
+        if (_rueckgaengig.size() > vorher && _rueckgaengig.size() >= 2)
+            _rueckgaengig.removeLast();
+    }
+    co_return ergebnis;
+}
+
+QFuture<SchwaerzErgebnis> PdfBearbeitung::_schwaerzen(bool alsBild) {
+    _vorgangPruefen();
+    if (_schwaerzFlaechen().isEmpty())
+        return QtFuture::makeReadyFuture(SchwaerzErgebnis{});
+    return alsBild ? _rasterSchwaerzenAblauf() : _vektorSchwaerzenAblauf();
+}
+
+zukunft::Ablauf<SchwaerzErgebnis> PdfBearbeitung::_vektorSchwaerzenAblauf() {
+    const QMap<int, QList<PdfRechteck>> flaechen = _schwaerzFlaechen();
+    const QList<int> indizes = flaechen.keys();
+    auto verblieben = std::make_shared<int>(0);
+    NeuSchreibOptionen o;
+    o.schwaerzung = flaechen;
+    o.schwaerzRest = [verblieben](int n) { *verblieben += n; };
+    QFuture<QStringList> f = _neuSchreiben(indizes, o);
+    co_await zukunft::warten(f);
+    co_return SchwaerzErgebnis{indizes, *verblieben};
+}
+
+zukunft::Ablauf<SchwaerzErgebnis> PdfBearbeitung::_rasterSchwaerzenAblauf() {
+    const std::shared_ptr<void> vorgang = _vorgangBeginnen();
+    const QPointer<PdfBearbeitung> selbst(this);
+    const QMap<int, QList<PdfRechteck>> flaechen = _schwaerzFlaechen();
+    const QList<int> indizes = flaechen.keys();
+
+    QFuture<ZeichenLadung> zeichenF = _zeichenHolen();
+    const ZeichenLadung zeichen = co_await zukunft::warten(zeichenF);
+    if (!selbst)
+        throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+
+    const QList<SeitenEintragPtr> vorher = eintraege();
+    struct Fertig {
+        QByteArray jpeg;
+        double breite = 0;
+        double hoehe = 0;
+    };
+    QList<Fertig> fertig;
+    QList<QList<AnmerkungPtr>> behalten;
+    for (int q : indizes) {
+        const SeitenEintragPtr& e = vorher[q];
+        const QList<PdfRechteck>& bereiche = flaechen[q];
+        behalten.append(_nebenFlaechen(e->anmerkungen, bereiche));
+
+        // The page alone, without own annotations, drawn as it would print.
+        const QList<SeitenEintragPtr> allein{e->_mit({.anmerkungen = QList<AnmerkungPtr>{}})};
+        QFuture<SpeicherErgebnis> alleinF = _schreiben(allein, SchreibOptionen{});
+        const SpeicherErgebnis geschrieben = co_await zukunft::warten(alleinF);
+        const QByteArray pdf = geschrieben.pdf;
+        const int nummer = q + 1;
+        QFuture<RasterSeite> renderF =
+            EngineArbeiter::instanz().ausfuehren([pdf, nummer] { return rasterRendern(pdf, nummer); });
+        const RasterSeite gerendert = co_await zukunft::warten(renderF);
+        // Blackening and packing run off the window's thread; only the
+        // packed picture of each page is kept until the document is made.
+        QFuture<QByteArray> packenF = QtConcurrent::run([gerendert, bereiche, nummer] {
+            const int w = gerendert.bild.width(), h = gerendert.bild.height();
+            QByteArray bgra(qsizetype(w) * h * 4, Qt::Uninitialized);
+            for (int y = 0; y < h; ++y)
+                std::copy_n(gerendert.bild.constScanLine(y), qsizetype(w) * 4, bgra.data() + qsizetype(y) * w * 4);
+            const QByteArray rgba = seiten_werkzeuge::schwaerzenInPixel(bgra, w, h, bereiche, w / gerendert.breite,
+                                                                        gerendert.hoehe);
+            bgra.clear();
+            const QImage bild(reinterpret_cast<const uchar*>(rgba.constData()), w, h, qsizetype(w) * 4,
+                              QImage::Format_RGBA8888);
+            QByteArray jpeg;
+            QBuffer puffer(&jpeg);
+            puffer.open(QIODevice::WriteOnly);
+            if (!bild.convertToFormat(QImage::Format_RGB888).save(&puffer, "JPEG", rasterJpegQualitaet))
+                throw ZustandsFehler(QStringLiteral("Seite {0} nicht gerendert"), {QString::number(nummer)});
+            return jpeg;
+        });
+        const QByteArray jpeg = co_await zukunft::warten(packenF);
+        fertig.append({jpeg, gerendert.breite, gerendert.hoehe});
+        if (!selbst)
+            throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+    }
+
+    QFuture<QByteArray> neuF = EngineArbeiter::instanz().ausfuehren([fertig] {
+        const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+        EngineDokument dokument(pd.FPDF_CreateNewDocument());
+        if (!dokument)
+            throw ZustandsFehler(QStringLiteral("PDF ließ sich nicht anlegen"));
+        EngineArena arena;
+        for (int k = 0; k < fertig.size(); ++k) {
+            const Fertig& f = fertig[k];
+            EngineSeite seite(pd.FPDFPage_New(dokument.get(), k, f.breite, f.hoehe));
+            EngineSeitenObjekt bild(pd.FPDFPageObj_NewImageObj(dokument.get()));
+            if (!seite || !bild || !anmerkungen_schreiben::_jpegLaden(bild.get(), f.jpeg, arena))
+                throw ZustandsFehler(QStringLiteral("Seite {0} nicht gerendert"), {QString::number(k + 1)});
+            pd.FPDFImageObj_SetMatrix(bild.get(), f.breite, 0, 0, f.hoehe, 0, 0);
+            pd.FPDFPage_InsertObject(seite.get(), bild.loslassen());
+            pd.FPDFPage_GenerateContent(seite.get());
+        }
+        return anmerkungen_schreiben::_speichern(dokument.get());
+    });
+    const QByteArray neu = co_await zukunft::warten(neuF);
+    QFuture<LadeErgebnis> ladenF = _alsQuelleLaden(neu, QStringLiteral("Geschwärzt"), indizes.size());
+    const LadeErgebnis geladen = co_await zukunft::warten(ladenF);
+
+    QList<SeitenEintragPtr> liste = eintraege();
+    QList<QPair<QuellSeitePtr, QuellSeitePtr>> ersatz;
+    for (int j = 0; j < indizes.size(); ++j) {
+        const SeitenEintragPtr& alt = vorher[indizes[j]];
+        QuellSeitePtr seite = geladen.eintraege[j]->seite;
+        if (seite->drehung() != alt->seite->drehung())
+            seite = seite->mitDrehung(alt->seite->drehung());
+        SeitenEintragsFelder f;
+        f.seite = seite;
+        f.beschriftung = alt->beschriftung;
+        f.messbereiche = alt->messbereiche;
+        f.anmerkungen = behalten[j];
+        ersatz.append({alt->seite, seite});
+        liste[indizes[j]] = SeitenEintrag::neu(std::move(f));
+    }
+    if (zeichen.vollstaendig)
+        _zeichenErsetzen(_lesezeichenListe.value_or(zeichen.liste), ersatz);
+    _setzen(liste);
+    co_return SchwaerzErgebnis{indizes, 0};
+}
+
+}  // namespace velmor

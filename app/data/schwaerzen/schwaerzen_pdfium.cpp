@@ -1,0 +1,649 @@
+// Redaction in the page content through the engine: text per character,
+// stroked lines cut geometrically, image pixels blackened, form content
+// removed by coarser rules, annotations dropped, black covers on top.
+#include "data/schwaerzen/schwaerzen_pdfium.h"
+
+#include "data/engine/anmerkungen_schreiben.h"
+#include "data/fehler.h"
+#include "data/seitentext/schriften_pdfium.h"
+#include "plattform/ansicht_engine.h"
+#include "plattform/engine_arbeiter.h"
+#include "plattform/pdfium_bindungen.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace velmor {
+
+int SchwaerzZaehlung::verbliebenGesamt() const {
+    int summe = 0;
+    for (int n : verblieben)
+        summe += n;
+    return summe;
+}
+
+namespace anmerkungen_schreiben {
+
+namespace {
+
+constexpr int typText = 1;
+constexpr int typPfad = 2;
+constexpr int typBild = 3;
+constexpr int typForm = 5;
+constexpr double singulaer = 1e-12;
+
+struct Matrix {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+    double det() const { return a * d - b * c; }
+    PdfPunkt abbilden(double x, double y) const { return {a * x + c * y + e, b * x + d * y + f}; }
+    // Only for an invertible matrix.
+    PdfPunkt zurueck(double X, double Y) const {
+        const double n = det();
+        return {(d * (X - e) - c * (Y - f)) / n, (a * (Y - f) - b * (X - e)) / n};
+    }
+};
+
+std::optional<Matrix> matrixLesen(FPDF_PAGEOBJECT objekt, EngineArena& arena) {
+    FS_MATRIX* m = arena.neu<FS_MATRIX>();
+    if (!_pdfiumLaden().FPDFPageObj_GetMatrix(objekt, m))
+        return std::nullopt;
+    return Matrix{m->a, m->b, m->c, m->d, m->e, m->f};
+}
+
+FS_MATRIX* alsFs(const Matrix& m, EngineArena& arena) {
+    FS_MATRIX* f = arena.neu<FS_MATRIX>();
+    *f = FS_MATRIX{float(m.a), float(m.b), float(m.c), float(m.d), float(m.e), float(m.f)};
+    return f;
+}
+
+bool trifftEines(const PdfRechteck& r, const QList<PdfRechteck>& bereiche) {
+    return std::any_of(bereiche.begin(), bereiche.end(), [&](const PdfRechteck& b) { return _trifft(r, b); });
+}
+
+bool inEinem(const PdfRechteck& r, const QList<PdfRechteck>& bereiche) {
+    return std::any_of(bereiche.begin(), bereiche.end(), [&](const PdfRechteck& b) { return _enthalten(b, r); });
+}
+
+bool punktInEinem(double x, double y, const QList<PdfRechteck>& bereiche) {
+    return std::any_of(bereiche.begin(), bereiche.end(), [&](const PdfRechteck& b) {
+        return x >= b.links && x <= b.rechts && y >= b.unten && y <= b.oben;
+    });
+}
+
+// A filled shape that holds every area it meets is the ground the areas
+// lie on (a page background, a table shading): nothing of it is hidden
+// under a cover that is not also visible around it. Any other filled shape
+// that meets an area may carry content there (text set as outlines, a
+// logo) and stays in the file under the cover.
+bool fuellungVerbirgtEtwas(const PdfRechteck& grenzen, const QList<PdfRechteck>& bereiche) {
+    for (const PdfRechteck& b : bereiche)
+        if (_trifft(grenzen, b) && !_enthalten(grenzen, b))
+            return true;
+    return false;
+}
+
+void entfernen(FPDF_PAGE seite, FPDF_PAGEOBJECT objekt) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    if (pd.FPDFPage_RemoveObject(seite, objekt))
+        pd.FPDFPageObj_Destroy(objekt);
+}
+
+// The character table of one page: text object → its characters in text
+// page order.
+QHash<FPDF_PAGEOBJECT, QList<SchwaerzZeichen>> zeichenTabelle(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche,
+                                                              EngineArena& arena) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    QHash<FPDF_PAGEOBJECT, QList<SchwaerzZeichen>> tabelle;
+    EngineTextSeite text(seite);
+    if (!text)
+        return tabelle;
+    FS_RECTF* box = arena.neu<FS_RECTF>();
+    double* x = arena.neu<double>();
+    double* y = arena.neu<double>();
+    const int anzahl = pd.FPDFText_CountChars(text.get());
+    for (int i = 0; i < anzahl; ++i) {
+        FPDF_PAGEOBJECT objekt = pd.FPDFText_GetTextObject(text.get(), i);
+        if (!objekt)
+            continue;
+        const unsigned int code = pd.FPDFText_GetUnicode(text.get(), i);
+        if (pd.FPDFText_IsGenerated(text.get(), i) == 1)
+            continue;
+        SchwaerzZeichen z;
+        z.code = int(code);
+        const bool ursprung = pd.FPDFText_GetCharOrigin(text.get(), i, x, y);
+        if (ursprung) {
+            z.x = *x;
+            z.y = *y;
+        }
+        if (pd.FPDFText_GetLooseCharBox(text.get(), i, box)) {
+            const PdfRechteck r{box->left, std::min(box->bottom, box->top), box->right, std::max(box->bottom, box->top)};
+            z.darunter = trifftEines(r, bereiche);
+        } else {
+            // Without a readable box the origin decides: a character that
+            // starts under an area is taken as under it, so that it is not
+            // set again beside the cover.
+            z.darunter = ursprung && punktInEinem(z.x, z.y, bereiche);
+        }
+        tabelle[objekt].append(z);
+    }
+    return tabelle;
+}
+
+}  // namespace
+
+bool _trifft(const PdfRechteck& a, const PdfRechteck& b) {
+    // Written so that any NaN makes a comparison false and the test fail.
+    return a.links <= b.rechts && b.links <= a.rechts && a.unten <= b.oben && b.unten <= a.oben;
+}
+
+bool _enthalten(const PdfRechteck& bereich, const PdfRechteck& innen) {
+    return innen.links >= bereich.links && innen.rechts <= bereich.rechts && innen.unten >= bereich.unten &&
+           innen.oben <= bereich.oben;
+}
+
+std::optional<PdfRechteck> _grenzen(FPDF_PAGEOBJECT objekt, EngineArena& arena) {
+    float* w = arena.neu<float>(4);
+    if (!_pdfiumLaden().FPDFPageObj_GetBounds(objekt, &w[0], &w[1], &w[2], &w[3]))
+        return std::nullopt;
+    return PdfRechteck{w[0], w[1], w[2], w[3]};
+}
+
+// ---- Text ----------------------------------------------------------------------------------
+
+void _textSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGEOBJECT text, int index,
+                     const QList<SchwaerzZeichen>& zeichen, EngineArena& arena) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    FPDF_FONT schrift = pd.FPDFTextObj_GetFont(text);
+    float* groesse = arena.neu<float>();
+    if (!pd.FPDFTextObj_GetFontSize(text, groesse))
+        *groesse = 12;
+    const Matrix m = matrixLesen(text, arena).value_or(Matrix{});
+    const FPDF_TEXT_RENDERMODE modus = pd.FPDFTextObj_GetTextRenderMode(text);
+    unsigned int* f = arena.neu<unsigned int>(8);
+    const bool fuellung = pd.FPDFPageObj_GetFillColor(text, &f[0], &f[1], &f[2], &f[3]);
+    const bool strich = pd.FPDFPageObj_GetStrokeColor(text, &f[4], &f[5], &f[6], &f[7]);
+
+    EngineSchrift helvetica;
+    int einfuegen = index;
+    for (const SchwaerzZeichen& z : zeichen) {
+        if (z.darunter || z.code == 0 || z.code == 32 || z.code == 0xFFFE)
+            continue;
+        const char32_t punkt = char32_t(z.code);
+        const QString zeichenText = QString::fromUcs4(&punkt, 1);
+        FPDF_FONT wahl = schrift;
+        if (!schrift || !_glyphenVorhanden(schrift, zeichenText)) {
+            if (!helvetica) {
+                char* name = static_cast<char*>(arena.nehmen(sizeof("Helvetica")));
+                std::memcpy(name, "Helvetica", sizeof("Helvetica"));
+                helvetica = EngineSchrift(pd.FPDFText_LoadStandardFont(dokument, name));
+            }
+            wahl = helvetica.get();
+        }
+        if (!wahl)
+            continue;
+        EngineSeitenObjekt neu(pd.FPDFPageObj_CreateTextObj(dokument, wahl, *groesse));
+        if (!neu)
+            continue;
+        pd.FPDFText_SetText(neu.get(), _breitText(zeichenText, arena));
+        Matrix n = m;
+        n.e = z.x;
+        n.f = z.y;
+        pd.FPDFPageObj_SetMatrix(neu.get(), alsFs(n, arena));
+        if (modus != FPDF_TEXTRENDERMODE_UNKNOWN)
+            pd.FPDFTextObj_SetTextRenderMode(neu.get(), modus);
+        if (fuellung)
+            pd.FPDFPageObj_SetFillColor(neu.get(), f[0], f[1], f[2], f[3]);
+        if (strich)
+            pd.FPDFPageObj_SetStrokeColor(neu.get(), f[4], f[5], f[6], f[7]);
+        if (pd.FPDFPage_InsertObjectAtIndex(seite, neu.get(), size_t(einfuegen))) {
+            neu.loslassen();
+            ++einfuegen;
+        }
+    }
+    entfernen(seite, text);
+}
+
+// ---- Paths ---------------------------------------------------------------------------------
+
+std::optional<std::pair<double, double>> _innenBereich(const PdfPunkt& p0, const PdfPunkt& p1,
+                                                       const PdfRechteck& bereich) {
+    double t0 = 0, t1 = 1;
+    const double dx = p1.x - p0.x, dy = p1.y - p0.y;
+    const double kanten[4][2] = {{-dx, p0.x - bereich.links},
+                                 {dx, bereich.rechts - p0.x},
+                                 {-dy, p0.y - bereich.unten},
+                                 {dy, bereich.oben - p0.y}};
+    for (const auto& [p, q] : kanten) {
+        if (p == 0) {
+            if (q < 0)
+                return std::nullopt;
+            continue;
+        }
+        const double r = q / p;
+        if (p < 0) {
+            if (r > t1)
+                return std::nullopt;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0)
+                return std::nullopt;
+            t1 = std::min(t1, r);
+        }
+    }
+    if (t1 - t0 > 1e-9)
+        return std::pair{t0, t1};
+    return std::nullopt;
+}
+
+QList<std::pair<double, double>> _ausserhalb(const PdfPunkt& p0, const PdfPunkt& p1,
+                                             const QList<PdfRechteck>& bereiche) {
+    QList<std::pair<double, double>> innen;
+    for (const PdfRechteck& b : bereiche)
+        if (const auto i = _innenBereich(p0, p1, b))
+            innen.append(*i);
+    if (innen.isEmpty())
+        return {{0.0, 1.0}};
+    std::sort(innen.begin(), innen.end());
+    QList<std::pair<double, double>> aussen;
+    double c = 0;
+    for (const auto& [s, e] : std::as_const(innen)) {
+        if (s > c + 1e-9)
+            aussen.append({c, s});
+        c = std::max(c, e);
+    }
+    if (c < 0.999999999)
+        aussen.append({c, 1.0});
+    return aussen;
+}
+
+bool _pfadSchwaerzen(FPDF_PAGE seite, FPDF_PAGEOBJECT pfad, int index, const PdfRechteck& grenzen,
+                     const QList<PdfRechteck>& bereiche, EngineArena& arena) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    if (inEinem(grenzen, bereiche)) {
+        entfernen(seite, pfad);
+        return true;
+    }
+    int* fuellModus = arena.neu<int>();
+    FPDF_BOOL* strich = arena.neu<FPDF_BOOL>();
+    if (!pd.FPDFPath_GetDrawMode(pfad, fuellModus, strich) || *fuellModus != 0 || !*strich)
+        return false;
+    const std::optional<Matrix> m = matrixLesen(pfad, arena);
+    if (!m || std::abs(m->det()) < singulaer)
+        return false;
+
+    // Flatten into polylines in page space; curves become 12 segments each.
+    QList<QList<PdfPunkt>> linien;
+    QList<PdfPunkt> linie;
+    std::optional<PdfPunkt> start;
+    float* px = arena.neu<float>();
+    float* py = arena.neu<float>();
+    const auto punkt = [&](FPDF_PATHSEGMENT s) {
+        *px = *py = 0;
+        pd.FPDFPathSegment_GetPoint(s, px, py);
+        return m->abbilden(*px, *py);
+    };
+    const int anzahl = pd.FPDFPath_CountSegments(pfad);
+    for (int i = 0; i < anzahl;) {
+        FPDF_PATHSEGMENT s = pd.FPDFPath_GetPathSegment(pfad, i);
+        const int typ = s ? pd.FPDFPathSegment_GetType(s) : FPDF_SEGMENT_UNKNOWN;
+        if (typ == FPDF_SEGMENT_MOVETO) {
+            if (linie.size() >= 2)
+                linien.append(linie);
+            const PdfPunkt p = punkt(s);
+            linie = {p};
+            start = p;
+            ++i;
+        } else if (typ == FPDF_SEGMENT_BEZIERTO && i + 2 < anzahl) {
+            FPDF_PATHSEGMENT s2 = pd.FPDFPath_GetPathSegment(pfad, i + 1);
+            FPDF_PATHSEGMENT s3 = pd.FPDFPath_GetPathSegment(pfad, i + 2);
+            const PdfPunkt c1 = punkt(s), c2 = punkt(s2), ende = punkt(s3);
+            const PdfPunkt p0 = linie.isEmpty() ? c1 : linie.back();
+            for (int k = 1; k <= 12; ++k) {
+                const double t = k / 12.0, u = 1 - t;
+                linie.append({u * u * u * p0.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x + t * t * t * ende.x,
+                              u * u * u * p0.y + 3 * u * u * t * c1.y + 3 * u * t * t * c2.y + t * t * t * ende.y});
+            }
+            if (pd.FPDFPathSegment_GetClose(s3) && start)
+                linie.append(*start);
+            i += 3;
+        } else {
+            if (s) {
+                linie.append(punkt(s));
+                if (pd.FPDFPathSegment_GetClose(s) && start)
+                    linie.append(*start);
+            }
+            ++i;
+        }
+    }
+    if (linie.size() >= 2)
+        linien.append(linie);
+
+    // Cut every polyline at the areas; consecutive outside parts join.
+    bool geaendert = false;
+    QList<QList<PdfPunkt>> stuecke;
+    for (const QList<PdfPunkt>& l : std::as_const(linien)) {
+        QList<PdfPunkt> stueck;
+        const auto behalten = [&] {
+            if (stueck.size() >= 2)
+                stuecke.append(stueck);
+            stueck.clear();
+        };
+        for (qsizetype k = 0; k + 1 < l.size(); ++k) {
+            const PdfPunkt p0 = l[k], p1 = l[k + 1];
+            const auto aussen = _ausserhalb(p0, p1, bereiche);
+            if (aussen.size() != 1 || aussen[0].first != 0.0 || aussen[0].second != 1.0)
+                geaendert = true;
+            for (const auto& [t0, t1] : aussen) {
+                const PdfPunkt s{p0.x + t0 * (p1.x - p0.x), p0.y + t0 * (p1.y - p0.y)};
+                const PdfPunkt t{p0.x + t1 * (p1.x - p0.x), p0.y + t1 * (p1.y - p0.y)};
+                if (t0 > 0 || stueck.isEmpty()) {
+                    behalten();
+                    stueck = {s};
+                }
+                stueck.append(t);
+                if (t1 < 1)
+                    behalten();
+            }
+            if (aussen.isEmpty())
+                behalten();
+        }
+        behalten();
+    }
+    if (!geaendert)
+        return false;
+
+    if (!stuecke.isEmpty()) {
+        const PdfPunkt a = m->zurueck(stuecke[0][0].x, stuecke[0][0].y);
+        EngineSeitenObjekt neu(pd.FPDFPageObj_CreateNewPath(float(a.x), float(a.y)));
+        if (!neu)
+            throw ZustandsFehler(QStringLiteral("Linie ließ sich nicht schneiden"));
+        for (const QList<PdfPunkt>& st : std::as_const(stuecke)) {
+            const PdfPunkt p = m->zurueck(st[0].x, st[0].y);
+            pd.FPDFPath_MoveTo(neu.get(), float(p.x), float(p.y));
+            for (qsizetype k = 1; k < st.size(); ++k) {
+                const PdfPunkt q = m->zurueck(st[k].x, st[k].y);
+                pd.FPDFPath_LineTo(neu.get(), float(q.x), float(q.y));
+            }
+        }
+        pd.FPDFPageObj_SetMatrix(neu.get(), alsFs(*m, arena));
+        unsigned int* f = arena.neu<unsigned int>(4);
+        if (pd.FPDFPageObj_GetStrokeColor(pfad, &f[0], &f[1], &f[2], &f[3]))
+            pd.FPDFPageObj_SetStrokeColor(neu.get(), f[0], f[1], f[2], f[3]);
+        float* breite = arena.neu<float>();
+        if (pd.FPDFPageObj_GetStrokeWidth(pfad, breite))
+            pd.FPDFPageObj_SetStrokeWidth(neu.get(), *breite);
+        pd.FPDFPageObj_SetLineCap(neu.get(), pd.FPDFPageObj_GetLineCap(pfad));
+        pd.FPDFPageObj_SetLineJoin(neu.get(), pd.FPDFPageObj_GetLineJoin(pfad));
+        const int striche = pd.FPDFPageObj_GetDashCount(pfad);
+        if (striche > 0) {
+            float* feld = arena.neu<float>(size_t(striche));
+            float* phase = arena.neu<float>();
+            if (pd.FPDFPageObj_GetDashArray(pfad, feld, size_t(striche))) {
+                pd.FPDFPageObj_GetDashPhase(pfad, phase);
+                pd.FPDFPageObj_SetDashArray(neu.get(), feld, size_t(striche), *phase);
+            }
+        }
+        pd.FPDFPath_SetDrawMode(neu.get(), FPDF_FILLMODE_NONE, 1);
+        if (pd.FPDFPage_InsertObjectAtIndex(seite, neu.get(), size_t(index)))
+            neu.loslassen();
+    }
+    entfernen(seite, pfad);
+    return true;
+}
+
+// ---- Images and forms ----------------------------------------------------------------------
+
+bool _bildSchwaerzen(FPDF_PAGE seite, FPDF_PAGEOBJECT bild, const QList<PdfRechteck>& bereiche, EngineArena& arena) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    EngineBitmap bitmap(pd.FPDFImageObj_GetBitmap(bild));
+    if (!bitmap)
+        return false;
+    const int w = pd.FPDFBitmap_GetWidth(bitmap.get());
+    const int h = pd.FPDFBitmap_GetHeight(bitmap.get());
+    const int stride = pd.FPDFBitmap_GetStride(bitmap.get());
+    const int format = pd.FPDFBitmap_GetFormat(bitmap.get());
+    const int bpp = format == 1 ? 1 : format == 2 ? 3 : (format == 3 || format == 4) ? 4 : 0;
+    if (w <= 0 || h <= 0 || bpp == 0 || stride < w * bpp)
+        return false;
+    auto* puffer = static_cast<unsigned char*>(pd.FPDFBitmap_GetBuffer(bitmap.get()));
+    const std::optional<Matrix> m = matrixLesen(bild, arena);
+    if (!puffer || !m || std::abs(m->det()) < singulaer)
+        return false;
+    bool geaendert = false;
+    for (const PdfRechteck& b : bereiche) {
+        const PdfPunkt ecken[4] = {m->zurueck(b.links, b.unten), m->zurueck(b.rechts, b.unten),
+                                   m->zurueck(b.links, b.oben), m->zurueck(b.rechts, b.oben)};
+        double u0 = ecken[0].x, u1 = u0, v0 = ecken[0].y, v1 = v0;
+        for (const PdfPunkt& e : ecken) {
+            u0 = std::min(u0, e.x);
+            u1 = std::max(u1, e.x);
+            v0 = std::min(v0, e.y);
+            v1 = std::max(v1, e.y);
+        }
+        const auto klemmen = [](double x, int grenze) {
+            if (!(x > 0))
+                return 0;
+            return x >= grenze ? grenze : int(x);
+        };
+        const int j0 = klemmen(std::floor(u0 * w), w), j1 = klemmen(std::ceil(u1 * w), w);
+        const int i0 = klemmen(std::floor((1 - v1) * h), h), i1 = klemmen(std::ceil((1 - v0) * h), h);
+        for (int i = i0; i < i1; ++i)
+            for (int j = j0; j < j1; ++j) {
+                const double u = (j + 0.5) / w, v = 1 - (i + 0.5) / h;
+                const PdfPunkt p = m->abbilden(u, v);
+                if (p.x < b.links || p.x > b.rechts || p.y < b.unten || p.y > b.oben)
+                    continue;
+                unsigned char* px = puffer + qsizetype(stride) * i + qsizetype(bpp) * j;
+                std::fill(px, px + std::min(bpp, 3), 0);
+                if (bpp == 4)
+                    px[3] = 255;
+                geaendert = true;
+            }
+    }
+    if (geaendert) {
+        FPDF_PAGE* seiten = arena.neu<FPDF_PAGE>();
+        *seiten = seite;
+        if (!pd.FPDFImageObj_SetBitmap(seiten, 1, bild, bitmap.get()))
+            return false;
+    }
+    return true;
+}
+
+int _formAuspacken(FPDF_PAGE seite, FPDF_PAGEOBJECT form, int index, const QList<PdfRechteck>& bereiche,
+                   EngineArena& arena) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    const std::optional<Matrix> m = matrixLesen(form, arena);
+    if (!m || std::abs(m->det()) < singulaer)
+        return -1;
+    QList<PdfRechteck> innen;
+    for (const PdfRechteck& b : bereiche)
+        innen.append(PdfRechteck::ausPunkten(QList<PdfPunkt>{m->zurueck(b.links, b.unten), m->zurueck(b.rechts, b.unten),
+                                                             m->zurueck(b.links, b.oben), m->zurueck(b.rechts, b.oben)}));
+    const int anzahl = pd.FPDFFormObj_CountObjects(form);
+    bool trifft = false;
+    for (int k = 0; k < anzahl && !trifft; ++k)
+        if (FPDF_PAGEOBJECT kind = pd.FPDFFormObj_GetObject(form, static_cast<unsigned long>(k)))
+            if (const std::optional<PdfRechteck> g = _grenzen(kind, arena))
+                trifft = trifftEines(*g, innen);
+    if (!trifft)
+        return 0;
+    // The children move onto the page in their order, each carrying the
+    // form's matrix, and the empty form goes.
+    int eingefuegt = 0;
+    while (pd.FPDFFormObj_CountObjects(form) > 0) {
+        FPDF_PAGEOBJECT kind = pd.FPDFFormObj_GetObject(form, 0);
+        if (!kind || !pd.FPDFFormObj_RemoveObject(form, kind))
+            return -1;
+        EngineSeitenObjekt eigen(kind);
+        pd.FPDFPageObj_Transform(kind, m->a, m->b, m->c, m->d, m->e, m->f);
+        if (!pd.FPDFPage_InsertObjectAtIndex(seite, kind, size_t(index + eingefuegt)))
+            continue;
+        eigen.loslassen();
+        ++eingefuegt;
+    }
+    entfernen(seite, form);
+    return eingefuegt;
+}
+
+// ---- Page and pass -------------------------------------------------------------------------
+
+int _seiteSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRechteck>& bereiche,
+                     EngineArena& arena, int& verblieben) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    const QHash<FPDF_PAGEOBJECT, QList<SchwaerzZeichen>> tabelle = zeichenTabelle(seite, bereiche, arena);
+
+    std::vector<FPDF_PAGEOBJECT> objekte;
+    const int anzahlObjekte = pd.FPDFPage_CountObjects(seite);
+    for (int i = 0; i < anzahlObjekte; ++i)
+        objekte.push_back(pd.FPDFPage_GetObject(seite, i));
+
+    int anzahl = 0;
+    // One object at its index; forms are unpacked and their children
+    // handled in turn, from the last to the first.
+    std::function<void(FPDF_PAGEOBJECT, int)> bearbeiten = [&](FPDF_PAGEOBJECT objekt, int i) {
+        const std::optional<PdfRechteck> g = _grenzen(objekt, arena);
+        if (!g || !trifftEines(*g, bereiche))
+            return;
+        switch (pd.FPDFPageObj_GetType(objekt)) {
+        case typText:
+            _textSchwaerzen(dokument, seite, objekt, i, tabelle.value(objekt), arena);
+            ++anzahl;
+            break;
+        case typPfad:
+            if (_pfadSchwaerzen(seite, objekt, i, *g, bereiche, arena)) {
+                ++anzahl;
+            } else {
+                // What the cut leaves unchanged but still draws under the
+                // area (a filled shape, a path with an unreadable draw mode
+                // or a singular matrix) is hidden by the cover alone.
+                int* fuellModus = arena.neu<int>();
+                FPDF_BOOL* strich = arena.neu<FPDF_BOOL>();
+                if (!pd.FPDFPath_GetDrawMode(objekt, fuellModus, strich)) {
+                    ++verblieben;
+                } else if (*fuellModus != 0) {
+                    if (fuellungVerbirgtEtwas(*g, bereiche))
+                        ++verblieben;
+                } else if (*strich) {
+                    const std::optional<Matrix> m = matrixLesen(objekt, arena);
+                    if (!m || std::abs(m->det()) < singulaer)
+                        ++verblieben;
+                }
+            }
+            break;
+        case typBild:
+            if (!_bildSchwaerzen(seite, objekt, bereiche, arena))
+                entfernen(seite, objekt);
+            ++anzahl;
+            break;
+        case typForm: {
+            // The engine writes a page's content anew but never the stream
+            // of a form: what is cut inside one would stay in the file. A
+            // form that has content under an area is therefore unpacked
+            // into the page, and its children are cut like the page's own.
+            const int kinder = _formAuspacken(seite, objekt, i, bereiche, arena);
+            if (kinder < 0) {
+                ++verblieben;
+                break;
+            }
+            if (kinder == 0)
+                break;
+            ++anzahl;
+            for (int k = i + kinder - 1; k >= i; --k)
+                bearbeiten(pd.FPDFPage_GetObject(seite, k), k);
+            break;
+        }
+        default:
+            if (inEinem(*g, bereiche)) {
+                entfernen(seite, objekt);
+                ++anzahl;
+            } else {
+                ++verblieben;
+            }
+            break;
+        }
+    };
+    for (int i = int(objekte.size()) - 1; i >= 0; --i)
+        if (objekte[size_t(i)])
+            bearbeiten(objekte[size_t(i)], i);
+
+    FS_RECTF* rechteck = arena.neu<FS_RECTF>();
+    for (int i = pd.FPDFPage_GetAnnotCount(seite) - 1; i >= 0; --i) {
+        bool treffer = false;
+        {
+            EngineAnmerkung a(seite, i);
+            if (!a)
+                continue;
+            if (pd.FPDFAnnot_GetRect(a.get(), rechteck)) {
+                const PdfRechteck r{std::min(rechteck->left, rechteck->right), std::min(rechteck->bottom, rechteck->top),
+                                    std::max(rechteck->left, rechteck->right), std::max(rechteck->bottom, rechteck->top)};
+                treffer = trifftEines(r, bereiche);
+            }
+        }
+        if (treffer && pd.FPDFPage_RemoveAnnot(seite, i))
+            ++anzahl;
+    }
+
+    for (const PdfRechteck& b : bereiche) {
+        EngineSeitenObjekt deckel(pd.FPDFPageObj_CreateNewRect(float(b.links), float(b.unten), float(b.rechts - b.links),
+                                                               float(b.oben - b.unten)));
+        if (!deckel)
+            throw ZustandsFehler(QStringLiteral("Schwärzung ließ sich nicht zeichnen"));
+        pd.FPDFPageObj_SetFillColor(deckel.get(), 0, 0, 0, 255);
+        pd.FPDFPath_SetDrawMode(deckel.get(), FPDF_FILLMODE_WINDING, 0);
+        pd.FPDFPage_InsertObject(seite, deckel.loslassen());
+    }
+    return anzahl;
+}
+
+SchwaerzZaehlung _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<PdfRechteck>>& bereiche) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    SchwaerzZaehlung ergebnis;
+    EngineArena arena;
+    const int seiten = pd.FPDF_GetPageCount(dokument);
+    for (auto it = bereiche.cbegin(); it != bereiche.cend(); ++it) {
+        if (it.key() < 0 || it.key() >= seiten)
+            continue;
+        EngineSeite seite(dokument, it.key());
+        if (!seite)
+            continue;
+        const PdfPunkt u = _seitenUrsprung(seite.get());
+        QList<PdfRechteck> absolut;
+        for (const PdfRechteck& r : it.value())
+            absolut.append(r.verschoben(u.x, u.y));
+        int verblieben = 0;
+        const int anzahl = _seiteSchwaerzen(dokument, seite.get(), absolut, arena, verblieben);
+        pd.FPDFPage_GenerateContent(seite.get());
+        ergebnis.geaendert.insert(it.key(), anzahl);
+        ergebnis.verblieben.insert(it.key(), verblieben);
+    }
+    return ergebnis;
+}
+
+QFuture<SchwaerzZaehlung> schwaerzenVektorInDokument(qint64 handle, const QMap<int, QList<PdfRechteck>>& bereiche) {
+    return EngineArbeiter::instanz().mitDokument(
+        handle, [bereiche](FPDF_DOCUMENT dokument) { return _schwaerzenImHintergrund(dokument, bereiche); });
+}
+
+EngineDokument _nurErreichbares(FPDF_DOCUMENT dokument) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    EngineDokument gespeichert = EngineDokument::ausBytes(ansicht_engine::ohneSchutzSpeichern(dokument));
+    if (!gespeichert)
+        throw ZustandsFehler(QStringLiteral("PDF ließ sich nicht laden"));
+    EngineDokument neu(pd.FPDF_CreateNewDocument());
+    const int anzahl = pd.FPDF_GetPageCount(gespeichert.get());
+    std::vector<int> indizes(size_t(std::max(anzahl, 0)));
+    for (int i = 0; i < anzahl; ++i)
+        indizes[size_t(i)] = i;
+    if (!neu || !pd.FPDF_ImportPagesByIndex(neu.get(), gespeichert.get(), indizes.data(),
+                                            static_cast<unsigned long>(indizes.size()), 0) ||
+        pd.FPDF_GetPageCount(neu.get()) != anzahl)
+        throw ZustandsFehler(QStringLiteral("Seiten ließen sich nicht übernehmen"));
+    return neu;
+}
+
+}  // namespace anmerkungen_schreiben
+}  // namespace velmor

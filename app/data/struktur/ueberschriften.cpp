@@ -1,0 +1,154 @@
+// Headings found in the page text, for documents without a usable outline.
+#include "data/struktur/inhalt.h"
+
+#include "plattform/engine_arbeiter.h"
+#include "plattform/engine_objekte.h"
+#include "plattform/pdfium_bindungen.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace velmor::inhalt {
+
+namespace {
+
+constexpr int stichprobeJeZeile = 200;
+constexpr int kuerzesteZeile = 2;
+constexpr int laengsteZeile = 120;
+constexpr double wiederholtAnteil = 0.3;
+constexpr double grossFaktor = 1.2;
+constexpr double nummerFaktor = 0.95;
+constexpr int fettGewicht = 600;
+constexpr int tiefsteEbene = 2;
+
+}  // namespace
+
+QFuture<QList<LesezeichenEintrag>> ueberschriftenErkennen(qint64 handle, int seiten) {
+    EngineArbeiter& arbeiter = EngineArbeiter::instanz();
+    if (!arbeiter.istOffen(handle))
+        return QtFuture::makeReadyFuture(QList<LesezeichenEintrag>{});
+    const int lesen = std::clamp(seiten, 0, maxUeberschriftSeiten);
+    return arbeiter
+        .mitDokument(handle, [lesen](FPDF_DOCUMENT d) { return _zeilenLesen(d, lesen); })
+        // The picking needs no engine and keeps no state.
+        .then([seiten](const QList<TextZeile>& zeilen) { return ueberschriftenAusZeilen(zeilen, seiten); });
+}
+
+QList<TextZeile> _zeilenLesen(FPDF_DOCUMENT dokument, int seiten) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    QList<TextZeile> zeilen;
+    for (int index = 0; index < seiten; ++index) {
+        EngineSeite seite(dokument, index);
+        if (!seite)
+            continue;
+        EngineTextSeite text(seite.get());
+        if (!text)
+            continue;
+        float l = 0, b = 0, r = 0, t = 0;
+        double unten = 0;
+        if (pd.FPDFPage_GetCropBox(seite.get(), &l, &b, &r, &t) || pd.FPDFPage_GetMediaBox(seite.get(), &l, &b, &r, &t))
+            unten = std::min(b, t);
+
+        QString puffer;
+        double summe = 0;
+        int fett = 0, gezaehlt = 0;
+        double hoechste = -std::numeric_limits<double>::infinity();
+        const auto beenden = [&] {
+            const QString zeile = puffer.simplified();
+            if (!zeile.isEmpty() && gezaehlt > 0)
+                zeilen.append({fett * 2 > gezaehlt, summe / gezaehlt,
+                               // A line without any character box lies at the foot.
+                               std::isfinite(hoechste) ? hoechste - unten : 0.0, index + 1, zeile});
+            puffer.clear();
+            summe = 0;
+            fett = gezaehlt = 0;
+            hoechste = -std::numeric_limits<double>::infinity();
+        };
+        const int anzahl = pd.FPDFText_CountChars(text.get());
+        for (int k = 0; k < anzahl; ++k) {
+            const char32_t zeichen = pd.FPDFText_GetUnicode(text.get(), k);
+            if (zeichen == 10 || zeichen == 13) {
+                beenden();
+                continue;
+            }
+            puffer.append(QString::fromUcs4(&zeichen, 1));
+            if (zeichen == 32)
+                continue;
+            summe += pd.FPDFText_GetFontSize(text.get(), k);
+            if (pd.FPDFText_GetFontWeight(text.get(), k) >= fettGewicht)
+                ++fett;
+            ++gezaehlt;
+            double links = 0, rechts = 0, boden = 0, oben = 0;
+            if (pd.FPDFText_GetCharBox(text.get(), k, &links, &rechts, &boden, &oben))
+                hoechste = std::max(hoechste, oben);
+        }
+        beenden();
+    }
+    return zeilen;
+}
+
+QList<LesezeichenEintrag> ueberschriftenAusZeilen(const QList<TextZeile>& zeilen, int seitenzahl) {
+    if (zeilen.isEmpty())
+        return {};
+    // The body size: the median over characters, a long line counting at
+    // most 200 times.
+    std::vector<double> stichprobe;
+    for (const TextZeile& z : zeilen)
+        stichprobe.insert(stichprobe.end(), std::min<qsizetype>(z.text.size(), stichprobeJeZeile), z.groesse);
+    if (stichprobe.empty())
+        return {};
+    std::sort(stichprobe.begin(), stichprobe.end());
+    const double koerper = stichprobe[stichprobe.size() / 2];
+
+    QHash<QString, QSet<int>> seitenJeText;
+    for (const TextZeile& z : zeilen)
+        seitenJeText[z.text].insert(z.seite);
+
+    // untranslated: the letters a heading needs, not a text for the user.
+    static const QRegularExpression buchstabe(QStringLiteral("[A-Za-zÄÖÜäöüß]"));
+    static const QRegularExpression nummeriert(QStringLiteral("^(\\d+(\\.\\d+)*\\.?|[A-Z]\\.|[IVX]+\\.)\\s+\\S"));
+    static const QRegularExpression nummer(QStringLiteral("^(\\d+(?:\\.\\d+)*)\\.?\\s"));
+    QList<const TextZeile*> behalten;
+    for (const TextZeile& z : zeilen) {
+        if (z.text.size() < kuerzesteZeile || z.text.size() > laengsteZeile)
+            continue;
+        int buchstaben = 0;
+        for (auto it = buchstabe.globalMatch(z.text); it.hasNext() && buchstaben < 2; it.next())
+            ++buchstaben;
+        if (buchstaben < 2)
+            continue;
+        if (seitenzahl > 3 && seitenJeText.value(z.text).size() > wiederholtAnteil * seitenzahl)
+            continue;
+        const bool gross = z.groesse >= grossFaktor * koerper;
+        const bool nummer_ = z.fett && z.groesse >= nummerFaktor * koerper && nummeriert.match(z.text).hasMatch();
+        if (gross || nummer_)
+            behalten.append(&z);
+    }
+    if (behalten.isEmpty())
+        return {};
+
+    // Sizes to the half point, largest first: the rank is the level.
+    const auto halb = [](double g) { return std::round(g * 2) / 2; };
+    QList<double> groessen;
+    for (const TextZeile* z : behalten)
+        if (!groessen.contains(halb(z->groesse)))
+            groessen.append(halb(z->groesse));
+    std::sort(groessen.begin(), groessen.end(), std::greater<>());
+
+    QList<LesezeichenEintrag> ergebnis;
+    for (const TextZeile* z : behalten) {
+        const int rang = static_cast<int>(groessen.indexOf(halb(z->groesse)));
+        int tiefe = 0;
+        if (const auto m = nummer.match(z->text); m.hasMatch())
+            tiefe = static_cast<int>(m.captured(1).count(QLatin1Char('.')));
+        ergebnis.append({std::min(std::max(rang, tiefe), tiefsteEbene), z->oben, z->seite, z->text});
+    }
+    return ergebnis;
+}
+
+}  // namespace velmor::inhalt

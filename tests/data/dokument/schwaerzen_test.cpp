@@ -1,0 +1,284 @@
+// Applying redaction marks to a document model: nothing of the secret
+// stays in the saved bytes, covers carry nothing of it, the raster pages
+// have their size, and one undo restores.
+
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/dokument_werkzeuge.h"
+#include "data/dokument/seiten_werkzeuge.h"
+#include "data/pdf/pdf_objekte.h"
+#include "data/schwaerzen/schwaerzen_muster.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+
+#include "plattform/engine_objekte.h"
+#include "plattform/pdfium_api.h"
+
+#include <QImage>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+// An A4 page that holds a secret in text, in an alternate text of the
+// structure and of marked content, in an image's pixel bytes, in a form
+// object and in an annotation, each under its own area, with neighbours
+// that stay.
+QByteArray geheimesDokument(const QByteArray& geheim = "GEHEIM") {
+    const QByteArray inhalt = "BT /F1 12 Tf 50 700 Td (Kunde " + geheim + " Ort) Tj ET\n"
+                              "/Span <</ActualText (" + geheim + "2)>> BDC BT /F1 12 Tf 150 600 Td (XXXX) Tj ET EMC\n"
+                              "1 0 0 RG 3 w 40 500 m 500 500 l S\n"
+                              "q 80 0 0 20 350 590 cm /Im1 Do Q\n"
+                              "q 1 0 0 1 100 400 cm /Fm1 Do Q\n"
+                              "BT /F1 12 Tf 50 300 Td (Sichtbar bleibt) Tj ET\n";
+    const QByteArray form = "BT /F1 12 Tf 0 10 Td (" + geheim + "3) Tj ET";
+    const QByteArray pixel = geheim.left(6).leftJustified(6, 'x') + "ABCDEF";
+    return test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 8 0 R /MarkInfo << /Marked true >> >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << /Font << /F1 3 0 R >> "
+        "/XObject << /Im1 6 0 R /Fm1 7 0 R >> >> /Contents 5 0 R /Annots [10 0 R] /StructParents 0 >>",
+        "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width 4 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length 12 "
+        ">>\nstream\n" + pixel + "\nendstream",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 200 50] /Resources << /Font << /F1 3 0 R >> >> /Length " +
+            QByteArray::number(form.size()) + " >>\nstream\n" + form + "\nendstream",
+        "<< /Type /StructTreeRoot /K [9 0 R] >>",
+        "<< /Type /StructElem /S /Figure /P 8 0 R /Alt (" + geheim + "4) /Pg 4 0 R >>",
+        "<< /Type /Annot /Subtype /Square /Rect [100 698 120 708] /Contents (" + geheim + "5) /C [1 0 0] >>",
+    });
+}
+
+AnmerkungPtr marke(const PdfRechteck& r) {
+    return Anmerkung::neu({.art = AnmerkungsArt::schwaerzung,
+                           .punkte = {{r.links, r.oben}, {r.rechts, r.unten}},
+                           .farbe = 0xFF000000,
+                           .breite = 2});
+}
+
+const QList<PdfRechteck> flaechen{{86, 690, 137, 715},   // text
+                                  {140, 590, 200, 620},  // marked content
+                                  {200, 490, 300, 510},  // line
+                                  {345, 585, 390, 615},  // two image pixels
+                                  {90, 395, 200, 430}};  // form
+
+std::shared_ptr<PdfBearbeitung> markiert(const QByteArray& pdf) {
+    auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "geheim.pdf"));
+    for (const PdfRechteck& r : flaechen)
+        m->anmerkungHinzufuegen(0, marke(r));
+    return m;
+}
+
+QByteArray offen(const QByteArray& pdf) { return test::qpdfUmschreiben(pdf, {"--qdf", "--object-streams=disable"}); }
+
+// The bytes as they are, with every stream unpacked where it inflates:
+// unlike a rewrite by qpdf this keeps the objects nothing refers to.
+QByteArray allesEntpackt(const QByteArray& pdf) {
+    QByteArray aus = pdf;
+    for (qsizetype i = pdf.indexOf("stream"); i >= 0; i = pdf.indexOf("stream", i + 6)) {
+        qsizetype start = i + 6;
+        if (pdf.mid(start, 2) == "\r\n")
+            start += 2;
+        else if (pdf.mid(start, 1) == "\n")
+            start += 1;
+        else
+            continue;
+        const qsizetype ende = pdf.indexOf("endstream", start);
+        if (ende < 0)
+            break;
+        try {
+            aus += pdf_objekte::entpacken(QByteArrayView(pdf).sliced(start, ende - start), 1 << 26);
+        } catch (const Fehler&) {
+        }
+        i = ende;
+    }
+    return aus;
+}
+
+// The page rendered at one pixel per point.
+QImage gerendert(const QByteArray& pdf) {
+    return test::imEngine([pdf] {
+        EngineDokument d = EngineDokument::ausBytes(pdf);
+        EngineSeite s(d.get(), 0);
+        return engine_objekte::seiteRendern(s.get(), 595, 842, 0xFFFFFFFF, FPDF_ANNOT);
+    });
+}
+
+}  // namespace
+
+TEST(Schwaerzen, NichtsVomGeheimnisBleibtInDenBytes) {
+    const auto m = markiert(geheimesDokument());
+    const SchwaerzErgebnis ergebnis = test::warteAuf(m->schwaerzenAnwenden(false, QStringLiteral("schwarz")));
+    EXPECT_EQ(ergebnis.seiten, QList<int>{0});
+    EXPECT_EQ(ergebnis.verblieben, 0);
+    EXPECT_TRUE(m->eintraege()[0]->anmerkungen.isEmpty()) << "the marks are applied";
+
+    // The rewritten page's own document already holds nothing cut loose.
+    const std::optional<QByteArray> neu = m->quellen().last()->rohdaten();
+    ASSERT_TRUE(neu);
+    EXPECT_FALSE(allesEntpackt(*neu).contains("GEHEIM"));
+
+    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern());
+    const auto [code, meldung] = test::qpdfPruefen(gespeichert.pdf);
+    EXPECT_EQ(code, 0) << meldung.toStdString();
+    const QByteArray bytes = offen(gespeichert.pdf);
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_FALSE(bytes.contains("GEHEIM"));
+    EXPECT_FALSE(allesEntpackt(gespeichert.pdf).contains("GEHEIM"));
+    const QString text = test::pdftotext(gespeichert.pdf).first;
+    EXPECT_FALSE(text.contains("GEHEIM"));
+    for (const char* nachbar : {"Kunde", "Ort", "Sichtbar bleibt"})
+        EXPECT_TRUE(text.contains(nachbar)) << nachbar << " in " << text.toStdString();
+
+    // The engine's own text of the saved file finds no trace either.
+    const auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(gespeichert.pdf, "wieder.pdf"));
+    QList<MusterSeite> seiten{{wieder->eintraege()[0]->seite->dokument()->handle(), 0}};
+    EXPECT_EQ(test::warteAuf(schwaerzen_muster::musterSuchen(seiten, {}, "geheim", false)).treffer, 0);
+    EXPECT_EQ(test::warteAuf(schwaerzen_muster::musterSuchen(seiten, {}, "Kunde", false)).treffer, 1);
+
+    // Areas render black; the line is red outside them.
+    const QImage bild = gerendert(gespeichert.pdf);
+    for (const PdfRechteck& r : flaechen)
+        EXPECT_EQ(bild.pixel(int((r.links + r.rechts) / 2), int(842 - (r.unten + r.oben) / 2)), 0xFF000000u);
+    EXPECT_EQ(bild.pixel(150, 842 - 500), 0xFFFF0000u);
+    EXPECT_EQ(bild.pixel(350, 842 - 500), 0xFFFF0000u);
+
+    m->rueckgaengig();
+    EXPECT_EQ(m->eintraege()[0]->anmerkungen.size(), flaechen.size());
+}
+
+TEST(Schwaerzen, GeschwaerzteSeitenUebernehmenKeineStruktur) {
+    // The carry-over of links and structure gets no source for a redacted
+    // page, so that no alternate text of the file's structure comes back.
+    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(geheimesDokument(), "struktur.pdf"));
+    const QByteArray pdf = test::pdfMitSeiten({"x"});
+    EXPECT_NE(test::fehlerVon(m->_ausQuellenUebernehmen(pdf, m->eintraege())), "(kein Fehler)")
+        << "the source has a structure tree the carry-over would take";
+    EXPECT_EQ(test::warteAuf(m->_ausQuellenUebernehmen(pdf, m->eintraege(), {{0, {flaechen[0]}}})), pdf);
+}
+
+TEST(Schwaerzen, DeckelTragenNichtsVomInhaltUndGehenMitEinemSchrittZurueck) {
+    for (const QString aussehen : {QStringLiteral("verpixeln"), QStringLiteral("weich")}) {
+        const auto a = markiert(geheimesDokument("GEHEIM"));
+        const auto b = markiert(geheimesDokument("ANDERS"));
+        const QMap<int, QList<AnmerkungPtr>> da = test::warteAuf(a->_ueberdeckungen(aussehen == "verpixeln"));
+        const QMap<int, QList<AnmerkungPtr>> db = test::warteAuf(b->_ueberdeckungen(aussehen == "verpixeln"));
+        ASSERT_EQ(da.value(0).size(), flaechen.size());
+        for (int i = 0; i < flaechen.size(); ++i) {
+            EXPECT_EQ(da[0][i]->art, AnmerkungsArt::bild);
+            EXPECT_EQ(da[0][i]->bild->pixel, db[0][i]->bild->pixel) << aussehen.toStdString() << i;
+        }
+
+        const Seitenliste vorher = a->seitenliste();
+        const qsizetype schritte = a->rueckgaengigStapel().size();
+        test::warteAuf(a->schwaerzenAnwenden(false, aussehen));
+        EXPECT_EQ(a->eintraege()[0]->anmerkungen.size(), flaechen.size()) << "one cover per area";
+        EXPECT_EQ(a->rueckgaengigStapel().size(), schritte + 1);
+        a->rueckgaengig();
+        EXPECT_EQ(a->seitenliste(), vorher);
+    }
+    // Black boxes alone add nothing.
+    const auto c = markiert(geheimesDokument());
+    test::warteAuf(c->schwaerzenAnwenden(false, QStringLiteral("schwarz")));
+    EXPECT_TRUE(c->eintraege()[0]->anmerkungen.isEmpty());
+}
+
+TEST(Schwaerzen, OhneMarkenGeschiehtNichts) {
+    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(geheimesDokument(), "leer.pdf"));
+    const Seitenliste vorher = m->seitenliste();
+    for (bool alsBild : {false, true})
+        EXPECT_EQ(test::warteAuf(m->schwaerzenAnwenden(alsBild, QStringLiteral("weich"))), SchwaerzErgebnis{});
+    EXPECT_EQ(m->seitenliste(), vorher);
+    EXPECT_TRUE(m->rueckgaengigStapel().isEmpty());
+}
+
+TEST(Schwaerzen, GefuellteFormenWerdenGemeldet) {
+    // A filled shape under the area stays in the content: the result says
+    // so instead of reporting a clean cut.
+    const QByteArray pdf = test::pdfAusSeiten({{.inhalt = "0 0 1 rg 110 90 60 20 re f\n" + test::textInhalt("Rest", 50, 300)}});
+    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "form.pdf"));
+    m->anmerkungHinzufuegen(0, marke({100, 95, 130, 105}));
+    const SchwaerzErgebnis e = test::warteAuf(m->schwaerzenAnwenden(false, QStringLiteral("schwarz")));
+    EXPECT_EQ(e.verblieben, 1);
+    // As pictures nothing stays.
+    const auto n = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "form.pdf"));
+    n->anmerkungHinzufuegen(0, marke({100, 95, 130, 105}));
+    EXPECT_EQ(test::warteAuf(n->schwaerzenAnwenden(true, QStringLiteral("schwarz"))).verblieben, 0);
+}
+
+TEST(Schwaerzen, RasterSeitenHabenIhreGroesseUndKeinenText) {
+    const auto m = markiert(geheimesDokument());
+    // An own annotation 0.1 point away from an area stays.
+    const auto kasten = [](double l) {
+        return Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{l, 200}, {l + 20, 180}}, .farbe = 0xFFD32F2F, .breite = 2});
+    };
+    m->anmerkungHinzufuegen(0, kasten(10));
+    m->anmerkungHinzufuegen(0, marke({kasten(10)->umriss().rechts + 0.1, 150, 60, 250}));
+    const Seitenliste vorher = m->seitenliste();
+    const SchwaerzErgebnis e = test::warteAuf(m->schwaerzenAnwenden(true, QStringLiteral("schwarz")));
+    EXPECT_EQ(e.seiten, QList<int>{0});
+    ASSERT_EQ(m->eintraege()[0]->anmerkungen.size(), 1);
+    EXPECT_EQ(m->eintraege()[0]->anmerkungen[0]->art, AnmerkungsArt::rechteck);
+
+    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern());
+    EXPECT_EQ(test::qpdfPruefen(gespeichert.pdf).first, 0);
+    const QString liste = QString::fromUtf8(test::programmAusgabe("pdfimages", {"-list", "DATEI"}, gespeichert.pdf));
+    EXPECT_TRUE(liste.contains(QRegularExpression("\\b2480\\s+3508\\b"))) << liste.toStdString();
+    EXPECT_TRUE(test::pdftotext(gespeichert.pdf).first.trimmed().isEmpty());
+    EXPECT_FALSE(offen(gespeichert.pdf).contains("GEHEIM"));
+
+    m->rueckgaengig();
+    EXPECT_EQ(m->seitenliste(), vorher);
+}
+
+TEST(SchwaerzenInPixel, FlaechenWerdenSchwarzUndWachsen) {
+    // 10 × 10 pixels of a 10-point page at one pixel per point: blue.
+    QByteArray bgra;
+    for (int i = 0; i < 100; ++i)
+        bgra += QByteArray("\xff\x00\x00\x80", 4);
+    const QByteArray rgba = seiten_werkzeuge::schwaerzenInPixel(bgra, 10, 10, {{4, 4, 5, 5}, {8, -50, 99, 1}}, 1, 10);
+    ASSERT_EQ(rgba.size(), 400);
+    const auto px = [&](int x, int y) { return rgba.mid((y * 10 + x) * 4, 4); };
+    EXPECT_EQ(px(0, 0), QByteArray("\x00\x00\xff\xff", 4)) << "blue and red swap, alpha opaque";
+    // Columns 3 … 5 and rows 4 … 6 (y from the top) are black.
+    for (int x = 3; x <= 5; ++x)
+        for (int y = 4; y <= 6; ++y)
+            EXPECT_EQ(px(x, y), QByteArray("\x00\x00\x00\xff", 4)) << x << "," << y;
+    EXPECT_NE(px(2, 5), QByteArray("\x00\x00\x00\xff", 4));
+    EXPECT_NE(px(6, 5), QByteArray("\x00\x00\x00\xff", 4));
+    // The area partly off the page blackens the corner inside it only.
+    EXPECT_EQ(px(9, 9), QByteArray("\x00\x00\x00\xff", 4));
+    EXPECT_NE(px(6, 9), QByteArray("\x00\x00\x00\xff", 4));
+}
+
+TEST(Begriffe, ListeTrefferUndHervorhebungen) {
+    EXPECT_EQ(dokument_werkzeuge::begriffeAus(" Müller; müller,\n\nACME GmbH\tacme gmbh ;; Projekt 7 "),
+              (QStringList{"Müller", "ACME GmbH", "Projekt 7"}));
+    const QString text = "Meier-Schulz und Meier, meierei";
+    const auto finden = [&](bool ganz) {
+        QStringList aus;
+        for (const TextSpanne& s : dokument_werkzeuge::begriffeFinden(text, {"Meier", "Meier-Schulz"}, ganz))
+            aus << text.mid(s.start, s.ende - s.start);
+        return aus;
+    };
+    // The longer term wins; whole words leave "meierei" alone.
+    EXPECT_EQ(finden(false), (QStringList{"Meier-Schulz", "Meier", "meier"}));
+    EXPECT_EQ(finden(true), (QStringList{"Meier-Schulz", "Meier"}));
+    EXPECT_TRUE(dokument_werkzeuge::begriffeFinden(text, {}, false).isEmpty());
+
+    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(geheimesDokument(), "begriffe.pdf"));
+    const QList<MusterSeite> seiten{{m->eintraege()[0]->seite->dokument()->handle(), 0}};
+    const QMap<int, QList<AnmerkungPtr>> h =
+        test::warteAuf(dokument_werkzeuge::begriffeHervorheben(seiten, {"kunde", "bleibt"}, "Ich", 0xFFFFEB3B, true));
+    ASSERT_EQ(h.value(0).size(), 2);
+    EXPECT_EQ(h[0][0]->art, AnmerkungsArt::hervorheben);
+    EXPECT_EQ(h[0][0]->text, "Kunde");
+    EXPECT_EQ(h[0][0]->autor, "Ich");
+    EXPECT_EQ(h[0][0]->punkte.size(), 2);
+    EXPECT_GT(h[0][0]->punkte[0].y, 700);
+}

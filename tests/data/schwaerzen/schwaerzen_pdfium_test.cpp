@@ -1,0 +1,249 @@
+// The redaction pass on small pages: what is cut, what stays and is
+// counted, and what the engine reads afterwards.
+
+#include "data/engine/anmerkungen_schreiben.h"
+#include "data/schwaerzen/schwaerzen_pdfium.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/testhilfe.h"
+#include "plattform/ansicht_engine.h"
+#include "plattform/engine_arbeiter.h"
+#include "plattform/pdfium_bindungen.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor;
+using namespace velmor::anmerkungen_schreiben;
+
+namespace {
+
+// One page with the content and the resources given (Helvetica is /F1).
+QByteArray seite(const QByteArray& inhalt, const QByteArray& ressourcen = {}, const QList<QByteArray>& extra = {}) {
+    QList<QByteArray> objekte{
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /F1 3 0 R >> " + ressourcen +
+            " >> /Contents 5 0 R >>",
+        "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream"};
+    objekte << extra;
+    return test::pdfAusObjekten(objekte);
+}
+
+// Runs the pass on the bytes and gives the count and the document written
+// anew, with `pruefen` run on the redacted document first.
+struct Lauf {
+    SchwaerzZaehlung zaehlung;
+    QByteArray pdf;
+};
+Lauf schwaerzen(const QByteArray& pdf, const QList<PdfRechteck>& bereiche,
+                std::function<void(FPDF_DOCUMENT)> pruefen = {}) {
+    return test::imEngine([pdf, bereiche, pruefen] {
+        EngineDokument d = EngineDokument::ausBytes(pdf);
+        Lauf lauf;
+        lauf.zaehlung = _schwaerzenImHintergrund(d.get(), {{0, bereiche}});
+        if (pruefen)
+            pruefen(d.get());
+        // Written as the save pipeline writes a redacted document: only
+        // what the pages still reference.
+        EngineDokument frisch = _nurErreichbares(d.get());
+        lauf.pdf = ansicht_engine::ohneSchutzSpeichern(frisch.get());
+        return lauf;
+    });
+}
+
+struct Pfad {
+    QList<QList<PdfPunkt>> stuecke;
+    FarbKanaele farbe;
+    float breite = 0;
+    int striche = 0;
+};
+
+// The stroked paths of the page, in object order, as polylines.
+QList<Pfad> pfade(FPDF_DOCUMENT d) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    EngineSeite s(d, 0);
+    QList<Pfad> aus;
+    for (int i = 0; i < pd.FPDFPage_CountObjects(s.get()); ++i) {
+        FPDF_PAGEOBJECT o = pd.FPDFPage_GetObject(s.get(), i);
+        int modus = 0;
+        FPDF_BOOL strich = 0;
+        if (pd.FPDFPageObj_GetType(o) != 2 || !pd.FPDFPath_GetDrawMode(o, &modus, &strich) || !strich)
+            continue;
+        Pfad p;
+        unsigned r, g, b, a;
+        pd.FPDFPageObj_GetStrokeColor(o, &r, &g, &b, &a);
+        p.farbe = {int(r), int(g), int(b), int(a)};
+        pd.FPDFPageObj_GetStrokeWidth(o, &p.breite);
+        p.striche = pd.FPDFPageObj_GetDashCount(o);
+        for (int k = 0; k < pd.FPDFPath_CountSegments(o); ++k) {
+            FPDF_PATHSEGMENT seg = pd.FPDFPath_GetPathSegment(o, k);
+            float x = 0, y = 0;
+            pd.FPDFPathSegment_GetPoint(seg, &x, &y);
+            if (pd.FPDFPathSegment_GetType(seg) == FPDF_SEGMENT_MOVETO)
+                p.stuecke.append(QList<PdfPunkt>{});
+            p.stuecke.back().append({x, y});
+        }
+        aus.append(p);
+    }
+    return aus;
+}
+
+// The bytes with every stream unpacked, as a reader of the file sees them.
+QByteArray offen(const QByteArray& pdf) { return test::qpdfUmschreiben(pdf, {"--qdf", "--object-streams=disable"}); }
+
+QString text(const QByteArray& pdf) {
+    return test::imEngine([pdf] {
+        EngineDokument d = EngineDokument::ausBytes(pdf);
+        return ansicht_engine::seitenText(d.get(), 0).text;
+    });
+}
+
+}  // namespace
+
+TEST(SchwaerzenStrecke, AussenIntervalle) {
+    const QList<PdfRechteck> zwei{{10, -1, 20, 1}, {15, -1, 30, 1}};
+    struct Fall {
+        PdfPunkt p0, p1;
+        QList<PdfRechteck> bereiche;
+        QList<std::pair<double, double>> aussen;
+    };
+    const QList<Fall> faelle{
+        {{0, 0}, {100, 0}, {{20, -5, 40, 5}}, {{0, 0.2}, {0.4, 1.0}}},
+        // Overlapping areas leave one gap.
+        {{0, 0}, {100, 0}, zwei, {{0, 0.1}, {0.3, 1.0}}},
+        {{0, 0}, {100, 0}, {{-10, -5, 110, 5}}, {}},
+        // Parallel and outside, and touching only at a corner: untouched.
+        {{0, 10}, {100, 10}, {{20, -5, 40, 5}}, {{0, 1}}},
+        // A segment of length zero inside an area is inside.
+        {{30, 0}, {30, 0}, {{20, -5, 40, 5}}, {}},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(_ausserhalb(f.p0, f.p1, f.bereiche), f.aussen) << f.p0.x << "," << f.p0.y;
+}
+
+TEST(Schwaerzen, StrichWirdAnDenKantenGeschnittenUndBehaeltSeinAussehen) {
+    // A red dashed line, a closed stroked square, a curve, and an L whose
+    // bounds meet the area while its lines miss it.
+    const QByteArray inhalt = "1 0 0 RG 3 w 1 J 1 j [6 2] 1 d 40 300 m 360 300 l S\n"
+                              "[] 0 d 0 0 1 RG 1 w 150 50 m 250 50 l 250 100 l 150 100 l h S\n"
+                              "20 200 m 100 260 200 260 380 200 c S\n"
+                              "300 390 m 300 330 l 390 330 l S\n";
+    const PdfRechteck bereich{100, 80, 200, 360};
+    const Lauf lauf = schwaerzen(seite(inhalt), {bereich}, [](FPDF_DOCUMENT d) {
+        const QList<Pfad> p = pfade(d);
+        ASSERT_EQ(p.size(), 4 + 0);
+        // The line: two parts ending exactly at the area's edges, same look.
+        const Pfad& linie = p[0];
+        ASSERT_EQ(linie.stuecke.size(), 2);
+        EXPECT_NEAR(linie.stuecke[0].front().x, 40, 1e-3);
+        EXPECT_NEAR(linie.stuecke[0].back().x, 100, 1e-3);
+        EXPECT_NEAR(linie.stuecke[1].front().x, 200, 1e-3);
+        EXPECT_NEAR(linie.stuecke[1].back().x, 360, 1e-3);
+        EXPECT_EQ(linie.farbe, (FarbKanaele{255, 0, 0, 255}));
+        EXPECT_FLOAT_EQ(linie.breite, 3);
+        EXPECT_EQ(linie.striche, 2);
+        // The closed square opens where the area cuts it: no point lies
+        // inside the area, and the closing edge is cut at y 80 like the
+        // others.
+        const Pfad& quadrat = p[1];
+        bool schluss = false;
+        for (const auto& stueck : quadrat.stuecke)
+            for (const PdfPunkt& q : stueck) {
+                EXPECT_FALSE(q.x < 200 - 1e-3 && q.y > 80 + 1e-3) << q.x << "," << q.y;
+                schluss = schluss || (std::abs(q.x - 150) < 1e-3 && std::abs(q.y - 80) < 1e-3);
+            }
+        EXPECT_TRUE(schluss);
+        // The curve's surviving parts are polylines.
+        EXPECT_GE(p[2].stuecke.size(), 2);
+        // The L is untouched.
+        EXPECT_EQ(p[3].stuecke.size(), 1);
+        EXPECT_EQ(p[3].stuecke[0].size(), 3);
+    });
+    EXPECT_EQ(lauf.zaehlung.geaendert.value(0), 3);
+    EXPECT_EQ(lauf.zaehlung.verblieben.value(0), 0);
+}
+
+TEST(Schwaerzen, TextZeichenUnterDerFlaecheVerschwinden) {
+    // "Kunde GEHEIM Ort": GEHEIM runs from x 88 to 135.4 (Helvetica 12).
+    const QByteArray inhalt = "BT /F1 12 Tf 50 300 Td (Kunde GEHEIM Ort) Tj ET\n"
+                              "BT /F1 12 Tf 50 100 Td (Weiter) Tj ET\n";
+    const Lauf lauf = schwaerzen(seite(inhalt), {{87, 295, 136, 312}});
+    const QString gelesen = text(lauf.pdf);
+    EXPECT_FALSE(gelesen.contains("GEHEIM")) << gelesen.toStdString();
+    EXPECT_FALSE(gelesen.contains('G'));
+    EXPECT_TRUE(gelesen.contains("Kunde")) << gelesen.toStdString();
+    EXPECT_TRUE(gelesen.contains("Ort"));
+    EXPECT_TRUE(gelesen.contains("Weiter"));
+    EXPECT_EQ(lauf.zaehlung.geaendert.value(0), 1);
+    // The text set again stays in place: the line reads as before but for
+    // the secret, and the bytes no longer carry it.
+    EXPECT_FALSE(test::pdftotext(lauf.pdf).first.contains("GEHEIM"));
+}
+
+TEST(Schwaerzen, BildpixelUnterDerFlaecheWerdenSchwarz) {
+    // Four RGB pixels side by side, each 20 pt wide; the area takes the
+    // centres of the first two.
+    const QByteArray inhalt = "q 80 0 0 20 100 100 cm /Im1 Do Q\n";
+    const QByteArray bild = "<< /Type /XObject /Subtype /Image /Width 4 /Height 1 /ColorSpace /DeviceRGB "
+                            "/BitsPerComponent 8 /Length 12 >>\nstream\nGEHEIMABCDEF\nendstream";
+    const Lauf lauf = schwaerzen(seite(inhalt, "/XObject << /Im1 6 0 R >>", {bild}), {{95, 95, 140, 125}},
+                                 [](FPDF_DOCUMENT d) {
+                                     const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+                                     EngineSeite s(d, 0);
+                                     FPDF_PAGEOBJECT o = pd.FPDFPage_GetObject(s.get(), 0);
+                                     ASSERT_EQ(pd.FPDFPageObj_GetType(o), 3);
+                                     EngineBitmap b(pd.FPDFImageObj_GetBitmap(o));
+                                     ASSERT_TRUE(b);
+                                     const auto* px = static_cast<const uchar*>(pd.FPDFBitmap_GetBuffer(b.get()));
+                                     const int bpp = pd.FPDFBitmap_GetFormat(b.get()) == 2 ? 3 : 4;
+                                     // BGR order: pixel 2 is "ABC", pixel 3 "DEF".
+                                     for (int j = 0; j < 2; ++j)
+                                         EXPECT_EQ(px[j * bpp] + px[j * bpp + 1] + px[j * bpp + 2], 0) << j;
+                                     EXPECT_EQ(px[2 * bpp + 2], 'A');
+                                     EXPECT_EQ(px[3 * bpp + 0], 'F');
+                                 });
+    EXPECT_EQ(lauf.zaehlung.geaendert.value(0), 1);
+}
+
+TEST(Schwaerzen, WasNichtGeschnittenWerdenKannWirdGezaehlt) {
+    // A filled shape reaching past the area (text set as outlines looks
+    // like this), a shading-like background that holds the whole area, and
+    // a form whose filled child reaches past it while its text is removed.
+    const QByteArray inhalt = "1 1 1 rg 0 0 400 400 re f\n"
+                              "0 0 1 rg 110 90 60 20 re f\n"
+                              "q 1 0 0 1 200 200 cm /Fm1 Do Q\n";
+    const QByteArray formInhalt = "0 1 0 rg 20 0 60 20 re f BT /F1 12 Tf 5 5 Td (GEHEIM) Tj ET";
+    const QByteArray form = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /Font << /F1 3 0 R >> >> "
+                            "/Length " + QByteArray::number(formInhalt.size()) + " >>\nstream\n" + formInhalt +
+                            "\nendstream";
+    const Lauf lauf = schwaerzen(seite(inhalt, "/XObject << /Fm1 6 0 R >>", {form}),
+                                 {{100, 95, 130, 105}, {205, 200, 240, 220}});
+    EXPECT_EQ(lauf.zaehlung.verblieben.value(0), 2);
+    // The form (unpacked) and its text.
+    EXPECT_EQ(lauf.zaehlung.geaendert.value(0), 2);
+    EXPECT_FALSE(text(lauf.pdf).contains("GEHEIM"));
+    EXPECT_FALSE(offen(lauf.pdf).contains("GEHEIM"));
+}
+
+TEST(Schwaerzen, AnmerkungenUndSeitenOhneTrefferBekommenDeckel) {
+    const QByteArray inhalt = "BT /F1 12 Tf 50 50 Td (Rest) Tj ET\n";
+    const QByteArray extra = "<< /Type /Annot /Subtype /Square /Rect [10 10 20 20] /Contents (GEHEIM) >>";
+    QByteArray pdf = seite(inhalt, {}, {extra});
+    pdf.replace("/Contents 5 0 R >>", "/Contents 5 0 R /Annots [6 0 R] >>");
+    // The area touches the annotation's edge only: it goes all the same.
+    const Lauf lauf = schwaerzen(pdf, {{20, 20, 30, 30}, {25, 25, 35, 35}}, [](FPDF_DOCUMENT d) {
+        const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+        EngineSeite s(d, 0);
+        EXPECT_EQ(pd.FPDFPage_GetAnnotCount(s.get()), 0);
+        // Two overlapping areas give two covers above the text.
+        EXPECT_EQ(pd.FPDFPage_CountObjects(s.get()), 3);
+    });
+    EXPECT_EQ(lauf.zaehlung.geaendert.value(0), 1);
+    EXPECT_FALSE(offen(lauf.pdf).contains("GEHEIM"));
+    // A page index that does not load has no entry.
+    const SchwaerzZaehlung z = test::imEngine([pdf] {
+        EngineDokument d = EngineDokument::ausBytes(pdf);
+        return _schwaerzenImHintergrund(d.get(), {{7, {{0, 0, 1, 1}}}});
+    });
+    EXPECT_TRUE(z.geaendert.isEmpty());
+}
