@@ -37,6 +37,8 @@
 #include "data/seitentext/text_aenderung.h"
 #include "data/struktur/inhalt.h"
 #include "plattform/ansicht_dokument.h"
+#include "plattform/ansicht_typen.h"
+#include "plattform/zukunft_ablauf.h"
 #include "screens/editor_aktionen.h"
 #include "screens/hauptmenue.h"
 #include "widgets/befehl_suche.h"
@@ -53,10 +55,12 @@
 #include <QPointer>
 #include <QPromise>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class QLabel;
 class QLineEdit;
@@ -518,6 +522,54 @@ public:
     void _zuInhalt(const InhaltsEintrag& eintrag);
     // Goes to an own annotation's page and selects it.
     void _zuAnmerkung(int seite, const AnmerkungPtr& anmerkung);
+    // ---- bookmark commands (pdf_editor_lesezeichen.cpp) ---------------------------
+
+    // Stores the bookmark list in the model (outside undo) and rebuilds.
+    void _lesezeichenAendern(const QList<LesezeichenPtr>& liste);
+    // One action of a bookmark's menu: umbenennen, hierher, einruecken,
+    // ausruecken, hoch, runter, loeschen. Nothing for a detected heading.
+    zukunft::Ablauf<void> _lesezeichenAktion(QString aktion, InhaltsEintrag eintrag);
+    // A new bookmark on the page (default the current one), after the last
+    // bookmark pointing at or before it.
+    zukunft::Ablauf<void> _lesezeichenNeu(std::optional<int> aufSeite = std::nullopt,
+                                          std::optional<QString> vorgabe = std::nullopt);
+    // The detected headings replace the bookmarks.
+    zukunft::Ablauf<void> _ueberschriftenUebernehmen();
+    // One entry of the bookmark tools menu.
+    zukunft::Ablauf<void> _lesezeichenMehr(QString aktion);
+    // The bookmarks as lines, each with the first page showing its target.
+    zukunft::Ablauf<QList<LesezeichenZeile>> _zeichenZeilen();
+    // Sheets with the table of contents in front of the document.
+    zukunft::Ablauf<void> _verzeichnisErstellen();
+    // The pages reordered by the top-level bookmarks (one undo step).
+    zukunft::Ablauf<void> _seitenNachLesezeichenSortieren();
+
+    // ---- links and comment actions (pdf_editor_kommentare.cpp) -------------------
+
+    // Opens an outside address; false when the system could not. Replaced
+    // in tests.
+    using UrlOeffner = std::function<bool(const QUrl&)>;
+    static UrlOeffner& _urlOeffner();
+    // A link of the PDF tapped in the hand tool.
+    zukunft::Ablauf<void> _linkAntippen(PdfLink link);
+    // An own link, attachment or sound annotation tapped on the page.
+    zukunft::Ablauf<void> _linkAnmerkung(AnmerkungPtr anmerkung);
+    // A comment of another program tapped on the page.
+    zukunft::Ablauf<void> _fremdeAntippen(int seite, FremdeAnmerkungPtr fremde);
+    // antworten, status:<PDF state name>, text, loeschen on an own or a
+    // foreign comment.
+    zukunft::Ablauf<void> _kommentarAktion(int seite, std::variant<AnmerkungPtr, FremdeAnmerkungPtr> kommentar,
+                                           QString aktion);
+
+    // ---- comment list commands (pdf_editor_kommentare.cpp) -----------------------
+
+    zukunft::Ablauf<void> _kommentareExportieren(QString art);
+    zukunft::Ablauf<void> _kommentareLoeschen();
+    // Next (+1) or previous (−1) own comment, wrapping around.
+    void _kommentarSpringen(int richtung);
+    // Saves a copy with every comment and field burnt into the pages.
+    zukunft::Ablauf<void> _abflachen();
+
     // Turns one page a quarter turn (one undo step).
     void _seiteDrehen(int index, bool imUhrzeigersinn);
     // One layer by name, or every layer; no undo step. The own annotations

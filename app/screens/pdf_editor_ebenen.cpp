@@ -117,9 +117,10 @@ void PdfEditor::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
             return {};
         return selbst->_b().eintraege()[index]->fremde;
     };
-    // Foreign comments and links arrive with their own commands; until
-    // then the user learns so.
-    e.fremdeAntippen = [f = _nochNichtDa(QStringLiteral("Kommentar"))](const FremdeAnmerkungPtr&) { f(); };
+    e.fremdeAntippen = [selbst, lebt, index](const FremdeAnmerkungPtr& fremde) {
+        if (lebt())
+            selbst->_fremdeAntippen(index, fremde);
+    };
     e.auswahlLeiste = [selbst, lebt]() -> QWidget* { return lebt() ? selbst->_auswahlLeisteBauen(nullptr) : nullptr; };
     e.neuerText = [selbst, lebt, index](const PdfPunkt& p, const NeuerSeitenText& t) {
         if (lebt())
@@ -161,7 +162,10 @@ void PdfEditor::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
         if (lebt())
             selbst->_feldTabEnde(index, rueckwaerts);
     };
-    e.linkAnmerkung = [f = _nochNichtDa(QStringLiteral("Link"))](const AnmerkungPtr&) { f(); };
+    e.linkAnmerkung = [selbst, lebt](const AnmerkungPtr& a) {
+        if (lebt())
+            selbst->_linkAnmerkung(a);
+    };
     e.feldAntippen = [selbst, lebt, index](const FormFeldZeiger& feld) {
         if (lebt() && feld)
             selbst->_feldAntippen(index, feld);

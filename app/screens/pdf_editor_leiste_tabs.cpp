@@ -28,44 +28,26 @@ QFuture<Inhalt> PdfEditor::_leistenInhalt() {
 }
 
 void PdfEditor::_leistenTabsSetzen() {
-    // Bookmark editing and the comment commands come with their own
-    // operations; until then their buttons say so.
-    const auto nochNicht = [this](const QString& was) {
-        _meldung(sprache::tr(QStringLiteral("„{0}“ ist noch nicht verfügbar"), {was}));
-    };
     if (auto* inhalt = qobject_cast<SeitenleisteInhalt*>(_seitenleiste->tabInhalt(Seitenleiste::Tab::inhalt))) {
         InhaltsTabDaten d;
         d.inhalt = _leistenInhalt();
         d.seiten = _b().eintraege();
         d.aktuelleSeite = _aktuelleSeite.value_or(0);
         d.zuInhalt = [this](const InhaltsEintrag& e) { _zuInhalt(e); };
-        d.lesezeichenAktion = [nochNicht](const QString&, const InhaltsEintrag&) {
-            nochNicht(sprache::tr(QStringLiteral("Lesezeichen bearbeiten")));
-        };
-        d.lesezeichenNeu = [nochNicht] { nochNicht(sprache::tr(QStringLiteral("Lesezeichen"))); };
-        d.ueberschriftenUebernehmen = [nochNicht] { nochNicht(sprache::tr(QStringLiteral("Als Lesezeichen übernehmen"))); };
-        d.lesezeichenMehr = [nochNicht](const QString& id) {
-            for (const auto& w : SeitenleisteInhalt::werkzeuge())
-                if (w.id == id)
-                    nochNicht(sprache::tr(w.titel));
-        };
+        d.lesezeichenAktion = [this](const QString& aktion, const InhaltsEintrag& e) { _lesezeichenAktion(aktion, e); };
+        d.lesezeichenNeu = [this] { _lesezeichenNeu(); };
+        d.ueberschriftenUebernehmen = [this] { _ueberschriftenUebernehmen(); };
+        d.lesezeichenMehr = [this](const QString& id) { _lesezeichenMehr(id); };
         inhalt->setzen(std::move(d));
     }
     if (auto* liste = qobject_cast<KommentarListe*>(_seitenleiste->tabInhalt(Seitenleiste::Tab::kommentare))) {
         KommentarListenDaten d;
         d.seiten = _b().eintraege();
-        d.kommentareExportieren = [nochNicht](const QString& art) {
-            if (art == u"zusammenfassung")
-                nochNicht(sprache::tr(QStringLiteral("Übersicht")));
-            else if (art == u"messwerte")
-                nochNicht(sprache::tr(QStringLiteral("Messwerte")));
-            else
-                nochNicht(art.toUpper());
-        };
+        d.kommentareExportieren = [this](const QString& art) { _kommentareExportieren(art); };
         d.zuAnmerkung = [this](int seite, const AnmerkungPtr& a) { _zuAnmerkung(seite, a); };
         d.zuSeite = [this](int seite) { _zuSeite(seite); };
-        d.kommentarAktion = [nochNicht](int, const KommentarObjekt&, const QString&) {
-            nochNicht(sprache::tr(QStringLiteral("Kommentar bearbeiten")));
+        d.kommentarAktion = [this](int seite, const KommentarObjekt& k, const QString& aktion) {
+            _kommentarAktion(seite, k, aktion);
         };
         liste->setzen(std::move(d));
     }

@@ -416,10 +416,8 @@ PdfAnsichtEinstellungen PdfEditor::_einstellungenFuer(bool zweite) {
     // Jumps inside the document; outside addresses wait for their
     // confirmation dialog.
     e.linkAntippen = [selbst](const PdfLink& link) {
-        if (!selbst || !link.ziel)
-            return;
-        selbst->_ansichtMerken();
-        selbst->_viewer->zuZiel(*link.ziel);
+        if (selbst)
+            selbst->_linkAntippen(link);
     };
     e.bereit = [selbst](const std::shared_ptr<AnsichtDokument>& dokument, AnsichtSteuerung&) {
         if (selbst)

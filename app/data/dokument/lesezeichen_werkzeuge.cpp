@@ -166,4 +166,16 @@ QList<LesezeichenZeile> lesezeichenAusText(const QString& text, int seitenzahl) 
         });
 }
 
+QString lesezeichenAlsText(const QList<LesezeichenZeile>& zeilen) {
+    static const QRegularExpression umbruch(QStringLiteral("[\r\n\t]"));
+    QString text;
+    for (const LesezeichenZeile& z : zeilen) {
+        QString titel = z.titel;
+        titel.replace(umbruch, QStringLiteral(" "));
+        text += QString(std::max(z.ebene, 0), QLatin1Char('\t')) + titel + QLatin1Char('\t') +
+                (z.seite ? QString::number(*z.seite) : QString()) + QLatin1Char('\n');
+    }
+    return text;
+}
+
 }  // namespace velmor::lesezeichen_werkzeuge

@@ -71,6 +71,10 @@ QString lesezeichenAlsHtml(const QList<LesezeichenZeile>& eintraege, const QStri
                            const QString& titel);
 QString _html(const QString& text);
 
+// Bookmarks as text, one line per entry: a tab per level, the title with
+// line breaks and tabs made blanks, a tab and the page.
+QString lesezeichenAlsText(const QList<LesezeichenZeile>& zeilen);
+
 // The indices of entries that repeat an earlier one (same level, page and
 // title, ignoring case and surrounding blanks), ascending.
 QList<int> lesezeichenDuplikate(const QList<LesezeichenZeile>& eintraege);

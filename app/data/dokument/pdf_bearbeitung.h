@@ -425,6 +425,10 @@ public:
     // of pages that got one.
     int anmerkungWiederholen(int seite, const AnmerkungPtr& vorlage, const QList<int>& ziele);
     void fremdeErsetzen(int seite, const FremdeAnmerkungPtr& alt, FremdeAnmerkungPtr neu);
+    // Removes the own comments (never redaction marks) and, with `fremde`,
+    // marks the foreign ones removed, on the pages given or on all; one
+    // undo step, none when nothing was removed. The number removed.
+    int kommentareLoeschen(bool fremde, const std::optional<QSet<int>>& seiten = std::nullopt);
     void feldHinzufuegen(int seite, FormFeldZeiger feld);
     // One step whenever the map is not empty; keys outside are ignored.
     void felderHinzufuegen(const QMap<int, QList<FormFeldZeiger>>& felder);

@@ -136,6 +136,35 @@ void PdfBearbeitung::fremdeErsetzen(int seite, const FremdeAnmerkungPtr& alt, Fr
     _setzen(_mitEintrag(seite, eintrag->mitFremden(liste)));
 }
 
+int PdfBearbeitung::kommentareLoeschen(bool fremde, const std::optional<QSet<int>>& seiten) {
+    QList<SeitenEintragPtr> liste = eintraege();
+    int entfernt = 0;
+    for (int i = 0; i < liste.size(); ++i) {
+        if (seiten && !seiten->contains(i))
+            continue;
+        const SeitenEintragPtr& e = liste[i];
+        QList<AnmerkungPtr> bleiben;
+        for (const AnmerkungPtr& a : e->anmerkungen)
+            if (a->art == AnmerkungsArt::schwaerzung)
+                bleiben.append(a);
+        int hier = static_cast<int>(e->anmerkungen.size() - bleiben.size());
+        QList<FremdeAnmerkungPtr> andere = e->fremde;
+        if (fremde)
+            for (FremdeAnmerkungPtr& f : andere)
+                if (!f->entfernt) {
+                    f = f->kopie({.entfernt = true});
+                    ++hier;
+                }
+        if (hier == 0)
+            continue;
+        entfernt += hier;
+        liste[i] = e->_mit({.anmerkungen = bleiben})->mitFremden(andere);
+    }
+    if (entfernt > 0)
+        _setzen(liste);
+    return entfernt;
+}
+
 // ---- Form fields ----------------------------------------------------------------------
 
 void PdfBearbeitung::feldHinzufuegen(int seite, FormFeldZeiger feld) {

@@ -1,0 +1,347 @@
+// The editor's links, comment actions and bookmark commands, called as the
+// viewer, the page overlay and the side panel call them: outside addresses
+// only after confirmation and only for http, https and mailto; foreign
+// comments deleted, saved and read back; bookmarks edited and saved; a
+// table of contents set in front of the document.
+#include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/waehler_attrappe.h"
+#include "plattform/ansicht_steuerung.h"
+#include "screens/pdf_editor.h"
+#include "screens/pdf_editor_dienste.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmor;
+
+namespace {
+
+// Two A4 pages; page 1 carries a note of another program with a reply.
+QByteArray pdfMitFremdem() {
+    const QByteArray inhalt = "BT /F1 24 Tf 72 740 Td (Seite) Tj ET";
+    return test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 7 0 R >> >> /Contents 4 0 R "
+        "/Annots [8 0 R 9 0 R] >>",
+        "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 7 0 R >> >> /Contents 6 0 R >>",
+        "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Annot /Subtype /Text /Rect [100 600 120 620] /Contents (Bitte pruefen) /T (Anna) /NM (notiz-1) >>",
+        "<< /Type /Annot /Subtype /Text /Rect [100 600 120 620] /Contents (Erledigt) /T (Ben) /NM (antwort-1) "
+        "/IRT 8 0 R >>",
+    });
+}
+
+class KommentarBefehleTest : public test::BildschirmTest {
+protected:
+    void SetUp() override {
+        test::BildschirmTest::SetUp();
+        alteDienste = pdfEditorDienste();
+        pdfEditorDienste() = PdfEditorDienste::standard();
+        altOeffner = PdfEditor::_urlOeffner();
+        PdfEditor::_urlOeffner() = [this](const QUrl& url) {
+            geoeffnet << url.toString();
+            return oeffnenGelingt;
+        };
+    }
+    void TearDown() override {
+        editor.reset();
+        bearbeitung.reset();
+        test::ereignisseAbarbeiten();
+        PdfEditor::_urlOeffner() = altOeffner;
+        pdfEditorDienste() = alteDienste;
+        test::BildschirmTest::TearDown();
+    }
+    void starten(const QByteArray& pdf, const QString& name = QStringLiteral("Bericht.pdf")) {
+        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, name, {}, {}));
+        PdfEditorAnschluss a;
+        a.bearbeitung = bearbeitung;
+        a.ansicht = pdf;
+        editor = std::make_unique<PdfEditor>(std::move(a));
+        editor->resize(1100, 760);
+        editor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
+    }
+    QString meldung() {
+        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
+        return l ? l->text() : QString();
+    }
+    // Answers the open question dialog `name` with its button `knopf`.
+    void antworten(const QString& name, const QString& knopf) {
+        QDialog* d = test::offenerDialog(name);
+        ASSERT_TRUE(d) << name.toStdString();
+        QTest::mouseClick(test::element(d, knopf), Qt::LeftButton);
+    }
+    void textEingeben(const QString& text) {
+        QDialog* d = test::offenerDialog(QStringLiteral("text_dialog"));
+        ASSERT_TRUE(d);
+        test::element<QPlainTextEdit>(d, QStringLiteral("text_eingabe"))->setPlainText(text);
+        QTest::mouseClick(test::element(d, QStringLiteral("text_ok")), Qt::LeftButton);
+    }
+    template <typename T>
+    void warten(zukunft::Ablauf<T> ablauf) {
+        const QFuture<T> f = ablauf.future();
+        ASSERT_TRUE(test::warteBis([&] { return f.isFinished(); }));
+    }
+
+    PdfEditorDienste alteDienste;
+    PdfEditor::UrlOeffner altOeffner;
+    QStringList geoeffnet;
+    bool oeffnenGelingt = true;
+    std::shared_ptr<PdfBearbeitung> bearbeitung;
+    std::unique_ptr<PdfEditor> editor;
+};
+
+AnmerkungPtr linkAnmerkung(const QString& ziel) {
+    return Anmerkung::neu(
+        {.art = AnmerkungsArt::link, .punkte = {{10, 10}, {50, 30}}, .farbe = 0xFFD32F2F, .breite = 2, .text = ziel});
+}
+
+}  // namespace
+
+TEST_F(KommentarBefehleTest, FremdeSchemasWerdenAbgelehntUndErreichenDenOeffnerNie) {
+    ASSERT_NO_FATAL_FAILURE(starten(test::pdfMitSeiten({"1", "2"})));
+    for (const QString uri : {"javascript:alert(1)", "file:///etc/passwd", "ftp://beispiel.de/a", "JavaScript:x()"}) {
+        editor->_meldung({});
+        editor->_linkAntippen(PdfLink{1, {}, std::nullopt, uri, true});
+        EXPECT_EQ(meldung(), "Dieser Link wird aus Sicherheitsgründen nicht geöffnet") << uri.toStdString();
+        editor->_meldung({});
+        editor->_linkAnmerkung(linkAnmerkung(uri));
+        EXPECT_EQ(meldung(), "Dieser Link wird aus Sicherheitsgründen nicht geöffnet") << uri.toStdString();
+    }
+    EXPECT_TRUE(geoeffnet.isEmpty());
+}
+
+TEST_F(KommentarBefehleTest, HttpsInGrossbuchstabenFragtUndEinFehlschlagWirdBeiBeidenGemeldet) {
+    ASSERT_NO_FATAL_FAILURE(starten(test::pdfMitSeiten({"1", "2"})));
+    oeffnenGelingt = false;
+    auto pdfLink = editor->_linkAntippen(PdfLink{1, {}, std::nullopt, "HTTPS://Beispiel.de/a", true});
+    ASSERT_NO_FATAL_FAILURE(antworten("link_dialog", "link_oeffnen"));
+    ASSERT_NO_FATAL_FAILURE(warten(pdfLink));
+    EXPECT_EQ(meldung(), "Link ließ sich nicht öffnen");
+
+    editor->_meldung({});
+    auto eigener = editor->_linkAnmerkung(linkAnmerkung("mailto:anna@beispiel.de"));
+    ASSERT_NO_FATAL_FAILURE(antworten("link_dialog", "link_oeffnen"));
+    ASSERT_NO_FATAL_FAILURE(warten(eigener));
+    EXPECT_EQ(meldung(), "Link ließ sich nicht öffnen");
+    EXPECT_EQ(geoeffnet, QStringList({"https://beispiel.de/a", "mailto:anna@beispiel.de"}));
+
+    // Cancelled: nothing opens.
+    auto abgebrochen = editor->_linkAnmerkung(linkAnmerkung("https://beispiel.de"));
+    ASSERT_NO_FATAL_FAILURE(antworten("link_dialog", "link_dialog_abbrechen"));
+    ASSERT_NO_FATAL_FAILURE(warten(abgebrochen));
+    EXPECT_EQ(geoeffnet.size(), 2);
+}
+
+TEST_F(KommentarBefehleTest, InterneLinksUndSeitenZiele) {
+    ASSERT_NO_FATAL_FAILURE(starten(test::pdfMitSeiten({"1", "2", "3"})));
+    const qsizetype vorher = editor->verlauf().size();
+    editor->_linkAntippen(PdfLink{1, {}, LinkZiel{3}, {}, false});
+    EXPECT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == 3; }));
+    EXPECT_EQ(editor->verlauf().size(), vorher + 1) << "the view before the jump enters the history";
+
+    // Own "seite:" links jump without a history entry; targets outside the
+    // document or without a number do nothing.
+    const qsizetype mitte = editor->verlauf().size();
+    for (const QString ziel : {"seite:0", "seite:4", "seite:zwei"}) {
+        editor->_linkAnmerkung(linkAnmerkung(ziel));
+        test::ereignisseAbarbeiten();
+        EXPECT_EQ(editor->viewer().seitenNummer(), 3) << ziel.toStdString();
+    }
+    editor->_linkAnmerkung(linkAnmerkung("seite:1"));
+    EXPECT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == 1; }));
+    EXPECT_EQ(editor->verlauf().size(), mitte);
+
+    // Any tool but the hand ignores links.
+    editor->steuerung().modusSetzen(Modus::auswahl);
+    editor->_linkAntippen(PdfLink{1, {}, LinkZiel{2}, {}, false});
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(editor->viewer().seitenNummer(), 1);
+}
+
+TEST_F(KommentarBefehleTest, AnhangWirdUnterSicheremNamenAngeboten) {
+    ASSERT_NO_FATAL_FAILURE(starten(test::pdfMitSeiten({"1"})));
+    test::WaehlerAttrappe waehler;
+    waehler.speichernAntworten = {std::nullopt, std::nullopt};
+    for (const QString name : {"../../.bashrc", ""}) {
+        auto a = Anmerkung::neu({.art = AnmerkungsArt::anhang, .punkte = {{10, 10}}, .datei = QByteArray("Inhalt"),
+                                 .farbe = 0xFF000000, .breite = 1, .text = name});
+        ASSERT_NO_FATAL_FAILURE(warten(editor->_linkAnmerkung(a)));
+    }
+    ASSERT_EQ(waehler.anfragen.size(), 2);
+    EXPECT_FALSE(waehler.anfragen[0].vorschlag.contains(u'/'));
+    EXPECT_FALSE(waehler.anfragen[0].vorschlag.contains(QStringLiteral("..")));
+    EXPECT_TRUE(waehler.anfragen[0].vorschlag.contains(QStringLiteral("bashrc")));
+    EXPECT_EQ(waehler.anfragen[1].vorschlag, QStringLiteral("Anhang"));
+}
+
+TEST_F(KommentarBefehleTest, FremderKommentarGeloeschtGespeichertUndWiederGelesen) {
+    ASSERT_NO_FATAL_FAILURE(starten(pdfMitFremdem()));
+    ASSERT_EQ(bearbeitung->eintraege()[0]->fremde.size(), 1);
+    FremdeAnmerkungPtr fremde = bearbeitung->eintraege()[0]->fremde[0];
+
+    // A reply and a status, then deletion through the comment's dialog.
+    auto antwort = editor->_kommentarAktion(0, fremde, "antworten");
+    ASSERT_NO_FATAL_FAILURE(textEingeben("  Gesehen  "));
+    ASSERT_NO_FATAL_FAILURE(warten(antwort));
+    fremde = bearbeitung->eintraege()[0]->fremde[0];
+    ASSERT_EQ(fremde->eigeneAntworten.size(), 1);
+    EXPECT_EQ(fremde->eigeneAntworten[0].text, "Gesehen");
+    ASSERT_NO_FATAL_FAILURE(warten(editor->_kommentarAktion(0, fremde, "status:accepted")));
+    fremde = bearbeitung->eintraege()[0]->fremde[0];
+    EXPECT_EQ(fremde->status, KommentarStatus::angenommen);
+    ASSERT_NO_FATAL_FAILURE(warten(editor->_kommentarAktion(0, fremde, "status:unbekannt")));
+    EXPECT_EQ(bearbeitung->eintraege()[0]->fremde[0]->status, KommentarStatus::keiner);
+    ASSERT_NO_FATAL_FAILURE(warten(editor->_kommentarAktion(0, bearbeitung->eintraege()[0]->fremde[0], "status:Accepted")));
+
+    // Saved with reply and status: both read back.
+    const QByteArray mitAntwort = test::warteAuf(bearbeitung->speichern()).pdf;
+    auto zurueck = test::warteAuf(PdfBearbeitung::oeffnen(mitAntwort, "x.pdf", {}, {}));
+    ASSERT_EQ(zurueck->eintraege()[0]->fremde.size(), 1);
+    EXPECT_EQ(zurueck->eintraege()[0]->fremde[0]->status, KommentarStatus::angenommen);
+    QStringList texte;
+    for (const Antwort& a : zurueck->eintraege()[0]->fremde[0]->alleAntworten())
+        texte << a.text;
+    EXPECT_TRUE(texte.contains("Gesehen")) << texte.join('|').toStdString();
+    test::warteAuf(zurueck->dispose());
+
+    fremde = bearbeitung->eintraege()[0]->fremde[0];
+    auto loeschen = editor->_fremdeAntippen(0, fremde);
+    ASSERT_NO_FATAL_FAILURE(antworten("fremde_dialog", "fremde_loeschen"));
+    ASSERT_NO_FATAL_FAILURE(warten(loeschen));
+    EXPECT_EQ(meldung(), "Kommentar gelöscht (Rückgängig mit Strg+Z)");
+    EXPECT_TRUE(bearbeitung->eintraege()[0]->fremde[0]->entfernt);
+    bearbeitung->rueckgaengig();
+    EXPECT_FALSE(bearbeitung->eintraege()[0]->fremde[0]->entfernt);
+    bearbeitung->wiederholen();
+
+    const QByteArray ohne = test::warteAuf(bearbeitung->speichern()).pdf;
+    auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(ohne, "y.pdf", {}, {}));
+    EXPECT_TRUE(wieder->eintraege()[0]->fremde.isEmpty()) << "the comment and its replies are gone";
+    test::warteAuf(wieder->dispose());
+}
+
+TEST_F(KommentarBefehleTest, LesezeichenBearbeitenUndSpeichern) {
+    ASSERT_NO_FATAL_FAILURE(starten(test::pdfMitSeiten({"1", "2", "3", "4"})));
+    const auto neu = [&](int seite, const QString& titel) {
+        auto f = editor->_lesezeichenNeu(seite);
+        textEingeben(titel);
+        warten(f);
+    };
+    ASSERT_NO_FATAL_FAILURE(neu(0, "Anfang"));
+    ASSERT_NO_FATAL_FAILURE(neu(2, "Mitte"));
+    ASSERT_NO_FATAL_FAILURE(neu(1, "Zwischen"));
+    EXPECT_EQ(meldung(), "Lesezeichen angelegt, wird beim Speichern ins PDF geschrieben");
+    const auto titel = [&] {
+        QStringList t;
+        for (const LesezeichenPtr& z : *bearbeitung->lesezeichenListe())
+            t << QStringLiteral("%1%2").arg(QString(z->ebene(), u'-'), z->titel());
+        return t;
+    };
+    EXPECT_EQ(titel(), QStringList({"Anfang", "Zwischen", "Mitte"}));
+
+    const auto aktion = [&](const QString& a, int i) {
+        warten(editor->_lesezeichenAktion(a, InhaltsEintrag{{}, 0, 0, std::nullopt, i}));
+    };
+    auto umbenennen = editor->_lesezeichenAktion("umbenennen", InhaltsEintrag{{}, 0, 0, std::nullopt, 0});
+    ASSERT_NO_FATAL_FAILURE(textEingeben("  Beginn "));
+    ASSERT_NO_FATAL_FAILURE(warten(umbenennen));
+    aktion("einruecken", 0);  // the first stays at level 0
+    aktion("einruecken", 1);
+    aktion("einruecken", 1);  // not deeper than its parent + 1
+    aktion("einruecken", 2);
+    EXPECT_EQ(titel(), QStringList({"Beginn", "-Zwischen", "-Mitte"}));
+    aktion("hoch", 0);
+    aktion("runter", 2);
+    aktion("runter", 0);
+    EXPECT_EQ(titel(), QStringList({"Zwischen", "Beginn", "-Mitte"}));
+    aktion("loeschen", 0);
+    EXPECT_EQ(titel(), QStringList({"Beginn", "-Mitte"}));
+    // A detected heading has no bookmark: nothing happens.
+    warten(editor->_lesezeichenAktion("loeschen", InhaltsEintrag{"x", 0, 0, std::nullopt, std::nullopt}));
+    EXPECT_EQ(titel().size(), 2);
+
+    // The every-n-th dialog refuses 0 and stays open.
+    auto jede = editor->_lesezeichenMehr("jede_nte");
+    QDialog* d = test::offenerDialog("jede_nte_dialog");
+    ASSERT_TRUE(d);
+    auto* abstand = test::element<QLineEdit>(d, "jede_nte_abstand");
+    abstand->setText("0");
+    QTest::mouseClick(test::element(d, "jede_nte_ok"), Qt::LeftButton);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(test::element<QLabel>(d, "jede_nte_fehler")->text(), "Bitte eine Zahl ab 1 eingeben");
+    abstand->setText(" 3 ");
+    QTest::mouseClick(test::element(d, "jede_nte_ok"), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(warten(jede));
+    EXPECT_EQ(meldung(), "2 Lesezeichen angelegt");
+    EXPECT_EQ(titel(), QStringList({"Beginn", "-Mitte", "Seite 1", "Seite 4"}));
+
+    // Saved: the outline qpdf reads matches.
+    QTemporaryDir ordner;
+    const QString pfad = ordner.filePath("b.pdf");
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(test::warteAuf(bearbeitung->speichern()).pdf);
+    f.close();
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--check", pfad});
+    ASSERT_TRUE(qpdf.waitForFinished(60000));
+    EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
+    qpdf.start("qpdf", {"--json", "--json-key=outlines", pfad});
+    ASSERT_TRUE(qpdf.waitForFinished(60000));
+    const QString json = QString::fromUtf8(qpdf.readAllStandardOutput());
+    for (const QString t : {"Beginn", "Mitte", "Seite 1", "Seite 4"})
+        EXPECT_TRUE(json.contains("\"title\": \"" + t + "\"")) << t.toStdString();
+    EXPECT_FALSE(json.contains("Zwischen"));
+}
+
+TEST_F(KommentarBefehleTest, InhaltsverzeichnisMitFuenfzigEintraegenAufA4) {
+    QStringList seiten;
+    for (int i = 1; i <= 50; ++i)
+        seiten << QStringLiteral("Seite %1").arg(i);
+    ASSERT_NO_FATAL_FAILURE(starten(test::pdfMitSeiten(seiten)));
+    QList<LesezeichenPtr> liste;
+    for (int i = 0; i < 50; ++i)
+        liste << Lesezeichen::neu(QStringLiteral("Kapitel %1").arg(i + 1), 0,
+                                  {bearbeitung->eintraege()[i]->seite->dokument(), i + 1});
+    bearbeitung->lesezeichenSetzen(liste);
+    auto f = editor->_verzeichnisErstellen();
+    ASSERT_NO_FATAL_FAILURE(textEingeben("Inhalt"));
+    ASSERT_NO_FATAL_FAILURE(warten(f));
+    EXPECT_EQ(meldung(), "Inhaltsverzeichnis mit 50 Einträgen auf 2 Seite(n) eingefügt");
+    ASSERT_EQ(bearbeitung->seitenzahl(), 52);
+    const auto& blatt1 = bearbeitung->eintraege()[0]->anmerkungen;
+    ASSERT_EQ(blatt1.size(), 40);
+    EXPECT_EQ(bearbeitung->eintraege()[1]->anmerkungen.size(), 10);
+    EXPECT_EQ(blatt1[0]->text, "seite:3");
+    EXPECT_EQ(blatt1[39]->text, "seite:42");
+
+    // Sheet 1: the heading, then title and shifted number of each line.
+    const auto& texte = bearbeitung->eintraege()[0]->seitenTexte;
+    ASSERT_EQ(texte.size(), 81);
+    EXPECT_EQ(texte[0]->text, "Inhalt");
+    EXPECT_EQ(texte[0]->schrift, "Helvetica-Bold");
+    EXPECT_EQ(texte[1]->text, "Kapitel 1");
+    EXPECT_EQ(texte[2]->text, "3");
+    EXPECT_NEAR(texte[1]->position.y, 842 - 95.6, 0.01);
+    EXPECT_EQ(bearbeitung->eintraege()[1]->seitenTexte.size(), 20);
+    editor->_linkAnmerkung(blatt1[1]);
+    EXPECT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == 4; })) << "a line's link leads to its page";
+
+    // The page order by the bookmarks: already in order.
+    ASSERT_NO_FATAL_FAILURE(warten(editor->_seitenNachLesezeichenSortieren()));
+    EXPECT_EQ(meldung(), "Die Seiten stehen schon in der Reihenfolge der Lesezeichen");
+}
