@@ -687,12 +687,6 @@ FPDF_BOOL FPDFPageObj_SetLineJoin(FPDF_PAGEOBJECT page_object, int line_join);
 FPDF_BOOL FPDFPageObj_SetLineCap(FPDF_PAGEOBJECT page_object, int line_cap);
 FPDF_BOOL FPDFImageObj_SetBitmap(FPDF_PAGE* pages, int count, FPDF_PAGEOBJECT image_object, FPDF_BITMAP bitmap);
 int FPDFFont_GetIsEmbedded(FPDF_FONT font);
-// Takes the object out of the page; the caller owns it afterwards.
-FPDF_BOOL FPDFPage_RemoveObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_obj);
-// Inserts at a place of the object list; false for an index beyond its end.
-FPDF_BOOL FPDFPage_InsertObjectAtIndex(FPDF_PAGE page, FPDF_PAGEOBJECT page_object, size_t index);
-FPDF_BOOL FPDFPageObj_GetFillColor(FPDF_PAGEOBJECT page_object, unsigned int* R, unsigned int* G, unsigned int* B,
-                                   unsigned int* A);
 int FPDFFormObj_CountObjects(FPDF_PAGEOBJECT form_object);
 FPDF_PAGEOBJECT FPDFFormObj_GetObject(FPDF_PAGEOBJECT form_object, unsigned long index);
 
@@ -955,9 +949,6 @@ FPDF_BOOL FPDFTextObj_SetTextRenderMode(FPDF_PAGEOBJECT text, FPDF_TEXT_RENDERMO
     X(FPDFPageObj_SetLineCap)            \
     X(FPDFImageObj_SetBitmap)            \
     X(FPDFFont_GetIsEmbedded)            \
-    X(FPDFPage_RemoveObject)             \
-    X(FPDFPage_InsertObjectAtIndex)      \
-    X(FPDFPageObj_GetFillColor)          \
     X(FPDFFormObj_CountObjects)          \
     X(FPDFFormObj_GetObject)             \
     X(FORM_SetFocusedAnnot)              \

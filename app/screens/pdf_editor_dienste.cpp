@@ -82,7 +82,6 @@ PdfEditorDienste PdfEditorDienste::standard() {
     };
     // The signature picker and printing are not part of this build: the
     // editor says so when asked.
-    d.adresseOeffnen = [](const QUrl& adresse) { QDesktopServices::openUrl(adresse); };
     return d;
 }
 

@@ -85,8 +85,6 @@ struct PdfEditorDienste {
     std::function<QFuture<std::optional<Unterschrift>>(QWidget* kontext)> unterschriftWaehlen;
     // Prints the document.
     std::function<QFuture<void>(std::shared_ptr<PdfBearbeitung>)> drucken;
-    // Hands a web address to the system's default browser.
-    std::function<void(const QUrl&)> adresseOeffnen;
 
     // The system's own operations.
     static PdfEditorDienste standard();
