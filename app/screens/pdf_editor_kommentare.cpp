@@ -10,6 +10,7 @@
 #include "screens/pdf_editor.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/frage_dialog.h"
+#include "widgets/lesezeichen_dialoge.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -328,19 +329,17 @@ zukunft::Ablauf<void> PdfEditor::_kommentareLoeschen() {
         co_return;
     }
     const QPointer<PdfEditor> selbst(this);
-    const QFuture<bool> f = frage_dialog::fragen(
-        this, {sprache::tr("Kommentare löschen"),
-               sprache::tr("{0} Kommentar(e) auf dieser Seite, {1} im Dokument. Alle Kommentare des Dokuments "
-                           "löschen? Schwärzungen bleiben.",
-                           {hier, gesamt}),
-               sprache::tr("Löschen"), QStringLiteral("kommentare_loeschen_ok"),
-               QStringLiteral("kommentare_loeschen_dialog")});
-    const bool ja = co_await zukunft::warten(f);
-    if (!selbst || !ja)
+    const QFuture<std::optional<lesezeichen_dialoge::KommentareLoeschen>> f =
+        lesezeichen_dialoge::kommentareLoeschenDialog(this, hier, gesamt, aktuell + 1);
+    const std::optional<lesezeichen_dialoge::KommentareLoeschen> wahl = co_await zukunft::warten(f);
+    if (!selbst || !wahl)
         co_return;
     _steuerung->auswaehlen(std::nullopt);
     int entfernt = 0;
-    _aendern([&] { entfernt = _b().kommentareLoeschen(true); });
+    _aendern([&] {
+        entfernt = _b().kommentareLoeschen(wahl->fremde, wahl->nurSeite ? std::optional<QSet<int>>(QSet<int>{aktuell})
+                                                                        : std::nullopt);
+    });
     _meldung(sprache::tr("{0} Kommentar(e) gelöscht, Rückgängig ist möglich", {entfernt}));
 }
 

@@ -13,6 +13,7 @@
 #include "screens/pdf_editor.h"
 #include "screens/pdf_editor_dienste.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -344,4 +345,40 @@ TEST_F(KommentarBefehleTest, InhaltsverzeichnisMitFuenfzigEintraegenAufA4) {
     // The page order by the bookmarks: already in order.
     ASSERT_NO_FATAL_FAILURE(warten(editor->_seitenNachLesezeichenSortieren()));
     EXPECT_EQ(meldung(), "Die Seiten stehen schon in der Reihenfolge der Lesezeichen");
+}
+
+TEST_F(KommentarBefehleTest, KommentareLoeschenNurAufDieserSeiteOderImGanzenDokument) {
+    ASSERT_NO_FATAL_FAILURE(starten(pdfMitFremdem()));
+    bearbeitung->anmerkungHinzufuegen(0, linkAnmerkung("seite:2"));
+    bearbeitung->anmerkungHinzufuegen(1, linkAnmerkung("seite:1"));
+
+    // This page only, comments of other programs kept.
+    auto nurHier = editor->_kommentareLoeschen();
+    QDialog* d = nullptr;
+    ASSERT_TRUE(test::warteBis([&] { return (d = test::offenerDialog(QStringLiteral("loeschen_dialog"))) != nullptr; }));
+    QWidget* nurSeite = test::element(d, QStringLiteral("loeschen_seite"));
+    // On the indicator: a click right of a short label misses the button.
+    QTest::mouseClick(nurSeite, Qt::LeftButton, {}, QPoint(8, nurSeite->height() / 2));
+    auto* fremde = test::element<QCheckBox>(d, QStringLiteral("loeschen_fremde"));
+    if (fremde->isChecked())
+        QTest::mouseClick(fremde, Qt::LeftButton, {}, QPoint(8, fremde->height() / 2));
+    QTest::mouseClick(test::element(d, QStringLiteral("loeschen_ok")), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(warten(nurHier));
+    EXPECT_TRUE(bearbeitung->eintraege()[0]->anmerkungen.isEmpty());
+    EXPECT_EQ(bearbeitung->eintraege()[1]->anmerkungen.size(), 1);
+    EXPECT_FALSE(bearbeitung->eintraege()[0]->fremde[0]->entfernt);
+    bearbeitung->rueckgaengig();
+    EXPECT_EQ(bearbeitung->eintraege()[0]->anmerkungen.size(), 1);
+
+    // The whole document with other programs' comments.
+    auto alle = editor->_kommentareLoeschen();
+    ASSERT_TRUE(test::warteBis([&] { return (d = test::offenerDialog(QStringLiteral("loeschen_dialog"))) != nullptr; }));
+    fremde = test::element<QCheckBox>(d, QStringLiteral("loeschen_fremde"));
+    if (!fremde->isChecked())
+        QTest::mouseClick(fremde, Qt::LeftButton, {}, QPoint(8, fremde->height() / 2));
+    QTest::mouseClick(test::element(d, QStringLiteral("loeschen_ok")), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(warten(alle));
+    EXPECT_TRUE(bearbeitung->eintraege()[0]->anmerkungen.isEmpty());
+    EXPECT_TRUE(bearbeitung->eintraege()[1]->anmerkungen.isEmpty());
+    EXPECT_TRUE(bearbeitung->eintraege()[0]->fremde[0]->entfernt);
 }
