@@ -349,16 +349,16 @@ TEST_F(KommentarBefehleTest, InhaltsverzeichnisMitFuenfzigEintraegenAufA4) {
     const QByteArray pdf = test::warteAuf(bearbeitung->speichern()).pdf;
     const QStringList seitenText = test::seitenTexte(pdf);
     ASSERT_EQ(seitenText.size(), 52);
-    const QStringList blattZeilen = seitenText[0].split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_GE(blattZeilen.size(), 41) << seitenText[0].toStdString();
-    EXPECT_EQ(blattZeilen[0].trimmed(), "Inhalt");
-    for (int i = 1; i <= 40; ++i) {
-        const QStringList teile = blattZeilen[i].simplified().split(u' ');
-        EXPECT_EQ(teile.mid(0, 2).join(u' '), QStringLiteral("Kapitel %1").arg(i)) << blattZeilen[i].toStdString();
-        EXPECT_EQ(teile.last(), QString::number(i + 2)) << blattZeilen[i].toStdString();
-    }
     EXPECT_TRUE(seitenText[1].startsWith("Kapitel 41"));
     EXPECT_EQ(seitenText[2], "Seite 1");
+    // In layout mode each title stands on one line with its page number.
+    const QStringList blattZeilen =
+        QString::fromUtf8(test::programmAusgabe("pdftotext", {"-layout", "-f", "1", "-l", "1", "DATEI", "-"}, pdf))
+            .split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(blattZeilen.size(), 41) << blattZeilen.join(u'\n').toStdString();
+    EXPECT_EQ(blattZeilen[0].trimmed(), "Inhalt");
+    for (int i = 1; i <= 40; ++i)
+        EXPECT_EQ(blattZeilen[i].simplified(), QStringLiteral("Kapitel %1 %2").arg(i).arg(i + 2));
     const EngineDokumentInfo gespeichert = EngineArbeiter::instanz().dokumentOeffnen(pdf).result();
     // (top of the link, target page index), top to bottom.
     const QList<std::pair<float, int>> ziele = test::imEngine([h = gespeichert.handle] {
