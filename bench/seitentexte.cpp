@@ -7,13 +7,11 @@
 // The file: a TeX manual of several hundred pages when one is installed
 // (VELMOR_BENCH_PDF names another), else 300 generated pages.
 #include "data/seitentext/seitentexte_pdfium.h"
-#include "data/engine/anmerkungen_schreiben.h"
 #include "handbuch_vorlage.h"
 #include "gemeinsam/testhilfe.h"
 #include "plattform/engine_arbeiter.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 using namespace velmor;
@@ -42,17 +40,11 @@ QMap<int, QList<SeitenTextPtr>> verzeichnis(int zeilen) {
 }
 
 double engineLauf(const QByteArray& pdf, const QMap<int, QList<SeitenTextPtr>>* texte) {
-    EngineArbeiter& engine = EngineArbeiter::instanz();
-    QElapsedTimer uhr;
-    uhr.start();
-    const EngineDokumentInfo info = engine.dokumentOeffnen(pdf).result();
-    if (texte)
-        as::seitenTexteInDokument(info.handle, *texte).waitForFinished();
-    const QByteArray gespeichert =
-        engine.mitDokument(info.handle, [](FPDF_DOCUMENT d) { return as::_speichern(d); }).result();
-    engine.dokumentSchliessen(info.handle).waitForFinished();
-    benchmark::DoNotOptimize(gespeichert.size());
-    return uhr.nsecsElapsed() / 1e9;
+    if (!texte)
+        return bench::engineSpeicherLauf(pdf, nullptr);
+    return bench::engineSpeicherLauf(pdf, [texte](qint64 h) {
+        as::seitenTexteInDokument(h, *texte).waitForFinished();
+    });
 }
 
 }  // namespace
