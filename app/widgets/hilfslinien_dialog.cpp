@@ -26,16 +26,6 @@ namespace {
 constexpr int alleCode = 10;
 constexpr int teilenCode = 11;
 
-QLabel* kleinerText(const QString& text, QWidget* eltern) {
-    auto* l = new QLabel(text, eltern);
-    l->setWordWrap(true);
-    QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() * 0.9);
-    l->setFont(f);
-    l->setForegroundRole(QPalette::PlaceholderText);
-    return l;
-}
-
 // A short line across or down a small square, in the text colour.
 QPixmap linienSymbol(bool waagrecht, const QColor& farbe) {
     QPixmap bild(16, 16);
@@ -78,7 +68,7 @@ QFuture<std::optional<HilfslinienWahl>> hilfslinienDialog(QWidget* kontext, int 
     QDialog* dialog = dialog_bau::neuerDialog(kontext, QStringLiteral("hilfslinien_dialog"),
                                               sprache::tr("Hilfslinien Seite {0}", {seite}), QString(), 380);
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
-    layout->addWidget(kleinerText(sprache::tr("Mit eingeblendetem Raster lassen sich Hilfslinien auch aus dem "
+    layout->addWidget(dialog_bau::kleinerText(sprache::tr("Mit eingeblendetem Raster lassen sich Hilfslinien auch aus dem "
                                               "Lineal oben oder links auf die Seite ziehen; zurück ins Lineal "
                                               "gezogen sind sie weg."),
                                   dialog));
@@ -219,6 +209,8 @@ QFuture<std::optional<HilfslinienWahl>> hilfslinienDialog(QWidget* kontext, int 
         versprechen->addResult(wahl);
         versprechen->finish();
     });
+    // The number is what the user types first.
+    feld->setFocus();
     dialog->open();
     return versprechen->future();
 }
