@@ -236,6 +236,7 @@ QFuture<std::optional<Seitenuebergang>> uebergangDialog(QWidget* kontext, const 
     }
     // Steps of 0.2 s: 1 … 15 on the slider.
     auto* dauerText = new QLabel(dialog);
+    dauerText->setObjectName(QStringLiteral("uebergang_dauer_text"));
     auto* dauer = new QSlider(Qt::Horizontal, dialog);
     dauer->setObjectName(QStringLiteral("uebergang_dauer"));
     dauer->setRange(1, 15);
