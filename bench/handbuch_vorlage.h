@@ -4,6 +4,7 @@
 // generated pages with drawings; read once and measured by the engine.
 
 #include "data/engine/anmerkungen_schreiben.h"
+#include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "plattform/engine_arbeiter.h"
 
