@@ -341,6 +341,9 @@ TEST_F(KommentarBefehleTest, InhaltsverzeichnisMitFuenfzigEintraegenAufA4) {
     EXPECT_EQ(texte[2]->text, "3");
     EXPECT_NEAR(texte[1]->position.y, 842 - 95.6, 0.01);
     EXPECT_EQ(bearbeitung->eintraege()[1]->seitenTexte.size(), 20);
+    // The shown PDF is reloaded with the sheets; a tap before it is ready
+    // does nothing.
+    ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
     editor->_linkAnmerkung(blatt1[1]);
     EXPECT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == 4; })) << "a line's link leads to its page";
 
