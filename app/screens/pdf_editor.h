@@ -33,6 +33,7 @@
 #include "data/anmerkungen/ausrichtung.h"
 #include "data/dokument/quell_dokument.h"
 #include "data/dokument/seiten_zusatz.h"
+#include "data/engine/seiten_objekte.h"
 #include "data/seitentext/seiten_text.h"
 #include "data/seitentext/text_aenderung.h"
 #include "data/struktur/inhalt.h"
@@ -378,8 +379,27 @@ public:
     // Lets the user mark a rectangle with the signature field tool: the
     // next signature field drawn completes the request with its page and
     // rectangle instead of creating a field. An older request completes
-    // with none.
-    QFuture<std::optional<std::pair<int, PdfRechteck>>> _signaturPlatzAufziehen();
+    // with none, and so does this one when the user picks another tool or
+    // presses Escape. `hinweis` replaces the default message while waiting.
+    QFuture<std::optional<std::pair<int, PdfRechteck>>> _signaturPlatzAufziehen(
+        const std::optional<QString>& hinweis = std::nullopt);
+    // The tapped point when a place request's rectangle comes from a tap
+    // (the default 180 × 40 pt signature size): its upper left corner.
+    // None for a drawn frame.
+    static std::optional<PdfPunkt> _tippPunkt(const PdfRechteck& rechteck);
+
+    // ---- page objects (pdf_editor_objekte.cpp) ----------------------------------
+
+    // Picks objects of the page content with a tap or a frame and moves,
+    // enlarges, shrinks or deletes them, each action one undo step.
+    zukunft::Ablauf<void> _objekteBearbeiten();
+    // What a place request's rectangle picks: a frame every object lying
+    // wholly inside it; a tap, or a frame enclosing none, the smallest
+    // object within 3 pt of the point (the frame's centre).
+    static QList<SeitenObjekt> _objekteIn(const QList<SeitenObjekt>& objekte, const PdfRechteck& rechteck);
+    // The action for the picked objects: verschieben, groesser, kleiner or
+    // loeschen; none for "Fertig" or a closed dialog.
+    QFuture<std::optional<QString>> _objektAktionWaehlen(const QList<SeitenObjekt>& gewaehlt);
     // The print command.
     QFuture<void> _drucken();
 

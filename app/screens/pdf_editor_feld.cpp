@@ -14,6 +14,7 @@
 #include "widgets/frage_dialog.h"
 
 #include <QUrl>
+#include <cmath>
 
 namespace velmor {
 
@@ -141,17 +142,54 @@ std::optional<QString> PdfEditor::_letzteGruppe(int seite) const {
     return std::nullopt;
 }
 
-QFuture<std::optional<std::pair<int, PdfRechteck>>> PdfEditor::_signaturPlatzAufziehen() {
+QFuture<std::optional<std::pair<int, PdfRechteck>>> PdfEditor::_signaturPlatzAufziehen(
+    const std::optional<QString>& hinweis) {
+    using Anfrage = QPromise<std::optional<std::pair<int, PdfRechteck>>>;
     if (auto alt = std::exchange(_platzAnfrage, nullptr)) {
         alt->addResult(std::nullopt);
         alt->finish();
     }
-    _platzAnfrage = std::make_shared<QPromise<std::optional<std::pair<int, PdfRechteck>>>>();
-    _platzAnfrage->start();
-    QFuture<std::optional<std::pair<int, PdfRechteck>>> ergebnis = _platzAnfrage->future();
-    _steuerung->feldTyp = FeldTyp::unterschrift;
-    _steuerung->modusSetzen(Modus::feldAnlegen);
-    return ergebnis;
+    auto anfrage = std::make_shared<Anfrage>();
+    anfrage->start();
+    _platzAnfrage = anfrage;
+    const QString text = hinweis.value_or(
+        sprache::tr("Signaturplatz auf der Seite aufziehen oder antippen (Esc oder anderes Werkzeug bricht ab)"));
+    const QPointer<PdfEditor> selbst(this);
+    const auto bereit = [selbst, anfrage, text] {
+        if (!selbst || selbst->_platzAnfrage != anfrage)
+            return;
+        selbst->_steuerung->rahmenAufziehen();
+        selbst->_meldung(text);
+        // Escape or any other tool ends the request with none.
+        auto verbindung = std::make_shared<QMetaObject::Connection>();
+        *verbindung = connect(selbst->_steuerung.get(), &AnmerkungsSteuerung::geaendert, selbst,
+                              [selbst, anfrage, verbindung] {
+            const AnmerkungsSteuerung& s = selbst->steuerung();
+            if (s.modus == Modus::feldAnlegen && s.feldTyp == FeldTyp::unterschrift)
+                return;
+            QObject::disconnect(*verbindung);
+            if (selbst->_platzAnfrage == anfrage)
+                selbst->_platzAnfrage.reset();
+            if (!anfrage->future().isFinished()) {
+                anfrage->addResult(std::nullopt);
+                anfrage->finish();
+            }
+        });
+    };
+    // Rectangles are drawn on the pages of the reading view.
+    if (_modus != EditorModus::lesen)
+        zukunft::wennFertig(this, _zurLeseansicht(), [bereit](QFuture<void>) { bereit(); });
+    else
+        bereit();
+    return anfrage->future();
+}
+
+std::optional<PdfPunkt> PdfEditor::_tippPunkt(const PdfRechteck& rechteck) {
+    const auto [breite, hoehe] = formular::vorgabeGroesse(FeldTyp::unterschrift);
+    if (std::abs(rechteck.rechts - rechteck.links - breite) < 0.01 &&
+        std::abs(rechteck.oben - rechteck.unten - hoehe) < 0.01)
+        return PdfPunkt{rechteck.links, rechteck.oben};
+    return std::nullopt;
 }
 
 QFuture<void> PdfEditor::_feldAnlegen(int seite, FeldTyp typ, const PdfRechteck& rechteck) {
