@@ -1,9 +1,11 @@
 #pragma once
 // A page of images, text and a shape for the tests of page-object editing.
 
+#include "data/pdf_geometrie.h"
 #include "gemeinsam/testhilfe.h"
 
 #include <QByteArray>
+#include <gtest/gtest.h>
 
 namespace velmor::test {
 
@@ -27,6 +29,14 @@ inline QByteArray bilderSeite(double ux = 0, double uy = 0) {
              " 595 842] /Resources << /Font << /F1 3 0 R >> /XObject << /Bg 6 0 R /Logo 7 0 R >> >> /Contents 5 0 R >>",
          "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
          bild(2, 2, QByteArray(12, char(0x80))), bild(1, 1, QByteArray("\xff\x00\x00", 3))});
+}
+
+// Every edge within 0.01 pt of the expected one.
+inline void rahmenNahe(const PdfRechteck& ist, const PdfRechteck& soll, const char* was) {
+    EXPECT_NEAR(ist.links, soll.links, 0.01) << was;
+    EXPECT_NEAR(ist.unten, soll.unten, 0.01) << was;
+    EXPECT_NEAR(ist.rechts, soll.rechts, 0.01) << was;
+    EXPECT_NEAR(ist.oben, soll.oben, 0.01) << was;
 }
 
 }  // namespace velmor::test

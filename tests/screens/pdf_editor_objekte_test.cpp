@@ -35,13 +35,6 @@ QList<int> indizes(const QList<SeitenObjekt>& liste) {
 // A 180 × 40 rectangle hanging from the tapped point, as the overlay makes it.
 PdfRechteck tipp(double x, double y) { return {x, y - 40, x + 180, y}; }
 
-void rahmenNahe(const PdfRechteck& ist, const PdfRechteck& soll, const char* was) {
-    EXPECT_NEAR(ist.links, soll.links, 0.01) << was;
-    EXPECT_NEAR(ist.unten, soll.unten, 0.01) << was;
-    EXPECT_NEAR(ist.rechts, soll.rechts, 0.01) << was;
-    EXPECT_NEAR(ist.oben, soll.oben, 0.01) << was;
-}
-
 class PdfEditorObjekteTest : public test::BildschirmTest {
 protected:
     void SetUp() override {
@@ -149,18 +142,18 @@ TEST_F(PdfEditorObjekteTest, LogoWaehlenSkalierenVerschiebenUndLoeschen) {
     ASSERT_TRUE(dialogWiederOffen());
     EXPECT_EQ(editor->steuerung().objektSeite.value_or(-1), 0);
     ASSERT_EQ(editor->steuerung().objektRahmen.size(), 1);
-    rahmenNahe(editor->steuerung().objektRahmen[0], logo, "the logo is highlighted, not the background");
+    test::rahmenNahe(editor->steuerung().objektRahmen[0], logo, "the logo is highlighted, not the background");
 
     // Larger, then smaller: the logo is back where it was, still picked.
     EXPECT_EQ(aktion("objekt_groesser"), "1 Objekt(e) gewählt (Bild)");
     ASSERT_TRUE(dialogWiederOffen());
     ASSERT_EQ(editor->steuerung().objektRahmen.size(), 1);
-    rahmenNahe(editor->steuerung().objektRahmen[0], {92.5, 595, 167.5, 645}, "125 % about the centre");
+    test::rahmenNahe(editor->steuerung().objektRahmen[0], {92.5, 595, 167.5, 645}, "125 % about the centre");
     aktion("objekt_kleiner");
     ASSERT_TRUE(dialogWiederOffen());
     ASSERT_EQ(editor->steuerung().objektRahmen.size(), 1);
-    rahmenNahe(editor->steuerung().objektRahmen[0], logo, "back to its size");
-    rahmenNahe(test::warteAuf(bearbeitung->objekteLesen(0))[1].rahmen, logo, "on the page too");
+    test::rahmenNahe(editor->steuerung().objektRahmen[0], logo, "back to its size");
+    test::rahmenNahe(test::warteAuf(bearbeitung->objekteLesen(0))[1].rahmen, logo, "on the page too");
 
     // Moving: the centre lands on the tapped point (a tap as the overlay
     // hands it on, to the exact point).
@@ -169,7 +162,7 @@ TEST_F(PdfEditorObjekteTest, LogoWaehlenSkalierenVerschiebenUndLoeschen) {
     test::warteAuf(editor->_feldAnlegen(0, FeldTyp::unterschrift, tipp(300, 400)));
     ASSERT_TRUE(dialogWiederOffen());
     ASSERT_EQ(editor->steuerung().objektRahmen.size(), 1);
-    rahmenNahe(editor->steuerung().objektRahmen[0], {270, 380, 330, 420}, "moved");
+    test::rahmenNahe(editor->steuerung().objektRahmen[0], {270, 380, 330, 420}, "moved");
 
     aktion("objekt_loeschen");
     EXPECT_TRUE(meldungIst("1 Objekt(e) gelöscht"));

@@ -15,13 +15,6 @@ using namespace velmor::anmerkungen_schreiben;
 
 namespace {
 
-void rahmenGleich(const PdfRechteck& ist, const PdfRechteck& soll, const char* was) {
-    EXPECT_NEAR(ist.links, soll.links, 0.01) << was;
-    EXPECT_NEAR(ist.unten, soll.unten, 0.01) << was;
-    EXPECT_NEAR(ist.rechts, soll.rechts, 0.01) << was;
-    EXPECT_NEAR(ist.oben, soll.oben, 0.01) << was;
-}
-
 QList<int> typen(const QList<SeitenObjekt>& liste) {
     QList<int> t;
     for (const SeitenObjekt& o : liste)
@@ -41,9 +34,9 @@ TEST(SeitenObjekte, ListeGibtTypUndRahmenRelativZumUrsprung) {
     ASSERT_EQ(typen(liste), (QList<int>{3, 3, 1, 2}));
     for (int i = 0; i < liste.size(); ++i)
         EXPECT_EQ(liste[i].index, i);
-    rahmenGleich(liste[0].rahmen, {20, 30, 520, 730}, "background");
-    rahmenGleich(liste[1].rahmen, {80, 570, 140, 610}, "logo");
-    rahmenGleich(liste[3].rahmen, {380, 70, 400, 80}, "rectangle");
+    test::rahmenNahe(liste[0].rahmen, {20, 30, 520, 730}, "background");
+    test::rahmenNahe(liste[1].rahmen, {80, 570, 140, 610}, "logo");
+    test::rahmenNahe(liste[3].rahmen, {380, 70, 400, 80}, "rectangle");
     EXPECT_NEAR(liste[2].rahmen.links, 280, 0.5) << "text";
 }
 
@@ -75,9 +68,9 @@ TEST(SeitenObjekte, AendernVerschiebtSkaliertUndLoeschtNachDerAltenListe) {
     EXPECT_EQ(test::qpdfPruefen(gespeichert).first, 0);
     ASSERT_EQ(typen(nachher), (QList<int>{3, 1, 2})) << "the background is gone from the written page";
     // Logo (100, 600)–(160, 640) doubled about (150, 150), less the origin.
-    rahmenGleich(nachher[0].rahmen, {0, 1000, 120, 1080}, "logo");
+    test::rahmenNahe(nachher[0].rahmen, {0, 1000, 120, 1080}, "logo");
     // Rectangle (400, 100)–(420, 110) moved by (10, −5), less the origin.
-    rahmenGleich(nachher[2].rahmen, {360, 45, 380, 55}, "rectangle");
+    test::rahmenNahe(nachher[2].rahmen, {360, 45, 380, 55}, "rectangle");
     EXPECT_NEAR(nachher[1].rahmen.links, 250, 0.5) << "the text stays";
 }
 
@@ -86,7 +79,7 @@ TEST(SeitenObjekte, UeberDenArbeiterUndAufGeschlossenemDokument) {
     test::warteAuf(objekteAendernInDokument(info.handle, {{0, {{.dx = 10, .index = 1}}}}));
     const QList<SeitenObjekt> liste = test::warteAuf(seitenObjekteLesen(info.handle, 0));
     ASSERT_EQ(liste.size(), 4);
-    rahmenGleich(liste[1].rahmen, {110, 600, 170, 640}, "logo moved");
+    test::rahmenNahe(liste[1].rahmen, {110, 600, 170, 640}, "logo moved");
     EngineArbeiter::instanz().dokumentSchliessen(info.handle).waitForFinished();
     EXPECT_EQ(test::fehlerVon(seitenObjekteLesen(info.handle, 0)), "Dokument ist geschlossen");
 }
