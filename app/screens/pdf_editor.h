@@ -400,6 +400,9 @@ public:
     // The action for the picked objects: verschieben, groesser, kleiner or
     // loeschen; none for "Fertig" or a closed dialog.
     QFuture<std::optional<QString>> _objektAktionWaehlen(const QList<SeitenObjekt>& gewaehlt);
+    // Moves a dialog beside the highlighted page objects when the screen
+    // has room there.
+    void _nebenHervorhebung(QWidget* fenster) const;
     // The print command.
     QFuture<void> _drucken();
 

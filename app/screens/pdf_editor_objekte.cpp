@@ -9,12 +9,16 @@
 #include "l10n/sprache.h"
 #include "plattform/zukunft_ablauf.h"
 #include "screens/arbeitsbereich.h"
+#include "widgets/anmerkungs_ebene.h"
 #include "widgets/dialog_bau.h"
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QScreen>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velmor {
 
@@ -81,8 +85,14 @@ QFuture<std::optional<QString>> PdfEditor::_objektAktionWaehlen(const QList<Seit
         this, QStringLiteral("objekt_dialog"),
         sprache::tr("{0} Objekt(e) gewählt ({1})", {int(gewaehlt.size()), arten.join(QStringLiteral(", "))}), {},
         280);
-    // A separate window: the page and its highlighted objects stay in view.
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
+    // The title inside as well: not every window manager shows one.
+    auto* titel = new QLabel(dialog->windowTitle(), dialog);
+    titel->setObjectName(QStringLiteral("objekt_titel"));
+    QFont fett = titel->font();
+    fett.setBold(true);
+    titel->setFont(fett);
+    layout->addWidget(titel);
     auto wahl = std::make_shared<QString>();
     const std::pair<const char*, QString> aktionen[] = {
         {"verschieben", sprache::tr("Verschieben …")},
@@ -106,7 +116,40 @@ QFuture<std::optional<QString>> PdfEditor::_objektAktionWaehlen(const QList<Seit
     fertig->setObjectName(QStringLiteral("objekt_fertig"));
     connect(fertig, &QPushButton::clicked, dialog, &QDialog::reject);
     layout->addWidget(fertig);
+    _nebenHervorhebung(dialog);
     return dialog_bau::oeffnen<QString>(dialog, [wahl] { return *wahl; });
+}
+
+void PdfEditor::_nebenHervorhebung(QWidget* fenster) const {
+    // Beside the highlighted objects rather than over them, so that the
+    // user sees what an action will change.
+    if (!_steuerung->objektSeite || _steuerung->objektRahmen.isEmpty())
+        return;
+    const auto* ebene =
+        findChild<AnmerkungsEbene*>(QStringLiteral("ebene_%1").arg(*_steuerung->objektSeite));
+    if (!ebene || !ebene->isVisible())
+        return;
+    PdfRechteck r = _steuerung->objektRahmen.first();
+    for (const PdfRechteck& o : _steuerung->objektRahmen)
+        r = r.vereint(o);
+    const QRect ziel = QRectF(ebene->mapToGlobal(ebene->zuBildschirm({r.links, r.oben})),
+                              ebene->mapToGlobal(ebene->zuBildschirm({r.rechts, r.unten})))
+                           .normalized()
+                           .toAlignedRect();
+    const QScreen* bildschirm = window()->screen();
+    if (!bildschirm)
+        return;
+    const QRect platz = bildschirm->availableGeometry();
+    fenster->adjustSize();
+    const QSize g = fenster->frameSize().expandedTo(fenster->size());
+    constexpr int abstand = 16;
+    int x = ziel.right() + abstand;
+    if (x + g.width() > platz.right())
+        x = ziel.left() - abstand - g.width();
+    if (x < platz.left())
+        return;  // no room on either side: the dialog stays centred
+    const int y = std::clamp(ziel.top(), platz.top(), std::max(platz.top(), platz.bottom() - g.height()));
+    fenster->move(x, y);
 }
 
 zukunft::Ablauf<void> PdfEditor::_objekteBearbeiten() {
