@@ -194,3 +194,20 @@ TEST_F(PdfEditorObjekteTest, OhneAenderungsrechtKeineAuswahl) {
     EXPECT_TRUE(lauf.isFinished());
     EXPECT_NE(editor->steuerung().modus, Modus::feldAnlegen);
 }
+
+TEST_F(PdfEditorObjekteTest, ImSeitenOrganisatorGehtDieAuswahlZurLeseansicht) {
+    ASSERT_NO_FATAL_FAILURE(starten(test::bilderSeite()));
+    editor->_modusSetzen(EditorModus::seiten);
+    QFuture<void> lauf = editor->_objekteBearbeiten();
+    ASSERT_TRUE(test::warteBis([&] {
+        return editor->modus() == EditorModus::lesen && editor->steuerung().modus == Modus::feldAnlegen;
+    }));
+    // A second request replaces the first, which ends as cancelled.
+    QFuture<std::optional<std::pair<int, PdfRechteck>>> zweite = editor->_signaturPlatzAufziehen();
+    ASSERT_TRUE(test::warteBis([&] { return lauf.isFinished(); }));
+    EXPECT_FALSE(editor->steuerung().objektSeite.has_value());
+    EXPECT_TRUE(meldungIst("Signaturplatz auf der Seite aufziehen oder antippen (Esc oder anderes Werkzeug bricht ab)"));
+    editor->steuerung().waehlen(AnmerkungsArt::rechteck);
+    ASSERT_TRUE(test::warteBis([&] { return zweite.isFinished(); }));
+    EXPECT_FALSE(zweite.result().has_value()) << "another tool ends the request";
+}
