@@ -85,6 +85,10 @@ struct PdfEditorDienste {
     std::function<QFuture<std::optional<Unterschrift>>(QWidget* kontext)> unterschriftWaehlen;
     // Prints the document.
     std::function<QFuture<void>(std::shared_ptr<PdfBearbeitung>)> drucken;
+    // Shows the written document full screen from the 1-based page `seite`
+    // over the window of `kontext`; completes when it is left. It works on
+    // its own copy of the bytes.
+    std::function<QFuture<void>(QWidget* kontext, const QByteArray& pdf, int seite)> praesentation;
 
     // The system's own operations.
     static PdfEditorDienste standard();
