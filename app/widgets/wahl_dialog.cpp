@@ -16,9 +16,11 @@ namespace velmor::wahl_dialog {
 namespace {
 
 // Title and subtitle as one rich text, so that a row stays one widget that
-// can be clicked anywhere.
+// can be clicked anywhere. Rows that only inform stand out as headings.
 QString zeilenText(const Zeile& z) {
     QString t = z.titel.toHtmlEscaped();
+    if (z.schluessel.isEmpty())
+        t = QStringLiteral("<b>") + t + QStringLiteral("</b>");
     if (!z.untertitel.isEmpty())
         t += QStringLiteral("<br><small>") + z.untertitel.toHtmlEscaped() + QStringLiteral("</small>");
     return t;
