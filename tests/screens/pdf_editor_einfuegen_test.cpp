@@ -39,8 +39,10 @@ protected:
         pdfEditorDienste() = alteDienste;
         test::BildschirmTest::TearDown();
     }
+    // Opens `pdf` unless the test prepared the model already.
     void starten(const QByteArray& pdf) {
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Plan.pdf")));
+        if (!bearbeitung)
+            bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Plan.pdf")));
         PdfEditorAnschluss a;
         a.bearbeitung = bearbeitung;
         a.ansicht = pdf;
@@ -224,20 +226,29 @@ TEST_F(PdfEditorEinfuegenTest, MassstabFuerDieSeiteUndFuerAlle) {
 }
 
 TEST_F(PdfEditorEinfuegenTest, EbeneZuweisen) {
-    starten(test::pdfMitSeiten({"Seite 1"}));
+    const QByteArray pdf = test::pdfMitSeiten({"Seite 1"});
+    bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Plan.pdf")));
     ASSERT_TRUE(bearbeitung->ebeneAnlegen(QStringLiteral("Entwurf")));
     ASSERT_TRUE(bearbeitung->ebeneAnlegen(QStringLiteral("Verborgen")));
     bearbeitung->ebeneSetzen(QStringLiteral("Verborgen"), false);
+    starten(pdf);
     notizAuf(0);
     const qsizetype vorher = schritte();
 
-    // The layer it already has: no step.
-    zukunft::Ablauf<void> lauf = editor->_auswahlEbene();
+    // From the tool bar's selection controls; the layer it already has
+    // adds no step.
+    QWidget* knopf = nullptr;
+    ASSERT_TRUE(test::warteBis([&] {
+        knopf = editor->findChild<QWidget*>(QStringLiteral("auswahl_ebene"));
+        return knopf && knopf->isVisible();
+    }));
+    QTest::mouseClick(knopf, Qt::LeftButton);
     waehlen(QStringLiteral("ebene_dialog"), QStringLiteral("ebene_wahl_"));
-    fertig(lauf);
+    test::ereignisseAbarbeiten();
     EXPECT_EQ(schritte(), vorher);
+    ASSERT_TRUE(editor->steuerung().auswahl);
 
-    lauf = editor->_auswahlEbene();
+    zukunft::Ablauf<void> lauf = editor->_auswahlEbene();
     waehlen(QStringLiteral("ebene_dialog"), QStringLiteral("ebene_wahl_Entwurf"));
     fertig(lauf);
     EXPECT_EQ(schritte(), vorher + 1);
