@@ -431,6 +431,17 @@ public:
     // The page transition of the presentation, for every page.
     QFuture<void> _seitenuebergaenge();
 
+    // ---- view dialogs (pdf_editor_ansicht.cpp) ---------------------------------
+
+    // The guides of the current page in a dialog: kept for the page or for
+    // every page, or the page split at them.
+    QFuture<void> _hilfslinienDialog();
+    // Cuts the page (0-based) at its guides into one page per tile; the
+    // guides of every page go, as the page indices shift.
+    QFuture<void> _anHilfslinienTeilen(int index);
+    // Writes the document and shows it full screen from the current page.
+    QFuture<void> _praesentation();
+
     // ---- page text (pdf_editor_text.cpp) ---------------------------------------
 
     // The on-page text editing that is open: the page, what was tapped and

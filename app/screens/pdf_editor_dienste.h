@@ -108,6 +108,10 @@ struct PdfEditorDienste {
     // Picks the target PDFs, asks the options, puts the template's
     // annotations on them and reports by itself.
     std::function<QFuture<void>(QWidget* kontext, const SammelVorlage& vorlage)> sammelUnterschriftStarten;
+    // Shows the written document full screen from the 1-based page `seite`
+    // over the window of `kontext`; completes when it is left. It works on
+    // its own copy of the bytes.
+    std::function<QFuture<void>(QWidget* kontext, const QByteArray& pdf, int seite)> praesentation;
 
     // The system's own operations.
     static PdfEditorDienste standard();
