@@ -331,3 +331,25 @@ TEST_F(PdfEditorEinfuegenTest, PlatzanfrageEndetMitEscapeOderDerNaechsten) {
     EXPECT_EQ(dritte.result()->second, (PdfRechteck{10, 20, 190, 60}));
     EXPECT_EQ(editor->steuerung().modus, Modus::hand);
 }
+
+TEST_F(PdfEditorEinfuegenTest, EinfuegenErscheintMitGefuellterAblage) {
+    starten(test::pdfMitSeiten({"Seite 1"}));
+    notizAuf(0);
+    const auto knopf = [&](const QString& schluessel) {
+        QWidget* k = nullptr;
+        EXPECT_TRUE(test::warteBis([&] {
+            k = editor->findChild<QWidget*>(schluessel);
+            return k && k->isVisible();
+        })) << schluessel.toStdString();
+        if (k)
+            QTest::mouseClick(k, Qt::LeftButton);
+    };
+    knopf(QStringLiteral("auswahl_kopieren"));
+    editor->steuerung().modusSetzen(Modus::hand);
+    knopf(QStringLiteral("ablage_einfuegen"));
+    ASSERT_EQ(bearbeitung->eintraege()[0]->anmerkungen.size(), 2);
+    EXPECT_EQ(editor->steuerung().modus, Modus::auswahl);
+    ASSERT_TRUE(editor->steuerung().auswahl);
+    EXPECT_EQ(editor->steuerung().auswahl->anmerkung, bearbeitung->eintraege()[0]->anmerkungen[1]);
+    EXPECT_EQ(meldung(), "1 Anmerkung(en) eingefügt");
+}
