@@ -12,6 +12,7 @@
 #include "plattform/ansicht_steuerung.h"
 #include "screens/pdf_editor.h"
 #include "screens/pdf_editor_dienste.h"
+#include "widgets/anmerkungs_ebene.h"
 
 #include <QBuffer>
 #include <QDialog>
@@ -322,14 +323,26 @@ TEST_F(PdfEditorEinfuegenTest, PlatzanfrageEndetMitEscapeOderDerNaechsten) {
     ASSERT_TRUE(zweite.isFinished());
     EXPECT_FALSE(zweite.result());
 
-    // A request that another tool ended leaves the next frame to the field
-    // tool, and a later request still completes.
+    // A tap on the page gives the 180 × 40 pt box hanging down and to the
+    // right of the tapped point; the tool returns to the hand.
     auto dritte = editor->_signaturPlatzAufziehen();
-    test::warteAuf(editor->_feldAnlegen(0, FeldTyp::unterschrift, {10, 20, 190, 60}));
-    ASSERT_TRUE(dritte.isFinished());
+    AnmerkungsEbene* ebene = nullptr;
+    ASSERT_TRUE(test::warteBis([&] {
+        return (ebene = editor->findChild<AnmerkungsEbene*>(QStringLiteral("ebene_0"))) != nullptr;
+    }));
+    const QPoint stelle = ebene->zuBildschirm({100, 700}).toPoint();
+    const PdfPunkt getippt = ebene->zuPdf(QPointF(stelle));
+    QTest::mouseClick(ebene, Qt::LeftButton, {}, stelle);
+    ASSERT_TRUE(test::warteBis([&] { return dritte.isFinished(); }));
     ASSERT_TRUE(dritte.result());
-    EXPECT_EQ(dritte.result()->second, (PdfRechteck{10, 20, 190, 60}));
+    EXPECT_EQ(dritte.result()->first, 0);
+    const PdfRechteck r = dritte.result()->second;
+    EXPECT_NEAR(r.links, getippt.x, 1e-6);
+    EXPECT_NEAR(r.oben, getippt.y, 1e-6);
+    EXPECT_NEAR(r.rechts - r.links, 180, 1e-6);
+    EXPECT_NEAR(r.oben - r.unten, 40, 1e-6);
     EXPECT_EQ(editor->steuerung().modus, Modus::hand);
+    EXPECT_TRUE(bearbeitung->eintraege()[0]->felder.isEmpty()) << "no field is made";
 }
 
 TEST_F(PdfEditorEinfuegenTest, EinfuegenErscheintMitGefuellterAblage) {
