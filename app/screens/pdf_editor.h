@@ -379,10 +379,10 @@ public:
     // Lets the user mark a rectangle with the signature field tool: the
     // next signature field drawn completes the request with its page and
     // rectangle instead of creating a field. An older request completes
-    // with none, and so does this one when the user picks another tool or
-    // presses Escape. `hinweis` replaces the default message while waiting.
-    QFuture<std::optional<std::pair<int, PdfRechteck>>> _signaturPlatzAufziehen(
-        const std::optional<QString>& hinweis = std::nullopt);
+    // with none.
+    // `hinweis` is the message while waiting (a default when empty). Escape
+    // or another tool completes the request with none.
+    QFuture<std::optional<std::pair<int, PdfRechteck>>> _signaturPlatzAufziehen(const QString& hinweis = {});
     // The tapped point when a place request's rectangle comes from a tap
     // (the default 180 × 40 pt signature size): its upper left corner.
     // None for a drawn frame.
@@ -405,6 +405,32 @@ public:
     void _nebenHervorhebung(QWidget* fenster) const;
     // The print command.
     QFuture<void> _drucken();
+
+    // ---- inserting content (pdf_editor_einfuegen.cpp) ---------------------------
+
+    // A recorded sound, or a chosen file of up to 50 MB, as a comment near
+    // the upper right corner of the current page (unrotated), selected so
+    // that it can be dragged.
+    zukunft::Ablauf<void> _tonKommentar();
+    zukunft::Ablauf<void> _anhangKommentar();
+    // An image file, a handwritten signature: decoded or chosen, then
+    // waiting to be placed by the next tap.
+    zukunft::Ablauf<void> _bildEinfuegen();
+    zukunft::Ablauf<void> _unterschriftEinfuegen();
+    // The scale sheet: the page's stored scales, entering one for this or
+    // every page, or calibrating with a known distance.
+    zukunft::Ablauf<void> _massstabWaehlen();
+    // Moves the selected annotation to a layer (one undo step); a hidden
+    // layer ends the selection.
+    zukunft::Ablauf<void> _auswahlEbene();
+    // Copies the selected annotation onto the pages the user lists.
+    zukunft::Ablauf<void> _auswahlWiederholen();
+    // Hands the selection to batch signing of other PDFs.
+    zukunft::Ablauf<void> _sammelUnterschrift();
+    // Adds a comment of `art` carrying `datei` at (width − 40, height −
+    // `abstandOben`) of the current page, selects it and says `meldung`.
+    void _eckKommentar(AnmerkungsArt art, const QByteArray& datei, const QString& text, double abstandOben,
+                       const QString& meldung);
 
     // ---- main menu and command search (pdf_editor_menue.cpp) -------------------
 

@@ -142,9 +142,10 @@ std::optional<QString> PdfEditor::_letzteGruppe(int seite) const {
     return std::nullopt;
 }
 
-QFuture<std::optional<std::pair<int, PdfRechteck>>> PdfEditor::_signaturPlatzAufziehen(
-    const std::optional<QString>& hinweis) {
+QFuture<std::optional<std::pair<int, PdfRechteck>>> PdfEditor::_signaturPlatzAufziehen(const QString& hinweis) {
     using Anfrage = QPromise<std::optional<std::pair<int, PdfRechteck>>>;
+    if (_modus == EditorModus::seiten)
+        _zurLeseansicht();
     if (auto alt = std::exchange(_platzAnfrage, nullptr)) {
         alt->addResult(std::nullopt);
         alt->finish();
@@ -152,36 +153,27 @@ QFuture<std::optional<std::pair<int, PdfRechteck>>> PdfEditor::_signaturPlatzAuf
     auto anfrage = std::make_shared<Anfrage>();
     anfrage->start();
     _platzAnfrage = anfrage;
-    const QString text = hinweis.value_or(
-        sprache::tr("Signaturplatz auf der Seite aufziehen oder antippen (Esc oder anderes Werkzeug bricht ab)"));
-    const QPointer<PdfEditor> selbst(this);
-    const auto bereit = [selbst, anfrage, text] {
-        if (!selbst || selbst->_platzAnfrage != anfrage)
+    QFuture<std::optional<std::pair<int, PdfRechteck>>> ergebnis = anfrage->future();
+    // Sets the field type with the mode: setting the mode alone clears it.
+    _steuerung->rahmenAufziehen();
+    // Escape or any other tool ends the wait: the caller learns of it
+    // instead of waiting for a frame that will not come.
+    auto verbindung = std::make_shared<QMetaObject::Connection>();
+    *verbindung = connect(_steuerung.get(), &AnmerkungsSteuerung::geaendert, this, [this, anfrage, verbindung] {
+        if (_steuerung->modus == Modus::feldAnlegen && _steuerung->feldTyp == FeldTyp::unterschrift)
             return;
-        selbst->_steuerung->rahmenAufziehen();
-        selbst->_meldung(text);
-        // Escape or any other tool ends the request with none.
-        auto verbindung = std::make_shared<QMetaObject::Connection>();
-        *verbindung = connect(selbst->_steuerung.get(), &AnmerkungsSteuerung::geaendert, selbst,
-                              [selbst, anfrage, verbindung] {
-            const AnmerkungsSteuerung& s = selbst->steuerung();
-            if (s.modus == Modus::feldAnlegen && s.feldTyp == FeldTyp::unterschrift)
-                return;
-            QObject::disconnect(*verbindung);
-            if (selbst->_platzAnfrage == anfrage)
-                selbst->_platzAnfrage.reset();
-            if (!anfrage->future().isFinished()) {
-                anfrage->addResult(std::nullopt);
-                anfrage->finish();
-            }
-        });
-    };
-    // Rectangles are drawn on the pages of the reading view.
-    if (_modus != EditorModus::lesen)
-        zukunft::wennFertig(this, _zurLeseansicht(), [bereit](QFuture<void>) { bereit(); });
-    else
-        bereit();
-    return anfrage->future();
+        disconnect(*verbindung);
+        if (_platzAnfrage == anfrage)
+            _platzAnfrage.reset();
+        if (!anfrage->future().isFinished()) {
+            anfrage->addResult(std::nullopt);
+            anfrage->finish();
+        }
+    });
+    _meldung(hinweis.isEmpty()
+                 ? sprache::tr("Signaturplatz auf der Seite aufziehen oder antippen (Esc oder anderes Werkzeug bricht ab)")
+                 : hinweis);
+    return ergebnis;
 }
 
 std::optional<PdfPunkt> PdfEditor::_tippPunkt(const PdfRechteck& rechteck) {
