@@ -61,14 +61,17 @@ void _objekteAendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<
         std::vector<FPDF_PAGEOBJECT> griffe(size_t(std::max(anzahl, 0)));
         for (int i = 0; i < anzahl; ++i)
             griffe[size_t(i)] = pd.FPDFPage_GetObject(seite.get(), i);
+        // Deletions wait until every transform is done; each object once.
         std::vector<FPDF_PAGEOBJECT> weg;
+        std::vector<bool> notiert(griffe.size(), false);
         for (const SeitenObjektAenderung& a : it.value()) {
             if (a.index < 0 || a.index >= anzahl || !griffe[size_t(a.index)])
                 continue;
             FPDF_PAGEOBJECT objekt = griffe[size_t(a.index)];
             if (a.loeschen) {
-                if (std::find(weg.begin(), weg.end(), objekt) == weg.end())
+                if (!notiert[size_t(a.index)])
                     weg.push_back(objekt);
+                notiert[size_t(a.index)] = true;
                 continue;
             }
             if (!endlich(a))
