@@ -132,7 +132,7 @@ TEST(SeitenTexte, SchriftFolgtDemTextUndBettetEinWoWinAnsiNichtReicht) {
     const QList<Fall> faelle{
         {"WinAnsi with the euro sign stays standard", "Preis 5 € netto", SchriftDateien::system(), keine,
          "Helvetica-Bold", false},
-        {"installed Arial (or its stand-in)", fremd, SchriftDateien::system(), keine, "CID TrueType", true},
+        {"installed bold Arial (or its stand-in)", fremd, SchriftDateien::system(), keine, "-Bold", true},
         {"embeddable font without installed fonts", fremd, SchriftDateien(), [djv] { return djv; }, "DejaVuSans",
          true},
         {"neither: the standard font", fremd, SchriftDateien(), keine, "Helvetica-Bold", false},
