@@ -292,8 +292,13 @@ bool TextAufSeite::eventFilter(QObject* objekt, QEvent* ereignis) {
         } else if (ereignis->type() == QEvent::FocusOut) {
             // A context menu or another window in front is no end of the edit.
             const Qt::FocusReason grund = static_cast<QFocusEvent*>(ereignis)->reason();
+            // Nor is the page's overlay going away under it (a new rendering,
+            // the page scrolled off): the owner builds the editor anew.
             if (grund != Qt::PopupFocusReason && grund != Qt::ActiveWindowFocusReason)
-                QTimer::singleShot(0, this, [this] { beenden(true); });
+                QTimer::singleShot(0, this, [this] {
+                    if (_text->isVisible())
+                        beenden(true);
+                });
         }
     }
     return QWidget::eventFilter(objekt, ereignis);

@@ -4,6 +4,7 @@
 // only after the shown PDF holds every stored change; a save that cannot
 // find a stored change says so.
 
+#include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/seitentext/text_pdfium.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -15,8 +16,10 @@
 #include "plattform/ansicht_steuerung.h"
 #include "screens/pdf_editor.h"
 #include "screens/pdf_editor_dienste.h"
+#include "widgets/anmerkungs_ebene.h"
 #include "widgets/text_auf_seite.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
@@ -94,16 +97,38 @@ protected:
         return test::warteAuf(anmerkungen_schreiben::textZeilenLesen(
             editor->viewer().dokument()->nativerHandle(), nummer));
     }
-    // Opens the in-place editor where the overlay of the page would.
-    TextAufSeite* aufSeite(int index) {
-        const auto seite = editor->viewer().dokument()->seite(index + 1);
-        EXPECT_TRUE(seite);
-        TextAufSeite* t = editor->_textAufSeiteBauen(*seite, editor.get());
-        if (t) {
-            t->setGeometry(0, 0, int(seite->breite), int(seite->hoehe));
-            t->show();
-        }
+    // The in-place editor the page's overlay shows for the open editing.
+    TextAufSeite* aufSeite() {
+        TextAufSeite* t = nullptr;
+        test::warteBis([&] {
+            t = editor->textBearbeitung() ? editor->findChild<TextAufSeite*>(
+                                                QStringLiteral("text_auf_seite_%1").arg(editor->textBearbeitung()->zaehler))
+                                          : nullptr;
+            return t && t->isVisible();
+        });
         return t;
+    }
+    AnmerkungsEbene* ebene(int index) {
+        AnmerkungsEbene* e = nullptr;
+        test::warteBis([&] {
+            return (e = editor->findChild<AnmerkungsEbene*>(QStringLiteral("ebene_%1").arg(index))) != nullptr;
+        });
+        return e;
+    }
+    // A tap with the text tool on the point of page `index`, the editor
+    // it opens, and its field with the focus.
+    QTextEdit* antippen(int index, const PdfPunkt& p) {
+        editor->steuerung().modusSetzen(Modus::textBearbeiten);
+        AnmerkungsEbene* e = ebene(index);
+        if (!e)
+            return nullptr;
+        QTest::mouseClick(e, Qt::LeftButton, {}, e->zuBildschirm(p).toPoint());
+        QTextEdit* feld = nullptr;
+        test::warteBis([&] {
+            feld = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+            return feld && feld->objectName() == "text_auf_seite_bearbeiten";
+        });
+        return feld;
     }
     void speichern() {
         ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
@@ -125,15 +150,16 @@ protected:
 
 TEST_F(PdfEditorText, AntippenBearbeitenSpeichernUndWiederOeffnen) {
     const PdfPunkt mitte = gezeigt(1)[1].rechteck.mitte();
-    test::warteAuf(editor->_textAntippen(0, mitte));
+    QTextEdit* feld = antippen(0, mitte);
+    ASSERT_TRUE(feld);
     ASSERT_TRUE(editor->textBearbeitung());
     EXPECT_EQ(editor->textBearbeitung()->info.text.trimmed(), "Zweite Zeile der Seite");
-    TextAufSeite* t = aufSeite(0);
+    const QPointer<TextAufSeite> t = aufSeite();
     ASSERT_TRUE(t);
+    EXPECT_TRUE(t->isAncestorOf(feld));
     EXPECT_FALSE(editor->_textAufSeiteBauen(*editor->viewer().dokument()->seite(2), editor.get()))
         << "only on the tapped page";
-    auto* feld = test::element<QTextEdit>(t, "text_auf_seite_bearbeiten");
-    ASSERT_TRUE(test::warteBis([&] { return feld->hasFocus(); }));
+    const qsizetype schritteVorher = bearbeitung->rueckgaengigStapel().size();
     feld->selectAll();
     QTest::keyClicks(feld, "Neue zweite Zeile");
     QTest::mouseClick(test::element<QToolButton>(t, "text_seite_fett"), Qt::LeftButton);
@@ -142,7 +168,9 @@ TEST_F(PdfEditorText, AntippenBearbeitenSpeichernUndWiederOeffnen) {
     EXPECT_FALSE(editor->textBearbeitung());
     ASSERT_EQ(bearbeitung->eintraege()[0]->texte.size(), 1);
     EXPECT_EQ(bearbeitung->eintraege()[0]->texte[0]->fett, true);
-    EXPECT_TRUE(bearbeitung->kannRueckgaengig());
+    EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), schritteVorher + 1);
+    EXPECT_TRUE(test::warteBis([&] { return !t || !t->isVisible(); }))
+        << "the ended editor leaves the page";
 
     speichern();
     const QString text = pdftotext(pfad);
@@ -230,4 +258,62 @@ TEST_F(PdfEditorText, SuchenUndErsetzenGanzeWoerterEinSchritt) {
     bearbeitung->rueckgaengig();
     EXPECT_EQ(bearbeitung->eintraege()[0]->texte.size(), 1);
     EXPECT_TRUE(bearbeitung->eintraege()[1]->texte.isEmpty());
+}
+
+TEST_F(PdfEditorText, AbbrechenVerwirftUndMehrOeffnetDenDialog) {
+    const QList<TextZeile> z = gezeigt(1);
+    // Discarding stores nothing, however much was typed.
+    QTextEdit* feld = antippen(0, z[0].rechteck.mitte());
+    ASSERT_TRUE(feld);
+    QTest::keyClicks(feld, " und mehr");
+    QTest::mouseClick(test::element<QToolButton>(aufSeite(), "text_seite_abbrechen"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return !editor->textBearbeitung(); }));
+    EXPECT_TRUE(bearbeitung->eintraege()[0]->texte.isEmpty());
+    EXPECT_FALSE(bearbeitung->kannRueckgaengig());
+
+    // "Mehr …" hands the typed text to the dialog; a size typed the German
+    // way is stored.
+    feld = antippen(0, z[1].rechteck.mitte());
+    ASSERT_TRUE(feld);
+    QTest::mouseClick(test::element<QToolButton>(aufSeite(), "text_seite_mehr"), Qt::LeftButton);
+    QDialog* d = test::offenerDialog("text_bearbeiten_dialog");
+    ASSERT_TRUE(d);
+    auto* groesse = test::element<QLineEdit>(d, "text_groesse");
+    groesse->selectAll();
+    QTest::keyClicks(groesse, "12,5");
+    test::element<QPushButton>(d, "text_ok")->click();
+    ASSERT_TRUE(test::warteBis([&] { return bearbeitung->eintraege()[0]->texte.size() == 1; }));
+    EXPECT_EQ(bearbeitung->eintraege()[0]->texte[0]->groesse, 12.5);
+    EXPECT_EQ(bearbeitung->eintraege()[0]->texte[0]->alt.trimmed(), "Zweite Zeile der Seite");
+}
+
+TEST_F(PdfEditorText, EditorUeberstehtNeueDarstellungUndEscapeBeimNeuaufbau) {
+    const QList<TextZeile> z = gezeigt(1);
+    QTextEdit* feld = antippen(0, z[1].rechteck.mitte());
+    ASSERT_TRUE(feld);
+    QTest::keyClicks(feld, " bleibt");
+    // A new rendering replaces every layer of the page: the editor comes
+    // back with what was typed.
+    const TextZeile z2 = gezeigt(2)[0];
+    auto zweiteSeite = [&](const QString& neu) {
+        editor->_aendern([&] {
+            bearbeitung->textAendern(1, std::make_shared<const TextAenderung>(
+                                            TextAenderung{.rechteck = z2.rechteck, .alt = z2.text, .neu = neu}));
+        });
+    };
+    QPointer<TextAufSeite> vorher = aufSeite();
+    zweiteSeite("anders");
+    ASSERT_TRUE(test::warteBis([&] { return !vorher || !vorher->isVisible(); }));
+    TextAufSeite* nachher = aufSeite();
+    ASSERT_TRUE(nachher);
+    feld = test::element<QTextEdit>(nachher, "text_auf_seite_bearbeiten");
+    EXPECT_EQ(feld->toPlainText(), "Zweite Zeile der Seite bleibt");
+
+    // Escape while a rebuild of the layers is queued behind it.
+    QMetaObject::invokeMethod(editor.get(), [&] { zweiteSeite("nochmal anders"); }, Qt::QueuedConnection);
+    QTest::keyClick(feld, Qt::Key_Escape);
+    ASSERT_TRUE(meldungIst("Text geändert, Schrift: Helvetica")) << meldung().toStdString();
+    ASSERT_EQ(bearbeitung->eintraege()[0]->texte.size(), 1);
+    EXPECT_EQ(bearbeitung->eintraege()[0]->texte[0]->neu, "Zweite Zeile der Seite bleibt");
+    EXPECT_FALSE(editor->textBearbeitung());
 }
