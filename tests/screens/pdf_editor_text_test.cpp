@@ -6,6 +6,7 @@
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/engine/schreiben_testhilfe.h"
 #include "data/seitentext/text_pdfium.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/bildschirm_hilfe.h"
@@ -316,4 +317,41 @@ TEST_F(PdfEditorText, EditorUeberstehtNeueDarstellungUndEscapeBeimNeuaufbau) {
     ASSERT_EQ(bearbeitung->eintraege()[0]->texte.size(), 1);
     EXPECT_EQ(bearbeitung->eintraege()[0]->texte[0]->neu, "Zweite Zeile der Seite bleibt");
     EXPECT_FALSE(editor->textBearbeitung());
+}
+
+TEST_F(PdfEditorText, GroesseUndUnterstreichungZeichnenAnIhrerStelle) {
+    const QImage vorher = test::pdftoppmSeite(startBytes);
+    if (vorher.isNull())
+        GTEST_SKIP() << "pdftoppm fehlt";
+    const QList<TextZeile> z = gezeigt(1);
+    // Underlined in place …
+    QTextEdit* feld = antippen(0, z[1].rechteck.mitte());
+    ASSERT_TRUE(feld);
+    QTest::mouseClick(test::element<QToolButton>(aufSeite(), "text_seite_unter"), Qt::LeftButton);
+    QTest::keyClick(feld, Qt::Key_Escape);
+    ASSERT_TRUE(test::warteBis([&] { return bearbeitung->eintraege()[0]->texte.size() == 1; }));
+    // … and 20 pt through the dialog.
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && editor->_ansichtAktuell(); }));
+    ASSERT_TRUE(antippen(0, z[0].rechteck.mitte()));
+    QTest::mouseClick(test::element<QToolButton>(aufSeite(), "text_seite_mehr"), Qt::LeftButton);
+    QDialog* d = test::offenerDialog("text_bearbeiten_dialog");
+    ASSERT_TRUE(d);
+    auto* groesse = test::element<QLineEdit>(d, "text_groesse");
+    groesse->selectAll();
+    QTest::keyClicks(groesse, "20");
+    test::element<QPushButton>(d, "text_ok")->click();
+    ASSERT_TRUE(test::warteBis([&] { return bearbeitung->eintraege()[0]->texte.size() == 2; }));
+    speichern();
+
+    const QImage nachher = test::pdftoppmSeite(lesen(pfad));
+    ASSERT_FALSE(nachher.isNull());
+    // The line under "Zweite Zeile der Seite" (no descenders) sits just
+    // below its baseline at 600; the 20 pt line reaches above the 12 pt
+    // one's cap height.
+    const PdfRechteck unterLinie{74, 597, 150, 598.5};
+    const PdfRechteck ueberKappe{74, 711, 150, 714};
+    EXPECT_EQ(test::farbigeIn(vorher, unterLinie), 0);
+    EXPECT_GT(test::farbigeIn(nachher, unterLinie), 60);
+    EXPECT_EQ(test::farbigeIn(vorher, ueberKappe), 0);
+    EXPECT_GT(test::farbigeIn(nachher, ueberKappe), 30);
 }
