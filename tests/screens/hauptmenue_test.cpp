@@ -36,7 +36,8 @@ const QStringList lesenIds{"speichern_unter",      "anhaenge",           "bereic
                            "zoom_echt",            "zoom_breite",        "zoom_seite",
                            "lesemodus",            "ansicht_rechts",     "ansicht_links",
                            "duenne_linien",        "transparenzgitter",  "geteilt",
-                           "uebergaenge",          "einstellungen"};
+                           "uebergaenge",          "hilfslinien",        "praesentation",
+                           "einstellungen"};
 
 // What the editor offers today: password and text recognition
 // wait for their commands.
@@ -97,7 +98,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
                                     "letzte_seite",    "zoom_echt",   "zoom_breite",  "zoom_seite",
                                     "ansicht_links",   "geteilt",     "uebergaenge",  "einstellungen",
                                     "formular_tabs",   "formular_zuruecksetzen", "formular_exportieren",
-                                    "formular_importieren", "formular_csv"};
+                                    "formular_importieren", "formular_csv", "praesentation"};
         EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
     }
     QStringList gruppen;
@@ -137,7 +138,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
               (QStringList{"speichern_unter", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
                            "zuschneiden", "groesse", "normalisieren", "aufteilen", "begriffe", "schwaerzen",
                            "muster_schwaerzen", "kennwort", "ocr", "geteilt",
-                           "uebergaenge", "einstellungen"}));
+                           "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));
 
     // A command the editor does not have has no item; a group left empty
     // has no submenu.
