@@ -39,7 +39,8 @@ QByteArray schriftenPdf() {
         "<< /Type /FontDescriptor /FontName /ABCDEF+Arial-BoldMT /Flags 32 /FontBBox [-628 -376 2000 1056]"
         " /ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 140 >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Foo-Bold >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /CMR10 /Encoding << /Differences [32 /suppress] >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /CMR10 /Encoding << /Differences [32 /suppress] >>"
+        " /FirstChar 32 /LastChar 122 /Widths [0" + QByteArray(" 500").repeated(90) + "] >>",
     });
 }
 
@@ -164,7 +165,7 @@ class Schriften : public ::testing::Test {
 protected:
     test::OffenesDokument dok{schriftenPdf()};
 
-    // Runs `f(dokument, seite, the fonts of objects 0 to 2)` on the engine thread.
+    // Runs `f(dokument, seite, the fonts of the page's objects)` on the engine thread.
     template <typename F>
     auto mitSeite(F f) {
         const qint64 h = dok.handle();
@@ -173,7 +174,7 @@ protected:
             EngineSeite seite(d, 0);
             const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
             QList<FPDF_FONT> schriften;
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < pd.FPDFPage_CountObjects(seite.get()); ++i)
                 schriften << pd.FPDFTextObj_GetFont(pd.FPDFPage_GetObject(seite.get(), i));
             return f(d, seite.get(), schriften);
         });
@@ -346,6 +347,8 @@ TEST_F(Schriften, VorschauDerSchrift) {
 
 TEST_F(Schriften, SchriftOhneLeerzeichenSchreibtKeineSaetze) {
     const auto [traegt, wahl] = mitSeite([](FPDF_DOCUMENT d, FPDF_PAGE, const QList<FPDF_FONT>& s) {
+        if (s.size() < 6)
+            return std::make_pair(QList<bool>{}, false);
         EngineArena arena;
         SchriftCache cache(SchriftDateien::system());
         const auto w = as::_passendeSchrift(d, s[5], QStringLiteral("Neue Worte"), cache, arena);
