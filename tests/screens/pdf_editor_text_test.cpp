@@ -131,6 +131,18 @@ protected:
         });
         return feld;
     }
+    // "Mehr …" of the open in-place editor, the size typed into the dialog, OK.
+    bool mitGroesseImDialog(const char* groesse) {
+        QTest::mouseClick(test::element<QToolButton>(aufSeite(), "text_seite_mehr"), Qt::LeftButton);
+        QDialog* d = test::offenerDialog("text_bearbeiten_dialog");
+        if (!d)
+            return false;
+        auto* feld = test::element<QLineEdit>(d, "text_groesse");
+        feld->selectAll();
+        QTest::keyClicks(feld, groesse);
+        test::element<QPushButton>(d, "text_ok")->click();
+        return true;
+    }
     void speichern() {
         ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
         ASSERT_TRUE(aktionen && aktionen->speichern);
@@ -274,15 +286,8 @@ TEST_F(PdfEditorText, AbbrechenVerwirftUndMehrOeffnetDenDialog) {
 
     // "Mehr …" hands the typed text to the dialog; a size typed the German
     // way is stored.
-    feld = antippen(0, z[1].rechteck.mitte());
-    ASSERT_TRUE(feld);
-    QTest::mouseClick(test::element<QToolButton>(aufSeite(), "text_seite_mehr"), Qt::LeftButton);
-    QDialog* d = test::offenerDialog("text_bearbeiten_dialog");
-    ASSERT_TRUE(d);
-    auto* groesse = test::element<QLineEdit>(d, "text_groesse");
-    groesse->selectAll();
-    QTest::keyClicks(groesse, "12,5");
-    test::element<QPushButton>(d, "text_ok")->click();
+    ASSERT_TRUE(antippen(0, z[1].rechteck.mitte()));
+    ASSERT_TRUE(mitGroesseImDialog("12,5"));
     ASSERT_TRUE(test::warteBis([&] { return bearbeitung->eintraege()[0]->texte.size() == 1; }));
     EXPECT_EQ(bearbeitung->eintraege()[0]->texte[0]->groesse, 12.5);
     EXPECT_EQ(bearbeitung->eintraege()[0]->texte[0]->alt.trimmed(), "Zweite Zeile der Seite");
@@ -333,13 +338,7 @@ TEST_F(PdfEditorText, GroesseUndUnterstreichungZeichnenAnIhrerStelle) {
     // … and 20 pt through the dialog.
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && editor->_ansichtAktuell(); }));
     ASSERT_TRUE(antippen(0, z[0].rechteck.mitte()));
-    QTest::mouseClick(test::element<QToolButton>(aufSeite(), "text_seite_mehr"), Qt::LeftButton);
-    QDialog* d = test::offenerDialog("text_bearbeiten_dialog");
-    ASSERT_TRUE(d);
-    auto* groesse = test::element<QLineEdit>(d, "text_groesse");
-    groesse->selectAll();
-    QTest::keyClicks(groesse, "20");
-    test::element<QPushButton>(d, "text_ok")->click();
+    ASSERT_TRUE(mitGroesseImDialog("20"));
     ASSERT_TRUE(test::warteBis([&] { return bearbeitung->eintraege()[0]->texte.size() == 2; }));
     speichern();
 
