@@ -94,6 +94,8 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     if (lesen)
         m.eintrag("text_ersetzen", sprache::tr("Suchen und Ersetzen …"),
                   {.hinweis = sprache::tr("Im Seitentext, in der Originalschrift")});
+    m.eintrag("objekte", sprache::tr("Objekte bearbeiten …"),
+              {.hinweis = sprache::tr("Bilder und Grafik des Originals")});
     m.gruppe("gestalten", sprache::tr("Gestalten"));
 
     if (lesen) {

@@ -33,6 +33,7 @@
 #include "data/anmerkungen/ausrichtung.h"
 #include "data/dokument/quell_dokument.h"
 #include "data/dokument/seiten_zusatz.h"
+#include "data/engine/seiten_objekte.h"
 #include "data/seitentext/seiten_text.h"
 #include "data/seitentext/text_aenderung.h"
 #include "data/struktur/inhalt.h"
@@ -382,6 +383,26 @@ public:
     // `hinweis` is the message while waiting (a default when empty). Escape
     // or another tool completes the request with none.
     QFuture<std::optional<std::pair<int, PdfRechteck>>> _signaturPlatzAufziehen(const QString& hinweis = {});
+    // The tapped point when a place request's rectangle comes from a tap
+    // (the default 180 × 40 pt signature size): its upper left corner.
+    // None for a drawn frame.
+    static std::optional<PdfPunkt> _tippPunkt(const PdfRechteck& rechteck);
+
+    // ---- page objects (pdf_editor_objekte.cpp) ----------------------------------
+
+    // Picks objects of the page content with a tap or a frame and moves,
+    // enlarges, shrinks or deletes them, each action one undo step.
+    zukunft::Ablauf<void> _objekteBearbeiten();
+    // What a place request's rectangle picks: a frame every object lying
+    // wholly inside it; a tap, or a frame enclosing none, the smallest
+    // object within 3 pt of the point (the frame's centre).
+    static QList<SeitenObjekt> _objekteIn(const QList<SeitenObjekt>& objekte, const PdfRechteck& rechteck);
+    // The action for the picked objects: verschieben, groesser, kleiner or
+    // loeschen; none for "Fertig" or a closed dialog.
+    QFuture<std::optional<QString>> _objektAktionWaehlen(const QList<SeitenObjekt>& gewaehlt);
+    // Moves a dialog beside the highlighted page objects when the screen
+    // has room there.
+    void _nebenHervorhebung(QWidget* fenster) const;
     // The print command.
     QFuture<void> _drucken();
 

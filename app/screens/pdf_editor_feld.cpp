@@ -14,6 +14,7 @@
 #include "widgets/frage_dialog.h"
 
 #include <QUrl>
+#include <cmath>
 
 namespace velmor {
 
@@ -173,6 +174,14 @@ QFuture<std::optional<std::pair<int, PdfRechteck>>> PdfEditor::_signaturPlatzAuf
                  ? sprache::tr("Signaturplatz auf der Seite aufziehen oder antippen (Esc oder anderes Werkzeug bricht ab)")
                  : hinweis);
     return ergebnis;
+}
+
+std::optional<PdfPunkt> PdfEditor::_tippPunkt(const PdfRechteck& rechteck) {
+    const auto [breite, hoehe] = formular::vorgabeGroesse(FeldTyp::unterschrift);
+    if (std::abs(rechteck.rechts - rechteck.links - breite) < 0.01 &&
+        std::abs(rechteck.oben - rechteck.unten - hoehe) < 0.01)
+        return PdfPunkt{rechteck.links, rechteck.oben};
+    return std::nullopt;
 }
 
 QFuture<void> PdfEditor::_feldAnlegen(int seite, FeldTyp typ, const PdfRechteck& rechteck) {

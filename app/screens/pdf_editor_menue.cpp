@@ -52,6 +52,8 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
             return mit([](PdfEditor& e) { e._aufteilen(); });
         if (id == u"text_ersetzen")
             return mit([](PdfEditor& e) { e._textErsetzen(); });
+        if (id == u"objekte")
+            return mit([](PdfEditor& e) { e._objekteBearbeiten(); });
         if (id == u"kommentare_aus")
             return mit([](PdfEditor& e) { e._kommentareUmschalten(); });
         if (id == u"ansicht_zurueck")

@@ -26,7 +26,7 @@ namespace {
 const QStringList lesenIds{"speichern_unter",      "anhaenge",           "bereich_loeschen",
                            "bereich_drehen",       "auswaehlen",         "zuschneiden",
                            "groesse",              "normalisieren",      "aufteilen",
-                           "text_ersetzen",
+                           "text_ersetzen",        "objekte",
                            "kommentare_aus",       "begriffe",           "formular_erkennen",  "formular_tabs",
                            "formular_rechenfolge", "formular_zuruecksetzen", "formular_exportieren",
                            "formular_mail",        "formular_importieren", "formular_csv",
@@ -136,7 +136,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle),
               (QStringList{"speichern_unter", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "begriffe", "schwaerzen",
+                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "objekte", "begriffe", "schwaerzen",
                            "muster_schwaerzen", "kennwort", "ocr", "geteilt",
                            "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));
 
