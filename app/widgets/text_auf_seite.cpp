@@ -131,25 +131,25 @@ void TextAufSeite::leisteBauen() {
         k->setCheckable(true);
         _aktivWenn.append({k, std::move(wenn)});
     };
-    QToolButton* k = knopf(QStringLiteral("text_seite_fett"), QStringLiteral("F"), sprache::tr("Fett"),
+    QToolButton* k = knopf(QStringLiteral("text_seite_fett"), sprache::tr("F"), sprache::tr("Fett"),
                            [this] { _fett = !gezeigtFett(); });
     QFont f = k->font();
     f.setBold(true);
     k->setFont(f);
     aktiv(k, [this] { return gezeigtFett(); });
-    k = knopf(QStringLiteral("text_seite_kursiv"), QStringLiteral("K"), sprache::tr("Kursiv"),
+    k = knopf(QStringLiteral("text_seite_kursiv"), sprache::tr("K"), sprache::tr("Kursiv"),
               [this] { _kursiv = !gezeigtKursiv(); });
     f = k->font();
     f.setItalic(true);
     k->setFont(f);
     aktiv(k, [this] { return gezeigtKursiv(); });
-    k = knopf(QStringLiteral("text_seite_unter"), QStringLiteral("U"), sprache::tr("Unterstrichen"),
+    k = knopf(QStringLiteral("text_seite_unter"), sprache::tr("U"), sprache::tr("Unterstrichen"),
               [this] { _unterstrichen = !_unterstrichen; });
     f = k->font();
     f.setUnderline(true);
     k->setFont(f);
     aktiv(k, [this] { return _unterstrichen; });
-    k = knopf(QStringLiteral("text_seite_durch"), QStringLiteral("S"), sprache::tr("Durchgestrichen"),
+    k = knopf(QStringLiteral("text_seite_durch"), sprache::tr("S"), sprache::tr("Durchgestrichen"),
               [this] { _durchgestrichen = !_durchgestrichen; });
     f = k->font();
     f.setStrikeOut(true);
