@@ -6,7 +6,7 @@
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -46,12 +46,10 @@ QByteArray pdfMitFremdem() {
     });
 }
 
-class KommentarBefehleTest : public test::BildschirmTest {
+class KommentarBefehleTest : public test::EditorTest {
 protected:
     void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
+        test::EditorTest::SetUp();
         altOeffner = PdfEditor::_urlOeffner();
         PdfEditor::_urlOeffner() = [this](const QUrl& url) {
             geoeffnet << url.toString();
@@ -59,23 +57,12 @@ protected:
         };
     }
     void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
+        editorAbbauen();
         PdfEditor::_urlOeffner() = altOeffner;
-        pdfEditorDienste() = alteDienste;
         test::BildschirmTest::TearDown();
     }
     void starten(const QByteArray& pdf, const QString& name = QStringLiteral("Bericht.pdf")) {
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, name, {}, {}));
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.ansicht = pdf;
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1100, 760);
-        editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
-        ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
+        oeffnenUndZeigen(pdf, name, {.bereit = [this] { return editor->viewer().istBereit(); }});
     }
     QString meldung() {
         auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
@@ -99,12 +86,9 @@ protected:
         ASSERT_TRUE(test::warteBis([&] { return f.isFinished(); }));
     }
 
-    PdfEditorDienste alteDienste;
     PdfEditor::UrlOeffner altOeffner;
     QStringList geoeffnet;
     bool oeffnenGelingt = true;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
 };
 
 AnmerkungPtr linkAnmerkung(const QString& ziel) {
