@@ -5,7 +5,7 @@
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/einstellungen.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -26,32 +26,13 @@ using namespace velmor;
 
 namespace {
 
-class PdfEditorEinfuegenTest : public test::BildschirmTest {
+class PdfEditorEinfuegenTest : public test::EditorTest {
 protected:
-    void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
-    }
-    void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
-        pdfEditorDienste() = alteDienste;
-        test::BildschirmTest::TearDown();
-    }
     // Opens `pdf` unless the test prepared the model already.
     void starten(const QByteArray& pdf) {
         if (!bearbeitung)
-            bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Plan.pdf")));
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.ansicht = pdf;
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1100, 800);
-        editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
-        ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
+            oeffnen(pdf, QStringLiteral("Plan.pdf"));
+        editorZeigen(pdf, {.groesse = {1100, 800}, .bereit = [this] { return editor->viewer().istBereit(); }});
     }
     QString meldung() {
         auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
@@ -90,9 +71,6 @@ protected:
     }
     qsizetype schritte() const { return bearbeitung->rueckgaengigStapel().size(); }
 
-    PdfEditorDienste alteDienste;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
 };
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "plattform/pdf_ansicht.h"
@@ -36,34 +36,19 @@ FormFeldZeiger feld(const QString& name, FeldTyp typ, PdfRechteck r, FormFeld vo
                                                      .neuAngelegt = vorlage.neuAngelegt});
 }
 
-class PdfEditorFeldTest : public test::BildschirmTest {
+class PdfEditorFeldTest : public test::EditorTest {
 protected:
     void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
+        test::EditorTest::SetUp();
         pdfEditorDienste().adresseOeffnen = [this](const QUrl& u) { geoeffnet << u.toString(); };
         pdf = test::pdfMitSeiten({"Seite 1", "Seite 2"});
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Formular.pdf")));
-    }
-    void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
-        pdfEditorDienste() = alteDienste;
-        test::BildschirmTest::TearDown();
+        oeffnen(pdf, QStringLiteral("Formular.pdf"));
     }
 
     void starten() {
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.ansicht = pdf;
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1100, 900);
-        editor->show();
-        editor->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
-        ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit() && ebene(0); }));
+        editorZeigen(pdf, {.groesse = {1100, 900},
+                           .aktiv = true,
+                           .bereit = [this] { return editor->viewer().istBereit() && ebene(0); }});
     }
     AnmerkungsEbene* ebene(int index) {
         return editor->findChild<AnmerkungsEbene*>(QStringLiteral("ebene_%1").arg(index));
@@ -92,10 +77,7 @@ protected:
     }
     qsizetype schritte() const { return bearbeitung->rueckgaengigStapel().size(); }
 
-    PdfEditorDienste alteDienste;
     QByteArray pdf;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
     QStringList geoeffnet;
 };
 
