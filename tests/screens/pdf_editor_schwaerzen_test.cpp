@@ -5,7 +5,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/schwaerzen/schwaerzen_muster.h"
 #include "gemeinsam/ansicht_hilfe.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "screens/pdf_editor.h"
@@ -23,34 +23,16 @@ using namespace velmor;
 
 namespace {
 
-class PdfEditorSchwaerzenTest : public test::BildschirmTest {
+class PdfEditorSchwaerzenTest : public test::EditorTest {
 protected:
     void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
+        test::EditorTest::SetUp();
         pfad = ordner.filePath(QStringLiteral("Akte.pdf"));
         startBytes = test::pdfMitSeiten({"Kunde GEHEIM anna@beispiel.de Ende"});
-        QFile f(pfad);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(startBytes);
-        f.close();
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(startBytes, QStringLiteral("Akte.pdf"), {}, pfad));
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.ansicht = startBytes;
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1000, 700);
-        editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
-        ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
-    }
-    void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
-        pdfEditorDienste() = alteDienste;
-        test::BildschirmTest::TearDown();
+        ASSERT_NO_FATAL_FAILURE(test::dateiSchreiben(pfad, startBytes));
+        oeffnen(startBytes, QStringLiteral("Akte.pdf"), pfad);
+        ASSERT_NO_FATAL_FAILURE(
+            editorZeigen(startBytes, {.groesse = {1000, 700}, .bereit = [this] { return !editor->beschaeftigt(); }}));
     }
 
     // Marks the word through the pattern search of the model's page.
@@ -88,12 +70,9 @@ protected:
         EXPECT_EQ(test::warteAuf(schwaerzen_muster::musterSuchen(seiten, {}, "GEHEIM", false)).treffer, 0);
     }
 
-    PdfEditorDienste alteDienste;
     QTemporaryDir ordner;
     QString pfad;
     QByteArray startBytes;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
 };
 
 TEST_F(PdfEditorSchwaerzenTest, OhneMarkenNurHinweis) {

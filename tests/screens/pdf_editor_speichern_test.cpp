@@ -7,7 +7,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/formular/formular.h"
 #include "gemeinsam/ansicht_hilfe.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
@@ -47,39 +47,20 @@ AnmerkungPtr notiz(const QString& text) {
         {.art = AnmerkungsArt::text, .punkte = {{300, 700}}, .farbe = 0xFFFFC107, .text = text});
 }
 
-class PdfEditorSpeichernTest : public test::BildschirmTest {
+class PdfEditorSpeichernTest : public test::EditorTest {
 protected:
     void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
+        test::EditorTest::SetUp();
         pfad = ordner.filePath(QStringLiteral("Bericht.pdf"));
         startBytes = test::pdfMitSeiten({"Seite 1", "Seite 2"});
-        QFile f(pfad);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(startBytes);
-        f.close();
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(startBytes, QStringLiteral("Bericht.pdf"), {}, pfad));
-    }
-    void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
-        pdfEditorDienste() = alteDienste;
-        test::BildschirmTest::TearDown();
+        ASSERT_NO_FATAL_FAILURE(test::dateiSchreiben(pfad, startBytes));
+        oeffnen(startBytes, QStringLiteral("Bericht.pdf"), pfad);
     }
 
     void editorStarten() {
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.geaendert = [this] { ++geaendert; };
-        a.aktionenMelden = [this](std::optional<EditorAktionen> neu) { aktionen = std::move(neu); };
-        a.ansicht = startBytes;
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1000, 700);
-        editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
-        ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+        editorZeigen(startBytes, {.groesse = {1000, 700}, .bereit = [this] { return !editor->beschaeftigt(); }},
+                     {.geaendert = [this] { ++geaendert; },
+                      .aktionenMelden = [this](std::optional<EditorAktionen> neu) { aktionen = std::move(neu); }});
     }
 
     QString meldung() {
@@ -110,12 +91,9 @@ protected:
         return p;
     }
 
-    PdfEditorDienste alteDienste;
     QTemporaryDir ordner;
     QString pfad;
     QByteArray startBytes;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
     std::optional<EditorAktionen> aktionen;
     int geaendert = 0;
     int schreibvorgaenge = 0;
