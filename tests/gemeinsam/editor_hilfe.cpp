@@ -2,8 +2,12 @@
 
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/testhilfe.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace velmor::test {
@@ -59,6 +63,40 @@ void EditorTest::editorZeigen(std::optional<QByteArray> ansicht, const EditorFen
 void EditorTest::oeffnenUndZeigen(const QByteArray& pdf, const QString& name, const EditorFenster& fenster) {
     oeffnen(pdf, name);
     editorZeigen(pdf, fenster);
+}
+
+QString EditorTest::meldung() const {
+    auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
+    return l ? l->text() : QString();
+}
+
+QString EditorTest::sichtbareMeldung() const {
+    auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
+    return l && l->isVisible() ? l->text() : QString();
+}
+
+QDialog* EditorTest::editorDialog(const char* name) const {
+    QDialog* d = nullptr;
+    warteBis([&] { return (d = editor->findChild<QDialog*>(QString::fromLatin1(name))) && d->isVisible(); });
+    return d;
+}
+
+void EditorTest::dialogKlicken(QDialog* d, const char* knopf) {
+    ASSERT_TRUE(d);
+    QTest::mouseClick(element<QPushButton>(d, QString::fromLatin1(knopf)), Qt::LeftButton);
+}
+
+void EditorTest::dialogAntworten(const QString& name, const QString& schluessel) {
+    QDialog* d = offenerDialog(name);
+    ASSERT_TRUE(d) << name.toStdString();
+    QTest::mouseClick(element(d, schluessel), Qt::LeftButton);
+}
+
+void EditorTest::textEingeben(const QString& text) {
+    QDialog* d = offenerDialog(QStringLiteral("text_dialog"));
+    ASSERT_TRUE(d);
+    element<QPlainTextEdit>(d, QStringLiteral("text_eingabe"))->setPlainText(text);
+    QTest::mouseClick(element(d, QStringLiteral("text_ok")), Qt::LeftButton);
 }
 
 }  // namespace velmor::test

@@ -9,6 +9,7 @@
 #include "screens/pdf_editor_dienste.h"
 
 #include <QByteArray>
+#include <QDialog>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -46,6 +47,19 @@ protected:
                       PdfEditorAnschluss anschluss = {});
     // Both in one: the usual start on a document of its own.
     void oeffnenUndZeigen(const QByteArray& pdf, const QString& name, const EditorFenster& fenster = {});
+
+    // The editor's status message; the one shown only when the label is
+    // visible.
+    QString meldung() const;
+    QString sichtbareMeldung() const;
+    // The editor's dialog `name` once it shows; nullptr when it does not.
+    QDialog* editorDialog(const char* name) const;
+    // Clicks the push button `knopf` of the dialog `d`, which must be there.
+    void dialogKlicken(QDialog* d, const char* knopf);
+    // Answers the open top-level dialog `name` with its element `schluessel`.
+    void dialogAntworten(const QString& name, const QString& schluessel);
+    // Types `text` into the open text dialog and confirms it.
+    void textEingeben(const QString& text);
 
     PdfEditorDienste alteDienste;
     std::shared_ptr<PdfBearbeitung> bearbeitung;

@@ -64,22 +64,6 @@ protected:
     void starten(const QByteArray& pdf, const QString& name = QStringLiteral("Bericht.pdf")) {
         oeffnenUndZeigen(pdf, name, {.bereit = [this] { return editor->viewer().istBereit(); }});
     }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
-    }
-    // Answers the open question dialog `name` with its button `knopf`.
-    void antworten(const QString& name, const QString& knopf) {
-        QDialog* d = test::offenerDialog(name);
-        ASSERT_TRUE(d) << name.toStdString();
-        QTest::mouseClick(test::element(d, knopf), Qt::LeftButton);
-    }
-    void textEingeben(const QString& text) {
-        QDialog* d = test::offenerDialog(QStringLiteral("text_dialog"));
-        ASSERT_TRUE(d);
-        test::element<QPlainTextEdit>(d, QStringLiteral("text_eingabe"))->setPlainText(text);
-        QTest::mouseClick(test::element(d, QStringLiteral("text_ok")), Qt::LeftButton);
-    }
     template <typename T>
     void warten(zukunft::Ablauf<T> ablauf) {
         const QFuture<T> f = ablauf.future();
@@ -115,20 +99,20 @@ TEST_F(KommentarBefehleTest, HttpsInGrossbuchstabenFragtUndEinFehlschlagWirdBeiB
     ASSERT_NO_FATAL_FAILURE(starten(test::pdfMitSeiten({"1", "2"})));
     oeffnenGelingt = false;
     auto pdfLink = editor->_linkAntippen(PdfLink{1, {}, std::nullopt, "HTTPS://Beispiel.de/a", true});
-    ASSERT_NO_FATAL_FAILURE(antworten("link_dialog", "link_oeffnen"));
+    ASSERT_NO_FATAL_FAILURE(dialogAntworten("link_dialog", "link_oeffnen"));
     ASSERT_NO_FATAL_FAILURE(warten(pdfLink));
     EXPECT_EQ(meldung(), "Link ließ sich nicht öffnen");
 
     editor->_meldung({});
     auto eigener = editor->_linkAnmerkung(linkAnmerkung("mailto:anna@beispiel.de"));
-    ASSERT_NO_FATAL_FAILURE(antworten("link_dialog", "link_oeffnen"));
+    ASSERT_NO_FATAL_FAILURE(dialogAntworten("link_dialog", "link_oeffnen"));
     ASSERT_NO_FATAL_FAILURE(warten(eigener));
     EXPECT_EQ(meldung(), "Link ließ sich nicht öffnen");
     EXPECT_EQ(geoeffnet, QStringList({"https://beispiel.de/a", "mailto:anna@beispiel.de"}));
 
     // Cancelled: nothing opens.
     auto abgebrochen = editor->_linkAnmerkung(linkAnmerkung("https://beispiel.de"));
-    ASSERT_NO_FATAL_FAILURE(antworten("link_dialog", "link_dialog_abbrechen"));
+    ASSERT_NO_FATAL_FAILURE(dialogAntworten("link_dialog", "link_dialog_abbrechen"));
     ASSERT_NO_FATAL_FAILURE(warten(abgebrochen));
     EXPECT_EQ(geoeffnet.size(), 2);
 }
@@ -207,7 +191,7 @@ TEST_F(KommentarBefehleTest, FremderKommentarGeloeschtGespeichertUndWiederGelese
 
     fremde = bearbeitung->eintraege()[0]->fremde[0];
     auto loeschen = editor->_fremdeAntippen(0, fremde);
-    ASSERT_NO_FATAL_FAILURE(antworten("fremde_dialog", "fremde_loeschen"));
+    ASSERT_NO_FATAL_FAILURE(dialogAntworten("fremde_dialog", "fremde_loeschen"));
     ASSERT_NO_FATAL_FAILURE(warten(loeschen));
     EXPECT_EQ(meldung(), "Kommentar gelöscht (Rückgängig mit Strg+Z)");
     EXPECT_TRUE(bearbeitung->eintraege()[0]->fremde[0]->entfernt);

@@ -77,10 +77,6 @@ protected:
                 return qobject_cast<QDialog*>(w);
         return nullptr;
     }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
-    }
 
     QByteArray pdf;
     test::FalscherViewer viewer;

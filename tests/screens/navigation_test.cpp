@@ -27,10 +27,6 @@ protected:
         viewer.rechtecke = {QRectF(8, 8, 595, 842), QRectF(8, 858, 595, 842), QRectF(8, 1708, 595, 842)};
         ASSERT_NO_FATAL_FAILURE(editorZeigen(pdf, {}, {.steuerung = &viewer}));
     }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
-    }
 
     test::FalscherViewer viewer;
 };

@@ -53,11 +53,6 @@ protected:
         editorZeigen(pdf, {.groesse = {1100, 800}, .bereit = [this] { return editor->viewer().istBereit(); }});
     }
 
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
-    }
-
     QByteArray speichern() {
         QTest::mouseClick(test::element(editor.get(), "speichern"), Qt::LeftButton);
         EXPECT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && !bearbeitung->ungespeichert(); }));

@@ -71,10 +71,6 @@ protected:
         QWidget* w = editor->findChild<QWidget*>(schluessel);
         return w && w->isVisible();
     }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
-    }
     qsizetype schritte() const { return bearbeitung->rueckgaengigStapel().size(); }
     const QList<AnmerkungPtr>& anmerkungen(int seite = 0) const { return bearbeitung->eintraege()[seite]->anmerkungen; }
 

@@ -64,11 +64,7 @@ protected:
         ASSERT_TRUE(k && k->isVisible()) << schluessel.toStdString();
         QTest::mouseClick(k, Qt::LeftButton);
     }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l && l->isVisible() ? l->text() : QString();
-    }
-    bool meldungIst(const QString& text) { return test::warteBis([&] { return meldung() == text; }); }
+    bool meldungIst(const QString& text) { return test::warteBis([&] { return sichtbareMeldung() == text; }); }
     FormFeldZeiger feldNamens(const QString& name, int nr = 0) {
         for (const SeitenFeld& sf : bearbeitung->alleFelder())
             if (sf.feld->name == name && nr-- == 0)

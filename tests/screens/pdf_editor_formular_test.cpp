@@ -49,11 +49,7 @@ protected:
         editorZeigen(startBytes, {.groesse = {1000, 700}, .bereit = [this] { return !editor->beschaeftigt(); }},
                      {.geaendert = [] {}, .aktionenMelden = [](std::optional<EditorAktionen>) {}});
     }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l && l->isVisible() ? l->text() : QString();
-    }
-    bool meldungIst(const QString& text) { return test::warteBis([&] { return meldung() == text; }); }
+    bool meldungIst(const QString& text) { return test::warteBis([&] { return sichtbareMeldung() == text; }); }
     // Runs the main menu's command with this id.
     void befehl(const QString& id) {
         for (const Befehl& b : editor->befehle())
@@ -103,7 +99,7 @@ TEST_F(PdfEditorFormularTest, AutomatischeErkennungUndIhrRueckgaengig) {
     ASSERT_TRUE(test::warteBis([&] { return bearbeitung->alleFelder().size() == 2; }));
     EXPECT_FALSE(bearbeitung->ungespeichert()) << "recognised fields leave the tab unmarked";
     EXPECT_TRUE(editor->formularAutomatischVersucht());
-    EXPECT_EQ(meldung(), "Formular erkannt: 2 Felder sind jetzt ausfüllbar.");
+    EXPECT_EQ(sichtbareMeldung(), "Formular erkannt: 2 Felder sind jetzt ausfüllbar.");
     auto* rueckgaengig = editor->window()->findChild<QToolButton*>("meldung_aktion");
     ASSERT_TRUE(rueckgaengig);
     EXPECT_EQ(rueckgaengig->text(), "Rückgängig");
@@ -253,7 +249,8 @@ TEST_F(PdfEditorFormularTest, CsvKopienInEinenOrdner) {
     QDir().mkpath(ausgabe);
     waehler.ordnerAntworten << ausgabe;
     befehl("formular_csv");
-    ASSERT_TRUE(test::warteBis([&] { return meldung().startsWith("2 Formulare gespeichert: "); })) << meldung().toStdString();
+    ASSERT_TRUE(test::warteBis([&] { return sichtbareMeldung().startsWith("2 Formulare gespeichert: "); }))
+        << sichtbareMeldung().toStdString();
     EXPECT_EQ(QDir(ausgabe).entryList(QDir::Files), (QStringList{"Rechnung_1.pdf", "Rechnung_2.pdf"}));
     EXPECT_TRUE(bearbeitung->alleFelder()[0].feld->wert.isEmpty()) << "the document is unchanged";
 }

@@ -51,11 +51,7 @@ protected:
         ASSERT_TRUE(test::warteBis([&] { return (e = ebene()) != nullptr; }));
         QTest::mouseClick(e, Qt::LeftButton, {}, e->zuBildschirm({x, y}).toPoint());
     }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l && l->isVisible() ? l->text() : QString();
-    }
-    bool meldungIst(const QString& text) { return test::warteBis([&] { return meldung() == text; }); }
+    bool meldungIst(const QString& text) { return test::warteBis([&] { return sichtbareMeldung() == text; }); }
     // The action dialog open now, answered with the button `schluessel`;
     // its title.
     QString aktion(const QString& schluessel) {

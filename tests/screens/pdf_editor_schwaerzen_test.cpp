@@ -45,19 +45,6 @@ protected:
                 0, Anmerkung::neu({.art = AnmerkungsArt::schwaerzung,
                                    .punkte = {{r.links, r.oben}, {r.rechts, r.unten}}}));
     }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
-    }
-    QDialog* dialog(const char* name) {
-        QDialog* d = nullptr;
-        test::warteBis([&] { return (d = editor->findChild<QDialog*>(QString::fromLatin1(name))) && d->isVisible(); });
-        return d;
-    }
-    void klicken(QDialog* d, const char* knopf) {
-        ASSERT_TRUE(d);
-        QTest::mouseClick(test::element<QPushButton>(d, QString::fromLatin1(knopf)), Qt::LeftButton);
-    }
     // The word is out of the bytes' text, its neighbours stay, the file is sound.
     void ohneWort(const QByteArray& pdf) {
         ASSERT_FALSE(pdf.isEmpty());
@@ -87,7 +74,7 @@ TEST_F(PdfEditorSchwaerzenTest, AnwendenNachFrageEntferntDasWortInEinemSchritt) 
 
     // Cancelling changes nothing.
     auto abgebrochen = editor->_schwaerzenAnwenden();
-    QDialog* d = dialog("schwaerzen_frage");
+    QDialog* d = editorDialog("schwaerzen_frage");
     ASSERT_TRUE(d);
     EXPECT_TRUE(test::element<QLabel>(d, "schwaerzen_frage_text")->text().startsWith("1 Bereich(e) werden geschwärzt"));
     auto* hinweis = test::element<QLabel>(d, "schwaerzen_darstellung_hinweis");
@@ -99,7 +86,7 @@ TEST_F(PdfEditorSchwaerzenTest, AnwendenNachFrageEntferntDasWortInEinemSchritt) 
     EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 1);
 
     auto lauf = editor->_schwaerzenAnwenden();
-    klicken(dialog("schwaerzen_frage"), "bestaetigen_ok");
+    dialogKlicken(editorDialog("schwaerzen_frage"), "bestaetigen_ok");
     EXPECT_TRUE(test::warteAuf(lauf));
     EXPECT_EQ(meldung(), "1 Bereich(e) auf 1 Seite(n) geschwärzt");
     EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 0);
@@ -109,10 +96,10 @@ TEST_F(PdfEditorSchwaerzenTest, AnwendenNachFrageEntferntDasWortInEinemSchritt) 
 
 TEST_F(PdfEditorSchwaerzenTest, MusterDialogMarkiertDieMailAdresse) {
     auto lauf = editor->_musterSchwaerzen();
-    QDialog* d = dialog("muster_dialog");
+    QDialog* d = editorDialog("muster_dialog");
     ASSERT_TRUE(d);
     test::element<QCheckBox>(d, "muster_email")->setChecked(true);
-    klicken(d, "muster_ok");
+    dialogKlicken(d, "muster_ok");
     test::warteAuf(lauf);
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
     EXPECT_EQ(meldung(), "1 Treffer auf 1 Seite(n) zum Schwärzen vorgemerkt");
@@ -127,7 +114,7 @@ TEST_F(PdfEditorSchwaerzenTest, MusterDialogMarkiertDieMailAdresse) {
 TEST_F(PdfEditorSchwaerzenTest, SchwaerzenUndSpeichernSchreibtDieDateiOhneDasWort) {
     wortMarkieren();
     editor->_speichern();
-    klicken(dialog("schwaerzungen_frage"), "schwaerzen_speichern");
+    dialogKlicken(editorDialog("schwaerzungen_frage"), "schwaerzen_speichern");
     ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Akte.pdf"; })) << meldung().toStdString();
     EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 0);
     QFile f(pfad);

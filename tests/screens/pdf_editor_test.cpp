@@ -106,11 +106,6 @@ protected:
         return datei;
     }
 
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
-    }
-
     // Page numbers of the opened file in the model's order, with their turns.
     QList<std::pair<int, int>> reihenfolge() const {
         QList<std::pair<int, int>> r;

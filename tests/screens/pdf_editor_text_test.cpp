@@ -74,10 +74,6 @@ protected:
         test::BildschirmTest::TearDown();
     }
 
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
-    }
     bool meldungIst(const QString& text) {
         return test::warteBis([&] { return meldung() == text; });
     }

@@ -50,10 +50,6 @@ protected:
     T* el(const char* schluessel) {
         return test::element<T>(editor.get(), QString::fromLatin1(schluessel));
     }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
-    }
     QString zaehler() {
         auto* l = el<QLabel>("suchtreffer");
         return l && l->isVisible() ? l->text() : QString();
