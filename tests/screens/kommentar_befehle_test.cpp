@@ -6,7 +6,7 @@
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -46,12 +46,10 @@ QByteArray pdfMitFremdem() {
     });
 }
 
-class KommentarBefehleTest : public test::BildschirmTest {
+class KommentarBefehleTest : public test::EditorTest {
 protected:
     void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
+        test::EditorTest::SetUp();
         altOeffner = PdfEditor::_urlOeffner();
         PdfEditor::_urlOeffner() = [this](const QUrl& url) {
             geoeffnet << url.toString();
@@ -59,39 +57,12 @@ protected:
         };
     }
     void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
+        editorAbbauen();
         PdfEditor::_urlOeffner() = altOeffner;
-        pdfEditorDienste() = alteDienste;
         test::BildschirmTest::TearDown();
     }
     void starten(const QByteArray& pdf, const QString& name = QStringLiteral("Bericht.pdf")) {
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, name, {}, {}));
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.ansicht = pdf;
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1100, 760);
-        editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
-        ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
-    }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
-    }
-    // Answers the open question dialog `name` with its button `knopf`.
-    void antworten(const QString& name, const QString& knopf) {
-        QDialog* d = test::offenerDialog(name);
-        ASSERT_TRUE(d) << name.toStdString();
-        QTest::mouseClick(test::element(d, knopf), Qt::LeftButton);
-    }
-    void textEingeben(const QString& text) {
-        QDialog* d = test::offenerDialog(QStringLiteral("text_dialog"));
-        ASSERT_TRUE(d);
-        test::element<QPlainTextEdit>(d, QStringLiteral("text_eingabe"))->setPlainText(text);
-        QTest::mouseClick(test::element(d, QStringLiteral("text_ok")), Qt::LeftButton);
+        oeffnenUndZeigen(pdf, name, {.bereit = [this] { return editor->viewer().istBereit(); }});
     }
     template <typename T>
     void warten(zukunft::Ablauf<T> ablauf) {
@@ -99,12 +70,9 @@ protected:
         ASSERT_TRUE(test::warteBis([&] { return f.isFinished(); }));
     }
 
-    PdfEditorDienste alteDienste;
     PdfEditor::UrlOeffner altOeffner;
     QStringList geoeffnet;
     bool oeffnenGelingt = true;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
 };
 
 AnmerkungPtr linkAnmerkung(const QString& ziel) {
@@ -131,20 +99,20 @@ TEST_F(KommentarBefehleTest, HttpsInGrossbuchstabenFragtUndEinFehlschlagWirdBeiB
     ASSERT_NO_FATAL_FAILURE(starten(test::pdfMitSeiten({"1", "2"})));
     oeffnenGelingt = false;
     auto pdfLink = editor->_linkAntippen(PdfLink{1, {}, std::nullopt, "HTTPS://Beispiel.de/a", true});
-    ASSERT_NO_FATAL_FAILURE(antworten("link_dialog", "link_oeffnen"));
+    ASSERT_NO_FATAL_FAILURE(dialogAntworten("link_dialog", "link_oeffnen"));
     ASSERT_NO_FATAL_FAILURE(warten(pdfLink));
     EXPECT_EQ(meldung(), "Link ließ sich nicht öffnen");
 
     editor->_meldung({});
     auto eigener = editor->_linkAnmerkung(linkAnmerkung("mailto:anna@beispiel.de"));
-    ASSERT_NO_FATAL_FAILURE(antworten("link_dialog", "link_oeffnen"));
+    ASSERT_NO_FATAL_FAILURE(dialogAntworten("link_dialog", "link_oeffnen"));
     ASSERT_NO_FATAL_FAILURE(warten(eigener));
     EXPECT_EQ(meldung(), "Link ließ sich nicht öffnen");
     EXPECT_EQ(geoeffnet, QStringList({"https://beispiel.de/a", "mailto:anna@beispiel.de"}));
 
     // Cancelled: nothing opens.
     auto abgebrochen = editor->_linkAnmerkung(linkAnmerkung("https://beispiel.de"));
-    ASSERT_NO_FATAL_FAILURE(antworten("link_dialog", "link_dialog_abbrechen"));
+    ASSERT_NO_FATAL_FAILURE(dialogAntworten("link_dialog", "link_dialog_abbrechen"));
     ASSERT_NO_FATAL_FAILURE(warten(abgebrochen));
     EXPECT_EQ(geoeffnet.size(), 2);
 }
@@ -223,7 +191,7 @@ TEST_F(KommentarBefehleTest, FremderKommentarGeloeschtGespeichertUndWiederGelese
 
     fremde = bearbeitung->eintraege()[0]->fremde[0];
     auto loeschen = editor->_fremdeAntippen(0, fremde);
-    ASSERT_NO_FATAL_FAILURE(antworten("fremde_dialog", "fremde_loeschen"));
+    ASSERT_NO_FATAL_FAILURE(dialogAntworten("fremde_dialog", "fremde_loeschen"));
     ASSERT_NO_FATAL_FAILURE(warten(loeschen));
     EXPECT_EQ(meldung(), "Kommentar gelöscht (Rückgängig mit Strg+Z)");
     EXPECT_TRUE(bearbeitung->eintraege()[0]->fremde[0]->entfernt);

@@ -3,7 +3,7 @@
 // its entries make.
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "plattform/pdf_ansicht.h"
 #include "screens/falscher_viewer.h"
@@ -40,34 +40,22 @@ TextBereich zweiZeilen(int seite) {
     return b;
 }
 
-class KontextmenueTest : public test::BildschirmTest {
+class KontextmenueTest : public test::EditorTest {
 protected:
     void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
+        test::EditorTest::SetUp();
         pdfEditorDienste().adresseOeffnen = [this](const QUrl& u) { geoeffnet << u; };
         pdf = test::pdfMitSeiten({"Seite 1", "Seite 2", "Seite 3"});
     }
     void starten(const QByteArray& daten) {
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(daten, QStringLiteral("Bericht.pdf"), {}, {}));
+        oeffnen(daten, QStringLiteral("Bericht.pdf"));
         viewer.rechtecke = {QRectF(8, 8, 595, 842), QRectF(8, 858, 595, 842), QRectF(8, 1708, 595, 842)};
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.ansicht = daten;
-        a.steuerung = &viewer;
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1100, 760);
-        editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        editorZeigen(daten, {}, {.steuerung = &viewer});
     }
     void TearDown() override {
+        // The menu was made by the editor; it goes before it.
         menue.reset();
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
-        pdfEditorDienste() = alteDienste;
-        test::BildschirmTest::TearDown();
+        test::EditorTest::TearDown();
     }
     QStringList aufbau() {
         KontextMenueAnfrage a;
@@ -89,16 +77,9 @@ protected:
                 return qobject_cast<QDialog*>(w);
         return nullptr;
     }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
-    }
 
-    PdfEditorDienste alteDienste;
     QByteArray pdf;
     test::FalscherViewer viewer;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
     std::unique_ptr<TextKontextMenue> menue;
     QList<QUrl> geoeffnet;
 };

@@ -3,7 +3,7 @@
 // the side panel.
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "screens/falscher_viewer.h"
 #include "plattform/ansicht_steuerung.h"
@@ -18,40 +18,17 @@ using namespace velmor;
 
 namespace {
 
-class NavigationTest : public test::BildschirmTest {
+class NavigationTest : public test::EditorTest {
 protected:
     void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
+        test::EditorTest::SetUp();
         const QByteArray pdf = test::pdfMitSeiten({"Seite 1", "Seite 2", "Seite 3"});
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Bericht.pdf"), {}, {}));
+        oeffnen(pdf, QStringLiteral("Bericht.pdf"));
         viewer.rechtecke = {QRectF(8, 8, 595, 842), QRectF(8, 858, 595, 842), QRectF(8, 1708, 595, 842)};
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.ansicht = pdf;
-        a.steuerung = &viewer;
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1100, 760);
-        editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
-    }
-    void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
-        pdfEditorDienste() = alteDienste;
-        test::BildschirmTest::TearDown();
-    }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
+        ASSERT_NO_FATAL_FAILURE(editorZeigen(pdf, {}, {.steuerung = &viewer}));
     }
 
-    PdfEditorDienste alteDienste;
     test::FalscherViewer viewer;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
 };
 
 }  // namespace

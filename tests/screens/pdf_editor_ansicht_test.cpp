@@ -4,7 +4,7 @@
 
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "plattform/pdf_ansicht.h"
@@ -37,20 +37,8 @@ QString ausfuehren(const QString& programm, const QStringList& argumente) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-class PdfEditorAnsichtTest : public test::BildschirmTest {
+class PdfEditorAnsichtTest : public test::EditorTest {
 protected:
-    void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
-    }
-    void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
-        pdfEditorDienste() = alteDienste;
-        test::BildschirmTest::TearDown();
-    }
 
     // A4 portrait pages, saved to a file of their own.
     void starten(int seiten) {
@@ -59,25 +47,10 @@ protected:
             texte << QStringLiteral("Seite %1").arg(i);
         const QByteArray pdf = test::pdfMitSeiten(texte, 595.28, 841.89);
         pfad = ordner.filePath(QStringLiteral("A4-%1.pdf").arg(++dateien));
-        QFile f(pfad);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(pdf);
-        f.close();
+        ASSERT_NO_FATAL_FAILURE(test::dateiSchreiben(pfad, pdf));
         editor.reset();
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QFileInfo(pfad).fileName(), {}, pfad));
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.ansicht = pdf;
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1100, 800);
-        editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
-        ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
-    }
-
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
+        oeffnen(pdf, QFileInfo(pfad).fileName(), pfad);
+        editorZeigen(pdf, {.groesse = {1100, 800}, .bereit = [this] { return editor->viewer().istBereit(); }});
     }
 
     QByteArray speichern() {
@@ -98,12 +71,9 @@ protected:
         })) << bearbeitung->seitenzahl() << " " << meldung().toStdString();
     }
 
-    PdfEditorDienste alteDienste;
     QTemporaryDir ordner;
     QString pfad;
     int dateien = 0;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
@@ -41,38 +41,20 @@ AnmerkungPtr rechteck(QString ebene = {}, QString autor = {}) {
                            .breite = 2});
 }
 
-class PdfEditorEbenenTest : public test::BildschirmTest {
+class PdfEditorEbenenTest : public test::EditorTest {
 protected:
-    void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
-    }
-    void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
-        pdfEditorDienste() = alteDienste;
-        test::BildschirmTest::TearDown();
-    }
 
     void starten(int seiten = 2) {
         QStringList texte;
         for (int i = 1; i <= seiten; ++i)
             texte << QStringLiteral("Seite %1").arg(i);
         const QByteArray pdf = test::pdfMitSeiten(texte);
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Ebenen.pdf")));
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.ansicht = pdf;
-        editor = std::make_unique<PdfEditor>(std::move(a));
         // At this height the side panel's scroll bar appears while its rows
         // are laid out, which once made the two recurse until the stack ran out.
-        editor->resize(1100, 900);
-        editor->show();
-        editor->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
-        ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit() && ebene(0); }));
+        oeffnenUndZeigen(pdf, QStringLiteral("Ebenen.pdf"),
+                         {.groesse = {1100, 900},
+                          .aktiv = true,
+                          .bereit = [this] { return editor->viewer().istBereit() && ebene(0); }});
     }
 
     AnmerkungsEbene* ebene(int index) {
@@ -89,16 +71,9 @@ protected:
         QWidget* w = editor->findChild<QWidget*>(schluessel);
         return w && w->isVisible();
     }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
-    }
     qsizetype schritte() const { return bearbeitung->rueckgaengigStapel().size(); }
     const QList<AnmerkungPtr>& anmerkungen(int seite = 0) const { return bearbeitung->eintraege()[seite]->anmerkungen; }
 
-    PdfEditorDienste alteDienste;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
 };
 
 TEST_F(PdfEditorEbenenTest, RasterHilfslinienUndUeberlagerungJeSeite) {

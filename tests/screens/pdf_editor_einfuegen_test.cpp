@@ -5,7 +5,7 @@
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/einstellungen.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -26,53 +26,18 @@ using namespace velmor;
 
 namespace {
 
-class PdfEditorEinfuegenTest : public test::BildschirmTest {
+class PdfEditorEinfuegenTest : public test::EditorTest {
 protected:
-    void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
-    }
-    void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
-        pdfEditorDienste() = alteDienste;
-        test::BildschirmTest::TearDown();
-    }
     // Opens `pdf` unless the test prepared the model already.
     void starten(const QByteArray& pdf) {
         if (!bearbeitung)
-            bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Plan.pdf")));
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.ansicht = pdf;
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1100, 800);
-        editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
-        ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
-    }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l && l->isVisible() ? l->text() : QString();
+            oeffnen(pdf, QStringLiteral("Plan.pdf"));
+        editorZeigen(pdf, {.groesse = {1100, 800}, .bereit = [this] { return editor->viewer().istBereit(); }});
     }
     template <typename T>
     void fertig(const zukunft::Ablauf<T>& ablauf) {
         const QFuture<T> f = ablauf.future();
         ASSERT_TRUE(test::warteBis([&] { return f.isFinished(); }));
-    }
-    // Clicks the row `schluessel` of the open choice dialog `name`.
-    void waehlen(const QString& name, const QString& schluessel) {
-        QDialog* d = test::offenerDialog(name);
-        ASSERT_TRUE(d) << name.toStdString();
-        QTest::mouseClick(test::element(d, schluessel), Qt::LeftButton);
-    }
-    void textEingeben(const QString& text) {
-        QDialog* d = test::offenerDialog(QStringLiteral("text_dialog"));
-        ASSERT_TRUE(d);
-        test::element<QPlainTextEdit>(d, QStringLiteral("text_eingabe"))->setPlainText(text);
-        QTest::mouseClick(test::element(d, QStringLiteral("text_ok")), Qt::LeftButton);
     }
     void zahlEingeben(const QString& text) {
         QDialog* d = test::offenerDialog(QStringLiteral("zahl_dialog"));
@@ -90,9 +55,6 @@ protected:
     }
     qsizetype schritte() const { return bearbeitung->rueckgaengigStapel().size(); }
 
-    PdfEditorDienste alteDienste;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
 };
 
 }  // namespace
@@ -104,7 +66,7 @@ TEST_F(PdfEditorEinfuegenTest, TonKommentarObenRechtsDerUngedrehtenSeite) {
     Einstellungen::instanz().autor = QStringLiteral("Eva");
 
     fertig(editor->_tonKommentar());
-    EXPECT_EQ(meldung(), "„Ton aufnehmen (Kommentar)“ ist noch nicht verfügbar");
+    EXPECT_EQ(sichtbareMeldung(), "„Ton aufnehmen (Kommentar)“ ist noch nicht verfügbar");
     EXPECT_TRUE(bearbeitung->eintraege()[0]->anmerkungen.isEmpty());
 
     const QByteArray wav = QByteArray("RIFF") + QByteArray(40, '\0');
@@ -123,7 +85,7 @@ TEST_F(PdfEditorEinfuegenTest, TonKommentarObenRechtsDerUngedrehtenSeite) {
     EXPECT_EQ(editor->steuerung().modus, Modus::auswahl);
     ASSERT_TRUE(editor->steuerung().auswahl);
     EXPECT_EQ(editor->steuerung().auswahl->anmerkung, ton);
-    EXPECT_EQ(meldung(), "Ton-Kommentar eingefügt (oben rechts), zum Verschieben ziehen");
+    EXPECT_EQ(sichtbareMeldung(), "Ton-Kommentar eingefügt (oben rechts), zum Verschieben ziehen");
 }
 
 TEST_F(PdfEditorEinfuegenTest, AnhangBisFuenfzigMegabyte) {
@@ -132,7 +94,7 @@ TEST_F(PdfEditorEinfuegenTest, AnhangBisFuenfzigMegabyte) {
     QByteArray gross(52'428'801, 'x');
     waehler.oeffnenAntworten << std::make_optional(QList<GewaehlteDatei>{{"Gross.bin", std::nullopt, gross}});
     fertig(editor->_anhangKommentar());
-    EXPECT_EQ(meldung(), "Die Datei ist zu groß (höchstens 50 MB)");
+    EXPECT_EQ(sichtbareMeldung(), "Die Datei ist zu groß (höchstens 50 MB)");
     EXPECT_TRUE(bearbeitung->eintraege()[0]->anmerkungen.isEmpty());
     EXPECT_EQ(schritte(), 0);
 
@@ -148,7 +110,7 @@ TEST_F(PdfEditorEinfuegenTest, AnhangBisFuenfzigMegabyte) {
     EXPECT_EQ(anhang->text, "Grenze.bin");
     EXPECT_EQ(anhang->punkte, (QList<PdfPunkt>{{595 - 40, 842 - 30}}));
     EXPECT_EQ(schritte(), 1);
-    EXPECT_EQ(meldung(), "Grenze.bin angehängt (oben rechts), zum Verschieben ziehen");
+    EXPECT_EQ(sichtbareMeldung(), "Grenze.bin angehängt (oben rechts), zum Verschieben ziehen");
 
     waehler.oeffnenAntworten << std::nullopt;
     fertig(editor->_anhangKommentar());
@@ -168,7 +130,7 @@ TEST_F(PdfEditorEinfuegenTest, BildWartetAufDenTippOderMeldetDenFehler) {
     waehler.oeffnenAntworten << std::make_optional(QList<GewaehlteDatei>{{"kaputt.png", std::nullopt, "kein Bild"}});
     fertig(editor->_bildEinfuegen());
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
-    EXPECT_TRUE(meldung().startsWith("Fehler: ")) << meldung().toStdString();
+    EXPECT_TRUE(sichtbareMeldung().startsWith("Fehler: ")) << sichtbareMeldung().toStdString();
     EXPECT_EQ(editor->steuerung().modus, Modus::hand);
     EXPECT_FALSE(editor->steuerung().bild);
 
@@ -178,7 +140,7 @@ TEST_F(PdfEditorEinfuegenTest, BildWartetAufDenTippOderMeldetDenFehler) {
     EXPECT_EQ(editor->steuerung().art, AnmerkungsArt::bild);
     ASSERT_TRUE(editor->steuerung().bild);
     EXPECT_EQ(editor->steuerung().bild->breite, 30);
-    EXPECT_EQ(meldung(), "Auf die Stelle tippen, an der das Bild stehen soll");
+    EXPECT_EQ(sichtbareMeldung(), "Auf die Stelle tippen, an der das Bild stehen soll");
     EXPECT_TRUE(bearbeitung->eintraege()[0]->anmerkungen.isEmpty()) << "nothing is written before the tap";
 }
 
@@ -192,7 +154,7 @@ TEST_F(PdfEditorEinfuegenTest, MassstabFuerDieSeiteUndFuerAlle) {
     };
 
     zukunft::Ablauf<void> lauf = editor->_massstabWaehlen();
-    waehlen(QStringLiteral("massstab_dialog"), QStringLiteral("massstab_eingeben"));
+    dialogAntworten(QStringLiteral("massstab_dialog"), QStringLiteral("massstab_eingeben"));
     QDialog* frage = test::offenerDialog(QStringLiteral("zahl_dialog"));
     ASSERT_TRUE(frage);
     EXPECT_EQ(test::element<QLineEdit>(frage, QStringLiteral("zahl_eingabe"))->text(), "100");
@@ -203,7 +165,7 @@ TEST_F(PdfEditorEinfuegenTest, MassstabFuerDieSeiteUndFuerAlle) {
     EXPECT_EQ(editor->steuerung().massstab, 250);
 
     lauf = editor->_massstabWaehlen();
-    waehlen(QStringLiteral("massstab_dialog"), QStringLiteral("massstab_alle"));
+    dialogAntworten(QStringLiteral("massstab_dialog"), QStringLiteral("massstab_alle"));
     zahlEingeben(QStringLiteral("50"));
     fertig(lauf);
     for (int i = 0; i < 3; ++i)
@@ -212,18 +174,18 @@ TEST_F(PdfEditorEinfuegenTest, MassstabFuerDieSeiteUndFuerAlle) {
     // A number that is not positive changes nothing.
     const qsizetype vorher = schritte();
     lauf = editor->_massstabWaehlen();
-    waehlen(QStringLiteral("massstab_dialog"), QStringLiteral("massstab_eingeben"));
+    dialogAntworten(QStringLiteral("massstab_dialog"), QStringLiteral("massstab_eingeben"));
     zahlEingeben(QStringLiteral("0"));
     fertig(lauf);
     EXPECT_EQ(schritte(), vorher);
     EXPECT_EQ(seitenweit(0), 50);
 
     lauf = editor->_massstabWaehlen();
-    waehlen(QStringLiteral("massstab_dialog"), QStringLiteral("massstab_kalibrieren"));
+    dialogAntworten(QStringLiteral("massstab_dialog"), QStringLiteral("massstab_kalibrieren"));
     fertig(lauf);
     EXPECT_TRUE(editor->steuerung().kalibrieren);
     EXPECT_EQ(editor->steuerung().art, AnmerkungsArt::messung);
-    EXPECT_EQ(meldung(), "Bekannte Strecke ziehen");
+    EXPECT_EQ(sichtbareMeldung(), "Bekannte Strecke ziehen");
 }
 
 TEST_F(PdfEditorEinfuegenTest, EbeneZuweisen) {
@@ -244,13 +206,13 @@ TEST_F(PdfEditorEinfuegenTest, EbeneZuweisen) {
         return knopf && knopf->isVisible();
     }));
     QTest::mouseClick(knopf, Qt::LeftButton);
-    waehlen(QStringLiteral("ebene_dialog"), QStringLiteral("ebene_wahl_"));
+    dialogAntworten(QStringLiteral("ebene_dialog"), QStringLiteral("ebene_wahl_"));
     test::ereignisseAbarbeiten();
     EXPECT_EQ(schritte(), vorher);
     ASSERT_TRUE(editor->steuerung().auswahl);
 
     zukunft::Ablauf<void> lauf = editor->_auswahlEbene();
-    waehlen(QStringLiteral("ebene_dialog"), QStringLiteral("ebene_wahl_Entwurf"));
+    dialogAntworten(QStringLiteral("ebene_dialog"), QStringLiteral("ebene_wahl_Entwurf"));
     fertig(lauf);
     EXPECT_EQ(schritte(), vorher + 1);
     ASSERT_TRUE(editor->steuerung().auswahl);
@@ -258,7 +220,7 @@ TEST_F(PdfEditorEinfuegenTest, EbeneZuweisen) {
     EXPECT_EQ(editor->steuerung().auswahl->anmerkung, bearbeitung->eintraege()[0]->anmerkungen[0]);
 
     lauf = editor->_auswahlEbene();
-    waehlen(QStringLiteral("ebene_dialog"), QStringLiteral("ebene_wahl_Verborgen"));
+    dialogAntworten(QStringLiteral("ebene_dialog"), QStringLiteral("ebene_wahl_Verborgen"));
     fertig(lauf);
     EXPECT_FALSE(editor->steuerung().auswahl) << "a hidden annotation cannot stay selected";
     ASSERT_EQ(bearbeitung->eintraege()[0]->anmerkungen.size(), 1);
@@ -275,11 +237,11 @@ TEST_F(PdfEditorEinfuegenTest, AufWeiterenSeitenWiederholen) {
         fertig(lauf);
     };
     antwort(QStringLiteral("3-1"));
-    EXPECT_EQ(meldung(), "Seitenangabe nicht lesbar: 3-1");
+    EXPECT_EQ(sichtbareMeldung(), "Seitenangabe nicht lesbar: 3-1");
     EXPECT_EQ(schritte(), 1);
 
     antwort(QStringLiteral(" alle "));
-    EXPECT_EQ(meldung(), "Auf 4 weitere Seite(n) gesetzt");
+    EXPECT_EQ(sichtbareMeldung(), "Auf 4 weitere Seite(n) gesetzt");
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(bearbeitung->eintraege()[i]->anmerkungen.size(), 1) << i;
     EXPECT_EQ(schritte(), 2);
@@ -289,7 +251,7 @@ TEST_F(PdfEditorEinfuegenTest, SammelUnterschriftUebergibtDieAuswahl) {
     starten(test::pdfAusSeiten({{}, {.breite = 842, .hoehe = 595, .drehung = 90}}));
     const AnmerkungPtr a = notizAuf(1);
     fertig(editor->_sammelUnterschrift());
-    EXPECT_EQ(meldung(), "„Auf weitere PDFs übertragen (Sammel-Unterschrift)“ ist noch nicht verfügbar");
+    EXPECT_EQ(sichtbareMeldung(), "„Auf weitere PDFs übertragen (Sammel-Unterschrift)“ ist noch nicht verfügbar");
 
     std::optional<SammelVorlage> erhalten;
     pdfEditorDienste().sammelUnterschriftStarten = [&](QWidget*, const SammelVorlage& v) {
@@ -309,13 +271,13 @@ TEST_F(PdfEditorEinfuegenTest, PlatzanfrageEndetMitEscapeOderDerNaechsten) {
     auto erste = editor->_signaturPlatzAufziehen();
     EXPECT_EQ(editor->steuerung().modus, Modus::feldAnlegen);
     EXPECT_EQ(editor->steuerung().feldTyp, FeldTyp::unterschrift) << "the overlay must know to draw a frame";
-    EXPECT_EQ(meldung(),
+    EXPECT_EQ(sichtbareMeldung(),
               "Signaturplatz auf der Seite aufziehen oder antippen (Esc oder anderes Werkzeug bricht ab)");
 
     auto zweite = editor->_signaturPlatzAufziehen(QStringLiteral("Bereich aufziehen"));
     ASSERT_TRUE(erste.isFinished());
     EXPECT_FALSE(erste.result()) << "the older caller sees a cancel";
-    EXPECT_EQ(meldung(), "Bereich aufziehen");
+    EXPECT_EQ(sichtbareMeldung(), "Bereich aufziehen");
     EXPECT_FALSE(zweite.isFinished());
 
     // Escape sets the hand tool.
@@ -364,5 +326,5 @@ TEST_F(PdfEditorEinfuegenTest, EinfuegenErscheintMitGefuellterAblage) {
     EXPECT_EQ(editor->steuerung().modus, Modus::auswahl);
     ASSERT_TRUE(editor->steuerung().auswahl);
     EXPECT_EQ(editor->steuerung().auswahl->anmerkung, bearbeitung->eintraege()[0]->anmerkungen[1]);
-    EXPECT_EQ(meldung(), "1 Anmerkung(en) eingefügt");
+    EXPECT_EQ(sichtbareMeldung(), "1 Anmerkung(en) eingefügt");
 }

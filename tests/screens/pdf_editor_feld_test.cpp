@@ -5,7 +5,7 @@
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "plattform/pdf_ansicht.h"
@@ -36,34 +36,19 @@ FormFeldZeiger feld(const QString& name, FeldTyp typ, PdfRechteck r, FormFeld vo
                                                      .neuAngelegt = vorlage.neuAngelegt});
 }
 
-class PdfEditorFeldTest : public test::BildschirmTest {
+class PdfEditorFeldTest : public test::EditorTest {
 protected:
     void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
+        test::EditorTest::SetUp();
         pdfEditorDienste().adresseOeffnen = [this](const QUrl& u) { geoeffnet << u.toString(); };
         pdf = test::pdfMitSeiten({"Seite 1", "Seite 2"});
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Formular.pdf")));
-    }
-    void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
-        pdfEditorDienste() = alteDienste;
-        test::BildschirmTest::TearDown();
+        oeffnen(pdf, QStringLiteral("Formular.pdf"));
     }
 
     void starten() {
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.ansicht = pdf;
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1100, 900);
-        editor->show();
-        editor->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
-        ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit() && ebene(0); }));
+        editorZeigen(pdf, {.groesse = {1100, 900},
+                           .aktiv = true,
+                           .bereit = [this] { return editor->viewer().istBereit() && ebene(0); }});
     }
     AnmerkungsEbene* ebene(int index) {
         return editor->findChild<AnmerkungsEbene*>(QStringLiteral("ebene_%1").arg(index));
@@ -79,11 +64,7 @@ protected:
         ASSERT_TRUE(k && k->isVisible()) << schluessel.toStdString();
         QTest::mouseClick(k, Qt::LeftButton);
     }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l && l->isVisible() ? l->text() : QString();
-    }
-    bool meldungIst(const QString& text) { return test::warteBis([&] { return meldung() == text; }); }
+    bool meldungIst(const QString& text) { return test::warteBis([&] { return sichtbareMeldung() == text; }); }
     FormFeldZeiger feldNamens(const QString& name, int nr = 0) {
         for (const SeitenFeld& sf : bearbeitung->alleFelder())
             if (sf.feld->name == name && nr-- == 0)
@@ -92,10 +73,7 @@ protected:
     }
     qsizetype schritte() const { return bearbeitung->rueckgaengigStapel().size(); }
 
-    PdfEditorDienste alteDienste;
     QByteArray pdf;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
     QStringList geoeffnet;
 };
 

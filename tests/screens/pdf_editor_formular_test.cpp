@@ -5,7 +5,7 @@
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/formular/formular_austausch.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
@@ -37,40 +37,19 @@ FormFeldZeiger feld(const QString& name, FeldTyp typ = FeldTyp::text, const QStr
         FormFeld{.name = name, .typ = typ, .rechteck = {72, y, 272, y + 20}, .wert = wert, .neuAngelegt = true});
 }
 
-class PdfEditorFormularTest : public test::BildschirmTest {
+class PdfEditorFormularTest : public test::EditorTest {
 protected:
     void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
+        test::EditorTest::SetUp();
         startBytes = test::pdfMitSeiten({"Seite 1", "Seite 2"});
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(startBytes, QStringLiteral("Rechnung.PDF"), {}));
-    }
-    void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
-        pdfEditorDienste() = alteDienste;
-        test::BildschirmTest::TearDown();
+        oeffnen(startBytes, QStringLiteral("Rechnung.PDF"));
     }
 
     void editorStarten() {
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.geaendert = [] {};
-        a.aktionenMelden = [](std::optional<EditorAktionen>) {};
-        a.ansicht = startBytes;
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1000, 700);
-        editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
-        ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+        editorZeigen(startBytes, {.groesse = {1000, 700}, .bereit = [this] { return !editor->beschaeftigt(); }},
+                     {.geaendert = [] {}, .aktionenMelden = [](std::optional<EditorAktionen>) {}});
     }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l && l->isVisible() ? l->text() : QString();
-    }
-    bool meldungIst(const QString& text) { return test::warteBis([&] { return meldung() == text; }); }
+    bool meldungIst(const QString& text) { return test::warteBis([&] { return sichtbareMeldung() == text; }); }
     // Runs the main menu's command with this id.
     void befehl(const QString& id) {
         for (const Befehl& b : editor->befehle())
@@ -86,10 +65,7 @@ protected:
         };
     }
 
-    PdfEditorDienste alteDienste;
     QByteArray startBytes;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
     int erkannteSeiten = 0;
 };
 
@@ -123,7 +99,7 @@ TEST_F(PdfEditorFormularTest, AutomatischeErkennungUndIhrRueckgaengig) {
     ASSERT_TRUE(test::warteBis([&] { return bearbeitung->alleFelder().size() == 2; }));
     EXPECT_FALSE(bearbeitung->ungespeichert()) << "recognised fields leave the tab unmarked";
     EXPECT_TRUE(editor->formularAutomatischVersucht());
-    EXPECT_EQ(meldung(), "Formular erkannt: 2 Felder sind jetzt ausfüllbar.");
+    EXPECT_EQ(sichtbareMeldung(), "Formular erkannt: 2 Felder sind jetzt ausfüllbar.");
     auto* rueckgaengig = editor->window()->findChild<QToolButton*>("meldung_aktion");
     ASSERT_TRUE(rueckgaengig);
     EXPECT_EQ(rueckgaengig->text(), "Rückgängig");
@@ -273,7 +249,8 @@ TEST_F(PdfEditorFormularTest, CsvKopienInEinenOrdner) {
     QDir().mkpath(ausgabe);
     waehler.ordnerAntworten << ausgabe;
     befehl("formular_csv");
-    ASSERT_TRUE(test::warteBis([&] { return meldung().startsWith("2 Formulare gespeichert: "); })) << meldung().toStdString();
+    ASSERT_TRUE(test::warteBis([&] { return sichtbareMeldung().startsWith("2 Formulare gespeichert: "); }))
+        << sichtbareMeldung().toStdString();
     EXPECT_EQ(QDir(ausgabe).entryList(QDir::Files), (QStringList{"Rechnung_1.pdf", "Rechnung_2.pdf"}));
     EXPECT_TRUE(bearbeitung->alleFelder()[0].feld->wert.isEmpty()) << "the document is unchanged";
 }

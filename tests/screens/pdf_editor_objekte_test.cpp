@@ -5,7 +5,7 @@
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/bilder_seite.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -35,32 +35,14 @@ QList<int> indizes(const QList<SeitenObjekt>& liste) {
 // A 180 × 40 rectangle hanging from the tapped point, as the overlay makes it.
 PdfRechteck tipp(double x, double y) { return {x, y - 40, x + 180, y}; }
 
-class PdfEditorObjekteTest : public test::BildschirmTest {
+class PdfEditorObjekteTest : public test::EditorTest {
 protected:
-    void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
-    }
-    void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
-        pdfEditorDienste() = alteDienste;
-        test::BildschirmTest::TearDown();
-    }
 
     void starten(const QByteArray& pdf) {
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Objekte.pdf")));
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.ansicht = pdf;
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1100, 900);
-        editor->show();
-        editor->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
-        ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit() && ebene(); }));
+        oeffnenUndZeigen(pdf, QStringLiteral("Objekte.pdf"),
+                         {.groesse = {1100, 900},
+                          .aktiv = true,
+                          .bereit = [this] { return editor->viewer().istBereit() && ebene(); }});
     }
     AnmerkungsEbene* ebene() { return editor->findChild<AnmerkungsEbene*>(QStringLiteral("ebene_0")); }
     // A click on page 1 at a point in page space.
@@ -69,11 +51,7 @@ protected:
         ASSERT_TRUE(test::warteBis([&] { return (e = ebene()) != nullptr; }));
         QTest::mouseClick(e, Qt::LeftButton, {}, e->zuBildschirm({x, y}).toPoint());
     }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l && l->isVisible() ? l->text() : QString();
-    }
-    bool meldungIst(const QString& text) { return test::warteBis([&] { return meldung() == text; }); }
+    bool meldungIst(const QString& text) { return test::warteBis([&] { return sichtbareMeldung() == text; }); }
     // The action dialog open now, answered with the button `schluessel`;
     // its title.
     QString aktion(const QString& schluessel) {
@@ -88,9 +66,6 @@ protected:
     // Waits for the action dialog to open again after a change.
     bool dialogWiederOffen() { return test::offenerDialog("objekt_dialog") != nullptr; }
 
-    PdfEditorDienste alteDienste;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
 };
 
 }  // namespace

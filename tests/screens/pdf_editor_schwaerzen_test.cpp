@@ -5,7 +5,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/schwaerzen/schwaerzen_muster.h"
 #include "gemeinsam/ansicht_hilfe.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "screens/pdf_editor.h"
@@ -23,34 +23,16 @@ using namespace velmor;
 
 namespace {
 
-class PdfEditorSchwaerzenTest : public test::BildschirmTest {
+class PdfEditorSchwaerzenTest : public test::EditorTest {
 protected:
     void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
+        test::EditorTest::SetUp();
         pfad = ordner.filePath(QStringLiteral("Akte.pdf"));
         startBytes = test::pdfMitSeiten({"Kunde GEHEIM anna@beispiel.de Ende"});
-        QFile f(pfad);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(startBytes);
-        f.close();
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(startBytes, QStringLiteral("Akte.pdf"), {}, pfad));
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.ansicht = startBytes;
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1000, 700);
-        editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
-        ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
-    }
-    void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
-        pdfEditorDienste() = alteDienste;
-        test::BildschirmTest::TearDown();
+        ASSERT_NO_FATAL_FAILURE(test::dateiSchreiben(pfad, startBytes));
+        oeffnen(startBytes, QStringLiteral("Akte.pdf"), pfad);
+        ASSERT_NO_FATAL_FAILURE(
+            editorZeigen(startBytes, {.groesse = {1000, 700}, .bereit = [this] { return !editor->beschaeftigt(); }}));
     }
 
     // Marks the word through the pattern search of the model's page.
@@ -62,19 +44,6 @@ protected:
             bearbeitung->anmerkungHinzufuegen(
                 0, Anmerkung::neu({.art = AnmerkungsArt::schwaerzung,
                                    .punkte = {{r.links, r.oben}, {r.rechts, r.unten}}}));
-    }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
-    }
-    QDialog* dialog(const char* name) {
-        QDialog* d = nullptr;
-        test::warteBis([&] { return (d = editor->findChild<QDialog*>(QString::fromLatin1(name))) && d->isVisible(); });
-        return d;
-    }
-    void klicken(QDialog* d, const char* knopf) {
-        ASSERT_TRUE(d);
-        QTest::mouseClick(test::element<QPushButton>(d, QString::fromLatin1(knopf)), Qt::LeftButton);
     }
     // The word is out of the bytes' text, its neighbours stay, the file is sound.
     void ohneWort(const QByteArray& pdf) {
@@ -88,12 +57,9 @@ protected:
         EXPECT_EQ(test::warteAuf(schwaerzen_muster::musterSuchen(seiten, {}, "GEHEIM", false)).treffer, 0);
     }
 
-    PdfEditorDienste alteDienste;
     QTemporaryDir ordner;
     QString pfad;
     QByteArray startBytes;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
 };
 
 TEST_F(PdfEditorSchwaerzenTest, OhneMarkenNurHinweis) {
@@ -108,7 +74,7 @@ TEST_F(PdfEditorSchwaerzenTest, AnwendenNachFrageEntferntDasWortInEinemSchritt) 
 
     // Cancelling changes nothing.
     auto abgebrochen = editor->_schwaerzenAnwenden();
-    QDialog* d = dialog("schwaerzen_frage");
+    QDialog* d = editorDialog("schwaerzen_frage");
     ASSERT_TRUE(d);
     EXPECT_TRUE(test::element<QLabel>(d, "schwaerzen_frage_text")->text().startsWith("1 Bereich(e) werden geschwärzt"));
     auto* hinweis = test::element<QLabel>(d, "schwaerzen_darstellung_hinweis");
@@ -120,7 +86,7 @@ TEST_F(PdfEditorSchwaerzenTest, AnwendenNachFrageEntferntDasWortInEinemSchritt) 
     EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 1);
 
     auto lauf = editor->_schwaerzenAnwenden();
-    klicken(dialog("schwaerzen_frage"), "bestaetigen_ok");
+    dialogKlicken(editorDialog("schwaerzen_frage"), "bestaetigen_ok");
     EXPECT_TRUE(test::warteAuf(lauf));
     EXPECT_EQ(meldung(), "1 Bereich(e) auf 1 Seite(n) geschwärzt");
     EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 0);
@@ -130,10 +96,10 @@ TEST_F(PdfEditorSchwaerzenTest, AnwendenNachFrageEntferntDasWortInEinemSchritt) 
 
 TEST_F(PdfEditorSchwaerzenTest, MusterDialogMarkiertDieMailAdresse) {
     auto lauf = editor->_musterSchwaerzen();
-    QDialog* d = dialog("muster_dialog");
+    QDialog* d = editorDialog("muster_dialog");
     ASSERT_TRUE(d);
     test::element<QCheckBox>(d, "muster_email")->setChecked(true);
-    klicken(d, "muster_ok");
+    dialogKlicken(d, "muster_ok");
     test::warteAuf(lauf);
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
     EXPECT_EQ(meldung(), "1 Treffer auf 1 Seite(n) zum Schwärzen vorgemerkt");
@@ -148,7 +114,7 @@ TEST_F(PdfEditorSchwaerzenTest, MusterDialogMarkiertDieMailAdresse) {
 TEST_F(PdfEditorSchwaerzenTest, SchwaerzenUndSpeichernSchreibtDieDateiOhneDasWort) {
     wortMarkieren();
     editor->_speichern();
-    klicken(dialog("schwaerzungen_frage"), "schwaerzen_speichern");
+    dialogKlicken(editorDialog("schwaerzungen_frage"), "schwaerzen_speichern");
     ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Akte.pdf"; })) << meldung().toStdString();
     EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 0);
     QFile f(pfad);

@@ -7,7 +7,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/formular/formular.h"
 #include "gemeinsam/ansicht_hilfe.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
@@ -47,57 +47,25 @@ AnmerkungPtr notiz(const QString& text) {
         {.art = AnmerkungsArt::text, .punkte = {{300, 700}}, .farbe = 0xFFFFC107, .text = text});
 }
 
-class PdfEditorSpeichernTest : public test::BildschirmTest {
+class PdfEditorSpeichernTest : public test::EditorTest {
 protected:
     void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
+        test::EditorTest::SetUp();
         pfad = ordner.filePath(QStringLiteral("Bericht.pdf"));
         startBytes = test::pdfMitSeiten({"Seite 1", "Seite 2"});
-        QFile f(pfad);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(startBytes);
-        f.close();
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(startBytes, QStringLiteral("Bericht.pdf"), {}, pfad));
-    }
-    void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
-        pdfEditorDienste() = alteDienste;
-        test::BildschirmTest::TearDown();
+        ASSERT_NO_FATAL_FAILURE(test::dateiSchreiben(pfad, startBytes));
+        oeffnen(startBytes, QStringLiteral("Bericht.pdf"), pfad);
     }
 
     void editorStarten() {
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.geaendert = [this] { ++geaendert; };
-        a.aktionenMelden = [this](std::optional<EditorAktionen> neu) { aktionen = std::move(neu); };
-        a.ansicht = startBytes;
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1000, 700);
-        editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
-        ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+        editorZeigen(startBytes, {.groesse = {1000, 700}, .bereit = [this] { return !editor->beschaeftigt(); }},
+                     {.geaendert = [this] { ++geaendert; },
+                      .aktionenMelden = [this](std::optional<EditorAktionen> neu) { aktionen = std::move(neu); }});
     }
 
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
-    }
     bool markiert() {
         test::ereignisseAbarbeiten();
         return test::element<QLabel>(editor.get(), "editor_titel")->property("volltitel").toString().endsWith(" *");
-    }
-    QDialog* frage(const char* name) {
-        QDialog* d = nullptr;
-        test::warteBis([&] { return (d = editor->findChild<QDialog*>(QString::fromLatin1(name))) && d->isVisible(); });
-        return d;
-    }
-    void klicken(QDialog* d, const char* knopf) {
-        ASSERT_TRUE(d);
-        QTest::mouseClick(test::element<QPushButton>(d, QString::fromLatin1(knopf)), Qt::LeftButton);
     }
     // A save service that waits for the test before it hands the bytes over.
     std::shared_ptr<QPromise<SpeicherErgebnis>> angehalteneSpeicherung() {
@@ -110,12 +78,9 @@ protected:
         return p;
     }
 
-    PdfEditorDienste alteDienste;
     QTemporaryDir ordner;
     QString pfad;
     QByteArray startBytes;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
     std::optional<EditorAktionen> aktionen;
     int geaendert = 0;
     int schreibvorgaenge = 0;
@@ -189,19 +154,19 @@ TEST_F(PdfEditorSpeichernTest, LeerePflichtfelderFragenErstTrotzdemSpeichertDann
     };
 
     editor->_speichern();
-    QDialog* d = frage("pflichtfelder_frage");
+    QDialog* d = editorDialog("pflichtfelder_frage");
     ASSERT_TRUE(d);
     EXPECT_EQ(d->windowTitle(), "Pflichtfelder leer");
     EXPECT_EQ(test::element<QLabel>(d, "pflichtfelder_frage_text")->text(),
               "Diese Pflichtfelder sind noch nicht ausgefüllt: Name, Zustimmung");
     EXPECT_EQ(test::element<QPushButton>(d, "pflichtfelder_frage_abbrechen")->text(), "Zurück zum Formular");
-    klicken(d, "pflichtfelder_frage_abbrechen");
+    dialogKlicken(d, "pflichtfelder_frage_abbrechen");
     test::ereignisseAbarbeiten();
     EXPECT_EQ(schreibvorgaenge, 0);
     EXPECT_TRUE(bearbeitung->ungespeichert());
 
     editor->_speichern();
-    klicken(frage("pflichtfelder_frage"), "pflicht_trotzdem");
+    dialogKlicken(editorDialog("pflichtfelder_frage"), "pflicht_trotzdem");
     ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Bericht.pdf"; })) << meldung().toStdString();
     EXPECT_EQ(schreibvorgaenge, 1);
     EXPECT_FALSE(bearbeitung->ungespeichert());
@@ -209,7 +174,7 @@ TEST_F(PdfEditorSpeichernTest, LeerePflichtfelderFragenErstTrotzdemSpeichertDann
     for (int i = 0; i < 10; ++i)
         bearbeitung->feldHinzufuegen(1, feld(QStringLiteral("F%1").arg(i), FeldTyp::text, ""));
     editor->_speichern();
-    d = frage("pflichtfelder_frage");
+    d = editorDialog("pflichtfelder_frage");
     ASSERT_TRUE(d);
     EXPECT_EQ(test::element<QLabel>(d, "pflichtfelder_frage_text")->text(),
               "Diese Pflichtfelder sind noch nicht ausgefüllt: Name, Zustimmung, F0, F1, F2, F3, F4, F5 …");
@@ -224,10 +189,10 @@ TEST_F(PdfEditorSpeichernTest, VorgemerkteSchwaerzungenFragenOhneSchwaerzenSpeic
         0, Anmerkung::neu({.art = AnmerkungsArt::schwaerzung, .punkte = {{60, 600}, {200, 650}}}));
     EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 1);
     editor->_speichern();
-    QDialog* d = frage("schwaerzungen_frage");
+    QDialog* d = editorDialog("schwaerzungen_frage");
     ASSERT_TRUE(d);
     EXPECT_TRUE(test::element<QLabel>(d, "schwaerzungen_frage_text")->text().startsWith("1 Bereich(e) sind"));
-    klicken(d, "ohne_schwaerzen");
+    dialogKlicken(d, "ohne_schwaerzen");
     ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Bericht.pdf"; })) << meldung().toStdString();
     EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 1) << "the marks stay marked";
 }
@@ -315,11 +280,11 @@ TEST_F(PdfEditorSpeichernTest, VerlassenFragtNurBeiUngespeichertenAenderungen) {
     bearbeitung->anmerkungHinzufuegen(0, notiz("x"));
     for (auto [knopf, erwartet] : {std::pair{"verlassen_frage_abbrechen", false}, {"verwerfen", true}}) {
         QFuture<bool> antwort = editor->_verlassenErlaubt();
-        QDialog* d = frage("verlassen_frage");
+        QDialog* d = editorDialog("verlassen_frage");
         ASSERT_TRUE(d);
         EXPECT_EQ(test::element<QLabel>(d, "verlassen_frage_text")->text(),
                   "Das PDF wurde geändert und noch nicht gespeichert.");
-        klicken(d, knopf);
+        dialogKlicken(d, knopf);
         ASSERT_TRUE(test::warteBis([&] { return antwort.isFinished(); }));
         EXPECT_EQ(antwort.result(), erwartet) << knopf;
         test::ereignisseAbarbeiten();
@@ -327,7 +292,7 @@ TEST_F(PdfEditorSpeichernTest, VerlassenFragtNurBeiUngespeichertenAenderungen) {
 
     // After a refused leave, "Verwerfen" forgets the changes and writes nothing.
     editor->_verlassenAbgelehnt();
-    klicken(frage("verlassen_frage"), "verwerfen");
+    dialogKlicken(editorDialog("verlassen_frage"), "verwerfen");
     ASSERT_TRUE(test::warteBis([&] { return !bearbeitung->ungespeichert(); }));
     EXPECT_EQ(lesen(pfad), startBytes);
 }

@@ -6,7 +6,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/fehler.h"
 #include "gemeinsam/ansicht_hilfe.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
@@ -63,37 +63,19 @@ QString ausfuehren(const QString& programm, const QStringList& argumente) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-class PdfEditorTest : public test::BildschirmTest {
+class PdfEditorTest : public test::EditorTest {
 protected:
     void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
+        test::EditorTest::SetUp();
         pfad = ordner.filePath(QStringLiteral("Bericht.pdf"));
         const QByteArray pdf = test::pdfMitSeiten({"Seite 1", "Seite 2", "Seite 3", "Seite 4"});
-        QFile f(pfad);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(pdf);
-        f.close();
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Bericht.pdf"), {}, pfad));
+        ASSERT_NO_FATAL_FAILURE(test::dateiSchreiben(pfad, pdf));
+        oeffnen(pdf, QStringLiteral("Bericht.pdf"), pfad);
         startBytes = pdf;
-    }
-    void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
-        pdfEditorDienste() = alteDienste;
-        test::BildschirmTest::TearDown();
     }
 
     void editorStarten(std::optional<QByteArray> ansicht) {
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.geaendert = [this] { ++geaendert; };
-        a.ansicht = std::move(ansicht);
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1100, 760);
-        editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        editorZeigen(std::move(ansicht), {}, {.geaendert = [this] { ++geaendert; }});
     }
 
     // The model's own page operations and save pipeline, saving counted.
@@ -124,11 +106,6 @@ protected:
         return datei;
     }
 
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
-    }
-
     // Page numbers of the opened file in the model's order, with their turns.
     QList<std::pair<int, int>> reihenfolge() const {
         QList<std::pair<int, int>> r;
@@ -139,12 +116,9 @@ protected:
 
     QPoint kachelMitte(SeitenRaster* raster, int i) { return raster->kachelRechteck(i).center(); }
 
-    PdfEditorDienste alteDienste;
     QTemporaryDir ordner;
     QString pfad;
     QByteArray startBytes;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
     int geaendert = 0;
     int gespeichert = 0;
 };

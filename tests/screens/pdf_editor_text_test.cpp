@@ -9,7 +9,7 @@
 #include "data/engine/schreiben_testhilfe.h"
 #include "data/seitentext/text_pdfium.h"
 #include "gemeinsam/ansicht_hilfe.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -49,47 +49,31 @@ QString pdftotext(const QString& pfad) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-class PdfEditorText : public test::BildschirmTest {
+class PdfEditorText : public test::EditorTest {
 protected:
     void SetUp() override {
-        test::BildschirmTest::SetUp();
+        test::EditorTest::SetUp();
         Sprache::setzeGewaehlt(QStringLiteral("de"));
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
         pfad = ordner.filePath(QStringLiteral("Text.pdf"));
         QList<test::TestSeite> seiten(2);
         seiten[0].inhalt = test::textInhalt("Der Hund oder der Fuchs", 72, 700) +
                            test::textInhalt("Zweite Zeile der Seite", 72, 600);
         seiten[1].inhalt = test::textInhalt("der2 und (der)", 72, 700);
         startBytes = test::pdfAusSeiten(seiten);
-        QFile f(pfad);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(startBytes);
-        f.close();
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(startBytes, QStringLiteral("Text.pdf"), {}, pfad));
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.aktionenMelden = [this](std::optional<EditorAktionen> neu) { aktionen = std::move(neu); };
-        a.ansicht = startBytes;
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1000, 800);
-        editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
-        ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit() && !editor->beschaeftigt(); }));
+        ASSERT_NO_FATAL_FAILURE(test::dateiSchreiben(pfad, startBytes));
+        oeffnen(startBytes, QStringLiteral("Text.pdf"), pfad);
+        ASSERT_NO_FATAL_FAILURE(editorZeigen(
+            startBytes,
+            {.groesse = {1000, 800},
+             .bereit = [this] { return editor->viewer().istBereit() && !editor->beschaeftigt(); }},
+            {.aktionenMelden = [this](std::optional<EditorAktionen> neu) { aktionen = std::move(neu); }}));
     }
     void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
-        pdfEditorDienste() = alteDienste;
+        editorAbbauen();
         Sprache::setzeGewaehlt(std::nullopt);
         test::BildschirmTest::TearDown();
     }
 
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
-    }
     bool meldungIst(const QString& text) {
         return test::warteBis([&] { return meldung() == text; });
     }
@@ -150,12 +134,9 @@ protected:
         ASSERT_TRUE(meldungIst("Gespeichert: Text.pdf")) << meldung().toStdString();
     }
 
-    PdfEditorDienste alteDienste;
     QTemporaryDir ordner;
     QString pfad;
     QByteArray startBytes;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
     std::optional<EditorAktionen> aktionen;
 };
 

@@ -3,7 +3,7 @@
 // the all-layers box makes every layer visible.
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "screens/pdf_editor.h"
 #include "screens/pdf_editor_dienste.h"
@@ -22,31 +22,15 @@ using namespace velmor;
 
 namespace {
 
-class SeitenleisteEditorTest : public test::BildschirmTest {
+class SeitenleisteEditorTest : public test::EditorTest {
 protected:
     void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
+        test::EditorTest::SetUp();
         pdf = test::pdfMitSeiten({"Seite 1", "Seite 2", "Seite 3", "Seite 4", "Seite 5", "Seite 6"});
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Bericht.pdf"), {}, {}));
-    }
-    void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
-        pdfEditorDienste() = alteDienste;
-        test::BildschirmTest::TearDown();
+        oeffnen(pdf, QStringLiteral("Bericht.pdf"));
     }
     void starten() {
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.ansicht = pdf;
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1100, 760);
-        editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
-        ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
+        ASSERT_NO_FATAL_FAILURE(editorZeigen(pdf, {.bereit = [this] { return editor->viewer().istBereit(); }}));
         ASSERT_TRUE(editor->seitenleisteGezeigt());
         auto* liste = editor->findChild<LeistenSeitenListe*>();
         ASSERT_TRUE(liste);
@@ -56,10 +40,7 @@ protected:
     }
     QWidget* el(const QString& schluessel) { return test::element(editor.get(), schluessel); }
 
-    PdfEditorDienste alteDienste;
     QByteArray pdf;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
 };
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "data/dokument/dokument_werkzeuge.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
-#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/text_sucher.h"
@@ -37,37 +37,18 @@ QStringList seitenTexte() {
     return t;
 }
 
-class SucheTest : public test::BildschirmTest {
+class SucheTest : public test::EditorTest {
 protected:
     void SetUp() override {
-        test::BildschirmTest::SetUp();
-        alteDienste = pdfEditorDienste();
-        pdfEditorDienste() = PdfEditorDienste::standard();
+        test::EditorTest::SetUp();
         pdf = test::pdfMitSeiten(seitenTexte());
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Bericht.pdf"), {}, {}));
-        PdfEditorAnschluss a;
-        a.bearbeitung = bearbeitung;
-        a.ansicht = pdf;
-        editor = std::make_unique<PdfEditor>(std::move(a));
-        editor->resize(1100, 760);
-        editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
-        ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit() && editor->sucher(); }));
-    }
-    void TearDown() override {
-        editor.reset();
-        bearbeitung.reset();
-        test::ereignisseAbarbeiten();
-        pdfEditorDienste() = alteDienste;
-        test::BildschirmTest::TearDown();
+        ASSERT_NO_FATAL_FAILURE(oeffnenUndZeigen(
+            pdf, QStringLiteral("Bericht.pdf"),
+            {.bereit = [this] { return editor->viewer().istBereit() && editor->sucher(); }}));
     }
     template <typename T = QWidget>
     T* el(const char* schluessel) {
         return test::element<T>(editor.get(), QString::fromLatin1(schluessel));
-    }
-    QString meldung() {
-        auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-        return l ? l->text() : QString();
     }
     QString zaehler() {
         auto* l = el<QLabel>("suchtreffer");
@@ -90,10 +71,7 @@ protected:
         return nullptr;
     }
 
-    PdfEditorDienste alteDienste;
     QByteArray pdf;
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    std::unique_ptr<PdfEditor> editor;
 };
 
 }  // namespace

@@ -1,0 +1,102 @@
+#include "gemeinsam/editor_hilfe.h"
+
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/testhilfe.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace velmor::test {
+
+void dateiSchreiben(const QString& pfad, const QByteArray& daten) {
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << pfad.toStdString();
+    f.write(daten);
+    f.close();
+}
+
+void EditorTest::SetUp() {
+    BildschirmTest::SetUp();
+    alteDienste = pdfEditorDienste();
+    pdfEditorDienste() = PdfEditorDienste::standard();
+}
+
+void EditorTest::TearDown() {
+    editorAbbauen();
+    BildschirmTest::TearDown();
+}
+
+// The editor goes first: it disposes the model, and the events it posts on
+// the way may still reach the services.
+void EditorTest::editorAbbauen() {
+    editor.reset();
+    bearbeitung.reset();
+    ereignisseAbarbeiten();
+    pdfEditorDienste() = alteDienste;
+}
+
+void EditorTest::oeffnen(const QByteArray& pdf, const QString& name, std::optional<QString> pfad) {
+    bearbeitung = warteAuf(PdfBearbeitung::oeffnen(pdf, name, {}, std::move(pfad)));
+}
+
+void EditorTest::editorZeigen(std::optional<QByteArray> ansicht, const EditorFenster& fenster,
+                              PdfEditorAnschluss anschluss) {
+    anschluss.bearbeitung = bearbeitung;
+    anschluss.ansicht = std::move(ansicht);
+    editor = std::make_unique<PdfEditor>(std::move(anschluss));
+    editor->resize(fenster.groesse);
+    editor->show();
+    if (fenster.aktiv) {
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    } else {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    }
+    if (fenster.bereit)
+        ASSERT_TRUE(warteBis(fenster.bereit));
+}
+
+void EditorTest::oeffnenUndZeigen(const QByteArray& pdf, const QString& name, const EditorFenster& fenster) {
+    oeffnen(pdf, name);
+    editorZeigen(pdf, fenster);
+}
+
+QString EditorTest::meldung() const {
+    auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
+    return l ? l->text() : QString();
+}
+
+QString EditorTest::sichtbareMeldung() const {
+    auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
+    return l && l->isVisible() ? l->text() : QString();
+}
+
+QDialog* EditorTest::editorDialog(const char* name) const {
+    QDialog* d = nullptr;
+    warteBis([&] { return (d = editor->findChild<QDialog*>(QString::fromLatin1(name))) && d->isVisible(); });
+    return d;
+}
+
+void EditorTest::dialogKlicken(QDialog* d, const char* knopf) {
+    ASSERT_TRUE(d);
+    QTest::mouseClick(element<QPushButton>(d, QString::fromLatin1(knopf)), Qt::LeftButton);
+}
+
+void EditorTest::dialogAntworten(const QString& name, const QString& schluessel) {
+    QDialog* d = offenerDialog(name);
+    ASSERT_TRUE(d) << name.toStdString();
+    QTest::mouseClick(element(d, schluessel), Qt::LeftButton);
+}
+
+void EditorTest::textEingeben(const QString& text) {
+    QDialog* d = offenerDialog(QStringLiteral("text_dialog"));
+    ASSERT_TRUE(d);
+    element<QPlainTextEdit>(d, QStringLiteral("text_eingabe"))->setPlainText(text);
+    QTest::mouseClick(element(d, QStringLiteral("text_ok")), Qt::LeftButton);
+}
+
+}  // namespace velmor::test
