@@ -49,6 +49,8 @@ public:
     QImage nehmen(const QSize& groesse);
     // Freed images are kept at most this many.
     static constexpr int vorratMax = 3;
+    // Puts an image made ahead (its memory already touched) into the pool.
+    void vorratAnlegen(QImage bild) { _freigeben(std::move(bild)); }
     qsizetype vorrat() const { return _frei.size(); }
 
 private:
