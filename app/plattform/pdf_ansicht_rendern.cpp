@@ -237,7 +237,7 @@ void PdfAnsicht::_vorratNachfuellen(const QSize& groesse) {
     // drawing itself. While the image cache grows (every render needs new
     // memory then), the next image is made and touched beside the engine.
     // Not before the first view is shown: the open needs no spare.
-    if (_vorratUnterwegs || !_ersteSichtGezeigt || _bilder->vorrat() > 0 ||
+    if (_vorratUnterwegs || !_ersteSichtGezeigt || _bilder->vorratFuer(groesse) ||
         qint64(groesse.width()) * groesse.height() * 4 < grosse_puffer::abGroesse)
         return;
     _vorratUnterwegs = true;

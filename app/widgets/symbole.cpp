@@ -339,9 +339,10 @@ void zeichnen(QPainter& p, Symbol s, const QColor& farbe) {
 // Draws an icon when a size of it is first asked for, and keeps what it
 // drew. Drawing every size of every mode up front filled megabytes with
 // pixmaps nobody showed each time a screen was built.
-class SymbolMotor final : public QIconEngine {
+class GitterMotor final : public QIconEngine {
 public:
-    SymbolMotor(Symbol symbol, const QColor& farbe) : _symbol(symbol), _farbe(farbe) {}
+    GitterMotor(std::function<void(QPainter&, const QColor&)> zeichnen, const QColor& farbe)
+        : _zeichnen(std::move(zeichnen)), _farbe(farbe) {}
 
     void paint(QPainter* maler, const QRect& rechteck, QIcon::Mode modus, QIcon::State) override {
         const int seite = std::min(rechteck.width(), rechteck.height());
@@ -352,7 +353,7 @@ public:
         maler->translate(rechteck.x() + (rechteck.width() - seite) / 2.0,
                          rechteck.y() + (rechteck.height() - seite) / 2.0);
         maler->scale(seite / 24.0, seite / 24.0);
-        zeichnen(*maler, _symbol, farbeFuer(modus));
+        _zeichnen(*maler, farbeFuer(modus));
         maler->restore();
     }
 
@@ -386,7 +387,7 @@ public:
         return {QSize(16, 16), QSize(20, 20), QSize(24, 24), QSize(32, 32), QSize(48, 48)};
     }
 
-    QIconEngine* clone() const override { return new SymbolMotor(*this); }
+    QIconEngine* clone() const override { return new GitterMotor(*this); }
     QString key() const override { return QStringLiteral("velmor-symbol"); }
 
 private:
@@ -398,12 +399,16 @@ private:
         return blass;
     }
 
-    Symbol _symbol;
+    std::function<void(QPainter&, const QColor&)> _zeichnen;
     QColor _farbe;
     QHash<quint64, QPixmap> _gezeichnet;
 };
 
 }  // namespace
+
+QIcon gitterIcon(std::function<void(QPainter&, const QColor&)> zeichnen, const QColor& farbe) {
+    return QIcon(new GitterMotor(std::move(zeichnen), farbe));
+}
 
 QIcon icon(Symbol symbol, const QColor& farbe) {
     // Screens ask for the same few icons on every rebuild; they share one
@@ -413,7 +418,7 @@ QIcon icon(Symbol symbol, const QColor& farbe) {
     const QPair<int, QRgb> schluessel(static_cast<int>(symbol), farbe.rgba());
     if (const auto it = gezeichnet.constFind(schluessel); it != gezeichnet.constEnd())
         return *it;
-    QIcon ic(new SymbolMotor(symbol, farbe));
+    QIcon ic = gitterIcon([symbol](QPainter& p, const QColor& f) { zeichnen(p, symbol, f); }, farbe);
     gezeichnet.insert(schluessel, ic);
     return ic;
 }
