@@ -94,6 +94,8 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     if (lesen)
         m.eintrag("text_ersetzen", sprache::tr("Suchen und Ersetzen …"),
                   {.hinweis = sprache::tr("Im Seitentext, in der Originalschrift")});
+    m.eintrag("objekte", sprache::tr("Objekte bearbeiten …"),
+              {.hinweis = sprache::tr("Bilder und Grafik des Originals")});
     m.gruppe("gestalten", sprache::tr("Gestalten"));
 
     if (lesen) {
@@ -165,6 +167,9 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     const QString uebergang = z.uebergang && *z.uebergang != u"R" ? werkzeug_dialoge::uebergangName(*z.uebergang) : QString();
     m.eintrag("uebergaenge", sprache::tr("Seitenübergänge …"),
               {.hinweis = z.uebergang && *z.uebergang != u"R" ? std::optional(uebergang) : std::nullopt});
+    m.eintrag("hilfslinien", sprache::tr("Hilfslinien …"),
+              {.hinweis = sprache::tr("Auch aus dem Lineal ziehen; Seite daran teilen")});
+    m.eintrag("praesentation", sprache::tr("Präsentation (Vollbild)"));
     m.gruppe("ansicht", sprache::tr("Ansicht"));
 
     m.eintrag("einstellungen", sprache::tr("Einstellungen …"));

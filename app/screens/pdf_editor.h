@@ -33,6 +33,7 @@
 #include "data/anmerkungen/ausrichtung.h"
 #include "data/dokument/quell_dokument.h"
 #include "data/dokument/seiten_zusatz.h"
+#include "data/engine/seiten_objekte.h"
 #include "data/seitentext/seiten_text.h"
 #include "data/seitentext/text_aenderung.h"
 #include "data/struktur/inhalt.h"
@@ -379,9 +380,57 @@ public:
     // next signature field drawn completes the request with its page and
     // rectangle instead of creating a field. An older request completes
     // with none.
-    QFuture<std::optional<std::pair<int, PdfRechteck>>> _signaturPlatzAufziehen();
+    // `hinweis` is the message while waiting (a default when empty). Escape
+    // or another tool completes the request with none.
+    QFuture<std::optional<std::pair<int, PdfRechteck>>> _signaturPlatzAufziehen(const QString& hinweis = {});
+    // The tapped point when a place request's rectangle comes from a tap
+    // (the default 180 × 40 pt signature size): its upper left corner.
+    // None for a drawn frame.
+    static std::optional<PdfPunkt> _tippPunkt(const PdfRechteck& rechteck);
+
+    // ---- page objects (pdf_editor_objekte.cpp) ----------------------------------
+
+    // Picks objects of the page content with a tap or a frame and moves,
+    // enlarges, shrinks or deletes them, each action one undo step.
+    zukunft::Ablauf<void> _objekteBearbeiten();
+    // What a place request's rectangle picks: a frame every object lying
+    // wholly inside it; a tap, or a frame enclosing none, the smallest
+    // object within 3 pt of the point (the frame's centre).
+    static QList<SeitenObjekt> _objekteIn(const QList<SeitenObjekt>& objekte, const PdfRechteck& rechteck);
+    // The action for the picked objects: verschieben, groesser, kleiner or
+    // loeschen; none for "Fertig" or a closed dialog.
+    QFuture<std::optional<QString>> _objektAktionWaehlen(const QList<SeitenObjekt>& gewaehlt);
+    // Moves a dialog beside the highlighted page objects when the screen
+    // has room there.
+    void _nebenHervorhebung(QWidget* fenster) const;
     // The print command.
     QFuture<void> _drucken();
+
+    // ---- inserting content (pdf_editor_einfuegen.cpp) ---------------------------
+
+    // A recorded sound, or a chosen file of up to 50 MB, as a comment near
+    // the upper right corner of the current page (unrotated), selected so
+    // that it can be dragged.
+    zukunft::Ablauf<void> _tonKommentar();
+    zukunft::Ablauf<void> _anhangKommentar();
+    // An image file, a handwritten signature: decoded or chosen, then
+    // waiting to be placed by the next tap.
+    zukunft::Ablauf<void> _bildEinfuegen();
+    zukunft::Ablauf<void> _unterschriftEinfuegen();
+    // The scale sheet: the page's stored scales, entering one for this or
+    // every page, or calibrating with a known distance.
+    zukunft::Ablauf<void> _massstabWaehlen();
+    // Moves the selected annotation to a layer (one undo step); a hidden
+    // layer ends the selection.
+    zukunft::Ablauf<void> _auswahlEbene();
+    // Copies the selected annotation onto the pages the user lists.
+    zukunft::Ablauf<void> _auswahlWiederholen();
+    // Hands the selection to batch signing of other PDFs.
+    zukunft::Ablauf<void> _sammelUnterschrift();
+    // Adds a comment of `art` carrying `datei` at (width − 40, height −
+    // `abstandOben`) of the current page, selects it and says `meldung`.
+    void _eckKommentar(AnmerkungsArt art, const QByteArray& datei, const QString& text, double abstandOben,
+                       const QString& meldung);
 
     // ---- main menu and command search (pdf_editor_menue.cpp) -------------------
 
@@ -402,6 +451,17 @@ public:
     QFuture<void> _anhaenge();
     // The page transition of the presentation, for every page.
     QFuture<void> _seitenuebergaenge();
+
+    // ---- view dialogs (pdf_editor_ansicht.cpp) ---------------------------------
+
+    // The guides of the current page in a dialog: kept for the page or for
+    // every page, or the page split at them.
+    QFuture<void> _hilfslinienDialog();
+    // Cuts the page (0-based) at its guides into one page per tile; the
+    // guides of every page go, as the page indices shift.
+    QFuture<void> _anHilfslinienTeilen(int index);
+    // Writes the document and shows it full screen from the current page.
+    QFuture<void> _praesentation();
 
     // ---- page text (pdf_editor_text.cpp) ---------------------------------------
 

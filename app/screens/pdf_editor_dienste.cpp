@@ -82,6 +82,7 @@ PdfEditorDienste PdfEditorDienste::standard() {
     };
     // The signature picker and printing are not part of this build: the
     // editor says so when asked.
+    // Nor are sound recording and batch signing.
     return d;
 }
 

@@ -30,6 +30,23 @@ namespace velmor {
 class PdfBearbeitung;
 struct SpeicherErgebnis;
 
+// A finished sound recording: the comment typed with it (may be empty) and
+// the recording as a WAV file.
+struct TonAufnahme {
+    QString text;
+    QByteArray wav;
+};
+
+// What batch signing carries over to other PDFs: the selected annotations
+// (the primary one first), the size of their page before its rotation and
+// that page's index.
+struct SammelVorlage {
+    QList<AnmerkungPtr> anmerkungen;
+    double breite = 0;
+    double hoehe = 0;
+    int seite = 0;
+};
+
 struct PdfEditorDienste {
     // Turns the chosen pages (0-based) a quarter turn, or half a turn when
     // `halb`, as one undo step.
@@ -85,6 +102,16 @@ struct PdfEditorDienste {
     std::function<QFuture<std::optional<Unterschrift>>(QWidget* kontext)> unterschriftWaehlen;
     // Prints the document.
     std::function<QFuture<void>(std::shared_ptr<PdfBearbeitung>)> drucken;
+    // Records a sound comment; none when cancelled. The dialog opens over
+    // `kontext`.
+    std::function<QFuture<std::optional<TonAufnahme>>(QWidget* kontext)> tonAufnehmen;
+    // Picks the target PDFs, asks the options, puts the template's
+    // annotations on them and reports by itself.
+    std::function<QFuture<void>(QWidget* kontext, const SammelVorlage& vorlage)> sammelUnterschriftStarten;
+    // Shows the written document full screen from the 1-based page `seite`
+    // over the window of `kontext`; completes when it is left. It works on
+    // its own copy of the bytes.
+    std::function<QFuture<void>(QWidget* kontext, const QByteArray& pdf, int seite)> praesentation;
 
     // The system's own operations.
     static PdfEditorDienste standard();

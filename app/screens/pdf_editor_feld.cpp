@@ -14,6 +14,7 @@
 #include "widgets/frage_dialog.h"
 
 #include <QUrl>
+#include <cmath>
 
 namespace velmor {
 
@@ -141,17 +142,46 @@ std::optional<QString> PdfEditor::_letzteGruppe(int seite) const {
     return std::nullopt;
 }
 
-QFuture<std::optional<std::pair<int, PdfRechteck>>> PdfEditor::_signaturPlatzAufziehen() {
+QFuture<std::optional<std::pair<int, PdfRechteck>>> PdfEditor::_signaturPlatzAufziehen(const QString& hinweis) {
+    using Anfrage = QPromise<std::optional<std::pair<int, PdfRechteck>>>;
+    if (_modus == EditorModus::seiten)
+        _zurLeseansicht();
     if (auto alt = std::exchange(_platzAnfrage, nullptr)) {
         alt->addResult(std::nullopt);
         alt->finish();
     }
-    _platzAnfrage = std::make_shared<QPromise<std::optional<std::pair<int, PdfRechteck>>>>();
-    _platzAnfrage->start();
-    QFuture<std::optional<std::pair<int, PdfRechteck>>> ergebnis = _platzAnfrage->future();
-    _steuerung->feldTyp = FeldTyp::unterschrift;
-    _steuerung->modusSetzen(Modus::feldAnlegen);
+    auto anfrage = std::make_shared<Anfrage>();
+    anfrage->start();
+    _platzAnfrage = anfrage;
+    QFuture<std::optional<std::pair<int, PdfRechteck>>> ergebnis = anfrage->future();
+    // Sets the field type with the mode: setting the mode alone clears it.
+    _steuerung->rahmenAufziehen();
+    // Escape or any other tool ends the wait: the caller learns of it
+    // instead of waiting for a frame that will not come.
+    auto verbindung = std::make_shared<QMetaObject::Connection>();
+    *verbindung = connect(_steuerung.get(), &AnmerkungsSteuerung::geaendert, this, [this, anfrage, verbindung] {
+        if (_steuerung->modus == Modus::feldAnlegen && _steuerung->feldTyp == FeldTyp::unterschrift)
+            return;
+        disconnect(*verbindung);
+        if (_platzAnfrage == anfrage)
+            _platzAnfrage.reset();
+        if (!anfrage->future().isFinished()) {
+            anfrage->addResult(std::nullopt);
+            anfrage->finish();
+        }
+    });
+    _meldung(hinweis.isEmpty()
+                 ? sprache::tr("Signaturplatz auf der Seite aufziehen oder antippen (Esc oder anderes Werkzeug bricht ab)")
+                 : hinweis);
     return ergebnis;
+}
+
+std::optional<PdfPunkt> PdfEditor::_tippPunkt(const PdfRechteck& rechteck) {
+    const auto [breite, hoehe] = formular::vorgabeGroesse(FeldTyp::unterschrift);
+    if (std::abs(rechteck.rechts - rechteck.links - breite) < 0.01 &&
+        std::abs(rechteck.oben - rechteck.unten - hoehe) < 0.01)
+        return PdfPunkt{rechteck.links, rechteck.oben};
+    return std::nullopt;
 }
 
 QFuture<void> PdfEditor::_feldAnlegen(int seite, FeldTyp typ, const PdfRechteck& rechteck) {

@@ -52,6 +52,8 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
             return mit([](PdfEditor& e) { e._aufteilen(); });
         if (id == u"text_ersetzen")
             return mit([](PdfEditor& e) { e._textErsetzen(); });
+        if (id == u"objekte")
+            return mit([](PdfEditor& e) { e._objekteBearbeiten(); });
         if (id == u"kommentare_aus")
             return mit([](PdfEditor& e) { e._kommentareUmschalten(); });
         if (id == u"ansicht_zurueck")
@@ -82,6 +84,10 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
             return mit([](PdfEditor& e) { e._transparenzgitterUmschalten(); });
         if (id == u"uebergaenge")
             return mit([](PdfEditor& e) { e._seitenuebergaenge(); });
+        if (id == u"hilfslinien")
+            return mit([](PdfEditor& e) { e._hilfslinienDialog(); });
+        if (id == u"praesentation")
+            return mit([](PdfEditor& e) { e._praesentation(); });
         if (id == u"begriffe")
             return mit([](PdfEditor& e) { e._begriffeHervorheben(); });
         if (id == u"geteilt")
@@ -169,16 +175,6 @@ QFuture<void> PdfEditor::_anhaenge() {
             });
     };
     return werkzeug_dialoge::anhaengeDialog(this, liste, entfernen, hinzufuegen, speichern);
-}
-
-QFuture<void> PdfEditor::_seitenuebergaenge() {
-    QPointer<PdfEditor> selbst(this);
-    return werkzeug_dialoge::uebergangDialog(this, _b().seitenuebergang())
-        .then(this, [selbst](std::optional<Seitenuebergang> wahl) {
-            if (!selbst || !wahl)
-                return;
-            selbst->_zustand([&] { selbst->_b().seitenuebergangSetzen(*wahl); });
-        });
 }
 
 void PdfEditor::_hauptmenue(bool seitenModus) {

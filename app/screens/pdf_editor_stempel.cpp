@@ -93,9 +93,10 @@ bool PdfEditor::_einfuegen() {
     if (neu.isEmpty())
         return false;
     _aendern([&] { _b().anmerkungenHinzufuegen({{seite, neu}}); });
-    _steuerung->auswaehlen(Auswahl{neu.first(), seite});
-    for (qsizetype i = 1; i < neu.size(); ++i)
-        _steuerung->weitereUmschalten(neu[i]);
+    // In the select tool, so that the pasted group can be dragged at once.
+    _steuerung->modusSetzen(Modus::auswahl);
+    _steuerung->mehrereAuswaehlen(seite, neu);
+    _meldung(sprache::tr("{0} Anmerkung(en) eingefügt", {neu.size()}));
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "screens/pdf_editor.h"
 
+#include "data/anmerkungen/anmerkungs_ablage.h"
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "l10n/sprache.h"
@@ -11,6 +12,7 @@
 
 #include <QLayout>
 #include <QScrollArea>
+#include <QTimer>
 
 namespace velmor {
 
@@ -22,18 +24,32 @@ WerkzeugleistenRueckrufe PdfEditor::_werkzeugRueckrufe() {
     WerkzeugleistenRueckrufe r;
     r.stil = [this](const AnmerkungsSteuerung::StilAenderung& s) { _stil(s); };
     r.auswahlLoeschen = [this] { _auswahlLoeschen(); };
-    // The commands behind these controls are not part of the system yet:
-    // the user learns so instead of seeing nothing happen.
-    r.sammelUnterschrift = _nochNichtDa(QStringLiteral("Auf weitere PDFs übertragen (Sammel-Unterschrift)"));
-    r.kopieren = [this] { _kopieren(false); };
-    r.ausschneiden = [this] { _kopieren(true); };
+    r.sammelUnterschrift = [this] { _sammelUnterschrift(); };
+    // Filling the clipboard brings the paste button; the bar is renewed
+    // after the click that called, never inside it.
+    r.kopieren = [this] {
+        if (_kopieren(false))
+            QTimer::singleShot(0, this, [this] { _werkzeugleisteAktualisieren(); });
+    };
+    r.ausschneiden = [this] {
+        if (_kopieren(true))
+            QTimer::singleShot(0, this, [this] { _werkzeugleisteAktualisieren(); });
+    };
+    if (!AnmerkungsAblage::leer())
+        r.einfuegen = [this] { _einfuegen(); };
     r.auswahlText = [this] { _auswahlText(); };
-    r.massstabWaehlen = _nochNichtDa(QStringLiteral("Strecke messen"));
-    r.unterschriftEinfuegen = _nochNichtDa(QStringLiteral("Unterschrift"));
+    r.massstabWaehlen = [this] { _massstabWaehlen(); };
+    r.unterschriftEinfuegen = [this] { _unterschriftEinfuegen(); };
     r.stempelEinfuegen = [this] { _stempel(); };
-    r.bildEinfuegen = _nochNichtDa(QStringLiteral("Bild"));
-    r.anhangKommentar = _nochNichtDa(QStringLiteral("Datei anhängen (Kommentar)"));
-    r.tonKommentar = _nochNichtDa(QStringLiteral("Ton aufnehmen (Kommentar)"));
+    r.bildEinfuegen = [this] { _bildEinfuegen(); };
+    r.anhangKommentar = [this] { _anhangKommentar(); };
+    r.tonKommentar = [this] { _tonKommentar(); };
+    if (!_b().ebenen().isEmpty())
+        r.auswahlEbene = [this] { _auswahlEbene(); };
+    if (_b().seitenzahl() >= 2)
+        r.auswahlWiederholen = [this] { _auswahlWiederholen(); };
+    // The command behind this control is not part of the system yet: the
+    // user learns so instead of seeing nothing happen.
     r.auswahlSkalieren = [f = _nochNichtDa(QStringLiteral("Größer"))](double) { f(); };
     r.formularAktion = [this](FormularAktion a) { _formularAktion(a); };
     return r;

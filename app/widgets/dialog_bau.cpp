@@ -25,6 +25,16 @@ QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel
     return dialog;
 }
 
+QLabel* kleinerText(const QString& text, QWidget* eltern) {
+    auto* l = new QLabel(text, eltern);
+    l->setWordWrap(true);
+    QFont f = l->font();
+    f.setPointSizeF(f.pointSizeF() * 0.9);
+    l->setFont(f);
+    l->setForegroundRole(QPalette::PlaceholderText);
+    return l;
+}
+
 void knoepfe(QDialog* dialog, const QString& okName, const QString& okText, std::function<bool()> pruefen) {
     auto* abbrechen = new QPushButton(sprache::tr("Abbrechen"), dialog);
     abbrechen->setAutoDefault(false);

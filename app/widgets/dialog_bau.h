@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
 class QWidget;
 
 namespace velmor::dialog_bau {
@@ -20,6 +21,9 @@ namespace velmor::dialog_bau {
 // vertical layout that holds the explanation (none when `text` is empty).
 QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel, const QString& text,
                      int breite = 420);
+
+// A wrapped line in small, subdued type: hints under a dialog's fields.
+QLabel* kleinerText(const QString& text, QWidget* eltern);
 
 // Cancel and confirm at the bottom; the confirm button carries `okName`.
 // With `pruefen`, confirming closes the dialog only when it answers true.

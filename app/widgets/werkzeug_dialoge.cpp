@@ -47,16 +47,6 @@ struct Lage {
 constexpr Lage lagen[] = {{"Mitte", 0.5, 0.5}, {"Oben links", 0.0, 1.0}, {"Oben Mitte", 0.5, 1.0},
                           {"Unten links", 0.0, 0.0}};
 
-QLabel* kleinerText(const QString& text, QWidget* eltern) {
-    auto* l = new QLabel(text, eltern);
-    l->setWordWrap(true);
-    QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() * 0.9);
-    l->setFont(f);
-    l->setForegroundRole(QPalette::PlaceholderText);
-    return l;
-}
-
 // A millimetre field with its label above and "mm" behind.
 QLineEdit* mmFeld(const QString& beschriftung, const QString& name, int breite, QGridLayout* raster, int spalte,
                   QWidget* eltern) {
@@ -89,7 +79,7 @@ QFuture<std::optional<GroessenWahl>> groesseDialog(QWidget* kontext, const QStri
     QDialog* dialog = dialog_bau::neuerDialog(kontext, QStringLiteral("groesse_dialog"),
                                               sprache::tr("Seitengröße ändern"), QString(), 440);
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
-    layout->addWidget(kleinerText(sprache::tr("Jetzt {0} × {1} mm", {_mmText(breiteMm), _mmText(hoeheMm)}), dialog));
+    layout->addWidget(dialog_bau::kleinerText(sprache::tr("Jetzt {0} × {1} mm", {_mmText(breiteMm), _mmText(hoeheMm)}), dialog));
 
     auto* formatZeile = new QHBoxLayout;
     auto* format = new QComboBox(dialog);
@@ -142,7 +132,7 @@ QFuture<std::optional<GroessenWahl>> groesseDialog(QWidget* kontext, const QStri
     skalieren->setChecked(true);
     layout->addSpacing(6);
     layout->addWidget(skalieren);
-    layout->addWidget(kleinerText(sprache::tr("Aus: Inhalt behält seine Größe, es entsteht Rand"), dialog));
+    layout->addWidget(dialog_bau::kleinerText(sprache::tr("Aus: Inhalt behält seine Größe, es entsteht Rand"), dialog));
 
     layout->addSpacing(6);
     layout->addWidget(new QLabel(sprache::tr("Lage des Inhalts"), dialog));
@@ -214,7 +204,7 @@ QFuture<std::optional<ZuschnittWahl>> zuschnittDialog(QWidget* kontext, const QS
     alle->setObjectName(QStringLiteral("zuschnitt_alle"));
     layout->addSpacing(6);
     layout->addWidget(alle);
-    layout->addWidget(kleinerText(sprache::tr("Rückgängig macht das Zuschneiden wieder rückgängig."), dialog));
+    layout->addWidget(dialog_bau::kleinerText(sprache::tr("Rückgängig macht das Zuschneiden wieder rückgängig."), dialog));
 
     dialog_bau::knoepfe(dialog, QStringLiteral("zuschnitt_ok"), sprache::tr("Zuschneiden"));
     return dialog_bau::oeffnen<ZuschnittWahl>(dialog, [=] {
@@ -246,6 +236,7 @@ QFuture<std::optional<Seitenuebergang>> uebergangDialog(QWidget* kontext, const 
     }
     // Steps of 0.2 s: 1 … 15 on the slider.
     auto* dauerText = new QLabel(dialog);
+    dauerText->setObjectName(QStringLiteral("uebergang_dauer_text"));
     auto* dauer = new QSlider(Qt::Horizontal, dialog);
     dauer->setObjectName(QStringLiteral("uebergang_dauer"));
     dauer->setRange(1, 15);

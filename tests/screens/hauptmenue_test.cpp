@@ -26,7 +26,7 @@ namespace {
 const QStringList lesenIds{"speichern_unter",      "anhaenge",           "bereich_loeschen",
                            "bereich_drehen",       "auswaehlen",         "zuschneiden",
                            "groesse",              "normalisieren",      "aufteilen",
-                           "text_ersetzen",
+                           "text_ersetzen",        "objekte",
                            "kommentare_aus",       "begriffe",           "formular_erkennen",  "formular_tabs",
                            "formular_rechenfolge", "formular_zuruecksetzen", "formular_exportieren",
                            "formular_mail",        "formular_importieren", "formular_csv",
@@ -36,7 +36,8 @@ const QStringList lesenIds{"speichern_unter",      "anhaenge",           "bereic
                            "zoom_echt",            "zoom_breite",        "zoom_seite",
                            "lesemodus",            "ansicht_rechts",     "ansicht_links",
                            "duenne_linien",        "transparenzgitter",  "geteilt",
-                           "uebergaenge",          "einstellungen"};
+                           "uebergaenge",          "hilfslinien",        "praesentation",
+                           "einstellungen"};
 
 // What the editor offers today: password and text recognition
 // wait for their commands.
@@ -97,7 +98,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
                                     "letzte_seite",    "zoom_echt",   "zoom_breite",  "zoom_seite",
                                     "ansicht_links",   "geteilt",     "uebergaenge",  "einstellungen",
                                     "formular_tabs",   "formular_zuruecksetzen", "formular_exportieren",
-                                    "formular_importieren", "formular_csv"};
+                                    "formular_importieren", "formular_csv", "praesentation"};
         EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
     }
     QStringList gruppen;
@@ -135,9 +136,9 @@ TEST(Hauptmenue, BefehleJeZustand) {
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle),
               (QStringList{"speichern_unter", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "begriffe", "schwaerzen",
+                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "objekte", "begriffe", "schwaerzen",
                            "muster_schwaerzen", "kennwort", "ocr", "geteilt",
-                           "uebergaenge", "einstellungen"}));
+                           "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));
 
     // A command the editor does not have has no item; a group left empty
     // has no submenu.

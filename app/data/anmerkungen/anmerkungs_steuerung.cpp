@@ -290,6 +290,14 @@ void AnmerkungsSteuerung::objektRahmenSetzen(int seite, const QList<PdfRechteck>
     benachrichtigen();
 }
 
+void AnmerkungsSteuerung::objektRahmenLoeschen() {
+    if (!objektSeite && objektRahmen.isEmpty())
+        return;
+    objektSeite.reset();
+    objektRahmen.clear();
+    benachrichtigen();
+}
+
 void AnmerkungsSteuerung::feldOeffnenAnfordern(int seite, bool rueckwaerts) {
     feldAnfrage = FeldAnfrage{rueckwaerts, seite};
     benachrichtigen();

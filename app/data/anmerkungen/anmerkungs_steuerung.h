@@ -196,6 +196,8 @@ public:
     void stempelBereit(const QString& text, quint32 farbe);
     void unterschriftBereit(const Unterschrift& u);
     void objektRahmenSetzen(int seite, const QList<PdfRechteck>& rahmen);
+    // No page and no frames highlighted.
+    void objektRahmenLoeschen();
     void feldOeffnenAnfordern(int seite, bool rueckwaerts);
 
     // Notifies the listeners; the editor calls it after every change of the

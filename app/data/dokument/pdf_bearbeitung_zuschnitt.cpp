@@ -126,6 +126,12 @@ QFuture<void> PdfBearbeitung::seitenAufteilen(const QSet<int>& seiten, int spalt
             schnitte ? seiten_werkzeuge::schnittBoxen(b, h, drehung, xAnteile.value_or(QList<double>{}),
                                                       yAnteile.value_or(QList<double>{}))
                      : seiten_werkzeuge::teilBoxen(b, h, drehung, spalten, zeilen);
+        // Cuts that all fall on or outside the edge leave the page whole:
+        // it is kept as it is rather than rewritten as a single tile.
+        if (kacheln.size() < 2) {
+            neu.append(e);
+            continue;
+        }
         for (qsizetype k = 0; k < kacheln.size(); ++k) {
             const PdfRechteck& t = kacheln[k];
             const int index = int(neu.size());

@@ -40,20 +40,6 @@ QString DienstFehlt::text() const {
     return sprache::tr(vorlage(), werte);
 }
 
-// ---- Page objects ----
-QFuture<void> anmerkungen_schreiben::objekteAendernInDokument(qint64,
-                                                              const QMap<int, QList<SeitenObjektAenderung>>& o) {
-    return o.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Seitenobjekte"));
-}
-QFuture<QList<SeitenObjekt>> anmerkungen_schreiben::seitenObjekteLesen(qint64, int) {
-    QPromise<QList<SeitenObjekt>> p;
-    p.start();
-    p.setException(std::make_exception_ptr(DienstFehlt(QStringLiteral("Diese Version kann Seitenobjekte noch nicht lesen"))));
-    p.finish();
-    return p.future();
-}
-// ---- end of page objects ----
-
 // ---- Page texts ----
 QFuture<void> anmerkungen_schreiben::seitenTexteInDokument(qint64, const QMap<int, QList<SeitenTextPtr>>& t) {
     return t.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Neue Seitentexte"));

@@ -20,6 +20,7 @@
 #include "data/dokument/rohdaten_auszieher.h"
 #include "data/dokument/seiten_zusatz.h"
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/engine/seiten_objekte.h"
 #include "data/erkennung/ocr.h"
 #include "data/fehler.h"
 #include "data/formular/formular.h"
@@ -61,33 +62,6 @@ struct GroessenAnpassung {
     bool operator==(const GroessenAnpassung&) const = default;
 };
 
-// ---- Page objects (page content transformations) ----
-// One change of a page object: move by dx, dy; scale by faktor about the
-// page point anker; or delete.
-struct SeitenObjektAenderung {
-    PdfPunkt anker;
-    double dx = 0;
-    double dy = 0;
-    double faktor = 1;
-    int index = 0;
-    bool loeschen = false;
-
-    bool operator==(const SeitenObjektAenderung&) const = default;
-};
-// One object of a page's content: its index in content order, bounds in
-// page space and the engine's object type.
-struct SeitenObjekt {
-    int index = 0;
-    PdfRechteck rahmen;
-    int typ = 0;
-
-    bool operator==(const SeitenObjekt&) const = default;
-};
-namespace anmerkungen_schreiben {
-QFuture<void> objekteAendernInDokument(qint64 handle, const QMap<int, QList<SeitenObjektAenderung>>& objekte);
-QFuture<QList<SeitenObjekt>> seitenObjekteLesen(qint64 handle, int index);
-}  // namespace anmerkungen_schreiben
-// ---- end of page objects ----
 
 // ---- Page texts, text edits, text layer, fonts (page text editing) ----
 // Fonts replaced and skipped by the font replacement.
