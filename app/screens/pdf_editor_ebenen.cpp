@@ -20,6 +20,7 @@
 #include "widgets/anmerkungs_ebene.h"
 #include "widgets/auswahl_leiste.h"
 #include "widgets/seiten_eingabe.h"
+#include "widgets/text_auf_seite.h"
 #include "widgets/zwei_finger_zoom.h"
 
 #include <QPainter>
@@ -87,8 +88,14 @@ void PdfEditor::_seitenEbenen(SeitenEbenenKontext& k) {
 
     _anmerkungsEbene(k, index);
 
-    // The on-page editor of existing page text joins here, between the
-    // overlay and the ruler handles, while it is open on this page.
+    // The on-page editor of existing page text, between the overlay and the
+    // ruler handles, while it is open on this page. Each opening has its own
+    // key: a closed editor is not asked for again and the viewer removes it
+    // (later, so one ending from its own key handler lives on until it returns).
+    if (_textBearbeitung && _textBearbeitung->index == index) {
+        const QString schluessel = QStringLiteral("text_auf_seite_") + QString::number(_textBearbeitung->zaehler);
+        k.ebene<TextAufSeite>(schluessel, [&] { return _textAufSeiteBauen(k.seite(), nullptr); });
+    }
 
     if (_rasterAn) {
         QPointer<PdfEditor> selbst(this);
@@ -178,8 +185,10 @@ void PdfEditor::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
         if (lebt())
             selbst->_feldAnlegen(index, typ, rechteck);
     };
-    // Editing existing page text joins with the on-page text editor.
-    e.textAntippen = [f = _nochNichtDa(QStringLiteral("Text bearbeiten"))](const PdfPunkt&) { f(); };
+    e.textAntippen = [selbst, lebt, index](const PdfPunkt& p) {
+        if (lebt())
+            selbst->_textAntippen(index, p);
+    };
     e.massstabBei = [selbst, lebt, index](const PdfPunkt& p) -> std::optional<double> {
         if (!lebt() || index >= selbst->_b().seitenzahl())
             return std::nullopt;

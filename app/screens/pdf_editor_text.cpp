@@ -15,6 +15,7 @@
 #include "widgets/text_dialoge.h"
 
 #include <QLineEdit>
+#include <QTextEdit>
 #include <QPromise>
 
 namespace velmor {
@@ -115,7 +116,18 @@ TextAufSeite* PdfEditor::_textAufSeiteBauen(const AnsichtSeite& seite, QWidget* 
                 selbst->_textImDialog(text);
         },
         eltern);
-    editor->setObjectName(QStringLiteral("text_auf_seite_") + QString::number(_textBearbeitung->zaehler));
+    const int zaehler = _textBearbeitung->zaehler;
+    editor->setObjectName(QStringLiteral("text_auf_seite_") + QString::number(zaehler));
+    // The typed text outlives the widget: the viewer makes a page's layers
+    // anew for every new rendering, and the editor is then built again.
+    if (auto* feld = editor->findChild<QTextEdit*>(QStringLiteral("text_auf_seite_bearbeiten"))) {
+        if (_textBearbeitung->entwurf)
+            feld->setPlainText(*_textBearbeitung->entwurf);
+        connect(feld, &QTextEdit::textChanged, this, [selbst, zaehler, feld = QPointer<QTextEdit>(feld)] {
+            if (selbst && feld && selbst->_textBearbeitung && selbst->_textBearbeitung->zaehler == zaehler)
+                selbst->_textBearbeitung->entwurf = feld->toPlainText();
+        });
+    }
     _textAufSeite = editor;
     return editor;
 }

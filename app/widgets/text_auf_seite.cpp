@@ -131,25 +131,25 @@ void TextAufSeite::leisteBauen() {
         k->setCheckable(true);
         _aktivWenn.append({k, std::move(wenn)});
     };
-    QToolButton* k = knopf(QStringLiteral("text_seite_fett"), QStringLiteral("F"), sprache::tr("Fett"),
+    QToolButton* k = knopf(QStringLiteral("text_seite_fett"), sprache::tr("F"), sprache::tr("Fett"),
                            [this] { _fett = !gezeigtFett(); });
     QFont f = k->font();
     f.setBold(true);
     k->setFont(f);
     aktiv(k, [this] { return gezeigtFett(); });
-    k = knopf(QStringLiteral("text_seite_kursiv"), QStringLiteral("K"), sprache::tr("Kursiv"),
+    k = knopf(QStringLiteral("text_seite_kursiv"), sprache::tr("K"), sprache::tr("Kursiv"),
               [this] { _kursiv = !gezeigtKursiv(); });
     f = k->font();
     f.setItalic(true);
     k->setFont(f);
     aktiv(k, [this] { return gezeigtKursiv(); });
-    k = knopf(QStringLiteral("text_seite_unter"), QStringLiteral("U"), sprache::tr("Unterstrichen"),
+    k = knopf(QStringLiteral("text_seite_unter"), sprache::tr("U"), sprache::tr("Unterstrichen"),
               [this] { _unterstrichen = !_unterstrichen; });
     f = k->font();
     f.setUnderline(true);
     k->setFont(f);
     aktiv(k, [this] { return _unterstrichen; });
-    k = knopf(QStringLiteral("text_seite_durch"), QStringLiteral("S"), sprache::tr("Durchgestrichen"),
+    k = knopf(QStringLiteral("text_seite_durch"), sprache::tr("S"), sprache::tr("Durchgestrichen"),
               [this] { _durchgestrichen = !_durchgestrichen; });
     f = k->font();
     f.setStrikeOut(true);
@@ -292,8 +292,13 @@ bool TextAufSeite::eventFilter(QObject* objekt, QEvent* ereignis) {
         } else if (ereignis->type() == QEvent::FocusOut) {
             // A context menu or another window in front is no end of the edit.
             const Qt::FocusReason grund = static_cast<QFocusEvent*>(ereignis)->reason();
+            // Nor is the page's overlay going away under it (a new rendering,
+            // the page scrolled off): the owner builds the editor anew.
             if (grund != Qt::PopupFocusReason && grund != Qt::ActiveWindowFocusReason)
-                QTimer::singleShot(0, this, [this] { beenden(true); });
+                QTimer::singleShot(0, this, [this] {
+                    if (_text->isVisible())
+                        beenden(true);
+                });
         }
     }
     return QWidget::eventFilter(objekt, ereignis);

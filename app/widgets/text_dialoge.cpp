@@ -199,10 +199,10 @@ QFuture<TextAenderungPtr> textBearbeitenDialog(QWidget* kontext, const TextObjek
     kursiv.setItalic(true);
     unter.setUnderline(true);
     durch.setStrikeOut(true);
-    QList<QToolButton*> schnitte{schnittKnopf(QStringLiteral("F"), sprache::tr("Fett"), fett, formatZeile),
-                                 schnittKnopf(QStringLiteral("K"), sprache::tr("Kursiv"), kursiv, formatZeile),
-                                 schnittKnopf(QStringLiteral("U"), sprache::tr("Unterstrichen"), unter, formatZeile),
-                                 schnittKnopf(QStringLiteral("S"), sprache::tr("Durchgestrichen"), durch, formatZeile)};
+    QList<QToolButton*> schnitte{schnittKnopf(sprache::tr("F"), sprache::tr("Fett"), fett, formatZeile),
+                                 schnittKnopf(sprache::tr("K"), sprache::tr("Kursiv"), kursiv, formatZeile),
+                                 schnittKnopf(sprache::tr("U"), sprache::tr("Unterstrichen"), unter, formatZeile),
+                                 schnittKnopf(sprache::tr("S"), sprache::tr("Durchgestrichen"), durch, formatZeile)};
     auto schnitteZeigen = [=] {
         const QList<bool> an{z->fett.value_or(stil.fett()), z->kursiv.value_or(stil.kursiv()), z->unter, z->durch};
         for (qsizetype i = 0; i < schnitte.size(); ++i) {

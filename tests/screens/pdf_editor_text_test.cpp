@@ -4,7 +4,9 @@
 // only after the shown PDF holds every stored change; a save that cannot
 // find a stored change says so.
 
+#include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/engine/schreiben_testhilfe.h"
 #include "data/seitentext/text_pdfium.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/bildschirm_hilfe.h"
@@ -15,8 +17,10 @@
 #include "plattform/ansicht_steuerung.h"
 #include "screens/pdf_editor.h"
 #include "screens/pdf_editor_dienste.h"
+#include "widgets/anmerkungs_ebene.h"
 #include "widgets/text_auf_seite.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
@@ -94,16 +98,50 @@ protected:
         return test::warteAuf(anmerkungen_schreiben::textZeilenLesen(
             editor->viewer().dokument()->nativerHandle(), nummer));
     }
-    // Opens the in-place editor where the overlay of the page would.
-    TextAufSeite* aufSeite(int index) {
-        const auto seite = editor->viewer().dokument()->seite(index + 1);
-        EXPECT_TRUE(seite);
-        TextAufSeite* t = editor->_textAufSeiteBauen(*seite, editor.get());
-        if (t) {
-            t->setGeometry(0, 0, int(seite->breite), int(seite->hoehe));
-            t->show();
-        }
+    // The in-place editor the page's overlay shows for the open editing.
+    TextAufSeite* aufSeite() {
+        TextAufSeite* t = nullptr;
+        test::warteBis([&] {
+            t = editor->textBearbeitung() ? editor->findChild<TextAufSeite*>(
+                                                QStringLiteral("text_auf_seite_%1").arg(editor->textBearbeitung()->zaehler))
+                                          : nullptr;
+            return t && t->isVisible();
+        });
         return t;
+    }
+    AnmerkungsEbene* ebene(int index) {
+        AnmerkungsEbene* e = nullptr;
+        test::warteBis([&] {
+            return (e = editor->findChild<AnmerkungsEbene*>(QStringLiteral("ebene_%1").arg(index))) != nullptr;
+        });
+        return e;
+    }
+    // A tap with the text tool on the point of page `index`, the editor
+    // it opens, and its field with the focus.
+    QTextEdit* antippen(int index, const PdfPunkt& p) {
+        editor->steuerung().modusSetzen(Modus::textBearbeiten);
+        AnmerkungsEbene* e = ebene(index);
+        if (!e)
+            return nullptr;
+        QTest::mouseClick(e, Qt::LeftButton, {}, e->zuBildschirm(p).toPoint());
+        QTextEdit* feld = nullptr;
+        test::warteBis([&] {
+            feld = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+            return feld && feld->objectName() == "text_auf_seite_bearbeiten";
+        });
+        return feld;
+    }
+    // "Mehr …" of the open in-place editor, the size typed into the dialog, OK.
+    bool mitGroesseImDialog(const char* groesse) {
+        QTest::mouseClick(test::element<QToolButton>(aufSeite(), "text_seite_mehr"), Qt::LeftButton);
+        QDialog* d = test::offenerDialog("text_bearbeiten_dialog");
+        if (!d)
+            return false;
+        auto* feld = test::element<QLineEdit>(d, "text_groesse");
+        feld->selectAll();
+        QTest::keyClicks(feld, groesse);
+        test::element<QPushButton>(d, "text_ok")->click();
+        return true;
     }
     void speichern() {
         ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
@@ -125,15 +163,16 @@ protected:
 
 TEST_F(PdfEditorText, AntippenBearbeitenSpeichernUndWiederOeffnen) {
     const PdfPunkt mitte = gezeigt(1)[1].rechteck.mitte();
-    test::warteAuf(editor->_textAntippen(0, mitte));
+    QTextEdit* feld = antippen(0, mitte);
+    ASSERT_TRUE(feld);
     ASSERT_TRUE(editor->textBearbeitung());
     EXPECT_EQ(editor->textBearbeitung()->info.text.trimmed(), "Zweite Zeile der Seite");
-    TextAufSeite* t = aufSeite(0);
+    const QPointer<TextAufSeite> t = aufSeite();
     ASSERT_TRUE(t);
+    EXPECT_TRUE(t->isAncestorOf(feld));
     EXPECT_FALSE(editor->_textAufSeiteBauen(*editor->viewer().dokument()->seite(2), editor.get()))
         << "only on the tapped page";
-    auto* feld = test::element<QTextEdit>(t, "text_auf_seite_bearbeiten");
-    ASSERT_TRUE(test::warteBis([&] { return feld->hasFocus(); }));
+    const qsizetype schritteVorher = bearbeitung->rueckgaengigStapel().size();
     feld->selectAll();
     QTest::keyClicks(feld, "Neue zweite Zeile");
     QTest::mouseClick(test::element<QToolButton>(t, "text_seite_fett"), Qt::LeftButton);
@@ -142,7 +181,9 @@ TEST_F(PdfEditorText, AntippenBearbeitenSpeichernUndWiederOeffnen) {
     EXPECT_FALSE(editor->textBearbeitung());
     ASSERT_EQ(bearbeitung->eintraege()[0]->texte.size(), 1);
     EXPECT_EQ(bearbeitung->eintraege()[0]->texte[0]->fett, true);
-    EXPECT_TRUE(bearbeitung->kannRueckgaengig());
+    EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), schritteVorher + 1);
+    EXPECT_TRUE(test::warteBis([&] { return !t || !t->isVisible(); }))
+        << "the ended editor leaves the page";
 
     speichern();
     const QString text = pdftotext(pfad);
@@ -230,4 +271,86 @@ TEST_F(PdfEditorText, SuchenUndErsetzenGanzeWoerterEinSchritt) {
     bearbeitung->rueckgaengig();
     EXPECT_EQ(bearbeitung->eintraege()[0]->texte.size(), 1);
     EXPECT_TRUE(bearbeitung->eintraege()[1]->texte.isEmpty());
+}
+
+TEST_F(PdfEditorText, AbbrechenVerwirftUndMehrOeffnetDenDialog) {
+    const QList<TextZeile> z = gezeigt(1);
+    // Discarding stores nothing, however much was typed.
+    QTextEdit* feld = antippen(0, z[0].rechteck.mitte());
+    ASSERT_TRUE(feld);
+    QTest::keyClicks(feld, " und mehr");
+    QTest::mouseClick(test::element<QToolButton>(aufSeite(), "text_seite_abbrechen"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return !editor->textBearbeitung(); }));
+    EXPECT_TRUE(bearbeitung->eintraege()[0]->texte.isEmpty());
+    EXPECT_FALSE(bearbeitung->kannRueckgaengig());
+
+    // "Mehr …" hands the typed text to the dialog; a size typed the German
+    // way is stored.
+    ASSERT_TRUE(antippen(0, z[1].rechteck.mitte()));
+    ASSERT_TRUE(mitGroesseImDialog("12,5"));
+    ASSERT_TRUE(test::warteBis([&] { return bearbeitung->eintraege()[0]->texte.size() == 1; }));
+    EXPECT_EQ(bearbeitung->eintraege()[0]->texte[0]->groesse, 12.5);
+    EXPECT_EQ(bearbeitung->eintraege()[0]->texte[0]->alt.trimmed(), "Zweite Zeile der Seite");
+}
+
+TEST_F(PdfEditorText, EditorUeberstehtNeueDarstellungUndEscapeBeimNeuaufbau) {
+    const QList<TextZeile> z = gezeigt(1);
+    QTextEdit* feld = antippen(0, z[1].rechteck.mitte());
+    ASSERT_TRUE(feld);
+    QTest::keyClicks(feld, " bleibt");
+    // A new rendering replaces every layer of the page: the editor comes
+    // back with what was typed.
+    const TextZeile z2 = gezeigt(2)[0];
+    auto zweiteSeite = [&](const QString& neu) {
+        editor->_aendern([&] {
+            bearbeitung->textAendern(1, std::make_shared<const TextAenderung>(
+                                            TextAenderung{.rechteck = z2.rechteck, .alt = z2.text, .neu = neu}));
+        });
+    };
+    QPointer<TextAufSeite> vorher = aufSeite();
+    zweiteSeite("anders");
+    ASSERT_TRUE(test::warteBis([&] { return !vorher || !vorher->isVisible(); }));
+    TextAufSeite* nachher = aufSeite();
+    ASSERT_TRUE(nachher);
+    feld = test::element<QTextEdit>(nachher, "text_auf_seite_bearbeiten");
+    EXPECT_EQ(feld->toPlainText(), "Zweite Zeile der Seite bleibt");
+
+    // Escape while a rebuild of the layers is queued behind it.
+    QMetaObject::invokeMethod(editor.get(), [&] { zweiteSeite("nochmal anders"); }, Qt::QueuedConnection);
+    QTest::keyClick(feld, Qt::Key_Escape);
+    ASSERT_TRUE(meldungIst("Text geändert, Schrift: Helvetica")) << meldung().toStdString();
+    ASSERT_EQ(bearbeitung->eintraege()[0]->texte.size(), 1);
+    EXPECT_EQ(bearbeitung->eintraege()[0]->texte[0]->neu, "Zweite Zeile der Seite bleibt");
+    EXPECT_FALSE(editor->textBearbeitung());
+}
+
+TEST_F(PdfEditorText, GroesseUndUnterstreichungZeichnenAnIhrerStelle) {
+    const QImage vorher = test::pdftoppmSeite(startBytes);
+    if (vorher.isNull())
+        GTEST_SKIP() << "pdftoppm fehlt";
+    const QList<TextZeile> z = gezeigt(1);
+    // Underlined in place …
+    QTextEdit* feld = antippen(0, z[1].rechteck.mitte());
+    ASSERT_TRUE(feld);
+    QTest::mouseClick(test::element<QToolButton>(aufSeite(), "text_seite_unter"), Qt::LeftButton);
+    QTest::keyClick(feld, Qt::Key_Escape);
+    ASSERT_TRUE(test::warteBis([&] { return bearbeitung->eintraege()[0]->texte.size() == 1; }));
+    // … and 20 pt through the dialog.
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && editor->_ansichtAktuell(); }));
+    ASSERT_TRUE(antippen(0, z[0].rechteck.mitte()));
+    ASSERT_TRUE(mitGroesseImDialog("20"));
+    ASSERT_TRUE(test::warteBis([&] { return bearbeitung->eintraege()[0]->texte.size() == 2; }));
+    speichern();
+
+    const QImage nachher = test::pdftoppmSeite(lesen(pfad));
+    ASSERT_FALSE(nachher.isNull());
+    // The line under "Zweite Zeile der Seite" (no descenders) sits just
+    // below its baseline at 600; the 20 pt line reaches above the 12 pt
+    // one's cap height.
+    const PdfRechteck unterLinie{74, 597, 150, 598.5};
+    const PdfRechteck ueberKappe{74, 711, 150, 714};
+    EXPECT_EQ(test::farbigeIn(vorher, unterLinie), 0);
+    EXPECT_GT(test::farbigeIn(nachher, unterLinie), 60);
+    EXPECT_EQ(test::farbigeIn(vorher, ueberKappe), 0);
+    EXPECT_GT(test::farbigeIn(nachher, ueberKappe), 30);
 }

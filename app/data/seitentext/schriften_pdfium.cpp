@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -49,7 +50,7 @@ SchriftStil _schriftStil(FPDF_FONT schrift) {
 std::optional<SchriftWahl> _passendeSchrift(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& text,
                                             SchriftCache& cache, EngineArena& arena) {
     const SchriftStil stil = _schriftStil(schrift);
-    if (_glyphenVorhanden(schrift, text))
+    if (_schriftReicht(dokument, schrift, text, arena))
         return SchriftWahl{schrift, stil.name()};
     if (const auto pfad = stil.systemschrift(cache.dateien()))
         if (FPDF_FONT f = dateiSchrift(dokument, *pfad, cache, arena))
@@ -105,6 +106,35 @@ bool _glyphenVorhanden(FPDF_FONT schrift, const QString& text) {
             return false;
     }
     return true;
+}
+
+bool _leerzeichenTraegt(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& text, EngineArena& arena) {
+    const PdfiumBindungen& p = pd();
+    const auto zeichen = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace() && !c.isSurrogate(); });
+    if (zeichen == text.cend() || !text.contains(u' '))
+        return true;
+    // Fonts set by TeX have no space: the gaps between words are shifts of
+    // the pen. Such a font writes a space as a glyph of no width (the words
+    // run together) or as another glyph altogether. Measured, not guessed:
+    // "c c" against "cc" in the font at 10 pt.
+    constexpr float k_groesse = 10.0f;
+    auto breite = [&](const QString& probe) -> std::optional<double> {
+        EngineSeitenObjekt o(p.FPDFPageObj_CreateTextObj(dokument, schrift, k_groesse));
+        if (!o || !p.FPDFText_SetText(o.get(), engine_objekte::breitText(probe, arena)))
+            return std::nullopt;
+        float l = 0, u = 0, r = 0, t = 0;
+        if (!p.FPDFPageObj_GetBounds(o.get(), &l, &u, &r, &t))
+            return std::nullopt;
+        return double(r - l);
+    };
+    const QString c(*zeichen);
+    const auto mit = breite(c + u' ' + c);
+    const auto ohne = breite(c + c);
+    return mit && ohne && *mit - *ohne > 0.15 * k_groesse && *mit - *ohne < 0.6 * k_groesse;
+}
+
+bool _schriftReicht(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& text, EngineArena& arena) {
+    return _glyphenVorhanden(schrift, text) && _leerzeichenTraegt(dokument, schrift, text, arena);
 }
 
 EngineSchrift _schriftLaden(FPDF_DOCUMENT dokument, const QString& pfad, EngineArena& arena) {

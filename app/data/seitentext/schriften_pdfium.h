@@ -76,6 +76,11 @@ std::optional<SchriftWahl> _gewaehlteSchrift(FPDF_DOCUMENT dokument, const Schri
 
 // Whether the font has a glyph outline for every character but the space.
 bool _glyphenVorhanden(FPDF_FONT schrift, const QString& text);
+// Whether the font writes a space of the text as a gap of about a word
+// space (true for a text without one).
+bool _leerzeichenTraegt(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& text, EngineArena& arena);
+// Whether the font can write the text: every glyph, and its spaces.
+bool _schriftReicht(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& text, EngineArena& arena);
 
 // A font file loaded into the document as a TrueType font with CID
 // encoding, so any Unicode text can be set in it. Empty when the file

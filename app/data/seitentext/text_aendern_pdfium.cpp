@@ -120,7 +120,8 @@ std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, co
     const double faktor = _groessenFaktor(aenderung, bezug);
 
     const bool neueGroesse = aenderung.groesse && std::isfinite(*aenderung.groesse) && *aenderung.groesse > 0;
-    if (_glyphenVorhanden(schrift, aenderung.neu) && !neueGroesse && !aenderung.farbe && !aenderung.mitFormat()) {
+    if (!neueGroesse && !aenderung.farbe && !aenderung.mitFormat() &&
+        _schriftReicht(dokument, schrift, aenderung.neu, arena)) {
         // The object keeps its font, size, matrix and colour.
         for (qsizetype i = 1; i < zeile->size(); ++i)
             entfernen(seite, (*zeile)[i].objekt);

@@ -94,9 +94,16 @@ std::optional<TextEintraege> _zeileFinden(FPDF_PAGE seite, FPDF_TEXTPAGE textSei
         return std::nullopt;
     std::stable_sort(zeile.begin(), zeile.end(),
                      [](const TextEintrag& a, const TextEintrag& b) { return a.rahmen.links < b.rahmen.links; });
-    if (_ohneLeerraum(_zeilenText(zeile, textSeite)) != _ohneLeerraum(erwartet))
-        return std::nullopt;
-    return zeile;
+    const QString gesucht = _ohneLeerraum(erwartet);
+    if (_ohneLeerraum(_zeilenText(zeile, textSeite)) == gesucht)
+        return zeile;
+    // A raised or lowered piece of a neighbouring line (a superscript, a
+    // tall symbol) may reach into the rectangle: the lines as the page is
+    // read are tried, as they were when the change was made.
+    for (const TextEintraege& z : _alleZeilen(_textObjekte(seite)))
+        if (bereich.enthaelt(_zeilenRahmen(z).mitte()) && _ohneLeerraum(_zeilenText(z, textSeite)) == gesucht)
+            return z;
+    return std::nullopt;
 }
 
 PdfRechteck _zeilenRahmen(const TextEintraege& zeile) {
@@ -119,16 +126,31 @@ QList<TextEintraege> _alleZeilen(const TextEintraege& eintraege) {
 
     QList<TextEintraege> zeilen;
     QList<OffeneZeile> offen;
+    // Where an entry goes in a line kept in reading order.
+    auto stelle = [](const TextEintraege& zeile, const TextEintrag& e) {
+        return std::upper_bound(zeile.cbegin(), zeile.cend(), e.rahmen.links,
+                                [](double links, const TextEintrag& z) { return links < z.rahmen.links; }) -
+               zeile.cbegin();
+    };
     for (const Gruppenteil& t : teile) {
+        // Entries come top down, so a piece set a little lower than its
+        // line (the lowered E of a TeX logo, a subscript) arrives after the
+        // whole line: it is measured against its neighbours at its place
+        // in the line, not against the line's last entry.
         auto nimmt = [&](const OffeneZeile& z) {
             if (!(std::abs(t.y - z.y) < 0.3 * z.gr))
                 return false;
-            const double luecke = t.o->rahmen.links - zeilen[z.index].last().rahmen.rechts;
-            return luecke < 1.5 * z.gr && luecke > -1.0 * z.gr;
+            const TextEintraege& zeile = zeilen[z.index];
+            const qsizetype i = stelle(zeile, *t.o);
+            auto passt = [&](double luecke) { return luecke < 1.5 * z.gr && luecke > -1.0 * z.gr; };
+            if (i > 0 && passt(t.o->rahmen.links - zeile[i - 1].rahmen.rechts))
+                return true;
+            return i < zeile.size() && passt(zeile[i].rahmen.links - t.o->rahmen.rechts);
         };
         const auto it = std::find_if(offen.cbegin(), offen.cend(), nimmt);
         if (it != offen.cend()) {
-            zeilen[it->index].append(*t.o);
+            TextEintraege& zeile = zeilen[it->index];
+            zeile.insert(stelle(zeile, *t.o), *t.o);
             continue;
         }
         zeilen.append({*t.o});

@@ -60,19 +60,21 @@ QString _ohneLeerraum(const QString& text);
 
 // The entries whose centres lie within `rechteck` grown by 2 pt, ordered
 // by their left edge, when together they read as `erwartet` (white space
-// ignored); none otherwise: no entries, another text, or an object of a
-// neighbouring line among them. No subset is tried.
+// ignored). When an object of a neighbouring line lies among them, the
+// line of `_alleZeilen` whose centre lies there and reads as `erwartet`.
+// None otherwise: no entries or another text.
 std::optional<TextEintraege> _zeileFinden(FPDF_PAGE seite, FPDF_TEXTPAGE textSeite, const PdfRechteck& rechteck,
                                           const QString& erwartet);
 
 // The union of the entries' bounds; the line must not be empty.
 PdfRechteck _zeilenRahmen(const TextEintraege& zeile);
 
-// The entries grouped into lines, top of the page first. An entry joins the
-// first open line whose baseline lies within 0.3 × the line's visible font
-// size and whose last entry ends less than 1.5 × that size before it (and
-// overlaps it by less than that size); lines keep the baseline and size of
-// their first entry.
+// The entries grouped into lines, top of the page first, each line ordered
+// by the left edges of its entries. An entry joins the first open line
+// whose baseline lies within 0.3 × the line's visible font size and where
+// the entry before or after its place ends (starts) less than 1.5 × that
+// size before (after) it, overlapping it by less than that size; lines keep
+// the baseline and size of the entry that opened them.
 QList<TextEintraege> _alleZeilen(const TextEintraege& eintraege);
 
 // The page's lines, top to bottom: the rectangle relative to the page

@@ -18,18 +18,20 @@ namespace {
 // A page with a line in Helvetica (/F1), one in a TrueType font named
 // ABCDEF+Arial-BoldMT that is not embedded (/F2, StemV 140: weight 700),
 // one in an unknown Type 1 font with the standard encoding, which has no
-// euro sign (/F3), and two objects whose matrices scale their size.
+// euro sign (/F3), two objects whose matrices scale their size, and a
+// line in a font whose encoding, as TeX's, has no space (/F4).
 QByteArray schriftenPdf() {
     const QByteArray inhalt = "BT /F1 12 Tf 72 700 Td (Hallo Welt) Tj ET\n"
                               "BT /F2 12 Tf 72 650 Td (Preis) Tj ET\n"
                               "BT /F3 12 Tf 72 600 Td (Foo) Tj ET\n"
                               "BT /F1 1 Tf 12 0 0 12 72 550 Tm (Skaliert) Tj ET\n"
-                              "BT /F1 9 Tf 2 0 0 0 72 500 Tm (Flach) Tj ET\n";
+                              "BT /F1 9 Tf 2 0 0 0 72 500 Tm (Flach) Tj ET\n"
+                              "BT /F4 10 Tf 72 450 Td (Ohne) Tj ET\n";
     return test::pdfAusObjekten({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R"
-        " /Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 8 0 R >> >> >>",
+        " /Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 8 0 R /F4 9 0 R >> >> >>",
         "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Arial-BoldMT /Encoding /WinAnsiEncoding"
@@ -37,6 +39,8 @@ QByteArray schriftenPdf() {
         "<< /Type /FontDescriptor /FontName /ABCDEF+Arial-BoldMT /Flags 32 /FontBBox [-628 -376 2000 1056]"
         " /ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 140 >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Foo-Bold >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /CMR10 /Encoding << /Differences [32 /suppress] >>"
+        " /FirstChar 32 /LastChar 122 /Widths [0" + QByteArray(" 500").repeated(90) + "] >>",
     });
 }
 
@@ -161,7 +165,7 @@ class Schriften : public ::testing::Test {
 protected:
     test::OffenesDokument dok{schriftenPdf()};
 
-    // Runs `f(dokument, seite, the fonts of objects 0 to 2)` on the engine thread.
+    // Runs `f(dokument, seite, the fonts of the page's objects)` on the engine thread.
     template <typename F>
     auto mitSeite(F f) {
         const qint64 h = dok.handle();
@@ -170,7 +174,7 @@ protected:
             EngineSeite seite(d, 0);
             const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
             QList<FPDF_FONT> schriften;
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < pd.FPDFPage_CountObjects(seite.get()); ++i)
                 schriften << pd.FPDFTextObj_GetFont(pd.FPDFPage_GetObject(seite.get(), i));
             return f(d, seite.get(), schriften);
         });
@@ -339,4 +343,20 @@ TEST_F(Schriften, VorschauDerSchrift) {
     EXPECT_EQ(vorschau(1, zeilen[0], "Hallo Welt", QStringLiteral("Ğ")),
               QStringLiteral("Helvetica lacks characters, replacement: Helvetica"));
     Sprache::setzeGewaehlt(std::nullopt);
+}
+
+TEST_F(Schriften, SchriftOhneLeerzeichenSchreibtKeineSaetze) {
+    const auto [traegt, wahl] = mitSeite([](FPDF_DOCUMENT d, FPDF_PAGE, const QList<FPDF_FONT>& s) {
+        if (s.size() < 6)
+            return std::make_pair(QList<bool>{}, false);
+        EngineArena arena;
+        SchriftCache cache(SchriftDateien::system());
+        const auto w = as::_passendeSchrift(d, s[5], QStringLiteral("Neue Worte"), cache, arena);
+        return std::make_pair(QList<bool>{as::_leerzeichenTraegt(d, s[0], QStringLiteral("a b"), arena),
+                                          as::_leerzeichenTraegt(d, s[5], QStringLiteral("a b"), arena),
+                                          as::_leerzeichenTraegt(d, s[5], QStringLiteral("ab"), arena)},
+                              w ? w->schrift != s[5] : false);
+    });
+    EXPECT_EQ(traegt, (QList<bool>{true, false, true}));
+    EXPECT_TRUE(wahl) << "words in a font without a space would run together: another font is chosen";
 }

@@ -254,3 +254,36 @@ TEST_F(TextAendern, AbsatzMitVerschobenemUrsprung) {
     ASSERT_EQ(texte(danach), (QStringList{"Fünf"}));
     EXPECT_NEAR(danach[0].rechteck.links, z[0].rechteck.links, 1);
 }
+
+// Set the way TeX sets a page: words of one line in several text objects
+// with kerning inside their TJ arrays, the E of the TeX logo lowered and
+// kerned under its neighbours in an object of its own, and a footnote mark
+// raised above its line. Replacing a word on every line finds every line.
+TEST(TextAendernTeX, ZeilenAusVielenObjektenMitTieferGestelltemE) {
+    QList<test::TestSeite> seiten(1);
+    seiten[0].inhalt = "BT /F1 10 Tf 72 700 Td [(Both )-20(the T)] TJ ET\n"
+                       "BT /F1 10 Tf 116.67 697.85 Td (E) Tj ET\n"
+                       "BT /F1 10 Tf 122.09 700 Td [(X Live and )-30(the)] TJ ET\n"
+                       "BT /F1 10 Tf 72 688 Td [(the ro)15(ad to )] TJ ET\n"
+                       "BT /F1 10 Tf 125 688 Td (the end) Tj ET\n"
+                       "BT /F1 10 Tf 72 676 Td (Note) Tj ET\n"
+                       "BT /F1 7 Tf 95 679.5 Td (1) Tj ET\n"
+                       "BT /F1 10 Tf 100 676 Td (the last) Tj ET\n";
+    test::OffenesDokument dok(test::pdfAusSeiten(seiten));
+    auto zeilen = [&] { return test::warte(as::textZeilenLesen(dok.handle(), 1)); };
+    QStringList vorher;
+    for (const TextZeile& z : zeilen())
+        vorher << as::_ohneLeerraum(z.text);
+    EXPECT_EQ(vorher, (QStringList{"BoththeTEXLiveandthe", "theroadtotheend", "1", "Notethelast"}));
+
+    const auto r = text_aenderung::ersetzenAenderungen(zeilen(), "the", "THE", true, false);
+    EXPECT_EQ(r.treffer, 5);
+    const QList<TextErgebnis> e = test::warte(as::textAenderungenInDokument(dok.handle(), {{0, r.aenderungen}}));
+    ASSERT_EQ(e.size(), 3);
+    for (const TextErgebnis& t : e)
+        EXPECT_TRUE(t.gefunden());
+    QStringList nachher;
+    for (const TextZeile& z : zeilen())
+        nachher << as::_ohneLeerraum(z.text);
+    EXPECT_EQ(nachher, (QStringList{"BothTHETEXLiveandTHE", "THEroadtoTHEend", "1", "NoteTHElast"}));
+}

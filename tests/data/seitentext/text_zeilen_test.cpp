@@ -124,12 +124,12 @@ TEST_F(TextZeilen, ZeileFindenUnabhaengigVomLeerraum) {
     EXPECT_EQ(finden(0, {300, 300, 400, 310}, QString()), std::nullopt);
 }
 
-TEST_F(TextZeilen, NachbarMitMittelpunktImRechteckLaesstSucheScheitern) {
+TEST_F(TextZeilen, NachbarMitMittelpunktImRechteckWirdUebergangen) {
     const QList<TextZeile> z = zeilen(5);
     ASSERT_EQ(texte(z), (QStringList{"Oben steht", "Unten", "Frei"}));
     // The line below is close enough that its centre lies within 2 pt of
-    // the upper line's rectangle.
+    // the upper line's rectangle: the line is found as the page reads.
     ASSERT_TRUE(z[0].rechteck.erweitert(2).enthaelt(z[1].rechteck.mitte()));
-    EXPECT_EQ(finden(4, z[0].rechteck, QStringLiteral("Oben steht")), std::nullopt);
+    EXPECT_EQ(finden(4, z[0].rechteck, QStringLiteral("Oben steht")), (QStringList{"Oben steht "}));
     EXPECT_EQ(finden(4, z[2].rechteck, QStringLiteral("Frei")), (QStringList{"Frei"}));
 }
