@@ -61,17 +61,11 @@ QMap<int, QList<AnmerkungPtr>> anmerkungen(int seiten, int jeSeite) {
 
 // Load, optionally write, save, close: the engine's part of a save.
 double engineLauf(const QByteArray& pdf, const QMap<int, QList<AnmerkungPtr>>* karte) {
-    EngineArbeiter& engine = EngineArbeiter::instanz();
-    QElapsedTimer uhr;
-    uhr.start();
-    const EngineDokumentInfo info = engine.dokumentOeffnen(pdf).result();
-    if (karte)
-        as::anmerkungenInDokument(info.handle, *karte).waitForFinished();
-    const QByteArray gespeichert =
-        engine.mitDokument(info.handle, [](FPDF_DOCUMENT d) { return as::_speichern(d); }).result();
-    engine.dokumentSchliessen(info.handle).waitForFinished();
-    benchmark::DoNotOptimize(gespeichert.size());
-    return uhr.nsecsElapsed() / 1e9;
+    if (!karte)
+        return bench::engineSpeicherLauf(pdf, nullptr);
+    return bench::engineSpeicherLauf(pdf, [karte](qint64 h) {
+        as::anmerkungenInDokument(h, *karte).waitForFinished();
+    });
 }
 
 }  // namespace

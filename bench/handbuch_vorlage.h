@@ -3,12 +3,16 @@
 // pages when one is installed (VELMOR_BENCH_PDF names another), else 300
 // generated pages with drawings; read once and measured by the engine.
 
+#include "data/engine/anmerkungen_schreiben.h"
+#include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "plattform/engine_arbeiter.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QElapsedTimer>
 #include <QStringList>
+#include <functional>
 #include <tuple>
 
 namespace velmor::bench {
@@ -35,6 +39,23 @@ inline const Vorlage& handbuchVorlage() {
         return v;
     }();
     return v;
+}
+
+// The engine's part of a save, in seconds: load the bytes, run `durchgang`
+// on the handle when one is given, save, close.
+inline double engineSpeicherLauf(const QByteArray& pdf, const std::function<void(qint64)>& durchgang) {
+    EngineArbeiter& engine = EngineArbeiter::instanz();
+    QElapsedTimer uhr;
+    uhr.start();
+    const EngineDokumentInfo info = engine.dokumentOeffnen(pdf).result();
+    if (durchgang)
+        durchgang(info.handle);
+    const QByteArray gespeichert =
+        engine.mitDokument(info.handle, [](FPDF_DOCUMENT d) { return anmerkungen_schreiben::_speichern(d); }).result();
+    engine.dokumentSchliessen(info.handle).waitForFinished();
+    volatile qsizetype groesse = gespeichert.size();
+    (void)groesse;
+    return double(uhr.nsecsElapsed()) / 1e9;
 }
 
 }  // namespace velmor::bench

@@ -7,6 +7,8 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "plattform/ansicht_steuerung.h"
@@ -339,8 +341,49 @@ TEST_F(KommentarBefehleTest, InhaltsverzeichnisMitFuenfzigEintraegenAufA4) {
     EXPECT_EQ(texte[2]->text, "3");
     EXPECT_NEAR(texte[1]->position.y, 842 - 95.6, 0.01);
     EXPECT_EQ(bearbeitung->eintraege()[1]->seitenTexte.size(), 20);
+    // The shown PDF is reloaded with the sheets; a tap before it is ready
+    // does nothing.
+    ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
     editor->_linkAnmerkung(blatt1[1]);
     EXPECT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == 4; })) << "a line's link leads to its page";
+
+    // Saved: the first sheet shows its lines, and each line's link leads to
+    // the page of its entry, shifted by the two sheets.
+    const QByteArray pdf = test::warteAuf(bearbeitung->speichern()).pdf;
+    const QStringList seitenText = test::seitenTexte(pdf);
+    ASSERT_EQ(seitenText.size(), 52);
+    EXPECT_TRUE(seitenText[1].startsWith("Kapitel 41"));
+    EXPECT_EQ(seitenText[2], "Seite 1");
+    // In layout mode each title stands on one line with its page number.
+    const QStringList blattZeilen =
+        QString::fromUtf8(test::programmAusgabe("pdftotext", {"-layout", "-f", "1", "-l", "1", "DATEI", "-"}, pdf))
+            .split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(blattZeilen.size(), 41) << blattZeilen.join(u'\n').toStdString();
+    EXPECT_EQ(blattZeilen[0].trimmed(), "Inhalt");
+    for (int i = 1; i <= 40; ++i)
+        EXPECT_EQ(blattZeilen[i].simplified(), QStringLiteral("Kapitel %1 %2").arg(i).arg(i + 2));
+    const EngineDokumentInfo gespeichert = EngineArbeiter::instanz().dokumentOeffnen(pdf).result();
+    // (top of the link, target page index), top to bottom.
+    const QList<std::pair<float, int>> ziele = test::imEngine([h = gespeichert.handle] {
+        const PdfiumBindungen& p = pdfium::_pdfiumLaden();
+        FPDF_DOCUMENT d = EngineArbeiter::dokument(h);
+        EngineSeite seite(d, 0);
+        QList<std::pair<float, int>> liste;
+        int pos = 0;
+        FPDF_LINK link = nullptr;
+        while (seite && p.FPDFLink_Enumerate(seite.get(), &pos, &link)) {
+            FS_RECTF r{};
+            p.FPDFLink_GetAnnotRect(link, &r);
+            FPDF_DEST ziel = p.FPDFLink_GetDest(d, link);
+            liste.append({std::max(r.top, r.bottom), ziel ? p.FPDFDest_GetDestPageIndex(d, ziel) : -1});
+        }
+        std::sort(liste.begin(), liste.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        return liste;
+    });
+    EngineArbeiter::instanz().dokumentSchliessen(gespeichert.handle).waitForFinished();
+    ASSERT_EQ(ziele.size(), 40);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(ziele[i].second, i + 2) << "line " << i + 1;
 
     // The page order by the bookmarks: already in order.
     ASSERT_NO_FATAL_FAILURE(warten(editor->_seitenNachLesezeichenSortieren()));

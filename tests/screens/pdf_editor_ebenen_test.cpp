@@ -7,6 +7,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
 #include "plattform/pdf_ansicht.h"
@@ -294,6 +295,8 @@ TEST_F(PdfEditorEbenenTest, KalibrierungNeuerSeitentextUndMassstab) {
     EXPECT_EQ(t.position, (PdfPunkt{72, 700}));
     ASSERT_TRUE(test::warteBis([&] { return fertig.isFinished(); }));
     EXPECT_FALSE(editor->beschaeftigt()) << "it waited for the rendering of the page";
+    // The placed text is part of the saved page content.
+    EXPECT_TRUE(test::seitenTexte(test::warteAuf(bearbeitung->speichern()).pdf).value(1).contains("Titel"));
 }
 
 TEST_F(PdfEditorEbenenTest, SchreibenAufDerSeiteUndTabUeberSeiten) {

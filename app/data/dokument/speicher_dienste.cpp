@@ -41,9 +41,6 @@ QString DienstFehlt::text() const {
 }
 
 // ---- Page texts ----
-QFuture<void> anmerkungen_schreiben::seitenTexteInDokument(qint64, const QMap<int, QList<SeitenTextPtr>>& t) {
-    return t.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Neue Seitentexte"));
-}
 QFuture<void> anmerkungen_schreiben::textebeneInDokument(qint64, const QMap<int, QList<OcrZeile>>& z) {
     return z.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Erkannter Text"));
 }
@@ -51,7 +48,6 @@ QFuture<SchriftErsetzung> anmerkungen_schreiben::schriftenErsetzenInDokument(qin
     return s.isEmpty() ? QtFuture::makeReadyFuture(SchriftErsetzung{})
                        : fehltSpaeter<SchriftErsetzung>(QStringLiteral("Ersetzte Schriften"));
 }
-std::optional<QByteArray> anmerkungen_schreiben::einbettbareSchrift() { return std::nullopt; }
 // ---- end of page texts ----
 
 // ---- Content rewrites ----

@@ -28,6 +28,7 @@
 #include "data/pdf_geometrie.h"
 #include "data/schwaerzen/schwaerzen_pdfium.h"
 #include "data/seitentext/seiten_text.h"
+#include "data/seitentext/seitentexte_pdfium.h"
 #include "data/seitentext/text_aendern_pdfium.h"
 #include "data/seitentext/text_aenderung.h"
 
@@ -71,11 +72,8 @@ struct SchriftErsetzung {
     bool operator==(const SchriftErsetzung&) const = default;
 };
 namespace anmerkungen_schreiben {
-QFuture<void> seitenTexteInDokument(qint64 handle, const QMap<int, QList<SeitenTextPtr>>& texte);
 QFuture<void> textebeneInDokument(qint64 handle, const QMap<int, QList<OcrZeile>>& zeilen);
 QFuture<SchriftErsetzung> schriftenErsetzenInDokument(qint64 handle, const QMap<QString, QString>& schriften);
-// A TrueType font of the system that may be embedded; none when there is none.
-std::optional<QByteArray> einbettbareSchrift();
 }  // namespace anmerkungen_schreiben
 // ---- end of page texts ----
 

@@ -1,0 +1,175 @@
+#include "data/seitentext/seitentexte_pdfium.h"
+
+#include "data/seitentext/schriften_pdfium.h"
+#include "data/seitentext/text_aenderung.h"
+#include "plattform/engine_arbeiter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <limits>
+
+namespace velmor::anmerkungen_schreiben {
+
+namespace {
+
+const PdfiumBindungen& pd() { return pdfium::_pdfiumLaden(); }
+
+// Cache key of the embeddable font; no font name or path looks like it.
+const QString eingebettetSchluessel = QStringLiteral("#eingebettet");
+
+struct Kanaele {
+    unsigned r, g, b, a;
+};
+
+Kanaele kanaele(quint32 argb) { return {(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, (argb >> 24) & 0xFF}; }
+
+FPDF_FONT standardSchrift(FPDF_DOCUMENT dokument, const QString& name, SchriftCache& cache) {
+    return cache.holen(name, [&] {
+        return EngineSchrift(pd().FPDFText_LoadStandardFont(dokument, name.toLatin1().constData()));
+    });
+}
+
+// The font a text is set in. A candidate that is missing or that the engine
+// refuses hands on to the next one, so the text is never dropped while a
+// later font could still draw it.
+FPDF_FONT schriftFuer(FPDF_DOCUMENT dokument, const SeitenText& t, SchriftCache& cache, EngineArena& arena,
+                      const SchriftQuelle& eingebettet) {
+    if (text_aenderung::winAnsiReicht(t.text))
+        if (FPDF_FONT f = standardSchrift(dokument, t.schrift, cache))
+            return f;
+    const SchriftStil arial(t.schrift.contains(QLatin1String("Bold")) ? QStringLiteral("Arial-Bold")
+                                                                      : QStringLiteral("Arial"));
+    if (const auto pfad = arial.systemschrift(cache.dateien()))
+        if (FPDF_FONT f = cache.holen(*pfad, [&] { return _schriftLaden(dokument, *pfad, arena); }))
+            return f;
+    FPDF_FONT f = cache.holen(eingebettetSchluessel, [&] {
+        const std::optional<QByteArray> daten = eingebettet ? eingebettet() : std::nullopt;
+        if (!daten || daten->isEmpty() || quint64(daten->size()) > std::numeric_limits<uint32_t>::max())
+            return EngineSchrift();
+        return EngineSchrift(pd().FPDFText_LoadFont(dokument, arena.kopie(*daten), uint32_t(daten->size()),
+                                                    FPDF_FONT_TRUETYPE, 1));
+    });
+    if (f)
+        return f;
+    // Characters outside WinAnsi have no glyph here, but the rest shows.
+    return standardSchrift(dokument, t.schrift, cache);
+}
+
+void flaechenZeichnen(FPDF_PAGE seite, const SeitenText& t, const PdfPunkt& u) {
+    const PdfiumBindungen& p = pd();
+    for (const auto& [r, farbe] : t.flaechen) {
+        EngineSeitenObjekt objekt(p.FPDFPageObj_CreateNewRect(float(r.links + u.x), float(r.unten + u.y),
+                                                              float(r.rechts - r.links), float(r.oben - r.unten)));
+        if (!objekt)
+            continue;
+        const Kanaele k = kanaele(farbe);
+        p.FPDFPageObj_SetFillColor(objekt.get(), k.r, k.g, k.b, k.a);
+        p.FPDFPath_SetDrawMode(objekt.get(), FPDF_FILLMODE_WINDING, 0);
+        p.FPDFPage_InsertObject(seite, objekt.loslassen());
+    }
+}
+
+void linienZeichnen(FPDF_PAGE seite, const SeitenText& t, const PdfPunkt& u) {
+    if (t.linien.isEmpty())
+        return;
+    const PdfiumBindungen& p = pd();
+    const PdfPunkt& start = t.linien.first().first;
+    EngineSeitenObjekt pfad(p.FPDFPageObj_CreateNewPath(float(start.x + u.x), float(start.y + u.y)));
+    if (!pfad)
+        return;
+    for (const auto& [von, bis] : t.linien) {
+        p.FPDFPath_MoveTo(pfad.get(), float(von.x + u.x), float(von.y + u.y));
+        p.FPDFPath_LineTo(pfad.get(), float(bis.x + u.x), float(bis.y + u.y));
+    }
+    const Kanaele k = kanaele(t.linienFarbe);
+    p.FPDFPageObj_SetStrokeColor(pfad.get(), k.r, k.g, k.b, k.a);
+    p.FPDFPageObj_SetStrokeWidth(pfad.get(), float(t.linienBreite));
+    p.FPDFPath_SetDrawMode(pfad.get(), FPDF_FILLMODE_NONE, 1);
+    p.FPDFPage_InsertObject(seite, pfad.loslassen());
+}
+
+void zeilenSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const SeitenText& t, const PdfPunkt& u, FPDF_FONT schrift,
+                  EngineArena& arena) {
+    const PdfiumBindungen& p = pd();
+    const Kanaele k = kanaele(t.farbe);
+    const QStringList zeilen = t.text.split(u'\n');
+    for (qsizetype n = 0; n < zeilen.size(); ++n) {
+        QString zeile = zeilen[n];
+        // A text pasted from elsewhere may carry CR LF line ends.
+        if (zeile.endsWith(u'\r'))
+            zeile.chop(1);
+        // An empty line draws nothing but keeps its place in the spacing.
+        if (zeile.isEmpty())
+            continue;
+        EngineSeitenObjekt objekt(p.FPDFPageObj_CreateTextObj(dokument, schrift, float(t.groesse)));
+        if (!objekt)
+            continue;
+        p.FPDFText_SetText(objekt.get(), engine_objekte::breitText(zeile, arena));
+        const double x = t.position.x + u.x;
+        const double y = t.position.y + u.y - 0.8 * t.groesse - double(n) * 1.2 * t.groesse;
+        p.FPDFPageObj_Transform(objekt.get(), 1, 0, 0, 1, x, y);
+        p.FPDFPageObj_SetFillColor(objekt.get(), k.r, k.g, k.b, k.a);
+        p.FPDFPage_InsertObject(seite, objekt.loslassen());
+    }
+}
+
+}  // namespace
+
+void _seitenTexteImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<SeitenTextPtr>>& texte,
+                               const SchriftDateien& dateien, const SchriftQuelle& eingebettet) {
+    const PdfiumBindungen& p = pd();
+    EngineArena arena;
+    SchriftCache cache(dateien);
+    for (auto it = texte.cbegin(); it != texte.cend(); ++it) {
+        EngineSeite seite(dokument, it.key());
+        if (!seite)
+            continue;
+        const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite.get());
+        for (const SeitenTextPtr& t : it.value()) {
+            if (!t)
+                continue;
+            flaechenZeichnen(seite.get(), *t, ursprung);
+            linienZeichnen(seite.get(), *t, ursprung);
+            if (t->text.trimmed().isEmpty())
+                continue;
+            if (FPDF_FONT schrift = schriftFuer(dokument, *t, cache, arena, eingebettet))
+                zeilenSetzen(dokument, seite.get(), *t, ursprung, schrift, arena);
+        }
+        p.FPDFPage_GenerateContent(seite.get());
+    }
+}
+
+QFuture<void> seitenTexteInDokument(qint64 handle, const QMap<int, QList<SeitenTextPtr>>& texte) {
+    return EngineArbeiter::instanz().mitDokument(handle, [texte](FPDF_DOCUMENT dokument) {
+        _seitenTexteImHintergrund(dokument, texte, SchriftDateien::system(), &einbettbareSchrift);
+    });
+}
+
+QStringList _einbettbarePfade() {
+    const QString windows = qEnvironmentVariableIsSet("WINDIR") ? qEnvironmentVariable("WINDIR")
+                                                                : QStringLiteral("C:\\Windows");
+    return {windows + QStringLiteral("\\Fonts\\arial.ttf"), QStringLiteral("/system/fonts/Roboto-Regular.ttf"),
+            QStringLiteral("/System/Library/Fonts/Supplemental/Arial.ttf"), QStringLiteral("/Library/Fonts/Arial.ttf"),
+            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")};
+}
+
+std::optional<QByteArray> _einbettbareSchrift(const QStringList& pfade) {
+    for (const QString& pfad : pfade) {
+        if (!QFileInfo(pfad).isFile())
+            continue;
+        // A file that is there but cannot be read (no permission, a broken
+        // disk) is passed over like a missing one: the callers still have
+        // the standard fonts to fall back on.
+        QFile datei(pfad);
+        if (!datei.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray daten = datei.readAll();
+        if (datei.error() == QFileDevice::NoError && !daten.isEmpty())
+            return daten;
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> einbettbareSchrift() { return _einbettbareSchrift(_einbettbarePfade()); }
+
+}  // namespace velmor::anmerkungen_schreiben
