@@ -165,6 +165,7 @@ void PdfAnsicht::_dokumentSetzen(std::shared_ptr<AnsichtDokument> dokument) {
     _zug = Zug::Keiner;
     _bereitGemeldet = false;
     _ansichtGesetzt = false;
+    _ersteSichtGezeigt = false;
     _zoomVomNutzer = false;
     _festeSeite.reset();
     const bool hatteSeite = _aktuelleSeite.has_value();

@@ -388,6 +388,13 @@ private:
     QTimer _zoomRuhe;        // re-render after the zoom settled
     bool _zoomLaeuft = false;
     QTimer _textRuhe;        // texts and links of the pages the view rests on
+    // The document's first view has been painted with its images: only
+    // then are the pages around it rendered ahead.
+    bool _ersteSichtGezeigt = false;
+    // A spare page image is being made on a pool thread, so that the
+    // engine draws into memory already mapped in.
+    bool _vorratUnterwegs = false;
+    void _vorratNachfuellen(const QSize& groesse);
 
     // pointer and selection
     Zug _zug = Zug::Keiner;

@@ -2,12 +2,14 @@
 // them when they come, and painting.
 #include "plattform/zukunft.h"
 #include "plattform/pdf_ansicht.h"
+#include "plattform/grosse_puffer.h"
 #include "plattform/seiten_bildspeicher.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
@@ -93,6 +95,11 @@ void PdfAnsicht::_rendernPlanen() {
         const AnsichtSeite& seite = seiten[nummer - 1];
         const QRectF r = _anordnung.rechtecke[nummer - 1];
         const bool istSichtbar = sichtbar.contains(nummer);
+        // Until the first view is on screen, the engine draws nothing else:
+        // a page rendered ahead would hold the next image's memory while
+        // the user still waits for the first.
+        if (!istSichtbar && !_ersteSichtGezeigt)
+            continue;
         const EnginePrioritaet prioritaet = istSichtbar ? EnginePrioritaet::Hoch : EnginePrioritaet::Normal;
 
         // The whole page, at most at the scale the rule allows.
@@ -182,6 +189,7 @@ void PdfAnsicht::_auftragStarten(int seite, bool ausschnitt, const QSize& voll, 
     anfrage.hoehe = voll.height();
     anfrage.ausschnitt = ausschnitt ? teil : QRect();
     anfrage.ziel = _bilder->nehmen(teil.size());
+    _vorratNachfuellen(teil.size());
     anfrage.mitAnmerkungen = _einstellungen.anmerkungenZeichnen;
     anfrage.farbFilter = _einstellungen.farbFilter;
     anfrage.prioritaet = prioritaet;
@@ -223,6 +231,35 @@ void PdfAnsicht::_auftragStarten(int seite, bool ausschnitt, const QSize& voll, 
     });
 }
 
+void PdfAnsicht::_vorratNachfuellen(const QSize& groesse) {
+    // Fresh memory is mapped in page by page as the engine first writes it,
+    // and on a virtual machine that costs the engine about as long as the
+    // drawing itself. While the image cache grows (every render needs new
+    // memory then), the next image is made and touched beside the engine.
+    // Not before the first view is shown: the open needs no spare.
+    if (_vorratUnterwegs || !_ersteSichtGezeigt || _bilder->vorratFuer(groesse) ||
+        qint64(groesse.width()) * groesse.height() * 4 < grosse_puffer::abGroesse)
+        return;
+    _vorratUnterwegs = true;
+    zukunft::wennFertig(this, QtConcurrent::run([groesse] {
+                            QImage bild = grosse_puffer::bild(groesse, QImage::Format_ARGB32);
+                            if (bild.isNull())
+                                return bild;
+                            uchar* pixel = bild.bits();
+                            const qsizetype bytes = bild.sizeInBytes();
+                            for (qsizetype i = 0; i < bytes; i += 4096)
+                                pixel[i] = 0;
+                            return bild;
+                        }),
+                        [this](QFuture<QImage> f) {
+                            _vorratUnterwegs = false;
+                            // Taken out of the future, so that the pool holds
+                            // the only reference and may hand it on.
+                            if (f.resultCount() > 0)
+                                _bilder->vorratAnlegen(f.takeResult());
+                        });
+}
+
 // ---- painting ----------------------------------------------------------------------
 
 void PdfAnsicht::paintEvent(QPaintEvent* ereignis) {
@@ -232,11 +269,22 @@ void PdfAnsicht::paintEvent(QPaintEvent* ereignis) {
         return;
     const QRectF sicht = sichtbaresRechteck();
     const QRectF bereich = QRectF(ereignis->rect());
-    for (int nummer : _seitenIn(sicht)) {
+    const QList<int> sichtbar = _seitenIn(sicht);
+    bool alleGemalt = true;
+    for (int nummer : sichtbar) {
         const QRectF lokal = seitenRechteckLokal(nummer);
+        // A page whose render failed counts as shown: nothing more comes.
+        const bool fertig = _bilder->ansehen(nummer, false) || !_auftraege.contains(auftragsSchluessel(nummer, false));
+        alleGemalt = alleGemalt && fertig && lokal.toAlignedRect().intersects(ereignis->rect());
         if (!lokal.adjusted(-8, -8, 8, 8).intersects(bereich))
             continue;
         _seiteMalen(maler, _dokument->seiten()[nummer - 1], lokal);
+    }
+    if (!_ersteSichtGezeigt && alleGemalt && !sichtbar.isEmpty()) {
+        // The first view is on screen: what lies around it follows once
+        // the window is idle again.
+        _ersteSichtGezeigt = true;
+        QMetaObject::invokeMethod(this, [this] { _rendernPlanen(); }, Qt::QueuedConnection);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QSet>
+#include <algorithm>
 #include <list>
 #include <optional>
 
@@ -49,6 +50,11 @@ public:
     QImage nehmen(const QSize& groesse);
     // Freed images are kept at most this many.
     static constexpr int vorratMax = 3;
+    // Puts an image made ahead (its memory already touched) into the pool.
+    void vorratAnlegen(QImage bild) { _freigeben(std::move(bild)); }
+    bool vorratFuer(const QSize& groesse) const {
+        return std::any_of(_frei.begin(), _frei.end(), [&](const QImage& b) { return b.size() == groesse; });
+    }
     qsizetype vorrat() const { return _frei.size(); }
 
 private:

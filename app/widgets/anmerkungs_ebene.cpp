@@ -311,8 +311,12 @@ void AnmerkungsEbene::paintEvent(QPaintEvent*) {
         _hervorMaler->paint(p, QSizeF(size()));
     const qreal dpr = devicePixelRatioF();
     const QSize pixel = (QSizeF(size()) * dpr).toSize();
-    // Large zooms paint directly rather than keep a huge picture.
-    if (qint64(pixel.width()) * pixel.height() <= grundPixelMax) {
+    // A page without anything on it keeps no picture: most pages of a
+    // document are such, and the picture is as large as the page on screen.
+    if (_maler->leer()) {
+        _grund = QImage();
+        _grundGueltig = false;
+    } else if (qint64(pixel.width()) * pixel.height() <= grundPixelMax) {
         if (!_grundGueltig || _grund.size() != pixel) {
             _grund = QImage(pixel, QImage::Format_ARGB32_Premultiplied);
             _grund.setDevicePixelRatio(dpr);
@@ -324,6 +328,7 @@ void AnmerkungsEbene::paintEvent(QPaintEvent*) {
         }
         p.drawImage(QPointF(0, 0), _grund);
     } else {
+        // Large zooms paint directly rather than keep a huge picture.
         _grund = QImage();
         _maler->paint(p, QSizeF(size()));
     }

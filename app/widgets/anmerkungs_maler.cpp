@@ -217,6 +217,14 @@ void AnmerkungsMaler::paint(QPainter& m, const QSizeF& gemalt) const {
     m.restore();
 }
 
+bool AnmerkungsMaler::leer() const {
+    const auto keine = [](const auto& liste) {
+        return std::none_of(liste.begin(), liste.end(), [](const auto& z) { return bool(z); });
+    };
+    return keine(_e.felder) && keine(_anmerkungen) && !_e.entwurf && !_e.ausgewaehlt && keine(_e.weitere) &&
+           _e.objektRahmen.isEmpty() && !_e.feldEntwurf;
+}
+
 void AnmerkungsMaler::_zeichnen(QPainter& m, const Lauf& l, const Anmerkung& a, bool entwurf) const {
     if (a.punkte.isEmpty())
         return;

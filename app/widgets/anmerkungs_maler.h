@@ -97,6 +97,8 @@ public:
     // draft, selection, further selections and fields by identity, the
     // rest by value.
     bool shouldRepaint(const AnmerkungsMaler& alt) const;
+    // True when paint() would draw nothing at all.
+    bool leer() const;
 
     // Fixed colours of the painter.
     static constexpr quint32 auswahlFarbe = 0xFF1AA3D6;

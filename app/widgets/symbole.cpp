@@ -3,8 +3,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QHash>
+#include <QIconEngine>
 #include <QPair>
 #include <QPixmap>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -334,37 +336,89 @@ void zeichnen(QPainter& p, Symbol s, const QColor& farbe) {
     }
 }
 
-QPixmap bild(Symbol s, const QColor& farbe, int groesse, qreal faktor) {
-    QPixmap pm(QSize(groesse, groesse) * faktor);
-    pm.setDevicePixelRatio(faktor);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(groesse / 24.0, groesse / 24.0);
-    zeichnen(p, s, farbe);
-    return pm;
-}
+// Draws an icon when a size of it is first asked for, and keeps what it
+// drew. Drawing every size of every mode up front filled megabytes with
+// pixmaps nobody showed each time a screen was built.
+class GitterMotor final : public QIconEngine {
+public:
+    GitterMotor(std::function<void(QPainter&, const QColor&)> zeichnen, const QColor& farbe)
+        : _zeichnen(std::move(zeichnen)), _farbe(farbe) {}
+
+    void paint(QPainter* maler, const QRect& rechteck, QIcon::Mode modus, QIcon::State) override {
+        const int seite = std::min(rechteck.width(), rechteck.height());
+        if (seite <= 0)
+            return;
+        maler->save();
+        maler->setRenderHint(QPainter::Antialiasing);
+        maler->translate(rechteck.x() + (rechteck.width() - seite) / 2.0,
+                         rechteck.y() + (rechteck.height() - seite) / 2.0);
+        maler->scale(seite / 24.0, seite / 24.0);
+        _zeichnen(*maler, farbeFuer(modus));
+        maler->restore();
+    }
+
+    QPixmap pixmap(const QSize& groesse, QIcon::Mode modus, QIcon::State zustand) override {
+        return scaledPixmap(groesse, modus, zustand, 1.0);
+    }
+
+    // `groesse` is in device pixels.
+    QPixmap scaledPixmap(const QSize& groesse, QIcon::Mode modus, QIcon::State, qreal faktor) override {
+        if (groesse.isEmpty())
+            return {};
+        const bool blass = modus == QIcon::Disabled;
+        const quint64 schluessel =
+            (quint64(quint32(groesse.width())) << 33) | (quint64(quint32(groesse.height())) << 1) | (blass ? 1 : 0);
+        if (const auto it = _gezeichnet.constFind(schluessel); it != _gezeichnet.constEnd())
+            return *it;
+        QPixmap pm(groesse);
+        pm.fill(Qt::transparent);
+        {
+            QPainter p(&pm);
+            paint(&p, QRect(QPoint(0, 0), groesse), modus, QIcon::Off);
+        }
+        pm.setDevicePixelRatio(faktor > 0 ? faktor : 1.0);
+        _gezeichnet.insert(schluessel, pm);
+        return pm;
+    }
+
+    QSize actualSize(const QSize& groesse, QIcon::Mode, QIcon::State) override { return groesse; }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        return {QSize(16, 16), QSize(20, 20), QSize(24, 24), QSize(32, 32), QSize(48, 48)};
+    }
+
+    QIconEngine* clone() const override { return new GitterMotor(*this); }
+    QString key() const override { return QStringLiteral("velmor-symbol"); }
+
+private:
+    QColor farbeFuer(QIcon::Mode modus) const {
+        if (modus != QIcon::Disabled)
+            return _farbe;
+        QColor blass = _farbe;
+        blass.setAlpha(97);
+        return blass;
+    }
+
+    std::function<void(QPainter&, const QColor&)> _zeichnen;
+    QColor _farbe;
+    QHash<quint64, QPixmap> _gezeichnet;
+};
 
 }  // namespace
 
+QIcon gitterIcon(std::function<void(QPainter&, const QColor&)> zeichnen, const QColor& farbe) {
+    return QIcon(new GitterMotor(std::move(zeichnen), farbe));
+}
+
 QIcon icon(Symbol symbol, const QColor& farbe) {
-    // Drawing the thirty pixmaps of an icon costs more than building the
-    // screen that shows it; screens ask for the same few icons on every
-    // rebuild. Pixmaps live on the user-interface thread, and so does this.
+    // Screens ask for the same few icons on every rebuild; they share one
+    // engine and with it what it drew. Pixmaps live on the user-interface
+    // thread, and so does this.
     static QHash<QPair<int, QRgb>, QIcon> gezeichnet;
     const QPair<int, QRgb> schluessel(static_cast<int>(symbol), farbe.rgba());
     if (const auto it = gezeichnet.constFind(schluessel); it != gezeichnet.constEnd())
         return *it;
-    QIcon ic;
-    QColor blass = farbe;
-    blass.setAlpha(97);
-    for (int groesse : {16, 20, 24, 32, 48})
-        for (qreal faktor : {1.0, 2.0}) {
-            const QPixmap normal = bild(symbol, farbe, groesse, faktor);
-            ic.addPixmap(normal, QIcon::Normal);
-            ic.addPixmap(normal, QIcon::Active);
-            ic.addPixmap(bild(symbol, blass, groesse, faktor), QIcon::Disabled);
-        }
+    QIcon ic = gitterIcon([symbol](QPainter& p, const QColor& f) { zeichnen(p, symbol, f); }, farbe);
     gezeichnet.insert(schluessel, ic);
     return ic;
 }

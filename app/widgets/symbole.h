@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPainter>
+#include <functional>
 
 namespace velmor {
 
@@ -56,6 +58,11 @@ namespace symbole {
 // The icon in `farbe` (normal and active modes) with a faded copy for the
 // disabled mode, rendered for 1x and 2x screens.
 QIcon icon(Symbol symbol, const QColor& farbe);
+
+// An icon drawn by `zeichnen` on a 24 by 24 grid in the colour it is given
+// (`farbe`, faded for the disabled mode), at the size and screen scale it
+// is shown at, when it is first shown there.
+QIcon gitterIcon(std::function<void(QPainter&, const QColor&)> zeichnen, const QColor& farbe);
 
 }  // namespace symbole
 }  // namespace velmor

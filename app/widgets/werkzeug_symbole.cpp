@@ -1,4 +1,5 @@
 #include "widgets/werkzeug_symbole.h"
+#include "widgets/symbole.h"
 
 #include "theme.h"
 
@@ -449,34 +450,22 @@ const QHash<QString, Zeichner>& zeichner() {
     return tabelle;
 }
 
-QPixmap bild(const QString& name, const QColor& farbe, qreal faktor) {
-    QPixmap pm(QSize(24, 24) * faktor);
-    pm.setDevicePixelRatio(faktor);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+// Draws the key's icon, or its first letter, with the tools' line.
+void malen(QPainter& p, const QString& name, const QColor& farbe) {
     p.setPen(QPen(farbe, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     if (auto it = zeichner().constFind(name); it != zeichner().constEnd())
         (*it)(p, farbe);
     else
         buchstabe(p, name.left(1).toUpper(), 15);
-    return pm;
 }
 
 }  // namespace
 
 QIcon icon(const QString& name, const QColor& farbe) {
-    QIcon ergebnis;
-    QColor blass = farbe;
-    blass.setAlphaF(0.38);
-    for (qreal faktor : {1.0, 2.0}) {
-        const QPixmap voll = bild(name, farbe, faktor);
-        ergebnis.addPixmap(voll, QIcon::Normal);
-        ergebnis.addPixmap(voll, QIcon::Active);
-        ergebnis.addPixmap(bild(name, blass, faktor), QIcon::Disabled);
-    }
-    return ergebnis;
+    // Drawn when shown: bars rebuild their icons on every change of
+    // language or theme, most of them never shown at the time.
+    return symbole::gitterIcon([name](QPainter& p, const QColor& f) { malen(p, name, f); }, farbe);
 }
 
 QIcon gemalt(int kante, const std::function<void(QPainter&)>& malen) {
