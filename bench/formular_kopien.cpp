@@ -64,10 +64,5 @@ BENCHMARK(CodeBalkenUndBild)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     QApplication anwendung(argc, argv);
     Sprache::setzeGewaehlt(QStringLiteral("de"));
-    benchmark::Initialize(&argc, argv);
-    const bench::Vorlage& v = bench::handbuchVorlage();
-    std::printf("Datei: %s (%lld Bytes, %d Seiten)\n", v.pfad.isEmpty() ? "erzeugt" : qPrintable(v.pfad),
-                qlonglong(v.pdf.size()), v.seiten);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return bench::handbuchBenchmarks(argc, argv);
 }

@@ -9,6 +9,8 @@
 #include "plattform/engine_arbeiter.h"
 
 #include <QByteArray>
+#include <benchmark/benchmark.h>
+#include <cstdio>
 #include <QString>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -56,6 +58,17 @@ inline double engineSpeicherLauf(const QByteArray& pdf, const std::function<void
     volatile qsizetype groesse = gespeichert.size();
     (void)groesse;
     return double(uhr.nsecsElapsed()) / 1e9;
+}
+
+// Runs the registered benchmarks after naming the file they work on; the
+// caller makes the application object first.
+inline int handbuchBenchmarks(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const Vorlage& v = handbuchVorlage();
+    std::printf("Datei: %s (%lld Bytes, %d Seiten)\n", v.pfad.isEmpty() ? "erzeugt" : qPrintable(v.pfad),
+                qlonglong(v.pdf.size()), v.seiten);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
 }
 
 }  // namespace velmor::bench

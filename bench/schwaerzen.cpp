@@ -118,9 +118,5 @@ BENCHMARK(BandUeberVierzigSeitenSchwaerzen)->Unit(benchmark::kMillisecond)->UseM
 int main(int argc, char** argv) {
     QApplication anwendung(argc, argv);
     Sprache::setzeGewaehlt(QStringLiteral("de"));
-    benchmark::Initialize(&argc, argv);
-    const bench::Vorlage& v = bench::handbuchVorlage();
-    std::printf("Datei: %s (%lld Bytes, %d Seiten)\n", qPrintable(v.pfad), qlonglong(v.pdf.size()), v.seiten);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return bench::handbuchBenchmarks(argc, argv);
 }

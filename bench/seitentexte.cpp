@@ -72,10 +72,5 @@ BENCHMARK(VerzeichnisSchreiben)->Arg(50)->Unit(benchmark::kMillisecond)->UseManu
 
 int main(int argc, char** argv) {
     QCoreApplication anwendung(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    const bench::Vorlage& v = bench::handbuchVorlage();
-    std::printf("Datei: %s (%d Seiten, %lld Bytes)\n", v.pfad.isEmpty() ? "erzeugt" : qPrintable(v.pfad), v.seiten,
-                qlonglong(v.pdf.size()));
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return bench::handbuchBenchmarks(argc, argv);
 }

@@ -111,6 +111,13 @@ QByteArray programmAusgabe(const QString& programm, const QStringList& argumente
     return werkzeugLaufen(programm, pdf, vorher, danach, false).ausgabe;
 }
 
+QString dateiProgrammAusgabe(const QString& programm, const QStringList& argumente) {
+    QProcess p;
+    p.start(programm, argumente);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 QByteArray mitNachtrag(const QByteArray& pdf, const PdfNachtrag& nachtrag) {
     EXPECT_FALSE(nachtrag.leer());
     const QByteArray neu = nachtrag.angehaengt(pdf);

@@ -49,6 +49,10 @@ QJsonObject qpdfJson(const QByteArray& pdf, const QStringList& schluessel);
 // bytes: the file stands where `argumente` say "DATEI", else last.
 QByteArray programmAusgabe(const QString& programm, const QStringList& argumente, const QByteArray& pdf);
 
+// The standard output of a program run on files named in its arguments
+// (empty when it does not finish within 30 s).
+QString dateiProgrammAusgabe(const QString& programm, const QStringList& argumente);
+
 // The bytes rewritten by qpdf with the given options ("--object-streams=generate").
 QByteArray qpdfUmschreiben(const QByteArray& pdf, const QStringList& optionen);
 

@@ -30,13 +30,6 @@ using namespace velmor;
 
 namespace {
 
-QString ausfuehren(const QString& programm, const QStringList& argumente) {
-    QProcess p;
-    p.start(programm, argumente);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 class PdfEditorAnsichtTest : public test::EditorTest {
 protected:
 
@@ -100,7 +93,7 @@ TEST_F(PdfEditorAnsichtTest, SenkrechteHilfslinieTeiltA4InZweiHaelften) {
     EXPECT_NEAR(bearbeitung->eintraege()[2]->seite->breite(), 595.28, 0.01);
 
     speichern();
-    const QString info = ausfuehren("pdfinfo", {"-f", "1", "-l", "3", pfad});
+    const QString info = test::dateiProgrammAusgabe("pdfinfo", {"-f", "1", "-l", "3", pfad});
     const QRegularExpression groesse("Page +(\\d) size: +([0-9.]+) x ([0-9.]+)");
     QList<std::pair<double, double>> seiten;
     for (auto it = groesse.globalMatch(info); it.hasNext();) {
@@ -114,8 +107,8 @@ TEST_F(PdfEditorAnsichtTest, SenkrechteHilfslinieTeiltA4InZweiHaelften) {
     }
     // The page's text stands on its left half; the right piece no longer
     // carries it, as content outside each piece is removed.
-    EXPECT_TRUE(ausfuehren("pdftotext", {"-f", "1", "-l", "1", pfad, "-"}).contains("Seite 1"));
-    EXPECT_FALSE(ausfuehren("pdftotext", {"-f", "2", "-l", "2", pfad, "-"}).contains("Seite"));
+    EXPECT_TRUE(test::dateiProgrammAusgabe("pdftotext", {"-f", "1", "-l", "1", pfad, "-"}).contains("Seite 1"));
+    EXPECT_FALSE(test::dateiProgrammAusgabe("pdftotext", {"-f", "2", "-l", "2", pfad, "-"}).contains("Seite"));
 }
 
 // Cuts outside the page or twice at one place count once; the report says
@@ -204,7 +197,7 @@ TEST_F(PdfEditorAnsichtTest, UebergangAufJederGespeichertenSeite) {
     // The /Trans of every page as qpdf reads the file.
     const auto uebergaenge = [&] {
         QList<QJsonValue> liste;
-        const QJsonObject json = QJsonDocument::fromJson(ausfuehren("qpdf", {"--json", pfad}).toUtf8()).object();
+        const QJsonObject json = QJsonDocument::fromJson(test::dateiProgrammAusgabe("qpdf", {"--json", pfad}).toUtf8()).object();
         // The header first, then the objects by "obj:N G R".
         const QJsonObject objekte = json["qpdf"].toArray().at(1).toObject();
         for (const QJsonValue& s : json["pages"].toArray())
@@ -221,7 +214,7 @@ TEST_F(PdfEditorAnsichtTest, UebergangAufJederGespeichertenSeite) {
         EXPECT_EQ(t["/S"].toString(), "/Fade");
         EXPECT_EQ(t["/D"].toDouble(), 1.0);
     }
-    const QString offen = ausfuehren("qpdf", {"--qdf", "--object-streams=disable", pfad, "-"});
+    const QString offen = test::dateiProgrammAusgabe("qpdf", {"--qdf", "--object-streams=disable", pfad, "-"});
     EXPECT_EQ(offen.count(QRegularExpression("/D 1\\.0(?![0-9])")), 3) << "one decimal";
 
     waehlen("Push", true);

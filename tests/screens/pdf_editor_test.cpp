@@ -56,13 +56,6 @@ QByteArray schreibenAttrappe(const PdfBearbeitung& b) {
     return test::pdfAusSeiten(seiten);
 }
 
-QString ausfuehren(const QString& programm, const QStringList& argumente) {
-    QProcess p;
-    p.start(programm, argumente);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 class PdfEditorTest : public test::EditorTest {
 protected:
     void SetUp() override {
@@ -178,7 +171,7 @@ TEST_F(PdfEditorTest, OrganiserVerschiebtDrehtUndSpeichertDieNeueOrdnung) {
     EXPECT_LT(text.indexOf("Seite 1"), text.indexOf("Seite 3"));
     EXPECT_LT(text.indexOf("Seite 3"), text.indexOf("Seite 4"));
     EXPECT_LT(text.indexOf("Seite 4"), text.indexOf("Seite 2"));
-    const QString info = ausfuehren("pdfinfo", {"-f", "1", "-l", "2", pfad});
+    const QString info = test::dateiProgrammAusgabe("pdfinfo", {"-f", "1", "-l", "2", pfad});
     EXPECT_TRUE(info.contains(QRegularExpression("Page +1 rot: +90"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Page +2 rot: +0"))) << info.toStdString();
 }
@@ -699,7 +692,7 @@ TEST_F(PdfEditorTest, AufteilenMarkierterSeitenSpeichertDieStueckeUndIstEinSchri
     EXPECT_TRUE(editor->seitenAuswahl().isEmpty());
 
     const QByteArray datei = speichernUndLesen();
-    const QString info = ausfuehren("pdfinfo", {"-f", "1", "-l", "10", pfad});
+    const QString info = test::dateiProgrammAusgabe("pdfinfo", {"-f", "1", "-l", "10", pfad});
     const auto groesse = [&](int seite) {
         const QRegularExpression muster(QStringLiteral("Page +%1 size: +([0-9.]+) x ([0-9.]+)").arg(seite));
         const auto treffer = muster.match(info);
@@ -777,7 +770,7 @@ TEST_F(PdfEditorTest, ZuschneidenUndGroesseAusDemHauptmenueSpeichern) {
 
     const QByteArray datei = speichernUndLesen();
     EXPECT_EQ(test::seitenTexte(datei), (QStringList{"Seite 1", "Seite 2", "Seite 3", "Seite 4"}));
-    const QString info = ausfuehren("pdfinfo", {"-box", "-f", "1", "-l", "4", pfad});
+    const QString info = test::dateiProgrammAusgabe("pdfinfo", {"-box", "-f", "1", "-l", "4", pfad});
     const auto box = [&](int seite, const char* art) {
         const QRegularExpression muster(QStringLiteral("Page +%1 %2: +([-0-9.]+) +([-0-9.]+) +([-0-9.]+) +([-0-9.]+)")
                                             .arg(seite)
@@ -863,7 +856,7 @@ TEST_F(PdfEditorTest, TransparenzgitterUndSeitenuebergaengeAusDemMenue) {
     const QByteArray datei = speichernUndLesen();
     EXPECT_FALSE(bearbeitung->ungespeichert());
     // Uncompressed, each of the four pages carries the transition.
-    const QString offen = ausfuehren("qpdf", {"--qdf", "--object-streams=disable", pfad, "-"});
+    const QString offen = test::dateiProgrammAusgabe("qpdf", {"--qdf", "--object-streams=disable", pfad, "-"});
     EXPECT_EQ(offen.count(QRegularExpression("/S /Fade")), 4) << offen.left(4000).toStdString();
 }
 
@@ -965,7 +958,7 @@ TEST_F(PdfEditorTest, NormalisierenPasstAlleSeitenAnUndSpeichert) {
 
     const QByteArray datei = speichernUndLesen();
     EXPECT_EQ(test::seitenTexte(datei), (QStringList{"Seite 1", "Seite 2", "Seite 3", "Seite 4"}));
-    const QString info = ausfuehren("pdfinfo", {"-f", "4", "-l", "4", pfad});
+    const QString info = test::dateiProgrammAusgabe("pdfinfo", {"-f", "4", "-l", "4", pfad});
     EXPECT_TRUE(info.contains(QRegularExpression("Page +4 size: +841.89 x 1190.55"))) << info.toStdString();
 
     QTest::mouseClick(el("rueckgaengig"), Qt::LeftButton);
