@@ -3,14 +3,13 @@
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
 #include "widgets/datei_dialoge.h"
+#include "widgets/dialog_bau.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPromise>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -24,14 +23,7 @@ QFuture<std::optional<BegriffeWahl>> begriffeErfragen(QWidget* kontext) {
     dialog->setWindowTitle(titel);
     dialog->setFixedWidth(420);
 
-    auto* spalte = new QVBoxLayout(dialog);
-    spalte->setContentsMargins(24, 20, 24, 16);
-    spalte->setSpacing(12);
-    auto* kopf = new QLabel(titel, dialog);
-    QFont f = kopf->font();
-    f.setPointSizeF(f.pointSizeF() * 1.35);
-    kopf->setFont(f);
-    spalte->addWidget(kopf);
+    QVBoxLayout* spalte = dialog_bau::ueberschrift(dialog, titel);
 
     auto* feld = new QPlainTextEdit(dialog);
     feld->setObjectName(QStringLiteral("begriffe_feld"));
@@ -70,33 +62,13 @@ QFuture<std::optional<BegriffeWahl>> begriffeErfragen(QWidget* kontext) {
     ganz->setChecked(true);
     spalte->addWidget(ganz);
 
-    auto* knoepfe = new QHBoxLayout;
-    knoepfe->addStretch(1);
-    auto* abbrechen = new QPushButton(sprache::tr("Abbrechen"), dialog);
-    abbrechen->setObjectName(QStringLiteral("begriffe_abbrechen"));
-    abbrechen->setProperty("betonung", QStringLiteral("text"));
-    abbrechen->setAutoDefault(false);
-    auto* ok = new QPushButton(sprache::tr("Hervorheben"), dialog);
-    ok->setObjectName(QStringLiteral("begriffe_ok"));
-    ok->setProperty("betonung", QStringLiteral("gefuellt"));
-    ok->setAutoDefault(false);
-    knoepfe->addWidget(abbrechen);
-    knoepfe->addWidget(ok);
-    spalte->addLayout(knoepfe);
-    QObject::connect(abbrechen, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog_bau::betonteKnoepfe(dialog, spalte, QStringLiteral("begriffe"), sprache::tr("Hervorheben"))
+        ->setAutoDefault(false);
 
-    auto versprechen = std::make_shared<QPromise<std::optional<BegriffeWahl>>>();
-    versprechen->start();
-    QObject::connect(dialog, &QDialog::finished, dialog, [versprechen, feld, ganz](int ergebnis) {
-        versprechen->addResult(ergebnis == QDialog::Accepted
-                                   ? std::optional<BegriffeWahl>(BegriffeWahl{feld->toPlainText(), ganz->isChecked()})
-                                   : std::nullopt);
-        versprechen->finish();
-    });
-    dialog->open();
+    auto antwort = dialog_bau::oeffnen<BegriffeWahl>(
+        dialog, [feld, ganz] { return BegriffeWahl{feld->toPlainText(), ganz->isChecked()}; });
     feld->setFocus();
-    return versprechen->future();
+    return antwort;
 }
 
 }  // namespace velmor::begriffe_dialog

@@ -54,4 +54,34 @@ void knoepfe(QDialog* dialog, const QString& okName, const QString& okText, std:
     static_cast<QVBoxLayout*>(dialog->layout())->addLayout(zeile);
 }
 
+QVBoxLayout* ueberschrift(QDialog* dialog, const QString& titel) {
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(12);
+    auto* kopf = new QLabel(titel, dialog);
+    QFont f = kopf->font();
+    f.setPointSizeF(f.pointSizeF() * 1.35);
+    kopf->setFont(f);
+    layout->addWidget(kopf);
+    return layout;
+}
+
+QPushButton* betonteKnoepfe(QDialog* dialog, QVBoxLayout* layout, const QString& praefix, const QString& okText) {
+    auto* zeile = new QHBoxLayout;
+    zeile->addStretch(1);
+    auto* abbrechen = new QPushButton(sprache::tr("Abbrechen"), dialog);
+    abbrechen->setObjectName(praefix + QStringLiteral("_abbrechen"));
+    abbrechen->setProperty("betonung", QStringLiteral("text"));
+    abbrechen->setAutoDefault(false);
+    auto* ok = new QPushButton(okText, dialog);
+    ok->setObjectName(praefix + QStringLiteral("_ok"));
+    ok->setProperty("betonung", QStringLiteral("gefuellt"));
+    zeile->addWidget(abbrechen);
+    zeile->addWidget(ok);
+    layout->addLayout(zeile);
+    QObject::connect(abbrechen, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    return ok;
+}
+
 }  // namespace velmor::dialog_bau

@@ -13,6 +13,8 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace velmor::dialog_bau {
@@ -29,6 +31,15 @@ QLabel* kleinerText(const QString& text, QWidget* eltern);
 // With `pruefen`, confirming closes the dialog only when it answers true.
 void knoepfe(QDialog* dialog, const QString& okName, const QString& okText,
              std::function<bool()> pruefen = {});
+
+// The larger frame of the input dialogs: wide margins and the title again
+// as a heading inside. Gives the dialog's layout; `dialog` has none yet.
+QVBoxLayout* ueberschrift(QDialog* dialog, const QString& titel);
+
+// "Abbrechen" and a filled confirm button at the foot of that frame, named
+// `praefix`_abbrechen and `praefix`_ok; gives the confirm button, which
+// accepts.
+QPushButton* betonteKnoepfe(QDialog* dialog, QVBoxLayout* layout, const QString& praefix, const QString& okText);
 
 // Opens the dialog; `lesen` takes the answer out of its widgets before
 // they are deleted. Cancelling, Escape or closing answers none.

@@ -1,6 +1,7 @@
 #include "widgets/eingabe_dialoge.h"
 
 #include "l10n/sprache.h"
+#include "widgets/dialog_bau.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -28,30 +29,9 @@ QDialog* dialogAnlegen(QWidget* kontext, const QString& name, const QString& tit
 
 // The title, the content and the two buttons; gives the OK button.
 QPushButton* rahmen(QDialog* dialog, const QString& titel, QWidget* inhalt, const QString& praefix) {
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(12);
-    auto* kopf = new QLabel(titel, dialog);
-    QFont f = kopf->font();
-    f.setPointSizeF(f.pointSizeF() * 1.35);
-    kopf->setFont(f);
-    layout->addWidget(kopf);
+    QVBoxLayout* layout = dialog_bau::ueberschrift(dialog, titel);
     layout->addWidget(inhalt);
-    auto* knoepfe = new QHBoxLayout;
-    knoepfe->addStretch(1);
-    auto* abbrechen = new QPushButton(sprache::tr("Abbrechen"), dialog);
-    abbrechen->setObjectName(praefix + QStringLiteral("_abbrechen"));
-    abbrechen->setProperty("betonung", QStringLiteral("text"));
-    abbrechen->setAutoDefault(false);
-    auto* ok = new QPushButton(sprache::tr("OK"), dialog);
-    ok->setObjectName(praefix + QStringLiteral("_ok"));
-    ok->setProperty("betonung", QStringLiteral("gefuellt"));
-    knoepfe->addWidget(abbrechen);
-    knoepfe->addWidget(ok);
-    layout->addLayout(knoepfe);
-    QObject::connect(abbrechen, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    return ok;
+    return dialog_bau::betonteKnoepfe(dialog, layout, praefix, sprache::tr("OK"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "data/anmerkungen/barcode_bild.h"
 #include "l10n/sprache.h"
+#include "widgets/dialog_bau.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -27,14 +28,9 @@ namespace velmor::formular_dialoge {
 
 namespace {
 
+// The shared frame, without an explanation line on top.
 QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel, int breite = 420) {
-    auto* dialog = new QDialog(kontext ? kontext->window() : nullptr);
-    dialog->setObjectName(name);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(titel);
-    dialog->setMinimumWidth(breite);
-    new QVBoxLayout(dialog);
-    return dialog;
+    return dialog_bau::neuerDialog(kontext, name, titel, QString(), breite);
 }
 
 QVBoxLayout* layoutVon(QWidget* w) { return static_cast<QVBoxLayout*>(w->layout()); }

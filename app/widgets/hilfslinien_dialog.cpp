@@ -123,7 +123,7 @@ QFuture<std::optional<HilfslinienWahl>> hilfslinienDialog(QWidget* kontext, int 
     alle->setObjectName(QStringLiteral("hilfslinien_alle"));
     auto* teilen = new QPushButton(sprache::tr("Seite an den Linien teilen"), dialog);
     teilen->setObjectName(QStringLiteral("hilfslinien_teilen"));
-    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+    auto* ok = new QPushButton(sprache::tr("OK"), dialog);
     ok->setObjectName(QStringLiteral("hilfslinien_ok"));
     // Enter in the field adds a guide; it must never close the dialog.
     for (QPushButton* k : {alle, teilen, ok})

@@ -2,6 +2,7 @@
 #include "widgets/schuetzen_dialoge.h"
 
 #include "l10n/sprache.h"
+#include "widgets/dialog_bau.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -23,14 +24,7 @@ QFuture<std::optional<MusterWahl>> musterSchwaerzenDialog(QWidget* kontext) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(sprache::tr("Suchen und schwärzen"));
 
-    auto* aussen = new QVBoxLayout(dialog);
-    aussen->setContentsMargins(24, 20, 24, 16);
-    aussen->setSpacing(12);
-    auto* kopf = new QLabel(sprache::tr("Suchen und schwärzen"), dialog);
-    QFont f = kopf->font();
-    f.setPointSizeF(f.pointSizeF() * 1.35);
-    kopf->setFont(f);
-    aussen->addWidget(kopf);
+    QVBoxLayout* aussen = dialog_bau::ueberschrift(dialog, sprache::tr("Suchen und schwärzen"));
 
     auto* flaeche = new QScrollArea(dialog);
     flaeche->setWidgetResizable(true);

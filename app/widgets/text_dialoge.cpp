@@ -27,16 +27,6 @@ namespace velmor {
 
 namespace {
 
-QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel, int breite) {
-    auto* dialog = new QDialog(kontext ? kontext->window() : nullptr);
-    dialog->setObjectName(name);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(titel);
-    dialog->setMinimumWidth(breite);
-    new QVBoxLayout(dialog);
-    return dialog;
-}
-
 // A round colour swatch; `farbe` none is the text's own colour.
 class FarbFeld : public QToolButton {
 public:
@@ -92,7 +82,8 @@ std::optional<double> positiveZahl(const QString& text) {
 }
 
 QFuture<TextAenderungPtr> textBearbeitenDialog(QWidget* kontext, const TextObjektInfo& info, const QString& start) {
-    QDialog* dialog = neuerDialog(kontext, QStringLiteral("text_bearbeiten_dialog"), sprache::tr("Text bearbeiten"), 520);
+    QDialog* dialog = dialog_bau::neuerDialog(kontext, QStringLiteral("text_bearbeiten_dialog"),
+                                              sprache::tr("Text bearbeiten"), QString(), 520);
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
 
     // The dialog's state beyond what its widgets hold.
@@ -347,7 +338,7 @@ namespace schuetzen_dialoge {
 
 QFuture<std::optional<ErsetzenWahl>> textErsetzenDialog(QWidget* kontext, const QString& suche) {
     QDialog* dialog =
-        neuerDialog(kontext, QStringLiteral("text_ersetzen_dialog"), sprache::tr("Suchen und Ersetzen"), 420);
+        dialog_bau::neuerDialog(kontext, QStringLiteral("text_ersetzen_dialog"), sprache::tr("Suchen und Ersetzen"), {});
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     auto* suchFeld = new QLineEdit(suche, dialog);
     suchFeld->setObjectName(QStringLiteral("ersetzen_suche"));
@@ -376,18 +367,11 @@ QFuture<std::optional<ErsetzenWahl>> textErsetzenDialog(QWidget* kontext, const 
     ok->setEnabled(!suche.isEmpty());
     QObject::connect(suchFeld, &QLineEdit::textChanged, ok, [ok](const QString& t) { ok->setEnabled(!t.isEmpty()); });
 
-    auto versprechen = std::make_shared<QPromise<std::optional<ErsetzenWahl>>>();
-    versprechen->start();
-    QObject::connect(dialog, &QDialog::finished, dialog, [=](int ergebnis) {
-        std::optional<ErsetzenWahl> wahl;
-        if (ergebnis == QDialog::Accepted)
-            wahl = ErsetzenWahl{ersatzFeld->text(), ganzesWort->isChecked(), grossKlein->isChecked(), suchFeld->text()};
-        versprechen->addResult(wahl);
-        versprechen->finish();
+    auto antwort = dialog_bau::oeffnen<ErsetzenWahl>(dialog, [=] {
+        return ErsetzenWahl{ersatzFeld->text(), ganzesWort->isChecked(), grossKlein->isChecked(), suchFeld->text()};
     });
-    dialog->open();
     suchFeld->setFocus();
-    return versprechen->future();
+    return antwort;
 }
 
 }  // namespace schuetzen_dialoge

@@ -255,7 +255,7 @@ QFuture<std::optional<Seitenuebergang>> uebergangDialog(QWidget* kontext, const 
     zeigen();
     QObject::connect(dauer, &QSlider::valueChanged, dialog, zeigen);
     QObject::connect(gruppe, &QButtonGroup::idClicked, dialog, zeigen);
-    dialog_bau::knoepfe(dialog, QStringLiteral("uebergang_ok"), QStringLiteral("OK"));
+    dialog_bau::knoepfe(dialog, QStringLiteral("uebergang_ok"), sprache::tr("OK"));
     return dialog_bau::oeffnen<Seitenuebergang>(dialog, [=] {
         return Seitenuebergang{uebergangStile.value(std::max(0, gruppe->checkedId())),
                                std::round(dauer->value() * 2.0) / 10.0};
