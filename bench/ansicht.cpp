@@ -82,7 +82,7 @@ static void SeitenRendern150dpi(benchmark::State& state) {
             bilder << dokument->seiteRendern(a);
         }
         for (auto& b : bilder)
-            benchmark::DoNotOptimize(b.result().constBits());
+            benchmark::DoNotOptimize(test::warteAuf(b).constBits());
         summeMs += uhr.nsecsElapsed() / 1e6;
         erste += seitenJeDurchlauf;
     }
