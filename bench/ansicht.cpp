@@ -1,6 +1,6 @@
 // The viewer: how soon the first page of a 1,000-page document is on screen,
 // and how many pages per second it renders at 150 dpi, beside pdftoppm on
-// the same file. Every benchmark here measures wall time (the work runs on
+// the same file (their ratio is printed at the end). Every benchmark here measures wall time (the work runs on
 // the engine thread).
 #include "gemeinsam/ansicht_hilfe.h"
 #include "plattform/ansicht_dokument.h"
@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 using namespace velmor;
 
@@ -28,6 +29,10 @@ const QByteArray& tausendSeiten() {
 constexpr double punkteJeZoll = 72.0;
 constexpr int dpi = 150;
 constexpr int seitenJeDurchlauf = 100;
+
+// Milliseconds per run of `seitenJeDurchlauf` pages, ours and pdftoppm's,
+// for the ratio printed at the end.
+double g_eigeneMs = 0, g_referenzMs = 0;
 
 }  // namespace
 
@@ -63,7 +68,10 @@ static void SeitenRendern150dpi(benchmark::State& state) {
     const int breite = int(std::lround(seite.breite * dpi / punkteJeZoll));
     const int hoehe = int(std::lround(seite.hoehe * dpi / punkteJeZoll));
     int erste = 1;
+    double summeMs = 0;
     for (auto _ : state) {
+        QElapsedTimer uhr;
+        uhr.start();
         QList<QFuture<QImage>> bilder;
         for (int i = 0; i < seitenJeDurchlauf; ++i) {
             SeitenRenderAnfrage a;
@@ -74,9 +82,11 @@ static void SeitenRendern150dpi(benchmark::State& state) {
             bilder << dokument->seiteRendern(a);
         }
         for (auto& b : bilder)
-            benchmark::DoNotOptimize(b.result().constBits());
+            benchmark::DoNotOptimize(test::warteAuf(b).constBits());
+        summeMs += uhr.nsecsElapsed() / 1e6;
         erste += seitenJeDurchlauf;
     }
+    g_eigeneMs = summeMs / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * seitenJeDurchlauf);
     state.counters["Seiten/s"] =
         benchmark::Counter(double(state.iterations() * seitenJeDurchlauf), benchmark::Counter::kIsRate);
@@ -101,7 +111,10 @@ static void PdftoppmReferenz150dpi(benchmark::State& state) {
     f.write(tausendSeiten());
     f.close();
     int erste = 1;
+    double summeMs = 0;
     for (auto _ : state) {
+        QElapsedTimer uhr;
+        uhr.start();
         QProcess p;
         p.start(programm, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(erste),
                            QStringLiteral("-l"), QString::number(erste + seitenJeDurchlauf - 1), datei,
@@ -110,12 +123,14 @@ static void PdftoppmReferenz150dpi(benchmark::State& state) {
             state.SkipWithError("pdftoppm scheiterte");
             return;
         }
+        summeMs += uhr.nsecsElapsed() / 1e6;
         state.PauseTiming();
         for (const QString& bild : QDir(ordner.path()).entryList({QStringLiteral("seite*")}))
             QFile::remove(ordner.filePath(bild));
         state.ResumeTiming();
         erste = (erste + seitenJeDurchlauf - 1) % (1000 - seitenJeDurchlauf) + 1;
     }
+    g_referenzMs = summeMs / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * seitenJeDurchlauf);
     state.counters["Seiten/s"] =
         benchmark::Counter(double(state.iterations() * seitenJeDurchlauf), benchmark::Counter::kIsRate);
@@ -128,5 +143,8 @@ int main(int argc, char** argv) {
     QApplication anwendung(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (g_eigeneMs > 0 && g_referenzMs > 0)
+        std::printf("%d Seiten bei %d dpi: %.1f ms, pdftoppm %.1f ms, Verhältnis %.2f\n", seitenJeDurchlauf, dpi,
+                    g_eigeneMs, g_referenzMs, g_eigeneMs / g_referenzMs);
     return 0;
 }

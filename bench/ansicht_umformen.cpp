@@ -30,18 +30,6 @@ namespace {
 using bench::Vorlage;
 const Vorlage& vorlage() { return bench::handbuchVorlage(); }
 
-double referenzLauf(const QByteArray& pdf) {
-    EngineArbeiter& engine = EngineArbeiter::instanz();
-    QElapsedTimer uhr;
-    uhr.start();
-    const EngineDokumentInfo info = engine.dokumentOeffnen(pdf).result();
-    const QByteArray gespeichert =
-        engine.mitDokument(info.handle, [](FPDF_DOCUMENT d) { return as::_speichern(d); }).result();
-    engine.dokumentSchliessen(info.handle).waitForFinished();
-    benchmark::DoNotOptimize(gespeichert.size());
-    return uhr.nsecsElapsed() / 1e9;
-}
-
 double qpdfDrehen(const Vorlage& v) {
     const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
     if (qpdf.isEmpty())
@@ -70,7 +58,7 @@ static void AnsichtUmformen(benchmark::State& state) {
     const bool duenn = state.range(0) == 1;
     double referenz = 0, umformen = 0;
     for (auto _ : state) {
-        referenz += referenzLauf(v.pdf);
+        referenz += bench::engineSpeicherLauf(v.pdf, nullptr);
         QElapsedTimer uhr;
         uhr.start();
         // The copy finishes through the event loop, as in the editor.
@@ -94,10 +82,5 @@ BENCHMARK(AnsichtUmformen)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime
 int main(int argc, char** argv) {
     QCoreApplication anwendung(argc, argv);
     Sprache::setzeGewaehlt(QStringLiteral("de"));
-    benchmark::Initialize(&argc, argv);
-    const Vorlage& v = vorlage();
-    std::printf("Datei: %s (%d Seiten, %lld Bytes)\n", v.pfad.isEmpty() ? "erzeugt" : qPrintable(v.pfad), v.seiten,
-                qlonglong(v.pdf.size()));
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return bench::handbuchBenchmarks(argc, argv);
 }

@@ -60,6 +60,27 @@ inline double engineSpeicherLauf(const QByteArray& pdf, const std::function<void
     return double(uhr.nsecsElapsed()) / 1e9;
 }
 
+// A pass `durchgang` inside the engine's load and save of the file, timed
+// against the same load and save untouched ("Referenz_s") and qpdf copying
+// the file ("qpdf_s"), with the ratio to each.
+inline void speicherVergleich(benchmark::State& state, const Vorlage& v, const std::function<void(qint64)>& durchgang) {
+    double referenz = 0, eigene = 0;
+    for (auto _ : state) {
+        referenz += engineSpeicherLauf(v.pdf, nullptr);
+        const double s = engineSpeicherLauf(v.pdf, durchgang);
+        eigene += s;
+        state.SetIterationTime(s);
+    }
+    const double n = double(state.iterations());
+    state.counters["Seiten"] = v.seiten;
+    state.counters["Referenz_s"] = referenz / n;
+    state.counters["Verhaeltnis"] = eigene / referenz;
+    if (const double qpdf = test::qpdfKopierZeit(v.pdf, v.pfad); qpdf > 0) {
+        state.counters["qpdf_s"] = qpdf;
+        state.counters["Verhaeltnis_qpdf"] = eigene / n / qpdf;
+    }
+}
+
 // Runs the registered benchmarks after naming the file they work on; the
 // caller makes the application object first.
 inline int handbuchBenchmarks(int argc, char** argv) {

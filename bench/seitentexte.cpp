@@ -39,34 +39,12 @@ QMap<int, QList<SeitenTextPtr>> verzeichnis(int zeilen) {
     return {{0, texte}};
 }
 
-double engineLauf(const QByteArray& pdf, const QMap<int, QList<SeitenTextPtr>>* texte) {
-    if (!texte)
-        return bench::engineSpeicherLauf(pdf, nullptr);
-    return bench::engineSpeicherLauf(pdf, [texte](qint64 h) {
-        as::seitenTexteInDokument(h, *texte).waitForFinished();
-    });
-}
-
 }  // namespace
 
 static void VerzeichnisSchreiben(benchmark::State& state) {
-    const bench::Vorlage& v = bench::handbuchVorlage();
     const QMap<int, QList<SeitenTextPtr>> texte = verzeichnis(int(state.range(0)));
-    double referenz = 0, schreiben = 0;
-    for (auto _ : state) {
-        referenz += engineLauf(v.pdf, nullptr);
-        const double s = engineLauf(v.pdf, &texte);
-        schreiben += s;
-        state.SetIterationTime(s);
-    }
-    const double n = double(state.iterations());
-    state.counters["Seiten"] = v.seiten;
-    state.counters["Referenz_s"] = referenz / n;
-    state.counters["Verhaeltnis"] = schreiben / referenz;
-    if (const double qpdf = test::qpdfKopierZeit(v.pdf, v.pfad); qpdf > 0) {
-        state.counters["qpdf_s"] = qpdf;
-        state.counters["Verhaeltnis_qpdf"] = schreiben / n / qpdf;
-    }
+    bench::speicherVergleich(state, bench::handbuchVorlage(),
+                             [&texte](qint64 h) { as::seitenTexteInDokument(h, texte).waitForFinished(); });
 }
 BENCHMARK(VerzeichnisSchreiben)->Arg(50)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
