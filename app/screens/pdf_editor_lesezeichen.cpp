@@ -35,6 +35,15 @@ std::optional<int> ersteSeite(const Lesezeichen& z, const QList<SeitenEintragPtr
     return std::nullopt;
 }
 
+// The outline's entries as bookmark lines with 1-based pages.
+QList<LesezeichenZeile> zeilenVon(const Inhalt& inhalt) {
+    QList<LesezeichenZeile> zeilen;
+    zeilen.reserve(inhalt.eintraege.size());
+    for (const InhaltsEintrag& e : inhalt.eintraege)
+        zeilen.append({e.ebene, e.seite + 1, e.titel});
+    return zeilen;
+}
+
 }  // namespace
 
 void PdfEditor::_lesezeichenAendern(const QList<LesezeichenPtr>& liste) {
@@ -186,9 +195,7 @@ zukunft::Ablauf<void> PdfEditor::_lesezeichenMehr(QString aktion) {
         const Inhalt inhalt = co_await zukunft::warten(inhaltF);
         if (!selbst)
             co_return;
-        QList<LesezeichenZeile> zeilen;
-        for (const InhaltsEintrag& e : inhalt.eintraege)
-            zeilen.append({e.ebene, e.seite + 1, e.titel});
+        const QList<LesezeichenZeile> zeilen = zeilenVon(inhalt);
         QString name = datei_dialoge::dateinameMitZusatz(b.name(), sprache::tr("Lesezeichen"));
         name.chop(4);
         const QFuture<bool> f = datei_dialoge::textSpeichern(lw::lesezeichenAlsText(zeilen), name + ".txt");
@@ -298,9 +305,7 @@ zukunft::Ablauf<void> PdfEditor::_verzeichnisErstellen() {
     const Inhalt inhalt = co_await zukunft::warten(inhaltF);
     if (!selbst)
         co_return;
-    QList<LesezeichenZeile> zeilen;
-    for (const InhaltsEintrag& e : inhalt.eintraege)
-        zeilen.append({e.ebene, e.seite + 1, e.titel});
+    const QList<LesezeichenZeile> zeilen = zeilenVon(inhalt);
     if (zeilen.isEmpty()) {
         _meldung(sprache::tr("Keine Lesezeichen und keine Überschriften im Dokument"));
         co_return;
