@@ -285,7 +285,7 @@ QFuture<void> PdfEditor::_auswahlText() {
     versprechen->start();
     const QString titel = a->art == AnmerkungsArt::notiz ? sprache::tr("Notiz") : sprache::tr("Text ändern");
     zukunft::wennFertig(this, _textErfragen(titel, a->text), [this, a, seite, versprechen](auto f) {
-        const std::optional<QString> antwort = f.resultCount() > 0 ? f.result() : std::nullopt;
+        const std::optional<QString> antwort = zukunft::ergebnisOderLeer(f);
         if (antwort && !antwort->trimmed().isEmpty()) {
             QString text = *antwort;
             while (!text.isEmpty() && text.back().isSpace())

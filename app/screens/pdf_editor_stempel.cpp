@@ -57,7 +57,7 @@ QFuture<void> PdfEditor::_stempel() {
                         stempel_dialog::stempelDialog(this, Einstellungen::instanz().autor, entfernen, waehlen,
                                                       BildStempelSpeicher::instanz().laden()),
                         [selbst, hinweis, versprechen](QFuture<std::optional<StempelErgebnis>> f) {
-                            const std::optional<StempelErgebnis> e = f.resultCount() ? f.result() : std::nullopt;
+                            const std::optional<StempelErgebnis> e = zukunft::ergebnisOderLeer(f);
                             if (selbst && e) {
                                 selbst->_steuerung->stempelBereit(e->text, e->farbe);
                                 hinweis();

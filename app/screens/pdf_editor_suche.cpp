@@ -243,7 +243,7 @@ QFuture<void> PdfEditor::_begriffeHervorheben() {
     zukunft::wennFertig(
         this, begriffe_dialog::begriffeErfragen(this),
         [selbst, versprechen](QFuture<std::optional<begriffe_dialog::BegriffeWahl>> f) {
-            const auto wahl = f.resultCount() > 0 ? f.result() : std::nullopt;
+            const auto wahl = zukunft::ergebnisOderLeer(f);
             const QStringList begriffe = wahl ? dokument_werkzeuge::begriffeAus(wahl->text) : QStringList();
             if (!selbst || begriffe.isEmpty()) {
                 versprechen->finish();
