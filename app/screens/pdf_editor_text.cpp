@@ -219,7 +219,7 @@ QFuture<void> PdfEditor::_textErsetzen() {
     fertig->start();
     zukunft::wennFertig(nullptr, schuetzen_dialoge::textErsetzenDialog(this, vorgabe),
                         [selbst, fertig](QFuture<std::optional<ErsetzenWahl>> f) {
-        const std::optional<ErsetzenWahl> wahl = f.result();
+        const std::optional<ErsetzenWahl> wahl = zukunft::ergebnisOderLeer(f);
         if (!selbst || !wahl) {
             fertig->finish();
             return;
