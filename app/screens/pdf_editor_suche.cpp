@@ -213,15 +213,13 @@ void PdfEditor::_trefferSchwaerzen() {
                                 std::max(b.unten, b.oben)};
             if (!(r.rechts - r.links > 0) || !(r.oben - r.unten > 0))
                 continue;
-            box = box ? PdfRechteck{std::min(box->links, r.links), std::min(box->unten, r.unten),
-                                    std::max(box->rechts, r.rechts), std::max(box->oben, r.oben)}
-                      : r;
+            box = box ? box->vereint(r) : r;
         }
         if (!box)
             continue;
+        const auto [obenLinks, untenRechts] = box->erweitert(1).ecken();
         marken << std::pair{*seite, Anmerkung::neu({.art = AnmerkungsArt::schwaerzung,
-                                                    .punkte = {PdfPunkt{box->links - 1, box->oben + 1},
-                                                               PdfPunkt{box->rechts + 1, box->unten - 1}},
+                                                    .punkte = {obenLinks, untenRechts},
                                                     .farbe = 0xFFD32F2F,
                                                     .breite = 2})};
     }
