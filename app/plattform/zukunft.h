@@ -28,14 +28,6 @@ void wennFertig(QObject* besitzer, QFuture<T> future, F f) {
     waechter->setFuture(std::move(future));
 }
 
-// The result of a finished future, or the type's empty value (none for an
-// optional) when it was cancelled or failed without one: how an answer to a
-// dialog that may be closed without answering is read.
-template <typename T>
-T ergebnisOderLeer(const QFuture<T>& future) {
-    return future.resultCount() > 0 ? future.result() : T{};
-}
-
 // A future that has finished already.
 inline QFuture<void> fertig() {
     QPromise<void> p;

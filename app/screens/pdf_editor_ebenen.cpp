@@ -17,6 +17,7 @@
 #include "l10n/sprache.h"
 #include "plattform/pdf_ansicht.h"
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_antwort.h"
 #include "widgets/anmerkungs_ebene.h"
 #include "widgets/auswahl_leiste.h"
 #include "widgets/seiten_eingabe.h"

@@ -12,6 +12,7 @@
 #include "l10n/sprache.h"
 #include "plattform/pdf_ansicht.h"
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_antwort.h"
 #include "theme.h"
 #include "widgets/eingabe_dialoge.h"
 #include "widgets/laufbalken.h"

@@ -13,6 +13,7 @@
 #include "data/einstellungen.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_antwort.h"
 #include "screens/arbeitsbereich.h"
 #include "widgets/stempel_dialog.h"
 

@@ -12,6 +12,7 @@
 #include "plattform/pdf_ansicht.h"
 #include "plattform/text_sucher.h"
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_antwort.h"
 #include "theme.h"
 #include "widgets/begriffe_dialog.h"
 #include "widgets/symbole.h"

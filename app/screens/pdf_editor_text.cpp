@@ -11,6 +11,7 @@
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_antwort.h"
 #include "widgets/text_auf_seite.h"
 #include "widgets/text_dialoge.h"
 
