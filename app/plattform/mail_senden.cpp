@@ -16,9 +16,9 @@ namespace {
 QMutex programmSperre;
 QString programmWahl;
 
-QString programm() {
+QString programmGewaehlt() {
     QMutexLocker sperre(&programmSperre);
-    return programmWahl.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("xdg-email")) : programmWahl;
+    return programmWahl;
 }
 
 // A name that stays inside the folder: path separators and characters
@@ -32,7 +32,9 @@ QString dateiname(const QString& name) {
     return sicher;
 }
 
-MailErgebnis senden(const QList<MailAnhang>& anhaenge, const QString& betreff, const QString& prog) {
+MailErgebnis senden(const QList<MailAnhang>& anhaenge, const QString& betreff, const QString& gewaehlt) {
+    // The search along the path reads folders: it belongs on the worker.
+    const QString prog = gewaehlt.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("xdg-email")) : gewaehlt;
     if (prog.isEmpty())
         return MailErgebnis::keinMailprogramm;
     QTemporaryDir ordner(QDir::tempPath() + QStringLiteral("/velmor-mail-XXXXXX"));
@@ -73,7 +75,7 @@ MailErgebnis senden(const QList<MailAnhang>& anhaenge, const QString& betreff, c
 }  // namespace
 
 QFuture<MailErgebnis> dateienPerMailSenden(const QList<MailAnhang>& anhaenge, const QString& betreff) {
-    return QtConcurrent::run(senden, anhaenge, betreff, programm());
+    return QtConcurrent::run(senden, anhaenge, betreff, programmGewaehlt());
 }
 
 void programmSetzen(const QString& p) {

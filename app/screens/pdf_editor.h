@@ -700,6 +700,9 @@ private:
     // False, with `sonst` in the message bar, when an operation of the
     // model is not offered.
     bool _verfuegbar(bool vorhanden, const QString& sonst);
+    // The same for the command named `titel` (translated): the message says
+    // that the command is not available yet.
+    bool _angeboten(bool vorhanden, const QString& titel);
     void _seitenMenueBauen();
 
     // Rebuilds every part from the state.
@@ -724,9 +727,6 @@ private:
     // collapsible bar.
     void _werkzeugleisteAktualisieren();
     WerkzeugleistenRueckrufe _werkzeugRueckrufe();
-    // Tells the user that the tool bar's command `titel` is not part of the
-    // system yet.
-    std::function<void()> _nochNichtDa(const QString& titel);
     void _flaecheAnordnen();
     // The annotation overlay of one page, with its inputs bound to the page.
     void _anmerkungsEbene(SeitenEbenenKontext& kontext, int index);

@@ -12,6 +12,7 @@
 #include "plattform/pdf_ansicht.h"
 #include "plattform/text_sucher.h"
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_antwort.h"
 #include "screens/pdf_editor_dienste.h"
 #include "widgets/symbole.h"
 #include "widgets/text_kontextmenue.h"
@@ -85,7 +86,7 @@ QFuture<void> PdfEditor::_auswahlLink() {
     versprechen->start();
     zukunft::wennFertig(this, _textErfragen(sprache::tr("Linkziel: Webadresse, E-Mail oder Seitenzahl"), vorgabe),
                         [selbst, zeilen, versprechen](QFuture<std::optional<QString>> f) {
-                            const std::optional<QString> antwort = f.resultCount() > 0 ? f.result() : std::nullopt;
+                            const std::optional<QString> antwort = zukunft::ergebnisOderLeer(f);
                             const std::optional<QString> ziel =
                                 kommentar_export::linkZielAus(antwort.value_or(QString()));
                             if (selbst && ziel) {
@@ -162,7 +163,7 @@ QWidget* PdfEditor::_kontextMenue(const KontextMenueAnfrage& anfrage) {
             QPointer<PdfEditor> s(&p);
             zukunft::wennFertig(&p, p._textErfragen(sprache::tr("Ersetzen durch")),
                                 [s](QFuture<std::optional<QString>> f) {
-                                    const auto antwort = f.resultCount() > 0 ? f.result() : std::nullopt;
+                                    const auto antwort = zukunft::ergebnisOderLeer(f);
                                     if (!s || !antwort)
                                         return;
                                     QString t = *antwort;
@@ -177,7 +178,7 @@ QWidget* PdfEditor::_kontextMenue(const KontextMenueAnfrage& anfrage) {
                          QPointer<PdfEditor> s(&p);
                          zukunft::wennFertig(&p, p._textErfragen(sprache::tr("Kommentar")),
                                              [s](QFuture<std::optional<QString>> f) {
-                                                 const auto antwort = f.resultCount() > 0 ? f.result() : std::nullopt;
+                                                 const auto antwort = zukunft::ergebnisOderLeer(f);
                                                  if (s && antwort && !antwort->trimmed().isEmpty())
                                                      s->_auswahlMarkieren(AnmerkungsArt::hervorheben,
                                                                           antwort->trimmed());

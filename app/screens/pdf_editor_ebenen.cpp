@@ -17,6 +17,7 @@
 #include "l10n/sprache.h"
 #include "plattform/pdf_ansicht.h"
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_antwort.h"
 #include "widgets/anmerkungs_ebene.h"
 #include "widgets/auswahl_leiste.h"
 #include "widgets/seiten_eingabe.h"
@@ -285,7 +286,7 @@ QFuture<void> PdfEditor::_auswahlText() {
     versprechen->start();
     const QString titel = a->art == AnmerkungsArt::notiz ? sprache::tr("Notiz") : sprache::tr("Text ändern");
     zukunft::wennFertig(this, _textErfragen(titel, a->text), [this, a, seite, versprechen](auto f) {
-        const std::optional<QString> antwort = f.resultCount() > 0 ? f.result() : std::nullopt;
+        const std::optional<QString> antwort = zukunft::ergebnisOderLeer(f);
         if (antwort && !antwort->trimmed().isEmpty()) {
             QString text = *antwort;
             while (!text.isEmpty() && text.back().isSpace())

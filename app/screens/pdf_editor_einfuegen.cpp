@@ -59,8 +59,7 @@ void PdfEditor::_eckKommentar(AnmerkungsArt art, const QByteArray& datei, const 
 zukunft::Ablauf<void> PdfEditor::_tonKommentar() {
     const QPointer<PdfEditor> selbst(this);
     const auto aufnehmen = pdfEditorDienste().tonAufnehmen;
-    if (!_verfuegbar(bool(aufnehmen),
-                     sprache::tr("„{0}“ ist noch nicht verfügbar", {sprache::tr("Ton aufnehmen (Kommentar)")})))
+    if (!_angeboten(bool(aufnehmen), sprache::tr("Ton aufnehmen (Kommentar)")))
         co_return;
     const QFuture<std::optional<TonAufnahme>> f = aufnehmen(this);
     const std::optional<TonAufnahme> aufnahme = co_await zukunft::warten(f);
@@ -106,7 +105,7 @@ zukunft::Ablauf<void> PdfEditor::_bildEinfuegen() {
 zukunft::Ablauf<void> PdfEditor::_unterschriftEinfuegen() {
     const QPointer<PdfEditor> selbst(this);
     const auto waehlen = pdfEditorDienste().unterschriftWaehlen;
-    if (!_verfuegbar(bool(waehlen), sprache::tr("„{0}“ ist noch nicht verfügbar", {sprache::tr("Unterschrift")})))
+    if (!_angeboten(bool(waehlen), sprache::tr("Unterschrift")))
         co_return;
     const QFuture<std::optional<Unterschrift>> f = waehlen(this);
     const std::optional<Unterschrift> unterschrift = co_await zukunft::warten(f);
@@ -236,8 +235,7 @@ zukunft::Ablauf<void> PdfEditor::_sammelUnterschrift() {
     if (!_steuerung->auswahl || !_steuerung->auswahl->anmerkung)
         co_return;
     const auto starten = pdfEditorDienste().sammelUnterschriftStarten;
-    if (!_verfuegbar(bool(starten), sprache::tr("„{0}“ ist noch nicht verfügbar",
-                                                {sprache::tr("Auf weitere PDFs übertragen (Sammel-Unterschrift)")})))
+    if (!_angeboten(bool(starten), sprache::tr("Auf weitere PDFs übertragen (Sammel-Unterschrift)")))
         co_return;
     const int seite = _steuerung->auswahl->seite;
     if (seite < 0 || seite >= _b().seitenzahl() || !_b().eintraege()[seite]->seite)

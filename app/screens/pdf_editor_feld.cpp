@@ -94,7 +94,7 @@ QFuture<void> PdfEditor::_drucken() {
 
 QFuture<void> PdfEditor::_feldUnterschreiben(int seite, const FormFeldZeiger& feld) {
     const auto& waehlen = pdfEditorDienste().unterschriftWaehlen;
-    if (!_verfuegbar(bool(waehlen), sprache::tr("„{0}“ ist noch nicht verfügbar", {sprache::tr("Unterschrift")})))
+    if (!_angeboten(bool(waehlen), sprache::tr("Unterschrift")))
         return zukunft::fertig();
     QPointer<PdfEditor> selbst(this);
     return waehlen(this).then(this, [selbst, seite, feld](std::optional<Unterschrift> u) {

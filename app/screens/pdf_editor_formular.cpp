@@ -186,8 +186,7 @@ QFuture<void> PdfEditor::_formularAktion(FormularAktion aktion) {
     const auto app = QCoreApplication::instance();
     switch (aktion) {
     case FormularAktion::erkennen: {
-        if (!_verfuegbar(bool(pdfEditorDienste().formularErkennen),
-                         sprache::tr("„{0}“ ist noch nicht verfügbar", {sprache::tr("Formular erkennen")})))
+        if (!_angeboten(bool(pdfEditorDienste().formularErkennen), sprache::tr("Formular erkennen")))
             return zukunft::fertig();
         return _ausfuehren([selbst, this] {
                    return _felderSuchen().then(QCoreApplication::instance(),

@@ -12,6 +12,7 @@
 #include "l10n/sprache.h"
 #include "plattform/pdf_ansicht.h"
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_antwort.h"
 #include "theme.h"
 #include "widgets/eingabe_dialoge.h"
 #include "widgets/laufbalken.h"
@@ -784,7 +785,7 @@ QFuture<void> PdfEditor::_seiteWaehlen() {
             _zahlErfragen(sprache::tr("1 bis {0}", {anzahl}), sprache::tr("Gehe zu Seite"), {}, {},
                           QString::number(_aktuelleSeite.value_or(1))),
             [this, anzahl, versprechen](QFuture<std::optional<double>> f) {
-                const std::optional<double> zahl = f.resultCount() > 0 ? f.result() : std::nullopt;
+                const std::optional<double> zahl = zukunft::ergebnisOderLeer(f);
                 if (zahl && _viewer->istBereit() && anzahl > 0) {
                     _ansichtMerken();
                     const double begrenzt = std::clamp(*zahl, 1.0, double(anzahl));
@@ -799,8 +800,7 @@ QFuture<void> PdfEditor::_seiteWaehlen() {
         const QString vorgabe = anzahl > 0 ? *beschriftungen[_seitenIndex()] : QString();
         zukunft::wennFertig(this, _textErfragen(sprache::tr("Gehe zu Seite"), vorgabe),
                             [this, beschriftungen, versprechen](QFuture<std::optional<QString>> f) {
-                                const std::optional<QString> antwort =
-                                    f.resultCount() > 0 ? f.result() : std::nullopt;
+                                const std::optional<QString> antwort = zukunft::ergebnisOderLeer(f);
                                 if (antwort && _viewer->istBereit()) {
                                     const auto index = seiten_auswahl::seiteZuEingabe(*antwort, beschriftungen);
                                     if (!index) {

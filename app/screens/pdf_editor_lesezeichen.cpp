@@ -16,6 +16,7 @@
 #include "widgets/lesezeichen_dialoge.h"
 #include "widgets/schuetzen_dialoge.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -27,12 +28,45 @@ namespace {
 
 LesezeichenZiel zielVon(const SeitenEintrag& e) { return {e.seite->dokument(), e.seite->nummer()}; }
 
-// The first page of the list showing the bookmark's target, 0-based.
-std::optional<int> ersteSeite(const Lesezeichen& z, const QList<SeitenEintragPtr>& seiten) {
-    for (int i = 0; i < seiten.size(); ++i)
-        if (z.zeigtAuf(zielVon(*seiten[i])))
-            return i;
-    return std::nullopt;
+// The first page of the list showing a bookmark's target, 0-based. The
+// pages are indexed once, so that a long outline over many pages costs the
+// sum of the two, not their product.
+class ErsteSeiten {
+public:
+    explicit ErsteSeiten(const QList<SeitenEintragPtr>& seiten) {
+        for (int i = 0; i < seiten.size(); ++i) {
+            const LesezeichenZiel z = zielVon(*seiten[i]);
+            const Schluessel k{z.dokument.get(), z.seitenNummer};
+            if (!_erste.contains(k))
+                _erste.insert(k, i);
+        }
+    }
+
+    // The target or any of its replacement targets, whichever comes first.
+    std::optional<int> von(const Lesezeichen& z) const {
+        std::optional<int> s = bei(z.ziel());
+        for (const LesezeichenZiel& ersatz : z.ersatzZiele())
+            if (const std::optional<int> e = bei(ersatz); e && (!s || *e < *s))
+                s = e;
+        return s;
+    }
+
+private:
+    using Schluessel = std::pair<const QuellDokument*, int>;
+    std::optional<int> bei(const LesezeichenZiel& z) const {
+        const auto it = _erste.constFind(Schluessel{z.dokument.get(), z.seitenNummer});
+        return it == _erste.constEnd() ? std::nullopt : std::optional<int>(*it);
+    }
+    QHash<Schluessel, int> _erste;
+};
+
+// The outline's entries as bookmark lines with 1-based pages.
+QList<LesezeichenZeile> zeilenVon(const Inhalt& inhalt) {
+    QList<LesezeichenZeile> zeilen;
+    zeilen.reserve(inhalt.eintraege.size());
+    for (const InhaltsEintrag& e : inhalt.eintraege)
+        zeilen.append({e.ebene, e.seite + 1, e.titel});
+    return zeilen;
 }
 
 }  // namespace
@@ -101,8 +135,9 @@ zukunft::Ablauf<void> PdfEditor::_lesezeichenNeu(std::optional<int> aufSeite, st
     // page, on its level; else first.
     qsizetype stelle = 0;
     int ebene = 0;
+    const ErsteSeiten erste(seiten);
     for (qsizetype i = 0; i < liste.size(); ++i)
-        if (const std::optional<int> s = ersteSeite(*liste[i], seiten); s && *s <= seite) {
+        if (const std::optional<int> s = erste.von(*liste[i]); s && *s <= seite) {
             stelle = i + 1;
             ebene = liste[i]->ebene();
         }
@@ -134,9 +169,9 @@ zukunft::Ablauf<QList<LesezeichenZeile>> PdfEditor::_zeichenZeilen() {
     QList<LesezeichenZeile> zeilen;
     if (!selbst)
         co_return zeilen;
-    const QList<SeitenEintragPtr> seiten = _b().eintraege();
+    const ErsteSeiten erste(_b().eintraege());
     for (const LesezeichenPtr& z : liste) {
-        const std::optional<int> s = ersteSeite(*z, seiten);
+        const std::optional<int> s = erste.von(*z);
         zeilen.append({z->ebene(), s ? std::optional<int>(*s + 1) : std::nullopt, z->titel()});
     }
     co_return zeilen;
@@ -186,9 +221,7 @@ zukunft::Ablauf<void> PdfEditor::_lesezeichenMehr(QString aktion) {
         const Inhalt inhalt = co_await zukunft::warten(inhaltF);
         if (!selbst)
             co_return;
-        QList<LesezeichenZeile> zeilen;
-        for (const InhaltsEintrag& e : inhalt.eintraege)
-            zeilen.append({e.ebene, e.seite + 1, e.titel});
+        const QList<LesezeichenZeile> zeilen = zeilenVon(inhalt);
         QString name = datei_dialoge::dateinameMitZusatz(b.name(), sprache::tr("Lesezeichen"));
         name.chop(4);
         const QFuture<bool> f = datei_dialoge::textSpeichern(lw::lesezeichenAlsText(zeilen), name + ".txt");
@@ -298,9 +331,7 @@ zukunft::Ablauf<void> PdfEditor::_verzeichnisErstellen() {
     const Inhalt inhalt = co_await zukunft::warten(inhaltF);
     if (!selbst)
         co_return;
-    QList<LesezeichenZeile> zeilen;
-    for (const InhaltsEintrag& e : inhalt.eintraege)
-        zeilen.append({e.ebene, e.seite + 1, e.titel});
+    const QList<LesezeichenZeile> zeilen = zeilenVon(inhalt);
     if (zeilen.isEmpty()) {
         _meldung(sprache::tr("Keine Lesezeichen und keine Überschriften im Dokument"));
         co_return;

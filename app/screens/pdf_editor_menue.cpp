@@ -189,13 +189,16 @@ void PdfEditor::_hauptmenue(bool seitenModus) {
     z.geteilt = _geteilt;
     z.vorgemerkteSchwaerzungen = _vorgemerkteSchwaerzungen();
     z.transparenzgitter = _transparenzgitter;
-    z.ocrVorhanden = ocr::texterkennungVorhanden ? ocr::texterkennungVorhanden() : false;
+    const hauptmenue::Aktionen aktionen = editorAktionen(this);
+    // The probe reads folders and this runs on every rebuild: it is asked
+    // only while the editor offers the command it describes.
+    z.ocrVorhanden = aktionen(QStringLiteral("ocr")) && ocr::texterkennungVorhanden && ocr::texterkennungVorhanden();
     z.anhaenge = static_cast<int>(_b().anhaenge().size());
     z.kennwortSchutz = _b().schutz().has_value();
     if (_b().seitenuebergang())
         z.uebergang = _b().seitenuebergang()->stil;
     _menueStand = z;
-    _befehle = hauptmenue::bauen(z, editorAktionen(this)).befehle;
+    _befehle = hauptmenue::bauen(z, aktionen).befehle;
 }
 
 void PdfEditor::_hauptmenueOeffnen() {

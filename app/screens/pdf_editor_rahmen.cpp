@@ -246,7 +246,7 @@ void PdfEditor::_seitenBefehl(const QString& wert) {
         // system yet: the user learns so instead of seeing nothing happen.
         for (QAction* a : _mehrMenue->actions())
             if (a->data().toString() == wert)
-                _meldung(sprache::tr("„{0}“ ist noch nicht verfügbar", {a->text()}));
+                _angeboten(false, a->text());
     }
 }
 

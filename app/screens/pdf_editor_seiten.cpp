@@ -38,6 +38,10 @@ bool PdfEditor::_verfuegbar(bool vorhanden, const QString& sonst) {
     return vorhanden;
 }
 
+bool PdfEditor::_angeboten(bool vorhanden, const QString& titel) {
+    return _verfuegbar(vorhanden, sprache::tr("„{0}“ ist noch nicht verfügbar", {titel}));
+}
+
 void PdfEditor::_markierteDrehen(bool imUhrzeigersinn) {
     if (_seitenAuswahl.isEmpty())
         return;

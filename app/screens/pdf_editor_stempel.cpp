@@ -13,6 +13,7 @@
 #include "data/einstellungen.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_antwort.h"
 #include "screens/arbeitsbereich.h"
 #include "widgets/stempel_dialog.h"
 
@@ -57,7 +58,7 @@ QFuture<void> PdfEditor::_stempel() {
                         stempel_dialog::stempelDialog(this, Einstellungen::instanz().autor, entfernen, waehlen,
                                                       BildStempelSpeicher::instanz().laden()),
                         [selbst, hinweis, versprechen](QFuture<std::optional<StempelErgebnis>> f) {
-                            const std::optional<StempelErgebnis> e = f.resultCount() ? f.result() : std::nullopt;
+                            const std::optional<StempelErgebnis> e = zukunft::ergebnisOderLeer(f);
                             if (selbst && e) {
                                 selbst->_steuerung->stempelBereit(e->text, e->farbe);
                                 hinweis();

@@ -12,6 +12,7 @@
 #include "plattform/pdf_ansicht.h"
 #include "plattform/text_sucher.h"
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_antwort.h"
 #include "theme.h"
 #include "widgets/begriffe_dialog.h"
 #include "widgets/symbole.h"
@@ -213,15 +214,13 @@ void PdfEditor::_trefferSchwaerzen() {
                                 std::max(b.unten, b.oben)};
             if (!(r.rechts - r.links > 0) || !(r.oben - r.unten > 0))
                 continue;
-            box = box ? PdfRechteck{std::min(box->links, r.links), std::min(box->unten, r.unten),
-                                    std::max(box->rechts, r.rechts), std::max(box->oben, r.oben)}
-                      : r;
+            box = box ? box->vereint(r) : r;
         }
         if (!box)
             continue;
+        const auto [obenLinks, untenRechts] = box->erweitert(1).ecken();
         marken << std::pair{*seite, Anmerkung::neu({.art = AnmerkungsArt::schwaerzung,
-                                                    .punkte = {PdfPunkt{box->links - 1, box->oben + 1},
-                                                               PdfPunkt{box->rechts + 1, box->unten - 1}},
+                                                    .punkte = {obenLinks, untenRechts},
                                                     .farbe = 0xFFD32F2F,
                                                     .breite = 2})};
     }
@@ -243,7 +242,7 @@ QFuture<void> PdfEditor::_begriffeHervorheben() {
     zukunft::wennFertig(
         this, begriffe_dialog::begriffeErfragen(this),
         [selbst, versprechen](QFuture<std::optional<begriffe_dialog::BegriffeWahl>> f) {
-            const auto wahl = f.resultCount() > 0 ? f.result() : std::nullopt;
+            const auto wahl = zukunft::ergebnisOderLeer(f);
             const QStringList begriffe = wahl ? dokument_werkzeuge::begriffeAus(wahl->text) : QStringList();
             if (!selbst || begriffe.isEmpty()) {
                 versprechen->finish();

@@ -11,6 +11,7 @@
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_antwort.h"
 #include "widgets/text_auf_seite.h"
 #include "widgets/text_dialoge.h"
 
@@ -219,7 +220,7 @@ QFuture<void> PdfEditor::_textErsetzen() {
     fertig->start();
     zukunft::wennFertig(nullptr, schuetzen_dialoge::textErsetzenDialog(this, vorgabe),
                         [selbst, fertig](QFuture<std::optional<ErsetzenWahl>> f) {
-        const std::optional<ErsetzenWahl> wahl = f.result();
+        const std::optional<ErsetzenWahl> wahl = zukunft::ergebnisOderLeer(f);
         if (!selbst || !wahl) {
             fertig->finish();
             return;

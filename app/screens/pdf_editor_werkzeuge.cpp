@@ -16,10 +16,6 @@
 
 namespace velmor {
 
-std::function<void()> PdfEditor::_nochNichtDa(const QString& titel) {
-    return [this, titel] { _meldung(sprache::tr("„{0}“ ist noch nicht verfügbar", {sprache::tr(titel)})); };
-}
-
 WerkzeugleistenRueckrufe PdfEditor::_werkzeugRueckrufe() {
     WerkzeugleistenRueckrufe r;
     r.stil = [this](const AnmerkungsSteuerung::StilAenderung& s) { _stil(s); };
@@ -50,7 +46,7 @@ WerkzeugleistenRueckrufe PdfEditor::_werkzeugRueckrufe() {
         r.auswahlWiederholen = [this] { _auswahlWiederholen(); };
     // The command behind this control is not part of the system yet: the
     // user learns so instead of seeing nothing happen.
-    r.auswahlSkalieren = [f = _nochNichtDa(QStringLiteral("Größer"))](double) { f(); };
+    r.auswahlSkalieren = [this](double) { _angeboten(false, sprache::tr("Größer")); };
     r.formularAktion = [this](FormularAktion a) { _formularAktion(a); };
     return r;
 }
