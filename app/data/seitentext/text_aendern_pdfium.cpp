@@ -48,10 +48,8 @@ QStringList woerter(const QString& text) { return text.split(u' ', Qt::SkipEmpty
 }  // namespace
 
 TextFarbe _textFarbe(const TextAenderung& aenderung, FPDF_PAGEOBJECT objekt) {
-    if (aenderung.farbe) {
-        const quint32 f = *aenderung.farbe;
-        return {(f >> 16) & 0xFF, (f >> 8) & 0xFF, f & 0xFF, (f >> 24) & 0xFF};
-    }
+    if (aenderung.farbe)
+        return TextFarbe::ausArgb(*aenderung.farbe);
     TextFarbe farbe;
     unsigned r = 0, g = 0, b = 0, a = 255;
     if (pd().FPDFPageObj_GetFillColor(objekt, &r, &g, &b, &a))
