@@ -155,8 +155,9 @@ std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, 
     QList<TextEintraege> zeilen;
     {
         EngineTextSeite textSeite(seite);
+        ZeilenSuche suche(seite, textSeite.get());
         for (const TextZeile& z : *aenderung.absatzZeilen) {
-            auto zeile = _zeileFinden(seite, textSeite.get(), z.rechteck.verschoben(ursprung.x, ursprung.y), z.text);
+            auto zeile = suche.finden(z.rechteck.verschoben(ursprung.x, ursprung.y), z.text);
             if (!zeile)
                 return std::nullopt;
             zeilen.append(std::move(*zeile));
