@@ -189,9 +189,9 @@ QString _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, const Te
     if (aenderung.absatzZeilen && !aenderung.absatzZeilen->isEmpty())
         gesucht = *aenderung.absatzZeilen;
     std::optional<TextEintraege> zeile;
+    ZeilenSuche suche(s->seite.get(), s->text.get());
     for (const TextZeile& z : gesucht) {
-        auto gefunden = _zeileFinden(s->seite.get(), s->text.get(),
-                                     z.rechteck.verschoben(s->ursprung.x, s->ursprung.y), z.text);
+        auto gefunden = suche.finden(z.rechteck.verschoben(s->ursprung.x, s->ursprung.y), z.text);
         if (!gefunden)
             return {};
         if (!zeile)

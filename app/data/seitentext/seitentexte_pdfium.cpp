@@ -1,6 +1,7 @@
 #include "data/seitentext/seitentexte_pdfium.h"
 
 #include "data/seitentext/schriften_pdfium.h"
+#include "data/seitentext/text_aendern_pdfium.h"
 #include "data/seitentext/text_aenderung.h"
 #include "plattform/engine_arbeiter.h"
 
@@ -16,12 +17,6 @@ const PdfiumBindungen& pd() { return pdfium::_pdfiumLaden(); }
 
 // Cache key of the embeddable font; no font name or path looks like it.
 const QString eingebettetSchluessel = QStringLiteral("#eingebettet");
-
-struct Kanaele {
-    unsigned r, g, b, a;
-};
-
-Kanaele kanaele(quint32 argb) { return {(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, (argb >> 24) & 0xFF}; }
 
 FPDF_FONT standardSchrift(FPDF_DOCUMENT dokument, const QString& name, SchriftCache& cache) {
     return cache.holen(name, [&] {
@@ -62,7 +57,7 @@ void flaechenZeichnen(FPDF_PAGE seite, const SeitenText& t, const PdfPunkt& u) {
                                                               float(r.rechts - r.links), float(r.oben - r.unten)));
         if (!objekt)
             continue;
-        const Kanaele k = kanaele(farbe);
+        const TextFarbe k = TextFarbe::ausArgb(farbe);
         p.FPDFPageObj_SetFillColor(objekt.get(), k.r, k.g, k.b, k.a);
         p.FPDFPath_SetDrawMode(objekt.get(), FPDF_FILLMODE_WINDING, 0);
         p.FPDFPage_InsertObject(seite, objekt.loslassen());
@@ -81,7 +76,7 @@ void linienZeichnen(FPDF_PAGE seite, const SeitenText& t, const PdfPunkt& u) {
         p.FPDFPath_MoveTo(pfad.get(), float(von.x + u.x), float(von.y + u.y));
         p.FPDFPath_LineTo(pfad.get(), float(bis.x + u.x), float(bis.y + u.y));
     }
-    const Kanaele k = kanaele(t.linienFarbe);
+    const TextFarbe k = TextFarbe::ausArgb(t.linienFarbe);
     p.FPDFPageObj_SetStrokeColor(pfad.get(), k.r, k.g, k.b, k.a);
     p.FPDFPageObj_SetStrokeWidth(pfad.get(), float(t.linienBreite));
     p.FPDFPath_SetDrawMode(pfad.get(), FPDF_FILLMODE_NONE, 1);
@@ -91,7 +86,7 @@ void linienZeichnen(FPDF_PAGE seite, const SeitenText& t, const PdfPunkt& u) {
 void zeilenSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const SeitenText& t, const PdfPunkt& u, FPDF_FONT schrift,
                   EngineArena& arena) {
     const PdfiumBindungen& p = pd();
-    const Kanaele k = kanaele(t.farbe);
+    const TextFarbe k = TextFarbe::ausArgb(t.farbe);
     const QStringList zeilen = t.text.split(u'\n');
     for (qsizetype n = 0; n < zeilen.size(); ++n) {
         QString zeile = zeilen[n];

@@ -21,15 +21,6 @@ FS_MATRIX matrixVon(FPDF_PAGEOBJECT objekt) {
     return m;
 }
 
-int objektIndex(FPDF_PAGE seite, FPDF_PAGEOBJECT objekt) {
-    const PdfiumBindungen& p = pd();
-    const int anzahl = p.FPDFPage_CountObjects(seite);
-    for (int i = 0; i < anzahl; ++i)
-        if (p.FPDFPage_GetObject(seite, i) == objekt)
-            return i;
-    return -1;
-}
-
 // Takes the object out of the page and destroys it.
 void entfernen(FPDF_PAGE seite, FPDF_PAGEOBJECT objekt) {
     if (pd().FPDFPage_RemoveObject(seite, objekt))
@@ -57,10 +48,8 @@ QStringList woerter(const QString& text) { return text.split(u' ', Qt::SkipEmpty
 }  // namespace
 
 TextFarbe _textFarbe(const TextAenderung& aenderung, FPDF_PAGEOBJECT objekt) {
-    if (aenderung.farbe) {
-        const quint32 f = *aenderung.farbe;
-        return {(f >> 16) & 0xFF, (f >> 8) & 0xFF, f & 0xFF, (f >> 24) & 0xFF};
-    }
+    if (aenderung.farbe)
+        return TextFarbe::ausArgb(*aenderung.farbe);
     TextFarbe farbe;
     unsigned r = 0, g = 0, b = 0, a = 255;
     if (pd().FPDFPageObj_GetFillColor(objekt, &r, &g, &b, &a))
@@ -166,8 +155,9 @@ std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, 
     QList<TextEintraege> zeilen;
     {
         EngineTextSeite textSeite(seite);
+        ZeilenSuche suche(seite, textSeite.get());
         for (const TextZeile& z : *aenderung.absatzZeilen) {
-            auto zeile = _zeileFinden(seite, textSeite.get(), z.rechteck.verschoben(ursprung.x, ursprung.y), z.text);
+            auto zeile = suche.finden(z.rechteck.verschoben(ursprung.x, ursprung.y), z.text);
             if (!zeile)
                 return std::nullopt;
             zeilen.append(std::move(*zeile));
@@ -232,15 +222,22 @@ std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, 
 
     // 8. The insertion place, then the old objects go. Objects removed in
     // front of the reference object move it forward in the list.
-    int einfuegen = std::max(0, objektIndex(seite, bezug));
     QSet<FPDF_PAGEOBJECT> weg;
     for (const TextEintraege& z : zeilen)
         for (const TextEintrag& e : z)
             weg.insert(e.objekt);
-    int davor = 0;
-    for (FPDF_PAGEOBJECT o : std::as_const(weg)) {
-        const int i = objektIndex(seite, o);
-        if (i >= 0 && i < einfuegen)
+    // One walk up to the reference object counts both; a paragraph set one
+    // glyph per object would cost the square if each were looked up alone.
+    // Without the reference object the lines go first (the clamp below).
+    int einfuegen = 0, davor = 0;
+    const int anzahl = p.FPDFPage_CountObjects(seite);
+    for (int i = 0; i < anzahl; ++i) {
+        FPDF_PAGEOBJECT o = p.FPDFPage_GetObject(seite, i);
+        if (o == bezug) {
+            einfuegen = i;
+            break;
+        }
+        if (weg.contains(o))
             ++davor;
     }
     for (FPDF_PAGEOBJECT o : std::as_const(weg))

@@ -39,6 +39,11 @@ struct TextErgebnis {
 // Red, green, blue and alpha, 0 to 255.
 struct TextFarbe {
     unsigned r = 0, g = 0, b = 0, a = 255;
+
+    // The channels of an ARGB colour (alpha in the high byte).
+    static TextFarbe ausArgb(quint32 argb) {
+        return {(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, (argb >> 24) & 0xFF};
+    }
 };
 
 namespace anmerkungen_schreiben {

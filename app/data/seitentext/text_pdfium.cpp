@@ -85,9 +85,16 @@ QString _ohneLeerraum(const QString& text) {
 
 std::optional<TextEintraege> _zeileFinden(FPDF_PAGE seite, FPDF_TEXTPAGE textSeite, const PdfRechteck& rechteck,
                                           const QString& erwartet) {
+    return ZeilenSuche(seite, textSeite).finden(rechteck, erwartet);
+}
+
+ZeilenSuche::ZeilenSuche(FPDF_PAGE seite, FPDF_TEXTPAGE textSeite)
+    : m_textSeite(textSeite), m_eintraege(_textObjekte(seite)) {}
+
+std::optional<TextEintraege> ZeilenSuche::finden(const PdfRechteck& rechteck, const QString& erwartet) {
     const PdfRechteck bereich = rechteck.erweitert(2);
     TextEintraege zeile;
-    for (const TextEintrag& e : _textObjekte(seite))
+    for (const TextEintrag& e : std::as_const(m_eintraege))
         if (bereich.enthaelt(e.rahmen.mitte()))
             zeile.append(e);
     if (zeile.isEmpty())
@@ -95,13 +102,15 @@ std::optional<TextEintraege> _zeileFinden(FPDF_PAGE seite, FPDF_TEXTPAGE textSei
     std::stable_sort(zeile.begin(), zeile.end(),
                      [](const TextEintrag& a, const TextEintrag& b) { return a.rahmen.links < b.rahmen.links; });
     const QString gesucht = _ohneLeerraum(erwartet);
-    if (_ohneLeerraum(_zeilenText(zeile, textSeite)) == gesucht)
+    if (_ohneLeerraum(_zeilenText(zeile, m_textSeite)) == gesucht)
         return zeile;
     // A raised or lowered piece of a neighbouring line (a superscript, a
     // tall symbol) may reach into the rectangle: the lines as the page is
     // read are tried, as they were when the change was made.
-    for (const TextEintraege& z : _alleZeilen(_textObjekte(seite)))
-        if (bereich.enthaelt(_zeilenRahmen(z).mitte()) && _ohneLeerraum(_zeilenText(z, textSeite)) == gesucht)
+    if (!m_zeilen)
+        m_zeilen = _alleZeilen(m_eintraege);
+    for (const TextEintraege& z : std::as_const(*m_zeilen))
+        if (bereich.enthaelt(_zeilenRahmen(z).mitte()) && _ohneLeerraum(_zeilenText(z, m_textSeite)) == gesucht)
             return z;
     return std::nullopt;
 }

@@ -66,6 +66,21 @@ QString _ohneLeerraum(const QString& text);
 std::optional<TextEintraege> _zeileFinden(FPDF_PAGE seite, FPDF_TEXTPAGE textSeite, const PdfRechteck& rechteck,
                                           const QString& erwartet);
 
+// `_zeileFinden` for several lines of one page: the page's entries are read
+// once, and its lines grouped once when a lookup first needs them, so that
+// a paragraph of many lines does not read the whole page for each line.
+// The page must not change while the search is used.
+class ZeilenSuche {
+public:
+    ZeilenSuche(FPDF_PAGE seite, FPDF_TEXTPAGE textSeite);
+    std::optional<TextEintraege> finden(const PdfRechteck& rechteck, const QString& erwartet);
+
+private:
+    FPDF_TEXTPAGE m_textSeite;
+    TextEintraege m_eintraege;
+    std::optional<QList<TextEintraege>> m_zeilen;
+};
+
 // The union of the entries' bounds; the line must not be empty.
 PdfRechteck _zeilenRahmen(const TextEintraege& zeile);
 

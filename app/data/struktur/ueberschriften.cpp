@@ -134,15 +134,19 @@ QList<LesezeichenEintrag> ueberschriftenAusZeilen(const QList<TextZeile>& zeilen
 
     // Sizes to the half point, largest first: the rank is the level.
     const auto halb = [](double g) { return std::round(g * 2) / 2; };
-    QList<double> groessen;
+    // Sorted and searched by halving: a file may set every line in a size
+    // of its own, and a list searched from the front would cost the square.
+    std::vector<double> groessen;
+    groessen.reserve(size_t(behalten.size()));
     for (const TextZeile* z : behalten)
-        if (!groessen.contains(halb(z->groesse)))
-            groessen.append(halb(z->groesse));
+        groessen.push_back(halb(z->groesse));
     std::sort(groessen.begin(), groessen.end(), std::greater<>());
+    groessen.erase(std::unique(groessen.begin(), groessen.end()), groessen.end());
 
     QList<LesezeichenEintrag> ergebnis;
     for (const TextZeile* z : behalten) {
-        const int rang = static_cast<int>(groessen.indexOf(halb(z->groesse)));
+        const auto stufe = std::lower_bound(groessen.begin(), groessen.end(), halb(z->groesse), std::greater<>());
+        const int rang = static_cast<int>(stufe - groessen.begin());
         int tiefe = 0;
         if (const auto m = nummer.match(z->text); m.hasMatch())
             tiefe = static_cast<int>(m.captured(1).count(QLatin1Char('.')));
