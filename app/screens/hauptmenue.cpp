@@ -99,12 +99,18 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     m.gruppe("gestalten", sprache::tr("Gestalten"));
 
     if (lesen) {
+        m.eintrag("kommentar_vor", sprache::tr("Nächster Kommentar"));
+        m.eintrag("kommentar_zurueck", sprache::tr("Vorheriger Kommentar"));
         m.eintrag("kommentare_aus", sprache::tr("Kommentare ausblenden"),
                   {.haken = z.kommentareAus, .hinweis = sprache::tr("Nur in der Ansicht, sie bleiben im PDF")});
         m.trenner();
     }
     m.eintrag("begriffe", sprache::tr("Begriffe aus Liste hervorheben …"),
               {.hinweis = sprache::tr("z. B. Prüfpunkte, Gewerke, Normen")});
+    m.eintrag("abflachen", sprache::tr("Kommentare abflachen …"),
+              {.hinweis = sprache::tr("Kopie mit fest eingebrannten Kommentaren")});
+    m.eintrag("kommentare_loeschen", sprache::tr("Kommentare löschen …"),
+              {.hinweis = sprache::tr("Alle im Dokument oder auf der Seite")});
     m.gruppe("kommentare", sprache::tr("Kommentare"));
 
     // The form group exists in the reading view only.

@@ -54,6 +54,14 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
             return mit([](PdfEditor& e) { e._textErsetzen(); });
         if (id == u"objekte")
             return mit([](PdfEditor& e) { e._objekteBearbeiten(); });
+        if (id == u"kommentar_vor")
+            return mit([](PdfEditor& e) { e._kommentarSpringen(1); });
+        if (id == u"kommentar_zurueck")
+            return mit([](PdfEditor& e) { e._kommentarSpringen(-1); });
+        if (id == u"abflachen")
+            return mit([](PdfEditor& e) { e._abflachen(); });
+        if (id == u"kommentare_loeschen")
+            return mit([](PdfEditor& e) { e._kommentareLoeschen(); });
         if (id == u"kommentare_aus")
             return mit([](PdfEditor& e) { e._kommentareUmschalten(); });
         if (id == u"ansicht_zurueck")

@@ -27,7 +27,9 @@ const QStringList lesenIds{"speichern_unter",      "anhaenge",           "bereic
                            "bereich_drehen",       "auswaehlen",         "zuschneiden",
                            "groesse",              "normalisieren",      "aufteilen",
                            "text_ersetzen",        "objekte",
-                           "kommentare_aus",       "begriffe",           "formular_erkennen",  "formular_tabs",
+                           "kommentar_vor",        "kommentar_zurueck",
+                           "kommentare_aus",       "begriffe",           "abflachen",          "kommentare_loeschen",
+                           "formular_erkennen",    "formular_tabs",
                            "formular_rechenfolge", "formular_zuruecksetzen", "formular_exportieren",
                            "formular_mail",        "formular_importieren", "formular_csv",
                            "schwaerzen",           "muster_schwaerzen",
@@ -98,7 +100,8 @@ TEST(Hauptmenue, BefehleJeZustand) {
                                     "letzte_seite",    "zoom_echt",   "zoom_breite",  "zoom_seite",
                                     "ansicht_links",   "geteilt",     "uebergaenge",  "einstellungen",
                                     "formular_tabs",   "formular_zuruecksetzen", "formular_exportieren",
-                                    "formular_importieren", "formular_csv", "praesentation"};
+                                    "formular_importieren", "formular_csv", "praesentation",
+                                    "kommentar_vor",   "kommentar_zurueck"};
         EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
     }
     QStringList gruppen;
@@ -136,14 +139,14 @@ TEST(Hauptmenue, BefehleJeZustand) {
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle),
               (QStringList{"speichern_unter", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "objekte", "begriffe", "schwaerzen",
+                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "objekte", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
                            "muster_schwaerzen", "kennwort", "ocr", "geteilt",
                            "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));
 
     // A command the editor does not have has no item; a group left empty
     // has no submenu.
     z.seitenModus = false;
-    m = hauptmenue::bauen(z, alle(nullptr, {"kommentare_aus", "begriffe"}));
+    m = hauptmenue::bauen(z, alle(nullptr, {"kommentar_vor", "kommentar_zurueck", "kommentare_aus", "begriffe", "abflachen", "kommentare_loeschen"}));
     EXPECT_FALSE(ids(m.befehle).contains("kommentare_aus"));
     for (const auto& g : m.gruppen)
         EXPECT_NE(g.id, "kommentare");
