@@ -3,7 +3,12 @@
 // beside it; and the same read on crafted files of growing size, whose time
 // must grow in step with the file.
 #include "data/dokument/rohdaten_lesen.h"
+#include "data/pdf/pdf_aufbau.h"
+#include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
+#include "grosses_dokument.h"
+#include "plattform/engine_objekte.h"
+#include "plattform/grosse_puffer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -95,6 +100,62 @@ void GeteilteMediaBoxLesen(benchmark::State& state) {
     state.SetLabel(std::to_string(daten.size() / 1024) + " KiB");
 }
 BENCHMARK(GeteilteMediaBoxLesen)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// What an open needs of every page of the 1,036-page file (size, turn,
+// boxes, whether it has annotations), read by the own page-tree reader from
+// the mapped file; beside it, in the same run, the engine's open of the
+// file (a mapping of its own) and its size query over all pages, the way
+// the engine itself would measure them. One read per process: the user's
+// open meets fresh memory and a file not yet mapped, and so do both here.
+void SeitenbaumGross(benchmark::State& state) {
+    const QString pfad = bench::grossesDokument();
+    QFile datei(pfad);
+    if (pfad.isEmpty() || !datei.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("qpdf oder Handbücher fehlen");
+        return;
+    }
+    const std::optional<QByteArray> daten = grosse_puffer::abbilden(datei);
+    if (!daten) {
+        state.SkipWithError("Datei nicht lesbar");
+        return;
+    }
+    test::imEngine([] { pdfium::_pdfiumLaden(); });  // the engine set up before, as at an open
+    double eigen = 0, roh = 0;
+    qsizetype seiten = 0;
+    for (auto _ : state) {
+        QElapsedTimer uhr;
+        uhr.start();
+        const DateiAufbau aufbau = pdf_aufbau::lesen(*daten);
+        eigen += uhr.nsecsElapsed() / 1e6;
+        seiten = aufbau.seiten.size();
+        QFile zweite(pfad);
+        const uchar* abbild = zweite.open(QIODevice::ReadOnly) ? zweite.map(0, zweite.size()) : nullptr;
+        if (!abbild) {
+            state.SkipWithError("Datei nicht abbildbar");
+            return;
+        }
+        roh += test::imEngine([&] {
+            QElapsedTimer u;
+            u.start();
+            const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+            FPDF_DOCUMENT d = pd.FPDF_LoadMemDocument64(abbild, size_t(zweite.size()), nullptr);
+            const int n = d ? pd.FPDF_GetPageCount(d) : 0;
+            for (int i = 0; i < n; ++i) {
+                FS_SIZEF g{};
+                pd.FPDF_GetPageSizeByIndexF(d, i, &g);
+            }
+            if (d)
+                pd.FPDF_CloseDocument(d);
+            return u.nsecsElapsed() / 1e6;
+        });
+    }
+    const double n = double(state.iterations());
+    state.SetLabel(std::to_string(seiten) + " Seiten");
+    state.counters["eigen_ms"] = eigen / n;
+    state.counters["roh_oeffnen_und_messen_ms"] = roh / n;
+    state.counters["Verhaeltnis"] = eigen / roh;
+}
+BENCHMARK(SeitenbaumGross)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

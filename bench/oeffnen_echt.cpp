@@ -99,8 +99,33 @@ private:
     qint64 _basisAnon = 0;
 };
 
+// Resident memory by mapping, for reading where the memory of a run lies:
+// the PDF file, each library, and anonymous memory (kB).
+QString abbildBericht() {
+    QFile f(QStringLiteral("/proc/self/smaps"));
+    if (!f.open(QIODevice::ReadOnly) || qEnvironmentVariableIsEmpty("VELMOR_BENCH_ABBILDER"))
+        return {};
+    std::map<QString, qint64> rss;
+    QString aktuell;
+    for (const QByteArray& zeile : f.readAll().split('\n')) {
+        const QList<QByteArray> teile = zeile.simplified().split(' ');
+        if (teile.size() >= 5 && teile[0].contains('-') && !teile[0].endsWith(':')) {
+            aktuell = teile.size() >= 6 ? QFileInfo(QString::fromUtf8(teile[5])).fileName() : QStringLiteral("[anon]");
+            if (aktuell.isEmpty())
+                aktuell = QStringLiteral("[anon]");
+        } else if (zeile.startsWith("Rss:")) {
+            rss[aktuell] += teile.value(1).toLongLong();
+        }
+    }
+    QString bericht;
+    for (const auto& [name, kb] : rss)
+        if (kb >= 256)
+            bericht += QStringLiteral(" rss[%1]=%2").arg(name).arg(kb);
+    return bericht;
+}
+
 void melden(const QString& text) {
-    std::printf("ERGEBNIS %s\n", qPrintable(text));
+    std::printf("ERGEBNIS %s%s\n", qPrintable(text), qPrintable(abbildBericht()));
     std::fflush(stdout);
 }
 
@@ -177,6 +202,11 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
     Speicher speicher;
     QElapsedTimer uhr;
     uhr.start();
+    if (qEnvironmentVariableIsSet("VELMOR_BENCH_UHR")) {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        std::fprintf(stderr, "UHR %ld.%09ld\n", long(t.tv_sec), long(t.tv_nsec));
+    }
     Navigator* navigator = fenster.findChild<Navigator*>();
     QPointer<QWidget> kontext = navigator ? navigator->currentWidget() : nullptr;
     std::optional<DateiDaten> datei;
