@@ -157,44 +157,6 @@ void SeitenbaumGross(benchmark::State& state) {
 }
 BENCHMARK(SeitenbaumGross)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-qint64 statusKb(const char* name) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& zeile : f.readAll().split('\n'))
-        if (zeile.startsWith(QByteArray(name) + ':'))
-            return zeile.mid(qstrlen(name) + 1).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-// The raw read of the large file (layers, scales, scripts, reading aid),
-// which an open runs beside the first page: its time and the memory it
-// takes at its peak and keeps afterwards (resident, kB).
-void RohdatenGross(benchmark::State& state) {
-    const QString pfad = bench::grossesDokument();
-    QFile datei(pfad);
-    if (pfad.isEmpty() || !datei.open(QIODevice::ReadOnly)) {
-        state.SkipWithError("qpdf oder Handbücher fehlen");
-        return;
-    }
-    const std::optional<QByteArray> daten = grosse_puffer::abbilden(datei);
-    for (auto _ : state) {
-        QFile hwm(QStringLiteral("/proc/self/clear_refs"));
-        if (hwm.open(QIODevice::WriteOnly))
-            hwm.write("5");
-        hwm.close();
-        const qint64 vorher = statusKb("VmRSS");
-        const qint64 anonVorher = statusKb("RssAnon");
-        QElapsedTimer uhr;
-        uhr.start();
-        benchmark::DoNotOptimize(rohdaten_lesen::rohdatenLesen(*daten));
-        state.SetIterationTime(uhr.nsecsElapsed() / 1e9);
-        state.counters["spitze_kb"] = double(statusKb("VmHWM") - vorher);
-        state.counters["danach_anon_kb"] = double(statusKb("RssAnon") - anonVorher);
-    }
-}
-BENCHMARK(RohdatenGross)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-
 }  // namespace
 
 int main(int argc, char** argv) {
