@@ -346,16 +346,6 @@ void Ladung::gemessen(const QList<ansicht_engine::SeitenMass>& nachgemessen) {
     dokument = QuellDokument::neu(handle, engineName, quellMasse, rohBytes, QuellDokument::Ansicht{ansicht, daten});
     seiten = QuellDokument::seiten(dokument);
 
-    // The first page, which the viewer shows first, is loaded while the
-    // rest of the open and the window are built, and held for its render.
-    if (!alle.isEmpty())
-        EngineArbeiter::instanz().ausfuehren(
-            [h = handle] {
-                if (EngineArbeiter::instanz().istOffen(h))
-                    ansicht_engine::_gehalteneSeite(h, 0);
-            },
-            EnginePrioritaet::Niedrig);
-
     auto selbst = shared_from_this();
     // Pages the reader empties of the own annotations are measured again in
     // the viewer's document, which shows them.
@@ -452,6 +442,16 @@ void Ladung::abschliessen() {
             .messbereiche = auszug.massstaebe.value(i),
         }));
     }
+    // The first page, which the viewer shows first, is loaded while the
+    // window is built, and held for its render; not earlier, where it would
+    // hold up the reads the open still waits for.
+    if (!seiten.isEmpty())
+        EngineArbeiter::instanz().ausfuehren(
+            [h = handle] {
+                if (EngineArbeiter::instanz().istOffen(h))
+                    ansicht_engine::_gehalteneSeite(h, 0);
+            },
+            EnginePrioritaet::Niedrig);
     promise.addResult(std::move(e));
     promise.finish();
 }
