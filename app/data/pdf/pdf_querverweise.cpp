@@ -11,6 +11,17 @@ using namespace pdf_objekte::zeichen;
 
 namespace {
 
+// A page or an annotation: see PdfQuerverweise::objekt.
+bool einmalGelesen(const std::optional<PdfWert>& wert) {
+    const std::shared_ptr<const PdfDict> dict = wert ? wert->dict() : nullptr;
+    if (!dict)
+        return false;
+    const PdfWert* art = dict->wert("/Type");
+    if (art && (art->istName("/Page") || art->istName("/Annot")))
+        return true;
+    return !art && dict->enthaelt("/Subtype") && dict->enthaelt("/Rect");
+}
+
 // Where "startxref" is looked for: the end of the file, where it belongs,
 // with room for what some writers append after %%EOF.
 constexpr qsizetype endeSuche = 65'536;
@@ -413,7 +424,12 @@ std::optional<PdfWert> PdfQuerverweise::objekt(qint64 nummer) const {
         if (!wert)
             _fehlerhaft = true;
     }
-    _objekte.insert(nummer, wert);
+    // Pages and annotations are read once each on the way through the page
+    // tree; keeping them would hold every page of a long document for as
+    // long as the reader lives. Tree nodes, shared boxes and the rest stay
+    // for the next look-up.
+    if (!einmalGelesen(wert))
+        _objekte.insert(nummer, wert);
     return wert;
 }
 
