@@ -139,6 +139,16 @@ bool warten(const std::function<bool()>& fertig, int ms = 120000) {
     return true;
 }
 
+// With VELMOR_BENCH_UHR set, the CLOCK_MONOTONIC time of a step on stderr,
+// for lining up profiler samples (perf record -k CLOCK_MONOTONIC) with it.
+void uhrMelden(const char* was) {
+    if (!qEnvironmentVariableIsSet("VELMOR_BENCH_UHR"))
+        return;
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    std::fprintf(stderr, "%s %ld.%09ld\n", was, long(t.tv_sec), long(t.tv_nsec));
+}
+
 // Raw: the first page at `breite` pixels, or pages von … von+anzahl-1 at
 // 150 dpi.
 int rohKind(const QString& pfad, int von, int anzahl, int breite) {
@@ -202,11 +212,7 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
     Speicher speicher;
     QElapsedTimer uhr;
     uhr.start();
-    if (qEnvironmentVariableIsSet("VELMOR_BENCH_UHR")) {
-        timespec t{};
-        clock_gettime(CLOCK_MONOTONIC, &t);
-        std::fprintf(stderr, "UHR %ld.%09ld\n", long(t.tv_sec), long(t.tv_nsec));
-    }
+    uhrMelden("UHR");
     Navigator* navigator = fenster.findChild<Navigator*>();
     QPointer<QWidget> kontext = navigator ? navigator->currentWidget() : nullptr;
     std::optional<DateiDaten> datei;
@@ -257,6 +263,7 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
         s.zuSeite(von + 1, SeitenAnker::Oben);
         if (!scharf(von + 1))
             return 5;
+        uhrMelden("UHR_BLAETTERN");
         QElapsedTimer blaettern;
         blaettern.start();
         for (int nummer = von + 2; nummer <= von + anzahl; ++nummer) {
@@ -264,6 +271,7 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
             if (!scharf(nummer))
                 return 5;
         }
+        uhrMelden("UHR_BLAETTERN_ENDE");
         bericht += QStringLiteral(" blaettern_ms=%1 seiten=%2 nach_blaettern_spitze_kb=%3")
                        .arg(blaettern.elapsed())
                        .arg(anzahl)

@@ -391,9 +391,9 @@ private:
     // The document's first view has been painted with its images: only
     // then are the pages around it rendered ahead.
     bool _ersteSichtGezeigt = false;
-    // A spare page image is being made on a pool thread, so that the
-    // engine draws into memory already mapped in.
-    bool _vorratUnterwegs = false;
+    // Spare page images being made on pool threads (their sizes), so that
+    // the engine draws into memory already mapped in.
+    QList<QSize> _vorratUnterwegs;
     void _vorratNachfuellen(const QSize& groesse);
 
     // pointer and selection

@@ -235,29 +235,34 @@ void PdfAnsicht::_vorratNachfuellen(const QSize& groesse) {
     // Fresh memory is mapped in page by page as the engine first writes it,
     // and on a virtual machine that costs the engine about as long as the
     // drawing itself. While the image cache grows (every render needs new
-    // memory then), the next image is made and touched beside the engine.
-    // Not before the first view is shown: the open needs no spare.
-    if (_vorratUnterwegs || !_ersteSichtGezeigt || _bilder->vorratFuer(groesse) ||
-        qint64(groesse.width()) * groesse.height() * 4 < grosse_puffer::abGroesse)
+    // memory then), the next images are made and touched beside the engine.
+    // Two at a time: touching one takes a pool thread longer than the
+    // engine takes to draw a page of text, so one alone falls behind while
+    // the user pages. Not before the first view is shown: the open needs no
+    // spare.
+    constexpr int voraus = 2;
+    if (!_ersteSichtGezeigt || qint64(groesse.width()) * groesse.height() * 4 < grosse_puffer::abGroesse)
         return;
-    _vorratUnterwegs = true;
-    zukunft::wennFertig(this, QtConcurrent::run([groesse] {
-                            QImage bild = grosse_puffer::bild(groesse, QImage::Format_ARGB32);
-                            if (bild.isNull())
+    for (int n = int(_bilder->vorratFuer(groesse) + _vorratUnterwegs.count(groesse)); n < voraus; ++n) {
+        _vorratUnterwegs << groesse;
+        zukunft::wennFertig(this, QtConcurrent::run([groesse] {
+                                QImage bild = grosse_puffer::bild(groesse, QImage::Format_ARGB32);
+                                if (bild.isNull())
+                                    return bild;
+                                uchar* pixel = bild.bits();
+                                const qsizetype bytes = bild.sizeInBytes();
+                                for (qsizetype i = 0; i < bytes; i += 4096)
+                                    pixel[i] = 0;
                                 return bild;
-                            uchar* pixel = bild.bits();
-                            const qsizetype bytes = bild.sizeInBytes();
-                            for (qsizetype i = 0; i < bytes; i += 4096)
-                                pixel[i] = 0;
-                            return bild;
-                        }),
-                        [this](QFuture<QImage> f) {
-                            _vorratUnterwegs = false;
-                            // Taken out of the future, so that the pool holds
-                            // the only reference and may hand it on.
-                            if (f.resultCount() > 0)
-                                _bilder->vorratAnlegen(f.takeResult());
-                        });
+                            }),
+                            [this, groesse](QFuture<QImage> f) {
+                                _vorratUnterwegs.removeOne(groesse);
+                                // Taken out of the future, so that the pool holds
+                                // the only reference and may hand it on.
+                                if (f.resultCount() > 0)
+                                    _bilder->vorratAnlegen(f.takeResult());
+                            });
+    }
 }
 
 // ---- painting ----------------------------------------------------------------------

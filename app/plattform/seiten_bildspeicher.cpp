@@ -53,6 +53,7 @@ void SeitenBildSpeicher::leeren() {
 }
 
 QImage SeitenBildSpeicher::nehmen(const QSize& groesse) {
+    _gefragt = groesse;
     for (auto it = _frei.begin(); it != _frei.end(); ++it) {
         if (it->size() == groesse) {
             QImage bild = std::move(*it);
@@ -68,8 +69,13 @@ void SeitenBildSpeicher::_freigeben(QImage bild) {
     if (bild.isNull() || bild.depth() != 32 || !bild.isDetached())
         return;
     _frei.push_front(std::move(bild));
-    while (_frei.size() > size_t(vorratMax))
-        _frei.pop_back();
+    while (_frei.size() > size_t(vorratMax)) {
+        auto fremd = std::find_if(_frei.rbegin(), _frei.rend(), [&](const QImage& b) { return b.size() != _gefragt; });
+        if (fremd != _frei.rend())
+            _frei.erase(std::next(fremd).base());
+        else
+            _frei.pop_back();
+    }
 }
 
 QList<int> SeitenBildSpeicher::seiten() const {

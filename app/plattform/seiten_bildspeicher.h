@@ -48,12 +48,15 @@ public:
     // A freed image of exactly this size (32 bits per pixel) that nothing
     // else holds, taken out of the pool; a null image when there is none.
     QImage nehmen(const QSize& groesse);
-    // Freed images are kept at most this many.
+    // Freed images are kept at most this many; beyond, those of another
+    // size than the one asked for last go first (after a zoom the images
+    // of the old size are freed while spares of the new one wait).
     static constexpr int vorratMax = 3;
     // Puts an image made ahead (its memory already touched) into the pool.
     void vorratAnlegen(QImage bild) { _freigeben(std::move(bild)); }
-    bool vorratFuer(const QSize& groesse) const {
-        return std::any_of(_frei.begin(), _frei.end(), [&](const QImage& b) { return b.size() == groesse; });
+    // How many freed images of this size the pool holds.
+    int vorratFuer(const QSize& groesse) const {
+        return int(std::count_if(_frei.begin(), _frei.end(), [&](const QImage& b) { return b.size() == groesse; }));
     }
     qsizetype vorrat() const { return _frei.size(); }
 
@@ -73,6 +76,7 @@ private:
     QHash<Schluessel, Eintrag> _eintraege;
     std::list<Schluessel> _reihe;  // oldest use first
     std::list<QImage> _frei;       // newest first
+    QSize _gefragt;                // the size asked for last
 };
 
 }  // namespace velmor

@@ -43,3 +43,23 @@ TEST(GrossePuffer, SeitenbildAusEigenemSpeicher) {
     EXPECT_EQ(grosse_puffer::bild(QSize(10, 10), QImage::Format_ARGB32).size(), QSize(10, 10));
     EXPECT_EQ(grosse_puffer::bild(groesse, QImage::Format_Grayscale8).size(), groesse);
 }
+
+TEST(GrossePuffer, VorratBehaeltBeimUeberlaufDieZuletztGefragteGroesse) {
+    // After a zoom the images of the old size are freed while spares of the
+    // new size wait in the pool: beyond its bound the old size goes first.
+    SeitenBildSpeicher speicher(1 << 30);
+    const QSize neu(40, 60), alt(20, 30);
+    EXPECT_TRUE(speicher.nehmen(neu).isNull());
+    speicher.vorratAnlegen(QImage(neu, QImage::Format_ARGB32));
+    for (int i = 0; i < SeitenBildSpeicher::vorratMax; ++i)
+        speicher.vorratAnlegen(QImage(alt, QImage::Format_ARGB32));
+    EXPECT_EQ(speicher.vorrat(), SeitenBildSpeicher::vorratMax);
+    EXPECT_EQ(speicher.vorratFuer(neu), 1);
+    EXPECT_EQ(speicher.nehmen(neu).size(), neu);
+
+    // With only the asked size there, the oldest goes.
+    for (int i = 0; i <= SeitenBildSpeicher::vorratMax; ++i)
+        speicher.vorratAnlegen(QImage(neu, QImage::Format_ARGB32));
+    EXPECT_EQ(speicher.vorratFuer(neu), SeitenBildSpeicher::vorratMax);
+    EXPECT_EQ(speicher.vorratFuer(alt), 0);
+}
