@@ -44,6 +44,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -129,12 +130,19 @@ void melden(const QString& text) {
     std::fflush(stdout);
 }
 
+// Waits as the program's own event loop does: asleep until an event comes
+// (a render's result is one). processEvents with a time limit drops
+// WaitForMoreEvents and spins, and a spinning window thread takes a core
+// from the engine and its helpers on a loaded machine; the timer only wakes
+// the wait now and then to check the deadline.
 bool warten(const std::function<bool()>& fertig, int ms = 120000) {
     QDeadlineTimer frist(ms);
+    QTimer wecker;
+    wecker.start(5);
     while (!fertig()) {
         if (frist.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -189,6 +189,9 @@ void PdfAnsicht::_auftragStarten(int seite, bool ausschnitt, const QSize& voll, 
     anfrage.hoehe = voll.height();
     anfrage.ausschnitt = ausschnitt ? teil : QRect();
     anfrage.ziel = _bilder->nehmen(teil.size());
+    // None now: a spare made by the time the engine starts will do.
+    if (anfrage.ziel.isNull())
+        anfrage.zielNehmen = _bilder->nehmerFuerAndereThreads();
     _vorratNachfuellen(teil.size());
     anfrage.mitAnmerkungen = _einstellungen.anmerkungenZeichnen;
     anfrage.farbFilter = _einstellungen.farbFilter;
@@ -235,12 +238,13 @@ void PdfAnsicht::_vorratNachfuellen(const QSize& groesse) {
     // Fresh memory is mapped in page by page as the engine first writes it,
     // and on a virtual machine that costs the engine about as long as the
     // drawing itself. While the image cache grows (every render needs new
-    // memory then), the next images are made and touched beside the engine.
-    // Two at a time: touching one takes a pool thread longer than the
-    // engine takes to draw a page of text, so one alone falls behind while
-    // the user pages. Not before the first view is shown: the open needs no
-    // spare.
-    constexpr int voraus = 2;
+    // memory then), the next images are made and touched beside the engine,
+    // as many at a time as the pool keeps: touching one takes a pool thread
+    // longer than the engine takes to draw a page of text, so one alone
+    // falls behind while the user pages. A render that found none when it
+    // was asked for takes one that arrived by the time it starts. Not
+    // before the first view is shown: the open needs no spare.
+    constexpr int voraus = SeitenBildSpeicher::vorratMax;
     if (!_ersteSichtGezeigt || qint64(groesse.width()) * groesse.height() * 4 < grosse_puffer::abGroesse)
         return;
     for (int n = int(_bilder->vorratFuer(groesse) + _vorratUnterwegs.count(groesse)); n < voraus; ++n) {
