@@ -244,9 +244,14 @@ void PdfAnsicht::_vorratNachfuellen(const QSize& groesse) {
     // falls behind while the user pages. A render that found none when it
     // was asked for takes one that arrived by the time it starts. Not
     // before the first view is shown: the open needs no spare.
-    constexpr int voraus = SeitenBildSpeicher::vorratMax;
-    if (!_ersteSichtGezeigt || qint64(groesse.width()) * groesse.height() * 4 < grosse_puffer::abGroesse)
+    const qint64 bytes = qint64(groesse.width()) * groesse.height() * 4;
+    if (!_ersteSichtGezeigt || bytes < grosse_puffer::abGroesse)
         return;
+    // Once the cache holds as many images of this size as it has room for,
+    // each new one evicts one whose memory the next render takes: no more
+    // spares then, which would only be made and thrown away.
+    const qint64 platz = _bilder->grenze() / bytes - _bilder->bilderMit(groesse);
+    const int voraus = int(std::clamp<qint64>(platz, 0, SeitenBildSpeicher::vorratMax));
     for (int n = int(_bilder->vorratFuer(groesse) + _vorratUnterwegs.count(groesse)); n < voraus; ++n) {
         _vorratUnterwegs << groesse;
         zukunft::wennFertig(this, QtConcurrent::run([groesse] {

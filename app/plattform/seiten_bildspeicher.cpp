@@ -90,6 +90,11 @@ int SeitenBildSpeicher::Vorrat::anzahl() const {
     return int(_bilder.size());
 }
 
+int SeitenBildSpeicher::bilderMit(const QSize& groesse) const {
+    return int(std::count_if(_eintraege.begin(), _eintraege.end(),
+                             [&](const Eintrag& e) { return e.bild.bild.size() == groesse; }));
+}
+
 QList<int> SeitenBildSpeicher::seiten() const {
     QSet<int> seiten;
     for (auto it = _eintraege.constBegin(); it != _eintraege.constEnd(); ++it)

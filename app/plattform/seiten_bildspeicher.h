@@ -47,6 +47,8 @@ public:
     void ausschnittEntfernen(int seite) { _entfernen(schluessel(seite, true)); }
     void leeren();
     QList<int> seiten() const;
+    // How many stored images have this size.
+    int bilderMit(const QSize& groesse) const;
 
     // A freed image of exactly this size (32 bits per pixel) that nothing
     // else holds, taken out of the pool; a null image when there is none.
