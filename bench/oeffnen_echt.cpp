@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <malloc.h>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -80,6 +81,7 @@ qint64 statusFeld(const char* name) {
 class Speicher {
 public:
     Speicher() {
+        _basisHeap = heapKb();
         _basis = statusFeld("VmRSS");
         _basisAnon = statusFeld("RssAnon");
         QFile f(QStringLiteral("/proc/self/clear_refs"));
@@ -88,14 +90,21 @@ public:
     }
     qint64 spitzeKb() const { return statusFeld("VmHWM") - _basis; }
     QString bericht() const {
-        return QStringLiteral("spitze_kb=%1 jetzt_kb=%2 anon_kb=%3 datei_kb=%4")
+        return QStringLiteral("spitze_kb=%1 jetzt_kb=%2 anon_kb=%3 datei_kb=%4 heap_kb=%5")
             .arg(statusFeld("VmHWM") - _basis)
             .arg(statusFeld("VmRSS") - _basis)
             .arg(statusFeld("RssAnon") - _basisAnon)
-            .arg(statusFeld("RssFile"));
+            .arg(statusFeld("RssFile"))
+            .arg(heapKb() - _basisHeap);
     }
 
 private:
+    // What malloc has handed out and not taken back, over all arenas (kB).
+    static qint64 heapKb() {
+        const struct mallinfo2 m = mallinfo2();
+        return qint64((m.uordblks + m.hblkhd) / 1024);
+    }
+    qint64 _basisHeap = 0;
     qint64 _basis = 0;
     qint64 _basisAnon = 0;
 };
@@ -229,6 +238,7 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
     warten([&] { return lesen.isFinished(); });
     datei = lesen.result();
     gelesen = datei.has_value();
+    const qint64 dateiMs = uhr.elapsed();
     if (!gelesen || !kontext)
         return 3;
     arbeitsbereich::dateiOeffnen(kontext, *datei);
@@ -240,7 +250,10 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
     if (!warten([&] {
             if (tab < 0 && !Arbeitsbereich::instanz().dokumente().isEmpty())
                 tab = uhr.elapsed();
-            if (!ansicht) {
+            // The viewer comes with the tab; looking for it before would
+            // walk the whole window on every turn of the loop, on the very
+            // thread the open needs.
+            if (!ansicht && tab >= 0) {
                 ansicht = fenster.findChild<PdfAnsicht*>();
                 if (ansicht)
                     verbindung = QObject::connect(ansicht, &PdfAnsicht::bildEingetroffen,
@@ -251,11 +264,12 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
         return 4;
     QCoreApplication::processEvents();  // painted
     const qint64 ersteSeite = uhr.elapsed();
-    QString bericht = QStringLiteral("tab_ms=%1 erste_ms=%2 breite=%3 %4")
+    QString bericht = QStringLiteral("datei_ms=%5 tab_ms=%1 erste_ms=%2 breite=%3 %4")
                           .arg(tab)
                           .arg(ersteSeite)
                           .arg(ansicht->seitenRechteckLokal(1).width(), 0, 'f', 0)
-                          .arg(speicher.bericht());
+                          .arg(speicher.bericht())
+                          .arg(dateiMs);
     if (anzahl > 0) {
         AnsichtSteuerung& s = ansicht->steuerung();
         const double skala = dpi / 72;

@@ -285,6 +285,10 @@ QImage rendern(RenderAuftrag a, SeitenMass* mass) {
     FPDF_PAGE seite = nullptr;
     if (a.keepPageLoaded) {
         seite = _gehalteneSeite(a.handle, a.index);
+    } else if (FPDF_PAGE gehalten = _gehalteneSeiteFalls(a.handle, a.index)) {
+        // Loaded already (the open loads the first page ahead for its
+        // render): loading it once more would cost as much again.
+        seite = gehalten;
     } else {
         eigene.emplace(dokument, a.index, formular);
         seite = eigene->get();

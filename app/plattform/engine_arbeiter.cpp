@@ -95,13 +95,24 @@ void EngineArbeiter::_schleife() {
         std::unique_ptr<Job> job;
         {
             std::unique_lock sperre(_sperre);
-            _wecker.wait(sperre, [this] {
+            const auto niedrigFrei = [this] {
+                return _zurueckgehalten == 0 || std::chrono::steady_clock::now() >= _zurueckBis;
+            };
+            const auto bereit = [&] {
                 return _beendet || !_warteschlangen[0].empty() || !_warteschlangen[1].empty() ||
-                       !_warteschlangen[2].empty();
-            });
+                       (!_warteschlangen[2].empty() && niedrigFrei());
+            };
+            while (!bereit()) {
+                if (_zurueckgehalten > 0 && !_warteschlangen[2].empty())
+                    _wecker.wait_until(sperre, _zurueckBis);
+                else
+                    _wecker.wait(sperre);
+            }
             if (_beendet)
                 break;
-            for (auto& schlange : _warteschlangen) {
+            const int schlangen = niedrigFrei() ? 3 : 2;
+            for (int i = 0; i < schlangen; ++i) {
+                auto& schlange = _warteschlangen[i];
                 if (!schlange.empty()) {
                     job = std::move(schlange.front());
                     schlange.pop_front();
@@ -152,6 +163,22 @@ void EngineArbeiter::beenden() {
     std::lock_guard sperre(_beendenSperre);
     if (_thread.joinable() && std::this_thread::get_id() != _thread.get_id())
         _thread.join();
+}
+
+std::shared_ptr<void> EngineArbeiter::hintergrundZurueckhalten(std::chrono::milliseconds frist) {
+    {
+        std::lock_guard sperre(_sperre);
+        const auto bis = std::chrono::steady_clock::now() + frist;
+        _zurueckBis = _zurueckgehalten == 0 ? bis : std::max(_zurueckBis, bis);
+        ++_zurueckgehalten;
+    }
+    return std::shared_ptr<void>(nullptr, [this](void*) {
+        {
+            std::lock_guard sperre(_sperre);
+            --_zurueckgehalten;
+        }
+        _wecker.notify_all();
+    });
 }
 
 bool EngineArbeiter::laeuft() const {

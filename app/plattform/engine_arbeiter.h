@@ -24,6 +24,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -112,6 +113,14 @@ public:
     QFuture<void> dokumentSchliessen(qint64 handle, EngineAuftrag auftrag = {});
     // Whether the handle names an open document that is not being closed.
     bool istOffen(qint64 handle) const;
+
+    // Holds back low-priority jobs while the token lives, at most for
+    // `frist`: a viewer whose first page of a fresh document is still to be
+    // drawn takes one, so that thumbnails and background reads queued while
+    // the window is built do not run ahead of that page (and do not hold
+    // their memory while the user still waits for it). Normal and high
+    // priority jobs run as ever; several tokens hold until the last goes.
+    std::shared_ptr<void> hintergrundZurueckhalten(std::chrono::milliseconds frist);
 
     // Stops the thread: queued jobs fail with "Engine-Thread ist beendet",
     // open documents are closed, the library is destroyed, the thread is
@@ -215,6 +224,10 @@ private:
     mutable std::mutex _sperre;
     std::condition_variable _wecker;
     std::deque<std::unique_ptr<Job>> _warteschlangen[3];
+    // Low-priority jobs wait while tokens are held, until the latest
+    // deadline of a held token at most.
+    int _zurueckgehalten = 0;
+    std::chrono::steady_clock::time_point _zurueckBis;
     bool _beendet = false;
     std::unordered_set<qint64> _offen;
     std::atomic<qint64> _naechsterHandle{1};

@@ -6,6 +6,9 @@
 #include <limits>
 #include <mutex>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifdef __linux__
 #include <signal.h>
 #include <sys/mman.h>
@@ -227,6 +230,12 @@ QImage bild(const QSize& groesse, QImage::Format format) {
     if (!neu.isNull())
         grosseSeitenRaten(neu.bits(), neu.sizeInBytes());
     return neu;
+}
+
+void freienSpeicherZurueckgeben() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace velmor::grosse_puffer

@@ -46,4 +46,10 @@ bool dauerhaft(const char* daten);
 // A new image whose memory is advised as above (uninitialised).
 QImage bild(const QSize& groesse, QImage::Format format);
 
+// Hands memory that was freed back to the system. The allocator keeps what
+// a thread freed for that thread's later use, so a large read that built
+// and dropped its tables on a worker leaves the process that much larger
+// for good; called when such a read is done, off the window's thread.
+void freienSpeicherZurueckgeben();
+
 }  // namespace velmor::grosse_puffer

@@ -187,6 +187,20 @@ void PdfAnsicht::_dokumentSetzen(std::shared_ptr<AnsichtDokument> dokument) {
                 _ansichtGeaendert(false);
         });
         _layoutNeu();
+        // The user waits for this document's first view: thumbnails and
+        // background reads queued meanwhile follow it. A viewer that is not
+        // shown by the next turn of the event loop draws nothing soon, and
+        // holds nothing back.
+        _hintergrundHalt = EngineArbeiter::instanz().hintergrundZurueckhalten(std::chrono::milliseconds(1500));
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isVisible())
+                    _hintergrundHalt.reset();
+            },
+            Qt::QueuedConnection);
+    } else {
+        _hintergrundHalt.reset();
     }
     if (hatteSeite) {
         emit seiteGewechselt(std::nullopt);

@@ -391,6 +391,9 @@ private:
     // The document's first view has been painted with its images: only
     // then are the pages around it rendered ahead.
     bool _ersteSichtGezeigt = false;
+    // Holds the engine's background work back until the first view of a
+    // fresh document is on screen (see _dokumentSetzen).
+    std::shared_ptr<void> _hintergrundHalt;
     // Spare page images being made on pool threads (their sizes), so that
     // the engine draws into memory already mapped in.
     QList<QSize> _vorratUnterwegs;

@@ -298,6 +298,7 @@ void PdfAnsicht::paintEvent(QPaintEvent* ereignis) {
         // The first view is on screen: what lies around it follows once
         // the window is idle again.
         _ersteSichtGezeigt = true;
+        _hintergrundHalt.reset();
         QMetaObject::invokeMethod(this, [this] { _rendernPlanen(); }, Qt::QueuedConnection);
     }
 }

@@ -219,23 +219,8 @@ ArbeitsbereichSeite::ArbeitsbereichSeite(QWidget* parent) : QWidget(parent) {
     _koerper = new QStackedWidget(this);
     layout->addWidget(_koerper, 1);
 
-    // The start choice with the way back to the tabs.
-    auto* zusatz = new QWidget;
-    auto* zusatzZeile = new QHBoxLayout(zusatz);
-    zusatzZeile->setContentsMargins(0, 0, 0, 0);
-    zusatzZeile->setSpacing(12);
-    _zurueck = new QPushButton(zusatz);
-    _zurueck->setObjectName(QStringLiteral("zurueck_zu_tabs"));
-    _zurueck->setProperty("betonung", QStringLiteral("gefuellt"));
-    _alleZu = new QPushButton(zusatz);
-    _alleZu->setObjectName(QStringLiteral("alle_schliessen"));
-    _alleZu->setProperty("betonung", QStringLiteral("text"));
-    zusatzZeile->addWidget(_zurueck);
-    zusatzZeile->addWidget(_alleZu);
-    connect(_zurueck, &QPushButton::clicked, this, [] { Arbeitsbereich::instanz().startZeigen(false); });
-    connect(_alleZu, &QPushButton::clicked, this, [this] { _alleSchliessen(); });
-    _startAuswahl = new StartAuswahl(zusatz, _koerper);
-    _koerper->addWidget(_startAuswahl);
+    // The start choice comes when it is first shown (_startAuswahlHolen):
+    // a page opened for a document would build it for nothing.
 
     Arbeitsbereich& a = Arbeitsbereich::instanz();
     a.seiteBegonnen();
@@ -304,6 +289,30 @@ void ArbeitsbereichSeite::_geaendert() {
     _aktualisieren();
 }
 
+StartAuswahl* ArbeitsbereichSeite::_startAuswahlHolen() {
+    if (_startAuswahl)
+        return _startAuswahl;
+    // The start choice with the way back to the tabs.
+    auto* zusatz = new QWidget;
+    auto* zusatzZeile = new QHBoxLayout(zusatz);
+    zusatzZeile->setContentsMargins(0, 0, 0, 0);
+    zusatzZeile->setSpacing(12);
+    _zurueck = new QPushButton(zusatz);
+    _zurueck->setObjectName(QStringLiteral("zurueck_zu_tabs"));
+    _zurueck->setProperty("betonung", QStringLiteral("gefuellt"));
+    _alleZu = new QPushButton(zusatz);
+    _alleZu->setObjectName(QStringLiteral("alle_schliessen"));
+    _alleZu->setProperty("betonung", QStringLiteral("text"));
+    zusatzZeile->addWidget(_zurueck);
+    zusatzZeile->addWidget(_alleZu);
+    connect(_zurueck, &QPushButton::clicked, this, [] { Arbeitsbereich::instanz().startZeigen(false); });
+    connect(_alleZu, &QPushButton::clicked, this, [this] { _alleSchliessen(); });
+    _startAuswahl = new StartAuswahl(zusatz, _koerper);
+    _koerper->addWidget(_startAuswahl);
+    _texte();
+    return _startAuswahl;
+}
+
 void ArbeitsbereichSeite::_aktualisieren() {
     const Arbeitsbereich& a = Arbeitsbereich::instanz();
     _editorenAbgleichen();
@@ -314,7 +323,7 @@ void ArbeitsbereichSeite::_aktualisieren() {
         return;
     _start->setChecked(a.startGezeigt());
     if (a.startGezeigt()) {
-        _koerper->setCurrentWidget(_startAuswahl);
+        _koerper->setCurrentWidget(_startAuswahlHolen());
     } else if (QWidget* e = _editoren.value(a.dokumente()[a.aktiverIndex()]->id)) {
         _koerper->setCurrentWidget(e);
     }
@@ -339,8 +348,11 @@ void ArbeitsbereichSeite::_texte() {
         aktionen[i]->setText(eintraege[i].first);
         aktionen[i]->setIcon(symbole::icon(eintraege[i].second, t.text));
     }
-    _zurueck->setText(n == 1 ? sprache::tr("Zurück zum offenen PDF") : sprache::tr("Zurück zu den {0} offenen PDFs", {n}));
-    _alleZu->setText(sprache::tr("Alle schließen"));
+    if (_zurueck)
+        _zurueck->setText(n == 1 ? sprache::tr("Zurück zum offenen PDF")
+                                 : sprache::tr("Zurück zu den {0} offenen PDFs", {n}));
+    if (_alleZu)
+        _alleZu->setText(sprache::tr("Alle schließen"));
 }
 
 void ArbeitsbereichSeite::_editorenAbgleichen() {

@@ -99,7 +99,9 @@ private:
     QToolButton* _neuKnopf = nullptr;
     QMenu* _neuMenue = nullptr;
     QStackedWidget* _koerper = nullptr;
+    // Built when first shown.
     StartAuswahl* _startAuswahl = nullptr;
+    StartAuswahl* _startAuswahlHolen();
     QPushButton* _zurueck = nullptr;
     QPushButton* _alleZu = nullptr;
     QHash<qint64, QPointer<QWidget>> _editoren;

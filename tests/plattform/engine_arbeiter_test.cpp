@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+#include <chrono>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -108,6 +109,28 @@ TEST(EngineArbeiter, HoeherePrioritaetZuerstInnerhalbDerPrioritaetNachEingang) {
     for (auto& job : jobs)
         job.waitForFinished();
     EXPECT_EQ(*reihenfolge, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(EngineArbeiter, ZurueckgehaltenerHintergrundWartetBisZurFreigabeOderFrist) {
+    auto reihenfolge = std::make_shared<std::vector<int>>();  // touched on the engine thread only
+    const auto nimm = [&](int nummer, EnginePrioritaet p) {
+        return engine().ausfuehren([reihenfolge, nummer] { reihenfolge->push_back(nummer); }, p);
+    };
+    std::shared_ptr<void> halt = engine().hintergrundZurueckhalten(std::chrono::minutes(5));
+    QFuture<void> niedrig = nimm(3, EnginePrioritaet::Niedrig);
+    nimm(1, EnginePrioritaet::Normal).waitForFinished();
+    nimm(2, EnginePrioritaet::Hoch).waitForFinished();
+    // Two jobs queued after it have run; the held one has not.
+    EXPECT_FALSE(niedrig.isFinished());
+    halt.reset();
+    niedrig.waitForFinished();
+    EXPECT_EQ(*reihenfolge, (std::vector<int>{1, 2, 3}));
+
+    // A token nobody gives back holds only until its deadline.
+    halt = engine().hintergrundZurueckhalten(std::chrono::milliseconds(50));
+    QFuture<void> spaet = nimm(4, EnginePrioritaet::Niedrig);
+    EXPECT_TRUE(test::warteBis([&] { return spaet.isFinished(); }));
+    halt.reset();
 }
 
 TEST(EngineArbeiter, AbgebrocheneJobsWerdenVerworfenOhneZuLaufen) {

@@ -12,6 +12,7 @@
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_engine.h"
 #include "plattform/engine_arbeiter.h"
+#include "plattform/grosse_puffer.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -60,16 +61,28 @@ struct Grundmass {
     std::optional<QByteArray> ohneSchutz;
 };
 
-Grundmass grundMessen(FPDF_DOCUMENT dokument, int seitenzahl, bool ohneSchutzKopie) {
+Grundmass grundMessen(FPDF_DOCUMENT dokument, const QByteArray& daten, const QByteArray& kennwort, int seitenzahl,
+                      bool ohneSchutzKopie) {
     const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
     Grundmass g;
     g.groessen.reserve(seitenzahl);
-    for (int i = 0; i < seitenzahl; ++i) {
-        FS_SIZEF groesse{};
-        g.groessen << (pd.FPDF_GetPageSizeByIndexF(dokument, i, &groesse)
-                           ? std::optional<QSizeF>(QSizeF(groesse.width, groesse.height))
-                           : std::nullopt);
+    {
+        // The sizes come from a second engine document over the same bytes,
+        // closed again at once: the engine keeps every page dictionary its
+        // size query parses for as long as the document stays open (some
+        // megabytes for a long document), and the document shown needs only
+        // the pages the user turns to.
+        EngineDokument kopie = EngineDokument::ausBytes(daten, kennwort);
+        const bool gleich = kopie && pd.FPDF_GetPageCount(kopie.get()) == seitenzahl;
+        FPDF_DOCUMENT messen = gleich ? kopie.get() : dokument;
+        for (int i = 0; i < seitenzahl; ++i) {
+            FS_SIZEF groesse{};
+            g.groessen << (pd.FPDF_GetPageSizeByIndexF(messen, i, &groesse)
+                               ? std::optional<QSizeF>(QSizeF(groesse.width, groesse.height))
+                               : std::nullopt);
+        }
     }
+    grosse_puffer::freienSpeicherZurueckgeben();
     g.rechte = static_cast<quint32>(pd.FPDF_GetDocPermissions(dokument));
     if (pd.FPDF_GetSecurityHandlerRevision(dokument) != -1)
         g.rechteBits = static_cast<qint64>(g.rechte);
@@ -237,10 +250,13 @@ void Ladung::geoeffnet() {
     auto selbst = shared_from_this();
     const int anzahl = seitenzahl;
     const bool kopieren = geschuetzt;
+    const QByteArray kennwortBytes = kennwort ? kennwort->toUtf8() : QByteArray();
     // No page is loaded: sizes come from the engine's size query, the rest
     // from the own reader's page tree.
-    wennFertig(EngineArbeiter::instanz().mitDokument(
-                   handle, [anzahl, kopieren](FPDF_DOCUMENT d) { return grundMessen(d, anzahl, kopieren); }),
+    wennFertig(EngineArbeiter::instanz().mitDokument(handle,
+                                                     [anzahl, kopieren, daten = daten, kennwortBytes](FPDF_DOCUMENT d) {
+                                                         return grundMessen(d, daten, kennwortBytes, anzahl, kopieren);
+                                                     }),
                [selbst](QFuture<Grundmass> f) {
                    selbst->sicher([&] {
                        selbst->grund = nehmen(f);
@@ -472,14 +488,21 @@ QFuture<LadeErgebnis> PdfBearbeitung::_laden(QByteArray daten, QString name, Pas
     // Beside the engine's open: the own reader's page tree and form check,
     // and the raw read, which both read the file as it is when it holds no
     // encryption.
-    ladung->aufbau = QtConcurrent::run([daten = ladung->daten] { return pdf_aufbau::lesen(daten); });
+    ladung->aufbau = QtConcurrent::run([daten = ladung->daten] {
+        DateiAufbau aufbau = pdf_aufbau::lesen(daten);
+        // The reader's tables of a large file are gone again; what they
+        // took goes back before the window and the first page need memory.
+        grosse_puffer::freienSpeicherZurueckgeben();
+        return aufbau;
+    });
     if (!pdf_bearbeitung::pdfVerschluesselt(ladung->daten)) {
         ladung->rohFrueh = true;
-        // After the page tree, not beside it: both build the reader's tables
-        // of a large file, and one at a time keeps the open's memory down.
-        ladung->roh = ladung->aufbau.then(QtFuture::Launch::Async, [daten = ladung->daten](const DateiAufbau&) {
-            return rohdaten_lesen::rohdatenLesen(daten);
-        });
+        // After the page tree, from what it found: a file whose catalog and
+        // pages name nothing for the raw read is not read a second time.
+        ladung->roh =
+            ladung->aufbau.then(QtFuture::Launch::Async, [daten = ladung->daten](const DateiAufbau& aufbau) {
+                return rohdaten_lesen::rohdatenLesen(daten, aufbau);
+            });
     }
     QFuture<LadeErgebnis> ergebnis = ladung->promise.future();
     ladung->versuchen({});

@@ -28,34 +28,18 @@ auto sicher(Leser leser) -> decltype(leser()) {
 bool nichtsZuLesen(const QByteArray& daten) {
     try {
         const std::optional<PdfQuerverweise> verweise = PdfQuerverweise::lesen(daten);
-        const std::optional<PdfVerweis> wurzel = verweise ? verweise->wurzel() : std::nullopt;
-        const std::shared_ptr<const PdfDict> katalog = wurzel ? verweise->dict(PdfWert(*wurzel)) : nullptr;
-        if (!katalog)
-            return false;
-        const auto hat = [&](QByteArrayView schluessel, QByteArrayView eintrag) {
-            const PdfWert* w = katalog->wert(schluessel);
-            const std::shared_ptr<const PdfDict> unter = w ? verweise->dict(*w) : nullptr;
-            return unter && unter->enthaelt(eintrag);
-        };
-        if (katalog->enthaelt("/OCProperties") || katalog->enthaelt("/StructTreeRoot") || hat("/AcroForm", "/CO") ||
-            hat("/Names", "/JavaScript"))
+        if (!verweise)
             return false;
         const DateiAufbau aufbau = pdf_aufbau::lesen(*verweise);
-        if (!aufbau.seitenGelesen || verweise->fehlerhaft())
-            return false;
-        return std::none_of(aufbau.seiten.cbegin(), aufbau.seiten.cend(),
-                            [](const SeitenAufbau& s) { return s.messbereiche; });
+        return !verweise->fehlerhaft() && aufbau.nichtsFuerRohdaten();
     } catch (...) {
         return false;
     }
 }
 
-}  // namespace
-
-RohdatenAuszug rohdatenLesen(const QByteArray& daten) {
+// The scan over the whole file, every reader over its objects.
+RohdatenAuszug alleRohdaten(const QByteArray& daten) {
     RohdatenAuszug auszug;
-    if (nichtsZuLesen(daten))
-        return auszug;
     std::optional<PdfObjekte> objekte;
     try {
         objekte = PdfObjekte::text(daten);
@@ -67,6 +51,20 @@ RohdatenAuszug rohdatenLesen(const QByteArray& daten) {
     auszug.skripte = sicher([&] { return formular_skripte::formularSkripteAus(*objekte); });
     auszug.lesehilfe = sicher([&] { return barrierefreiheit::lesehilfeAus(*objekte); });
     return auszug;
+}
+
+}  // namespace
+
+RohdatenAuszug rohdatenLesen(const QByteArray& daten) {
+    if (nichtsZuLesen(daten))
+        return {};
+    return alleRohdaten(daten);
+}
+
+RohdatenAuszug rohdatenLesen(const QByteArray& daten, const DateiAufbau& aufbau) {
+    if (aufbau.nichtsFuerRohdaten())
+        return {};
+    return alleRohdaten(daten);
 }
 
 QFuture<RohdatenAuszug> rohdatenLesenAsync(const QByteArray& daten) {

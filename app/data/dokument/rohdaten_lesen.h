@@ -4,6 +4,7 @@
 // measuring areas and document scripts (rohdaten_auszieher.h).
 
 #include "data/dokument/rohdaten_auszieher.h"
+#include "data/pdf/pdf_aufbau.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -23,6 +24,9 @@ namespace rohdaten_lesen {
 // Never fails: a file that cannot be scanned gives the empty result, a
 // failing reader its empty value.
 RohdatenAuszug rohdatenLesen(const QByteArray& daten);
+// The same when the page tree of these very bytes was read already: a file
+// that it shows to hold nothing for this read is not read again.
+RohdatenAuszug rohdatenLesen(const QByteArray& daten, const DateiAufbau& aufbau);
 
 // The same read on a one-shot background worker, whatever the file's size:
 // the open starts it from the window's thread, and a small crafted file can

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <vector>
 
-namespace velmor::pdf_aufbau {
+namespace velmor {
+namespace pdf_aufbau {
 
 namespace {
 
@@ -44,6 +45,13 @@ public:
             return aufbau;
         }
         aufbau.formular = _formular(*katalog);
+        const auto hat = [&](QByteArrayView schluessel, QByteArrayView eintrag) {
+            const PdfWert* w = katalog->wert(schluessel);
+            const std::shared_ptr<const PdfDict> unter = w ? _q.dict(*w) : nullptr;
+            return unter && unter->enthaelt(eintrag);
+        };
+        aufbau.katalogMitRohdaten = katalog->enthaelt("/OCProperties") || katalog->enthaelt("/StructTreeRoot") ||
+                                    hat("/AcroForm", "/CO") || hat("/Names", "/JavaScript");
         if (const PdfWert* seiten = katalog->wert("/Pages")) {
             if (const std::shared_ptr<const PdfDict> wurzelKnoten = _q.dict(*seiten)) {
                 aufbau.seitenGelesen = _seitenbaum(wurzelKnoten, seiten->verweis(), aufbau.seiten);
@@ -301,6 +309,7 @@ qint64 besucheFuer(qsizetype objekte) { return 4 * qint64(objekte) + 1024; }
 
 }  // namespace
 
+
 DateiAufbau lesen(const PdfQuerverweise& quelle) {
     return Leser<PdfQuerverweise>(quelle, besucheFuer(quelle.eintraege())).lesen();
 }
@@ -322,4 +331,11 @@ DateiAufbau lesen(const QByteArray& datei) {
     }
 }
 
-}  // namespace velmor::pdf_aufbau
+}  // namespace pdf_aufbau
+
+bool DateiAufbau::nichtsFuerRohdaten() const {
+    return seitenGelesen && !katalogMitRohdaten &&
+           std::none_of(seiten.cbegin(), seiten.cend(), [](const SeitenAufbau& s) { return s.messbereiche; });
+}
+
+}  // namespace velmor

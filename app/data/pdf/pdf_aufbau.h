@@ -55,6 +55,14 @@ struct DateiAufbau {
     bool seitenGelesen = false;
     QList<SeitenAufbau> seiten;
     FormularBefund formular = FormularBefund::keins;
+    // The catalog names layers (/OCProperties), a structure tree, the
+    // form's calculation order (/AcroForm /CO) or document scripts (/Names
+    // /JavaScript); true as well when there is no catalog to tell.
+    bool katalogMitRohdaten = true;
+
+    // Whether the raw-data read can find nothing in this file: none of the
+    // above in the catalog, and no page with viewports.
+    bool nichtsFuerRohdaten() const;
 };
 
 namespace pdf_aufbau {

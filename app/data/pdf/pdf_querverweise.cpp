@@ -149,6 +149,8 @@ bool PdfQuerverweise::_tabelleLesen(qsizetype i, QHash<qint64, bool>& besucht, i
         if (!anzahl || anzahl->first < 0 || anzahl->first > (t.size() - anzahl->second) / 10)
             return false;
         i = anzahl->second;
+        // Bounded by the text left (ten bytes an entry at least).
+        tabelle.reserve(tabelle.size() + qsizetype(anzahl->first));
         for (qint64 k = 0; k < anzahl->first; ++k) {
             const auto ort = zahlBei(t, leerUeberspringen(t, i));
             if (!ort)
@@ -179,6 +181,7 @@ bool PdfQuerverweise::_tabelleLesen(qsizetype i, QHash<qint64, bool>& besucht, i
         if (*strom <= 0 || *strom >= _text.size() || !_stromAbschnittLesen(qsizetype(*strom)))
             return false;
     }
+    _eintraege.reserve(_eintraege.size() + tabelle.size());
     for (const auto& [nummer, eintrag] : tabelle)
         if (!_eintraege.contains(nummer))
             _eintraege.insert(nummer, eintrag);

@@ -2,6 +2,7 @@
 // and stays linear in time and bounded in memory on crafted files far above
 // what the fuzzer feeds it.
 #include "data/dokument/rohdaten_lesen.h"
+#include "data/pdf/pdf_aufbau.h"
 #include "data/ton/ton.h"
 #include "gemeinsam/grenzen.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -41,6 +42,52 @@ TEST(RohdatenLesen, KeinPdfGibtDasLeereErgebnis) {
     for (const QByteArray& daten : {QByteArray(), QByteArray("kein PDF"), QByteArray("%PDF-1.7\n1 0 obj << /A"),
                                     test::pdfMitSeiten({"Seite"})})
         EXPECT_TRUE(leer(rohdaten_lesen::rohdatenLesen(daten)));
+}
+
+// The open reads the page tree first and hands what it found to the raw
+// read: a file it shows to name nothing for the read is not read again, and
+// every other file gives what the read on its own gives.
+TEST(RohdatenLesen, DerGeleseneSeitenbaumErspartNurDasLeereLesen) {
+    const auto datei = [](const QByteArray& katalogZusatz, const QByteArray& seitenZusatz,
+                          const QList<std::pair<qint64, QByteArray>>& mehr = {}) {
+        QList<std::pair<qint64, QByteArray>> objekte{
+            {1, "<< /Type /Catalog /Pages 2 0 R " + katalogZusatz + " >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] " + seitenZusatz + " >>"},
+        };
+        objekte << mehr;
+        return test::pdfAusNummerierten(objekte);
+    };
+    const QByteArray ebene = "/OCProperties << /OCGs [4 0 R] /D << /Order [4 0 R] >> >>";
+    const QByteArray viewport = "/VP [<< /Type /Viewport /BBox [0 0 100 100] /Measure << /Subtype /RL "
+                                "/X [<< /U (mm) /C 1 >>] >> >>]";
+    struct Fall {
+        const char* name;
+        QByteArray daten;
+        bool nichts;
+    };
+    const QList<Fall> faelle{
+        {"schlicht", datei({}, {}), true},
+        {"Ebene", datei(ebene, {}, {{4, "<< /Type /OCG /Name (Grundriss) >>"}}), false},
+        {"Struktur", datei("/StructTreeRoot 4 0 R", {}, {{4, "<< /Type /StructTreeRoot >>"}}), false},
+        {"Skripte", datei("/Names << /JavaScript << /Names [] >> >>", {}), false},
+        {"Rechenfolge", datei("/AcroForm << /Fields [] /CO [] >>", {}), false},
+        {"Viewport", datei({}, viewport), false},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const DateiAufbau aufbau = pdf_aufbau::lesen(f.daten);
+        ASSERT_TRUE(aufbau.seitenGelesen);
+        EXPECT_EQ(aufbau.nichtsFuerRohdaten(), f.nichts);
+        const RohdatenAuszug allein = rohdaten_lesen::rohdatenLesen(f.daten);
+        const RohdatenAuszug mitAufbau = rohdaten_lesen::rohdatenLesen(f.daten, aufbau);
+        EXPECT_EQ(mitAufbau.ebenen.size(), allein.ebenen.size());
+        EXPECT_EQ(mitAufbau.massstaebe.size(), allein.massstaebe.size());
+        if (QByteArrayView(f.name) == "Viewport")
+            EXPECT_EQ(mitAufbau.massstaebe.size(), 1);
+    }
+    // Without a page tree nothing is taken for granted.
+    EXPECT_FALSE(DateiAufbau{}.nichtsFuerRohdaten());
 }
 
 TEST(RohdatenLesen, LiestNieAufDemAufrufendenThread) {
