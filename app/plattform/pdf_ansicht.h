@@ -397,6 +397,9 @@ private:
     // Spare page images being made on pool threads (their sizes), so that
     // the engine draws into memory already mapped in.
     QList<QSize> _vorratUnterwegs;
+    // The pages the view needs now (visible and rendered ahead): their
+    // images are never given up for another render.
+    QSet<int> _naheSeiten;
     void _vorratNachfuellen(const QSize& groesse);
 
     // pointer and selection

@@ -90,6 +90,7 @@ void PdfAnsicht::_rendernPlanen() {
     });
 
     QSet<qint64> gewollt;
+    _naheSeiten = QSet<int>(nah.begin(), nah.end());
     const QList<AnsichtSeite>& seiten = _dokument->seiten();
     for (int nummer : nah) {
         const AnsichtSeite& seite = seiten[nummer - 1];
@@ -189,10 +190,16 @@ void PdfAnsicht::_auftragStarten(int seite, bool ausschnitt, const QSize& voll, 
     anfrage.hoehe = voll.height();
     anfrage.ausschnitt = ausschnitt ? teil : QRect();
     anfrage.ziel = _bilder->nehmen(teil.size());
-    // None now: a spare made by the time the engine starts will do.
+    _vorratNachfuellen(teil.size());
+    // No spare ready: rather than have the engine wait for fresh memory to
+    // be mapped in (longer than drawing a page of text), the image of a page
+    // long left gives its memory; the cache grows by the spares made beside
+    // the engine instead. Failing that, a spare made by the time the engine
+    // starts will do.
+    if (anfrage.ziel.isNull() && _bilder->vorratFuer(teil.size()) == 0)
+        anfrage.ziel = _bilder->abgeben(teil.size(), _naheSeiten);
     if (anfrage.ziel.isNull())
         anfrage.zielNehmen = _bilder->nehmerFuerAndereThreads();
-    _vorratNachfuellen(teil.size());
     anfrage.mitAnmerkungen = _einstellungen.anmerkungenZeichnen;
     anfrage.farbFilter = _einstellungen.farbFilter;
     anfrage.prioritaet = prioritaet;

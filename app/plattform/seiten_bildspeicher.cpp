@@ -90,6 +90,21 @@ int SeitenBildSpeicher::Vorrat::anzahl() const {
     return int(_bilder.size());
 }
 
+QImage SeitenBildSpeicher::abgeben(const QSize& groesse, const QSet<int>& geschuetzt) {
+    for (const Schluessel s : _reihe) {
+        auto it = _eintraege.find(s);
+        if (geschuetzt.contains(int(s / 2)) || it->bild.bild.size() != groesse || it->bild.bild.depth() != 32 ||
+            !it->bild.bild.isDetached())
+            continue;
+        QImage bild = std::move(it->bild.bild);
+        _belegt -= qint64(bild.sizeInBytes());
+        _reihe.erase(it->lage);
+        _eintraege.erase(it);
+        return bild;
+    }
+    return {};
+}
+
 int SeitenBildSpeicher::bilderMit(const QSize& groesse) const {
     return int(std::count_if(_eintraege.begin(), _eintraege.end(),
                              [&](const Eintrag& e) { return e.bild.bild.size() == groesse; }));

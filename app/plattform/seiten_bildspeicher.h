@@ -47,6 +47,10 @@ public:
     void ausschnittEntfernen(int seite) { _entfernen(schluessel(seite, true)); }
     void leeren();
     QList<int> seiten() const;
+    // The memory of the least recently used stored image of this size,
+    // taken out of the store, whose page is not protected and which nothing
+    // else holds; a null image when there is none.
+    QImage abgeben(const QSize& groesse, const QSet<int>& geschuetzt);
     // How many stored images have this size.
     int bilderMit(const QSize& groesse) const;
 
