@@ -267,6 +267,15 @@ bool EngineArbeiter::formularGesperrt(qint64 handle) {
     return eintrag != arbeiter._dokumente.end() && eintrag->second.formularGesperrt;
 }
 
+bool EngineArbeiter::dokumentErneuern(qint64 handle, EngineDokument frisch) {
+    EngineArbeiter& arbeiter = _aufDemEngineThread();
+    auto eintrag = arbeiter._dokumente.find(handle);
+    if (!frisch || eintrag == arbeiter._dokumente.end() || eintrag->second.formular)
+        return false;
+    eintrag->second.dokument = std::move(frisch);
+    return true;
+}
+
 qint64 EngineArbeiter::dokumentAufnehmen(EngineDokument dokument) {
     EngineArbeiter& arbeiter = _aufDemEngineThread();
     if (!dokument)

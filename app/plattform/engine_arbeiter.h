@@ -157,6 +157,13 @@ public:
     static FPDF_FORMHANDLE formularZumZeichnen(qint64 handle);
     // Keeps a document the engine thread made open under a new handle.
     static qint64 dokumentAufnehmen(EngineDokument dokument);
+    // Puts `frisch` (the same bytes opened anew) under an open handle in
+    // place of its document, which goes with everything it parsed so far.
+    // Only while nothing hangs on the old one: no form environment made
+    // (the form lock stays); the caller sees to it that no page of it is
+    // held and that it was not changed. False, and `frisch` closed, when
+    // the handle is not open or has its form environment.
+    static bool dokumentErneuern(qint64 handle, EngineDokument frisch);
     // `haken` runs on the engine thread with the handle of every document
     // about to close, before its form environment and the document go (the
     // viewer releases its held pages there). For the process's lifetime.

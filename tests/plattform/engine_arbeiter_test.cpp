@@ -243,6 +243,26 @@ TEST(EngineArbeiterDeathTest, ProzessendeMitWartendenJobsUndOffenenDokumentenEnd
         ::testing::ExitedWithCode(3), "");
 }
 
+TEST(EngineArbeiter, ErneuertesDokumentDientUnterDemselbenHandleNurOhneFormular) {
+    const QByteArray zwei = test::pdfMitSeiten({"A", "B"});
+    const QByteArray drei = test::pdfMitSeiten({"A", "B", "C"});
+    const qint64 handle = engine().dokumentOeffnen(zwei).result().handle;
+    const auto seiten = [&] {
+        return engine().mitDokument(handle, [](FPDF_DOCUMENT d) { return pdfium::_pdfiumLaden().FPDF_GetPageCount(d); })
+            .result();
+    };
+    // Distinct bytes only show which document answers.
+    EXPECT_TRUE(test::imEngine([&] { return EngineArbeiter::dokumentErneuern(handle, EngineDokument::ausBytes(drei)); }));
+    EXPECT_EQ(seiten(), 3);
+    EXPECT_FALSE(test::imEngine([&] { return EngineArbeiter::dokumentErneuern(handle, EngineDokument()); }));
+    // Once its form environment exists, the document stays.
+    EXPECT_TRUE(test::imEngine([&] { return EngineArbeiter::formular(handle) != nullptr; }));
+    EXPECT_FALSE(test::imEngine([&] { return EngineArbeiter::dokumentErneuern(handle, EngineDokument::ausBytes(zwei)); }));
+    EXPECT_EQ(seiten(), 3);
+    engine().dokumentSchliessen(handle).waitForFinished();
+    EXPECT_FALSE(test::imEngine([&] { return EngineArbeiter::dokumentErneuern(handle, EngineDokument::ausBytes(zwei)); }));
+}
+
 TEST(EngineArbeiter, DokumenteLebenUnterEinemHandleBisZumSchliessen) {
     const QByteArray pdf = test::pdfMitSeiten({"Erste Seite", "Zweite"}, 200, 100);
     const EngineDokumentInfo info = engine().dokumentOeffnen(pdf).result();

@@ -61,28 +61,16 @@ struct Grundmass {
     std::optional<QByteArray> ohneSchutz;
 };
 
-Grundmass grundMessen(FPDF_DOCUMENT dokument, const QByteArray& daten, const QByteArray& kennwort, int seitenzahl,
-                      bool ohneSchutzKopie) {
+Grundmass grundMessen(FPDF_DOCUMENT dokument, int seitenzahl, bool ohneSchutzKopie) {
     const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
     Grundmass g;
     g.groessen.reserve(seitenzahl);
-    {
-        // The sizes come from a second engine document over the same bytes,
-        // closed again at once: the engine keeps every page dictionary its
-        // size query parses for as long as the document stays open (some
-        // megabytes for a long document), and the document shown needs only
-        // the pages the user turns to.
-        EngineDokument kopie = EngineDokument::ausBytes(daten, kennwort);
-        const bool gleich = kopie && pd.FPDF_GetPageCount(kopie.get()) == seitenzahl;
-        FPDF_DOCUMENT messen = gleich ? kopie.get() : dokument;
-        for (int i = 0; i < seitenzahl; ++i) {
-            FS_SIZEF groesse{};
-            g.groessen << (pd.FPDF_GetPageSizeByIndexF(messen, i, &groesse)
-                               ? std::optional<QSizeF>(QSizeF(groesse.width, groesse.height))
-                               : std::nullopt);
-        }
+    for (int i = 0; i < seitenzahl; ++i) {
+        FS_SIZEF groesse{};
+        g.groessen << (pd.FPDF_GetPageSizeByIndexF(dokument, i, &groesse)
+                           ? std::optional<QSizeF>(QSizeF(groesse.width, groesse.height))
+                           : std::nullopt);
     }
-    grosse_puffer::freienSpeicherZurueckgeben();
     g.rechte = static_cast<quint32>(pd.FPDF_GetDocPermissions(dokument));
     if (pd.FPDF_GetSecurityHandlerRevision(dokument) != -1)
         g.rechteBits = static_cast<qint64>(g.rechte);
@@ -151,6 +139,9 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     bool formularGesperrt = false;
     // The raw read started with the load (the bytes hold no /Encrypt).
     bool rohFrueh = false;
+    // The annotation reader changed the engine document, or read pages of it.
+    bool engineGeaendert = false;
+    bool annotationenGelesen = false;
     // The result goes out without waiting for the raw read, which follows.
     bool rohSpaeter = false;
 
@@ -250,13 +241,10 @@ void Ladung::geoeffnet() {
     auto selbst = shared_from_this();
     const int anzahl = seitenzahl;
     const bool kopieren = geschuetzt;
-    const QByteArray kennwortBytes = kennwort ? kennwort->toUtf8() : QByteArray();
     // No page is loaded: sizes come from the engine's size query, the rest
     // from the own reader's page tree.
-    wennFertig(EngineArbeiter::instanz().mitDokument(handle,
-                                                     [anzahl, kopieren, daten = daten, kennwortBytes](FPDF_DOCUMENT d) {
-                                                         return grundMessen(d, daten, kennwortBytes, anzahl, kopieren);
-                                                     }),
+    wennFertig(EngineArbeiter::instanz().mitDokument(
+                   handle, [anzahl, kopieren](FPDF_DOCUMENT d) { return grundMessen(d, anzahl, kopieren); }),
                [selbst](QFuture<Grundmass> f) {
                    selbst->sicher([&] {
                        selbst->grund = nehmen(f);
@@ -346,22 +334,16 @@ void Ladung::gemessen(const QList<ansicht_engine::SeitenMass>& nachgemessen) {
     dokument = QuellDokument::neu(handle, engineName, quellMasse, rohBytes, QuellDokument::Ansicht{ansicht, daten});
     seiten = QuellDokument::seiten(dokument);
 
-    // The first page, which the viewer shows first, is loaded while the
-    // rest of the open and the window are built, and held for its render.
-    if (!alle.isEmpty())
-        EngineArbeiter::instanz().ausfuehren(
-            [h = handle] {
-                if (EngineArbeiter::instanz().istOffen(h))
-                    ansicht_engine::_gehalteneSeite(h, 0);
-            },
-            EnginePrioritaet::Niedrig);
-
+    annotationenGelesen = !annotiert.isEmpty();
     auto selbst = shared_from_this();
     // Pages the reader empties of the own annotations are measured again in
     // the viewer's document, which shows them.
     const std::weak_ptr<AnsichtDokument> gezeigt = ansicht;
+    const std::weak_ptr<Ladung> ladung = selbst;
     QFuture<EingeleseneAnmerkungen> anmerkungen = anmerkungen_schreiben::anmerkungenEinlesen(
-        quelle(annotiert), [gezeigt](const QList<int>& nummern) {
+        quelle(annotiert), [gezeigt, ladung](const QList<int>& nummern) {
+            if (const auto l = ladung.lock(); l && !nummern.isEmpty())
+                l->engineGeaendert = true;
             if (const auto a = gezeigt.lock())
                 a->seitenNeuLaden(nummern);
         });
@@ -452,6 +434,35 @@ void Ladung::abschliessen() {
             .messbereiche = auszug.massstaebe.value(i),
         }));
     }
+    // While the window is built the engine thread is free. The engine keeps
+    // every page dictionary its size query parsed (some megabytes for a long
+    // document) for as long as the document stays open, while the viewer
+    // needs only the pages the user turns to: the same bytes are opened
+    // afresh in its place, unless the open changed the document, anything
+    // hangs on it, or the engine has read a form or annotations from it
+    // (reading them may leave made appearances behind that the model's
+    // values then rely on). Then the first page, which the viewer shows first, is
+    // loaded and held for its render; not earlier, where it would hold up
+    // the reads the open still waits for.
+    const bool erneuern = !engineGeaendert && !grund.formular && !annotationenGelesen;
+    const QByteArray kennwortBytes = kennwort ? kennwort->toUtf8() : QByteArray();
+    EngineArbeiter::instanz().ausfuehren(
+        [h = handle, erneuern, daten = daten, kennwortBytes, zahl = int(seiten.size())] {
+            if (!EngineArbeiter::instanz().istOffen(h))
+                return;
+            const bool gehalten = std::any_of(ansicht_engine::_gehalteneSeiten().cbegin(),
+                                              ansicht_engine::_gehalteneSeiten().cend(),
+                                              [h](const QPair<qint64, int>& s) { return s.first == h; });
+            if (erneuern && !gehalten) {
+                EngineDokument frisch = EngineDokument::ausBytes(daten, kennwortBytes);
+                if (frisch && pdfium::_pdfiumLaden().FPDF_GetPageCount(frisch.get()) == zahl &&
+                    EngineArbeiter::dokumentErneuern(h, std::move(frisch)))
+                    grosse_puffer::freienSpeicherZurueckgeben();
+            }
+            if (zahl > 0)
+                ansicht_engine::_gehalteneSeite(h, 0);
+        },
+        EnginePrioritaet::Normal);
     promise.addResult(std::move(e));
     promise.finish();
 }
