@@ -44,6 +44,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -138,14 +139,31 @@ void melden(const QString& text) {
     std::fflush(stdout);
 }
 
+// Waits as the program's own event loop does: asleep until an event comes
+// (a render's result is one). processEvents with a time limit drops
+// WaitForMoreEvents and spins, and a spinning window thread takes a core
+// from the engine and its helpers on a loaded machine; the timer only wakes
+// the wait now and then to check the deadline.
 bool warten(const std::function<bool()>& fertig, int ms = 120000) {
     QDeadlineTimer frist(ms);
+    QTimer wecker;
+    wecker.start(5);
     while (!fertig()) {
         if (frist.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// With VELMOR_BENCH_UHR set, the CLOCK_MONOTONIC time of a step on stderr,
+// for lining up profiler samples (perf record -k CLOCK_MONOTONIC) with it.
+void uhrMelden(const char* was) {
+    if (!qEnvironmentVariableIsSet("VELMOR_BENCH_UHR"))
+        return;
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    std::fprintf(stderr, "%s %ld.%09ld\n", was, long(t.tv_sec), long(t.tv_nsec));
 }
 
 // Raw: the first page at `breite` pixels, or pages von … von+anzahl-1 at
@@ -211,11 +229,7 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
     Speicher speicher;
     QElapsedTimer uhr;
     uhr.start();
-    if (qEnvironmentVariableIsSet("VELMOR_BENCH_UHR")) {
-        timespec t{};
-        clock_gettime(CLOCK_MONOTONIC, &t);
-        std::fprintf(stderr, "UHR %ld.%09ld\n", long(t.tv_sec), long(t.tv_nsec));
-    }
+    uhrMelden("UHR");
     Navigator* navigator = fenster.findChild<Navigator*>();
     QPointer<QWidget> kontext = navigator ? navigator->currentWidget() : nullptr;
     std::optional<DateiDaten> datei;
@@ -271,6 +285,7 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
         s.zuSeite(von + 1, SeitenAnker::Oben);
         if (!scharf(von + 1))
             return 5;
+        uhrMelden("UHR_BLAETTERN");
         QElapsedTimer blaettern;
         blaettern.start();
         for (int nummer = von + 2; nummer <= von + anzahl; ++nummer) {
@@ -278,6 +293,7 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
             if (!scharf(nummer))
                 return 5;
         }
+        uhrMelden("UHR_BLAETTERN_ENDE");
         bericht += QStringLiteral(" blaettern_ms=%1 seiten=%2 nach_blaettern_spitze_kb=%3")
                        .arg(blaettern.elapsed())
                        .arg(anzahl)

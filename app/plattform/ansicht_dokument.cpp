@@ -264,6 +264,7 @@ QFuture<QImage> AnsichtDokument::seiteRendern(SeitenRenderAnfrage anfrage) {
     a.vollHoehe = anfrage.hoehe;
     a.ausschnitt = anfrage.ausschnitt;
     a.ziel = std::move(anfrage.ziel);
+    a.zielNehmen = std::move(anfrage.zielNehmen);
     a.hintergrund = anfrage.hintergrund;
     a.backgroundOverride = _backgroundOverride;
     a.keepPageLoaded = _keepPageLoaded;

@@ -50,6 +50,9 @@ struct SeitenRenderAnfrage {
     // Memory to draw into: an image of the part's size that nothing else
     // holds (move it in); else the render makes its own.
     QImage ziel;
+    // Without `ziel`: asked on the engine thread when the render starts,
+    // for such an image made meanwhile (a null image: none).
+    std::function<QImage(const QSize&)> zielNehmen;
     std::optional<quint32> hintergrund;  // none: opaque white
     bool mitAnmerkungen = true;
     std::optional<FarbMatrix> farbFilter;

@@ -301,6 +301,8 @@ QImage rendern(RenderAuftrag a, SeitenMass* mass) {
     // The engine draws straight into the image's pixels (BGRA bytes are
     // ARGB32 words on this little-endian machine).
     QImage bild;
+    if (a.ziel.isNull() && a.zielNehmen)
+        a.ziel = a.zielNehmen(teil.size());
     if (a.ziel.size() == teil.size() && a.ziel.depth() == 32 && a.ziel.isDetached()) {
         bild = std::move(a.ziel);
         bild.reinterpretAsFormat(QImage::Format_ARGB32);

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QPair>
 #include <QRect>
+#include <functional>
 #include <optional>
 
 namespace velmor::ansicht_engine {
@@ -59,6 +60,8 @@ struct RenderAuftrag {
     // viewer): reusing memory spares the page faults of fresh memory. Held
     // by nothing else, or it is not used.
     QImage ziel;
+    // Asked on the engine thread for such an image when there is no `ziel`.
+    std::function<QImage(const QSize&)> zielNehmen;
     // The page is not measured yet: measure it while it is loaded.
     bool messen = false;
 };

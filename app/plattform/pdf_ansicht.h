@@ -394,9 +394,12 @@ private:
     // Holds the engine's background work back until the first view of a
     // fresh document is on screen (see _dokumentSetzen).
     std::shared_ptr<void> _hintergrundHalt;
-    // A spare page image is being made on a pool thread, so that the
-    // engine draws into memory already mapped in.
-    bool _vorratUnterwegs = false;
+    // Spare page images being made on pool threads (their sizes), so that
+    // the engine draws into memory already mapped in.
+    QList<QSize> _vorratUnterwegs;
+    // The pages the view needs now (visible and rendered ahead): their
+    // images are never given up for another render.
+    QSet<int> _naheSeiten;
     void _vorratNachfuellen(const QSize& groesse);
 
     // pointer and selection

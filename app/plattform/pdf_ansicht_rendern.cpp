@@ -90,6 +90,7 @@ void PdfAnsicht::_rendernPlanen() {
     });
 
     QSet<qint64> gewollt;
+    _naheSeiten = QSet<int>(nah.begin(), nah.end());
     const QList<AnsichtSeite>& seiten = _dokument->seiten();
     for (int nummer : nah) {
         const AnsichtSeite& seite = seiten[nummer - 1];
@@ -190,6 +191,15 @@ void PdfAnsicht::_auftragStarten(int seite, bool ausschnitt, const QSize& voll, 
     anfrage.ausschnitt = ausschnitt ? teil : QRect();
     anfrage.ziel = _bilder->nehmen(teil.size());
     _vorratNachfuellen(teil.size());
+    // No spare ready: rather than have the engine wait for fresh memory to
+    // be mapped in (longer than drawing a page of text), the image of a page
+    // long left gives its memory; the cache grows by the spares made beside
+    // the engine instead. Failing that, a spare made by the time the engine
+    // starts will do.
+    if (anfrage.ziel.isNull() && _bilder->vorratFuer(teil.size()) == 0)
+        anfrage.ziel = _bilder->abgeben(teil.size(), _naheSeiten);
+    if (anfrage.ziel.isNull())
+        anfrage.zielNehmen = _bilder->nehmerFuerAndereThreads();
     anfrage.mitAnmerkungen = _einstellungen.anmerkungenZeichnen;
     anfrage.farbFilter = _einstellungen.farbFilter;
     anfrage.prioritaet = prioritaet;
@@ -235,29 +245,40 @@ void PdfAnsicht::_vorratNachfuellen(const QSize& groesse) {
     // Fresh memory is mapped in page by page as the engine first writes it,
     // and on a virtual machine that costs the engine about as long as the
     // drawing itself. While the image cache grows (every render needs new
-    // memory then), the next image is made and touched beside the engine.
-    // Not before the first view is shown: the open needs no spare.
-    if (_vorratUnterwegs || !_ersteSichtGezeigt || _bilder->vorratFuer(groesse) ||
-        qint64(groesse.width()) * groesse.height() * 4 < grosse_puffer::abGroesse)
+    // memory then), the next images are made and touched beside the engine,
+    // as many at a time as the pool keeps: touching one takes a pool thread
+    // longer than the engine takes to draw a page of text, so one alone
+    // falls behind while the user pages. A render that found none when it
+    // was asked for takes one that arrived by the time it starts. Not
+    // before the first view is shown: the open needs no spare.
+    const qint64 bytes = qint64(groesse.width()) * groesse.height() * 4;
+    if (!_ersteSichtGezeigt || bytes < grosse_puffer::abGroesse)
         return;
-    _vorratUnterwegs = true;
-    zukunft::wennFertig(this, QtConcurrent::run([groesse] {
-                            QImage bild = grosse_puffer::bild(groesse, QImage::Format_ARGB32);
-                            if (bild.isNull())
+    // Once the cache holds as many images of this size as it has room for,
+    // each new one evicts one whose memory the next render takes: no more
+    // spares then, which would only be made and thrown away.
+    const qint64 platz = _bilder->grenze() / bytes - _bilder->bilderMit(groesse);
+    const int voraus = int(std::clamp<qint64>(platz, 0, SeitenBildSpeicher::vorratMax));
+    for (int n = int(_bilder->vorratFuer(groesse) + _vorratUnterwegs.count(groesse)); n < voraus; ++n) {
+        _vorratUnterwegs << groesse;
+        zukunft::wennFertig(this, QtConcurrent::run([groesse] {
+                                QImage bild = grosse_puffer::bild(groesse, QImage::Format_ARGB32);
+                                if (bild.isNull())
+                                    return bild;
+                                uchar* pixel = bild.bits();
+                                const qsizetype bytes = bild.sizeInBytes();
+                                for (qsizetype i = 0; i < bytes; i += 4096)
+                                    pixel[i] = 0;
                                 return bild;
-                            uchar* pixel = bild.bits();
-                            const qsizetype bytes = bild.sizeInBytes();
-                            for (qsizetype i = 0; i < bytes; i += 4096)
-                                pixel[i] = 0;
-                            return bild;
-                        }),
-                        [this](QFuture<QImage> f) {
-                            _vorratUnterwegs = false;
-                            // Taken out of the future, so that the pool holds
-                            // the only reference and may hand it on.
-                            if (f.resultCount() > 0)
-                                _bilder->vorratAnlegen(f.takeResult());
-                        });
+                            }),
+                            [this, groesse](QFuture<QImage> f) {
+                                _vorratUnterwegs.removeOne(groesse);
+                                // Taken out of the future, so that the pool holds
+                                // the only reference and may hand it on.
+                                if (f.resultCount() > 0)
+                                    _bilder->vorratAnlegen(f.takeResult());
+                            });
+    }
 }
 
 // ---- painting ----------------------------------------------------------------------

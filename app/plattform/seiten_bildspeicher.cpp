@@ -52,24 +52,62 @@ void SeitenBildSpeicher::leeren() {
     _belegt = 0;
 }
 
-QImage SeitenBildSpeicher::nehmen(const QSize& groesse) {
-    for (auto it = _frei.begin(); it != _frei.end(); ++it) {
+QImage SeitenBildSpeicher::Vorrat::nehmen(const QSize& groesse) {
+    std::lock_guard halten(_sperre);
+    _gefragt = groesse;
+    for (auto it = _bilder.begin(); it != _bilder.end(); ++it) {
         if (it->size() == groesse) {
             QImage bild = std::move(*it);
-            _frei.erase(it);
+            _bilder.erase(it);
             return bild;
         }
     }
     return {};
 }
 
-void SeitenBildSpeicher::_freigeben(QImage bild) {
+void SeitenBildSpeicher::Vorrat::ablegen(QImage bild) {
     // Only what nobody else holds can be drawn into again.
     if (bild.isNull() || bild.depth() != 32 || !bild.isDetached())
         return;
-    _frei.push_front(std::move(bild));
-    while (_frei.size() > size_t(vorratMax))
-        _frei.pop_back();
+    QImage weg;  // let go of outside the lock
+    std::lock_guard halten(_sperre);
+    _bilder.push_front(std::move(bild));
+    while (_bilder.size() > size_t(vorratMax)) {
+        auto fremd = std::find_if(_bilder.rbegin(), _bilder.rend(), [&](const QImage& b) { return b.size() != _gefragt; });
+        auto raus = fremd != _bilder.rend() ? std::next(fremd).base() : std::prev(_bilder.end());
+        weg = std::move(*raus);
+        _bilder.erase(raus);
+    }
+}
+
+int SeitenBildSpeicher::Vorrat::anzahl(const QSize& groesse) const {
+    std::lock_guard halten(_sperre);
+    return int(std::count_if(_bilder.begin(), _bilder.end(), [&](const QImage& b) { return b.size() == groesse; }));
+}
+
+int SeitenBildSpeicher::Vorrat::anzahl() const {
+    std::lock_guard halten(_sperre);
+    return int(_bilder.size());
+}
+
+QImage SeitenBildSpeicher::abgeben(const QSize& groesse, const QSet<int>& geschuetzt) {
+    for (const Schluessel s : _reihe) {
+        auto it = _eintraege.find(s);
+        if (geschuetzt.contains(int(s / 2)) || it->bild.bild.size() != groesse || it->bild.bild.depth() != 32 ||
+            !it->bild.bild.isDetached())
+            continue;
+        QImage bild = std::move(it->bild.bild);
+        _belegt -= qint64(bild.sizeInBytes());
+        _reihe.erase(it->lage);
+        _eintraege.erase(it);
+        return bild;
+    }
+    return {};
+}
+
+int SeitenBildSpeicher::bilderMit(const QSize& groesse) const {
+    return int(std::count_if(_eintraege.begin(), _eintraege.end(),
+                             [&](const Eintrag& e) { return e.bild.bild.size() == groesse; }));
 }
 
 QList<int> SeitenBildSpeicher::seiten() const {

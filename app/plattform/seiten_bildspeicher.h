@@ -12,7 +12,10 @@
 #include <QRectF>
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <list>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace velmor {
@@ -44,18 +47,30 @@ public:
     void ausschnittEntfernen(int seite) { _entfernen(schluessel(seite, true)); }
     void leeren();
     QList<int> seiten() const;
+    // The memory of the least recently used stored image of this size,
+    // taken out of the store, whose page is not protected and which nothing
+    // else holds; a null image when there is none.
+    QImage abgeben(const QSize& groesse, const QSet<int>& geschuetzt);
+    // How many stored images have this size.
+    int bilderMit(const QSize& groesse) const;
 
     // A freed image of exactly this size (32 bits per pixel) that nothing
     // else holds, taken out of the pool; a null image when there is none.
-    QImage nehmen(const QSize& groesse);
-    // Freed images are kept at most this many.
+    QImage nehmen(const QSize& groesse) { return _frei->nehmen(groesse); }
+    // The same from any thread: the engine asks when a render starts, so
+    // that an image made ahead meanwhile is drawn into. Holds the pool.
+    std::function<QImage(const QSize&)> nehmerFuerAndereThreads() const {
+        return [frei = _frei](const QSize& groesse) { return frei->nehmen(groesse); };
+    }
+    // Freed images are kept at most this many; beyond, those of another
+    // size than the one asked for last go first (after a zoom the images
+    // of the old size are freed while spares of the new one wait).
     static constexpr int vorratMax = 3;
     // Puts an image made ahead (its memory already touched) into the pool.
-    void vorratAnlegen(QImage bild) { _freigeben(std::move(bild)); }
-    bool vorratFuer(const QSize& groesse) const {
-        return std::any_of(_frei.begin(), _frei.end(), [&](const QImage& b) { return b.size() == groesse; });
-    }
-    qsizetype vorrat() const { return _frei.size(); }
+    void vorratAnlegen(QImage bild) { _frei->ablegen(std::move(bild)); }
+    // How many freed images of this size the pool holds.
+    int vorratFuer(const QSize& groesse) const { return _frei->anzahl(groesse); }
+    qsizetype vorrat() const { return _frei->anzahl(); }
 
 private:
     using Schluessel = qint64;
@@ -64,15 +79,28 @@ private:
         SeitenBild bild;
         std::list<Schluessel>::iterator lage;
     };
+    // The freed images, shared with the engine thread.
+    class Vorrat {
+    public:
+        QImage nehmen(const QSize& groesse);
+        void ablegen(QImage bild);
+        int anzahl(const QSize& groesse) const;
+        int anzahl() const;
+
+    private:
+        mutable std::mutex _sperre;
+        std::list<QImage> _bilder;  // newest first
+        QSize _gefragt;             // the size asked for last
+    };
     void _raeumen(Schluessel neu, const QSet<int>& geschuetzt);
     void _entfernen(Schluessel s);
-    void _freigeben(QImage bild);
+    void _freigeben(QImage bild) { _frei->ablegen(std::move(bild)); }
 
     qint64 _grenze;
     qint64 _belegt = 0;
     QHash<Schluessel, Eintrag> _eintraege;
     std::list<Schluessel> _reihe;  // oldest use first
-    std::list<QImage> _frei;       // newest first
+    std::shared_ptr<Vorrat> _frei = std::make_shared<Vorrat>();
 };
 
 }  // namespace velmor

@@ -22,6 +22,9 @@ namespace velmor {
 
 namespace {
 
+// How long the view rests on a page before the editor follows it in full.
+constexpr int seitenRuheMs = 120;
+
 // Lists are replaced, never changed in place, so a list that still shares
 // its data with the one captured is the same list.
 template <typename T>
@@ -87,6 +90,9 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
     _ocrStand = _b().ocrStand();
     _ebenenStand = _b().ebenenStand();
     connect(&e, &Einstellungen::geaendert, this, &PdfEditor::_einstellungenGeaendert);
+    _seitenRuhe.setSingleShot(true);
+    _seitenRuhe.setInterval(seitenRuheMs);
+    connect(&_seitenRuhe, &QTimer::timeout, this, [this] { _zustand(); });
     // The title's unsaved mark follows every change of the model.
     connect(_bearbeitung.get(), &PdfBearbeitung::geaendert, this, &PdfEditor::_aktualisierenSpaeter);
     // Stored text changes whose old text a write did not find are not in
@@ -408,6 +414,7 @@ void PdfEditor::_aktualisierenSpaeter() {
 }
 
 void PdfEditor::_aktualisieren() {
+    _seitenRuhe.stop();  // what it waited for is done now
     _rahmenAktualisieren();
     if (_modus == EditorModus::seiten)
         _seitenAktualisieren();

@@ -722,6 +722,7 @@ private:
     // reading view (pdf_editor_lesen.cpp)
     QWidget* _leseansichtBauen();
     void _leseansichtAktualisieren();
+    void _seitenMassstabSetzen();
     // The tool bar above the viewer: built once, its callbacks renewed on
     // every update; below 600 pixels of window width it sits in the
     // collapsible bar.
@@ -809,6 +810,11 @@ private:
     // What the viewer had been handed when it last became ready.
     QString _bereitQuelle;
     bool _aktualisierungGeplant = false;
+    // While the user pages, only the page display follows each page; the
+    // rest of the editor (tool bar, side panel, menus) once the view has
+    // rested on a page for a moment. Rebuilding all of it for every page
+    // paged past cost more than drawing the page.
+    QTimer _seitenRuhe;
     // The render job running now, so that waiting for it starts no second.
     QFuture<void> _laufenderRender;
     // Waiting for the viewer to show the latest rendering.

@@ -435,19 +435,23 @@ PdfAnsichtEinstellungen PdfEditor::_einstellungenFuer(bool zweite) {
     return e;
 }
 
-void PdfEditor::_leseansichtAktualisieren() {
-    const PdfBearbeitung& b = _b();
-    const int anzahl = b.seitenzahl();
-
+void PdfEditor::_seitenMassstabSetzen() {
     // The tool state's page-wide scale of the current page.
     std::optional<double> massstab;
-    if (anzahl > 0)
-        for (const Messbereich& m : b.eintraege()[_seitenIndex()]->messbereiche)
+    if (_b().seitenzahl() > 0)
+        for (const Messbereich& m : _b().eintraege()[_seitenIndex()]->messbereiche)
             if (!m.box) {
                 massstab = m.massstab;
                 break;
             }
     _steuerung->seitenMassstab = massstab;
+}
+
+void PdfEditor::_leseansichtAktualisieren() {
+    const PdfBearbeitung& b = _b();
+    const int anzahl = b.seitenzahl();
+
+    _seitenMassstabSetzen();
 
     // The viewers.
     const std::optional<QByteArray> daten = _ansichtPdf ? _anzeigeDaten(*_ansichtPdf) : std::nullopt;
@@ -593,7 +597,16 @@ void PdfEditor::_viewerBereit(const std::shared_ptr<AnsichtDokument>& dokument) 
 void PdfEditor::_seiteGewechselt(std::optional<int> seite) {
     if (seite == _aktuelleSeite)
         return;
-    _zustand([&] { _aktuelleSeite = seite; });
+    _aktuelleSeite = seite;
+    // What a tool on the page needs and the page display follow at once.
+    _seitenMassstabSetzen();
+    StatusleistenDaten s = _statusleiste->daten();
+    s.seite = seite;
+    s.beschriftung.reset();
+    if (seite && *seite >= 1 && *seite <= _b().seitenzahl())
+        s.beschriftung = _b().beschriftungVon(*seite - 1);
+    _statusleiste->setzen(std::move(s));
+    _seitenRuhe.start();
 }
 
 // ---- display transform and passwords ------------------------------------------------------------

@@ -43,3 +43,47 @@ TEST(GrossePuffer, SeitenbildAusEigenemSpeicher) {
     EXPECT_EQ(grosse_puffer::bild(QSize(10, 10), QImage::Format_ARGB32).size(), QSize(10, 10));
     EXPECT_EQ(grosse_puffer::bild(groesse, QImage::Format_Grayscale8).size(), groesse);
 }
+
+TEST(GrossePuffer, VorratBehaeltBeimUeberlaufDieZuletztGefragteGroesse) {
+    // After a zoom the images of the old size are freed while spares of the
+    // new size wait in the pool: beyond its bound the old size goes first.
+    SeitenBildSpeicher speicher(1 << 30);
+    const QSize neu(40, 60), alt(20, 30);
+    EXPECT_TRUE(speicher.nehmen(neu).isNull());
+    speicher.vorratAnlegen(QImage(neu, QImage::Format_ARGB32));
+    for (int i = 0; i < SeitenBildSpeicher::vorratMax; ++i)
+        speicher.vorratAnlegen(QImage(alt, QImage::Format_ARGB32));
+    EXPECT_EQ(speicher.vorrat(), SeitenBildSpeicher::vorratMax);
+    EXPECT_EQ(speicher.vorratFuer(neu), 1);
+    EXPECT_EQ(speicher.nehmen(neu).size(), neu);
+
+    // With only the asked size there, the oldest goes.
+    for (int i = 0; i <= SeitenBildSpeicher::vorratMax; ++i)
+        speicher.vorratAnlegen(QImage(neu, QImage::Format_ARGB32));
+    EXPECT_EQ(speicher.vorratFuer(neu), SeitenBildSpeicher::vorratMax);
+    EXPECT_EQ(speicher.vorratFuer(alt), 0);
+}
+
+TEST(GrossePuffer, SeiteAusserReichweiteGibtIhrBildFuerDenNaechstenRenderAb) {
+    SeitenBildSpeicher speicher(1 << 30);
+    const QSize groesse(40, 60);
+    const auto ablegen = [&](int seite, QSize g) {
+        speicher.ablegen(seite, false, SeitenBild{QImage(g, QImage::Format_ARGB32), 1.0, QRectF(0, 0, 1, 1), 0});
+    };
+    ablegen(1, groesse);
+    ablegen(2, QSize(20, 30));
+    ablegen(3, groesse);
+    ablegen(4, groesse);
+    const qint64 vorher = speicher.belegt();
+    // The least recently used image of the size whose page is not needed.
+    speicher.holen(3, false);
+    QImage bild = speicher.abgeben(groesse, {1});
+    EXPECT_EQ(bild.size(), groesse);
+    EXPECT_EQ(speicher.seiten(), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(speicher.belegt(), vorher - bild.sizeInBytes());
+    // One still held elsewhere cannot be drawn into.
+    const QImage gehalten = speicher.ansehen(3, false)->bild;
+    EXPECT_TRUE(speicher.abgeben(groesse, {1}).isNull());
+    EXPECT_TRUE(speicher.abgeben(QSize(10, 10), {}).isNull());
+    EXPECT_EQ(speicher.seiten(), (QList<int>{1, 2, 3}));
+}

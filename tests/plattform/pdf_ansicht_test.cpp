@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -304,6 +305,34 @@ TEST(PdfAnsicht, RenderRegelUndBildspeicherGrenze) {
         EXPECT_LE(a.ansicht.bildSpeicherBelegt(), 1500000);
         EXPECT_TRUE(a.ansicht.seitenMitBild().contains(seite));
     }
+}
+
+TEST(PdfAnsicht, DieNaechsteSeiteIstGerendertBevorUmgeblaettertWird) {
+    Aufbau a(zwanzigSeiten(), {400, 300});
+    // Pages are rendered ahead once the first view is on screen.
+    a.ansicht.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&a.ansicht));
+    ASSERT_TRUE(a.bereit());
+    // Zoomed so that one page is taller than the view: only it is visible.
+    a.steuerung.setzeZoom(a.steuerung.zoom() * 2, a.steuerung.ansichtsMitte());
+    for (int seite : {5, 6, 7}) {
+        a.steuerung.zuSeite(seite, SeitenAnker::Oben);
+        ASSERT_TRUE(a.ruhig());
+        const double skala = a.ansicht.bildSkala(seite);
+        ASSERT_GT(skala, 0);
+        // While the view rests on the page, the pages before and after
+        // come at the same scale.
+        EXPECT_TRUE(test::warteBis([&] {
+            return a.ansicht.bildSkala(seite + 1) == skala && a.ansicht.bildSkala(seite - 1) == skala;
+        })) << seite;
+    }
+    // Turning on shows the page at once: nothing is rendered for it.
+    QSignalSpy bilder(&a.ansicht, &PdfAnsicht::bildEingetroffen);
+    a.steuerung.zuSeite(8, SeitenAnker::Oben);
+    EXPECT_GT(a.ansicht.bildSkala(8), 0);
+    ASSERT_TRUE(a.ruhig());
+    for (const auto& signal : bilder)
+        EXPECT_NE(signal[0].toInt(), 8);
 }
 
 TEST(PdfAnsicht, FarbfilterNurAufSeitenbildern) {

@@ -57,8 +57,13 @@ protected:
                           .bereit = [this] { return editor->viewer().istBereit() && ebene(0); }});
     }
 
+    // The page's overlay in the view: one the viewer dropped when its page
+    // left the view lives on hidden until the event loop deletes it.
     AnmerkungsEbene* ebene(int index) {
-        return editor->findChild<AnmerkungsEbene*>(QStringLiteral("ebene_%1").arg(index));
+        for (AnmerkungsEbene* e : editor->findChildren<AnmerkungsEbene*>(QStringLiteral("ebene_%1").arg(index)))
+            if (e->isVisibleTo(editor.get()))
+                return e;
+        return nullptr;
     }
     // The overlay of the page once it is there: a new rendering of the
     // document makes every page's layers anew.

@@ -11,6 +11,7 @@
 #include "plattform/pdf_ansicht.h"
 #include "widgets/seitenleiste.h"
 #include "widgets/seitenleiste_seiten.h"
+#include "widgets/statusleiste.h"
 #include "widgets/vorschau_aufloesung.h"
 #include "widgets/zwei_finger_zoom.h"
 
@@ -63,6 +64,25 @@ TEST_F(SeitenleisteEditorTest, VorschauFuehrtZurSeiteUndDrehenIstEinSchritt) {
     EXPECT_EQ(bearbeitung->eintraege()[1]->seite->drehung(), 0);
     QTest::mouseClick(el(QStringLiteral("rueckgaengig")), Qt::LeftButton);
     EXPECT_EQ(bearbeitung->eintraege()[0]->seite->drehung(), 0) << "one undo step takes the turn back";
+}
+
+TEST_F(SeitenleisteEditorTest, BeimBlaetternFolgtDieSeitenanzeigeSofortDieLeisteWennDieAnsichtRuht) {
+    ASSERT_NO_FATAL_FAILURE(starten());
+    auto* viewer = editor->findChild<PdfAnsichtSteuerung*>();
+    auto* leiste = editor->findChild<Seitenleiste*>();
+    auto* status = editor->findChild<Statusleiste*>();
+    ASSERT_TRUE(viewer && leiste && status);
+    ASSERT_TRUE(test::warteBis([&] { return viewer->istBereit(); }));
+    for (int seite : {2, 3, 5}) {
+        viewer->zuSeite(seite, SeitenAnker::Oben);
+        // The page display and the tools' page follow each page at once.
+        EXPECT_EQ(editor->aktuelleSeite(), seite);
+        EXPECT_EQ(status->daten().seite, seite);
+    }
+    // The side panel is not rebuilt for every page paged past, only for the
+    // one the view rests on.
+    EXPECT_NE(leiste->daten().aktuelleSeite, 5);
+    EXPECT_TRUE(test::warteBis([&] { return leiste->daten().aktuelleSeite == 5; }));
 }
 
 TEST_F(SeitenleisteEditorTest, AlleEbenenMachtGemischteEbenenSichtbar) {
