@@ -426,10 +426,13 @@ std::optional<PdfWert> PdfQuerverweise::objekt(qint64 nummer) const {
     }
     // Pages and annotations are read once each on the way through the page
     // tree; keeping them would hold every page of a long document for as
-    // long as the reader lives. Tree nodes, shared boxes and the rest stay
-    // for the next look-up.
-    if (!einmalGelesen(wert))
+    // long as the reader lives. One asked for a second time is kept (a
+    // crafted file may list one annotation on every page), as are tree
+    // nodes, shared boxes and the rest.
+    if (!einmalGelesen(wert) || _nurEinmal.contains(nummer))
         _objekte.insert(nummer, wert);
+    else
+        _nurEinmal.insert(nummer);
     return wert;
 }
 

@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <memory>
 #include <optional>
 
@@ -75,6 +76,8 @@ private:
     QHash<qint64, Eintrag> _eintraege;
     std::optional<PdfVerweis> _wurzel;
     mutable QHash<qint64, std::optional<PdfWert>> _objekte;
+    // Pages and annotations read once and not kept (see objekt()).
+    mutable QSet<qint64> _nurEinmal;
     mutable QHash<qint64, std::shared_ptr<Strom>> _stroeme;
     mutable qint64 _budget = maxStroemeGesamt;
     mutable bool _fehlerhaft = false;
