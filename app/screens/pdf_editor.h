@@ -723,6 +723,9 @@ private:
     QWidget* _leseansichtBauen();
     void _leseansichtAktualisieren();
     void _seitenMassstabSetzen();
+    // The page label of a page (1-based) for the status bar; none outside
+    // the document or without labels.
+    std::optional<QString> _beschriftungVon(std::optional<int> seite) const;
     // The tool bar above the viewer: built once, its callbacks renewed on
     // every update; below 600 pixels of window width it sits in the
     // collapsible bar.

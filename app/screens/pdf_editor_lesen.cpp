@@ -447,6 +447,12 @@ void PdfEditor::_seitenMassstabSetzen() {
     _steuerung->seitenMassstab = massstab;
 }
 
+std::optional<QString> PdfEditor::_beschriftungVon(std::optional<int> seite) const {
+    if (!seite || *seite < 1 || *seite > _b().seitenzahl())
+        return std::nullopt;
+    return _b().beschriftungVon(*seite - 1);
+}
+
 void PdfEditor::_leseansichtAktualisieren() {
     const PdfBearbeitung& b = _b();
     const int anzahl = b.seitenzahl();
@@ -505,8 +511,7 @@ void PdfEditor::_leseansichtAktualisieren() {
     s.rasterUmschalten = [this] { _rasterUmschalten(); };
     s.lupe = _lupeAn;
     s.lupeUmschalten = [this] { _lupeUmschalten(); };
-    if (_aktuelleSeite && *_aktuelleSeite >= 1 && *_aktuelleSeite <= anzahl)
-        s.beschriftung = b.beschriftungVon(*_aktuelleSeite - 1);
+    s.beschriftung = _beschriftungVon(_aktuelleSeite);
     s.layout = _seitenLayout;
     s.layoutSetzen = [this](SeitenLayout l) { _layoutSetzen(l); };
     s.ansicht = _viewer;
@@ -602,9 +607,7 @@ void PdfEditor::_seiteGewechselt(std::optional<int> seite) {
     _seitenMassstabSetzen();
     StatusleistenDaten s = _statusleiste->daten();
     s.seite = seite;
-    s.beschriftung.reset();
-    if (seite && *seite >= 1 && *seite <= _b().seitenzahl())
-        s.beschriftung = _b().beschriftungVon(*seite - 1);
+    s.beschriftung = _beschriftungVon(seite);
     _statusleiste->setzen(std::move(s));
     _seitenRuhe.start();
 }
