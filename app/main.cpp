@@ -3,6 +3,7 @@
 #include "data/einstellungen.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "l10n/sprache.h"
+#include "plattform/engine_arbeiter.h"
 #include "plattform/lizenzen.h"
 #include "plattform/system.h"
 #include "screens/arbeitsbereich.h"
@@ -111,6 +112,10 @@ void appStarten(QWidget* bereich, const QStringList& argumente, KanalBote* bote)
     Einstellungen& einstellungen = Einstellungen::instanz();
     einstellungen.laden();
     Sprache::setzeGewaehlt(einstellungen.sprache);
+    // The engine thread starts now and loads and sets up the library while
+    // the start page shows: the first document the user opens does not wait
+    // for it.
+    EngineArbeiter::instanz();
 
     auto* layout = new QVBoxLayout(bereich);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -186,8 +186,6 @@ QFuture<void> dateiOeffnen(QWidget* kontext, const DateiDaten& datei) {
             Arbeitsbereich::instanz().waehlen(*tab);
             return fertig();
         }
-        // Before loading: a file that then fails still stands in the list.
-        Einstellungen::instanz().geoeffnet(*datei.pfad);
     }
     const Ziel ziel(kontext);
     auto versuch = std::make_shared<int>(0);
@@ -197,9 +195,15 @@ QFuture<void> dateiOeffnen(QWidget* kontext, const DateiDaten& datei) {
         ++*versuch;
         return dienste().passwortErfragen(ziel, name, *versuch);
     };
-    return ladenUndZeigen(kontext, [datei, passwort](StatusMelden) {
+    QFuture<void> laden = ladenUndZeigen(kontext, [datei, passwort](StatusMelden) {
         return alsDokument(datei.daten, datei.name, passwort, datei.pfad);
     });
+    // Whatever the load's outcome, the file stands in the list. Noted while
+    // the engine reads the file: the list's listeners rebuild (the start
+    // page among them) and the settings are written.
+    if (datei.pfad)
+        Einstellungen::instanz().geoeffnet(*datei.pfad);
+    return laden;
 }
 
 QFuture<void> udfOeffnen(QWidget* kontext, const DateiDaten& datei) {

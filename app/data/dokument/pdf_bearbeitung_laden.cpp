@@ -21,6 +21,7 @@
 #include <QSizeF>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <utility>
 
 namespace velmor {
@@ -59,7 +60,19 @@ struct Grundmass {
     bool formular = false;
     // The document written without its security, when it was asked for.
     std::optional<QByteArray> ohneSchutz;
+    // The copy the sizes were measured in, still open (0: none): closed once
+    // the model is built, so that neither its closing nor the hand-back of
+    // its memory holds up the model.
+    qint64 kopie = 0;
 };
+
+// The measuring copies not closed yet, by number; touched only on the
+// engine thread. Never destroyed: a copy left at the end of the process
+// must not be closed after the engine has gone.
+std::map<qint64, EngineDokument>& messKopien() {
+    static auto* kopien = new std::map<qint64, EngineDokument>;
+    return *kopien;
+}
 
 Grundmass grundMessen(FPDF_DOCUMENT dokument, const QByteArray& daten, const QByteArray& kennwort, int seitenzahl,
                       bool ohneSchutzKopie) {
@@ -68,8 +81,8 @@ Grundmass grundMessen(FPDF_DOCUMENT dokument, const QByteArray& daten, const QBy
     g.groessen.reserve(seitenzahl);
     {
         // The sizes come from a second engine document over the same bytes,
-        // closed again at once: the engine keeps every page dictionary its
-        // size query parses for as long as the document stays open (some
+        // closed again soon: the engine keeps every page dictionary its size
+        // query parses for as long as the document stays open (some
         // megabytes for a long document), and the document shown needs only
         // the pages the user turns to.
         EngineDokument kopie = EngineDokument::ausBytes(daten, kennwort);
@@ -81,8 +94,12 @@ Grundmass grundMessen(FPDF_DOCUMENT dokument, const QByteArray& daten, const QBy
                                ? std::optional<QSizeF>(QSizeF(groesse.width, groesse.height))
                                : std::nullopt);
         }
+        if (kopie) {
+            static qint64 zaehler = 0;
+            g.kopie = ++zaehler;
+            messKopien().emplace(g.kopie, std::move(kopie));
+        }
     }
-    grosse_puffer::freienSpeicherZurueckgeben();
     g.rechte = static_cast<quint32>(pd.FPDF_GetDocPermissions(dokument));
     if (pd.FPDF_GetSecurityHandlerRevision(dokument) != -1)
         g.rechteBits = static_cast<qint64>(g.rechte);
@@ -176,6 +193,8 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     void fertigLesen(QFuture<QMap<int, QList<AnmerkungPtr>>> toene);
     void abschliessen();
     void scheitern(std::exception_ptr fehler);
+    // Closes the measuring copy and hands the memory back.
+    void kopieSchliessen();
 
     LeseQuelle quelle(std::optional<QSet<int>> annotiert = std::nullopt) const {
         return {handle, seitenzahl, std::move(annotiert)};
@@ -442,6 +461,7 @@ void Ladung::abschliessen() {
             .messbereiche = auszug.massstaebe.value(i),
         }));
     }
+    kopieSchliessen();
     // The first page, which the viewer shows first, is loaded while the
     // window is built, and held for its render; not earlier, where it would
     // hold up the reads the open still waits for.
@@ -456,7 +476,18 @@ void Ladung::abschliessen() {
     promise.finish();
 }
 
+void Ladung::kopieSchliessen() {
+    const qint64 kopie = std::exchange(grund.kopie, 0);
+    if (kopie == 0)
+        return;
+    EngineArbeiter::instanz().ausfuehren([kopie] {
+        messKopien().erase(kopie);
+        grosse_puffer::freienSpeicherZurueckgeben();
+    });
+}
+
 void Ladung::scheitern(std::exception_ptr fehler) {
+    kopieSchliessen();
     const qint64 offen = std::exchange(handle, 0);
     auto selbst = shared_from_this();
     const auto melden = [selbst, fehler] {
@@ -485,6 +516,10 @@ QFuture<LadeErgebnis> PdfBearbeitung::_laden(QByteArray daten, QString name, Pas
     ladung->passwort = std::move(passwort);
     ladung->engineName = QString::number(namensZaehler()) + u':' + ladung->name;
     ladung->promise.start();
+    QFuture<LadeErgebnis> ergebnis = ladung->promise.future();
+    // The engine opens the file first; every step after its open runs on
+    // this thread once this function has returned.
+    ladung->versuchen({});
     // Beside the engine's open: the own reader's page tree and form check,
     // and the raw read, which both read the file as it is when it holds no
     // encryption.
@@ -498,8 +533,6 @@ QFuture<LadeErgebnis> PdfBearbeitung::_laden(QByteArray daten, QString name, Pas
                 return rohdaten_lesen::rohdatenLesen(daten, aufbau);
             });
     }
-    QFuture<LadeErgebnis> ergebnis = ladung->promise.future();
-    ladung->versuchen({});
     return ergebnis;
 }
 
