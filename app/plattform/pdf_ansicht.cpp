@@ -244,8 +244,20 @@ void PdfAnsicht::resizeEvent(QResizeEvent* ereignis) {
     _ansichtGeaendert(ereignis->oldSize().width() > 0 && _bereitGemeldet);
 }
 
-void PdfAnsicht::_pruefeBereit() {
-    if (!_dokument || _bereitGemeldet || width() <= 0 || height() <= 0)
+void PdfAnsicht::groesseVorwegnehmen(const QSize& groesse) {
+    if (testAttribute(Qt::WA_Resized) || groesse.isEmpty())
+        return;
+    resize(groesse);
+    // The resize event waits for the view to be shown.
+    _begrenzen();
+    _pruefeBereit(true);
+    _ansichtGeaendert(false);
+}
+
+void PdfAnsicht::_pruefeBereit(bool zuerstRendern) {
+    // Not before the view has a size of its own: a new widget's default
+    // size would have the first page rendered for nothing.
+    if (!_dokument || _bereitGemeldet || width() <= 0 || height() <= 0 || !testAttribute(Qt::WA_Resized))
         return;
     if (!_ansichtGesetzt) {
         _skala = std::clamp(_passendeSkala(false), minSkala(), maxSkala());
@@ -260,8 +272,10 @@ void PdfAnsicht::_pruefeBereit() {
     _aktuelleSeiteBestimmen();
     if (_dokument != dokument)
         return;
+    if (zuerstRendern)
+        _rendernPlanen();
     // The ready step may set the document's flags: they must reach the
-    // first renders, which are planned afterwards.
+    // first renders, which are otherwise planned afterwards.
     emit bereit();
     if (_dokument != dokument)
         return;

@@ -205,6 +205,14 @@ public:
     // the viewer holds the last reference).
     void zeigen(std::shared_ptr<AnsichtDokument> dokument);
     const QString& quellName() const { return _quellName; }
+    // The size the view will have once its window lays it out, told while
+    // it is still being built: the first page is rendered for that size
+    // while the rest of the window is built. Nothing happens once the view
+    // has a size; a layout that gives another size renders anew (the
+    // render under way for the guess is dropped). The first render starts
+    // before the ready step (PdfAnsichtEinstellungen::bereit) runs: the
+    // caller sets on the document beforehand what that step sets.
+    void groesseVorwegnehmen(const QSize& groesse);
     std::shared_ptr<AnsichtDokument> dokument() const { return _dokument; }
     // The message shown when the document could not be opened.
     const std::optional<QString>& fehler() const { return _fehler; }
@@ -307,7 +315,8 @@ private:
     // `meldung` is the German message kept in fehler(), `text` the one shown.
     void _fehlerZeigen(const QString& meldung, const QString& text);
     void _layoutNeu();
-    void _pruefeBereit();
+    // `zuerstRendern`: the visible pages are asked for before the ready step.
+    void _pruefeBereit(bool zuerstRendern = false);
     void _ansichtGeaendert(bool skalaGeaendert);
     void _begrenzen();
     void _aktuelleSeiteBestimmen(std::optional<int> gesetzt = std::nullopt);

@@ -115,7 +115,7 @@ QFuture<void> Arbeitsbereich::zeigen(QWidget* kontext, const GeladenesDokument& 
     Navigator* navigator = kontext ? Navigator::von(kontext) : nullptr;
     if (!navigator)
         return QtFuture::makeReadyFuture();
-    return navigator->push(seitenBauer()());
+    return navigator->push(seitenBauer()(navigator));
 }
 
 void Arbeitsbereich::hinzufuegen(OffenesDokumentPtr dokument) {

@@ -76,9 +76,11 @@ public:
     // shown already.
     static QFuture<void> zeigen(QWidget* kontext, const GeladenesDokument& dokument);
 
-    // The workspace page: builds a new page (the workspace page file sets
-    // it); without one, zeigen shows no page.
-    using SeitenBauer = std::function<QWidget*()>;
+    // The workspace page: builds a new page inside the given navigator
+    // (the workspace page file sets it); without one, zeigen shows no page.
+    // Built inside its parent, the page takes the style sheet once, where a
+    // page built apart would have every widget restyled when it is added.
+    using SeitenBauer = std::function<QWidget*(QWidget* eltern)>;
     static void setzeSeitenBauer(SeitenBauer bauer);
 
     // ---- the model -------------------------------------------------------

@@ -58,7 +58,8 @@ QWidget* dokumentEditor(const OffenesDokumentPtr& tab, const EditorAnschluss& an
     a.geaendert = anschluss.geaendert;
     a.aktionenMelden = anschluss.registrieren;
     a.ansicht = tab->ansicht;
-    return new PdfEditor(std::move(a));
+    a.groesse = anschluss.groesse;
+    return new PdfEditor(std::move(a), anschluss.eltern);
 }
 
 ArbeitsbereichSeite::EditorBauer& editorBauer() {
@@ -155,7 +156,7 @@ void ArbeitsbereichSeite::setzeEditorBauer(EditorBauer bauer) {
 }
 
 void ArbeitsbereichSeite::registrieren() {
-    Arbeitsbereich::setzeSeitenBauer([] { return new ArbeitsbereichSeite; });
+    Arbeitsbereich::setzeSeitenBauer([](QWidget* eltern) { return new ArbeitsbereichSeite(eltern); });
 }
 
 ArbeitsbereichSeite::ArbeitsbereichSeite(QWidget* parent) : QWidget(parent) {
@@ -380,6 +381,8 @@ void ArbeitsbereichSeite::_editorenAbgleichen() {
             continue;
         const qint64 id = d->id;
         EditorAnschluss anschluss;
+        anschluss.eltern = _koerper;
+        anschluss.groesse = _editorGroesse();
         anschluss.geaendert = [] { Arbeitsbereich::instanz().aenderungMelden(); };
         anschluss.registrieren = [id](std::optional<EditorAktionen> aktionen) {
             Arbeitsbereich::instanz().aktionenSetzen(id, std::move(aktionen));
@@ -389,6 +392,15 @@ void ArbeitsbereichSeite::_editorenAbgleichen() {
         _koerper->insertWidget(_koerper->count() - 1, e);
         _editoren.insert(id, e);
     }
+}
+
+std::optional<QSize> ArbeitsbereichSeite::_editorGroesse() const {
+    if (_koerper->testAttribute(Qt::WA_Resized))
+        return _koerper->size();
+    const auto* stapel = qobject_cast<const QStackedWidget*>(parentWidget());
+    if (!stapel || !stapel->testAttribute(Qt::WA_Resized))
+        return std::nullopt;
+    return QSize(stapel->width(), stapel->height() - leistenHoehe);
 }
 
 void ArbeitsbereichSeite::_tabsBauen() {

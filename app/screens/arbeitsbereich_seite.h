@@ -30,6 +30,11 @@ class StartAuswahl;
 // What a tab's editor gets besides its tab: the change callback and the
 // registration of its callbacks for the keyboard table (none removes them).
 struct EditorAnschluss {
+    // The widget the editor goes into: built inside it, the editor takes
+    // the style sheet once instead of being restyled when it is added.
+    QWidget* eltern = nullptr;
+    // The size the editor will have once shown, when the page knows it.
+    std::optional<QSize> groesse;
     std::function<void()> geaendert;
     std::function<void(std::optional<EditorAktionen>)> registrieren;
 };
@@ -77,6 +82,10 @@ private:
     void _aktualisieren();
     void _tabsBauen();
     void _editorenAbgleichen();
+    // The size an editor gets once the page is shown: the body's, or, while
+    // the page is still being built inside the navigator, the navigator's
+    // less the tab strip. None when neither is known.
+    std::optional<QSize> _editorGroesse() const;
     void _texte();
     void _schliessenSeite();
     // Ends the page's part in the workspace (once): keyboard table and

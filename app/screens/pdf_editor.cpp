@@ -138,6 +138,8 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
     // own building of the editors would make it build them again.
     _gemeldet = _b().name() + QLatin1Char('\n') + _b().pfad().value_or(QString()) +
                 (_b().ungespeichert() ? QStringLiteral("\n*") : QString());
+    // The first page is rendered while the window is built around it.
+    _vorwegGroesse = anschluss.groesse;
     _rahmenBauen();
     _aktualisieren();
     if (rendern) {

@@ -115,6 +115,10 @@ struct PdfEditorAnschluss {
     // The controller the editor drives instead of its main viewer's own
     // (tests give a fake); the editor does not own it.
     AnsichtSteuerung* steuerung = nullptr;
+    // The size the editor will have once its window shows it, when the
+    // one who builds it knows it: the main viewer takes its own share of
+    // it at once (PdfAnsicht::groesseVorwegnehmen).
+    std::optional<QSize> groesse;
 };
 
 // Reading view or page organiser.
@@ -707,6 +711,12 @@ private:
 
     // Rebuilds every part from the state.
     void _aktualisieren();
+    // Tells the main viewer its share of `editor`, the size the editor will
+    // have once shown, as the reading view lays it out (`mitLeisten`: with
+    // the status bar).
+    void _ansichtsGroesseVorwegnehmen(const QSize& editor, bool mitLeisten);
+    // The size the editor was built for, until the first rebuild used it.
+    std::optional<QSize> _vorwegGroesse;
     void _aktualisierenSpaeter();
     void _einstellungenGeaendert();
     EditorAktionen _aktionen();

@@ -252,7 +252,7 @@ using namespace pdf_editor_intern;
 // ---- building ------------------------------------------------------------------------
 
 QWidget* PdfEditor::_leseansichtBauen() {
-    auto* seite = new QWidget(this);
+    auto* seite = new QWidget(_koerper);
     seite->setObjectName(QStringLiteral("leseansicht"));
     auto* spalte = new QVBoxLayout(seite);
     spalte->setContentsMargins(0, 0, 0, 0);
@@ -316,6 +316,31 @@ QWidget* PdfEditor::_leseansichtBauen() {
 }
 
 // ---- layout of the viewer area ----------------------------------------------------------
+
+void PdfEditor::_ansichtsGroesseVorwegnehmen(const QSize& editor, bool mitLeisten) {
+    if (!_ansicht || testAttribute(Qt::WA_Resized) || _modus != EditorModus::lesen)
+        return;
+    // The rows above and below the page area, as the two columns stack them
+    // (the tool bar is not built yet: only the pages below the first may
+    // count as visible for a moment, and those wait behind it).
+    int hoehe = editor.height();
+    if (!_appLeiste->isHidden())
+        hoehe -= _appLeiste->sizeHint().height();
+    if (mitLeisten)
+        hoehe -= _statusleiste->sizeHint().height();
+    // Beside the side panel when the area is wide (_flaecheAnordnen).
+    const int w = editor.width();
+    const bool breit = w >= breitGrenze;
+    int breite = w;
+    if (breit && !_lesemodus && _seitenleisteOffen.value_or(true))
+        breite -= static_cast<int>(std::lround(leistenBreite(w, _seitenleisteBreite))) + Leistengriff::breite;
+    // What the ready step sets on the document, before the first render.
+    if (const std::shared_ptr<AnsichtDokument> dokument = _ansicht->dokument()) {
+        dokument->setzeKeepPageLoaded(true);
+        dokument->setzeBackgroundOverride(_transparenzgitter ? std::optional<quint32>(0) : std::nullopt);
+    }
+    _ansicht->groesseVorwegnehmen(QSize(breite, hoehe));
+}
 
 bool PdfEditor::seitenleisteGezeigt() const { return !_lesemodus && _seitenleisteOffen.value_or(_breit); }
 
@@ -498,6 +523,9 @@ void PdfEditor::_leseansichtAktualisieren() {
         }
     }
     _zweiteAnsichtAktualisieren(daten);
+    // The first page renders while the bars and the side panel are built.
+    if (const std::optional<QSize> vorweg = std::exchange(_vorwegGroesse, std::nullopt); vorweg && daten)
+        _ansichtsGroesseVorwegnehmen(*vorweg, daten && !_lesemodus);
 
     // Tool bar, search bar and status bar.
     // While there is nothing to show the view is only the loading circle.

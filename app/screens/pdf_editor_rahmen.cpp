@@ -104,6 +104,7 @@ void PdfEditor::_rahmenBauen() {
     zeile->addWidget(_menueKnopf);
     wurzel->addWidget(_appLeiste);
 
+    // The two screens are built inside the stack that holds them.
     _koerper = new QStackedWidget(this);
     _koerper->setObjectName(QStringLiteral("editor_koerper"));
     _lesen = _leseansichtBauen();
@@ -126,7 +127,7 @@ void PdfEditor::_rahmenBauen() {
 }
 
 QWidget* PdfEditor::_seitenBauen() {
-    auto* seite = new QWidget(this);
+    auto* seite = new QWidget(_koerper);
     seite->setObjectName(QStringLiteral("seiten_organisator"));
     auto* spalte = new QVBoxLayout(seite);
     spalte->setContentsMargins(0, 0, 0, 0);

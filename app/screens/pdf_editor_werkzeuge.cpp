@@ -57,7 +57,10 @@ void PdfEditor::_werkzeugleisteAktualisieren() {
     } else {
         _werkzeugleiste->rueckrufeSetzen(_werkzeugRueckrufe());
     }
-    const bool schmal = width() < EinklappbareLeiste::schmalGrenze;
+    // Until the editor has its first size it counts as wide: the wrapper of
+    // a narrow bar would be built for a new widget's default size, only to
+    // be thrown away again by the first layout.
+    const bool schmal = testAttribute(Qt::WA_Resized) && width() < EinklappbareLeiste::schmalGrenze;
     const bool passt = schmal ? (_einklappbar && _einklappbar->aufgeklappt() == _leisteAufgeklappt)
                               : (!_einklappbar && _werkzeugleiste->parentWidget() == _werkzeugPlatz &&
                                  _werkzeugPlatz->layout()->indexOf(_werkzeugleiste) >= 0);

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace velmor;
 
@@ -333,6 +334,47 @@ TEST(PdfAnsicht, DieNaechsteSeiteIstGerendertBevorUmgeblaettertWird) {
     ASSERT_TRUE(a.ruhig());
     for (const auto& signal : bilder)
         EXPECT_NE(signal[0].toInt(), 8);
+}
+
+TEST(PdfAnsicht, EineVorweggenommeneGroesseRendertDieErsteSeiteVorDemLayout) {
+    // The window then gives the view the guessed width, or another one.
+    double anteil = 0;  // of the view's width the first page takes, fitting the width
+    for (const int breite : {400, 600}) {
+        QWidget fenster;
+        fenster.resize(700, 400);
+        PdfAnsichtSteuerung steuerung;
+        auto* ansicht = new PdfAnsicht(&steuerung, &fenster);
+        ansicht->oeffnen(zwanzigSeiten(), QStringLiteral("test"));
+        ASSERT_TRUE(test::warteBis([&] { return ansicht->dokument() != nullptr; }));
+        // Without a size of its own the view renders nothing.
+        EXPECT_FALSE(ansicht->istBereit());
+        EXPECT_EQ(ansicht->laufendeRenders(), 0);
+
+        std::optional<test::EngineSperre> sperre(std::in_place);
+        ansicht->groesseVorwegnehmen({400, 300});
+        EXPECT_TRUE(ansicht->istBereit()) << breite;
+        EXPECT_EQ(ansicht->laufendeRenders(), 1) << breite;  // the first page, the only one in view
+        ansicht->groesseVorwegnehmen({800, 300});  // sized now: a later guess changes nothing
+        EXPECT_EQ(ansicht->width(), 400);
+
+        QSignalSpy bilder(ansicht, &PdfAnsicht::bildEingetroffen);
+        ansicht->setGeometry(0, 0, breite, 300);
+        fenster.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
+        sperre.reset();
+        ASSERT_TRUE(test::warteBis([&] { return ansicht->seitenMitBild().contains(1); }));
+        ASSERT_TRUE(test::warteBis([&] { return ansicht->istRuhig(); }));
+        // The first page came once, at the width the view got: a render for
+        // a guess that was wrong is dropped, never shown.
+        int erste = 0;
+        for (const auto& signal : bilder)
+            erste += signal[0].toInt() == 1 ? 1 : 0;
+        EXPECT_EQ(erste, 1) << breite;
+        EXPECT_NEAR(ansicht->bildSkala(1), steuerung.zoom() * ansicht->devicePixelRatioF(), 1e-9) << breite;
+        if (anteil == 0)
+            anteil = ansicht->seitenRechteckLokal(1).width() / breite;
+        EXPECT_NEAR(ansicht->seitenRechteckLokal(1).width() / breite, anteil, 1e-9) << breite;
+    }
 }
 
 TEST(PdfAnsicht, FarbfilterNurAufSeitenbildern) {

@@ -13,6 +13,7 @@
 #include "plattform/pdf_ansicht.h"
 #include "screens/arbeitsbereich.h"
 #include "screens/arbeitsbereich_seite.h"
+#include "screens/pdf_editor.h"
 #include "widgets/navigator.h"
 
 #include <QAbstractButton>
@@ -461,6 +462,50 @@ TEST_F(ArbeitsbereichSeiteTest, GeschuetzteDateiZeigtIhreSeitenImTab) {
     ASSERT_TRUE(ansicht->istBereit());
     EXPECT_EQ(ansicht->dokument()->seitenAnzahl(), 2);
     EXPECT_EQ(gefragt, 1);  // asked once, by the document model
+}
+
+TEST_F(ArbeitsbereichSeiteTest, DerEditorEntstehtImKoerperUndRendertSchonFuerDieBreiteDieErBekommt) {
+    // The program's editor; noted is what the page hands it and its main
+    // viewer right after it was built, before anything is shown.
+    QList<QWidget*> eltern;
+    QList<std::optional<QSize>> groessen;
+    QList<QSize> vorher;
+    QList<int> laufend;
+    ArbeitsbereichSeite::setzeEditorBauer([&](const OffenesDokumentPtr& tab, const EditorAnschluss& a) {
+        PdfEditorAnschluss p;
+        p.bearbeitung = tab->bearbeitung;
+        p.geaendert = a.geaendert;
+        p.aktionenMelden = a.registrieren;
+        p.ansicht = tab->ansicht;
+        p.groesse = a.groesse;
+        auto* editor = new PdfEditor(std::move(p), a.eltern);
+        auto* ansicht = editor->findChild<PdfAnsicht*>("hauptansicht");
+        eltern << a.eltern;
+        groessen << a.groesse;
+        vorher << (ansicht ? ansicht->size() : QSize());
+        laufend << (ansicht ? ansicht->laufendeRenders() : 0);
+        return editor;
+    });
+    starten();
+    // The first editor is built with the page, the second into the page
+    // already shown.
+    oeffnenUeberStartseite(pfade[0]);
+    oeffnenUeberTabNeu(pfade[1]);
+    ASSERT_EQ(eltern.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        auto* editor = test::element(seite(), QStringLiteral("editor_%1").arg(tabs()[i]->id));
+        auto* ansicht = editor->findChild<PdfAnsicht*>("hauptansicht");
+        ASSERT_NE(ansicht, nullptr);
+        if (i == 1)
+            ASSERT_TRUE(test::warteBis([&] { return ansicht->istBereit() && ansicht->seitenMitBild().contains(1); }));
+        // Built where it stays, for the size it then has; its first page
+        // was asked for before the page was shown, at the width it got.
+        EXPECT_EQ(editor->parentWidget(), eltern[i]) << i;
+        ASSERT_TRUE(groessen[i]) << i;
+        EXPECT_EQ(*groessen[i], editor->size()) << i;
+        EXPECT_GT(laufend[i], 0) << i;
+        EXPECT_EQ(vorher[i].width(), ansicht->width()) << i;
+    }
 }
 
 TEST_F(ArbeitsbereichSeiteTest, BeendenFragtNurBeiUngespeichertenDokumenten) {

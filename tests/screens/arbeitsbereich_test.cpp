@@ -223,9 +223,9 @@ TEST(ArbeitsbereichZeigen, BringtDieSeiteEinmalHochUndEndetMitIhr) {
     navigator.addWidget(start);
     int gebaut = 0;
     QPointer<QWidget> seite;
-    Arbeitsbereich::setzeSeitenBauer([&] {
+    Arbeitsbereich::setzeSeitenBauer([&](QWidget* eltern) {
         ++gebaut;
-        seite = new QWidget;
+        seite = new QWidget(eltern);
         a.seiteBegonnen();
         QObject::connect(seite, &QObject::destroyed, [&a] { a.seiteBeendet(); });
         return seite.data();
