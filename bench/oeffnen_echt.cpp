@@ -40,6 +40,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -235,7 +236,13 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
     std::optional<DateiDaten> datei;
     bool gelesen = false;
     auto lesen = System::pdfVonPfad(pfad);
-    warten([&] { return lesen.isFinished(); });
+    // Woken by the read's end, as the program is: polling isFinished would
+    // wait for the loop's next timer.
+    bool gelesenFertig = false;
+    QFutureWatcher<std::optional<DateiDaten>> beobachter;
+    QObject::connect(&beobachter, &QFutureWatcherBase::finished, [&] { gelesenFertig = true; });
+    beobachter.setFuture(lesen);
+    warten([&] { return gelesenFertig; });
     datei = lesen.result();
     gelesen = datei.has_value();
     const qint64 dateiMs = uhr.elapsed();
