@@ -295,9 +295,9 @@ QWidget* PdfEditor::_leseansichtBauen() {
     auto* leistenSpalte = new QVBoxLayout(_leiste);
     leistenSpalte->setContentsMargins(0, 0, 0, 0);
     leistenSpalte->setSpacing(0);
+    // Its outline and comments tabs come when the panel is first filled
+    // (_leistenTabsSetzen), after the first page was asked for.
     _seitenleiste = new Seitenleiste(_leiste);
-    _seitenleiste->tabEinsetzen(Seitenleiste::Tab::inhalt, new SeitenleisteInhalt);
-    _seitenleiste->tabEinsetzen(Seitenleiste::Tab::kommentare, new KommentarListe);
     leistenSpalte->addWidget(_seitenleiste, 1);
 
     _griff = new Leistengriff(
