@@ -382,7 +382,9 @@ void ArbeitsbereichSeite::_editorenAbgleichen() {
         const qint64 id = d->id;
         EditorAnschluss anschluss;
         anschluss.eltern = _koerper;
-        anschluss.groesse = _editorGroesse();
+        // Only the editor about to be shown renders ahead.
+        if (d == a.aktivesDokument())
+            anschluss.groesse = _editorGroesse();
         anschluss.geaendert = [] { Arbeitsbereich::instanz().aenderungMelden(); };
         anschluss.registrieren = [id](std::optional<EditorAktionen> aktionen) {
             Arbeitsbereich::instanz().aktionenSetzen(id, std::move(aktionen));
