@@ -151,6 +151,8 @@ private:
 
 // ---- set-up --------------------------------------------------------------------
 
+ArbeitsbereichSeite::EditorBauer ArbeitsbereichSeite::dokumentEditorBauer() { return dokumentEditor; }
+
 void ArbeitsbereichSeite::setzeEditorBauer(EditorBauer bauer) {
     editorBauer() = bauer ? std::move(bauer) : EditorBauer(dokumentEditor);
 }

@@ -49,6 +49,8 @@ public:
     // stand-in); the default (also for an empty function) is the
     // document editor (PdfEditor).
     static void setzeEditorBauer(EditorBauer bauer);
+    // The document editor's builder (the default).
+    static EditorBauer dokumentEditorBauer();
     // Makes Arbeitsbereich::zeigen push this page.
     static void registrieren();
 

@@ -13,7 +13,6 @@
 #include "plattform/pdf_ansicht.h"
 #include "screens/arbeitsbereich.h"
 #include "screens/arbeitsbereich_seite.h"
-#include "screens/pdf_editor.h"
 #include "widgets/navigator.h"
 
 #include <QAbstractButton>
@@ -467,20 +466,16 @@ TEST_F(ArbeitsbereichSeiteTest, GeschuetzteDateiZeigtIhreSeitenImTab) {
 TEST_F(ArbeitsbereichSeiteTest, DerEditorEntstehtImKoerperUndRendertSchonFuerDieBreiteDieErBekommt) {
     // The program's editor; noted is what the page hands it and its main
     // viewer right after it was built, before anything is shown.
-    QList<QWidget*> eltern;
+    QList<QWidget*> eltern, gebautIn;
     QList<std::optional<QSize>> groessen;
     QList<QSize> vorher;
     QList<int> laufend;
+    const ArbeitsbereichSeite::EditorBauer programm = ArbeitsbereichSeite::dokumentEditorBauer();
     ArbeitsbereichSeite::setzeEditorBauer([&](const OffenesDokumentPtr& tab, const EditorAnschluss& a) {
-        PdfEditorAnschluss p;
-        p.bearbeitung = tab->bearbeitung;
-        p.geaendert = a.geaendert;
-        p.aktionenMelden = a.registrieren;
-        p.ansicht = tab->ansicht;
-        p.groesse = a.groesse;
-        auto* editor = new PdfEditor(std::move(p), a.eltern);
+        QWidget* editor = programm(tab, a);
         auto* ansicht = editor->findChild<PdfAnsicht*>("hauptansicht");
         eltern << a.eltern;
+        gebautIn << editor->parentWidget();
         groessen << a.groesse;
         vorher << (ansicht ? ansicht->size() : QSize());
         laufend << (ansicht ? ansicht->laufendeRenders() : 0);
@@ -500,6 +495,8 @@ TEST_F(ArbeitsbereichSeiteTest, DerEditorEntstehtImKoerperUndRendertSchonFuerDie
             ASSERT_TRUE(test::warteBis([&] { return ansicht->istBereit() && ansicht->seitenMitBild().contains(1); }));
         // Built where it stays, for the size it then has; its first page
         // was asked for before the page was shown, at the width it got.
+        ASSERT_NE(eltern[i], nullptr);
+        EXPECT_EQ(gebautIn[i], eltern[i]) << i;
         EXPECT_EQ(editor->parentWidget(), eltern[i]) << i;
         ASSERT_TRUE(groessen[i]) << i;
         EXPECT_EQ(*groessen[i], editor->size()) << i;
