@@ -316,6 +316,10 @@ void Ladung::aufbauPruefen(const DateiAufbau& gelesen) {
     // before anything sets up form filling.
     formularGesperrt = grund.formular && gelesen.formular != FormularBefund::gesund;
     const bool sperren = formularGesperrt;
+    if (!sperren && fehlend.isEmpty()) {
+        gemessen({});  // nothing for the engine to do first
+        return;
+    }
     auto selbst = shared_from_this();
     wennFertig(EngineArbeiter::instanz().mitDokument(handle,
                                                      [sperren, fehlend, h = handle](FPDF_DOCUMENT d) {
