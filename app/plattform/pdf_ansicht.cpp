@@ -244,6 +244,15 @@ void PdfAnsicht::resizeEvent(QResizeEvent* ereignis) {
     _ansichtGeaendert(ereignis->oldSize().width() > 0 && _bereitGemeldet);
 }
 
+void PdfAnsicht::showEvent(QShowEvent* ereignis) {
+    QWidget::showEvent(ereignis);
+    // Shown at the size it was made with, the view has its size now.
+    if (_dokument && !_bereitGemeldet) {
+        _pruefeBereit();
+        _ansichtGeaendert(false);
+    }
+}
+
 void PdfAnsicht::groesseVorwegnehmen(const QSize& groesse) {
     if (testAttribute(Qt::WA_Resized) || groesse.isEmpty())
         return;
@@ -255,9 +264,11 @@ void PdfAnsicht::groesseVorwegnehmen(const QSize& groesse) {
 }
 
 void PdfAnsicht::_pruefeBereit(bool zuerstRendern) {
-    // Not before the view has a size of its own: a new widget's default
-    // size would have the first page rendered for nothing.
-    if (!_dokument || _bereitGemeldet || width() <= 0 || height() <= 0 || !testAttribute(Qt::WA_Resized))
+    // Not before the view has a size of its own (given, or shown with the
+    // one it was made with): a new widget's default size would have the
+    // first page rendered for nothing.
+    if (!_dokument || _bereitGemeldet || width() <= 0 || height() <= 0 ||
+        !(testAttribute(Qt::WA_Resized) || isVisible()))
         return;
     if (!_ansichtGesetzt) {
         _skala = std::clamp(_passendeSkala(false), minSkala(), maxSkala());

@@ -377,6 +377,19 @@ TEST(PdfAnsicht, EineVorweggenommeneGroesseRendertDieErsteSeiteVorDemLayout) {
     }
 }
 
+TEST(PdfAnsicht, OhneGegebeneGroesseIstDieAnsichtBereitSobaldSieGezeigtWird) {
+    QWidget fenster;
+    fenster.resize(400, 300);
+    PdfAnsichtSteuerung steuerung;
+    auto* ansicht = new PdfAnsicht(&steuerung, &fenster);  // keeps the size it was made with
+    ansicht->oeffnen(zwanzigSeiten(), QStringLiteral("test"));
+    ASSERT_TRUE(test::warteBis([&] { return ansicht->dokument() != nullptr; }));
+    EXPECT_FALSE(ansicht->istBereit());
+    fenster.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
+    EXPECT_TRUE(test::warteBis([&] { return ansicht->istBereit() && ansicht->seitenMitBild().contains(1); }));
+}
+
 TEST(PdfAnsicht, FarbfilterNurAufSeitenbildern) {
     PdfAnsichtEinstellungen e;
     // Night mode: every channel 255 − (0.33 R + 0.66 G + 0.11 B).
