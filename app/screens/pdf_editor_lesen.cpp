@@ -295,10 +295,8 @@ QWidget* PdfEditor::_leseansichtBauen() {
     auto* leistenSpalte = new QVBoxLayout(_leiste);
     leistenSpalte->setContentsMargins(0, 0, 0, 0);
     leistenSpalte->setSpacing(0);
-    // Its outline and comments tabs come when the panel is first filled
-    // (_leistenTabsSetzen), after the first page was asked for.
-    _seitenleiste = new Seitenleiste(_leiste);
-    leistenSpalte->addWidget(_seitenleiste, 1);
+    // The side panel itself comes when it is first filled
+    // (_seitenleisteSetzen), after the first page was asked for.
 
     _griff = new Leistengriff(
         [this] { _griffStartBreite = leistenBreite(_flaeche->width(), _seitenleisteBreite); },
@@ -571,6 +569,10 @@ void PdfEditor::_seitenleisteSetzen() {
     d.aktuelleSeite = _aktuelleSeite.value_or(0);
     d.zuSeite = [this](int index) { _zuSeite(index); };
     d.schliessen = [this] { _zustand([this] { _seitenleisteOffen = false; }); };
+    if (!_seitenleiste) {
+        _seitenleiste = new Seitenleiste(_leiste);
+        _leiste->layout()->addWidget(_seitenleiste);
+    }
     _seitenleiste->setzen(std::move(d));
     _leistenTabsSetzen();
 }
