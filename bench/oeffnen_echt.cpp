@@ -10,7 +10,10 @@
 //
 // Every measurement runs in a child process of this program, so that its
 // peak memory is its own (the kernel's high-water mark, reset just before
-// the work starts) and nothing of an earlier round is cached.
+// the work starts) and nothing of an earlier round is cached. Ours and raw
+// runs alternate, and each ratio is also taken per pair of runs made in the
+// same seconds (the median of those is printed), which holds still on a
+// shared machine where the ratio of the two medians does not.
 //
 //   velmor: the file named as the program's argument is read, opened into
 //           its model, shown in a tab, and its first page painted in the
@@ -356,49 +359,39 @@ double zahl(const std::map<QString, QString>& w, const char* schluessel) {
     return it == w.end() ? NAN : it->second.toDouble();
 }
 
-int ersteBreite = 0;
-
-void ErsteSeiteVelmor(benchmark::State& state) {
+// The first page, ours and raw PDFium's in alternation (raw at the width
+// our viewer used). The load of a shared machine changes from one second
+// to the next, so each of our runs is also set against the raw run right
+// after it: the median of those ratios is printed beside the medians.
+void ErsteSeite(benchmark::State& state) {
     const QString datei = grossesDokument();
     if (datei.isEmpty()) {
         state.SkipWithError("qpdf oder Handbücher fehlen");
         return;
     }
     for (auto _ : state) {
-        const auto w = kindStarten({QStringLiteral("velmor"), datei, QStringLiteral("0"), QStringLiteral("0")});
-        if (w.empty()) {
+        const auto v = kindStarten({QStringLiteral("velmor"), datei, QStringLiteral("0"), QStringLiteral("0")});
+        const int breite = v.empty() ? 0 : int(zahl(v, "breite"));
+        const auto r = breite > 0 ? kindStarten({QStringLiteral("roh"), datei, QStringLiteral("0"),
+                                                 QStringLiteral("1"), QString::number(breite)})
+                                  : std::map<QString, QString>{};
+        if (v.empty() || r.empty()) {
             state.SkipWithError("Kind scheiterte");
             return;
         }
-        state.SetIterationTime(zahl(w, "erste_ms") / 1000);
-        reihen["erste_velmor"].werte.push_back(zahl(w, "erste_ms"));
-        reihen["tab_velmor"].werte.push_back(zahl(w, "tab_ms"));
-        reihen["spitze_velmor"].werte.push_back(zahl(w, "spitze_kb") / 1024);
-        reihen["anon_velmor"].werte.push_back(zahl(w, "anon_kb") / 1024);
-        ersteBreite = int(zahl(w, "breite"));
-        state.counters["spitze_MB"] = zahl(w, "spitze_kb") / 1024;
-        state.counters["tab_ms"] = zahl(w, "tab_ms");
-    }
-}
-
-void ErsteSeiteRoh(benchmark::State& state) {
-    const QString datei = grossesDokument();
-    if (datei.isEmpty() || ersteBreite <= 0) {
-        state.SkipWithError("die Messung des Programms fehlt");
-        return;
-    }
-    for (auto _ : state) {
-        const auto w = kindStarten({QStringLiteral("roh"), datei, QStringLiteral("0"), QStringLiteral("1"),
-                                    QString::number(ersteBreite)});
-        if (w.empty()) {
-            state.SkipWithError("Kind scheiterte");
-            return;
-        }
-        state.SetIterationTime(zahl(w, "ende_ms") / 1000);
-        reihen["erste_roh"].werte.push_back(zahl(w, "ende_ms"));
-        reihen["spitze_roh"].werte.push_back(zahl(w, "spitze_kb") / 1024);
-        reihen["anon_roh"].werte.push_back(zahl(w, "anon_kb") / 1024);
-        state.counters["spitze_MB"] = zahl(w, "spitze_kb") / 1024;
+        state.SetIterationTime(zahl(v, "erste_ms") / 1000);
+        reihen["erste_velmor"].werte.push_back(zahl(v, "erste_ms"));
+        reihen["tab_velmor"].werte.push_back(zahl(v, "tab_ms"));
+        reihen["spitze_velmor"].werte.push_back(zahl(v, "spitze_kb") / 1024);
+        reihen["anon_velmor"].werte.push_back(zahl(v, "anon_kb") / 1024);
+        reihen["erste_roh"].werte.push_back(zahl(r, "ende_ms"));
+        reihen["spitze_roh"].werte.push_back(zahl(r, "spitze_kb") / 1024);
+        reihen["anon_roh"].werte.push_back(zahl(r, "anon_kb") / 1024);
+        reihen["erste_paar"].werte.push_back(zahl(v, "erste_ms") / zahl(r, "ende_ms"));
+        reihen["spitze_paar"].werte.push_back(zahl(v, "spitze_kb") / zahl(r, "spitze_kb"));
+        state.counters["spitze_MB"] = zahl(v, "spitze_kb") / 1024;
+        state.counters["tab_ms"] = zahl(v, "tab_ms");
+        state.counters["roh_ms"] = zahl(r, "ende_ms");
     }
 }
 
@@ -422,6 +415,7 @@ void blaettern(benchmark::State& state, const QString& schluessel, const QString
         state.SetIterationTime(velmor / 1000);
         reihen[schluessel + "_velmor"].werte.push_back(velmor);
         reihen[schluessel + "_roh"].werte.push_back(roh);
+        reihen[schluessel + "_paar"].werte.push_back(velmor / roh);
         reihen[schluessel + "_spitze_velmor"].werte.push_back(zahl(v, "nach_blaettern_spitze_kb") / 1024);
         reihen[schluessel + "_spitze_roh"].werte.push_back(zahl(r, "spitze_kb") / 1024);
         state.counters["ms_je_Seite"] = velmor;
@@ -434,15 +428,18 @@ void BlaetternGross150dpi(benchmark::State& state) { blaettern(state, "gross", g
 
 void zusammenfassen() {
     const auto m = [](const char* k) { return reihen[QString::fromLatin1(k)].median(); };
-    std::printf("\nMediane (ms, MB) und Verhältnis zum rohen PDFium:\n");
-    std::printf("  erste Seite der 1.036 Seiten:  %.0f ms (Tab da nach %.0f ms)  roh %.0f ms  Verhältnis %.2f\n",
-                m("erste_velmor"), m("tab_velmor"), m("erste_roh"), m("erste_velmor") / m("erste_roh"));
+    std::printf("\nMediane (ms, MB) und Verhältnis zum rohen PDFium (der Mediane; je Paar: Median der Verhältnisse "
+                "jedes Laufs zum rohen Lauf gleich danach):\n");
+    std::printf("  erste Seite der 1.036 Seiten:  %.0f ms (Tab da nach %.0f ms)  roh %.0f ms  Verhältnis %.2f, "
+                "je Paar %.2f\n",
+                m("erste_velmor"), m("tab_velmor"), m("erste_roh"), m("erste_velmor") / m("erste_roh"),
+                m("erste_paar"));
     std::printf("  Spitze beim Öffnen:            %.1f MB (privat %.1f MB)  roh %.1f MB (privat %.1f MB)  "
-                "Verhältnis %.2f\n",
+                "Verhältnis %.2f, je Paar %.2f\n",
                 m("spitze_velmor"), m("anon_velmor"), m("spitze_roh"), m("anon_roh"),
-                m("spitze_velmor") / m("spitze_roh"));
-    std::printf("  Blättern Texthandbuch 150 dpi: %.1f ms/Seite  roh %.1f ms/Seite  Verhältnis %.2f\n", m("text_velmor"),
-                m("text_roh"), m("text_velmor") / m("text_roh"));
+                m("spitze_velmor") / m("spitze_roh"), m("spitze_paar"));
+    std::printf("  Blättern Texthandbuch 150 dpi: %.1f ms/Seite  roh %.1f ms/Seite  Verhältnis %.2f, je Paar %.2f\n",
+                m("text_velmor"), m("text_roh"), m("text_velmor") / m("text_roh"), m("text_paar"));
     std::printf("  Blättern 300 Seiten 150 dpi:   %.1f ms/Seite  roh %.1f ms/Seite  Verhältnis %.2f; "
                 "Spitze danach %.0f MB, roh %.0f MB\n",
                 m("gross_velmor"), m("gross_roh"), m("gross_velmor") / m("gross_roh"), m("gross_spitze_velmor"),
@@ -451,9 +448,8 @@ void zusammenfassen() {
 
 }  // namespace
 
-BENCHMARK(ErsteSeiteVelmor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(ErsteSeiteRoh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BlaetternTextHandbuch150dpi)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(ErsteSeite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BlaetternTextHandbuch150dpi)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BlaetternGross150dpi)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
