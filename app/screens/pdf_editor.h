@@ -715,6 +715,10 @@ private:
     // have once shown, as the reading view lays it out (`mitLeisten`: with
     // the status bar).
     void _ansichtsGroesseVorwegnehmen(const QSize& editor, bool mitLeisten);
+    // Whether the side panel shows in a reading view that is `breit` or not.
+    bool _seitenleisteGezeigtBei(bool breit) const;
+    // The width of the page area in a reading view `w` wide (_flaecheAnordnen).
+    int _bereichBreite(double w) const;
     // The size the editor was built for, until the first rebuild used it.
     std::optional<QSize> _vorwegGroesse;
     void _aktualisierenSpaeter();

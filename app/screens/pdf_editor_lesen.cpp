@@ -326,21 +326,26 @@ void PdfEditor::_ansichtsGroesseVorwegnehmen(const QSize& editor, bool mitLeiste
         hoehe -= _appLeiste->sizeHint().height();
     if (mitLeisten)
         hoehe -= _statusleiste->sizeHint().height();
-    // Beside the side panel when the area is wide (_flaecheAnordnen).
-    const int w = editor.width();
-    const bool breit = w >= breitGrenze;
-    int breite = w;
-    if (breit && !_lesemodus && _seitenleisteOffen.value_or(true))
-        breite -= static_cast<int>(std::lround(leistenBreite(w, _seitenleisteBreite))) + Leistengriff::breite;
     // What the ready step sets on the document, before the first render.
     if (const std::shared_ptr<AnsichtDokument> dokument = _ansicht->dokument()) {
         dokument->setzeKeepPageLoaded(true);
         dokument->setzeBackgroundOverride(_transparenzgitter ? std::optional<quint32>(0) : std::nullopt);
     }
-    _ansicht->groesseVorwegnehmen(QSize(breite, hoehe));
+    _ansicht->groesseVorwegnehmen(QSize(_bereichBreite(editor.width()), hoehe));
 }
 
-bool PdfEditor::seitenleisteGezeigt() const { return !_lesemodus && _seitenleisteOffen.value_or(_breit); }
+bool PdfEditor::seitenleisteGezeigt() const { return _seitenleisteGezeigtBei(_breit); }
+
+bool PdfEditor::_seitenleisteGezeigtBei(bool breit) const { return !_lesemodus && _seitenleisteOffen.value_or(breit); }
+
+int PdfEditor::_bereichBreite(double w) const {
+    // Beside the side panel when the area is wide; under it otherwise.
+    const bool breit = w >= breitGrenze;
+    if (!breit || !_seitenleisteGezeigtBei(breit))
+        return static_cast<int>(w);
+    const int leiste = static_cast<int>(std::lround(leistenBreite(w, _seitenleisteBreite)));
+    return std::max(0, static_cast<int>(w) - leiste - Leistengriff::breite);
+}
 
 void PdfEditor::_flaecheAnordnen() {
     if (!_flaeche)
@@ -372,7 +377,7 @@ void PdfEditor::_flaecheAnordnen() {
     _griff->setGeometry(leiste, 0, Leistengriff::breite, h);
     if (breit) {
         _leiste->setGraphicsEffect(nullptr);
-        _bereich->setGeometry(leiste + Leistengriff::breite, 0, std::max(0, static_cast<int>(w) - leiste - Leistengriff::breite), h);
+        _bereich->setGeometry(leiste + Leistengriff::breite, 0, _bereichBreite(w), h);
     } else {
         // Over the page view, raised; the pages do not shrink.
         _bereich->setGeometry(0, 0, static_cast<int>(w), h);
