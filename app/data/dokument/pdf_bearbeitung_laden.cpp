@@ -46,9 +46,12 @@ T nehmen(const QFuture<T>& future) {
     return f.result();
 }
 
-// What one job on the engine thread learns of the freshly opened document
+// What jobs on the engine thread learn of the freshly opened document
 // without loading any page.
 struct Grundmass {
+    // Whether the engine's size query was asked: only when the own reader's
+    // page tree could be read otherwise by the engine.
+    bool gemessen = false;
     // The page sizes of the engine's size query (none: the engine gives no
     // size, the page does not load either).
     QList<std::optional<QSizeF>> groessen;
@@ -74,10 +77,12 @@ std::map<qint64, EngineDokument>& messKopien() {
     return *kopien;
 }
 
-Grundmass grundMessen(FPDF_DOCUMENT dokument, const QByteArray& daten, const QByteArray& kennwort, int seitenzahl,
-                      bool ohneSchutzKopie) {
+// The engine's size of every page, into `g`.
+void groessenMessen(Grundmass& g, FPDF_DOCUMENT dokument, const QByteArray& daten, const QByteArray& kennwort,
+                    int seitenzahl) {
     const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
-    Grundmass g;
+    g.gemessen = true;
+    g.groessen.clear();
     g.groessen.reserve(seitenzahl);
     {
         // The sizes come from a second engine document over the same bytes,
@@ -100,6 +105,13 @@ Grundmass grundMessen(FPDF_DOCUMENT dokument, const QByteArray& daten, const QBy
             messKopien().emplace(g.kopie, std::move(kopie));
         }
     }
+}
+
+// What the document says of itself: permissions, form, and the copy
+// without security when it is asked for.
+Grundmass grundLesen(FPDF_DOCUMENT dokument, bool ohneSchutzKopie) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    Grundmass g;
     g.rechte = static_cast<quint32>(pd.FPDF_GetDocPermissions(dokument));
     if (pd.FPDF_GetSecurityHandlerRevision(dokument) != -1)
         g.rechteBits = static_cast<qint64>(g.rechte);
@@ -117,24 +129,37 @@ Grundmass grundMessen(FPDF_DOCUMENT dokument, const QByteArray& daten, const QBy
     return g;
 }
 
-// The measure of every page: what the own reader found in the page tree
-// where the engine's size of the page confirms it, else none (the page is
-// then measured by loading it). Nothing is taken when the reader's pages
-// are not the engine's pages.
-QList<std::optional<ansicht_engine::SeitenMass>> ausAufbau(const Grundmass& grund, const DateiAufbau& aufbau) {
-    const qsizetype anzahl = grund.groessen.size();
+// Whether the own reader's page tree gives what the engine would measure,
+// page for page: then the engine is not asked.
+bool wieDieEngine(const DateiAufbau& aufbau, int seitenzahl) {
+    return aufbau.eindeutig && aufbau.seiten.size() == seitenzahl;
+}
+
+// The measure of every page: what the own reader found in the page tree,
+// where the engine's size of the page confirms it when it was asked, else
+// none (the page is then measured by loading it). Nothing is taken when the
+// reader's pages are not the engine's pages.
+QList<std::optional<ansicht_engine::SeitenMass>> ausAufbau(const Grundmass& grund, const DateiAufbau& aufbau,
+                                                           int anzahl) {
     QList<std::optional<ansicht_engine::SeitenMass>> masse(anzahl);
-    if (!aufbau.seitenGelesen || aufbau.seiten.size() != anzahl)
+    if (!aufbau.seitenGelesen || aufbau.seiten.size() != anzahl ||
+        (grund.gemessen ? grund.groessen.size() != anzahl : !wieDieEngine(aufbau, anzahl)))
         return masse;
     for (qsizetype i = 0; i < anzahl; ++i) {
         const SeitenAufbau& a = aufbau.seiten[i];
-        const std::optional<QSizeF>& g = grund.groessen[i];
-        if (!a.gelesen || !g || std::abs(g->width() - a.breite) > 0.01 || std::abs(g->height() - a.hoehe) > 0.01)
+        if (!a.gelesen)
             continue;
+        QSizeF groesse(a.breite, a.hoehe);
+        if (grund.gemessen) {
+            const std::optional<QSizeF>& g = grund.groessen[i];
+            if (!g || std::abs(g->width() - a.breite) > 0.01 || std::abs(g->height() - a.hoehe) > 0.01)
+                continue;
+            groesse = *g;
+        }
         ansicht_engine::SeitenMass m;
         m.index = int(i);
-        m.breite = g->width();
-        m.hoehe = g->height();
+        m.breite = groesse.width();
+        m.hoehe = groesse.height();
         m.drehung = a.drehung;
         m.ursprung = a.ursprung;
         m.annots = a.anmerkungen;
@@ -267,15 +292,12 @@ void Ladung::geoeffnet() {
     // scripts, reading aid and recordings survive the first save.
     geschuetzt = gefragt || pdf_bearbeitung::pdfVerschluesselt(daten);
     auto selbst = shared_from_this();
-    const int anzahl = seitenzahl;
     const bool kopieren = geschuetzt;
-    const QByteArray kennwortBytes = kennwort ? kennwort->toUtf8() : QByteArray();
-    // No page is loaded: sizes come from the engine's size query, the rest
-    // from the own reader's page tree.
+    // No page is loaded: what a page needs comes from the own reader's page
+    // tree, its size confirmed by the engine's size query only where the
+    // engine might read the tree otherwise.
     wennFertig(EngineArbeiter::instanz().mitDokument(handle,
-                                                     [anzahl, kopieren, daten = daten, kennwortBytes](FPDF_DOCUMENT d) {
-                                                         return grundMessen(d, daten, kennwortBytes, anzahl, kopieren);
-                                                     }),
+                                                     [kopieren](FPDF_DOCUMENT d) { return grundLesen(d, kopieren); }),
                [selbst](QFuture<Grundmass> f) {
                    selbst->sicher([&] {
                        selbst->grund = nehmen(f);
@@ -287,7 +309,26 @@ void Ladung::geoeffnet() {
 }
 
 void Ladung::aufbauPruefen(const DateiAufbau& gelesen) {
-    masse = ausAufbau(grund, gelesen);
+    if (!grund.gemessen && !wieDieEngine(gelesen, seitenzahl)) {
+        // The engine's size query asks every page dictionary; it costs
+        // more than the read of the whole page tree here.
+        auto selbst = shared_from_this();
+        const QByteArray kennwortBytes = kennwort ? kennwort->toUtf8() : QByteArray();
+        wennFertig(EngineArbeiter::instanz().mitDokument(
+                       handle,
+                       [grund = grund, daten = daten, kennwortBytes, anzahl = seitenzahl](FPDF_DOCUMENT d) mutable {
+                           groessenMessen(grund, d, daten, kennwortBytes, anzahl);
+                           return grund;
+                       }),
+                   [selbst, gelesen](QFuture<Grundmass> f) {
+                       selbst->sicher([&] {
+                           selbst->grund = nehmen(f);
+                           selbst->aufbauPruefen(gelesen);
+                       });
+                   });
+        return;
+    }
+    masse = ausAufbau(grund, gelesen, seitenzahl);
     QList<int> fehlend;
     for (int i = 0; i < masse.size(); ++i)
         if (!masse[i])
@@ -303,7 +344,7 @@ void Ladung::aufbauPruefen(const DateiAufbau& gelesen) {
             selbst->sicher([&] {
                 const DateiAufbau ausKopie = nehmen(a);
                 const auto vollstaendig = [&](const DateiAufbau& x) {
-                    return x.seitenGelesen && x.seiten.size() == selbst->grund.groessen.size();
+                    return x.seitenGelesen && x.seiten.size() == selbst->seitenzahl;
                 };
                 selbst->aufbauPruefen(vollstaendig(ausKopie) || !vollstaendig(gelesen) ? ausKopie : gelesen);
             });

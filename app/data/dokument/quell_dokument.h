@@ -21,8 +21,9 @@ using QuellDokumentPtr = std::shared_ptr<const QuellDokument>;
 using QuellSeitePtr = std::shared_ptr<const QuellSeite>;
 
 // A document opened on the engine thread for a model: its handle, its
-// unique engine name and the measures of its pages as the engine reported
-// them when it was loaded. Closing the handle is the owning model's job.
+// unique engine name and the measures of its pages as the engine gives
+// them when it was loaded (read from the page tree where the engine reads
+// it no other way). Closing the handle is the owning model's job.
 class QuellDokument {
     struct Zugang {
         explicit Zugang() = default;

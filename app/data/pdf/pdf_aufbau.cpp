@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace velmor {
@@ -59,6 +60,9 @@ public:
                     aufbau.seiten.clear();
             }
         }
+        // The scanning reader repairs what the engine may read otherwise.
+        if constexpr (std::is_same_v<Quelle, PdfQuerverweise>)
+            aufbau.eindeutig = aufbau.seitenGelesen && _eindeutig && !_q.fehlerhaft();
         return aufbau;
     }
 
@@ -71,6 +75,7 @@ private:
             std::shared_ptr<const PdfDict> knoten;
             std::shared_ptr<const PdfListe> kinder;
             qsizetype naechstes = 0;
+            qsizetype seitenVorher = 0;  // pages found before this node
         };
         // The nodes on the way down, by number: a kid that is its own
         // ancestor is skipped rather than followed round and round.
@@ -79,7 +84,9 @@ private:
         std::vector<Stufe> stapel;
         const auto hinab = [&](const std::shared_ptr<const PdfDict>& knoten, std::optional<PdfVerweis> v) {
             const PdfWert* kinder = knoten->wert("/Kids");
-            stapel.push_back({knoten, kinder ? _q.array(*kinder) : nullptr, 0});
+            stapel.push_back({knoten, kinder ? _q.array(*kinder) : nullptr, 0, seiten.size()});
+            if (!stapel.back().kinder)
+                _eindeutig = false;  // the engine may take such a node for a page
             nummern.push_back(v ? std::optional<qint64>(v->nummer) : std::nullopt);
             if (v)
                 vorfahren.insert(v->nummer);
@@ -92,6 +99,12 @@ private:
         while (!stapel.empty()) {
             Stufe& stufe = stapel.back();
             if (!stufe.kinder || stufe.naechstes >= stufe.kinder->size()) {
+                // The engine may walk by the counts; a count that is not
+                // what lies below lets it find other pages at an index.
+                const PdfWert* anzahl = stufe.knoten->wert("/Count");
+                const std::optional<double> gezaehlt = anzahl ? _q.zahl(*anzahl) : std::nullopt;
+                if (!gezaehlt || *gezaehlt != double(seiten.size() - stufe.seitenVorher))
+                    _eindeutig = false;
                 if (nummern.back())
                     vorfahren.remove(*nummern.back());
                 stapel.pop_back();
@@ -102,10 +115,13 @@ private:
             if (--_besuche < 0)
                 return false;
             const std::optional<PdfVerweis> v = kind.verweis();
-            if (v && vorfahren.contains(v->nummer))
+            if (v && vorfahren.contains(v->nummer)) {
+                _eindeutig = false;
                 continue;
+            }
             const std::shared_ptr<const PdfDict> d = _q.dict(kind);
             if (!d) {
+                _eindeutig = false;
                 seiten.append(SeitenAufbau{});  // a slot the engine counts, but cannot load
             } else if (!d->enthaelt("/Kids")) {
                 seiten.append(_seite(*d));
@@ -126,9 +142,16 @@ private:
         const PdfDict* d = &seite;
         std::shared_ptr<const PdfDict> halter;
         QSet<qint64> gesehen;
-        for (int schritt = 0; d && schritt < maxErbSchritte; ++schritt) {
+        for (int schritt = 0; d; ++schritt) {
+            if (schritt == maxErbSchritte) {
+                _eindeutig = false;  // the engine looks further
+                break;
+            }
+            // A reference to an object the file does not have counts as
+            // no entry, as for the engine: the search goes on upwards.
             if (const PdfWert* w = d->wert(schluessel))
-                return _q.aufloesen(*w);
+                if (std::optional<PdfWert> wert = _q.aufloesen(*w))
+                    return wert;
             const PdfWert* eltern = d->wert("/Parent");
             if (!eltern)
                 break;
@@ -303,6 +326,7 @@ private:
 
     const Quelle& _q;
     qint64 _besuche;
+    bool _eindeutig = true;
 };
 
 qint64 besucheFuer(qsizetype objekte) { return 4 * qint64(objekte) + 1024; }

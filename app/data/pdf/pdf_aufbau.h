@@ -54,6 +54,13 @@ struct DateiAufbau {
     // Whether the page tree was found; the pages in the engine's order.
     bool seitenGelesen = false;
     QList<SeitenAufbau> seiten;
+    // The page tree leaves the engine no other reading: read through the
+    // cross-reference data, which held for every object read; every page a
+    // dictionary; no node listed below itself; every node's /Count the
+    // number of pages below it; no inherited key looked for beyond the
+    // steps allowed here. The engine then finds these pages, in this order,
+    // with these sizes, as long as it counts as many.
+    bool eindeutig = false;
     FormularBefund formular = FormularBefund::keins;
     // The catalog names layers (/OCProperties), a structure tree, the
     // form's calculation order (/AcroForm /CO) or document scripts (/Names

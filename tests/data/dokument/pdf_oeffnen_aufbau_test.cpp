@@ -114,6 +114,16 @@ TEST(PdfOeffnenAufbau, SeitenWieDieEngineSieMisst) {
     ASSERT_TRUE(verschluesselt);
     QByteArray zuVieleSeiten = test::pdfMitSeiten({"Eins", "Zwei"});
     zuVieleSeiten.replace("/Count 2", "/Count 3");  // the same length: the table stays right
+    // A line put in after the first object: the table, still found, points
+    // beside every later object. The own reader scans; the engine reads
+    // what it can, and its sizes count.
+    QByteArray verschoben = test::pdfMitDrehungen();
+    const QByteArray einschub = "% eine Zeile, die die Tabelle nicht kennt\n";
+    verschoben.insert(verschoben.indexOf("endobj\n") + 7, einschub);
+    const qsizetype start = verschoben.lastIndexOf("startxref\n") + 10;
+    const qsizetype ende = verschoben.indexOf('\n', start);
+    verschoben.replace(start, ende - start,
+                       QByteArray::number(verschoben.mid(start, ende - start).toLongLong() + einschub.size()));
     struct Fall {
         const char* name;
         QByteArray pdf;
@@ -124,6 +134,7 @@ TEST(PdfOeffnenAufbau, SeitenWieDieEngineSieMisst) {
         {"Objektströme", test::qpdfUmschreiben(test::pdfMitDrehungen(), {"--object-streams=generate"}), std::nullopt},
         {"verschlüsselt", *verschluesselt, QStringLiteral("geheim")},
         {"mehr Seiten gezählt als da sind", zuVieleSeiten, std::nullopt},
+        {"Querverweise, die nicht stimmen", verschoben, std::nullopt},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);

@@ -112,6 +112,68 @@ TEST(PdfAufbau, QuerverweisStroemeObjektStroemeUndNachtraege) {
     EXPECT_EQ(nachtrag.seiten[0].anmerkungen, 2);
 }
 
+TEST(PdfAufbau, EindeutigNurWoDieEngineKeineAndereLesartHat) {
+    // The open takes the sizes of an unambiguous read as they are, without
+    // asking the engine: each such tree is checked against the engine.
+    const auto baum = [](QByteArray wurzel, QList<std::pair<qint64, QByteArray>> weitere = {}) {
+        QList<std::pair<qint64, QByteArray>> o{{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, wurzel}};
+        o.append(weitere);
+        return test::pdfAusNummerierten(o);
+    };
+    const QByteArray seite = "<< /Type /Page /Parent 2 0 R >>";
+    // 70 levels of nodes with one kid each above a page; the media box at the top.
+    QList<std::pair<qint64, QByteArray>> tief;
+    for (int i = 0; i < 70; ++i)
+        tief.append({3 + i, "<< /Type /Pages /Parent " + QByteArray::number(2 + i) + " 0 R /Kids [" +
+                                QByteArray::number(4 + i) + " 0 R] /Count 1 >>"});
+    tief.append({73, "<< /Type /Page /Parent 72 0 R >>"});
+    const struct {
+        const char* fall;
+        QByteArray pdf;
+        bool eindeutig;
+    } faelle[] = {
+        {"alle Regeln", seitenbaum(), true},
+        {"Objektstroeme", test::qpdfUmschreiben(seitenbaum(), {"--object-streams=generate"}), true},
+        {"eine Seite als Wurzel", baum("<< /Type /Page /MediaBox [0 0 300 200] >>"), true},
+        {"Verweis ins Leere erbt von oben",
+         baum("<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 600 400] /Rotate 90 >>",
+              {{3, "<< /Type /Page /Parent 2 0 R /MediaBox 77 0 R /Rotate 78 0 R >>"}}),
+         true},
+        {"Zwischenknoten zaehlt falsch",
+         baum("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 /MediaBox [0 0 600 400] >>",
+              {{3, "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 1 >>"},
+               {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"},
+               {5, "<< /Type /Page /Parent 3 0 R >>"},
+               {6, "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 200 200] >>"}}),
+         false},
+        {"Kind ohne Objekt", baum("<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >>", {{3, seite}}), false},
+        {"Kind, das sein Vorfahr ist",
+         baum("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+              {{3, seite}, {4, "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 5 0 R] /Count 1 >>"},
+               {5, "<< /Type /Page /Parent 4 0 R >>"}}),
+         false},
+        {"Kids ohne Liste", baum("<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                 {{3, "<< /Type /Pages /Parent 2 0 R /Kids 5 /Count 0 /MediaBox [0 0 90 90] >>"}}),
+         false},
+        {"Erbe ueber 64 Stufen", baum("<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 600 400] >>", tief),
+         false},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        const DateiAufbau a = pdf_aufbau::lesen(f.pdf);
+        EXPECT_EQ(a.eindeutig, f.eindeutig);
+        if (a.eindeutig)
+            wieDieEngine(a, f.pdf);
+        // The scan is never taken as it is.
+        EXPECT_FALSE(pdf_aufbau::lesen(PdfObjekte::text(f.pdf)).eindeutig);
+    }
+    // What the engine reads of the reference to nothing, pinned down.
+    const DateiAufbau leer = pdf_aufbau::lesen(faelle[3].pdf);
+    ASSERT_EQ(leer.seiten.size(), 1);
+    EXPECT_EQ(leer.seiten[0].drehung, 1);
+    EXPECT_EQ(leer.seiten[0].breite, 400);
+}
+
 TEST(PdfAufbau, FalscheQuerverweiseFuehrenZumScannen) {
     // A line put in after the catalog moves every later object, and the
     // table, whose place startxref still finds, now points beside them.
@@ -124,7 +186,7 @@ TEST(PdfAufbau, FalscheQuerverweiseFuehrenZumScannen) {
     pdf.replace(start, ende - start, QByteArray::number(pdf.mid(start, ende - start).toLongLong() + einschub.size()));
     const std::optional<PdfQuerverweise> verweise = PdfQuerverweise::lesen(pdf);
     ASSERT_TRUE(verweise);
-    (void)pdf_aufbau::lesen(*verweise);
+    EXPECT_FALSE(pdf_aufbau::lesen(*verweise).eindeutig);
     EXPECT_TRUE(verweise->fehlerhaft());
     // The scan reads the pages as they are (the engine, trusting the table,
     // cannot load them; the open then measures what the engine has).
