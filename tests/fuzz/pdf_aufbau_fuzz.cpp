@@ -21,5 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
     }
     const DateiAufbau aufbau = pdf_aufbau::lesen(text);
     FUZZ_PRUEFEN(aufbau.seitenGelesen || aufbau.seiten.isEmpty());
+    // The open takes an unambiguous read's pages as they are.
+    if (aufbau.eindeutig) {
+        FUZZ_PRUEFEN(aufbau.seitenGelesen);
+        for (const SeitenAufbau& s : aufbau.seiten)
+            FUZZ_PRUEFEN(s.gelesen && s.breite >= 0 && s.hoehe >= 0);
+    }
     return 0;
 }
