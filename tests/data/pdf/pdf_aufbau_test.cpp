@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace velmor;
 
 namespace {
@@ -134,6 +136,7 @@ TEST(PdfAufbau, EindeutigNurWoDieEngineKeineAndereLesartHat) {
     } faelle[] = {
         {"alle Regeln", seitenbaum(), true},
         {"Objektstroeme", test::qpdfUmschreiben(seitenbaum(), {"--object-streams=generate"}), true},
+        {"linearisiert", test::qpdfUmschreiben(seitenbaum(), {"--linearize"}), true},
         {"eine Seite als Wurzel", baum("<< /Type /Page /MediaBox [0 0 300 200] >>"), true},
         {"Verweis ins Leere erbt von oben",
          baum("<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 600 400] /Rotate 90 >>",
@@ -168,7 +171,10 @@ TEST(PdfAufbau, EindeutigNurWoDieEngineKeineAndereLesartHat) {
         EXPECT_FALSE(pdf_aufbau::lesen(PdfObjekte::text(f.pdf)).eindeutig);
     }
     // What the engine reads of the reference to nothing, pinned down.
-    const DateiAufbau leer = pdf_aufbau::lesen(faelle[3].pdf);
+    const auto insLeere = std::find_if(std::begin(faelle), std::end(faelle), [](const auto& f) {
+        return QByteArrayView(f.fall) == "Verweis ins Leere erbt von oben";
+    });
+    const DateiAufbau leer = pdf_aufbau::lesen(insLeere->pdf);
     ASSERT_EQ(leer.seiten.size(), 1);
     EXPECT_EQ(leer.seiten[0].drehung, 1);
     EXPECT_EQ(leer.seiten[0].breite, 400);
