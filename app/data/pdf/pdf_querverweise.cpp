@@ -105,6 +105,23 @@ std::optional<QByteArray> pngRueckgaengig(const QByteArray& daten, qint64 spalte
     return aus;
 }
 
+// Undoes the TIFF predictor (2) for a byte per component: each byte is
+// stored as its difference to the same component of the pixel before it in
+// its row; a short last row is undone as far as it goes.
+std::optional<QByteArray> tiffRueckgaengig(QByteArray daten, qint64 spalten, qint64 farben, qint64 bits) {
+    if (spalten <= 0 || farben <= 0 || bits != 8 || spalten > 1'000'000 || farben > 32)
+        return std::nullopt;
+    const qsizetype bpp = qsizetype(farben);
+    const qsizetype zeile = qsizetype(spalten * farben);
+    auto* z = reinterpret_cast<unsigned char*>(daten.data());
+    for (qsizetype anfang = 0; anfang < daten.size(); anfang += zeile) {
+        const qsizetype ende = std::min(daten.size(), anfang + zeile);
+        for (qsizetype i = anfang + bpp; i < ende; ++i)
+            z[i] = static_cast<unsigned char>(z[i] + z[i - bpp]);
+    }
+    return daten;
+}
+
 }  // namespace
 
 std::optional<PdfQuerverweise> PdfQuerverweise::lesen(const QByteArray& text) {
@@ -354,6 +371,10 @@ std::optional<QByteArray> PdfQuerverweise::_stromDaten(const PdfDict& dict, qsiz
     const qint64 praediktor = parameter ? ganzzahl(*parameter, "/Predictor").value_or(1) : 1;
     if (praediktor <= 1)
         return daten;
+    if (praediktor == 2)
+        return tiffRueckgaengig(std::move(daten), ganzzahl(*parameter, "/Columns").value_or(1),
+                                ganzzahl(*parameter, "/Colors").value_or(1),
+                                ganzzahl(*parameter, "/BitsPerComponent").value_or(8));
     if (praediktor < 10)
         return std::nullopt;
     return pngRueckgaengig(daten, ganzzahl(*parameter, "/Columns").value_or(1),

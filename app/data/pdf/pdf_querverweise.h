@@ -27,7 +27,7 @@ class PdfQuerverweise : public PdfObjektZugriff<PdfQuerverweise> {
 public:
     // None when the file has no cross-reference data this reader can follow
     // (no startxref, a section that does not parse, a filter other than
-    // Flate or a predictor other than PNG).
+    // Flate or a predictor other than PNG and TIFF with a byte per component).
     static std::optional<PdfQuerverweise> lesen(const QByteArray& text);
 
     // The /Root of the newest trailer.
@@ -68,7 +68,7 @@ private:
     // where its text continues; none when no such header is there.
     std::optional<PdfWert> _objektBei(qsizetype ort, qint64 nummer, qsizetype* danach = nullptr) const;
     // The data of the stream whose dictionary ends at `nachDict`, decoded
-    // (Flate, PNG predictors); none for anything else.
+    // (Flate, PNG predictors, the TIFF predictor for bytes); none for anything else.
     std::optional<QByteArray> _stromDaten(const PdfDict& dict, qsizetype nachDict, qint64 max) const;
     const Strom& _objektStrom(qint64 nummer) const;
 

@@ -37,6 +37,51 @@ QByteArray seitenbaum() {
     });
 }
 
+// Three pages in a file whose only cross-reference data is a stream with
+// the TIFF predictor (some TeX tools write such files): three entries a row
+// of five bytes each, every byte the difference to the entry before it.
+QByteArray mitTiffQuerverweisStrom() {
+    QByteArray pdf = "%PDF-1.5\n";
+    const QList<QByteArray> objekte = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 500 300] >>",
+        "<< /Type /Page /Parent 2 0 R /Rotate 90 >>",
+        "<< /Type /Page /Parent 2 0 R /CropBox [10 10 210 110] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 700] >>",
+    };
+    QList<qsizetype> orte;
+    for (qsizetype i = 0; i < objekte.size(); ++i) {
+        orte << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objekte[i] + "\nendobj\n";
+    }
+    const qsizetype strom = pdf.size();
+    orte << strom;
+    // Entries 0 … 6, W [1 3 1]: type, offset, generation.
+    QByteArray roh;
+    const auto eintrag = [&](int art, qsizetype ort, int generation) {
+        roh += char(art);
+        roh += char((ort >> 16) & 0xFF);
+        roh += char((ort >> 8) & 0xFF);
+        roh += char(ort & 0xFF);
+        roh += char(generation);
+    };
+    eintrag(0, 0, 255);
+    for (qsizetype ort : orte)
+        eintrag(1, ort, 0);
+    eintrag(0, 0, 0);  // a free entry fills the last row
+    constexpr int farben = 5, spalten = 2;
+    QByteArray differenzen = roh;
+    for (qsizetype anfang = 0; anfang < roh.size(); anfang += farben * spalten)
+        for (qsizetype i = anfang + farben; i < std::min(roh.size(), anfang + farben * spalten); ++i)
+            differenzen[i] = char(uchar(roh[i]) - uchar(roh[i - farben]));
+    const QByteArray gepackt = qCompress(differenzen).mid(4);  // the zlib stream without Qt's length
+    pdf += QByteArray::number(orte.size()) + " 0 obj\n<< /Type /XRef /Size " + QByteArray::number(orte.size() + 2) +
+           " /Root 1 0 R /W [1 3 1] /Filter /FlateDecode /DecodeParms << /Predictor 2 /Colors 5 /Columns 2 >> "
+           "/Length " + QByteArray::number(gepackt.size()) + " >>\nstream\n" + gepackt + "\nendstream\nendobj\n";
+    pdf += "startxref\n" + QByteArray::number(strom) + "\n%%EOF\n";
+    return pdf;
+}
+
 // What the engine says of every page of the bytes, as the viewer measures.
 QList<ansicht_engine::SeitenMass> engineMasse(const QByteArray& pdf) {
     return test::imEngine([pdf] {
@@ -137,6 +182,7 @@ TEST(PdfAufbau, EindeutigNurWoDieEngineKeineAndereLesartHat) {
         {"alle Regeln", seitenbaum(), true},
         {"Objektstroeme", test::qpdfUmschreiben(seitenbaum(), {"--object-streams=generate"}), true},
         {"linearisiert", test::qpdfUmschreiben(seitenbaum(), {"--linearize"}), true},
+        {"Querverweisstrom mit TIFF-Praediktor", mitTiffQuerverweisStrom(), true},
         {"eine Seite als Wurzel", baum("<< /Type /Page /MediaBox [0 0 300 200] >>"), true},
         {"Verweis ins Leere erbt von oben",
          baum("<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 600 400] /Rotate 90 >>",
