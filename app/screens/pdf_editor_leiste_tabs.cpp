@@ -28,10 +28,6 @@ QFuture<Inhalt> PdfEditor::_leistenInhalt() {
 }
 
 void PdfEditor::_leistenTabsSetzen() {
-    if (!_seitenleiste->tabInhalt(Seitenleiste::Tab::inhalt)) {
-        _seitenleiste->tabEinsetzen(Seitenleiste::Tab::inhalt, new SeitenleisteInhalt);
-        _seitenleiste->tabEinsetzen(Seitenleiste::Tab::kommentare, new KommentarListe);
-    }
     if (auto* inhalt = qobject_cast<SeitenleisteInhalt*>(_seitenleiste->tabInhalt(Seitenleiste::Tab::inhalt))) {
         InhaltsTabDaten d;
         d.inhalt = _leistenInhalt();

@@ -528,7 +528,7 @@ void PdfEditor::_leseansichtAktualisieren() {
     _zweiteAnsichtAktualisieren(daten);
     // The first page renders while the bars and the side panel are built.
     if (const std::optional<QSize> vorweg = std::exchange(_vorwegGroesse, std::nullopt); vorweg && daten)
-        _ansichtsGroesseVorwegnehmen(*vorweg, daten && !_lesemodus);
+        _ansichtsGroesseVorwegnehmen(*vorweg, !_lesemodus);
 
     // Tool bar, search bar and status bar.
     // While there is nothing to show the view is only the loading circle.
@@ -576,6 +576,8 @@ void PdfEditor::_seitenleisteSetzen() {
     d.schliessen = [this] { _zustand([this] { _seitenleisteOffen = false; }); };
     if (!_seitenleiste) {
         _seitenleiste = new Seitenleiste(_leiste);
+        _seitenleiste->tabEinsetzen(Seitenleiste::Tab::inhalt, new SeitenleisteInhalt);
+        _seitenleiste->tabEinsetzen(Seitenleiste::Tab::kommentare, new KommentarListe);
         _leiste->layout()->addWidget(_seitenleiste);
     }
     _seitenleiste->setzen(std::move(d));

@@ -333,7 +333,6 @@ qint64 besucheFuer(qsizetype objekte) { return 4 * qint64(objekte) + 1024; }
 
 }  // namespace
 
-
 DateiAufbau lesen(const PdfQuerverweise& quelle) {
     return Leser<PdfQuerverweise>(quelle, besucheFuer(quelle.eintraege())).lesen();
 }
