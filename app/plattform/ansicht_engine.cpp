@@ -466,16 +466,29 @@ QList<PdfLink> seitenLinks(FPDF_DOCUMENT dokument, int index, FPDF_PAGE geladen)
     return links;
 }
 
-QByteArray ohneSchutzSpeichern(FPDF_DOCUMENT dokument) {
+namespace {
+
+QByteArray speichernMit(FPDF_DOCUMENT dokument, FPDF_DWORD flags, qsizetype platz) {
     const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
     QByteArray bytes;
+    bytes.reserve(platz);
     Schreiber schreiber;
     schreiber.version = 1;
     schreiber.WriteBlock = &blockSchreiben;
     schreiber.ziel = &bytes;
-    if (!pd.FPDF_SaveAsCopy(dokument, &schreiber, FPDF_REMOVE_SECURITY))
+    if (!pd.FPDF_SaveAsCopy(dokument, &schreiber, flags))
         throw ZustandsFehler(EngineArbeiter::speichernMeldung());
     return bytes;
+}
+
+}  // namespace
+
+QByteArray ohneSchutzSpeichern(FPDF_DOCUMENT dokument) { return speichernMit(dokument, FPDF_REMOVE_SECURITY, 0); }
+
+QByteArray inkrementellSpeichern(FPDF_DOCUMENT dokument, qsizetype groesse) {
+    // Room for the file, its update and the own passes' updates, so that
+    // neither the engine's blocks nor the passes move the whole file again.
+    return speichernMit(dokument, FPDF_INCREMENTAL, groesse + groesse / 16 + (1 << 20));
 }
 
 }  // namespace velmor::ansicht_engine

@@ -127,4 +127,9 @@ QList<PdfLink> seitenLinks(FPDF_DOCUMENT dokument, int index, FPDF_PAGE geladen 
 // ZustandsFehler "PDF ließ sich nicht speichern" when the engine refuses.
 QByteArray ohneSchutzSpeichern(FPDF_DOCUMENT dokument);
 
+// The document as an update appended to the bytes it was loaded from
+// (`groesse` of them): what the engine changed or loaded follows them.
+// ZustandsFehler when the engine refuses.
+QByteArray inkrementellSpeichern(FPDF_DOCUMENT dokument, qsizetype groesse);
+
 }  // namespace velmor::ansicht_engine

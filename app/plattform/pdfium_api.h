@@ -591,6 +591,7 @@ FPDF_BOOL FPDFPageObj_SetMatrix(FPDF_PAGEOBJECT page_object, const FS_MATRIX* ma
 
 int FPDFDoc_GetAttachmentCount(FPDF_DOCUMENT document);
 FPDF_ATTACHMENT FPDFDoc_GetAttachment(FPDF_DOCUMENT document, int index);
+FPDF_BOOL FPDFDoc_DeleteAttachment(FPDF_DOCUMENT document, int index);
 unsigned long FPDFAttachment_GetName(FPDF_ATTACHMENT attachment, FPDF_WCHAR* buffer, unsigned long buflen);
 // Keys of the embedded file's parameter dictionary (/EF /F /Params).
 FPDF_BOOL FPDFAttachment_HasKey(FPDF_ATTACHMENT attachment, FPDF_BYTESTRING key);
@@ -910,6 +911,7 @@ FPDF_BOOL FPDFTextObj_SetTextRenderMode(FPDF_PAGEOBJECT text, FPDF_TEXT_RENDERMO
     X(FPDFPageObj_SetMatrix)             \
     X(FPDFDoc_GetAttachmentCount)        \
     X(FPDFDoc_GetAttachment)             \
+    X(FPDFDoc_DeleteAttachment)          \
     X(FPDFAttachment_GetName)            \
     X(FPDFAttachment_HasKey)             \
     X(FPDFAttachment_GetStringValue)     \

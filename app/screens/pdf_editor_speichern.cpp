@@ -142,6 +142,25 @@ QFuture<bool> PdfEditor::_vorDemSpeichern() {
                       .unwrap();
               })
         .unwrap()
+        .then(this,
+              [selbst](bool weiter) -> QFuture<bool> {
+                  if (!weiter || !selbst)
+                      return QtFuture::makeReadyFuture(false);
+                  // A save that writes the pages anew breaks the file's
+                  // signatures: the user is asked first and told which.
+                  const QStringList signaturen = selbst->_b().signaturNamen();
+                  if (signaturen.isEmpty() || selbst->_b().speichernHaengtAn())
+                      return QtFuture::makeReadyFuture(true);
+                  return frage_dialog::fragen(
+                      selbst, {.titel = sprache::tr("Signaturen werden ungültig"),
+                                      .text = sprache::tr("Dieses Speichern schreibt die Seiten neu. Dabei werden diese "
+                                                          "Signaturen ungültig: {0}. Trotzdem speichern?",
+                                                          {signaturen.join(QStringLiteral(", "))}),
+                                      .bestaetigen = sprache::tr("Trotzdem speichern"),
+                                      .schluessel = QStringLiteral("signaturen_brechen"),
+                                      .name = QStringLiteral("signaturen_frage")});
+              })
+        .unwrap()
         .onCanceled([] { return false; });
 }
 

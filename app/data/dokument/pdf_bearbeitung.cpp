@@ -83,6 +83,10 @@ PdfBearbeitung::PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::
     _ebenenAufnehmen(ergebnis.ebenen);
     if (ergebnis.dokument)
         _quellen.append(ergebnis.dokument);
+    _anhaengbar = ergebnis.anhaengbar && ergebnis.dokument && !ergebnis.kennwort;
+    _bereinigteSeiten = ergebnis.bereinigteSeiten;
+    _geoeffnet = _eintraege;
+    _metaGeoeffnet = ergebnis.metadaten;
     if (ergebnis.kennwort)
         _schutz = KennwortSchutz{std::nullopt, *ergebnis.kennwort, ergebnis.rechte};
     _gespeichert = _eintraege;
@@ -147,6 +151,7 @@ void PdfBearbeitung::_rohdatenUebernehmen(const RohdatenAuszug& auszug) {
         };
         _eintraege = abbilden(_eintraege);
         _gespeichert = abbilden(_gespeichert);
+        _geoeffnet = abbilden(_geoeffnet);
         for (Seitenliste& liste : _rueckgaengig)
             liste = abbilden(liste);
         for (Seitenliste& liste : _wiederholen)

@@ -153,6 +153,12 @@ struct LadeErgebnis {
     // The file's form has a field tree the engine's form filling cannot be
     // trusted with: its fields are not read, and the form cannot be filled.
     bool formularGesperrt = false;
+    // The file is unprotected and was read through cross-reference data
+    // that held: a save that keeps its pages may append to its bytes.
+    bool anhaengbar = false;
+    // Pages whose annotations the model took over and removed from the
+    // engine document (EingeleseneAnmerkungen::bereinigt).
+    QSet<int> bereinigteSeiten;
     // The raw read still under way: the model takes its layers, reading
     // aid, scripts and scales when it ends (the fields above are empty).
     std::optional<QFuture<RohdatenAuszug>> rohdatenSpaeter;
@@ -172,6 +178,10 @@ struct SeitenFeld {
 // the list being written, from 0; each callback receives the result of its
 // pass.
 struct SchreibOptionen {
+    // The save may append an update to the bytes of the opened file when
+    // the page list stands as it was opened and nothing rewrites page
+    // content: what the user did not change then stays byte for byte.
+    bool anhaengen = false;
     // Receives the number of pages turned into images.
     std::function<void(int)> alsBild{};
     // Every written page becomes an image-only page at this resolution.
@@ -213,6 +223,8 @@ struct SchreibOptionen {
 struct SpeicherErgebnis {
     QByteArray pdf;
     QStringList uebersprungen;
+    // The bytes are the opened file's with an update appended.
+    bool angehaengt = false;
 };
 
 // A PDF/A copy and the notes for the user.
@@ -463,6 +475,14 @@ public:
     // False for an empty (trimmed) name or one already present.
     bool ebeneAnlegen(const QString& name);
     const std::optional<KennwortSchutz>& schutz() const { return _schutz; }
+    // Whether the next save appends an update to the opened file, which
+    // leaves the file's signatures valid; otherwise it writes the pages
+    // anew.
+    bool speichernHaengtAn() const;
+    // The signature fields of the opened file that hold a signature (a
+    // general name when the fields were not read); empty for an unsigned
+    // file.
+    QStringList signaturNamen() const;
     void schutzSetzen(std::optional<KennwortSchutz> schutz);
 
     const Lesehilfe& lesehilfe() const { return _lesehilfe; }
@@ -739,6 +759,13 @@ private:
     QList<Seitenliste> _rueckgaengig;
     QList<Seitenliste> _wiederholen;
     Seitenliste _gespeichert;
+    // The opened file as the model took it over, for saves that append to
+    // it: whether they may, the pages it had to clean of annotations the
+    // model holds, its page list and its metadata.
+    bool _anhaengbar = false;
+    QSet<int> _bereinigteSeiten;
+    Seitenliste _geoeffnet;
+    Metadaten _metaGeoeffnet;
     Lesehilfe _lesehilfe;
     bool _feldBeschreibungenErgaenzen = false;
     bool _formularGesperrt = false;
@@ -785,6 +812,9 @@ private:
     zukunft::Ablauf<Inhalt> _inhaltBauen();
 
     zukunft::Ablauf<SpeicherErgebnis> _schreibenAblauf(QList<SeitenEintragPtr> eintraege, SchreibOptionen o);
+    // The opened file, when a save of `eintraege` with `o` may append to its
+    // bytes; none when the pages must be written anew.
+    QuellDokumentPtr _anhaengenAn(const QList<SeitenEintragPtr>& eintraege, const SchreibOptionen& o) const;
     zukunft::Ablauf<SpeicherErgebnis> _speichernAblauf(bool mitAnmerkungen, bool mitSchutz);
     zukunft::Ablauf<SpeicherErgebnis> _abgeflachtAblauf();
     zukunft::Ablauf<PdfAErgebnis> _pdfAAblauf();

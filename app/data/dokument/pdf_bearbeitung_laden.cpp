@@ -191,6 +191,9 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     Grundmass grund;
     QList<std::optional<ansicht_engine::SeitenMass>> masse;
     bool formularGesperrt = false;
+    // The own reader read the file through its cross-reference data, which
+    // held, and found the engine's pages: an update can be appended to it.
+    bool eindeutig = false;
     // The raw read started with the load (the bytes hold no /Encrypt).
     bool rohFrueh = false;
     // The result goes out without waiting for the raw read, which follows.
@@ -329,6 +332,7 @@ void Ladung::aufbauPruefen(const DateiAufbau& gelesen) {
         return;
     }
     masse = ausAufbau(grund, gelesen, seitenzahl);
+    eindeutig = !aufbauAusKopie && wieDieEngine(gelesen, seitenzahl);
     QList<int> fehlend;
     for (int i = 0; i < masse.size(); ++i)
         if (!masse[i])
@@ -495,6 +499,8 @@ void Ladung::abschliessen() {
     e.rechte = verschluesselung::rechteAus(rechteBits);
     e.verschluesselt = gefragt;
     e.formularGesperrt = formularGesperrt;
+    e.anhaengbar = eindeutig && !geschuetzt && rohBytes && rohBytes->constData() == daten.constData();
+    e.bereinigteSeiten = eingelesen.bereinigt;
     e.eintraege.reserve(seiten.size());
     for (int i = 0; i < seiten.size(); ++i) {
         e.eintraege.append(SeitenEintrag::neu({

@@ -15,6 +15,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 
 #include "data/fehler.h"
+#include "data/dokument/katalog_uebernahme.h"
 #include "data/anmerkungen/anmerkungen_nachtrag.h"
 #include "data/formular/formular_nachtrag.h"
 #include "data/pdf/pdf_nachtrag.h"
@@ -48,6 +49,19 @@ struct SeitenQuelle {
     int dateiDrehung = 0;
 };
 
+// Turns the pages the user turned; only they are loaded for it.
+void drehungenSetzen(FPDF_DOCUMENT dokument, const QList<SeitenQuelle>& seiten) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    for (int k = 0; k < seiten.size(); ++k) {
+        if (seiten[k].drehung == seiten[k].dateiDrehung)
+            continue;
+        EngineSeite seite(dokument, k);
+        if (!seite)
+            throw ZustandsFehler(QStringLiteral("Seite {0} ließ sich nicht laden"), {QString::number(k + 1)});
+        pd.FPDFPage_SetRotation(seite.get(), seiten[k].drehung);
+    }
+}
+
 // Creates the engine document of the written pages on the engine thread and
 // keeps it open there; its handle.
 qint64 neuesDokumentImHintergrund(const QList<SeitenQuelle>& seiten) {
@@ -69,16 +83,35 @@ qint64 neuesDokumentImHintergrund(const QList<SeitenQuelle>& seiten) {
     }
     if (pd.FPDF_GetPageCount(neu.get()) != seiten.size())
         throw ZustandsFehler(QStringLiteral("Seiten ließen sich nicht übernehmen"));
-    // Only pages the user turned are loaded to set their rotation.
-    for (int k = 0; k < seiten.size(); ++k) {
-        if (seiten[k].drehung == seiten[k].dateiDrehung)
-            continue;
-        EngineSeite seite(neu.get(), k);
-        if (!seite)
-            throw ZustandsFehler(QStringLiteral("Seite {0} ließ sich nicht laden"), {QString::number(k + 1)});
-        pd.FPDFPage_SetRotation(seite.get(), seiten[k].drehung);
-    }
+    drehungenSetzen(neu.get(), seiten);
     return EngineArbeiter::dokumentAufnehmen(std::move(neu));
+}
+
+// Opens the opened file's own bytes as a new engine document, for a save
+// that appends its update to them: the annotations the model took over at
+// the open are removed again from the pages they stood on (the same read
+// finds the same ones), and pages the user turned get their rotation.
+qint64 angehaengtesDokumentImHintergrund(const QByteArray& datei, const QList<int>& bereinigt,
+                                         const QList<SeitenQuelle>& seiten) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    EngineDokument neu = EngineDokument::ausBytes(datei);
+    if (!neu)
+        throw ZustandsFehler(EngineArbeiter::ladeMeldung());
+    if (pd.FPDF_GetPageCount(neu.get()) != seiten.size())
+        throw ZustandsFehler(QStringLiteral("Seiten ließen sich nicht übernehmen"));
+    if (!bereinigt.isEmpty())
+        anmerkungen_schreiben::_lesenImHintergrund(neu.get(), bereinigt, false);
+    drehungenSetzen(neu.get(), seiten);
+    return EngineArbeiter::dokumentAufnehmen(std::move(neu));
+}
+
+// Removes every embedded file of the document, so that the model's list is
+// written in their place.
+void anhaengeLeerenImHintergrund(FPDF_DOCUMENT dokument) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    for (int i = pd.FPDFDoc_GetAttachmentCount(dokument) - 1; i >= 0; --i)
+        if (!pd.FPDFDoc_DeleteAttachment(dokument, i))
+            throw ZustandsFehler(QStringLiteral("Anhänge ließen sich nicht ersetzen"));
 }
 
 // The page count of the bytes as the engine opens them; ZustandsFehler when
@@ -128,6 +161,7 @@ QString durchgangName(int nummer) {
     case 14: return sprache::tr("Dokumenteigenschaften");
     case 15: return sprache::tr("Lesehilfe");
     case 16: return sprache::tr("Ebenen");
+    case 17: return sprache::tr("Dokumentangaben");
     default: return sprache::tr("Anmerkungsobjekte");
     }
 }
@@ -243,6 +277,48 @@ QFuture<void> pdf_bearbeitung::eigenerDurchgang(std::shared_ptr<SpeicherStand> s
 
 // ---- The pipeline -------------------------------------------------------------------------
 
+bool PdfBearbeitung::speichernHaengtAn() const {
+    return _anhaengenAn(eintraege(), {.anhaengen = true, .mitAnhaengen = true, .mitAnmerkungen = true}) != nullptr;
+}
+
+QStringList PdfBearbeitung::signaturNamen() const {
+    // A signature dictionary is never inside an object stream: its byte
+    // ranges are counted in the file itself.
+    if (_quellen.isEmpty() || !_quellen.first()->rohdaten() || !_quellen.first()->rohdaten()->contains("/ByteRange"))
+        return {};
+    QStringList namen;
+    for (const SeitenEintragPtr& e : *_geoeffnet)
+        for (const FormFeldZeiger& f : e->felder)
+            if (f->typ == FeldTyp::unterschrift && !namen.contains(f->name))
+                namen.append(f->name);
+    if (namen.isEmpty())
+        namen.append(sprache::tr("Signatur"));
+    return namen;
+}
+
+QuellDokumentPtr PdfBearbeitung::_anhaengenAn(const QList<SeitenEintragPtr>& eintraege,
+                                              const SchreibOptionen& o) const {
+    if (!o.anhaengen || !o.mitAnmerkungen || !_anhaengbar || _schutz || _quellen.isEmpty() || !_geoeffnet)
+        return {};
+    const QuellDokumentPtr& datei = _quellen.first();
+    if (!datei->rohdaten() || eintraege.size() != datei->seitenzahl() || _geoeffnet->size() != eintraege.size())
+        return {};
+    // Whatever rewrites page content starts from fresh pages: what it
+    // replaced must not stay readable in the bytes before the update.
+    if (o.alsBildDpi || o.einfaerben || o.graustufen || (o.groesse && !o.groesse->isEmpty()) ||
+        !o.objekte.isEmpty() || o.optimieren || !o.schriften.isEmpty() ||
+        (o.schwaerzung && !o.schwaerzung->isEmpty()) || o.ueberlagerung || (o.zuschnitt && !o.zuschnitt->isEmpty()))
+        return {};
+    for (qsizetype j = 0; j < eintraege.size(); ++j) {
+        const SeitenEintrag& e = *eintraege[j];
+        if (e.seite->dokument() != datei || e.seite->nummer() != j + 1)
+            return {};
+        if (!e.seitenTexte.isEmpty() || !e.texte.isEmpty() || !e.zusaetze.isEmpty() || (e.ocr && !e.ocr->isEmpty()))
+            return {};
+    }
+    return datei;
+}
+
 QFuture<SpeicherErgebnis> PdfBearbeitung::_schreiben(const QList<SeitenEintragPtr>& eintraege,
                                                      const SchreibOptionen& optionen) {
     return _schreibenAblauf(eintraege, optionen);
@@ -254,11 +330,24 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
     if (eintraege.isEmpty())
         throw ArgumentFehler(QStringLiteral("Ein PDF braucht mindestens eine Seite"), QStringLiteral("eintraege"));
     const int n = static_cast<int>(eintraege.size());
+    // A save that keeps the opened file's pages appends an update to its
+    // bytes; every pass below then writes only what differs from the file
+    // as it was opened, and leaves the rest of the file as it stands.
+    const QuellDokumentPtr datei = _anhaengenAn(eintraege, o);
+    const bool anhaengen = datei != nullptr;
+    const QList<SeitenEintragPtr> geoeffnet = anhaengen ? *_geoeffnet : QList<SeitenEintragPtr>{};
+    const auto wieGeoeffnet = [&](auto feld) {
+        for (int j = 0; j < n; ++j)
+            if (!(eintraege[j].get()->*feld == geoeffnet[j].get()->*feld))
+                return false;
+        return true;
+    };
+    const bool zeichenSchreiben = o.mitAnmerkungen && (!anhaengen || _lesezeichenStand != 0);
 
     // The bookmark list may be read for the first time here, before the
     // document being written exists.
     ZeichenLadung zeichen;
-    if (o.mitAnmerkungen) {
+    if (zeichenSchreiben) {
         QFuture<ZeichenLadung> zeichenF = _zeichenHolen().future();
         zeichen = co_await zukunft::warten(zeichenF);
         if (!selbst)
@@ -303,7 +392,8 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             fremde.insert(j, e.fremde);
         alleFelder += e.felder;
     }
-    const bool formulare = o.mitAnmerkungen && !alleFelder.isEmpty();
+    const bool formulare = o.mitAnmerkungen && !alleFelder.isEmpty() &&
+                           (!anhaengen || !wieGeoeffnet(&SeitenEintrag::felder) || _skripteStand != 0);
 
     // ---- Form inputs ----
     QMap<QString, QString> barcodeBilder, barcodeMarken, bildWerte, schalterWerte;
@@ -327,8 +417,14 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         }
         for (const FormFeldZeiger& f : std::as_const(alleFelder)) {
             const bool geaendert = f->geaendert() && !f->nurLesen;
-            if (geaendert && !f->neuAngelegt && istSchalter(f->typ))
+            if (geaendert && !f->neuAngelegt && istSchalter(f->typ)) {
                 schalterWerte.insert(f->name, f->wert);
+                // In an update the engine switches the button itself: the
+                // file's widgets may lack the appearances that the own pass
+                // reads the on state from.
+                if (anhaengen)
+                    feldWerte.insert(f->name, {f->typ, f->wert});
+            }
             if (geaendert && !f->neuAngelegt && f->typ == FeldTyp::bild)
                 bildWerte.insert(f->name, f->wert);
             if (geaendert && (f->typ == FeldTyp::text || f->typ == FeldTyp::datum || f->typ == FeldTyp::menue ||
@@ -351,13 +447,13 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
                 toene.insert(QStringLiteral("t%1x%2").arg(it.key()).arg(k), *a->datei);
         }
     QList<LesezeichenEintrag> zeichenEintraege;
-    if (o.mitAnmerkungen) {
+    if (zeichenSchreiben) {
         for (const LesezeichenPtr& z : std::as_const(zeichen.liste))
             if (const std::optional<int> position = _seiteVon(*z, eintraege))
                 zeichenEintraege.append({z->ebene(), z->oben(), *position, z->titel()});
     }
     QMap<int, QList<Messbereich>> massstaebe;
-    for (int j = 0; j < n; ++j) {
+    for (int j = 0; j < n && !(anhaengen && wieGeoeffnet(&SeitenEintrag::messbereiche)); ++j) {
         QList<Messbereich> bereiche = eintraege[j]->messbereiche;
         if (bereiche.isEmpty())
             continue;
@@ -372,7 +468,10 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
     QList<std::optional<QString>> beschriftungen;
     for (const SeitenEintragPtr& e : eintraege)
         beschriftungen.append(e->beschriftung);
-    const QList<BeschriftungsBereich> bereiche = seitenbeschriftung::bereicheAus(beschriftungen);
+    const QList<BeschriftungsBereich> bereiche = anhaengen && wieGeoeffnet(&SeitenEintrag::beschriftung)
+                                                     ? QList<BeschriftungsBereich>{}
+                                                     : seitenbeschriftung::bereicheAus(beschriftungen);
+    const bool metadatenSchreiben = !anhaengen || !_gleich(_metadaten, _metaGeoeffnet);
     const Metadaten metadaten = _metadaten;
     const std::optional<QString> tabReihenfolge = _tabReihenfolge;
     const std::optional<Seitenuebergang> uebergang = _seitenuebergang;
@@ -380,7 +479,10 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
     const bool beschreibungen = _feldBeschreibungenErgaenzen;
     const FormularSkripte skripte{_skripte, rechenfolge()};
     QList<AnhangPtr> anhaenge;
-    if (o.mitAnhaengen)
+    // The file's own embedded files stay as they are until the user
+    // changes the list; then the model's list takes their place.
+    const bool anhaengeErsetzen = anhaengen && o.mitAnhaengen && _anhaengeStand != 0;
+    if (o.mitAnhaengen && (!anhaengen || anhaengeErsetzen))
         for (const AnhangPtr& a : std::as_const(_anhaenge))
             if (!a->seite)
                 anhaenge.append(a);
@@ -393,7 +495,16 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         const int dateiDrehung = s->dokument()->masse().value(s->nummer() - 1).drehung;
         seiten.append({s->dokument()->handle(), s->nummer() - 1, s->drehung(), dateiDrehung});
     }
-    QFuture<qint64> neuF = EngineArbeiter::instanz().ausfuehren([seiten] { return neuesDokumentImHintergrund(seiten); });
+    QList<int> bereinigt;
+    if (anhaengen) {
+        bereinigt = QList<int>(_bereinigteSeiten.cbegin(), _bereinigteSeiten.cend());
+        std::sort(bereinigt.begin(), bereinigt.end());
+    }
+    const QByteArray dateiBytes = anhaengen ? *datei->rohdaten() : QByteArray();
+    QFuture<qint64> neuF = EngineArbeiter::instanz().ausfuehren([seiten, anhaengen, dateiBytes, bereinigt] {
+        return anhaengen ? angehaengtesDokumentImHintergrund(dateiBytes, bereinigt, seiten)
+                         : neuesDokumentImHintergrund(seiten);
+    });
     qint64 handle = co_await zukunft::warten(neuF);
 
     auto stand = std::make_shared<SpeicherStand>();
@@ -408,6 +519,10 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         // ---- Step 5: engine passes, in their order ----
         if (!o.objekte.isEmpty()) {
             QFuture<void> f = anmerkungen_schreiben::objekteAendernInDokument(handle, o.objekte);
+            co_await zukunft::warten(f);
+        }
+        if (anhaengeErsetzen) {
+            QFuture<void> f = EngineArbeiter::instanz().mitDokument(handle, anhaengeLeerenImHintergrund);
             co_await zukunft::warten(f);
         }
         if (!anhaenge.isEmpty()) {
@@ -510,10 +625,15 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
 
         // ---- Step 6: encoding, without any security, so that the own
         // writer can append to it; a protected document is encrypted last.
-        QFuture<QByteArray> kodiert = EngineArbeiter::instanz().mitDokument(
-            handle, [](FPDF_DOCUMENT d) { return ansicht_engine::ohneSchutzSpeichern(d); });
+        QFuture<QByteArray> kodiert =
+            EngineArbeiter::instanz().mitDokument(handle, [anhaengen, groesse = dateiBytes.size()](FPDF_DOCUMENT d) {
+                return anhaengen ? ansicht_engine::inkrementellSpeichern(d, groesse)
+                                 : ansicht_engine::ohneSchutzSpeichern(d);
+            });
         stand->daten = co_await zukunft::warten(kodiert);
-        pdf_bearbeitung::ergebnisPruefen({}, stand->daten, false);
+        if (anhaengen)
+            stand->daten = pdf_nachtrag::querverweisAlsTabelle(std::move(stand->daten), dateiBytes.size());
+        pdf_bearbeitung::ergebnisPruefen(dateiBytes, stand->daten, anhaengen);
 
         // ---- Step 7: own incremental passes, in their order. They are
         // listed first and then run one by one, so that no temporary of a
@@ -548,12 +668,14 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         schritte.clear();
 
         if (formulare && !feldWerte.isEmpty()) {
-            QFuture<QByteArray> gefuellt = anmerkungen_schreiben::formularAusfuellen(stand->daten, feldWerte);
+            QFuture<QByteArray> gefuellt = anmerkungen_schreiben::formularAusfuellen(stand->daten, feldWerte, anhaengen);
             QByteArray neu = co_await zukunft::warten(gefuellt);
-            pdf_bearbeitung::ergebnisPruefen({}, neu, false);
+            if (anhaengen)
+                neu = pdf_nachtrag::querverweisAlsTabelle(std::move(neu), stand->daten.size());
+            pdf_bearbeitung::ergebnisPruefen(anhaengen ? stand->daten : QByteArray(), neu, anhaengen);
             stand->daten = std::move(neu);
         }
-        if (formulare && (!skripte.js.isEmpty() || !skripte.rechenfolge.isEmpty()))
+        if (formulare && (!anhaengen || _skripteStand != 0) && (!skripte.js.isEmpty() || !skripte.rechenfolge.isEmpty()))
             schritte.append({durchgangName(5), true, alsNachtrag([skripte](const QByteArray& d) {
                                  return formular_skripte::formularSkripteSchreiben(d, skripte);
                              })});
@@ -563,7 +685,9 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         }
         schritte.clear();
 
-        if (o.mitAnmerkungen) {
+        // An appended update keeps the file's pages, with their links and
+        // structure: nothing needs carrying over.
+        if (o.mitAnmerkungen && !anhaengen) {
             // The carry-over handles its own failures step by step; a
             // missing service is reported like a skipped pass.
             QFuture<QByteArray> uebernommen =
@@ -577,16 +701,20 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             } catch (const FormatFehler&) {
                 stand->uebersprungen.append(durchgangName(6));
             }
-            if (!zeichen.vollstaendig)
+        }
+        if (o.mitAnmerkungen) {
+            if (zeichenSchreiben && !zeichen.vollstaendig)
                 stand->uebersprungen.append(durchgangName(7));
-            schritte.append({durchgangName(7), true, [zeichenEintraege](const QByteArray& d) {
-                                 return struktur_nachtrag::lesezeichenSchreiben(d, zeichenEintraege);
-                             }});
+            if (zeichenSchreiben)
+                schritte.append({durchgangName(7), true, [zeichenEintraege](const QByteArray& d) {
+                                     return struktur_nachtrag::lesezeichenSchreiben(d, zeichenEintraege);
+                                 }});
             schritte.append({durchgangName(8), true, [](const QByteArray& d) { return struktur_nachtrag::linkZieleSchreiben(d); }});
             schritte.append({durchgangName(9), true, [](const QByteArray& d) { return anmerkungen_nachtrag::antwortenVerknuepfen(d); }});
-            schritte.append({durchgangName(10), true, alsNachtrag([massstaebe](const QByteArray& d) {
-                                 return messbereich::messbereicheSchreiben(d, massstaebe);
-                             })});
+            if (!anhaengen || !massstaebe.isEmpty())
+                schritte.append({durchgangName(10), true, alsNachtrag([massstaebe](const QByteArray& d) {
+                                     return messbereich::messbereicheSchreiben(d, massstaebe);
+                                 })});
             if (tabReihenfolge)
                 schritte.append({durchgangName(11), true, [r = *tabReihenfolge](const QByteArray& d) {
                                      return formular_nachtrag::tabReihenfolgeSchreiben(d, r);
@@ -599,14 +727,30 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
                 schritte.append({durchgangName(13), true, [dict = seitenbeschriftung::pageLabelsDict(bereiche).toLatin1()](const QByteArray& d) {
                                      return struktur_nachtrag::seitenbeschriftungenSchreiben(d, dict);
                                  }});
-            schritte.append({durchgangName(14), true, [metadaten](const QByteArray& d) {
-                                 return struktur_nachtrag::metadatenSchreiben(d, metadaten);
-                             }});
+            if (metadatenSchreiben)
+                schritte.append({durchgangName(14), true, [metadaten](const QByteArray& d) {
+                                     return struktur_nachtrag::metadatenSchreiben(d, metadaten);
+                                 }});
             if (!lesehilfe.sprache.isEmpty() || lesehilfe.titelAnzeigen || beschreibungen)
                 schritte.append({durchgangName(15), true, alsNachtrag([lesehilfe, beschreibungen](const QByteArray& d) {
                                      return barrierefreiheit::lesehilfeSchreiben(d, beschreibungen, lesehilfe.sprache,
                                                                                  lesehilfe.titelAnzeigen);
                                  })});
+        }
+        // Pages written anew leave the catalog of the opened file behind:
+        // what no pass above wrote comes along from it. A redacted file
+        // takes nothing along that might hold what was cut.
+        if (o.mitAnmerkungen && !anhaengen && !_quellen.isEmpty() && !(o.schwaerzung && !o.schwaerzung->isEmpty())) {
+            const QuellDokumentPtr& erste = _quellen.first();
+            if (const std::optional<QByteArray> quelle = _rohdaten(*erste)) {
+                QList<std::optional<int>> herkunft;
+                for (const SeitenEintragPtr& e : std::as_const(eintraege))
+                    herkunft.append(e->seite->dokument() == erste ? std::optional<int>(e->seite->nummer())
+                                                                  : std::nullopt);
+                schritte.append({durchgangName(17), true, alsNachtrag([q = *quelle, herkunft](const QByteArray& d) {
+                                     return katalog_uebernahme::katalogUebernehmen(d, q, herkunft);
+                                 })});
+            }
         }
         for (const Schritt& schritt : std::as_const(schritte)) {
             QFuture<void> gelaufen = lauf(schritt.name, schritt.tolerant, schritt.f);
@@ -624,7 +768,14 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
                         return x.name == a->ebene;
                     }))
                     _ebenen.append({a->ebene, true});
-        if (!_ebenen.isEmpty()) {
+        // An appended update leaves the file's layers as they are unless the
+        // user changed them or an own annotation belongs to one.
+        const bool ebenenSchreiben =
+            !anhaengen || _ebenenStand != 0 || std::any_of(eintraege.begin(), eintraege.end(), [](const SeitenEintragPtr& e) {
+                return std::any_of(e->anmerkungen.begin(), e->anmerkungen.end(),
+                                   [](const AnmerkungPtr& a) { return !a->ebene.isEmpty(); });
+            });
+        if (!_ebenen.isEmpty() && ebenenSchreiben) {
             const QList<EbenenEintrag> ebenenListe = _ebenen;
             QStringList namen;
             for (const EbenenEintrag& e : ebenenListe)
@@ -656,7 +807,7 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
     if (fehler)
         std::rethrow_exception(fehler);
     stand->uebersprungen.removeDuplicates();
-    co_return SpeicherErgebnis{stand->daten, stand->uebersprungen};
+    co_return SpeicherErgebnis{stand->daten, stand->uebersprungen, anhaengen};
 }
 
 QFuture<QByteArray> PdfBearbeitung::_ausQuellenUebernehmen(const QByteArray& pdf,
@@ -711,9 +862,27 @@ QFuture<SpeicherErgebnis> PdfBearbeitung::speichern(bool mitAnmerkungen, bool mi
 
 zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_speichernAblauf(bool mitAnmerkungen, bool mitSchutz) {
     const QPointer<PdfBearbeitung> selbst(this);
-    QFuture<SpeicherErgebnis> geschriebenF =
-        _schreiben(eintraege(), {.mitAnhaengen = mitAnmerkungen, .mitAnmerkungen = mitAnmerkungen});
-    SpeicherErgebnis ergebnis = co_await zukunft::warten(geschriebenF);
+    const SchreibOptionen optionen{.anhaengen = true, .mitAnhaengen = mitAnmerkungen, .mitAnmerkungen = mitAnmerkungen};
+    const bool anhaengen = _anhaengenAn(eintraege(), optionen) != nullptr;
+    QFuture<SpeicherErgebnis> geschriebenF = _schreiben(eintraege(), optionen);
+    SpeicherErgebnis ergebnis;
+    bool nochmal = false;
+    try {
+        ergebnis = co_await zukunft::warten(geschriebenF);
+    } catch (const Fehler&) {
+        // An update the file cannot take (a form the engine fills only
+        // in a fresh document, a cross-reference section it writes that
+        // cannot be mended) leaves the way of writing every page.
+        if (!anhaengen)
+            throw;
+        nochmal = true;
+    }
+    if (nochmal) {
+        if (!selbst)
+            throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+        QFuture<SpeicherErgebnis> neuF = _schreiben(eintraege(), {.mitAnhaengen = mitAnmerkungen, .mitAnmerkungen = mitAnmerkungen});
+        ergebnis = co_await zukunft::warten(neuF);
+    }
     if (!selbst)
         throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
     if (mitAnmerkungen && mitSchutz && _schutz) {

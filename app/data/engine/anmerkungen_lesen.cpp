@@ -253,6 +253,8 @@ void seiteLesen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, int seitenIndex, FPDF_F
     std::sort(absteigend.begin(), absteigend.end(), std::greater<>());
     for (int index : absteigend)
         pd.FPDFPage_RemoveAnnot(seite, index);
+    if (!absteigend.isEmpty())
+        ergebnis.bereinigt.insert(seitenIndex);
 
     for (const Datensatz& d : saetze)
         if (d.typ == typDateianhang && !entfernen.contains(d.index)) {
@@ -343,6 +345,7 @@ QFuture<EingeleseneAnmerkungen> anmerkungenEinlesen(const LeseQuelle& dokument, 
         ergebnis.anhangSeiten = roh.anhangSeiten;
         ergebnis.felder = roh.felder;
         ergebnis.fremde = roh.fremde;
+        ergebnis.bereinigt = roh.bereinigt;
         // The JSON forms are relative to the page origin already.
         for (auto it = roh.velmor.cbegin(); it != roh.velmor.cend(); ++it) {
             QList<AnmerkungPtr>& liste = ergebnis.anmerkungen[it.key()];

@@ -38,7 +38,7 @@ EngineDokument _dokumentLaden(const QByteArray& daten) {
     return dokument;
 }
 
-QByteArray _speichern(FPDF_DOCUMENT dokument) {
+QByteArray _speichern(FPDF_DOCUMENT dokument, int flags) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     if (t_bauer)
         throw ZustandsFehler(speichernMeldung());
@@ -48,7 +48,7 @@ QByteArray _speichern(FPDF_DOCUMENT dokument) {
     QByteArray bauer;
     {
         BauerEinsetzen einsetzen(bauer);
-        if (!pd.FPDF_SaveAsCopy(dokument, &block, 0))
+        if (!pd.FPDF_SaveAsCopy(dokument, &block, flags))
             throw ZustandsFehler(speichernMeldung());
     }
     return bauer;

@@ -121,6 +121,9 @@ struct AnmerkungenRoh {
     QMap<int, QList<FormFeldZeiger>> felder;
     QMap<int, QList<FremdeAnmerkungPtr>> fremde;
     QMap<int, QList<VelmorEintrag>> velmor;
+    // Pages from which the read removed annotations that the edit model
+    // takes over.
+    QSet<int> bereinigt;
 };
 
 // What a document holds of annotations and fields when it is read in.
@@ -136,6 +139,10 @@ struct EingeleseneAnmerkungen {
     // folded into them (tied by /IRT); the reply annotations are not listed
     // on their own.
     QMap<int, QList<FremdeAnmerkungPtr>> fremde;
+    // Pages from which annotations were removed because the model holds
+    // them now: a save that starts from the file's own bytes removes them
+    // there again before it writes the model's.
+    QSet<int> bereinigt;
 };
 
 // A value the form filling sets: the field's type and the value.
@@ -170,7 +177,7 @@ EngineDokument _dokumentLaden(const QByteArray& daten);
 // "PDF ließ sich nicht speichern" when the engine refuses or a block cannot
 // be taken; no partial bytes are returned. The byte builder exists only
 // while this runs, on every path.
-QByteArray _speichern(FPDF_DOCUMENT dokument);
+QByteArray _speichern(FPDF_DOCUMENT dokument, int flags = 0);
 
 // Write callback of _speichern: appends the block to the running save's
 // builder and gives 1; without a running save (or when the block cannot be
@@ -459,8 +466,12 @@ bool _vorbereitenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<QPa
 // refuses the typed text, or the page that may carry the field does not
 // load) fails with "Feld „N“ ließ sich nicht ausfüllen", so that the save
 // does not report success without it.
-QFuture<QByteArray> formularAusfuellen(const QByteArray& daten, const QMap<QString, FeldWert>& werte);
-QByteArray _ausfuellenImHintergrund(const QByteArray& daten, const QMap<QString, FeldWert>& werte);
+// With `anhaengen` the filled values follow the bytes as an update, which
+// leave them as they are.
+QFuture<QByteArray> formularAusfuellen(const QByteArray& daten, const QMap<QString, FeldWert>& werte,
+                                       bool anhaengen = false);
+QByteArray _ausfuellenImHintergrund(const QByteArray& daten, const QMap<QString, FeldWert>& werte,
+                                    bool anhaengen = false);
 
 // ---- Flattening (anmerkungen_schreiben_flach.cpp) -------------------------------
 

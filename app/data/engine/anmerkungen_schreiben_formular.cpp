@@ -113,10 +113,12 @@ QFuture<bool> formularVorbereiten(qint64 handle, const QMap<int, QList<QPair<QSt
         handle, [platzhalter](FPDF_DOCUMENT d) { return _vorbereitenImHintergrund(d, platzhalter); });
 }
 
-QFuture<QByteArray> formularAusfuellen(const QByteArray& daten, const QMap<QString, FeldWert>& werte) {
+QFuture<QByteArray> formularAusfuellen(const QByteArray& daten, const QMap<QString, FeldWert>& werte,
+                                       bool anhaengen) {
     if (werte.isEmpty())
         return QtFuture::makeReadyFuture(daten);
-    return EngineArbeiter::instanz().ausfuehren([daten, werte] { return _ausfuellenImHintergrund(daten, werte); });
+    return EngineArbeiter::instanz().ausfuehren(
+        [daten, werte, anhaengen] { return _ausfuellenImHintergrund(daten, werte, anhaengen); });
 }
 
 // ---- Worker side ------------------------------------------------------------------
@@ -158,7 +160,8 @@ bool _vorbereitenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<QPa
     return etwas;
 }
 
-QByteArray _ausfuellenImHintergrund(const QByteArray& daten, const QMap<QString, FeldWert>& werte) {
+QByteArray _ausfuellenImHintergrund(const QByteArray& daten, const QMap<QString, FeldWert>& werte,
+                                    bool anhaengen) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     EngineDokument dokument = _dokumentLaden(daten);
     QSet<QString> gesetzt, verweigert;
@@ -200,7 +203,7 @@ QByteArray _ausfuellenImHintergrund(const QByteArray& daten, const QMap<QString,
     for (auto it = werte.cbegin(); it != werte.cend(); ++it)
         if (!gesetzt.contains(it.key()) && (verweigert.contains(it.key()) || seiteFehlt))
             throw feldNichtGefuellt(it.key());
-    return _speichern(dokument.get());
+    return _speichern(dokument.get(), anhaengen ? FPDF_INCREMENTAL : 0);
 }
 
 }  // namespace velmor::anmerkungen_schreiben

@@ -6,6 +6,7 @@
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
+#include "data/pdf/pdf_querverweise.h"
 
 #include <QSet>
 #include <algorithm>
@@ -243,10 +244,40 @@ void PdfRoh::_querverweiseLesen() {
 
     QSet<qint64> gelesen;
     bool neuester = true;
+    // From the first cross-reference stream on (or a table that points at
+    // one with /XRefStm), the reader of cross-reference data takes over:
+    // it reads that section and every earlier one, and what newer tables
+    // said stays in force.
+    const auto stroemeLesen = [&](qint64 versatz) {
+        std::optional<PdfQuerverweise> q = PdfQuerverweise::lesen(_daten);
+        if (!q)
+            throw FormatFehler(QStringLiteral("Querverweis-Stream wird nicht gelesen"));
+        QHash<qint64, qint64> imText;
+        QSet<qint64> imStrom;
+        q->eintraegeAufteilen(imText, imStrom);
+        for (auto it = imText.cbegin(); it != imText.cend(); ++it)
+            if (!_versaetze.contains(it.key()))
+                _versaetze.insert(it.key(), it.value());
+        for (const qint64 nummer : std::as_const(imStrom))
+            if (!_versaetze.contains(nummer))
+                _imStrom.insert(nummer);
+        _querverweise = std::make_shared<const PdfQuerverweise>(std::move(*q));
+        if (!neuester || versatz < 0 || versatz >= n)
+            return;
+        // The newest section is a stream: its dictionary is the trailer.
+        const qsizetype obj = text.indexOf("obj", versatz);
+        const qsizetype dictStart = obj < 0 ? -1 : text.indexOf("<<", obj);
+        if (dictStart < 0 || dictStart - obj > 64)
+            throw FormatFehler(QStringLiteral("Querverweis-Stream wird nicht gelesen"));
+        _trailer = text.sliced(dictStart, pdf_nachtrag::dictEnde(text, dictStart) - dictStart).toByteArray();
+        _verschluesselt = _verschluesselt || hatVerschluesselung(_trailer);
+    };
     for (qint64 versatz = _startxref; !gelesen.contains(versatz);) {
         gelesen.insert(versatz);
-        if (versatz >= n || !text.sliced(versatz).startsWith("xref"))
-            throw FormatFehler(QStringLiteral("Querverweis-Stream wird nicht gelesen"));
+        if (versatz >= n || !text.sliced(versatz).startsWith("xref")) {
+            stroemeLesen(versatz);
+            break;
+        }
         const qsizetype abschnitt = versatz + 4;
         const qsizetype trailerPos = text.indexOf("trailer", abschnitt);
         if (trailerPos < 0)
@@ -300,6 +331,10 @@ void PdfRoh::_querverweiseLesen() {
             _trailer = trailer.toByteArray();
         neuester = false;
         _verschluesselt = _verschluesselt || hatVerschluesselung(trailer);
+        if (trailerZahl(trailer, "/XRefStm")) {
+            stroemeLesen(-1);
+            break;
+        }
         const std::optional<qint64> vorher = trailerZahl(trailer, "/Prev");
         if (!vorher)
             break;
@@ -324,10 +359,16 @@ std::optional<qsizetype> PdfRoh::_inhaltStart(qint64 nummer) const {
     return obj < 0 ? _daten.size() : obj + 3;
 }
 
+std::optional<QByteArray> PdfRoh::_stromObjekt(qint64 nummer) const {
+    if (!_querverweise || !_imStrom.contains(nummer))
+        return std::nullopt;
+    return _querverweise->stromObjektText(nummer);
+}
+
 std::optional<QByteArray> PdfRoh::objekt(qint64 nummer) const {
     const std::optional<qsizetype> start = _inhaltStart(nummer);
     if (!start)
-        return std::nullopt;
+        return _stromObjekt(nummer);
     const QByteArrayView text(_daten);
     const auto ohneEnde = [nummer] {
         return Fehler(QStringLiteral("Objekt {0} ohne endobj"), {QString::number(nummer)});
@@ -360,7 +401,7 @@ std::optional<QByteArray> PdfRoh::objekt(qint64 nummer) const {
 std::optional<QByteArray> PdfRoh::objektRoh(qint64 nummer) const {
     const std::optional<qsizetype> start = _inhaltStart(nummer);
     if (!start)
-        return std::nullopt;
+        return _stromObjekt(nummer);
     const QByteArrayView text(_daten);
     qsizetype suchAb = *start;
     qsizetype inhalt = *start;

@@ -10,10 +10,14 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace velmor {
+
+class PdfQuerverweise;
 
 // The bytes one incremental update adds to the end of one file version: its
 // objects, a cross-reference section and a trailer. Their offsets count from
@@ -47,8 +51,10 @@ private:
     qsizetype _basis = 0;
 };
 
-// One version of a PDF file with a classic cross-reference chain: reads
-// object texts by number and appends incremental updates.
+// One version of a PDF file: reads object texts by number, through its
+// classic cross-reference tables and, where it has them, its cross-
+// reference streams and object streams; appends incremental updates, each
+// with a classic table.
 //
 // Built once and never changed; appending returns new bytes, over which the
 // next pass builds its own PdfRoh.
@@ -109,8 +115,16 @@ private:
     // entry.
     std::optional<qsizetype> _inhaltStart(qint64 nummer) const;
 
+    // Text of an object the cross-reference streams put into an object
+    // stream; none for any other.
+    std::optional<QByteArray> _stromObjekt(qint64 nummer) const;
+
     QByteArray _daten;
     QHash<qint64, qint64> _versaetze;
+    // Objects kept in object streams, read through the file's cross-
+    // reference streams when it has any.
+    QSet<qint64> _imStrom;
+    std::shared_ptr<const PdfQuerverweise> _querverweise;
     QHash<qint64, int> _generationen;
     qint64 _startxref = 0;
     QByteArray _trailer;
@@ -156,6 +170,14 @@ QList<qint64> seitenObjekte(const PdfRoh& roh);
 // catalog), with an exact cross-reference table; `info` names the object
 // of the document information, if any.
 QByteArray neueDatei(const QList<QByteArray>& objekte, std::optional<qint64> info = std::nullopt);
+
+// The file with the cross-reference stream that ends its last update (past
+// `basis`, the bytes the update was appended to) written as a classic
+// table and trailer instead: the engine writes such streams without the
+// keys and the end a reader needs. The file as it is when its last section
+// is a table already. FormatFehler for a stream that cannot be a table
+// (filters other than Flate, objects in object streams, a malformed entry).
+QByteArray querverweisAlsTabelle(QByteArray datei, qsizetype basis);
 
 }  // namespace pdf_nachtrag
 }  // namespace velmor

@@ -280,3 +280,162 @@ QByteArray neueDatei(const QList<QByteArray>& objekte, std::optional<qint64> inf
 }
 
 }  // namespace velmor::pdf_nachtrag
+
+namespace velmor::pdf_nachtrag {
+
+QByteArray querverweisAlsTabelle(QByteArray datei, qsizetype basis) {
+    const auto kaputt = [] { return FormatFehler(QStringLiteral("Querverweis-Stream lässt sich nicht umschreiben")); };
+    const QByteArrayView text(datei);
+    const qsizetype marke = text.lastIndexOf("startxref");
+    if (marke < basis)
+        throw kaputt();
+    qsizetype i = marke + 9;
+    while (i < text.size() && istPdfLeer(text[i]))
+        ++i;
+    qsizetype ende = i;
+    while (ende < text.size() && ende - i < 18 && istZiffer(text[ende]))
+        ++ende;
+    bool ok = false;
+    const qint64 start = text.sliced(i, ende - i).toLongLong(&ok);
+    if (!ok || start < basis || start >= marke)
+        throw kaputt();
+    if (text.sliced(start).startsWith("xref"))
+        return datei;
+
+    // "n g obj << … >> stream" with the data up to its /Length.
+    const qsizetype obj = text.indexOf("obj", start);
+    const qsizetype dictStart = obj < 0 ? -1 : text.indexOf("<<", obj);
+    if (dictStart < 0 || dictStart - start > 64)
+        throw kaputt();
+    const qsizetype dictEnde_ = dictEnde(text, dictStart);
+    PdfParser parser(text.sliced(dictStart, dictEnde_ - dictStart).toByteArray());
+    const std::shared_ptr<const PdfDict> dict = parser.wert().dict();
+    if (!dict)
+        throw kaputt();
+    qsizetype daten = text.indexOf("stream", dictEnde_);
+    if (daten < 0 || daten - dictEnde_ > 16)
+        throw kaputt();
+    daten += 6;
+    if (text.sliced(daten).startsWith("\r\n"))
+        daten += 2;
+    else if (daten < text.size() && (text[daten] == '\n' || text[daten] == '\r'))
+        ++daten;
+    const PdfWert* laengeWert = dict->wert("/Length");
+    const std::optional<qint64> laenge = laengeWert ? laengeWert->ganzzahl() : std::nullopt;
+    if (!laenge || *laenge < 0 || *laenge > marke - daten)
+        throw kaputt();
+    QByteArray eintraege = text.sliced(daten, *laenge).toByteArray();
+    if (const PdfWert* filter = dict->wert("/Filter")) {
+        const std::shared_ptr<const PdfListe> liste = filter->liste();
+        const bool flate = filter->istName("/FlateDecode") ||
+                           (liste && liste->size() == 1 && liste->first().istName("/FlateDecode"));
+        if (!flate || dict->enthaelt("/DecodeParms"))
+            throw kaputt();
+        eintraege = pdf_objekte::entpacken(eintraege, 64 * 1024 * 1024);
+    }
+
+    std::array<int, 3> breiten{};
+    const std::shared_ptr<const PdfListe> w = dict->wert("/W") ? dict->wert("/W")->liste() : nullptr;
+    if (!w || w->size() != 3)
+        throw kaputt();
+    for (int k = 0; k < 3; ++k) {
+        const std::optional<qint64> b = (*w)[k].ganzzahl();
+        if (!b || *b < 0 || *b > 8)
+            throw kaputt();
+        breiten[k] = static_cast<int>(*b);
+    }
+    const std::optional<qint64> groesse = dict->wert("/Size") ? dict->wert("/Size")->ganzzahl() : std::nullopt;
+    if (!groesse || *groesse <= 0)
+        throw kaputt();
+    QList<std::pair<qint64, qint64>> bereiche;
+    if (const PdfWert* index = dict->wert("/Index")) {
+        const std::shared_ptr<const PdfListe> l = index->liste();
+        if (!l || l->size() % 2 != 0)
+            throw kaputt();
+        for (qsizetype k = 0; k + 1 < l->size(); k += 2) {
+            const std::optional<qint64> erste = (*l)[k].ganzzahl(), anzahl = (*l)[k + 1].ganzzahl();
+            if (!erste || !anzahl || *erste < 0 || *anzahl < 0 || *erste + *anzahl > *groesse)
+                throw kaputt();
+            bereiche.append({*erste, *anzahl});
+        }
+    } else {
+        bereiche.append({0, *groesse});
+    }
+
+    // The entries, as lines of the table; the stream's own object is left
+    // out, it is not written.
+    const int zeile = breiten[0] + breiten[1] + breiten[2];
+    qsizetype pos = 0;
+    const auto feld = [&](int breite, qint64 vorgabe) {
+        if (breite == 0)
+            return vorgabe;
+        qint64 wert = 0;
+        for (int b = 0; b < breite; ++b)
+            wert = (wert << 8) | static_cast<uchar>(eintraege[pos++]);
+        return wert;
+    };
+    const std::optional<qint64> eigeneNummer = [&]() -> std::optional<qint64> {
+        bool zahl = false;
+        const qint64 n = text.sliced(start, obj - start).toByteArray().trimmed().split(' ').value(0).toLongLong(&zahl);
+        return zahl ? std::optional<qint64>(n) : std::nullopt;
+    }();
+    QByteArray tabelle = "xref\n";
+    qint64 hoechste = -1;
+    for (const auto& [erste, anzahl] : bereiche) {
+        QByteArray abschnitt;
+        qint64 laufend = erste;
+        qint64 inAbschnitt = 0;
+        const auto abschliessen = [&] {
+            if (inAbschnitt > 0)
+                tabelle += QByteArray::number(laufend - inAbschnitt) + ' ' + QByteArray::number(inAbschnitt) + '\n' +
+                           abschnitt;
+            abschnitt.clear();
+            inAbschnitt = 0;
+        };
+        for (qint64 k = 0; k < anzahl; ++k, ++laufend) {
+            if (pos + zeile > eintraege.size())
+                throw kaputt();
+            const qint64 typ = feld(breiten[0], 1);
+            const qint64 zwei = feld(breiten[1], 0);
+            const qint64 drei = feld(breiten[2], 0);
+            if (typ == 2)
+                throw kaputt();
+            if (laufend == eigeneNummer) {
+                abschliessen();
+                continue;
+            }
+            if (typ == 1) {
+                if (zwei < 0 || zwei >= start || drei > 65535)
+                    throw kaputt();
+                abschnitt += QByteArray::number(zwei).rightJustified(10, '0') + ' ' +
+                             QByteArray::number(drei).rightJustified(5, '0') + " n\r\n";
+                hoechste = std::max(hoechste, laufend);
+            } else {
+                abschnitt += QByteArray::number(zwei).rightJustified(10, '0') + ' ' +
+                             QByteArray::number(std::min<qint64>(drei, 65535)).rightJustified(5, '0') + " f\r\n";
+            }
+            ++inAbschnitt;
+        }
+        abschliessen();
+    }
+
+    // The trailer: the stream's dictionary without what belongs to the
+    // stream; /Size no longer counts the stream's own number when it was the
+    // last one.
+    QByteArray trailer = "<<";
+    for (const auto& [schluessel, wert] : *dict) {
+        if (schluessel == "/Type" || schluessel == "/W" || schluessel == "/Index" || schluessel == "/Length" ||
+            schluessel == "/Filter" || schluessel == "/DecodeParms" || schluessel == "/Size")
+            continue;
+        trailer += ' ' + schluessel + ' ' + pdf_objekte::pdfWertText(wert);
+    }
+    const qint64 neueGroesse =
+        eigeneNummer && *eigeneNummer == *groesse - 1 ? std::max(hoechste + 1, *groesse - 1) : *groesse;
+    trailer += " /Size " + QByteArray::number(neueGroesse) + " >>";
+    // In place: the bytes before the stream are not copied again.
+    datei.truncate(start);
+    datei += tabelle + "trailer\n" + trailer + "\nstartxref\n" + QByteArray::number(start) + "\n%%EOF\n";
+    return datei;
+}
+
+}  // namespace velmor::pdf_nachtrag

@@ -422,6 +422,32 @@ const PdfQuerverweise::Strom& PdfQuerverweise::_objektStrom(qint64 nummer) const
     return *strom;
 }
 
+void PdfQuerverweise::eintraegeAufteilen(QHash<qint64, qint64>& imText, QSet<qint64>& imStrom) const {
+    for (auto it = _eintraege.cbegin(); it != _eintraege.cend(); ++it) {
+        if (it->ort < 0)
+            continue;
+        if (it->index < 0)
+            imText.insert(it.key(), it->ort);
+        else
+            imStrom.insert(it.key());
+    }
+}
+
+std::optional<QByteArray> PdfQuerverweise::stromObjektText(qint64 nummer) const {
+    const auto eintrag = _eintraege.constFind(nummer);
+    if (eintrag == _eintraege.constEnd() || eintrag->ort < 0 || eintrag->index < 0)
+        return std::nullopt;
+    const Strom& strom = _objektStrom(eintrag->ort);
+    const auto lage = strom.lage.constFind(nummer);
+    if (!strom.lesbar || lage == strom.lage.constEnd())
+        return std::nullopt;
+    qsizetype ende = strom.daten.size();
+    for (const qsizetype andere : strom.lage)
+        if (andere > *lage && andere < ende)
+            ende = andere;
+    return strom.daten.mid(*lage, ende - *lage).trimmed();
+}
+
 std::optional<PdfWert> PdfQuerverweise::objekt(qint64 nummer) const {
     if (auto it = _objekte.constFind(nummer); it != _objekte.constEnd())
         return *it;

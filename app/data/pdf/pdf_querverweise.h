@@ -43,6 +43,14 @@ public:
     // must not be trusted.
     bool fehlerhaft() const { return _fehlerhaft; }
 
+    // Every object the tables name in use: those at an offset of the file
+    // into `imText` (number to offset), those kept in object streams into
+    // `imStrom`.
+    void eintraegeAufteilen(QHash<qint64, qint64>& imText, QSet<qint64>& imStrom) const;
+    // The text of an object kept in an object stream, up to the next
+    // object's; none when the stream cannot be read or does not hold it.
+    std::optional<QByteArray> stromObjektText(qint64 nummer) const;
+
     // The most a single object's text may take, and what all object
     // streams together may inflate to.
     static constexpr qsizetype maxObjektText = 4'194'304;

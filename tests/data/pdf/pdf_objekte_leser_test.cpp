@@ -92,13 +92,17 @@ TEST(PdfObjekte, LiestWasQpdfMitObjektStroemenSchreibt) {
         ASSERT_TRUE(inhalt);
         EXPECT_TRUE(inhalt->contains(") Tj ET"));
     }
-    // The incremental writer reads classic sections only.
-    try {
-        PdfRoh roh(gepackt);
-        ADD_FAILURE();
-    } catch (const FormatFehler& f) {
-        EXPECT_EQ(f.meldung(), "Querverweis-Stream wird nicht gelesen");
-    }
+    // The incremental writer reads through the cross-reference stream into
+    // the object streams, and its classic update reads back over them.
+    const PdfRoh roh(gepackt);
+    const QList<qint64> seiten = pdf_nachtrag::seitenObjekte(roh);
+    ASSERT_EQ(seiten.size(), 3);
+    EXPECT_TRUE(roh.dict(seiten[1])->contains("/Page"));
+    const QByteArray nachher = roh.nachtragen({{seiten[1], "<< /Type /Page /Geaendert true >>"}});
+    const PdfRoh wieder(nachher);
+    EXPECT_TRUE(wieder.dict(seiten[1])->contains("/Geaendert"));
+    EXPECT_EQ(wieder.dict(seiten[0]), roh.dict(seiten[0]));
+    EXPECT_EQ(test::qpdfPruefen(nachher).first, 0);
 }
 
 TEST(PdfObjekte, KaputteObjektStroemeKostenNurSichSelbst) {
@@ -321,4 +325,42 @@ TEST(PdfObjekte, ObjektStromUeberDerGrenzeWirdUebersprungen) {
     // many of them cannot each cost that much again.
     EXPECT_FALSE(o.objektText(42));
     EXPECT_EQ(text(PdfObjekte::text(t + QByteArray(2 << 20, '\n')), 42), "(danach)");
+}
+
+// The engine ends an update of a file with cross-reference streams in a
+// stream without /Type and without "endobj"; it becomes a classic table
+// that every reader takes, with the objects where they were.
+TEST(PdfRoh, DerQuerverweisStreamDerEngineWirdZurTabelle) {
+    const QByteArray gepackt = test::qpdfUmschreiben(test::pdfMitSeiten({"Eins"}), {"--object-streams=generate"});
+    const PdfRoh vorher(gepackt);
+    const qint64 neu = vorher.groesse();
+    QByteArray datei = gepackt;
+    const qsizetype lage = datei.size();
+    datei += QByteArray::number(neu) + " 0 obj\r\n<< /Geaendert true >>\r\nendobj\r\n";
+    const qsizetype strom = datei.size();
+    QByteArray eintraege;
+    for (const qint64 wert : {qint64(lage)})
+        for (int b = 3; b >= 0; --b)
+            eintraege += char((wert >> (8 * b)) & 0xFF);
+    eintraege += char(0);
+    const QByteArray trailer = vorher.trailer();
+    const qsizetype wurzel = trailer.indexOf("/Root");
+    datei += QByteArray::number(neu + 1) + " 0 obj <</Root " + QByteArray::number(*PdfRoh::verweis(trailer, "/Root")) +
+             " 0 R /Size " + QByteArray::number(neu + 2) + "/Prev " + QByteArray::number(vorher.startxref()) +
+             "/W[0 4 1]/Index[" + QByteArray::number(neu) + " 1 ]/Length 5>>stream\r\n" + eintraege +
+             "\r\nendstream\r\nstartxref\r\n" + QByteArray::number(strom) + "\r\n%%EOF\r\n";
+    ASSERT_GE(wurzel, 0);
+    ASSERT_NE(test::qpdfPruefen(datei).first, 0);
+
+    const QByteArray tabelle = pdf_nachtrag::querverweisAlsTabelle(datei, gepackt.size());
+    EXPECT_TRUE(tabelle.startsWith(datei.left(strom)));
+    EXPECT_EQ(test::qpdfPruefen(tabelle).first, 0);
+    const PdfRoh roh(tabelle);
+    EXPECT_EQ(roh.objekt(neu), "<< /Geaendert true >>");
+    EXPECT_EQ(roh.groesse(), neu + 1);
+    EXPECT_EQ(pdf_nachtrag::seitenObjekte(roh).size(), 1);
+    // A file whose last section is a table already stays as it is; a stream
+    // with objects in object streams cannot be a table.
+    EXPECT_EQ(pdf_nachtrag::querverweisAlsTabelle(tabelle, gepackt.size()), tabelle);
+    EXPECT_THROW(pdf_nachtrag::querverweisAlsTabelle(gepackt, 0), FormatFehler);
 }

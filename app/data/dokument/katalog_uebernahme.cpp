@@ -1,0 +1,219 @@
+#include "data/dokument/katalog_uebernahme.h"
+
+#include "data/fehler.h"
+#include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/pdf_objekte.h"
+
+#include <QHash>
+#include <QMap>
+#include <QQueue>
+#include <QSet>
+
+namespace velmor::katalog_uebernahme {
+
+namespace {
+
+FormatFehler zuWeit() { return FormatFehler(QStringLiteral("Katalog reicht zu weit")); }
+
+// Trees of /Names that the save writes from the model.
+bool eigenerNamensbaum(const QByteArray& schluessel) {
+    return schluessel == "/EmbeddedFiles" || schluessel == "/JavaScript";
+}
+
+// Copies objects of the source into the new file under new numbers: every
+// object reached once, iteratively (a chain of objects costs no stack),
+// page references turned to the written pages and the page tree left out.
+class Kopierer {
+public:
+    Kopierer(const PdfRoh& quelle, QHash<qint64, std::optional<qint64>> seiten, qint64 erste)
+        : _quelle(quelle), _seiten(std::move(seiten)), _naechste(erste) {}
+
+    // The value with its references mapped; whether it named a page that
+    // was not written goes into `ohneSeite`.
+    PdfWert abbilden(const PdfWert& wert, bool& ohneSeite) {
+        if (const std::optional<PdfVerweis> v = wert.verweis())
+            return verweis(v->nummer, ohneSeite);
+        if (const std::shared_ptr<const PdfListe> liste = wert.liste()) {
+            PdfListe neu;
+            neu.reserve(liste->size());
+            for (const PdfWert& w : *liste)
+                neu.append(abbilden(w, ohneSeite));
+            return PdfWert(std::move(neu));
+        }
+        if (const std::shared_ptr<const PdfDict> dict = wert.dict()) {
+            PdfDict neu;
+            for (const auto& [schluessel, w] : *dict)
+                neu.setzen(schluessel, abbilden(w, ohneSeite));
+            return PdfWert(std::move(neu));
+        }
+        return wert;
+    }
+
+    // Copies what the mapped values reached, until nothing is left.
+    void abarbeiten(QMap<qint64, QByteArray>& objekte) {
+        while (!_offen.isEmpty()) {
+            const auto [alt, neu] = _offen.dequeue();
+            const std::optional<QByteArray> text = _quelle.objektRoh(alt);
+            if (!text) {
+                objekte.insert(neu, "null");
+                continue;
+            }
+            _bytes += text->size();
+            if (_bytes > maxBytes)
+                throw zuWeit();
+            bool ohneSeite = false;
+            if (text->startsWith("<<")) {
+                // A stream keeps its data byte for byte behind its new
+                // dictionary.
+                const qsizetype ende = pdf_nachtrag::dictEnde(*text, 0);
+                PdfParser parser(text->left(ende));
+                objekte.insert(neu, pdf_objekte::pdfWertText(abbilden(parser.wert(), ohneSeite)) + text->mid(ende));
+            } else {
+                PdfParser parser(*text);
+                objekte.insert(neu, pdf_objekte::pdfWertText(abbilden(parser.wert(), ohneSeite)));
+            }
+        }
+    }
+
+private:
+    PdfWert verweis(qint64 nummer, bool& ohneSeite) {
+        if (const auto seite = _seiten.constFind(nummer); seite != _seiten.constEnd()) {
+            if (*seite)
+                return PdfVerweis{**seite};
+            ohneSeite = true;
+            return PdfWert();
+        }
+        if (const auto schon = _kopiert.constFind(nummer); schon != _kopiert.constEnd())
+            return PdfVerweis{*schon};
+        // Nodes of the page tree are not copied: they would bring every
+        // page of the source along.
+        if (const std::optional<QByteArray> dict = _quelle.dict(nummer)) {
+            try {
+                PdfParser parser(*dict);
+                const std::shared_ptr<const PdfDict> d = parser.wert().dict();
+                const PdfWert* typ = d ? d->wert("/Type") : nullptr;
+                if (typ && (typ->istName("/Pages") || typ->istName("/Page"))) {
+                    ohneSeite = true;
+                    return PdfWert();
+                }
+            } catch (const Fehler&) {
+            }
+        }
+        if (_kopiert.size() >= maxObjekte)
+            throw zuWeit();
+        const qint64 neu = _naechste++;
+        _kopiert.insert(nummer, neu);
+        _offen.enqueue({nummer, neu});
+        return PdfVerweis{neu};
+    }
+
+    const PdfRoh& _quelle;
+    QHash<qint64, std::optional<qint64>> _seiten;
+    qint64 _naechste;
+    QHash<qint64, qint64> _kopiert;
+    QQueue<std::pair<qint64, qint64>> _offen;
+    qint64 _bytes = 0;
+};
+
+std::shared_ptr<const PdfDict> dictVon(const PdfRoh& roh, const PdfWert* wert) {
+    if (!wert)
+        return nullptr;
+    if (const std::optional<PdfVerweis> v = wert->verweis()) {
+        const std::optional<QByteArray> text = roh.dict(v->nummer);
+        if (!text)
+            return nullptr;
+        PdfParser parser(*text);
+        return parser.wert().dict();
+    }
+    return wert->dict();
+}
+
+}  // namespace
+
+bool _eigenerSchluessel(const QByteArray& schluessel) {
+    static const QSet<QByteArray> eigene{"/Type",           "/Pages",      "/Outlines",     "/AcroForm",
+                                         "/PageLabels",     "/OCProperties", "/StructTreeRoot", "/MarkInfo",
+                                         "/Perms",          "/Threads",    "/Names"};
+    return eigene.contains(schluessel);
+}
+
+QByteArray katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
+                              const QList<std::optional<int>>& herkunft) {
+    const PdfRoh ziel(neu);
+    const PdfRoh alt(quelle);
+    const std::optional<qint64> zielWurzel = PdfRoh::verweis(ziel.trailer(), "/Root");
+    const std::optional<qint64> altWurzel = PdfRoh::verweis(alt.trailer(), "/Root");
+    if (!zielWurzel || !altWurzel)
+        throw FormatFehler(QStringLiteral("Kein Katalog"));
+    const std::optional<QByteArray> zielText = ziel.dict(*zielWurzel);
+    const std::optional<QByteArray> altText = alt.dict(*altWurzel);
+    if (!zielText || !altText)
+        throw FormatFehler(QStringLiteral("Kein Katalog"));
+    PdfParser zielParser(*zielText), altParser(*altText);
+    const std::shared_ptr<const PdfDict> zielKatalog = zielParser.wert().dict();
+    const std::shared_ptr<const PdfDict> altKatalog = altParser.wert().dict();
+    if (!zielKatalog || !altKatalog)
+        throw FormatFehler(QStringLiteral("Kein Katalog"));
+
+    // Source page → the first written page that came from it.
+    const QList<qint64> altSeiten = pdf_nachtrag::seitenObjekte(alt);
+    const QList<qint64> neueSeiten = pdf_nachtrag::seitenObjekte(ziel);
+    QHash<qint64, std::optional<qint64>> seiten;
+    for (const qint64 s : altSeiten)
+        seiten.insert(s, std::nullopt);
+    for (qsizetype j = 0; j < herkunft.size() && j < neueSeiten.size(); ++j) {
+        const std::optional<int> k = herkunft[j];
+        if (!k || *k < 1 || *k > altSeiten.size())
+            continue;
+        std::optional<qint64>& eintrag = seiten[altSeiten[*k - 1]];
+        if (!eintrag)
+            eintrag = neueSeiten[j];
+    }
+
+    Kopierer kopierer(alt, std::move(seiten), ziel.groesse());
+    PdfDict katalog = *zielKatalog;
+    bool etwas = false;
+    for (const auto& [schluessel, wert] : *altKatalog) {
+        if (_eigenerSchluessel(schluessel) || zielKatalog->enthaelt(schluessel))
+            continue;
+        bool ohneSeite = false;
+        PdfWert neuerWert = kopierer.abbilden(wert, ohneSeite);
+        // An open action that showed a page no longer written goes.
+        if (ohneSeite && schluessel == "/OpenAction")
+            continue;
+        katalog.setzen(schluessel, std::move(neuerWert));
+        etwas = true;
+    }
+
+    // /Names: the trees the save does not write, where the new file lacks
+    // them.
+    QMap<qint64, QByteArray> objekte;
+    if (const std::shared_ptr<const PdfDict> altNamen = dictVon(alt, altKatalog->wert("/Names"))) {
+        const PdfWert* zielNamenWert = zielKatalog->wert("/Names");
+        const std::shared_ptr<const PdfDict> zielNamen = dictVon(ziel, zielNamenWert);
+        PdfDict namen = zielNamen ? *zielNamen : PdfDict();
+        bool neueNamen = false;
+        for (const auto& [schluessel, wert] : *altNamen) {
+            if (eigenerNamensbaum(schluessel) || namen.enthaelt(schluessel))
+                continue;
+            bool ohneSeite = false;
+            namen.setzen(schluessel, kopierer.abbilden(wert, ohneSeite));
+            neueNamen = true;
+        }
+        if (neueNamen) {
+            etwas = true;
+            const std::optional<PdfVerweis> indirekt = zielNamenWert ? zielNamenWert->verweis() : std::nullopt;
+            if (indirekt && zielNamen)
+                objekte.insert(indirekt->nummer, pdf_objekte::pdfWertText(PdfWert(std::move(namen))));
+            else
+                katalog.setzen("/Names", PdfWert(std::move(namen)));
+        }
+    }
+    if (!etwas)
+        return neu;
+    kopierer.abarbeiten(objekte);
+    objekte.insert(*zielWurzel, pdf_objekte::pdfWertText(PdfWert(std::move(katalog))));
+    return ziel.nachtragen(objekte);
+}
+
+}  // namespace velmor::katalog_uebernahme

@@ -1,0 +1,36 @@
+#pragma once
+// Carries the catalog entries of an opened file into a file whose pages were
+// written anew: what no pass of the save writes (XMP metadata, output
+// intents, language, viewer preferences, the open action, named
+// destinations, extensions, …) comes along with every object it reaches,
+// page references turned to the written pages.
+
+#include <QByteArray>
+#include <QList>
+#include <optional>
+
+namespace velmor::katalog_uebernahme {
+
+// Entries of the catalog that passes of the save write themselves, or that
+// cannot stay true once the pages are written anew (a signature's
+// permissions); none of them is carried.
+bool _eigenerSchluessel(const QByteArray& schluessel);
+
+// The most objects and bytes one carry-over copies; a file that reaches
+// further fails with FormatFehler.
+inline constexpr int maxObjekte = 100'000;
+inline constexpr qint64 maxBytes = 256LL * 1024 * 1024;
+
+// `neu` with an update that adds to its catalog every entry of the catalog
+// of `quelle` it does not have (of /Names, every tree but the embedded files
+// and scripts, which the save writes). `herkunft` gives for each page of
+// `neu`, in order, the 1-based number of the page of `quelle` it was written
+// from, or none. A reference to a page of `quelle` becomes one to the first
+// page of `neu` written from it, or null when none was; the open action
+// goes when its page went. `neu` itself when there is nothing to carry.
+// FormatFehler when either file cannot be read or the carry-over would go
+// past the limits above.
+QByteArray katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
+                              const QList<std::optional<int>>& herkunft);
+
+}  // namespace velmor::katalog_uebernahme

@@ -1,0 +1,270 @@
+// Saves that keep the opened file's pages append an update to its bytes:
+// what the user did not change stays byte for byte, a save after a save
+// neither loses nor doubles what the model holds, and a change of the page
+// list still writes the pages anew.
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/pdf/pdf_nachtrag.h"
+#include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf) {
+    return test::warteAuf(PdfBearbeitung::oeffnen(pdf, "test.pdf", {}));
+}
+
+// Three pages, a form field on the first, an outline entry at a position
+// on page 2, and catalog entries no pass of the program writes.
+QByteArray dreiSeitenMitKatalog() {
+    QList<QByteArray> o{
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 11 0 R /AcroForm << /Fields [12 0 R] /DA (/Helv 0 Tf 0 g) "
+        "/DR << /Font << /Helv 3 0 R >> >> >> /Lang (de-DE) /PageLayout /TwoColumnLeft "
+        "/ViewerPreferences << /DisplayDocTitle true >> /Metadata 13 0 R "
+        "/Names << /Dests << /Names [(kapitel) [6 0 R /XYZ 0 500 0]] >> >> /OpenAction [4 0 R /Fit] "
+        "/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) "
+        "/DestOutputProfile 14 0 R >>] >>",
+        "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R] /Count 3 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    for (const char* text : {"Eins", "Zwei", "Drei"}) {
+        const QByteArray inhalt = test::textInhalt(text, 50, 700);
+        o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> " +
+                 QByteArray(o.size() == 3 ? "/Annots [12 0 R] " : "") + "/Contents " +
+                 QByteArray::number(o.size() + 2) + " 0 R >>";
+        o << "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream";
+    }
+    o << "<< /Title (Mitte\tTab) /Parent 11 0 R /Dest [6 0 R /XYZ 72 400 null] >>";
+    o << "<< /Type /Outlines /First 10 0 R /Last 10 0 R /Count 1 >>";
+    o << "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V () /Rect [100 500 300 520] /P 4 0 R /F 4 "
+         "/DA (/Helv 12 Tf 0 g) >>";
+    const QByteArray xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                           "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/></x:xmpmeta>";
+    o << "<< /Type /Metadata /Subtype /XML /Length " + QByteArray::number(xmp.size()) + " >>\nstream\n" + xmp +
+             "\nendstream";
+    o << "<< /N 3 /Length 9 >>\nstream\nICCPROFIL\nendstream";
+    return test::pdfAusObjekten(o);
+}
+
+// The objects of qpdf's JSON form, by "obj:n 0 R".
+QJsonObject objekte(const QByteArray& pdf) {
+    const QJsonArray teile = test::qpdfJson(pdf, {"qpdf"}).value("qpdf").toArray();
+    return teile.size() < 2 ? QJsonObject() : teile[1].toObject();
+}
+
+// The page objects in order, as qpdf names them ("12 0 R").
+QStringList seitenVon(const QByteArray& pdf) {
+    QStringList seiten;
+    for (const QJsonValue& s : test::qpdfJson(pdf, {"pages"}).value("pages").toArray())
+        seiten << s.toObject().value("object").toString();
+    return seiten;
+}
+
+// The catalog as qpdf reads it, keys and values.
+QJsonObject katalog(const QByteArray& pdf) {
+    const QJsonArray teile = test::qpdfJson(pdf, {"qpdf"}).value("qpdf").toArray();
+    if (teile.size() < 2)
+        return {};
+    const QJsonObject objekte = teile[1].toObject();
+    const QString wurzel = objekte.value("trailer").toObject().value("value").toObject().value("/Root").toString();
+    return objekte.value("obj:" + wurzel).toObject().value("value").toObject();
+}
+
+AnmerkungPtr rechteck(double x = 60) {
+    return Anmerkung::neu({.art = AnmerkungsArt::rechteck,
+                           .punkte = {{x, 600}, {x + 140, 650}},
+                           .farbe = 0xFFD32F2F,
+                           .breite = 2});
+}
+
+}  // namespace
+
+TEST(SpeichernAnhaengen, OhneSeitenaenderungBleibtDieDateiVorneUnveraendert) {
+    const QByteArray original = dreiSeitenMitKatalog();
+    auto m = oeffnen(original);
+    ASSERT_EQ(m->seitenzahl(), 3);
+    // Annotations, a field value, a turned page, properties: none of them
+    // touches the page list.
+    m->anmerkungHinzufuegen(0, rechteck());
+    m->anmerkungHinzufuegen(2, Anmerkung::neu({.art = AnmerkungsArt::text,
+                                                .autor = "Prüferin",
+                                                .punkte = {{300, 700}},
+                                                .farbe = 0xFFFFC107,
+                                                .text = "Bitte prüfen"}));
+    const FormFeldZeiger name = m->eintraege()[0]->felder.value(0);
+    ASSERT_TRUE(name);
+    m->feldErsetzen(0, name, name->kopie({.wert = QStringLiteral("Erika Mustermann")}));
+    QList<SeitenEintragPtr> liste = m->eintraege();
+    liste[2] = liste[2]->_mit({.seite = liste[2]->seite->mitDrehung(1)});
+    m->_setzen(liste);
+    m->metadatenSetzen({{"Title", "Bericht"}});
+
+    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern(true, false));
+    EXPECT_TRUE(gespeichert.uebersprungen.isEmpty()) << gespeichert.uebersprungen.join(", ").toStdString();
+    EXPECT_TRUE(gespeichert.angehaengt);
+    EXPECT_TRUE(gespeichert.pdf.startsWith(original));
+    const auto [code, ausgabe] = test::qpdfPruefen(gespeichert.pdf);
+    EXPECT_EQ(code, 0) << ausgabe.toStdString();
+
+    // What no pass writes stays: the catalog's entries, the outline with its
+    // position and its title as stored, the named destination.
+    const QJsonObject vorher = katalog(original), nachher = katalog(gespeichert.pdf);
+    for (const QString& schluessel : vorher.keys())
+        EXPECT_TRUE(nachher.contains(schluessel)) << schluessel.toStdString();
+    for (const char* schluessel : {"/Lang", "/PageLayout", "/ViewerPreferences", "/Metadata", "/Names"})
+        EXPECT_EQ(nachher.value(schluessel), vorher.value(schluessel)) << schluessel;
+    EXPECT_EQ(nachher.value("/Outlines"), vorher.value("/Outlines"));
+
+    auto wieder = oeffnen(gespeichert.pdf);
+    ASSERT_EQ(wieder->seitenzahl(), 3);
+    const QList<SeitenEintragPtr> w = wieder->eintraege();
+    EXPECT_EQ(w[0]->anmerkungen.size(), 1);
+    EXPECT_EQ(w[2]->anmerkungen.size(), 1);
+    EXPECT_EQ(w[2]->seite->drehung(), 1);
+    ASSERT_EQ(w[0]->felder.size(), 1);
+    EXPECT_EQ(w[0]->felder[0]->wert, "Erika Mustermann");
+    EXPECT_TRUE(wieder->metadaten().contains(qMakePair(QStringLiteral("Title"), QStringLiteral("Bericht"))));
+
+    // A save of the saved file with one more annotation: the annotations
+    // the file holds are the model's, written once, not once more.
+    wieder->anmerkungHinzufuegen(1, rechteck(300));
+    const SpeicherErgebnis zweites = test::warteAuf(wieder->speichern(true, false));
+    EXPECT_TRUE(zweites.angehaengt);
+    EXPECT_TRUE(zweites.pdf.startsWith(gespeichert.pdf));
+    auto dritte = oeffnen(zweites.pdf);
+    const QList<SeitenEintragPtr> d = dritte->eintraege();
+    EXPECT_EQ(d[0]->anmerkungen.size(), 1);
+    EXPECT_EQ(d[1]->anmerkungen.size(), 1);
+    EXPECT_EQ(d[2]->anmerkungen.size(), 1);
+    EXPECT_EQ(d[0]->felder.size(), 1);
+    // Deleted in the model, gone from the file.
+    dritte->anmerkungenEntfernen(0, dritte->eintraege()[0]->anmerkungen);
+    const SpeicherErgebnis drittes = test::warteAuf(dritte->speichern(true, false));
+    auto vierte = oeffnen(drittes.pdf);
+    EXPECT_TRUE(vierte->eintraege()[0]->anmerkungen.isEmpty());
+    EXPECT_EQ(vierte->eintraege()[1]->anmerkungen.size(), 1);
+
+    for (auto* x : {m.get(), wieder.get(), dritte.get(), vierte.get()})
+        test::warteAuf(x->dispose());
+}
+
+TEST(SpeichernAnhaengen, EineAenderungDerSeitenlisteSchreibtDieSeitenNeu) {
+    const QByteArray original = dreiSeitenMitKatalog();
+    struct Fall {
+        const char* name;
+        std::function<QList<SeitenEintragPtr>(QList<SeitenEintragPtr>)> aendern;
+    };
+    const QList<Fall> faelle{
+        {"gelöscht", [](QList<SeitenEintragPtr> l) { l.removeAt(1); return l; }},
+        {"umgestellt", [](QList<SeitenEintragPtr> l) { l.swapItemsAt(0, 2); return l; }},
+        {"verdoppelt", [](QList<SeitenEintragPtr> l) { l << l[0]; return l; }},
+    };
+    for (const Fall& fall : faelle) {
+        auto m = oeffnen(original);
+        m->_setzen(fall.aendern(m->eintraege()));
+        const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern(true, false));
+        EXPECT_FALSE(gespeichert.angehaengt) << fall.name;
+        EXPECT_FALSE(gespeichert.pdf.startsWith(original)) << fall.name;
+        test::warteAuf(m->dispose());
+    }
+}
+
+// Files of other programs from the shared corpus: an added annotation is
+// appended, the catalog keeps every entry, and a signature stays valid.
+TEST(SpeichernAnhaengen, DateienAndererProgrammeBehaltenKatalogUndSignatur) {
+    const QDir ordner(test::quellOrdner() + "/../shared/corpus");
+    const QStringList dateien = ordner.entryList({"*.pdf"}, QDir::Files, QDir::Name);
+    if (dateien.isEmpty())
+        GTEST_SKIP() << "no corpus beside the source tree";
+    const bool pdfsig = !QStandardPaths::findExecutable("pdfsig").isEmpty();
+    QTemporaryDir tmp;
+    for (const QString& name : dateien) {
+        QFile f(ordner.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray original = f.readAll();
+        auto m = oeffnen(original);
+        m->anmerkungHinzufuegen(0, rechteck());
+        // An encrypted file is written anew; the model says beforehand
+        // which signatures that breaks.
+        const bool verschluesselt = original.contains("/Encrypt");
+        EXPECT_EQ(m->speichernHaengtAn(), !verschluesselt) << name.toStdString();
+        if (original.contains("/ByteRange"))
+            EXPECT_EQ(m->signaturNamen(), QStringList{"SignatureField1"}) << name.toStdString();
+        const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern(true, false));
+        EXPECT_EQ(gespeichert.angehaengt, !verschluesselt) << name.toStdString();
+        EXPECT_EQ(gespeichert.pdf.startsWith(original), !verschluesselt) << name.toStdString();
+        if (verschluesselt) {
+            test::warteAuf(m->dispose());
+            continue;
+        }
+        const QJsonObject vorher = katalog(original), nachher = katalog(gespeichert.pdf);
+        for (const QString& schluessel : vorher.keys())
+            EXPECT_TRUE(nachher.contains(schluessel)) << name.toStdString() << " " << schluessel.toStdString();
+        if (pdfsig && original.contains("/ByteRange")) {
+            const QString pfad = test::dateiSchreiben(tmp.path(), name, gespeichert.pdf);
+            const QString ausgabe = test::dateiProgrammAusgabe("pdfsig", {pfad});
+            EXPECT_TRUE(ausgabe.contains("Signature is Valid")) << name.toStdString() << ausgabe.toStdString();
+        }
+        auto wieder = oeffnen(gespeichert.pdf);
+        EXPECT_EQ(wieder->seitenzahl(), m->seitenzahl()) << name.toStdString();
+        EXPECT_EQ(wieder->eintraege()[0]->anmerkungen.size(), 1) << name.toStdString();
+        test::warteAuf(wieder->dispose());
+        test::warteAuf(m->dispose());
+    }
+}
+
+TEST(KatalogUebernahme, NeuGeschriebeneSeitenBehaltenDenKatalogDerDatei) {
+    const QByteArray original = dreiSeitenMitKatalog();
+    const QJsonObject vorher = katalog(original);
+    struct Fall {
+        const char* name;
+        QList<int> reihenfolge;  // source pages, 0-based
+        bool oeffnenBleibt;
+    };
+    for (const Fall& fall : QList<Fall>{{"erste gelöscht", {1, 2}, false}, {"umgestellt", {2, 1, 0}, true}}) {
+        auto m = oeffnen(original);
+        QList<SeitenEintragPtr> liste;
+        for (int k : fall.reihenfolge)
+            liste << m->eintraege()[k];
+        m->_setzen(liste);
+        const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern(true, false));
+        EXPECT_FALSE(gespeichert.angehaengt) << fall.name;
+        EXPECT_TRUE(gespeichert.uebersprungen.isEmpty()) << gespeichert.uebersprungen.join(", ").toStdString();
+        const auto [code, ausgabe] = test::qpdfPruefen(gespeichert.pdf);
+        EXPECT_EQ(code, 0) << fall.name << ausgabe.toStdString();
+
+        const QJsonObject nachher = katalog(gespeichert.pdf);
+        const QJsonObject alle = objekte(gespeichert.pdf);
+        const QStringList seiten = seitenVon(gespeichert.pdf);
+        for (const char* schluessel : {"/Lang", "/PageLayout", "/ViewerPreferences"})
+            EXPECT_EQ(nachher.value(schluessel), vorher.value(schluessel)) << fall.name << " " << schluessel;
+        // Streams come along with their data.
+        const QString xmp = nachher.value("/Metadata").toString();
+        EXPECT_TRUE(alle.value("obj:" + xmp).toObject().contains("stream")) << fall.name;
+        const QJsonArray absichten = nachher.value("/OutputIntents").toArray();
+        ASSERT_EQ(absichten.size(), 1) << fall.name;
+        EXPECT_FALSE(absichten[0].toObject().value("/DestOutputProfile").toString().isEmpty());
+        // The named destination points at the page that was page 2.
+        const QJsonArray namen = nachher.value("/Names").toObject().value("/Dests").toObject().value("/Names").toArray();
+        ASSERT_EQ(namen.size(), 2) << fall.name;
+        const int zweite = int(fall.reihenfolge.indexOf(1));
+        EXPECT_EQ(namen[1].toArray().at(0).toString(), seiten.value(zweite)) << fall.name;
+        // The open action shows the first page where that page was written.
+        EXPECT_EQ(nachher.contains("/OpenAction"), fall.oeffnenBleibt) << fall.name;
+        if (fall.oeffnenBleibt)
+            EXPECT_EQ(nachher.value("/OpenAction").toArray().at(0).toString(),
+                      seiten.value(int(fall.reihenfolge.indexOf(0))));
+        test::warteAuf(m->dispose());
+    }
+}
