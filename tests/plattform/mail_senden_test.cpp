@@ -2,6 +2,7 @@
 // mail program that stays in the foreground, the tool's answers, and
 // attachments that cannot be written.
 
+#include "gemeinsam/groessen_grenze.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "plattform/mail_senden.h"
@@ -9,9 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 using namespace velmor;
 
@@ -32,27 +31,6 @@ QByteArray lesen(const QString& pfad) {
     QFile f(pfad);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-// A file size limit while it lives, lowered as a full disk would stop a
-// write; restored on every path, so no later test inherits it.
-class GroessenGrenze {
-public:
-    explicit GroessenGrenze(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &_vorher);
-        _signalVorher = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit grenze = _vorher;
-        grenze.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &grenze);
-    }
-    ~GroessenGrenze() {
-        setrlimit(RLIMIT_FSIZE, &_vorher);
-        std::signal(SIGXFSZ, _signalVorher);
-    }
-
-private:
-    rlimit _vorher{};
-    void (*_signalVorher)(int) = nullptr;
-};
 
 struct ProgrammZuruecksetzen {
     ~ProgrammZuruecksetzen() { mail_senden::programmSetzen({}); }
@@ -113,7 +91,7 @@ TEST(MailSenden, AnhaengeDieSichNichtSchreibenLassenSindEinFehlerKeinAbbruch) {
     mail_senden::programmSetzen(programm(ordner, "exit 0"));
     QString fehler;
     {
-        const GroessenGrenze grenze(65536);
+        const test::GroessenGrenze grenze(65536);
         fehler = test::fehlerVon(mail_senden::dateienPerMailSenden(
             {{QByteArray(1 << 20, 'x'), "Bericht.pdf", "application/pdf"}}, "Bericht"));
     }

@@ -4,6 +4,7 @@
 // drive the system's own dialog on the offscreen platform.
 
 #include "data/fehler.h"
+#include "gemeinsam/groessen_grenze.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "l10n/qt_texte.h"
@@ -17,10 +18,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 using namespace velmor;
 using test::warteAuf;
@@ -235,15 +234,11 @@ TEST(DateiUeberschreiben, EinAbbruchMittenImSchreibenLaesstDasOriginal) {
     const QByteArray original(200000, 'o');
     schreiben(ziel, original);
 
-    rlimit vorher{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &vorher), 0);
-    const auto signalVorher = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit grenze = vorher;
-    grenze.rlim_cur = 65536;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &grenze), 0);
-    const QString fehler = test::fehlerVon(datei_dialoge::dateiUeberschreiben(ziel, QByteArray(1 << 20, 'n')));
-    setrlimit(RLIMIT_FSIZE, &vorher);
-    std::signal(SIGXFSZ, signalVorher);
+    QString fehler;
+    {
+        const test::GroessenGrenze grenze(65536);
+        fehler = test::fehlerVon(datei_dialoge::dateiUeberschreiben(ziel, QByteArray(1 << 20, 'n')));
+    }
 
     EXPECT_TRUE(fehler.startsWith("Datei konnte nicht geschrieben werden")) << fehler.toStdString();
     EXPECT_EQ(lesen(ziel), original);
@@ -323,20 +318,13 @@ TEST(DateiUeberschreiben, DieMeldungNenntDieDateiDesNutzersUndDenGrundInSeinerSp
     QTemporaryDir ordner;
     const QString ziel = ordner.filePath("Vertrag.pdf");
     schreiben(ziel, "alt");
-    rlimit vorher{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &vorher), 0);
-    const auto signalVorher = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit grenze = vorher;
-    grenze.rlim_cur = 65536;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &grenze), 0);
     std::exception_ptr fehler;
     try {
+        const test::GroessenGrenze grenze(65536);
         warteAuf(datei_dialoge::dateiUeberschreiben(ziel, QByteArray(1 << 20, 'n')));
     } catch (...) {
         fehler = std::current_exception();
     }
-    setrlimit(RLIMIT_FSIZE, &vorher);
-    std::signal(SIGXFSZ, signalVorher);
     ASSERT_TRUE(fehler);
 
     Sprache::setzeGewaehlt(QStringLiteral("en"));
