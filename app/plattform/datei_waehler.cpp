@@ -53,11 +53,14 @@ QList<GewaehlteDatei> dateienLesen(const QStringList& pfade) {
     QList<GewaehlteDatei> dateien;
     for (const QString& pfad : pfade) {
         QFile f(pfad);
+        errno = 0;
         if (!f.open(QIODevice::ReadOnly))
-            throw DateiFehler(QStringLiteral("Datei konnte nicht gelesen werden: {0} ({1})"), {pfad, f.errorString()});
+            throw DateiGrundFehler(QStringLiteral("Datei konnte nicht gelesen werden: {0} ({1})"), pfad,
+                                   errno != 0 ? errno : EIO);
         std::optional<QByteArray> daten = grosse_puffer::abbilden(f);
         if (!daten)
-            throw DateiFehler(QStringLiteral("Datei konnte nicht gelesen werden: {0} ({1})"), {pfad, f.errorString()});
+            throw DateiGrundFehler(QStringLiteral("Datei konnte nicht gelesen werden: {0} ({1})"), pfad,
+                                   errno != 0 ? errno : EIO);
         const QFileInfo info(pfad);
         dateien << GewaehlteDatei{info.fileName(), info.absoluteFilePath(), std::move(*daten)};
     }
