@@ -228,6 +228,7 @@ TEST_F(PdfEditorSpeichernTest, SchreibgeschuetzteDateiWirdNichtUeberschriebenSon
         SCOPED_TRACE(knopf);
         editor->_speichern();
         QDialog* d = editorDialog("schreibschutz_frage");
+        ASSERT_TRUE(d);
         EXPECT_EQ(test::element<QLabel>(d, "schreibschutz_frage_text")->text(),
                   "„Bericht.pdf“ ist schreibgeschützt und wird nicht überschrieben. Unter einem anderen Namen "
                   "speichern?");
