@@ -2,6 +2,7 @@
 
 #include "data/einstellungen.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "l10n/qt_texte.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/lizenzen.h"
@@ -15,35 +16,13 @@
 
 #include <QApplication>
 #include <QPromise>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 #include <QVBoxLayout>
 
 namespace velmor {
 
 namespace {
-
-// Qt's own texts (standard buttons, context menus of text fields) in the
-// active language, where the system has Qt's translations installed.
-void qtTexteLaden(const QString& code) {
-    static QTranslator* uebersetzer = nullptr;
-    if (uebersetzer) {
-        QCoreApplication::removeTranslator(uebersetzer);
-        delete uebersetzer;
-        uebersetzer = nullptr;
-    }
-    if (code == u"en")
-        return;
-    auto* neu = new QTranslator;
-    if (neu->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(neu);
-        uebersetzer = neu;
-    } else {
-        delete neu;
-    }
-}
 
 // Every widget on screen builds its texts anew.
 void texteErneuern() {
@@ -98,7 +77,7 @@ void VelmorApp::_app() {
         QTimer::singleShot(0, this, &texteErneuern);
     if (_letzteSprache != aktiv) {
         QLocale::setDefault(QLocale(aktiv));
-        qtTexteLaden(aktiv);
+        qt_texte::laden(aktiv);
     }
     _letzteSprache = aktiv;
     theme::anwenden(Einstellungen::instanz().darstellung);

@@ -48,22 +48,24 @@ void VelmorKanaele::_system(const MethodenAufruf& aufruf, const KanalRueckgabe& 
 bool VelmorKanaele::SchliessenErlaubt() {
     if (_schliessenErlaubt)
         return true;
+    // While the question is open, further close requests are swallowed
+    // without a new question: the application's one dialog answers it.
+    if (_frageOffen)
+        return false;
     _frageOffen = true;
-    const quint64 frage = ++_frage;
     QPointer<VelmorKanaele> selbst(this);
-    _systemKanal->aufrufen(QStringLiteral("schliessenAnfrage"), {}, [selbst, frage](const KanalErgebnis& e) {
+    _systemKanal->aufrufen(QStringLiteral("schliessenAnfrage"), {}, [selbst](const KanalErgebnis& e) {
         if (selbst)
-            selbst->_antwort(frage, e);
+            selbst->_antwort(e);
     });
     return false;
 }
 
-void VelmorKanaele::_antwort(quint64 frage, const KanalErgebnis& ergebnis) {
-    if (frage != _frage || !_frageOffen)
-        return;
+void VelmorKanaele::_antwort(const KanalErgebnis& ergebnis) {
     _frageOffen = false;
-    if (ergebnis.istFehler())
-        return;
+    // Only a plain false keeps the window. Any other value, an error and a
+    // missing handler let it close: an application that cannot answer must
+    // not hold the window.
     if (ergebnis.istErfolg()) {
         const bool* wert = ergebnis.wert().als<bool>();
         if (wert && !*wert)

@@ -37,13 +37,10 @@ public:
 
     // Asked for every close request of the window; true: close now.
     // Otherwise the application is asked (`schliessenAnfrage`) and the
-    // window closed again once it allows it. Only an answer of the
-    // application allows it (true, or anything but false); an error keeps
-    // the window open, as does false. An application without a handler
-    // (not implemented) has nothing to keep, so the window closes. A close
-    // request while the question is open asks it once more: the
-    // application answers both from its one dialog, and a question lost on
-    // the way cannot hold the window for good.
+    // window closed again once it allows it. Only a reply of false keeps
+    // the window open; any other value, an error and a missing handler (not
+    // implemented) let it close, for good. A close request while the
+    // question is open is swallowed without asking again.
     bool SchliessenErlaubt();
 
     bool bereit() const { return _bereit; }
@@ -51,7 +48,7 @@ public:
 
 private:
     void _system(const MethodenAufruf& aufruf, const KanalRueckgabe& rueckgabe);
-    void _antwort(quint64 frage, const KanalErgebnis& ergebnis);
+    void _antwort(const KanalErgebnis& ergebnis);
 
     struct Eintrag {
         QString pfad;
@@ -67,8 +64,6 @@ private:
     QList<Eintrag> _warteschlange;
     bool _schliessenErlaubt = false;
     bool _frageOffen = false;
-    // The latest question; answers to earlier ones are not waited for.
-    quint64 _frage = 0;
 };
 
 }  // namespace velmor

@@ -2,7 +2,7 @@
 
 #include "plattform/grosse_puffer.h"
 
-#include "data/fehler.h"
+#include "data/datei_fehler.h"
 #include "l10n/sprache.h"
 
 #include <QApplication>
@@ -15,6 +15,8 @@
 #include <QSaveFile>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
 
 namespace velmor {
 
@@ -51,11 +53,14 @@ QList<GewaehlteDatei> dateienLesen(const QStringList& pfade) {
     QList<GewaehlteDatei> dateien;
     for (const QString& pfad : pfade) {
         QFile f(pfad);
+        errno = 0;
         if (!f.open(QIODevice::ReadOnly))
-            throw DateiFehler(QStringLiteral("Datei konnte nicht gelesen werden: {0} ({1})"), {pfad, f.errorString()});
+            throw DateiGrundFehler(QStringLiteral("Datei konnte nicht gelesen werden: {0} ({1})"), pfad,
+                                   errno != 0 ? errno : EIO);
         std::optional<QByteArray> daten = grosse_puffer::abbilden(f);
         if (!daten)
-            throw DateiFehler(QStringLiteral("Datei konnte nicht gelesen werden: {0} ({1})"), {pfad, f.errorString()});
+            throw DateiGrundFehler(QStringLiteral("Datei konnte nicht gelesen werden: {0} ({1})"), pfad,
+                                   errno != 0 ? errno : EIO);
         const QFileInfo info(pfad);
         dateien << GewaehlteDatei{info.fileName(), info.absoluteFilePath(), std::move(*daten)};
     }
@@ -64,8 +69,12 @@ QList<GewaehlteDatei> dateienLesen(const QStringList& pfade) {
 
 void atomarSchreiben(const QString& pfad, const QByteArray& daten) {
     QSaveFile f(pfad);
+    // The system's error number of the failed step tells the reason; the
+    // message names the chosen file, never the save file's temporary one.
+    errno = 0;
     if (!f.open(QIODevice::WriteOnly) || f.write(daten) != daten.size() || !f.commit())
-        throw DateiFehler(QStringLiteral("Datei konnte nicht geschrieben werden: {0} ({1})"), {pfad, f.errorString()});
+        throw DateiGrundFehler(QStringLiteral("Datei konnte nicht geschrieben werden: {0} ({1})"), pfad,
+                               errno != 0 ? errno : EIO);
 }
 
 // Runs `arbeit` on a one-shot worker; a failure reaches the caller as the

@@ -1,13 +1,29 @@
 #include "plattform/mail_senden.h"
 
+#include "data/datei_fehler.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QProcess>
+#include <QPromise>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace velmor::mail_senden {
 
@@ -32,6 +48,48 @@ QString dateiname(const QString& name) {
     return sicher;
 }
 
+// How long the hand-off tool is given to tell that it found no mail
+// program. A tool still running after it has handed the message to a mail
+// program that stays in the foreground: the message is open, and neither
+// waiting for that program nor ending it is the hand-off's business.
+constexpr auto k_antwortFrist = std::chrono::seconds(3);
+
+// The exit status of a started program, once a reaper thread has it.
+struct Ende {
+    std::mutex sperre;
+    std::condition_variable da;
+    std::optional<int> status;
+};
+
+// Starts `prog` with `argumente` (never through a shell) and gives its exit
+// status when it ends within the answer period, none when it still runs;
+// the reaper thread collects it whenever it ends. Nothing when it cannot
+// be started.
+std::optional<std::optional<int>> starten(const QString& prog, const QStringList& argumente) {
+    QList<QByteArray> teile{QFile::encodeName(prog)};
+    for (const QString& a : argumente)
+        teile << a.toUtf8();
+    std::vector<char*> argv;
+    for (QByteArray& t : teile)
+        argv.push_back(t.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, teile.first().constData(), nullptr, nullptr, argv.data(), environ) != 0)
+        return std::nullopt;
+    auto ende = std::make_shared<Ende>();
+    std::thread([pid, ende] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        std::lock_guard sperre(ende->sperre);
+        ende->status = status;
+        ende->da.notify_all();
+    }).detach();
+    std::unique_lock sperre(ende->sperre);
+    ende->da.wait_for(sperre, k_antwortFrist, [&] { return ende->status.has_value(); });
+    return ende->status;
+}
+
 MailErgebnis senden(const QList<MailAnhang>& anhaenge, const QString& betreff, const QString& gewaehlt) {
     // The search along the path reads folders: it belongs on the worker.
     const QString prog = gewaehlt.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("xdg-email")) : gewaehlt;
@@ -39,31 +97,39 @@ MailErgebnis senden(const QList<MailAnhang>& anhaenge, const QString& betreff, c
         return MailErgebnis::keinMailprogramm;
     QTemporaryDir ordner(QDir::tempPath() + QStringLiteral("/velmor-mail-XXXXXX"));
     if (!ordner.isValid())
-        return MailErgebnis::abgebrochen;
+        throw DateiFehler(QStringLiteral("Kein Ordner für die Anhänge: {0}"), {ordner.errorString()});
     QStringList argumente{QStringLiteral("--utf8"), QStringLiteral("--subject"), betreff};
     for (qsizetype i = 0; i < anhaenge.size(); ++i) {
         // Each file in its own sub-folder, so that equal names never clash.
         const QString unter = ordner.filePath(QString::number(i));
-        if (!QDir().mkdir(unter))
-            return MailErgebnis::abgebrochen;
-        QFile datei(unter + u'/' + dateiname(anhaenge[i].name));
-        if (!datei.open(QIODevice::WriteOnly) || datei.write(anhaenge[i].daten) != anhaenge[i].daten.size())
-            return MailErgebnis::abgebrochen;
+        const QString name = dateiname(anhaenge[i].name);
+        if (::mkdir(QFile::encodeName(unter).constData(), 0700) != 0)
+            throw DateiGrundFehler(QStringLiteral("Anhang konnte nicht geschrieben werden: {0} ({1})"), name, errno);
+        QFile datei(unter + u'/' + name);
+        errno = 0;
+        if (!datei.open(QIODevice::WriteOnly) || datei.write(anhaenge[i].daten) != anhaenge[i].daten.size() ||
+            !datei.flush())
+            throw DateiGrundFehler(QStringLiteral("Anhang konnte nicht geschrieben werden: {0} ({1})"), name,
+                                   errno != 0 ? errno : EIO);
         datei.close();
         argumente << QStringLiteral("--attach") << QFileInfo(datei).absoluteFilePath();
     }
-    QProcess prozess;
-    prozess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    prozess.start(prog, argumente);
-    if (!prozess.waitForStarted(10'000))
+    const std::optional<std::optional<int>> ende = starten(prog, argumente);
+    if (!ende)
         return MailErgebnis::keinMailprogramm;
-    if (!prozess.waitForFinished(120'000) || prozess.exitStatus() != QProcess::NormalExit)
+    // The mail program reads the files later: they stay, unless the
+    // hand-off failed.
+    if (!*ende) {
+        ordner.setAutoRemove(false);
+        return MailErgebnis::geoeffnet;
+    }
+    const int status = **ende;
+    if (!WIFEXITED(status))
         return MailErgebnis::abgebrochen;
     // xdg-email: 3 = no tool for mail found, 4 = the hand-off failed
     // (no program takes mailto).
-    switch (prozess.exitCode()) {
+    switch (WEXITSTATUS(status)) {
     case 0:
-        // The mail program reads the files later: they stay.
         ordner.setAutoRemove(false);
         return MailErgebnis::geoeffnet;
     case 3:
@@ -75,7 +141,15 @@ MailErgebnis senden(const QList<MailAnhang>& anhaenge, const QString& betreff, c
 }  // namespace
 
 QFuture<MailErgebnis> dateienPerMailSenden(const QList<MailAnhang>& anhaenge, const QString& betreff) {
-    return QtConcurrent::run(senden, anhaenge, betreff, programmGewaehlt());
+    // A failure reaches the caller as it was thrown.
+    return QtConcurrent::run(
+        [anhaenge, betreff, gewaehlt = programmGewaehlt()](QPromise<MailErgebnis>& versprechen) {
+            try {
+                versprechen.addResult(senden(anhaenge, betreff, gewaehlt));
+            } catch (...) {
+                versprechen.setException(std::current_exception());
+            }
+        });
 }
 
 void programmSetzen(const QString& p) {

@@ -26,8 +26,11 @@ namespace mail_senden {
 
 // Writes the attachments and opens a new message with them and the
 // subject, on a background worker. keinMailprogramm when xdg-email is
-// missing or finds no mail program; abgebrochen when the files cannot be
-// written or the program does not start.
+// missing, cannot be started or finds no mail program; abgebrochen when it
+// ends otherwise without success. It is not waited for beyond a short
+// answer period: a mail program it keeps in the foreground means the
+// message is open, and that program is never ended. Attachments that
+// cannot be written fail the future with DateiFehler.
 QFuture<MailErgebnis> dateienPerMailSenden(const QList<MailAnhang>& anhaenge, const QString& betreff);
 
 // The program that takes the message (xdg-email on the path unless set);

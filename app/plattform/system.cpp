@@ -1,6 +1,7 @@
 #include "plattform/system.h"
 
 #include "data/fehler.h"
+#include "l10n/sprache.h"
 #include "plattform/grosse_puffer.h"
 #include "plattform/kanal.h"
 #include "plattform/zukunft.h"
@@ -53,6 +54,7 @@ struct Zustand {
     bool bereit = false;
     std::function<void(const DateiDaten&)> oeffnen;
     std::function<void(const DateiDaten&)> zusammenfuehren;
+    std::function<void(const QString&)> abgelehnt;
     std::function<QFuture<bool>()> beenden;
 };
 
@@ -61,9 +63,22 @@ Zustand& zustand() {
     return z;
 }
 
+// Why a path handed over names nothing to open, in the active language.
+QString ablehnung(const QString& pfad) {
+    const QFileInfo info(pfad);
+    const QString name = QDir::toNativeSeparators(pfad);
+    if (!info.exists())
+        return sprache::tr("„{0}“ wurde nicht gefunden", {name});
+    if (info.isDir())
+        return sprache::tr("„{0}“ ist ein Ordner, keine PDF-Datei", {name});
+    return sprache::tr("„{0}“ ist keine PDF- oder UDF-Datei", {name});
+}
+
 // Reads the path of a file call and hands the record to the callback that
 // is installed when the read ends. The reply follows the read; a read
-// error becomes an error reply.
+// error becomes an error reply. A path that names no file to open, and a
+// file that cannot be read, are told to the user: the host does not wait
+// for the reply, so silence would be all the user saw.
 void dateiAufruf(const KanalWert& argument, const KanalRueckgabe& rueckgabe,
                  std::function<void(const DateiDaten&)> Zustand::*rueckruf) {
     const QString* pfad = argument.als<QString>();
@@ -72,20 +87,28 @@ void dateiAufruf(const KanalWert& argument, const KanalRueckgabe& rueckgabe,
         return;
     }
     zukunft::wennFertig(nullptr, System::pdfVonPfad(*pfad),
-                        [rueckgabe, rueckruf](QFuture<std::optional<DateiDaten>> f) {
+                        [rueckgabe, rueckruf, pfad = *pfad](QFuture<std::optional<DateiDaten>> f) {
                             std::optional<DateiDaten> datei;
+                            const auto melden = [](const QString& text) {
+                                if (const auto& abgelehnt = zustand().abgelehnt)
+                                    abgelehnt(text);
+                            };
                             try {
                                 if (f.resultCount() > 0)
                                     datei = f.result();
                             } catch (const Fehler& fehler) {
+                                melden(fehler.text());
                                 rueckgabe.fehler(QStringLiteral("datei"), fehler.meldung());
                                 return;
                             } catch (...) {
+                                melden(sprache::tr("Datei nicht lesbar: {0}", {QDir::toNativeSeparators(pfad)}));
                                 rueckgabe.fehler(QStringLiteral("datei"), QStringLiteral("Datei nicht lesbar"));
                                 return;
                             }
                             const auto& ziel = zustand().*rueckruf;
-                            if (datei && ziel)
+                            if (!datei)
+                                melden(ablehnung(pfad));
+                            else if (ziel)
                                 ziel(*datei);
                             rueckgabe.erfolg();
                         });
@@ -159,6 +182,8 @@ void System::setzeZusammenfuehren(std::function<void(const DateiDaten&)> zusamme
     zustand().zusammenfuehren = std::move(zusammenfuehren);
 }
 
+void System::setzeAbgelehnt(std::function<void(const QString&)> melden) { zustand().abgelehnt = std::move(melden); }
+
 void System::setzeBeendenPruefung(std::function<QFuture<bool>()> pruefung) {
     zustand().beenden = std::move(pruefung);
 }
@@ -172,6 +197,7 @@ void System::_zuruecksetzen() {
     z.bereit = false;
     z.oeffnen = nullptr;
     z.zusammenfuehren = nullptr;
+    z.abgelehnt = nullptr;
     z.beenden = nullptr;
 }
 

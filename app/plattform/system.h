@@ -35,6 +35,10 @@ public:
     static void setzeOeffnen(std::function<void(const DateiDaten&)> oeffnen);
     // A file the host hands over for merging.
     static void setzeZusammenfuehren(std::function<void(const DateiDaten&)> zusammenfuehren);
+    // Told, as a text for the user, when a file the host hands over (to
+    // open or to merge) names no file to open: missing, a folder, no PDF or
+    // UDF file, or unreadable.
+    static void setzeAbgelehnt(std::function<void(const QString&)> melden);
     // The exit check the host's close question waits for: true lets the
     // window close. A check that fails or ends without an answer keeps it
     // open; without a check the window closes.

@@ -10,6 +10,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/umwandlung/udf.h"
 #include "l10n/sprache.h"
+#include "plattform/engine_arbeiter.h"
 #include "screens/arbeitsbereich_intern.h"
 #include "screens/zusammenfuehren_seite.h"
 #include "widgets/datei_dialoge.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPromise>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -99,6 +101,49 @@ QFuture<GeladenesDokument> alsDokument(const QByteArray& pdf, const QString& nam
                                    [pdf](std::shared_ptr<PdfBearbeitung> b) {
                                        return QtFuture::makeReadyFuture(GeladenesDokument{pdf, std::move(b)});
                                    });
+}
+
+// Why `name` could not be opened, told with its name: the first bytes tell
+// an empty file and one that is no PDF (the engine looks for the header in
+// the first 1024 bytes, and so does this); the engine's refusal of a file
+// that starts as a PDF means it is damaged; a password not given means it
+// needs one. Any other failure stays as it was.
+std::exception_ptr oeffnenFehler(std::exception_ptr fehler, const QByteArray& daten, const QString& name) {
+    if (daten.isEmpty())
+        return std::make_exception_ptr(FormatFehler(QStringLiteral("„{0}“ ist leer"), {name}));
+    if (!daten.left(1024).contains("%PDF-"))
+        return std::make_exception_ptr(FormatFehler(QStringLiteral("„{0}“ ist keine PDF-Datei"), {name}));
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const Fehler& f) {
+        if (f.meldung() == EngineArbeiter::passwortMeldung())
+            return std::make_exception_ptr(
+                FormatFehler(QStringLiteral("„{0}“ ist mit einem Kennwort geschützt und lässt sich nur mit ihm öffnen"), {name}));
+        if (f.meldung() == EngineArbeiter::ladeMeldung())
+            return std::make_exception_ptr(FormatFehler(QStringLiteral("„{0}“ ist beschädigt"), {name}));
+    } catch (...) {
+    }
+    return fehler;
+}
+
+// The load of a file, its failure told as oeffnenFehler tells it.
+QFuture<GeladenesDokument> mitGrund(QFuture<GeladenesDokument> laden, const DateiDaten& datei) {
+    auto versprechen = std::make_shared<QPromise<GeladenesDokument>>();
+    versprechen->start();
+    wennFertig(laden, [versprechen, daten = datei.daten, name = datei.name](QFuture<GeladenesDokument> f) {
+        try {
+            if (f.resultCount() > 0)
+                versprechen->addResult(f.result());
+            else {
+                f.waitForFinished();
+                versprechen->future().cancel();
+            }
+        } catch (...) {
+            versprechen->setException(oeffnenFehler(std::current_exception(), daten, name));
+        }
+        versprechen->finish();
+    });
+    return versprechen->future();
 }
 
 // The same file in another spelling of its path: links and "." or ".."
@@ -196,7 +241,7 @@ QFuture<void> dateiOeffnen(QWidget* kontext, const DateiDaten& datei) {
         return dienste().passwortErfragen(ziel, name, *versuch);
     };
     QFuture<void> laden = ladenUndZeigen(kontext, [datei, passwort](StatusMelden) {
-        return alsDokument(datei.daten, datei.name, passwort, datei.pfad);
+        return mitGrund(alsDokument(datei.daten, datei.name, passwort, datei.pfad), datei);
     });
     // Whatever the load's outcome, the file stands in the list. Noted while
     // the engine reads the file: the list's listeners rebuild (the start

@@ -168,6 +168,22 @@ QFuture<void> PdfEditor::_speichern() {
     if (!_b().pfad() || _b().pfad()->isEmpty())
         return _speichernUnter();
     QPointer<PdfEditor> selbst(this);
+    // A file the user may not write stays as it is; saving under another
+    // name is offered in its place.
+    if (datei_dialoge::schreibgeschuetzt(*_b().pfad())) {
+        const QString name = QFileInfo(*_b().pfad()).fileName();
+        return frage_dialog::fragen(this, {.titel = sprache::tr("Datei ist schreibgeschützt"),
+                                           .text = sprache::tr("„{0}“ ist schreibgeschützt und wird nicht "
+                                                               "überschrieben. Unter einem anderen Namen speichern?",
+                                                               {name}),
+                                           .bestaetigen = sprache::tr("Speichern unter …"),
+                                           .schluessel = QStringLiteral("schreibschutz_speichern_unter"),
+                                           .name = QStringLiteral("schreibschutz_frage")})
+            .then(this, [selbst](bool unter) {
+                return unter && selbst ? selbst->_speichernUnter() : zukunft::fertig();
+            })
+            .unwrap();
+    }
     return _vorDemSpeichern().then(this, [selbst](bool weiter) -> QFuture<void> {
         if (!weiter || !selbst)
             return zukunft::fertig();

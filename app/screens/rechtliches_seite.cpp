@@ -54,15 +54,18 @@ public:
     }
 };
 
-QString html(const QString& titel, const RechtsText& abschnitte, bool englisch) {
+QString html(const QString& titel, const RechtsText& abschnitte, const QString& code) {
     QString h;
     h += QStringLiteral("<h1 style='font-size:26pt; font-weight:400; margin:0'>%1</h1>").arg(titel.toHtmlEscaped());
     h += QStringLiteral("<p style='margin-top:6px; color:#7a8088'>%1</p>")
-             .arg(sprache::tr("Velmor PDF · Stand {0}", {rechtstexte::stand(englisch)}).toHtmlEscaped());
+             .arg(sprache::tr("Velmor PDF · Stand {0}", {rechtstexte::stand(code)}).toHtmlEscaped());
+    // The texts name the licence button as it reads.
+    const QString lizenzen = sprache::tr("Lizenzen");
     for (const RechtsAbschnitt& a : abschnitte) {
         h += QStringLiteral("<h3 style='font-size:14pt; font-weight:500; margin-top:20px; margin-bottom:0'>%1</h3>")
                  .arg(a.titel.toHtmlEscaped());
-        for (const QString& absatz : a.absaetze) {
+        for (QString absatz : a.absaetze) {
+            absatz.replace(QStringLiteral("{lizenzen}"), lizenzen);
             const bool punkt = absatz.startsWith(QStringLiteral("• "));
             h += QStringLiteral("<p style='margin-top:6px; margin-bottom:0; margin-left:%1px'>%2</p>")
                      .arg(punkt ? 8 : 0)
@@ -122,17 +125,14 @@ void RechtlichesSeite::changeEvent(QEvent* ereignis) {
 }
 
 void RechtlichesSeite::_aktualisieren() {
-    const bool englisch = Sprache::rechtstexteEnglisch();
+    const QString code = Sprache::aktiv();
     _leiste->setzeTitel(sprache::tr("Rechtliches"));
     _leiste->setzeZurueckHinweis(sprache::tr("Zurück"));
     _lizenzen->setText(sprache::tr("Lizenzen"));
     _tabs->setTabText(0, sprache::tr("Impressum"));
     _tabs->setTabText(1, sprache::tr("Datenschutz"));
-    _impressum->setHtml(html(sprache::tr("Impressum"),
-                             englisch ? rechtstexte::impressumEnglisch() : rechtstexte::impressumDeutsch(), englisch));
-    _datenschutz->setHtml(html(sprache::tr("Datenschutzerklärung"),
-                               englisch ? rechtstexte::datenschutzEnglisch() : rechtstexte::datenschutzDeutsch(),
-                               englisch));
+    _impressum->setHtml(html(sprache::tr("Impressum"), rechtstexte::impressum(code), code));
+    _datenschutz->setHtml(html(sprache::tr("Datenschutzerklärung"), rechtstexte::datenschutz(code), code));
     static_cast<TextSpalte*>(_impressum)->raender();
     static_cast<TextSpalte*>(_datenschutz)->raender();
 }

@@ -1,61 +1,122 @@
 // The maker's legal notice and privacy statement in English, shown for
-// every interface language but German; the German texts are in
-// rechtliches_texte_de.cpp.
-//
-// The maker's registered data are not known to this build: the fields
-// below are marked placeholders, kept in one place so the real data can
-// replace them together. Nothing here may look like real data until then.
+// every interface language without texts of its own; the German and the
+// Portuguese texts are in rechtliches_texte_de.cpp and _pt.cpp. Here too:
+// the maker's data, the choice of texts and their date.
 
 #include "screens/rechtliches_seite.h"
 
 namespace velmor::rechtstexte {
 
-namespace {
-
-const QString strasse = QStringLiteral("[street and number]");
-const QString ort = QStringLiteral("[postcode and town]");
-const QString zweig = QStringLiteral("Branch office: [address of the branch office]");
-const QString vertreter = QStringLiteral("[managing directors]");
-const QString telefon = QStringLiteral("[telephone number]");
-const QString gericht = QStringLiteral("[register court]");
-const QString registerNummer = QStringLiteral("[register number]");
-const QString ustId = QStringLiteral("[VAT ID]");
-
-}  // namespace
-
 QString hersteller() { return QStringLiteral("Velmor Software GmbH"); }
 QString kontaktMail() { return QStringLiteral("kontakt@velmor.example"); }
 QString datenschutzMail() { return QStringLiteral("datenschutz@velmor.example"); }
 
-QString stand(bool englisch) {
-    return englisch ? QStringLiteral("November 1, 2026") : QStringLiteral("1. November 2026");
+const Angaben& angaben() {
+    // The registered data are not known to this build; the lines that name
+    // them appear once they are filled in here.
+    static const Angaben a;
+    return a;
+}
+
+QString zeile(const QString& praefix, const QString& wert) { return wert.isEmpty() ? QString() : praefix + wert; }
+
+QString aufzaehlung(const QStringList& teile) {
+    QStringList da;
+    for (const QString& t : teile)
+        if (!t.isEmpty())
+            da << t;
+    return da.join(QStringLiteral(", "));
+}
+
+RechtsText ohneLuecken(const RechtsText& text) {
+    RechtsText ergebnis;
+    for (const RechtsAbschnitt& a : text) {
+        QStringList absaetze;
+        for (const QString& p : a.absaetze)
+            if (!p.isEmpty())
+                absaetze << p;
+        if (!absaetze.isEmpty())
+            ergebnis.append({a.titel, absaetze});
+    }
+    return ergebnis;
+}
+
+QString textSprache(const QString& code) {
+    return code == u"de" || code == u"pt" ? code : QStringLiteral("en");
+}
+
+const RechtsText& impressum(const QString& code) {
+    const QString s = textSprache(code);
+    return s == u"de" ? impressumDeutsch() : s == u"pt" ? impressumPortugiesisch() : impressumEnglisch();
+}
+
+const RechtsText& datenschutz(const QString& code) {
+    const QString s = textSprache(code);
+    return s == u"de" ? datenschutzDeutsch() : s == u"pt" ? datenschutzPortugiesisch() : datenschutzEnglisch();
+}
+
+QString stand(const QString& code) {
+    // Written by hand: each language's own way with a day's number.
+    static const QList<std::pair<QString, QString>> daten = {
+        {QStringLiteral("de"), QStringLiteral("1. November 2026")},
+        {QStringLiteral("en"), QStringLiteral("November 1, 2026")},
+        {QStringLiteral("es"), QStringLiteral("1 de noviembre de 2026")},
+        {QStringLiteral("fr"), QStringLiteral("1er novembre 2026")},
+        {QStringLiteral("it"), QStringLiteral("1º novembre 2026")},
+        {QStringLiteral("pt"), QStringLiteral("1º de novembro de 2026")},
+        {QStringLiteral("tr"), QStringLiteral("1 Kasım 2026")},
+    };
+    for (const auto& [c, datum] : daten)
+        if (c == code)
+            return datum;
+    return QStringLiteral("November 1, 2026");
+}
+
+RechtsText impressumAus(const ImpressumWorte& w) {
+    const Angaben& a = angaben();
+    return ohneLuecken({
+        {w.angabenTitel,
+         {hersteller(), a.strasse, a.ort, w.land, zeile(w.zweigniederlassung, a.zweigniederlassung),
+          zeile(w.vertreter, a.vertreter)}},
+        {w.kontaktTitel, {zeile(w.telefon, a.telefon), w.mail + kontaktMail()}},
+        {w.registerTitel,
+         {a.registergericht.isEmpty() && a.registernummer.isEmpty() ? QString() : w.eingetragen,
+          zeile(w.registergericht, a.registergericht), zeile(w.registernummer, a.registernummer)}},
+        {w.ustTitel, {zeile(w.ustId, a.ustId)}},
+        {w.kammerTitel, {zeile(w.kammer, a.kammer), w.keineRegeln}},
+        {w.streitTitel, {w.streit}},
+        {QStringLiteral("Velmor PDF"), {w.programm, w.komponenten}},
+    });
 }
 
 const RechtsText& impressumEnglisch() {
-    static const RechtsText text = {
-        {QStringLiteral("Information pursuant to Section 5 DDG (German Digital Services Act)"),
-         {hersteller(), strasse, ort, QStringLiteral("Germany"), zweig,
-          QStringLiteral("Represented by the managing directors: ") + vertreter}},
-        {QStringLiteral("Contact"), {QStringLiteral("Telephone: ") + telefon, QStringLiteral("E-mail: ") + kontaktMail()}},
-        {QStringLiteral("Commercial register"),
-         {QStringLiteral("Entered in the commercial register."),
-          QStringLiteral("Register court: ") + gericht,
-          QStringLiteral("Register number: ") + registerNummer}},
-        {QStringLiteral("VAT identification number"),
-         {QStringLiteral("VAT identification number according to Section 27 a of the German VAT Act: ") + ustId}},
-        {QStringLiteral("Chambers and professional regulations"),
-         {QStringLiteral("Velmor Software GmbH is a member of the [competent chamber]. No special "
-                         "professional regulations apply to its business.")}},
-        {QStringLiteral("Consumer dispute resolution"),
-         {QStringLiteral("We are neither willing nor obliged to take part in dispute resolution proceedings "
-                         "before a consumer arbitration board.")}},
-        {QStringLiteral("Velmor PDF"),
-         {QStringLiteral("Velmor PDF is a program of Velmor Software GmbH. All rights reserved."),
-          QStringLiteral("The program contains open-source components, among them PDFium under the BSD licence, "
-                         "Qt under the LGPL 3, OpenSSL under the Apache License 2.0, nlohmann/json and the German "
-                         "hyphenation patterns under the MIT licence, and zlib. Their licence texts are listed "
-                         "under \"Licences\" at the top right of this page.")}},
-    };
+    static const RechtsText text = impressumAus({
+        .angabenTitel = QStringLiteral("Information pursuant to Section 5 DDG (German Digital Services Act)"),
+        .land = QStringLiteral("Germany"),
+        .zweigniederlassung = QStringLiteral("Branch office: "),
+        .vertreter = QStringLiteral("Represented by the managing directors: "),
+        .kontaktTitel = QStringLiteral("Contact"),
+        .telefon = QStringLiteral("Telephone: "),
+        .mail = QStringLiteral("E-mail: "),
+        .registerTitel = QStringLiteral("Commercial register"),
+        .eingetragen = QStringLiteral("Entered in the commercial register."),
+        .registergericht = QStringLiteral("Register court: "),
+        .registernummer = QStringLiteral("Register number: "),
+        .ustTitel = QStringLiteral("VAT identification number"),
+        .ustId = QStringLiteral("VAT identification number according to Section 27 a of the German VAT Act: "),
+        .kammerTitel = QStringLiteral("Chambers and professional regulations"),
+        .kammer = QStringLiteral("Velmor Software GmbH is a member of the following chamber: "),
+        .keineRegeln = QStringLiteral("No special professional regulations apply to its business."),
+        .streitTitel = QStringLiteral("Consumer dispute resolution"),
+        .streit = QStringLiteral("We are neither willing nor obliged to take part in dispute resolution proceedings "
+                                 "before a consumer arbitration board."),
+        .programm = QStringLiteral("Velmor PDF is a program of Velmor Software GmbH. All rights reserved."),
+        .komponenten = QStringLiteral(
+            "The program contains open-source components, among them PDFium under the BSD licence, Qt under the "
+            "LGPL 3, OpenSSL under the Apache License 2.0, nlohmann/json and the German hyphenation patterns under "
+            "the MIT licence, and zlib. Their licence texts are listed under “{lizenzen}” at the top right of this "
+            "page."),
+    });
     return text;
 }
 
@@ -63,8 +124,10 @@ const RechtsText& datenschutzEnglisch() {
     static const RechtsText text = {
         {QStringLiteral("1. Controller"),
          {QStringLiteral("The controller within the meaning of the General Data Protection Regulation (GDPR) is ") +
-              hersteller() + QStringLiteral(", ") + strasse + QStringLiteral(", ") + ort + QStringLiteral(", Germany, telephone ") +
-              telefon + QStringLiteral(", e-mail ") + datenschutzMail() + QStringLiteral("."),
+              aufzaehlung({hersteller(), angaben().strasse, angaben().ort, QStringLiteral("Germany"),
+                           zeile(QStringLiteral("telephone "), angaben().telefon),
+                           QStringLiteral("e-mail ") + datenschutzMail()}) +
+              QStringLiteral("."),
           QStringLiteral("We have not appointed a data protection officer because fewer than twenty people in our "
                          "company are regularly engaged in processing personal data and we carry out no processing "
                          "that requires one.")}},

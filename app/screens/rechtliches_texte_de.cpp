@@ -1,52 +1,38 @@
 // The maker's legal notice and privacy statement in German, the language
-// they are written in; untranslated: every other interface language shows
-// the English texts instead.
-//
-// The maker's registered data are not known to this build: the fields
-// below are marked placeholders, kept in one place so the real data can
-// replace them together. Nothing here may look like real data until then.
+// they are written in; untranslated: Portuguese has its own texts, every
+// other interface language shows the English ones.
 
 #include "screens/rechtliches_seite.h"
 
 namespace velmor::rechtstexte {
 
-namespace {
-
-const QString strasse = QStringLiteral("[Straße und Hausnummer]");
-const QString ort = QStringLiteral("[Postleitzahl und Ort]");
-const QString zweig = QStringLiteral("Zweigniederlassung: [Anschrift der Zweigniederlassung]");
-const QString vertreter = QStringLiteral("[Geschäftsführung]");
-const QString telefon = QStringLiteral("[Telefonnummer]");
-const QString gericht = QStringLiteral("[Registergericht]");
-const QString registerNummer = QStringLiteral("[Registernummer]");
-const QString ustId = QStringLiteral("[USt-IdNr.]");
-
-}  // namespace
-
 const RechtsText& impressumDeutsch() {
-    static const RechtsText text = {
-        {QStringLiteral("Angaben gemäß § 5 DDG"),
-         {hersteller(), strasse, ort, QStringLiteral("Deutschland"), zweig,
-          QStringLiteral("Vertreten durch die Geschäftsführer: ") + vertreter}},
-        {QStringLiteral("Kontakt"), {QStringLiteral("Telefon: ") + telefon, QStringLiteral("E-Mail: ") + kontaktMail()}},
-        {QStringLiteral("Registereintrag"),
-         {QStringLiteral("Eintragung im Handelsregister."), QStringLiteral("Registergericht: ") + gericht,
-          QStringLiteral("Registernummer: ") + registerNummer}},
-        {QStringLiteral("Umsatzsteuer-Identifikationsnummer"),
-         {QStringLiteral("Umsatzsteuer-Identifikationsnummer gemäß § 27 a Umsatzsteuergesetz: ") + ustId}},
-        {QStringLiteral("Kammern und berufsrechtliche Regelungen"),
-         {QStringLiteral("Die Velmor Software GmbH ist Mitglied der [zuständigen Kammer]. Für ihre Tätigkeit "
-                         "gelten keine besonderen berufsrechtlichen Regelungen.")}},
-        {QStringLiteral("Verbraucherstreitbeilegung"),
-         {QStringLiteral("Wir sind nicht bereit und nicht verpflichtet, an Streitbeilegungsverfahren vor einer "
-                         "Verbraucherschlichtungsstelle teilzunehmen.")}},
-        {QStringLiteral("Velmor PDF"),
-         {QStringLiteral("Velmor PDF ist ein Programm der Velmor Software GmbH. Alle Rechte vorbehalten."),
-          QStringLiteral("Das Programm enthält Open-Source-Komponenten, darunter PDFium unter der BSD-Lizenz, "
-                         "Qt unter der LGPL 3, OpenSSL unter der Apache-Lizenz 2.0, nlohmann/json und die "
-                         "deutschen Trennmuster unter der MIT-Lizenz sowie zlib. Ihre Lizenztexte stehen unter "
-                         "„Lizenzen“ oben rechts auf dieser Seite.")}},
-    };
+    static const RechtsText text = impressumAus({
+        .angabenTitel = QStringLiteral("Angaben gemäß § 5 DDG"),
+        .land = QStringLiteral("Deutschland"),
+        .zweigniederlassung = QStringLiteral("Zweigniederlassung: "),
+        .vertreter = QStringLiteral("Vertreten durch die Geschäftsführer: "),
+        .kontaktTitel = QStringLiteral("Kontakt"),
+        .telefon = QStringLiteral("Telefon: "),
+        .mail = QStringLiteral("E-Mail: "),
+        .registerTitel = QStringLiteral("Registereintrag"),
+        .eingetragen = QStringLiteral("Eintragung im Handelsregister."),
+        .registergericht = QStringLiteral("Registergericht: "),
+        .registernummer = QStringLiteral("Registernummer: "),
+        .ustTitel = QStringLiteral("Umsatzsteuer-Identifikationsnummer"),
+        .ustId = QStringLiteral("Umsatzsteuer-Identifikationsnummer gemäß § 27 a Umsatzsteuergesetz: "),
+        .kammerTitel = QStringLiteral("Kammern und berufsrechtliche Regelungen"),
+        .kammer = QStringLiteral("Die Velmor Software GmbH ist Mitglied dieser Kammer: "),
+        .keineRegeln = QStringLiteral("Für ihre Tätigkeit gelten keine besonderen berufsrechtlichen Regelungen."),
+        .streitTitel = QStringLiteral("Verbraucherstreitbeilegung"),
+        .streit = QStringLiteral("Wir sind nicht bereit und nicht verpflichtet, an Streitbeilegungsverfahren vor "
+                                 "einer Verbraucherschlichtungsstelle teilzunehmen."),
+        .programm = QStringLiteral("Velmor PDF ist ein Programm der Velmor Software GmbH. Alle Rechte vorbehalten."),
+        .komponenten = QStringLiteral(
+            "Das Programm enthält Open-Source-Komponenten, darunter PDFium unter der BSD-Lizenz, Qt unter der "
+            "LGPL 3, OpenSSL unter der Apache-Lizenz 2.0, nlohmann/json und die deutschen Trennmuster unter der "
+            "MIT-Lizenz sowie zlib. Ihre Lizenztexte stehen unter „{lizenzen}“ oben rechts auf dieser Seite."),
+    });
     return text;
 }
 
@@ -54,8 +40,10 @@ const RechtsText& datenschutzDeutsch() {
     static const RechtsText text = {
         {QStringLiteral("1. Verantwortlicher"),
          {QStringLiteral("Verantwortlich für die Verarbeitung im Sinne der Datenschutz-Grundverordnung (DSGVO) ist "
-                         "die ") + hersteller() + QStringLiteral(", ") + strasse + QStringLiteral(", ") + ort +
-              QStringLiteral(", Telefon ") + telefon + QStringLiteral(", E-Mail ") + datenschutzMail() +
+                         "die ") +
+              aufzaehlung({hersteller(), angaben().strasse, angaben().ort,
+                           zeile(QStringLiteral("Telefon "), angaben().telefon),
+                           QStringLiteral("E-Mail ") + datenschutzMail()}) +
               QStringLiteral("."),
           QStringLiteral("Einen Datenschutzbeauftragten haben wir nicht benannt, weil bei uns weniger als zwanzig "
                          "Personen ständig mit der Verarbeitung personenbezogener Daten beschäftigt sind und wir "

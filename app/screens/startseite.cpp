@@ -594,6 +594,10 @@ Startseite::Startseite(const QStringList& argumente, QWidget* parent) : QWidget(
         if (selbst)
             arbeitsbereich::dateiOeffnen(selbst, datei);
     });
+    System::setzeAbgelehnt([selbst](const QString& text) {
+        if (selbst)
+            meldungsleiste::zeigen(selbst, text);
+    });
     System::_einrichten();
     System::setzeZusammenfuehren([selbst](const DateiDaten& datei) {
         if (selbst)

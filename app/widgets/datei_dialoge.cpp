@@ -1,7 +1,7 @@
 #include "widgets/datei_dialoge.h"
 
 #include "data/umwandlung/export.h"
-#include "data/fehler.h"
+#include "data/datei_fehler.h"
 #include "l10n/sprache.h"
 #include "plattform/datei_waehler.h"
 
@@ -11,12 +11,13 @@
 #include <QFileInfo>
 #include <QPromise>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmor::datei_dialoge {
@@ -58,16 +59,24 @@ QFuture<T> imHintergrund(F arbeit) {
     });
 }
 
-// `vorlage` names the path as {0} and the reason as {1}.
-[[noreturn]] void dateiFehler(const QString& vorlage, const QString& pfad, const QString& grund) {
-    throw DateiFehler(vorlage, {QDir::toNativeSeparators(pfad), grund});
-}
+const QString schreibFehler = QStringLiteral("Datei konnte nicht geschrieben werden: {0} ({1})");
 
-// Writes everything and makes it reach the disk before the file is closed.
-void ganzSchreiben(QFile& f, const QByteArray& daten) {
-    if (f.write(daten) != daten.size() || !f.flush() || ::fsync(f.handle()) != 0)
-        dateiFehler(QStringLiteral("Datei konnte nicht geschrieben werden: {0} ({1})"), f.fileName(),
-                    f.error() != QFileDevice::NoError ? f.errorString() : qt_error_string(errno));
+// Writes everything to `fd` and makes it reach the disk; 0, or the error
+// number of the step that failed.
+int ganzSchreiben(int fd, const QByteArray& daten) {
+    const char* p = daten.constData();
+    qsizetype rest = daten.size();
+    while (rest > 0) {
+        const ssize_t n = ::write(fd, p, size_t(rest));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        p += n;
+        rest -= n;
+    }
+    return ::fsync(fd) != 0 ? errno : 0;
 }
 
 // The rename is the step that makes the new content the file's; syncing the
@@ -81,38 +90,49 @@ void ordnerSynchronisieren(const QString& datei) {
     }
 }
 
-void ueberschreiben(const QString& pfad, const QByteArray& daten) {
-    // A symbolic link stays a link: the file it points to gets the bytes.
+// The file a write at `pfad` reaches: a symbolic link stays a link, the
+// file it points to gets the bytes.
+QString schreibZiel(const QString& pfad) {
     const QFileInfo info(pfad);
-    const QString ziel = info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : pfad;
+    return info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : pfad;
+}
+
+void ueberschreiben(const QString& pfad, const QByteArray& daten) {
+    const QString ziel = schreibZiel(pfad);
+    // The rename below would replace a file whatever its own permissions
+    // say, since only the folder's count for it: a file the user may not
+    // write is refused here, before anything is written.
+    if (schreibgeschuetzt(ziel))
+        throw DateiFehler(QStringLiteral("„{0}“ ist schreibgeschützt und wurde nicht überschrieben"),
+                          {QDir::toNativeSeparators(pfad)});
+    struct stat vorher {};
+    const bool vorhanden = ::stat(QFile::encodeName(ziel).constData(), &vorher) == 0;
 
     // The temporary file beside the target gets a name of its own and is
     // created exclusively: whatever stands at a name someone could guess
     // (a link planted there, a file) is never followed, written or renamed
-    // onto the document.
-    QTemporaryFile f(ziel + QStringLiteral(".velmor-tmp.XXXXXX"));
-    f.setAutoRemove(false);
-    if (!f.open())
-        dateiFehler(QStringLiteral("Datei konnte nicht geschrieben werden: {0} ({1})"), f.fileTemplate(),
-                    f.errorString());
-    const QString temp = f.fileName();
-    try {
-        if (QFile::exists(ziel))
-            f.setPermissions(QFile::permissions(ziel));
-        ganzSchreiben(f, daten);
-        f.close();
-    } catch (...) {
-        f.close();
-        QFile::remove(temp);
-        throw;
+    // onto the document. Every message names the user's file, never the
+    // temporary one.
+    QByteArray temp = QFile::encodeName(ziel + QStringLiteral(".velmor-tmp.XXXXXX"));
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw DateiGrundFehler(schreibFehler, pfad, errno);
+    int fehler = vorhanden && ::fchmod(fd, vorher.st_mode & 0777) != 0 ? errno : 0;
+    if (fehler == 0)
+        fehler = ganzSchreiben(fd, daten);
+    if (::close(fd) != 0 && fehler == 0)
+        fehler = errno;
+    if (fehler != 0) {
+        ::unlink(temp.constData());
+        throw DateiGrundFehler(schreibFehler, pfad, fehler);
     }
     // rename(2) replaces the target in one step. When it fails, the original
     // stays as it was: writing over it in place could leave it half
     // written, so there is no such fallback.
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(ziel).constData()) != 0) {
-        const QString grund = qt_error_string(errno);
-        QFile::remove(temp);
-        dateiFehler(QStringLiteral("Datei konnte nicht ersetzt werden: {0} ({1})"), ziel, grund);
+    if (::rename(temp.constData(), QFile::encodeName(ziel).constData()) != 0) {
+        const int grund = errno;
+        ::unlink(temp.constData());
+        throw DateiGrundFehler(QStringLiteral("Datei konnte nicht ersetzt werden: {0} ({1})"), pfad, grund);
     }
     ordnerSynchronisieren(ziel);
 }
@@ -128,13 +148,17 @@ void inOrdnerSchreiben(const QString& ordner, const QString& name, const QByteAr
         const QString ziel = dir.filePath(k == 1 ? name : QStringLiteral("%1 (%2)%3").arg(stamm).arg(k).arg(endung));
         if (QFileInfo::exists(ziel))
             continue;
-        QFile f(ziel);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(ziel))
+        const int fd = ::open(QFile::encodeName(ziel).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
                 continue;
-            dateiFehler(QStringLiteral("Datei konnte nicht geschrieben werden: {0} ({1})"), ziel, f.errorString());
+            throw DateiGrundFehler(schreibFehler, ziel, errno);
         }
-        ganzSchreiben(f, daten);
+        int fehler = ganzSchreiben(fd, daten);
+        if (::close(fd) != 0 && fehler == 0)
+            fehler = errno;
+        if (fehler != 0)
+            throw DateiGrundFehler(schreibFehler, ziel, fehler);
         return;
     }
 }
@@ -192,20 +216,21 @@ QFuture<std::optional<BenannteDatei>> dateiWaehlen(const QStringList& e) {
     return waehlen(endungen(e), false).then(ersteBenannte);
 }
 
-// The dialog titles stay German in every interface language.
+// The dialog titles speak the interface language, as the dialogs' own
+// texts do.
 QFuture<std::optional<QString>> pdfSpeichern(const QByteArray& daten, const QString& vorschlag) {
-    return DateiWaehler::instanz().speichern(QStringLiteral("PDF speichern"), vorschlag, daten);
+    return DateiWaehler::instanz().speichern(sprache::tr("PDF speichern"), vorschlag, daten);
 }
 
 QFuture<bool> bytesSpeichern(const QByteArray& daten, const QString& name) {
     return DateiWaehler::instanz()
-        .speichern(QStringLiteral("Speichern"), export_::sichererDateiname(name), daten)
+        .speichern(sprache::tr("Speichern"), export_::sichererDateiname(name), daten)
         .then([](const std::optional<QString>& ort) { return ort.has_value(); });
 }
 
 QFuture<bool> textSpeichern(const QString& text, const QString& name) {
     return DateiWaehler::instanz()
-        .speichern(QStringLiteral("Speichern"), name, text.toUtf8())
+        .speichern(sprache::tr("Speichern"), name, text.toUtf8())
         .then([](const std::optional<QString>& ort) { return ort.has_value(); });
 }
 
@@ -220,12 +245,11 @@ QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dat
     if (sicher.size() == 1) {
         const QString name = sicher.first().name;
         return DateiWaehler::instanz()
-            .speichern(QStringLiteral("Speichern"), name, sicher.first().daten)
+            .speichern(sprache::tr("Speichern"), name, sicher.first().daten)
             .then([name](const std::optional<QString>& ort) { return ort ? Ergebnis(name) : Ergebnis(); });
     }
 
-    // untranslated: the titles of the file dialogs stay German in every language.
-    const QString titel = QStringLiteral("Ordner für %1 Dateien wählen").arg(sicher.size());
+    const QString titel = sprache::tr("Ordner für {0} Dateien wählen", {sicher.size()});
     auto versprechen = std::make_shared<QPromise<Ergebnis>>();
     versprechen->start();
     // The folder dialog answers on the user-interface thread; the text is
@@ -260,6 +284,18 @@ QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dat
             });
         });
     return versprechen->future();
+}
+
+bool schreibgeschuetzt(const QString& pfad) {
+    const QByteArray name = QFile::encodeName(schreibZiel(pfad));
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (::access(name.constData(), W_OK) != 0)
+        return errno == EACCES || errno == EPERM || errno == EROFS;
+    // The superuser passes the check above for every file; a file whose
+    // mode gives no one the right to write is still meant to stay as it is.
+    return ::geteuid() == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 QFuture<void> dateiUeberschreiben(const QString& pfad, const QByteArray& daten) {

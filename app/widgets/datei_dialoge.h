@@ -52,10 +52,16 @@ QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dat
 // Overwrites the file at `pfad`: the bytes go to a new file beside it,
 // `pfad` + ".velmor-tmp." and six random characters, created exclusively
 // (never a link or a file that was there), reach the disk, and the
-// temporary file is renamed onto the target. When
-// anything fails, the existing file stays untouched, the temporary file is
-// removed, and the future fails with DateiFehler.
+// temporary file is renamed onto the target. A file the user may not
+// write is refused before anything is written. When anything fails, the
+// existing file stays untouched, the temporary file is removed, and the
+// future fails with DateiFehler naming `pfad` and the reason.
 QFuture<void> dateiUeberschreiben(const QString& pfad, const QByteArray& daten);
+
+// The file at `pfad` exists and must not be written: the user lacks the
+// right, the file system is read-only, or the file's mode gives no one the
+// right to write (which the superuser's rights would pass over).
+bool schreibgeschuetzt(const QString& pfad);
 
 // "Vertrag.PDF" + "seiten_1-3" → "Vertrag_seiten_1-3.pdf": the name cut at
 // its last ".pdf" (any case, not at position 0), "_", the suffix, ".pdf".

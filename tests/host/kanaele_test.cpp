@@ -132,10 +132,13 @@ TEST_F(KanaeleTest, NurEinNeinHaeltDasFensterOffen) {
     EXPECT_TRUE(fragen.isEmpty());
 }
 
-TEST_F(KanaeleTest, AndereAntwortenUndFehlenderHandler) {
+TEST_F(KanaeleTest, AndereAntwortenFehlerUndFehlenderHandlerSchliessen) {
     const QList<std::pair<const char*, std::function<void(const KanalRueckgabe&)>>> schliessend = {
         {"null", [](const KanalRueckgabe& r) { r.erfolg(); }},
         {"Zahl", [](const KanalRueckgabe& r) { r.erfolg(qint32(0)); }},
+        {"Fehler", [](const KanalRueckgabe& r) { r.fehler("x", "Die Prüfung schlug fehl"); }},
+        // A reply the application dropped arrives as an error.
+        {"fallen gelassen", [](const KanalRueckgabe&) {}},
         {"nicht implementiert", [](const KanalRueckgabe& r) { r.nichtImplementiert(); }},
     };
     for (const auto& [name, wie] : schliessend) {
@@ -146,6 +149,13 @@ TEST_F(KanaeleTest, AndereAntwortenUndFehlenderHandler) {
         f.close();
         antworten(wie);
         EXPECT_FALSE(f.isVisible()) << name;
+        EXPECT_FALSE(k.frageOffen()) << name;
+        // Allowed for good: the next close goes through without a question.
+        f.show();
+        f.close();
+        abarbeiten();
+        EXPECT_FALSE(f.isVisible()) << name;
+        EXPECT_TRUE(fragen.isEmpty()) << name;
     }
     // An application that installed no handler has nothing to keep.
     app.setzeHandler({});
@@ -153,46 +163,34 @@ TEST_F(KanaeleTest, AndereAntwortenUndFehlenderHandler) {
     ASSERT_TRUE(test::warteBis([&] { return !fenster.isVisible(); }));
 }
 
-TEST_F(KanaeleTest, EinFehlerIstKeineErlaubnis) {
+TEST_F(KanaeleTest, EinZweitesSchliessenWaehrendDerFrageFragtNichtNeu) {
     EXPECT_FALSE(schliessen());
-    antworten([](const KanalRueckgabe& r) { r.fehler("x", "Die Prüfung schlug fehl"); });
-    EXPECT_TRUE(fenster.isVisible());
-    EXPECT_FALSE(kanaele.frageOffen());
-    // A reply the application dropped arrives as an error: the window
-    // stays, and the next close asks anew.
     EXPECT_FALSE(schliessen());
-    antworten([](const KanalRueckgabe&) {});
-    EXPECT_TRUE(fenster.isVisible());
-    EXPECT_FALSE(kanaele.frageOffen());
     EXPECT_FALSE(schliessen());
+    ASSERT_TRUE(test::warteBis([&] { return !fragen.isEmpty(); }));
+    abarbeiten();
+    EXPECT_EQ(fragen.size(), 1);
+    EXPECT_TRUE(kanaele.frageOffen());
+    // The one answer decides.
     antworten([](const KanalRueckgabe& r) { r.erfolg(true); });
     EXPECT_FALSE(fenster.isVisible());
 }
 
-TEST_F(KanaeleTest, EineNieBeantworteteFrageSperrtDasFensterNicht) {
+TEST_F(KanaeleTest, EineNieBeantworteteFrageHaeltDasFenster) {
+    // The window can then only be ended by other means than a close
+    // request; a close request never asks twice.
     EXPECT_FALSE(schliessen());
     ASSERT_TRUE(test::warteBis([&] { return fragen.size() == 1; }));
-    const KanalRueckgabe verloren = fragen.takeFirst();  // kept, never answered
-    // The next close asks once more; its answer counts.
+    const KanalRueckgabe offen = fragen.takeFirst();
     EXPECT_FALSE(schliessen());
-    antworten([](const KanalRueckgabe& r) { r.erfolg(true); });
-    EXPECT_FALSE(fenster.isVisible());
-    EXPECT_FALSE(verloren.beantwortet());
-}
-
-TEST_F(KanaeleTest, NurDieAntwortAufDieLetzteFrageZaehlt) {
-    EXPECT_FALSE(schliessen());
-    EXPECT_FALSE(schliessen());
-    ASSERT_TRUE(test::warteBis([&] { return fragen.size() == 2; }));
-    // The application answers both from one dialog; a late answer to the
-    // first question alone decides nothing.
-    fragen[0].erfolg(true);
     abarbeiten();
+    EXPECT_TRUE(fragen.isEmpty());
     EXPECT_TRUE(fenster.isVisible());
-    fragen[1].erfolg(false);
+    EXPECT_TRUE(kanaele.frageOffen());
+    offen.erfolg(false);
     abarbeiten();
-    EXPECT_TRUE(fenster.isVisible());
     EXPECT_FALSE(kanaele.frageOffen());
+    EXPECT_TRUE(fenster.isVisible());
 }
 
 }  // namespace

@@ -368,3 +368,24 @@ TEST(Uebersetzungen, TabellendateienSindWohlgeformt) {
     EXPECT_GT(dateien, 0);
     EXPECT_TRUE(probleme.isEmpty()) << probleme.join('\n').toStdString();
 }
+
+TEST(Uebersetzungen, PortugiesischDurchgehendBrasilianisch) {
+    // One form of Portuguese throughout: words of the European form next to
+    // the Brazilian "Salvar" read as mistakes.
+    const QRegularExpression europaeisch(
+        QStringLiteral(R"(\b(ficheiros?|guardar|guardad[oa]s?|defini[çc][õo]es|ecrã|palavras?-passe|secção|)"
+                       R"(utilizador(es)?|registo|contacto|encripta\w*|demasiad[oa]s?|já não|predefinid[oa])\b)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QStringList gefunden;
+    QDirIterator it(QDir(test::quellOrdner()).filePath("app/l10n/texte"), {"*.tsv"}, QDir::Files);
+    while (it.hasNext()) {
+        const QString datei = it.next();
+        const QStringList zeilen = lesen(datei).split('\n');
+        for (int i = 0; i < zeilen.size(); ++i) {
+            const QStringList felder = zeilen[i].split('\t');
+            if (felder.size() == 7 && !zeilen[i].startsWith('#') && felder[5].contains(europaeisch))
+                gefunden << QStringLiteral("%1:%2 %3").arg(QFileInfo(datei).fileName()).arg(i + 1).arg(felder[5]);
+        }
+    }
+    EXPECT_TRUE(gefunden.isEmpty()) << gefunden.join('\n').toStdString();
+}

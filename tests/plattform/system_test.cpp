@@ -7,6 +7,7 @@
 #include "plattform/engine_objekte.h"
 #include "plattform/kanal.h"
 #include "plattform/system.h"
+#include "l10n/sprache.h"
 
 #include <QDir>
 #include <QPromise>
@@ -142,6 +143,7 @@ TEST(System, GrosseDateiBleibtLesbarWennAndereSieAendern) {
 class SystemKanalTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Sprache::setzeGewaehlt(QStringLiteral("de"));
         System::_zuruecksetzen();
         System::verbinden(&bote);
         host.setzeHandler([this](const MethodenAufruf& a, KanalRueckgabe r) {
@@ -150,8 +152,12 @@ protected:
         });
         System::setzeOeffnen([this](const DateiDaten& d) { geoeffnet << d; });
         System::setzeZusammenfuehren([this](const DateiDaten& d) { zusammen << d; });
+        System::setzeAbgelehnt([this](const QString& text) { abgelehnt << text; });
     }
-    void TearDown() override { System::_zuruecksetzen(); }
+    void TearDown() override {
+        System::_zuruecksetzen();
+        Sprache::setzeGewaehlt(std::nullopt);
+    }
 
     // Calls the application and waits for its reply.
     KanalErgebnis rufen(const QString& methode, const KanalWert& argument = {}) {
@@ -166,6 +172,7 @@ protected:
     QStringList gesendet;
     QList<DateiDaten> geoeffnet;
     QList<DateiDaten> zusammen;
+    QStringList abgelehnt;
 };
 
 TEST_F(SystemKanalTest, BereitGehtEinmalUndErstMitDemHandler) {
@@ -205,12 +212,28 @@ TEST_F(SystemKanalTest, DateienGehenAnIhreRueckrufe) {
     ASSERT_EQ(zusammen.size(), 1);
     EXPECT_EQ(zusammen[0].daten, "%PDF bericht");
 
-    // Other files, missing files and arguments that are no text: nothing
-    // happens and the reply is null.
-    for (const KanalWert& argument : QList<KanalWert>{docx, ordner.filePath("fehlt.pdf"), qint32(1), {},
-                                                      KanalWert::Liste{bericht}}) {
+    // Other files, missing files and folders open nothing, and the user
+    // hears why (a later start hands them over, and the host waits for no
+    // reply); arguments that are no text are passed over. The reply is null.
+    const QString fehlt = ordner.filePath("fehlt.pdf");
+    const QString unterordner = ordner.filePath("Akten.pdf");
+    ASSERT_TRUE(QDir().mkdir(unterordner));
+    const QList<std::pair<KanalWert, QString>> faelle = {
+        {docx, "„" + docx + "“ ist keine PDF- oder UDF-Datei"},
+        {fehlt, "„" + fehlt + "“ wurde nicht gefunden"},
+        {unterordner, "„" + unterordner + "“ ist ein Ordner, keine PDF-Datei"},
+        {ordner.path(), "„" + ordner.path() + "“ ist ein Ordner, keine PDF-Datei"},
+        {qint32(1), {}},
+        {{}, {}},
+        {KanalWert::Liste{bericht}, {}},
+    };
+    for (const auto& [argument, meldung] : faelle) {
+        SCOPED_TRACE(meldung.toStdString());
+        abgelehnt.clear();
         EXPECT_EQ(rufen("dateiGeoeffnet", argument), KanalErgebnis::erfolg());
         EXPECT_EQ(rufen("zusammenfuehrenDatei", argument), KanalErgebnis::erfolg());
+        const QStringList erwartet = meldung.isEmpty() ? QStringList() : QStringList{meldung, meldung};
+        EXPECT_EQ(abgelehnt, erwartet);
     }
     EXPECT_EQ(geoeffnet.size(), 1);
     EXPECT_EQ(zusammen.size(), 1);

@@ -235,16 +235,32 @@ TEST_F(Oeffnen, DateiOhnePfadImmerNeuerTab) {
     EXPECT_TRUE(Einstellungen::instanz().sitzung.isEmpty());
 }
 
-TEST_F(Oeffnen, DefekteDateiMeldetNurDenFehler) {
-    const QString pfad = datei("kaputt.pdf", "%PDF-1.7\nkein PDF, nur ein Anfang\n");
-    warteAuf(arbeitsbereich::dateiOeffnen(kontext, vonPfad(pfad)));
-    EXPECT_TRUE(meldung().startsWith("PDF konnte nicht geöffnet werden: ")) << meldung().toStdString();
-    EXPECT_GT(meldung().size(), QString("PDF konnte nicht geöffnet werden: ").size());
-    EXPECT_TRUE(tabs().isEmpty());
+TEST_F(Oeffnen, UnlesbareDateiNenntIhrenNamenUndDenGrund) {
+    // What the first bytes tell (empty, no PDF at all) and what the engine
+    // tells (a file that starts as a PDF but cannot be read is damaged).
+    const QByteArray ganz = test::pdfMitSeiten({"Seite 1", "Seite 2"});
+    const QList<std::pair<QString, QByteArray>> faelle = {
+        {"leer.pdf", {}},
+        {"notiz.pdf", "Nur ein Text mit der Endung .pdf\n"},
+        {"kaputt.pdf", "%PDF-1.7\nkein PDF, nur ein Anfang\n"},
+        {"abgeschnitten.pdf", ganz.left(60)},
+    };
+    const QStringList erwartet = {
+        "PDF konnte nicht geöffnet werden: „leer.pdf“ ist leer",
+        "PDF konnte nicht geöffnet werden: „notiz.pdf“ ist keine PDF-Datei",
+        "PDF konnte nicht geöffnet werden: „kaputt.pdf“ ist beschädigt",
+        "PDF konnte nicht geöffnet werden: „abgeschnitten.pdf“ ist beschädigt",
+    };
+    for (int i = 0; i < faelle.size(); ++i) {
+        const QString pfad = datei(faelle[i].first, faelle[i].second);
+        warteAuf(arbeitsbereich::dateiOeffnen(kontext, vonPfad(pfad)));
+        EXPECT_EQ(meldung(), erwartet[i]);
+        EXPECT_TRUE(tabs().isEmpty());
+        EXPECT_FALSE(dialogOffen("laden_dialog"));
+        // The recent list is written before loading, so the file stands there.
+        EXPECT_EQ(Einstellungen::instanz().zuletzt.first(), pfad);
+    }
     EXPECT_TRUE(Einstellungen::instanz().sitzung.isEmpty());
-    EXPECT_FALSE(dialogOffen("laden_dialog"));
-    // The recent list is written before loading, so the file stands there.
-    EXPECT_EQ(Einstellungen::instanz().zuletzt.first(), pfad);
 }
 
 TEST_F(Oeffnen, GeschuetzteDateiFragtBisDasKennwortStimmt) {
@@ -290,7 +306,9 @@ TEST_F(Oeffnen, AbgebrochenesKennwortMeldetDenFehler) {
     warteAuf(arbeitsbereich::dateiOeffnen(kontext, {*geschuetzt, "Geheim.pdf", std::nullopt}));
     EXPECT_EQ(gefragt, 1);
     EXPECT_TRUE(tabs().isEmpty());
-    EXPECT_TRUE(meldung().startsWith("PDF konnte nicht geöffnet werden: ")) << meldung().toStdString();
+    EXPECT_EQ(meldung(),
+              "PDF konnte nicht geöffnet werden: „Geheim.pdf“ ist mit einem Kennwort geschützt und lässt sich nur "
+              "mit ihm öffnen");
 }
 
 // ---- UDF, blank, images --------------------------------------------------------

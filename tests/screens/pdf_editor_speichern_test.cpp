@@ -213,6 +213,37 @@ TEST_F(PdfEditorSpeichernTest, FehlgeschlagenesSchreibenMeldetUndBehaeltDieMarke
     EXPECT_TRUE(markiert());
 }
 
+// A file the user may not write (mode 0444 in a folder the user owns) is
+// never replaced by the save key: the rename would pass over the file's own
+// permission. The question names it and leads to save as.
+TEST_F(PdfEditorSpeichernTest, SchreibgeschuetzteDateiWirdNichtUeberschriebenSondernSpeichernUnterAngeboten) {
+    ASSERT_TRUE(QFile::setPermissions(pfad, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    editorStarten();
+    bearbeitung->anmerkungHinzufuegen(0, notiz("x"));
+    test::WaehlerAttrappe waehler;
+    const QString neu = ordner.filePath("Kopie.pdf");
+    waehler.speichernAntworten = {neu};
+
+    for (const char* knopf : {"schreibschutz_frage_abbrechen", "schreibschutz_speichern_unter"}) {
+        SCOPED_TRACE(knopf);
+        editor->_speichern();
+        QDialog* d = editorDialog("schreibschutz_frage");
+        ASSERT_TRUE(d);
+        EXPECT_EQ(test::element<QLabel>(d, "schreibschutz_frage_text")->text(),
+                  "„Bericht.pdf“ ist schreibgeschützt und wird nicht überschrieben. Unter einem anderen Namen "
+                  "speichern?");
+        dialogKlicken(d, knopf);
+        test::ereignisseAbarbeiten();
+        EXPECT_EQ(lesen(pfad), startBytes);
+    }
+    ASSERT_TRUE(test::warteBis([&] { return waehler.anfragen.size() == 1 && !editor->beschaeftigt(); }));
+    EXPECT_EQ(waehler.anfragen[0].titel, "PDF speichern");
+    EXPECT_EQ(bearbeitung->pfad(), neu);
+    EXPECT_EQ(lesen(pfad), startBytes);
+    // Nothing but the copy was written beside it.
+    EXPECT_EQ(QDir(ordner.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"Bericht.pdf", "Kopie.pdf"}));
+}
+
 // A change made while the bytes are written is not in the file, and a kind
 // of content a pass had to leave out is not either: both keep " *".
 TEST_F(PdfEditorSpeichernTest, AenderungWaehrendDesSchreibensBleibtUngespeichert) {

@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QToolButton>
 
@@ -216,20 +217,52 @@ TEST_F(StartseiteTest, RechtlichesZeigtImpressumUndDatenschutzUndKehrtZurueck) {
     EXPECT_TRUE(fenster.findChildren<RechtlichesSeite*>().isEmpty());
 }
 
-TEST_F(StartseiteTest, RechtstexteAufEnglischFuerJedeAndereSprache) {
-    for (const char* code : {"en", "es", "tr"}) {
-        Sprache::setzeGewaehlt(QString::fromLatin1(code));
+TEST_F(StartseiteTest, RechtstexteInIhrerSpracheOhneLueckenMitDatumDerOberflaeche) {
+    // German and Portuguese have texts of their own, every other language
+    // the English ones; the date line is the interface language's, and the
+    // texts name the licence button as it reads.
+    struct Fall {
+        const char* code;
+        QString kopf;
+        QString impressum;
+        QString datenschutz;
+        QString lizenzen;
+    };
+    const QList<Fall> faelle = {
+        {"de", "Impressum\nVelmor PDF · Stand 1. November 2026\n", "Angaben gemäß § 5 DDG", "1. Verantwortlicher",
+         "„Lizenzen“"},
+        {"en", "Legal notice\nVelmor PDF · As of November 1, 2026\n", "Information pursuant to Section 5 DDG",
+         "1. Controller", "“Licences”"},
+        {"es", "Aviso legal\nVelmor PDF · Versión del 1 de noviembre de 2026\n", "Information pursuant to Section 5 DDG",
+         "1. Controller", "“Licencias”"},
+        {"tr", "Künye\nVelmor PDF · Tarih: 1 Kasım 2026\n", "Information pursuant to Section 5 DDG", "1. Controller",
+         "“Lisanslar”"},
+        {"pt", "Aviso legal\nVelmor PDF · Versão de 1º de novembro de 2026\n",
+         "Informações conforme o § 5 da DDG", "1. Controlador", "“Licenças”"},
+    };
+    const QRegularExpression platzhalter(QStringLiteral("\\[[^\\]]*\\]"));
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.code);
+        Sprache::setzeGewaehlt(QString::fromLatin1(f.code));
         RechtlichesSeite seite;
         const QString impressum = seite.findChild<QTextBrowser*>("impressum_text")->toPlainText();
-        EXPECT_TRUE(impressum.contains("Velmor PDF · ") && impressum.contains("November 1, 2026")) << code;
-        EXPECT_TRUE(impressum.contains("Information pursuant to Section 5 DDG")) << code;
         const QString datenschutz = seite.findChild<QTextBrowser*>("datenschutz_text")->toPlainText();
-        EXPECT_TRUE(datenschutz.contains("1. Controller")) << code;
+        EXPECT_TRUE(impressum.startsWith(f.kopf)) << impressum.left(120).toStdString();
+        EXPECT_TRUE(impressum.contains(f.impressum));
+        EXPECT_TRUE(impressum.contains(f.lizenzen)) << impressum.toStdString();
+        EXPECT_TRUE(datenschutz.contains(f.datenschutz));
+        EXPECT_FALSE(impressum.contains(platzhalter)) << impressum.toStdString();
+        EXPECT_FALSE(datenschutz.contains(platzhalter)) << datenschutz.toStdString();
+        EXPECT_FALSE(impressum.contains("{lizenzen}"));
     }
-    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    // The Portuguese texts have no English left in them.
+    Sprache::setzeGewaehlt(QStringLiteral("pt"));
     RechtlichesSeite seite;
-    EXPECT_TRUE(seite.findChild<QTextBrowser*>("impressum_text")->toPlainText().startsWith(
-        "Legal notice\nVelmor PDF · As of November 1, 2026\n"));
+    const QString alles = seite.findChild<QTextBrowser*>("impressum_text")->toPlainText() +
+                          seite.findChild<QTextBrowser*>("datenschutz_text")->toPlainText();
+    for (const char* englisch : {"Licences", "Germany", "Contact", "November", " the ", "rights"})
+        EXPECT_FALSE(alles.contains(QString::fromLatin1(englisch))) << englisch;
+    Sprache::setzeGewaehlt(std::nullopt);
 }
 
 TEST_F(StartseiteTest, LizenzenNennenPdfiumUndDieTrennmuster) {

@@ -4,8 +4,10 @@
 // drive the system's own dialog on the offscreen platform.
 
 #include "data/fehler.h"
+#include "gemeinsam/groessen_grenze.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
+#include "l10n/qt_texte.h"
 #include "l10n/sprache.h"
 #include "widgets/datei_dialoge.h"
 
@@ -14,11 +16,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 using namespace velmor;
 using test::warteAuf;
@@ -95,6 +96,8 @@ TEST(DateiDialoge, TextWirdAlsUtf8MitErsatzzeichenGelesen) {
 }
 
 TEST(DateiDialoge, SpeichernMitTitelUndVorschlag) {
+    // The titles speak the interface language, German here.
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
     QTemporaryDir ordner;
     test::WaehlerAttrappe waehler;
     waehler.speichernAntworten = {QString(), std::nullopt, ordner.filePath("x.bin"), ordner.filePath("t.txt")};
@@ -112,9 +115,34 @@ TEST(DateiDialoge, SpeichernMitTitelUndVorschlag) {
     EXPECT_TRUE(warteAuf(datei_dialoge::textSpeichern("Grüße", "a:b.txt")));
     EXPECT_EQ(waehler.anfragen[3].vorschlag, "a:b.txt");
     EXPECT_EQ(lesen(ordner.filePath("t.txt")), QByteArray("Gr\xc3\xbc\xc3\x9f" "e"));
+    Sprache::setzeGewaehlt(std::nullopt);
+}
+
+TEST(DateiDialoge, TitelInDerSpracheDerOberflaeche) {
+    test::WaehlerAttrappe waehler;
+    const QList<std::tuple<QString, QString, QString, QString>> faelle = {
+        {"en", "Save PDF", "Save", "Choose a folder for 2 files"},
+        {"pt", "Salvar PDF", "Salvar", "Escolher uma pasta para 2 arquivos"},
+    };
+    for (const auto& [code, pdf, speichern, ordner] : faelle) {
+        Sprache::setzeGewaehlt(code);
+        waehler.anfragen.clear();
+        waehler.speichernAntworten = {std::nullopt, std::nullopt};
+        waehler.ordnerAntworten = {std::nullopt};
+        warteAuf(datei_dialoge::pdfSpeichern("%PDF", "a.pdf"));
+        warteAuf(datei_dialoge::bytesSpeichern("1", "a.bin"));
+        warteAuf(datei_dialoge::dateienSpeichern({{"1", "a"}, {"2", "b"}}));
+        ASSERT_EQ(waehler.anfragen.size(), 3);
+        EXPECT_EQ(waehler.anfragen[0].titel, pdf);
+        EXPECT_EQ(waehler.anfragen[1].titel, speichern);
+        EXPECT_EQ(waehler.anfragen[2].titel, ordner);
+    }
+    Sprache::setzeGewaehlt(std::nullopt);
 }
 
 TEST(DateiDialoge, EineDateiGehtDurchDenSpeichernDialog) {
+    // The titles speak the interface language, German here.
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
     QTemporaryDir ordner;
     test::WaehlerAttrappe waehler;
     waehler.speichernAntworten = {ordner.filePath("gewaehlt.pdf"), std::nullopt};
@@ -126,6 +154,7 @@ TEST(DateiDialoge, EineDateiGehtDurchDenSpeichernDialog) {
     EXPECT_EQ(warteAuf(datei_dialoge::dateienSpeichern({{"%PDF", "a.pdf"}})), std::nullopt);
     EXPECT_EQ(warteAuf(datei_dialoge::dateienSpeichern({})), std::nullopt);
     EXPECT_EQ(waehler.anfragen.size(), 2);
+    Sprache::setzeGewaehlt(std::nullopt);
 }
 
 TEST(DateiDialoge, MehrereDateienInEinenOrdnerMitNummern) {
@@ -205,15 +234,11 @@ TEST(DateiUeberschreiben, EinAbbruchMittenImSchreibenLaesstDasOriginal) {
     const QByteArray original(200000, 'o');
     schreiben(ziel, original);
 
-    rlimit vorher{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &vorher), 0);
-    const auto signalVorher = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit grenze = vorher;
-    grenze.rlim_cur = 65536;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &grenze), 0);
-    const QString fehler = test::fehlerVon(datei_dialoge::dateiUeberschreiben(ziel, QByteArray(1 << 20, 'n')));
-    setrlimit(RLIMIT_FSIZE, &vorher);
-    std::signal(SIGXFSZ, signalVorher);
+    QString fehler;
+    {
+        const test::GroessenGrenze grenze(65536);
+        fehler = test::fehlerVon(datei_dialoge::dateiUeberschreiben(ziel, QByteArray(1 << 20, 'n')));
+    }
 
     EXPECT_TRUE(fehler.startsWith("Datei konnte nicht geschrieben werden")) << fehler.toStdString();
     EXPECT_EQ(lesen(ziel), original);
@@ -267,6 +292,53 @@ TEST(DateiUeberschreiben, WasAmNamenDerTemporaerenDateiStehtBleibtUnberuehrt) {
         // Nothing new stays behind.
         EXPECT_EQ(QDir(ordner.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), eintraege);
     }
+}
+
+TEST(DateiUeberschreiben, EineSchreibgeschuetzteDateiWirdNichtErsetzt) {
+    // Mode 0444 in a folder the user owns: the rename would replace it all
+    // the same, so the file is refused before anything is written.
+    QTemporaryDir ordner;
+    const QString ziel = ordner.filePath("Vertrag.pdf");
+    schreiben(ziel, "alt");
+    EXPECT_FALSE(datei_dialoge::schreibgeschuetzt(ziel));
+    ASSERT_TRUE(QFile::setPermissions(ziel, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    EXPECT_TRUE(datei_dialoge::schreibgeschuetzt(ziel));
+    EXPECT_FALSE(datei_dialoge::schreibgeschuetzt(ordner.filePath("gibt_es_nicht.pdf")));
+
+    const QString fehler = test::fehlerVon(datei_dialoge::dateiUeberschreiben(ziel, "neu"));
+    EXPECT_EQ(fehler, "„" + ziel + "“ ist schreibgeschützt und wurde nicht überschrieben");
+    EXPECT_EQ(lesen(ziel), "alt");
+    EXPECT_EQ(QDir(ordner.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vertrag.pdf"});
+}
+
+TEST(DateiUeberschreiben, DieMeldungNenntDieDateiDesNutzersUndDenGrundInSeinerSprache) {
+    // The write stops at a file size limit (as a full disk would stop it):
+    // the message names the document, not the temporary file beside it,
+    // and the reason reads in the active language.
+    QTemporaryDir ordner;
+    const QString ziel = ordner.filePath("Vertrag.pdf");
+    schreiben(ziel, "alt");
+    std::exception_ptr fehler;
+    try {
+        const test::GroessenGrenze grenze(65536);
+        warteAuf(datei_dialoge::dateiUeberschreiben(ziel, QByteArray(1 << 20, 'n')));
+    } catch (...) {
+        fehler = std::current_exception();
+    }
+    ASSERT_TRUE(fehler);
+
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    EXPECT_EQ(fehler::text(fehler), "Could not write file: " + ziel + " (the file is too large)");
+    Sprache::setzeGewaehlt(QStringLiteral("pt"));
+    EXPECT_EQ(fehler::text(fehler), "Não foi possível gravar o arquivo: " + ziel + " (o arquivo é grande demais)");
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
+    EXPECT_EQ(fehler::text(fehler), "Datei konnte nicht geschrieben werden: " + ziel + " (die Datei ist zu groß)");
+    Sprache::setzeGewaehlt(std::nullopt);
+
+    // A folder that is gone: the path the user gave, and why.
+    const QString weg = ordner.filePath("weg/Vertrag.pdf");
+    EXPECT_EQ(test::fehlerVon(datei_dialoge::dateiUeberschreiben(weg, "neu")),
+              "Datei konnte nicht geschrieben werden: " + weg + " (nicht gefunden)");
 }
 
 TEST(DateiUeberschreiben, OhneTemporaereDateiBleibtAllesWieEsWar) {
@@ -329,10 +401,18 @@ TEST(SystemDateiWaehler, AbbrechenGibtNichts) {
 TEST(SystemDateiWaehler, SpeichernSchreibtDieBytes) {
     QTemporaryDir ordner;
     schreiben(ordner.filePath("Vertrag.pdf"), "alt");
+    // The title and the dialog's own texts speak the interface language.
+    Sprache::setzeGewaehlt(QStringLiteral("pt"));
+    ASSERT_TRUE(qt_texte::laden(QStringLiteral("pt")));
     auto zukunft = datei_dialoge::pdfSpeichern("%PDF neu", "Vertrag.pdf");
     QFileDialog* dialog = offenerDialog();
+    qt_texte::laden(QStringLiteral("en"));
+    Sprache::setzeGewaehlt(std::nullopt);
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->windowTitle(), "PDF speichern");
+    EXPECT_EQ(dialog->windowTitle(), "Salvar PDF");
+    auto* name = dialog->findChild<QLabel*>("fileNameLabel");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), "&Nome do arquivo:");
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
     // No question whether to replace the file: this test confirms the name.
     dialog->setOption(QFileDialog::DontConfirmOverwrite);

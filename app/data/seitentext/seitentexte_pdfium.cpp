@@ -6,6 +6,7 @@
 #include "plattform/engine_arbeiter.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <limits>
 
@@ -140,17 +141,17 @@ QFuture<void> seitenTexteInDokument(qint64 handle, const QMap<int, QList<SeitenT
     });
 }
 
+// Absolute paths only: a name relative to the working folder (as a
+// Windows path is here) would embed whatever file someone placed there
+// into every saved document.
 QStringList _einbettbarePfade() {
-    const QString windows = qEnvironmentVariableIsSet("WINDIR") ? qEnvironmentVariable("WINDIR")
-                                                                : QStringLiteral("C:\\Windows");
-    return {windows + QStringLiteral("\\Fonts\\arial.ttf"), QStringLiteral("/system/fonts/Roboto-Regular.ttf"),
-            QStringLiteral("/System/Library/Fonts/Supplemental/Arial.ttf"), QStringLiteral("/Library/Fonts/Arial.ttf"),
-            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")};
+    return {QStringLiteral("/system/fonts/Roboto-Regular.ttf"), QStringLiteral("/System/Library/Fonts/Supplemental/Arial.ttf"),
+            QStringLiteral("/Library/Fonts/Arial.ttf"), QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")};
 }
 
 std::optional<QByteArray> _einbettbareSchrift(const QStringList& pfade) {
     for (const QString& pfad : pfade) {
-        if (!QFileInfo(pfad).isFile())
+        if (QDir::isRelativePath(pfad) || !QFileInfo(pfad).isFile())
             continue;
         // A file that is there but cannot be read (no permission, a broken
         // disk) is passed over like a missing one: the callers still have

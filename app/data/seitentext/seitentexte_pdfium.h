@@ -33,10 +33,10 @@ void _seitenTexteImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<Sei
 // The bytes of the first font file of the fixed list that exists and can be
 // read, or none. No state; any thread.
 std::optional<QByteArray> einbettbareSchrift();
-// The same over a given list of paths.
+// The same over a given list of paths; a relative path is passed over.
 std::optional<QByteArray> _einbettbareSchrift(const QStringList& pfade);
-// The fixed list: the Windows Arial (under WINDIR), Android's Roboto,
-// macOS's Arial in two places, then DejaVu Sans.
+// The fixed list, absolute paths only: Android's Roboto, macOS's Arial in
+// two places, then DejaVu Sans.
 QStringList _einbettbarePfade();
 
 }  // namespace velmor::anmerkungen_schreiben

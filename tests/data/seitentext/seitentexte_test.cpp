@@ -3,6 +3,7 @@
 #include "data/engine/lesen_testhilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -206,4 +207,29 @@ TEST(SeitenTexte, EinbettbareSchriftIstDieErsteLesbareDatei) {
     // On this machine the fixed list ends in the one that is there.
     ASSERT_TRUE(as::_einbettbarePfade().endsWith(dejaVu));
     EXPECT_EQ(as::einbettbareSchrift(), as::_einbettbareSchrift({dejaVu}));
+}
+
+TEST(SeitenTexte, EineSchriftImArbeitsordnerWirdNieEingebettet) {
+    // A file planted in the working folder under the name a Windows path
+    // has here, or any relative name, never goes into a saved document.
+    QTemporaryDir ordner;
+    const QString vorher = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(ordner.path()));
+    test::dateiSchreiben(ordner.path(), "C:\\Windows\\Fonts\\arial.ttf", "gepflanzt");
+    test::dateiSchreiben(ordner.path(), "relativ.ttf", "gepflanzt");
+    const QByteArray windirVorher = qgetenv("WINDIR");
+    const bool windirGesetzt = qEnvironmentVariableIsSet("WINDIR");
+    qputenv("WINDIR", "C:\\Windows");
+    const std::optional<QByteArray> schrift = as::einbettbareSchrift();
+    const std::optional<QByteArray> relativ = as::_einbettbareSchrift({"relativ.ttf"});
+    if (windirGesetzt)
+        qputenv("WINDIR", windirVorher);
+    else
+        qunsetenv("WINDIR");
+    QDir::setCurrent(vorher);
+
+    EXPECT_EQ(schrift, as::_einbettbareSchrift({dejaVu}));
+    EXPECT_EQ(relativ, std::nullopt);
+    for (const QString& pfad : as::_einbettbarePfade())
+        EXPECT_TRUE(QDir::isAbsolutePath(pfad)) << pfad.toStdString();
 }
