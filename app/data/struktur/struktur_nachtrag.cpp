@@ -151,7 +151,7 @@ PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenE
     for (qsizetype i = 0; i < n; ++i) {
         const LesezeichenEintrag& e = gueltig[i];
         const QList<qsizetype>& geschwister = kinder[eltern[i] < 0 ? n : eltern[i]];
-        QByteArray dict = "<< /Title " + pdf_nachtrag::pdfText(e.titel.trimmed()) + " /Parent " +
+        QByteArray dict = "<< /Title " + pdf_nachtrag::pdfText(e.titel) + " /Parent " +
                           verweisText(nummer(eltern[i] < 0 ? n : eltern[i]));
         if (stelle[i] > 0)
             dict += " /Prev " + verweisText(nummer(geschwister[stelle[i] - 1]));

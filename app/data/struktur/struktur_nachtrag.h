@@ -36,7 +36,8 @@ PdfNachtrag seitenbeschriftungenSchreiben(const QByteArray& pdf, const QByteArra
 
 // A new outline tree of the entries whose page exists (or that lead to no
 // page: their target entries are written as they are) and whose title is
-// not blank, with their levels smoothed; the catalog points at it and opens
+// not blank (written as given, outer blanks and control characters too),
+// with their levels smoothed; the catalog points at it and opens
 // the document with the outline shown. Empty when no entry remains. FormatFehler
 // "Kein Katalog" when the trailer names no catalog dictionary.
 PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenEintrag>& eintraege);

@@ -21,6 +21,18 @@ constexpr qsizetype maxNamen = 100'000;
 constexpr int maxAktionWerte = 4'096;
 constexpr int maxAktionTiefe = 16;
 
+// Whether a node given by reference was met before; marks it as met. A
+// node written directly cannot be met twice.
+bool schonBesucht(const PdfWert& knoten, QSet<qint64>& besucht) {
+    const std::optional<PdfVerweis> v = knoten.verweis();
+    if (!v)
+        return false;
+    if (besucht.contains(v->nummer))
+        return true;
+    besucht.insert(v->nummer);
+    return false;
+}
+
 template <typename Quelle>
 class Leser {
 public:
@@ -44,17 +56,14 @@ public:
         std::vector<std::shared_ptr<const PdfDict>> halter{wurzelKnoten};
         while (!weg.empty()) {
             const PdfWert* wert = weg.back();
-            const std::optional<PdfVerweis> v = wert ? wert->verweis() : std::nullopt;
             const std::shared_ptr<const PdfDict> d =
-                wert && !(v && gesehen.contains(v->nummer)) && knoten < inhalt::maxKnoten ? _q.dict(*wert) : nullptr;
+                wert && knoten < inhalt::maxKnoten && !schonBesucht(*wert, gesehen) ? _q.dict(*wert) : nullptr;
             if (!d) {
                 weg.pop_back();
                 halter.pop_back();
                 continue;
             }
             ++knoten;
-            if (v)
-                gesehen.insert(v->nummer);
             const int tiefe = static_cast<int>(weg.size()) - 1;
             if (std::optional<LesezeichenEintrag> e = _eintrag(*d, tiefe))
                 eintraege.append(std::move(*e));
@@ -87,11 +96,8 @@ private:
             stapel.pop_back();
             if (--besuche < 0 || _unten.size() > seitenzahl)
                 return false;
-            const std::optional<PdfVerweis> v = knoten.verweis();
-            if (v && besucht.contains(v->nummer))
+            if (schonBesucht(knoten, besucht))
                 continue;
-            if (v)
-                besucht.insert(v->nummer);
             const std::shared_ptr<const PdfDict> d = _q.dict(knoten);
             if (!d)
                 return false;  // a slot the engine may count otherwise
@@ -99,7 +105,7 @@ private:
             const std::shared_ptr<const PdfListe> liste = kinder ? _q.array(*kinder) : nullptr;
             const PdfWert* typ = d->wert("/Type");
             if (!liste || (typ && typ->istName("/Page"))) {
-                if (v)
+                if (const std::optional<PdfVerweis> v = knoten.verweis())
                     _seitenIndex.insert(v->nummer, static_cast<int>(_unten.size()));
                 _unten.append(_untereKante(*d));
                 continue;
@@ -130,9 +136,8 @@ private:
     std::optional<LesezeichenEintrag> _eintrag(const PdfDict& d, int tiefe) {
         const PdfWert* t = d.wert("/Title");
         const std::optional<PdfWert> titelWert = t ? _q.aufloesen(*t) : std::nullopt;
-        const QString titel =
-            titelWert && titelWert->zeichenkette() ? titelWert->zeichenkette()->text().trimmed() : QString();
-        if (titel.isEmpty())
+        const QString titel = titelWert && titelWert->zeichenkette() ? titelWert->zeichenkette()->text() : QString();
+        if (titel.trimmed().isEmpty())
             return std::nullopt;
         LesezeichenEintrag e{tiefe, std::nullopt, 0, titel};
         if (const PdfWert* anzahl = d.wert("/Count"))
@@ -238,11 +243,8 @@ private:
         while (!stapel.empty() && --besuche >= 0 && _namen.size() < maxNamen) {
             auto [knoten, tiefe] = std::move(stapel.back());
             stapel.pop_back();
-            const std::optional<PdfVerweis> v = knoten.verweis();
-            if (v && besucht.contains(v->nummer))
+            if (schonBesucht(knoten, besucht))
                 continue;
-            if (v)
-                besucht.insert(v->nummer);
             const std::shared_ptr<const PdfDict> d = _q.dict(knoten);
             if (!d)
                 continue;

@@ -23,9 +23,9 @@ inline constexpr qsizetype maxAktionText = 65'536;
 
 // The outline of `pdf` depth first, as the engine walks it: `seite`
 // 1-based, `oben` the destination's top above the lower edge of the
-// page's own crop box (else media box), titles trimmed and never blank (a
-// node with a blank title gives no entry; its children are still read one
-// level deeper). An item that leads to no page of the file gives `seite` 0
+// page's own crop box (else media box), titles exactly as stored (a line
+// break at the end too) and never blank (a node with a blank title gives no
+// entry; its children are still read one level deeper). An item that leads to no page of the file gives `seite` 0
 // and its target entries in `aktion`. None when the file cannot be read
 // this way: no catalog, or a page tree that does not hold `seitenzahl`
 // pages (the engine's count), so that page numbers could differ from the

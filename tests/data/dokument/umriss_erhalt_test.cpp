@@ -89,12 +89,14 @@ TEST(UmrissErhalt, LageAufDerSeiteWirdGelesenUndGespeichert) {
 }
 
 TEST(UmrissErhalt, TitelMitSteuerzeichenKommenWieGespeichertZurueck) {
-    // A tab in a literal string, a vertical tab and a bell in UTF-16.
+    // A tab in a literal string, a vertical tab and a bell in UTF-16, a
+    // line break and blanks at the ends.
     const QByteArray pdf = mitTiteln({
         "/Title (Kapitel\\t1) /Dest [3 0 R /Fit]",
         "/Title <FEFF0041000B004200070043> /Dest [4 0 R /Fit]",
+        "/Title ( Anhang\\r) /Dest [4 0 R /Fit]",
     });
-    const QStringList erwartet{QStringLiteral("Kapitel\t1"), QStringLiteral("A\vB\aC")};
+    const QStringList erwartet{QStringLiteral("Kapitel\t1"), QStringLiteral("A\vB\aC"), QStringLiteral(" Anhang\r")};
     const auto titelVon = [](const QList<LesezeichenPtr>& l) {
         QStringList t;
         for (const LesezeichenPtr& z : l)
