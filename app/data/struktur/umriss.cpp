@@ -17,9 +17,13 @@ namespace {
 constexpr int maxBaumTiefe = 64;
 // Entries of the named destinations taken at most.
 constexpr qsizetype maxNamen = 100'000;
-// Values of one action resolved at most, and their depth.
+// Values of one action resolved at most, and their depth; and values and
+// string bytes of all actions of one outline, so that many items sharing
+// one large action cannot make the read quadratic.
 constexpr int maxAktionWerte = 4'096;
 constexpr int maxAktionTiefe = 16;
+constexpr qint64 maxAktionWerteGesamt = 1'000'000;
+constexpr qint64 maxAktionBytesGesamt = 16 * 1024 * 1024;
 
 // Whether a node given by reference was met before; marks it as met. A
 // node written directly cannot be met twice.
@@ -135,8 +139,7 @@ private:
 
     std::optional<LesezeichenEintrag> _eintrag(const PdfDict& d, int tiefe) {
         const PdfWert* t = d.wert("/Title");
-        const std::optional<PdfWert> titelWert = t ? _q.aufloesen(*t) : std::nullopt;
-        const QString titel = titelWert && titelWert->zeichenkette() ? titelWert->zeichenkette()->text() : QString();
+        const QString titel = t ? _titel(*t) : QString();
         if (titel.trimmed().isEmpty())
             return std::nullopt;
         LesezeichenEintrag e{tiefe, std::nullopt, 0, titel};
@@ -163,18 +166,27 @@ private:
         for (const auto& [schluessel, wert] : {std::pair{"/Dest", ziel}, std::pair{"/A", aktion}}) {
             if (!wert)
                 continue;
-            int rest = maxAktionWerte;
-            QSet<qint64> pfad;
-            const std::optional<PdfWert> direkt = _direkt(*wert, 0, rest, pfad);
-            if (!direkt)
+            const std::optional<QByteArray> text = _alsText(*wert);
+            if (!text || eintraege.size() + text->size() > maxAktionText)
                 continue;
-            const QByteArray text = pdf_objekte::pdfWertText(*direkt);
-            if (eintraege.size() + text.size() > maxAktionText)
-                continue;
-            eintraege += (eintraege.isEmpty() ? "" : " ") + QByteArray(schluessel) + ' ' + text;
+            eintraege += (eintraege.isEmpty() ? "" : " ") + QByteArray(schluessel) + ' ' + *text;
         }
         e.aktion = eintraege;
         return e;
+    }
+
+    // A title given by reference is decoded once: items that share one
+    // long title would otherwise decode it for each of them.
+    QString _titel(const PdfWert& wert) {
+        const std::optional<PdfVerweis> v = wert.verweis();
+        if (v)
+            if (const auto it = _titelNach.constFind(v->nummer); it != _titelNach.constEnd())
+                return *it;
+        const std::optional<PdfWert> w = _q.aufloesen(wert);
+        const QString titel = w && w->zeichenkette() ? w->zeichenkette()->text() : QString();
+        if (v)
+            _titelNach.insert(v->nummer, titel);
+        return titel;
     }
 
     // The 0-based page and the top of a destination (an array, a name or
@@ -264,13 +276,38 @@ private:
 
     // ---- target entries written back ----
 
+    // The value as PDF text without references (_direkt); one given by
+    // reference is made once, however many items share it.
+    std::optional<QByteArray> _alsText(const PdfWert& wert) {
+        const std::optional<PdfVerweis> v = wert.verweis();
+        if (v)
+            if (const auto it = _textNach.constFind(v->nummer); it != _textNach.constEnd())
+                return *it;
+        int rest = maxAktionWerte;
+        qint64 bytes = maxAktionText;
+        QSet<qint64> pfad;
+        const std::optional<PdfWert> direkt = _direkt(wert, 0, rest, bytes, pfad);
+        const std::optional<QByteArray> text =
+            direkt ? std::optional<QByteArray>(pdf_objekte::pdfWertText(*direkt)) : std::nullopt;
+        if (v)
+            _textNach.insert(v->nummer, text);
+        return text;
+    }
+
     // The value with every reference replaced by what it names, so that it
     // can stand in another file. None for what cannot be carried that way:
     // a stream (its data stays behind), a page or another node of a tree
     // (a copy would be a second page), a missing object, a loop, or more
     // than the bounds allow.
-    std::optional<PdfWert> _direkt(const PdfWert& wert, int tiefe, int& rest, QSet<qint64>& pfad) const {
-        if (tiefe > maxAktionTiefe || --rest < 0)
+    std::optional<PdfWert> _direkt(const PdfWert& wert, int tiefe, int& rest, qint64& bytes, QSet<qint64>& pfad) {
+        if (tiefe > maxAktionTiefe || --rest < 0 || --_restWerte < 0)
+            return std::nullopt;
+        const qsizetype laenge = wert.zeichenkette() ? wert.zeichenkette()->bytes.size()
+                                 : wert.name()        ? wert.name()->name.size()
+                                                      : 0;
+        bytes -= laenge;
+        _restBytes -= laenge;
+        if (bytes < 0 || _restBytes < 0)
             return std::nullopt;
         if (const std::optional<PdfVerweis> v = wert.verweis()) {
             if (pfad.contains(v->nummer))
@@ -279,7 +316,7 @@ private:
             if (!ziel)
                 return std::nullopt;
             pfad.insert(v->nummer);
-            std::optional<PdfWert> ergebnis = _direkt(*ziel, tiefe + 1, rest, pfad);
+            std::optional<PdfWert> ergebnis = _direkt(*ziel, tiefe + 1, rest, bytes, pfad);
             pfad.remove(v->nummer);
             return ergebnis;
         }
@@ -287,7 +324,7 @@ private:
             PdfListe neu;
             neu.reserve(liste->size());
             for (const PdfWert& w : *liste) {
-                std::optional<PdfWert> d = _direkt(w, tiefe + 1, rest, pfad);
+                std::optional<PdfWert> d = _direkt(w, tiefe + 1, rest, bytes, pfad);
                 if (!d)
                     return std::nullopt;
                 neu.append(std::move(*d));
@@ -302,7 +339,7 @@ private:
                 return std::nullopt;
             PdfDict neu;
             for (const auto& [schluessel, w] : *dict) {
-                std::optional<PdfWert> d = _direkt(w, tiefe + 1, rest, pfad);
+                std::optional<PdfWert> d = _direkt(w, tiefe + 1, rest, bytes, pfad);
                 if (!d)
                     return std::nullopt;
                 neu.setzen(schluessel, std::move(*d));
@@ -316,6 +353,10 @@ private:
     std::shared_ptr<const PdfDict> _katalog;
     QHash<qint64, int> _seitenIndex;
     QList<double> _unten;
+    qint64 _restWerte = maxAktionWerteGesamt;
+    qint64 _restBytes = maxAktionBytesGesamt;
+    QHash<qint64, QString> _titelNach;
+    QHash<qint64, std::optional<QByteArray>> _textNach;
     bool _namenGelesen = false;
     QHash<QByteArray, PdfWert> _namen;
 };

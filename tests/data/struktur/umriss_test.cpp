@@ -15,8 +15,8 @@ namespace {
 // Three pages (the third with a crop box from y = 50), the named
 // destinations "kap" (name tree, under a kid) and /alt (catalog /Dests),
 // and the outline items given, chained as siblings at the top (objects
-// from 20 on; the items' own children are the caller's).
-QByteArray mitUmriss(const QList<QByteArray>& eintraege, const QList<QByteArray>& weitere = {}) {
+// from 20 on; the further objects from `n` on).
+QByteArray mitUmriss(const QList<QByteArray>& eintraege, const QList<QByteArray>& weitere = {}, qint64 n = 40) {
     QList<std::pair<qint64, QByteArray>> o{
         {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 6 0 R /Names << /Dests 7 0 R >> /Dests << /alt 9 0 R >> >>"},
         {2, "<< /Type /Pages /Kids [3 0 R 10 0 R] /Count 3 >>"},
@@ -37,7 +37,6 @@ QByteArray mitUmriss(const QList<QByteArray>& eintraege, const QList<QByteArray>
             d += " /Next " + QByteArray::number(21 + i) + " 0 R";
         o.append({20 + i, d + " >>"});
     }
-    qint64 n = 40;
     for (const QByteArray& w : weitere)
         o.append({n++, w});
     return test::pdfAusNummerierten(o);
@@ -118,4 +117,17 @@ TEST(EigenerUmriss, TiefeUndBreiteSindBegrenzt) {
     EXPECT_EQ(gelesen->size(), inhalt::maxTiefe);
     EXPECT_EQ(gelesen->first(), ohne(0, "Wurzel", ""));
     EXPECT_EQ(gelesen->last().ebene, inhalt::maxTiefe - 1);
+
+    // Many items that share one large action by reference: it is made
+    // once, so every item keeps it within the bound on all actions.
+    QList<QByteArray> geteilt;
+    for (int i = 0; i < 300; ++i)
+        geteilt << "/Title (t" + QByteArray::number(i) + ") /A 1000 0 R";
+    const QByteArray zahlen = QByteArray("[") + QByteArray("7 ").repeated(4000) + "]";
+    const std::optional<QList<LesezeichenEintrag>> alle =
+        umriss::lesen(mitUmriss(geteilt, {"<< /S /URI /URI (x) /Zusatz 1001 0 R >>", zahlen}, 1000), 3);
+    ASSERT_TRUE(alle);
+    ASSERT_EQ(alle->size(), 300);
+    EXPECT_GT(alle->first().aktion.value_or("").size(), 8000);
+    EXPECT_EQ(alle->last().aktion, alle->first().aktion);
 }
