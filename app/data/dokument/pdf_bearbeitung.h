@@ -526,6 +526,12 @@ public:
     // The position of the bookmark's page in the list (its target or one
     // of its replacement targets); none when no entry shows it.
     static std::optional<int> _seiteVon(const Lesezeichen& zeichen, const QList<SeitenEintragPtr>& eintraege);
+    // The outline the save writes: every bookmark at the position of its
+    // page (0-based) with its top, and every bookmark that leads to no page
+    // (an action, a target outside the file, a heading) whose document
+    // still has a page in the list; the others go.
+    static QList<LesezeichenEintrag> _zeichenEintraege(const QList<LesezeichenPtr>& liste,
+                                                       const QList<SeitenEintragPtr>& eintraege);
     // Smooths the levels, stores the list, counter + 1.
     void lesezeichenSetzen(const QList<LesezeichenPtr>& liste);
     // One bookmark per highlight annotation, titled by the text under it;
@@ -539,8 +545,8 @@ public:
     // page, else from the headings detected in the sources.
     QFuture<Inhalt> inhalt();
 
-    // The outline reader of one engine document; replaced in tests.
-    using UmrissLeser = std::function<QFuture<QList<LesezeichenEintrag>>(qint64 handle)>;
+    // The outline reader of one source document; replaced in tests.
+    using UmrissLeser = std::function<QFuture<QList<LesezeichenEintrag>>(const QuellDokument& quelle)>;
     static UmrissLeser& _umrissLeser();
     // The heading detection of a source (handle, its page count); tests
     // put their own in.

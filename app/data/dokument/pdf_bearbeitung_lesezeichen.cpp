@@ -50,7 +50,9 @@ std::optional<int> positionVon(const Lesezeichen& z, const QHash<QPair<const Que
 }  // namespace
 
 PdfBearbeitung::UmrissLeser& PdfBearbeitung::_umrissLeser() {
-    static UmrissLeser leser = [](qint64 handle) { return velmor::inhalt::lesezeichenLaden(handle); };
+    static UmrissLeser leser = [](const QuellDokument& quelle) {
+        return velmor::inhalt::lesezeichenLaden(quelle.handle(), quelle.rohdaten(), quelle.seitenzahl());
+    };
     return leser;
 }
 
@@ -107,7 +109,7 @@ zukunft::Ablauf<PdfBearbeitung::ZeichenLadung> PdfBearbeitung::_zeichenLaden(QLi
     ZeichenLadung ladung;
     for (const QuellDokumentPtr& quelle : quellen) {
         QFuture<std::optional<QList<LesezeichenEintrag>>> umriss = _gemerktLesen(
-            &PdfBearbeitung::_quellenLesezeichen, quelle, [quelle] { return _umrissLeser()(quelle->handle()); });
+            &PdfBearbeitung::_quellenLesezeichen, quelle, [quelle] { return _umrissLeser()(*quelle); });
         const std::optional<QList<LesezeichenEintrag>> eintraege = co_await zukunft::warten(umriss);
         if (!selbst)
             geschlossen();
@@ -118,7 +120,8 @@ zukunft::Ablauf<PdfBearbeitung::ZeichenLadung> PdfBearbeitung::_zeichenLaden(QLi
             continue;
         }
         for (const LesezeichenEintrag& e : *eintraege)
-            ladung.liste.append(Lesezeichen::neu(e.titel, e.ebene, {quelle, e.seite}, e.oben));
+            ladung.liste.append(Lesezeichen::neu(e.titel, e.ebene, {quelle, e.aktion ? 0 : e.seite}, e.oben,
+                                                 e.aktion, e.geschlossen));
     }
     co_return ladung;
 }
@@ -146,6 +149,22 @@ std::optional<int> PdfBearbeitung::_seiteVon(const Lesezeichen& zeichen, const Q
         if (zeichen.zeigtAuf(zielVon(eintraege[i]->seite)))
             return i;
     return std::nullopt;
+}
+
+QList<LesezeichenEintrag> PdfBearbeitung::_zeichenEintraege(const QList<LesezeichenPtr>& liste,
+                                                            const QList<SeitenEintragPtr>& eintraege) {
+    const auto index = positionen(eintraege);
+    QSet<const QuellDokument*> dokumente;
+    for (const SeitenEintragPtr& e : eintraege)
+        dokumente.insert(e->seite->dokument().get());
+    QList<LesezeichenEintrag> ergebnis;
+    for (const LesezeichenPtr& z : liste) {
+        if (const std::optional<int> position = positionVon(*z, index))
+            ergebnis.append({z->ebene(), z->oben(), *position, z->titel(), std::nullopt, z->geschlossen()});
+        else if (z->aktion() && dokumente.contains(z->dokument().get()))
+            ergebnis.append({z->ebene(), std::nullopt, -1, z->titel(), z->aktion(), z->geschlossen()});
+    }
+    return ergebnis;
 }
 
 // ---- Replacing ---------------------------------------------------------------------------

@@ -272,7 +272,8 @@ QByteArray anhangInhalt(const Anhang& anhang);
 // that document cannot give them.
 std::optional<QByteArray> _anhangInhaltImHintergrund(const Anhang& anhang);
 
-// One label per page of the page list; none for a page without one.
+// One label per page of the page list; none for a page without one, an
+// empty text for a page whose label is empty.
 QFuture<QList<std::optional<QString>>> seitenBeschriftungenLesen(const LeseQuelle& dokument);
 
 // The origin (_seitenUrsprung) of each page, each read from its own

@@ -461,10 +461,16 @@ QList<std::optional<QString>> _beschriftungenImHintergrund(FPDF_DOCUMENT dokumen
     const PdfiumBindungen& pd = _pdfiumLaden();
     QList<std::optional<QString>> beschriftungen;
     for (int i = 0; i < anzahl; ++i) {
-        const QString text = _breitLesen([&](void* puffer, unsigned long laenge) {
+        // No length at all: the page has no label. A label of its
+        // terminator alone is an empty label (a range with neither prefix
+        // nor style), which shows no number.
+        if (pd.FPDF_GetPageLabel(dokument, i, nullptr, 0) == 0) {
+            beschriftungen << std::nullopt;
+            continue;
+        }
+        beschriftungen << std::optional<QString>(_breitLesen([&](void* puffer, unsigned long laenge) {
             return pd.FPDF_GetPageLabel(dokument, i, puffer, laenge);
-        });
-        beschriftungen << (text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+        }));
     }
     return beschriftungen;
 }

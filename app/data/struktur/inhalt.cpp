@@ -1,7 +1,11 @@
 #include "data/struktur/inhalt.h"
 
+#include "data/struktur/umriss.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
+#include "plattform/zukunft_ablauf.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QSet>
 #include <utility>
@@ -14,6 +18,27 @@ QFuture<QList<LesezeichenEintrag>> lesezeichenLaden(qint64 handle) {
     if (!arbeiter.istOffen(handle))
         return QtFuture::makeReadyFuture(QList<LesezeichenEintrag>{});
     return arbeiter.mitDokument(handle, [](FPDF_DOCUMENT d) { return _lesezeichenImHintergrund(d); });
+}
+
+namespace {
+
+zukunft::Ablauf<QList<LesezeichenEintrag>> eigenOderEngine(qint64 handle, QByteArray rohdaten, int seitenzahl) {
+    QFuture<std::optional<QList<LesezeichenEintrag>>> eigen =
+        QtConcurrent::run([rohdaten, seitenzahl] { return umriss::lesen(rohdaten, seitenzahl); });
+    const std::optional<QList<LesezeichenEintrag>> gelesen = co_await zukunft::warten(eigen);
+    if (gelesen)
+        co_return *gelesen;
+    QFuture<QList<LesezeichenEintrag>> engine = lesezeichenLaden(handle);
+    co_return co_await zukunft::warten(engine);
+}
+
+}  // namespace
+
+QFuture<QList<LesezeichenEintrag>> lesezeichenLaden(qint64 handle, const std::optional<QByteArray>& rohdaten,
+                                                    int seitenzahl) {
+    if (!rohdaten || !EngineArbeiter::instanz().istOffen(handle))
+        return lesezeichenLaden(handle);
+    return eigenOderEngine(handle, *rohdaten, seitenzahl);
 }
 
 QList<LesezeichenEintrag> _lesezeichenImHintergrund(FPDF_DOCUMENT dokument) {

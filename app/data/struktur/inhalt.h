@@ -69,6 +69,13 @@ inline constexpr int maxKnoten = 100'000;
 // in the file) ends its branch. Fails with the engine's error; a document
 // that is already closed gives an empty list.
 QFuture<QList<LesezeichenEintrag>> lesezeichenLaden(qint64 handle);
+// The outline of a document whose file the own reader can read (`rohdaten`,
+// the engine's page count `seitenzahl`): read there (umriss::lesen), with
+// titles as stored, the position on the page and the items that lead to no
+// page; through the engine as above when the own reader cannot read it. A
+// document that is already closed gives an empty list.
+QFuture<QList<LesezeichenEintrag>> lesezeichenLaden(qint64 handle, const std::optional<QByteArray>& rohdaten,
+                                                    int seitenzahl);
 QList<LesezeichenEintrag> _lesezeichenImHintergrund(FPDF_DOCUMENT dokument);
 
 // Headings detected in the text lines of the first pages of the document

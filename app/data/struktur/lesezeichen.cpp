@@ -5,15 +5,19 @@
 namespace velmor {
 
 Lesezeichen::Lesezeichen(QString titel, int ebene, LesezeichenZiel ziel, std::optional<double> oben,
-                         QList<LesezeichenZiel> ersatzZiele)
+                         QList<LesezeichenZiel> ersatzZiele, std::optional<QByteArray> aktion, bool geschlossen)
     : _titel(std::move(titel)),
       _ebene(ebene),
       _ziel(std::move(ziel)),
       _oben(oben),
-      _ersatzZiele(std::move(ersatzZiele)) {}
+      _ersatzZiele(std::move(ersatzZiele)),
+      _aktion(std::move(aktion)),
+      _geschlossen(geschlossen) {}
 
-LesezeichenPtr Lesezeichen::neu(QString titel, int ebene, LesezeichenZiel ziel, std::optional<double> oben) {
-    return std::make_shared<const Lesezeichen>(std::move(titel), ebene, std::move(ziel), oben);
+LesezeichenPtr Lesezeichen::neu(QString titel, int ebene, LesezeichenZiel ziel, std::optional<double> oben,
+                                std::optional<QByteArray> aktion, bool geschlossen) {
+    return std::make_shared<const Lesezeichen>(std::move(titel), ebene, std::move(ziel), oben,
+                                               QList<LesezeichenZiel>{}, std::move(aktion), geschlossen);
 }
 
 bool Lesezeichen::zeigtAuf(const LesezeichenZiel& seite) const {
@@ -23,14 +27,16 @@ bool Lesezeichen::zeigtAuf(const LesezeichenZiel& seite) const {
 LesezeichenPtr Lesezeichen::mitErsatz(const LesezeichenZiel& seite) const {
     QList<LesezeichenZiel> ersatz = _ersatzZiele;
     ersatz.append(seite);
-    return std::make_shared<const Lesezeichen>(_titel, _ebene, _ziel, _oben, std::move(ersatz));
+    return std::make_shared<const Lesezeichen>(_titel, _ebene, _ziel, _oben, std::move(ersatz), _aktion,
+                                               _geschlossen);
 }
 
 LesezeichenPtr Lesezeichen::kopie(const LesezeichenKopie& a) const {
     return std::make_shared<const Lesezeichen>(a.titel.value_or(_titel), a.ebene.value_or(_ebene),
                                                a.seite.value_or(_ziel),
                                                a.obenLoeschen ? std::nullopt : _oben,
-                                               a.seite ? QList<LesezeichenZiel>{} : _ersatzZiele);
+                                               a.seite ? QList<LesezeichenZiel>{} : _ersatzZiele,
+                                               a.seite ? std::nullopt : _aktion, _geschlossen);
 }
 
 }  // namespace velmor

@@ -11,6 +11,7 @@
 // documents are only named here (the model owns them); they compare by
 // identity.
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -33,6 +34,13 @@ struct LesezeichenEintrag {
     std::optional<double> oben;
     int seite = 0;
     QString titel;
+    // Set for an entry that leads to no page: its target entries in PDF
+    // syntax, without references (a /Dest naming no page of the file, an
+    // /A action such as a web address), written back as they are; empty
+    // for an entry that only heads its children. `seite` then means nothing.
+    std::optional<QByteArray> aktion{};
+    // The item's children are shown folded (a negative /Count).
+    bool geschlossen = false;
 
     bool operator==(const LesezeichenEintrag&) const = default;
 };
@@ -73,9 +81,11 @@ struct LesezeichenKopie {
 class Lesezeichen {
 public:
     Lesezeichen(QString titel, int ebene, LesezeichenZiel ziel, std::optional<double> oben = std::nullopt,
-                QList<LesezeichenZiel> ersatzZiele = {});
+                QList<LesezeichenZiel> ersatzZiele = {}, std::optional<QByteArray> aktion = std::nullopt,
+                bool geschlossen = false);
     static LesezeichenPtr neu(QString titel, int ebene, LesezeichenZiel ziel,
-                              std::optional<double> oben = std::nullopt);
+                              std::optional<double> oben = std::nullopt,
+                              std::optional<QByteArray> aktion = std::nullopt, bool geschlossen = false);
 
     const QString& titel() const { return _titel; }
     int ebene() const { return _ebene; }
@@ -86,6 +96,13 @@ public:
     // Pages that now stand for the target after the model replaced it by a
     // rewritten page, oldest first.
     const QList<LesezeichenZiel>& ersatzZiele() const { return _ersatzZiele; }
+    // A bookmark read from an outline item that leads to no page of its
+    // document (LesezeichenEintrag::aktion): its target entries, kept so
+    // that a save writes the item back. Its target names page 0, so it
+    // points to no page. A new target page (kopie) drops them.
+    const std::optional<QByteArray>& aktion() const { return _aktion; }
+    // Read from a folded outline item; written back folded.
+    bool geschlossen() const { return _geschlossen; }
 
     // Whether the page is the target or one of the replacement targets.
     bool zeigtAuf(const LesezeichenZiel& seite) const;
@@ -101,6 +118,8 @@ private:
     LesezeichenZiel _ziel;
     std::optional<double> _oben;
     QList<LesezeichenZiel> _ersatzZiele;
+    std::optional<QByteArray> _aktion;
+    bool _geschlossen;
 };
 
 namespace lesezeichen {

@@ -108,7 +108,7 @@ PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenE
     const QList<qint64> seiten = pdf_nachtrag::seitenObjekte(roh);
     QList<LesezeichenEintrag> gueltig;
     for (const LesezeichenEintrag& e : eintraege) {
-        if (e.seite >= 0 && e.seite < seiten.size() && !e.titel.trimmed().isEmpty())
+        if ((e.aktion || (e.seite >= 0 && e.seite < seiten.size())) && !e.titel.trimmed().isEmpty())
             gueltig.append(e);
     }
     if (gueltig.isEmpty())
@@ -151,7 +151,7 @@ PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenE
     for (qsizetype i = 0; i < n; ++i) {
         const LesezeichenEintrag& e = gueltig[i];
         const QList<qsizetype>& geschwister = kinder[eltern[i] < 0 ? n : eltern[i]];
-        QByteArray dict = "<< /Title " + pdf_nachtrag::pdfText(e.titel.trimmed()) + " /Parent " +
+        QByteArray dict = "<< /Title " + pdf_nachtrag::pdfText(e.titel) + " /Parent " +
                           verweisText(nummer(eltern[i] < 0 ? n : eltern[i]));
         if (stelle[i] > 0)
             dict += " /Prev " + verweisText(nummer(geschwister[stelle[i] - 1]));
@@ -159,7 +159,14 @@ PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenE
             dict += " /Next " + verweisText(nummer(geschwister[stelle[i] + 1]));
         if (!kinder[i].isEmpty()) {
             dict += " /First " + verweisText(nummer(kinder[i].first())) + " /Last " +
-                    verweisText(nummer(kinder[i].last())) + " /Count " + QByteArray::number(nachkommen[i]);
+                    verweisText(nummer(kinder[i].last())) + " /Count " +
+                    QByteArray::number(e.geschlossen ? -nachkommen[i] : nachkommen[i]);
+        }
+        if (e.aktion) {
+            if (!e.aktion->isEmpty())
+                dict += ' ' + *e.aktion;
+            objekte.insert(nummer(i), dict + " >>");
+            continue;
         }
         const qint64 seite = seiten[e.seite];
         const QByteArray ziel = e.oben ? "[" + verweisText(seite) + " /XYZ null " +

@@ -34,9 +34,11 @@ PdfNachtrag metadatenSchreiben(const QByteArray& pdf, const QList<QPair<QString,
 // Fehler (which fails a save) when the trailer names no catalog dictionary.
 PdfNachtrag seitenbeschriftungenSchreiben(const QByteArray& pdf, const QByteArray& pageLabelsDict);
 
-// A new outline tree of the entries whose page exists and whose title is not
-// blank, with their levels smoothed; the catalog points at it and opens the
-// document with the outline shown. Empty when no entry remains. FormatFehler
+// A new outline tree of the entries whose page exists (or that lead to no
+// page: their target entries are written as they are) and whose title is
+// not blank (written as given, outer blanks and control characters too),
+// with their levels smoothed; the catalog points at it and opens
+// the document with the outline shown. Empty when no entry remains. FormatFehler
 // "Kein Katalog" when the trailer names no catalog dictionary.
 PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenEintrag>& eintraege);
 

@@ -49,9 +49,9 @@ class UmrissAttrappe {
 public:
     explicit UmrissAttrappe(std::function<QFuture<QList<LesezeichenEintrag>>(qint64)> leser)
         : _alt(PdfBearbeitung::_umrissLeser()) {
-        PdfBearbeitung::_umrissLeser() = [this, leser](qint64 h) {
+        PdfBearbeitung::_umrissLeser() = [this, leser](const QuellDokument& quelle) {
             ++aufrufe;
-            return leser(h);
+            return leser(quelle.handle());
         };
     }
     ~UmrissAttrappe() { PdfBearbeitung::_umrissLeser() = _alt; }

@@ -213,9 +213,11 @@ TEST(DokumentLesen, SeitenBeschriftungen) {
     zwei.seitenzahl = 2;
     EXPECT_EQ(test::warte(as::seitenBeschriftungenLesen(zwei)).size(), 2);
 
+    // The first range has neither style nor prefix (<< /St 1 >>): its page
+    // is labelled, and the label is empty.
     test::OffenesDokument gs(test::fixture("dokument_gs.pdf"));
     EXPECT_EQ(test::warte(as::seitenBeschriftungenLesen(gs.quelle())),
-              (QList<std::optional<QString>>{std::nullopt, QStringLiteral("A-1"), QStringLiteral("A-2")}));
+              (QList<std::optional<QString>>{QString(), QStringLiteral("A-1"), QStringLiteral("A-2")}));
 }
 
 TEST(DokumentLesen, SeitenUrsprungeAusJeEigenemDokument) {

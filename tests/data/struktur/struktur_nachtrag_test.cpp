@@ -124,7 +124,8 @@ TEST(Lesezeichen, BaumZieleUndKatalog) {
     EXPECT_EQ(objekt(neu, 8),
               "<< /Title (Kapitel 1) /Parent 7 0 R /Next 11 0 R /First 9 0 R /Last 10 0 R /Count 2 /Dest [3 0 R /Fit] "
               ">>");
-    EXPECT_EQ(objekt(neu, 9), "<< /Title <FEFF0047007200F600DF00650020002800410029> /Parent 8 0 R /Next 10 0 R "
+    // The title as given, its outer blanks too: a title comes back as stored.
+    EXPECT_EQ(objekt(neu, 9), "<< /Title <FEFF00200047007200F600DF006500200028004100290020> /Parent 8 0 R /Next 10 0 R "
                               "/Dest [5 0 R /XYZ null 800 null] >>");
     EXPECT_EQ(objekt(neu, 10), "<< /Title (1.2) /Parent 8 0 R /Prev 9 0 R /Dest [4 0 R /Fit] >>");
     EXPECT_EQ(objekt(neu, 11), "<< /Title (Kapitel 2) /Parent 7 0 R /Prev 8 0 R /Dest [5 0 R /Fit] >>");
@@ -138,7 +139,7 @@ TEST(Lesezeichen, BaumZieleUndKatalog) {
     EXPECT_EQ(gliederung[0].toObject().value("title").toString(), "Kapitel 1");
     EXPECT_EQ(gliederung[0].toObject().value("kids").toArray().size(), 2);
     EXPECT_EQ(gliederung[0].toObject().value("kids").toArray()[0].toObject().value("title").toString(),
-              QStringLiteral("Größe (A)"));
+              QStringLiteral(" Größe (A) "));
     EXPECT_EQ(gliederung[1].toObject().value("destpageposfrom1").toInt(), 3);
 }
 
