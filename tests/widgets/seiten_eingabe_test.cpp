@@ -263,6 +263,24 @@ TEST_F(SeitenEingabeTest, KlickInsOffeneFeldNachNeuaufbauBehaeltDasGetippte) {
     EXPECT_TRUE(werte.isEmpty());
 }
 
+TEST_F(SeitenEingabeTest, FeldKastenDecktDenAltenWertZu) {
+    // Below the box the page still shows the field's old value: nothing of
+    // it may shine through what is typed. A black page makes it plain.
+    QPalette schwarz = fenster->palette();
+    schwarz.setColor(QPalette::Window, Qt::black);
+    fenster->setPalette(schwarz);
+    fenster->setAutoFillBackground(true);
+    felder = {textfeld("ort", {100, 700, 300, 720}, QStringLiteral("Köln"))};
+    steuerung.modusSetzen(Modus::hand);
+    QTest::mouseClick(el("feld_tippen_ort"), Qt::LeftButton);
+    ASSERT_TRUE(fokusAuf("feld_eingabe"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Süd"));
+    const QImage bild = fenster->grab().toImage();
+    // Beyond the typed text, inside the box's border.
+    for (const PdfPunkt& p : {PdfPunkt{250, 710}, PdfPunkt{295, 704}, PdfPunkt{295, 716}})
+        EXPECT_GT(qGray(bild.pixel(bei(p))), 200) << p.x << "," << p.y;
+}
+
 TEST_F(SeitenEingabeTest, FeldAnfrageOeffnetErstesOderLetztesFeld) {
     felder = {textfeld("a", {100, 700, 200, 720}), textfeld("b", {100, 600, 200, 620})};
     steuerung.feldOeffnenAnfordern(1, false);
