@@ -356,9 +356,10 @@ public:
     QFuture<void> _bildfeldWaehlen(int seite, const FormFeldZeiger& feld);
     // A barcode field: kind, content and sources through the barcode dialog.
     QFuture<void> _barcodeFeldBearbeiten(int seite, const FormFeldZeiger& feld);
-    // A text, date, menu or list field: the value prompt; a changed value is
-    // set on every field of that name.
-    QFuture<void> _feldWertBearbeiten(const FormFeldZeiger& feld);
+    // A text, date, menu or list field: the value prompt (a menu or list
+    // drops down at the field on page `seite`); a changed value is set on
+    // every field of that name.
+    QFuture<void> _feldWertBearbeiten(int seite, const FormFeldZeiger& feld);
     // A field created in the app, while the field tool is active: its
     // properties dialog (change or delete).
     QFuture<void> _feldEigenschaftenBearbeiten(int seite, const FormFeldZeiger& feld);
