@@ -202,6 +202,12 @@ public:
     // The stamp dialog: a text stamp or an own image stamp waits to be
     // placed by the next tap.
     QFuture<void> _stempel();
+    // Makes a page an own image stamp: the page rendered, cut to its
+    // content, named in a dialog and kept in the store of image stamps.
+    zukunft::Ablauf<void> _stempelAusSeite(int index);
+    // A QR code or bar code of the chosen content waits to be placed by
+    // the next tap.
+    zukunft::Ablauf<void> _codeEinfuegen();
     // Aligns the selected annotations on the primary one (one change step).
     void _ausrichten(Ausrichtung modus);
     // The selected annotations into the annotation clipboard; a cut removes
@@ -283,6 +289,9 @@ public:
     QString _umfangText() const;
     // The organiser's "Weitere Seitenbefehle" menu: runs the entry's value.
     void _seitenBefehl(const QString& wert);
+    // The menu of one thumbnail of the side panel at `fenster` (window
+    // coordinates): the page commands that exist, on that page.
+    void _seitenMenue(int index, const QPoint& fenster);
     void _rueckgaengig();
     void _wiederholen();
     // ---- saving and leaving (pdf_editor_speichern.cpp) -------------------------

@@ -1,6 +1,6 @@
-// The editor's stamp command (the stamp dialog over the store of own image
-// stamps, the chosen stamp handed to the tool state for placing) and the
-// annotation clipboard's copy, cut and paste.
+// The editor's stamp commands (the stamp dialog over the store of own image
+// stamps, the chosen stamp handed to the tool state for placing; a page made
+// an image stamp) and the annotation clipboard's copy, cut and paste.
 
 #include "screens/pdf_editor.h"
 
@@ -12,13 +12,21 @@
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/einstellungen.h"
 #include "l10n/sprache.h"
+#include "plattform/ansicht_engine.h"
+#include "plattform/engine_arbeiter.h"
 #include "plattform/zukunft.h"
 #include "plattform/zukunft_antwort.h"
 #include "screens/arbeitsbereich.h"
+#include "widgets/anmerkungs_maler.h"
 #include "widgets/stempel_dialog.h"
 
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QPromise>
+#include <QTransform>
+#include <cmath>
 
 namespace velmor {
 
@@ -68,6 +76,102 @@ QFuture<void> PdfEditor::_stempel() {
     return versprechen->future();
 }
 
+namespace {
+
+// The page as it is shown (the user's turn, the file's annotations and
+// fields, the own annotations over them) on white, `breite` × `hoehe`
+// pixels; a null image when it does not render.
+QFuture<QImage> seitenBild(const SeitenEintragPtr& eintrag, const QList<AnmerkungPtr>& anmerkungen, int breite,
+                           int hoehe) {
+    const QuellSeitePtr& seite = eintrag->seite;
+    const int index = seite->nummer() - 1;
+    const QList<QuellDokument::Mass>& masse = seite->dokument()->masse();
+    const int dateiDrehung = index >= 0 && index < masse.size() ? masse[index].drehung : seite->drehung();
+    // The engine renders the page as the file turns it; the user's turn on
+    // top of that is applied to the finished image.
+    const int zusatz = ((seite->drehung() - dateiDrehung) % 4 + 4) % 4;
+    ansicht_engine::RenderAuftrag auftrag;
+    auftrag.handle = seite->dokument()->handle();
+    auftrag.index = index;
+    auftrag.vollBreite = zusatz % 2 ? hoehe : breite;
+    auftrag.vollHoehe = zusatz % 2 ? breite : hoehe;
+    auftrag.hintergrund = 0xFFFFFFFFu;
+    auftrag.mitAnmerkungen = true;
+    const AngezeigteSeite gezeigt{seite->breite(), seite->hoehe(), seite->drehung()};
+    const QList<FormFeldZeiger> felder = eintrag->felder;
+    return EngineArbeiter::instanz()
+        .ausfuehren(
+            [auftrag, zusatz] {
+                QImage bild = ansicht_engine::rendern(auftrag);
+                if (!bild.isNull() && zusatz != 0)
+                    bild = bild.transformed(QTransform().rotate(90.0 * zusatz));
+                return bild;
+            },
+            EnginePrioritaet::Hoch)
+        .then(QCoreApplication::instance(), [anmerkungen, felder, gezeigt](QImage bild) {
+            if (bild.isNull())
+                return bild;
+            bild = bild.convertToFormat(QImage::Format_ARGB32);
+            QPainter maler(&bild);
+            maler.setRenderHint(QPainter::Antialiasing);
+            AnmerkungsMaler(anmerkungen, gezeigt, {.felder = felder}).paint(maler, QSizeF(bild.size()));
+            return bild;
+        });
+}
+
+}  // namespace
+
+zukunft::Ablauf<void> PdfEditor::_stempelAusSeite(int index) {
+    if (beschaeftigt() || index < 0 || index >= _b().seitenzahl() || !_b().eintraege()[index]->seite ||
+        !_b().eintraege()[index]->seite->dokument())
+        co_return;
+    const QPointer<PdfEditor> selbst(this);
+    const SeitenEintragPtr eintrag = _b().eintraege()[index];
+    // The longer side at 1800 pixels, but never more than 200 dpi.
+    const double w = eintrag->seite->breite(), h = eintrag->seite->hoehe();
+    const double skala = std::min(1800 / std::max(w, h), 200.0 / 72);
+    const int breite = std::max(1, static_cast<int>(std::lround(w * skala)));
+    const int hoehe = std::max(1, static_cast<int>(std::lround(h * skala)));
+    const QList<AnmerkungPtr> anmerkungen = _sichtbareAnmerkungen(index);
+    using Varianten = std::pair<std::optional<QByteArray>, std::optional<QByteArray>>;
+    // None while the page gave no image: the command then ends quietly.
+    auto varianten = std::make_shared<std::optional<Varianten>>();
+    const QFuture<bool> lauf = _ausfuehren([=]() -> QFuture<void> {
+        return seitenBild(eintrag, anmerkungen, breite, hoehe)
+            .then(QCoreApplication::instance(),
+                  [varianten](QImage bild) -> QFuture<void> {
+                      if (bild.isNull())
+                          return zukunft::fertig();
+                      // The worker gets its own copy; the image goes here.
+                      const QByteArray pixel(reinterpret_cast<const char*>(bild.constBits()), bild.sizeInBytes());
+                      const int b = bild.width(), h = bild.height();
+                      bild = QImage();
+                      return bild_stempel::stempelVarianten(pixel, b, h)
+                          .then(QCoreApplication::instance(), [varianten](Varianten v) { *varianten = std::move(v); });
+                  })
+            .unwrap();
+    });
+    co_await zukunft::warten(lauf);
+    if (!selbst || !*varianten)
+        co_return;
+    const auto [durchsichtig, schlicht] = **varianten;
+    if (!durchsichtig || !schlicht) {
+        _meldung(sprache::tr("Die Seite ist leer"));
+        co_return;
+    }
+    const QFuture<std::optional<NeuerStempel>> f = stempel_dialog::neuerStempelDialog(this, *durchsichtig, *schlicht);
+    const std::optional<NeuerStempel> wahl = co_await zukunft::warten(f);
+    if (!selbst || !wahl)
+        co_return;
+    try {
+        BildStempelSpeicher::instanz().hinzufuegen(BildStempel{wahl->name, wahl->durchsichtig ? *durchsichtig : *schlicht});
+    } catch (...) {
+        _meldung(sprache::tr("Fehler: {0}", {arbeitsbereich::fehlerText(std::current_exception())}));
+        co_return;
+    }
+    _meldung(sprache::tr("Stempel „{0}“ angelegt, zu finden unter Stempel", {wahl->name}));
+}
+
 bool PdfEditor::_kopieren(bool ausschneiden) {
     if (!_steuerung->auswahl || !_steuerung->auswahl->anmerkung)
         return false;
@@ -80,6 +184,8 @@ bool PdfEditor::_kopieren(bool ausschneiden) {
     AnmerkungsAblage::setzen(auswahl, ausschneiden, breite, hoehe, &_b(), seite);
     if (ausschneiden)
         _auswahlLoeschen();
+    _meldung(ausschneiden ? sprache::tr("{0} Anmerkung(en) ausgeschnitten", {auswahl.size()})
+                          : sprache::tr("{0} Anmerkung(en) kopiert", {auswahl.size()}));
     return true;
 }
 

@@ -232,4 +232,72 @@ QFuture<std::optional<StempelErgebnis>> stempelDialog(QWidget* kontext, const QS
     return versprechen->future();
 }
 
+QFuture<std::optional<NeuerStempel>> neuerStempelDialog(QWidget* kontext, const QByteArray& durchsichtig,
+                                                        const QByteArray& schlicht) {
+    auto* dialog = new QDialog(kontext ? kontext->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("neuer_stempel_dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(sprache::tr("Neuer Stempel aus Seite"));
+    dialog->setFixedWidth(380);
+    auto* layout = new QVBoxLayout(dialog);
+
+    auto* vorschau = new QLabel(dialog);
+    vorschau->setObjectName(QStringLiteral("stempel_vorschau"));
+    vorschau->setAlignment(Qt::AlignCenter);
+    vorschau->setFixedHeight(160);
+    vorschau->setAutoFillBackground(true);
+    QPalette grund = vorschau->palette();
+    grund.setColor(QPalette::Window, QColor::fromRgba(0xFFE8EEF4));
+    vorschau->setPalette(grund);
+    layout->addWidget(vorschau);
+
+    layout->addWidget(new QLabel(sprache::tr("Name"), dialog));
+    auto* name = new QLineEdit(sprache::tr("Stempel"), dialog);
+    name->setObjectName(QStringLiteral("stempel_name"));
+    layout->addWidget(name);
+    auto* weiss = new QCheckBox(sprache::tr("Weißes Papier durchsichtig"), dialog);
+    weiss->setObjectName(QStringLiteral("stempel_durchsichtig"));
+    weiss->setChecked(true);
+    layout->addWidget(weiss);
+
+    const auto zeigen = [vorschau, weiss, durchsichtig, schlicht] {
+        QPixmap bild;
+        bild.loadFromData(weiss->isChecked() ? durchsichtig : schlicht, "PNG");
+        const QSize platz(348, 152);
+        vorschau->setPixmap(bild.isNull() ? QPixmap() : bild.scaled(platz, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    };
+    zeigen();
+    QObject::connect(weiss, &QCheckBox::toggled, dialog, zeigen);
+
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->addStretch(1);
+    auto* abbrechen = new QPushButton(sprache::tr("Abbrechen"), dialog);
+    abbrechen->setObjectName(QStringLiteral("stempel_abbrechen"));
+    abbrechen->setAutoDefault(false);
+    auto* anlegen = new QPushButton(sprache::tr("Anlegen"), dialog);
+    anlegen->setObjectName(QStringLiteral("stempel_anlegen"));
+    anlegen->setDefault(true);
+    knoepfe->addWidget(abbrechen);
+    knoepfe->addWidget(anlegen);
+    layout->addLayout(knoepfe);
+    QObject::connect(abbrechen, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(anlegen, &QPushButton::clicked, dialog, &QDialog::accept);
+
+    auto versprechen = std::make_shared<QPromise<std::optional<NeuerStempel>>>();
+    versprechen->start();
+    QObject::connect(dialog, &QDialog::finished, dialog, [versprechen, name, weiss](int ergebnis) {
+        std::optional<NeuerStempel> antwort;
+        if (ergebnis == QDialog::Accepted) {
+            const QString n = name->text().trimmed();
+            antwort = NeuerStempel{n.isEmpty() ? sprache::tr("Stempel") : n, weiss->isChecked()};
+        }
+        versprechen->addResult(antwort);
+        versprechen->finish();
+    });
+    name->setFocus();
+    name->selectAll();
+    dialog->open();
+    return versprechen->future();
+}
+
 }  // namespace velmor::stempel_dialog
