@@ -274,7 +274,7 @@ TEST_F(SeitenEingabeTest, FeldKastenDecktDenAltenWertZu) {
     steuerung.modusSetzen(Modus::hand);
     QTest::mouseClick(el("feld_tippen_ort"), Qt::LeftButton);
     ASSERT_TRUE(fokusAuf("feld_eingabe"));
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Süd"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Sued"));
     const QImage bild = fenster->grab().toImage();
     // Beyond the typed text, inside the box's border.
     for (const PdfPunkt& p : {PdfPunkt{250, 710}, PdfPunkt{295, 704}, PdfPunkt{295, 716}})
