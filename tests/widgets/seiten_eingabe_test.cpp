@@ -264,21 +264,28 @@ TEST_F(SeitenEingabeTest, KlickInsOffeneFeldNachNeuaufbauBehaeltDasGetippte) {
 }
 
 TEST_F(SeitenEingabeTest, FeldKastenDecktDenAltenWertZu) {
-    // Below the box the page still shows the field's old value: nothing of
-    // it may shine through what is typed. A black page makes it plain.
-    QPalette schwarz = fenster->palette();
-    schwarz.setColor(QPalette::Window, Qt::black);
-    fenster->setPalette(schwarz);
-    fenster->setAutoFillBackground(true);
-    felder = {textfeld("ort", {100, 700, 300, 720}, QStringLiteral("Köln"))};
+    // Below the box the overlay still paints the field's changed value (and
+    // the page its loaded one): nothing of it may shine through what is
+    // typed.
+    felder = {std::make_shared<const FormFeld>(FormFeld{.name = "ort",
+                                                        .typ = FeldTyp::text,
+                                                        .rechteck = {100, 700, 300, 720},
+                                                        .wert = "Koeln-Ehrenfeld-Nord",
+                                                        .ausgangswert = "Bonn"})};
     steuerung.modusSetzen(Modus::hand);
+    ebene->update();
     QTest::mouseClick(el("feld_tippen_ort"), Qt::LeftButton);
     ASSERT_TRUE(fokusAuf("feld_eingabe"));
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Sued"));
+    qobject_cast<QLineEdit*>(QApplication::focusWidget())->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ulm"));
     const QImage bild = fenster->grab().toImage();
-    // Beyond the typed text, inside the box's border.
-    for (const PdfPunkt& p : {PdfPunkt{250, 710}, PdfPunkt{295, 704}, PdfPunkt{295, 716}})
-        EXPECT_GT(qGray(bild.pixel(bei(p))), 200) << p.x << "," << p.y;
+    // Where the old value stood and the new one does not reach.
+    const QRect frei = QRectF(QPointF(bei({190, 718})), QPointF(bei({297, 702}))).toRect();
+    int dunkel = 0;
+    for (int y = frei.top(); y <= frei.bottom(); ++y)
+        for (int x = frei.left(); x <= frei.right(); ++x)
+            dunkel += qGray(bild.pixel(x, y)) < 160;
+    EXPECT_EQ(dunkel, 0);
 }
 
 TEST_F(SeitenEingabeTest, FeldAnfrageOeffnetErstesOderLetztesFeld) {
