@@ -329,11 +329,14 @@ QFuture<std::optional<QString>> auswahlAmFeld(QWidget* kontext, const FormFeld& 
     auto* liste = new QMenu(kontext);
     liste->setObjectName(QStringLiteral("feld_wert_liste"));
     liste->setMinimumWidth(amFeld.width());
+    QAction* aktuell = nullptr;
     for (qsizetype i = 0; i < feld.optionen.size(); ++i) {
         QAction* eintrag = liste->addAction(feld.optionen[i]);
         eintrag->setObjectName(QStringLiteral("option_%1").arg(i));
         eintrag->setCheckable(true);
         eintrag->setChecked(feld.optionen[i] == feld.wert);
+        if (eintrag->isChecked() && !aktuell)
+            aktuell = eintrag;
         QObject::connect(eintrag, &QAction::triggered, liste, [antwort, text = feld.optionen[i]] { antwort.geben(text); });
     }
     liste->addSeparator();
@@ -350,12 +353,7 @@ QFuture<std::optional<QString>> auswahlAmFeld(QWidget* kontext, const FormFeld& 
     });
     QObject::connect(liste, &QObject::destroyed, [antwort] { antwort.geben(std::nullopt); });
     liste->popup(amFeld.bottomLeft());
-    if (QAction* aktuell = [&]() -> QAction* {
-            for (QAction* a : liste->actions())
-                if (a->isChecked())
-                    return a;
-            return nullptr;
-        }())
+    if (aktuell)
         liste->setActiveAction(aktuell);
     return antwort.versprechen->future();
 }
