@@ -12,12 +12,12 @@
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/einstellungen.h"
 #include "l10n/sprache.h"
-#include "plattform/ansicht_engine.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/zukunft.h"
 #include "plattform/zukunft_antwort.h"
 #include "screens/arbeitsbereich.h"
 #include "widgets/anmerkungs_maler.h"
+#include "widgets/seiten_vorschau.h"
 #include "widgets/stempel_dialog.h"
 
 #include <QCoreApplication>
@@ -25,7 +25,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPromise>
-#include <QTransform>
 #include <cmath>
 
 namespace velmor {
@@ -79,35 +78,13 @@ QFuture<void> PdfEditor::_stempel() {
 namespace {
 
 // The page as it is shown (the user's turn, the file's annotations and
-// fields, the own annotations over them) on white, `breite` × `hoehe`
-// pixels; a null image when it does not render.
-QFuture<QImage> seitenBild(const SeitenEintragPtr& eintrag, const QList<AnmerkungPtr>& anmerkungen, int breite,
-                           int hoehe) {
+// fields, the own annotations over them) on white, `breite` pixels wide; a
+// null image when it does not render.
+QFuture<QImage> seitenBild(const SeitenEintragPtr& eintrag, const QList<AnmerkungPtr>& anmerkungen, int breite) {
     const QuellSeitePtr& seite = eintrag->seite;
-    const int index = seite->nummer() - 1;
-    const QList<QuellDokument::Mass>& masse = seite->dokument()->masse();
-    const int dateiDrehung = index >= 0 && index < masse.size() ? masse[index].drehung : seite->drehung();
-    // The engine renders the page as the file turns it; the user's turn on
-    // top of that is applied to the finished image.
-    const int zusatz = ((seite->drehung() - dateiDrehung) % 4 + 4) % 4;
-    ansicht_engine::RenderAuftrag auftrag;
-    auftrag.handle = seite->dokument()->handle();
-    auftrag.index = index;
-    auftrag.vollBreite = zusatz % 2 ? hoehe : breite;
-    auftrag.vollHoehe = zusatz % 2 ? breite : hoehe;
-    auftrag.hintergrund = 0xFFFFFFFFu;
-    auftrag.mitAnmerkungen = true;
     const AngezeigteSeite gezeigt{seite->breite(), seite->hoehe(), seite->drehung()};
     const QList<FormFeldZeiger> felder = eintrag->felder;
-    return EngineArbeiter::instanz()
-        .ausfuehren(
-            [auftrag, zusatz] {
-                QImage bild = ansicht_engine::rendern(auftrag);
-                if (!bild.isNull() && zusatz != 0)
-                    bild = bild.transformed(QTransform().rotate(90.0 * zusatz));
-                return bild;
-            },
-            EnginePrioritaet::Hoch)
+    return seiten_vorschau::seiteRendern(seite, breite, true, EnginePrioritaet::Hoch)
         .then(QCoreApplication::instance(), [anmerkungen, felder, gezeigt](QImage bild) {
             if (bild.isNull())
                 return bild;
@@ -131,13 +108,12 @@ zukunft::Ablauf<void> PdfEditor::_stempelAusSeite(int index) {
     const double w = eintrag->seite->breite(), h = eintrag->seite->hoehe();
     const double skala = std::min(1800 / std::max(w, h), 200.0 / 72);
     const int breite = std::max(1, static_cast<int>(std::lround(w * skala)));
-    const int hoehe = std::max(1, static_cast<int>(std::lround(h * skala)));
     const QList<AnmerkungPtr> anmerkungen = _sichtbareAnmerkungen(index);
     using Varianten = std::pair<std::optional<QByteArray>, std::optional<QByteArray>>;
     // None while the page gave no image: the command then ends quietly.
     auto varianten = std::make_shared<std::optional<Varianten>>();
     const QFuture<bool> lauf = _ausfuehren([=]() -> QFuture<void> {
-        return seitenBild(eintrag, anmerkungen, breite, hoehe)
+        return seitenBild(eintrag, anmerkungen, breite)
             .then(QCoreApplication::instance(),
                   [varianten](QImage bild) -> QFuture<void> {
                       if (bild.isNull())
