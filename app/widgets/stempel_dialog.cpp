@@ -2,6 +2,7 @@
 
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
+#include "widgets/dialog_bau.h"
 #include "widgets/fluss_layout.h"
 #include "widgets/freigeben.h"
 
@@ -234,13 +235,9 @@ QFuture<std::optional<StempelErgebnis>> stempelDialog(QWidget* kontext, const QS
 
 QFuture<std::optional<NeuerStempel>> neuerStempelDialog(QWidget* kontext, const QByteArray& durchsichtig,
                                                         const QByteArray& schlicht) {
-    auto* dialog = new QDialog(kontext ? kontext->window() : nullptr);
-    dialog->setObjectName(QStringLiteral("neuer_stempel_dialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(sprache::tr("Neuer Stempel aus Seite"));
-    dialog->setFixedWidth(380);
-    auto* layout = new QVBoxLayout(dialog);
-
+    QDialog* dialog = dialog_bau::neuerDialog(kontext, QStringLiteral("neuer_stempel_dialog"),
+                                              sprache::tr("Neuer Stempel aus Seite"), QString(), 380);
+    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     auto* vorschau = new QLabel(dialog);
     vorschau->setObjectName(QStringLiteral("stempel_vorschau"));
     vorschau->setAlignment(Qt::AlignCenter);
@@ -250,7 +247,6 @@ QFuture<std::optional<NeuerStempel>> neuerStempelDialog(QWidget* kontext, const 
     grund.setColor(QPalette::Window, QColor::fromRgba(0xFFE8EEF4));
     vorschau->setPalette(grund);
     layout->addWidget(vorschau);
-
     layout->addWidget(new QLabel(sprache::tr("Name"), dialog));
     auto* name = new QLineEdit(sprache::tr("Stempel"), dialog);
     name->setObjectName(QStringLiteral("stempel_name"));
@@ -259,45 +255,22 @@ QFuture<std::optional<NeuerStempel>> neuerStempelDialog(QWidget* kontext, const 
     weiss->setObjectName(QStringLiteral("stempel_durchsichtig"));
     weiss->setChecked(true);
     layout->addWidget(weiss);
-
+    // The preview shows the variant the check box picks.
     const auto zeigen = [vorschau, weiss, durchsichtig, schlicht] {
         QPixmap bild;
         bild.loadFromData(weiss->isChecked() ? durchsichtig : schlicht, "PNG");
-        const QSize platz(348, 152);
-        vorschau->setPixmap(bild.isNull() ? QPixmap() : bild.scaled(platz, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        vorschau->setPixmap(bild.isNull() ? QPixmap()
+                                          : bild.scaled(QSize(348, 152), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     };
     zeigen();
     QObject::connect(weiss, &QCheckBox::toggled, dialog, zeigen);
-
-    auto* knoepfe = new QHBoxLayout;
-    knoepfe->addStretch(1);
-    auto* abbrechen = new QPushButton(sprache::tr("Abbrechen"), dialog);
-    abbrechen->setObjectName(QStringLiteral("stempel_abbrechen"));
-    abbrechen->setAutoDefault(false);
-    auto* anlegen = new QPushButton(sprache::tr("Anlegen"), dialog);
-    anlegen->setObjectName(QStringLiteral("stempel_anlegen"));
-    anlegen->setDefault(true);
-    knoepfe->addWidget(abbrechen);
-    knoepfe->addWidget(anlegen);
-    layout->addLayout(knoepfe);
-    QObject::connect(abbrechen, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(anlegen, &QPushButton::clicked, dialog, &QDialog::accept);
-
-    auto versprechen = std::make_shared<QPromise<std::optional<NeuerStempel>>>();
-    versprechen->start();
-    QObject::connect(dialog, &QDialog::finished, dialog, [versprechen, name, weiss](int ergebnis) {
-        std::optional<NeuerStempel> antwort;
-        if (ergebnis == QDialog::Accepted) {
-            const QString n = name->text().trimmed();
-            antwort = NeuerStempel{n.isEmpty() ? sprache::tr("Stempel") : n, weiss->isChecked()};
-        }
-        versprechen->addResult(antwort);
-        versprechen->finish();
-    });
+    dialog_bau::knoepfe(dialog, QStringLiteral("stempel_anlegen"), sprache::tr("Anlegen"));
     name->setFocus();
     name->selectAll();
-    dialog->open();
-    return versprechen->future();
+    return dialog_bau::oeffnen<NeuerStempel>(dialog, [name, weiss] {
+        const QString n = name->text().trimmed();
+        return NeuerStempel{n.isEmpty() ? sprache::tr("Stempel") : n, weiss->isChecked()};
+    });
 }
 
 }  // namespace velmor::stempel_dialog
