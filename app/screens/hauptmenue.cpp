@@ -91,6 +91,8 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     m.eintrag("aufteilen", sprache::tr("Seiten aufteilen …"), {.hinweis = sprache::tr("z. B. A3 in zwei A4")});
     m.gruppe("seiten", sprache::tr("Seiten"));
 
+    m.eintrag("code", sprache::tr("QR-Code oder Barcode einfügen …"));
+    m.trenner();
     if (lesen)
         m.eintrag("text_ersetzen", sprache::tr("Suchen und Ersetzen …"),
                   {.hinweis = sprache::tr("Im Seitentext, in der Originalschrift")});

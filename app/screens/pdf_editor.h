@@ -202,6 +202,12 @@ public:
     // The stamp dialog: a text stamp or an own image stamp waits to be
     // placed by the next tap.
     QFuture<void> _stempel();
+    // Makes a page an own image stamp: the page rendered, cut to its
+    // content, named in a dialog and kept in the store of image stamps.
+    zukunft::Ablauf<void> _stempelAusSeite(int index);
+    // A QR code or bar code of the chosen content waits to be placed by
+    // the next tap.
+    zukunft::Ablauf<void> _codeEinfuegen();
     // Aligns the selected annotations on the primary one (one change step).
     void _ausrichten(Ausrichtung modus);
     // The selected annotations into the annotation clipboard; a cut removes
@@ -283,6 +289,9 @@ public:
     QString _umfangText() const;
     // The organiser's "Weitere Seitenbefehle" menu: runs the entry's value.
     void _seitenBefehl(const QString& wert);
+    // The menu of one thumbnail of the side panel at `fenster` (window
+    // coordinates): the page commands that exist, on that page.
+    void _seitenMenue(int index, const QPoint& fenster);
     void _rueckgaengig();
     void _wiederholen();
     // ---- saving and leaving (pdf_editor_speichern.cpp) -------------------------
@@ -356,9 +365,10 @@ public:
     QFuture<void> _bildfeldWaehlen(int seite, const FormFeldZeiger& feld);
     // A barcode field: kind, content and sources through the barcode dialog.
     QFuture<void> _barcodeFeldBearbeiten(int seite, const FormFeldZeiger& feld);
-    // A text, date, menu or list field: the value prompt; a changed value is
-    // set on every field of that name.
-    QFuture<void> _feldWertBearbeiten(const FormFeldZeiger& feld);
+    // A text, date, menu or list field: the value prompt (a menu or list
+    // drops down at the field on page `seite`); a changed value is set on
+    // every field of that name.
+    QFuture<void> _feldWertBearbeiten(int seite, const FormFeldZeiger& feld);
     // A field created in the app, while the field tool is active: its
     // properties dialog (change or delete).
     QFuture<void> _feldEigenschaftenBearbeiten(int seite, const FormFeldZeiger& feld);

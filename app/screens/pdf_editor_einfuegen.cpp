@@ -1,5 +1,5 @@
 // The editor's commands that put new content on a page or act on the
-// selected annotation: sound and file comments, images and handwritten
+// selected annotation: sound and file comments, images, code pictures and handwritten
 // signatures waiting for their tap, the measuring scale of a page, the layer
 // of a selection, repeating it on other pages and handing it to batch
 // signing.
@@ -7,6 +7,7 @@
 #include "screens/pdf_editor.h"
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/anmerkungen/barcode_bild.h"
 #include "data/anmerkungen/bild_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten_werkzeuge.h"
@@ -16,6 +17,7 @@
 #include "l10n/sprache.h"
 #include "screens/pdf_editor_dienste.h"
 #include "widgets/datei_dialoge.h"
+#include "widgets/schuetzen_dialoge.h"
 #include "widgets/wahl_dialog.h"
 #include "widgets/werkzeugleiste.h"
 
@@ -97,6 +99,33 @@ zukunft::Ablauf<void> PdfEditor::_bildEinfuegen() {
                 return;
             selbst->_steuerung->bildBereit(bild);
             selbst->_meldung(sprache::tr("Auf die Stelle tippen, an der das Bild stehen soll"));
+        });
+    });
+    co_await zukunft::warten(lauf);
+}
+
+zukunft::Ablauf<void> PdfEditor::_codeEinfuegen() {
+    const QPointer<PdfEditor> selbst(this);
+    const QString vorgabe = _b().pfad().value_or(_b().name());
+    const QFuture<std::optional<CodeWahl>> f = schuetzen_dialoge::codeDialog(this, vorgabe);
+    const std::optional<CodeWahl> wahl = co_await zukunft::warten(f);
+    if (!selbst || !wahl)
+        co_return;
+    // Encoded at once: a content the kind cannot hold is told before any
+    // busy step, and the tool stays as it was.
+    QByteArray png;
+    try {
+        png = barcode_bild::codeAlsPng(wahl->daten, wahl->art);
+    } catch (const FormatFehler&) {
+        _meldung(sprache::tr("Diese Daten lassen sich so nicht codieren (Code 128: nur Zeichen ohne Umlaute)"));
+        co_return;
+    }
+    const QFuture<bool> lauf = _ausfuehren([selbst, png]() -> QFuture<void> {
+        return bild_laden::bildLaden(png).then(selbst.data(), [selbst](BildDatenPtr bild) {
+            if (!selbst || !bild)
+                return;
+            selbst->_steuerung->bildBereit(bild);
+            selbst->_meldung(sprache::tr("Auf die Stelle tippen, an der der Code stehen soll"));
         });
     });
     co_await zukunft::warten(lauf);

@@ -52,7 +52,7 @@ QFuture<void> PdfEditor::_feldAntippen(int seite, const FormFeldZeiger& feld) {
     case FeldTyp::datum:
     case FeldTyp::menue:
     case FeldTyp::liste:
-        return _feldWertBearbeiten(feld);
+        return _feldWertBearbeiten(seite, feld);
     }
     return zukunft::fertig();
 }

@@ -13,6 +13,7 @@
 #include "data/fehler.h"
 #include "data/umwandlung/export.h"
 #include "l10n/sprache.h"
+#include "plattform/ansicht_steuerung.h"
 #include "plattform/zukunft_ablauf.h"
 #include "screens/pdf_editor_dienste.h"
 #include "widgets/datei_dialoge.h"
@@ -527,9 +528,22 @@ QFuture<void> PdfEditor::_barcodeFeldBearbeiten(int seite, const FormFeldZeiger&
         });
 }
 
-QFuture<void> PdfEditor::_feldWertBearbeiten(const FormFeldZeiger& feld) {
+QFuture<void> PdfEditor::_feldWertBearbeiten(int seite, const FormFeldZeiger& feld) {
+    // Where the field stands on screen, so that a menu drops down from it;
+    // a page the viewer has not laid out has none.
+    std::optional<QRect> amFeld;
+    const auto ecke = [&](double x, double y) -> std::optional<QPointF> {
+        const std::optional<QPointF> d = _viewer->seiteZuDokument(seite + 1, {x, y});
+        if (!d)
+            return std::nullopt;
+        return window()->mapToGlobal(_viewer->lokalZuFenster(_viewer->dokumentZuLokal(*d)));
+    };
+    const auto a = ecke(feld->rechteck.links, feld->rechteck.oben);
+    const auto b = ecke(feld->rechteck.rechts, feld->rechteck.unten);
+    if (a && b)
+        amFeld = QRectF(*a, *b).normalized().toAlignedRect();
     QPointer<PdfEditor> selbst(this);
-    return formular_dialoge::feldWertErfragen(this, feld).then(this, [selbst, feld](std::optional<QString> wert) {
+    return formular_dialoge::feldWertErfragen(this, feld, amFeld).then(this, [selbst, feld](std::optional<QString> wert) {
         if (selbst && wert && *wert != feld->wert)
             selbst->_aendern([&] { selbst->_b().feldWerteSetzen({{feld->name, *wert}}); });
     });

@@ -568,6 +568,7 @@ void PdfEditor::_seitenleisteSetzen() {
     SeitenleistenDaten d;
     d.vorschauBreite = leistenVorschauBreite(static_cast<int>(Einstellungen::instanz().vorschauStufe));
     d.drehen = [this](int index, bool imUhrzeigersinn) { _seiteDrehen(index, imUhrzeigersinn); };
+    d.seitenMenue = [this](int index, const QPoint& fenster) { _seitenMenue(index, fenster); };
     d.ebenen = b.ebenen();
     d.ebeneUmschalten = [this](const std::optional<QString>& name, bool sichtbar) { _ebeneUmschalten(name, sichtbar); };
     d.seiten = b.eintraege();

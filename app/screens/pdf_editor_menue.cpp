@@ -52,6 +52,8 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
             return mit([](PdfEditor& e) { e._aufteilen(); });
         if (id == u"text_ersetzen")
             return mit([](PdfEditor& e) { e._textErsetzen(); });
+        if (id == u"code")
+            return mit([](PdfEditor& e) { e._codeEinfuegen(); });
         if (id == u"objekte")
             return mit([](PdfEditor& e) { e._objekteBearbeiten(); });
         if (id == u"kommentar_vor")

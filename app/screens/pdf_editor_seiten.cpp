@@ -1,19 +1,27 @@
 // The page organiser's changes of the page list. The model's
 // operations come from the editor's service table; one that the system does
-// not offer yet is refused with a message and changes nothing.
+// not offer yet is refused with a message and changes nothing. Also the
+// menu of a thumbnail in the side panel, which runs page commands on its page.
 #include "screens/pdf_editor.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/einstellungen.h"
 #include "l10n/sprache.h"
+#include "plattform/ansicht_steuerung.h"
 #include "plattform/zukunft.h"
 #include "screens/pdf_editor_dienste.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/schuetzen_dialoge.h"
 #include "widgets/seiten_bereich_dialog.h"
+#include "widgets/text_kontextmenue.h"
 #include "widgets/werkzeug_dialoge.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <QSet>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
 
 namespace velmor {
 
@@ -71,6 +79,71 @@ QFuture<void> PdfEditor::_ebeneUmschalten(const std::optional<QString>& name, bo
     if (_modus == EditorModus::lesen)
         return _ansichtAktualisieren();
     return zukunft::fertig();
+}
+
+void PdfEditor::_seitenMenue(int index, const QPoint& fenster) {
+    if (index < 0 || index >= _b().seitenzahl())
+        return;
+    // The pressed page becomes the current one: the commands below act on it.
+    _zustand([&] { _aktuelleSeite = index + 1; });
+    if (_viewer->istBereit())
+        _viewer->zuSeite(index + 1);
+    const bool aendern = _b().rechte().aendern && !beschaeftigt();
+    const int stufe = static_cast<int>(std::clamp<qint64>(Einstellungen::instanz().vorschauStufe, 0, 4));
+    struct Eintrag {
+        const char* id;
+        const char* text;
+        bool gezeigt;
+        std::function<void(PdfEditor&)> aktion;
+    };
+    // A null id stands for a separator; the menu draws none first, last or
+    // twice in a row.
+    const QList<Eintrag> eintraege = {
+        {"links", "Links drehen", aendern, [index](PdfEditor& e) { e._seiteDrehen(index, false); }},
+        {"rechts", "Rechts drehen", aendern, [index](PdfEditor& e) { e._seiteDrehen(index, true); }},
+        {"zuschneiden", "Seite zuschneiden …", aendern, [](PdfEditor& e) { e._zuschneiden(); }},
+        {"groesse", "Seitengröße ändern …", aendern, [](PdfEditor& e) { e._groesseAendern(); }},
+        {nullptr, nullptr, aendern, {}},
+        {"bereich_loeschen", "Seiten löschen …", aendern,
+         [](PdfEditor& e) { e._seitenBereich(BereichsAktion::loeschen); }},
+        {"bereich_drehen", "Seiten drehen …", aendern, [](PdfEditor& e) { e._seitenBereich(BereichsAktion::drehen); }},
+        {nullptr, nullptr, true, {}},
+        {"auswaehlen", "Seiten auswählen …", true, [](PdfEditor& e) { e._seitenBereich(BereichsAktion::auswaehlen); }},
+        {"neuer_stempel", "Neuer Stempel aus Seite …", true, [index](PdfEditor& e) { e._stempelAusSeite(index); }},
+        {nullptr, nullptr, true, {}},
+        {"groesser", "Vorschau vergrößern", stufe < 4, [](PdfEditor& e) { e._vorschauAendern(1); }},
+        {"kleiner", "Vorschau verkleinern", stufe > 0, [](PdfEditor& e) { e._vorschauAendern(-1); }},
+        {nullptr, nullptr, true, {}},
+        {"drucken", "Drucken …", true, [](PdfEditor& e) { e._drucken(); }},
+    };
+    auto* menue = new QMenu(this);
+    menue->setObjectName(QStringLiteral("seitenmenue"));
+    menue->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<PdfEditor> selbst(this);
+    for (const Eintrag& e : eintraege) {
+        if (!e.gezeigt)
+            continue;
+        if (!e.id) {
+            if (!menue->actions().isEmpty() && !menue->actions().last()->isSeparator())
+                menue->addSeparator();
+            continue;
+        }
+        QString text = sprache::tr(e.text);
+        if (qstrcmp(e.id, "drucken") == 0)
+            text += QLatin1Char('\t') + text_kontextmenue::strg(QStringLiteral("P"));
+        QAction* a = menue->addAction(text);
+        a->setObjectName(QStringLiteral("seitenmenue_") + QLatin1String(e.id));
+        // Run once the menu has gone, so that a dialog opens over the window.
+        connect(a, &QAction::triggered, this, [selbst, aktion = e.aktion] {
+            QTimer::singleShot(0, selbst, [selbst, aktion] {
+                if (selbst && !selbst->_endet)
+                    aktion(*selbst);
+            });
+        });
+    }
+    if (!menue->actions().isEmpty() && menue->actions().last()->isSeparator())
+        menue->removeAction(menue->actions().last());
+    menue->popup(window()->mapToGlobal(fenster));
 }
 
 void PdfEditor::_seiteVerschieben(int von, int nach) {

@@ -1,6 +1,6 @@
-// The editor's stamp command (the stamp dialog over the store of own image
-// stamps, the chosen stamp handed to the tool state for placing) and the
-// annotation clipboard's copy, cut and paste.
+// The editor's stamp commands (the stamp dialog over the store of own image
+// stamps, the chosen stamp handed to the tool state for placing; a page made
+// an image stamp) and the annotation clipboard's copy, cut and paste.
 
 #include "screens/pdf_editor.h"
 
@@ -12,13 +12,20 @@
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/einstellungen.h"
 #include "l10n/sprache.h"
+#include "plattform/engine_arbeiter.h"
 #include "plattform/zukunft.h"
 #include "plattform/zukunft_antwort.h"
 #include "screens/arbeitsbereich.h"
+#include "widgets/anmerkungs_maler.h"
+#include "widgets/seiten_vorschau.h"
 #include "widgets/stempel_dialog.h"
 
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QPromise>
+#include <cmath>
 
 namespace velmor {
 
@@ -68,6 +75,79 @@ QFuture<void> PdfEditor::_stempel() {
     return versprechen->future();
 }
 
+namespace {
+
+// The page as it is shown (the user's turn, the file's annotations and
+// fields, the own annotations over them) on white, `breite` pixels wide; a
+// null image when it does not render.
+QFuture<QImage> seitenBild(const SeitenEintragPtr& eintrag, const QList<AnmerkungPtr>& anmerkungen, int breite) {
+    const QuellSeitePtr& seite = eintrag->seite;
+    const AngezeigteSeite gezeigt{seite->breite(), seite->hoehe(), seite->drehung()};
+    const QList<FormFeldZeiger> felder = eintrag->felder;
+    return seiten_vorschau::seiteRendern(seite, breite, true, EnginePrioritaet::Hoch)
+        .then(QCoreApplication::instance(), [anmerkungen, felder, gezeigt](QImage bild) {
+            if (bild.isNull())
+                return bild;
+            bild = bild.convertToFormat(QImage::Format_ARGB32);
+            QPainter maler(&bild);
+            maler.setRenderHint(QPainter::Antialiasing);
+            AnmerkungsMaler(anmerkungen, gezeigt, {.felder = felder}).paint(maler, QSizeF(bild.size()));
+            return bild;
+        });
+}
+
+}  // namespace
+
+zukunft::Ablauf<void> PdfEditor::_stempelAusSeite(int index) {
+    if (beschaeftigt() || index < 0 || index >= _b().seitenzahl() || !_b().eintraege()[index]->seite ||
+        !_b().eintraege()[index]->seite->dokument())
+        co_return;
+    const QPointer<PdfEditor> selbst(this);
+    const SeitenEintragPtr eintrag = _b().eintraege()[index];
+    // The longer side at 1800 pixels, but never more than 200 dpi.
+    const double w = eintrag->seite->breite(), h = eintrag->seite->hoehe();
+    const double skala = std::min(1800 / std::max(w, h), 200.0 / 72);
+    const int breite = std::max(1, static_cast<int>(std::lround(w * skala)));
+    const QList<AnmerkungPtr> anmerkungen = _sichtbareAnmerkungen(index);
+    using Varianten = std::pair<std::optional<QByteArray>, std::optional<QByteArray>>;
+    // None while the page gave no image: the command then ends quietly.
+    auto varianten = std::make_shared<std::optional<Varianten>>();
+    const QFuture<bool> lauf = _ausfuehren([=]() -> QFuture<void> {
+        return seitenBild(eintrag, anmerkungen, breite)
+            .then(QCoreApplication::instance(),
+                  [varianten](QImage bild) -> QFuture<void> {
+                      if (bild.isNull())
+                          return zukunft::fertig();
+                      // The worker gets its own copy; the image goes here.
+                      const QByteArray pixel(reinterpret_cast<const char*>(bild.constBits()), bild.sizeInBytes());
+                      const int b = bild.width(), h = bild.height();
+                      bild = QImage();
+                      return bild_stempel::stempelVarianten(pixel, b, h)
+                          .then(QCoreApplication::instance(), [varianten](Varianten v) { *varianten = std::move(v); });
+                  })
+            .unwrap();
+    });
+    co_await zukunft::warten(lauf);
+    if (!selbst || !*varianten)
+        co_return;
+    const auto [durchsichtig, schlicht] = **varianten;
+    if (!durchsichtig || !schlicht) {
+        _meldung(sprache::tr("Die Seite ist leer"));
+        co_return;
+    }
+    const QFuture<std::optional<NeuerStempel>> f = stempel_dialog::neuerStempelDialog(this, *durchsichtig, *schlicht);
+    const std::optional<NeuerStempel> wahl = co_await zukunft::warten(f);
+    if (!selbst || !wahl)
+        co_return;
+    try {
+        BildStempelSpeicher::instanz().hinzufuegen(BildStempel{wahl->name, wahl->durchsichtig ? *durchsichtig : *schlicht});
+    } catch (...) {
+        _meldung(sprache::tr("Fehler: {0}", {arbeitsbereich::fehlerText(std::current_exception())}));
+        co_return;
+    }
+    _meldung(sprache::tr("Stempel „{0}“ angelegt, zu finden unter Stempel", {wahl->name}));
+}
+
 bool PdfEditor::_kopieren(bool ausschneiden) {
     if (!_steuerung->auswahl || !_steuerung->auswahl->anmerkung)
         return false;
@@ -80,6 +160,8 @@ bool PdfEditor::_kopieren(bool ausschneiden) {
     AnmerkungsAblage::setzen(auswahl, ausschneiden, breite, hoehe, &_b(), seite);
     if (ausschneiden)
         _auswahlLoeschen();
+    _meldung(ausschneiden ? sprache::tr("{0} Anmerkung(en) ausgeschnitten", {auswahl.size()})
+                          : sprache::tr("{0} Anmerkung(en) kopiert", {auswahl.size()}));
     return true;
 }
 

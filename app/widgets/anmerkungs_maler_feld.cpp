@@ -36,6 +36,29 @@ void zentrierteZeilen(QPainter& m, const QStringList& zeilen, const QRectF& r) {
     }
 }
 
+// The drop-down button at the right end of a menu field's box `innen`
+// (inside its border), as the engine's own appearance of a menu draws it:
+// 13 points wide, grey, with a black arrow. Gives its width in pixels.
+double menueKnopf(QPainter& m, const QRectF& innen, double z) {
+    const double breite = std::min(13 * z, innen.width());
+    if (breite <= 0 || innen.height() <= 0)
+        return 0;
+    const QRectF knopf(innen.right() - breite, innen.top(), breite, innen.height());
+    m.fillRect(knopf, argb(0xFFDCDCDC));
+    m.setPen(QPen(argb(0xFF808080), std::max(0.75, 0.5 * z)));
+    m.setBrush(Qt::NoBrush);
+    m.drawLine(knopf.topLeft(), knopf.bottomLeft());
+    if (breite > 6 * z && innen.height() > 6 * z) {
+        const QPointF c = knopf.center();
+        QPainterPath pfeil(QPointF(c.x() - 3 * z, c.y() - 1.5 * z));
+        pfeil.lineTo(c.x() + 3 * z, c.y() - 1.5 * z);
+        pfeil.lineTo(c.x(), c.y() + 1.5 * z);
+        pfeil.closeSubpath();
+        m.fillPath(pfeil, Qt::black);
+    }
+    return breite;
+}
+
 }  // namespace
 
 void AnmerkungsMaler::_feld(QPainter& m, const Lauf& l, const FormFeld& feld) const {
@@ -56,6 +79,9 @@ void AnmerkungsMaler::_feld(QPainter& m, const Lauf& l, const FormFeld& feld) co
 
     if (feld.geaendert()) {
         m.fillRect(r, Qt::white);
+        // A field from the file keeps the background its file gives it.
+        if (feld.aussehen.hintergrund)
+            m.fillRect(r, argb(*feld.aussehen.hintergrund));
         bool hinweis = false;
         QString hinweisText;
         switch (feld.typ) {
@@ -104,26 +130,40 @@ void AnmerkungsMaler::_feld(QPainter& m, const Lauf& l, const FormFeld& feld) co
             break;
         }
         default: {
-            if (feld.neuAngelegt)
+            // The border the file draws, else the own one of a new field;
+            // text and drop-down button stand inside it.
+            double innen = 0;
+            if (feld.aussehen.rand && feld.aussehen.randbreite > 0) {
+                innen = feld.aussehen.randbreite * z;
+                m.setPen(QPen(argb(*feld.aussehen.rand), innen, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+                m.setBrush(Qt::NoBrush);
+                m.drawRect(r.adjusted(innen / 2, innen / 2, -innen / 2, -innen / 2));
+            } else if (feld.neuAngelegt) {
                 randZeichnen();
+            }
+            const QRectF textRechteck = r.adjusted(innen, innen, -innen, -innen);
+            double knopf = 0;
+            if (feld.typ == FeldTyp::menue)
+                knopf = menueKnopf(m, textRechteck, z);
             const bool unterschrift = feld.typ == FeldTyp::unterschrift;
             const QString text = unterschrift && feld.neuAngelegt ? sprache::tr("Unterschrift") : feld.wert;
             if (text.isEmpty())
                 break;
+            const double platz = std::max(1.0, textRechteck.width() - 4 - knopf);
             m.save();
-            m.setClipRect(r);
+            m.setClipRect(textRechteck.adjusted(0, 0, -knopf, 0));
             m.setFont(anmerkungs_maler::schrift(m, schriftGroesse(0.65)));
             m.setPen(unterschrift ? argb(0xFF9E9E9E) : QColor(Qt::black));
             const QFontMetricsF fm(m.font(), m.device());
             if (feld.mehrzeilig) {
-                double y = r.top() + 1;
-                for (const QString& zeile : anmerkungs_maler::umbrechen(text, m.font(), textBreite)) {
-                    m.drawText(QPointF(r.left() + 2, y + fm.ascent()), zeile);
+                double y = textRechteck.top() + 1;
+                for (const QString& zeile : anmerkungs_maler::umbrechen(text, m.font(), platz)) {
+                    m.drawText(QPointF(textRechteck.left() + 2, y + fm.ascent()), zeile);
                     y += fm.height();
                 }
             } else {
-                const QString zeile = fm.elidedText(QString(text).replace(u'\n', u' '), Qt::ElideRight, textBreite);
-                m.drawText(QPointF(r.left() + 2, r.center().y() - fm.height() / 2 + fm.ascent()), zeile);
+                const QString zeile = fm.elidedText(QString(text).replace(u'\n', u' '), Qt::ElideRight, platz);
+                m.drawText(QPointF(textRechteck.left() + 2, r.center().y() - fm.height() / 2 + fm.ascent()), zeile);
             }
             m.restore();
             break;

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
@@ -317,9 +319,53 @@ QFuture<std::optional<FeldEigenschaftenErgebnis>> feldEigenschaften(QWidget* kon
     return antwort.oeffnen(dialog);
 }
 
-QFuture<std::optional<QString>> feldWertErfragen(QWidget* kontext, const FormFeldZeiger& feld) {
+namespace {
+
+// The choices of a menu or list as a pop-up list hanging from the field,
+// at least as wide as it: the current value ticked, "Leeren" last. Closing
+// it without a choice answers none.
+QFuture<std::optional<QString>> auswahlAmFeld(QWidget* kontext, const FormFeld& feld, const QRect& amFeld) {
+    Antwort<QString> antwort;
+    auto* liste = new QMenu(kontext);
+    liste->setObjectName(QStringLiteral("feld_wert_liste"));
+    liste->setMinimumWidth(amFeld.width());
+    QAction* aktuell = nullptr;
+    for (qsizetype i = 0; i < feld.optionen.size(); ++i) {
+        QAction* eintrag = liste->addAction(feld.optionen[i]);
+        eintrag->setObjectName(QStringLiteral("option_%1").arg(i));
+        eintrag->setCheckable(true);
+        eintrag->setChecked(feld.optionen[i] == feld.wert);
+        if (eintrag->isChecked() && !aktuell)
+            aktuell = eintrag;
+        QObject::connect(eintrag, &QAction::triggered, liste, [antwort, text = feld.optionen[i]] { antwort.geben(text); });
+    }
+    liste->addSeparator();
+    QAction* leeren = liste->addAction(sprache::tr("Leeren"));
+    leeren->setObjectName(QStringLiteral("option_leeren"));
+    QObject::connect(leeren, &QAction::triggered, liste, [antwort] { antwort.geben(QString()); });
+    // A chosen entry is triggered right after the list hides: the list
+    // that hid unanswered answers none once that is over.
+    QObject::connect(liste, &QMenu::aboutToHide, liste, [antwort, liste] {
+        QTimer::singleShot(0, liste, [antwort, liste] {
+            antwort.geben(std::nullopt);
+            liste->deleteLater();
+        });
+    });
+    QObject::connect(liste, &QObject::destroyed, [antwort] { antwort.geben(std::nullopt); });
+    liste->popup(amFeld.bottomLeft());
+    if (aktuell)
+        liste->setActiveAction(aktuell);
+    return antwort.versprechen->future();
+}
+
+}  // namespace
+
+QFuture<std::optional<QString>> feldWertErfragen(QWidget* kontext, const FormFeldZeiger& feld,
+                                                 const std::optional<QRect>& feldAufSchirm) {
     if (!feld || (kontext && !kontext->isVisible()))
         return keineAntwort<QString>();
+    if (feldAufSchirm && (feld->typ == FeldTyp::menue || feld->typ == FeldTyp::liste))
+        return auswahlAmFeld(kontext, *feld, *feldAufSchirm);
     Antwort<QString> antwort;
     if (feld->typ == FeldTyp::datum) {
         QDialog* dialog = neuerDialog(kontext, QStringLiteral("feld_wert_dialog"), feld->name, 320);

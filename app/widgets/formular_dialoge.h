@@ -17,6 +17,7 @@
 
 #include <QDate>
 #include <QFuture>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -48,8 +49,11 @@ QFuture<std::optional<FeldEigenschaftenErgebnis>> feldEigenschaften(QWidget* kon
 // The new value of a text, date, menu or list field: a date picker for
 // dates ("TT.MM.JJJJ"), a list with "Leeren" for menus and lists, a text
 // input otherwise (multi-line fields return only on "OK"). None when
-// cancelled or when `kontext` is no longer shown.
-QFuture<std::optional<QString>> feldWertErfragen(QWidget* kontext, const FormFeldZeiger& feld);
+// cancelled or when `kontext` is no longer shown. With `feldAufSchirm`, the
+// field's box in global coordinates, a menu or list drops down from the
+// field as a pop-up list instead of a dialog.
+QFuture<std::optional<QString>> feldWertErfragen(QWidget* kontext, const FormFeldZeiger& feld,
+                                                 const std::optional<QRect>& feldAufSchirm = std::nullopt);
 
 // "T.M.JJJJ" (one or two digits for day and month) as a date, a day or month
 // beyond its range rolling over; none for any other text.

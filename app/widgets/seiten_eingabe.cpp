@@ -432,7 +432,9 @@ void SeitenEingabe::_feldKastenBauen(bool mehrzeilig) {
         neu = z;
     }
     neu->setObjectName(QStringLiteral("feld_eingabe"));
-    neu->setStyleSheet(QStringLiteral("#feld_eingabe { background: rgba(25,118,210,0.10); color: black;"
+    // Opaque: the page below still shows the field's old value, which must
+    // not shine through what is typed (the tint of the blue on white).
+    neu->setStyleSheet(QStringLiteral("#feld_eingabe { background: #E8F1FA; color: black;"
                                       " border: 1px solid %1; padding: 0px 1px; }")
                            .arg(farbText(blau)));
     neu->installEventFilter(this);

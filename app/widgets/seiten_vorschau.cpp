@@ -94,7 +94,7 @@ std::optional<QImage> ausSpeicher(const QuellSeitePtr& seite, int breite) {
     return speicher().holen(schluesselVon(seite, breite));
 }
 
-QFuture<QImage> rendern(const QuellSeitePtr& seite, int breite, std::optional<EngineAbbruch> abbruch) {
+QFuture<QImage> seiteRendern(const QuellSeitePtr& seite, int breite, bool mitAnmerkungen, EngineAuftrag wie) {
     if (!seite || !seite->dokument() || breite <= 0 || !(seite->breite() > 0) || !(seite->hoehe() > 0))
         return QtFuture::makeReadyFuture(QImage());
     const int index = seite->nummer() - 1;
@@ -110,19 +110,24 @@ QFuture<QImage> rendern(const QuellSeitePtr& seite, int breite, std::optional<En
     auftrag.vollBreite = zusatz % 2 ? hoehe : breite;
     auftrag.vollHoehe = zusatz % 2 ? breite : hoehe;
     auftrag.hintergrund = 0xFFFFFFFFu;
-    auftrag.mitAnmerkungen = false;
+    auftrag.mitAnmerkungen = mitAnmerkungen;
+    return EngineArbeiter::instanz().ausfuehren(
+        [auftrag, zusatz]() {
+            QImage bild = ansicht_engine::rendern(auftrag);
+            if (!bild.isNull() && zusatz != 0)
+                bild = bild.transformed(QTransform().rotate(90.0 * zusatz));
+            return bild;
+        },
+        std::move(wie));
+}
+
+QFuture<QImage> rendern(const QuellSeitePtr& seite, int breite, std::optional<EngineAbbruch> abbruch) {
+    if (!seite || !seite->dokument() || breite <= 0 || !(seite->breite() > 0) || !(seite->hoehe() > 0))
+        return QtFuture::makeReadyFuture(QImage());
     const Schluessel schluessel = schluesselVon(seite, breite);
     EngineAuftrag wie(EnginePrioritaet::Niedrig);
     wie.abbruch = std::move(abbruch);
-    return EngineArbeiter::instanz()
-        .ausfuehren(
-            [auftrag, zusatz]() {
-                QImage bild = ansicht_engine::rendern(auftrag);
-                if (!bild.isNull() && zusatz != 0)
-                    bild = bild.transformed(QTransform().rotate(90.0 * zusatz));
-                return bild;
-            },
-            wie)
+    return seiteRendern(seite, breite, false, std::move(wie))
         .then(QCoreApplication::instance(), [schluessel](QImage bild) {
             speicher().ablegen(schluessel, bild);
             return bild;

@@ -37,6 +37,10 @@ std::optional<QImage> ausSpeicher(const QuellSeitePtr& seite, int breite);
 // Renders it (and caches it); a null image when the page does not load,
 // a failure when its document is closed.
 QFuture<QImage> rendern(const QuellSeitePtr& seite, int breite, std::optional<EngineAbbruch> abbruch = {});
+// The page `breite` pixels wide as it is shown (the user's turn applied) on
+// white, not cached; with `mitAnmerkungen` the file's annotations and form
+// fields too. A null image when the page does not load.
+QFuture<QImage> seiteRendern(const QuellSeitePtr& seite, int breite, bool mitAnmerkungen, EngineAuftrag wie = {});
 // Empties the cache (tests).
 void speicherLeeren();
 

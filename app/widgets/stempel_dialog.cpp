@@ -2,6 +2,7 @@
 
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
+#include "widgets/dialog_bau.h"
 #include "widgets/fluss_layout.h"
 #include "widgets/freigeben.h"
 
@@ -230,6 +231,46 @@ QFuture<std::optional<StempelErgebnis>> stempelDialog(QWidget* kontext, const QS
     });
     dialog->open();
     return versprechen->future();
+}
+
+QFuture<std::optional<NeuerStempel>> neuerStempelDialog(QWidget* kontext, const QByteArray& durchsichtig,
+                                                        const QByteArray& schlicht) {
+    QDialog* dialog = dialog_bau::neuerDialog(kontext, QStringLiteral("neuer_stempel_dialog"),
+                                              sprache::tr("Neuer Stempel aus Seite"), QString(), 380);
+    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
+    auto* vorschau = new QLabel(dialog);
+    vorschau->setObjectName(QStringLiteral("stempel_vorschau"));
+    vorschau->setAlignment(Qt::AlignCenter);
+    vorschau->setFixedHeight(160);
+    vorschau->setAutoFillBackground(true);
+    QPalette grund = vorschau->palette();
+    grund.setColor(QPalette::Window, QColor::fromRgba(0xFFE8EEF4));
+    vorschau->setPalette(grund);
+    layout->addWidget(vorschau);
+    layout->addWidget(new QLabel(sprache::tr("Name"), dialog));
+    auto* name = new QLineEdit(sprache::tr("Stempel"), dialog);
+    name->setObjectName(QStringLiteral("stempel_name"));
+    layout->addWidget(name);
+    auto* weiss = new QCheckBox(sprache::tr("Weißes Papier durchsichtig"), dialog);
+    weiss->setObjectName(QStringLiteral("stempel_durchsichtig"));
+    weiss->setChecked(true);
+    layout->addWidget(weiss);
+    // The preview shows the variant the check box picks.
+    const auto zeigen = [vorschau, weiss, durchsichtig, schlicht] {
+        QPixmap bild;
+        bild.loadFromData(weiss->isChecked() ? durchsichtig : schlicht, "PNG");
+        vorschau->setPixmap(bild.isNull() ? QPixmap()
+                                          : bild.scaled(QSize(348, 152), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    };
+    zeigen();
+    QObject::connect(weiss, &QCheckBox::toggled, dialog, zeigen);
+    dialog_bau::knoepfe(dialog, QStringLiteral("stempel_anlegen"), sprache::tr("Anlegen"));
+    name->setFocus();
+    name->selectAll();
+    return dialog_bau::oeffnen<NeuerStempel>(dialog, [name, weiss] {
+        const QString n = name->text().trimmed();
+        return NeuerStempel{n.isEmpty() ? sprache::tr("Stempel") : n, weiss->isChecked()};
+    });
 }
 
 }  // namespace velmor::stempel_dialog

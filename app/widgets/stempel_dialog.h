@@ -22,6 +22,13 @@ struct StempelErgebnis {
     QString text;
 };
 
+// What "Neuer Stempel aus Seite" answers: the stamp's name (trimmed, never
+// empty) and whether white paper is to be transparent.
+struct NeuerStempel {
+    QString name;
+    bool durchsichtig = true;
+};
+
 namespace stempel_dialog {
 
 // "07.03.2025 · Anna"; the date alone for a blank author.
@@ -35,6 +42,13 @@ QFuture<std::optional<StempelErgebnis>> stempelDialog(QWidget* kontext, const QS
                                                       std::function<QFuture<void>(const BildStempel&)> entfernen,
                                                       std::function<void(const BildStempel&)> waehlen,
                                                       const QList<BildStempel>& bildStempel);
+
+// "Neuer Stempel aus Seite": a preview of the variant the check box
+// "Weißes Papier durchsichtig" ("stempel_durchsichtig", on) picks, the name
+// ("stempel_name", prefilled "Stempel"; blank gives "Stempel") and
+// "Anlegen" ("stempel_anlegen"). None when cancelled.
+QFuture<std::optional<NeuerStempel>> neuerStempelDialog(QWidget* kontext, const QByteArray& durchsichtig,
+                                                        const QByteArray& schlicht);
 
 }  // namespace stempel_dialog
 

@@ -26,7 +26,7 @@ namespace {
 const QStringList lesenIds{"speichern_unter",      "anhaenge",           "bereich_loeschen",
                            "bereich_drehen",       "auswaehlen",         "zuschneiden",
                            "groesse",              "normalisieren",      "aufteilen",
-                           "text_ersetzen",        "objekte",
+                           "code",                 "text_ersetzen",      "objekte",
                            "kommentar_vor",        "kommentar_zurueck",
                            "kommentare_aus",       "begriffe",           "abflachen",          "kommentare_loeschen",
                            "formular_erkennen",    "formular_tabs",
@@ -95,7 +95,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
     for (const auto& [id, aktiv, haken] : tabelle(m)) {
         EXPECT_EQ(aktiv, id != "ansicht_zurueck") << id.toStdString();
         EXPECT_EQ(haken, id == "lesemodus" || id == "geteilt") << id.toStdString();
-        const QStringList ohneZeile{"speichern_unter", "anhaenge",    "auswaehlen",   "zuschneiden",
+        const QStringList ohneZeile{"speichern_unter", "anhaenge",    "auswaehlen",   "zuschneiden",  "code",
                                     "groesse",         "ansicht_zurueck", "ansicht_vor", "erste_seite",
                                     "letzte_seite",    "zoom_echt",   "zoom_breite",  "zoom_seite",
                                     "ansicht_links",   "geteilt",     "uebergaenge",  "einstellungen",
@@ -139,7 +139,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle),
               (QStringList{"speichern_unter", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "objekte", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
+                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "code", "objekte", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
                            "muster_schwaerzen", "kennwort", "ocr", "geteilt",
                            "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));
 

@@ -4,6 +4,7 @@
 // the calibration prompt, and typing on the page with Tab across pages.
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/anmerkungen/bild_stempel.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QMenu>
 #include <QTest>
 
 using namespace velmor;
@@ -374,6 +376,53 @@ TEST_F(PdfEditorEbenenTest, StempelAusDemDialogLiegtNachEinemTipp) {
     Sprache::setzeGewaehlt(std::nullopt);
 }
 
+TEST_F(PdfEditorEbenenTest, NeuerStempelAusDerSeiteUeberDasSeitenmenue) {
+    starten();
+    // The page as shown becomes the stamp, own annotations included.
+    bearbeitung->anmerkungHinzufuegen(1, Anmerkung::neu({.art = AnmerkungsArt::rechteck,
+                                                         .punkte = {{300, 500}, {400, 450}},
+                                                         .farbe = 0xFFD32F2F,
+                                                         .breite = 4}));
+    editor->_seitenMenue(1, QPoint(40, 200));
+    QMenu* menue = nullptr;
+    ASSERT_TRUE(test::warteBis([&] {
+        menue = editor->findChild<QMenu*>(QStringLiteral("seitenmenue"));
+        return menue && menue->isVisible();
+    }));
+    EXPECT_EQ(editor->aktuelleSeite().value_or(0), 2) << "the pressed page becomes the current one";
+    QStringList ids;
+    for (QAction* a : menue->actions())
+        ids << (a->isSeparator() ? QStringLiteral("-") : a->objectName().mid(12));
+    EXPECT_EQ(ids, (QStringList{"links", "rechts", "zuschneiden", "groesse", "-", "bereich_loeschen", "bereich_drehen",
+                                "-", "auswaehlen", "neuer_stempel", "-", "groesser", "kleiner", "-", "drucken"}));
+    menue->findChild<QAction*>(QStringLiteral("seitenmenue_neuer_stempel"))->trigger();
+    menue->close();
+
+    QDialog* dialog = test::offenerDialog(QStringLiteral("neuer_stempel_dialog"));
+    ASSERT_TRUE(dialog);
+    auto* name = test::element<QLineEdit>(dialog, "stempel_name");
+    EXPECT_EQ(name->text(), "Stempel");
+    name->setText(QStringLiteral("  Prüfung "));
+    test::element<QPushButton>(dialog, "stempel_anlegen")->click();
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Stempel „Prüfung“ angelegt, zu finden unter Stempel"; }));
+    std::optional<BildStempel> gespeichert;
+    for (const BildStempel& s : BildStempelSpeicher::instanz().laden())
+        if (s.name == "Prüfung")
+            gespeichert = s;
+    ASSERT_TRUE(gespeichert);
+    const QImage bild = QImage::fromData(gespeichert->png, "PNG").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(bild.isNull());
+    EXPECT_EQ(qAlpha(bild.pixel(0, 0)), 0) << "white paper transparent";
+    bool rot = false;
+    for (int y = 0; y < bild.height() && !rot; ++y)
+        for (int x = 0; x < bild.width() && !rot; ++x) {
+            const QRgb p = bild.pixel(x, y);
+            rot = qAlpha(p) > 200 && qRed(p) > 170 && qGreen(p) < 90;
+        }
+    EXPECT_TRUE(rot) << "the own annotation is part of the stamp";
+    BildStempelSpeicher::instanz().entfernen(QStringLiteral("Prüfung"));
+}
+
 TEST_F(PdfEditorEbenenTest, AusrichtenKopierenUndEinfuegenAlsEinSchritt) {
     starten();
     const AnmerkungPtr a = rechteck(), b = Anmerkung::neu({.art = AnmerkungsArt::rechteck,
@@ -403,6 +452,7 @@ TEST_F(PdfEditorEbenenTest, AusrichtenKopierenUndEinfuegenAlsEinSchritt) {
     // Cut and pasted: in place, the original gone meanwhile.
     editor->steuerung().auswaehlen(Auswahl{a, 0});
     ASSERT_TRUE(editor->_kopieren(true));
+    EXPECT_EQ(sichtbareMeldung(), "1 Anmerkung(en) ausgeschnitten");
     EXPECT_FALSE(anmerkungen(0).contains(a));
     ASSERT_TRUE(editor->_einfuegen());
     EXPECT_EQ(anmerkungen(0).last()->punkte, a->punkte);

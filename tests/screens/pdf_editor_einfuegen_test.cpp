@@ -14,7 +14,9 @@
 #include "screens/pdf_editor_dienste.h"
 #include "widgets/anmerkungs_ebene.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
@@ -142,6 +144,45 @@ TEST_F(PdfEditorEinfuegenTest, BildWartetAufDenTippOderMeldetDenFehler) {
     EXPECT_EQ(editor->steuerung().bild->breite, 30);
     EXPECT_EQ(sichtbareMeldung(), "Auf die Stelle tippen, an der das Bild stehen soll");
     EXPECT_TRUE(bearbeitung->eintraege()[0]->anmerkungen.isEmpty()) << "nothing is written before the tap";
+}
+
+TEST_F(PdfEditorEinfuegenTest, CodeWartetAufDenTippOderSagtDassErNichtPasst) {
+    starten(test::pdfMitSeiten({"Seite 1"}));
+    const auto eingeben = [&](int art, const QString& inhalt) {
+        QDialog* d = test::offenerDialog(QStringLiteral("code_dialog"));
+        ASSERT_TRUE(d);
+        // A document without a path offers its name.
+        EXPECT_EQ(test::element<QPlainTextEdit>(d, QStringLiteral("code_daten"))->toPlainText(), bearbeitung->name());
+        test::element<QComboBox>(d, QStringLiteral("code_art"))->setCurrentIndex(art);
+        test::element<QPlainTextEdit>(d, QStringLiteral("code_daten"))->setPlainText(inhalt);
+        QTest::mouseClick(test::element(d, QStringLiteral("code_ok")), Qt::LeftButton);
+    };
+
+    zukunft::Ablauf<void> lauf = editor->_codeEinfuegen();
+    eingeben(2, QStringLiteral("Größe"));
+    fertig(lauf);
+    EXPECT_EQ(sichtbareMeldung(), "Diese Daten lassen sich so nicht codieren (Code 128: nur Zeichen ohne Umlaute)");
+    EXPECT_EQ(editor->steuerung().modus, Modus::hand);
+    EXPECT_FALSE(editor->steuerung().bild);
+
+    lauf = editor->_codeEinfuegen();
+    eingeben(0, QStringLiteral("https://example.org/plan"));
+    fertig(lauf);
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    EXPECT_EQ(editor->steuerung().modus, Modus::zeichnen);
+    EXPECT_EQ(editor->steuerung().art, AnmerkungsArt::bild);
+    ASSERT_TRUE(editor->steuerung().bild);
+    EXPECT_EQ(editor->steuerung().bild->breite, editor->steuerung().bild->hoehe) << "a square QR code";
+    EXPECT_EQ(sichtbareMeldung(), "Auf die Stelle tippen, an der der Code stehen soll");
+    EXPECT_TRUE(bearbeitung->eintraege()[0]->anmerkungen.isEmpty()) << "nothing is written before the tap";
+}
+
+TEST_F(PdfEditorEinfuegenTest, LeereSeiteGibtKeinenStempel) {
+    starten(test::pdfMitSeiten({""}));
+    fertig(editor->_stempelAusSeite(0));
+    ASSERT_TRUE(test::warteBis([&] { return sichtbareMeldung() == "Die Seite ist leer"; }));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->objectName() == "neuer_stempel_dialog");
 }
 
 TEST_F(PdfEditorEinfuegenTest, MassstabFuerDieSeiteUndFuerAlle) {
@@ -320,6 +361,7 @@ TEST_F(PdfEditorEinfuegenTest, EinfuegenErscheintMitGefuellterAblage) {
             QTest::mouseClick(k, Qt::LeftButton);
     };
     knopf(QStringLiteral("auswahl_kopieren"));
+    EXPECT_EQ(sichtbareMeldung(), "1 Anmerkung(en) kopiert");
     editor->steuerung().modusSetzen(Modus::hand);
     knopf(QStringLiteral("ablage_einfuegen"));
     ASSERT_EQ(bearbeitung->eintraege()[0]->anmerkungen.size(), 2);

@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -113,6 +114,53 @@ TEST_F(PdfEditorFeldTest, AntippenFuelltNachTyp) {
     EXPECT_EQ(feldNamens("Fest")->wert, "Off");
     tippen(150, 410);
     EXPECT_TRUE(meldungIst("Schaltflächen führen Aktionen aus, die Velmor nicht startet"));
+}
+
+TEST_F(PdfEditorFeldTest, MenueKlapptAlsListeAmFeldAuf) {
+    bearbeitung->feldHinzufuegen(0, std::make_shared<const FormFeld>(FormFeld{
+                                        .name = "land",
+                                        .typ = FeldTyp::menue,
+                                        .rechteck = {100, 700, 250, 720},
+                                        .wert = "Deutschland",
+                                        .ausgangswert = "Deutschland",
+                                        .optionen = {"Deutschland", "Polen"}}));
+    starten();
+    knopf("bereich_formular");
+    knopf("formular_ausfuellen");
+    const auto offeneListe = [&] {
+        QMenu* liste = nullptr;
+        test::warteBis([&] {
+            liste = editor->findChild<QMenu*>(QStringLiteral("feld_wert_liste"));
+            return liste && liste->isVisible();
+        });
+        return liste;
+    };
+
+    tippen(150, 710);
+    QMenu* liste = offeneListe();
+    ASSERT_TRUE(liste);
+    // A list hanging from the field, not a window named after the field.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->objectName() == "feld_wert_dialog");
+    const QPoint unten = ebene(0)->mapToGlobal(ebene(0)->zuBildschirm({100, 700}).toPoint());
+    EXPECT_NEAR(liste->x(), unten.x(), 2);
+    EXPECT_NEAR(liste->y(), unten.y(), 2);
+    EXPECT_GE(liste->width(), ebene(0)->zuBildschirm({250, 700}).x() - ebene(0)->zuBildschirm({100, 700}).x() - 1);
+    EXPECT_TRUE(liste->findChild<QAction*>(QStringLiteral("option_0"))->isChecked());
+    const qsizetype vorher = schritte();
+    liste->findChild<QAction*>(QStringLiteral("option_1"))->trigger();
+    liste->hide();
+    ASSERT_TRUE(test::warteBis([&] { return feldNamens("land")->wert == "Polen"; }));
+    EXPECT_EQ(schritte(), vorher + 1);
+
+    // Closed without a choice: nothing changes.
+    tippen(150, 710);
+    liste = offeneListe();
+    ASSERT_TRUE(liste);
+    liste->close();
+    ASSERT_TRUE(test::warteBis([&] { return !editor->findChild<QMenu*>(QStringLiteral("feld_wert_liste")); }));
+    EXPECT_EQ(feldNamens("land")->wert, "Polen");
+    EXPECT_EQ(schritte(), vorher + 1);
 }
 
 TEST_F(PdfEditorFeldTest, FeldwerkzeugeBenennenUndLegenAn) {

@@ -366,7 +366,7 @@ TEST_F(PdfEditorFormularTest, FeldFolgenVonBarcodeBildUndWert) {
     EXPECT_TRUE(formular::bildfeldLesen(feldNamens("Foto")->wert));
 
     const qsizetype schritte = bearbeitung->rueckgaengigStapel().size();
-    editor->_feldWertBearbeiten(feldNamens("Name"));
+    editor->_feldWertBearbeiten(0, feldNamens("Name"));
     d = test::offenerDialog("feld_wert_dialog");
     ASSERT_TRUE(d);
     test::element<QLineEdit>(d, "feld_wert")->setText("Berta");

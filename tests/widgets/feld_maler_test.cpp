@@ -123,6 +123,44 @@ TEST(FeldMaler, TexteVonFeldern) {
     EXPECT_GT(eine.top(), 40) << "centred vertically";
 }
 
+TEST(FeldMaler, GeaenderteFelderBehaltenHintergrundUndRandDerDatei) {
+    // A filled field keeps the box its file draws: background, border, and
+    // the new value inside.
+    const FeldAussehen aussehen{.hintergrund = 0xFFFFFFCC, .rand = 0xFF0000FF, .randbreite = 2};
+    const FormFeld ort{.name = "ort", .typ = FeldTyp::text, .rechteck = {20, 100, 120, 120},
+                       .wert = QStringLiteral("Köln Süd"), .ausgangswert = QStringLiteral("Köln"),
+                       .aussehen = aussehen};
+    const QImage bild = felderMalen({feld(ort)});
+    const QRectF r = aufBildschirm(ort);
+    // 2 points at zoom 2: four pixels of border.
+    for (const QPointF& p : {QPointF(r.left() + 2, r.center().y()), QPointF(r.center().x(), r.top() + 2),
+                             QPointF(r.right() - 2, r.center().y()), QPointF(r.center().x(), r.bottom() - 2)})
+        EXPECT_TRUE(farbeNahe(bild, p, qRgb(0, 0, 255))) << p.x() << "," << p.y() << " border";
+    EXPECT_TRUE(farbeNahe(bild, QPointF(r.right() - 7, r.top() + 7), qRgb(0xFF, 0xFF, 0xCC))) << "background";
+    const QRect text = tintenRahmen(bild.copy(r.adjusted(5, 5, -5, -5).toRect()));
+    EXPECT_FALSE(text.isEmpty()) << "the new value";
+    EXPECT_LT(text.left(), 4) << "from the left, inside the border";
+
+    // Without a look of its own (a field made here) nothing changes.
+    const FormFeld neu{.name = "n", .typ = FeldTyp::text, .rechteck = {20, 100, 120, 120}, .wert = "x",
+                       .neuAngelegt = true};
+    EXPECT_TRUE(farbeNahe(felderMalen({feld(neu)}), QPointF(r.right() - 7, r.top() + 7), qRgb(255, 255, 255)));
+}
+
+TEST(FeldMaler, MenueBehaeltSeinenPfeil) {
+    // A drop-down with a new choice still shows its button and arrow at the
+    // right end, and the choice stays left of it.
+    const FormFeld land{.name = "land", .typ = FeldTyp::menue, .rechteck = {20, 100, 120, 120},
+                        .wert = "Polen", .ausgangswert = "Deutschland", .optionen = {"Deutschland", "Polen"}};
+    const QImage bild = felderMalen({feld(land)});
+    const QRectF r = aufBildschirm(land);
+    const double knopf = 13 * zoom;
+    EXPECT_TRUE(farbeNahe(bild, QPointF(r.right() - knopf + 3, r.top() + 3), qRgb(0xDC, 0xDC, 0xDC))) << "button";
+    EXPECT_TRUE(farbeNahe(bild, QPointF(r.right() - knopf / 2, r.center().y()), qRgb(0, 0, 0), 40)) << "arrow";
+    const QRect text = tintenRahmen(bild.copy(QRectF(r.left(), r.top(), r.width() - knopf - 1, r.height()).toRect()));
+    EXPECT_FALSE(text.isEmpty());
+}
+
 TEST(FeldMaler, BarcodeUndBildfeld) {
     const FormFeld code{.beschriftung = "qr", .aktion = " \t ", .name = "c", .typ = FeldTyp::barcode,
                         .rechteck = {20, 20, 100, 100}, .neuAngelegt = true};

@@ -263,6 +263,31 @@ TEST_F(SeitenEingabeTest, KlickInsOffeneFeldNachNeuaufbauBehaeltDasGetippte) {
     EXPECT_TRUE(werte.isEmpty());
 }
 
+TEST_F(SeitenEingabeTest, FeldKastenDecktDenAltenWertZu) {
+    // Below the box the overlay still paints the field's changed value (and
+    // the page its loaded one): nothing of it may shine through what is
+    // typed.
+    felder = {std::make_shared<const FormFeld>(FormFeld{.name = "ort",
+                                                        .typ = FeldTyp::text,
+                                                        .rechteck = {100, 700, 300, 720},
+                                                        .wert = "Koeln-Ehrenfeld-Nord",
+                                                        .ausgangswert = "Bonn"})};
+    steuerung.modusSetzen(Modus::hand);
+    ebene->update();
+    QTest::mouseClick(el("feld_tippen_ort"), Qt::LeftButton);
+    ASSERT_TRUE(fokusAuf("feld_eingabe"));
+    qobject_cast<QLineEdit*>(QApplication::focusWidget())->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ulm"));
+    const QImage bild = fenster->grab().toImage();
+    // Where the old value stood and the new one does not reach.
+    const QRect frei = QRectF(QPointF(bei({190, 718})), QPointF(bei({297, 702}))).toRect();
+    int dunkel = 0;
+    for (int y = frei.top(); y <= frei.bottom(); ++y)
+        for (int x = frei.left(); x <= frei.right(); ++x)
+            dunkel += qGray(bild.pixel(x, y)) < 160;
+    EXPECT_EQ(dunkel, 0);
+}
+
 TEST_F(SeitenEingabeTest, FeldAnfrageOeffnetErstesOderLetztesFeld) {
     felder = {textfeld("a", {100, 700, 200, 720}), textfeld("b", {100, 600, 200, 620})};
     steuerung.feldOeffnenAnfordern(1, false);

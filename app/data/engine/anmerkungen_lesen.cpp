@@ -320,6 +320,82 @@ void maskeEinsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGEOBJECT bil
             ziel[(qsizetype(y) * breite + x) * 4 + 3] = quelle[qsizetype(y) * zeilenBytes + qsizetype(x) * 4 + 3];
 }
 
+// The look of a field's box from its normal appearance: the first path
+// filling the whole box is its background; the first path that strokes
+// the box's edge, or fills the ring between the box and a box inset into
+// it, is its border. Only the first objects are looked at: the box comes
+// before the text in every appearance, and a crafted one may hold many.
+FeldAussehen aussehenLesen(FPDF_ANNOTATION widget, double breite, double hoehe) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    FeldAussehen a;
+    if (breite <= 0 || hoehe <= 0)
+        return a;
+    const auto argbAus = [](unsigned r, unsigned g, unsigned b, unsigned al) {
+        return quint32(std::min(al, 255u)) << 24 | quint32(std::min(r, 255u)) << 16 | quint32(std::min(g, 255u)) << 8 |
+               quint32(std::min(b, 255u));
+    };
+    // The box may lie turned a quarter in its appearance.
+    const auto fuellt = [&](double w, double h) {
+        return (w >= 0.9 * breite && h >= 0.9 * hoehe) || (w >= 0.9 * hoehe && h >= 0.9 * breite);
+    };
+    const int anzahl = std::min(pd.FPDFAnnot_GetObjectCount(widget), 16);
+    for (int i = 0; i < anzahl && !(a.hintergrund && a.rand); ++i) {
+        FPDF_PAGEOBJECT objekt = pd.FPDFAnnot_GetObject(widget, i);
+        if (!objekt)
+            continue;
+        if (pd.FPDFPageObj_GetType(objekt) == FPDF_PAGEOBJ_TEXT)
+            break;
+        if (pd.FPDFPageObj_GetType(objekt) != FPDF_PAGEOBJ_PATH)
+            continue;
+        float l = 0, u = 0, r = 0, o = 0;
+        int fuellung = FPDF_FILLMODE_NONE;
+        FPDF_BOOL strich = false;
+        if (!pd.FPDFPageObj_GetBounds(objekt, &l, &u, &r, &o) || !pd.FPDFPath_GetDrawMode(objekt, &fuellung, &strich))
+            continue;
+        if (!fuellt(r - l, o - u))
+            continue;
+        // The bounds of the path's second figure, if it has one.
+        std::optional<PdfRechteck> innen;
+        const int teile = std::min(pd.FPDFPath_CountSegments(objekt), 64);
+        int figuren = 0;
+        for (int k = 0; k < teile; ++k) {
+            FPDF_PATHSEGMENT teil = pd.FPDFPath_GetPathSegment(objekt, k);
+            float x = 0, y = 0;
+            if (!teil || !pd.FPDFPathSegment_GetPoint(teil, &x, &y))
+                continue;
+            if (pd.FPDFPathSegment_GetType(teil) == FPDF_SEGMENT_MOVETO)
+                ++figuren;
+            if (figuren != 2)
+                continue;
+            if (!innen)
+                innen = PdfRechteck{x, y, x, y};
+            innen = PdfRechteck{std::min(innen->links, double(x)), std::min(innen->unten, double(y)),
+                                std::max(innen->rechts, double(x)), std::max(innen->oben, double(y))};
+        }
+        unsigned cr = 0, cg = 0, cb = 0, ca = 0;
+        if (fuellung != FPDF_FILLMODE_NONE && pd.FPDFPageObj_GetFillColor(objekt, &cr, &cg, &cb, &ca) && ca > 0) {
+            if (innen && !a.rand) {
+                const double rand =
+                    std::min({innen->links - l, r - innen->rechts, innen->unten - u, o - innen->oben});
+                if (rand > 0 && rand < std::min(breite, hoehe) / 2) {
+                    a.rand = argbAus(cr, cg, cb, ca);
+                    a.randbreite = rand;
+                }
+            } else if (!innen && !a.hintergrund) {
+                a.hintergrund = argbAus(cr, cg, cb, ca);
+            }
+            continue;
+        }
+        float staerke = 0;
+        if (strich && !a.rand && pd.FPDFPageObj_GetStrokeColor(objekt, &cr, &cg, &cb, &ca) && ca > 0 &&
+            pd.FPDFPageObj_GetStrokeWidth(objekt, &staerke) && staerke > 0 && staerke < std::min(breite, hoehe) / 2) {
+            a.rand = argbAus(cr, cg, cb, ca);
+            a.randbreite = staerke;
+        }
+    }
+    return a;
+}
+
 }  // namespace
 
 // ---- User-interface side --------------------------------------------------------
@@ -509,12 +585,18 @@ FormFeldZeiger _feldLesen(FPDF_FORMHANDLE formular, FPDF_ANNOTATION widget, cons
     if (!pd.FPDFAnnot_GetFontSize(formular, widget, &schriftgroesse))
         schriftgroesse = 0;
 
+    const PdfRechteck rechteck = _rechteckLesen(widget, ursprung);
+    // Boxes of text: their look is kept on screen when the value changes.
+    FeldAussehen aussehen;
+    if (typ == FeldTyp::text || typ == FeldTyp::datum || typ == FeldTyp::menue || typ == FeldTyp::liste)
+        aussehen = aussehenLesen(widget, rechteck.rechts - rechteck.links, rechteck.oben - rechteck.unten);
+
     return std::make_shared<const FormFeld>(FormFeld{
         .beschriftung = beschriftung,
         .aktion = aktion,
         .name = name,
         .typ = typ,
-        .rechteck = _rechteckLesen(widget, ursprung),
+        .rechteck = rechteck,
         .wert = wert,
         .ausgangswert = wert,
         .exportwert = exportwert,
@@ -525,6 +607,7 @@ FormFeldZeiger _feldLesen(FPDF_FORMHANDLE formular, FPDF_ANNOTATION widget, cons
         .nurLesen = (flags & 1) != 0 && typ != FeldTyp::barcode,
         .neuAngelegt = false,
         .schriftgroesse = schriftgroesse,
+        .aussehen = aussehen,
     });
 }
 

@@ -100,6 +100,7 @@ FormFeldZeiger FormFeld::kopie(const FormFeldKopie& a) const {
         .nurLesen = nurLesen,
         .neuAngelegt = neuAngelegt,
         .schriftgroesse = schriftgroesse,
+        .aussehen = aussehen,
     });
 }
 

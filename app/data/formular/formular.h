@@ -62,6 +62,17 @@ struct Berechnung {
     nlohmann::ordered_json toJson() const;
 };
 
+// The look of a field's box as the file's own appearance draws it:
+// background and border colour (ARGB; none where nothing is drawn) and the
+// border's width in points.
+struct FeldAussehen {
+    std::optional<quint32> hintergrund{};
+    std::optional<quint32> rand{};
+    double randbreite = 0;
+
+    bool operator==(const FeldAussehen&) const = default;
+};
+
 struct FormFeld;
 using FormFeldZeiger = std::shared_ptr<const FormFeld>;
 
@@ -112,12 +123,17 @@ struct FormFeld {
     const bool neuAngelegt = false;
     // Points; 0 (or less) means automatic.
     const double schriftgroesse = 0;
+    // Fields read from the file: their box as the file draws it, so that
+    // a field whose value changed keeps its background and border on
+    // screen. Empty for fields made here.
+    const FeldAussehen aussehen{};
 
     // No value equality: compare the pointers.
     bool operator==(const FormFeld&) const = delete;
 
     // A new field with the given fields replaced. typ, rechteck,
-    // ausgangswert, nurLesen, neuAngelegt and schriftgroesse always stay.
+    // ausgangswert, nurLesen, neuAngelegt, schriftgroesse and aussehen
+    // always stay.
     FormFeldZeiger kopie(const FormFeldKopie& aenderung) const;
 
     // New in this application, or its value differs from the value at load.

@@ -519,6 +519,38 @@ TEST(AnmerkungenEinlesen, FormularfelderAllerArten) {
     EXPECT_EQ(dokument.subtypen(0).size(), 15);
 }
 
+TEST(AnmerkungenEinlesen, AussehenVonFeldernAusIhremErscheinungsbild) {
+    // Background and border as the field's appearance draws them before
+    // its text: a stroked border, a filled ring (as the engine writes it),
+    // and a field without appearance that has neither.
+    Bau b;
+    const int katalog = b.reservieren(), seiten = b.reservieren(), seite = b.reservieren();
+    b.setzen(seiten, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    const QByteArray box = "/Type /XObject /Subtype /Form /BBox [0 0 100 20]";
+    const int gestrichen = b.neu(strom("1 1 0.8 rg 0 0 100 20 re f 0 0 1 RG 2 w 1 1 98 18 re S", box));
+    const int ring = b.neu(strom("0 0.5 0 rg 0 0 100 20 re 1.5 1.5 97 17 re f* 0 0 0 rg 2 2 10 10 re f", box));
+    const int a = b.neu(widget("/FT /Tx /T (ort) /V (K\366ln) /Rect [10 700 110 720] /AP << /N " + ref(gestrichen) +
+                               " >>"));
+    const int c = b.neu(widget("/FT /Ch /Ff 131072 /T (land) /Opt [(A) (B)] /V (A) /Rect [10 600 110 620] /AP << /N " +
+                               ref(ring) + " >>"));
+    const int d = b.neu(widget("/FT /Tx /T (leer) /Rect [10 500 110 520]"));
+    b.setzen(seite, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 800] /Annots [" + ref(a) + " " + ref(c) + " " +
+                        ref(d) + "] >>");
+    b.setzen(katalog, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + ref(a) + " " + ref(c) + " " +
+                          ref(d) + "] >> >>");
+    test::OffenesDokument dokument(b.pdf());
+    const EingeleseneAnmerkungen e = test::warte(as::anmerkungenEinlesen(dokument.quelle()));
+    ASSERT_EQ(e.felder.value(0).size(), 3);
+    const QList<FormFeldZeiger>& f = e.felder[0];
+    EXPECT_EQ(f[0]->aussehen, (FeldAussehen{.hintergrund = 0xFFFFFFCC, .rand = 0xFF0000FF, .randbreite = 2}));
+    EXPECT_EQ(f[1]->aussehen.hintergrund, std::nullopt) << "the small square is no background";
+    EXPECT_EQ(f[1]->aussehen.rand, std::optional<quint32>(0xFF008000));
+    EXPECT_DOUBLE_EQ(f[1]->aussehen.randbreite, 1.5);
+    EXPECT_EQ(f[2]->aussehen, FeldAussehen{});
+    // A new value keeps the look.
+    EXPECT_EQ(f[0]->kopie({.wert = "Bonn"})->aussehen, f[0]->aussehen);
+}
+
 // ---- Real-world files and broken input ------------------------------------------
 
 TEST(AnmerkungenEinlesen, KommentareEinesAnderenProgramms) {
