@@ -446,12 +446,8 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             if (a->art == AnmerkungsArt::ton && a->datei)
                 toene.insert(QStringLiteral("t%1x%2").arg(it.key()).arg(k), *a->datei);
         }
-    QList<LesezeichenEintrag> zeichenEintraege;
-    if (zeichenSchreiben) {
-        for (const LesezeichenPtr& z : std::as_const(zeichen.liste))
-            if (const std::optional<int> position = _seiteVon(*z, eintraege))
-                zeichenEintraege.append({z->ebene(), z->oben(), *position, z->titel()});
-    }
+    const QList<LesezeichenEintrag> zeichenEintraege =
+        zeichenSchreiben ? _zeichenEintraege(zeichen.liste, eintraege) : QList<LesezeichenEintrag>{};
     QMap<int, QList<Messbereich>> massstaebe;
     for (int j = 0; j < n && !(anhaengen && wieGeoeffnet(&SeitenEintrag::messbereiche)); ++j) {
         QList<Messbereich> bereiche = eintraege[j]->messbereiche;
