@@ -359,6 +359,9 @@ public:
     // A text, date, menu or list field: the value prompt; a changed value is
     // set on every field of that name.
     QFuture<void> _feldWertBearbeiten(const FormFeldZeiger& feld);
+    // A typed value into the model, held to the field's maximum length; the
+    // user is told when the value was cut.
+    void _getipptenWertSetzen(const FormFeldZeiger& feld, const QString& wert);
     // A field created in the app, while the field tool is active: its
     // properties dialog (change or delete).
     QFuture<void> _feldEigenschaftenBearbeiten(int seite, const FormFeldZeiger& feld);

@@ -505,6 +505,12 @@ FormFeldZeiger _feldLesen(FPDF_FORMHANDLE formular, FPDF_ANNOTATION widget, cons
     float schriftgroesse = 0;
     if (!pd.FPDFAnnot_GetFontSize(formular, widget, &schriftgroesse))
         schriftgroesse = 0;
+    // The limit the widget's own dictionary sets (a merged field and
+    // widget); one inherited from a parent field is not read.
+    float maxLaenge = 0;
+    if ((typ != FeldTyp::text && typ != FeldTyp::datum) || !pd.FPDFAnnot_GetNumberValue(widget, "MaxLen", &maxLaenge) ||
+        !(maxLaenge >= 1 && maxLaenge < 1e9))
+        maxLaenge = 0;
 
     return std::make_shared<const FormFeld>(FormFeld{
         .beschriftung = beschriftung,
@@ -522,6 +528,7 @@ FormFeldZeiger _feldLesen(FPDF_FORMHANDLE formular, FPDF_ANNOTATION widget, cons
         .nurLesen = (flags & 1) != 0 && typ != FeldTyp::barcode,
         .neuAngelegt = false,
         .schriftgroesse = schriftgroesse,
+        .maxLaenge = static_cast<int>(maxLaenge),
     });
 }
 
