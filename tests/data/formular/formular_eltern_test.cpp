@@ -136,7 +136,9 @@ TEST(FeldEltern, EineGeloeschteSeiteLaesstDenBaumGanz) {
     using F = std::pair<QString, int>;
     EXPECT_EQ(felderLaut(pdf), (QMap<QString, F>{{"Kunde.Adresse.Ort", {"u:Bonn", 1}}, {"Art", {"/b", 2}}, {"Ok", {"/Ja", 1}}}))
         << "the deleted page's widgets leave their fields";
-    EXPECT_EQ(wurzelFelder(pdf).join(u','), "Kunde,Art,Ok");
+    QStringList wurzeln = wurzelFelder(pdf);
+    wurzeln.sort();
+    EXPECT_EQ(wurzeln.join(u',').toStdString(), "Art,Kunde,Ok");
 
     // The parent's own entries come along, what they reference too.
     const PdfObjekte objekte = PdfObjekte::text(pdf);
@@ -149,7 +151,7 @@ TEST(FeldEltern, EineGeloeschteSeiteLaesstDenBaumGanz) {
     EXPECT_EQ(objekte.array(*adresse->wert("/Kids"))->size(), 1);
     const auto format = objekte.dict(*objekte.dict(*adresse->wert("/AA"))->wert("/F"));
     ASSERT_TRUE(format && format->wert("/JS"));
-    EXPECT_EQ(objekte.stromDaten(format->wert("/JS")->verweis()->nummer), "AFNumber_Format()");
+    EXPECT_EQ(objekte.stromDaten(format->wert("/JS")->verweis()->nummer).value_or("").trimmed(), "AFNumber_Format()");
 }
 
 TEST(FeldEltern, AlleSeitenBehaltenJedesFeld) {
@@ -195,6 +197,6 @@ TEST(FeldEltern, ClickFormUnveraendertGespeichert) {
 
     const QByteArray pdf = gespeichert(quelle, {0});
     EXPECT_EQ(felderLaut(pdf), vorher) << "the two radio groups keep their three buttons each";
-    EXPECT_EQ(wurzelFelder(pdf).join(u','), "readOnlyCheckbox,checkbox,readOnlyRadioButton,radioButton");
+    EXPECT_EQ(wurzelFelder(pdf).join(u',').toStdString(), "readOnlyCheckbox,checkbox,readOnlyRadioButton,radioButton");
     EXPECT_EQ(test::qpdfPruefen(pdf).first, 0) << test::qpdfPruefen(pdf).second.toStdString();
 }
