@@ -75,11 +75,17 @@ QList<qint64> verweiseIn(const PdfObjekte& quelle, const PdfWert* wert) {
 // Whether the object is a field of the new file that lists the widget among
 // its kids: then the widget's /Parent is right already (a file that was not
 // copied page by page).
-bool listetKind(const PdfRoh& roh, qint64 eltern, qint64 kind) {
-    if (pdf_nachtrag::istStrom(roh, eltern))
-        return false;
-    const std::optional<PdfDict> d = dictAus(roh.dict(eltern));
-    return d && verweiseIn(roh, d->wert("/Kids")).contains(kind);
+bool listetKind(const PdfRoh& roh, qint64 eltern, qint64 kind, KinderListen& kinder) {
+    auto it = kinder.constFind(eltern);
+    if (it == kinder.constEnd()) {
+        QSet<qint64> liste;
+        if (!pdf_nachtrag::istStrom(roh, eltern))
+            if (const std::optional<PdfDict> d = dictAus(roh.dict(eltern)))
+                for (const qint64 n : verweiseIn(roh, d->wert("/Kids")))
+                    liste.insert(n);
+        it = kinder.insert(eltern, liste);
+    }
+    return it->contains(kind);
 }
 
 }  // namespace
@@ -98,9 +104,9 @@ QList<qint64> annotationenDerSeite(const PdfRoh& roh, qint64 seite) {
     return d ? verweiseIn(roh, d->wert("/Annots")) : QList<qint64>();
 }
 
-std::optional<qint64> _elternFeld(const PdfRoh& roh, qint64 kind, QByteArrayView dict) {
+std::optional<qint64> _elternFeld(const PdfRoh& roh, qint64 kind, QByteArrayView dict, KinderListen& kinder) {
     const std::optional<qint64> eltern = PdfRoh::verweis(dict, "/Parent");
-    if (eltern && listetKind(roh, *eltern, kind))
+    if (eltern && listetKind(roh, *eltern, kind, kinder))
         return eltern;
     return std::nullopt;
 }
@@ -136,6 +142,14 @@ public:
             it = _gelesen.emplace(q, std::move(objekte)).first;
         }
         return it->second.get();
+    }
+
+    // The source's page objects in page order, read once.
+    QList<qint64> seitenVon(int q) {
+        auto it = _seitenListen.find(q);
+        if (it == _seitenListen.end())
+            it = _seitenListen.insert(q, quelle(q) ? quelle(q)->seitenNummern() : QList<qint64>());
+        return *it;
     }
 
     // Pages: source page object → the written page, for references to
@@ -315,6 +329,7 @@ private:
     PdfAenderungen& _aenderungen;
     const QMap<int, QByteArray>& _quellen;
     std::map<int, std::unique_ptr<PdfObjekte>> _gelesen;
+    QHash<int, QList<qint64>> _seitenListen;
     QHash<QuellObjekt, qint64> _seiten;
     QHash<QuellObjekt, QList<qint64>> _widgets;
     QHash<QuellObjekt, qint64> _kopien;
@@ -344,6 +359,7 @@ PdfNachtrag feldElternUebernehmen(const QByteArray& pdf, const QList<std::option
 
     // The widgets of each written page whose parent is not in this file.
     QList<Verwaist> verwaist;
+    KinderListen kinder;
     for (qsizetype j = 0; j < seiten.size() && j < herkunft.size(); ++j) {
         const std::optional<SeitenUrsprung>& ursprung = herkunft[j];
         if (!ursprung || !quellen.contains(ursprung->quelle))
@@ -354,7 +370,7 @@ PdfNachtrag feldElternUebernehmen(const QByteArray& pdf, const QList<std::option
             const std::optional<PdfDict> d = dictAus(roh.dict(a));
             const PdfWert* eltern = d ? d->wert("/Parent") : nullptr;
             const std::optional<PdfVerweis> v = eltern ? eltern->verweis() : std::nullopt;
-            if (!v || !hatName(*d, "/Subtype", "/Widget") || listetKind(roh, v->nummer, a))
+            if (!v || !hatName(*d, "/Subtype", "/Widget") || listetKind(roh, v->nummer, a, kinder))
                 continue;
             verwaist.append({a, ursprung->quelle, v->nummer});
             neue[v->nummer].append(a);
@@ -362,7 +378,7 @@ PdfNachtrag feldElternUebernehmen(const QByteArray& pdf, const QList<std::option
         const PdfObjekte* quelle = neue.isEmpty() ? nullptr : uebernahme.quelle(ursprung->quelle);
         if (!quelle)
             continue;
-        const QList<qint64> quellSeiten = quelle->seitenNummern();
+        const QList<qint64> quellSeiten = uebernahme.seitenVon(ursprung->quelle);
         if (ursprung->seite < 1 || ursprung->seite > quellSeiten.size())
             continue;
         const qint64 quellSeite = quellSeiten[ursprung->seite - 1];

@@ -66,6 +66,7 @@ void schalterSetzen(PdfAenderungen& aenderungen, const QList<MarkiertesWidget>& 
     if (schalterWerte.isEmpty())
         return;
     QMap<qint64, QByteArray> neueWerte;  // terminal field to its new /V
+    KinderListen kinder;
     QList<qint64> felder;                // in order of first change
     QSet<qint64> geaendert;
     for (const MarkiertesWidget& w : widgets) {
@@ -81,7 +82,7 @@ void schalterSetzen(PdfAenderungen& aenderungen, const QList<MarkiertesWidget>& 
                 if (!terminal)
                     terminal = n;
             }
-            n = _elternFeld(aenderungen.roh(), *n, dict);
+            n = _elternFeld(aenderungen.roh(), *n, dict, kinder);
         }
         const auto wert = schalterWerte.constFind(teile.join(QLatin1Char('.')));
         if (!terminal || wert == schalterWerte.constEnd())
@@ -354,6 +355,7 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
                                            " >> >>");
 
     // The root field of every marked widget, once each.
+    KinderListen kinder;
     QList<qint64> felder;
     QSet<qint64> wurzeln;
     bool signaturen = false;
@@ -366,7 +368,7 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
             signaturen = signaturen || QString::fromLatin1(text).contains(signatur);
             // Only a field that lists it is a parent: a stale number may
             // name any object, a stream or a widget of another field too.
-            const std::optional<qint64> eltern = _elternFeld(roh, wurzel, text);
+            const std::optional<qint64> eltern = _elternFeld(roh, wurzel, text, kinder);
             if (!eltern) {
                 ohneFremdeEltern(aenderungen, wurzel, text);
                 break;

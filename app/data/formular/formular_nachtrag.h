@@ -10,7 +10,9 @@
 #include "data/pdf/pdf_nachtrag.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QMap>
 #include <QString>
 
@@ -77,7 +79,10 @@ QList<qint64> annotationenDerSeite(const PdfRoh& roh, qint64 seite);
 // object its /Parent names, when that is a field of this file whose /Kids
 // list `kind`. None for anything else: a number that names a stream, an
 // annotation or a field of another tree names no parent.
-std::optional<qint64> _elternFeld(const PdfRoh& roh, qint64 kind, QByteArrayView dict);
+// `kinder` keeps the kids of each parent read, so that a parent of many
+// widgets is read once.
+using KinderListen = QHash<qint64, QSet<qint64>>;
+std::optional<qint64> _elternFeld(const PdfRoh& roh, qint64 kind, QByteArrayView dict, KinderListen& kinder);
 
 // Every page dictionary gets the field tab order /Tabs `name` ("R" rows,
 // "C" columns, "S" the structure order), replacing the one it had. Pages
