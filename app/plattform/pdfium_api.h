@@ -481,6 +481,7 @@ FPDF_BOOL FPDFAnnot_GetColor(FPDF_ANNOTATION annot, FPDFANNOT_COLORTYPE type, un
 FPDF_BOOL FPDFAnnot_SetRect(FPDF_ANNOTATION annot, const FS_RECTF* rect);
 FPDF_BOOL FPDFAnnot_GetRect(FPDF_ANNOTATION annot, FS_RECTF* rect);
 FPDF_BOOL FPDFAnnot_HasKey(FPDF_ANNOTATION annot, FPDF_BYTESTRING key);
+FPDF_BOOL FPDFAnnot_GetNumberValue(FPDF_ANNOTATION annot, FPDF_BYTESTRING key, float* value);
 FPDF_BOOL FPDFAnnot_SetStringValue(FPDF_ANNOTATION annot, FPDF_BYTESTRING key, FPDF_WIDESTRING value);
 unsigned long FPDFAnnot_GetStringValue(FPDF_ANNOTATION annot, FPDF_BYTESTRING key, FPDF_WCHAR* buffer,
                                        unsigned long buflen);
@@ -811,6 +812,7 @@ FPDF_BOOL FPDFTextObj_SetTextRenderMode(FPDF_PAGEOBJECT text, FPDF_TEXT_RENDERMO
     X(FPDFAnnot_SetRect)                 \
     X(FPDFAnnot_GetRect)                 \
     X(FPDFAnnot_HasKey)                  \
+    X(FPDFAnnot_GetNumberValue)          \
     X(FPDFAnnot_SetStringValue)          \
     X(FPDFAnnot_GetStringValue)          \
     X(FPDFAnnot_GetLinkedAnnot)          \

@@ -369,6 +369,9 @@ public:
     // drops down at the field on page `seite`); a changed value is set on
     // every field of that name.
     QFuture<void> _feldWertBearbeiten(int seite, const FormFeldZeiger& feld);
+    // A typed value into the model, held to the field's maximum length; the
+    // user is told when the value was cut.
+    void _getipptenWertSetzen(const FormFeldZeiger& feld, const QString& wert);
     // A field created in the app, while the field tool is active: its
     // properties dialog (change or delete).
     QFuture<void> _feldEigenschaftenBearbeiten(int seite, const FormFeldZeiger& feld);

@@ -180,7 +180,7 @@ void PdfEditor::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
     };
     e.feldWertSetzen = [selbst, lebt](const FormFeldZeiger& feld, const QString& wert) {
         if (lebt() && feld)
-            selbst->_aendern([&] { selbst->_b().feldWerteSetzen({{feld->name, wert}}); });
+            selbst->_getipptenWertSetzen(feld, wert);
     };
     e.feldAnlegen = [selbst, lebt, index](FeldTyp typ, const PdfRechteck& rechteck) {
         if (lebt())

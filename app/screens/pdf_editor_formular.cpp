@@ -545,8 +545,19 @@ QFuture<void> PdfEditor::_feldWertBearbeiten(int seite, const FormFeldZeiger& fe
     QPointer<PdfEditor> selbst(this);
     return formular_dialoge::feldWertErfragen(this, feld, amFeld).then(this, [selbst, feld](std::optional<QString> wert) {
         if (selbst && wert && *wert != feld->wert)
-            selbst->_aendern([&] { selbst->_b().feldWerteSetzen({{feld->name, *wert}}); });
+            selbst->_getipptenWertSetzen(feld, *wert);
     });
+}
+
+void PdfEditor::_getipptenWertSetzen(const FormFeldZeiger& feld, const QString& wert) {
+    // The file holds no more than the field's limit: a longer value would
+    // be cut on saving without a word.
+    const QString begrenzt = formular::wertBegrenzt(*feld, wert);
+    if (begrenzt != feld->wert)
+        _aendern([&] { _b().feldWerteSetzen({{feld->name, begrenzt}}); });
+    if (begrenzt != wert)
+        _meldung(sprache::tr("„{0}“ nimmt höchstens {1} Zeichen auf, der Wert wurde gekürzt",
+                             {feld->name, feld->maxLaenge}));
 }
 
 QFuture<void> PdfEditor::_feldEigenschaftenBearbeiten(int seite, const FormFeldZeiger& feld) {

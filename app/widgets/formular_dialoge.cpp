@@ -416,6 +416,10 @@ QFuture<std::optional<QString>> feldWertErfragen(QWidget* kontext, const FormFel
     } else {
         auto* text = new QLineEdit(feld->wert, dialog);
         text->setObjectName(QStringLiteral("feld_wert"));
+        // Typing stops at the field's limit; a longer value it holds
+        // already stays whole until it is edited.
+        if (feld->maxLaenge > 0)
+            text->setMaxLength(std::max(feld->maxLaenge, static_cast<int>(std::min<qsizetype>(feld->wert.size(), 32767))));
         layoutVon(dialog)->addWidget(text);
         text->setFocus();
         lesen = [text] { return text->text(); };

@@ -461,6 +461,10 @@ QString SeitenEingabe::_feldTextLesen() const {
 
 void SeitenEingabe::_feldTextSetzen(const QString& text, bool markieren) {
     if (auto* z = qobject_cast<QLineEdit*>(_feldKasten)) {
+        // Typing stops at the field's limit; a value that is longer already
+        // is shown whole, and the editor cuts it when it is taken.
+        const int grenze = _feld && _feld->maxLaenge > 0 ? _feld->maxLaenge : 32767;
+        z->setMaxLength(std::max(grenze, static_cast<int>(std::min<qsizetype>(text.size(), 32767))));
         z->setText(text);
         if (markieren)
             z->selectAll();

@@ -334,6 +334,34 @@ TEST_F(PdfEditorEbenenTest, SchreibenAufDerSeiteUndTabUeberSeiten) {
     EXPECT_FALSE(st.feldAnfrage.has_value());
 }
 
+TEST_F(PdfEditorEbenenTest, GetippterWertHaeltSichAnDieHoechstlaenge) {
+    starten(1);
+    const auto begrenzt = [](const QString& name, PdfRechteck r, bool mehrzeilig) {
+        return std::make_shared<const FormFeld>(
+            FormFeld{.name = name, .typ = FeldTyp::text, .rechteck = r, .mehrzeilig = mehrzeilig, .maxLaenge = 2});
+    };
+    bearbeitung->feldHinzufuegen(0, begrenzt("PLZ", {100, 700, 250, 720}, false));
+    bearbeitung->feldHinzufuegen(0, begrenzt("Notiz", {100, 500, 250, 560}, true));
+    editor->steuerung().modusSetzen(Modus::formular);
+    const auto tippen = [&](PdfPunkt p, const QString& text) {
+        QTest::mouseClick(ebene(0), Qt::LeftButton, {}, ebene(0)->zuBildschirm(p).toPoint());
+        ASSERT_TRUE(test::warteBis([&] {
+            return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "feld_eingabe";
+        }));
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    };
+
+    // A line stops taking characters at the limit.
+    tippen({150, 710}, QStringLiteral("Korpus 42"));
+    ASSERT_TRUE(test::warteBis([&] { return bearbeitung->eintraege()[0]->felder[0]->wert == "Ko"; }));
+    // A box of several lines takes them, and the value is cut when it is
+    // taken, with a word to the user.
+    tippen({150, 530}, QStringLiteral("Korpus"));
+    ASSERT_TRUE(test::warteBis([&] { return bearbeitung->eintraege()[0]->felder[1]->wert == "Ko"; }));
+    EXPECT_EQ(meldung(), "„Notiz“ nimmt höchstens 2 Zeichen auf, der Wert wurde gekürzt");
+}
+
 TEST_F(PdfEditorEbenenTest, FeldDessenSeiteAusDemBildGehtBehaeltDenWert) {
     starten(4);
     bearbeitung->feldHinzufuegen(0, textfeld("Name", {100, 700, 250, 720}));

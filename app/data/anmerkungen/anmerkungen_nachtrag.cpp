@@ -1,7 +1,9 @@
 // The save passes that finish the annotations the engine wrote.
 #include "data/anmerkungen/anmerkungen_nachtrag.h"
 
+#include "data/formular/formular_nachtrag.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
+#include "data/pdf/pdf_objekte_zeichen.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -61,6 +63,31 @@ QByteArray ohneStringEintrag(const QByteArray& dict, const QRegularExpression& s
         return text.remove(m.capturedStart(), ende - m.capturedStart());
     }
     return dict;
+}
+
+// Pop-ups name the annotation that names them with /Popup. The engine
+// copies a page with its annotations but leaves a pop-up's /Parent at the
+// number its annotation had in the source file, where this file holds some
+// other object, often another annotation.
+void popupsVerknuepfen(const PdfRoh& roh, PdfAenderungen& aenderungen) {
+    if (!roh.daten().contains("/Popup"))
+        return;
+    static const QRegularExpression popupTyp(QStringLiteral("/Subtype\\s*/Popup(?![A-Za-z0-9])"));
+    for (const qint64 seite : pdf_nachtrag::seitenObjekte(roh)) {
+        for (const qint64 a : formular_nachtrag::annotationenDerSeite(roh, seite)) {
+            const std::optional<QByteArray> dict = aenderungen.dict(a);
+            const std::optional<QByteArray> wert = dict ? pdf_nachtrag::eintragWert(*dict, "/Popup") : std::nullopt;
+            const auto popup = wert ? pdf_objekte::zeichen::verweisAb(*wert, 0, wert->size()) : std::nullopt;
+            if (!popup || popup->nummer == a || pdf_nachtrag::istStrom(roh, popup->nummer))
+                continue;
+            const std::optional<QByteArray> popupDict = aenderungen.dict(popup->nummer);
+            if (!popupDict || !QString::fromLatin1(*popupDict).contains(popupTyp) ||
+                PdfRoh::verweis(*popupDict, "/Parent") == a)
+                continue;
+            if (const std::optional<QByteArray> ohne = pdf_nachtrag::ohneEintrag(*popupDict, "/Parent"))
+                aenderungen.setzen(popup->nummer, pdf_nachtrag::mitEintraegen(*ohne, "/Parent " + verweisText(a)));
+        }
+    }
 }
 
 }  // namespace
@@ -180,12 +207,14 @@ PdfNachtrag korrekturenSchreiben(const QByteArray& pdf) {
 
 PdfNachtrag antwortenVerknuepfen(const QByteArray& pdf) {
     const PdfRoh roh(pdf);
+    PdfAenderungen aenderungen(roh);
     const QList<qint64> objekte = pdf_nachtrag::mitSchluesseln(roh, {"/VelmorIRT", "/VelmorID"});
-    if (objekte.isEmpty())
-        return {};
+    if (objekte.isEmpty()) {
+        popupsVerknuepfen(roh, aenderungen);
+        return aenderungen.nachtrag();
+    }
 
     static const QRegularExpression marke(QStringLiteral("/Velmor(?:ID|IRT)(?![A-Za-z0-9])\\s*(?:\\(|<(?!<))"));
-    PdfAenderungen aenderungen(roh);
     QHash<QString, qint64> ids;
     // Answering dictionaries: number, their text, where their first
     // /VelmorIRT starts.
@@ -223,6 +252,8 @@ PdfNachtrag antwortenVerknuepfen(const QByteArray& pdf) {
         if (a.nummer >= roh.groesse() || !pdf_nachtrag::istStrom(roh, a.nummer))
             aenderungen.setzen(a.nummer, text);
     }
+    // Last, so that a pop-up's other changes of this pass stay.
+    popupsVerknuepfen(roh, aenderungen);
     return aenderungen.nachtrag();
 }
 

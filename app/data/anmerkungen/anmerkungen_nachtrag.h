@@ -30,7 +30,9 @@ PdfNachtrag korrekturenSchreiben(const QByteArray& pdf);
 // Replies and status notes: /VelmorIRT (the id of the annotation answered)
 // becomes /IRT pointing at the annotation whose /VelmorID carries that id,
 // or goes when none does. An annotation with an id that is written inline
-// becomes an object of its own first.
+// becomes an object of its own first. Pop-ups name, as /Parent, the
+// annotation whose /Popup names them (a page copied by the engine keeps the
+// source file's numbers there).
 PdfNachtrag antwortenVerknuepfen(const QByteArray& pdf);
 
 }  // namespace velmor::anmerkungen_nachtrag

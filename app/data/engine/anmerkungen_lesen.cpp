@@ -584,6 +584,12 @@ FormFeldZeiger _feldLesen(FPDF_FORMHANDLE formular, FPDF_ANNOTATION widget, cons
     float schriftgroesse = 0;
     if (!pd.FPDFAnnot_GetFontSize(formular, widget, &schriftgroesse))
         schriftgroesse = 0;
+    // The limit the widget's own dictionary sets (a merged field and
+    // widget); one inherited from a parent field is not read.
+    float maxLaenge = 0;
+    if ((typ != FeldTyp::text && typ != FeldTyp::datum) || !pd.FPDFAnnot_GetNumberValue(widget, "MaxLen", &maxLaenge) ||
+        !(maxLaenge >= 1 && maxLaenge < 1e9))
+        maxLaenge = 0;
 
     const PdfRechteck rechteck = _rechteckLesen(widget, ursprung);
     // Boxes of text: their look is kept on screen when the value changes.
@@ -608,6 +614,7 @@ FormFeldZeiger _feldLesen(FPDF_FORMHANDLE formular, FPDF_ANNOTATION widget, cons
         .neuAngelegt = false,
         .schriftgroesse = schriftgroesse,
         .aussehen = aussehen,
+        .maxLaenge = static_cast<int>(maxLaenge),
     });
 }
 

@@ -101,6 +101,7 @@ FormFeldZeiger FormFeld::kopie(const FormFeldKopie& a) const {
         .neuAngelegt = neuAngelegt,
         .schriftgroesse = schriftgroesse,
         .aussehen = aussehen,
+        .maxLaenge = maxLaenge,
     });
 }
 
@@ -267,6 +268,17 @@ QString barcodeMarke(const FormFeld& feld) {
     if (!feld.aktion.trimmed().isEmpty())
         zeilen << QStringLiteral("#inhalt:") + QString::fromLatin1(feld.aktion.toUtf8().toBase64());
     return zeilen.join(QLatin1Char('\n'));
+}
+
+QString wertBegrenzt(const FormFeld& feld, const QString& wert) {
+    if (feld.maxLaenge <= 0 || (feld.typ != FeldTyp::text && feld.typ != FeldTyp::datum))
+        return wert;
+    // Characters, not UTF-16 units: a surrogate pair counts once and stays
+    // whole.
+    qsizetype i = 0;
+    for (int zeichen = 0; i < wert.size() && zeichen < feld.maxLaenge; ++zeichen)
+        i += wert.at(i).isHighSurrogate() && i + 1 < wert.size() && wert.at(i + 1).isLowSurrogate() ? 2 : 1;
+    return wert.left(i);
 }
 
 QString freierFeldname(const QString& stamm, const QStringList& belegt) {

@@ -127,12 +127,15 @@ struct FormFeld {
     // a field whose value changed keeps its background and border on
     // screen. Empty for fields made here.
     const FeldAussehen aussehen{};
+    // Text field: the most characters its value may hold (/MaxLen); 0 means
+    // no limit.
+    const int maxLaenge = 0;
 
     // No value equality: compare the pointers.
     bool operator==(const FormFeld&) const = delete;
 
     // A new field with the given fields replaced. typ, rechteck,
-    // ausgangswert, nurLesen, neuAngelegt, schriftgroesse and aussehen
+    // ausgangswert, nurLesen, neuAngelegt, schriftgroesse, aussehen and maxLaenge
     // always stay.
     FormFeldZeiger kopie(const FormFeldKopie& aenderung) const;
 
@@ -190,6 +193,11 @@ CodeArt codeArtAusName(const QString& name);
 // (translated) for menus and lists.
 FormFeldZeiger neuesFeld(FeldTyp typ, const QString& name, const PdfRechteck& rechteck,
                          const QString& exportwert = QStringLiteral("Ja"));
+
+// The value as the field can hold it: a text longer than the field's
+// maxLaenge cut to that many characters (a surrogate pair is never split),
+// any other value as it is.
+QString wertBegrenzt(const FormFeld& feld, const QString& wert);
 
 // The stem followed by the smallest positive number that gives a name not
 // in `belegt` (exact, case-sensitive comparison).

@@ -66,6 +66,7 @@ void schalterSetzen(PdfAenderungen& aenderungen, const QList<MarkiertesWidget>& 
     if (schalterWerte.isEmpty())
         return;
     QMap<qint64, QByteArray> neueWerte;  // terminal field to its new /V
+    KinderListen kinder;
     QList<qint64> felder;                // in order of first change
     QSet<qint64> geaendert;
     for (const MarkiertesWidget& w : widgets) {
@@ -81,7 +82,7 @@ void schalterSetzen(PdfAenderungen& aenderungen, const QList<MarkiertesWidget>& 
                 if (!terminal)
                     terminal = n;
             }
-            n = PdfRoh::verweis(dict, "/Parent");
+            n = _elternFeld(aenderungen.roh(), *n, dict, kinder);
         }
         const auto wert = schalterWerte.constFind(teile.join(QLatin1Char('.')));
         if (!terminal || wert == schalterWerte.constEnd())
@@ -267,6 +268,24 @@ QByteArray neuesFormular(const PdfRoh& roh, const std::optional<QByteArray>& alt
     return "<< /Fields [" + verweisListe(felder) + "] /DA " + da + " /DR " + dr + zusatz + " >>";
 }
 
+// A field or widget that becomes a root drops a /Parent naming an object
+// that has no kids at all (a stream, a widget, nothing): the number is a
+// leftover of a page copy, and any reader that followed it would name the
+// field after that object. A parent with kids that merely does not list it
+// stays, as the file has it.
+void ohneFremdeEltern(PdfAenderungen& aenderungen, qint64 nummer, const QByteArray& text) {
+    const std::optional<qint64> eltern = PdfRoh::verweis(text, "/Parent");
+    if (!eltern || pdf_nachtrag::istStrom(aenderungen.roh(), nummer))
+        return;
+    const std::optional<QByteArray> elternText =
+        pdf_nachtrag::istStrom(aenderungen.roh(), *eltern) ? std::nullopt : aenderungen.roh().dict(*eltern);
+    if (elternText && pdf_nachtrag::eintragWert(*elternText, "/Kids"))
+        return;
+    const QByteArray aktuell = aenderungen.dict(nummer).value_or(text);
+    if (const std::optional<QByteArray> ohne = pdf_nachtrag::ohneEintrag(aktuell, "/Parent"))
+        aenderungen.setzen(nummer, *ohne);
+}
+
 }  // namespace
 
 std::optional<QByteArray> _anZustand(QByteArrayView dict) {
@@ -336,6 +355,7 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
                                            " >> >>");
 
     // The root field of every marked widget, once each.
+    KinderListen kinder;
     QList<qint64> felder;
     QSet<qint64> wurzeln;
     bool signaturen = false;
@@ -346,12 +366,18 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
         for (;;) {
             static const QRegularExpression signatur(QStringLiteral("/FT\\s*/Sig(?![A-Za-z])"));
             signaturen = signaturen || QString::fromLatin1(text).contains(signatur);
-            const std::optional<qint64> eltern = PdfRoh::verweis(text, "/Parent");
-            if (!eltern || besucht.contains(*eltern))
+            // Only a field that lists it is a parent: a stale number may
+            // name any object, a stream or a widget of another field too.
+            const std::optional<qint64> eltern = _elternFeld(roh, wurzel, text, kinder);
+            if (!eltern) {
+                ohneFremdeEltern(aenderungen, wurzel, text);
+                break;
+            }
+            if (besucht.contains(*eltern))
                 break;
             besucht.insert(*eltern);
-            const std::optional<QByteArray> elternText = roh.objekt(*eltern);
-            if (!elternText || !elternText->startsWith("<<"))
+            const std::optional<QByteArray> elternText = roh.dict(*eltern);
+            if (!elternText)
                 break;
             wurzel = *eltern;
             text = *elternText;
@@ -427,6 +453,24 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
     if (!katalog)
         throw FormatFehler(QStringLiteral("Kein Katalog für das Formular"));
     const std::optional<QByteArray> altesFormular = alsDict(roh, pdf_nachtrag::eintragWert(*katalog, "/AcroForm"));
+    // The old form's root fields stay listed, in their order and ahead of the
+    // others: a field none of whose widgets was marked (one without a
+    // widget on a page) is still part of the form of this file.
+    if (const auto alteFelder = altesFormular ? pdf_nachtrag::eintragWert(*altesFormular, "/Fields") : std::nullopt) {
+        QList<qint64> alle;
+        QSet<qint64> gelistet;
+        for (const qint64 n : _verweisListe(roh, *alteFelder)) {
+            const std::optional<QByteArray> d = pdf_nachtrag::istStrom(roh, n) ? std::nullopt : roh.dict(n);
+            if (d && !gelistet.contains(n) && (d->contains("/T") || d->contains("/Kids") || d->contains("/FT"))) {
+                gelistet.insert(n);
+                alle.append(n);
+            }
+        }
+        for (const qint64 n : std::as_const(felder))
+            if (!gelistet.contains(n))
+                alle.append(n);
+        felder = alle;
+    }
     std::optional<QByteArray> ohneFormular = pdf_nachtrag::ohneEintrag(*katalog, "/AcroForm");
     if (!ohneFormular) {
         static const QRegularExpression verweis(QStringLiteral("/AcroForm\\s+\\d+\\s+\\d+\\s+R"));

@@ -10,6 +10,9 @@
 #include "data/pdf/pdf_nachtrag.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <QMap>
 #include <QString>
 
@@ -40,6 +43,46 @@ namespace formular_nachtrag {
 PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFeldZeiger>& neueFelder,
                               const QMap<QString, QString>& barcodeMarken, const QMap<QString, QString>& bildWerte,
                               const QMap<QString, QString>& schalterWerte);
+
+// Where a written page comes from: the number of its source file and its
+// 1-based page number there.
+struct SeitenUrsprung {
+    int quelle = 0;
+    int seite = 0;
+};
+
+// The parent fields of the widgets on pages the engine copied from another
+// file. The engine copies a page with its annotations but leaves each
+// widget's /Parent at the number the parent field had in the source, and
+// does not copy the parent: here every such parent and its ancestors come
+// over from the source (`herkunft`: per written page in page order, its
+// source, none for a page that comes from no file; `quellen`: the bytes of
+// each source), with /Kids naming the widgets that were written. A widget
+// whose parent is already a field of this file that lists it is left
+// alone, so the pass changes nothing in a file that was not copied page by
+// page. A parent the source does not hold as a field with kids (or a
+// source that cannot be read, such as an encrypted one) leaves the widget
+// without /Parent rather than naming some other object. Empty when no
+// widget needs it; a FormatFehler when the file cannot be read.
+PdfNachtrag feldElternUebernehmen(const QByteArray& pdf, const QList<std::optional<SeitenUrsprung>>& herkunft,
+                                  const QMap<int, QByteArray>& quellen);
+
+// The object numbers an array value names, written inline or named by a
+// reference ("[4 0 R 5 0 R]" or "12 0 R"); empty for anything else.
+QList<qint64> _verweisListe(const PdfRoh& roh, QByteArrayView wert);
+
+// The object numbers the page's /Annots names, in order (the array written
+// inline or named by a reference); empty for a page that cannot be read.
+QList<qint64> annotationenDerSeite(const PdfRoh& roh, qint64 seite);
+
+// The parent field of the field or widget `kind` with dictionary `dict`: the
+// object its /Parent names, when that is a field of this file whose /Kids
+// list `kind`. None for anything else: a number that names a stream, an
+// annotation or a field of another tree names no parent.
+// `kinder` keeps the kids of each parent read, so that a parent of many
+// widgets is read once.
+using KinderListen = QHash<qint64, QSet<qint64>>;
+std::optional<qint64> _elternFeld(const PdfRoh& roh, qint64 kind, QByteArrayView dict, KinderListen& kinder);
 
 // Every page dictionary gets the field tab order /Tabs `name` ("R" rows,
 // "C" columns, "S" the structure order), replacing the one it had. Pages

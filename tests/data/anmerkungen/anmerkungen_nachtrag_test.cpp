@@ -98,3 +98,27 @@ TEST(Antworten, IrtZeigtAufDieAngemerkteAnmerkung) {
 
     EXPECT_TRUE(an::antwortenVerknuepfen(test::pdfMitSeiten({"x"})).leer());
 }
+
+TEST(Antworten, PopupsNennenDieAnmerkungDieSieNennt) {
+    // Two highlights with their pop-ups, as a page copy leaves them: the
+    // pop-ups' /Parent still hold the numbers of the source file, one names
+    // the other highlight, one a number this file does not have.
+    const QByteArray pdf = eineSeite("[4 0 R 5 0 R 6 0 R 7 0 R]",
+                                     {
+                                         "<< /Subtype /Highlight /Rect [0 0 50 10] /Popup 5 0 R >>",
+                                         "<< /Subtype /Popup /Rect [60 0 160 50] /Parent 6 0 R /Open false >>",
+                                         "<< /Subtype /Highlight /Rect [0 20 50 30] /Popup 7 0 R >>",
+                                         "<< /Subtype /Popup /Rect [60 60 160 110] /Parent 99 0 R >>",
+                                     });
+    const PdfNachtrag nachtrag = an::antwortenVerknuepfen(pdf);
+    const QByteArray neu = test::mitNachtrag(pdf, nachtrag);
+    for (const auto& [popup, eltern] : {std::pair{5, "/Parent 4 0 R"}, std::pair{7, "/Parent 6 0 R"}}) {
+        const QByteArray text = objekt(neu, popup);
+        EXPECT_TRUE(text.contains(eltern)) << text.toStdString();
+        EXPECT_EQ(text.count("/Parent"), 1) << text.toStdString();
+    }
+    EXPECT_TRUE(objekt(neu, 5).contains("/Open false"));
+    EXPECT_FALSE(nachtrag.bytes().contains("4 0 obj")) << "the highlights stay as they are";
+    // Pop-ups that name their annotation already: nothing to write.
+    EXPECT_TRUE(an::antwortenVerknuepfen(neu).leer());
+}

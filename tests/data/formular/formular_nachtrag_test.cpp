@@ -176,6 +176,18 @@ TEST(FormularNachtrag, AltesFormularDirektImKatalogOhneSignaturUndOhneAlteFelder
         << objekt(nurNeu, 1).toStdString();
 }
 
+TEST(FormularNachtrag, WurzelfelderDesAltenFormularsBleibenGelistet) {
+    // On the file's own bytes with an update appended: a field without a
+    // widget stays in the form, ahead of the marked ones; a stream listed
+    // there is no field.
+    const QByteArray pdf = bestehendesFormular("/AcroForm << /Fields [13 0 R 19 0 R 5 0 R] >>");
+    const QByteArray mitVersteckt = test::mitNachtrag(pdf, PdfRoh(pdf).nachtrag({{19, "<< /T (Versteckt) /FT /Tx /V (x) >>"}}));
+    const QByteArray neu = test::mitNachtrag(mitVersteckt, fn::acroFormSchreiben(mitVersteckt, {}, {}, {}, {}));
+    EXPECT_TRUE(objekt(neu, 1).contains("/Fields [19 0 R 5 0 R 7 0 R 10 0 R 12 0 R 14 0 R 18 0 R]"))
+        << objekt(neu, 1).toStdString();
+    EXPECT_EQ(test::qpdfPruefen(neu).first, 0) << test::qpdfPruefen(neu).second.toStdString();
+}
+
 TEST(FormularNachtrag, NeueFelderJederArtMitAussehen) {
     // Placeholders: objects 4-12 with /P, and one written inline in the page.
     QList<QByteArray> objekte{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",

@@ -76,7 +76,8 @@ TEST(FormFeld, KopieErsetztNurGegebenesUndIstEinNeuesObjekt) {
                            .pflicht = true,
                            .berechnung = Berechnung{"SUM", {"a", "b"}},
                            .nurLesen = true,
-                           .schriftgroesse = 9});
+                           .schriftgroesse = 9,
+                           .maxLaenge = 12});
 
     const auto gleich = alt->kopie({});
     EXPECT_NE(gleich.get(), alt.get());
@@ -94,6 +95,7 @@ TEST(FormFeld, KopieErsetztNurGegebenesUndIstEinNeuesObjekt) {
     EXPECT_EQ(neu->rechteck, PdfRechteck({1, 2, 3, 4}));
     EXPECT_EQ(neu->ausgangswert, "4");
     EXPECT_EQ(neu->schriftgroesse, 9);
+    EXPECT_EQ(neu->maxLaenge, 12);
     EXPECT_EQ(neu->berechnung, (Berechnung{"SUM", {"a", "b"}}));
     EXPECT_EQ(alt->wert, "5");
 
@@ -174,6 +176,28 @@ TEST(FormFeld, NeueFelderDesEditors) {
     EXPECT_TRUE(kk->optionen.isEmpty());
     EXPECT_FALSE(kk->an());
     EXPECT_EQ(formular::neuesFeld(FeldTyp::text, "T", {})->wert, "");
+}
+
+TEST(Formular, WertBegrenztAufDieHoechstlaenge) {
+    const auto text = [](FeldTyp typ, int maxLaenge) { return feld({.typ = typ, .maxLaenge = maxLaenge}); };
+    struct Fall {
+        FormFeldZeiger feld;
+        QString wert;
+        QString erwartet;
+    };
+    const QList<Fall> faelle{
+        {text(FeldTyp::text, 2), "Korpus 42", "Ko"},
+        {text(FeldTyp::text, 2), "Ko", "Ko"},
+        {text(FeldTyp::datum, 10), "01.02.20245", "01.02.2024"},
+        {text(FeldTyp::text, 0), "Korpus 42", "Korpus 42"},
+        // A character outside the basic plane counts once and stays whole.
+        {text(FeldTyp::text, 2), QStringLiteral("a\U0001F600b"), QStringLiteral("a\U0001F600")},
+        {text(FeldTyp::text, 1), QStringLiteral("\U0001F600b"), QStringLiteral("\U0001F600")},
+        // Only text takes a limit.
+        {text(FeldTyp::menue, 2), "Option 1", "Option 1"},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(formular::wertBegrenzt(*f.feld, f.wert), f.erwartet) << f.wert.toStdString();
 }
 
 TEST(Formular, FreierFeldname) {

@@ -1,0 +1,101 @@
+// What a save keeps of the links between annotations and fields of real
+// files: pop-ups and their annotations, check boxes switched by the user,
+// and the length limit of text fields.
+#include "data/dokument/pdf_bearbeitung.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+QByteArray fixture(const QString& name) {
+    QFile datei(test::fixturesOrdner() + u'/' + name);
+    return datei.open(QIODevice::ReadOnly) ? datei.readAll() : QByteArray();
+}
+
+std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf) {
+    return test::warteAuf(PdfBearbeitung::oeffnen(pdf, "test.pdf", {}));
+}
+
+// The objects of the file as qpdf reads them: "N 0 R" → dictionary.
+QMap<QString, QJsonObject> objekte(const QByteArray& pdf) {
+    QMap<QString, QJsonObject> ergebnis;
+    const QJsonObject alle = test::qpdfJson(pdf, {"qpdf"}).value("qpdf").toArray().at(1).toObject();
+    for (auto it = alle.begin(); it != alle.end(); ++it) {
+        const QJsonObject o = it.value().toObject();
+        ergebnis.insert(it.key().mid(4), o.contains("stream") ? o.value("stream").toObject().value("dict").toObject()
+                                                               : o.value("value").toObject());
+    }
+    return ergebnis;
+}
+
+// Every pop-up: (its annotation's /Subtype, whether that annotation names
+// the pop-up back with /Popup).
+QList<std::pair<QString, bool>> popups(const QByteArray& pdf) {
+    const QMap<QString, QJsonObject> o = objekte(pdf);
+    QList<std::pair<QString, bool>> liste;
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (it->value("/Subtype").toString() != "/Popup")
+            continue;
+        const QJsonObject eltern = o.value(it->value("/Parent").toString());
+        liste.append({eltern.value("/Subtype").toString(), eltern.value("/Popup").toString() == it.key()});
+    }
+    return liste;
+}
+
+}  // namespace
+
+TEST(SpeichernVerweise, PopupsZeigenAufIhreAnmerkung) {
+    const QByteArray quelle = fixture(QStringLiteral("annots.pdf"));
+    ASSERT_EQ(popups(quelle), (QList<std::pair<QString, bool>>{{"/Highlight", true}}));
+    auto m = oeffnen(quelle);
+    ASSERT_EQ(m->seitenzahl(), 2);
+    const QByteArray unveraendert = test::warteAuf(m->speichern(true, false)).pdf;
+    EXPECT_EQ(popups(unveraendert), (QList<std::pair<QString, bool>>{{"/Highlight", true}}));
+
+    QList<SeitenEintragPtr> liste = m->eintraege();
+    liste.removeAt(1);
+    m->_setzen(liste);
+    const QByteArray gespeichert = test::warteAuf(m->speichern(true, false)).pdf;
+    EXPECT_EQ(popups(gespeichert), (QList<std::pair<QString, bool>>{{"/Highlight", true}})) << "with a page deleted";
+    EXPECT_EQ(test::qpdfPruefen(gespeichert).first, 0) << test::qpdfPruefen(gespeichert).second.toStdString();
+    test::warteAuf(m->dispose());
+}
+
+TEST(SpeichernVerweise, KontrollkaestchenGeschaltetOhneDoppeltenSchluessel) {
+    auto m = oeffnen(fixture(QStringLiteral("click_form.pdf")));
+    formular_rechnen::FeldWerte werte;
+    for (const FormFeldZeiger& f : m->eintraege()[0]->felder)
+        if (f->name == "checkbox")
+            werte.insert(f->name, f->an() ? formular::aus : f->exportwert);
+    ASSERT_EQ(werte.size(), 1);
+    m->feldWerteSetzen(werte);
+    const QByteArray gespeichert = test::warteAuf(m->speichern(true, false)).pdf;
+    const auto [code, ausgabe] = test::qpdfPruefen(gespeichert);
+    EXPECT_EQ(code, 0) << ausgabe.toStdString();
+    EXPECT_FALSE(ausgabe.contains("duplicated key")) << ausgabe.toStdString();
+
+    auto wieder = oeffnen(gespeichert);
+    for (const FormFeldZeiger& f : wieder->eintraege()[0]->felder) {
+        if (f->name == "checkbox") {
+            EXPECT_EQ(f->wert, werte.value("checkbox").value_or("?"));
+        }
+    }
+    test::warteAuf(wieder->dispose());
+    test::warteAuf(m->dispose());
+}
+
+TEST(SpeichernVerweise, HoechstlaengeEinesTextfeldsAusDerDatei) {
+    auto m = oeffnen(fixture(QStringLiteral("maxlen_field.pdf")));
+    ASSERT_EQ(m->eintraege()[0]->felder.size(), 1);
+    const FormFeldZeiger feld = m->eintraege()[0]->felder[0];
+    EXPECT_EQ(feld->maxLaenge, 2);
+    EXPECT_EQ(feld->wert, "11111") << "a value that is too long already stays as the file has it";
+    test::warteAuf(m->dispose());
+}
