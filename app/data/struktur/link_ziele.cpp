@@ -195,33 +195,12 @@ _Namen::_Namen(const PdfObjekte& objekte) {
     const PdfWert* baum = nd ? nd->wert("/Dests") : nullptr;
     if (!baum)
         return;
-    QSet<qint64> besucht;
-    std::vector<std::pair<PdfWert, int>> stapel{{*baum, 0}};
-    while (!stapel.empty()) {
-        auto [knoten, tiefe] = std::move(stapel.back());
-        stapel.pop_back();
-        if (tiefe >= tag_struktur::maxBaumTiefe)
-            continue;
-        if (const std::optional<PdfVerweis> v = knoten.verweis()) {
-            if (besucht.contains(v->nummer))
-                continue;
-            besucht.insert(v->nummer);
-        }
-        const std::shared_ptr<const PdfDict> d = objekte.dict(knoten);
-        if (!d)
-            continue;
-        if (const PdfWert* paare = d->wert("/Names"))
-            if (const std::shared_ptr<const PdfListe> l = objekte.array(*paare))
-                for (qsizetype i = 0; i + 1 < l->size(); i += 2) {
-                    const std::optional<PdfWert> k = objekte.aufloesen((*l)[i]);
-                    if (k && k->zeichenkette() && !_baum.contains(k->zeichenkette()->bytes))
-                        _baum.insert(k->zeichenkette()->bytes, (*l)[i + 1]);
-                }
-        if (const PdfWert* kids = d->wert("/Kids"))
-            if (const std::shared_ptr<const PdfListe> l = objekte.array(*kids))
-                for (auto it = l->crbegin(); it != l->crend(); ++it)
-                    stapel.emplace_back(*it, tiefe + 1);
-    }
+    // The first entry of a key counts.
+    tag_struktur::_baumPaare(objekte, *baum, "/Names", [&](const PdfWert& k, const PdfWert& v) {
+        const std::optional<PdfWert> schluessel = objekte.aufloesen(k);
+        if (schluessel && schluessel->zeichenkette() && !_baum.contains(schluessel->zeichenkette()->bytes))
+            _baum.insert(schluessel->zeichenkette()->bytes, v);
+    });
 }
 
 std::optional<PdfWert> _Namen::name(const PdfNameWert& name) const {

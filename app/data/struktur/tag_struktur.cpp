@@ -528,8 +528,8 @@ QByteArray tagStrukturAusGelesenen(const QByteArray& pdf, const QList<std::optio
     return Aufbau(roh, herkunft, std::move(lesbar)).schreiben();
 }
 
-QHash<qint64, PdfWert> _zahlBaum(const PdfObjekte& objekte, const PdfWert& wurzel) {
-    QHash<qint64, PdfWert> werte;
+void _baumPaare(const PdfObjekte& objekte, const PdfWert& wurzel, QByteArrayView paare,
+                const std::function<void(const PdfWert&, const PdfWert&)>& paar) {
     QSet<qint64> besucht;
     std::vector<std::pair<PdfWert, int>> stapel{{wurzel, 0}};
     while (!stapel.empty()) {
@@ -545,18 +545,25 @@ QHash<qint64, PdfWert> _zahlBaum(const PdfObjekte& objekte, const PdfWert& wurze
         const std::shared_ptr<const PdfDict> d = objekte.dict(knoten);
         if (!d)
             continue;
-        if (const PdfWert* nums = d->wert("/Nums"))
-            if (const std::shared_ptr<const PdfListe> l = objekte.array(*nums))
+        if (const PdfWert* liste = d->wert(paare))
+            if (const std::shared_ptr<const PdfListe> l = objekte.array(*liste))
                 for (qsizetype i = 0; i + 1 < l->size(); i += 2)
-                    if (const std::optional<qint64> k = (*l)[i].ganzzahl())
-                        werte.insert(*k, (*l)[i + 1]);
+                    paar((*l)[i], (*l)[i + 1]);
         if (const PdfWert* kids = d->wert("/Kids"))
             if (const std::shared_ptr<const PdfListe> l = objekte.array(*kids))
-                // Reversed onto the stack, so kids are read in their order
-                // and a later pair replaces an earlier one.
+                // Reversed onto the stack, so kids are read in their order.
                 for (auto it = l->crbegin(); it != l->crend(); ++it)
                     stapel.emplace_back(*it, tiefe + 1);
     }
+}
+
+QHash<qint64, PdfWert> _zahlBaum(const PdfObjekte& objekte, const PdfWert& wurzel) {
+    QHash<qint64, PdfWert> werte;
+    // A later pair with the same key replaces an earlier one.
+    _baumPaare(objekte, wurzel, "/Nums", [&](const PdfWert& k, const PdfWert& v) {
+        if (const std::optional<qint64> zahl = k.ganzzahl())
+            werte.insert(*zahl, v);
+    });
     return werte;
 }
 

@@ -81,6 +81,11 @@ QByteArray tagStrukturAusGelesenen(const QByteArray& pdf, const QList<std::optio
 
 // Internal steps, open for tests.
 
+// Walks a number or name tree from `wurzel` (kids in order, each node
+// once, up to maxBaumTiefe levels) and hands over the raw pairs of its
+// `paare` arrays ("/Nums" or "/Names").
+void _baumPaare(const PdfObjekte& objekte, const PdfWert& wurzel, QByteArrayView paare,
+                const std::function<void(const PdfWert&, const PdfWert&)>& paar);
 // The parent tree as key to raw value; later pairs replace earlier ones.
 QHash<qint64, PdfWert> _zahlBaum(const PdfObjekte& objekte, const PdfWert& wurzel);
 // [smaller x, smaller y, larger x, larger y] of four numbers (references

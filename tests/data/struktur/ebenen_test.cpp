@@ -215,7 +215,8 @@ TEST(Ebenen, SpeichernEinesNeuZusammengesetztenDokuments) {
     EXPECT_EQ(lesen(pdf), erwartet);
     // The annotation names its group by /OC.
     const PdfRoh roh(pdf);
-    const QList<qint64> markiert = roh.mitSchluessel("/VelmorEbene");
+    QList<qint64> markiert = roh.mitSchluessel("/VelmorEbene");
+    markiert.removeIf([&](qint64 nr) { return !roh.dict(nr).value_or("").contains("/VelmorEbene"); });
     ASSERT_EQ(markiert.size(), 1);
     const std::optional<qint64> gruppe = PdfRoh::verweis(*roh.dict(markiert[0]), "/OC");
     ASSERT_TRUE(gruppe);

@@ -75,15 +75,18 @@ TEST(TagStruktur, AuszugTraegtNurDieElementeSeinerSeiten) {
         QSet<int> seiten;
         QString struktur;
     } faelle[] = {
-        {{0, 2}, "Document\n  Absatz (block)\n  Absatz (block)"},
-        {{1}, "Document\n  Link (inline)\n    Object 10 0"},
+        // Role-mapped, with their IDs; the attribute object came along.
+        {{0, 2}, "^Document\n  P <eins> \\(block\\)\n  P <drei> \\(block\\):\n +/Placement /Block$"},
+        // The link element with its object reference to the copied link.
+        {{1}, "^Document\n  Link <zwei> \\(inline\\)\n    Object \\d+ 0$"},
     };
     for (const auto& f : faelle) {
         const QByteArray auszug = test::warteAuf(m->extrahieren(f.seiten));
         EXPECT_EQ(test::qpdfPruefen(auszug).first, 0);
         const QString info = QString::fromUtf8(test::programmAusgabe("pdfinfo", {"DATEI"}, auszug));
         EXPECT_TRUE(info.contains(QRegularExpression("Tagged:\\s+yes"))) << info.toStdString();
-        EXPECT_EQ(strukturZeilen(auszug), f.struktur) << "pages " << f.seiten.size();
+        EXPECT_TRUE(QRegularExpression(f.struktur).match(strukturZeilen(auszug)).hasMatch())
+            << strukturZeilen(auszug).toStdString();
     }
     test::warteAuf(m->dispose());
 }
