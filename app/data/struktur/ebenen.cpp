@@ -215,24 +215,37 @@ QByteArray ebenenSchreiben(const QByteArray& pdf, const QList<EbenenEintrag>& si
     QHash<QString, bool> sichtbar;
     for (const EbenenEintrag& e : sichtbarkeit)
         sichtbar.insert(e.name, e.sichtbar);
-    QList<qint64> alle, versteckt;
-    for (const auto& [nr, name] : gruppen(roh)) {
-        alle.append(nr);
-        if (!sichtbar.value(name, true))
-            versteckt.append(nr);
-    }
-    if (alle.isEmpty())
+    const QList<std::pair<qint64, QString>> gefunden = gruppen(roh);
+    if (gefunden.isEmpty())
         return pdf;
-    std::sort(alle.begin(), alle.end());
-    std::sort(versteckt.begin(), versteckt.end());
-    const QSet<qint64> gruppenMenge(alle.begin(), alle.end());
     const auto [katalogNr, katalogText] = katalog(roh);
-
     // What the file's configuration says beyond visibility stays, for the
     // groups the file still holds.
     const std::shared_ptr<const PdfDict> kat = tag_struktur::_parse(katalogText).dict();
     const std::shared_ptr<const PdfDict> alt = kat ? dictIn(roh, kat->wert("/OCProperties")) : nullptr;
     const std::shared_ptr<const PdfDict> altD = alt ? dictIn(roh, alt->wert("/D")) : nullptr;
+    // A group whose layer the list does not name keeps the visibility the
+    // file gives it (a page taken from another file brings its hidden
+    // groups along), else it is visible.
+    QSet<qint64> altAus, altAn;
+    bool basisAus = false;
+    if (altD) {
+        const PdfWert* basis = altD->wert("/BaseState");
+        basisAus = basis && basis->istName("/OFF");
+        genannte(altD->wert("/OFF") ? *altD->wert("/OFF") : PdfWert(), altAus);
+        genannte(altD->wert("/ON") ? *altD->wert("/ON") : PdfWert(), altAn);
+    }
+    QList<qint64> alle, versteckt;
+    for (const auto& [nr, name] : gefunden) {
+        alle.append(nr);
+        const bool aus = sichtbar.contains(name) ? !sichtbar.value(name)
+                                                 : (basisAus ? !altAn.contains(nr) : altAus.contains(nr));
+        if (aus)
+            versteckt.append(nr);
+    }
+    std::sort(alle.begin(), alle.end());
+    std::sort(versteckt.begin(), versteckt.end());
+    const QSet<qint64> gruppenMenge(alle.begin(), alle.end());
     const auto nurGruppen = [&](PdfVerweis v, int) -> std::optional<PdfWert> {
         if (gruppenMenge.contains(v.nummer))
             return PdfWert(v);
@@ -321,10 +334,29 @@ QByteArray aufbauUebernehmen(const QByteArray& pdf, const QMap<int, GeleseneQuel
             return PdfWert(PdfVerweis{ausgabe.value(text)});
         };
         const std::optional<PdfWert> neuD = umgeschrieben(*d, abbilden);
-        if (!neuD)
+        if (!neuD || !neuD->dict())
             continue;
+        // The groups the other sources hide stay hidden, unless this
+        // configuration names their layer.
+        QSet<QString> genanntHier;
+        for (const EbenenEintrag& e : ebenenAus(objekte))
+            genanntHier.insert(e.name);
+        PdfDict dNeu = *neuD->dict();
+        PdfListe aus;
+        if (const PdfWert* o = dNeu.wert("/OFF"); o && o->liste())
+            aus = *o->liste();
+        for (const GeleseneQuelle& andere : quellen) {
+            if (andere.objekte == quelle.objekte)
+                continue;
+            for (const EbenenEintrag& e : ebenenAus(*andere.objekte))
+                if (!e.sichtbar && !genanntHier.contains(e.name) && ausgabe.contains(e.name)) {
+                    genanntHier.insert(e.name);
+                    aus.append(PdfVerweis{ausgabe.value(e.name)});
+                }
+        }
+        dNeu.setzen("/OFF", PdfWert(std::move(aus)));
         const QByteArray eintrag =
-            "/OCProperties << /OCGs " + liste(alle) + " /D " + pdf_objekte::pdfWertText(*neuD) + " >>";
+            "/OCProperties << /OCGs " + liste(alle) + " /D " + pdf_objekte::pdfWertText(PdfWert(std::move(dNeu))) + " >>";
         return roh.nachtragen({{katalogNr, pdf_nachtrag::mitEintraegen(katalogText, eintrag)}});
     }
     return pdf;

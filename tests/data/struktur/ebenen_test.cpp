@@ -181,6 +181,9 @@ TEST(Ebenen, SchreibenBehaeltDieAnordnungDerDatei) {
     EXPECT_EQ(lesen(neu), (QList<EbenenEintrag>{{"Grundriss", false}, {"Maße", true}, {"Notizen", false}}));
     EXPECT_EQ(balken(neu), (QStringList{"nein", "ja", "nein"}));
 
+    // Layers the list does not name keep what the file says of their groups.
+    EXPECT_EQ(eigenschaftenLaut(ebenen::ebenenSchreiben(pdf, {{"Grundriss", true}}), "/OFF"), "[Notizen Maße]");
+
     // A file without a configuration gets the flat form; an empty hidden
     // list is an empty array.
     const QByteArray flach = ebenen::ebenenSchreiben(mitEbenen("null"), {{"Grundriss", true}});
