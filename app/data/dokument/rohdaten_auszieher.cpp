@@ -5,10 +5,6 @@
 
 namespace velmor {
 
-// ---- Layers ----
-QList<EbenenEintrag> ebenen::ebenenAus(const PdfObjekte&) { return {}; }
-// ---- end of layers ----
-
 // ---- Reading aid ----
 Lesehilfe barrierefreiheit::lesehilfeAus(const PdfObjekte&) { return {}; }
 // ---- end of reading aid ----

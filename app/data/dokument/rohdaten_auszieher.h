@@ -13,6 +13,7 @@
 #include "data/formular/formular_skripte.h"
 #include "data/anmerkungen/messbereich.h"
 #include "data/pdf/pdf_objekte.h"
+#include "data/struktur/ebenen.h"
 
 #include <QList>
 #include <QMap>
@@ -21,14 +22,7 @@
 namespace velmor {
 
 // ---- Layers (document structure): ebenen.ebenenAus ----
-struct EbenenEintrag {
-    QString name;
-    bool sichtbar = true;
-    bool operator==(const EbenenEintrag&) const = default;
-};
-namespace ebenen {
-QList<EbenenEintrag> ebenenAus(const PdfObjekte& objekte);
-}
+// Declared with EbenenEintrag in data/struktur/ebenen.h.
 // ---- end of layers ----
 
 // ---- Reading aid (accessibility): barrierefreiheit.lesehilfeAus ----

@@ -81,17 +81,6 @@ QByteArray ton::tonAnnotationenSchreiben(const QByteArray& pdf, const QMap<QStri
 }
 // ---- end of sound annotations ----
 
-// ---- Carry-over of links and structure ----
-QFuture<QByteArray> link_ziele::ausQuellenUebernehmenAsync(const QByteArray& pdf,
-                                                          const QList<std::optional<SeitenHerkunft>>&,
-                                                          const QMap<int, QByteArray>& quellen) {
-    // Only sources with links or a structure tree have something to carry.
-    for (const QByteArray& quelle : quellen)
-        if (quelle.contains("/Link") || quelle.contains("/StructTreeRoot"))
-            return fehltSpaeter<QByteArray>(QStringLiteral("Verknüpfungen und Struktur"));
-    return QtFuture::makeReadyFuture(pdf);
-}
-// ---- end of carry-over ----
 
 // ---- Reading aid ----
 QByteArray barrierefreiheit::lesehilfeSchreiben(const QByteArray&, bool, const QString&, bool) {
@@ -99,10 +88,6 @@ QByteArray barrierefreiheit::lesehilfeSchreiben(const QByteArray&, bool, const Q
 }
 // ---- end of reading aid ----
 
-// ---- Layers ----
-QByteArray ebenen::ebenenZuordnen(const QByteArray&, const QStringList&) { fehlt(QStringLiteral("Ebenen")); }
-QByteArray ebenen::ebenenSchreiben(const QByteArray&, const QList<EbenenEintrag>&) { fehlt(QStringLiteral("Ebenen")); }
-// ---- end of layers ----
 
 // ---- Encryption ----
 QFuture<QByteArray> verschluesselung::verschluesselnImHintergrund(const QByteArray&, const std::optional<QString>&,

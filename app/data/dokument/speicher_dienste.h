@@ -31,6 +31,8 @@
 #include "data/seitentext/seitentexte_pdfium.h"
 #include "data/seitentext/text_aendern_pdfium.h"
 #include "data/seitentext/text_aenderung.h"
+#include "data/struktur/ebenen.h"
+#include "data/struktur/link_ziele.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -138,16 +140,7 @@ QByteArray tonAnnotationenSchreiben(const QByteArray& pdf, const QMap<QString, Q
 // ---- end of barcode fields ----
 
 // ---- Carry-over of links and structure (document structure) ----
-// Where an output page comes from: source number and 1-based page number.
-struct SeitenHerkunft {
-    int quelle = 0;
-    int seite = 0;
-    bool operator==(const SeitenHerkunft&) const = default;
-};
-namespace link_ziele {
-QFuture<QByteArray> ausQuellenUebernehmenAsync(const QByteArray& pdf, const QList<std::optional<SeitenHerkunft>>& herkunft,
-                                               const QMap<int, QByteArray>& quellen);
-}
+// link_ziele::ausQuellenUebernehmenAsync and SeitenHerkunft (included above).
 // ---- end of carry-over ----
 
 // ---- Reading aid (accessibility) ----
@@ -158,10 +151,7 @@ QByteArray lesehilfeSchreiben(const QByteArray& pdf, bool feldBeschreibungen, co
 // ---- end of reading aid ----
 
 // ---- Layers (document structure) ----
-namespace ebenen {
-QByteArray ebenenZuordnen(const QByteArray& pdf, const QStringList& namen);
-QByteArray ebenenSchreiben(const QByteArray& pdf, const QList<EbenenEintrag>& sichtbarkeit);
-}
+// ebenen::ebenenZuordnen and ebenen::ebenenSchreiben (included above).
 // ---- end of layers ----
 
 // ---- Encryption (document structure) ----

@@ -157,8 +157,8 @@ TEST(Schwaerzen, GeschwaerzteSeitenUebernehmenKeineStruktur) {
     // page, so that no alternate text of the file's structure comes back.
     const auto m = test::warteAuf(PdfBearbeitung::oeffnen(geheimesDokument(), "struktur.pdf"));
     const QByteArray pdf = test::pdfMitSeiten({"x"});
-    EXPECT_NE(test::fehlerVon(m->_ausQuellenUebernehmen(pdf, m->eintraege())), "(kein Fehler)")
-        << "the source has a structure tree the carry-over would take";
+    EXPECT_TRUE(test::warteAuf(m->_ausQuellenUebernehmen(pdf, m->eintraege())).contains("/StructTreeRoot"))
+        << "the source has a structure tree the carry-over takes";
     EXPECT_EQ(test::warteAuf(m->_ausQuellenUebernehmen(pdf, m->eintraege(), {{0, {flaechen[0]}}})), pdf);
 }
 
