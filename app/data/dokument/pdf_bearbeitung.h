@@ -672,7 +672,16 @@ public:
     // entries.
     // Pages at the positions of `geschwaerzt` take nothing over.
     QFuture<QByteArray> _ausQuellenUebernehmen(const QByteArray& pdf, const QList<SeitenEintragPtr>& eintraege,
-                                               const QMap<int, QList<PdfRechteck>>& geschwaerzt = {});
+                                               const QMap<int, QList<PdfRechteck>>& geschwaerzt = {},
+                                               const QMap<int, GroessenAnpassung>& groesse = {});
+    // Where each written entry's page comes from: the index of its source
+    // among `quellen` and its page number there; none for a redacted page
+    // or one whose source has no bytes to read.
+    struct Herkunft {
+        QList<std::optional<std::pair<int, int>>> seiten;
+        QMap<int, QByteArray> quellen;
+    };
+    static Herkunft _herkunft(const QList<SeitenEintragPtr>& eintraege, const QMap<int, QList<PdfRechteck>>& geschwaerzt);
 
     // ---- Rewriting pages through the engine (pdf_bearbeitung_neu_schreiben.cpp) ----
 

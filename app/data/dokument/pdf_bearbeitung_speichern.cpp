@@ -649,6 +649,18 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             schritte.append({durchgangName(4), true, alsNachtrag([toene](const QByteArray& d) {
                                  return ton::tonAnnotationenSchreiben(d, toene);
                              })});
+        // Widgets on pages copied from a file still name their parent fields
+        // by the numbers of that file: the parents come along first.
+        if (!anhaengen && o.mitAnmerkungen) {
+            const Herkunft h = _herkunft(eintraege, o.schwaerzung.value_or(QMap<int, QList<PdfRechteck>>{}));
+            QList<std::optional<formular_nachtrag::SeitenUrsprung>> ursprung;
+            for (const auto& s : h.seiten)
+                ursprung.append(s ? std::optional<formular_nachtrag::SeitenUrsprung>({s->first, s->second})
+                                  : std::nullopt);
+            schritte.append({sprache::tr("Formularfelder"), true, [ursprung, q = h.quellen](const QByteArray& d) {
+                                 return formular_nachtrag::feldElternUebernehmen(d, ursprung, q);
+                             }});
+        }
         if (formulare)
             // Fields and their values end the save on any failure: a form
             // saved without them would lose what the user filled in.
@@ -687,7 +699,8 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             // The carry-over handles its own failures step by step; a
             // missing service is reported like a skipped pass.
             QFuture<QByteArray> uebernommen =
-                _ausQuellenUebernehmen(stand->daten, eintraege, o.schwaerzung.value_or(QMap<int, QList<PdfRechteck>>{}));
+                _ausQuellenUebernehmen(stand->daten, eintraege, o.schwaerzung.value_or(QMap<int, QList<PdfRechteck>>{}),
+                                       o.groesse.value_or(QMap<int, GroessenAnpassung>{}));
             try {
                 QByteArray neu = co_await zukunft::warten(uebernommen);
                 pdf_bearbeitung::ergebnisPruefen(stand->daten, neu, false);
@@ -806,34 +819,53 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
     co_return SpeicherErgebnis{stand->daten, stand->uebersprungen, anhaengen};
 }
 
-QFuture<QByteArray> PdfBearbeitung::_ausQuellenUebernehmen(const QByteArray& pdf,
-                                                           const QList<SeitenEintragPtr>& eintraege,
-                                                           const QMap<int, QList<PdfRechteck>>& geschwaerzt) {
-    QList<std::optional<SeitenHerkunft>> herkunft;
-    QMap<int, QByteArray> quellen;
+PdfBearbeitung::Herkunft PdfBearbeitung::_herkunft(const QList<SeitenEintragPtr>& eintraege,
+                                                    const QMap<int, QList<PdfRechteck>>& geschwaerzt) {
+    Herkunft h;
     QHash<const QuellDokument*, int> nummern;
     for (qsizetype j = 0; j < eintraege.size(); ++j) {
         const SeitenEintragPtr& e = eintraege[j];
         // A redacted page takes nothing over from its source: alternate
         // texts and descriptions of the structure would carry what was cut.
         if (!geschwaerzt.value(int(j)).isEmpty()) {
-            herkunft.append(std::nullopt);
+            h.seiten.append(std::nullopt);
             continue;
         }
         const QuellDokument& dokument = *e->seite->dokument();
         const std::optional<QByteArray> bytes = _rohdaten(dokument);
         if (!bytes) {
-            herkunft.append(std::nullopt);
+            h.seiten.append(std::nullopt);
             continue;
         }
         auto it = nummern.constFind(&dokument);
         if (it == nummern.constEnd()) {
             it = nummern.insert(&dokument, static_cast<int>(nummern.size()));
-            quellen.insert(*it, *bytes);
+            h.quellen.insert(*it, *bytes);
         }
-        herkunft.append(SeitenHerkunft{*it, e->seite->nummer()});
+        h.seiten.append(std::pair<int, int>{*it, e->seite->nummer()});
     }
-    return link_ziele::ausQuellenUebernehmenAsync(pdf, herkunft, quellen);
+    return h;
+}
+
+QFuture<QByteArray> PdfBearbeitung::_ausQuellenUebernehmen(const QByteArray& pdf,
+                                                           const QList<SeitenEintragPtr>& eintraege,
+                                                           const QMap<int, QList<PdfRechteck>>& geschwaerzt,
+                                                           const QMap<int, GroessenAnpassung>& groesse) {
+    const Herkunft h = _herkunft(eintraege, geschwaerzt);
+    QList<std::optional<SeitenHerkunft>> herkunft;
+    for (qsizetype j = 0; j < h.seiten.size(); ++j) {
+        if (!h.seiten[j]) {
+            herkunft.append(std::nullopt);
+            continue;
+        }
+        SeitenHerkunft s{h.seiten[j]->first, h.seiten[j]->second};
+        // The size pass moved and scaled the page's links; their sources
+        // are matched where they now stand.
+        if (const auto g = groesse.constFind(int(j)); g != groesse.constEnd())
+            s.groesse = SeitenSkalierung{g->faktor, g->dx, g->dy};
+        herkunft.append(s);
+    }
+    return link_ziele::ausQuellenUebernehmenAsync(pdf, herkunft, h.quellen);
 }
 
 namespace {
