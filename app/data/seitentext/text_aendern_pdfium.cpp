@@ -208,11 +208,23 @@ QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const
         entfernen(seite, alt);
         return {};
     }
-    const FS_MATRIX m = matrixVon(alt);
-    // A run may grow up to its old right edge, not beyond: the line's
-    // neighbours and the margin stay clear.
-    const double hoechstens = waagerecht(m) ? (plan.teil.eintrag.rahmen.rechts + 0.25 - m.e) / m.a
-                                            : std::numeric_limits<double>::infinity();
+    FS_MATRIX m = matrixVon(alt);
+    const PdfRechteck& rahmen = plan.teil.eintrag.rahmen;
+    double hoechstens = std::numeric_limits<double>::infinity();
+    if (waagerecht(m)) {
+        // The object's origin need not be where its first glyph stands (a
+        // text set by TeX may open with a shift of the pen): the new text
+        // starts where the old one was seen to start.
+        const QString erstes = plan.satz.luecke ? woerter(plan.neu).value(0) : plan.neu;
+        EngineSeitenObjekt probe =
+            zeilenObjekt(dokument, plan.satz.schrift, plan.satz.groesse, erstes, m, TextFarbe{}, arena);
+        float l = 0, u = 0, r = 0, t = 0;
+        if (p.FPDFPageObj_GetBounds(probe.get(), &l, &u, &r, &t))
+            m.e += float(rahmen.links - l);
+        // A run may grow up to its old right edge, not beyond: the line's
+        // neighbours and the margin stay clear.
+        hoechstens = (rahmen.rechts + 0.25 - m.e) / m.a;
+    }
     const Gesetzt g = setzen(plan.satz, plan.neu, hoechstens);
     const TextFarbe f = farbe.value_or(_textFarbe({}, alt));
     const FPDF_TEXT_RENDERMODE modus = p.FPDFTextObj_GetTextRenderMode(alt);
@@ -572,7 +584,9 @@ std::optional<AbsatzPlan> absatzPlanen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, 
         plan.rmax = std::max(plan.rmax, r.rechts);
         plan.lmin = std::min(plan.lmin, r.links);
     }
-    const double breite = plan.rmax - std::min(plan.x1, plan.xn) + 0.5;
+    // Every line wraps to the width of the narrower start, so an indented
+    // first line stays within the old right edge too.
+    const double breite = plan.rmax - std::max(plan.x1, plan.xn) + 0.5;
 
     text_aenderung::Trennen trennen;
     if (aenderung.silbentrennung && trennung)

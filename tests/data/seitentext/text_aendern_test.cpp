@@ -103,7 +103,7 @@ TEST_F(TextAendern, ZeileAendertNurIhreGeaendertenObjekte) {
     EXPECT_EQ(nachher[0].text, vorher[0].text) << "an object whose text stays is not touched";
     EXPECT_EQ(nachher[1].text, "Tal");
     EXPECT_EQ(nachher[1].schriftgroesse, 12);
-    EXPECT_EQ(nachher[1].matrix.e, vorher[1].matrix.e);
+    EXPECT_NEAR(nachher[1].rahmen.links, vorher[1].rahmen.links, 0.01) << "the new text starts where the old did";
     EXPECT_EQ(nachher[1].matrix.a, 1) << "a shorter text needs no squeezing";
 
     // A longer text stays within the old width of its object.
