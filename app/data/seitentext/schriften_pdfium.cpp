@@ -120,6 +120,12 @@ bool _glyphenVorhanden(FPDF_FONT schrift, const QString& text) {
         FPDF_GLYPHPATH pfad = p.FPDFFont_GetGlyphPath(schrift, c, 12.0f);
         if (!pfad)
             return false;
+        // A font dictionary that shares its font program with another may
+        // reach glyphs its own encoding and widths do not know: such a code
+        // has no width, and the glyph drawn for it is another one.
+        float breite = 0;
+        if (!p.FPDFFont_GetGlyphWidth(schrift, c, 12.0f, &breite) || !(breite > 0))
+            return false;
         if (!fehlt)
             fehlt = p.FPDFFont_GetGlyphPath(schrift, 0x0001, 12.0f);
         if (pfad == *fehlt)

@@ -4,6 +4,7 @@
 #include "data/fehler.h"
 #include "plattform/engine_arbeiter.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -718,6 +719,27 @@ std::optional<bool> _absatzPasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const 
     return plan->passt;
 }
 
+bool _schriftNamenDoppelt(FPDF_PAGE seite) {
+    const PdfiumBindungen& p = pd();
+    QHash<QString, FPDF_FONT> schriften;
+    const int anzahl = p.FPDFPage_CountObjects(seite);
+    for (int i = 0; i < anzahl; ++i) {
+        FPDF_PAGEOBJECT o = p.FPDFPage_GetObject(seite, i);
+        if (!o || p.FPDFPageObj_GetType(o) != FPDF_PAGEOBJ_TEXT)
+            continue;
+        FPDF_FONT f = p.FPDFTextObj_GetFont(o);
+        if (!f)
+            continue;
+        const QString name = _schriftName(f);
+        const auto it = schriften.constFind(name);
+        if (it == schriften.cend())
+            schriften.insert(name, f);
+        else if (it.value() != f)
+            return true;
+    }
+    return false;
+}
+
 QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<TextAenderungPtr>>& aenderungen,
                                           Silbentrennung::Zeiger trennung, const SchriftDateien& dateien) {
     const PdfiumBindungen& p = pd();
@@ -728,6 +750,16 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
         EngineSeite seite(dokument, it.key());
         if (!seite)
             continue;
+        // The engine writes a page's content again naming each font by its
+        // base name: two fonts of one name on a page would come back as one,
+        // and text that was never touched would be drawn in the other's
+        // glyphs. Such a page is left as it is, and its changes say so.
+        if (_schriftNamenDoppelt(seite.get())) {
+            for (const TextAenderungPtr& a : it.value())
+                if (a)
+                    ergebnis.append({it.key(), TextErgebnis::nichtGefunden()});
+            continue;
+        }
         const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite.get());
         // One reading of the page's text serves its changes; closed before the page.
         std::optional<SeitenSuche> suche(seite.get());

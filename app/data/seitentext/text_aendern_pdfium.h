@@ -92,6 +92,10 @@ std::optional<bool> _absatzPasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const 
 // at a line end (U+0002) becomes the hyphen it stands for.
 QString _schreibText(const QString& text);
 
+// Whether two different fonts of the page's text share one base name; the
+// engine cannot write such a page's content again without mixing them up.
+bool _schriftNamenDoppelt(FPDF_PAGE seite);
+
 // Draws the underline and strike-through the change asks for under or
 // through the text object (appended at the end of the page).
 void _textLinien(FPDF_PAGE seite, FPDF_PAGEOBJECT objekt, const TextAenderung& aenderung, const TextFarbe& farbe);

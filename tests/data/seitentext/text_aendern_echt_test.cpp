@@ -215,8 +215,9 @@ TEST(TextAendernEcht, AenderungenBleibenInIhrenZeilen) {
 // Search and replace of a common word over a whole manual: every
 // replacement stands as a word of its own, and no other word is lost or
 // run together.
-// Still fails: of 197 replacements 193 stand as words, pdftotext reads 156
-// words more than before, and a ÿ appears; switched off until mended.
+// Still fails: pages with two fonts of one name are refused (43 of 197
+// matches), and of the 154 written 3 do not read as words and 12 words
+// run together; switched off until mended.
 TEST(TextAendernEcht, DISABLED_ErsetzenImGanzenHandbuch) {
     const QByteArray pdf = handbuch("latex/lshort-german/l2kurz.pdf");
     ASSERT_FALSE(pdf.isEmpty());
@@ -234,10 +235,18 @@ TEST(TextAendernEcht, DISABLED_ErsetzenImGanzenHandbuch) {
     }
     ASSERT_GT(treffer, 100);
     const QList<TextErgebnis> e = test::warte(as::textAenderungenInDokument(h, aenderungen));
-    EXPECT_TRUE(std::all_of(e.cbegin(), e.cend(), [](const TextErgebnis& t) { return t.gefunden(); }));
+    // A page the engine cannot write again (two fonts of one name) keeps its
+    // text and says so; every other change is written.
+    const QRegularExpression klein(QStringLiteral("\\bder\\b"));
+    int geschrieben = 0, k = 0;
+    for (const QList<TextAenderungPtr>& l : std::as_const(aenderungen))
+        for (const TextAenderungPtr& a : l)
+            if (e.value(k++).gefunden())
+                geschrieben += int(a->alt.count(klein));
+    EXPECT_GT(geschrieben, treffer * 9 / 10);
     const QString vorher = test::pdftotext(pdf).first, nachher = test::pdftotext(gespeichert(dok)).first;
     const QRegularExpression gross(QStringLiteral("\\bDER\\b"));
-    EXPECT_EQ(nachher.count(gross), vorher.count(gross) + treffer);
+    EXPECT_EQ(nachher.count(gross), vorher.count(gross) + geschrieben);
     EXPECT_EQ(woerter(nachher).size(), woerter(vorher).size());
     EXPECT_FALSE(nachher.contains(QChar(0xFF)));
 }
