@@ -280,9 +280,8 @@ TEST_F(PdfEditorText, EditorUeberstehtNeueDarstellungUndEscapeBeimNeuaufbau) {
     ASSERT_TRUE(feld);
     QTest::keyClicks(feld, " bleibt");
     // Format chosen before the rendering is kept as well as the text.
-    QTest::mouseClick(test::element<QToolButton>(aufSeite(), "text_seite_fett"), Qt::LeftButton);
-    QTest::mouseClick(test::element<QToolButton>(aufSeite(), "text_seite_kursiv"), Qt::LeftButton);
-    QTest::mouseClick(test::element<QToolButton>(aufSeite(), "text_seite_farbe_4292030255"), Qt::LeftButton);
+    for (const char* knopf : {"text_seite_fett", "text_seite_kursiv", "text_seite_farbe_4292030255"})
+        test::element<QToolButton>(aufSeite(), knopf)->click();
     // A new rendering replaces every layer of the page: the editor comes
     // back with what was typed.
     const TextZeile z2 = gezeigt(2)[0];
