@@ -639,6 +639,8 @@ int FPDFFont_GetFlags(FPDF_FONT font);
 int FPDFFont_GetWeight(FPDF_FONT font);
 // The outline of the glyph for a Unicode code point; owned by the font.
 FPDF_GLYPHPATH FPDFFont_GetGlyphPath(FPDF_FONT font, uint32_t glyph, float font_size);
+// The advance of the glyph for a Unicode code point at that size.
+FPDF_BOOL FPDFFont_GetGlyphWidth(FPDF_FONT font, uint32_t glyph, float font_size, float* width);
 
 // ---- Writing annotations, attachments, fields; flattening ------------------
 // (fpdf_annot.h, fpdf_edit.h, fpdf_attachment.h, fpdf_formfill.h, fpdf_flatten.h)
@@ -929,6 +931,7 @@ FPDF_BOOL FPDFTextObj_SetTextRenderMode(FPDF_PAGEOBJECT text, FPDF_TEXT_RENDERMO
     X(FPDFFont_GetFlags)                 \
     X(FPDFFont_GetWeight)                \
     X(FPDFFont_GetGlyphPath)             \
+    X(FPDFFont_GetGlyphWidth)            \
     X(FPDFAnnot_SetBorder)               \
     X(FPDFAnnot_AddInkStroke)            \
     X(FPDFAnnot_AppendAttachmentPoints)  \

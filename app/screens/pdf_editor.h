@@ -488,9 +488,10 @@ public:
         int index = 0;
         TextObjektInfo info;
         int zaehler = 0;
-        // What the field held, for an editor made anew when a new rendering
-        // replaces the page's layers while it is open.
-        std::optional<QString> entwurf;
+        // What the field held and the format chosen, for an editor made
+        // anew when a new rendering replaces the page's layers while it is
+        // open.
+        std::optional<TextEntwurf> entwurf;
     };
     // A tap with the text tool at a point of the page with that index:
     // ends an open in-place editor (applying it) and opens one on the text

@@ -16,7 +16,6 @@
 #include "widgets/text_dialoge.h"
 
 #include <QLineEdit>
-#include <QTextEdit>
 #include <QPromise>
 
 namespace velmor {
@@ -119,16 +118,15 @@ TextAufSeite* PdfEditor::_textAufSeiteBauen(const AnsichtSeite& seite, QWidget* 
         eltern);
     const int zaehler = _textBearbeitung->zaehler;
     editor->setObjectName(QStringLiteral("text_auf_seite_") + QString::number(zaehler));
-    // The typed text outlives the widget: the viewer makes a page's layers
-    // anew for every new rendering, and the editor is then built again.
-    if (auto* feld = editor->findChild<QTextEdit*>(QStringLiteral("text_auf_seite_bearbeiten"))) {
-        if (_textBearbeitung->entwurf)
-            feld->setPlainText(*_textBearbeitung->entwurf);
-        connect(feld, &QTextEdit::textChanged, this, [selbst, zaehler, feld = QPointer<QTextEdit>(feld)] {
-            if (selbst && feld && selbst->_textBearbeitung && selbst->_textBearbeitung->zaehler == zaehler)
-                selbst->_textBearbeitung->entwurf = feld->toPlainText();
-        });
-    }
+    // The typed text and the chosen format outlive the widget: the viewer
+    // makes a page's layers anew for every new rendering, and the editor is
+    // then built again.
+    if (_textBearbeitung->entwurf)
+        editor->entwurfSetzen(*_textBearbeitung->entwurf);
+    connect(editor, &TextAufSeite::entwurfGeaendert, this, [selbst, zaehler, editor = QPointer<TextAufSeite>(editor)] {
+        if (selbst && editor && selbst->_textBearbeitung && selbst->_textBearbeitung->zaehler == zaehler)
+            selbst->_textBearbeitung->entwurf = editor->entwurf();
+    });
     _textAufSeite = editor;
     return editor;
 }
@@ -174,31 +172,31 @@ QFuture<void> PdfEditor::_textUebernehmen(int index, TextAenderungPtr aenderung)
     if (!dokument || dokument->istGeschlossen())
         return zukunft::fertig();
     QPointer<PdfEditor> selbst(this);
-    QFuture<QString> vorschau =
+    QFuture<SchriftVorschau> vorschau =
         anmerkungen_schreiben::schriftFuerAenderung(dokument->nativerHandle(), index + 1, aenderung);
     auto fertig = std::make_shared<QPromise<void>>();
     fertig->start();
-    zukunft::wennFertig(nullptr, vorschau, [selbst, index, aenderung, fertig](QFuture<QString> f) {
+    zukunft::wennFertig(nullptr, vorschau, [selbst, index, aenderung, fertig](QFuture<SchriftVorschau> f) {
         fertig->finish();
         if (!selbst)
             return;
-        QString schrift;
-        bool gefunden = false;
+        SchriftVorschau v;
         try {
-            schrift = f.result();
-            gefunden = !schrift.isEmpty();
+            v = f.result();
         } catch (...) {
         }
-        // A change whose old text is not on the page would be dropped by
-        // every save: it is not stored at all.
-        if (!gefunden) {
-            selbst->_meldung(sprache::tr("Der Text wurde auf der Seite nicht gefunden, die Änderung wird nicht übernommen"));
+        // A change whose old text is not on the page, or that does not fit
+        // its paragraph, would be dropped by every save: it is not stored.
+        if (v.schrift.isEmpty()) {
+            if (v.fehler.isEmpty())
+                v.fehler = sprache::tr("Der Text wurde auf der Seite nicht gefunden, die Änderung wird nicht übernommen");
+            selbst->_meldung(v.fehler);
             return;
         }
         if (index >= selbst->_b().seitenzahl())
             return;
         selbst->_aendern([&] { selbst->_b().textAendern(index, aenderung); });
-        selbst->_meldung(sprache::tr("Text geändert, Schrift: {0}", {schrift}));
+        selbst->_meldung(sprache::tr("Text geändert, Schrift: {0}", {v.schrift}));
     });
     return fertig->future();
 }

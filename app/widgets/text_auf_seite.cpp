@@ -75,6 +75,7 @@ TextAufSeite::TextAufSeite(AnsichtSeite seite, TextObjektInfo info, Ende beiEnde
     _text->setPlainText(alt());
     _text->installEventFilter(this);
     connect(_text->document(), &QTextDocument::contentsChanged, this, [this] { anordnen(); });
+    connect(_text, &QTextEdit::textChanged, this, &TextAufSeite::entwurfGeaendert);
 
     _leiste = new QFrame(this);
     _leiste->setObjectName(QStringLiteral("text_seite_leiste"));
@@ -105,6 +106,32 @@ double TextAufSeite::zeilenhoehe() const {
     return std::clamp(d / _info.groesse, 0.9, 3.0);
 }
 
+TextEntwurf TextAufSeite::entwurf() const {
+    return {.text = _text->toPlainText(),
+            .fett = _fett,
+            .kursiv = _kursiv,
+            .unterstrichen = _unterstrichen,
+            .durchgestrichen = _durchgestrichen,
+            .silbentrennung = _silbentrennung,
+            .farbe = _farbe,
+            .ausrichtung = _ausrichtung};
+}
+
+void TextAufSeite::entwurfSetzen(const TextEntwurf& entwurf) {
+    _fett = entwurf.fett;
+    _kursiv = entwurf.kursiv;
+    _unterstrichen = entwurf.unterstrichen;
+    _durchgestrichen = entwurf.durchgestrichen;
+    _silbentrennung = entwurf.silbentrennung;
+    _farbe = entwurf.farbe;
+    // Alignment belongs to a paragraph; a line keeps its own.
+    if (_info.absatzZeilen)
+        _ausrichtung = entwurf.ausrichtung;
+    if (_text->toPlainText() != entwurf.text)
+        _text->setPlainText(entwurf.text);
+    darstellen();
+}
+
 QToolButton* TextAufSeite::knopf(const QString& schluessel, const QString& zeichen, const QString& tipp,
                                  std::function<void()> aktion) {
     auto* k = new QToolButton(_leiste);
@@ -116,8 +143,10 @@ QToolButton* TextAufSeite::knopf(const QString& schluessel, const QString& zeich
     k->setFocusPolicy(Qt::NoFocus);
     connect(k, &QToolButton::clicked, this, [this, aktion = std::move(aktion)] {
         aktion();
-        if (!_beendet)
+        if (!_beendet) {
             darstellen();
+            emit entwurfGeaendert();
+        }
     });
     _leiste->layout()->addWidget(k);
     return k;
@@ -181,8 +210,10 @@ void TextAufSeite::leisteBauen() {
         punkt->setCheckable(true);
         connect(punkt, &QToolButton::clicked, this, [this, farbe] {
             _farbe = farbe;
-            if (!_beendet)
+            if (!_beendet) {
                 darstellen();
+                emit entwurfGeaendert();
+            }
         });
         l->addWidget(punkt);
         _aktivWenn.append({punkt, [this, farbe] { return _farbe == farbe; }});

@@ -48,6 +48,16 @@ public:
     // The line height of the shown text as a factor of its size.
     double zeilenhoehe() const;
 
+    // The text and the format choices entered so far; an editor built anew
+    // takes them over with entwurfSetzen, so a new rendering of the page
+    // loses none of them.
+    TextEntwurf entwurf() const;
+    void entwurfSetzen(const TextEntwurf& entwurf);
+
+signals:
+    // The text or a format choice changed.
+    void entwurfGeaendert();
+
 protected:
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
     void resizeEvent(QResizeEvent* ereignis) override;

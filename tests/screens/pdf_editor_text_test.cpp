@@ -279,6 +279,9 @@ TEST_F(PdfEditorText, EditorUeberstehtNeueDarstellungUndEscapeBeimNeuaufbau) {
     QTextEdit* feld = antippen(0, z[1].rechteck.mitte());
     ASSERT_TRUE(feld);
     QTest::keyClicks(feld, " bleibt");
+    // Format chosen before the rendering is kept as well as the text.
+    for (const char* knopf : {"text_seite_fett", "text_seite_kursiv", "text_seite_farbe_4292030255"})
+        test::element<QToolButton>(aufSeite(), knopf)->click();
     // A new rendering replaces every layer of the page: the editor comes
     // back with what was typed.
     const TextZeile z2 = gezeigt(2)[0];
@@ -295,13 +298,21 @@ TEST_F(PdfEditorText, EditorUeberstehtNeueDarstellungUndEscapeBeimNeuaufbau) {
     ASSERT_TRUE(nachher);
     feld = test::element<QTextEdit>(nachher, "text_auf_seite_bearbeiten");
     EXPECT_EQ(feld->toPlainText(), "Zweite Zeile der Seite bleibt");
+    EXPECT_TRUE(test::element<QToolButton>(nachher, "text_seite_fett")->isChecked());
+    EXPECT_TRUE(test::element<QToolButton>(nachher, "text_seite_kursiv")->isChecked());
+    EXPECT_TRUE(test::element<QToolButton>(nachher, "text_seite_farbe_4292030255")->isChecked());
+    EXPECT_TRUE(feld->font().bold());
 
     // Escape while a rebuild of the layers is queued behind it.
     QMetaObject::invokeMethod(editor.get(), [&] { zweiteSeite("nochmal anders"); }, Qt::QueuedConnection);
     QTest::keyClick(feld, Qt::Key_Escape);
     ASSERT_TRUE(meldungIst("Text geändert, Schrift: Helvetica")) << meldung().toStdString();
     ASSERT_EQ(bearbeitung->eintraege()[0]->texte.size(), 1);
-    EXPECT_EQ(bearbeitung->eintraege()[0]->texte[0]->neu, "Zweite Zeile der Seite bleibt");
+    const TextAenderungPtr gespeichert = bearbeitung->eintraege()[0]->texte[0];
+    EXPECT_EQ(gespeichert->neu, "Zweite Zeile der Seite bleibt");
+    EXPECT_EQ(gespeichert->fett, true);
+    EXPECT_EQ(gespeichert->kursiv, true);
+    EXPECT_EQ(gespeichert->farbe, 0xFFD32F2Fu);
     EXPECT_FALSE(editor->textBearbeitung());
 }
 

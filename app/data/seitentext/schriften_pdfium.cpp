@@ -2,6 +2,7 @@
 
 #include "l10n/sprache.h"
 
+#include "data/seitentext/text_aendern_pdfium.h"
 #include "data/seitentext/text_pdfium.h"
 #include "plattform/engine_arbeiter.h"
 
@@ -38,6 +39,13 @@ FPDF_FONT SchriftCache::holen(const QString& schluessel, const std::function<Eng
     if (it == _schriften.end())
         it = _schriften.emplace(schluessel, laden()).first;
     return it->second.get();
+}
+
+bool SchriftCache::leerzeichen(FPDF_FONT schrift, const std::function<bool()>& messen) {
+    auto it = _leerzeichen.find(schrift);
+    if (it == _leerzeichen.end())
+        it = _leerzeichen.emplace(schrift, messen()).first;
+    return it->second;
 }
 
 namespace anmerkungen_schreiben {
@@ -93,6 +101,10 @@ std::optional<SchriftWahl> _gewaehlteSchrift(FPDF_DOCUMENT dokument, const Schri
 
 bool _glyphenVorhanden(FPDF_FONT schrift, const QString& text) {
     const PdfiumBindungen& p = pd();
+    // A character the font cannot encode becomes a code of the engine's own
+    // choosing (0xFF for a simple font): its outline is that of a code
+    // point no font maps.
+    std::optional<FPDF_GLYPHPATH> fehlt;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text.at(i).unicode();
         // A pair is one code point; an unpaired surrogate is asked for as it is.
@@ -102,35 +114,59 @@ bool _glyphenVorhanden(FPDF_FONT schrift, const QString& text) {
         }
         if (c == U' ')
             continue;
-        if (!p.FPDFFont_GetGlyphPath(schrift, c, 12.0f))
+        // A control character is never written, whatever the font maps.
+        if (c < 0x20)
+            return false;
+        FPDF_GLYPHPATH pfad = p.FPDFFont_GetGlyphPath(schrift, c, 12.0f);
+        if (!pfad)
+            return false;
+        // A font dictionary that shares its font program with another may
+        // reach glyphs its own encoding and widths do not know: such a code
+        // has no width, and the glyph drawn for it is another one.
+        float breite = 0;
+        if (!p.FPDFFont_GetGlyphWidth(schrift, c, 12.0f, &breite) || !(breite > 0))
+            return false;
+        if (!fehlt)
+            fehlt = p.FPDFFont_GetGlyphPath(schrift, 0x0001, 12.0f);
+        if (pfad == *fehlt)
             return false;
     }
     return true;
 }
 
-bool _leerzeichenTraegt(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& text, EngineArena& arena) {
+bool _hatLeerzeichen(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& text, EngineArena& arena) {
     const PdfiumBindungen& p = pd();
-    const auto zeichen = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace() && !c.isSurrogate(); });
-    if (zeichen == text.cend() || !text.contains(u' '))
-        return true;
     // Fonts set by TeX have no space: the gaps between words are shifts of
-    // the pen. Such a font writes a space as a glyph of no width (the words
-    // run together) or as another glyph altogether. Measured, not guessed:
-    // "c c" against "cc" in the font at 10 pt.
+    // the pen, and a space written through such a font comes out as another
+    // glyph (the ß of a T1 font, the stroke of an OT1 one) or as nothing.
+    // Measured, not guessed: a space alone must leave no mark, and "c c"
+    // must be about a word space wider than "cc", in the font at 10 pt.
     constexpr float k_groesse = 10.0f;
-    auto breite = [&](const QString& probe) -> std::optional<double> {
+    auto rahmen = [&](const QString& probe) -> std::optional<std::pair<float, float>> {
         EngineSeitenObjekt o(p.FPDFPageObj_CreateTextObj(dokument, schrift, k_groesse));
         if (!o || !p.FPDFText_SetText(o.get(), engine_objekte::breitText(probe, arena)))
             return std::nullopt;
         float l = 0, u = 0, r = 0, t = 0;
         if (!p.FPDFPageObj_GetBounds(o.get(), &l, &u, &r, &t))
-            return std::nullopt;
-        return double(r - l);
+            return std::pair{0.0f, 0.0f};
+        return std::pair{l, r};
     };
-    const QString c(*zeichen);
-    const auto mit = breite(c + u' ' + c);
-    const auto ohne = breite(c + c);
-    return mit && ohne && *mit - *ohne > 0.15 * k_groesse && *mit - *ohne < 0.6 * k_groesse;
+    const auto leer = rahmen(QStringLiteral(" "));
+    if (!leer || leer->second - leer->first > 0.05f * k_groesse)
+        return false;
+    const auto zeichen =
+        std::find_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace() && !c.isSurrogate(); });
+    const QString c = zeichen == text.cend() ? QStringLiteral("n") : QString(*zeichen);
+    const auto mit = rahmen(c + u' ' + c);
+    const auto ohne = rahmen(c + c);
+    if (!mit || !ohne)
+        return false;
+    const double d = double(mit->second - mit->first) - double(ohne->second - ohne->first);
+    return d > 0.15 * k_groesse && d < 0.6 * k_groesse;
+}
+
+bool _leerzeichenTraegt(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& text, EngineArena& arena) {
+    return !text.contains(u' ') || _hatLeerzeichen(dokument, schrift, text, arena);
 }
 
 bool _schriftReicht(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& text, EngineArena& arena) {
@@ -179,44 +215,65 @@ double _sichtbareGroesse(FPDF_PAGEOBJECT objekt) {
     return groesse * faktor;
 }
 
-QString _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, const TextAenderung& aenderung,
-                                     const SchriftDateien& dateien) {
+SchriftVorschau _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, const TextAenderung& aenderung,
+                                             const SchriftDateien& dateien, const Silbentrennung* trennung) {
+    const SchriftVorschau fehlt{
+        {}, sprache::tr("Der Text wurde auf der Seite nicht gefunden, die Änderung wird nicht übernommen")};
     const auto s = _textSeiteOeffnen(dokument, index);
     if (!s)
-        return {};
+        return fehlt;
     // A paragraph is found line by line, as the text-change pass finds it.
     QList<TextZeile> gesucht{{aenderung.rechteck, aenderung.alt}};
-    if (aenderung.absatzZeilen && !aenderung.absatzZeilen->isEmpty())
+    const bool absatz = aenderung.absatzZeilen && !aenderung.absatzZeilen->isEmpty();
+    if (absatz)
         gesucht = *aenderung.absatzZeilen;
     std::optional<TextEintraege> zeile;
-    ZeilenSuche suche(s->seite.get(), s->text.get());
-    for (const TextZeile& z : gesucht) {
-        auto gefunden = suche.finden(z.rechteck.verschoben(s->ursprung.x, s->ursprung.y), z.text);
-        if (!gefunden)
-            return {};
-        if (!zeile)
-            zeile = std::move(gefunden);
+    {
+        ZeilenSuche suche(s->seite.get(), s->text.get());
+        for (const TextZeile& z : gesucht) {
+            auto gefunden = suche.finden(z.rechteck.verschoben(s->ursprung.x, s->ursprung.y), z.text);
+            if (!gefunden)
+                return fehlt;
+            if (!zeile)
+                zeile = std::move(gefunden);
+        }
     }
+    // The pass would refuse a paragraph that no longer fits its box: the
+    // user hears it now, and nothing is stored.
+    if (absatz && _absatzPasst(dokument, s->seite.get(), aenderung, s->ursprung, trennung) == false)
+        return {{}, sprache::tr("Der neue Text passt nicht in den bisherigen Absatz; die Änderung wird nicht übernommen. Bitte kürzen.")};
     FPDF_FONT schrift = pd().FPDFTextObj_GetFont(zeile->first().objekt);
     const SchriftStil stil = _schriftStil(schrift);
-    if (_glyphenVorhanden(schrift, aenderung.neu))
-        return stil.name();
+    const QString neu = _schreibText(aenderung.neu).replace(u'\n', u' ');
+    if (_glyphenVorhanden(schrift, neu))
+        return {stil.name(), {}};
     if (const auto pfad = stil.systemschrift(dateien))
-        return sprache::tr("{0} fehlen Zeichen, Ersatz: {1} aus dem System", {stil.name(), dateiName(*pfad)});
-    return sprache::tr("{0} fehlen Zeichen, Ersatz: {1}", {stil.name(), stil.standardschrift()});
+        return {sprache::tr("{0} fehlen Zeichen, Ersatz: {1} aus dem System", {stil.name(), dateiName(*pfad)}), {}};
+    return {sprache::tr("{0} fehlen Zeichen, Ersatz: {1}", {stil.name(), stil.standardschrift()}), {}};
 }
 
-QFuture<QString> schriftFuerAenderung(qint64 handle, int seitenNummer, TextAenderungPtr aenderung) {
+QFuture<SchriftVorschau> schriftFuerAenderung(qint64 handle, int seitenNummer, TextAenderungPtr aenderung) {
     const int index = seitenNummer - 1;
     // The message is built on the engine thread, in the language of the
     // screen that asks.
     const QString sprache = Sprache::aktiv();
-    return EngineArbeiter::instanz().mitDokument(handle, [index, aenderung, sprache](FPDF_DOCUMENT dokument) {
+    // A paragraph is wrapped as the pass will wrap it, hyphenated where it
+    // asks for it.
+    std::optional<QString> muster;
+    if (aenderung->silbentrennung && aenderung->absatzZeilen) {
+        try {
+            muster = Silbentrennung::musterText().result();
+        } catch (...) {
+        }
+    }
+    return EngineArbeiter::instanz().mitDokument(handle, [index, aenderung, sprache, muster](FPDF_DOCUMENT dokument) {
         const std::optional<QString> vorher = Sprache::gewaehlt();
         Sprache::setzeGewaehlt(sprache);
-        const QString text = _schriftPruefenImHintergrund(dokument, index, *aenderung, SchriftDateien::system());
+        const Silbentrennung::Zeiger trennung = muster ? Silbentrennung::ausText(*muster) : nullptr;
+        const SchriftVorschau v =
+            _schriftPruefenImHintergrund(dokument, index, *aenderung, SchriftDateien::system(), trennung.get());
         Sprache::setzeGewaehlt(vorher);
-        return text;
+        return v;
     });
 }
 

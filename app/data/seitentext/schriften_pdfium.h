@@ -10,6 +10,7 @@
 // thread, inside one operation on one document (ZustandsFehler elsewhere).
 
 #include "data/seitentext/schrift_stil.h"
+#include "data/seitentext/silbentrennung.h"
 #include "data/seitentext/text_aenderung.h"
 #include "plattform/engine_objekte.h"
 
@@ -46,10 +47,21 @@ public:
     // The handle under `schluessel`, loaded with `laden` on the first ask;
     // null for a font that did not load.
     FPDF_FONT holen(const QString& schluessel, const std::function<EngineSchrift()>& laden);
+    // Whether the font writes a space (_hatLeerzeichen), measured once.
+    bool leerzeichen(FPDF_FONT schrift, const std::function<bool()>& messen);
 
 private:
     SchriftDateien _dateien;
     std::map<QString, EngineSchrift> _schriften;
+    std::map<FPDF_FONT, bool> _leerzeichen;
+};
+
+// What the editor is told before it stores a text change: the font the
+// text will be set in, or why the change cannot be stored.
+struct SchriftVorschau {
+    QString schrift;
+    QString fehler;
+    bool operator==(const SchriftVorschau&) const = default;
 };
 
 namespace anmerkungen_schreiben {
@@ -74,8 +86,12 @@ std::optional<SchriftWahl> _gewaehlteSchrift(FPDF_DOCUMENT dokument, const Schri
                                              const TextAenderung& aenderung, const QString& text,
                                              SchriftCache& cache, EngineArena& arena);
 
-// Whether the font has a glyph outline for every character but the space.
+// Whether the font encodes every character but the space, each to a glyph
+// with an outline. Control characters never pass.
 bool _glyphenVorhanden(FPDF_FONT schrift, const QString& text);
+// Whether the font writes a space as a blank about a word space wide,
+// measured with a character of `text`. Fonts set by TeX have none.
+bool _hatLeerzeichen(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& text, EngineArena& arena);
 // Whether the font writes a space of the text as a gap of about a word
 // space (true for a text without one).
 bool _leerzeichenTraegt(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& text, EngineArena& arena);
@@ -94,16 +110,18 @@ QString _schriftName(FPDF_FONT schrift);
 // the vertical scale of its matrix (√(c² + d²), 1 when that is 0).
 double _sichtbareGroesse(FPDF_PAGEOBJECT objekt);
 
-// The preview of a text edit, for the editor's message: the line's font
-// name when it covers the new text, else which font will stand in for it
-// ("Arial-BoldMT fehlen Zeichen, Ersatz: LiberationSans-Bold.ttf aus dem
-// System"); "" when the page does not load or the line (for a paragraph:
-// any of its lines) is not found. The
-// change's own font choice plays no part. Page number counted from 1.
-QFuture<QString> schriftFuerAenderung(qint64 handle, int seitenNummer, TextAenderungPtr aenderung);
-// Its worker half, with the installed fonts to consider.
-QString _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, const TextAenderung& aenderung,
-                                     const SchriftDateien& dateien);
+// The preview of a text edit, for the editor's message: `schrift` is the
+// line's font name when it covers the new text, else which font will stand
+// in for it ("Arial-BoldMT fehlen Zeichen, Ersatz: LiberationSans-Bold.ttf
+// aus dem System"); `fehler` says, translated, why the change cannot be
+// stored: the page does not load or the line (for a paragraph: any of its
+// lines) is not found, or a paragraph's new text does not fit its old box.
+// The change's own font choice plays no part. Page number counted from 1.
+QFuture<SchriftVorschau> schriftFuerAenderung(qint64 handle, int seitenNummer, TextAenderungPtr aenderung);
+// Its worker half, with the installed fonts to consider and the
+// hyphenation a paragraph change asks for.
+SchriftVorschau _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, const TextAenderung& aenderung,
+                                             const SchriftDateien& dateien, const Silbentrennung* trennung = nullptr);
 
 }  // namespace anmerkungen_schreiben
 }  // namespace velmor

@@ -4,10 +4,12 @@
 #include "data/fehler.h"
 #include "plattform/engine_arbeiter.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 namespace velmor::anmerkungen_schreiben {
 
@@ -29,23 +31,361 @@ void entfernen(FPDF_PAGE seite, FPDF_PAGEOBJECT objekt) {
 
 void fuellen(FPDF_PAGEOBJECT objekt, const TextFarbe& f) { pd().FPDFPageObj_SetFillColor(objekt, f.r, f.g, f.b, f.a); }
 
-// A text object of `text` in the font at `groesse`, with the matrix
-// (a, 0, 0, d, x, y); owned by the caller until a page takes it.
+// A text object of `text` in the font at `groesse` with the matrix, filled
+// in the colour; owned by the caller until a page takes it.
 EngineSeitenObjekt zeilenObjekt(FPDF_DOCUMENT dokument, FPDF_FONT schrift, double groesse, const QString& text,
-                                double a, double d, double x, double y, EngineArena& arena) {
+                                const FS_MATRIX& m, const TextFarbe& farbe, EngineArena& arena) {
     const PdfiumBindungen& p = pd();
     EngineSeitenObjekt objekt(p.FPDFPageObj_CreateTextObj(dokument, schrift, float(groesse)));
     if (!objekt)
         throw ZustandsFehler(QStringLiteral("Textobjekt ließ sich nicht anlegen"));
     p.FPDFText_SetText(objekt.get(), engine_objekte::breitText(text, arena));
-    const FS_MATRIX m{float(a), 0, 0, float(d), float(x), float(y)};
     p.FPDFPageObj_SetMatrix(objekt.get(), &m);
+    fuellen(objekt.get(), farbe);
     return objekt;
 }
 
 QStringList woerter(const QString& text) { return text.split(u' ', Qt::SkipEmptyParts); }
 
+// The advance of a text set in the font at that size, in text space.
+double textBreite(FPDF_FONT schrift, const QString& text, float groesse) {
+    const PdfiumBindungen& p = pd();
+    double breite = 0;
+    for (char32_t c : text.toUcs4()) {
+        float b = 0;
+        if (p.FPDFFont_GetGlyphWidth(schrift, c, groesse, &b))
+            breite += b;
+    }
+    return breite;
+}
+
+bool waagerecht(const FS_MATRIX& m) { return std::abs(m.b) < 0.001 && std::abs(m.c) < 0.001 && m.a > 0; }
+
+// How a run of new text is set: in this font at this size; with a gap
+// (text space) the words go one by one, since the font cannot write a
+// space; without one the text is written as it is, spaces included.
+struct Satz {
+    FPDF_FONT schrift = nullptr;
+    float groesse = 0;
+    std::optional<double> luecke;
+
+    // The width of the text as set, in text space.
+    double breite(const QString& text) const {
+        if (!luecke)
+            return textBreite(schrift, text, groesse);
+        const QStringList w = woerter(text);
+        double summe = 0;
+        for (const QString& wort : w)
+            summe += textBreite(schrift, wort, groesse);
+        return summe + double(std::max<qsizetype>(w.size() - 1, 0)) * *luecke;
+    }
+};
+
+// A set text: its pieces with their start along the baseline (text space,
+// already compressed), the factor that compresses it along the baseline,
+// and its width.
+struct Gesetzt {
+    QList<std::pair<QString, double>> stuecke;
+    double faktor = 1;
+    double breite = 0;
+};
+
+// Sets the text in at most `hoechstens` (text space): words set one by one
+// close their gaps first, down to half; what is still too wide is
+// compressed along the baseline.
+Gesetzt setzen(const Satz& satz, const QString& text, double hoechstens) {
+    Gesetzt g;
+    if (!satz.luecke) {
+        const double b = textBreite(satz.schrift, text, satz.groesse);
+        g.faktor = b > hoechstens && b > 0 && hoechstens > 0 ? hoechstens / b : 1;
+        g.stuecke.append({text, 0});
+        g.breite = b * g.faktor;
+        return g;
+    }
+    qsizetype vorn = 0;
+    while (vorn < text.size() && text.at(vorn) == u' ')
+        ++vorn;
+    const QStringList w = woerter(text);
+    QList<double> breiten;
+    double summe = 0;
+    for (const QString& wort : w) {
+        breiten << textBreite(satz.schrift, wort, satz.groesse);
+        summe += breiten.last();
+    }
+    double luecke = *satz.luecke;
+    const double luecken = double(std::max<qsizetype>(w.size() - 1, 0) + vorn);
+    double gesamt = summe + luecken * luecke;
+    if (gesamt > hoechstens && luecken > 0) {
+        luecke = std::max(0.5 * luecke, (hoechstens - summe) / luecken);
+        gesamt = summe + luecken * luecke;
+    }
+    g.faktor = gesamt > hoechstens && gesamt > 0 && hoechstens > 0 ? hoechstens / gesamt : 1;
+    double x = double(vorn) * luecke;
+    for (qsizetype i = 0; i < w.size(); ++i) {
+        g.stuecke.append({w[i], x * g.faktor});
+        x += breiten[i] + luecke;
+    }
+    g.breite = gesamt * g.faktor;
+    return g;
+}
+
+// The matrix of a piece: the first glyph's matrix moved along the baseline
+// by x (text space) and compressed along it by the factor.
+FS_MATRIX stueckMatrix(const FS_MATRIX& m, double x, double faktor) {
+    return {float(m.a * faktor), float(m.b * faktor), m.c, m.d, float(m.e + m.a * x), float(m.f + m.b * x)};
+}
+
+// The gap between the words of a run as the page sets it: the run's width
+// less its words, shared among its gaps. A third of the size (TeX's word
+// space) where it cannot be measured or looks like no word space.
+double gemesseneLuecke(FPDF_FONT schrift, float groesse, const FS_MATRIX& m, const ZeilenTeil& teil) {
+    const double standard = 0.333 * groesse;
+    const QStringList w = woerter(teil.text);
+    if (!waagerecht(m) || w.size() < 2)
+        return standard;
+    double summe = 0;
+    for (const QString& wort : w)
+        summe += textBreite(schrift, wort, groesse);
+    const double luecke = ((teil.eintrag.rahmen.rechts - m.e) / m.a - summe) / double(w.size() - 1);
+    return luecke > 0.1 * groesse && luecke < groesse ? luecke : standard;
+}
+
+// Whether the font writes a space, measured once per run of the pass.
+bool leerzeichen(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& text, SchriftCache* cache,
+                 EngineArena& arena) {
+    auto messen = [&] { return _hatLeerzeichen(dokument, schrift, text, arena); };
+    return cache ? cache->leerzeichen(schrift, messen) : messen();
+}
+
+int objektIndex(FPDF_PAGE seite, FPDF_PAGEOBJECT objekt) {
+    const PdfiumBindungen& p = pd();
+    const int anzahl = p.FPDFPage_CountObjects(seite);
+    for (int i = 0; i < anzahl; ++i)
+        if (p.FPDFPage_GetObject(seite, i) == objekt)
+            return i;
+    return -1;
+}
+
+// Underline and strike-through from `links` to `rechts` for text of
+// visible size v on the baseline y (appended at the end of the page).
+void linienZiehen(FPDF_PAGE seite, double links, double rechts, double grund, double v,
+                  const TextAenderung& aenderung, const TextFarbe& farbe) {
+    const PdfiumBindungen& p = pd();
+    QList<double> hoehen;
+    if (aenderung.unterstrichen)
+        hoehen << grund - 0.12 * v;
+    if (aenderung.durchgestrichen)
+        hoehen << grund + 0.28 * v;
+    for (double y : hoehen) {
+        EngineSeitenObjekt linie(p.FPDFPageObj_CreateNewPath(float(links), float(y)));
+        if (!linie)
+            continue;
+        p.FPDFPath_LineTo(linie.get(), float(rechts), float(y));
+        p.FPDFPageObj_SetStrokeColor(linie.get(), farbe.r, farbe.g, farbe.b, farbe.a);
+        p.FPDFPageObj_SetStrokeWidth(linie.get(), float(std::max(0.06 * v, 0.4)));
+        p.FPDFPath_SetDrawMode(linie.get(), FPDF_FILLMODE_NONE, 1);
+        p.FPDFPage_InsertObject(seite, linie.loslassen());
+    }
+}
+
+// A run of a changed line and what it becomes.
+struct LaufPlan {
+    ZeilenTeil teil;
+    QString neu;
+    Satz satz;
+    QString name;
+    bool eigeneSchrift = true;
+};
+
+// Sets a planned run in place of its object: the object keeps the first
+// piece where it keeps its font (and with it its place in the drawing
+// order and its graphics state); further pieces follow it in the drawing
+// order. Gives the objects the run now consists of.
+QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const LaufPlan& plan,
+                                  const std::optional<TextFarbe>& farbe, EngineArena& arena) {
+    const PdfiumBindungen& p = pd();
+    FPDF_PAGEOBJECT alt = plan.teil.eintrag.objekt;
+    if (plan.neu.trimmed().isEmpty()) {
+        entfernen(seite, alt);
+        return {};
+    }
+    FS_MATRIX m = matrixVon(alt);
+    const PdfRechteck& rahmen = plan.teil.eintrag.rahmen;
+    double hoechstens = std::numeric_limits<double>::infinity();
+    if (waagerecht(m)) {
+        // The object's origin need not be where its first glyph stands (a
+        // text set by TeX may open with a shift of the pen): the new text
+        // starts where the old one was seen to start.
+        const QString erstes = plan.satz.luecke ? woerter(plan.neu).value(0) : plan.neu;
+        EngineSeitenObjekt probe =
+            zeilenObjekt(dokument, plan.satz.schrift, plan.satz.groesse, erstes, m, TextFarbe{}, arena);
+        float l = 0, u = 0, r = 0, t = 0;
+        if (p.FPDFPageObj_GetBounds(probe.get(), &l, &u, &r, &t))
+            m.e += float(rahmen.links - l);
+        // A run may grow up to its old right edge, not beyond: the line's
+        // neighbours and the margin stay clear.
+        hoechstens = (rahmen.rechts + 0.25 - m.e) / m.a;
+    }
+    const Gesetzt g = setzen(plan.satz, plan.neu, hoechstens);
+    const TextFarbe f = farbe.value_or(_textFarbe({}, alt));
+    const FPDF_TEXT_RENDERMODE modus = p.FPDFTextObj_GetTextRenderMode(alt);
+    int einfuegen = objektIndex(seite, alt) + 1;
+    QList<FPDF_PAGEOBJECT> objekte;
+    for (qsizetype k = 0; k < g.stuecke.size(); ++k) {
+        const auto& [text, x] = g.stuecke[k];
+        const FS_MATRIX sm = stueckMatrix(m, x, g.faktor);
+        if (k == 0 && plan.eigeneSchrift) {
+            p.FPDFText_SetText(alt, engine_objekte::breitText(text, arena));
+            p.FPDFPageObj_SetMatrix(alt, &sm);
+            if (farbe)
+                fuellen(alt, *farbe);
+            objekte << alt;
+            continue;
+        }
+        EngineSeitenObjekt neu = zeilenObjekt(dokument, plan.satz.schrift, plan.satz.groesse, text, sm, f, arena);
+        if (modus >= FPDF_TEXTRENDERMODE_FILL)
+            p.FPDFTextObj_SetTextRenderMode(neu.get(), modus);
+        FPDF_PAGEOBJECT o = neu.get();
+        if (einfuegen <= 0 || !p.FPDFPage_InsertObjectAtIndex(seite, o, size_t(einfuegen)))
+            p.FPDFPage_InsertObject(seite, o);
+        neu.loslassen();
+        ++einfuegen;
+        objekte << o;
+    }
+    if (!plan.eigeneSchrift)
+        entfernen(seite, alt);
+    return objekte;
+}
+
+// The new texts of a line's runs: each replacement of the line's text goes
+// into the run it lies in; one that spans several runs goes into the
+// first, and the others lose the part it covers. A replacement of nothing
+// but the space between two runs goes to the run before it.
+QList<QString> laufTexte(const QList<ZeilenTeil>& teile, const QList<TextErsatz>& ersatz) {
+    QList<QString> texte;
+    for (const ZeilenTeil& t : teile)
+        texte << t.text;
+    // Right to left, so the places in a run's text stay valid.
+    for (auto it = ersatz.crbegin(); it != ersatz.crend(); ++it) {
+        const TextErsatz& e = *it;
+        qsizetype erster = -1, letzter = -1;
+        for (qsizetype k = 0; k < teile.size(); ++k)
+            if (teile[k].anfang < e.ende && teile[k].ende() > e.anfang) {
+                if (erster < 0)
+                    erster = k;
+                letzter = k;
+            }
+        if (erster < 0) {
+            qsizetype k = 0;
+            for (qsizetype i = 0; i < teile.size(); ++i)
+                if (teile[i].anfang < e.anfang)
+                    k = i;
+            const qsizetype stelle = std::clamp(e.anfang - teile[k].anfang, qsizetype(0), texte[k].size());
+            texte[k].insert(stelle, e.durch);
+            continue;
+        }
+        const qsizetype von = std::max(e.anfang, teile[erster].anfang) - teile[erster].anfang;
+        if (erster == letzter) {
+            const qsizetype bis = std::min(e.ende, teile[erster].ende()) - teile[erster].anfang;
+            texte[erster].replace(von, bis - von, e.durch);
+            continue;
+        }
+        texte[erster] = texte[erster].left(von) + e.durch;
+        for (qsizetype k = erster + 1; k < letzter; ++k)
+            texte[k].clear();
+        texte[letzter].remove(0, std::min(e.ende, teile[letzter].ende()) - teile[letzter].anfang);
+    }
+    return texte;
+}
+
+// The plan of a run's new text: in its own font where that font encodes
+// it, else in the matching font (none when there is none).
+std::optional<LaufPlan> laufPlanen(FPDF_DOCUMENT dokument, const ZeilenTeil& teil, const QString& neu,
+                                   SchriftCache& cache, EngineArena& arena) {
+    const PdfiumBindungen& p = pd();
+    FPDF_PAGEOBJECT o = teil.eintrag.objekt;
+    FPDF_FONT schrift = p.FPDFTextObj_GetFont(o);
+    float groesse = 0;
+    p.FPDFTextObj_GetFontSize(o, &groesse);
+    LaufPlan plan{teil, neu, {schrift, groesse, {}}, _schriftStil(schrift).name(), true};
+    if (neu.trimmed().isEmpty())
+        return plan;
+    if (!_glyphenVorhanden(schrift, neu)) {
+        const std::optional<SchriftWahl> wahl = _passendeSchrift(dokument, schrift, neu, cache, arena);
+        if (!wahl)
+            return std::nullopt;
+        plan.satz.schrift = wahl->schrift;
+        plan.name = wahl->name;
+        plan.eigeneSchrift = wahl->schrift == schrift;
+    }
+    if (neu.contains(u' ') && !leerzeichen(dokument, plan.satz.schrift, neu, &cache, arena))
+        plan.satz.luecke = gemesseneLuecke(schrift, groesse, matrixVon(o), teil);
+    return plan;
+}
+
+// A line whose font and size stay: only the runs whose text changed are
+// set again, each in its own font; the others stay as they are (a new
+// colour goes to every run).
+std::optional<QString> laeufeAendern(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<ZeilenTeil>& teile,
+                                     const QString& zeilenText, const QString& neu, const TextAenderung& aenderung,
+                                     SchriftCache& cache, EngineArena& arena, QSet<FPDF_PAGEOBJECT>& veraendert) {
+    const QList<QString> texte = laufTexte(teile, text_aenderung::ersetzungen(zeilenText, neu));
+    // Every font is known before the page changes: a run without one
+    // leaves the whole line as it was.
+    QList<std::optional<LaufPlan>> plaene;
+    std::optional<QString> name;
+    for (qsizetype k = 0; k < teile.size(); ++k) {
+        if (texte[k] == teile[k].text) {
+            plaene.append(std::nullopt);
+            continue;
+        }
+        auto plan = laufPlanen(dokument, teile[k], texte[k], cache, arena);
+        if (!plan)
+            return std::nullopt;
+        if (!name && !texte[k].trimmed().isEmpty())
+            name = plan->name;
+        plaene.append(std::move(plan));
+    }
+    const FPDF_PAGEOBJECT bezug = teile.first().eintrag.objekt;
+    if (!name)
+        name = _schriftStil(pd().FPDFTextObj_GetFont(bezug)).name();
+    const TextFarbe farbe = _textFarbe(aenderung, bezug);
+    const double grund = matrixVon(bezug).f;
+    const double v = _sichtbareGroesse(bezug);
+    const std::optional<TextFarbe> neueFarbe = aenderung.farbe ? std::optional(farbe) : std::nullopt;
+    QList<FPDF_PAGEOBJECT> objekte;
+    for (qsizetype k = 0; k < teile.size(); ++k) {
+        if (plaene[k]) {
+            veraendert.insert(teile[k].eintrag.objekt);
+            objekte << laufSetzen(dokument, seite, *plaene[k], neueFarbe, arena);
+            continue;
+        }
+        if (neueFarbe)
+            fuellen(teile[k].eintrag.objekt, *neueFarbe);
+        objekte << teile[k].eintrag.objekt;
+    }
+    if ((aenderung.unterstrichen || aenderung.durchgestrichen) && !objekte.isEmpty()) {
+        double links = std::numeric_limits<double>::infinity(), rechts = -links;
+        for (FPDF_PAGEOBJECT o : std::as_const(objekte)) {
+            float l = 0, u = 0, r = 0, t = 0;
+            if (!pd().FPDFPageObj_GetBounds(o, &l, &u, &r, &t))
+                continue;
+            links = std::min(links, double(l));
+            rechts = std::max(rechts, double(r));
+        }
+        if (links < rechts)
+            linienZiehen(seite, links, rechts, grund, v, aenderung, farbe);
+    }
+    return name;
+}
+
 }  // namespace
+
+QString _schreibText(const QString& text) {
+    QString t = text;
+    t.replace(QChar(0x02), u'-');
+    return t;
+}
 
 TextFarbe _textFarbe(const TextAenderung& aenderung, FPDF_PAGEOBJECT objekt) {
     if (aenderung.farbe)
@@ -68,91 +408,118 @@ double _groessenFaktor(const TextAenderung& aenderung, FPDF_PAGEOBJECT objekt) {
 void _textLinien(FPDF_PAGE seite, FPDF_PAGEOBJECT objekt, const TextAenderung& aenderung, const TextFarbe& farbe) {
     if (!aenderung.unterstrichen && !aenderung.durchgestrichen)
         return;
-    const PdfiumBindungen& p = pd();
     float links = 0, unten = 0, rechts = 0, oben = 0;
-    if (!p.FPDFPageObj_GetBounds(objekt, &links, &unten, &rechts, &oben))
+    if (!pd().FPDFPageObj_GetBounds(objekt, &links, &unten, &rechts, &oben))
         return;
-    const double grund = matrixVon(objekt).f;
-    const double v = _sichtbareGroesse(objekt);
-    QList<double> hoehen;
-    if (aenderung.unterstrichen)
-        hoehen << grund - 0.12 * v;
-    if (aenderung.durchgestrichen)
-        hoehen << grund + 0.28 * v;
-    for (double y : hoehen) {
-        EngineSeitenObjekt linie(p.FPDFPageObj_CreateNewPath(links, float(y)));
-        if (!linie)
-            continue;
-        p.FPDFPath_LineTo(linie.get(), rechts, float(y));
-        p.FPDFPageObj_SetStrokeColor(linie.get(), farbe.r, farbe.g, farbe.b, farbe.a);
-        p.FPDFPageObj_SetStrokeWidth(linie.get(), float(std::max(0.06 * v, 0.4)));
-        p.FPDFPath_SetDrawMode(linie.get(), FPDF_FILLMODE_NONE, 1);
-        p.FPDFPage_InsertObject(seite, linie.loslassen());
-    }
+    linienZiehen(seite, links, rechts, matrixVon(objekt).f, _sichtbareGroesse(objekt), aenderung, farbe);
 }
 
 std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
                                      const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena) {
+    SeitenSuche suche(seite);
+    return _textErsetzen(dokument, seite, aenderung, ursprung, cache, arena, suche);
+}
+
+std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
+                                     const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena,
+                                     SeitenSuche& suche) {
     const PdfiumBindungen& p = pd();
-    std::optional<TextEintraege> zeile;
-    {
-        EngineTextSeite textSeite(seite);
-        zeile = _zeileFinden(seite, textSeite.get(), aenderung.rechteck.verschoben(ursprung.x, ursprung.y),
-                             aenderung.alt);
-    }
-    if (!zeile)
+    const std::optional<TextEintraege> zeile =
+        suche.finden(aenderung.rechteck.verschoben(ursprung.x, ursprung.y), aenderung.alt);
+    QString zeilenText;
+    const QList<ZeilenTeil> teile = zeile ? _zeilenTeile(*zeile, suche.text(), zeilenText) : QList<ZeilenTeil>();
+    if (!zeile || teile.isEmpty())
         return std::nullopt;
-    FPDF_PAGEOBJECT bezug = zeile->first().objekt;
+    const QString neuText = _schreibText(aenderung.neu);
+    const bool neueGroesse = aenderung.groesse && std::isfinite(*aenderung.groesse) && *aenderung.groesse > 0;
+    if (!aenderung.schriftGeaendert() && !neueGroesse) {
+        QSet<FPDF_PAGEOBJECT> veraendert;
+        const auto name =
+            laeufeAendern(dokument, seite, teile, zeilenText, neuText, aenderung, cache, arena, veraendert);
+        suche.veraendert(veraendert);
+        return name;
+    }
+
+    // A new font or size sets the whole line again in one font.
+    FPDF_PAGEOBJECT bezug = teile.first().eintrag.objekt;
     FPDF_FONT schrift = p.FPDFTextObj_GetFont(bezug);
     const SchriftStil stil = _schriftStil(schrift);
     const TextFarbe farbe = _textFarbe(aenderung, bezug);
     const double faktor = _groessenFaktor(aenderung, bezug);
 
-    const bool neueGroesse = aenderung.groesse && std::isfinite(*aenderung.groesse) && *aenderung.groesse > 0;
-    if (!neueGroesse && !aenderung.farbe && !aenderung.mitFormat() &&
-        _schriftReicht(dokument, schrift, aenderung.neu, arena)) {
-        // The object keeps its font, size, matrix and colour.
-        for (qsizetype i = 1; i < zeile->size(); ++i)
-            entfernen(seite, (*zeile)[i].objekt);
-        p.FPDFText_SetText(bezug, engine_objekte::breitText(aenderung.neu, arena));
-        return stil.name();
-    }
-
     std::optional<SchriftWahl> wahl;
     if (aenderung.schriftGeaendert())
-        wahl = _gewaehlteSchrift(dokument, stil, aenderung, aenderung.neu, cache, arena);
+        wahl = _gewaehlteSchrift(dokument, stil, aenderung, neuText, cache, arena);
+    if (!wahl && _glyphenVorhanden(schrift, neuText))
+        wahl = SchriftWahl{schrift, stil.name()};
     if (!wahl)
-        wahl = _passendeSchrift(dokument, schrift, aenderung.neu, cache, arena);
+        wahl = _passendeSchrift(dokument, schrift, neuText, cache, arena);
     if (!wahl)
         return std::nullopt;
 
     float groesse = 0;
     p.FPDFTextObj_GetFontSize(bezug, &groesse);
-    EngineSeitenObjekt neu(p.FPDFPageObj_CreateTextObj(dokument, wahl->schrift, float(groesse * faktor)));
-    if (!neu)
-        return std::nullopt;
-    p.FPDFText_SetText(neu.get(), engine_objekte::breitText(aenderung.neu, arena));
+    Satz satz{wahl->schrift, float(groesse * faktor), {}};
     // Rotation and skew stay as they were.
     const FS_MATRIX m = matrixVon(bezug);
-    p.FPDFPageObj_SetMatrix(neu.get(), &m);
-    fuellen(neu.get(), farbe);
-    FPDF_PAGEOBJECT eingefuegt = neu.get();
-    p.FPDFPage_InsertObject(seite, neu.loslassen());
-    for (const TextEintrag& e : *zeile)
+    if (neuText.contains(u' ') && !leerzeichen(dokument, wahl->schrift, neuText, &cache, arena))
+        satz.luecke = gemesseneLuecke(schrift, groesse, m, teile.first()) * faktor;
+    const Gesetzt g = setzen(satz, neuText, std::numeric_limits<double>::infinity());
+    QList<FPDF_PAGEOBJECT> objekte;
+    for (const auto& [text, x] : g.stuecke) {
+        EngineSeitenObjekt neu =
+            zeilenObjekt(dokument, wahl->schrift, satz.groesse, text, stueckMatrix(m, x, g.faktor), farbe, arena);
+        objekte << neu.get();
+        p.FPDFPage_InsertObject(seite, neu.loslassen());
+    }
+    QSet<FPDF_PAGEOBJECT> weg;
+    for (const TextEintrag& e : *zeile) {
+        weg.insert(e.objekt);
         entfernen(seite, e.objekt);
-    _textLinien(seite, eingefuegt, aenderung, farbe);
+    }
+    suche.veraendert(weg);
+    if (!objekte.isEmpty()) {
+        float l1 = 0, u1 = 0, r1 = 0, t1 = 0, l2 = 0, u2 = 0, r2 = 0, t2 = 0;
+        if (p.FPDFPageObj_GetBounds(objekte.first(), &l1, &u1, &r1, &t1) &&
+            p.FPDFPageObj_GetBounds(objekte.last(), &l2, &u2, &r2, &t2))
+            linienZiehen(seite, l1, r2, m.f, _sichtbareGroesse(objekte.first()), aenderung, farbe);
+    }
     return wahl->name;
 }
 
-std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
-                                       const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena,
+namespace {
+
+// A paragraph found on the page and how its new text is laid out.
+struct AbsatzPlan {
+    QList<TextEintraege> zeilen;
+    FS_MATRIX m{};
+    double x1 = 0, y1 = 0, xn = 0;
+    double zeilenabstand = 0;
+    double rmax = 0, lmin = 0;
+    Satz satz;
+    QString name;
+    QList<UmbruchZeile> neueZeilen;
+    // Whether the new lines stay within the old paragraph's box.
+    bool passt = true;
+
+    double breite(const QString& text) const { return satz.breite(text) * m.a; }
+};
+
+// Finds the paragraph's lines and lays its new text out in the old box:
+// the old start positions and line distance, wrapped to the old width.
+// The font is the paragraph's own where it encodes the new text (a font
+// without a space sets word by word, at the gap the page used), else the
+// chosen or matching one; `schriftLaden` false keeps to the own font and
+// gives none where it does not encode the text. None when a line or a font
+// is missing.
+std::optional<AbsatzPlan> absatzPlanen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
+                                       const PdfPunkt& ursprung, SchriftCache* cache, EngineArena& arena,
                                        const Silbentrennung* trennung) {
     const PdfiumBindungen& p = pd();
     if (!aenderung.absatzZeilen || aenderung.absatzZeilen->isEmpty())
         return std::nullopt;
-
-    // 1. Every line must be there, or nothing changes.
-    QList<TextEintraege> zeilen;
+    AbsatzPlan plan;
+    std::optional<ZeilenTeil> bezugsTeil;
     {
         EngineTextSeite textSeite(seite);
         ZeilenSuche suche(seite, textSeite.get());
@@ -160,70 +527,108 @@ std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, 
             auto zeile = suche.finden(z.rechteck.verschoben(ursprung.x, ursprung.y), z.text);
             if (!zeile)
                 return std::nullopt;
-            zeilen.append(std::move(*zeile));
+            plan.zeilen.append(std::move(*zeile));
         }
+        QString text;
+        const QList<ZeilenTeil> teile = _zeilenTeile(plan.zeilen.first(), textSeite.get(), text);
+        if (!teile.isEmpty())
+            bezugsTeil = teile.first();
     }
 
-    // 2. Reference values.
-    FPDF_PAGEOBJECT bezug = zeilen.first().first().objekt;
-    const FS_MATRIX m = matrixVon(bezug);
-    const double x1 = m.e, y1 = m.f;
-    double xn = x1, abstand = 0;
-    if (zeilen.size() >= 2) {
-        const FS_MATRIX m2 = matrixVon(zeilen[1].first().objekt);
-        xn = m2.e;
-        abstand = y1 - m2.f;
+    FPDF_PAGEOBJECT bezug = plan.zeilen.first().first().objekt;
+    plan.m = matrixVon(bezug);
+    plan.x1 = plan.m.e;
+    plan.y1 = plan.m.f;
+    plan.xn = plan.x1;
+    double abstand = 0;
+    double letzte = plan.y1;
+    if (plan.zeilen.size() >= 2) {
+        const FS_MATRIX m2 = matrixVon(plan.zeilen[1].first().objekt);
+        plan.xn = m2.e;
+        abstand = plan.y1 - m2.f;
+        letzte = matrixVon(plan.zeilen.last().first().objekt).f;
     }
     float s = 0;
     p.FPDFTextObj_GetFontSize(bezug, &s);
     const double v = _sichtbareGroesse(bezug);
     const double faktor = _groessenFaktor(aenderung, bezug);
 
-    // 3. and 4. Colour and font.
-    const TextFarbe farbe = _textFarbe(aenderung, bezug);
+    const QString neu = _schreibText(aenderung.neu);
+    const QString ohneUmbruch = QString(neu).replace(u'\n', u' ');
     FPDF_FONT alteSchrift = p.FPDFTextObj_GetFont(bezug);
     std::optional<SchriftWahl> wahl;
-    if (aenderung.schriftGeaendert())
-        wahl = _gewaehlteSchrift(dokument, _schriftStil(alteSchrift), aenderung, aenderung.neu, cache, arena);
-    if (!wahl)
-        wahl = _passendeSchrift(dokument, alteSchrift, aenderung.neu, cache, arena);
+    if (aenderung.schriftGeaendert() && cache)
+        wahl = _gewaehlteSchrift(dokument, _schriftStil(alteSchrift), aenderung, ohneUmbruch, *cache, arena);
+    if (!wahl && _glyphenVorhanden(alteSchrift, ohneUmbruch))
+        wahl = SchriftWahl{alteSchrift, _schriftStil(alteSchrift).name()};
+    if (!wahl && cache)
+        wahl = _passendeSchrift(dokument, alteSchrift, ohneUmbruch, *cache, arena);
     if (!wahl)
         return std::nullopt;
+    plan.name = wahl->name;
+    plan.satz = {wahl->schrift, float(double(s) * faktor), {}};
+    if (ohneUmbruch.contains(u' ') && !leerzeichen(dokument, wahl->schrift, ohneUmbruch, cache, arena))
+        plan.satz.luecke =
+            (bezugsTeil ? gemesseneLuecke(alteSchrift, s, plan.m, *bezugsTeil) : 0.333 * double(s)) * faktor;
 
-    // 5. Line distance.
     if (!(abstand > 0))
         abstand = 1.2 * v;
-    const double zeilenabstand =
+    plan.zeilenabstand =
         aenderung.zeilenabstand && *aenderung.zeilenabstand > 0 && std::isfinite(*aenderung.zeilenabstand) && v > 0
             ? v * faktor * *aenderung.zeilenabstand
             : abstand * faktor;
 
-    // 6. Frames and width.
-    double rmax = -std::numeric_limits<double>::infinity();
-    double lmin = std::numeric_limits<double>::infinity();
-    for (const TextEintraege& z : zeilen) {
+    plan.rmax = -std::numeric_limits<double>::infinity();
+    plan.lmin = std::numeric_limits<double>::infinity();
+    for (const TextEintraege& z : plan.zeilen) {
         const PdfRechteck r = _zeilenRahmen(z);
-        rmax = std::max(rmax, r.rechts);
-        lmin = std::min(lmin, r.links);
+        plan.rmax = std::max(plan.rmax, r.rechts);
+        plan.lmin = std::min(plan.lmin, r.links);
     }
-    const double breite = rmax - std::min(x1, xn) + 0.5;
+    // Every line wraps to the width of the narrower start, so an indented
+    // first line stays within the old right edge too.
+    const double breite = plan.rmax - std::max(plan.x1, plan.xn) + 0.5;
 
-    // 7. Wrap.
-    const double groesse = double(s) * faktor;
-    auto messen = [&](const QString& text) -> double {
-        EngineSeitenObjekt o = zeilenObjekt(dokument, wahl->schrift, groesse, text, m.a, m.d, 0, 0, arena);
-        float l = 0, u = 0, r = 0, ob = 0;
-        return p.FPDFPageObj_GetBounds(o.get(), &l, &u, &r, &ob) ? double(r - l) : 0.0;
-    };
     text_aenderung::Trennen trennen;
     if (aenderung.silbentrennung && trennung)
         trennen = [trennung](const QString& wort) { return trennung->stellenImText(wort); };
-    const QList<UmbruchZeile> neueZeilen = text_aenderung::umbrechenMitEnde(aenderung.neu, messen, trennen, breite);
+    plan.neueZeilen = text_aenderung::umbrechenMitEnde(
+        neu, [&plan](const QString& t) { return plan.breite(t); }, trennen, breite);
 
-    // 8. The insertion place, then the old objects go. Objects removed in
+    // The new lines must end above the old last line's baseline (a little
+    // room for rounding) and each within the old width: a longer text would
+    // print over what follows the paragraph.
+    const double hoehe = double(plan.neueZeilen.size() - 1) * plan.zeilenabstand;
+    plan.passt = hoehe <= plan.y1 - letzte + 0.1 * plan.zeilenabstand &&
+                 std::all_of(plan.neueZeilen.cbegin(), plan.neueZeilen.cend(),
+                             [&](const UmbruchZeile& z) { return plan.breite(z.text) <= breite + 0.01; });
+    return plan;
+}
+
+}  // namespace
+
+std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
+                                       const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena,
+                                       const Silbentrennung* trennung) {
+    SeitenSuche suche(seite);
+    return _absatzErsetzen(dokument, seite, aenderung, ursprung, cache, arena, trennung, suche);
+}
+
+std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
+                                       const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena,
+                                       const Silbentrennung* trennung, SeitenSuche& suche) {
+    const PdfiumBindungen& p = pd();
+    const std::optional<AbsatzPlan> plan = absatzPlanen(dokument, seite, aenderung, ursprung, &cache, arena, trennung);
+    if (!plan || !plan->passt)
+        return std::nullopt;
+    const FPDF_PAGEOBJECT bezug = plan->zeilen.first().first().objekt;
+    const TextFarbe farbe = _textFarbe(aenderung, bezug);
+    const double v = _sichtbareGroesse(bezug) * _groessenFaktor(aenderung, bezug);
+
+    // The insertion place, then the old objects go. Objects removed in
     // front of the reference object move it forward in the list.
     QSet<FPDF_PAGEOBJECT> weg;
-    for (const TextEintraege& z : zeilen)
+    for (const TextEintraege& z : plan->zeilen)
         for (const TextEintrag& e : z)
             weg.insert(e.objekt);
     // One walk up to the reference object counts both; a paragraph set one
@@ -242,67 +647,97 @@ std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, 
     }
     for (FPDF_PAGEOBJECT o : std::as_const(weg))
         entfernen(seite, o);
+    suche.veraendert(weg);
     einfuegen = std::clamp(einfuegen - davor, 0, p.FPDFPage_CountObjects(seite));
 
-    // 9. The new lines, in the old paragraph's place in the drawing order.
-    auto setzen = [&](EngineSeitenObjekt objekt, bool linien) {
-        fuellen(objekt.get(), farbe);
+    // The new lines, in the old paragraph's place in the drawing order.
+    const FS_MATRIX grund{plan->m.a, 0, 0, plan->m.d, 0, 0};
+    auto setzenBei = [&](const QString& text, double x, double y) {
+        EngineSeitenObjekt objekt = zeilenObjekt(dokument, plan->satz.schrift, plan->satz.groesse, text,
+                                                 {grund.a, 0, 0, grund.d, float(x), float(y)}, farbe, arena);
         FPDF_PAGEOBJECT o = objekt.get();
         if (!p.FPDFPage_InsertObjectAtIndex(seite, o, size_t(einfuegen)))
             p.FPDFPage_InsertObject(seite, o);
         objekt.loslassen();
         ++einfuegen;
-        if (linien)
-            _textLinien(seite, o, aenderung, farbe);
+    };
+    // A line as one text, or word by word in a font without a space.
+    auto zeileSetzen = [&](const QString& text, double x, double y) {
+        const Gesetzt g = setzen(plan->satz, text, std::numeric_limits<double>::infinity());
+        for (const auto& [stueck, dx] : g.stuecke)
+            setzenBei(stueck, x + dx * grund.a, y);
+        return g.breite * grund.a;
     };
     const TextAusrichtung ausrichtung = aenderung.ausrichtung.value_or(TextAusrichtung::links);
-    for (qsizetype k = 0; k < neueZeilen.size(); ++k) {
-        const QString& t = neueZeilen[k].text;
+    for (qsizetype k = 0; k < plan->neueZeilen.size(); ++k) {
+        const QString& t = plan->neueZeilen[k].text;
         if (t.isEmpty())
             continue;
-        const double start = k == 0 ? x1 : xn;
-        const double y = y1 - double(k) * zeilenabstand;
-        auto objekt = [&](const QString& text, double x) {
-            return zeilenObjekt(dokument, wahl->schrift, groesse, text, m.a, m.d, x, y, arena);
-        };
+        const double start = k == 0 ? plan->x1 : plan->xn;
+        const double y = plan->y1 - double(k) * plan->zeilenabstand;
+        double links = start, rechts = start;
         switch (ausrichtung) {
         case TextAusrichtung::links:
-            setzen(objekt(t, start), true);
+            rechts = start + zeileSetzen(t, start, y);
             break;
         case TextAusrichtung::zentriert:
-            setzen(objekt(t, (lmin + rmax) / 2 - messen(t) / 2), true);
+            links = (plan->lmin + plan->rmax) / 2 - plan->breite(t) / 2;
+            rechts = links + zeileSetzen(t, links, y);
             break;
         case TextAusrichtung::rechts:
-            setzen(objekt(t, rmax - messen(t)), true);
+            links = plan->rmax - plan->breite(t);
+            rechts = links + zeileSetzen(t, links, y);
             break;
         case TextAusrichtung::block: {
             const QStringList w = woerter(t);
-            if (neueZeilen[k].absatzEnde || w.size() < 2) {
-                setzen(objekt(t, start), true);
+            if (plan->neueZeilen[k].absatzEnde || w.size() < 2) {
+                rechts = start + zeileSetzen(t, start, y);
                 break;
             }
             QList<double> breiten;
             for (const QString& wort : w)
-                breiten << messen(wort);
-            const QList<double> xs = text_aenderung::blocksatzPositionen(breiten, start, rmax);
+                breiten << plan->breite(wort);
+            const QList<double> xs = text_aenderung::blocksatzPositionen(breiten, start, plan->rmax);
             for (qsizetype i = 0; i < w.size(); ++i)
-                setzen(objekt(w[i], xs[i]), false);
-            if (aenderung.unterstrichen || aenderung.durchgestrichen) {
-                // The lines run across the justified width.
-                const double ganz = messen(t);
-                EngineSeitenObjekt hilfe = objekt(t, start);
-                if (ganz > 0) {
-                    const FS_MATRIX gestreckt{float(m.a * (rmax - start) / ganz), 0, 0, float(m.d), float(start),
-                                              float(y)};
-                    p.FPDFPageObj_SetMatrix(hilfe.get(), &gestreckt);
-                }
-                _textLinien(seite, hilfe.get(), aenderung, farbe);
-            }
+                setzenBei(w[i], xs[i], y);
+            // The lines run across the justified width.
+            rechts = plan->rmax;
             break;
         }
         }
+        linienZiehen(seite, links, rechts, y, v, aenderung, farbe);
     }
-    return wahl->name;
+    return plan->name;
+}
+
+std::optional<bool> _absatzPasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
+                                 const PdfPunkt& ursprung, const Silbentrennung* trennung) {
+    EngineArena arena;
+    const std::optional<AbsatzPlan> plan = absatzPlanen(dokument, seite, aenderung, ursprung, nullptr, arena, trennung);
+    if (!plan)
+        return std::nullopt;
+    return plan->passt;
+}
+
+bool _schriftNamenDoppelt(FPDF_PAGE seite) {
+    const PdfiumBindungen& p = pd();
+    QHash<QString, FPDF_FONT> schriften;
+    const int anzahl = p.FPDFPage_CountObjects(seite);
+    for (int i = 0; i < anzahl; ++i) {
+        FPDF_PAGEOBJECT o = p.FPDFPage_GetObject(seite, i);
+        if (!o || p.FPDFPageObj_GetType(o) != FPDF_PAGEOBJ_TEXT)
+            continue;
+        FPDF_FONT f = p.FPDFTextObj_GetFont(o);
+        if (!f)
+            continue;
+        const QString name = _schriftName(f);
+        const auto it = schriften.constFind(name);
+        if (it == schriften.cend())
+            schriften.insert(name, f);
+        else if (it.value() != f)
+            return true;
+    }
+    return false;
 }
 
 QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<TextAenderungPtr>>& aenderungen,
@@ -315,16 +750,29 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
         EngineSeite seite(dokument, it.key());
         if (!seite)
             continue;
+        // The engine writes a page's content again naming each font by its
+        // base name: two fonts of one name on a page would come back as one,
+        // and text that was never touched would be drawn in the other's
+        // glyphs. Such a page is left as it is, and its changes say so.
+        if (_schriftNamenDoppelt(seite.get())) {
+            for (const TextAenderungPtr& a : it.value())
+                if (a)
+                    ergebnis.append({it.key(), TextErgebnis::nichtGefunden()});
+            continue;
+        }
         const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite.get());
+        // One reading of the page's text serves its changes; closed before the page.
+        std::optional<SeitenSuche> suche(seite.get());
         for (const TextAenderungPtr& a : it.value()) {
             if (!a)
                 continue;
             const std::optional<QString> name =
                 a->absatzZeilen
-                    ? _absatzErsetzen(dokument, seite.get(), *a, ursprung, cache, arena, trennung.get())
-                    : _textErsetzen(dokument, seite.get(), *a, ursprung, cache, arena);
+                    ? _absatzErsetzen(dokument, seite.get(), *a, ursprung, cache, arena, trennung.get(), *suche)
+                    : _textErsetzen(dokument, seite.get(), *a, ursprung, cache, arena, *suche);
             ergebnis.append({it.key(), name.value_or(TextErgebnis::nichtGefunden())});
         }
+        suche.reset();
         p.FPDFPage_GenerateContent(seite.get());
     }
     return ergebnis;

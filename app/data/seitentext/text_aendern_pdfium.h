@@ -13,6 +13,7 @@
 #include "data/seitentext/schriften_pdfium.h"
 #include "data/seitentext/silbentrennung.h"
 #include "data/seitentext/text_aenderung.h"
+#include "data/seitentext/text_pdfium.h"
 #include "plattform/engine_objekte.h"
 
 #include <QFuture>
@@ -60,15 +61,40 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
                                           Silbentrennung::Zeiger trennung, const SchriftDateien& dateien);
 
 // Replaces one line; the font's display name, or none (nothing changed).
+// Without a new font or size only the line's objects whose text changed
+// are set again, each in its own font, within its old width.
 std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
                                      const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena);
+// The same with the page's running search, which learns what changed.
+std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
+                                     const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena,
+                                     SeitenSuche& suche);
 
 // Replaces a paragraph (a change with paragraph lines): all its lines go
 // and the new text is wrapped to the old width, in the old drawing order.
-// None when a line or a font is missing (nothing changed).
+// None when a line or a font is missing, or when the new text does not fit
+// the old paragraph's box (nothing changed).
 std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
                                        const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena,
                                        const Silbentrennung* trennung);
+std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
+                                       const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena,
+                                       const Silbentrennung* trennung, SeitenSuche& suche);
+
+// Whether the paragraph change's new text fits the old paragraph's box,
+// laid out in the paragraph's own font; none when a line is missing or the
+// own font does not encode the new text (another font would be loaded,
+// which a look-up does not do). Does not change the page.
+std::optional<bool> _absatzPasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
+                                 const PdfPunkt& ursprung, const Silbentrennung* trennung);
+
+// The text a change writes for its new text: the engine's mark of a hyphen
+// at a line end (U+0002) becomes the hyphen it stands for.
+QString _schreibText(const QString& text);
+
+// Whether two different fonts of the page's text share one base name; the
+// engine cannot write such a page's content again without mixing them up.
+bool _schriftNamenDoppelt(FPDF_PAGE seite);
 
 // Draws the underline and strike-through the change asks for under or
 // through the text object (appended at the end of the page).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace velmor::text_aenderung {
 
@@ -190,6 +191,92 @@ ErsetzenErgebnis ersetzenAenderungen(const QList<TextZeile>& zeilen, const QStri
             std::make_shared<const TextAenderung>(TextAenderung{.rechteck = zeile.rechteck, .alt = zeile.text, .neu = neu}));
         ergebnis.treffer += treffer;
     }
+    return ergebnis;
+}
+
+namespace {
+
+// A word or a run of spaces of a text: where it starts and its length.
+struct Stueck {
+    qsizetype anfang = 0;
+    qsizetype laenge = 0;
+};
+
+QList<Stueck> stuecke(const QString& text) {
+    QList<Stueck> s;
+    for (qsizetype i = 0; i < text.size();) {
+        const bool leer = text.at(i) == u' ';
+        qsizetype j = i + 1;
+        while (j < text.size() && (text.at(j) == u' ') == leer)
+            ++j;
+        s.append({i, j - i});
+        i = j;
+    }
+    return s;
+}
+
+}  // namespace
+
+QList<TextErsatz> ersetzungen(const QString& alt, const QString& neu) {
+    if (alt == neu)
+        return {};
+    const QList<Stueck> a = stuecke(alt), n = stuecke(neu);
+    auto gleich = [&](qsizetype i, qsizetype j) {
+        return QStringView(alt).mid(a[i].anfang, a[i].laenge) == QStringView(neu).mid(n[j].anfang, n[j].laenge);
+    };
+    // The common start and end first; the longest common sequence only for
+    // the middle, so a line with one changed word costs next to nothing.
+    qsizetype vorn = 0;
+    while (vorn < a.size() && vorn < n.size() && gleich(vorn, vorn))
+        ++vorn;
+    qsizetype hinten = 0;
+    while (hinten < a.size() - vorn && hinten < n.size() - vorn &&
+           gleich(a.size() - 1 - hinten, n.size() - 1 - hinten))
+        ++hinten;
+    const qsizetype na = a.size() - vorn - hinten, nn = n.size() - vorn - hinten;
+    auto anfangAlt = [&](qsizetype i) { return i < a.size() ? a[i].anfang : alt.size(); };
+    auto anfangNeu = [&](qsizetype j) { return j < n.size() ? n[j].anfang : neu.size(); };
+    // A line of a hostile file may be endless: past this size the middle
+    // is one replacement, without a table that grows with its square.
+    constexpr qsizetype k_tabelleMax = 1 << 18;
+    if (na * nn > k_tabelleMax) {
+        const qsizetype von = anfangAlt(vorn), nvon = anfangNeu(vorn);
+        return {{von, anfangAlt(vorn + na), neu.mid(nvon, anfangNeu(vorn + nn) - nvon)}};
+    }
+    // Lengths of the common sequence of the remaining pieces from (i, j) on.
+    QList<int> l((na + 1) * (nn + 1), 0);
+    auto zelle = [&](qsizetype i, qsizetype j) -> int& { return l[i * (nn + 1) + j]; };
+    for (qsizetype i = na - 1; i >= 0; --i)
+        for (qsizetype j = nn - 1; j >= 0; --j)
+            zelle(i, j) = gleich(vorn + i, vorn + j) ? zelle(i + 1, j + 1) + 1
+                                                     : std::max(zelle(i + 1, j), zelle(i, j + 1));
+
+    QList<TextErsatz> ergebnis;
+    qsizetype i = 0, j = 0;
+    std::optional<std::pair<qsizetype, qsizetype>> offen;  // where the present replacement starts
+    auto schliessen = [&] {
+        if (!offen)
+            return;
+        const qsizetype von = anfangAlt(vorn + offen->first), bis = anfangAlt(vorn + i);
+        const qsizetype nvon = anfangNeu(vorn + offen->second), nbis = anfangNeu(vorn + j);
+        ergebnis.append({von, bis, neu.mid(nvon, nbis - nvon)});
+        offen.reset();
+    };
+    while (i < na || j < nn) {
+        if (i < na && j < nn && gleich(vorn + i, vorn + j) && zelle(i, j) == zelle(i + 1, j + 1) + 1) {
+            schliessen();
+            ++i;
+            ++j;
+            continue;
+        }
+        if (!offen)
+            offen = std::pair{i, j};
+        if (j >= nn || (i < na && zelle(i + 1, j) >= zelle(i, j + 1)))
+            ++i;
+        else
+            ++j;
+    }
+    schliessen();
     return ergebnis;
 }
 

@@ -88,11 +88,35 @@ struct TextObjektInfo {
     QString absatzText() const;
 };
 
+// What the user has entered in an edit of page text not yet applied: the
+// text and the format choices (none: as the text is). Kept while the
+// in-place editor is built anew over a new rendering of its page.
+struct TextEntwurf {
+    QString text;
+    std::optional<bool> fett;
+    std::optional<bool> kursiv;
+    bool unterstrichen = false;
+    bool durchgestrichen = false;
+    bool silbentrennung = true;
+    std::optional<quint32> farbe;
+    TextAusrichtung ausrichtung = TextAusrichtung::links;
+    bool operator==(const TextEntwurf&) const = default;
+};
+
 // A line produced by line breaking, and whether it ends its paragraph.
 struct UmbruchZeile {
     QString text;
     bool absatzEnde = false;
     bool operator==(const UmbruchZeile&) const = default;
+};
+
+// A piece of an old text replaced by new text: the characters from
+// `anfang` up to `ende` (exclusive) of the old text become `durch`.
+struct TextErsatz {
+    qsizetype anfang = 0;
+    qsizetype ende = 0;
+    QString durch;
+    bool operator==(const TextErsatz&) const = default;
 };
 
 namespace text_aenderung {
@@ -143,6 +167,13 @@ struct ErsetzenErgebnis {
 };
 ErsetzenErgebnis ersetzenAenderungen(const QList<TextZeile>& zeilen, const QString& suche, const QString& ersatz,
                                      bool ganzesWort, bool grossKlein);
+
+// Where `neu` differs from `alt`, word by word: the fewest replacements of
+// whole words and runs of spaces that turn `alt` into `neu`, left to right
+// and not overlapping. Equal texts give none. The words that stay are found
+// as the longest common sequence, so a line with two changed words gives
+// two replacements, each within its word.
+QList<TextErsatz> ersetzungen(const QString& alt, const QString& neu);
 
 // Whether a change made by the editing views changes anything: a new text,
 // a size, colour, font, bold, italic, line spacing, underline or

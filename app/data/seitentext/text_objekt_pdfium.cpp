@@ -36,10 +36,17 @@ TextEintraege _zeileUm(const TextEintraege& eintraege, qsizetype position) {
     const TextEintrag& treffer = eintraege[position];
     const double h = hoehe(treffer.rahmen);
     const double u = treffer.rahmen.unten;
+    const double o = treffer.rahmen.oben;
     TextEintraege kandidaten;
     for (const TextEintrag& e : eintraege) {
         const double eh = hoehe(e.rahmen);
-        if (std::abs(e.rahmen.unten - u) < 0.3 * h && eh > 0.6 * h && eh < 1.6 * h)
+        const bool gleichHoch = std::abs(e.rahmen.unten - u) < 0.3 * h && eh > 0.6 * h && eh < 1.6 * h;
+        // A smaller piece raised or lowered within the line's band (the A
+        // of the LaTeX logo, an index) belongs to the line as well; left
+        // out, its letter would be missing from the edited text and stay
+        // on the page beside the new one.
+        const bool erhoeht = eh > 0 && eh <= 0.6 * h && e.rahmen.unten >= u - 0.3 * h && e.rahmen.oben <= o + 0.3 * h;
+        if (gleichHoch || erhoeht)
             kandidaten.append(e);
     }
     kandidaten = nachLinks(kandidaten);

@@ -52,13 +52,16 @@ TextEintraege _textObjekte(FPDF_PAGE seite) {
 
 QString _objektText(FPDF_PAGEOBJECT objekt, FPDF_TEXTPAGE textSeite) {
     const PdfiumBindungen& p = pd();
-    return engine_objekte::breitLesen([&](void* puffer, unsigned long laenge) {
+    QString text = engine_objekte::breitLesen([&](void* puffer, unsigned long laenge) {
         return p.FPDFTextObj_GetText(objekt, textSeite, static_cast<FPDF_WCHAR*>(puffer), laenge);
     });
+    text.replace(QChar(0x02), u'-');
+    return text;
 }
 
-QString _zeilenText(const TextEintraege& zeile, FPDF_TEXTPAGE textSeite) {
-    QString text;
+QList<ZeilenTeil> _zeilenTeile(const TextEintraege& zeile, FPDF_TEXTPAGE textSeite, QString& text) {
+    text.clear();
+    QList<ZeilenTeil> teile;
     for (qsizetype i = 0; i < zeile.size(); ++i) {
         const QString teil = _objektText(zeile[i].objekt, textSeite);
         if (teil.isEmpty())
@@ -69,8 +72,15 @@ QString _zeilenText(const TextEintraege& zeile, FPDF_TEXTPAGE textSeite) {
             if (luecke > 0.15 * (r.oben - r.unten) && !text.endsWith(u' ') && !teil.startsWith(u' '))
                 text += u' ';
         }
+        teile.append({zeile[i], teil, text.size()});
         text += teil;
     }
+    return teile;
+}
+
+QString _zeilenText(const TextEintraege& zeile, FPDF_TEXTPAGE textSeite) {
+    QString text;
+    _zeilenTeile(zeile, textSeite, text);
     return text;
 }
 
@@ -115,6 +125,31 @@ std::optional<TextEintraege> ZeilenSuche::finden(const PdfRechteck& rechteck, co
     return std::nullopt;
 }
 
+void ZeilenSuche::ohne(const QSet<FPDF_PAGEOBJECT>& objekte) {
+    m_eintraege.removeIf([&](const TextEintrag& e) { return objekte.contains(e.objekt); });
+    m_zeilen.reset();
+}
+
+std::optional<TextEintraege> SeitenSuche::finden(const PdfRechteck& rechteck, const QString& erwartet) {
+    if (m_suche) {
+        auto zeile = m_suche->finden(rechteck, erwartet);
+        if (zeile || !m_veraltet)
+            return zeile;
+    }
+    // The text is read again; the search goes before the text page it uses.
+    m_suche.reset();
+    m_text = EngineTextSeite(m_seite);
+    m_suche.emplace(m_seite, m_text.get());
+    m_veraltet = false;
+    return m_suche->finden(rechteck, erwartet);
+}
+
+void SeitenSuche::veraendert(const QSet<FPDF_PAGEOBJECT>& objekte) {
+    m_veraltet = true;
+    if (m_suche)
+        m_suche->ohne(objekte);
+}
+
 PdfRechteck _zeilenRahmen(const TextEintraege& zeile) {
     PdfRechteck r = zeile.first().rahmen;
     for (const TextEintrag& e : zeile)
@@ -156,10 +191,17 @@ QList<TextEintraege> _alleZeilen(const TextEintraege& eintraege) {
                 return true;
             return i < zeile.size() && passt(zeile[i].rahmen.links - t.o->rahmen.rechts);
         };
-        const auto it = std::find_if(offen.cbegin(), offen.cend(), nimmt);
-        if (it != offen.cend()) {
+        const auto it = std::find_if(offen.begin(), offen.end(), nimmt);
+        if (it != offen.end()) {
             TextEintraege& zeile = zeilen[it->index];
             zeile.insert(stelle(zeile, *t.o), *t.o);
+            // A line opened by a small raised piece (the A of the LaTeX
+            // logo) takes the baseline and size of its text once that
+            // arrives, so the lowered E after it still finds the line.
+            if (t.gr > it->gr) {
+                it->gr = t.gr;
+                it->y = t.y;
+            }
             continue;
         }
         zeilen.append({*t.o});

@@ -16,6 +16,7 @@
 
 #include <QFuture>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -47,8 +48,21 @@ std::optional<OffeneTextSeite> _textSeiteOeffnen(FPDF_DOCUMENT dokument, int ind
 // bounds the engine cannot give, and without text inside form objects.
 TextEintraege _textObjekte(FPDF_PAGE seite);
 
-// The text of one text object as the text page reads it.
+// The text of one text object as the text page reads it. The engine marks
+// a hyphen that ends a line with U+0002; it reads as the hyphen it is.
 QString _objektText(FPDF_PAGEOBJECT objekt, FPDF_TEXTPAGE textSeite);
+
+// One object of a line: its entry, its text, and where that text starts in
+// the line's text.
+struct ZeilenTeil {
+    TextEintrag eintrag;
+    QString text;
+    qsizetype anfang = 0;
+    qsizetype ende() const { return anfang + text.size(); }
+};
+// The objects of a line with their place in the line's text, which
+// `_zeilenText` reads and is stored in `text`.
+QList<ZeilenTeil> _zeilenTeile(const TextEintraege& zeile, FPDF_TEXTPAGE textSeite, QString& text);
 
 // The texts of the entries in list order; one space goes between two
 // entries whose horizontal gap is more than 0.15 × the height of the
@@ -74,11 +88,36 @@ class ZeilenSuche {
 public:
     ZeilenSuche(FPDF_PAGE seite, FPDF_TEXTPAGE textSeite);
     std::optional<TextEintraege> finden(const PdfRechteck& rechteck, const QString& erwartet);
+    // Leaves these objects out of every later lookup.
+    void ohne(const QSet<FPDF_PAGEOBJECT>& objekte);
 
 private:
     FPDF_TEXTPAGE m_textSeite;
     TextEintraege m_eintraege;
     std::optional<QList<TextEintraege>> m_zeilen;
+};
+
+// The lines of one page as the text-change pass looks them up, change
+// after change, while the changes alter the page: the page's text is read
+// once, and read anew only when a line is not found among the objects the
+// earlier changes left as they were. Reading the text of a page costs far
+// more than finding a line in it.
+class SeitenSuche {
+public:
+    explicit SeitenSuche(FPDF_PAGE seite) : m_seite(seite) {}
+    // The line as `_zeileFinden` finds it on the page as it is now.
+    std::optional<TextEintraege> finden(const PdfRechteck& rechteck, const QString& erwartet);
+    // The text page the last lookup read; valid for the objects it found.
+    FPDF_TEXTPAGE text() const { return m_text.get(); }
+    // These objects were changed or removed, or objects were added: the
+    // text as read no longer holds for them.
+    void veraendert(const QSet<FPDF_PAGEOBJECT>& objekte);
+
+private:
+    FPDF_PAGE m_seite;
+    EngineTextSeite m_text;
+    std::optional<ZeilenSuche> m_suche;
+    bool m_veraltet = false;
 };
 
 // The union of the entries' bounds; the line must not be empty.
@@ -89,7 +128,8 @@ PdfRechteck _zeilenRahmen(const TextEintraege& zeile);
 // whose baseline lies within 0.3 × the line's visible font size and where
 // the entry before or after its place ends (starts) less than 1.5 × that
 // size before (after) it, overlapping it by less than that size; lines keep
-// the baseline and size of the entry that opened them.
+// the baseline and size of their largest entry so far (the first of
+// equals).
 QList<TextEintraege> _alleZeilen(const TextEintraege& eintraege);
 
 // The page's lines, top to bottom: the rectangle relative to the page

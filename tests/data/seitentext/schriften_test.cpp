@@ -329,7 +329,9 @@ TEST_F(Schriften, VorschauDerSchrift) {
     ASSERT_EQ(zeilen[1].text, QStringLiteral("Preis"));
     const auto vorschau = [&](int nummer, const TextZeile& z, const QString& alt, const QString& neu) {
         auto a = std::make_shared<const TextAenderung>(TextAenderung{.rechteck = z.rechteck, .alt = alt, .neu = neu});
-        return test::warte(as::schriftFuerAenderung(dok.handle(), nummer, a));
+        const SchriftVorschau v = test::warte(as::schriftFuerAenderung(dok.handle(), nummer, a));
+        EXPECT_EQ(v.schrift.isEmpty(), !v.fehler.isEmpty());
+        return v.schrift;
     };
     EXPECT_EQ(vorschau(1, zeilen[0], "Hallo Welt", "Hallo Leute"), QStringLiteral("Helvetica"));
     EXPECT_EQ(vorschau(1, zeilen[1], "Preis", QStringLiteral("Preiß Ğ")),

@@ -2,6 +2,8 @@
 
 #include "data/engine/lesen_testhilfe.h"
 #include "data/seitentext/text_pdfium.h"
+#include "data/seitentext/schriften_pdfium.h"
+#include "l10n/sprache.h"
 #include "seitentext_hilfe.h"
 
 #include <QStringList>
@@ -86,18 +88,32 @@ protected:
 
 }  // namespace
 
-TEST_F(TextAendern, EinfacheZeileBehaeltIhrObjektUndDieRestlichenGehen) {
+TEST_F(TextAendern, ZeileAendertNurIhreGeaendertenObjekte) {
     const QList<TextZeile> z = zeilen(1);
     ASSERT_EQ(texte(z), (QStringList{"Hallo Welt", "Zehn Punkte", "Allein"}));
     const QList<Objekt> vorher = objekte(0);
-    const QList<TextErgebnis> e = aendern({{0, {zeile(z[0], "Guten Tag")}}});
-    EXPECT_EQ(e, (QList<TextErgebnis>{{0, "Helvetica"}}));
-    EXPECT_EQ(texte(zeilen(1)), (QStringList{"Guten Tag", "Zehn Punkte", "Allein"}));
+    // Each object of the line keeps its place and takes its own part of
+    // the new text; an object whose part is gone goes.
+    const QList<TextErgebnis> e =
+        aendern({{0, {zeile(z[0], "Hallo Tal"), zeile(z[1], "Zehn"), zeile(z[2], "Allein")}}});
+    EXPECT_EQ(e, (QList<TextErgebnis>{{0, "Helvetica"}, {0, "Helvetica"}, {0, "Helvetica"}}));
+    EXPECT_EQ(texte(zeilen(1)), (QStringList{"Hallo Tal", "Zehn", "Allein"}));
     const QList<Objekt> nachher = objekte(0);
-    ASSERT_EQ(nachher.size(), vorher.size() - 1) << "the second object of the line is gone";
-    EXPECT_EQ(nachher[0].text, "Guten Tag");
-    EXPECT_EQ(nachher[0].schriftgroesse, 12);
-    EXPECT_EQ(nachher[0].matrix.e, vorher[0].matrix.e);
+    ASSERT_EQ(nachher.size(), vorher.size());
+    EXPECT_EQ(nachher[0].text, vorher[0].text) << "an object whose text stays is not touched";
+    EXPECT_EQ(nachher[1].text, "Tal");
+    EXPECT_EQ(nachher[1].schriftgroesse, 12);
+    EXPECT_NEAR(nachher[1].rahmen.links, vorher[1].rahmen.links, 0.01) << "the new text starts where the old did";
+    EXPECT_EQ(nachher[1].matrix.a, 1) << "a shorter text needs no squeezing";
+
+    // A longer text stays within the old width of its object.
+    test::OffenesDokument d{seitenPdf()};
+    const QList<TextZeile> z2 = test::warte(as::textZeilenLesen(d.handle(), 1));
+    test::warte(as::textAenderungenInDokument(d.handle(), {{0, {zeile(z2[2], "Alleinstehend")}}}));
+    const QList<TextZeile> danach = test::warte(as::textZeilenLesen(d.handle(), 1));
+    ASSERT_EQ(texte(danach).value(2), "Alleinstehend");
+    EXPECT_LE(danach[2].rechteck.rechts, z2[2].rechteck.rechts + 0.5);
+    EXPECT_NEAR(danach[2].rechteck.links, z2[2].rechteck.links, 0.5);
 }
 
 TEST_F(TextAendern, GroesseSetztNeuesObjektMitGleicherMatrixZuletzt) {
@@ -160,7 +176,7 @@ TEST_F(TextAendern, AbsatzNeuUmbrochenAnAlterStelleDerZeichenfolge) {
     ASSERT_EQ(texte(z), (QStringList{"Die erste Zeile des Absatzes", "zweite Zeile des Absatzes", "und die dritte",
                                      "Darunter"}));
     const QList<TextZeile> absatz = z.mid(0, 3);
-    const QString neu = "Ein ganz neuer Absatz mit deutlich mehr Wörtern als vorher, damit er umbrochen wird";
+    const QString neu = "Ein neuer Absatz mit etwas mehr Wörtern, der neu umbrochen wird";
     auto a = std::make_shared<const TextAenderung>(
         TextAenderung{.absatzZeilen = absatz, .rechteck = absatz[0].rechteck, .alt = "x", .neu = neu});
     EXPECT_EQ(aendern({{1, {a}}}), (QList<TextErgebnis>{{1, "Helvetica"}}));
@@ -179,12 +195,36 @@ TEST_F(TextAendern, AbsatzNeuUmbrochenAnAlterStelleDerZeichenfolge) {
         EXPECT_FLOAT_EQ(o[i].matrix.e, 72);
         EXPECT_FLOAT_EQ(o[i].matrix.f, 700 - 14 * (i - 1)) << "the measured line distance";
     }
-    EXPECT_GE(gesetzt.size(), 4);
+    EXPECT_EQ(gesetzt.size(), 3);
     EXPECT_EQ(gesetzt.join(' '), neu);
     double altRechts = 0;
     for (const TextZeile& l : absatz)
         altRechts = std::max(altRechts, l.rechteck.rechts);
     EXPECT_LE(rechts, altRechts + 0.5) << "wrapped within the old width";
+}
+
+TEST_F(TextAendern, AbsatzDerNichtInSeinenRahmenPasstBleibtUnberuehrt) {
+    const QList<TextZeile> absatz = zeilen(2).mid(0, 3);
+    const QList<Objekt> vorher = objekte(1);
+    // Four lines where three were would print over the line below; a word
+    // wider than the paragraph would reach past its right edge.
+    for (const QString& neu : {QStringLiteral("Ein ganz neuer Absatz mit deutlich mehr Wörtern als vorher, damit er "
+                                             "nicht mehr in die drei Zeilen passt"),
+                              QStringLiteral("Donaudampfschifffahrtsgesellschaftskapitänsmütze")}) {
+        auto a = std::make_shared<const TextAenderung>(
+            TextAenderung{.absatzZeilen = absatz, .rechteck = absatz[0].rechteck, .alt = "x", .neu = neu});
+        EXPECT_EQ(aendern({{1, {a}}}), (QList<TextErgebnis>{{1, TextErgebnis::nichtGefunden()}}));
+        const QList<Objekt> nachher = objekte(1);
+        ASSERT_EQ(nachher.size(), vorher.size());
+        for (qsizetype i = 0; i < nachher.size(); ++i)
+            EXPECT_EQ(nachher[i].text, vorher[i].text);
+        // The preview tells the editor before anything is stored.
+        Sprache::setzeGewaehlt(QStringLiteral("de"));
+        const SchriftVorschau v = test::warte(as::schriftFuerAenderung(dok.handle(), 2, a));
+        Sprache::setzeGewaehlt(std::nullopt);
+        EXPECT_TRUE(v.schrift.isEmpty());
+        EXPECT_TRUE(v.fehler.startsWith("Der neue Text passt nicht")) << v.fehler.toStdString();
+    }
 }
 
 TEST_F(TextAendern, AbsatzBlocksatzZentriertUndSilbentrennung) {
@@ -194,8 +234,8 @@ TEST_F(TextAendern, AbsatzBlocksatzZentriertUndSilbentrennung) {
         lmin = std::min(lmin, l.rechteck.links);
         rmax = std::max(rmax, l.rechteck.rechts);
     }
-    const QString lang = "Donaudampfschifffahrtsgesellschaftskapitän fährt heute wieder über den großen Fluss";
-    const QString kurz = "Der Kapitän fährt heute wieder über den großen Fluss und grüßt alle Leute am Ufer";
+    const QString lang = "Donaudampfschifffahrtsgesellschaftskapitän fährt heute";
+    const QString kurz = "Der Kapitän fährt heute über den Fluss und grüßt alle am Ufer";
     struct Fall {
         TextAusrichtung ausrichtung;
         bool trennen;

@@ -205,3 +205,38 @@ TEST(Aenderung, AendertEtwas) {
     EXPECT_TRUE(ta::aendertEtwas(TextAenderung{.alt = "a", .neu = "a", .groesse = 9}, TextAusrichtung::links));
     EXPECT_TRUE(ta::aendertEtwas(TextAenderung{.unterstrichen = true, .alt = "a", .neu = "a"}, TextAusrichtung::links));
 }
+
+TEST(Aenderung, ErsetzungenWortFuerWort) {
+    using E = TextErsatz;
+    struct Fall {
+        const char* alt;
+        const char* neu;
+        QList<E> erwartet;
+    };
+    const QList<Fall> faelle{
+        {"gleich bleibt", "gleich bleibt", {}},
+        // Two changed words give two replacements, each within its word.
+        {"the cat and the dog", "THE cat and THE dog", {{0, 3, "THE"}, {12, 15, "THE"}}},
+        {"Als Foren für die", "Als Orte für die", {{4, 9, "Orte"}}},
+        // Added and removed words, and a changed run of spaces.
+        {"eins zwei", "eins neu zwei", {{5, 5, "neu "}}},
+        {"eins zwei drei", "eins drei", {{5, 10, ""}}},
+        {"a  b", "a b", {{1, 3, " "}}},
+        {"", "neu", {{0, 0, "neu"}}},
+        {"alt", "", {{0, 3, ""}}},
+    };
+    for (const Fall& f : faelle) {
+        const QList<E> e = ta::ersetzungen(QString::fromUtf8(f.alt), QString::fromUtf8(f.neu));
+        EXPECT_EQ(e, f.erwartet) << f.alt << " -> " << f.neu;
+        // Applied right to left, the replacements give the new text.
+        QString t = QString::fromUtf8(f.alt);
+        for (auto it = e.crbegin(); it != e.crend(); ++it)
+            t.replace(it->anfang, it->ende - it->anfang, it->durch);
+        EXPECT_EQ(t, QString::fromUtf8(f.neu));
+    }
+    // An endless line of a hostile file costs no square table.
+    const QString lang = QString("a b ").repeated(100000);
+    const QList<E> e = ta::ersetzungen(lang, QString("b a ").repeated(100000));
+    ASSERT_EQ(e.size(), 1);
+    EXPECT_EQ(e[0].anfang, 0);
+}
