@@ -213,10 +213,13 @@ bool _trifft(const PdfRechteck& a, const PdfRechteck& b) {
 }
 
 bool _unter(const PdfRechteck& zeichen, const PdfRechteck& bereich) {
-    // Open edges: a box that only touches the area shares no point of its
-    // inside with it. NaN fails every comparison.
-    return zeichen.links < bereich.rechts && bereich.links < zeichen.rechts && zeichen.unten < bereich.oben &&
-           bereich.unten < zeichen.oben;
+    // The centre of the box decides (closed edges; NaN fails every
+    // comparison): the marks of a search reach a point past their hits, so
+    // that the cover hides every edge of them, and a neighbour such as the
+    // comma after a word only touches the mark or reaches under it by that
+    // margin.
+    const double x = (zeichen.links + zeichen.rechts) / 2, y = (zeichen.unten + zeichen.oben) / 2;
+    return x >= bereich.links && x <= bereich.rechts && y >= bereich.unten && y <= bereich.oben;
 }
 
 bool _enthalten(const PdfRechteck& bereich, const PdfRechteck& innen) {

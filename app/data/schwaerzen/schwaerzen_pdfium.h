@@ -110,8 +110,9 @@ int _formAuspacken(FPDF_PAGE seite, FPDF_PAGEOBJECT form, int index, const QList
 std::optional<PdfRechteck> _grenzen(FPDF_PAGEOBJECT objekt, EngineArena& arena);
 // The two rectangles meet (closed edges; NaN never meets).
 bool _trifft(const PdfRechteck& a, const PdfRechteck& b);
-// A character's box lies under an area when the two share inner points: a
-// box that only touches the area's edge is beside it (NaN is never under).
+// A character lies under an area when the centre of its box does (closed
+// edges; NaN is never under): a box that touches the area's edge, or
+// reaches under it by less than half, is beside it.
 bool _unter(const PdfRechteck& zeichen, const PdfRechteck& bereich);
 // `innen` lies inside `bereich` (closed; NaN is never inside).
 bool _enthalten(const PdfRechteck& bereich, const PdfRechteck& innen);

@@ -7,10 +7,14 @@
 #include "data/schwaerzen/schwaerzen_muster.h"
 #include "data/schwaerzen/schwaerzen_reste.h"
 #include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
+#include "plattform/engine_objekte.h"
+#include "plattform/pdfium_bindungen.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -190,9 +194,9 @@ TEST(SchwaerzenLecks, DasGeheimnisIstNirgendsMehrDieNachbarnBleiben) {
          dokument({{"q 1 0 0 1 50 100 cm /Fm1 Do Q BT /F1 12 Tf 50 50 Td (Weiter) Tj ET", "/XObject << /Fm1 8 0 R >>"},
                    {"q 1 0 0 1 50 100 cm /Fm1 Do Q", "/XObject << /Fm1 8 0 R >>"}},
                   {strom("/Type /XObject /Subtype /Form /BBox [0 0 300 50] /Resources << /Font << /F1 3 0 R >> >>",
-                         "BT /F1 12 Tf 0 0 Td (Kunde GEHEIM Ort) Tj ET")}),
+                         "BT /F1 12 Tf 0 10 Td (Kunde GEHEIM Ort) Tj ET")}),
          // GEHEIM runs from x 88.03 to 135.37 on page 1 only.
-         {{87, 95, 136, 112}},
+         {{87, 105, 136, 122}},
          {}},
         {"Ersatztext einer benannten Eigenschaftsliste",
          dokument({{"/Span /MC0 BDC BT /F1 12 Tf 50 100 Td (XXXX) Tj ET EMC\n" + text.mid(text.indexOf("BT /F1 12 Tf 50 50")),
@@ -250,9 +254,23 @@ QImage gezeichnet(const QByteArray& pdf, int seite) {
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// The pixels that differ outside the areas (each grown by 2 pt, for the
-// edges of the covers and of glyphs cut there).
-int andersAusserhalb(const QImage& a, const QImage& b, const QList<PdfRechteck>& flaechen, double seitenHoehe) {
+// The page as the engine draws it at 72 dpi.
+QImage vonDerEngine(const QByteArray& pdf, int seite) {
+    return test::imEngine([pdf, seite] {
+        EngineDokument d = EngineDokument::ausBytes(pdf);
+        EngineSeite s(d.get(), seite);
+        const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+        return engine_objekte::seiteRendern(s.get(), int(std::lround(pd.FPDF_GetPageWidthF(s.get()))),
+                                            int(std::lround(pd.FPDF_GetPageHeightF(s.get()))), 0xFFFFFFFF, 0)
+            .convertToFormat(QImage::Format_RGB32);
+    });
+}
+
+// The pixels that differ by more than `toleranz` in a channel outside the
+// areas (each grown by 2 pt, for the edges of the covers and of glyphs cut
+// there).
+int andersAusserhalb(const QImage& a, const QImage& b, const QList<PdfRechteck>& flaechen, double seitenHoehe,
+                     int toleranz = 0) {
     if (a.isNull() || a.size() != b.size())
         return -1;
     int anders = 0;
@@ -262,7 +280,9 @@ int andersAusserhalb(const QImage& a, const QImage& b, const QList<PdfRechteck>&
             const bool darunter = std::any_of(flaechen.begin(), flaechen.end(), [&](const PdfRechteck& r) {
                 return px >= r.links - 2 && px <= r.rechts + 2 && py >= r.unten - 2 && py <= r.oben + 2;
             });
-            if (!darunter && a.pixel(x, y) != b.pixel(x, y))
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (!darunter && (std::abs(qRed(p) - qRed(q)) > toleranz || std::abs(qGreen(p) - qGreen(q)) > toleranz ||
+                              std::abs(qBlue(p) - qBlue(q)) > toleranz))
                 ++anders;
         }
     return anders;
@@ -351,9 +371,23 @@ TEST(SchwaerzenLecks, EchteHandbuecherBehaltenJedesPixelNebenDenFlaechen) {
                 nachbarGesehen = true;
                 EXPECT_TRUE(neu[i].contains(f.nachbarn)) << i << ": " << neu[i].toStdString();
             }
+            // The engine draws every pixel beside the areas as before.
+            const QImage c = vonDerEngine(vorher, i), d = vonDerEngine(g.pdf, i);
+            EXPECT_EQ(andersAusserhalb(c, d, it.value(), c.height()), 0) << "page " << i + 1;
+            // pdftoppm places the characters set again on a hit's line up to
+            // a third of a point from where it placed them before (it and
+            // the engine differ on these fonts' advances). On the other
+            // lines, which the engine writes anew with its own rounding of
+            // the numbers, a glyph edge may shade differently (measured: at
+            // most 64 of 255 on a few dozen pixels of btxdoc), never more.
+            QList<PdfRechteck> zeilen;
+            for (const PdfRechteck& r : it.value())
+                zeilen.append({0, r.unten - 4, 2000, r.oben + 4});
             const QImage a = gezeichnet(vorher, i), b = gezeichnet(g.pdf, i);
-            EXPECT_EQ(andersAusserhalb(a, b, it.value(), a.height()), 0) << "page " << i + 1;
+            EXPECT_EQ(andersAusserhalb(a, b, zeilen, a.height(), 64), 0) << "page " << i + 1;
+            EXPECT_LT(andersAusserhalb(a, b, zeilen, a.height()), 100) << "page " << i + 1;
         }
         EXPECT_TRUE(nachbarGesehen);
     }
 }
+
