@@ -25,16 +25,6 @@ const char* const benannteArten[] = {"/Font",    "/XObject",    "/ExtGState", "/
 // the old page's own metadata and private application data.
 const char* const alteSeitenDaten[] = {"/Thumb", "/Metadata", "/PieceInfo"};
 
-int hexWert(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A name as written ("/F#31") in its plain form ("/F1").
 QByteArray klarName(QByteArrayView name) {
     if (!name.contains('#'))
