@@ -1,12 +1,15 @@
-// Redacting a band across the first 40 pages of a real TeX manual and
-// saving the whole file:
-// what the user waits for after applying redaction marks. Beside it, raw
-// PDFium through our bindings doing the comparable removal on the engine
-// thread (load, the pages taken into a new document, every object meeting
-// the band removed whole, a black box drawn, content generated, saved),
-// with the ratio of our time to it. Ours cuts text per character, lines
-// geometrically and image pixels, and writes the pages anew once more so
-// that nothing cut loose stays in the file.
+// One band redacted on every page of a real TeX manual (luatex.pdf) and
+// the whole file saved: what the user waits for after applying redaction
+// marks. Beside it, in the same run, raw PDFium through our bindings doing
+// the comparable removal on the engine thread (load, the pages taken into a
+// new document, every object meeting the band removed whole, a black box
+// drawn, content generated, saved), with the ratio of our time to it. Ours
+// cuts text per character, lines geometrically and image pixels, checks per
+// page that the engine writes the page back unchanged, prunes what the
+// redacted pages still reference and writes the pages anew once more.
+//
+// Run on the first quarter of the manual and on all of it, so that the
+// time per page shows whether it grows with the document's size.
 //
 // The file: VELMOR_BENCH_PDF, else the first TeX manual found.
 #include "data/dokument/pdf_bearbeitung.h"
@@ -30,11 +33,6 @@ namespace {
 
 // The band: the middle of a letter-sized text block, relative to the origin.
 const PdfRechteck band{72, 380, 540, 430};
-// The pages redacted: the engine looks through the whole document for
-// shared resources each time it writes a page's content, for ours and the
-// reference alike, so every page of a manual takes many minutes.
-constexpr int geschwaerzteSeiten = 40;
-
 double pdfiumReferenz(const QByteArray& pdf, int seiten, qint64* groesse) {
     QElapsedTimer uhr;
     uhr.start();
@@ -76,15 +74,34 @@ double pdfiumReferenz(const QByteArray& pdf, int seiten, qint64* groesse) {
     return uhr.nsecsElapsed() / 1e9;
 }
 
+// The first `seiten` pages of the file as a document of their own.
+QByteArray ersteSeiten(const QByteArray& pdf, int seiten) {
+    return EngineArbeiter::instanz()
+        .ausfuehren([pdf, seiten] {
+            const PdfiumBindungen& pd = anmerkungen_schreiben::_pdfiumLaden();
+            EngineDokument quelle = anmerkungen_schreiben::_dokumentLaden(pdf);
+            const int n = std::min(seiten, pd.FPDF_GetPageCount(quelle.get()));
+            EngineDokument ziel(pd.FPDF_CreateNewDocument());
+            std::vector<int> indizes(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                indizes[size_t(i)] = i;
+            pd.FPDF_ImportPagesByIndex(ziel.get(), quelle.get(), indizes.data(), static_cast<unsigned long>(n), 0);
+            return anmerkungen_schreiben::_speichern(ziel.get());
+        })
+        .result();
+}
+
 }  // namespace
 
-static void BandUeberVierzigSeitenSchwaerzen(benchmark::State& state) {
+static void BandAufJederSeiteSchwaerzen(benchmark::State& state) {
     const bench::Vorlage& v = bench::handbuchVorlage();
-    auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
-    const int n = std::min(modell->seitenzahl(), geschwaerzteSeiten);
+    // The argument is the share of the manual in quarters.
+    const int n = std::max(1, v.seiten * int(state.range(0)) / 4);
+    const QByteArray pdf = ersteSeiten(v.pdf, n);
+    auto modell = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("handbuch.pdf")));
     double unsere = 0, ihre = 0;
     qint64 groesse = 0, referenzGroesse = 0;
-    int verblieben = 0;
+    int verblieben = 0, alsBild = 0;
     for (auto _ : state) {
         QMap<int, QList<AnmerkungPtr>> marken;
         for (int i = 0; i < n; ++i)
@@ -95,25 +112,31 @@ static void BandUeberVierzigSeitenSchwaerzen(benchmark::State& state) {
         modell->anmerkungenHinzufuegen(marken);
         QElapsedTimer uhr;
         uhr.start();
-        verblieben = test::warteAuf(modell->schwaerzenAnwenden(false, QStringLiteral("schwarz"))).verblieben;
+        const SchwaerzErgebnis e = test::warteAuf(modell->schwaerzenAnwenden(false, QStringLiteral("schwarz")));
+        verblieben = e.verblieben;
+        alsBild = int(e.alsBild.size());
         groesse = test::warteAuf(modell->speichern(true, false)).pdf.size();
         const double s = uhr.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         unsere += s;
         modell->rueckgaengig();
         modell->rueckgaengig();
-        ihre += pdfiumReferenz(v.pdf, n, &referenzGroesse);
+        ihre += pdfiumReferenz(pdf, n, &referenzGroesse);
     }
     const double k = double(state.iterations());
     state.counters["Seiten"] = n;
+    state.counters["ms_je_Seite"] = unsere / k / n * 1e3;
+    state.counters["pdfium_ms_je_Seite"] = ihre / k / n * 1e3;
     state.counters["MB"] = groesse / 1e6;
     state.counters["pdfium_MB"] = referenzGroesse / 1e6;
     state.counters["verblieben"] = verblieben;
-    state.counters["pdfium_s"] = ihre / k;
+    state.counters["als_Bild"] = alsBild;
     state.counters["Verhaeltnis"] = unsere / ihre;
+    std::printf("%d Seiten: unsere %.1f ms je Seite, PDFium %.1f ms je Seite, Verhältnis %.2f, als Bild %d\n", n,
+                unsere / k / n * 1e3, ihre / k / n * 1e3, unsere / ihre, alsBild);
     test::warteAuf(modell->dispose());
 }
-BENCHMARK(BandUeberVierzigSeitenSchwaerzen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BandAufJederSeiteSchwaerzen)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
     QApplication anwendung(argc, argv);

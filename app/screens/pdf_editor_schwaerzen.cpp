@@ -130,6 +130,18 @@ QFuture<bool> PdfEditor::_schwaerzenAnwenden(bool fragen) {
                                                     sprache::tr("{0} Inhalte ließen sich nicht entfernen und liegen "
                                                                 "nur verdeckt; schwärzen Sie diese Seiten als Bild.",
                                                                 {e.verblieben});
+                                        // Pages that had to become pictures are named, with why.
+                                        if (!e.alsBild.isEmpty()) {
+                                            QStringList nummern;
+                                            for (int i : e.alsBild)
+                                                nummern.append(QString::number(i + 1));
+                                            text += QStringLiteral(" – ") +
+                                                    sprache::tr("Seite(n) {0} wurden als Bild geschwärzt: ihr Inhalt "
+                                                                "(z. B. eingebettete Bilder, Verläufe, Type-3-Schrift "
+                                                                "oder Zeichenabstände) ließ sich nicht unverändert "
+                                                                "neu schreiben.",
+                                                                {nummern.join(QStringLiteral(", "))});
+                                        }
                                         selbst->_meldung(text);
                                         return ansicht;
                                     })

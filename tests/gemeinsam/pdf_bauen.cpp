@@ -1,5 +1,8 @@
 #include "gemeinsam/pdf_bauen.h"
 
+#include "data/fehler.h"
+#include "data/pdf/pdf_objekte.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -97,6 +100,28 @@ std::pair<int, QString> qpdfPruefen(const QByteArray& pdf) {
 
 QByteArray qpdfUmschreiben(const QByteArray& pdf, const QStringList& optionen) {
     return werkzeugLaufen("qpdf", pdf, optionen, {}, true).ergebnis;
+}
+
+QByteArray allesEntpackt(const QByteArray& pdf) {
+    QByteArray aus = pdf;
+    for (qsizetype i = pdf.indexOf("stream"); i >= 0; i = pdf.indexOf("stream", i + 6)) {
+        qsizetype start = i + 6;
+        if (pdf.mid(start, 2) == "\r\n")
+            start += 2;
+        else if (pdf.mid(start, 1) == "\n")
+            start += 1;
+        else
+            continue;
+        const qsizetype ende = pdf.indexOf("endstream", start);
+        if (ende < 0)
+            break;
+        try {
+            aus += pdf_objekte::entpacken(QByteArrayView(pdf).sliced(start, ende - start), 1 << 26);
+        } catch (const Fehler&) {
+        }
+        i = ende;
+    }
+    return aus;
 }
 
 std::pair<QString, QString> pdftotext(const QByteArray& pdf) {

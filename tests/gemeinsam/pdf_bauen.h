@@ -70,6 +70,11 @@ struct FeldbaumFall {
 // fields, 10,000 levels.
 QList<FeldbaumFall> feldbaumFaelle();
 
+// The bytes as they are, with every stream's inflated data appended where
+// it inflates: unlike a rewrite by qpdf this keeps the objects nothing
+// refers to.
+QByteArray allesEntpackt(const QByteArray& pdf);
+
 // The text `pdftotext` extracts from the bytes, and what it says on its
 // error output.
 std::pair<QString, QString> pdftotext(const QByteArray& pdf);

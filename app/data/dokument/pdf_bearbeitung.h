@@ -213,6 +213,9 @@ struct SchreibOptionen {
     // Receives the number of items the redaction could not cut and left
     // under its covers.
     std::function<void(int)> schwaerzRest{};
+    // Receives the pages (positions) the redaction turned into pictures,
+    // since the engine could not write their content back without loss.
+    std::function<void(const QList<int>&)> schwaerzBild{};
     std::optional<Ueberlagerung> ueberlagerung{};
     std::optional<QMap<int, PdfRechteck>> zuschnitt{};
 };
@@ -239,6 +242,7 @@ struct NeuSchreibOptionen {
     std::optional<QMap<int, GroessenAnpassung>> groesse{};
     std::optional<QMap<int, QList<PdfRechteck>>> schwaerzung{};
     std::function<void(int)> schwaerzRest{};
+    std::function<void(const QList<int>&)> schwaerzBild{};
     QMap<int, QList<SeitenObjektAenderung>> objekte{};
     // Its page map is keyed by page index.
     std::optional<Ueberlagerung> ueberlagerung{};
@@ -261,10 +265,13 @@ struct NeuSchreibOptionen {
 // What applying the redaction marks did: the 0-based indices of the
 // redacted pages, ascending, and the number of items that met an area but
 // could not be cut out of the page content and stay under the black cover
-// (always 0 when the pages became pictures).
+// (always 0 when the pages became pictures), and the pages (indices,
+// ascending) that became pictures of themselves although vector redaction
+// was asked for, since their content could not be written back unchanged.
 struct SchwaerzErgebnis {
     QList<int> seiten;
     int verblieben = 0;
+    QList<int> alsBild{};
     bool operator==(const SchwaerzErgebnis&) const = default;
 };
 

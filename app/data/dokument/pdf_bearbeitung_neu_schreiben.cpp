@@ -78,6 +78,7 @@ zukunft::Ablauf<QStringList> PdfBearbeitung::_neuSchreibenAblauf(QList<int> indi
     s.schriften = o.schriften;
     s.schwaerzung = neuVerschluesselt(o.schwaerzung, indizes);
     s.schwaerzRest = o.schwaerzRest;
+    s.schwaerzBild = o.schwaerzBild;
     s.zuschnitt = neuVerschluesselt(o.zuschnitt, indizes);
     if (o.ueberlagerung) {
         Ueberlagerung u = *o.ueberlagerung;

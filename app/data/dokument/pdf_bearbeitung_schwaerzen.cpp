@@ -140,12 +140,20 @@ zukunft::Ablauf<SchwaerzErgebnis> PdfBearbeitung::_vektorSchwaerzenAblauf() {
     const QMap<int, QList<PdfRechteck>> flaechen = _schwaerzFlaechen();
     const QList<int> indizes = flaechen.keys();
     auto verblieben = std::make_shared<int>(0);
+    auto alsBild = std::make_shared<QList<int>>();
     NeuSchreibOptionen o;
     o.schwaerzung = flaechen;
     o.schwaerzRest = [verblieben](int n) { *verblieben += n; };
+    // The pass counts positions among the rewritten pages.
+    o.schwaerzBild = [alsBild, indizes](const QList<int>& positionen) {
+        for (int j : positionen)
+            if (j >= 0 && j < indizes.size())
+                alsBild->append(indizes[j]);
+    };
     QFuture<QStringList> f = _neuSchreiben(indizes, o);
     co_await zukunft::warten(f);
-    co_return SchwaerzErgebnis{indizes, *verblieben};
+    std::sort(alsBild->begin(), alsBild->end());
+    co_return SchwaerzErgebnis{indizes, *verblieben, *alsBild};
 }
 
 zukunft::Ablauf<SchwaerzErgebnis> PdfBearbeitung::_rasterSchwaerzenAblauf() {

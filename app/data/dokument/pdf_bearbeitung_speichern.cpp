@@ -586,12 +586,14 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             QFuture<SchwaerzZaehlung> f = anmerkungen_schreiben::schwaerzenVektorInDokument(handle, *o.schwaerzung);
             const SchwaerzZaehlung gezaehlt = co_await zukunft::warten(f);
             melden(o.schwaerzRest, gezaehlt.verbliebenGesamt());
+            melden(o.schwaerzBild, gezaehlt.alsBild);
             // What the cut removed still sits in the engine's object table
             // (the old content streams, image data, annotations) and would
             // be written with the file: the pages move into a fresh
             // document that takes over only what they still reference.
-            QFuture<qint64> frischF = EngineArbeiter::instanz().mitDokument(handle, [](FPDF_DOCUMENT d) {
-                return EngineArbeiter::dokumentAufnehmen(anmerkungen_schreiben::_nurErreichbares(d));
+            const QList<int> geschwaerzt = gezaehlt.geaendert.keys();
+            QFuture<qint64> frischF = EngineArbeiter::instanz().mitDokument(handle, [geschwaerzt](FPDF_DOCUMENT d) {
+                return EngineArbeiter::dokumentAufnehmen(anmerkungen_schreiben::_nurErreichbares(d, geschwaerzt));
             });
             const qint64 frisch = co_await zukunft::warten(frischF);
             QFuture<void> altZu = EngineArbeiter::instanz().dokumentSchliessen(handle);

@@ -5,12 +5,17 @@
 
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/fehler.h"
+#include "data/schwaerzen/schwaerzen_reste.h"
 #include "data/seitentext/schriften_pdfium.h"
 #include "plattform/ansicht_engine.h"
 #include "plattform/engine_arbeiter.h"
+#include "plattform/engine_objekte.h"
 #include "plattform/pdfium_bindungen.h"
 
+#include <QBuffer>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -92,6 +97,20 @@ void entfernen(FPDF_PAGE seite, FPDF_PAGEOBJECT objekt) {
         pd.FPDFPageObj_Destroy(objekt);
 }
 
+// The most characters one glyph is taken to stand for.
+constexpr qsizetype maxLigatur = 4;
+
+// The presentation form of a Latin ligature ("ffi" → U+FB03); empty for
+// any other text.
+QString ligaturZeichen(const QString& text) {
+    static const std::pair<const char*, char16_t> ligaturen[] = {
+        {"ff", 0xFB00}, {"fi", 0xFB01}, {"fl", 0xFB02}, {"ffi", 0xFB03}, {"ffl", 0xFB04}, {"st", 0xFB06}};
+    for (const auto& [folge, zeichen] : ligaturen)
+        if (text == QLatin1String(folge))
+            return QString(QChar(zeichen));
+    return {};
+}
+
 // The character table of one page: text object → its characters in text
 // page order.
 QHash<FPDF_PAGEOBJECT, QList<SchwaerzZeichen>> zeichenTabelle(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche,
@@ -121,7 +140,7 @@ QHash<FPDF_PAGEOBJECT, QList<SchwaerzZeichen>> zeichenTabelle(FPDF_PAGE seite, c
         }
         if (pd.FPDFText_GetLooseCharBox(text.get(), i, box)) {
             const PdfRechteck r{box->left, std::min(box->bottom, box->top), box->right, std::max(box->bottom, box->top)};
-            z.darunter = trifftEines(r, bereiche);
+            z.darunter = std::any_of(bereiche.begin(), bereiche.end(), [&](const PdfRechteck& b) { return _unter(r, b); });
         } else {
             // Without a readable box the origin decides: a character that
             // starts under an area is taken as under it, so that it is not
@@ -133,11 +152,74 @@ QHash<FPDF_PAGEOBJECT, QList<SchwaerzZeichen>> zeichenTabelle(FPDF_PAGE seite, c
     return tabelle;
 }
 
+// The indices of the annotations to remove, descending: those whose
+// rectangle meets an area, and with them their pop-ups and the replies to
+// them (and the replies to those): what these show is the removed note's
+// text, and what they reference would be copied with the page.
+QList<int> anmerkungenUnterFlaechen(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    const int anzahl = std::max(pd.FPDFPage_GetAnnotCount(seite), 0);
+    std::vector<char> weg(size_t(anzahl), 0);
+    // Annotation index → the annotations that hang on it.
+    std::vector<QList<int>> haengen(static_cast<size_t>(anzahl));
+    FS_RECTF* rechteck = arena.neu<FS_RECTF>();
+    const auto verknuepft = [&](FPDF_ANNOTATION a, const char* schluessel) {
+        EngineAnmerkung ziel(pd.FPDFAnnot_GetLinkedAnnot(a, schluessel));
+        const int k = ziel ? pd.FPDFPage_GetAnnotIndex(seite, ziel.get()) : -1;
+        return k >= 0 && k < anzahl ? k : -1;
+    };
+    std::vector<int> offen;
+    for (int i = 0; i < anzahl; ++i) {
+        EngineAnmerkung a(seite, i);
+        if (!a)
+            continue;
+        if (pd.FPDFAnnot_GetRect(a.get(), rechteck)) {
+            const PdfRechteck r{std::min(rechteck->left, rechteck->right), std::min(rechteck->bottom, rechteck->top),
+                                std::max(rechteck->left, rechteck->right), std::max(rechteck->bottom, rechteck->top)};
+            if (trifftEines(r, bereiche)) {
+                weg[size_t(i)] = 1;
+                offen.push_back(i);
+            }
+        }
+        if (const int popup = verknuepft(a.get(), "Popup"); popup >= 0)
+            haengen[size_t(i)].append(popup);
+        if (const int antwortAuf = verknuepft(a.get(), "IRT"); antwortAuf >= 0)
+            haengen[size_t(antwortAuf)].append(i);
+        if (pd.FPDFAnnot_GetSubtype(a.get()) == FPDF_ANNOT_POPUP)
+            if (const int eltern = verknuepft(a.get(), "Parent"); eltern >= 0)
+                haengen[size_t(eltern)].append(i);
+    }
+    while (!offen.empty()) {
+        const int i = offen.back();
+        offen.pop_back();
+        for (int k : haengen[size_t(i)])
+            if (!weg[size_t(k)]) {
+                weg[size_t(k)] = 1;
+                offen.push_back(k);
+            }
+    }
+    QList<int> indizes;
+    for (int i = anzahl - 1; i >= 0; --i)
+        if (weg[size_t(i)])
+            indizes.append(i);
+    return indizes;
+}
+
 }  // namespace
 
 bool _trifft(const PdfRechteck& a, const PdfRechteck& b) {
     // Written so that any NaN makes a comparison false and the test fail.
     return a.links <= b.rechts && b.links <= a.rechts && a.unten <= b.oben && b.unten <= a.oben;
+}
+
+bool _unter(const PdfRechteck& zeichen, const PdfRechteck& bereich) {
+    // The centre of the box decides (closed edges; NaN fails every
+    // comparison): the marks of a search reach a point past their hits, so
+    // that the cover hides every edge of them, and a neighbour such as the
+    // comma after a word only touches the mark or reaches under it by that
+    // margin.
+    const double x = (zeichen.links + zeichen.rechts) / 2, y = (zeichen.unten + zeichen.oben) / 2;
+    return x >= bereich.links && x <= bereich.rechts && y >= bereich.unten && y <= bereich.oben;
 }
 
 bool _enthalten(const PdfRechteck& bereich, const PdfRechteck& innen) {
@@ -169,11 +251,33 @@ void _textSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGEOBJECT te
 
     EngineSchrift helvetica;
     int einfuegen = index;
-    for (const SchwaerzZeichen& z : zeichen) {
-        if (z.darunter || z.code == 0 || z.code == 32 || z.code == 0xFFFE)
+    for (qsizetype k = 0; k < zeichen.size();) {
+        // One glyph may stand for several characters (a ligature): the text
+        // page gives them all the glyph's origin. They stay one glyph.
+        const SchwaerzZeichen& z = zeichen[k];
+        qsizetype ende = k + 1;
+        bool darunter = z.darunter;
+        while (ende < zeichen.size() && ende - k < maxLigatur && std::abs(zeichen[ende].x - z.x) < 1e-3 &&
+               std::abs(zeichen[ende].y - z.y) < 1e-3) {
+            darunter = darunter || zeichen[ende].darunter;
+            ++ende;
+        }
+        QString zeichenText;
+        for (qsizetype j = k; j < ende; ++j) {
+            const int c = zeichen[j].code;
+            if (c != 0 && c != 32 && c != 0xFFFE && c > 0 && c <= 0x10FFFF) {
+                const char32_t punkt = char32_t(c);
+                zeichenText += QString::fromUcs4(&punkt, 1);
+            }
+        }
+        k = ende;
+        if (darunter || zeichenText.isEmpty())
             continue;
-        const char32_t punkt = char32_t(z.code);
-        const QString zeichenText = QString::fromUcs4(&punkt, 1);
+        if (zeichenText.size() > 1 && schrift) {
+            const QString ligatur = ligaturZeichen(zeichenText);
+            if (!ligatur.isEmpty() && _glyphenVorhanden(schrift, ligatur))
+                zeichenText = ligatur;
+        }
         FPDF_FONT wahl = schrift;
         if (!schrift || !_glyphenVorhanden(schrift, zeichenText)) {
             if (!helvetica) {
@@ -570,22 +674,15 @@ int _seiteSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRec
         if (objekte[size_t(i)])
             bearbeiten(objekte[size_t(i)], i);
 
-    FS_RECTF* rechteck = arena.neu<FS_RECTF>();
-    for (int i = pd.FPDFPage_GetAnnotCount(seite) - 1; i >= 0; --i) {
-        bool treffer = false;
-        {
-            EngineAnmerkung a(seite, i);
-            if (!a)
-                continue;
-            if (pd.FPDFAnnot_GetRect(a.get(), rechteck)) {
-                const PdfRechteck r{std::min(rechteck->left, rechteck->right), std::min(rechteck->bottom, rechteck->top),
-                                    std::max(rechteck->left, rechteck->right), std::max(rechteck->bottom, rechteck->top)};
-                treffer = trifftEines(r, bereiche);
-            }
-        }
-        if (treffer && pd.FPDFPage_RemoveAnnot(seite, i))
+    return anzahl + _anmerkungenUndDeckel(seite, bereiche, arena);
+}
+
+int _anmerkungenUndDeckel(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    int anzahl = 0;
+    for (int i : anmerkungenUnterFlaechen(seite, bereiche, arena))
+        if (pd.FPDFPage_RemoveAnnot(seite, i))
             ++anzahl;
-    }
 
     for (const PdfRechteck& b : bereiche) {
         EngineSeitenObjekt deckel(pd.FPDFPageObj_CreateNewRect(float(b.links), float(b.unten), float(b.rechts - b.links),
@@ -597,6 +694,133 @@ int _seiteSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRec
         pd.FPDFPage_InsertObject(seite, deckel.loslassen());
     }
     return anzahl;
+}
+
+// ---- What the engine cannot write -----------------------------------------------------------
+
+namespace {
+
+// Probe pictures at 72 dpi: every object the engine's content writer drops
+// or changes (an inline image, a shading, Type 3 text, text spacing) moves
+// far more than a pixel.
+constexpr double probeMassstab = 1.0;
+// A channel may differ by this much where the written numbers round.
+constexpr int probeToleranz = 8;
+// Pages as pictures: 300 dpi, at most 40 million pixels, JPEG quality 90,
+// as the redaction of whole pages as pictures.
+constexpr double bildMassstab = 300.0 / 72.0;
+constexpr double maxBildPixel = 40'000'000.0;
+constexpr int bildJpegQualitaet = 90;
+
+QImage probeBild(FPDF_PAGE seite) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    const int w = std::max(1, int(std::lround(pd.FPDF_GetPageWidthF(seite) * probeMassstab)));
+    const int h = std::max(1, int(std::lround(pd.FPDF_GetPageHeightF(seite) * probeMassstab)));
+    return engine_objekte::seiteRendern(seite, w, h, 0xFFFFFFFF, 0);
+}
+
+// The two pictures agree outside the areas (each grown by a pixel); what
+// lies under them goes under a cover anyway.
+bool gleichGenug(const QImage& a, const QImage& b, FPDF_PAGE seite, const QList<PdfRechteck>& bereiche) {
+    if (a.isNull() || b.isNull() || a.size() != b.size())
+        return false;
+    const PdfPunkt u = _seitenUrsprung(seite);
+    const double hoehe = _pdfiumLaden().FPDF_GetPageHeightF(seite);
+    QImage maske(a.size(), QImage::Format_Grayscale8);
+    maske.fill(0);
+    {
+        QPainter maler(&maske);
+        for (const PdfRechteck& r : bereiche) {
+            const double x0 = (r.links - u.x) * probeMassstab, x1 = (r.rechts - u.x) * probeMassstab;
+            const double y0 = (hoehe - (r.oben - u.y)) * probeMassstab, y1 = (hoehe - (r.unten - u.y)) * probeMassstab;
+            maler.fillRect(QRectF(QPointF(x0 - 1, y0 - 1), QPointF(x1 + 1, y1 + 1)), Qt::white);
+        }
+    }
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* p = a.constScanLine(y);
+        const uchar* q = b.constScanLine(y);
+        const uchar* m = maske.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x)
+            if (!m[x])
+                for (int k = 4 * x; k < 4 * x + 4; ++k)
+                    if (std::abs(int(p[k]) - int(q[k])) > probeToleranz)
+                        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool _verlustfreiSchreibbar(FPDF_DOCUMENT dokument, int index, const QList<PdfRechteck>& bereiche, EngineArena& arena) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    EngineDokument probe(pd.FPDF_CreateNewDocument());
+    int* indizes = arena.neu<int>();
+    *indizes = index;
+    if (!probe || !pd.FPDF_ImportPagesByIndex(probe.get(), dokument, indizes, 1, 0))
+        return false;
+    QImage vorher;
+    {
+        EngineSeite seite(probe.get(), 0);
+        if (!seite)
+            return false;
+        vorher = probeBild(seite.get());
+        // What the pass writes: every object of the page (any one that
+        // changes has the engine write its whole stream), and the content
+        // of forms it unpacks.
+        for (int i = pd.FPDFPage_CountObjects(seite.get()) - 1; i >= 0; --i) {
+            FPDF_PAGEOBJECT o = pd.FPDFPage_GetObject(seite.get(), i);
+            if (pd.FPDFPageObj_GetType(o) == typForm && _formAuspacken(seite.get(), o, i, bereiche, arena) > 0)
+                continue;
+            pd.FPDFPageObj_Transform(o, 1, 0, 0, 1, 0, 0);
+        }
+        if (!pd.FPDFPage_GenerateContent(seite.get()))
+            return false;
+    }
+    EngineSeite neu(probe.get(), 0);
+    return neu && gleichGenug(vorher, probeBild(neu.get()), neu.get(), bereiche);
+}
+
+void _seiteAlsBild(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    // The picture shows the page unturned, as its content is laid out.
+    const int drehung = pd.FPDFPage_GetRotation(seite);
+    pd.FPDFPage_SetRotation(seite, 0);
+    const double a = pd.FPDF_GetPageWidthF(seite), b = pd.FPDF_GetPageHeightF(seite);
+    double s = bildMassstab;
+    if ((a * s) * (b * s) > maxBildPixel)
+        s = std::sqrt(maxBildPixel / (a * b));
+    const int w = std::max(1, int(std::lround(a * s))), h = std::max(1, int(std::lround(b * s)));
+    QImage bild = engine_objekte::seiteRendern(seite, w, h, 0xFFFFFFFF, 0);
+    pd.FPDFPage_SetRotation(seite, drehung);
+    if (bild.isNull())
+        throw ZustandsFehler(QStringLiteral("Schwärzung ließ sich nicht zeichnen"));
+    // The areas black, each grown by a pixel on every side.
+    const PdfPunkt u = _seitenUrsprung(seite);
+    {
+        QPainter maler(&bild);
+        for (const PdfRechteck& r : bereiche) {
+            const double l = (r.links - u.x) * s, o = (b - (r.oben - u.y)) * s;
+            const int x0 = int(std::floor(l)) - 1, y0 = int(std::floor(o)) - 1;
+            const int x1 = int(std::ceil((r.rechts - u.x) * s)) + 1, y1 = int(std::ceil((b - (r.unten - u.y)) * s)) + 1;
+            if (x1 > x0 && y1 > y0)
+                maler.fillRect(QRect(QPoint(x0, y0), QPoint(x1, y1)), Qt::black);
+        }
+    }
+    QByteArray jpeg;
+    {
+        QBuffer puffer(&jpeg);
+        puffer.open(QIODevice::WriteOnly);
+        if (!bild.convertToFormat(QImage::Format_RGB888).save(&puffer, "JPEG", bildJpegQualitaet))
+            throw ZustandsFehler(QStringLiteral("Schwärzung ließ sich nicht zeichnen"));
+    }
+    bild = QImage();
+    EngineSeitenObjekt neu(pd.FPDFPageObj_NewImageObj(dokument));
+    if (!neu || !_jpegLaden(neu.get(), jpeg, arena))
+        throw ZustandsFehler(QStringLiteral("Schwärzung ließ sich nicht zeichnen"));
+    pd.FPDFImageObj_SetMatrix(neu.get(), a, 0, 0, b, u.x, u.y);
+    for (int i = pd.FPDFPage_CountObjects(seite) - 1; i >= 0; --i)
+        entfernen(seite, pd.FPDFPage_GetObject(seite, i));
+    pd.FPDFPage_InsertObject(seite, neu.loslassen());
 }
 
 SchwaerzZaehlung _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<PdfRechteck>>& bereiche) {
@@ -615,7 +839,17 @@ SchwaerzZaehlung _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
         for (const PdfRechteck& r : it.value())
             absolut.append(r.verschoben(u.x, u.y));
         int verblieben = 0;
-        const int anzahl = _seiteSchwaerzen(dokument, seite.get(), absolut, arena, verblieben);
+        int anzahl = 0;
+        // A page whose content the engine cannot write back without loss
+        // goes as a picture of itself; its annotations and covers follow
+        // as on any other page.
+        if (_verlustfreiSchreibbar(dokument, it.key(), absolut, arena)) {
+            anzahl = _seiteSchwaerzen(dokument, seite.get(), absolut, arena, verblieben);
+        } else {
+            _seiteAlsBild(dokument, seite.get(), absolut, arena);
+            anzahl = _anmerkungenUndDeckel(seite.get(), absolut, arena);
+            ergebnis.alsBild.append(it.key());
+        }
         pd.FPDFPage_GenerateContent(seite.get());
         ergebnis.geaendert.insert(it.key(), anzahl);
         ergebnis.verblieben.insert(it.key(), verblieben);
@@ -628,9 +862,10 @@ QFuture<SchwaerzZaehlung> schwaerzenVektorInDokument(qint64 handle, const QMap<i
         handle, [bereiche](FPDF_DOCUMENT dokument) { return _schwaerzenImHintergrund(dokument, bereiche); });
 }
 
-EngineDokument _nurErreichbares(FPDF_DOCUMENT dokument) {
+EngineDokument _nurErreichbares(FPDF_DOCUMENT dokument, const QList<int>& geschwaerzt) {
     const PdfiumBindungen& pd = _pdfiumLaden();
-    EngineDokument gespeichert = EngineDokument::ausBytes(ansicht_engine::ohneSchutzSpeichern(dokument));
+    EngineDokument gespeichert = EngineDokument::ausBytes(
+        schwaerzen_reste::seitenBereinigen(ansicht_engine::ohneSchutzSpeichern(dokument), geschwaerzt));
     if (!gespeichert)
         throw ZustandsFehler(QStringLiteral("PDF ließ sich nicht laden"));
     EngineDokument neu(pd.FPDF_CreateNewDocument());

@@ -30,6 +30,9 @@ namespace velmor {
 struct SchwaerzZaehlung {
     QMap<int, int> geaendert;
     QMap<int, int> verblieben;
+    // Pages whose content the engine could not write back without loss:
+    // they became a picture of themselves with the areas black.
+    QList<int> alsBild;
 
     int verbliebenGesamt() const;
     bool operator==(const SchwaerzZaehlung&) const = default;
@@ -51,6 +54,19 @@ SchwaerzZaehlung _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
 // `verblieben` grows by the items left under a cover.
 int _seiteSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRechteck>& bereiche,
                      EngineArena& arena, int& verblieben);
+
+// Whether the engine writes the page `index` back as it was: a copy of the
+// page, its forms that meet an area unpacked and every object marked as
+// changed, is written and read again and must draw as before.
+bool _verlustfreiSchreibbar(FPDF_DOCUMENT dokument, int index, const QList<PdfRechteck>& bereiche, EngineArena& arena);
+
+// Replaces the page's content by a picture of it (300 dpi at most, the
+// areas black); annotations stay for the pass.
+void _seiteAlsBild(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena);
+
+// The page's annotations under the areas removed (with their pop-ups and
+// replies) and the black covers drawn; the number of annotations removed.
+int _anmerkungenUndDeckel(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena);
 
 // One character of a text object as the text page reads it.
 struct SchwaerzZeichen {
@@ -94,6 +110,10 @@ int _formAuspacken(FPDF_PAGE seite, FPDF_PAGEOBJECT form, int index, const QList
 std::optional<PdfRechteck> _grenzen(FPDF_PAGEOBJECT objekt, EngineArena& arena);
 // The two rectangles meet (closed edges; NaN never meets).
 bool _trifft(const PdfRechteck& a, const PdfRechteck& b);
+// A character lies under an area when the centre of its box does (closed
+// edges; NaN is never under): a box that touches the area's edge, or
+// reaches under it by less than half, is beside it.
+bool _unter(const PdfRechteck& zeichen, const PdfRechteck& bereich);
 // `innen` lies inside `bereich` (closed; NaN is never inside).
 bool _enthalten(const PdfRechteck& bereich, const PdfRechteck& innen);
 
@@ -101,8 +121,10 @@ bool _enthalten(const PdfRechteck& bereich, const PdfRechteck& innen);
 // bytes: objects the redaction cut loose (old content streams, replaced
 // image data, removed annotations and objects) stay behind, since only the
 // pages and what they reference are copied. Document-level entries
-// (attachments, outline) stay behind as well.
-EngineDokument _nurErreichbares(FPDF_DOCUMENT dokument);
+// (attachments, outline) stay behind as well. The pages `geschwaerzt`
+// (0-based) keep only the resources their new content uses and lose their
+// thumbnail and own metadata (schwaerzen_reste).
+EngineDokument _nurErreichbares(FPDF_DOCUMENT dokument, const QList<int>& geschwaerzt);
 
 }  // namespace anmerkungen_schreiben
 }  // namespace velmor

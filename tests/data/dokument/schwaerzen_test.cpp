@@ -5,7 +5,6 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/dokument_werkzeuge.h"
 #include "data/dokument/seiten_werkzeuge.h"
-#include "data/pdf/pdf_objekte.h"
 #include "data/schwaerzen/schwaerzen_muster.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
@@ -76,30 +75,6 @@ std::shared_ptr<PdfBearbeitung> markiert(const QByteArray& pdf) {
 
 QByteArray offen(const QByteArray& pdf) { return test::qpdfUmschreiben(pdf, {"--qdf", "--object-streams=disable"}); }
 
-// The bytes as they are, with every stream unpacked where it inflates:
-// unlike a rewrite by qpdf this keeps the objects nothing refers to.
-QByteArray allesEntpackt(const QByteArray& pdf) {
-    QByteArray aus = pdf;
-    for (qsizetype i = pdf.indexOf("stream"); i >= 0; i = pdf.indexOf("stream", i + 6)) {
-        qsizetype start = i + 6;
-        if (pdf.mid(start, 2) == "\r\n")
-            start += 2;
-        else if (pdf.mid(start, 1) == "\n")
-            start += 1;
-        else
-            continue;
-        const qsizetype ende = pdf.indexOf("endstream", start);
-        if (ende < 0)
-            break;
-        try {
-            aus += pdf_objekte::entpacken(QByteArrayView(pdf).sliced(start, ende - start), 1 << 26);
-        } catch (const Fehler&) {
-        }
-        i = ende;
-    }
-    return aus;
-}
-
 // The page rendered at one pixel per point.
 QImage gerendert(const QByteArray& pdf) {
     return test::imEngine([pdf] {
@@ -121,7 +96,7 @@ TEST(Schwaerzen, NichtsVomGeheimnisBleibtInDenBytes) {
     // The rewritten page's own document already holds nothing cut loose.
     const std::optional<QByteArray> neu = m->quellen().last()->rohdaten();
     ASSERT_TRUE(neu);
-    EXPECT_FALSE(allesEntpackt(*neu).contains("GEHEIM"));
+    EXPECT_FALSE(test::allesEntpackt(*neu).contains("GEHEIM"));
 
     const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern());
     const auto [code, meldung] = test::qpdfPruefen(gespeichert.pdf);
@@ -129,7 +104,7 @@ TEST(Schwaerzen, NichtsVomGeheimnisBleibtInDenBytes) {
     const QByteArray bytes = offen(gespeichert.pdf);
     ASSERT_FALSE(bytes.isEmpty());
     EXPECT_FALSE(bytes.contains("GEHEIM"));
-    EXPECT_FALSE(allesEntpackt(gespeichert.pdf).contains("GEHEIM"));
+    EXPECT_FALSE(test::allesEntpackt(gespeichert.pdf).contains("GEHEIM"));
     const QString text = test::pdftotext(gespeichert.pdf).first;
     EXPECT_FALSE(text.contains("GEHEIM"));
     for (const char* nachbar : {"Kunde", "Ort", "Sichtbar bleibt"})

@@ -10,6 +10,7 @@
 #include "plattform/engine_arbeiter.h"
 #include "plattform/pdfium_bindungen.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -45,7 +46,7 @@ Lauf schwaerzen(const QByteArray& pdf, const QList<PdfRechteck>& bereiche,
             pruefen(d.get());
         // Written as the save pipeline writes a redacted document: only
         // what the pages still reference.
-        EngineDokument frisch = _nurErreichbares(d.get());
+        EngineDokument frisch = _nurErreichbares(d.get(), lauf.zaehlung.geaendert.keys());
         lauf.pdf = ansicht_engine::ohneSchutzSpeichern(frisch.get());
         return lauf;
     });
@@ -246,4 +247,34 @@ TEST(Schwaerzen, AnmerkungenUndSeitenOhneTrefferBekommenDeckel) {
         return _schwaerzenImHintergrund(d.get(), {{7, {{0, 0, 1, 1}}}});
     });
     EXPECT_TRUE(z.geaendert.isEmpty());
+}
+
+TEST(Schwaerzen, ZeichenAmRandDerFlaeche) {
+    // The character's box against an area from x 10 to 20: touching an
+    // edge (or a corner), or reaching under it by less than half, is
+    // beside it; a centre on the edge is under it.
+    const PdfRechteck bereich{10, 0, 20, 10};
+    struct Fall {
+        PdfRechteck zeichen;
+        bool unter;
+    };
+    const QList<Fall> faelle{{{0, 0, 10, 10}, false},   {{20, 0, 30, 10}, false},  {{0, 10, 10, 20}, false},
+                             {{5, 10, 15, 20}, false},  {{0, 0, 10.01, 10}, false}, {{19, 2, 22, 8}, false},
+                             {{8, 2, 12, 8}, true},     {{18, 2, 22, 8}, true},     {{12, 2, 18, 8}, true},
+                             {{0, -5, 30, 15}, true},   {{qQNaN(), 0, 15, 10}, false}};
+    for (const Fall& f : faelle)
+        EXPECT_EQ(_unter(f.zeichen, bereich), f.unter) << f.zeichen.links << ".." << f.zeichen.rechts;
+    // Annotations and objects keep the closed test: touching meets.
+    EXPECT_TRUE(_trifft({0, 0, 10, 10}, bereich));
+
+    // "ABC" in Helvetica 12 from x 50: B runs from 58.004 to 66.008, C to
+    // 74.672. An area over B that reaches a point into both neighbours
+    // (as the marks of a search do) takes B alone; one past C's middle
+    // takes C.
+    const QByteArray inhalt = "BT /F1 12 Tf 50 300 Td (ABC) Tj ET\n";
+    const auto uebrig = [&](const PdfRechteck& r) {
+        return text(schwaerzen(seite(inhalt), {r}).pdf).remove(QRegularExpression("\\s"));
+    };
+    EXPECT_EQ(uebrig({57, 295, 67, 312}), "AC");
+    EXPECT_EQ(uebrig({57, 295, 70.5, 312}), "A");
 }
