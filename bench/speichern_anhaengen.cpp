@@ -5,10 +5,11 @@
 // pair. Prints the median of the per-pair ratios and whether the saved
 // file starts with the original bytes.
 //
-// Files: texlive-en.pdf (1.2 MB) and, when it lies in ~/.cache/velmor-bench
-// (bench_oeffnen_echt builds it), the 1,036-page collection of manuals;
-// VELMOR_BENCH_PDF adds another.
+// Files: texlive-en.pdf (1.2 MB) and the 1,036-page collection of manuals
+// (made once by qpdf, as for bench_oeffnen_echt); VELMOR_BENCH_PDF adds
+// another.
 #include "data/dokument/pdf_bearbeitung.h"
+#include "grosses_dokument.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
     for (const QString& pfad :
          {qEnvironmentVariable("VELMOR_BENCH_PDF"),
           QStringLiteral("/usr/share/doc/texlive-doc/texlive/texlive-en/texlive-en.pdf"),
-          QDir::homePath() + QStringLiteral("/.cache/velmor-bench/handbuecher-1036.pdf")})
+          bench::grossesDokument()})
         if (!pfad.isEmpty())
             messen(pfad, runden);
     return 0;

@@ -329,3 +329,45 @@ TEST_F(PdfEditorSpeichernTest, VerlassenFragtNurBeiUngespeichertenAenderungen) {
 }
 
 }  // namespace
+
+// A signed file whose pages must be written anew: the user is told which
+// signatures break before anything is written; "Abbrechen" leaves the file.
+TEST_F(PdfEditorSpeichernTest, SignaturenWerdenVorDemNeuschreibenGenanntUndAbbrechenLaesstDieDatei) {
+    test::warteAuf(bearbeitung->dispose());
+    const QByteArray signiert = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] /SigFlags 3 >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Annots [6 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
+        "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 30] "
+        "/Contents <00> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Unterschrift1) /V 5 0 R /Rect [72 72 272 122] /P 3 0 R "
+        "/F 4 >>",
+    });
+    ASSERT_NO_FATAL_FAILURE(test::dateiSchreiben(pfad, signiert));
+    oeffnen(signiert, QStringLiteral("Bericht.pdf"), pfad);
+    startBytes = signiert;
+    editorStarten();
+    // Annotations alone are appended: no question.
+    EXPECT_TRUE(bearbeitung->speichernHaengtAn());
+    QList<SeitenEintragPtr> liste = bearbeitung->eintraege();
+    liste.removeAt(1);
+    bearbeitung->_setzen(liste);
+    EXPECT_FALSE(bearbeitung->speichernHaengtAn());
+
+    editor->_speichern();
+    QDialog* d = editorDialog("signaturen_frage");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(test::element<QLabel>(d, "signaturen_frage_text")->text().contains("Unterschrift1"));
+    dialogKlicken(d, "signaturen_frage_abbrechen");
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(lesen(pfad), signiert);
+    EXPECT_TRUE(bearbeitung->ungespeichert());
+
+    editor->_speichern();
+    d = editorDialog("signaturen_frage");
+    ASSERT_TRUE(d);
+    dialogKlicken(d, "signaturen_brechen");
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Bericht.pdf"; })) << meldung().toStdString();
+    EXPECT_NE(lesen(pfad), signiert);
+}
