@@ -148,8 +148,11 @@ QFuture<bool> PdfEditor::_vorDemSpeichern() {
                       return QtFuture::makeReadyFuture(false);
                   // A save that writes the pages anew breaks the file's
                   // signatures: the user is asked first and told which.
+                  // An appended save keeps them: the file is not searched.
+                  if (selbst->_b().speichernHaengtAn())
+                      return QtFuture::makeReadyFuture(true);
                   const QStringList signaturen = selbst->_b().signaturNamen();
-                  if (signaturen.isEmpty() || selbst->_b().speichernHaengtAn())
+                  if (signaturen.isEmpty())
                       return QtFuture::makeReadyFuture(true);
                   return frage_dialog::fragen(
                       selbst, {.titel = sprache::tr("Signaturen werden ungültig"),

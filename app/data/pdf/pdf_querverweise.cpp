@@ -417,6 +417,8 @@ const PdfQuerverweise::Strom& PdfQuerverweise::_objektStrom(qint64 nummer) const
         if (*erstes + versatz->first < daten->size())
             strom->lage.insert(objekt->first, qsizetype(*erstes + versatz->first));
     }
+    strom->anfaenge.assign(strom->lage.cbegin(), strom->lage.cend());
+    std::sort(strom->anfaenge.begin(), strom->anfaenge.end());
     strom->daten = std::move(*daten);
     strom->lesbar = true;
     return *strom;
@@ -441,10 +443,10 @@ std::optional<QByteArray> PdfQuerverweise::stromObjektText(qint64 nummer) const 
     const auto lage = strom.lage.constFind(nummer);
     if (!strom.lesbar || lage == strom.lage.constEnd())
         return std::nullopt;
-    qsizetype ende = strom.daten.size();
-    for (const qsizetype andere : strom.lage)
-        if (andere > *lage && andere < ende)
-            ende = andere;
+    // The next object's start ends this one's text; found by halving, so
+    // reading every object of a stream stays linear in its size.
+    const auto naechster = std::upper_bound(strom.anfaenge.cbegin(), strom.anfaenge.cend(), *lage);
+    const qsizetype ende = naechster == strom.anfaenge.cend() ? strom.daten.size() : *naechster;
     return strom.daten.mid(*lage, ende - *lage).trimmed();
 }
 

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velmor {
 
@@ -64,6 +65,7 @@ private:
     struct Strom {
         QByteArray daten;
         QHash<qint64, qsizetype> lage;  // object number → offset in `daten`
+        std::vector<qsizetype> anfaenge;  // the offsets of `lage`, sorted
         bool lesbar = false;
     };
 
