@@ -1,6 +1,6 @@
 #include "main.h"
 
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "l10n/qt_texte.h"
 #include "l10n/sprache.h"

@@ -1,6 +1,6 @@
 #include "plattform/ansicht_engine.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/grosse_puffer.h"
 

@@ -13,7 +13,7 @@
 // - overlay: a page layer's own widget coordinates (the page as shown,
 //   top-left origin, scaled to the layer's size).
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 
 #include <QImage>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "plattform/grosse_puffer.h"
 
-#include "data/datei_fehler.h"
+#include "kern/datei_fehler.h"
 #include "l10n/sprache.h"
 
 #include <QApplication>

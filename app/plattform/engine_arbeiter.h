@@ -18,7 +18,7 @@
 // by a handle, a 64-bit integer that is never reused. A job on a closed
 // handle fails with "Dokument ist geschlossen".
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "plattform/engine_objekte.h"
 
 #include <QFuture>

@@ -10,7 +10,7 @@
 // And the arena: native memory for one engine operation, released in one
 // step when the operation's scope ends.
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 #include "plattform/pdfium_bindungen.h"
 
 #include <QByteArray>

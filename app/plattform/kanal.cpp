@@ -1,6 +1,6 @@
 #include "plattform/kanal.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 
 #include <QMetaObject>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "plattform/kanal_codec.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 
 #include <QtEndian>
 #include <cstring>

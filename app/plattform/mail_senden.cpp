@@ -1,6 +1,6 @@
 #include "plattform/mail_senden.h"
 
-#include "data/datei_fehler.h"
+#include "kern/datei_fehler.h"
 
 #include <QDir>
 #include <QFile>

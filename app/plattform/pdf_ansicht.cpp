@@ -1,6 +1,6 @@
 #include "plattform/pdf_ansicht.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
 #include "plattform/seiten_bildspeicher.h"

@@ -1,6 +1,6 @@
 #include "plattform/pdfium_bindungen.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "plattform/system.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "l10n/sprache.h"
 #include "plattform/grosse_puffer.h"
 #include "plattform/kanal.h"

@@ -5,7 +5,7 @@
 // finding the first openable file among the process arguments. Everything
 // here runs on the user-interface thread.
 
-#include "data/datei_daten.h"
+#include "kern/datei_daten.h"
 
 #include <QFuture>
 #include <QStringList>

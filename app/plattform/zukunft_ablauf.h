@@ -11,7 +11,7 @@
 // statements before: g++ 12 destroys some temporaries of a co_await
 // expression twice, which corrupts the heap.
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "plattform/zukunft.h"
 
 #include <QFuture>

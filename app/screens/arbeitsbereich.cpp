@@ -1,7 +1,7 @@
 #include "screens/arbeitsbereich.h"
 
-#include "data/einstellungen.h"
-#include "data/fehler.h"
+#include "kern/einstellungen.h"
+#include "kern/fehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "l10n/sprache.h"
 #include "screens/arbeitsbereich_intern.h"

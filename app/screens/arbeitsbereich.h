@@ -10,8 +10,8 @@
 //
 // Part files: arbeitsbereich_oeffnen.cpp (the open flows).
 
-#include "data/datei_daten.h"
-#include "data/fehler.h"
+#include "kern/datei_daten.h"
+#include "kern/fehler.h"
 #include "data/umwandlung/scan_pdf.h"
 #include "data/umwandlung/text_umwandeln.h"
 #include "screens/editor_aktionen.h"

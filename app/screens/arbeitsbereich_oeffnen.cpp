@@ -4,9 +4,9 @@
 
 #include "screens/arbeitsbereich.h"
 
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "data/umwandlung/export.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/umwandlung/udf.h"
 #include "l10n/sprache.h"

@@ -1,13 +1,14 @@
 #include "screens/pdf_editor.h"
+#include "screens/pdf_editor_familien.h"
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "l10n/sprache.h"
 #include "plattform/pdf_ansicht.h"
 #include "plattform/zukunft.h"
 #include "screens/arbeitsbereich.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 #include "theme.h"
 #include "widgets/meldungsleiste.h"
 #include "widgets/zwei_finger_zoom.h"
@@ -72,6 +73,24 @@ QString PdfEditor::basisName(const QString& name) {
     return name;
 }
 
+EditorSuche& PdfEditor::suche() const { return _familien->suche; }
+EditorKommentare& PdfEditor::kommentare() const { return _familien->kommentare; }
+EditorFormular& PdfEditor::formular() const { return _familien->formular; }
+EditorLesezeichen& PdfEditor::lesezeichen() const { return _familien->lesezeichen; }
+EditorSchwaerzen& PdfEditor::schwaerzen() const { return _familien->schwaerzen; }
+EditorObjekte& PdfEditor::objekte() const { return _familien->objekte; }
+EditorStempel& PdfEditor::stempel() const { return _familien->stempel; }
+EditorEinfuegen& PdfEditor::einfuegen() const { return _familien->einfuegen; }
+EditorNavigation& PdfEditor::navigation() const { return _familien->navigation; }
+EditorDarstellung& PdfEditor::darstellung() const { return _familien->darstellung; }
+EditorSeiten& PdfEditor::seiten() const { return _familien->seiten; }
+EditorSpeichern& PdfEditor::speichern() const { return _familien->speichern; }
+EditorLeseansicht& PdfEditor::leseansicht() const { return _familien->leseansicht; }
+EditorMenue& PdfEditor::menue() const { return _familien->menue; }
+EditorWerkzeuge& PdfEditor::werkzeuge() const { return _familien->werkzeuge; }
+EditorSeitenEbenen& PdfEditor::seitenEbenen() const { return _familien->seitenEbenen; }
+EditorSeitentext& PdfEditor::seitentext() const { return _familien->seitentext; }
+
 // ---- start and end ---------------------------------------------------------------
 
 PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
@@ -81,6 +100,8 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
       _aktionenMelden(std::move(anschluss.aktionenMelden)),
       _startAnsicht(std::move(anschluss.ansicht)),
       _steuerung(std::make_unique<AnmerkungsSteuerung>()) {
+    _kontext = _kontextBauen();
+    _familien = std::make_unique<Familien>(*_kontext);
     Q_ASSERT(_bearbeitung);
     setObjectName(QStringLiteral("pdf_editor"));
     Einstellungen& e = Einstellungen::instanz();
@@ -172,34 +193,44 @@ PdfEditor::~PdfEditor() {
     _bearbeitung->dispose();
 }
 
+bool PdfEditor::_verfuegbar(bool vorhanden, const QString& sonst) {
+    if (!vorhanden)
+        _meldung(sonst);
+    return vorhanden;
+}
+
+bool PdfEditor::_angeboten(bool vorhanden, const QString& titel) {
+    return _verfuegbar(vorhanden, sprache::tr("„{0}“ ist noch nicht verfügbar", {titel}));
+}
+
 EditorAktionen PdfEditor::_aktionen() {
     QPointer<PdfEditor> s(this);
     EditorAktionen a;
     a.zoomAuf = [s](const QString& art) {
         if (s)
-            s->_zoomAuf(art);
+            s->kontext()._zoomAuf(art);
     };
     a.verlaufGehen = [s](int richtung) {
         if (s)
-            s->_ansichtVerlaufGehen(richtung);
+            s->kontext()._ansichtVerlaufGehen(richtung);
     };
     a.kopieren = [s] {
         // Selected annotations first, else text selected in the reading view.
-        return s && s->_modus == EditorModus::lesen && (s->_kopieren(false) || s->_viewer->kopieren());
+        return s && s->_modus == EditorModus::lesen && (s->kontext()._kopieren(false) || s->_viewer->kopieren());
     };
-    a.ausschneiden = [s] { return s && s->_modus == EditorModus::lesen && s->_kopieren(true); };
-    a.einfuegen = [s] { return s && s->_modus == EditorModus::lesen && s->_einfuegen(); };
+    a.ausschneiden = [s] { return s && s->_modus == EditorModus::lesen && s->kontext()._kopieren(true); };
+    a.einfuegen = [s] { return s && s->_modus == EditorModus::lesen && s->kontext()._einfuegen(); };
     a.speichern = [s] {
         if (s)
-            s->_speichern();
+            s->kontext()._speichern();
     };
     a.speichernUnter = [s] {
         if (s)
-            s->_speichernUnter();
+            s->kontext()._speichernUnter();
     };
     a.befehlSuchen = [s] {
         if (s)
-            s->_befehlSuchen();
+            s->kontext()._befehlSuchen();
     };
     a.rueckgaengig = [s] {
         if (s)
@@ -211,22 +242,22 @@ EditorAktionen PdfEditor::_aktionen() {
     };
     a.zoom = [s](int schritt) {
         if (s)
-            s->_zoom(schritt);
+            s->kontext()._zoom(schritt);
     };
     a.loeschen = [s] {
         // Marked pages in the organiser; deleting the selected annotation
         // of the reading view joins with the page overlays.
         if (s && s->_modus == EditorModus::seiten && !s->_seitenAuswahl.isEmpty())
-            s->_loeschen();
+            s->kontext()._loeschen();
     };
     a.suchen = [s] {
         if (s)
-            s->_suchleisteOeffnen();
+            s->kontext()._suchleisteOeffnen();
     };
     a.abbrechen = [s] {
         if (!s)
             return;
-        s->_suchleisteSchliessen();
+        s->kontext()._suchleisteSchliessen();
         s->_viewer->auswahlAufheben();
         s->_steuerung->modusSetzen(Modus::hand);
     };
@@ -421,7 +452,7 @@ void PdfEditor::_aktualisieren() {
     if (_modus == EditorModus::seiten)
         _seitenAktualisieren();
     else
-        _leseansichtAktualisieren();
+        kontext()._leseansichtAktualisieren();
     // The workspace redraws the tab strip and stores the session: only
     // when what it shows of this tab changed.
     const QString gemeldet = _b().name() + QLatin1Char('\n') + _b().pfad().value_or(QString()) +

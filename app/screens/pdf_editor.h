@@ -40,8 +40,9 @@
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_typen.h"
 #include "plattform/zukunft_ablauf.h"
+#include "screens/editor/kontext.h"
 #include "screens/editor_aktionen.h"
-#include "screens/hauptmenue.h"
+#include "widgets/hauptmenue.h"
 #include "widgets/befehl_suche.h"
 #include "widgets/raster_maler.h"
 #include "widgets/seiten_layout.h"
@@ -73,6 +74,23 @@ class QToolButton;
 namespace velmor {
 
 class AnmerkungsSteuerung;
+class EditorSuche;
+class EditorKommentare;
+class EditorFormular;
+class EditorLesezeichen;
+class EditorSchwaerzen;
+class EditorObjekte;
+class EditorStempel;
+class EditorEinfuegen;
+class EditorNavigation;
+class EditorDarstellung;
+class EditorSeiten;
+class EditorSpeichern;
+class EditorLeseansicht;
+class EditorMenue;
+class EditorWerkzeuge;
+class EditorSeitenEbenen;
+class EditorSeitentext;
 class AnsichtSteuerung;
 class AuswahlLeiste;
 class EinklappbareLeiste;
@@ -121,8 +139,6 @@ struct PdfEditorAnschluss {
     std::optional<QSize> groesse;
 };
 
-// Reading view or page organiser.
-enum class EditorModus { lesen, seiten };
 
 class PdfEditor : public QWidget {
     Q_OBJECT
@@ -224,7 +240,7 @@ public:
     // the first (last) writable text field of the nearest page beyond.
     QFuture<void> _feldTabEnde(int index, bool rueckwaerts);
     // The guides of a page; a page without guides has no entry.
-    const QMap<int, QList<Hilfslinie>>& hilfslinien() const { return _hilfslinien; }
+    const QMap<int, QList<Hilfslinie>>& hilfslinien() const { return _anzeige.hilfslinien; }
     void _hilfslinienSetzen(int index, const QList<Hilfslinie>& linien);
     // A state change: runs the change (if any), rebuilds the editor from its
     // state and tells the workspace when the tab's look changed.
@@ -242,6 +258,26 @@ public:
     // ---- small getters ----------------------------------------------------------
 
     PdfBearbeitung& _b() const { return *_bearbeitung; }
+    // What the command families reach of the editor.
+    EditorKontext& kontext() const { return *_kontext; }
+    // The command families.
+    EditorSuche& suche() const;
+    EditorKommentare& kommentare() const;
+    EditorFormular& formular() const;
+    EditorLesezeichen& lesezeichen() const;
+    EditorSchwaerzen& schwaerzen() const;
+    EditorObjekte& objekte() const;
+    EditorStempel& stempel() const;
+    EditorEinfuegen& einfuegen() const;
+    EditorNavigation& navigation() const;
+    EditorDarstellung& darstellung() const;
+    EditorSeiten& seiten() const;
+    EditorSpeichern& speichern() const;
+    EditorLeseansicht& leseansicht() const;
+    EditorMenue& menue() const;
+    EditorWerkzeuge& werkzeuge() const;
+    EditorSeitenEbenen& seitenEbenen() const;
+    EditorSeitentext& seitentext() const;
     // The current page, 0-based, within the document.
     int _seitenIndex() const;
     // The marked pages in the organiser when there are any, else the
@@ -462,7 +498,7 @@ public:
     void _kommentareUmschalten();
     // Pages on a transparent background over a checker grid, or on paper.
     void _transparenzgitterUmschalten();
-    bool transparenzgitter() const { return _transparenzgitter; }
+    bool transparenzgitter() const { return _anzeige.transparenzgitter; }
     // The document's attached files: listed, saved, removed and added
     // (changes count at the next save).
     QFuture<void> _anhaenge();
@@ -670,12 +706,12 @@ public:
     int ansichtNummer() const { return _ansichtNummer; }
     const std::optional<QByteArray>& ansichtPdf() const { return _ansichtPdf; }
     std::optional<int> aktuelleSeite() const { return _aktuelleSeite; }
-    int drehung() const { return _drehung; }
-    bool lesemodus() const { return _lesemodus; }
-    bool duenneLinien() const { return _duenneLinien; }
-    bool geteilt() const { return _geteilt; }
-    bool kommentareAus() const { return _kommentareAus; }
-    bool rasterAn() const { return _rasterAn; }
+    int drehung() const { return _anzeige.drehung; }
+    bool lesemodus() const { return _anzeige.lesemodus; }
+    bool duenneLinien() const { return _anzeige.duenneLinien; }
+    bool geteilt() const { return _anzeige.geteilt; }
+    bool kommentareAus() const { return _anzeige.kommentareAus; }
+    bool rasterAn() const { return _anzeige.rasterAn; }
     bool breit() const { return _breit; }
     bool seitenleisteGezeigt() const;
     std::optional<double> seitenleisteBreite() const { return _seitenleisteBreite; }
@@ -773,6 +809,15 @@ private:
     void _suchtextGeaendert(const QString& text);
     void _sucherErneuern();
 
+    // The context the command families hold.
+    class Kontext;
+    friend class Kontext;
+    std::unique_ptr<EditorKontext> _kontextBauen();
+    std::unique_ptr<EditorKontext> _kontext;
+    struct Familien;
+    std::unique_ptr<Familien> _familien;
+    AnzeigeZustand _anzeige;
+
     // ---- the model and the workspace ----
     std::shared_ptr<PdfBearbeitung> _bearbeitung;
     std::function<void()> _geaendert;
@@ -807,22 +852,15 @@ private:
     bool _breit = false;
     int _ocrStand = 0;
     int _ebenenStand = 0;
-    bool _lupeAn = false;
-    bool _rasterAn = false;
-    QMap<int, QList<Hilfslinie>> _hilfslinien;
     // Set first thing when the editor ends: page layers that go with it
     // must not call back into it.
     bool _endet = false;
-    int _drehung = 0;
-    bool _duenneLinien = false;
-    bool _transparenzgitter = false;
     // The navigator whose refused leave requests this editor answers.
     QPointer<QObject> _wacheNavigator;
     std::optional<QByteArray> _umgeformtPdf;
     std::optional<QByteArray> _umgeformtAus;
     std::optional<std::pair<int, bool>> _umgeformtArt;
     bool _umformungLaeuft = false;
-    bool _geteilt = false;
     std::optional<QPointF> _lupenPosition;
     std::optional<QString> _ansichtEntfernt;
     std::optional<QList<QList<SeitenTextPtr>>> _ansichtSeitenTexte;
@@ -830,8 +868,6 @@ private:
     std::optional<QList<QList<TextAenderungPtr>>> _ansichtTextAenderungen;
     QList<QMatrix4x4> _verlauf;
     int _verlaufIndex = 0;
-    bool _lesemodus = false;
-    bool _kommentareAus = false;
     std::optional<QString> _startKennwort;
     // Where the view stood before the viewer loaded a new rendering, so
     // that the reader stays where they were.

@@ -8,7 +8,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 #include "widgets/hilfslinien_dialog.h"
 #include "widgets/werkzeug_dialoge.h"
 
@@ -35,7 +35,7 @@ qsizetype benutzteSchnitte(QList<double> anteile) {
 QFuture<void> PdfEditor::_hilfslinienDialog() {
     const int seite = _seitenIndex();
     QPointer<PdfEditor> selbst(this);
-    return hilfslinien_dialog::hilfslinienDialog(this, seite + 1, _hilfslinien.value(seite))
+    return hilfslinien_dialog::hilfslinienDialog(this, seite + 1, _anzeige.hilfslinien.value(seite))
         .then(this,
               [selbst, seite](std::optional<HilfslinienWahl> wahl) -> QFuture<void> {
                   if (!selbst || !wahl)
@@ -43,9 +43,9 @@ QFuture<void> PdfEditor::_hilfslinienDialog() {
                   selbst->_zustand([&] {
                       const auto setzen = [&](int index) {
                           if (wahl->linien.isEmpty())
-                              selbst->_hilfslinien.remove(index);
+                              selbst->_anzeige.hilfslinien.remove(index);
                           else
-                              selbst->_hilfslinien.insert(index, wahl->linien);
+                              selbst->_anzeige.hilfslinien.insert(index, wahl->linien);
                       };
                       if (wahl->knopf == HilfslinienKnopf::alle)
                           for (int i = 0; i < selbst->_b().seitenzahl(); ++i)
@@ -54,7 +54,7 @@ QFuture<void> PdfEditor::_hilfslinienDialog() {
                           setzen(seite);
                       // Guides are drawn with the grid and moved on its rulers.
                       if (!wahl->linien.isEmpty())
-                          selbst->_rasterAn = true;
+                          selbst->_anzeige.rasterAn = true;
                   });
                   if (wahl->knopf == HilfslinienKnopf::teilen)
                       return selbst->_anHilfslinienTeilen(seite);
@@ -64,7 +64,7 @@ QFuture<void> PdfEditor::_hilfslinienDialog() {
 }
 
 QFuture<void> PdfEditor::_anHilfslinienTeilen(int index) {
-    const QList<Hilfslinie> linien = _hilfslinien.value(index);
+    const QList<Hilfslinie> linien = _anzeige.hilfslinien.value(index);
     if (linien.isEmpty() || index < 0 || index >= _b().seitenzahl())
         return zukunft::fertig();
     const QuellSeitePtr& seite = _b().eintraege()[index]->seite;
@@ -91,7 +91,7 @@ QFuture<void> PdfEditor::_anHilfslinienTeilen(int index) {
                        // Page indices after the split no longer match the
                        // guides of any page.
                        selbst->_zustand([&] {
-                           selbst->_hilfslinien.clear();
+                           selbst->_anzeige.hilfslinien.clear();
                            selbst->_seitenAuswahl.clear();
                        });
                        selbst->_steuerung->benachrichtigen();

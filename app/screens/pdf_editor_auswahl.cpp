@@ -5,7 +5,7 @@
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "data/kommentare/kommentar_export.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_steuerung.h"
@@ -13,7 +13,7 @@
 #include "plattform/text_sucher.h"
 #include "plattform/zukunft.h"
 #include "plattform/zukunft_antwort.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 #include "widgets/symbole.h"
 #include "widgets/text_kontextmenue.h"
 #include "widgets/textauswahl.h"
@@ -38,7 +38,7 @@ QList<std::pair<int, QList<PdfRechteck>>> PdfEditor::_auswahlZeilen() const {
     for (const TextBereich& t : _viewer->ausgewaehlteBereiche()) {
         // The page of the model, not the place where the viewer shows it:
         // after a page change the viewer may still show the pages of before.
-        const std::optional<int> seite = _modellSeite(t.seite - 1);
+        const std::optional<int> seite = kontext()._modellSeite(t.seite - 1);
         if (!seite)
             continue;
         const QList<PdfRechteck> boxen = textauswahl::auswahlZeilen(t.seitenText, t.zeichenBoxen, t.start, t.ende);
@@ -84,7 +84,7 @@ QFuture<void> PdfEditor::_auswahlLink() {
     QPointer<PdfEditor> selbst(this);
     auto versprechen = std::make_shared<QPromise<void>>();
     versprechen->start();
-    zukunft::wennFertig(this, _textErfragen(sprache::tr("Linkziel: Webadresse, E-Mail oder Seitenzahl"), vorgabe),
+    zukunft::wennFertig(this, kontext()._textErfragen(sprache::tr("Linkziel: Webadresse, E-Mail oder Seitenzahl"), vorgabe),
                         [selbst, zeilen, versprechen](QFuture<std::optional<QString>> f) {
                             const std::optional<QString> antwort = zukunft::ergebnisOderLeer(f);
                             const std::optional<QString> ziel =
@@ -111,13 +111,13 @@ void PdfEditor::_auswahlSuchen(const QString& text) {
     const QString t = einZeilig(text);
     if (t.isEmpty())
         return;
-    _suchleisteOeffnen();
+    kontext()._suchleisteOeffnen();
     if (!_suchfeld)
         return;
     _suchfeld->setText(t);
     if (t.size() > 1 && _sucher)
         _sucher->suchen(t);
-    _suchleisteAktualisieren();
+    kontext()._suchleisteAktualisieren();
 }
 
 QWidget* PdfEditor::_kontextMenue(const KontextMenueAnfrage& anfrage) {
@@ -161,7 +161,7 @@ QWidget* PdfEditor::_kontextMenue(const KontextMenueAnfrage& anfrage) {
                      [](PdfEditor& p) { p._auswahlMarkieren(AnmerkungsArt::durchstreichen); }, {}, 0xFFD32F2F);
         e << eintrag(QStringLiteral("ersetzen"), Symbol::text, sprache::tr("Text ersetzen …"), [](PdfEditor& p) {
             QPointer<PdfEditor> s(&p);
-            zukunft::wennFertig(&p, p._textErfragen(sprache::tr("Ersetzen durch")),
+            zukunft::wennFertig(&p, p.kontext()._textErfragen(sprache::tr("Ersetzen durch")),
                                 [s](QFuture<std::optional<QString>> f) {
                                     const auto antwort = zukunft::ergebnisOderLeer(f);
                                     if (!s || !antwort)
@@ -176,7 +176,7 @@ QWidget* PdfEditor::_kontextMenue(const KontextMenueAnfrage& anfrage) {
         e << eintrag(QStringLiteral("kommentar"), Symbol::hinzufuegen, sprache::tr("Kommentar hinzufügen …"),
                      [](PdfEditor& p) {
                          QPointer<PdfEditor> s(&p);
-                         zukunft::wennFertig(&p, p._textErfragen(sprache::tr("Kommentar")),
+                         zukunft::wennFertig(&p, p.kontext()._textErfragen(sprache::tr("Kommentar")),
                                              [s](QFuture<std::optional<QString>> f) {
                                                  const auto antwort = zukunft::ergebnisOderLeer(f);
                                                  if (s && antwort && !antwort->trimmed().isEmpty())
@@ -202,7 +202,7 @@ QWidget* PdfEditor::_kontextMenue(const KontextMenueAnfrage& anfrage) {
         });
     } else {
         e << eintrag(QStringLiteral("suchen"), Symbol::lupe, sprache::tr("Im Dokument suchen"),
-                     [](PdfEditor& p) { p._suchleisteOeffnen(); }, text_kontextmenue::strg(QStringLiteral("F")));
+                     [](PdfEditor& p) { p.kontext()._suchleisteOeffnen(); }, text_kontextmenue::strg(QStringLiteral("F")));
     }
 
     QSizeF bereich(800, 600);

@@ -12,7 +12,7 @@
 #include "data/anmerkungen/ausrichten.h"
 #include "data/anmerkungen/messung_umwandeln.h"
 #include "data/dokument/pdf_bearbeitung.h"
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "data/seitentext/text_schreibweise.h"
 #include "l10n/sprache.h"
 #include "plattform/pdf_ansicht.h"
@@ -71,10 +71,10 @@ void PdfEditor::_seitenEbenen(SeitenEbenenKontext& k) {
     if (_endet || index < 0 || index >= _b().seitenzahl())
         return;
     const AngezeigteSeite seite = angezeigt(k.seite());
-    const QList<Hilfslinie> linien = _hilfslinien.value(index);
+    const QList<Hilfslinie> linien = _anzeige.hilfslinien.value(index);
     const QString nr = QString::number(index);
 
-    if (_rasterAn) {
+    if (_anzeige.rasterAn) {
         const QString schluessel = QStringLiteral("raster_") + nr;
         auto* raster = k.ebene<MalEbene>(schluessel, [&] { return new MalEbene(schluessel, {}); });
         if (raster)
@@ -95,10 +95,10 @@ void PdfEditor::_seitenEbenen(SeitenEbenenKontext& k) {
     // (later, so one ending from its own key handler lives on until it returns).
     if (_textBearbeitung && _textBearbeitung->index == index) {
         const QString schluessel = QStringLiteral("text_auf_seite_") + QString::number(_textBearbeitung->zaehler);
-        k.ebene<TextAufSeite>(schluessel, [&] { return _textAufSeiteBauen(k.seite(), nullptr); });
+        k.ebene<TextAufSeite>(schluessel, [&] { return kontext()._textAufSeiteBauen(k.seite(), nullptr); });
     }
 
-    if (_rasterAn) {
+    if (_anzeige.rasterAn) {
         QPointer<PdfEditor> selbst(this);
         auto aenderung = [selbst, index](const QList<Hilfslinie>& neu) {
             if (selbst && !selbst->_endet)
@@ -121,13 +121,13 @@ void PdfEditor::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
     auto lebt = [selbst] { return selbst && !selbst->_endet; };
     AnmerkungsEbenenEingaben e;
     e.fremde = [selbst, lebt, index]() -> QList<FremdeAnmerkungPtr> {
-        if (!lebt() || selbst->_kommentareAus || index >= selbst->_b().seitenzahl())
+        if (!lebt() || selbst->_anzeige.kommentareAus || index >= selbst->_b().seitenzahl())
             return {};
         return selbst->_b().eintraege()[index]->fremde;
     };
     e.fremdeAntippen = [selbst, lebt, index](const FremdeAnmerkungPtr& fremde) {
         if (lebt())
-            selbst->_fremdeAntippen(index, fremde);
+            selbst->kontext()._fremdeAntippen(index, fremde);
     };
     e.auswahlLeiste = [selbst, lebt]() -> QWidget* { return lebt() ? selbst->_auswahlLeisteBauen(nullptr) : nullptr; };
     e.neuerText = [selbst, lebt, index](const PdfPunkt& p, const NeuerSeitenText& t) {
@@ -153,13 +153,13 @@ void PdfEditor::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
             selbst->_aendern([&] { selbst->_b().anmerkungErsetzen(index, alt, neu); });
     };
     e.textErfragen = [selbst, lebt](const QString& titel, const QString& vorgabe) {
-        return lebt() ? selbst->_textErfragen(titel, vorgabe)
+        return lebt() ? selbst->kontext()._textErfragen(titel, vorgabe)
                       : QtFuture::makeReadyFuture(std::optional<QString>());
     };
     e.streckeErfragen = [selbst, lebt] {
         return lebt() ? selbst->_streckeErfragen() : QtFuture::makeReadyFuture(std::optional<double>());
     };
-    e.zweiFingerZoom = &zweiFingerZoom();
+    e.zweiFingerZoom = &kontext().zweiFingerZoom();
     e.felder = [selbst, lebt, index]() -> QList<FormFeldZeiger> {
         if (!lebt() || index >= selbst->_b().seitenzahl())
             return {};
@@ -172,23 +172,23 @@ void PdfEditor::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
     };
     e.linkAnmerkung = [selbst, lebt](const AnmerkungPtr& a) {
         if (lebt())
-            selbst->_linkAnmerkung(a);
+            selbst->kontext()._linkAnmerkung(a);
     };
     e.feldAntippen = [selbst, lebt, index](const FormFeldZeiger& feld) {
         if (lebt() && feld)
-            selbst->_feldAntippen(index, feld);
+            selbst->kontext()._feldAntippen(index, feld);
     };
     e.feldWertSetzen = [selbst, lebt](const FormFeldZeiger& feld, const QString& wert) {
         if (lebt() && feld)
-            selbst->_getipptenWertSetzen(feld, wert);
+            selbst->kontext()._getipptenWertSetzen(feld, wert);
     };
     e.feldAnlegen = [selbst, lebt, index](FeldTyp typ, const PdfRechteck& rechteck) {
         if (lebt())
-            selbst->_feldAnlegen(index, typ, rechteck);
+            selbst->kontext()._feldAnlegen(index, typ, rechteck);
     };
     e.textAntippen = [selbst, lebt, index](const PdfPunkt& p) {
         if (lebt())
-            selbst->_textAntippen(index, p);
+            selbst->kontext()._textAntippen(index, p);
     };
     e.massstabBei = [selbst, lebt, index](const PdfPunkt& p) -> std::optional<double> {
         if (!lebt() || index >= selbst->_b().seitenzahl())
@@ -209,14 +209,14 @@ void PdfEditor::_hilfslinienSetzen(int index, const QList<Hilfslinie>& linien) {
     // Guides are view state: no change step, no undo.
     _zustand([&] {
         if (linien.isEmpty())
-            _hilfslinien.remove(index);
+            _anzeige.hilfslinien.remove(index);
         else
-            _hilfslinien.insert(index, linien);
+            _anzeige.hilfslinien.insert(index, linien);
     });
 }
 
 QList<AnmerkungPtr> PdfEditor::_sichtbareAnmerkungen(int index) const {
-    if (_kommentareAus || index < 0 || index >= _b().seitenzahl())
+    if (_anzeige.kommentareAus || index < 0 || index >= _b().seitenzahl())
         return {};
     QList<AnmerkungPtr> sichtbar;
     for (const AnmerkungPtr& a : _b().eintraege()[index]->anmerkungen)
@@ -238,7 +238,7 @@ void PdfEditor::_anmerkungHinzufuegen(int index, const AnmerkungPtr& anmerkung) 
 // ---- prompts --------------------------------------------------------------------------
 
 QFuture<std::optional<double>> PdfEditor::_streckeErfragen() {
-    return _zahlErfragen(sprache::tr("Wie lang ist die gezogene Strecke in Wirklichkeit?"),
+    return kontext()._zahlErfragen(sprache::tr("Wie lang ist die gezogene Strecke in Wirklichkeit?"),
                          sprache::tr("Maßstab kalibrieren"), {}, QStringLiteral("m"));
 }
 
@@ -285,7 +285,7 @@ QFuture<void> PdfEditor::_auswahlText() {
     auto versprechen = std::make_shared<QPromise<void>>();
     versprechen->start();
     const QString titel = a->art == AnmerkungsArt::notiz ? sprache::tr("Notiz") : sprache::tr("Text ändern");
-    zukunft::wennFertig(this, _textErfragen(titel, a->text), [this, a, seite, versprechen](auto f) {
+    zukunft::wennFertig(this, kontext()._textErfragen(titel, a->text), [this, a, seite, versprechen](auto f) {
         const std::optional<QString> antwort = zukunft::ergebnisOderLeer(f);
         if (antwort && !antwort->trimmed().isEmpty()) {
             QString text = *antwort;

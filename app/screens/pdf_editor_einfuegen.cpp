@@ -12,10 +12,10 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/drucken/seiten_bereich.h"
-#include "data/einstellungen.h"
-#include "data/fehler.h"
+#include "kern/einstellungen.h"
+#include "kern/fehler.h"
 #include "l10n/sprache.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/schuetzen_dialoge.h"
 #include "widgets/wahl_dialog.h"
@@ -193,7 +193,7 @@ zukunft::Ablauf<void> PdfEditor::_massstabWaehlen() {
     }
     const bool alle = *wahl == QStringLiteral("alle");
     const QFuture<std::optional<double>> zahlF =
-        _zahlErfragen(sprache::tr("z. B. 100 für 1:100"),
+        kontext()._zahlErfragen(sprache::tr("z. B. 100 für 1:100"),
                       alle ? sprache::tr("Maßstab für alle Seiten") : sprache::tr("Maßstab"), QStringLiteral("1 : "),
                       {}, gezeigt.mid(2));
     const std::optional<double> zahl = co_await zukunft::warten(zahlF);
@@ -241,7 +241,7 @@ zukunft::Ablauf<void> PdfEditor::_auswahlWiederholen() {
         co_return;
     const Auswahl auswahl = *_steuerung->auswahl;
     const QFuture<std::optional<QString>> f =
-        _textErfragen(sprache::tr("Auf Seiten wiederholen (z. B. alle, 2-5, 7)"), sprache::tr("alle"));
+        kontext()._textErfragen(sprache::tr("Auf Seiten wiederholen (z. B. alle, 2-5, 7)"), sprache::tr("alle"));
     const std::optional<QString> antwort = co_await zukunft::warten(f);
     if (!selbst || !antwort)
         co_return;

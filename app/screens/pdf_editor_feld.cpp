@@ -9,7 +9,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft_ablauf.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 #include "widgets/formular_dialoge.h"
 #include "widgets/frage_dialog.h"
 
@@ -145,7 +145,7 @@ std::optional<QString> PdfEditor::_letzteGruppe(int seite) const {
 QFuture<std::optional<std::pair<int, PdfRechteck>>> PdfEditor::_signaturPlatzAufziehen(const QString& hinweis) {
     using Anfrage = QPromise<std::optional<std::pair<int, PdfRechteck>>>;
     if (_modus == EditorModus::seiten)
-        _zurLeseansicht();
+        kontext()._zurLeseansicht();
     if (auto alt = std::exchange(_platzAnfrage, nullptr)) {
         alt->addResult(std::nullopt);
         alt->finish();

@@ -3,7 +3,7 @@
 // for http, https and mailto; changes are one undo step each.
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "data/umwandlung/export.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_steuerung.h"
@@ -103,7 +103,7 @@ zukunft::Ablauf<void> PdfEditor::_linkAntippen(PdfLink link) {
     if (_steuerung->modus != Modus::hand)
         co_return;
     if (link.ziel) {
-        _ansichtMerken();
+        kontext()._ansichtMerken();
         _viewer->zuZiel(*link.ziel);
         co_return;
     }
@@ -191,7 +191,7 @@ zukunft::Ablauf<void> PdfEditor::_kommentarAktion(int seite, std::variant<Anmerk
     if ((eigene && !*eigene) || (fremde && !*fremde) || seite < 0 || seite >= _b().seitenzahl())
         co_return;
     if (aktion == u"antworten") {
-        const QFuture<std::optional<QString>> f = _textErfragen(sprache::tr("Antwort"));
+        const QFuture<std::optional<QString>> f = kontext()._textErfragen(sprache::tr("Antwort"));
         const std::optional<QString> text = co_await zukunft::warten(f);
         if (!selbst || !text || text->trimmed().isEmpty())
             co_return;
@@ -221,7 +221,7 @@ zukunft::Ablauf<void> PdfEditor::_kommentarAktion(int seite, std::variant<Anmerk
         co_return;
     const FremdeAnmerkungPtr alt = *fremde;
     if (aktion == u"text") {
-        const QFuture<std::optional<QString>> f = _textErfragen(sprache::tr("Kommentar ändern"), alt->text);
+        const QFuture<std::optional<QString>> f = kontext()._textErfragen(sprache::tr("Kommentar ändern"), alt->text);
         const std::optional<QString> text = co_await zukunft::warten(f);
         if (!selbst || !text || *text == alt->text)
             co_return;
@@ -305,9 +305,9 @@ void PdfEditor::_kommentarSpringen(int richtung) {
                 }
         }
     }
-    if (_kommentareAus)
-        _zustand([this] { _kommentareAus = false; });
-    _zuAnmerkung(folge[*ziel].seite, folge[*ziel].anmerkung);
+    if (_anzeige.kommentareAus)
+        _zustand([this] { _anzeige.kommentareAus = false; });
+    kontext()._zuAnmerkung(folge[*ziel].seite, folge[*ziel].anmerkung);
 }
 
 zukunft::Ablauf<void> PdfEditor::_kommentareLoeschen() {

@@ -6,7 +6,7 @@
 #include "l10n/sprache.h"
 #include "plattform/ansicht_steuerung.h"
 #include "screens/pdf_editor.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 #include "widgets/kommentar_liste.h"
 #include "widgets/seitenleiste.h"
 #include "widgets/seitenleiste_inhalt.h"
@@ -34,20 +34,20 @@ void PdfEditor::_leistenTabsSetzen() {
         d.seiten = _b().eintraege();
         d.aktuelleSeite = _aktuelleSeite.value_or(0);
         d.zuInhalt = [this](const InhaltsEintrag& e) { _zuInhalt(e); };
-        d.lesezeichenAktion = [this](const QString& aktion, const InhaltsEintrag& e) { _lesezeichenAktion(aktion, e); };
-        d.lesezeichenNeu = [this] { _lesezeichenNeu(); };
-        d.ueberschriftenUebernehmen = [this] { _ueberschriftenUebernehmen(); };
-        d.lesezeichenMehr = [this](const QString& id) { _lesezeichenMehr(id); };
+        d.lesezeichenAktion = [this](const QString& aktion, const InhaltsEintrag& e) { kontext()._lesezeichenAktion(aktion, e); };
+        d.lesezeichenNeu = [this] { kontext()._lesezeichenNeu(); };
+        d.ueberschriftenUebernehmen = [this] { kontext()._ueberschriftenUebernehmen(); };
+        d.lesezeichenMehr = [this](const QString& id) { kontext()._lesezeichenMehr(id); };
         inhalt->setzen(std::move(d));
     }
     if (auto* liste = qobject_cast<KommentarListe*>(_seitenleiste->tabInhalt(Seitenleiste::Tab::kommentare))) {
         KommentarListenDaten d;
         d.seiten = _b().eintraege();
-        d.kommentareExportieren = [this](const QString& art) { _kommentareExportieren(art); };
+        d.kommentareExportieren = [this](const QString& art) { kontext()._kommentareExportieren(art); };
         d.zuAnmerkung = [this](int seite, const AnmerkungPtr& a) { _zuAnmerkung(seite, a); };
-        d.zuSeite = [this](int seite) { _zuSeite(seite); };
+        d.zuSeite = [this](int seite) { kontext()._zuSeite(seite); };
         d.kommentarAktion = [this](int seite, const KommentarObjekt& k, const QString& aktion) {
-            _kommentarAktion(seite, k, aktion);
+            kontext()._kommentarAktion(seite, k, aktion);
         };
         liste->setzen(std::move(d));
     }
@@ -56,7 +56,7 @@ void PdfEditor::_leistenTabsSetzen() {
 void PdfEditor::_zuInhalt(const InhaltsEintrag& e) {
     if (!_viewer->istBereit() || e.seite < 0 || e.seite >= _b().seitenzahl())
         return;
-    _ansichtMerken();
+    kontext()._ansichtMerken();
     if (e.oben) {
         const double breite = _b().eintraege()[e.seite]->seite->breite();
         _viewer->zuRechteck(e.seite + 1, PdfRechteck{0, *e.oben - 12, breite, *e.oben + 12});
@@ -70,7 +70,7 @@ void PdfEditor::_zuInhalt(const InhaltsEintrag& e) {
 void PdfEditor::_zuAnmerkung(int seite, const AnmerkungPtr& anmerkung) {
     if (seite < 0 || seite >= _b().seitenzahl())
         return;
-    _zuSeite(seite);
+    kontext()._zuSeite(seite);
     _steuerung->modusSetzen(Modus::auswahl);
     _steuerung->auswaehlen(Auswahl{anmerkung, seite});
 }

@@ -7,7 +7,7 @@
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten_auswahl.h"
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "l10n/sprache.h"
 #include "plattform/pdf_ansicht.h"
@@ -329,14 +329,14 @@ void PdfEditor::_ansichtsGroesseVorwegnehmen(const QSize& editor, bool mitLeiste
     // What the ready step sets on the document, before the first render.
     if (const std::shared_ptr<AnsichtDokument> dokument = _ansicht->dokument()) {
         dokument->setzeKeepPageLoaded(true);
-        dokument->setzeBackgroundOverride(_transparenzgitter ? std::optional<quint32>(0) : std::nullopt);
+        dokument->setzeBackgroundOverride(_anzeige.transparenzgitter ? std::optional<quint32>(0) : std::nullopt);
     }
     _ansicht->groesseVorwegnehmen(QSize(_bereichBreite(editor.width()), hoehe));
 }
 
 bool PdfEditor::seitenleisteGezeigt() const { return _seitenleisteGezeigtBei(_breit); }
 
-bool PdfEditor::_seitenleisteGezeigtBei(bool breit) const { return !_lesemodus && _seitenleisteOffen.value_or(breit); }
+bool PdfEditor::_seitenleisteGezeigtBei(bool breit) const { return !_anzeige.lesemodus && _seitenleisteOffen.value_or(breit); }
 
 int PdfEditor::_bereichBreite(double w) const {
     // Beside the side panel when the area is wide; under it otherwise.
@@ -427,10 +427,10 @@ PdfAnsichtEinstellungen PdfEditor::_einstellungenFuer(bool zweite) {
         };
         return e;
     }
-    e.anmerkungenZeichnen = !_kommentareAus;
+    e.anmerkungenZeichnen = !_anzeige.kommentareAus;
     e.bildSpeicher = vorschau_aufloesung::seitenbildSpeicher;
     e.kontextMenue = [selbst](const KontextMenueAnfrage& anfrage) -> QWidget* {
-        return selbst ? selbst->_kontextMenue(anfrage) : nullptr;
+        return selbst ? selbst->kontext()._kontextMenue(anfrage) : nullptr;
     };
     e.seitenMaler << [selbst](QPainter& maler, const QRectF& rechteck, const AnsichtSeite& seite) {
         if (selbst && selbst->_sucher && selbst->_suchleisteOffen)
@@ -438,7 +438,7 @@ PdfAnsichtEinstellungen PdfEditor::_einstellungenFuer(bool zweite) {
     };
     if (Einstellungen::instanz().nachtmodus)
         e.farbFilter = nachtFilter();
-    if (_transparenzgitter)
+    if (_anzeige.transparenzgitter)
         e.hintergrundMaler << [](QPainter& maler, const QRectF& rechteck, const AnsichtSeite& seite) {
             raster_maler::transparenzgitterMalen(maler, rechteck, AngezeigteSeite{seite.breite, seite.hoehe, seite.drehung});
         };
@@ -446,7 +446,7 @@ PdfAnsichtEinstellungen PdfEditor::_einstellungenFuer(bool zweite) {
     // confirmation dialog.
     e.linkAntippen = [selbst](const PdfLink& link) {
         if (selbst)
-            selbst->_linkAntippen(link);
+            selbst->kontext()._linkAntippen(link);
     };
     e.bereit = [selbst](const std::shared_ptr<AnsichtDokument>& dokument, AnsichtSteuerung&) {
         if (selbst)
@@ -458,7 +458,7 @@ PdfAnsichtEinstellungen PdfEditor::_einstellungenFuer(bool zweite) {
     };
     e.seitenEbenen = [selbst](SeitenEbenenKontext& kontext) {
         if (selbst)
-            selbst->_seitenEbenen(kontext);
+            selbst->kontext()._seitenEbenen(kontext);
     };
     return e;
 }
@@ -494,9 +494,9 @@ void PdfEditor::_leseansichtAktualisieren() {
     const QString stand = QStringLiteral("%1|%2|%3|%4|%5")
                               .arg(Einstellungen::instanz().nachtmodus)
                               .arg(static_cast<int>(_seitenLayout))
-                              .arg(_kommentareAus)
+                              .arg(_anzeige.kommentareAus)
                               .arg(b.rechte().kopieren)
-                              .arg(_transparenzgitter);
+                              .arg(_anzeige.transparenzgitter);
     if (stand != _einstellungsStand) {
         _einstellungsStand = stand;
         _ansicht->setzeEinstellungen(_einstellungenFuer(false));
@@ -528,19 +528,19 @@ void PdfEditor::_leseansichtAktualisieren() {
     _zweiteAnsichtAktualisieren(daten);
     // The first page renders while the bars and the side panel are built.
     if (const std::optional<QSize> vorweg = std::exchange(_vorwegGroesse, std::nullopt); vorweg && daten)
-        _ansichtsGroesseVorwegnehmen(*vorweg, !_lesemodus);
+        _ansichtsGroesseVorwegnehmen(*vorweg, !_anzeige.lesemodus);
 
     // Tool bar, search bar and status bar.
     // While there is nothing to show the view is only the loading circle.
-    _werkzeugleisteAktualisieren();
-    _werkzeugPlatz->setVisible(daten && !_lesemodus && _werkzeugPlatz->layout()->count() > 0);
+    kontext()._werkzeugleisteAktualisieren();
+    _werkzeugPlatz->setVisible(daten && !_anzeige.lesemodus && _werkzeugPlatz->layout()->count() > 0);
     _suchPlatz->setVisible(daten && _suchleisteOffen && _suchfeld);
-    _suchleisteAktualisieren();
-    _statusleiste->setVisible(daten && !_lesemodus);
+    kontext()._suchleisteAktualisieren();
+    _statusleiste->setVisible(daten && !_anzeige.lesemodus);
     StatusleistenDaten s;
-    s.raster = _rasterAn;
+    s.raster = _anzeige.rasterAn;
     s.rasterUmschalten = [this] { _rasterUmschalten(); };
-    s.lupe = _lupeAn;
+    s.lupe = _anzeige.lupeAn;
     s.lupeUmschalten = [this] { _lupeUmschalten(); };
     s.beschriftung = _beschriftungVon(_aktuelleSeite);
     s.layout = _seitenLayout;
@@ -567,13 +567,13 @@ void PdfEditor::_seitenleisteSetzen() {
     PdfBearbeitung& b = _b();
     SeitenleistenDaten d;
     d.vorschauBreite = leistenVorschauBreite(static_cast<int>(Einstellungen::instanz().vorschauStufe));
-    d.drehen = [this](int index, bool imUhrzeigersinn) { _seiteDrehen(index, imUhrzeigersinn); };
-    d.seitenMenue = [this](int index, const QPoint& fenster) { _seitenMenue(index, fenster); };
+    d.drehen = [this](int index, bool imUhrzeigersinn) { kontext()._seiteDrehen(index, imUhrzeigersinn); };
+    d.seitenMenue = [this](int index, const QPoint& fenster) { kontext()._seitenMenue(index, fenster); };
     d.ebenen = b.ebenen();
-    d.ebeneUmschalten = [this](const std::optional<QString>& name, bool sichtbar) { _ebeneUmschalten(name, sichtbar); };
+    d.ebeneUmschalten = [this](const std::optional<QString>& name, bool sichtbar) { kontext()._ebeneUmschalten(name, sichtbar); };
     d.seiten = b.eintraege();
     d.aktuelleSeite = _aktuelleSeite.value_or(0);
-    d.zuSeite = [this](int index) { _zuSeite(index); };
+    d.zuSeite = [this](int index) { kontext()._zuSeite(index); };
     d.schliessen = [this] { _zustand([this] { _seitenleisteOffen = false; }); };
     if (!_seitenleiste) {
         _seitenleiste = new Seitenleiste(_leiste);
@@ -582,11 +582,11 @@ void PdfEditor::_seitenleisteSetzen() {
         _leiste->layout()->addWidget(_seitenleiste);
     }
     _seitenleiste->setzen(std::move(d));
-    _leistenTabsSetzen();
+    kontext()._leistenTabsSetzen();
 }
 
 void PdfEditor::_zweiteAnsichtAktualisieren(const std::optional<QByteArray>& daten) {
-    if (!_geteilt || _lesemodus) {
+    if (!_anzeige.geteilt || _anzeige.lesemodus) {
         if (_zweite) {
             _teil->setzeZweite(nullptr);
             delete _zweite;
@@ -617,7 +617,7 @@ void PdfEditor::_viewerBereit(const std::shared_ptr<AnsichtDokument>& dokument) 
     if (!dokument)
         return;
     dokument->setzeKeepPageLoaded(true);
-    dokument->setzeBackgroundOverride(_transparenzgitter ? std::optional<quint32>(0) : std::nullopt);
+    dokument->setzeBackgroundOverride(_anzeige.transparenzgitter ? std::optional<quint32>(0) : std::nullopt);
     AnsichtSteuerung& s = _ansicht->steuerung();
     if (_wiederherstellen)
         s.setzeAnsichtsMatrix(*_wiederherstellen);
@@ -626,11 +626,11 @@ void PdfEditor::_viewerBereit(const std::shared_ptr<AnsichtDokument>& dokument) 
     _wiederherstellen.reset();
     _wiederherstellenSeite.reset();
     _viewerSeiten = _ansichtSeiten;
-    _sucherErneuern();
+    kontext()._sucherErneuern();
     _zustand([&] { _aktuelleSeite = s.seitenNummer(); });
     // The first time a document is shown in this editor, form-like areas
     // may become fields by themselves (when the setting asks for it).
-    _formularAutomatischErkennen();
+    kontext()._formularAutomatischErkennen();
     _bereitQuelle = _geoeffnetQuelle;
     // Those waiting for this rendering check again whether it is the latest.
     for (const std::function<void()>& f : std::exchange(_nachBereit, {}))
@@ -653,9 +653,9 @@ void PdfEditor::_seiteGewechselt(std::optional<int> seite) {
 // ---- display transform and passwords ------------------------------------------------------------
 
 QString PdfEditor::_anzeigeKennung() const {
-    if (_drehung == 0 && !_duenneLinien)
+    if (_anzeige.drehung == 0 && !_anzeige.duenneLinien)
         return {};
-    return QStringLiteral("#d") + QString::number(_drehung) + (_duenneLinien ? QStringLiteral("l") : QString());
+    return QStringLiteral("#d") + QString::number(_anzeige.drehung) + (_anzeige.duenneLinien ? QStringLiteral("l") : QString());
 }
 
 QString PdfEditor::_quellName() const {
@@ -667,9 +667,9 @@ QString PdfEditor::_zweiterQuellName() const {
 }
 
 std::optional<QByteArray> PdfEditor::_anzeigeDaten(const QByteArray& gezeigt) {
-    if (_drehung == 0 && !_duenneLinien)
+    if (_anzeige.drehung == 0 && !_anzeige.duenneLinien)
         return gezeigt;
-    const std::pair<int, bool> art(_drehung, _duenneLinien);
+    const std::pair<int, bool> art(_anzeige.drehung, _anzeige.duenneLinien);
     // The very bytes the cache was made from, not only equal ones.
     if (_umgeformtAus && _umgeformtAus->constData() == gezeigt.constData() && _umgeformtAus->size() == gezeigt.size() &&
         _umgeformtArt == art)
@@ -679,7 +679,7 @@ std::optional<QByteArray> PdfEditor::_anzeigeDaten(const QByteArray& gezeigt) {
     _umformungLaeuft = true;
     QPointer<PdfEditor> selbst(this);
     zukunft::wennFertig(
-        this, anmerkungen_schreiben::ansichtUmformen(gezeigt, _drehung, _duenneLinien, _ansichtKennwoerter()),
+        this, anmerkungen_schreiben::ansichtUmformen(gezeigt, _anzeige.drehung, _anzeige.duenneLinien, _ansichtKennwoerter()),
         [selbst, gezeigt, art](QFuture<QByteArray> f) {
             if (!selbst)
                 return;
@@ -690,8 +690,8 @@ std::optional<QByteArray> PdfEditor::_anzeigeDaten(const QByteArray& gezeigt) {
                 selbst->_umgeformtAus = gezeigt;
                 selbst->_umgeformtArt = art;
             } catch (...) {
-                selbst->_drehung = 0;
-                selbst->_duenneLinien = false;
+                selbst->_anzeige.drehung = 0;
+                selbst->_anzeige.duenneLinien = false;
                 selbst->_meldung(sprache::tr("Die Ansicht ließ sich nicht umstellen"));
             }
             selbst->_umformungLaeuft = false;
@@ -719,7 +719,7 @@ KennwortGeber PdfEditor::_ansichtKennwoerter() const {
 void PdfEditor::_lupeAktualisieren() {
     if (!_lupe)
         return;
-    if (!_lupeAn || !_lupenPosition || _modus != EditorModus::lesen || !_teil->isVisible()) {
+    if (!_anzeige.lupeAn || !_lupenPosition || _modus != EditorModus::lesen || !_teil->isVisible()) {
         _lupe->hide();
         return;
     }
@@ -740,7 +740,7 @@ void PdfEditor::_lupeAktualisieren() {
 }
 
 bool PdfEditor::eventFilter(QObject* objekt, QEvent* ereignis) {
-    if (!_lupeAn || !_bereich || !objekt->isWidgetType())
+    if (!_anzeige.lupeAn || !_bereich || !objekt->isWidgetType())
         return QWidget::eventFilter(objekt, ereignis);
     const QEvent::Type typ = ereignis->type();
     auto* widget = static_cast<QWidget*>(objekt);
@@ -763,15 +763,15 @@ bool PdfEditor::eventFilter(QObject* objekt, QEvent* ereignis) {
 // ---- the view switches ----------------------------------------------------------------------
 
 void PdfEditor::_rasterUmschalten() {
-    _zustand([this] { _rasterAn = !_rasterAn; });
+    _zustand([this] { _anzeige.rasterAn = !_anzeige.rasterAn; });
 }
 
 void PdfEditor::_lupeUmschalten() {
     _zustand([this] {
-        _lupeAn = !_lupeAn;
+        _anzeige.lupeAn = !_anzeige.lupeAn;
         _lupenPosition.reset();
     });
-    if (_lupeAn) {
+    if (_anzeige.lupeAn) {
         qApp->installEventFilter(this);
         // Shown at once where the pointer already is.
         const QPoint p = _bereich->mapFromGlobal(QCursor::pos());
@@ -795,19 +795,19 @@ void PdfEditor::_layoutSetzen(SeitenLayout layout) {
 }
 
 void PdfEditor::_geteiltSetzen(bool an) {
-    _zustand([&] { _geteilt = an; });
+    _zustand([&] { _anzeige.geteilt = an; });
 }
 
 void PdfEditor::_duenneLinienSetzen(bool an) {
-    _zustand([&] { _duenneLinien = an; });
+    _zustand([&] { _anzeige.duenneLinien = an; });
 }
 
 void PdfEditor::_lesemodusSetzen(bool an) {
-    _zustand([&] { _lesemodus = an; });
+    _zustand([&] { _anzeige.lesemodus = an; });
 }
 
 void PdfEditor::_kommentareAusSetzen(bool an) {
-    _zustand([&] { _kommentareAus = an; });
+    _zustand([&] { _anzeige.kommentareAus = an; });
 }
 
 void PdfEditor::_seitenleisteUmschalten() {
@@ -841,7 +841,7 @@ QFuture<void> PdfEditor::_seiteWaehlen() {
             [this, anzahl, versprechen](QFuture<std::optional<double>> f) {
                 const std::optional<double> zahl = zukunft::ergebnisOderLeer(f);
                 if (zahl && _viewer->istBereit() && anzahl > 0) {
-                    _ansichtMerken();
+                    kontext()._ansichtMerken();
                     const double begrenzt = std::clamp(*zahl, 1.0, double(anzahl));
                     _viewer->zuSeite(static_cast<int>(std::lround(begrenzt)));
                 }
@@ -860,7 +860,7 @@ QFuture<void> PdfEditor::_seiteWaehlen() {
                                     if (!index) {
                                         _meldung(sprache::tr("Seite „{0}“ gibt es nicht", {antwort->trimmed()}));
                                     } else {
-                                        _ansichtMerken();
+                                        kontext()._ansichtMerken();
                                         _viewer->zuSeite(*index + 1);
                                     }
                                 }

@@ -87,7 +87,7 @@ zukunft::Ablauf<void> PdfEditor::_lesezeichenAktion(QString aktion, InhaltsEintr
     const LesezeichenPtr z = liste[i];
     if (aktion == u"umbenennen") {
         const QFuture<std::optional<QString>> f =
-            _textErfragen(sprache::tr("Lesezeichen umbenennen"), z->titel());
+            kontext()._textErfragen(sprache::tr("Lesezeichen umbenennen"), z->titel());
         const std::optional<QString> titel = co_await zukunft::warten(f);
         if (!selbst || !titel || titel->trimmed().isEmpty())
             co_return;
@@ -120,7 +120,7 @@ zukunft::Ablauf<void> PdfEditor::_lesezeichenNeu(std::optional<int> aufSeite, st
     const QPointer<PdfEditor> selbst(this);
     const int seite = std::clamp(aufSeite.value_or(_seitenIndex()), 0, std::max(0, _b().seitenzahl() - 1));
     const QString vorschlag = vorgabe ? *vorgabe : sprache::tr("Seite {0}", {seite + 1});
-    const QFuture<std::optional<QString>> f = _textErfragen(sprache::tr("Neues Lesezeichen"), vorschlag);
+    const QFuture<std::optional<QString>> f = kontext()._textErfragen(sprache::tr("Neues Lesezeichen"), vorschlag);
     const std::optional<QString> titel = co_await zukunft::warten(f);
     if (!selbst || !titel || titel->trimmed().isEmpty())
         co_return;
@@ -148,7 +148,7 @@ zukunft::Ablauf<void> PdfEditor::_lesezeichenNeu(std::optional<int> aufSeite, st
 
 zukunft::Ablauf<void> PdfEditor::_ueberschriftenUebernehmen() {
     const QPointer<PdfEditor> selbst(this);
-    const QFuture<Inhalt> inhaltF = _leistenInhalt();
+    const QFuture<Inhalt> inhaltF = kontext()._leistenInhalt();
     const Inhalt inhalt = co_await zukunft::warten(inhaltF);
     if (!selbst || inhalt.eintraege.isEmpty())
         co_return;
@@ -217,7 +217,7 @@ zukunft::Ablauf<void> PdfEditor::_lesezeichenMehr(QString aktion) {
         uebernehmen();
         _meldung(sprache::tr("Lesezeichen sortiert"));
     } else if (aktion == u"als_text") {
-        const QFuture<Inhalt> inhaltF = _leistenInhalt();
+        const QFuture<Inhalt> inhaltF = kontext()._leistenInhalt();
         const Inhalt inhalt = co_await zukunft::warten(inhaltF);
         if (!selbst)
             co_return;
@@ -337,7 +337,7 @@ zukunft::Ablauf<void> PdfEditor::_verzeichnisErstellen() {
         co_return;
     }
     const QFuture<std::optional<QString>> f =
-        _textErfragen(sprache::tr("Inhaltsverzeichnis erstellen"), sprache::tr("Inhaltsverzeichnis"));
+        kontext()._textErfragen(sprache::tr("Inhaltsverzeichnis erstellen"), sprache::tr("Inhaltsverzeichnis"));
     const std::optional<QString> ueberschrift = co_await zukunft::warten(f);
     if (!selbst || !ueberschrift || !isVisible())
         co_return;

@@ -10,7 +10,7 @@
 #include "plattform/pdf_ansicht.h"
 #include "plattform/zukunft.h"
 #include "screens/arbeitsbereich.h"
-#include "screens/hauptmenue.h"
+#include "widgets/hauptmenue.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/einstellungen_dialog.h"
 #include "widgets/seiten_bereich_dialog.h"
@@ -35,73 +35,73 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
             };
         };
         if (id == u"speichern_unter")
-            return mit([](PdfEditor& e) { e._speichernUnter(); });
+            return mit([](PdfEditor& e) { e.kontext()._speichernUnter(); });
         if (id == u"bereich_loeschen")
-            return mit([](PdfEditor& e) { e._seitenBereich(BereichsAktion::loeschen); });
+            return mit([](PdfEditor& e) { e.kontext()._seitenBereich(BereichsAktion::loeschen); });
         if (id == u"bereich_drehen")
-            return mit([](PdfEditor& e) { e._seitenBereich(BereichsAktion::drehen); });
+            return mit([](PdfEditor& e) { e.kontext()._seitenBereich(BereichsAktion::drehen); });
         if (id == u"auswaehlen")
-            return mit([](PdfEditor& e) { e._seitenBereich(BereichsAktion::auswaehlen); });
+            return mit([](PdfEditor& e) { e.kontext()._seitenBereich(BereichsAktion::auswaehlen); });
         if (id == u"zuschneiden")
-            return mit([](PdfEditor& e) { e._zuschneiden(); });
+            return mit([](PdfEditor& e) { e.kontext()._zuschneiden(); });
         if (id == u"groesse")
-            return mit([](PdfEditor& e) { e._groesseAendern(); });
+            return mit([](PdfEditor& e) { e.kontext()._groesseAendern(); });
         if (id == u"normalisieren")
-            return mit([](PdfEditor& e) { e._normalisieren(); });
+            return mit([](PdfEditor& e) { e.kontext()._normalisieren(); });
         if (id == u"aufteilen")
-            return mit([](PdfEditor& e) { e._aufteilen(); });
+            return mit([](PdfEditor& e) { e.kontext()._aufteilen(); });
         if (id == u"text_ersetzen")
-            return mit([](PdfEditor& e) { e._textErsetzen(); });
+            return mit([](PdfEditor& e) { e.kontext()._textErsetzen(); });
         if (id == u"code")
-            return mit([](PdfEditor& e) { e._codeEinfuegen(); });
+            return mit([](PdfEditor& e) { e.kontext()._codeEinfuegen(); });
         if (id == u"objekte")
-            return mit([](PdfEditor& e) { e._objekteBearbeiten(); });
+            return mit([](PdfEditor& e) { e.kontext()._objekteBearbeiten(); });
         if (id == u"kommentar_vor")
-            return mit([](PdfEditor& e) { e._kommentarSpringen(1); });
+            return mit([](PdfEditor& e) { e.kontext()._kommentarSpringen(1); });
         if (id == u"kommentar_zurueck")
-            return mit([](PdfEditor& e) { e._kommentarSpringen(-1); });
+            return mit([](PdfEditor& e) { e.kontext()._kommentarSpringen(-1); });
         if (id == u"abflachen")
-            return mit([](PdfEditor& e) { e._abflachen(); });
+            return mit([](PdfEditor& e) { e.kontext()._abflachen(); });
         if (id == u"kommentare_loeschen")
-            return mit([](PdfEditor& e) { e._kommentareLoeschen(); });
+            return mit([](PdfEditor& e) { e.kontext()._kommentareLoeschen(); });
         if (id == u"kommentare_aus")
             return mit([](PdfEditor& e) { e._kommentareUmschalten(); });
         if (id == u"ansicht_zurueck")
-            return mit([](PdfEditor& e) { e._ansichtVerlaufGehen(-1); });
+            return mit([](PdfEditor& e) { e.kontext()._ansichtVerlaufGehen(-1); });
         if (id == u"ansicht_vor")
-            return mit([](PdfEditor& e) { e._ansichtVerlaufGehen(1); });
+            return mit([](PdfEditor& e) { e.kontext()._ansichtVerlaufGehen(1); });
         if (id == u"erste_seite")
-            return mit([](PdfEditor& e) { e._zuSeite(0); });
+            return mit([](PdfEditor& e) { e.kontext()._zuSeite(0); });
         if (id == u"letzte_seite")
-            return mit([](PdfEditor& e) { e._zuSeite(std::max(0, e._b().seitenzahl() - 1)); });
+            return mit([](PdfEditor& e) { e.kontext()._zuSeite(std::max(0, e._b().seitenzahl() - 1)); });
         if (id == u"zoom_echt")
-            return mit([](PdfEditor& e) { e._zoomAuf(QStringLiteral("echt")); });
+            return mit([](PdfEditor& e) { e.kontext()._zoomAuf(QStringLiteral("echt")); });
         if (id == u"zoom_breite")
-            return mit([](PdfEditor& e) { e._zoomAuf(QStringLiteral("breite")); });
+            return mit([](PdfEditor& e) { e.kontext()._zoomAuf(QStringLiteral("breite")); });
         if (id == u"zoom_seite")
-            return mit([](PdfEditor& e) { e._zoom(0); });
+            return mit([](PdfEditor& e) { e.kontext()._zoom(0); });
         if (id == u"lesemodus")
-            return mit([](PdfEditor& e) { e._lesemodusSetzen(!e.lesemodus()); });
+            return mit([](PdfEditor& e) { e.kontext()._lesemodusSetzen(!e.lesemodus()); });
         if (id == u"ansicht_rechts")
-            return mit([](PdfEditor& e) { e._ansichtDrehen(1); });
+            return mit([](PdfEditor& e) { e.kontext()._ansichtDrehen(1); });
         if (id == u"ansicht_links")
-            return mit([](PdfEditor& e) { e._ansichtDrehen(3); });
+            return mit([](PdfEditor& e) { e.kontext()._ansichtDrehen(3); });
         if (id == u"duenne_linien")
-            return mit([](PdfEditor& e) { e._duenneLinienSetzen(!e.duenneLinien()); });
+            return mit([](PdfEditor& e) { e.kontext()._duenneLinienSetzen(!e.duenneLinien()); });
         if (id == u"anhaenge")
             return mit([](PdfEditor& e) { e._anhaenge(); });
         if (id == u"transparenzgitter")
             return mit([](PdfEditor& e) { e._transparenzgitterUmschalten(); });
         if (id == u"uebergaenge")
-            return mit([](PdfEditor& e) { e._seitenuebergaenge(); });
+            return mit([](PdfEditor& e) { e.kontext()._seitenuebergaenge(); });
         if (id == u"hilfslinien")
-            return mit([](PdfEditor& e) { e._hilfslinienDialog(); });
+            return mit([](PdfEditor& e) { e.kontext()._hilfslinienDialog(); });
         if (id == u"praesentation")
-            return mit([](PdfEditor& e) { e._praesentation(); });
+            return mit([](PdfEditor& e) { e.kontext()._praesentation(); });
         if (id == u"begriffe")
-            return mit([](PdfEditor& e) { e._begriffeHervorheben(); });
+            return mit([](PdfEditor& e) { e.kontext()._begriffeHervorheben(); });
         if (id == u"geteilt")
-            return mit([](PdfEditor& e) { e._geteiltSetzen(!e.geteilt()); });
+            return mit([](PdfEditor& e) { e.kontext()._geteiltSetzen(!e.geteilt()); });
         static const QList<std::pair<const char16_t*, FormularAktion>> formularAktionen = {
             {u"formular_erkennen", FormularAktion::erkennen},
             {u"formular_tabs", FormularAktion::tabReihenfolge},
@@ -113,13 +113,13 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
         };
         for (const auto& [schluessel, aktion] : formularAktionen)
             if (id == QStringView(schluessel))
-                return mit([aktion = aktion](PdfEditor& e) { e._formularAktion(aktion); });
+                return mit([aktion = aktion](PdfEditor& e) { e.kontext()._formularAktion(aktion); });
         if (id == u"formular_rechenfolge")
-            return mit([](PdfEditor& e) { e._rechenfolge(); });
+            return mit([](PdfEditor& e) { e.kontext()._rechenfolge(); });
         if (id == u"schwaerzen")
-            return mit([](PdfEditor& e) { e._schwaerzenAnwenden(); });
+            return mit([](PdfEditor& e) { e.kontext()._schwaerzenAnwenden(); });
         if (id == u"muster_schwaerzen")
-            return mit([](PdfEditor& e) { e._musterSchwaerzen(); });
+            return mit([](PdfEditor& e) { e.kontext()._musterSchwaerzen(); });
         if (id == u"einstellungen")
             return mit([](PdfEditor& e) { einstellungen_dialog::einstellungenZeigen(&e); });
         return {};
@@ -129,20 +129,20 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
 }  // namespace
 
 void PdfEditor::_kommentareUmschalten() {
-    _zustand([this] { _kommentareAus = !_kommentareAus; });
+    _zustand([this] { _anzeige.kommentareAus = !_anzeige.kommentareAus; });
     // A hidden comment cannot stay selected.
     _steuerung->auswaehlen(std::nullopt);
     _steuerung->benachrichtigen();
 }
 
 void PdfEditor::_transparenzgitterUmschalten() {
-    _zustand([this] { _transparenzgitter = !_transparenzgitter; });
+    _zustand([this] { _anzeige.transparenzgitter = !_anzeige.transparenzgitter; });
     // A document the viewer opens later gets the same background when it
     // is ready.
     for (PdfAnsicht* ansicht : {_ansicht, _zweite}) {
         if (!ansicht || !ansicht->dokument())
             continue;
-        ansicht->dokument()->setzeBackgroundOverride(_transparenzgitter ? std::optional<quint32>(0) : std::nullopt);
+        ansicht->dokument()->setzeBackgroundOverride(_anzeige.transparenzgitter ? std::optional<quint32>(0) : std::nullopt);
         ansicht->alleNeuZeichnen();
     }
 }
@@ -193,12 +193,12 @@ void PdfEditor::_hauptmenue(bool seitenModus) {
     z.offeneDokumente = static_cast<int>(Arbeitsbereich::instanz().dokumente().size());
     z.verlaufIndex = _verlaufIndex;
     z.verlaufLaenge = static_cast<int>(_verlauf.size());
-    z.kommentareAus = _kommentareAus;
-    z.lesemodus = _lesemodus;
-    z.duenneLinien = _duenneLinien;
-    z.geteilt = _geteilt;
-    z.vorgemerkteSchwaerzungen = _vorgemerkteSchwaerzungen();
-    z.transparenzgitter = _transparenzgitter;
+    z.kommentareAus = _anzeige.kommentareAus;
+    z.lesemodus = _anzeige.lesemodus;
+    z.duenneLinien = _anzeige.duenneLinien;
+    z.geteilt = _anzeige.geteilt;
+    z.vorgemerkteSchwaerzungen = kontext()._vorgemerkteSchwaerzungen();
+    z.transparenzgitter = _anzeige.transparenzgitter;
     const hauptmenue::Aktionen aktionen = editorAktionen(this);
     // The probe reads folders and this runs on every rebuild: it is asked
     // only while the editor offers the command it describes.
@@ -220,7 +220,7 @@ void PdfEditor::_hauptmenueOeffnen() {
     }
     // Marks come and go without a rebuild of the editor: their count is
     // taken when the menu opens.
-    _menueStand.vorgemerkteSchwaerzungen = _vorgemerkteSchwaerzungen();
+    _menueStand.vorgemerkteSchwaerzungen = kontext()._vorgemerkteSchwaerzungen();
     const hauptmenue::Menue m = hauptmenue::bauen(_menueStand, editorAktionen(this));
     QPointer<PdfEditor> s(this);
     QMenu* menue = hauptmenue::menueBauen(

@@ -3,7 +3,7 @@
 #include "screens/pdf_editor.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_steuerung.h"
@@ -96,9 +96,9 @@ void PdfEditor::_ansichtVerlaufGehen(int richtung) {
 }
 
 void PdfEditor::_ansichtDrehen(int vierteltakte) {
-    _zustand([&] { _drehung = ((_drehung + vierteltakte) % 4 + 4) % 4; });
-    _meldung(_drehung == 0 ? sprache::tr("Ansicht wieder ungedreht")
-                           : sprache::tr("Ansicht um {0}° gedreht, das Dokument bleibt unverändert", {_drehung * 90}));
+    _zustand([&] { _anzeige.drehung = ((_anzeige.drehung + vierteltakte) % 4 + 4) % 4; });
+    _meldung(_anzeige.drehung == 0 ? sprache::tr("Ansicht wieder ungedreht")
+                           : sprache::tr("Ansicht um {0}° gedreht, das Dokument bleibt unverändert", {_anzeige.drehung * 90}));
 }
 
 void PdfEditor::_vorschauAendern(int schritt) {

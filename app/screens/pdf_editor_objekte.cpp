@@ -158,7 +158,7 @@ zukunft::Ablauf<void> PdfEditor::_objekteBearbeiten() {
         _meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
         co_return;
     }
-    const QFuture<std::optional<std::pair<int, PdfRechteck>>> platzF = _signaturPlatzAufziehen(
+    const QFuture<std::optional<std::pair<int, PdfRechteck>>> platzF = kontext()._signaturPlatzAufziehen(
         sprache::tr("Objekt antippen oder einen Rahmen um mehrere Objekte aufziehen (Esc bricht ab)"));
     const std::optional<std::pair<int, PdfRechteck>> platz = co_await zukunft::warten(platzF);
     if (!selbst || !platz || platz->first < 0 || platz->first >= _b().seitenzahl())
@@ -212,7 +212,7 @@ zukunft::Ablauf<void> PdfEditor::_objekteBearbeiten() {
         } else if (*aktion == u"verschieben") {
             _steuerung->objektRahmenSetzen(seite, {vereint});
             const QFuture<std::optional<std::pair<int, PdfRechteck>>> zielF =
-                _signaturPlatzAufziehen(sprache::tr("Neue Stelle antippen: dorthin kommt die Mitte der Auswahl"));
+                kontext()._signaturPlatzAufziehen(sprache::tr("Neue Stelle antippen: dorthin kommt die Mitte der Auswahl"));
             const std::optional<std::pair<int, PdfRechteck>> ziel = co_await zukunft::warten(zielF);
             if (!selbst || !ziel)
                 co_return;

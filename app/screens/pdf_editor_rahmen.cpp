@@ -6,8 +6,8 @@
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten_auswahl.h"
-#include "data/einstellungen.h"
-#include "data/fehler.h"
+#include "kern/einstellungen.h"
+#include "kern/fehler.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
 #include "theme.h"
@@ -68,7 +68,7 @@ void PdfEditor::_rahmenBauen() {
 
     _leisteKnopf = leistenKnopf(_appLeiste, "seitenleiste");
     _leisteKnopf->setCheckable(true);
-    connect(_leisteKnopf, &QToolButton::clicked, this, [this] { _seitenleisteUmschalten(); });
+    connect(_leisteKnopf, &QToolButton::clicked, this, [this] { kontext()._seitenleisteUmschalten(); });
     _rueckgaengigKnopf = leistenKnopf(_appLeiste, "rueckgaengig");
     connect(_rueckgaengigKnopf, &QToolButton::clicked, this, [this] { _rueckgaengig(); });
     _wiederholenKnopf = leistenKnopf(_appLeiste, "wiederholen");
@@ -80,10 +80,10 @@ void PdfEditor::_rahmenBauen() {
         if (_modus == EditorModus::lesen)
             _modusSetzen(EditorModus::seiten);
         else
-            _zurLeseansicht();
+            kontext()._zurLeseansicht();
     });
     _speichernKnopf = leistenKnopf(_appLeiste, "speichern");
-    connect(_speichernKnopf, &QToolButton::clicked, this, [this] { _speichern(); });
+    connect(_speichernKnopf, &QToolButton::clicked, this, [this] { kontext()._speichern(); });
     // The place for the buttons of the commands that follow (text
     // recognition, search, the main menu).
     _appLeisteEnde = new QWidget(_appLeiste);
@@ -100,14 +100,14 @@ void PdfEditor::_rahmenBauen() {
     zeile->addWidget(_speichernKnopf);
     zeile->addWidget(_appLeisteEnde);
     _menueKnopf = leistenKnopf(_appLeiste, "menue");
-    connect(_menueKnopf, &QToolButton::clicked, this, [this] { _hauptmenueOeffnen(); });
+    connect(_menueKnopf, &QToolButton::clicked, this, [this] { kontext()._hauptmenueOeffnen(); });
     zeile->addWidget(_menueKnopf);
     wurzel->addWidget(_appLeiste);
 
     // The two screens are built inside the stack that holds them.
     _koerper = new QStackedWidget(this);
     _koerper->setObjectName(QStringLiteral("editor_koerper"));
-    _lesen = _leseansichtBauen();
+    _lesen = kontext()._leseansichtBauen();
     _organisator = _seitenBauen();
     _koerper->addWidget(_lesen);
     _koerper->addWidget(_organisator);
@@ -135,7 +135,7 @@ QWidget* PdfEditor::_seitenBauen() {
     _raster = new SeitenRaster(QStringLiteral("seite_"), seite);
     _raster->setObjectName(QStringLiteral("seiten_raster"));
     connect(_raster, &SeitenRaster::angetippt, this, [this](int i) { _markierungUmschalten(i); });
-    connect(_raster, &SeitenRaster::verschoben, this, [this](int von, int nach) { _seiteVerschieben(von, nach); });
+    connect(_raster, &SeitenRaster::verschoben, this, [this](int von, int nach) { kontext()._seiteVerschieben(von, nach); });
     spalte->addWidget(_raster, 1);
 
     auto* leiste = new QWidget(seite);
@@ -155,13 +155,13 @@ QWidget* PdfEditor::_seitenBauen() {
     _alleKnopf = leistenKnopf(leiste, "alle_markieren");
     connect(_alleKnopf, &QToolButton::clicked, this, [this] { _alleMarkierenUmschalten(); });
     _linksKnopf = leistenKnopf(leiste, "links_drehen");
-    connect(_linksKnopf, &QToolButton::clicked, this, [this] { _markierteDrehen(false); });
+    connect(_linksKnopf, &QToolButton::clicked, this, [this] { kontext()._markierteDrehen(false); });
     _rechtsKnopf = leistenKnopf(leiste, "rechts_drehen");
-    connect(_rechtsKnopf, &QToolButton::clicked, this, [this] { _markierteDrehen(true); });
+    connect(_rechtsKnopf, &QToolButton::clicked, this, [this] { kontext()._markierteDrehen(true); });
     _extrahierenKnopf = leistenKnopf(leiste, "extrahieren");
-    connect(_extrahierenKnopf, &QToolButton::clicked, this, [this] { _extrahieren(); });
+    connect(_extrahierenKnopf, &QToolButton::clicked, this, [this] { kontext()._extrahieren(); });
     _loeschenKnopf = leistenKnopf(leiste, "loeschen");
-    connect(_loeschenKnopf, &QToolButton::clicked, this, [this] { _loeschen(); });
+    connect(_loeschenKnopf, &QToolButton::clicked, this, [this] { kontext()._loeschen(); });
     _mehrKnopf = leistenKnopf(leiste, "seiten_mehr");
     _mehrKnopf->setPopupMode(QToolButton::InstantPopup);
     _mehrKnopf->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
@@ -227,21 +227,21 @@ void PdfEditor::_seitenBefehl(const QString& wert) {
                                                                _b().seitenzahl());
         _zustand([&] { _seitenAuswahl = neu; });
     } else if (wert == u"auswaehlen") {
-        _seitenBereich(BereichsAktion::auswaehlen);
+        kontext()._seitenBereich(BereichsAktion::auswaehlen);
     } else if (wert == u"bereich_loeschen") {
-        _seitenBereich(BereichsAktion::loeschen);
+        kontext()._seitenBereich(BereichsAktion::loeschen);
     } else if (wert == u"bereich_drehen") {
-        _seitenBereich(BereichsAktion::drehen);
+        kontext()._seitenBereich(BereichsAktion::drehen);
     } else if (wert == u"aufteilen") {
-        _aufteilen();
+        kontext()._aufteilen();
     } else if (wert == u"zuschneiden") {
-        _zuschneiden();
+        kontext()._zuschneiden();
     } else if (wert == u"groesse") {
-        _groesseAendern();
+        kontext()._groesseAendern();
     } else if (wert == u"groesser") {
-        _vorschauAendern(1);
+        kontext()._vorschauAendern(1);
     } else if (wert == u"kleiner") {
-        _vorschauAendern(-1);
+        kontext()._vorschauAendern(-1);
     } else {
         // The page commands behind the other entries are not part of the
         // system yet: the user learns so instead of seeing nothing happen.
@@ -284,7 +284,7 @@ void PdfEditor::resizeEvent(QResizeEvent* ereignis) {
     _fortschritt->setGeometry(0, appLeistenHoehe, width(), fortschrittHoehe);
     _rahmenAktualisieren();
     if (_werkzeugleiste)
-        _werkzeugleisteAktualisieren();
+        kontext()._werkzeugleisteAktualisieren();
 }
 
 // ---- rebuilding ---------------------------------------------------------------------
@@ -298,7 +298,7 @@ void PdfEditor::_rahmenAktualisieren() {
     _titel->setProperty("volltitel", titel);
 
     _leisteKnopf->setVisible(lesen);
-    _leisteKnopf->setChecked(seitenleisteGezeigt());
+    _leisteKnopf->setChecked(kontext().seitenleisteGezeigt());
     _rueckgaengigKnopf->setEnabled(_b().kannRueckgaengig());
     _wiederholenKnopf->setEnabled(_b().kannWiederholen());
     const QColor f = theme::aktuell().text;
@@ -310,7 +310,7 @@ void PdfEditor::_rahmenAktualisieren() {
     _speichernKnopf->setEnabled(frei);
     _menueKnopf->setToolTip(sprache::tr("Menü"));
     _menueKnopf->setEnabled(frei);
-    _hauptmenue(!lesen);
+    kontext()._hauptmenue(!lesen);
 
     _fortschritt->setVisible(!frei);
     if (!frei)
@@ -350,7 +350,7 @@ void PdfEditor::_modusSetzen(EditorModus modus) {
     if (modus == _modus)
         return;
     if (modus == EditorModus::lesen) {
-        _zurLeseansicht();
+        kontext()._zurLeseansicht();
         return;
     }
     _zustand([&] { _modus = modus; });

@@ -94,7 +94,7 @@ AnmerkungPtr schwaerzMarke(const PdfRechteck& r) {
 }  // namespace
 
 QFuture<bool> PdfEditor::_schwaerzenAnwenden(bool fragen) {
-    const int flaechen = _vorgemerkteSchwaerzungen();
+    const int flaechen = kontext()._vorgemerkteSchwaerzungen();
     if (flaechen == 0) {
         _meldung(sprache::tr("Nichts vorgemerkt. Mit dem Werkzeug \"Schwärzen\" Bereiche aufziehen oder in der Suche "
                              "\"Treffer schwärzen\" wählen."));

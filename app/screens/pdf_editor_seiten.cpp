@@ -5,11 +5,11 @@
 #include "screens/pdf_editor.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/zukunft.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/schuetzen_dialoge.h"
 #include "widgets/seiten_bereich_dialog.h"
@@ -39,16 +39,6 @@ QSet<int> alleSeiten(int anzahl) {
 }
 
 }  // namespace
-
-bool PdfEditor::_verfuegbar(bool vorhanden, const QString& sonst) {
-    if (!vorhanden)
-        _meldung(sonst);
-    return vorhanden;
-}
-
-bool PdfEditor::_angeboten(bool vorhanden, const QString& titel) {
-    return _verfuegbar(vorhanden, sprache::tr("„{0}“ ist noch nicht verfügbar", {titel}));
-}
 
 void PdfEditor::_markierteDrehen(bool imUhrzeigersinn) {
     if (_seitenAuswahl.isEmpty())
@@ -109,12 +99,12 @@ void PdfEditor::_seitenMenue(int index, const QPoint& fenster) {
         {"bereich_drehen", "Seiten drehen …", aendern, [](PdfEditor& e) { e._seitenBereich(BereichsAktion::drehen); }},
         {nullptr, nullptr, true, {}},
         {"auswaehlen", "Seiten auswählen …", true, [](PdfEditor& e) { e._seitenBereich(BereichsAktion::auswaehlen); }},
-        {"neuer_stempel", "Neuer Stempel aus Seite …", true, [index](PdfEditor& e) { e._stempelAusSeite(index); }},
+        {"neuer_stempel", "Neuer Stempel aus Seite …", true, [index](PdfEditor& e) { e.kontext()._stempelAusSeite(index); }},
         {nullptr, nullptr, true, {}},
-        {"groesser", "Vorschau vergrößern", stufe < 4, [](PdfEditor& e) { e._vorschauAendern(1); }},
-        {"kleiner", "Vorschau verkleinern", stufe > 0, [](PdfEditor& e) { e._vorschauAendern(-1); }},
+        {"groesser", "Vorschau vergrößern", stufe < 4, [](PdfEditor& e) { e.kontext()._vorschauAendern(1); }},
+        {"kleiner", "Vorschau verkleinern", stufe > 0, [](PdfEditor& e) { e.kontext()._vorschauAendern(-1); }},
         {nullptr, nullptr, true, {}},
-        {"drucken", "Drucken …", true, [](PdfEditor& e) { e._drucken(); }},
+        {"drucken", "Drucken …", true, [](PdfEditor& e) { e.kontext()._drucken(); }},
     };
     auto* menue = new QMenu(this);
     menue->setObjectName(QStringLiteral("seitenmenue"));

@@ -8,11 +8,11 @@
 
 #include "data/anmerkungen/anmerkung.h"
 #include "data/dokument/pdf_bearbeitung.h"
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "data/formular/formular.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/frage_dialog.h"
 #include "widgets/navigator.h"
@@ -137,7 +137,7 @@ QFuture<bool> PdfEditor::_vorDemSpeichern() {
                           if (a == frage_dialog::Antwort::abbrechen || !selbst)
                               return QtFuture::makeReadyFuture(false);
                           // Black boxes without the question: the user chose to redact.
-                          return selbst->_schwaerzenAnwenden(false);
+                          return selbst->kontext()._schwaerzenAnwenden(false);
                       })
                       .unwrap();
               })
@@ -211,7 +211,7 @@ QFuture<void> PdfEditor::_speichern() {
                             if (!selbst)
                                 return;
                             selbst->_gespeichertMerken(*vorher, ergebnis->uebersprungen);
-                            selbst->_meldung(selbst->_mitTextHinweis(gespeichertText(
+                            selbst->_meldung(selbst->kontext()._mitTextHinweis(gespeichertText(
                                 bearbeitung->schutz().has_value(), ergebnis->uebersprungen, bearbeitung->name())));
                         });
                 })
@@ -255,7 +255,7 @@ QFuture<void> PdfEditor::_speichernUnter() {
                                   if (!selbst)
                                       return;
                                   selbst->_gespeichertMerken(*vorher, *uebersprungen);
-                                  selbst->_meldung(selbst->_mitTextHinweis(
+                                  selbst->_meldung(selbst->kontext()._mitTextHinweis(
                                       gespeichertText(false, *uebersprungen, bearbeitung->name())));
                               });
                 })

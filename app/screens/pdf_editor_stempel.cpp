@@ -10,7 +10,7 @@
 #include "data/anmerkungen/bild_stempel.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten_werkzeuge.h"
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/zukunft.h"
@@ -108,7 +108,7 @@ zukunft::Ablauf<void> PdfEditor::_stempelAusSeite(int index) {
     const double w = eintrag->seite->breite(), h = eintrag->seite->hoehe();
     const double skala = std::min(1800 / std::max(w, h), 200.0 / 72);
     const int breite = std::max(1, static_cast<int>(std::lround(w * skala)));
-    const QList<AnmerkungPtr> anmerkungen = _sichtbareAnmerkungen(index);
+    const QList<AnmerkungPtr> anmerkungen = kontext()._sichtbareAnmerkungen(index);
     using Varianten = std::pair<std::optional<QByteArray>, std::optional<QByteArray>>;
     // None while the page gave no image: the command then ends quietly.
     auto varianten = std::make_shared<std::optional<Varianten>>();
@@ -159,7 +159,7 @@ bool PdfEditor::_kopieren(bool ausschneiden) {
     const auto [breite, hoehe] = seiten_werkzeuge::ungedrehteGroesse(*_b().eintraege()[seite]->seite);
     AnmerkungsAblage::setzen(auswahl, ausschneiden, breite, hoehe, &_b(), seite);
     if (ausschneiden)
-        _auswahlLoeschen();
+        kontext()._auswahlLoeschen();
     _meldung(ausschneiden ? sprache::tr("{0} Anmerkung(en) ausgeschnitten", {auswahl.size()})
                           : sprache::tr("{0} Anmerkung(en) kopiert", {auswahl.size()}));
     return true;

@@ -5,7 +5,7 @@
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/dokument_werkzeuge.h"
 #include "data/dokument/pdf_bearbeitung.h"
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_steuerung.h"

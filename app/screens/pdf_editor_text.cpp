@@ -48,7 +48,7 @@ void PdfEditor::_wennAnsichtAktuell(std::function<void(bool)> weiter, int runde)
         return;
     }
     const std::shared_ptr<AnsichtDokument> dokument = _viewer->istBereit() ? _viewer->dokument() : nullptr;
-    if (dokument && _bereitQuelle == _quellName() && !dokument->istGeschlossen()) {
+    if (dokument && _bereitQuelle == kontext()._quellName() && !dokument->istGeschlossen()) {
         weiter(true);
         return;
     }

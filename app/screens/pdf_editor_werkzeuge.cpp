@@ -18,36 +18,36 @@ namespace velmor {
 
 WerkzeugleistenRueckrufe PdfEditor::_werkzeugRueckrufe() {
     WerkzeugleistenRueckrufe r;
-    r.stil = [this](const AnmerkungsSteuerung::StilAenderung& s) { _stil(s); };
-    r.auswahlLoeschen = [this] { _auswahlLoeschen(); };
-    r.sammelUnterschrift = [this] { _sammelUnterschrift(); };
+    r.stil = [this](const AnmerkungsSteuerung::StilAenderung& s) { kontext()._stil(s); };
+    r.auswahlLoeschen = [this] { kontext()._auswahlLoeschen(); };
+    r.sammelUnterschrift = [this] { kontext()._sammelUnterschrift(); };
     // Filling the clipboard brings the paste button; the bar is renewed
     // after the click that called, never inside it.
     r.kopieren = [this] {
-        if (_kopieren(false))
+        if (kontext()._kopieren(false))
             QTimer::singleShot(0, this, [this] { _werkzeugleisteAktualisieren(); });
     };
     r.ausschneiden = [this] {
-        if (_kopieren(true))
+        if (kontext()._kopieren(true))
             QTimer::singleShot(0, this, [this] { _werkzeugleisteAktualisieren(); });
     };
     if (!AnmerkungsAblage::leer())
-        r.einfuegen = [this] { _einfuegen(); };
-    r.auswahlText = [this] { _auswahlText(); };
-    r.massstabWaehlen = [this] { _massstabWaehlen(); };
-    r.unterschriftEinfuegen = [this] { _unterschriftEinfuegen(); };
-    r.stempelEinfuegen = [this] { _stempel(); };
-    r.bildEinfuegen = [this] { _bildEinfuegen(); };
-    r.anhangKommentar = [this] { _anhangKommentar(); };
-    r.tonKommentar = [this] { _tonKommentar(); };
+        r.einfuegen = [this] { kontext()._einfuegen(); };
+    r.auswahlText = [this] { kontext()._auswahlText(); };
+    r.massstabWaehlen = [this] { kontext()._massstabWaehlen(); };
+    r.unterschriftEinfuegen = [this] { kontext()._unterschriftEinfuegen(); };
+    r.stempelEinfuegen = [this] { kontext()._stempel(); };
+    r.bildEinfuegen = [this] { kontext()._bildEinfuegen(); };
+    r.anhangKommentar = [this] { kontext()._anhangKommentar(); };
+    r.tonKommentar = [this] { kontext()._tonKommentar(); };
     if (!_b().ebenen().isEmpty())
-        r.auswahlEbene = [this] { _auswahlEbene(); };
+        r.auswahlEbene = [this] { kontext()._auswahlEbene(); };
     if (_b().seitenzahl() >= 2)
-        r.auswahlWiederholen = [this] { _auswahlWiederholen(); };
+        r.auswahlWiederholen = [this] { kontext()._auswahlWiederholen(); };
     // The command behind this control is not part of the system yet: the
     // user learns so instead of seeing nothing happen.
     r.auswahlSkalieren = [this](double) { _angeboten(false, sprache::tr("Größer")); };
-    r.formularAktion = [this](FormularAktion a) { _formularAktion(a); };
+    r.formularAktion = [this](FormularAktion a) { kontext()._formularAktion(a); };
     return r;
 }
 

@@ -1,8 +1,8 @@
 #include "screens/startseite.h"
 
-#include "data/einstellungen.h"
-#include "data/fehler.h"
-#include "data/zusammenfuehren_sammler.h"
+#include "kern/einstellungen.h"
+#include "kern/fehler.h"
+#include "kern/zusammenfuehren_sammler.h"
 #include "l10n/sprache.h"
 #include "plattform/system.h"
 #include "screens/arbeitsbereich.h"

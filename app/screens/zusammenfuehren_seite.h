@@ -3,7 +3,7 @@
 // order, adds more and takes some out. It neither reads nor merges files;
 // the shell merges the list it returns.
 
-#include "data/datei_daten.h"
+#include "kern/datei_daten.h"
 
 #include <QFuture>
 #include <QList>

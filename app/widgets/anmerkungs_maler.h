@@ -9,7 +9,7 @@
 
 #include "data/anmerkungen/anmerkung.h"
 #include "data/formular/formular.h"
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 
 #include <QColor>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "widgets/datei_dialoge.h"
 
 #include "data/umwandlung/export.h"
-#include "data/datei_fehler.h"
+#include "kern/datei_fehler.h"
 #include "l10n/sprache.h"
 #include "plattform/datei_waehler.h"
 

@@ -4,7 +4,7 @@
 // cancelled dialog with none, an empty list or false. The dialogs are the
 // platform picker's (plattform/datei_waehler.h), which tests replace.
 
-#include "data/datei_daten.h"
+#include "kern/datei_daten.h"
 
 #include <QByteArray>
 #include <QFuture>

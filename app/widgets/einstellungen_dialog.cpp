@@ -1,6 +1,6 @@
 #include "widgets/einstellungen_dialog.h"
 
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "l10n/sprache.h"
 #include "theme.h"
 #include "widgets/schalter.h"

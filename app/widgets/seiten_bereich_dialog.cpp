@@ -1,6 +1,6 @@
 #include "widgets/seiten_bereich_dialog.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "l10n/sprache.h"
 
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #include "widgets/seitenleiste_inhalt.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
 #include "theme.h"

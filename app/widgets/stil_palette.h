@@ -9,7 +9,7 @@
 // "stil_dialog" with the field "stil_name" and the button "stil_ok".
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 
 #include <QPointer>
 #include <QToolButton>

@@ -2,7 +2,7 @@
 // What the text menu makes of selected text: the address of a web search
 // for it, and the line rectangles of a selected range.
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 
 #include <QList>
 #include <QString>

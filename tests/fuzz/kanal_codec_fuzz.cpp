@@ -1,7 +1,7 @@
 // The channel codec on any bytes: every decoder either refuses them with a
 // FormatFehler or gives a value whose encoding reads back to the same
 // encoding.
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "fuzz_pruefen.h"
 #include "plattform/kanal_codec.h"
 

@@ -3,7 +3,7 @@
 // before it in place and reads back as a file with one more section.
 #include "data/anmerkungen/anmerkungen_nachtrag.h"
 #include "data/dokument/dokument_werkzeuge.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/formular/formular_nachtrag.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/struktur/struktur_nachtrag.h"

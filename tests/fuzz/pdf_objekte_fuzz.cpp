@@ -1,6 +1,6 @@
 // The tolerant object reader over whole files: it never fails, and every
 // access gives a value or none.
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_objekte.h"
 #include "fuzz_pruefen.h"
 

@@ -1,6 +1,6 @@
 // The value parser on any text: it either fails with a FormatFehler or gives
 // a value whose written text reads back to a value written the same way.
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_objekte.h"
 #include "fuzz_pruefen.h"
 

@@ -1,7 +1,7 @@
 // The incremental writer over whole files: reading either fails with one of
 // the system's errors or succeeds, and an update appended to a file that was
 // read is read back with its new object in force.
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "fuzz_pruefen.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // A page of images, text and a shape for the tests of page-object editing.
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 #include "gemeinsam/testhilfe.h"
 
 #include <QByteArray>

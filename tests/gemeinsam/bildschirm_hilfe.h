@@ -3,7 +3,7 @@
 // German interface, and a way to let posted events (deferred deletes,
 // language refreshes) run.
 
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "l10n/sprache.h"
 #include "main.h"

@@ -6,7 +6,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "screens/pdf_editor.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 
 #include <QByteArray>
 #include <QDialog>

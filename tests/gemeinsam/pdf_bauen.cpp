@@ -1,6 +1,6 @@
 #include "gemeinsam/pdf_bauen.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_objekte.h"
 
 #include <QFile>

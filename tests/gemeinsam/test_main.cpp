@@ -1,7 +1,7 @@
 // Shared main of every test program: a QApplication on the offscreen
 // platform with a fixed font, and a private settings folder so no test ever
 // touches the user's settings.
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,7 +1,7 @@
 #pragma once
 // Failures of futures in tests.
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "gemeinsam/ansicht_hilfe.h"
 
 #include <QFuture>

@@ -65,6 +65,24 @@ Regeln regelnAus(const QString& readme, QStringList& fehler) {
     return regeln;
 }
 
+// The folders whose files are rooms of their own, from the sentences
+// "Within `folder`, a file includes of its own folder only its own header
+// and `a.h`, `b.h`." of README.md: folder → the shared headers.
+Regeln waendeAus(const QString& readme) {
+    Regeln waende;
+    const QRegularExpression satz(
+        QStringLiteral(R"(Within `([^`]+)`, a file includes of its own folder only its own header\s+and ((?:`[^`]+`[,\s]*)+))"));
+    const QRegularExpression name(QStringLiteral("`([^`]+)`"));
+    for (auto it = satz.globalMatch(readme); it.hasNext();) {
+        const auto m = it.next();
+        QStringList geteilt;
+        for (auto n = name.globalMatch(m.captured(2)); n.hasNext();)
+            geteilt << n.next().captured(1);
+        waende.insert(m.captured(1), geteilt);
+    }
+    return waende;
+}
+
 // Everything a folder may include: what its row names and, through them,
 // whatever those may include.
 QSet<QString> erlaubt(const Regeln& regeln, const QString& ordner) {
@@ -94,7 +112,7 @@ QString einheit(const QString& relativ) {
 
 // Every include that breaks the rules, and every folder without a row, as
 // "file:line: …" below `wurzel` (the source tree).
-QStringList verstoesse(const QString& wurzel, const Regeln& regeln) {
+QStringList verstoesse(const QString& wurzel, const Regeln& regeln, const Regeln& waende = {}) {
     QStringList gefunden;
     const QDir basis(wurzel);
     for (const auto& [ordner, unterhalb] : {std::pair{QStringLiteral("app"), true}, {QStringLiteral("host"), true}}) {
@@ -128,6 +146,18 @@ QStringList verstoesse(const QString& wurzel, const Regeln& regeln) {
                 if (ziel.isEmpty() || !(ziel.startsWith(QStringLiteral("app/")) || ziel.startsWith("host/")))
                     continue;
                 const QString nach = einheit(ziel);
+                if (nach == von && waende.contains(von)) {
+                    // A room of its own: its own header and the shared ones.
+                    const QFileInfo zielDatei(ziel);
+                    if (zielDatei.completeBaseName() != QFileInfo(pfad).completeBaseName() &&
+                        !waende.value(von).contains(zielDatei.fileName()))
+                        gefunden << QStringLiteral("%1:%2: includes %3, but a file of %4 includes only its own "
+                                                   "header and the shared ones")
+                                        .arg(relativ)
+                                        .arg(i + 1)
+                                        .arg(name, von);
+                    continue;
+                }
                 if (nach != von && !darf.contains(nach))
                     gefunden << QStringLiteral("%1:%2: includes %3, but %4 may not include %5")
                                     .arg(relativ)
@@ -155,8 +185,39 @@ TEST(Haus, IncludesLaufenInEineRichtung) {
     for (auto it = regeln.cbegin(); it != regeln.cend(); ++it)
         EXPECT_FALSE(erlaubt(regeln, it.key()).contains(it.key()))
             << it.key().toStdString() << " may include itself through a cycle";
-    const QStringList gefunden = verstoesse(quellOrdner(), regeln);
+    const QString readme = lesen(quellOrdner() + "/README.md");
+    const Regeln waende = waendeAus(readme);
+    EXPECT_TRUE(waende.contains(QStringLiteral("screens/editor")));
+    const QStringList gefunden = verstoesse(quellOrdner(), regeln, waende);
     EXPECT_TRUE(gefunden.isEmpty()) << gefunden.join(u'\n').toStdString();
+}
+
+// A command family of the editor that includes another family is caught;
+// its own header and the shared context are not.
+TEST(Haus, FamilieIncludiertKeineAndere) {
+    QTemporaryDir dir;
+    const QString w = dir.path();
+    const QString readme = QStringLiteral(
+        "| folder | holds | may include |\n|---|---|---|\n| `widgets` | w | |\n"
+        "| `screens/editor` | families | `widgets` |\n\n"
+        "Within `screens/editor`, a file includes of its own folder only its own header\nand `kontext.h`.\n");
+    schreiben(w + "/README.md", readme.toUtf8());
+    schreiben(w + "/app/widgets/knopf.h", "#pragma once\n");
+    schreiben(w + "/app/screens/editor/kontext.h", "#pragma once\n");
+    schreiben(w + "/app/screens/editor/suche.h", "#pragma once\n#include \"screens/editor/kontext.h\"\n");
+    schreiben(w + "/app/screens/editor/suche.cpp",
+              "#include \"screens/editor/suche.h\"\n#include \"widgets/knopf.h\"\n");
+    schreiben(w + "/app/screens/editor/stempel.cpp",
+              "#include \"screens/editor/kontext.h\"\n#include \"screens/editor/suche.h\"\n");
+
+    QStringList fehler;
+    const Regeln regeln = regelnAus(readme, fehler);
+    ASSERT_TRUE(fehler.isEmpty()) << fehler.join(u'\n').toStdString();
+    const QStringList gefunden = verstoesse(w, regeln, waendeAus(readme));
+    ASSERT_EQ(gefunden.size(), 1) << gefunden.join(u'\n').toStdString();
+    EXPECT_EQ(gefunden[0], QStringLiteral("app/screens/editor/stempel.cpp:2: includes screens/editor/suche.h, but "
+                                          "a file of screens/editor includes only its own header and the shared "
+                                          "ones"));
 }
 
 // The checker itself, on a small tree with a planted include against the

@@ -2,7 +2,7 @@
 // the bytes are the standard layout, and bytes that are not one
 // well-formed message are refused with FormatFehler.
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "plattform/kanal_codec.h"
 
 #include <QList>

@@ -2,7 +2,7 @@
 // and UDF files; the application's end of the system channel.
 
 #include "gemeinsam/engine_hilfe.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "plattform/engine_objekte.h"
 #include "plattform/kanal.h"

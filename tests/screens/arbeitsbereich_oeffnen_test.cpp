@@ -4,8 +4,8 @@
 
 #include "screens/arbeitsbereich.h"
 
-#include "data/einstellungen.h"
-#include "data/fehler.h"
+#include "kern/einstellungen.h"
+#include "kern/fehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/bildschirm_hilfe.h"

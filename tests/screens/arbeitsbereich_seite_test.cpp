@@ -2,7 +2,7 @@
 // the start page, switching and closing tabs with the discard question,
 // the tab menu, the keyboard table and the way back to the start page.
 
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/ansicht_hilfe.h"

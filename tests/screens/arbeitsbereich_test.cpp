@@ -4,7 +4,7 @@
 
 #include "screens/arbeitsbereich.h"
 
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "widgets/navigator.h"

@@ -7,7 +7,7 @@
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
-#include "screens/hauptmenue.h"
+#include "widgets/hauptmenue.h"
 #include "screens/pdf_editor.h"
 
 #include <QAction>

@@ -13,7 +13,7 @@
 #include "gemeinsam/waehler_attrappe.h"
 #include "plattform/ansicht_steuerung.h"
 #include "screens/pdf_editor.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 
 #include <QCheckBox>
 #include <QLabel>

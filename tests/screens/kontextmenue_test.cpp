@@ -8,7 +8,7 @@
 #include "plattform/pdf_ansicht.h"
 #include "screens/falscher_viewer.h"
 #include "screens/pdf_editor.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 #include "widgets/text_kontextmenue.h"
 
 #include <QApplication>

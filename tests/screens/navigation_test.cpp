@@ -8,7 +8,7 @@
 #include "screens/falscher_viewer.h"
 #include "plattform/ansicht_steuerung.h"
 #include "screens/pdf_editor.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 
 #include <QLabel>
 #include <QPromise>

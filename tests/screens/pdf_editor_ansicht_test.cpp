@@ -9,7 +9,7 @@
 #include "gemeinsam/testhilfe.h"
 #include "plattform/pdf_ansicht.h"
 #include "screens/pdf_editor.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -13,7 +13,7 @@
 #include "l10n/sprache.h"
 #include "plattform/pdf_ansicht.h"
 #include "screens/pdf_editor.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 #include "widgets/anmerkungs_ebene.h"
 #include "widgets/seiten_eingabe.h"
 

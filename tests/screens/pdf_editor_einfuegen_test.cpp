@@ -4,14 +4,14 @@
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "plattform/ansicht_steuerung.h"
 #include "screens/pdf_editor.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 #include "widgets/anmerkungs_ebene.h"
 
 #include <QApplication>

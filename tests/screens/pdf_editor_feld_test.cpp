@@ -10,7 +10,7 @@
 #include "gemeinsam/zukunft_hilfe.h"
 #include "plattform/pdf_ansicht.h"
 #include "screens/pdf_editor.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 #include "widgets/anmerkungs_ebene.h"
 
 #include <QDialog>

@@ -12,7 +12,7 @@
 #include "gemeinsam/zukunft_hilfe.h"
 #include "plattform/mail_senden.h"
 #include "screens/pdf_editor.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 
 #include <QDialog>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "screens/pdf_editor.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 #include "widgets/anmerkungs_ebene.h"
 
 #include <QDialog>

@@ -9,7 +9,7 @@
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "screens/pdf_editor.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 
 #include <QCheckBox>
 #include <QDialog>

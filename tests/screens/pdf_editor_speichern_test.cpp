@@ -12,7 +12,7 @@
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "screens/pdf_editor.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 
 #include <QDialog>
 #include <QDir>

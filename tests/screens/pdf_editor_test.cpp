@@ -4,7 +4,7 @@
 // refusal of operations the system does not offer.
 
 #include "data/dokument/pdf_bearbeitung.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -12,7 +12,7 @@
 #include "gemeinsam/waehler_attrappe.h"
 #include "screens/arbeitsbereich.h"
 #include "screens/pdf_editor.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/pdf_ansicht.h"
 #include "widgets/schuetzen_dialoge.h"

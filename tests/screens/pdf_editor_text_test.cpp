@@ -16,7 +16,7 @@
 #include "l10n/sprache.h"
 #include "plattform/ansicht_steuerung.h"
 #include "screens/pdf_editor.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 #include "widgets/anmerkungs_ebene.h"
 #include "widgets/text_auf_seite.h"
 

@@ -6,7 +6,7 @@
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "screens/pdf_editor.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/pdf_ansicht.h"
 #include "widgets/seitenleiste.h"

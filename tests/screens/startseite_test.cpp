@@ -2,7 +2,7 @@
 // files, the legal page and the licences, and the language switch of the
 // root view.
 
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"

@@ -10,7 +10,7 @@
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/text_sucher.h"
 #include "screens/pdf_editor.h"
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 
 #include <QApplication>
 #include <QCheckBox>

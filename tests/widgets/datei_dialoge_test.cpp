@@ -3,7 +3,7 @@
 // file. The picker is the test's stand-in, except in the last tests, which
 // drive the system's own dialog on the offscreen platform.
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "gemeinsam/groessen_grenze.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"

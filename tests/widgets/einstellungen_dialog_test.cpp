@@ -1,6 +1,6 @@
 // The settings dialog: it edits a copy and writes it only on "Speichern".
 
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"

@@ -11,7 +11,7 @@
 // live in anmerkung_formen.cpp, anmerkung_messung.cpp and
 // anmerkung_treffer.cpp.
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 
 #include <QByteArray>
 #include <QDateTime>

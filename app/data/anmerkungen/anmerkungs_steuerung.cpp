@@ -1,6 +1,6 @@
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 
 #include <QTimer>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "data/anmerkungen/barcode_bild.h"
 
 #include "data/anmerkungen/bild_laden.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/formular/formular_austausch.h"
 
 #include <QBuffer>

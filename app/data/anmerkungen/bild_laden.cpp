@@ -1,6 +1,6 @@
 #include "data/anmerkungen/bild_laden.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "l10n/sprache.h"
 
 #include <QBuffer>

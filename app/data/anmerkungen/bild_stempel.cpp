@@ -1,7 +1,7 @@
 #include "data/anmerkungen/bild_stempel.h"
 
-#include "data/einstellungen.h"
-#include "data/fehler.h"
+#include "kern/einstellungen.h"
+#include "kern/fehler.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "data/anmerkungen/messbereich.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"
 #include "l10n/sprache.h"

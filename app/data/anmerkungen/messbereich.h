@@ -3,7 +3,7 @@
 // rectilinear /Measure dictionary) they are stored as, so that other PDF
 // programs measure at the same scale.
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 
 #include <QByteArray>
 #include <QList>

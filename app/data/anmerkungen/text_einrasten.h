@@ -4,7 +4,7 @@
 // and the text that lies under given rectangles can be read. Pure functions
 // apart from loading the page text.
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 
 #include <QFuture>
 #include <QList>

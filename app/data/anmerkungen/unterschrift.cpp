@@ -1,8 +1,8 @@
 #include "data/anmerkungen/unterschrift.h"
 
 #include "data/anmerkungen/bild_laden.h"
-#include "data/fehler.h"
-#include "data/pdf_geometrie.h"
+#include "kern/fehler.h"
+#include "kern/pdf_geometrie.h"
 
 #include <QImage>
 

@@ -3,7 +3,7 @@
 // calculated fields recomputed), and one saved copy of the document per
 // row of a CSV table, the document itself left as it is.
 
-#include "data/datei_daten.h"
+#include "kern/datei_daten.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/formular/formular_austausch.h"
 #include "data/formular/formular_rechnen.h"

@@ -1,6 +1,6 @@
 #include "data/dokument/katalog_uebernahme.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"
 

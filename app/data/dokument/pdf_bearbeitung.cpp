@@ -2,7 +2,7 @@
 
 #include "plattform/zukunft.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 
 #include <QPromise>

@@ -28,7 +28,7 @@
 // duplicating and replacing pages, merging files, extracting pages).
 
 #include "data/anmerkungen/anmerkung.h"
-#include "data/datei_daten.h"
+#include "kern/datei_daten.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/dokument/dokument_werkzeuge.h"
 #include "data/formular/formular.h"

@@ -1,7 +1,7 @@
 // Document-level settings: layers, protection, reading aid, tab order, page
 // transition and attachments stay outside undo and raise their counters;
 // page labels live in the page entries and are undoable steps.
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // the model (one page entry per page, with everything the model keeps per
 // page and per document), read through the engine thread and the own
 // object reader.
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "plattform/zukunft.h"

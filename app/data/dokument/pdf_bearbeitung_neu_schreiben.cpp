@@ -6,7 +6,7 @@
 // across so that the user keeps them on the rewritten pages.
 #include "data/dokument/pdf_bearbeitung.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/zukunft_ablauf.h"
 

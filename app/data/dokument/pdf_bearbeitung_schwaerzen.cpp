@@ -6,7 +6,7 @@
 #include "data/anmerkungen/bild_laden.h"
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/engine/anmerkungen_schreiben.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/schwaerzen/schnappschuss.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"

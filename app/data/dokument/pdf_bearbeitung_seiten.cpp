@@ -8,7 +8,7 @@
 // failure leaves the model as it was and closes what it opened.
 #include "data/dokument/pdf_bearbeitung.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/zukunft_ablauf.h"
 

@@ -14,7 +14,7 @@
 // be opened.
 #include "data/dokument/pdf_bearbeitung.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/dokument/katalog_uebernahme.h"
 #include "data/anmerkungen/anmerkungen_nachtrag.h"
 #include "data/formular/formular_nachtrag.h"

@@ -5,7 +5,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 
 #include "data/dokument/seiten_werkzeuge.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
 #include "plattform/zukunft.h"

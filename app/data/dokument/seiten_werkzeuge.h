@@ -7,7 +7,7 @@
 // lower-left corner. Rotations are clockwise quarter turns; only the count
 // modulo 4 matters.
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 
 #include <QFuture>
 #include <QList>

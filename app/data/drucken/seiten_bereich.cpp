@@ -1,6 +1,6 @@
 #include "data/drucken/seiten_bereich.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "l10n/sprache.h"
 
 #include <QRegularExpression>

@@ -7,7 +7,7 @@
 
 #include "data/engine/anmerkungen_schreiben.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/formular/formular_rechnen.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "plattform/engine_arbeiter.h"

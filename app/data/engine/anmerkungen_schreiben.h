@@ -15,10 +15,10 @@
 // origin of _seitenUrsprung.
 
 #include "data/anmerkungen/anmerkung.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/engine/anmerkungen_schreiben_erscheinung.h"
 #include "data/formular/formular.h"
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 #include "plattform/engine_objekte.h"
 
 #include <QByteArray>

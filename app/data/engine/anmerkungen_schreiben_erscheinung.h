@@ -12,7 +12,7 @@
 // origin.
 
 #include "data/anmerkungen/anmerkung.h"
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 
 #include <QList>
 #include <QString>

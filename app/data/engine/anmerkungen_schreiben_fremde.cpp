@@ -5,7 +5,7 @@
 
 #include "data/engine/anmerkungen_schreiben.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 
 #include <QFuture>

@@ -6,7 +6,7 @@
 
 #include "data/engine/anmerkungen_schreiben.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 
 #include <limits>
 

@@ -4,7 +4,7 @@
 
 #include "data/engine/anmerkungen_schreiben.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_objekte.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"

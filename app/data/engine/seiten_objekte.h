@@ -9,7 +9,7 @@
 // corner of the crop box, else of the media box); the worker adds the
 // origin before it talks to the engine.
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 #include "plattform/engine_objekte.h"
 
 #include <QFuture>

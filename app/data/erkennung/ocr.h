@@ -2,7 +2,7 @@
 // Text recognition: the recognised line as the document model stores it,
 // and whether the recognition data are installed.
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 
 #include <QString>
 #include <QStringList>

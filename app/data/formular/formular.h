@@ -9,7 +9,7 @@
 // std::shared_ptr<const FormFeld> (FormFeldZeiger), and every change builds
 // a new object through kopie.
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 // Field values in and out as text: CSV tables that fill one copy of a form
 // per row, and XFDF form data.
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/formular/formular_austausch.h"
 
 #include <QHash>

@@ -6,7 +6,7 @@
 // up to the root, with /Kids naming the copied widgets.
 #include "data/formular/formular_nachtrag.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/pdf/pdf_objekte.h"
 

@@ -1,7 +1,7 @@
 // The form-field pass and the tab order of pages.
 #include "data/formular/formular_nachtrag.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/formular/formular_rechnen.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/pdf/pdf_objekte_zeichen.h"

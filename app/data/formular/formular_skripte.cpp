@@ -1,6 +1,6 @@
 #include "data/formular/formular_skripte.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"

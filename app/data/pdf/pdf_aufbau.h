@@ -11,7 +11,7 @@
 
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_querverweise.h"
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 
 #include <QByteArray>
 #include <QList>

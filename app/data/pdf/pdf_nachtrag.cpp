@@ -2,7 +2,7 @@
 // texts by number, and appending one update.
 #include "data/pdf/pdf_nachtrag.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"

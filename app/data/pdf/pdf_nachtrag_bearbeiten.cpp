@@ -1,7 +1,7 @@
 // Editing object texts for the own save passes.
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 

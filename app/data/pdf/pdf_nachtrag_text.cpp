@@ -1,6 +1,6 @@
 // Conversions between the system's texts and dates and PDF tokens, and the
 // page list through raw object texts.
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"

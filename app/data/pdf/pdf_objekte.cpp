@@ -1,7 +1,7 @@
 // PDF values, their parser and their writer back to PDF syntax.
 #include "data/pdf/pdf_objekte.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 
 #include <charconv>

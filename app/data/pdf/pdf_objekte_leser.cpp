@@ -3,7 +3,7 @@
 //
 // Every search of the scan is bounded so that the work stays close to linear
 // in the size of the file, whatever a damaged or crafted file holds.
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 

@@ -1,6 +1,6 @@
 #include "data/pdf/pdf_querverweise.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 
 #include <algorithm>

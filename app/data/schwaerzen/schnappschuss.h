@@ -2,7 +2,7 @@
 // A rectangular area of a page as a picture, pictures on the clipboard, and
 // the coarse covers laid over redacted areas.
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 
 #include <QByteArray>
 #include <QFuture>

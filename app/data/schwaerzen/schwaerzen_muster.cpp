@@ -3,7 +3,7 @@
 #include "data/schwaerzen/schwaerzen_muster.h"
 
 #include "data/anmerkungen/text_einrasten.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "plattform/ansicht_engine.h"
 #include "plattform/engine_arbeiter.h"
 

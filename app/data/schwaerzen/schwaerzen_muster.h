@@ -4,7 +4,7 @@
 // card numbers that pass the Luhn check, dates, and the user's own term or
 // regular expression.
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 
 #include <QFuture>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "data/schwaerzen/schwaerzen_pdfium.h"
 
 #include "data/engine/anmerkungen_schreiben.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/schwaerzen/schwaerzen_reste.h"
 #include "data/seitentext/schriften_pdfium.h"
 #include "plattform/ansicht_engine.h"

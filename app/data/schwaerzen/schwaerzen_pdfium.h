@@ -14,7 +14,7 @@
 // Geometry at the interface is relative to the page origin; the worker adds
 // the origin before it compares with the engine's page space.
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 #include "plattform/engine_objekte.h"
 
 #include <QFuture>

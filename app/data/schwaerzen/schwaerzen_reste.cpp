@@ -1,7 +1,7 @@
 // Pruning what a redacted page references beyond its new content.
 #include "data/schwaerzen/schwaerzen_reste.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"

@@ -3,7 +3,7 @@
 // lines and a text of one or more lines), kept per page by the document
 // model and drawn into the page content by the save pipeline.
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 
 #include <QList>
 #include <QPair>

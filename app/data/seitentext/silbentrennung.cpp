@@ -1,6 +1,6 @@
 #include "data/seitentext/silbentrennung.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 
 #include <QFile>
 #include <QPromise>

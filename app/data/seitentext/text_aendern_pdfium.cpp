@@ -1,7 +1,7 @@
 #include "data/seitentext/text_aendern_pdfium.h"
 
 #include "data/seitentext/text_pdfium.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 
 #include <QHash>

@@ -9,7 +9,7 @@
 // The functions with an underscore run only on the engine thread inside
 // the pass, with the page open.
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 #include "data/seitentext/schriften_pdfium.h"
 #include "data/seitentext/silbentrennung.h"
 #include "data/seitentext/text_aenderung.h"

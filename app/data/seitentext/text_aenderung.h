@@ -8,7 +8,7 @@
 // WinAnsi test, alignment detection and the joining of extracted lines. They
 // call no engine and keep no state, so any thread may use them.
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 #include "data/seitentext/silbentrennung.h"
 
 #include <QList>

@@ -7,7 +7,7 @@
 // The functions with an underscore run only on the engine thread with the
 // page open; their rectangles are in the page's own user space.
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 #include "data/seitentext/text_aenderung.h"
 #include "data/seitentext/text_pdfium.h"
 #include "plattform/engine_arbeiter.h"

@@ -9,7 +9,7 @@
 // open; they close nothing themselves. Their rectangles are in the page's
 // own user space, not relative to the page origin.
 
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 #include "data/seitentext/text_aenderung.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"

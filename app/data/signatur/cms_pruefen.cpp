@@ -1,7 +1,7 @@
 // The check of a detached CMS signature against the bytes it signs, and of
 // the timestamp tokens attached to it.
 #include "data/signatur/cms.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/signatur/krypto_oids.h"
 #include "l10n/sprache.h"
 

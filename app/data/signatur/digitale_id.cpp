@@ -1,6 +1,6 @@
 #include "data/signatur/digitale_id.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/signatur/krypto_oids.h"
 #include "data/signatur/pkcs12.h"
 #include "l10n/sprache.h"

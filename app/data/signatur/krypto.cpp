@@ -1,6 +1,6 @@
 #include "data/signatur/krypto.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "l10n/sprache.h"
 
 #include <openssl/bn.h>

@@ -1,6 +1,6 @@
 #include "data/signatur/pkcs12.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/signatur/krypto_oids.h"
 #include "l10n/sprache.h"
 

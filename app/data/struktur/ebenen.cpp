@@ -1,7 +1,7 @@
 // Layers read from and written to the optional content of a file.
 #include "data/struktur/ebenen.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 

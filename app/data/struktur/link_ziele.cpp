@@ -1,7 +1,7 @@
 // Link targets of the sources, carried into an assembled output.
 #include "data/struktur/link_ziele.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/struktur/ebenen.h"
 

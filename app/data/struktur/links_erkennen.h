@@ -3,7 +3,7 @@
 // annotations that make them clickable.
 
 #include "data/anmerkungen/anmerkung.h"
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 #include "data/schwaerzen/schwaerzen_muster.h"
 
 #include <QFuture>

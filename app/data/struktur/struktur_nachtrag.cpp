@@ -1,7 +1,7 @@
 // The save passes of the document structure.
 #include "data/struktur/struktur_nachtrag.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/struktur/lesezeichen.h"
 

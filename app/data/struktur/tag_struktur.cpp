@@ -1,7 +1,7 @@
 // The tag structure of the sources, carried into an assembled output.
 #include "data/struktur/tag_struktur.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag.h"
 
 #include <QHash>

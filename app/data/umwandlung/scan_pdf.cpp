@@ -1,6 +1,6 @@
 #include "data/umwandlung/scan_pdf.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 
 namespace velmor::scan_pdf {
 

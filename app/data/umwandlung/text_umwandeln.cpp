@@ -1,6 +1,6 @@
 #include "data/umwandlung/text_umwandeln.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 
 namespace velmor::text_umwandeln {
 

@@ -1,6 +1,6 @@
 #include "data/umwandlung/udf.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 
 namespace velmor::udf {
 

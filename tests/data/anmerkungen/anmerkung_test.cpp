@@ -1,7 +1,7 @@
 // The annotation model: kinds, states, copies and the stored JSON form.
 
 #include "data/anmerkungen/anmerkung.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "l10n/sprache.h"
 
 #include <QTimeZone>

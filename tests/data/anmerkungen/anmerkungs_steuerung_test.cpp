@@ -2,7 +2,7 @@
 // automatic pen-only switch.
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 #include "l10n/sprache.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // reader where one is installed.
 
 #include "data/anmerkungen/barcode_bild.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/formular/formular.h"
 #include "gemeinsam/code_lesen.h"
 

@@ -3,7 +3,7 @@
 
 #include "data/anmerkungen/bild_laden.h"
 #include "data/anmerkungen/unterschrift.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "l10n/sprache.h"
 

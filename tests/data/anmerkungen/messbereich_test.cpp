@@ -1,6 +1,6 @@
 // Measuring areas read from and written into the viewports (/VP) of real
 // files: through the object reader, the incremental writer and back.
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/anmerkungen/messbereich.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"

@@ -1,7 +1,7 @@
 // Opening documents into the edit model through the engine thread: page
 // entries of files of many kinds, passwords, protected files and failures.
 #include "data/engine/anmerkungen_schreiben.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/ton/ton.h"

@@ -1,7 +1,7 @@
 // The document edit model without files: page lists, undo and redo,
 // counters and the unsaved test, and the edits of page content, document
 // settings and field values.
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"

@@ -3,7 +3,7 @@
 // count.
 
 #include "data/dokument/seiten_auswahl.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 
 #include <gtest/gtest.h>
 

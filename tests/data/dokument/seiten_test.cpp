@@ -2,7 +2,7 @@
 // replacing, merging and extracting on files of other programs, what a
 // failure leaves, and the one-operation rule.
 #include "data/dokument/pdf_bearbeitung.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"

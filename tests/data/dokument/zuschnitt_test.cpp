@@ -2,7 +2,7 @@
 // (where the engine rewrite cannot run) and on real files.
 
 #include "data/dokument/pdf_bearbeitung.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"

@@ -2,7 +2,7 @@
 // all, even and odd pages in German and in the active language.
 
 #include "data/drucken/seiten_bereich.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "l10n/sprache.h"
 
 #include <gtest/gtest.h>

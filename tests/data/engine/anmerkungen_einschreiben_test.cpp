@@ -4,7 +4,7 @@
 
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/engine/schreiben_testhilfe.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "l10n/sprache.h"
 
 #include <QBuffer>

@@ -1,5 +1,5 @@
 #include "data/engine/anmerkungen_schreiben.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/engine/lesen_testhilfe.h"
 #include "gemeinsam/testhilfe.h"

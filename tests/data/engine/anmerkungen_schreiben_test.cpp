@@ -1,5 +1,5 @@
 #include "data/engine/anmerkungen_schreiben.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 

@@ -3,7 +3,7 @@
 #include "data/engine/schreiben_testhilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "l10n/sprache.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Field values as CSV and XFDF.
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/formular/formular_austausch.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // the parent fields come over from the source, and the form-field pass takes
 // only fields as parents.
 #include "data/engine/anmerkungen_schreiben.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/formular/formular_nachtrag.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"

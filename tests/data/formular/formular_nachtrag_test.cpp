@@ -1,5 +1,5 @@
 // The form-field pass with its appearance streams, and the tab order.
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/formular/formular_nachtrag.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "gemeinsam/pdf_bauen.h"

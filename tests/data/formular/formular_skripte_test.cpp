@@ -2,7 +2,7 @@
 // written through the incremental writer, and kept unchanged across saves.
 #include "data/formular/formular_skripte.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/dokument/rohdaten_lesen.h"

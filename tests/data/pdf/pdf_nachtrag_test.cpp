@@ -1,7 +1,7 @@
 // The incremental writer: the cross-reference chain, object texts, the
 // appended update, and files that other readers (qpdf, PDFium, our own)
 // open again.
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"
 #include "gemeinsam/engine_hilfe.h"

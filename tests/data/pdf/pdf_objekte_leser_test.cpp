@@ -1,6 +1,6 @@
 // The tolerant object reader: headers, streams, object streams, the catalog,
 // page trees, damaged files and the bounds on what a read may take.
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"
 #include "gemeinsam/pdf_bauen.h"

@@ -1,6 +1,6 @@
 // PDF values: the parser's grammar, limits and messages, string texts, and
 // the writer back to PDF syntax.
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_objekte.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // The patterns of personal data and their checks.
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/schwaerzen/schwaerzen_muster.h"
 
 #include <gtest/gtest.h>

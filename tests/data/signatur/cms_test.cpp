@@ -3,7 +3,7 @@
 // Timestamp tokens from `openssl ts` count only when their own signature
 // holds.
 #include "data/signatur/cms.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/signatur/krypto_oids.h"
 #include "data/signatur/krypto_testhilfe.h"
 

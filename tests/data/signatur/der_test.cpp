@@ -1,7 +1,7 @@
 // DER nodes: reading keeps the bytes, only changed nodes are encoded anew;
 // the builders produce DER; certificates are read from their structure.
 #include "data/signatur/der.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/signatur/x509.h"
 #include "data/signatur/cms.h"
 #include "data/signatur/krypto_testhilfe.h"

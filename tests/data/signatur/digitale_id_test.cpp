@@ -2,7 +2,7 @@
 // whole file read back by us and by the openssl tool.
 #include "data/signatur/cms.h"
 #include "data/signatur/digitale_id.h"
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/signatur/krypto_oids.h"
 #include "data/signatur/pkcs12.h"
 #include "data/signatur/krypto_testhilfe.h"

@@ -1,7 +1,7 @@
 // PKCS#12: files made by the openssl tool in every scheme we read open with
 // our reader; files our writer makes open with openssl; bad input gives the
 // system's messages.
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/signatur/krypto.h"
 #include "data/signatur/pkcs12.h"
 #include "data/signatur/krypto_testhilfe.h"

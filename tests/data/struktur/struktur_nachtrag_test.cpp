@@ -1,7 +1,7 @@
 // The structure passes: document information, page labels, outline and link
 // destinations, each checked in the bytes it appends and by qpdf and poppler
 // reading the result.
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/struktur/lesezeichen.h"
 #include "data/struktur/struktur_nachtrag.h"

@@ -1,4 +1,4 @@
-#include "data/pdf_geometrie.h"
+#include "kern/pdf_geometrie.h"
 
 #include <QLocale>
 #include <cmath>

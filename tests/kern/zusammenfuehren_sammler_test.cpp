@@ -1,7 +1,7 @@
 // The merge collector: natural order of names, one hand-over after the
 // last arrival, duplicates by path, and the arguments after the switch.
 
-#include "data/zusammenfuehren_sammler.h"
+#include "kern/zusammenfuehren_sammler.h"
 #include "gemeinsam/engine_hilfe.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "data/datei_fehler.h"
+#include "kern/datei_fehler.h"
 
 #include "l10n/sprache.h"
 

@@ -1,7 +1,7 @@
 // What the user is told about a failure: the error's template translated
 // into the active language, its values filled in.
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 #include "l10n/sprache.h"
 
 #include <QException>

@@ -4,7 +4,7 @@
 // The collector gathers them until none has arrived for a moment, sorts
 // them in natural order of their names and hands the list over once.
 
-#include "data/datei_daten.h"
+#include "kern/datei_daten.h"
 
 #include <QList>
 #include <QObject>

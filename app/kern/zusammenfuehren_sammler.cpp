@@ -1,4 +1,4 @@
-#include "data/zusammenfuehren_sammler.h"
+#include "kern/zusammenfuehren_sammler.h"
 
 #include <algorithm>
 

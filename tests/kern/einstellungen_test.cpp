@@ -1,4 +1,4 @@
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // Failures of reading and writing the user's files, told with the reason
 // the system gave, in the user's language.
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 
 namespace velmor {
 

@@ -1,4 +1,4 @@
-#include "data/fehler.h"
+#include "kern/fehler.h"
 
 #include "l10n/sprache.h"
 

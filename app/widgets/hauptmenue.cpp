@@ -1,4 +1,4 @@
-#include "screens/hauptmenue.h"
+#include "widgets/hauptmenue.h"
 
 #include "l10n/sprache.h"
 #include "widgets/werkzeug_dialoge.h"

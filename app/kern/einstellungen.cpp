@@ -1,6 +1,6 @@
-#include "data/einstellungen.h"
+#include "kern/einstellungen.h"
 
-#include "data/fehler.h"
+#include "kern/fehler.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "screens/pdf_editor_dienste.h"
+#include "screens/editor/dienste.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/quell_dokument.h"

@@ -1,0 +1,3 @@
+#include "screens/editor/darstellung.h"
+
+namespace velmor {}  // namespace velmor

@@ -1,0 +1,3 @@
+#include "screens/editor/einfuegen.h"
+
+namespace velmor {}  // namespace velmor

@@ -1,0 +1,3 @@
+#include "screens/editor/formular.h"
+
+namespace velmor {}  // namespace velmor

@@ -1,0 +1,3 @@
+#include "screens/editor/kommentare.h"
+
+namespace velmor {}  // namespace velmor

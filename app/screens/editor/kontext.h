@@ -1,0 +1,280 @@
+#pragma once
+// What a command family of the editor may reach: the tab's edit model, the
+// tool state, the viewer, the three rules every command follows, the dialog
+// parent, and the few commands of other families it calls. The editor (the
+// frame) is the only implementation; a family holds the context and never
+// another family, so what a family touches outside its own state is listed
+// here and nowhere else.
+//
+// The three rules:
+// - _aendern, the change step: the one way a command changes the page list
+//   synchronously;
+// - _ausfuehren, the busy step: the one way a command runs an asynchronous
+//   job, with a uniform error report; while any job runs the editor counts
+//   as busy and save, print and the long commands are refused;
+// - _meldung, the message bar: the one way a command reports a result.
+
+#include "data/anmerkungen/anmerkung.h"
+#include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/formular/formular.h"
+#include "data/struktur/inhalt.h"
+#include "data/struktur/lesezeichen.h"
+#include "kern/pdf_geometrie.h"
+#include "plattform/ansicht_typen.h"
+#include "plattform/zukunft_ablauf.h"
+#include "widgets/raster_maler.h"
+
+#include <QFuture>
+#include <QList>
+#include <QMap>
+#include <QPoint>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+
+class QWidget;
+
+namespace velmor {
+
+class AnsichtSteuerung;
+class PdfAnsicht;
+class PdfBearbeitung;
+class SeitenEbenenKontext;
+class TextAufSeite;
+class ViewerZweiFingerZoom;
+enum class BereichsAktion;
+struct KontextMenueAnfrage;
+
+// Reading view or page organiser.
+enum class EditorModus { lesen, seiten };
+
+// The display switches of the reading view: the view family sets them, the
+// reading view, the page layers and the main menu read them.
+struct AnzeigeZustand {
+    // Quarter turns of the view (0 … 3); the file is not changed.
+    int drehung = 0;
+    bool duenneLinien = false;
+    bool transparenzgitter = false;
+    bool geteilt = false;
+    bool lesemodus = false;
+    bool kommentareAus = false;
+    bool rasterAn = false;
+    bool lupeAn = false;
+    // The guides of a page; a page without guides has no entry.
+    QMap<int, QList<Hilfslinie>> hilfslinien;
+};
+
+class EditorKontext {
+public:
+    virtual ~EditorKontext() = default;
+
+    // ---- the model, the tool state, the viewer -------------------------------------
+
+    virtual PdfBearbeitung& _b() const = 0;
+    virtual const std::shared_ptr<PdfBearbeitung>& bearbeitung() const = 0;
+    virtual AnmerkungsSteuerung& steuerung() const = 0;
+    // The main viewer's controller, and the viewer widget itself.
+    virtual AnsichtSteuerung& viewer() const = 0;
+    virtual PdfAnsicht* ansicht() const = 0;
+    // The widget dialogs and menus of a command open over.
+    virtual QWidget* dialogEltern() const = 0;
+
+    // ---- the three rules ---------------------------------------------------------------
+
+    // One change of the edit model; the future completes when the shown PDF
+    // is up to date again. Its errors are the caller's.
+    virtual QFuture<void> _aendern(const std::function<void()>& aenderung) = 0;
+    // Runs an asynchronous job while the editor counts as busy; true when it
+    // succeeded, false when it failed (then "Fehler: {0}" shows) or was
+    // cancelled.
+    virtual QFuture<bool> _ausfuehren(std::function<QFuture<void>()> auftrag) = 0;
+    // Shows the text in the message bar (nothing once the editor is gone).
+    virtual void _meldung(const QString& text) = 0;
+    // False, with `sonst` in the message bar, when an operation is not
+    // offered; _angeboten says that the command `titel` is not available yet.
+    virtual bool _verfuegbar(bool vorhanden, const QString& sonst) = 0;
+    virtual bool _angeboten(bool vorhanden, const QString& titel) = 0;
+    // The text of a failure for the message bar.
+    virtual QString fehlerText(std::exception_ptr fehler) const = 0;
+
+    // ---- the frame's state ------------------------------------------------------------
+
+    virtual EditorModus modus() const = 0;
+    virtual void _modusSetzen(EditorModus modus) = 0;
+    virtual bool beschaeftigt() const = 0;
+    // Set first thing when the editor ends: nothing may call back into it.
+    virtual bool endet() const = 0;
+    // The marked pages of the organiser.
+    virtual QList<int>& seitenAuswahl() = 0;
+    // The page the viewer shows, none before it has shown one.
+    virtual std::optional<int>& aktuelleSeite() = 0;
+    virtual AnzeigeZustand& anzeige() = 0;
+    // The current page, 0-based, within the document.
+    virtual int _seitenIndex() const = 0;
+    // The marked pages when there are any, else the current page.
+    virtual QList<int> _zielSeiten() const = 0;
+    // The selected annotations: the primary one first.
+    virtual QList<AnmerkungPtr> _gewaehlte() const = 0;
+    // The document name without a final ".pdf".
+    virtual QString _basisName() const = 0;
+    // A state change: runs the change (if any) and rebuilds the editor.
+    virtual void _zustand(const std::function<void()>& aenderung = {}) = 0;
+    // The render snapshot: rewrites the shown PDF when it is stale.
+    virtual QFuture<void> _ansichtAktualisieren() = 0;
+    virtual bool _ansichtAktuell() const = 0;
+
+    // ---- commands of the families that others call ---------------------------------
+    // Each is carried out by the family named above it.
+
+    // view and display
+    virtual QFuture<void> _hilfslinienDialog() = 0;
+    virtual QFuture<void> _praesentation() = 0;
+    virtual QFuture<void> _seitenuebergaenge() = 0;
+
+    // comments and the text-selection menu
+    virtual QWidget* _kontextMenue(const KontextMenueAnfrage& anfrage) = 0;
+    virtual zukunft::Ablauf<void> _abflachen() = 0;
+    virtual zukunft::Ablauf<void> _fremdeAntippen(int seite, FremdeAnmerkungPtr fremde) = 0;
+    virtual zukunft::Ablauf<void> _kommentarAktion(int seite,
+                                                   std::variant<AnmerkungPtr, FremdeAnmerkungPtr> kommentar,
+                                                   QString aktion) = 0;
+    virtual void _kommentarSpringen(int richtung) = 0;
+    virtual zukunft::Ablauf<void> _kommentareExportieren(QString art) = 0;
+    virtual zukunft::Ablauf<void> _kommentareLoeschen() = 0;
+    virtual zukunft::Ablauf<void> _linkAnmerkung(AnmerkungPtr anmerkung) = 0;
+    virtual zukunft::Ablauf<void> _linkAntippen(PdfLink link) = 0;
+
+    // page layers and annotations on the page
+    virtual void _auswahlLoeschen() = 0;
+    virtual QFuture<void> _auswahlText() = 0;
+    virtual void _seitenEbenen(SeitenEbenenKontext& kontext) = 0;
+    virtual QList<AnmerkungPtr> _sichtbareAnmerkungen(int index) const = 0;
+    virtual void _stil(const AnmerkungsSteuerung::StilAenderung& s) = 0;
+
+    // inserting
+    virtual zukunft::Ablauf<void> _anhangKommentar() = 0;
+    virtual zukunft::Ablauf<void> _auswahlEbene() = 0;
+    virtual zukunft::Ablauf<void> _auswahlWiederholen() = 0;
+    virtual zukunft::Ablauf<void> _bildEinfuegen() = 0;
+    virtual zukunft::Ablauf<void> _codeEinfuegen() = 0;
+    virtual zukunft::Ablauf<void> _massstabWaehlen() = 0;
+    virtual zukunft::Ablauf<void> _sammelUnterschrift() = 0;
+    virtual zukunft::Ablauf<void> _tonKommentar() = 0;
+    virtual zukunft::Ablauf<void> _unterschriftEinfuegen() = 0;
+
+    // forms and fields
+    virtual QFuture<void> _drucken() = 0;
+    virtual QFuture<void> _feldAnlegen(int seite, FeldTyp typ, const PdfRechteck& rechteck) = 0;
+    virtual QFuture<void> _feldAntippen(int seite, const FormFeldZeiger& feld) = 0;
+    virtual QFuture<std::optional<std::pair<int, PdfRechteck>>> _signaturPlatzAufziehen(
+        const QString& hinweis = {}) = 0;
+    virtual QFuture<void> _formularAktion(FormularAktion aktion) = 0;
+    virtual QFuture<void> _formularAutomatischErkennen() = 0;
+    virtual void _getipptenWertSetzen(const FormFeldZeiger& feld, const QString& wert) = 0;
+    virtual QFuture<void> _rechenfolge() = 0;
+
+    // the side panel and the reading view
+    virtual QFuture<Inhalt> _leistenInhalt() = 0;
+    virtual void _leistenTabsSetzen() = 0;
+    virtual void _zuAnmerkung(int seite, const AnmerkungPtr& anmerkung) = 0;
+    virtual void _duenneLinienSetzen(bool an) = 0;
+    virtual void _geteiltSetzen(bool an) = 0;
+    virtual void _lesemodusSetzen(bool an) = 0;
+    virtual void _leseansichtAktualisieren() = 0;
+    virtual QWidget* _leseansichtBauen() = 0;
+    virtual QString _quellName() const = 0;
+    virtual void _seitenleisteUmschalten() = 0;
+    virtual bool seitenleisteGezeigt() const = 0;
+    virtual QFuture<std::optional<double>> _zahlErfragen(const QString& erklaerung, const QString& titel,
+                                                         const QString& praefix = {}, const QString& suffix = {},
+                                                         const QString& vorgabe = {}) = 0;
+    virtual QFuture<std::optional<QString>> _textErfragen(const QString& titel, const QString& vorgabe = {}) = 0;
+
+    // bookmarks
+    virtual zukunft::Ablauf<void> _lesezeichenAktion(QString aktion, InhaltsEintrag eintrag) = 0;
+    virtual zukunft::Ablauf<void> _lesezeichenMehr(QString aktion) = 0;
+    virtual zukunft::Ablauf<void> _lesezeichenNeu(std::optional<int> aufSeite = std::nullopt,
+                                                  std::optional<QString> vorgabe = std::nullopt) = 0;
+    virtual zukunft::Ablauf<void> _ueberschriftenUebernehmen() = 0;
+
+    // main menu and tool bar
+    virtual QFuture<void> _befehlSuchen() = 0;
+    virtual void _hauptmenue(bool seitenModus) = 0;
+    virtual void _hauptmenueOeffnen() = 0;
+    virtual void _werkzeugleisteAktualisieren() = 0;
+
+    // navigation
+    virtual void _ansichtDrehen(int vierteltakte) = 0;
+    virtual void _ansichtMerken() = 0;
+    virtual void _ansichtVerlaufGehen(int richtung) = 0;
+    virtual void _vorschauAendern(int schritt) = 0;
+    virtual void _zoom(int schritt) = 0;
+    virtual void _zoomAuf(const QString& art) = 0;
+    virtual void _zuSeite(int index) = 0;
+    virtual QFuture<void> _zurLeseansicht() = 0;
+    virtual ViewerZweiFingerZoom& zweiFingerZoom() = 0;
+
+    // page objects
+    virtual zukunft::Ablauf<void> _objekteBearbeiten() = 0;
+
+    // redaction
+    virtual QFuture<void> _musterSchwaerzen() = 0;
+    virtual QFuture<bool> _schwaerzenAnwenden(bool fragen = true) = 0;
+
+    // page commands and the page organiser
+    virtual QFuture<void> _aufteilen() = 0;
+    virtual QFuture<void> _ebeneUmschalten(const std::optional<QString>& name, bool sichtbar) = 0;
+    virtual QFuture<void> _extrahieren() = 0;
+    virtual QFuture<void> _groesseAendern() = 0;
+    virtual void _loeschen() = 0;
+    virtual void _markierteDrehen(bool imUhrzeigersinn) = 0;
+    virtual QFuture<void> _normalisieren() = 0;
+    virtual void _seiteDrehen(int index, bool imUhrzeigersinn) = 0;
+    virtual void _seiteVerschieben(int von, int nach) = 0;
+    virtual QFuture<void> _seitenBereich(BereichsAktion aktion) = 0;
+    virtual void _seitenMenue(int index, const QPoint& fenster) = 0;
+    virtual QFuture<void> _zuschneiden() = 0;
+
+    // saving
+    virtual QFuture<void> _speichern() = 0;
+    virtual QFuture<void> _speichernUnter() = 0;
+    virtual int _vorgemerkteSchwaerzungen() const = 0;
+
+    // stamps and the clipboard
+    virtual bool _einfuegen() = 0;
+    virtual bool _kopieren(bool ausschneiden) = 0;
+    virtual QFuture<void> _stempel() = 0;
+    virtual zukunft::Ablauf<void> _stempelAusSeite(int index) = 0;
+
+    // search
+    virtual QFuture<void> _begriffeHervorheben() = 0;
+    virtual std::optional<int> _modellSeite(int gezeigt) const = 0;
+    virtual void _sucherErneuern() = 0;
+    virtual void _suchleisteAktualisieren() = 0;
+    virtual void _suchleisteOeffnen() = 0;
+    virtual void _suchleisteSchliessen() = 0;
+
+    // page text
+    virtual QString _mitTextHinweis(const QString& meldung) const = 0;
+    virtual QFuture<void> _textAntippen(int index, PdfPunkt punkt) = 0;
+    virtual TextAufSeite* _textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern) = 0;
+    virtual QFuture<void> _textErsetzen() = 0;
+};
+
+// What every command family holds: its context.
+class EditorFamilie {
+public:
+    explicit EditorFamilie(EditorKontext& kontext) : _k(kontext) {}
+    virtual ~EditorFamilie() = default;
+    EditorFamilie(const EditorFamilie&) = delete;
+    EditorFamilie& operator=(const EditorFamilie&) = delete;
+
+protected:
+    EditorKontext& _k;
+};
+
+}  // namespace velmor

@@ -1,0 +1,3 @@
+#include "screens/editor/leseansicht.h"
+
+namespace velmor {}  // namespace velmor

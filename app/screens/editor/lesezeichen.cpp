@@ -1,0 +1,3 @@
+#include "screens/editor/lesezeichen.h"
+
+namespace velmor {}  // namespace velmor

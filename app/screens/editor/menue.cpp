@@ -1,0 +1,3 @@
+#include "screens/editor/menue.h"
+
+namespace velmor {}  // namespace velmor

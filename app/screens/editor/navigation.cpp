@@ -1,0 +1,3 @@
+#include "screens/editor/navigation.h"
+
+namespace velmor {}  // namespace velmor

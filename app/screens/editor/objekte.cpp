@@ -1,0 +1,3 @@
+#include "screens/editor/objekte.h"
+
+namespace velmor {}  // namespace velmor

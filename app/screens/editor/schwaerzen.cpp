@@ -1,0 +1,3 @@
+#include "screens/editor/schwaerzen.h"
+
+namespace velmor {}  // namespace velmor

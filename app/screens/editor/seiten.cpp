@@ -1,0 +1,3 @@
+#include "screens/editor/seiten.h"
+
+namespace velmor {}  // namespace velmor

@@ -1,0 +1,3 @@
+#include "screens/editor/seitenebenen.h"
+
+namespace velmor {}  // namespace velmor

@@ -1,0 +1,3 @@
+#include "screens/editor/seitentext.h"
+
+namespace velmor {}  // namespace velmor

@@ -1,0 +1,3 @@
+#include "screens/editor/speichern.h"
+
+namespace velmor {}  // namespace velmor

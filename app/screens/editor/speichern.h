@@ -1,0 +1,13 @@
+#pragma once
+// Saving and leaving.
+
+#include "screens/editor/kontext.h"
+
+namespace velmor {
+
+class EditorSpeichern : public EditorFamilie {
+public:
+    using EditorFamilie::EditorFamilie;
+};
+
+}  // namespace velmor

@@ -1,0 +1,3 @@
+#include "screens/editor/stempel.h"
+
+namespace velmor {}  // namespace velmor

@@ -1,0 +1,3 @@
+#include "screens/editor/suche.h"
+
+namespace velmor {}  // namespace velmor

@@ -1,0 +1,3 @@
+#include "screens/editor/werkzeuge.h"
+
+namespace velmor {}  // namespace velmor

@@ -1,0 +1,147 @@
+// The editor's side of the context its command families hold: each entry
+// hands the call to the frame or to the family that carries it out.
+#include "screens/editor/kontext.h"
+#include "screens/pdf_editor.h"
+#include "screens/pdf_editor_familien.h"
+
+#include "data/dokument/pdf_bearbeitung.h"
+#include "screens/arbeitsbereich.h"
+
+namespace velmor {
+
+class PdfEditor::Kontext final : public EditorKontext {
+public:
+    explicit Kontext(PdfEditor& editor) : e(editor) {}
+
+    PdfBearbeitung& _b() const override { return e._b(); }
+    const std::shared_ptr<PdfBearbeitung>& bearbeitung() const override { return e.bearbeitung(); }
+    AnmerkungsSteuerung& steuerung() const override { return e.steuerung(); }
+    AnsichtSteuerung& viewer() const override { return e.viewer(); }
+    PdfAnsicht* ansicht() const override { return e.ansicht(); }
+    QWidget* dialogEltern() const override { return &e; }
+    QFuture<void> _aendern(const std::function<void()>& aenderung) override { return e._aendern(aenderung); }
+    QFuture<bool> _ausfuehren(std::function<QFuture<void>()> auftrag) override { return e._ausfuehren(auftrag); }
+    void _meldung(const QString& text) override { return e._meldung(text); }
+    bool _verfuegbar(bool vorhanden, const QString& sonst) override { return e._verfuegbar(vorhanden, sonst); }
+    bool _angeboten(bool vorhanden, const QString& titel) override { return e._angeboten(vorhanden, titel); }
+    QString fehlerText(std::exception_ptr fehler) const override { return arbeitsbereich::fehlerText(fehler); }
+    EditorModus modus() const override { return e.modus(); }
+    void _modusSetzen(EditorModus modus) override { return e._modusSetzen(modus); }
+    bool beschaeftigt() const override { return e.beschaeftigt(); }
+    bool endet() const override { return e._endet; }
+    QList<int>& seitenAuswahl() override { return e._seitenAuswahl; }
+    std::optional<int>& aktuelleSeite() override { return e._aktuelleSeite; }
+    AnzeigeZustand& anzeige() override { return e._anzeige; }
+    int _seitenIndex() const override { return e._seitenIndex(); }
+    QList<int> _zielSeiten() const override { return e._zielSeiten(); }
+    QList<AnmerkungPtr> _gewaehlte() const override { return e._gewaehlte(); }
+    QString _basisName() const override { return e._basisName(); }
+    void _zustand(const std::function<void()>& aenderung) override { return e._zustand(aenderung); }
+    QFuture<void> _ansichtAktualisieren() override { return e._ansichtAktualisieren(); }
+    bool _ansichtAktuell() const override { return e._ansichtAktuell(); }
+    QFuture<void> _hilfslinienDialog() override { return e._hilfslinienDialog(); }
+    QFuture<void> _praesentation() override { return e._praesentation(); }
+    QFuture<void> _seitenuebergaenge() override { return e._seitenuebergaenge(); }
+    QWidget* _kontextMenue(const KontextMenueAnfrage& anfrage) override { return e._kontextMenue(anfrage); }
+    zukunft::Ablauf<void> _abflachen() override { return e._abflachen(); }
+    zukunft::Ablauf<void> _fremdeAntippen(int seite, FremdeAnmerkungPtr fremde) override { return e._fremdeAntippen(seite, fremde); }
+    zukunft::Ablauf<void> _kommentarAktion(int seite, std::variant<AnmerkungPtr, FremdeAnmerkungPtr> kommentar, QString aktion) override { return e._kommentarAktion(seite, kommentar, aktion); }
+    void _kommentarSpringen(int richtung) override { return e._kommentarSpringen(richtung); }
+    zukunft::Ablauf<void> _kommentareExportieren(QString art) override { return e._kommentareExportieren(art); }
+    zukunft::Ablauf<void> _kommentareLoeschen() override { return e._kommentareLoeschen(); }
+    zukunft::Ablauf<void> _linkAnmerkung(AnmerkungPtr anmerkung) override { return e._linkAnmerkung(anmerkung); }
+    zukunft::Ablauf<void> _linkAntippen(PdfLink link) override { return e._linkAntippen(link); }
+    void _auswahlLoeschen() override { return e._auswahlLoeschen(); }
+    QFuture<void> _auswahlText() override { return e._auswahlText(); }
+    void _seitenEbenen(SeitenEbenenKontext& kontext) override { return e._seitenEbenen(kontext); }
+    QList<AnmerkungPtr> _sichtbareAnmerkungen(int index) const override { return e._sichtbareAnmerkungen(index); }
+    void _stil(const AnmerkungsSteuerung::StilAenderung& s) override { return e._stil(s); }
+    zukunft::Ablauf<void> _anhangKommentar() override { return e._anhangKommentar(); }
+    zukunft::Ablauf<void> _auswahlEbene() override { return e._auswahlEbene(); }
+    zukunft::Ablauf<void> _auswahlWiederholen() override { return e._auswahlWiederholen(); }
+    zukunft::Ablauf<void> _bildEinfuegen() override { return e._bildEinfuegen(); }
+    zukunft::Ablauf<void> _codeEinfuegen() override { return e._codeEinfuegen(); }
+    zukunft::Ablauf<void> _massstabWaehlen() override { return e._massstabWaehlen(); }
+    zukunft::Ablauf<void> _sammelUnterschrift() override { return e._sammelUnterschrift(); }
+    zukunft::Ablauf<void> _tonKommentar() override { return e._tonKommentar(); }
+    zukunft::Ablauf<void> _unterschriftEinfuegen() override { return e._unterschriftEinfuegen(); }
+    QFuture<void> _drucken() override { return e._drucken(); }
+    QFuture<void> _feldAnlegen(int seite, FeldTyp typ, const PdfRechteck& rechteck) override { return e._feldAnlegen(seite, typ, rechteck); }
+    QFuture<void> _feldAntippen(int seite, const FormFeldZeiger& feld) override { return e._feldAntippen(seite, feld); }
+    QFuture<std::optional<std::pair<int, PdfRechteck>>> _signaturPlatzAufziehen(const QString& hinweis) override { return e._signaturPlatzAufziehen(hinweis); }
+    QFuture<void> _formularAktion(FormularAktion aktion) override { return e._formularAktion(aktion); }
+    QFuture<void> _formularAutomatischErkennen() override { return e._formularAutomatischErkennen(); }
+    void _getipptenWertSetzen(const FormFeldZeiger& feld, const QString& wert) override { return e._getipptenWertSetzen(feld, wert); }
+    QFuture<void> _rechenfolge() override { return e._rechenfolge(); }
+    QFuture<Inhalt> _leistenInhalt() override { return e._leistenInhalt(); }
+    void _leistenTabsSetzen() override { return e._leistenTabsSetzen(); }
+    void _zuAnmerkung(int seite, const AnmerkungPtr& anmerkung) override { return e._zuAnmerkung(seite, anmerkung); }
+    void _duenneLinienSetzen(bool an) override { return e._duenneLinienSetzen(an); }
+    void _geteiltSetzen(bool an) override { return e._geteiltSetzen(an); }
+    void _lesemodusSetzen(bool an) override { return e._lesemodusSetzen(an); }
+    void _leseansichtAktualisieren() override { return e._leseansichtAktualisieren(); }
+    QWidget* _leseansichtBauen() override { return e._leseansichtBauen(); }
+    QString _quellName() const override { return e._quellName(); }
+    void _seitenleisteUmschalten() override { return e._seitenleisteUmschalten(); }
+    bool seitenleisteGezeigt() const override { return e.seitenleisteGezeigt(); }
+    QFuture<std::optional<double>> _zahlErfragen(const QString& erklaerung, const QString& titel, const QString& praefix, const QString& suffix, const QString& vorgabe) override { return e._zahlErfragen(erklaerung, titel, praefix, suffix, vorgabe); }
+    QFuture<std::optional<QString>> _textErfragen(const QString& titel, const QString& vorgabe) override { return e._textErfragen(titel, vorgabe); }
+    zukunft::Ablauf<void> _lesezeichenAktion(QString aktion, InhaltsEintrag eintrag) override { return e._lesezeichenAktion(aktion, eintrag); }
+    zukunft::Ablauf<void> _lesezeichenMehr(QString aktion) override { return e._lesezeichenMehr(aktion); }
+    zukunft::Ablauf<void> _lesezeichenNeu(std::optional<int> aufSeite, std::optional<QString> vorgabe) override { return e._lesezeichenNeu(aufSeite, vorgabe); }
+    zukunft::Ablauf<void> _ueberschriftenUebernehmen() override { return e._ueberschriftenUebernehmen(); }
+    QFuture<void> _befehlSuchen() override { return e._befehlSuchen(); }
+    void _hauptmenue(bool seitenModus) override { return e._hauptmenue(seitenModus); }
+    void _hauptmenueOeffnen() override { return e._hauptmenueOeffnen(); }
+    void _werkzeugleisteAktualisieren() override { return e._werkzeugleisteAktualisieren(); }
+    void _ansichtDrehen(int vierteltakte) override { return e._ansichtDrehen(vierteltakte); }
+    void _ansichtMerken() override { return e._ansichtMerken(); }
+    void _ansichtVerlaufGehen(int richtung) override { return e._ansichtVerlaufGehen(richtung); }
+    void _vorschauAendern(int schritt) override { return e._vorschauAendern(schritt); }
+    void _zoom(int schritt) override { return e._zoom(schritt); }
+    void _zoomAuf(const QString& art) override { return e._zoomAuf(art); }
+    void _zuSeite(int index) override { return e._zuSeite(index); }
+    QFuture<void> _zurLeseansicht() override { return e._zurLeseansicht(); }
+    ViewerZweiFingerZoom& zweiFingerZoom() override { return e.zweiFingerZoom(); }
+    zukunft::Ablauf<void> _objekteBearbeiten() override { return e._objekteBearbeiten(); }
+    QFuture<void> _musterSchwaerzen() override { return e._musterSchwaerzen(); }
+    QFuture<bool> _schwaerzenAnwenden(bool fragen) override { return e._schwaerzenAnwenden(fragen); }
+    QFuture<void> _aufteilen() override { return e._aufteilen(); }
+    QFuture<void> _ebeneUmschalten(const std::optional<QString>& name, bool sichtbar) override { return e._ebeneUmschalten(name, sichtbar); }
+    QFuture<void> _extrahieren() override { return e._extrahieren(); }
+    QFuture<void> _groesseAendern() override { return e._groesseAendern(); }
+    void _loeschen() override { return e._loeschen(); }
+    void _markierteDrehen(bool imUhrzeigersinn) override { return e._markierteDrehen(imUhrzeigersinn); }
+    QFuture<void> _normalisieren() override { return e._normalisieren(); }
+    void _seiteDrehen(int index, bool imUhrzeigersinn) override { return e._seiteDrehen(index, imUhrzeigersinn); }
+    void _seiteVerschieben(int von, int nach) override { return e._seiteVerschieben(von, nach); }
+    QFuture<void> _seitenBereich(BereichsAktion aktion) override { return e._seitenBereich(aktion); }
+    void _seitenMenue(int index, const QPoint& fenster) override { return e._seitenMenue(index, fenster); }
+    QFuture<void> _zuschneiden() override { return e._zuschneiden(); }
+    QFuture<void> _speichern() override { return e._speichern(); }
+    QFuture<void> _speichernUnter() override { return e._speichernUnter(); }
+    int _vorgemerkteSchwaerzungen() const override { return e._vorgemerkteSchwaerzungen(); }
+    bool _einfuegen() override { return e._einfuegen(); }
+    bool _kopieren(bool ausschneiden) override { return e._kopieren(ausschneiden); }
+    QFuture<void> _stempel() override { return e._stempel(); }
+    zukunft::Ablauf<void> _stempelAusSeite(int index) override { return e._stempelAusSeite(index); }
+    QFuture<void> _begriffeHervorheben() override { return e._begriffeHervorheben(); }
+    std::optional<int> _modellSeite(int gezeigt) const override { return e._modellSeite(gezeigt); }
+    void _sucherErneuern() override { return e._sucherErneuern(); }
+    void _suchleisteAktualisieren() override { return e._suchleisteAktualisieren(); }
+    void _suchleisteOeffnen() override { return e._suchleisteOeffnen(); }
+    void _suchleisteSchliessen() override { return e._suchleisteSchliessen(); }
+    QString _mitTextHinweis(const QString& meldung) const override { return e._mitTextHinweis(meldung); }
+    QFuture<void> _textAntippen(int index, PdfPunkt punkt) override { return e._textAntippen(index, punkt); }
+    TextAufSeite* _textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern) override { return e._textAufSeiteBauen(seite, eltern); }
+    QFuture<void> _textErsetzen() override { return e._textErsetzen(); }
+
+private:
+    PdfEditor& e;
+};
+
+std::unique_ptr<EditorKontext> PdfEditor::_kontextBauen() {
+    return std::make_unique<Kontext>(*this);
+}
+
+}  // namespace velmor
