@@ -356,16 +356,6 @@ public:
     // "Verwerfen" forgets the changes and leaves the page. Saves nothing.
     QFuture<void> _verlassenAbgelehnt();
 
-    // ---- redaction commands (pdf_editor_schwaerzen.cpp) --------------------------
-
-    // Carries out every marked redaction area as one undo step, after the
-    // question with the cover appearance when `fragen` (without it: vector
-    // redaction with black boxes). True when the redaction ran to its end.
-    QFuture<bool> _schwaerzenAnwenden(bool fragen = true);
-    // Finds personal data and an own term in the page text and marks each
-    // hit for redaction; applying stays the user's decision.
-    QFuture<void> _musterSchwaerzen();
-
     // ---- form commands (pdf_editor_formular.cpp) ------------------------------
 
     // The form actions of the main menu and the tool bar's form bar.

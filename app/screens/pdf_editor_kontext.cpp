@@ -104,8 +104,8 @@ public:
     QFuture<void> _zurLeseansicht() override { return e._zurLeseansicht(); }
     ViewerZweiFingerZoom& zweiFingerZoom() override { return e.zweiFingerZoom(); }
     zukunft::Ablauf<void> _objekteBearbeiten() override { return e._objekteBearbeiten(); }
-    QFuture<void> _musterSchwaerzen() override { return e._musterSchwaerzen(); }
-    QFuture<bool> _schwaerzenAnwenden(bool fragen) override { return e._schwaerzenAnwenden(fragen); }
+    QFuture<void> _musterSchwaerzen() override { return e._familien->schwaerzen._musterSchwaerzen(); }
+    QFuture<bool> _schwaerzenAnwenden(bool fragen) override { return e._familien->schwaerzen._schwaerzenAnwenden(fragen); }
     QFuture<void> _aufteilen() override { return e._aufteilen(); }
     QFuture<void> _ebeneUmschalten(const std::optional<QString>& name, bool sichtbar) override { return e._ebeneUmschalten(name, sichtbar); }
     QFuture<void> _extrahieren() override { return e._extrahieren(); }

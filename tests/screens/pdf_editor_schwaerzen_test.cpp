@@ -9,6 +9,7 @@
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "screens/pdf_editor.h"
+#include "screens/editor/schwaerzen.h"
 #include "screens/editor/dienste.h"
 
 #include <QCheckBox>
@@ -63,7 +64,7 @@ protected:
 };
 
 TEST_F(PdfEditorSchwaerzenTest, OhneMarkenNurHinweis) {
-    const bool ergebnis = test::warteAuf(editor->_schwaerzenAnwenden());
+    const bool ergebnis = test::warteAuf(editor->schwaerzen()._schwaerzenAnwenden());
     EXPECT_FALSE(ergebnis);
     EXPECT_TRUE(meldung().startsWith("Nichts vorgemerkt.")) << meldung().toStdString();
 }
@@ -73,7 +74,7 @@ TEST_F(PdfEditorSchwaerzenTest, AnwendenNachFrageEntferntDasWortInEinemSchritt) 
     const auto stufen = bearbeitung->rueckgaengigStapel().size();
 
     // Cancelling changes nothing.
-    auto abgebrochen = editor->_schwaerzenAnwenden();
+    auto abgebrochen = editor->schwaerzen()._schwaerzenAnwenden();
     QDialog* d = editorDialog("schwaerzen_frage");
     ASSERT_TRUE(d);
     EXPECT_TRUE(test::element<QLabel>(d, "schwaerzen_frage_text")->text().startsWith("1 Bereich(e) werden geschwärzt"));
@@ -85,7 +86,7 @@ TEST_F(PdfEditorSchwaerzenTest, AnwendenNachFrageEntferntDasWortInEinemSchritt) 
     EXPECT_FALSE(test::warteAuf(abgebrochen));
     EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 1);
 
-    auto lauf = editor->_schwaerzenAnwenden();
+    auto lauf = editor->schwaerzen()._schwaerzenAnwenden();
     dialogKlicken(editorDialog("schwaerzen_frage"), "bestaetigen_ok");
     EXPECT_TRUE(test::warteAuf(lauf));
     EXPECT_EQ(meldung(), "1 Bereich(e) auf 1 Seite(n) geschwärzt");
@@ -95,7 +96,7 @@ TEST_F(PdfEditorSchwaerzenTest, AnwendenNachFrageEntferntDasWortInEinemSchritt) 
 }
 
 TEST_F(PdfEditorSchwaerzenTest, MusterDialogMarkiertDieMailAdresse) {
-    auto lauf = editor->_musterSchwaerzen();
+    auto lauf = editor->schwaerzen()._musterSchwaerzen();
     QDialog* d = editorDialog("muster_dialog");
     ASSERT_TRUE(d);
     test::element<QCheckBox>(d, "muster_email")->setChecked(true);

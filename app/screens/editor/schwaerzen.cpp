@@ -1,3 +1,204 @@
+// Redaction: the question before carrying out the marked areas, and the
+// marks for what the pattern search finds.
 #include "screens/editor/schwaerzen.h"
 
-namespace velmor {}  // namespace velmor
+#include "data/anmerkungen/anmerkung.h"
+#include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/schwaerzen/schwaerzen_muster.h"
+#include "l10n/sprache.h"
+#include "plattform/zukunft.h"
+#include "widgets/frage_dialog.h"
+#include "widgets/schuetzen_dialoge.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velmor {
+
+namespace {
+
+struct SchwaerzWahl {
+    bool alsBild = false;
+    QString aussehen = QStringLiteral("schwarz");
+};
+
+// The question before redacting, with the cover appearance as a segmented
+// choice; none when the user cancels.
+QFuture<std::optional<SchwaerzWahl>> schwaerzenFragen(QWidget* kontext, int flaechen) {
+    auto gruppe = std::make_shared<QPointer<QButtonGroup>>();
+    static const char* const aussehen[] = {"schwarz", "verpixeln", "weich"};
+    frage_dialog::Frage f{
+        .titel = sprache::tr("Endgültig schwärzen?"),
+        .text = sprache::tr("{0} Bereich(e) werden geschwärzt. Text, Bilder, Linien und Kommentare darunter werden "
+                            "entfernt, nicht nur überdeckt.",
+                            {flaechen}),
+        .bestaetigen = sprache::tr("Schwärzen"),
+        .schluessel = QStringLiteral("bestaetigen_ok"),
+        .name = QStringLiteral("schwaerzen_frage"),
+        .zweite = sprache::tr("Seite als Bild (sicherste Methode)"),
+        .zweiteSchluessel = QStringLiteral("schwaerzen_bild"),
+    };
+    f.inhalt = [gruppe](QDialog* dialog, QVBoxLayout* layout) {
+        layout->addWidget(new QLabel(sprache::tr("Aussehen der Fläche"), dialog));
+        auto* leiste = new QWidget(dialog);
+        leiste->setObjectName(QStringLiteral("schwaerzen_darstellung"));
+        auto* reihe = new QHBoxLayout(leiste);
+        reihe->setContentsMargins(0, 0, 0, 0);
+        reihe->setSpacing(0);
+        auto* knoepfe = new QButtonGroup(leiste);
+        knoepfe->setExclusive(true);
+        const QString titel[] = {sprache::tr("Schwarz"), sprache::tr("Verpixeln"), sprache::tr("Weichzeichnen")};
+        for (int i = 0; i < 3; ++i) {
+            auto* k = new QPushButton(titel[i], leiste);
+            k->setObjectName(QStringLiteral("schwaerzen_darstellung_") + QLatin1String(aussehen[i]));
+            k->setCheckable(true);
+            k->setChecked(i == 0);
+            knoepfe->addButton(k, i);
+            reihe->addWidget(k);
+        }
+        layout->addWidget(leiste);
+        auto* hinweis = new QLabel(sprache::tr("Der Inhalt wird trotzdem entfernt. Darüber liegt ein grobes Bild der "
+                                               "Stelle, damit sichtbar bleibt, dass dort etwas stand."),
+                                   dialog);
+        hinweis->setObjectName(QStringLiteral("schwaerzen_darstellung_hinweis"));
+        hinweis->setWordWrap(true);
+        hinweis->setVisible(false);
+        layout->addWidget(hinweis);
+        QObject::connect(knoepfe, &QButtonGroup::idClicked, hinweis, [hinweis](int id) { hinweis->setVisible(id != 0); });
+        *gruppe = knoepfe;
+    };
+    return frage_dialog::waehlen(kontext, f).then([gruppe](frage_dialog::Antwort a) -> std::optional<SchwaerzWahl> {
+        if (a == frage_dialog::Antwort::abbrechen)
+            return std::nullopt;
+        // The buttons go with the dialog; the choice is read before it is deleted.
+        const int id = *gruppe ? std::max(0, (*gruppe)->checkedId()) : 0;
+        return SchwaerzWahl{a == frage_dialog::Antwort::zweite, QString::fromLatin1(aussehen[id])};
+    });
+}
+
+// A redaction mark over one found rectangle.
+AnmerkungPtr schwaerzMarke(const PdfRechteck& r) {
+    return Anmerkung::neu({.art = AnmerkungsArt::schwaerzung,
+                           .punkte = {{r.links, r.oben}, {r.rechts, r.unten}},
+                           .farbe = 0xFFD32F2F,
+                           .breite = 2.0});
+}
+
+}  // namespace
+
+QFuture<bool> EditorSchwaerzen::_schwaerzenAnwenden(bool fragen) {
+    const int flaechen = _k._vorgemerkteSchwaerzungen();
+    if (flaechen == 0) {
+        _k._meldung(sprache::tr("Nichts vorgemerkt. Mit dem Werkzeug \"Schwärzen\" Bereiche aufziehen oder in der "
+                                "Suche \"Treffer schwärzen\" wählen."));
+        return QtFuture::makeReadyFuture(false);
+    }
+    QFuture<std::optional<SchwaerzWahl>> wahl =
+        fragen ? schwaerzenFragen(_k.dialogEltern(), flaechen)
+               : QtFuture::makeReadyFuture(std::optional(SchwaerzWahl{}));
+    QPointer<QWidget> selbst(_k.dialogEltern());
+    auto bearbeitung = _k.bearbeitung();
+    return wahl
+        .then(_k.dialogEltern(),
+              [this, selbst, bearbeitung, flaechen](std::optional<SchwaerzWahl> w) -> QFuture<bool> {
+                  if (!selbst || !w)
+                      return QtFuture::makeReadyFuture(false);
+                  auto fertig = std::make_shared<bool>(false);
+                  return _k
+                      ._ausfuehren([=, this]() -> QFuture<void> {
+                          return bearbeitung->schwaerzenAnwenden(w->alsBild, w->aussehen)
+                              .then(QCoreApplication::instance(),
+                                    [this, selbst, flaechen, fertig](const SchwaerzErgebnis& e) -> QFuture<void> {
+                                        *fertig = true;
+                                        if (!selbst)
+                                            return zukunft::fertig();
+                                        // The marks are gone from the model: the overlays and the
+                                        // shown pages follow.
+                                        QFuture<void> ansicht = _k._aendern([] {});
+                                        QString text = sprache::tr("{0} Bereich(e) auf {1} Seite(n) geschwärzt",
+                                                                   {flaechen, e.seiten.size()});
+                                        // What the cut could not take out is only covered: the
+                                        // user must hear of it, not read a plain success.
+                                        if (e.verblieben > 0)
+                                            text += QStringLiteral(" – ") +
+                                                    sprache::tr("{0} Inhalte ließen sich nicht entfernen und liegen "
+                                                                "nur verdeckt; schwärzen Sie diese Seiten als Bild.",
+                                                                {e.verblieben});
+                                        // Pages that had to become pictures are named, with why.
+                                        if (!e.alsBild.isEmpty()) {
+                                            QStringList nummern;
+                                            for (int i : e.alsBild)
+                                                nummern.append(QString::number(i + 1));
+                                            text += QStringLiteral(" – ") +
+                                                    sprache::tr("Seite(n) {0} wurden als Bild geschwärzt: ihr Inhalt "
+                                                                "(z. B. eingebettete Bilder, Verläufe, Type-3-Schrift "
+                                                                "oder Zeichenabstände) ließ sich nicht unverändert "
+                                                                "neu schreiben.",
+                                                                {nummern.join(QStringLiteral(", "))});
+                                        }
+                                        _k._meldung(text);
+                                        return ansicht;
+                                    })
+                              .unwrap();
+                      })
+                      .then([fertig](bool ok) { return ok && *fertig; });
+              })
+        .unwrap()
+        .onCanceled([] { return false; });
+}
+
+QFuture<void> EditorSchwaerzen::_musterSchwaerzen() {
+    QPointer<QWidget> selbst(_k.dialogEltern());
+    auto bearbeitung = _k.bearbeitung();
+    return schuetzen_dialoge::musterSchwaerzenDialog(_k.dialogEltern())
+        .then(_k.dialogEltern(),
+              [this, selbst, bearbeitung](std::optional<MusterWahl> wahl) -> QFuture<void> {
+                  if (!selbst || !wahl)
+                      return zukunft::fertig();
+                  // The model's own pages: the shown document may still be
+                  // rendering an older list, and marks belong to the model's.
+                  QList<MusterSeite> seiten;
+                  for (const SeitenEintragPtr& s : bearbeitung->eintraege())
+                      seiten.append({s->seite->dokument()->handle(), s->seite->nummer() - 1});
+                  const Seitenliste liste = bearbeitung->seitenliste();
+                  return _k
+                      ._ausfuehren([=, this]() -> QFuture<void> {
+                          return schwaerzen_muster::musterSuchen(seiten, wahl->muster, wahl->begriff, wahl->regulaer)
+                              .then(QCoreApplication::instance(), [this, selbst, bearbeitung, liste](MusterErgebnis e) {
+                                  if (!selbst)
+                                      return;
+                                  if (e.treffer == 0 || e.flaechen.isEmpty()) {
+                                      _k._meldung(sprache::tr("Keine Treffer gefunden"));
+                                      return;
+                                  }
+                                  // Pages changed while searching: the rectangles would land
+                                  // on other pages.
+                                  if (bearbeitung->seitenliste() != liste) {
+                                      _k._meldung(sprache::tr(
+                                          "Die Seiten haben sich während der Suche geändert, bitte erneut suchen"));
+                                      return;
+                                  }
+                                  const int zahl = bearbeitung->seitenzahl();
+                                  _k._aendern([&] {
+                                      for (auto it = e.flaechen.cbegin(); it != e.flaechen.cend(); ++it)
+                                          if (it.key() < zahl)
+                                              for (const PdfRechteck& r : it.value())
+                                                  bearbeitung->anmerkungHinzufuegen(it.key(), schwaerzMarke(r));
+                                  });
+                                  _k._meldung(sprache::tr("{0} Treffer auf {1} Seite(n) zum Schwärzen vorgemerkt",
+                                                          {e.treffer, e.flaechen.size()}));
+                              });
+                      })
+                      .then([](bool) {});
+              })
+        .unwrap();
+}
+
+}  // namespace velmor
