@@ -431,21 +431,6 @@ public:
     // None for a drawn frame.
     static std::optional<PdfPunkt> _tippPunkt(const PdfRechteck& rechteck);
 
-    // ---- page objects (pdf_editor_objekte.cpp) ----------------------------------
-
-    // Picks objects of the page content with a tap or a frame and moves,
-    // enlarges, shrinks or deletes them, each action one undo step.
-    zukunft::Ablauf<void> _objekteBearbeiten();
-    // What a place request's rectangle picks: a frame every object lying
-    // wholly inside it; a tap, or a frame enclosing none, the smallest
-    // object within 3 pt of the point (the frame's centre).
-    static QList<SeitenObjekt> _objekteIn(const QList<SeitenObjekt>& objekte, const PdfRechteck& rechteck);
-    // The action for the picked objects: verschieben, groesser, kleiner or
-    // loeschen; none for "Fertig" or a closed dialog.
-    QFuture<std::optional<QString>> _objektAktionWaehlen(const QList<SeitenObjekt>& gewaehlt);
-    // Moves a dialog beside the highlighted page objects when the screen
-    // has room there.
-    void _nebenHervorhebung(QWidget* fenster) const;
     // The print command.
     QFuture<void> _drucken();
 

@@ -103,7 +103,7 @@ public:
     void _zuSeite(int index) override { return e._zuSeite(index); }
     QFuture<void> _zurLeseansicht() override { return e._zurLeseansicht(); }
     ViewerZweiFingerZoom& zweiFingerZoom() override { return e.zweiFingerZoom(); }
-    zukunft::Ablauf<void> _objekteBearbeiten() override { return e._objekteBearbeiten(); }
+    zukunft::Ablauf<void> _objekteBearbeiten() override { return e._familien->objekte._objekteBearbeiten(); }
     QFuture<void> _musterSchwaerzen() override { return e._familien->schwaerzen._musterSchwaerzen(); }
     QFuture<bool> _schwaerzenAnwenden(bool fragen) override { return e._familien->schwaerzen._schwaerzenAnwenden(fragen); }
     QFuture<void> _aufteilen() override { return e._aufteilen(); }

@@ -10,6 +10,7 @@
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "screens/pdf_editor.h"
+#include "screens/editor/objekte.h"
 #include "screens/editor/dienste.h"
 #include "widgets/anmerkungs_ebene.h"
 
@@ -93,7 +94,7 @@ TEST(ObjekteWaehlen, TippOderRahmen) {
         {"tap outside every object", tipp(700, 900), {}},
     };
     for (const Fall& f : faelle)
-        EXPECT_EQ(indizes(PdfEditor::_objekteIn(seite, f.rechteck)), f.gewaehlt) << f.name;
+        EXPECT_EQ(indizes(EditorObjekte::_objekteIn(seite, f.rechteck)), f.gewaehlt) << f.name;
 }
 
 TEST_F(PdfEditorObjekteTest, LogoWaehlenSkalierenVerschiebenUndLoeschen) {
@@ -102,17 +103,17 @@ TEST_F(PdfEditorObjekteTest, LogoWaehlenSkalierenVerschiebenUndLoeschen) {
 
     // Escape (the hand tool) cancels the place request; a tap where no
     // object lies says so.
-    QFuture<void> lauf = editor->_objekteBearbeiten();
+    QFuture<void> lauf = editor->objekte()._objekteBearbeiten();
     EXPECT_EQ(editor->steuerung().modus, Modus::feldAnlegen);
     EXPECT_TRUE(meldungIst("Objekt antippen oder einen Rahmen um mehrere Objekte aufziehen (Esc bricht ab)"));
     editor->steuerung().modusSetzen(Modus::hand);
     ASSERT_TRUE(test::warteBis([&] { return lauf.isFinished(); }));
-    lauf = editor->_objekteBearbeiten();
+    lauf = editor->objekte()._objekteBearbeiten();
     tippen(580, 20);
     EXPECT_TRUE(meldungIst("Dort liegt kein Objekt des Originals"));
     ASSERT_TRUE(test::warteBis([&] { return lauf.isFinished(); }));
 
-    lauf = editor->_objekteBearbeiten();
+    lauf = editor->objekte()._objekteBearbeiten();
     tippen(130, 620);
     ASSERT_TRUE(dialogWiederOffen());
     EXPECT_EQ(editor->steuerung().objektSeite.value_or(-1), 0);
@@ -164,7 +165,7 @@ TEST_F(PdfEditorObjekteTest, OhneAenderungsrechtKeineAuswahl) {
     ASSERT_TRUE(gesperrt);
     ASSERT_NO_FATAL_FAILURE(starten(*gesperrt));
     ASSERT_FALSE(bearbeitung->rechte().aendern);
-    QFuture<void> lauf = editor->_objekteBearbeiten();
+    QFuture<void> lauf = editor->objekte()._objekteBearbeiten();
     EXPECT_TRUE(meldungIst("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
     EXPECT_TRUE(lauf.isFinished());
     EXPECT_NE(editor->steuerung().modus, Modus::feldAnlegen);
@@ -173,7 +174,7 @@ TEST_F(PdfEditorObjekteTest, OhneAenderungsrechtKeineAuswahl) {
 TEST_F(PdfEditorObjekteTest, ImSeitenOrganisatorGehtDieAuswahlZurLeseansicht) {
     ASSERT_NO_FATAL_FAILURE(starten(test::bilderSeite()));
     editor->_modusSetzen(EditorModus::seiten);
-    QFuture<void> lauf = editor->_objekteBearbeiten();
+    QFuture<void> lauf = editor->objekte()._objekteBearbeiten();
     ASSERT_TRUE(test::warteBis([&] {
         return editor->modus() == EditorModus::lesen && editor->steuerung().modus == Modus::feldAnlegen;
     }));
