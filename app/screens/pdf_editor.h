@@ -614,28 +614,6 @@ public:
     void _zuInhalt(const InhaltsEintrag& eintrag);
     // Goes to an own annotation's page and selects it.
     void _zuAnmerkung(int seite, const AnmerkungPtr& anmerkung);
-    // ---- bookmark commands (pdf_editor_lesezeichen.cpp) ---------------------------
-
-    // Stores the bookmark list in the model (outside undo) and rebuilds.
-    void _lesezeichenAendern(const QList<LesezeichenPtr>& liste);
-    // One action of a bookmark's menu: umbenennen, hierher, einruecken,
-    // ausruecken, hoch, runter, loeschen. Nothing for a detected heading.
-    zukunft::Ablauf<void> _lesezeichenAktion(QString aktion, InhaltsEintrag eintrag);
-    // A new bookmark on the page (default the current one), after the last
-    // bookmark pointing at or before it.
-    zukunft::Ablauf<void> _lesezeichenNeu(std::optional<int> aufSeite = std::nullopt,
-                                          std::optional<QString> vorgabe = std::nullopt);
-    // The detected headings replace the bookmarks.
-    zukunft::Ablauf<void> _ueberschriftenUebernehmen();
-    // One entry of the bookmark tools menu.
-    zukunft::Ablauf<void> _lesezeichenMehr(QString aktion);
-    // The bookmarks as lines, each with the first page showing its target.
-    zukunft::Ablauf<QList<LesezeichenZeile>> _zeichenZeilen();
-    // Sheets with the table of contents in front of the document.
-    zukunft::Ablauf<void> _verzeichnisErstellen();
-    // The pages reordered by the top-level bookmarks (one undo step).
-    zukunft::Ablauf<void> _seitenNachLesezeichenSortieren();
-
     // ---- links and comment actions (pdf_editor_kommentare.cpp) -------------------
 
     // Opens an outside address; false when the system could not. Replaced

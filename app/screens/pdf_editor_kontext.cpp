@@ -86,10 +86,10 @@ public:
     bool seitenleisteGezeigt() const override { return e.seitenleisteGezeigt(); }
     QFuture<std::optional<double>> _zahlErfragen(const QString& erklaerung, const QString& titel, const QString& praefix, const QString& suffix, const QString& vorgabe) override { return e._zahlErfragen(erklaerung, titel, praefix, suffix, vorgabe); }
     QFuture<std::optional<QString>> _textErfragen(const QString& titel, const QString& vorgabe) override { return e._textErfragen(titel, vorgabe); }
-    zukunft::Ablauf<void> _lesezeichenAktion(QString aktion, InhaltsEintrag eintrag) override { return e._lesezeichenAktion(aktion, eintrag); }
-    zukunft::Ablauf<void> _lesezeichenMehr(QString aktion) override { return e._lesezeichenMehr(aktion); }
-    zukunft::Ablauf<void> _lesezeichenNeu(std::optional<int> aufSeite, std::optional<QString> vorgabe) override { return e._lesezeichenNeu(aufSeite, vorgabe); }
-    zukunft::Ablauf<void> _ueberschriftenUebernehmen() override { return e._ueberschriftenUebernehmen(); }
+    zukunft::Ablauf<void> _lesezeichenAktion(QString aktion, InhaltsEintrag eintrag) override { return e._familien->lesezeichen._lesezeichenAktion(aktion, eintrag); }
+    zukunft::Ablauf<void> _lesezeichenMehr(QString aktion) override { return e._familien->lesezeichen._lesezeichenMehr(aktion); }
+    zukunft::Ablauf<void> _lesezeichenNeu(std::optional<int> aufSeite, std::optional<QString> vorgabe) override { return e._familien->lesezeichen._lesezeichenNeu(aufSeite, vorgabe); }
+    zukunft::Ablauf<void> _ueberschriftenUebernehmen() override { return e._familien->lesezeichen._ueberschriftenUebernehmen(); }
     QFuture<void> _befehlSuchen() override { return e._befehlSuchen(); }
     void _hauptmenue(bool seitenModus) override { return e._hauptmenue(seitenModus); }
     void _hauptmenueOeffnen() override { return e._hauptmenueOeffnen(); }

@@ -13,6 +13,7 @@
 #include "gemeinsam/waehler_attrappe.h"
 #include "plattform/ansicht_steuerung.h"
 #include "screens/pdf_editor.h"
+#include "screens/editor/lesezeichen.h"
 #include "screens/editor/dienste.h"
 
 #include <QCheckBox>
@@ -208,7 +209,7 @@ TEST_F(KommentarBefehleTest, FremderKommentarGeloeschtGespeichertUndWiederGelese
 TEST_F(KommentarBefehleTest, LesezeichenBearbeitenUndSpeichern) {
     ASSERT_NO_FATAL_FAILURE(starten(test::pdfMitSeiten({"1", "2", "3", "4"})));
     const auto neu = [&](int seite, const QString& titel) {
-        auto f = editor->_lesezeichenNeu(seite);
+        auto f = editor->lesezeichen()._lesezeichenNeu(seite);
         textEingeben(titel);
         warten(f);
     };
@@ -225,9 +226,9 @@ TEST_F(KommentarBefehleTest, LesezeichenBearbeitenUndSpeichern) {
     EXPECT_EQ(titel(), QStringList({"Anfang", "Zwischen", "Mitte"}));
 
     const auto aktion = [&](const QString& a, int i) {
-        warten(editor->_lesezeichenAktion(a, InhaltsEintrag{{}, 0, 0, std::nullopt, i}));
+        warten(editor->lesezeichen()._lesezeichenAktion(a, InhaltsEintrag{{}, 0, 0, std::nullopt, i}));
     };
-    auto umbenennen = editor->_lesezeichenAktion("umbenennen", InhaltsEintrag{{}, 0, 0, std::nullopt, 0});
+    auto umbenennen = editor->lesezeichen()._lesezeichenAktion("umbenennen", InhaltsEintrag{{}, 0, 0, std::nullopt, 0});
     ASSERT_NO_FATAL_FAILURE(textEingeben("  Beginn "));
     ASSERT_NO_FATAL_FAILURE(warten(umbenennen));
     aktion("einruecken", 0);  // the first stays at level 0
@@ -242,11 +243,11 @@ TEST_F(KommentarBefehleTest, LesezeichenBearbeitenUndSpeichern) {
     aktion("loeschen", 0);
     EXPECT_EQ(titel(), QStringList({"Beginn", "-Mitte"}));
     // A detected heading has no bookmark: nothing happens.
-    warten(editor->_lesezeichenAktion("loeschen", InhaltsEintrag{"x", 0, 0, std::nullopt, std::nullopt}));
+    warten(editor->lesezeichen()._lesezeichenAktion("loeschen", InhaltsEintrag{"x", 0, 0, std::nullopt, std::nullopt}));
     EXPECT_EQ(titel().size(), 2);
 
     // The every-n-th dialog refuses 0 and stays open.
-    auto jede = editor->_lesezeichenMehr("jede_nte");
+    auto jede = editor->lesezeichen()._lesezeichenMehr("jede_nte");
     QDialog* d = test::offenerDialog("jede_nte_dialog");
     ASSERT_TRUE(d);
     auto* abstand = test::element<QLineEdit>(d, "jede_nte_abstand");
@@ -289,7 +290,7 @@ TEST_F(KommentarBefehleTest, InhaltsverzeichnisMitFuenfzigEintraegenAufA4) {
         liste << Lesezeichen::neu(QStringLiteral("Kapitel %1").arg(i + 1), 0,
                                   {bearbeitung->eintraege()[i]->seite->dokument(), i + 1});
     bearbeitung->lesezeichenSetzen(liste);
-    auto f = editor->_verzeichnisErstellen();
+    auto f = editor->lesezeichen()._verzeichnisErstellen();
     ASSERT_NO_FATAL_FAILURE(textEingeben("Inhalt"));
     ASSERT_NO_FATAL_FAILURE(warten(f));
     EXPECT_EQ(meldung(), "Inhaltsverzeichnis mit 50 Einträgen auf 2 Seite(n) eingefügt");
@@ -354,7 +355,7 @@ TEST_F(KommentarBefehleTest, InhaltsverzeichnisMitFuenfzigEintraegenAufA4) {
         EXPECT_EQ(ziele[i].second, i + 2) << "line " << i + 1;
 
     // The page order by the bookmarks: already in order.
-    ASSERT_NO_FATAL_FAILURE(warten(editor->_seitenNachLesezeichenSortieren()));
+    ASSERT_NO_FATAL_FAILURE(warten(editor->lesezeichen()._seitenNachLesezeichenSortieren()));
     EXPECT_EQ(meldung(), "Die Seiten stehen schon in der Reihenfolge der Lesezeichen");
 }
 
