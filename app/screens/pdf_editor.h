@@ -25,9 +25,7 @@
 // Part files: pdf_editor_rahmen.cpp (app bar, busy bar, page organiser,
 // saving), pdf_editor_lesen.cpp (reading view: viewer area, side panel,
 // magnifier, split view, status bar, go to page, display transform),
-// pdf_editor_navigation.cpp (zoom, view history, view rotation, thumbnail
-// size, going back to the reading view), pdf_editor_suche.cpp (search bar,
-// terms).
+// pdf_editor_suche.cpp (search bar, terms).
 
 #include "data/anmerkungen/anmerkung.h"
 #include "data/anmerkungen/ausrichtung.h"
@@ -99,7 +97,6 @@ class PdfAnsichtSteuerung;
 class PdfBearbeitung;
 class SeitenEintrag;
 class SeitenRaster;
-class ViewerZweiFingerZoom;
 class Seitenleiste;
 class Statusleiste;
 class TextAufSeite;
@@ -156,7 +153,6 @@ public:
     static constexpr double leisteAnteilMax = 0.8;
     static constexpr double lupeGroesse = 180;
     static constexpr double lupeFaktor = 2.5;
-    static constexpr int verlaufGrenze = 50;
     // The page-image budget of the second viewer (the main viewer's is
     // vorschau_aufloesung::seitenbildSpeicher).
     static constexpr qint64 zweiterBildSpeicher = 104857600;
@@ -215,23 +211,8 @@ public:
     QFuture<void> _auswahlText();
     // Deletes the selected annotations in one change step.
     void _auswahlLoeschen();
-    // The stamp dialog: a text stamp or an own image stamp waits to be
-    // placed by the next tap.
-    QFuture<void> _stempel();
-    // Makes a page an own image stamp: the page rendered, cut to its
-    // content, named in a dialog and kept in the store of image stamps.
-    zukunft::Ablauf<void> _stempelAusSeite(int index);
-    // A QR code or bar code of the chosen content waits to be placed by
-    // the next tap.
-    zukunft::Ablauf<void> _codeEinfuegen();
     // Aligns the selected annotations on the primary one (one change step).
     void _ausrichten(Ausrichtung modus);
-    // The selected annotations into the annotation clipboard; a cut removes
-    // them from the page. False when nothing is selected.
-    bool _kopieren(bool ausschneiden);
-    // The clipboard's annotations onto the current page, selected, in one
-    // change step. False when the clipboard is empty.
-    bool _einfuegen();
     // Converts the selected annotation into or out of a measurement.
     void _messungUmwandeln(const QString& ziel);
     // Adds text typed on the page to its content and waits until it shows.
@@ -291,8 +272,6 @@ public:
 
     // ---- frame and page organiser ----------------------------------------------------
 
-    // Back to the reading view, after bringing the shown PDF up to date.
-    QFuture<void> _zurLeseansicht();
     // Rotates the marked pages a quarter turn.
     void _markierteDrehen(bool imUhrzeigersinn);
     // Moves the page dropped in the organiser; every mark is cleared.
@@ -434,32 +413,6 @@ public:
     // The print command.
     QFuture<void> _drucken();
 
-    // ---- inserting content (pdf_editor_einfuegen.cpp) ---------------------------
-
-    // A recorded sound, or a chosen file of up to 50 MB, as a comment near
-    // the upper right corner of the current page (unrotated), selected so
-    // that it can be dragged.
-    zukunft::Ablauf<void> _tonKommentar();
-    zukunft::Ablauf<void> _anhangKommentar();
-    // An image file, a handwritten signature: decoded or chosen, then
-    // waiting to be placed by the next tap.
-    zukunft::Ablauf<void> _bildEinfuegen();
-    zukunft::Ablauf<void> _unterschriftEinfuegen();
-    // The scale sheet: the page's stored scales, entering one for this or
-    // every page, or calibrating with a known distance.
-    zukunft::Ablauf<void> _massstabWaehlen();
-    // Moves the selected annotation to a layer (one undo step); a hidden
-    // layer ends the selection.
-    zukunft::Ablauf<void> _auswahlEbene();
-    // Copies the selected annotation onto the pages the user lists.
-    zukunft::Ablauf<void> _auswahlWiederholen();
-    // Hands the selection to batch signing of other PDFs.
-    zukunft::Ablauf<void> _sammelUnterschrift();
-    // Adds a comment of `art` carrying `datei` at (width − 40, height −
-    // `abstandOben`) of the current page, selects it and says `meldung`.
-    void _eckKommentar(AnmerkungsArt art, const QByteArray& datei, const QString& text, double abstandOben,
-                       const QString& meldung);
-
     // ---- main menu and command search (pdf_editor_menue.cpp) -------------------
 
     // Rebuilds the command list of the main menu from the editor's state.
@@ -549,16 +502,6 @@ public:
                                                  const QString& praefix = {}, const QString& suffix = {},
                                                  const QString& vorgabe = {});
     QFuture<std::optional<QString>> _textErfragen(const QString& titel, const QString& vorgabe = {});
-
-    // ---- navigation ----------------------------------------------------------------
-
-    void _zuSeite(int index);
-    void _zoom(int schritt);
-    void _zoomAuf(const QString& art);
-    void _ansichtMerken();
-    void _ansichtVerlaufGehen(int richtung);
-    void _ansichtDrehen(int vierteltakte);
-    void _vorschauAendern(int schritt);
 
     // ---- search bar and terms (pdf_editor_suche.cpp) -------------------------------
 
@@ -670,12 +613,7 @@ public:
     std::optional<double> seitenleisteBreite() const { return _seitenleisteBreite; }
     std::optional<QPointF> lupenPosition() const { return _lupenPosition; }
     SeitenLayout seitenLayout() const { return _seitenLayout; }
-    const QList<QMatrix4x4>& verlauf() const { return _verlauf; }
-    int verlaufIndex() const { return _verlaufIndex; }
     AnsichtSteuerung& viewer() const { return *_viewer; }
-    // Pinch, pan and wheel of the reading view's drawing layers: one for
-    // the editor's life, made when first asked for, shared by every page.
-    ViewerZweiFingerZoom& zweiFingerZoom();
     AnsichtSteuerung& zweiterViewer() const;
     PdfAnsicht* ansicht() const { return _ansicht; }
     PdfAnsicht* zweiteAnsicht() const { return _zweite; }
@@ -790,7 +728,6 @@ private:
     int _ansichtNummer = 0;
     std::unique_ptr<AnmerkungsSteuerung> _steuerung;
     AnsichtSteuerung* _viewer = nullptr;
-    std::unique_ptr<ViewerZweiFingerZoom> _zweiFingerZoom;
     std::optional<int> _aktuelleSeite;
     // The outline last handed to the side panel and what it was read for.
     struct LeistenInhalt {
@@ -819,8 +756,6 @@ private:
     std::optional<QList<QList<SeitenTextPtr>>> _ansichtSeitenTexte;
     std::optional<QList<QList<SeitenZusatz>>> _ansichtZusaetze;
     std::optional<QList<QList<TextAenderungPtr>>> _ansichtTextAenderungen;
-    QList<QMatrix4x4> _verlauf;
-    int _verlaufIndex = 0;
     std::optional<QString> _startKennwort;
     // Where the view stood before the viewer loaded a new rendering, so
     // that the reader stays where they were.

@@ -39,6 +39,7 @@ public:
     void _zustand(const std::function<void()>& aenderung) override { return e._zustand(aenderung); }
     QFuture<void> _ansichtAktualisieren() override { return e._ansichtAktualisieren(); }
     bool _ansichtAktuell() const override { return e._ansichtAktuell(); }
+    EditorModus& modusStand() override { return e._modus; }
     QFuture<void> _hilfslinienDialog() override { return e._hilfslinienDialog(); }
     QFuture<void> _praesentation() override { return e._praesentation(); }
     QFuture<void> _seitenuebergaenge() override { return e._seitenuebergaenge(); }
@@ -56,15 +57,15 @@ public:
     void _seitenEbenen(SeitenEbenenKontext& kontext) override { return e._seitenEbenen(kontext); }
     QList<AnmerkungPtr> _sichtbareAnmerkungen(int index) const override { return e._sichtbareAnmerkungen(index); }
     void _stil(const AnmerkungsSteuerung::StilAenderung& s) override { return e._stil(s); }
-    zukunft::Ablauf<void> _anhangKommentar() override { return e._anhangKommentar(); }
-    zukunft::Ablauf<void> _auswahlEbene() override { return e._auswahlEbene(); }
-    zukunft::Ablauf<void> _auswahlWiederholen() override { return e._auswahlWiederholen(); }
-    zukunft::Ablauf<void> _bildEinfuegen() override { return e._bildEinfuegen(); }
-    zukunft::Ablauf<void> _codeEinfuegen() override { return e._codeEinfuegen(); }
-    zukunft::Ablauf<void> _massstabWaehlen() override { return e._massstabWaehlen(); }
-    zukunft::Ablauf<void> _sammelUnterschrift() override { return e._sammelUnterschrift(); }
-    zukunft::Ablauf<void> _tonKommentar() override { return e._tonKommentar(); }
-    zukunft::Ablauf<void> _unterschriftEinfuegen() override { return e._unterschriftEinfuegen(); }
+    zukunft::Ablauf<void> _anhangKommentar() override { return e._familien->einfuegen._anhangKommentar(); }
+    zukunft::Ablauf<void> _auswahlEbene() override { return e._familien->einfuegen._auswahlEbene(); }
+    zukunft::Ablauf<void> _auswahlWiederholen() override { return e._familien->einfuegen._auswahlWiederholen(); }
+    zukunft::Ablauf<void> _bildEinfuegen() override { return e._familien->einfuegen._bildEinfuegen(); }
+    zukunft::Ablauf<void> _codeEinfuegen() override { return e._familien->einfuegen._codeEinfuegen(); }
+    zukunft::Ablauf<void> _massstabWaehlen() override { return e._familien->einfuegen._massstabWaehlen(); }
+    zukunft::Ablauf<void> _sammelUnterschrift() override { return e._familien->einfuegen._sammelUnterschrift(); }
+    zukunft::Ablauf<void> _tonKommentar() override { return e._familien->einfuegen._tonKommentar(); }
+    zukunft::Ablauf<void> _unterschriftEinfuegen() override { return e._familien->einfuegen._unterschriftEinfuegen(); }
     QFuture<void> _drucken() override { return e._drucken(); }
     QFuture<void> _feldAnlegen(int seite, FeldTyp typ, const PdfRechteck& rechteck) override { return e._feldAnlegen(seite, typ, rechteck); }
     QFuture<void> _feldAntippen(int seite, const FormFeldZeiger& feld) override { return e._feldAntippen(seite, feld); }
@@ -86,6 +87,8 @@ public:
     bool seitenleisteGezeigt() const override { return e.seitenleisteGezeigt(); }
     QFuture<std::optional<double>> _zahlErfragen(const QString& erklaerung, const QString& titel, const QString& praefix, const QString& suffix, const QString& vorgabe) override { return e._zahlErfragen(erklaerung, titel, praefix, suffix, vorgabe); }
     QFuture<std::optional<QString>> _textErfragen(const QString& titel, const QString& vorgabe) override { return e._textErfragen(titel, vorgabe); }
+    bool breit() const override { return e.breit(); }
+    std::optional<bool>& seitenleisteOffen() override { return e._seitenleisteOffen; }
     zukunft::Ablauf<void> _lesezeichenAktion(QString aktion, InhaltsEintrag eintrag) override { return e._familien->lesezeichen._lesezeichenAktion(aktion, eintrag); }
     zukunft::Ablauf<void> _lesezeichenMehr(QString aktion) override { return e._familien->lesezeichen._lesezeichenMehr(aktion); }
     zukunft::Ablauf<void> _lesezeichenNeu(std::optional<int> aufSeite, std::optional<QString> vorgabe) override { return e._familien->lesezeichen._lesezeichenNeu(aufSeite, vorgabe); }
@@ -94,15 +97,17 @@ public:
     void _hauptmenue(bool seitenModus) override { return e._hauptmenue(seitenModus); }
     void _hauptmenueOeffnen() override { return e._hauptmenueOeffnen(); }
     void _werkzeugleisteAktualisieren() override { return e._werkzeugleisteAktualisieren(); }
-    void _ansichtDrehen(int vierteltakte) override { return e._ansichtDrehen(vierteltakte); }
-    void _ansichtMerken() override { return e._ansichtMerken(); }
-    void _ansichtVerlaufGehen(int richtung) override { return e._ansichtVerlaufGehen(richtung); }
-    void _vorschauAendern(int schritt) override { return e._vorschauAendern(schritt); }
-    void _zoom(int schritt) override { return e._zoom(schritt); }
-    void _zoomAuf(const QString& art) override { return e._zoomAuf(art); }
-    void _zuSeite(int index) override { return e._zuSeite(index); }
-    QFuture<void> _zurLeseansicht() override { return e._zurLeseansicht(); }
-    ViewerZweiFingerZoom& zweiFingerZoom() override { return e.zweiFingerZoom(); }
+    void _ansichtDrehen(int vierteltakte) override { return e._familien->navigation._ansichtDrehen(vierteltakte); }
+    void _ansichtMerken() override { return e._familien->navigation._ansichtMerken(); }
+    void _ansichtVerlaufGehen(int richtung) override { return e._familien->navigation._ansichtVerlaufGehen(richtung); }
+    void _vorschauAendern(int schritt) override { return e._familien->navigation._vorschauAendern(schritt); }
+    void _zoom(int schritt) override { return e._familien->navigation._zoom(schritt); }
+    void _zoomAuf(const QString& art) override { return e._familien->navigation._zoomAuf(art); }
+    void _zuSeite(int index) override { return e._familien->navigation._zuSeite(index); }
+    QFuture<void> _zurLeseansicht() override { return e._familien->navigation._zurLeseansicht(); }
+    ViewerZweiFingerZoom& zweiFingerZoom() override { return e._familien->navigation.zweiFingerZoom(); }
+    const QList<QMatrix4x4>& verlauf() const override { return e._familien->navigation.verlauf(); }
+    int verlaufIndex() const override { return e._familien->navigation.verlaufIndex(); }
     zukunft::Ablauf<void> _objekteBearbeiten() override { return e._familien->objekte._objekteBearbeiten(); }
     QFuture<void> _musterSchwaerzen() override { return e._familien->schwaerzen._musterSchwaerzen(); }
     QFuture<bool> _schwaerzenAnwenden(bool fragen) override { return e._familien->schwaerzen._schwaerzenAnwenden(fragen); }
@@ -121,10 +126,10 @@ public:
     QFuture<void> _speichern() override { return e._speichern(); }
     QFuture<void> _speichernUnter() override { return e._speichernUnter(); }
     int _vorgemerkteSchwaerzungen() const override { return e._vorgemerkteSchwaerzungen(); }
-    bool _einfuegen() override { return e._einfuegen(); }
-    bool _kopieren(bool ausschneiden) override { return e._kopieren(ausschneiden); }
-    QFuture<void> _stempel() override { return e._stempel(); }
-    zukunft::Ablauf<void> _stempelAusSeite(int index) override { return e._stempelAusSeite(index); }
+    bool _einfuegen() override { return e._familien->stempel._einfuegen(); }
+    bool _kopieren(bool ausschneiden) override { return e._familien->stempel._kopieren(ausschneiden); }
+    QFuture<void> _stempel() override { return e._familien->stempel._stempel(); }
+    zukunft::Ablauf<void> _stempelAusSeite(int index) override { return e._familien->stempel._stempelAusSeite(index); }
     QFuture<void> _begriffeHervorheben() override { return e._begriffeHervorheben(); }
     std::optional<int> _modellSeite(int gezeigt) const override { return e._modellSeite(gezeigt); }
     void _sucherErneuern() override { return e._sucherErneuern(); }

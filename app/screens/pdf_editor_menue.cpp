@@ -191,8 +191,8 @@ void PdfEditor::_hauptmenue(bool seitenModus) {
     hauptmenue::Zustand z;
     z.seitenModus = seitenModus;
     z.offeneDokumente = static_cast<int>(Arbeitsbereich::instanz().dokumente().size());
-    z.verlaufIndex = _verlaufIndex;
-    z.verlaufLaenge = static_cast<int>(_verlauf.size());
+    z.verlaufIndex = kontext().verlaufIndex();
+    z.verlaufLaenge = static_cast<int>(kontext().verlauf().size());
     z.kommentareAus = _anzeige.kommentareAus;
     z.lesemodus = _anzeige.lesemodus;
     z.duenneLinien = _anzeige.duenneLinien;

@@ -15,6 +15,7 @@
 #include "screens/pdf_editor.h"
 #include "screens/editor/lesezeichen.h"
 #include "screens/editor/dienste.h"
+#include "screens/editor/navigation.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -120,14 +121,14 @@ TEST_F(KommentarBefehleTest, HttpsInGrossbuchstabenFragtUndEinFehlschlagWirdBeiB
 
 TEST_F(KommentarBefehleTest, InterneLinksUndSeitenZiele) {
     ASSERT_NO_FATAL_FAILURE(starten(test::pdfMitSeiten({"1", "2", "3"})));
-    const qsizetype vorher = editor->verlauf().size();
+    const qsizetype vorher = editor->navigation().verlauf().size();
     editor->_linkAntippen(PdfLink{1, {}, LinkZiel{3}, {}, false});
     EXPECT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == 3; }));
-    EXPECT_EQ(editor->verlauf().size(), vorher + 1) << "the view before the jump enters the history";
+    EXPECT_EQ(editor->navigation().verlauf().size(), vorher + 1) << "the view before the jump enters the history";
 
     // Own "seite:" links jump without a history entry; targets outside the
     // document or without a number do nothing.
-    const qsizetype mitte = editor->verlauf().size();
+    const qsizetype mitte = editor->navigation().verlauf().size();
     for (const QString ziel : {"seite:0", "seite:4", "seite:zwei"}) {
         editor->_linkAnmerkung(linkAnmerkung(ziel));
         test::ereignisseAbarbeiten();
@@ -135,7 +136,7 @@ TEST_F(KommentarBefehleTest, InterneLinksUndSeitenZiele) {
     }
     editor->_linkAnmerkung(linkAnmerkung("seite:1"));
     EXPECT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == 1; }));
-    EXPECT_EQ(editor->verlauf().size(), mitte);
+    EXPECT_EQ(editor->navigation().verlauf().size(), mitte);
 
     // Any tool but the hand ignores links.
     editor->steuerung().modusSetzen(Modus::auswahl);

@@ -9,6 +9,7 @@
 #include "plattform/ansicht_steuerung.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
+#include "screens/editor/navigation.h"
 
 #include <QLabel>
 #include <QPromise>
@@ -37,25 +38,25 @@ TEST_F(NavigationTest, VerlaufHaeltFuenfzigUndFuehrtZurueckUndVor) {
     QList<QMatrix4x4> vorDenSpruengen;
     for (int i = 0; i < 60; ++i) {
         vorDenSpruengen << viewer.matrix;
-        editor->_zuSeite(i % 3);
+        editor->navigation()._zuSeite(i % 3);
     }
-    ASSERT_EQ(editor->verlauf().size(), 50);
-    EXPECT_EQ(editor->verlauf().first(), vorDenSpruengen[10]) << "the oldest ten are gone";
-    EXPECT_EQ(editor->verlaufIndex(), 50);
+    ASSERT_EQ(editor->navigation().verlauf().size(), 50);
+    EXPECT_EQ(editor->navigation().verlauf().first(), vorDenSpruengen[10]) << "the oldest ten are gone";
+    EXPECT_EQ(editor->navigation().verlaufIndex(), 50);
 
     // Back from the end keeps the view left, so forward returns to it.
     const QMatrix4x4 zuletzt = viewer.matrix;
-    editor->_ansichtVerlaufGehen(-1);
+    editor->navigation()._ansichtVerlaufGehen(-1);
     EXPECT_EQ(viewer.matrix, vorDenSpruengen[59]);
-    editor->_ansichtVerlaufGehen(1);
+    editor->navigation()._ansichtVerlaufGehen(1);
     EXPECT_EQ(viewer.matrix, zuletzt);
-    editor->_ansichtVerlaufGehen(1);
+    editor->navigation()._ansichtVerlaufGehen(1);
     EXPECT_EQ(viewer.matrix, zuletzt) << "nothing beyond the newest";
 
     // All the way back: disabled at the oldest.
     for (int i = 0; i < 60; ++i)
-        editor->_ansichtVerlaufGehen(-1);
-    EXPECT_EQ(editor->verlaufIndex(), 0);
+        editor->navigation()._ansichtVerlaufGehen(-1);
+    EXPECT_EQ(editor->navigation().verlaufIndex(), 0);
     EXPECT_EQ(viewer.matrix, vorDenSpruengen[10]);
     auto befehl = [&](const char* id) {
         for (const Befehl& b : editor->befehle())
@@ -67,24 +68,24 @@ TEST_F(NavigationTest, VerlaufHaeltFuenfzigUndFuehrtZurueckUndVor) {
     EXPECT_TRUE(befehl("ansicht_vor").aktiv);
 
     // A new jump after stepping back drops the forward part.
-    editor->_ansichtVerlaufGehen(1);
-    editor->_zuSeite(0);
-    EXPECT_EQ(editor->verlauf().size(), 2);
-    EXPECT_EQ(editor->verlaufIndex(), 2);
+    editor->navigation()._ansichtVerlaufGehen(1);
+    editor->navigation()._zuSeite(0);
+    EXPECT_EQ(editor->navigation().verlauf().size(), 2);
+    EXPECT_EQ(editor->navigation().verlaufIndex(), 2);
 }
 
 TEST_F(NavigationTest, ZoomvorgabenUndDrehung) {
-    editor->_zoomAuf(QStringLiteral("breite"));
+    editor->navigation()._zoomAuf(QStringLiteral("breite"));
     ASSERT_TRUE(viewer.gesetzterZoom);
     EXPECT_DOUBLE_EQ(viewer.gesetzterZoom->first, 2.0) << "595 pt in 1206 px with 8 free on each side";
     EXPECT_EQ(viewer.gesetzterZoom->second, QPointF(8 + 595 / 2.0, 500)) << "the reading height stays";
-    editor->_zoomAuf(QStringLiteral("echt"));
+    editor->navigation()._zoomAuf(QStringLiteral("echt"));
     EXPECT_DOUBLE_EQ(viewer.gesetzterZoom->first, 4.0 / 3.0);
 
     // Nothing in the page organiser.
     viewer.gesetzterZoom.reset();
     editor->_modusSetzen(EditorModus::seiten);
-    editor->_zoomAuf(QStringLiteral("breite"));
+    editor->navigation()._zoomAuf(QStringLiteral("breite"));
     EXPECT_FALSE(viewer.gesetzterZoom);
     editor->_modusSetzen(EditorModus::lesen);
 
@@ -95,10 +96,10 @@ TEST_F(NavigationTest, ZoomvorgabenUndDrehung) {
     EXPECT_EQ(viewer.gezeigteRechtecke[0].second.unten, 688);
     EXPECT_EQ(viewer.gezeigteRechtecke[0].second.oben, 712);
 
-    editor->_ansichtDrehen(3);
+    editor->navigation()._ansichtDrehen(3);
     EXPECT_EQ(editor->drehung(), 3);
     EXPECT_EQ(meldung(), QStringLiteral("Ansicht um 270° gedreht, das Dokument bleibt unverändert"));
-    editor->_ansichtDrehen(1);
+    editor->navigation()._ansichtDrehen(1);
     EXPECT_EQ(meldung(), QStringLiteral("Ansicht wieder ungedreht"));
 
     editor->_transparenzgitterUmschalten();

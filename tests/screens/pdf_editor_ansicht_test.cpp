@@ -10,6 +10,7 @@
 #include "plattform/pdf_ansicht.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
+#include "screens/editor/navigation.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -248,7 +249,7 @@ TEST_F(PdfEditorAnsichtTest, PraesentationBekommtBytesUndSeite) {
         return QtFuture::makeReadyFuture();
     };
     bearbeitung->seitenuebergangSetzen(Seitenuebergang{"Wipe", 0.6});
-    editor->_zuSeite(1);
+    editor->navigation()._zuSeite(1);
     ASSERT_TRUE(test::warteBis([&] { return editor->_seitenIndex() == 1; }));
     editor->_praesentation();
     ASSERT_TRUE(test::warteBis([&] { return ab != 0; }));

@@ -14,6 +14,8 @@
 #include "plattform/pdf_ansicht.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
+#include "screens/editor/navigation.h"
+#include "screens/editor/stempel.h"
 #include "widgets/anmerkungs_ebene.h"
 #include "widgets/seiten_eingabe.h"
 
@@ -371,7 +373,7 @@ TEST_F(PdfEditorEbenenTest, FeldDessenSeiteAusDemBildGehtBehaeltDenWert) {
         return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "feld_eingabe";
     }));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Eva"));
-    editor->_zuSeite(3);
+    editor->navigation()._zuSeite(3);
     ASSERT_TRUE(test::warteBis([&] { return !ebene(0); })) << "the first page left the view";
     EXPECT_TRUE(test::warteBis([&] { return bearbeitung->eintraege()[0]->felder[0]->wert == "Eva"; }));
 }
@@ -381,7 +383,7 @@ TEST_F(PdfEditorEbenenTest, FeldDessenSeiteAusDemBildGehtBehaeltDenWert) {
 TEST_F(PdfEditorEbenenTest, StempelAusDemDialogLiegtNachEinemTipp) {
     starten();
     Sprache::setzeGewaehlt(QStringLiteral("de"));
-    auto fertig = editor->_stempel();
+    auto fertig = editor->stempel()._stempel();
     QDialog* dialog = nullptr;
     ASSERT_TRUE(test::warteBis([&] {
         dialog = editor->window()->findChild<QDialog*>(QStringLiteral("stempel_dialog"));
@@ -470,18 +472,18 @@ TEST_F(PdfEditorEbenenTest, AusrichtenKopierenUndEinfuegenAlsEinSchritt) {
 
     // Copied on the current page and pasted there three times: 12, 24, 36 points off.
     editor->steuerung().auswaehlen(Auswahl{a, 0});
-    ASSERT_TRUE(editor->_kopieren(false));
+    ASSERT_TRUE(editor->stempel()._kopieren(false));
     ASSERT_EQ(editor->aktuelleSeite().value_or(1), 1);
     for (int n = 1; n <= 3; ++n) {
-        ASSERT_TRUE(editor->_einfuegen());
+        ASSERT_TRUE(editor->stempel()._einfuegen());
         EXPECT_EQ(anmerkungen(0).last()->punkte.first(), (PdfPunkt{50.0 + 12 * n, 50.0 - 12 * n}));
         EXPECT_EQ(editor->steuerung().auswahl->anmerkung, anmerkungen(0).last());
     }
     // Cut and pasted: in place, the original gone meanwhile.
     editor->steuerung().auswaehlen(Auswahl{a, 0});
-    ASSERT_TRUE(editor->_kopieren(true));
+    ASSERT_TRUE(editor->stempel()._kopieren(true));
     EXPECT_EQ(sichtbareMeldung(), "1 Anmerkung(en) ausgeschnitten");
     EXPECT_FALSE(anmerkungen(0).contains(a));
-    ASSERT_TRUE(editor->_einfuegen());
+    ASSERT_TRUE(editor->stempel()._einfuegen());
     EXPECT_EQ(anmerkungen(0).last()->punkte, a->punkte);
 }

@@ -12,6 +12,8 @@
 #include "plattform/ansicht_steuerung.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
+#include "screens/editor/einfuegen.h"
+#include "screens/editor/stempel.h"
 #include "widgets/anmerkungs_ebene.h"
 
 #include <QApplication>
@@ -67,7 +69,7 @@ TEST_F(PdfEditorEinfuegenTest, TonKommentarObenRechtsDerUngedrehtenSeite) {
     starten(test::pdfAusSeiten({{.breite = 842, .hoehe = 595, .drehung = 90}}));
     Einstellungen::instanz().autor = QStringLiteral("Eva");
 
-    fertig(editor->_tonKommentar());
+    fertig(editor->einfuegen()._tonKommentar());
     EXPECT_EQ(sichtbareMeldung(), "„Ton aufnehmen (Kommentar)“ ist noch nicht verfügbar");
     EXPECT_TRUE(bearbeitung->eintraege()[0]->anmerkungen.isEmpty());
 
@@ -75,7 +77,7 @@ TEST_F(PdfEditorEinfuegenTest, TonKommentarObenRechtsDerUngedrehtenSeite) {
     pdfEditorDienste().tonAufnehmen = [wav](QWidget*) {
         return QtFuture::makeReadyFuture(std::make_optional(TonAufnahme{QStringLiteral("Bitte prüfen"), wav}));
     };
-    fertig(editor->_tonKommentar());
+    fertig(editor->einfuegen()._tonKommentar());
     ASSERT_EQ(bearbeitung->eintraege()[0]->anmerkungen.size(), 1);
     const AnmerkungPtr ton = bearbeitung->eintraege()[0]->anmerkungen[0];
     EXPECT_EQ(ton->art, AnmerkungsArt::ton);
@@ -95,7 +97,7 @@ TEST_F(PdfEditorEinfuegenTest, AnhangBisFuenfzigMegabyte) {
     test::WaehlerAttrappe waehler;
     QByteArray gross(52'428'801, 'x');
     waehler.oeffnenAntworten << std::make_optional(QList<GewaehlteDatei>{{"Gross.bin", std::nullopt, gross}});
-    fertig(editor->_anhangKommentar());
+    fertig(editor->einfuegen()._anhangKommentar());
     EXPECT_EQ(sichtbareMeldung(), "Die Datei ist zu groß (höchstens 50 MB)");
     EXPECT_TRUE(bearbeitung->eintraege()[0]->anmerkungen.isEmpty());
     EXPECT_EQ(schritte(), 0);
@@ -104,7 +106,7 @@ TEST_F(PdfEditorEinfuegenTest, AnhangBisFuenfzigMegabyte) {
     // the same buffer shrinks in place.
     gross.chop(1);
     waehler.oeffnenAntworten << std::make_optional(QList<GewaehlteDatei>{{"Grenze.bin", std::nullopt, gross}});
-    fertig(editor->_anhangKommentar());
+    fertig(editor->einfuegen()._anhangKommentar());
     ASSERT_EQ(bearbeitung->eintraege()[0]->anmerkungen.size(), 1);
     const AnmerkungPtr anhang = bearbeitung->eintraege()[0]->anmerkungen[0];
     EXPECT_EQ(anhang->art, AnmerkungsArt::anhang);
@@ -115,7 +117,7 @@ TEST_F(PdfEditorEinfuegenTest, AnhangBisFuenfzigMegabyte) {
     EXPECT_EQ(sichtbareMeldung(), "Grenze.bin angehängt (oben rechts), zum Verschieben ziehen");
 
     waehler.oeffnenAntworten << std::nullopt;
-    fertig(editor->_anhangKommentar());
+    fertig(editor->einfuegen()._anhangKommentar());
     EXPECT_EQ(schritte(), 1) << "a cancelled dialog changes nothing";
 }
 
@@ -130,14 +132,14 @@ TEST_F(PdfEditorEinfuegenTest, BildWartetAufDenTippOderMeldetDenFehler) {
     bild.save(&puffer, "PNG");
 
     waehler.oeffnenAntworten << std::make_optional(QList<GewaehlteDatei>{{"kaputt.png", std::nullopt, "kein Bild"}});
-    fertig(editor->_bildEinfuegen());
+    fertig(editor->einfuegen()._bildEinfuegen());
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
     EXPECT_TRUE(sichtbareMeldung().startsWith("Fehler: ")) << sichtbareMeldung().toStdString();
     EXPECT_EQ(editor->steuerung().modus, Modus::hand);
     EXPECT_FALSE(editor->steuerung().bild);
 
     waehler.oeffnenAntworten << std::make_optional(QList<GewaehlteDatei>{{"rot.png", std::nullopt, png}});
-    fertig(editor->_bildEinfuegen());
+    fertig(editor->einfuegen()._bildEinfuegen());
     EXPECT_EQ(editor->steuerung().modus, Modus::zeichnen);
     EXPECT_EQ(editor->steuerung().art, AnmerkungsArt::bild);
     ASSERT_TRUE(editor->steuerung().bild);
@@ -158,14 +160,14 @@ TEST_F(PdfEditorEinfuegenTest, CodeWartetAufDenTippOderSagtDassErNichtPasst) {
         QTest::mouseClick(test::element(d, QStringLiteral("code_ok")), Qt::LeftButton);
     };
 
-    zukunft::Ablauf<void> lauf = editor->_codeEinfuegen();
+    zukunft::Ablauf<void> lauf = editor->einfuegen()._codeEinfuegen();
     eingeben(2, QStringLiteral("Größe"));
     fertig(lauf);
     EXPECT_EQ(sichtbareMeldung(), "Diese Daten lassen sich so nicht codieren (Code 128: nur Zeichen ohne Umlaute)");
     EXPECT_EQ(editor->steuerung().modus, Modus::hand);
     EXPECT_FALSE(editor->steuerung().bild);
 
-    lauf = editor->_codeEinfuegen();
+    lauf = editor->einfuegen()._codeEinfuegen();
     eingeben(0, QStringLiteral("https://example.org/plan"));
     fertig(lauf);
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
@@ -179,7 +181,7 @@ TEST_F(PdfEditorEinfuegenTest, CodeWartetAufDenTippOderSagtDassErNichtPasst) {
 
 TEST_F(PdfEditorEinfuegenTest, LeereSeiteGibtKeinenStempel) {
     starten(test::pdfMitSeiten({""}));
-    fertig(editor->_stempelAusSeite(0));
+    fertig(editor->stempel()._stempelAusSeite(0));
     ASSERT_TRUE(test::warteBis([&] { return sichtbareMeldung() == "Die Seite ist leer"; }));
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible() && w->objectName() == "neuer_stempel_dialog");
@@ -194,7 +196,7 @@ TEST_F(PdfEditorEinfuegenTest, MassstabFuerDieSeiteUndFuerAlle) {
         return std::nullopt;
     };
 
-    zukunft::Ablauf<void> lauf = editor->_massstabWaehlen();
+    zukunft::Ablauf<void> lauf = editor->einfuegen()._massstabWaehlen();
     dialogAntworten(QStringLiteral("massstab_dialog"), QStringLiteral("massstab_eingeben"));
     QDialog* frage = test::offenerDialog(QStringLiteral("zahl_dialog"));
     ASSERT_TRUE(frage);
@@ -205,7 +207,7 @@ TEST_F(PdfEditorEinfuegenTest, MassstabFuerDieSeiteUndFuerAlle) {
     EXPECT_EQ(seitenweit(1), std::nullopt);
     EXPECT_EQ(editor->steuerung().massstab, 250);
 
-    lauf = editor->_massstabWaehlen();
+    lauf = editor->einfuegen()._massstabWaehlen();
     dialogAntworten(QStringLiteral("massstab_dialog"), QStringLiteral("massstab_alle"));
     zahlEingeben(QStringLiteral("50"));
     fertig(lauf);
@@ -214,14 +216,14 @@ TEST_F(PdfEditorEinfuegenTest, MassstabFuerDieSeiteUndFuerAlle) {
 
     // A number that is not positive changes nothing.
     const qsizetype vorher = schritte();
-    lauf = editor->_massstabWaehlen();
+    lauf = editor->einfuegen()._massstabWaehlen();
     dialogAntworten(QStringLiteral("massstab_dialog"), QStringLiteral("massstab_eingeben"));
     zahlEingeben(QStringLiteral("0"));
     fertig(lauf);
     EXPECT_EQ(schritte(), vorher);
     EXPECT_EQ(seitenweit(0), 50);
 
-    lauf = editor->_massstabWaehlen();
+    lauf = editor->einfuegen()._massstabWaehlen();
     dialogAntworten(QStringLiteral("massstab_dialog"), QStringLiteral("massstab_kalibrieren"));
     fertig(lauf);
     EXPECT_TRUE(editor->steuerung().kalibrieren);
@@ -252,7 +254,7 @@ TEST_F(PdfEditorEinfuegenTest, EbeneZuweisen) {
     EXPECT_EQ(schritte(), vorher);
     ASSERT_TRUE(editor->steuerung().auswahl);
 
-    zukunft::Ablauf<void> lauf = editor->_auswahlEbene();
+    zukunft::Ablauf<void> lauf = editor->einfuegen()._auswahlEbene();
     dialogAntworten(QStringLiteral("ebene_dialog"), QStringLiteral("ebene_wahl_Entwurf"));
     fertig(lauf);
     EXPECT_EQ(schritte(), vorher + 1);
@@ -260,7 +262,7 @@ TEST_F(PdfEditorEinfuegenTest, EbeneZuweisen) {
     EXPECT_EQ(editor->steuerung().auswahl->anmerkung->ebene, "Entwurf");
     EXPECT_EQ(editor->steuerung().auswahl->anmerkung, bearbeitung->eintraege()[0]->anmerkungen[0]);
 
-    lauf = editor->_auswahlEbene();
+    lauf = editor->einfuegen()._auswahlEbene();
     dialogAntworten(QStringLiteral("ebene_dialog"), QStringLiteral("ebene_wahl_Verborgen"));
     fertig(lauf);
     EXPECT_FALSE(editor->steuerung().auswahl) << "a hidden annotation cannot stay selected";
@@ -273,7 +275,7 @@ TEST_F(PdfEditorEinfuegenTest, AufWeiterenSeitenWiederholen) {
     starten(test::pdfMitSeiten({"1", "2", "3", "4", "5"}));
     notizAuf(2);
     const auto antwort = [&](const QString& text) {
-        zukunft::Ablauf<void> lauf = editor->_auswahlWiederholen();
+        zukunft::Ablauf<void> lauf = editor->einfuegen()._auswahlWiederholen();
         textEingeben(text);
         fertig(lauf);
     };
@@ -291,7 +293,7 @@ TEST_F(PdfEditorEinfuegenTest, AufWeiterenSeitenWiederholen) {
 TEST_F(PdfEditorEinfuegenTest, SammelUnterschriftUebergibtDieAuswahl) {
     starten(test::pdfAusSeiten({{}, {.breite = 842, .hoehe = 595, .drehung = 90}}));
     const AnmerkungPtr a = notizAuf(1);
-    fertig(editor->_sammelUnterschrift());
+    fertig(editor->einfuegen()._sammelUnterschrift());
     EXPECT_EQ(sichtbareMeldung(), "„Auf weitere PDFs übertragen (Sammel-Unterschrift)“ ist noch nicht verfügbar");
 
     std::optional<SammelVorlage> erhalten;
@@ -299,7 +301,7 @@ TEST_F(PdfEditorEinfuegenTest, SammelUnterschriftUebergibtDieAuswahl) {
         erhalten = v;
         return QtFuture::makeReadyFuture();
     };
-    fertig(editor->_sammelUnterschrift());
+    fertig(editor->einfuegen()._sammelUnterschrift());
     ASSERT_TRUE(erhalten);
     EXPECT_EQ(erhalten->anmerkungen, QList<AnmerkungPtr>{a});
     EXPECT_EQ(erhalten->seite, 1);

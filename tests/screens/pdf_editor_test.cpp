@@ -13,6 +13,7 @@
 #include "screens/arbeitsbereich.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
+#include "screens/editor/navigation.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/pdf_ansicht.h"
 #include "widgets/schuetzen_dialoge.h"
@@ -423,7 +424,7 @@ TEST_F(PdfEditorTest, AnsichtDrehenZeigtErstDenLadekreisDannDieGedrehteKopie) {
     const QString ungedreht = ansicht->quellName();
     EXPECT_TRUE(el("statusleiste")->isVisible());
 
-    editor->_ansichtDrehen(1);
+    editor->navigation()._ansichtDrehen(1);
     EXPECT_EQ(meldung(), "Ansicht um 90° gedreht, das Dokument bleibt unverändert");
     EXPECT_TRUE(el("ansicht_laden")->isVisible());
     EXPECT_FALSE(el("statusleiste")->isVisible()) << "nothing but the loading circle";
@@ -438,7 +439,7 @@ TEST_F(PdfEditorTest, AnsichtDrehenZeigtErstDenLadekreisDannDieGedrehteKopie) {
     editor->_duenneLinienSetzen(true);
     ASSERT_TRUE(test::warteBis([&] { return ansicht->quellName() == "Bericht.pdf#0#d1l"; }));
     editor->_duenneLinienSetzen(false);
-    editor->_ansichtDrehen(3);
+    editor->navigation()._ansichtDrehen(3);
     EXPECT_EQ(meldung(), "Ansicht wieder ungedreht");
     EXPECT_EQ(ansicht->quellName(), ungedreht);
     EXPECT_FALSE(bearbeitung->ungespeichert()) << "the document itself is never turned";

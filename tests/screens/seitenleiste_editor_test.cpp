@@ -7,6 +7,7 @@
 #include "gemeinsam/testhilfe.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
+#include "screens/editor/navigation.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/pdf_ansicht.h"
 #include "widgets/seitenleiste.h"
@@ -110,8 +111,8 @@ TEST_F(SeitenleisteEditorTest, GrenzenUndEineZweiFingerZoomInstanzFuerDenViewer)
     EXPECT_NEAR(regel(612, 792, 10), 5.745, 5e-4);
     EXPECT_EQ(ansicht->einstellungen().bildSpeicher, vorschau_aufloesung::seitenbildSpeicher);
 
-    ViewerZweiFingerZoom& zoom = editor->zweiFingerZoom();
-    EXPECT_EQ(&zoom, &editor->zweiFingerZoom());
+    ViewerZweiFingerZoom& zoom = editor->navigation().zweiFingerZoom();
+    EXPECT_EQ(&zoom, &editor->navigation().zweiFingerZoom());
     const double vorher = editor->viewer().zoom();
     const QPointF mitte = editor->viewer().lokalZuFenster(QPointF(200, 200));
     zoom.zoomBeginnen(mitte);

@@ -27,6 +27,7 @@
 #include <QFuture>
 #include <QList>
 #include <QMap>
+#include <QMatrix4x4>
 #include <QPoint>
 #include <QString>
 #include <exception>
@@ -126,6 +127,9 @@ public:
     // The render snapshot: rewrites the shown PDF when it is stale.
     virtual QFuture<void> _ansichtAktualisieren() = 0;
     virtual bool _ansichtAktuell() const = 0;
+    // The mode itself, set inside a state change by the step that brought
+    // the shown PDF up to date (_modusSetzen goes through that step).
+    virtual EditorModus& modusStand() = 0;
 
     // ---- commands of the families that others call ---------------------------------
     // Each is carried out by the family named above it.
@@ -193,6 +197,10 @@ public:
                                                          const QString& praefix = {}, const QString& suffix = {},
                                                          const QString& vorgabe = {}) = 0;
     virtual QFuture<std::optional<QString>> _textErfragen(const QString& titel, const QString& vorgabe = {}) = 0;
+    // Side panel and viewer stand side by side; the user's choice to show
+    // the side panel, none while the width decides.
+    virtual bool breit() const = 0;
+    virtual std::optional<bool>& seitenleisteOffen() = 0;
 
     // bookmarks
     virtual zukunft::Ablauf<void> _lesezeichenAktion(QString aktion, InhaltsEintrag eintrag) = 0;
@@ -217,6 +225,9 @@ public:
     virtual void _zuSeite(int index) = 0;
     virtual QFuture<void> _zurLeseansicht() = 0;
     virtual ViewerZweiFingerZoom& zweiFingerZoom() = 0;
+    // The view history (oldest first) and the place in it.
+    virtual const QList<QMatrix4x4>& verlauf() const = 0;
+    virtual int verlaufIndex() const = 0;
 
     // page objects
     virtual zukunft::Ablauf<void> _objekteBearbeiten() = 0;
