@@ -126,6 +126,8 @@ public:
     // The render snapshot: rewrites the shown PDF when it is stale.
     virtual QFuture<void> _ansichtAktualisieren() = 0;
     virtual bool _ansichtAktuell() const = 0;
+    // Tells the workspace that the tab changed (title, unsaved mark, session).
+    virtual void geaendertMelden() = 0;
 
     // ---- commands of the families that others call ---------------------------------
     // Each is carried out by the family named above it.
