@@ -9,7 +9,6 @@
 #include "l10n/sprache.h"
 #include "plattform/zukunft_ablauf.h"
 #include "screens/arbeitsbereich.h"
-#include "screens/editor/formular.h"
 #include "widgets/anmerkungs_ebene.h"
 #include "widgets/dialog_bau.h"
 
@@ -47,7 +46,7 @@ struct HervorhebungEnde {
 }  // namespace
 
 QList<SeitenObjekt> PdfEditor::_objekteIn(const QList<SeitenObjekt>& objekte, const PdfRechteck& rechteck) {
-    const std::optional<PdfPunkt> tipp = EditorFormular::_tippPunkt(rechteck);
+    const std::optional<PdfPunkt> tipp = formular::tippPunkt(rechteck);
     if (!tipp) {
         QList<SeitenObjekt> innen;
         for (const SeitenObjekt& o : objekte)
@@ -221,7 +220,7 @@ zukunft::Ablauf<void> PdfEditor::_objekteBearbeiten() {
                 _meldung(sprache::tr("Objekte bleiben auf ihrer Seite"));
                 continue;
             }
-            const PdfPunkt p = EditorFormular::_tippPunkt(ziel->second).value_or(ziel->second.mitte());
+            const PdfPunkt p = formular::tippPunkt(ziel->second).value_or(ziel->second.mitte());
             dx = p.x - mitte.x;
             dy = p.y - mitte.y;
         } else if (!loeschen) {

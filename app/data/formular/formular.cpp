@@ -202,6 +202,14 @@ std::pair<double, double> vorgabeGroesse(FeldTyp typ) {
     return {160, 18};
 }
 
+std::optional<PdfPunkt> tippPunkt(const PdfRechteck& rechteck) {
+    const auto [breite, hoehe] = vorgabeGroesse(FeldTyp::unterschrift);
+    if (std::abs(rechteck.rechts - rechteck.links - breite) < 0.01 &&
+        std::abs(rechteck.oben - rechteck.unten - hoehe) < 0.01)
+        return PdfPunkt{rechteck.links, rechteck.oben};
+    return std::nullopt;
+}
+
 QString codeArtName(CodeArt art) {
     switch (art) {
     case CodeArt::dataMatrix: return QStringLiteral("dataMatrix");

@@ -182,6 +182,10 @@ QString anzeigeName(FeldTyp typ);
 QString feldGrundname(FeldTyp typ);
 // (width, height) in points of a new field of that type.
 std::pair<double, double> vorgabeGroesse(FeldTyp typ);
+// The tapped point when a rectangle comes from a tap with the signature
+// field tool (a rectangle of the signature field's default size): its upper
+// left corner. None for a drawn frame.
+std::optional<PdfPunkt> tippPunkt(const PdfRechteck& rechteck);
 
 // "qr", "dataMatrix", "code128".
 QString codeArtName(CodeArt art);

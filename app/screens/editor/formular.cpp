@@ -34,7 +34,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
-#include <cmath>
 
 namespace velmor {
 
@@ -738,13 +737,7 @@ QFuture<std::optional<std::pair<int, PdfRechteck>>> EditorFormular::_signaturPla
     return ergebnis;
 }
 
-std::optional<PdfPunkt> EditorFormular::_tippPunkt(const PdfRechteck& rechteck) {
-    const auto [breite, hoehe] = formular::vorgabeGroesse(FeldTyp::unterschrift);
-    if (std::abs(rechteck.rechts - rechteck.links - breite) < 0.01 &&
-        std::abs(rechteck.oben - rechteck.unten - hoehe) < 0.01)
-        return PdfPunkt{rechteck.links, rechteck.oben};
-    return std::nullopt;
-}
+std::optional<PdfPunkt> EditorFormular::_tippPunkt(const PdfRechteck& rechteck) { return formular::tippPunkt(rechteck); }
 
 QFuture<void> EditorFormular::_feldAnlegen(int seite, FeldTyp typ, const PdfRechteck& rechteck) {
     if (_platzAnfrage && typ == FeldTyp::unterschrift) {
