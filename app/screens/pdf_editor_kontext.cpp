@@ -39,6 +39,7 @@ public:
     void _zustand(const std::function<void()>& aenderung) override { return e._zustand(aenderung); }
     QFuture<void> _ansichtAktualisieren() override { return e._ansichtAktualisieren(); }
     bool _ansichtAktuell() const override { return e._ansichtAktuell(); }
+    void geaendertMelden() override { if (e._geaendert) e._geaendert(); }
     EditorModus& modusStand() override { return e._modus; }
     QFuture<void> _hilfslinienDialog() override { return e._hilfslinienDialog(); }
     QFuture<void> _praesentation() override { return e._praesentation(); }
@@ -66,14 +67,14 @@ public:
     zukunft::Ablauf<void> _sammelUnterschrift() override { return e._familien->einfuegen._sammelUnterschrift(); }
     zukunft::Ablauf<void> _tonKommentar() override { return e._familien->einfuegen._tonKommentar(); }
     zukunft::Ablauf<void> _unterschriftEinfuegen() override { return e._familien->einfuegen._unterschriftEinfuegen(); }
-    QFuture<void> _drucken() override { return e._drucken(); }
-    QFuture<void> _feldAnlegen(int seite, FeldTyp typ, const PdfRechteck& rechteck) override { return e._feldAnlegen(seite, typ, rechteck); }
-    QFuture<void> _feldAntippen(int seite, const FormFeldZeiger& feld) override { return e._feldAntippen(seite, feld); }
-    QFuture<std::optional<std::pair<int, PdfRechteck>>> _signaturPlatzAufziehen(const QString& hinweis) override { return e._signaturPlatzAufziehen(hinweis); }
-    QFuture<void> _formularAktion(FormularAktion aktion) override { return e._formularAktion(aktion); }
-    QFuture<void> _formularAutomatischErkennen() override { return e._formularAutomatischErkennen(); }
-    void _getipptenWertSetzen(const FormFeldZeiger& feld, const QString& wert) override { return e._getipptenWertSetzen(feld, wert); }
-    QFuture<void> _rechenfolge() override { return e._rechenfolge(); }
+    QFuture<void> _drucken() override { return e._familien->formular._drucken(); }
+    QFuture<void> _feldAnlegen(int seite, FeldTyp typ, const PdfRechteck& rechteck) override { return e._familien->formular._feldAnlegen(seite, typ, rechteck); }
+    QFuture<void> _feldAntippen(int seite, const FormFeldZeiger& feld) override { return e._familien->formular._feldAntippen(seite, feld); }
+    QFuture<std::optional<std::pair<int, PdfRechteck>>> _signaturPlatzAufziehen(const QString& hinweis) override { return e._familien->formular._signaturPlatzAufziehen(hinweis); }
+    QFuture<void> _formularAktion(FormularAktion aktion) override { return e._familien->formular._formularAktion(aktion); }
+    QFuture<void> _formularAutomatischErkennen() override { return e._familien->formular._formularAutomatischErkennen(); }
+    void _getipptenWertSetzen(const FormFeldZeiger& feld, const QString& wert) override { return e._familien->formular._getipptenWertSetzen(feld, wert); }
+    QFuture<void> _rechenfolge() override { return e._familien->formular._rechenfolge(); }
     QFuture<Inhalt> _leistenInhalt() override { return e._leistenInhalt(); }
     void _leistenTabsSetzen() override { return e._leistenTabsSetzen(); }
     void _zuAnmerkung(int seite, const AnmerkungPtr& anmerkung) override { return e._zuAnmerkung(seite, anmerkung); }

@@ -14,6 +14,7 @@
 #include "screens/editor/dienste.h"
 #include "screens/editor/einfuegen.h"
 #include "screens/editor/stempel.h"
+#include "screens/editor/formular.h"
 #include "widgets/anmerkungs_ebene.h"
 
 #include <QApplication>
@@ -311,13 +312,13 @@ TEST_F(PdfEditorEinfuegenTest, SammelUnterschriftUebergibtDieAuswahl) {
 
 TEST_F(PdfEditorEinfuegenTest, PlatzanfrageEndetMitEscapeOderDerNaechsten) {
     starten(test::pdfMitSeiten({"Seite 1"}));
-    auto erste = editor->_signaturPlatzAufziehen();
+    auto erste = editor->formular()._signaturPlatzAufziehen();
     EXPECT_EQ(editor->steuerung().modus, Modus::feldAnlegen);
     EXPECT_EQ(editor->steuerung().feldTyp, FeldTyp::unterschrift) << "the overlay must know to draw a frame";
     EXPECT_EQ(sichtbareMeldung(),
               "Signaturplatz auf der Seite aufziehen oder antippen (Esc oder anderes Werkzeug bricht ab)");
 
-    auto zweite = editor->_signaturPlatzAufziehen(QStringLiteral("Bereich aufziehen"));
+    auto zweite = editor->formular()._signaturPlatzAufziehen(QStringLiteral("Bereich aufziehen"));
     ASSERT_TRUE(erste.isFinished());
     EXPECT_FALSE(erste.result()) << "the older caller sees a cancel";
     EXPECT_EQ(sichtbareMeldung(), "Bereich aufziehen");
@@ -330,7 +331,7 @@ TEST_F(PdfEditorEinfuegenTest, PlatzanfrageEndetMitEscapeOderDerNaechsten) {
 
     // A tap on the page gives the 180 × 40 pt box hanging down and to the
     // right of the tapped point; the tool returns to the hand.
-    auto dritte = editor->_signaturPlatzAufziehen();
+    auto dritte = editor->formular()._signaturPlatzAufziehen();
     AnmerkungsEbene* ebene = nullptr;
     ASSERT_TRUE(test::warteBis([&] {
         return (ebene = editor->findChild<AnmerkungsEbene*>(QStringLiteral("ebene_0"))) != nullptr;

@@ -11,6 +11,7 @@
 #include "plattform/pdf_ansicht.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
+#include "screens/editor/formular.h"
 #include "widgets/anmerkungs_ebene.h"
 
 #include <QDialog>
@@ -234,13 +235,13 @@ TEST_F(PdfEditorFeldTest, SchaltflaechenFuehrenNurIhreDreiAktionenAus) {
     };
 
     // Reset only after confirming; one undo step.
-    editor->_schaltflaecheAusfuehren(knopfFeld("zuruecksetzen"));
+    editor->formular()._schaltflaecheAusfuehren(knopfFeld("zuruecksetzen"));
     QDialog* d = test::offenerDialog("zuruecksetzen_dialog");
     ASSERT_TRUE(d);
     d->reject();
     test::ereignisseAbarbeiten();
     EXPECT_EQ(feldNamens("Name")->wert, "Anna");
-    editor->_schaltflaecheAusfuehren(knopfFeld("zuruecksetzen"));
+    editor->formular()._schaltflaecheAusfuehren(knopfFeld("zuruecksetzen"));
     d = test::offenerDialog("zuruecksetzen_dialog");
     ASSERT_TRUE(d);
     test::element<QPushButton>(d, "zuruecksetzen_ok")->click();
@@ -253,10 +254,10 @@ TEST_F(PdfEditorFeldTest, SchaltflaechenFuehrenNurIhreDreiAktionenAus) {
     };
     for (const Fall& f : {Fall{"url:javascript:alert(1)", "Ungültige Adresse"}, Fall{"url:ftp://example.org/", "Ungültige Adresse"},
                           Fall{"url:nicht eine adresse", "Ungültige Adresse"}}) {
-        editor->_schaltflaecheAusfuehren(knopfFeld(f.aktion));
+        editor->formular()._schaltflaecheAusfuehren(knopfFeld(f.aktion));
         EXPECT_TRUE(meldungIst(f.meldung)) << f.aktion;
     }
-    editor->_schaltflaecheAusfuehren(knopfFeld("url: https://example.org/hilfe?a=1"));
+    editor->formular()._schaltflaecheAusfuehren(knopfFeld("url: https://example.org/hilfe?a=1"));
     d = test::offenerDialog("webseite_dialog");
     ASSERT_TRUE(d);
     test::element<QPushButton>(d, "webseite_ok")->click();
@@ -269,10 +270,10 @@ TEST_F(PdfEditorFeldTest, SchaltflaechenFuehrenNurIhreDreiAktionenAus) {
         ++gedruckt;
         return QtFuture::makeReadyFuture();
     };
-    test::warteAuf(editor->_schaltflaecheAusfuehren(knopfFeld("drucken")));
+    test::warteAuf(editor->formular()._schaltflaecheAusfuehren(knopfFeld("drucken")));
     EXPECT_EQ(gedruckt, 1);
     const qsizetype vorher = schritte();
-    EXPECT_TRUE(editor->_schaltflaecheAusfuehren(knopfFeld("app.alert('x')")).isFinished());
+    EXPECT_TRUE(editor->formular()._schaltflaecheAusfuehren(knopfFeld("app.alert('x')")).isFinished());
     EXPECT_EQ(schritte(), vorher);
     EXPECT_EQ(geoeffnet.size(), 1);
 }
@@ -281,14 +282,14 @@ TEST_F(PdfEditorFeldTest, UnterschriftInsFeldUndPlatzanfrage) {
     const FormFeldZeiger sig = feld("Unterschrift1", FeldTyp::unterschrift, {100, 100, 200, 140});
     bearbeitung->feldHinzufuegen(0, sig);
     starten();
-    editor->_feldAntippen(0, sig);
+    editor->formular()._feldAntippen(0, sig);
     EXPECT_TRUE(meldungIst("„Unterschrift“ ist noch nicht verfügbar"));
 
     // A drawn signature twice as wide as high in a 100 × 40 field: the box
     // is 95 % of the height and centred on the field.
     std::optional<Unterschrift> antwort = Unterschrift{.striche = {{{0, 0}, {1, 1}}}, .verhaeltnis = 2};
     pdfEditorDienste().unterschriftWaehlen = [&](QWidget*) { return QtFuture::makeReadyFuture(antwort); };
-    test::warteAuf(editor->_feldAntippen(0, sig));
+    test::warteAuf(editor->formular()._feldAntippen(0, sig));
     ASSERT_EQ(bearbeitung->eintraege()[0]->anmerkungen.size(), 1);
     const AnmerkungPtr a = bearbeitung->eintraege()[0]->anmerkungen[0];
     EXPECT_EQ(a->art, AnmerkungsArt::unterschrift);
@@ -302,22 +303,22 @@ TEST_F(PdfEditorFeldTest, UnterschriftInsFeldUndPlatzanfrage) {
     EXPECT_EQ(a->farbe, 0xFF12304Au);
     EXPECT_EQ(feldNamens("Unterschrift1")->wert, "") << "the field value stays";
     antwort.reset();
-    test::warteAuf(editor->_feldAntippen(0, sig));
+    test::warteAuf(editor->formular()._feldAntippen(0, sig));
     EXPECT_EQ(bearbeitung->eintraege()[0]->anmerkungen.size(), 1) << "cancelled";
 
     // A pending place request takes the next signature frame instead of a
     // new field, once; the tool returns to the hand.
-    auto platz = editor->_signaturPlatzAufziehen();
+    auto platz = editor->formular()._signaturPlatzAufziehen();
     EXPECT_EQ(editor->steuerung().modus, Modus::feldAnlegen);
     const qsizetype vorher = schritte();
-    test::warteAuf(editor->_feldAnlegen(1, FeldTyp::unterschrift, {10, 20, 110, 60}));
+    test::warteAuf(editor->formular()._feldAnlegen(1, FeldTyp::unterschrift, {10, 20, 110, 60}));
     ASSERT_TRUE(platz.isFinished());
     ASSERT_TRUE(platz.result().has_value());
     EXPECT_EQ(platz.result()->first, 1);
     EXPECT_EQ(platz.result()->second, (PdfRechteck{10, 20, 110, 60}));
     EXPECT_EQ(editor->steuerung().modus, Modus::hand);
     EXPECT_EQ(schritte(), vorher);
-    editor->_feldAnlegen(1, FeldTyp::unterschrift, {10, 20, 110, 60});
+    editor->formular()._feldAnlegen(1, FeldTyp::unterschrift, {10, 20, 110, 60});
     QDialog* d = test::offenerDialog("feld_dialog");
     ASSERT_TRUE(d) << "without a request the frame makes a field";
     EXPECT_EQ(test::element<QLineEdit>(d, "feld_name")->text(), "Unterschrift2");

@@ -13,6 +13,7 @@
 #include "plattform/mail_senden.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
+#include "screens/editor/formular.h"
 
 #include <QDialog>
 #include <QDir>
@@ -78,10 +79,10 @@ TEST_F(PdfEditorFormularTest, ErkennenBenenntFreiUndOhneErkennerHinweis) {
     EXPECT_TRUE(meldungIst("„Formular erkennen“ ist noch nicht verfügbar"));
 
     erkenner({{0, {feld("Kunde", FeldTyp::text, {}, 500)}}, {1, {feld("Kunde", FeldTyp::text, {}, 400)}}});
-    const auto gefunden = test::warteAuf(editor->_felderSuchen());
+    const auto gefunden = test::warteAuf(editor->formular()._felderSuchen());
     EXPECT_EQ(gefunden.value(0).value(0)->name, "Kunde 1");
     EXPECT_EQ(gefunden.value(1).value(0)->name, "Kunde 2");
-    EXPECT_EQ(test::warteAuf(editor->_felderSuchen(1)).size(), 1) << "only the first page";
+    EXPECT_EQ(test::warteAuf(editor->formular()._felderSuchen(1)).size(), 1) << "only the first page";
 
     const qsizetype schritte = bearbeitung->rueckgaengigStapel().size();
     befehl("formular_erkennen");
@@ -98,7 +99,7 @@ TEST_F(PdfEditorFormularTest, AutomatischeErkennungUndIhrRueckgaengig) {
     editorStarten();
     ASSERT_TRUE(test::warteBis([&] { return bearbeitung->alleFelder().size() == 2; }));
     EXPECT_FALSE(bearbeitung->ungespeichert()) << "recognised fields leave the tab unmarked";
-    EXPECT_TRUE(editor->formularAutomatischVersucht());
+    EXPECT_TRUE(editor->formular().formularAutomatischVersucht());
     EXPECT_EQ(sichtbareMeldung(), "Formular erkannt: 2 Felder sind jetzt ausfüllbar.");
     auto* rueckgaengig = editor->window()->findChild<QToolButton*>("meldung_aktion");
     ASSERT_TRUE(rueckgaengig);
@@ -139,7 +140,7 @@ TEST_F(PdfEditorFormularTest, SchwachesSignalUndGrenzen) {
     test::ereignisseAbarbeiten();
     EXPECT_TRUE(bearbeitung->alleFelder().isEmpty());
     // Only once per editor.
-    test::warteAuf(editor->_formularAutomatischErkennen());
+    test::warteAuf(editor->formular()._formularAutomatischErkennen());
     EXPECT_EQ(erkannteSeiten, 2);
 }
 
@@ -345,7 +346,7 @@ TEST_F(PdfEditorFormularTest, FeldFolgenVonBarcodeBildUndWert) {
         return FormFeldZeiger();
     };
 
-    editor->_barcodeFeldBearbeiten(0, feldNamens("Code"));
+    editor->formular()._barcodeFeldBearbeiten(0, feldNamens("Code"));
     QDialog* d = test::offenerDialog("barcode_dialog");
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->findChild<QWidget*>("barcode_feld_Name"));
@@ -361,12 +362,12 @@ TEST_F(PdfEditorFormularTest, FeldFolgenVonBarcodeBildUndWert) {
     const QString pfad = ordner.filePath("foto.png");
     ASSERT_TRUE(bild.save(pfad));
     waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(pfad)};
-    editor->_bildfeldWaehlen(1, feldNamens("Foto"));
+    editor->formular()._bildfeldWaehlen(1, feldNamens("Foto"));
     ASSERT_TRUE(test::warteBis([&] { return feldNamens("Foto")->wert.startsWith("jpeg:40x20:"); }));
     EXPECT_TRUE(formular::bildfeldLesen(feldNamens("Foto")->wert));
 
     const qsizetype schritte = bearbeitung->rueckgaengigStapel().size();
-    editor->_feldWertBearbeiten(0, feldNamens("Name"));
+    editor->formular()._feldWertBearbeiten(0, feldNamens("Name"));
     d = test::offenerDialog("feld_wert_dialog");
     ASSERT_TRUE(d);
     test::element<QLineEdit>(d, "feld_wert")->setText("Berta");

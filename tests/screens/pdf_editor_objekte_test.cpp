@@ -12,6 +12,7 @@
 #include "screens/pdf_editor.h"
 #include "screens/editor/objekte.h"
 #include "screens/editor/dienste.h"
+#include "screens/editor/formular.h"
 #include "widgets/anmerkungs_ebene.h"
 
 #include <QDialog>
@@ -72,8 +73,8 @@ protected:
 }  // namespace
 
 TEST(ObjekteWaehlen, TippOderRahmen) {
-    EXPECT_EQ(PdfEditor::_tippPunkt({10, 20, 190, 60}), (std::optional<PdfPunkt>(PdfPunkt{10, 60})));
-    EXPECT_EQ(PdfEditor::_tippPunkt({10, 20, 190.02, 60}), std::nullopt) << "a drawn frame";
+    EXPECT_EQ(EditorFormular::_tippPunkt({10, 20, 190, 60}), (std::optional<PdfPunkt>(PdfPunkt{10, 60})));
+    EXPECT_EQ(EditorFormular::_tippPunkt({10, 20, 190.02, 60}), std::nullopt) << "a drawn frame";
 
     // Two images and a text run in a row, a large background behind them.
     const QList<SeitenObjekt> seite{
@@ -135,7 +136,7 @@ TEST_F(PdfEditorObjekteTest, LogoWaehlenSkalierenVerschiebenUndLoeschen) {
     // hands it on, to the exact point).
     aktion("objekt_verschieben");
     EXPECT_TRUE(meldungIst("Neue Stelle antippen: dorthin kommt die Mitte der Auswahl"));
-    test::warteAuf(editor->_feldAnlegen(0, FeldTyp::unterschrift, tipp(300, 400)));
+    test::warteAuf(editor->formular()._feldAnlegen(0, FeldTyp::unterschrift, tipp(300, 400)));
     ASSERT_TRUE(dialogWiederOffen());
     ASSERT_EQ(editor->steuerung().objektRahmen.size(), 1);
     test::rahmenNahe(editor->steuerung().objektRahmen[0], {270, 380, 330, 420}, "moved");
@@ -179,7 +180,7 @@ TEST_F(PdfEditorObjekteTest, ImSeitenOrganisatorGehtDieAuswahlZurLeseansicht) {
         return editor->modus() == EditorModus::lesen && editor->steuerung().modus == Modus::feldAnlegen;
     }));
     // A second request replaces the first, which ends as cancelled.
-    QFuture<std::optional<std::pair<int, PdfRechteck>>> zweite = editor->_signaturPlatzAufziehen();
+    QFuture<std::optional<std::pair<int, PdfRechteck>>> zweite = editor->formular()._signaturPlatzAufziehen();
     ASSERT_TRUE(test::warteBis([&] { return lauf.isFinished(); }));
     EXPECT_FALSE(editor->steuerung().objektSeite.has_value());
     EXPECT_TRUE(meldungIst("Signaturplatz auf der Seite aufziehen oder antippen (Esc oder anderes Werkzeug bricht ab)"));

@@ -130,6 +130,8 @@ public:
     // The mode itself, set inside a state change by the step that brought
     // the shown PDF up to date (_modusSetzen goes through that step).
     virtual EditorModus& modusStand() = 0;
+    // Tells the workspace that the tab changed (title, unsaved mark, session).
+    virtual void geaendertMelden() = 0;
 
     // ---- commands of the families that others call ---------------------------------
     // Each is carried out by the family named above it.
