@@ -37,11 +37,6 @@ bool gleicheListe(const QList<T>& a, const QList<T>& b) {
 
 // ---- constants -------------------------------------------------------------------
 
-double PdfEditor::kachelBreite(int stufe) {
-    static constexpr double breiten[] = {100, 135, 170, 230, 320};
-    return breiten[std::clamp(stufe, 0, 4)];
-}
-
 std::optional<double> PdfEditor::leistenVorschauBreite(int stufe) {
     switch (std::clamp(stufe, 0, 4)) {
     case 0:
@@ -450,7 +445,7 @@ void PdfEditor::_aktualisieren() {
     _seitenRuhe.stop();  // what it waited for is done now
     _rahmenAktualisieren();
     if (_modus == EditorModus::seiten)
-        _seitenAktualisieren();
+        _familien->seiten._seitenAktualisieren();
     else
         kontext()._leseansichtAktualisieren();
     // The workspace redraws the tab strip and stores the session: only
@@ -473,6 +468,11 @@ void PdfEditor::changeEvent(QEvent* ereignis) {
         _symboleSetzen();
         _aktualisieren();
     }
+}
+
+void PdfEditor::showEvent(QShowEvent* ereignis) {
+    QWidget::showEvent(ereignis);
+    _familien->speichern._verlassenWache();
 }
 
 }  // namespace velmor

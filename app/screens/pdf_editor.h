@@ -22,8 +22,8 @@
 // overlays draw instead. The editor rewrites that rendering (the render
 // snapshot) only when something the viewer itself draws has changed.
 //
-// Part files: pdf_editor_rahmen.cpp (app bar, busy bar, page organiser,
-// saving), pdf_editor_lesen.cpp (reading view: viewer area, side panel,
+// Part files: pdf_editor_rahmen.cpp (app bar, busy bar, mode switch),
+// pdf_editor_lesen.cpp (reading view: viewer area, side panel,
 // magnifier, split view, status bar, go to page, display transform),
 // pdf_editor_suche.cpp (search bar, terms).
 
@@ -96,15 +96,12 @@ class PdfAnsicht;
 class PdfAnsichtSteuerung;
 class PdfBearbeitung;
 class SeitenEintrag;
-class SeitenRaster;
 class Seitenleiste;
 class Statusleiste;
 class TextAufSeite;
 class TextSucher;
 enum class BereichsAktion;
-struct BereichsWahl;
 struct NeuerSeitenText;
-struct NormalGroesse;
 struct KontextMenueAnfrage;
 class SeitenEbenenKontext;
 struct PdfAnsichtEinstellungen;
@@ -155,8 +152,6 @@ public:
     // The page-image budget of the second viewer (the main viewer's is
     // vorschau_aufloesung::seitenbildSpeicher).
     static constexpr qint64 zweiterBildSpeicher = 104857600;
-    // Greatest tile width of the organiser for thumbnail levels 0 … 4.
-    static double kachelBreite(int stufe);
     // Greatest thumbnail width of the side panel; none: as wide as it is.
     static std::optional<double> leistenVorschauBreite(int stufe);
     // The side panel width for a reading area `w` wide: the stored width or
@@ -269,70 +264,10 @@ public:
     QString _basisName() const;
     static QString basisName(const QString& name);
 
-    // ---- frame and page organiser ----------------------------------------------------
+    // ---- frame --------------------------------------------------------------------------
 
-    // Rotates the marked pages a quarter turn.
-    void _markierteDrehen(bool imUhrzeigersinn);
-    // Moves the page dropped in the organiser; every mark is cleared.
-    void _seiteVerschieben(int von, int nach);
-    // Deletes the marked pages (one change step); at least one page stays.
-    void _loeschen();
-    // Saves the marked pages as a new PDF; the document is unchanged.
-    QFuture<void> _extrahieren();
-    // The page-range dialog for deleting, turning or marking pages, then
-    // the command on the chosen pages.
-    QFuture<void> _seitenBereich(BereichsAktion aktion);
-    void _bereichAnwenden(BereichsAktion aktion, const BereichsWahl& wahl);
-    // Splits the target pages into the grid the split dialog gives, as a
-    // busy job; the marks are cleared.
-    QFuture<void> _aufteilen();
-    // Brings every page to the size chosen in the normalise dialog, as a
-    // busy job.
-    QFuture<void> _normalisieren();
-    // The normalise dialog's choices for pages of these shown sizes: as the
-    // first page, as the largest, A4, A3 and Letter.
-    static QList<NormalGroesse> normalGroessen(const QList<std::pair<double, double>>& seiten);
-    // The size dialog (opening with the current page's shown size), then
-    // the new size for the chosen pages, as a busy job.
-    QFuture<void> _groesseAendern();
-    // The crop dialog, then margins or the white border cut off the chosen
-    // pages, as a busy job.
-    QFuture<void> _zuschneiden();
-    // What the page commands change when not every page: the marked pages
-    // in the organiser, else the current page.
-    QString _umfangText() const;
-    // The organiser's "Weitere Seitenbefehle" menu: runs the entry's value.
-    void _seitenBefehl(const QString& wert);
-    // The menu of one thumbnail of the side panel at `fenster` (window
-    // coordinates): the page commands that exist, on that page.
-    void _seitenMenue(int index, const QPoint& fenster);
     void _rueckgaengig();
     void _wiederholen();
-    // ---- saving and leaving (pdf_editor_speichern.cpp) -------------------------
-
-    // What a save notes when it starts writing: a change made while the
-    // bytes are written keeps the document unsaved.
-    struct SpeicherVermerk;
-    std::shared_ptr<const SpeicherVermerk> _speicherVermerk() const;
-    // Saves to the document's file, or asks where when it has none.
-    QFuture<void> _speichern();
-    QFuture<void> _speichernUnter();
-    // The checks before every save; true = go on saving.
-    QFuture<bool> _vorDemSpeichern();
-    // True when no required field is empty or the user saves anyway.
-    QFuture<bool> _pflichtfelderPruefen();
-    // The names of the empty required fields, each once, in page order.
-    QStringList _leerePflichtfelder() const;
-    // Redaction areas marked on all pages and not applied yet.
-    int _vorgemerkteSchwaerzungen() const;
-    // Marks the document saved when nothing moved since `vorher` and no
-    // kind of content was left out of the written file.
-    void _gespeichertMerken(const SpeicherVermerk& vorher, const QStringList& uebersprungen = {});
-    // True when there is nothing unsaved or the user discards it.
-    QFuture<bool> _verlassenErlaubt();
-    // After the page holding the editor refused to be left: asks, and on
-    // "Verwerfen" forgets the changes and leaves the page. Saves nothing.
-    QFuture<void> _verlassenAbgelehnt();
 
     // ---- main menu and command search (pdf_editor_menue.cpp) -------------------
 
@@ -504,15 +439,7 @@ public:
     // Saves a copy with every comment and field burnt into the pages.
     zukunft::Ablauf<void> _abflachen();
 
-    // Turns one page a quarter turn (one undo step).
-    void _seiteDrehen(int index, bool imUhrzeigersinn);
-    // One layer by name, or every layer; no undo step. The own annotations
-    // of the layer follow at once, its page content with the rendering the
-    // future waits for.
-    QFuture<void> _ebeneUmschalten(const std::optional<QString>& name, bool sichtbar);
     void _modusSetzen(EditorModus modus);
-    void _markierungUmschalten(int index);
-    void _alleMarkierenUmschalten();
 
     // ---- state, for the editor's parts and its tests ------------------------------
 
@@ -569,7 +496,6 @@ private:
     // The same for the command named `titel` (translated): the message says
     // that the command is not available yet.
     bool _angeboten(bool vorhanden, const QString& titel);
-    void _seitenMenueBauen();
 
     // Rebuilds every part from the state.
     void _aktualisieren();
@@ -590,8 +516,6 @@ private:
     // frame (pdf_editor_rahmen.cpp)
     void _rahmenBauen();
     void _rahmenAktualisieren();
-    QWidget* _seitenBauen();
-    void _seitenAktualisieren();
     void _texteSetzen();
     void _symboleSetzen();
 
@@ -666,8 +590,6 @@ private:
     // Set first thing when the editor ends: page layers that go with it
     // must not call back into it.
     bool _endet = false;
-    // The navigator whose refused leave requests this editor answers.
-    QPointer<QObject> _wacheNavigator;
     std::optional<QByteArray> _umgeformtPdf;
     std::optional<QByteArray> _umgeformtAus;
     std::optional<std::pair<int, bool>> _umgeformtArt;
@@ -751,18 +673,6 @@ private:
     // Inputs of the viewers' settings when they were last set.
     QString _einstellungsStand;
     QString _zweiterEinstellungsStand;
-
-    // page organiser
-    QWidget* _organisator = nullptr;
-    SeitenRaster* _raster = nullptr;
-    QLabel* _seitenStatus = nullptr;
-    QToolButton* _alleKnopf = nullptr;
-    QToolButton* _linksKnopf = nullptr;
-    QToolButton* _rechtsKnopf = nullptr;
-    QToolButton* _extrahierenKnopf = nullptr;
-    QToolButton* _loeschenKnopf = nullptr;
-    QToolButton* _mehrKnopf = nullptr;
-    QMenu* _mehrMenue = nullptr;
 };
 
 }  // namespace velmor

@@ -98,6 +98,13 @@ public:
     void _hauptmenue(bool seitenModus) override { return e._hauptmenue(seitenModus); }
     void _hauptmenueOeffnen() override { return e._hauptmenueOeffnen(); }
     void _werkzeugleisteAktualisieren() override { return e._werkzeugleisteAktualisieren(); }
+    }
+        }
+            }
+            if (b && b->ungespeichert()) {
+                a.startZeigen(false);
+                a.waehlen(i);
+                return;
     void _ansichtDrehen(int vierteltakte) override { return e._familien->navigation._ansichtDrehen(vierteltakte); }
     void _ansichtMerken() override { return e._familien->navigation._ansichtMerken(); }
     void _ansichtVerlaufGehen(int richtung) override { return e._familien->navigation._ansichtVerlaufGehen(richtung); }
@@ -112,21 +119,25 @@ public:
     zukunft::Ablauf<void> _objekteBearbeiten() override { return e._familien->objekte._objekteBearbeiten(); }
     QFuture<void> _musterSchwaerzen() override { return e._familien->schwaerzen._musterSchwaerzen(); }
     QFuture<bool> _schwaerzenAnwenden(bool fragen) override { return e._familien->schwaerzen._schwaerzenAnwenden(fragen); }
-    QFuture<void> _aufteilen() override { return e._aufteilen(); }
-    QFuture<void> _ebeneUmschalten(const std::optional<QString>& name, bool sichtbar) override { return e._ebeneUmschalten(name, sichtbar); }
-    QFuture<void> _extrahieren() override { return e._extrahieren(); }
-    QFuture<void> _groesseAendern() override { return e._groesseAendern(); }
-    void _loeschen() override { return e._loeschen(); }
-    void _markierteDrehen(bool imUhrzeigersinn) override { return e._markierteDrehen(imUhrzeigersinn); }
-    QFuture<void> _normalisieren() override { return e._normalisieren(); }
-    void _seiteDrehen(int index, bool imUhrzeigersinn) override { return e._seiteDrehen(index, imUhrzeigersinn); }
-    void _seiteVerschieben(int von, int nach) override { return e._seiteVerschieben(von, nach); }
-    QFuture<void> _seitenBereich(BereichsAktion aktion) override { return e._seitenBereich(aktion); }
-    void _seitenMenue(int index, const QPoint& fenster) override { return e._seitenMenue(index, fenster); }
-    QFuture<void> _zuschneiden() override { return e._zuschneiden(); }
-    QFuture<void> _speichern() override { return e._speichern(); }
-    QFuture<void> _speichernUnter() override { return e._speichernUnter(); }
-    int _vorgemerkteSchwaerzungen() const override { return e._vorgemerkteSchwaerzungen(); }
+    QFuture<void> _aufteilen() override { return e._familien->seiten._aufteilen(); }
+    QFuture<void> _ebeneUmschalten(const std::optional<QString>& name, bool sichtbar) override { return e._familien->seiten._ebeneUmschalten(name, sichtbar); }
+    QFuture<void> _extrahieren() override { return e._familien->seiten._extrahieren(); }
+    QFuture<void> _groesseAendern() override { return e._familien->seiten._groesseAendern(); }
+    void _loeschen() override { return e._familien->seiten._loeschen(); }
+    void _markierteDrehen(bool imUhrzeigersinn) override { return e._familien->seiten._markierteDrehen(imUhrzeigersinn); }
+    QFuture<void> _normalisieren() override { return e._familien->seiten._normalisieren(); }
+    void _seiteDrehen(int index, bool imUhrzeigersinn) override { return e._familien->seiten._seiteDrehen(index, imUhrzeigersinn); }
+    void _seiteVerschieben(int von, int nach) override { return e._familien->seiten._seiteVerschieben(von, nach); }
+    QFuture<void> _seitenBereich(BereichsAktion aktion) override { return e._familien->seiten._seitenBereich(aktion); }
+    void _seitenMenue(int index, const QPoint& fenster) override { return e._familien->seiten._seitenMenue(index, fenster); }
+    QFuture<void> _zuschneiden() override { return e._familien->seiten._zuschneiden(); }
+    QFuture<void> _speichern() override { return e._familien->speichern._speichern(); }
+    QFuture<void> _speichernUnter() override { return e._familien->speichern._speichernUnter(); }
+    int _vorgemerkteSchwaerzungen() const override { return e._familien->speichern._vorgemerkteSchwaerzungen(); }
+    void _ungespeichertenTabZeigen() override {
+        Arbeitsbereich& a = Arbeitsbereich::instanz();
+        for (int i = 0; i < a.dokumente().size(); ++i) {
+            const auto& b = a.dokumente()[i]->bearbeitung;
     bool _einfuegen() override { return e._familien->stempel._einfuegen(); }
     bool _kopieren(bool ausschneiden) override { return e._familien->stempel._kopieren(ausschneiden); }
     QFuture<void> _stempel() override { return e._familien->stempel._stempel(); }
@@ -141,6 +152,7 @@ public:
     QFuture<void> _textAntippen(int index, PdfPunkt punkt) override { return e._textAntippen(index, punkt); }
     TextAufSeite* _textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern) override { return e._textAufSeiteBauen(seite, eltern); }
     QFuture<void> _textErsetzen() override { return e._textErsetzen(); }
+    QString& textHinweis() override { return e._textHinweis; }
 
 private:
     PdfEditor& e;

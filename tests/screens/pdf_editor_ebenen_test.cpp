@@ -12,6 +12,7 @@
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
 #include "plattform/pdf_ansicht.h"
+#include "screens/editor/seiten.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
 #include "screens/editor/navigation.h"
@@ -123,12 +124,12 @@ TEST_F(PdfEditorEbenenTest, QuellenFolgenEbenenUndKommentarSchalter) {
     EXPECT_EQ(e.anmerkungen(), (QList<AnmerkungPtr>{offen, entwurf, unbekannt}));
 
     const qsizetype vorher = schritte();
-    QFuture<void> fertig = editor->_ebeneUmschalten(QStringLiteral("Entwurf"), false);
+    QFuture<void> fertig = editor->seiten()._ebeneUmschalten(QStringLiteral("Entwurf"), false);
     EXPECT_EQ(schritte(), vorher) << "layer visibility is no undo step";
     EXPECT_EQ(warteEbene(0)->eingaben().anmerkungen(), (QList<AnmerkungPtr>{offen, unbekannt}))
         << "the hidden layer's annotation goes at once, one of an unknown layer stays";
     ASSERT_TRUE(test::warteBis([&] { return fertig.isFinished(); }));
-    fertig = editor->_ebeneUmschalten(std::nullopt, true);
+    fertig = editor->seiten()._ebeneUmschalten(std::nullopt, true);
     ASSERT_TRUE(test::warteBis([&] { return fertig.isFinished(); }));
     ASSERT_TRUE(warteEbene(0));
     EXPECT_EQ(warteEbene(0)->eingaben().anmerkungen().size(), 3);
@@ -413,7 +414,7 @@ TEST_F(PdfEditorEbenenTest, NeuerStempelAusDerSeiteUeberDasSeitenmenue) {
                                                          .punkte = {{300, 500}, {400, 450}},
                                                          .farbe = 0xFFD32F2F,
                                                          .breite = 4}));
-    editor->_seitenMenue(1, QPoint(40, 200));
+    editor->seiten()._seitenMenue(1, QPoint(40, 200));
     QMenu* menue = nullptr;
     ASSERT_TRUE(test::warteBis([&] {
         menue = editor->findChild<QMenu*>(QStringLiteral("seitenmenue"));

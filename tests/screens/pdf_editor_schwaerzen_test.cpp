@@ -8,6 +8,7 @@
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
+#include "screens/editor/speichern.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/schwaerzen.h"
 #include "screens/editor/dienste.h"
@@ -84,13 +85,13 @@ TEST_F(PdfEditorSchwaerzenTest, AnwendenNachFrageEntferntDasWortInEinemSchritt) 
     EXPECT_TRUE(hinweis->isVisibleTo(d));
     d->reject();
     EXPECT_FALSE(test::warteAuf(abgebrochen));
-    EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 1);
+    EXPECT_EQ(editor->speichern()._vorgemerkteSchwaerzungen(), 1);
 
     auto lauf = editor->schwaerzen()._schwaerzenAnwenden();
     dialogKlicken(editorDialog("schwaerzen_frage"), "bestaetigen_ok");
     EXPECT_TRUE(test::warteAuf(lauf));
     EXPECT_EQ(meldung(), "1 Bereich(e) auf 1 Seite(n) geschwärzt");
-    EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 0);
+    EXPECT_EQ(editor->speichern()._vorgemerkteSchwaerzungen(), 0);
     EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), stufen + 1);
     ohneWort(test::warteAuf(bearbeitung->speichern()).pdf);
 }
@@ -104,7 +105,7 @@ TEST_F(PdfEditorSchwaerzenTest, MusterDialogMarkiertDieMailAdresse) {
     test::warteAuf(lauf);
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
     EXPECT_EQ(meldung(), "1 Treffer auf 1 Seite(n) zum Schwärzen vorgemerkt");
-    ASSERT_EQ(editor->_vorgemerkteSchwaerzungen(), 1);
+    ASSERT_EQ(editor->speichern()._vorgemerkteSchwaerzungen(), 1);
     const AnmerkungPtr marke = bearbeitung->eintraege()[0]->anmerkungen.last();
     const PdfRechteck r = PdfRechteck::ausPunkten(marke->punkte);
     EXPECT_GT(r.rechts - r.links, 20);
@@ -114,10 +115,10 @@ TEST_F(PdfEditorSchwaerzenTest, MusterDialogMarkiertDieMailAdresse) {
 
 TEST_F(PdfEditorSchwaerzenTest, SchwaerzenUndSpeichernSchreibtDieDateiOhneDasWort) {
     wortMarkieren();
-    editor->_speichern();
+    editor->speichern()._speichern();
     dialogKlicken(editorDialog("schwaerzungen_frage"), "schwaerzen_speichern");
     ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Akte.pdf"; })) << meldung().toStdString();
-    EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 0);
+    EXPECT_EQ(editor->speichern()._vorgemerkteSchwaerzungen(), 0);
     QFile f(pfad);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     ohneWort(f.readAll());

@@ -11,6 +11,7 @@
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
+#include "screens/editor/speichern.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
 
@@ -118,7 +119,7 @@ TEST_F(PdfEditorSpeichernTest, SpeichernUnterBenenntDenTabUmAbbruchAendertNichts
     waehler.speichernAntworten = {std::nullopt, neu};
 
     // Cancelled: name, path, mark and message stay.
-    editor->_speichernUnter();
+    editor->speichern()._speichernUnter();
     ASSERT_TRUE(test::warteBis([&] { return waehler.anfragen.size() == 1 && !editor->beschaeftigt(); }));
     EXPECT_EQ(waehler.anfragen[0].vorschlag, "Bericht.pdf");
     EXPECT_EQ(bearbeitung->name(), "Bericht.pdf");
@@ -147,13 +148,13 @@ TEST_F(PdfEditorSpeichernTest, LeerePflichtfelderFragenErstTrotzdemSpeichertDann
     bearbeitung->feldHinzufuegen(1, feld("Klein", FeldTyp::text, "off"));
     bearbeitung->feldHinzufuegen(1, feld("Name", FeldTyp::text, ""));
     editorStarten();
-    EXPECT_EQ(editor->_leerePflichtfelder(), (QStringList{"Name", "Zustimmung"}));
+    EXPECT_EQ(editor->speichern()._leerePflichtfelder(), (QStringList{"Name", "Zustimmung"}));
     pdfEditorDienste().speichern = [this, echt = PdfEditorDienste::standard().speichern](auto b) {
         ++schreibvorgaenge;
         return echt(std::move(b));
     };
 
-    editor->_speichern();
+    editor->speichern()._speichern();
     QDialog* d = editorDialog("pflichtfelder_frage");
     ASSERT_TRUE(d);
     EXPECT_EQ(d->windowTitle(), "Pflichtfelder leer");
@@ -165,7 +166,7 @@ TEST_F(PdfEditorSpeichernTest, LeerePflichtfelderFragenErstTrotzdemSpeichertDann
     EXPECT_EQ(schreibvorgaenge, 0);
     EXPECT_TRUE(bearbeitung->ungespeichert());
 
-    editor->_speichern();
+    editor->speichern()._speichern();
     dialogKlicken(editorDialog("pflichtfelder_frage"), "pflicht_trotzdem");
     ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Bericht.pdf"; })) << meldung().toStdString();
     EXPECT_EQ(schreibvorgaenge, 1);
@@ -173,7 +174,7 @@ TEST_F(PdfEditorSpeichernTest, LeerePflichtfelderFragenErstTrotzdemSpeichertDann
 
     for (int i = 0; i < 10; ++i)
         bearbeitung->feldHinzufuegen(1, feld(QStringLiteral("F%1").arg(i), FeldTyp::text, ""));
-    editor->_speichern();
+    editor->speichern()._speichern();
     d = editorDialog("pflichtfelder_frage");
     ASSERT_TRUE(d);
     EXPECT_EQ(test::element<QLabel>(d, "pflichtfelder_frage_text")->text(),
@@ -187,14 +188,14 @@ TEST_F(PdfEditorSpeichernTest, VorgemerkteSchwaerzungenFragenOhneSchwaerzenSpeic
     editorStarten();
     bearbeitung->anmerkungHinzufuegen(
         0, Anmerkung::neu({.art = AnmerkungsArt::schwaerzung, .punkte = {{60, 600}, {200, 650}}}));
-    EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 1);
-    editor->_speichern();
+    EXPECT_EQ(editor->speichern()._vorgemerkteSchwaerzungen(), 1);
+    editor->speichern()._speichern();
     QDialog* d = editorDialog("schwaerzungen_frage");
     ASSERT_TRUE(d);
     EXPECT_TRUE(test::element<QLabel>(d, "schwaerzungen_frage_text")->text().startsWith("1 Bereich(e) sind"));
     dialogKlicken(d, "ohne_schwaerzen");
     ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Bericht.pdf"; })) << meldung().toStdString();
-    EXPECT_EQ(editor->_vorgemerkteSchwaerzungen(), 1) << "the marks stay marked";
+    EXPECT_EQ(editor->speichern()._vorgemerkteSchwaerzungen(), 1) << "the marks stay marked";
 }
 
 // A path that names a folder cannot be written: the error is shown, the
@@ -205,7 +206,7 @@ TEST_F(PdfEditorSpeichernTest, FehlgeschlagenesSchreibenMeldetUndBehaeltDieMarke
     bearbeitung->dateiSetzen("Ordner.pdf", ordnerPfad);
     editorStarten();
     bearbeitung->anmerkungHinzufuegen(0, notiz("x"));
-    editor->_speichern();
+    editor->speichern()._speichern();
     ASSERT_TRUE(test::warteBis([&] { return meldung().startsWith("Fehler: "); })) << meldung().toStdString();
     EXPECT_TRUE(QFileInfo(ordnerPfad).isDir());
     EXPECT_TRUE(QFileInfo::exists(ordnerPfad + "/inhalt"));
@@ -226,7 +227,7 @@ TEST_F(PdfEditorSpeichernTest, SchreibgeschuetzteDateiWirdNichtUeberschriebenSon
 
     for (const char* knopf : {"schreibschutz_frage_abbrechen", "schreibschutz_speichern_unter"}) {
         SCOPED_TRACE(knopf);
-        editor->_speichern();
+        editor->speichern()._speichern();
         QDialog* d = editorDialog("schreibschutz_frage");
         ASSERT_TRUE(d);
         EXPECT_EQ(test::element<QLabel>(d, "schreibschutz_frage_text")->text(),
@@ -264,7 +265,7 @@ TEST_F(PdfEditorSpeichernTest, AenderungWaehrendDesSchreibensBleibtUngespeichert
         SCOPED_TRACE(f.name);
         bearbeitung->anmerkungHinzufuegen(1, notiz(f.name));
         auto p = angehalteneSpeicherung();
-        editor->_speichern();
+        editor->speichern()._speichern();
         ASSERT_TRUE(test::warteBis([&] { return editor->beschaeftigt(); }));
         f.waehrenddessen();
         p->addResult(SpeicherErgebnis{startBytes, f.uebersprungen});
@@ -276,7 +277,7 @@ TEST_F(PdfEditorSpeichernTest, AenderungWaehrendDesSchreibensBleibtUngespeichert
     }
     // Without a change meanwhile the same save marks it saved.
     auto p = angehalteneSpeicherung();
-    editor->_speichern();
+    editor->speichern()._speichern();
     ASSERT_TRUE(test::warteBis([&] { return editor->beschaeftigt(); }));
     p->addResult(SpeicherErgebnis{startBytes, {}});
     p->finish();
@@ -291,8 +292,8 @@ TEST_F(PdfEditorSpeichernTest, SpeichernWaehrendEinAuftragLaeuftSagtEsUndSchreib
     QPromise<void> auftrag;
     auftrag.start();
     QFuture<bool> lauf = editor->_ausfuehren([&] { return auftrag.future(); });
-    for (auto speichern : {&PdfEditor::_speichern, &PdfEditor::_speichernUnter}) {
-        (editor.get()->*speichern)();
+    for (auto speichern : {&EditorSpeichern::_speichern, &EditorSpeichern::_speichernUnter}) {
+        (editor->speichern().*speichern)();
         test::ereignisseAbarbeiten();
     }
     EXPECT_EQ(meldung(), "Ein Vorgang läuft noch, es wurde nichts gespeichert");
@@ -304,13 +305,13 @@ TEST_F(PdfEditorSpeichernTest, SpeichernWaehrendEinAuftragLaeuftSagtEsUndSchreib
 
 TEST_F(PdfEditorSpeichernTest, VerlassenFragtNurBeiUngespeichertenAenderungen) {
     editorStarten();
-    QFuture<bool> sofort = editor->_verlassenErlaubt();
+    QFuture<bool> sofort = editor->speichern()._verlassenErlaubt();
     ASSERT_TRUE(sofort.isFinished());
     EXPECT_TRUE(sofort.result());
 
     bearbeitung->anmerkungHinzufuegen(0, notiz("x"));
     for (auto [knopf, erwartet] : {std::pair{"verlassen_frage_abbrechen", false}, {"verwerfen", true}}) {
-        QFuture<bool> antwort = editor->_verlassenErlaubt();
+        QFuture<bool> antwort = editor->speichern()._verlassenErlaubt();
         QDialog* d = editorDialog("verlassen_frage");
         ASSERT_TRUE(d);
         EXPECT_EQ(test::element<QLabel>(d, "verlassen_frage_text")->text(),
@@ -322,7 +323,7 @@ TEST_F(PdfEditorSpeichernTest, VerlassenFragtNurBeiUngespeichertenAenderungen) {
     }
 
     // After a refused leave, "Verwerfen" forgets the changes and writes nothing.
-    editor->_verlassenAbgelehnt();
+    editor->speichern()._verlassenAbgelehnt();
     dialogKlicken(editorDialog("verlassen_frage"), "verwerfen");
     ASSERT_TRUE(test::warteBis([&] { return !bearbeitung->ungespeichert(); }));
     EXPECT_EQ(lesen(pfad), startBytes);
@@ -355,7 +356,7 @@ TEST_F(PdfEditorSpeichernTest, SignaturenWerdenVorDemNeuschreibenGenanntUndAbbre
     bearbeitung->_setzen(liste);
     EXPECT_FALSE(bearbeitung->speichernHaengtAn());
 
-    editor->_speichern();
+    editor->speichern()._speichern();
     QDialog* d = editorDialog("signaturen_frage");
     ASSERT_TRUE(d);
     EXPECT_TRUE(test::element<QLabel>(d, "signaturen_frage_text")->text().contains("Unterschrift1"));
@@ -364,7 +365,7 @@ TEST_F(PdfEditorSpeichernTest, SignaturenWerdenVorDemNeuschreibenGenanntUndAbbre
     EXPECT_EQ(lesen(pfad), signiert);
     EXPECT_TRUE(bearbeitung->ungespeichert());
 
-    editor->_speichern();
+    editor->speichern()._speichern();
     d = editorDialog("signaturen_frage");
     ASSERT_TRUE(d);
     dialogKlicken(d, "signaturen_brechen");

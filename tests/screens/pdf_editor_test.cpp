@@ -11,6 +11,8 @@
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "screens/arbeitsbereich.h"
+#include "screens/editor/seiten.h"
+#include "screens/editor/speichern.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
 #include "screens/editor/navigation.h"
@@ -182,7 +184,7 @@ TEST_F(PdfEditorTest, DropAufSichSelbstUndUngueltigeIndizesAendernNichts) {
     editorStarten(std::nullopt);
     ASSERT_EQ(editor->modus(), EditorModus::seiten) << "no bytes to show: the organiser first";
     for (auto [von, nach] : {std::pair{2, 2}, {-1, 0}, {0, 4}, {7, 1}})
-        editor->_seiteVerschieben(von, nach);
+        editor->seiten()._seiteVerschieben(von, nach);
     EXPECT_FALSE(bearbeitung->kannRueckgaengig());
 }
 
@@ -209,7 +211,7 @@ TEST_F(PdfEditorTest, BeschaeftigtBisDerLetzteAuftragEndet) {
     EXPECT_TRUE(el("rueckgaengig")->isEnabled()) << "undo is never guarded";
 
     // Save does nothing while busy; the window keeps taking input.
-    editor->_speichern();
+    editor->speichern()._speichern();
     QTest::mouseClick(el<SeitenRaster>("seiten_raster")->viewport(), Qt::LeftButton, {},
                       kachelMitte(el<SeitenRaster>("seiten_raster"), 1));
     EXPECT_EQ(editor->seitenAuswahl(), (QList<int>{0, 1}));
@@ -226,7 +228,7 @@ TEST_F(PdfEditorTest, BeschaeftigtBisDerLetzteAuftragEndet) {
     EXPECT_FALSE(editor->beschaeftigt());
     EXPECT_FALSE(el<QProgressBar>("beschaeftigt")->isVisible());
     EXPECT_TRUE(el("speichern")->isEnabled());
-    editor->_speichern();
+    editor->speichern()._speichern();
     ASSERT_TRUE(test::warteBis([&] { return gespeichert == 1 && !editor->beschaeftigt(); }));
 }
 
@@ -261,7 +263,7 @@ TEST_F(PdfEditorTest, FehlgeschlagenerAuftragMeldetUndSagtEsDemAufrufer) {
 TEST_F(PdfEditorTest, FehlendeOperationenWerdenGemeldetNichtVorgetaeuscht) {
     pdfEditorDienste() = PdfEditorDienste{};
     editorStarten(std::nullopt);
-    editor->_markierungUmschalten(1);
+    editor->seiten()._markierungUmschalten(1);
     struct Fall {
         const char* sprache;
         std::function<void()> tun;
@@ -271,15 +273,15 @@ TEST_F(PdfEditorTest, FehlendeOperationenWerdenGemeldetNichtVorgetaeuscht) {
         {"de", [&] { QTest::mouseClick(el("rechts_drehen"), Qt::LeftButton); },
          "Das Drehen von Seiten ist noch nicht verfügbar"},
         {"en", [&] { QTest::mouseClick(el("rechts_drehen"), Qt::LeftButton); }, "Rotating pages is not available yet"},
-        {"de", [&] { editor->_seiteVerschieben(0, 2); }, "Das Verschieben von Seiten ist noch nicht verfügbar"},
+        {"de", [&] { editor->seiten()._seiteVerschieben(0, 2); }, "Das Verschieben von Seiten ist noch nicht verfügbar"},
         {"de", [&] { QTest::mouseClick(el("loeschen"), Qt::LeftButton); },
          "Das Löschen von Seiten ist noch nicht verfügbar"},
         {"de", [&] { QTest::mouseClick(el("extrahieren"), Qt::LeftButton); },
          "Das Extrahieren von Seiten ist noch nicht verfügbar"},
         {"en", [&] { QTest::mouseClick(el("speichern"), Qt::LeftButton); }, "Saving is not available yet"},
-        {"de", [&] { editor->_seitenBefehl("duplizieren"); }, "„Duplizieren“ ist noch nicht verfügbar"},
-        {"de", [&] { editor->_seitenBefehl("aufteilen"); }, "Das Aufteilen von Seiten ist noch nicht verfügbar"},
-        {"en", [&] { editor->_normalisieren(); }, "Normalising pages is not available yet"},
+        {"de", [&] { editor->seiten()._seitenBefehl("duplizieren"); }, "„Duplizieren“ ist noch nicht verfügbar"},
+        {"de", [&] { editor->seiten()._seitenBefehl("aufteilen"); }, "Das Aufteilen von Seiten ist noch nicht verfügbar"},
+        {"en", [&] { editor->seiten()._normalisieren(); }, "Normalising pages is not available yet"},
     };
     for (const Fall& f : faelle) {
         Sprache::setzeGewaehlt(QString::fromLatin1(f.sprache));
@@ -310,13 +312,13 @@ TEST_F(PdfEditorTest, LoeschenBehaeltEineSeiteUndIstEinSchritt) {
     editor = std::make_unique<PdfEditor>(std::move(a));
     ASSERT_TRUE(tasten && tasten->loeschen);
 
-    editor->_alleMarkierenUmschalten();
+    editor->seiten()._alleMarkierenUmschalten();
     tasten->loeschen();
     EXPECT_EQ(meldung(), "Mindestens eine Seite muss bleiben");
     EXPECT_TRUE(geloescht.isEmpty());
 
-    editor->_markierungUmschalten(0);
-    editor->_markierungUmschalten(1);
+    editor->seiten()._markierungUmschalten(0);
+    editor->seiten()._markierungUmschalten(1);
     tasten->loeschen();
     EXPECT_EQ(geloescht, (QList<QSet<int>>{{2, 3}}));
     EXPECT_EQ(bearbeitung->seitenzahl(), 2);
@@ -349,17 +351,17 @@ TEST_F(PdfEditorTest, OrganiserLeisteUndMenueFolgenDenMarkierungen) {
         EXPECT_FALSE(aktiv(k)) << k;
     EXPECT_TRUE(aktiv("umkehren"));
 
-    editor->_markierungUmschalten(0);
-    editor->_markierungUmschalten(2);
+    editor->seiten()._markierungUmschalten(0);
+    editor->seiten()._markierungUmschalten(2);
     EXPECT_EQ(el<QLabel>("seiten_status")->text(), "2 markiert");
     // The count is translated like every other text.
     Sprache::setzeGewaehlt(QStringLiteral("en"));
-    editor->_markierungUmschalten(1);
+    editor->seiten()._markierungUmschalten(1);
     EXPECT_EQ(el<QLabel>("seiten_status")->text(), "3 marked");
-    editor->_markierungUmschalten(1);
+    editor->seiten()._markierungUmschalten(1);
     Sprache::setzeGewaehlt(QStringLiteral("de"));
     EXPECT_TRUE(aktiv("tauschen"));
-    editor->_seitenBefehl("umkehren_auswahl");
+    editor->seiten()._seitenBefehl("umkehren_auswahl");
     EXPECT_EQ(editor->seitenAuswahl(), (QList<int>{1, 3}));
 
     auto* alle = el<QToolButton>("alle_markieren");
@@ -646,7 +648,7 @@ TEST_F(PdfEditorTest, BereichsbefehleDesMenuesWirkenAufDieGetippteAuswahl) {
             QTest::mouseClick(el("rueckgaengig"), Qt::LeftButton);
         EXPECT_EQ(bearbeitung->seitenzahl(), 4);
         while (!editor->seitenAuswahl().isEmpty())
-            editor->_markierungUmschalten(editor->seitenAuswahl().first());
+            editor->seiten()._markierungUmschalten(editor->seitenAuswahl().first());
     }
     EXPECT_FALSE(bearbeitung->kannRueckgaengig());
 
@@ -672,8 +674,8 @@ TEST_F(PdfEditorTest, AufteilenMarkierterSeitenSpeichertDieStueckeUndIstEinSchri
     EXPECT_FALSE(aktion->isEnabled()) << "no page marked";
     const double breite = bearbeitung->eintraege()[1]->seite->breite();
     const double hoehe = bearbeitung->eintraege()[1]->seite->hoehe();
-    editor->_markierungUmschalten(1);
-    editor->_markierungUmschalten(3);
+    editor->seiten()._markierungUmschalten(1);
+    editor->seiten()._markierungUmschalten(3);
     // The menu follows the marks when it opens.
     emit el<QMenu>("seiten_mehr_menue")->aboutToShow();
     aktion = el<QMenu>("seiten_mehr_menue")->findChild<QAction*>("seiten_aufteilen");
@@ -736,8 +738,8 @@ TEST_F(PdfEditorTest, ZuschneidenUndGroesseAusDemHauptmenueSpeichern) {
             << meldung().toStdString();
     };
     // Margins of 10 mm on pages 2 and 4, the marked ones.
-    editor->_markierungUmschalten(1);
-    editor->_markierungUmschalten(3);
+    editor->seiten()._markierungUmschalten(1);
+    editor->seiten()._markierungUmschalten(3);
     ausDemMenue("menue_zuschneiden");
     QDialog* d = test::offenerDialog("zuschnitt_dialog");
     ASSERT_TRUE(d);
@@ -748,8 +750,8 @@ TEST_F(PdfEditorTest, ZuschneidenUndGroesseAusDemHauptmenueSpeichern) {
 
     // The white border of page 3: what stays is the text line near the top.
     while (!editor->seitenAuswahl().isEmpty())
-        editor->_markierungUmschalten(editor->seitenAuswahl().first());
-    editor->_markierungUmschalten(2);
+        editor->seiten()._markierungUmschalten(editor->seitenAuswahl().first());
+    editor->seiten()._markierungUmschalten(2);
     ausDemMenue("menue_zuschneiden");
     d = test::offenerDialog("zuschnitt_dialog");
     ASSERT_TRUE(d);
@@ -759,7 +761,7 @@ TEST_F(PdfEditorTest, ZuschneidenUndGroesseAusDemHauptmenueSpeichern) {
     EXPECT_LT(bearbeitung->eintraege()[2]->seite->hoehe(), 100);
 
     // Page 1, the current page, becomes A5 upright.
-    editor->_markierungUmschalten(2);
+    editor->seiten()._markierungUmschalten(2);
     ausDemMenue("menue_groesse");
     d = test::offenerDialog("groesse_dialog");
     ASSERT_TRUE(d);
@@ -918,10 +920,10 @@ TEST(PdfEditorGroessen, NormalisierenBietetErsteGroessteUndFormate) {
         return n;
     };
     // The larger area wins; on a tie the earlier page.
-    EXPECT_EQ(namen(PdfEditor::normalGroessen({{595, 842}, {842, 1190}, {1190, 842}})),
+    EXPECT_EQ(namen(EditorSeiten::normalGroessen({{595, 842}, {842, 1190}, {1190, 842}})),
               (QStringList{"Wie die erste Seite 595x842", "Wie die größte Seite 842x1190", "A4 595.28x841.89",
                            "A3 841.89x1190.55", "Letter 612x792"}));
-    EXPECT_EQ(namen(PdfEditor::normalGroessen({})).size(), 3);
+    EXPECT_EQ(namen(EditorSeiten::normalGroessen({})).size(), 3);
 }
 
 // Normalising from the editor: a size every page has already changes

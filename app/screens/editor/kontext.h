@@ -256,6 +256,9 @@ public:
     virtual QFuture<void> _speichern() = 0;
     virtual QFuture<void> _speichernUnter() = 0;
     virtual int _vorgemerkteSchwaerzungen() const = 0;
+    // Brings the first tab of the workspace that holds unsaved changes to
+    // the front; nothing when there is none.
+    virtual void _ungespeichertenTabZeigen() = 0;
 
     // stamps and the clipboard
     virtual bool _einfuegen() = 0;
@@ -276,6 +279,8 @@ public:
     virtual QFuture<void> _textAntippen(int index, PdfPunkt punkt) = 0;
     virtual TextAufSeite* _textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern) = 0;
     virtual QFuture<void> _textErsetzen() = 0;
+    // The last note of text changes a write did not find; a save clears it.
+    virtual QString& textHinweis() = 0;
 };
 
 // What every command family holds: its context.

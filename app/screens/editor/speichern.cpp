@@ -1,3 +1,308 @@
 #include "screens/editor/speichern.h"
 
-namespace velmor {}  // namespace velmor
+#include "data/anmerkungen/anmerkung.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "kern/einstellungen.h"
+#include "data/formular/formular.h"
+#include "l10n/sprache.h"
+#include "plattform/zukunft.h"
+#include "screens/editor/dienste.h"
+#include "widgets/datei_dialoge.h"
+#include "widgets/frage_dialog.h"
+#include "widgets/navigator.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace velmor {
+
+// The page list, the metadata and every document-level change counter as
+// they stood when the write began.
+struct EditorSpeichern::SpeicherVermerk {
+    Seitenliste liste;
+    Metadaten metadaten;
+    QList<int> staende;
+};
+
+namespace {
+
+QList<int> dokumentStaende(const PdfBearbeitung& b) {
+    return {b.lesezeichenStand(), b.anhaengeStand(),         b.schutzStand(),          b.skripteStand(),
+            b.tabReihenfolgeStand(), b.seitenuebergangStand(), b.lesehilfeStand(), b.ebenenStand()};
+}
+
+// A protected document says so, except after save as, which names only
+// the file it chose.
+QString gespeichertText(bool mitSchutz, const QStringList& uebersprungen, const QString& name) {
+    if (!uebersprungen.isEmpty())
+        return sprache::tr("Gespeichert ohne {1}: {0}", {name, uebersprungen.join(QStringLiteral(", "))});
+    return mitSchutz ? sprache::tr("Gespeichert mit Kennwortschutz: {0}", {name})
+                     : sprache::tr("Gespeichert: {0}", {name});
+}
+
+// The save service once the questions before a save are answered; none,
+// after telling the user why, while another job runs (silence would look
+// like a save) or when saving is not offered.
+std::function<QFuture<SpeicherErgebnis>(std::shared_ptr<PdfBearbeitung>)> speicherDienst(EditorKontext& k) {
+    if (k.beschaeftigt()) {
+        k._meldung(sprache::tr("Ein Vorgang läuft noch, es wurde nichts gespeichert"));
+        return {};
+    }
+    auto schreiben = pdfEditorDienste().speichern;
+    if (!schreiben)
+        k._meldung(sprache::tr("Das Speichern ist noch nicht verfügbar"));
+    return schreiben;
+}
+
+}  // namespace
+
+std::shared_ptr<const EditorSpeichern::SpeicherVermerk> EditorSpeichern::_speicherVermerk() const {
+    return std::make_shared<const SpeicherVermerk>(
+        SpeicherVermerk{_k._b().seitenliste(), _k._b().metadaten(), dokumentStaende(_k._b())});
+}
+
+void EditorSpeichern::_gespeichertMerken(const SpeicherVermerk& vorher, const QStringList& uebersprungen) {
+    // Content a pass had to leave out is not in the file: the document
+    // stays unsaved so that it is neither lost on leaving nor shown as safe.
+    if (!uebersprungen.isEmpty())
+        return;
+    const PdfBearbeitung& b = _k._b();
+    if (b.seitenliste() != vorher.liste || !PdfBearbeitung::_gleich(vorher.metadaten, b.metadaten()) ||
+        dokumentStaende(b) != vorher.staende)
+        return;
+    _k.bearbeitung()->alsGespeichertMerken();
+}
+
+QStringList EditorSpeichern::_leerePflichtfelder() const {
+    QStringList namen;
+    for (const SeitenFeld& f : _k._b().alleFelder())
+        if (f.feld && f.feld->pflichtLeer() && !namen.contains(f.feld->name))
+            namen << f.feld->name;
+    return namen;
+}
+
+int EditorSpeichern::_vorgemerkteSchwaerzungen() const {
+    int n = 0;
+    for (const SeitenEintragPtr& s : _k._b().eintraege())
+        for (const AnmerkungPtr& a : s->anmerkungen)
+            if (a->art == AnmerkungsArt::schwaerzung)
+                ++n;
+    return n;
+}
+
+QFuture<bool> EditorSpeichern::_pflichtfelderPruefen() {
+    const QStringList namen = _leerePflichtfelder();
+    if (namen.isEmpty())
+        return QtFuture::makeReadyFuture(true);
+    QString liste = namen.mid(0, 8).join(QStringLiteral(", "));
+    if (namen.size() > 8)
+        liste += QStringLiteral(" …");
+    return frage_dialog::fragen(_k.dialogEltern(),
+                                {.titel = sprache::tr("Pflichtfelder leer"),
+                                 .text = sprache::tr("Diese Pflichtfelder sind noch nicht ausgefüllt: {0}", {liste}),
+                                 .bestaetigen = sprache::tr("Trotzdem speichern"),
+                                 .schluessel = QStringLiteral("pflicht_trotzdem"),
+                                 .name = QStringLiteral("pflichtfelder_frage"),
+                                 .abbrechen = sprache::tr("Zurück zum Formular")});
+}
+
+QFuture<bool> EditorSpeichern::_vorDemSpeichern() {
+    QWidget* editor = _k.dialogEltern();
+    QPointer<QWidget> selbst(editor);
+    return _pflichtfelderPruefen()
+        .then(editor,
+              [this, selbst](bool weiter) -> QFuture<bool> {
+                  if (!weiter || !selbst)
+                      return QtFuture::makeReadyFuture(false);
+                  const int n = _vorgemerkteSchwaerzungen();
+                  if (n == 0)
+                      return QtFuture::makeReadyFuture(true);
+                  return frage_dialog::waehlen(
+                             selbst, {.titel = sprache::tr("Schwärzungen vorgemerkt"),
+                                      .text = sprache::tr("{0} Bereich(e) sind zum Schwärzen vorgemerkt. Jetzt "
+                                                          "endgültig schwärzen? Der Inhalt darunter wird dabei entfernt.",
+                                                          {n}),
+                                      .bestaetigen = sprache::tr("Schwärzen und speichern"),
+                                      .schluessel = QStringLiteral("schwaerzen_speichern"),
+                                      .name = QStringLiteral("schwaerzungen_frage"),
+                                      .zweite = sprache::tr("Ohne Schwärzen speichern"),
+                                      .zweiteSchluessel = QStringLiteral("ohne_schwaerzen")})
+                      .then(selbst.data(), [this, selbst](frage_dialog::Antwort a) -> QFuture<bool> {
+                          if (a == frage_dialog::Antwort::zweite)
+                              return QtFuture::makeReadyFuture(true);
+                          if (a == frage_dialog::Antwort::abbrechen || !selbst)
+                              return QtFuture::makeReadyFuture(false);
+                          // Black boxes without the question: the user chose to redact.
+                          return _k._schwaerzenAnwenden(false);
+                      })
+                      .unwrap();
+              })
+        .unwrap()
+        .then(editor,
+              [this, selbst](bool weiter) -> QFuture<bool> {
+                  if (!weiter || !selbst)
+                      return QtFuture::makeReadyFuture(false);
+                  // A save that writes the pages anew breaks the file's
+                  // signatures: the user is asked first and told which.
+                  // An appended save keeps them: the file is not searched.
+                  if (_k._b().speichernHaengtAn())
+                      return QtFuture::makeReadyFuture(true);
+                  const QStringList signaturen = _k._b().signaturNamen();
+                  if (signaturen.isEmpty())
+                      return QtFuture::makeReadyFuture(true);
+                  return frage_dialog::fragen(
+                      selbst, {.titel = sprache::tr("Signaturen werden ungültig"),
+                                      .text = sprache::tr("Dieses Speichern schreibt die Seiten neu. Dabei werden diese "
+                                                          "Signaturen ungültig: {0}. Trotzdem speichern?",
+                                                          {signaturen.join(QStringLiteral(", "))}),
+                                      .bestaetigen = sprache::tr("Trotzdem speichern"),
+                                      .schluessel = QStringLiteral("signaturen_brechen"),
+                                      .name = QStringLiteral("signaturen_frage")});
+              })
+        .unwrap()
+        .onCanceled([] { return false; });
+}
+
+QFuture<void> EditorSpeichern::_speichern() {
+    if (!_k._b().pfad() || _k._b().pfad()->isEmpty())
+        return _speichernUnter();
+    QWidget* editor = _k.dialogEltern();
+    QPointer<QWidget> selbst(editor);
+    // A file the user may not write stays as it is; saving under another
+    // name is offered in its place.
+    if (datei_dialoge::schreibgeschuetzt(*_k._b().pfad())) {
+        const QString name = QFileInfo(*_k._b().pfad()).fileName();
+        return frage_dialog::fragen(editor, {.titel = sprache::tr("Datei ist schreibgeschützt"),
+                                             .text = sprache::tr("„{0}“ ist schreibgeschützt und wird nicht "
+                                                                 "überschrieben. Unter einem anderen Namen speichern?",
+                                                                 {name}),
+                                             .bestaetigen = sprache::tr("Speichern unter …"),
+                                             .schluessel = QStringLiteral("schreibschutz_speichern_unter"),
+                                             .name = QStringLiteral("schreibschutz_frage")})
+            .then(editor, [this, selbst](bool unter) {
+                return unter && selbst ? _speichernUnter() : zukunft::fertig();
+            })
+            .unwrap();
+    }
+    return _vorDemSpeichern().then(editor, [this, selbst](bool weiter) -> QFuture<void> {
+        if (!weiter || !selbst)
+            return zukunft::fertig();
+        const auto schreiben = speicherDienst(_k);
+        if (!schreiben)
+            return zukunft::fertig();
+        const QString pfad = *_k._b().pfad();
+        auto bearbeitung = _k.bearbeitung();
+        return _k._ausfuehren([this, selbst, schreiben, pfad, bearbeitung]() -> QFuture<void> {
+                    const auto vorher = _speicherVermerk();
+                    _k.textHinweis().clear();
+                    auto ergebnis = std::make_shared<SpeicherErgebnis>();
+                    return schreiben(bearbeitung)
+                        .then(QCoreApplication::instance(),
+                              [pfad, ergebnis](SpeicherErgebnis e) {
+                                  *ergebnis = std::move(e);
+                                  return datei_dialoge::dateiUeberschreiben(pfad, ergebnis->pdf);
+                              })
+                        .unwrap()
+                        .then(QCoreApplication::instance(), [this, selbst, bearbeitung, vorher, ergebnis] {
+                            if (!selbst)
+                                return;
+                            _gespeichertMerken(*vorher, ergebnis->uebersprungen);
+                            _k._meldung(_k._mitTextHinweis(gespeichertText(
+                                bearbeitung->schutz().has_value(), ergebnis->uebersprungen, bearbeitung->name())));
+                        });
+                })
+            .then([](bool) {});
+    }).unwrap();
+}
+
+QFuture<void> EditorSpeichern::_speichernUnter() {
+    if (_k.beschaeftigt())
+        return zukunft::fertig();
+    QWidget* editor = _k.dialogEltern();
+    QPointer<QWidget> selbst(editor);
+    return _vorDemSpeichern().then(editor, [this, selbst](bool weiter) -> QFuture<void> {
+        if (!weiter || !selbst)
+            return zukunft::fertig();
+        const auto schreiben = speicherDienst(_k);
+        if (!schreiben)
+            return zukunft::fertig();
+        const QString name = _k._b().name();
+        auto bearbeitung = _k.bearbeitung();
+        return _k._ausfuehren([this, selbst, schreiben, name, bearbeitung]() -> QFuture<void> {
+                    const auto vorher = _speicherVermerk();
+                    _k.textHinweis().clear();
+                    auto uebersprungen = std::make_shared<QStringList>();
+                    // The document is written before the dialog asks where.
+                    return schreiben(bearbeitung)
+                        .then(QCoreApplication::instance(),
+                              [name, uebersprungen](SpeicherErgebnis e) {
+                                  *uebersprungen = e.uebersprungen;
+                                  return datei_dialoge::pdfSpeichern(e.pdf, name);
+                              })
+                        .unwrap()
+                        .then(QCoreApplication::instance(),
+                              [this, selbst, bearbeitung, vorher, uebersprungen](std::optional<QString> pfad) {
+                                  if (!pfad)
+                                      return;
+                                  if (!pfad->isEmpty()) {
+                                      bearbeitung->dateiSetzen(QFileInfo(*pfad).fileName(), *pfad);
+                                      Einstellungen::instanz().geoeffnet(*pfad);
+                                  }
+                                  if (!selbst)
+                                      return;
+                                  _gespeichertMerken(*vorher, *uebersprungen);
+                                  _k._meldung(_k._mitTextHinweis(
+                                      gespeichertText(false, *uebersprungen, bearbeitung->name())));
+                              });
+                })
+            .then([](bool) {});
+    }).unwrap();
+}
+
+QFuture<bool> EditorSpeichern::_verlassenErlaubt() {
+    if (!_k._b().ungespeichert())
+        return QtFuture::makeReadyFuture(true);
+    return frage_dialog::fragen(_k.dialogEltern(),
+                                {.titel = sprache::tr("Änderungen verwerfen?"),
+                                 .text = sprache::tr("Das PDF wurde geändert und noch nicht gespeichert."),
+                                 .bestaetigen = sprache::tr("Verwerfen"),
+                                 .schluessel = QStringLiteral("verwerfen"),
+                                 .name = QStringLiteral("verlassen_frage")});
+}
+
+QFuture<void> EditorSpeichern::_verlassenAbgelehnt() {
+    QWidget* editor = _k.dialogEltern();
+    QPointer<QWidget> selbst(editor);
+    return _verlassenErlaubt().then(editor, [this, selbst](bool erlaubt) {
+        if (!erlaubt || !selbst)
+            return;
+        // The dropped changes no longer count; nothing is written.
+        _k.bearbeitung()->alsGespeichertMerken();
+        _k._zustand();
+        Navigator* n = Navigator::von(selbst);
+        if (!n || n->zurueck(false))
+            return;
+        // Another tab still holds unsaved changes: it comes to the front and
+        // asks in turn, so that no document is dropped without its question.
+        _k._ungespeichertenTabZeigen();
+        if (QWidget* seite = n->seiteVon(selbst))
+            emit n->verlassenAbgelehnt(seite);
+    });
+}
+
+void EditorSpeichern::_verlassenWache() {
+    QWidget* editor = _k.dialogEltern();
+    Navigator* n = Navigator::von(editor);
+    if (!n || n == _wacheNavigator)
+        return;
+    if (_wacheNavigator)
+        QObject::disconnect(_wacheNavigator, nullptr, editor, nullptr);
+    _wacheNavigator = n;
+    // Only the editor in front answers: it is the document the user sees.
+    QObject::connect(n, &Navigator::verlassenAbgelehnt, editor, [this, editor, n](QWidget* seite) {
+        if (editor->isVisible() && seite && seite == n->seiteVon(editor))
+            _verlassenAbgelehnt();
+    });
+}
+
+}  // namespace velmor
