@@ -26,8 +26,7 @@
 // saving), pdf_editor_lesen.cpp (reading view: viewer area, side panel,
 // magnifier, split view, status bar, go to page, display transform),
 // pdf_editor_navigation.cpp (zoom, view history, view rotation, thumbnail
-// size, going back to the reading view), pdf_editor_suche.cpp (search bar,
-// terms).
+// size, going back to the reading view).
 
 #include "data/anmerkungen/anmerkung.h"
 #include "data/anmerkungen/ausrichtung.h"
@@ -585,26 +584,6 @@ public:
     void _ansichtDrehen(int vierteltakte);
     void _vorschauAendern(int schritt);
 
-    // ---- search bar and terms (pdf_editor_suche.cpp) -------------------------------
-
-    // Opens the search bar (reading view only) with the focus in its field.
-    void _suchleisteOeffnen();
-    // Closes it and forgets the matches; the text stays for the next time.
-    void _suchleisteSchliessen();
-    // The searcher's matches, current match or running state changed.
-    void _sucheGeaendert();
-    // Every match becomes a pending redaction mark, each its own undo step.
-    void _trefferSchwaerzen();
-    // Asks for a list of terms and highlights every occurrence in one step.
-    QFuture<void> _begriffeHervorheben();
-    bool suchleisteOffen() const { return _suchleisteOffen; }
-    TextSucher* sucher() const { return _sucher; }
-    // The model's page of a page the viewer shows (0-based), none when it is
-    // gone.
-    std::optional<int> _modellSeite(int gezeigt) const;
-    // The viewer shows exactly the model's current pages.
-    bool _viewerZeigtModell() const;
-
     // ---- text-selection menu (pdf_editor_auswahl.cpp) ------------------------------
 
     // The menu the main viewer shows over a selection or a page.
@@ -803,11 +782,7 @@ private:
     void _seiteGewechselt(std::optional<int> seite);
     void _zweiteAnsichtAktualisieren(const std::optional<QByteArray>& daten);
     void _lupeAktualisieren();
-    void _suchleisteBauen();
     AnmerkungPtr _auswahlAnmerkung(AnmerkungsArt art, QList<PdfPunkt> punkte, const QString& text) const;
-    void _suchleisteAktualisieren();
-    void _suchtextGeaendert(const QString& text);
-    void _sucherErneuern();
 
     // The context the command families hold.
     class Kontext;
@@ -922,17 +897,6 @@ private:
     EinklappbareLeiste* _einklappbar = nullptr;
     // The narrow window's tool bar is expanded; per editor, never saved.
     bool _leisteAufgeklappt = false;
-    QWidget* _suchPlatz = nullptr;
-    bool _suchleisteOffen = false;
-    QLineEdit* _suchfeld = nullptr;
-    QLabel* _suchTreffer = nullptr;
-    QProgressBar* _suchLaeuft = nullptr;
-    QToolButton* _suchZurueck = nullptr;
-    QToolButton* _suchVor = nullptr;
-    QToolButton* _schwaerzenKnopf = nullptr;
-    TextSucher* _sucher = nullptr;
-    // The pages the main viewer's document was written from.
-    std::optional<QList<QuellSeitePtr>> _viewerSeiten;
     pdf_editor_intern::AnsichtsFlaeche* _flaeche = nullptr;
     QWidget* _bereich = nullptr;
     pdf_editor_intern::Ladekreis* _laden = nullptr;

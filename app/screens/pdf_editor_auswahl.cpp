@@ -112,11 +112,11 @@ void PdfEditor::_auswahlSuchen(const QString& text) {
     if (t.isEmpty())
         return;
     kontext()._suchleisteOeffnen();
-    if (!_suchfeld)
+    if (!kontext().suchfeld())
         return;
-    _suchfeld->setText(t);
-    if (t.size() > 1 && _sucher)
-        _sucher->suchen(t);
+    kontext().suchfeld()->setText(t);
+    if (t.size() > 1 && kontext().sucher())
+        kontext().sucher()->suchen(t);
     kontext()._suchleisteAktualisieren();
 }
 

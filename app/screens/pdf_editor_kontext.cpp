@@ -125,12 +125,17 @@ public:
     bool _kopieren(bool ausschneiden) override { return e._kopieren(ausschneiden); }
     QFuture<void> _stempel() override { return e._stempel(); }
     zukunft::Ablauf<void> _stempelAusSeite(int index) override { return e._stempelAusSeite(index); }
-    QFuture<void> _begriffeHervorheben() override { return e._begriffeHervorheben(); }
-    std::optional<int> _modellSeite(int gezeigt) const override { return e._modellSeite(gezeigt); }
-    void _sucherErneuern() override { return e._sucherErneuern(); }
-    void _suchleisteAktualisieren() override { return e._suchleisteAktualisieren(); }
-    void _suchleisteOeffnen() override { return e._suchleisteOeffnen(); }
-    void _suchleisteSchliessen() override { return e._suchleisteSchliessen(); }
+    QFuture<void> _begriffeHervorheben() override { return e._familien->suche._begriffeHervorheben(); }
+    std::optional<int> _modellSeite(int gezeigt) const override { return e._familien->suche._modellSeite(gezeigt); }
+    void _sucherErneuern() override { return e._familien->suche._sucherErneuern(); }
+    void _suchleisteAktualisieren() override { return e._familien->suche._suchleisteAktualisieren(); }
+    void _suchleisteOeffnen() override { return e._familien->suche._suchleisteOeffnen(); }
+    void _suchleisteSchliessen() override { return e._familien->suche._suchleisteSchliessen(); }
+    QWidget*& suchPlatz() override { return e._familien->suche.suchPlatz(); }
+    bool suchleisteOffen() const override { return e._familien->suche.suchleisteOffen(); }
+    QLineEdit* suchfeld() const override { return e._familien->suche.suchfeld(); }
+    TextSucher* sucher() const override { return e._familien->suche.sucher(); }
+    std::optional<QList<QuellSeitePtr>>& viewerSeiten() override { return e._familien->suche.viewerSeiten(); }
     QString _mitTextHinweis(const QString& meldung) const override { return e._mitTextHinweis(meldung); }
     QFuture<void> _textAntippen(int index, PdfPunkt punkt) override { return e._textAntippen(index, punkt); }
     TextAufSeite* _textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern) override { return e._textAufSeiteBauen(seite, eltern); }
