@@ -584,19 +584,6 @@ public:
     void _ansichtDrehen(int vierteltakte);
     void _vorschauAendern(int schritt);
 
-    // ---- text-selection menu (pdf_editor_auswahl.cpp) ------------------------------
-
-    // The menu the main viewer shows over a selection or a page.
-    QWidget* _kontextMenue(const KontextMenueAnfrage& anfrage);
-    // The line boxes of the selected text, per range, on the model's pages.
-    QList<std::pair<int, QList<PdfRechteck>>> _auswahlZeilen() const;
-    // One markup of `art` per selected range, all in one undo step.
-    void _auswahlMarkieren(AnmerkungsArt art, const QString& text = {});
-    // Asks for a target and links every selected range to it.
-    QFuture<void> _auswahlLink();
-    // Opens the search bar with the text and searches it.
-    void _auswahlSuchen(const QString& text);
-
     // ---- view switches (menu and status bar) --------------------------------------
 
     void _rasterUmschalten();
@@ -639,32 +626,6 @@ public:
     zukunft::Ablauf<void> _verzeichnisErstellen();
     // The pages reordered by the top-level bookmarks (one undo step).
     zukunft::Ablauf<void> _seitenNachLesezeichenSortieren();
-
-    // ---- links and comment actions (pdf_editor_kommentare.cpp) -------------------
-
-    // Opens an outside address; false when the system could not. Replaced
-    // in tests.
-    using UrlOeffner = std::function<bool(const QUrl&)>;
-    static UrlOeffner& _urlOeffner();
-    // A link of the PDF tapped in the hand tool.
-    zukunft::Ablauf<void> _linkAntippen(PdfLink link);
-    // An own link, attachment or sound annotation tapped on the page.
-    zukunft::Ablauf<void> _linkAnmerkung(AnmerkungPtr anmerkung);
-    // A comment of another program tapped on the page.
-    zukunft::Ablauf<void> _fremdeAntippen(int seite, FremdeAnmerkungPtr fremde);
-    // antworten, status:<PDF state name>, text, loeschen on an own or a
-    // foreign comment.
-    zukunft::Ablauf<void> _kommentarAktion(int seite, std::variant<AnmerkungPtr, FremdeAnmerkungPtr> kommentar,
-                                           QString aktion);
-
-    // ---- comment list commands (pdf_editor_kommentare.cpp) -----------------------
-
-    zukunft::Ablauf<void> _kommentareExportieren(QString art);
-    zukunft::Ablauf<void> _kommentareLoeschen();
-    // Next (+1) or previous (−1) own comment, wrapping around.
-    void _kommentarSpringen(int richtung);
-    // Saves a copy with every comment and field burnt into the pages.
-    zukunft::Ablauf<void> _abflachen();
 
     // Turns one page a quarter turn (one undo step).
     void _seiteDrehen(int index, bool imUhrzeigersinn);
@@ -782,7 +743,6 @@ private:
     void _seiteGewechselt(std::optional<int> seite);
     void _zweiteAnsichtAktualisieren(const std::optional<QByteArray>& daten);
     void _lupeAktualisieren();
-    AnmerkungPtr _auswahlAnmerkung(AnmerkungsArt art, QList<PdfPunkt> punkte, const QString& text) const;
 
     // The context the command families hold.
     class Kontext;

@@ -42,15 +42,15 @@ public:
     QFuture<void> _hilfslinienDialog() override { return e._hilfslinienDialog(); }
     QFuture<void> _praesentation() override { return e._praesentation(); }
     QFuture<void> _seitenuebergaenge() override { return e._seitenuebergaenge(); }
-    QWidget* _kontextMenue(const KontextMenueAnfrage& anfrage) override { return e._kontextMenue(anfrage); }
-    zukunft::Ablauf<void> _abflachen() override { return e._abflachen(); }
-    zukunft::Ablauf<void> _fremdeAntippen(int seite, FremdeAnmerkungPtr fremde) override { return e._fremdeAntippen(seite, fremde); }
-    zukunft::Ablauf<void> _kommentarAktion(int seite, std::variant<AnmerkungPtr, FremdeAnmerkungPtr> kommentar, QString aktion) override { return e._kommentarAktion(seite, kommentar, aktion); }
-    void _kommentarSpringen(int richtung) override { return e._kommentarSpringen(richtung); }
-    zukunft::Ablauf<void> _kommentareExportieren(QString art) override { return e._kommentareExportieren(art); }
-    zukunft::Ablauf<void> _kommentareLoeschen() override { return e._kommentareLoeschen(); }
-    zukunft::Ablauf<void> _linkAnmerkung(AnmerkungPtr anmerkung) override { return e._linkAnmerkung(anmerkung); }
-    zukunft::Ablauf<void> _linkAntippen(PdfLink link) override { return e._linkAntippen(link); }
+    QWidget* _kontextMenue(const KontextMenueAnfrage& anfrage) override { return e._familien->kommentare._kontextMenue(anfrage); }
+    zukunft::Ablauf<void> _abflachen() override { return e._familien->kommentare._abflachen(); }
+    zukunft::Ablauf<void> _fremdeAntippen(int seite, FremdeAnmerkungPtr fremde) override { return e._familien->kommentare._fremdeAntippen(seite, fremde); }
+    zukunft::Ablauf<void> _kommentarAktion(int seite, std::variant<AnmerkungPtr, FremdeAnmerkungPtr> kommentar, QString aktion) override { return e._familien->kommentare._kommentarAktion(seite, kommentar, aktion); }
+    void _kommentarSpringen(int richtung) override { return e._familien->kommentare._kommentarSpringen(richtung); }
+    zukunft::Ablauf<void> _kommentareExportieren(QString art) override { return e._familien->kommentare._kommentareExportieren(art); }
+    zukunft::Ablauf<void> _kommentareLoeschen() override { return e._familien->kommentare._kommentareLoeschen(); }
+    zukunft::Ablauf<void> _linkAnmerkung(AnmerkungPtr anmerkung) override { return e._familien->kommentare._linkAnmerkung(anmerkung); }
+    zukunft::Ablauf<void> _linkAntippen(PdfLink link) override { return e._familien->kommentare._linkAntippen(link); }
     void _auswahlLoeschen() override { return e._auswahlLoeschen(); }
     QFuture<void> _auswahlText() override { return e._auswahlText(); }
     void _seitenEbenen(SeitenEbenenKontext& kontext) override { return e._seitenEbenen(kontext); }
