@@ -64,7 +64,6 @@
 #include <variant>
 
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QStackedWidget;
@@ -102,12 +101,10 @@ class ViewerZweiFingerZoom;
 class Seitenleiste;
 class Statusleiste;
 class TextAufSeite;
-class TextSucher;
 enum class BereichsAktion;
 struct BereichsWahl;
 struct NeuerSeitenText;
 struct NormalGroesse;
-struct KontextMenueAnfrage;
 class SeitenEbenenKontext;
 struct PdfAnsichtEinstellungen;
 
