@@ -25,7 +25,6 @@
 // Part files: pdf_editor_rahmen.cpp (app bar, busy bar, mode switch),
 // pdf_editor_lesen.cpp (reading view: viewer area, side panel,
 // magnifier, split view, status bar, go to page, display transform),
-// pdf_editor_suche.cpp (search bar, terms).
 
 #include "data/anmerkungen/anmerkung.h"
 #include "data/anmerkungen/ausrichtung.h"
@@ -63,7 +62,6 @@
 #include <variant>
 
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QStackedWidget;
@@ -99,10 +97,8 @@ class SeitenEintrag;
 class Seitenleiste;
 class Statusleiste;
 class TextAufSeite;
-class TextSucher;
 enum class BereichsAktion;
 struct NeuerSeitenText;
-struct KontextMenueAnfrage;
 class SeitenEbenenKontext;
 struct PdfAnsichtEinstellungen;
 
@@ -359,39 +355,6 @@ public:
                                                  const QString& vorgabe = {});
     QFuture<std::optional<QString>> _textErfragen(const QString& titel, const QString& vorgabe = {});
 
-    // ---- search bar and terms (pdf_editor_suche.cpp) -------------------------------
-
-    // Opens the search bar (reading view only) with the focus in its field.
-    void _suchleisteOeffnen();
-    // Closes it and forgets the matches; the text stays for the next time.
-    void _suchleisteSchliessen();
-    // The searcher's matches, current match or running state changed.
-    void _sucheGeaendert();
-    // Every match becomes a pending redaction mark, each its own undo step.
-    void _trefferSchwaerzen();
-    // Asks for a list of terms and highlights every occurrence in one step.
-    QFuture<void> _begriffeHervorheben();
-    bool suchleisteOffen() const { return _suchleisteOffen; }
-    TextSucher* sucher() const { return _sucher; }
-    // The model's page of a page the viewer shows (0-based), none when it is
-    // gone.
-    std::optional<int> _modellSeite(int gezeigt) const;
-    // The viewer shows exactly the model's current pages.
-    bool _viewerZeigtModell() const;
-
-    // ---- text-selection menu (pdf_editor_auswahl.cpp) ------------------------------
-
-    // The menu the main viewer shows over a selection or a page.
-    QWidget* _kontextMenue(const KontextMenueAnfrage& anfrage);
-    // The line boxes of the selected text, per range, on the model's pages.
-    QList<std::pair<int, QList<PdfRechteck>>> _auswahlZeilen() const;
-    // One markup of `art` per selected range, all in one undo step.
-    void _auswahlMarkieren(AnmerkungsArt art, const QString& text = {});
-    // Asks for a target and links every selected range to it.
-    QFuture<void> _auswahlLink();
-    // Opens the search bar with the text and searches it.
-    void _auswahlSuchen(const QString& text);
-
     // ---- view switches (menu and status bar) --------------------------------------
 
     void _rasterUmschalten();
@@ -413,31 +376,6 @@ public:
     void _zuInhalt(const InhaltsEintrag& eintrag);
     // Goes to an own annotation's page and selects it.
     void _zuAnmerkung(int seite, const AnmerkungPtr& anmerkung);
-    // ---- links and comment actions (pdf_editor_kommentare.cpp) -------------------
-
-    // Opens an outside address; false when the system could not. Replaced
-    // in tests.
-    using UrlOeffner = std::function<bool(const QUrl&)>;
-    static UrlOeffner& _urlOeffner();
-    // A link of the PDF tapped in the hand tool.
-    zukunft::Ablauf<void> _linkAntippen(PdfLink link);
-    // An own link, attachment or sound annotation tapped on the page.
-    zukunft::Ablauf<void> _linkAnmerkung(AnmerkungPtr anmerkung);
-    // A comment of another program tapped on the page.
-    zukunft::Ablauf<void> _fremdeAntippen(int seite, FremdeAnmerkungPtr fremde);
-    // antworten, status:<PDF state name>, text, loeschen on an own or a
-    // foreign comment.
-    zukunft::Ablauf<void> _kommentarAktion(int seite, std::variant<AnmerkungPtr, FremdeAnmerkungPtr> kommentar,
-                                           QString aktion);
-
-    // ---- comment list commands (pdf_editor_kommentare.cpp) -----------------------
-
-    zukunft::Ablauf<void> _kommentareExportieren(QString art);
-    zukunft::Ablauf<void> _kommentareLoeschen();
-    // Next (+1) or previous (−1) own comment, wrapping around.
-    void _kommentarSpringen(int richtung);
-    // Saves a copy with every comment and field burnt into the pages.
-    zukunft::Ablauf<void> _abflachen();
 
     void _modusSetzen(EditorModus modus);
 
@@ -539,11 +477,6 @@ private:
     void _seiteGewechselt(std::optional<int> seite);
     void _zweiteAnsichtAktualisieren(const std::optional<QByteArray>& daten);
     void _lupeAktualisieren();
-    void _suchleisteBauen();
-    AnmerkungPtr _auswahlAnmerkung(AnmerkungsArt art, QList<PdfPunkt> punkte, const QString& text) const;
-    void _suchleisteAktualisieren();
-    void _suchtextGeaendert(const QString& text);
-    void _sucherErneuern();
 
     // The context the command families hold.
     class Kontext;
@@ -646,17 +579,6 @@ private:
     EinklappbareLeiste* _einklappbar = nullptr;
     // The narrow window's tool bar is expanded; per editor, never saved.
     bool _leisteAufgeklappt = false;
-    QWidget* _suchPlatz = nullptr;
-    bool _suchleisteOffen = false;
-    QLineEdit* _suchfeld = nullptr;
-    QLabel* _suchTreffer = nullptr;
-    QProgressBar* _suchLaeuft = nullptr;
-    QToolButton* _suchZurueck = nullptr;
-    QToolButton* _suchVor = nullptr;
-    QToolButton* _schwaerzenKnopf = nullptr;
-    TextSucher* _sucher = nullptr;
-    // The pages the main viewer's document was written from.
-    std::optional<QList<QuellSeitePtr>> _viewerSeiten;
     pdf_editor_intern::AnsichtsFlaeche* _flaeche = nullptr;
     QWidget* _bereich = nullptr;
     pdf_editor_intern::Ladekreis* _laden = nullptr;

@@ -9,6 +9,23 @@
 
 namespace velmor {
 
+namespace {
+
+// Brings the first tab with unsaved changes to the front.
+void ungespeichertenTabZeigen() {
+    Arbeitsbereich& a = Arbeitsbereich::instanz();
+    for (int i = 0; i < a.dokumente().size(); ++i) {
+        const auto& b = a.dokumente()[i]->bearbeitung;
+        if (b && b->ungespeichert()) {
+            a.startZeigen(false);
+            a.waehlen(i);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 class PdfEditor::Kontext final : public EditorKontext {
 public:
     explicit Kontext(PdfEditor& editor) : e(editor) {}
@@ -44,15 +61,15 @@ public:
     QFuture<void> _hilfslinienDialog() override { return e._hilfslinienDialog(); }
     QFuture<void> _praesentation() override { return e._praesentation(); }
     QFuture<void> _seitenuebergaenge() override { return e._seitenuebergaenge(); }
-    QWidget* _kontextMenue(const KontextMenueAnfrage& anfrage) override { return e._kontextMenue(anfrage); }
-    zukunft::Ablauf<void> _abflachen() override { return e._abflachen(); }
-    zukunft::Ablauf<void> _fremdeAntippen(int seite, FremdeAnmerkungPtr fremde) override { return e._fremdeAntippen(seite, fremde); }
-    zukunft::Ablauf<void> _kommentarAktion(int seite, std::variant<AnmerkungPtr, FremdeAnmerkungPtr> kommentar, QString aktion) override { return e._kommentarAktion(seite, kommentar, aktion); }
-    void _kommentarSpringen(int richtung) override { return e._kommentarSpringen(richtung); }
-    zukunft::Ablauf<void> _kommentareExportieren(QString art) override { return e._kommentareExportieren(art); }
-    zukunft::Ablauf<void> _kommentareLoeschen() override { return e._kommentareLoeschen(); }
-    zukunft::Ablauf<void> _linkAnmerkung(AnmerkungPtr anmerkung) override { return e._linkAnmerkung(anmerkung); }
-    zukunft::Ablauf<void> _linkAntippen(PdfLink link) override { return e._linkAntippen(link); }
+    QWidget* _kontextMenue(const KontextMenueAnfrage& anfrage) override { return e._familien->kommentare._kontextMenue(anfrage); }
+    zukunft::Ablauf<void> _abflachen() override { return e._familien->kommentare._abflachen(); }
+    zukunft::Ablauf<void> _fremdeAntippen(int seite, FremdeAnmerkungPtr fremde) override { return e._familien->kommentare._fremdeAntippen(seite, fremde); }
+    zukunft::Ablauf<void> _kommentarAktion(int seite, std::variant<AnmerkungPtr, FremdeAnmerkungPtr> kommentar, QString aktion) override { return e._familien->kommentare._kommentarAktion(seite, kommentar, aktion); }
+    void _kommentarSpringen(int richtung) override { return e._familien->kommentare._kommentarSpringen(richtung); }
+    zukunft::Ablauf<void> _kommentareExportieren(QString art) override { return e._familien->kommentare._kommentareExportieren(art); }
+    zukunft::Ablauf<void> _kommentareLoeschen() override { return e._familien->kommentare._kommentareLoeschen(); }
+    zukunft::Ablauf<void> _linkAnmerkung(AnmerkungPtr anmerkung) override { return e._familien->kommentare._linkAnmerkung(anmerkung); }
+    zukunft::Ablauf<void> _linkAntippen(PdfLink link) override { return e._familien->kommentare._linkAntippen(link); }
     void _auswahlLoeschen() override { return e._auswahlLoeschen(); }
     QFuture<void> _auswahlText() override { return e._auswahlText(); }
     void _seitenEbenen(SeitenEbenenKontext& kontext) override { return e._seitenEbenen(kontext); }
@@ -98,13 +115,6 @@ public:
     void _hauptmenue(bool seitenModus) override { return e._hauptmenue(seitenModus); }
     void _hauptmenueOeffnen() override { return e._hauptmenueOeffnen(); }
     void _werkzeugleisteAktualisieren() override { return e._werkzeugleisteAktualisieren(); }
-    }
-        }
-            }
-            if (b && b->ungespeichert()) {
-                a.startZeigen(false);
-                a.waehlen(i);
-                return;
     void _ansichtDrehen(int vierteltakte) override { return e._familien->navigation._ansichtDrehen(vierteltakte); }
     void _ansichtMerken() override { return e._familien->navigation._ansichtMerken(); }
     void _ansichtVerlaufGehen(int richtung) override { return e._familien->navigation._ansichtVerlaufGehen(richtung); }
@@ -134,20 +144,22 @@ public:
     QFuture<void> _speichern() override { return e._familien->speichern._speichern(); }
     QFuture<void> _speichernUnter() override { return e._familien->speichern._speichernUnter(); }
     int _vorgemerkteSchwaerzungen() const override { return e._familien->speichern._vorgemerkteSchwaerzungen(); }
-    void _ungespeichertenTabZeigen() override {
-        Arbeitsbereich& a = Arbeitsbereich::instanz();
-        for (int i = 0; i < a.dokumente().size(); ++i) {
-            const auto& b = a.dokumente()[i]->bearbeitung;
+    void _ungespeichertenTabZeigen() override { ungespeichertenTabZeigen(); }
     bool _einfuegen() override { return e._familien->stempel._einfuegen(); }
     bool _kopieren(bool ausschneiden) override { return e._familien->stempel._kopieren(ausschneiden); }
     QFuture<void> _stempel() override { return e._familien->stempel._stempel(); }
     zukunft::Ablauf<void> _stempelAusSeite(int index) override { return e._familien->stempel._stempelAusSeite(index); }
-    QFuture<void> _begriffeHervorheben() override { return e._begriffeHervorheben(); }
-    std::optional<int> _modellSeite(int gezeigt) const override { return e._modellSeite(gezeigt); }
-    void _sucherErneuern() override { return e._sucherErneuern(); }
-    void _suchleisteAktualisieren() override { return e._suchleisteAktualisieren(); }
-    void _suchleisteOeffnen() override { return e._suchleisteOeffnen(); }
-    void _suchleisteSchliessen() override { return e._suchleisteSchliessen(); }
+    QFuture<void> _begriffeHervorheben() override { return e._familien->suche._begriffeHervorheben(); }
+    std::optional<int> _modellSeite(int gezeigt) const override { return e._familien->suche._modellSeite(gezeigt); }
+    void _sucherErneuern() override { return e._familien->suche._sucherErneuern(); }
+    void _suchleisteAktualisieren() override { return e._familien->suche._suchleisteAktualisieren(); }
+    void _suchleisteOeffnen() override { return e._familien->suche._suchleisteOeffnen(); }
+    void _suchleisteSchliessen() override { return e._familien->suche._suchleisteSchliessen(); }
+    QWidget*& suchPlatz() override { return e._familien->suche.suchPlatz(); }
+    bool suchleisteOffen() const override { return e._familien->suche.suchleisteOffen(); }
+    QLineEdit* suchfeld() const override { return e._familien->suche.suchfeld(); }
+    TextSucher* sucher() const override { return e._familien->suche.sucher(); }
+    std::optional<QList<QuellSeitePtr>>& viewerSeiten() override { return e._familien->suche.viewerSeiten(); }
     QString _mitTextHinweis(const QString& meldung) const override { return e._mitTextHinweis(meldung); }
     QFuture<void> _textAntippen(int index, PdfPunkt punkt) override { return e._textAntippen(index, punkt); }
     TextAufSeite* _textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern) override { return e._textAufSeiteBauen(seite, eltern); }

@@ -263,12 +263,13 @@ QWidget* PdfEditor::_leseansichtBauen() {
     _werkzeugPlatz->setObjectName(QStringLiteral("werkzeugleiste_platz"));
     (new QVBoxLayout(_werkzeugPlatz))->setContentsMargins(0, 0, 0, 0);
     _werkzeugPlatz->hide();
-    _suchPlatz = new QWidget(seite);
-    _suchPlatz->setObjectName(QStringLiteral("suchleiste_platz"));
-    (new QVBoxLayout(_suchPlatz))->setContentsMargins(0, 0, 0, 0);
-    _suchPlatz->hide();
+    QWidget*& suchPlatz = kontext().suchPlatz();
+    suchPlatz = new QWidget(seite);
+    suchPlatz->setObjectName(QStringLiteral("suchleiste_platz"));
+    (new QVBoxLayout(suchPlatz))->setContentsMargins(0, 0, 0, 0);
+    suchPlatz->hide();
     spalte->addWidget(_werkzeugPlatz);
-    spalte->addWidget(_suchPlatz);
+    spalte->addWidget(suchPlatz);
 
     _flaeche = new AnsichtsFlaeche(this, seite);
     spalte->addWidget(_flaeche, 1);
@@ -433,8 +434,8 @@ PdfAnsichtEinstellungen PdfEditor::_einstellungenFuer(bool zweite) {
         return selbst ? selbst->kontext()._kontextMenue(anfrage) : nullptr;
     };
     e.seitenMaler << [selbst](QPainter& maler, const QRectF& rechteck, const AnsichtSeite& seite) {
-        if (selbst && selbst->_sucher && selbst->_suchleisteOffen)
-            selbst->_sucher->trefferMalen(maler, rechteck, seite);
+        if (selbst && selbst->kontext().sucher() && selbst->kontext().suchleisteOffen())
+            selbst->kontext().sucher()->trefferMalen(maler, rechteck, seite);
     };
     if (Einstellungen::instanz().nachtmodus)
         e.farbFilter = nachtFilter();
@@ -534,7 +535,7 @@ void PdfEditor::_leseansichtAktualisieren() {
     // While there is nothing to show the view is only the loading circle.
     kontext()._werkzeugleisteAktualisieren();
     _werkzeugPlatz->setVisible(daten && !_anzeige.lesemodus && _werkzeugPlatz->layout()->count() > 0);
-    _suchPlatz->setVisible(daten && _suchleisteOffen && _suchfeld);
+    kontext().suchPlatz()->setVisible(daten && kontext().suchleisteOffen() && kontext().suchfeld());
     kontext()._suchleisteAktualisieren();
     _statusleiste->setVisible(daten && !_anzeige.lesemodus);
     StatusleistenDaten s;
@@ -625,7 +626,7 @@ void PdfEditor::_viewerBereit(const std::shared_ptr<AnsichtDokument>& dokument) 
         s.zuSeite(*_wiederherstellenSeite, SeitenAnker::Oben);
     _wiederherstellen.reset();
     _wiederherstellenSeite.reset();
-    _viewerSeiten = _ansichtSeiten;
+    kontext().viewerSeiten() = _ansichtSeiten;
     kontext()._sucherErneuern();
     _zustand([&] { _aktuelleSeite = s.seitenNummer(); });
     // The first time a document is shown in this editor, form-like areas

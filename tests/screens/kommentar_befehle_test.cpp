@@ -15,6 +15,7 @@
 #include "screens/pdf_editor.h"
 #include "screens/editor/lesezeichen.h"
 #include "screens/editor/dienste.h"
+#include "screens/editor/kommentare.h"
 #include "screens/editor/navigation.h"
 
 #include <QCheckBox>
@@ -52,15 +53,15 @@ class KommentarBefehleTest : public test::EditorTest {
 protected:
     void SetUp() override {
         test::EditorTest::SetUp();
-        altOeffner = PdfEditor::_urlOeffner();
-        PdfEditor::_urlOeffner() = [this](const QUrl& url) {
+        altOeffner = EditorKommentare::_urlOeffner();
+        EditorKommentare::_urlOeffner() = [this](const QUrl& url) {
             geoeffnet << url.toString();
             return oeffnenGelingt;
         };
     }
     void TearDown() override {
         editorAbbauen();
-        PdfEditor::_urlOeffner() = altOeffner;
+        EditorKommentare::_urlOeffner() = altOeffner;
         test::BildschirmTest::TearDown();
     }
     void starten(const QByteArray& pdf, const QString& name = QStringLiteral("Bericht.pdf")) {
@@ -72,7 +73,7 @@ protected:
         ASSERT_TRUE(test::warteBis([&] { return f.isFinished(); }));
     }
 
-    PdfEditor::UrlOeffner altOeffner;
+    EditorKommentare::UrlOeffner altOeffner;
     QStringList geoeffnet;
     bool oeffnenGelingt = true;
 };
@@ -88,10 +89,10 @@ TEST_F(KommentarBefehleTest, FremdeSchemasWerdenAbgelehntUndErreichenDenOeffnerN
     ASSERT_NO_FATAL_FAILURE(starten(test::pdfMitSeiten({"1", "2"})));
     for (const QString uri : {"javascript:alert(1)", "file:///etc/passwd", "ftp://beispiel.de/a", "JavaScript:x()"}) {
         editor->_meldung({});
-        editor->_linkAntippen(PdfLink{1, {}, std::nullopt, uri, true});
+        editor->kommentare()._linkAntippen(PdfLink{1, {}, std::nullopt, uri, true});
         EXPECT_EQ(meldung(), "Dieser Link wird aus Sicherheitsgründen nicht geöffnet") << uri.toStdString();
         editor->_meldung({});
-        editor->_linkAnmerkung(linkAnmerkung(uri));
+        editor->kommentare()._linkAnmerkung(linkAnmerkung(uri));
         EXPECT_EQ(meldung(), "Dieser Link wird aus Sicherheitsgründen nicht geöffnet") << uri.toStdString();
     }
     EXPECT_TRUE(geoeffnet.isEmpty());
@@ -100,20 +101,20 @@ TEST_F(KommentarBefehleTest, FremdeSchemasWerdenAbgelehntUndErreichenDenOeffnerN
 TEST_F(KommentarBefehleTest, HttpsInGrossbuchstabenFragtUndEinFehlschlagWirdBeiBeidenGemeldet) {
     ASSERT_NO_FATAL_FAILURE(starten(test::pdfMitSeiten({"1", "2"})));
     oeffnenGelingt = false;
-    auto pdfLink = editor->_linkAntippen(PdfLink{1, {}, std::nullopt, "HTTPS://Beispiel.de/a", true});
+    auto pdfLink = editor->kommentare()._linkAntippen(PdfLink{1, {}, std::nullopt, "HTTPS://Beispiel.de/a", true});
     ASSERT_NO_FATAL_FAILURE(dialogAntworten("link_dialog", "link_oeffnen"));
     ASSERT_NO_FATAL_FAILURE(warten(pdfLink));
     EXPECT_EQ(meldung(), "Link ließ sich nicht öffnen");
 
     editor->_meldung({});
-    auto eigener = editor->_linkAnmerkung(linkAnmerkung("mailto:anna@beispiel.de"));
+    auto eigener = editor->kommentare()._linkAnmerkung(linkAnmerkung("mailto:anna@beispiel.de"));
     ASSERT_NO_FATAL_FAILURE(dialogAntworten("link_dialog", "link_oeffnen"));
     ASSERT_NO_FATAL_FAILURE(warten(eigener));
     EXPECT_EQ(meldung(), "Link ließ sich nicht öffnen");
     EXPECT_EQ(geoeffnet, QStringList({"https://beispiel.de/a", "mailto:anna@beispiel.de"}));
 
     // Cancelled: nothing opens.
-    auto abgebrochen = editor->_linkAnmerkung(linkAnmerkung("https://beispiel.de"));
+    auto abgebrochen = editor->kommentare()._linkAnmerkung(linkAnmerkung("https://beispiel.de"));
     ASSERT_NO_FATAL_FAILURE(dialogAntworten("link_dialog", "link_dialog_abbrechen"));
     ASSERT_NO_FATAL_FAILURE(warten(abgebrochen));
     EXPECT_EQ(geoeffnet.size(), 2);
@@ -122,7 +123,7 @@ TEST_F(KommentarBefehleTest, HttpsInGrossbuchstabenFragtUndEinFehlschlagWirdBeiB
 TEST_F(KommentarBefehleTest, InterneLinksUndSeitenZiele) {
     ASSERT_NO_FATAL_FAILURE(starten(test::pdfMitSeiten({"1", "2", "3"})));
     const qsizetype vorher = editor->navigation().verlauf().size();
-    editor->_linkAntippen(PdfLink{1, {}, LinkZiel{3}, {}, false});
+    editor->kommentare()._linkAntippen(PdfLink{1, {}, LinkZiel{3}, {}, false});
     EXPECT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == 3; }));
     EXPECT_EQ(editor->navigation().verlauf().size(), vorher + 1) << "the view before the jump enters the history";
 
@@ -130,17 +131,17 @@ TEST_F(KommentarBefehleTest, InterneLinksUndSeitenZiele) {
     // document or without a number do nothing.
     const qsizetype mitte = editor->navigation().verlauf().size();
     for (const QString ziel : {"seite:0", "seite:4", "seite:zwei"}) {
-        editor->_linkAnmerkung(linkAnmerkung(ziel));
+        editor->kommentare()._linkAnmerkung(linkAnmerkung(ziel));
         test::ereignisseAbarbeiten();
         EXPECT_EQ(editor->viewer().seitenNummer(), 3) << ziel.toStdString();
     }
-    editor->_linkAnmerkung(linkAnmerkung("seite:1"));
+    editor->kommentare()._linkAnmerkung(linkAnmerkung("seite:1"));
     EXPECT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == 1; }));
     EXPECT_EQ(editor->navigation().verlauf().size(), mitte);
 
     // Any tool but the hand ignores links.
     editor->steuerung().modusSetzen(Modus::auswahl);
-    editor->_linkAntippen(PdfLink{1, {}, LinkZiel{2}, {}, false});
+    editor->kommentare()._linkAntippen(PdfLink{1, {}, LinkZiel{2}, {}, false});
     test::ereignisseAbarbeiten();
     EXPECT_EQ(editor->viewer().seitenNummer(), 1);
 }
@@ -152,7 +153,7 @@ TEST_F(KommentarBefehleTest, AnhangWirdUnterSicheremNamenAngeboten) {
     for (const QString name : {"../../.bashrc", ""}) {
         auto a = Anmerkung::neu({.art = AnmerkungsArt::anhang, .punkte = {{10, 10}}, .datei = QByteArray("Inhalt"),
                                  .farbe = 0xFF000000, .breite = 1, .text = name});
-        ASSERT_NO_FATAL_FAILURE(warten(editor->_linkAnmerkung(a)));
+        ASSERT_NO_FATAL_FAILURE(warten(editor->kommentare()._linkAnmerkung(a)));
     }
     ASSERT_EQ(waehler.anfragen.size(), 2);
     EXPECT_FALSE(waehler.anfragen[0].vorschlag.contains(u'/'));
@@ -167,18 +168,18 @@ TEST_F(KommentarBefehleTest, FremderKommentarGeloeschtGespeichertUndWiederGelese
     FremdeAnmerkungPtr fremde = bearbeitung->eintraege()[0]->fremde[0];
 
     // A reply and a status, then deletion through the comment's dialog.
-    auto antwort = editor->_kommentarAktion(0, fremde, "antworten");
+    auto antwort = editor->kommentare()._kommentarAktion(0, fremde, "antworten");
     ASSERT_NO_FATAL_FAILURE(textEingeben("  Gesehen  "));
     ASSERT_NO_FATAL_FAILURE(warten(antwort));
     fremde = bearbeitung->eintraege()[0]->fremde[0];
     ASSERT_EQ(fremde->eigeneAntworten.size(), 1);
     EXPECT_EQ(fremde->eigeneAntworten[0].text, "Gesehen");
-    ASSERT_NO_FATAL_FAILURE(warten(editor->_kommentarAktion(0, fremde, "status:accepted")));
+    ASSERT_NO_FATAL_FAILURE(warten(editor->kommentare()._kommentarAktion(0, fremde, "status:accepted")));
     fremde = bearbeitung->eintraege()[0]->fremde[0];
     EXPECT_EQ(fremde->status, KommentarStatus::angenommen);
-    ASSERT_NO_FATAL_FAILURE(warten(editor->_kommentarAktion(0, fremde, "status:unbekannt")));
+    ASSERT_NO_FATAL_FAILURE(warten(editor->kommentare()._kommentarAktion(0, fremde, "status:unbekannt")));
     EXPECT_EQ(bearbeitung->eintraege()[0]->fremde[0]->status, KommentarStatus::keiner);
-    ASSERT_NO_FATAL_FAILURE(warten(editor->_kommentarAktion(0, bearbeitung->eintraege()[0]->fremde[0], "status:Accepted")));
+    ASSERT_NO_FATAL_FAILURE(warten(editor->kommentare()._kommentarAktion(0, bearbeitung->eintraege()[0]->fremde[0], "status:Accepted")));
 
     // Saved with reply and status: both read back.
     const QByteArray mitAntwort = test::warteAuf(bearbeitung->speichern()).pdf;
@@ -192,7 +193,7 @@ TEST_F(KommentarBefehleTest, FremderKommentarGeloeschtGespeichertUndWiederGelese
     test::warteAuf(zurueck->dispose());
 
     fremde = bearbeitung->eintraege()[0]->fremde[0];
-    auto loeschen = editor->_fremdeAntippen(0, fremde);
+    auto loeschen = editor->kommentare()._fremdeAntippen(0, fremde);
     ASSERT_NO_FATAL_FAILURE(dialogAntworten("fremde_dialog", "fremde_loeschen"));
     ASSERT_NO_FATAL_FAILURE(warten(loeschen));
     EXPECT_EQ(meldung(), "Kommentar gelöscht (Rückgängig mit Strg+Z)");
@@ -314,7 +315,7 @@ TEST_F(KommentarBefehleTest, InhaltsverzeichnisMitFuenfzigEintraegenAufA4) {
     // The shown PDF is reloaded with the sheets; a tap before it is ready
     // does nothing.
     ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
-    editor->_linkAnmerkung(blatt1[1]);
+    editor->kommentare()._linkAnmerkung(blatt1[1]);
     EXPECT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == 4; })) << "a line's link leads to its page";
 
     // Saved: the first sheet shows its lines, and each line's link leads to
@@ -366,7 +367,7 @@ TEST_F(KommentarBefehleTest, KommentareLoeschenNurAufDieserSeiteOderImGanzenDoku
     bearbeitung->anmerkungHinzufuegen(1, linkAnmerkung("seite:1"));
 
     // This page only, comments of other programs kept.
-    auto nurHier = editor->_kommentareLoeschen();
+    auto nurHier = editor->kommentare()._kommentareLoeschen();
     QDialog* d = nullptr;
     ASSERT_TRUE(test::warteBis([&] { return (d = test::offenerDialog(QStringLiteral("loeschen_dialog"))) != nullptr; }));
     QWidget* nurSeite = test::element(d, QStringLiteral("loeschen_seite"));
@@ -384,7 +385,7 @@ TEST_F(KommentarBefehleTest, KommentareLoeschenNurAufDieserSeiteOderImGanzenDoku
     EXPECT_EQ(bearbeitung->eintraege()[0]->anmerkungen.size(), 1);
 
     // The whole document with other programs' comments.
-    auto alle = editor->_kommentareLoeschen();
+    auto alle = editor->kommentare()._kommentareLoeschen();
     ASSERT_TRUE(test::warteBis([&] { return (d = test::offenerDialog(QStringLiteral("loeschen_dialog"))) != nullptr; }));
     fremde = test::element<QCheckBox>(d, QStringLiteral("loeschen_fremde"));
     if (!fremde->isChecked())

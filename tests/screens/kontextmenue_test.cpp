@@ -9,6 +9,7 @@
 #include "screens/falscher_viewer.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
+#include "screens/editor/kommentare.h"
 #include "widgets/text_kontextmenue.h"
 
 #include <QApplication>
@@ -62,7 +63,7 @@ protected:
         a.auswahlAktiviert = true;
         a.position = {100, 100};
         a.schliessen = [] {};
-        menue.reset(qobject_cast<TextKontextMenue*>(editor->_kontextMenue(a)));
+        menue.reset(qobject_cast<TextKontextMenue*>(editor->kommentare()._kontextMenue(a)));
         return menue ? menue->aufbau() : QStringList();
     }
     void klicken(const char* id) {

@@ -11,6 +11,7 @@
 #include "plattform/text_sucher.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
+#include "screens/editor/suche.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,7 +45,7 @@ protected:
         pdf = test::pdfMitSeiten(seitenTexte());
         ASSERT_NO_FATAL_FAILURE(oeffnenUndZeigen(
             pdf, QStringLiteral("Bericht.pdf"),
-            {.bereit = [this] { return editor->viewer().istBereit() && editor->sucher(); }}));
+            {.bereit = [this] { return editor->viewer().istBereit() && editor->suche().sucher(); }}));
     }
     template <typename T = QWidget>
     T* el(const char* schluessel) {
@@ -77,12 +78,12 @@ protected:
 }  // namespace
 
 TEST_F(SucheTest, SuchleisteZaehltGehtOhneUmlaufUndMerktZumSchwaerzenVor) {
-    editor->_suchleisteOeffnen();
+    editor->suche()._suchleisteOeffnen();
     auto* feld = el<QLineEdit>("suchfeld");
     ASSERT_TRUE(feld && feld->isVisible());
     QTest::keyClicks(feld, "a");
     EXPECT_EQ(zaehler(), QString()) << "one character searches nothing";
-    EXPECT_TRUE(editor->sucher()->treffer().isEmpty());
+    EXPECT_TRUE(editor->suche().sucher()->treffer().isEmpty());
     QTest::keyClicks(feld, "b");
     ASSERT_TRUE(test::warteBis([&] { return zaehler() == "1 / 4"; })) << zaehler().toStdString();
 
@@ -113,15 +114,15 @@ TEST_F(SucheTest, SuchleisteZaehltGehtOhneUmlaufUndMerktZumSchwaerzenVor) {
     EXPECT_EQ(anmerkungen(AnmerkungsArt::schwaerzung).size(), 3);
 
     // Escape closes the bar and forgets the matches; the text stays.
-    editor->_suchleisteSchliessen();
+    editor->suche()._suchleisteSchliessen();
     EXPECT_FALSE(feld->isVisible());
-    EXPECT_TRUE(editor->sucher()->treffer().isEmpty());
-    editor->_suchleisteOeffnen();
+    EXPECT_TRUE(editor->suche().sucher()->treffer().isEmpty());
+    editor->suche()._suchleisteOeffnen();
     EXPECT_EQ(feld->text(), "ab");
 }
 
 TEST_F(SucheTest, KeinTrefferSperrtDieKnoepfe) {
-    editor->_suchleisteOeffnen();
+    editor->suche()._suchleisteOeffnen();
     QTest::keyClicks(el<QLineEdit>("suchfeld"), "  zz  ");
     ASSERT_TRUE(test::warteBis([&] { return zaehler() == "kein Treffer"; }));
     for (const char* k : {"suche_vor", "suche_zurueck", "treffer_schwaerzen"})
@@ -147,7 +148,7 @@ TEST_F(SucheTest, BegriffeGleichNachDemLoeschenEinerSeiteAufDenRichtigenSeiten) 
     // The first page goes; the highlighting starts before the view shows
     // the shorter document.
     editor->_aendern([&] { pdfEditorDienste().loeschen(*bearbeitung, {0}); });
-    QFuture<void> lauf = editor->_begriffeHervorheben();
+    QFuture<void> lauf = editor->suche()._begriffeHervorheben();
     QDialog* dialog = nullptr;
     ASSERT_TRUE(test::warteBis([&] { return (dialog = begriffeDialog()) != nullptr; }));
     auto* feld = test::element<QPlainTextEdit>(dialog, "begriffe_feld");
@@ -163,7 +164,7 @@ TEST_F(SucheTest, BegriffeGleichNachDemLoeschenEinerSeiteAufDenRichtigenSeiten) 
 }
 
 TEST_F(SucheTest, BegriffeAbgebrochenAendertNichts) {
-    QFuture<void> lauf = editor->_begriffeHervorheben();
+    QFuture<void> lauf = editor->suche()._begriffeHervorheben();
     QDialog* dialog = nullptr;
     ASSERT_TRUE(test::warteBis([&] { return (dialog = begriffeDialog()) != nullptr; }));
     QTest::mouseClick(test::element(dialog, "begriffe_ok"), Qt::LeftButton);  // an empty list

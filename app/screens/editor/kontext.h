@@ -16,6 +16,7 @@
 
 #include "data/anmerkungen/anmerkung.h"
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/quell_dokument.h"
 #include "data/formular/formular.h"
 #include "data/struktur/inhalt.h"
 #include "data/struktur/lesezeichen.h"
@@ -37,6 +38,7 @@
 #include <utility>
 #include <variant>
 
+class QLineEdit;
 class QWidget;
 
 namespace velmor {
@@ -46,6 +48,7 @@ class PdfAnsicht;
 class PdfBearbeitung;
 class SeitenEbenenKontext;
 class TextAufSeite;
+class TextSucher;
 class ViewerZweiFingerZoom;
 enum class BereichsAktion;
 struct KontextMenueAnfrage;
@@ -273,6 +276,14 @@ public:
     virtual void _suchleisteAktualisieren() = 0;
     virtual void _suchleisteOeffnen() = 0;
     virtual void _suchleisteSchliessen() = 0;
+    // The search bar's place in the reading view (made there), whether the
+    // bar is open, its field once built, the searcher, and the pages the
+    // main viewer's document was written from.
+    virtual QWidget*& suchPlatz() = 0;
+    virtual bool suchleisteOffen() const = 0;
+    virtual QLineEdit* suchfeld() const = 0;
+    virtual TextSucher* sucher() const = 0;
+    virtual std::optional<QList<QuellSeitePtr>>& viewerSeiten() = 0;
 
     // page text
     virtual QString _mitTextHinweis(const QString& meldung) const = 0;
