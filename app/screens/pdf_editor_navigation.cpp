@@ -29,8 +29,7 @@ void PdfEditor::_zuSeite(int index) {
     _ansichtMerken();
     if (_viewer->istBereit())
         _viewer->zuSeite(index + 1);
-    if (!_breit && _seitenleisteOffen.value_or(false))
-        _zustand([this] { _seitenleisteOffen = false; });
+    kontext()._leisteNachSprung();
 }
 
 void PdfEditor::_zoom(int schritt) {

@@ -64,7 +64,7 @@ bool PdfEditor::_viewerZeigtModell() const {
 // ---- the search bar ----------------------------------------------------------------------
 
 void PdfEditor::_suchleisteBauen() {
-    auto* leiste = new QWidget(_suchPlatz);
+    auto* leiste = new QWidget(kontext().suchPlatz());
     leiste->setObjectName(QStringLiteral("suchleiste"));
     leiste->setAutoFillBackground(true);
     auto* zeile = new QHBoxLayout(leiste);
@@ -88,7 +88,7 @@ void PdfEditor::_suchleisteBauen() {
     _suchfeld->addAction(schliessen);
     connect(schliessen, &QAction::triggered, this, [this] {
         _suchleisteSchliessen();
-        _ansicht->setFocus();
+        ansicht()->setFocus();
     });
     zeile->addWidget(_suchfeld, 1);
 
@@ -124,7 +124,7 @@ void PdfEditor::_suchleisteBauen() {
     _schwaerzenKnopf = knopf("treffer_schwaerzen", Qt::NoArrow);
     _schwaerzenKnopf->setText(QStringLiteral("▇"));
     connect(_schwaerzenKnopf, &QToolButton::clicked, this, [this] { _trefferSchwaerzen(); });
-    _suchPlatz->layout()->addWidget(leiste);
+    kontext().suchPlatz()->layout()->addWidget(leiste);
 }
 
 void PdfEditor::_suchleisteAktualisieren() {
@@ -178,7 +178,7 @@ void PdfEditor::_suchleisteSchliessen() {
     if (_sucher)
         _sucher->zuruecksetzen();
     _zustand([this] { _suchleisteOffen = false; });
-    _ansicht->update();
+    ansicht()->update();
 }
 
 void PdfEditor::_sucherErneuern() {
@@ -194,8 +194,8 @@ void PdfEditor::_sucherErneuern() {
 
 void PdfEditor::_sucheGeaendert() {
     _suchleisteAktualisieren();
-    if (_ansicht)
-        _ansicht->update();
+    if (ansicht())
+        ansicht()->update();
 }
 
 void PdfEditor::_trefferSchwaerzen() {

@@ -211,7 +211,7 @@ QFuture<void> PdfEditor::_textErsetzen() {
         return zukunft::fertig();
     }
     QString vorgabe;
-    if (auto* feld = _suchPlatz->findChild<QLineEdit*>())
+    if (auto* feld = kontext().suchPlatz()->findChild<QLineEdit*>())
         vorgabe = feld->text().trimmed();
     QPointer<PdfEditor> selbst(this);
     auto fertig = std::make_shared<QPromise<void>>();
