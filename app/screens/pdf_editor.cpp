@@ -10,6 +10,7 @@
 #include "screens/arbeitsbereich.h"
 #include "screens/editor/dienste.h"
 #include "theme.h"
+#include "widgets/eingabe_dialoge.h"
 #include "widgets/meldungsleiste.h"
 #include "widgets/zwei_finger_zoom.h"
 
@@ -37,30 +38,6 @@ bool gleicheListe(const QList<T>& a, const QList<T>& b) {
 
 // ---- constants -------------------------------------------------------------------
 
-std::optional<double> PdfEditor::leistenVorschauBreite(int stufe) {
-    switch (std::clamp(stufe, 0, 4)) {
-    case 0:
-        return 70.0;
-    case 1:
-        return 100.0;
-    default:
-        return std::nullopt;
-    }
-}
-
-double PdfEditor::leistenBreite(double w, std::optional<double> gespeichert) {
-    const double groesste = std::max(leisteAnteilMax * w, leisteMin);
-    const double breite = gespeichert ? *gespeichert : (w >= breitGrenze ? leisteStandard : leisteAnteilSchmal * w);
-    return std::clamp(breite, leisteMin, groesste);
-}
-
-FarbMatrix PdfEditor::nachtFilter() {
-    // Every channel becomes 255 − grey; alpha stays.
-    return {-0.33, -0.66, -0.11, 0, 255,  //
-            -0.33, -0.66, -0.11, 0, 255,  //
-            -0.33, -0.66, -0.11, 0, 255,  //
-            0,     0,     0,     1, 0};
-}
 
 QString PdfEditor::basisName(const QString& name) {
     if (name.size() >= 4 && name.right(4).compare(QStringLiteral(".pdf"), Qt::CaseInsensitive) == 0)
@@ -85,6 +62,8 @@ EditorMenue& PdfEditor::menue() const { return _familien->menue; }
 EditorWerkzeuge& PdfEditor::werkzeuge() const { return _familien->werkzeuge; }
 EditorSeitenEbenen& PdfEditor::seitenEbenen() const { return _familien->seitenEbenen; }
 EditorSeitentext& PdfEditor::seitentext() const { return _familien->seitentext; }
+EditorSeitenleiste& PdfEditor::seitenleiste() const { return _familien->seitenleiste; }
+PdfAnsicht* PdfEditor::ansicht() const { return _familien->leseansicht.ansicht(); }
 
 // ---- start and end ---------------------------------------------------------------
 
@@ -102,7 +81,6 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
     Einstellungen& e = Einstellungen::instanz();
     _steuerung->einstellungenUebernehmen(e);
 
-    _startKennwort = _b().schutz() ? std::optional<QString>(_b().schutz()->oeffnen) : std::nullopt;
     _ocrStand = _b().ocrStand();
     _ebenenStand = _b().ebenenStand();
     connect(&e, &Einstellungen::geaendert, this, &PdfEditor::_einstellungenGeaendert);
@@ -122,9 +100,9 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
         _meldung(_textHinweis);
     });
 
-    _viewerEigen = new PdfAnsichtSteuerung(this);
-    _zweiterViewer = new PdfAnsichtSteuerung(this);
-    _viewer = anschluss.steuerung ? anschluss.steuerung : _viewerEigen;
+    auto* viewerEigen = new PdfAnsichtSteuerung(this);
+    _familien->leseansicht._steuerungenSetzen(viewerEigen, new PdfAnsichtSteuerung(this));
+    _viewer = anschluss.steuerung ? anschluss.steuerung : viewerEigen;
 
     bool rendern = false;
     if (!_startAnsicht) {
@@ -155,7 +133,7 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
     _gemeldet = _b().name() + QLatin1Char('\n') + _b().pfad().value_or(QString()) +
                 (_b().ungespeichert() ? QStringLiteral("\n*") : QString());
     // The first page is rendered while the window is built around it.
-    _vorwegGroesse = anschluss.groesse;
+    _familien->leseansicht._vorwegGroesseSetzen(anschluss.groesse);
     _rahmenBauen();
     _aktualisieren();
     if (rendern) {
@@ -180,8 +158,6 @@ PdfEditor::~PdfEditor() {
     disconnect(&Einstellungen::instanz(), nullptr, this, nullptr);
     if (_aktionenMelden)
         _aktionenMelden(std::nullopt);
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->removeEventFilter(this);
     _steuerung->dispose();
     disconnect(_bearbeitung.get(), nullptr, this, nullptr);
     // Closes every engine document of the tab; nobody waits for it.
@@ -314,6 +290,19 @@ QFuture<bool> PdfEditor::_ausfuehren(std::function<QFuture<void>()> auftrag) {
 
 void PdfEditor::_meldung(const QString& text) { meldungsleiste::zeigen(this, text); }
 
+// ---- input dialogs ---------------------------------------------------------------
+
+QFuture<std::optional<double>> PdfEditor::_zahlErfragen(const QString& erklaerung, const QString& titel,
+                                                        const QString& praefix, const QString& suffix,
+                                                        const QString& vorgabe) {
+    return eingabe_dialoge::zahlErfragen(
+        this, {.titel = titel, .erklaerung = erklaerung, .praefix = praefix, .suffix = suffix, .vorgabe = vorgabe});
+}
+
+QFuture<std::optional<QString>> PdfEditor::_textErfragen(const QString& titel, const QString& vorgabe) {
+    return eingabe_dialoge::textErfragen(this, titel, vorgabe);
+}
+
 // ---- the render snapshot -------------------------------------------------------------
 
 QString PdfEditor::_entferntStand() const {
@@ -403,6 +392,12 @@ QFuture<void> PdfEditor::_ansichtAktualisieren() {
             selbst->_zustand([&] { selbst->_ansichtPdf = selbst->_startAnsicht; });
     });
     return _laufenderRender;
+}
+
+void PdfEditor::_renderGezeigt(const QString& quelle) {
+    _bereitQuelle = quelle;
+    for (const std::function<void()>& f : std::exchange(_nachBereit, {}))
+        f();
 }
 
 // ---- getters ----------------------------------------------------------------------

@@ -22,9 +22,6 @@
 // overlays draw instead. The editor rewrites that rendering (the render
 // snapshot) only when something the viewer itself draws has changed.
 //
-// Part files: pdf_editor_rahmen.cpp (app bar, busy bar, mode switch),
-// pdf_editor_lesen.cpp (reading view: viewer area, side panel,
-// magnifier, split view, status bar, go to page, display transform),
 
 #include "data/anmerkungen/anmerkung.h"
 #include "data/anmerkungen/ausrichtung.h"
@@ -87,28 +84,17 @@ class EditorMenue;
 class EditorWerkzeuge;
 class EditorSeitenEbenen;
 class EditorSeitentext;
+class EditorSeitenleiste;
 class AnsichtSteuerung;
 class AuswahlLeiste;
 class EinklappbareLeiste;
 class PdfAnsicht;
-class PdfAnsichtSteuerung;
 class PdfBearbeitung;
 class SeitenEintrag;
-class Seitenleiste;
-class Statusleiste;
 class TextAufSeite;
 enum class BereichsAktion;
 struct NeuerSeitenText;
 class SeitenEbenenKontext;
-struct PdfAnsichtEinstellungen;
-
-namespace pdf_editor_intern {
-class AnsichtsFlaeche;
-class Leistengriff;
-class Lupe;
-class Ladekreis;
-class TeilFlaeche;
-}  // namespace pdf_editor_intern
 
 // What the workspace hands the editor of a tab.
 struct PdfEditorAnschluss {
@@ -134,27 +120,8 @@ class PdfEditor : public QWidget {
 public:
     static constexpr int appLeistenHoehe = 48;
     static constexpr int fortschrittHoehe = 4;
-    // From this width of the reading area on, side panel and viewer stand
-    // side by side.
-    static constexpr double breitGrenze = 700;
     // Below this window width the tool bar can be folded.
     static constexpr double schmalesFenster = 600;
-    static constexpr double leisteMin = 160;
-    static constexpr double leisteStandard = 260;
-    static constexpr double leisteAnteilSchmal = 0.7;
-    static constexpr double leisteAnteilMax = 0.8;
-    static constexpr double lupeGroesse = 180;
-    static constexpr double lupeFaktor = 2.5;
-    // The page-image budget of the second viewer (the main viewer's is
-    // vorschau_aufloesung::seitenbildSpeicher).
-    static constexpr qint64 zweiterBildSpeicher = 104857600;
-    // Greatest thumbnail width of the side panel; none: as wide as it is.
-    static std::optional<double> leistenVorschauBreite(int stufe);
-    // The side panel width for a reading area `w` wide: the stored width or
-    // the default, between 160 and the larger of 0.8 × w and 160.
-    static double leistenBreite(double w, std::optional<double> gespeichert);
-    // The night-mode colour filter of the page images.
-    static FarbMatrix nachtFilter();
 
     explicit PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent = nullptr);
     ~PdfEditor() override;
@@ -225,6 +192,9 @@ public:
     bool _ansichtAktuell() const;
     // The number of removed foreign annotations of every page, joined by ",".
     QString _entferntStand() const;
+    // The main viewer shows the rendering `quelle`: those waiting for it go
+    // on.
+    void _renderGezeigt(const QString& quelle);
 
     // ---- small getters ----------------------------------------------------------
 
@@ -249,6 +219,7 @@ public:
     EditorWerkzeuge& werkzeuge() const;
     EditorSeitenEbenen& seitenEbenen() const;
     EditorSeitentext& seitentext() const;
+    EditorSeitenleiste& seitenleiste() const;
     // The current page, 0-based, within the document.
     int _seitenIndex() const;
     // The marked pages in the organiser when there are any, else the
@@ -274,27 +245,10 @@ public:
     // The command search over the last built command list; nothing while busy.
     QFuture<void> _befehlSuchen();
     const QList<Befehl>& befehle() const { return _befehle; }
-    // Hides or shows the comments; a hidden one cannot stay selected.
-    void _kommentareUmschalten();
-    // Pages on a transparent background over a checker grid, or on paper.
-    void _transparenzgitterUmschalten();
     bool transparenzgitter() const { return _anzeige.transparenzgitter; }
     // The document's attached files: listed, saved, removed and added
     // (changes count at the next save).
     QFuture<void> _anhaenge();
-    // The page transition of the presentation, for every page.
-    QFuture<void> _seitenuebergaenge();
-
-    // ---- view dialogs (pdf_editor_ansicht.cpp) ---------------------------------
-
-    // The guides of the current page in a dialog: kept for the page or for
-    // every page, or the page split at them.
-    QFuture<void> _hilfslinienDialog();
-    // Cuts the page (0-based) at its guides into one page per tile; the
-    // guides of every page go, as the page indices shift.
-    QFuture<void> _anHilfslinienTeilen(int index);
-    // Writes the document and shows it full screen from the current page.
-    QFuture<void> _praesentation();
 
     // ---- page text (pdf_editor_text.cpp) ---------------------------------------
 
@@ -336,46 +290,13 @@ public:
     // rendering is renewed first); with false when that fails.
     void _wennAnsichtAktuell(std::function<void(bool)> weiter, int runde = 0);
 
-    // ---- reading view ------------------------------------------------------------
+    // ---- input dialogs -------------------------------------------------------------
 
-    // The bytes to show for the shown PDF after the display transform (turn,
-    // thin lines); none while the transform runs.
-    std::optional<QByteArray> _anzeigeDaten(const QByteArray& gezeigt);
-    // "" or "#d" + turn (+ "l" with thin lines).
-    QString _anzeigeKennung() const;
-    // The source names of the main and the second viewer.
-    QString _quellName() const;
-    QString _zweiterQuellName() const;
-    // The candidate passwords for the shown PDF, each call from the start.
-    KennwortGeber _ansichtKennwoerter() const;
-    // The go-to-page dialog of the status bar.
-    QFuture<void> _seiteWaehlen();
+    // One number or one line of text over the editor; none when cancelled.
     QFuture<std::optional<double>> _zahlErfragen(const QString& erklaerung, const QString& titel,
                                                  const QString& praefix = {}, const QString& suffix = {},
                                                  const QString& vorgabe = {});
     QFuture<std::optional<QString>> _textErfragen(const QString& titel, const QString& vorgabe = {});
-
-    // ---- view switches (menu and status bar) --------------------------------------
-
-    void _rasterUmschalten();
-    void _lupeUmschalten();
-    void _layoutSetzen(SeitenLayout layout);
-    void _geteiltSetzen(bool an);
-    void _duenneLinienSetzen(bool an);
-    void _lesemodusSetzen(bool an);
-    void _kommentareAusSetzen(bool an);
-    void _seitenleisteUmschalten();
-    void _seitenleisteSetzen();
-    // The data of the panel's outline and comments tabs.
-    void _leistenTabsSetzen();
-    // The outline for the panel; read anew only when the pages or the
-    // bookmarks changed.
-    QFuture<Inhalt> _leistenInhalt();
-    // Goes to an outline entry: the top of its page, or the band around its
-    // target height.
-    void _zuInhalt(const InhaltsEintrag& eintrag);
-    // Goes to an own annotation's page and selects it.
-    void _zuAnmerkung(int seite, const AnmerkungPtr& anmerkung);
 
     void _modusSetzen(EditorModus modus);
 
@@ -394,27 +315,18 @@ public:
     bool geteilt() const { return _anzeige.geteilt; }
     bool kommentareAus() const { return _anzeige.kommentareAus; }
     bool rasterAn() const { return _anzeige.rasterAn; }
-    bool breit() const { return _breit; }
-    bool seitenleisteGezeigt() const;
-    std::optional<double> seitenleisteBreite() const { return _seitenleisteBreite; }
-    std::optional<QPointF> lupenPosition() const { return _lupenPosition; }
-    SeitenLayout seitenLayout() const { return _seitenLayout; }
+    SeitenLayout seitenLayout() const { return _anzeige.seitenLayout; }
     AnsichtSteuerung& viewer() const { return *_viewer; }
-    AnsichtSteuerung& zweiterViewer() const;
-    PdfAnsicht* ansicht() const { return _ansicht; }
-    PdfAnsicht* zweiteAnsicht() const { return _zweite; }
+    PdfAnsicht* ansicht() const;
     AnmerkungsSteuerung& steuerung() const { return *_steuerung; }
     const std::shared_ptr<PdfBearbeitung>& bearbeitung() const { return _bearbeitung; }
 
 protected:
     void changeEvent(QEvent* ereignis) override;
     void showEvent(QShowEvent* ereignis) override;
-    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
     void resizeEvent(QResizeEvent* ereignis) override;
 
 private:
-    friend class pdf_editor_intern::AnsichtsFlaeche;
-
     // What a render captures before it writes.
     struct Schnappschuss {
         QList<QuellSeitePtr> seiten;
@@ -437,16 +349,6 @@ private:
 
     // Rebuilds every part from the state.
     void _aktualisieren();
-    // Tells the main viewer its share of `editor`, the size the editor will
-    // have once shown, as the reading view lays it out (`mitLeisten`: with
-    // the status bar).
-    void _ansichtsGroesseVorwegnehmen(const QSize& editor, bool mitLeisten);
-    // Whether the side panel shows in a reading view that is `breit` or not.
-    bool _seitenleisteGezeigtBei(bool breit) const;
-    // The width of the page area in a reading view `w` wide (_flaecheAnordnen).
-    int _bereichBreite(double w) const;
-    // The size the editor was built for, until the first rebuild used it.
-    std::optional<QSize> _vorwegGroesse;
     void _aktualisierenSpaeter();
     void _einstellungenGeaendert();
     EditorAktionen _aktionen();
@@ -457,26 +359,13 @@ private:
     void _texteSetzen();
     void _symboleSetzen();
 
-    // reading view (pdf_editor_lesen.cpp)
-    QWidget* _leseansichtBauen();
-    void _leseansichtAktualisieren();
-    void _seitenMassstabSetzen();
-    // The page label of a page (1-based) for the status bar; none outside
-    // the document or without labels.
-    std::optional<QString> _beschriftungVon(std::optional<int> seite) const;
     // The tool bar above the viewer: built once, its callbacks renewed on
     // every update; below 600 pixels of window width it sits in the
     // collapsible bar.
     void _werkzeugleisteAktualisieren();
     WerkzeugleistenRueckrufe _werkzeugRueckrufe();
-    void _flaecheAnordnen();
     // The annotation overlay of one page, with its inputs bound to the page.
     void _anmerkungsEbene(SeitenEbenenKontext& kontext, int index);
-    PdfAnsichtEinstellungen _einstellungenFuer(bool zweite);
-    void _viewerBereit(const std::shared_ptr<AnsichtDokument>& dokument);
-    void _seiteGewechselt(std::optional<int> seite);
-    void _zweiteAnsichtAktualisieren(const std::optional<QByteArray>& daten);
-    void _lupeAktualisieren();
 
     // The context the command families hold.
     class Kontext;
@@ -498,7 +387,6 @@ private:
     // ---- state ----
     EditorModus _modus = EditorModus::lesen;
     QList<int> _seitenAuswahl;
-    SeitenLayout _seitenLayout = SeitenLayout::einzeln;
     // Running busy jobs.
     int _laufend = 0;
     std::optional<QByteArray> _ansichtPdf;
@@ -507,37 +395,15 @@ private:
     std::unique_ptr<AnmerkungsSteuerung> _steuerung;
     AnsichtSteuerung* _viewer = nullptr;
     std::optional<int> _aktuelleSeite;
-    // The outline last handed to the side panel and what it was read for.
-    struct LeistenInhalt {
-        QList<std::shared_ptr<const SeitenEintrag>> seiten;
-        std::optional<QList<LesezeichenPtr>> zeichen;
-        QFuture<Inhalt> zukunft;
-    };
-    std::optional<LeistenInhalt> _leistenInhaltStand;
-    std::optional<bool> _seitenleisteOffen;
-    std::optional<double> _seitenleisteBreite;
-    double _griffStartBreite = 0;
-    bool _breit = false;
     int _ocrStand = 0;
     int _ebenenStand = 0;
     // Set first thing when the editor ends: page layers that go with it
     // must not call back into it.
     bool _endet = false;
-    std::optional<QByteArray> _umgeformtPdf;
-    std::optional<QByteArray> _umgeformtAus;
-    std::optional<std::pair<int, bool>> _umgeformtArt;
-    bool _umformungLaeuft = false;
-    std::optional<QPointF> _lupenPosition;
     std::optional<QString> _ansichtEntfernt;
     std::optional<QList<QList<SeitenTextPtr>>> _ansichtSeitenTexte;
     std::optional<QList<QList<SeitenZusatz>>> _ansichtZusaetze;
     std::optional<QList<QList<TextAenderungPtr>>> _ansichtTextAenderungen;
-    std::optional<QString> _startKennwort;
-    // Where the view stood before the viewer loaded a new rendering, so
-    // that the reader stays where they were.
-    std::optional<QMatrix4x4> _wiederherstellen;
-    std::optional<int> _wiederherstellenSeite;
-    QString _geoeffnetQuelle;
     // What the viewer had been handed when it last became ready.
     QString _bereitQuelle;
     bool _aktualisierungGeplant = false;
@@ -574,27 +440,10 @@ private:
 
     // reading view
     QWidget* _lesen = nullptr;
-    QWidget* _werkzeugPlatz = nullptr;
     Werkzeugleiste* _werkzeugleiste = nullptr;
     EinklappbareLeiste* _einklappbar = nullptr;
     // The narrow window's tool bar is expanded; per editor, never saved.
     bool _leisteAufgeklappt = false;
-    pdf_editor_intern::AnsichtsFlaeche* _flaeche = nullptr;
-    QWidget* _bereich = nullptr;
-    pdf_editor_intern::Ladekreis* _laden = nullptr;
-    pdf_editor_intern::TeilFlaeche* _teil = nullptr;
-    PdfAnsicht* _ansicht = nullptr;
-    PdfAnsichtSteuerung* _viewerEigen = nullptr;
-    PdfAnsicht* _zweite = nullptr;
-    PdfAnsichtSteuerung* _zweiterViewer = nullptr;
-    pdf_editor_intern::Lupe* _lupe = nullptr;
-    QWidget* _leiste = nullptr;
-    Seitenleiste* _seitenleiste = nullptr;
-    pdf_editor_intern::Leistengriff* _griff = nullptr;
-    Statusleiste* _statusleiste = nullptr;
-    // Inputs of the viewers' settings when they were last set.
-    QString _einstellungsStand;
-    QString _zweiterEinstellungsStand;
 };
 
 }  // namespace velmor

@@ -20,6 +20,7 @@
 #include "screens/editor/werkzeuge.h"
 #include "screens/editor/seitenebenen.h"
 #include "screens/editor/seitentext.h"
+#include "screens/editor/seitenleiste.h"
 
 namespace velmor {
 
@@ -41,7 +42,8 @@ struct PdfEditor::Familien {
           menue(k),
           werkzeuge(k),
           seitenEbenen(k),
-          seitentext(k) {}
+          seitentext(k),
+          seitenleiste(k) {}
 
     EditorSuche suche;
     EditorKommentare kommentare;
@@ -60,6 +62,7 @@ struct PdfEditor::Familien {
     EditorWerkzeuge werkzeuge;
     EditorSeitenEbenen seitenEbenen;
     EditorSeitentext seitentext;
+    EditorSeitenleiste seitenleiste;
 };
 
 }  // namespace velmor

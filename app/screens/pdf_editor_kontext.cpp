@@ -34,7 +34,7 @@ public:
     const std::shared_ptr<PdfBearbeitung>& bearbeitung() const override { return e.bearbeitung(); }
     AnmerkungsSteuerung& steuerung() const override { return e.steuerung(); }
     AnsichtSteuerung& viewer() const override { return e.viewer(); }
-    PdfAnsicht* ansicht() const override { return e.ansicht(); }
+    PdfAnsicht* ansicht() const override { return e._familien->leseansicht.ansicht(); }
     QWidget* dialogEltern() const override { return &e; }
     QFuture<void> _aendern(const std::function<void()>& aenderung) override { return e._aendern(aenderung); }
     QFuture<bool> _ausfuehren(std::function<QFuture<void>()> auftrag) override { return e._ausfuehren(auftrag); }
@@ -42,6 +42,8 @@ public:
     bool _verfuegbar(bool vorhanden, const QString& sonst) override { return e._verfuegbar(vorhanden, sonst); }
     bool _angeboten(bool vorhanden, const QString& titel) override { return e._angeboten(vorhanden, titel); }
     QString fehlerText(std::exception_ptr fehler) const override { return arbeitsbereich::fehlerText(fehler); }
+    QFuture<std::optional<double>> _zahlErfragen(const QString& erklaerung, const QString& titel, const QString& praefix, const QString& suffix, const QString& vorgabe) override { return e._zahlErfragen(erklaerung, titel, praefix, suffix, vorgabe); }
+    QFuture<std::optional<QString>> _textErfragen(const QString& titel, const QString& vorgabe) override { return e._textErfragen(titel, vorgabe); }
     EditorModus modus() const override { return e.modus(); }
     void _modusSetzen(EditorModus modus) override { return e._modusSetzen(modus); }
     bool beschaeftigt() const override { return e.beschaeftigt(); }
@@ -56,11 +58,24 @@ public:
     void _zustand(const std::function<void()>& aenderung) override { return e._zustand(aenderung); }
     QFuture<void> _ansichtAktualisieren() override { return e._ansichtAktualisieren(); }
     bool _ansichtAktuell() const override { return e._ansichtAktuell(); }
+    const std::optional<QByteArray>& ansichtPdf() const override { return e.ansichtPdf(); }
+    int ansichtNummer() const override { return e.ansichtNummer(); }
+    int _appLeistenHoehe() const override { return e._appLeiste->isHidden() ? 0 : e._appLeiste->sizeHint().height(); }
+    void _viewerSeitenUebernehmen() override { e._familien->suche.viewerSeiten() = e._ansichtSeiten; }
+    void _renderGezeigt(const QString& quelle) override { return e._renderGezeigt(quelle); }
+    void _seitenRuheStarten() override { return e._seitenRuhe.start(); }
     void geaendertMelden() override { if (e._geaendert) e._geaendert(); }
     EditorModus& modusStand() override { return e._modus; }
-    QFuture<void> _hilfslinienDialog() override { return e._hilfslinienDialog(); }
-    QFuture<void> _praesentation() override { return e._praesentation(); }
-    QFuture<void> _seitenuebergaenge() override { return e._seitenuebergaenge(); }
+    QFuture<void> _hilfslinienDialog() override { return e._familien->darstellung._hilfslinienDialog(); }
+    QFuture<void> _praesentation() override { return e._familien->darstellung._praesentation(); }
+    QFuture<void> _seitenuebergaenge() override { return e._familien->darstellung._seitenuebergaenge(); }
+    void _duenneLinienSetzen(bool an) override { return e._familien->darstellung._duenneLinienSetzen(an); }
+    void _geteiltSetzen(bool an) override { return e._familien->darstellung._geteiltSetzen(an); }
+    void _lesemodusSetzen(bool an) override { return e._familien->darstellung._lesemodusSetzen(an); }
+    void _rasterUmschalten() override { return e._familien->darstellung._rasterUmschalten(); }
+    void _layoutSetzen(SeitenLayout layout) override { return e._familien->darstellung._layoutSetzen(layout); }
+    void _kommentareUmschalten() override { return e._familien->darstellung._kommentareUmschalten(); }
+    void _transparenzgitterUmschalten() override { return e._familien->darstellung._transparenzgitterUmschalten(); }
     QWidget* _kontextMenue(const KontextMenueAnfrage& anfrage) override { return e._familien->kommentare._kontextMenue(anfrage); }
     zukunft::Ablauf<void> _abflachen() override { return e._familien->kommentare._abflachen(); }
     zukunft::Ablauf<void> _fremdeAntippen(int seite, FremdeAnmerkungPtr fremde) override { return e._familien->kommentare._fremdeAntippen(seite, fremde); }
@@ -92,21 +107,21 @@ public:
     QFuture<void> _formularAutomatischErkennen() override { return e._familien->formular._formularAutomatischErkennen(); }
     void _getipptenWertSetzen(const FormFeldZeiger& feld, const QString& wert) override { return e._familien->formular._getipptenWertSetzen(feld, wert); }
     QFuture<void> _rechenfolge() override { return e._familien->formular._rechenfolge(); }
-    QFuture<Inhalt> _leistenInhalt() override { return e._leistenInhalt(); }
-    void _leistenTabsSetzen() override { return e._leistenTabsSetzen(); }
-    void _zuAnmerkung(int seite, const AnmerkungPtr& anmerkung) override { return e._zuAnmerkung(seite, anmerkung); }
-    void _duenneLinienSetzen(bool an) override { return e._duenneLinienSetzen(an); }
-    void _geteiltSetzen(bool an) override { return e._geteiltSetzen(an); }
-    void _lesemodusSetzen(bool an) override { return e._lesemodusSetzen(an); }
-    void _leseansichtAktualisieren() override { return e._leseansichtAktualisieren(); }
-    QWidget* _leseansichtBauen() override { return e._leseansichtBauen(); }
-    QString _quellName() const override { return e._quellName(); }
-    void _seitenleisteUmschalten() override { return e._seitenleisteUmschalten(); }
-    bool seitenleisteGezeigt() const override { return e.seitenleisteGezeigt(); }
-    QFuture<std::optional<double>> _zahlErfragen(const QString& erklaerung, const QString& titel, const QString& praefix, const QString& suffix, const QString& vorgabe) override { return e._zahlErfragen(erklaerung, titel, praefix, suffix, vorgabe); }
-    QFuture<std::optional<QString>> _textErfragen(const QString& titel, const QString& vorgabe) override { return e._textErfragen(titel, vorgabe); }
-    bool breit() const override { return e.breit(); }
-    std::optional<bool>& seitenleisteOffen() override { return e._seitenleisteOffen; }
+    QFuture<Inhalt> _leistenInhalt() override { return e._familien->seitenleiste._leistenInhalt(); }
+    void _leistenTabsSetzen() override { return e._familien->seitenleiste._leistenTabsSetzen(); }
+    void _zuAnmerkung(int seite, const AnmerkungPtr& anmerkung) override { return e._familien->seitenleiste._zuAnmerkung(seite, anmerkung); }
+    void _leseansichtAktualisieren() override { return e._familien->leseansicht._leseansichtAktualisieren(); }
+    QWidget* _leseansichtBauen(QWidget* eltern) override { return e._familien->leseansicht._leseansichtBauen(eltern); }
+    QString _quellName() const override { return e._familien->leseansicht._quellName(); }
+    PdfAnsicht* zweiteAnsicht() const override { return e._familien->leseansicht.zweiteAnsicht(); }
+    QWidget* werkzeugPlatz() const override { return e._familien->leseansicht.werkzeugPlatz(); }
+    void _seitenleisteUmschalten() override { return e._familien->seitenleiste._seitenleisteUmschalten(); }
+    bool seitenleisteGezeigt() const override { return e._familien->seitenleiste.seitenleisteGezeigt(); }
+    void _leisteBauen(QWidget* flaeche) override { return e._familien->seitenleiste._leisteBauen(flaeche); }
+    void _seitenleisteSetzen() override { return e._familien->seitenleiste._seitenleisteSetzen(); }
+    int _leisteAnordnen(double w, int h) override { return e._familien->seitenleiste._leisteAnordnen(w, h); }
+    int _bereichBreite(double w) const override { return e._familien->seitenleiste._bereichBreite(w); }
+    void _leisteNachSprung() override { return e._familien->seitenleiste._leisteNachSprung(); }
     zukunft::Ablauf<void> _lesezeichenAktion(QString aktion, InhaltsEintrag eintrag) override { return e._familien->lesezeichen._lesezeichenAktion(aktion, eintrag); }
     zukunft::Ablauf<void> _lesezeichenMehr(QString aktion) override { return e._familien->lesezeichen._lesezeichenMehr(aktion); }
     zukunft::Ablauf<void> _lesezeichenNeu(std::optional<int> aufSeite, std::optional<QString> vorgabe) override { return e._familien->lesezeichen._lesezeichenNeu(aufSeite, vorgabe); }

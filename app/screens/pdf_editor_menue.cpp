@@ -65,7 +65,7 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
         if (id == u"kommentare_loeschen")
             return mit([](PdfEditor& e) { e.kontext()._kommentareLoeschen(); });
         if (id == u"kommentare_aus")
-            return mit([](PdfEditor& e) { e._kommentareUmschalten(); });
+            return mit([](PdfEditor& e) { e.kontext()._kommentareUmschalten(); });
         if (id == u"ansicht_zurueck")
             return mit([](PdfEditor& e) { e.kontext()._ansichtVerlaufGehen(-1); });
         if (id == u"ansicht_vor")
@@ -91,7 +91,7 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
         if (id == u"anhaenge")
             return mit([](PdfEditor& e) { e._anhaenge(); });
         if (id == u"transparenzgitter")
-            return mit([](PdfEditor& e) { e._transparenzgitterUmschalten(); });
+            return mit([](PdfEditor& e) { e.kontext()._transparenzgitterUmschalten(); });
         if (id == u"uebergaenge")
             return mit([](PdfEditor& e) { e.kontext()._seitenuebergaenge(); });
         if (id == u"hilfslinien")
@@ -127,25 +127,6 @@ hauptmenue::Aktionen editorAktionen(PdfEditor* editor) {
 }
 
 }  // namespace
-
-void PdfEditor::_kommentareUmschalten() {
-    _zustand([this] { _anzeige.kommentareAus = !_anzeige.kommentareAus; });
-    // A hidden comment cannot stay selected.
-    _steuerung->auswaehlen(std::nullopt);
-    _steuerung->benachrichtigen();
-}
-
-void PdfEditor::_transparenzgitterUmschalten() {
-    _zustand([this] { _anzeige.transparenzgitter = !_anzeige.transparenzgitter; });
-    // A document the viewer opens later gets the same background when it
-    // is ready.
-    for (PdfAnsicht* ansicht : {_ansicht, _zweite}) {
-        if (!ansicht || !ansicht->dokument())
-            continue;
-        ansicht->dokument()->setzeBackgroundOverride(_anzeige.transparenzgitter ? std::optional<quint32>(0) : std::nullopt);
-        ansicht->alleNeuZeichnen();
-    }
-}
 
 QFuture<void> PdfEditor::_anhaenge() {
     QPointer<PdfEditor> selbst(this);

@@ -90,7 +90,7 @@ void PdfEditor::_rahmenBauen() {
     // The two screens are built inside the stack that holds them.
     _koerper = new QStackedWidget(this);
     _koerper->setObjectName(QStringLiteral("editor_koerper"));
-    _lesen = kontext()._leseansichtBauen();
+    _lesen = kontext()._leseansichtBauen(_koerper);
     _koerper->addWidget(_lesen);
     _koerper->addWidget(_familien->seiten._seitenBauen(_koerper));
     wurzel->addWidget(_koerper, 1);

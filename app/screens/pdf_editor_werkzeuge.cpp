@@ -53,7 +53,7 @@ WerkzeugleistenRueckrufe PdfEditor::_werkzeugRueckrufe() {
 
 void PdfEditor::_werkzeugleisteAktualisieren() {
     if (!_werkzeugleiste) {
-        _werkzeugleiste = new Werkzeugleiste(_steuerung.get(), _werkzeugRueckrufe(), _werkzeugPlatz);
+        _werkzeugleiste = new Werkzeugleiste(_steuerung.get(), _werkzeugRueckrufe(), kontext().werkzeugPlatz());
     } else {
         _werkzeugleiste->rueckrufeSetzen(_werkzeugRueckrufe());
     }
@@ -62,13 +62,13 @@ void PdfEditor::_werkzeugleisteAktualisieren() {
     // be thrown away again by the first layout.
     const bool schmal = testAttribute(Qt::WA_Resized) && width() < EinklappbareLeiste::schmalGrenze;
     const bool passt = schmal ? (_einklappbar && _einklappbar->aufgeklappt() == _leisteAufgeklappt)
-                              : (!_einklappbar && _werkzeugleiste->parentWidget() == _werkzeugPlatz &&
-                                 _werkzeugPlatz->layout()->indexOf(_werkzeugleiste) >= 0);
+                              : (!_einklappbar && _werkzeugleiste->parentWidget() == kontext().werkzeugPlatz() &&
+                                 kontext().werkzeugPlatz()->layout()->indexOf(_werkzeugleiste) >= 0);
     if (passt)
         return;
     // Take the bar out of the old wrapper before it goes.
-    QLayout* platz = _werkzeugPlatz->layout();
-    _werkzeugleiste->setParent(_werkzeugPlatz);
+    QLayout* platz = kontext().werkzeugPlatz()->layout();
+    _werkzeugleiste->setParent(kontext().werkzeugPlatz());
     if (_einklappbar) {
         // The wrapper's own toggle button may be what called us, still
         // inside its click: the wrapper leaves the editor now and goes once
@@ -87,7 +87,7 @@ void PdfEditor::_werkzeugleisteAktualisieren() {
                 _leisteAufgeklappt = !_leisteAufgeklappt;
                 _werkzeugleisteAktualisieren();
             },
-            _werkzeugleiste, _werkzeugPlatz);
+            _werkzeugleiste, kontext().werkzeugPlatz());
         platz->addWidget(_einklappbar);
     } else {
         platz->addWidget(_werkzeugleiste);

@@ -8,6 +8,8 @@
 #include "screens/falscher_viewer.h"
 #include "plattform/ansicht_steuerung.h"
 #include "screens/pdf_editor.h"
+#include "screens/editor/darstellung.h"
+#include "screens/editor/seitenleiste.h"
 #include "screens/editor/dienste.h"
 #include "screens/editor/navigation.h"
 
@@ -90,7 +92,7 @@ TEST_F(NavigationTest, ZoomvorgabenUndDrehung) {
     editor->_modusSetzen(EditorModus::lesen);
 
     // An outline entry with a height shows the band around it.
-    editor->_zuInhalt(InhaltsEintrag{QStringLiteral("Kapitel"), 0, 2, 700.0, std::nullopt});
+    editor->seitenleiste()._zuInhalt(InhaltsEintrag{QStringLiteral("Kapitel"), 0, 2, 700.0, std::nullopt});
     ASSERT_EQ(viewer.gezeigteRechtecke.size(), 1);
     EXPECT_EQ(viewer.gezeigteRechtecke[0].first, 3);
     EXPECT_EQ(viewer.gezeigteRechtecke[0].second.unten, 688);
@@ -102,9 +104,9 @@ TEST_F(NavigationTest, ZoomvorgabenUndDrehung) {
     editor->navigation()._ansichtDrehen(1);
     EXPECT_EQ(meldung(), QStringLiteral("Ansicht wieder ungedreht"));
 
-    editor->_transparenzgitterUmschalten();
+    editor->darstellung()._transparenzgitterUmschalten();
     EXPECT_TRUE(editor->transparenzgitter());
-    editor->_transparenzgitterUmschalten();
+    editor->darstellung()._transparenzgitterUmschalten();
     EXPECT_FALSE(editor->transparenzgitter());
 }
 
@@ -124,14 +126,14 @@ TEST_F(NavigationTest, GescheiterteInhaltsanfrageWirdBeimNaechstenBauNeuGestellt
     };
     // A new page list makes the next build ask; that request fails.
     pdfEditorDienste().drehen(*bearbeitung, {0}, true, false);
-    const QFuture<Inhalt> erste = editor->_leistenInhalt();
+    const QFuture<Inhalt> erste = editor->seitenleiste()._leistenInhalt();
     ASSERT_TRUE(erste.isFinished());
     EXPECT_EQ(erste.resultCount(), 0);
 
     scheitern = false;
-    const QFuture<Inhalt> zweite = editor->_leistenInhalt();
+    const QFuture<Inhalt> zweite = editor->seitenleiste()._leistenInhalt();
     EXPECT_EQ(zweite.resultCount(), 1) << "a failed request is not kept";
     const int bisher = anfragen;
-    editor->_leistenInhalt();
+    editor->seitenleiste()._leistenInhalt();
     EXPECT_EQ(anfragen, bisher) << "a good one is kept while pages and bookmarks stay";
 }

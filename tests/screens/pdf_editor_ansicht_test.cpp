@@ -9,6 +9,7 @@
 #include "gemeinsam/testhilfe.h"
 #include "plattform/pdf_ansicht.h"
 #include "screens/pdf_editor.h"
+#include "screens/editor/darstellung.h"
 #include "screens/editor/dienste.h"
 #include "screens/editor/navigation.h"
 
@@ -77,7 +78,7 @@ protected:
 TEST_F(PdfEditorAnsichtTest, SenkrechteHilfslinieTeiltA4InZweiHaelften) {
     starten(2);
     EXPECT_FALSE(editor->rasterAn());
-    editor->_hilfslinienDialog();
+    editor->darstellung()._hilfslinienDialog();
     QDialog* d = test::offenerDialog("hilfslinien_dialog");
     ASSERT_TRUE(d);
     test::element<QToolButton>(d, "hilfslinie_senkrecht")->click();
@@ -130,7 +131,7 @@ TEST_F(PdfEditorAnsichtTest, TeileZaehlenNurWirksameSchnitte) {
         starten(2);
         editor->_hilfslinienSetzen(0, f.linien);
         editor->_hilfslinienSetzen(1, {{20, true}});
-        editor->_anHilfslinienTeilen(0);
+        editor->darstellung()._anHilfslinienTeilen(0);
         warteAufTeilung(f.seiten);
         EXPECT_EQ(meldung(), f.meldung);
         EXPECT_TRUE(editor->hilfslinien().isEmpty()) << "page indices shifted: every guide goes";
@@ -144,7 +145,7 @@ TEST_F(PdfEditorAnsichtTest, TeileZaehlenNurWirksameSchnitte) {
 TEST_F(PdfEditorAnsichtTest, AlleSeitenUndLeereListe) {
     starten(3);
     editor->_hilfslinienSetzen(1, {{5, false}});
-    editor->_hilfslinienDialog();
+    editor->darstellung()._hilfslinienDialog();
     QDialog* d = test::offenerDialog("hilfslinien_dialog");
     ASSERT_TRUE(d);
     test::element<QLineEdit>(d, "hilfslinie_mm")->setText("30");
@@ -158,9 +159,9 @@ TEST_F(PdfEditorAnsichtTest, AlleSeitenUndLeereListe) {
     // The page layer draws them.
     EXPECT_TRUE(test::warteBis([&] { return editor->findChild<QWidget*>("hilfslinien_0") != nullptr; }));
 
-    editor->_rasterUmschalten();
+    editor->darstellung()._rasterUmschalten();
     ASSERT_FALSE(editor->rasterAn());
-    editor->_hilfslinienDialog();
+    editor->darstellung()._hilfslinienDialog();
     d = test::offenerDialog("hilfslinien_dialog");
     ASSERT_TRUE(d);
     test::element<QToolButton>(d, "hilfslinie_loeschen_0")->click();
@@ -176,7 +177,7 @@ TEST_F(PdfEditorAnsichtTest, AlleSeitenUndLeereListe) {
 TEST_F(PdfEditorAnsichtTest, UebergangAufJederGespeichertenSeite) {
     starten(3);
     const auto waehlen = [&](const char* stil, bool ganzRechts = false) {
-        editor->_seitenuebergaenge();
+        editor->darstellung()._seitenuebergaenge();
         QDialog* d = test::offenerDialog("uebergang_dialog");
         ASSERT_TRUE(d);
         test::element<QRadioButton>(d, QString::fromLatin1("uebergang_") + stil)->click();
@@ -236,7 +237,7 @@ TEST_F(PdfEditorAnsichtTest, UebergangAufJederGespeichertenSeite) {
 // so and writes nothing.
 TEST_F(PdfEditorAnsichtTest, PraesentationBekommtBytesUndSeite) {
     starten(3);
-    editor->_praesentation();
+    editor->darstellung()._praesentation();
     EXPECT_EQ(meldung(), "Die Präsentation ist noch nicht verfügbar");
     EXPECT_FALSE(editor->beschaeftigt());
 
@@ -251,7 +252,7 @@ TEST_F(PdfEditorAnsichtTest, PraesentationBekommtBytesUndSeite) {
     bearbeitung->seitenuebergangSetzen(Seitenuebergang{"Wipe", 0.6});
     editor->navigation()._zuSeite(1);
     ASSERT_TRUE(test::warteBis([&] { return editor->_seitenIndex() == 1; }));
-    editor->_praesentation();
+    editor->darstellung()._praesentation();
     ASSERT_TRUE(test::warteBis([&] { return ab != 0; }));
     EXPECT_EQ(ab, 2);
     ASSERT_TRUE(gezeigt.startsWith("%PDF"));

@@ -14,6 +14,7 @@
 #include "plattform/pdf_ansicht.h"
 #include "screens/editor/seiten.h"
 #include "screens/pdf_editor.h"
+#include "screens/editor/darstellung.h"
 #include "screens/editor/dienste.h"
 #include "screens/editor/navigation.h"
 #include "screens/editor/stempel.h"
@@ -93,7 +94,7 @@ TEST_F(PdfEditorEbenenTest, RasterHilfslinienUndUeberlagerungJeSeite) {
     EXPECT_FALSE(hat("griffe_0"));
     EXPECT_FALSE(hat("hilfslinien_0"));
 
-    editor->_rasterUmschalten();
+    editor->darstellung()._rasterUmschalten();
     ASSERT_TRUE(test::warteBis([&] { return hat("raster_0") && hat("griffe_0"); }));
     EXPECT_FALSE(hat("hilfslinien_0")) << "no guides, no guide painter";
     // Stacked bottom first: grid, overlay, ruler handles.
@@ -106,7 +107,7 @@ TEST_F(PdfEditorEbenenTest, RasterHilfslinienUndUeberlagerungJeSeite) {
     EXPECT_FALSE(hat("hilfslinien_1"));
     editor->_hilfslinienSetzen(0, {});
     EXPECT_FALSE(editor->hilfslinien().contains(0)) << "the last guide removed takes the entry with it";
-    editor->_rasterUmschalten();
+    editor->darstellung()._rasterUmschalten();
     EXPECT_TRUE(test::warteBis([&] { return !hat("raster_0") && !hat("griffe_0") && !hat("hilfslinien_0"); }));
     EXPECT_TRUE(hat("ebene_0"));
 }
@@ -134,7 +135,7 @@ TEST_F(PdfEditorEbenenTest, QuellenFolgenEbenenUndKommentarSchalter) {
     ASSERT_TRUE(warteEbene(0));
     EXPECT_EQ(warteEbene(0)->eingaben().anmerkungen().size(), 3);
 
-    editor->_kommentareAusSetzen(true);
+    editor->darstellung()._kommentareAusSetzen(true);
     ASSERT_TRUE(warteEbene(0));
     EXPECT_TRUE(warteEbene(0)->eingaben().anmerkungen().isEmpty());
     EXPECT_TRUE(warteEbene(0)->eingaben().fremde().isEmpty());

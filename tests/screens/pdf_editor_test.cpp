@@ -14,6 +14,9 @@
 #include "screens/editor/seiten.h"
 #include "screens/editor/speichern.h"
 #include "screens/pdf_editor.h"
+#include "screens/editor/darstellung.h"
+#include "screens/editor/leseansicht.h"
+#include "screens/editor/seitenleiste.h"
 #include "screens/editor/dienste.h"
 #include "screens/editor/navigation.h"
 #include "plattform/ansicht_steuerung.h"
@@ -438,9 +441,9 @@ TEST_F(PdfEditorTest, AnsichtDrehenZeigtErstDenLadekreisDannDieGedrehteKopie) {
     const QRectF erste = ansicht->steuerung().seitenRechtecke().first();
     EXPECT_GT(erste.width(), erste.height()) << "a portrait page shown turned";
 
-    editor->_duenneLinienSetzen(true);
+    editor->darstellung()._duenneLinienSetzen(true);
     ASSERT_TRUE(test::warteBis([&] { return ansicht->quellName() == "Bericht.pdf#0#d1l"; }));
-    editor->_duenneLinienSetzen(false);
+    editor->darstellung()._duenneLinienSetzen(false);
     editor->navigation()._ansichtDrehen(3);
     EXPECT_EQ(meldung(), "Ansicht wieder ungedreht");
     EXPECT_EQ(ansicht->quellName(), ungedreht);
@@ -464,7 +467,7 @@ TEST_F(PdfEditorTest, GeheZuSeiteNachBeschriftungOderNummer) {
         std::optional<int> seite;
     };
     for (const Fall& f : {Fall{"II", 2}, Fall{"2", 4}, Fall{"5", std::nullopt}}) {
-        QFuture<void> fertig = editor->_seiteWaehlen();
+        QFuture<void> fertig = editor->leseansicht()._seiteWaehlen();
         auto* eingabe = test::element<QPlainTextEdit>(editor.get(), "text_eingabe");
         ASSERT_TRUE(eingabe);
         eingabe->setPlainText(f.eingabe);
@@ -483,49 +486,49 @@ TEST_F(PdfEditorTest, GeheZuSeiteNachBeschriftungOderNummer) {
 TEST_F(PdfEditorTest, LeistengriffLupeUndGeteilteAnsicht) {
     editorStarten(startBytes);
     ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
-    ASSERT_TRUE(editor->breit());
-    ASSERT_TRUE(editor->seitenleisteGezeigt()) << "automatic in the wide layout";
+    ASSERT_TRUE(editor->seitenleiste().breit());
+    ASSERT_TRUE(editor->seitenleiste().seitenleisteGezeigt()) << "automatic in the wide layout";
     auto* griff = el("leistengriff");
     EXPECT_EQ(el("seitenleiste_platz")->width(), 260);
     for (auto [weg, breite] : {std::pair{50, 310}, {-1000, 160}, {5000, 880}}) {
         QTest::mousePress(griff, Qt::LeftButton, {}, QPoint(7, 100));
         QTest::mouseMove(griff, QPoint(7 + weg, 100));
         QTest::mouseRelease(griff, Qt::LeftButton, {}, QPoint(7 + weg, 100));
-        EXPECT_EQ(editor->seitenleisteBreite(), breite) << weg;
+        EXPECT_EQ(editor->seitenleiste().seitenleisteBreite(), breite) << weg;
     }
     QTest::mouseClick(el("seitenleiste"), Qt::LeftButton);
-    EXPECT_FALSE(editor->seitenleisteGezeigt());
+    EXPECT_FALSE(editor->seitenleiste().seitenleisteGezeigt());
 
     // The magnifier floats 110 above the pointer, pushed down only at the top.
-    editor->_lupeUmschalten();
+    editor->leseansicht()._lupeUmschalten();
     QWidget* bereich = el("ansichtsbereich");
     for (auto [punkt, oben] : {std::pair{QPoint(400, 300), 100}, {QPoint(400, 50), 0}}) {
         QTest::mouseMove(bereich, punkt);
         QTest::mouseMove(bereich, punkt + QPoint(0, 1));
         QTest::mouseMove(bereich, punkt);
-        ASSERT_TRUE(editor->lupenPosition());
-        EXPECT_EQ(editor->lupenPosition()->toPoint(), punkt);
+        ASSERT_TRUE(editor->leseansicht().lupenPosition());
+        EXPECT_EQ(editor->leseansicht().lupenPosition()->toPoint(), punkt);
         auto* lupe = el("lupe");
         EXPECT_TRUE(lupe->isVisible());
         // The widget keeps room for the glass's shadow around the circle.
-        const int rand = (lupe->width() - static_cast<int>(PdfEditor::lupeGroesse)) / 2;
+        const int rand = (lupe->width() - static_cast<int>(EditorLeseansicht::lupeGroesse)) / 2;
         EXPECT_EQ(lupe->geometry().top() + rand, oben) << punkt.y();
         EXPECT_EQ(lupe->geometry().left() + rand, punkt.x() - 90);
     }
-    editor->_lupeUmschalten();
+    editor->leseansicht()._lupeUmschalten();
     EXPECT_FALSE(el("lupe")->isVisible());
 
     // A new arrangement keeps the page read whole in view.
     editor->viewer().zuSeite(3);
     ASSERT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == 3; }));
-    editor->_layoutSetzen(SeitenLayout::doppeltDeckblatt);
+    editor->darstellung()._layoutSetzen(SeitenLayout::doppeltDeckblatt);
     ASSERT_TRUE(test::warteBis([&] {
         const QList<QRectF> r = editor->viewer().seitenRechtecke();
         return r.size() == 4 && editor->viewer().sichtbaresRechteck().contains(r[2]);
     }));
     EXPECT_EQ(editor->viewer().seitenNummer(), 3);
 
-    editor->_geteiltSetzen(true);
+    editor->darstellung()._geteiltSetzen(true);
     auto* zweite = el<PdfAnsicht>("zweite_ansicht");
     ASSERT_TRUE(zweite);
     EXPECT_TRUE(test::warteBis([&] { return zweite->istBereit(); }));
@@ -536,9 +539,9 @@ TEST_F(PdfEditorTest, LeistengriffLupeUndGeteilteAnsicht) {
     EXPECT_FALSE(el<PdfAnsicht>("hauptansicht")->einstellungen().farbFilter);
     Einstellungen::instanz().nachtmodus = true;
     emit Einstellungen::instanz().geaendert();
-    EXPECT_EQ(el<PdfAnsicht>("hauptansicht")->einstellungen().farbFilter, PdfEditor::nachtFilter());
+    EXPECT_EQ(el<PdfAnsicht>("hauptansicht")->einstellungen().farbFilter, EditorLeseansicht::nachtFilter());
     EXPECT_FALSE(zweite->einstellungen().farbFilter);
-    const FarbMatrix m = PdfEditor::nachtFilter();
+    const FarbMatrix m = EditorLeseansicht::nachtFilter();
     // White becomes black, black white; alpha stays.
     auto kanal = [&](int zeile, double r, double g, double b, double a) {
         return m[zeile * 5] * r + m[zeile * 5 + 1] * g + m[zeile * 5 + 2] * b + m[zeile * 5 + 3] * a + m[zeile * 5 + 4];
@@ -590,7 +593,7 @@ TEST_F(PdfEditorTest, KleineGetterUndLeistenbreite) {
     };
     for (const Fall& f : {Fall{500, 600, 400}, Fall{699, {}, 0.7 * 699}, Fall{700, {}, 260}, Fall{1000, 50, 160},
                           Fall{1000, 5000, 800}, Fall{100, {}, 160}})
-        EXPECT_DOUBLE_EQ(PdfEditor::leistenBreite(f.w, f.gespeichert), f.breite) << f.w;
+        EXPECT_DOUBLE_EQ(EditorSeitenleiste::leistenBreite(f.w, f.gespeichert), f.breite) << f.w;
 
     editorStarten(startBytes);
     EXPECT_EQ(editor->_seitenIndex(), 0) << "before the viewer reports a page";
@@ -1056,7 +1059,7 @@ TEST_F(PdfEditorTest, SeitenleisteZeigtInhaltUndKommentare) {
     bearbeitung->anmerkungHinzufuegen(2, notiz("Ute", "Bitte prüfen"));
     editorStarten(startBytes);
     ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
-    ASSERT_TRUE(editor->seitenleisteGezeigt());
+    ASSERT_TRUE(editor->seitenleiste().seitenleisteGezeigt());
 
     QTest::mouseClick(el("leiste_inhalt"), Qt::LeftButton);
     ASSERT_TRUE(test::warteBis([&] { return editor->findChild<QWidget*>("inhalt_1") != nullptr; }));

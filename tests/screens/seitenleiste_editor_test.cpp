@@ -6,6 +6,7 @@
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "screens/pdf_editor.h"
+#include "screens/editor/seitenleiste.h"
 #include "screens/editor/dienste.h"
 #include "screens/editor/navigation.h"
 #include "plattform/ansicht_steuerung.h"
@@ -33,7 +34,7 @@ protected:
     }
     void starten() {
         ASSERT_NO_FATAL_FAILURE(editorZeigen(pdf, {.bereit = [this] { return editor->viewer().istBereit(); }}));
-        ASSERT_TRUE(editor->seitenleisteGezeigt());
+        ASSERT_TRUE(editor->seitenleiste().seitenleisteGezeigt());
         auto* liste = editor->findChild<LeistenSeitenListe*>();
         ASSERT_TRUE(liste);
         // Only the rows in view have cells: page 4 is scrolled to.

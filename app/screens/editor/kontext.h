@@ -24,7 +24,9 @@
 #include "plattform/ansicht_typen.h"
 #include "plattform/zukunft_ablauf.h"
 #include "widgets/raster_maler.h"
+#include "widgets/seiten_layout.h"
 
+#include <QByteArray>
 #include <QFuture>
 #include <QList>
 #include <QMap>
@@ -68,6 +70,7 @@ struct AnzeigeZustand {
     bool kommentareAus = false;
     bool rasterAn = false;
     bool lupeAn = false;
+    SeitenLayout seitenLayout = SeitenLayout::einzeln;
     // The guides of a page; a page without guides has no entry.
     QMap<int, QList<Hilfslinie>> hilfslinien;
 };
@@ -104,6 +107,12 @@ public:
     virtual bool _angeboten(bool vorhanden, const QString& titel) = 0;
     // The text of a failure for the message bar.
     virtual QString fehlerText(std::exception_ptr fehler) const = 0;
+    // The input dialogs for one number or one line of text; none when
+    // cancelled.
+    virtual QFuture<std::optional<double>> _zahlErfragen(const QString& erklaerung, const QString& titel,
+                                                         const QString& praefix = {}, const QString& suffix = {},
+                                                         const QString& vorgabe = {}) = 0;
+    virtual QFuture<std::optional<QString>> _textErfragen(const QString& titel, const QString& vorgabe = {}) = 0;
 
     // ---- the frame's state ------------------------------------------------------------
 
@@ -135,6 +144,20 @@ public:
     virtual EditorModus& modusStand() = 0;
     // Tells the workspace that the tab changed (title, unsaved mark, session).
     virtual void geaendertMelden() = 0;
+    // The shown PDF as the render snapshot wrote it, and its number.
+    virtual const std::optional<QByteArray>& ansichtPdf() const = 0;
+    virtual int ansichtNummer() const = 0;
+    // The height the app bar takes above the body.
+    virtual int _appLeistenHoehe() const = 0;
+    // The main viewer became ready with the latest rendering: the search
+    // learns which pages it shows …
+    virtual void _viewerSeitenUebernehmen() = 0;
+    // … and, once the editor followed the viewer, those waiting for the
+    // rendering `quelle` go on.
+    virtual void _renderGezeigt(const QString& quelle) = 0;
+    // The view moved to another page: the rest of the editor follows once
+    // it rests there.
+    virtual void _seitenRuheStarten() = 0;
 
     // ---- commands of the families that others call ---------------------------------
     // Each is carried out by the family named above it.
@@ -143,6 +166,13 @@ public:
     virtual QFuture<void> _hilfslinienDialog() = 0;
     virtual QFuture<void> _praesentation() = 0;
     virtual QFuture<void> _seitenuebergaenge() = 0;
+    virtual void _duenneLinienSetzen(bool an) = 0;
+    virtual void _geteiltSetzen(bool an) = 0;
+    virtual void _lesemodusSetzen(bool an) = 0;
+    virtual void _rasterUmschalten() = 0;
+    virtual void _layoutSetzen(SeitenLayout layout) = 0;
+    virtual void _kommentareUmschalten() = 0;
+    virtual void _transparenzgitterUmschalten() = 0;
 
     // comments and the text-selection menu
     virtual QWidget* _kontextMenue(const KontextMenueAnfrage& anfrage) = 0;
@@ -186,26 +216,33 @@ public:
     virtual void _getipptenWertSetzen(const FormFeldZeiger& feld, const QString& wert) = 0;
     virtual QFuture<void> _rechenfolge() = 0;
 
-    // the side panel and the reading view
+    // the side panel
     virtual QFuture<Inhalt> _leistenInhalt() = 0;
     virtual void _leistenTabsSetzen() = 0;
     virtual void _zuAnmerkung(int seite, const AnmerkungPtr& anmerkung) = 0;
-    virtual void _duenneLinienSetzen(bool an) = 0;
-    virtual void _geteiltSetzen(bool an) = 0;
-    virtual void _lesemodusSetzen(bool an) = 0;
-    virtual void _leseansichtAktualisieren() = 0;
-    virtual QWidget* _leseansichtBauen() = 0;
-    virtual QString _quellName() const = 0;
     virtual void _seitenleisteUmschalten() = 0;
     virtual bool seitenleisteGezeigt() const = 0;
-    virtual QFuture<std::optional<double>> _zahlErfragen(const QString& erklaerung, const QString& titel,
-                                                         const QString& praefix = {}, const QString& suffix = {},
-                                                         const QString& vorgabe = {}) = 0;
-    virtual QFuture<std::optional<QString>> _textErfragen(const QString& titel, const QString& vorgabe = {}) = 0;
-    // Side panel and viewer stand side by side; the user's choice to show
-    // the side panel, none while the width decides.
-    virtual bool breit() const = 0;
-    virtual std::optional<bool>& seitenleisteOffen() = 0;
+    // Builds the panel and its drag handle in the viewer area.
+    virtual void _leisteBauen(QWidget* flaeche) = 0;
+    // Fills the panel with the pages, the outline and the comments.
+    virtual void _seitenleisteSetzen() = 0;
+    // Lays out the panel in a viewer area `w` × `h`; the left edge of the
+    // page area beside it.
+    virtual int _leisteAnordnen(double w, int h) = 0;
+    // The width of the page area in a reading view `w` wide.
+    virtual int _bereichBreite(double w) const = 0;
+    // After a jump from the panel: the panel lying over the pages in a
+    // narrow view closes.
+    virtual void _leisteNachSprung() = 0;
+
+    // the reading view
+    virtual void _leseansichtAktualisieren() = 0;
+    virtual QWidget* _leseansichtBauen(QWidget* eltern) = 0;
+    virtual QString _quellName() const = 0;
+    // The second viewer of the split view, none without it.
+    virtual PdfAnsicht* zweiteAnsicht() const = 0;
+    // The places of the tool bar and the search bar above the viewer.
+    virtual QWidget* werkzeugPlatz() const = 0;
 
     // bookmarks
     virtual zukunft::Ablauf<void> _lesezeichenAktion(QString aktion, InhaltsEintrag eintrag) = 0;

@@ -37,8 +37,7 @@ void EditorNavigation::_zuSeite(int index) {
     _ansichtMerken();
     if (_k.viewer().istBereit())
         _k.viewer().zuSeite(index + 1);
-    if (!_k.breit() && _k.seitenleisteOffen().value_or(false))
-        _k._zustand([this] { _k.seitenleisteOffen() = false; });
+    _k._leisteNachSprung();
 }
 
 void EditorNavigation::_zoom(int schritt) {

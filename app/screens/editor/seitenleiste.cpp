@@ -1,0 +1,261 @@
+#include "screens/editor/seitenleiste.h"
+#include "screens/editor/dienste.h"
+
+#include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "kern/einstellungen.h"
+#include "plattform/ansicht_steuerung.h"
+#include "theme.h"
+#include "widgets/kommentar_liste.h"
+#include "widgets/seitenleiste.h"
+#include "widgets/seitenleiste_inhalt.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace velmor {
+
+namespace pdf_editor_intern {
+
+// The strip between side panel and viewer that sets the panel's width.
+class Leistengriff : public QWidget {
+public:
+    static constexpr int breite = 14;
+
+    Leistengriff(std::function<void()> start, std::function<void(double)> ziehen, QWidget* parent)
+        : QWidget(parent), _start(std::move(start)), _ziehen(std::move(ziehen)) {
+        setObjectName(QStringLiteral("leistengriff"));
+        setCursor(Qt::SplitHCursor);
+        setFixedWidth(breite);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Theme& t = theme::aktuell();
+        p.fillRect(rect(), t.flaecheHoeher);
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.umriss);
+        p.drawRoundedRect(QRectF((width() - 4) / 2.0, (height() - 40) / 2.0, 4, 40), 2, 2);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton)
+            return e->ignore();
+        _startX = e->globalPosition().x();
+        _start();
+        e->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        _ziehen(e->globalPosition().x() - _startX);
+        e->accept();
+    }
+
+private:
+    std::function<void()> _start;
+    std::function<void(double)> _ziehen;
+    double _startX = 0;
+};
+
+}  // namespace pdf_editor_intern
+
+using pdf_editor_intern::Leistengriff;
+
+// ---- sizes ---------------------------------------------------------------------------------
+
+std::optional<double> EditorSeitenleiste::leistenVorschauBreite(int stufe) {
+    switch (std::clamp(stufe, 0, 4)) {
+    case 0:
+        return 70.0;
+    case 1:
+        return 100.0;
+    default:
+        return std::nullopt;
+    }
+}
+
+double EditorSeitenleiste::leistenBreite(double w, std::optional<double> gespeichert) {
+    const double groesste = std::max(leisteAnteilMax * w, leisteMin);
+    const double breite = gespeichert ? *gespeichert : (w >= breitGrenze ? leisteStandard : leisteAnteilSchmal * w);
+    return std::clamp(breite, leisteMin, groesste);
+}
+
+// ---- building and layout ---------------------------------------------------------------------
+
+void EditorSeitenleiste::_leisteBauen(QWidget* flaeche) {
+    _leiste = new QWidget(flaeche);
+    _leiste->setObjectName(QStringLiteral("seitenleiste_platz"));
+    _leiste->setAutoFillBackground(true);
+    auto* leistenSpalte = new QVBoxLayout(_leiste);
+    leistenSpalte->setContentsMargins(0, 0, 0, 0);
+    leistenSpalte->setSpacing(0);
+    // The side panel itself comes when it is first filled
+    // (_seitenleisteSetzen), after the first page was asked for.
+
+    _griff = new Leistengriff(
+        [this, flaeche] { _griffStartBreite = leistenBreite(flaeche->width(), _seitenleisteBreite); },
+        [this, flaeche](double weg) {
+            const double groesste = std::max(leisteAnteilMax * flaeche->width(), leisteMin);
+            _k._zustand([&] { _seitenleisteBreite = std::clamp(_griffStartBreite + weg, leisteMin, groesste); });
+        },
+        flaeche);
+}
+
+bool EditorSeitenleiste::seitenleisteGezeigt() const { return _seitenleisteGezeigtBei(_breit); }
+
+bool EditorSeitenleiste::_seitenleisteGezeigtBei(bool breit) const {
+    return !_k.anzeige().lesemodus && _seitenleisteOffen.value_or(breit);
+}
+
+int EditorSeitenleiste::_bereichBreite(double w) const {
+    // Beside the side panel when the area is wide; under it otherwise.
+    const bool breit = w >= breitGrenze;
+    if (!breit || !_seitenleisteGezeigtBei(breit))
+        return static_cast<int>(w);
+    const int leiste = static_cast<int>(std::lround(leistenBreite(w, _seitenleisteBreite)));
+    return std::max(0, static_cast<int>(w) - leiste - Leistengriff::breite);
+}
+
+int EditorSeitenleiste::_leisteAnordnen(double w, int h) {
+    const bool breit = w >= breitGrenze;
+    if (breit != _breit) {
+        _breit = breit;
+        // Rebuilt once after this frame, never from inside the layout.
+        QPointer<QWidget> selbst(_k.dialogEltern());
+        QTimer::singleShot(0, _k.dialogEltern(), [this, selbst] {
+            if (selbst)
+                _k._zustand();
+        });
+    }
+    const bool zeigen = seitenleisteGezeigt();
+    const int leiste = static_cast<int>(std::lround(leistenBreite(w, _seitenleisteBreite)));
+    _leiste->setVisible(zeigen);
+    _griff->setVisible(zeigen);
+    if (!zeigen)
+        return 0;
+    QPalette p = _leiste->palette();
+    p.setColor(QPalette::Window, theme::aktuell().flaeche);
+    _leiste->setPalette(p);
+    _leiste->setGeometry(0, 0, leiste, h);
+    _griff->setGeometry(leiste, 0, Leistengriff::breite, h);
+    if (breit) {
+        _leiste->setGraphicsEffect(nullptr);
+        return leiste + Leistengriff::breite;
+    }
+    // Over the page view, raised; the pages do not shrink.
+    if (!_leiste->graphicsEffect()) {
+        auto* schatten = new QGraphicsDropShadowEffect(_leiste);
+        schatten->setBlurRadius(16);
+        schatten->setOffset(2, 0);
+        schatten->setColor(QColor(0, 0, 0, 90));
+        _leiste->setGraphicsEffect(schatten);
+    }
+    _leiste->raise();
+    _griff->raise();
+    return 0;
+}
+
+void EditorSeitenleiste::_seitenleisteUmschalten() {
+    _k._zustand([this] { _seitenleisteOffen = !_seitenleisteOffen.value_or(_breit); });
+}
+
+void EditorSeitenleiste::_leisteNachSprung() {
+    if (!_breit && _seitenleisteOffen.value_or(false))
+        _k._zustand([this] { _seitenleisteOffen = false; });
+}
+
+// ---- filling -----------------------------------------------------------------------------------
+
+void EditorSeitenleiste::_seitenleisteSetzen() {
+    PdfBearbeitung& b = _k._b();
+    SeitenleistenDaten d;
+    d.vorschauBreite = leistenVorschauBreite(static_cast<int>(Einstellungen::instanz().vorschauStufe));
+    d.drehen = [this](int index, bool imUhrzeigersinn) { _k._seiteDrehen(index, imUhrzeigersinn); };
+    d.seitenMenue = [this](int index, const QPoint& fenster) { _k._seitenMenue(index, fenster); };
+    d.ebenen = b.ebenen();
+    d.ebeneUmschalten = [this](const std::optional<QString>& name, bool sichtbar) { _k._ebeneUmschalten(name, sichtbar); };
+    d.seiten = b.eintraege();
+    d.aktuelleSeite = _k.aktuelleSeite().value_or(0);
+    d.zuSeite = [this](int index) { _k._zuSeite(index); };
+    d.schliessen = [this] { _k._zustand([this] { _seitenleisteOffen = false; }); };
+    if (!_seitenleiste) {
+        _seitenleiste = new Seitenleiste(_leiste);
+        _seitenleiste->tabEinsetzen(Seitenleiste::Tab::inhalt, new SeitenleisteInhalt);
+        _seitenleiste->tabEinsetzen(Seitenleiste::Tab::kommentare, new KommentarListe);
+        _leiste->layout()->addWidget(_seitenleiste);
+    }
+    _seitenleiste->setzen(std::move(d));
+    _leistenTabsSetzen();
+}
+
+// ---- the outline and comments tabs -----------------------------------------------------------
+
+QFuture<Inhalt> EditorSeitenleiste::_leistenInhalt() {
+    PdfBearbeitung& b = _k._b();
+    const QList<SeitenEintragPtr>& seiten = b.eintraege();
+    const auto& zeichen = b.lesezeichenListe();
+    // A failed request is not kept: the next build asks again.
+    const bool gescheitert = _leistenInhaltStand && _leistenInhaltStand->zukunft.isFinished() &&
+                             (_leistenInhaltStand->zukunft.isCanceled() || _leistenInhaltStand->zukunft.resultCount() == 0);
+    if (gescheitert || !_leistenInhaltStand || _leistenInhaltStand->seiten != seiten ||
+        _leistenInhaltStand->zeichen != zeichen)
+        _leistenInhaltStand =
+            LeistenInhalt{seiten, zeichen, pdfEditorDienste().inhalt ? pdfEditorDienste().inhalt(b) : b.inhalt()};
+    return _leistenInhaltStand->zukunft;
+}
+
+void EditorSeitenleiste::_leistenTabsSetzen() {
+    if (auto* inhalt = qobject_cast<SeitenleisteInhalt*>(_seitenleiste->tabInhalt(Seitenleiste::Tab::inhalt))) {
+        InhaltsTabDaten d;
+        d.inhalt = _leistenInhalt();
+        d.seiten = _k._b().eintraege();
+        d.aktuelleSeite = _k.aktuelleSeite().value_or(0);
+        d.zuInhalt = [this](const InhaltsEintrag& e) { _zuInhalt(e); };
+        d.lesezeichenAktion = [this](const QString& aktion, const InhaltsEintrag& e) { _k._lesezeichenAktion(aktion, e); };
+        d.lesezeichenNeu = [this] { _k._lesezeichenNeu(); };
+        d.ueberschriftenUebernehmen = [this] { _k._ueberschriftenUebernehmen(); };
+        d.lesezeichenMehr = [this](const QString& id) { _k._lesezeichenMehr(id); };
+        inhalt->setzen(std::move(d));
+    }
+    if (auto* liste = qobject_cast<KommentarListe*>(_seitenleiste->tabInhalt(Seitenleiste::Tab::kommentare))) {
+        KommentarListenDaten d;
+        d.seiten = _k._b().eintraege();
+        d.kommentareExportieren = [this](const QString& art) { _k._kommentareExportieren(art); };
+        d.zuAnmerkung = [this](int seite, const AnmerkungPtr& a) { _zuAnmerkung(seite, a); };
+        d.zuSeite = [this](int seite) { _k._zuSeite(seite); };
+        d.kommentarAktion = [this](int seite, const KommentarObjekt& k, const QString& aktion) {
+            _k._kommentarAktion(seite, k, aktion);
+        };
+        liste->setzen(std::move(d));
+    }
+}
+
+void EditorSeitenleiste::_zuInhalt(const InhaltsEintrag& e) {
+    AnsichtSteuerung& viewer = _k.viewer();
+    if (!viewer.istBereit() || e.seite < 0 || e.seite >= _k._b().seitenzahl())
+        return;
+    _k._ansichtMerken();
+    if (e.oben) {
+        const double breite = _k._b().eintraege()[e.seite]->seite->breite();
+        viewer.zuRechteck(e.seite + 1, PdfRechteck{0, *e.oben - 12, breite, *e.oben + 12});
+    } else {
+        viewer.zuSeite(e.seite + 1, SeitenAnker::Oben);
+    }
+    _leisteNachSprung();
+}
+
+void EditorSeitenleiste::_zuAnmerkung(int seite, const AnmerkungPtr& anmerkung) {
+    if (seite < 0 || seite >= _k._b().seitenzahl())
+        return;
+    _k._zuSeite(seite);
+    _k.steuerung().modusSetzen(Modus::auswahl);
+    _k.steuerung().auswaehlen(Auswahl{anmerkung, seite});
+}
+
+}  // namespace velmor
