@@ -7,6 +7,8 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "screens/arbeitsbereich.h"
 
+#include <QToolButton>
+
 namespace velmor {
 
 class PdfEditor::Kontext final : public EditorKontext {
@@ -39,9 +41,14 @@ public:
     void _zustand(const std::function<void()>& aenderung) override { return e._zustand(aenderung); }
     QFuture<void> _ansichtAktualisieren() override { return e._ansichtAktualisieren(); }
     bool _ansichtAktuell() const override { return e._ansichtAktuell(); }
+    void _wennAnsichtAktuell(std::function<void(bool)> weiter) override { return e._wennAnsichtAktuell(weiter); }
+    QWidget* menueKnopf() const override { return e._menueKnopf; }
+    int offeneDokumente() const override { return static_cast<int>(Arbeitsbereich::instanz().dokumente().size()); }
     QFuture<void> _hilfslinienDialog() override { return e._hilfslinienDialog(); }
     QFuture<void> _praesentation() override { return e._praesentation(); }
     QFuture<void> _seitenuebergaenge() override { return e._seitenuebergaenge(); }
+    void _kommentareUmschalten() override { return e._kommentareUmschalten(); }
+    void _transparenzgitterUmschalten() override { return e._transparenzgitterUmschalten(); }
     QWidget* _kontextMenue(const KontextMenueAnfrage& anfrage) override { return e._kontextMenue(anfrage); }
     zukunft::Ablauf<void> _abflachen() override { return e._abflachen(); }
     zukunft::Ablauf<void> _fremdeAntippen(int seite, FremdeAnmerkungPtr fremde) override { return e._fremdeAntippen(seite, fremde); }
@@ -51,11 +58,11 @@ public:
     zukunft::Ablauf<void> _kommentareLoeschen() override { return e._kommentareLoeschen(); }
     zukunft::Ablauf<void> _linkAnmerkung(AnmerkungPtr anmerkung) override { return e._linkAnmerkung(anmerkung); }
     zukunft::Ablauf<void> _linkAntippen(PdfLink link) override { return e._linkAntippen(link); }
-    void _auswahlLoeschen() override { return e._auswahlLoeschen(); }
-    QFuture<void> _auswahlText() override { return e._auswahlText(); }
-    void _seitenEbenen(SeitenEbenenKontext& kontext) override { return e._seitenEbenen(kontext); }
-    QList<AnmerkungPtr> _sichtbareAnmerkungen(int index) const override { return e._sichtbareAnmerkungen(index); }
-    void _stil(const AnmerkungsSteuerung::StilAenderung& s) override { return e._stil(s); }
+    void _auswahlLoeschen() override { return e._familien->seitenEbenen._auswahlLoeschen(); }
+    QFuture<void> _auswahlText() override { return e._familien->seitenEbenen._auswahlText(); }
+    void _seitenEbenen(SeitenEbenenKontext& kontext) override { return e._familien->seitenEbenen._seitenEbenen(kontext); }
+    QList<AnmerkungPtr> _sichtbareAnmerkungen(int index) const override { return e._familien->seitenEbenen._sichtbareAnmerkungen(index); }
+    void _stil(const AnmerkungsSteuerung::StilAenderung& s) override { return e._familien->seitenEbenen._stil(s); }
     zukunft::Ablauf<void> _anhangKommentar() override { return e._anhangKommentar(); }
     zukunft::Ablauf<void> _auswahlEbene() override { return e._auswahlEbene(); }
     zukunft::Ablauf<void> _auswahlWiederholen() override { return e._auswahlWiederholen(); }
@@ -86,14 +93,16 @@ public:
     bool seitenleisteGezeigt() const override { return e.seitenleisteGezeigt(); }
     QFuture<std::optional<double>> _zahlErfragen(const QString& erklaerung, const QString& titel, const QString& praefix, const QString& suffix, const QString& vorgabe) override { return e._zahlErfragen(erklaerung, titel, praefix, suffix, vorgabe); }
     QFuture<std::optional<QString>> _textErfragen(const QString& titel, const QString& vorgabe) override { return e._textErfragen(titel, vorgabe); }
+    QWidget* werkzeugPlatz() const override { return e._werkzeugPlatz; }
     zukunft::Ablauf<void> _lesezeichenAktion(QString aktion, InhaltsEintrag eintrag) override { return e._lesezeichenAktion(aktion, eintrag); }
     zukunft::Ablauf<void> _lesezeichenMehr(QString aktion) override { return e._lesezeichenMehr(aktion); }
     zukunft::Ablauf<void> _lesezeichenNeu(std::optional<int> aufSeite, std::optional<QString> vorgabe) override { return e._lesezeichenNeu(aufSeite, vorgabe); }
     zukunft::Ablauf<void> _ueberschriftenUebernehmen() override { return e._ueberschriftenUebernehmen(); }
-    QFuture<void> _befehlSuchen() override { return e._befehlSuchen(); }
-    void _hauptmenue(bool seitenModus) override { return e._hauptmenue(seitenModus); }
-    void _hauptmenueOeffnen() override { return e._hauptmenueOeffnen(); }
-    void _werkzeugleisteAktualisieren() override { return e._werkzeugleisteAktualisieren(); }
+    QFuture<void> _befehlSuchen() override { return e._familien->menue._befehlSuchen(); }
+    void _hauptmenue(bool seitenModus) override { return e._familien->menue._hauptmenue(seitenModus); }
+    void _hauptmenueOeffnen() override { return e._familien->menue._hauptmenueOeffnen(); }
+    void _werkzeugleisteAktualisieren() override { return e._familien->werkzeuge._werkzeugleisteAktualisieren(); }
+    bool werkzeugleisteGebaut() const override { return e._familien->werkzeuge.werkzeugleisteGebaut(); }
     void _ansichtDrehen(int vierteltakte) override { return e._ansichtDrehen(vierteltakte); }
     void _ansichtMerken() override { return e._ansichtMerken(); }
     void _ansichtVerlaufGehen(int richtung) override { return e._ansichtVerlaufGehen(richtung); }
@@ -103,6 +112,8 @@ public:
     void _zuSeite(int index) override { return e._zuSeite(index); }
     QFuture<void> _zurLeseansicht() override { return e._zurLeseansicht(); }
     ViewerZweiFingerZoom& zweiFingerZoom() override { return e.zweiFingerZoom(); }
+    int verlaufIndex() const override { return e.verlaufIndex(); }
+    int verlaufLaenge() const override { return static_cast<int>(e.verlauf().size()); }
     zukunft::Ablauf<void> _objekteBearbeiten() override { return e._objekteBearbeiten(); }
     QFuture<void> _musterSchwaerzen() override { return e._musterSchwaerzen(); }
     QFuture<bool> _schwaerzenAnwenden(bool fragen) override { return e._schwaerzenAnwenden(fragen); }
@@ -131,10 +142,13 @@ public:
     void _suchleisteAktualisieren() override { return e._suchleisteAktualisieren(); }
     void _suchleisteOeffnen() override { return e._suchleisteOeffnen(); }
     void _suchleisteSchliessen() override { return e._suchleisteSchliessen(); }
-    QString _mitTextHinweis(const QString& meldung) const override { return e._mitTextHinweis(meldung); }
-    QFuture<void> _textAntippen(int index, PdfPunkt punkt) override { return e._textAntippen(index, punkt); }
-    TextAufSeite* _textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern) override { return e._textAufSeiteBauen(seite, eltern); }
-    QFuture<void> _textErsetzen() override { return e._textErsetzen(); }
+    QWidget* suchPlatz() const override { return e._suchPlatz; }
+    QString _mitTextHinweis(const QString& meldung) const override { return e._familien->seitentext._mitTextHinweis(meldung); }
+    QFuture<void> _textAntippen(int index, PdfPunkt punkt) override { return e._familien->seitentext._textAntippen(index, punkt); }
+    TextAufSeite* _textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern) override { return e._familien->seitentext._textAufSeiteBauen(seite, eltern); }
+    QFuture<void> _textErsetzen() override { return e._familien->seitentext._textErsetzen(); }
+    std::optional<int> _textBearbeitungAuf(int index) const override { return e._familien->seitentext._textBearbeitungAuf(index); }
+    void _textHinweisLeeren() override { return e._familien->seitentext._textHinweisLeeren(); }
 
 private:
     PdfEditor& e;

@@ -198,7 +198,7 @@ QFuture<void> PdfEditor::_speichern() {
         auto bearbeitung = e._bearbeitung;
         return e._ausfuehren([selbst, schreiben, pfad, bearbeitung]() -> QFuture<void> {
                     const auto vorher = selbst->_speicherVermerk();
-                    selbst->_textHinweis.clear();
+                    selbst->kontext()._textHinweisLeeren();
                     auto ergebnis = std::make_shared<SpeicherErgebnis>();
                     return schreiben(bearbeitung)
                         .then(QCoreApplication::instance(),
@@ -234,7 +234,7 @@ QFuture<void> PdfEditor::_speichernUnter() {
         auto bearbeitung = e._bearbeitung;
         return e._ausfuehren([selbst, schreiben, name, bearbeitung]() -> QFuture<void> {
                     const auto vorher = selbst->_speicherVermerk();
-                    selbst->_textHinweis.clear();
+                    selbst->kontext()._textHinweisLeeren();
                     auto uebersprungen = std::make_shared<QStringList>();
                     // The document is written before the dialog asks where.
                     return schreiben(bearbeitung)

@@ -11,6 +11,7 @@
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "screens/arbeitsbereich.h"
+#include "screens/editor/seitenebenen.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
 #include "plattform/ansicht_steuerung.h"
@@ -1021,7 +1022,7 @@ TEST_F(PdfEditorTest, AuswahlLeisteAendertSchreibweiseUndMessung) {
     editor->steuerung().auswaehlen(Auswahl{kasten, 0});
 
     QWidget platz;
-    std::unique_ptr<AuswahlLeiste> leiste(editor->_auswahlLeisteBauen(&platz));
+    std::unique_ptr<AuswahlLeiste> leiste(editor->seitenEbenen()._auswahlLeisteBauen(&platz));
     auto* knopf = test::element<QToolButton>(leiste.get(), "leiste_schreibweise");
     ASSERT_NE(knopf, nullptr);
     for (QAction* a : knopf->menu()->actions())
@@ -1031,7 +1032,7 @@ TEST_F(PdfEditorTest, AuswahlLeisteAendertSchreibweiseUndMessung) {
     EXPECT_EQ(editor->steuerung().auswahl->anmerkung->text, "STRASSE");
 
     editor->steuerung().auswaehlen(Auswahl{linie, 0});
-    leiste.reset(editor->_auswahlLeisteBauen(&platz));
+    leiste.reset(editor->seitenEbenen()._auswahlLeisteBauen(&platz));
     auto* messung = test::element<QToolButton>(leiste.get(), "leiste_messung");
     ASSERT_NE(messung, nullptr);
     ASSERT_EQ(messung->menu()->actions().size(), 1);

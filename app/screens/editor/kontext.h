@@ -126,6 +126,13 @@ public:
     // The render snapshot: rewrites the shown PDF when it is stale.
     virtual QFuture<void> _ansichtAktualisieren() = 0;
     virtual bool _ansichtAktuell() const = 0;
+    // Runs `weiter` once the viewer shows the current edit model (a stale
+    // rendering is renewed first); with false when that fails.
+    virtual void _wennAnsichtAktuell(std::function<void(bool)> weiter) = 0;
+    // The main menu's button in the app bar.
+    virtual QWidget* menueKnopf() const = 0;
+    // The number of documents open in the workspace.
+    virtual int offeneDokumente() const = 0;
 
     // ---- commands of the families that others call ---------------------------------
     // Each is carried out by the family named above it.
@@ -134,6 +141,8 @@ public:
     virtual QFuture<void> _hilfslinienDialog() = 0;
     virtual QFuture<void> _praesentation() = 0;
     virtual QFuture<void> _seitenuebergaenge() = 0;
+    virtual void _kommentareUmschalten() = 0;
+    virtual void _transparenzgitterUmschalten() = 0;
 
     // comments and the text-selection menu
     virtual QWidget* _kontextMenue(const KontextMenueAnfrage& anfrage) = 0;
@@ -193,6 +202,8 @@ public:
                                                          const QString& praefix = {}, const QString& suffix = {},
                                                          const QString& vorgabe = {}) = 0;
     virtual QFuture<std::optional<QString>> _textErfragen(const QString& titel, const QString& vorgabe = {}) = 0;
+    // The place of the tool bar above the viewer.
+    virtual QWidget* werkzeugPlatz() const = 0;
 
     // bookmarks
     virtual zukunft::Ablauf<void> _lesezeichenAktion(QString aktion, InhaltsEintrag eintrag) = 0;
@@ -206,6 +217,8 @@ public:
     virtual void _hauptmenue(bool seitenModus) = 0;
     virtual void _hauptmenueOeffnen() = 0;
     virtual void _werkzeugleisteAktualisieren() = 0;
+    // The tool bar has been built.
+    virtual bool werkzeugleisteGebaut() const = 0;
 
     // navigation
     virtual void _ansichtDrehen(int vierteltakte) = 0;
@@ -217,6 +230,9 @@ public:
     virtual void _zuSeite(int index) = 0;
     virtual QFuture<void> _zurLeseansicht() = 0;
     virtual ViewerZweiFingerZoom& zweiFingerZoom() = 0;
+    // Where the view history stands and how long it is.
+    virtual int verlaufIndex() const = 0;
+    virtual int verlaufLaenge() const = 0;
 
     // page objects
     virtual zukunft::Ablauf<void> _objekteBearbeiten() = 0;
@@ -257,12 +273,19 @@ public:
     virtual void _suchleisteAktualisieren() = 0;
     virtual void _suchleisteOeffnen() = 0;
     virtual void _suchleisteSchliessen() = 0;
+    // The place of the search bar.
+    virtual QWidget* suchPlatz() const = 0;
 
     // page text
     virtual QString _mitTextHinweis(const QString& meldung) const = 0;
     virtual QFuture<void> _textAntippen(int index, PdfPunkt punkt) = 0;
     virtual TextAufSeite* _textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern) = 0;
     virtual QFuture<void> _textErsetzen() = 0;
+    // The counter of the in-place text editing open on the page, none when
+    // none is open there.
+    virtual std::optional<int> _textBearbeitungAuf(int index) const = 0;
+    // Forgets the note of text changes a write did not find.
+    virtual void _textHinweisLeeren() = 0;
 };
 
 // What every command family holds: its context.
