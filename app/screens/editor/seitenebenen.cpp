@@ -100,8 +100,9 @@ void EditorSeitenEbenen::_seitenEbenen(SeitenEbenenKontext& k) {
 
     if (_k.anzeige().rasterAn) {
         QPointer<QWidget> selbst(_k.dialogEltern());
-        auto aenderung = [this, selbst, index](const QList<Hilfslinie>& neu) {
-            if (selbst && !_k.endet())
+        auto aenderung = [this, selbst, familie = std::weak_ptr<const int>(_familieLebt), index](
+                             const QList<Hilfslinie>& neu) {
+            if (selbst && !familie.expired() && !_k.endet())
                 _hilfslinienSetzen(index, neu);
         };
         const QString schluessel = QStringLiteral("griffe_") + nr;
@@ -117,8 +118,12 @@ void EditorSeitenEbenen::_seitenEbenen(SeitenEbenenKontext& k) {
 
 void EditorSeitenEbenen::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
     QPointer<QWidget> selbst(_k.dialogEltern());
-    // A callback runs only while the editor lives and is not ending.
-    auto lebt = [this, selbst] { return selbst && !_k.endet(); };
+    // A callback runs only while the editor lives and is not ending. The
+    // layers go with the editor's widgets, after its families: what they
+    // call in that time must not reach this family.
+    auto lebt = [this, selbst, familie = std::weak_ptr<const int>(_familieLebt)] {
+        return selbst && !familie.expired() && !_k.endet();
+    };
     AnmerkungsEbenenEingaben e;
     e.fremde = [this, lebt, index]() -> QList<FremdeAnmerkungPtr> {
         if (!lebt() || _k.anzeige().kommentareAus || index >= _k._b().seitenzahl())

@@ -2,9 +2,10 @@
 // The layers the editor lays over every page of the reading view (grid,
 // guides, the annotation overlay, the in-place text editor, ruler handles),
 // what the annotation overlay hands back to the editor, and the actions of
-// the selection bar. It owns no state: the overlay's sources read the model
-// each time they are called, every change it makes comes back as one change
-// step of the editor, and the guides are part of the display switches.
+// the selection bar. It owns no document state: the overlay's sources read
+// the model each time they are called, every change it makes comes back as
+// one change step of the editor, and the guides are part of the display
+// switches.
 
 #include "screens/editor/kontext.h"
 
@@ -13,6 +14,7 @@
 #include <QFuture>
 #include <QList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velmor {
@@ -64,6 +66,9 @@ public:
 private:
     // The annotation overlay of one page, with its inputs bound to the page.
     void _anmerkungsEbene(SeitenEbenenKontext& kontext, int index);
+
+    // Expires with the family: the page layers' callbacks check it first.
+    std::shared_ptr<const int> _familieLebt = std::make_shared<const int>(0);
 };
 
 }  // namespace velmor
