@@ -27,6 +27,9 @@ namespace {
 // How long the view rests on a page before the editor follows it in full.
 constexpr int seitenRuheMs = 120;
 
+// Rounds of renewing the rendering before a command gives up waiting.
+constexpr int k_renderRunden = 4;
+
 // Lists are replaced, never changed in place, so a list that still shares
 // its data with the one captured is the same list.
 template <typename T>
@@ -91,14 +94,8 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
     connect(_bearbeitung.get(), &PdfBearbeitung::geaendert, this, &PdfEditor::_aktualisierenSpaeter);
     // Stored text changes whose old text a write did not find are not in
     // what was written: the user must know.
-    connect(_bearbeitung.get(), &PdfBearbeitung::textNichtGefunden, this, [this](const QList<int>& seiten) {
-        QStringList nummern;
-        for (int s : seiten)
-            nummern << QString::number(s + 1);
-        _textHinweis = sprache::tr("Text nicht gefunden, Änderung nicht übernommen (Seite {0})",
-                                   {nummern.join(QStringLiteral(", "))});
-        _meldung(_textHinweis);
-    });
+    connect(_bearbeitung.get(), &PdfBearbeitung::textNichtGefunden, this,
+            [this](const QList<int>& seiten) { _familien->seitentext._textNichtGefunden(seiten); });
 
     auto* viewerEigen = new PdfAnsichtSteuerung(this);
     _familien->leseansicht._steuerungenSetzen(viewerEigen, new PdfAnsichtSteuerung(this));
@@ -398,6 +395,35 @@ void PdfEditor::_renderGezeigt(const QString& quelle) {
     _bereitQuelle = quelle;
     for (const std::function<void()>& f : std::exchange(_nachBereit, {}))
         f();
+}
+
+void PdfEditor::_wennAnsichtAktuell(std::function<void(bool)> weiter, int runde) {
+    QPointer<PdfEditor> selbst(this);
+    auto nochmal = [selbst, weiter, runde] {
+        if (selbst)
+            selbst->_wennAnsichtAktuell(weiter, runde + 1);
+        else
+            weiter(false);
+    };
+    if (runde > k_renderRunden) {
+        weiter(false);
+        return;
+    }
+    if (!_laufenderRender.isFinished()) {
+        zukunft::wennFertig(nullptr, _laufenderRender, [nochmal](QFuture<void>) { nochmal(); });
+        return;
+    }
+    if (!_ansichtAktuell()) {
+        zukunft::wennFertig(nullptr, _ansichtAktualisieren(), [nochmal](QFuture<void>) { nochmal(); });
+        return;
+    }
+    const std::shared_ptr<AnsichtDokument> dokument = _viewer->istBereit() ? _viewer->dokument() : nullptr;
+    if (dokument && _bereitQuelle == kontext()._quellName() && !dokument->istGeschlossen()) {
+        weiter(true);
+        return;
+    }
+    // The latest rendering is written; the viewer is still loading it.
+    _nachBereit.append(nochmal);
 }
 
 // ---- getters ----------------------------------------------------------------------

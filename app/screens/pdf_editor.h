@@ -140,46 +140,11 @@ public:
     QFuture<bool> _ausfuehren(std::function<QFuture<void>()> auftrag);
     // Shows the text in the message bar (nothing once the editor is gone).
     void _meldung(const QString& text);
-    // The selection bar over the selected annotation, built anew by the page
-    // overlay of the selection's page each time it builds.
-    AuswahlLeiste* _auswahlLeisteBauen(QWidget* eltern);
 
     // ---- page layers and annotation callbacks (pdf_editor_ebenen.cpp) ------------
 
-    // The layers over one page of the reading view, bottom first: the grid,
-    // the page's guides, the annotation overlay, and the ruler handles.
-    void _seitenEbenen(SeitenEbenenKontext& kontext);
-    // The page's own annotations on shown layers; none while comments are
-    // hidden or for an index outside the document.
-    QList<AnmerkungPtr> _sichtbareAnmerkungen(int index) const;
-    // Adds an annotation made on the page (one change step); an empty
-    // author becomes the settings' author.
-    void _anmerkungHinzufuegen(int index, const AnmerkungPtr& anmerkung);
-    // The real length of a drawn calibration distance in metres.
-    QFuture<std::optional<double>> _streckeErfragen();
-    // A style change from the tool bar or the selection bar: kept for new
-    // annotations, and applied to the selected annotation where its kind
-    // has that property.
-    void _stil(const AnmerkungsSteuerung::StilAenderung& s);
-    // Replaces the selected annotation by `aendern`'s result (none keeps it)
-    // in one change step and selects the result.
-    void _auswahlAendern(const std::function<AnmerkungPtr(const Anmerkung&)>& aendern);
-    // Asks the new text of the selected annotation.
-    QFuture<void> _auswahlText();
-    // Deletes the selected annotations in one change step.
-    void _auswahlLoeschen();
-    // Aligns the selected annotations on the primary one (one change step).
-    void _ausrichten(Ausrichtung modus);
-    // Converts the selected annotation into or out of a measurement.
-    void _messungUmwandeln(const QString& ziel);
-    // Adds text typed on the page to its content and waits until it shows.
-    QFuture<void> _neuerText(int index, const PdfPunkt& punkt, const NeuerSeitenText& text);
-    // Tab past the last (or before the first) text field of a page: opens
-    // the first (last) writable text field of the nearest page beyond.
-    QFuture<void> _feldTabEnde(int index, bool rueckwaerts);
     // The guides of a page; a page without guides has no entry.
     const QMap<int, QList<Hilfslinie>>& hilfslinien() const { return _anzeige.hilfslinien; }
-    void _hilfslinienSetzen(int index, const QList<Hilfslinie>& linien);
     // A state change: runs the change (if any), rebuilds the editor from its
     // state and tells the workspace when the tab's look changed.
     void _zustand(const std::function<void()>& aenderung = {});
@@ -190,6 +155,9 @@ public:
     QFuture<void> _ansichtAktualisieren();
     // The shown PDF still matches the edit model.
     bool _ansichtAktuell() const;
+    // Runs `weiter` once the viewer shows the current edit model (a stale
+    // rendering is renewed first); with false when that fails.
+    void _wennAnsichtAktuell(std::function<void(bool)> weiter, int runde = 0);
     // The number of removed foreign annotations of every page, joined by ",".
     QString _entferntStand() const;
     // The main viewer shows the rendering `quelle`: those waiting for it go
@@ -238,59 +206,7 @@ public:
 
     // ---- main menu and command search (pdf_editor_menue.cpp) -------------------
 
-    // Rebuilds the command list of the main menu from the editor's state.
-    void _hauptmenue(bool seitenModus);
-    // Opens the main menu under its button.
-    void _hauptmenueOeffnen();
-    // The command search over the last built command list; nothing while busy.
-    QFuture<void> _befehlSuchen();
-    const QList<Befehl>& befehle() const { return _befehle; }
     bool transparenzgitter() const { return _anzeige.transparenzgitter; }
-    // The document's attached files: listed, saved, removed and added
-    // (changes count at the next save).
-    QFuture<void> _anhaenge();
-
-    // ---- page text (pdf_editor_text.cpp) ---------------------------------------
-
-    // The on-page text editing that is open: the page, what was tapped and
-    // a counter that gives each opening its own editor.
-    struct TextBearbeitung {
-        int index = 0;
-        TextObjektInfo info;
-        int zaehler = 0;
-        // What the field held and the format chosen, for an editor made
-        // anew when a new rendering replaces the page's layers while it is
-        // open.
-        std::optional<TextEntwurf> entwurf;
-    };
-    // A tap with the text tool at a point of the page with that index:
-    // ends an open in-place editor (applying it) and opens one on the text
-    // there, or says that there is none. Reads the page only once the
-    // shown PDF holds every stored change.
-    QFuture<void> _textAntippen(int index, PdfPunkt punkt);
-    // The in-place editor's end: closes it and applies the change, if any.
-    void _textAufSeiteEnde(TextAenderungPtr aenderung);
-    // The in-place editor's "Mehr …": closes it and opens the edit dialog.
-    QFuture<void> _textImDialog(const QString& text);
-    // Stores one text change of the page as one undo step, after the font
-    // preview found its text on the page; says so and stores nothing when
-    // it did not.
-    QFuture<void> _textUebernehmen(int index, TextAenderungPtr aenderung);
-    // The in-place editor for the page's overlay: made when the open
-    // editing is on this page, otherwise null. The overlay owns it.
-    TextAufSeite* _textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern);
-    const std::optional<TextBearbeitung>& textBearbeitung() const { return _textBearbeitung; }
-    TextAufSeite* textAufSeite() const;
-    // A save's message followed by the note that stored text changes were
-    // not found while it wrote, if they were.
-    QString _mitTextHinweis(const QString& meldung) const;
-    // Search and replace over the page text of the whole document.
-    QFuture<void> _textErsetzen();
-    // Runs `weiter` once the viewer shows the current edit model (a stale
-    // rendering is renewed first); with false when that fails.
-    void _wennAnsichtAktuell(std::function<void(bool)> weiter, int runde = 0);
-
-    // ---- input dialogs -------------------------------------------------------------
 
     // One number or one line of text over the editor; none when cancelled.
     QFuture<std::optional<double>> _zahlErfragen(const QString& erklaerung, const QString& titel,
@@ -359,14 +275,6 @@ private:
     void _texteSetzen();
     void _symboleSetzen();
 
-    // The tool bar above the viewer: built once, its callbacks renewed on
-    // every update; below 600 pixels of window width it sits in the
-    // collapsible bar.
-    void _werkzeugleisteAktualisieren();
-    WerkzeugleistenRueckrufe _werkzeugRueckrufe();
-    // The annotation overlay of one page, with its inputs bound to the page.
-    void _anmerkungsEbene(SeitenEbenenKontext& kontext, int index);
-
     // The context the command families hold.
     class Kontext;
     friend class Kontext;
@@ -416,11 +324,6 @@ private:
     QFuture<void> _laufenderRender;
     // Waiting for the viewer to show the latest rendering.
     QList<std::function<void()>> _nachBereit;
-    std::optional<TextBearbeitung> _textBearbeitung;
-    int _textZaehler = 0;
-    QPointer<TextAufSeite> _textAufSeite;
-    // The last note of text changes a write did not find.
-    QString _textHinweis;
 
     // ---- widgets ----
     QWidget* _appLeiste = nullptr;
@@ -431,19 +334,12 @@ private:
     QToolButton* _modusKnopf = nullptr;
     QToolButton* _speichernKnopf = nullptr;
     QToolButton* _menueKnopf = nullptr;
-    QList<Befehl> _befehle;
-    hauptmenue::Zustand _menueStand;
-    QPointer<QMenu> _offenesMenue;
     QWidget* _appLeisteEnde = nullptr;
     QProgressBar* _fortschritt = nullptr;
     QStackedWidget* _koerper = nullptr;
 
     // reading view
     QWidget* _lesen = nullptr;
-    Werkzeugleiste* _werkzeugleiste = nullptr;
-    EinklappbareLeiste* _einklappbar = nullptr;
-    // The narrow window's tool bar is expanded; per editor, never saved.
-    bool _leisteAufgeklappt = false;
 };
 
 }  // namespace velmor

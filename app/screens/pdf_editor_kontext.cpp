@@ -7,6 +7,8 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "screens/arbeitsbereich.h"
 
+#include <QToolButton>
+
 namespace velmor {
 
 namespace {
@@ -58,6 +60,9 @@ public:
     void _zustand(const std::function<void()>& aenderung) override { return e._zustand(aenderung); }
     QFuture<void> _ansichtAktualisieren() override { return e._ansichtAktualisieren(); }
     bool _ansichtAktuell() const override { return e._ansichtAktuell(); }
+    void _wennAnsichtAktuell(std::function<void(bool)> weiter) override { return e._wennAnsichtAktuell(weiter); }
+    QWidget* menueKnopf() const override { return e._menueKnopf; }
+    int offeneDokumente() const override { return static_cast<int>(Arbeitsbereich::instanz().dokumente().size()); }
     const std::optional<QByteArray>& ansichtPdf() const override { return e.ansichtPdf(); }
     int ansichtNummer() const override { return e.ansichtNummer(); }
     int _appLeistenHoehe() const override { return e._appLeiste->isHidden() ? 0 : e._appLeiste->sizeHint().height(); }
@@ -85,11 +90,11 @@ public:
     zukunft::Ablauf<void> _kommentareLoeschen() override { return e._familien->kommentare._kommentareLoeschen(); }
     zukunft::Ablauf<void> _linkAnmerkung(AnmerkungPtr anmerkung) override { return e._familien->kommentare._linkAnmerkung(anmerkung); }
     zukunft::Ablauf<void> _linkAntippen(PdfLink link) override { return e._familien->kommentare._linkAntippen(link); }
-    void _auswahlLoeschen() override { return e._auswahlLoeschen(); }
-    QFuture<void> _auswahlText() override { return e._auswahlText(); }
-    void _seitenEbenen(SeitenEbenenKontext& kontext) override { return e._seitenEbenen(kontext); }
-    QList<AnmerkungPtr> _sichtbareAnmerkungen(int index) const override { return e._sichtbareAnmerkungen(index); }
-    void _stil(const AnmerkungsSteuerung::StilAenderung& s) override { return e._stil(s); }
+    void _auswahlLoeschen() override { return e._familien->seitenEbenen._auswahlLoeschen(); }
+    QFuture<void> _auswahlText() override { return e._familien->seitenEbenen._auswahlText(); }
+    void _seitenEbenen(SeitenEbenenKontext& kontext) override { return e._familien->seitenEbenen._seitenEbenen(kontext); }
+    QList<AnmerkungPtr> _sichtbareAnmerkungen(int index) const override { return e._familien->seitenEbenen._sichtbareAnmerkungen(index); }
+    void _stil(const AnmerkungsSteuerung::StilAenderung& s) override { return e._familien->seitenEbenen._stil(s); }
     zukunft::Ablauf<void> _anhangKommentar() override { return e._familien->einfuegen._anhangKommentar(); }
     zukunft::Ablauf<void> _auswahlEbene() override { return e._familien->einfuegen._auswahlEbene(); }
     zukunft::Ablauf<void> _auswahlWiederholen() override { return e._familien->einfuegen._auswahlWiederholen(); }
@@ -126,10 +131,11 @@ public:
     zukunft::Ablauf<void> _lesezeichenMehr(QString aktion) override { return e._familien->lesezeichen._lesezeichenMehr(aktion); }
     zukunft::Ablauf<void> _lesezeichenNeu(std::optional<int> aufSeite, std::optional<QString> vorgabe) override { return e._familien->lesezeichen._lesezeichenNeu(aufSeite, vorgabe); }
     zukunft::Ablauf<void> _ueberschriftenUebernehmen() override { return e._familien->lesezeichen._ueberschriftenUebernehmen(); }
-    QFuture<void> _befehlSuchen() override { return e._befehlSuchen(); }
-    void _hauptmenue(bool seitenModus) override { return e._hauptmenue(seitenModus); }
-    void _hauptmenueOeffnen() override { return e._hauptmenueOeffnen(); }
-    void _werkzeugleisteAktualisieren() override { return e._werkzeugleisteAktualisieren(); }
+    QFuture<void> _befehlSuchen() override { return e._familien->menue._befehlSuchen(); }
+    void _hauptmenue(bool seitenModus) override { return e._familien->menue._hauptmenue(seitenModus); }
+    void _hauptmenueOeffnen() override { return e._familien->menue._hauptmenueOeffnen(); }
+    void _werkzeugleisteAktualisieren() override { return e._familien->werkzeuge._werkzeugleisteAktualisieren(); }
+    bool werkzeugleisteGebaut() const override { return e._familien->werkzeuge.werkzeugleisteGebaut(); }
     void _ansichtDrehen(int vierteltakte) override { return e._familien->navigation._ansichtDrehen(vierteltakte); }
     void _ansichtMerken() override { return e._familien->navigation._ansichtMerken(); }
     void _ansichtVerlaufGehen(int richtung) override { return e._familien->navigation._ansichtVerlaufGehen(richtung); }
@@ -141,6 +147,7 @@ public:
     ViewerZweiFingerZoom& zweiFingerZoom() override { return e._familien->navigation.zweiFingerZoom(); }
     const QList<QMatrix4x4>& verlauf() const override { return e._familien->navigation.verlauf(); }
     int verlaufIndex() const override { return e._familien->navigation.verlaufIndex(); }
+    int verlaufLaenge() const override { return static_cast<int>(e._familien->navigation.verlauf().size()); }
     zukunft::Ablauf<void> _objekteBearbeiten() override { return e._familien->objekte._objekteBearbeiten(); }
     QFuture<void> _musterSchwaerzen() override { return e._familien->schwaerzen._musterSchwaerzen(); }
     QFuture<bool> _schwaerzenAnwenden(bool fragen) override { return e._familien->schwaerzen._schwaerzenAnwenden(fragen); }
@@ -175,11 +182,12 @@ public:
     QLineEdit* suchfeld() const override { return e._familien->suche.suchfeld(); }
     TextSucher* sucher() const override { return e._familien->suche.sucher(); }
     std::optional<QList<QuellSeitePtr>>& viewerSeiten() override { return e._familien->suche.viewerSeiten(); }
-    QString _mitTextHinweis(const QString& meldung) const override { return e._mitTextHinweis(meldung); }
-    QFuture<void> _textAntippen(int index, PdfPunkt punkt) override { return e._textAntippen(index, punkt); }
-    TextAufSeite* _textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern) override { return e._textAufSeiteBauen(seite, eltern); }
-    QFuture<void> _textErsetzen() override { return e._textErsetzen(); }
-    QString& textHinweis() override { return e._textHinweis; }
+    QString _mitTextHinweis(const QString& meldung) const override { return e._familien->seitentext._mitTextHinweis(meldung); }
+    QFuture<void> _textAntippen(int index, PdfPunkt punkt) override { return e._familien->seitentext._textAntippen(index, punkt); }
+    TextAufSeite* _textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern) override { return e._familien->seitentext._textAufSeiteBauen(seite, eltern); }
+    QFuture<void> _textErsetzen() override { return e._familien->seitentext._textErsetzen(); }
+    std::optional<int> _textBearbeitungAuf(int index) const override { return e._familien->seitentext._textBearbeitungAuf(index); }
+    void _textHinweisLeeren() override { return e._familien->seitentext._textHinweisLeeren(); }
 
 private:
     PdfEditor& e;

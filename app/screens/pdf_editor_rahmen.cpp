@@ -132,7 +132,7 @@ void PdfEditor::resizeEvent(QResizeEvent* ereignis) {
     QWidget::resizeEvent(ereignis);
     _fortschritt->setGeometry(0, appLeistenHoehe, width(), fortschrittHoehe);
     _rahmenAktualisieren();
-    if (_werkzeugleiste)
+    if (kontext().werkzeugleisteGebaut())
         kontext()._werkzeugleisteAktualisieren();
 }
 

@@ -8,6 +8,7 @@
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "widgets/hauptmenue.h"
+#include "screens/editor/menue.h"
 #include "screens/pdf_editor.h"
 
 #include <QAction>
@@ -254,7 +255,7 @@ protected:
 TEST_F(HauptmenueEditorTest, MenueUndBefehlssucheFolgenDemEditor) {
     auto* knopf = test::element<QToolButton>(editor.get(), "menue");
     EXPECT_EQ(knopf->toolTip(), "Menü");
-    EXPECT_EQ(ids(editor->befehle()), editorIds(lesenIds));
+    EXPECT_EQ(ids(editor->menue().befehle()), editorIds(lesenIds));
 
     QTest::mouseClick(knopf, Qt::LeftButton);
     QMenu* menue = nullptr;
@@ -278,7 +279,7 @@ TEST_F(HauptmenueEditorTest, MenueUndBefehlssucheFolgenDemEditor) {
 
     // The organiser cannot find reading-view commands.
     editor->_modusSetzen(EditorModus::seiten);
-    EXPECT_FALSE(ids(editor->befehle()).contains("zoom_echt"));
+    EXPECT_FALSE(ids(editor->menue().befehle()).contains("zoom_echt"));
 
     // Busy: no menu, no search.
     QPromise<void> auftrag;

@@ -7,6 +7,7 @@
 #include "gemeinsam/testhilfe.h"
 #include "screens/falscher_viewer.h"
 #include "plattform/ansicht_steuerung.h"
+#include "screens/editor/menue.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/darstellung.h"
 #include "screens/editor/seitenleiste.h"
@@ -61,7 +62,7 @@ TEST_F(NavigationTest, VerlaufHaeltFuenfzigUndFuehrtZurueckUndVor) {
     EXPECT_EQ(editor->navigation().verlaufIndex(), 0);
     EXPECT_EQ(viewer.matrix, vorDenSpruengen[10]);
     auto befehl = [&](const char* id) {
-        for (const Befehl& b : editor->befehle())
+        for (const Befehl& b : editor->menue().befehle())
             if (b.id == QLatin1String(id))
                 return b;
         return Befehl{};

@@ -8,6 +8,8 @@
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "plattform/pdf_ansicht.h"
+#include "screens/editor/menue.h"
+#include "screens/editor/seitenebenen.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/darstellung.h"
 #include "screens/editor/dienste.h"
@@ -129,8 +131,8 @@ TEST_F(PdfEditorAnsichtTest, TeileZaehlenNurWirksameSchnitte) {
     };
     for (const Fall& f : faelle) {
         starten(2);
-        editor->_hilfslinienSetzen(0, f.linien);
-        editor->_hilfslinienSetzen(1, {{20, true}});
+        editor->seitenEbenen()._hilfslinienSetzen(0, f.linien);
+        editor->seitenEbenen()._hilfslinienSetzen(1, {{20, true}});
         editor->darstellung()._anHilfslinienTeilen(0);
         warteAufTeilung(f.seiten);
         EXPECT_EQ(meldung(), f.meldung);
@@ -144,7 +146,7 @@ TEST_F(PdfEditorAnsichtTest, TeileZaehlenNurWirksameSchnitte) {
 // "OK" with an empty list removes the page's guides and leaves the grid.
 TEST_F(PdfEditorAnsichtTest, AlleSeitenUndLeereListe) {
     starten(3);
-    editor->_hilfslinienSetzen(1, {{5, false}});
+    editor->seitenEbenen()._hilfslinienSetzen(1, {{5, false}});
     editor->darstellung()._hilfslinienDialog();
     QDialog* d = test::offenerDialog("hilfslinien_dialog");
     ASSERT_TRUE(d);
@@ -190,7 +192,7 @@ TEST_F(PdfEditorAnsichtTest, UebergangAufJederGespeichertenSeite) {
         test::ereignisseAbarbeiten();
     };
     const auto hinweis = [&]() -> std::optional<QString> {
-        for (const Befehl& b : editor->befehle())
+        for (const Befehl& b : editor->menue().befehle())
             if (b.id == u"uebergaenge")
                 return b.hinweis;
         ADD_FAILURE() << "no transitions item";

@@ -13,6 +13,7 @@
 #include "l10n/sprache.h"
 #include "plattform/pdf_ansicht.h"
 #include "screens/editor/seiten.h"
+#include "screens/editor/seitenebenen.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/darstellung.h"
 #include "screens/editor/dienste.h"
@@ -102,10 +103,10 @@ TEST_F(PdfEditorEbenenTest, RasterHilfslinienUndUeberlagerungJeSeite) {
     EXPECT_LT(geschwister.indexOf(editor->findChild<QWidget*>("raster_0")), geschwister.indexOf(ebene(0)));
     EXPECT_LT(geschwister.indexOf(ebene(0)), geschwister.indexOf(editor->findChild<QWidget*>("griffe_0")));
 
-    editor->_hilfslinienSetzen(0, {{20, true}});
+    editor->seitenEbenen()._hilfslinienSetzen(0, {{20, true}});
     ASSERT_TRUE(test::warteBis([&] { return hat("hilfslinien_0"); }));
     EXPECT_FALSE(hat("hilfslinien_1"));
-    editor->_hilfslinienSetzen(0, {});
+    editor->seitenEbenen()._hilfslinienSetzen(0, {});
     EXPECT_FALSE(editor->hilfslinien().contains(0)) << "the last guide removed takes the entry with it";
     editor->darstellung()._rasterUmschalten();
     EXPECT_TRUE(test::warteBis([&] { return !hat("raster_0") && !hat("griffe_0") && !hat("hilfslinien_0"); }));
@@ -177,14 +178,14 @@ TEST_F(PdfEditorEbenenTest, StilNurWoDieArtEsKennt) {
     // tool keeps the colour for new annotations.
     st.auswaehlen(Auswahl{bild, 0});
     qsizetype vorher = schritte();
-    editor->_stil({.farbe = 0xFF00FF00});
+    editor->seitenEbenen()._stil({.farbe = 0xFF00FF00});
     EXPECT_EQ(schritte(), vorher + 1);
     EXPECT_EQ(anmerkungen()[0]->farbe, 0xFF000000u);
     EXPECT_EQ(st.farbe, 0xFF00FF00u);
 
     // A marker takes only the colour, which is the tool's marker colour.
     st.auswaehlen(Auswahl{marker, 0});
-    editor->_stil({.breite = 9, .deckkraft = 0.3, .farbe = 0xFF2196F3});
+    editor->seitenEbenen()._stil({.breite = 9, .deckkraft = 0.3, .farbe = 0xFF2196F3});
     EXPECT_EQ(anmerkungen()[1]->breite, 1);
     EXPECT_EQ(anmerkungen()[1]->deckkraft, 0.5);
     EXPECT_EQ(anmerkungen()[1]->farbe, 0xFF2196F3u);
@@ -194,7 +195,7 @@ TEST_F(PdfEditorEbenenTest, StilNurWoDieArtEsKennt) {
     // A rectangle takes everything; only the primary selection changes.
     st.mehrereAuswaehlen(0, {kasten, weiterer});
     vorher = schritte();
-    editor->_stil({.breite = 5, .gefuellt = true});
+    editor->seitenEbenen()._stil({.breite = 5, .gefuellt = true});
     EXPECT_EQ(schritte(), vorher + 1);
     EXPECT_EQ(anmerkungen()[2]->breite, 5);
     EXPECT_TRUE(anmerkungen()[2]->gefuellt);
@@ -214,7 +215,7 @@ TEST_F(PdfEditorEbenenTest, TextAendernLoeschenUndMessungUmwandeln) {
     st.auswaehlen(Auswahl{notiz, 0});
 
     const auto antworten = [&](const QString& text) {
-        QFuture<void> fertig = editor->_auswahlText();
+        QFuture<void> fertig = editor->seitenEbenen()._auswahlText();
         QDialog* dialog = test::offenerDialog(QStringLiteral("text_dialog"));
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->windowTitle(), "Notiz");
@@ -235,20 +236,20 @@ TEST_F(PdfEditorEbenenTest, TextAendernLoeschenUndMessungUmwandeln) {
         {.art = AnmerkungsArt::linie, .punkte = {{100, 100}, {200, 100}}, .farbe = 0xFF000000, .breite = 1});
     bearbeitung->anmerkungHinzufuegen(0, linie);
     st.auswaehlen(Auswahl{linie, 0});
-    editor->_messungUmwandeln(QStringLiteral("strecke"));
+    editor->seitenEbenen()._messungUmwandeln(QStringLiteral("strecke"));
     ASSERT_EQ(anmerkungen()[1]->art, AnmerkungsArt::messung);
     EXPECT_FALSE(meldung().isEmpty());
     EXPECT_EQ(meldung(), anmerkungen()[1]->messText());
     test::ereignisseAbarbeiten();
     editor->_meldung(QStringLiteral("-"));
-    editor->_messungUmwandeln(QStringLiteral("ohne"));
+    editor->seitenEbenen()._messungUmwandeln(QStringLiteral("ohne"));
     EXPECT_EQ(anmerkungen()[1]->art, AnmerkungsArt::linie);
     EXPECT_EQ(meldung(), "-") << "no label for a plain line";
 
     // Deleting a multiple selection is one step.
     st.mehrereAuswaehlen(0, {anmerkungen()[0], anmerkungen()[1]});
     const qsizetype vorLoeschen = schritte();
-    editor->_auswahlLoeschen();
+    editor->seitenEbenen()._auswahlLoeschen();
     EXPECT_TRUE(anmerkungen().isEmpty());
     EXPECT_EQ(schritte(), vorLoeschen + 1);
     EXPECT_FALSE(st.auswahl);
@@ -256,7 +257,7 @@ TEST_F(PdfEditorEbenenTest, TextAendernLoeschenUndMessungUmwandeln) {
 
 TEST_F(PdfEditorEbenenTest, KalibrierungNeuerSeitentextUndMassstab) {
     starten();
-    QFuture<std::optional<double>> strecke = editor->_streckeErfragen();
+    QFuture<std::optional<double>> strecke = editor->seitenEbenen()._streckeErfragen();
     QDialog* dialog = test::offenerDialog(QStringLiteral("zahl_dialog"));
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle(), "Maßstab kalibrieren");
@@ -271,7 +272,8 @@ TEST_F(PdfEditorEbenenTest, KalibrierungNeuerSeitentextUndMassstab) {
     EXPECT_EQ(warteEbene(0)->eingaben().massstabBei({10, 10}), 250);
 
     editor->steuerung().farbe = 0xFF1565C0;
-    QFuture<void> fertig = editor->_neuerText(1, {72, 700}, NeuerSeitenText{14, QStringLiteral("Times-Bold"), "Titel"});
+    QFuture<void> fertig =
+        editor->seitenEbenen()._neuerText(1, {72, 700}, NeuerSeitenText{14, QStringLiteral("Times-Bold"), "Titel"});
     ASSERT_EQ(bearbeitung->eintraege()[1]->seitenTexte.size(), 1);
     const SeitenText& t = *bearbeitung->eintraege()[1]->seitenTexte[0];
     EXPECT_EQ(t.text, "Titel");
@@ -333,7 +335,7 @@ TEST_F(PdfEditorEbenenTest, SchreibenAufDerSeiteUndTabUeberSeiten) {
     }));
 
     // Past the last page with fields there is nowhere to go: no wrap-around.
-    QFuture<void> ende = editor->_feldTabEnde(2, false);
+    QFuture<void> ende = editor->seitenEbenen()._feldTabEnde(2, false);
     EXPECT_TRUE(ende.isFinished());
     EXPECT_FALSE(st.feldAnfrage.has_value());
 }
@@ -464,7 +466,7 @@ TEST_F(PdfEditorEbenenTest, AusrichtenKopierenUndEinfuegenAlsEinSchritt) {
     editor->steuerung().auswaehlen(Auswahl{a, 0});
     editor->steuerung().weitereUmschalten(b);
     const qsizetype vorher = schritte();
-    editor->_ausrichten(Ausrichtung::links);
+    editor->seitenEbenen()._ausrichten(Ausrichtung::links);
     EXPECT_EQ(schritte(), vorher + 1);
     ASSERT_EQ(anmerkungen(0).size(), 2);
     EXPECT_EQ(anmerkungen(0)[0], a);

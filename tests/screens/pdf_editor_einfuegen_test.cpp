@@ -10,6 +10,7 @@
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "plattform/ansicht_steuerung.h"
+#include "screens/editor/seitenebenen.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
 #include "screens/editor/einfuegen.h"
@@ -269,7 +270,7 @@ TEST_F(PdfEditorEinfuegenTest, EbeneZuweisen) {
     EXPECT_FALSE(editor->steuerung().auswahl) << "a hidden annotation cannot stay selected";
     ASSERT_EQ(bearbeitung->eintraege()[0]->anmerkungen.size(), 1);
     EXPECT_EQ(bearbeitung->eintraege()[0]->anmerkungen[0]->ebene, "Verborgen");
-    EXPECT_TRUE(editor->_sichtbareAnmerkungen(0).isEmpty());
+    EXPECT_TRUE(editor->seitenEbenen()._sichtbareAnmerkungen(0).isEmpty());
 }
 
 TEST_F(PdfEditorEinfuegenTest, AufWeiterenSeitenWiederholen) {

@@ -11,6 +11,7 @@
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "plattform/mail_senden.h"
+#include "screens/editor/menue.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
 #include "screens/editor/formular.h"
@@ -53,7 +54,7 @@ protected:
     bool meldungIst(const QString& text) { return test::warteBis([&] { return sichtbareMeldung() == text; }); }
     // Runs the main menu's command with this id.
     void befehl(const QString& id) {
-        for (const Befehl& b : editor->befehle())
+        for (const Befehl& b : editor->menue().befehle())
             if (b.id == id)
                 return b.aktion();
         ADD_FAILURE() << "no command " << id.toStdString();

@@ -12,6 +12,7 @@
 #include "gemeinsam/waehler_attrappe.h"
 #include "screens/arbeitsbereich.h"
 #include "screens/editor/seiten.h"
+#include "screens/editor/seitenebenen.h"
 #include "screens/editor/speichern.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/darstellung.h"
@@ -1027,7 +1028,7 @@ TEST_F(PdfEditorTest, AuswahlLeisteAendertSchreibweiseUndMessung) {
     editor->steuerung().auswaehlen(Auswahl{kasten, 0});
 
     QWidget platz;
-    std::unique_ptr<AuswahlLeiste> leiste(editor->_auswahlLeisteBauen(&platz));
+    std::unique_ptr<AuswahlLeiste> leiste(editor->seitenEbenen()._auswahlLeisteBauen(&platz));
     auto* knopf = test::element<QToolButton>(leiste.get(), "leiste_schreibweise");
     ASSERT_NE(knopf, nullptr);
     for (QAction* a : knopf->menu()->actions())
@@ -1037,7 +1038,7 @@ TEST_F(PdfEditorTest, AuswahlLeisteAendertSchreibweiseUndMessung) {
     EXPECT_EQ(editor->steuerung().auswahl->anmerkung->text, "STRASSE");
 
     editor->steuerung().auswaehlen(Auswahl{linie, 0});
-    leiste.reset(editor->_auswahlLeisteBauen(&platz));
+    leiste.reset(editor->seitenEbenen()._auswahlLeisteBauen(&platz));
     auto* messung = test::element<QToolButton>(leiste.get(), "leiste_messung");
     ASSERT_NE(messung, nullptr);
     ASSERT_EQ(messung->menu()->actions().size(), 1);

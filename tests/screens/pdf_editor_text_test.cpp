@@ -15,6 +15,7 @@
 #include "gemeinsam/zukunft_hilfe.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_steuerung.h"
+#include "screens/editor/seitentext.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
 #include "widgets/anmerkungs_ebene.h"
@@ -86,9 +87,10 @@ protected:
     TextAufSeite* aufSeite() {
         TextAufSeite* t = nullptr;
         test::warteBis([&] {
-            t = editor->textBearbeitung() ? editor->findChild<TextAufSeite*>(
-                                                QStringLiteral("text_auf_seite_%1").arg(editor->textBearbeitung()->zaehler))
-                                          : nullptr;
+            const auto& bearbeitung = editor->seitentext().textBearbeitung();
+            t = bearbeitung ? editor->findChild<TextAufSeite*>(
+                                  QStringLiteral("text_auf_seite_%1").arg(bearbeitung->zaehler))
+                            : nullptr;
             return t && t->isVisible();
         });
         return t;
@@ -146,12 +148,12 @@ TEST_F(PdfEditorText, AntippenBearbeitenSpeichernUndWiederOeffnen) {
     const PdfPunkt mitte = gezeigt(1)[1].rechteck.mitte();
     QTextEdit* feld = antippen(0, mitte);
     ASSERT_TRUE(feld);
-    ASSERT_TRUE(editor->textBearbeitung());
-    EXPECT_EQ(editor->textBearbeitung()->info.text.trimmed(), "Zweite Zeile der Seite");
+    ASSERT_TRUE(editor->seitentext().textBearbeitung());
+    EXPECT_EQ(editor->seitentext().textBearbeitung()->info.text.trimmed(), "Zweite Zeile der Seite");
     const QPointer<TextAufSeite> t = aufSeite();
     ASSERT_TRUE(t);
     EXPECT_TRUE(t->isAncestorOf(feld));
-    EXPECT_FALSE(editor->_textAufSeiteBauen(*editor->viewer().dokument()->seite(2), editor.get()))
+    EXPECT_FALSE(editor->seitentext()._textAufSeiteBauen(*editor->viewer().dokument()->seite(2), editor.get()))
         << "only on the tapped page";
     const qsizetype schritteVorher = bearbeitung->rueckgaengigStapel().size();
     feld->selectAll();
@@ -159,7 +161,7 @@ TEST_F(PdfEditorText, AntippenBearbeitenSpeichernUndWiederOeffnen) {
     QTest::mouseClick(test::element<QToolButton>(t, "text_seite_fett"), Qt::LeftButton);
     QTest::keyClick(feld, Qt::Key_Escape);
     ASSERT_TRUE(meldungIst("Text geändert, Schrift: Helvetica")) << meldung().toStdString();
-    EXPECT_FALSE(editor->textBearbeitung());
+    EXPECT_FALSE(editor->seitentext().textBearbeitung());
     ASSERT_EQ(bearbeitung->eintraege()[0]->texte.size(), 1);
     EXPECT_EQ(bearbeitung->eintraege()[0]->texte[0]->fett, true);
     EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), schritteVorher + 1);
@@ -176,7 +178,7 @@ TEST_F(PdfEditorText, AntippenBearbeitenSpeichernUndWiederOeffnen) {
 TEST_F(PdfEditorText, AenderungOhneGefundeneZeileWirdNichtGespeichert) {
     auto falsch = std::make_shared<const TextAenderung>(
         TextAenderung{.rechteck = {72, 600, 200, 612}, .alt = "Gibt es nicht", .neu = "x"});
-    test::warteAuf(editor->_textUebernehmen(0, falsch));
+    test::warteAuf(editor->seitentext()._textUebernehmen(0, falsch));
     EXPECT_TRUE(meldungIst("Der Text wurde auf der Seite nicht gefunden, die Änderung wird nicht übernommen"));
     EXPECT_TRUE(bearbeitung->eintraege()[0]->texte.isEmpty());
     EXPECT_FALSE(bearbeitung->kannRueckgaengig());
@@ -208,9 +210,9 @@ TEST_F(PdfEditorText, AntippenNachAenderungLiestDenNeuenText) {
                                         .rechteck = z[0].rechteck, .alt = z[0].text, .neu = "Ganz anders"}));
     });
     ASSERT_FALSE(editor->_ansichtAktuell());
-    test::warteAuf(editor->_textAntippen(0, z[0].rechteck.mitte()));
-    ASSERT_TRUE(editor->textBearbeitung());
-    EXPECT_EQ(editor->textBearbeitung()->info.text.trimmed(), "Ganz anders");
+    test::warteAuf(editor->seitentext()._textAntippen(0, z[0].rechteck.mitte()));
+    ASSERT_TRUE(editor->seitentext().textBearbeitung());
+    EXPECT_EQ(editor->seitentext().textBearbeitung()->info.text.trimmed(), "Ganz anders");
 }
 
 TEST_F(PdfEditorText, SuchenUndErsetzenGanzeWoerterEinSchritt) {
@@ -221,7 +223,7 @@ TEST_F(PdfEditorText, SuchenUndErsetzenGanzeWoerterEinSchritt) {
         bearbeitung->textAendern(0, std::make_shared<const TextAenderung>(TextAenderung{
                                         .rechteck = z[1].rechteck, .alt = z[1].text, .neu = "Zweite der Zeilen"}));
     });
-    auto lauf = editor->_textErsetzen();
+    auto lauf = editor->seitentext()._textErsetzen();
     QDialog* d = test::offenerDialog("text_ersetzen_dialog");
     ASSERT_TRUE(d);
     QTest::keyClicks(test::element(d, "ersetzen_suche"), "der");
@@ -240,7 +242,7 @@ TEST_F(PdfEditorText, SuchenUndErsetzenGanzeWoerterEinSchritt) {
     EXPECT_TRUE(text.contains("der2 und ($1)")) << text.toStdString();
 
     // Nothing to find: nothing stored.
-    lauf = editor->_textErsetzen();
+    lauf = editor->seitentext()._textErsetzen();
     d = test::offenerDialog("text_ersetzen_dialog");
     ASSERT_TRUE(d);
     QTest::keyClicks(test::element(d, "ersetzen_suche"), "Zebra");
@@ -261,7 +263,7 @@ TEST_F(PdfEditorText, AbbrechenVerwirftUndMehrOeffnetDenDialog) {
     ASSERT_TRUE(feld);
     QTest::keyClicks(feld, " und mehr");
     QTest::mouseClick(test::element<QToolButton>(aufSeite(), "text_seite_abbrechen"), Qt::LeftButton);
-    ASSERT_TRUE(test::warteBis([&] { return !editor->textBearbeitung(); }));
+    ASSERT_TRUE(test::warteBis([&] { return !editor->seitentext().textBearbeitung(); }));
     EXPECT_TRUE(bearbeitung->eintraege()[0]->texte.isEmpty());
     EXPECT_FALSE(bearbeitung->kannRueckgaengig());
 
@@ -313,7 +315,7 @@ TEST_F(PdfEditorText, EditorUeberstehtNeueDarstellungUndEscapeBeimNeuaufbau) {
     EXPECT_EQ(gespeichert->fett, true);
     EXPECT_EQ(gespeichert->kursiv, true);
     EXPECT_EQ(gespeichert->farbe, 0xFFD32F2Fu);
-    EXPECT_FALSE(editor->textBearbeitung());
+    EXPECT_FALSE(editor->seitentext().textBearbeitung());
 }
 
 TEST_F(PdfEditorText, GroesseUndUnterstreichungZeichnenAnIhrerStelle) {

@@ -158,6 +158,13 @@ public:
     // The view moved to another page: the rest of the editor follows once
     // it rests there.
     virtual void _seitenRuheStarten() = 0;
+    // Runs `weiter` once the viewer shows the current edit model (a stale
+    // rendering is renewed first); with false when that fails.
+    virtual void _wennAnsichtAktuell(std::function<void(bool)> weiter) = 0;
+    // The main menu's button in the app bar.
+    virtual QWidget* menueKnopf() const = 0;
+    // The number of documents open in the workspace.
+    virtual int offeneDokumente() const = 0;
 
     // ---- commands of the families that others call ---------------------------------
     // Each is carried out by the family named above it.
@@ -256,6 +263,8 @@ public:
     virtual void _hauptmenue(bool seitenModus) = 0;
     virtual void _hauptmenueOeffnen() = 0;
     virtual void _werkzeugleisteAktualisieren() = 0;
+    // The tool bar has been built.
+    virtual bool werkzeugleisteGebaut() const = 0;
 
     // navigation
     virtual void _ansichtDrehen(int vierteltakte) = 0;
@@ -270,6 +279,8 @@ public:
     // The view history (oldest first) and the place in it.
     virtual const QList<QMatrix4x4>& verlauf() const = 0;
     virtual int verlaufIndex() const = 0;
+    // Where the view history stands and how long it is.
+    virtual int verlaufLaenge() const = 0;
 
     // page objects
     virtual zukunft::Ablauf<void> _objekteBearbeiten() = 0;
@@ -327,8 +338,11 @@ public:
     virtual QFuture<void> _textAntippen(int index, PdfPunkt punkt) = 0;
     virtual TextAufSeite* _textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern) = 0;
     virtual QFuture<void> _textErsetzen() = 0;
-    // The last note of text changes a write did not find; a save clears it.
-    virtual QString& textHinweis() = 0;
+    // The counter of the in-place text editing open on the page, none when
+    // none is open there.
+    virtual std::optional<int> _textBearbeitungAuf(int index) const = 0;
+    // Forgets the note of text changes a write did not find.
+    virtual void _textHinweisLeeren() = 0;
 };
 
 // What every command family holds: its context.

@@ -194,7 +194,7 @@ QFuture<void> EditorSpeichern::_speichern() {
         auto bearbeitung = _k.bearbeitung();
         return _k._ausfuehren([this, selbst, schreiben, pfad, bearbeitung]() -> QFuture<void> {
                     const auto vorher = _speicherVermerk();
-                    _k.textHinweis().clear();
+                    _k._textHinweisLeeren();
                     auto ergebnis = std::make_shared<SpeicherErgebnis>();
                     return schreiben(bearbeitung)
                         .then(QCoreApplication::instance(),
@@ -230,7 +230,7 @@ QFuture<void> EditorSpeichern::_speichernUnter() {
         auto bearbeitung = _k.bearbeitung();
         return _k._ausfuehren([this, selbst, schreiben, name, bearbeitung]() -> QFuture<void> {
                     const auto vorher = _speicherVermerk();
-                    _k.textHinweis().clear();
+                    _k._textHinweisLeeren();
                     auto uebersprungen = std::make_shared<QStringList>();
                     // The document is written before the dialog asks where.
                     return schreiben(bearbeitung)
