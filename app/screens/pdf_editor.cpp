@@ -84,8 +84,8 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
     Einstellungen& e = Einstellungen::instanz();
     _steuerung->einstellungenUebernehmen(e);
 
-    _ocrStand = _b().ocrStand();
-    _ebenenStand = _b().ebenenStand();
+    _gezeigt.ocrStand = _b().ocrStand();
+    _gezeigt.ebenenStand = _b().ebenenStand();
     connect(&e, &Einstellungen::geaendert, this, &PdfEditor::_einstellungenGeaendert);
     _seitenRuhe.setSingleShot(true);
     _seitenRuhe.setInterval(seitenRuheMs);
@@ -120,7 +120,7 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
             // waits for a rendering without them.
             rendern = true;
         } else {
-            _ansichtPdf = _startAnsicht;
+            _gezeigt.pdf = _startAnsicht;
             _schnappschussSetzen(_schnappschussNehmen());
         }
     }
@@ -159,6 +159,10 @@ PdfEditor::~PdfEditor() {
     disconnect(_bearbeitung.get(), nullptr, this, nullptr);
     // Closes every engine document of the tab; nobody waits for it.
     _bearbeitung->dispose();
+    // The widgets go while the families their callbacks reach still stand:
+    // the families are members and go before the editor's own children.
+    for (QWidget* kind : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        delete kind;
 }
 
 bool PdfEditor::_verfuegbar(bool vorhanden, const QString& sonst) {
@@ -316,24 +320,24 @@ QString PdfEditor::_entferntStand() const {
 
 bool PdfEditor::_ansichtAktuell() const {
     const QList<SeitenEintragPtr>& eintraege = _b().eintraege();
-    if (!_ansichtSeiten || _ansichtSeiten->size() != eintraege.size())
+    if (!_gezeigt.seiten || _gezeigt.seiten->size() != eintraege.size())
         return false;
-    if (_ocrStand != _b().ocrStand() || _ebenenStand != _b().ebenenStand())
+    if (_gezeigt.ocrStand != _b().ocrStand() || _gezeigt.ebenenStand != _b().ebenenStand())
         return false;
-    if (!_ansichtTextAenderungen || !_ansichtSeitenTexte || !_ansichtZusaetze)
+    if (!_gezeigt.textAenderungen || !_gezeigt.seitenTexte || !_gezeigt.zusaetze)
         return false;
     for (qsizetype i = 0; i < eintraege.size(); ++i) {
         const SeitenEintrag& s = *eintraege[i];
-        if (s.seite != (*_ansichtSeiten)[i])
+        if (s.seite != (*_gezeigt.seiten)[i])
             return false;
-        if (i >= _ansichtTextAenderungen->size() || !gleicheListe(s.texte, (*_ansichtTextAenderungen)[i]))
+        if (i >= _gezeigt.textAenderungen->size() || !gleicheListe(s.texte, (*_gezeigt.textAenderungen)[i]))
             return false;
-        if (i >= _ansichtSeitenTexte->size() || !gleicheListe(s.seitenTexte, (*_ansichtSeitenTexte)[i]))
+        if (i >= _gezeigt.seitenTexte->size() || !gleicheListe(s.seitenTexte, (*_gezeigt.seitenTexte)[i]))
             return false;
-        if (i >= _ansichtZusaetze->size() || !gleicheListe(s.zusaetze, (*_ansichtZusaetze)[i]))
+        if (i >= _gezeigt.zusaetze->size() || !gleicheListe(s.zusaetze, (*_gezeigt.zusaetze)[i]))
             return false;
     }
-    return _ansichtEntfernt == _entferntStand();
+    return _gezeigt.entfernt == _entferntStand();
 }
 
 PdfEditor::Schnappschuss PdfEditor::_schnappschussNehmen() const {
@@ -351,13 +355,13 @@ PdfEditor::Schnappschuss PdfEditor::_schnappschussNehmen() const {
 }
 
 void PdfEditor::_schnappschussSetzen(const Schnappschuss& s) {
-    _ansichtSeiten = s.seiten;
-    _ocrStand = s.ocrStand;
-    _ebenenStand = s.ebenenStand;
-    _ansichtTextAenderungen = s.textAenderungen;
-    _ansichtZusaetze = s.zusaetze;
-    _ansichtSeitenTexte = s.seitenTexte;
-    _ansichtEntfernt = s.entfernt;
+    _gezeigt.seiten = s.seiten;
+    _gezeigt.ocrStand = s.ocrStand;
+    _gezeigt.ebenenStand = s.ebenenStand;
+    _gezeigt.textAenderungen = s.textAenderungen;
+    _gezeigt.zusaetze = s.zusaetze;
+    _gezeigt.seitenTexte = s.seitenTexte;
+    _gezeigt.entfernt = s.entfernt;
 }
 
 QFuture<void> PdfEditor::_ansichtAktualisieren() {
@@ -377,23 +381,23 @@ QFuture<void> PdfEditor::_ansichtAktualisieren() {
                 if (!selbst)
                     return;
                 selbst->_schnappschussSetzen(vorher);
-                selbst->_ansichtPdf = std::move(daten);
-                ++selbst->_ansichtNummer;
+                selbst->_gezeigt.pdf = std::move(daten);
+                ++selbst->_gezeigt.nummer;
             });
     });
-    _laufenderRender = lauf.then(this, [selbst](bool erfolg) {
+    _gezeigt.laufenderRender = lauf.then(this, [selbst](bool erfolg) {
         // A render that fails before anything was shown leaves the file as
         // it was opened in view rather than an endless loading circle; the
         // snapshot stays empty, so the next change renders again.
-        if (selbst && !erfolg && !selbst->_ansichtPdf && selbst->_startAnsicht)
-            selbst->_zustand([&] { selbst->_ansichtPdf = selbst->_startAnsicht; });
+        if (selbst && !erfolg && !selbst->_gezeigt.pdf && selbst->_startAnsicht)
+            selbst->_zustand([&] { selbst->_gezeigt.pdf = selbst->_startAnsicht; });
     });
-    return _laufenderRender;
+    return _gezeigt.laufenderRender;
 }
 
 void PdfEditor::_renderGezeigt(const QString& quelle) {
-    _bereitQuelle = quelle;
-    for (const std::function<void()>& f : std::exchange(_nachBereit, {}))
+    _gezeigt.bereitQuelle = quelle;
+    for (const std::function<void()>& f : std::exchange(_gezeigt.nachBereit, {}))
         f();
 }
 
@@ -409,8 +413,8 @@ void PdfEditor::_wennAnsichtAktuell(std::function<void(bool)> weiter, int runde)
         weiter(false);
         return;
     }
-    if (!_laufenderRender.isFinished()) {
-        zukunft::wennFertig(nullptr, _laufenderRender, [nochmal](QFuture<void>) { nochmal(); });
+    if (!_gezeigt.laufenderRender.isFinished()) {
+        zukunft::wennFertig(nullptr, _gezeigt.laufenderRender, [nochmal](QFuture<void>) { nochmal(); });
         return;
     }
     if (!_ansichtAktuell()) {
@@ -418,12 +422,12 @@ void PdfEditor::_wennAnsichtAktuell(std::function<void(bool)> weiter, int runde)
         return;
     }
     const std::shared_ptr<AnsichtDokument> dokument = _viewer->istBereit() ? _viewer->dokument() : nullptr;
-    if (dokument && _bereitQuelle == kontext()._quellName() && !dokument->istGeschlossen()) {
+    if (dokument && _gezeigt.bereitQuelle == kontext()._quellName() && !dokument->istGeschlossen()) {
         weiter(true);
         return;
     }
     // The latest rendering is written; the viewer is still loading it.
-    _nachBereit.append(nochmal);
+    _gezeigt.nachBereit.append(nochmal);
 }
 
 // ---- getters ----------------------------------------------------------------------

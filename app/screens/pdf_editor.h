@@ -22,44 +22,30 @@
 // overlays draw instead. The editor rewrites that rendering (the render
 // snapshot) only when something the viewer itself draws has changed.
 //
+// The commands live in families (app/screens/editor/), each a class with
+// the state only it uses. The editor is the frame that owns them: the app
+// bar (pdf_editor_rahmen.cpp), the two modes, the render snapshot and the
+// three rules. A family reaches the editor and the other families only
+// through the context (pdf_editor_kontext.cpp implements it).
 
-#include "data/anmerkungen/anmerkung.h"
-#include "data/anmerkungen/ausrichtung.h"
 #include "data/dokument/quell_dokument.h"
 #include "data/dokument/seiten_zusatz.h"
-#include "data/engine/seiten_objekte.h"
 #include "data/seitentext/seiten_text.h"
 #include "data/seitentext/text_aenderung.h"
-#include "data/struktur/inhalt.h"
-#include "plattform/ansicht_dokument.h"
-#include "plattform/ansicht_typen.h"
-#include "plattform/zukunft_ablauf.h"
 #include "screens/editor/kontext.h"
 #include "screens/editor_aktionen.h"
-#include "widgets/hauptmenue.h"
-#include "widgets/befehl_suche.h"
-#include "widgets/raster_maler.h"
-#include "widgets/seiten_layout.h"
-#include "widgets/werkzeugleiste.h"
+#include "screens/pdf_editor_anschluss.h"
 
 #include <QByteArray>
 #include <QFuture>
 #include <QList>
-#include <QMap>
-#include <QMatrix4x4>
-#include <QPair>
-#include <QPointer>
-#include <QPromise>
 #include <QTimer>
-#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
 
 class QLabel;
-class QMenu;
 class QProgressBar;
 class QStackedWidget;
 class QToolButton;
@@ -86,34 +72,8 @@ class EditorSeitenEbenen;
 class EditorSeitentext;
 class EditorSeitenleiste;
 class AnsichtSteuerung;
-class AuswahlLeiste;
-class EinklappbareLeiste;
 class PdfAnsicht;
 class PdfBearbeitung;
-class SeitenEintrag;
-class TextAufSeite;
-enum class BereichsAktion;
-struct NeuerSeitenText;
-class SeitenEbenenKontext;
-
-// What the workspace hands the editor of a tab.
-struct PdfEditorAnschluss {
-    // The tab's edit model; the editor disposes it when it ends.
-    std::shared_ptr<PdfBearbeitung> bearbeitung;
-    // The workspace's change notice (tab title, unsaved mark, session).
-    std::function<void()> geaendert;
-    // Takes the editor's keyboard actions at its start, none at its end.
-    std::function<void(std::optional<EditorAktionen>)> aktionenMelden;
-    // The bytes shown at start; none starts in the page organiser.
-    std::optional<QByteArray> ansicht;
-    // The controller the editor drives instead of its main viewer's own
-    // (tests give a fake); the editor does not own it.
-    AnsichtSteuerung* steuerung = nullptr;
-    // The size the editor will have once its window shows it, when the
-    // one who builds it knows it: the main viewer takes its own share of
-    // it at once (PdfAnsicht::groesseVorwegnehmen).
-    std::optional<QSize> groesse;
-};
 
 class PdfEditor : public QWidget {
     Q_OBJECT
@@ -128,20 +88,10 @@ public:
 
     // ---- the three rules --------------------------------------------------------
 
-    // One change of the edit model: runs it, unmarks pages beyond the new
-    // page count, notifies the tool state, and in the reading view brings
-    // the shown PDF up to date. Its errors are the caller's.
-    // The future completes when the shown PDF is up to date again.
+    // What each of them does is told where the families see them (EditorKontext).
     QFuture<void> _aendern(const std::function<void()>& aenderung);
-    // Runs an asynchronous job while the editor counts as busy. A failure
-    // shows "Fehler: {0}". The result completes when the job has ended:
-    // true when it succeeded, false when it failed or was cancelled, so
-    // that a command's next step never runs after a failed one.
     QFuture<bool> _ausfuehren(std::function<QFuture<void>()> auftrag);
-    // Shows the text in the message bar (nothing once the editor is gone).
     void _meldung(const QString& text);
-
-    // ---- page layers and annotation callbacks (pdf_editor_ebenen.cpp) ------------
 
     // The guides of a page; a page without guides has no entry.
     const QMap<int, QList<Hilfslinie>>& hilfslinien() const { return _anzeige.hilfslinien; }
@@ -204,8 +154,6 @@ public:
     void _rueckgaengig();
     void _wiederholen();
 
-    // ---- main menu and command search (pdf_editor_menue.cpp) -------------------
-
     bool transparenzgitter() const { return _anzeige.transparenzgitter; }
 
     // One number or one line of text over the editor; none when cancelled.
@@ -222,8 +170,8 @@ public:
     bool beschaeftigt() const { return _laufend > 0; }
     int laufendeAuftraege() const { return _laufend; }
     const QList<int>& seitenAuswahl() const { return _seitenAuswahl; }
-    int ansichtNummer() const { return _ansichtNummer; }
-    const std::optional<QByteArray>& ansichtPdf() const { return _ansichtPdf; }
+    int ansichtNummer() const { return _gezeigt.nummer; }
+    const std::optional<QByteArray>& ansichtPdf() const { return _gezeigt.pdf; }
     std::optional<int> aktuelleSeite() const { return _aktuelleSeite; }
     int drehung() const { return _anzeige.drehung; }
     bool lesemodus() const { return _anzeige.lesemodus; }
@@ -256,11 +204,8 @@ private:
     Schnappschuss _schnappschussNehmen() const;
     void _schnappschussSetzen(const Schnappschuss& s);
 
-    // False, with `sonst` in the message bar, when an operation of the
-    // model is not offered.
+    // Messages for what is not offered (see EditorKontext).
     bool _verfuegbar(bool vorhanden, const QString& sonst);
-    // The same for the command named `titel` (translated): the message says
-    // that the command is not available yet.
     bool _angeboten(bool vorhanden, const QString& titel);
 
     // Rebuilds every part from the state.
@@ -269,7 +214,7 @@ private:
     void _einstellungenGeaendert();
     EditorAktionen _aktionen();
 
-    // frame (pdf_editor_rahmen.cpp)
+    // the app bar (pdf_editor_rahmen.cpp)
     void _rahmenBauen();
     void _rahmenAktualisieren();
     void _texteSetzen();
@@ -297,48 +242,53 @@ private:
     QList<int> _seitenAuswahl;
     // Running busy jobs.
     int _laufend = 0;
-    std::optional<QByteArray> _ansichtPdf;
-    std::optional<QList<QuellSeitePtr>> _ansichtSeiten;
-    int _ansichtNummer = 0;
     std::unique_ptr<AnmerkungsSteuerung> _steuerung;
     AnsichtSteuerung* _viewer = nullptr;
     std::optional<int> _aktuelleSeite;
-    int _ocrStand = 0;
-    int _ebenenStand = 0;
     // Set first thing when the editor ends: page layers that go with it
     // must not call back into it.
     bool _endet = false;
-    std::optional<QString> _ansichtEntfernt;
-    std::optional<QList<QList<SeitenTextPtr>>> _ansichtSeitenTexte;
-    std::optional<QList<QList<SeitenZusatz>>> _ansichtZusaetze;
-    std::optional<QList<QList<TextAenderungPtr>>> _ansichtTextAenderungen;
-    // What the viewer had been handed when it last became ready.
-    QString _bereitQuelle;
     bool _aktualisierungGeplant = false;
     // While the user pages, only the page display follows each page; the
     // rest of the editor (tool bar, side panel, menus) once the view has
     // rested on a page for a moment. Rebuilding all of it for every page
     // paged past cost more than drawing the page.
     QTimer _seitenRuhe;
-    // The render job running now, so that waiting for it starts no second.
-    QFuture<void> _laufenderRender;
-    // Waiting for the viewer to show the latest rendering.
-    QList<std::function<void()>> _nachBereit;
+
+    // The render snapshot: what the shown PDF was written from.
+    struct Gezeigt {
+        std::optional<QByteArray> pdf;
+        std::optional<QList<QuellSeitePtr>> seiten;
+        int nummer = 0;
+        int ocrStand = 0;
+        int ebenenStand = 0;
+        std::optional<QString> entfernt;
+        std::optional<QList<QList<SeitenTextPtr>>> seitenTexte;
+        std::optional<QList<QList<SeitenZusatz>>> zusaetze;
+        std::optional<QList<QList<TextAenderungPtr>>> textAenderungen;
+        // What the viewer had been handed when it last became ready.
+        QString bereitQuelle;
+        // The render job running now, so that waiting for it starts no second.
+        QFuture<void> laufenderRender;
+        // Waiting for the viewer to show the latest rendering.
+        QList<std::function<void()>> nachBereit;
+    } _gezeigt;
 
     // ---- widgets ----
-    QWidget* _appLeiste = nullptr;
-    QLabel* _titel = nullptr;
-    QToolButton* _leisteKnopf = nullptr;
-    QToolButton* _rueckgaengigKnopf = nullptr;
-    QToolButton* _wiederholenKnopf = nullptr;
-    QToolButton* _modusKnopf = nullptr;
-    QToolButton* _speichernKnopf = nullptr;
-    QToolButton* _menueKnopf = nullptr;
-    QWidget* _appLeisteEnde = nullptr;
-    QProgressBar* _fortschritt = nullptr;
+    struct AppLeiste {
+        QWidget* leiste = nullptr;
+        QLabel* titel = nullptr;
+        QToolButton* leisteKnopf = nullptr;
+        QToolButton* rueckgaengigKnopf = nullptr;
+        QToolButton* wiederholenKnopf = nullptr;
+        QToolButton* modusKnopf = nullptr;
+        QToolButton* speichernKnopf = nullptr;
+        QToolButton* menueKnopf = nullptr;
+        QWidget* ende = nullptr;
+        QProgressBar* fortschritt = nullptr;
+    } _app;
+    // The body: the reading view or the page organiser.
     QStackedWidget* _koerper = nullptr;
-
-    // reading view
     QWidget* _lesen = nullptr;
 };
 

@@ -61,12 +61,12 @@ public:
     QFuture<void> _ansichtAktualisieren() override { return e._ansichtAktualisieren(); }
     bool _ansichtAktuell() const override { return e._ansichtAktuell(); }
     void _wennAnsichtAktuell(std::function<void(bool)> weiter) override { return e._wennAnsichtAktuell(weiter); }
-    QWidget* menueKnopf() const override { return e._menueKnopf; }
+    QWidget* menueKnopf() const override { return e._app.menueKnopf; }
     int offeneDokumente() const override { return static_cast<int>(Arbeitsbereich::instanz().dokumente().size()); }
     const std::optional<QByteArray>& ansichtPdf() const override { return e.ansichtPdf(); }
     int ansichtNummer() const override { return e.ansichtNummer(); }
-    int _appLeistenHoehe() const override { return e._appLeiste->isHidden() ? 0 : e._appLeiste->sizeHint().height(); }
-    void _viewerSeitenUebernehmen() override { e._familien->suche.viewerSeiten() = e._ansichtSeiten; }
+    int _appLeistenHoehe() const override { return e._app.leiste->isHidden() ? 0 : e._app.leiste->sizeHint().height(); }
+    void _viewerSeitenUebernehmen() override { e._familien->suche.viewerSeiten() = e._gezeigt.seiten; }
     void _renderGezeigt(const QString& quelle) override { return e._renderGezeigt(quelle); }
     void _seitenRuheStarten() override { return e._seitenRuhe.start(); }
     void geaendertMelden() override { if (e._geaendert) e._geaendert(); }

@@ -32,60 +32,60 @@ void PdfEditor::_rahmenBauen() {
     wurzel->setContentsMargins(0, 0, 0, 0);
     wurzel->setSpacing(0);
 
-    _appLeiste = new QWidget(this);
-    _appLeiste->setObjectName(QStringLiteral("app_leiste"));
-    _appLeiste->setProperty("rolle", QStringLiteral("titelleiste"));
-    _appLeiste->setAttribute(Qt::WA_StyledBackground);
-    _appLeiste->setFixedHeight(appLeistenHoehe);
-    auto* zeile = new QHBoxLayout(_appLeiste);
+    _app.leiste = new QWidget(this);
+    _app.leiste->setObjectName(QStringLiteral("app_leiste"));
+    _app.leiste->setProperty("rolle", QStringLiteral("titelleiste"));
+    _app.leiste->setAttribute(Qt::WA_StyledBackground);
+    _app.leiste->setFixedHeight(appLeistenHoehe);
+    auto* zeile = new QHBoxLayout(_app.leiste);
     zeile->setContentsMargins(16, 0, 8, 0);
     zeile->setSpacing(2);
-    _titel = new QLabel(_appLeiste);
-    _titel->setObjectName(QStringLiteral("editor_titel"));
-    _titel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QFont f = _titel->font();
+    _app.titel = new QLabel(_app.leiste);
+    _app.titel->setObjectName(QStringLiteral("editor_titel"));
+    _app.titel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QFont f = _app.titel->font();
     f.setPointSizeF(f.pointSizeF() * 1.15);
     f.setWeight(QFont::DemiBold);
-    _titel->setFont(f);
-    zeile->addWidget(_titel, 1);
+    _app.titel->setFont(f);
+    zeile->addWidget(_app.titel, 1);
 
-    _leisteKnopf = leistenKnopf(_appLeiste, "seitenleiste");
-    _leisteKnopf->setCheckable(true);
-    connect(_leisteKnopf, &QToolButton::clicked, this, [this] { kontext()._seitenleisteUmschalten(); });
-    _rueckgaengigKnopf = leistenKnopf(_appLeiste, "rueckgaengig");
-    connect(_rueckgaengigKnopf, &QToolButton::clicked, this, [this] { _rueckgaengig(); });
-    _wiederholenKnopf = leistenKnopf(_appLeiste, "wiederholen");
-    connect(_wiederholenKnopf, &QToolButton::clicked, this, [this] { _wiederholen(); });
-    _modusKnopf = leistenKnopf(_appLeiste, "modus_wechseln");
-    _modusKnopf->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    _modusKnopf->setIconSize(QSize(20, 20));
-    connect(_modusKnopf, &QToolButton::clicked, this, [this] {
+    _app.leisteKnopf = leistenKnopf(_app.leiste, "seitenleiste");
+    _app.leisteKnopf->setCheckable(true);
+    connect(_app.leisteKnopf, &QToolButton::clicked, this, [this] { kontext()._seitenleisteUmschalten(); });
+    _app.rueckgaengigKnopf = leistenKnopf(_app.leiste, "rueckgaengig");
+    connect(_app.rueckgaengigKnopf, &QToolButton::clicked, this, [this] { _rueckgaengig(); });
+    _app.wiederholenKnopf = leistenKnopf(_app.leiste, "wiederholen");
+    connect(_app.wiederholenKnopf, &QToolButton::clicked, this, [this] { _wiederholen(); });
+    _app.modusKnopf = leistenKnopf(_app.leiste, "modus_wechseln");
+    _app.modusKnopf->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    _app.modusKnopf->setIconSize(QSize(20, 20));
+    connect(_app.modusKnopf, &QToolButton::clicked, this, [this] {
         if (_modus == EditorModus::lesen)
             _modusSetzen(EditorModus::seiten);
         else
             kontext()._zurLeseansicht();
     });
-    _speichernKnopf = leistenKnopf(_appLeiste, "speichern");
-    connect(_speichernKnopf, &QToolButton::clicked, this, [this] { kontext()._speichern(); });
+    _app.speichernKnopf = leistenKnopf(_app.leiste, "speichern");
+    connect(_app.speichernKnopf, &QToolButton::clicked, this, [this] { kontext()._speichern(); });
     // The place for the buttons of the commands that follow (text
     // recognition, search, the main menu).
-    _appLeisteEnde = new QWidget(_appLeiste);
-    _appLeisteEnde->setObjectName(QStringLiteral("app_leiste_ende"));
-    auto* ende = new QHBoxLayout(_appLeisteEnde);
+    _app.ende = new QWidget(_app.leiste);
+    _app.ende->setObjectName(QStringLiteral("app_leiste_ende"));
+    auto* ende = new QHBoxLayout(_app.ende);
     ende->setContentsMargins(0, 0, 0, 0);
     ende->setSpacing(2);
-    zeile->addWidget(_leisteKnopf);
-    zeile->addWidget(_rueckgaengigKnopf);
-    zeile->addWidget(_wiederholenKnopf);
+    zeile->addWidget(_app.leisteKnopf);
+    zeile->addWidget(_app.rueckgaengigKnopf);
+    zeile->addWidget(_app.wiederholenKnopf);
     zeile->addSpacing(6);
-    zeile->addWidget(_modusKnopf);
+    zeile->addWidget(_app.modusKnopf);
     zeile->addSpacing(6);
-    zeile->addWidget(_speichernKnopf);
-    zeile->addWidget(_appLeisteEnde);
-    _menueKnopf = leistenKnopf(_appLeiste, "menue");
-    connect(_menueKnopf, &QToolButton::clicked, this, [this] { kontext()._hauptmenueOeffnen(); });
-    zeile->addWidget(_menueKnopf);
-    wurzel->addWidget(_appLeiste);
+    zeile->addWidget(_app.speichernKnopf);
+    zeile->addWidget(_app.ende);
+    _app.menueKnopf = leistenKnopf(_app.leiste, "menue");
+    connect(_app.menueKnopf, &QToolButton::clicked, this, [this] { kontext()._hauptmenueOeffnen(); });
+    zeile->addWidget(_app.menueKnopf);
+    wurzel->addWidget(_app.leiste);
 
     // The two screens are built inside the stack that holds them.
     _koerper = new QStackedWidget(this);
@@ -97,40 +97,40 @@ void PdfEditor::_rahmenBauen() {
 
     // Lies over the body under the app bar, so that nothing moves when it
     // comes and goes.
-    _fortschritt = new QProgressBar(this);
-    _fortschritt->setObjectName(QStringLiteral("beschaeftigt"));
-    _fortschritt->setRange(0, 0);
-    _fortschritt->setTextVisible(false);
-    _fortschritt->setFixedHeight(fortschrittHoehe);
-    _fortschritt->hide();
+    _app.fortschritt = new QProgressBar(this);
+    _app.fortschritt->setObjectName(QStringLiteral("beschaeftigt"));
+    _app.fortschritt->setRange(0, 0);
+    _app.fortschritt->setTextVisible(false);
+    _app.fortschritt->setFixedHeight(fortschrittHoehe);
+    _app.fortschritt->hide();
 
     _texteSetzen();
     _symboleSetzen();
 }
 
 void PdfEditor::_texteSetzen() {
-    _leisteKnopf->setToolTip(sprache::tr("Seitenleiste"));
-    _rueckgaengigKnopf->setToolTip(sprache::tr("Rückgängig (Strg+Z)"));
-    _wiederholenKnopf->setToolTip(sprache::tr("Wiederholen (Strg+Y)"));
+    _app.leisteKnopf->setToolTip(sprache::tr("Seitenleiste"));
+    _app.rueckgaengigKnopf->setToolTip(sprache::tr("Rückgängig (Strg+Z)"));
+    _app.wiederholenKnopf->setToolTip(sprache::tr("Wiederholen (Strg+Y)"));
     _familien->seiten._texteSetzen();
 }
 
 void PdfEditor::_symboleSetzen() {
     const QColor f = theme::aktuell().text;
-    _leisteKnopf->setIcon(symbole::icon(Symbol::seitenleiste, f));
-    _rueckgaengigKnopf->setIcon(symbole::icon(Symbol::rueckgaengig, f));
-    _wiederholenKnopf->setIcon(symbole::icon(Symbol::wiederholen, f));
-    _speichernKnopf->setIcon(symbole::icon(Symbol::speichern, f));
-    _menueKnopf->setIcon(symbole::icon(Symbol::menue, f));
+    _app.leisteKnopf->setIcon(symbole::icon(Symbol::seitenleiste, f));
+    _app.rueckgaengigKnopf->setIcon(symbole::icon(Symbol::rueckgaengig, f));
+    _app.wiederholenKnopf->setIcon(symbole::icon(Symbol::wiederholen, f));
+    _app.speichernKnopf->setIcon(symbole::icon(Symbol::speichern, f));
+    _app.menueKnopf->setIcon(symbole::icon(Symbol::menue, f));
     _familien->seiten._symboleSetzen();
-    QPalette p = _fortschritt->palette();
+    QPalette p = _app.fortschritt->palette();
     p.setColor(QPalette::Highlight, theme::aktuell().sekundaer);
-    _fortschritt->setPalette(p);
+    _app.fortschritt->setPalette(p);
 }
 
 void PdfEditor::resizeEvent(QResizeEvent* ereignis) {
     QWidget::resizeEvent(ereignis);
-    _fortschritt->setGeometry(0, appLeistenHoehe, width(), fortschrittHoehe);
+    _app.fortschritt->setGeometry(0, appLeistenHoehe, width(), fortschrittHoehe);
     _rahmenAktualisieren();
     if (kontext().werkzeugleisteGebaut())
         kontext()._werkzeugleisteAktualisieren();
@@ -142,28 +142,28 @@ void PdfEditor::_rahmenAktualisieren() {
     const bool lesen = _modus == EditorModus::lesen;
     const bool frei = !beschaeftigt();
     const QString titel = _b().name() + (_b().ungespeichert() ? QStringLiteral(" *") : QString());
-    _titel->setText(_titel->fontMetrics().elidedText(titel, Qt::ElideRight, std::max(0, _titel->width())));
-    _titel->setToolTip(_b().pfad().value_or(_b().name()));
-    _titel->setProperty("volltitel", titel);
+    _app.titel->setText(_app.titel->fontMetrics().elidedText(titel, Qt::ElideRight, std::max(0, _app.titel->width())));
+    _app.titel->setToolTip(_b().pfad().value_or(_b().name()));
+    _app.titel->setProperty("volltitel", titel);
 
-    _leisteKnopf->setVisible(lesen);
-    _leisteKnopf->setChecked(kontext().seitenleisteGezeigt());
-    _rueckgaengigKnopf->setEnabled(_b().kannRueckgaengig());
-    _wiederholenKnopf->setEnabled(_b().kannWiederholen());
+    _app.leisteKnopf->setVisible(lesen);
+    _app.leisteKnopf->setChecked(kontext().seitenleisteGezeigt());
+    _app.rueckgaengigKnopf->setEnabled(_b().kannRueckgaengig());
+    _app.wiederholenKnopf->setEnabled(_b().kannWiederholen());
     const QColor f = theme::aktuell().text;
-    _modusKnopf->setText(lesen ? sprache::tr("Seiten bearbeiten") : sprache::tr("Leseansicht"));
-    _modusKnopf->setToolTip(_modusKnopf->text());
-    _modusKnopf->setIcon(symbole::icon(lesen ? Symbol::seitenRaster : Symbol::lesen, f));
-    _modusKnopf->setEnabled(frei);
-    _speichernKnopf->setToolTip(_b().pfad() ? sprache::tr("Speichern (Strg+S)") : sprache::tr("Speichern unter"));
-    _speichernKnopf->setEnabled(frei);
-    _menueKnopf->setToolTip(sprache::tr("Menü"));
-    _menueKnopf->setEnabled(frei);
+    _app.modusKnopf->setText(lesen ? sprache::tr("Seiten bearbeiten") : sprache::tr("Leseansicht"));
+    _app.modusKnopf->setToolTip(_app.modusKnopf->text());
+    _app.modusKnopf->setIcon(symbole::icon(lesen ? Symbol::seitenRaster : Symbol::lesen, f));
+    _app.modusKnopf->setEnabled(frei);
+    _app.speichernKnopf->setToolTip(_b().pfad() ? sprache::tr("Speichern (Strg+S)") : sprache::tr("Speichern unter"));
+    _app.speichernKnopf->setEnabled(frei);
+    _app.menueKnopf->setToolTip(sprache::tr("Menü"));
+    _app.menueKnopf->setEnabled(frei);
     kontext()._hauptmenue(!lesen);
 
-    _fortschritt->setVisible(!frei);
+    _app.fortschritt->setVisible(!frei);
     if (!frei)
-        _fortschritt->raise();
+        _app.fortschritt->raise();
     _koerper->setCurrentWidget(lesen ? _lesen : _familien->seiten.organisator());
 }
 

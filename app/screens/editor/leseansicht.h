@@ -17,6 +17,7 @@
 #include <QFuture>
 #include <QMatrix4x4>
 #include <QPointF>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <memory>
@@ -131,7 +132,7 @@ private:
     PdfAnsichtSteuerung* _viewerEigen = nullptr;
     PdfAnsicht* _zweite = nullptr;
     PdfAnsichtSteuerung* _zweiterViewer = nullptr;
-    pdf_editor_intern::Lupe* _lupe = nullptr;
+    QPointer<pdf_editor_intern::Lupe> _lupe;
     Statusleiste* _statusleiste = nullptr;
 };
 
