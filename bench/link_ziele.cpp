@@ -41,15 +41,18 @@ const Vorlage& vorlage() {
     return v;
 }
 
-// Seconds qpdf takes to assemble all pages but the second into a new file.
+// Seconds qpdf takes to assemble all pages but the second of a file of
+// `seiten` pages into a new file; every page when `seiten` is 0.
 double qpdfSeiten(const QString& pfad, int seiten) {
     QTemporaryDir ordner;
     QElapsedTimer uhr;
     uhr.start();
     QProcess p;
-    p.start(QStringLiteral("qpdf"), {QStringLiteral("--empty"), QStringLiteral("--pages"), pfad,
-                                     QStringLiteral("1,3-%1").arg(seiten), QStringLiteral("--"),
-                                     ordner.filePath(QStringLiteral("aus.pdf"))});
+    QStringList argumente{QStringLiteral("--empty"), QStringLiteral("--pages"), pfad};
+    if (seiten > 0)
+        argumente << QStringLiteral("1,3-%1").arg(seiten);
+    argumente << QStringLiteral("--") << ordner.filePath(QStringLiteral("aus.pdf"));
+    p.start(QStringLiteral("qpdf"), argumente);
     p.waitForFinished(600000);
     return uhr.nsecsElapsed() / 1e9;
 }
@@ -102,12 +105,25 @@ static void NurUebernahme(benchmark::State& state) {
     QList<std::optional<SeitenHerkunft>> herkunft;
     for (int s = 1; s <= PdfObjekte::text(v.pdf).seitenNummern().size(); ++s)
         herkunft << SeitenHerkunft{0, s};
+    // Beside it, qpdf assembling all pages: what the pass adds to an
+    // assembly, as a share of a whole one.
+    double pass = 0, qpdf = 0;
     for (auto _ : state) {
+        QElapsedTimer uhr;
+        uhr.start();
         const QByteArray neu = test::warteAuf(link_ziele::ausQuellenUebernehmenAsync(ausgabe, herkunft, {{0, v.pdf}}));
+        const double s = uhr.nsecsElapsed() / 1e9;
+        state.SetIterationTime(s);
+        pass += s;
         benchmark::DoNotOptimize(neu.size());
+        qpdf += qpdfSeiten(v.pfad, 0);
+    }
+    if (qpdf > 0) {
+        state.counters["qpdf_s"] = qpdf / double(state.iterations());
+        state.counters["Verhaeltnis"] = pass / qpdf;
     }
 }
-BENCHMARK(NurUebernahme)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(NurUebernahme)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char** argv) {
     QApplication anwendung(argc, argv);
