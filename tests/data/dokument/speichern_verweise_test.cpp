@@ -132,3 +132,38 @@ TEST(SpeichernVerweise, HoechstlaengeVomElternfeldGeerbt) {
         test::warteAuf(m->dispose());
     }
 }
+
+TEST(SpeichernVerweise, SeitenbaumZaehltMehrSeitenAlsErHat) {
+    // /Count says 4, the tree holds 2 pages: the last two cannot be read.
+    const QByteArray inhalt = "BT /F1 12 Tf 20 170 Td (Seite) Tj ET";
+    const QByteArray pdf = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 4 /Resources << /Font << /F1 << /Type /Font /Subtype "
+            "/Type1 /BaseFont /Helvetica >> >> >> >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>"},
+        {5, "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream"},
+    });
+    auto m = oeffnen(pdf);
+    ASSERT_EQ(m->seitenzahl(), 4);
+    const UnlesbareSeiten fehlend = test::warteAuf(m->unlesbareSeiten());
+    ASSERT_EQ(fehlend.quellen.size(), 1);
+    EXPECT_EQ(fehlend.quellen[0].gezaehlt, 4);
+    EXPECT_EQ(fehlend.quellen[0].vorhanden, 2);
+    EXPECT_EQ(fehlend.positionen(), (QList<int>{2, 3}));
+
+    // A save that still holds them says why it fails.
+    try {
+        test::warteAuf(m->speichern(true, false));
+        ADD_FAILURE() << "saved pages that cannot be read";
+    } catch (const ZustandsFehler& f) {
+        EXPECT_EQ(f.meldung(), "Seite 3 lässt sich nicht lesen: die Datei zählt 4 Seiten, enthält aber nur 2");
+    }
+    // Without them the save writes what can be read.
+    m->loeschen({2, 3});
+    EXPECT_TRUE(test::warteAuf(m->unlesbareSeiten()).quellen.isEmpty());
+    const QByteArray gespeichert = test::warteAuf(m->speichern(true, false)).pdf;
+    EXPECT_EQ(test::seitenTexte(gespeichert), (QStringList{"Seite", "Seite"}));
+    EXPECT_EQ(test::qpdfPruefen(gespeichert).first, 0) << test::qpdfPruefen(gespeichert).second.toStdString();
+    test::warteAuf(m->dispose());
+}
