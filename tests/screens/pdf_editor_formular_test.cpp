@@ -257,6 +257,50 @@ TEST_F(PdfEditorFormularTest, CsvKopienInEinenOrdner) {
     EXPECT_TRUE(bearbeitung->alleFelder()[0].feld->wert.isEmpty()) << "the document is unchanged";
 }
 
+TEST_F(PdfEditorFormularTest, ImporteHaltenDieHoechstlaengeEin) {
+    const auto begrenzt = [](const QString& name, int maxLaenge, double y) {
+        return std::make_shared<const FormFeld>(FormFeld{
+            .name = name, .typ = FeldTyp::text, .rechteck = {72, y, 272, y + 20}, .neuAngelegt = true,
+            .maxLaenge = maxLaenge});
+    };
+    bearbeitung->feldHinzufuegen(0, begrenzt("PLZ", 5, 700));
+    bearbeitung->feldHinzufuegen(0, begrenzt("Ort", 3, 650));
+    bearbeitung->feldHinzufuegen(0, feld("Name", FeldTyp::text, {}, 600));
+    editorStarten();
+    test::WaehlerAttrappe waehler;
+    QTemporaryDir ordner;
+
+    QFile xfdf(ordner.filePath("ein.xfdf"));
+    ASSERT_TRUE(xfdf.open(QIODevice::WriteOnly));
+    xfdf.write(formular::xfdfSchreiben({{"PLZ", "531110"}, {"Ort", "Köln"}, {"Name", "Berta Beispielname"}}, "a.pdf")
+                   .toUtf8());
+    xfdf.close();
+    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(xfdf.fileName())};
+    befehl("formular_importieren");
+    ASSERT_TRUE(meldungIst("3 von 3 Werten übernommen. Auf die Höchstlänge des Feldes gekürzt: Ort, PLZ"))
+        << sichtbareMeldung().toStdString();
+    QMap<QString, QString> werte;
+    for (const SeitenFeld& sf : bearbeitung->alleFelder())
+        werte.insert(sf.feld->name, sf.feld->wert);
+    EXPECT_EQ(werte, (QMap<QString, QString>{{"PLZ", "53111"}, {"Ort", "Köl"}, {"Name", "Berta Beispielname"}}));
+
+    // CSV copies: the cut values named with the copy they stand in.
+    QFile csv(ordner.filePath("daten.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("PLZ;Ort\r\n531110;Ulm\r\n53111;Bonn\r\n1;2\r\n");
+    csv.close();
+    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(csv.fileName())};
+    const QString ausgabe = ordner.filePath("aus");
+    QDir().mkpath(ausgabe);
+    waehler.ordnerAntworten << ausgabe;
+    befehl("formular_csv");
+    ASSERT_TRUE(test::warteBis([&] { return sichtbareMeldung().startsWith("3 Formulare gespeichert: "); }))
+        << sichtbareMeldung().toStdString();
+    EXPECT_TRUE(sichtbareMeldung().endsWith(
+        ". Auf die Höchstlänge des Feldes gekürzt: Rechnung_1.pdf: PLZ; Rechnung_2.pdf: Ort"))
+        << sichtbareMeldung().toStdString();
+}
+
 TEST_F(PdfEditorFormularTest, TabReihenfolgeUndRechenfolge) {
     bearbeitung->feldHinzufuegen(0, feld("A", FeldTyp::text, "2"));
     bearbeitung->feldHinzufuegen(0, feld("B", FeldTyp::text, "3", 650));

@@ -372,3 +372,41 @@ TEST_F(PdfEditorSpeichernTest, SignaturenWerdenVorDemNeuschreibenGenanntUndAbbre
     ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Bericht.pdf"; })) << meldung().toStdString();
     EXPECT_NE(lesen(pfad), signiert);
 }
+
+// A file whose page tree counts more pages than it holds: the save names
+// the missing pages and why, and on agreeing writes the pages it can read.
+TEST_F(PdfEditorSpeichernTest, FehlendeSeitenWerdenGenanntUndAufWunschWeggelassen) {
+    test::warteAuf(bearbeitung->dispose());
+    const QByteArray luecke = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 3 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
+    });
+    ASSERT_NO_FATAL_FAILURE(test::dateiSchreiben(pfad, luecke));
+    oeffnen(luecke, QStringLiteral("Bericht.pdf"), pfad);
+    startBytes = luecke;
+    editorStarten();
+    ASSERT_EQ(bearbeitung->seitenzahl(), 3);
+    QList<SeitenEintragPtr> liste = bearbeitung->eintraege();
+    liste.move(0, 1);
+    bearbeitung->_setzen(liste);
+
+    editor->speichern()._speichern();
+    QDialog* d = editorDialog("unlesbare_seiten_frage");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(test::element<QLabel>(d, "unlesbare_seiten_frage_text")->text(),
+              "Die Seiten 1, 3 lassen sich nicht lesen („Bericht.pdf“ zählt 3 Seiten, enthält aber nur 1) und "
+              "können nicht gespeichert werden. Ohne sie speichern?");
+    dialogKlicken(d, "unlesbare_seiten_frage_abbrechen");
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(lesen(pfad), luecke);
+    EXPECT_EQ(bearbeitung->seitenzahl(), 3);
+
+    editor->speichern()._speichern();
+    d = editorDialog("unlesbare_seiten_frage");
+    ASSERT_TRUE(d);
+    dialogKlicken(d, "unlesbare_seiten_weglassen");
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Bericht.pdf"; })) << meldung().toStdString();
+    EXPECT_EQ(bearbeitung->seitenzahl(), 1);
+    EXPECT_EQ(test::seitenTexte(lesen(pfad)).size(), 1);
+}

@@ -6,7 +6,7 @@ namespace velmor::formular_kopien {
 
 namespace {
 
-zukunft::Ablauf<QList<BenannteDatei>> ausCsv(std::shared_ptr<PdfBearbeitung> b, QList<CsvZeile> zeilen,
+zukunft::Ablauf<CsvFormulare> ausCsv(std::shared_ptr<PdfBearbeitung> b, QList<CsvZeile> zeilen,
                                             QString basisName, std::function<void(int, int)> fortschritt) {
     // The pages as they are now: a change made while the copies are written
     // reaches neither the later copies nor is it undone.
@@ -17,12 +17,13 @@ zukunft::Ablauf<QList<BenannteDatei>> ausCsv(std::shared_ptr<PdfBearbeitung> b, 
     const QStringList rechenfolge = b->feldRechenfolge();
     const int anzahl = static_cast<int>(zeilen.size());
     QSet<QString> belegt;
-    QList<BenannteDatei> dateien;
+    CsvFormulare kopien;
     for (int i = 0; i < anzahl; ++i) {
         if (fortschritt)
             fortschritt(i, anzahl);
         formular_rechnen::FeldWerte werte;
-        const QMap<QString, QString> zeilenWerte = formular::csvWerteFuerFelder(zeilen.at(i), alle);
+        QMap<QString, QString> zeilenWerte = formular::csvWerteFuerFelder(zeilen.at(i), alle);
+        kopien.gekuerzt.append(formular::werteBegrenzen(zeilenWerte, alle));
         for (auto it = zeilenWerte.cbegin(); it != zeilenWerte.cend(); ++it)
             werte.insert(it.key(), it.value());
         const QList<SeitenEintragPtr> gefuellt = mitFeldWerten(vorlage, werte, rechenfolge);
@@ -34,9 +35,9 @@ zukunft::Ablauf<QList<BenannteDatei>> ausCsv(std::shared_ptr<PdfBearbeitung> b, 
                 ergebnis.pdf, schutz->eigner, schutz->oeffnen, schutz->rechte);
             ergebnis.pdf = co_await zukunft::warten(geschuetzt);
         }
-        dateien.append({ergebnis.pdf, csvDateiname(zeilen.at(i), basisName, i + 1, anzahl, belegt)});
+        kopien.dateien.append({ergebnis.pdf, csvDateiname(zeilen.at(i), basisName, i + 1, anzahl, belegt)});
     }
-    co_return dateien;
+    co_return kopien;
 }
 
 }  // namespace
@@ -85,9 +86,8 @@ QString csvDateiname(const CsvZeile& zeile, const QString& basisName, int nummer
     return kandidat + QStringLiteral(".pdf");
 }
 
-QFuture<QList<BenannteDatei>> formulareAusCsv(std::shared_ptr<PdfBearbeitung> bearbeitung,
-                                              const QList<CsvZeile>& zeilen, const QString& basisName,
-                                              std::function<void(int, int)> fortschritt) {
+QFuture<CsvFormulare> formulareAusCsv(std::shared_ptr<PdfBearbeitung> bearbeitung, const QList<CsvZeile>& zeilen,
+                                      const QString& basisName, std::function<void(int, int)> fortschritt) {
     return ausCsv(std::move(bearbeitung), zeilen, basisName, std::move(fortschritt)).future();
 }
 

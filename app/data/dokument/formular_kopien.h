@@ -15,7 +15,17 @@
 #include <functional>
 #include <memory>
 
-namespace velmor::formular_kopien {
+namespace velmor {
+
+// The filled copies of a form, one per CSV row, and for each copy the names
+// of the fields whose value was cut to the field's limit (sorted; empty
+// where nothing was cut).
+struct CsvFormulare {
+    QList<BenannteDatei> dateien;
+    QList<QStringList> gekuerzt;
+};
+
+namespace formular_kopien {
 
 // The entries with the values set on every field of each name (a none
 // value keeps the old one) after recalculating in `rechenfolge`; entries
@@ -32,12 +42,13 @@ QString csvDateiname(const CsvZeile& zeile, const QString& basisName, int nummer
 
 // One filled copy per row, in order: reports (done, total) before each
 // row, maps the row onto all fields in page order
-// (formular::csvWerteFuerFelder), and writes the current pages with those
+// (formular::csvWerteFuerFelder) held to the fields' limits
+// (formular::werteBegrenzen), and writes the current pages with those
 // values through the save pipeline, encrypted like a save when the
 // document is protected. The document's page list is never touched, so it
 // stays as it was also when a save fails (the failure fails the whole).
-QFuture<QList<BenannteDatei>> formulareAusCsv(std::shared_ptr<PdfBearbeitung> bearbeitung,
-                                              const QList<CsvZeile>& zeilen, const QString& basisName,
-                                              std::function<void(int, int)> fortschritt = {});
+QFuture<CsvFormulare> formulareAusCsv(std::shared_ptr<PdfBearbeitung> bearbeitung, const QList<CsvZeile>& zeilen,
+                                      const QString& basisName, std::function<void(int, int)> fortschritt = {});
 
-}  // namespace velmor::formular_kopien
+}  // namespace formular_kopien
+}  // namespace velmor

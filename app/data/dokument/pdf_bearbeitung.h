@@ -230,6 +230,22 @@ struct SpeicherErgebnis {
     bool angehaengt = false;
 };
 
+// Pages of the list that the engine cannot read from their file: the
+// file's page tree counts more pages than it holds. Per file, what it
+// counts, how many of those it holds and the positions (0-based, in the
+// current list) of its pages that are missing.
+struct UnlesbareSeiten {
+    struct Quelle {
+        QString name;
+        int gezaehlt = 0;
+        int vorhanden = 0;
+        QList<int> positionen;
+    };
+    QList<Quelle> quellen;
+    // All positions, ascending.
+    QList<int> positionen() const;
+};
+
 // A PDF/A copy and the notes for the user.
 struct PdfAErgebnis {
     QStringList hinweise;
@@ -490,6 +506,9 @@ public:
     // general name when the fields were not read); empty for an unsigned
     // file.
     QStringList signaturNamen() const;
+    // The pages of the list whose file lacks them: a save that writes the
+    // pages anew cannot take them over.
+    QFuture<UnlesbareSeiten> unlesbareSeiten() const;
     void schutzSetzen(std::optional<KennwortSchutz> schutz);
 
     const Lesehilfe& lesehilfe() const { return _lesehilfe; }

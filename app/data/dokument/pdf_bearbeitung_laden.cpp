@@ -169,6 +169,20 @@ QList<std::optional<ansicht_engine::SeitenMass>> ausAufbau(const Grundmass& grun
     return masse;
 }
 
+// The engine reads /MaxLen only where the widget sets it: a text field
+// without one takes the limit its field inherits in the field tree.
+QList<FormFeldZeiger> mitGeerbterMaxLaenge(QList<FormFeldZeiger> felder, const QHash<QString, int>& maxLaengen) {
+    if (maxLaengen.isEmpty())
+        return felder;
+    for (FormFeldZeiger& feld : felder) {
+        if (!feld || feld->maxLaenge > 0 || (feld->typ != FeldTyp::text && feld->typ != FeldTyp::datum))
+            continue;
+        if (const int grenze = maxLaengen.value(feld->name); grenze > 0)
+            feld = feld->kopie({.maxLaenge = grenze});
+    }
+    return felder;
+}
+
 // One run of the load step. Lives until its promise is finished; every
 // continuation holds it.
 struct Ladung : std::enable_shared_from_this<Ladung> {
@@ -211,6 +225,9 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     QList<std::optional<QString>> beschriftungen;
     QList<AnhangPtr> anhaenge;
     Metadaten metadaten;
+    // The length limits of the text fields as the own reader found them
+    // in the field tree.
+    QHash<QString, int> maxLaengen;
 
     void versuchen(const QByteArray& kennwortBytes);
     void fragen(std::exception_ptr kennwortFehler);
@@ -332,6 +349,7 @@ void Ladung::aufbauPruefen(const DateiAufbau& gelesen) {
         return;
     }
     masse = ausAufbau(grund, gelesen, seitenzahl);
+    maxLaengen = gelesen.maxLaengen;
     eindeutig = !aufbauAusKopie && wieDieEngine(gelesen, seitenzahl);
     QList<int> fehlend;
     for (int i = 0; i < masse.size(); ++i)
@@ -508,7 +526,7 @@ void Ladung::abschliessen() {
             .beschriftung = i < beschriftungen.size() ? beschriftungen[i] : std::nullopt,
             .anmerkungen = eingelesen.anmerkungen.value(i),
             .fremde = eingelesen.fremde.value(i),
-            .felder = eingelesen.felder.value(i),
+            .felder = mitGeerbterMaxLaenge(eingelesen.felder.value(i), maxLaengen),
             .messbereiche = auszug.massstaebe.value(i),
         }));
     }

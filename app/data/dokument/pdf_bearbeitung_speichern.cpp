@@ -25,6 +25,7 @@
 #include "plattform/engine_arbeiter.h"
 #include "plattform/zukunft_ablauf.h"
 
+#include <QHash>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -62,6 +63,35 @@ void drehungenSetzen(FPDF_DOCUMENT dokument, const QList<SeitenQuelle>& seiten) 
     }
 }
 
+// The pages of an engine document that it counts but cannot find (its page
+// tree's /Count is more than the tree holds): the size query finds the
+// page dictionary without loading the page.
+QList<int> fehlendeSeitenImHintergrund(FPDF_DOCUMENT dokument) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    QList<int> fehlend;
+    const int anzahl = pd.FPDF_GetPageCount(dokument);
+    for (int i = 0; i < anzahl; ++i) {
+        FS_SIZEF groesse{};
+        if (!pd.FPDF_GetPageSizeByIndexF(dokument, i, &groesse))
+            fehlend.append(i);
+    }
+    return fehlend;
+}
+
+// Why the page at `index` of the document cannot be taken over; nothing
+// when it can.
+void seiteLesbarPruefen(FPDF_DOCUMENT dokument, int index) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    FS_SIZEF groesse{};
+    if (pd.FPDF_GetPageSizeByIndexF(dokument, index, &groesse))
+        return;
+    const int anzahl = pd.FPDF_GetPageCount(dokument);
+    throw ZustandsFehler(QStringLiteral("Seite {0} lässt sich nicht lesen: die Datei zählt {1} Seiten, enthält "
+                                        "aber nur {2}"),
+                         {QString::number(index + 1), QString::number(anzahl),
+                          QString::number(anzahl - fehlendeSeitenImHintergrund(dokument).size())});
+}
+
 // Creates the engine document of the written pages on the engine thread and
 // keeps it open there; its handle.
 qint64 neuesDokumentImHintergrund(const QList<SeitenQuelle>& seiten) {
@@ -69,6 +99,9 @@ qint64 neuesDokumentImHintergrund(const QList<SeitenQuelle>& seiten) {
     EngineDokument neu(pd.FPDF_CreateNewDocument());
     if (!neu)
         throw ZustandsFehler(QStringLiteral("PDF ließ sich nicht anlegen"));
+    // A page the source lacks fails the import: the error names it and why.
+    for (const SeitenQuelle& s : seiten)
+        seiteLesbarPruefen(EngineArbeiter::dokument(s.handle), s.index);
     // Runs of pages from the same document go in one call.
     int ziel = 0;
     for (qsizetype i = 0; i < seiten.size();) {
@@ -279,6 +312,57 @@ QFuture<void> pdf_bearbeitung::eigenerDurchgang(std::shared_ptr<SpeicherStand> s
 
 bool PdfBearbeitung::speichernHaengtAn() const {
     return _anhaengenAn(eintraege(), {.anhaengen = true, .mitAnhaengen = true, .mitAnmerkungen = true}) != nullptr;
+}
+
+QList<int> UnlesbareSeiten::positionen() const {
+    QList<int> alle;
+    for (const Quelle& q : quellen)
+        alle += q.positionen;
+    std::sort(alle.begin(), alle.end());
+    return alle;
+}
+
+QFuture<UnlesbareSeiten> PdfBearbeitung::unlesbareSeiten() const {
+    // Each document of the list with its pages there: (index in the
+    // document, position in the list).
+    struct Dokument {
+        qint64 handle = 0;
+        QString name;
+        QList<std::pair<int, int>> stellen;
+    };
+    QList<Dokument> dokumente;
+    QHash<const QuellDokument*, qsizetype> nummer;
+    const QList<SeitenEintragPtr>& liste = eintraege();
+    for (int j = 0; j < liste.size(); ++j) {
+        const QuellDokumentPtr& d = liste[j]->seite->dokument();
+        auto it = nummer.constFind(d.get());
+        if (it == nummer.constEnd()) {
+            it = nummer.insert(d.get(), dokumente.size());
+            dokumente.append({d->handle(), d->name().section(u':', 1), {}});
+        }
+        dokumente[*it].stellen.append({liste[j]->seite->nummer() - 1, j});
+    }
+    return EngineArbeiter::instanz().ausfuehren([dokumente] {
+        const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+        UnlesbareSeiten ergebnis;
+        for (const Dokument& d : dokumente) {
+            FPDF_DOCUMENT dokument = EngineArbeiter::dokument(d.handle);
+            if (!dokument)
+                continue;
+            const QList<int> fehlend = fehlendeSeitenImHintergrund(dokument);
+            if (fehlend.isEmpty())
+                continue;
+            const QSet<int> weg(fehlend.cbegin(), fehlend.cend());
+            const int gezaehlt = pd.FPDF_GetPageCount(dokument);
+            UnlesbareSeiten::Quelle q{d.name, gezaehlt, gezaehlt - int(fehlend.size()), {}};
+            for (const auto& [index, position] : d.stellen)
+                if (weg.contains(index))
+                    q.positionen.append(position);
+            if (!q.positionen.isEmpty())
+                ergebnis.quellen.append(q);
+        }
+        return ergebnis;
+    });
 }
 
 QStringList PdfBearbeitung::signaturNamen() const {

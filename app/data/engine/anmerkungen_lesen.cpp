@@ -585,7 +585,8 @@ FormFeldZeiger _feldLesen(FPDF_FORMHANDLE formular, FPDF_ANNOTATION widget, cons
     if (!pd.FPDFAnnot_GetFontSize(formular, widget, &schriftgroesse))
         schriftgroesse = 0;
     // The limit the widget's own dictionary sets (a merged field and
-    // widget); one inherited from a parent field is not read.
+    // widget); the engine gives no way to one inherited from a parent
+    // field, which the open adds from the own reader's field tree.
     float maxLaenge = 0;
     if ((typ != FeldTyp::text && typ != FeldTyp::datum) || !pd.FPDFAnnot_GetNumberValue(widget, "MaxLen", &maxLaenge) ||
         !(maxLaenge >= 1 && maxLaenge < 1e9))

@@ -101,7 +101,7 @@ FormFeldZeiger FormFeld::kopie(const FormFeldKopie& a) const {
         .neuAngelegt = neuAngelegt,
         .schriftgroesse = schriftgroesse,
         .aussehen = aussehen,
-        .maxLaenge = maxLaenge,
+        .maxLaenge = a.maxLaenge.value_or(maxLaenge),
     });
 }
 

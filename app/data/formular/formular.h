@@ -90,6 +90,9 @@ struct FormFeldKopie {
     bool ohneBerechnung = false;
     std::optional<QString> beschriftung{};
     std::optional<QString> aktion{};
+    // The limit found for the field after it was read (one inherited from
+    // a field above its widget).
+    std::optional<int> maxLaenge{};
 };
 
 // One interactive form field (one widget annotation of a field). Build it
@@ -135,7 +138,7 @@ struct FormFeld {
     bool operator==(const FormFeld&) const = delete;
 
     // A new field with the given fields replaced. typ, rechteck,
-    // ausgangswert, nurLesen, neuAngelegt, schriftgroesse, aussehen and maxLaenge
+    // ausgangswert, nurLesen, neuAngelegt, schriftgroesse and aussehen
     // always stay.
     FormFeldZeiger kopie(const FormFeldKopie& aenderung) const;
 

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <algorithm>
 
@@ -229,6 +230,27 @@ QMap<QString, QString> csvWerteFuerFelder(const CsvZeile& zeile, const QList<For
         }
     }
     return werte;
+}
+
+QStringList werteBegrenzen(QMap<QString, QString>& werte, const QList<FormFeldZeiger>& felder) {
+    QSet<QString> gekuerzt;
+    if (werte.isEmpty())
+        return {};
+    for (const FormFeldZeiger& feld : felder) {
+        if (!feld)
+            continue;
+        const auto wert = werte.find(feld->name);
+        if (wert == werte.end())
+            continue;
+        QString begrenzt = wertBegrenzt(*feld, *wert);
+        if (begrenzt.size() == wert->size())
+            continue;
+        *wert = std::move(begrenzt);
+        gekuerzt.insert(feld->name);
+    }
+    QStringList namen(gekuerzt.cbegin(), gekuerzt.cend());
+    namen.sort();
+    return namen;
 }
 
 QMap<QString, QString> xfdfLesen(const QString& text) {

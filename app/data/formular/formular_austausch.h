@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace velmor {
 
@@ -41,6 +42,11 @@ QList<CsvZeile> csvLesen(const QString& text);
 // button that matches the trimmed cell exactly, else "Off"; every other
 // field the cell as it stands.
 QMap<QString, QString> csvWerteFuerFelder(const CsvZeile& zeile, const QList<FormFeldZeiger>& felder);
+
+// Holds each value to the limit of the fields of its name
+// (formular::wertBegrenzt; the smallest limit where several fields share
+// the name); the names whose value was cut, in name order.
+QStringList werteBegrenzen(QMap<QString, QString>& werte, const QList<FormFeldZeiger>& felder);
 
 // Field values from an XFDF text: every `fields` element's nested `field`
 // elements, names joined by "." and the text of each `value` child as it

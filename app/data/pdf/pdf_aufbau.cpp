@@ -46,6 +46,7 @@ public:
             return aufbau;
         }
         aufbau.formular = _formular(*katalog);
+        aufbau.maxLaengen = std::move(_maxLaengen);
         const auto hat = [&](QByteArrayView schluessel, QByteArrayView eintrag) {
             const PdfWert* w = katalog->wert(schluessel);
             const std::shared_ptr<const PdfDict> unter = w ? _q.dict(*w) : nullptr;
@@ -259,14 +260,22 @@ private:
 
         // Every node once: a kid listed twice, shared by two fields or
         // leading back up is what makes the engine's walk blow up or loop.
+        // On the way down each node takes its full name (the /T of the
+        // nodes above joined by ".") and the length limit it inherits.
+        struct Knoten {
+            PdfWert wert;
+            int tiefe = 1;
+            QString name;
+            int grenze = 0;
+        };
         QSet<qint64> gesehen;
         QSet<qint64> elternGeprueft;
-        std::vector<std::pair<PdfWert, int>> stapel;
+        std::vector<Knoten> stapel;
         for (auto it = wurzeln->crbegin(); it != wurzeln->crend(); ++it)
-            stapel.emplace_back(*it, 1);
+            stapel.push_back({*it});
         qint64 knoten = 0;
         while (!stapel.empty()) {
-            auto [wert, tiefe] = std::move(stapel.back());
+            auto [wert, tiefe, name, grenze] = std::move(stapel.back());
             stapel.pop_back();
             if (++knoten > maxFeldKnoten || tiefe > maxFeldTiefe)
                 return FormularBefund::fehlerhaft;
@@ -281,14 +290,31 @@ private:
                 continue;
             if (!_elternKetteEndet(*d, elternGeprueft))
                 return FormularBefund::fehlerhaft;
+            if (const PdfWert* t = d->wert("/T")) {
+                if (const std::optional<PdfWert> text = _q.aufloesen(*t); text && text->zeichenkette())
+                    name = name.isEmpty() ? text->zeichenkette()->text()
+                                          : name + u'.' + text->zeichenkette()->text();
+            }
+            if (const PdfWert* m = d->wert("/MaxLen")) {
+                const std::optional<double> zahl = _q.zahl(*m);
+                grenze = zahl && *zahl >= 1 && *zahl < 1e9 ? int(*zahl) : 0;
+            }
             const PdfWert* kinder = d->wert("/Kids");
             const std::shared_ptr<const PdfListe> liste = kinder ? _q.array(*kinder) : nullptr;
-            if (!liste)
+            if (!liste) {
+                // A widget: its field's limit, the smallest where two
+                // fields share one name.
+                if (grenze > 0 && !name.isEmpty()) {
+                    const auto bisher = _maxLaengen.constFind(name);
+                    if (bisher == _maxLaengen.constEnd() || *bisher > grenze)
+                        _maxLaengen.insert(name, grenze);
+                }
                 continue;
+            }
             if (knoten + qint64(stapel.size()) + liste->size() > maxFeldKnoten)
                 return FormularBefund::fehlerhaft;
             for (auto it = liste->crbegin(); it != liste->crend(); ++it)
-                stapel.emplace_back(*it, tiefe + 1);
+                stapel.push_back({*it, tiefe + 1, name, grenze});
         }
         return FormularBefund::gesund;
     }
@@ -327,6 +353,7 @@ private:
     const Quelle& _q;
     qint64 _besuche;
     bool _eindeutig = true;
+    QHash<QString, int> _maxLaengen;
 };
 
 qint64 besucheFuer(qsizetype objekte) { return 4 * qint64(objekte) + 1024; }

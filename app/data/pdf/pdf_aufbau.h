@@ -14,6 +14,7 @@
 #include "kern/pdf_geometrie.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <optional>
 
@@ -62,6 +63,10 @@ struct DateiAufbau {
     // with these sizes, as long as it counts as many.
     bool eindeutig = false;
     FormularBefund formular = FormularBefund::keins;
+    // Full field name → the most characters its text may hold (/MaxLen of
+    // the widget or inherited from a field above it), for the fields that
+    // have one. Read as far as the field tree was walked.
+    QHash<QString, int> maxLaengen;
     // The catalog names layers (/OCProperties), a structure tree, the
     // form's calculation order (/AcroForm /CO) or document scripts (/Names
     // /JavaScript); true as well when there is no catalog to tell.

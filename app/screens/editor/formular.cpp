@@ -39,6 +39,18 @@ namespace velmor {
 
 namespace {
 
+// The sentence that follows an import's message when values were cut to
+// their field's limit: the entries (names, or copies with their names)
+// joined by `trenner`, the first eight of them; empty when none was cut.
+QString gekuerztSatz(const QStringList& eintraege, const QString& trenner) {
+    if (eintraege.isEmpty())
+        return {};
+    QString liste = eintraege.mid(0, 8).join(trenner);
+    if (eintraege.size() > 8)
+        liste += QStringLiteral(" …");
+    return QStringLiteral(". ") + sprache::tr("Auf die Höchstlänge des Feldes gekürzt: {0}", {liste});
+}
+
 constexpr int automatischSeiten = 30;
 
 QString keineFelder() { return sprache::tr("Das PDF hat keine Formularfelder"); }
@@ -247,8 +259,14 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
                     return;
                 }
                 QSet<QString> namen;
-                for (const SeitenFeld& sf : _k._b().alleFelder())
+                QList<FormFeldZeiger> felder;
+                for (const SeitenFeld& sf : _k._b().alleFelder()) {
                     namen.insert(sf.feld->name);
+                    felder.append(sf.feld);
+                }
+                // The file holds no more than a field's limit: a longer
+                // value is cut here, where the user is told.
+                const QStringList gekuerzt = formular::werteBegrenzen(gelesen, felder);
                 formular_rechnen::FeldWerte werte;
                 for (auto it = gelesen.cbegin(); it != gelesen.cend(); ++it)
                     if (namen.contains(it.key()))
@@ -258,9 +276,10 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
                 const auto genommen = werte.size();
                 const auto alle = gelesen.size();
                 _k._meldung(sprache::tr(
-                    "{0} von {1} Werten übernommen{2}",
-                    {genommen, alle,
-                     genommen < alle ? sprache::tr(" (übrige Felder gibt es hier nicht)") : QString()}));
+                                "{0} von {1} Werten übernommen{2}",
+                                {genommen, alle,
+                                 genommen < alle ? sprache::tr(" (übrige Felder gibt es hier nicht)") : QString()}) +
+                            gekuerztSatz(gekuerzt, QStringLiteral(", ")));
             });
     case FormularAktion::ausCsv: {
         if (!_k._b().hatFormular()) {
@@ -296,19 +315,26 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
                                   if (selbst)
                                       _k._meldung(sprache::tr("Formular {0} von {1} …", {fertig + 1, gesamt}));
                               };
+                              auto gekuerzt = std::make_shared<QStringList>();
                               return formular_kopien::formulareAusCsv(bearbeitung, zeilen, basis, fortschritt)
                                   .then(app,
-                                        [](const QList<BenannteDatei>& dateien) {
-                                            return datei_dialoge::dateienSpeichern(dateien).then(
-                                                [zahl = dateien.size()](std::optional<QString> ort) {
+                                        [gekuerzt](const CsvFormulare& kopien) {
+                                            for (qsizetype i = 0; i < kopien.dateien.size(); ++i)
+                                                if (!kopien.gekuerzt.value(i).isEmpty())
+                                                    gekuerzt->append(kopien.dateien[i].name + QStringLiteral(": ") +
+                                                                     kopien.gekuerzt[i].join(QStringLiteral(", ")));
+                                            return datei_dialoge::dateienSpeichern(kopien.dateien).then(
+                                                [zahl = kopien.dateien.size()](std::optional<QString> ort) {
                                                     return std::pair(zahl, ort);
                                                 });
                                         })
                                   .unwrap()
-                                  .then(app, [this, selbst](std::pair<qsizetype, std::optional<QString>> ergebnis) {
+                                  .then(app, [this, selbst, gekuerzt](
+                                                 std::pair<qsizetype, std::optional<QString>> ergebnis) {
                                       if (selbst && ergebnis.second)
                                           _k._meldung(sprache::tr("{0} Formulare gespeichert: {1}",
-                                                                  {ergebnis.first, *ergebnis.second}));
+                                                                  {ergebnis.first, *ergebnis.second}) +
+                                                      gekuerztSatz(*gekuerzt, QStringLiteral("; ")));
                                   });
                           })
                           .then([](bool) {});

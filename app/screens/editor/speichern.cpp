@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSet>
 
 namespace velmor {
 
@@ -160,7 +161,64 @@ QFuture<bool> EditorSpeichern::_vorDemSpeichern() {
                                       .name = QStringLiteral("signaturen_frage")});
               })
         .unwrap()
+        .then(editor, [this, selbst](bool weiter) -> QFuture<bool> {
+            if (!weiter || !selbst || _k._b().speichernHaengtAn())
+                return QtFuture::makeReadyFuture(weiter && selbst);
+            return _unlesbareSeitenPruefen();
+        })
+        .unwrap()
         .onCanceled([] { return false; });
+}
+
+QFuture<bool> EditorSpeichern::_unlesbareSeitenPruefen() {
+    QWidget* editor = _k.dialogEltern();
+    QPointer<QWidget> selbst(editor);
+    return _k._b()
+        .unlesbareSeiten()
+        .then(editor,
+              [this, selbst](const UnlesbareSeiten& fehlend) -> QFuture<bool> {
+                  if (!selbst)
+                      return QtFuture::makeReadyFuture(false);
+                  const QList<int> positionen = fehlend.positionen();
+                  if (positionen.isEmpty())
+                      return QtFuture::makeReadyFuture(true);
+                  QStringList gruende;
+                  for (const UnlesbareSeiten::Quelle& q : fehlend.quellen)
+                      gruende << sprache::tr("„{0}“ zählt {1} Seiten, enthält aber nur {2}",
+                                             {q.name, q.gezaehlt, q.vorhanden});
+                  QStringList nummern;
+                  for (int p : positionen.mid(0, 20))
+                      nummern << QString::number(p + 1);
+                  if (positionen.size() > 20)
+                      nummern << QStringLiteral("…");
+                  if (positionen.size() >= _k._b().seitenzahl()) {
+                      _k._meldung(sprache::tr("Keine Seite lässt sich lesen, es wurde nichts gespeichert: {0}",
+                                              {gruende.join(QStringLiteral("; "))}));
+                      return QtFuture::makeReadyFuture(false);
+                  }
+                  return frage_dialog::fragen(
+                             selbst, {.titel = sprache::tr("Seiten nicht lesbar"),
+                                      .text = sprache::tr("Die Seiten {0} lassen sich nicht lesen ({1}) und können "
+                                                          "nicht gespeichert werden. Ohne sie speichern?",
+                                                          {nummern.join(QStringLiteral(", ")),
+                                                           gruende.join(QStringLiteral("; "))}),
+                                      .bestaetigen = sprache::tr("Ohne diese Seiten speichern"),
+                                      .schluessel = QStringLiteral("unlesbare_seiten_weglassen"),
+                                      .name = QStringLiteral("unlesbare_seiten_frage")})
+                      .then(selbst.data(), [this, selbst, positionen](bool ja) -> QFuture<bool> {
+                          if (!ja || !selbst)
+                              return QtFuture::makeReadyFuture(false);
+                          // The pages go from the list as one step the user
+                          // can take back; the save then writes what is read.
+                          return _k
+                              ._aendern([&] {
+                                  _k._b().loeschen(QSet<int>(positionen.cbegin(), positionen.cend()));
+                              })
+                              .then([] { return true; });
+                      })
+                      .unwrap();
+              })
+        .unwrap();
 }
 
 QFuture<void> EditorSpeichern::_speichern() {

@@ -32,6 +32,10 @@ public:
     QFuture<void> _speichernUnter();
     // The checks before every save; true = go on saving.
     QFuture<bool> _vorDemSpeichern();
+    // Pages the file lacks (its page tree counts more than it holds)
+    // cannot be written anew: the user is told which and why, and on
+    // agreeing they leave the list before the save. True = go on saving.
+    QFuture<bool> _unlesbareSeitenPruefen();
     // True when no required field is empty or the user saves anyway.
     QFuture<bool> _pflichtfelderPruefen();
     // The names of the empty required fields, each once, in page order.

@@ -65,8 +65,10 @@ TEST(FormularDateien, EineKopieJeCsvZeile) {
         "\uFEFFName;Ort;Ok;Dateiname\r\n\"Müller; Anna\";Bonn;ja;\r\nBernd;Köln;nein;Bernd/1.PDF\r\nCarla;;x;bernd_1\r\n"));
     ASSERT_EQ(zeilen.size(), 3);
     QList<std::pair<int, int>> fortschritt;
-    const QList<BenannteDatei> dateien = test::warteAuf(
-        formular_kopien::formulareAusCsv(m, zeilen, "Antrag", [&](int fertig, int gesamt) { fortschritt.append({fertig, gesamt}); }));
+    const QList<BenannteDatei> dateien =
+        test::warteAuf(formular_kopien::formulareAusCsv(m, zeilen, "Antrag", [&](int fertig, int gesamt) {
+            fortschritt.append({fertig, gesamt});
+        })).dateien;
     EXPECT_EQ(fortschritt, (QList<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}}));
     ASSERT_EQ(dateien.size(), 3);
     EXPECT_EQ(dateien[0].name, "Antrag_1.pdf");
@@ -90,6 +92,30 @@ TEST(FormularDateien, EineKopieJeCsvZeile) {
     QSet<QString> belegt;
     EXPECT_EQ(formular_kopien::csvDateiname({}, "F", 7, 120, belegt), "F_007.pdf");
     EXPECT_EQ(formular_kopien::csvDateiname({{"dateiname", " a:b*c?.pdf "}}, "F", 1, 2, belegt), "a_b_c_.pdf");
+}
+
+TEST(FormularDateien, CsvWerteHaltenDieHoechstlaengeEin) {
+    // A limit of the field read from the file: the copies hold no more, and
+    // the cut values are named per copy.
+    auto m = test::warteAuf(PdfBearbeitung::oeffnen(test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R] /NeedAppearances true >> >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [7 0 R 8 0 R] >>"},
+        {5, "<< /T (PLZ) /FT /Tx /MaxLen 5 /Kids [7 0 R] >>"},
+        {6, "<< /T (Ort) /FT /Tx /MaxLen 3 /Kids [8 0 R] >>"},
+        {7, "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [20 200 120 220] >>"},
+        {8, "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /Rect [20 100 120 120] >>"},
+    }), "Antrag.pdf", {}));
+    const QList<CsvZeile> zeilen =
+        formular::csvLesen(QStringLiteral("PLZ;Ort\n531110;Bonn\n53111;Ulm\n5311;Köln am Rhein\n"));
+    const CsvFormulare kopien = test::warteAuf(formular_kopien::formulareAusCsv(m, zeilen, "Antrag"));
+    ASSERT_EQ(kopien.dateien.size(), 3);
+    const QList<QMap<QString, QString>> erwartet = {
+        {{"PLZ", "53111"}, {"Ort", "Bon"}}, {{"PLZ", "53111"}, {"Ort", "Ulm"}}, {{"PLZ", "5311"}, {"Ort", "Köl"}}};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(qpdfWerte(kopien.dateien[i].daten), erwartet[i]) << i;
+    EXPECT_EQ(kopien.gekuerzt, (QList<QStringList>{{"Ort", "PLZ"}, {}, {"Ort"}}));
+    test::warteAuf(m->dispose());
 }
 
 TEST(FormularDateien, BarcodefelderLesbarImGespeichertenPdf) {

@@ -99,3 +99,71 @@ TEST(SpeichernVerweise, HoechstlaengeEinesTextfeldsAusDerDatei) {
     EXPECT_EQ(feld->wert, "11111") << "a value that is too long already stays as the file has it";
     test::warteAuf(m->dispose());
 }
+
+TEST(SpeichernVerweise, HoechstlaengeVomElternfeldGeerbt) {
+    // One text widget below a field tree; /MaxLen stands on the widget, its
+    // parent or the root, where the nearest one counts.
+    struct Fall {
+        const char* name;
+        QByteArray wurzel, mitte, widget;
+        int erwartet;
+    };
+    const QList<Fall> faelle = {
+        {"on the parent", "", "/MaxLen 3", "", 3},
+        {"on the root, two levels up", "/MaxLen 5", "", "", 5},
+        {"the nearest wins", "/MaxLen 9", "/MaxLen 4", "/MaxLen 2", 2},
+        {"none anywhere", "", "", "", 0},
+        {"a limit that is no number", "/MaxLen (7)", "", "", 0},
+    };
+    for (const Fall& f : faelle) {
+        const QByteArray pdf = test::pdfAusNummerierten({
+            {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /NeedAppearances true >> >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [7 0 R] >>"},
+            {5, "<< /T (adresse) /FT /Tx /Kids [6 0 R] " + f.wurzel + " >>"},
+            {6, "<< /T (plz) /Parent 5 0 R /Kids [7 0 R] " + f.mitte + " >>"},
+            {7, "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /Rect [20 20 120 40] /V (1234567) " + f.widget +
+                    " >>"},
+        });
+        auto m = oeffnen(pdf);
+        ASSERT_EQ(m->eintraege()[0]->felder.size(), 1) << f.name;
+        EXPECT_EQ(m->eintraege()[0]->felder[0]->name, "adresse.plz") << f.name;
+        EXPECT_EQ(m->eintraege()[0]->felder[0]->maxLaenge, f.erwartet) << f.name;
+        test::warteAuf(m->dispose());
+    }
+}
+
+TEST(SpeichernVerweise, SeitenbaumZaehltMehrSeitenAlsErHat) {
+    // /Count says 4, the tree holds 2 pages: the last two cannot be read.
+    const QByteArray inhalt = "BT /F1 12 Tf 20 170 Td (Seite) Tj ET";
+    const QByteArray pdf = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 4 /Resources << /Font << /F1 << /Type /Font /Subtype "
+            "/Type1 /BaseFont /Helvetica >> >> >> >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>"},
+        {5, "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream"},
+    });
+    auto m = oeffnen(pdf);
+    ASSERT_EQ(m->seitenzahl(), 4);
+    const UnlesbareSeiten fehlend = test::warteAuf(m->unlesbareSeiten());
+    ASSERT_EQ(fehlend.quellen.size(), 1);
+    EXPECT_EQ(fehlend.quellen[0].gezaehlt, 4);
+    EXPECT_EQ(fehlend.quellen[0].vorhanden, 2);
+    EXPECT_EQ(fehlend.positionen(), (QList<int>{2, 3}));
+
+    // A save that still holds them says why it fails.
+    try {
+        test::warteAuf(m->speichern(true, false));
+        ADD_FAILURE() << "saved pages that cannot be read";
+    } catch (const ZustandsFehler& f) {
+        EXPECT_EQ(f.meldung(), "Seite 3 lässt sich nicht lesen: die Datei zählt 4 Seiten, enthält aber nur 2");
+    }
+    // Without them the save writes what can be read.
+    m->loeschen({2, 3});
+    EXPECT_TRUE(test::warteAuf(m->unlesbareSeiten()).quellen.isEmpty());
+    const QByteArray gespeichert = test::warteAuf(m->speichern(true, false)).pdf;
+    EXPECT_EQ(test::seitenTexte(gespeichert), (QStringList{"Seite", "Seite"}));
+    EXPECT_EQ(test::qpdfPruefen(gespeichert).first, 0) << test::qpdfPruefen(gespeichert).second.toStdString();
+    test::warteAuf(m->dispose());
+}
