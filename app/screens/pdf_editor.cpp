@@ -66,6 +66,7 @@ EditorWerkzeuge& PdfEditor::werkzeuge() const { return _familien->werkzeuge; }
 EditorSeitenEbenen& PdfEditor::seitenEbenen() const { return _familien->seitenEbenen; }
 EditorSeitentext& PdfEditor::seitentext() const { return _familien->seitentext; }
 EditorSeitenleiste& PdfEditor::seitenleiste() const { return _familien->seitenleiste; }
+EditorStruktur& PdfEditor::struktur() const { return _familien->struktur; }
 PdfAnsicht* PdfEditor::ansicht() const { return _familien->leseansicht.ansicht(); }
 
 // ---- start and end ---------------------------------------------------------------

@@ -68,6 +68,7 @@ class EditorSpeichern;
 class EditorLeseansicht;
 class EditorMenue;
 class EditorWerkzeuge;
+class EditorStruktur;
 class EditorSeitenEbenen;
 class EditorSeitentext;
 class EditorSeitenleiste;
@@ -138,6 +139,7 @@ public:
     EditorSeitenEbenen& seitenEbenen() const;
     EditorSeitentext& seitentext() const;
     EditorSeitenleiste& seitenleiste() const;
+    EditorStruktur& struktur() const;
     // The current page, 0-based, within the document.
     int _seitenIndex() const;
     // The marked pages in the organiser when there are any, else the

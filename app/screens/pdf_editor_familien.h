@@ -21,6 +21,7 @@
 #include "screens/editor/seitenebenen.h"
 #include "screens/editor/seitentext.h"
 #include "screens/editor/seitenleiste.h"
+#include "screens/editor/struktur.h"
 
 namespace velmor {
 
@@ -43,7 +44,8 @@ struct PdfEditor::Familien {
           werkzeuge(k),
           seitenEbenen(k),
           seitentext(k),
-          seitenleiste(k) {}
+          seitenleiste(k),
+          struktur(k) {}
 
     EditorSuche suche;
     EditorKommentare kommentare;
@@ -63,6 +65,7 @@ struct PdfEditor::Familien {
     EditorSeitenEbenen seitenEbenen;
     EditorSeitentext seitentext;
     EditorSeitenleiste seitenleiste;
+    EditorStruktur struktur;
 };
 
 }  // namespace velmor

@@ -172,6 +172,8 @@ public:
     QFuture<void> _stempel() override { return e._familien->stempel._stempel(); }
     zukunft::Ablauf<void> _stempelAusSeite(int index) override { return e._familien->stempel._stempelAusSeite(index); }
     QFuture<void> _begriffeHervorheben() override { return e._familien->suche._begriffeHervorheben(); }
+    QList<MusterSeite> _textSeiten() const override { return e._familien->suche._textSeiten(); }
+    QFuture<void> _webadressenVerlinken() override { return e._familien->struktur._webadressenVerlinken(); }
     std::optional<int> _modellSeite(int gezeigt) const override { return e._familien->suche._modellSeite(gezeigt); }
     void _sucherErneuern() override { return e._familien->suche._sucherErneuern(); }
     void _suchleisteAktualisieren() override { return e._familien->suche._suchleisteAktualisieren(); }

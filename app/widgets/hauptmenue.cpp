@@ -98,6 +98,8 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
                   {.hinweis = sprache::tr("Im Seitentext, in der Originalschrift")});
     m.eintrag("objekte", sprache::tr("Objekte bearbeiten …"),
               {.hinweis = sprache::tr("Bilder und Grafik des Originals")});
+    m.eintrag("webadressen", sprache::tr("Webadressen verlinken"),
+              {.hinweis = sprache::tr("www, https und E-Mail im Text anklickbar")});
     m.gruppe("gestalten", sprache::tr("Gestalten"));
 
     if (lesen) {

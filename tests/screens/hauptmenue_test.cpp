@@ -27,7 +27,7 @@ namespace {
 const QStringList lesenIds{"speichern_unter",      "anhaenge",           "bereich_loeschen",
                            "bereich_drehen",       "auswaehlen",         "zuschneiden",
                            "groesse",              "normalisieren",      "aufteilen",
-                           "code",                 "text_ersetzen",      "objekte",
+                           "code",                 "text_ersetzen",      "objekte",            "webadressen",
                            "kommentar_vor",        "kommentar_zurueck",
                            "kommentare_aus",       "begriffe",           "abflachen",          "kommentare_loeschen",
                            "formular_erkennen",    "formular_tabs",
@@ -140,7 +140,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle),
               (QStringList{"speichern_unter", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "code", "objekte", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
+                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "code", "objekte", "webadressen", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
                            "muster_schwaerzen", "kennwort", "ocr", "geteilt",
                            "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));
 

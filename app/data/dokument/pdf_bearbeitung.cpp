@@ -292,6 +292,7 @@ void PdfBearbeitung::feldBeschreibungenErgaenzenSetzen(bool an) {
 
 QFuture<void> PdfBearbeitung::dispose() {
     const QList<QuellDokumentPtr> quellen = std::exchange(_quellen, {});
+    _urspruenge.clear();
     // The engine thread runs jobs of one priority in the order they came, so
     // the documents close one after the other and the last close ends last.
     QFuture<void> letzte = QtFuture::makeReadyFuture();

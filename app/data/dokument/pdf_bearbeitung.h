@@ -53,6 +53,7 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -700,14 +701,37 @@ public:
     QFuture<QByteArray> _ausQuellenUebernehmen(const QByteArray& pdf, const QList<SeitenEintragPtr>& eintraege,
                                                const QMap<int, QList<PdfRechteck>>& geschwaerzt = {},
                                                const QMap<int, GroessenAnpassung>& groesse = {});
-    // Where each written entry's page comes from: the index of its source
-    // among `quellen` and its page number there; none for a redacted page
-    // or one whose source has no bytes to read.
+    // The page of a source a page stands for, and how the size changes made
+    // since moved and scaled its content and annotations. A page the engine
+    // wrote anew into a document of its own still stands for the page it
+    // was written from, so that a save takes its link targets and structure
+    // from there.
+    struct Ursprung {
+        QuellDokumentPtr dokument;
+        int nummer = 0;
+        // None while the annotations stand where the source has them.
+        std::optional<SeitenSkalierung> groesse = std::nullopt;
+        // Where the page's visible box begins, measured from where the
+        // corner of the source page's visible box now stands: a crop moves
+        // it, a size change puts the box at the origin.
+        PdfPunkt versatz{};
+        // After a size change, made about the page's visible box.
+        Ursprung nachGroesse(const GroessenAnpassung& g) const;
+        // After a crop to `box`, given from the visible box's corner.
+        Ursprung nachZuschnitt(const PdfRechteck& box) const;
+    };
+    // The page `seite` stands for: where it was written from when the
+    // engine wrote it anew, else itself.
+    Ursprung _ursprung(const QuellSeite& seite) const;
+    // Where each written entry's page comes from (one Ursprung per entry):
+    // the index of its source among `quellen`, its page number there and
+    // its size change; none for a redacted page or one whose source has no
+    // bytes to read.
     struct Herkunft {
-        QList<std::optional<std::pair<int, int>>> seiten;
+        QList<std::optional<SeitenHerkunft>> seiten;
         QMap<int, QByteArray> quellen;
     };
-    static Herkunft _herkunft(const QList<SeitenEintragPtr>& eintraege, const QMap<int, QList<PdfRechteck>>& geschwaerzt);
+    static Herkunft _herkunft(const QList<Ursprung>& seiten, const QMap<int, QList<PdfRechteck>>& geschwaerzt);
 
     // ---- Rewriting pages through the engine (pdf_bearbeitung_neu_schreiben.cpp) ----
 
@@ -796,6 +820,9 @@ private:
     PdfRechte _rechte;
     std::optional<KennwortSchutz> _schutz;
     QList<QuellDokumentPtr> _quellen;
+    // The pages written anew by the engine (their document and number) and
+    // what each stands for.
+    QHash<std::pair<const QuellDokument*, int>, Ursprung> _urspruenge;
     Seitenliste _eintraege;
     QList<Seitenliste> _rueckgaengig;
     QList<Seitenliste> _wiederholen;

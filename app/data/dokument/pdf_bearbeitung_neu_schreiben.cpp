@@ -120,6 +120,16 @@ zukunft::Ablauf<QStringList> PdfBearbeitung::_neuSchreibenAblauf(QList<int> indi
                 else
                     f.anmerkungen.append(a);
             }
+        // The new page stands for the page the old one stood for, moved by
+        // this write; a redacted one takes nothing over from there.
+        if (!o.schwaerzung || o.schwaerzung->value(i).isEmpty()) {
+            Ursprung u = _ursprung(*alt->seite);
+            if (zuschnitt)
+                u = u.nachZuschnitt(*zuschnitt);
+            if (groesse)
+                u = u.nachGroesse(*groesse);
+            _urspruenge.insert({f.seite->dokument().get(), f.seite->nummer()}, std::move(u));
+        }
         // The label stays the page's own: read back from a file of only the
         // rewritten pages it could come back as a plain page number (a
         // label "1" on the first rewritten page is written as no label).
@@ -133,6 +143,32 @@ zukunft::Ablauf<QStringList> PdfBearbeitung::_neuSchreibenAblauf(QList<int> indi
         _zeichenErsetzen(_lesezeichenListe.value_or(zeichen.liste), ersatz);
     _setzen(liste);
     co_return bytes.uebersprungen;
+}
+
+PdfBearbeitung::Ursprung PdfBearbeitung::Ursprung::nachGroesse(const GroessenAnpassung& g) const {
+    // The pass maps a point p of the page to g.faktor · (p − ecke) + (g.dx,
+    // g.dy), `ecke` the corner of the page's visible box, and puts that
+    // box at the origin. Recorded against the source's own box corner,
+    // which stood at (groesse.dx, groesse.dy) before and at `ecke` minus
+    // `versatz` now: the factors multiply, the offsets follow.
+    Ursprung u = *this;
+    const double f = groesse ? groesse->faktor : 1.0;
+    u.groesse = SeitenSkalierung{f * g.faktor, g.dx - g.faktor * versatz.x, g.dy - g.faktor * versatz.y};
+    u.versatz = {-u.groesse->dx, -u.groesse->dy};
+    return u;
+}
+
+PdfBearbeitung::Ursprung PdfBearbeitung::Ursprung::nachZuschnitt(const PdfRechteck& box) const {
+    // The crop leaves the page's content and annotations in place and
+    // moves only where the visible box begins.
+    Ursprung u = *this;
+    u.versatz = {versatz.x + std::min(box.links, box.rechts), versatz.y + std::min(box.unten, box.oben)};
+    return u;
+}
+
+PdfBearbeitung::Ursprung PdfBearbeitung::_ursprung(const QuellSeite& seite) const {
+    const auto it = _urspruenge.constFind({seite.dokument().get(), seite.nummer()});
+    return it != _urspruenge.constEnd() ? *it : Ursprung{seite.dokument(), seite.nummer()};
 }
 
 zukunft::Ablauf<LadeErgebnis> PdfBearbeitung::_alsQuelleLaden(QByteArray pdf, QString name, qsizetype seiten) {

@@ -738,10 +738,14 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         // Widgets on pages copied from a file still name their parent fields
         // by the numbers of that file: the parents come along first.
         if (!anhaengen && o.mitAnmerkungen) {
-            const Herkunft h = _herkunft(eintraege, o.schwaerzung.value_or(QMap<int, QList<PdfRechteck>>{}));
+            // The widgets are those of the written pages' own documents.
+            QList<Ursprung> seiten;
+            for (const SeitenEintragPtr& e : std::as_const(eintraege))
+                seiten.append({e->seite->dokument(), e->seite->nummer()});
+            const Herkunft h = _herkunft(seiten, o.schwaerzung.value_or(QMap<int, QList<PdfRechteck>>{}));
             QList<std::optional<formular_nachtrag::SeitenUrsprung>> ursprung;
             for (const auto& s : h.seiten)
-                ursprung.append(s ? std::optional<formular_nachtrag::SeitenUrsprung>({s->first, s->second})
+                ursprung.append(s ? std::optional<formular_nachtrag::SeitenUrsprung>({s->quelle, s->seite})
                                   : std::nullopt);
             schritte.append({sprache::tr("Formularfelder"), true, [ursprung, q = h.quellen](const QByteArray& d) {
                                  return formular_nachtrag::feldElternUebernehmen(d, ursprung, q);
@@ -839,9 +843,10 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             const QuellDokumentPtr& erste = _quellen.first();
             if (const std::optional<QByteArray> quelle = _rohdaten(*erste)) {
                 QList<std::optional<int>> herkunft;
-                for (const SeitenEintragPtr& e : std::as_const(eintraege))
-                    herkunft.append(e->seite->dokument() == erste ? std::optional<int>(e->seite->nummer())
-                                                                  : std::nullopt);
+                for (const SeitenEintragPtr& e : std::as_const(eintraege)) {
+                    const Ursprung u = _ursprung(*e->seite);
+                    herkunft.append(u.dokument == erste ? std::optional<int>(u.nummer) : std::nullopt);
+                }
                 schritte.append({durchgangName(17), true, alsNachtrag([q = *quelle, herkunft](const QByteArray& d) {
                                      return katalog_uebernahme::katalogUebernehmen(d, q, herkunft);
                                  })});
@@ -905,19 +910,19 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
     co_return SpeicherErgebnis{stand->daten, stand->uebersprungen, anhaengen};
 }
 
-PdfBearbeitung::Herkunft PdfBearbeitung::_herkunft(const QList<SeitenEintragPtr>& eintraege,
+PdfBearbeitung::Herkunft PdfBearbeitung::_herkunft(const QList<Ursprung>& seiten,
                                                     const QMap<int, QList<PdfRechteck>>& geschwaerzt) {
     Herkunft h;
     QHash<const QuellDokument*, int> nummern;
-    for (qsizetype j = 0; j < eintraege.size(); ++j) {
-        const SeitenEintragPtr& e = eintraege[j];
+    for (qsizetype j = 0; j < seiten.size(); ++j) {
+        const Ursprung& u = seiten[j];
         // A redacted page takes nothing over from its source: alternate
         // texts and descriptions of the structure would carry what was cut.
         if (!geschwaerzt.value(int(j)).isEmpty()) {
             h.seiten.append(std::nullopt);
             continue;
         }
-        const QuellDokument& dokument = *e->seite->dokument();
+        const QuellDokument& dokument = *u.dokument;
         const std::optional<QByteArray> bytes = _rohdaten(dokument);
         if (!bytes) {
             h.seiten.append(std::nullopt);
@@ -928,7 +933,7 @@ PdfBearbeitung::Herkunft PdfBearbeitung::_herkunft(const QList<SeitenEintragPtr>
             it = nummern.insert(&dokument, static_cast<int>(nummern.size()));
             h.quellen.insert(*it, *bytes);
         }
-        h.seiten.append(std::pair<int, int>{*it, e->seite->nummer()});
+        h.seiten.append(SeitenHerkunft{*it, u.nummer, u.groesse});
     }
     return h;
 }
@@ -937,21 +942,18 @@ QFuture<QByteArray> PdfBearbeitung::_ausQuellenUebernehmen(const QByteArray& pdf
                                                            const QList<SeitenEintragPtr>& eintraege,
                                                            const QMap<int, QList<PdfRechteck>>& geschwaerzt,
                                                            const QMap<int, GroessenAnpassung>& groesse) {
-    const Herkunft h = _herkunft(eintraege, geschwaerzt);
-    QList<std::optional<SeitenHerkunft>> herkunft;
-    for (qsizetype j = 0; j < h.seiten.size(); ++j) {
-        if (!h.seiten[j]) {
-            herkunft.append(std::nullopt);
-            continue;
-        }
-        SeitenHerkunft s{h.seiten[j]->first, h.seiten[j]->second};
-        // The size pass moved and scaled the page's links; their sources
-        // are matched where they now stand.
+    // A page written anew takes its links and structure from the page it
+    // stands for; the size pass of this write moves and scales them once
+    // more, and their sources are matched where they end up.
+    QList<Ursprung> seiten;
+    for (qsizetype j = 0; j < eintraege.size(); ++j) {
+        Ursprung u = _ursprung(*eintraege[j]->seite);
         if (const auto g = groesse.constFind(int(j)); g != groesse.constEnd())
-            s.groesse = SeitenSkalierung{g->faktor, g->dx, g->dy};
-        herkunft.append(s);
+            u = u.nachGroesse(*g);
+        seiten.append(std::move(u));
     }
-    return link_ziele::ausQuellenUebernehmenAsync(pdf, herkunft, h.quellen);
+    const Herkunft h = _herkunft(seiten, geschwaerzt);
+    return link_ziele::ausQuellenUebernehmenAsync(pdf, h.seiten, h.quellen);
 }
 
 namespace {

@@ -54,6 +54,7 @@ class TextSucher;
 class ViewerZweiFingerZoom;
 enum class BereichsAktion;
 struct KontextMenueAnfrage;
+struct MusterSeite;
 
 // Reading view or page organiser.
 enum class EditorModus { lesen, seiten };
@@ -319,6 +320,8 @@ public:
 
     // search
     virtual QFuture<void> _begriffeHervorheben() = 0;
+    // The pages whose text the commands over the page text read.
+    virtual QList<MusterSeite> _textSeiten() const = 0;
     virtual std::optional<int> _modellSeite(int gezeigt) const = 0;
     virtual void _sucherErneuern() = 0;
     virtual void _suchleisteAktualisieren() = 0;
@@ -332,6 +335,9 @@ public:
     virtual QLineEdit* suchfeld() const = 0;
     virtual TextSucher* sucher() const = 0;
     virtual std::optional<QList<QuellSeitePtr>>& viewerSeiten() = 0;
+
+    // the text's structure
+    virtual QFuture<void> _webadressenVerlinken() = 0;
 
     // page text
     virtual QString _mitTextHinweis(const QString& meldung) const = 0;

@@ -53,6 +53,8 @@ hauptmenue::Aktionen EditorMenue::_aktionen() {
             return mit([](EditorKontext& e) { e._codeEinfuegen(); });
         if (id == u"objekte")
             return mit([](EditorKontext& e) { e._objekteBearbeiten(); });
+        if (id == u"webadressen")
+            return mit([](EditorKontext& e) { e._webadressenVerlinken(); });
         if (id == u"kommentar_vor")
             return mit([](EditorKontext& e) { e._kommentarSpringen(1); });
         if (id == u"kommentar_zurueck")

@@ -64,6 +64,21 @@ bool EditorSuche::_viewerZeigtModell() const {
     return true;
 }
 
+QList<MusterSeite> EditorSuche::_textSeiten() const {
+    // The viewer's pages only while they are the model's: right after a
+    // page change its rendering may still be on its way.
+    QList<MusterSeite> seiten;
+    const std::shared_ptr<AnsichtDokument> gezeigt = _k.viewer().dokument();
+    if (_k.modus() == EditorModus::lesen && gezeigt && _viewerZeigtModell()) {
+        for (int i = 0; i < _k._b().seitenzahl(); ++i)
+            seiten << MusterSeite{gezeigt->nativerHandle(), i};
+    } else {
+        for (const SeitenEintragPtr& s : _k._b().eintraege())
+            seiten << MusterSeite{s->seite->dokument()->handle(), s->seite->nummer() - 1};
+    }
+    return seiten;
+}
+
 // ---- the search bar ----------------------------------------------------------------------
 
 void EditorSuche::_suchleisteBauen() {
@@ -253,17 +268,7 @@ QFuture<void> EditorSuche::_begriffeHervorheben() {
                 versprechen->finish();
                 return;
             }
-            // The viewer's pages only while they are the model's: right after
-            // a page change its rendering may still be on its way.
-            QList<MusterSeite> seiten;
-            const std::shared_ptr<AnsichtDokument> gezeigt = _k.viewer().dokument();
-            if (_k.modus() == EditorModus::lesen && gezeigt && _viewerZeigtModell()) {
-                for (int i = 0; i < _k._b().seitenzahl(); ++i)
-                    seiten << MusterSeite{gezeigt->nativerHandle(), i};
-            } else {
-                for (const SeitenEintragPtr& s : _k._b().eintraege())
-                    seiten << MusterSeite{s->seite->dokument()->handle(), s->seite->nummer() - 1};
-            }
+            const QList<MusterSeite> seiten = _textSeiten();
             const QString autor = Einstellungen::instanz().autor;
             const quint32 farbe = _k.steuerung().markerFarbe;
             const bool ganz = wahl->ganzeWoerter;

@@ -9,6 +9,7 @@
 #include "screens/editor/kontext.h"
 
 #include "data/dokument/quell_dokument.h"
+#include "data/schwaerzen/schwaerzen_muster.h"
 
 #include <QFuture>
 #include <QList>
@@ -46,6 +47,11 @@ public:
     std::optional<int> _modellSeite(int gezeigt) const;
     // The viewer shows exactly the model's current pages.
     bool _viewerZeigtModell() const;
+    // The pages whose text the commands over the page text read, in the
+    // model's order: those of the shown document while the reading view
+    // shows exactly the model's pages (pending text edits are in its
+    // text), else the model's engine pages.
+    QList<MusterSeite> _textSeiten() const;
     // The bar's texts, colours and match count from the searcher's state.
     void _suchleisteAktualisieren();
     // A new searcher for the document the main viewer shows now; an open

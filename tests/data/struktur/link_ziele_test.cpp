@@ -372,3 +372,84 @@ TEST(LinkZiele, HandbuchMitSeiteZweiAufA3) {
     for (int s = 1; s <= n; ++s)
         EXPECT_EQ(gelesen.links(s), quelle.links(s)) << "page " << s;
 }
+
+// A size change through the model in the table's steps: a size with the
+// content scaled or not and its alignment, or a crop to a box.
+struct Schritt {
+    double breite = 0, hoehe = 0;
+    bool skalieren = true;
+    double x = 0.5, y = 0.5;
+    std::optional<PdfRechteck> zuschnitt = std::nullopt;
+};
+
+void schritteAusfuehren(PdfBearbeitung& m, const QSet<int>& seiten, const QList<Schritt>& schritte) {
+    for (const Schritt& s : schritte) {
+        QMap<int, PdfRechteck> boxen;
+        for (int i : seiten)
+            boxen.insert(i, s.zuschnitt.value_or(PdfRechteck{}));
+        if (s.zuschnitt)
+            lange(m.zuschneiden(seiten, boxen));
+        else
+            lange(m.groesseAendern(seiten, s.breite, s.hoehe, s.skalieren, s.x, s.y));
+    }
+}
+
+TEST(LinkZiele, SeiteImModellVergroessertUndGespeichert) {
+    // The size command writes page 2 through the engine into a document of
+    // its own, where its links lead nowhere; the save finds them in the
+    // file the page came from, moved and scaled by every change since.
+    const QByteArray pdf = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 300 400] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /CropBox [20 30 280 390] /Annots [10 0 R 11 0 R 12 0 R 13 0 R] >>"},
+        {5, "<< /Type /Page /Parent 2 0 R >>"},
+        {10, linkDict("50 50 100 70", "/Dest [5 0 R /Fit]")},
+        {11, linkDict("50 100 100 120", "/A << /S /GoTo /D [3 0 R /XYZ 0 300 0] >>")},
+        {12, linkDict("50 150 100 170", "/A << /S /URI /URI (https://example.org/) >>")},
+        {13, linkDict("150 200 250 220", "/Dest [4 0 R /Fit]")},
+    });
+    const QStringList erwartet{"S3", "S1", "URI u:https://example.org/", "S2"};
+    ASSERT_EQ(QpdfLinks(pdf).links(2), erwartet);
+    const struct {
+        const char* fall;
+        QList<Schritt> schritte;
+    } faelle[] = {
+        {"to A3", {{841.89, 1190.55}}},
+        {"A3, then Letter unscaled at the top right", {{841.89, 1190.55}, {612, 792, false, 1, 1}}},
+        {"cropped, then to A4 at the bottom left",
+         {{.zuschnitt = PdfRechteck{40, 50, 200, 300}}, {595.28, 841.89, true, 0, 0}}},
+        {"A4, cropped, A5 unscaled",
+         {{595.28, 841.89}, {.zuschnitt = PdfRechteck{100, 100, 500, 800}}, {419.53, 595.28, false, 0.2, 0.7}}},
+    };
+    for (const auto& f : faelle) {
+        auto m = lange(PdfBearbeitung::oeffnen(pdf, "verweise.pdf"));
+        schritteAusfuehren(*m, {1}, f.schritte);
+        const SpeicherErgebnis gespeichert = lange(m->speichern());
+        lange(m->dispose());
+        EXPECT_EQ(test::qpdfPruefen(gespeichert.pdf).first, 0) << f.fall;
+        const QpdfLinks aus(gespeichert.pdf);
+        ASSERT_EQ(aus.seitenObjekte.size(), 3) << f.fall;
+        EXPECT_EQ(aus.links(2).join(", ").toStdString(), erwartet.join(", ").toStdString()) << f.fall;
+    }
+}
+
+TEST(LinkZiele, HandbuchSeitenImModellAufA3) {
+    // The same through the model with a real manual: its links are named
+    // destinations in object streams, URI links beside them. Page 2 holds
+    // the contents, page 19 the first section they lead to.
+    const QByteArray pdf = handbuch("/usr/share/doc/texlive-doc/texlive/texlive-en/texlive-en.pdf");
+    if (pdf.isEmpty())
+        GTEST_SKIP() << "texlive-en.pdf not installed";
+    const QpdfLinks quelle(pdf);
+    ASSERT_TRUE(quelle.links(2).contains("S19"));
+    auto m = lange(PdfBearbeitung::oeffnen(pdf, "texlive-en.pdf"));
+    schritteAusfuehren(*m, {1, 18}, {{841.89, 1190.55}});
+    const SpeicherErgebnis gespeichert = lange(m->speichern());
+    lange(m->dispose());
+    EXPECT_EQ(test::qpdfPruefen(gespeichert.pdf).first, 0);
+    const QpdfLinks aus(gespeichert.pdf);
+    ASSERT_EQ(aus.seitenObjekte.size(), quelle.seitenObjekte.size());
+    for (int s = 1; s <= quelle.seitenObjekte.size(); ++s)
+        EXPECT_EQ(aus.links(s).join(", ").toStdString(), quelle.links(s).join(", ").toStdString()) << "page " << s;
+}
