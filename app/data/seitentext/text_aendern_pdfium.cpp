@@ -91,8 +91,8 @@ struct Gesetzt {
 };
 
 // Sets the text in at most `hoechstens` (text space): words set one by one
-// close their gaps first, down to half; what is still too wide is
-// compressed along the baseline.
+// close their gaps first, down to half but not below a fifth of the size;
+// what is still too wide is compressed along the baseline.
 Gesetzt setzen(const Satz& satz, const QString& text, double hoechstens) {
     Gesetzt g;
     if (!satz.luecke) {
@@ -116,7 +116,10 @@ Gesetzt setzen(const Satz& satz, const QString& text, double hoechstens) {
     const double luecken = double(std::max<qsizetype>(w.size() - 1, 0) + vorn);
     double gesamt = summe + luecken * luecke;
     if (gesamt > hoechstens && luecken > 0) {
-        luecke = std::max(0.5 * luecke, (hoechstens - summe) / luecken);
+        // A gap narrower than a fifth of the size no longer reads as a word
+        // space; a line the page already set that tight keeps its gap.
+        const double enger = std::min(luecke, std::max(0.5 * luecke, 0.2 * double(satz.groesse)));
+        luecke = std::max(enger, (hoechstens - summe) / luecken);
         gesamt = summe + luecken * luecke;
     }
     g.faktor = gesamt > hoechstens && gesamt > 0 && hoechstens > 0 ? hoechstens / gesamt : 1;
