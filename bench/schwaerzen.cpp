@@ -173,6 +173,41 @@ static void BandAufJederSeiteSchwaerzen(benchmark::State& state) {
 }
 BENCHMARK(BandAufJederSeiteSchwaerzen)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+// The engine's content generation alone, each page of the same documents
+// written anew with nothing changed but one object marked as moved: the engine looks through the whole document for
+// objects with several references on every call, so its time per page
+// grows with the number of pages in the document that holds the page.
+static void InhaltNeuErzeugen(benchmark::State& state) {
+    const bench::Vorlage& v = bench::handbuchVorlage();
+    const QByteArray pdf = ersteSeitenMehrfach(v.pdf, std::max(1, v.seiten / 4), int(state.range(0)));
+    int n = 0;
+    for (auto _ : state) {
+        const auto [seiten, sekunden] =
+            EngineArbeiter::instanz()
+                .ausfuehren([pdf] {
+                    const PdfiumBindungen& pd = anmerkungen_schreiben::_pdfiumLaden();
+                    EngineDokument d = anmerkungen_schreiben::_dokumentLaden(pdf);
+                    const int anzahl = pd.FPDF_GetPageCount(d.get());
+                    QElapsedTimer uhr;
+                    uhr.start();
+                    for (int j = 0; j < anzahl; ++j) {
+                        EngineSeite seite(d.get(), j);
+                        // Unchanged objects are not written: one is moved by nothing.
+                        if (pd.FPDFPage_CountObjects(seite.get()) > 0)
+                            pd.FPDFPageObj_Transform(pd.FPDFPage_GetObject(seite.get(), 0), 1, 0, 0, 1, 0, 0);
+                        pd.FPDFPage_GenerateContent(seite.get());
+                    }
+                    return std::pair{anzahl, uhr.nsecsElapsed() / 1e9};
+                })
+                .result();
+        n = seiten;
+        state.SetIterationTime(sekunden);
+        state.counters["ms_je_Seite"] = sekunden / seiten * 1e3;
+    }
+    state.counters["Seiten"] = n;
+}
+BENCHMARK(InhaltNeuErzeugen)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 int main(int argc, char** argv) {
     QApplication anwendung(argc, argv);
     Sprache::setzeGewaehlt(QStringLiteral("de"));
