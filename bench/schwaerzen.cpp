@@ -15,6 +15,7 @@
 // The file: VELMOR_BENCH_PDF, else the first TeX manual found.
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/schwaerzen/schwaerzen_reste.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "handbuch_vorlage.h"
@@ -176,10 +177,22 @@ BENCHMARK(BandAufJederSeiteSchwaerzen)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::
 // The engine's content generation alone, each page of the same documents
 // written anew with nothing changed but one object marked as moved: the engine looks through the whole document for
 // objects with several references on every call, so its time per page
-// grows with the number of pages in the document that holds the page.
+// grows with the number of pages in the document that holds the page. It
+// looks twice when the page's resources are an object (for other references
+// to them) and once otherwise (for other references to the content
+// streams), so resources of the page's own halve the time but leave it
+// growing.
 static void InhaltNeuErzeugen(benchmark::State& state) {
     const bench::Vorlage& v = bench::handbuchVorlage();
-    const QByteArray pdf = ersteSeitenMehrfach(v.pdf, std::max(1, v.seiten / 4), int(state.range(0)));
+    const int viertel = std::max(1, v.seiten / 4);
+    QByteArray pdf = ersteSeitenMehrfach(v.pdf, viertel, int(state.range(0)));
+    // The second argument: every page first given resources of its own.
+    if (state.range(1)) {
+        QList<int> alle;
+        for (int i = 0; i < viertel * int(state.range(0)); ++i)
+            alle.append(i);
+        pdf = schwaerzen_reste::ressourcenEigen(pdf, alle);
+    }
     int n = 0;
     for (auto _ : state) {
         const auto [seiten, sekunden] =
@@ -206,7 +219,7 @@ static void InhaltNeuErzeugen(benchmark::State& state) {
     }
     state.counters["Seiten"] = n;
 }
-BENCHMARK(InhaltNeuErzeugen)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(InhaltNeuErzeugen)->ArgsProduct({{1, 2, 4}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
     QApplication anwendung(argc, argv);
