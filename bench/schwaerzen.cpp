@@ -8,12 +8,14 @@
 // page that the engine writes the page back unchanged, prunes what the
 // redacted pages still reference and writes the pages anew once more.
 //
-// Run on the first quarter of the manual and on all of it, so that the
-// time per page shows whether it grows with the document's size.
+// The documents are the manual's first quarter once, twice and four times
+// over, each copy with objects of its own: every page costs the same, so
+// the time per page shows whether it grows with the document's size.
 //
 // The file: VELMOR_BENCH_PDF, else the first TeX manual found.
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/schwaerzen/schwaerzen_reste.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "handbuch_vorlage.h"
@@ -23,9 +25,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
 
 using namespace velmor;
 
@@ -74,10 +79,12 @@ double pdfiumReferenz(const QByteArray& pdf, int seiten, qint64* groesse) {
     return uhr.nsecsElapsed() / 1e9;
 }
 
-// The first `seiten` pages of the file as a document of their own.
-QByteArray ersteSeiten(const QByteArray& pdf, int seiten) {
+// The first `seiten` pages of the file `mal` times over as one document;
+// each copy is imported on its own, so that no object is shared between
+// copies, as in a document that long.
+QByteArray ersteSeitenMehrfach(const QByteArray& pdf, int seiten, int mal) {
     return EngineArbeiter::instanz()
-        .ausfuehren([pdf, seiten] {
+        .ausfuehren([pdf, seiten, mal] {
             const PdfiumBindungen& pd = anmerkungen_schreiben::_pdfiumLaden();
             EngineDokument quelle = anmerkungen_schreiben::_dokumentLaden(pdf);
             const int n = std::min(seiten, pd.FPDF_GetPageCount(quelle.get()));
@@ -85,21 +92,48 @@ QByteArray ersteSeiten(const QByteArray& pdf, int seiten) {
             std::vector<int> indizes(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i)
                 indizes[size_t(i)] = i;
-            pd.FPDF_ImportPagesByIndex(ziel.get(), quelle.get(), indizes.data(), static_cast<unsigned long>(n), 0);
+            for (int k = 0; k < mal; ++k)
+                pd.FPDF_ImportPagesByIndex(ziel.get(), quelle.get(), indizes.data(), static_cast<unsigned long>(n),
+                                           k * n);
             return anmerkungen_schreiben::_speichern(ziel.get());
         })
         .result();
+}
+
+// The future's result once it has finished, the event loop running all the
+// while and sleeping between events, so that the window's thread takes no
+// core from the work it waits for. The tests' wait gives up pumping events
+// after a minute and then blocks the coroutine it waits for: the redaction
+// of a long document takes longer than that on a loaded machine.
+template <typename T>
+T abwarten(QFuture<T> f) {
+    if (!f.isFinished()) {
+        QEventLoop schleife;
+        QFutureWatcher<T> waechter;
+        QObject::connect(&waechter, &QFutureWatcher<T>::finished, &schleife, &QEventLoop::quit);
+        waechter.setFuture(f);
+        if (!f.isFinished())
+            schleife.exec();
+    }
+    if constexpr (!std::is_void_v<T>)
+        return f.result();
 }
 
 }  // namespace
 
 static void BandAufJederSeiteSchwaerzen(benchmark::State& state) {
     const bench::Vorlage& v = bench::handbuchVorlage();
-    // The argument is the share of the manual in quarters.
-    const int n = std::max(1, v.seiten * int(state.range(0)) / 4);
-    const QByteArray pdf = ersteSeiten(v.pdf, n);
-    auto modell = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("handbuch.pdf")));
-    double unsere = 0, ihre = 0;
+    // The argument is how many copies of the manual's first quarter.
+    const int viertel = std::max(1, v.seiten / 4);
+    const QByteArray pdf = ersteSeitenMehrfach(v.pdf, viertel, int(state.range(0)));
+    const int n = EngineArbeiter::instanz()
+                      .ausfuehren([pdf] {
+                          EngineDokument d = anmerkungen_schreiben::_dokumentLaden(pdf);
+                          return anmerkungen_schreiben::_pdfiumLaden().FPDF_GetPageCount(d.get());
+                      })
+                      .result();
+    auto modell = abwarten(PdfBearbeitung::oeffnen(pdf, QStringLiteral("handbuch.pdf")));
+    double unsere = 0, ihre = 0, anwenden = 0;
     qint64 groesse = 0, referenzGroesse = 0;
     int verblieben = 0, alsBild = 0;
     for (auto _ : state) {
@@ -112,10 +146,11 @@ static void BandAufJederSeiteSchwaerzen(benchmark::State& state) {
         modell->anmerkungenHinzufuegen(marken);
         QElapsedTimer uhr;
         uhr.start();
-        const SchwaerzErgebnis e = test::warteAuf(modell->schwaerzenAnwenden(false, QStringLiteral("schwarz")));
+        const SchwaerzErgebnis e = abwarten(modell->schwaerzenAnwenden(false, QStringLiteral("schwarz")));
         verblieben = e.verblieben;
         alsBild = int(e.alsBild.size());
-        groesse = test::warteAuf(modell->speichern(true, false)).pdf.size();
+        anwenden += uhr.nsecsElapsed() / 1e9;
+        groesse = abwarten(modell->speichern(true, false)).pdf.size();
         const double s = uhr.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         unsere += s;
@@ -126,6 +161,7 @@ static void BandAufJederSeiteSchwaerzen(benchmark::State& state) {
     const double k = double(state.iterations());
     state.counters["Seiten"] = n;
     state.counters["ms_je_Seite"] = unsere / k / n * 1e3;
+    state.counters["anwenden_ms_je_Seite"] = anwenden / k / n * 1e3;
     state.counters["pdfium_ms_je_Seite"] = ihre / k / n * 1e3;
     state.counters["MB"] = groesse / 1e6;
     state.counters["pdfium_MB"] = referenzGroesse / 1e6;
@@ -134,9 +170,56 @@ static void BandAufJederSeiteSchwaerzen(benchmark::State& state) {
     state.counters["Verhaeltnis"] = unsere / ihre;
     std::printf("%d Seiten: unsere %.1f ms je Seite, PDFium %.1f ms je Seite, Verhältnis %.2f, als Bild %d\n", n,
                 unsere / k / n * 1e3, ihre / k / n * 1e3, unsere / ihre, alsBild);
-    test::warteAuf(modell->dispose());
+    abwarten(modell->dispose());
 }
-BENCHMARK(BandAufJederSeiteSchwaerzen)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BandAufJederSeiteSchwaerzen)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The engine's content generation alone, each page of the same documents
+// written anew with nothing changed but one object marked as moved: the engine looks through the whole document for
+// objects with several references on every call, so its time per page
+// grows with the number of pages in the document that holds the page. It
+// looks twice when the page's resources are an object (for other references
+// to them) and once otherwise (for other references to the content
+// streams), so resources of the page's own halve the time but leave it
+// growing.
+static void InhaltNeuErzeugen(benchmark::State& state) {
+    const bench::Vorlage& v = bench::handbuchVorlage();
+    const int viertel = std::max(1, v.seiten / 4);
+    QByteArray pdf = ersteSeitenMehrfach(v.pdf, viertel, int(state.range(0)));
+    // The second argument: every page first given resources of its own.
+    if (state.range(1)) {
+        QList<int> alle;
+        for (int i = 0; i < viertel * int(state.range(0)); ++i)
+            alle.append(i);
+        pdf = schwaerzen_reste::ressourcenEigen(pdf, alle);
+    }
+    int n = 0;
+    for (auto _ : state) {
+        const auto [seiten, sekunden] =
+            EngineArbeiter::instanz()
+                .ausfuehren([pdf] {
+                    const PdfiumBindungen& pd = anmerkungen_schreiben::_pdfiumLaden();
+                    EngineDokument d = anmerkungen_schreiben::_dokumentLaden(pdf);
+                    const int anzahl = pd.FPDF_GetPageCount(d.get());
+                    QElapsedTimer uhr;
+                    uhr.start();
+                    for (int j = 0; j < anzahl; ++j) {
+                        EngineSeite seite(d.get(), j);
+                        // Unchanged objects are not written: one is moved by nothing.
+                        if (pd.FPDFPage_CountObjects(seite.get()) > 0)
+                            pd.FPDFPageObj_Transform(pd.FPDFPage_GetObject(seite.get(), 0), 1, 0, 0, 1, 0, 0);
+                        pd.FPDFPage_GenerateContent(seite.get());
+                    }
+                    return std::pair{anzahl, uhr.nsecsElapsed() / 1e9};
+                })
+                .result();
+        n = seiten;
+        state.SetIterationTime(sekunden);
+        state.counters["ms_je_Seite"] = sekunden / seiten * 1e3;
+    }
+    state.counters["Seiten"] = n;
+}
+BENCHMARK(InhaltNeuErzeugen)->ArgsProduct({{1, 2, 4}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
     QApplication anwendung(argc, argv);

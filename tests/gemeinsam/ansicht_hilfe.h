@@ -4,12 +4,18 @@
 #include "gemeinsam/engine_hilfe.h"
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <chrono>
 #include <future>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace velmor::test {
 
@@ -28,11 +34,32 @@ QByteArray pdfMitZeichnungen(int anzahl);
 std::optional<QByteArray> verschluesselt(const QByteArray& pdf, const QString& benutzer, const QString& besitzer,
                                          const QStringList& rechte = {});
 
-// Runs the event loop until the future has finished (at most 10 s), then
-// gives its result (a failure is thrown as EngineFehler).
+// How long warteAuf waits at most: far beyond any engine job of the tests
+// and benchmarks on a loaded machine; it only ends a hung test.
+inline constexpr std::chrono::milliseconds warteFrist{std::chrono::minutes(10)};
+
+// Runs the event loop until the future has finished, sleeping between
+// events, then gives its result (a failure is thrown as EngineFehler). The
+// window's thread keeps serving events all the while, since the work may
+// need it (a coroutine resumes there). When `frist` passes first, it throws
+// std::runtime_error instead of blocking that thread.
 template <typename T>
-T warteAuf(QFuture<T> future) {
-    warteBis([&] { return future.isFinished(); });
+T warteAuf(QFuture<T> future, std::chrono::milliseconds frist = warteFrist) {
+    if (!future.isFinished()) {
+        QEventLoop schleife;
+        QFutureWatcher<T> waechter;
+        QTimer uhr;
+        uhr.setSingleShot(true);
+        QObject::connect(&waechter, &QFutureWatcherBase::finished, &schleife, &QEventLoop::quit);
+        QObject::connect(&uhr, &QTimer::timeout, &schleife, &QEventLoop::quit);
+        waechter.setFuture(future);
+        uhr.start(frist);
+        if (!future.isFinished())
+            schleife.exec();
+    }
+    if (!future.isFinished())
+        throw std::runtime_error("warteAuf: die Arbeit ist nach " + std::to_string(frist.count()) +
+                                 " ms nicht fertig");
     if constexpr (std::is_void_v<T>)
         future.waitForFinished();
     else

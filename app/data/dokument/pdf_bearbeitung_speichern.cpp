@@ -667,6 +667,21 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             melden(o.alsBild, alsBild);
         }
         if (o.schwaerzung && !o.schwaerzung->isEmpty()) {
+            // The engine writing the content of a page whose resources are
+            // an object looks through the whole document for other
+            // references to it; the pages get resources of their own first.
+            const QList<int> zuSchwaerzen = o.schwaerzung->keys();
+            QFuture<qint64> eigenF =
+                EngineArbeiter::instanz().mitDokument(handle, [zuSchwaerzen](FPDF_DOCUMENT d) -> qint64 {
+                    EngineDokument neu = anmerkungen_schreiben::_ressourcenEigen(d, zuSchwaerzen);
+                    return neu ? EngineArbeiter::dokumentAufnehmen(std::move(neu)) : 0;
+                });
+            const qint64 eigen = co_await zukunft::warten(eigenF);
+            if (eigen) {
+                QFuture<void> altZu = EngineArbeiter::instanz().dokumentSchliessen(handle);
+                handle = eigen;
+                co_await zukunft::warten(altZu);
+            }
             QFuture<SchwaerzZaehlung> f = anmerkungen_schreiben::schwaerzenVektorInDokument(handle, *o.schwaerzung);
             const SchwaerzZaehlung gezaehlt = co_await zukunft::warten(f);
             melden(o.schwaerzRest, gezaehlt.verbliebenGesamt());

@@ -862,6 +862,20 @@ QFuture<SchwaerzZaehlung> schwaerzenVektorInDokument(qint64 handle, const QMap<i
         handle, [bereiche](FPDF_DOCUMENT dokument) { return _schwaerzenImHintergrund(dokument, bereiche); });
 }
 
+EngineDokument _ressourcenEigen(FPDF_DOCUMENT dokument, const QList<int>& seiten) {
+    const QByteArray vorher = ansicht_engine::ohneSchutzSpeichern(dokument);
+    QByteArray nachher;
+    try {
+        nachher = schwaerzen_reste::ressourcenEigen(vorher, seiten);
+    } catch (const Fehler&) {
+        // Only a matter of time: the engine writes such pages all the same.
+        return EngineDokument(nullptr);
+    }
+    if (nachher.size() == vorher.size())
+        return EngineDokument(nullptr);
+    return EngineDokument::ausBytes(nachher);
+}
+
 EngineDokument _nurErreichbares(FPDF_DOCUMENT dokument, const QList<int>& geschwaerzt) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     EngineDokument gespeichert = EngineDokument::ausBytes(

@@ -278,3 +278,38 @@ TEST(Schwaerzen, ZeichenAmRandDerFlaeche) {
     EXPECT_EQ(uebrig({57, 295, 67, 312}), "AC");
     EXPECT_EQ(uebrig({57, 295, 70.5, 312}), "A");
 }
+
+// Resources inherited from the page tree are shared by every page below it:
+// writing the redacted page, with or without resources of its own first,
+// must leave the other page's font in place, and the cut text gone.
+TEST(SchwaerzenPdfium, GeerbteRessourcenBleibenDerAnderenSeite) {
+    const QByteArray eins = "BT /F1 12 Tf 50 300 Td (Geheim) Tj ET";
+    const QByteArray zwei = "BT /F2 12 Tf 50 300 Td (Zweite Seite) Tj ET";
+    const QByteArray pdf = test::pdfAusObjekten(
+        {"<< /Type /Catalog /Pages 2 0 R >>",
+         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 400 400] "
+         "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>",
+         "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>", "<< /Type /Page /Parent 2 0 R /Contents 8 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+         "<< /Length " + QByteArray::number(eins.size()) + " >>\nstream\n" + eins + "\nendstream",
+         "<< /Length " + QByteArray::number(zwei.size()) + " >>\nstream\n" + zwei + "\nendstream"});
+    for (const bool eigen : {false, true}) {
+        const QByteArray neu = test::imEngine([pdf, eigen] {
+            EngineDokument d = EngineDokument::ausBytes(pdf);
+            if (eigen) {
+                EngineDokument mit = _ressourcenEigen(d.get(), {0});
+                EXPECT_TRUE(mit);
+                if (mit)
+                    d = std::move(mit);
+            }
+            const SchwaerzZaehlung z = _schwaerzenImHintergrund(d.get(), {{0, {{40, 290, 200, 320}}}});
+            return ansicht_engine::ohneSchutzSpeichern(_nurErreichbares(d.get(), z.geaendert.keys()).get());
+        });
+        const QStringList texte = test::seitenTexte(neu);
+        ASSERT_EQ(texte.size(), 2) << eigen;
+        EXPECT_FALSE(texte[0].contains(QStringLiteral("Geheim"))) << eigen;
+        EXPECT_TRUE(texte[1].contains(QStringLiteral("Zweite Seite"))) << eigen;
+        EXPECT_FALSE(test::allesEntpackt(neu).contains("Geheim")) << eigen;
+    }
+}
