@@ -198,10 +198,15 @@ QFuture<bool> EditorSpeichern::_unlesbareSeitenPruefen() {
                   }
                   return frage_dialog::fragen(
                              selbst, {.titel = sprache::tr("Seiten nicht lesbar"),
-                                      .text = sprache::tr("Die Seiten {0} lassen sich nicht lesen ({1}) und können "
-                                                          "nicht gespeichert werden. Ohne sie speichern?",
-                                                          {nummern.join(QStringLiteral(", ")),
-                                                           gruende.join(QStringLiteral("; "))}),
+                                      .text = positionen.size() == 1
+                                                  ? sprache::tr("Seite {0} lässt sich nicht lesen ({1}) und kann "
+                                                                "nicht gespeichert werden. Ohne sie speichern?",
+                                                                {nummern.join(QStringLiteral(", ")),
+                                                                 gruende.join(QStringLiteral("; "))})
+                                                  : sprache::tr("Die Seiten {0} lassen sich nicht lesen ({1}) und "
+                                                                "können nicht gespeichert werden. Ohne sie speichern?",
+                                                                {nummern.join(QStringLiteral(", ")),
+                                                                 gruende.join(QStringLiteral("; "))}),
                                       .bestaetigen = sprache::tr("Ohne diese Seiten speichern"),
                                       .schluessel = QStringLiteral("unlesbare_seiten_weglassen"),
                                       .name = QStringLiteral("unlesbare_seiten_frage")})
