@@ -206,6 +206,14 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
     const qint64 dateiMs = uhr.elapsed();
     if (!gelesen || !kontext)
         return 3;
+    // The model is loaded when the workspace takes the tab; the window and
+    // the editor are built right after, on the same turn of the loop.
+    qint64 geladen = -1;
+    const QMetaObject::Connection tabKommt =
+        QObject::connect(&Arbeitsbereich::instanz(), &Arbeitsbereich::geaendert, [&] {
+            if (geladen < 0)
+                geladen = uhr.elapsed();
+        });
     arbeitsbereich::dateiOeffnen(kontext, *datei);
 
     qint64 tab = -1;
@@ -229,12 +237,14 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
         return 4;
     QCoreApplication::processEvents();  // painted
     const qint64 ersteSeite = uhr.elapsed();
-    QString bericht = QStringLiteral("datei_ms=%5 tab_ms=%1 erste_ms=%2 breite=%3 %4")
+    QObject::disconnect(tabKommt);
+    QString bericht = QStringLiteral("geladen_ms=%6 datei_ms=%5 tab_ms=%1 erste_ms=%2 breite=%3 %4")
                           .arg(tab)
                           .arg(ersteSeite)
                           .arg(ansicht->seitenRechteckLokal(1).width(), 0, 'f', 0)
                           .arg(speicher.bericht())
-                          .arg(dateiMs);
+                          .arg(dateiMs)
+                          .arg(geladen);
     if (anzahl == 0) {
         // What the open leaves once the program has had two seconds to
         // itself, as the user looks at the first page.
@@ -361,7 +371,9 @@ void ersteSeite(benchmark::State& state, const QString& schluessel, const QStrin
         state.SetIterationTime(zahl(v, "erste_ms") / 1000);
         r_("_erste_velmor").werte.push_back(zahl(v, "erste_ms"));
         r_("_tab_velmor").werte.push_back(zahl(v, "tab_ms"));
+        r_("_geladen_velmor").werte.push_back(zahl(v, "geladen_ms"));
         r_("_erste_roh").werte.push_back(zahl(r, "ende_ms"));
+        r_("_offen_roh").werte.push_back(zahl(r, "offen_ms"));
         r_("_erste_paar").werte.push_back(zahl(v, "erste_ms") / zahl(r, "ende_ms"));
         r_("_speicher_velmor").werte.push_back(zahl(v, "jetzt_kb") / 1024);
         r_("_ruhe_velmor").werte.push_back(zahl(v, "ruhe_kb") / 1024);
@@ -423,9 +435,10 @@ void zusammenfassen() {
     const auto erste = [&](const char* titel, const QString& k, double ziel, double zielSpeicher) {
         if (reihen[k + "_erste_velmor"].werte.empty())
             return;
-        std::printf("  erste Seite %s: %.0f ms (Tab da nach %.0f ms)  roh %.0f ms  Verhältnis %.2f, je Paar %.2f "
-                    "(Ziel ≤ %.1f)\n",
-                    titel, m(k + "_erste_velmor"), m(k + "_tab_velmor"), m(k + "_erste_roh"),
+        std::printf("  erste Seite %s: %.0f ms (Modell geladen nach %.0f ms, Fenster und Editor gebaut nach %.0f ms)  "
+                    "roh %.0f ms (geöffnet nach %.0f ms)  Verhältnis %.2f, je Paar %.2f (Ziel ≤ %.1f)\n",
+                    titel, m(k + "_erste_velmor"), m(k + "_geladen_velmor"), m(k + "_tab_velmor"), m(k + "_erste_roh"),
+                    m(k + "_offen_roh"),
                     m(k + "_erste_velmor") / m(k + "_erste_roh"), m(k + "_erste_paar"), ziel);
         std::printf("  Speicher des Öffnens %s: bei Seite 1 %.1f MB, in Ruhe %.1f MB (Spitze %.1f MB)  roh %.1f MB "
                     "(Spitze %.1f MB)  Verhältnis in Ruhe %.2f, je Paar %.2f (Ziel ≤ %.1f)\n",

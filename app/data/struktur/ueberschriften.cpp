@@ -50,8 +50,8 @@ zukunft::Ablauf<QList<LesezeichenEintrag>> erkennen(qint64 handle, int seitenzah
             [bytes = *rohdaten](FPDF_DOCUMENT gezeigt) -> qint64 {
                 const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
                 EngineDokument d = EngineDokument::ausBytes(bytes);
-                // Bytes the engine reads otherwise stay unread: the shown
-                // document answers.
+                // Bytes the engine does not read as the same document:
+                // the shown one is read instead.
                 if (!d || pd.FPDF_GetPageCount(d.get()) != pd.FPDF_GetPageCount(gezeigt))
                     return 0;
                 return EngineArbeiter::dokumentAufnehmen(std::move(d));
