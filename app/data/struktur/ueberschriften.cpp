@@ -3,6 +3,7 @@
 
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
+#include "plattform/grosse_puffer.h"
 #include "plattform/pdfium_bindungen.h"
 #include "plattform/zukunft_ablauf.h"
 
@@ -75,8 +76,12 @@ zukunft::Ablauf<QList<LesezeichenEintrag>> erkennen(qint64 handle, int seitenzah
     } catch (...) {
         fehler = std::current_exception();
     }
-    if (eigen)
+    if (eigen) {
         arbeiter.dokumentSchliessen(eigen, EnginePrioritaet::Niedrig);
+        // What the engine freed with it stays with the engine thread's
+        // allocator otherwise, a hundred megabytes and more on a long file.
+        arbeiter.ausfuehren([] { grosse_puffer::freienSpeicherZurueckgeben(); }, EnginePrioritaet::Niedrig);
+    }
     if (fehler)
         std::rethrow_exception(fehler);
     // The picking needs no engine and keeps no state.
