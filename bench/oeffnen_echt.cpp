@@ -253,6 +253,10 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
                        .arg(speicher.jetztKb())
                        .arg(speicher.spitzeKb())
                        .arg(speicher.anonKb());
+        // How much of it the allocators only keep for later: freed, not
+        // handed back (for reading the figure, not for the ratio).
+        malloc_trim(0);
+        bericht += QStringLiteral(" getrimmt_kb=%1").arg(speicher.jetztKb());
     }
     if (anzahl > 0) {
         AnsichtSteuerung& s = ansicht->steuerung();
@@ -386,6 +390,7 @@ void ersteSeite(benchmark::State& state, const QString& schluessel, const QStrin
         r_("_anon_velmor").werte.push_back(zahl(v, "ruhe_anon_kb") / 1024);
         r_("_anon_roh").werte.push_back(zahl(r, "anon_kb") / 1024);
         r_("_anon_paar").werte.push_back(zahl(v, "ruhe_anon_kb") / zahl(r, "anon_kb"));
+        r_("_getrimmt_velmor").werte.push_back(zahl(v, "getrimmt_kb") / 1024);
         state.counters["ruhe_MB"] = zahl(v, "ruhe_kb") / 1024;
         state.counters["tab_ms"] = zahl(v, "tab_ms");
         state.counters["roh_ms"] = zahl(r, "ende_ms");
@@ -449,6 +454,8 @@ void zusammenfassen() {
                     "je Paar %.2f\n",
                     m(k + "_anon_velmor"), m(k + "_anon_roh"), m(k + "_anon_velmor") / m(k + "_anon_roh"),
                     m(k + "_anon_paar"));
+        std::printf("    davon freigegeben, aber vom Allokator gehalten: %.1f MB\n",
+                    m(k + "_ruhe_velmor") - m(k + "_getrimmt_velmor"));
     };
     erste("der 1.036 Seiten", QStringLiteral("gross"), 1.5, 2);
     erste("des Leitfadens (46 Seiten)", QStringLiteral("leitfaden"), 2.5, 2);
