@@ -17,20 +17,21 @@
 //
 //   velmor: the file named as the program's argument is read, opened into
 //           its model, shown in a tab, and its first page painted in the
-//           tab's viewer (1280 × 860 window); paging goes page by page at
-//           150 dpi in that viewer, each page waited for until its sharp
-//           image is there (the viewer renders the next page ahead meanwhile,
-//           as it does for the user), timed from the first page sharp at
-//           that zoom.
-//   roh:    the file mapped, opened by the engine, its first page loaded
-//           and rendered at the width the viewer used; paging loads,
-//           renders at 150 dpi into one reused bitmap and closes each page,
-//           timed from the first page rendered.
+//           tab's viewer (1280 × 860 window); then the program is left to
+//           itself for two seconds and its memory taken again. Paging goes
+//           page by page at 150 dpi in that viewer, each page waited for
+//           until its sharp image is there (the viewer renders the next page
+//           ahead meanwhile, as it does for the user), timed from the first
+//           page sharp at that zoom.
+//   roh:    bench_roh_oeffnen, a plain program on the engine's public API
+//           without Qt (bench/roh/oeffnen.cpp): the file mapped, opened, its
+//           first page loaded and rendered at the width the viewer used;
+//           paging loads, renders at 150 dpi into one reused bitmap and
+//           closes each page, timed from the first page rendered. Its
+//           memory is taken with the document still open.
 #include "gemeinsam/ansicht_hilfe.h"
 #include "grosses_dokument.h"
 #include "main.h"
-#include "plattform/engine_arbeiter.h"
-#include "plattform/engine_objekte.h"
 #include "plattform/pdf_ansicht.h"
 #include "plattform/system.h"
 #include "screens/arbeitsbereich.h"
@@ -93,6 +94,8 @@ public:
             f.write("5");  // resets the high-water mark
     }
     qint64 spitzeKb() const { return statusFeld("VmHWM") - _basis; }
+    qint64 jetztKb() const { return statusFeld("VmRSS") - _basis; }
+    qint64 anonKb() const { return statusFeld("RssAnon") - _basisAnon; }
     QString bericht() const {
         return QStringLiteral("spitze_kb=%1 jetzt_kb=%2 anon_kb=%3 datei_kb=%4 heap_kb=%5")
             .arg(statusFeld("VmHWM") - _basis)
@@ -170,54 +173,6 @@ void uhrMelden(const char* was) {
     std::fprintf(stderr, "%s %ld.%09ld\n", was, long(t.tv_sec), long(t.tv_nsec));
 }
 
-// Raw: the first page at `breite` pixels, or pages von … von+anzahl-1 at
-// 150 dpi.
-int rohKind(const QString& pfad, int von, int anzahl, int breite) {
-    test::imEngine([] { pdfium::_pdfiumLaden(); });
-    QFile datei(pfad);
-    if (!datei.open(QIODevice::ReadOnly))
-        return 2;
-    Speicher speicher;
-    QElapsedTimer uhr;
-    uhr.start();
-    const uchar* abbild = datei.map(0, datei.size());
-    const qint64 groesse = datei.size();
-    const auto ergebnis = test::imEngine([&] {
-        const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
-        FPDF_DOCUMENT d = pd.FPDF_LoadMemDocument64(abbild, size_t(groesse), nullptr);
-        if (!d)
-            return std::pair<qint64, qint64>{-1, -1};
-        qint64 offen = uhr.elapsed();
-        std::vector<uchar> puffer;
-        for (int i = von; i < von + anzahl; ++i) {
-            // Paging is timed from the first page on screen.
-            if (breite <= 0 && i == von + 1)
-                offen = uhr.elapsed();
-            FPDF_PAGE seite = pd.FPDF_LoadPage(d, i);
-            const double w = pd.FPDF_GetPageWidthF(seite), h = pd.FPDF_GetPageHeightF(seite);
-            const int bw = breite > 0 ? breite : int(std::lround(w * dpi / 72));
-            const int bh = int(std::lround(h * bw / w));
-            puffer.resize(size_t(bw) * size_t(bh) * 4);
-            FPDF_BITMAP bitmap = pd.FPDFBitmap_CreateEx(bw, bh, FPDFBitmap_BGRA, puffer.data(), bw * 4);
-            pd.FPDFBitmap_FillRect(bitmap, 0, 0, bw, bh, 0xFFFFFFFF);
-            pd.FPDF_RenderPageBitmap(bitmap, seite, 0, 0, bw, bh, 0, FPDF_ANNOT);
-            pd.FPDFBitmap_Destroy(bitmap);
-            pd.FPDF_ClosePage(seite);
-        }
-        const qint64 ende = uhr.elapsed();
-        pd.FPDF_CloseDocument(d);
-        return std::pair<qint64, qint64>{offen, ende};
-    });
-    if (ergebnis.first < 0)
-        return 3;
-    melden(QStringLiteral("offen_ms=%1 ende_ms=%2 seiten=%3 %4")
-               .arg(ergebnis.first)
-               .arg(ergebnis.second)
-               .arg(anzahl)
-               .arg(speicher.bericht()));
-    return 0;
-}
-
 // Ours: the file opened as the program opens the file named on its command
 // line, then optionally paged through at 150 dpi.
 int velmorKind(const QString& pfad, int von, int anzahl) {
@@ -251,6 +206,14 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
     const qint64 dateiMs = uhr.elapsed();
     if (!gelesen || !kontext)
         return 3;
+    // The model is loaded when the workspace takes the tab; the window and
+    // the editor are built right after, on the same turn of the loop.
+    qint64 geladen = -1;
+    const QMetaObject::Connection tabKommt =
+        QObject::connect(&Arbeitsbereich::instanz(), &Arbeitsbereich::geaendert, [&] {
+            if (geladen < 0)
+                geladen = uhr.elapsed();
+        });
     arbeitsbereich::dateiOeffnen(kontext, *datei);
 
     qint64 tab = -1;
@@ -274,12 +237,27 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
         return 4;
     QCoreApplication::processEvents();  // painted
     const qint64 ersteSeite = uhr.elapsed();
-    QString bericht = QStringLiteral("datei_ms=%5 tab_ms=%1 erste_ms=%2 breite=%3 %4")
+    QObject::disconnect(tabKommt);
+    QString bericht = QStringLiteral("geladen_ms=%6 datei_ms=%5 tab_ms=%1 erste_ms=%2 breite=%3 %4")
                           .arg(tab)
                           .arg(ersteSeite)
                           .arg(ansicht->seitenRechteckLokal(1).width(), 0, 'f', 0)
                           .arg(speicher.bericht())
-                          .arg(dateiMs);
+                          .arg(dateiMs)
+                          .arg(geladen);
+    if (anzahl == 0) {
+        // What the open leaves once the program has had two seconds to
+        // itself, as the user looks at the first page.
+        warten([] { return false; }, 2000);
+        bericht += QStringLiteral(" ruhe_kb=%1 ruhe_spitze_kb=%2 ruhe_anon_kb=%3")
+                       .arg(speicher.jetztKb())
+                       .arg(speicher.spitzeKb())
+                       .arg(speicher.anonKb());
+        // How much of it the allocators only keep for later: freed, not
+        // handed back (for reading the figure, not for the ratio).
+        malloc_trim(0);
+        bericht += QStringLiteral(" getrimmt_kb=%1").arg(speicher.jetztKb());
+    }
     if (anzahl > 0) {
         AnsichtSteuerung& s = ansicht->steuerung();
         const double skala = dpi / 72;
@@ -304,10 +282,11 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
                 return 5;
         }
         uhrMelden("UHR_BLAETTERN_ENDE");
-        bericht += QStringLiteral(" blaettern_ms=%1 seiten=%2 nach_blaettern_spitze_kb=%3")
+        bericht += QStringLiteral(" blaettern_ms=%1 seiten=%2 nach_blaettern_spitze_kb=%3 nach_blaettern_kb=%4")
                        .arg(blaettern.elapsed())
                        .arg(anzahl)
-                       .arg(speicher.spitzeKb());
+                       .arg(speicher.spitzeKb())
+                       .arg(speicher.jetztKb());
     }
     melden(bericht);
     QObject::disconnect(verbindung);
@@ -320,13 +299,14 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
 
 QString programm;
 
-std::map<QString, QString> kindStarten(const QStringList& argumente) {
+// Runs `programm` with `argumente` and reads the values of its result line.
+std::map<QString, QString> starten(const QString& ausfuehren, const QStringList& argumente) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
     umgebung.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(umgebung);
-    p.start(programm, QStringList{QStringLiteral("--kind")} + argumente);
+    p.start(ausfuehren, argumente);
     std::map<QString, QString> werte;
     if (!p.waitForFinished(600000))
         return werte;
@@ -340,6 +320,17 @@ std::map<QString, QString> kindStarten(const QStringList& argumente) {
         }
     }
     return werte;
+}
+
+// Ours: this program as a child.
+std::map<QString, QString> velmorStarten(const QString& datei, int von, int anzahl) {
+    return starten(programm, {QStringLiteral("--kind"), datei, QString::number(von), QString::number(anzahl)});
+}
+
+// Raw: the plain program beside this one; `breite` 0 pages at 150 dpi.
+std::map<QString, QString> rohStarten(const QString& datei, int von, int anzahl, int breite) {
+    return starten(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_roh_oeffnen"),
+                   {datei, QString::number(von), QString::number(anzahl), QString::number(breite)});
 }
 
 struct Messreihe {
@@ -359,41 +350,55 @@ double zahl(const std::map<QString, QString>& w, const char* schluessel) {
     return it == w.end() ? NAN : it->second.toDouble();
 }
 
-// The first page, ours and raw PDFium's in alternation (raw at the width
-// our viewer used). The load of a shared machine changes from one second
-// to the next, so each of our runs is also set against the raw run right
-// after it: the median of those ratios is printed beside the medians.
-void ErsteSeite(benchmark::State& state) {
-    const QString datei = grossesDokument();
-    if (datei.isEmpty()) {
-        state.SkipWithError("qpdf oder Handbücher fehlen");
+const QString leitfaden = QStringLiteral("/usr/share/doc/texlive-doc/texlive/texlive-en/texlive-en.pdf");
+
+// The first page, ours and the plain program's in alternation (raw at the
+// width our viewer used), and the memory each added: ours at the first page
+// and two seconds later, the plain program's with its page rendered. The
+// load of a shared machine changes from one second to the next, so each of
+// our runs is also set against the raw run right after it: the median of
+// those ratios is printed beside the medians.
+void ersteSeite(benchmark::State& state, const QString& schluessel, const QString& datei) {
+    if (datei.isEmpty() || !QFileInfo::exists(datei)) {
+        state.SkipWithError("Datei fehlt (qpdf oder Handbücher)");
         return;
     }
+    const auto r_ = [&](const char* k) -> Messreihe& { return reihen[schluessel + QLatin1String(k)]; };
     for (auto _ : state) {
-        const auto v = kindStarten({QStringLiteral("velmor"), datei, QStringLiteral("0"), QStringLiteral("0")});
+        const auto v = velmorStarten(datei, 0, 0);
         const int breite = v.empty() ? 0 : int(zahl(v, "breite"));
-        const auto r = breite > 0 ? kindStarten({QStringLiteral("roh"), datei, QStringLiteral("0"),
-                                                 QStringLiteral("1"), QString::number(breite)})
-                                  : std::map<QString, QString>{};
+        const auto r = breite > 0 ? rohStarten(datei, 0, 1, breite) : std::map<QString, QString>{};
         if (v.empty() || r.empty()) {
             state.SkipWithError("Kind scheiterte");
             return;
         }
         state.SetIterationTime(zahl(v, "erste_ms") / 1000);
-        reihen["erste_velmor"].werte.push_back(zahl(v, "erste_ms"));
-        reihen["tab_velmor"].werte.push_back(zahl(v, "tab_ms"));
-        reihen["spitze_velmor"].werte.push_back(zahl(v, "spitze_kb") / 1024);
-        reihen["anon_velmor"].werte.push_back(zahl(v, "anon_kb") / 1024);
-        reihen["erste_roh"].werte.push_back(zahl(r, "ende_ms"));
-        reihen["spitze_roh"].werte.push_back(zahl(r, "spitze_kb") / 1024);
-        reihen["anon_roh"].werte.push_back(zahl(r, "anon_kb") / 1024);
-        reihen["erste_paar"].werte.push_back(zahl(v, "erste_ms") / zahl(r, "ende_ms"));
-        reihen["spitze_paar"].werte.push_back(zahl(v, "spitze_kb") / zahl(r, "spitze_kb"));
-        state.counters["spitze_MB"] = zahl(v, "spitze_kb") / 1024;
+        r_("_erste_velmor").werte.push_back(zahl(v, "erste_ms"));
+        r_("_tab_velmor").werte.push_back(zahl(v, "tab_ms"));
+        r_("_geladen_velmor").werte.push_back(zahl(v, "geladen_ms"));
+        r_("_erste_roh").werte.push_back(zahl(r, "ende_ms"));
+        r_("_offen_roh").werte.push_back(zahl(r, "offen_ms"));
+        r_("_erste_paar").werte.push_back(zahl(v, "erste_ms") / zahl(r, "ende_ms"));
+        r_("_speicher_velmor").werte.push_back(zahl(v, "jetzt_kb") / 1024);
+        r_("_ruhe_velmor").werte.push_back(zahl(v, "ruhe_kb") / 1024);
+        r_("_spitze_velmor").werte.push_back(zahl(v, "ruhe_spitze_kb") / 1024);
+        r_("_speicher_roh").werte.push_back(zahl(r, "jetzt_kb") / 1024);
+        r_("_spitze_roh").werte.push_back(zahl(r, "spitze_kb") / 1024);
+        r_("_ruhe_paar").werte.push_back(zahl(v, "ruhe_kb") / zahl(r, "jetzt_kb"));
+        // Private memory alone: the code of the program's own libraries,
+        // paged in from disk as it runs, stays out.
+        r_("_anon_velmor").werte.push_back(zahl(v, "ruhe_anon_kb") / 1024);
+        r_("_anon_roh").werte.push_back(zahl(r, "anon_kb") / 1024);
+        r_("_anon_paar").werte.push_back(zahl(v, "ruhe_anon_kb") / zahl(r, "anon_kb"));
+        r_("_getrimmt_velmor").werte.push_back(zahl(v, "getrimmt_kb") / 1024);
+        state.counters["ruhe_MB"] = zahl(v, "ruhe_kb") / 1024;
         state.counters["tab_ms"] = zahl(v, "tab_ms");
         state.counters["roh_ms"] = zahl(r, "ende_ms");
     }
 }
+
+void ErsteSeiteGross(benchmark::State& state) { ersteSeite(state, QStringLiteral("gross"), grossesDokument()); }
+void ErsteSeiteLeitfaden(benchmark::State& state) { ersteSeite(state, QStringLiteral("leitfaden"), leitfaden); }
 
 // Paging at 150 dpi: `datei`, pages von+1 … von+anzahl.
 void blaettern(benchmark::State& state, const QString& schluessel, const QString& datei, int von, int anzahl) {
@@ -402,9 +407,8 @@ void blaettern(benchmark::State& state, const QString& schluessel, const QString
         return;
     }
     for (auto _ : state) {
-        const auto v = kindStarten({QStringLiteral("velmor"), datei, QString::number(von), QString::number(anzahl)});
-        const auto r = kindStarten({QStringLiteral("roh"), datei, QString::number(von), QString::number(anzahl),
-                                    QStringLiteral("0")});
+        const auto v = velmorStarten(datei, von, anzahl);
+        const auto r = rohStarten(datei, von, anzahl, 0);
         if (v.empty() || r.empty()) {
             state.SkipWithError("Kind scheiterte");
             return;
@@ -417,51 +421,74 @@ void blaettern(benchmark::State& state, const QString& schluessel, const QString
         reihen[schluessel + "_roh"].werte.push_back(roh);
         reihen[schluessel + "_paar"].werte.push_back(velmor / roh);
         reihen[schluessel + "_spitze_velmor"].werte.push_back(zahl(v, "nach_blaettern_spitze_kb") / 1024);
+        reihen[schluessel + "_jetzt_velmor"].werte.push_back(zahl(v, "nach_blaettern_kb") / 1024);
         reihen[schluessel + "_spitze_roh"].werte.push_back(zahl(r, "spitze_kb") / 1024);
+        reihen[schluessel + "_jetzt_roh"].werte.push_back(zahl(r, "jetzt_kb") / 1024);
+        reihen[schluessel + "_spitze_paar"].werte.push_back(zahl(v, "nach_blaettern_spitze_kb") / zahl(r, "spitze_kb"));
         state.counters["ms_je_Seite"] = velmor;
         state.counters["roh_ms_je_Seite"] = roh;
     }
 }
 
 void BlaetternTextHandbuch150dpi(benchmark::State& state) { blaettern(state, "text", textHandbuch, 0, 58); }
-void BlaetternGross150dpi(benchmark::State& state) { blaettern(state, "gross", grossesDokument(), 0, 300); }
+void BlaetternGross150dpi(benchmark::State& state) { blaettern(state, "gross_blaettern", grossesDokument(), 0, 300); }
 
 void zusammenfassen() {
-    const auto m = [](const char* k) { return reihen[QString::fromLatin1(k)].median(); };
-    std::printf("\nMediane (ms, MB) und Verhältnis zum rohen PDFium (der Mediane; je Paar: Median der Verhältnisse "
-                "jedes Laufs zum rohen Lauf gleich danach):\n");
-    std::printf("  erste Seite der 1.036 Seiten:  %.0f ms (Tab da nach %.0f ms)  roh %.0f ms  Verhältnis %.2f, "
-                "je Paar %.2f\n",
-                m("erste_velmor"), m("tab_velmor"), m("erste_roh"), m("erste_velmor") / m("erste_roh"),
-                m("erste_paar"));
-    std::printf("  Spitze beim Öffnen:            %.1f MB (privat %.1f MB)  roh %.1f MB (privat %.1f MB)  "
-                "Verhältnis %.2f, je Paar %.2f\n",
-                m("spitze_velmor"), m("anon_velmor"), m("spitze_roh"), m("anon_roh"),
-                m("spitze_velmor") / m("spitze_roh"), m("spitze_paar"));
-    std::printf("  Blättern Texthandbuch 150 dpi: %.1f ms/Seite  roh %.1f ms/Seite  Verhältnis %.2f, je Paar %.2f\n",
-                m("text_velmor"), m("text_roh"), m("text_velmor") / m("text_roh"), m("text_paar"));
-    std::printf("  Blättern 300 Seiten 150 dpi:   %.1f ms/Seite  roh %.1f ms/Seite  Verhältnis %.2f; "
-                "Spitze danach %.0f MB, roh %.0f MB\n",
-                m("gross_velmor"), m("gross_roh"), m("gross_velmor") / m("gross_roh"), m("gross_spitze_velmor"),
-                m("gross_spitze_roh"));
+    const auto m = [](const QString& k) { return reihen[k].median(); };
+    std::printf("\nMediane (ms, MB) und Verhältnis zum schlichten Programm auf der Engine (der Mediane; je Paar: "
+                "Median der Verhältnisse jedes Laufs zum rohen Lauf gleich danach):\n");
+    const auto erste = [&](const char* titel, const QString& k, double ziel, double zielSpeicher) {
+        if (reihen[k + "_erste_velmor"].werte.empty())
+            return;
+        std::printf("  erste Seite %s: %.0f ms (Modell geladen nach %.0f ms, Fenster und Editor gebaut nach %.0f ms)  "
+                    "roh %.0f ms (geöffnet nach %.0f ms)  Verhältnis %.2f, je Paar %.2f (Ziel ≤ %.1f)\n",
+                    titel, m(k + "_erste_velmor"), m(k + "_geladen_velmor"), m(k + "_tab_velmor"), m(k + "_erste_roh"),
+                    m(k + "_offen_roh"),
+                    m(k + "_erste_velmor") / m(k + "_erste_roh"), m(k + "_erste_paar"), ziel);
+        std::printf("  Speicher des Öffnens %s: bei Seite 1 %.1f MB, in Ruhe %.1f MB (Spitze %.1f MB)  roh %.1f MB "
+                    "(Spitze %.1f MB)  Verhältnis in Ruhe %.2f, je Paar %.2f (Ziel ≤ %.1f)\n",
+                    titel, m(k + "_speicher_velmor"), m(k + "_ruhe_velmor"), m(k + "_spitze_velmor"),
+                    m(k + "_speicher_roh"), m(k + "_spitze_roh"), m(k + "_ruhe_velmor") / m(k + "_speicher_roh"),
+                    m(k + "_ruhe_paar"), zielSpeicher);
+        std::printf("    davon privat (ohne Code der Bibliotheken): in Ruhe %.1f MB  roh %.1f MB  Verhältnis %.2f, "
+                    "je Paar %.2f\n",
+                    m(k + "_anon_velmor"), m(k + "_anon_roh"), m(k + "_anon_velmor") / m(k + "_anon_roh"),
+                    m(k + "_anon_paar"));
+        std::printf("    davon freigegeben, aber vom Allokator gehalten: %.1f MB\n",
+                    m(k + "_ruhe_velmor") - m(k + "_getrimmt_velmor"));
+    };
+    erste("der 1.036 Seiten", QStringLiteral("gross"), 1.5, 2);
+    erste("des Leitfadens (46 Seiten)", QStringLiteral("leitfaden"), 2.5, 2);
+    if (!reihen["text_velmor"].werte.empty())
+        std::printf("  Blättern Texthandbuch 150 dpi: %.1f ms/Seite  roh %.1f ms/Seite  Verhältnis %.2f, je Paar %.2f\n",
+                    m("text_velmor"), m("text_roh"), m("text_velmor") / m("text_roh"), m("text_paar"));
+    if (!reihen["gross_blaettern_velmor"].werte.empty())
+        std::printf("  Blättern 300 Seiten 150 dpi:   %.1f ms/Seite  roh %.1f ms/Seite  Verhältnis %.2f; Speicher "
+                    "danach %.0f MB (Spitze %.0f MB), roh %.0f MB (Spitze %.0f MB): Verhältnis %.2f, der Spitzen "
+                    "%.2f (Ziel ≤ 1.5)\n",
+                    m("gross_blaettern_velmor"), m("gross_blaettern_roh"),
+                    m("gross_blaettern_velmor") / m("gross_blaettern_roh"), m("gross_blaettern_jetzt_velmor"),
+                    m("gross_blaettern_spitze_velmor"), m("gross_blaettern_jetzt_roh"),
+                    m("gross_blaettern_spitze_roh"),
+                    m("gross_blaettern_jetzt_velmor") / m("gross_blaettern_jetzt_roh"),
+                    m("gross_blaettern_spitze_velmor") / m("gross_blaettern_spitze_roh"));
 }
 
 }  // namespace
 
-BENCHMARK(ErsteSeite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
-BENCHMARK(BlaetternTextHandbuch150dpi)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
-BENCHMARK(BlaetternGross150dpi)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(ErsteSeiteGross)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(ErsteSeiteLeitfaden)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BlaetternTextHandbuch150dpi)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BlaetternGross150dpi)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char** argv) {
     if (argc >= 2 && QByteArray(argv[1]) == "--kind") {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication anwendung(argc, argv);
         const QStringList a = QCoreApplication::arguments();
-        if (a.size() < 6)
+        if (a.size() < 5)
             return 1;
-        if (a[2] == QStringLiteral("roh"))
-            return rohKind(a[3], a[4].toInt(), a[5].toInt(), a.size() > 6 ? a[6].toInt() : 0);
-        return velmorKind(a[3], a[4].toInt(), a[5].toInt());
+        return velmorKind(a[2], a[3].toInt(), a[4].toInt());
     }
     QCoreApplication anwendung(argc, argv);
     programm = QCoreApplication::applicationFilePath();

@@ -435,8 +435,11 @@ QList<Seitenleiste::Tab> Seitenleiste::tabs() const {
 void Seitenleiste::waehlen(Tab tab) {
     if (!tabs().contains(tab))
         tab = Tab::seiten;
+    const bool anders = tab != _gewaehlt;
     _gewaehlt = tab;
     _tabsAktualisieren();
+    if (anders)
+        emit gewaehltGeaendert();
 }
 
 void Seitenleiste::_tabsAktualisieren() {

@@ -120,6 +120,10 @@ public:
 
     LeistenSeitenListe* seitenListe() const { return _seitenListe; }
 
+signals:
+    // Another tab was chosen.
+    void gewaehltGeaendert();
+
 protected:
     void changeEvent(QEvent* ereignis) override;
 

@@ -12,6 +12,7 @@
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/pdf_ansicht.h"
 #include "widgets/seitenleiste.h"
+#include "widgets/seitenleiste_inhalt.h"
 #include "widgets/seitenleiste_seiten.h"
 #include "widgets/statusleiste.h"
 #include "widgets/vorschau_aufloesung.h"
@@ -120,4 +121,33 @@ TEST_F(SeitenleisteEditorTest, GrenzenUndEineZweiFingerZoomInstanzFuerDenViewer)
     zoom.zoomAktualisieren(mitte, 1.5);
     zoom.zoomBeenden();
     EXPECT_NEAR(editor->viewer().zoom(), std::min(vorher * 1.5, 8.0), 1e-6);
+}
+
+// A file without bookmarks: opening it and building the side panel reads no
+// headings; showing the outline tab reads them once and shows them.
+TEST_F(SeitenleisteEditorTest, UeberschriftenErstMitDemInhaltsTab) {
+    const auto alt = PdfBearbeitung::_ueberschriftenLeser();
+    int gelesen = 0;
+    PdfBearbeitung::_ueberschriftenLeser() = [&](const QuellDokument& quelle) {
+        ++gelesen;
+        return alt(quelle);
+    };
+    struct Zurueck {
+        std::function<void()> f;
+        ~Zurueck() { f(); }
+    } zurueck{[alt] { PdfBearbeitung::_ueberschriftenLeser() = alt; }};
+    ASSERT_NO_FATAL_FAILURE(starten());
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(gelesen, 0) << "nothing asks for the outline before its tab shows";
+
+    QTest::mouseClick(el(QStringLiteral("leiste_inhalt")), Qt::LeftButton);
+    auto* tab = editor->findChild<SeitenleisteInhalt*>();
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(test::warteBis([&] { return tab->gezeigt().has_value(); }));
+    EXPECT_FALSE(tab->gezeigt()->ausLesezeichen);
+    EXPECT_EQ(gelesen, 1);
+    QTest::mouseClick(el(QStringLiteral("leiste_seiten")), Qt::LeftButton);
+    QTest::mouseClick(el(QStringLiteral("leiste_inhalt")), Qt::LeftButton);
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(gelesen, 1) << "read once per source";
 }

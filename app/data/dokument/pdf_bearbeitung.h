@@ -575,9 +575,8 @@ public:
     // The outline reader of one source document; replaced in tests.
     using UmrissLeser = std::function<QFuture<QList<LesezeichenEintrag>>(const QuellDokument& quelle)>;
     static UmrissLeser& _umrissLeser();
-    // The heading detection of a source (handle, its page count); tests
-    // put their own in.
-    using UeberschriftenLeser = std::function<QFuture<QList<LesezeichenEintrag>>(qint64 handle, int seiten)>;
+    // The heading detection of a source; tests put their own in.
+    using UeberschriftenLeser = std::function<QFuture<QList<LesezeichenEintrag>>(const QuellDokument& quelle)>;
     static UeberschriftenLeser& _ueberschriftenLeser();
 
     // ---- Page structure (pdf_bearbeitung_seiten.cpp) ----------------------------

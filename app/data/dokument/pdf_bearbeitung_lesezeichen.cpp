@@ -57,8 +57,8 @@ PdfBearbeitung::UmrissLeser& PdfBearbeitung::_umrissLeser() {
 }
 
 PdfBearbeitung::UeberschriftenLeser& PdfBearbeitung::_ueberschriftenLeser() {
-    static UeberschriftenLeser leser = [](qint64 handle, int seiten) {
-        return velmor::inhalt::ueberschriftenErkennen(handle, seiten);
+    static UeberschriftenLeser leser = [](const QuellDokument& quelle) {
+        return velmor::inhalt::ueberschriftenErkennen(quelle.handle(), quelle.seitenzahl(), quelle.rohdaten());
     };
     return leser;
 }
@@ -332,9 +332,8 @@ zukunft::Ablauf<Inhalt> PdfBearbeitung::_inhaltBauen() {
         }
     for (const QuellDokumentPtr& quelle : std::as_const(quellen)) {
         QFuture<std::optional<QList<LesezeichenEintrag>>> erkannt =
-            _gemerktLesen(&PdfBearbeitung::_quellenUeberschriften, quelle, [quelle] {
-                return _ueberschriftenLeser()(quelle->handle(), quelle->seitenzahl());
-            });
+            _gemerktLesen(&PdfBearbeitung::_quellenUeberschriften, quelle,
+                          [quelle] { return _ueberschriftenLeser()(*quelle); });
         const std::optional<QList<LesezeichenEintrag>> ueberschriften = co_await zukunft::warten(erkannt);
         if (!selbst)
             geschlossen();

@@ -80,8 +80,13 @@ QList<LesezeichenEintrag> _lesezeichenImHintergrund(FPDF_DOCUMENT dokument);
 
 // Headings detected in the text lines of the first pages of the document
 // `handle` (`seiten` of them), with `seite` 1-based and `oben` set; an empty
-// list when the engine reports a state error for the document.
-QFuture<QList<LesezeichenEintrag>> ueberschriftenErkennen(qint64 handle, int seiten);
+// list when the document is closed before the detection starts. Read at
+// low priority, a few pages per engine job. With `rohdaten` (the bytes
+// the engine document was loaded from) the pages are read in a document
+// of their own over them, closed at the end, so that the parsed pages do
+// not stay in the engine's caches.
+QFuture<QList<LesezeichenEintrag>> ueberschriftenErkennen(qint64 handle, int seiten,
+                                                          std::optional<QByteArray> rohdaten = std::nullopt);
 
 // The lines that stand out as headings among `zeilen` of a document of
 // `seitenzahl` pages: larger than the body text (1.2 times), or bold and
@@ -90,9 +95,11 @@ QFuture<QList<LesezeichenEintrag>> ueberschriftenErkennen(qint64 handle, int sei
 // 0 to 2 from the size rank and the numbering depth.
 QList<LesezeichenEintrag> ueberschriftenAusZeilen(const QList<TextZeile>& zeilen, int seitenzahl);
 
-// Engine side: the text lines of the first `seiten` pages in page order and,
-// within a page, in the engine's character order.
+// Engine side: the text lines of the first `seiten` pages (of the pages
+// `von` … `bis` - 1) in page order and, within a page, in the engine's
+// character order.
 QList<TextZeile> _zeilenLesen(FPDF_DOCUMENT dokument, int seiten);
+QList<TextZeile> _zeilenLesen(FPDF_DOCUMENT dokument, int von, int bis);
 
 }  // namespace inhalt
 }  // namespace velmor

@@ -3,13 +3,16 @@
 
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
+#include "plattform/grosse_puffer.h"
 #include "plattform/pdfium_bindungen.h"
+#include "plattform/zukunft_ablauf.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <vector>
 
@@ -28,21 +31,78 @@ constexpr int tiefsteEbene = 2;
 
 }  // namespace
 
-QFuture<QList<LesezeichenEintrag>> ueberschriftenErkennen(qint64 handle, int seiten) {
+namespace {
+
+// Pages read in one engine job: the viewer's pages are drawn between two
+// jobs, so that a detection never holds the engine for long.
+constexpr int seitenJeAuftrag = 16;
+
+zukunft::Ablauf<QList<LesezeichenEintrag>> erkennen(qint64 handle, int seitenzahl, int lesen,
+                                                     std::optional<QByteArray> rohdaten) {
     EngineArbeiter& arbeiter = EngineArbeiter::instanz();
-    if (!arbeiter.istOffen(handle))
-        return QtFuture::makeReadyFuture(QList<LesezeichenEintrag>{});
-    const int lesen = std::clamp(seiten, 0, maxUeberschriftSeiten);
-    return arbeiter
-        .mitDokument(handle, [lesen](FPDF_DOCUMENT d) { return _zeilenLesen(d, lesen); })
-        // The picking needs no engine and keeps no state.
-        .then([seiten](const QList<TextZeile>& zeilen) { return ueberschriftenAusZeilen(zeilen, seiten); });
+    // The pages are read in a document of their own over the same bytes:
+    // what the engine keeps of every page it parsed (fonts, images,
+    // objects) goes when that document closes, instead of staying with the
+    // document the viewer shows for as long as the tab is open.
+    qint64 eigen = 0;
+    if (rohdaten) {
+        QFuture<qint64> geoeffnet = arbeiter.mitDokument(
+            handle,
+            [bytes = *rohdaten](FPDF_DOCUMENT gezeigt) -> qint64 {
+                const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+                EngineDokument d = EngineDokument::ausBytes(bytes);
+                // Bytes the engine does not read as the same document:
+                // the shown one is read instead.
+                if (!d || pd.FPDF_GetPageCount(d.get()) != pd.FPDF_GetPageCount(gezeigt))
+                    return 0;
+                return EngineArbeiter::dokumentAufnehmen(std::move(d));
+            },
+            EnginePrioritaet::Niedrig);
+        eigen = co_await zukunft::warten(geoeffnet);
+    }
+    const qint64 quelle = eigen ? eigen : handle;
+    QList<TextZeile> zeilen;
+    std::exception_ptr fehler;
+    try {
+        for (int von = 0; von < lesen; von += seitenJeAuftrag) {
+            const int bis = std::min(lesen, von + seitenJeAuftrag);
+            QFuture<QList<TextZeile>> stueck = arbeiter.mitDokument(
+                quelle, [von, bis](FPDF_DOCUMENT d) { return _zeilenLesen(d, von, bis); }, EnginePrioritaet::Niedrig);
+            zeilen += co_await zukunft::warten(stueck);
+            // The tab closed meanwhile: the rest is read for nobody.
+            if (eigen && !arbeiter.istOffen(handle))
+                throw EngineFehler(EngineArbeiter::geschlossenMeldung());
+        }
+    } catch (...) {
+        fehler = std::current_exception();
+    }
+    if (eigen) {
+        arbeiter.dokumentSchliessen(eigen, EnginePrioritaet::Niedrig);
+        // What the engine freed with it stays with the engine thread's
+        // allocator otherwise, a hundred megabytes and more on a long file.
+        arbeiter.ausfuehren([] { grosse_puffer::freienSpeicherZurueckgeben(); }, EnginePrioritaet::Niedrig);
+    }
+    if (fehler)
+        std::rethrow_exception(fehler);
+    // The picking needs no engine and keeps no state.
+    co_return ueberschriftenAusZeilen(zeilen, seitenzahl);
 }
 
-QList<TextZeile> _zeilenLesen(FPDF_DOCUMENT dokument, int seiten) {
+}  // namespace
+
+QFuture<QList<LesezeichenEintrag>> ueberschriftenErkennen(qint64 handle, int seiten,
+                                                          std::optional<QByteArray> rohdaten) {
+    if (!EngineArbeiter::instanz().istOffen(handle))
+        return QtFuture::makeReadyFuture(QList<LesezeichenEintrag>{});
+    return erkennen(handle, seiten, std::clamp(seiten, 0, maxUeberschriftSeiten), std::move(rohdaten));
+}
+
+QList<TextZeile> _zeilenLesen(FPDF_DOCUMENT dokument, int seiten) { return _zeilenLesen(dokument, 0, seiten); }
+
+QList<TextZeile> _zeilenLesen(FPDF_DOCUMENT dokument, int von, int bis) {
     const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
     QList<TextZeile> zeilen;
-    for (int index = 0; index < seiten; ++index) {
+    for (int index = std::max(von, 0); index < bis; ++index) {
         EngineSeite seite(dokument, index);
         if (!seite)
             continue;

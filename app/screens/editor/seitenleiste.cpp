@@ -189,6 +189,9 @@ void EditorSeitenleiste::_seitenleisteSetzen() {
         _seitenleiste->tabEinsetzen(Seitenleiste::Tab::inhalt, new SeitenleisteInhalt);
         _seitenleiste->tabEinsetzen(Seitenleiste::Tab::kommentare, new KommentarListe);
         _leiste->layout()->addWidget(_seitenleiste);
+        // The outline is read once its tab is first shown.
+        QObject::connect(_seitenleiste, &Seitenleiste::gewaehltGeaendert, _seitenleiste,
+                         [this] { _leistenTabsSetzen(); });
     }
     _seitenleiste->setzen(std::move(d));
     _leistenTabsSetzen();
@@ -213,7 +216,14 @@ QFuture<Inhalt> EditorSeitenleiste::_leistenInhalt() {
 void EditorSeitenleiste::_leistenTabsSetzen() {
     if (auto* inhalt = qobject_cast<SeitenleisteInhalt*>(_seitenleiste->tabInhalt(Seitenleiste::Tab::inhalt))) {
         InhaltsTabDaten d;
-        d.inhalt = _leistenInhalt();
+        // Only a tab that shows the outline asks for it: without bookmarks
+        // it comes from reading the page text, which a reader who never
+        // looks at it should not pay for in time and memory. An outline
+        // read before (for a command) stays handed on.
+        if (_seitenleiste->gewaehlt() == Seitenleiste::Tab::inhalt)
+            d.inhalt = _leistenInhalt();
+        else if (_leistenInhaltStand)
+            d.inhalt = _leistenInhaltStand->zukunft;
         d.seiten = _k._b().eintraege();
         d.aktuelleSeite = _k.aktuelleSeite().value_or(0);
         d.zuInhalt = [this](const InhaltsEintrag& e) { _zuInhalt(e); };

@@ -191,7 +191,7 @@ TEST(Lesezeichen, FehlgeschlageneUeberschriftenWerdenNichtBehalten) {
     auto m = oeffnen(test::pdfMitSeiten({"1", "2"}));
     const auto alt = PdfBearbeitung::_ueberschriftenLeser();
     int aufrufe = 0;
-    PdfBearbeitung::_ueberschriftenLeser() = [&](qint64, int) {
+    PdfBearbeitung::_ueberschriftenLeser() = [&](const QuellDokument&) {
         if (++aufrufe == 1)
             return QtFuture::makeExceptionalFuture<QList<LesezeichenEintrag>>(
                 std::make_exception_ptr(std::runtime_error("Lesefehler")));

@@ -104,3 +104,26 @@ TEST(Ueberschriften, ZeilenAusDemDokument) {
     EngineArbeiter::instanz().dokumentSchliessen(h).waitForFinished();
     EXPECT_TRUE(test::warteAuf(inhalt::ueberschriftenErkennen(h, 3)).isEmpty());
 }
+
+// Read a few pages per engine job, in a document of their own over the
+// file's bytes or, when those bytes are not the shown document's, in the
+// shown document: the headings are the same either way, the last page's
+// included.
+TEST(Ueberschriften, EigenesDokumentUndStueckeLiefernDasselbe) {
+    QList<test::TestSeite> seiten;
+    for (int i = 1; i <= 20; ++i)
+        seiten << test::TestSeite{595, 842, 0,
+                                  test::textInhalt(QStringLiteral("Kapitel %1").arg(i), 72, 760, 24) +
+                                      test::textInhalt("Ein ganz normaler Absatz mit Text.", 72, 700, 10),
+                                  {}};
+    const QByteArray pdf = test::pdfAusSeiten(seiten);
+    const qint64 h = EngineArbeiter::instanz().dokumentOeffnen(pdf).result().handle;
+    const QList<std::optional<QByteArray>> quellen{std::nullopt, pdf, test::pdfMitSeiten({"Andere"})};
+    for (const std::optional<QByteArray>& bytes : quellen) {
+        const auto gefunden = test::warteAuf(inhalt::ueberschriftenErkennen(h, 20, bytes));
+        ASSERT_EQ(gefunden.size(), 20) << (bytes ? bytes->size() : -1);
+        EXPECT_EQ(gefunden[19].titel, "Kapitel 20");
+        EXPECT_EQ(gefunden[19].seite, 20);
+    }
+    EngineArbeiter::instanz().dokumentSchliessen(h).waitForFinished();
+}
