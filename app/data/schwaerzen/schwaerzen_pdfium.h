@@ -41,14 +41,21 @@ struct SchwaerzZaehlung {
 namespace anmerkungen_schreiben {
 
 // Redacts the pages of the open engine document `handle` (page index →
-// areas relative to the page origin). Pages whose index does not load are
-// passed over. A failing engine step ends the pass; pages already done keep
-// their changes in the document.
-QFuture<SchwaerzZaehlung> schwaerzenVektorInDokument(qint64 handle, const QMap<int, QList<PdfRechteck>>& bereiche);
+// areas relative to the page origin) into a new engine document, whose
+// handle comes with the counts: the redacted document holding only what
+// its pages reference (_nurErreichbares). Pages whose index does not load
+// are passed over; the document `handle` stays as it was. A failing engine
+// step ends the pass.
+QFuture<std::pair<SchwaerzZaehlung, qint64>> schwaerzenVektorInDokument(qint64 handle,
+                                                                        const QMap<int, QList<PdfRechteck>>& bereiche);
 
 // ---- Worker half (engine thread only) ----
 
-SchwaerzZaehlung _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<PdfRechteck>>& bereiche);
+// The document with its pages redacted, each cut and written in a file of
+// its own (EinzelSeiten) and put back; `dokument` stays as it was. The
+// redacted document still holds what the cut left behind.
+EngineDokument _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<PdfRechteck>>& bereiche,
+                                        SchwaerzZaehlung& zaehlung);
 
 // One loaded page with absolute areas; the count of changed items, and
 // `verblieben` grows by the items left under a cover.

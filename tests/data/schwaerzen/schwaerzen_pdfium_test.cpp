@@ -41,12 +41,12 @@ Lauf schwaerzen(const QByteArray& pdf, const QList<PdfRechteck>& bereiche,
     return test::imEngine([pdf, bereiche, pruefen] {
         EngineDokument d = EngineDokument::ausBytes(pdf);
         Lauf lauf;
-        lauf.zaehlung = _schwaerzenImHintergrund(d.get(), {{0, bereiche}});
+        EngineDokument geschwaerzt = _schwaerzenImHintergrund(d.get(), {{0, bereiche}}, lauf.zaehlung);
         if (pruefen)
-            pruefen(d.get());
+            pruefen(geschwaerzt.get());
         // Written as the save pipeline writes a redacted document: only
         // what the pages still reference.
-        EngineDokument frisch = _nurErreichbares(d.get(), lauf.zaehlung.geaendert.keys());
+        EngineDokument frisch = _nurErreichbares(geschwaerzt.get(), lauf.zaehlung.geaendert.keys());
         lauf.pdf = ansicht_engine::ohneSchutzSpeichern(frisch.get());
         return lauf;
     });
@@ -244,7 +244,9 @@ TEST(Schwaerzen, AnmerkungenUndSeitenOhneTrefferBekommenDeckel) {
     // A page index that does not load has no entry.
     const SchwaerzZaehlung z = test::imEngine([pdf] {
         EngineDokument d = EngineDokument::ausBytes(pdf);
-        return _schwaerzenImHintergrund(d.get(), {{7, {{0, 0, 1, 1}}}});
+        SchwaerzZaehlung gezaehlt;
+        _schwaerzenImHintergrund(d.get(), {{7, {{0, 0, 1, 1}}}}, gezaehlt);
+        return gezaehlt;
     });
     EXPECT_TRUE(z.geaendert.isEmpty());
 }
@@ -303,8 +305,9 @@ TEST(SchwaerzenPdfium, GeerbteRessourcenBleibenDerAnderenSeite) {
                 if (mit)
                     d = std::move(mit);
             }
-            const SchwaerzZaehlung z = _schwaerzenImHintergrund(d.get(), {{0, {{40, 290, 200, 320}}}});
-            return ansicht_engine::ohneSchutzSpeichern(_nurErreichbares(d.get(), z.geaendert.keys()).get());
+            SchwaerzZaehlung z;
+            EngineDokument geschwaerzt = _schwaerzenImHintergrund(d.get(), {{0, {{40, 290, 200, 320}}}}, z);
+            return ansicht_engine::ohneSchutzSpeichern(_nurErreichbares(geschwaerzt.get(), z.geaendert.keys()).get());
         });
         const QStringList texte = test::seitenTexte(neu);
         ASSERT_EQ(texte.size(), 2) << eigen;
