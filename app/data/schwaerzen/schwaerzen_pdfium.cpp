@@ -883,20 +883,6 @@ QFuture<std::pair<SchwaerzZaehlung, qint64>> schwaerzenVektorInDokument(qint64 h
     });
 }
 
-EngineDokument _ressourcenEigen(FPDF_DOCUMENT dokument, const QList<int>& seiten) {
-    const QByteArray vorher = ansicht_engine::ohneSchutzSpeichern(dokument);
-    QByteArray nachher;
-    try {
-        nachher = schwaerzen_reste::ressourcenEigen(vorher, seiten);
-    } catch (const Fehler&) {
-        // Only a matter of time: the engine writes such pages all the same.
-        return EngineDokument(nullptr);
-    }
-    if (nachher.size() == vorher.size())
-        return EngineDokument(nullptr);
-    return EngineDokument::ausBytes(nachher);
-}
-
 EngineDokument _nurErreichbares(FPDF_DOCUMENT dokument, const QList<int>& geschwaerzt) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     EngineDokument gespeichert = EngineDokument::ausBytes(

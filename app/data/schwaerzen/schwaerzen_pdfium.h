@@ -124,13 +124,6 @@ bool _unter(const PdfRechteck& zeichen, const PdfRechteck& bereich);
 // `innen` lies inside `bereich` (closed; NaN is never inside).
 bool _enthalten(const PdfRechteck& bereich, const PdfRechteck& innen);
 
-// The document saved and loaded again with each of the pages `seiten`
-// holding its resources as a dictionary of its own (schwaerzen_reste::
-// ressourcenEigen), so that writing their content does not look through
-// the whole document for other references to the resources. None when no
-// page needs it or the saved file cannot be read by the system's own reader.
-EngineDokument _ressourcenEigen(FPDF_DOCUMENT dokument, const QList<int>& seiten);
-
 // A fresh document with the pages of `dokument` taken over from its saved
 // bytes: objects the redaction cut loose (old content streams, replaced
 // image data, removed annotations and objects) stay behind, since only the
