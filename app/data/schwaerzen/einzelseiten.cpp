@@ -109,12 +109,13 @@ QByteArray objektText(const PdfWert& wert, const std::optional<QByteArray>& date
 
 }  // namespace
 
-EinzelSeiten::EinzelSeiten(const QByteArray& pdf) : _pdf(pdf), _o(PdfObjekte::text(pdf)) {
+EinzelSeiten::EinzelSeiten(const QByteArray& pdf) : _roh(pdf), _o(PdfObjekte::text(pdf)) {
     _seiten = _o.seitenNummern();
     _seitenMenge = QSet<qint64>(_seiten.begin(), _seiten.end());
     _wurzel = _o.wurzel();
+    // New objects take numbers no entry of the file's tables uses.
     const QList<qint64> alle = _o.objektNummern();
-    _naechste = alle.isEmpty() ? 1 : alle.back() + 1;
+    _naechste = std::max(_roh.groesse(), alle.isEmpty() ? qint64(1) : alle.back() + 1);
     // The catalog and the nodes of the page tree.
     if (!_wurzel)
         return;
@@ -331,8 +332,8 @@ void EinzelSeiten::einsetzen(int index, const QByteArray& bearbeitet) {
 
 QByteArray EinzelSeiten::zusammengesetzt() const {
     if (_nachtrag.isEmpty())
-        return _pdf;
-    return PdfRoh(_pdf).nachtragen(_nachtrag);
+        return _roh.daten();
+    return _roh.nachtragen(_nachtrag);
 }
 
 }  // namespace velmor

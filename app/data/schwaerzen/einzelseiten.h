@@ -15,6 +15,7 @@
 // resource dictionary shared with another page never changes there; the
 // page keeps its number and its place in the page tree.
 
+#include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"
 
 #include <QByteArray>
@@ -28,6 +29,7 @@ namespace velmor {
 
 class EinzelSeiten {
 public:
+    // A FormatFehler when the file's cross-reference data cannot be read.
     explicit EinzelSeiten(const QByteArray& pdf);
 
     int seitenzahl() const { return int(_seiten.size()); }
@@ -56,7 +58,7 @@ private:
         PdfWert eltern;
     };
 
-    QByteArray _pdf;
+    PdfRoh _roh;
     PdfObjekte _o;
     QList<qint64> _seiten;
     QSet<qint64> _seitenMenge;
