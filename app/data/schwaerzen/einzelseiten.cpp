@@ -283,8 +283,13 @@ void EinzelSeiten::einsetzen(int index, const QByteArray& bearbeitet) {
     QHash<qint64, std::optional<QByteArray>> daten;
     for (auto w = werte.cbegin(); w != werte.cend(); ++w) {
         const qint64 n = w.key();
-        if (b.istStrom(n))
-            daten.insert(n, stromDaten(b, n, w->dict() ? *w->dict() : PdfDict{}));
+        if (b.istStrom(n)) {
+            std::optional<QByteArray> d = stromDaten(b, n, w->dict() ? *w->dict() : PdfDict{});
+            if (!d)
+                throw ZustandsFehler(QStringLiteral("Seite {0} ließ sich nicht zurückschreiben"),
+                                     {QString::number(index + 1)});
+            daten.insert(n, std::move(d));
+        }
         if (n == 1)
             continue;
         const bool neu = n > anzahl || !a.werte[n - 1];
