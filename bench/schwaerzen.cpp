@@ -5,8 +5,9 @@
 // new document, every object meeting the band removed whole, a black box
 // drawn, content generated, saved), with the ratio of our time to it. Ours
 // cuts text per character, lines geometrically and image pixels, checks per
-// page that the engine writes the page back unchanged, prunes what the
-// redacted pages still reference and writes the pages anew once more.
+// page that the engine writes the page back unchanged, writes each page in
+// a file of its own and puts it back, prunes what the redacted pages still
+// reference and writes the pages anew once more.
 //
 // The documents are the manual's first quarter once, twice and four times
 // over, each copy with objects of its own: every page costs the same, so
@@ -15,7 +16,7 @@
 // The file: VELMOR_BENCH_PDF, else the first TeX manual found.
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/engine/anmerkungen_schreiben.h"
-#include "data/schwaerzen/schwaerzen_reste.h"
+#include "data/schwaerzen/einzelseiten.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "handbuch_vorlage.h"
@@ -175,40 +176,48 @@ static void BandAufJederSeiteSchwaerzen(benchmark::State& state) {
 BENCHMARK(BandAufJederSeiteSchwaerzen)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // The engine's content generation alone, each page of the same documents
-// written anew with nothing changed but one object marked as moved: the engine looks through the whole document for
-// objects with several references on every call, so its time per page
-// grows with the number of pages in the document that holds the page. It
-// looks twice when the page's resources are an object (for other references
-// to them) and once otherwise (for other references to the content
-// streams), so resources of the page's own halve the time but leave it
-// growing.
+// written anew with nothing changed but one object marked as moved: the
+// engine looks through the whole document for objects with several
+// references on every call, so its time per page grows with the number of
+// pages in the document that holds the page. With the second argument each
+// page is written in a file of its own (as the redaction does), taken out
+// and put back (EinzelSeiten), and its time per page stays the same.
 static void InhaltNeuErzeugen(benchmark::State& state) {
     const bench::Vorlage& v = bench::handbuchVorlage();
     const int viertel = std::max(1, v.seiten / 4);
-    QByteArray pdf = ersteSeitenMehrfach(v.pdf, viertel, int(state.range(0)));
-    // The second argument: every page first given resources of its own.
-    if (state.range(1)) {
-        QList<int> alle;
-        for (int i = 0; i < viertel * int(state.range(0)); ++i)
-            alle.append(i);
-        pdf = schwaerzen_reste::ressourcenEigen(pdf, alle);
-    }
+    const QByteArray pdf = ersteSeitenMehrfach(v.pdf, viertel, int(state.range(0)));
+    const bool einzeln = state.range(1) != 0;
     int n = 0;
     for (auto _ : state) {
         const auto [seiten, sekunden] =
             EngineArbeiter::instanz()
-                .ausfuehren([pdf] {
+                .ausfuehren([pdf, einzeln] {
                     const PdfiumBindungen& pd = anmerkungen_schreiben::_pdfiumLaden();
-                    EngineDokument d = anmerkungen_schreiben::_dokumentLaden(pdf);
-                    const int anzahl = pd.FPDF_GetPageCount(d.get());
-                    QElapsedTimer uhr;
-                    uhr.start();
-                    for (int j = 0; j < anzahl; ++j) {
-                        EngineSeite seite(d.get(), j);
-                        // Unchanged objects are not written: one is moved by nothing.
+                    // Unchanged objects are not written: one is moved by nothing.
+                    const auto erzeugen = [&](FPDF_DOCUMENT d, int j) {
+                        EngineSeite seite(d, j);
                         if (pd.FPDFPage_CountObjects(seite.get()) > 0)
                             pd.FPDFPageObj_Transform(pd.FPDFPage_GetObject(seite.get(), 0), 1, 0, 0, 1, 0, 0);
                         pd.FPDFPage_GenerateContent(seite.get());
+                    };
+                    QElapsedTimer uhr;
+                    uhr.start();
+                    int anzahl = 0;
+                    if (einzeln) {
+                        EinzelSeiten teile(pdf);
+                        anzahl = teile.seitenzahl();
+                        for (int j = 0; j < anzahl; ++j) {
+                            EngineDokument d = EngineDokument::ausBytes(teile.herausloesen(j).value());
+                            erzeugen(d.get(), 0);
+                            teile.einsetzen(j, anmerkungen_schreiben::_speichern(d.get()));
+                        }
+                        volatile qsizetype groesse = teile.zusammengesetzt().size();
+                        (void)groesse;
+                    } else {
+                        EngineDokument d = anmerkungen_schreiben::_dokumentLaden(pdf);
+                        anzahl = pd.FPDF_GetPageCount(d.get());
+                        for (int j = 0; j < anzahl; ++j)
+                            erzeugen(d.get(), j);
                     }
                     return std::pair{anzahl, uhr.nsecsElapsed() / 1e9};
                 })

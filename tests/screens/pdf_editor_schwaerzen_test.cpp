@@ -124,4 +124,48 @@ TEST_F(PdfEditorSchwaerzenTest, SchwaerzenUndSpeichernSchreibtDieDateiOhneDasWor
     ohneWort(f.readAll());
 }
 
+// A page the engine cannot write back unchanged (an inline image beside
+// the word) goes as a picture of itself; the message names that page, and
+// only that one, with why.
+TEST_F(PdfEditorSchwaerzenTest, SeiteAlsBildWirdMitGrundGenannt) {
+    editor.reset();
+    bearbeitung.reset();
+    test::ereignisseAbarbeiten();
+    const QByteArray text = "BT /F1 12 Tf 50 300 Td (Kunde GEHEIM Ende) Tj ET";
+    const QByteArray bild = " q 40 0 0 40 250 100 cm BI /W 2 /H 2 /CS /RGB /BPC 8 /F /AHx ID "
+                            "FF000000FF000000FFFFFF00> EI Q";
+    const auto strom = [](const QByteArray& inhalt) {
+        return "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream";
+    };
+    const QByteArray pdf = test::pdfAusObjekten(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 2 >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /F1 3 0 R >> >> "
+         "/Contents 6 0 R >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /F1 3 0 R >> >> "
+         "/Contents 7 0 R >>",
+         strom(text), strom(text + bild)});
+    ASSERT_NO_FATAL_FAILURE(oeffnenUndZeigen(pdf, QStringLiteral("Bild.pdf"),
+                                             {.groesse = {1000, 700}, .bereit = [this] { return !editor->beschaeftigt(); }}));
+    const qint64 handle = bearbeitung->eintraege()[0]->seite->dokument()->handle();
+    const MusterErgebnis e =
+        test::warteAuf(schwaerzen_muster::musterSuchen({{handle, 0}, {handle, 1}}, {}, "GEHEIM", false));
+    ASSERT_EQ(e.treffer, 2);
+    for (auto it = e.flaechen.cbegin(); it != e.flaechen.cend(); ++it)
+        for (const PdfRechteck& r : it.value())
+            bearbeitung->anmerkungHinzufuegen(
+                it.key(), Anmerkung::neu({.art = AnmerkungsArt::schwaerzung,
+                                          .punkte = {{r.links, r.oben}, {r.rechts, r.unten}}}));
+
+    auto lauf = editor->schwaerzen()._schwaerzenAnwenden();
+    dialogKlicken(editorDialog("schwaerzen_frage"), "bestaetigen_ok");
+    EXPECT_TRUE(test::warteAuf(lauf));
+    EXPECT_TRUE(meldung().startsWith("2 Bereich(e) auf 2 Seite(n) geschwärzt – Seite(n) 2 wurden als Bild geschwärzt"))
+        << meldung().toStdString();
+    EXPECT_TRUE(meldung().contains("eingebettete Bilder")) << meldung().toStdString();
+    const QString gespeichert = test::pdftotext(test::warteAuf(bearbeitung->speichern()).pdf).first;
+    EXPECT_FALSE(gespeichert.contains("GEHEIM"));
+    EXPECT_TRUE(gespeichert.contains("Kunde"));
+}
+
 }  // namespace

@@ -667,34 +667,15 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             melden(o.alsBild, alsBild);
         }
         if (o.schwaerzung && !o.schwaerzung->isEmpty()) {
-            // The engine writing the content of a page whose resources are
-            // an object looks through the whole document for other
-            // references to it; the pages get resources of their own first.
-            const QList<int> zuSchwaerzen = o.schwaerzung->keys();
-            QFuture<qint64> eigenF =
-                EngineArbeiter::instanz().mitDokument(handle, [zuSchwaerzen](FPDF_DOCUMENT d) -> qint64 {
-                    EngineDokument neu = anmerkungen_schreiben::_ressourcenEigen(d, zuSchwaerzen);
-                    return neu ? EngineArbeiter::dokumentAufnehmen(std::move(neu)) : 0;
-                });
-            const qint64 eigen = co_await zukunft::warten(eigenF);
-            if (eigen) {
-                QFuture<void> altZu = EngineArbeiter::instanz().dokumentSchliessen(handle);
-                handle = eigen;
-                co_await zukunft::warten(altZu);
-            }
-            QFuture<SchwaerzZaehlung> f = anmerkungen_schreiben::schwaerzenVektorInDokument(handle, *o.schwaerzung);
-            const SchwaerzZaehlung gezaehlt = co_await zukunft::warten(f);
+            // What the cut removed would still sit in the engine's object
+            // table (the old content streams, image data, annotations) and
+            // be written with the file: the pass hands back a fresh
+            // document that holds only what the pages still reference.
+            QFuture<std::pair<SchwaerzZaehlung, qint64>> f =
+                anmerkungen_schreiben::schwaerzenVektorInDokument(handle, *o.schwaerzung);
+            const auto [gezaehlt, frisch] = co_await zukunft::warten(f);
             melden(o.schwaerzRest, gezaehlt.verbliebenGesamt());
             melden(o.schwaerzBild, gezaehlt.alsBild);
-            // What the cut removed still sits in the engine's object table
-            // (the old content streams, image data, annotations) and would
-            // be written with the file: the pages move into a fresh
-            // document that takes over only what they still reference.
-            const QList<int> geschwaerzt = gezaehlt.geaendert.keys();
-            QFuture<qint64> frischF = EngineArbeiter::instanz().mitDokument(handle, [geschwaerzt](FPDF_DOCUMENT d) {
-                return EngineArbeiter::dokumentAufnehmen(anmerkungen_schreiben::_nurErreichbares(d, geschwaerzt));
-            });
-            const qint64 frisch = co_await zukunft::warten(frischF);
             QFuture<void> altZu = EngineArbeiter::instanz().dokumentSchliessen(handle);
             handle = frisch;
             co_await zukunft::warten(altZu);

@@ -5,6 +5,7 @@
 
 #include "data/engine/anmerkungen_schreiben.h"
 #include "kern/fehler.h"
+#include "data/schwaerzen/einzelseiten.h"
 #include "data/schwaerzen/schwaerzen_reste.h"
 #include "data/seitentext/schriften_pdfium.h"
 #include "plattform/ansicht_engine.h"
@@ -823,57 +824,63 @@ void _seiteAlsBild(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRecht
     pd.FPDFPage_InsertObject(seite, neu.loslassen());
 }
 
-SchwaerzZaehlung _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<PdfRechteck>>& bereiche) {
+EngineDokument _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<PdfRechteck>>& bereiche,
+                                        SchwaerzZaehlung& ergebnis) {
     const PdfiumBindungen& pd = _pdfiumLaden();
-    SchwaerzZaehlung ergebnis;
+    ergebnis = {};
     EngineArena arena;
-    const int seiten = pd.FPDF_GetPageCount(dokument);
+    EinzelSeiten einzeln(ansicht_engine::ohneSchutzSpeichern(dokument));
     for (auto it = bereiche.cbegin(); it != bereiche.cend(); ++it) {
-        if (it.key() < 0 || it.key() >= seiten)
+        if (it.key() < 0 || it.key() >= einzeln.seitenzahl())
             continue;
-        EngineSeite seite(dokument, it.key());
-        if (!seite)
-            continue;
-        const PdfPunkt u = _seitenUrsprung(seite.get());
-        QList<PdfRechteck> absolut;
-        for (const PdfRechteck& r : it.value())
-            absolut.append(r.verschoben(u.x, u.y));
-        int verblieben = 0;
-        int anzahl = 0;
-        // A page whose content the engine cannot write back without loss
-        // goes as a picture of itself; its annotations and covers follow
-        // as on any other page.
-        if (_verlustfreiSchreibbar(dokument, it.key(), absolut, arena)) {
-            anzahl = _seiteSchwaerzen(dokument, seite.get(), absolut, arena, verblieben);
-        } else {
-            _seiteAlsBild(dokument, seite.get(), absolut, arena);
-            anzahl = _anmerkungenUndDeckel(seite.get(), absolut, arena);
-            ergebnis.alsBild.append(it.key());
+        // The page is cut and written in a file of its own: the engine
+        // writing its content looks through the whole file that holds it.
+        const std::optional<QByteArray> allein = einzeln.herausloesen(it.key());
+        if (!allein)
+            throw ZustandsFehler(QStringLiteral("Seite {0} ließ sich nicht schwärzen"), {QString::number(it.key() + 1)});
+        EngineDokument werkstatt = EngineDokument::ausBytes(*allein);
+        if (!werkstatt)
+            throw ZustandsFehler(QStringLiteral("Seite {0} ließ sich nicht schwärzen"), {QString::number(it.key() + 1)});
+        {
+            EngineSeite seite(werkstatt.get(), 0);
+            if (!seite)
+                continue;
+            const PdfPunkt u = _seitenUrsprung(seite.get());
+            QList<PdfRechteck> absolut;
+            for (const PdfRechteck& r : it.value())
+                absolut.append(r.verschoben(u.x, u.y));
+            int verblieben = 0;
+            int anzahl = 0;
+            // A page whose content the engine cannot write back without
+            // loss goes as a picture of itself; its annotations and covers
+            // follow as on any other page.
+            if (_verlustfreiSchreibbar(werkstatt.get(), 0, absolut, arena)) {
+                anzahl = _seiteSchwaerzen(werkstatt.get(), seite.get(), absolut, arena, verblieben);
+            } else {
+                _seiteAlsBild(werkstatt.get(), seite.get(), absolut, arena);
+                anzahl = _anmerkungenUndDeckel(seite.get(), absolut, arena);
+                ergebnis.alsBild.append(it.key());
+            }
+            pd.FPDFPage_GenerateContent(seite.get());
+            ergebnis.geaendert.insert(it.key(), anzahl);
+            ergebnis.verblieben.insert(it.key(), verblieben);
         }
-        pd.FPDFPage_GenerateContent(seite.get());
-        ergebnis.geaendert.insert(it.key(), anzahl);
-        ergebnis.verblieben.insert(it.key(), verblieben);
+        einzeln.einsetzen(it.key(), _speichern(werkstatt.get()));
     }
-    return ergebnis;
+    EngineDokument neu = EngineDokument::ausBytes(einzeln.zusammengesetzt());
+    if (!neu)
+        throw ZustandsFehler(QStringLiteral("PDF ließ sich nicht laden"));
+    return neu;
 }
 
-QFuture<SchwaerzZaehlung> schwaerzenVektorInDokument(qint64 handle, const QMap<int, QList<PdfRechteck>>& bereiche) {
-    return EngineArbeiter::instanz().mitDokument(
-        handle, [bereiche](FPDF_DOCUMENT dokument) { return _schwaerzenImHintergrund(dokument, bereiche); });
-}
-
-EngineDokument _ressourcenEigen(FPDF_DOCUMENT dokument, const QList<int>& seiten) {
-    const QByteArray vorher = ansicht_engine::ohneSchutzSpeichern(dokument);
-    QByteArray nachher;
-    try {
-        nachher = schwaerzen_reste::ressourcenEigen(vorher, seiten);
-    } catch (const Fehler&) {
-        // Only a matter of time: the engine writes such pages all the same.
-        return EngineDokument(nullptr);
-    }
-    if (nachher.size() == vorher.size())
-        return EngineDokument(nullptr);
-    return EngineDokument::ausBytes(nachher);
+QFuture<std::pair<SchwaerzZaehlung, qint64>> schwaerzenVektorInDokument(qint64 handle,
+                                                                        const QMap<int, QList<PdfRechteck>>& bereiche) {
+    return EngineArbeiter::instanz().mitDokument(handle, [bereiche](FPDF_DOCUMENT dokument) {
+        SchwaerzZaehlung zaehlung;
+        EngineDokument geschwaerzt = _schwaerzenImHintergrund(dokument, bereiche, zaehlung);
+        EngineDokument frisch = _nurErreichbares(geschwaerzt.get(), zaehlung.geaendert.keys());
+        return std::pair{zaehlung, EngineArbeiter::dokumentAufnehmen(std::move(frisch))};
+    });
 }
 
 EngineDokument _nurErreichbares(FPDF_DOCUMENT dokument, const QList<int>& geschwaerzt) {

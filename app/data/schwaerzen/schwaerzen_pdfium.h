@@ -41,14 +41,21 @@ struct SchwaerzZaehlung {
 namespace anmerkungen_schreiben {
 
 // Redacts the pages of the open engine document `handle` (page index →
-// areas relative to the page origin). Pages whose index does not load are
-// passed over. A failing engine step ends the pass; pages already done keep
-// their changes in the document.
-QFuture<SchwaerzZaehlung> schwaerzenVektorInDokument(qint64 handle, const QMap<int, QList<PdfRechteck>>& bereiche);
+// areas relative to the page origin) into a new engine document, whose
+// handle comes with the counts: the redacted document holding only what
+// its pages reference (_nurErreichbares). Pages whose index does not load
+// are passed over; the document `handle` stays as it was. A failing engine
+// step ends the pass.
+QFuture<std::pair<SchwaerzZaehlung, qint64>> schwaerzenVektorInDokument(qint64 handle,
+                                                                        const QMap<int, QList<PdfRechteck>>& bereiche);
 
 // ---- Worker half (engine thread only) ----
 
-SchwaerzZaehlung _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<PdfRechteck>>& bereiche);
+// The document with its pages redacted, each cut and written in a file of
+// its own (EinzelSeiten) and put back; `dokument` stays as it was. The
+// redacted document still holds what the cut left behind.
+EngineDokument _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<PdfRechteck>>& bereiche,
+                                        SchwaerzZaehlung& zaehlung);
 
 // One loaded page with absolute areas; the count of changed items, and
 // `verblieben` grows by the items left under a cover.
@@ -116,13 +123,6 @@ bool _trifft(const PdfRechteck& a, const PdfRechteck& b);
 bool _unter(const PdfRechteck& zeichen, const PdfRechteck& bereich);
 // `innen` lies inside `bereich` (closed; NaN is never inside).
 bool _enthalten(const PdfRechteck& bereich, const PdfRechteck& innen);
-
-// The document saved and loaded again with each of the pages `seiten`
-// holding its resources as a dictionary of its own (schwaerzen_reste::
-// ressourcenEigen), so that writing their content does not look through
-// the whole document for other references to the resources. None when no
-// page needs it or the saved file cannot be read by the system's own reader.
-EngineDokument _ressourcenEigen(FPDF_DOCUMENT dokument, const QList<int>& seiten);
 
 // A fresh document with the pages of `dokument` taken over from its saved
 // bytes: objects the redaction cut loose (old content streams, replaced

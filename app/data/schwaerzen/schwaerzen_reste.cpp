@@ -77,23 +77,6 @@ public:
         return neu;
     }
 
-    // The page's dictionary with its resources as a dictionary of its own;
-    // none when they already are one, or when the page cannot be read.
-    std::optional<PdfDict> ressourcenEigen(qint64 nummer) const {
-        const std::shared_ptr<const PdfDict> alt = _o.dict(PdfWert(PdfVerweis{nummer}));
-        if (!alt)
-            return std::nullopt;
-        if (const PdfWert* w = alt->wert("/Resources"); w && w->dict())
-            return std::nullopt;
-        const std::shared_ptr<const PdfDict> ressourcen = _o.dict(geerbt(*alt, "/Resources"));
-        PdfDict neu;
-        for (const auto& [schluessel, wert] : *alt)
-            if (schluessel != "/Resources")
-                neu.setzen(schluessel, wert);
-        neu.setzen("/Resources", ressourcen ? PdfWert(*ressourcen) : PdfWert(PdfDict{}));
-        return neu;
-    }
-
     const PdfObjekte& objekte() const { return _o; }
 
 private:
@@ -246,21 +229,6 @@ QByteArray seitenBereinigen(const QByteArray& pdf, const QList<int>& seiten) {
             throw ZustandsFehler(QStringLiteral("Seiteninhalt ließ sich nicht prüfen"));
         neu.insert(nummern[s], pdf_objekte::pdfWertText(PdfWert(*d)));
     }
-    if (neu.isEmpty())
-        return pdf;
-    return PdfRoh(pdf).nachtragen(neu);
-}
-
-QByteArray ressourcenEigen(const QByteArray& pdf, const QList<int>& seiten) {
-    if (seiten.isEmpty())
-        return pdf;
-    const Bereiniger b(pdf);
-    const QList<qint64> nummern = b.objekte().seitenNummern();
-    QMap<qint64, QByteArray> neu;
-    for (int s : seiten)
-        if (s >= 0 && s < nummern.size())
-            if (const std::optional<PdfDict> d = b.ressourcenEigen(nummern[s]))
-                neu.insert(nummern[s], pdf_objekte::pdfWertText(PdfWert(*d)));
     if (neu.isEmpty())
         return pdf;
     return PdfRoh(pdf).nachtragen(neu);

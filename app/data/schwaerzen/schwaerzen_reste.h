@@ -27,16 +27,4 @@ QSet<QByteArray> inhaltsNamen(QByteArrayView inhalt);
 // no page is named.
 QByteArray seitenBereinigen(const QByteArray& pdf, const QList<int>& seiten);
 
-// The file with one incremental update in which each of the pages `seiten`
-// (0-based) holds its resources as a dictionary of its own, in place of a
-// reference to a resource object or an inherited entry; everything else as
-// it was. The engine, writing the content of a page whose resources are an
-// object, looks through the whole document for other references to them,
-// besides the same search for its content streams that it always makes:
-// resources of the page's own halve the part of its time that grows with
-// the document.
-// Pages that cannot be read are left as they are; the bytes unchanged when
-// no page needs it.
-QByteArray ressourcenEigen(const QByteArray& pdf, const QList<int>& seiten);
-
 }  // namespace velmor::schwaerzen_reste

@@ -41,12 +41,12 @@ Lauf schwaerzen(const QByteArray& pdf, const QList<PdfRechteck>& bereiche,
     return test::imEngine([pdf, bereiche, pruefen] {
         EngineDokument d = EngineDokument::ausBytes(pdf);
         Lauf lauf;
-        lauf.zaehlung = _schwaerzenImHintergrund(d.get(), {{0, bereiche}});
+        EngineDokument geschwaerzt = _schwaerzenImHintergrund(d.get(), {{0, bereiche}}, lauf.zaehlung);
         if (pruefen)
-            pruefen(d.get());
+            pruefen(geschwaerzt.get());
         // Written as the save pipeline writes a redacted document: only
         // what the pages still reference.
-        EngineDokument frisch = _nurErreichbares(d.get(), lauf.zaehlung.geaendert.keys());
+        EngineDokument frisch = _nurErreichbares(geschwaerzt.get(), lauf.zaehlung.geaendert.keys());
         lauf.pdf = ansicht_engine::ohneSchutzSpeichern(frisch.get());
         return lauf;
     });
@@ -244,7 +244,9 @@ TEST(Schwaerzen, AnmerkungenUndSeitenOhneTrefferBekommenDeckel) {
     // A page index that does not load has no entry.
     const SchwaerzZaehlung z = test::imEngine([pdf] {
         EngineDokument d = EngineDokument::ausBytes(pdf);
-        return _schwaerzenImHintergrund(d.get(), {{7, {{0, 0, 1, 1}}}});
+        SchwaerzZaehlung gezaehlt;
+        _schwaerzenImHintergrund(d.get(), {{7, {{0, 0, 1, 1}}}}, gezaehlt);
+        return gezaehlt;
     });
     EXPECT_TRUE(z.geaendert.isEmpty());
 }
@@ -280,8 +282,8 @@ TEST(Schwaerzen, ZeichenAmRandDerFlaeche) {
 }
 
 // Resources inherited from the page tree are shared by every page below it:
-// writing the redacted page, with or without resources of its own first,
-// must leave the other page's font in place, and the cut text gone.
+// writing the redacted page must leave the other page's font in place, and
+// the cut text gone.
 TEST(SchwaerzenPdfium, GeerbteRessourcenBleibenDerAnderenSeite) {
     const QByteArray eins = "BT /F1 12 Tf 50 300 Td (Geheim) Tj ET";
     const QByteArray zwei = "BT /F2 12 Tf 50 300 Td (Zweite Seite) Tj ET";
@@ -294,22 +296,15 @@ TEST(SchwaerzenPdfium, GeerbteRessourcenBleibenDerAnderenSeite) {
          "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
          "<< /Length " + QByteArray::number(eins.size()) + " >>\nstream\n" + eins + "\nendstream",
          "<< /Length " + QByteArray::number(zwei.size()) + " >>\nstream\n" + zwei + "\nendstream"});
-    for (const bool eigen : {false, true}) {
-        const QByteArray neu = test::imEngine([pdf, eigen] {
-            EngineDokument d = EngineDokument::ausBytes(pdf);
-            if (eigen) {
-                EngineDokument mit = _ressourcenEigen(d.get(), {0});
-                EXPECT_TRUE(mit);
-                if (mit)
-                    d = std::move(mit);
-            }
-            const SchwaerzZaehlung z = _schwaerzenImHintergrund(d.get(), {{0, {{40, 290, 200, 320}}}});
-            return ansicht_engine::ohneSchutzSpeichern(_nurErreichbares(d.get(), z.geaendert.keys()).get());
-        });
-        const QStringList texte = test::seitenTexte(neu);
-        ASSERT_EQ(texte.size(), 2) << eigen;
-        EXPECT_FALSE(texte[0].contains(QStringLiteral("Geheim"))) << eigen;
-        EXPECT_TRUE(texte[1].contains(QStringLiteral("Zweite Seite"))) << eigen;
-        EXPECT_FALSE(test::allesEntpackt(neu).contains("Geheim")) << eigen;
-    }
+    const QByteArray neu = test::imEngine([pdf] {
+        EngineDokument d = EngineDokument::ausBytes(pdf);
+        SchwaerzZaehlung z;
+        EngineDokument geschwaerzt = _schwaerzenImHintergrund(d.get(), {{0, {{40, 290, 200, 320}}}}, z);
+        return ansicht_engine::ohneSchutzSpeichern(_nurErreichbares(geschwaerzt.get(), z.geaendert.keys()).get());
+    });
+    const QStringList texte = test::seitenTexte(neu);
+    ASSERT_EQ(texte.size(), 2);
+    EXPECT_FALSE(texte[0].contains(QStringLiteral("Geheim")));
+    EXPECT_TRUE(texte[1].contains(QStringLiteral("Zweite Seite")));
+    EXPECT_FALSE(test::allesEntpackt(neu).contains("Geheim"));
 }
