@@ -128,18 +128,34 @@ QByteArray berichtBauen(const QString& dokumentName, const QList<GezeigteSeite>&
             p.restore();
             const double links = BerichtPdf::rand + s.box.breite + 14;
             const double textBreite = BerichtPdf::rand + BerichtPdf::innenBreite - links - marker - 6;
-            double y = oben;
             const qsizetype ende = std::min(s.zeilen.size(), start + zeilenProBlatt);
+            QList<std::pair<QString, double>> liste;
+            double gesamt = 0;
             for (qsizetype i = start; i < ende; ++i) {
-                markerMalen(p, QRectF(links, y, marker, marker), int(i + 1));
                 const QString text = _zeile(s.zeilen[i]);
-                const QRectF platz(links + marker + 6, y, textBreite, BerichtPdf::hoehe - BerichtPdf::rand - y);
-                const QRectF gebraucht = zeilenMass.boundingRect(platz, Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+                const double hoehe =
+                    zeilenMass.boundingRect(QRectF(0, 0, textBreite, 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere, text)
+                        .height();
+                liste.append({text, std::max(marker, hoehe)});
+                gesamt += std::max(marker, hoehe) + 5;
+            }
+            // Long contents can make 22 rows taller than the sheet: then the
+            // list is set a little smaller, so that no row falls off.
+            const double platz = BerichtPdf::hoehe - BerichtPdf::rand - oben;
+            const double skala = gesamt > platz ? platz / gesamt : 1.0;
+            p.save();
+            p.translate(links, oben);
+            p.scale(skala, skala);
+            double y = 0;
+            for (qsizetype i = 0; i < liste.size(); ++i) {
+                markerMalen(p, QRectF(0, y, marker, marker), int(start + i + 1));
                 p.setPen(Qt::black);
                 p.setFont(zeilenSchrift);
-                p.drawText(platz, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
-                y += std::max(marker, gebraucht.height()) + 5;
+                p.drawText(QRectF(marker + 6, y, textBreite, liste[i].second),
+                           Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, liste[i].first);
+                y += liste[i].second + 5;
             }
+            p.restore();
         }
     }
     return bericht.fertig();
