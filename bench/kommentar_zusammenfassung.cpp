@@ -2,8 +2,9 @@
 // `pdftoppm -jpeg -scale-to 1022` rendering the same pages, in the same run;
 // the row prints the ratio to pdftoppm.
 //
-// The file: VELMOR_BENCH_ZUSAMMENFASSUNG, else luatex.pdf of the TeX
-// documentation.
+// The file: the engine benchmarks' manual (handbuch_vorlage.h).
+#include "handbuch_vorlage.h"
+
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/kommentare/kommentar_zusammenfassung.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -16,29 +17,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <tuple>
 
 using namespace velmor;
 
 namespace {
-
-struct Vorlage {
-    QByteArray pdf;
-    QString pfad;
-};
-
-const Vorlage& vorlage() {
-    static const Vorlage v = [] {
-        Vorlage v;
-        const QStringList kandidaten{qEnvironmentVariable("VELMOR_BENCH_ZUSAMMENFASSUNG"),
-                                     QStringLiteral("/usr/share/doc/texlive-doc/luatex/base/luatex.pdf"),
-                                     QStringLiteral("/usr/share/texlive/texmf-dist/doc/luatex/base/luatex.pdf")};
-        if (auto datei = test::ersteLesbareDatei(kandidaten))
-            std::tie(v.pdf, v.pfad) = *datei;
-        return v;
-    }();
-    return v;
-}
 
 double pdftoppm(const QString& pfad) {
     QTemporaryDir ordner;
@@ -54,11 +36,7 @@ double pdftoppm(const QString& pfad) {
 }  // namespace
 
 static void ZusammenfassungJedeSeite(benchmark::State& state) {
-    const Vorlage& v = vorlage();
-    if (v.pdf.isEmpty()) {
-        state.SkipWithError("no manual installed");
-        return;
-    }
+    const bench::Vorlage& v = bench::handbuchVorlage();
     auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("luatex.pdf")));
     QMap<int, QList<AnmerkungPtr>> notizen;
     for (int i = 0; i < modell->seitenzahl(); ++i)
@@ -80,7 +58,8 @@ static void ZusammenfassungJedeSeite(benchmark::State& state) {
         state.SetIterationTime(s);
         eigen += s;
         benchmark::DoNotOptimize(bericht.size());
-        referenz += pdftoppm(v.pfad);
+        if (!v.pfad.isEmpty())
+            referenz += pdftoppm(v.pfad);
     }
     if (referenz > 0) {
         state.counters["pdftoppm_s"] = referenz / double(state.iterations());
@@ -94,7 +73,7 @@ int main(int argc, char** argv) {
     QApplication anwendung(argc, argv);
     Sprache::setzeGewaehlt(QStringLiteral("de"));
     benchmark::Initialize(&argc, argv);
-    const Vorlage& v = vorlage();
+    const bench::Vorlage& v = bench::handbuchVorlage();
     std::printf("Datei: %s (%lld Bytes)\n", qPrintable(v.pfad), qlonglong(v.pdf.size()));
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -27,14 +27,6 @@ const QList<QPair<QString, QByteArray>>& elementTabelle() {
     return tabelle;
 }
 
-std::optional<double> zahlAus(const std::optional<QString>& text) {
-    if (!text)
-        return std::nullopt;
-    bool ok = false;
-    const double w = text->trimmed().toDouble(&ok);
-    return ok && std::isfinite(w) ? std::optional<double>(w) : std::nullopt;
-}
-
 QByteArray name(const QString& wert) {
     QByteArray n = "/";
     for (const QChar c : wert)
@@ -62,14 +54,14 @@ QByteArray annotationsDict(const XmlKnoten& e, const QByteArray& subtyp) {
         eintrag("/C", c->toLatin1());
     if (const auto c = _farbe(attr("interior-color")))
         eintrag("/IC", c->toLatin1());
-    if (const auto ca = zahlAus(attr("opacity")))
+    if (const auto ca = _zahl(attr("opacity")))
         eintrag("/CA", _z(*ca).toLatin1());
-    if (const auto w = zahlAus(attr("width")))
+    if (const auto w = _zahl(attr("width")))
         eintrag("/BS", "<< /W " + _z(*w).toLatin1() + " >>");
     // The intensity goes into the file as a number only: copied as text, a
     // crafted value would close the dictionary and add any PDF syntax.
     if (attr("style") == u"cloudy")
-        eintrag("/BE", "<< /S /C /I " + _z(zahlAus(attr("intensity")).value_or(1)).toLatin1() + " >>");
+        eintrag("/BE", "<< /S /C /I " + _z(_zahl(attr("intensity")).value_or(1)).toLatin1() + " >>");
     for (const auto& [s, a] : {std::pair{"/T", "title"}, {"/NM", "name"}, {"/Subj", "subject"}})
         if (const auto t = attr(a))
             eintrag(s, pdf_nachtrag::pdfText(*t));
@@ -105,13 +97,21 @@ QByteArray annotationsDict(const XmlKnoten& e, const QByteArray& subtyp) {
 
 }  // namespace
 
+std::optional<double> _zahl(const std::optional<QString>& text) {
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const double w = text->trimmed().toDouble(&ok);
+    return ok && std::isfinite(w) ? std::optional<double>(w) : std::nullopt;
+}
+
 QList<double> _zahlen(const std::optional<QString>& text) {
     QList<double> zahlen;
     if (!text)
         return zahlen;
     static const QRegularExpression trenner(QStringLiteral("[,;\\s]+"));
     for (const QString& teil : text->split(trenner, Qt::SkipEmptyParts))
-        if (const auto z = zahlAus(teil))
+        if (const auto z = _zahl(teil))
             zahlen.append(*z);
     return zahlen;
 }

@@ -23,6 +23,8 @@ QString fdfZuXfdf(const QByteArray& fdf);
 // The finite numbers of a text split at runs of commas, semicolons and
 // white space; pieces that are no number are dropped.
 QList<double> _zahlen(const std::optional<QString>& text);
+// The text read as one finite number, or none.
+std::optional<double> _zahl(const std::optional<QString>& text);
 // Rounded to three decimals (as the XFDF numbers, with 1000 for 100).
 QString _z(double wert);
 QString _array(const QList<double>& zahlen);

@@ -149,20 +149,14 @@ void fuellung(XmlKnoten& k, const Anmerkung& a) {
         k.setzen(QStringLiteral("interior-color"), _farbe(a.farbe));
 }
 
-std::optional<double> zahlLesen(const std::optional<QString>& text) {
-    if (!text)
-        return std::nullopt;
-    bool ok = false;
-    const double w = text->trimmed().toDouble(&ok);
-    return ok && std::isfinite(w) ? std::optional<double>(w) : std::nullopt;
-}
-
 }  // namespace
 
 QString _zGerundet(double wert, double faktor) {
     if (!std::isfinite(wert))
         return QStringLiteral("0");
     double r = std::round(wert * faktor) / faktor;
+    if (!std::isfinite(r))
+        return QStringLiteral("0");
     if (r == 0)
         r = 0;
     if (r == std::trunc(r) && std::abs(r) < 9e15)
@@ -495,9 +489,9 @@ QList<AnmerkungPtr> _anmerkungenAus(const XmlKnoten& e) {
     const QString inhaltText = inhaltKnoten ? inhaltKnoten->ganzerText() : QString();
     const auto neu = [&](AnmerkungsArt art, QList<PdfPunkt> punkte, bool fuellen = false, double schriftgroesse = 12,
                          std::optional<QString> text = std::nullopt) {
-        const double breite = std::clamp(zahlLesen(attr("width")).value_or(1), 0.5, 50.0);
+        const double breite = std::clamp(kommentar_fdf::_zahl(attr("width")).value_or(1), 0.5, 50.0);
         const double deckkraft =
-            art.hatDeckkraft() ? std::clamp(zahlLesen(attr("opacity")).value_or(1), 0.05, 1.0) : 1.0;
+            art.hatDeckkraft() ? std::clamp(kommentar_fdf::_zahl(attr("opacity")).value_or(1), 0.05, 1.0) : 1.0;
         return Anmerkung::neu({.art = art,
                                .autor = attr("title").value_or(QString()),
                                .punkte = std::move(punkte),
@@ -585,7 +579,7 @@ QList<AnmerkungPtr> _anmerkungenAus(const XmlKnoten& e) {
             static const QRegularExpression tf(QStringLiteral("([0-9.]+)\\s+Tf"));
             const QRegularExpressionMatch m = tf.match(da->ganzerText());
             if (m.hasMatch())
-                if (const auto g = zahlLesen(m.captured(1)); g && *g >= 4 && *g <= 200)
+                if (const auto g = kommentar_fdf::_zahl(m.captured(1)); g && *g >= 4 && *g <= 200)
                     groesse = *g;
         }
         const QList<PdfPunkt> callout = _punktListe(attr("callout"));

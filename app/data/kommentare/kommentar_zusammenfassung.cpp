@@ -14,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QImageWriter>
+#include <QtConcurrent>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -31,18 +32,14 @@ QString statusText(KommentarStatus s) { return s == KommentarStatus::keiner ? QS
 int naechste(double x) { return int(std::lround(x)); }
 
 // The whole page at w × h pixels on white, unturned, with annotations and
-// form fields drawn, as a JPEG of quality 80; none when the page does not
-// load.
-QFuture<std::optional<QByteArray>> seitenBild(qint64 handle, int index, int w, int h) {
-    return EngineArbeiter::instanz().mitDokument(handle, [handle, index, w, h](FPDF_DOCUMENT dokument)
-                                                     -> std::optional<QByteArray> {
+// form fields drawn; a null image when the page does not load.
+QFuture<QImage> seitenBild(qint64 handle, int index, int w, int h) {
+    return EngineArbeiter::instanz().mitDokument(handle, [handle, index, w, h](FPDF_DOCUMENT dokument) {
         const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
         EngineSeite seite(dokument, index);
-        if (!seite)
-            return std::nullopt;
         QImage bild(w, h, QImage::Format_RGB32);
-        if (bild.isNull())
-            return std::nullopt;
+        if (!seite || bild.isNull())
+            return QImage();
         // The page is drawn unturned: its rotation is set aside for the
         // render and put back at once.
         const int drehung = pd.FPDFPage_GetRotation(seite.get());
@@ -61,17 +58,23 @@ QFuture<std::optional<QByteArray>> seitenBild(qint64 handle, int index, int w, i
         }
         if (drehung != 0)
             pd.FPDFPage_SetRotation(seite.get(), drehung);
-        if (!gemalt)
-            return std::nullopt;
-        QByteArray jpeg;
-        QBuffer puffer(&jpeg);
-        puffer.open(QIODevice::WriteOnly);
-        QImageWriter schreiber(&puffer, "jpeg");
-        schreiber.setQuality(80);
-        if (!schreiber.write(bild))
-            return std::nullopt;
-        return jpeg;
+        return gemalt ? bild : QImage();
     });
+}
+
+// The picture as the report shows it: coded as JPEG of quality 80 and read
+// back. Any thread.
+QImage alsJpeg(const QImage& bild) {
+    if (bild.isNull())
+        return {};
+    QByteArray jpeg;
+    QBuffer puffer(&jpeg);
+    puffer.open(QIODevice::WriteOnly);
+    QImageWriter schreiber(&puffer, "jpeg");
+    schreiber.setQuality(80);
+    if (!schreiber.write(bild))
+        return {};
+    return QImage::fromData(jpeg, "JPEG");
 }
 
 struct GezeigteSeite {
@@ -92,19 +95,12 @@ void markerMalen(QPainter& p, const QRectF& kreis, int nummer) {
     p.setBrush(Qt::NoBrush);
 }
 
-QByteArray berichtBauen(const QString& dokumentName, const QList<GezeigteSeite>& seiten) {
-    BerichtPdf bericht(sprache::tr("Kommentare {0}", {dokumentName}));
-    if (seiten.isEmpty()) {
-        QPainter& p = bericht.neueSeite();
-        const QFont f = BerichtPdf::schrift(8.5);
-        p.setFont(f);
-        p.drawText(QPointF(BerichtPdf::rand, BerichtPdf::rand + QFontMetricsF(f, &bericht.geraet()).ascent()),
-                   sprache::tr("Keine Kommentare."));
-        return bericht.fertig();
-    }
+// The sheets of one page: its picture (null: an empty frame), the markers
+// of all its comments, and its rows, 22 to a sheet.
+void seiteMalen(BerichtPdf& bericht, const QString& dokumentName, const GezeigteSeite& s) {
     const QFont kopfSchrift = BerichtPdf::schrift(12, true), zeilenSchrift = BerichtPdf::schrift(8.5);
     const QFontMetricsF kopfMass(kopfSchrift, &bericht.geraet()), zeilenMass(zeilenSchrift, &bericht.geraet());
-    for (const GezeigteSeite& s : seiten) {
+    {
         for (qsizetype start = 0; start < s.zeilen.size(); start += zeilenProBlatt) {
             QPainter& p = bericht.neueSeite();
             p.setPen(Qt::black);
@@ -158,7 +154,14 @@ QByteArray berichtBauen(const QString& dokumentName, const QList<GezeigteSeite>&
             p.restore();
         }
     }
-    return bericht.fertig();
+}
+
+void keineKommentare(BerichtPdf& bericht) {
+    QPainter& p = bericht.neueSeite();
+    const QFont f = BerichtPdf::schrift(8.5);
+    p.setFont(f);
+    p.drawText(QPointF(BerichtPdf::rand, BerichtPdf::rand + QFontMetricsF(f, &bericht.geraet()).ascent()),
+               sprache::tr("Keine Kommentare."));
 }
 
 zukunft::Ablauf<QByteArray> zusammenfassungAblauf(QByteArray pdf, QList<SeitenEintragPtr> seiten, QString name,
@@ -168,25 +171,45 @@ zukunft::Ablauf<QByteArray> zusammenfassungAblauf(QByteArray pdf, QList<SeitenEi
     std::exception_ptr fehler;
     QByteArray ergebnis;
     try {
+        BerichtPdf bericht(sprache::tr("Kommentare {0}", {name}));
         QList<GezeigteSeite> gezeigt;
         for (int i = 0; i < seiten.size() && i < info.seitenzahl; ++i) {
             QList<ZusammenfassungsZeile> zeilen = seitenKommentare(*seiten[i]);
-            if (!zeilen.isEmpty())
-                gezeigt.append({i, std::move(zeilen)});
+            if (!zeilen.isEmpty()) {
+                GezeigteSeite s{i, std::move(zeilen)};
+                std::tie(s.w, s.h) = seiten_werkzeuge::ungedrehteGroesse(*seiten[i]->seite);
+                s.box = _bildMass(s.w, s.h);
+                gezeigt.append(std::move(s));
+            }
         }
+        // A pipeline two pages deep: the engine renders, a pool thread codes
+        // the picture, this thread sets the sheets. A page's picture is held
+        // only until its sheets are drawn.
+        const auto bild = [&](int n) {
+            const GezeigteSeite& s = gezeigt[n];
+            return seitenBild(info.handle, s.index, s.box.pixelBreite, s.box.pixelHoehe)
+                .then(QtFuture::Launch::Async, [](const QImage& roh) { return alsJpeg(roh); });
+        };
+        constexpr int voraus = 2;
+        QList<QFuture<QImage>> bilder;
+        for (int n = 0; n < gezeigt.size() && n < voraus; ++n)
+            bilder.append(bild(n));
         for (int n = 0; n < gezeigt.size(); ++n) {
             if (fortschritt)
                 fortschritt(n + 1, int(gezeigt.size()));
+            QFuture<QImage> bildF = bilder[n];
+            const QImage fertig = co_await zukunft::warten(bildF);
+            bilder[n] = QFuture<QImage>();
+            if (n + voraus < gezeigt.size())
+                bilder.append(bild(n + voraus));
             GezeigteSeite& s = gezeigt[n];
-            std::tie(s.w, s.h) = seiten_werkzeuge::ungedrehteGroesse(*seiten[s.index]->seite);
-            s.box = _bildMass(s.w, s.h);
-            QFuture<std::optional<QByteArray>> bildF =
-                seitenBild(info.handle, s.index, s.box.pixelBreite, s.box.pixelHoehe);
-            const std::optional<QByteArray> jpeg = co_await zukunft::warten(bildF);
-            if (jpeg)
-                s.bild = QImage::fromData(*jpeg, "JPEG");
+            s.bild = fertig;
+            seiteMalen(bericht, name, s);
+            s.bild = QImage();
         }
-        ergebnis = berichtBauen(name, gezeigt);
+        if (gezeigt.isEmpty())
+            keineKommentare(bericht);
+        ergebnis = bericht.fertig();
     } catch (...) {
         fehler = std::current_exception();
     }
