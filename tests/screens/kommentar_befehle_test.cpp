@@ -454,6 +454,12 @@ TEST_F(KommentarBefehleTest, KommentareAustauschenUeberMenueUndSeitenleiste) {
 
     ASSERT_NO_FATAL_FAILURE(warten(editor->kommentare()._kommentareExportieren(QStringLiteral("messwerte"))));
     EXPECT_TRUE(meldungIst(QStringLiteral("Keine Messungen im Dokument")));
+    const QString uebersicht = ordner.filePath(QStringLiteral("Bericht_Kommentarübersicht.pdf"));
+    waehler.speichernAntworten << uebersicht;
+    ASSERT_NO_FATAL_FAILURE(warten(editor->kommentare()._kommentareExportieren(QStringLiteral("zusammenfassung"))));
+    EXPECT_TRUE(meldungIst(QStringLiteral("Gespeichert: ") + uebersicht));
+    EXPECT_EQ(waehler.anfragen.last().vorschlag, QStringLiteral("Bericht_Kommentarübersicht.pdf"));
+    EXPECT_TRUE(waehler.anfragen.last().daten.startsWith("%PDF-"));
     waehler.speichernAntworten << ordner.filePath("Bericht_Kommentare.csv");
     ASSERT_NO_FATAL_FAILURE(warten(editor->kommentare()._kommentareExportieren(QStringLiteral("csv"))));
     EXPECT_TRUE(meldungIst(QStringLiteral("4 Kommentare als CSV gespeichert")));
