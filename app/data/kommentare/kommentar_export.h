@@ -31,7 +31,7 @@ struct MesswertEintrag {
     QString art;
     QString autor;
     QString bezeichnung;
-    // "m", "m²", "°" or the translated piece unit.
+    // "m", "m²", "°" or the translated unit of counted items.
     QString einheit;
     // N of 1:N; none for angles and counts.
     std::optional<double> massstab;

@@ -21,7 +21,7 @@ QByteArray xfdfZuFdf(const QString& xfdf, const QString& dokumentName);
 QString fdfZuXfdf(const QByteArray& fdf);
 
 // The finite numbers of a text split at runs of commas, semicolons and
-// white space; pieces that are no number are dropped.
+// white space; parts that are no number are dropped.
 QList<double> _zahlen(const std::optional<QString>& text);
 // The text read as one finite number, or none.
 std::optional<double> _zahl(const std::optional<QString>& text);

@@ -29,7 +29,7 @@ void XmlKnoten::setzen(const QString& schluessel, const QString& wert) {
 }
 
 QString XmlKnoten::ganzerText() const {
-    // The tree keeps an element's own text in one piece, so the order of
+    // The tree keeps an element's own text in one string, so the order of
     // text and child elements is not kept; XFDF never mixes them in a way
     // that matters (contents is text, or rich text of nested spans).
     QString t = text;
