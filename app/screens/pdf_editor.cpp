@@ -67,6 +67,7 @@ EditorSeitenEbenen& PdfEditor::seitenEbenen() const { return _familien->seitenEb
 EditorSeitentext& PdfEditor::seitentext() const { return _familien->seitentext; }
 EditorSeitenleiste& PdfEditor::seitenleiste() const { return _familien->seitenleiste; }
 EditorStruktur& PdfEditor::struktur() const { return _familien->struktur; }
+EditorKommentarAustausch& PdfEditor::kommentarAustausch() const { return _familien->kommentarAustausch; }
 PdfAnsicht* PdfEditor::ansicht() const { return _familien->leseansicht.ansicht(); }
 
 // ---- start and end ---------------------------------------------------------------

@@ -72,6 +72,7 @@ class EditorStruktur;
 class EditorSeitenEbenen;
 class EditorSeitentext;
 class EditorSeitenleiste;
+class EditorKommentarAustausch;
 class AnsichtSteuerung;
 class PdfAnsicht;
 class PdfBearbeitung;
@@ -140,6 +141,7 @@ public:
     EditorSeitentext& seitentext() const;
     EditorSeitenleiste& seitenleiste() const;
     EditorStruktur& struktur() const;
+    EditorKommentarAustausch& kommentarAustausch() const;
     // The current page, 0-based, within the document.
     int _seitenIndex() const;
     // The marked pages in the organiser when there are any, else the

@@ -191,6 +191,12 @@ public:
     std::optional<int> _textBearbeitungAuf(int index) const override { return e._familien->seitentext._textBearbeitungAuf(index); }
     void _textHinweisLeeren() override { return e._familien->seitentext._textHinweisLeeren(); }
 
+    zukunft::Ablauf<void> _kommentarListeExportieren(QString art) override { return e._familien->kommentarAustausch._kommentarListeExportieren(art); }
+    zukunft::Ablauf<void> _zusammenfassung() override { return e._familien->kommentarAustausch._zusammenfassung(); }
+    zukunft::Ablauf<void> _xfdfExportieren(bool fdf) override { return e._familien->kommentarAustausch._xfdfExportieren(fdf); }
+    zukunft::Ablauf<void> _messwerteExportieren() override { return e._familien->kommentarAustausch._messwerteExportieren(); }
+    zukunft::Ablauf<void> _xfdfImportieren() override { return e._familien->kommentarAustausch._xfdfImportieren(); }
+
 private:
     PdfEditor& e;
 };

@@ -109,6 +109,10 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
                   {.haken = z.kommentareAus, .hinweis = sprache::tr("Nur in der Ansicht, sie bleiben im PDF")});
         m.trenner();
     }
+    m.eintrag("xfdf_import", sprache::tr("Kommentare importieren (XFDF, FDF) …"));
+    m.eintrag("xfdf_export", sprache::tr("Kommentare exportieren (XFDF) …"));
+    m.eintrag("fdf_export", sprache::tr("Kommentare exportieren (FDF) …"));
+    m.trenner();
     m.eintrag("begriffe", sprache::tr("Begriffe aus Liste hervorheben …"),
               {.hinweis = sprache::tr("z. B. Prüfpunkte, Gewerke, Normen")});
     m.eintrag("abflachen", sprache::tr("Kommentare abflachen …"),

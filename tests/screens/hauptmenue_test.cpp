@@ -29,7 +29,8 @@ const QStringList lesenIds{"speichern_unter",      "anhaenge",           "bereic
                            "groesse",              "normalisieren",      "aufteilen",
                            "code",                 "text_ersetzen",      "objekte",            "webadressen",
                            "kommentar_vor",        "kommentar_zurueck",
-                           "kommentare_aus",       "begriffe",           "abflachen",          "kommentare_loeschen",
+                           "kommentare_aus",       "xfdf_import",        "xfdf_export",        "fdf_export",
+                           "begriffe",           "abflachen",          "kommentare_loeschen",
                            "formular_erkennen",    "formular_tabs",
                            "formular_rechenfolge", "formular_zuruecksetzen", "formular_exportieren",
                            "formular_mail",        "formular_importieren", "formular_csv",
@@ -102,7 +103,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
                                     "ansicht_links",   "geteilt",     "uebergaenge",  "einstellungen",
                                     "formular_tabs",   "formular_zuruecksetzen", "formular_exportieren",
                                     "formular_importieren", "formular_csv", "praesentation",
-                                    "kommentar_vor",   "kommentar_zurueck"};
+                                    "kommentar_vor",   "kommentar_zurueck", "xfdf_import", "xfdf_export", "fdf_export"};
         EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
     }
     QStringList gruppen;
@@ -140,14 +141,14 @@ TEST(Hauptmenue, BefehleJeZustand) {
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle),
               (QStringList{"speichern_unter", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "code", "objekte", "webadressen", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
+                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "code", "objekte", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
                            "muster_schwaerzen", "kennwort", "ocr", "geteilt",
                            "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));
 
     // A command the editor does not have has no item; a group left empty
     // has no submenu.
     z.seitenModus = false;
-    m = hauptmenue::bauen(z, alle(nullptr, {"kommentar_vor", "kommentar_zurueck", "kommentare_aus", "begriffe", "abflachen", "kommentare_loeschen"}));
+    m = hauptmenue::bauen(z, alle(nullptr, {"kommentar_vor", "kommentar_zurueck", "kommentare_aus", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen"}));
     EXPECT_FALSE(ids(m.befehle).contains("kommentare_aus"));
     for (const auto& g : m.gruppen)
         EXPECT_NE(g.id, "kommentare");

@@ -16,7 +16,9 @@
 #include "screens/editor/lesezeichen.h"
 #include "screens/editor/dienste.h"
 #include "screens/editor/kommentare.h"
+#include "screens/editor/menue.h"
 #include "screens/editor/navigation.h"
+#include "l10n/sprache.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -395,4 +397,72 @@ TEST_F(KommentarBefehleTest, KommentareLoeschenNurAufDieserSeiteOderImGanzenDoku
     EXPECT_TRUE(bearbeitung->eintraege()[0]->anmerkungen.isEmpty());
     EXPECT_TRUE(bearbeitung->eintraege()[1]->anmerkungen.isEmpty());
     EXPECT_TRUE(bearbeitung->eintraege()[0]->fremde[0]->entfernt);
+}
+
+// The exchange commands as the main menu and the comments panel reach them:
+// an XFDF export of the own and the foreign note read back as one undo
+// step, an FDF export, a hostile file refused in the user's language, and
+// the lists' messages when there is nothing to export.
+TEST_F(KommentarBefehleTest, KommentareAustauschenUeberMenueUndSeitenleiste) {
+    ASSERT_NO_FATAL_FAILURE(starten(pdfMitFremdem()));
+    bearbeitung->anmerkungenHinzufuegen(
+        {{1, {Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{10, 10}, {90, 60}}, .farbe = 0xFF43A047, .breite = 2})}}});
+    const auto befehl = [this](const QString& id) {
+        for (const Befehl& b : editor->menue().befehle())
+            if (b.id == id)
+                return b.aktion();
+        ADD_FAILURE() << "no command " << id.toStdString();
+    };
+    const auto meldungIst = [this](const QString& text) {
+        return test::warteBis([&] { return sichtbareMeldung() == text; });
+    };
+    QTemporaryDir ordner;
+    test::WaehlerAttrappe waehler;
+    waehler.speichernAntworten = {ordner.filePath("Bericht.xfdf"), ordner.filePath("Bericht.fdf")};
+    befehl(QStringLiteral("xfdf_export"));
+    ASSERT_TRUE(meldungIst(QStringLiteral("2 Kommentare als XFDF gespeichert")));
+    befehl(QStringLiteral("fdf_export"));
+    ASSERT_TRUE(meldungIst(QStringLiteral("2 Kommentare als FDF gespeichert")));
+    ASSERT_EQ(waehler.anfragen.size(), 2);
+    EXPECT_EQ(waehler.anfragen[0].vorschlag, QStringLiteral("Bericht.xfdf"));
+    EXPECT_TRUE(waehler.anfragen[1].daten.startsWith("%FDF-1.2\n"));
+
+    const qsizetype schritte = bearbeitung->rueckgaengigStapel().size();
+    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(ordner.filePath("Bericht.fdf"))};
+    befehl(QStringLiteral("xfdf_import"));
+    ASSERT_TRUE(meldungIst(QStringLiteral("2 Kommentare importiert")));
+    EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), schritte + 1);
+    ASSERT_EQ(bearbeitung->eintraege()[0]->anmerkungen.size(), 1);
+    EXPECT_EQ(bearbeitung->eintraege()[0]->anmerkungen[0]->art, AnmerkungsArt::notiz);
+    EXPECT_EQ(bearbeitung->eintraege()[0]->anmerkungen[0]->text, QStringLiteral("Bitte pruefen"));
+    ASSERT_EQ(bearbeitung->eintraege()[1]->anmerkungen.size(), 2);
+    EXPECT_EQ(PdfRechteck::ausPunkten(bearbeitung->eintraege()[1]->anmerkungen[1]->punkte),
+              PdfRechteck::ausPunkten(bearbeitung->eintraege()[1]->anmerkungen[0]->punkte));
+
+    QString tief = QStringLiteral("<xfdf>");
+    for (int i = 0; i < 100'000; ++i)
+        tief += QStringLiteral("<a>");
+    test::dateiSchreiben(ordner.filePath("tief.xfdf"), tief.toUtf8());
+    const std::optional<QString> sprache = Sprache::gewaehlt();
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(ordner.filePath("tief.xfdf"))};
+    befehl(QStringLiteral("xfdf_import"));
+    const bool englisch = meldungIst(QStringLiteral("The file is not valid XFDF or FDF"));
+    Sprache::setzeGewaehlt(sprache);
+    ASSERT_TRUE(englisch);
+    EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), schritte + 1);
+
+    ASSERT_NO_FATAL_FAILURE(warten(editor->kommentare()._kommentareExportieren(QStringLiteral("messwerte"))));
+    EXPECT_TRUE(meldungIst(QStringLiteral("Keine Messungen im Dokument")));
+    const QString uebersicht = ordner.filePath(QStringLiteral("Bericht_Kommentarübersicht.pdf"));
+    waehler.speichernAntworten << uebersicht;
+    ASSERT_NO_FATAL_FAILURE(warten(editor->kommentare()._kommentareExportieren(QStringLiteral("zusammenfassung"))));
+    EXPECT_TRUE(meldungIst(QStringLiteral("Gespeichert: ") + uebersicht));
+    EXPECT_EQ(waehler.anfragen.last().vorschlag, QStringLiteral("Bericht_Kommentarübersicht.pdf"));
+    EXPECT_TRUE(waehler.anfragen.last().daten.startsWith("%PDF-"));
+    waehler.speichernAntworten << ordner.filePath("Bericht_Kommentare.csv");
+    ASSERT_NO_FATAL_FAILURE(warten(editor->kommentare()._kommentareExportieren(QStringLiteral("csv"))));
+    EXPECT_TRUE(meldungIst(QStringLiteral("4 Kommentare als CSV gespeichert")));
+    EXPECT_EQ(waehler.anfragen.last().vorschlag, QStringLiteral("Bericht_Kommentare.csv"));
+    EXPECT_TRUE(waehler.anfragen.last().daten.startsWith("\xEF\xBB\xBFSeite;Art;"));
 }

@@ -163,7 +163,9 @@ TEST_F(PdfEditorTest, OrganiserVerschiebtDrehtUndSpeichertDieNeueOrdnung) {
 
     EXPECT_EQ(el("speichern")->toolTip(), "Speichern (Strg+S)");
     QTest::mouseClick(el("speichern"), Qt::LeftButton);
-    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    // The checks before a save run before it counts as busy: wait for the
+    // save itself, not only for the editor to be idle.
+    ASSERT_TRUE(test::warteBis([&] { return gespeichert == 1 && !editor->beschaeftigt(); }));
     EXPECT_EQ(gespeichert, 1);
     EXPECT_EQ(meldung(), "Gespeichert: Bericht.pdf");
     EXPECT_FALSE(bearbeitung->ungespeichert());

@@ -1,6 +1,7 @@
 #include "data/ton/ton.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 
 namespace velmor::ton {
@@ -120,6 +121,45 @@ QByteArray wavSchreiben(const TonDaten& ton) {
     u32(wav, laenge);
     wav.append(ton.daten);
     return wav;
+}
+
+std::optional<std::chrono::microseconds> wavDauer(const QByteArray& wav) {
+    if (wav.size() < 12 || !wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE")
+        return std::nullopt;
+    const auto u32Bei = [&](qsizetype i) { return qFromLittleEndian<quint32>(wav.constData() + i); };
+    const auto u16Bei = [&](qsizetype i) { return qFromLittleEndian<quint16>(wav.constData() + i); };
+    int format = -1, kanaele = 0, bits = 0;
+    quint32 rate = 0;
+    std::optional<qint64> datenLaenge;
+    qsizetype pos = 12;
+    while (wav.size() - pos >= 8) {
+        const QByteArray id = wav.mid(pos, 4);
+        const qsizetype rest = wav.size() - pos - 8;
+        const quint32 angabe = u32Bei(pos + 4);
+        const qsizetype laenge = angabe != 0 && angabe <= quint64(rest) ? qsizetype(angabe) : rest;
+        const qsizetype koerper = pos + 8;
+        if (id == "fmt " && laenge >= 16) {
+            format = u16Bei(koerper);
+            kanaele = u16Bei(koerper + 2);
+            rate = u32Bei(koerper + 4);
+            bits = u16Bei(koerper + 14);
+            if (format == 0xFFFE && laenge >= 26)
+                format = u16Bei(koerper + 24);
+        } else if (id == "data") {
+            datenLaenge = laenge;
+        }
+        pos = koerper + laenge + (laenge % 2);
+    }
+    if (format != 1 || !datenLaenge || kanaele < 1 || rate < 1 || (bits != 8 && bits != 16))
+        return std::nullopt;
+    const qint64 block = qint64(kanaele) * bits / 8;
+    const qint64 bytes = *datenLaenge - *datenLaenge % block;
+    return std::chrono::microseconds(bytes * 1'000'000 / (qint64(rate) * block));
+}
+
+QString dauerText(std::chrono::microseconds dauer) {
+    const qint64 sekunden = std::max<qint64>(0, dauer.count() / 1'000'000);
+    return QStringLiteral("%1:%2").arg(sekunden / 60).arg(sekunden % 60, 2, 10, QLatin1Char('0'));
 }
 
 }  // namespace velmor::ton

@@ -5,8 +5,10 @@
 #include "data/pdf/pdf_objekte.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QList>
 #include <QMap>
+#include <chrono>
 #include <optional>
 
 namespace velmor {
@@ -43,6 +45,16 @@ std::optional<TonDaten> ausPdfTon(const PdfDict& dict, const QByteArray& daten);
 
 // A canonical 44-byte-header PCM WAV file.
 QByteArray wavSchreiben(const TonDaten& ton);
+
+// The length of a PCM WAV recording (8 or 16 bits, at least one channel and
+// one sample per second), in whole microseconds; none for bytes that are no
+// such WAV file. Chunks are walked as players walk them: a size of 0 or one
+// past the end runs to the end, odd bodies carry a pad byte, the last
+// "fmt " and "data" count.
+std::optional<std::chrono::microseconds> wavDauer(const QByteArray& wav);
+
+// "m:ss": whole minutes without leading zeros, whole seconds with two digits.
+QString dauerText(std::chrono::microseconds dauer);
 
 }  // namespace ton
 }  // namespace velmor

@@ -262,20 +262,13 @@ zukunft::Ablauf<void> EditorKommentare::_kommentarAktion(int seite,
 // ---- commands over all comments --------------------------------------------------
 
 zukunft::Ablauf<void> EditorKommentare::_kommentareExportieren(QString art) {
-    // The lists, summaries and exchange files are written by the comment
-    // reports, which this build does not carry yet: the job fails with its
-    // reason, so nothing claims a file that was never written.
-    const QPointer<QWidget> selbst(_k.dialogEltern());
-    const QString was = art == u"messwerte"          ? sprache::tr("Messwerte")
-                        : art == u"zusammenfassung" ? sprache::tr("Kommentarübersicht")
-                        : art == u"csv"             ? QStringLiteral("CSV")
-                        : art == u"xfdf"            ? QStringLiteral("XFDF")
-                                                    : QStringLiteral("PDF");
-    const QFuture<bool> lauf = _k._ausfuehren([was] {
-        return QtFuture::makeExceptionalFuture(std::make_exception_ptr(
-            ZustandsFehler(sprache::tr("Der Export „{0}“ ist in dieser Version nicht enthalten", {was}))));
-    });
-    co_await zukunft::warten(lauf);
+    if (art == u"messwerte")
+        return _k._messwerteExportieren();
+    if (art == u"xfdf")
+        return _k._xfdfExportieren(false);
+    if (art == u"zusammenfassung")
+        return _k._zusammenfassung();
+    return _k._kommentarListeExportieren(art);
 }
 
 namespace {

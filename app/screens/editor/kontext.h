@@ -349,6 +349,13 @@ public:
     virtual std::optional<int> _textBearbeitungAuf(int index) const = 0;
     // Forgets the note of text changes a write did not find.
     virtual void _textHinweisLeeren() = 0;
+
+    // comment exchange: lists, summary and exchange files
+    virtual zukunft::Ablauf<void> _kommentarListeExportieren(QString art) = 0;
+    virtual zukunft::Ablauf<void> _zusammenfassung() = 0;
+    virtual zukunft::Ablauf<void> _xfdfExportieren(bool fdf = false) = 0;
+    virtual zukunft::Ablauf<void> _messwerteExportieren() = 0;
+    virtual zukunft::Ablauf<void> _xfdfImportieren() = 0;
 };
 
 // What every command family holds: its context.

@@ -59,6 +59,12 @@ hauptmenue::Aktionen EditorMenue::_aktionen() {
             return mit([](EditorKontext& e) { e._kommentarSpringen(1); });
         if (id == u"kommentar_zurueck")
             return mit([](EditorKontext& e) { e._kommentarSpringen(-1); });
+        if (id == u"xfdf_import")
+            return mit([](EditorKontext& e) { e._xfdfImportieren(); });
+        if (id == u"xfdf_export")
+            return mit([](EditorKontext& e) { e._xfdfExportieren(); });
+        if (id == u"fdf_export")
+            return mit([](EditorKontext& e) { e._xfdfExportieren(true); });
         if (id == u"abflachen")
             return mit([](EditorKontext& e) { e._abflachen(); });
         if (id == u"kommentare_loeschen")

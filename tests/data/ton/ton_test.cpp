@@ -65,3 +65,66 @@ TEST(Ton, NurEigeneTonAnmerkungenZaehlen) {
     EXPECT_EQ(toene[0][1], ton::wavSchreiben({8000, 1, 8, "ab"}));
     EXPECT_TRUE(ton::velmorToeneLesen("kein PDF").isEmpty());
 }
+
+namespace {
+
+QByteArray le(quint32 wert, int bytes) {
+    QByteArray b;
+    for (int i = 0; i < bytes; ++i)
+        b.append(char((wert >> (8 * i)) & 0xFF));
+    return b;
+}
+
+QByteArray stueck(const QByteArray& id, const QByteArray& inhalt, std::optional<quint32> groesse = std::nullopt) {
+    QByteArray s = id + le(groesse.value_or(quint32(inhalt.size())), 4) + inhalt;
+    if (inhalt.size() % 2)
+        s.append('\0');
+    return s;
+}
+
+QByteArray fmt(int format, int kanaele, quint32 rate, int bits, bool erweitert = false) {
+    const int block = kanaele * bits / 8;
+    QByteArray f = le(erweitert ? 0xFFFE : format, 2) + le(kanaele, 2) + le(rate, 4) + le(rate * block, 4) +
+                   le(block, 2) + le(bits, 2);
+    if (erweitert)
+        f += le(22, 2) + le(bits, 2) + le(0, 4) + le(format, 2) + QByteArray(14, '\0');
+    return stueck("fmt ", f);
+}
+
+QByteArray riff(const QByteArray& stuecke) { return "RIFF" + le(quint32(stuecke.size() + 4), 4) + "WAVE" + stuecke; }
+
+}  // namespace
+
+TEST(Ton, WavDauerUndText) {
+    using std::chrono::microseconds;
+    const QByteArray sekunde16k(32000, '\0');
+    struct Fall {
+        const char* name;
+        QByteArray wav;
+        std::optional<microseconds> dauer;
+    };
+    const Fall faelle[] = {
+        {"mono 16 bit", riff(fmt(1, 1, 16000, 16) + stueck("data", sekunde16k)), microseconds(1'000'000)},
+        {"LIST davor, ungerade Länge", riff(stueck("LIST", "abc") + fmt(1, 1, 8000, 8) + stueck("data", QByteArray(4000, 'x'))),
+         microseconds(500'000)},
+        {"Größe 0 läuft bis zum Ende", riff(fmt(1, 2, 8000, 16) + stueck("data", QByteArray(3202, 'x'), 0)),
+         microseconds(100'000)},
+        {"Größe über das Ende", riff(fmt(1, 1, 8000, 8) + stueck("data", QByteArray(800, 'x'), 999'999)),
+         microseconds(100'000)},
+        {"erweitert PCM", riff(fmt(1, 1, 16000, 16, true) + stueck("data", sekunde16k)), microseconds(1'000'000)},
+        {"24 bit", riff(fmt(1, 1, 16000, 24) + stueck("data", sekunde16k)), std::nullopt},
+        {"Gleitkomma", riff(fmt(3, 1, 16000, 16) + stueck("data", sekunde16k)), std::nullopt},
+        {"ohne data", riff(fmt(1, 1, 16000, 16)), std::nullopt},
+        {"kein RIFF", "RIFX" + riff(fmt(1, 1, 16000, 16)).mid(4), std::nullopt},
+        {"zu kurz", "RIFF", std::nullopt},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(ton::wavDauer(f.wav), f.dauer) << f.name;
+    const TonDaten t{.rate = 16000, .kanaele = 1, .bits = 16, .daten = QByteArray(48000, '\0')};
+    EXPECT_EQ(ton::wavDauer(ton::wavSchreiben(t)), microseconds(1'500'000));
+
+    EXPECT_EQ(ton::dauerText(microseconds(75'000'000)), QStringLiteral("1:15"));
+    EXPECT_EQ(ton::dauerText(microseconds(5'000'000)), QStringLiteral("0:05"));
+    EXPECT_EQ(ton::dauerText(microseconds(59'900'000)), QStringLiteral("0:59"));
+    EXPECT_EQ(ton::dauerText(microseconds(600'000'000)), QStringLiteral("10:00"));
+}

@@ -1,0 +1,350 @@
+// Comments written as XFDF and FDF and read back: the value forms, every
+// own kind and the foreign ones through a file an independent XML checker
+// accepts, the replacement pair, the reading rules of foreign files, and
+// hostile files (formula-free but malicious values, deep nesting, entities).
+
+#include "data/kommentare/kommentar_fdf.h"
+#include "data/kommentare/kommentar_xfdf.h"
+#include "gemeinsam/grenzen.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "kern/fehler.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace velmor;
+using namespace velmor::kommentar_xfdf;
+
+namespace {
+
+AnmerkungPtr neu(AnmerkungsArt art, QList<PdfPunkt> punkte, QString text = {}, bool gefuellt = false) {
+    return Anmerkung::neu({.art = art,
+                           .autor = QStringLiteral("Anna"),
+                           .punkte = std::move(punkte),
+                           .gefuellt = gefuellt,
+                           .farbe = 0xFF1E88E5,
+                           .breite = 2,
+                           .text = std::move(text)});
+}
+
+FremdeAnmerkungPtr fremd(int typ, QString text = {}, bool entfernt = false) {
+    return FremdeAnmerkung::neu({.name = QStringLiteral("nm-%1").arg(typ),
+                                 .entfernt = entfernt,
+                                 .typ = typ,
+                                 .rechteck = {100, 100, 200, 120},
+                                 .text = std::move(text),
+                                 .autor = QStringLiteral("Ben"),
+                                 .farbe = 0xFFFFEE00});
+}
+
+// xmllint's verdict on the text: empty when it is well-formed.
+QString xmllintFehler(const QString& xml) {
+    QTemporaryDir ordner;
+    const QString pfad = ordner.filePath(QStringLiteral("k.xfdf"));
+    QFile datei(pfad);
+    if (!datei.open(QIODevice::WriteOnly))
+        return QStringLiteral("Datei");
+    datei.write(xml.toUtf8());
+    datei.close();
+    QProcess p;
+    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), pfad});
+    if (!p.waitForFinished(30000))
+        return QStringLiteral("xmllint lief nicht");
+    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardError());
+}
+
+QString formatFehler(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const FormatFehler& e) {
+        return e.meldung();
+    }
+    return QStringLiteral("(kein FormatFehler)");
+}
+
+QList<AnmerkungsArt> arten(const QList<AnmerkungPtr>& liste) {
+    QList<AnmerkungsArt> a;
+    for (const AnmerkungPtr& x : liste)
+        a.append(x->art);
+    return a;
+}
+
+}  // namespace
+
+TEST(Xfdf, Wertformen) {
+    const struct {
+        double wert;
+        const char* text;
+    } zahlen[] = {{2.0, "2"}, {0.125, "0.13"}, {100.456, "100.46"}, {-0.004, "0"}, {-3, "-3"}, {0.1 + 0.2, "0.3"}};
+    for (const auto& z : zahlen)
+        EXPECT_EQ(_z(z.wert), QString::fromLatin1(z.text)) << z.wert;
+    EXPECT_EQ(_farbe(0x80FF8000), QStringLiteral("#FF8000"));
+    EXPECT_EQ(_rgb(0xFF336699), QStringLiteral("0.2 0.4 0.6"));
+    EXPECT_EQ(kommentar_fdf::_z(0.50196), QStringLiteral("0.502"));
+    EXPECT_EQ(kommentar_fdf::_farbe(QStringLiteral("#FF8000")), QStringLiteral("[1 0.502 0]"));
+    EXPECT_EQ(kommentar_fdf::_farbe(QStringLiteral("FF8000")), std::nullopt);
+}
+
+// Every own kind and the foreign ones go out as a file an XML checker
+// accepts, also with characters XML cannot carry, and come back with the
+// kinds the format keeps; a page origin moves the file coordinates and back.
+TEST(Xfdf, AlleArtenHinUndZurueck) {
+    const QList<PdfPunkt> drei{{100, 700}, {200, 650}, {150, 600}};
+    const QList<PdfPunkt> zwei{{100, 700}, {300, 690}};
+    const QList<PdfPunkt> markiert{{100, 710}, {300, 698}};
+    const AnmerkungPtr unterschrift = Anmerkung::neu({.art = AnmerkungsArt::unterschrift,
+                                                      .punkte = {{100, 100}, {200, 150}},
+                                                      .striche = {{{0, 0}, {0.5, 0.5}}, {{0.2, 0.8}, {0.9, 0.1}}},
+                                                      .farbe = 0xFF000000,
+                                                      .breite = 1});
+    KommentarSeite seite;
+    seite.eigene = {
+        neu(AnmerkungsArt::rechteck, zwei, {}, true),
+        neu(AnmerkungsArt::wolke, zwei),
+        neu(AnmerkungsArt::ellipse, zwei),
+        neu(AnmerkungsArt::linie, zwei),
+        neu(AnmerkungsArt::pfeil, zwei),
+        neu(AnmerkungsArt::hervorheben, markiert),
+        neu(AnmerkungsArt::unterstreichen, markiert),
+        neu(AnmerkungsArt::durchstreichen, markiert),
+        // Another program's text with a control character XML 1.0 cannot
+        // carry, a line break and a lone surrogate.
+        neu(AnmerkungsArt::textkasten, {{100, 500}}, QStringLiteral("Zeile\u0001eins\nzwei ") + QChar(0xD800)),
+        neu(AnmerkungsArt::legende, {{100, 500}, {50, 450}}, QStringLiteral("Pfeil")),
+        neu(AnmerkungsArt::notiz, {{300, 300}}, QStringLiteral("Notiz <&> \"x\"")),
+        neu(AnmerkungsArt::vieleck, drei, {}, true),
+        neu(AnmerkungsArt::stempel, zwei, QStringLiteral("GEPRÜFT\nAnna")),
+        neu(AnmerkungsArt::einfuegen, {{120, 400}}, QStringLiteral("neu")),
+        neu(AnmerkungsArt::ersetzen, markiert, QStringLiteral("Ersatz")),
+        neu(AnmerkungsArt::freihand, drei),
+        neu(AnmerkungsArt::polylinie, drei),
+        neu(AnmerkungsArt::messung, zwei),
+        neu(AnmerkungsArt::flaeche, drei),
+        neu(AnmerkungsArt::text, {{100, 300}}, QStringLiteral("Text")),
+        unterschrift,
+        // No counterpart: images, counts, angles, links; too few points.
+        neu(AnmerkungsArt::zaehlen, zwei),
+        neu(AnmerkungsArt::winkel, drei),
+        neu(AnmerkungsArt::link, zwei, QStringLiteral("seite:1")),
+        neu(AnmerkungsArt::linie, {{1, 1}}),
+        neu(AnmerkungsArt::vieleck, zwei),
+        // Neither written nor counted.
+        neu(AnmerkungsArt::schwaerzung, zwei),
+    };
+    seite.fremde = {fremd(1, QStringLiteral("fremd")), fremd(11), fremd(15), fremd(12, {}, true)};
+    const auto autor = Anmerkung::neu({.art = AnmerkungsArt::notiz,
+                                       .autor = QStringLiteral("Zwei\nZeilen\u0002"),
+                                       .punkte = {{10, 10}},
+                                       .farbe = 0xFF000000,
+                                       .breite = 1,
+                                       .text = QStringLiteral("x")});
+    seite.eigene.append(autor);
+
+    const PdfPunkt ursprung{10, 20};
+    const XfdfExport aus = kommentareAlsXfdf({seite}, QStringLiteral("Plan & Co.pdf"), {ursprung});
+    EXPECT_EQ(aus.geschrieben, 21 + 1 + 2);
+    EXPECT_EQ(aus.ohneEntsprechung, 5 + 1);
+    EXPECT_EQ(xmllintFehler(aus.text), QString());
+    EXPECT_TRUE(aus.text.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xfdf xmlns=")));
+    EXPECT_TRUE(aus.text.contains(QStringLiteral("\n  <f href=\"Plan &amp; Co.pdf\"/>\n  <annots>\n    <square ")));
+    EXPECT_TRUE(aus.text.contains(QStringLiteral("title=\"Zwei&#10;Zeilen\""))) << "line break kept in an attribute";
+    EXPECT_TRUE(aus.text.contains(QStringLiteral("<contents>Zeileeins\nzwei </contents>"))) << "contents as built";
+    EXPECT_TRUE(aus.text.contains(QStringLiteral("style=\"cloudy\" intensity=\"1\"/>")));
+    EXPECT_TRUE(aus.text.contains(QStringLiteral("<defaultappearance>/Helv 12 Tf 0.12 0.53 0.9 rg</defaultappearance>")));
+    // The first rectangle's box of points, moved by the origin (10, 20).
+    EXPECT_TRUE(aus.text.contains(QStringLiteral("rect=\"110,710,310,720\" color=\"#1E88E5\" title=\"Anna\" width=\"2\" "
+                                                 "interior-color=\"#1E88E5\"/>")));
+
+    const XfdfImport ein = kommentareAusXfdf(aus.text, 1, {ursprung});
+    EXPECT_EQ(ein.importiert, 24);
+    EXPECT_EQ(ein.uebersprungen, 0);
+    using A = AnmerkungsArt;
+    const QList<AnmerkungsArt> erwartet{
+        A::rechteck,  A::wolke,   A::ellipse, A::linie,      A::pfeil,   A::hervorheben, A::unterstreichen,
+        A::durchstreichen, A::textkasten, A::legende, A::notiz, A::vieleck, A::stempel, A::einfuegen,
+        A::ersetzen,  A::freihand, A::freihand, A::linie, A::vieleck, A::textkasten, A::freihand, A::freihand,
+        A::notiz,     A::notiz,   A::unterstreichen};
+    EXPECT_EQ(arten(ein.anmerkungen.value(0)), erwartet);
+    const QList<AnmerkungPtr>& l = ein.anmerkungen.value(0);
+    ASSERT_EQ(l.size(), erwartet.size());
+    EXPECT_EQ(l[0]->punkte, (QList<PdfPunkt>{{100, 700}, {300, 690}})) << "back in page space";
+    EXPECT_TRUE(l[0]->gefuellt);
+    EXPECT_EQ(l[0]->farbe, 0xFF1E88E5u);
+    EXPECT_EQ(l[0]->autor, QStringLiteral("Anna"));
+    EXPECT_EQ(l[8]->text, QStringLiteral("Zeileeins\nzwei "));
+    EXPECT_EQ(l[10]->text, QStringLiteral("Notiz <&> \"x\""));
+    EXPECT_EQ(l[12]->text, QStringLiteral("GEPRÜFT\nAnna"));
+    EXPECT_EQ(l[14]->text, QStringLiteral("Ersatz"));
+    EXPECT_EQ(l[14]->punkte, (QList<PdfPunkt>{{100, 710}, {300, 698}}));
+    EXPECT_EQ(l[22]->autor, QStringLiteral("Zwei\nZeilen"));
+}
+
+TEST(Xfdf, FremdeDateienLesen) {
+    const auto lesen = [](const QString& element) {
+        const XfdfImport e = kommentareAusXfdf(
+            QStringLiteral("<xfdf xmlns=\"http://ns.adobe.com/xfdf/\"><annots>%1</annots></xfdf>").arg(element), 3, {});
+        return e.anmerkungen.value(0).value(0);
+    };
+    struct Fall {
+        const char* element;
+        AnmerkungsArt art;
+        std::function<void(const Anmerkung&)> pruefen;
+    };
+    const Fall faelle[] = {
+        {"<square page='0' rect='10,20,30,40' color='#abcdef' width='0.1' opacity='0'/>", AnmerkungsArt::rechteck,
+         [](const Anmerkung& a) {
+             EXPECT_EQ(a.farbe, 0xFFABCDEFu);
+             EXPECT_EQ(a.breite, 0.5);
+             EXPECT_EQ(a.deckkraft, 0.05);
+             EXPECT_EQ(a.punkte, (QList<PdfPunkt>{{10, 40}, {30, 20}}));
+         }},
+        {"<square page='0' rect='30 40 10 20' color='#ABC' width='100'/>", AnmerkungsArt::rechteck,
+         [](const Anmerkung& a) {
+             EXPECT_EQ(a.farbe, 0xFFD32F2Fu);
+             EXPECT_EQ(a.breite, 50);
+             EXPECT_EQ(a.punkte, (QList<PdfPunkt>{{10, 40}, {30, 20}}));
+         }},
+        {"<highlight page='0' rect='0,0,1,1' opacity='0' width='x' coords='1,2,3,4,5,6,7,8,9'/>",
+         AnmerkungsArt::hervorheben, [](const Anmerkung& a) {
+             EXPECT_EQ(a.deckkraft, 1);
+             EXPECT_EQ(a.breite, 1);
+             EXPECT_EQ(a.punkte, (QList<PdfPunkt>{{1, 8}, {7, 2}}));
+         }},
+        {"<line page='0' start='1,2' end='3,4' head='ClosedArrow'/>", AnmerkungsArt::pfeil,
+         [](const Anmerkung& a) { EXPECT_EQ(a.punkte, (QList<PdfPunkt>{{3, 4}, {1, 2}})); }},
+        {"<line page='0' start='1,2' end='3,4' tail='OpenArrow'/>", AnmerkungsArt::pfeil,
+         [](const Anmerkung& a) { EXPECT_EQ(a.punkte, (QList<PdfPunkt>{{1, 2}, {3, 4}})); }},
+        {"<text page='0' rect='10,20,30,40' icon='Insert'/>", AnmerkungsArt::einfuegen,
+         [](const Anmerkung& a) { EXPECT_EQ(a.punkte, (QList<PdfPunkt>{{20, 21}})); }},
+        {"<text page='0' rect='10,20,30,40' icon='Help'/>", AnmerkungsArt::notiz,
+         [](const Anmerkung& a) { EXPECT_EQ(a.punkte, (QList<PdfPunkt>{{10, 40}})); }},
+        {"<freetext page='0' rect='0,0,9,9'><defaultappearance>/Helv 9 Tf 0 0 0 rg</defaultappearance></freetext>",
+         AnmerkungsArt::textkasten, [](const Anmerkung& a) { EXPECT_EQ(a.groesse, 9); }},
+        {"<freetext page='0' rect='0,0,9,9'><defaultappearance>/Helv 300 Tf</defaultappearance></freetext>",
+         AnmerkungsArt::textkasten, [](const Anmerkung& a) { EXPECT_EQ(a.groesse, 12); }},
+        {"<stamp page='0' rect='0,0,9,9'/>", AnmerkungsArt::stempel,
+         [](const Anmerkung& a) { EXPECT_EQ(a.text, QStringLiteral("STEMPEL")); }},
+        {"<stamp page='0' rect='0,0,9,9' icon='Draft'/>", AnmerkungsArt::stempel,
+         [](const Anmerkung& a) { EXPECT_EQ(a.text, QStringLiteral("DRAFT")); }},
+        {"<strikeout page='0' rect='0,0,9,9'><contents>neu</contents></strikeout>", AnmerkungsArt::ersetzen,
+         [](const Anmerkung& a) { EXPECT_EQ(a.text, QStringLiteral("neu")); }},
+        {"<x:squiggly xmlns:x='urn:x' page='0' rect='0,0,9,9'/>", AnmerkungsArt::unterstreichen,
+         [](const Anmerkung&) {}},
+    };
+    for (const Fall& f : faelle) {
+        const AnmerkungPtr a = lesen(QString::fromUtf8(f.element));
+        ASSERT_TRUE(a) << f.element;
+        EXPECT_EQ(a->art, f.art) << f.element;
+        f.pruefen(*a);
+    }
+
+    // Skipped: pages out of range or unreadable, too few points, no rect.
+    const XfdfImport e = kommentareAusXfdf(
+        QStringLiteral("<xfdf><annots>"
+                       "<square page='-1' rect='0,0,1,1'/><square page='x' rect='0,0,1,1'/><square rect='0,0,1,1'/>"
+                       "<square page='3' rect='0,0,1,1'/><polygon page='0'><vertices>1,2;3,4</vertices></polygon>"
+                       "<polyline page='0'><vertices>1,2</vertices></polyline><stamp page='0'/><widget page='0'/>"
+                       "<circle page='2' rect='0,0,1,1'/></annots></xfdf>"),
+        3, {});
+    EXPECT_EQ(e.importiert, 1);
+    EXPECT_EQ(e.uebersprungen, 8);
+    EXPECT_EQ(e.anmerkungen.keys(), QList<int>{2});
+}
+
+// Deep nesting and entity bombs are refused as malformed files, quickly and
+// in little memory.
+TEST(Xfdf, FeindlicheDateienSindUngueltig) {
+    QString tief;
+    for (int i = 0; i < 100'000; ++i)
+        tief += QStringLiteral("<a>");
+    QString bombe = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\">");
+    for (int i = 1; i < 10; ++i)
+        bombe += QStringLiteral("<!ENTITY %1 \"%2\">")
+                     .arg(QChar(u'a' + i))
+                     .arg(QString(QStringLiteral("&") + QChar(u'a' + i - 1) + u';').repeated(10));
+    bombe += QStringLiteral("]><xfdf><annots><text page='0' rect='0,0,1,1'><contents>&j;</contents></text></annots></xfdf>");
+    for (const QString& text : {QStringLiteral("<xfdf>") + tief, bombe, QStringLiteral("%FDF"), QString()}) {
+        EXPECT_EQ(test::unterGrenzen([&] {
+                      try {
+                          kommentareAusXfdf(text, 1, {});
+                      } catch (const FormatFehler&) {
+                          return true;
+                      }
+                      return false;
+                  },
+                                     {.cpuSekunden = 5, .speicherMiB = 128}),
+                  QString())
+            << text.left(40).toStdString();
+    }
+}
+
+// The FDF form of an export: the replacement pair loses its grouping, the
+// colours, strings and names take PDF forms, and the file reads back.
+TEST(Fdf, HinUndZurueck) {
+    KommentarSeite seite;
+    seite.eigene = {neu(AnmerkungsArt::ersetzen, {{100, 710}, {300, 698}}, QStringLiteral("Ersatz")),
+                    neu(AnmerkungsArt::pfeil, {{1, 2}, {3, 4}}), neu(AnmerkungsArt::wolke, {{1, 2}, {3, 4}})};
+    seite.fremde = {fremd(1, QStringLiteral("Ä (b)"))};
+    const XfdfExport aus = kommentareAlsXfdf({seite}, QStringLiteral("Plan (1).pdf"), {});
+    const QByteArray fdf = kommentar_fdf::xfdfZuFdf(aus.text, QStringLiteral("Plan (1).pdf"));
+    EXPECT_TRUE(fdf.startsWith("%FDF-1.2\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /FDF << /F (Plan \\(1\\).pdf) /Annots [2 0 R 3 0 R "
+                               "4 0 R 5 0 R 6 0 R] >> >>\nendobj\n"))
+        << fdf.left(120).toStdString();
+    EXPECT_TRUE(fdf.endsWith("trailer\n<< /Root 1 0 R >>\n%%EOF\n"));
+    EXPECT_TRUE(fdf.contains("/C [0.118 0.533 0.898]"));
+    EXPECT_TRUE(fdf.contains("/LE [/None /OpenArrow]"));
+    EXPECT_TRUE(fdf.contains("/BE << /S /C /I 1 >>"));
+    EXPECT_TRUE(fdf.contains("/Contents <FEFF00C40020002800620029>")) << "non-ASCII text as UTF-16 hex";
+    EXPECT_TRUE(fdf.contains("/NM (nm-1)"));
+
+    const XfdfImport ein = kommentareAusXfdf(kommentar_fdf::fdfZuXfdf(fdf), 1, {});
+    EXPECT_EQ(arten(ein.anmerkungen.value(0)), (QList<AnmerkungsArt>{AnmerkungsArt::einfuegen, AnmerkungsArt::durchstreichen,
+                                                                     AnmerkungsArt::pfeil, AnmerkungsArt::wolke,
+                                                                     AnmerkungsArt::notiz}));
+    EXPECT_EQ(ein.anmerkungen.value(0).value(0)->text, QStringLiteral("Ersatz"));
+    EXPECT_EQ(ein.anmerkungen.value(0).value(4)->text, QStringLiteral("Ä (b)"));
+    EXPECT_EQ(ein.anmerkungen.value(0).value(0)->farbe, 0xFF1E88E5u);
+
+    const QByteArray leer = kommentar_fdf::xfdfZuFdf(kommentareAlsXfdf({}, QStringLiteral("x.pdf"), {}).text, "x.pdf");
+    EXPECT_TRUE(leer.contains("/Annots [] >> >>\nendobj\ntrailer"));
+}
+
+// A crafted intensity could close the border-effect dictionary and add an
+// action with a script; it only ever goes in as a number.
+TEST(Fdf, IntensitaetWirdNurAlsZahlGeschrieben) {
+    for (const char* intensitaet : {"1 >> /AA << /O << /S /JavaScript /JS (app.alert(1)) >> >> /X <<", "/JS", ""}) {
+        const QString xfdf = QStringLiteral("<xfdf><annots><square page='0' rect='0,0,9,9' style='cloudy' intensity='%1'/>"
+                                            "</annots></xfdf>")
+                                 .arg(QString::fromLatin1(intensitaet).toHtmlEscaped());
+        const QByteArray fdf = kommentar_fdf::xfdfZuFdf(xfdf, QStringLiteral("a.pdf"));
+        EXPECT_TRUE(fdf.contains("/BE << /S /C /I 1 >>")) << intensitaet;
+        EXPECT_FALSE(fdf.contains("/JS")) << intensitaet;
+        EXPECT_FALSE(fdf.contains("/AA")) << intensitaet;
+    }
+    const QByteArray zahl = kommentar_fdf::xfdfZuFdf(
+        QStringLiteral("<xfdf><annots><square page='0' style='cloudy' intensity=' 2.5 '/></annots></xfdf>"), "a");
+    EXPECT_TRUE(zahl.contains("/BE << /S /C /I 2.5 >>"));
+}
+
+TEST(Fdf, FremdeFdfDateien) {
+    const QByteArray fdf =
+        "%FDF-1.2\n1 0 obj\n<< /FDF << /Annots [2 0 R 3 0 R 4 0 R] >> >>\nendobj\n"
+        "2 0 obj\n<< /Subtype /Square /Page 2.7 /Rect 5 0 R /C [2 -1 0.5] /Name /BigIcon! /T (a\\(b\\)) >>\nendobj\n"
+        "3 0 obj\n<< /Subtype /Widget /Page 0 >>\nendobj\n"
+        "4 0 obj\n<< /Subtype /Line /L [1 2 3 4] /LE [/Butt] /BE << /S /C >> /InkList [[1 2] [3 4]] >>\nendobj\n"
+        "5 0 obj\n[1 6 0 R 3 4]\nendobj\n6 0 obj\n2.5\nendobj\n"
+        "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    const QString xfdf = kommentar_fdf::fdfZuXfdf(fdf);
+    EXPECT_EQ(xfdf, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><xfdf xmlns=\"http://ns.adobe.com/xfdf/\" "
+                                   "xml:space=\"preserve\"><annots><square page=\"2\" rect=\"1,2.5,3,4\" color=\"#FF0080\" "
+                                   "title=\"a(b)\" icon=\"BigIcon!\"/><line page=\"0\" rect=\"\" style=\"cloudy\" "
+                                   "start=\"1,2\" end=\"3,4\" head=\"Butt\"><inklist><gesture>1,2</gesture><gesture>3,4"
+                                   "</gesture></inklist></line></annots></xfdf>"));
+    EXPECT_TRUE(kommentar_fdf::xfdfZuFdf(QStringLiteral("<xfdf><annots><text icon='Big Icon!'/><text icon='?'/></annots></xfdf>"), "a")
+                    .contains("/Name /BigIcon >>"));
+    EXPECT_EQ(formatFehler([] { kommentar_fdf::fdfZuXfdf("%PDF-1.7\n"); }), QStringLiteral("Keine FDF-Datei"));
+    EXPECT_EQ(formatFehler([] { kommentar_fdf::fdfZuXfdf("%FDF-1.2\n1 0 obj\n<< /FDF << >> >>\nendobj\n"); }),
+              QStringLiteral("Kein /FDF im Katalog"));
+}
