@@ -2,7 +2,8 @@
 // manual. Beside each, in the same run, raw PDFium through our bindings
 // doing the same work on the engine thread ("pdfium_s", with our time over
 // it as "Verhaeltnis"): for the pictures load, render at 150 dpi on white,
-// JPEG at quality 88, replace the page's objects by the image, save; for
+// encode with the same JPEG encoder, replace the page's objects by the
+// image, save; for
 // the sheets load, FPDF_ImportNPagesToOne 2 × 2 on A4, save. The pictures
 // also print pdftoppm writing every page as a JPEG at 150 dpi ("pdftoppm_s").
 //
@@ -14,14 +15,8 @@
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QImageWriter>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cmath>
 
@@ -52,12 +47,8 @@ void rohAlsBild(FPDF_DOCUMENT dokument) {
         pd.FPDF_RenderPageBitmap(bitmap, seite, 0, 0, bw, bh, 0, 0);
         const QImage bild(static_cast<const uchar*>(pd.FPDFBitmap_GetBuffer(bitmap)), bw, bh,
                           pd.FPDFBitmap_GetStride(bitmap), QImage::Format_RGB32);
-        QByteArray jpeg;
-        QBuffer puffer(&jpeg);
-        puffer.open(QIODevice::WriteOnly);
-        QImageWriter schreiber(&puffer, "jpeg");
-        schreiber.setQuality(88);
-        schreiber.write(bild);
+        // The same codec at the same quality.
+        const QByteArray jpeg = as::_jpegKodieren(bild);
         pd.FPDFBitmap_Destroy(bitmap);
         JpegQuelle quelle{reinterpret_cast<const unsigned char*>(jpeg.constData()), (unsigned long)jpeg.size()};
         FPDF_FILEACCESS zugriff{(unsigned long)jpeg.size(), &as::_blockLesen, &quelle};
@@ -78,24 +69,10 @@ void rohAlsBild(FPDF_DOCUMENT dokument) {
 
 // Seconds pdftoppm takes to write every page as a JPEG at 150 dpi.
 double pdftoppmZeit(const bench::Vorlage& v) {
-    const QString programm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-    if (programm.isEmpty())
-        return 0;
-    QTemporaryDir ordner;
-    QString quelle = v.pfad;
-    if (quelle.isEmpty()) {
-        quelle = ordner.filePath(QStringLiteral("ein.pdf"));
-        QFile f(quelle);
-        f.open(QIODevice::WriteOnly);
-        f.write(v.pdf);
-    }
-    QElapsedTimer uhr;
-    uhr.start();
-    QProcess p;
-    p.start(programm, {QStringLiteral("-jpeg"), QStringLiteral("-r"), QString::number(dpi), quelle,
-                       ordner.filePath(QStringLiteral("s"))});
-    p.waitForFinished(1800000);
-    return uhr.nsecsElapsed() / 1e9;
+    return bench::programmZeit(v, QStringLiteral("pdftoppm"), [](const QString& quelle, const QString& ordner) {
+        return QStringList{QStringLiteral("-jpeg"), QStringLiteral("-r"), QString::number(dpi), quelle,
+                           ordner + QStringLiteral("/s")};
+    });
 }
 
 }  // namespace
