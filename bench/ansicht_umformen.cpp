@@ -31,23 +31,9 @@ using bench::Vorlage;
 const Vorlage& vorlage() { return bench::handbuchVorlage(); }
 
 double qpdfDrehen(const Vorlage& v) {
-    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
-    if (qpdf.isEmpty())
-        return 0;
-    QTemporaryDir ordner;
-    QString quelle = v.pfad;
-    if (quelle.isEmpty()) {
-        quelle = ordner.filePath(QStringLiteral("ein.pdf"));
-        QFile f(quelle);
-        f.open(QIODevice::WriteOnly);
-        f.write(v.pdf);
-    }
-    QElapsedTimer uhr;
-    uhr.start();
-    QProcess p;
-    p.start(qpdf, {QStringLiteral("--rotate=+90"), quelle, ordner.filePath(QStringLiteral("aus.pdf"))});
-    p.waitForFinished(600000);
-    return uhr.nsecsElapsed() / 1e9;
+    return bench::programmZeit(v, QStringLiteral("qpdf"), [](const QString& quelle, const QString& ordner) {
+        return QStringList{QStringLiteral("--rotate=+90"), quelle, ordner + QStringLiteral("/aus.pdf")};
+    });
 }
 
 }  // namespace

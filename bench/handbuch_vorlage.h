@@ -13,6 +13,10 @@
 #include <cstdio>
 #include <QString>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <functional>
 #include <tuple>
@@ -79,6 +83,30 @@ inline void speicherVergleich(benchmark::State& state, const Vorlage& v, const s
         state.counters["qpdf_s"] = qpdf;
         state.counters["Verhaeltnis_qpdf"] = eigene / n / qpdf;
     }
+}
+
+// Seconds another program takes over the file (written to a temporary
+// folder when it was generated): `argumente` gets the file's path and a
+// folder for the program's output. 0 when the program is not installed.
+inline double programmZeit(const Vorlage& v, const QString& name,
+                           const std::function<QStringList(const QString& quelle, const QString& ordner)>& argumente) {
+    const QString programm = QStandardPaths::findExecutable(name);
+    if (programm.isEmpty())
+        return 0;
+    QTemporaryDir ordner;
+    QString quelle = v.pfad;
+    if (quelle.isEmpty()) {
+        quelle = ordner.filePath(QStringLiteral("ein.pdf"));
+        QFile f(quelle);
+        f.open(QIODevice::WriteOnly);
+        f.write(v.pdf);
+    }
+    QElapsedTimer uhr;
+    uhr.start();
+    QProcess p;
+    p.start(programm, argumente(quelle, ordner.path()));
+    p.waitForFinished(1800000);
+    return uhr.nsecsElapsed() / 1e9;
 }
 
 // Runs the registered benchmarks after naming the file they work on; the

@@ -740,6 +740,21 @@ FPDF_BOOL FPDFPage_RemoveObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);
 FPDF_BOOL FPDFFormObj_RemoveObject(FPDF_PAGEOBJECT form_object, FPDF_PAGEOBJECT page_object);
 FPDF_BOOL FPDFTextObj_SetTextRenderMode(FPDF_PAGEOBJECT text, FPDF_TEXT_RENDERMODE render_mode);
 
+// ---- Sheets of several pages and markup geometry (fpdf_ppo.h, fpdf_annot.h) ----
+
+// A new document whose pages of `output_width` × `output_height` points
+// each hold `num_pages_on_x_axis` × `num_pages_on_y_axis` pages of `src_doc`.
+FPDF_DOCUMENT FPDF_ImportNPagesToOne(FPDF_DOCUMENT src_doc, float output_width, float output_height,
+                                     size_t num_pages_on_x_axis, size_t num_pages_on_y_axis);
+size_t FPDFAnnot_CountAttachmentPoints(FPDF_ANNOTATION annot);
+FPDF_BOOL FPDFAnnot_GetAttachmentPoints(FPDF_ANNOTATION annot, size_t quad_index, FS_QUADPOINTSF* quad_points);
+FPDF_BOOL FPDFAnnot_SetAttachmentPoints(FPDF_ANNOTATION annot, size_t quad_index,
+                                        const FS_QUADPOINTSF* quad_points);
+unsigned long FPDFAnnot_GetInkListCount(FPDF_ANNOTATION annot);
+unsigned long FPDFAnnot_GetInkListPath(FPDF_ANNOTATION annot, unsigned long path_index, FS_POINTF* buffer,
+                                       unsigned long length);
+FPDF_BOOL FPDFAnnot_RemoveInkList(FPDF_ANNOTATION annot);
+
 }  // extern "C"
 
 // Every function of the bindings table. Add a name here together with its
@@ -965,4 +980,11 @@ FPDF_BOOL FPDFTextObj_SetTextRenderMode(FPDF_PAGEOBJECT text, FPDF_TEXT_RENDERMO
     X(FORM_OnChar)                       \
     X(FORM_OnKeyDown)                    \
     X(FORM_SetIndexSelected)             \
-    X(FPDFPage_Flatten)
+    X(FPDFPage_Flatten)                  \
+    X(FPDF_ImportNPagesToOne)            \
+    X(FPDFAnnot_CountAttachmentPoints)   \
+    X(FPDFAnnot_GetAttachmentPoints)     \
+    X(FPDFAnnot_SetAttachmentPoints)     \
+    X(FPDFAnnot_GetInkListCount)         \
+    X(FPDFAnnot_GetInkListPath)          \
+    X(FPDFAnnot_RemoveInkList)

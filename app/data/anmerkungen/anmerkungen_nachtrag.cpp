@@ -257,4 +257,45 @@ PdfNachtrag antwortenVerknuepfen(const QByteArray& pdf) {
     return aenderungen.nachtrag();
 }
 
+PdfNachtrag markupGeometrie(const QByteArray& pdf) {
+    const PdfRoh roh(pdf);
+    const QList<qint64> markiert = roh.mitSchluessel("/VelmorGroesse");
+    if (markiert.isEmpty())
+        return {};
+    PdfAenderungen aenderungen(roh);
+    for (const qint64 nummer : markiert) {
+        const std::optional<QByteArray> dict = aenderungen.dict(nummer);
+        if (!dict || pdf_nachtrag::istStrom(roh, nummer))
+            continue;
+        const std::optional<qsizetype> marke = eigenerSchluessel(*dict, "/VelmorGroesse");
+        const std::optional<QString> text = marke ? textBei(*dict, *marke, "/VelmorGroesse") : std::nullopt;
+        std::optional<QByteArray> neu = pdf_nachtrag::ohneEintrag(*dict, "/VelmorGroesse");
+        if (!text || !neu)
+            continue;
+        const QStringList teile = text->split(' ', Qt::SkipEmptyParts);
+        bool ok = teile.size() == 3;
+        double m[3]{};
+        for (int k = 0; ok && k < 3; ++k)
+            m[k] = teile[k].toDouble(&ok);
+        for (const QByteArrayView schluessel : {QByteArrayView("/L"), QByteArrayView("/Vertices"), QByteArrayView("/CL")}) {
+            const std::optional<QByteArray> wert = ok ? pdf_nachtrag::eintragWert(*neu, schluessel) : std::nullopt;
+            if (!wert || !wert->trimmed().startsWith('[') || !wert->trimmed().endsWith(']'))
+                continue;
+            const QByteArray innen = wert->trimmed().mid(1).chopped(1);
+            const QList<QByteArray> zahlen = innen.simplified().split(' ');
+            QByteArray abgebildet = " " + schluessel.toByteArray() + " [";
+            bool zahlenOk = !innen.trimmed().isEmpty();
+            for (qsizetype k = 0; zahlenOk && k < zahlen.size(); ++k) {
+                const double v = zahlen[k].toDouble(&zahlenOk);
+                abgebildet += (k ? " " : "") + pdf_nachtrag::_z(k % 2 == 0 ? v * m[0] + m[1] : v * m[0] + m[2]);
+            }
+            const std::optional<QByteArray> ohne = pdf_nachtrag::ohneEintrag(*neu, schluessel);
+            if (zahlenOk && ohne)
+                neu = pdf_nachtrag::mitEintraegen(*ohne, abgebildet + "]");
+        }
+        aenderungen.setzen(nummer, *neu);
+    }
+    return aenderungen.nachtrag();
+}
+
 }  // namespace velmor::anmerkungen_nachtrag

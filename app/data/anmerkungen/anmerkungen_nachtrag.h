@@ -35,4 +35,11 @@ PdfNachtrag korrekturenSchreiben(const QByteArray& pdf);
 // source file's numbers there).
 PdfNachtrag antwortenVerknuepfen(const QByteArray& pdf);
 
+// Markup on pages whose content a size change scaled and moved: the
+// annotations the engine marked /VelmorGroesse "f ex ey" get their line
+// (/L), vertices (/Vertices) and callout (/CL) points mapped by
+// (x·f + ex, y·f + ey), as their rectangle was; the mark goes. A value that
+// is not an array of numbers stays as it is.
+PdfNachtrag markupGeometrie(const QByteArray& pdf);
+
 }  // namespace velmor::anmerkungen_nachtrag

@@ -727,6 +727,8 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         }
         schritte.append({durchgangName(2), true, [](const QByteArray& d) { return anmerkungen_nachtrag::annotationenIndirekt(d); }});
         schritte.append({durchgangName(3), true, [](const QByteArray& d) { return anmerkungen_nachtrag::korrekturenSchreiben(d); }});
+        if (o.groesse && !o.groesse->isEmpty())
+            schritte.append({durchgangName(2), true, [](const QByteArray& d) { return anmerkungen_nachtrag::markupGeometrie(d); }});
         if (!toene.isEmpty())
             schritte.append({durchgangName(4), true, alsNachtrag([toene](const QByteArray& d) {
                                  return ton::tonAnnotationenSchreiben(d, toene);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace velmor {
 
@@ -22,6 +23,45 @@ QList<int> aufsteigend(const QSet<int>& seiten) {
     QList<int> liste(seiten.begin(), seiten.end());
     std::sort(liste.begin(), liste.end());
     return liste;
+}
+
+// Markup that other programs draw or select by its own points follows the
+// content like its rectangle: quadrilaterals and ink strokes are mapped
+// here; the line, vertices and callout points, which the engine cannot
+// write, are marked with the matrix for the save pass that maps them.
+void markupAbbilden(FPDF_ANNOTATION a, double f, double ex, double ey) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    const auto x = [&](float v) { return float(v * f + ex); };
+    const auto y = [&](float v) { return float(v * f + ey); };
+    const size_t vierecke = pd.FPDFAnnot_CountAttachmentPoints(a);
+    for (size_t k = 0; k < vierecke; ++k) {
+        FS_QUADPOINTSF q{};
+        if (!pd.FPDFAnnot_GetAttachmentPoints(a, k, &q))
+            continue;
+        const FS_QUADPOINTSF neu{x(q.x1), y(q.y1), x(q.x2), y(q.y2), x(q.x3), y(q.y3), x(q.x4), y(q.y4)};
+        pd.FPDFAnnot_SetAttachmentPoints(a, k, &neu);
+    }
+    if (const unsigned long striche = pd.FPDFAnnot_GetInkListCount(a); striche > 0) {
+        std::vector<std::vector<FS_POINTF>> pfade;
+        for (unsigned long k = 0; k < striche; ++k) {
+            std::vector<FS_POINTF> punkte(pd.FPDFAnnot_GetInkListPath(a, k, nullptr, 0));
+            if (!punkte.empty() &&
+                pd.FPDFAnnot_GetInkListPath(a, k, punkte.data(), (unsigned long)punkte.size()) != punkte.size())
+                punkte.clear();
+            for (FS_POINTF& p : punkte)
+                p = {x(p.x), y(p.y)};
+            pfade.push_back(std::move(punkte));
+        }
+        pd.FPDFAnnot_RemoveInkList(a);
+        for (const std::vector<FS_POINTF>& punkte : pfade)
+            if (!punkte.empty())
+                pd.FPDFAnnot_AddInkStroke(a, punkte.data(), punkte.size());
+    }
+    if (pd.FPDFAnnot_HasKey(a, "L") || pd.FPDFAnnot_HasKey(a, "Vertices") || pd.FPDFAnnot_HasKey(a, "CL")) {
+        EngineArena arena;
+        const QString matrix = QStringLiteral("%1 %2 %3").arg(f, 0, 'g', 17).arg(ex, 0, 'g', 17).arg(ey, 0, 'g', 17);
+        pd.FPDFAnnot_SetStringValue(a, "VelmorGroesse", engine_objekte::breitText(matrix, arena));
+    }
 }
 
 }  // namespace
@@ -83,6 +123,9 @@ QFuture<void> anmerkungen_schreiben::groesseInDokument(qint64 handle, const QMap
                 FS_RECTF rect{};
                 if (!a || !pd.FPDFAnnot_GetRect(a.get(), &rect))
                     continue;
+                // Before the rectangle: the engine widens a rectangle that
+                // new quadrilaterals do not fit in.
+                markupAbbilden(a.get(), g.faktor, ex, ey);
                 const FS_RECTF neu{float(rect.left * g.faktor + ex), float(rect.top * g.faktor + ey),
                                    float(rect.right * g.faktor + ex), float(rect.bottom * g.faktor + ey)};
                 pd.FPDFAnnot_SetRect(a.get(), &neu);

@@ -68,9 +68,6 @@ QFuture<OptimierungsErgebnis> anmerkungen_schreiben::bilderOptimierenInDokument(
                                                                                const BildOptimierung&) {
     return fehltSpaeter<OptimierungsErgebnis>(QStringLiteral("Optimierte Bilder"));
 }
-QFuture<int> anmerkungen_schreiben::seitenAlsBildInDokument(qint64, const QList<int>&, int) {
-    return fehltSpaeter<int>(QStringLiteral("Seiten als Bild"));
-}
 // ---- end of content rewrites ----
 
 // ---- Sound annotations ----

@@ -123,7 +123,6 @@ QFuture<BildZaehlung> graustufenInDokument(qint64 handle, const QList<int>& seit
 QFuture<BildZaehlung> einfaerbenInDokument(qint64 handle, const QList<int>& seiten, const Einfaerbung& einfaerbung);
 QFuture<OptimierungsErgebnis> bilderOptimierenInDokument(qint64 handle, const QList<int>& seiten,
                                                          const BildOptimierung& optimierung);
-QFuture<int> seitenAlsBildInDokument(qint64 handle, const QList<int>& seiten, int dpi);
 QFuture<void> zuschnittInDokument(qint64 handle, const QMap<int, PdfRechteck>& zuschnitt);
 QFuture<void> groesseInDokument(qint64 handle, const QMap<int, GroessenAnpassung>& groesse);
 }  // namespace anmerkungen_schreiben

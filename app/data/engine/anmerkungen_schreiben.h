@@ -24,10 +24,12 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QSet>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -500,6 +502,39 @@ QFuture<QByteArray> ansichtUmformen(const QByteArray& daten, int drehung, bool d
 void _ansichtImHintergrund(FPDF_DOCUMENT dokument, int drehung, bool duenn);
 // Thins a path object; true when it changed.
 bool _linienDuenn(FPDF_PAGEOBJECT objekt);
+
+// ---- Sheets and pages as pictures (anmerkungen_schreiben_blatt.cpp) -------------
+
+// "Blätter ließen sich nicht anlegen"
+QString blaetterMeldung();
+
+// A new PDF whose sheets of `breite` × `hoehe` points each hold `spalten`
+// pages across and `zeilen` down, in page order, made by the engine from
+// the bytes (loaded without a password). Fails with "PDF ließ sich nicht
+// laden" when the bytes do not load and with blaetterMeldung() when the
+// engine makes no sheets; a failed save is passed on. Both documents are
+// closed on every path.
+QFuture<QByteArray> mehrereSeitenProBlatt(const QByteArray& daten, int spalten, int zeilen, double breite,
+                                          double hoehe);
+QByteArray _blattImHintergrund(const QByteArray& daten, int spalten, int zeilen, double breite, double hoehe);
+
+// Replaces the content of each page of `seiten` (0-based; others are
+// passed over) by one JPEG picture of it at `dpi`, rendered unturned on
+// white without annotations and fields, which stay as they are; the page
+// keeps its rotation. A rendering larger than about 40 million pixels is
+// made smaller to fit. The picture is loaded into its image object before
+// any object of the page goes: a page that does not load, cannot be drawn
+// or whose picture the engine does not take stays as it was. Gives the
+// number of pages replaced; a failing encoder ends the pass.
+QFuture<int> seitenAlsBildInDokument(qint64 handle, const QList<int>& seiten, int dpi);
+// The encoder of the pictures: the rendered page in, JPEG bytes out.
+using JpegKodierer = std::function<QByteArray(const QImage&)>;
+int _alsBildImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten, int dpi,
+                          const JpegKodierer& kodieren = {});
+// The picture's pixel size for a box of `breite` × `hoehe` points.
+QSize _bildGroesse(double breite, double hoehe, int dpi);
+// JPEG at quality 88; ZustandsFehler when the codec writes nothing.
+QByteArray _jpegKodieren(const QImage& bild);
 
 }  // namespace anmerkungen_schreiben
 }  // namespace velmor

@@ -70,7 +70,7 @@ TEST(AnsichtUmformen, DrehtAufDieEigeneDrehungUndMachtLinienDuenn) {
     const QByteArray gleich = test::warteAuf(anmerkungen_schreiben::ansichtUmformen(pdf, 4, false));
     EXPECT_EQ(gleich.constData(), pdf.constData());
 
-    for (auto [viertel, erwartet] : {std::pair{1, QList<int>{90, 180}}, {-1, {270, 0}}, {3, {270, 0}}}) {
+    for (auto [viertel, erwartet] : {std::pair{1, QList<int>{90, 180}}, {-1, {270, 0}}, {3, {270, 0}}, {5, {90, 180}}}) {
         const QByteArray gedreht = test::warteAuf(anmerkungen_schreiben::ansichtUmformen(pdf, viertel, false));
         EXPECT_EQ(drehungen(gedreht), erwartet) << viertel;
         EXPECT_EQ(test::qpdfPruefen(gedreht).first, 0);
@@ -80,6 +80,12 @@ TEST(AnsichtUmformen, DrehtAufDieEigeneDrehungUndMachtLinienDuenn) {
     EXPECT_EQ(drehungen(duenn), (QList<int>{0, 90}));
     EXPECT_EQ(strichBreiten(pdf), (QStringList{"5", "5"}));
     EXPECT_EQ(strichBreiten(duenn), (QStringList{"0", "0"}));
+}
+
+TEST(AnsichtUmformen, SeiteOhneLinienWirdNichtNeuGeschrieben) {
+    const QByteArray pdf = test::pdfMitSeiten({"nur Text"});
+    const QByteArray duenn = test::warteAuf(anmerkungen_schreiben::ansichtUmformen(pdf, 0, true));
+    EXPECT_TRUE(test::allesEntpackt(duenn).contains(test::textInhalt("nur Text", 72, 742, 24)));
 }
 
 TEST(AnsichtUmformen, GeschuetztMitKennwortUndKaputteDaten) {
