@@ -739,6 +739,8 @@ FPDF_BOOL FPDFPage_RemoveObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);
 // Takes the object out of the form; the caller owns it afterwards.
 FPDF_BOOL FPDFFormObj_RemoveObject(FPDF_PAGEOBJECT form_object, FPDF_PAGEOBJECT page_object);
 FPDF_BOOL FPDFTextObj_SetTextRenderMode(FPDF_PAGEOBJECT text, FPDF_TEXT_RENDERMODE render_mode);
+// Blend mode by its PDF name without slash ("Multiply", "Normal", …).
+void FPDFPageObj_SetBlendMode(FPDF_PAGEOBJECT page_object, FPDF_BYTESTRING blend_mode);
 
 }  // extern "C"
 
@@ -965,4 +967,5 @@ FPDF_BOOL FPDFTextObj_SetTextRenderMode(FPDF_PAGEOBJECT text, FPDF_TEXT_RENDERMO
     X(FORM_OnChar)                       \
     X(FORM_OnKeyDown)                    \
     X(FORM_SetIndexSelected)             \
-    X(FPDFPage_Flatten)
+    X(FPDFPage_Flatten)                  \
+    X(FPDFPageObj_SetBlendMode)
