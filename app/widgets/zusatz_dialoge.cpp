@@ -51,10 +51,12 @@ int zahlAus(const QLineEdit* feld, int sonst) {
 // ---- Additions dialog ---------------------------------------------------------------
 
 const QList<QPair<quint32, QString>>& ZusatzDialog::_farben() {
+    // German keys: each dialog shows them in the language active then, so
+    // that a change of language reaches them too.
     static const QList<QPair<quint32, QString>> farben{
-        {0xFF000000u, sprache::tr("Schwarz")}, {0xFF808080u, sprache::tr("Grau")},
-        {0xFFC62828u, sprache::tr("Rot")},     {0xFF1565C0u, sprache::tr("Blau")},
-        {0xFF12304Au, sprache::tr("Velmor-Tinte")},
+        {0xFF000000u, QStringLiteral("Schwarz")}, {0xFF808080u, QStringLiteral("Grau")},
+        {0xFFC62828u, QStringLiteral("Rot")},     {0xFF1565C0u, QStringLiteral("Blau")},
+        {0xFF12304Au, QStringLiteral("Velmor-Tinte")},
     };
     return farben;
 }
@@ -79,6 +81,7 @@ ZusatzDialog::ZusatzDialog(QWidget* eltern, bool entfernenAnbieten, bool wasserz
     layout->setContentsMargins(0, 0, 0, 0);
     rolle->setWidget(inhalt);
     rolle->setMinimumWidth(480);
+    rolle->setMinimumHeight(420);
     aussen->addWidget(rolle, 1);
 
     layout->addWidget(new QLabel(sprache::tr("Text"), inhalt));
@@ -120,7 +123,7 @@ ZusatzDialog::ZusatzDialog(QWidget* eltern, bool entfernenAnbieten, bool wasserz
     _farbe = new QComboBox(inhalt);
     _farbe->setObjectName(QStringLiteral("zusatz_farbe"));
     for (const auto& [argb, name] : _farben())
-        _farbe->addItem(farbPunkt(argb), name, QVariant::fromValue(argb));
+        _farbe->addItem(farbPunkt(argb), sprache::tr(name), QVariant::fromValue(argb));
     layout->addWidget(_farbe);
 
     const auto punkte = [](double w) { return QString::number(std::lround(w)) + QStringLiteral(" pt"); };

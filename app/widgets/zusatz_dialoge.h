@@ -68,8 +68,7 @@ public:
     // Puts the placeholder in place of the text's selection, else at the
     // caret, and the caret right after it.
     void _platzhalter(const QString& platzhalter);
-    // The colour choices in their order (ARGB → label), translated when
-    // first asked for.
+    // The colour choices in their order (ARGB → German label).
     static const QList<QPair<quint32, QString>>& _farben();
 
 private:

@@ -82,6 +82,14 @@ TEST_F(ZusatzDialoge, WasserzeichenUndKopfzeileMitIhrenVorgaben) {
     d = test::offenerDialog("zusatz_dialog");
     QTest::keyClick(d, Qt::Key_Escape);
     EXPECT_EQ(warteAuf(antwort), std::nullopt);
+
+    // The colour names follow a change of language.
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    antwort = dokument_dialoge::zusatzDialog(nullptr, false, false);
+    d = test::offenerDialog("zusatz_dialog");
+    EXPECT_EQ(test::element<QComboBox>(d, "zusatz_farbe")->itemText(0), "Black");
+    QTest::keyClick(d, Qt::Key_Escape);
+    warteAuf(antwort);
 }
 
 TEST_F(ZusatzDialoge, TextPlatzhalterUndNummernfelder) {
