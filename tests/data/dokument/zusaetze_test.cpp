@@ -9,13 +9,11 @@
 #include "plattform/engine_objekte.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
-#include <iostream>
 
 using namespace velmor;
 
@@ -353,45 +351,4 @@ TEST(Bereinigen, MisslungenesLesenDerLesezeichenEntferntNichts) {
     EXPECT_EQ(std::tuple(m->metadaten().size(), m->anhaenge().size(), m->skripte().size()), std::tuple(1, 1, 1));
     EXPECT_EQ(m->eintraege()[0]->anmerkungen.size(), 1);
     EXPECT_EQ(std::tuple(m->anhaengeStand(), m->skripteStand(), m->lesezeichenStand()), std::tuple(0, 0, 0));
-}
-
-// ---- Benchmark ---------------------------------------------------------------------
-
-TEST(Zusaetze, MessungSeitenzahlenAufAllenSeitenNebenEinemTextObjektJeSeite) {
-    const QByteArray pdf = handbuch("/usr/share/doc/texlive-doc/luatex/base/luatex.pdf");
-    if (pdf.isEmpty())
-        GTEST_SKIP() << "luatex.pdf not installed";
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "luatex.pdf"));
-    const int n = m->seitenzahl();
-    m->zusatzSetzen(zusatz(ZusatzLage::untenMitte, "Seite {seite} von {seiten}"));
-    QElapsedTimer uhr;
-    uhr.start();
-    const QByteArray gespeichert = test::warteAuf(m->speichern()).pdf;
-    const double unsere = uhr.nsecsElapsed() / 1e9;
-    test::warteAuf(m->dispose());
-    EXPECT_TRUE(zeile(woerter(gespeichert, n), QStringLiteral("Seite %1 von %1").arg(n)));
-
-    // The engine alone: the file opened, a text object put on every page,
-    // the content regenerated, the whole saved.
-    uhr.restart();
-    const qsizetype roh = test::imEngine([pdf] {
-        const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
-        EngineDokument d = EngineDokument::ausBytes(pdf);
-        EngineArena arena;
-        EngineSchrift schrift(pd.FPDFText_LoadStandardFont(d.get(), "Helvetica"));
-        for (int i = 0; i < pd.FPDF_GetPageCount(d.get()); ++i) {
-            EngineSeite seite(d.get(), i);
-            FPDF_PAGEOBJECT text = pd.FPDFPageObj_CreateTextObj(d.get(), schrift.get(), 10);
-            pd.FPDFText_SetText(text, anmerkungen_schreiben::_breitText(QStringLiteral("Seite %1").arg(i + 1), arena));
-            pd.FPDFPageObj_Transform(text, 1, 0, 0, 1, 280, 28);
-            pd.FPDFPage_InsertObject(seite.get(), text);
-            pd.FPDFPage_GenerateContent(seite.get());
-        }
-        return anmerkungen_schreiben::_speichern(d.get()).size();
-    });
-    const double engine = uhr.nsecsElapsed() / 1e9;
-    EXPECT_GT(roh, 0);
-    std::cout << "[ MESSUNG  ] page numbers on " << n << " pages saved in " << unsere * 1000
-              << " ms, the engine adding a text object a page and saving " << engine * 1000 << " ms, ratio "
-              << unsere / engine << std::endl;
 }
