@@ -739,6 +739,8 @@ FPDF_BOOL FPDFPage_RemoveObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);
 // Takes the object out of the form; the caller owns it afterwards.
 FPDF_BOOL FPDFFormObj_RemoveObject(FPDF_PAGEOBJECT form_object, FPDF_PAGEOBJECT page_object);
 FPDF_BOOL FPDFTextObj_SetTextRenderMode(FPDF_PAGEOBJECT text, FPDF_TEXT_RENDERMODE render_mode);
+// Blend mode by its PDF name without slash ("Multiply", "Normal", …).
+void FPDFPageObj_SetBlendMode(FPDF_PAGEOBJECT page_object, FPDF_BYTESTRING blend_mode);
 
 // ---- Sheets of several pages and markup geometry (fpdf_ppo.h, fpdf_annot.h) ----
 
@@ -987,4 +989,5 @@ FPDF_BOOL FPDFAnnot_RemoveInkList(FPDF_ANNOTATION annot);
     X(FPDFAnnot_SetAttachmentPoints)     \
     X(FPDFAnnot_GetInkListCount)         \
     X(FPDFAnnot_GetInkListPath)          \
-    X(FPDFAnnot_RemoveInkList)
+    X(FPDFAnnot_RemoveInkList)           \
+    X(FPDFPageObj_SetBlendMode)

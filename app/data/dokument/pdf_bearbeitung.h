@@ -292,6 +292,16 @@ struct SchwaerzErgebnis {
     bool operator==(const SchwaerzErgebnis&) const = default;
 };
 
+// What a clean-up removed, per part.
+struct BereinigenErgebnis {
+    int anhaenge = 0;
+    int kommentare = 0;
+    int lesezeichen = 0;
+    int metadaten = 0;
+    int skripte = 0;
+    bool operator==(const BereinigenErgebnis&) const = default;
+};
+
 class PdfBearbeitung : public QObject {
     Q_OBJECT
 
@@ -786,6 +796,37 @@ public:
     // recalculates; an undo step only when a value changed.
     void rechenfolgeSetzen(const QStringList& namen);
 
+    // ---- Page additions and clean-up (pdf_bearbeitung_zusaetze.cpp) ----
+    // Additions stay in the page entries until the whole document is
+    // written; each change is one undo step.
+
+    // On each chosen page (all without `indizes`; indices that are no page
+    // are passed over) the additions at the same place go and `zusatz` is
+    // appended. Always one step.
+    void zusatzSetzen(const SeitenZusatz& zusatz, const std::optional<QSet<int>>& indizes = std::nullopt);
+    // A background of the colour (ARGB) through zusatzSetzen.
+    void hintergrundSetzen(quint32 farbe, const std::optional<QSet<int>>& indizes = std::nullopt);
+    // A background picture (JPEG of breite × hoehe pixels) through zusatzSetzen.
+    void hintergrundBildSetzen(const QByteArray& jpeg, int breite, int hoehe,
+                               const std::optional<QSet<int>>& indizes = std::nullopt);
+    // Removes every background; no step when there is none.
+    void hintergrundEntfernen();
+    // Removes every watermark (`wasserzeichen`) or every header and footer;
+    // backgrounds stay. No step when nothing matches.
+    void zusaetzeEntfernen(bool wasserzeichen);
+
+    // Removes the chosen parts of hidden and personal data: document
+    // information, document-level attachments, scripts (the calculation
+    // order stays), bookmarks, and comments (own ones except signatures,
+    // images and redaction marks; foreign ones are marked removed). Only
+    // the comments are one undo step. When bookmarks are chosen they are
+    // read first; a failed read removes nothing and fails.
+    QFuture<BereinigenErgebnis> bereinigen(bool kommentare, bool lesezeichen, bool anhaenge = true,
+                                           bool metadaten = true, bool skripte = true);
+    // What the comments part of bereinigen would remove.
+    int entfernbareKommentare() const;
+    int dokumentSkripte() const { return static_cast<int>(_skripte.size()); }
+
 signals:
     // Anything of the model changed: the page list, a counter, metadata.
     void geaendert();
@@ -877,6 +918,11 @@ private:
     zukunft::Ablauf<void> _sortieren(bool alphabetisch);
     zukunft::Ablauf<int> _jedeNteSeite(int abstand, bool ersetzen, QString muster);
     zukunft::Ablauf<Inhalt> _inhaltBauen();
+    zukunft::Ablauf<BereinigenErgebnis> _bereinigenAblauf(bool kommentare, bool lesezeichen, bool anhaenge,
+                                                          bool metadaten, bool skripte);
+    // The page list with the additions that match `weg` dropped; none when
+    // no page has one.
+    std::optional<QList<SeitenEintragPtr>> _ohneZusaetze(const std::function<bool(const SeitenZusatz&)>& weg) const;
 
     zukunft::Ablauf<SpeicherErgebnis> _schreibenAblauf(QList<SeitenEintragPtr> eintraege, SchreibOptionen o);
     // The opened file, when a save of `eintraege` with `o` may append to its

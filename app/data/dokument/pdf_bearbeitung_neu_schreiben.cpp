@@ -51,9 +51,17 @@ zukunft::Ablauf<QStringList> PdfBearbeitung::_neuSchreibenAblauf(QList<int> indi
         throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
 
     const QList<SeitenEintragPtr> vorher = eintraege();
+    // Page additions count their page among the pages written: unless the
+    // whole document is written in its order, they stay pending on the new
+    // entries and are drawn when it is.
+    bool ganz = indizes.size() == vorher.size();
+    for (int j = 0; j < indizes.size() && ganz; ++j)
+        ganz = indizes[j] == j;
     QList<SeitenEintragPtr> geschrieben;
     for (int i : std::as_const(indizes)) {
-        const SeitenEintragPtr& e = vorher[i];
+        SeitenEintragPtr e = vorher[i];
+        if (!ganz && !e->zusaetze.isEmpty())
+            e = e->_mit({.zusaetze = QList<SeitenZusatz>{}});
         const QList<PdfRechteck> bereiche = o.schwaerzung ? o.schwaerzung->value(i) : QList<PdfRechteck>{};
         if (bereiche.isEmpty() || o.anmerkungenBehalten) {
             geschrieben.append(e);
@@ -134,6 +142,8 @@ zukunft::Ablauf<QStringList> PdfBearbeitung::_neuSchreibenAblauf(QList<int> indi
         // rewritten pages it could come back as a plain page number (a
         // label "1" on the first rewritten page is written as no label).
         f.beschriftung = alt->beschriftung;
+        if (!ganz)
+            f.zusaetze = alt->zusaetze;
         ersatz.append({alt->seite, f.seite});
         liste[i] = SeitenEintrag::neu(std::move(f));
     }

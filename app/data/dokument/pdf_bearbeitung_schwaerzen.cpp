@@ -180,8 +180,10 @@ zukunft::Ablauf<SchwaerzErgebnis> PdfBearbeitung::_rasterSchwaerzenAblauf() {
         const QList<PdfRechteck>& bereiche = flaechen[q];
         behalten.append(_nebenFlaechen(e->anmerkungen, bereiche));
 
-        // The page alone, without own annotations, drawn as it would print.
-        const QList<SeitenEintragPtr> allein{e->_mit({.anmerkungen = QList<AnmerkungPtr>{}})};
+        // The page alone, without own annotations, drawn as it would print;
+        // its additions stay pending, counted among all pages later.
+        const QList<SeitenEintragPtr> allein{
+            e->_mit({.anmerkungen = QList<AnmerkungPtr>{}, .zusaetze = QList<SeitenZusatz>{}})};
         QFuture<SpeicherErgebnis> alleinF = _schreiben(allein, SchreibOptionen{});
         const SpeicherErgebnis geschrieben = co_await zukunft::warten(alleinF);
         const QByteArray pdf = geschrieben.pdf;
@@ -248,6 +250,7 @@ zukunft::Ablauf<SchwaerzErgebnis> PdfBearbeitung::_rasterSchwaerzenAblauf() {
         f.beschriftung = alt->beschriftung;
         f.messbereiche = alt->messbereiche;
         f.anmerkungen = behalten[j];
+        f.zusaetze = alt->zusaetze;
         ersatz.append({alt->seite, seite});
         liste[indizes[j]] = SeitenEintrag::neu(std::move(f));
     }

@@ -393,6 +393,12 @@ QuellDokumentPtr PdfBearbeitung::_anhaengenAn(const QList<SeitenEintragPtr>& ein
         !o.objekte.isEmpty() || o.optimieren || !o.schriften.isEmpty() ||
         (o.schwaerzung && !o.schwaerzung->isEmpty()) || o.ueberlagerung || (o.zuschnitt && !o.zuschnitt->isEmpty()))
         return {};
+    // An update cannot take the file's scripts or outline out of the bytes
+    // before it: once they were all removed (the clean-up), the document is
+    // written anew.
+    if ((_skripteStand != 0 && _skripte.isEmpty()) ||
+        (_lesezeichenStand != 0 && _lesezeichenListe && _lesezeichenListe->isEmpty()))
+        return {};
     for (qsizetype j = 0; j < eintraege.size(); ++j) {
         const SeitenEintrag& e = *eintraege[j];
         if (e.seite->dokument() != datei || e.seite->nummer() != j + 1)

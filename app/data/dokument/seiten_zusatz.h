@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <array>
 #include <optional>
 
 #include <nlohmann/json_fwd.hpp>
@@ -69,5 +70,30 @@ struct SeitenZusatz {
     // stellen, and with a picture bild (Base64), bildBreite, bildHoehe.
     nlohmann::ordered_json toJson() const;
 };
+
+// Where a text addition goes on a page: its rotation in degrees and the
+// origin of its baseline, in unrotated page space from the lower-left
+// corner of the page box.
+struct ZusatzPlatz {
+    double winkel = 0;
+    double x = 0;
+    double y = 0;
+};
+
+namespace seiten_zusatz {
+
+// The place of a text of measured width `textBreite` on a page box of
+// `breite` × `hoehe` turned by `viertel` quarter turns: placed as the user
+// sees the turned page (28 pt from its edges, a watermark centred and
+// turned by its angle) and turned with the page, so that it reads upright.
+ZusatzPlatz zusatzPlatz(const SeitenZusatz& zusatz, int viertel, double breite, double hoehe, double textBreite);
+
+// The image matrix (a, b, c, d, e, f) that fits a picture of
+// `bildBreite` × `bildHoehe` pixels centred and upright into the shown
+// page box (x0, y0, breite, hoehe) turned by `viertel` quarter turns.
+std::array<double, 6> hintergrundMatrix(int bildBreite, int bildHoehe, int viertel, double x0, double y0,
+                                        double breite, double hoehe);
+
+}  // namespace seiten_zusatz
 
 }  // namespace velmor

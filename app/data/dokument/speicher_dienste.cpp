@@ -51,10 +51,6 @@ QFuture<SchriftErsetzung> anmerkungen_schreiben::schriftenErsetzenInDokument(qin
 // ---- end of page texts ----
 
 // ---- Content rewrites ----
-QFuture<void> anmerkungen_schreiben::zusaetzeInDokument(qint64, const QMap<int, QList<QPair<SeitenZusatz, QString>>>& z,
-                                                        const std::optional<QByteArray>&) {
-    return z.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Kopf- und Fußzeilen"));
-}
 QFuture<void> anmerkungen_schreiben::ueberlagernInDokument(qint64, const Ueberlagerung&) {
     return fehltSpaeter<void>(QStringLiteral("Überlagerungen"));
 }

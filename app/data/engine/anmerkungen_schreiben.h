@@ -357,6 +357,10 @@ void _schriftBytesSetzen(std::optional<QByteArray> bytes);
 // (CID encoding), else, or when the engine refuses them, standard
 // Helvetica (Helvetica-Bold with `fett`).
 EngineSchrift _annotSchrift(FPDF_DOCUMENT dokument, EngineArena& arena, bool fett = false);
+// The same with the font bytes given by the caller instead of those of the
+// engine thread.
+EngineSchrift _schriftLaden(FPDF_DOCUMENT dokument, EngineArena& arena, bool fett,
+                            const std::optional<QByteArray>& bytes);
 
 // The two faces of one run, loaded on first use and closed together. With
 // font bytes both faces are the one embedded font.

@@ -205,10 +205,15 @@ void _schreibenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<Anmer
 void _schriftBytesSetzen(std::optional<QByteArray> bytes) { t_schriftBytes = std::move(bytes); }
 
 EngineSchrift _annotSchrift(FPDF_DOCUMENT dokument, EngineArena& arena, bool fett) {
+    return _schriftLaden(dokument, arena, fett, t_schriftBytes);
+}
+
+EngineSchrift _schriftLaden(FPDF_DOCUMENT dokument, EngineArena& arena, bool fett,
+                            const std::optional<QByteArray>& bytes) {
     const PdfiumBindungen& pd = _pdfiumLaden();
-    if (t_schriftBytes && !t_schriftBytes->isEmpty()) {
-        const unsigned char* kopie = arena.kopie(*t_schriftBytes);
-        EngineSchrift geladen(pd.FPDFText_LoadFont(dokument, kopie, uint32_t(t_schriftBytes->size()),
+    if (bytes && !bytes->isEmpty()) {
+        const unsigned char* kopie = arena.kopie(*bytes);
+        EngineSchrift geladen(pd.FPDFText_LoadFont(dokument, kopie, uint32_t(bytes->size()),
                                                    FPDF_FONT_TRUETYPE, 1));
         if (geladen)
             return geladen;

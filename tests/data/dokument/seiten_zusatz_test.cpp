@@ -1,6 +1,7 @@
 #include "data/dokument/seiten_zusatz.h"
 #include "data/struktur/seitenbeschriftung.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -73,4 +74,64 @@ TEST(Seitenbeschriftung, NummernTexte) {
               (QList<std::optional<QString>>{std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_EQ(seitenbeschriftung::beschriftungenFuer(2, 3, NummernStil::keiner, "Titel", 1),
               (QList<std::optional<QString>>{"Titel", "Titel"}));
+}
+
+TEST(SeitenZusatz, PlatzDerTexteAufGedrehtenUndUngedrehtenSeiten) {
+    struct Fall {
+        ZusatzLage lage;
+        double groesse, winkel;
+        int viertel;
+        double breite, hoehe, text;
+        ZusatzPlatz erwartet;
+    };
+    const Fall faelle[] = {
+        {ZusatzLage::untenMitte, 10, 0, 0, 595.28, 841.89, 100, {0, 247.64, 28}},
+        {ZusatzLage::obenRechts, 10, 0, 0, 600, 800, 100, {0, 600 - 28 - 100, 765}},
+        {ZusatzLage::obenLinks, 10, 0, 0, 600, 800, 100, {0, 28, 765}},
+        // Seen on the turned page 842 wide and 595 high the footer stands as
+        // on an upright page: centred, 28 pt above the shown bottom edge.
+        {ZusatzLage::untenMitte, 10, 0, 1, 595, 842, 100, {90, 595 - 28, 371}},
+        {ZusatzLage::untenLinks, 10, 0, 2, 595, 842, 100, {180, 595 - 28, 842 - 28}},
+        {ZusatzLage::untenRechts, 10, 0, 3, 595, 842, 100, {270, 28, 842 - (28 + 842 - 56 - 100)}},
+        // A watermark's rotated box is centred on the page.
+        {ZusatzLage::mitte, 72, 0, 0, 600, 800, 200, {0, 200, 400 - 0.35 * 72}},
+        {ZusatzLage::mitte, 72, 90, 0, 600, 800, 200, {90, 300 + 0.35 * 72, 300}},
+        {ZusatzLage::mitte, 72, 45, 1, 600, 800, 0, {135, 600 - (300 - 0.35 * 72 * std::cos(M_PI / 4)),
+                                                     400 + 0.35 * 72 * std::sin(M_PI / 4)}},
+    };
+    for (const Fall& f : faelle) {
+        SeitenZusatz z;
+        z.lage = f.lage;
+        z.groesse = f.groesse;
+        z.winkel = f.winkel;
+        const ZusatzPlatz p = seiten_zusatz::zusatzPlatz(z, f.viertel, f.breite, f.hoehe, f.text);
+        EXPECT_NEAR(p.winkel, f.erwartet.winkel, 1e-9) << z.lage.name().toStdString() << " " << f.viertel;
+        EXPECT_NEAR(p.x, f.erwartet.x, 1e-6) << z.lage.name().toStdString() << " " << f.viertel;
+        EXPECT_NEAR(p.y, f.erwartet.y, 1e-6) << z.lage.name().toStdString() << " " << f.viertel;
+    }
+}
+
+TEST(SeitenZusatz, HintergrundBildEingepasstMittigUndAufrecht) {
+    using M = std::array<double, 6>;
+    struct Fall {
+        int breite, hoehe, viertel;
+        double x0, y0, w, h;
+        M erwartet;
+    };
+    const Fall faelle[] = {
+        {1000, 500, 0, 0, 0, 600, 800, {600, 0, 0, 300, 0, 250}},
+        {1000, 500, 0, 10, 20, 600, 800, {600, 0, 0, 300, 10, 270}},
+        // Shown 800 wide and 600 high: the picture fills 800 × 400 and its
+        // bottom edge runs up the unrotated page's right side.
+        {1000, 500, 1, 0, 0, 600, 800, {0, 800, -400, 0, 500, 0}},
+        {1000, 500, 2, 0, 0, 600, 800, {-600, 0, 0, -300, 600, 550}},
+        {1000, 500, 3, 0, 0, 600, 800, {0, -800, 400, 0, 100, 800}},
+        // A picture without size never divides by zero.
+        {0, 0, 0, 0, 0, 600, 800, {0, 0, 0, 0, 300, 400}},
+    };
+    for (const Fall& f : faelle) {
+        const M m = seiten_zusatz::hintergrundMatrix(f.breite, f.hoehe, f.viertel, f.x0, f.y0, f.w, f.h);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(m[i], f.erwartet[i], 1e-9) << f.breite << "x" << f.hoehe << " q" << f.viertel << " [" << i << "]";
+    }
 }

@@ -1,0 +1,131 @@
+// Page additions drawn into the page content when a document is written:
+// headers, footers and watermarks as text objects in front of the content,
+// backgrounds (a colour or a picture) behind it in the "Multiply" blend
+// mode, so that they tint the page without hiding it.
+#include "data/dokument/speicher_dienste.h"
+
+#include "data/engine/anmerkungen_schreiben.h"
+#include "kern/fehler.h"
+#include "plattform/engine_arbeiter.h"
+#include "plattform/engine_objekte.h"
+#include "plattform/zukunft.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace velmor::anmerkungen_schreiben {
+
+namespace {
+
+struct SeitenBox {
+    double x0 = 0;
+    double y0 = 0;
+    double breite = 0;
+    double hoehe = 0;
+};
+
+SeitenBox boxVon(FPDF_PAGE seite) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    float l = 0, u = 0, r = 0, o = 0;
+    if (pd.FPDFPage_GetCropBox(seite, &l, &u, &r, &o) || pd.FPDFPage_GetMediaBox(seite, &l, &u, &r, &o))
+        return {std::min(l, r), std::min(u, o), std::abs(r - l), std::abs(o - u)};
+    return {0, 0, pd.FPDF_GetPageWidthF(seite), pd.FPDF_GetPageHeightF(seite)};
+}
+
+void fuellen(FPDF_PAGEOBJECT objekt, quint32 farbe) {
+    _pdfiumLaden().FPDFPageObj_SetFillColor(objekt, (farbe >> 16) & 0xFF, (farbe >> 8) & 0xFF, farbe & 0xFF,
+                                            (farbe >> 24) & 0xFF);
+}
+
+// Behind everything else on the page; dropped when the engine refuses.
+void dahinter(FPDF_PAGE seite, EngineSeitenObjekt objekt) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    pd.FPDFPageObj_SetBlendMode(objekt.get(), "Multiply");
+    if (pd.FPDFPage_InsertObjectAtIndex(seite, objekt.get(), 0))
+        objekt.loslassen();
+}
+
+void hintergrundZeichnen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const SeitenZusatz& z, int viertel,
+                         const SeitenBox& box, EngineArena& arena) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    if (z.bild) {
+        EngineSeitenObjekt bild(pd.FPDFPageObj_NewImageObj(dokument));
+        // A picture that does not load is left out; the page keeps its
+        // other additions.
+        if (!bild || !_jpegLaden(bild.get(), *z.bild, arena))
+            return;
+        const auto m = seiten_zusatz::hintergrundMatrix(z.bildBreite, z.bildHoehe, viertel, box.x0, box.y0,
+                                                        box.breite, box.hoehe);
+        pd.FPDFImageObj_SetMatrix(bild.get(), m[0], m[1], m[2], m[3], m[4], m[5]);
+        dahinter(seite, std::move(bild));
+        return;
+    }
+    EngineSeitenObjekt flaeche(
+        pd.FPDFPageObj_CreateNewRect(float(box.x0), float(box.y0), float(box.breite), float(box.hoehe)));
+    if (!flaeche)
+        return;
+    fuellen(flaeche.get(), z.farbe);
+    pd.FPDFPath_SetDrawMode(flaeche.get(), FPDF_FILLMODE_WINDING, 0);
+    dahinter(seite, std::move(flaeche));
+}
+
+void textZeichnen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const SeitenZusatz& z, const QString& text,
+                  FPDF_FONT schrift, int viertel, const SeitenBox& box, EngineArena& arena) {
+    if (text.trimmed().isEmpty())
+        return;
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    EngineSeitenObjekt objekt(pd.FPDFPageObj_CreateTextObj(dokument, schrift, float(z.groesse)));
+    if (!objekt)
+        throw ZustandsFehler(QStringLiteral("Text der Seitenzusätze nicht angelegt"));
+    pd.FPDFText_SetText(objekt.get(), _breitText(text, arena));
+    float l = 0, u = 0, r = 0, o = 0;
+    const double breite = pd.FPDFPageObj_GetBounds(objekt.get(), &l, &u, &r, &o) ? double(r - l) : 0.0;
+    const ZusatzPlatz platz = seiten_zusatz::zusatzPlatz(z, viertel, box.breite, box.hoehe, breite);
+    const double t = platz.winkel * std::numbers::pi / 180;
+    pd.FPDFPageObj_Transform(objekt.get(), std::cos(t), std::sin(t), -std::sin(t), std::cos(t), platz.x + box.x0,
+                             platz.y + box.y0);
+    fuellen(objekt.get(), z.farbe);
+    pd.FPDFPage_InsertObject(seite, objekt.loslassen());
+}
+
+}  // namespace
+
+void _zusaetzeImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<QPair<SeitenZusatz, QString>>>& zusaetze,
+                            const std::optional<QByteArray>& schrift) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    EngineArena arena;
+    // The font file of this call serves both faces; without one the
+    // standard faces. Nothing of it outlives the call.
+    const EngineSchrift normal = _schriftLaden(dokument, arena, false, schrift);
+    const EngineSchrift fett =
+        schrift && !schrift->isEmpty() ? EngineSchrift() : _schriftLaden(dokument, arena, true, std::nullopt);
+    const FPDF_FONT fettSchrift = fett ? fett.get() : normal.get();
+    if (!normal)
+        throw ZustandsFehler(QStringLiteral("Schrift der Seitenzusätze nicht geladen"));
+
+    for (auto it = zusaetze.cbegin(); it != zusaetze.cend(); ++it) {
+        EngineSeite seite(dokument, it.key());
+        if (!seite)
+            continue;
+        const SeitenBox box = boxVon(seite.get());
+        const int viertel = std::clamp(pd.FPDFPage_GetRotation(seite.get()), 0, 3);
+        for (const auto& [z, text] : it.value()) {
+            if (z.lage == ZusatzLage::hintergrund)
+                hintergrundZeichnen(dokument, seite.get(), z, viertel, box, arena);
+            else
+                textZeichnen(dokument, seite.get(), z, text, z.lage == ZusatzLage::mitte ? fettSchrift : normal.get(),
+                             viertel, box, arena);
+        }
+        pd.FPDFPage_GenerateContent(seite.get());
+    }
+}
+
+QFuture<void> zusaetzeInDokument(qint64 handle, const QMap<int, QList<QPair<SeitenZusatz, QString>>>& zusaetze,
+                                 const std::optional<QByteArray>& schrift) {
+    if (zusaetze.isEmpty())
+        return zukunft::fertig();
+    return EngineArbeiter::instanz().mitDokument(
+        handle, [zusaetze, schrift](FPDF_DOCUMENT d) { _zusaetzeImHintergrund(d, zusaetze, schrift); });
+}
+
+}  // namespace velmor::anmerkungen_schreiben
