@@ -25,7 +25,7 @@ namespace {
 
 // A form drawn without fields: a fill run after "Name:", two empty squares
 // (one labelled "Ja"), two bare rules.
-QByteArray formular() {
+QByteArray formularSeite() {
     return test::pdfAusSeiten({test::TestSeite{
         595, 842, 0,
         test::textInhalt("Name: ___________", 72, 700) + test::textInhalt("Ja", 90, 562, 10) +
@@ -38,7 +38,7 @@ const QSet<QString> erwartet{"Name", "Kontrollkästchen", "Ja", "Textfeld", "Tex
 class FormularErkennenTest : public test::EditorTest {
 protected:
     void zeigen() {
-        ASSERT_NO_FATAL_FAILURE(oeffnenUndZeigen(formular(), QStringLiteral("Formular.pdf"),
+        ASSERT_NO_FATAL_FAILURE(oeffnenUndZeigen(formularSeite(), QStringLiteral("Formular.pdf"),
                                                  {.bereit = [this] { return editor->viewer().istBereit(); }}));
     }
     void menueWaehlen(const QString& id) {
@@ -76,7 +76,7 @@ TEST_F(FormularErkennenTest, AusDemMenueGespeichertGezeichnetUndRueckgaengig) {
     for (const QJsonValue& f : test::qpdfJson(pdf, {"acroform"})["acroform"].toObject()["fields"].toArray())
         gelistet.insert(f.toObject()["fullname"].toString());
     EXPECT_EQ(gelistet, erwartet);
-    const QImage vorher = test::pdftoppmSeite(formular());
+    const QImage vorher = test::pdftoppmSeite(formularSeite());
     const QImage nachher = test::pdftoppmSeite(pdf);
     ASSERT_FALSE(nachher.isNull());
     for (const SeitenFeld& sf : bearbeitung->alleFelder()) {
