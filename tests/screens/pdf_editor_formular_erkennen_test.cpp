@@ -41,15 +41,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(oeffnenUndZeigen(formularSeite(), QStringLiteral("Formular.pdf"),
                                                  {.bereit = [this] { return editor->viewer().istBereit(); }}));
     }
-    void menueWaehlen(const QString& id) {
-        QTest::mouseClick(test::element<QToolButton>(editor.get(), "menue"), Qt::LeftButton);
-        QMenu* menue = nullptr;
-        ASSERT_TRUE(test::warteBis([&] { return (menue = editor->findChild<QMenu*>("hauptmenue")) && menue->isVisible(); }));
-        auto* aktion = menue->findChild<QAction*>("menue_" + id);
-        ASSERT_TRUE(aktion) << id.toStdString();
-        aktion->trigger();
-        menue->close();
-    }
     QSet<QString> feldNamen() const {
         QSet<QString> namen;
         for (const SeitenFeld& sf : bearbeitung->alleFelder())
