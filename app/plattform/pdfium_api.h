@@ -213,6 +213,11 @@ FPDF_BOOL FPDFText_GetCharBox(FPDF_TEXTPAGE text_page, int index, double* left, 
                               double* top);
 FPDF_BOOL FPDFText_GetLooseCharBox(FPDF_TEXTPAGE text_page, int index, FS_RECTF* rect);
 int FPDFText_GetCharIndexAtPos(FPDF_TEXTPAGE text_page, double x, double y, double xTolerance, double yTolerance);
+// The base name of the character's font (UTF-8) and its flags; the length
+// of the name with its terminator, 0 on failure. Copies only when `buflen`
+// holds it all.
+unsigned long FPDFText_GetFontInfo(FPDF_TEXTPAGE text_page, int index, void* buffer, unsigned long buflen,
+                                   int* flags);
 
 // Flags of FPDFText_FindStart.
 #define FPDF_MATCHCASE 0x00000001
@@ -876,6 +881,7 @@ FPDF_BOOL FPDFAnnot_RemoveInkList(FPDF_ANNOTATION annot);
     X(FPDFText_GetCharBox)               \
     X(FPDFText_GetLooseCharBox)          \
     X(FPDFText_GetCharIndexAtPos)        \
+    X(FPDFText_GetFontInfo)              \
     X(FPDFText_FindStart)                \
     X(FPDFText_FindNext)                 \
     X(FPDFText_FindPrev)                 \

@@ -60,6 +60,9 @@ protected:
     void dialogAntworten(const QString& name, const QString& schluessel);
     // Types `text` into the open text dialog and confirms it.
     void textEingeben(const QString& text);
+    // Opens the main menu with its button and chooses the command `id`
+    // (its element key without "menue_").
+    void menueWaehlen(const QString& id);
 
     PdfEditorDienste alteDienste;
     std::shared_ptr<PdfBearbeitung> bearbeitung;

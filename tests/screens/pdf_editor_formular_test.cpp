@@ -63,12 +63,13 @@ protected:
     void erkenner(QMap<int, QList<FormFeldZeiger>> funde) {
         pdfEditorDienste().formularErkennen = [funde, this](std::shared_ptr<PdfBearbeitung>, int seite) {
             ++erkannteSeiten;
-            return QtFuture::makeReadyFuture(funde.value(seite));
+            return QtFuture::makeReadyFuture(ErkannteFelder{funde.value(seite), seite == 1 && zweiteZuUmfangreich});
         };
     }
 
     QByteArray startBytes;
     int erkannteSeiten = 0;
+    bool zweiteZuUmfangreich = false;
 };
 
 }  // namespace
@@ -76,14 +77,16 @@ protected:
 TEST_F(PdfEditorFormularTest, ErkennenBenenntFreiUndOhneErkennerHinweis) {
     bearbeitung->feldHinzufuegen(0, feld("Kunde"));
     editorStarten();
+    pdfEditorDienste().formularErkennen = {};
     befehl("formular_erkennen");
     EXPECT_TRUE(meldungIst("„Formular erkennen“ ist noch nicht verfügbar"));
 
     erkenner({{0, {feld("Kunde", FeldTyp::text, {}, 500)}}, {1, {feld("Kunde", FeldTyp::text, {}, 400)}}});
     const auto gefunden = test::warteAuf(editor->formular()._felderSuchen());
-    EXPECT_EQ(gefunden.value(0).value(0)->name, "Kunde 1");
-    EXPECT_EQ(gefunden.value(1).value(0)->name, "Kunde 2");
-    EXPECT_EQ(test::warteAuf(editor->formular()._felderSuchen(1)).size(), 1) << "only the first page";
+    EXPECT_EQ(gefunden.felder.value(0).value(0)->name, "Kunde 1");
+    EXPECT_EQ(gefunden.felder.value(1).value(0)->name, "Kunde 2");
+    EXPECT_TRUE(gefunden.zuUmfangreich.isEmpty());
+    EXPECT_EQ(test::warteAuf(editor->formular()._felderSuchen(1)).felder.size(), 1) << "only the first page";
 
     const qsizetype schritte = bearbeitung->rueckgaengigStapel().size();
     befehl("formular_erkennen");
@@ -92,6 +95,13 @@ TEST_F(PdfEditorFormularTest, ErkennenBenenntFreiUndOhneErkennerHinweis) {
     EXPECT_EQ(bearbeitung->alleFelder().size(), 3);
     EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), schritte + 1) << "one undo step";
     EXPECT_EQ(editor->steuerung().modus, Modus::formular);
+
+    // A page that held too much for the recognition is named in the message.
+    zweiteZuUmfangreich = true;
+    befehl("formular_erkennen");
+    ASSERT_TRUE(meldungIst("2 Felder erkannt. Antippen zum Ausfüllen; mit einem Feldwerkzeug antippen zum "
+                           "Umbenennen oder Löschen. Seiten mit zu vielen Linien oder Zeichen wurden nicht "
+                           "ausgewertet: 2"));
 }
 
 TEST_F(PdfEditorFormularTest, AutomatischeErkennungUndIhrRueckgaengig) {

@@ -17,6 +17,7 @@
 #include "data/anmerkungen/anmerkung.h"
 #include "kern/fehler.h"
 #include "data/engine/anmerkungen_schreiben_erscheinung.h"
+#include "data/engine/anmerkungen_schreiben_erkennung.h"
 #include "data/formular/formular.h"
 #include "kern/pdf_geometrie.h"
 #include "plattform/engine_objekte.h"
@@ -539,6 +540,21 @@ int _alsBildImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten, int 
 QSize _bildGroesse(double breite, double hoehe, int dpi);
 // JPEG at quality 88; ZustandsFehler when the codec writes nothing.
 QByteArray _jpegKodieren(const QImage& bild);
+
+// ---- Form detection (anmerkungen_schreiben_erkennung.cpp; the pure steps in
+// anmerkungen_schreiben_erkennung.h and anmerkungen_schreiben_auswerten.cpp)
+
+// The fields to propose on one page of a viewer document: new text fields
+// with an empty value and check boxes "Off", export value "Ja", named after
+// a nearby label or "Textfeld" / "Kontrollkästchen", in proposal order. A
+// page that does not load gives none; one beyond the evaluation's limits
+// gives none and says so.
+QFuture<ErkannteFelder> formularErkennen(const SeitenVerweis& seite);
+// The worker half: collects the page's geometry and evaluates it.
+ErkennungsErgebnis _erkennenImHintergrund(FPDF_DOCUMENT dokument, int index);
+// Width and height of the crop box, else of the media box, else the
+// engine's page size.
+QPair<double, double> _seitenGroesse(FPDF_PAGE seite);
 
 }  // namespace anmerkungen_schreiben
 }  // namespace velmor

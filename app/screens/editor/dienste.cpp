@@ -2,6 +2,7 @@
 
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/quell_dokument.h"
+#include "data/engine/anmerkungen_schreiben.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -75,8 +76,15 @@ PdfEditorDienste PdfEditorDienste::standard() {
                           bool skalieren, double ausrichtungX, double ausrichtungY) {
         return b->groesseAendern(seiten, breite, hoehe, skalieren, ausrichtungX, ausrichtungY).then([b] {});
     };
-    // Recognition of form-like areas is not part of this build: without it
-    // the editor says so when asked and never tries by itself.
+    d.formularErkennen = [](std::shared_ptr<PdfBearbeitung> b, int seite) -> QFuture<ErkannteFelder> {
+        if (seite < 0 || seite >= b->seitenzahl() || !b->eintraege()[seite]->seite)
+            return QtFuture::makeReadyFuture(ErkannteFelder{});
+        // The page of the engine document the entry shows; the model stays
+        // alive until it is read.
+        const QuellSeitePtr& quelle = b->eintraege()[seite]->seite;
+        return anmerkungen_schreiben::formularErkennen({quelle->dokument()->handle(), quelle->nummer() - 1})
+            .then([b](ErkannteFelder felder) { return felder; });
+    };
     d.mailSenden = [](const QList<MailAnhang>& anhaenge, const QString& betreff) {
         return mail_senden::dateienPerMailSenden(anhaenge, betreff);
     };

@@ -9,6 +9,7 @@
 // nothing.
 
 #include "data/anmerkungen/unterschrift.h"
+#include "data/engine/anmerkungen_schreiben_erkennung.h"
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/formular/formular.h"
 #include "data/struktur/inhalt.h"
@@ -93,8 +94,9 @@ struct PdfEditorDienste {
 
     // The form-like areas of one page (0-based) as new fields: text fields
     // with an empty value and check boxes "Off", named from a nearby label
-    // or generically.
-    std::function<QFuture<QList<FormFeldZeiger>>(std::shared_ptr<PdfBearbeitung>, int seite)> formularErkennen;
+    // or generically; none, said so, for a page that holds too much to be
+    // evaluated.
+    std::function<QFuture<ErkannteFelder>(std::shared_ptr<PdfBearbeitung>, int seite)> formularErkennen;
     // Hands files to the mail program (see mail_senden).
     std::function<QFuture<MailErgebnis>(const QList<MailAnhang>&, const QString& betreff)> mailSenden;
     // Lets the user pick, draw or make a handwritten signature; none when

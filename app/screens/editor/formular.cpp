@@ -53,6 +53,21 @@ QString gekuerztSatz(const QStringList& eintraege, const QString& trenner) {
 
 constexpr int automatischSeiten = 30;
 
+// The sentence that follows a recognition's message when pages held too
+// much to be evaluated: their numbers from 1, the first eight of them;
+// empty when there are none.
+QString zuUmfangreichSatz(const QList<int>& seiten) {
+    if (seiten.isEmpty())
+        return {};
+    QStringList nummern;
+    for (int s : seiten.mid(0, 8))
+        nummern << QString::number(s + 1);
+    QString liste = nummern.join(QStringLiteral(", "));
+    if (seiten.size() > 8)
+        liste += QStringLiteral(" …");
+    return u' ' + sprache::tr("Seiten mit zu vielen Linien oder Zeichen wurden nicht ausgewertet: {0}", {liste});
+}
+
 QString keineFelder() { return sprache::tr("Das PDF hat keine Formularfelder"); }
 
 int felderZahl(const QMap<int, QList<FormFeldZeiger>>& felder) {
@@ -161,31 +176,33 @@ QList<QPair<QString, QString>> EditorFormular::_feldWerte() const {
     return werte;
 }
 
-QFuture<QMap<int, QList<FormFeldZeiger>>> EditorFormular::_felderSuchen(std::optional<int> maxSeiten) {
+QFuture<GefundeneFelder> EditorFormular::_felderSuchen(std::optional<int> maxSeiten) {
     const auto erkennen = pdfEditorDienste().formularErkennen;
     if (!erkennen)
-        return QtFuture::makeExceptionalFuture<QMap<int, QList<FormFeldZeiger>>>(std::make_exception_ptr(
+        return QtFuture::makeExceptionalFuture<GefundeneFelder>(std::make_exception_ptr(
             ZustandsFehler(QStringLiteral("Die Formularerkennung ist in dieser Version noch nicht verfügbar"))));
     // A coroutine over copies: the pages are read one after the other.
     struct Lauf {
-        static zukunft::Ablauf<QMap<int, QList<FormFeldZeiger>>> ablauf(
+        static zukunft::Ablauf<GefundeneFelder> ablauf(
             std::shared_ptr<PdfBearbeitung> b, int seiten,
-            std::function<QFuture<QList<FormFeldZeiger>>(std::shared_ptr<PdfBearbeitung>, int)> erkennen) {
+            std::function<QFuture<ErkannteFelder>(std::shared_ptr<PdfBearbeitung>, int)> erkennen) {
             QSet<QString> belegt;
             for (const SeitenFeld& sf : b->alleFelder())
                 belegt.insert(sf.feld->name);
-            QMap<int, QList<FormFeldZeiger>> ergebnis;
+            GefundeneFelder ergebnis;
             for (int i = 0; i < seiten; ++i) {
-                QFuture<QList<FormFeldZeiger>> f = erkennen(b, i);
-                const QList<FormFeldZeiger> gefunden = co_await zukunft::warten(f);
-                for (const FormFeldZeiger& feld : gefunden) {
+                QFuture<ErkannteFelder> f = erkennen(b, i);
+                const ErkannteFelder gefunden = co_await zukunft::warten(f);
+                if (gefunden.zuUmfangreich)
+                    ergebnis.zuUmfangreich.append(i);
+                for (const FormFeldZeiger& feld : gefunden.felder) {
                     if (!feld)
                         continue;
                     QString name = feld->name;
                     for (int n = 1; belegt.contains(name); ++n)
                         name = feld->name + u' ' + QString::number(n);
                     belegt.insert(name);
-                    ergebnis[i].append(name == feld->name ? feld : feld->kopie({.name = name}));
+                    ergebnis.felder[i].append(name == feld->name ? feld : feld->kopie({.name = name}));
                 }
             }
             co_return ergebnis;
@@ -204,14 +221,16 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
             return zukunft::fertig();
         return _k._ausfuehren([selbst, this] {
                    return _felderSuchen().then(QCoreApplication::instance(),
-                                               [this, selbst](const QMap<int, QList<FormFeldZeiger>>& felder) {
+                                               [this, selbst](const GefundeneFelder& gefunden) {
                                                    if (!selbst)
                                                        return;
+                                                   const auto& felder = gefunden.felder;
+                                                   const QString zuviel = zuUmfangreichSatz(gefunden.zuUmfangreich);
                                                    const int zahl = felderZahl(felder);
                                                    if (zahl == 0) {
                                                        _k._meldung(sprache::tr(
                                                            "Keine Felder erkannt. Bei Scans erst Text erkennen (OCR), "
-                                                           "sonst Felder mit den Werkzeugen anlegen."));
+                                                           "sonst Felder mit den Werkzeugen anlegen.") + zuviel);
                                                        return;
                                                    }
                                                    _k._aendern([&] { _k._b().felderHinzufuegen(felder); });
@@ -219,7 +238,7 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
                                                    _k._meldung(sprache::tr(
                                                        "{0} Felder erkannt. Antippen zum Ausfüllen; mit einem "
                                                        "Feldwerkzeug antippen zum Umbenennen oder Löschen.",
-                                                       {zahl}));
+                                                       {zahl}) + zuviel);
                                                });
                })
             .then([](bool) {});
@@ -395,7 +414,7 @@ QFuture<void> EditorFormular::_formularAutomatischErkennen() {
         _k._b().seitenzahl() == 0 || _k._b().hatFormular() || _k._b().ungespeichert())
         return zukunft::fertig();
     QPointer<QWidget> selbst(_k.dialogEltern());
-    QFuture<QMap<int, QList<FormFeldZeiger>>> suche;
+    QFuture<GefundeneFelder> suche;
     try {
         suche = _felderSuchen(automatischSeiten);
     } catch (...) {
@@ -403,10 +422,11 @@ QFuture<void> EditorFormular::_formularAutomatischErkennen() {
     }
     return suche
         .then(_k.dialogEltern(),
-              [this, selbst](const QMap<int, QList<FormFeldZeiger>>& felder) {
+              [this, selbst](const GefundeneFelder& gefunden) {
                   // The editor may have ended meanwhile.
                   if (!selbst)
                       return;
+                  const auto& felder = gefunden.felder;
                   PdfBearbeitung& b = _k._b();
                   // The user may have changed the document meanwhile.
                   if (b.hatFormular() || b.ungespeichert())
@@ -432,7 +452,9 @@ QFuture<void> EditorFormular::_formularAutomatischErkennen() {
                   meldungsleiste::verbergen(selbst);
                   QPointer<QWidget> editor(selbst);
                   meldungsleiste::zeigen(
-                      selbst, sprache::tr("Formular erkannt: {0} Felder sind jetzt ausfüllbar.", {felderZahl(felder)}),
+                      selbst,
+                      sprache::tr("Formular erkannt: {0} Felder sind jetzt ausfüllbar.", {felderZahl(felder)}) +
+                          zuUmfangreichSatz(gefunden.zuUmfangreich),
                       sprache::tr("Rückgängig"),
                       [this, editor] {
                           if (editor)

@@ -16,6 +16,14 @@
 
 namespace velmor {
 
+// What the recognition found: the new fields by page index (pages without
+// results have no entry), and the pages (0-based, ascending) that held too
+// much for the recognition to evaluate.
+struct GefundeneFelder {
+    QMap<int, QList<FormFeldZeiger>> felder;
+    QList<int> zuUmfangreich;
+};
+
 class EditorFormular : public EditorFamilie {
 public:
     using EditorFamilie::EditorFamilie;
@@ -24,9 +32,8 @@ public:
     QFuture<void> _formularAktion(FormularAktion aktion);
     // New fields from the form-like areas of the pages in order (only the
     // first `maxSeiten` when given), named apart from every existing field
-    // and from each other (" 1", " 2", … after a taken name); pages without
-    // results have no entry.
-    QFuture<QMap<int, QList<FormFeldZeiger>>> _felderSuchen(std::optional<int> maxSeiten = std::nullopt);
+    // and from each other (" 1", " 2", … after a taken name).
+    QFuture<GefundeneFelder> _felderSuchen(std::optional<int> maxSeiten = std::nullopt);
     // Mails the field values as an XFDF attachment.
     QFuture<void> _formularPerMail();
     // Once per editor, when the setting asks for it: recognises the first
