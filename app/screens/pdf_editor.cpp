@@ -67,6 +67,7 @@ EditorSeitenEbenen& PdfEditor::seitenEbenen() const { return _familien->seitenEb
 EditorSeitentext& PdfEditor::seitentext() const { return _familien->seitentext; }
 EditorSeitenleiste& PdfEditor::seitenleiste() const { return _familien->seitenleiste; }
 EditorStruktur& PdfEditor::struktur() const { return _familien->struktur; }
+EditorDruck& PdfEditor::druck() const { return _familien->druck; }
 PdfAnsicht* PdfEditor::ansicht() const { return _familien->leseansicht.ansicht(); }
 
 // ---- start and end ---------------------------------------------------------------
@@ -204,6 +205,10 @@ EditorAktionen PdfEditor::_aktionen() {
     a.befehlSuchen = [s] {
         if (s)
             s->kontext()._befehlSuchen();
+    };
+    a.drucken = [s] {
+        if (s)
+            s->kontext()._drucken();
     };
     a.rueckgaengig = [s] {
         if (s)

@@ -22,6 +22,7 @@
 #include "screens/editor/seitentext.h"
 #include "screens/editor/seitenleiste.h"
 #include "screens/editor/struktur.h"
+#include "screens/editor/druck.h"
 
 namespace velmor {
 
@@ -45,7 +46,8 @@ struct PdfEditor::Familien {
           seitenEbenen(k),
           seitentext(k),
           seitenleiste(k),
-          struktur(k) {}
+          struktur(k),
+          druck(k) {}
 
     EditorSuche suche;
     EditorKommentare kommentare;
@@ -66,6 +68,7 @@ struct PdfEditor::Familien {
     EditorSeitentext seitentext;
     EditorSeitenleiste seitenleiste;
     EditorStruktur struktur;
+    EditorDruck druck;
 };
 
 }  // namespace velmor
