@@ -118,7 +118,7 @@ TEST(Drucken, AufloesungUndZiele) {
     const Fall faelle[] = {
         {600, 600, 595, 842, 300}, {300, 600, 595, 842, 300}, {200, 200, 595, 842, 200},
         // A0 at 100 %: beyond 60,000,000 pixels, about 197 dpi.
-        {300, 300, 2384, 3370, 197.3},
+        {300, 300, 2384, 3370, 196.76},
         // A poster tile of an A4 area stays within the budget.
         {300, 300, 595, 842, 300},
     };
