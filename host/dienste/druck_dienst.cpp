@@ -338,8 +338,9 @@ void DruckDienst::_beenden(const KanalRueckgabe& rueckgabe) {
                                       a->datei.toUtf8().constData(), a->titel.toUtf8().constData(), anzahl, optionen);
     cupsFreeOptions(anzahl, optionen);
     if (nummer <= 0) {
-        rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Druckauftrag ließ sich nicht übergeben: {0}")
-                                            .replace(QStringLiteral("{0}"), QString::fromUtf8(cupsLastErrorString())));
+        // CUPS's own reason goes along in the details.
+        rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Druckauftrag ließ sich nicht übergeben"),
+                         QString::fromUtf8(cupsLastErrorString()));
         return;
     }
     rueckgabe.erfolg();

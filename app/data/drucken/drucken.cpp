@@ -282,12 +282,20 @@ QFuture<GerenderterPlatz> platzRendern(std::shared_ptr<AnsichtDokument> dokument
     }
     const DruckZiel ziel = zielRechteck(platz, masse);
     const int nummer = platz.seite + 1;
+    // The engine draws straight into the bytes that go to the host: a sheet
+    // is tens of megabytes, and every copy into fresh memory costs.
+    QByteArray puffer(qsizetype(rb) * rh * 4, Qt::Uninitialized);
+    anfrage.ziel = QImage(reinterpret_cast<uchar*>(puffer.data()), rb, rh, rb * 4, QImage::Format_ARGB32);
     return dokument->seiteRendern(std::move(anfrage))
-        .then(QtFuture::Launch::Sync, [platz, ziel, nummer, rb, rh](const QImage& bild) {
+        .then(QtFuture::Launch::Sync, [platz, ziel, nummer, rb, rh, puffer](const QImage& bild) {
             if (bild.isNull() || bild.width() != rb || bild.height() != rh || bild.depth() != 32)
                 throw ZustandsFehler(QStringLiteral("Seite {0} nicht gerendert"), {QString::number(nummer)});
+            // Drawn elsewhere (the engine did not take the buffer): copied.
             // Rows of 32-bit pixels are never padded.
-            const QByteArray bgra(reinterpret_cast<const char*>(bild.constBits()), bild.sizeInBytes());
+            const QByteArray bgra =
+                bild.constBits() == reinterpret_cast<const uchar*>(puffer.constData())
+                    ? puffer
+                    : QByteArray(reinterpret_cast<const char*>(bild.constBits()), bild.sizeInBytes());
             GerenderterPlatz r;
             r.pixel = platz.gedreht ? bgraDrehen(bgra, rb, rh) : bgra;
             r.breite = platz.gedreht ? rh : rb;
