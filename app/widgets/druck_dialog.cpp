@@ -92,6 +92,8 @@ public:
         _papier = papier;
         _grau = grau;
         _hinweis = hinweis;
+        // What the area says instead of a sheet, readable from outside.
+        setProperty("hinweis", hinweis);
         _bilderAnfordern();
         update();
     }
