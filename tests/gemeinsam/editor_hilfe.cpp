@@ -4,11 +4,14 @@
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace velmor::test {
 
@@ -97,6 +100,16 @@ void EditorTest::textEingeben(const QString& text) {
     ASSERT_TRUE(d);
     element<QPlainTextEdit>(d, QStringLiteral("text_eingabe"))->setPlainText(text);
     QTest::mouseClick(element(d, QStringLiteral("text_ok")), Qt::LeftButton);
+}
+
+void EditorTest::menueWaehlen(const QString& id) {
+    QTest::mouseClick(element<QToolButton>(editor.get(), "menue"), Qt::LeftButton);
+    QMenu* menue = nullptr;
+    ASSERT_TRUE(warteBis([&] { return (menue = editor->findChild<QMenu*>("hauptmenue")) && menue->isVisible(); }));
+    auto* aktion = menue->findChild<QAction*>("menue_" + id);
+    ASSERT_TRUE(aktion) << id.toStdString();
+    aktion->trigger();
+    menue->close();
 }
 
 }  // namespace velmor::test

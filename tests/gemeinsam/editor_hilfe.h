@@ -60,6 +60,8 @@ protected:
     void dialogAntworten(const QString& name, const QString& schluessel);
     // Types `text` into the open text dialog and confirms it.
     void textEingeben(const QString& text);
+    // Opens the main menu with its button and chooses the command `id`.
+    void menueWaehlen(const QString& id);
 
     PdfEditorDienste alteDienste;
     std::shared_ptr<PdfBearbeitung> bearbeitung;

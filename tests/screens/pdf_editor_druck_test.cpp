@@ -48,15 +48,6 @@ protected:
             return QtFuture::makeReadyFuture(blaetter);
         };
     }
-    void menueWaehlen(const QString& id) {
-        QTest::mouseClick(test::element<QToolButton>(editor.get(), "menue"), Qt::LeftButton);
-        QMenu* menue = nullptr;
-        ASSERT_TRUE(test::warteBis([&] { return (menue = editor->findChild<QMenu*>("hauptmenue")) && menue->isVisible(); }));
-        auto* aktion = menue->findChild<QAction*>("menue_" + id);
-        ASSERT_TRUE(aktion) << id.toStdString();
-        aktion->trigger();
-        menue->close();
-    }
     // Waits until the command has ended: the copy closed, the editor idle.
     bool fertig() {
         return test::warteBis([&] {

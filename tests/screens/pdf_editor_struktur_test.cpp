@@ -25,16 +25,6 @@ protected:
             test::pdfMitSeiten({"Siehe www.example.org. Post: max@example.de", "Ohne Adresse"}),
             QStringLiteral("Adressen.pdf"), {.bereit = [this] { return editor->viewer().istBereit(); }}));
     }
-    // Opens the main menu with its button and chooses the command `id`.
-    void menueWaehlen(const QString& id) {
-        QTest::mouseClick(test::element<QToolButton>(editor.get(), "menue"), Qt::LeftButton);
-        QMenu* menue = nullptr;
-        ASSERT_TRUE(test::warteBis([&] { return (menue = editor->findChild<QMenu*>("hauptmenue")) && menue->isVisible(); }));
-        auto* aktion = menue->findChild<QAction*>("menue_" + id);
-        ASSERT_TRUE(aktion) << id.toStdString();
-        aktion->trigger();
-        menue->close();
-    }
     // The targets of the own links on each page.
     QList<QStringList> links() const {
         QList<QStringList> r;

@@ -149,7 +149,14 @@ cupsd -f -c "$w/etc/cupsd.conf" -s "$w/etc/cups-files.conf" > "$w/cupsd.out" 2>&
 pids+=($!)
 export CUPS_SERVER="$w/cups.sock"
 warten 100 lpstat -r || exit 1
-lpadmin -p Testdrucker -E -v ipp://localhost:8631/ipp/print -m everywhere || { echo "FAIL: lpadmin"; exit 1; }
+# The driverless queue asks the printer for its attributes; a printer that
+# has only just come up may not answer the first time.
+eingerichtet=0
+for _ in 1 2 3 4 5; do
+  if lpadmin -p Testdrucker -E -v ipp://localhost:8631/ipp/print -m everywhere; then eingerichtet=1; break; fi
+  sleep 0.5
+done
+[ "$eingerichtet" = 1 ] || { echo "FAIL: lpadmin"; exit 1; }
 lpadmin -d Testdrucker
 warten 100 sh -c 'lpstat -p Testdrucker | grep -q "is idle\|ist frei\|inaktiv\|idle"' || true
 

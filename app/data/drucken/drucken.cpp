@@ -106,6 +106,14 @@ zukunft::Ablauf<bool> eigenschaftenZeigen(QString drucker) {
     co_return ja && *ja;
 }
 
+// Ends the host's job after a failure (the host discards the document) and
+// passes the failure on.
+zukunft::Ablauf<void> abbrechen(std::exception_ptr fehler) {
+    const QFuture<KanalErgebnis> ab = rufen(QStringLiteral("abbrechen"));
+    co_await zukunft::warten(ab);
+    std::rethrow_exception(fehler);
+}
+
 zukunft::Ablauf<int> senden(std::shared_ptr<AnsichtDokument> dokument, QList<DruckBlatt> blaetter,
                             DruckerPapier papier, DruckAnmerkungen anmerkungen, DruckFortschritt fortschritt,
                             bool grau) {
@@ -139,10 +147,8 @@ zukunft::Ablauf<int> senden(std::shared_ptr<AnsichtDokument> dokument, QList<Dru
         fehler = std::current_exception();
     }
     if (fehler) {
-        // The host discards the document; what failed reaches the caller.
-        const QFuture<KanalErgebnis> ab = rufen(QStringLiteral("abbrechen"));
+        const QFuture<void> ab = abbrechen(fehler);
         co_await zukunft::warten(ab);
-        std::rethrow_exception(fehler);
     }
     const QFuture<KanalErgebnis> ende = rufen(QStringLiteral("beenden"));
     const KanalErgebnis e = co_await zukunft::warten(ende);
@@ -177,9 +183,8 @@ zukunft::Ablauf<int> auftragSenden(std::shared_ptr<AnsichtDokument> dokument, Dr
         fehler = std::current_exception();
     }
     if (fehler) {
-        const QFuture<KanalErgebnis> ab = rufen(QStringLiteral("abbrechen"));
+        const QFuture<void> ab = abbrechen(fehler);
         co_await zukunft::warten(ab);
-        std::rethrow_exception(fehler);
     }
     const QFuture<int> s = Drucker::_blaetterSenden(dokument, blaetter, papier, auftrag.anmerkungen,
                                                     std::move(fortschritt), auftrag.grau);
