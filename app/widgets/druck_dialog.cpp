@@ -499,7 +499,14 @@ private:
         form3->addRow(sprache::tr("Drucken"), _anmerkungenWahl);
         spalte->addStretch();
 
+        // The settings fit their column: long items shorten, nothing scrolls
+        // sideways.
+        for (QComboBox* c : einstellungen->findChildren<QComboBox*>()) {
+            c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            c->setMinimumContentsLength(8);
+        }
         auto* rollen = new QScrollArea(this);
+        rollen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         rollen->setWidgetResizable(true);
         rollen->setFrameShape(QFrame::NoFrame);
         rollen->setWidget(einstellungen);
