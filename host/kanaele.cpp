@@ -1,5 +1,7 @@
 #include "kanaele.h"
 
+#include "dienste/druck_dienst.h"
+
 #include <QTimer>
 #include <QWidget>
 
@@ -10,18 +12,22 @@ VelmorKanaele::VelmorKanaele(KanalBote* bote, QWidget* fenster, QObject* parent)
     _systemKanal = std::make_unique<MethodChannel>(bote, KanalBote::Seite::host, systemKanal);
     _systemKanal->setzeHandler(
         [this](const MethodenAufruf& aufruf, const KanalRueckgabe& rueckgabe) { _system(aufruf, rueckgabe); });
-    // Printing, signing and text recognition come with their services.
+    _druckDienst = std::make_unique<DruckDienst>(fenster);
+    _druckKanal = std::make_unique<MethodChannel>(bote, KanalBote::Seite::host, druckKanal);
+    _druckKanal->setzeHandler([this](const MethodenAufruf& aufruf, const KanalRueckgabe& rueckgabe) {
+        _druckDienst->behandeln(aufruf, rueckgabe);
+    });
+    // Signing and text recognition come with their services.
     const auto nochNicht = [](const MethodenAufruf&, const KanalRueckgabe& rueckgabe) {
         rueckgabe.nichtImplementiert();
     };
-    _druckKanal = std::make_unique<MethodChannel>(bote, KanalBote::Seite::host, druckKanal);
-    _druckKanal->setzeHandler(nochNicht);
     _signaturKanal = std::make_unique<MethodChannel>(bote, KanalBote::Seite::host, signaturKanal);
     _signaturKanal->setzeHandler(nochNicht);
     _ocrKanal = std::make_unique<MethodChannel>(bote, KanalBote::Seite::host, ocrKanal);
     _ocrKanal->setzeHandler(nochNicht);
 }
 
+// An open print job is aborted with the service.
 VelmorKanaele::~VelmorKanaele() = default;
 
 void VelmorKanaele::DateiOeffnen(const QString& pfad, bool zusammenfuehren) {

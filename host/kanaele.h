@@ -2,8 +2,9 @@
 // The host's one channel object: it owns the four method channels the
 // application reaches the host through, holds the files that wait for the
 // application to be ready, and asks the application before the window
-// closes. The system channel is served here; printing, signing and text
-// recognition answer every call as not implemented until they exist.
+// closes. The system channel is served here, printing by its service;
+// signing and text recognition answer every call as not implemented until
+// they exist.
 
 #include "main.h"
 
@@ -16,6 +17,8 @@
 class QWidget;
 
 namespace velmor {
+
+class DruckDienst;
 
 class VelmorKanaele : public QObject {
     Q_OBJECT
@@ -58,6 +61,7 @@ private:
     QPointer<QWidget> _fenster;
     std::unique_ptr<MethodChannel> _systemKanal;
     std::unique_ptr<MethodChannel> _druckKanal;
+    std::unique_ptr<DruckDienst> _druckDienst;
     std::unique_ptr<MethodChannel> _ocrKanal;
     std::unique_ptr<MethodChannel> _signaturKanal;
     bool _bereit = false;

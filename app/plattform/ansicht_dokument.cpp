@@ -269,6 +269,7 @@ QFuture<QImage> AnsichtDokument::seiteRendern(SeitenRenderAnfrage anfrage) {
     a.backgroundOverride = _backgroundOverride;
     a.keepPageLoaded = _keepPageLoaded;
     a.mitAnmerkungen = anfrage.mitAnmerkungen;
+    a.mitFeldern = anfrage.mitFeldern;
     a.farbFilter = anfrage.farbFilter;
     a.vormultipliziert = true;
     const bool messen = a.index >= 0 && a.index < seitenAnzahl() && !_erledigt[a.index];

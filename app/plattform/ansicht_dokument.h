@@ -55,6 +55,7 @@ struct SeitenRenderAnfrage {
     std::function<QImage(const QSize&)> zielNehmen;
     std::optional<quint32> hintergrund;  // none: opaque white
     bool mitAnmerkungen = true;
+    bool mitFeldern = true;  // with mitAnmerkungen: form fields too
     std::optional<FarbMatrix> farbFilter;
     EnginePrioritaet prioritaet = EnginePrioritaet::Normal;
     std::optional<EngineAbbruch> abbruch;

@@ -280,7 +280,8 @@ QImage rendern(RenderAuftrag a, SeitenMass* mass) {
     if (teil.isEmpty())
         return {};
 
-    FPDF_FORMHANDLE formular = a.mitAnmerkungen ? EngineArbeiter::formularZumZeichnen(a.handle) : nullptr;
+    FPDF_FORMHANDLE formular =
+        a.mitAnmerkungen && a.mitFeldern ? EngineArbeiter::formularZumZeichnen(a.handle) : nullptr;
     std::optional<EngineFormularSeite> eigene;
     FPDF_PAGE seite = nullptr;
     if (a.keepPageLoaded) {

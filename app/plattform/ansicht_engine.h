@@ -52,6 +52,7 @@ struct RenderAuftrag {
     std::optional<quint32> backgroundOverride;  // the document's, wins when set
     bool keepPageLoaded = false;
     bool mitAnmerkungen = true;    // annotations and form fields
+    bool mitFeldern = true;        // with mitAnmerkungen: form fields too
     std::optional<FarbMatrix> farbFilter;
     // Format_ARGB32_Premultiplied instead of ARGB32; Format_RGB32 when every
     // pixel is opaque.
@@ -107,8 +108,8 @@ SeitenMass seitenMass(FPDF_PAGE seite, int index);
 
 // Renders as the request says: the background (the document's override,
 // else the caller's colour, else opaque white) fills the bitmap, then the
-// page, then with `mitAnmerkungen` its annotations and form fields, then the
-// colour filter. Null image when the page does not load, the size is
+// page, then with `mitAnmerkungen` its annotations and (unless `mitFeldern`
+// is off) its form fields, then the colour filter. Null image when the page does not load, the size is
 // empty, or the running job was dropped meanwhile (it stops early). With
 // `messen` set and `mass` given, the loaded page's measure goes there.
 QImage rendern(RenderAuftrag auftrag, SeitenMass* mass = nullptr);

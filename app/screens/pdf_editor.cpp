@@ -68,6 +68,7 @@ EditorSeitentext& PdfEditor::seitentext() const { return _familien->seitentext; 
 EditorSeitenleiste& PdfEditor::seitenleiste() const { return _familien->seitenleiste; }
 EditorStruktur& PdfEditor::struktur() const { return _familien->struktur; }
 EditorKommentarAustausch& PdfEditor::kommentarAustausch() const { return _familien->kommentarAustausch; }
+EditorDruck& PdfEditor::druck() const { return _familien->druck; }
 PdfAnsicht* PdfEditor::ansicht() const { return _familien->leseansicht.ansicht(); }
 
 // ---- start and end ---------------------------------------------------------------
@@ -205,6 +206,10 @@ EditorAktionen PdfEditor::_aktionen() {
     a.befehlSuchen = [s] {
         if (s)
             s->kontext()._befehlSuchen();
+    };
+    a.drucken = [s] {
+        if (s)
+            s->kontext()._drucken();
     };
     a.rueckgaengig = [s] {
         if (s)

@@ -69,6 +69,7 @@ class EditorLeseansicht;
 class EditorMenue;
 class EditorWerkzeuge;
 class EditorStruktur;
+class EditorDruck;
 class EditorSeitenEbenen;
 class EditorSeitentext;
 class EditorSeitenleiste;
@@ -142,6 +143,7 @@ public:
     EditorSeitenleiste& seitenleiste() const;
     EditorStruktur& struktur() const;
     EditorKommentarAustausch& kommentarAustausch() const;
+    EditorDruck& druck() const;
     // The current page, 0-based, within the document.
     int _seitenIndex() const;
     // The marked pages in the organiser when there are any, else the

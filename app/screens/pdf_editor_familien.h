@@ -23,6 +23,7 @@
 #include "screens/editor/seitenleiste.h"
 #include "screens/editor/struktur.h"
 #include "screens/editor/kommentar_austausch.h"
+#include "screens/editor/druck.h"
 
 namespace velmor {
 
@@ -47,7 +48,8 @@ struct PdfEditor::Familien {
           seitentext(k),
           seitenleiste(k),
           struktur(k),
-          kommentarAustausch(k) {}
+          kommentarAustausch(k),
+          druck(k) {}
 
     EditorSuche suche;
     EditorKommentare kommentare;
@@ -69,6 +71,7 @@ struct PdfEditor::Familien {
     EditorSeitenleiste seitenleiste;
     EditorStruktur struktur;
     EditorKommentarAustausch kommentarAustausch;
+    EditorDruck druck;
 };
 
 }  // namespace velmor

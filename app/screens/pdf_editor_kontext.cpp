@@ -104,7 +104,7 @@ public:
     zukunft::Ablauf<void> _sammelUnterschrift() override { return e._familien->einfuegen._sammelUnterschrift(); }
     zukunft::Ablauf<void> _tonKommentar() override { return e._familien->einfuegen._tonKommentar(); }
     zukunft::Ablauf<void> _unterschriftEinfuegen() override { return e._familien->einfuegen._unterschriftEinfuegen(); }
-    QFuture<void> _drucken() override { return e._familien->formular._drucken(); }
+    QFuture<void> _drucken() override { return e._familien->druck._drucken(); }
     QFuture<void> _feldAnlegen(int seite, FeldTyp typ, const PdfRechteck& rechteck) override { return e._familien->formular._feldAnlegen(seite, typ, rechteck); }
     QFuture<void> _feldAntippen(int seite, const FormFeldZeiger& feld) override { return e._familien->formular._feldAntippen(seite, feld); }
     QFuture<std::optional<std::pair<int, PdfRechteck>>> _signaturPlatzAufziehen(const QString& hinweis) override { return e._familien->formular._signaturPlatzAufziehen(hinweis); }

@@ -24,7 +24,7 @@ using namespace velmor;
 
 namespace {
 
-const QStringList lesenIds{"speichern_unter",      "anhaenge",           "bereich_loeschen",
+const QStringList lesenIds{"speichern_unter",      "drucken",            "anhaenge",           "bereich_loeschen",
                            "bereich_drehen",       "auswaehlen",         "zuschneiden",
                            "groesse",              "normalisieren",      "aufteilen",
                            "code",                 "text_ersetzen",      "objekte",            "webadressen",
@@ -97,7 +97,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
     for (const auto& [id, aktiv, haken] : tabelle(m)) {
         EXPECT_EQ(aktiv, id != "ansicht_zurueck") << id.toStdString();
         EXPECT_EQ(haken, id == "lesemodus" || id == "geteilt") << id.toStdString();
-        const QStringList ohneZeile{"speichern_unter", "anhaenge",    "auswaehlen",   "zuschneiden",  "code",
+        const QStringList ohneZeile{"speichern_unter", "drucken", "anhaenge",    "auswaehlen",   "zuschneiden",  "code",
                                     "groesse",         "ansicht_zurueck", "ansicht_vor", "erste_seite",
                                     "letzte_seite",    "zoom_echt",   "zoom_breite",  "zoom_seite",
                                     "ansicht_links",   "geteilt",     "uebergaenge",  "einstellungen",
@@ -115,7 +115,8 @@ TEST(Hauptmenue, BefehleJeZustand) {
     EXPECT_EQ(m.befehle[lesenIds.indexOf("schwaerzen")].hinweis, QString("0 vorgemerkt"));
     EXPECT_EQ(m.befehle.first().gruppe, "Datei");
     EXPECT_EQ(m.befehle[1].gruppe, "Datei");
-    EXPECT_EQ(m.befehle[2].gruppe, "Seiten");
+    EXPECT_EQ(m.befehle[2].gruppe, "Datei");
+    EXPECT_EQ(m.befehle[3].gruppe, "Seiten");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("text_ersetzen")].gruppe, "Gestalten");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("kommentare_aus")].gruppe, "Kommentare");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("ansicht_zurueck")].gruppe, "Ansicht");
@@ -140,7 +141,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
     z.seitenModus = true;
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle),
-              (QStringList{"speichern_unter", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
+              (QStringList{"speichern_unter", "drucken", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
                            "zuschneiden", "groesse", "normalisieren", "aufteilen", "code", "objekte", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
                            "muster_schwaerzen", "kennwort", "ocr", "geteilt",
                            "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));

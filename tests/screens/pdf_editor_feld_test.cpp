@@ -8,6 +8,7 @@
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
+#include "plattform/ansicht_dokument.h"
 #include "plattform/pdf_ansicht.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
@@ -266,9 +267,9 @@ TEST_F(PdfEditorFeldTest, SchaltflaechenFuehrenNurIhreDreiAktionenAus) {
 
     // Printing goes to the print command; any other action does nothing.
     int gedruckt = 0;
-    pdfEditorDienste().drucken = [&](std::shared_ptr<PdfBearbeitung>) {
+    pdfEditorDienste().druckDialog = [&](QWidget*, int, std::shared_ptr<AnsichtDokument>) {
         ++gedruckt;
-        return QtFuture::makeReadyFuture();
+        return QtFuture::makeReadyFuture(std::optional<DruckAuftrag>());
     };
     test::warteAuf(editor->formular()._schaltflaecheAusfuehren(knopfFeld("drucken")));
     EXPECT_EQ(gedruckt, 1);

@@ -3,6 +3,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/quell_dokument.h"
 #include "data/engine/anmerkungen_schreiben.h"
+#include "widgets/druck_dialog.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -37,6 +38,11 @@ PdfEditorDienste PdfEditorDienste::standard() {
     };
     d.inhalt = [](PdfBearbeitung& b) { return b.inhalt(); };
     d.adresseOeffnen = [](const QUrl& adresse) { QDesktopServices::openUrl(adresse); };
+    d.drucken = [](std::shared_ptr<AnsichtDokument> dokument, const DruckAuftrag& auftrag,
+                   DruckFortschritt fortschritt, const QString& titel) {
+        return Drucker::auftragDrucken(std::move(dokument), auftrag, std::move(fortschritt), titel);
+    };
+    d.druckDialog = &druck_dialog::druckDialog;
     d.zuschneiden = [](std::shared_ptr<PdfBearbeitung> b, const QSet<int>& seiten, bool automatisch,
                        const SeitenRand& rand) -> QFuture<void> {
         if (!automatisch)

@@ -10,6 +10,7 @@
 
 #include "data/anmerkungen/unterschrift.h"
 #include "data/engine/anmerkungen_schreiben_erkennung.h"
+#include "data/drucken/drucken.h"
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/formular/formular.h"
 #include "data/struktur/inhalt.h"
@@ -28,6 +29,7 @@ class QWidget;
 
 namespace velmor {
 
+class AnsichtDokument;
 class PdfBearbeitung;
 struct SpeicherErgebnis;
 
@@ -102,8 +104,18 @@ struct PdfEditorDienste {
     // Lets the user pick, draw or make a handwritten signature; none when
     // cancelled. The dialog opens over `kontext`.
     std::function<QFuture<std::optional<Unterschrift>>(QWidget* kontext)> unterschriftWaehlen;
-    // Prints the document.
-    std::function<QFuture<void>(std::shared_ptr<PdfBearbeitung>)> drucken;
+    // Prints a job of the print dialog from the printable copy `dokument`
+    // on the host's printer, telling each sheet to `fortschritt`; the
+    // number of sheet sides sent (0: the host started no job). A refusal
+    // of the printer fails with DruckFehler.
+    std::function<QFuture<int>(std::shared_ptr<AnsichtDokument> dokument, const DruckAuftrag& auftrag,
+                               DruckFortschritt fortschritt, const QString& titel)>
+        drucken;
+    // The print dialog over `kontext` for the printable copy, opened on the
+    // 0-based page `seite`; none when cancelled.
+    std::function<QFuture<std::optional<DruckAuftrag>>(QWidget* kontext, int seite,
+                                                       std::shared_ptr<AnsichtDokument> dokument)>
+        druckDialog;
     // Records a sound comment; none when cancelled. The dialog opens over
     // `kontext`.
     std::function<QFuture<std::optional<TonAufnahme>>(QWidget* kontext)> tonAufnehmen;

@@ -671,7 +671,7 @@ QFuture<void> EditorFormular::_schaltflaecheAusfuehren(const FormFeldZeiger& fel
     if (aktion == QStringLiteral("zuruecksetzen"))
         return _zuruecksetzenFragen(sprache::tr("Alle Eingaben werden geleert."));
     if (aktion == QStringLiteral("drucken"))
-        return _drucken();
+        return _k._drucken();
     if (!aktion.startsWith(QStringLiteral("url:")))
         return zukunft::fertig();
     const QUrl adresse(aktion.mid(4).trimmed(), QUrl::StrictMode);
@@ -691,13 +691,6 @@ QFuture<void> EditorFormular::_schaltflaecheAusfuehren(const FormFeldZeiger& fel
             if (selbst && ja && oeffnen)
                 oeffnen(adresse);
         });
-}
-
-QFuture<void> EditorFormular::_drucken() {
-    const auto& drucken = pdfEditorDienste().drucken;
-    if (!_k._verfuegbar(bool(drucken), sprache::tr("Das Drucken ist noch nicht verfügbar")))
-        return zukunft::fertig();
-    return drucken(_k.bearbeitung());
 }
 
 QFuture<void> EditorFormular::_feldUnterschreiben(int seite, const FormFeldZeiger& feld) {

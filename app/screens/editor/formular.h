@@ -99,9 +99,6 @@ public:
     // (the default 180 × 40 pt signature size): its upper left corner.
     // None for a drawn frame.
     static std::optional<PdfPunkt> _tippPunkt(const PdfRechteck& rechteck);
-    // The print command.
-    QFuture<void> _drucken();
-
 private:
     // The automatic form recognition has run in this editor.
     bool _formularAutomatischVersucht = false;

@@ -33,6 +33,8 @@ hauptmenue::Aktionen EditorMenue::_aktionen() {
         };
         if (id == u"speichern_unter")
             return mit([](EditorKontext& e) { e._speichernUnter(); });
+        if (id == u"drucken")
+            return mit([](EditorKontext& e) { e._drucken(); });
         if (id == u"bereich_loeschen")
             return mit([](EditorKontext& e) { e._seitenBereich(BereichsAktion::loeschen); });
         if (id == u"bereich_drehen")

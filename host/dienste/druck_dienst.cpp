@@ -1,0 +1,354 @@
+#include "dienste/druck_dienst.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+#include <QWidget>
+#include <cups/cups.h>
+#include <limits>
+
+namespace velmor {
+
+namespace {
+
+const QString fehlerDrucker = QStringLiteral("drucker");
+const QString fehlerAuftrag = QStringLiteral("druckauftrag");
+const QString fehlerSeite = QStringLiteral("druckseite");
+
+KanalWert::Karte masse(QPrinter& p) {
+    const QRectF papier = p.paperRect(QPrinter::DevicePixel);
+    const QRectF seite = p.pageRect(QPrinter::DevicePixel);
+    return {{QStringLiteral("breite"), qint32(p.width())},
+            {QStringLiteral("hoehe"), qint32(p.height())},
+            {QStringLiteral("dpiX"), qint32(p.logicalDpiX())},
+            {QStringLiteral("dpiY"), qint32(p.logicalDpiY())},
+            {QStringLiteral("papierB"), qint32(qRound(papier.width()))},
+            {QStringLiteral("papierH"), qint32(qRound(papier.height()))},
+            {QStringLiteral("randX"), qint32(qRound(seite.left() - papier.left()))},
+            {QStringLiteral("randY"), qint32(qRound(seite.top() - papier.top()))}};
+}
+
+qint32 duplexWert(QPrinter::DuplexMode d) {
+    switch (d) {
+    case QPrinter::DuplexNone:
+        return 1;
+    case QPrinter::DuplexShortSide:
+        return 3;
+    default:
+        return 2;
+    }
+}
+
+// A tile's pixels as an image over the message's bytes (no copy); null when
+// the tile fails the checks.
+QImage kachelBild(const KanalWert& teil) {
+    const QByteArray* pixel = nullptr;
+    if (const KanalWert* p = teil.feld(QStringLiteral("pixel")))
+        pixel = p->als<QByteArray>();
+    const qint32 b = teil.ganzzahl(QStringLiteral("breite"), 0);
+    const qint32 h = teil.ganzzahl(QStringLiteral("hoehe"), 0);
+    if (!pixel || b < 1 || h < 1 || b > std::numeric_limits<int>::max() / 4 || pixel->size() < qint64(b) * h * 4)
+        return {};
+    // The fourth byte of each pixel is ignored.
+    return QImage(reinterpret_cast<const uchar*>(pixel->constData()), b, h, b * 4, QImage::Format_RGB32);
+}
+
+}  // namespace
+
+struct DruckDienst::Auftrag {
+    QTemporaryDir ordner;
+    QString datei;
+    QString drucker;
+    QString titel;
+    QString ausgabe;
+    QString papierName;
+    QPrinter::DuplexMode duplex = QPrinter::DuplexNone;
+    bool grau = false;
+    std::unique_ptr<QPrinter> geraet;
+    QPainter maler;
+    int seiten = 0;
+
+    ~Auftrag() {
+        if (maler.isActive())
+            maler.end();
+    }
+    // A new page, after the first.
+    bool seiteBeginnen() {
+        if (seiten > 0 && !geraet->newPage())
+            return false;
+        ++seiten;
+        return true;
+    }
+};
+
+DruckDienst::DruckDienst(QWidget* fenster) : _fenster(fenster) {}
+
+DruckDienst::~DruckDienst() { _abbrechen(); }
+
+void DruckDienst::behandeln(const MethodenAufruf& aufruf, const KanalRueckgabe& rueckgabe) {
+    const QString& m = aufruf.methode;
+    if (m == u"drucker") {
+        KanalWert::Liste namen;
+        for (const QString& name : QPrinterInfo::availablePrinterNames())
+            namen.push_back(name);
+        rueckgabe.erfolg(KanalWert::Karte{{QStringLiteral("liste"), std::move(namen)},
+                                          {QStringLiteral("standard"), QPrinterInfo::defaultPrinterName()}});
+    } else if (m == u"papier") {
+        _papier(aufruf.argument, rueckgabe);
+    } else if (m == u"eigenschaften") {
+        _eigenschaften(aufruf.argument, rueckgabe);
+    } else if (m == u"beginnen") {
+        _beginnen(aufruf.argument, rueckgabe);
+    } else if (m == u"seite") {
+        _seite(aufruf.argument, rueckgabe);
+    } else if (m == u"blatt") {
+        _blatt(aufruf.argument, rueckgabe);
+    } else if (m == u"beenden") {
+        _beenden(rueckgabe);
+    } else if (m == u"abbrechen") {
+        _abbrechen();
+        rueckgabe.erfolg();
+    } else {
+        rueckgabe.nichtImplementiert();
+    }
+}
+
+std::unique_ptr<QPrinter> DruckDienst::_drucker(const QString& name, const KanalWert& argument) const {
+    if (name.isEmpty())
+        return nullptr;
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    if (info.isNull())
+        return nullptr;
+    auto p = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    if (const auto e = _einstellungen.constFind(name); e != _einstellungen.cend()) {
+        p->setPageLayout(e->layout);
+        p->setDuplex(e->duplex);
+        p->setColorMode(e->farbe);
+    }
+    p->setFullPage(false);
+    p->setCopyCount(1);
+    if (argument.als<KanalWert::Karte>()) {
+        p->setPageOrientation(argument.ganzzahl(QStringLiteral("quer"), 0) != 0 ? QPageLayout::Landscape
+                                                                                 : QPageLayout::Portrait);
+        if (argument.ganzzahl(QStringLiteral("grau"), 0) != 0)
+            p->setColorMode(QPrinter::GrayScale);
+        switch (argument.ganzzahl(QStringLiteral("duplex"), 0)) {
+        case 1:
+            p->setDuplex(QPrinter::DuplexNone);
+            break;
+        case 2:
+            p->setDuplex(QPrinter::DuplexLongSide);
+            break;
+        case 3:
+            p->setDuplex(QPrinter::DuplexShortSide);
+            break;
+        default:
+            break;
+        }
+    }
+    return p;
+}
+
+void DruckDienst::_papier(const KanalWert& argument, const KanalRueckgabe& rueckgabe) {
+    const QString name = argument.text(QStringLiteral("drucker"));
+    std::unique_ptr<QPrinter> p = _drucker(name, argument);
+    if (!p || !p->isValid()) {
+        rueckgabe.fehler(fehlerDrucker, QStringLiteral("Drucker nicht erreichbar"));
+        return;
+    }
+    KanalWert::Karte antwort = masse(*p);
+    // The two-sided setting counts when the printer can print both sides or
+    // one was chosen for it.
+    const QList<QPrinter::DuplexMode> moeglich = QPrinterInfo::printerInfo(name).supportedDuplexModes();
+    const int gewaehlt = argument.ganzzahl(QStringLiteral("duplex"), 0);
+    if (_einstellungen.contains(name) || (gewaehlt >= 1 && gewaehlt <= 3) ||
+        moeglich.contains(QPrinter::DuplexLongSide) || moeglich.contains(QPrinter::DuplexShortSide))
+        antwort.push_back({QStringLiteral("duplex"), duplexWert(p->duplex())});
+    rueckgabe.erfolg(std::move(antwort));
+}
+
+void DruckDienst::_eigenschaften(const KanalWert& argument, const KanalRueckgabe& rueckgabe) {
+    const QString name = argument.text(QStringLiteral("drucker"));
+    std::shared_ptr<QPrinter> p = _drucker(name, {});
+    if (!p) {
+        rueckgabe.fehler(fehlerDrucker, QStringLiteral("Drucker nicht erreichbar"));
+        return;
+    }
+    auto* dialog = new QPrintDialog(p.get(), _fenster);
+    dialog->setObjectName(QStringLiteral("druckereigenschaften"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOptions(QAbstractPrintDialog::PrintShowPageSize);
+    // The reply follows the dialog; the message loop runs meanwhile.
+    QObject::connect(dialog, &QDialog::finished, dialog, [this, p, rueckgabe](int ergebnis) {
+        if (ergebnis != QDialog::Accepted) {
+            rueckgabe.erfolg(false);
+            return;
+        }
+        _einstellungen.insert(p->printerName(), {p->pageLayout(), p->duplex(), p->colorMode()});
+        rueckgabe.erfolg(true);
+    });
+    dialog->open();
+}
+
+void DruckDienst::_beginnen(const KanalWert& argument, const KanalRueckgabe& rueckgabe) {
+    _abbrechen();
+    const QString name = argument.text(QStringLiteral("drucker"));
+    if (name.isEmpty()) {
+        // This program always names its printer.
+        rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Druckauftrag ließ sich nicht starten"));
+        return;
+    }
+    std::unique_ptr<QPrinter> p = _drucker(name, argument);
+    if (!p || !p->isValid()) {
+        rueckgabe.fehler(fehlerDrucker, QStringLiteral("Drucker nicht erreichbar"));
+        return;
+    }
+    auto a = std::make_unique<Auftrag>();
+    if (!a->ordner.isValid()) {
+        rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Druckauftrag ließ sich nicht starten"));
+        return;
+    }
+    a->drucker = name;
+    a->titel = argument.text(QStringLiteral("titel"));
+    if (a->titel.isEmpty())
+        a->titel = QStringLiteral("Velmor PDF");
+    a->ausgabe = argument.text(QStringLiteral("ausgabe"));
+    a->duplex = p->duplex();
+    a->grau = p->colorMode() == QPrinter::GrayScale;
+    a->papierName = p->pageLayout().pageSize().key();
+    a->datei = a->ordner.filePath(QStringLiteral("auftrag.pdf"));
+    // The same page and resolution, written to the private file.
+    const int aufloesung = p->resolution();
+    const QPageLayout layout = p->pageLayout();
+    p->setOutputFormat(QPrinter::PdfFormat);
+    p->setOutputFileName(a->datei);
+    p->setResolution(aufloesung);
+    p->setPageLayout(layout);
+    p->setFullPage(false);
+    p->setColorMode(a->grau ? QPrinter::GrayScale : QPrinter::Color);
+    p->setDocName(a->titel);
+    p->setCreator(QStringLiteral("Velmor PDF"));
+    a->geraet = std::move(p);
+    if (!a->maler.begin(a->geraet.get())) {
+        rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Druckauftrag ließ sich nicht starten"));
+        return;
+    }
+    KanalWert::Karte antwort = masse(*a->geraet);
+    _auftrag = std::move(a);
+    rueckgabe.erfolg(std::move(antwort));
+}
+
+void DruckDienst::_seite(const KanalWert& argument, const KanalRueckgabe& rueckgabe) {
+    if (!_auftrag || !argument.als<KanalWert::Karte>()) {
+        rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Kein Druckauftrag offen"));
+        return;
+    }
+    const QImage bild = kachelBild(argument);
+    if (bild.isNull()) {
+        rueckgabe.fehler(fehlerSeite, QStringLiteral("Ungültige Seitendaten"));
+        return;
+    }
+    const int w = _auftrag->geraet->width();
+    const int h = _auftrag->geraet->height();
+    const double s = std::min(double(w) / bild.width(), double(h) / bild.height());
+    const int zb = static_cast<int>(s * bild.width());
+    const int zh = static_cast<int>(s * bild.height());
+    QRect ziel((w - zb) / 2, (h - zh) / 2, zb, zh);
+    const qint32 b = argument.ganzzahl(QStringLiteral("zielB"), 0);
+    const qint32 hz = argument.ganzzahl(QStringLiteral("zielH"), 0);
+    if (b >= 1 && hz >= 1)
+        ziel = QRect(argument.ganzzahl(QStringLiteral("zielX"), 0), argument.ganzzahl(QStringLiteral("zielY"), 0), b,
+                     hz);
+    if (!_auftrag->seiteBeginnen()) {
+        rueckgabe.fehler(fehlerSeite, QStringLiteral("Seite ließ sich nicht beginnen"));
+        return;
+    }
+    _auftrag->maler.drawImage(ziel, bild);
+    rueckgabe.erfolg();
+}
+
+void DruckDienst::_blatt(const KanalWert& argument, const KanalRueckgabe& rueckgabe) {
+    if (!_auftrag || !argument.als<KanalWert::Karte>()) {
+        rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Kein Druckauftrag offen"));
+        return;
+    }
+    if (!_auftrag->seiteBeginnen()) {
+        rueckgabe.fehler(fehlerSeite, QStringLiteral("Seite ließ sich nicht beginnen"));
+        return;
+    }
+    QPainter& maler = _auftrag->maler;
+    const KanalWert::Liste* teile = argument.liste(QStringLiteral("teile"));
+    bool gut = true;
+    if (!teile || teile->empty()) {
+        // A blank side still leaves the printer as a page.
+        maler.fillRect(QRect(0, 0, 1, 1), Qt::white);
+    } else {
+        for (const KanalWert& teil : *teile) {
+            if (!teil.als<KanalWert::Karte>())
+                continue;
+            const QImage bild = kachelBild(teil);
+            if (bild.isNull()) {
+                gut = false;
+                continue;
+            }
+            const QRect ziel(teil.ganzzahl(QStringLiteral("zielX"), 0), teil.ganzzahl(QStringLiteral("zielY"), 0),
+                             teil.ganzzahl(QStringLiteral("zielB"), bild.width()),
+                             teil.ganzzahl(QStringLiteral("zielH"), bild.height()));
+            maler.drawImage(ziel, bild);
+        }
+    }
+    if (!gut) {
+        rueckgabe.fehler(fehlerSeite, QStringLiteral("Drucker hat die Seite abgelehnt"));
+        return;
+    }
+    rueckgabe.erfolg();
+}
+
+void DruckDienst::_beenden(const KanalRueckgabe& rueckgabe) {
+    if (!_auftrag) {
+        rueckgabe.erfolg();
+        return;
+    }
+    std::unique_ptr<Auftrag> a = std::move(_auftrag);
+    if (!a->maler.end()) {
+        rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Druckauftrag ließ sich nicht übergeben"));
+        return;
+    }
+    if (!a->ausgabe.isEmpty()) {
+        QFile::remove(a->ausgabe);
+        if (!QFile::copy(a->datei, a->ausgabe))
+            rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Druckauftrag ließ sich nicht übergeben"));
+        else
+            rueckgabe.erfolg();
+        return;
+    }
+    cups_option_t* optionen = nullptr;
+    int anzahl = 0;
+    const char* seiten = a->duplex == QPrinter::DuplexNone         ? "one-sided"
+                         : a->duplex == QPrinter::DuplexShortSide ? "two-sided-short-edge"
+                                                                  : "two-sided-long-edge";
+    anzahl = cupsAddOption("sides", seiten, anzahl, &optionen);
+    if (a->grau)
+        anzahl = cupsAddOption("print-color-mode", "monochrome", anzahl, &optionen);
+    if (!a->papierName.isEmpty())
+        anzahl = cupsAddOption("media", a->papierName.toUtf8().constData(), anzahl, &optionen);
+    const int nummer = cupsPrintFile2(CUPS_HTTP_DEFAULT, a->drucker.toUtf8().constData(),
+                                      a->datei.toUtf8().constData(), a->titel.toUtf8().constData(), anzahl, optionen);
+    cupsFreeOptions(anzahl, optionen);
+    if (nummer <= 0) {
+        // CUPS's own reason goes along in the details.
+        rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Druckauftrag ließ sich nicht übergeben"),
+                         QString::fromUtf8(cupsLastErrorString()));
+        return;
+    }
+    rueckgabe.erfolg();
+}
+
+void DruckDienst::_abbrechen() {
+    // The private file goes with its folder; nothing reached CUPS.
+    _auftrag.reset();
+}
+
+}  // namespace velmor

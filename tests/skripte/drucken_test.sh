@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Printing through a real CUPS, in a network namespace of its own: a private
+# D-Bus and Avahi on the loopback (the IPP printer announces itself over
+# DNS-SD), `ippeveprinter` keeping every document it receives, and a
+# private cupsd with a driverless queue to it. The host tests of real
+# printing (DruckEcht.*) then print through it and read the documents back.
+#
+#   drucken_test.sh TEST_PROGRAMM [--messen]
+#
+# Every service is stopped by its PID on every path; every wait is bounded.
+# Without root rights for a network namespace the test is skipped (77).
+set -u
+programm="${1:?test program}"
+messen="${2:-}"
+
+if [ "${VELMOR_DRUCK_NAMENSRAUM:-}" != 1 ]; then
+  for werkzeug in unshare cupsd lpadmin lpstat ippeveprinter avahi-daemon dbus-daemon dbus-send pdfinfo pdftoppm; do
+    if ! command -v "$werkzeug" >/dev/null 2>&1 && [ ! -x "/usr/sbin/$werkzeug" ]; then
+      echo "SKIP: $werkzeug fehlt (scripts/pakete.txt)"; exit 77
+    fi
+  done
+  vorsatz=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if sudo -n true 2>/dev/null; then vorsatz=(sudo -n -E); else
+      echo "SKIP: ein eigener Netzwerk-Namensraum braucht root oder sudo"; exit 77
+    fi
+  fi
+  if ! "${vorsatz[@]}" unshare -n -m --propagation private true 2>/dev/null; then
+    echo "SKIP: unshare -n -m ist hier nicht erlaubt"; exit 77
+  fi
+  exec "${vorsatz[@]}" env VELMOR_DRUCK_NAMENSRAUM=1 PATH="$PATH:/usr/sbin" \
+    unshare -n -m --propagation private bash "$0" "$@"
+fi
+
+# ---- inside the namespace ------------------------------------------------------
+w="$(mktemp -d /tmp/velmor-druck.XXXXXX)"
+chmod 755 "$w"
+pids=()
+aufraeumen() {
+  local code=$?
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[$i]}" 2>/dev/null
+  done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null
+  done
+  if [ "$code" -ne 0 ] && [ -d "$w/log" ]; then
+    echo "--- cupsd ---"; tail -n 30 "$w/log/error_log" 2>/dev/null
+    echo "--- ippeveprinter ---"; tail -n 30 "$w/ipp.log" 2>/dev/null
+  fi
+  rm -rf "$w"
+  exit "$code"
+}
+trap aufraeumen EXIT
+trap 'exit 1' INT TERM
+
+# Waits up to $1 tenths of a second for the command after it.
+warten() {
+  local n="$1"; shift
+  for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "FAIL: gewartet auf: $*"; return 1
+}
+
+ip link set lo up
+# Avahi keeps its PID file in a fixed place: a private one in this namespace.
+mkdir -p /run/avahi-daemon && mount -t tmpfs tmpfs /run/avahi-daemon
+
+cat > "$w/dbus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$w/dbus.sock</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/><allow own="*"/><allow send_destination="*"/><allow receive_sender="*"/>
+  </policy>
+</busconfig>
+EOF
+dbus-daemon --config-file="$w/dbus.conf" --nofork --nopidfile > "$w/dbus.log" 2>&1 &
+pids+=($!)
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$w/dbus.sock"
+warten 50 test -S "$w/dbus.sock" || exit 1
+
+cat > "$w/avahi.conf" <<EOF
+[server]
+use-ipv4=yes
+use-ipv6=no
+allow-interfaces=lo
+ratelimit-interval-usec=0
+[publish]
+publish-workstation=no
+publish-hinfo=no
+EOF
+avahi-daemon --no-drop-root --no-chroot --no-rlimits --no-proc-title -f "$w/avahi.conf" > "$w/avahi.log" 2>&1 &
+pids+=($!)
+warten 100 dbus-send --system --print-reply --dest=org.freedesktop.Avahi / org.freedesktop.Avahi.Server.GetVersionString || exit 1
+
+mkdir -p "$w/ablage"
+chmod 777 "$w/ablage"
+# A command per job makes the printer finish at once instead of pretending
+# to print for several seconds.
+ippeveprinter -k -2 -c /bin/true -s 60,60 -d "$w/ablage" -f application/pdf -p 8631 -n localhost \
+  -m "Velmor Testdrucker" Testdrucker > "$w/ipp.log" 2>&1 &
+pids+=($!)
+warten 100 ipptool -q ipp://localhost:8631/ipp/print get-printer-attributes.test || exit 1
+
+mkdir -p "$w/etc/ppd" "$w/spool/tmp" "$w/cache" "$w/state" "$w/log"
+chmod -R 755 "$w/etc" "$w/cache" "$w/state" "$w/log"
+cat > "$w/etc/cups-files.conf" <<EOF
+User lp
+Group lp
+SystemGroup root
+ServerRoot $w/etc
+RequestRoot $w/spool
+TempDir $w/spool/tmp
+CacheDir $w/cache
+StateDir $w/state
+DataDir /usr/share/cups
+ServerBin /usr/lib/cups
+AccessLog $w/log/access_log
+ErrorLog $w/log/error_log
+PageLog $w/log/page_log
+FileDevice No
+EOF
+cat > "$w/etc/cupsd.conf" <<EOF
+Listen $w/cups.sock
+Browsing No
+WebInterface No
+LogLevel info
+DefaultAuthType None
+MaxJobs 0
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order allow,deny
+    Allow all
+  </Limit>
+</Policy>
+EOF
+# The driverless queue's documents go to the printer as they are: PDF.
+cp /usr/share/cups/mime/mime.types "$w/etc/" 2>/dev/null
+echo 'application/pdf application/vnd.cups-pdf 0 -' > "$w/etc/velmor.convs"
+cupsd -f -c "$w/etc/cupsd.conf" -s "$w/etc/cups-files.conf" > "$w/cupsd.out" 2>&1 &
+pids+=($!)
+export CUPS_SERVER="$w/cups.sock"
+warten 100 lpstat -r || exit 1
+# The driverless queue asks the printer for its attributes; a printer that
+# has only just come up may not answer the first time.
+eingerichtet=0
+for _ in 1 2 3 4 5; do
+  if lpadmin -p Testdrucker -E -v ipp://localhost:8631/ipp/print -m everywhere; then eingerichtet=1; break; fi
+  sleep 0.5
+done
+[ "$eingerichtet" = 1 ] || { echo "FAIL: lpadmin"; exit 1; }
+lpadmin -d Testdrucker
+warten 100 sh -c 'lpstat -p Testdrucker | grep -q "is idle\|ist frei\|inaktiv\|idle"' || true
+
+export VELMOR_TEST_DRUCKER=Testdrucker VELMOR_TEST_ABLAGE="$w/ablage"
+export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1 QT_ENABLE_HIGHDPI_SCALING=0
+filter='DruckEcht.*'
+[ "$messen" = "--messen" ] && export VELMOR_DRUCK_MESSEN=1 && filter='DruckEcht.Handbuch*'
+timeout 600 "$programm" --gtest_filter="$filter"

@@ -1,0 +1,179 @@
+// The print dialog against a stand-in host on the printing channel: the
+// controls by their keys, the paper count, the job it returns (the two-sided
+// setting the preview counted with included), and an unreachable printer.
+
+#include "data/drucken/drucken.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/testhilfe.h"
+#include "l10n/sprache.h"
+#include "plattform/ansicht_dokument.h"
+#include "plattform/kanal.h"
+#include "widgets/druck_dialog.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+class DruckDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        druck_dialog::_vergessen();
+        Sprache::setzeGewaehlt(QStringLiteral("de"));
+        Drucker::verbinden(&bote);
+        host.setzeHandler([this](const MethodenAufruf& a, const KanalRueckgabe& r) {
+            if (a.methode == u"drucker") {
+                r.erfolg(KanalWert::Karte{{"liste", KanalWert::Liste{"Büro", "x"}}, {"standard", "Büro"}});
+            } else if (a.methode == u"papier" && a.argument.text("drucker") == u"x") {
+                r.fehler("drucker", "Drucker nicht erreichbar");
+            } else if (a.methode == u"papier") {
+                const bool quer = a.argument.ganzzahl("quer", 0) != 0;
+                KanalWert::Karte m{{"breite", qint32(quer ? 842 : 595)},
+                                   {"hoehe", qint32(quer ? 595 : 842)},
+                                   {"dpiX", qint32(72)},
+                                   {"dpiY", qint32(72)}};
+                if (druckerDuplex)
+                    m.push_back({"duplex", qint32(*druckerDuplex)});
+                r.erfolg(m);
+            } else {
+                r.erfolg();
+            }
+        });
+        fenster.resize(1200, 800);
+    }
+    void TearDown() override {
+        Drucker::verbinden(nullptr);
+        Sprache::setzeGewaehlt(std::nullopt);
+    }
+
+    // Opens the dialog for a document of `seiten` portrait pages and waits
+    // until its printer's metrics are there.
+    QDialog* oeffnen(int seiten, int aktuelle = 0) {
+        QStringList texte;
+        for (int i = 0; i < seiten; ++i)
+            texte << QString::number(i + 1);
+        dokument = test::warteAuf(AnsichtDokument::oeffnen(test::pdfMitSeiten(texte), "druck:dialog"));
+        // A dialog closed before is gone first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ergebnis = druck_dialog::druckDialog(&fenster, aktuelle, dokument);
+        auto* dialog = fenster.findChild<QDialog*>("druck_dialog");
+        EXPECT_TRUE(test::warteBis([&] { return hinweis(dialog) != sprache::tr("Drucker werden gesucht …"); }));
+        return dialog;
+    }
+    // What the preview area says instead of a sheet.
+    static QString hinweis(QDialog* d) { return d->findChild<QWidget*>("druck_vorschau")->property("hinweis").toString(); }
+    static QPushButton* knopf(QDialog* d) { return test::element<QPushButton>(d, "druck_starten"); }
+    static QString text(QDialog* d, const char* schluessel) {
+        return test::element<QLabel>(d, schluessel)->text();
+    }
+    static void waehlen(QDialog* d, const char* schluessel, int index) {
+        auto* c = test::element<QComboBox>(d, schluessel);
+        c->setCurrentIndex(index);
+        emit c->activated(index);
+        QCoreApplication::processEvents();
+    }
+    std::optional<DruckAuftrag> drucken(QDialog* d) {
+        knopf(d)->click();
+        return test::warteAuf(ergebnis);
+    }
+
+    std::optional<int> druckerDuplex;
+    KanalBote bote;
+    MethodChannel host{&bote, KanalBote::Seite::host, Drucker::kanalName};
+    QWidget fenster;
+    std::shared_ptr<AnsichtDokument> dokument;
+    QFuture<std::optional<DruckAuftrag>> ergebnis;
+};
+
+TEST_F(DruckDialogTest, PapierzahlUndDerDuplexDenDieVorschauZaehlt) {
+    // The printer is set up for two sides: 3 sheets, 2 copies, collated
+    // make 7 sides on 4 papers; the preview offers the 3 of one copy.
+    druckerDuplex = 2;
+    QDialog* d = oeffnen(3);
+    ASSERT_TRUE(d);
+    test::element<QLineEdit>(d, "druck_kopien")->setText("2");
+    EXPECT_EQ(text(d, "druck_blaetter").toStdString(), "4 Blätter");
+    EXPECT_TRUE(text(d, "druck_blatt_text").startsWith("Blatt 1 von 3"));
+    EXPECT_NE(test::element(d, "druck_duplex_langeSeite"), nullptr);
+    // The job prints the sides that were counted: the printer's two-sided
+    // setting goes with it, so the blank back between the copies is sent.
+    const std::optional<DruckAuftrag> auftrag = drucken(d);
+    ASSERT_TRUE(auftrag);
+    EXPECT_EQ(auftrag->drucker, "Büro");
+    EXPECT_EQ(auftrag->exemplare, 2);
+    EXPECT_EQ(auftrag->duplex, DruckDuplex::langeSeite);
+    const DruckerPapier ohneDuplex{.breite = 595, .hoehe = 842, .dpiX = 72, .dpiY = 72};
+    QList<Seitengroesse> groessen(3, {595, 842});
+    EXPECT_EQ(auftrag->blaetter(groessen, ohneDuplex).size(), 7);
+    dokument->schliessen();
+}
+
+TEST_F(DruckDialogTest, KopienZoomUndBroschuere) {
+    QDialog* d = oeffnen(1);
+    ASSERT_TRUE(d);
+    auto* kopien = test::element<QLineEdit>(d, "druck_kopien");
+    struct Fall {
+        const char* text;
+        int exemplare;
+    };
+    // Counted on every build: the collate box follows.
+    for (const Fall f : {Fall{"0", 1}, Fall{"abc", 1}, Fall{"5000", 999}, Fall{"1", 1}}) {
+        kopien->setText(f.text);
+        EXPECT_EQ(test::element(d, "druck_sortieren")->isEnabled(), f.exemplare >= 2) << f.text;
+    }
+    kopien->setText("5000");
+    // Booklet: two-sided on the short edge, landscape; a one-page booklet
+    // previews its empty back.
+    waehlen(d, "druck_skalierung", int(DruckSkalierung::broschuere));
+    EXPECT_NE(test::element(d, "druck_duplex_kurzeSeite"), nullptr);
+    ASSERT_TRUE(test::warteBis([&] { return text(d, "druck_blatt_text").startsWith("Blatt 1 von 2"); }));
+    test::element<QAbstractButton>(d, "druck_blatt_vor")->click();
+    EXPECT_EQ(text(d, "druck_blatt_text"), "Blatt 2 von 2 · leer");
+    const std::optional<DruckAuftrag> auftrag = drucken(d);
+    ASSERT_TRUE(auftrag);
+    EXPECT_EQ(auftrag->exemplare, 999);
+    EXPECT_TRUE(auftrag->quer);
+    EXPECT_EQ(auftrag->skalierung, DruckSkalierung::broschuere);
+    EXPECT_EQ(auftrag->duplex, DruckDuplex::kurzeSeite);
+    dokument->schliessen();
+
+    // The layout kind is remembered for the next dialog; copies are not.
+    QDialog* wieder = oeffnen(2);
+    ASSERT_TRUE(wieder);
+    EXPECT_EQ(test::element<QComboBox>(wieder, "druck_skalierung")->currentIndex(), int(DruckSkalierung::broschuere));
+    EXPECT_EQ(test::element<QLineEdit>(wieder, "druck_kopien")->text(), "1");
+    wieder->reject();
+    EXPECT_FALSE(test::warteAuf(ergebnis).has_value());
+    dokument->schliessen();
+}
+
+TEST_F(DruckDialogTest, BereichUndUnerreichbarerDruckerInDerSpracheDesNutzers) {
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    QDialog* d = oeffnen(5, 2);
+    ASSERT_TRUE(d);
+    auto* bereich = test::element<QLineEdit>(d, "druck_bereich");
+    bereich->setText("2-3, 9");
+    emit bereich->textEdited(bereich->text());
+    EXPECT_FALSE(knopf(d)->isEnabled());
+    bereich->setText("4, 2");
+    emit bereich->textEdited(bereich->text());
+    EXPECT_TRUE(knopf(d)->isEnabled());
+    EXPECT_EQ(text(d, "druck_blatt_text"), "Sheet 1 of 2 · page 4");
+
+    // Another printer that does not answer: said in the user's language,
+    // and nothing can be printed.
+    waehlen(d, "druck_drucker", 1);
+    ASSERT_TRUE(test::warteBis([&] { return !knopf(d)->isEnabled(); }));
+    EXPECT_EQ(hinweis(d), QString::fromUtf8("Printer “x” cannot be reached"));
+    d->reject();
+    dokument->schliessen();
+}
+
+}  // namespace
