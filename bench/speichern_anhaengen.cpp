@@ -100,6 +100,12 @@ int speicherKind(const QString& pfad, bool unsere) {
         modell = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QFileInfo(pfad).fileName()));
         annotationHinzufuegen(*modell);
     }
+    // What the open starts in the background has ended before the peak is
+    // reset: the peak is the save's.
+    QElapsedTimer warten;
+    warten.start();
+    while (warten.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QFile zuruecksetzen(QStringLiteral("/proc/self/clear_refs"));
     if (!zuruecksetzen.open(QIODevice::WriteOnly) || zuruecksetzen.write("5") != 1)
         return 1;

@@ -807,12 +807,17 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
 
         // ---- Step 6: encoding, without any security, so that the own
         // writer can append to it; a protected document is encrypted last.
-        QFuture<QByteArray> kodiert =
-            EngineArbeiter::instanz().mitDokument(handle, [anhaengen, groesse = dateiBytes.size()](FPDF_DOCUMENT d) {
-                return anhaengen ? ansicht_engine::inkrementellSpeichern(d, groesse)
-                                 : ansicht_engine::ohneSchutzSpeichern(d);
+        // The bytes come through a holder of their own, not as the future's
+        // result: a share kept in its result store would make the first
+        // update appended to them copy the whole file.
+        const auto kodiertHalter = std::make_shared<QByteArray>();
+        QFuture<void> kodiert = EngineArbeiter::instanz().mitDokument(
+            handle, [anhaengen, groesse = dateiBytes.size(), kodiertHalter](FPDF_DOCUMENT d) {
+                *kodiertHalter = anhaengen ? ansicht_engine::inkrementellSpeichern(d, groesse)
+                                           : ansicht_engine::ohneSchutzSpeichern(d);
             });
-        stand->daten = co_await zukunft::warten(kodiert);
+        co_await zukunft::warten(kodiert);
+        stand->daten = std::move(*kodiertHalter);
         // Nothing below needs the engine document: it closes while the own
         // passes run.
         geschlossen = EngineArbeiter::instanz().dokumentSchliessen(handle);
