@@ -163,7 +163,7 @@ TEST_F(PdfEditorTest, OrganiserVerschiebtDrehtUndSpeichertDieNeueOrdnung) {
 
     EXPECT_EQ(el("speichern")->toolTip(), "Speichern (Strg+S)");
     QTest::mouseClick(el("speichern"), Qt::LeftButton);
-    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && gespeichert == 1; }));
     EXPECT_EQ(gespeichert, 1);
     EXPECT_EQ(meldung(), "Gespeichert: Bericht.pdf");
     EXPECT_FALSE(bearbeitung->ungespeichert());
