@@ -317,6 +317,17 @@ qint64 startxrefLesen(QByteArrayView text) {
     return *start;
 }
 
+// The trailer's /Size. New objects are numbered from it on; beyond ten
+// digits no reader of ours would find them again.
+qint64 groesseLesen(QByteArrayView trailer) {
+    const std::optional<qint64> groesse = trailerZahl(trailer, "/Size");
+    if (!groesse)
+        throw Fehler(QStringLiteral("Trailer ohne /Size"));
+    if (*groesse > maxObjektNummer)
+        throw FormatFehler(QStringLiteral("Ungültige /Size im Trailer"));
+    return *groesse;
+}
+
 }  // namespace
 
 bool PdfRoh::_aufBasisLesen(const PdfRoh& basis) {
@@ -370,13 +381,7 @@ bool PdfRoh::_aufBasisLesen(const PdfRoh& basis) {
     if (_trailer.isEmpty())
         _trailer = basis._trailer;
     _verschluesselt = _verschluesselt || basis._verschluesselt;
-
-    const std::optional<qint64> groesse = trailerZahl(_trailer, "/Size");
-    if (!groesse)
-        throw Fehler(QStringLiteral("Trailer ohne /Size"));
-    if (*groesse > maxObjektNummer)
-        throw FormatFehler(QStringLiteral("Ungültige /Size im Trailer"));
-    _groesse = *groesse;
+    _groesse = groesseLesen(_trailer);
     return true;
 }
 
@@ -435,15 +440,7 @@ void PdfRoh::_querverweiseLesen() {
             break;
         versatz = *vorher;
     }
-
-    const std::optional<qint64> groesse = trailerZahl(_trailer, "/Size");
-    if (!groesse)
-        throw Fehler(QStringLiteral("Trailer ohne /Size"));
-    // New objects are numbered from /Size on; beyond ten digits no reader
-    // of ours would find them again.
-    if (*groesse > maxObjektNummer)
-        throw FormatFehler(QStringLiteral("Ungültige /Size im Trailer"));
-    _groesse = *groesse;
+    _groesse = groesseLesen(_trailer);
 }
 
 std::optional<qsizetype> PdfRoh::_inhaltStart(qint64 nummer) const {
