@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -38,32 +39,100 @@ int blockSchreiben(FPDF_FILEWRITE* block, const void* daten, unsigned long groes
 }
 
 // The engine alone: open, one annotation on page 1, incremental save, close.
+QByteArray rohSpeichern(const QByteArray& pdf) {
+    return EngineArbeiter::instanz()
+        .ausfuehren([pdf] {
+            const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+            FPDF_DOCUMENT d = pd.FPDF_LoadMemDocument64(pdf.constData(), size_t(pdf.size()), nullptr);
+            FPDF_PAGE seite = pd.FPDF_LoadPage(d, 0);
+            FPDF_ANNOTATION a = pd.FPDFPage_CreateAnnot(seite, FPDF_ANNOT_SQUARE);
+            const FS_RECTF r{60, 650, 200, 600};
+            pd.FPDFAnnot_SetRect(a, &r);
+            pd.FPDFPage_CloseAnnot(a);
+            pd.FPDF_ClosePage(seite);
+            QByteArray bytes;
+            Schreiber s;
+            s.version = 1;
+            s.WriteBlock = &blockSchreiben;
+            s.ziel = &bytes;
+            pd.FPDF_SaveAsCopy(d, &s, FPDF_INCREMENTAL);
+            pd.FPDF_CloseDocument(d);
+            return bytes;
+        })
+        .result();
+}
+
 double rohLauf(const QByteArray& pdf, qsizetype& groesse) {
     QElapsedTimer uhr;
     uhr.start();
-    const QByteArray ergebnis = EngineArbeiter::instanz()
-                                    .ausfuehren([pdf] {
-                                        const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
-                                        FPDF_DOCUMENT d = pd.FPDF_LoadMemDocument64(pdf.constData(),
-                                                                                    size_t(pdf.size()), nullptr);
-                                        FPDF_PAGE seite = pd.FPDF_LoadPage(d, 0);
-                                        FPDF_ANNOTATION a = pd.FPDFPage_CreateAnnot(seite, FPDF_ANNOT_SQUARE);
-                                        const FS_RECTF r{60, 650, 200, 600};
-                                        pd.FPDFAnnot_SetRect(a, &r);
-                                        pd.FPDFPage_CloseAnnot(a);
-                                        pd.FPDF_ClosePage(seite);
-                                        QByteArray bytes;
-                                        Schreiber s;
-                                        s.version = 1;
-                                        s.WriteBlock = &blockSchreiben;
-                                        s.ziel = &bytes;
-                                        pd.FPDF_SaveAsCopy(d, &s, FPDF_INCREMENTAL);
-                                        pd.FPDF_CloseDocument(d);
-                                        return bytes;
-                                    })
-                                    .result();
-    groesse = ergebnis.size();
+    groesse = rohSpeichern(pdf).size();
     return uhr.nsecsElapsed() / 1e6;
+}
+
+void annotationHinzufuegen(PdfBearbeitung& modell) {
+    modell.anmerkungHinzufuegen(0, Anmerkung::neu({.art = AnmerkungsArt::rechteck,
+                                                   .punkte = {{60, 600}, {200, 650}},
+                                                   .farbe = 0xFFD32F2F,
+                                                   .breite = 2}));
+}
+
+// A field of /proc/self/status in kB.
+qint64 statusKb(const char* feld) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& zeile : f.readAll().split('\n'))
+        if (zeile.startsWith(feld))
+            return zeile.mid(qstrlen(feld)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Child process: how far one save raises the peak resident set above where
+// it stood before it, in bytes; the file is in memory and (for the editor)
+// open with the annotation added before the peak is reset.
+int speicherKind(const QString& pfad, bool unsere) {
+    QFile f(pfad);
+    if (!f.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray pdf = f.readAll();
+    std::shared_ptr<PdfBearbeitung> modell;
+    if (unsere) {
+        modell = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QFileInfo(pfad).fileName()));
+        annotationHinzufuegen(*modell);
+    }
+    // What the open starts in the background has ended before the peak is
+    // reset: the peak is the save's.
+    QElapsedTimer warten;
+    warten.start();
+    while (warten.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QFile zuruecksetzen(QStringLiteral("/proc/self/clear_refs"));
+    if (!zuruecksetzen.open(QIODevice::WriteOnly) || zuruecksetzen.write("5") != 1)
+        return 1;
+    zuruecksetzen.close();
+    const qint64 vorher = statusKb("VmRSS:");
+    qsizetype groesse = 0;
+    if (unsere)
+        groesse = test::warteAuf(modell->speichern(true, false)).pdf.size();
+    else
+        groesse = rohSpeichern(pdf).size();
+    const qint64 spitze = statusKb("VmHWM:");
+    std::printf("%lld %lld\n", (spitze - vorher) * 1024, qlonglong(groesse));
+    if (modell)
+        test::warteAuf(modell->dispose());
+    return 0;
+}
+
+// The peak a save adds in a child process, in bytes; -1 when it fails.
+qint64 spitzeMessen(const QString& pfad, bool unsere) {
+    QProcess kind;
+    kind.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--speicher"), unsere ? QStringLiteral("editor") : QStringLiteral("engine"), pfad});
+    if (!kind.waitForFinished(600000) || kind.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const qint64 wert = kind.readAllStandardOutput().split(' ').value(0).toLongLong(&ok);
+    return ok ? wert : -1;
 }
 
 double median(std::vector<double> werte) {
@@ -77,10 +146,7 @@ void messen(const QString& pfad, int runden) {
         return;
     const QByteArray pdf = f.readAll();
     auto modell = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QFileInfo(pfad).fileName()));
-    modell->anmerkungHinzufuegen(0, Anmerkung::neu({.art = AnmerkungsArt::rechteck,
-                                                    .punkte = {{60, 600}, {200, 650}},
-                                                    .farbe = 0xFFD32F2F,
-                                                    .breite = 2}));
+    annotationHinzufuegen(*modell);
     std::vector<double> unsere, rohe, verhaeltnisse;
     bool vorne = true, angehaengt = true;
     qsizetype unsereGroesse = 0, roheGroesse = 0;
@@ -109,6 +175,10 @@ void messen(const QString& pfad, int runden) {
     if (!uebersprungen.isEmpty())
         std::printf("  nicht geschrieben: %s\n", qPrintable(uebersprungen.join(QStringLiteral(", "))));
     test::warteAuf(modell->dispose());
+    const qint64 unsereSpitze = spitzeMessen(pfad, true);
+    const qint64 roheSpitze = spitzeMessen(pfad, false);
+    std::printf("  Speicherspitze des Speicherns: %.1f MB (%.2f × Dateigröße %.1f MB), Engine allein %.1f MB\n",
+                unsereSpitze / 1e6, double(unsereSpitze) / double(pdf.size()), pdf.size() / 1e6, roheSpitze / 1e6);
 }
 
 }  // namespace
@@ -116,14 +186,18 @@ void messen(const QString& pfad, int runden) {
 int main(int argc, char** argv) {
     QApplication anwendung(argc, argv);
     Sprache::setzeGewaehlt(QStringLiteral("de"));
+    if (argc == 4 && qstrcmp(argv[1], "--speicher") == 0)
+        return speicherKind(QString::fromLocal8Bit(argv[3]), qstrcmp(argv[2], "editor") == 0);
     const int runden = qEnvironmentVariableIntValue("VELMOR_BENCH_RUNDEN") > 0
                            ? qEnvironmentVariableIntValue("VELMOR_BENCH_RUNDEN")
                            : 7;
+    // VELMOR_BENCH_NUR=1 measures only the file VELMOR_BENCH_PDF names.
+    const bool nur = qEnvironmentVariableIntValue("VELMOR_BENCH_NUR") > 0;
     for (const QString& pfad :
          {qEnvironmentVariable("VELMOR_BENCH_PDF"),
           QStringLiteral("/usr/share/doc/texlive-doc/texlive/texlive-en/texlive-en.pdf"),
           bench::grossesDokument()})
-        if (!pfad.isEmpty())
+        if (!pfad.isEmpty() && (!nur || pfad == qEnvironmentVariable("VELMOR_BENCH_PDF")))
             messen(pfad, runden);
     return 0;
 }

@@ -70,11 +70,14 @@ QByteArray ohneStringEintrag(const QByteArray& dict, const QRegularExpression& s
 // number its annotation had in the source file, where this file holds some
 // other object, often another annotation.
 void popupsVerknuepfen(const PdfRoh& roh, PdfAenderungen& aenderungen) {
-    if (!roh.daten().contains("/Popup"))
+    if (!roh.nachtragsText().contains("/Popup"))
         return;
     static const QRegularExpression popupTyp(QStringLiteral("/Subtype\\s*/Popup(?![A-Za-z0-9])"));
     for (const qint64 seite : pdf_nachtrag::seitenObjekte(roh)) {
         for (const qint64 a : formular_nachtrag::annotationenDerSeite(roh, seite)) {
+            // What stands before the bytes looked through stays as it is.
+            if (!roh.imNachtrag(a) && !aenderungen.geaendert(a))
+                continue;
             const std::optional<QByteArray> dict = aenderungen.dict(a);
             const std::optional<QByteArray> wert = dict ? pdf_nachtrag::eintragWert(*dict, "/Popup") : std::nullopt;
             const auto popup = wert ? pdf_objekte::zeichen::verweisAb(*wert, 0, wert->size()) : std::nullopt;
@@ -90,12 +93,9 @@ void popupsVerknuepfen(const PdfRoh& roh, PdfAenderungen& aenderungen) {
     }
 }
 
-}  // namespace
-
-PdfNachtrag annotationenIndirekt(const QByteArray& pdf) {
-    // A quick look first: most files hold no inline annotation.
-    bool inline_ = false;
-    for (qsizetype i = pdf.indexOf("/Annots"); i >= 0 && !inline_; i = pdf.indexOf("/Annots", i + 1)) {
+// Whether an /Annots array of the text holds a dictionary.
+bool hatInlineAnnots(QByteArrayView pdf) {
+    for (qsizetype i = pdf.indexOf("/Annots"); i >= 0; i = pdf.indexOf("/Annots", i + 1)) {
         qsizetype k = i + 7;
         while (k < pdf.size() && QChar::isSpace(uchar(pdf[k])))
             ++k;
@@ -103,15 +103,50 @@ PdfNachtrag annotationenIndirekt(const QByteArray& pdf) {
             continue;
         const qsizetype zu = pdf.indexOf(']', k);
         const qsizetype dict = pdf.indexOf("<<", k);
-        inline_ = dict >= 0 && (zu < 0 || dict < zu);
+        if (dict >= 0 && (zu < 0 || dict < zu))
+            return true;
     }
-    if (!inline_)
+    return false;
+}
+
+// The pages whose annotations the pass looks at, in page order. A file
+// read on a basis: the pages its updates wrote, found among the objects
+// there that name /Annots; the page tree is walked only to order more than
+// one.
+QList<qint64> seitenMitAnnots(const PdfRoh& roh) {
+    if (roh.suchAb() == 0)
+        return pdf_nachtrag::seitenObjekte(roh);
+    QSet<qint64> seiten;
+    for (const qint64 nummer : roh.mitSchluessel("/Annots")) {
+        const std::optional<QByteArray> dict = roh.imNachtrag(nummer) ? roh.dict(nummer) : std::nullopt;
+        if (dict && pdf_nachtrag::eintragWert(*dict, "/Type").value_or(QByteArray()).trimmed() == "/Page")
+            seiten.insert(nummer);
+    }
+    if (seiten.size() < 2)
+        return QList<qint64>(seiten.cbegin(), seiten.cend());
+    QList<qint64> geordnet;
+    for (const qint64 seite : pdf_nachtrag::seitenObjekte(roh))
+        if (seiten.contains(seite))
+            geordnet.append(seite);
+    return geordnet;
+}
+
+}  // namespace
+
+PdfNachtrag annotationenIndirekt(const QByteArray& pdf) { return annotationenIndirekt(PdfRoh(pdf)); }
+
+PdfNachtrag annotationenIndirekt(const PdfRoh& roh) {
+    // A quick look first: most files hold no inline annotation. Those of
+    // the file an update was appended to are made objects too, as in a
+    // file written whole.
+    const bool imNachtrag = hatInlineAnnots(roh.nachtragsText());
+    const bool davor = roh.basis() && hatInlineAnnots(roh.basis()->daten());
+    if (!imNachtrag && !davor)
         return {};
 
     static const QRegularExpression annots(QStringLiteral("/Annots\\s*\\["));
-    const PdfRoh roh(pdf);
     PdfAenderungen aenderungen(roh);
-    for (const qint64 seite : pdf_nachtrag::seitenObjekte(roh)) {
+    for (const qint64 seite : davor ? pdf_nachtrag::seitenObjekte(roh) : seitenMitAnnots(roh)) {
         const std::optional<QByteArray> koerper = roh.objekt(seite);
         if (!koerper || !koerper->startsWith("<<"))
             continue;
@@ -146,8 +181,9 @@ PdfNachtrag annotationenIndirekt(const QByteArray& pdf) {
     return aenderungen.nachtrag();
 }
 
-PdfNachtrag korrekturenSchreiben(const QByteArray& pdf) {
-    const PdfRoh roh(pdf);
+PdfNachtrag korrekturenSchreiben(const QByteArray& pdf) { return korrekturenSchreiben(PdfRoh(pdf)); }
+
+PdfNachtrag korrekturenSchreiben(const PdfRoh& roh) {
     const QList<qint64> carets = roh.mitSchluessel("/VelmorCaret");
     const QList<qint64> streichungen = roh.mitSchluessel("/VelmorErsetzen");
     if (carets.isEmpty() && streichungen.isEmpty())
@@ -205,8 +241,9 @@ PdfNachtrag korrekturenSchreiben(const QByteArray& pdf) {
     return aenderungen.nachtrag();
 }
 
-PdfNachtrag antwortenVerknuepfen(const QByteArray& pdf) {
-    const PdfRoh roh(pdf);
+PdfNachtrag antwortenVerknuepfen(const QByteArray& pdf) { return antwortenVerknuepfen(PdfRoh(pdf)); }
+
+PdfNachtrag antwortenVerknuepfen(const PdfRoh& roh) {
     PdfAenderungen aenderungen(roh);
     const QList<qint64> objekte = pdf_nachtrag::mitSchluesseln(roh, {"/VelmorIRT", "/VelmorID"});
     if (objekte.isEmpty()) {

@@ -8,6 +8,9 @@
 //
 // A FormatFehler means the file could not be read as the pass needs; the
 // caller keeps the bytes it had and goes on without the pass.
+//
+// Each pass also takes the file as read already (PdfRoh); read on a basis,
+// it looks only at what was appended to that basis.
 
 #include "data/pdf/pdf_nachtrag.h"
 
@@ -19,6 +22,7 @@ namespace velmor::anmerkungen_nachtrag {
 // becomes an object of its own, referenced where it stood, so that later
 // passes and other readers address every annotation by number.
 PdfNachtrag annotationenIndirekt(const QByteArray& pdf);
+PdfNachtrag annotationenIndirekt(const PdfRoh& roh);
 
 // Notes marked /VelmorCaret become Caret annotations: "einfuegen" an
 // insertion, "ersetzen" a replacement. The StrikeOut marked /VelmorErsetzen
@@ -26,6 +30,7 @@ PdfNachtrag annotationenIndirekt(const QByteArray& pdf);
 // cross-out (/IRT, /RT /Group). Markers that do not stand in an
 // annotation's own dictionary are left alone.
 PdfNachtrag korrekturenSchreiben(const QByteArray& pdf);
+PdfNachtrag korrekturenSchreiben(const PdfRoh& roh);
 
 // Replies and status notes: /VelmorIRT (the id of the annotation answered)
 // becomes /IRT pointing at the annotation whose /VelmorID carries that id,
@@ -34,6 +39,7 @@ PdfNachtrag korrekturenSchreiben(const QByteArray& pdf);
 // annotation whose /Popup names them (a page copied by the engine keeps the
 // source file's numbers there).
 PdfNachtrag antwortenVerknuepfen(const QByteArray& pdf);
+PdfNachtrag antwortenVerknuepfen(const PdfRoh& roh);
 
 // Markup on pages whose content a size change scaled and moved: the
 // annotations the engine marked /VelmorGroesse "f ex ey" get their line

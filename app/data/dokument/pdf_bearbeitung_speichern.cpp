@@ -19,6 +19,8 @@
 #include "data/anmerkungen/anmerkungen_nachtrag.h"
 #include "data/formular/formular_nachtrag.h"
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/pdf_nachtrag_bearbeiten.h"
+#include "data/pdf/pdf_objekte_zeichen.h"
 #include "data/struktur/struktur_nachtrag.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_engine.h"
@@ -37,6 +39,7 @@ namespace velmor {
 
 using pdf_bearbeitung::EigenerDurchgang;
 using pdf_bearbeitung::NachtragsDurchgang;
+using pdf_bearbeitung::RohDurchgang;
 using pdf_bearbeitung::SpeicherStand;
 
 namespace {
@@ -199,29 +202,40 @@ QString durchgangName(int nummer) {
     }
 }
 
-// One own pass as the pipeline lists it.
+// One own pass as the pipeline lists it: one that takes the bytes, or
+// one that takes the file as read.
 struct Schritt {
     QString name;
     bool tolerant = true;
     NachtragsDurchgang f;
+    RohDurchgang roh;
 };
+
+// Whether the bytes end in an end marker, white space after it aside.
+bool endetMitEof(QByteArrayView b) {
+    qsizetype ende = b.size();
+    while (ende > 0 && (b[ende - 1] == ' ' || (b[ende - 1] >= '\t' && b[ende - 1] <= '\r')))
+        --ende;
+    return b.first(ende).endsWith("%%EOF");
+}
 
 bool istSchalter(FeldTyp typ) { return typ == FeldTyp::kontrollkaestchen || typ == FeldTyp::optionsfeld; }
 
 }  // namespace
 
-void pdf_bearbeitung::ergebnisPruefen(const QByteArray& alt, const QByteArray& neu, bool inkrementell) {
+void pdf_bearbeitung::ergebnisPruefen(const QByteArray& alt, const QByteArray& neu, bool inkrementell,
+                                      const std::shared_ptr<const PdfRoh>& basis) {
     if (neu.isEmpty())
         throw FormatFehler(QStringLiteral("Leeres Ergebnis"));
     if (inkrementell && !neu.startsWith(alt))
         throw FormatFehler(QStringLiteral("Nachtrag verändert die Datei davor"));
     // A file cut short may still end in an older, complete version; only its
     // own end marker and cross-reference section show the update whole.
-    if (!neu.trimmed().endsWith("%%EOF"))
+    if (!endetMitEof(neu))
         throw FormatFehler(QStringLiteral("Kein Dateiende"));
     qint64 startxref = 0;
     try {
-        startxref = PdfRoh(neu).startxref();
+        startxref = PdfRoh(neu, basis).startxref();
     } catch (const FormatFehler&) {
         throw;
     } catch (const Fehler& e) {
@@ -229,6 +243,51 @@ void pdf_bearbeitung::ergebnisPruefen(const QByteArray& alt, const QByteArray& n
     }
     if (inkrementell && neu.size() > alt.size() && startxref < alt.size())
         throw FormatFehler(QStringLiteral("Nachtrag ohne eigenen Querverweis"));
+}
+
+void pdf_bearbeitung::nachtraegePruefen(const QByteArray& daten, const std::shared_ptr<const PdfRoh>& basis,
+                                        int seiten) {
+    const auto unlesbar = [] { return ZustandsFehler(QStringLiteral("Gespeicherte Datei ist nicht lesbar")); };
+    if (!basis || !endetMitEof(daten))
+        throw unlesbar();
+    try {
+        const PdfRoh roh(daten, basis);
+        if (!roh.aufBasis())
+            throw unlesbar();
+        // Each object the updates name starts with its own header where they
+        // say, and ends.
+        const QByteArrayView text(daten);
+        for (auto it = roh.versaetze().cbegin(); it != roh.versaetze().cend(); ++it) {
+            if (it.value() < roh.suchAb())
+                continue;
+            if (it.value() >= text.size())
+                throw unlesbar();
+            const QByteArray kopf = QByteArray::number(it.key()) + ' ' + QByteArray::number(roh.generation(it.key()));
+            qsizetype i = it.value() + kopf.size();
+            if (!text.sliced(it.value()).startsWith(kopf) || i >= text.size() ||
+                !pdf_objekte::zeichen::istPdfLeer(text[i]))
+                throw unlesbar();
+            while (i < text.size() && pdf_objekte::zeichen::istPdfLeer(text[i]))
+                ++i;
+            if (!text.sliced(i).startsWith("obj") || !roh.objektRoh(it.key()))
+                throw unlesbar();
+        }
+        // The catalog leads to a page tree of all the pages.
+        const auto verweis = [](const std::optional<QByteArray>& dict, QByteArrayView schluessel) {
+            const std::optional<QByteArray> wert = dict ? pdf_nachtrag::eintragWert(*dict, schluessel) : std::nullopt;
+            return wert ? pdf_objekte::zeichen::verweisAb(*wert, 0, wert->size()) : std::nullopt;
+        };
+        const auto wurzel = verweis(roh.trailer(), "/Root");
+        const auto baum = verweis(wurzel ? roh.dict(wurzel->nummer) : std::nullopt, "/Pages");
+        const std::optional<QByteArray> knoten = baum ? roh.dict(baum->nummer) : std::nullopt;
+        const std::optional<QByteArray> anzahl = knoten ? pdf_nachtrag::eintragWert(*knoten, "/Count") : std::nullopt;
+        if (!anzahl || anzahl->trimmed() != QByteArray::number(seiten))
+            throw unlesbar();
+    } catch (const ZustandsFehler&) {
+        throw;
+    } catch (const Fehler&) {
+        throw unlesbar();
+    }
 }
 
 void pdf_bearbeitung::nachtragPruefen(qsizetype basisGroesse, const PdfNachtrag& nachtrag) {
@@ -258,6 +317,10 @@ void pdf_bearbeitung::nachtragPruefen(qsizetype basisGroesse, const PdfNachtrag&
 
 namespace {
 
+// One pass as the worker calls it: with the bytes, and the save's basis
+// when it has one.
+using Aufruf = std::function<PdfNachtrag(const QByteArray&, const std::shared_ptr<const PdfRoh>&)>;
+
 // A pass that gives the whole file as one that gives its update.
 NachtragsDurchgang alsNachtrag(EigenerDurchgang f) {
     return [f = std::move(f)](const QByteArray& alt) {
@@ -273,12 +336,12 @@ NachtragsDurchgang alsNachtrag(EigenerDurchgang f) {
 }
 
 zukunft::Ablauf<void> durchgangLaufen(std::shared_ptr<SpeicherStand> stand, QString name, bool tolerant,
-                                      NachtragsDurchgang f) {
-    QFuture<PdfNachtrag> arbeit = QtConcurrent::run([alt = stand->daten, f = std::move(f)]() mutable {
+                                      Aufruf f) {
+    QFuture<PdfNachtrag> arbeit = QtConcurrent::run([alt = stand->daten, basis = stand->basis, f = std::move(f)]() mutable {
         // The worker's share of the bytes is gone before its result is
         // handed back, so the update is appended to them in place.
         const QByteArray datei = std::move(alt);
-        PdfNachtrag nachtrag = f(datei);
+        PdfNachtrag nachtrag = f(datei, basis);
         pdf_bearbeitung::nachtragPruefen(datei.size(), nachtrag);
         return nachtrag;
     });
@@ -300,12 +363,23 @@ zukunft::Ablauf<void> durchgangLaufen(std::shared_ptr<SpeicherStand> stand, QStr
 
 QFuture<void> pdf_bearbeitung::eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name,
                                                 bool tolerant, NachtragsDurchgang f) {
-    return durchgangLaufen(std::move(stand), name, tolerant, std::move(f));
+    return durchgangLaufen(std::move(stand), name, tolerant,
+                           [f = std::move(f)](const QByteArray& datei, const std::shared_ptr<const PdfRoh>&) {
+                               return f(datei);
+                           });
+}
+
+QFuture<void> pdf_bearbeitung::eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name,
+                                                bool tolerant, RohDurchgang f) {
+    return durchgangLaufen(std::move(stand), name, tolerant,
+                           [f = std::move(f)](const QByteArray& datei, const std::shared_ptr<const PdfRoh>& basis) {
+                               return f(PdfRoh(datei, basis));
+                           });
 }
 
 QFuture<void> pdf_bearbeitung::eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name,
                                                 bool tolerant, EigenerDurchgang f) {
-    return durchgangLaufen(std::move(stand), name, tolerant, alsNachtrag(std::move(f)));
+    return eigenerDurchgang(std::move(stand), name, tolerant, alsNachtrag(std::move(f)));
 }
 
 // ---- The pipeline -------------------------------------------------------------------------
@@ -587,6 +661,11 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         std::sort(bereinigt.begin(), bereinigt.end());
     }
     const QByteArray dateiBytes = anhaengen ? *datei->rohdaten() : QByteArray();
+    // The opened file's cross-reference data is read once, while the engine
+    // opens it, and serves every check and pass of the update.
+    QFuture<std::shared_ptr<const PdfRoh>> basisF;
+    if (anhaengen)
+        basisF = QtConcurrent::run([dateiBytes] { return std::make_shared<const PdfRoh>(dateiBytes); });
     QFuture<qint64> neuF = EngineArbeiter::instanz().ausfuehren([seiten, anhaengen, dateiBytes, bereinigt] {
         return anhaengen ? angehaengtesDokumentImHintergrund(dateiBytes, bereinigt, seiten)
                          : neuesDokumentImHintergrund(seiten);
@@ -594,9 +673,15 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
     qint64 handle = co_await zukunft::warten(neuF);
 
     auto stand = std::make_shared<SpeicherStand>();
-    const auto lauf = [stand](const QString& name, bool tolerant, NachtragsDurchgang f) {
+    const auto lauf = [stand](const QString& name, bool tolerant, auto f) {
         return pdf_bearbeitung::eigenerDurchgang(stand, name, tolerant, std::move(f));
     };
+    const auto schrittLaufen = [&lauf](const Schritt& schritt) {
+        return schritt.roh ? lauf(schritt.name, schritt.tolerant, schritt.roh)
+                           : lauf(schritt.name, schritt.tolerant, schritt.f);
+    };
+    // Closed as soon as nothing needs it any more.
+    std::optional<QFuture<void>> geschlossen;
     std::exception_ptr fehler;
     try {
         QList<int> allePositionen;
@@ -709,15 +794,25 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
 
         // ---- Step 6: encoding, without any security, so that the own
         // writer can append to it; a protected document is encrypted last.
-        QFuture<QByteArray> kodiert =
-            EngineArbeiter::instanz().mitDokument(handle, [anhaengen, groesse = dateiBytes.size()](FPDF_DOCUMENT d) {
-                return anhaengen ? ansicht_engine::inkrementellSpeichern(d, groesse)
-                                 : ansicht_engine::ohneSchutzSpeichern(d);
+        // The bytes come through a holder of their own, not as the future's
+        // result: a share kept in its result store would make the first
+        // update appended to them copy the whole file.
+        const auto kodiertHalter = std::make_shared<QByteArray>();
+        QFuture<void> kodiert = EngineArbeiter::instanz().mitDokument(
+            handle, [anhaengen, groesse = dateiBytes.size(), kodiertHalter](FPDF_DOCUMENT d) {
+                *kodiertHalter = anhaengen ? ansicht_engine::inkrementellSpeichern(d, groesse)
+                                           : ansicht_engine::ohneSchutzSpeichern(d);
             });
-        stand->daten = co_await zukunft::warten(kodiert);
-        if (anhaengen)
+        co_await zukunft::warten(kodiert);
+        stand->daten = std::move(*kodiertHalter);
+        // Nothing below needs the engine document: it closes while the own
+        // passes run.
+        geschlossen = EngineArbeiter::instanz().dokumentSchliessen(handle);
+        if (anhaengen) {
             stand->daten = pdf_nachtrag::querverweisAlsTabelle(std::move(stand->daten), dateiBytes.size());
-        pdf_bearbeitung::ergebnisPruefen(dateiBytes, stand->daten, anhaengen);
+            stand->basis = co_await zukunft::warten(basisF);
+        }
+        pdf_bearbeitung::ergebnisPruefen(dateiBytes, stand->daten, anhaengen, stand->basis);
 
         // ---- Step 7: own incremental passes, in their order. They are
         // listed first and then run one by one, so that no temporary of a
@@ -731,8 +826,8 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
                                  return dokument_werkzeuge::papierUnterlegen(d, farben);
                              }});
         }
-        schritte.append({durchgangName(2), true, [](const QByteArray& d) { return anmerkungen_nachtrag::annotationenIndirekt(d); }});
-        schritte.append({durchgangName(3), true, [](const QByteArray& d) { return anmerkungen_nachtrag::korrekturenSchreiben(d); }});
+        schritte.append({durchgangName(2), true, {}, [](const PdfRoh& r) { return anmerkungen_nachtrag::annotationenIndirekt(r); }});
+        schritte.append({durchgangName(3), true, {}, [](const PdfRoh& r) { return anmerkungen_nachtrag::korrekturenSchreiben(r); }});
         if (o.groesse && !o.groesse->isEmpty())
             schritte.append({durchgangName(2), true, [](const QByteArray& d) { return anmerkungen_nachtrag::markupGeometrie(d); }});
         if (!toene.isEmpty())
@@ -764,7 +859,7 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
                                                                         schalterWerte);
                              }});
         for (const Schritt& schritt : std::as_const(schritte)) {
-            QFuture<void> gelaufen = lauf(schritt.name, schritt.tolerant, schritt.f);
+            QFuture<void> gelaufen = schrittLaufen(schritt);
             co_await zukunft::warten(gelaufen);
         }
         schritte.clear();
@@ -774,7 +869,7 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             QByteArray neu = co_await zukunft::warten(gefuellt);
             if (anhaengen)
                 neu = pdf_nachtrag::querverweisAlsTabelle(std::move(neu), stand->daten.size());
-            pdf_bearbeitung::ergebnisPruefen(anhaengen ? stand->daten : QByteArray(), neu, anhaengen);
+            pdf_bearbeitung::ergebnisPruefen(anhaengen ? stand->daten : QByteArray(), neu, anhaengen, stand->basis);
             stand->daten = std::move(neu);
         }
         if (formulare && (!anhaengen || _skripteStand != 0) && (!skripte.js.isEmpty() || !skripte.rechenfolge.isEmpty()))
@@ -782,7 +877,7 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
                                  return formular_skripte::formularSkripteSchreiben(d, skripte);
                              })});
         for (const Schritt& schritt : std::as_const(schritte)) {
-            QFuture<void> gelaufen = lauf(schritt.name, schritt.tolerant, schritt.f);
+            QFuture<void> gelaufen = schrittLaufen(schritt);
             co_await zukunft::warten(gelaufen);
         }
         schritte.clear();
@@ -812,8 +907,8 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
                 schritte.append({durchgangName(7), true, [zeichenEintraege](const QByteArray& d) {
                                      return struktur_nachtrag::lesezeichenSchreiben(d, zeichenEintraege);
                                  }});
-            schritte.append({durchgangName(8), true, [](const QByteArray& d) { return struktur_nachtrag::linkZieleSchreiben(d); }});
-            schritte.append({durchgangName(9), true, [](const QByteArray& d) { return anmerkungen_nachtrag::antwortenVerknuepfen(d); }});
+            schritte.append({durchgangName(8), true, {}, [](const PdfRoh& r) { return struktur_nachtrag::linkZieleSchreiben(r); }});
+            schritte.append({durchgangName(9), true, {}, [](const PdfRoh& r) { return anmerkungen_nachtrag::antwortenVerknuepfen(r); }});
             if (!anhaengen || !massstaebe.isEmpty())
                 schritte.append({durchgangName(10), true, alsNachtrag([massstaebe](const QByteArray& d) {
                                      return messbereich::messbereicheSchreiben(d, massstaebe);
@@ -857,7 +952,7 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             }
         }
         for (const Schritt& schritt : std::as_const(schritte)) {
-            QFuture<void> gelaufen = lauf(schritt.name, schritt.tolerant, schritt.f);
+            QFuture<void> gelaufen = schrittLaufen(schritt);
             co_await zukunft::warten(gelaufen);
         }
         schritte.clear();
@@ -897,13 +992,19 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             }
         }
 
-        QFuture<void> lesbar = lesbarPruefen(stand->daten, n).future();
+        // An update is checked where it stands: the file before it is the
+        // one the engine opened.
+        QFuture<void> lesbar =
+            anhaengen ? QtConcurrent::run([daten = stand->daten, basis = stand->basis, n] {
+                pdf_bearbeitung::nachtraegePruefen(daten, basis, n);
+            })
+                      : lesbarPruefen(stand->daten, n).future();
         co_await zukunft::warten(lesbar);
     } catch (...) {
         fehler = std::current_exception();
     }
     // ---- Step 9: the new document is closed on every path ----
-    QFuture<void> zu = EngineArbeiter::instanz().dokumentSchliessen(handle);
+    QFuture<void> zu = geschlossen ? *geschlossen : EngineArbeiter::instanz().dokumentSchliessen(handle);
     try {
         co_await zukunft::warten(zu);
     } catch (const Fehler&) {

@@ -228,19 +228,167 @@ qsizetype arrayEnde(QByteArrayView text, qsizetype start) {
 
 PdfRoh::PdfRoh(QByteArray daten) : _daten(std::move(daten)) { _querverweiseLesen(); }
 
-void PdfRoh::_querverweiseLesen() {
+PdfRoh::PdfRoh(QByteArray daten, std::shared_ptr<const PdfRoh> basis) : _daten(std::move(daten)) {
+    if (!basis) {
+        _querverweiseLesen();
+        return;
+    }
+    // The end of the basis must stand where it stood: a cheap guard against
+    // a basis of another file, not a comparison of the bytes.
+    const qsizetype alt = basis->_daten.size();
+    const qsizetype ende = std::min<qsizetype>(alt, 1024);
+    if (_daten.size() < alt ||
+        QByteArrayView(_daten).sliced(alt - ende, ende) != QByteArrayView(basis->_daten).sliced(alt - ende, ende))
+        throw Fehler(QStringLiteral("Datei beginnt nicht mit ihrer Vorversion"));
+    _suchAb = alt;
+    _basis = basis;
+    if (!_aufBasisLesen(*basis)) {
+        _aufBasis = false;
+        _querverweiseLesen();
+    }
+}
+
+QByteArrayView PdfRoh::_tabelleLesen(qint64 versatz) {
     const QByteArrayView text(_daten);
-    const qsizetype n = text.size();
+    const qsizetype abschnitt = versatz + 4;
+    const qsizetype trailerPos = text.indexOf("trailer", abschnitt);
+    if (trailerPos < 0)
+        throw Fehler(QStringLiteral("Kein trailer nach dem Querverweis-Abschnitt"));
+
+    // Lines of one field pair start a subsection, lines of three an entry.
+    qint64 laufend = 0;
+    qsizetype zeile = abschnitt;
+    while (zeile < trailerPos) {
+        qsizetype ende = zeile;
+        while (ende < trailerPos && text[ende] != '\n' && text[ende] != '\r')
+            ++ende;
+        QByteArrayView felder[3];
+        int anzahl = 0;
+        for (qsizetype i = leerEnde(text, zeile, ende); i < ende; i = leerEnde(text, i, ende)) {
+            qsizetype j = i;
+            while (j < ende && !istLeer(text[j]))
+                ++j;
+            if (anzahl < 3)
+                felder[anzahl] = text.sliced(i, j - i);
+            ++anzahl;
+            i = j;
+        }
+        if (anzahl == 2) {
+            if (const std::optional<qint64> erste = ziffernWert(felder[0]))
+                laufend = *erste;
+        } else if (anzahl == 3) {
+            if (felder[2] == "n" && !_versaetze.contains(laufend)) {
+                if (const std::optional<qint64> lage = ziffernWert(felder[0])) {
+                    _versaetze.insert(laufend, *lage);
+                    // An update that replaces the object keeps this
+                    // generation, so that references "n g R" still
+                    // find it.
+                    const std::optional<qint64> generation = ziffernWert(felder[1]);
+                    if (generation && *generation > 0 && *generation <= 65535)
+                        _generationen.insert(laufend, static_cast<int>(*generation));
+                }
+            }
+            ++laufend;
+        }
+        zeile = ende;
+        while (zeile < trailerPos && (text[zeile] == '\n' || text[zeile] == '\r'))
+            ++zeile;
+    }
+
+    const qsizetype dictStart = text.indexOf("<<", trailerPos + 7);
+    if (dictStart < 0)
+        throw nichtGeschlossen("Dictionary");
+    return text.sliced(dictStart, pdf_nachtrag::dictEnde(text, dictStart) - dictStart);
+}
+
+namespace {
+
+// The offset after the last "startxref" of the text.
+qint64 startxrefLesen(QByteArrayView text) {
     const qsizetype s = text.lastIndexOf("startxref");
     if (s < 0)
         throw FormatFehler(QStringLiteral("Kein startxref"));
     qsizetype a = s + 9;
-    while (a < n && !istZiffer(text[a]))
+    while (a < text.size() && !istZiffer(text[a]))
         ++a;
-    const std::optional<qint64> start = ziffernWert(text.sliced(a, ziffernEnde(text, a, n) - a));
+    const std::optional<qint64> start = ziffernWert(text.sliced(a, ziffernEnde(text, a, text.size()) - a));
     if (!start)
         throw Fehler(QStringLiteral("Keine Zahl nach startxref"));
-    _startxref = *start;
+    return *start;
+}
+
+// The trailer's /Size. New objects are numbered from it on; beyond ten
+// digits no reader of ours would find them again.
+qint64 groesseLesen(QByteArrayView trailer) {
+    const std::optional<qint64> groesse = trailerZahl(trailer, "/Size");
+    if (!groesse)
+        throw Fehler(QStringLiteral("Trailer ohne /Size"));
+    if (*groesse > maxObjektNummer)
+        throw FormatFehler(QStringLiteral("Ungültige /Size im Trailer"));
+    return *groesse;
+}
+
+}  // namespace
+
+bool PdfRoh::_aufBasisLesen(const PdfRoh& basis) {
+    const QByteArrayView text(_daten);
+    _startxref = startxrefLesen(text);
+    QSet<qint64> gelesen;
+    bool neuester = true;
+    for (qint64 versatz = _startxref;; neuester = false) {
+        if (versatz == basis._startxref && versatz < basis._daten.size())
+            break;
+        // Only classic sections past the basis are read here.
+        if (versatz < basis._daten.size() || versatz >= text.size() || gelesen.contains(versatz) ||
+            !text.sliced(versatz).startsWith("xref")) {
+            _versaetze.clear();
+            _generationen.clear();
+            _trailer.clear();
+            _verschluesselt = false;
+            return false;
+        }
+        gelesen.insert(versatz);
+        const QByteArrayView trailer = _tabelleLesen(versatz);
+        if (neuester)
+            _trailer = trailer.toByteArray();
+        _verschluesselt = _verschluesselt || hatVerschluesselung(trailer);
+        const std::optional<qint64> vorher = trailerZahl(trailer, "/Prev");
+        if (!vorher || trailerZahl(trailer, "/XRefStm")) {
+            _versaetze.clear();
+            _generationen.clear();
+            _trailer.clear();
+            _verschluesselt = false;
+            return false;
+        }
+        versatz = *vorher;
+    }
+    // The basis's entries, where no newer section named the object: the
+    // newest entry wins, as in a read of the whole chain.
+    QHash<qint64, qint64> neu = std::move(_versaetze);
+    QHash<qint64, int> neueGenerationen = std::move(_generationen);
+    _versaetze = basis._versaetze;
+    _generationen = basis._generationen;
+    _imStrom = basis._imStrom;
+    for (auto it = neu.cbegin(); it != neu.cend(); ++it) {
+        _versaetze.insert(it.key(), it.value());
+        _imStrom.remove(it.key());
+        if (const auto g = neueGenerationen.constFind(it.key()); g != neueGenerationen.cend())
+            _generationen.insert(it.key(), *g);
+        else
+            _generationen.remove(it.key());
+    }
+    _querverweise = basis._querverweise;
+    if (_trailer.isEmpty())
+        _trailer = basis._trailer;
+    _verschluesselt = _verschluesselt || basis._verschluesselt;
+    _groesse = groesseLesen(_trailer);
+    return true;
+}
+
+void PdfRoh::_querverweiseLesen() {
+    const QByteArrayView text(_daten);
+    const qsizetype n = text.size();
+    _startxref = startxrefLesen(text);
 
     QSet<qint64> gelesen;
     bool neuester = true;
@@ -278,55 +426,7 @@ void PdfRoh::_querverweiseLesen() {
             stroemeLesen(versatz);
             break;
         }
-        const qsizetype abschnitt = versatz + 4;
-        const qsizetype trailerPos = text.indexOf("trailer", abschnitt);
-        if (trailerPos < 0)
-            throw Fehler(QStringLiteral("Kein trailer nach dem Querverweis-Abschnitt"));
-
-        // Lines of one field pair start a subsection, lines of three an entry.
-        qint64 laufend = 0;
-        qsizetype zeile = abschnitt;
-        while (zeile < trailerPos) {
-            qsizetype ende = zeile;
-            while (ende < trailerPos && text[ende] != '\n' && text[ende] != '\r')
-                ++ende;
-            QByteArrayView felder[3];
-            int anzahl = 0;
-            for (qsizetype i = leerEnde(text, zeile, ende); i < ende; i = leerEnde(text, i, ende)) {
-                qsizetype j = i;
-                while (j < ende && !istLeer(text[j]))
-                    ++j;
-                if (anzahl < 3)
-                    felder[anzahl] = text.sliced(i, j - i);
-                ++anzahl;
-                i = j;
-            }
-            if (anzahl == 2) {
-                if (const std::optional<qint64> erste = ziffernWert(felder[0]))
-                    laufend = *erste;
-            } else if (anzahl == 3) {
-                if (felder[2] == "n" && !_versaetze.contains(laufend)) {
-                    if (const std::optional<qint64> lage = ziffernWert(felder[0])) {
-                        _versaetze.insert(laufend, *lage);
-                        // An update that replaces the object keeps this
-                        // generation, so that references "n g R" still
-                        // find it.
-                        const std::optional<qint64> generation = ziffernWert(felder[1]);
-                        if (generation && *generation > 0 && *generation <= 65535)
-                            _generationen.insert(laufend, static_cast<int>(*generation));
-                    }
-                }
-                ++laufend;
-            }
-            zeile = ende;
-            while (zeile < trailerPos && (text[zeile] == '\n' || text[zeile] == '\r'))
-                ++zeile;
-        }
-
-        const qsizetype dictStart = text.indexOf("<<", trailerPos + 7);
-        if (dictStart < 0)
-            throw nichtGeschlossen("Dictionary");
-        const QByteArrayView trailer = text.sliced(dictStart, pdf_nachtrag::dictEnde(text, dictStart) - dictStart);
+        const QByteArrayView trailer = _tabelleLesen(versatz);
         if (neuester)
             _trailer = trailer.toByteArray();
         neuester = false;
@@ -340,15 +440,7 @@ void PdfRoh::_querverweiseLesen() {
             break;
         versatz = *vorher;
     }
-
-    const std::optional<qint64> groesse = trailerZahl(_trailer, "/Size");
-    if (!groesse)
-        throw Fehler(QStringLiteral("Trailer ohne /Size"));
-    // New objects are numbered from /Size on; beyond ten digits no reader
-    // of ours would find them again.
-    if (*groesse > maxObjektNummer)
-        throw FormatFehler(QStringLiteral("Ungültige /Size im Trailer"));
-    _groesse = *groesse;
+    _groesse = groesseLesen(_trailer);
 }
 
 std::optional<qsizetype> PdfRoh::_inhaltStart(qint64 nummer) const {
@@ -474,18 +566,23 @@ std::optional<qint64> PdfRoh::verweis(QByteArrayView text, QByteArrayView schlue
 }
 
 QList<qint64> PdfRoh::mitSchluessel(QByteArrayView schluessel) const {
-    std::vector<std::pair<qint64, qint64>> lagen;  // offset, number
-    lagen.reserve(static_cast<size_t>(_versaetze.size()));
-    for (auto it = _versaetze.constBegin(); it != _versaetze.constEnd(); ++it)
-        lagen.emplace_back(it.value(), it.key());
-    std::sort(lagen.begin(), lagen.end());
-
     QList<qint64> nummern;
-    QSet<qint64> gesehen;
     if (schluessel.isEmpty())
         return nummern;
     const QByteArrayView text(_daten);
-    for (qsizetype i = text.indexOf(schluessel); i >= 0; i = text.indexOf(schluessel, i + 1)) {
+    qsizetype erster = text.indexOf(schluessel, _suchAb);
+    if (erster < 0)
+        return nummern;
+    // The objects by offset, sorted once a key is found; only those in the
+    // bytes looked through can hold it.
+    std::vector<std::pair<qint64, qint64>> lagen;  // offset, number
+    for (auto it = _versaetze.constBegin(); it != _versaetze.constEnd(); ++it)
+        if (it.value() >= _suchAb)
+            lagen.emplace_back(it.value(), it.key());
+    std::sort(lagen.begin(), lagen.end());
+
+    QSet<qint64> gesehen;
+    for (qsizetype i = erster; i >= 0; i = text.indexOf(schluessel, i + 1)) {
         auto it = std::upper_bound(lagen.begin(), lagen.end(), std::pair<qint64, qint64>(i, INT64_MAX));
         if (it == lagen.begin())
             continue;

@@ -65,6 +65,18 @@ public:
     // geschlossen") and with a plain Fehler for other structural defects (no
     // trailer after a section, no number after startxref, no /Size).
     explicit PdfRoh(QByteArray daten);
+    // The same file read as updates appended to `basis`, a version read
+    // before whose bytes `daten` starts with (the caller vouches for that;
+    // only the end of `basis` is compared): the sections past `basis` are
+    // read, the older ones are taken from it, so a pass over a large file
+    // costs what was appended. When the newest sections do not lead back to
+    // exactly the newest section of `basis`, the whole chain is read as
+    // above. Keys are looked for (mitSchluessel, nachtragsText) only in what
+    // was appended: what `basis` holds stays as it stands.
+    //
+    // `basis` may be shared by readers that run one after the other, never
+    // at the same time: its object streams are cached as they are read.
+    PdfRoh(QByteArray daten, std::shared_ptr<const PdfRoh> basis);
 
     // The bytes; as text they are the same (one character per byte).
     const QByteArray& daten() const { return _daten; }
@@ -97,6 +109,19 @@ public:
     // given to the object with the greatest offset not after it), each once,
     // in the order of their first occurrence. Callers check the candidates.
     QList<qint64> mitSchluessel(QByteArrayView schluessel) const;
+    // Where the bytes start that the passes look through: 0, or the size of
+    // the basis this file was read on.
+    qsizetype suchAb() const { return _suchAb; }
+    // The bytes from suchAb() on.
+    QByteArrayView nachtragsText() const { return QByteArrayView(_daten).sliced(_suchAb); }
+    // Whether the passes look at the object: every object of a file read
+    // without a basis, else those standing as text past the basis.
+    bool imNachtrag(qint64 nummer) const { return _suchAb == 0 || _versaetze.value(nummer, -1) >= _suchAb; }
+    // Whether the sections past the basis led back to it (always for a file
+    // read without one).
+    bool aufBasis() const { return _aufBasis; }
+    // The basis it was read on; none without one.
+    const std::shared_ptr<const PdfRoh>& basis() const { return _basis; }
 
     // The file with one incremental update appended: the objects (number to
     // text without header and "endobj"), one cross-reference section and a
@@ -111,6 +136,13 @@ public:
 
 private:
     void _querverweiseLesen();
+    // Reads the sections newer than the basis's newest and takes the rest
+    // over from it; false (with nothing kept) when the chain does not lead
+    // straight back to it.
+    bool _aufBasisLesen(const PdfRoh& basis);
+    // One classic section at `versatz`: its in-use entries that no newer
+    // section named go into the maps; its trailer dictionary.
+    QByteArrayView _tabelleLesen(qint64 versatz);
     // Where the object's content starts (just after "obj"); none without an
     // entry.
     std::optional<qsizetype> _inhaltStart(qint64 nummer) const;
@@ -130,6 +162,9 @@ private:
     QByteArray _trailer;
     qint64 _groesse = 0;
     bool _verschluesselt = false;
+    qsizetype _suchAb = 0;
+    bool _aufBasis = true;
+    std::shared_ptr<const PdfRoh> _basis;
 };
 
 namespace pdf_nachtrag {

@@ -188,9 +188,10 @@ PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenE
     return roh.nachtrag(objekte);
 }
 
-PdfNachtrag linkZieleSchreiben(const QByteArray& pdf) {
+PdfNachtrag linkZieleSchreiben(const QByteArray& pdf) { return linkZieleSchreiben(PdfRoh(pdf)); }
+
+PdfNachtrag linkZieleSchreiben(const PdfRoh& roh) {
     static const QRegularExpression marke(QStringLiteral("/VelmorLinkSeite\\s*\\((\\d+)\\)"));
-    const PdfRoh roh(pdf);
     const QList<qint64> kandidaten = roh.mitSchluessel("/VelmorLinkSeite");
     if (kandidaten.isEmpty())
         return {};

@@ -45,7 +45,9 @@ PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenE
 // Links marked with /VelmorLinkSeite (a 1-based page number as a literal
 // string of digits) and without a destination get /Dest to that page, shown
 // whole. Other links and page numbers outside the document stay as they are.
+// Read on a basis (PdfRoh), only links appended to it are looked at.
 PdfNachtrag linkZieleSchreiben(const QByteArray& pdf);
+PdfNachtrag linkZieleSchreiben(const PdfRoh& roh);
 
 }  // namespace struktur_nachtrag
 }  // namespace velmor

@@ -268,3 +268,42 @@ TEST(KatalogUebernahme, NeuGeschriebeneSeitenBehaltenDenKatalogDerDatei) {
         test::warteAuf(m->dispose());
     }
 }
+
+// An update read on the file it was appended to reads as the whole chain
+// does; the check of a save that appended reads the updates and rejects
+// one that does not stand where its table says or loses a page.
+TEST(SpeichernAnhaengen, NachtragAufDerBasisGelesenUndGeprueft) {
+    const QByteArray original = dreiSeitenMitKatalog();
+    const auto basis = std::make_shared<const PdfRoh>(original);
+    QByteArray datei = original;
+    PdfRoh(datei).nachtrag({{5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>"}}).anhaengenAn(datei);
+    PdfRoh(datei).nachtrag({{20, "(neu)"}}).anhaengenAn(datei);
+
+    const PdfRoh ganz(datei), aufBasis(datei, basis);
+    EXPECT_TRUE(aufBasis.aufBasis());
+    EXPECT_EQ(aufBasis.versaetze(), ganz.versaetze());
+    EXPECT_EQ(aufBasis.groesse(), ganz.groesse());
+    EXPECT_EQ(aufBasis.trailer(), ganz.trailer());
+    EXPECT_EQ(aufBasis.objekt(5), ganz.objekt(5));
+    EXPECT_EQ(aufBasis.objekt(20), QByteArray("(neu)"));
+    // Keys are looked for only in what was appended.
+    EXPECT_EQ(ganz.mitSchluessel("/MediaBox").size(), 4);
+    EXPECT_EQ(aufBasis.mitSchluessel("/MediaBox"), QList<qint64>{5});
+    EXPECT_NO_THROW(pdf_bearbeitung::nachtraegePruefen(datei, basis, 3));
+
+    struct Fall {
+        const char* name;
+        QByteArray daten;
+        int seiten;
+    };
+    QByteArray verschoben = datei;
+    const qsizetype objekt = verschoben.lastIndexOf("20 0 obj");
+    verschoben.replace(objekt, 2, "21");
+    QByteArray abgeschnitten = datei;
+    abgeschnitten.replace(abgeschnitten.lastIndexOf("endobj"), 6, "endobx");
+    for (const Fall& fall : QList<Fall>{{"Seitenzahl", datei, 4},
+                                         {"falscher Kopf", verschoben, 3},
+                                         {"ohne endobj", abgeschnitten, 3},
+                                         {"ohne Dateiende", datei.chopped(7), 3}})
+        EXPECT_THROW(pdf_bearbeitung::nachtraegePruefen(fall.daten, basis, fall.seiten), ZustandsFehler) << fall.name;
+}
