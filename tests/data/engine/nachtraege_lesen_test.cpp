@@ -48,12 +48,12 @@ TEST(EigeneNachtraege, NacheinanderGeschriebenLesenPdfiumUndQpdf) {
     };
     const QList<std::function<PdfNachtrag(const QByteArray&)>> durchgaenge{
         [](const QByteArray& d) { return dokument_werkzeuge::papierUnterlegen(d, {{0, 0x336699}, {1, 0x336699}}); },
-        anmerkungen_nachtrag::annotationenIndirekt,
-        anmerkungen_nachtrag::korrekturenSchreiben,
+        [](const QByteArray& d) { return anmerkungen_nachtrag::annotationenIndirekt(d); },
+        [](const QByteArray& d) { return anmerkungen_nachtrag::korrekturenSchreiben(d); },
         [&](const QByteArray& d) { return formular_nachtrag::acroFormSchreiben(d, felder, {}, {}, {}); },
         [](const QByteArray& d) { return struktur_nachtrag::lesezeichenSchreiben(d, {{.seite = 1, .titel = "Zwei"}}); },
-        struktur_nachtrag::linkZieleSchreiben,
-        anmerkungen_nachtrag::antwortenVerknuepfen,
+        [](const QByteArray& d) { return struktur_nachtrag::linkZieleSchreiben(d); },
+        [](const QByteArray& d) { return anmerkungen_nachtrag::antwortenVerknuepfen(d); },
         [](const QByteArray& d) { return formular_nachtrag::tabReihenfolgeSchreiben(d, "R"); },
         [](const QByteArray& d) {
             return struktur_nachtrag::seitenbeschriftungenSchreiben(d, "<< /Nums [0 << /S /r >>] >>");
