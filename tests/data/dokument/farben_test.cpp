@@ -4,7 +4,7 @@
 // reader.
 
 #include "data/engine/anmerkungen_schreiben.h"
-#include "data/engine/farben_pdfium.h"
+#include "data/dokument/farben_pdfium.h"
 #include "data/engine/schreiben_testhilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"

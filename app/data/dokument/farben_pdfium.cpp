@@ -1,5 +1,5 @@
 // Greyscale and recolouring of page content in an open engine document.
-#include "data/engine/farben_pdfium.h"
+#include "data/dokument/farben_pdfium.h"
 
 #include "data/engine/anmerkungen_schreiben.h"
 #include "kern/fehler.h"
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace velmor {
 
@@ -36,6 +37,30 @@ int pixelBytes(int format) {
         return 0;
     }
 }
+
+// The image's own decoded pixels; none without pixels, in a format other
+// than grey, BGR, BGRx or BGRA, or without size.
+struct Pixel {
+    EngineBitmap bitmap;
+    int bpp = 0, breite = 0, hoehe = 0, zeile = 0;
+    const unsigned char* daten = nullptr;
+
+    static std::optional<Pixel> lesen(FPDF_PAGEOBJECT bild) {
+        const PdfiumBindungen& pd = anmerkungen_schreiben::_pdfiumLaden();
+        Pixel p{EngineBitmap(pd.FPDFImageObj_GetBitmap(bild))};
+        if (!p.bitmap)
+            return std::nullopt;
+        p.bpp = pixelBytes(pd.FPDFBitmap_GetFormat(p.bitmap.get()));
+        p.breite = pd.FPDFBitmap_GetWidth(p.bitmap.get());
+        p.hoehe = pd.FPDFBitmap_GetHeight(p.bitmap.get());
+        p.zeile = pd.FPDFBitmap_GetStride(p.bitmap.get());
+        p.daten = static_cast<const unsigned char*>(pd.FPDFBitmap_GetBuffer(p.bitmap.get()));
+        if (p.bpp == 0 || p.breite <= 0 || p.hoehe <= 0 || !p.daten)
+            return std::nullopt;
+        return std::optional<Pixel>(std::move(p));
+    }
+    const unsigned char* reihe(int y) const { return daten + qsizetype(y) * zeile; }
+};
 
 // The walk shared by both passes: every object of every page, forms
 // descended into, images handed to `bild`, the colours of every other
@@ -163,19 +188,14 @@ std::optional<bool> _bildUmfaerben(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF
     const PdfiumBindungen& pd = _pdfiumLaden();
     if (_zeigtTransparenz(dokument, seite, bild))
         return false;
-    EngineBitmap quelle(pd.FPDFImageObj_GetBitmap(bild));
+    std::optional<Pixel> quelle = Pixel::lesen(bild);
     if (!quelle)
         return std::nullopt;
-    const int bpp = pixelBytes(pd.FPDFBitmap_GetFormat(quelle.get()));
-    const int w = pd.FPDFBitmap_GetWidth(quelle.get()), h = pd.FPDFBitmap_GetHeight(quelle.get());
-    const int zeile = pd.FPDFBitmap_GetStride(quelle.get());
-    const auto* p = static_cast<const unsigned char*>(pd.FPDFBitmap_GetBuffer(quelle.get()));
-    if (bpp == 0 || w <= 0 || h <= 0 || !p)
-        return std::nullopt;
+    const int bpp = quelle->bpp, w = quelle->breite, h = quelle->hoehe;
     auto* aus = static_cast<unsigned char*>(arena.nehmen(size_t(w) * size_t(h) * 4));
     QHash<quint32, quint32> zwischen;
     for (int y = 0; y < h; ++y) {
-        const unsigned char* z = p + qsizetype(y) * zeile;
+        const unsigned char* z = quelle->reihe(y);
         unsigned char* ziel = aus + qsizetype(y) * w * 4;
         for (int x = 0; x < w; ++x, z += bpp, ziel += 4) {
             const int r = bpp == 1 ? z[0] : z[2], g = bpp == 1 ? z[0] : z[1], b = z[0];
@@ -189,7 +209,7 @@ std::optional<bool> _bildUmfaerben(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF
             ziel[3] = 255;
         }
     }
-    quelle.schliessen();
+    quelle.reset();
     EngineBitmap neu(w, h, 3, aus, w * 4);
     if (!neu)
         return std::nullopt;
@@ -205,18 +225,13 @@ std::optional<bool> _bildGrau(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGE
     // in colour format. An image whose pixels are all grey already keeps
     // its content and is not counted, whatever its bit depth; one that
     // shows colour is converted, palette or not.
-    EngineBitmap quelle(pd.FPDFImageObj_GetBitmap(bild));
-    if (!quelle)
+    std::optional<Pixel> quelle = Pixel::lesen(bild);
+    if (!quelle || quelle->bpp < 3)
         return std::nullopt;
-    const int bpp = pixelBytes(pd.FPDFBitmap_GetFormat(quelle.get()));
-    const int w = pd.FPDFBitmap_GetWidth(quelle.get()), h = pd.FPDFBitmap_GetHeight(quelle.get());
-    const int zeile = pd.FPDFBitmap_GetStride(quelle.get());
-    const auto* p = static_cast<const unsigned char*>(pd.FPDFBitmap_GetBuffer(quelle.get()));
-    if (bpp < 3 || w <= 0 || h <= 0 || !p)
-        return std::nullopt;
+    const int bpp = quelle->bpp, w = quelle->breite, h = quelle->hoehe;
     bool farbig = false;
     for (int y = 0; y < h && !farbig; ++y) {
-        const unsigned char* z = p + qsizetype(y) * zeile;
+        const unsigned char* z = quelle->reihe(y);
         for (int x = 0; x < w; ++x, z += bpp)
             if (z[0] != z[1] || z[1] != z[2]) {
                 farbig = true;
@@ -231,12 +246,12 @@ std::optional<bool> _bildGrau(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGE
     if (grau.isNull())
         return std::nullopt;
     for (int y = 0; y < h; ++y) {
-        const unsigned char* z = p + qsizetype(y) * zeile;
+        const unsigned char* z = quelle->reihe(y);
         uchar* ziel = grau.scanLine(y);
         for (int x = 0; x < w; ++x, z += bpp, ziel += 3)
             ziel[0] = ziel[1] = ziel[2] = uchar(grauwert(z[2], z[1], z[0]));
     }
-    quelle.schliessen();
+    quelle.reset();
     const QByteArray jpeg = grauJpeg(grau);
     FPDF_PAGE* seiten = arena.neu<FPDF_PAGE>();
     seiten[0] = seite;
