@@ -69,21 +69,6 @@ QByteArray farbSeiten() {
     });
 }
 
-// The bytes after `durchgang` ran on them as an engine document.
-QByteArray nachDurchgang(const QByteArray& pdf, const std::function<void(FPDF_DOCUMENT)>& durchgang) {
-    EngineArbeiter& engine = EngineArbeiter::instanz();
-    const qint64 handle = engine.dokumentOeffnen(pdf).result().handle;
-    const QByteArray aus = engine
-                               .mitDokument(handle,
-                                            [durchgang](FPDF_DOCUMENT d) {
-                                                durchgang(d);
-                                                return as::_speichern(d);
-                                            })
-                               .result();
-    engine.dokumentSchliessen(handle).waitForFinished();
-    return aus;
-}
-
 // Fill colours (0xAARRGGBB) of the text and path objects of a page in
 // drawing order, forms descended into.
 QList<quint32> fuellfarben(const QByteArray& pdf, int seite) {
@@ -149,7 +134,7 @@ TEST(Farben, GraustufenMachenFarbigeBilderAuchMitPaletteGrauUndZaehlenWasBleibt)
     const QList<quint32> vorher = fuellfarben(pdf, 0);
     BildZaehlung gezaehlt;
     const QByteArray aus =
-        nachDurchgang(pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_graustufenImHintergrund(d, {0, 1, 7}); });
+        test::nachDurchgang(pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_graustufenImHintergrund(d, {0, 1, 7}); });
     // The RGB and the indexed image are converted; the grey one needs
     // nothing. The masked image and the shading stay in colour, and are
     // counted so.
@@ -180,7 +165,7 @@ TEST(Farben, EinfaerbenMitUndOhneBilder) {
         e.bilder = mitBildern;
         BildZaehlung gezaehlt{-1, -1};
         const QByteArray aus =
-            nachDurchgang(pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_einfaerbenImHintergrund(d, {0}, e); });
+            test::nachDurchgang(pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_einfaerbenImHintergrund(d, {0}, e); });
         EXPECT_EQ(gezaehlt, (BildZaehlung{mitBildern ? 3 : 0, 0})) << mitBildern;
         EXPECT_EQ(fuellfarben(aus, 0).first(), 0xFF000000u | farbeFuer(e, 255, 0, 0));
         // The grey image's black pixel (top left) takes the text colour
@@ -225,7 +210,7 @@ TEST(Farben, GraustufenEinesEchtenDokuments) {
         alle << i;
     BildZaehlung gezaehlt;
     const QByteArray aus =
-        nachDurchgang(pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_graustufenImHintergrund(d, alle); });
+        test::nachDurchgang(pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_graustufenImHintergrund(d, alle); });
     EXPECT_EQ(test::qpdfPruefen(aus).first, 0);
     EXPECT_EQ(gezaehlt, (BildZaehlung{4, 126}));
 
