@@ -54,12 +54,6 @@ QFuture<SchriftErsetzung> anmerkungen_schreiben::schriftenErsetzenInDokument(qin
 QFuture<void> anmerkungen_schreiben::ueberlagernInDokument(qint64, const Ueberlagerung&) {
     return fehltSpaeter<void>(QStringLiteral("Überlagerungen"));
 }
-QFuture<BildZaehlung> anmerkungen_schreiben::graustufenInDokument(qint64, const QList<int>&) {
-    return fehltSpaeter<BildZaehlung>(QStringLiteral("Graustufen"));
-}
-QFuture<BildZaehlung> anmerkungen_schreiben::einfaerbenInDokument(qint64, const QList<int>&, const Einfaerbung&) {
-    return fehltSpaeter<BildZaehlung>(QStringLiteral("Einfärbungen"));
-}
 QFuture<OptimierungsErgebnis> anmerkungen_schreiben::bilderOptimierenInDokument(qint64, const QList<int>&,
                                                                                const BildOptimierung&) {
     return fehltSpaeter<OptimierungsErgebnis>(QStringLiteral("Optimierte Bilder"));

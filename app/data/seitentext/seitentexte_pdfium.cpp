@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <fontconfig/fontconfig.h>
 #include <limits>
 
 namespace velmor::anmerkungen_schreiben {
@@ -141,12 +142,44 @@ QFuture<void> seitenTexteInDokument(qint64 handle, const QMap<int, QList<SeitenT
     });
 }
 
+namespace {
+
+// The file fontconfig matches for sans-serif; empty when it has none.
+QString sansVonFontconfig() {
+    QString pfad;
+    FcConfig* konfiguration = FcInitLoadConfigAndFonts();
+    if (!konfiguration)
+        return pfad;
+    if (FcPattern* muster = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"))) {
+        FcConfigSubstitute(konfiguration, muster, FcMatchPattern);
+        FcDefaultSubstitute(muster);
+        FcResult ergebnis = FcResultNoMatch;
+        if (FcPattern* treffer = FcFontMatch(konfiguration, muster, &ergebnis)) {
+            FcChar8* datei = nullptr;
+            if (FcPatternGetString(treffer, FC_FILE, 0, &datei) == FcResultMatch && datei)
+                pfad = QString::fromUtf8(reinterpret_cast<const char*>(datei));
+            FcPatternDestroy(treffer);
+        }
+        FcPatternDestroy(muster);
+    }
+    FcConfigDestroy(konfiguration);
+    return pfad;
+}
+
+}  // namespace
+
 // Absolute paths only: a name relative to the working folder (as a
 // Windows path is here) would embed whatever file someone placed there
-// into every saved document.
+// into every saved document. Only a TrueType file can be embedded as one.
 QStringList _einbettbarePfade() {
-    return {QStringLiteral("/system/fonts/Roboto-Regular.ttf"), QStringLiteral("/System/Library/Fonts/Supplemental/Arial.ttf"),
-            QStringLiteral("/Library/Fonts/Arial.ttf"), QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")};
+    // Asked anew each time (fontconfig reads its caches): fonts installed
+    // while the program runs count.
+    const QString sans = sansVonFontconfig();
+    const QString dejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    QStringList pfade;
+    if (QDir::isAbsolutePath(sans) && sans.endsWith(QStringLiteral(".ttf"), Qt::CaseInsensitive) && sans != dejaVu)
+        pfade << sans;
+    return pfade << dejaVu;
 }
 
 std::optional<QByteArray> _einbettbareSchrift(const QStringList& pfade) {

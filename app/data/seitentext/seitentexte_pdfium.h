@@ -35,8 +35,8 @@ void _seitenTexteImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<Sei
 std::optional<QByteArray> einbettbareSchrift();
 // The same over a given list of paths; a relative path is passed over.
 std::optional<QByteArray> _einbettbareSchrift(const QStringList& pfade);
-// The fixed list, absolute paths only: Android's Roboto, macOS's Arial in
-// two places, then DejaVu Sans.
+// The list, absolute paths only: fontconfig's present match for sans-serif
+// when it is a TrueType file, then DejaVu Sans.
 QStringList _einbettbarePfade();
 
 }  // namespace velmor::anmerkungen_schreiben

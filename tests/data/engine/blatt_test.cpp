@@ -29,21 +29,6 @@ std::optional<QByteArray> handbuch(const QString& name) {
     return std::nullopt;
 }
 
-// The bytes after `durchgang` ran on them as an engine document.
-QByteArray nachDurchgang(const QByteArray& pdf, const std::function<void(FPDF_DOCUMENT)>& durchgang) {
-    EngineArbeiter& engine = EngineArbeiter::instanz();
-    const qint64 handle = engine.dokumentOeffnen(pdf).result().handle;
-    const QByteArray aus = engine
-                               .mitDokument(handle,
-                                            [durchgang](FPDF_DOCUMENT d) {
-                                                durchgang(d);
-                                                return as::_speichern(d);
-                                            })
-                               .result();
-    engine.dokumentSchliessen(handle).waitForFinished();
-    return aus;
-}
-
 // The dictionary of page `seite` (0-based) in qpdf's JSON form, with its
 // /Annots array in place of a reference to it.
 QJsonObject seitenDict(const QByteArray& pdf, int seite) {
@@ -69,7 +54,7 @@ TEST(SeitenAlsBild, HandbuchseiteWirdEinJpegUndBehaeltLinksUndDrehung) {
     if (!pdf)
         GTEST_SKIP() << "luatex.pdf is not installed";
     int gezaehlt = -1;
-    const QByteArray aus = nachDurchgang(*pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_alsBildImHintergrund(d, {5}, 150); });
+    const QByteArray aus = test::nachDurchgang(*pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_alsBildImHintergrund(d, {5}, 150); });
     EXPECT_EQ(gezaehlt, 1);
     EXPECT_EQ(test::qpdfPruefen(aus).first, 0);
 
@@ -93,7 +78,7 @@ TEST(SeitenAlsBild, EinBildDasDieEngineNichtNimmtLaesstDieSeiteWieSieWar) {
     if (!pdf)
         GTEST_SKIP() << "luatex.pdf is not installed";
     int gezaehlt = -1;
-    const QByteArray aus = nachDurchgang(*pdf, [&](FPDF_DOCUMENT d) {
+    const QByteArray aus = test::nachDurchgang(*pdf, [&](FPDF_DOCUMENT d) {
         gezaehlt = as::_alsBildImHintergrund(d, {5}, 150, [](const QImage&) { return QByteArray("kein JPEG"); });
     });
     EXPECT_EQ(gezaehlt, 0);
@@ -131,7 +116,7 @@ TEST(SeitenAlsBild, BoxDrehungAnmerkungenUndLeereSeiten) {
               0);
     int gezaehlt = -1;
     const QByteArray aus =
-        nachDurchgang(pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_alsBildImHintergrund(d, {0, 1, 2, 3, 9, -1}, 72); });
+        test::nachDurchgang(pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_alsBildImHintergrund(d, {0, 1, 2, 3, 9, -1}, 72); });
     EXPECT_EQ(gezaehlt, 4);
     EXPECT_EQ(test::qpdfPruefen(aus).first, 0);
     for (const QString& t : test::seitenTexte(aus))

@@ -117,4 +117,19 @@ inline int farbigeIn(const QImage& bild, const PdfRechteck& r) {
     return n;
 }
 
+// The bytes after `durchgang` ran on them as an engine document.
+inline QByteArray nachDurchgang(const QByteArray& pdf, const std::function<void(FPDF_DOCUMENT)>& durchgang) {
+    EngineArbeiter& engine = EngineArbeiter::instanz();
+    const qint64 handle = engine.dokumentOeffnen(pdf).result().handle;
+    const QByteArray aus = engine
+                               .mitDokument(handle,
+                                            [durchgang](FPDF_DOCUMENT d) {
+                                                durchgang(d);
+                                                return anmerkungen_schreiben::_speichern(d);
+                                            })
+                               .result();
+    engine.dokumentSchliessen(handle).waitForFinished();
+    return aus;
+}
+
 }  // namespace velmor::test

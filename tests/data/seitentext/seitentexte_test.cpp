@@ -4,6 +4,8 @@
 #include "gemeinsam/pdf_bauen.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -207,6 +209,38 @@ TEST(SeitenTexte, EinbettbareSchriftIstDieErsteLesbareDatei) {
     // On this machine the fixed list ends in the one that is there.
     ASSERT_TRUE(as::_einbettbarePfade().endsWith(dejaVu));
     EXPECT_EQ(as::einbettbareSchrift(), as::_einbettbareSchrift({dejaVu}));
+}
+
+TEST(SeitenTexte, EinbettbarIstFontconfigsSansDannDejaVu) {
+    // fontconfig's answer for sans-serif comes first, DejaVu Sans after it,
+    // nothing else; with a configuration that knows only one font file,
+    // that file is the answer.
+    const QStringList pfade = as::_einbettbarePfade();
+    ASSERT_FALSE(pfade.isEmpty());
+    EXPECT_EQ(pfade.last(), dejaVu);
+    const QString fcMatch = test::dateiProgrammAusgabe("fc-match", {"-f", "%{file}", "sans-serif"});
+    EXPECT_EQ(pfade.first(), fcMatch);
+    EXPECT_LE(pfade.size(), 2);
+
+    const QString liberation = QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+    if (!QFileInfo::exists(liberation))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    QTemporaryDir ordner;
+    const QString schrift = ordner.filePath("nur.ttf");
+    ASSERT_TRUE(QFile::copy(liberation, schrift));
+    const QString konfiguration = test::dateiSchreiben(
+        ordner.path(), "fonts.conf",
+        "<?xml version=\"1.0\"?><fontconfig><dir>" + ordner.path().toUtf8() + "</dir><cachedir>" +
+            ordner.filePath("cache").toUtf8() + "</cachedir></fontconfig>");
+    const QByteArray vorher = qgetenv("FONTCONFIG_FILE");
+    const bool gesetzt = qEnvironmentVariableIsSet("FONTCONFIG_FILE");
+    qputenv("FONTCONFIG_FILE", konfiguration.toUtf8());
+    const QStringList antwort = as::_einbettbarePfade();
+    if (gesetzt)
+        qputenv("FONTCONFIG_FILE", vorher);
+    else
+        qunsetenv("FONTCONFIG_FILE");
+    EXPECT_EQ(antwort, (QStringList{schrift, dejaVu}));
 }
 
 TEST(SeitenTexte, EineSchriftImArbeitsordnerWirdNieEingebettet) {

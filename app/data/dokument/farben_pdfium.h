@@ -1,0 +1,55 @@
+#pragma once
+// Greyscale and recolouring of page content through the engine: fill and
+// stroke colours of every object (inside forms too) and the pixels of
+// images, changed in place in an open engine document.
+
+#include "data/dokument/speicher_dienste.h"
+#include "plattform/engine_objekte.h"
+
+#include <QFuture>
+#include <QList>
+#include <optional>
+
+namespace velmor {
+
+// Einfaerbung and BildZaehlung are the records of the save pipeline
+// (speicher_dienste.h). A shading counts among the objects left in colour:
+// the engine gives no way to change its colours.
+
+// The colour (0x00RRGGBB) that the colour (r, g, b) takes under the
+// recolouring: black gives its text colour, white its background, tones
+// between blend linearly by their grey value; the alpha bytes of both
+// colours play no part.
+quint32 farbeFuer(const Einfaerbung& einfaerbung, int r, int g, int b);
+
+namespace anmerkungen_schreiben {
+
+// The grey value 0..255 of a colour (weights 299, 587, 114 per mille,
+// halves rounded away from zero).
+int grauwert(int r, int g, int b);
+
+// graustufenInDokument and einfaerbenInDokument (speicher_dienste.h) run
+// these over the pages `seiten` (0-based) of an open engine document; a
+// page that does not load is passed over.
+
+// ---- Worker half (engine thread only) ----
+
+BildZaehlung _graustufenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten);
+BildZaehlung _einfaerbenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten,
+                                      const Einfaerbung& einfaerbung);
+
+// One image: true when its pixels were replaced, false when it was left
+// although it shows colour (transparency, or the engine refused), none
+// when there was nothing to do (no pixels, already grey, a format not
+// handled).
+std::optional<bool> _bildGrau(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGEOBJECT bild, EngineArena& arena);
+std::optional<bool> _bildUmfaerben(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGEOBJECT bild,
+                                   const Einfaerbung& einfaerbung, EngineArena& arena);
+
+// Whether the image as drawn on the page shows transparency: a sampled
+// alpha below 250 (at most 127 × 127 samples).
+bool _zeigtTransparenz(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGEOBJECT bild);
+
+}  // namespace anmerkungen_schreiben
+
+}  // namespace velmor

@@ -1,0 +1,226 @@
+// Greyscale and recolouring of page content: the colour arithmetic, a small
+// page with every kind of object (text, paths, nested forms, RGB, indexed,
+// grey and masked images, a shading), and a real file read back by another
+// reader.
+
+#include "data/engine/anmerkungen_schreiben.h"
+#include "data/dokument/farben_pdfium.h"
+#include "data/engine/schreiben_testhilfe.h"
+#include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+namespace as = velmor::anmerkungen_schreiben;
+
+namespace {
+
+QByteArray strom(const QByteArray& woerterbuch, const QByteArray& daten) {
+    return "<< " + woerterbuch + " /Length " + QByteArray::number(daten.size()) + " >>\nstream\n" + daten +
+           "\nendstream";
+}
+
+QByteArray bild(const QByteArray& farbraum, const QByteArray& pixel, const QByteArray& zusatz = {}) {
+    return strom("/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace " + farbraum +
+                     " " + zusatz,
+                 pixel);
+}
+
+// Two pages of 200 × 300 pt. The first: red text, a blue stroked line, a
+// green half-transparent rectangle, an RGB, an indexed-colour and a grey
+// image (each 40 pt square, at x 10, 60 and 110, y 150). The second: a
+// shading clipped to a square, an RGB image with a soft mask that hides one
+// pixel, and a form inside a form that fills a magenta square.
+QByteArray farbSeiten() {
+    const QByteArray eins = "1 0 0 rg BT /F1 24 Tf 20 20 Td (Rot) Tj ET\n"
+                            "0 0 1 RG 4 w 10 100 m 190 100 l S\n"
+                            "q /GS gs 0 1 0 rg 10 120 50 20 re f Q\n"
+                            "q 40 0 0 40 10 150 cm /Rgb Do Q\n"
+                            "q 40 0 0 40 60 150 cm /Idx Do Q\n"
+                            "q 40 0 0 40 110 150 cm /Grau Do Q\n";
+    const QByteArray zwei = "q 0 0 100 100 re W n /Sh sh Q\nq 40 0 0 40 10 150 cm /Maske Do Q\n/Fo Do\n";
+    return test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 6 0 R /Resources << /Font << /F1 5 0 R >> "
+        "/XObject << /Rgb 7 0 R /Idx 8 0 R /Grau 9 0 R >> /ExtGState << /GS 12 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 11 0 R /Resources << /Shading << /Sh 13 0 R "
+        ">> /XObject << /Maske 14 0 R /Fo 10 0 R >> >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        strom({}, eins),
+        bild("/DeviceRGB", QByteArray("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12)),
+        bild("[/Indexed /DeviceRGB 1 <FF0000 0000FF>]", QByteArray("\x00\x01\x01\x00", 4)),
+        bild("/DeviceGray", QByteArray("\x00\x40\x80\xff", 4)),
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 200 300] /Resources << /XObject << /Innen 15 0 R >> >>",
+              "/Innen Do"),
+        strom({}, zwei),
+        "<< /Type /ExtGState /ca 0.5 >>",
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] "
+        "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>",
+        bild("/DeviceRGB", QByteArray("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12), "/SMask 16 0 R"),
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 200 300]", "1 0 1 rg 150 250 30 30 re f"),
+        bild("/DeviceGray", QByteArray("\x00\xff\xff\xff", 4)),
+    });
+}
+
+// Fill colours (0xAARRGGBB) of the text and path objects of a page in
+// drawing order, forms descended into.
+QList<quint32> fuellfarben(const QByteArray& pdf, int seite) {
+    return test::imEngine([pdf, seite] {
+        const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+        EngineDokument d = as::_dokumentLaden(pdf);
+        EngineSeite s(d.get(), seite);
+        QList<quint32> farben;
+        std::function<void(FPDF_PAGEOBJECT)> besuchen = [&](FPDF_PAGEOBJECT o) {
+            const int typ = pd.FPDFPageObj_GetType(o);
+            if (typ == FPDF_PAGEOBJ_FORM) {
+                for (int j = 0; j < pd.FPDFFormObj_CountObjects(o); ++j)
+                    besuchen(pd.FPDFFormObj_GetObject(o, static_cast<unsigned long>(j)));
+                return;
+            }
+            unsigned int r = 0, g = 0, b = 0, a = 0;
+            if ((typ == FPDF_PAGEOBJ_TEXT || typ == FPDF_PAGEOBJ_PATH) && pd.FPDFPageObj_GetFillColor(o, &r, &g, &b, &a))
+                farben << (a << 24 | r << 16 | g << 8 | b);
+        };
+        for (int i = 0; i < pd.FPDFPage_CountObjects(s.get()); ++i)
+            besuchen(pd.FPDFPage_GetObject(s.get(), i));
+        return farben;
+    });
+}
+
+// The largest difference between two colour channels of any pixel.
+int groessteBuntheit(const QImage& bild) {
+    int groesste = 0;
+    for (int y = 0; y < bild.height(); ++y)
+        for (int x = 0; x < bild.width(); ++x) {
+            const QRgb p = bild.pixel(x, y);
+            groesste = std::max({groesste, std::abs(qRed(p) - qGreen(p)), std::abs(qGreen(p) - qBlue(p)),
+                                 std::abs(qRed(p) - qBlue(p))});
+        }
+    return groesste;
+}
+
+TEST(Farben, GrauwertUndFarbabbildung) {
+    struct Fall {
+        int r, g, b, grau;
+    };
+    for (const Fall& f : {Fall{0, 0, 0, 0}, Fall{255, 255, 255, 255}, Fall{255, 0, 0, 76}, Fall{0, 255, 0, 150},
+                          Fall{0, 0, 255, 29}, Fall{255, 0, 255, 105}, Fall{1, 0, 0, 0}, Fall{2, 1, 0, 1}})
+        EXPECT_EQ(as::grauwert(f.r, f.g, f.b), f.grau) << f.r << "," << f.g << "," << f.b;
+
+    // The alpha bytes of both colours play no part; the top byte is 0.
+    const Einfaerbung nacht{.textFarbe = 0x12E0D0C0, .hintergrund = 0x99102030};
+    EXPECT_EQ(farbeFuer(nacht, 0, 0, 0), 0x00E0D0C0u);
+    EXPECT_EQ(farbeFuer(nacht, 255, 255, 255), 0x00102030u);
+    // Equal grey values give the same colour; half way lies half way.
+    EXPECT_EQ(farbeFuer(nacht, 255, 0, 0), farbeFuer(nacht, 76, 76, 76));
+    EXPECT_EQ(farbeFuer(nacht, 128, 128, 128), 0x00787878u);
+    // Black on white maps every colour to its grey value.
+    const Einfaerbung schlicht{};
+    for (const auto& [r, g, b] : {std::tuple{255, 0, 0}, {12, 200, 99}, {255, 0, 255}}) {
+        const quint32 k = quint32(as::grauwert(r, g, b));
+        EXPECT_EQ(farbeFuer(schlicht, r, g, b), k << 16 | k << 8 | k);
+    }
+}
+
+TEST(Farben, GraustufenMachenFarbigeBilderAuchMitPaletteGrauUndZaehlenWasBleibt) {
+    const QByteArray pdf = farbSeiten();
+    const QList<quint32> vorher = fuellfarben(pdf, 0);
+    BildZaehlung gezaehlt;
+    const QByteArray aus =
+        test::nachDurchgang(pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_graustufenImHintergrund(d, {0, 1, 7}); });
+    // The RGB and the indexed image are converted; the grey one needs
+    // nothing. The masked image and the shading stay in colour, and are
+    // counted so.
+    EXPECT_EQ(gezaehlt, (BildZaehlung{2, 2}));
+    EXPECT_EQ(test::qpdfPruefen(aus).first, 0);
+
+    const QImage seite = test::pdftoppmSeite(aus);
+    ASSERT_FALSE(seite.isNull());
+    EXPECT_LE(groessteBuntheit(seite), 2);
+    EXPECT_GT(groessteBuntheit(test::pdftoppmSeite(pdf)), 200);
+
+    // Text, line and the half-transparent rectangle: grey, each alpha as it
+    // was.
+    const QList<quint32> nachher = fuellfarben(aus, 0);
+    ASSERT_EQ(nachher.size(), vorher.size());
+    for (qsizetype i = 0; i < nachher.size(); ++i) {
+        const quint32 v = vorher[i], n = nachher[i];
+        const auto k = quint32(as::grauwert(int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF)));
+        EXPECT_EQ(n, (v & 0xFF000000u) | k << 16 | k << 8 | k) << i;
+    }
+}
+
+TEST(Farben, EinfaerbenMitUndOhneBilder) {
+    const QByteArray pdf = farbSeiten();
+    const Einfaerbung nacht{.textFarbe = 0xFFF0E0D0, .hintergrund = 0xFF102030};
+    for (const bool mitBildern : {false, true}) {
+        Einfaerbung e = nacht;
+        e.bilder = mitBildern;
+        BildZaehlung gezaehlt{-1, -1};
+        const QByteArray aus =
+            test::nachDurchgang(pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_einfaerbenImHintergrund(d, {0}, e); });
+        EXPECT_EQ(gezaehlt, (BildZaehlung{mitBildern ? 3 : 0, 0})) << mitBildern;
+        EXPECT_EQ(fuellfarben(aus, 0).first(), 0xFF000000u | farbeFuer(e, 255, 0, 0));
+        // The grey image's black pixel (top left) takes the text colour
+        // only when images are recoloured; the RGB image's red stays red
+        // without.
+        const QImage seite = test::pdftoppmSeite(aus);
+        ASSERT_FALSE(seite.isNull());
+        const QRgb schwarz = seite.pixel(120, 120), rot = seite.pixel(20, 120);
+        if (mitBildern) {
+            EXPECT_NEAR(qRed(schwarz), 0xF0, 2);
+            EXPECT_NEAR(qGreen(schwarz), 0xE0, 2);
+            EXPECT_NEAR(qBlue(schwarz), 0xD0, 2);
+        } else {
+            EXPECT_LT(qRed(schwarz), 3);
+            EXPECT_GT(qRed(rot), 250);
+            EXPECT_LT(qGreen(rot), 5);
+        }
+    }
+}
+
+TEST(Farben, LeereSeitenlisteUndFehlendeSeiten) {
+    const QByteArray pdf = farbSeiten();
+    EngineArbeiter& engine = EngineArbeiter::instanz();
+    const qint64 handle = engine.dokumentOeffnen(pdf).result().handle;
+    EXPECT_EQ(test::warteAuf(as::graustufenInDokument(handle, {})), BildZaehlung{});
+    EXPECT_EQ(test::warteAuf(as::einfaerbenInDokument(handle, {-1, 5}, Einfaerbung{.bilder = true})), BildZaehlung{});
+    engine.dokumentSchliessen(handle).waitForFinished();
+}
+
+// A real file with 264 image placements, most of them colour, many with
+// soft masks. Images shared by several pages are converted once; masked
+// ones keep their colours and are counted. The title page, without masked
+// images, reads back grey in another reader.
+TEST(Farben, GraustufenEinesEchtenDokuments) {
+    const auto datei = test::ersteLesbareDatei({"/usr/share/doc/texlive-doc/dvipdfmx/tug2005.pdf",
+                                                "/usr/share/texlive/texmf-dist/doc/dvipdfmx/tug2005.pdf"});
+    if (!datei)
+        GTEST_SKIP() << "tug2005.pdf is not installed";
+    const QByteArray& pdf = datei->first;
+    QList<int> alle;
+    for (int i = 0; i < 19; ++i)
+        alle << i;
+    BildZaehlung gezaehlt;
+    const QByteArray aus =
+        test::nachDurchgang(pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_graustufenImHintergrund(d, alle); });
+    EXPECT_EQ(test::qpdfPruefen(aus).first, 0);
+    EXPECT_EQ(gezaehlt, (BildZaehlung{4, 126}));
+
+    QTemporaryDir ordner;
+    const QString pfad = test::dateiSchreiben(ordner.path(), "grau.pdf", aus);
+    test::dateiProgrammAusgabe("pdftoppm", {"-r", "36", "-f", "1", "-l", "1", "-png", pfad, ordner.filePath("s")});
+    const QStringList seiten = QDir(ordner.path()).entryList({"s*.png"});
+    ASSERT_EQ(seiten.size(), 1);
+    EXPECT_LE(groessteBuntheit(QImage(ordner.filePath(seiten[0]))), 2);
+    EXPECT_EQ(test::seitenTexte(aus)[0], test::seitenTexte(pdf)[0]);
+}
+
+}  // namespace
