@@ -1,0 +1,262 @@
+// UDF documents: reading archives written here with libzip into the layout
+// model, hostile archives, and the typeset PDF as the poppler tools see it.
+
+#include "data/umwandlung/udf.h"
+
+#include "gemeinsam/grenzen.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/zukunft_hilfe.h"
+#include "kern/fehler.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+using namespace velmor;
+using namespace velmor::udf;
+
+namespace {
+
+// A ZIP archive of the members (name → bytes), written with libzip.
+QByteArray zipBauen(const QList<QPair<QByteArray, QByteArray>>& mitglieder) {
+    QTemporaryDir ordner;
+    const QByteArray pfad = (ordner.path() + QStringLiteral("/a.zip")).toLocal8Bit();
+    int fehler = 0;
+    zip_t* z = zip_open(pfad.constData(), ZIP_CREATE | ZIP_TRUNCATE, &fehler);
+    EXPECT_NE(z, nullptr);
+    for (const auto& [name, daten] : mitglieder) {
+        zip_source_t* q = zip_source_buffer(z, daten.constData(), zip_uint64_t(daten.size()), 0);
+        const zip_int64_t i = zip_file_add(z, name.constData(), q, ZIP_FL_OVERWRITE);
+        zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_DEFLATE, 6);
+    }
+    EXPECT_EQ(zip_close(z), 0);
+    QFile f(QString::fromLocal8Bit(pfad));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// A UDF archive around the body elements, with the text and the styles.
+QByteArray udfBauen(const QString& text, const QString& elemente, const QString& stile = {},
+                    const QString& eigenschaften = {}, const QByteArray& properties = {}) {
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<template format_id=\"1.8\">"
+                                       "<content><![CDATA[%1]]></content>%2<styles>%3</styles>"
+                                       "<elements resolver=\"hvl-default\">%4</elements></template>")
+                            .arg(text, QString::fromUtf8(properties), stile, elemente);
+    QList<QPair<QByteArray, QByteArray>> m{{"content.xml", xml.toUtf8()}};
+    if (!eigenschaften.isEmpty())
+        m << qMakePair(QByteArray("documentproperties.xml"), eigenschaften.toUtf8());
+    return zipBauen(m);
+}
+
+const UdfAbsatz& absatzVon(const UdfBloecke& b, qsizetype i) {
+    const auto* p = dynamic_cast<const UdfAbsatz*>(b.at(i).get());
+    EXPECT_NE(p, nullptr);
+    return *p;
+}
+
+QStringList texte(const UdfAbsatz& p) {
+    QStringList t;
+    for (const UdfElement& e : p.laeufe) {
+        if (const auto* l = std::get_if<UdfLauf>(&e))
+            t << l->text;
+        else if (std::holds_alternative<UdfTab>(e))
+            t << QStringLiteral("<tab>");
+        else
+            t << QStringLiteral("<bild>");
+    }
+    return t;
+}
+
+QByteArray pngBytes(int b, int h) {
+    QImage bild(b, h, QImage::Format_RGB32);
+    bild.fill(Qt::red);
+    QByteArray daten;
+    QBuffer puffer(&daten);
+    puffer.open(QIODevice::WriteOnly);
+    bild.save(&puffer, "PNG");
+    return daten;
+}
+
+QByteArray alsPdf(const QByteArray& udf) { return test::warteAuf(udfZuPdf(udf, QStringLiteral("Akte"))); }
+
+}  // namespace
+
+TEST(UdfLesen, ModellAusDatei) {
+    const QString text = QStringLiteral("Başlık\ta\t\tb\nEnde kurz");
+    const QString bild = QString::fromLatin1(pngBytes(4, 2).toBase64()).insert(5, QStringLiteral(" \n "));
+    const QString stile = QStringLiteral(
+        "<style name=\"hvl-default\" size=\"14\" family=\"Times New Roman\"/>"
+        "<style name=\"fett\" resolver=\"hvl-default\" bold=\"true\" LeftIndent=\"10\"/>"
+        "<style name=\"a\" resolver=\"b\"/><style name=\"b\" resolver=\"a\"/>");
+    const QString elemente = QStringLiteral(
+        "<hvl:paragraph Alignment=\"1\" FirstLineIndent=\"36\" Hanging=\"18\" TabSet=\"72:0:0,36:0:0,x:1\" "
+        "resolver=\"fett\">"
+        "<content startOffset=\"0\" length=\"6\" foreground=\"-16776961\" resolver=\"fett\"/>"
+        "<content startOffset=\"6\" length=\"6\" size=\"9\"/>"
+        "<image imageData=\"%1\" width=\"20\"/><image imageData=\"@@@\"/></hvl:paragraph>"
+        "<paragraph FirstLineIndent=\"0\" Hanging=\"18\" resolver=\"a\">"
+        "<content startOffset=\"12\" length=\"100\" resolver=\"a\"/><content startOffset=\"99\" length=\"2\"/></paragraph>"
+        "<table border=\"borderCell\" columnSpans=\"1, 2,3\"><row><cell><paragraph/></cell><cell/></row>"
+        "<row><cell/><cell/><cell><table columnSpans=\"1,2\"><row><cell/></row><row><cell/><cell/><cell/></row>"
+        "</table></cell></row></table>"
+        "<header><paragraph><content startOffset=\"0\" length=\"3\"/></paragraph></header>"
+        "<footer><paragraph/></footer><bilinmeyen/>")
+                                 .arg(bild);
+    const QByteArray properties =
+        "<properties><pageFormat paperOrientation=\"2\" leftMargin=\"30\" topMargin=\"x\" bottomMargin=\"20\"/>"
+        "</properties>";
+    const UdfDokument d = udfLesen(udfBauen(
+        text, elemente, stile,
+        QStringLiteral("<properties><entry key=\"uyapdogrulamakodu\">\n  AbC=123 \n</entry></properties>"),
+        properties));
+
+    ASSERT_EQ(d.bloecke.size(), 3);
+    const UdfAbsatz& erster = absatzVon(d.bloecke, 0);
+    EXPECT_EQ(texte(erster), QStringList({"Başlık", "<tab>", "a", "<tab>", "<tab>", "b", "<bild>"}));
+    EXPECT_EQ(erster.ausrichtung, 1);
+    EXPECT_EQ(erster.ersteZeile, 18);
+    EXPECT_EQ(erster.linksEinzug, 10);  // from the style
+    EXPECT_EQ(erster.tabs, QList<double>({36, 72}));
+    const auto& lauf = std::get<UdfLauf>(erster.laeufe[0]);
+    EXPECT_EQ(lauf.groesse, 14);  // through "fett" to "hvl-default"
+    EXPECT_TRUE(lauf.fett);
+    EXPECT_EQ(lauf.farbe, 0xFF0000FFu);
+    EXPECT_EQ(std::get<UdfLauf>(erster.laeufe[2]).groesse, 9);
+    const auto& b = std::get<UdfBild>(erster.laeufe[6]);
+    EXPECT_EQ(QImage::fromData(b.daten).size(), QSize(4, 2));
+    EXPECT_EQ(b.breite, 20);
+    EXPECT_FALSE(b.hoehe);
+
+    // A style cycle ends the lookup: the defaults hold. A run past the end
+    // of the text is cut there, one outside it vanishes.
+    const UdfAbsatz& zweiter = absatzVon(d.bloecke, 1);
+    EXPECT_EQ(texte(zweiter), QStringList({"Ende kurz"}));
+    EXPECT_EQ(std::get<UdfLauf>(zweiter.laeufe[0]).groesse, 12);
+    EXPECT_EQ(std::get<UdfLauf>(zweiter.laeufe[0]).familie, QStringLiteral("Times New Roman"));
+    EXPECT_EQ(zweiter.ersteZeile, 0);
+
+    const auto* t = dynamic_cast<const UdfTabelle*>(d.bloecke[2].get());
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->rahmen);
+    ASSERT_EQ(t->zeilen.size(), 2);
+    EXPECT_EQ(t->zeilen[1].size(), 3);
+    EXPECT_EQ(t->spaltenBreiten, QList<double>({1, 2, 3}));
+    const auto* innen = dynamic_cast<const UdfTabelle*>(t->zeilen[1][2].at(0).get());
+    ASSERT_NE(innen, nullptr);
+    EXPECT_FALSE(innen->rahmen);
+    EXPECT_FALSE(innen->spaltenBreiten);  // two widths for three columns
+
+    ASSERT_EQ(d.kopf.size(), 1);
+    EXPECT_EQ(texte(absatzVon(d.kopf, 0)), QStringList({"Baş"}));
+    ASSERT_EQ(d.fuss.size(), 1);
+    EXPECT_TRUE(absatzVon(d.fuss, 0).leer());
+    EXPECT_TRUE(d.quer);
+    EXPECT_EQ(d.raender, QList<double>({30, 42.5, 42.5, 20}));
+    EXPECT_EQ(d.pruefcode, QStringLiteral("AbC=123"));
+}
+
+TEST(UdfLesen, LeerUndErkennung) {
+    UdfAbsatz p;
+    EXPECT_TRUE(p.leer());
+    p.laeufe << UdfLauf{QStringLiteral("  ")};
+    EXPECT_TRUE(p.leer());
+    p.laeufe << UdfTab{};
+    EXPECT_FALSE(p.leer());
+    EXPECT_TRUE(istUdf(QStringLiteral("AKTE.UDF")));
+    EXPECT_FALSE(istUdf(QStringLiteral("udf")));
+}
+
+TEST(UdfLesen, KeineUdfDatei) {
+    const QByteArray ohneInhalt = zipBauen({{"andere.xml", "<a/>"}});
+    const QByteArray kaputt = zipBauen({{"content.xml", "<template><content>"}});
+    const QByteArray entitaeten = zipBauen(
+        {{"content.xml", "<?xml version=\"1.0\"?><!DOCTYPE t [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;"
+                         "&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;"
+                         "&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]><t><content>&e;&e;&e;"
+                         "</content></t>"}});
+    for (const QByteArray& daten : {QByteArray("kein zip"), QByteArray(), ohneInhalt, kaputt, entitaeten}) {
+        try {
+            udfLesen(daten);
+            ADD_FAILURE() << "gelesen: " << daten.left(30).toStdString();
+        } catch (const FormatFehler& e) {
+            EXPECT_EQ(e.meldung(), QStringLiteral("Keine gültige UDF-Datei"));
+        }
+    }
+    // A document properties member that is not well-formed gives no code.
+    EXPECT_FALSE(udfLesen(zipBauen({{"content.xml", "<t/>"}, {"documentproperties.xml", "<entry key"}})).pruefcode);
+}
+
+// Inflating past the bounds is refused before the bytes are unpacked; a
+// single member and the members together are both bounded.
+TEST(UdfLesen, ArchivBombe) {
+    const QByteArray gross = zipBauen({{"content.xml", QByteArray(maxMitgliedBytes + 1, ' ')}});
+    const QByteArray zusammen = zipBauen({{"content.xml", "<t/>" + QByteArray(maxGesamtBytes / 2, ' ')},
+                                          {"documentproperties.xml", QByteArray(maxGesamtBytes / 2 + 10, ' ')}});
+    EXPECT_LT(gross.size(), 256 * 1024);
+    for (const QByteArray* bombe : {&gross, &zusammen}) {
+        EXPECT_EQ(test::unterGrenzen(
+                      [&] {
+                          try {
+                              udfLesen(*bombe);
+                          } catch (const FormatFehler& e) {
+                              return e.meldung() == QStringLiteral("Keine gültige UDF-Datei");
+                          }
+                          return false;
+                      }),
+                  QString());
+    }
+}
+
+// Deep nesting is read and set without recursion past a fixed depth: the
+// content of tables below the bound stays, as plain paragraphs.
+TEST(UdfLesen, TiefeVerschachtelung) {
+    const int tiefe = 100000;
+    QString elemente;
+    elemente.reserve(tiefe * 40);
+    for (int i = 0; i < tiefe; ++i)
+        elemente += QStringLiteral("<table><row><cell>");
+    elemente += QStringLiteral("<paragraph><content startOffset=\"0\" length=\"4\"/></paragraph>");
+    for (int i = 0; i < tiefe; ++i)
+        elemente += QStringLiteral("</cell></row></table>");
+    const QByteArray udf = udfBauen(QStringLiteral("Kern"), elemente);
+
+    const UdfDokument d = udfLesen(udf);
+    int n = 0;
+    const UdfBloecke* ebene = &d.bloecke;
+    while (const auto* t = dynamic_cast<const UdfTabelle*>(ebene->value(0).get())) {
+        ++n;
+        ebene = &t->zeilen[0][0];
+    }
+    EXPECT_EQ(n, maxTabellenTiefe);
+    ASSERT_EQ(ebene->size(), 1);
+    EXPECT_EQ(texte(absatzVon(*ebene, 0)), QStringList({"Kern"}));
+
+    EXPECT_EQ(test::unterGrenzen([&] { return alsPdf(udf).startsWith("%PDF"); }), QString());
+}
+
+TEST(UdfSchriften, SchriftDesLaufs) {
+    UdfSchriften s;
+    s.serif = {QStringLiteral("S0"), QStringLiteral("S1"), QStringLiteral("S2"), std::nullopt};
+    s.sans = {QStringLiteral("A0"), QStringLiteral("A1"), std::nullopt, std::nullopt};
+    const auto lauf = [](const char* familie, bool fett, bool kursiv) {
+        UdfLauf l{QStringLiteral("x")};
+        l.familie = QString::fromLatin1(familie);
+        l.fett = fett;
+        l.kursiv = kursiv;
+        return l;
+    };
+    EXPECT_EQ(s.schrift(lauf("Liberation Sans", false, false)), QStringLiteral("A0"));
+    EXPECT_EQ(s.schrift(lauf("Times New Roman", false, true)), QStringLiteral("S2"));
+    EXPECT_EQ(s.schrift(lauf("DejaVu Serif", true, false)), QStringLiteral("S1"));
+    EXPECT_EQ(s.schrift(lauf("Sans Serif", false, false)), QStringLiteral("A0"));
+    EXPECT_EQ(s.schrift(lauf("Arial", true, true)), QStringLiteral("A1"));
+    EXPECT_EQ(s.schrift(lauf("Times", true, true)), QStringLiteral("S1"));
+    UdfSchriften nurSans;
+    nurSans.sans[0] = QStringLiteral("A0");
+    EXPECT_EQ(nurSans.schrift(lauf("Times", false, true)), QStringLiteral("A0"));
+    EXPECT_FALSE(UdfSchriften().schrift(lauf("Times", false, false)));
+}
