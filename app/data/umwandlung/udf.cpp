@@ -27,6 +27,10 @@
 #include <algorithm>
 #include <cmath>
 
+// Qt's pixel lengths in text formats are pixels at this resolution; the
+// layout scales them to the device.
+Q_GUI_EXPORT int qt_defaultDpiY();
+
 namespace velmor::udf {
 
 namespace {
@@ -614,6 +618,14 @@ bool sichtbar(const UdfBlock& block) {
     return !absatz || !absatz->leer();
 }
 
+namespace {
+
+// Points to the pixel lengths of text formats (which the layout scales from
+// Qt's default resolution to the 72 dpi of the writer).
+double px(double punkte) { return punkte * qt_defaultDpiY() / 72.0; }
+
+}  // namespace
+
 // Turns blocks into the content of a QTextDocument. A cursor's block that
 // holds nothing yet (`frisch`) is taken for the next paragraph, so cells
 // and the document do not start with an empty line.
@@ -668,10 +680,10 @@ private:
 
     static QTextBlockFormat blockFormat(const UdfAbsatz& p) {
         QTextBlockFormat f;
-        f.setLeftMargin(p.linksEinzug);
-        f.setRightMargin(p.rechtsEinzug);
-        f.setTopMargin(p.abstandOben);
-        f.setBottomMargin(p.abstandUnten);
+        f.setLeftMargin(px(p.linksEinzug));
+        f.setRightMargin(px(p.rechtsEinzug));
+        f.setTopMargin(px(p.abstandOben));
+        f.setBottomMargin(px(p.abstandUnten));
         return f;
     }
 
@@ -697,7 +709,7 @@ private:
             return;
         }
         f.setAlignment(ausrichtung(p.ausrichtung));
-        f.setTextIndent(p.ersteZeile);
+        f.setTextIndent(px(p.ersteZeile));
         neuerBlock(c, frisch, f);
         spannen(c, p.laeufe);
     }
@@ -721,12 +733,12 @@ private:
                 if (b->breite && b->hoehe) {
                     const double w = grenze(*b->breite), h = grenze(*b->hoehe);
                     const double m = std::min(w / bw, h / bh);
-                    bf.setWidth(bw * m);
-                    bf.setHeight(bh * m);
+                    bf.setWidth(px(bw * m));
+                    bf.setHeight(px(bh * m));
                 } else if (b->breite) {
-                    bf.setWidth(grenze(*b->breite));
+                    bf.setWidth(px(grenze(*b->breite)));
                 } else if (b->hoehe) {
-                    bf.setHeight(grenze(*b->hoehe));
+                    bf.setHeight(px(grenze(*b->hoehe)));
                 }
                 c.insertImage(bf);
             }
@@ -776,13 +788,13 @@ private:
             breiten << ende - anfang;
         }
         QTextTableFormat tf = boxFormat();
-        tf.setLeftMargin(p.linksEinzug);
-        tf.setRightMargin(p.rechtsEinzug);
-        tf.setTopMargin(p.abstandOben);
-        tf.setBottomMargin(p.abstandUnten);
+        tf.setLeftMargin(px(p.linksEinzug));
+        tf.setRightMargin(px(p.rechtsEinzug));
+        tf.setTopMargin(px(p.abstandOben));
+        tf.setBottomMargin(px(p.abstandUnten));
         QList<QTextLength> spalten;
         for (double b : breiten)
-            spalten << QTextLength(QTextLength::FixedLength, b);
+            spalten << QTextLength(QTextLength::FixedLength, px(b));
         tf.setColumnWidthConstraints(spalten);
         QTextTable* t = tabelleEinfuegen(c, frisch, 1, int(breiten.size()), tf);
         for (int k = 0; k < breiten.size(); ++k) {
@@ -821,7 +833,10 @@ private:
         }
         QTextTableFormat tf = boxFormat();
         if (t.rahmen) {
-            tf.setBorder(0.5);
+            // Separate borders: Qt draws collapsed ones only from cell
+            // formats; with no spacing the lines still meet.
+            tf.setBorderCollapse(false);
+            tf.setBorder(px(0.5));
             tf.setBorderBrush(QColor(0, 0, 0));
             tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         }

@@ -5,39 +5,22 @@
 
 #include "gemeinsam/grenzen.h"
 #include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/zip_bauen.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "kern/fehler.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 using namespace velmor;
 using namespace velmor::udf;
 
 namespace {
 
-// A ZIP archive of the members (name → bytes), written with libzip.
-QByteArray zipBauen(const QList<QPair<QByteArray, QByteArray>>& mitglieder) {
-    QTemporaryDir ordner;
-    const QByteArray pfad = (ordner.path() + QStringLiteral("/a.zip")).toLocal8Bit();
-    int fehler = 0;
-    zip_t* z = zip_open(pfad.constData(), ZIP_CREATE | ZIP_TRUNCATE, &fehler);
-    EXPECT_NE(z, nullptr);
-    for (const auto& [name, daten] : mitglieder) {
-        zip_source_t* q = zip_source_buffer(z, daten.constData(), zip_uint64_t(daten.size()), 0);
-        const zip_int64_t i = zip_file_add(z, name.constData(), q, ZIP_FL_OVERWRITE);
-        zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_DEFLATE, 6);
-    }
-    EXPECT_EQ(zip_close(z), 0);
-    QFile f(QString::fromLocal8Bit(pfad));
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
+using test::zipBauen;
 
 // A UDF archive around the body elements, with the text and the styles.
 QByteArray udfBauen(const QString& text, const QString& elemente, const QString& stile = {},
@@ -259,4 +242,117 @@ TEST(UdfSchriften, SchriftDesLaufs) {
     nurSans.sans[0] = QStringLiteral("A0");
     EXPECT_EQ(nurSans.schrift(lauf("Times", false, true)), QStringLiteral("A0"));
     EXPECT_FALSE(UdfSchriften().schrift(lauf("Times", false, false)));
+}
+
+namespace {
+
+// A realistic document: a style chain, header and footer, a tab paragraph,
+// a bordered table with a nested one and column widths, an image, enough
+// body text for three pages, and a verification code.
+QByteArray akteBauen() {
+    QString text = QStringLiteral("KOPFZEILE AnkaraFUSSZEILE\nSatz\tRechts\nZelle A\nZelle B\nInnen C\n");
+    QString elemente = QStringLiteral(
+        "<header><paragraph Alignment=\"1\"><content startOffset=\"0\" length=\"16\" resolver=\"fett\"/>"
+        "</paragraph></header>"
+        "<footer><paragraph><content startOffset=\"16\" length=\"10\"/></paragraph></footer>"
+        "<paragraph LeftIndent=\"20\" FirstLineIndent=\"40\"><content startOffset=\"26\" length=\"12\"/></paragraph>"
+        "<table border=\"borderCell\" columnSpans=\"1,3\"><row><cell><paragraph>"
+        "<content startOffset=\"38\" length=\"7\"/></paragraph></cell><cell><paragraph>"
+        "<content startOffset=\"46\" length=\"7\"/><image imageData=\"%1\" width=\"30\" height=\"30\"/>"
+        "<image imageData=\"%2\"/></paragraph>"
+        "<table border=\"borderCell\"><row><cell><paragraph><content startOffset=\"54\" length=\"7\"/></paragraph>"
+        "</cell></row></table></cell></row></table>")
+                           .arg(QString::fromLatin1(pngBytes(8, 4).toBase64()),
+                                QString::fromLatin1(QByteArray("kein Bild").toBase64()));
+    for (int i = 0; i < 150; ++i) {
+        const int start = int(text.size());
+        text += QStringLiteral("Gövde satırı %1\n").arg(i);
+        elemente += QStringLiteral("<paragraph><content startOffset=\"%1\" length=\"%2\" foreground=\"%3\"/>"
+                                   "</paragraph>")
+                        .arg(start)
+                        .arg(text.size() - start - 1)
+                        .arg(i == 149 ? 0x336699 : -16777216);
+    }
+    return udfBauen(text, elemente,
+                    QStringLiteral("<style name=\"hvl-default\" family=\"Times New Roman\" size=\"12\"/>"
+                                   "<style name=\"fett\" resolver=\"hvl-default\" bold=\"true\"/>"),
+                    QStringLiteral("<properties><entry key=\"uyapdogrulamakodu\">XyZ+123</entry></properties>"));
+}
+
+}  // namespace
+
+TEST(UdfZuPdf, AkteAlsPdf) {
+    const QByteArray pdf = alsPdf(akteBauen());
+    const QString info = QString::fromUtf8(test::programmAusgabe(QStringLiteral("pdfinfo"), {}, pdf));
+    EXPECT_TRUE(info.contains(QStringLiteral("Subject:         UYAP UDF, doğrulama kodu XyZ+123"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Keywords: +XyZ\\+123")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Producer: +Velmor PDF\n")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title: +Akte\n")))) << info.toStdString();
+    const int seiten = QRegularExpression(QStringLiteral("Pages: +(\\d+)")).match(info).captured(1).toInt();
+    EXPECT_GE(seiten, 3);
+
+    const QString fonts = QString::fromUtf8(test::programmAusgabe(QStringLiteral("pdffonts"), {}, pdf));
+    EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("LiberationSerif.* yes "))))
+        << fonts.toStdString();
+    const QString pruefung = QString::fromUtf8(test::programmAusgabe(QStringLiteral("qpdf"), {"--check"}, pdf));
+    EXPECT_TRUE(pruefung.contains(QStringLiteral("No syntax or stream encoding errors"))) << pruefung.toStdString();
+
+    // Header and footer on every page, the table rows, the last body line
+    // (its colour has no alpha bits and still prints).
+    const QString layout = QString::fromUtf8(test::programmAusgabe(QStringLiteral("pdftotext"), {"-layout", "DATEI", "-"}, pdf));
+    const QStringList seitenTexte = layout.split(u'\f', Qt::SkipEmptyParts);
+    ASSERT_EQ(seitenTexte.size(), seiten);
+    for (const QString& s : seitenTexte) {
+        EXPECT_TRUE(s.contains(QStringLiteral("KOPFZEILE Ankara")));
+        EXPECT_TRUE(s.contains(QStringLiteral("FUSSZEILE")));
+    }
+    EXPECT_TRUE(layout.contains(QRegularExpression(QStringLiteral("Zelle A +Zelle B"))));
+    EXPECT_TRUE(layout.contains(QStringLiteral("Innen C")));
+    EXPECT_TRUE(layout.contains(QStringLiteral("Gövde satırı 149")));
+}
+
+// Text after a tab starts at the tab position measured from the
+// paragraph's left edge: 36 points without stops, else the stops.
+TEST(UdfZuPdf, TabPositionen) {
+    struct Fall {
+        const char* tabSet;
+        QList<double> erwartet;  // x of "B", "C" relative to the margin plus indent
+    };
+    const QList<Fall> faelle = {{"", {36, 72}}, {"TabSet=\"20:0:0,100:0:0\"", {20, 100}}, {"TabSet=\"30:0:0\"", {30, 36}}};
+    for (const Fall& f : faelle) {
+        const QByteArray udf = udfBauen(
+            QStringLiteral("A\tii\tjj"),
+            QStringLiteral("<paragraph LeftIndent=\"10\" %1><content startOffset=\"0\" length=\"7\" size=\"6\"/>"
+                           "</paragraph>")
+                .arg(QString::fromLatin1(f.tabSet)),
+            {}, {}, "<properties><pageFormat leftMargin=\"50\"/></properties>");
+        const QString html = QString::fromUtf8(test::programmAusgabe(QStringLiteral("pdftotext"), {"-bbox", "DATEI", "-"}, alsPdf(udf)));
+        const auto xVon = [&](const QString& wort) {
+            const auto m = QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\"[^>]*>%1<").arg(wort)).match(html);
+            return m.hasMatch() ? m.captured(1).toDouble() : -1;
+        };
+        EXPECT_NEAR(xVon(QStringLiteral("ii")), 60 + f.erwartet[0], 1.0) << f.tabSet;
+        EXPECT_NEAR(xVon(QStringLiteral("jj")), 60 + f.erwartet[1], 1.0) << f.tabSet;
+    }
+}
+
+// Blue given as plain RGB (no alpha bits) prints as opaque as blue with
+// its alpha byte set.
+TEST(UdfZuPdf, FarbeOhneAlphaIstDeckend) {
+    for (const QString farbe : {QStringLiteral("255"), QStringLiteral("-16776961")}) {
+        const QByteArray udf = udfBauen(
+            QStringLiteral("MMMMMMMM"),
+            QStringLiteral("<paragraph><content startOffset=\"0\" length=\"8\" size=\"40\" foreground=\"%1\"/></paragraph>")
+                .arg(farbe));
+        const QImage bild = QImage::fromData(
+            test::programmAusgabe(QStringLiteral("pdftoppm"), {"-png", "-r", "36", "-f", "1", "-l", "1", "DATEI"}, alsPdf(udf)));
+        ASSERT_FALSE(bild.isNull());
+        bool blau = false;
+        for (int y = 0; y < bild.height() / 4 && !blau; ++y)
+            for (int x = 0; x < bild.width() && !blau; ++x) {
+                const QColor c = bild.pixelColor(x, y);
+                blau = c.blue() > 150 && c.red() < 100;
+            }
+        EXPECT_TRUE(blau) << farbe.toStdString();
+    }
 }
