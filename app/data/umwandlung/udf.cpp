@@ -325,7 +325,7 @@ void textUndStile(const QString& xml, _Leser& leser) {
 struct Rahmen {
     enum Art { Ignoriert, Liste, Absatz, Tabelle, Zeile, Zelle, Flach } art;
     int tiefe;                                // XML depth of the element
-    UdfBloecke* bloecke = nullptr;            // Liste, Zelle: where blocks go
+    UdfBloecke* bloecke = nullptr;            // Liste, Zelle, Flach: where blocks go
     std::shared_ptr<UdfAbsatz> absatz;        // Absatz
     std::shared_ptr<UdfTabelle> tabelle;      // Tabelle
     int tabellenTiefe = 0;                    // tables open around and at this element
@@ -388,13 +388,6 @@ void elemente(const QString& xml, const _Leser& leser, UdfDokument& dok) {
         // own depth, so nothing is pushed for them.
         if (oben.art == Rahmen::Ignoriert)
             continue;
-        // The innermost list of blocks that is kept (for flattened tables).
-        auto ziel = [&]() -> UdfBloecke* {
-            for (qsizetype i = stapel.size() - 1; i >= 0; --i)
-                if (stapel[i].bloecke)
-                    return stapel[i].bloecke;
-            return &dok.bloecke;
-        };
         const int tabellen = oben.tabellenTiefe;
         switch (oben.art) {
         case Rahmen::Liste:
@@ -409,17 +402,17 @@ void elemente(const QString& xml, const _Leser& leser, UdfDokument& dok) {
         case Rahmen::Flach:
             if (name == u"paragraph") {
                 auto p = leser.absatz(attribute(x));
-                ziel()->append(p);
+                oben.bloecke->append(p);
                 stapel << Rahmen{Rahmen::Absatz, tiefe, nullptr, p, nullptr, tabellen};
             } else if (name == u"table" && tabellen < maxTabellenTiefe) {
                 auto t = leser.tabelle(attribute(x));
-                ziel()->append(t);
+                oben.bloecke->append(t);
                 stapel << Rahmen{Rahmen::Tabelle, tiefe, nullptr, nullptr, t, tabellen + 1};
             } else if (name == u"table") {
                 // Too deep: its paragraphs go flat into the enclosing cell.
-                stapel << Rahmen{Rahmen::Flach, tiefe, nullptr, nullptr, nullptr, tabellen};
+                stapel << Rahmen{Rahmen::Flach, tiefe, oben.bloecke, nullptr, nullptr, tabellen};
             } else if (oben.art == Rahmen::Flach && (name == u"row" || name == u"cell")) {
-                stapel << Rahmen{Rahmen::Flach, tiefe, nullptr, nullptr, nullptr, tabellen};
+                stapel << Rahmen{Rahmen::Flach, tiefe, oben.bloecke, nullptr, nullptr, tabellen};
             } else {
                 stapel << Rahmen{Rahmen::Ignoriert, tiefe};
             }

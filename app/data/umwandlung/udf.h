@@ -91,7 +91,7 @@ struct UdfDokument {
 
 // Tables nest at most this deep; the content of deeper tables is read as
 // plain paragraphs of the innermost table cell kept.
-inline constexpr int maxTabellenTiefe = 12;
+inline constexpr int maxTabellenTiefe = 4;
 // Bounds of the archive: each member read and all of them together.
 inline constexpr qint64 maxMitgliedBytes = 32ll << 20;
 inline constexpr qint64 maxGesamtBytes = 48ll << 20;

@@ -10,6 +10,7 @@
 #include "kern/fehler.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -195,28 +196,31 @@ TEST(UdfLesen, ArchivBombe) {
 }
 
 // Deep nesting is read and set without recursion past a fixed depth: the
-// content of tables below the bound stays, as plain paragraphs.
+// content of tables below the bound stays, as plain paragraphs of the
+// innermost table kept.
 TEST(UdfLesen, TiefeVerschachtelung) {
     const int tiefe = 100000;
     QString elemente;
-    elemente.reserve(tiefe * 40);
+    elemente.reserve(tiefe * 100);
+    const QString absatz = QStringLiteral("<paragraph><content startOffset=\"0\" length=\"4\"/></paragraph>");
     for (int i = 0; i < tiefe; ++i)
-        elemente += QStringLiteral("<table><row><cell>");
-    elemente += QStringLiteral("<paragraph><content startOffset=\"0\" length=\"4\"/></paragraph>");
+        elemente += QStringLiteral("<table><row><cell>") + (i % 1000 == 0 ? absatz : QString());
+    elemente += QStringLiteral("<paragraph><content startOffset=\"5\" length=\"4\"/></paragraph>");
     for (int i = 0; i < tiefe; ++i)
         elemente += QStringLiteral("</cell></row></table>");
-    const QByteArray udf = udfBauen(QStringLiteral("Kern"), elemente);
+    const QByteArray udf = udfBauen(QStringLiteral("Kern Ende"), elemente);
 
     const UdfDokument d = udfLesen(udf);
     int n = 0;
     const UdfBloecke* ebene = &d.bloecke;
-    while (const auto* t = dynamic_cast<const UdfTabelle*>(ebene->value(0).get())) {
+    while (const auto* t = dynamic_cast<const UdfTabelle*>(ebene->value(ebene->size() - 1).get())) {
         ++n;
         ebene = &t->zeilen[0][0];
     }
     EXPECT_EQ(n, maxTabellenTiefe);
-    ASSERT_EQ(ebene->size(), 1);
+    ASSERT_EQ(ebene->size(), 100);
     EXPECT_EQ(texte(absatzVon(*ebene, 0)), QStringList({"Kern"}));
+    EXPECT_EQ(texte(absatzVon(*ebene, 99)), QStringList({"Ende"}));
 
     EXPECT_EQ(test::unterGrenzen([&] { return alsPdf(udf).startsWith("%PDF"); }), QString());
 }
