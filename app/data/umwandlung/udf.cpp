@@ -1,11 +1,12 @@
 #include "data/umwandlung/udf.h"
 
-#include "data/struktur/struktur_nachtrag.h"
+#include "data/pdf/pdf_nachtrag.h"
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
@@ -960,15 +961,25 @@ QFuture<QByteArray> udfDokumentZuPdf(const UdfDokument& dokument, const UdfSchri
         }
         maler.end();
 
-        QByteArray pdf = puffer.data();
         const QString betreff = dokument.pruefcode
                                     ? QStringLiteral("UYAP UDF, doğrulama kodu ") + *dokument.pruefcode
                                     : QStringLiteral("UYAP UDF");
-        struktur_nachtrag::metadatenSchreiben(pdf, {{QStringLiteral("Title"), name},
-                                                    {QStringLiteral("Subject"), betreff},
-                                                    {QStringLiteral("Keywords"), dokument.pruefcode.value_or(QString())},
-                                                    {QStringLiteral("Creator"), sprache::tr("Velmor PDF")}})
-            .anhaengenAn(pdf);
+        // Qt writes neither subject nor keywords and names itself as the
+        // producer: a new /Info by an incremental update says it all.
+        const PdfRoh roh(puffer.data());
+        QByteArray info = "<<";
+        const QList<QPair<const char*, QString>> eintraege = {
+            {"Title", name},
+            {"Subject", betreff},
+            {"Keywords", dokument.pruefcode.value_or(QString())},
+            {"Creator", sprache::tr("Velmor PDF")},
+            {"Producer", QStringLiteral("Velmor PDF")},
+            {"CreationDate", pdf_nachtrag::pdfDatum(QDateTime::currentDateTime())}};
+        for (const auto& [schluessel, wert] : eintraege)
+            if (!wert.isEmpty())
+                info += " /" + QByteArray(schluessel) + ' ' + pdf_nachtrag::pdfText(wert);
+        info += " >>";
+        const QByteArray pdf = roh.nachtragen({{roh.groesse(), info}}, QByteArray::number(roh.groesse()) + " 0 R");
         return QtFuture::makeReadyFuture(pdf);
     } catch (...) {
         return QtFuture::makeExceptionalFuture<QByteArray>(std::current_exception());
