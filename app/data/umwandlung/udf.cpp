@@ -828,9 +828,10 @@ private:
         QTextTableFormat tf = boxFormat();
         if (t.rahmen) {
             // Separate borders: Qt draws collapsed ones only from cell
-            // formats; with no spacing the lines still meet.
+            // formats. Without spacing the table's edge and each cell's
+            // edge lie side by side, so each is half of the 0.5 pt line.
             tf.setBorderCollapse(false);
-            tf.setBorder(px(0.5));
+            tf.setBorder(px(0.25));
             tf.setBorderBrush(QColor(0, 0, 0));
             tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         }
