@@ -205,6 +205,7 @@ Dienste Dienste::standard() {
         return PdfBearbeitung::zusammenfuehren(dateien, name);
     };
     d.texterkennungSchliessen = [](std::shared_ptr<TextErkenner>) { return fertig(); };
+    d.udfZuPdf = &udf::udfZuPdf;
     return d;
 }
 

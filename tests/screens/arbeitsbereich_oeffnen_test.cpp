@@ -11,6 +11,7 @@
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
+#include "gemeinsam/zip_bauen.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "l10n/sprache.h"
 #include "widgets/navigator.h"
@@ -350,6 +351,29 @@ TEST_F(Oeffnen, KeinUdfInhaltGibtDenHinweis) {
     EXPECT_EQ(meldung(), "PDF konnte nicht geöffnet werden: Schrift fehlt");
 }
 
+// The system's own conversion: a UDF file from the open dialog becomes a
+// tab; one that is no UDF file says so in the user's language.
+TEST_F(Oeffnen, UdfAusDemDialogMitDerEchtenUmwandlung) {
+    arbeitsbereich::dienste() = arbeitsbereich::Dienste::standard();
+    const QByteArray udf = test::zipBauen(
+        {{"content.xml", "<template><content>Merhaba</content><elements><paragraph>"
+                         "<content startOffset=\"0\" length=\"7\"/></paragraph></elements></template>"}});
+    const QString gut = test::dateiSchreiben(ordner.path(), "Dilekce.udf", udf);
+    const QString kaputt = test::dateiSchreiben(ordner.path(), "kaputt.udf", "kein zip");
+    test::WaehlerAttrappe waehler;
+    waehler.oeffnenAntworten = {QList<GewaehlteDatei>{test::gewaehlt(gut)},
+                                QList<GewaehlteDatei>{test::gewaehlt(kaputt)}};
+    warteAuf(arbeitsbereich::pdfOeffnen(kontext));
+    ASSERT_EQ(tabs().size(), 1);
+    EXPECT_EQ(tabs()[0]->bearbeitung->name(), "Dilekce.pdf");
+    EXPECT_EQ(tabs()[0]->bearbeitung->seitenzahl(), 1);
+
+    Sprache::setzeGewaehlt(QStringLiteral("tr"));
+    warteAuf(arbeitsbereich::pdfOeffnen(kontext));
+    EXPECT_EQ(tabs().size(), 1);
+    EXPECT_TRUE(meldung().endsWith("Geçerli bir UDF dosyası değil")) << meldung().toStdString();
+}
+
 TEST_F(Oeffnen, LeeresDokumentEineA4Seite) {
     warteAuf(arbeitsbereich::leeresOeffnen(kontext));
     ASSERT_EQ(tabs().size(), 1);
@@ -397,8 +421,6 @@ TEST_F(Oeffnen, NichtGebauteAblaeufeSagenEsBevorSieNachDateienFragen) {
         {[&] { return arbeitsbereich::textAlsPdfOeffnen(kontext); },
          "Das Erstellen eines PDF aus Text ist noch nicht verfügbar"},
         {[&] { return arbeitsbereich::scannen(kontext); }, "Das Scannen ist noch nicht verfügbar"},
-        {[&] { return arbeitsbereich::dateiOeffnen(kontext, {"UDF", "Akte.UDF", std::nullopt}); },
-         "Das Umwandeln von UDF-Dateien ist noch nicht verfügbar"},
     };
     for (const auto& [fluss, text] : faelle) {
         SCOPED_TRACE(text);
