@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QPromise>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
@@ -150,6 +151,40 @@ QFuture<MailErgebnis> dateienPerMailSenden(const QList<MailAnhang>& anhaenge, co
                 versprechen.setException(std::current_exception());
             }
         });
+}
+
+QStringList anhangNamen(const QStringList& namen) {
+    static const QString pdf = QStringLiteral(".pdf");
+    QStringList ergebnis;
+    QSet<QString> vergeben;
+    for (const QString& name : namen) {
+        QString stamm = dateiname(name);
+        if (stamm.endsWith(pdf, Qt::CaseInsensitive))
+            stamm.chop(pdf.size());
+        if (stamm.trimmed().isEmpty())
+            stamm = QStringLiteral("Anhang");
+        QString kandidat = stamm + pdf;
+        for (int k = 2; vergeben.contains(kandidat.toLower()); ++k)
+            kandidat = QStringLiteral("%1 (%2)%3").arg(stamm).arg(k).arg(pdf);
+        vergeben.insert(kandidat.toLower());
+        ergebnis << kandidat;
+    }
+    return ergebnis;
+}
+
+QFuture<MailErgebnis> mehrerePerMailSenden(const QList<MailAnhang>& dokumente, const QString& betreff) {
+    QStringList namen;
+    for (const MailAnhang& d : dokumente)
+        namen << d.name;
+    namen = anhangNamen(namen);
+    QList<MailAnhang> anhaenge;
+    for (qsizetype i = 0; i < dokumente.size(); ++i)
+        anhaenge.append({dokumente[i].daten, namen[i], QStringLiteral("application/pdf")});
+    return dateienPerMailSenden(anhaenge, betreff);
+}
+
+QFuture<MailErgebnis> perMailSenden(const QByteArray& daten, const QString& name, const QString& betreff) {
+    return mehrerePerMailSenden({{daten, name, QStringLiteral("application/pdf")}}, betreff);
 }
 
 void programmSetzen(const QString& p) {

@@ -9,6 +9,7 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace velmor {
 
@@ -32,6 +33,19 @@ namespace mail_senden {
 // message is open, and that program is never ended. Attachments that
 // cannot be written fail the future with DateiFehler.
 QFuture<MailErgebnis> dateienPerMailSenden(const QList<MailAnhang>& anhaenge, const QString& betreff);
+
+// The names under which PDF files are attached, in the given order: each
+// made safe as a file name and ending in ".pdf"; a name already given
+// earlier in the list (in any letter case) gets " (2)", " (3)" … before
+// the extension, so no attachment hides another in the mail.
+QStringList anhangNamen(const QStringList& namen);
+
+// Attaches the PDF files under the names of anhangNamen (see
+// dateienPerMailSenden for the results and failures).
+QFuture<MailErgebnis> mehrerePerMailSenden(const QList<MailAnhang>& dokumente, const QString& betreff);
+
+// Attaches one PDF file (see mehrerePerMailSenden).
+QFuture<MailErgebnis> perMailSenden(const QByteArray& daten, const QString& dateiname, const QString& betreff);
 
 // The program that takes the message (xdg-email on the path unless set);
 // an empty text restores it. For tests.

@@ -13,6 +13,7 @@
 #include "widgets/fluss_layout.h"
 #include "widgets/meldungsleiste.h"
 #include "widgets/symbole.h"
+#include "widgets/update_anzeige.h"
 
 #include <QDir>
 #include <QEvent>
@@ -509,6 +510,7 @@ StartAuswahl::StartAuswahl(QWidget* zusatz, QWidget* parent) : QWidget(parent) {
         layout->addWidget(zusatz, 0, Qt::AlignHCenter);
     }
     layout->addSpacing(32);
+    layout->addWidget(new UpdateHinweis(spalte));
     _sitzung = new SitzungWiederherstellen(spalte);
     layout->addWidget(_sitzung);
     layout->addSpacing(28);

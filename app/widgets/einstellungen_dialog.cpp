@@ -4,6 +4,7 @@
 #include "l10n/sprache.h"
 #include "theme.h"
 #include "widgets/schalter.h"
+#include "widgets/update_anzeige.h"
 #include "widgets/werkzeugleiste_farben.h"
 
 #include <QAbstractButton>
@@ -252,6 +253,9 @@ EinstellungenDialog::EinstellungenDialog(QWidget* parent) : QDialog(parent) {
     updateSpalte->addWidget(_updateUeberschrift);
     updateSpalte->addWidget(_updateVersion);
     updateSpalte->addWidget(_updateZuletzt);
+    auto* pruefung = new UpdateBereich(update);
+    connect(pruefung, &UpdateBereich::geprueft, this, &EinstellungenDialog::_aktualisieren);
+    updateSpalte->addWidget(pruefung);
     spalte->addWidget(update);
     spalte->addWidget(trenner(inhalt));
     spalte->addStretch(1);

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -96,4 +97,39 @@ TEST(MailSenden, AnhaengeDieSichNichtSchreibenLassenSindEinFehlerKeinAbbruch) {
             {{QByteArray(1 << 20, 'x'), "Bericht.pdf", "application/pdf"}}, "Bericht"));
     }
     EXPECT_EQ(fehler, "Anhang konnte nicht geschrieben werden: Bericht.pdf (die Datei ist zu groß)");
+}
+
+TEST(MailSenden, AnhangNamenSindEindeutigUndEndenAufPdf) {
+    EXPECT_EQ(mail_senden::anhangNamen({"Bericht.pdf", "Bericht.pdf", "bericht.PDF", "Notiz", "a/b.pdf", ".pdf",
+                                        "Bericht (2).pdf"}),
+              (QStringList{"Bericht.pdf", "Bericht (2).pdf", "bericht (3).pdf", "Notiz.pdf", "a_b.pdf", "Anhang.pdf",
+                           "Bericht (2) (2).pdf"}));
+}
+
+TEST(MailSenden, MehrereDokumenteKommenUnterEigenenNamenUndUnveraendertAn) {
+    ProgrammZuruecksetzen zurueck;
+    QTemporaryDir ordner;
+    const QString protokoll = ordner.filePath("argumente");
+    mail_senden::programmSetzen(programm(ordner, "printf '%s\\n' \"$@\" > '" + protokoll.toUtf8() + "'"));
+    const QList<MailAnhang> dokumente = {
+        {"%PDF-eins", "Bericht.pdf", {}}, {"%PDF-zwei", "Bericht.pdf", {}}, {"%PDF-drei", "bericht.PDF", {}}};
+    EXPECT_EQ(test::warteAuf(mail_senden::mehrerePerMailSenden(dokumente, "Berichte")), MailErgebnis::geoeffnet);
+    const QStringList argumente = QString::fromUtf8(lesen(protokoll)).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(argumente.size(), 9) << argumente.join(u'|').toStdString();
+    const QStringList namen{"Bericht.pdf", "Bericht (2).pdf", "bericht (3).pdf"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(argumente[3 + 2 * i], "--attach");
+        EXPECT_EQ(QFileInfo(argumente[4 + 2 * i]).fileName(), namen[i]);
+        EXPECT_EQ(lesen(argumente[4 + 2 * i]), dokumente[i].daten);
+    }
+
+    // A second hand-off of an equal name writes beside the first, never
+    // over it: the mail program may not have read the first one yet.
+    EXPECT_EQ(test::warteAuf(mail_senden::perMailSenden("%PDF-x", "Bericht", "Bericht")), MailErgebnis::geoeffnet);
+    const QStringList einzeln = QString::fromUtf8(lesen(protokoll)).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(einzeln.size(), 5);
+    EXPECT_EQ(QFileInfo(einzeln[4]).fileName(), "Bericht.pdf");
+    EXPECT_NE(einzeln[4], argumente[4]);
+    EXPECT_EQ(lesen(einzeln[4]), "%PDF-x");
+    EXPECT_EQ(lesen(argumente[4]), "%PDF-eins");
 }
