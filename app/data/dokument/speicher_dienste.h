@@ -33,7 +33,6 @@
 #include "data/seitentext/text_aenderung.h"
 #include "data/struktur/ebenen.h"
 #include "data/struktur/link_ziele.h"
-#include "data/ton/ton.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -135,7 +134,9 @@ QFuture<void> groesseInDokument(qint64 handle, const QMap<int, GroessenAnpassung
 // ---- end of content rewrites ----
 
 // ---- Sound annotations (sound) ----
-// ton::tonAnnotationenSchreiben and ton::tonNachtrag (included above).
+namespace ton {
+QByteArray tonAnnotationenSchreiben(const QByteArray& pdf, const QMap<QString, QByteArray>& toene);
+}
 // ---- end of sound annotations ----
 
 // ---- Barcode fields (forms) ----
