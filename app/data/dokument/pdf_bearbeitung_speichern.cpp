@@ -22,6 +22,7 @@
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 #include "data/struktur/struktur_nachtrag.h"
+#include "data/ton/ton.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_engine.h"
 #include "plattform/engine_arbeiter.h"
@@ -831,9 +832,7 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         if (o.groesse && !o.groesse->isEmpty())
             schritte.append({durchgangName(2), true, [](const QByteArray& d) { return anmerkungen_nachtrag::markupGeometrie(d); }});
         if (!toene.isEmpty())
-            schritte.append({durchgangName(4), true, alsNachtrag([toene](const QByteArray& d) {
-                                 return ton::tonAnnotationenSchreiben(d, toene);
-                             })});
+            schritte.append({durchgangName(4), true, [toene](const QByteArray& d) { return ton::tonNachtrag(d, toene); }});
         // Widgets on pages copied from a file still name their parent fields
         // by the numbers of that file: the parents come along first.
         if (!anhaengen && o.mitAnmerkungen) {

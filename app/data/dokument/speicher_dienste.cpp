@@ -60,14 +60,6 @@ QFuture<OptimierungsErgebnis> anmerkungen_schreiben::bilderOptimierenInDokument(
 }
 // ---- end of content rewrites ----
 
-// ---- Sound annotations ----
-QByteArray ton::tonAnnotationenSchreiben(const QByteArray& pdf, const QMap<QString, QByteArray>& toene) {
-    if (!toene.isEmpty())
-        fehlt(QStringLiteral("Tonkommentare"));
-    return pdf;
-}
-// ---- end of sound annotations ----
-
 
 // ---- Reading aid ----
 QByteArray barrierefreiheit::lesehilfeSchreiben(const QByteArray&, bool, const QString&, bool) {

@@ -4,6 +4,7 @@
 // bookmarks.
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/ton/ton.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -387,6 +388,30 @@ TEST(Speichern, BearbeitetGespeichertUndWiederGeoeffnetIstAllesDa) {
     EXPECT_EQ(wieder->beschriftungVon(2), "A-2");
     EXPECT_TRUE(wieder->metadaten().contains(qMakePair(QStringLiteral("Title"), QStringLiteral("Bericht"))));
     EXPECT_TRUE(wieder->metadaten().contains(qMakePair(QStringLiteral("Author"), QStringLiteral("Jürgen Groß"))));
+    test::warteAuf(wieder->dispose());
+    test::warteAuf(m->dispose());
+}
+
+TEST(Speichern, TonKommentarKommtAlsTonAnmerkungZurueck) {
+    // The recording follows a redaction mark on its page: its placeholder id
+    // counts without the mark.
+    const QByteArray wav = ton::wavSchreiben(
+        {.rate = 16000, .kanaele = 1, .bits = 16, .daten = QByteArray("\x01\x00\xFF\x7F\x00\x80\x10\x20", 8)});
+    auto m = oeffnen(dreiSeiten());
+    m->anmerkungHinzufuegen(1, schwaerzungsMarke());
+    m->anmerkungHinzufuegen(1, Anmerkung::neu({.art = AnmerkungsArt::ton, .punkte = {{300, 700}}, .text = "ohne"}));
+    m->anmerkungHinzufuegen(1, Anmerkung::neu({.art = AnmerkungsArt::ton, .punkte = {{200, 700}}, .datei = wav, .text = "mit"}));
+    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern());
+    EXPECT_FALSE(gespeichert.uebersprungen.contains(sprache::tr("Tonkommentare"))) << gespeichert.uebersprungen.join(", ").toStdString();
+    EXPECT_EQ(test::qpdfPruefen(gespeichert.pdf).first, 0) << test::qpdfPruefen(gespeichert.pdf).second.toStdString();
+    EXPECT_EQ(ton::velmorToeneLesen(gespeichert.pdf).value(1), (QList<std::optional<QByteArray>>{std::nullopt, wav}));
+    auto wieder = oeffnen(gespeichert.pdf);
+    QList<std::optional<QByteArray>> toene;
+    for (const AnmerkungPtr& a : wieder->eintraege()[1]->anmerkungen) {
+        if (a->art == AnmerkungsArt::ton)
+            toene.append(a->datei);
+    }
+    EXPECT_EQ(toene, (QList<std::optional<QByteArray>>{std::nullopt, wav}));
     test::warteAuf(wieder->dispose());
     test::warteAuf(m->dispose());
 }

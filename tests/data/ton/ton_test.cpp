@@ -1,6 +1,11 @@
 #include "data/ton/ton.h"
 #include "gemeinsam/pdf_bauen.h"
 
+#include "kern/fehler.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -127,4 +132,145 @@ TEST(Ton, WavDauerUndText) {
     EXPECT_EQ(ton::dauerText(microseconds(5'000'000)), QStringLiteral("0:05"));
     EXPECT_EQ(ton::dauerText(microseconds(59'900'000)), QStringLiteral("0:59"));
     EXPECT_EQ(ton::dauerText(microseconds(600'000'000)), QStringLiteral("10:00"));
+}
+
+namespace {
+
+// 16 kHz mono 16-bit samples: a rising saw tooth, so that byte order and
+// position show in every sample.
+TonDaten sprache16k(int proben) {
+    QByteArray daten;
+    for (int i = 0; i < proben; ++i) {
+        const auto wert = static_cast<qint16>((i * 37) % 65536 - 32768);
+        daten.append(char(wert & 0xFF)).append(char((wert >> 8) & 0xFF));
+    }
+    return {.rate = 16000, .kanaele = 1, .bits = 16, .daten = daten};
+}
+
+QByteArray platzhalter(const char* id, const char* zusatz = "") {
+    return QByteArray("<< /Type /Annot /Subtype /Stamp /Rect [10 10 30 30] /VelmorDaten (x) /VelmorTon (") + id +
+           ")" + zusatz + " >>";
+}
+
+}  // namespace
+
+TEST(Ton, WavLesenNimmtDieProben) {
+    const QByteArray proben("\x01\x02\x03\x04\x05", 5);
+    // A LIST chunk of odd length before the data, a stereo 8-bit body cut to
+    // whole blocks.
+    const auto ton = ton::wavLesen(riff(stueck("LIST", "abc") + fmt(1, 2, 8000, 8) + stueck("data", proben)));
+    ASSERT_TRUE(ton);
+    EXPECT_EQ(*ton, (TonDaten{8000, 2, 8, proben.left(4)}));
+    EXPECT_EQ(ton::tonDauer(*ton), std::chrono::microseconds(250));
+    EXPECT_FALSE(ton::wavLesen(riff(fmt(1, 1, 16000, 24) + stueck("data", proben))));
+    EXPECT_EQ(ton::_bytesTauschen("abcde"), QByteArray("badce"));
+}
+
+TEST(Ton, StromUndZurueck) {
+    const TonDaten ton = sprache16k(1000);
+    const auto [strom, dict] = ton::pdfTonStrom(ton);
+    EXPECT_EQ(dict, "/Type /Sound /R 16000 /C 1 /B 16 /E /Signed /Filter /FlateDecode");
+    const QByteArray entpackt = pdf_objekte::entpacken(strom, 1 << 20);
+    EXPECT_EQ(entpackt, ton::_bytesTauschen(ton.daten));
+    EXPECT_EQ(ton::ausPdfTon(*PdfParser("<< " + dict + " >>").wert().dict(), entpackt), ton);
+}
+
+TEST(Ton, PlatzhalterWerdenTonAnmerkungen) {
+    const TonDaten eins = sprache16k(16000);
+    const TonDaten zwei = sprache16k(800);
+    // The recorded WAV may carry other chunks; the file gets the samples.
+    const QByteArray zweiMitListe = riff(stueck("LIST", "INFOx") + fmt(1, 1, 16000, 16) + stueck("data", zwei.daten));
+    const QByteArray pdf = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 9 0 R] /Count 3 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [5 0 R 6 0 R 7 0 R] >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots 8 0 R >>"},
+        {5, platzhalter("t0x0", " /Contents (Hallo)")},
+        {6, platzhalter("t0x1")},                      // no recording in the map
+        {7, platzhalter("t0x2", " /Name /Comment")},   // a recording wavLesen refuses
+        {8, "[" + platzhalter("t1x0") + "]"},           // a direct dictionary in an array object
+        {9, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [" + platzhalter("t2x0") + "] >>"},
+    });
+    const QMap<QString, QByteArray> toene{{"t0x0", ton::wavSchreiben(eins)},
+                                          {"t0x2", QByteArray("RIFF kaputt")},
+                                          {"t1x0", zweiMitListe},
+                                          {"t2x0", ton::wavSchreiben(zwei)}};
+    const QByteArray neu = test::mitNachtrag(pdf, ton::tonNachtrag(pdf, toene));
+    EXPECT_EQ(ton::tonAnnotationenSchreiben(pdf, toene), neu);
+
+    // The streams are new objects from the old /Size (10) on.
+    const PdfRoh roh(neu);
+    EXPECT_EQ(roh.groesse(), 13);
+    const QJsonObject json = test::qpdfJson(neu, {"qpdf"});
+    const QJsonObject objekte = json["qpdf"].toArray()[1].toObject();
+    const QJsonObject strom = objekte["obj:10 0 R"].toObject()["stream"].toObject()["dict"].toObject();
+    EXPECT_EQ(strom["/Type"].toString(), "/Sound");
+    EXPECT_EQ(strom["/R"].toInt(), 16000);
+    EXPECT_EQ(strom["/C"].toInt(), 1);
+    EXPECT_EQ(strom["/B"].toInt(), 16);
+    EXPECT_EQ(strom["/E"].toString(), "/Signed");
+    const QJsonObject a5 = objekte["obj:5 0 R"].toObject()["value"].toObject();
+    EXPECT_EQ(a5["/Subtype"].toString(), "/Sound");
+    EXPECT_EQ(a5["/Sound"].toString(), "10 0 R");
+    EXPECT_EQ(a5["/Name"].toString(), "/Speaker");
+    EXPECT_FALSE(a5.contains("/VelmorTon"));
+    EXPECT_TRUE(a5.contains("/VelmorDaten"));
+    EXPECT_EQ(test::programmAusgabe("qpdf", {"--show-object=10", "--filtered-stream-data", "DATEI"}, neu),
+              ton::_bytesTauschen(eins.daten));
+    // Unconverted placeholders stay as they were.
+    for (const char* n : {"obj:6 0 R", "obj:7 0 R"}) {
+        const QJsonObject a = objekte[n].toObject()["value"].toObject();
+        EXPECT_EQ(a["/Subtype"].toString(), "/Stamp") << n;
+        EXPECT_TRUE(a.contains("/VelmorTon")) << n;
+    }
+    EXPECT_EQ(objekte["obj:7 0 R"].toObject()["value"].toObject()["/Name"].toString(), "/Comment");
+
+    // Our own reader gives the recordings back as canonical WAV files; the
+    // placeholders left keep their places without data.
+    const auto gelesen = ton::velmorToeneLesen(neu);
+    ASSERT_EQ(gelesen.keys(), (QList<int>{0, 1, 2}));
+    EXPECT_EQ(gelesen[0], (QList<std::optional<QByteArray>>{ton::wavSchreiben(eins), std::nullopt, std::nullopt}));
+    EXPECT_EQ(gelesen[1], (QList<std::optional<QByteArray>>{ton::wavSchreiben(zwei)}));
+    EXPECT_EQ(gelesen[2], (QList<std::optional<QByteArray>>{ton::wavSchreiben(zwei)}));
+}
+
+TEST(Ton, OhneArbeitBleibtDieEingabe) {
+    const QByteArray pdf = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Annots [4 0 R] >>"},
+        {4, platzhalter("t0x0")},
+    });
+    const QByteArray wav = ton::wavSchreiben(sprache16k(10));
+    EXPECT_TRUE(ton::tonAnnotationenSchreiben(pdf, {}).isSharedWith(pdf));
+    EXPECT_TRUE(ton::tonAnnotationenSchreiben(QByteArray(pdf).replace("/VelmorTon", "/VelmorTom"), {{"t0x0", wav}})
+                    .contains("/VelmorTom"));
+    EXPECT_TRUE(ton::tonAnnotationenSchreiben(pdf, {{"t9x9", wav}}).isSharedWith(pdf));
+    EXPECT_THROW(ton::tonAnnotationenSchreiben("%PDF-1.7 /VelmorTon ohne Querverweise", {{"t0x0", wav}}), FormatFehler);
+}
+
+TEST(Ton, VieleGrosseStroemeBleibenImBudget) {
+    // 200 own sound annotations whose streams each inflate to nearly 64 MiB:
+    // the first four fill the budget, the later ones stay without data.
+    const qint64 groesse = ton::maxTonStrom - 4096;
+    const QByteArray gepackt = test::zlibPacken(QByteArray(groesse, '\x80'));
+    QList<std::pair<qint64, QByteArray>> objekte{{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                                 {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}};
+    QByteArray annots = "[";
+    for (int i = 0; i < 200; ++i) {
+        const qint64 a = 4 + 2 * i;
+        annots += QByteArray::number(a) + " 0 R ";
+        objekte.append({a, "<< /Subtype /Sound /VelmorDaten (x) /Sound " + QByteArray::number(a + 1) + " 0 R >>"});
+        objekte.append({a + 1, "<< /Type /Sound /R 8000 /Filter /FlateDecode /Length " +
+                                   QByteArray::number(gepackt.size()) + " >>\nstream\n" + gepackt + "\nendstream"});
+    }
+    objekte.insert(2, {3, "<< /Type /Page /Parent 2 0 R /Annots " + annots + "] >>"});
+    qsizetype ausgelassen = 0;
+    const QList<std::optional<QByteArray>> toene =
+        ton::velmorToeneLesen(test::pdfAusNummerierten(objekte), &ausgelassen).value(0);
+    ASSERT_EQ(toene.size(), 200);
+    EXPECT_EQ(std::count_if(toene.begin(), toene.end(), [](const auto& t) { return t.has_value(); }), 4);
+    EXPECT_EQ(ausgelassen, 196);
+    ASSERT_TRUE(toene[3]);
+    EXPECT_EQ(toene[3]->size(), 44 + groesse);
 }
