@@ -33,6 +33,7 @@
 #include "data/seitentext/text_aenderung.h"
 #include "data/struktur/ebenen.h"
 #include "data/struktur/link_ziele.h"
+#include "data/ton/ton.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -132,12 +133,6 @@ QFuture<void> zuschnittInDokument(qint64 handle, const QMap<int, PdfRechteck>& z
 QFuture<void> groesseInDokument(qint64 handle, const QMap<int, GroessenAnpassung>& groesse);
 }  // namespace anmerkungen_schreiben
 // ---- end of content rewrites ----
-
-// ---- Sound annotations (sound) ----
-namespace ton {
-QByteArray tonAnnotationenSchreiben(const QByteArray& pdf, const QMap<QString, QByteArray>& toene);
-}
-// ---- end of sound annotations ----
 
 // ---- Barcode fields (forms) ----
 // barcode_bild::barcodeFeldBild and formular::barcodeMarke (included above).
