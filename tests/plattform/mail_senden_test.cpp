@@ -10,8 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace velmor;
 
@@ -132,4 +137,70 @@ TEST(MailSenden, MehrereDokumenteKommenUnterEigenenNamenUndUnveraendertAn) {
     EXPECT_NE(einzeln[4], argumente[4]);
     EXPECT_EQ(lesen(einzeln[4]), "%PDF-x");
     EXPECT_EQ(lesen(argumente[4]), "%PDF-eins");
+}
+
+// The real hand-off tool with a mail program of the test's own as the
+// handler of mailto addresses: the files reach it under their names and
+// unchanged; without the tool on the path there is no mail program.
+TEST(MailSenden, DasEchteUebergabeprogrammReichtDieAnhaengeWeiter) {
+    const QString xdgEmail = QStandardPaths::findExecutable("xdg-email");
+    if (xdgEmail.isEmpty())
+        GTEST_SKIP() << "xdg-email is not installed";
+    ProgrammZuruecksetzen zurueck;
+    QTemporaryDir ordner;
+    const QString protokoll = ordner.filePath("adresse");
+    const QString empfaenger = programm(ordner, "printf '%s\\n' \"$@\" > '" + protokoll.toUtf8() + "'");
+    ASSERT_TRUE(QDir(ordner.path()).mkpath("share/applications"));
+    ASSERT_TRUE(QDir(ordner.path()).mkpath("config"));
+    test::dateiSchreiben(ordner.filePath("share/applications"), "testpost.desktop",
+                         "[Desktop Entry]\nType=Application\nName=Testpost\nExec=" + empfaenger.toUtf8() +
+                             " %u\nMimeType=x-scheme-handler/mailto;\n");
+    test::dateiSchreiben(ordner.filePath("config"), "mimeapps.list",
+                         "[Default Applications]\nx-scheme-handler/mailto=testpost.desktop\n");
+    // The tool looks the handler up in these folders only; no desktop
+    // session is named, so it takes its generic way, which asks for the
+    // default mailto handler only within a graphical session (the handler
+    // itself draws nothing).
+    const QList<QByteArray> namen{"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
+                                  "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                                  "PATH", "DISPLAY"};
+    QMap<QByteArray, std::optional<QByteArray>> vorher;
+    for (const QByteArray& n : namen)
+        vorher.insert(n, qEnvironmentVariableIsSet(n) ? std::optional(qgetenv(n)) : std::nullopt);
+    const auto wiederherstellen = qScopeGuard([&] {
+        for (auto it = vorher.cbegin(); it != vorher.cend(); ++it)
+            it.value() ? qputenv(it.key(), *it.value()) : qunsetenv(it.key());
+    });
+    for (const char* n : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                          "XDG_CONFIG_DIRS"})
+        qunsetenv(n);
+    qputenv("XDG_DATA_HOME", ordner.filePath("share").toUtf8());
+    qputenv("XDG_DATA_DIRS", ordner.filePath("share").toUtf8());
+    qputenv("XDG_CONFIG_HOME", ordner.filePath("config").toUtf8());
+    if (!qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("DISPLAY", ":0");
+    mail_senden::programmSetzen(xdgEmail);
+
+    const QList<MailAnhang> dokumente = {
+        {"%PDF-eins", "Bericht.pdf", {}}, {"%PDF-zwei", "Bericht.pdf", {}}, {"%PDF-drei", "bericht.PDF", {}}};
+    EXPECT_EQ(test::warteAuf(mail_senden::mehrerePerMailSenden(dokumente, "Berichte")), MailErgebnis::geoeffnet);
+    ASSERT_TRUE(test::warteBis([&] { return !lesen(protokoll).isEmpty(); }));
+    const QString adresse = QString::fromUtf8(lesen(protokoll)).trimmed();
+    ASSERT_TRUE(adresse.startsWith("mailto:")) << adresse.toStdString();
+    QStringList anhaenge;
+    for (const QString& teil : adresse.mid(adresse.indexOf(u'?') + 1).split(u'&'))
+        if (teil.startsWith("attach="))
+            anhaenge << QUrl::fromPercentEncoding(teil.mid(7).toUtf8());
+    ASSERT_EQ(anhaenge.size(), 3) << adresse.toStdString();
+    const QStringList erwartet{"Bericht.pdf", "Bericht (2).pdf", "bericht (3).pdf"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(QFileInfo(anhaenge[i]).fileName(), erwartet[i]);
+        EXPECT_EQ(lesen(anhaenge[i]), dokumente[i].daten);
+    }
+
+    // Without the tool on the path the user is told there is no mail program.
+    mail_senden::programmSetzen({});
+    qputenv("PATH", ordner.filePath("leer").toUtf8());
+    EXPECT_EQ(test::warteAuf(mail_senden::perMailSenden("%PDF-x", "Bericht", "Bericht")),
+              MailErgebnis::keinMailprogramm);
 }
