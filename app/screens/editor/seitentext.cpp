@@ -147,14 +147,33 @@ QFuture<void> EditorSeitentext::_textImDialog(const QString& text) {
 }
 
 QFuture<void> EditorSeitentext::_textUebernehmen(int index, TextAenderungPtr aenderung) {
-    const std::shared_ptr<AnsichtDokument> dokument = _k.viewer().istBereit() ? _k.viewer().dokument() : nullptr;
-    if (!dokument || dokument->istGeschlossen())
-        return zukunft::fertig();
+    QPointer<QWidget> selbst(_k.dialogEltern());
+    auto fertig = std::make_shared<QPromise<void>>();
+    fertig->start();
+    // The edit may end while the viewer loads a new rendering (a change
+    // made just before): the typed text waits for it instead of being lost.
+    _k._wennAnsichtAktuell([this, selbst, index, aenderung, fertig](bool bereit) {
+        if (!selbst) {
+            fertig->finish();
+            return;
+        }
+        const std::shared_ptr<AnsichtDokument> dokument =
+            bereit && _k.viewer().istBereit() ? _k.viewer().dokument() : nullptr;
+        if (!dokument || dokument->istGeschlossen()) {
+            fertig->finish();
+            _k._meldung(sprache::tr("Die Textänderung ließ sich nicht übernehmen, die Seite wird nicht angezeigt"));
+            return;
+        }
+        _textPruefenUndUebernehmen(dokument, index, aenderung, fertig);
+    });
+    return fertig->future();
+}
+
+void EditorSeitentext::_textPruefenUndUebernehmen(const std::shared_ptr<AnsichtDokument>& dokument, int index,
+                                                  TextAenderungPtr aenderung, std::shared_ptr<QPromise<void>> fertig) {
     QPointer<QWidget> selbst(_k.dialogEltern());
     QFuture<SchriftVorschau> vorschau =
         anmerkungen_schreiben::schriftFuerAenderung(dokument->nativerHandle(), index + 1, aenderung);
-    auto fertig = std::make_shared<QPromise<void>>();
-    fertig->start();
     zukunft::wennFertig(nullptr, vorschau, [this, selbst, index, aenderung, fertig](QFuture<SchriftVorschau> f) {
         fertig->finish();
         if (!selbst)
@@ -177,7 +196,6 @@ QFuture<void> EditorSeitentext::_textUebernehmen(int index, TextAenderungPtr aen
         _k._aendern([&] { _k._b().textAendern(index, aenderung); });
         _k._meldung(sprache::tr("Text geändert, Schrift: {0}", {v.schrift}));
     });
-    return fertig->future();
 }
 
 QFuture<void> EditorSeitentext::_textErsetzen() {

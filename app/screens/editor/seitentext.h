@@ -44,6 +44,10 @@ public:
     // preview found its text on the page; says so and stores nothing when
     // it did not.
     QFuture<void> _textUebernehmen(int index, TextAenderungPtr aenderung);
+    // Stores the change once the engine found its text on the shown page,
+    // and names the font it is set in.
+    void _textPruefenUndUebernehmen(const std::shared_ptr<AnsichtDokument>& dokument, int index,
+                                    TextAenderungPtr aenderung, std::shared_ptr<QPromise<void>> fertig);
     // The in-place editor for the page's overlay: made when the open
     // editing is on this page, otherwise null. The overlay owns it.
     TextAufSeite* _textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern);
