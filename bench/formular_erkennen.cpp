@@ -5,6 +5,7 @@
 // The file: VELMOR_BENCH_FORMULAR, else texlive-en.pdf of the TeX
 // documentation.
 #include "data/engine/anmerkungen_schreiben.h"
+#include "datei_vorlage.h"
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
@@ -21,20 +22,11 @@ using namespace velmor;
 
 namespace {
 
-struct Vorlage {
-    QByteArray pdf;
-    QString pfad;
-};
+using Vorlage = bench::DateiVorlage;
 
 const Vorlage& vorlage() {
-    static const Vorlage v = [] {
-        Vorlage v;
-        const QStringList kandidaten{qEnvironmentVariable("VELMOR_BENCH_FORMULAR"),
-                                     QStringLiteral("/usr/share/doc/texlive-doc/texlive/texlive-en/texlive-en.pdf")};
-        if (auto datei = test::ersteLesbareDatei(kandidaten))
-            std::tie(v.pdf, v.pfad) = *datei;
-        return v;
-    }();
+    static const Vorlage v = bench::dateiVorlage({qEnvironmentVariable("VELMOR_BENCH_FORMULAR"),
+                                                  QStringLiteral("/usr/share/doc/texlive-doc/texlive/texlive-en/texlive-en.pdf")});
     return v;
 }
 

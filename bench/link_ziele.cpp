@@ -8,6 +8,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/struktur/link_ziele.h"
 #include "gemeinsam/ansicht_hilfe.h"
+#include "datei_vorlage.h"
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
 
@@ -24,20 +25,11 @@ using namespace velmor;
 
 namespace {
 
-struct Vorlage {
-    QByteArray pdf;
-    QString pfad;
-};
+using Vorlage = bench::DateiVorlage;
 
 const Vorlage& vorlage() {
-    static const Vorlage v = [] {
-        Vorlage v;
-        const QStringList kandidaten{qEnvironmentVariable("VELMOR_BENCH_LINKS"),
-                                     QStringLiteral("/usr/share/doc/texlive-doc/texlive/texlive-en/texlive-en.pdf")};
-        if (auto datei = test::ersteLesbareDatei(kandidaten))
-            std::tie(v.pdf, v.pfad) = *datei;
-        return v;
-    }();
+    static const Vorlage v = bench::dateiVorlage({qEnvironmentVariable("VELMOR_BENCH_LINKS"),
+                                                  QStringLiteral("/usr/share/doc/texlive-doc/texlive/texlive-en/texlive-en.pdf")});
     return v;
 }
 

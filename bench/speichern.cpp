@@ -7,6 +7,7 @@
 // pages when one lies in ~/.cache/velmor-bench, else 1,000 generated pages.
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
+#include "datei_vorlage.h"
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
 
@@ -21,18 +22,12 @@ using namespace velmor;
 
 namespace {
 
-struct Vorlage {
-    QByteArray pdf;
-    QString pfad;
-};
+using Vorlage = bench::DateiVorlage;
 
 const Vorlage& vorlage() {
     static const Vorlage v = [] {
-        Vorlage v;
-        const QStringList kandidaten{qEnvironmentVariable("VELMOR_BENCH_PDF"),
-                                     QDir::homePath() + QStringLiteral("/.cache/velmor-bench/handbuecher-1036.pdf")};
-        if (auto datei = test::ersteLesbareDatei(kandidaten))
-            std::tie(v.pdf, v.pfad) = *datei;
+        Vorlage v = bench::dateiVorlage({qEnvironmentVariable("VELMOR_BENCH_PDF"),
+                                           QDir::homePath() + QStringLiteral("/.cache/velmor-bench/handbuecher-1036.pdf")});
         if (v.pdf.isEmpty())
             v.pdf = test::pdfMitZeichnungen(1000);
         return v;

@@ -9,6 +9,7 @@
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "gemeinsam/ansicht_hilfe.h"
+#include "datei_vorlage.h"
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
@@ -24,22 +25,13 @@ using namespace velmor;
 
 namespace {
 
-struct Vorlage {
-    QByteArray pdf;
-    QString pfad;
-};
+using Vorlage = bench::DateiVorlage;
 
 const Vorlage& vorlage() {
-    static const Vorlage v = [] {
-        Vorlage v;
-        if (auto datei = test::ersteLesbareDatei(
-                {qEnvironmentVariable("VELMOR_BENCH_PDF"),
-                 QStringLiteral("/usr/share/doc/texlive-doc/texlive/texlive-en/texlive-en.pdf"),
-                 QStringLiteral("/usr/share/doc/texlive-doc/luatex/base/luatex.pdf"),
-                 QStringLiteral("/usr/share/doc/texlive-doc/latex/microtype-de/microtype-DE.pdf")}))
-            std::tie(v.pdf, v.pfad) = *datei;
-        return v;
-    }();
+    static const Vorlage v = bench::dateiVorlage({qEnvironmentVariable("VELMOR_BENCH_PDF"),
+                                                  QStringLiteral("/usr/share/doc/texlive-doc/texlive/texlive-en/texlive-en.pdf"),
+                                                  QStringLiteral("/usr/share/doc/texlive-doc/luatex/base/luatex.pdf"),
+                                                  QStringLiteral("/usr/share/doc/texlive-doc/latex/microtype-de/microtype-DE.pdf")});
     return v;
 }
 
