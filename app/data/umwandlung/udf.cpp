@@ -891,9 +891,15 @@ std::unique_ptr<QTextDocument> gesetzt(const UdfBloecke& bloecke, const UdfSchri
     dok->setDefaultFont(grund);
     dok->setUndoRedoEnabled(false);
     dok->setTextWidth(breite);
+    // One edit for all content: otherwise the layout re-runs over a whole
+    // table after every paragraph put into one of its cells, which grows
+    // with the square of a long cell.
+    QTextCursor klammer(dok.get());
+    klammer.beginEditBlock();
     QTextCursor c(dok.get());
     bool frisch = true;
     _Setzer(schriften, *dok).bloecke(c, frisch, bloecke, breite);
+    klammer.endEditBlock();
     return dok;
 }
 

@@ -225,6 +225,31 @@ TEST(UdfLesen, TiefeVerschachtelung) {
     EXPECT_EQ(test::unterGrenzen([&] { return alsPdf(udf).startsWith("%PDF"); }), QString());
 }
 
+// Long cells inside nested tables: thousands of paragraphs three tables
+// deep convert within the limits, all their text kept. (Laid out after
+// each paragraph, such a file took minutes.)
+TEST(UdfZuPdf, VieleAbsaetzeInVerschachteltenZellen) {
+    const int absaetze = 3000;
+    QString text, innen;
+    for (int i = 0; i < absaetze; ++i) {
+        const QString wort = QStringLiteral("w%1").arg(i, 5, 10, QLatin1Char('0'));
+        innen += QStringLiteral("<paragraph><content startOffset=\"%1\" length=\"6\"/></paragraph>").arg(text.size());
+        text += wort + u' ';
+    }
+    QString elemente = innen;
+    for (int i = 0; i < 3; ++i)
+        elemente = QStringLiteral("<table><row><cell>") + elemente + QStringLiteral("</cell><cell>") +
+                   QStringLiteral("<paragraph><content startOffset=\"0\" length=\"6\"/></paragraph></cell></row></table>");
+    const QByteArray udf = udfBauen(text, elemente);
+    EXPECT_EQ(test::unterGrenzen([&] {
+                  const QString t = QString::fromUtf8(
+                      test::programmAusgabe(QStringLiteral("pdftotext"), {"DATEI", "-"}, alsPdf(udf)));
+                  return t.contains(QStringLiteral("w00000")) && t.contains(QStringLiteral("w01500")) &&
+                         t.contains(QStringLiteral("w02999"));
+              }),
+              QString());
+}
+
 TEST(UdfSchriften, SchriftDesLaufs) {
     UdfSchriften s;
     s.serif = {QStringLiteral("S0"), QStringLiteral("S1"), QStringLiteral("S2"), std::nullopt};
