@@ -33,6 +33,20 @@ void grosseSeitenRaten(void* anfang, qsizetype laenge) {
 #endif
 }
 
+QByteArray feld(qsizetype groesse) {
+    QByteArray bytes(std::max<qsizetype>(groesse, 0), Qt::Uninitialized);
+    grosseSeitenRaten(bytes.data(), bytes.size());
+    return bytes;
+}
+
+void platzSchaffen(QByteArray& bytes, qsizetype groesse) {
+    if (groesse <= bytes.capacity())
+        return;
+    bytes.reserve(groesse);
+    // The new block's unused part has never been written yet.
+    grosseSeitenRaten(bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
+}
+
 std::optional<QByteArray> ganzLesen(QFile& datei) {
     const qint64 groesse = datei.size() - datei.pos();
     if (groesse <= 0) {

@@ -43,6 +43,13 @@ std::optional<QByteArray> abbilden(QFile& datei);
 // unmapped, so that holding on to the pointer is safe.
 bool dauerhaft(const char* daten);
 
+// A new byte array of `groesse` uninitialised bytes, advised as above.
+QByteArray feld(qsizetype groesse);
+
+// Room for `groesse` bytes in `bytes` (as QByteArray::reserve), advised as
+// above when the array gets new memory for it.
+void platzSchaffen(QByteArray& bytes, qsizetype groesse);
+
 // A new image whose memory is advised as above (uninitialised).
 QImage bild(const QSize& groesse, QImage::Format format);
 

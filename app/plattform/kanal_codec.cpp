@@ -1,6 +1,7 @@
 #include "plattform/kanal_codec.h"
 
 #include "kern/fehler.h"
+#include "plattform/grosse_puffer.h"
 
 #include <QtEndian>
 #include <cstring>
@@ -79,6 +80,41 @@ constexpr quint8 fehlerMarke = 1;
 class Schreiber {
 public:
     QByteArray bytes;
+
+    // At least the bytes `w` takes (a double's alignment counted at its
+    // most), so that a message is written into one allocation: sheets of
+    // tens of megabytes would otherwise be moved again as the array grows.
+    static qsizetype umfang(const KanalWert& w) {
+        constexpr qsizetype kopf = 1 + 5;  // type and the longest size
+        switch (w.art()) {
+        case KanalWert::Art::null:
+        case KanalWert::Art::wahrheit:
+            return 1;
+        case KanalWert::Art::ganz32:
+            return 1 + 4;
+        case KanalWert::Art::ganz64:
+            return 1 + 8;
+        case KanalWert::Art::zahl:
+            return 1 + 7 + 8;
+        case KanalWert::Art::text:
+            return kopf + w.als<QString>()->size() * 3;
+        case KanalWert::Art::bytes:
+            return kopf + w.als<QByteArray>()->size();
+        case KanalWert::Art::liste: {
+            qsizetype n = kopf;
+            for (const KanalWert& e : *w.als<KanalWert::Liste>())
+                n += umfang(e);
+            return n;
+        }
+        case KanalWert::Art::karte: {
+            qsizetype n = kopf;
+            for (const auto& [schluessel, inhalt] : *w.als<KanalWert::Karte>())
+                n += umfang(schluessel) + umfang(inhalt);
+            return n;
+        }
+        }
+        return 0;
+    }
 
     void byte(quint8 b) { bytes.append(static_cast<char>(b)); }
     template <typename T>
@@ -201,7 +237,8 @@ public:
         return n;
     }
     QByteArray stueck(qsizetype n) {
-        QByteArray s = _b.mid(_pos, n);
+        QByteArray s = grosse_puffer::feld(n);
+        std::memcpy(s.data(), _b.constData() + _pos, size_t(n));
         _pos += n;
         return s;
     }
@@ -278,6 +315,7 @@ private:
 
 QByteArray kodieren(const KanalWert& wert) {
     Schreiber s;
+    grosse_puffer::platzSchaffen(s.bytes, Schreiber::umfang(wert));
     s.wert(wert);
     return s.bytes;
 }
@@ -291,6 +329,7 @@ KanalWert dekodieren(const QByteArray& bytes) {
 
 QByteArray aufrufKodieren(const MethodenAufruf& aufruf) {
     Schreiber s;
+    grosse_puffer::platzSchaffen(s.bytes, Schreiber::umfang(aufruf.methode) + Schreiber::umfang(aufruf.argument));
     s.wert(aufruf.methode);
     s.wert(aufruf.argument);
     return s.bytes;
@@ -309,6 +348,8 @@ MethodenAufruf aufrufDekodieren(const QByteArray& bytes) {
 
 QByteArray ergebnisKodieren(const KanalErgebnis& ergebnis) {
     Schreiber s;
+    if (ergebnis.istErfolg())
+        grosse_puffer::platzSchaffen(s.bytes, 1 + Schreiber::umfang(ergebnis.wert()));
     if (ergebnis.istErfolg()) {
         s.byte(erfolgMarke);
         s.wert(ergebnis.wert());

@@ -49,7 +49,16 @@ QImage kachelBild(const KanalWert& teil) {
         pixel = p->als<QByteArray>();
     const qint32 b = teil.ganzzahl(QStringLiteral("breite"), 0);
     const qint32 h = teil.ganzzahl(QStringLiteral("hoehe"), 0);
-    if (!pixel || b < 1 || h < 1 || b > std::numeric_limits<int>::max() / 4 || pixel->size() < qint64(b) * h * 4)
+    if (!pixel || b < 1 || h < 1 || b > std::numeric_limits<int>::max() / 4)
+        return {};
+    // Grey sheets come with one byte a pixel, rows padded to 32-bit words.
+    if (teil.ganzzahl(QStringLiteral("kanaele"), 4) == 1) {
+        const qsizetype zeile = (qsizetype(b) + 3) & ~qsizetype(3);
+        if (pixel->size() < zeile * h)
+            return {};
+        return QImage(reinterpret_cast<const uchar*>(pixel->constData()), b, h, zeile, QImage::Format_Grayscale8);
+    }
+    if (pixel->size() < qint64(b) * h * 4)
         return {};
     // The fourth byte of each pixel is ignored.
     return QImage(reinterpret_cast<const uchar*>(pixel->constData()), b, h, b * 4, QImage::Format_RGB32);

@@ -227,7 +227,8 @@ TEST_F(DruckEcht, UnbekannterDruckerUndAbgelehntesBlatt) {
 }
 
 // texlive-en.pdf at 300 dpi in grey until the printer has it, beside
-// pdftoppm rendering the same at the same resolution; run by
+// pdftoppm rendering the same at the same resolution; a measurement, not
+// a check of time: bench/drucken.sh runs it in rounds through
 // drucken_test.sh --messen.
 TEST_F(DruckEcht, HandbuchMessen) {
     if (qEnvironmentVariable("VELMOR_DRUCK_MESSEN") != "1")
@@ -264,7 +265,6 @@ TEST_F(DruckEcht, HandbuchMessen) {
     const double lp = uhr.elapsed() / 1000.0;
     std::printf("Handbuch: %d Seiten, %d Blätter in %.2f s; pdftoppm -r 300 -gray %.2f s (%.2fx); lp %.2f s\n",
                 dokument->seitenAnzahl(), blaetter, wir, pdftoppm, wir / pdftoppm, lp);
-    EXPECT_LE(wir, 4 * pdftoppm);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "kern/fehler.h"
 #include "plattform/ansicht_dokument.h"
+#include "plattform/grosse_puffer.h"
 #include "plattform/kanal.h"
 #include "plattform/zukunft_ablauf.h"
 
@@ -129,8 +130,9 @@ zukunft::Ablauf<int> senden(std::shared_ptr<AnsichtDokument> dokument, QList<Dru
                 const QFuture<GerenderterPlatz> r = drucken::platzRendern(dokument, platz, masse, anmerkungen);
                 GerenderterPlatz g = co_await zukunft::warten(r);
                 if (grau)
-                    drucken::grauMachen(g.pixel);
+                    g.pixel = drucken::grauAus(g.pixel, g.breite, g.hoehe);
                 teile.push_back(KanalWert::Karte{{QStringLiteral("pixel"), std::move(g.pixel)},
+                                                 {QStringLiteral("kanaele"), qint32(grau ? 1 : 4)},
                                                  {QStringLiteral("breite"), qint32(g.breite)},
                                                  {QStringLiteral("hoehe"), qint32(g.hoehe)},
                                                  {QStringLiteral("zielX"), qint32(g.ziel.x)},
@@ -289,7 +291,7 @@ QFuture<GerenderterPlatz> platzRendern(std::shared_ptr<AnsichtDokument> dokument
     const int nummer = platz.seite + 1;
     // The engine draws straight into the bytes that go to the host: a sheet
     // is tens of megabytes, and every copy into fresh memory costs.
-    QByteArray puffer(qsizetype(rb) * rh * 4, Qt::Uninitialized);
+    QByteArray puffer = grosse_puffer::feld(qsizetype(rb) * rh * 4);
     anfrage.ziel = QImage(reinterpret_cast<uchar*>(puffer.data()), rb, rh, rb * 4, QImage::Format_ARGB32);
     return dokument->seiteRendern(std::move(anfrage))
         .then(QtFuture::Launch::Sync, [platz, ziel, nummer, rb, rh, puffer](const QImage& bild) {
@@ -313,7 +315,7 @@ QFuture<GerenderterPlatz> platzRendern(std::shared_ptr<AnsichtDokument> dokument
 QByteArray bgraDrehen(const QByteArray& bgra, int a, int b) {
     if (a <= 0 || b <= 0 || bgra.size() < qint64(a) * b * 4)
         return {};
-    QByteArray ziel(qsizetype(a) * b * 4, Qt::Uninitialized);
+    QByteArray ziel = grosse_puffer::feld(qsizetype(a) * b * 4);
     const auto* q = reinterpret_cast<const quint32*>(bgra.constData());
     auto* z = reinterpret_cast<quint32*>(ziel.data());
     // Source (column j, row i) goes to column b-1-i, row j of a b-wide image.
@@ -326,13 +328,22 @@ QByteArray bgraDrehen(const QByteArray& bgra, int a, int b) {
     return ziel;
 }
 
-void grauMachen(QByteArray& bgra) {
-    auto* d = reinterpret_cast<uchar*>(bgra.data());
-    const qsizetype n = bgra.size();
-    for (qsizetype i = 0; i + 3 < n; i += 4) {
-        const uchar v = static_cast<uchar>((d[i] * 29 + d[i + 1] * 150 + d[i + 2] * 77) >> 8);
-        d[i] = d[i + 1] = d[i + 2] = v;
+QByteArray grauAus(const QByteArray& bgra, int breite, int hoehe) {
+    if (breite <= 0 || hoehe <= 0 || bgra.size() < qint64(breite) * hoehe * 4)
+        return {};
+    const qsizetype zeile = grauZeile(breite);
+    QByteArray grau = grosse_puffer::feld(zeile * hoehe);
+    const auto* q = reinterpret_cast<const uchar*>(bgra.constData());
+    auto* z = reinterpret_cast<uchar*>(grau.data());
+    for (int y = 0; y < hoehe; ++y) {
+        const uchar* p = q + qsizetype(y) * breite * 4;
+        uchar* g = z + qsizetype(y) * zeile;
+        for (int x = 0; x < breite; ++x, p += 4)
+            g[x] = static_cast<uchar>((p[0] * 29 + p[1] * 150 + p[2] * 77) >> 8);
+        for (qsizetype x = breite; x < zeile; ++x)
+            g[x] = 0xFF;
     }
+    return grau;
 }
 
 }  // namespace drucken

@@ -99,9 +99,14 @@ QFuture<GerenderterPlatz> platzRendern(std::shared_ptr<AnsichtDokument> dokument
 // The bitmap turned a quarter turn clockwise (width and height swap).
 QByteArray bgraDrehen(const QByteArray& bgra, int breite, int hoehe);
 
-// Grey in place: each pixel's blue, green and red become
-// (B·29 + G·150 + R·77) >> 8; alpha stays.
-void grauMachen(QByteArray& bgra);
+// Grey, one byte a pixel, rows padded to whole 32-bit words (as images
+// of 8 bits keep them): (B·29 + G·150 + R·77) >> 8 of each pixel. A
+// quarter of the bytes of the rendered sheet go to the host, and the
+// rendered bitmap is only read, never copied first.
+QByteArray grauAus(const QByteArray& bgra, int breite, int hoehe);
+
+// The bytes of one row of a grey bitmap `breite` pixels wide.
+inline qsizetype grauZeile(int breite) { return (qsizetype(breite) + 3) & ~qsizetype(3); }
 
 // The resolution and bitmap size a placement renders at (see platzRendern).
 struct RenderGroesse {

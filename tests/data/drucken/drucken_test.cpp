@@ -102,10 +102,16 @@ TEST(Drucken, GedrehteUndGekacheltePlaetzeUndGrau) {
     EXPECT_EQ(pixel(k, 50, 5), 0xFF0000u);
     EXPECT_EQ(pixel(k, 50, 20), 0xFFFFFFu);
 
-    // Grey: red becomes (77 · 255) >> 8 = 76 in all three bytes; alpha stays.
-    QByteArray rot("\x00\x00\xFF\x80\xFF\xFF\xFF\xFF", 8);
-    drucken::grauMachen(rot);
-    EXPECT_EQ(rot, QByteArray("\x4C\x4C\x4C\x80\xFF\xFF\xFF\xFF", 8));
+    // Grey, one byte a pixel: red becomes (77 · 255) >> 8 = 76, blue 28;
+    // rows of 5 pixels are padded to 8 bytes. The source stays as it was.
+    QByteArray bgra;
+    for (int y = 0; y < 2; ++y)
+        bgra += QByteArray("\x00\x00\xFF\x80\xFF\x00\x00\xFF\xFF\xFF\xFF\xFF", 12) + QByteArray(8, '\0');
+    const QByteArray vorher = bgra;
+    const QByteArray zeile("\x4C\x1C\xFF\x00\x00\xFF\xFF\xFF", 8);
+    EXPECT_EQ(drucken::grauAus(bgra, 5, 2), zeile + zeile);
+    EXPECT_EQ(bgra, vorher);
+    EXPECT_TRUE(drucken::grauAus(bgra, 5, 3).isEmpty());
     dokument->schliessen();
 }
 
