@@ -166,6 +166,8 @@ void PdfAnsicht::_dokumentSetzen(std::shared_ptr<AnsichtDokument> dokument) {
     _bereitGemeldet = false;
     _ansichtGesetzt = false;
     _ersteSichtGezeigt = false;
+    _ersteSichtSeiten.clear();
+    _geblaettert = false;
     _zoomVomNutzer = false;
     _festeSeite.reset();
     const bool hatteSeite = _aktuelleSeite.has_value();
@@ -613,6 +615,7 @@ void PdfAnsicht::alleNeuZeichnen() {
 void PdfAnsicht::neuAufbauen() { _ebenenAufbauen(); }
 
 qint64 PdfAnsicht::bildSpeicherBelegt() const { return _bilder->belegt(); }
+qsizetype PdfAnsicht::vorratBilder() const { return _bilder->vorrat(); }
 QList<int> PdfAnsicht::seitenMitBild() const { return _bilder->seiten(); }
 
 double PdfAnsicht::bildSkala(int nummer) const {

@@ -264,6 +264,8 @@ public:
     // ---- for tests and diagnostics ----------------------------------------------------
     // Bytes of page images kept; pages with an image; renders queued.
     qint64 bildSpeicherBelegt() const;
+    // Spare images kept ready for the next renders (made while the user pages).
+    qsizetype vorratBilder() const;
     QList<int> seitenMitBild() const;
     int laufendeRenders() const;
     // No render queued and no zoom settling.
@@ -401,6 +403,11 @@ private:
     // The document's first view has been painted with its images: only
     // then are the pages around it rendered ahead.
     bool _ersteSichtGezeigt = false;
+    // The pages of that first view, and whether the user has since moved
+    // off them: spare images for paging are made only from then on, so a
+    // document that is only opened and read keeps no memory for paging.
+    QList<int> _ersteSichtSeiten;
+    bool _geblaettert = false;
     // Holds the engine's background work back until the first view of a
     // fresh document is on screen (see _dokumentSetzen).
     std::shared_ptr<void> _hintergrundHalt;

@@ -69,6 +69,8 @@ void PdfAnsicht::_rendernPlanen() {
     const double gewuenscht = _skala * dpr;
     const QRectF sicht = sichtbaresRechteck();
     const QList<int> sichtbar = _seitenIn(sicht);
+    if (_ersteSichtGezeigt && !_geblaettert && sichtbar != _ersteSichtSeiten)
+        _geblaettert = true;
     // One view above and below is rendered ahead at normal priority, and at
     // least the page before and the page after the visible ones: a page
     // taller than two views is otherwise not ready when the user pages on.
@@ -250,9 +252,11 @@ void PdfAnsicht::_vorratNachfuellen(const QSize& groesse) {
     // longer than the engine takes to draw a page of text, so one alone
     // falls behind while the user pages. A render that found none when it
     // was asked for takes one that arrived by the time it starts. Not
-    // before the first view is shown: the open needs no spare.
+    // before the user leaves the first view: the open needs no spare, and
+    // while the user reads that view the pages around it are rendered
+    // ahead already, so spares would only hold memory at rest.
     const qint64 bytes = qint64(groesse.width()) * groesse.height() * 4;
-    if (!_ersteSichtGezeigt || bytes < grosse_puffer::abGroesse)
+    if (!_geblaettert || bytes < grosse_puffer::abGroesse)
         return;
     // Once the cache holds as many images of this size as it has room for,
     // each new one evicts one whose memory the next render takes: no more
@@ -305,6 +309,7 @@ void PdfAnsicht::paintEvent(QPaintEvent* ereignis) {
         // The first view is on screen: what lies around it follows once
         // the window is idle again.
         _ersteSichtGezeigt = true;
+        _ersteSichtSeiten = sichtbar;
         _hintergrundHalt.reset();
         QMetaObject::invokeMethod(this, [this] { _rendernPlanen(); }, Qt::QueuedConnection);
     }

@@ -308,6 +308,31 @@ TEST(PdfAnsicht, RenderRegelUndBildspeicherGrenze) {
     }
 }
 
+// Spare images for paging cost their memory whether used or not: a
+// document that is opened and read where it opened keeps none; once the
+// user pages, they are made.
+TEST(PdfAnsicht, ErsatzbilderErstBeimBlaettern) {
+    Aufbau a(zwanzigSeiten(), {1200, 1000});
+    a.ansicht.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&a.ansicht));
+    ASSERT_TRUE(a.bereit());
+    // Large enough that a page image is worth spares (several megabytes).
+    a.steuerung.setzeZoom(a.steuerung.zoom() * 2, a.steuerung.ansichtsMitte());
+    ASSERT_TRUE(a.ruhig());
+    QTest::qWait(300);
+    EXPECT_EQ(a.ansicht.vorratBilder(), 0);
+    qsizetype hoechstens = 0;
+    for (int seite : {4, 8, 12}) {
+        a.steuerung.zuSeite(seite, SeitenAnker::Oben);
+        for (int i = 0; i < 20; ++i) {
+            QTest::qWait(20);
+            hoechstens = std::max(hoechstens, a.ansicht.vorratBilder());
+        }
+        ASSERT_TRUE(a.ruhig());
+    }
+    EXPECT_GT(hoechstens, 0);
+}
+
 TEST(PdfAnsicht, DieNaechsteSeiteIstGerendertBevorUmgeblaettertWird) {
     Aufbau a(zwanzigSeiten(), {400, 300});
     // Pages are rendered ahead once the first view is on screen.
