@@ -2,6 +2,7 @@
 
 #include "data/umwandlung/office_paket.h"
 #include "kern/fehler.h"
+#include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/zukunft_ablauf.h"
 
@@ -47,7 +48,7 @@ zukunft::Ablauf<QByteArray> excelAblauf(QByteArray pdf, std::function<void(int, 
                     alle.append(QStringList());
                 alle += t;
                 if (alle.size() > maxZeilen)
-                    throw ZustandsFehler(QStringLiteral("Zu viele Zeilen für ein Arbeitsblatt"));
+                    throw ZustandsFehler(sprache::tr("Zu viele Zeilen für ein Arbeitsblatt"));
             }
         }
         if (n > 50)
@@ -92,9 +93,7 @@ QStringList blattNamen(const Arbeitsmappe& blaetter) {
     return namen;
 }
 
-[[noreturn]] void mappenFehler(lxw_error e) {
-    throw ZustandsFehler(QStringLiteral("Arbeitsmappe ließ sich nicht schreiben: %1").arg(QString::fromUtf8(lxw_strerror(e))));
-}
+[[noreturn]] void mappenFehler() { throw ZustandsFehler(sprache::tr("Arbeitsmappe ließ sich nicht schreiben")); }
 
 }  // namespace
 
@@ -172,7 +171,7 @@ QByteArray xlsxErzeugen(const Arbeitsmappe& eingabe) {
 
     QTemporaryDir ordner;
     if (!ordner.isValid())
-        throw ZustandsFehler(QStringLiteral("Kein temporärer Ordner"));
+        mappenFehler();
     const QByteArray pfad = ordner.filePath(QStringLiteral("mappe.xlsx")).toLocal8Bit();
     QByteArray tmp = ordner.path().toLocal8Bit();
     lxw_workbook_options optionen{};
@@ -182,7 +181,7 @@ QByteArray xlsxErzeugen(const Arbeitsmappe& eingabe) {
     optionen.tmpdir = tmp.data();
     lxw_workbook* mappe = workbook_new_opt(pfad.constData(), &optionen);
     if (!mappe)
-        throw ZustandsFehler(QStringLiteral("Arbeitsmappe ließ sich nicht anlegen"));
+        mappenFehler();
     struct Schliessen {
         lxw_workbook*& m;
         ~Schliessen() {
@@ -197,13 +196,13 @@ QByteArray xlsxErzeugen(const Arbeitsmappe& eingabe) {
         if (!blatt)
             blatt = workbook_add_worksheet(mappe, nullptr);
         if (!blatt)
-            throw ZustandsFehler(QStringLiteral("Arbeitsblatt ließ sich nicht anlegen"));
+            mappenFehler();
         const Tabelle& t = blaetter[k].second;
         if (t.size() > maxZeilen)
-            throw ZustandsFehler(QStringLiteral("Zu viele Zeilen für ein Arbeitsblatt"));
+            throw ZustandsFehler(sprache::tr("Zu viele Zeilen für ein Arbeitsblatt"));
         for (qsizetype r = 0; r < t.size(); ++r) {
             if (t[r].size() > maxSpalten)
-                throw ZustandsFehler(QStringLiteral("Zu viele Spalten für ein Arbeitsblatt"));
+                throw ZustandsFehler(sprache::tr("Zu viele Spalten für ein Arbeitsblatt"));
             for (qsizetype j = 0; j < t[r].size(); ++j) {
                 const QString& zelle = t[r][j];
                 if (zelle.isEmpty())
@@ -218,16 +217,16 @@ QByteArray xlsxErzeugen(const Arbeitsmappe& eingabe) {
                                                                 nullptr);
                 }
                 if (e != LXW_NO_ERROR)
-                    mappenFehler(e);
+                    mappenFehler();
             }
         }
     }
     const lxw_error e = workbook_close(std::exchange(mappe, nullptr));
     if (e != LXW_NO_ERROR)
-        mappenFehler(e);
+        mappenFehler();
     QFile datei(QString::fromLocal8Bit(pfad));
     if (!datei.open(QIODevice::ReadOnly))
-        throw ZustandsFehler(QStringLiteral("Arbeitsmappe ließ sich nicht lesen"));
+        mappenFehler();
     return datei.readAll();
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/seitentext/text_pdfium.h"
 #include "kern/fehler.h"
+#include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
 #include "plattform/pdfium_bindungen.h"
@@ -20,7 +21,7 @@ namespace velmor::office_paket {
 
 namespace {
 
-[[noreturn]] void zipFehler() { throw ZustandsFehler(QStringLiteral("Archiv ließ sich nicht schreiben")); }
+[[noreturn]] void zipFehler() { throw ZustandsFehler(sprache::tr("Archiv ließ sich nicht schreiben")); }
 
 struct QuelleFrei {
     void operator()(zip_source_t* q) const { zip_source_free(q); }
@@ -191,7 +192,7 @@ QSizeF groesseVon(FPDF_PAGE seite) {
 EngineSeite seiteLaden(FPDF_DOCUMENT dokument, int index) {
     EngineSeite seite(dokument, index);
     if (!seite)
-        throw ZustandsFehler(QStringLiteral("Seite %1 ließ sich nicht laden").arg(index + 1));
+        throw ZustandsFehler(sprache::tr("Seite {0} ließ sich nicht laden", {index + 1}));
     return seite;
 }
 

@@ -171,6 +171,7 @@ zukunft::Ablauf<VergleichsErgebnis> vergleichAblauf(QByteArray alt, QByteArray n
             if (!imAlten || !imNeuen)
                 v.anteil = 1;
             ergebnis.unterschiede.append({v.anteil, v.entfernt, v.hinzu, i + 1});
+            // untranslated: the caption reads the same in every language.
             const QString text = QStringLiteral("Seite %1: rot = nur %2, blau = nur %3 (%4 % geändert)")
                                      .arg(i + 1)
                                      .arg(altName, neuName, QString::number(v.anteil * 100, 'f', 2));
@@ -180,8 +181,9 @@ zukunft::Ablauf<VergleichsErgebnis> vergleichAblauf(QByteArray alt, QByteArray n
             QPainter& p = pdf.seite(std::nullopt);
             const QFont f = beschriftung();
             p.setFont(f);
-            p.drawText(QPointF(36, 36 + QFontMetricsF(f, p.device()).ascent()),
-                       QStringLiteral("Keine Seiten zum Vergleichen"));
+            // untranslated: the result states it in the words of the caption.
+            const QString keine = QStringLiteral("Keine Seiten zum Vergleichen");
+            p.drawText(QPointF(36, 36 + QFontMetricsF(f, p.device()).ascent()), keine);
         }
         ergebnis.pdf = pdf.fertig();
     } catch (...) {
