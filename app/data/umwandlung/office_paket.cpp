@@ -62,7 +62,9 @@ QByteArray zipSchreiben(const QList<Eintrag>& eintraege) {
             zip_discard(archiv);
             zipFehler();
         }
-        zip_set_file_compression(archiv, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+        // JPEG bytes hardly shrink: the fastest level spends little time on them.
+        const bool bild = e.first.endsWith(QLatin1String(".jpg"));
+        zip_set_file_compression(archiv, zip_uint64_t(index), ZIP_CM_DEFLATE, bild ? 1 : 0);
     }
     if (zip_close(archiv) != 0) {
         zip_discard(archiv);

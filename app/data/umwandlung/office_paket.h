@@ -22,7 +22,8 @@ namespace velmor::office_paket {
 using Eintrag = QPair<QString, QByteArray>;
 
 // The ZIP archive of the entries in list order, each compressed with
-// Deflate. ZustandsFehler when the archive cannot be built.
+// Deflate (JPEG pictures at the fastest level). ZustandsFehler when the
+// archive cannot be built.
 QByteArray zipSchreiben(const QList<Eintrag>& eintraege);
 
 // The text as an XML part may hold it: control characters other than tab,
