@@ -191,18 +191,13 @@ QSizeF groesseVon(FPDF_PAGE seite) {
     return {w, h};
 }
 
-EngineSeite seiteLaden(FPDF_DOCUMENT dokument, int index) {
-    EngineSeite seite(dokument, index);
-    if (!seite)
-        throw ZustandsFehler(sprache::tr("Seite {0} ließ sich nicht laden", {index + 1}));
-    return seite;
-}
-
 }  // namespace
 
 QFuture<SeitenBild> seiteRendern(qint64 handle, int index, PixelGroesse groesse) {
     return EngineArbeiter::instanz().mitDokument(handle, [handle, index, groesse](FPDF_DOCUMENT dokument) {
-        EngineSeite seite = seiteLaden(dokument, index);
+        EngineSeite seite(dokument, index);
+        if (!seite)
+            return SeitenBild{};
         const QSizeF mass = groesseVon(seite.get());
         SeitenBild ergebnis{{}, mass.width(), mass.height()};
         // A hostile page of extreme proportions keeps no side beyond what
@@ -217,15 +212,15 @@ QFuture<SeitenBild> seiteRendern(qint64 handle, int index, PixelGroesse groesse)
 
 QFuture<QSizeF> seitenGroesse(qint64 handle, int index) {
     return EngineArbeiter::instanz().mitDokument(handle, [index](FPDF_DOCUMENT dokument) {
-        EngineSeite seite = seiteLaden(dokument, index);
-        return groesseVon(seite.get());
+        EngineSeite seite(dokument, index);
+        return seite ? groesseVon(seite.get()) : QSizeF();
     });
 }
 
 QFuture<QString> seitenText(qint64 handle, int index) {
     return EngineArbeiter::instanz().mitDokument(handle, [index](FPDF_DOCUMENT dokument) {
         const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
-        EngineSeite seite = seiteLaden(dokument, index);
+        EngineSeite seite(dokument, index);
         EngineTextSeite text(seite.get());
         const int anzahl = text ? pd.FPDFText_CountChars(text.get()) : 0;
         if (anzahl <= 0)

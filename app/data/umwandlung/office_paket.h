@@ -85,10 +85,11 @@ struct SeitenBild {
 using PixelGroesse = std::function<QSize(double breite, double hoehe)>;
 
 // Renders the page with the 0-based index on opaque white with annotations
-// and form fields at the size `groesse` gives. A page that does not load
-// fails the job.
+// and form fields at the size `groesse` gives; a page that does not load
+// gives a null picture of size 0.
 QFuture<SeitenBild> seiteRendern(qint64 handle, int index, PixelGroesse groesse);
-// The displayed size of the page in points (width, height).
+// The displayed size of the page in points (width, height); 0 × 0 for a
+// page that does not load.
 QFuture<QSizeF> seitenGroesse(qint64 handle, int index);
 // The page's plain text, all characters with the engine's line breaks; ""
 // when the engine gives none.

@@ -251,3 +251,30 @@ TEST(ExcelExport, BlattnamenUndEinzelblatt) {
         seiten << test::TextSeite{200, 100, {{10, 50, 10, QStringLiteral("S%1").arg(i)}}};
     EXPECT_EQ(namen(test::warteAuf(excel_export::pdfAlsExcel(test::textPdf(seiten)))), "Alle Seiten\n101");
 }
+
+TEST(PowerPointExport, EineSeiteOhneBildFaelltAusDieFolgendenRuecken) {
+    // Page 2 of 3 is no page dictionary: the engine counts it and loads nothing.
+    QByteArray pdf = test::textPdf({{595.28, 841.89, {{72, 700, 10, "eins"}}},
+                                    {595.28, 841.89, {{72, 700, 10, "zwei"}}},
+                                    {960, 540, {{72, 300, 10, "drei"}}}});
+    pdf.replace("6 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox", "6 0 obj\n<< /Type /Pagx /Parent 2 0 R /MediaBoy");
+    QTemporaryDir ordner;
+    int seiten = 0;
+    const QByteArray pptx =
+        test::warteAuf(powerpoint_export::pdfAlsPowerPoint(pdf, "t", [&](int, int n) { seiten = n; }));
+    EXPECT_EQ(seiten, 3);
+    EXPECT_EQ(test::paketPruefen(pptx, ordner), "");
+    const QString liste = test::ausfuehren("unzip", {"-Z1", ablegen(ordner, pptx, "l.pptx")}).second;
+    EXPECT_EQ(liste.split('\n').filter(QRegularExpression("^ppt/slides/slide\\d+\\.xml$")).size(), 2) << liste.toStdString();
+    // The 16:9 page fills its slide, now slide 2 with id 257.
+    EXPECT_TRUE(teil(ordner, pptx, "ppt/slides/slide2.xml")
+                    .contains("name=\"Seite 2\"/><p:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></p:cNvPicPr>"));
+    EXPECT_TRUE(teil(ordner, pptx, "ppt/slides/slide2.xml")
+                    .contains("<a:off x=\"0\" y=\"0\"/><a:ext cx=\"12192000\" cy=\"6858000\"/>"));
+    EXPECT_TRUE(teil(ordner, pptx, "ppt/presentation.xml").contains("<p:sldId id=\"257\" r:id=\"rIdFolie2\"/></p:sldIdLst>"));
+
+    // Without pages: an empty slide list and no slide entries.
+    const QByteArray leer = powerpoint_export::pptxErzeugen({}, "leer");
+    EXPECT_EQ(test::paketPruefen(leer, ordner), "");
+    EXPECT_TRUE(teil(ordner, leer, "ppt/presentation.xml").contains("<p:sldIdLst/>"));
+}
