@@ -27,41 +27,30 @@ constexpr qsizetype maxZeilen = 1'048'576;
 constexpr qsizetype maxSpalten = 16'384;
 constexpr qsizetype maxZellText = 32'767;
 
-zukunft::Ablauf<QByteArray> excelAblauf(QByteArray pdf, std::function<void(int, int)> fortschritt) {
-    QFuture<EngineDokumentInfo> offenF = EngineArbeiter::instanz().dokumentOeffnen(pdf);
-    const EngineDokumentInfo info = co_await zukunft::warten(offenF);
-    std::exception_ptr fehler;
+zukunft::Ablauf<QByteArray> excelAblauf(EngineDokumentInfo info, std::function<void(int, int)> fortschritt) {
     QByteArray ergebnis;
-    try {
-        const int n = info.seitenzahl;
-        Arbeitsmappe mappe;
-        Tabelle alle;
-        for (int i = 0; i < n; ++i) {
-            if (fortschritt)
-                fortschritt(i + 1, n);
-            QFuture<QList<TextZeile>> zeilenF = office_paket::textZeilen(info.handle, i);
-            Tabelle t = tabelleAusZeilen(co_await zukunft::warten(zeilenF));
-            if (n <= 50) {
-                mappe.append({QStringLiteral("Seite %1").arg(i + 1), std::move(t)});
-            } else {
-                if (i > 0)
-                    alle.append(QStringList());
-                alle += t;
-                if (alle.size() > maxZeilen)
-                    throw ZustandsFehler(sprache::tr("Zu viele Zeilen für ein Arbeitsblatt"));
-            }
+    const int n = info.seitenzahl;
+    Arbeitsmappe mappe;
+    Tabelle alle;
+    for (int i = 0; i < n; ++i) {
+        if (fortschritt)
+            fortschritt(i + 1, n);
+        QFuture<QList<TextZeile>> zeilenF = office_paket::textZeilen(info.handle, i);
+        Tabelle t = tabelleAusZeilen(co_await zukunft::warten(zeilenF));
+        if (n <= 50) {
+            mappe.append({QStringLiteral("Seite %1").arg(i + 1), std::move(t)});
+        } else {
+            if (i > 0)
+                alle.append(QStringList());
+            alle += t;
+            if (alle.size() > maxZeilen)
+                throw ZustandsFehler(sprache::tr("Zu viele Zeilen für ein Arbeitsblatt"));
         }
-        if (n > 50)
-            mappe.append({QStringLiteral("Alle Seiten"), std::move(alle)});
-        QFuture<QByteArray> paketF = QtConcurrent::run([mappe = std::move(mappe)] { return xlsxErzeugen(mappe); });
-        ergebnis = co_await zukunft::warten(paketF);
-    } catch (...) {
-        fehler = std::current_exception();
     }
-    QFuture<void> zuF = EngineArbeiter::instanz().dokumentSchliessen(info.handle);
-    co_await zukunft::warten(zuF);
-    if (fehler)
-        std::rethrow_exception(fehler);
+    if (n > 50)
+        mappe.append({QStringLiteral("Alle Seiten"), std::move(alle)});
+    QFuture<QByteArray> paketF = QtConcurrent::run([mappe = std::move(mappe)] { return xlsxErzeugen(mappe); });
+    ergebnis = co_await zukunft::warten(paketF);
     co_return ergebnis;
 }
 
@@ -98,7 +87,10 @@ QStringList blattNamen(const Arbeitsmappe& blaetter) {
 }  // namespace
 
 QFuture<QByteArray> pdfAlsExcel(QByteArray pdf, std::function<void(int, int)> fortschritt) {
-    return excelAblauf(std::move(pdf), std::move(fortschritt));
+    return office_paket::mitDokument<QByteArray>(
+        std::move(pdf), [fortschritt = std::move(fortschritt)](const EngineDokumentInfo& info) -> QFuture<QByteArray> {
+            return excelAblauf(info, fortschritt);
+        });
 }
 
 Tabelle tabelleAusZeilen(QList<TextZeile> zeilen) {

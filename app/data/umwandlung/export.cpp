@@ -36,64 +36,42 @@ QSize bildGroesse(double w, double h, int dpi) {
             int(std::clamp<qint64>(office_paket::naechste(h * c), 1, 32767))};
 }
 
-zukunft::Ablauf<QList<ExportDatei>> bilderAblauf(QByteArray pdf, QString basis, int dpi, BildFormat format,
+zukunft::Ablauf<QList<ExportDatei>> bilderAblauf(EngineDokumentInfo info, QString basis, int dpi, BildFormat format,
                                                  ExportFortschritt fortschritt, QList<int> indizes) {
-    QFuture<EngineDokumentInfo> offenF = EngineArbeiter::instanz().dokumentOeffnen(pdf);
-    const EngineDokumentInfo info = co_await zukunft::warten(offenF);
-    std::exception_ptr fehler;
     QList<ExportDatei> dateien;
-    try {
-        const int stellen = std::max(2, int(QString::number(info.seitenzahl).size()));
-        const QString endung = bildFormatEndung(format);
-        for (qsizetype k = 0; k < indizes.size(); ++k) {
-            const int q = indizes[k];
-            fortschritt(int(k) + 1, int(indizes.size()));
-            QFuture<office_paket::SeitenBild> bildF = office_paket::seiteRendern(
-                info.handle, q, [dpi](double w, double h) { return bildGroesse(w, h, dpi); });
-            office_paket::SeitenBild s = co_await zukunft::warten(bildF);
-            if (s.bild.isNull())
-                continue;
-            QFuture<QByteArray> kodiertF = QtConcurrent::run([bild = std::move(s.bild), format] {
-                const QByteArray pixel = QByteArray::fromRawData(reinterpret_cast<const char*>(bild.constBits()),
-                                                                 bild.sizeInBytes());
-                return bild.bytesPerLine() == bild.width() * 4 ? bildKodieren(pixel, bild.width(), bild.height(), format)
-                                                               : QByteArray();
-            });
-            const QByteArray kodiert = co_await zukunft::warten(kodiertF);
-            if (kodiert.isEmpty())
-                throw ZustandsFehler(sprache::tr("Seite {0} ließ sich nicht kodieren", {q + 1}));
-            dateien.append({kodiert, QStringLiteral("%1_S%2.%3")
-                                         .arg(basis)
-                                         .arg(q + 1, stellen, 10, QChar(u'0'))
-                                         .arg(endung)});
-        }
-    } catch (...) {
-        fehler = std::current_exception();
+    const int stellen = std::max(2, int(QString::number(info.seitenzahl).size()));
+    const QString endung = bildFormatEndung(format);
+    for (qsizetype k = 0; k < indizes.size(); ++k) {
+        const int q = indizes[k];
+        fortschritt(int(k) + 1, int(indizes.size()));
+        QFuture<office_paket::SeitenBild> bildF = office_paket::seiteRendern(
+            info.handle, q, [dpi](double w, double h) { return bildGroesse(w, h, dpi); });
+        office_paket::SeitenBild s = co_await zukunft::warten(bildF);
+        if (s.bild.isNull())
+            continue;
+        QFuture<QByteArray> kodiertF = QtConcurrent::run([bild = std::move(s.bild), format] {
+            const QByteArray pixel = QByteArray::fromRawData(reinterpret_cast<const char*>(bild.constBits()),
+                                                             bild.sizeInBytes());
+            return bild.bytesPerLine() == bild.width() * 4 ? bildKodieren(pixel, bild.width(), bild.height(), format)
+                                                           : QByteArray();
+        });
+        const QByteArray kodiert = co_await zukunft::warten(kodiertF);
+        if (kodiert.isEmpty())
+            throw ZustandsFehler(sprache::tr("Seite {0} ließ sich nicht kodieren", {q + 1}));
+        dateien.append({kodiert, QStringLiteral("%1_S%2.%3")
+                                     .arg(basis)
+                                     .arg(q + 1, stellen, 10, QChar(u'0'))
+                                     .arg(endung)});
     }
-    QFuture<void> zuF = EngineArbeiter::instanz().dokumentSchliessen(info.handle);
-    co_await zukunft::warten(zuF);
-    if (fehler)
-        std::rethrow_exception(fehler);
     co_return dateien;
 }
 
-zukunft::Ablauf<QStringList> texteAblauf(QByteArray pdf) {
-    QFuture<EngineDokumentInfo> offenF = EngineArbeiter::instanz().dokumentOeffnen(pdf);
-    const EngineDokumentInfo info = co_await zukunft::warten(offenF);
-    std::exception_ptr fehler;
+zukunft::Ablauf<QStringList> texteAblauf(EngineDokumentInfo info) {
     QStringList texte;
-    try {
-        for (int i = 0; i < info.seitenzahl; ++i) {
-            QFuture<QString> textF = office_paket::seitenText(info.handle, i);
-            texte.append(co_await zukunft::warten(textF));
-        }
-    } catch (...) {
-        fehler = std::current_exception();
+    for (int i = 0; i < info.seitenzahl; ++i) {
+        QFuture<QString> textF = office_paket::seitenText(info.handle, i);
+        texte.append(co_await zukunft::warten(textF));
     }
-    QFuture<void> zuF = EngineArbeiter::instanz().dokumentSchliessen(info.handle);
-    co_await zukunft::warten(zuF);
-    if (fehler)
-        std::rethrow_exception(fehler);
     co_return texte;
 }
 
@@ -103,7 +81,10 @@ QFuture<QList<ExportDatei>> seitenAlsBilder(QByteArray pdf, QString basisName, i
                                            ExportFortschritt fortschritt, QList<int> indizes) {
     if (!fortschritt)
         fortschritt = [](int, int) {};
-    return bilderAblauf(std::move(pdf), std::move(basisName), dpi, format, std::move(fortschritt), std::move(indizes));
+    return office_paket::mitDokument<QList<ExportDatei>>(
+        std::move(pdf), [=](const EngineDokumentInfo& info) -> QFuture<QList<ExportDatei>> {
+            return bilderAblauf(info, basisName, dpi, format, fortschritt, indizes);
+        });
 }
 
 QByteArray bildKodieren(const QByteArray& pixel, int breite, int hoehe, BildFormat format) {
@@ -124,7 +105,10 @@ QByteArray bildKodieren(const QByteArray& pixel, int breite, int hoehe, BildForm
     return daten;
 }
 
-QFuture<QStringList> seitenTexte(QByteArray pdf) { return texteAblauf(std::move(pdf)); }
+QFuture<QStringList> seitenTexte(QByteArray pdf) {
+    return office_paket::mitDokument<QStringList>(
+        std::move(pdf), [](const EngineDokumentInfo& info) -> QFuture<QStringList> { return texteAblauf(info); });
+}
 
 QString textZusammensetzen(const QStringList& texte, const std::function<QString(int seite)>& ueberschrift) {
     QStringList bloecke;

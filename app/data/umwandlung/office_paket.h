@@ -4,6 +4,8 @@
 // engine (text lines, plain text, a rendered picture) one job at a time.
 
 #include "data/seitentext/text_aenderung.h"
+#include "plattform/engine_arbeiter.h"
+#include "plattform/zukunft_ablauf.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -12,7 +14,9 @@
 #include <QPair>
 #include <QSize>
 #include <QString>
+#include <exception>
 #include <functional>
+#include <optional>
 
 class QXmlStreamWriter;
 
@@ -101,5 +105,27 @@ QFuture<QList<TextZeile>> textZeilen(qint64 handle, int index);
 // Baseline JPEG of the picture with that quality; alpha is dropped. Any
 // thread. Empty when the codec fails.
 QByteArray jpegKodieren(const QImage& bild, int qualitaet);
+
+// Opens the bytes on the engine, runs `arbeit` on the open document and
+// closes it again, after success and after a failure alike (which then
+// reaches the caller unchanged).
+template <typename T>
+zukunft::Ablauf<T> mitDokument(QByteArray pdf, std::function<QFuture<T>(const EngineDokumentInfo&)> arbeit) {
+    QFuture<EngineDokumentInfo> offenF = EngineArbeiter::instanz().dokumentOeffnen(pdf);
+    const EngineDokumentInfo info = co_await zukunft::warten(offenF);
+    std::exception_ptr fehler;
+    std::optional<T> ergebnis;
+    try {
+        QFuture<T> arbeitF = arbeit(info);
+        ergebnis = co_await zukunft::warten(arbeitF);
+    } catch (...) {
+        fehler = std::current_exception();
+    }
+    QFuture<void> zuF = EngineArbeiter::instanz().dokumentSchliessen(info.handle);
+    co_await zukunft::warten(zuF);
+    if (fehler)
+        std::rethrow_exception(fehler);
+    co_return std::move(*ergebnis);
+}
 
 }  // namespace velmor::office_paket

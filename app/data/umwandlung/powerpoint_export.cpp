@@ -33,44 +33,33 @@ QSize bildGroesse(double w, double h) {
     return {int(std::clamp<qint64>(naechste(w * c), 1, 32767)), int(std::clamp<qint64>(naechste(h * c), 1, 32767))};
 }
 
-zukunft::Ablauf<QByteArray> pptxAblauf(QByteArray pdf, QString titel, std::function<void(int, int)> fortschritt) {
-    QFuture<EngineDokumentInfo> offenF = EngineArbeiter::instanz().dokumentOeffnen(pdf);
-    const EngineDokumentInfo info = co_await zukunft::warten(offenF);
-    std::exception_ptr fehler;
+zukunft::Ablauf<QByteArray> pptxAblauf(EngineDokumentInfo info, QString titel, std::function<void(int, int)> fortschritt) {
     QByteArray ergebnis;
-    try {
-        QList<FolienBild> bilder;
-        const int n = info.seitenzahl;
-        // The engine renders the next page while a pool thread codes this one.
-        QFuture<office_paket::SeitenBild> naechstesF;
-        if (n > 0)
-            naechstesF = office_paket::seiteRendern(info.handle, 0, bildGroesse);
-        for (int i = 0; i < n; ++i) {
-            if (fortschritt)
-                fortschritt(i + 1, n);
-            QFuture<office_paket::SeitenBild> bildF = naechstesF;
-            office_paket::SeitenBild s = co_await zukunft::warten(bildF);
-            if (i + 1 < n)
-                naechstesF = office_paket::seiteRendern(info.handle, i + 1, bildGroesse);
-            if (s.bild.isNull())
-                continue;
-            const int bw = s.bild.width(), bh = s.bild.height();
-            QFuture<QByteArray> jpegF =
-                QtConcurrent::run([bild = std::move(s.bild)] { return office_paket::jpegKodieren(bild, 85); });
-            QByteArray jpeg = co_await zukunft::warten(jpegF);
-            if (!jpeg.isEmpty())
-                bilder.append({bw, bh, std::move(jpeg)});
-        }
-        QFuture<QByteArray> paketF =
-            QtConcurrent::run([bilder = std::move(bilder), titel] { return pptxErzeugen(bilder, titel); });
-        ergebnis = co_await zukunft::warten(paketF);
-    } catch (...) {
-        fehler = std::current_exception();
+    QList<FolienBild> bilder;
+    const int n = info.seitenzahl;
+    // The engine renders the next page while a pool thread codes this one.
+    QFuture<office_paket::SeitenBild> naechstesF;
+    if (n > 0)
+        naechstesF = office_paket::seiteRendern(info.handle, 0, bildGroesse);
+    for (int i = 0; i < n; ++i) {
+        if (fortschritt)
+            fortschritt(i + 1, n);
+        QFuture<office_paket::SeitenBild> bildF = naechstesF;
+        office_paket::SeitenBild s = co_await zukunft::warten(bildF);
+        if (i + 1 < n)
+            naechstesF = office_paket::seiteRendern(info.handle, i + 1, bildGroesse);
+        if (s.bild.isNull())
+            continue;
+        const int bw = s.bild.width(), bh = s.bild.height();
+        QFuture<QByteArray> jpegF =
+            QtConcurrent::run([bild = std::move(s.bild)] { return office_paket::jpegKodieren(bild, 85); });
+        QByteArray jpeg = co_await zukunft::warten(jpegF);
+        if (!jpeg.isEmpty())
+            bilder.append({bw, bh, std::move(jpeg)});
     }
-    QFuture<void> zuF = EngineArbeiter::instanz().dokumentSchliessen(info.handle);
-    co_await zukunft::warten(zuF);
-    if (fehler)
-        std::rethrow_exception(fehler);
+    QFuture<QByteArray> paketF =
+        QtConcurrent::run([bilder = std::move(bilder), titel] { return pptxErzeugen(bilder, titel); });
+    ergebnis = co_await zukunft::warten(paketF);
     co_return ergebnis;
 }
 
@@ -272,7 +261,11 @@ QByteArray thema() {
 }
 
 QFuture<QByteArray> pdfAlsPowerPoint(QByteArray pdf, QString titel, std::function<void(int, int)> fortschritt) {
-    return pptxAblauf(std::move(pdf), std::move(titel), std::move(fortschritt));
+    return office_paket::mitDokument<QByteArray>(
+        std::move(pdf),
+        [titel = std::move(titel), fortschritt = std::move(fortschritt)](const EngineDokumentInfo& info) -> QFuture<QByteArray> {
+            return pptxAblauf(info, titel, fortschritt);
+        });
 }
 
 QByteArray pptxErzeugen(const QList<FolienBild>& bilder, const QString& titel) {

@@ -43,48 +43,37 @@ QList<Absatz> textAbsaetze(const QString& text) {
     return absaetze;
 }
 
-zukunft::Ablauf<QByteArray> wordAblauf(QByteArray pdf, QString titel, std::function<void(int, int)> fortschritt) {
-    QFuture<EngineDokumentInfo> offenF = EngineArbeiter::instanz().dokumentOeffnen(pdf);
-    const EngineDokumentInfo info = co_await zukunft::warten(offenF);
-    std::exception_ptr fehler;
+zukunft::Ablauf<QByteArray> wordAblauf(EngineDokumentInfo info, QString titel, std::function<void(int, int)> fortschritt) {
     QByteArray ergebnis;
-    try {
-        QList<SeitenInhalt> seiten;
-        const int n = info.seitenzahl;
-        for (int i = 0; i < n; ++i) {
-            if (fortschritt)
-                fortschritt(i + 1, n);
-            QFuture<QList<TextZeile>> zeilenF = office_paket::textZeilen(info.handle, i);
-            const QList<TextZeile> zeilen = co_await zukunft::warten(zeilenF);
-            SeitenInhalt seite;
-            if (!zeilen.isEmpty()) {
-                seite.absaetze = absaetzeBilden(zeilen);
-            } else {
-                QFuture<office_paket::SeitenBild> bildF = office_paket::seiteRendern(info.handle, i, bildGroesse);
-                office_paket::SeitenBild s = co_await zukunft::warten(bildF);
-                const int bw = s.bild.width(), bh = s.bild.height();
-                QFuture<QByteArray> jpegF =
-                    QtConcurrent::run([bild = std::move(s.bild)] { return office_paket::jpegKodieren(bild, 82); });
-                seite.bild = co_await zukunft::warten(jpegF);
-                if (!seite.bild.isEmpty()) {
-                    seite.bildBreite = bw;
-                    seite.bildHoehe = bh;
-                }
-                QFuture<QString> textF = office_paket::seitenText(info.handle, i);
-                seite.absaetze = textAbsaetze(co_await zukunft::warten(textF));
+    QList<SeitenInhalt> seiten;
+    const int n = info.seitenzahl;
+    for (int i = 0; i < n; ++i) {
+        if (fortschritt)
+            fortschritt(i + 1, n);
+        QFuture<QList<TextZeile>> zeilenF = office_paket::textZeilen(info.handle, i);
+        const QList<TextZeile> zeilen = co_await zukunft::warten(zeilenF);
+        SeitenInhalt seite;
+        if (!zeilen.isEmpty()) {
+            seite.absaetze = absaetzeBilden(zeilen);
+        } else {
+            QFuture<office_paket::SeitenBild> bildF = office_paket::seiteRendern(info.handle, i, bildGroesse);
+            office_paket::SeitenBild s = co_await zukunft::warten(bildF);
+            const int bw = s.bild.width(), bh = s.bild.height();
+            QFuture<QByteArray> jpegF =
+                QtConcurrent::run([bild = std::move(s.bild)] { return office_paket::jpegKodieren(bild, 82); });
+            seite.bild = co_await zukunft::warten(jpegF);
+            if (!seite.bild.isEmpty()) {
+                seite.bildBreite = bw;
+                seite.bildHoehe = bh;
             }
-            seiten.append(std::move(seite));
+            QFuture<QString> textF = office_paket::seitenText(info.handle, i);
+            seite.absaetze = textAbsaetze(co_await zukunft::warten(textF));
         }
-        QFuture<QByteArray> paketF =
-            QtConcurrent::run([seiten = std::move(seiten), titel] { return docxErzeugen(seiten, titel); });
-        ergebnis = co_await zukunft::warten(paketF);
-    } catch (...) {
-        fehler = std::current_exception();
+        seiten.append(std::move(seite));
     }
-    QFuture<void> zuF = EngineArbeiter::instanz().dokumentSchliessen(info.handle);
-    co_await zukunft::warten(zuF);
-    if (fehler)
-        std::rethrow_exception(fehler);
+    QFuture<QByteArray> paketF =
+        QtConcurrent::run([seiten = std::move(seiten), titel] { return docxErzeugen(seiten, titel); });
+    ergebnis = co_await zukunft::warten(paketF);
     co_return ergebnis;
 }
 
@@ -185,7 +174,11 @@ QByteArray stile() {
 }  // namespace
 
 QFuture<QByteArray> pdfAlsWord(QByteArray pdf, QString titel, std::function<void(int, int)> fortschritt) {
-    return wordAblauf(std::move(pdf), std::move(titel), std::move(fortschritt));
+    return office_paket::mitDokument<QByteArray>(
+        std::move(pdf),
+        [titel = std::move(titel), fortschritt = std::move(fortschritt)](const EngineDokumentInfo& info) -> QFuture<QByteArray> {
+            return wordAblauf(info, titel, fortschritt);
+        });
 }
 
 QList<Absatz> absaetzeBilden(QList<TextZeile> zeilen) {
