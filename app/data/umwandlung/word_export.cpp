@@ -219,7 +219,9 @@ QList<Absatz> absaetzeBilden(QList<TextZeile> zeilen) {
                      double(vorige->rechteck.unten) - double(z.rechteck.oben) < 0.9 * h;
         }
         if (weiter) {
-            if (trennstrich.match(puffer).hasMatch() && klein.match(t).hasMatch()) {
+            // Only the paragraph's end is looked at: a long paragraph is
+            // not searched again for every line it takes.
+            if (trennstrich.match(QStringView(puffer).right(3)).hasMatch() && klein.match(t).hasMatch()) {
                 puffer.chop(1);
                 puffer += t;
             } else {

@@ -7,6 +7,8 @@
 #include "data/umwandlung/word_export.h"
 #include "umwandlung_hilfe.h"
 
+#include "gemeinsam/grenzen.h"
+
 #include "gemeinsam/zukunft_hilfe.h"
 
 #include <QRegularExpression>
@@ -80,6 +82,19 @@ TEST(WordExport, AbsaetzeAusZeilen) {
     // A single line is its own median: never a heading.
     EXPECT_EQ(absaetzeBilden({zeile(72, 700, 30, "Groß")}), (QList<Absatz>{{"Groß", false}}));
     EXPECT_TRUE(absaetzeBilden({zeile(72, 700, 10, " \t")}).isEmpty());
+    // A supplementary letter before the hyphen joins as well.
+    EXPECT_EQ(absaetzeBilden({zeile(72, 700, 10, "a\U0001D49C-"), zeile(72, 688, 10, "b")}),
+              (QList<Absatz>{{"a\U0001D49C" "b", false}}));
+
+    // One paragraph of 200,000 lines of a hostile page stays linear.
+    EXPECT_EQ(test::unterGrenzen([] {
+                  QList<TextZeile> zeilen;
+                  for (int i = 0; i < 200'000; ++i)
+                      zeilen << zeile(72, 1e7 - 12.0 * i, 10, i % 2 ? "Trenn-" : "wort");
+                  const QList<Absatz> a = absaetzeBilden(zeilen);
+                  return a.size() == 1 && a[0].text.count(QStringLiteral("Trennwort")) == 99'999;
+              }),
+              "");
 }
 
 TEST(WordExport, GeneriertesDokumentInPythonDocx) {
