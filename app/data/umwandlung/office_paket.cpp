@@ -203,9 +203,23 @@ QFuture<SeitenBild> seiteRendern(qint64 handle, int index, PixelGroesse groesse)
         // A hostile page of extreme proportions keeps no side beyond what
         // the engine renders.
         const QSize px = groesse(mass.width(), mass.height()).boundedTo(QSize(32767, 32767));
-        ergebnis.bild = engine_objekte::seiteRendern(seite.get(), std::max(1, px.width()), std::max(1, px.height()),
-                                                     0xFFFFFFFF, FPDF_ANNOT,
-                                                     EngineArbeiter::formularZumZeichnen(handle));
+        const int w = std::max(1, px.width()), h = std::max(1, px.height());
+        // The page goes onto opaque white: a bitmap without alpha spares the
+        // engine the blending of every pixel.
+        QImage bild(w, h, QImage::Format_RGB32);
+        if (bild.isNull())
+            return ergebnis;
+        {
+            const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+            EngineBitmap bitmap(w, h, FPDFBitmap_BGRx, bild.bits(), int(bild.bytesPerLine()));
+            if (!bitmap)
+                return ergebnis;
+            pd.FPDFBitmap_FillRect(bitmap.get(), 0, 0, w, h, 0xFFFFFFFF);
+            pd.FPDF_RenderPageBitmap(bitmap.get(), seite.get(), 0, 0, w, h, 0, FPDF_ANNOT);
+            if (FPDF_FORMHANDLE formular = EngineArbeiter::formularZumZeichnen(handle))
+                pd.FPDF_FFLDraw(formular, bitmap.get(), seite.get(), 0, 0, w, h, 0, FPDF_ANNOT);
+        }
+        ergebnis.bild = std::move(bild);
         return ergebnis;
     });
 }
@@ -250,13 +264,7 @@ QByteArray jpegKodieren(const QImage& bild, int qualitaet) {
     puffer.open(QIODevice::WriteOnly);
     QImageWriter schreiber(&puffer, "jpeg");
     schreiber.setQuality(qualitaet);
-    // The engine draws opaque pixels: the alpha bytes are set aside without
-    // a copy of the picture.
-    const QImage ohneAlpha = bild.format() == QImage::Format_ARGB32
-                                 ? QImage(bild.constBits(), bild.width(), bild.height(), bild.bytesPerLine(),
-                                          QImage::Format_RGB32)
-                                 : bild;
-    if (!schreiber.write(ohneAlpha))
+    if (!schreiber.write(bild))
         return {};
     return jpeg;
 }

@@ -79,7 +79,8 @@ qint64 naechste(double x);
 
 // A page's picture with the page's displayed size in points (after its
 // rotation); `bild` is null when the engine drew nothing. The pixels are
-// BGRA bytes (QImage::Format_ARGB32 on this machine).
+// blue, green, red and a fourth byte without meaning (QImage::Format_RGB32
+// on this machine): the page is opaque.
 struct SeitenBild {
     QImage bild;
     double breite = 0;
@@ -102,8 +103,8 @@ QFuture<QString> seitenText(qint64 handle, int index);
 // to the page origin; page index 0-based.
 QFuture<QList<TextZeile>> textZeilen(qint64 handle, int index);
 
-// Baseline JPEG of the picture with that quality; alpha is dropped. Any
-// thread. Empty when the codec fails.
+// Baseline JPEG of the picture with that quality. Any thread. Empty when
+// the codec fails.
 QByteArray jpegKodieren(const QImage& bild, int qualitaet);
 
 // Opens the bytes on the engine, runs `arbeit` on the open document and
