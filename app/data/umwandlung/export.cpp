@@ -44,6 +44,8 @@ zukunft::Ablauf<QList<ExportDatei>> bilderAblauf(EngineDokumentInfo info, QStrin
     for (qsizetype k = 0; k < indizes.size(); ++k) {
         const int q = indizes[k];
         fortschritt(int(k) + 1, int(indizes.size()));
+        if (q < 0 || q >= info.seitenzahl)
+            throw ZustandsFehler(sprache::tr("Seite {0} ließ sich nicht laden", {q + 1}));
         QFuture<office_paket::SeitenBild> bildF = office_paket::seiteRendern(
             info.handle, q, [dpi](double w, double h) { return bildGroesse(w, h, dpi); });
         office_paket::SeitenBild s = co_await zukunft::warten(bildF);

@@ -134,6 +134,8 @@ TEST(SeitenAlsBilder, NamenFortschrittUndFormate) {
     EXPECT_EQ(jpg[0].name, "x_S01.jpg");
     EXPECT_TRUE(jpg[0].daten.startsWith("\xFF\xD8"));
     EXPECT_EQ(bildGroesse(jpg[0].daten), QSize(595, 842));
+    EXPECT_NE(test::fehlerVon(seitenAlsBilder(test::textPdf({{}}), "x", 72, BildFormat::png, {}, {0, 1})),
+              "(kein Fehler)");
 }
 
 TEST(SeitenAlsBilder, GrosseSeitenBleibenUnterSechzigMillionenPixeln) {
