@@ -295,6 +295,8 @@ TEST_F(PdfEditorEinfuegenTest, AufWeiterenSeitenWiederholen) {
 TEST_F(PdfEditorEinfuegenTest, SammelUnterschriftUebergibtDieAuswahl) {
     starten(test::pdfAusSeiten({{}, {.breite = 842, .hoehe = 595, .drehung = 90}}));
     const AnmerkungPtr a = notizAuf(1);
+    // An empty entry is a flow the build does not offer: said so.
+    pdfEditorDienste().sammelUnterschriftStarten = {};
     fertig(editor->einfuegen()._sammelUnterschrift());
     EXPECT_EQ(sichtbareMeldung(), "„Auf weitere PDFs übertragen (Sammel-Unterschrift)“ ist noch nicht verfügbar");
 

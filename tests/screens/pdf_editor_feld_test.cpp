@@ -283,6 +283,7 @@ TEST_F(PdfEditorFeldTest, UnterschriftInsFeldUndPlatzanfrage) {
     const FormFeldZeiger sig = feld("Unterschrift1", FeldTyp::unterschrift, {100, 100, 200, 140});
     bearbeitung->feldHinzufuegen(0, sig);
     starten();
+    pdfEditorDienste().unterschriftWaehlen = {};
     editor->formular()._feldAntippen(0, sig);
     EXPECT_TRUE(meldungIst("„Unterschrift“ ist noch nicht verfügbar"));
 

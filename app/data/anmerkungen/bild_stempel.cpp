@@ -24,6 +24,97 @@ using Json = nlohmann::ordered_json;
 // The store holds pictures the user made; beyond this it is not a store
 // this program wrote, and reading it whole would only cost memory.
 constexpr qint64 hoechstGroesse = 256LL * 1024 * 1024;
+// Deeper than any entry a store holds (a stroke's point is three levels
+// down): an element nested further is no entry of ours.
+constexpr int hoechsteTiefe = 32;
+
+QString speicherDatei(const QString& ordner, const QString& name) {
+    return QDir(ordner.isEmpty() ? Einstellungen::instanz().ordner() : ordner).filePath(name);
+}
+
+// Writes the JSON text of `inhalt` atomically to `pfad`. A file there that
+// could not be read whole may still hold the user's entries (a newer
+// format, a half-restored backup, a cut-off write): it is kept aside rather
+// than replaced.
+void speicherSchreiben(const QString& pfad, bool unlesbar, const Json& inhalt, const QString& fehlerText) {
+    if (!QDir().mkpath(QFileInfo(pfad).absolutePath()))
+        throw ZustandsFehler(fehlerText);
+    if (unlesbar && dateiBeiseiteLegen(pfad).isEmpty())
+        throw ZustandsFehler(fehlerText);
+    const std::string text = inhalt.dump(-1, ' ', false, Json::error_handler_t::replace);
+    QSaveFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !f.commit())
+        throw ZustandsFehler(fehlerText);
+}
+
+// The elements of a top-level JSON array as byte ranges, in one linear pass
+// that tracks strings and nesting only. A text that ends inside an element
+// gives the elements before it and `ganz` false, as does anything that is
+// no array; the elements themselves are parsed by the caller.
+struct ArrayTeile {
+    QList<QByteArrayView> elemente;
+    bool ganz = false;
+};
+
+ArrayTeile arrayTeilen(QByteArrayView text) {
+    ArrayTeile aus;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto leer = [&] {
+        while (i < n && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t'))
+            ++i;
+    };
+    leer();
+    if (i >= n || text[i] != '[')
+        return aus;
+    ++i;
+    while (true) {
+        leer();
+        if (i >= n)
+            return aus;
+        if (text[i] == ']') {
+            ++i;
+            leer();
+            aus.ganz = i == n;
+            return aus;
+        }
+        if (text[i] == ',' && !aus.elemente.isEmpty()) {
+            ++i;
+            continue;
+        }
+        const qsizetype anfang = i;
+        int tiefe = 0;
+        bool inText = false;
+        for (; i < n; ++i) {
+            const char c = text[i];
+            if (inText) {
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    inText = false;
+                continue;
+            }
+            if (c == '"')
+                inText = true;
+            else if (c == '{' || c == '[') {
+                if (++tiefe > hoechsteTiefe)
+                    return aus;
+            } else if (c == '}' || c == ']') {
+                if (tiefe == 0)
+                    break;
+                if (--tiefe == 0) {
+                    ++i;
+                    break;
+                }
+            } else if (c == ',' && tiefe == 0)
+                break;
+        }
+        if (tiefe != 0 || inText || i > n || i == anfang)
+            return aus;
+        aus.elemente << text.sliced(anfang, std::min(i, n) - anfang);
+    }
+}
 
 }  // namespace
 
@@ -54,10 +145,7 @@ BildStempelSpeicher& BildStempelSpeicher::instanz() {
     return speicher;
 }
 
-QString BildStempelSpeicher::datei() const {
-    const QString ordner = _ordner.isEmpty() ? Einstellungen::instanz().ordner() : _ordner;
-    return QDir(ordner).filePath(QStringLiteral("bildstempel.json"));
-}
+QString BildStempelSpeicher::datei() const { return speicherDatei(_ordner, QStringLiteral("bildstempel.json")); }
 
 std::optional<QList<BildStempel>> BildStempelSpeicher::_lesen() const {
     QFile f(datei());
@@ -79,22 +167,10 @@ std::optional<QList<BildStempel>> BildStempelSpeicher::_lesen() const {
 QList<BildStempel> BildStempelSpeicher::laden() const { return _lesen().value_or(QList<BildStempel>{}); }
 
 void BildStempelSpeicher::speichern(const QList<BildStempel>& liste) const {
-    const QString pfad = datei();
-    if (!QDir().mkpath(QFileInfo(pfad).absolutePath()))
-        throw ZustandsFehler(QStringLiteral("Ordner für Bildstempel ließ sich nicht anlegen"));
-    // What could not be read may still be the user's stamps (a newer
-    // format, a half-restored backup): keep it aside rather than replace it.
-    if (!_lesen() && dateiBeiseiteLegen(pfad).isEmpty())
-        throw ZustandsFehler(QStringLiteral("Unlesbare Bildstempel-Datei ließ sich nicht beiseitelegen"));
     Json a = Json::array();
     for (const BildStempel& s : liste)
         a.push_back(s.toJson());
-    const std::string inhalt = a.dump(-1, ' ', false, Json::error_handler_t::replace);
-    QSaveFile f(pfad);
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(inhalt.data(), static_cast<qint64>(inhalt.size())) != static_cast<qint64>(inhalt.size()) ||
-        !f.commit())
-        throw ZustandsFehler(QStringLiteral("Bildstempel ließen sich nicht speichern"));
+    speicherSchreiben(datei(), !_lesen(), a, QStringLiteral("Bildstempel ließen sich nicht speichern"));
 }
 
 void BildStempelSpeicher::hinzufuegen(const BildStempel& stempel) const {
@@ -108,6 +184,41 @@ void BildStempelSpeicher::entfernen(const QString& name) const {
     QList<BildStempel> liste = laden();
     liste.removeIf([&](const BildStempel& s) { return s.name == name; });
     speichern(liste);
+}
+
+QString UnterschriftenSpeicher::datei() const {
+    return speicherDatei(_ordner, QStringLiteral("unterschriften.json"));
+}
+
+UnterschriftenSpeicher::Gelesen UnterschriftenSpeicher::_lesen() const {
+    QFile f(datei());
+    if (!f.exists())
+        return {};
+    if (f.size() > hoechstGroesse || !f.open(QIODevice::ReadOnly))
+        return {.heil = false};
+    const QByteArray bytes = f.readAll();
+    const ArrayTeile teile = arrayTeilen(bytes);
+    Gelesen gelesen{.heil = teile.ganz};
+    for (const QByteArrayView e : teile.elemente) {
+        const Json j = Json::parse(e.begin(), e.end(), nullptr, false);
+        try {
+            if (j.is_discarded())
+                throw FormatFehler(QStringLiteral("Unterschrift: kein JSON-Objekt"));
+            gelesen.liste << Unterschrift::fromJson(j);
+        } catch (const FormatFehler&) {
+            gelesen.heil = false;
+        }
+    }
+    return gelesen;
+}
+
+QList<Unterschrift> UnterschriftenSpeicher::laden() const { return _lesen().liste; }
+
+void UnterschriftenSpeicher::speichern(const QList<Unterschrift>& liste) const {
+    Json a = Json::array();
+    for (const Unterschrift& u : liste)
+        a.push_back(u.toJson());
+    speicherSchreiben(datei(), !_lesen().heil, a, QStringLiteral("Unterschriften ließen sich nicht speichern"));
 }
 
 namespace bild_stempel {

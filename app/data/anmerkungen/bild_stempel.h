@@ -2,6 +2,8 @@
 // Own image stamps: PNG pictures with a name, kept in bildstempel.json beside
 // the settings file, and the two stamp variants cut from page pixels.
 
+#include "data/anmerkungen/unterschrift.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QList>
@@ -50,6 +52,34 @@ public:
 private:
     // None when the file exists but cannot be read as a stamp list.
     std::optional<QList<BildStempel>> _lesen() const;
+    QString _ordner;
+};
+
+// Stateless access to the handwritten signatures in unterschriften.json
+// beside the settings file; the list is read anew on every call.
+class UnterschriftenSpeicher {
+public:
+    // `ordner` empty: the folder of the process-wide settings.
+    explicit UnterschriftenSpeicher(QString ordner = {}) : _ordner(std::move(ordner)) {}
+
+    QString datei() const;
+
+    // The signatures in list order; a missing file gives none. A damaged
+    // file gives what still reads: the entries before a cut, without the
+    // entries that do not convert.
+    QList<Unterschrift> laden() const;
+    // Replaces the file atomically by the list. A damaged file is first
+    // moved aside (.defekt, .defekt.2, …), so what could not be read is never
+    // wiped. Throws ZustandsFehler when the file cannot be written.
+    void speichern(const QList<Unterschrift>& liste) const;
+
+private:
+    struct Gelesen {
+        QList<Unterschrift> liste;
+        // Every byte of the file was read into the list.
+        bool heil = true;
+    };
+    Gelesen _lesen() const;
     QString _ordner;
 };
 

@@ -4,7 +4,13 @@
 #include "kern/fehler.h"
 #include "kern/pdf_geometrie.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -70,6 +76,126 @@ Unterschrift Unterschrift::fromJson(const Json& j) {
         png = *dekodiert;
     }
     return Unterschrift{.striche = std::move(striche), .verhaeltnis = v->get<double>(), .png = std::move(png)};
+}
+
+namespace {
+
+// The size a picture is cleared at: whole up to the longest edge, else that
+// edge (the height when it is taller than wide) brought to it, aspect kept.
+QSize klaerGroesse(QSize groesse) {
+    const int kante = Unterschrift::hoechsteKante;
+    if (std::max(groesse.width(), groesse.height()) <= kante)
+        return groesse;
+    const bool hoch = groesse.width() < groesse.height();
+    const double faktor = double(kante) / (hoch ? groesse.height() : groesse.width());
+    return hoch ? QSize(std::max(1, int(std::lround(groesse.width() * faktor))), kante)
+                : QSize(kante, std::max(1, int(std::lround(groesse.height() * faktor))));
+}
+
+// The one decoder for pictures of signatures: upright by the file's EXIF
+// orientation, and reduced while decoding when the picture is larger than
+// the clearing needs (a phone photo then never lies in memory whole).
+QImage dekodieren(const QByteArray& datei) {
+    QBuffer puffer;
+    puffer.setData(datei);
+    puffer.open(QIODevice::ReadOnly);
+    QImageReader leser(&puffer);
+    leser.setAutoTransform(true);
+    const QSize groesse = leser.size();
+    if (groesse.isValid() && klaerGroesse(groesse) != groesse)
+        leser.setScaledSize(klaerGroesse(groesse));
+    return leser.read();
+}
+
+}  // namespace
+
+QFuture<std::optional<Unterschrift>> Unterschrift::ausBild(const QByteArray& datei) {
+    QByteArray kopie(datei.constData(), datei.size());
+    return QtConcurrent::run([kopie = std::move(kopie)]() -> std::optional<Unterschrift> {
+        const QImage bild = dekodieren(kopie);
+        if (bild.isNull())
+            return std::nullopt;
+        return _freistellen(bild);
+    });
+}
+
+std::optional<Unterschrift> Unterschrift::_freistellen(const QImage& eingang) {
+    if (eingang.isNull())
+        return std::nullopt;
+    QImage bild = eingang;
+    if (const QSize ziel = klaerGroesse(bild.size()); ziel != bild.size())
+        bild = bild.scaled(ziel, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Straight (not premultiplied) channels: the ink keeps its colour and
+    // only its alpha changes.
+    bild = bild.convertToFormat(QImage::Format_RGBA8888);
+    const int w = bild.width(), h = bild.height();
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        uchar* p = bild.scanLine(y);
+        for (int x = 0; x < w; ++x, p += 4) {
+            // Light paper (luminance 215 and above) vanishes, ink at 130 and
+            // below keeps its alpha, the grey between fades linearly.
+            const double l = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            const double t = std::clamp((215.0 - l) / 85.0, 0.0, 1.0);
+            const int alpha = int(std::lround(t * p[3]));
+            p[3] = uchar(alpha);
+            if (alpha >= 41) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    if (x1 < 0)
+        return std::nullopt;
+    const int rand = int(std::lround(0.03 * std::max(x1 - x0, y1 - y0))) + 2;
+    x0 = std::max(0, x0 - rand);
+    y0 = std::max(0, y0 - rand);
+    x1 = std::min(w - 1, x1 + rand);
+    y1 = std::min(h - 1, y1 + rand);
+    const QImage ausschnitt = bild.copy(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    QByteArray png;
+    QBuffer puffer(&png);
+    puffer.open(QIODevice::WriteOnly);
+    if (!ausschnitt.save(&puffer, "PNG"))
+        return std::nullopt;
+    return Unterschrift{.verhaeltnis = double(ausschnitt.width()) / ausschnitt.height(), .png = std::move(png)};
+}
+
+std::optional<Unterschrift> Unterschrift::ausStrichen(const QList<QList<QPointF>>& striche) {
+    qsizetype anzahl = 0;
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (const auto& strich : striche)
+        for (const QPointF& p : strich) {
+            if (anzahl++ == 0) {
+                minX = maxX = p.x();
+                minY = maxY = p.y();
+                continue;
+            }
+            minX = std::min(minX, p.x());
+            maxX = std::max(maxX, p.x());
+            minY = std::min(minY, p.y());
+            maxY = std::max(maxY, p.y());
+        }
+    if (anzahl < 2)
+        return std::nullopt;
+    // A margin of 3 % of the larger side plus one keeps the pen's width
+    // inside the box and makes both sides at least 2, even for a dot.
+    const double rand = std::max(maxX - minX, maxY - minY) * 0.03 + 1;
+    const double links = minX - rand, oben = minY - rand;
+    const double breite = (maxX + rand) - links, hoehe = (maxY + rand) - oben;
+    QList<QList<PdfPunkt>> normiert;
+    for (const auto& strich : striche) {
+        if (strich.isEmpty())
+            continue;
+        QList<PdfPunkt> punkte;
+        punkte.reserve(strich.size());
+        for (const QPointF& p : strich)
+            punkte << PdfPunkt{(p.x() - links) / breite, (p.y() - oben) / hoehe};
+        normiert << std::move(punkte);
+    }
+    return Unterschrift{.striche = std::move(normiert), .verhaeltnis = breite / hoehe};
 }
 
 BildDatenPtr Unterschrift::bild() const {

@@ -6,10 +6,14 @@
 #include "data/anmerkungen/anmerkung.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QList>
+#include <QPointF>
 #include <optional>
 
 #include <nlohmann/json_fwd.hpp>
+
+class QImage;
 
 namespace velmor {
 
@@ -37,6 +41,27 @@ struct Unterschrift {
     // The picture as straight RGBA pixels, without JPEG bytes; null without
     // a picture or when it does not decode.
     BildDatenPtr bild() const;
+
+    // A picture of a signature on paper, cleared to its ink, from the bytes
+    // of an image file: decoded upright by its EXIF orientation and at most
+    // `hoechsteKante` pixels on its longer side, both on a background worker
+    // with its own copy of the bytes. None when the file does not decode or
+    // shows no ink.
+    static QFuture<std::optional<Unterschrift>> ausBild(const QByteArray& datei);
+    // The clearing itself: light paper transparent, ink kept in its colour,
+    // cropped to the ink with a small margin. None without ink.
+    static std::optional<Unterschrift> _freistellen(const QImage& bild);
+    // Drawn strokes (drawing-area coordinates, y downwards) normalised to
+    // their box; none with fewer than two points in all.
+    static std::optional<Unterschrift> ausStrichen(const QList<QList<QPointF>>& striche);
+
+    // Pictures are cleared at this size at most, so the per-pixel pass and
+    // the stored PNG stay bounded.
+    static constexpr int hoechsteKante = 1600;
 };
 
 }  // namespace velmor
+
+// Its const fields forbid assignment, which lists need to grow and to take
+// an entry out; its members move in memory as bytes, so lists move it so.
+Q_DECLARE_TYPEINFO(velmor::Unterschrift, Q_RELOCATABLE_TYPE);

@@ -4,6 +4,8 @@
 #include "data/dokument/quell_dokument.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "widgets/druck_dialog.h"
+#include "widgets/sammel_dialog.h"
+#include "widgets/unterschrift_dialog.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -94,9 +96,14 @@ PdfEditorDienste PdfEditorDienste::standard() {
     d.mailSenden = [](const QList<MailAnhang>& anhaenge, const QString& betreff) {
         return mail_senden::dateienPerMailSenden(anhaenge, betreff);
     };
-    // The signature picker and printing are not part of this build: the
-    // editor says so when asked.
-    // Nor are sound recording and batch signing.
+    d.unterschriftWaehlen = [](QWidget* kontext) {
+        // The store is read anew on every choice: another window may have
+        // added or deleted a signature meanwhile.
+        return unterschrift_dialog::unterschriftWaehlen(kontext, UnterschriftenSpeicher());
+    };
+    d.sammelUnterschriftStarten = &sammel_dialog::sammelUnterschriftStarten;
+    // Sound recording is not part of this build: the editor says so when
+    // asked.
     return d;
 }
 

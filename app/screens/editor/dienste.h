@@ -11,6 +11,7 @@
 #include "data/anmerkungen/unterschrift.h"
 #include "data/engine/anmerkungen_schreiben_erkennung.h"
 #include "data/drucken/drucken.h"
+#include "data/dokument/sammel_unterschrift.h"
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/formular/formular.h"
 #include "data/struktur/inhalt.h"
@@ -38,16 +39,6 @@ struct SpeicherErgebnis;
 struct TonAufnahme {
     QString text;
     QByteArray wav;
-};
-
-// What batch signing carries over to other PDFs: the selected annotations
-// (the primary one first), the size of their page before its rotation and
-// that page's index.
-struct SammelVorlage {
-    QList<AnmerkungPtr> anmerkungen;
-    double breite = 0;
-    double hoehe = 0;
-    int seite = 0;
 };
 
 struct PdfEditorDienste {

@@ -1,0 +1,133 @@
+#include "data/dokument/sammel_unterschrift.h"
+
+#include "data/anmerkungen/anmerkungs_ablage.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten_werkzeuge.h"
+#include "kern/fehler.h"
+#include "plattform/zukunft_ablauf.h"
+
+#include <QMap>
+#include <algorithm>
+#include <memory>
+
+namespace velmor::sammel_unterschrift {
+
+namespace {
+
+QString fehlerText(std::exception_ptr fehler) {
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const Fehler& f) {
+        return f.text();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("?");
+    }
+}
+
+// The annotations placed and the file saved; throws the reason it stays
+// as it was.
+QFuture<SpeicherErgebnis> unterschreiben(PdfBearbeitung& b, const SammelVorlage& vorlage, bool abflachen,
+                                         SammelSeite wo) {
+    const QList<int> seiten = sammelZielseiten(wo, vorlage.seite, b.seitenzahl());
+    if (seiten.isEmpty())
+        throw ZustandsFehler(QStringLiteral("PDF ohne Seiten"));
+    QMap<int, QList<AnmerkungPtr>> neu;
+    for (int s : seiten) {
+        const auto [breite, hoehe] = seiten_werkzeuge::ungedrehteGroesse(*b.eintraege()[s]->seite);
+        neu.insert(s, sammelAnpassen(vorlage.anmerkungen, breite, hoehe, vorlage.breite, vorlage.hoehe));
+    }
+    b.anmerkungenHinzufuegen(neu);
+    // An update appended to the file keeps its certificate signatures
+    // valid; writing the pages anew (or burning the annotations in) would
+    // break them without the signer knowing, so such a file is not touched.
+    if (!b.signaturNamen().isEmpty() && (abflachen || !b.speichernHaengtAn()))
+        throw ZustandsFehler(QStringLiteral("Mit Zertifikat signiert; die Signatur würde ungültig"));
+    return abflachen ? b.speichernAbgeflacht() : b.speichern();
+}
+
+zukunft::Ablauf<QByteArray> eineDatei(SammelDatei datei, SammelVorlage vorlage, bool abflachen, SammelSeite wo) {
+    // No password is asked: a protected file fails to open and is reported.
+    PasswortAbfrage keinPasswort = [] { return QtFuture::makeReadyFuture(std::optional<QString>()); };
+    QFuture<std::shared_ptr<PdfBearbeitung>> geoeffnet =
+        PdfBearbeitung::oeffnen(datei.daten, datei.name, std::move(keinPasswort));
+    const std::shared_ptr<PdfBearbeitung> b = co_await zukunft::warten(geoeffnet);
+    QByteArray pdf;
+    std::exception_ptr fehler;
+    try {
+        QFuture<SpeicherErgebnis> gespeichert = unterschreiben(*b, vorlage, abflachen, wo);
+        const SpeicherErgebnis ergebnis = co_await zukunft::warten(gespeichert);
+        pdf = ergebnis.pdf;
+    } catch (...) {
+        fehler = std::current_exception();
+    }
+    // The model's engine documents close before the next file opens.
+    QFuture<void> entsorgt = b->dispose();
+    co_await zukunft::warten(entsorgt);
+    if (fehler)
+        std::rethrow_exception(fehler);
+    co_return pdf;
+}
+
+zukunft::Ablauf<QList<SammelErgebnis>> alleDateien(QList<SammelDatei> dateien, SammelVorlage vorlage,
+                                                   bool abflachen, Fortschritt fortschritt, SammelSeite wo,
+                                                   QString zusatz) {
+    QList<SammelErgebnis> ergebnisse;
+    const int anzahl = int(dateien.size());
+    for (int i = 0; i < anzahl; ++i) {
+        const SammelDatei& datei = dateien[i];
+        if (fortschritt)
+            fortschritt(i + 1, anzahl, datei.name);
+        QFuture<QByteArray> lauf = eineDatei(datei, vorlage, abflachen, wo);
+        try {
+            QByteArray pdf = co_await zukunft::warten(lauf);
+            ergebnisse.append({.daten = std::move(pdf), .fehler = std::nullopt, .name = ausgabeName(datei.name, zusatz)});
+        } catch (...) {
+            ergebnisse.append({.daten = std::nullopt, .fehler = fehlerText(std::current_exception()), .name = datei.name});
+        }
+    }
+    co_return ergebnisse;
+}
+
+}  // namespace
+
+QFuture<QList<SammelErgebnis>> sammelUnterschreiben(QList<SammelDatei> dateien, SammelVorlage vorlage,
+                                                    bool abflachen, Fortschritt fortschritt, SammelSeite wo,
+                                                    QString zusatz) {
+    return alleDateien(std::move(dateien), std::move(vorlage), abflachen, std::move(fortschritt), wo,
+                       std::move(zusatz));
+}
+
+QList<int> sammelZielseiten(SammelSeite wo, int seite, int anzahl) {
+    if (anzahl < 1)
+        return {};
+    switch (wo) {
+    case SammelSeite::gleicheNummer:
+        return {std::clamp(seite, 0, anzahl - 1)};
+    case SammelSeite::ersteSeite:
+        return {0};
+    case SammelSeite::letzteSeite:
+        return {anzahl - 1};
+    case SammelSeite::alleSeiten:
+        break;
+    }
+    QList<int> alle;
+    alle.reserve(anzahl);
+    for (int i = 0; i < anzahl; ++i)
+        alle << i;
+    return alle;
+}
+
+QList<AnmerkungPtr> sammelAnpassen(const QList<AnmerkungPtr>& anmerkungen, double zielBreite, double zielHoehe,
+                                   double quellBreite, double quellHoehe) {
+    // Pasting onto a page of another size follows the same rule.
+    return AnmerkungsAblage::anpassen(anmerkungen, zielBreite, zielHoehe, quellBreite, quellHoehe);
+}
+
+QString ausgabeName(const QString& name, const QString& zusatz) {
+    const QString stamm = name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? name.chopped(4) : name;
+    return stamm + zusatz + QStringLiteral(".pdf");
+}
+
+}  // namespace velmor::sammel_unterschrift
