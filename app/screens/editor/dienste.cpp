@@ -4,6 +4,7 @@
 #include "data/dokument/quell_dokument.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "widgets/druck_dialog.h"
+#include "widgets/ton_dialog.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -96,7 +97,8 @@ PdfEditorDienste PdfEditorDienste::standard() {
     };
     // The signature picker and printing are not part of this build: the
     // editor says so when asked.
-    // Nor are sound recording and batch signing.
+    // Nor is batch signing.
+    d.tonAufnehmen = &ton_dialog::tonAufnehmen;
     return d;
 }
 

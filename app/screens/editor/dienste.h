@@ -15,6 +15,7 @@
 #include "data/formular/formular.h"
 #include "data/struktur/inhalt.h"
 #include "plattform/mail_senden.h"
+#include "widgets/ton_dialog.h"
 
 #include <QByteArray>
 #include <QList>
@@ -32,13 +33,6 @@ namespace velmor {
 class AnsichtDokument;
 class PdfBearbeitung;
 struct SpeicherErgebnis;
-
-// A finished sound recording: the comment typed with it (may be empty) and
-// the recording as a WAV file.
-struct TonAufnahme {
-    QString text;
-    QByteArray wav;
-};
 
 // What batch signing carries over to other PDFs: the selected annotations
 // (the primary one first), the size of their page before its rotation and
