@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,10 +132,19 @@ TEST_F(TonEcht, AufnehmenSpeichernWiederOeffnenAbspielen) {
     QDialog* d = aufnahmeBeginnen();
     ASSERT_TRUE(d);
     EXPECT_FALSE(test::element<QPushButton>(d, "ton_uebernehmen")->isEnabled());
+    auto* pegel = test::element<QProgressBar>(d, "ton_pegel");
+    int lautester = 0;
+    QObject::connect(pegel, &QProgressBar::valueChanged, pegel, [&](int wert) { lautester = std::max(lautester, wert); });
     sprechen();
+    // Speech at about -20 dBFS fills the meter to about 60 %.
+    EXPECT_GT(lautester, 400);
+    EXPECT_LT(lautester, 800);
     QTest::mouseClick(test::element<QPushButton>(d, "ton_stopp"), Qt::LeftButton);
+    EXPECT_EQ(pegel->value(), 0);
     EXPECT_TRUE(test::element<QPushButton>(d, "ton_uebernehmen")->isEnabled());
     EXPECT_FALSE(test::element<QLabel>(d, "ton_fehler")->isVisible());
+    EXPECT_EQ(test::element<QLabel>(d, "ton_dauer")->text(),
+              ton::dauerText(microseconds(qint64(sprachDauer * 1e6))));
     test::element<QLineEdit>(d, "ton_beschreibung")->setText(QStringLiteral("  Bitte prüfen "));
     QTest::mouseClick(test::element<QPushButton>(d, "ton_uebernehmen"), Qt::LeftButton);
     ASSERT_TRUE(test::warteBis([&] { return !bearbeitung->eintraege()[0]->anmerkungen.isEmpty(); }));
