@@ -151,6 +151,13 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
             _meldung(sprache::tr("Das Formular dieses Dokuments ist fehlerhaft und kann nicht ausgefüllt werden."));
         });
     }
+    if (const qsizetype ohne = _b().toeneUeberBudget(); ohne > 0) {
+        QTimer::singleShot(0, this, [this, ohne] {
+            _meldung(sprache::tr("{0} Ton-Kommentare dieser Datei sind zusammen zu groß und wurden ohne Aufnahme "
+                                 "geladen.",
+                                 {QString::number(ohne)}));
+        });
+    }
 }
 
 PdfEditor::~PdfEditor() {

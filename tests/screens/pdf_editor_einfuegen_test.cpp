@@ -71,6 +71,8 @@ TEST_F(PdfEditorEinfuegenTest, TonKommentarObenRechtsDerUngedrehtenSeite) {
     starten(test::pdfAusSeiten({{.breite = 842, .hoehe = 595, .drehung = 90}}));
     Einstellungen::instanz().autor = QStringLiteral("Eva");
 
+    // A build without the recorder says so.
+    pdfEditorDienste().tonAufnehmen = {};
     fertig(editor->einfuegen()._tonKommentar());
     EXPECT_EQ(sichtbareMeldung(), "„Ton aufnehmen (Kommentar)“ ist noch nicht verfügbar");
     EXPECT_TRUE(bearbeitung->eintraege()[0]->anmerkungen.isEmpty());

@@ -79,7 +79,8 @@ PdfBearbeitung::PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::
       _rechte(ergebnis.rechte),
       _eintraege(std::make_shared<const QList<SeitenEintragPtr>>(ergebnis.eintraege)),
       _lesehilfe(ergebnis.lesehilfe),
-      _formularGesperrt(ergebnis.formularGesperrt) {
+      _formularGesperrt(ergebnis.formularGesperrt),
+      _toeneUeberBudget(ergebnis.toeneUeberBudget) {
     _ebenenAufnehmen(ergebnis.ebenen);
     if (ergebnis.dokument)
         _quellen.append(ergebnis.dokument);

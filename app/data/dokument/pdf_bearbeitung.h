@@ -163,6 +163,16 @@ struct LadeErgebnis {
     // The raw read still under way: the model takes its layers, reading
     // aid, scripts and scales when it ends (the fields above are empty).
     std::optional<QFuture<RohdatenAuszug>> rohdatenSpaeter;
+    // Recordings of sound comments left unread because the file's
+    // recordings together were too large.
+    qsizetype toeneUeberBudget = 0;
+};
+
+// The own annotations with their recordings attached, and how many
+// recordings were left unread for the load's budget.
+struct EingeleseneToene {
+    QMap<int, QList<AnmerkungPtr>> anmerkungen;
+    qsizetype ueberBudget = 0;
 };
 
 // Asked for a password when a file needs one; the answer, or none when the
@@ -341,8 +351,7 @@ public:
     // attached, read from `daten` (on a background worker from 4 MiB on).
     // The map itself when no page has a sound annotation; unchanged when
     // the recordings cannot be read.
-    static QFuture<QMap<int, QList<AnmerkungPtr>>> _toeneEinlesen(QMap<int, QList<AnmerkungPtr>> anmerkungen,
-                                                                  QByteArray daten);
+    static QFuture<EingeleseneToene> _toeneEinlesen(QMap<int, QList<AnmerkungPtr>> anmerkungen, QByteArray daten);
 
     // The model over a load result; not unsaved. Deleted on its own thread.
     static std::shared_ptr<PdfBearbeitung> _erstellen(QString name, const LadeErgebnis& ergebnis,
@@ -409,6 +418,9 @@ public:
     // The loaded file's form was found unsound and is kept from the
     // engine's form filling (see LadeErgebnis).
     bool formularGesperrt() const { return _formularGesperrt; }
+    // Sound recordings of the loaded file left without data because all
+    // of them together were too large (see LadeErgebnis).
+    qsizetype toeneUeberBudget() const { return _toeneUeberBudget; }
     // Completes once the own reader's data of the loaded file are in the
     // model (at once unless it was opened with oeffnenZumZeigen). Whatever
     // writes the file waits for it.
@@ -877,6 +889,7 @@ private:
     Lesehilfe _lesehilfe;
     bool _feldBeschreibungenErgaenzen = false;
     bool _formularGesperrt = false;
+    qsizetype _toeneUeberBudget = 0;
     QFuture<void> _rohdatenGelesen;
     std::optional<QString> _tabReihenfolge;
     std::optional<Seitenuebergang> _seitenuebergang;

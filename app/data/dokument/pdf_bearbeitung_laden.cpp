@@ -205,6 +205,7 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     Grundmass grund;
     QList<std::optional<ansicht_engine::SeitenMass>> masse;
     bool formularGesperrt = false;
+    qsizetype toeneUeberBudget = 0;
     // The own reader read the file through its cross-reference data, which
     // held, and found the engine's pages: an update can be appended to it.
     bool eindeutig = false;
@@ -235,7 +236,7 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     void aufbauPruefen(const DateiAufbau& gelesen);
     void gemessen(const QList<ansicht_engine::SeitenMass>& nachgemessen);
     void anmerkungenGelesen();
-    void fertigLesen(QFuture<QMap<int, QList<AnmerkungPtr>>> toene);
+    void fertigLesen(QFuture<EingeleseneToene> toene);
     void abschliessen();
     void scheitern(std::exception_ptr fehler);
     // Closes the measuring copy and hands the memory back.
@@ -459,9 +460,8 @@ void Ladung::anmerkungenGelesen() {
     QFuture<QList<std::optional<QString>>> beschriftungenF = anmerkungen_schreiben::seitenBeschriftungenLesen(quelle());
     QFuture<QList<AnhangPtr>> anhaengeF = anmerkungen_schreiben::anhaengeLesen(quelle(), eingelesen.anhangSeiten, rohBytes);
     QFuture<Metadaten> metadatenF = anmerkungen_schreiben::metadatenLesen(quelle());
-    QFuture<QMap<int, QList<AnmerkungPtr>>> toene =
-        rohBytes ? PdfBearbeitung::_toeneEinlesen(eingelesen.anmerkungen, *rohBytes)
-                 : QtFuture::makeReadyFuture(eingelesen.anmerkungen);
+    QFuture<EingeleseneToene> toene = rohBytes ? PdfBearbeitung::_toeneEinlesen(eingelesen.anmerkungen, *rohBytes)
+                                               : QtFuture::makeReadyFuture(EingeleseneToene{eingelesen.anmerkungen});
     wennFertig(beschriftungenF, [selbst, anhaengeF, metadatenF, toene](QFuture<QList<std::optional<QString>>> b) {
         selbst->sicher([&] {
             selbst->beschriftungen = nehmen(b);
@@ -480,11 +480,13 @@ void Ladung::anmerkungenGelesen() {
     });
 }
 
-void Ladung::fertigLesen(QFuture<QMap<int, QList<AnmerkungPtr>>> toene) {
+void Ladung::fertigLesen(QFuture<EingeleseneToene> toene) {
     auto selbst = shared_from_this();
-    wennFertig(toene, [selbst](QFuture<QMap<int, QList<AnmerkungPtr>>> t) {
+    wennFertig(toene, [selbst](QFuture<EingeleseneToene> t) {
         selbst->sicher([&] {
-            selbst->eingelesen.anmerkungen = nehmen(t);
+            EingeleseneToene gelesen = nehmen(t);
+            selbst->eingelesen.anmerkungen = std::move(gelesen.anmerkungen);
+            selbst->toeneUeberBudget = gelesen.ueberBudget;
             if (selbst->rohSpaeter) {
                 selbst->abschliessen();
                 return;
@@ -517,6 +519,7 @@ void Ladung::abschliessen() {
     e.rechte = verschluesselung::rechteAus(rechteBits);
     e.verschluesselt = gefragt;
     e.formularGesperrt = formularGesperrt;
+    e.toeneUeberBudget = toeneUeberBudget;
     e.anhaengbar = eindeutig && !geschuetzt && rohBytes && rohBytes->constData() == daten.constData();
     e.bereinigteSeiten = eingelesen.bereinigt;
     e.eintraege.reserve(seiten.size());
@@ -637,27 +640,29 @@ QFuture<std::shared_ptr<PdfBearbeitung>> PdfBearbeitung::_oeffnen(QByteArray dat
 
 // ---- Sound recordings ---------------------------------------------------------------------
 
-QFuture<QMap<int, QList<AnmerkungPtr>>> PdfBearbeitung::_toeneEinlesen(QMap<int, QList<AnmerkungPtr>> anmerkungen,
-                                                                      QByteArray daten) {
+QFuture<EingeleseneToene> PdfBearbeitung::_toeneEinlesen(QMap<int, QList<AnmerkungPtr>> anmerkungen, QByteArray daten) {
     const bool mitTon = std::any_of(anmerkungen.begin(), anmerkungen.end(), [](const QList<AnmerkungPtr>& liste) {
         return std::any_of(liste.begin(), liste.end(),
                            [](const AnmerkungPtr& a) { return a->art == AnmerkungsArt::ton; });
     });
     if (!mitTon)
-        return QtFuture::makeReadyFuture(anmerkungen);
+        return QtFuture::makeReadyFuture(EingeleseneToene{anmerkungen});
 
     using Toene = QMap<int, QList<std::optional<QByteArray>>>;
     // The worker only reads the recordings; they are attached here.
-    const auto lesen = [daten]() -> std::optional<Toene> {
+    const auto lesen = [daten]() -> std::optional<std::pair<Toene, qsizetype>> {
         try {
-            return ton::velmorToeneLesen(daten);
+            qsizetype ueber = 0;
+            Toene toene = ton::velmorToeneLesen(daten, &ueber);
+            return std::pair{std::move(toene), ueber};
         } catch (...) {
             return std::nullopt;
         }
     };
-    const auto anhaengen = [anmerkungen](const std::optional<Toene>& toene) {
-        if (!toene)
-            return anmerkungen;
+    const auto anhaengen = [anmerkungen](const std::optional<std::pair<Toene, qsizetype>>& gelesen) {
+        if (!gelesen)
+            return EingeleseneToene{anmerkungen};
+        const Toene* toene = &gelesen->first;
         QMap<int, QList<AnmerkungPtr>> neu;
         for (auto it = anmerkungen.begin(); it != anmerkungen.end(); ++it) {
             const QList<std::optional<QByteArray>> seitenToene = toene->value(it.key());
@@ -675,7 +680,7 @@ QFuture<QMap<int, QList<AnmerkungPtr>>> PdfBearbeitung::_toeneEinlesen(QMap<int,
             }
             neu.insert(it.key(), liste);
         }
-        return neu;
+        return EingeleseneToene{neu, gelesen->second};
     };
     // Like the raw-data read, never on the window's thread.
     return QtConcurrent::run(lesen).then(QCoreApplication::instance(), anhaengen);

@@ -6,6 +6,7 @@
 #include "widgets/druck_dialog.h"
 #include "widgets/sammel_dialog.h"
 #include "widgets/unterschrift_dialog.h"
+#include "widgets/ton_dialog.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -102,8 +103,7 @@ PdfEditorDienste PdfEditorDienste::standard() {
         return unterschrift_dialog::unterschriftWaehlen(kontext, UnterschriftenSpeicher());
     };
     d.sammelUnterschriftStarten = &sammel_dialog::sammelUnterschriftStarten;
-    // Sound recording is not part of this build: the editor says so when
-    // asked.
+    d.tonAufnehmen = &ton_dialog::tonAufnehmen;
     return d;
 }
 

@@ -16,6 +16,7 @@
 #include "data/formular/formular.h"
 #include "data/struktur/inhalt.h"
 #include "plattform/mail_senden.h"
+#include "widgets/ton_dialog.h"
 
 #include <QByteArray>
 #include <QList>
@@ -34,11 +35,6 @@ class AnsichtDokument;
 class PdfBearbeitung;
 struct SpeicherErgebnis;
 
-// A finished sound recording: the comment typed with it (may be empty) and
-// the recording as a WAV file.
-struct TonAufnahme {
-    QString text;
-    QByteArray wav;
 };
 
 struct PdfEditorDienste {

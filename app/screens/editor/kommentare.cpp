@@ -25,6 +25,7 @@
 #include "widgets/symbole.h"
 #include "widgets/text_kontextmenue.h"
 #include "widgets/textauswahl.h"
+#include "widgets/ton_dialog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -148,12 +149,7 @@ zukunft::Ablauf<void> EditorKommentare::_linkAnmerkung(AnmerkungPtr a) {
             _k._meldung(sprache::tr("Zu diesem Ton-Kommentar fehlt die Aufnahme"));
             co_return;
         }
-        // Playback comes with the sound subsystem; until then it fails like
-        // any other job.
-        _k._ausfuehren([] {
-            return QtFuture::makeExceptionalFuture(std::make_exception_ptr(
-                ZustandsFehler(sprache::tr("Die Wiedergabe von Ton-Kommentaren ist noch nicht verfügbar"))));
-        });
+        ton_dialog::tonAbspielen(_k.dialogEltern(), a->text, *a->datei);
         co_return;
     }
     if (a->art == AnmerkungsArt::anhang) {

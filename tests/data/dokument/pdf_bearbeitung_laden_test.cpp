@@ -360,11 +360,11 @@ TEST(PdfOeffnen, VerschluesselungsTest) {
 
 TEST(PdfOeffnen, ToeneOhneTonnotizBleibenDieselbeKarte) {
     const QMap<int, QList<AnmerkungPtr>> ohne{{0, {eigenesRechteck()}}};
-    const auto ergebnis = test::warteAuf(PdfBearbeitung::_toeneEinlesen(ohne, "kein PDF"));
+    const auto ergebnis = test::warteAuf(PdfBearbeitung::_toeneEinlesen(ohne, "kein PDF")).anmerkungen;
     EXPECT_EQ(ergebnis, ohne);
     // Unreadable bytes leave the notes as they are.
     const QMap<int, QList<AnmerkungPtr>> mit{{1, {tonNotiz(1)}}};
-    EXPECT_EQ(test::warteAuf(PdfBearbeitung::_toeneEinlesen(mit, "kein PDF")), mit);
+    EXPECT_EQ(test::warteAuf(PdfBearbeitung::_toeneEinlesen(mit, "kein PDF")).anmerkungen, mit);
 }
 
 TEST(PdfOeffnen, FehlerNachDemOeffnenErreichtDenAufruferUnveraendert) {

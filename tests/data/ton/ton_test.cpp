@@ -4,6 +4,8 @@
 #include "kern/fehler.h"
 
 #include <QJsonArray>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QJsonObject>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -273,4 +275,51 @@ TEST(Ton, VieleGrosseStroemeBleibenImBudget) {
     EXPECT_EQ(ausgelassen, 196);
     ASSERT_TRUE(toene[3]);
     EXPECT_EQ(toene[3]->size(), 44 + groesse);
+}
+
+// WAV files as other programs write them: sox to a file, sox to a pipe (its
+// sizes then run far past the end), a LIST chunk of odd length before the
+// data (ffmpeg with a title), the extensible header sox writes for more
+// than two channels or more than 16 bits; 24-bit and floating point are
+// refused.
+TEST(Ton, WavVonAnderenProgrammen) {
+    if (QStandardPaths::findExecutable("sox").isEmpty() || QStandardPaths::findExecutable("ffmpeg").isEmpty())
+        GTEST_SKIP() << "sox und ffmpeg fehlen (scripts/pakete.txt)";
+    struct Fall {
+        const char* name;
+        QStringList befehl;
+        std::optional<TonDaten> erwartet;  // rate, channels and bits; the samples by their count
+        qsizetype proben = 0;
+    };
+    const auto sox = [](QStringList format, const char* sekunden) {
+        return QStringList{"sox", "-n"} + format + QStringList{"-t", "wav", "-", "synth", sekunden, "sine", "440"};
+    };
+    const Fall faelle[] = {
+        {"16 kHz mono 16 bit", sox({"-r", "16000", "-c", "1", "-b", "16"}, "1"), TonDaten{16000, 1, 16, {}}, 16000},
+        {"8 bit stereo", sox({"-r", "8000", "-c", "2", "-b", "8"}, "0.5"), TonDaten{8000, 2, 8, {}}, 8000},
+        {"vier Kanäle, erweitert", sox({"-r", "16000", "-c", "4", "-b", "16"}, "0.25"), TonDaten{16000, 4, 16, {}},
+         16000},
+        {"LIST mit Titel davor",
+         {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5:sample_rate=16000",
+          "-metadata", "title=Velmor", "-f", "wav", "-"},
+         TonDaten{16000, 1, 16, {}}, 8000},
+        {"24 bit", sox({"-r", "16000", "-c", "1", "-b", "24"}, "0.1"), std::nullopt},
+        {"Gleitkomma", sox({"-r", "16000", "-c", "1", "-e", "floating-point", "-b", "32"}, "0.1"), std::nullopt},
+    };
+    for (const Fall& f : faelle) {
+        QProcess p;
+        p.start(f.befehl.first(), f.befehl.mid(1));
+        ASSERT_TRUE(p.waitForFinished(30000)) << f.name;
+        const QByteArray wav = p.readAllStandardOutput();
+        ASSERT_GT(wav.size(), 44) << f.name;
+        const std::optional<TonDaten> gelesen = ton::wavLesen(wav);
+        ASSERT_EQ(gelesen.has_value(), f.erwartet.has_value()) << f.name;
+        if (!gelesen)
+            continue;
+        EXPECT_EQ(gelesen->rate, f.erwartet->rate) << f.name;
+        EXPECT_EQ(gelesen->kanaele, f.erwartet->kanaele) << f.name;
+        EXPECT_EQ(gelesen->bits, f.erwartet->bits) << f.name;
+        EXPECT_EQ(gelesen->daten.size(), f.proben * gelesen->blockGroesse() / gelesen->kanaele) << f.name;
+        EXPECT_TRUE(wav.endsWith(gelesen->daten)) << f.name;
+    }
 }
