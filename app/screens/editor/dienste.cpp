@@ -4,6 +4,7 @@
 #include "data/dokument/quell_dokument.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "widgets/druck_dialog.h"
+#include "widgets/praesentation.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -43,6 +44,7 @@ PdfEditorDienste PdfEditorDienste::standard() {
         return Drucker::auftragDrucken(std::move(dokument), auftrag, std::move(fortschritt), titel);
     };
     d.druckDialog = &druck_dialog::druckDialog;
+    d.praesentation = &PraesentationSeite::zeigen;
     d.zuschneiden = [](std::shared_ptr<PdfBearbeitung> b, const QSet<int>& seiten, bool automatisch,
                        const SeitenRand& rand) -> QFuture<void> {
         if (!automatisch)
