@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPromise>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QToolButton>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -41,6 +43,10 @@ QFuture<void> PraesentationSeite::zeigen(QWidget* kontext, const QByteArray& pdf
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QObject::connect(seite, &QObject::destroyed, [promise] { promise->finish(); });
+    // The whole screen of the window it starts from, also where no window
+    // manager carries out the full-screen request.
+    if (QScreen* bildschirm = kontext && kontext->window()->screen() ? kontext->window()->screen() : QGuiApplication::primaryScreen())
+        seite->setGeometry(bildschirm->geometry());
     seite->showFullScreen();
     seite->activateWindow();
     seite->setFocus();
