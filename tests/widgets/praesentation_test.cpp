@@ -74,11 +74,21 @@ TEST_F(Praesentation, TastenUndZaehler) {
     QTest::keyClick(p.get(), Qt::Key_End);
     EXPECT_EQ(zaehler(p.get()), "5 / 5");
 
+    // A tap right of the first third goes on, one left of it goes back; a
+    // quick swipe to the right goes back.
+    QTest::mouseClick(p.get(), Qt::LeftButton, {}, QPoint(250, 300));
+    EXPECT_EQ(p->seite(), 4);
+    QTest::mouseClick(p.get(), Qt::LeftButton, {}, QPoint(700, 300));
+    EXPECT_EQ(p->seite(), 5);
+    QTest::mousePress(p.get(), Qt::LeftButton, {}, QPoint(300, 300));
+    QTest::mouseRelease(p.get(), Qt::LeftButton, {}, QPoint(700, 310), 50);
+    EXPECT_EQ(p->seite(), 4);
+
     // Other keys and key releases pass on.
     QKeyEvent buchstabe(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QApplication::sendEvent(p.get(), &buchstabe);
     EXPECT_FALSE(buchstabe.isAccepted());
-    EXPECT_EQ(p->seite(), 5);
+    EXPECT_EQ(p->seite(), 4);
 }
 
 TEST_F(Praesentation, UebergaengeUndVerlassen) {
