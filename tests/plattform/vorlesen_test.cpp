@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using namespace velmor;
 
@@ -86,6 +87,7 @@ TEST(Vorlesen, JedeStimmeSprichtUndTempoZweiDauertHalbSoLang) {
     EXPECT_EQ(s.rate(), 350);
     ASSERT_TRUE(test::warteBis([&, f = s.sprechen(text)] { return f.isFinished(); }));
     const double verhaeltnis = double(s.gesprochen().size() - normal) / normal;
+    std::cout << "[ figure ] tempo 1: " << normal / 2 / double(rate) << " s, tempo 2: " << verhaeltnis << " of it\n";
     EXPECT_NEAR(verhaeltnis, 0.5, 0.5 * 0.15);
     s.einstellen(QStringLiteral("de-DE"), 1, 0.1);
     EXPECT_EQ(s.rate(), 80);

@@ -124,4 +124,10 @@ TEST_F(VorlesenEditorTest, UeberMenueLeisteUndEnde) {
     EXPECT_EQ(v.stuecke().size(), 2);
     menueWaehlen(QStringLiteral("vorlesen_ende"));
     EXPECT_FALSE(v.aktiv());
+
+    // An editor that ends while it reads stops the voice with it.
+    editor->vorlesen()._vorlesenStarten(QStringLiteral("seite"));
+    ASSERT_TRUE(test::warteBis([&] { return v.aktiv(); }));
+    editor.reset();
+    test::ereignisseAbarbeiten();
 }
