@@ -69,6 +69,7 @@ EditorSeitenleiste& PdfEditor::seitenleiste() const { return _familien->seitenle
 EditorStruktur& PdfEditor::struktur() const { return _familien->struktur; }
 EditorKommentarAustausch& PdfEditor::kommentarAustausch() const { return _familien->kommentarAustausch; }
 EditorDruck& PdfEditor::druck() const { return _familien->druck; }
+EditorVorlesen& PdfEditor::vorlesen() const { return _familien->vorlesen; }
 PdfAnsicht* PdfEditor::ansicht() const { return _familien->leseansicht.ansicht(); }
 
 // ---- start and end ---------------------------------------------------------------

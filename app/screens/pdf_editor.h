@@ -70,6 +70,7 @@ class EditorMenue;
 class EditorWerkzeuge;
 class EditorStruktur;
 class EditorDruck;
+class EditorVorlesen;
 class EditorSeitenEbenen;
 class EditorSeitentext;
 class EditorSeitenleiste;
@@ -144,6 +145,7 @@ public:
     EditorStruktur& struktur() const;
     EditorKommentarAustausch& kommentarAustausch() const;
     EditorDruck& druck() const;
+    EditorVorlesen& vorlesen() const;
     // The current page, 0-based, within the document.
     int _seitenIndex() const;
     // The marked pages in the organiser when there are any, else the

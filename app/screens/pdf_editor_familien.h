@@ -24,6 +24,7 @@
 #include "screens/editor/struktur.h"
 #include "screens/editor/kommentar_austausch.h"
 #include "screens/editor/druck.h"
+#include "screens/editor/vorlesen.h"
 
 namespace velmor {
 
@@ -49,7 +50,8 @@ struct PdfEditor::Familien {
           seitenleiste(k),
           struktur(k),
           kommentarAustausch(k),
-          druck(k) {}
+          druck(k),
+          vorlesen(k) {}
 
     EditorSuche suche;
     EditorKommentare kommentare;
@@ -72,6 +74,7 @@ struct PdfEditor::Familien {
     EditorStruktur struktur;
     EditorKommentarAustausch kommentarAustausch;
     EditorDruck druck;
+    EditorVorlesen vorlesen;
 };
 
 }  // namespace velmor

@@ -197,6 +197,12 @@ public:
     zukunft::Ablauf<void> _messwerteExportieren() override { return e._familien->kommentarAustausch._messwerteExportieren(); }
     zukunft::Ablauf<void> _xfdfImportieren() override { return e._familien->kommentarAustausch._xfdfImportieren(); }
 
+    QFuture<void> _vorlesenStarten(QString bereich) override { return e._familien->vorlesen._vorlesenStarten(bereich); }
+    void _auswahlVorlesen(QString text) override { return e._familien->vorlesen._auswahlVorlesen(text); }
+    void _vorlesenBeenden() override { return e._familien->vorlesen._vorlesenBeenden(); }
+    bool liestVor() const override { return e._familien->vorlesen.liestVor(); }
+    QWidget* _vorleseLeisteBauen(QWidget* eltern) override { return e._familien->vorlesen._vorleseLeisteBauen(eltern); }
+
 private:
     PdfEditor& e;
 };

@@ -2,6 +2,7 @@
 
 #include "l10n/sprache.h"
 #include "widgets/dialog_bau.h"
+#include "widgets/rechtschreibung.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -92,6 +93,7 @@ QFuture<std::optional<QString>> textErfragen(QWidget* kontext, const QString& ti
     eingabe->setObjectName(QStringLiteral("text_eingabe"));
     eingabe->setPlaceholderText(sprache::tr("Text"));
     eingabe->setTabChangesFocus(true);
+    rechtschreibung::anschliessen(eingabe);
     // One line high, growing with the text up to six lines.
     const QFontMetrics fm(eingabe->font());
     const int rahmenHoehe = 2 * (eingabe->frameWidth() + static_cast<int>(eingabe->document()->documentMargin())) + 2;

@@ -176,6 +176,10 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
         m.eintrag("transparenzgitter", sprache::tr("Transparenzgitter"),
                   {.haken = z.transparenzgitter, .hinweis = sprache::tr("Zeigt, wo die Seite kein Papier hat")});
         m.trenner();
+        m.eintrag("vorlesen_seite", sprache::tr("Seite vorlesen"));
+        m.eintrag("vorlesen_ab_hier", sprache::tr("Ab dieser Seite bis zum Ende vorlesen"));
+        m.eintrag("vorlesen_ende", sprache::tr("Vorlesen beenden"), {.aktiv = z.liestVor});
+        m.trenner();
     }
     m.eintrag("geteilt", sprache::tr("Geteilte Ansicht"), {.haken = z.geteilt});
     // No second line without a transition or for "none".

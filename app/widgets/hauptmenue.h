@@ -38,6 +38,8 @@ struct Zustand {
     bool kennwortSchutz = false;
     // The style name of the document's page transition; none when unset.
     std::optional<QString> uebergang;
+    // The document is being read aloud.
+    bool liestVor = false;
 };
 
 

@@ -2,6 +2,7 @@
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "l10n/sprache.h"
+#include "widgets/rechtschreibung.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -263,6 +264,7 @@ void SeitenEingabe::_schreibKastenBauen() {
     _schreibText->setFrameShape(QFrame::NoFrame);
     _schreibText->document()->setDocumentMargin(2);
     _schreibText->installEventFilter(this);
+    rechtschreibung::anschliessen(_schreibText);
     connect(_schreibText, &QTextEdit::textChanged, this, [this] { _platzieren(); });
     // A click on the tool row finds the text field focused already and
     // leaves the focus there (else the overlay below would take it).

@@ -2,6 +2,7 @@
 
 #include "l10n/sprache.h"
 #include "widgets/text_dialoge.h"
+#include "widgets/rechtschreibung.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -73,6 +74,7 @@ TextAufSeite::TextAufSeite(AnsichtSeite seite, TextObjektInfo info, Ende beiEnde
     _text->document()->setDocumentMargin(2);
     _text->setStyleSheet(QStringLiteral("QTextEdit { background: white; border: 1px solid #1976D2; }"));
     _text->setPlainText(alt());
+    rechtschreibung::anschliessen(_text);
     _text->installEventFilter(this);
     connect(_text->document(), &QTextDocument::contentsChanged, this, [this] { anordnen(); });
     connect(_text, &QTextEdit::textChanged, this, &TextAufSeite::entwurfGeaendert);

@@ -39,7 +39,8 @@ const QStringList lesenIds{"speichern_unter",      "drucken",            "anhaen
                            "ansicht_vor",          "erste_seite",        "letzte_seite",
                            "zoom_echt",            "zoom_breite",        "zoom_seite",
                            "lesemodus",            "ansicht_rechts",     "ansicht_links",
-                           "duenne_linien",        "transparenzgitter",  "geteilt",
+                           "duenne_linien",        "transparenzgitter",  "vorlesen_seite",
+                           "vorlesen_ab_hier",     "vorlesen_ende",      "geteilt",
                            "uebergaenge",          "hilfslinien",        "praesentation",
                            "einstellungen"};
 
@@ -95,7 +96,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
     EXPECT_EQ(ids(m.befehle), lesenIds);
     EXPECT_EQ(QSet<QString>(lesenIds.cbegin(), lesenIds.cend()).size(), lesenIds.size()) << "no key twice";
     for (const auto& [id, aktiv, haken] : tabelle(m)) {
-        EXPECT_EQ(aktiv, id != "ansicht_zurueck") << id.toStdString();
+        EXPECT_EQ(aktiv, id != "ansicht_zurueck" && id != "vorlesen_ende") << id.toStdString();
         EXPECT_EQ(haken, id == "lesemodus" || id == "geteilt") << id.toStdString();
         const QStringList ohneZeile{"speichern_unter", "drucken", "anhaenge",    "auswaehlen",   "zuschneiden",  "code",
                                     "groesse",         "ansicht_zurueck", "ansicht_vor", "erste_seite",
@@ -103,7 +104,8 @@ TEST(Hauptmenue, BefehleJeZustand) {
                                     "ansicht_links",   "geteilt",     "uebergaenge",  "einstellungen",
                                     "formular_tabs",   "formular_zuruecksetzen", "formular_exportieren",
                                     "formular_importieren", "formular_csv", "praesentation",
-                                    "kommentar_vor",   "kommentar_zurueck", "xfdf_import", "xfdf_export", "fdf_export"};
+                                    "kommentar_vor",   "kommentar_zurueck", "xfdf_import", "xfdf_export", "fdf_export",
+                                    "vorlesen_seite",  "vorlesen_ab_hier", "vorlesen_ende"};
         EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
     }
     QStringList gruppen;

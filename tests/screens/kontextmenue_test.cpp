@@ -99,11 +99,12 @@ TEST_F(KontextmenueTest, EintraegeFolgenAuswahlUndRechten) {
         QStringList eintraege;
     };
     const QList<Fall> faelle{
-        {"keine Auswahl", false, true, true, {"alles", "-", "suchen"}},
+        {"keine Auswahl", false, true, true, {"alles", "-", "suchen", "vorlesen"}},
         {"Auswahl", true, true, true,
-         QStringList{"kopieren", "alles", "aufheben", "-"} + markups + QStringList{"-", "suchen", "web"}},
-        {"kein Kopieren", true, false, true, QStringList{"alles", "aufheben", "-"} + markups + QStringList{"-", "suchen"}},
-        {"kein Kommentieren", true, true, false, {"kopieren", "alles", "aufheben", "-", "suchen", "web"}},
+         QStringList{"kopieren", "alles", "aufheben", "-"} + markups + QStringList{"-", "suchen", "web", "vorlesen"}},
+        {"kein Kopieren", true, false, true,
+         QStringList{"alles", "aufheben", "-"} + markups + QStringList{"-", "suchen", "vorlesen"}},
+        {"kein Kommentieren", true, true, false, {"kopieren", "alles", "aufheben", "-", "suchen", "web", "vorlesen"}},
     };
     for (const Fall& f : faelle) {
         viewer.bereiche = f.auswahl ? QList<TextBereich>{zweiZeilen(1)} : QList<TextBereich>{};

@@ -239,6 +239,8 @@ TEST_F(PdfEditorAnsichtTest, UebergangAufJederGespeichertenSeite) {
 // so and writes nothing.
 TEST_F(PdfEditorAnsichtTest, PraesentationBekommtBytesUndSeite) {
     starten(3);
+    EXPECT_TRUE(PdfEditorDienste::standard().praesentation) << "the system has its presentation";
+    pdfEditorDienste().praesentation = nullptr;
     editor->darstellung()._praesentation();
     EXPECT_EQ(meldung(), "Die Präsentation ist noch nicht verfügbar");
     EXPECT_FALSE(editor->beschaeftigt());

@@ -1,7 +1,11 @@
 #include "data/dokument/dokument_werkzeuge.h"
+#include "data/dokument/uebergang_lesen.h"
 
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
+#include "kern/fehler.h"
+
+#include <QRegularExpression>
 
 namespace velmor::dokument_werkzeuge {
 
@@ -32,6 +36,38 @@ QByteArray seitenuebergangSchreiben(const QByteArray& pdf, const Seitenuebergang
     if (neu.isEmpty())
         return pdf;
     return roh.nachtragen(neu);
+}
+
+std::optional<Seitenuebergang> seitenuebergangLesen(const QByteArray& pdf) {
+    try {
+        const PdfRoh roh(pdf);
+        for (const qint64 nummer : pdf_nachtrag::seitenObjekte(roh)) {
+            const std::optional<QByteArray> text = roh.objekt(nummer);
+            if (!text || !text->startsWith("<<"))
+                continue;
+            const QString seite = QString::fromLatin1(text->left(pdf_nachtrag::dictEnde(*text, 0)));
+            static const QRegularExpression trans(QStringLiteral("/Trans\\s*<<([^<>]*)>>"));
+            static const QRegularExpression stilMuster(QStringLiteral("/S\\s*/(\\w+)"));
+            static const QRegularExpression dauerMuster(QStringLiteral("/D\\s+([\\d.]+)"));
+            const QRegularExpressionMatch t = trans.match(seite);
+            if (!t.hasMatch())
+                return std::nullopt;
+            const QString inhalt = t.captured(1);
+            const QRegularExpressionMatch s = stilMuster.match(inhalt);
+            const QString stil = s.hasMatch() ? s.captured(1) : QStringLiteral("R");
+            const QRegularExpressionMatch d = dauerMuster.match(inhalt);
+            bool gelesen = false;
+            const double dauer = d.hasMatch() ? d.captured(1).toDouble(&gelesen) : 1;
+            if (stil == u"R")
+                return std::nullopt;
+            return Seitenuebergang{stil, d.hasMatch() && !gelesen ? 1 : dauer};
+        }
+        return std::nullopt;
+    } catch (const FormatFehler&) {
+        return std::nullopt;
+    } catch (const ZustandsFehler&) {
+        return std::nullopt;
+    }
 }
 
 PdfNachtrag papierUnterlegen(const QByteArray& pdf, const QMap<int, quint32>& farben) {

@@ -7,6 +7,7 @@
 #include "widgets/sammel_dialog.h"
 #include "widgets/unterschrift_dialog.h"
 #include "widgets/ton_dialog.h"
+#include "widgets/praesentation.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -46,6 +47,7 @@ PdfEditorDienste PdfEditorDienste::standard() {
         return Drucker::auftragDrucken(std::move(dokument), auftrag, std::move(fortschritt), titel);
     };
     d.druckDialog = &druck_dialog::druckDialog;
+    d.praesentation = &PraesentationSeite::zeigen;
     d.zuschneiden = [](std::shared_ptr<PdfBearbeitung> b, const QSet<int>& seiten, bool automatisch,
                        const SeitenRand& rand) -> QFuture<void> {
         if (!automatisch)

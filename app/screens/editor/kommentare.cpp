@@ -559,10 +559,14 @@ QWidget* EditorKommentare::_kontextMenue(const KontextMenueAnfrage& anfrage) {
                          if (pdfEditorDienste().adresseOeffnen)
                              pdfEditorDienste().adresseOeffnen(adresse);
                      });
+        e << eintrag(QStringLiteral("vorlesen"), Symbol::lesen, sprache::tr("Auswahl vorlesen"),
+                     [text](EditorKommentare& p) { p._k._auswahlVorlesen(text); });
     } else {
         e << eintrag(QStringLiteral("suchen"), Symbol::lupe, sprache::tr("Im Dokument suchen"),
                      [](EditorKommentare& p) { p._k._suchleisteOeffnen(); },
                      text_kontextmenue::strg(QStringLiteral("F")));
+        e << eintrag(QStringLiteral("vorlesen"), Symbol::lesen, sprache::tr("Seite vorlesen"),
+                     [](EditorKommentare& p) { p._k._vorlesenStarten(QStringLiteral("seite")); });
     }
 
     QSizeF bereich(800, 600);

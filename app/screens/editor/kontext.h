@@ -356,6 +356,13 @@ public:
     virtual zukunft::Ablauf<void> _xfdfExportieren(bool fdf = false) = 0;
     virtual zukunft::Ablauf<void> _messwerteExportieren() = 0;
     virtual zukunft::Ablauf<void> _xfdfImportieren() = 0;
+
+    // reading aloud
+    virtual QFuture<void> _vorlesenStarten(QString bereich) = 0;
+    virtual void _auswahlVorlesen(QString text) = 0;
+    virtual void _vorlesenBeenden() = 0;
+    virtual bool liestVor() const = 0;
+    virtual QWidget* _vorleseLeisteBauen(QWidget* eltern) = 0;
 };
 
 // What every command family holds: its context.

@@ -250,6 +250,7 @@ QWidget* EditorLeseansicht::_leseansichtBauen(QWidget* eltern) {
     suchPlatz->setObjectName(QStringLiteral("suchleiste_platz"));
     (new QVBoxLayout(suchPlatz))->setContentsMargins(0, 0, 0, 0);
     suchPlatz->hide();
+    spalte->addWidget(_k._vorleseLeisteBauen(seite));
     spalte->addWidget(_werkzeugPlatz);
     spalte->addWidget(suchPlatz);
 

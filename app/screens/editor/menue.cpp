@@ -103,6 +103,12 @@ hauptmenue::Aktionen EditorMenue::_aktionen() {
             return mit([](EditorKontext& e) { e._seitenuebergaenge(); });
         if (id == u"hilfslinien")
             return mit([](EditorKontext& e) { e._hilfslinienDialog(); });
+        if (id == u"vorlesen_seite")
+            return mit([](EditorKontext& e) { e._vorlesenStarten(QStringLiteral("seite")); });
+        if (id == u"vorlesen_ab_hier")
+            return mit([](EditorKontext& e) { e._vorlesenStarten(QStringLiteral("ab_hier")); });
+        if (id == u"vorlesen_ende")
+            return mit([](EditorKontext& e) { e._vorlesenBeenden(); });
         if (id == u"praesentation")
             return mit([](EditorKontext& e) { e._praesentation(); });
         if (id == u"begriffe")
@@ -195,6 +201,7 @@ void EditorMenue::_hauptmenue(bool seitenModus) {
     z.kennwortSchutz = _k._b().schutz().has_value();
     if (_k._b().seitenuebergang())
         z.uebergang = _k._b().seitenuebergang()->stil;
+    z.liestVor = _k.liestVor();
     _menueStand = z;
     _befehle = hauptmenue::bauen(z, aktionen).befehle;
 }

@@ -1,4 +1,4 @@
-#include "data/dokument/dokument_werkzeuge.h"
+#include "data/dokument/uebergang_lesen.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -126,4 +126,36 @@ TEST(Papier, UnterlageVorAllemInhaltGeteiltJeFarbe) {
     ASSERT_FALSE(bild.isNull());
     EXPECT_EQ(bild.pixelColor(bild.width() / 2, bild.height() / 2), QColor(0x33, 0x66, 0x99));
     EXPECT_TRUE(dokument_werkzeuge::papierUnterlegen(pdf, {}).leer());
+}
+
+TEST(Seitenuebergang, LesenDerErstenSeite) {
+    struct Fall {
+        const char* trans;
+        std::optional<Seitenuebergang> erwartet;
+    };
+    const QList<Fall> faelle = {
+        {"/Trans << /S /Push /D 0.5 >>", Seitenuebergang{"Push", 0.5}},
+        {"/Trans << /S /Dissolve >>", Seitenuebergang{"Dissolve", 1}},
+        {"/Trans<</D 9/S/Wipe>>", Seitenuebergang{"Wipe", 9}},
+        {"/Trans << /D 2 >>", std::nullopt},  // style R: none
+        {"/Trans << /S /R /D 2 >>", std::nullopt},
+        {"/Trans 5 0 R", std::nullopt},  // by reference: not read
+        {"/Trans << /S /Split /X << /Y 1 >> >>", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Fall& f : faelle) {
+        const QByteArray pdf = test::pdfAusObjekten(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] " + QByteArray(f.trans) + " >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Trans << /S /Fade >> >>",
+             "<< /Type /Trans /S /Push /D 3 >>"});
+        EXPECT_EQ(dokument_werkzeuge::seitenuebergangLesen(pdf), f.erwartet) << f.trans;
+    }
+    // Written and read back, also from object streams; a file the raw
+    // reader refuses has none.
+    const QByteArray geschrieben = dokument_werkzeuge::seitenuebergangSchreiben(zweiSeiten(), {"Box", 0.3});
+    EXPECT_EQ(dokument_werkzeuge::seitenuebergangLesen(geschrieben), (Seitenuebergang{"Box", 0.3}));
+    EXPECT_EQ(dokument_werkzeuge::seitenuebergangLesen("kein PDF"), std::nullopt);
+    const QByteArray strom = test::qpdfUmschreiben(geschrieben, {"--object-streams=generate"});
+    EXPECT_EQ(dokument_werkzeuge::seitenuebergangLesen(strom), (Seitenuebergang{"Box", 0.3}));
 }
