@@ -35,8 +35,6 @@ class AnsichtDokument;
 class PdfBearbeitung;
 struct SpeicherErgebnis;
 
-};
-
 struct PdfEditorDienste {
     // Turns the chosen pages (0-based) a quarter turn, or half a turn when
     // `halb`, as one undo step.
