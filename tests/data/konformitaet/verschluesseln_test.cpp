@@ -269,6 +269,15 @@ TEST(Verschluesseln, EchteDateienBehaltenIhrenInhalt) {
     const QByteArray geschuetzt = verschluesselung::verschluesseln(original, std::nullopt, "k", PdfRechte{});
     EXPECT_EQ(qpdfCheck(ablegen(ordner, "handbuch.pdf", geschuetzt), "k"), 0);
     EXPECT_EQ(test::pdftotext(entschluesselt(geschuetzt, "k")).first, test::pdftotext(original).first);
+
+    // A file whose objects sit in object streams comes out with each object
+    // on its own and without the containers.
+    QFile gepackt("/usr/share/doc/texlive-doc/luatex/base/luatex.pdf");
+    if (gepackt.open(QIODevice::ReadOnly)) {
+        const QByteArray einzeln = verschluesselung::verschluesseln(gepackt.readAll(), std::nullopt, "k", {});
+        EXPECT_FALSE(einzeln.contains("/ObjStm"));
+        EXPECT_EQ(qpdfCheck(ablegen(ordner, "luatex.pdf", einzeln), "k"), 0);
+    }
 }
 
 TEST(Verschluesseln, UnlesbareEingabeEndetMitDemFehlerDesLesers) {
