@@ -113,10 +113,13 @@ TEST(Barrierefreiheit, TextsucheBeiUnlesbaremAufbauBleibtBegrenzt) {
     const QByteArray bombe = qCompress(QByteArray(64 << 20, '\0'), 9).mid(4);
     QByteArray pdf = "%PDF-1.7\n1 0 obj\n<< /Type /ObjStm /Filter /FlateDecode /Length " +
                      QByteArray::number(katalog.size()) + " >>\nstream\n" + katalog + "\nendstream\nendobj\n";
+    const QByteArray ende = "startxref\n999999\n%%EOF\n";
+    // Without structure the field finding is left out.
+    EXPECT_EQ(barrierefreiheit::barrierefreiheitPruefen(pdf + ende, {}, 1, "T").size(), 6);
     for (int i = 0; i < 64; ++i)
         pdf += QByteArray::number(i + 2) + " 0 obj\n<< /Filter /FlateDecode /Length " +
                QByteArray::number(bombe.size()) + " >>\nstream\n" + bombe + "\nendstream\nendobj\n";
-    pdf += "startxref\n999999\n%%EOF\n";
+    pdf += ende;
     ASSERT_LT(pdf.size(), 6 << 20);
     EXPECT_EQ(test::unterGrenzen([&] {
                   const barrierefreiheit::_Befund b = barrierefreiheit::_befund(pdf);
@@ -124,8 +127,6 @@ TEST(Barrierefreiheit, TextsucheBeiUnlesbaremAufbauBleibtBegrenzt) {
                          b.nichtEingebettet == 0 && b.ungelesen == 64 && b.felder == 0;
               }),
               QString());
-    // Without structure the field finding is left out.
-    EXPECT_EQ(barrierefreiheit::barrierefreiheitPruefen(pdf, {}, 1, "T").size(), 6);
 }
 
 TEST(Barrierefreiheit, LesehilfeLesenUndSchreiben) {
