@@ -239,6 +239,8 @@ struct SpeicherErgebnis {
     QStringList uebersprungen;
     // The bytes are the opened file's with an update appended.
     bool angehaengt = false;
+    // The protection rewrote a signed file: its signatures no longer match.
+    bool signaturenUngueltig = false;
 };
 
 // Pages of the list that the engine cannot read from their file: the

@@ -23,6 +23,7 @@
 #include "data/pdf/pdf_objekte_zeichen.h"
 #include "data/struktur/struktur_nachtrag.h"
 #include "data/ton/ton.h"
+#include "data/signatur/krypto.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_engine.h"
 #include "plattform/engine_arbeiter.h"
@@ -1063,11 +1064,13 @@ QFuture<QByteArray> PdfBearbeitung::_ausQuellenUebernehmen(const QByteArray& pdf
 namespace {
 
 // The bytes encrypted with the protection, checked to open with its password.
-zukunft::Ablauf<QByteArray> verschluesseln(QByteArray pdf, KennwortSchutz schutz, int seiten) {
-    QFuture<QByteArray> f =
-        verschluesselung::verschluesselnImHintergrund(pdf, schutz.eigner, schutz.oeffnen, schutz.rechte);
-    const QByteArray geschuetzt = co_await zukunft::warten(f);
-    QFuture<void> geprueft = lesbarPruefen(geschuetzt, seiten, schutz.oeffnen.toUtf8()).future();
+zukunft::Ablauf<verschluesselung::Verschluesselt> verschluesseln(QByteArray pdf, KennwortSchutz schutz, int seiten) {
+    QFuture<verschluesselung::Verschluesselt> f = QtConcurrent::run([pdf, schutz] {
+        SystemZufall zufall;
+        return verschluesselung::verschluesselnMit(pdf, schutz.eigner, schutz.oeffnen, schutz.rechte, zufall);
+    });
+    verschluesselung::Verschluesselt geschuetzt = co_await zukunft::warten(f);
+    QFuture<void> geprueft = lesbarPruefen(geschuetzt.pdf, seiten, schutz.oeffnen.toUtf8()).future();
     co_await zukunft::warten(geprueft);
     co_return geschuetzt;
 }
@@ -1106,8 +1109,11 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_speichernAblauf(bool mitAnmer
     if (!selbst)
         throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
     if (mitAnmerkungen && mitSchutz && _schutz) {
-        QFuture<QByteArray> geschuetzt = verschluesseln(ergebnis.pdf, *_schutz, seitenzahl()).future();
-        ergebnis.pdf = co_await zukunft::warten(geschuetzt);
+        QFuture<verschluesselung::Verschluesselt> geschuetzt =
+            verschluesseln(ergebnis.pdf, *_schutz, seitenzahl()).future();
+        const verschluesselung::Verschluesselt v = co_await zukunft::warten(geschuetzt);
+        ergebnis.pdf = v.pdf;
+        ergebnis.signaturenUngueltig = v.unterschrieben;
     }
     co_return ergebnis;
 }
@@ -1128,8 +1134,10 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_abgeflachtAblauf() {
     if (!selbst)
         throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
     if (_schutz) {
-        QFuture<QByteArray> geschuetzt = verschluesseln(ergebnis.pdf, *_schutz, seiten).future();
-        ergebnis.pdf = co_await zukunft::warten(geschuetzt);
+        QFuture<verschluesselung::Verschluesselt> geschuetzt = verschluesseln(ergebnis.pdf, *_schutz, seiten).future();
+        const verschluesselung::Verschluesselt v = co_await zukunft::warten(geschuetzt);
+        ergebnis.pdf = v.pdf;
+        ergebnis.signaturenUngueltig = v.unterschrieben;
     }
     co_return ergebnis;
 }

@@ -5,8 +5,5 @@
 
 namespace velmor {
 
-// ---- Reading aid ----
-Lesehilfe barrierefreiheit::lesehilfeAus(const PdfObjekte&) { return {}; }
-// ---- end of reading aid ----
 
 }  // namespace velmor

@@ -12,6 +12,7 @@
 
 #include "data/formular/formular_skripte.h"
 #include "data/anmerkungen/messbereich.h"
+#include "data/konformitaet/barrierefreiheit.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/struktur/ebenen.h"
 
@@ -26,14 +27,7 @@ namespace velmor {
 // ---- end of layers ----
 
 // ---- Reading aid (accessibility): barrierefreiheit.lesehilfeAus ----
-struct Lesehilfe {
-    QString sprache;
-    bool titelAnzeigen = false;
-    bool operator==(const Lesehilfe&) const = default;
-};
-namespace barrierefreiheit {
-Lesehilfe lesehilfeAus(const PdfObjekte& objekte);
-}
+// Declared with Lesehilfe in data/konformitaet/barrierefreiheit.h.
 // ---- end of reading aid ----
 
 // ---- Measuring areas of pages (annotations): messbereich.messbereicheAus ----

@@ -61,22 +61,8 @@ QFuture<OptimierungsErgebnis> anmerkungen_schreiben::bilderOptimierenInDokument(
 // ---- end of content rewrites ----
 
 
-// ---- Reading aid ----
-QByteArray barrierefreiheit::lesehilfeSchreiben(const QByteArray&, bool, const QString&, bool) {
-    fehlt(QStringLiteral("Lesehilfe"));
-}
-// ---- end of reading aid ----
 
 
-// ---- Encryption ----
-QFuture<QByteArray> verschluesselung::verschluesselnImHintergrund(const QByteArray&, const std::optional<QString>&,
-                                                                 const QString&, const PdfRechte&) {
-    return fehltSpaeter<QByteArray>(QStringLiteral("Kennwortgeschützte Dokumente"));
-}
-// ---- end of encryption ----
 
-// ---- PDF/A ----
-QByteArray pdfa::pdfAKennzeichnen(const QByteArray&, const Metadaten&) { fehlt(QStringLiteral("PDF/A-Kopien")); }
-// ---- end of PDF/A ----
 
 }  // namespace velmor

@@ -24,6 +24,8 @@
 #include "data/erkennung/ocr.h"
 #include "kern/fehler.h"
 #include "data/formular/formular.h"
+#include "data/konformitaet/pdfa.h"
+#include "data/konformitaet/verschluesseln.h"
 #include "data/pdf/verschluesselung.h"
 #include "kern/pdf_geometrie.h"
 #include "data/schwaerzen/schwaerzen_pdfium.h"
@@ -143,10 +145,8 @@ QFuture<void> groesseInDokument(qint64 handle, const QMap<int, GroessenAnpassung
 // ---- end of carry-over ----
 
 // ---- Reading aid (accessibility) ----
-namespace barrierefreiheit {
-QByteArray lesehilfeSchreiben(const QByteArray& pdf, bool feldBeschreibungen, const QString& sprache,
-                              bool titelAnzeigen);
-}
+// barrierefreiheit::lesehilfeSchreiben (data/konformitaet/barrierefreiheit.h,
+// through rohdaten_auszieher.h).
 // ---- end of reading aid ----
 
 // ---- Layers (document structure) ----
@@ -154,16 +154,11 @@ QByteArray lesehilfeSchreiben(const QByteArray& pdf, bool feldBeschreibungen, co
 // ---- end of layers ----
 
 // ---- Encryption (document structure) ----
-namespace verschluesselung {
-QFuture<QByteArray> verschluesselnImHintergrund(const QByteArray& pdf, const std::optional<QString>& eigner,
-                                                const QString& oeffnen, const PdfRechte& rechte);
-}
+// verschluesselung::verschluesselnImHintergrund (included above).
 // ---- end of encryption ----
 
 // ---- PDF/A (document structure) ----
-namespace pdfa {
-QByteArray pdfAKennzeichnen(const QByteArray& pdf, const Metadaten& metadaten);
-}
+// pdfa::pdfAKennzeichnen (included above).
 // ---- end of PDF/A ----
 
 }  // namespace velmor

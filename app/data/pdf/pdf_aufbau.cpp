@@ -53,7 +53,8 @@ public:
             return unter && unter->enthaelt(eintrag);
         };
         aufbau.katalogMitRohdaten = katalog->enthaelt("/OCProperties") || katalog->enthaelt("/StructTreeRoot") ||
-                                    hat("/AcroForm", "/CO") || hat("/Names", "/JavaScript");
+                                    hat("/AcroForm", "/CO") || hat("/Names", "/JavaScript") ||
+                                    katalog->enthaelt("/Lang") || katalog->enthaelt("/ViewerPreferences");
         if (const PdfWert* seiten = katalog->wert("/Pages")) {
             if (const std::shared_ptr<const PdfDict> wurzelKnoten = _q.dict(*seiten)) {
                 aufbau.seitenGelesen = _seitenbaum(wurzelKnoten, seiten->verweis(), aufbau.seiten);

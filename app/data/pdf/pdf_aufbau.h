@@ -68,8 +68,9 @@ struct DateiAufbau {
     // have one. Read as far as the field tree was walked.
     QHash<QString, int> maxLaengen;
     // The catalog names layers (/OCProperties), a structure tree, the
-    // form's calculation order (/AcroForm /CO) or document scripts (/Names
-    // /JavaScript); true as well when there is no catalog to tell.
+    // form's calculation order (/AcroForm /CO), document scripts (/Names
+    // /JavaScript) or the reading aid (/Lang, /ViewerPreferences); true as
+    // well when there is no catalog to tell.
     bool katalogMitRohdaten = true;
 
     // Whether the raw-data read can find nothing in this file: none of the

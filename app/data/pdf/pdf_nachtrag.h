@@ -90,6 +90,8 @@ public:
     qint64 groesse() const { return _groesse; }
     // The generation of the object's in-use entry (0 without one).
     int generation(qint64 nummer) const { return _generationen.value(nummer, 0); }
+    // The objects the cross-reference streams put into object streams.
+    const QSet<qint64>& imStrom() const { return _imStrom; }
 
     // The object's text after "obj", trimmed: for a stream object its
     // dictionary. None without an in-use entry; a plain Fehler when no

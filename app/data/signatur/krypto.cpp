@@ -514,6 +514,61 @@ bool OeffentlicherSchluessel::ecdsaPruefen(const GrosseZahl& r, const GrosseZahl
     return gut;
 }
 
+// ---- one AES key for many pieces -------------------------------------------------
+
+struct AesSchluessel::Zustand {
+    QByteArray schluessel;
+    Cipher cbc, ecb;
+    CipherCtx ctx{EVP_CIPHER_CTX_new()};
+    ~Zustand() {
+        if (!schluessel.isEmpty())
+            OPENSSL_cleanse(schluessel.data(), static_cast<size_t>(schluessel.size()));
+    }
+
+    void lauf(const Cipher& ci, QByteArrayView iv, QByteArrayView daten, QByteArray& aus) {
+        if (daten.size() % 16 != 0)
+            throw std::invalid_argument("AES: keine ganzen Blöcke");  // untranslated: a programming error
+        if (!ctx || EVP_CipherInit_ex2(ctx.get(), ci.get(), roh(schluessel), iv.isEmpty() ? nullptr : roh(iv), 1,
+                                       nullptr) != 1)
+            fehlgeschlagen();
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+        const qsizetype alt = aus.size();
+        aus.resize(alt + daten.size() + 16);
+        int n = 0, rest = 0;
+        auto* ziel = reinterpret_cast<unsigned char*>(aus.data() + alt);
+        if (EVP_CipherUpdate(ctx.get(), ziel, &n, roh(daten), static_cast<int>(daten.size())) != 1 ||
+            EVP_CipherFinal_ex(ctx.get(), ziel + n, &rest) != 1)
+            fehlgeschlagen();
+        aus.resize(alt + n + rest);
+    }
+};
+
+AesSchluessel::AesSchluessel(QByteArrayView schluessel) : _z(std::make_unique<Zustand>()) {
+    const char* name = nullptr;
+    const char* ecbName = nullptr;
+    switch (schluessel.size()) {
+    case 16: name = "AES-128-CBC"; ecbName = "AES-128-ECB"; break;
+    case 24: name = "AES-192-CBC"; ecbName = "AES-192-ECB"; break;
+    case 32: name = "AES-256-CBC"; ecbName = "AES-256-ECB"; break;
+    default: throw std::invalid_argument("AES: Schlüssellänge");  // untranslated: a programming error
+    }
+    _z->schluessel = schluessel.toByteArray();
+    _z->cbc.reset(EVP_CIPHER_fetch(nullptr, name, nullptr));
+    _z->ecb.reset(EVP_CIPHER_fetch(nullptr, ecbName, nullptr));
+    if (!_z->cbc || !_z->ecb || !_z->ctx)
+        throw FormatFehler(QStringLiteral("Verschlüsselung {0} nicht verfügbar"), {QString::fromLatin1(name)});
+}
+
+AesSchluessel::~AesSchluessel() = default;
+
+void AesSchluessel::cbc(QByteArrayView iv, QByteArrayView daten, QByteArray& aus) {
+    if (iv.size() != 16)
+        throw std::invalid_argument("AES: Vektorlänge");  // untranslated: a programming error
+    _z->lauf(_z->cbc, iv, daten, aus);
+}
+
+void AesSchluessel::ecb(QByteArrayView daten, QByteArray& aus) { _z->lauf(_z->ecb, {}, daten, aus); }
+
 // ---- random sources ------------------------------------------------------------------
 
 QByteArray SystemZufall::ziehen(int anzahl) {

@@ -127,6 +127,27 @@ private:
     quint64 _zaehler = 0;
 };
 
+// One AES key (16, 24 or 32 octets) for many small pieces of work: the
+// cipher is fetched once and its context reused, which matters when the
+// thousands of strings of a file are encrypted one by one. Not for use by
+// two threads at once.
+class AesSchluessel {
+public:
+    explicit AesSchluessel(QByteArrayView schluessel);
+    ~AesSchluessel();
+    AesSchluessel(const AesSchluessel&) = delete;
+    AesSchluessel& operator=(const AesSchluessel&) = delete;
+
+    // Encrypts whole 16-octet blocks without padding, in CBC mode from the
+    // vector, or each block on its own (ECB), appending to `aus`.
+    void cbc(QByteArrayView iv, QByteArrayView daten, QByteArray& aus);
+    void ecb(QByteArrayView daten, QByteArray& aus);
+
+private:
+    struct Zustand;
+    std::unique_ptr<Zustand> _z;
+};
+
 // The raw values of a freshly generated RSA key.
 struct RsaRohschluessel {
     GrosseZahl n, e, d, p, q, dp, dq, qinv;

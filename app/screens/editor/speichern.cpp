@@ -270,8 +270,13 @@ QFuture<void> EditorSpeichern::_speichern() {
                             if (!selbst)
                                 return;
                             _gespeichertMerken(*vorher, ergebnis->uebersprungen);
-                            _k._meldung(_k._mitTextHinweis(gespeichertText(
-                                bearbeitung->schutz().has_value(), ergebnis->uebersprungen, bearbeitung->name())));
+                            QString text = gespeichertText(bearbeitung->schutz().has_value(), ergebnis->uebersprungen,
+                                                           bearbeitung->name());
+                            // Encrypting rewrites every byte a signature covers.
+                            if (ergebnis->signaturenUngueltig)
+                                text += QLatin1Char(' ') +
+                                        sprache::tr("Die Signaturen gelten nach dem Verschlüsseln nicht mehr.");
+                            _k._meldung(_k._mitTextHinweis(text));
                         });
                 })
             .then([](bool) {});

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QJsonDocument>
+
 using namespace velmor;
 
 namespace {
@@ -154,20 +157,43 @@ TEST(Speichern, GeschuetztesDokumentLaeuftOhneSchutzDurchDieDurchgaenge) {
     EXPECT_EQ(wieder->seitenzahl(), 3);
     test::warteAuf(wieder->dispose());
 
-    // Saved as the document: never unprotected. Until encryption can be
-    // written, the save says why it cannot.
-    const QString fehler = test::fehlerVon(m->speichern());
-    EXPECT_TRUE(fehler.contains("Kennwortgeschützte Dokumente")) << fehler.toStdString();
-    try {
-        test::warteAuf(m->speichern());
-    } catch (const DienstFehlt& e) {
-        // What the user reads names it in the user's language.
-        Sprache::setzeGewaehlt("en");
-        EXPECT_EQ(e.text(), "This version cannot save the following yet: Password-protected documents");
-        Sprache::setzeGewaehlt("de");
-        EXPECT_EQ(e.text(), e.meldung());
-        Sprache::setzeGewaehlt(std::nullopt);
-    }
+    // Saved as the document: never unprotected. It opens with the password
+    // it was opened with, and only with it.
+    const SpeicherErgebnis geschuetztGespeichert = test::warteAuf(m->speichern());
+    EXPECT_TRUE(pdf_bearbeitung::pdfVerschluesselt(geschuetztGespeichert.pdf));
+    const QString verschluesselung = test::dateiProgrammAusgabe(
+        "qpdf", {"--show-encryption", "--password=benutzer",
+                 test::dateiSchreiben(QDir::tempPath(), "geschuetzt_gespeichert.pdf", geschuetztGespeichert.pdf)});
+    EXPECT_TRUE(verschluesselung.contains("R = 6")) << verschluesselung.toStdString();
+    auto geschuetztWieder = oeffnen(geschuetztGespeichert.pdf, [] {
+        return QtFuture::makeReadyFuture(std::optional<QString>("benutzer"));
+    });
+    EXPECT_EQ(geschuetztWieder->seitenzahl(), 3);
+    EXPECT_EQ(geschuetztWieder->schutz()->oeffnen, "benutzer");
+    test::warteAuf(geschuetztWieder->dispose());
+    test::warteAuf(m->dispose());
+}
+
+TEST(Speichern, BehobeneLesehilfeStehtInDerDatei) {
+    // A page with a text field that has no short description.
+    const QByteArray pdf = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Annots [4 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Kundenname) /Rect [50 700 250 720] /P 3 0 R >>",
+    });
+    auto m = oeffnen(pdf);
+    EXPECT_EQ(m->lesehilfe(), Lesehilfe{});
+    m->lesehilfeSetzen(QString("de-DE"), true);
+    m->feldBeschreibungenErgaenzenSetzen(true);
+    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern());
+    const QString json = QString::fromUtf8(QJsonDocument(test::qpdfJson(gespeichert.pdf, {"qpdf"})).toJson());
+    EXPECT_TRUE(json.contains(R"("/Lang": "u:de-DE")")) << json.toStdString();
+    EXPECT_TRUE(json.contains(R"("/DisplayDocTitle": true)")) << json.toStdString();
+    EXPECT_TRUE(json.contains(R"("/TU": "u:Kundenname")")) << json.toStdString();
+    auto wieder = oeffnen(gespeichert.pdf);
+    EXPECT_EQ(wieder->lesehilfe(), (Lesehilfe{"de-DE", true}));
+    test::warteAuf(wieder->dispose());
     test::warteAuf(m->dispose());
 }
 

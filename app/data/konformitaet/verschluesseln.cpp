@@ -1,0 +1,511 @@
+#include "data/konformitaet/verschluesseln.h"
+
+#include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/pdf_objekte.h"
+#include "data/pdf/pdf_objekte_zeichen.h"
+#include "data/signatur/krypto.h"
+#include "kern/fehler.h"
+
+#include <QList>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cctype>
+
+namespace velmor::verschluesselung {
+
+namespace {
+
+using namespace pdf_objekte::zeichen;
+
+// Valid files keep their object numbers below this; a cross-reference
+// section with larger ones would make the rewritten table absurdly long.
+constexpr qint64 hoechsteNummer = 8'388'607;
+
+void hexAnhaengen(QByteArray& aus, QByteArrayView bytes) {
+    static constexpr char ziffern[] = "0123456789abcdef";
+    const qsizetype alt = aus.size();
+    aus.resize(alt + 2 * bytes.size());
+    char* z = aus.data() + alt;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *z++ = ziffern[b >> 4];
+        *z++ = ziffern[b & 15];
+    }
+}
+
+QByteArray hex(QByteArrayView bytes) {
+    QByteArray aus;
+    hexAnhaengen(aus, bytes);
+    return aus;
+}
+
+// A fresh vector and the data encrypted from it, filled per PKCS #7. The
+// data is not copied to fill it: the whole blocks go first, the last one
+// chained from where they ended.
+void aesDaten(AesSchluessel& schluessel, Zufall& zufall, QByteArrayView daten, QByteArray& aus) {
+    const QByteArray iv = zufall.ziehen(16);
+    aus.append(iv);
+    const qsizetype ganz = daten.size() / 16 * 16;
+    if (ganz > 0)
+        schluessel.cbc(iv, daten.first(ganz), aus);
+    const int fuell = int(16 - (daten.size() - ganz));
+    QByteArray letzter = daten.sliced(ganz).toByteArray();
+    letzter.append(fuell, char(fuell));
+    const QByteArray kette = QByteArray(aus.constData() + aus.size() - 16, 16);
+    schluessel.cbc(kette, letzter, aus);
+}
+
+// The index after a name token starting with "/" at i.
+qsizetype nameEnde(QByteArrayView text, qsizetype i) {
+    ++i;
+    while (i < text.size() && !istPdfLeer(text[i]) && !istPdfTrenner(text[i]))
+        ++i;
+    return i;
+}
+
+// The index after the ")" that closes the literal string opening at i; -1
+// when it does not close.
+qsizetype literalEnde(QByteArrayView text, qsizetype i) {
+    int tiefe = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\')
+            ++i;
+        else if (c == '(')
+            ++tiefe;
+        else if (c == ')' && --tiefe == 0)
+            return i + 1;
+    }
+    return -1;
+}
+
+// Whether the dictionary starting at `start` is a signature (or document
+// timestamp) dictionary; its /Contents must stay as signed.
+bool istSignaturDict(QByteArrayView text, qsizetype start) {
+    try {
+        const qsizetype ende = pdf_nachtrag::dictEnde(text, start);
+        PdfParser parser(text.sliced(start, ende - start).toByteArray());
+        const std::shared_ptr<const PdfDict> dict = parser.wert().dict();
+        const PdfWert* typ = dict ? dict->wert("/Type") : nullptr;
+        const PdfNameWert* name = typ ? typ->name() : nullptr;
+        return name && dict->wert("/ByteRange") &&
+               (name->name == "/Sig" || name->name == "/DocTimeStamp");
+    } catch (const Fehler&) {
+        return false;
+    }
+}
+
+QByteArray stringsVerschluesseln(QByteArrayView text, AesSchluessel& schluessel, Zufall& zufall,
+                                 bool* unterschrieben) {
+    QByteArray aus;
+    aus.reserve(text.size() * 2 + 64);
+    // Only a text with a /ByteRange can hold a signature dictionary: the
+    // others never pay for looking at their dictionaries.
+    const bool signaturMoeglich = text.contains("/ByteRange");
+    QList<bool> signaturStapel;
+    QByteArrayView letzterName;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = text[i];
+        if (c == '%') {
+            qsizetype e = i;
+            while (e < n && text[e] != '\r' && text[e] != '\n')
+                ++e;
+            aus.append(text.sliced(i, e - i));
+            i = e;
+        } else if (c == '/') {
+            const qsizetype e = nameEnde(text, i);
+            letzterName = text.sliced(i, e - i);
+            aus.append(letzterName);
+            i = e;
+            continue;
+        } else if (c == '<' && i + 1 < n && text[i + 1] == '<') {
+            signaturStapel.append(signaturMoeglich && istSignaturDict(text, i));
+            aus.append("<<");
+            i += 2;
+        } else if (c == '>' && i + 1 < n && text[i + 1] == '>') {
+            if (!signaturStapel.isEmpty())
+                signaturStapel.removeLast();
+            aus.append(">>");
+            i += 2;
+        } else if (c == '(' || c == '<') {
+            const qsizetype e = c == '(' ? literalEnde(text, i) : text.indexOf('>', i);
+            if (e < 0) {
+                // A string without its end: what follows is kept as it is,
+                // so nothing of the object is lost.
+                aus.append(text.sliced(i));
+                break;
+            }
+            const qsizetype ende = c == '(' ? e : e + 1;
+            const QByteArrayView token = text.sliced(i, ende - i);
+            const bool signatur = !signaturStapel.isEmpty() && signaturStapel.last();
+            if (signatur && letzterName == "/Contents") {
+                aus.append(token);
+                if (unterschrieben)
+                    *unterschrieben = true;
+            } else {
+                QByteArray verschluesselt;
+                aesDaten(schluessel, zufall, pdf_nachtrag::pdfStringBytes(token), verschluesselt);
+                aus.append('<');
+                hexAnhaengen(aus, verschluesselt);
+                aus.append('>');
+            }
+            i = ende;
+        } else {
+            aus.append(c);
+            ++i;
+            if (istPdfLeer(c))
+                continue;
+        }
+        letzterName = {};
+    }
+    return aus;
+}
+
+// Where a stream's data starts: after the dictionary, optional white space,
+// "stream" and one line end. None for a body that is no stream.
+struct StreamStart {
+    qsizetype dictEnde = 0;
+    qsizetype daten = 0;
+};
+std::optional<StreamStart> streamStart(QByteArrayView body) {
+    qsizetype i = 0;
+    while (i < body.size() && istPdfLeer(body[i]))
+        ++i;
+    if (!body.sliced(i).startsWith("<<"))
+        return std::nullopt;
+    qsizetype ende = 0;
+    try {
+        ende = pdf_nachtrag::dictEnde(body, i);
+    } catch (const FormatFehler&) {
+        return std::nullopt;
+    }
+    qsizetype k = ende;
+    while (k < body.size() && istPdfLeer(body[k]))
+        ++k;
+    if (!body.sliced(k).startsWith("stream"))
+        return std::nullopt;
+    k += 6;
+    if (body.sliced(k).startsWith("\r\n"))
+        return StreamStart{ende, k + 2};
+    if (k < body.size() && (body[k] == '\r' || body[k] == '\n'))
+        return StreamStart{ende, k + 1};
+    return std::nullopt;
+}
+
+// Where the first "/Length" key (not /Length1 …) stands in a dictionary
+// text, with its value: a whole number, or a reference (number, generation,
+// "R"). `ende` is the index after the value.
+struct LaengenEintrag {
+    qsizetype start = 0;
+    qsizetype ende = 0;
+    qint64 zahl = 0;
+    bool verweis = false;
+};
+std::optional<LaengenEintrag> laengenEintrag(QByteArrayView dict) {
+    const auto zahlLesen = [&](qsizetype& k, qint64& wert) {
+        const qsizetype anfang = k;
+        wert = 0;
+        while (k < dict.size() && istZiffer(dict[k]) && k - anfang < 18)
+            wert = wert * 10 + (dict[k++] - '0');
+        return k > anfang;
+    };
+    for (qsizetype von = 0;;) {
+        const qsizetype s = dict.indexOf("/Length", von);
+        if (s < 0)
+            return std::nullopt;
+        von = s + 7;
+        qsizetype k = s + 7;
+        if (k >= dict.size() || !istPdfLeer(dict[k]))
+            continue;
+        while (k < dict.size() && istPdfLeer(dict[k]))
+            ++k;
+        LaengenEintrag e{s, 0, 0, false};
+        if (!zahlLesen(k, e.zahl))
+            continue;
+        e.ende = k;
+        // A reference: white space, generation, white space, "R".
+        qsizetype r = k;
+        while (r < dict.size() && istPdfLeer(dict[r]))
+            ++r;
+        qint64 generation = 0;
+        if (r > k && zahlLesen(r, generation)) {
+            qsizetype rr = r;
+            while (rr < dict.size() && istPdfLeer(dict[rr]))
+                ++rr;
+            if (rr > r && rr < dict.size() && dict[rr] == 'R' &&
+                (rr + 1 >= dict.size() || istPdfLeer(dict[rr + 1]) || istPdfTrenner(dict[rr + 1]))) {
+                e.verweis = true;
+                e.ende = rr + 1;
+            }
+        }
+        return e;
+    }
+}
+
+// One object's body encrypted: its strings, and for a stream its data with
+// the /Length of the encrypted data. `verwiesen` is the value of an
+// indirect /Length, resolved by the caller.
+void objektVerschluesseln(QByteArrayView body, std::optional<qint64> verwiesen, AesSchluessel& schluessel,
+                          Zufall& zufall, QByteArray& aus, bool* unterschrieben) {
+    const std::optional<StreamStart> strom = streamStart(body);
+    if (!strom) {
+        aus.append(stringsVerschluesseln(body, schluessel, zufall, unterschrieben));
+        return;
+    }
+    const QByteArrayView dict = body.first(strom->dictEnde);
+    qsizetype endstream = body.lastIndexOf("endstream");
+    if (endstream < strom->daten)
+        endstream = body.size();
+    std::optional<qint64> laenge;
+    const std::optional<LaengenEintrag> eintrag = laengenEintrag(dict);
+    if (eintrag)
+        laenge = eintrag->verweis ? verwiesen : std::optional<qint64>(eintrag->zahl);
+    qsizetype datenEnde = 0;
+    if (laenge && *laenge >= 0 && *laenge <= endstream - strom->daten) {
+        datenEnde = strom->daten + *laenge;
+    } else {
+        datenEnde = endstream;
+        while (datenEnde > strom->daten && (body[datenEnde - 1] == '\n' || body[datenEnde - 1] == '\r'))
+            --datenEnde;
+    }
+    QByteArray daten;
+    daten.reserve(datenEnde - strom->daten + 48);
+    aesDaten(schluessel, zufall, body.sliced(strom->daten, datenEnde - strom->daten), daten);
+
+    QByteArray neuDict = stringsVerschluesseln(dict, schluessel, zufall, unterschrieben);
+    const QByteArray neueLaenge = "/Length " + QByteArray::number(daten.size());
+    if (const std::optional<LaengenEintrag> e = laengenEintrag(neuDict)) {
+        neuDict.replace(e->start, e->ende - e->start, neueLaenge);
+    } else {
+        const qsizetype schluss = neuDict.lastIndexOf(">>");
+        neuDict.replace(schluss, 2, " " + neueLaenge + " >>");
+    }
+    aus.append(neuDict);
+    aus.append("\nstream\n");
+    aus.append(daten);
+    aus.append("\nendstream");
+}
+
+// The reference text ("12 0 R") after a key of the trailer.
+std::optional<QByteArray> verweisText(QByteArrayView trailer, QByteArrayView schluessel) {
+    const std::optional<qint64> nummer = PdfRoh::verweis(trailer, schluessel);
+    if (!nummer)
+        return std::nullopt;
+    const qsizetype s = trailer.indexOf(schluessel);
+    qsizetype k = s + schluessel.size();
+    while (k < trailer.size() && istPdfLeer(trailer[k]))
+        ++k;
+    const qsizetype r = trailer.indexOf('R', k);
+    return trailer.sliced(k, r + 1 - k).toByteArray().simplified();
+}
+
+// Containers of the cross-reference data: the rewrite lists their objects
+// itself and needs neither.
+bool istQuerverweisBehaelter(QByteArrayView body) {
+    if (!body.contains("/XRef") && !body.contains("/ObjStm"))
+        return false;
+    try {
+        PdfParser parser(body.toByteArray());
+        const std::shared_ptr<const PdfDict> dict = parser.wert().dict();
+        const PdfWert* typ = dict ? dict->wert("/Type") : nullptr;
+        const PdfNameWert* name = typ ? typ->name() : nullptr;
+        return name && (name->name == "/XRef" || name->name == "/ObjStm");
+    } catch (const Fehler&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+QByteArray _kennwortBytes(const QString& kennwort) { return kennwort.toUtf8().left(127); }
+
+QByteArray pdfHash2B(QByteArrayView kennwort, QByteArrayView salz, QByteArrayView extra) {
+    Pruefsumme sha256(HashArt::Sha256);
+    sha256.dazu(kennwort);
+    sha256.dazu(salz);
+    sha256.dazu(extra);
+    QByteArray k = sha256.ergebnis();
+    QByteArray k1;
+    QByteArray e;
+    for (int runde = 1;; ++runde) {
+        const QByteArray einmal = kennwort.toByteArray() + k + extra.toByteArray();
+        k1 = einmal.repeated(64);
+        e = krypto::cbcVerschluesseln(Chiffre::Aes128, QByteArrayView(k).first(16), QByteArrayView(k).sliced(16, 16),
+                                      k1);
+        int summe = 0;
+        for (int i = 0; i < 16; ++i)
+            summe += static_cast<unsigned char>(e[i]);
+        const HashArt art = summe % 3 == 0 ? HashArt::Sha256 : summe % 3 == 1 ? HashArt::Sha384 : HashArt::Sha512;
+        k = krypto::hash(art, e);
+        if (runde >= 64 && static_cast<unsigned char>(e.back()) <= runde - 32)
+            break;
+    }
+    krypto::loeschen(k1);
+    return k.left(32);
+}
+
+Sicherheitswerte _sicherheitswerte(const QByteArray& dateiSchluessel, const QByteArray& nutzer,
+                                   const QByteArray& eigner, qint32 p, Zufall& zufall) {
+    const QByteArray nullVektor(16, '\0');
+    Sicherheitswerte w;
+    const QByteArray uPruef = zufall.ziehen(8);
+    const QByteArray uSchluessel = zufall.ziehen(8);
+    w.u = pdfHash2B(nutzer, uPruef, {}) + uPruef + uSchluessel;
+    w.ue = krypto::cbcVerschluesseln(Chiffre::Aes256, pdfHash2B(nutzer, uSchluessel, {}), nullVektor, dateiSchluessel);
+    const QByteArray oPruef = zufall.ziehen(8);
+    const QByteArray oSchluessel = zufall.ziehen(8);
+    w.o = pdfHash2B(eigner, oPruef, w.u) + oPruef + oSchluessel;
+    w.oe = krypto::cbcVerschluesseln(Chiffre::Aes256, pdfHash2B(eigner, oSchluessel, w.u), nullVektor,
+                                     dateiSchluessel);
+    QByteArray block(16, '\0');
+    const auto pw = static_cast<quint32>(p);
+    for (int i = 0; i < 4; ++i)
+        block[i] = static_cast<char>((pw >> (8 * i)) & 0xFF);
+    for (int i = 4; i < 8; ++i)
+        block[i] = char(0xFF);
+    block.replace(8, 4, "Tadb");
+    block.replace(12, 4, zufall.ziehen(4));
+    AesSchluessel schluessel(dateiSchluessel);
+    schluessel.ecb(block, w.perms);
+    return w;
+}
+
+QByteArray _stringsVerschluesseln(QByteArrayView text, AesSchluessel& schluessel, Zufall& zufall) {
+    return stringsVerschluesseln(text, schluessel, zufall, nullptr);
+}
+
+Verschluesselt verschluesselnMit(const QByteArray& pdf, const std::optional<QString>& eigner, const QString& oeffnen,
+                                 const PdfRechte& rechte, Zufall& zufall) {
+    const PdfRoh roh(pdf);
+    const std::optional<QByteArray> wurzel = verweisText(roh.trailer(), "/Root");
+    if (!wurzel)
+        throw FormatFehler(QStringLiteral("Kein Katalog"));
+
+    QList<qint64> nummern = roh.versaetze().keys();
+    for (const qint64 n : roh.imStrom())
+        if (!roh.versaetze().contains(n))
+            nummern.append(n);
+    std::sort(nummern.begin(), nummern.end());
+    const qint64 groesste = nummern.isEmpty() ? 0 : nummern.last();
+    if (groesste > hoechsteNummer)
+        throw FormatFehler(QStringLiteral("Objektnummer {0} zu groß"), {QString::number(groesste)});
+    const qint64 e = std::max(std::min(roh.groesse(), hoechsteNummer + 1), groesste + 1);
+
+    QByteArray dateiSchluessel = zufall.ziehen(32);
+    const QString eignerText = eigner ? *eigner : QString::fromLatin1(hex(zufall.ziehen(16)));
+    const Sicherheitswerte werte = _sicherheitswerte(dateiSchluessel, _kennwortBytes(oeffnen),
+                                                     _kennwortBytes(eignerText), rechte.pWert(), zufall);
+    AesSchluessel schluessel(dateiSchluessel);
+    krypto::loeschen(dateiSchluessel);
+
+    Verschluesselt ergebnis;
+    QByteArray& aus = ergebnis.pdf;
+    aus.reserve(pdf.size() + pdf.size() / 8 + 4096);
+    aus.append("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+    QList<qint64> versatz(e + 1, -1);
+    for (const qint64 n : nummern) {
+        const std::optional<QByteArray> body = roh.objektRoh(n);
+        if (!body || istQuerverweisBehaelter(*body))
+            continue;
+        std::optional<qint64> verwiesen;
+        if (const std::optional<StreamStart> s = streamStart(*body)) {
+            const std::optional<LaengenEintrag> l = laengenEintrag(QByteArrayView(*body).first(s->dictEnde));
+            if (l && l->verweis && l->zahl != n) {
+                // A length object that does not read leaves the data to end
+                // at "endstream".
+                try {
+                    bool ok = false;
+                    const qint64 wert = roh.objekt(l->zahl).value_or(QByteArray()).trimmed().toLongLong(&ok);
+                    if (ok)
+                        verwiesen = wert;
+                } catch (const Fehler&) {
+                }
+            }
+        }
+        versatz[n] = aus.size();
+        aus.append(QByteArray::number(n) + " 0 obj\n");
+        objektVerschluesseln(*body, verwiesen, schluessel, zufall, aus, &ergebnis.unterschrieben);
+        aus.append("\nendobj\n");
+    }
+    versatz[e] = aus.size();
+    aus.append(QByteArray::number(e) + " 0 obj\n");
+    aus.append("<< /Filter /Standard /V 5 /R 6 /Length 256 /CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV3 "
+               "/Length 32 >> >> /StmF /StdCF /StrF /StdCF /O <" + hex(werte.o) + "> /U <" + hex(werte.u) +
+               "> /OE <" + hex(werte.oe) + "> /UE <" + hex(werte.ue) + "> /P " + QByteArray::number(rechte.pWert()) +
+               " /Perms <" + hex(werte.perms) + "> /EncryptMetadata true >>");
+    aus.append("\nendobj\n");
+
+    const qsizetype xref = aus.size();
+    aus.append("xref\n0 " + QByteArray::number(e + 1) + "\n");
+    aus.reserve(aus.size() + 20 * (e + 1) + 512);
+    for (qint64 n = 0; n <= e; ++n) {
+        if (versatz[n] < 0) {
+            aus.append("0000000000 65535 f\r\n");
+        } else {
+            aus.append(QByteArray::number(versatz[n]).rightJustified(10, '0'));
+            aus.append(" 00000 n\r\n");
+        }
+    }
+    QByteArray id;
+    const QByteArrayView trailer(roh.trailer());
+    if (const qsizetype s = trailer.indexOf("/ID"); s >= 0 && (s + 3 >= trailer.size() || !std::isalnum(
+                                                                   static_cast<unsigned char>(trailer[s + 3])))) {
+        qsizetype k = s + 3;
+        while (k < trailer.size() && istPdfLeer(trailer[k]))
+            ++k;
+        if (k < trailer.size() && trailer[k] == '[') {
+            try {
+                id = trailer.sliced(k, pdf_nachtrag::arrayEnde(trailer, k) - k).toByteArray();
+            } catch (const FormatFehler&) {
+            }
+        }
+    }
+    if (id.isEmpty()) {
+        const QByteArray h = hex(zufall.ziehen(16));
+        id = "[<" + h + "> <" + h + ">]";
+    }
+    aus.append("trailer\n<< /Size " + QByteArray::number(e + 1) + " /Root " + *wurzel);
+    if (const std::optional<QByteArray> info = verweisText(trailer, "/Info"))
+        aus.append(" /Info " + *info);
+    aus.append(" /ID " + id + " /Encrypt " + QByteArray::number(e) + " 0 R >>\n");
+    aus.append("startxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
+    return ergebnis;
+}
+
+QByteArray verschluesseln(const QByteArray& pdf, const std::optional<QString>& eigner, const QString& oeffnen,
+                          const PdfRechte& rechte) {
+    SystemZufall zufall;
+    return verschluesselnMit(pdf, eigner, oeffnen, rechte, zufall).pdf;
+}
+
+QFuture<QByteArray> verschluesselnImHintergrund(const QByteArray& pdf, const std::optional<QString>& eigner,
+                                                const QString& oeffnen, const PdfRechte& rechte) {
+    // The error itself reaches the caller, not a wrapper of it.
+    return QtConcurrent::run([pdf, eigner, oeffnen, rechte](QPromise<QByteArray>& p) {
+        try {
+            p.addResult(verschluesseln(pdf, eigner, oeffnen, rechte));
+        } catch (...) {
+            p.setException(std::current_exception());
+        }
+    });
+}
+
+bool unterschrieben(const QByteArray& pdf) {
+    if (!pdf.contains("/ByteRange"))
+        return false;
+    const PdfRoh roh(pdf);
+    for (const qint64 n : roh.mitSchluessel("/ByteRange")) {
+        const std::optional<QByteArray> text = roh.objekt(n);
+        if (!text)
+            continue;
+        for (qsizetype i = text->indexOf("<<"); i >= 0; i = text->indexOf("<<", i + 2))
+            if (istSignaturDict(*text, i))
+                return true;
+    }
+    return false;
+}
+
+}  // namespace velmor::verschluesselung

@@ -1,0 +1,64 @@
+#pragma once
+// The writer of password-protected files: a whole unencrypted PDF rewritten
+// as one revision encrypted with the standard security handler, revision 6
+// (AES-256, crypt filter AESV3), with the permissions of the open password.
+
+#include "data/pdf/verschluesselung.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFuture>
+#include <QString>
+#include <optional>
+
+namespace velmor {
+
+class AesSchluessel;
+class Zufall;
+
+namespace verschluesselung {
+
+// What an encryption found besides its bytes.
+struct Verschluesselt {
+    QByteArray pdf;
+    // The input held a signature (a /ByteRange in a /Sig dictionary). Its
+    // /Contents stays in clear, but the rewrite moves every byte the
+    // signature covers: it no longer matches the file.
+    bool unterschrieben = false;
+};
+
+// The input (unencrypted, as the save pipeline writes it) protected with the
+// open password and the permissions; `eigner` is the permissions password,
+// none for a random one nobody knows. Fails with the reader's format errors
+// on input it cannot read and when the trailer names no /Root.
+QByteArray verschluesseln(const QByteArray& pdf, const std::optional<QString>& eigner, const QString& oeffnen,
+                          const PdfRechte& rechte);
+// The same with the finding, drawing every random value from `zufall`.
+Verschluesselt verschluesselnMit(const QByteArray& pdf, const std::optional<QString>& eigner, const QString& oeffnen,
+                                 const PdfRechte& rechte, Zufall& zufall);
+// verschluesseln on copies of the arguments in a one-shot background worker.
+QFuture<QByteArray> verschluesselnImHintergrund(const QByteArray& pdf, const std::optional<QString>& eigner,
+                                                const QString& oeffnen, const PdfRechte& rechte);
+// Whether the file holds a signature dictionary with a /ByteRange, which an
+// encryption would leave without the bytes it covers.
+bool unterschrieben(const QByteArray& pdf);
+
+// The revision 6 hash of a password (at most 127 octets), an 8-octet salt
+// and the extra octets (empty, or the 48 octets of /U for the owner values).
+QByteArray pdfHash2B(QByteArrayView kennwort, QByteArrayView salz, QByteArrayView extra);
+
+// The inner steps, open for the tests.
+struct Sicherheitswerte {
+    QByteArray o, u, oe, ue, perms;
+};
+// A password as the handler takes it: its UTF-8 octets, cut to 127.
+QByteArray _kennwortBytes(const QString& kennwort);
+Sicherheitswerte _sicherheitswerte(const QByteArray& dateiSchluessel, const QByteArray& nutzer,
+                                   const QByteArray& eigner, qint32 p, Zufall& zufall);
+// Every string of an object's text (no stream data) encrypted with a fresh
+// vector and written in hexadecimal; in a signature dictionary its /Contents
+// stays as it is. A string without its end is copied unchanged from there.
+QByteArray _stringsVerschluesseln(QByteArrayView text, AesSchluessel& schluessel, Zufall& zufall);
+
+}  // namespace verschluesselung
+}  // namespace velmor
