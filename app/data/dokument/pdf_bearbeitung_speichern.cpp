@@ -732,14 +732,19 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             QFuture<void> f = anmerkungen_schreiben::ueberlagernInDokument(handle, *o.ueberlagerung);
             co_await zukunft::warten(f);
         }
+        // Image data a pass replaced stays in the engine's object table and
+        // would be written with the file, unreferenced.
+        bool bilderErsetzt = false;
         if (o.graustufen) {
             QFuture<BildZaehlung> f = anmerkungen_schreiben::graustufenInDokument(handle, allePositionen);
             const BildZaehlung gezaehlt = co_await zukunft::warten(f);
+            bilderErsetzt = bilderErsetzt || gezaehlt.bilder > 0;
             melden(o.grau, gezaehlt);
         }
         if (o.einfaerben) {
             QFuture<BildZaehlung> f = anmerkungen_schreiben::einfaerbenInDokument(handle, allePositionen, *o.einfaerben);
             const BildZaehlung gezaehlt = co_await zukunft::warten(f);
+            bilderErsetzt = bilderErsetzt || gezaehlt.bilder > 0;
             melden(o.grau, gezaehlt);
         }
         if (!o.schriften.isEmpty() && o.schriftErgebnis) {
@@ -751,12 +756,29 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             QFuture<OptimierungsErgebnis> f =
                 anmerkungen_schreiben::bilderOptimierenInDokument(handle, allePositionen, *o.optimieren);
             const OptimierungsErgebnis optimiert = co_await zukunft::warten(f);
+            bilderErsetzt = bilderErsetzt || optimiert.bilder > 0;
             melden(o.optimiert, optimiert);
         }
         if (o.alsBildDpi) {
             QFuture<int> f = anmerkungen_schreiben::seitenAlsBildInDokument(handle, allePositionen, *o.alsBildDpi);
             const int alsBild = co_await zukunft::warten(f);
+            bilderErsetzt = bilderErsetzt || alsBild > 0;
             melden(o.alsBild, alsBild);
+        }
+        if (bilderErsetzt && !(o.schwaerzung && !o.schwaerzung->isEmpty())) {
+            // A fresh document of what the pages reference leaves the old
+            // image data behind (the redaction below makes its own).
+            QFuture<qint64> f = EngineArbeiter::instanz().mitDokument(handle, [](FPDF_DOCUMENT d) {
+                return EngineArbeiter::dokumentAufnehmen(anmerkungen_schreiben::_nurErreichbares(d, {}));
+            });
+            const qint64 frisch = co_await zukunft::warten(f);
+            QFuture<void> altZu = EngineArbeiter::instanz().dokumentSchliessen(handle);
+            handle = frisch;
+            co_await zukunft::warten(altZu);
+            if (!anhaenge.isEmpty()) {
+                QFuture<void> a = anmerkungen_schreiben::anhaengeInDokument(handle, anhaenge);
+                co_await zukunft::warten(a);
+            }
         }
         if (o.schwaerzung && !o.schwaerzung->isEmpty()) {
             // What the cut removed would still sit in the engine's object
