@@ -24,22 +24,6 @@ constexpr int grauJpegQualitaet = 92;
 
 int kanal(double wert) { return std::clamp(int(std::lround(wert)), 0, 255); }
 
-// Bytes per pixel of an engine bitmap format: 1 grey, 2 BGR, 3 BGRx, 4 BGRA;
-// 0 for any other.
-int pixelBytes(int format) {
-    switch (format) {
-    case 1:
-        return 1;
-    case 2:
-        return 3;
-    case 3:
-    case 4:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 // The image's own decoded pixels; none without pixels, in a format other
 // than grey, BGR, BGRx or BGRA, or without size.
 struct Pixel {
@@ -52,7 +36,7 @@ struct Pixel {
         Pixel p{EngineBitmap(pd.FPDFImageObj_GetBitmap(bild))};
         if (!p.bitmap)
             return std::nullopt;
-        p.bpp = pixelBytes(pd.FPDFBitmap_GetFormat(p.bitmap.get()));
+        p.bpp = anmerkungen_schreiben::_pixelBytes(pd.FPDFBitmap_GetFormat(p.bitmap.get()));
         p.breite = pd.FPDFBitmap_GetWidth(p.bitmap.get());
         p.hoehe = pd.FPDFBitmap_GetHeight(p.bitmap.get());
         p.zeile = pd.FPDFBitmap_GetStride(p.bitmap.get());
@@ -204,17 +188,6 @@ private:
     unsigned int* _r = nullptr;
 };
 
-QByteArray grauJpeg(const QImage& bild) {
-    QByteArray jpeg;
-    QBuffer puffer(&jpeg);
-    puffer.open(QIODevice::WriteOnly);
-    QImageWriter schreiber(&puffer, "jpeg");
-    schreiber.setQuality(grauJpegQualitaet);
-    if (!schreiber.write(bild))
-        throw ZustandsFehler(QStringLiteral("Bild ließ sich nicht in Graustufen schreiben"));
-    return jpeg;
-}
-
 }  // namespace
 
 quint32 farbeFuer(const Einfaerbung& einfaerbung, int r, int g, int b) {
@@ -230,6 +203,31 @@ quint32 farbeFuer(const Einfaerbung& einfaerbung, int r, int g, int b) {
 namespace anmerkungen_schreiben {
 
 int grauwert(int r, int g, int b) { return kanal((299.0 * r + 587.0 * g + 114.0 * b) / 1000.0); }
+
+int _pixelBytes(int format) {
+    switch (format) {
+    case 1:
+        return 1;
+    case 2:
+        return 3;
+    case 3:
+    case 4:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+QByteArray _jpegKodieren(const QImage& bild, int qualitaet) {
+    QByteArray jpeg;
+    QBuffer puffer(&jpeg);
+    puffer.open(QIODevice::WriteOnly);
+    QImageWriter schreiber(&puffer, "jpeg");
+    schreiber.setQuality(std::clamp(qualitaet, 1, 100));
+    if (!schreiber.write(bild))
+        throw ZustandsFehler(QStringLiteral("Bild ließ sich nicht als JPEG schreiben"));
+    return jpeg;
+}
 
 bool _zeigtTransparenz(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGEOBJECT bild) {
     const PdfiumBindungen& pd = _pdfiumLaden();
@@ -318,7 +316,7 @@ std::optional<bool> _bildGrau(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGE
             ziel[0] = ziel[1] = ziel[2] = uchar(grauwert(z[2], z[1], z[0]));
     }
     quelle.reset();
-    const QByteArray jpeg = grauJpeg(grau);
+    const QByteArray jpeg = _jpegKodieren(grau, grauJpegQualitaet);
     FPDF_PAGE* seiten = arena.neu<FPDF_PAGE>();
     seiten[0] = seite;
     return bool(pd.FPDFImageObj_LoadJpegFileInline(seiten, 1, bild, _jpegZugriff(jpeg, arena)));

@@ -7,12 +7,11 @@
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 
-#include <QBuffer>
 #include <QHash>
 #include <QImage>
-#include <QImageWriter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace velmor::anmerkungen_schreiben {
@@ -51,31 +50,6 @@ QStringList filterNamen(FPDF_PAGEOBJECT bild, EngineArena& arena) {
     return namen;
 }
 
-QByteArray jpegKodieren(const QImage& bild, int qualitaet) {
-    QByteArray jpeg;
-    QBuffer puffer(&jpeg);
-    puffer.open(QIODevice::WriteOnly);
-    QImageWriter schreiber(&puffer, "jpeg");
-    schreiber.setQuality(std::clamp(qualitaet, 1, 100));
-    if (!schreiber.write(bild))
-        throw ZustandsFehler(QStringLiteral("Bild ließ sich nicht als JPEG schreiben"));
-    return jpeg;
-}
-
-int pixelBytes(int format) {
-    switch (format) {
-    case 1:
-        return 1;
-    case 2:
-        return 3;
-    case 3:
-    case 4:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 // The image's own decoded pixels in the codec: one channel for grey, else
 // three; a null image for a format not handled.
 QImage pixelLesen(FPDF_PAGEOBJECT bild) {
@@ -83,7 +57,7 @@ QImage pixelLesen(FPDF_PAGEOBJECT bild) {
     EngineBitmap bitmap(pd.FPDFImageObj_GetBitmap(bild));
     if (!bitmap)
         return {};
-    const int bpp = pixelBytes(pd.FPDFBitmap_GetFormat(bitmap.get()));
+    const int bpp = _pixelBytes(pd.FPDFBitmap_GetFormat(bitmap.get()));
     const int w = pd.FPDFBitmap_GetWidth(bitmap.get()), h = pd.FPDFBitmap_GetHeight(bitmap.get());
     const int zeile = pd.FPDFBitmap_GetStride(bitmap.get());
     const auto* daten = static_cast<const unsigned char*>(pd.FPDFBitmap_GetBuffer(bitmap.get()));
@@ -166,7 +140,7 @@ qint64 _bildOptimieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGEOBJECT 
         // pixel.
         pixel = pixel.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    const QByteArray jpeg = jpegKodieren(pixel, optionen.qualitaet);
+    const QByteArray jpeg = _jpegKodieren(pixel, optionen.qualitaet);
     pixel = QImage();
     if (double(jpeg.size()) > double(roh) * (skalieren ? 0.9 : 0.5))
         return 0;
@@ -185,29 +159,28 @@ OptimierungsErgebnis _optimierenImHintergrund(FPDF_DOCUMENT dokument, const QLis
     // An image used more than once (the same stream, or equal raw data)
     // stays wherever it occurs: a new encoding per use would store it many
     // times over.
+    const auto jedeSeite = [&](const std::function<void(FPDF_PAGE)>& schritt) {
+        for (const int index : seiten) {
+            if (index < 0 || index >= anzahl)
+                continue;
+            EngineSeite seite(dokument, index);
+            if (seite)
+                schritt(seite.get());
+        }
+    };
     QHash<QString, int> vorkommen;
-    for (const int index : seiten) {
-        if (index < 0 || index >= anzahl)
-            continue;
-        EngineSeite seite(dokument, index);
-        if (!seite)
-            continue;
-        for (FPDF_PAGEOBJECT bild : bilderDerSeite(seite.get()))
+    jedeSeite([&](FPDF_PAGE seite) {
+        for (FPDF_PAGEOBJECT bild : bilderDerSeite(seite))
             ++vorkommen[kennung(bild)];
-    }
+    });
     EngineArena arena;
-    for (const int index : seiten) {
-        if (index < 0 || index >= anzahl)
-            continue;
-        EngineSeite seite(dokument, index);
-        if (!seite)
-            continue;
+    jedeSeite([&](FPDF_PAGE seite) {
         bool geaendert = false;
-        for (FPDF_PAGEOBJECT bild : bilderDerSeite(seite.get())) {
+        for (FPDF_PAGEOBJECT bild : bilderDerSeite(seite)) {
             const QString k = kennung(bild);
             if (k.isEmpty() || vorkommen.value(k) >= 2)
                 continue;
-            if (const qint64 gespart = _bildOptimieren(dokument, seite.get(), bild, optionen, arena); gespart > 0) {
+            if (const qint64 gespart = _bildOptimieren(dokument, seite, bild, optionen, arena); gespart > 0) {
                 ++ergebnis.bilder;
                 ergebnis.gespart += gespart;
                 geaendert = true;
@@ -216,8 +189,8 @@ OptimierungsErgebnis _optimierenImHintergrund(FPDF_DOCUMENT dokument, const QLis
         // Only a page whose content changed is written anew: regenerating
         // costs a walk over the document's objects.
         if (geaendert)
-            pd.FPDFPage_GenerateContent(seite.get());
-    }
+            pd.FPDFPage_GenerateContent(seite);
+    });
     return ergebnis;
 }
 

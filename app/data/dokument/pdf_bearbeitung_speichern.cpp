@@ -360,6 +360,17 @@ zukunft::Ablauf<void> durchgangLaufen(std::shared_ptr<SpeicherStand> stand, QStr
     stand->uebersprungen.append(name);
 }
 
+// A fresh engine document `neu` takes the place of `alt`, which is
+// closed; the attachments go into the fresh one, which lacks them.
+zukunft::Ablauf<void> dokumentTauschen(qint64 alt, qint64 neu, QList<AnhangPtr> anhaenge) {
+    QFuture<void> altZu = EngineArbeiter::instanz().dokumentSchliessen(alt);
+    co_await zukunft::warten(altZu);
+    if (!anhaenge.isEmpty()) {
+        QFuture<void> a = anmerkungen_schreiben::anhaengeInDokument(neu, anhaenge);
+        co_await zukunft::warten(a);
+    }
+}
+
 }  // namespace
 
 QFuture<void> pdf_bearbeitung::eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name,
@@ -772,13 +783,9 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
                 return EngineArbeiter::dokumentAufnehmen(anmerkungen_schreiben::_nurErreichbares(d, {}));
             });
             const qint64 frisch = co_await zukunft::warten(f);
-            QFuture<void> altZu = EngineArbeiter::instanz().dokumentSchliessen(handle);
+            QFuture<void> getauscht = dokumentTauschen(handle, frisch, anhaenge).future();
             handle = frisch;
-            co_await zukunft::warten(altZu);
-            if (!anhaenge.isEmpty()) {
-                QFuture<void> a = anmerkungen_schreiben::anhaengeInDokument(handle, anhaenge);
-                co_await zukunft::warten(a);
-            }
+            co_await zukunft::warten(getauscht);
         }
         if (o.schwaerzung && !o.schwaerzung->isEmpty()) {
             // What the cut removed would still sit in the engine's object
@@ -790,13 +797,9 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             const auto [gezaehlt, frisch] = co_await zukunft::warten(f);
             melden(o.schwaerzRest, gezaehlt.verbliebenGesamt());
             melden(o.schwaerzBild, gezaehlt.alsBild);
-            QFuture<void> altZu = EngineArbeiter::instanz().dokumentSchliessen(handle);
+            QFuture<void> getauscht = dokumentTauschen(handle, frisch, anhaenge).future();
             handle = frisch;
-            co_await zukunft::warten(altZu);
-            if (!anhaenge.isEmpty()) {
-                QFuture<void> a = anmerkungen_schreiben::anhaengeInDokument(handle, anhaenge);
-                co_await zukunft::warten(a);
-            }
+            co_await zukunft::warten(getauscht);
         }
         if (!eigene.isEmpty()) {
             QFuture<void> f = anmerkungen_schreiben::anmerkungenInDokument(handle, eigene, o.schrift);

@@ -94,18 +94,6 @@ QList<quint32> fuellfarben(const QByteArray& pdf, int seite) {
     });
 }
 
-// The largest difference between two colour channels of any pixel.
-int groessteBuntheit(const QImage& bild) {
-    int groesste = 0;
-    for (int y = 0; y < bild.height(); ++y)
-        for (int x = 0; x < bild.width(); ++x) {
-            const QRgb p = bild.pixel(x, y);
-            groesste = std::max({groesste, std::abs(qRed(p) - qGreen(p)), std::abs(qGreen(p) - qBlue(p)),
-                                 std::abs(qRed(p) - qBlue(p))});
-        }
-    return groesste;
-}
-
 TEST(Farben, GrauwertUndFarbabbildung) {
     struct Fall {
         int r, g, b, grau;
@@ -143,8 +131,8 @@ TEST(Farben, GraustufenMachenFarbigeBilderAuchMitPaletteGrauUndZaehlenWasBleibt)
 
     const QImage seite = test::pdftoppmSeite(aus);
     ASSERT_FALSE(seite.isNull());
-    EXPECT_LE(groessteBuntheit(seite), 2);
-    EXPECT_GT(groessteBuntheit(test::pdftoppmSeite(pdf)), 200);
+    EXPECT_LE(test::groessteBuntheit(seite), 2);
+    EXPECT_GT(test::groessteBuntheit(test::pdftoppmSeite(pdf)), 200);
 
     // Text, line and the half-transparent rectangle: grey, each alpha as it
     // was.
@@ -182,8 +170,8 @@ TEST(Farben, GraustufenInFormObjektenKommenInDieGespeicherteDatei) {
 
     const QImage vorher = test::pdftoppmSeite(pdf), seite = test::pdftoppmSeite(aus);
     ASSERT_FALSE(seite.isNull());
-    EXPECT_GT(groessteBuntheit(vorher), 200);
-    EXPECT_LE(groessteBuntheit(seite), 2);
+    EXPECT_GT(test::groessteBuntheit(vorher), 200);
+    EXPECT_LE(test::groessteBuntheit(seite), 2);
     // Page points (x, y) → pixel (x, 199 − y) at 72 dpi.
     const auto grau = [&](int x, int y) { return qRed(seite.pixel(x, 199 - y)); };
     EXPECT_NEAR(grau(130, 130), 76, 3);   // red square
@@ -262,7 +250,7 @@ TEST(Farben, GraustufenEinesEchtenDokuments) {
     test::dateiProgrammAusgabe("pdftoppm", {"-r", "36", "-f", "1", "-l", "1", "-png", pfad, ordner.filePath("s")});
     const QStringList seiten = QDir(ordner.path()).entryList({"s*.png"});
     ASSERT_EQ(seiten.size(), 1);
-    EXPECT_LE(groessteBuntheit(QImage(ordner.filePath(seiten[0]))), 2);
+    EXPECT_LE(test::groessteBuntheit(QImage(ordner.filePath(seiten[0]))), 2);
     EXPECT_EQ(test::seitenTexte(aus)[0], test::seitenTexte(pdf)[0]);
 }
 

@@ -20,10 +20,7 @@ namespace as = velmor::anmerkungen_schreiben;
 
 namespace {
 
-QByteArray strom(const QByteArray& woerterbuch, const QByteArray& daten) {
-    return "<< " + woerterbuch + " /Length " + QByteArray::number(daten.size()) + " >>\nstream\n" + daten +
-           "\nendstream";
-}
+QByteArray strom(const QByteArray& woerterbuch, const QByteArray& daten) { return test::pdfStrom(daten, woerterbuch); }
 
 // A smooth colour (or grey) picture, uncompressed; `art` shifts its tones
 // so that pictures of equal size differ.
@@ -75,9 +72,9 @@ QByteArray bildSeiten() {
         kopf + "/Contents 6 0 R /Resources << /Font << /F1 24 0 R >> " + xo1 + " >> >>",
         kopf + "/Contents 7 0 R /Resources << /XObject << /Geteilt 19 0 R /GleichA 20 0 R /GleichB 21 0 R >> >> >>",
         kopf + "/Contents 8 0 R /Resources << /XObject << /Fo 22 0 R >> >> >>",
-        strom({}, eins),
-        strom({}, zwei),
-        strom({}, drei),
+        test::pdfStrom(eins),
+        test::pdfStrom(zwei),
+        test::pdfStrom(drei),
         bild(100, 100, true, 1),                  // 9: 180 ppi, not JPEG yet
         bild(100, 100, true, 2),                  // 10: 181 ppi
         bild(100, 100, true, 3),                  // 11: 180 ppi across, 360 ppi up
@@ -143,8 +140,9 @@ TEST(BilderOptimieren, WasSkaliertUndNeuKodiertWirdUndWasSeinenRohstromBehaelt) 
         // keep their raw streams byte for byte, and so does every image the
         // option leaves.
         for (int nummer = 9; nummer <= 23; ++nummer) {
-            if (!f.neu.contains(nummer) && nummer != 22)
+            if (!f.neu.contains(nummer) && nummer != 22) {
                 EXPECT_EQ(rohStrom(nachher, nummer), rohStrom(vorher, nummer)) << nummer << " " << f.farbe;
+            }
         }
 
         const QList<Gelistet> liste = bilderListe(nachher);
@@ -182,7 +180,7 @@ TEST(BilderOptimieren, KennungIstLaengeUndFnvHash) {
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /XObject << /A 5 0 R >> "
         ">> >>",
-        strom({}, "q 10 0 0 10 0 0 cm /A Do Q"),
+        test::pdfStrom("q 10 0 0 10 0 0 cm /A Do Q"),
         strom("/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceGray",
               QByteArray(16, 'a')),
     });

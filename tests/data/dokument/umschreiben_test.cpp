@@ -5,6 +5,7 @@
 #include "data/dokument/farben_pdfium.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/engine/schreiben_testhilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -33,17 +34,6 @@ AnmerkungPtr kasten(quint32 farbe) {
 QByteArray rotSeiten() {
     const QByteArray inhalt = "1 0 0 rg 50 500 200 200 re f\n" + test::textInhalt("ROT", 50, 400, 24);
     return test::pdfAusSeiten({{.inhalt = inhalt}, {.inhalt = inhalt}});
-}
-
-int groessteBuntheit(const QImage& bild) {
-    int groesste = 0;
-    for (int y = 0; y < bild.height(); ++y)
-        for (int x = 0; x < bild.width(); ++x) {
-            const QRgb p = bild.pixel(x, y);
-            groesste = std::max({groesste, std::abs(qRed(p) - qGreen(p)), std::abs(qGreen(p) - qBlue(p)),
-                                 std::abs(qRed(p) - qBlue(p))});
-        }
-    return groesste;
 }
 
 // Every page of the bytes rendered by pdftoppm at `dpi`, in page order.
@@ -139,9 +129,9 @@ TEST(Umschreiben, FarbenMitAnmerkungenSindEinSchritt) {
         const QList<QImage> seiten = alleSeiten(test::warteAuf(m->speichern()).pdf, 36);
         ASSERT_EQ(seiten.size(), 2);
         if (QByteArray(f.name) == "grau") {
-            EXPECT_LE(groessteBuntheit(seiten[0]), 2);
+            EXPECT_LE(test::groessteBuntheit(seiten[0]), 2);
         }
-        EXPECT_GT(groessteBuntheit(seiten[1]), 200);
+        EXPECT_GT(test::groessteBuntheit(seiten[1]), 200);
 
         // One undo takes back page content and annotation colour together;
         // redo brings both.
@@ -265,7 +255,7 @@ TEST(Umschreiben, GraustufenEinerEchtenDatei) {
     ASSERT_EQ(seiten.size(), 19);
     for (int i = 0; i < seiten.size(); ++i) {
         if (!maskenSeiten.contains(i + 1)) {
-            EXPECT_LE(groessteBuntheit(seiten[i]), 2) << i + 1;
+            EXPECT_LE(test::groessteBuntheit(seiten[i]), 2) << i + 1;
         }
     }
     // Content that sat in a changed form now lies on the page, so another
