@@ -76,16 +76,20 @@ static void BilderOptimieren(benchmark::State& state) {
         return;
     }
     const bench::Vorlage alsVorlage{v.pdf, v.pfad, 0};
-    double unsere = 0, qpdf = 0;
+    double unsere = 0, qpdf = 0, oeffnen = 0, umschreiben = 0;
     OptimierungsErgebnis ergebnis;
     qint64 vorher = v.pdf.size(), nachher = 0;
     for (auto _ : state) {
         QElapsedTimer uhr;
         uhr.start();
         auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("bilder.pdf")));
+        const double geoeffnet = uhr.nsecsElapsed() / 1e9;
         ergebnis = test::warteAuf(modell->bilderOptimieren({150, true, 75}));
+        const double optimiert = uhr.nsecsElapsed() / 1e9;
         nachher = test::warteAuf(modell->speichern(true, false)).pdf.size();
         const double s = uhr.nsecsElapsed() / 1e9;
+        oeffnen += geoeffnet;
+        umschreiben += optimiert - geoeffnet;
         state.SetIterationTime(s);
         unsere += s;
         test::warteAuf(modell->dispose());
@@ -97,6 +101,8 @@ static void BilderOptimieren(benchmark::State& state) {
     state.counters["Bilder"] = ergebnis.bilder;
     state.counters["gespart_MB"] = ergebnis.gespart / 1048576.0;
     state.counters["qpdf_s"] = qpdf / n;
+    state.counters["oeffnen_s"] = oeffnen / n;
+    state.counters["umschreiben_s"] = umschreiben / n;
     state.counters["Verhaeltnis_qpdf"] = unsere / qpdf;
     std::printf("Bilder optimieren: unsere %.2f s, qpdf --optimize-images %.2f s, Verhältnis %.2f; %d Bilder, "
                 "%lld Bytes gespart, Datei %lld -> %lld Bytes\n",
