@@ -1,6 +1,7 @@
 // Greyscale and recolouring of page content in an open engine document.
 #include "data/dokument/farben_pdfium.h"
 
+#include "data/dokument/engine_zusatz.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace velmor {
 
@@ -21,22 +23,6 @@ namespace {
 constexpr int grauJpegQualitaet = 92;
 
 int kanal(double wert) { return std::clamp(int(std::lround(wert)), 0, 255); }
-
-// Bytes per pixel of an engine bitmap format: 1 grey, 2 BGR, 3 BGRx, 4 BGRA;
-// 0 for any other.
-int pixelBytes(int format) {
-    switch (format) {
-    case 1:
-        return 1;
-    case 2:
-        return 3;
-    case 3:
-    case 4:
-        return 4;
-    default:
-        return 0;
-    }
-}
 
 // The image's own decoded pixels; none without pixels, in a format other
 // than grey, BGR, BGRx or BGRA, or without size.
@@ -50,7 +36,7 @@ struct Pixel {
         Pixel p{EngineBitmap(pd.FPDFImageObj_GetBitmap(bild))};
         if (!p.bitmap)
             return std::nullopt;
-        p.bpp = pixelBytes(pd.FPDFBitmap_GetFormat(p.bitmap.get()));
+        p.bpp = anmerkungen_schreiben::_pixelBytes(pd.FPDFBitmap_GetFormat(p.bitmap.get()));
         p.breite = pd.FPDFBitmap_GetWidth(p.bitmap.get());
         p.hoehe = pd.FPDFBitmap_GetHeight(p.bitmap.get());
         p.zeile = pd.FPDFBitmap_GetStride(p.bitmap.get());
@@ -86,49 +72,113 @@ public:
             if (!seite)
                 continue;
             const int n = _pd.FPDFPage_CountObjects(seite.get());
-            for (int i = 0; i < n; ++i)
-                objekt(seite.get(), _pd.FPDFPage_GetObject(seite.get(), i), zaehlung, arena);
+            // The engine writes a form's own content stream back unchanged:
+            // a form whose content changed is unpacked onto the page, its
+            // children carrying its matrix, so that the page's new content
+            // holds them. From the last to the first, so indices stay. A
+            // form holding text stays packed: text the engine writes anew
+            // out of a form loses characters, and losing words is worse
+            // than keeping colours.
+            std::vector<std::pair<int, FPDF_PAGEOBJECT>> formen;
+            for (int i = 0; i < n; ++i) {
+                FPDF_PAGEOBJECT o = _pd.FPDFPage_GetObject(seite.get(), i);
+                if (objekt(seite.get(), o, zaehlung, arena) && _pd.FPDFPageObj_GetType(o) == FPDF_PAGEOBJ_FORM &&
+                    !haeltText(o))
+                    formen.emplace_back(i, o);
+            }
+            for (auto it = formen.crbegin(); it != formen.crend(); ++it)
+                auspacken(seite.get(), it->second, it->first, arena);
             _pd.FPDFPage_GenerateContent(seite.get());
         }
         return zaehlung;
     }
 
 private:
-    void objekt(FPDF_PAGE seite, FPDF_PAGEOBJECT o, BildZaehlung& zaehlung, EngineArena& arena) {
+    // Whether the object (a form: anything inside it) changed.
+    bool objekt(FPDF_PAGE seite, FPDF_PAGEOBJECT o, BildZaehlung& zaehlung, EngineArena& arena) {
         if (!o)
-            return;
+            return false;
         switch (_pd.FPDFPageObj_GetType(o)) {
         case FPDF_PAGEOBJ_FORM: {
+            bool geaendert = false;
             const int n = _pd.FPDFFormObj_CountObjects(o);
             for (int j = 0; j < n; ++j)
-                objekt(seite, _pd.FPDFFormObj_GetObject(o, static_cast<unsigned long>(j)), zaehlung, arena);
-            return;
+                geaendert |= objekt(seite, _pd.FPDFFormObj_GetObject(o, static_cast<unsigned long>(j)), zaehlung, arena);
+            return geaendert;
         }
-        case FPDF_PAGEOBJ_IMAGE:
-            if (const std::optional<bool> ersetzt = _bild ? _bild(seite, o, arena) : std::nullopt)
+        case FPDF_PAGEOBJ_IMAGE: {
+            const std::optional<bool> ersetzt = _bild ? _bild(seite, o, arena) : std::nullopt;
+            if (ersetzt)
                 ++(*ersetzt ? zaehlung.bilder : zaehlung.uebersprungen);
-            return;
+            return ersetzt.value_or(false);
+        }
         case FPDF_PAGEOBJ_SHADING:
             // The engine offers no way to read or change a shading's
             // colours: it stays as it is, and the count says so rather than
             // the page passing for converted.
             ++zaehlung.uebersprungen;
-            return;
+            return false;
         default:
-            farben(o);
+            return farben(o);
         }
     }
 
-    void farben(FPDF_PAGEOBJECT o) {
+    bool farben(FPDF_PAGEOBJECT o) {
         unsigned int* r = _r;
+        bool geaendert = false;
         if (_pd.FPDFPageObj_GetFillColor(o, r, r + 1, r + 2, r + 3)) {
+            const quint32 alt = r[0] << 16 | r[1] << 8 | r[2];
             const quint32 neu = _farbe(int(r[0]), int(r[1]), int(r[2]));
             _pd.FPDFPageObj_SetFillColor(o, (neu >> 16) & 0xFF, (neu >> 8) & 0xFF, neu & 0xFF, r[3]);
+            geaendert = neu != alt;
         }
         if (_pd.FPDFPageObj_GetStrokeColor(o, r, r + 1, r + 2, r + 3)) {
+            const quint32 alt = r[0] << 16 | r[1] << 8 | r[2];
             const quint32 neu = _farbe(int(r[0]), int(r[1]), int(r[2]));
             _pd.FPDFPageObj_SetStrokeColor(o, (neu >> 16) & 0xFF, (neu >> 8) & 0xFF, neu & 0xFF, r[3]);
+            geaendert = geaendert || neu != alt;
         }
+        return geaendert;
+    }
+
+    bool haeltText(FPDF_PAGEOBJECT form) const {
+        const int n = _pd.FPDFFormObj_CountObjects(form);
+        for (int j = 0; j < n; ++j) {
+            FPDF_PAGEOBJECT kind = _pd.FPDFFormObj_GetObject(form, static_cast<unsigned long>(j));
+            const int typ = kind ? _pd.FPDFPageObj_GetType(kind) : 0;
+            if (typ == FPDF_PAGEOBJ_TEXT || (typ == FPDF_PAGEOBJ_FORM && haeltText(kind)))
+                return true;
+        }
+        return false;
+    }
+
+    // Moves the children of the form at `index` onto the page in its place,
+    // each with the form's matrix applied to it and to its clip (which
+    // holds the form's box), nested forms unpacked the same way; the empty
+    // form goes. The number of objects now in its place.
+    int auspacken(FPDF_PAGE seite, FPDF_PAGEOBJECT form, int index, EngineArena& arena) {
+        auto* m = arena.neu<FS_MATRIX>();
+        if (!_pd.FPDFPageObj_GetMatrix(form, m))
+            return 1;
+        const anmerkungen_schreiben::ZusatzBindungen& zusatz = anmerkungen_schreiben::_zusatzBindungen();
+        int eingefuegt = 0;
+        while (_pd.FPDFFormObj_CountObjects(form) > 0) {
+            FPDF_PAGEOBJECT kind = _pd.FPDFFormObj_GetObject(form, 0);
+            if (!kind || !_pd.FPDFFormObj_RemoveObject(form, kind))
+                throw ZustandsFehler(QStringLiteral("Formularinhalt ließ sich nicht übernehmen"));
+            EngineSeitenObjekt eigen(kind);
+            _pd.FPDFPageObj_Transform(kind, m->a, m->b, m->c, m->d, m->e, m->f);
+            zusatz.FPDFPageObj_TransformClipPath(kind, m->a, m->b, m->c, m->d, m->e, m->f);
+            if (!_pd.FPDFPage_InsertObjectAtIndex(seite, kind, size_t(index + eingefuegt)))
+                throw ZustandsFehler(QStringLiteral("Formularinhalt ließ sich nicht übernehmen"));
+            eigen.loslassen();
+            eingefuegt += _pd.FPDFPageObj_GetType(kind) == FPDF_PAGEOBJ_FORM
+                              ? auspacken(seite, kind, index + eingefuegt, arena)
+                              : 1;
+        }
+        if (_pd.FPDFPage_RemoveObject(seite, form))
+            _pd.FPDFPageObj_Destroy(form);
+        return eingefuegt;
     }
 
     const PdfiumBindungen& _pd;
@@ -137,17 +187,6 @@ private:
     BildSchritt _bild;
     unsigned int* _r = nullptr;
 };
-
-QByteArray grauJpeg(const QImage& bild) {
-    QByteArray jpeg;
-    QBuffer puffer(&jpeg);
-    puffer.open(QIODevice::WriteOnly);
-    QImageWriter schreiber(&puffer, "jpeg");
-    schreiber.setQuality(grauJpegQualitaet);
-    if (!schreiber.write(bild))
-        throw ZustandsFehler(QStringLiteral("Bild ließ sich nicht in Graustufen schreiben"));
-    return jpeg;
-}
 
 }  // namespace
 
@@ -164,6 +203,31 @@ quint32 farbeFuer(const Einfaerbung& einfaerbung, int r, int g, int b) {
 namespace anmerkungen_schreiben {
 
 int grauwert(int r, int g, int b) { return kanal((299.0 * r + 587.0 * g + 114.0 * b) / 1000.0); }
+
+int _pixelBytes(int format) {
+    switch (format) {
+    case 1:
+        return 1;
+    case 2:
+        return 3;
+    case 3:
+    case 4:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+QByteArray _jpegKodieren(const QImage& bild, int qualitaet) {
+    QByteArray jpeg;
+    QBuffer puffer(&jpeg);
+    puffer.open(QIODevice::WriteOnly);
+    QImageWriter schreiber(&puffer, "jpeg");
+    schreiber.setQuality(std::clamp(qualitaet, 1, 100));
+    if (!schreiber.write(bild))
+        throw ZustandsFehler(QStringLiteral("Bild ließ sich nicht als JPEG schreiben"));
+    return jpeg;
+}
 
 bool _zeigtTransparenz(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGEOBJECT bild) {
     const PdfiumBindungen& pd = _pdfiumLaden();
@@ -252,7 +316,7 @@ std::optional<bool> _bildGrau(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGE
             ziel[0] = ziel[1] = ziel[2] = uchar(grauwert(z[2], z[1], z[0]));
     }
     quelle.reset();
-    const QByteArray jpeg = grauJpeg(grau);
+    const QByteArray jpeg = _jpegKodieren(grau, grauJpegQualitaet);
     FPDF_PAGE* seiten = arena.neu<FPDF_PAGE>();
     seiten[0] = seite;
     return bool(pd.FPDFImageObj_LoadJpegFileInline(seiten, 1, bild, _jpegZugriff(jpeg, arena)));

@@ -7,6 +7,8 @@
 #include "plattform/engine_objekte.h"
 
 #include <QFuture>
+#include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <optional>
 
@@ -27,6 +29,14 @@ namespace anmerkungen_schreiben {
 // The grey value 0..255 of a colour (weights 299, 587, 114 per mille,
 // halves rounded away from zero).
 int grauwert(int r, int g, int b);
+
+// Bytes per pixel of an engine bitmap format: 1 grey, 2 BGR, 3 BGRx, 4 BGRA;
+// 0 for any other.
+int _pixelBytes(int format);
+
+// The image as JPEG at the quality (clamped to 1..100); fails when the
+// codec cannot write it.
+QByteArray _jpegKodieren(const QImage& bild, int qualitaet);
 
 // graustufenInDokument and einfaerbenInDokument (speicher_dienste.h) run
 // these over the pages `seiten` (0-based) of an open engine document; a

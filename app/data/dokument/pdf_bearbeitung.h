@@ -795,6 +795,23 @@ public:
     QFuture<QList<SeitenObjekt>> objekteLesen(int seite) const;
     QFuture<void> objekteAendern(int seite, const QList<SeitenObjektAenderung>& aenderungen);
 
+    // ---- Content rewrites (pdf_bearbeitung_umschreiben.cpp) ----
+    // Each is one undo step through the engine rewrite and returns what the
+    // pass counted (zero when no page was written).
+    // The pages (all for none) in grey; with `kommentare` the own
+    // annotations on them too, in the same step.
+    QFuture<BildZaehlung> inGraustufen(std::optional<QSet<int>> indizes = std::nullopt, bool kommentare = true);
+    // The pages (all for none) recoloured for reading; with `kommentare`
+    // the own annotations on them too.
+    QFuture<BildZaehlung> einfaerben(const Einfaerbung& einfaerbung, std::optional<QSet<int>> indizes,
+                                     bool kommentare);
+    // Images of all pages re-encoded; when none was, no step remains on
+    // either stack.
+    QFuture<OptimierungsErgebnis> bilderOptimieren(const BildOptimierung& optionen);
+    // Each page's content replaced by one picture of it at `dpi`; the number
+    // of pages turned.
+    QFuture<int> seitenAlsBild(const QSet<int>& indizes, int dpi);
+
     // ---- Field values and calculation order (pdf_bearbeitung_felder.cpp) ----
 
     // Sets the values of every field of each name (a none value keeps the
@@ -977,6 +994,10 @@ private:
                                                                                    QString name);
     zukunft::Ablauf<QByteArray> _extrahierenAblauf(QSet<int> seiten);
     zukunft::Ablauf<void> _aufteilenAblauf(QList<SeitenEintragPtr> neu, QList<int> indizes, NeuSchreibOptionen o);
+    zukunft::Ablauf<BildZaehlung> _farbenAblauf(QList<int> indizes, NeuSchreibOptionen o,
+                                                std::function<quint32(quint32)> anmerkungsFarbe);
+    zukunft::Ablauf<OptimierungsErgebnis> _optimierenAblauf(BildOptimierung optionen);
+    zukunft::Ablauf<int> _alsBildAblauf(QList<int> indizes, int dpi);
     std::optional<QList<LesezeichenPtr>> _lesezeichenListe;
     std::optional<QFuture<ZeichenLadung>> _lesezeichenLadevorgang;
     QMap<const QuellDokument*, QFuture<QList<LesezeichenEintrag>>> _quellenLesezeichen;

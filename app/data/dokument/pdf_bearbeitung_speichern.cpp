@@ -361,6 +361,17 @@ zukunft::Ablauf<void> durchgangLaufen(std::shared_ptr<SpeicherStand> stand, QStr
     stand->uebersprungen.append(name);
 }
 
+// A fresh engine document `neu` takes the place of `alt`, which is
+// closed; the attachments go into the fresh one, which lacks them.
+zukunft::Ablauf<void> dokumentTauschen(qint64 alt, qint64 neu, QList<AnhangPtr> anhaenge) {
+    QFuture<void> altZu = EngineArbeiter::instanz().dokumentSchliessen(alt);
+    co_await zukunft::warten(altZu);
+    if (!anhaenge.isEmpty()) {
+        QFuture<void> a = anmerkungen_schreiben::anhaengeInDokument(neu, anhaenge);
+        co_await zukunft::warten(a);
+    }
+}
+
 }  // namespace
 
 QFuture<void> pdf_bearbeitung::eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name,
@@ -733,14 +744,19 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             QFuture<void> f = anmerkungen_schreiben::ueberlagernInDokument(handle, *o.ueberlagerung);
             co_await zukunft::warten(f);
         }
+        // Image data a pass replaced stays in the engine's object table and
+        // would be written with the file, unreferenced.
+        bool bilderErsetzt = false;
         if (o.graustufen) {
             QFuture<BildZaehlung> f = anmerkungen_schreiben::graustufenInDokument(handle, allePositionen);
             const BildZaehlung gezaehlt = co_await zukunft::warten(f);
+            bilderErsetzt = bilderErsetzt || gezaehlt.bilder > 0;
             melden(o.grau, gezaehlt);
         }
         if (o.einfaerben) {
             QFuture<BildZaehlung> f = anmerkungen_schreiben::einfaerbenInDokument(handle, allePositionen, *o.einfaerben);
             const BildZaehlung gezaehlt = co_await zukunft::warten(f);
+            bilderErsetzt = bilderErsetzt || gezaehlt.bilder > 0;
             melden(o.grau, gezaehlt);
         }
         if (!o.schriften.isEmpty() && o.schriftErgebnis) {
@@ -752,12 +768,25 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             QFuture<OptimierungsErgebnis> f =
                 anmerkungen_schreiben::bilderOptimierenInDokument(handle, allePositionen, *o.optimieren);
             const OptimierungsErgebnis optimiert = co_await zukunft::warten(f);
+            bilderErsetzt = bilderErsetzt || optimiert.bilder > 0;
             melden(o.optimiert, optimiert);
         }
         if (o.alsBildDpi) {
             QFuture<int> f = anmerkungen_schreiben::seitenAlsBildInDokument(handle, allePositionen, *o.alsBildDpi);
             const int alsBild = co_await zukunft::warten(f);
+            bilderErsetzt = bilderErsetzt || alsBild > 0;
             melden(o.alsBild, alsBild);
+        }
+        if (bilderErsetzt && !(o.schwaerzung && !o.schwaerzung->isEmpty())) {
+            // A fresh document of what the pages reference leaves the old
+            // image data behind (the redaction below makes its own).
+            QFuture<qint64> f = EngineArbeiter::instanz().mitDokument(handle, [](FPDF_DOCUMENT d) {
+                return EngineArbeiter::dokumentAufnehmen(anmerkungen_schreiben::_nurErreichbares(d, {}));
+            });
+            const qint64 frisch = co_await zukunft::warten(f);
+            QFuture<void> getauscht = dokumentTauschen(handle, frisch, anhaenge).future();
+            handle = frisch;
+            co_await zukunft::warten(getauscht);
         }
         if (o.schwaerzung && !o.schwaerzung->isEmpty()) {
             // What the cut removed would still sit in the engine's object
@@ -769,13 +798,9 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             const auto [gezaehlt, frisch] = co_await zukunft::warten(f);
             melden(o.schwaerzRest, gezaehlt.verbliebenGesamt());
             melden(o.schwaerzBild, gezaehlt.alsBild);
-            QFuture<void> altZu = EngineArbeiter::instanz().dokumentSchliessen(handle);
+            QFuture<void> getauscht = dokumentTauschen(handle, frisch, anhaenge).future();
             handle = frisch;
-            co_await zukunft::warten(altZu);
-            if (!anhaenge.isEmpty()) {
-                QFuture<void> a = anmerkungen_schreiben::anhaengeInDokument(handle, anhaenge);
-                co_await zukunft::warten(a);
-            }
+            co_await zukunft::warten(getauscht);
         }
         if (!eigene.isEmpty()) {
             QFuture<void> f = anmerkungen_schreiben::anmerkungenInDokument(handle, eigene, o.schrift);

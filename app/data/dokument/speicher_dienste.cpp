@@ -54,10 +54,6 @@ QFuture<SchriftErsetzung> anmerkungen_schreiben::schriftenErsetzenInDokument(qin
 QFuture<void> anmerkungen_schreiben::ueberlagernInDokument(qint64, const Ueberlagerung&) {
     return fehltSpaeter<void>(QStringLiteral("Überlagerungen"));
 }
-QFuture<OptimierungsErgebnis> anmerkungen_schreiben::bilderOptimierenInDokument(qint64, const QList<int>&,
-                                                                               const BildOptimierung&) {
-    return fehltSpaeter<OptimierungsErgebnis>(QStringLiteral("Optimierte Bilder"));
-}
 // ---- end of content rewrites ----
 
 

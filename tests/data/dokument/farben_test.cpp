@@ -94,18 +94,6 @@ QList<quint32> fuellfarben(const QByteArray& pdf, int seite) {
     });
 }
 
-// The largest difference between two colour channels of any pixel.
-int groessteBuntheit(const QImage& bild) {
-    int groesste = 0;
-    for (int y = 0; y < bild.height(); ++y)
-        for (int x = 0; x < bild.width(); ++x) {
-            const QRgb p = bild.pixel(x, y);
-            groesste = std::max({groesste, std::abs(qRed(p) - qGreen(p)), std::abs(qGreen(p) - qBlue(p)),
-                                 std::abs(qRed(p) - qBlue(p))});
-        }
-    return groesste;
-}
-
 TEST(Farben, GrauwertUndFarbabbildung) {
     struct Fall {
         int r, g, b, grau;
@@ -143,8 +131,8 @@ TEST(Farben, GraustufenMachenFarbigeBilderAuchMitPaletteGrauUndZaehlenWasBleibt)
 
     const QImage seite = test::pdftoppmSeite(aus);
     ASSERT_FALSE(seite.isNull());
-    EXPECT_LE(groessteBuntheit(seite), 2);
-    EXPECT_GT(groessteBuntheit(test::pdftoppmSeite(pdf)), 200);
+    EXPECT_LE(test::groessteBuntheit(seite), 2);
+    EXPECT_GT(test::groessteBuntheit(test::pdftoppmSeite(pdf)), 200);
 
     // Text, line and the half-transparent rectangle: grey, each alpha as it
     // was.
@@ -155,6 +143,49 @@ TEST(Farben, GraustufenMachenFarbigeBilderAuchMitPaletteGrauUndZaehlenWasBleibt)
         const auto k = quint32(as::grauwert(int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF)));
         EXPECT_EQ(n, (v & 0xFF000000u) | k << 16 | k << 8 | k) << i;
     }
+}
+
+// Colour drawn only inside form objects: a form moved to (100, 100) whose
+// box clips its red square to 50 × 50 pt, with a green square in a nested
+// form and an RGB image. The saved file must show them grey, clipped and in
+// place, to another reader as well.
+TEST(Farben, GraustufenInFormObjektenKommenInDieGespeicherteDatei) {
+    const QByteArray pdf = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << /Fo 5 0 R "
+        ">> >> >>",
+        strom({}, "q 1 0 0 1 100 100 cm /Fo Do Q"),
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Resources << /XObject << /Innen 6 0 R /Im 7 0 R >> "
+              ">>",
+              "1 0 0 rg 0 0 100 100 re f /Innen Do q 10 0 0 10 35 35 cm /Im Do Q"),
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 1 0 rg 5 5 20 10 re f"),
+        bild("/DeviceRGB", QByteArray("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12)),
+    });
+    BildZaehlung gezaehlt;
+    const QByteArray aus =
+        test::nachDurchgang(pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_graustufenImHintergrund(d, {0}); });
+    EXPECT_EQ(gezaehlt, (BildZaehlung{1, 0}));
+    EXPECT_EQ(test::qpdfPruefen(aus).first, 0);
+
+    const QImage vorher = test::pdftoppmSeite(pdf), seite = test::pdftoppmSeite(aus);
+    ASSERT_FALSE(seite.isNull());
+    EXPECT_GT(test::groessteBuntheit(vorher), 200);
+    EXPECT_LE(test::groessteBuntheit(seite), 2);
+    // Page points (x, y) → pixel (x, 199 − y) at 72 dpi.
+    const auto grau = [&](int x, int y) { return qRed(seite.pixel(x, 199 - y)); };
+    EXPECT_NEAR(grau(130, 130), 76, 3);   // red square
+    EXPECT_NEAR(grau(110, 110), 150, 3);  // green square of the nested form
+    EXPECT_EQ(grau(170, 170), 255);       // outside the form's box
+    EXPECT_EQ(grau(90, 90), 255);         // outside the form
+    // Every pixel as the grey of what it showed before.
+    int abweichend = 0;
+    for (int y = 0; y < seite.height(); ++y)
+        for (int x = 0; x < seite.width(); ++x) {
+            const QRgb v = vorher.pixel(x, y);
+            abweichend += std::abs(qRed(seite.pixel(x, y)) - as::grauwert(qRed(v), qGreen(v), qBlue(v))) > 12;
+        }
+    EXPECT_LT(abweichend, 40);
 }
 
 TEST(Farben, EinfaerbenMitUndOhneBilder) {
@@ -219,7 +250,7 @@ TEST(Farben, GraustufenEinesEchtenDokuments) {
     test::dateiProgrammAusgabe("pdftoppm", {"-r", "36", "-f", "1", "-l", "1", "-png", pfad, ordner.filePath("s")});
     const QStringList seiten = QDir(ordner.path()).entryList({"s*.png"});
     ASSERT_EQ(seiten.size(), 1);
-    EXPECT_LE(groessteBuntheit(QImage(ordner.filePath(seiten[0]))), 2);
+    EXPECT_LE(test::groessteBuntheit(QImage(ordner.filePath(seiten[0]))), 2);
     EXPECT_EQ(test::seitenTexte(aus)[0], test::seitenTexte(pdf)[0]);
 }
 

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace velmor::test {
 
@@ -130,6 +131,19 @@ inline QByteArray nachDurchgang(const QByteArray& pdf, const std::function<void(
                                .result();
     engine.dokumentSchliessen(handle).waitForFinished();
     return aus;
+}
+
+// The largest difference between two colour channels of any pixel: 0
+// for a grey picture.
+inline int groessteBuntheit(const QImage& bild) {
+    int groesste = 0;
+    for (int y = 0; y < bild.height(); ++y)
+        for (int x = 0; x < bild.width(); ++x) {
+            const QRgb p = bild.pixel(x, y);
+            groesste = std::max({groesste, std::abs(qRed(p) - qGreen(p)), std::abs(qGreen(p) - qBlue(p)),
+                                 std::abs(qRed(p) - qBlue(p))});
+        }
+    return groesste;
 }
 
 }  // namespace velmor::test
