@@ -827,6 +827,22 @@ public:
     int entfernbareKommentare() const;
     int dokumentSkripte() const { return static_cast<int>(_skripte.size()); }
 
+    // ---- Overlay of another PDF (pdf_bearbeitung_ueberlagern.cpp) ----
+
+    // Lays pages of the PDF `pdf` over (`vorne`) or under the chosen pages
+    // (all without `seiten`), centred and, with `einpassen`, scaled to each
+    // page; one undo step, none when no page gets an overlay. `zuordnung`
+    // picks the source page for the n-th chosen page: "gleiche" the n-th
+    // (pages past the overlay's last get none), "wiederholen" the overlay's
+    // pages over and over, anything else ("erste") always the first. Gives
+    // the number of pages overlaid. Bytes the engine cannot open fail with
+    // its message and change nothing.
+    QFuture<int> ueberlagern(QByteArray pdf, bool einpassen, std::optional<QSet<int>> seiten, bool vorne,
+                             QString zuordnung);
+    // Target page → source page for the chosen pages (ascending) and an
+    // overlay of `quellSeiten` pages.
+    static QMap<int, int> _ueberlagerungsPaare(const QList<int>& ziele, int quellSeiten, const QString& zuordnung);
+
 signals:
     // Anything of the model changed: the page list, a counter, metadata.
     void geaendert();
@@ -962,6 +978,8 @@ private:
                                                                                    QString name);
     zukunft::Ablauf<QByteArray> _extrahierenAblauf(QSet<int> seiten);
     zukunft::Ablauf<void> _aufteilenAblauf(QList<SeitenEintragPtr> neu, QList<int> indizes, NeuSchreibOptionen o);
+    zukunft::Ablauf<int> _ueberlagernAblauf(QByteArray pdf, bool einpassen, QList<int> ziele, bool vorne,
+                                            QString zuordnung);
     std::optional<QList<LesezeichenPtr>> _lesezeichenListe;
     std::optional<QFuture<ZeichenLadung>> _lesezeichenLadevorgang;
     QMap<const QuellDokument*, QFuture<QList<LesezeichenEintrag>>> _quellenLesezeichen;

@@ -51,9 +51,6 @@ QFuture<SchriftErsetzung> anmerkungen_schreiben::schriftenErsetzenInDokument(qin
 // ---- end of page texts ----
 
 // ---- Content rewrites ----
-QFuture<void> anmerkungen_schreiben::ueberlagernInDokument(qint64, const Ueberlagerung&) {
-    return fehltSpaeter<void>(QStringLiteral("Überlagerungen"));
-}
 QFuture<OptimierungsErgebnis> anmerkungen_schreiben::bilderOptimierenInDokument(qint64, const QList<int>&,
                                                                                const BildOptimierung&) {
     return fehltSpaeter<OptimierungsErgebnis>(QStringLiteral("Optimierte Bilder"));
