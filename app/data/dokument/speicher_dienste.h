@@ -19,6 +19,7 @@
 #include "data/anmerkungen/barcode_bild.h"
 #include "data/dokument/rohdaten_auszieher.h"
 #include "data/dokument/seiten_zusatz.h"
+#include "data/dokument/textebene_pdfium.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/engine/seiten_objekte.h"
 #include "data/erkennung/ocr.h"
@@ -68,6 +69,7 @@ struct GroessenAnpassung {
 
 
 // ---- Page texts, text edits, text layer, fonts (page text editing) ----
+// textebeneInDokument: data/dokument/textebene_pdfium.h (included above).
 // Fonts replaced and skipped by the font replacement.
 struct SchriftErsetzung {
     int ersetzt = 0;
@@ -75,7 +77,6 @@ struct SchriftErsetzung {
     bool operator==(const SchriftErsetzung&) const = default;
 };
 namespace anmerkungen_schreiben {
-QFuture<void> textebeneInDokument(qint64 handle, const QMap<int, QList<OcrZeile>>& zeilen);
 QFuture<SchriftErsetzung> schriftenErsetzenInDokument(qint64 handle, const QMap<QString, QString>& schriften);
 }  // namespace anmerkungen_schreiben
 // ---- end of page texts ----
