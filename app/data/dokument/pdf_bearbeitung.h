@@ -843,6 +843,16 @@ public:
     // overlay of `quellSeiten` pages.
     static QMap<int, int> _ueberlagerungsPaare(const QList<int>& ziele, int quellSeiten, const QString& zuordnung);
 
+    // ---- Fonts (pdf_bearbeitung_schriften.cpp) ----
+
+    // The fonts of the page content as a save without own annotations and
+    // protection writes it (page texts, text edits and additions included).
+    QFuture<QList<SchriftEintrag>> schriftenLesen();
+    // Sets the text of each font of the map (name as schriftenLesen gives
+    // it → target key) anew in its target, over all pages; one undo step,
+    // none when no text object was set anew (an empty map rewrites nothing).
+    QFuture<SchriftErsetzung> schriftenErsetzen(const QMap<QString, QString>& schriften);
+
 signals:
     // Anything of the model changed: the page list, a counter, metadata.
     void geaendert();
@@ -978,6 +988,8 @@ private:
                                                                                    QString name);
     zukunft::Ablauf<QByteArray> _extrahierenAblauf(QSet<int> seiten);
     zukunft::Ablauf<void> _aufteilenAblauf(QList<SeitenEintragPtr> neu, QList<int> indizes, NeuSchreibOptionen o);
+    zukunft::Ablauf<QList<SchriftEintrag>> _schriftenLesenAblauf();
+    zukunft::Ablauf<SchriftErsetzung> _schriftenErsetzenAblauf(QMap<QString, QString> schriften);
     zukunft::Ablauf<int> _ueberlagernAblauf(QByteArray pdf, bool einpassen, QList<int> ziele, bool vorne,
                                             QString zuordnung);
     std::optional<QList<LesezeichenPtr>> _lesezeichenListe;

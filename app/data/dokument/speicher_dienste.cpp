@@ -39,10 +39,6 @@ QString DienstFehlt::text() const {
 }
 
 // ---- Page texts ----
-QFuture<SchriftErsetzung> anmerkungen_schreiben::schriftenErsetzenInDokument(qint64, const QMap<QString, QString>& s) {
-    return s.isEmpty() ? QtFuture::makeReadyFuture(SchriftErsetzung{})
-                       : fehltSpaeter<SchriftErsetzung>(QStringLiteral("Ersetzte Schriften"));
-}
 // ---- end of page texts ----
 
 // ---- Content rewrites ----

@@ -28,6 +28,7 @@
 #include "data/pdf/verschluesselung.h"
 #include "kern/pdf_geometrie.h"
 #include "data/schwaerzen/schwaerzen_pdfium.h"
+#include "data/seitentext/schriften_ersetzen_pdfium.h"
 #include "data/seitentext/seiten_text.h"
 #include "data/seitentext/seitentexte_pdfium.h"
 #include "data/seitentext/text_aendern_pdfium.h"
@@ -70,15 +71,8 @@ struct GroessenAnpassung {
 
 // ---- Page texts, text edits, text layer, fonts (page text editing) ----
 // textebeneInDokument: data/dokument/textebene_pdfium.h (included above).
-// Fonts replaced and skipped by the font replacement.
-struct SchriftErsetzung {
-    int ersetzt = 0;
-    int uebersprungen = 0;
-    bool operator==(const SchriftErsetzung&) const = default;
-};
-namespace anmerkungen_schreiben {
-QFuture<SchriftErsetzung> schriftenErsetzenInDokument(qint64 handle, const QMap<QString, QString>& schriften);
-}  // namespace anmerkungen_schreiben
+// SchriftErsetzung, schriftenErsetzenInDokument:
+// data/seitentext/schriften_ersetzen_pdfium.h (included above).
 // ---- end of page texts ----
 
 // ---- Content rewrites (page content transformations) ----
