@@ -38,6 +38,7 @@ typedef const struct fpdf_pathsegment_t* FPDF_PATHSEGMENT;
 typedef struct fpdf_schhandle_t__* FPDF_SCHHANDLE;
 typedef struct fpdf_textpage_t__* FPDF_TEXTPAGE;
 typedef struct fpdf_widget_t__* FPDF_WIDGET;
+typedef struct fpdf_xobject_t__* FPDF_XOBJECT;
 
 typedef int FPDF_BOOL;
 typedef int FPDF_RESULT;
@@ -762,6 +763,15 @@ unsigned long FPDFAnnot_GetInkListPath(FPDF_ANNOTATION annot, unsigned long path
                                        unsigned long length);
 FPDF_BOOL FPDFAnnot_RemoveInkList(FPDF_ANNOTATION annot);
 
+// ---- Pages of another document as form objects (fpdf_ppo.h) ----
+
+// Page `src_page_index` of `src_doc` copied into `dest_doc` as a form
+// XObject; close the handle with FPDF_CloseXObject (the copy stays).
+FPDF_XOBJECT FPDF_NewXObjectFromPage(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc, int src_page_index);
+void FPDF_CloseXObject(FPDF_XOBJECT xobject);
+// A new form object drawing the XObject; owned by the caller until inserted.
+FPDF_PAGEOBJECT FPDF_NewFormObjectFromXObject(FPDF_XOBJECT xobject);
+
 }  // extern "C"
 
 // Every function of the bindings table. Add a name here together with its
@@ -996,4 +1006,7 @@ FPDF_BOOL FPDFAnnot_RemoveInkList(FPDF_ANNOTATION annot);
     X(FPDFAnnot_GetInkListCount)         \
     X(FPDFAnnot_GetInkListPath)          \
     X(FPDFAnnot_RemoveInkList)           \
-    X(FPDFPageObj_SetBlendMode)
+    X(FPDFPageObj_SetBlendMode)          \
+    X(FPDF_NewXObjectFromPage)           \
+    X(FPDF_CloseXObject)                 \
+    X(FPDF_NewFormObjectFromXObject)

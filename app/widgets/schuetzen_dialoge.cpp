@@ -1,12 +1,16 @@
 #include "widgets/schuetzen_dialoge.h"
 
 #include "l10n/sprache.h"
+#include "widgets/datei_dialoge.h"
 #include "widgets/dialog_bau.h"
+#include "widgets/symbole.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QFutureWatcher>
+#include <QPointer>
 #include <QIcon>
 #include <QPlainTextEdit>
 #include <QDialog>
@@ -207,6 +211,84 @@ QFuture<std::optional<QString>> tabReihenfolgeDialog(QWidget* kontext, const std
         });
     }
     return oeffnen<QString>(dialog, [gewaehlt] { return gewaehlt->value_or(QString()); });
+}
+
+QFuture<std::optional<UeberlagernWahl>> ueberlagernDialog(QWidget* kontext, bool markierteSeiten) {
+    QDialog* dialog = neuerDialog(kontext, QStringLiteral("ueberlagern_dialog"), sprache::tr("Seiten überlagern"),
+                                  sprache::tr("Legt die Seiten eines anderen PDFs auf diese Seiten, z. B. einen "
+                                              "Planrahmen, Briefbogen oder eine Stempelvorlage."),
+                                  440);
+    dialog->setWindowIcon(symbole::icon(Symbol::stapel, dialog->palette().color(QPalette::WindowText)));
+    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
+    auto datei = std::make_shared<std::optional<DateiDaten>>();
+
+    auto* dateiKnopf = new QPushButton(dialog);
+    dateiKnopf->setObjectName(QStringLiteral("ueberlagern_datei"));
+    dateiKnopf->setAutoDefault(false);
+    layout->addWidget(dateiKnopf);
+
+    layout->addWidget(new QLabel(sprache::tr("Lage"), dialog));
+    auto* lage = new QComboBox(dialog);
+    lage->setObjectName(QStringLiteral("ueberlagern_lage"));
+    lage->addItem(sprache::tr("Vor dem Inhalt"), true);
+    lage->addItem(sprache::tr("Hinter dem Inhalt"), false);
+    layout->addWidget(lage);
+
+    layout->addWidget(new QLabel(sprache::tr("Welche Seite"), dialog));
+    auto* zuordnung = new QComboBox(dialog);
+    zuordnung->setObjectName(QStringLiteral("ueberlagern_zuordnung"));
+    zuordnung->addItem(sprache::tr("Immer die erste Seite"), QStringLiteral("erste"));
+    zuordnung->addItem(sprache::tr("Seite für Seite (1 auf 1, 2 auf 2 …)"), QStringLiteral("gleiche"));
+    zuordnung->addItem(sprache::tr("Der Reihe nach wiederholen"), QStringLiteral("wiederholen"));
+    layout->addWidget(zuordnung);
+
+    auto* einpassen = new QCheckBox(sprache::tr("Auf die Seitengröße einpassen"), dialog);
+    einpassen->setObjectName(QStringLiteral("ueberlagern_einpassen"));
+    einpassen->setChecked(true);
+    layout->addWidget(einpassen);
+    QCheckBox* markierte = nullptr;
+    if (markierteSeiten) {
+        markierte = new QCheckBox(sprache::tr("Nur markierte Seiten"), dialog);
+        markierte->setObjectName(QStringLiteral("ueberlagern_markierte"));
+        markierte->setChecked(true);
+        layout->addWidget(markierte);
+    }
+
+    knoepfe(dialog, QStringLiteral("ueberlagern_ok"), sprache::tr("Überlagern"));
+    auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("ueberlagern_ok"));
+    const auto zeigen = [datei, dateiKnopf, ok] {
+        const QColor farbe = dateiKnopf->palette().color(QPalette::ButtonText);
+        if (*datei) {
+            // The check mark goes with the name: no icon says it better.
+            dateiKnopf->setIcon(QIcon());
+            dateiKnopf->setText(QStringLiteral("✓ ") + (*datei)->name);
+        } else {
+            dateiKnopf->setIcon(symbole::icon(Symbol::oeffnen, farbe));
+            dateiKnopf->setText(sprache::tr("PDF wählen …"));
+        }
+        ok->setEnabled(datei->has_value());
+    };
+    QObject::connect(dateiKnopf, &QPushButton::clicked, dialog, [dialog, datei, zeigen] {
+        QPointer<QDialog> lebt(dialog);
+        auto* waechter = new QFutureWatcher<std::optional<DateiDaten>>(dialog);
+        QObject::connect(waechter, &QFutureWatcherBase::finished, dialog, [waechter, datei, zeigen, lebt] {
+            waechter->deleteLater();
+            if (!lebt || waechter->future().isCanceled() || waechter->future().resultCount() == 0)
+                return;
+            if (std::optional<DateiDaten> gewaehlt = waechter->future().result()) {
+                *datei = std::move(gewaehlt);
+                zeigen();
+            }
+        });
+        waechter->setFuture(datei_dialoge::pdfWaehlen());
+    });
+    zeigen();
+
+    return oeffnen<UeberlagernWahl>(dialog, [datei, lage, zuordnung, einpassen, markierte] {
+        return UeberlagernWahl{datei->value_or(DateiDaten{}), einpassen->isChecked(),
+                               markierte && markierte->isChecked(), lage->currentData().toBool(),
+                               zuordnung->currentData().toString()};
+    });
 }
 
 }  // namespace velmor::schuetzen_dialoge

@@ -5,6 +5,7 @@
 
 #include "data/formular/formular.h"
 #include "data/schwaerzen/schwaerzen_muster.h"
+#include "kern/datei_daten.h"
 
 #include <QFuture>
 #include <QList>
@@ -62,6 +63,18 @@ struct CodeWahl {
     bool operator==(const CodeWahl&) const = default;
 };
 
+// What the overlay dialog answers: the chosen PDF, fit to the page size,
+// only the marked pages, in front of the content, and which source page
+// goes where ("erste", "gleiche" or "wiederholen").
+struct UeberlagernWahl {
+    DateiDaten datei;
+    bool einpassen = true;
+    bool nurMarkierte = false;
+    bool vorne = true;
+    QString zuordnung = QStringLiteral("erste");
+    bool operator==(const UeberlagernWahl&) const = default;
+};
+
 namespace schuetzen_dialoge {
 
 // "QR-Code oder Barcode einfügen": the kind ("code_art", QR preset) and
@@ -102,6 +115,15 @@ QFuture<std::optional<NteSeiteWahl>> lesezeichenJedeNteDialog(QWidget* kontext);
 // muster_abbrechen. An empty choice, or an expression that does not
 // compile, shows its error and keeps the dialog open.
 QFuture<std::optional<MusterWahl>> musterSchwaerzenDialog(QWidget* kontext);
+
+// "Seiten überlagern": the PDF to lay over the pages (ueberlagern_datei,
+// through the PDF picker; a new choice replaces the last, a cancelled
+// picker keeps it), in front of or behind the content (ueberlagern_lage),
+// which page goes where (ueberlagern_zuordnung), fitting to the page size
+// (ueberlagern_einpassen, on) and, only when `markierteSeiten`, "Nur
+// markierte Seiten" (ueberlagern_markierte, on). "Überlagern"
+// (ueberlagern_ok) stays disabled until a file is chosen.
+QFuture<std::optional<UeberlagernWahl>> ueberlagernDialog(QWidget* kontext, bool markierteSeiten);
 
 // "210 × 297 mm" for points.
 QString millimeterText(double breite, double hoehe);

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <zlib.h>
@@ -303,6 +304,44 @@ QList<FeldbaumFall> feldbaumFaelle() {
                    false});
     faelle.append({QStringLiteral("10.000 Ebenen"), feldKette(10'000, false), false});
     return faelle;
+}
+
+QByteArray seiteGerendert(const QByteArray& pdf, int seite, int dpi) {
+    const QString n = QString::number(seite);
+    return programmAusgabe(QStringLiteral("pdftoppm"),
+                           {"-gray", "-r", QString::number(dpi), "-f", n, "-l", n, "-singlefile", "DATEI"}, pdf);
+}
+
+QByteArray seitenInhalt(const QByteArray& pdf, int seite) {
+    const QString seiten = QString::fromUtf8(programmAusgabe(QStringLiteral("qpdf"), {"--show-pages", "DATEI"}, pdf));
+    // "page N: … R", "  content:", then one "    M 0 R" per stream.
+    QByteArray inhalt;
+    bool drin = false;
+    for (const QString& zeile : seiten.split(u'\n')) {
+        if (zeile.startsWith(QLatin1String("page ")))
+            drin = zeile.startsWith(QStringLiteral("page %1:").arg(seite));
+        else if (drin && zeile.startsWith(QLatin1String("    ")))
+            inhalt += programmAusgabe(QStringLiteral("qpdf"),
+                                      {"--show-object=" + zeile.trimmed().section(u' ', 0, 0),
+                                       "--filtered-stream-data", "DATEI"},
+                                      pdf);
+    }
+    return inhalt;
+}
+
+QList<BoxWort> seitenWoerter(const QByteArray& pdf, int seite) {
+    const QString n = QString::number(seite);
+    const QString html =
+        QString::fromUtf8(programmAusgabe(QStringLiteral("pdftotext"), {"-bbox", "-f", n, "-l", n, "DATEI", "-"}, pdf));
+    static const QRegularExpression muster(
+        R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
+    QList<BoxWort> liste;
+    for (auto it = muster.globalMatch(html); it.hasNext();) {
+        const auto t = it.next();
+        liste.append({t.captured(5), t.captured(1).toDouble(), t.captured(2).toDouble(), t.captured(3).toDouble(),
+                      t.captured(4).toDouble()});
+    }
+    return liste;
 }
 
 }  // namespace velmor::test

@@ -102,4 +102,21 @@ QList<UmrissEintrag> qpdfUmriss(const QByteArray& pdf);
 QByteArray verschachtelteSeiten(int anzahl);
 QByteArray geteilteMediaBox(int seiten, int eintraege);
 
+// Page `seite` (1-based) as pdftoppm draws it in grey at `dpi`, as PGM
+// bytes: equal bytes are equal pixels. Empty when pdftoppm fails.
+QByteArray seiteGerendert(const QByteArray& pdf, int seite, int dpi = 20);
+
+// The decoded content streams of page `seite` (1-based) as qpdf reads
+// them, one after the other: equal bytes are the same drawing operators.
+QByteArray seitenInhalt(const QByteArray& pdf, int seite);
+
+// One word of pdftotext -bbox: its text and box in points, origin at the
+// top left of the page.
+struct BoxWort {
+    QString text;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+// The words of page `seite` (1-based) in reading order.
+QList<BoxWort> seitenWoerter(const QByteArray& pdf, int seite);
+
 }  // namespace velmor::test

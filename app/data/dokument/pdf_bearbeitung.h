@@ -858,6 +858,32 @@ public:
     int entfernbareKommentare() const;
     int dokumentSkripte() const { return static_cast<int>(_skripte.size()); }
 
+    // ---- Overlay of another PDF (pdf_bearbeitung_ueberlagern.cpp) ----
+
+    // Lays pages of the PDF `pdf` over (`vorne`) or under the chosen pages
+    // (all without `seiten`), centred and, with `einpassen`, scaled to each
+    // page; one undo step, none when no page gets an overlay. `zuordnung`
+    // picks the source page for the n-th chosen page: "gleiche" the n-th
+    // (pages past the overlay's last get none), "wiederholen" the overlay's
+    // pages over and over, anything else ("erste") always the first. Gives
+    // the number of pages overlaid. Bytes the engine cannot open fail with
+    // its message and change nothing.
+    QFuture<int> ueberlagern(QByteArray pdf, bool einpassen, std::optional<QSet<int>> seiten, bool vorne,
+                             QString zuordnung);
+    // Target page → source page for the chosen pages (ascending) and an
+    // overlay of `quellSeiten` pages.
+    static QMap<int, int> _ueberlagerungsPaare(const QList<int>& ziele, int quellSeiten, const QString& zuordnung);
+
+    // ---- Fonts (pdf_bearbeitung_schriften.cpp) ----
+
+    // The fonts of the page content as a save without own annotations and
+    // protection writes it (page texts, text edits and additions included).
+    QFuture<QList<SchriftEintrag>> schriftenLesen();
+    // Sets the text of each font of the map (name as schriftenLesen gives
+    // it → target key) anew in its target, over all pages; one undo step,
+    // none when no text object was set anew (an empty map rewrites nothing).
+    QFuture<SchriftErsetzung> schriftenErsetzen(const QMap<QString, QString>& schriften);
+
 signals:
     // Anything of the model changed: the page list, a counter, metadata.
     void geaendert();
@@ -998,6 +1024,10 @@ private:
                                                 std::function<quint32(quint32)> anmerkungsFarbe);
     zukunft::Ablauf<OptimierungsErgebnis> _optimierenAblauf(BildOptimierung optionen);
     zukunft::Ablauf<int> _alsBildAblauf(QList<int> indizes, int dpi);
+    zukunft::Ablauf<QList<SchriftEintrag>> _schriftenLesenAblauf();
+    zukunft::Ablauf<SchriftErsetzung> _schriftenErsetzenAblauf(QMap<QString, QString> schriften);
+    zukunft::Ablauf<int> _ueberlagernAblauf(QByteArray pdf, bool einpassen, QList<int> ziele, bool vorne,
+                                            QString zuordnung);
     std::optional<QList<LesezeichenPtr>> _lesezeichenListe;
     std::optional<QFuture<ZeichenLadung>> _lesezeichenLadevorgang;
     QMap<const QuellDokument*, QFuture<QList<LesezeichenEintrag>>> _quellenLesezeichen;

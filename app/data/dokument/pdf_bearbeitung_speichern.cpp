@@ -737,7 +737,7 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             co_await zukunft::warten(f);
         }
         if (!erkannt.isEmpty()) {
-            QFuture<void> f = anmerkungen_schreiben::textebeneInDokument(handle, erkannt);
+            QFuture<void> f = anmerkungen_schreiben::textebeneInDokument(handle, erkannt, o.schrift);
             co_await zukunft::warten(f);
         }
         if (o.ueberlagerung) {

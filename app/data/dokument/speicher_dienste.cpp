@@ -28,8 +28,6 @@ QFuture<T> fehltSpaeter(const QString& was) {
     return p.future();
 }
 
-QFuture<void> nichts() { return zukunft::fertig(); }
-
 }  // namespace
 
 QString DienstFehlt::text() const {
@@ -41,19 +39,9 @@ QString DienstFehlt::text() const {
 }
 
 // ---- Page texts ----
-QFuture<void> anmerkungen_schreiben::textebeneInDokument(qint64, const QMap<int, QList<OcrZeile>>& z) {
-    return z.isEmpty() ? nichts() : fehltSpaeter<void>(QStringLiteral("Erkannter Text"));
-}
-QFuture<SchriftErsetzung> anmerkungen_schreiben::schriftenErsetzenInDokument(qint64, const QMap<QString, QString>& s) {
-    return s.isEmpty() ? QtFuture::makeReadyFuture(SchriftErsetzung{})
-                       : fehltSpaeter<SchriftErsetzung>(QStringLiteral("Ersetzte Schriften"));
-}
 // ---- end of page texts ----
 
 // ---- Content rewrites ----
-QFuture<void> anmerkungen_schreiben::ueberlagernInDokument(qint64, const Ueberlagerung&) {
-    return fehltSpaeter<void>(QStringLiteral("Überlagerungen"));
-}
 // ---- end of content rewrites ----
 
 

@@ -19,6 +19,7 @@
 #include "data/anmerkungen/barcode_bild.h"
 #include "data/dokument/rohdaten_auszieher.h"
 #include "data/dokument/seiten_zusatz.h"
+#include "data/dokument/textebene_pdfium.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/engine/seiten_objekte.h"
 #include "data/erkennung/ocr.h"
@@ -29,6 +30,7 @@
 #include "data/pdf/verschluesselung.h"
 #include "kern/pdf_geometrie.h"
 #include "data/schwaerzen/schwaerzen_pdfium.h"
+#include "data/seitentext/schriften_ersetzen_pdfium.h"
 #include "data/seitentext/seiten_text.h"
 #include "data/seitentext/seitentexte_pdfium.h"
 #include "data/seitentext/text_aendern_pdfium.h"
@@ -70,16 +72,9 @@ struct GroessenAnpassung {
 
 
 // ---- Page texts, text edits, text layer, fonts (page text editing) ----
-// Fonts replaced and skipped by the font replacement.
-struct SchriftErsetzung {
-    int ersetzt = 0;
-    int uebersprungen = 0;
-    bool operator==(const SchriftErsetzung&) const = default;
-};
-namespace anmerkungen_schreiben {
-QFuture<void> textebeneInDokument(qint64 handle, const QMap<int, QList<OcrZeile>>& zeilen);
-QFuture<SchriftErsetzung> schriftenErsetzenInDokument(qint64 handle, const QMap<QString, QString>& schriften);
-}  // namespace anmerkungen_schreiben
+// textebeneInDokument: data/dokument/textebene_pdfium.h (included above).
+// SchriftErsetzung, schriftenErsetzenInDokument:
+// data/seitentext/schriften_ersetzen_pdfium.h (included above).
 // ---- end of page texts ----
 
 // ---- Content rewrites (page content transformations) ----

@@ -199,10 +199,11 @@ TEST(Speichern, BehobeneLesehilfeStehtInDerDatei) {
 
 TEST(Speichern, EinScheiternderEnginedurchgangBeendetDasSpeichernUndLaesstNichtsOffen) {
     auto m = oeffnen(dreiSeiten());
-    m->ocrSetzen(m->eintraege()[1]->seite, {OcrZeile{"Zwei", {72, 700, 120, 712}}});
+    // An overlay the engine cannot read fails its pass.
+    const SchreibOptionen o{.ueberlagerung = Ueberlagerung{true, "kaputt", {{1, 0}}, true}};
     EXPECT_EQ(test::nichtsBleibtOffen([&] {
-                  const QString fehler = test::fehlerVon(m->speichern());
-                  EXPECT_TRUE(fehler.contains("Erkannter Text")) << fehler.toStdString();
+                  const QString fehler = test::fehlerVon(m->_schreiben(m->eintraege(), o));
+                  EXPECT_EQ(fehler, "Überlagerungs-PDF ungültig");
               }),
               1)
         << "the document being written is closed again";

@@ -51,25 +51,10 @@ QByteArray handbuch(const char* pfad) {
 
 const char* const texliveEn = "/usr/share/doc/texlive-doc/texlive/texlive-en/texlive-en.pdf";
 
-struct Wort {
-    QString text;
-    double x0, y0, x1, y1;
-};
+using Wort = test::BoxWort;
 
 // The words of one page as pdftotext -bbox gives them (top-left origin).
-QList<Wort> woerter(const QByteArray& pdf, int seite) {
-    const QString html = QString::fromUtf8(test::programmAusgabe(
-        "pdftotext", {"-bbox", "-f", QString::number(seite), "-l", QString::number(seite), "DATEI", "-"}, pdf));
-    static const QRegularExpression muster(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-    QList<Wort> liste;
-    for (auto it = muster.globalMatch(html); it.hasNext();) {
-        const auto t = it.next();
-        liste.append({t.captured(5), t.captured(1).toDouble(), t.captured(2).toDouble(), t.captured(3).toDouble(),
-                      t.captured(4).toDouble()});
-    }
-    return liste;
-}
+QList<Wort> woerter(const QByteArray& pdf, int seite) { return test::seitenWoerter(pdf, seite); }
 
 // The box around the words that read `text` one after the other; none
 // when they are not on the page.
