@@ -762,6 +762,14 @@ unsigned long FPDFAnnot_GetInkListPath(FPDF_ANNOTATION annot, unsigned long path
                                        unsigned long length);
 FPDF_BOOL FPDFAnnot_RemoveInkList(FPDF_ANNOTATION annot);
 
+// ---- Marked content of page objects (fpdf_edit.h) ----------------------------
+
+typedef struct fpdf_pageobjectmark_t__* FPDF_PAGEOBJECTMARK;
+// A new mark of that name on the object, written around it as "/name <<…>> BDC … EMC".
+FPDF_PAGEOBJECTMARK FPDFPageObj_AddMark(FPDF_PAGEOBJECT page_object, FPDF_BYTESTRING name);
+FPDF_BOOL FPDFPageObjMark_SetStringParam(FPDF_DOCUMENT document, FPDF_PAGEOBJECT page_object,
+                                         FPDF_PAGEOBJECTMARK mark, FPDF_BYTESTRING key, FPDF_BYTESTRING value);
+
 }  // extern "C"
 
 // Every function of the bindings table. Add a name here together with its
@@ -996,4 +1004,6 @@ FPDF_BOOL FPDFAnnot_RemoveInkList(FPDF_ANNOTATION annot);
     X(FPDFAnnot_GetInkListCount)         \
     X(FPDFAnnot_GetInkListPath)          \
     X(FPDFAnnot_RemoveInkList)           \
-    X(FPDFPageObj_SetBlendMode)
+    X(FPDFPageObj_SetBlendMode)          \
+    X(FPDFPageObj_AddMark)               \
+    X(FPDFPageObjMark_SetStringParam)

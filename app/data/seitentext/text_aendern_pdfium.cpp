@@ -1,5 +1,6 @@
 #include "data/seitentext/text_aendern_pdfium.h"
 
+#include "data/seitentext/gleichnamige_schriften.h"
 #include "data/seitentext/text_pdfium.h"
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
@@ -756,8 +757,11 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
         // The engine writes a page's content again naming each font by its
         // base name: two fonts of one name on a page would come back as one,
         // and text that was never touched would be drawn in the other's
-        // glyphs. Such a page is left as it is, and its changes say so.
-        if (_schriftNamenDoppelt(seite.get())) {
+        // glyphs. Their text is marked with its font's key, which the save
+        // turns back into the right font; a page whose fonts of one name
+        // have the same key is left as it is, and its changes say so.
+        const bool gleichnamig = _schriftNamenDoppelt(seite.get());
+        if (gleichnamig && _gleichnamigUnklar(seite.get())) {
             for (const TextAenderungPtr& a : it.value())
                 if (a)
                     ergebnis.append({it.key(), TextErgebnis::nichtGefunden()});
@@ -776,6 +780,8 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
             ergebnis.append({it.key(), name.value_or(TextErgebnis::nichtGefunden())});
         }
         suche.reset();
+        if (gleichnamig)
+            _gleichnamigeMarkieren(dokument, seite.get());
         p.FPDFPage_GenerateContent(seite.get());
     }
     return ergebnis;
