@@ -6,6 +6,7 @@
 #include "kern/fehler.h"
 
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 #include <cmath>
 #include <functional>
@@ -105,6 +106,61 @@ std::optional<QHash<int, QByteArray>> programmKodierung(const PdfRoh& roh, const
     return namen;
 }
 
+// The single characters of a /ToUnicode map, each with its lowest code
+// other than 0.
+QHash<char32_t, int> unicodeKarte(const QByteArray& cmap) {
+    QHash<char32_t, int> karte;
+    auto eintragen = [&](qint64 code, qint64 zeichen) {
+        if (code <= 0 || code > 255 || zeichen <= 0 || zeichen > 0xFFFF)
+            return;
+        const auto it = karte.constFind(char32_t(zeichen));
+        if (it == karte.cend() || it.value() > code)
+            karte.insert(char32_t(zeichen), int(code));
+    };
+    auto hex = [](const QString& t) { return t.toLongLong(nullptr, 16); };
+    static const QRegularExpression block(
+        QStringLiteral("begin(bfchar|bfrange)(.*?)end\\1"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression zeichen(QStringLiteral("<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]+)>"));
+    static const QRegularExpression bereich(
+        QStringLiteral("<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]+)>\\s*(<[0-9A-Fa-f]+>|\\[[^\\]]*\\])"));
+    static const QRegularExpression element(QStringLiteral("<([0-9A-Fa-f]+)>"));
+    auto bloecke = block.globalMatch(QString::fromLatin1(cmap));
+    while (bloecke.hasNext()) {
+        const QRegularExpressionMatch b = bloecke.next();
+        const QString inhalt = b.captured(2);
+        if (b.captured(1) == QLatin1String("bfchar")) {
+            auto it = zeichen.globalMatch(inhalt);
+            while (it.hasNext()) {
+                const QRegularExpressionMatch m = it.next();
+                if (m.captured(2).size() == 4)
+                    eintragen(hex(m.captured(1)), hex(m.captured(2)));
+            }
+            continue;
+        }
+        auto it = bereich.globalMatch(inhalt);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const qint64 von = hex(m.captured(1)), bis = std::min<qint64>(hex(m.captured(2)), 255);
+            const QString ziel = m.captured(3);
+            if (ziel.startsWith(u'<')) {
+                if (ziel.size() != 6)
+                    continue;
+                const qint64 start = hex(ziel.mid(1, 4));
+                for (qint64 c = von; c <= bis; ++c)
+                    eintragen(c, start + (c - von));
+                continue;
+            }
+            auto e = element.globalMatch(ziel);
+            for (qint64 c = von; c <= bis && e.hasNext(); ++c) {
+                const QString t = e.next().captured(1);
+                if (t.size() == 4)
+                    eintragen(c, hex(t));
+            }
+        }
+    }
+    return karte;
+}
+
 // The key of a font dictionary as the engine would give it for the font:
 // a glyph counts where the encoding names it (the lowest code with that
 // name, a letter or digit also at its ASCII code when the differences
@@ -160,10 +216,17 @@ QByteArray dictKennung(const PdfRoh& roh, const PdfDict& schrift) {
         if (!name.isEmpty() && !ersterCode.contains(name))
             ersterCode.insert(name, c);
     }
+    // The engine looks a character up in the font's /ToUnicode map first
+    // (its lowest code other than 0), then in the encoding.
+    QHash<char32_t, int> ausKarte;
+    if (const PdfWert* karte = schrift.wert("/ToUnicode"))
+        if (const std::optional<PdfVerweis> v = karte->verweis())
+            if (const std::optional<QByteArray> text = stromDaten(roh, v->nummer))
+                ausKarte = unicodeKarte(*text);
     const double ersatz = breite(0);
     QList<bool> vorhanden;
     for (const SchriftGlyphe& g : schrift_kennung::glyphen()) {
-        const int c = ersterCode.value(g.name, -1);
+        const int c = ausKarte.value(g.zeichen, ersterCode.value(g.name, -1));
         const double b = c >= 0 ? breite(c) : 0;
         vorhanden.append(b > 0 && std::abs(b - ersatz) > 0.01);
     }
@@ -176,23 +239,23 @@ class SchriftVerzeichnis {
 public:
     explicit SchriftVerzeichnis(const PdfRoh& roh) : _roh(roh) {}
 
-    // The font of that base name and key; none when there is no such font
-    // or more than one that are not the same object.
-    std::optional<qint64> finden(const QByteArray& basis, const QByteArray& schluessel) {
+    // The font of that base name and key; among several, the one of
+    // `bevorzugt` (the fonts the page's anchors keep); none when there is
+    // no such font or no single one.
+    std::optional<qint64> finden(const QByteArray& basis, const QByteArray& schluessel, const QSet<qint64>& bevorzugt) {
         if (!_gelesen)
             _lesen();
-        std::optional<qint64> treffer;
+        QList<qint64> treffer;
         for (const auto& [nummer, dict] : _nachName.value(basis)) {
             auto it = _kennungen.find(nummer);
             if (it == _kennungen.end())
                 it = _kennungen.insert(nummer, dictKennung(_roh, *dict));
-            if (it.value() != schluessel)
-                continue;
-            if (treffer)
-                return std::nullopt;
-            treffer = nummer;
+            if (it.value() == schluessel)
+                treffer.append(nummer);
         }
-        return treffer;
+        if (treffer.size() > 1)
+            treffer.removeIf([&](qint64 n) { return !bevorzugt.contains(n); });
+        return treffer.size() == 1 ? std::optional(treffer.first()) : std::nullopt;
     }
 
 private:
@@ -366,39 +429,73 @@ std::optional<QByteArray> stromDaten(const PdfRoh& roh, qint64 nummer) {
     }
 }
 
+// Whether an entry of /Annots is an anchor (written inline or as its own
+// object).
+std::shared_ptr<const PdfDict> alsAnker(const PdfRoh& roh, const PdfWert& w) {
+    const std::shared_ptr<const PdfDict> d = dictVon(roh, &w);
+    return d && d->wert("/" + QByteArray(schrift_kennung::k_anker)) ? d : nullptr;
+}
+
+std::shared_ptr<const PdfListe> annotListe(const PdfRoh& roh, PdfAenderungen& a, qint64 seite) {
+    const std::optional<QByteArray> annots = wertText(a, seite, "/Annots");
+    if (!annots)
+        return nullptr;
+    try {
+        const std::optional<PdfWert> w = aufgeloest(roh, PdfParser(*annots).wert());
+        return w ? w->liste() : nullptr;
+    } catch (const FormatFehler&) {
+        return nullptr;
+    }
+}
+
+// The fonts the appearances of the page's anchors name.
+QSet<qint64> ankerSchriften(const PdfRoh& roh, PdfAenderungen& a, qint64 seite) {
+    QSet<qint64> schriften;
+    const std::shared_ptr<const PdfListe> liste = annotListe(roh, a, seite);
+    if (!liste)
+        return schriften;
+    for (const PdfWert& w : *liste) {
+        const std::shared_ptr<const PdfDict> annot = alsAnker(roh, w);
+        if (!annot)
+            continue;
+        try {
+            const std::shared_ptr<const PdfDict> ap = dictVon(roh, annot->wert("/AP"));
+            const PdfWert* normal = ap ? ap->wert("/N") : nullptr;
+            const std::optional<PdfVerweis> strom = normal ? normal->verweis() : std::nullopt;
+            const std::optional<QByteArray> stromDict = strom ? roh.dict(strom->nummer) : std::nullopt;
+            const std::shared_ptr<const PdfDict> form = stromDict ? PdfParser(*stromDict).wert().dict() : nullptr;
+            const std::shared_ptr<const PdfDict> res = form ? dictVon(roh, form->wert("/Resources")) : nullptr;
+            const std::shared_ptr<const PdfDict> fonts = res ? dictVon(roh, res->wert("/Font")) : nullptr;
+            if (fonts)
+                for (const auto& [name, wert] : *fonts)
+                    if (const std::optional<PdfVerweis> v = wert.verweis())
+                        schriften.insert(v->nummer);
+        } catch (const FormatFehler&) {
+        }
+    }
+    return schriften;
+}
+
 // Takes the anchors of the fonts out of the page's annotations.
 void ankerEntfernen(PdfAenderungen& a, qint64 seite) {
     const PdfRoh& roh = a.roh();
     const std::optional<QByteArray> annots = wertText(a, seite, "/Annots");
-    if (!annots)
-        return;
-    const std::optional<qint64> eigenes = verweisNummer(*annots);
-    const std::optional<QByteArray> liste = eigenes ? roh.objekt(*eigenes) : annots;
-    if (!liste || !liste->trimmed().startsWith('['))
-        return;
-    std::shared_ptr<const PdfListe> eintraege;
-    try {
-        eintraege = PdfParser(*liste).wert().liste();
-    } catch (const FormatFehler&) {
-        return;
-    }
-    if (!eintraege)
+    const std::shared_ptr<const PdfListe> liste = annotListe(roh, a, seite);
+    if (!annots || !liste)
         return;
     QByteArray neu = "[";
     bool weg = false;
-    for (const PdfWert& w : *eintraege) {
-        const std::optional<PdfVerweis> v = w.verweis();
-        if (v)
-            if (const std::optional<QByteArray> d = roh.dict(v->nummer); d && d->contains(schrift_kennung::k_anker)) {
-                weg = true;
-                continue;
-            }
+    for (const PdfWert& w : *liste) {
+        if (alsAnker(roh, w)) {
+            weg = true;
+            continue;
+        }
         neu += pdf_objekte::pdfWertText(w) + ' ';
     }
     if (!weg)
         return;
     neu = neu.trimmed() + ']';
-    if (eigenes) {
+    if (const std::optional<qint64> eigenes = verweisNummer(*annots)) {
         a.setzen(*eigenes, neu);
         return;
     }
@@ -518,15 +615,28 @@ PdfNachtrag trennen(const PdfRoh& roh, const QList<int>& seiten) {
         const std::optional<QByteArray> inhalte = wertText(aenderungen, seite, "/Contents");
         if (!inhalte)
             continue;
+        // One stream, or an array of them (written inline or as an object
+        // of its own).
         QList<qint64> stroeme;
-        for (const QByteArray& teil : inhalte->split('R')) {
-            const QList<QByteArray> w = teil.simplified().replace('[', ' ').simplified().split(' ');
-            if (w.size() >= 2)
-                if (bool ok = false; w[w.size() - 2].toLongLong(&ok), ok)
-                    stroeme.append(w[w.size() - 2].toLongLong());
+        try {
+            const PdfWert wert = PdfParser(*inhalte).wert();
+            std::shared_ptr<const PdfListe> liste = wert.liste();
+            if (!liste && wert.verweis() && !pdf_nachtrag::istStrom(roh, wert.verweis()->nummer))
+                if (const std::optional<PdfWert> w = aufgeloest(roh, wert))
+                    liste = w->liste();
+            if (liste) {
+                for (const PdfWert& w : *liste)
+                    if (const std::optional<PdfVerweis> v = w.verweis())
+                        stroeme.append(v->nummer);
+            } else if (const std::optional<PdfVerweis> v = wert.verweis()) {
+                stroeme.append(v->nummer);
+            }
+        } catch (const FormatFehler&) {
+            continue;
         }
         std::optional<SchriftRessourcen> ressourcen;
         QByteArray neueEintraege;
+        const QSet<qint64> bevorzugt = ankerSchriften(roh, aenderungen, seite);
         for (const qint64 strom : std::as_const(stroeme)) {
             const std::optional<QByteArray> daten = stromDaten(roh, strom);
             if (!daten || !daten->contains(schrift_kennung::k_marke))
@@ -542,7 +652,7 @@ PdfNachtrag trennen(const PdfRoh& roh, const QList<int>& seiten) {
                     if (const std::optional<QByteArray> d = roh.dict(jetzt))
                         if (const std::optional<QByteArray> b = pdf_nachtrag::eintragWert(*d, "/BaseFont"))
                             basis = b->trimmed();
-                const std::optional<qint64> schrift = basis.isEmpty() ? std::nullopt : verzeichnis.finden(basis, kennung);
+                const std::optional<qint64> schrift = basis.isEmpty() ? std::nullopt : verzeichnis.finden(basis, kennung, bevorzugt);
                 if (!schrift)
                     throw Fehler(QStringLiteral("Die Schrift {0} ließ sich auf Seite {1} nicht zuordnen"),
                                  {QString::fromLatin1(basis.mid(1)), QString::number(index + 1)});

@@ -1,11 +1,13 @@
 #include "data/seitentext/gleichnamige_schriften.h"
 
 #include "data/seitentext/schriften_pdfium.h"
+#include "data/seitentext/text_aendern_pdfium.h"
 #include "kern/fehler.h"
 
 #include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -131,6 +133,11 @@ QByteArray _glyphenKennung(FPDF_FONT schrift) {
         vorhanden.append(b > 0 && std::abs(b - ersatz) > 0.01f);
     }
     return schrift_kennung::kennung(vorhanden);
+}
+
+bool _schriftNamenDoppelt(FPDF_PAGE seite) {
+    const QHash<QString, Gruppe> gruppen = nachName(seite);
+    return std::any_of(gruppen.cbegin(), gruppen.cend(), [](const Gruppe& g) { return g.schriften.size() > 1; });
 }
 
 bool _gleichnamigUnklar(FPDF_PAGE seite) {

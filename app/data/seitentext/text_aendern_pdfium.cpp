@@ -723,27 +723,6 @@ std::optional<bool> _absatzPasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const 
     return plan->passt;
 }
 
-bool _schriftNamenDoppelt(FPDF_PAGE seite) {
-    const PdfiumBindungen& p = pd();
-    QHash<QString, FPDF_FONT> schriften;
-    const int anzahl = p.FPDFPage_CountObjects(seite);
-    for (int i = 0; i < anzahl; ++i) {
-        FPDF_PAGEOBJECT o = p.FPDFPage_GetObject(seite, i);
-        if (!o || p.FPDFPageObj_GetType(o) != FPDF_PAGEOBJ_TEXT)
-            continue;
-        FPDF_FONT f = p.FPDFTextObj_GetFont(o);
-        if (!f)
-            continue;
-        const QString name = _schriftName(f);
-        const auto it = schriften.constFind(name);
-        if (it == schriften.cend())
-            schriften.insert(name, f);
-        else if (it.value() != f)
-            return true;
-    }
-    return false;
-}
-
 QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<TextAenderungPtr>>& aenderungen,
                                           Silbentrennung::Zeiger trennung, const SchriftDateien& dateien) {
     const PdfiumBindungen& p = pd();

@@ -194,6 +194,7 @@ TEST(TextAendernEcht, AenderungenBleibenInIhrenZeilen) {
         {"vier Schriften mit Namensvettern", "latex/lshort-german/l2kurz.pdf", 31, "der", "DER", Fall::ersetzen,
          false},
         {"Schrift mit Namensvetter", "latex/lshort-german/l2kurz.pdf", 20, "der", "DER", Fall::ersetzen},
+        {"Namensvetter, Inhalt in zwei Strömen", "texlive/texlive-en/texlive-en.pdf", 26, "the", "THE", Fall::ersetzen},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name.toStdString());
