@@ -75,7 +75,7 @@ QByteArray standardName(int code) {
 
 std::optional<QByteArray> stromDaten(const PdfRoh& roh, qint64 nummer);
 
-// The encoding a Type 1 font program names in its clear-text part ("dup 65
+// The encoding a Type 1 font program names in its clear text ("dup 65
 // /A put"); none for a program without one (the standard encoding) or
 // one that cannot be read.
 std::optional<QHash<int, QByteArray>> programmKodierung(const PdfRoh& roh, const PdfDict& schrift) {
