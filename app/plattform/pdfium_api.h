@@ -772,6 +772,14 @@ void FPDF_CloseXObject(FPDF_XOBJECT xobject);
 // A new form object drawing the XObject; owned by the caller until inserted.
 FPDF_PAGEOBJECT FPDF_NewFormObjectFromXObject(FPDF_XOBJECT xobject);
 
+// ---- Marked content of page objects (fpdf_edit.h) ----------------------------
+
+typedef struct fpdf_pageobjectmark_t__* FPDF_PAGEOBJECTMARK;
+// A new mark of that name on the object, written around it as "/name <<…>> BDC … EMC".
+FPDF_PAGEOBJECTMARK FPDFPageObj_AddMark(FPDF_PAGEOBJECT page_object, FPDF_BYTESTRING name);
+FPDF_BOOL FPDFPageObjMark_SetStringParam(FPDF_DOCUMENT document, FPDF_PAGEOBJECT page_object,
+                                         FPDF_PAGEOBJECTMARK mark, FPDF_BYTESTRING key, FPDF_BYTESTRING value);
+
 }  // extern "C"
 
 // Every function of the bindings table. Add a name here together with its
@@ -1009,4 +1017,6 @@ FPDF_PAGEOBJECT FPDF_NewFormObjectFromXObject(FPDF_XOBJECT xobject);
     X(FPDFPageObj_SetBlendMode)          \
     X(FPDF_NewXObjectFromPage)           \
     X(FPDF_CloseXObject)                 \
-    X(FPDF_NewFormObjectFromXObject)
+    X(FPDF_NewFormObjectFromXObject)     \
+    X(FPDFPageObj_AddMark)               \
+    X(FPDFPageObjMark_SetStringParam)

@@ -21,6 +21,7 @@
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
+#include "data/dokument/gleichnamige_schriften_nachtrag.h"
 #include "data/struktur/struktur_nachtrag.h"
 #include "data/ton/ton.h"
 #include "data/signatur/krypto.h"
@@ -845,6 +846,12 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         // listed first and then run one by one, so that no temporary of a
         // pass lives inside an await.
         QList<Schritt> schritte;
+        // Text in fonts of one base name gets its own font again before any
+        // other pass reads the pages; a save that cannot do that fails.
+        if (!texte.isEmpty())
+            schritte.append({sprache::tr("Schriften des Seitentexts"), false, {}, [seiten = texte.keys()](const PdfRoh& r) {
+                                 return gleichnamige_schriften::trennen(r, seiten);
+                             }});
         if (o.einfaerben && (o.einfaerben->hintergrund & 0xFFFFFF) != 0xFFFFFF) {
             QMap<int, quint32> farben;
             for (int j = 0; j < n; ++j)

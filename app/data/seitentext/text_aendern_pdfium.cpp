@@ -1,5 +1,6 @@
 #include "data/seitentext/text_aendern_pdfium.h"
 
+#include "data/seitentext/gleichnamige_schriften.h"
 #include "data/seitentext/text_pdfium.h"
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
@@ -722,27 +723,6 @@ std::optional<bool> _absatzPasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const 
     return plan->passt;
 }
 
-bool _schriftNamenDoppelt(FPDF_PAGE seite) {
-    const PdfiumBindungen& p = pd();
-    QHash<QString, FPDF_FONT> schriften;
-    const int anzahl = p.FPDFPage_CountObjects(seite);
-    for (int i = 0; i < anzahl; ++i) {
-        FPDF_PAGEOBJECT o = p.FPDFPage_GetObject(seite, i);
-        if (!o || p.FPDFPageObj_GetType(o) != FPDF_PAGEOBJ_TEXT)
-            continue;
-        FPDF_FONT f = p.FPDFTextObj_GetFont(o);
-        if (!f)
-            continue;
-        const QString name = _schriftName(f);
-        const auto it = schriften.constFind(name);
-        if (it == schriften.cend())
-            schriften.insert(name, f);
-        else if (it.value() != f)
-            return true;
-    }
-    return false;
-}
-
 QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<TextAenderungPtr>>& aenderungen,
                                           Silbentrennung::Zeiger trennung, const SchriftDateien& dateien) {
     const PdfiumBindungen& p = pd();
@@ -756,8 +736,11 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
         // The engine writes a page's content again naming each font by its
         // base name: two fonts of one name on a page would come back as one,
         // and text that was never touched would be drawn in the other's
-        // glyphs. Such a page is left as it is, and its changes say so.
-        if (_schriftNamenDoppelt(seite.get())) {
+        // glyphs. Their text is marked with its font's key, which the save
+        // turns back into the right font; a page whose fonts of one name
+        // have the same key is left as it is, and its changes say so.
+        const bool gleichnamig = _schriftNamenDoppelt(seite.get());
+        if (gleichnamig && _gleichnamigUnklar(seite.get())) {
             for (const TextAenderungPtr& a : it.value())
                 if (a)
                     ergebnis.append({it.key(), TextErgebnis::nichtGefunden()});
@@ -776,6 +759,8 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
             ergebnis.append({it.key(), name.value_or(TextErgebnis::nichtGefunden())});
         }
         suche.reset();
+        if (gleichnamig)
+            _gleichnamigeMarkieren(dokument, seite.get());
         p.FPDFPage_GenerateContent(seite.get());
     }
     return ergebnis;

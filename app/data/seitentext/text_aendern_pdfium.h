@@ -93,7 +93,8 @@ std::optional<bool> _absatzPasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const 
 QString _schreibText(const QString& text);
 
 // Whether two different fonts of the page's text share one base name; the
-// engine cannot write such a page's content again without mixing them up.
+// engine cannot write such a page's content again without mixing them up
+// unless their text is marked for the save (gleichnamige_schriften.h).
 bool _schriftNamenDoppelt(FPDF_PAGE seite);
 
 // Draws the underline and strike-through the change asks for under or

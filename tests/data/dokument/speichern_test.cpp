@@ -4,7 +4,9 @@
 // bookmarks.
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/seitentext/text_pdfium.h"
 #include "data/ton/ton.h"
+#include "data/engine/lesen_testhilfe.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -13,6 +15,8 @@
 #include "l10n/sprache.h"
 #include "plattform/ansicht_engine.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -440,5 +444,47 @@ TEST(Speichern, TonKommentarKommtAlsTonAnmerkungZurueck) {
     }
     EXPECT_EQ(toene, (QList<std::optional<QByteArray>>{std::nullopt, wav}));
     test::warteAuf(wieder->dispose());
+    test::warteAuf(m->dispose());
+}
+
+// Text changes on a page that uses one TeX font under four encodings, each
+// under the same base name: the saved page reads as before with only the
+// changed words changed (no text drawn through another encoding's glyphs)
+// and names no font it did not name before.
+TEST(Speichern, TextInGleichnamigenSchriftenBehaeltSeineSchrift) {
+    QFile datei(QStringLiteral("/usr/share/doc/texlive-doc/latex/lshort-german/l2kurz.pdf"));
+    ASSERT_TRUE(datei.open(QIODevice::ReadOnly)) << "l2kurz.pdf fehlt (texlive-lang-german)";
+    const QByteArray pdf = datei.readAll();
+    QList<TextAenderungPtr> aenderungen;
+    {
+        test::OffenesDokument dok(pdf);
+        aenderungen = text_aenderung::ersetzenAenderungen(
+                          test::warte(anmerkungen_schreiben::textZeilenLesen(dok.handle(), 31)), "der", "DER", true,
+                          true)
+                          .aenderungen;
+    }
+    ASSERT_FALSE(aenderungen.isEmpty());
+    auto m = oeffnen(pdf);
+    m->textAenderungenSetzen({{30, aenderungen}});
+    const SpeicherErgebnis e = test::warteAuf(m->speichern());
+    const QStringList seite{"-f", "31", "-l", "31"};
+    auto woerter = [&](const QByteArray& d) {
+        QString t = QString::fromUtf8(test::programmAusgabe("pdftotext", QStringList(seite) << "DATEI" << "-", d));
+        t.replace(QRegularExpression(QStringLiteral("\\bDER\\b")), QStringLiteral("der"));
+        QStringList w = t.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        w.sort();
+        return w;
+    };
+    EXPECT_EQ(woerter(e.pdf), woerter(pdf));
+    auto schriften = [&](const QByteArray& d) {
+        QStringList namen;
+        const QStringList zeilen = QString::fromUtf8(test::programmAusgabe("pdffonts", seite, d)).split(u'\n');
+        for (qsizetype i = 2; i < zeilen.size(); ++i)
+            if (!zeilen[i].trimmed().isEmpty())
+                namen << zeilen[i].section(u' ', 0, 0);
+        namen.sort();
+        return namen;
+    };
+    EXPECT_EQ(schriften(e.pdf), schriften(pdf));
     test::warteAuf(m->dispose());
 }

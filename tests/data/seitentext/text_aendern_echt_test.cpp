@@ -7,6 +7,7 @@
 #include "data/seitentext/text_aendern_pdfium.h"
 
 #include "data/engine/lesen_testhilfe.h"
+#include "data/dokument/gleichnamige_schriften_nachtrag.h"
 #include "data/seitentext/schriften_pdfium.h"
 #include "data/seitentext/text_objekt_pdfium.h"
 #include "data/seitentext/text_pdfium.h"
@@ -89,9 +90,12 @@ int pixelAusserhalb(const QByteArray& vorher, const QByteArray& nachher, int sei
     return anders;
 }
 
-QByteArray gespeichert(const test::OffenesDokument& dok) {
+// Saved as the document model saves it: text in fonts of one base name
+// gets its own font again after the engine wrote it.
+QByteArray gespeichert(const test::OffenesDokument& dok, const QList<int>& seiten) {
     const qint64 h = dok.handle();
-    return test::imEngine([h] { return as::_speichern(EngineArbeiter::dokument(h)); });
+    return gleichnamige_schriften::getrennt(test::imEngine([h] { return as::_speichern(EngineArbeiter::dokument(h)); }),
+                                            seiten);
 }
 
 // A change made on a page and what the saved file shows of it.
@@ -112,7 +116,7 @@ Ergebnis ersetzen(const QByteArray& pdf, int seite, const QString& suche, const 
                r.treffer};
     for (const TextAenderungPtr& a : r.aenderungen)
         e.bereiche << a->rechteck;
-    e.nachher = gespeichert(dok);
+    e.nachher = gespeichert(dok, {seite - 1});
     return e;
 }
 
@@ -150,7 +154,7 @@ Ergebnis antippen(const QByteArray& pdf, int seite, const QString& wort, const Q
         for (const TextZeile& z : *info->absatzZeilen)
             box = box.vereint(z.rechteck);
     e.bereiche << box;
-    e.nachher = gespeichert(dok);
+    e.nachher = gespeichert(dok, {seite - 1});
     return e;
 }
 
@@ -186,6 +190,11 @@ TEST(TextAendernEcht, AenderungenBleibenInIhrenZeilen) {
         {"Zeile mit zwei Schriften", "latex/lshort-german/l2kurz.pdf", 8, "Dort", "Hier", Fall::zeile},
         {"Absatz im Editor", "latex/lshort-german/l2kurz.pdf", 8, "Festplatte", "Platte", Fall::absatz},
         {"enge Zeile, breiteres Wort", "latex/lshort-german/l2kurz.pdf", 10, "der", "DER", Fall::ersetzen, false},
+        // TeX fonts in several encodings, under one name each.
+        {"vier Schriften mit Namensvettern", "latex/lshort-german/l2kurz.pdf", 31, "der", "DER", Fall::ersetzen,
+         false},
+        {"Schrift mit Namensvetter", "latex/lshort-german/l2kurz.pdf", 20, "der", "DER", Fall::ersetzen},
+        {"Namensvetter, Inhalt in zwei Strömen", "texlive/texlive-en/texlive-en.pdf", 26, "the", "THE", Fall::ersetzen},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name.toStdString());
@@ -233,20 +242,21 @@ TEST(TextAendernEcht, ErsetzenImGanzenHandbuch) {
     }
     ASSERT_GT(treffer, 100);
     const QList<TextErgebnis> e = test::warte(as::textAenderungenInDokument(h, aenderungen));
-    // A page the engine cannot write again (two fonts of one name) keeps its
-    // text and says so; every other change is written.
+    // Every change is written, also on the pages that hold one TeX font in
+    // two encodings.
     const QRegularExpression klein(QStringLiteral("\\bder\\b"));
     int geschrieben = 0, k = 0;
     for (const QList<TextAenderungPtr>& l : std::as_const(aenderungen))
         for (const TextAenderungPtr& a : l)
             if (e.value(k++).gefunden())
                 geschrieben += int(a->alt.count(klein));
-    // Pages with two fonts of one name are still refused (43 of the 197
-    // matches here).
-    EXPECT_GT(geschrieben, treffer * 3 / 4);
-    const QString vorher = test::pdftotext(pdf).first, nachher = test::pdftotext(gespeichert(dok)).first;
+    EXPECT_EQ(geschrieben, treffer);
+    const QString vorher = test::pdftotext(pdf).first, nachher = test::pdftotext(gespeichert(dok, aenderungen.keys())).first;
     const QRegularExpression gross(QStringLiteral("\\bDER\\b"));
     EXPECT_EQ(nachher.count(gross), vorher.count(gross) + geschrieben);
-    EXPECT_EQ(woerter(nachher).size(), woerter(vorher).size());
+    // Every other word stays as it was: text in a font of one name with
+    // another is read in its own encoding still.
+    auto klein_ = [&](QString t) { return woerter(t.replace(gross, QStringLiteral("der"))); };
+    EXPECT_EQ(test::zeigen(klein_(nachher)), test::zeigen(klein_(vorher)));
     EXPECT_FALSE(nachher.contains(QChar(0xFF)));
 }

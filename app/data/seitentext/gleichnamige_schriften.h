@@ -1,0 +1,64 @@
+#pragma once
+// Fonts of one base name on one page, such as a TeX font embedded once and
+// used through two encodings. The engine writes a page's content naming
+// each font by its base name and type, so every such font comes back as
+// the first of them, and text that was never touched would be drawn in the
+// other's glyphs. Before a changed page is written, its text objects in
+// such fonts are marked with a key of their font: which glyphs of a fixed
+// set the font encodes with a width. After the file is written, a save
+// pass (gleichnamige_schriften_nachtrag.h) gives each marked text the font
+// dictionary of that key again and takes the marks out.
+
+#include "plattform/engine_arbeiter.h"
+
+#include <QByteArray>
+#include <QList>
+#include <vector>
+
+namespace velmor {
+
+// A glyph of the key's set: its name in an encoding and its character.
+struct SchriftGlyphe {
+    QByteArray name;
+    char32_t zeichen;
+};
+
+namespace schrift_kennung {
+
+// The name of the mark on the text and the key of the hidden annotation
+// that keeps a font in the file until the save pass has named it again.
+inline constexpr const char* k_marke = "VelmorSchrift";
+inline constexpr const char* k_anker = "VelmorSchriftAnker";
+
+// The glyphs a key looks at: letters, digits and the punctuation, quotes,
+// dashes, ligatures and capital Greek of the TeX text encodings, each with
+// one character. Two encodings of one font differ in which of them their
+// text used. Not ß: a simple font's code 255 is where the engine puts a
+// character it cannot encode.
+const std::vector<SchriftGlyphe>& glyphen();
+
+// The key of one flag per glyph of the set: a digest of the names present.
+QByteArray kennung(const QList<bool>& vorhanden);
+
+}  // namespace schrift_kennung
+
+namespace anmerkungen_schreiben {
+
+// The key of a font: which glyphs of the set it encodes with a width other
+// than that of its code 0 (where a character it cannot encode is
+// measured). Runs on the engine thread.
+QByteArray _glyphenKennung(FPDF_FONT schrift);
+
+// Whether the page holds two fonts of one base name that the key cannot
+// tell apart. Such a page can only be written as the engine writes it, so
+// it is left as it is.
+bool _gleichnamigUnklar(FPDF_PAGE seite);
+
+// Marks every text object of the page whose font shares its base name with
+// another font of the page with that font's key, and gives each such font
+// a hidden annotation that keeps it in the written file; gives how many
+// objects it marked.
+int _gleichnamigeMarkieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite);
+
+}  // namespace anmerkungen_schreiben
+}  // namespace velmor
