@@ -312,14 +312,14 @@ TEST(PdfAnsicht, RenderRegelUndBildspeicherGrenze) {
 // document that is opened and read where it opened keeps none; once the
 // user pages, they are made.
 TEST(PdfAnsicht, ErsatzbilderErstBeimBlaettern) {
-    Aufbau a(zwanzigSeiten(), {1200, 1000});
+    // Large enough that a page image is worth spares (several megabytes).
+    Aufbau a(zwanzigSeiten(), {1600, 1400});
     a.ansicht.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&a.ansicht));
     ASSERT_TRUE(a.bereit());
-    // Large enough that a page image is worth spares (several megabytes).
-    a.steuerung.setzeZoom(a.steuerung.zoom() * 2, a.steuerung.ansichtsMitte());
     ASSERT_TRUE(a.ruhig());
     QTest::qWait(300);
+    ASSERT_GE(a.ansicht.bildSpeicherBelegt(), 4 << 20);
     EXPECT_EQ(a.ansicht.vorratBilder(), 0);
     qsizetype hoechstens = 0;
     for (int seite : {4, 8, 12}) {
