@@ -523,6 +523,9 @@ FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page);
 void FPDFPageObj_Destroy(FPDF_PAGEOBJECT page_obj);
 int FPDFPageObj_GetType(FPDF_PAGEOBJECT page_object);
 void FPDFPageObj_Transform(FPDF_PAGEOBJECT page_object, double a, double b, double c, double d, double e, double f);
+// Moves the object's clip path by the same matrix (fpdf_transformpage.h).
+void FPDFPageObj_TransformClipPath(FPDF_PAGEOBJECT page_object, double a, double b, double c, double d, double e,
+                                   double f);
 FPDF_PAGEOBJECT FPDFPageObj_NewImageObj(FPDF_DOCUMENT document);
 FPDF_BOOL FPDFImageObj_LoadJpegFileInline(FPDF_PAGE* pages, int count, FPDF_PAGEOBJECT image_object,
                                           FPDF_FILEACCESS* file_access);
@@ -593,6 +596,17 @@ unsigned long FPDFImageObj_GetImageFilter(FPDF_PAGEOBJECT image_object, int inde
                                           unsigned long buflen);
 // The image drawn with its mask and matrix: 8-bit grey or 32-bit BGRA.
 FPDF_BITMAP FPDFImageObj_GetRenderedBitmap(FPDF_DOCUMENT document, FPDF_PAGE page, FPDF_PAGEOBJECT image_object);
+// Image facts without decoding it (fpdf_edit.h).
+typedef struct {
+    unsigned int width;
+    unsigned int height;
+    float horizontal_dpi;
+    float vertical_dpi;
+    unsigned int bits_per_pixel;
+    int colorspace;
+    int marked_content_id;
+} FPDF_IMAGEOBJ_METADATA;
+FPDF_BOOL FPDFImageObj_GetImageMetadata(FPDF_PAGEOBJECT image, FPDF_PAGE page, FPDF_IMAGEOBJ_METADATA* metadata);
 FPDF_BOOL FPDFPageObj_GetMatrix(FPDF_PAGEOBJECT page_object, FS_MATRIX* matrix);
 FPDF_BOOL FPDFPageObj_SetMatrix(FPDF_PAGEOBJECT page_object, const FS_MATRIX* matrix);
 
@@ -1019,4 +1033,6 @@ FPDF_BOOL FPDFPageObjMark_SetStringParam(FPDF_DOCUMENT document, FPDF_PAGEOBJECT
     X(FPDF_CloseXObject)                 \
     X(FPDF_NewFormObjectFromXObject)     \
     X(FPDFPageObj_AddMark)               \
-    X(FPDFPageObjMark_SetStringParam)
+    X(FPDFPageObjMark_SetStringParam)    \
+    X(FPDFImageObj_GetImageMetadata)     \
+    X(FPDFPageObj_TransformClipPath)

@@ -1,7 +1,6 @@
 // Greyscale and recolouring of page content in an open engine document.
 #include "data/dokument/farben_pdfium.h"
 
-#include "data/dokument/engine_zusatz.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
@@ -160,7 +159,6 @@ private:
         auto* m = arena.neu<FS_MATRIX>();
         if (!_pd.FPDFPageObj_GetMatrix(form, m))
             return 1;
-        const anmerkungen_schreiben::ZusatzBindungen& zusatz = anmerkungen_schreiben::_zusatzBindungen();
         int eingefuegt = 0;
         while (_pd.FPDFFormObj_CountObjects(form) > 0) {
             FPDF_PAGEOBJECT kind = _pd.FPDFFormObj_GetObject(form, 0);
@@ -168,7 +166,7 @@ private:
                 throw ZustandsFehler(QStringLiteral("Formularinhalt ließ sich nicht übernehmen"));
             EngineSeitenObjekt eigen(kind);
             _pd.FPDFPageObj_Transform(kind, m->a, m->b, m->c, m->d, m->e, m->f);
-            zusatz.FPDFPageObj_TransformClipPath(kind, m->a, m->b, m->c, m->d, m->e, m->f);
+            _pd.FPDFPageObj_TransformClipPath(kind, m->a, m->b, m->c, m->d, m->e, m->f);
             if (!_pd.FPDFPage_InsertObjectAtIndex(seite, kind, size_t(index + eingefuegt)))
                 throw ZustandsFehler(QStringLiteral("Formularinhalt ließ sich nicht übernehmen"));
             eigen.loslassen();

@@ -1,7 +1,6 @@
 // Image recompression in an open engine document.
 #include "data/dokument/optimieren_pdfium.h"
 
-#include "data/dokument/engine_zusatz.h"
 #include "data/dokument/farben_pdfium.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "kern/fehler.h"
@@ -109,7 +108,7 @@ qint64 _bildOptimieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGEOBJECT 
     if (roh < kleinsterRohstrom)
         return 0;
     auto* meta = arena.neu<FPDF_IMAGEOBJ_METADATA>();
-    if (!_zusatzBindungen().FPDFImageObj_GetImageMetadata(bild, seite, meta) || meta->width < 8 || meta->height < 8 ||
+    if (!pd.FPDFImageObj_GetImageMetadata(bild, seite, meta) || meta->width < 8 || meta->height < 8 ||
         meta->bits_per_pixel <= 1)
         return 0;
     const QStringList filter = filterNamen(bild, arena);
