@@ -78,19 +78,36 @@ std::optional<QByteArray> stromDaten(const PdfRoh& roh, qint64 nummer);
 // The encoding a Type 1 font program names in its clear text ("dup 65
 // /A put"); none for a program without one (the standard encoding) or
 // one that cannot be read.
-std::optional<QHash<int, QByteArray>> programmKodierung(const PdfRoh& roh, const PdfDict& schrift) {
+// What font programs and Unicode maps gave, by stream object: many font
+// dictionaries may share one stream, which is then inflated once.
+struct StromErgebnisse {
+    QHash<qint64, std::optional<QHash<int, QByteArray>>> programme;
+    QHash<qint64, QHash<char32_t, int>> karten;
+};
+
+std::optional<QHash<int, QByteArray>> programmKodierungAus(const QByteArray& programm);
+
+std::optional<QHash<int, QByteArray>> programmKodierung(const PdfRoh& roh, const PdfDict& schrift,
+                                                        StromErgebnisse& ergebnisse) {
     const std::shared_ptr<const PdfDict> beschreibung = dictVon(roh, schrift.wert("/FontDescriptor"));
     const PdfWert* datei = beschreibung ? beschreibung->wert("/FontFile") : nullptr;
     const std::optional<PdfVerweis> v = datei ? datei->verweis() : std::nullopt;
     if (!v)
         return std::nullopt;
+    if (const auto it = ergebnisse.programme.constFind(v->nummer); it != ergebnisse.programme.cend())
+        return *it;
     const std::optional<QByteArray> programm = stromDaten(roh, v->nummer);
-    if (!programm)
-        return std::nullopt;
-    qsizetype ende = programm->indexOf("eexec");
+    const std::optional<QHash<int, QByteArray>> kodierung =
+        programm ? programmKodierungAus(*programm) : std::nullopt;
+    ergebnisse.programme.insert(v->nummer, kodierung);
+    return kodierung;
+}
+
+std::optional<QHash<int, QByteArray>> programmKodierungAus(const QByteArray& programm) {
+    qsizetype ende = programm.indexOf("eexec");
     if (ende < 0)
-        ende = programm->size();
-    const QByteArrayView klar = QByteArrayView(*programm).first(ende);
+        ende = programm.size();
+    const QByteArrayView klar = QByteArrayView(programm).first(ende);
     const qsizetype start = klar.indexOf("/Encoding");
     if (start < 0 || klar.sliced(start).startsWith("/Encoding StandardEncoding"))
         return std::nullopt;
@@ -118,17 +135,29 @@ QHash<char32_t, int> unicodeKarte(const QByteArray& cmap) {
             karte.insert(char32_t(zeichen), int(code));
     };
     auto hex = [](const QString& t) { return t.toLongLong(nullptr, 16); };
-    static const QRegularExpression block(
-        QStringLiteral("begin(bfchar|bfrange)(.*?)end\\1"), QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression zeichen(QStringLiteral("<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]+)>"));
     static const QRegularExpression bereich(
-        QStringLiteral("<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]+)>\\s*(<[0-9A-Fa-f]+>|\\[[^\\]]*\\])"));
+        QStringLiteral("<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]+)>\\s*(<[0-9A-Fa-f]+>|\\[[^\\]]{0,4096}\\])"));
     static const QRegularExpression element(QStringLiteral("<([0-9A-Fa-f]+)>"));
-    auto bloecke = block.globalMatch(QString::fromLatin1(cmap));
-    while (bloecke.hasNext()) {
-        const QRegularExpressionMatch b = bloecke.next();
-        const QString inhalt = b.captured(2);
-        if (b.captured(1) == QLatin1String("bfchar")) {
+    // The blocks found by plain search, each from its end on: a block left
+    // open ends the map (a lazy pattern would scan to the end from every
+    // opening, the square of a hostile map's size).
+    const QString text = QString::fromLatin1(cmap);
+    for (qsizetype p = 0; (p = text.indexOf(QLatin1String("beginbf"), p)) >= 0;) {
+        const QStringView rest = QStringView(text).sliced(p + 7);
+        const bool zeichenBlock = rest.startsWith(QLatin1String("char"));
+        if (!zeichenBlock && !rest.startsWith(QLatin1String("range"))) {
+            p += 7;
+            continue;
+        }
+        const qsizetype anfang = p + (zeichenBlock ? 11 : 12);
+        const qsizetype ende =
+            text.indexOf(zeichenBlock ? QLatin1String("endbfchar") : QLatin1String("endbfrange"), anfang);
+        if (ende < 0)
+            break;
+        const QString inhalt = text.mid(anfang, ende - anfang);
+        p = ende;
+        if (zeichenBlock) {
             auto it = zeichen.globalMatch(inhalt);
             while (it.hasNext()) {
                 const QRegularExpressionMatch m = it.next();
@@ -165,7 +194,7 @@ QHash<char32_t, int> unicodeKarte(const QByteArray& cmap) {
 // a glyph counts where the encoding names it (the lowest code with that
 // name, a letter or digit also at its ASCII code when the differences
 // leave that code alone) and its width there is above 0.
-QByteArray dictKennung(const PdfRoh& roh, const PdfDict& schrift) {
+QByteArray dictKennung(const PdfRoh& roh, const PdfDict& schrift, StromErgebnisse& ergebnisse) {
     QHash<int, QByteArray> namen;
     if (const std::shared_ptr<const PdfDict> kodierung = dictVon(roh, schrift.wert("/Encoding")))
         if (const PdfWert* d = kodierung->wert("/Differences"))
@@ -184,7 +213,7 @@ QByteArray dictKennung(const PdfRoh& roh, const PdfDict& schrift) {
     // A code the differences leave alone keeps its name in the font
     // program's own encoding, as the engine reads it: a subset program
     // names only the glyphs it holds.
-    const std::optional<QHash<int, QByteArray>> eigene = programmKodierung(roh, schrift);
+    const std::optional<QHash<int, QByteArray>> eigene = programmKodierung(roh, schrift, ergebnisse);
     for (int c = 0; c < 256; ++c)
         if (!namen.contains(c)) {
             const QByteArray name = eigene ? eigene->value(c) : standardName(c);
@@ -221,8 +250,13 @@ QByteArray dictKennung(const PdfRoh& roh, const PdfDict& schrift) {
     QHash<char32_t, int> ausKarte;
     if (const PdfWert* karte = schrift.wert("/ToUnicode"))
         if (const std::optional<PdfVerweis> v = karte->verweis())
-            if (const std::optional<QByteArray> text = stromDaten(roh, v->nummer))
-                ausKarte = unicodeKarte(*text);
+            if (const auto it = ergebnisse.karten.constFind(v->nummer); it != ergebnisse.karten.cend()) {
+                ausKarte = *it;
+            } else {
+                if (const std::optional<QByteArray> text = stromDaten(roh, v->nummer))
+                    ausKarte = unicodeKarte(*text);
+                ergebnisse.karten.insert(v->nummer, ausKarte);
+            }
     const double ersatz = breite(0);
     QList<bool> vorhanden;
     for (const SchriftGlyphe& g : schrift_kennung::glyphen()) {
@@ -249,7 +283,7 @@ public:
         for (const auto& [nummer, dict] : _nachName.value(basis)) {
             auto it = _kennungen.find(nummer);
             if (it == _kennungen.end())
-                it = _kennungen.insert(nummer, dictKennung(_roh, *dict));
+                it = _kennungen.insert(nummer, dictKennung(_roh, *dict, _stroeme));
             if (it.value() == schluessel)
                 treffer.append(nummer);
         }
@@ -280,6 +314,7 @@ private:
     bool _gelesen = false;
     QHash<QByteArray, QList<std::pair<qint64, std::shared_ptr<const PdfDict>>>> _nachName;
     QHash<qint64, QByteArray> _kennungen;
+    StromErgebnisse _stroeme;
 };
 
 // Where a page's font resources stand: the object whose dictionary holds
@@ -521,13 +556,19 @@ QByteArray umschreiben(const QByteArray& inhalt,
     QByteArray aus;
     aus.reserve(inhalt.size());
     qsizetype kopiertBis = 0;
-    // One entry per open marked-content section: the key of ours, empty
-    // for any other.
-    QList<QByteArray> offen;
+    // One entry per open marked-content section: whether it is one of
+    // ours, and the key of the innermost of ours open there (empty for
+    // none), so that an operator finds it without walking the stack.
+    QList<std::pair<bool, QByteArray>> offen;
+    const auto innerste = [&] { return offen.isEmpty() ? QByteArray() : offen.last().second; };
     Wort vor2, vor1;
     const qsizetype n = inhalt.size();
     qsizetype i = 0;
     auto weglassen = [&](qsizetype von, qsizetype bis) {
+        // Sections and operators of a well-formed stream never overlap
+        // what was already copied; a stream where they do is not rewritten.
+        if (von < kopiertBis)
+            throw FormatFehler(QStringLiteral("Seiten nicht lesbar"));
         aus += QByteArrayView(inhalt).sliced(kopiertBis, von - kopiertBis);
         kopiertBis = bis;
     };
@@ -573,19 +614,17 @@ QByteArray umschreiben(const QByteArray& inhalt,
                     if (!kennung.isEmpty())
                         weglassen(vor2.start, w.ende);
                 }
-                offen.append(kennung);
+                const bool eigen = !kennung.isEmpty();
+                offen.append({eigen, eigen ? kennung : innerste()});
             } else if (op == "BMC") {
-                offen.append(QByteArray());
+                offen.append({false, innerste()});
             } else if (op == "EMC") {
-                if (!offen.isEmpty() && !offen.takeLast().isEmpty())
+                if (!offen.isEmpty() && offen.takeLast().first)
                     weglassen(w.start, w.ende);
             } else if (op == "Tf") {
-                const QByteArray* eigene = nullptr;
-                for (auto it = offen.crbegin(); it != offen.crend() && !eigene; ++it)
-                    if (!it->isEmpty())
-                        eigene = &*it;
-                if (eigene && inhalt.at(vor2.start) == '/')
-                    ersetzen(vor2, nameFuer(inhalt.mid(vor2.start, vor2.ende - vor2.start), *eigene));
+                const QByteArray eigene = innerste();
+                if (!eigene.isEmpty() && inhalt.at(vor2.start) == '/')
+                    ersetzen(vor2, nameFuer(inhalt.mid(vor2.start, vor2.ende - vor2.start), eigene));
             } else if (op == "BI") {
                 // Inline image data runs to the first "EI" standing alone.
                 qsizetype ei = inhalt.indexOf("EI", w.ende);

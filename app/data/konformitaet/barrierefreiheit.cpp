@@ -34,12 +34,14 @@ const char* const ohneEigeneDatei = R"(/Subtype\s*/Type[03](?![A-Za-z0-9_]))";
 const char* const basisSchrift = R"(/BaseFont\s*/([^\s/<>\[\]()]+))";
 const char* const feldMuster = R"(/FT\s*/(Tx|Btn|Ch|Sig)(?![A-Za-z0-9_]))";
 const char* const anzeigeMuster = R"(/DisplayDocTitle\s+true)";
-const char* const langMuster = R"(/Lang\s*(\((?:\\.|[^\\)])*\)|<[0-9A-Fa-f\s]*>))";
+// Strings bounded in length: an opening that never closes must not send
+// the search to the end of the text from every occurrence.
+const char* const langMuster = R"(/Lang\s*(\((?:\\.|[^\\)]){0,1024}\)|<[0-9A-Fa-f\s]{0,1024}>))";
 const char* const markiert = R"(/Marked\s+true)";
 const char* const dateiMuster = R"(/FontFile[23]?\s+\d)";
 const char* const nameMuster = R"(/T\s*[(<])";
 const char* const beschreibungMuster = R"(/TU\s*[(<])";
-const char* const nameToken = R"(/T\s*(\((?:\\.|[^\\)])*\)|<[0-9A-Fa-f\s]*>))";
+const char* const nameToken = R"(/T\s*(\((?:\\.|[^\\)]){0,1024}\)|<[0-9A-Fa-f\s]{0,1024}>))";
 
 bool passt(const char* m, QByteArrayView text) { return muster(m).match(latin1(text)).hasMatch(); }
 
@@ -217,8 +219,12 @@ _Befund _befundVolltext(const QByteArray& pdf) {
         // beyond the limit is counted as unread.
         const Entpackt inhalt =
             begrenztEntpacken(QByteArrayView(pdf).sliced(daten, ende - daten), std::min(maxJeStrom, maxGesamt - gesamt));
-        if (inhalt.zuGross)
+        // Inflating up to the limit costs as much as data kept: it counts
+        // against the total, so many small bombs cannot each cost the limit.
+        if (inhalt.zuGross) {
             ++b.ungelesen;
+            gesamt += std::min(maxJeStrom, maxGesamt - gesamt);
+        }
         if (!inhalt.daten)
             continue;
         gesamt += inhalt.daten->size();
@@ -345,9 +351,15 @@ QByteArray lesehilfeSchreiben(const QByteArray& pdf, bool feldTitel, const QStri
 
     const QString lang = spracheNeu.trimmed();
     if (!lang.isEmpty() && lang != spracheIn(kat)) {
-        QString text = latin1(kat);
-        text.remove(muster(langMuster));
-        kat = text.toLatin1();
+        // Only the catalog's own entry, in whatever form (a reference too);
+        // dictionaries nested in it keep theirs.
+        if (std::optional<QByteArray> ohne = pdf_nachtrag::ohneSchluessel(kat, "/Lang")) {
+            kat = *ohne;
+        } else {
+            QString text = latin1(kat);
+            text.remove(muster(langMuster));
+            kat = text.toLatin1();
+        }
         schlussErsetzen(kat, " /Lang " + pdf_nachtrag::pdfText(lang));
         geaendert.insert(*wurzel, kat);
     }

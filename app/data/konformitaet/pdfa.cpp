@@ -236,15 +236,8 @@ QByteArray _eintragEntfernen(QByteArrayView dict, QByteArrayView schluessel) {
     if (dict.sliced(k).startsWith("<<")) {
         ende = pdf_nachtrag::dictEnde(dict, k);
     } else if (k < dict.size() && dict[k] == '[') {
-        int tiefe = 0;
-        for (ende = k; ende < dict.size(); ++ende) {
-            if (dict[ende] == '[')
-                ++tiefe;
-            else if (dict[ende] == ']' && --tiefe == 0) {
-                ++ende;
-                break;
-            }
-        }
+        // Strings inside may hold brackets: the shared reader skips them.
+        ende = pdf_nachtrag::arrayEnde(dict, k);
     } else if (const qsizetype r = verweisEnde(dict, k); r >= 0) {
         ende = r;
     } else {

@@ -426,7 +426,8 @@ Verschluesselt verschluesselnMit(const QByteArray& pdf, const std::optional<QStr
             }
         }
         versatz[n] = aus.size();
-        aus.append(QByteArray::number(n) + " 0 obj\n");
+        // References elsewhere name the object with its generation.
+        aus.append(QByteArray::number(n) + ' ' + QByteArray::number(roh.generation(n)) + " obj\n");
         objektVerschluesseln(*body, verwiesen, schluessel, zufall, aus, &ergebnis.unterschrieben);
         aus.append("\nendobj\n");
     }
@@ -446,7 +447,7 @@ Verschluesselt verschluesselnMit(const QByteArray& pdf, const std::optional<QStr
             aus.append("0000000000 65535 f\r\n");
         } else {
             aus.append(QByteArray::number(versatz[n]).rightJustified(10, '0'));
-            aus.append(" 00000 n\r\n");
+            aus.append(' ' + QByteArray::number(n < e ? roh.generation(n) : 0).rightJustified(5, '0') + " n\r\n");
         }
     }
     QByteArray id;

@@ -381,7 +381,7 @@ bool PdfRoh::_aufBasisLesen(const PdfRoh& basis) {
     if (_trailer.isEmpty())
         _trailer = basis._trailer;
     _verschluesselt = _verschluesselt || basis._verschluesselt;
-    _groesse = groesseLesen(_trailer);
+    _groesseLesen();
     return true;
 }
 
@@ -440,7 +440,18 @@ void PdfRoh::_querverweiseLesen() {
             break;
         versatz = *vorher;
     }
+    _groesseLesen();
+}
+
+// The trailer's /Size, but never below an object the file holds: new
+// objects are numbered from it, and a /Size too small (damaged or hostile
+// files) would have them replace existing ones.
+void PdfRoh::_groesseLesen() {
     _groesse = groesseLesen(_trailer);
+    for (auto it = _versaetze.cbegin(); it != _versaetze.cend(); ++it)
+        _groesse = std::max(_groesse, it.key() + 1);
+    for (const qint64 n : _imStrom)
+        _groesse = std::max(_groesse, n + 1);
 }
 
 std::optional<qsizetype> PdfRoh::_inhaltStart(qint64 nummer) const {

@@ -87,6 +87,8 @@ public:
     qint64 startxref() const { return _startxref; }
     // The newest trailer dictionary, "<<" to ">>".
     const QByteArray& trailer() const { return _trailer; }
+    // The number the next new object takes: the trailer's /Size, or one
+    // past the highest object the file holds when that is larger.
     qint64 groesse() const { return _groesse; }
     // The generation of the object's in-use entry (0 without one).
     int generation(qint64 nummer) const { return _generationen.value(nummer, 0); }
@@ -160,6 +162,7 @@ private:
     QSet<qint64> _imStrom;
     std::shared_ptr<const PdfQuerverweise> _querverweise;
     QHash<qint64, int> _generationen;
+    void _groesseLesen();
     qint64 _startxref = 0;
     QByteArray _trailer;
     qint64 _groesse = 0;

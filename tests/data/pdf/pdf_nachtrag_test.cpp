@@ -121,6 +121,19 @@ TEST(PdfRoh, MeldetDefekteDerKette) {
     EXPECT_EQ(PdfRoh(schleife).groesse(), 6);
 }
 
+// A trailer whose /Size is below the objects the file holds: new objects
+// are numbered past them, and an update never replaces a page.
+TEST(PdfRoh, ZuKleineGroesseUeberschreibtKeinObjekt) {
+    QByteArray pdf = test::pdfMitSeiten({"Eins"});
+    pdf.replace("/Size 6", "/Size 2");
+    const PdfRoh roh(pdf);
+    EXPECT_EQ(roh.groesse(), 6);
+    const PdfRoh danach(roh.nachtragen({{roh.groesse(), "<< /Neu true >>"}}));
+    for (qint64 n = 1; n <= 5; ++n)
+        EXPECT_EQ(danach.objekt(n), roh.objekt(n)) << n;
+    EXPECT_EQ(danach.objekt(6), "<< /Neu true >>");
+}
+
 TEST(PdfRoh, StromObjekteMitEndobjInDenDaten) {
     const QByteArray daten = "Daten endobj endstream? nein";
     const PdfRoh roh(test::pdfAusNummerierten({
