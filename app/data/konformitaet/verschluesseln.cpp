@@ -7,10 +7,12 @@
 #include "kern/fehler.h"
 
 #include <QList>
+#include <QSet>
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace velmor::verschluesselung {
 
@@ -80,20 +82,75 @@ qsizetype literalEnde(QByteArrayView text, qsizetype i) {
     return -1;
 }
 
-// Whether the dictionary starting at `start` is a signature (or document
-// timestamp) dictionary; its /Contents must stay as signed.
-bool istSignaturDict(QByteArrayView text, qsizetype start) {
-    try {
-        const qsizetype ende = pdf_nachtrag::dictEnde(text, start);
-        PdfParser parser(text.sliced(start, ende - start).toByteArray());
-        const std::shared_ptr<const PdfDict> dict = parser.wert().dict();
-        const PdfWert* typ = dict ? dict->wert("/Type") : nullptr;
-        const PdfNameWert* name = typ ? typ->name() : nullptr;
-        return name && dict->wert("/ByteRange") &&
-               (name->name == "/Sig" || name->name == "/DocTimeStamp");
-    } catch (const Fehler&) {
-        return false;
+// The starts of the signature (and document timestamp) dictionaries in a
+// text, whose /Contents must stay as signed: a dictionary whose /Type is
+// /Sig or /DocTimeStamp and which holds a /ByteRange key. One pass over the
+// text with a stack of open dictionaries, so nested or unclosed
+// dictionaries never make a dictionary be read twice; one left open is no
+// signature.
+QSet<qsizetype> signaturDicts(QByteArrayView text) {
+    struct Offen {
+        qsizetype start = 0;
+        int feldTiefe = 0;
+        bool typFolgt = false;
+        bool signaturTyp = false;
+        bool byteRange = false;
+    };
+    QSet<qsizetype> ergebnis;
+    std::vector<Offen> stapel;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = text[i];
+        Offen* oben = stapel.empty() ? nullptr : &stapel.back();
+        if (c == '%') {
+            while (i < n && text[i] != '\r' && text[i] != '\n')
+                ++i;
+            continue;
+        }
+        if (istPdfLeer(c)) {
+            ++i;
+            continue;
+        }
+        if (c == '/') {
+            const qsizetype e = nameEnde(text, i);
+            const QByteArrayView name = text.sliced(i, e - i);
+            if (oben && oben->feldTiefe == 0) {
+                if (oben->typFolgt)
+                    oben->signaturTyp = name == "/Sig" || name == "/DocTimeStamp";
+                oben->typFolgt = name == "/Type";
+                if (name == "/ByteRange")
+                    oben->byteRange = true;
+            }
+            i = e;
+            continue;
+        }
+        if (oben)
+            oben->typFolgt = false;
+        if (c == '<' && i + 1 < n && text[i + 1] == '<') {
+            stapel.push_back(Offen{i});
+            i += 2;
+        } else if (c == '>' && i + 1 < n && text[i + 1] == '>') {
+            if (oben) {
+                if (oben->signaturTyp && oben->byteRange)
+                    ergebnis.insert(oben->start);
+                stapel.pop_back();
+            }
+            i += 2;
+        } else if (c == '(' || c == '<') {
+            const qsizetype e = c == '(' ? literalEnde(text, i) : text.indexOf('>', i);
+            if (e < 0)
+                break;
+            i = c == '(' ? e : e + 1;
+        } else {
+            if (oben && c == '[')
+                ++oben->feldTiefe;
+            else if (oben && c == ']' && oben->feldTiefe > 0)
+                --oben->feldTiefe;
+            ++i;
+        }
     }
+    return ergebnis;
 }
 
 QByteArray stringsVerschluesseln(QByteArrayView text, AesSchluessel& schluessel, Zufall& zufall,
@@ -102,7 +159,7 @@ QByteArray stringsVerschluesseln(QByteArrayView text, AesSchluessel& schluessel,
     aus.reserve(text.size() * 2 + 64);
     // Only a text with a /ByteRange can hold a signature dictionary: the
     // others never pay for looking at their dictionaries.
-    const bool signaturMoeglich = text.contains("/ByteRange");
+    const QSet<qsizetype> signaturen = text.contains("/ByteRange") ? signaturDicts(text) : QSet<qsizetype>();
     QList<bool> signaturStapel;
     QByteArrayView letzterName;
     const qsizetype n = text.size();
@@ -122,7 +179,7 @@ QByteArray stringsVerschluesseln(QByteArrayView text, AesSchluessel& schluessel,
             i = e;
             continue;
         } else if (c == '<' && i + 1 < n && text[i + 1] == '<') {
-            signaturStapel.append(signaturMoeglich && istSignaturDict(text, i));
+            signaturStapel.append(signaturen.contains(i));
             aus.append("<<");
             i += 2;
         } else if (c == '>' && i + 1 < n && text[i + 1] == '>') {
@@ -170,10 +227,22 @@ struct StreamStart {
     qsizetype dictEnde = 0;
     qsizetype daten = 0;
 };
+qsizetype nachLeerUndKommentar(QByteArrayView body, qsizetype i) {
+    while (i < body.size()) {
+        if (body[i] == '%') {
+            while (i < body.size() && body[i] != '\r' && body[i] != '\n')
+                ++i;
+        } else if (istPdfLeer(body[i])) {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
 std::optional<StreamStart> streamStart(QByteArrayView body) {
-    qsizetype i = 0;
-    while (i < body.size() && istPdfLeer(body[i]))
-        ++i;
+    const qsizetype i = nachLeerUndKommentar(body, 0);
     if (!body.sliced(i).startsWith("<<"))
         return std::nullopt;
     qsizetype ende = 0;
@@ -182,9 +251,7 @@ std::optional<StreamStart> streamStart(QByteArrayView body) {
     } catch (const FormatFehler&) {
         return std::nullopt;
     }
-    qsizetype k = ende;
-    while (k < body.size() && istPdfLeer(body[k]))
-        ++k;
+    qsizetype k = nachLeerUndKommentar(body, ende);
     if (!body.sliced(k).startsWith("stream"))
         return std::nullopt;
     k += 6;
@@ -502,9 +569,8 @@ bool unterschrieben(const QByteArray& pdf) {
         const std::optional<QByteArray> text = roh.objekt(n);
         if (!text)
             continue;
-        for (qsizetype i = text->indexOf("<<"); i >= 0; i = text->indexOf("<<", i + 2))
-            if (istSignaturDict(*text, i))
-                return true;
+        if (!signaturDicts(*text).isEmpty())
+            return true;
     }
     return false;
 }

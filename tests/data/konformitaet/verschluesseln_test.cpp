@@ -6,6 +6,7 @@
 #include "data/signatur/krypto.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/grenzen.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "plattform/engine_arbeiter.h"
@@ -287,4 +288,47 @@ TEST(Verschluesseln, UnlesbareEingabeEndetMitDemFehlerDesLesers) {
     // The error crosses the background worker unchanged.
     QFuture<QByteArray> f = verschluesselung::verschluesselnImHintergrund("kein pdf", std::nullopt, "k", {});
     EXPECT_THROW(f.waitForFinished(), FormatFehler);
+}
+
+TEST(Verschluesseln, KommentarVorDemStromUndFeindlicheDictsInLinearerZeit) {
+    // A comment before a stream's dictionary does not make its data count
+    // as a plain object: readers decrypt the data, so it must be encrypted.
+    const QByteArray mitKommentar = test::pdfAusNummerierten(
+        {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>"},
+         {4, "% Notiz\n<< /Length 16 >> % vor dem Strom\nstream\n0 0 m 10 10 l S \nendstream"}},
+        1);
+    SystemZufall zufall;
+    const QByteArray pdf = verschluesselung::verschluesselnMit(mitKommentar, std::nullopt, "k", {}, zufall).pdf;
+    EXPECT_FALSE(pdf.contains("0 0 m 10 10 l S")) << "the stream data are encrypted";
+    QTemporaryDir ordner;
+    const QString pfad = ablegen(ordner, "kommentar.pdf", pdf);
+    EXPECT_EQ(qpdfObjekt(pfad, "k", 4, true), "0 0 m 10 10 l S ");
+
+    // Many dictionaries that never close, or close deep down, in an object
+    // that names /ByteRange: each is looked at once, not read to its end.
+    for (const QByteArray& boeses :
+         {"<< /Type /Sig /ByteRange [0 1 2 3] " + QByteArray("<< /A (x) ").repeated(150000),
+          "<< /Type /Sig /ByteRange [0 1 2 3] /Contents <00> " + QByteArray("<< /A ").repeated(100000) +
+              QByteArray(">> ").repeated(100000) + ">>"}) {
+        const QByteArray eingabe = test::pdfAusNummerierten(
+            {{1, "<< /Type /Catalog /Pages 2 0 R /Boese 4 0 R >>"},
+             {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+             {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+             {4, boeses}},
+            1);
+        EXPECT_EQ(test::unterGrenzen([&] {
+                      SystemZufall z;
+                      return !verschluesselung::verschluesselnMit(eingabe, std::nullopt, "k", {}, z).pdf.isEmpty();
+                  }),
+                  QString());
+    }
+    // The closed signature dictionary is still found as one.
+    EXPECT_TRUE(verschluesselung::unterschrieben(test::pdfAusNummerierten(
+        {{1, "<< /Type /Catalog /Pages 2 0 R /S 3 0 R >>"},
+         {2, "<< /Type /Pages /Kids [] /Count 0 >>"},
+         {3, "<< /Type /Sig /Filter /X /ByteRange [0 1 2 3] /Prop << /Build << /App << /Name /Y >> >> >> "
+             "/Contents <00> >>"}},
+        1)));
 }
