@@ -577,7 +577,9 @@ int _formAuspacken(FPDF_PAGE seite, FPDF_PAGEOBJECT form, int index, const QList
     if (!trifft)
         return 0;
     // The children move onto the page in their order, each carrying the
-    // form's matrix, and the empty form goes.
+    // form's matrix on itself and on its clip (which holds the form's box),
+    // and the empty form goes. A child the engine does not take fails the
+    // page rather than vanish from it.
     int eingefuegt = 0;
     while (pd.FPDFFormObj_CountObjects(form) > 0) {
         FPDF_PAGEOBJECT kind = pd.FPDFFormObj_GetObject(form, 0);
@@ -585,8 +587,9 @@ int _formAuspacken(FPDF_PAGE seite, FPDF_PAGEOBJECT form, int index, const QList
             return -1;
         EngineSeitenObjekt eigen(kind);
         pd.FPDFPageObj_Transform(kind, m->a, m->b, m->c, m->d, m->e, m->f);
+        pd.FPDFPageObj_TransformClipPath(kind, m->a, m->b, m->c, m->d, m->e, m->f);
         if (!pd.FPDFPage_InsertObjectAtIndex(seite, kind, size_t(index + eingefuegt)))
-            continue;
+            throw ZustandsFehler(QStringLiteral("Schwärzung ließ sich nicht zeichnen"));
         eigen.loslassen();
         ++eingefuegt;
     }

@@ -328,6 +328,20 @@ TEST(SchwaerzenLecks, AusserhalbDerFlaechenBleibtJedesPixel) {
     EXPECT_EQ(g.ergebnis.alsBild, (QList<int>{0, 1, 2, 3}));
 }
 
+TEST(SchwaerzenLecks, EineAusgepackteFormBehaeltIhrenZuschnitt) {
+    // The form is drawn twice its size; its box cuts the red bar at x 100
+    // of its own space (250 on the page). Its children must keep that clip
+    // once they stand on the page.
+    const QByteArray pdf =
+        dokument({{"q 2 0 0 2 50 100 cm /Fm1 Do Q", "/XObject << /Fm1 6 0 R >>"}},
+                 {strom("/Type /XObject /Subtype /Form /BBox [0 0 100 40] /Resources << /Font << /F1 3 0 R >> >>",
+                        "1 0 0 rg 0 25 300 10 re f 0 g BT /F1 8 Tf 2 5 Td (Kunde GEHEIM) Tj ET")});
+    const Geschwaerzt g = schwaerzen(pdf, {}, QStringLiteral("GEHEIM"));
+    EXPECT_EQ(g.ergebnis.seiten, QList<int>{0});
+    EXPECT_FALSE(test::seitenTexte(g.pdf).value(0).contains("GEHEIM"));
+    EXPECT_EQ(andersAusserhalb(gezeichnet(pdf, 0), gezeichnet(g.pdf, 0), g.flaechen[0], 400), 0);
+}
+
 TEST(SchwaerzenLecks, InhaltsNamen) {
     const QByteArray inhalt = "q /GS1 gs BT /F#31 12 Tf (/NichtDies) Tj <2F4E6963687444> Tj ET % /Kommentar\n"
                               "/Span << /MCID 0 >> BDC /P1 scn EMC BI /W 1 /H 1 /CS /CS0 /BPC 8 ID \x2F"
