@@ -1,6 +1,7 @@
 // The check of a detached CMS signature against the bytes it signs, and of
 // the timestamp tokens attached to it.
 #include "data/signatur/cms.h"
+#include "data/signatur/zeitstempel.h"
 #include "kern/fehler.h"
 #include "data/signatur/krypto_oids.h"
 #include "l10n/sprache.h"
@@ -241,7 +242,10 @@ TokenZeit _zeitAusToken(const Der& token, const QByteArray& signaturWert) {
         } catch (...) {
             eigene.gueltig = false;
         }
-        ergebnis.signaturGeprueft = eigene.gueltig;
+        // A service's key counts for times only when its certificate is
+        // made for timestamps alone; any other key could state any time.
+        const std::optional<X509> signer = _tokenSigner(token);
+        ergebnis.signaturGeprueft = eigene.gueltig && signer && _nurFuerZeitstempel(*signer);
     } catch (...) {
         // An unreadable token only leaves the time empty.
         return {};

@@ -55,5 +55,7 @@ inline const QString gemeinerName = QStringLiteral("2.5.4.3");
 inline const QString organisation = QStringLiteral("2.5.4.10");
 inline const QString schluesselVerwendung = QStringLiteral("2.5.29.15");
 inline const QString basisEinschraenkungen = QStringLiteral("2.5.29.19");
+inline const QString erweiterteNutzung = QStringLiteral("2.5.29.37");
+inline const QString zeitstempelNutzung = QStringLiteral("1.3.6.1.5.5.7.3.8");
 
 }  // namespace velmor::oid
