@@ -58,7 +58,19 @@ QByteArray signaturWert(const QByteArray& cms) {
 }
 
 QByteArray cmsSignieren(const QByteArray& daten, const Pfx& pfx, bool pades, const std::optional<QDateTime>& jetzt) {
-    const X509& zertifikat = pfx.zertifikat();
+    Signierer signierer;
+    if (const auto* rsa = dynamic_cast<const RsaSchluessel*>(&pfx.schluessel())) {
+        signierer = {true, [rsa](const QByteArray& signiert) { return _rsaSignieren(*rsa, signiert); }};
+    } else if (const auto* ec = dynamic_cast<const EcSchluessel*>(&pfx.schluessel())) {
+        signierer = {false, [ec](const QByteArray& signiert) { return _ecSignieren(*ec, signiert); }};
+    } else {
+        throw std::logic_error("cmsSignieren: unbekannte Schlüsselklasse");  // untranslated: a programming error
+    }
+    return cmsSignierenMit(daten, pfx.zertifikat(), pfx.kette(), signierer, pades, jetzt);
+}
+
+QByteArray cmsSignierenMit(const QByteArray& daten, const X509& zertifikat, const QList<X509>& kette,
+                           const Signierer& signierer, bool pades, const std::optional<QDateTime>& jetzt) {
     QList<Der> attribute{
         _attribut(oid::inhaltsTyp, Der::oid(oid::daten)),
         _attribut(oid::nachrichtenDigest, Der::oktette(sha256(daten))),
@@ -71,16 +83,8 @@ QByteArray cmsSignieren(const QByteArray& daten, const Pfx& pfx, bool pades, con
     // same content octets under the implicit tag [0].
     const QByteArray signiert = Der::mengeSortiert(attribute).kodieren();
 
-    QByteArray signatur;
-    Der signaturAlgorithmus = _alg(oid::ecdsaMitSha256);
-    if (const auto* rsa = dynamic_cast<const RsaSchluessel*>(&pfx.schluessel())) {
-        signatur = _rsaSignieren(*rsa, signiert);
-        signaturAlgorithmus = _alg(oid::rsaVerschluesselung, true);
-    } else if (const auto* ec = dynamic_cast<const EcSchluessel*>(&pfx.schluessel())) {
-        signatur = _ecSignieren(*ec, signiert);
-    } else {
-        throw std::logic_error("cmsSignieren: unbekannte Schlüsselklasse");  // untranslated: a programming error
-    }
+    const QByteArray signatur = signierer.signieren(signiert);
+    const Der signaturAlgorithmus = signierer.rsa ? _alg(oid::rsaVerschluesselung, true) : _alg(oid::ecdsaMitSha256);
 
     const Der signerInfo = Der::folge({
         Der::zahl(1),
@@ -91,7 +95,7 @@ QByteArray cmsSignieren(const QByteArray& daten, const Pfx& pfx, bool pades, con
         Der::oktette(signatur),
     });
     QList<Der> zertifikate{Der::lesen(zertifikat.roh())};
-    for (const X509& z : pfx.kette())
+    for (const X509& z : kette)
         zertifikate.append(Der::lesen(z.roh()));
     const Der signedData = Der::folge({
         Der::zahl(1),

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace velmor {
@@ -46,6 +47,19 @@ namespace cms {
 // (the current time when none); it is only written without PAdES.
 QByteArray cmsSignieren(const QByteArray& daten, const Pfx& pfx, bool pades,
                         const std::optional<QDateTime>& jetzt = std::nullopt);
+
+// The key operation of a signature made elsewhere (a token, another
+// library): given the DER of the signed attributes, their SHA-256
+// signature — PKCS#1 v1.5 for RSA, a DER ECDSA-Sig-Value for EC keys.
+struct Signierer {
+    bool rsa = true;
+    std::function<QByteArray(const QByteArray& signiert)> signieren;
+};
+// The same SignedData with the signature made by `signierer` for
+// `zertifikat`; `kette` goes along as further certificates.
+QByteArray cmsSignierenMit(const QByteArray& daten, const X509& zertifikat, const QList<X509>& kette,
+                           const Signierer& signierer, bool pades,
+                           const std::optional<QDateTime>& jetzt = std::nullopt);
 QByteArray sha256(QByteArrayView daten);
 // The signature value of the first signer of an encoded ContentInfo.
 QByteArray signaturWert(const QByteArray& cms);

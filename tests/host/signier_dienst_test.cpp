@@ -1,0 +1,247 @@
+// The host's signing channel on a real software token (SoftHSM with a token
+// folder of the test's own, certificates and keys put there by
+// pkcs11-tool), PKCS#12 files in the older encryption OpenSSL still reads,
+// and checks against OpenSSL's trusted certificates; every signature made
+// is read back by `openssl cms -verify` and by our own check.
+
+#include "data/signatur/cms.h"
+#include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/testhilfe.h"
+#include "kanaele.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+const QString modul = QStringLiteral("/usr/lib/softhsm/libsofthsm2.so");
+
+int ausfuehren(const QString& programm, const QStringList& argumente, const QString& ordner) {
+    QProcess p;
+    p.setWorkingDirectory(ordner);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(programm, argumente);
+    if (!p.waitForFinished(60000))
+        return -1;
+    if (p.exitCode() != 0)
+        ADD_FAILURE() << programm.toStdString() << ": " << p.readAll().toStdString();
+    return p.exitCode();
+}
+
+QByteArray lesen(const QString& pfad) {
+    QFile f(pfad);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class SignierDienstTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!QFile::exists(modul) || QStandardPaths::findExecutable("pkcs11-tool").isEmpty() ||
+            QStandardPaths::findExecutable("softhsm2-util").isEmpty())
+            return;
+        ordner = new QTemporaryDir;
+        const QString o = ordner->path();
+        QDir(o).mkdir("tokens");
+        QFile conf(o + "/softhsm2.conf");
+        conf.open(QIODevice::WriteOnly);
+        conf.write("directories.tokendir = " + (o + "/tokens").toUtf8() + "\nobjectstore.backend = file\n"
+                   "log.level = ERROR\n");
+        conf.close();
+        qputenv("SOFTHSM2_CONF", (o + "/softhsm2.conf").toUtf8());
+        ausfuehren("softhsm2-util", {"--init-token", "--free", "--label", "Velmor Test", "--pin", "1234", "--so-pin",
+                                     "5678"},
+                   o);
+        // An RSA and a P-256 key, each with its certificate under one id.
+        for (const auto& [name, art, id] : {std::tuple{"rsa", QStringList{"-newkey", "rsa:2048"}, "01"},
+                                            std::tuple{"ec", QStringList{"-newkey", "ec", "-pkeyopt",
+                                                                         "ec_paramgen_curve:P-256"},
+                                                       "02"}}) {
+            const QString n = QString::fromLatin1(name);
+            ausfuehren("openssl",
+                       QStringList{"req", "-x509"} + art +
+                           QStringList{"-keyout", n + ".pem", "-out", n + ".crt", "-days", "3", "-noenc", "-subj",
+                                       "/CN=Token " + n.toUpper()},
+                       o);
+            ausfuehren("openssl", {"pkcs8", "-topk8", "-nocrypt", "-in", n + ".pem", "-outform", "DER", "-out", n + ".key.der"},
+                       o);
+            ausfuehren("openssl", {"x509", "-in", n + ".crt", "-outform", "DER", "-out", n + ".der"}, o);
+            for (const auto& [datei, typ] : {std::pair{n + ".key.der", "privkey"}, std::pair{n + ".der", "cert"}})
+                ausfuehren("pkcs11-tool", {"--module", modul, "--token-label", "Velmor Test", "--login", "--pin", "1234",
+                                           "--write-object", datei, "--type", typ, "--id", id},
+                           o);
+        }
+    }
+    static void TearDownTestSuite() {
+        delete ordner;
+        ordner = nullptr;
+    }
+
+    void SetUp() override {
+        if (!ordner)
+            GTEST_SKIP() << "SoftHSM or pkcs11-tool is not installed";
+    }
+
+    KanalErgebnis rufen(const QString& methode, const KanalWert& argument,
+                        const std::function<void(QDialog*)>& pin = {}) {
+        MethodChannel kanal(&bote, KanalBote::Seite::app, VelmorKanaele::signaturKanal);
+        std::optional<KanalErgebnis> e;
+        kanal.aufrufen(methode, argument, [&](const KanalErgebnis& r) { e = r; });
+        if (pin) {
+            QDialog* dialog = nullptr;
+            EXPECT_TRUE(test::warteBis([&] {
+                dialog = fenster.findChild<QDialog*>(QStringLiteral("pin_dialog"));
+                return dialog && dialog->isVisible();
+            })) << "the PIN is asked";
+            if (dialog)
+                pin(dialog);
+        }
+        EXPECT_TRUE(test::warteBis([&] { return e.has_value(); }));
+        return e.value_or(KanalErgebnis::nichtImplementiert());
+    }
+
+    static QString fingerabdruck(const QString& name) {
+        return QString::fromLatin1(
+            QCryptographicHash::hash(lesen(ordner->filePath(name + ".der")), QCryptographicHash::Sha1).toHex());
+    }
+
+    // `openssl cms -verify` of a detached signature, certificates not
+    // checked.
+    static int opensslPrueft(const QByteArray& cms, const QByteArray& daten) {
+        QFile(ordner->filePath("sig.der")).remove();
+        QFile s(ordner->filePath("sig.der")), d(ordner->filePath("daten.bin"));
+        s.open(QIODevice::WriteOnly);
+        s.write(cms);
+        s.close();
+        d.open(QIODevice::WriteOnly);
+        d.write(daten);
+        d.close();
+        return ausfuehren("openssl", {"cms", "-verify", "-binary", "-inform", "DER", "-in", "sig.der", "-content",
+                                      "daten.bin", "-noverify", "-out", "/dev/null"},
+                          ordner->path());
+    }
+
+    static inline QTemporaryDir* ordner = nullptr;
+    QWidget fenster;
+    KanalBote bote;
+    VelmorKanaele kanaele{&bote, &fenster};
+};
+
+const auto pinGeben = [](const QString& pin) {
+    return [pin](QDialog* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("pin_eingabe"))->setText(pin);
+        d->findChild<QPushButton*>(QStringLiteral("pin_ok"))->click();
+    };
+};
+
+}  // namespace
+
+TEST_F(SignierDienstTest, TokenZertifikateOhnePinGelistetUndMitPinSigniert) {
+    const KanalErgebnis liste = rufen("zertifikate", {});
+    ASSERT_TRUE(liste.istErfolg());
+    QStringList namen;
+    for (const KanalWert& e : *liste.wert().als<KanalWert::Liste>()) {
+        namen << e.text("name");
+        if (e.text("name") == u"Token RSA") {
+            EXPECT_EQ(e.text("fingerabdruck"), fingerabdruck("rsa").toUpper());
+            EXPECT_EQ(e.text("aussteller"), "Token RSA");
+            EXPECT_EQ(e.text("gueltigBis").size(), 10);
+        }
+    }
+    EXPECT_TRUE(namen.contains("Token RSA")) << namen.join(", ").toStdString();
+    EXPECT_TRUE(namen.contains("Token EC"));
+
+    const QByteArray daten = "%PDF-1.7 die signierten Bereiche";
+    for (const QString& name : {QStringLiteral("rsa"), QStringLiteral("ec")}) {
+        SCOPED_TRACE(name.toStdString());
+        for (const bool pades : {false, true}) {
+            // A lower-case thumbprint with one digit too many finds it too.
+            const KanalErgebnis e =
+                rufen("signieren",
+                      KanalWert::Karte{{"daten", daten}, {"fingerabdruck", fingerabdruck(name) + "f"},
+                                       {"kennwort", ""}, {"pades", pades}},
+                      pinGeben("1234"));
+            ASSERT_TRUE(e.istErfolg()) << e.fehlerWert().meldung.toStdString();
+            const QByteArray cms = e.wert().bytes("cms");
+            EXPECT_EQ(e.wert().text("name"), "Token " + name.toUpper());
+            EXPECT_EQ(opensslPrueft(cms, daten), 0);
+            const CmsErgebnis pruefung = cms::cmsPruefen(daten, cms);
+            EXPECT_TRUE(pruefung.gueltig) << pruefung.fehler.toStdString();
+            EXPECT_EQ(pruefung.pades, pades);
+        }
+    }
+}
+
+TEST_F(SignierDienstTest, FalschePinAbbruchUndUnbekanntesZertifikat) {
+    const KanalWert::Karte argument{
+        {"daten", QByteArray("x")}, {"fingerabdruck", fingerabdruck("rsa")}, {"kennwort", ""}, {"pades", false}};
+    const KanalErgebnis falsch = rufen("signieren", argument, pinGeben("0000"));
+    ASSERT_TRUE(falsch.istFehler());
+    EXPECT_EQ(falsch.fehlerWert().code, "signatur");
+    EXPECT_EQ(falsch.fehlerWert().meldung, "Privater Schlüssel nicht verfügbar: PIN falsch");
+    const KanalErgebnis abgebrochen = rufen("signieren", argument, [](QDialog* d) { d->reject(); });
+    ASSERT_TRUE(abgebrochen.istFehler());
+    EXPECT_EQ(abgebrochen.fehlerWert().meldung, "PIN-Eingabe abgebrochen");
+    for (const QString& f : {QString(), QStringLiteral("00")}) {
+        const KanalErgebnis e = rufen(
+            "signieren", KanalWert::Karte{{"daten", QByteArray("x")}, {"fingerabdruck", f}, {"kennwort", ""}});
+        ASSERT_TRUE(e.istFehler());
+        EXPECT_EQ(e.fehlerWert().meldung, "Zertifikat nicht gefunden");
+    }
+    const KanalErgebnis ohne = rufen("signieren", {});
+    ASSERT_TRUE(ohne.istFehler());
+    EXPECT_EQ(ohne.fehlerWert().meldung, "Keine Angaben");
+}
+
+TEST_F(SignierDienstTest, AlteDateiSigniertUndSignaturenGeprueft) {
+    const QString o = ordner->path();
+    // A file in the old RC2/3DES encryption, with a wrong password and
+    // with the right one.
+    ausfuehren("openssl", {"pkcs12", "-export", "-legacy", "-inkey", "rsa.pem", "-in", "rsa.crt", "-out", "alt.p12",
+                           "-passout", "pass:geheim"},
+               o);
+    const QByteArray pfx = lesen(ordner->filePath("alt.p12"));
+    const QByteArray daten = "zu signieren";
+    const KanalErgebnis falsch =
+        rufen("signieren", KanalWert::Karte{{"daten", daten}, {"pfx", pfx}, {"kennwort", "falsch"}, {"pades", true}});
+    ASSERT_TRUE(falsch.istFehler());
+    EXPECT_TRUE(falsch.fehlerWert().meldung.startsWith("PFX-Datei nicht lesbar (Kennwort falsch?): "))
+        << falsch.fehlerWert().meldung.toStdString();
+    const KanalErgebnis e =
+        rufen("signieren", KanalWert::Karte{{"daten", daten}, {"pfx", pfx}, {"kennwort", "geheim"}, {"pades", true}});
+    ASSERT_TRUE(e.istErfolg()) << e.fehlerWert().meldung.toStdString();
+    const QByteArray cms = e.wert().bytes("cms");
+    EXPECT_EQ(opensslPrueft(cms, daten), 0);
+
+    // The check: valid over its data, not over other data; a self-signed
+    // certificate is valid yet not trusted, until OpenSSL trusts it.
+    const KanalErgebnis gut = rufen("pruefen", KanalWert::Karte{{"cms", cms}, {"daten", daten}});
+    ASSERT_TRUE(gut.istErfolg());
+    EXPECT_TRUE(gut.wert().wahrheit("gueltig"));
+    EXPECT_FALSE(gut.wert().wahrheit("vertraut"));
+    EXPECT_EQ(gut.wert().text("name"), "Token RSA");
+    EXPECT_EQ(gut.wert().text("fehler"), "");
+    const KanalErgebnis anders = rufen("pruefen", KanalWert::Karte{{"cms", cms}, {"daten", daten + "!"}});
+    EXPECT_FALSE(anders.wert().wahrheit("gueltig"));
+    EXPECT_TRUE(anders.wert().text("fehler").startsWith("Signatur ungültig: "));
+    EXPECT_FALSE(rufen("pruefen", KanalWert::Karte{{"cms", QByteArray()}, {"daten", daten}}).wert().wahrheit("gueltig"));
+
+    const QByteArray vorher = qgetenv("SSL_CERT_FILE");
+    qputenv("SSL_CERT_FILE", ordner->filePath("rsa.crt").toUtf8());
+    const KanalErgebnis vertraut = rufen("pruefen", KanalWert::Karte{{"cms", cms}, {"daten", daten}});
+    if (vorher.isEmpty())
+        qunsetenv("SSL_CERT_FILE");
+    else
+        qputenv("SSL_CERT_FILE", vorher);
+    EXPECT_TRUE(vertraut.wert().wahrheit("vertraut"));
+}
