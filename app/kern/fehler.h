@@ -54,6 +54,19 @@ public:
     using Fehler::Fehler;
 };
 
+// No connection to a network service (refused, unknown host, broken off,
+// a certificate that does not hold).
+class VerbindungsFehler : public Fehler {
+public:
+    using Fehler::Fehler;
+};
+
+// A network service that did not answer within its time limit.
+class ZeitueberschreitungsFehler : public Fehler {
+public:
+    using Fehler::Fehler;
+};
+
 // A file that cannot be read, written or renamed.
 class DateiFehler : public Fehler {
 public:

@@ -7,6 +7,9 @@
 #
 #   drucken_test.sh TEST_PROGRAMM [--messen]
 #
+# VELMOR_DRUCK_FILTER picks other tests of the program (the IPP client's
+# IppEcht.* of the printing data tests).
+#
 # Every service is stopped by its PID on every path; every wait is bounded.
 # Without root rights for a network namespace the test is skipped (77).
 set -u
@@ -160,8 +163,8 @@ done
 lpadmin -d Testdrucker
 warten 100 sh -c 'lpstat -p Testdrucker | grep -q "is idle\|ist frei\|inaktiv\|idle"' || true
 
-export VELMOR_TEST_DRUCKER=Testdrucker VELMOR_TEST_ABLAGE="$w/ablage"
+export VELMOR_TEST_DRUCKER=Testdrucker VELMOR_TEST_ABLAGE="$w/ablage" VELMOR_TEST_IPP=ipp://localhost:8631/ipp/print
 export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1 QT_ENABLE_HIGHDPI_SCALING=0
-filter='DruckEcht.*'
+filter="${VELMOR_DRUCK_FILTER:-DruckEcht.*}"
 [ "$messen" = "--messen" ] && export VELMOR_DRUCK_MESSEN=1 && filter='DruckEcht.Handbuch*'
 timeout 600 "$programm" --gtest_filter="$filter"

@@ -2,13 +2,11 @@
 
 #include "data/signatur/cms.h"
 #include "data/signatur/krypto_oids.h"
+#include "kern/netz.h"
 #include "l10n/sprache.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPromise>
-#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -163,79 +161,26 @@ QFuture<QByteArray> zeitstempelHolen(const QByteArray& cms, const ZeitstempelSen
 }  // namespace cms
 
 QFuture<QByteArray> SignaturDienst::_zeitstempelSenden(const QString& adresse, const QByteArray& anfrage) {
-    // A token is a few kilobytes; more is no answer to this request.
-    constexpr qint64 hoechstens = 1 << 20;
-    constexpr int grenzeMs = 30000;
     const QUrl url(adresse, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() ||
         (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https")))
         return QtFuture::makeExceptionalFuture<QByteArray>(
             std::make_exception_ptr(FormatFehler(QStringLiteral("Ungültige Adresse: {0}"), {adresse})));
-
-    auto versprechen = std::make_shared<QPromise<QByteArray>>();
-    versprechen->start();
-    QFuture<QByteArray> zukunft = versprechen->future();
-    auto* netz = new QNetworkAccessManager;
     QNetworkRequest r(url);
     r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/timestamp-query"));
-    QNetworkReply* antwort = netz->post(r, anfrage);
-    auto* uhr = new QTimer(antwort);
-    uhr->setSingleShot(true);
-    auto koerper = std::make_shared<QByteArray>();
-    auto offen = std::make_shared<bool>(true);
-    // Ends the exchange once, whatever comes first; the manager takes its
-    // reply along.
-    const auto ende = [=](std::exception_ptr fehler) {
-        if (!*offen)
-            return;
-        *offen = false;
-        if (fehler)
-            versprechen->setException(fehler);
-        else
-            versprechen->addResult(*koerper);
-        versprechen->finish();
-        uhr->stop();
-        antwort->abort();
-        netz->deleteLater();
-    };
-    const auto zuGross = [=] {
-        ende(std::make_exception_ptr(FormatFehler(QStringLiteral("Antwort des Zeitstempeldienstes zu groß"))));
-    };
-    QObject::connect(uhr, &QTimer::timeout, antwort, [=] {
-        ende(std::make_exception_ptr(ZeitueberschreitungsFehler(
-            QStringLiteral("Zeitstempeldienst {0} antwortet nicht innerhalb von {1} Sekunden"),
-            {adresse, QString::number(grenzeMs / 1000)})));
-    });
-    QObject::connect(antwort, &QNetworkReply::metaDataChanged, antwort, [=] {
-        bool ok = false;
-        const qint64 laenge = antwort->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-        if (ok && laenge > hoechstens)
-            zuGross();
-    });
-    QObject::connect(antwort, &QNetworkReply::readyRead, antwort, [=] {
-        if (!*offen)
-            return;
-        if (koerper->size() + antwort->bytesAvailable() > hoechstens)
-            return zuGross();
-        koerper->append(antwort->readAll());
-    });
-    QObject::connect(antwort, &QNetworkReply::finished, antwort, [=] {
-        if (!*offen)
-            return;
-        const int status = antwort->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 0 && status != 200)
-            return ende(std::make_exception_ptr(
-                ZustandsFehler(QStringLiteral("Zeitstempeldienst antwortet mit HTTP {0}"), {QString::number(status)})));
-        if (antwort->error() != QNetworkReply::NoError || status == 0)
-            return ende(std::make_exception_ptr(
-                VerbindungsFehler(QStringLiteral("Keine Verbindung zu {0}"), {adresse})));
-        if (koerper->size() + antwort->bytesAvailable() > hoechstens)
-            return zuGross();
-        koerper->append(antwort->readAll());
-        ende(nullptr);
-    });
-    uhr->start(grenzeMs);
-    return zukunft;
+    // A token is a few kilobytes; more is no answer to this request.
+    auto* netzZugang = new QNetworkAccessManager;
+    return netz::posten(*netzZugang, r, anfrage, {.zeitMs = 30000, .hoechstens = 1 << 20})
+        .then([](const netz::Antwort& a) {
+            if (a.status != 200)
+                throw ZustandsFehler(QStringLiteral("Zeitstempeldienst antwortet mit HTTP {0}"),
+                                     {QString::number(a.status)});
+            return a.koerper;
+        })
+        .then([netzZugang](QFuture<QByteArray> f) {
+            netzZugang->deleteLater();
+            return f.result();
+        });
 }
 
 }  // namespace velmor

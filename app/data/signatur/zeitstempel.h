@@ -16,18 +16,6 @@
 
 namespace velmor {
 
-// No connection to a network service (refused, unknown host, broken off).
-class VerbindungsFehler : public Fehler {
-public:
-    using Fehler::Fehler;
-};
-
-// A network service that did not answer within its time limit.
-class ZeitueberschreitungsFehler : public Fehler {
-public:
-    using Fehler::Fehler;
-};
-
 namespace cms {
 
 // Request bytes in, the service's response bytes out.

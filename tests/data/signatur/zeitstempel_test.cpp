@@ -6,63 +6,16 @@
 #include "data/signatur/krypto_testhilfe.h"
 #include "data/signatur/pkcs12.h"
 #include "data/signatur/zeitstempel.h"
+#include "gemeinsam/http_antwortgeber.h"
 #include "gemeinsam/zukunft_hilfe.h"
 
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace velmor;
 
 namespace {
-
-// A loopback HTTP responder: each POST body goes to `antworten`, which
-// gives the status and the body to send; status 0 sends an endless body.
-struct Antwortgeber : QObject {
-    QTcpServer server;
-    std::function<std::pair<int, QByteArray>(const QByteArray&)> antworten;
-    QByteArray letzterKopf;
-
-    Antwortgeber() {
-        server.listen(QHostAddress::LocalHost);
-        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = server.nextPendingConnection()) {
-                auto puffer = std::make_shared<QByteArray>();
-                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, puffer] {
-                    puffer->append(s->readAll());
-                    const qsizetype kopfEnde = puffer->indexOf("\r\n\r\n");
-                    if (kopfEnde < 0)
-                        return;
-                    const QByteArray kopf = puffer->first(kopfEnde);
-                    const qsizetype l = kopf.toLower().indexOf("content-length:");
-                    const qsizetype laenge =
-                        l < 0 ? 0 : kopf.mid(l + 15, kopf.indexOf("\r\n", l) - l - 15).trimmed().toLongLong();
-                    if (puffer->size() < kopfEnde + 4 + laenge)
-                        return;
-                    letzterKopf = kopf;
-                    const auto [status, koerper] = antworten(puffer->mid(kopfEnde + 4, laenge));
-                    puffer->clear();
-                    if (status == 0) {
-                        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/timestamp-reply\r\n\r\n");
-                        QObject::connect(s, &QTcpSocket::bytesWritten, s, [s] {
-                            if (s->bytesToWrite() < (1 << 16))
-                                s->write(QByteArray(1 << 16, '\x30'));
-                        });
-                        s->write(QByteArray(1 << 16, '\x30'));
-                        return;
-                    }
-                    s->write("HTTP/1.1 " + QByteArray::number(status) +
-                             " X\r\nContent-Type: application/timestamp-reply\r\nConnection: close\r\nContent-Length: " +
-                             QByteArray::number(koerper.size()) + "\r\n\r\n" + koerper);
-                    s->disconnectFromHost();
-                });
-                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
-    QString adresse() const { return QStringLiteral("http://127.0.0.1:%1/tsa").arg(server.serverPort()); }
-};
 
 struct ZeitstempelTest : ::testing::Test {
     const test::Schluesselbund& bund = test::schluesselbund();
@@ -114,11 +67,11 @@ TEST_F(ZeitstempelTest, AnfrageWieOpensslSieLiest) {
 }
 
 TEST_F(ZeitstempelTest, UeberHttpGeholtUndEingesetzt) {
-    Antwortgeber dienst;
+    test::HttpAntwortgeber dienst;
     dienst.antworten = [this](const QByteArray& anfrage) { return std::pair{200, opensslAntwort(anfrage)}; };
     const QByteArray ohne = signatur(daten);
     const QByteArray mit = test::warteAuf(cms::zeitstempelHolen(ohne, [&](const QByteArray& anfrage) {
-        return SignaturDienst::zeitstempelSenden(dienst.adresse(), anfrage);
+        return SignaturDienst::zeitstempelSenden(dienst.adresse(QStringLiteral("/tsa")), anfrage);
     }));
     EXPECT_TRUE(dienst.letzterKopf.toLower().contains("content-type: application/timestamp-query"));
     EXPECT_TRUE(dienst.letzterKopf.startsWith("POST /tsa "));
@@ -143,7 +96,7 @@ TEST_F(ZeitstempelTest, UeberHttpGeholtUndEingesetzt) {
                                           ordner.path());
     EXPECT_EQ(a.code, 0) << a.fehler.toStdString();
     const QByteArray zwei = test::warteAuf(cms::zeitstempelHolen(mit, [&](const QByteArray& anfrage) {
-        return SignaturDienst::zeitstempelSenden(dienst.adresse(), anfrage);
+        return SignaturDienst::zeitstempelSenden(dienst.adresse(QStringLiteral("/tsa")), anfrage);
     }));
     EXPECT_EQ(cms::_signerInfo(Der::lesen(zwei)).kindMitTag(0xA1)->anzahl(), 2);
 }
@@ -227,14 +180,14 @@ TEST_F(ZeitstempelTest, NurZertifikateAlleinFuerZeitstempel) {
 }
 
 TEST_F(ZeitstempelTest, HttpFehlerVerbindungUndEndloseAntwort) {
-    Antwortgeber dienst;
+    test::HttpAntwortgeber dienst;
     const auto senden = [&](const QString& adresse) {
         return test::fehlerVon(SignaturDienst::zeitstempelSenden(adresse, "anfrage"));
     };
     dienst.antworten = [](const QByteArray&) { return std::pair{500, QByteArray("kaputt")}; };
-    EXPECT_EQ(senden(dienst.adresse()), QStringLiteral("Zeitstempeldienst antwortet mit HTTP 500"));
+    EXPECT_EQ(senden(dienst.adresse(QStringLiteral("/tsa"))), QStringLiteral("Zeitstempeldienst antwortet mit HTTP 500"));
     dienst.antworten = [](const QByteArray&) { return std::pair{0, QByteArray()}; };
-    EXPECT_EQ(senden(dienst.adresse()), QStringLiteral("Antwort des Zeitstempeldienstes zu groß"));
+    EXPECT_EQ(senden(dienst.adresse(QStringLiteral("/tsa"))), QStringLiteral("Antwort von 127.0.0.1 zu groß"));
     EXPECT_EQ(senden(QStringLiteral("ftp://127.0.0.1/")), QStringLiteral("Ungültige Adresse: ftp://127.0.0.1/"));
 
     QTcpServer frei;
@@ -245,6 +198,6 @@ TEST_F(ZeitstempelTest, HttpFehlerVerbindungUndEndloseAntwort) {
         test::warteAuf(SignaturDienst::zeitstempelSenden(geschlossen, "anfrage"));
         ADD_FAILURE() << "a closed port answers";
     } catch (const VerbindungsFehler& f) {
-        EXPECT_EQ(f.meldung(), QStringLiteral("Keine Verbindung zu ") + geschlossen);
+        EXPECT_EQ(f.meldung(), QStringLiteral("Keine Verbindung zu 127.0.0.1"));
     }
 }

@@ -1,0 +1,98 @@
+#include "kern/netz.h"
+
+#include "kern/fehler.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QPromise>
+#include <QSslError>
+#include <QTimer>
+#include <memory>
+
+namespace velmor::netz {
+
+QFuture<Antwort> posten(QNetworkAccessManager& netz, const QNetworkRequest& anfrage, const QByteArray& koerper,
+                        const Grenzen& grenzen) {
+    auto versprechen = std::make_shared<QPromise<Antwort>>();
+    versprechen->start();
+    QFuture<Antwort> zukunft = versprechen->future();
+    const QString host = anfrage.url().host();
+    QNetworkReply* antwort = netz.post(anfrage, koerper);
+    auto* uhr = new QTimer(antwort);
+    uhr->setSingleShot(true);
+    auto gelesen = std::make_shared<QByteArray>();
+    auto offen = std::make_shared<bool>(true);
+    // Ends the exchange once, whatever comes first.
+    const auto ende = [=](std::exception_ptr fehler) {
+        if (!std::exchange(*offen, false))
+            return;
+        if (fehler) {
+            versprechen->setException(fehler);
+        } else {
+            versprechen->addResult(
+                Antwort{antwort->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), *gelesen});
+        }
+        versprechen->finish();
+        uhr->stop();
+        antwort->abort();
+        antwort->deleteLater();
+    };
+    const auto zuGross = [=] {
+        ende(std::make_exception_ptr(FormatFehler(QStringLiteral("Antwort von {0} zu groß"), {host})));
+    };
+    const auto keineZeit = [=](int ms) {
+        ende(std::make_exception_ptr(ZeitueberschreitungsFehler(
+            QStringLiteral("Keine Antwort von {0} innerhalb von {1} Sekunden"), {host, QString::number(ms / 1000)})));
+    };
+    QObject::connect(uhr, &QTimer::timeout, antwort, [=] { keineZeit(grenzen.zeitMs); });
+    if (grenzen.verbindenMs > 0) {
+        auto* verbinden = new QTimer(antwort);
+        verbinden->setSingleShot(true);
+        QObject::connect(verbinden, &QTimer::timeout, antwort, [=] { keineZeit(grenzen.verbindenMs); });
+        QObject::connect(antwort, &QNetworkReply::uploadProgress, verbinden, [verbinden](qint64 gesendet, qint64) {
+            if (gesendet > 0)
+                verbinden->stop();
+        });
+        QObject::connect(antwort, &QNetworkReply::metaDataChanged, verbinden, &QTimer::stop);
+        verbinden->start(grenzen.verbindenMs);
+    }
+    if (grenzen.zertifikatNachsehen)
+        QObject::connect(antwort, &QNetworkReply::sslErrors, antwort, [=](const QList<QSslError>&) {
+            if (grenzen.zertifikatNachsehen(antwort->url().host()))
+                antwort->ignoreSslErrors();
+        });
+    QObject::connect(antwort, &QNetworkReply::metaDataChanged, antwort, [=] {
+        bool ok = false;
+        const qint64 laenge = antwort->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+        if (ok && laenge > grenzen.hoechstens)
+            zuGross();
+    });
+    const auto lesen = [=] {
+        if (gelesen->size() + antwort->bytesAvailable() > grenzen.hoechstens) {
+            zuGross();
+            return false;
+        }
+        gelesen->append(antwort->readAll());
+        return true;
+    };
+    QObject::connect(antwort, &QNetworkReply::readyRead, antwort, [=] {
+        if (*offen)
+            lesen();
+    });
+    QObject::connect(antwort, &QNetworkReply::finished, antwort, [=] {
+        if (!*offen)
+            return;
+        const int status = antwort->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        // An HTTP error status is an answer; only a transfer without one is
+        // a broken connection.
+        if (status == 0 || (antwort->error() != QNetworkReply::NoError && antwort->error() < 200))
+            return ende(std::make_exception_ptr(VerbindungsFehler(QStringLiteral("Keine Verbindung zu {0}"), {host})));
+        if (lesen())
+            ende(nullptr);
+    });
+    uhr->start(grenzen.zeitMs);
+    return zukunft;
+}
+
+}  // namespace velmor::netz
