@@ -66,7 +66,6 @@ QFuture<std::optional<ErstellteId>> digitaleIdErstellenDialog(QWidget* kontext, 
     auto feld = [&](const QString& name, const QString& beschriftung, bool verdeckt) {
         auto* f = new QLineEdit(dialog);
         f->setObjectName(name);
-        f->setPlaceholderText(beschriftung);
         f->setAccessibleName(beschriftung);
         if (verdeckt)
             f->setEchoMode(QLineEdit::Password);

@@ -24,10 +24,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace velmor::werkzeug_dialoge {
@@ -123,6 +125,10 @@ SignierenDialog::SignierenDialog(QWidget* eltern, SignierenEingaben eingaben)
     layout->addWidget(_rolle, 1);
     _ok = dialog_bau::betonteKnoepfe(this, layout, QStringLiteral("signieren"), sprache::tr("Signieren …"));
     _bauen();
+    // Tall enough to show the preview without scrolling where the screen
+    // allows it.
+    const int hoehe = eltern && eltern->screen() ? eltern->screen()->availableGeometry().height() - 80 : 900;
+    resize(560, std::clamp(hoehe, 560, 980));
 }
 
 const SpeicherZertifikat* SignierenDialog::_zert() const {
@@ -354,6 +360,9 @@ void SignierenDialog::_aussehen(QVBoxLayout* spalte, QWidget* inhalt) {
                                             : sprache::tr("Profil wählen …")) +
                     QStringLiteral("  ▾"));
     profil->setEnabled(!_e.profile.isEmpty());
+    // The text carries its own arrow; the style's small corner mark would
+    // be a second one.
+    profil->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* menue = new QMenu(profil);
     for (const SignaturProfil& p : _e.profile)
         menue->addAction(p.titel, this, [this, p] { _profilWaehlen(p); });
