@@ -149,3 +149,29 @@ TEST(DigitaleIdSpeicher, ListetLesbareP12InCodeReihenfolge) {
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
+
+// Files made by another program: a certificate with only an organisation
+// is listed under it; one whose certificate is encrypted with the
+// password is not listed at all.
+TEST(DigitaleIdSpeicher, FremdeDateienNachZertifikat) {
+    QTemporaryDir dir;
+    DigitaleIdSpeicher s(dir.path());
+    QDir().mkpath(s.ordner());
+    auto openssl = [&](const QStringList& argumente) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start("openssl", argumente);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "k.pem", "-out", "c.pem", "-days", "30",
+             "-subj", "/O=Velmor Test GmbH"});
+    openssl({"pkcs12", "-export", "-inkey", "k.pem", "-in", "c.pem", "-out", s.ordner() + "/klar.p12", "-passout",
+             "pass:pw", "-certpbe", "NONE"});
+    openssl({"pkcs12", "-export", "-inkey", "k.pem", "-in", "c.pem", "-out", s.ordner() + "/verschluesselt.p12",
+             "-passout", "pass:pw"});
+    const QList<DigitaleIdEintrag> l = s.laden();
+    ASSERT_EQ(l.size(), 1);
+    EXPECT_EQ(l[0].datei, s.ordner() + "/klar.p12");
+    EXPECT_EQ(l[0].name, "Velmor Test GmbH");
+}

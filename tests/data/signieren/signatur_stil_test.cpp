@@ -6,6 +6,8 @@
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -149,4 +151,59 @@ TEST(SignaturStil, JsonFormUndRueckfall) {
     EXPECT_EQ(SignaturStil::fromJson(Json::parse(R"({"grafik":"bild"})")).grafik, SignaturGrafik::bild);
     EXPECT_THROW(SignaturStil::fromJson(Json::parse(R"({"bild":"%%%"})")), FormatFehler);
     EXPECT_THROW(SignaturStil::fromJson(Json::parse(R"({"unterschrift":{"striche":3}})")), FormatFehler);
+}
+
+namespace {
+
+QByteArray bildDatei(int w, int h, const char* format, QImageIOHandler::Transformations drehung = {}) {
+    QImage bild(w, h, QImage::Format_RGB32);
+    bild.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer puffer(&bytes);
+    puffer.open(QIODevice::WriteOnly);
+    QImageWriter schreiber(&puffer, format);
+    schreiber.setTransformation(drehung);
+    schreiber.write(bild);
+    return bytes;
+}
+
+}  // namespace
+
+// The picture a PDF embeds: upright, at most 1000 pixels on its longer side,
+// and none where there is nothing to decode.
+TEST(SignaturStil, BildFuerDasPdf) {
+    const struct {
+        QByteArray datei;
+        int breite, hoehe;
+    } faelle[] = {
+        {bildDatei(2000, 500, "png"), 1000, 250},
+        {bildDatei(300, 1500, "png"), 200, 1000},
+        {bildDatei(40, 20, "png"), 40, 20},
+        // Stored across, turned upright by its EXIF orientation.
+        {bildDatei(40, 20, "jpeg", QImageIOHandler::TransformationRotate90), 20, 40},
+    };
+    for (const auto& f : faelle) {
+        const SignaturStil stil{.grafik = SignaturGrafik::bild, .bildDatei = f.datei};
+        const BildDatenPtr b = signatur_stil::signaturBild(stil);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->breite, f.breite);
+        EXPECT_EQ(b->hoehe, f.hoehe);
+        EXPECT_EQ(b->pixel.size(), qsizetype(f.breite) * f.hoehe * 4);
+        EXPECT_FALSE(b->jpeg);
+        EXPECT_DOUBLE_EQ(*signatur_stil::grafikVerhaeltnis(stil), double(f.breite) / f.hoehe);
+    }
+    const SignaturStil kaputt{.grafik = SignaturGrafik::bild, .bildDatei = QByteArray("kein Bild")};
+    EXPECT_FALSE(signatur_stil::signaturBild(kaputt));
+    EXPECT_FALSE(signatur_stil::grafikVerhaeltnis(kaputt));
+    // A drawn signature has its ratio but no picture; the name has neither.
+    const SignaturStil gezeichnet{.grafik = SignaturGrafik::unterschrift, .unterschrift = unterschrift(2.5)};
+    EXPECT_FALSE(signatur_stil::signaturBild(gezeichnet));
+    EXPECT_EQ(signatur_stil::grafikVerhaeltnis(gezeichnet), 2.5);
+    EXPECT_FALSE(signatur_stil::grafikVerhaeltnis(SignaturStil{.unterschrift = unterschrift(2)}));
+    const SignaturStil mitPng{.grafik = SignaturGrafik::unterschrift,
+                              .unterschrift = std::make_shared<const Unterschrift>(
+                                  Unterschrift{.verhaeltnis = 2, .png = bildDatei(30, 15, "png")})};
+    const BildDatenPtr u = signatur_stil::signaturBild(mitPng);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->breite, 30);
 }
