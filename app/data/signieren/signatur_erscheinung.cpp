@@ -19,8 +19,9 @@ QByteArray _ansiText(const QString& text) { return pdf_nachtrag::winAnsiText(tex
 
 std::pair<QByteArray, QByteArray> _bildStroeme(const BildDaten& bild) {
     const qsizetype n = qsizetype(bild.breite) * bild.hoehe;
-    QByteArray farben(n * 3, Qt::Uninitialized);
-    QByteArray maske(n, Qt::Uninitialized);
+    // Zeroed: pixels a short buffer lacks stay black and transparent.
+    QByteArray farben(n * 3, '\0');
+    QByteArray maske(n, '\0');
     const char* p = bild.pixel.constData();
     for (qsizetype i = 0; i < n && i * 4 + 3 < bild.pixel.size(); ++i) {
         farben[i * 3] = p[i * 4];
