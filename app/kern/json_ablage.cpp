@@ -89,4 +89,26 @@ ArrayTeile arrayTeilen(QByteArrayView text) {
     }
 }
 
+bool tiefeHoechstens(QByteArrayView text, int grenze) {
+    int tiefe = 0;
+    bool inText = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inText) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inText = false;
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == '{' || c == '[') {
+            if (++tiefe > grenze)
+                return false;
+        } else if (c == '}' || c == ']') {
+            --tiefe;
+        }
+    }
+    return true;
+}
+
 }  // namespace velmor::json_ablage

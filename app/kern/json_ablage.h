@@ -17,7 +17,7 @@ namespace velmor::json_ablage {
 // this program wrote, and reading it whole would only cost memory.
 constexpr qint64 hoechstGroesse = 256LL * 1024 * 1024;
 // Deeper than any entry a store holds (a stroke's point is three levels
-// down, a profile's stroke five): an element nested further is no entry of
+// down, in a profile six): an element nested further is no entry of
 // ours.
 constexpr int hoechsteTiefe = 32;
 
@@ -41,5 +41,11 @@ struct ArrayTeile {
     bool ganz = false;
 };
 ArrayTeile arrayTeilen(QByteArrayView text);
+
+// Whether no object or array in the JSON text lies deeper than `grenze`, in
+// one linear pass over the bytes (strings skipped). Values that are written
+// back or turned into text are walked recursively; a file that nests
+// deeper than any store writes is refused before that.
+bool tiefeHoechstens(QByteArrayView text, int grenze);
 
 }  // namespace velmor::json_ablage

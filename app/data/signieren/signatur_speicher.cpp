@@ -81,6 +81,8 @@ SignaturStilSpeicher::Gelesen SignaturStilSpeicher::_lesen() const {
     const auto bytes = dateiLesen(datei(), unlesbar);
     if (!bytes)
         return {.heil = !unlesbar};
+    if (!tiefeHoechstens(*bytes, hoechsteTiefe))
+        return {.heil = false};
     const Json j = Json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
     if (j.is_discarded() || !j.is_object())
         return {.heil = false};

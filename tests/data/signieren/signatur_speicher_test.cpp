@@ -68,11 +68,13 @@ TEST(SignaturStilSpeicher, SchreibtInReihenfolgeUndLiestZurueck) {
 
 TEST(SignaturStilSpeicher, UnlesbareDateiWirdBeiseiteGelegt) {
     for (const QByteArray inhalt : {QByteArray(R"({"pades":"ja"})"), QByteArray(R"({"bild":"%%"})"),
-                                    QByteArray("[1]"), QByteArray(R"({"grafik":"name",)")}) {
+                                    QByteArray("[1]"), QByteArray(R"({"grafik":"name",)"),
+                                    // Nested far deeper than any store writes: refused, not walked.
+                                    R"({"grundText":)" + QByteArray(200000, '[') + QByteArray(200000, ']') + "}"}) {
         QTemporaryDir dir;
         SignaturStilSpeicher s(dir.path());
         schreib(s.datei(), inhalt);
-        EXPECT_FALSE(s.laden()) << inhalt.toStdString();
+        EXPECT_FALSE(s.laden()) << inhalt.left(40).toStdString();
         s.speichern({}, "", "", true, "");
         EXPECT_EQ(lies(s.datei() + ".defekt"), inhalt);
         EXPECT_TRUE(s.laden());
