@@ -354,3 +354,41 @@ TEST(SignaturVorschau, MaltDasAufbauBild) {
             tinte += aus.pixelColor(x, y).lightness() < 120;
     EXPECT_GT(tinte, 30);
 }
+
+// "Bild" asks for a picture only while the style has none; cancelling
+// keeps the graphic, and the picture stays with the style when another
+// graphic is chosen.
+TEST_F(SignierenDialogTest, BildWaehlenUndBehalten) {
+    test::WaehlerAttrappe waehler;
+    QTemporaryDir dateien;
+    QImage bild(30, 10, QImage::Format_RGB32);
+    bild.fill(Qt::red);
+    ASSERT_TRUE(bild.save(dateien.filePath("stempel.png")));
+    waehler.oeffnenAntworten << std::nullopt << QList<GewaehlteDatei>{test::gewaehlt(dateien.filePath("stempel.png"))};
+    QDialog* d = oeffnen({.zertifikate = zwei});
+    ASSERT_TRUE(d);
+    auto warteAufRahmen = [&](const char* schluessel) {
+        return test::warteBis([&] {
+            test::ereignisseAbarbeiten();
+            auto* k = d->findChild<QPushButton*>(schluessel);
+            return k && k->isChecked();
+        });
+    };
+    element<QPushButton>(d, "signatur_grafik_bild")->click();
+    ASSERT_TRUE(warteAufRahmen("signatur_grafik_name"));
+    EXPECT_EQ(d->findChild<QPushButton*>("signatur_anderes_bild"), nullptr);
+    element<QPushButton>(d, "signatur_grafik_bild")->click();
+    ASSERT_TRUE(warteAufRahmen("signatur_grafik_bild"));
+    EXPECT_TRUE(element(d, "signatur_anderes_bild"));
+    EXPECT_EQ(waehler.anfragen.size(), 2);
+    element<QPushButton>(d, "signatur_grafik_keine")->click();
+    ASSERT_TRUE(warteAufRahmen("signatur_grafik_keine"));
+    // Back to the picture without asking again.
+    element<QPushButton>(d, "signatur_grafik_bild")->click();
+    ASSERT_TRUE(warteAufRahmen("signatur_grafik_bild"));
+    EXPECT_EQ(waehler.anfragen.size(), 2);
+    const auto w = bestaetigen(d, antwort);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->stil.grafik, SignaturGrafik::bild);
+    EXPECT_EQ(w->stil.bildDatei, test::gewaehlt(dateien.filePath("stempel.png")).daten);
+}
