@@ -3,8 +3,11 @@
 // of pages. They only ask; the editor runs the operation on the pages the
 // user chose (every page with `alle`, else its target pages).
 
+#include "data/anmerkungen/bild_stempel.h"
 #include "data/dokument/dokument_werkzeuge.h"
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/signieren/signatur_speicher.h"
+#include "widgets/digitale_id_dialog.h"
 
 #include <QFuture>
 #include <QString>
@@ -39,6 +42,49 @@ struct ZuschnittWahl {
     double rechts = 0;
     double unten = 0;
     bool operator==(const ZuschnittWahl&) const = default;
+};
+
+// A signing certificate of the system's certificate store.
+struct SpeicherZertifikat {
+    QString aussteller;
+    QString fingerabdruck;
+    QString gueltigBis;
+    QString name;
+};
+
+// What the signing dialog answers. A key file or own ID signs with `pfx`
+// and `kennwort` (then `fingerabdruck` and `zertName` are none and
+// `aussteller` empty); a store certificate by its fingerprint.
+struct SignierenWahl {
+    QString aussteller;
+    std::optional<QString> fingerabdruck;
+    // Reason, password and location as typed, untrimmed.
+    QString grund;
+    QString kennwort;
+    QString ort;
+    bool pades = true;
+    std::optional<QByteArray> pfx;
+    bool sichtbar = true;
+    // With the displayed name and extra text from their fields.
+    SignaturStil stil;
+    // The trimmed service address, empty without a timestamp.
+    QString zeitstempel;
+    std::optional<QString> zertName;
+    bool zertifizieren = false;
+};
+
+// What the signing dialog is given besides its parent.
+struct SignierenEingaben {
+    QList<SpeicherZertifikat> zertifikate;
+    QList<DigitaleIdEintrag> ids;
+    // Makes a new own ID over the given window; none when cancelled.
+    std::function<QFuture<std::optional<ErstellteId>>(QWidget*)> idErstellen;
+    QList<SignaturProfil> profile;
+    // Stores the whole profile list; throws on failure (the dialog then
+    // tells the user and keeps its list).
+    std::function<void(const QList<SignaturProfil>&)> profileSpeichern;
+    UnterschriftenSpeicher unterschriften;
+    std::optional<LetzteSignatur> letzte;
 };
 
 namespace werkzeug_dialoge {
@@ -90,6 +136,31 @@ std::optional<double> _mm(const QString& text);
 // A length for display: one decimal in the language's format when it lies
 // 0.05 or more from a whole number, else the whole number.
 QString _mmText(double mm);
+
+// "Digital signieren": the certificate (store certificates, own IDs, a
+// chosen .pfx/.p12 file, "Digitale ID erstellen …"), its password, reason
+// and location, PAdES, certification, a timestamp service and, for a
+// visible signature, the stamp's look with profiles and a live preview.
+// Certification and visibility open off and on every time; PAdES, the
+// service and the look come from the last settings. Saving or deleting a
+// profile stores the list at once. Element keys: zertifikat_ + the row's
+// value (a fingerprint, "#id:" + path, "#pfx"), pfx_waehlen, id_neu,
+// pfx_kennwort, signatur_grund_text, signatur_ort_text, signatur_pades,
+// signatur_zertifizieren, signatur_zeitstempel, signatur_dienst,
+// signatur_dienste, signatur_sichtbar, signatur_profil,
+// signatur_profil_speichern, signatur_profil_loeschen, signatur_name,
+// signatur_zusatz, signatur_grafik_ + graphic, signatur_andere_unterschrift,
+// signatur_anderes_bild, signatur_ + flag (beschriftung, datum, grund, ort,
+// aussteller), signatur_vorschau, signieren_ok. None when cancelled.
+QFuture<std::optional<SignierenWahl>> signierenDialog(QWidget* kontext, SignierenEingaben eingaben);
+
+// The public RFC 3161 services the dialog offers; the first is the default.
+extern const QStringList zeitstempelDienste;
+
+// "Als Profil speichern": the title (signatur_profil_titel, prefilled with
+// `vorschlag`); "Speichern" (signatur_profil_titel_ok) or Enter answers it
+// trimmed, and only when it is not blank.
+QFuture<std::optional<QString>> _profilTitelErfragen(QWidget* kontext, const QString& vorschlag);
 
 }  // namespace werkzeug_dialoge
 }  // namespace velmor

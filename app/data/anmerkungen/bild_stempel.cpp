@@ -1,14 +1,11 @@
 #include "data/anmerkungen/bild_stempel.h"
 
-#include "kern/einstellungen.h"
 #include "kern/fehler.h"
+#include "kern/json_ablage.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -20,101 +17,7 @@ namespace velmor {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// The store holds pictures the user made; beyond this it is not a store
-// this program wrote, and reading it whole would only cost memory.
-constexpr qint64 hoechstGroesse = 256LL * 1024 * 1024;
-// Deeper than any entry a store holds (a stroke's point is three levels
-// down): an element nested further is no entry of ours.
-constexpr int hoechsteTiefe = 32;
-
-QString speicherDatei(const QString& ordner, const QString& name) {
-    return QDir(ordner.isEmpty() ? Einstellungen::instanz().ordner() : ordner).filePath(name);
-}
-
-// Writes the JSON text of `inhalt` atomically to `pfad`. A file there that
-// could not be read whole may still hold the user's entries (a newer
-// format, a half-restored backup, a cut-off write): it is kept aside rather
-// than replaced.
-void speicherSchreiben(const QString& pfad, bool unlesbar, const Json& inhalt, const QString& fehlerText) {
-    if (!QDir().mkpath(QFileInfo(pfad).absolutePath()))
-        throw ZustandsFehler(fehlerText);
-    if (unlesbar && dateiBeiseiteLegen(pfad).isEmpty())
-        throw ZustandsFehler(fehlerText);
-    const std::string text = inhalt.dump(-1, ' ', false, Json::error_handler_t::replace);
-    QSaveFile f(pfad);
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !f.commit())
-        throw ZustandsFehler(fehlerText);
-}
-
-// The elements of a top-level JSON array as byte ranges, in one linear pass
-// that tracks strings and nesting only. A text that ends inside an element
-// gives the elements before it and `ganz` false, as does anything that is
-// no array; the elements themselves are parsed by the caller.
-struct ArrayTeile {
-    QList<QByteArrayView> elemente;
-    bool ganz = false;
-};
-
-ArrayTeile arrayTeilen(QByteArrayView text) {
-    ArrayTeile aus;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    auto leer = [&] {
-        while (i < n && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t'))
-            ++i;
-    };
-    leer();
-    if (i >= n || text[i] != '[')
-        return aus;
-    ++i;
-    while (true) {
-        leer();
-        if (i >= n)
-            return aus;
-        if (text[i] == ']') {
-            ++i;
-            leer();
-            aus.ganz = i == n;
-            return aus;
-        }
-        if (text[i] == ',' && !aus.elemente.isEmpty()) {
-            ++i;
-            continue;
-        }
-        const qsizetype anfang = i;
-        int tiefe = 0;
-        bool inText = false;
-        for (; i < n; ++i) {
-            const char c = text[i];
-            if (inText) {
-                if (c == '\\')
-                    ++i;
-                else if (c == '"')
-                    inText = false;
-                continue;
-            }
-            if (c == '"')
-                inText = true;
-            else if (c == '{' || c == '[') {
-                if (++tiefe > hoechsteTiefe)
-                    return aus;
-            } else if (c == '}' || c == ']') {
-                if (tiefe == 0)
-                    break;
-                if (--tiefe == 0) {
-                    ++i;
-                    break;
-                }
-            } else if (c == ',' && tiefe == 0)
-                break;
-        }
-        if (tiefe != 0 || inText || i > n || i == anfang)
-            return aus;
-        aus.elemente << text.sliced(anfang, std::min(i, n) - anfang);
-    }
-}
+using namespace json_ablage;
 
 }  // namespace
 
