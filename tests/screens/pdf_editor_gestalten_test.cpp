@@ -225,7 +225,7 @@ TEST_F(GestaltenTest, GrauUndEinfaerbenNurAufMarkiertenSeiten) {
     EXPECT_LT(grau(test::seiteGerendert(pdf, 3), 20, 20, 20), 40);
 }
 
-TEST_F(GestaltenTest, SchriftenEingebettetUndRechteVerbietenEinfaerben) {
+TEST_F(GestaltenTest, SchriftenErsetztUndEingebettet) {
     starten(test::pdfMitSeiten({"Hallo Welt", "Zweite Seite"}));
     zukunft::Ablauf<void> lauf = editor->gestalten()._schriftenErsetzen();
     QDialog* d = nullptr;
@@ -340,4 +340,55 @@ TEST_F(GestaltenTest, SigniertesDokumentFragtVorDemSchutz) {
     klicken(dialog("kennwort_signaturen_frage"), "kennwort_signaturen_ok");
     fertig(lauf);
     EXPECT_TRUE(bearbeitung->schutz());
+}
+
+TEST_F(GestaltenTest, HintergrundAufDerAktuellenSeiteUndEntfernenOhneHintergrund) {
+    starten(test::pdfMitSeiten({"Eins", "Zwei", "Drei"}));
+    const qsizetype vorher = schritte();
+    zukunft::Ablauf<void> lauf = editor->gestalten()._hintergrund();
+    klicken(dialog("hintergrund_dialog"), "hintergrund_entfernen");
+    fertig(lauf);
+    EXPECT_EQ(meldung(), "Hintergrund entfernt");
+    EXPECT_EQ(schritte(), vorher) << "nothing to remove, no step";
+
+    // "Aktuelle Seite" is the viewer's page, also in the organiser with marks.
+    editor->_modusSetzen(EditorModus::seiten);
+    editor->kontext().seitenAuswahl() = {2};
+    lauf = editor->gestalten()._hintergrund();
+    QDialog* d = dialog("hintergrund_dialog");
+    ASSERT_TRUE(d);
+    auto* seiten = test::element<QComboBox>(d, "hintergrund_seiten");
+    EXPECT_EQ(seiten->currentData().toString(), "markiert");
+    seiten->setCurrentIndex(seiten->findData(QStringLiteral("aktuell")));
+    klicken(d, "hintergrund_farbe_1");
+    klicken(d, "hintergrund_ok");
+    fertig(lauf);
+    EXPECT_EQ(meldung(), "Hintergrund gesetzt, wird beim Speichern fest eingefügt");
+    QList<qsizetype> zusaetze;
+    for (const SeitenEintragPtr& e : bearbeitung->eintraege())
+        zusaetze << e->zusaetze.size();
+    EXPECT_EQ(zusaetze, (QList<qsizetype>{1, 0, 0}));
+}
+
+TEST_F(GestaltenTest, OhneAenderungsrechtVerweigertWasDieRechteVerlangen) {
+    const auto geschuetzt = test::verschluesselt(test::pdfMitSeiten({"Eins"}), "", "eigner", {"--modify=none"});
+    ASSERT_TRUE(geschuetzt);
+    starten(*geschuetzt);
+    ASSERT_FALSE(bearbeitung->rechte().aendern);
+    const QString verboten = "Die Berechtigungen dieses PDFs erlauben keine Änderungen";
+    fertig(editor->gestalten()._einfaerben());
+    EXPECT_EQ(meldung(), verboten);
+    editor->_meldung(QString());
+    fertig(editor->gestalten()._schriftenErsetzen());
+    EXPECT_EQ(meldung(), verboten);
+    fertig(editor->schuetzen()._kennwort());
+    EXPECT_TRUE(meldung().startsWith("Die Berechtigungen dieses PDFs verbieten das Ändern des Schutzes"));
+    EXPECT_FALSE(test::offenerDialog("kennwort_dialog"));
+
+    // Grey asks nonetheless.
+    zukunft::Ablauf<void> lauf = editor->gestalten()._graustufen();
+    QDialog* d = dialog("grau_frage");
+    ASSERT_TRUE(d);
+    d->reject();
+    fertig(lauf);
 }
