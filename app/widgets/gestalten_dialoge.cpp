@@ -21,6 +21,22 @@
 
 namespace velmor::gestalten_dialoge {
 
+namespace {
+
+// The rows of a dialog that scroll when the window is too low: the
+// layout of the area's inner widget.
+QVBoxLayout* rollListe(QScrollArea* flaeche) {
+    flaeche->setWidgetResizable(true);
+    flaeche->setFrameShape(QFrame::NoFrame);
+    auto* innen = new QWidget(flaeche);
+    auto* liste = new QVBoxLayout(innen);
+    liste->setContentsMargins(0, 0, 0, 0);
+    flaeche->setWidget(innen);
+    return liste;
+}
+
+}  // namespace
+
 const QList<FarbVorgabe>& farbVorgaben() {
     static const QList<FarbVorgabe> v = {
         {"Weiß auf Schwarz", 0xFFFFFFFF, 0xFF000000},
@@ -77,11 +93,8 @@ QFuture<std::optional<EinfaerbenWahl>> einfaerbenDialog(QWidget* kontext, bool m
         sprache::tr("Dunkles wird zur Textfarbe, Helles zur Hintergrundfarbe. Rückgängig machbar."), 460);
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     auto* flaeche = new QScrollArea(dialog);
-    flaeche->setWidgetResizable(true);
-    flaeche->setFrameShape(QFrame::NoFrame);
-    auto* innen = new QWidget(flaeche);
-    auto* liste = new QVBoxLayout(innen);
-    liste->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* liste = rollListe(flaeche);
+    QWidget* innen = flaeche->widget();
     auto* gruppe = new QButtonGroup(dialog);
     for (int i = 0; i < farbVorgaben().size(); ++i) {
         const FarbVorgabe& v = farbVorgaben()[i];
@@ -101,7 +114,6 @@ QFuture<std::optional<EinfaerbenWahl>> einfaerbenDialog(QWidget* kontext, bool m
         reihe->addWidget(probe);
         liste->addWidget(zeile);
     }
-    flaeche->setWidget(innen);
     layout->addWidget(flaeche, 1);
     auto* bilder = new QCheckBox(sprache::tr("Auch Bilder und Scans"), dialog);
     bilder->setObjectName(QStringLiteral("einfaerben_bilder"));
@@ -137,11 +149,8 @@ QFuture<std::optional<QMap<QString, QString>>> schriftenDialog(QWidget* kontext,
         layout->addWidget(einbetten, 0, Qt::AlignLeft);
     }
     auto* flaeche = new QScrollArea(dialog);
-    flaeche->setWidgetResizable(true);
-    flaeche->setFrameShape(QFrame::NoFrame);
-    auto* innen = new QWidget(flaeche);
-    auto* liste = new QVBoxLayout(innen);
-    liste->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* liste = rollListe(flaeche);
+    QWidget* innen = flaeche->widget();
     for (const SchriftEintrag& s : schriften) {
         auto* zeile = new QWidget(innen);
         auto* reihe = new QHBoxLayout(zeile);
@@ -163,7 +172,6 @@ QFuture<std::optional<QMap<QString, QString>>> schriftenDialog(QWidget* kontext,
         felder.append(ziel);
     }
     liste->addStretch(1);
-    flaeche->setWidget(innen);
     layout->addWidget(flaeche, 1);
     dialog_bau::knoepfe(dialog, QStringLiteral("schriften_ok"), sprache::tr("Ersetzen"));
     auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("schriften_ok"));

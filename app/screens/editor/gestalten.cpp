@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
+#include <functional>
 #include <memory>
 
 namespace velmor {
@@ -31,6 +32,15 @@ zukunft::Ablauf<void> umschreibenUndZeigen(QFuture<T> arbeit, std::shared_ptr<T>
         co_return;
     const QFuture<void> zeigen = k->_aendern([] {});
     co_await zukunft::warten(zeigen);
+}
+
+// The rewrite `arbeit` of the model as the editor's busy step; its count
+// lands in `ergebnis`. True when it succeeded.
+template <typename T>
+QFuture<bool> imLauf(EditorKontext& k, std::function<QFuture<T>()> arbeit, std::shared_ptr<T> ergebnis) {
+    EditorKontext* kp = &k;
+    const QPointer<QWidget> selbst(k.dialogEltern());
+    return k._ausfuehren([=]() -> QFuture<void> { return umschreibenUndZeigen(arbeit(), ergebnis, kp, selbst); });
 }
 
 }  // namespace
@@ -117,12 +127,10 @@ zukunft::Ablauf<void> EditorGestalten::_ueberlagern() {
     const std::optional<QSet<int>> ziele = wahl->nurMarkierte ? _markierte() : std::nullopt;
     auto bearbeitung = _k.bearbeitung();
     auto anzahl = std::make_shared<int>(0);
-    EditorKontext* k = &_k;
-    const QFuture<bool> lauf = _k._ausfuehren([=]() -> QFuture<void> {
-        return umschreibenUndZeigen(
-            bearbeitung->ueberlagern(wahl->datei.daten, wahl->einpassen, ziele, wahl->vorne, wahl->zuordnung), anzahl,
-            k, selbst);
-    });
+    const QFuture<bool> lauf = imLauf<int>(
+        _k,
+        [=] { return bearbeitung->ueberlagern(wahl->datei.daten, wahl->einpassen, ziele, wahl->vorne, wahl->zuordnung); },
+        anzahl);
     const bool ok = co_await zukunft::warten(lauf);
     if (!selbst || !ok)
         co_return;
@@ -139,10 +147,9 @@ zukunft::Ablauf<void> EditorGestalten::_graustufen() {
     const std::optional<QSet<int>> ziele = _markierte();
     auto bearbeitung = _k.bearbeitung();
     auto zaehlung = std::make_shared<BildZaehlung>();
-    EditorKontext* k = &_k;
-    const QFuture<bool> lauf = _k._ausfuehren([=]() -> QFuture<void> {
-        return umschreibenUndZeigen(bearbeitung->inGraustufen(ziele, *kommentare), zaehlung, k, selbst);
-    });
+    const bool mitKommentaren = *kommentare;
+    const QFuture<bool> lauf = imLauf<BildZaehlung>(
+        _k, [=] { return bearbeitung->inGraustufen(ziele, mitKommentaren); }, zaehlung);
     const bool ok = co_await zukunft::warten(lauf);
     if (!selbst || !ok)
         co_return;
@@ -168,11 +175,9 @@ zukunft::Ablauf<void> EditorGestalten::_einfaerben() {
     const std::optional<QSet<int>> ziele = _markierte();
     auto bearbeitung = _k.bearbeitung();
     auto zaehlung = std::make_shared<BildZaehlung>();
-    EditorKontext* k = &_k;
-    const QFuture<bool> lauf = _k._ausfuehren([=]() -> QFuture<void> {
-        return umschreibenUndZeigen(bearbeitung->einfaerben(einfaerbung, ziele, wahl->kommentare), zaehlung, k,
-                                    selbst);
-    });
+    const bool mitKommentaren = wahl->kommentare;
+    const QFuture<bool> lauf = imLauf<BildZaehlung>(
+        _k, [=] { return bearbeitung->einfaerben(einfaerbung, ziele, mitKommentaren); }, zaehlung);
     const bool ok = co_await zukunft::warten(lauf);
     if (!selbst || !ok)
         co_return;
@@ -206,10 +211,9 @@ zukunft::Ablauf<void> EditorGestalten::_schriftenErsetzen() {
     if (!selbst || _k.endet() || !wahl || wahl->isEmpty())
         co_return;
     auto zaehlung = std::make_shared<SchriftErsetzung>();
-    EditorKontext* k = &_k;
-    const QFuture<bool> lauf = _k._ausfuehren([=]() -> QFuture<void> {
-        return umschreibenUndZeigen(bearbeitung->schriftenErsetzen(*wahl), zaehlung, k, selbst);
-    });
+    const QMap<QString, QString> ziele = *wahl;
+    const QFuture<bool> lauf = imLauf<SchriftErsetzung>(
+        _k, [=] { return bearbeitung->schriftenErsetzen(ziele); }, zaehlung);
     const bool ok = co_await zukunft::warten(lauf);
     if (!selbst || !ok)
         co_return;
