@@ -100,6 +100,8 @@ TabellenDialog::TabellenDialog(QWidget* eltern) : QDialog(eltern) {
         this));
     dialog_bau::knoepfe(this, QStringLiteral("tabelle_ok"), sprache::tr("Platz aufziehen"));
     _anpassen();
+    // Typing starts in the first cell.
+    _felder[0][0]->setFocus();
 }
 
 QLabel* TabellenDialog::_zaehler(QHBoxLayout* reihe, const QString& titel, int maximum, const QString& schluessel,
