@@ -9,6 +9,7 @@
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
+#include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "plattform/ansicht_steuerung.h"
 #include "screens/editor/formular.h"
@@ -242,6 +243,13 @@ TEST_F(GestaltenTest, SchriftenErsetztUndEingebettet) {
         EXPECT_TRUE(z.contains(" yes ")) << z.toStdString();
 }
 
+TEST_F(GestaltenTest, SchriftenOhneTextSagenEsNachDemLesen) {
+    starten(test::pdfMitSeiten({""}));
+    fertig(editor->gestalten()._schriftenErsetzen());
+    EXPECT_EQ(meldung(), "Das PDF enthält keinen Text mit Schriften");
+    EXPECT_FALSE(test::offenerDialog("schriften_dialog"));
+}
+
 TEST_F(GestaltenTest, NeueEbeneEinmal) {
     starten(test::pdfMitSeiten({"Eins"}));
     zukunft::Ablauf<void> lauf = editor->gestalten()._ebeneNeu();
@@ -307,6 +315,16 @@ TEST_F(GestaltenTest, KennwortschutzAesUndVorherFrageBeiSignatur) {
     const QString schutz = QString::fromUtf8(
         test::programmAusgabe("qpdf", {"--show-encryption", "--password=geheim", "DATEI"}, gespeichert()));
     EXPECT_TRUE(schutz.contains("R = 6")) << schutz.toStdString();
+
+    // Taken away again: the hint turns back.
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("kennwort"));
+    klicken(dialog("kennwort_dialog"), "kennwort_entfernen");
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Kennwortschutz wird beim Speichern entfernt"; }));
+    EXPECT_FALSE(bearbeitung->schutz());
+    editor->menue()._hauptmenue(false);
+    for (const Befehl& b : editor->menue().befehle())
+        if (b.id == "kennwort")
+            EXPECT_EQ(b.hinweis, "aus");
 }
 
 TEST_F(GestaltenTest, SigniertesDokumentFragtVorDemSchutz) {
@@ -391,4 +409,36 @@ TEST_F(GestaltenTest, OhneAenderungsrechtVerweigertWasDieRechteVerlangen) {
     ASSERT_TRUE(d);
     d->reject();
     fertig(lauf);
+}
+
+TEST_F(GestaltenTest, UeberlagernNurMarkierteSeitenUndUnlesbaresSagtEsSo) {
+    starten(test::pdfMitSeiten({"Eins", "Zwei", "Drei"}));
+    test::WaehlerAttrappe waehler;
+    waehler.oeffnenAntworten = {
+        QList<GewaehlteDatei>{{"rahmen.pdf", std::nullopt, test::pdfMitSeiten({"Planrahmen"})}},
+        QList<GewaehlteDatei>{{"kaputt.pdf", std::nullopt, QByteArray("%PDF-1.7 kein PDF")}},
+    };
+    editor->_modusSetzen(EditorModus::seiten);
+    editor->kontext().seitenAuswahl() = {0, 2};
+    const auto waehlen = [&] {
+        zukunft::Ablauf<void> lauf = editor->gestalten()._ueberlagern();
+        QDialog* d = dialog("ueberlagern_dialog");
+        auto* ok = test::element<QPushButton>(d, "ueberlagern_ok");
+        test::element<QPushButton>(d, "ueberlagern_datei")->click();
+        EXPECT_TRUE(test::warteBis([&] { return ok->isEnabled(); }));
+        ok->click();
+        return lauf;
+    };
+    const qsizetype vorher = schritte();
+    fertig(waehlen());
+    EXPECT_EQ(meldung(), "2 Seite(n) überlagert");
+    EXPECT_EQ(schritte(), vorher + 1);
+    const QStringList seiten = test::seitenTexte(gespeichert());
+    EXPECT_EQ((QList<bool>{seiten[0].contains("Planrahmen"), seiten[1].contains("Planrahmen"),
+                           seiten[2].contains("Planrahmen")}),
+              (QList<bool>{true, false, true}));
+
+    fertig(waehlen());
+    EXPECT_TRUE(meldung().startsWith("Fehler: ")) << meldung().toStdString();
+    EXPECT_EQ(schritte(), vorher + 1);
 }
