@@ -207,9 +207,22 @@ TEST_F(GestaltenTest, GrauUndEinfaerbenNurAufMarkiertenSeiten) {
     fertig(lauf);
     EXPECT_EQ(meldung(), "In Graustufen umgewandelt");
     QByteArray pdf = gespeichert();
-    EXPECT_TRUE(test::seitenInhalt(pdf, 1).contains("1 0 0 rg"));
-    EXPECT_FALSE(test::seitenInhalt(pdf, 2).contains("1 0 0 rg"));
-    EXPECT_TRUE(test::seitenInhalt(pdf, 3).contains("1 0 0 rg"));
+    // The square's middle as pdftoppm draws it in colour: red stays red
+    // on the pages not marked.
+    const auto mitte = [&](int seite) {
+        const QByteArray ppm = test::programmAusgabe(
+            "pdftoppm", {"-r", "18", "-f", QString::number(seite), "-l", QString::number(seite)}, pdf);
+        const QList<QByteArray> kopf = ppm.left(40).split('\n');
+        const int breite = kopf.value(1).split(' ').value(0).toInt();
+        const qsizetype start = kopf[0].size() + kopf[1].size() + kopf[2].size() + 3;
+        // (200, 600) in points from the bottom left is (50, 60.5) pixels at 18 dpi.
+        const qsizetype i = start + (qsizetype(60) * breite + 50) * 3;
+        return QList<int>{uchar(ppm[i]), uchar(ppm[i + 1]), uchar(ppm[i + 2])};
+    };
+    EXPECT_EQ(mitte(1), (QList<int>{255, 0, 0}));
+    const QList<int> grau2 = mitte(2);
+    EXPECT_TRUE(grau2[0] == grau2[1] && grau2[1] == grau2[2] && grau2[0] < 255) << grau2[0] << grau2[1] << grau2[2];
+    EXPECT_EQ(mitte(3), (QList<int>{255, 0, 0}));
 
     // White on black on page 3 only: its paper turns dark.
     editor->kontext().seitenAuswahl() = {2};
