@@ -70,6 +70,8 @@ EditorStruktur& PdfEditor::struktur() const { return _familien->struktur; }
 EditorKommentarAustausch& PdfEditor::kommentarAustausch() const { return _familien->kommentarAustausch; }
 EditorDruck& PdfEditor::druck() const { return _familien->druck; }
 EditorVorlesen& PdfEditor::vorlesen() const { return _familien->vorlesen; }
+EditorGestalten& PdfEditor::gestalten() const { return _familien->gestalten; }
+EditorSchuetzen& PdfEditor::schuetzen() const { return _familien->schuetzen; }
 PdfAnsicht* PdfEditor::ansicht() const { return _familien->leseansicht.ansicht(); }
 
 // ---- start and end ---------------------------------------------------------------

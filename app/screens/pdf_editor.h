@@ -71,6 +71,8 @@ class EditorWerkzeuge;
 class EditorStruktur;
 class EditorDruck;
 class EditorVorlesen;
+class EditorGestalten;
+class EditorSchuetzen;
 class EditorSeitenEbenen;
 class EditorSeitentext;
 class EditorSeitenleiste;
@@ -146,6 +148,8 @@ public:
     EditorKommentarAustausch& kommentarAustausch() const;
     EditorDruck& druck() const;
     EditorVorlesen& vorlesen() const;
+    EditorGestalten& gestalten() const;
+    EditorSchuetzen& schuetzen() const;
     // The current page, 0-based, within the document.
     int _seitenIndex() const;
     // The marked pages in the organiser when there are any, else the

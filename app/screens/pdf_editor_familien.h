@@ -25,6 +25,8 @@
 #include "screens/editor/kommentar_austausch.h"
 #include "screens/editor/druck.h"
 #include "screens/editor/vorlesen.h"
+#include "screens/editor/gestalten.h"
+#include "screens/editor/schuetzen.h"
 
 namespace velmor {
 
@@ -51,7 +53,9 @@ struct PdfEditor::Familien {
           struktur(k),
           kommentarAustausch(k),
           druck(k),
-          vorlesen(k) {}
+          vorlesen(k),
+          gestalten(k),
+          schuetzen(k) {}
 
     EditorSuche suche;
     EditorKommentare kommentare;
@@ -75,6 +79,8 @@ struct PdfEditor::Familien {
     EditorKommentarAustausch kommentarAustausch;
     EditorDruck druck;
     EditorVorlesen vorlesen;
+    EditorGestalten gestalten;
+    EditorSchuetzen schuetzen;
 };
 
 }  // namespace velmor

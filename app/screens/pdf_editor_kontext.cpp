@@ -203,6 +203,18 @@ public:
     bool liestVor() const override { return e._familien->vorlesen.liestVor(); }
     QWidget* _vorleseLeisteBauen(QWidget* eltern) override { return e._familien->vorlesen._vorleseLeisteBauen(eltern); }
 
+    zukunft::Ablauf<void> _zusatz(bool wasserzeichen) override { return e._familien->gestalten._zusatz(wasserzeichen); }
+    zukunft::Ablauf<void> _hintergrund() override { return e._familien->gestalten._hintergrund(); }
+    zukunft::Ablauf<void> _ueberlagern() override { return e._familien->gestalten._ueberlagern(); }
+    zukunft::Ablauf<void> _graustufen() override { return e._familien->gestalten._graustufen(); }
+    zukunft::Ablauf<void> _einfaerben() override { return e._familien->gestalten._einfaerben(); }
+    zukunft::Ablauf<void> _schriftenErsetzen() override { return e._familien->gestalten._schriftenErsetzen(); }
+    zukunft::Ablauf<void> _tabelleEinfuegen() override { return e._familien->gestalten._tabelleEinfuegen(); }
+    zukunft::Ablauf<void> _ebeneNeu() override { return e._familien->gestalten._ebeneNeu(); }
+
+    zukunft::Ablauf<void> _bereinigen() override { return e._familien->schuetzen._bereinigen(); }
+    zukunft::Ablauf<void> _kennwort() override { return e._familien->schuetzen._kennwort(); }
+
 private:
     PdfEditor& e;
 };

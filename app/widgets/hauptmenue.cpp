@@ -92,13 +92,25 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     m.eintrag("aufteilen", sprache::tr("Seiten aufteilen …"), {.hinweis = sprache::tr("z. B. A3 in zwei A4")});
     m.gruppe("seiten", sprache::tr("Seiten"));
 
+    m.eintrag("kopf", sprache::tr("Kopf-/Fußzeile, Seitenzahlen …"));
+    m.eintrag("wasserzeichen", sprache::tr("Wasserzeichen …"));
+    m.eintrag("hintergrund", sprache::tr("Hintergrund …"));
+    m.eintrag("ueberlagern", sprache::tr("Seiten überlagern …"), {.hinweis = sprache::tr("Planrahmen, Briefbogen aus PDF")});
     m.eintrag("code", sprache::tr("QR-Code oder Barcode einfügen …"));
+    m.eintrag("graustufen", sprache::tr("In Graustufen umwandeln …"));
+    m.eintrag("einfaerben", sprache::tr("Seiten neu einfärben …"),
+              {.hinweis = sprache::tr("Text- und Hintergrundfarbe tauschen")});
+    m.eintrag("schriften", sprache::tr("Schriften ersetzen und einbetten …"),
+              {.hinweis = sprache::tr("Schriften des Dokuments anzeigen und tauschen")});
     m.trenner();
     if (lesen)
         m.eintrag("text_ersetzen", sprache::tr("Suchen und Ersetzen …"),
                   {.hinweis = sprache::tr("Im Seitentext, in der Originalschrift")});
+    m.eintrag("tabelle", sprache::tr("Tabelle einfügen …"),
+              {.hinweis = sprache::tr("Fest in die Seite, auch aus Excel einfügen")});
     m.eintrag("objekte", sprache::tr("Objekte bearbeiten …"),
               {.hinweis = sprache::tr("Bilder und Grafik des Originals")});
+    m.eintrag("ebene_neu", sprache::tr("Neue Ebene …"));
     m.eintrag("webadressen", sprache::tr("Webadressen verlinken"),
               {.hinweis = sprache::tr("www, https und E-Mail im Text anklickbar")});
     m.gruppe("gestalten", sprache::tr("Gestalten"));
@@ -143,6 +155,7 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
               {.hinweis = sprache::tr("{0} vorgemerkt", {z.vorgemerkteSchwaerzungen})});
     m.eintrag("muster_schwaerzen", sprache::tr("Suchen und schwärzen …"),
               {.hinweis = sprache::tr("E-Mail, Telefon, IBAN, eigener Begriff")});
+    m.eintrag("bereinigen", sprache::tr("Dokument bereinigen …"));
     m.trenner();
     m.eintrag("kennwort", sprache::tr("Kennwortschutz …"),
               {.hinweis = z.kennwortSchutz ? sprache::tr("an (AES-256)") : sprache::tr("aus")});

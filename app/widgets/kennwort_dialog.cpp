@@ -11,6 +11,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <memory>
@@ -28,6 +29,10 @@ QFuture<std::optional<SchutzWahl>> kennwortDialog(QWidget* kontext, const std::o
     auto* rollen = new QScrollArea(dialog);
     rollen->setWidgetResizable(true);
     rollen->setFrameShape(QFrame::NoFrame);
+    // The rows are laid out for their fixed width: the dialog opens wide
+    // enough for them and scrolls only downwards.
+    rollen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rollen->setMinimumWidth(440 + rollen->verticalScrollBar()->sizeHint().width());
     auto* inhalt = new QWidget;
     inhalt->setFixedWidth(440);
     auto* spalte = new QVBoxLayout(inhalt);

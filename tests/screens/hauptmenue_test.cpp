@@ -27,14 +27,17 @@ namespace {
 const QStringList lesenIds{"speichern_unter",      "drucken",            "anhaenge",           "bereich_loeschen",
                            "bereich_drehen",       "auswaehlen",         "zuschneiden",
                            "groesse",              "normalisieren",      "aufteilen",
-                           "code",                 "text_ersetzen",      "objekte",            "webadressen",
+                           "kopf",                 "wasserzeichen",      "hintergrund",        "ueberlagern",
+                           "code",                 "graustufen",         "einfaerben",         "schriften",
+                           "text_ersetzen",        "tabelle",            "objekte",            "ebene_neu",
+                           "webadressen",
                            "kommentar_vor",        "kommentar_zurueck",
                            "kommentare_aus",       "xfdf_import",        "xfdf_export",        "fdf_export",
                            "begriffe",           "abflachen",          "kommentare_loeschen",
                            "formular_erkennen",    "formular_tabs",
                            "formular_rechenfolge", "formular_zuruecksetzen", "formular_exportieren",
                            "formular_mail",        "formular_importieren", "formular_csv",
-                           "schwaerzen",           "muster_schwaerzen",
+                           "schwaerzen",           "muster_schwaerzen",  "bereinigen",
                            "kennwort",             "ocr",                "ansicht_zurueck",
                            "ansicht_vor",          "erste_seite",        "letzte_seite",
                            "zoom_echt",            "zoom_breite",        "zoom_seite",
@@ -44,10 +47,9 @@ const QStringList lesenIds{"speichern_unter",      "drucken",            "anhaen
                            "uebergaenge",          "hilfslinien",        "praesentation",
                            "einstellungen"};
 
-// What the editor offers today: password and text recognition
-// wait for their commands.
+// What the editor offers today: text recognition waits for its command.
 QStringList editorIds(QStringList ids) {
-    for (const char* spaeter : {"kennwort", "ocr"})
+    for (const char* spaeter : {"ocr"})
         ids.removeAll(QString::fromLatin1(spaeter));
     return ids;
 }
@@ -105,7 +107,9 @@ TEST(Hauptmenue, BefehleJeZustand) {
                                     "formular_tabs",   "formular_zuruecksetzen", "formular_exportieren",
                                     "formular_importieren", "formular_csv", "praesentation",
                                     "kommentar_vor",   "kommentar_zurueck", "xfdf_import", "xfdf_export", "fdf_export",
-                                    "vorlesen_seite",  "vorlesen_ab_hier", "vorlesen_ende"};
+                                    "vorlesen_seite",  "vorlesen_ab_hier", "vorlesen_ende",
+                                    "kopf",            "wasserzeichen", "hintergrund", "graustufen", "ebene_neu",
+                                    "bereinigen"};
         EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
     }
     QStringList gruppen;
@@ -144,8 +148,8 @@ TEST(Hauptmenue, BefehleJeZustand) {
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle),
               (QStringList{"speichern_unter", "drucken", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "code", "objekte", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
-                           "muster_schwaerzen", "kennwort", "ocr", "geteilt",
+                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
+                           "muster_schwaerzen", "bereinigen", "kennwort", "ocr", "geteilt",
                            "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));
 
     // A command the editor does not have has no item; a group left empty

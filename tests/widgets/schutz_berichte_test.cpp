@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -33,6 +34,10 @@ TEST_F(SchutzBerichte, KennwortDialogPrueftUndGibtDenSchutz) {
     QDialog* d = test::offenerDialog("kennwort_dialog");
     ASSERT_TRUE(d);
     EXPECT_EQ(d->windowTitle(), "Kennwortschutz");
+    // The rows fit across: no sideways scrolling to reach the fields' ends.
+    auto* rollen = d->findChild<QScrollArea*>();
+    ASSERT_TRUE(rollen);
+    EXPECT_GE(rollen->viewport()->width(), rollen->widget()->width());
     EXPECT_FALSE(d->findChild<QPushButton*>("kennwort_entfernen")) << "nothing to remove";
     for (const char* recht : {"drucken", "aendern", "kopieren", "kommentieren"})
         EXPECT_TRUE(test::element<QCheckBox>(d, recht)->isChecked()) << recht;

@@ -363,6 +363,20 @@ public:
     virtual void _vorlesenBeenden() = 0;
     virtual bool liestVor() const = 0;
     virtual QWidget* _vorleseLeisteBauen(QWidget* eltern) = 0;
+
+    // decorating pages, colours, fonts, tables and layers
+    virtual zukunft::Ablauf<void> _zusatz(bool wasserzeichen) = 0;
+    virtual zukunft::Ablauf<void> _hintergrund() = 0;
+    virtual zukunft::Ablauf<void> _ueberlagern() = 0;
+    virtual zukunft::Ablauf<void> _graustufen() = 0;
+    virtual zukunft::Ablauf<void> _einfaerben() = 0;
+    virtual zukunft::Ablauf<void> _schriftenErsetzen() = 0;
+    virtual zukunft::Ablauf<void> _tabelleEinfuegen() = 0;
+    virtual zukunft::Ablauf<void> _ebeneNeu() = 0;
+
+    // clean-up and password protection
+    virtual zukunft::Ablauf<void> _bereinigen() = 0;
+    virtual zukunft::Ablauf<void> _kennwort() = 0;
 };
 
 // What every command family holds: its context.

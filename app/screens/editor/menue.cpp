@@ -133,6 +133,28 @@ hauptmenue::Aktionen EditorMenue::_aktionen() {
             return mit([](EditorKontext& e) { e._schwaerzenAnwenden(); });
         if (id == u"muster_schwaerzen")
             return mit([](EditorKontext& e) { e._musterSchwaerzen(); });
+        if (id == u"kopf")
+            return mit([](EditorKontext& e) { e._zusatz(false); });
+        if (id == u"wasserzeichen")
+            return mit([](EditorKontext& e) { e._zusatz(true); });
+        if (id == u"hintergrund")
+            return mit([](EditorKontext& e) { e._hintergrund(); });
+        if (id == u"ueberlagern")
+            return mit([](EditorKontext& e) { e._ueberlagern(); });
+        if (id == u"graustufen")
+            return mit([](EditorKontext& e) { e._graustufen(); });
+        if (id == u"einfaerben")
+            return mit([](EditorKontext& e) { e._einfaerben(); });
+        if (id == u"schriften")
+            return mit([](EditorKontext& e) { e._schriftenErsetzen(); });
+        if (id == u"tabelle")
+            return mit([](EditorKontext& e) { e._tabelleEinfuegen(); });
+        if (id == u"ebene_neu")
+            return mit([](EditorKontext& e) { e._ebeneNeu(); });
+        if (id == u"bereinigen")
+            return mit([](EditorKontext& e) { e._bereinigen(); });
+        if (id == u"kennwort")
+            return mit([](EditorKontext& e) { e._kennwort(); });
         if (id == u"einstellungen")
             return mit([](EditorKontext& e) { einstellungen_dialog::einstellungenZeigen(e.dialogEltern()); });
         return {};

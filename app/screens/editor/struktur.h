@@ -5,6 +5,8 @@
 #include "screens/editor/kontext.h"
 
 #include <QFuture>
+#include <QList>
+#include <QMap>
 
 namespace velmor {
 
@@ -16,6 +18,12 @@ public:
     // becomes an own link annotation, all in one undo step; the message
     // names how many were added. A second run finds them covered.
     QFuture<void> _webadressenVerlinken();
+
+private:
+    // The links found per page index of the pages `gesucht` as they stood
+    // when the search started, moved to the indices these pages have now.
+    QMap<int, QList<AnmerkungPtr>> _aufJetzigeSeiten(const QMap<int, QList<AnmerkungPtr>>& gefunden,
+                                                     const QList<QuellSeitePtr>& gesucht) const;
 };
 
 }  // namespace velmor

@@ -1,0 +1,48 @@
+#pragma once
+// A simple table set into a page as new page content: a grid of lines, an
+// optional filled header row and one text block per non-empty cell. Pure
+// functions without engine access; the editor adds the result to a page in
+// one edit of the model.
+
+#include "data/seitentext/seiten_text.h"
+#include "kern/pdf_geometrie.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace velmor {
+
+// What the table dialog answers. Every row holds at least as many cells as
+// the first one; the first row gives the number of columns.
+struct TabellenVorlage {
+    QList<QStringList> zellen;
+    bool kopfzeile = true;
+    quint32 linienFarbe = 0xFF000000;
+    quint32 kopfFarbe = 0xFFE0E0E0;
+    double linienBreite = 0.75;
+
+    // The number of cells of the first row; 0 without rows.
+    int spalten() const { return zellen.isEmpty() ? 0 : static_cast<int>(zellen.first().size()); }
+    bool operator==(const TabellenVorlage&) const = default;
+};
+
+namespace tabelle {
+
+// The page texts of the table in `bereich` (page space, positive width and
+// height): first the grid, then one text per non-empty cell, row by row and
+// left to right. Nothing without rows or columns.
+QList<SeitenTextPtr> tabelleAlsSeitenTexte(const PdfRechteck& bereich, const TabellenVorlage& vorlage);
+
+// The text with line breaks so that a line holds about `breite` points at
+// `groesse` (an average character taken as half the size wide). Words are
+// never broken; paragraphs keep lines of their own.
+QString _umbrechen(const QString& text, double breite, double groesse);
+
+// Cells from clipboard text: one row per non-blank line, split at tabs when
+// the line has one, else at ";"; rows padded to the longest. Empty when no
+// line is left.
+QList<QStringList> zellenAusText(const QString& text);
+
+}  // namespace tabelle
+}  // namespace velmor
