@@ -71,6 +71,7 @@ class EditorWerkzeuge;
 class EditorStruktur;
 class EditorDruck;
 class EditorVorlesen;
+class EditorSeitenbefehle;
 class EditorSeitenEbenen;
 class EditorSeitentext;
 class EditorSeitenleiste;
@@ -146,6 +147,7 @@ public:
     EditorKommentarAustausch& kommentarAustausch() const;
     EditorDruck& druck() const;
     EditorVorlesen& vorlesen() const;
+    EditorSeitenbefehle& seitenbefehle() const;
     // The current page, 0-based, within the document.
     int _seitenIndex() const;
     // The marked pages in the organiser when there are any, else the

@@ -25,6 +25,7 @@
 #include "screens/editor/kommentar_austausch.h"
 #include "screens/editor/druck.h"
 #include "screens/editor/vorlesen.h"
+#include "screens/editor/seitenbefehle.h"
 
 namespace velmor {
 
@@ -51,7 +52,8 @@ struct PdfEditor::Familien {
           struktur(k),
           kommentarAustausch(k),
           druck(k),
-          vorlesen(k) {}
+          vorlesen(k),
+          seitenbefehle(k) {}
 
     EditorSuche suche;
     EditorKommentare kommentare;
@@ -75,6 +77,7 @@ struct PdfEditor::Familien {
     EditorKommentarAustausch kommentarAustausch;
     EditorDruck druck;
     EditorVorlesen vorlesen;
+    EditorSeitenbefehle seitenbefehle;
 };
 
 }  // namespace velmor

@@ -27,6 +27,7 @@ namespace {
 const QStringList lesenIds{"speichern_unter",      "drucken",            "anhaenge",           "bereich_loeschen",
                            "bereich_drehen",       "auswaehlen",         "zuschneiden",
                            "groesse",              "normalisieren",      "aufteilen",
+                           "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "leer", "als_bild", "beschriftung", 
                            "code",                 "text_ersetzen",      "objekte",            "webadressen",
                            "kommentar_vor",        "kommentar_zurueck",
                            "kommentare_aus",       "xfdf_import",        "xfdf_export",        "fdf_export",
@@ -105,7 +106,9 @@ TEST(Hauptmenue, BefehleJeZustand) {
                                     "formular_tabs",   "formular_zuruecksetzen", "formular_exportieren",
                                     "formular_importieren", "formular_csv", "praesentation",
                                     "kommentar_vor",   "kommentar_zurueck", "xfdf_import", "xfdf_export", "fdf_export",
-                                    "vorlesen_seite",  "vorlesen_ab_hier", "vorlesen_ende"};
+                                    "vorlesen_seite",  "vorlesen_ab_hier", "vorlesen_ende",
+                                    "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen",
+                                    "ersetzen", "leer"};
         EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
     }
     QStringList gruppen;
@@ -144,7 +147,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle),
               (QStringList{"speichern_unter", "drucken", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "code", "objekte", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
+                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "leer", "als_bild", "beschriftung", "code", "objekte", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
                            "muster_schwaerzen", "kennwort", "ocr", "geteilt",
                            "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));
 
