@@ -24,6 +24,8 @@ struct SeitenErsetzenWahl {
     int bis = 1;
     int quelleAb = 1;
     int quelleBis = 1;
+
+    bool operator==(const SeitenErsetzenWahl&) const = default;
 };
 
 // A numbering for the pages von … bis (0-based, inclusive).
@@ -33,6 +35,8 @@ struct BeschriftungsWahl {
     QString praefix;
     NummernStil stil = NummernStil::roemischKlein;
     int von = 0;
+
+    bool operator==(const BeschriftungsWahl&) const = default;
 };
 
 // The sheet (points, landscape already applied) and its grid of pages.
@@ -41,6 +45,8 @@ struct BlattWahl {
     double hoehe = 0;
     int spalten = 2;
     int zeilen = 1;
+
+    bool operator==(const BlattWahl&) const = default;
 };
 
 // Pages as images: "alle", "aktuell" or "markiert".
@@ -48,6 +54,8 @@ struct BildExportWahl {
     int dpi = 150;
     BildFormat format = BildFormat::png;
     QString seiten;
+
+    bool operator==(const BildExportWahl&) const = default;
 };
 
 // Splitting into files: "seiten" (jeTeil pages each), "bereiche" (the
@@ -56,6 +64,8 @@ struct TeilenWahl {
     QString art;
     QString bereiche;
     int jeTeil = 1;
+
+    bool operator==(const TeilenWahl&) const = default;
 };
 
 // Recompressing images for a smaller file.
@@ -63,6 +73,8 @@ struct OptimierenWahl {
     int dpi = 150;
     bool farbbilderAlsJpeg = false;
     int qualitaet = 75;
+
+    bool operator==(const OptimierenWahl&) const = default;
 };
 
 namespace seiten_dialoge {
