@@ -7,6 +7,7 @@
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
+#include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "kern/fehler.h"
 #include "plattform/ansicht_steuerung.h"
@@ -227,4 +228,76 @@ TEST_F(SeitenbefehleTest, JederAendernderBefehlFragtDieAenderungsrechte) {
         EXPECT_EQ(bearbeitung->seitenzahl(), 3);
         EXPECT_TRUE(bearbeitung->rueckgaengigStapel().isEmpty());
     }
+}
+
+// The simple commands on five pages in the organiser: the order they leave
+// and the marks after them.
+TEST_F(SeitenbefehleTest, EinfacheBefehleReihenfolgeUndMarken) {
+    struct Fall {
+        const char* name;
+        QList<int> markiert;
+        std::function<void(EditorKontext&)> befehl;
+        QStringList reihenfolge;
+        QList<int> danach;
+        QString meldung;
+    };
+    const QList<Fall> faelle = {
+        {"duplizieren", {0, 2}, [](EditorKontext& k) { k._duplizieren(); }, {"A", "A", "B", "C", "C", "D", "E"}, {1, 4},
+         "2 Seite(n) dupliziert"},
+        {"umkehren eine", {1}, [](EditorKontext& k) { k._umkehren(); }, {"E", "D", "C", "B", "A"}, {1},
+         "Reihenfolge aller Seiten umgekehrt"},
+        {"umkehren drei", {1, 3, 4}, [](EditorKontext& k) { k._umkehren(); }, {"A", "E", "C", "D", "B"}, {1, 3, 4},
+         "Reihenfolge der markierten Seiten umgekehrt"},
+        {"tauschen", {3, 0}, [](EditorKontext& k) { k._tauschen(); }, {"D", "B", "C", "A", "E"}, {3, 0},
+         "Seiten 1 und 4 getauscht"},
+        {"tauschen drei", {0, 1, 2}, [](EditorKontext& k) { k._tauschen(); }, {"A", "B", "C", "D", "E"}, {0, 1, 2},
+         "Zum Tauschen genau zwei Seiten markieren"},
+        {"einfügen hinter der letzten Marke", {1, 3},
+         [](EditorKontext& k) { test::warteAuf(QFuture<void>(k._seitenAusAblage())); },
+         {"A", "B", "C", "D", "X", "E"}, {1, 3}, "1 Seite(n) eingefügt"},
+        {"einfügen ohne Marke am Ende", {}, [](EditorKontext& k) { test::warteAuf(QFuture<void>(k._seitenAusAblage())); },
+         {"A", "B", "C", "D", "E", "X"}, {}, "1 Seite(n) eingefügt"},
+        {"leere Seite", {1}, [](EditorKontext& k) { test::warteAuf(QFuture<void>(k._leereSeite())); },
+         {"A", "B", "", "C", "D", "E"}, {}, "Leere Seite eingefügt"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        EditorSeitenbefehle::ablage() = {test::pdfMitSeiten({"X"}), 1};
+        ASSERT_NO_FATAL_FAILURE(zeigen(test::pdfMitSeiten({"A", "B", "C", "D", "E"})));
+        editor->kontext()._modusSetzen(EditorModus::seiten);
+        editor->kontext().seitenAuswahl() = f.markiert;
+        f.befehl(editor->kontext());
+        EXPECT_EQ(meldung(), f.meldung);
+        EXPECT_EQ(texte(), f.reihenfolge);
+        EXPECT_EQ(editor->kontext().seitenAuswahl(), f.danach);
+        editorAbbauen();
+        pdfEditorDienste() = PdfEditorDienste::standard();
+    }
+}
+
+// Pages from a chosen file go to the end when nothing is marked; a file
+// that needs a password cannot replace pages.
+TEST_F(SeitenbefehleTest, AusDateiEinfuegenUndErsetzen) {
+    ASSERT_NO_FATAL_FAILURE(zeigen(dreiSeiten()));
+    const QByteArray geschuetzt =
+        test::qpdfUmschreiben(test::pdfMitSeiten({"Geheim"}), {"--encrypt", "nutzer", "besitzer", "256", "--"});
+    test::WaehlerAttrappe waehler;
+    waehler.oeffnenAntworten = {QList<GewaehlteDatei>{{"Neu.pdf", std::nullopt, test::pdfMitSeiten({"Vier", "Fünf"})}},
+                                QList<GewaehlteDatei>{{"Geheim.pdf", std::nullopt, geschuetzt}},
+                                QList<GewaehlteDatei>{{"Ersatz.pdf", std::nullopt, test::pdfMitSeiten({"Neu"})}}};
+    warteAuf(QFuture<void>(editor->kontext()._seitenAusDatei()));
+    EXPECT_EQ(meldung(), "2 Seite(n) aus Neu.pdf eingefügt");
+    EXPECT_EQ(texte(), (QStringList{"Eins", "Zwei", "Drei", "Vier", "Fünf"}));
+
+    warteAuf(QFuture<void>(editor->kontext()._ersetzen()));
+    EXPECT_EQ(meldung(), "Geheim.pdf lässt sich nicht öffnen");
+
+    // The current page (1) is proposed; the file's one page replaces it.
+    QFuture<void> lauf = editor->kontext()._ersetzen();
+    QDialog* d = test::offenerDialog(QStringLiteral("ersetzen_dialog"));
+    ASSERT_TRUE(d);
+    test::element<QPushButton>(d, "ersetzen_ok")->click();
+    warteAuf(lauf);
+    EXPECT_EQ(meldung(), "Seiten 1 bis 1 durch 1 Seite(n) aus Ersatz.pdf ersetzt");
+    EXPECT_EQ(texte(), (QStringList{"Neu", "Zwei", "Drei", "Vier", "Fünf"}));
 }
