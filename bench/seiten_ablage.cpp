@@ -7,6 +7,7 @@
 // The files: VELMOR_BENCH_QUELLE and VELMOR_BENCH_ZIEL, else luatex.pdf
 // and texlive-en.pdf of the installed TeX documentation.
 #include "datei_vorlage.h"
+#include "qpdf_zeit.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "l10n/sprache.h"
@@ -36,21 +37,7 @@ const bench::DateiVorlage& ziel() {
     return v;
 }
 
-// qpdf's time in seconds for the arguments; 0 when it is missing or fails.
-double qpdf(const QStringList& argumente) {
-    const QString programm = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
-    if (programm.isEmpty())
-        return 0;
-    QElapsedTimer uhr;
-    uhr.start();
-    QProcess p;
-    p.start(programm, argumente);
-    p.waitForFinished(600000);
-    // Exit code 3 means warnings; the file is written.
-    if (p.exitStatus() != QProcess::NormalExit || (p.exitCode() != 0 && p.exitCode() != 3))
-        return 0;
-    return uhr.nsecsElapsed() / 1e9;
-}
+using bench::qpdfSekunden;
 
 }  // namespace
 
@@ -81,7 +68,7 @@ static void AlleSeitenKopierenEinfuegenSpeichern(benchmark::State& state) {
         unsere += s;
         seiten = nach->seitenzahl();
         test::warteAuf(nach->dispose());
-        ihre += qpdf({QStringLiteral("--empty"), QStringLiteral("--pages"), ziel().pfad, quelle().pfad,
+        ihre += qpdfSekunden({QStringLiteral("--empty"), QStringLiteral("--pages"), ziel().pfad, quelle().pfad,
                       QStringLiteral("--"), ordner.filePath(QStringLiteral("out.pdf"))});
     }
     const double n = double(state.iterations());

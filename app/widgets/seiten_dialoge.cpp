@@ -1,7 +1,6 @@
 #include "widgets/seiten_dialoge.h"
 
 #include "l10n/sprache.h"
-#include "theme.h"
 #include "widgets/dialog_bau.h"
 
 #include <QButtonGroup>
@@ -36,17 +35,6 @@ QLineEdit* zahlFeld(const QString& name, const QString& text, int breite, QWidge
         feld->setFixedWidth(breite);
     feld->setInputMethodHints(Qt::ImhDigitsOnly);
     return feld;
-}
-
-// A label in the theme's error colour, hidden until a check fails.
-QLabel* fehlerZeile(const QString& name, QWidget* eltern) {
-    auto* l = new QLabel(eltern);
-    l->setObjectName(name);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, theme::aktuell().fehler);
-    l->setPalette(p);
-    l->hide();
-    return l;
 }
 
 void fehlerZeigen(QLabel* zeile, const QString& text) {
@@ -128,7 +116,7 @@ QFuture<std::optional<SeitenErsetzenWahl>> ersetzenDialog(QWidget* kontext, int 
         paar(sprache::tr("ersetzen durch Seiten aus {0} ({1}):", {quellName, quellSeiten}),
              QStringLiteral("ersetzen_quelle_von"), QStringLiteral("ersetzen_quelle_bis"), QStringLiteral("1"),
              QString::number(vorschlag));
-    QLabel* fehler = fehlerZeile(QStringLiteral("ersetzen_fehler"), dialog);
+    QLabel* fehler = dialog_bau::fehlerZeile(QStringLiteral("ersetzen_fehler"), dialog);
     layout->addWidget(fehler);
     const auto lesen = [ab, bisFeld, quelleAb, quelleBis, seitenzahl,
                         quellSeiten]() -> std::optional<SeitenErsetzenWahl> {
@@ -208,7 +196,7 @@ QFuture<std::optional<BeschriftungsWahl>> beschriftungDialog(QWidget* kontext, i
     QObject::connect(praefix, &QLineEdit::textChanged, dialog, vorschauSetzen);
     QObject::connect(erste, &QLineEdit::textChanged, dialog, vorschauSetzen);
 
-    QLabel* fehler = fehlerZeile(QStringLiteral("beschriftung_fehler"), dialog);
+    QLabel* fehler = dialog_bau::fehlerZeile(QStringLiteral("beschriftung_fehler"), dialog);
     layout->addWidget(fehler);
 
     // The answer is fixed when a button accepts: the reset answers its own.

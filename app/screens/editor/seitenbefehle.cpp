@@ -129,11 +129,18 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_seitenAusAblage() {
     co_await zukunft::warten(lauf);
 }
 
-zukunft::Ablauf<void> EditorSeitenbefehle::_einfuegen() {
+zukunft::Ablauf<std::optional<DateiDaten>> EditorSeitenbefehle::_pdfWaehlen() {
     if (!_aendernErlaubt())
-        co_return;
+        co_return std::nullopt;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<DateiDaten>> wahl = datei_dialoge::pdfWaehlen();
+    std::optional<DateiDaten> datei = co_await zukunft::warten(wahl);
+    co_return selbst ? datei : std::nullopt;
+}
+
+zukunft::Ablauf<void> EditorSeitenbefehle::_einfuegen() {
+    const QPointer<QWidget> selbst(_k.dialogEltern());
+    const QFuture<std::optional<DateiDaten>> wahl = _pdfWaehlen();
     const std::optional<DateiDaten> datei = co_await zukunft::warten(wahl);
     if (!datei || !selbst)
         co_return;
@@ -157,10 +164,8 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_einfuegen() {
 }
 
 zukunft::Ablauf<void> EditorSeitenbefehle::_ersetzen() {
-    if (!_aendernErlaubt())
-        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
-    const QFuture<std::optional<DateiDaten>> wahl = datei_dialoge::pdfWaehlen();
+    const QFuture<std::optional<DateiDaten>> wahl = _pdfWaehlen();
     const std::optional<DateiDaten> datei = co_await zukunft::warten(wahl);
     if (!datei || !selbst)
         co_return;

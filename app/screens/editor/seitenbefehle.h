@@ -9,6 +9,7 @@
 // modify permission: a file that forbids changes is refused with one
 // message and left as it is.
 
+#include "kern/datei_daten.h"
 #include "screens/editor/kontext.h"
 
 #include <QByteArray>
@@ -70,6 +71,9 @@ private:
     // False, with the refusal in the message bar, when the document
     // forbids changes.
     bool _aendernErlaubt();
+    // The PDF the user picks, none when the document forbids changes, the
+    // picker was cancelled or the editor has gone meanwhile.
+    zukunft::Ablauf<std::optional<DateiDaten>> _pdfWaehlen();
     // After a job that changed the pages: an empty change step announces
     // it to the annotation state and the reading view.
     void _angekuendigt();
