@@ -14,6 +14,7 @@
 #include "plattform/zukunft.h"
 #include "screens/editor/seitenbefehle.h"
 #include "screens/editor/seiten.h"
+#include "widgets/seiten_bereich_dialog.h"
 #include "screens/pdf_editor.h"
 
 #include <QAction>
@@ -216,6 +217,8 @@ TEST_F(SeitenbefehleTest, JederAendernderBefehlFragtDieAenderungsrechte) {
         {"beschriftung", [](EditorKontext& k) { k._beschriftung(); }},
         {"als Bild", [](EditorKontext& k) { k._seitenAlsBild(); }},
         {"löschen", [](EditorKontext& k) { k._loeschen(); }},
+        {"Bereich löschen", [](EditorKontext& k) { k._seitenBereich(BereichsAktion::loeschen); }},
+        {"Bereich drehen", [](EditorKontext& k) { k._seitenBereich(BereichsAktion::drehen); }},
     };
     for (const auto& [name, befehl] : befehle) {
         SCOPED_TRACE(name);
@@ -300,4 +303,22 @@ TEST_F(SeitenbefehleTest, AusDateiEinfuegenUndErsetzen) {
     warteAuf(lauf);
     EXPECT_EQ(meldung(), "Seiten 1 bis 1 durch 1 Seite(n) aus Ersatz.pdf ersetzt");
     EXPECT_EQ(texte(), (QStringList{"Neu", "Zwei", "Drei", "Vier", "Fünf"}));
+}
+
+// Marking a range from a thumbnail's menu shows the marks where they are
+// made: the organiser opens with them.
+TEST_F(SeitenbefehleTest, SeitenAuswaehlenWechseltInDenOrganisator) {
+    ASSERT_NO_FATAL_FAILURE(zeigen(dreiSeiten()));
+    ASSERT_EQ(editor->kontext().modus(), EditorModus::lesen);
+    QFuture<void> lauf = editor->kontext()._seitenBereich(BereichsAktion::auswaehlen, 1);
+    QDialog* d = test::offenerDialog(QStringLiteral("bereich_dialog"));
+    ASSERT_TRUE(d);
+    auto* eingabe = test::element<QLineEdit>(d, "bereich_eingabe");
+    eingabe->setFocus();
+    QTest::keyClicks(eingabe, "2-3");
+    QTest::keyClick(eingabe, Qt::Key_Return);
+    warteAuf(lauf);
+    ASSERT_TRUE(test::warteBis([&] { return editor->kontext().modus() == EditorModus::seiten; }));
+    EXPECT_EQ(editor->kontext().seitenAuswahl(), (QList<int>{1, 2}));
+    EXPECT_EQ(meldung(), "2 Seite(n) markiert");
 }
