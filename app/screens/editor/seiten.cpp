@@ -326,10 +326,11 @@ void EditorSeiten::_seitenMenue(int index, const QPoint& fenster) {
                 aufraeumen();
                 throw;
             }
+            // The failure itself passes on to the caller.
             return lauf.then(QCoreApplication::instance(), aufraeumen)
-                .onFailed(QCoreApplication::instance(), [aufraeumen](const std::exception_ptr& e) {
+                .onFailed(QCoreApplication::instance(), [aufraeumen] {
                     aufraeumen();
-                    std::rethrow_exception(e);
+                    throw;
                 });
         };
     };
