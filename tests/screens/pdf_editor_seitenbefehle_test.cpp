@@ -15,6 +15,7 @@
 #include "screens/editor/seitenbefehle.h"
 #include "screens/editor/seiten.h"
 #include "widgets/seiten_bereich_dialog.h"
+#include "screens/arbeitsbereich.h"
 #include "screens/pdf_editor.h"
 
 #include <QAction>
@@ -321,4 +322,22 @@ TEST_F(SeitenbefehleTest, SeitenAuswaehlenWechseltInDenOrganisator) {
     ASSERT_TRUE(test::warteBis([&] { return editor->kontext().modus() == EditorModus::seiten; }));
     EXPECT_EQ(editor->kontext().seitenAuswahl(), (QList<int>{1, 2}));
     EXPECT_EQ(meldung(), "2 Seite(n) markiert");
+}
+
+// A page as a new document: a tab named after the document with the
+// translated suffix, holding that page alone; this one stays as it was.
+TEST_F(SeitenbefehleTest, NeuesDokumentAusSeite) {
+    ASSERT_NO_FATAL_FAILURE(zeigen(dreiSeiten(), QStringLiteral("Plan.PDF")));
+    Arbeitsbereich& a = Arbeitsbereich::instanz();
+    const qsizetype vorher = a.dokumente().size();
+    warteAuf(QFuture<void>(editor->kontext()._alsNeuesDokument({2})));
+    ASSERT_EQ(a.dokumente().size(), vorher + 1);
+    const OffenesDokumentPtr neu = a.dokumente().last();
+    EXPECT_EQ(neu->bearbeitung->name(), "Plan_Auszug.pdf");
+    EXPECT_FALSE(neu->bearbeitung->pfad().has_value());
+    EXPECT_EQ(test::seitenTexte(warteAuf(neu->bearbeitung->speichern()).pdf), QStringList{"Drei"});
+    EXPECT_EQ(bearbeitung->seitenzahl(), 3);
+    EXPECT_FALSE(bearbeitung->ungespeichert());
+    a.entfernen(neu);
+    warteAuf(neu->bearbeitung->dispose());
 }
