@@ -10,6 +10,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/testhilfe.h"
+#include "qpdf_zeit.h"
 #include "l10n/sprache.h"
 
 #include <QApplication>
@@ -40,22 +41,7 @@ QTemporaryDir& ordner() {
     return o;
 }
 
-// Runs qpdf with the arguments; its time in seconds, 0 when qpdf is missing
-// or fails.
-double qpdf(const QStringList& argumente) {
-    const QString programm = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
-    if (programm.isEmpty())
-        return 0;
-    QElapsedTimer uhr;
-    uhr.start();
-    QProcess p;
-    p.start(programm, argumente);
-    p.waitForFinished(600000);
-    // Exit code 3 means warnings; the file is written.
-    if (p.exitStatus() != QProcess::NormalExit || (p.exitCode() != 0 && p.exitCode() != 3))
-        return 0;
-    return uhr.nsecsElapsed() / 1e9;
-}
+using bench::qpdfSekunden;
 
 QByteArray lesen(const QString& pfad) {
     QFile f(pfad);
@@ -78,9 +64,9 @@ const Vorlage& vorlage() {
         }
         v.erste = ordner().filePath(QStringLiteral("erste.pdf"));
         v.zweite = ordner().filePath(QStringLiteral("zweite.pdf"));
-        qpdf({QStringLiteral("--empty"), QStringLiteral("--pages"), v.pfad, QStringLiteral("1-500"),
+        qpdfSekunden({QStringLiteral("--empty"), QStringLiteral("--pages"), v.pfad, QStringLiteral("1-500"),
               QStringLiteral("--"), v.erste});
-        qpdf({QStringLiteral("--empty"), QStringLiteral("--pages"), v.pfad, QStringLiteral("501-1000"),
+        qpdfSekunden({QStringLiteral("--empty"), QStringLiteral("--pages"), v.pfad, QStringLiteral("501-1000"),
               QStringLiteral("--"), v.zweite});
         v.erstePdf = lesen(v.erste);
         v.zweitePdf = lesen(v.zweite);
@@ -119,7 +105,7 @@ static void AlleSeitenUmordnen(benchmark::State& state) {
         const double s = uhr.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         unsere += s;
-        ihre += qpdf({QStringLiteral("--empty"), QStringLiteral("--pages"), v.pfad, QStringLiteral("z-1"),
+        ihre += qpdfSekunden({QStringLiteral("--empty"), QStringLiteral("--pages"), v.pfad, QStringLiteral("z-1"),
                       QStringLiteral("--"), ordner().filePath(QStringLiteral("umgeordnet.pdf"))});
     }
     state.counters["Seiten"] = n;
@@ -144,7 +130,7 @@ static void FuenfhundertExtrahieren(benchmark::State& state) {
         const double s = uhr.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         unsere += s;
-        ihre += qpdf({QStringLiteral("--empty"), QStringLiteral("--pages"), v.pfad, QStringLiteral("1-500"),
+        ihre += qpdfSekunden({QStringLiteral("--empty"), QStringLiteral("--pages"), v.pfad, QStringLiteral("1-500"),
                       QStringLiteral("--"), ordner().filePath(QStringLiteral("auszug.pdf"))});
     }
     abschluss(state, unsere, ihre, groesse);
@@ -174,7 +160,7 @@ static void ZweimalFuenfhundertZusammenfuehren(benchmark::State& state) {
         unsere += s;
         seiten = modell->seitenzahl();
         test::warteAuf(modell->dispose());
-        ihre += qpdf({QStringLiteral("--empty"), QStringLiteral("--pages"), v.erste, v.zweite, QStringLiteral("--"),
+        ihre += qpdfSekunden({QStringLiteral("--empty"), QStringLiteral("--pages"), v.erste, v.zweite, QStringLiteral("--"),
                       ordner().filePath(QStringLiteral("zusammen.pdf"))});
     }
     state.counters["Seiten"] = seiten;

@@ -72,6 +72,7 @@ EditorDruck& PdfEditor::druck() const { return _familien->druck; }
 EditorVorlesen& PdfEditor::vorlesen() const { return _familien->vorlesen; }
 EditorGestalten& PdfEditor::gestalten() const { return _familien->gestalten; }
 EditorSchuetzen& PdfEditor::schuetzen() const { return _familien->schuetzen; }
+EditorSeitenbefehle& PdfEditor::seitenbefehle() const { return _familien->seitenbefehle; }
 PdfAnsicht* PdfEditor::ansicht() const { return _familien->leseansicht.ansicht(); }
 
 // ---- start and end ---------------------------------------------------------------
@@ -199,12 +200,30 @@ EditorAktionen PdfEditor::_aktionen() {
         if (s)
             s->kontext()._ansichtVerlaufGehen(richtung);
     };
-    a.kopieren = [s] {
+    // In the organiser the keys act on whole pages: the marked ones, and
+    // pasting whatever pages the clipboard holds.
+    const auto seitenKopieren = [s](bool ausschneiden) {
+        if (!s || s->_modus != EditorModus::seiten || s->_seitenAuswahl.isEmpty() || s->beschaeftigt())
+            return false;
+        s->kontext()._seitenInAblage(ausschneiden);
+        return true;
+    };
+    a.kopieren = [s, seitenKopieren] {
+        if (seitenKopieren(false))
+            return true;
         // Selected annotations first, else text selected in the reading view.
         return s && s->_modus == EditorModus::lesen && (s->kontext()._kopieren(false) || s->_viewer->kopieren());
     };
-    a.ausschneiden = [s] { return s && s->_modus == EditorModus::lesen && s->kontext()._kopieren(true); };
-    a.einfuegen = [s] { return s && s->_modus == EditorModus::lesen && s->kontext()._einfuegen(); };
+    a.ausschneiden = [s, seitenKopieren] {
+        return seitenKopieren(true) || (s && s->_modus == EditorModus::lesen && s->kontext()._kopieren(true));
+    };
+    a.einfuegen = [s] {
+        if (s && s->_modus == EditorModus::seiten && s->kontext().seitenAblageGefuellt() && !s->beschaeftigt()) {
+            s->kontext()._seitenAusAblage();
+            return true;
+        }
+        return s && s->_modus == EditorModus::lesen && s->kontext()._einfuegen();
+    };
     a.speichern = [s] {
         if (s)
             s->kontext()._speichern();

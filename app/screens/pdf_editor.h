@@ -73,6 +73,7 @@ class EditorDruck;
 class EditorVorlesen;
 class EditorGestalten;
 class EditorSchuetzen;
+class EditorSeitenbefehle;
 class EditorSeitenEbenen;
 class EditorSeitentext;
 class EditorSeitenleiste;
@@ -150,6 +151,7 @@ public:
     EditorVorlesen& vorlesen() const;
     EditorGestalten& gestalten() const;
     EditorSchuetzen& schuetzen() const;
+    EditorSeitenbefehle& seitenbefehle() const;
     // The current page, 0-based, within the document.
     int _seitenIndex() const;
     // The marked pages in the organiser when there are any, else the

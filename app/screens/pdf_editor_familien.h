@@ -27,6 +27,7 @@
 #include "screens/editor/vorlesen.h"
 #include "screens/editor/gestalten.h"
 #include "screens/editor/schuetzen.h"
+#include "screens/editor/seitenbefehle.h"
 
 namespace velmor {
 
@@ -55,7 +56,8 @@ struct PdfEditor::Familien {
           druck(k),
           vorlesen(k),
           gestalten(k),
-          schuetzen(k) {}
+          schuetzen(k),
+          seitenbefehle(k) {}
 
     EditorSuche suche;
     EditorKommentare kommentare;
@@ -81,6 +83,7 @@ struct PdfEditor::Familien {
     EditorVorlesen vorlesen;
     EditorGestalten gestalten;
     EditorSchuetzen schuetzen;
+    EditorSeitenbefehle seitenbefehle;
 };
 
 }  // namespace velmor

@@ -26,6 +26,16 @@ void ungespeichertenTabZeigen() {
     }
 }
 
+// A tab of the model the job loads, under the workspace's progress dialog.
+QFuture<void> neuerTab(QWidget* kontext, EditorKontext::TabAuftrag auftrag) {
+    return arbeitsbereich::ladenUndZeigen(kontext, [auftrag = std::move(auftrag)](StatusMelden melden) {
+        return auftrag([melden](const QString& text) { melden(text); })
+            .then([](std::pair<QByteArray, std::shared_ptr<PdfBearbeitung>> geladen) {
+                return GeladenesDokument{std::move(geladen.first), std::move(geladen.second)};
+            });
+    });
+}
+
 }  // namespace
 
 class PdfEditor::Kontext final : public EditorKontext {
@@ -160,7 +170,7 @@ public:
     QFuture<void> _normalisieren() override { return e._familien->seiten._normalisieren(); }
     void _seiteDrehen(int index, bool imUhrzeigersinn) override { return e._familien->seiten._seiteDrehen(index, imUhrzeigersinn); }
     void _seiteVerschieben(int von, int nach) override { return e._familien->seiten._seiteVerschieben(von, nach); }
-    QFuture<void> _seitenBereich(BereichsAktion aktion) override { return e._familien->seiten._seitenBereich(aktion); }
+    QFuture<void> _seitenBereich(BereichsAktion aktion, std::optional<int> aktuelle) override { return e._familien->seiten._seitenBereich(aktion, aktuelle); }
     void _seitenMenue(int index, const QPoint& fenster) override { return e._familien->seiten._seitenMenue(index, fenster); }
     QFuture<void> _zuschneiden() override { return e._familien->seiten._zuschneiden(); }
     QFuture<void> _speichern() override { return e._familien->speichern._speichern(); }
@@ -214,6 +224,20 @@ public:
 
     zukunft::Ablauf<void> _bereinigen() override { return e._familien->schuetzen._bereinigen(); }
     zukunft::Ablauf<void> _kennwort() override { return e._familien->schuetzen._kennwort(); }
+    zukunft::Ablauf<void> _seitenInAblage(bool ausschneiden) override { return e._familien->seitenbefehle._seitenInAblage(ausschneiden); }
+    zukunft::Ablauf<void> _seitenAusAblage() override { return e._familien->seitenbefehle._seitenAusAblage(); }
+    bool seitenAblageGefuellt() const override { return EditorSeitenbefehle::ablage().gefuellt(); }
+    zukunft::Ablauf<void> _seitenAusDatei() override { return e._familien->seitenbefehle._einfuegen(); }
+    zukunft::Ablauf<void> _ersetzen() override { return e._familien->seitenbefehle._ersetzen(); }
+    void _duplizieren() override { return e._familien->seitenbefehle._duplizieren(); }
+    zukunft::Ablauf<void> _leereSeite() override { return e._familien->seitenbefehle._leereSeite(); }
+    void _umkehren() override { return e._familien->seitenbefehle._umkehren(); }
+    void _tauschen() override { return e._familien->seitenbefehle._tauschen(); }
+    zukunft::Ablauf<void> _beschriftung() override { return e._familien->seitenbefehle._beschriftung(); }
+    zukunft::Ablauf<void> _seitenAlsBild() override { return e._familien->seitenbefehle._seitenAlsBild(); }
+    zukunft::Ablauf<void> _alsNeuesDokument(QSet<int> seiten) override { return e._familien->seitenbefehle._alsNeuesDokument(seiten); }
+    std::pair<double, double> _anzeigeGroesse(int index) const override { return e._familien->seitenbefehle._anzeigeGroesse(index); }
+    QFuture<void> _neuerTab(TabAuftrag auftrag) override { return neuerTab(&e, std::move(auftrag)); }
 
 private:
     PdfEditor& e;

@@ -1,6 +1,7 @@
 #include "widgets/dialog_bau.h"
 
 #include "l10n/sprache.h"
+#include "theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +33,17 @@ QLabel* kleinerText(const QString& text, QWidget* eltern) {
     f.setPointSizeF(f.pointSizeF() * 0.9);
     l->setFont(f);
     l->setForegroundRole(QPalette::PlaceholderText);
+    return l;
+}
+
+QLabel* fehlerZeile(const QString& name, QWidget* eltern) {
+    auto* l = new QLabel(eltern);
+    l->setObjectName(name);
+    l->setWordWrap(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, theme::aktuell().fehler);
+    l->setPalette(p);
+    l->hide();
     return l;
 }
 

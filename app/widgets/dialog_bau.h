@@ -27,6 +27,10 @@ QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel
 // A wrapped line in small, subdued type: hints under a dialog's fields.
 QLabel* kleinerText(const QString& text, QWidget* eltern);
 
+// A wrapped line in the theme's error colour named `name`, hidden until a
+// check fails and shows its text there.
+QLabel* fehlerZeile(const QString& name, QWidget* eltern);
+
 // Cancel and confirm at the bottom; the confirm button carries `okName`.
 // With `pruefen`, confirming closes the dialog only when it answers true.
 void knoepfe(QDialog* dialog, const QString& okName, const QString& okText,

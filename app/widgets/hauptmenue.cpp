@@ -90,6 +90,16 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     m.eintrag("normalisieren", sprache::tr("Seiten normalisieren …"),
               {.hinweis = sprache::tr("Alle Seiten auf eine Größe")});
     m.eintrag("aufteilen", sprache::tr("Seiten aufteilen …"), {.hinweis = sprache::tr("z. B. A3 in zwei A4")});
+    m.trenner();
+    m.eintrag("seiten_ausschneiden", sprache::tr("Seiten ausschneiden"));
+    m.eintrag("seiten_kopieren", sprache::tr("Seiten kopieren"));
+    m.eintrag("seiten_einfuegen_ablage", sprache::tr("Seiten einfügen"));
+    m.eintrag("einfuegen", sprache::tr("Seiten aus Datei einfügen …"));
+    m.eintrag("ersetzen", sprache::tr("Seiten ersetzen …"));
+    m.eintrag("leer", sprache::tr("Leere Seite einfügen"));
+    m.eintrag("als_bild", sprache::tr("Seiten in Bilder umwandeln …"),
+              {.hinweis = sprache::tr("Text danach nicht mehr durchsuchbar")});
+    m.eintrag("beschriftung", sprache::tr("Seitenbeschriftung …"), {.hinweis = sprache::tr("z. B. i, ii, iii vor 1, 2, 3")});
     m.gruppe("seiten", sprache::tr("Seiten"));
 
     m.eintrag("kopf", sprache::tr("Kopf-/Fußzeile, Seitenzahlen …"));

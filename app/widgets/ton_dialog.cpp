@@ -78,16 +78,7 @@ QIcon tonIcon(TonSymbol art, const QColor& farbe) {
         farbe);
 }
 
-QLabel* fehlerZeile(QWidget* eltern) {
-    auto* l = new QLabel(eltern);
-    l->setObjectName(QStringLiteral("ton_fehler"));
-    l->setWordWrap(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, theme::aktuell().fehler);
-    l->setPalette(p);
-    l->hide();
-    return l;
-}
+QLabel* fehlerZeile(QWidget* eltern) { return dialog_bau::fehlerZeile(QStringLiteral("ton_fehler"), eltern); }
 
 void fehlerZeigen(QLabel* zeile, const QString& text) {
     zeile->setText(text);

@@ -27,6 +27,8 @@ namespace {
 const QStringList lesenIds{"speichern_unter",      "drucken",            "anhaenge",           "bereich_loeschen",
                            "bereich_drehen",       "auswaehlen",         "zuschneiden",
                            "groesse",              "normalisieren",      "aufteilen",
+                           "seiten_ausschneiden",  "seiten_kopieren",    "seiten_einfuegen_ablage", "einfuegen",
+                           "ersetzen",             "leer",               "als_bild",           "beschriftung",
                            "kopf",                 "wasserzeichen",      "hintergrund",        "ueberlagern",
                            "code",                 "graustufen",         "einfaerben",         "schriften",
                            "text_ersetzen",        "tabelle",            "objekte",            "ebene_neu",
@@ -109,7 +111,9 @@ TEST(Hauptmenue, BefehleJeZustand) {
                                     "kommentar_vor",   "kommentar_zurueck", "xfdf_import", "xfdf_export", "fdf_export",
                                     "vorlesen_seite",  "vorlesen_ab_hier", "vorlesen_ende",
                                     "kopf",            "wasserzeichen", "hintergrund", "graustufen", "ebene_neu",
-                                    "bereinigen"};
+                                    "bereinigen",
+                                    "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen",
+                                    "ersetzen", "leer"};
         EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
     }
     QStringList gruppen;
@@ -148,7 +152,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle),
               (QStringList{"speichern_unter", "drucken", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
+                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "leer", "als_bild", "beschriftung", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
                            "muster_schwaerzen", "bereinigen", "kennwort", "ocr", "geteilt",
                            "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));
 

@@ -15,6 +15,7 @@
 #include "screens/editor/seiten.h"
 #include "screens/editor/seitenebenen.h"
 #include "screens/pdf_editor.h"
+#include "screens/editor/seitenbefehle.h"
 #include "screens/editor/darstellung.h"
 #include "screens/editor/dienste.h"
 #include "screens/editor/navigation.h"
@@ -427,8 +428,13 @@ TEST_F(PdfEditorEbenenTest, NeuerStempelAusDerSeiteUeberDasSeitenmenue) {
     QStringList ids;
     for (QAction* a : menue->actions())
         ids << (a->isSeparator() ? QStringLiteral("-") : a->objectName().mid(12));
-    EXPECT_EQ(ids, (QStringList{"links", "rechts", "zuschneiden", "groesse", "-", "bereich_loeschen", "bereich_drehen",
-                                "-", "auswaehlen", "neuer_stempel", "-", "groesser", "kleiner", "-", "drucken"}));
+    // The clipboard is the process's: what an earlier test copied shows.
+    const QStringList ablage = EditorSeitenbefehle::ablage().gefuellt() ? QStringList{"einfuegen"} : QStringList{};
+    EXPECT_EQ(ids, (QStringList{"ausschneiden", "kopieren"} + ablage +
+                       QStringList{"-", "loeschen", "-", "leer", "datei", "extrahieren", "ersetzen", "duplizieren", "-",
+                                   "links", "rechts", "halb", "zuschneiden", "groesse", "bild", "-", "bereich_loeschen",
+                                   "bereich_drehen", "-", "auswaehlen", "neues_dokument", "neuer_stempel", "-",
+                                   "groesser", "kleiner", "-", "drucken"}));
     menue->findChild<QAction*>(QStringLiteral("seitenmenue_neuer_stempel"))->trigger();
     menue->close();
 

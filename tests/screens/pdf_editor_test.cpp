@@ -285,7 +285,7 @@ TEST_F(PdfEditorTest, FehlendeOperationenWerdenGemeldetNichtVorgetaeuscht) {
         {"de", [&] { QTest::mouseClick(el("extrahieren"), Qt::LeftButton); },
          "Das Extrahieren von Seiten ist noch nicht verfügbar"},
         {"en", [&] { QTest::mouseClick(el("speichern"), Qt::LeftButton); }, "Saving is not available yet"},
-        {"de", [&] { editor->seiten()._seitenBefehl("duplizieren"); }, "„Duplizieren“ ist noch nicht verfügbar"},
+        {"de", [&] { editor->seiten()._seitenBefehl("doppelte"); }, "„Doppelte Seiten finden“ ist noch nicht verfügbar"},
         {"de", [&] { editor->seiten()._seitenBefehl("aufteilen"); }, "Das Aufteilen von Seiten ist noch nicht verfügbar"},
         {"en", [&] { editor->seiten()._normalisieren(); }, "Normalising pages is not available yet"},
     };
@@ -627,6 +627,9 @@ TEST_F(PdfEditorTest, BereichsbefehleDesMenuesWirkenAufDieGetippteAuswahl) {
     QTest::mouseClick(el("modus_wechseln"), Qt::LeftButton);
     for (const Fall& f : faelle) {
         SCOPED_TRACE(std::string(f.eintrag) + " " + f.eingabe);
+        // The range commands wait for no job: while one runs they do nothing
+        // (the menu's button is disabled then).
+        ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
         auto* menue = el<QMenu>("seiten_mehr_menue");
         auto* aktion = menue->findChild<QAction*>(QString::fromLatin1(f.eintrag));
         ASSERT_TRUE(aktion && aktion->isEnabled());

@@ -5,6 +5,7 @@
 #include "widgets/schuetzen_dialoge.h"
 #include "widgets/seiten_bereich_dialog.h"
 #include "widgets/werkzeug_dialoge.h"
+#include "widgets/seiten_dialoge.h"
 
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/testhilfe.h"
@@ -337,4 +338,177 @@ TEST_F(SeitenDialoge, LoeschenLaesstEineSeiteUndStartetAufDerAktuellen) {
     const auto wahl = warteAuf(antwort);
     ASSERT_TRUE(wahl);
     EXPECT_EQ(wahl->seiten, (QSet<int>{1, 3}));
+}
+
+// Replacing pages: both ranges must lie inside their documents and be in
+// order; their lengths may differ.
+TEST_F(SeitenDialoge, ErsetzenPruefBeideBereiche) {
+    auto antwort = seiten_dialoge::ersetzenDialog(nullptr, 2, 3, "Quelle.pdf", 4, 5);
+    QDialog* d = test::offenerDialog("ersetzen_dialog");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(test::element<QLineEdit>(d, "ersetzen_von")->text(), "2");
+    EXPECT_EQ(test::element<QLineEdit>(d, "ersetzen_quelle_bis")->text(), "2");
+    QTest::keyClick(d, Qt::Key_Escape);
+    EXPECT_EQ(warteAuf(antwort), std::nullopt);
+
+    struct Fall {
+        const char *von, *bis, *quelleVon, *quelleBis;
+        std::optional<SeitenErsetzenWahl> erwartet;
+    };
+    const Fall faelle[] = {
+        {"3", "2", "1", "1", std::nullopt},
+        {"0", "2", "1", "1", std::nullopt},
+        {"1", "6", "1", "1", std::nullopt},
+        {"1", "2", "2", "1", std::nullopt},
+        {"1", "2", "1", "5", std::nullopt},
+        {"x", "2", "1", "1", std::nullopt},
+        {"1", "5", "1", "4", SeitenErsetzenWahl{1, 5, 1, 4}},
+        {" 2 ", "2", "1", "3", SeitenErsetzenWahl{2, 2, 1, 3}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(std::string(f.von) + "-" + f.bis + " / " + f.quelleVon + "-" + f.quelleBis);
+        antwort = seiten_dialoge::ersetzenDialog(nullptr, 2, 3, "Quelle.pdf", 4, 5);
+        d = test::offenerDialog("ersetzen_dialog");
+        ASSERT_TRUE(d);
+        test::element<QLineEdit>(d, "ersetzen_von")->setText(f.von);
+        test::element<QLineEdit>(d, "ersetzen_bis")->setText(f.bis);
+        test::element<QLineEdit>(d, "ersetzen_quelle_von")->setText(f.quelleVon);
+        test::element<QLineEdit>(d, "ersetzen_quelle_bis")->setText(f.quelleBis);
+        test::element<QPushButton>(d, "ersetzen_ok")->click();
+        if (f.erwartet) {
+            EXPECT_EQ(warteAuf(antwort), f.erwartet);
+            continue;
+        }
+        test::ereignisseAbarbeiten();
+        EXPECT_TRUE(d->isVisible());
+        auto* fehler = test::element<QLabel>(d, "ersetzen_fehler");
+        EXPECT_TRUE(fehler->isVisible());
+        EXPECT_EQ(fehler->text(), "Seitenangaben prüfen");
+        QTest::keyClick(d, Qt::Key_Escape);
+        EXPECT_EQ(warteAuf(antwort), std::nullopt);
+    }
+}
+
+TEST_F(SeitenDialoge, BlattRasterUndFormat) {
+    auto antwort = seiten_dialoge::seitenProBlattDialog(nullptr);
+    QDialog* d = test::offenerDialog("blatt_dialog");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(test::element<QPushButton>(d, "blatt_3x2")->text(), "6  (3 × 2)");
+    test::element<QPushButton>(d, "blatt_ok")->click();
+    EXPECT_EQ(warteAuf(antwort), (BlattWahl{1190.55, 841.89, 2, 1}));
+
+    // A square grid turns the sheet upright; the user may turn it back.
+    antwort = seiten_dialoge::seitenProBlattDialog(nullptr);
+    d = test::offenerDialog("blatt_dialog");
+    ASSERT_TRUE(d);
+    test::element<QPushButton>(d, "blatt_2x2")->click();
+    test::element<QComboBox>(d, "blatt_format")->setCurrentIndex(0);
+    EXPECT_FALSE(test::element<QPushButton>(d, "blatt_quer")->isChecked());
+    test::element<QPushButton>(d, "blatt_ok")->click();
+    EXPECT_EQ(warteAuf(antwort), (BlattWahl{595.28, 841.89, 2, 2}));
+
+    antwort = seiten_dialoge::seitenProBlattDialog(nullptr);
+    d = test::offenerDialog("blatt_dialog");
+    ASSERT_TRUE(d);
+    test::element<QPushButton>(d, "blatt_2x2")->click();
+    test::element<QPushButton>(d, "blatt_quer")->click();
+    test::element<QPushButton>(d, "blatt_ok")->click();
+    EXPECT_EQ(warteAuf(antwort), (BlattWahl{1190.55, 841.89, 2, 2}));
+}
+
+// The label dialog checks range, start number and prefix in that order;
+// the reset answers the range without numbering.
+TEST_F(SeitenDialoge, BeschriftungPruefungenUndStandard) {
+    struct Fall {
+        const char *von, *bis, *erste;
+        NummernStil stil;
+        const char* praefix;
+        QString fehler;
+        std::optional<BeschriftungsWahl> erwartet;
+    };
+    const Fall faelle[] = {
+        {"3", "10", "1", NummernStil::roemischKlein, "", {}, BeschriftungsWahl{9, 1, "", NummernStil::roemischKlein, 2}},
+        {"1", "11", "1", NummernStil::dezimal, "", "Seitenbereich prüfen", std::nullopt},
+        {"4", "3", "1", NummernStil::dezimal, "", "Seitenbereich prüfen", std::nullopt},
+        {"1", "2", "0", NummernStil::dezimal, "", "Bitte eine Zahl ab 1 eingeben", std::nullopt},
+        {"1", "2", "100000", NummernStil::dezimal, "", "Bitte eine Zahl ab 1 eingeben", std::nullopt},
+        {"1", "2", "5", NummernStil::keiner, "", "Ohne Nummer braucht es einen Präfix", std::nullopt},
+        {"1", "2", "5", NummernStil::keiner, " A ", {}, BeschriftungsWahl{1, 5, " A ", NummernStil::keiner, 0}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(std::string(f.von) + "-" + f.bis + " ab " + f.erste);
+        auto antwort = seiten_dialoge::beschriftungDialog(nullptr, 2, 9, 10);
+        QDialog* d = test::offenerDialog("beschriftung_dialog");
+        ASSERT_TRUE(d);
+        test::element<QLineEdit>(d, "beschriftung_von")->setText(f.von);
+        test::element<QLineEdit>(d, "beschriftung_bis")->setText(f.bis);
+        test::element<QLineEdit>(d, "beschriftung_erste")->setText(f.erste);
+        test::element<QLineEdit>(d, "beschriftung_praefix")->setText(f.praefix);
+        test::element<QComboBox>(d, "beschriftung_stil")->setCurrentIndex(static_cast<int>(f.stil));
+        test::element<QPushButton>(d, "beschriftung_ok")->click();
+        if (f.erwartet) {
+            EXPECT_EQ(warteAuf(antwort), f.erwartet);
+            continue;
+        }
+        test::ereignisseAbarbeiten();
+        EXPECT_EQ(test::element<QLabel>(d, "beschriftung_fehler")->text(), f.fehler);
+        QTest::keyClick(d, Qt::Key_Escape);
+        EXPECT_EQ(warteAuf(antwort), std::nullopt);
+    }
+
+    auto antwort = seiten_dialoge::beschriftungDialog(nullptr, 0, 3, 4);
+    QDialog* d = test::offenerDialog("beschriftung_dialog");
+    ASSERT_TRUE(d);
+    auto* vorschau = test::element<QLabel>(d, "beschriftung_vorschau");
+    EXPECT_EQ(vorschau->text(), "Vorschau: i, ii, iii …");
+    test::element<QLineEdit>(d, "beschriftung_praefix")->setText("A-");
+    test::element<QLineEdit>(d, "beschriftung_erste")->setText("x");
+    EXPECT_EQ(vorschau->text(), "Vorschau: A-i, A-ii, A-iii …") << "no number counts as 1";
+    test::element<QPushButton>(d, "beschriftung_standard")->click();
+    EXPECT_EQ(warteAuf(antwort), (BeschriftungsWahl{3, 1, "", NummernStil::keiner, 0}));
+}
+
+TEST_F(SeitenDialoge, DokumentWerkzeugeStartwerte) {
+    for (const bool markiert : {false, true}) {
+        auto antwort = seiten_dialoge::bildExportDialog(nullptr, markiert);
+        QDialog* d = test::offenerDialog("bilder_dialog");
+        ASSERT_TRUE(d);
+        EXPECT_EQ(test::element<QComboBox>(d, "bilder_seiten")->count(), markiert ? 3 : 2);
+        test::element<QPushButton>(d, "bilder_ok")->click();
+        EXPECT_EQ(warteAuf(antwort), (BildExportWahl{150, BildFormat::png, markiert ? "markiert" : "alle"}));
+    }
+
+    auto teilen = seiten_dialoge::teilenDialog(nullptr, false, 12);
+    QDialog* d = test::offenerDialog("teilen_dialog");
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(test::element<QRadioButton>(d, "teilen_lesezeichen")->isEnabled());
+    test::element<QRadioButton>(d, "teilen_bereiche")->click();
+    test::element<QLineEdit>(d, "teilen_bereiche_text")->setText("1-3, 4");
+    test::element<QRadioButton>(d, "teilen_seiten")->click();
+    test::element<QLineEdit>(d, "teilen_je")->setText("zwei");
+    test::element<QPushButton>(d, "teilen_ok")->click();
+    EXPECT_EQ(warteAuf(teilen), (TeilenWahl{"seiten", "1-3, 4", 1}));
+
+    auto optimieren = seiten_dialoge::optimierenDialog(nullptr);
+    d = test::offenerDialog("optimieren_dialog");
+    ASSERT_TRUE(d);
+    test::element<QPushButton>(d, "optimieren_ok")->click();
+    EXPECT_EQ(warteAuf(optimieren), (OptimierenWahl{150, false, 75}));
+
+    auto ja = seiten_dialoge::bestaetigen(nullptr, "Ohne Kennwort speichern?", "PDF/A");
+    d = test::offenerDialog("bestaetigen_dialog");
+    ASSERT_TRUE(d);
+    QTest::keyClick(d, Qt::Key_Escape);
+    EXPECT_FALSE(warteAuf(ja));
+    ja = seiten_dialoge::bestaetigen(nullptr, "Ohne Kennwort speichern?", "PDF/A");
+    d = test::offenerDialog("bestaetigen_dialog");
+    ASSERT_TRUE(d);
+    test::element<QPushButton>(d, "bestaetigen_ok")->click();
+    EXPECT_TRUE(warteAuf(ja));
+
+    auto hinweise = seiten_dialoge::hinweiseZeigen(nullptr, {}, "Hinweise");
+    d = test::offenerDialog("hinweise_dialog");
+    ASSERT_TRUE(d);
+    test::element<QPushButton>(d, "hinweise_ok")->click();
+    warteAuf(hinweise);
 }

@@ -72,6 +72,8 @@ namespace {
 // Roman numerals beyond this value are not read: their canonical form would
 // be thousands of "m", and no page number needs them.
 constexpr int roemMax = 100'000;
+// The longest text read as a Roman numeral.
+constexpr qsizetype roemLaengeMax = 64;
 
 int roemWert(QChar c) {
     switch (c.unicode()) {
@@ -103,7 +105,7 @@ const char* stilName(NummernStil stil) {
 }  // namespace
 
 std::optional<int> _roemLesen(const QString& text) {
-    if (text.isEmpty() || text.size() > 64)
+    if (text.isEmpty() || text.size() > roemLaengeMax)
         return std::nullopt;
     qint64 summe = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -132,7 +134,9 @@ QList<BeschriftungsLesart> _lesarten(const QString& b) {
             lesarten.append({b.left(ziffern), NummernStil::dezimal, n});
     }
     // Roman: every suffix that starts the label or follows a non-letter.
-    for (qsizetype i = 0; i < b.size(); ++i) {
+    // Only a tail as long as the longest numeral read can be one, so a long
+    // label from a file costs its length, not its square.
+    for (qsizetype i = std::max<qsizetype>(0, b.size() - roemLaengeMax); i < b.size(); ++i) {
         if (i > 0 && b[i - 1].isLetter())
             continue;
         const QString rest = b.mid(i);

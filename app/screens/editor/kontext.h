@@ -32,6 +32,7 @@
 #include <QMap>
 #include <QMatrix4x4>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -300,7 +301,7 @@ public:
     virtual QFuture<void> _normalisieren() = 0;
     virtual void _seiteDrehen(int index, bool imUhrzeigersinn) = 0;
     virtual void _seiteVerschieben(int von, int nach) = 0;
-    virtual QFuture<void> _seitenBereich(BereichsAktion aktion) = 0;
+    virtual QFuture<void> _seitenBereich(BereichsAktion aktion, std::optional<int> aktuelle = std::nullopt) = 0;
     virtual void _seitenMenue(int index, const QPoint& fenster) = 0;
     virtual QFuture<void> _zuschneiden() = 0;
 
@@ -377,6 +378,27 @@ public:
     // clean-up and password protection
     virtual zukunft::Ablauf<void> _bereinigen() = 0;
     virtual zukunft::Ablauf<void> _kennwort() = 0;
+    // pages between documents: the page clipboard, files, labels, images
+    virtual zukunft::Ablauf<void> _seitenInAblage(bool ausschneiden = false) = 0;
+    virtual zukunft::Ablauf<void> _seitenAusAblage() = 0;
+    virtual bool seitenAblageGefuellt() const = 0;
+    // Inserts the pages of a chosen PDF.
+    virtual zukunft::Ablauf<void> _seitenAusDatei() = 0;
+    virtual zukunft::Ablauf<void> _ersetzen() = 0;
+    virtual void _duplizieren() = 0;
+    virtual zukunft::Ablauf<void> _leereSeite() = 0;
+    virtual void _umkehren() = 0;
+    virtual void _tauschen() = 0;
+    virtual zukunft::Ablauf<void> _beschriftung() = 0;
+    virtual zukunft::Ablauf<void> _seitenAlsBild() = 0;
+    virtual zukunft::Ablauf<void> _alsNeuesDokument(QSet<int> seiten) = 0;
+    virtual std::pair<double, double> _anzeigeGroesse(int index) const = 0;
+    // Carried out by the frame: a new tab from the model `auftrag` loads
+    // (with the bytes it shows), under the workspace's progress dialog,
+    // which `auftrag` may give a status text; a failure is reported there.
+    using TabAuftrag = std::function<QFuture<std::pair<QByteArray, std::shared_ptr<PdfBearbeitung>>>(
+        const std::function<void(const QString&)>& melden)>;
+    virtual QFuture<void> _neuerTab(TabAuftrag auftrag) = 0;
 };
 
 // What every command family holds: its context.

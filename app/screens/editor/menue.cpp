@@ -155,6 +155,22 @@ hauptmenue::Aktionen EditorMenue::_aktionen() {
             return mit([](EditorKontext& e) { e._bereinigen(); });
         if (id == u"kennwort")
             return mit([](EditorKontext& e) { e._kennwort(); });
+        if (id == u"seiten_ausschneiden")
+            return mit([](EditorKontext& e) { e._seitenInAblage(true); });
+        if (id == u"seiten_kopieren")
+            return mit([](EditorKontext& e) { e._seitenInAblage(false); });
+        if (id == u"seiten_einfuegen_ablage")
+            return mit([](EditorKontext& e) { e._seitenAusAblage(); });
+        if (id == u"einfuegen")
+            return mit([](EditorKontext& e) { e._seitenAusDatei(); });
+        if (id == u"ersetzen")
+            return mit([](EditorKontext& e) { e._ersetzen(); });
+        if (id == u"leer")
+            return mit([](EditorKontext& e) { e._leereSeite(); });
+        if (id == u"als_bild")
+            return mit([](EditorKontext& e) { e._seitenAlsBild(); });
+        if (id == u"beschriftung")
+            return mit([](EditorKontext& e) { e._beschriftung(); });
         if (id == u"einstellungen")
             return mit([](EditorKontext& e) { einstellungen_dialog::einstellungenZeigen(e.dialogEltern()); });
         return {};

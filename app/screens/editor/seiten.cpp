@@ -175,6 +175,18 @@ void EditorSeiten::_seitenBefehl(const QString& wert) {
         _k._vorschauAendern(1);
     } else if (wert == u"kleiner") {
         _k._vorschauAendern(-1);
+    } else if (wert == u"duplizieren") {
+        _k._duplizieren();
+    } else if (wert == u"umkehren") {
+        _k._umkehren();
+    } else if (wert == u"tauschen") {
+        _k._tauschen();
+    } else if (wert == u"beschriftung") {
+        _k._beschriftung();
+    } else if (wert == u"leer") {
+        _k._leereSeite();
+    } else if (wert == u"neues_dokument") {
+        _k._alsNeuesDokument(alsMenge(_k.seitenAuswahl()));
     } else {
         // The page commands behind the other entries are not part of the
         // system yet: the user learns so instead of seeing nothing happen.
@@ -263,13 +275,13 @@ void EditorSeiten::_markierteDrehen(bool imUhrzeigersinn) {
     _k._aendern([&] { drehen(_k._b(), alsMenge(_k.seitenAuswahl()), imUhrzeigersinn, false); });
 }
 
-void EditorSeiten::_seiteDrehen(int index, bool imUhrzeigersinn) {
+void EditorSeiten::_seiteDrehen(int index, bool imUhrzeigersinn, bool halb) {
     if (index < 0 || index >= _k._b().seitenzahl())
         return;
     const auto& drehen = pdfEditorDienste().drehen;
     if (!_k._verfuegbar(bool(drehen), sprache::tr("Das Drehen von Seiten ist noch nicht verfügbar")))
         return;
-    _k._aendern([&] { drehen(_k._b(), {index}, imUhrzeigersinn, false); });
+    _k._aendern([&] { drehen(_k._b(), {index}, imUhrzeigersinn, halb); });
 }
 
 QFuture<void> EditorSeiten::_ebeneUmschalten(const std::optional<QString>& name, bool sichtbar) {
@@ -292,35 +304,90 @@ void EditorSeiten::_seitenMenue(int index, const QPoint& fenster) {
     if (_k.viewer().istBereit())
         _k.viewer().zuSeite(index + 1);
     const bool aendern = _k._b().rechte().aendern && !_k.beschaeftigt();
+    const bool mehrere = _k._b().seitenzahl() > 1;
+    const bool gefuellt = _k.seitenAblageGefuellt();
     const int stufe = static_cast<int>(std::clamp<qint64>(Einstellungen::instanz().vorschauStufe, 0, 4));
+    using Befehl = std::function<QFuture<void>(EditorKontext&)>;
+    // The pressed page alone is the selection while the command runs; in
+    // the reading view no mark is left behind, also when it fails.
+    const auto mitSeite = [index](std::function<QFuture<void>(EditorKontext&)> befehl) -> Befehl {
+        return [index, befehl = std::move(befehl)](EditorKontext& k) -> QFuture<void> {
+            k._zustand([&] { k.seitenAuswahl() = {index}; });
+            QPointer<QWidget> selbst(k.dialogEltern());
+            EditorKontext* kp = &k;
+            const auto aufraeumen = [selbst, kp] {
+                if (selbst && !kp->endet() && kp->modus() == EditorModus::lesen)
+                    kp->_zustand([kp] { kp->seitenAuswahl().clear(); });
+            };
+            QFuture<void> lauf;
+            try {
+                lauf = befehl(k);
+            } catch (...) {
+                aufraeumen();
+                throw;
+            }
+            // The failure itself passes on to the caller.
+            return lauf.then(QCoreApplication::instance(), aufraeumen)
+                .onFailed(QCoreApplication::instance(), [aufraeumen] {
+                    aufraeumen();
+                    throw;
+                });
+        };
+    };
+    const auto fertig = [](std::function<void(EditorKontext&)> f) -> Befehl {
+        return [f = std::move(f)](EditorKontext& k) {
+            f(k);
+            return zukunft::fertig();
+        };
+    };
     struct Eintrag {
         const char* id;
         const char* text;
         bool gezeigt;
-        std::function<void(EditorSeiten&)> aktion;
+        Befehl aktion;
     };
     // A null id stands for a separator; the menu draws none first, last or
     // twice in a row.
     const QList<Eintrag> eintraege = {
-        {"links", "Links drehen", aendern, [index](EditorSeiten& e) { e._seiteDrehen(index, false); }},
-        {"rechts", "Rechts drehen", aendern, [index](EditorSeiten& e) { e._seiteDrehen(index, true); }},
-        {"zuschneiden", "Seite zuschneiden …", aendern, [](EditorSeiten& e) { e._zuschneiden(); }},
-        {"groesse", "Seitengröße ändern …", aendern, [](EditorSeiten& e) { e._groesseAendern(); }},
+        {"ausschneiden", "Ausschneiden", aendern && mehrere, [](EditorKontext& k) { return QFuture<void>(k._seitenInAblage(true)); }},
+        {"kopieren", "Kopieren", true, [](EditorKontext& k) { return QFuture<void>(k._seitenInAblage(false)); }},
+        {"einfuegen", "Einfügen (dahinter)", aendern && gefuellt,
+         [](EditorKontext& k) { return QFuture<void>(k._seitenAusAblage()); }},
+        {nullptr, nullptr, true, {}},
+        {"loeschen", "Seite löschen", aendern && mehrere, mitSeite(fertig([](EditorKontext& k) { k._loeschen(); }))},
+        {nullptr, nullptr, true, {}},
+        {"leer", "Leere Seite dahinter einfügen", aendern,
+         mitSeite([](EditorKontext& k) { return QFuture<void>(k._leereSeite()); })},
+        {"datei", "Seiten aus Datei einfügen …", aendern,
+         mitSeite([](EditorKontext& k) { return QFuture<void>(k._seitenAusDatei()); })},
+        {"extrahieren", "Seite extrahieren …", true, mitSeite([](EditorKontext& k) { return k._extrahieren(); })},
+        {"ersetzen", "Seite ersetzen …", aendern, [](EditorKontext& k) { return QFuture<void>(k._ersetzen()); }},
+        {"duplizieren", "Duplizieren", aendern, mitSeite(fertig([](EditorKontext& k) { k._duplizieren(); }))},
+        {nullptr, nullptr, aendern, {}},
+        {"links", "Links drehen", aendern, fertig([index](EditorKontext& k) { k._seiteDrehen(index, false); })},
+        {"rechts", "Rechts drehen", aendern, fertig([index](EditorKontext& k) { k._seiteDrehen(index, true); })},
+        {"halb", "Um 180° drehen", aendern, fertig([this, index](EditorKontext&) { _seiteDrehen(index, true, true); })},
+        {"zuschneiden", "Seite zuschneiden …", aendern, [](EditorKontext& k) { return k._zuschneiden(); }},
+        {"groesse", "Seitengröße ändern …", aendern, [](EditorKontext& k) { return k._groesseAendern(); }},
+        {"bild", "In Bild umwandeln …", aendern,
+         mitSeite([](EditorKontext& k) { return QFuture<void>(k._seitenAlsBild()); })},
         {nullptr, nullptr, aendern, {}},
         {"bereich_loeschen", "Seiten löschen …", aendern,
-         [](EditorSeiten& e) { e._seitenBereich(BereichsAktion::loeschen); }},
+         [index](EditorKontext& k) { return k._seitenBereich(BereichsAktion::loeschen, index); }},
         {"bereich_drehen", "Seiten drehen …", aendern,
-         [](EditorSeiten& e) { e._seitenBereich(BereichsAktion::drehen); }},
+         [index](EditorKontext& k) { return k._seitenBereich(BereichsAktion::drehen, index); }},
         {nullptr, nullptr, true, {}},
         {"auswaehlen", "Seiten auswählen …", true,
-         [](EditorSeiten& e) { e._seitenBereich(BereichsAktion::auswaehlen); }},
+         [index](EditorKontext& k) { return k._seitenBereich(BereichsAktion::auswaehlen, index); }},
+        {"neues_dokument", "Neues Dokument aus Seite", true,
+         [index](EditorKontext& k) { return QFuture<void>(k._alsNeuesDokument({index})); }},
         {"neuer_stempel", "Neuer Stempel aus Seite …", true,
-         [index](EditorSeiten& e) { e._k._stempelAusSeite(index); }},
+         [index](EditorKontext& k) { return QFuture<void>(k._stempelAusSeite(index)); }},
         {nullptr, nullptr, true, {}},
-        {"groesser", "Vorschau vergrößern", stufe < 4, [](EditorSeiten& e) { e._k._vorschauAendern(1); }},
-        {"kleiner", "Vorschau verkleinern", stufe > 0, [](EditorSeiten& e) { e._k._vorschauAendern(-1); }},
+        {"groesser", "Vorschau vergrößern", stufe < 4, fertig([](EditorKontext& k) { k._vorschauAendern(1); })},
+        {"kleiner", "Vorschau verkleinern", stufe > 0, fertig([](EditorKontext& k) { k._vorschauAendern(-1); })},
         {nullptr, nullptr, true, {}},
-        {"drucken", "Drucken …", true, [](EditorSeiten& e) { e._k._drucken(); }},
+        {"drucken", "Drucken …", true, [](EditorKontext& k) { return k._drucken(); }},
     };
     QWidget* editor = _k.dialogEltern();
     auto* menue = new QMenu(editor);
@@ -344,7 +411,7 @@ void EditorSeiten::_seitenMenue(int index, const QPoint& fenster) {
         QObject::connect(a, &QAction::triggered, editor, [this, selbst, aktion = e.aktion] {
             QTimer::singleShot(0, selbst, [this, selbst, aktion] {
                 if (selbst && !_k.endet())
-                    aktion(*this);
+                    aktion(_k);
             });
         });
     }
@@ -373,6 +440,10 @@ void EditorSeiten::_loeschen() {
     const auto& loeschen = pdfEditorDienste().loeschen;
     if (!_k._verfuegbar(bool(loeschen), sprache::tr("Das Löschen von Seiten ist noch nicht verfügbar")))
         return;
+    if (!_k._b().rechte().aendern) {
+        _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
+        return;
+    }
     const int zahl = static_cast<int>(auswahl.size());
     if (zahl >= _k._b().seitenzahl()) {
         _k._meldung(sprache::tr("Mindestens eine Seite muss bleiben"));
@@ -385,20 +456,23 @@ void EditorSeiten::_loeschen() {
     _k._meldung(sprache::tr("{0} Seite(n) gelöscht", {zahl}));
 }
 
-QFuture<void> EditorSeiten::_seitenBereich(BereichsAktion aktion) {
+QFuture<void> EditorSeiten::_seitenBereich(BereichsAktion aktion, std::optional<int> aktuelle) {
+    if (_k.beschaeftigt())
+        return zukunft::fertig();
+    if (aktion != BereichsAktion::auswaehlen && !_k._b().rechte().aendern) {
+        _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
+        return zukunft::fertig();
+    }
     // Marks only count where the user sees them.
     const QSet<int> markiert = _k.modus() == EditorModus::seiten ? alsMenge(_k.seitenAuswahl()) : QSet<int>{};
-    auto bearbeitung = _k.bearbeitung();
-    const SeitenGroesse groesse = [bearbeitung](int i) -> std::pair<double, double> {
-        if (i < 0 || i >= bearbeitung->seitenzahl())
-            return {0, 0};
-        const QuellSeite& s = *bearbeitung->eintraege()[i]->seite;
-        return {s.breite(), s.hoehe()};
-    };
+    EditorKontext* k = &_k;
     QWidget* editor = _k.dialogEltern();
     QPointer<QWidget> selbst(editor);
-    return seiten_bereich_dialog::seitenBereichDialog(editor, aktion, _k._seitenIndex(), groesse, markiert,
-                                                      _k._b().seitenzahl())
+    const SeitenGroesse groesse = [k, selbst](int i) -> std::pair<double, double> {
+        return selbst ? k->_anzeigeGroesse(i) : std::pair<double, double>{0, 0};
+    };
+    return seiten_bereich_dialog::seitenBereichDialog(editor, aktion, aktuelle.value_or(_k._seitenIndex()), groesse,
+                                                      markiert, _k._b().seitenzahl())
         .then(editor, [this, selbst, aktion](std::optional<BereichsWahl> wahl) {
             if (selbst && wahl && !wahl->seiten.isEmpty())
                 _bereichAnwenden(aktion, *wahl);
@@ -412,6 +486,9 @@ void EditorSeiten::_bereichAnwenden(BereichsAktion aktion, const BereichsWahl& w
         QList<int> neu(wahl.seiten.cbegin(), wahl.seiten.cend());
         std::sort(neu.begin(), neu.end());
         _k._zustand([&] { _k.seitenAuswahl() = neu; });
+        // The marks are seen where they were made: in the organiser.
+        if (_k.modus() != EditorModus::seiten)
+            _k._modusSetzen(EditorModus::seiten);
         _k._meldung(sprache::tr("{0} Seite(n) markiert", {zahl}));
         return;
     }

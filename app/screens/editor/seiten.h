@@ -55,8 +55,8 @@ public:
 
     // Rotates the marked pages a quarter turn.
     void _markierteDrehen(bool imUhrzeigersinn);
-    // Turns one page a quarter turn (one undo step).
-    void _seiteDrehen(int index, bool imUhrzeigersinn);
+    // Turns one page a quarter turn, or half a turn (one undo step).
+    void _seiteDrehen(int index, bool imUhrzeigersinn, bool halb = false);
     // One layer by name, or every layer; no undo step. The own annotations
     // of the layer follow at once, its page content with the rendering the
     // future waits for.
@@ -68,8 +68,9 @@ public:
     // Saves the marked pages as a new PDF; the document is unchanged.
     QFuture<void> _extrahieren();
     // The page-range dialog for deleting, turning or marking pages, then
-    // the command on the chosen pages.
-    QFuture<void> _seitenBereich(BereichsAktion aktion);
+    // the command on the chosen pages; `aktuelle` is the page the dialog
+    // treats as current (else the editor's). Nothing while busy.
+    QFuture<void> _seitenBereich(BereichsAktion aktion, std::optional<int> aktuelle = std::nullopt);
     void _bereichAnwenden(BereichsAktion aktion, const BereichsWahl& wahl);
     // Splits the target pages into the grid the split dialog gives, as a
     // busy job; the marks are cleared.

@@ -1,6 +1,7 @@
 // Page-label ranges from the label texts of the pages, and the /PageLabels
 // dictionary written for them.
 #include "data/struktur/seitenbeschriftung.h"
+#include "gemeinsam/grenzen.h"
 
 #include <gtest/gtest.h>
 
@@ -59,4 +60,23 @@ TEST(Seitenbeschriftung, PageLabelsDict) {
     EXPECT_EQ(pageLabelsDict({{7, "Titel", 0, NummernStil::keiner}}), "<< /Nums [ 0 << /P (Titel) >> ] >>");
     EXPECT_EQ(_pdfText("(A)"), "(\\(A\\))");
     EXPECT_EQ(_pdfText(QString::fromUtf8("A–")), "<FEFF00412013>");
+}
+
+// Only the tail of a label can be a Roman numeral: the longest one that
+// is read still is, and a label of a megabyte from a file costs its length
+// when the save turns the labels into ranges.
+TEST(Seitenbeschriftung, LangeBeschriftungKostetIhreLaenge) {
+    const QString lang = QString(52, u'm') + QStringLiteral("dccclxxxviii");
+    const QList<BeschriftungsLesart> l = _lesarten(QStringLiteral("Anhang ") + lang);
+    ASSERT_GE(l.size(), 2);
+    EXPECT_EQ(l.front(), (BeschriftungsLesart{QStringLiteral("Anhang "), NummernStil::roemischKlein, 52888}));
+
+    // Every "i" follows a non-letter, so each could start a numeral.
+    const QString kopf = QStringLiteral("i.").repeated(1 << 19);
+    const QString fehler = test::unterGrenzen([&] {
+        const QList<BeschriftungsBereich> b = bereicheAus({kopf + QStringLiteral(" iv"), kopf + QStringLiteral(" v")});
+        return b.size() == 1 && b[0].stil == NummernStil::roemischKlein && b[0].erste == 4 &&
+               pageLabelsDict(b).size() > (1 << 20);
+    }, {.cpuSekunden = 5, .speicherMiB = 256});
+    EXPECT_EQ(fehler, QString());
 }
