@@ -12,6 +12,7 @@
 #include "widgets/einstellungen_dialog.h"
 #include "widgets/fluss_layout.h"
 #include "widgets/meldungsleiste.h"
+#include "widgets/stapel.h"
 #include "widgets/symbole.h"
 #include "widgets/update_anzeige.h"
 
@@ -533,9 +534,16 @@ StartAuswahl::StartAuswahl(QWidget* zusatz, QWidget* parent) : QWidget(parent) {
         else if (schluessel == u"leeres_pdf")
             aktion = [this] { arbeitsbereich::leeresOeffnen(this); };
         else if (schluessel == u"stapel")
-            // Batch processing has no screen yet; say so rather than do nothing.
             aktion = [this] {
-                meldungsleiste::zeigen(this, sprache::tr("Die Stapelverarbeitung ist noch nicht verfügbar."));
+                QPointer<QWidget> selbst(this);
+                stapel::stapelStarten(this).then(this, [selbst](QFuture<void> lauf) {
+                    try {
+                        lauf.waitForFinished();
+                    } catch (...) {
+                        if (selbst)
+                            meldungsleiste::zeigen(selbst, fehler::text(std::current_exception()));
+                    }
+                });
             };
         else if (schluessel == u"einstellungen")
             aktion = [this] { einstellungen_dialog::einstellungenZeigen(this); };

@@ -286,6 +286,16 @@ QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dat
     return versprechen->future();
 }
 
+QFuture<std::optional<QString>> ordnerWaehlen(const QString& titel) {
+    return DateiWaehler::instanz().ordnerWaehlen(titel);
+}
+
+QFuture<void> inOrdnerSpeichern(const QString& ordner, const BenannteDatei& datei) {
+    return imHintergrund<void>([ordner, name = export_::sichererDateiname(datei.name), daten = datei.daten] {
+        inOrdnerSchreiben(ordner, name, daten);
+    });
+}
+
 bool schreibgeschuetzt(const QString& pfad) {
     const QByteArray name = QFile::encodeName(schreibZiel(pfad));
     struct stat st {};

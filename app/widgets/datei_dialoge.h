@@ -67,4 +67,11 @@ bool schreibgeschuetzt(const QString& pfad);
 // its last ".pdf" (any case, not at position 0), "_", the suffix, ".pdf".
 QString dateinameMitZusatz(const QString& name, const QString& zusatz);
 
+// Folder dialog titled `titel`; the chosen folder, none when cancelled.
+QFuture<std::optional<QString>> ordnerWaehlen(const QString& titel);
+// Writes one file into `ordner` under the safe form of its name, numbered
+// " (2)", " (3)", … when the name is taken, off the calling thread; fails
+// with the write's error.
+QFuture<void> inOrdnerSpeichern(const QString& ordner, const BenannteDatei& datei);
+
 }  // namespace velmor::datei_dialoge

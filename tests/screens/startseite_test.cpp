@@ -6,6 +6,7 @@
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"
+#include "gemeinsam/waehler_attrappe.h"
 #include "l10n/sprache.h"
 #include "main.h"
 #include "plattform/lizenzen.h"
@@ -82,13 +83,18 @@ TEST_F(StartseiteTest, ZeigtDieStartknoepfeMitIhrenTexten) {
     EXPECT_FALSE(test::element(&fenster, "zuletzt_bereich")->isVisible());
 }
 
-TEST_F(StartseiteTest, StapelverarbeitungSagtDassSieFehlt) {
+TEST_F(StartseiteTest, StapelverarbeitungFragtNachPdfs) {
     starten();
+    test::WaehlerAttrappe waehler;
+    waehler.oeffnenAntworten << std::nullopt;
     klicken("stapel");
     test::ereignisseAbarbeiten();
-    auto* meldung = test::element<QLabel>(&fenster, "meldung");
-    ASSERT_NE(meldung, nullptr);
-    EXPECT_EQ(meldung->text(), "Die Stapelverarbeitung ist noch nicht verfügbar.");
+    // Several PDFs are asked for; cancelling ends the flow without a word.
+    ASSERT_EQ(waehler.anfragen.size(), 1);
+    EXPECT_EQ(waehler.anfragen[0].art, "oeffnen");
+    EXPECT_TRUE(waehler.anfragen[0].mehrere);
+    auto* meldung = fenster.findChild<QLabel*>("meldung");
+    EXPECT_TRUE(!meldung || !meldung->isVisible());
 }
 
 TEST_F(StartseiteTest, UnlesbareEinstellungenWerdenEinmalGemeldet) {

@@ -36,6 +36,7 @@ zukunft::Ablauf<CsvFormulare> ausCsv(std::shared_ptr<PdfBearbeitung> b, QList<Cs
             ergebnis.pdf = co_await zukunft::warten(geschuetzt);
         }
         kopien.dateien.append({ergebnis.pdf, csvDateiname(zeilen.at(i), basisName, i + 1, anzahl, belegt)});
+        kopien.uebersprungen.append(ergebnis.uebersprungen);
     }
     co_return kopien;
 }

@@ -19,10 +19,13 @@ namespace velmor {
 
 // The filled copies of a form, one per CSV row, and for each copy the names
 // of the fields whose value was cut to the field's limit (sorted; empty
-// where nothing was cut).
+// where nothing was cut) and of the save passes it lacks.
 struct CsvFormulare {
     QList<BenannteDatei> dateien;
     QList<QStringList> gekuerzt;
+    // Per copy, the save passes that could not write their part (their
+    // names as shown to the user): such a copy is readable but incomplete.
+    QList<QStringList> uebersprungen{};
 };
 
 namespace formular_kopien {

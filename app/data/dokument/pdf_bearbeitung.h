@@ -43,6 +43,7 @@
 #include "data/seitentext/seiten_text.h"
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/dokument/seiten_zusatz.h"
+#include "data/dokument/gerade_richten.h"
 #include "data/dokument/speicher_dienste.h"
 #include "data/struktur/inhalt.h"
 #include "data/struktur/lesezeichen.h"
@@ -811,6 +812,15 @@ public:
     // Each page's content replaced by one picture of it at `dpi`; the number
     // of pages turned.
     QFuture<int> seitenAlsBild(const QSet<int>& indizes, int dpi);
+    // Each chosen page rendered at 200 dpi (at most 30 million pixels) and
+    // deskewed, or cleaned in `aufbereiten` ("umkehren", "grau", "sw", any
+    // other = contrast); every page the pixel work changed becomes one
+    // JPEG picture on a new page, as one undo step. The replaced pages in
+    // ascending order; empty (and no step) when none changed.
+    // `fortschritt` gets (position from 1, count) before each page.
+    QFuture<QList<gerade_richten::GeradeSeite>> geradeRichten(
+        const QSet<int>& indizes, std::optional<QString> aufbereiten = std::nullopt,
+        std::function<void(int, int)> fortschritt = {});
 
     // ---- Field values and calculation order (pdf_bearbeitung_felder.cpp) ----
 
@@ -1001,6 +1011,9 @@ private:
     zukunft::Ablauf<SchwaerzErgebnis> _schwaerzenAnwendenAblauf(bool alsBild, QString aussehen);
     zukunft::Ablauf<SchwaerzErgebnis> _vektorSchwaerzenAblauf();
     zukunft::Ablauf<SchwaerzErgebnis> _rasterSchwaerzenAblauf();
+    zukunft::Ablauf<QList<gerade_richten::GeradeSeite>> _geradeRichtenAblauf(QList<int> indizes,
+                                                                            std::optional<QString> aufbereiten,
+                                                                            std::function<void(int, int)> fortschritt);
     // Page structure: the waiting asynchronous operation, if any.
     bool _seitenVorgang = false;
     // ZustandsFehler while an asynchronous page operation waits.

@@ -4,6 +4,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 
 #include "data/anmerkungen/bild_laden.h"
+#include "data/dokument/bilder_pdf.h"
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "kern/fehler.h"
@@ -31,30 +32,13 @@ constexpr double rasterMassstab = 300.0 / 72.0;
 constexpr double maxRasterPixel = 40'000'000.0;
 constexpr int rasterJpegQualitaet = 90;
 
-// One rendered raster page.
-struct RasterSeite {
-    QImage bild;  // ARGB32: BGRA bytes
-    double breite = 0;
-    double hoehe = 0;
-};
+using RasterSeite = GerenderteSeite;
 
 RasterSeite rasterRendern(const QByteArray& pdf, int seitenNummer) {
-    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
-    EngineDokument dokument = EngineDokument::ausBytes(pdf);
-    EngineSeite seite(dokument ? dokument.get() : nullptr, 0);
-    if (!dokument || !seite)
+    RasterSeite r = bilder_pdf::einzelseiteRendern(pdf, seitenNummer, rasterMassstab, maxRasterPixel);
+    if (r.bild.isNull())
         throw ZustandsFehler(QStringLiteral("Seite {0} nicht gerendert"), {QString::number(seitenNummer)});
-    // The picture shows the page unturned; the new page takes the turn.
-    pd.FPDFPage_SetRotation(seite.get(), 0);
-    const double a = pd.FPDF_GetPageWidthF(seite.get()), b = pd.FPDF_GetPageHeightF(seite.get());
-    double s = rasterMassstab;
-    if ((a * s) * (b * s) > maxRasterPixel)
-        s = std::sqrt(maxRasterPixel / (a * b));
-    const int w = int(std::lround(a * s)), h = int(std::lround(b * s));
-    QImage bild = engine_objekte::seiteRendern(seite.get(), w, h, 0xFFFFFFFF, FPDF_ANNOT);
-    if (bild.isNull())
-        throw ZustandsFehler(QStringLiteral("Seite {0} nicht gerendert"), {QString::number(seitenNummer)});
-    return {std::move(bild), a, b};
+    return r;
 }
 
 }  // namespace
@@ -168,12 +152,7 @@ zukunft::Ablauf<SchwaerzErgebnis> PdfBearbeitung::_rasterSchwaerzenAblauf() {
         throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
 
     const QList<SeitenEintragPtr> vorher = eintraege();
-    struct Fertig {
-        QByteArray jpeg;
-        double breite = 0;
-        double hoehe = 0;
-    };
-    QList<Fertig> fertig;
+    QList<BildSeite> fertig;
     QList<QList<AnmerkungPtr>> behalten;
     for (int q : indizes) {
         const SeitenEintragPtr& e = vorher[q];
@@ -216,24 +195,7 @@ zukunft::Ablauf<SchwaerzErgebnis> PdfBearbeitung::_rasterSchwaerzenAblauf() {
             throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
     }
 
-    QFuture<QByteArray> neuF = EngineArbeiter::instanz().ausfuehren([fertig] {
-        const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
-        EngineDokument dokument(pd.FPDF_CreateNewDocument());
-        if (!dokument)
-            throw ZustandsFehler(QStringLiteral("PDF ließ sich nicht anlegen"));
-        EngineArena arena;
-        for (int k = 0; k < fertig.size(); ++k) {
-            const Fertig& f = fertig[k];
-            EngineSeite seite(pd.FPDFPage_New(dokument.get(), k, f.breite, f.hoehe));
-            EngineSeitenObjekt bild(pd.FPDFPageObj_NewImageObj(dokument.get()));
-            if (!seite || !bild || !anmerkungen_schreiben::_jpegLaden(bild.get(), f.jpeg, arena))
-                throw ZustandsFehler(QStringLiteral("Seite {0} nicht gerendert"), {QString::number(k + 1)});
-            pd.FPDFImageObj_SetMatrix(bild.get(), f.breite, 0, 0, f.hoehe, 0, 0);
-            pd.FPDFPage_InsertObject(seite.get(), bild.loslassen());
-            pd.FPDFPage_GenerateContent(seite.get());
-        }
-        return anmerkungen_schreiben::_speichern(dokument.get());
-    });
+    QFuture<QByteArray> neuF = bilder_pdf::bilderPdf(fertig);
     const QByteArray neu = co_await zukunft::warten(neuF);
     QFuture<LadeErgebnis> ladenF = _alsQuelleLaden(neu, QStringLiteral("Geschwärzt"), indizes.size());
     const LadeErgebnis geladen = co_await zukunft::warten(ladenF);

@@ -335,25 +335,39 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
                                       _k._meldung(sprache::tr("Formular {0} von {1} …", {fertig + 1, gesamt}));
                               };
                               auto gekuerzt = std::make_shared<QStringList>();
+                              auto unvollstaendig = std::make_shared<QStringList>();
                               return formular_kopien::formulareAusCsv(bearbeitung, zeilen, basis, fortschritt)
                                   .then(app,
-                                        [gekuerzt](const CsvFormulare& kopien) {
-                                            for (qsizetype i = 0; i < kopien.dateien.size(); ++i)
+                                        [gekuerzt, unvollstaendig](const CsvFormulare& kopien) {
+                                            for (qsizetype i = 0; i < kopien.dateien.size(); ++i) {
                                                 if (!kopien.gekuerzt.value(i).isEmpty())
                                                     gekuerzt->append(kopien.dateien[i].name + QStringLiteral(": ") +
                                                                      kopien.gekuerzt[i].join(QStringLiteral(", ")));
+                                                // A copy without some part must not pass as complete.
+                                                if (!kopien.uebersprungen.value(i).isEmpty())
+                                                    unvollstaendig->append(
+                                                        kopien.dateien[i].name + QStringLiteral(": ") +
+                                                        kopien.uebersprungen[i].join(QStringLiteral(", ")));
+                                            }
                                             return datei_dialoge::dateienSpeichern(kopien.dateien).then(
                                                 [zahl = kopien.dateien.size()](std::optional<QString> ort) {
                                                     return std::pair(zahl, ort);
                                                 });
                                         })
                                   .unwrap()
-                                  .then(app, [this, selbst, gekuerzt](
+                                  .then(app, [this, selbst, gekuerzt, unvollstaendig](
                                                  std::pair<qsizetype, std::optional<QString>> ergebnis) {
                                       if (selbst && ergebnis.second)
-                                          _k._meldung(sprache::tr("{0} Formulare gespeichert: {1}",
-                                                                  {ergebnis.first, *ergebnis.second}) +
-                                                      gekuerztSatz(*gekuerzt, QStringLiteral("; ")));
+                                          _k._meldung(
+                                              sprache::tr("{0} Formulare gespeichert: {1}",
+                                                          {ergebnis.first, *ergebnis.second}) +
+                                              gekuerztSatz(*gekuerzt, QStringLiteral("; ")) +
+                                              (unvollstaendig->isEmpty()
+                                                   ? QString()
+                                                   : QStringLiteral(". ") +
+                                                         sprache::tr("Nicht gespeichert: {0}",
+                                                                     {unvollstaendig->mid(0, 8).join(
+                                                                         QStringLiteral("; "))})));
                                   });
                           })
                           .then([](bool) {});

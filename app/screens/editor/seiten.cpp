@@ -1,6 +1,7 @@
 #include "screens/editor/seiten.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten_analyse.h"
 #include "data/dokument/seiten_auswahl.h"
 #include "kern/einstellungen.h"
 #include "l10n/sprache.h"
@@ -8,6 +9,7 @@
 #include "plattform/zukunft.h"
 #include "screens/editor/dienste.h"
 #include "theme.h"
+#include "widgets/analyse_dialoge.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/leisten_knopf.h"
 #include "widgets/schuetzen_dialoge.h"
@@ -171,6 +173,8 @@ void EditorSeiten::_seitenBefehl(const QString& wert) {
         _zuschneiden();
     } else if (wert == u"groesse") {
         _groesseAendern();
+    } else if (wert == u"doppelte") {
+        _doppelteFinden();
     } else if (wert == u"groesser") {
         _k._vorschauAendern(1);
     } else if (wert == u"kleiner") {
@@ -520,6 +524,55 @@ void EditorSeiten::_bereichAnwenden(BereichsAktion aktion, const BereichsWahl& w
         return;
     }
     }
+}
+
+QFuture<void> EditorSeiten::_doppelteFinden() {
+    QWidget* editor = _k.dialogEltern();
+    QPointer<QWidget> selbst(editor);
+    auto bearbeitung = _k.bearbeitung();
+    auto gefunden = std::make_shared<SeitenGruppen>();
+    return _k
+        ._ausfuehren([bearbeitung, gefunden]() -> QFuture<void> {
+            return seiten_analyse::doppelteSeitenFinden(bearbeitung->eintraege())
+                .then([gefunden](const SeitenGruppen& g) { *gefunden = g; });
+        })
+        .then(editor,
+              [this, selbst, editor, bearbeitung, gefunden](bool gelaufen) -> QFuture<void> {
+                  if (!selbst || !gelaufen)
+                      return zukunft::fertig();
+                  if (gefunden->isEmpty()) {
+                      _k._meldung(sprache::tr("Keine doppelten Seiten gefunden"));
+                      return zukunft::fertig();
+                  }
+                  return analyse_dialoge::doppelteSeitenDialog(editor, *gefunden)
+                      .then(editor, [this, selbst, bearbeitung, gefunden](std::optional<QString> wahl) {
+                          // The document may have changed while the dialog was open.
+                          if (!selbst || !wahl || bearbeitung != _k.bearbeitung())
+                              return;
+                          QList<int> wiederholt;
+                          for (const QList<int>& g : *gefunden)
+                              for (qsizetype i = 1; i < g.size(); ++i)
+                                  if (g[i] < _k._b().seitenzahl())
+                                      wiederholt << g[i];
+                          std::sort(wiederholt.begin(), wiederholt.end());
+                          const int zahl = static_cast<int>(wiederholt.size());
+                          if (*wahl == u"markieren") {
+                              _k._zustand([&] { _k.seitenAuswahl() = wiederholt; });
+                              _k._meldung(sprache::tr("{0} doppelte Seite(n) markiert", {zahl}));
+                              return;
+                          }
+                          const auto& loeschen = pdfEditorDienste().loeschen;
+                          if (!_k._verfuegbar(bool(loeschen),
+                                              sprache::tr("Das Löschen von Seiten ist noch nicht verfügbar")))
+                              return;
+                          _k._aendern([&] {
+                              loeschen(_k._b(), alsMenge(wiederholt));
+                              _k.seitenAuswahl().clear();
+                          });
+                          _k._meldung(sprache::tr("{0} Seite(n) gelöscht", {zahl}));
+                      });
+              })
+        .unwrap();
 }
 
 QFuture<void> EditorSeiten::_aufteilen() {

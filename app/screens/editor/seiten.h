@@ -95,6 +95,9 @@ public:
     // The menu of one thumbnail of the side panel at `fenster` (window
     // coordinates): the page commands that exist, on that page.
     void _seitenMenue(int index, const QPoint& fenster);
+    // Finds repeated pages as a busy job and offers to mark or delete every
+    // repeat (one change step); the first page of each group stays.
+    QFuture<void> _doppelteFinden();
 
 private:
     void _seitenMenueBauen();

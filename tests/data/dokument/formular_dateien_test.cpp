@@ -8,6 +8,8 @@
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
+#include "kern/fehler.h"
+#include "l10n/sprache.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -210,4 +212,24 @@ TEST(FormularDateien, XfdfRundreiseAufEchtemFormular) {
     const QMap<QString, QString> imPdf = qpdfWerte(pdf);
     EXPECT_EQ(imPdf.value("Name"), "  Anna Müller  ");
     EXPECT_EQ(imPdf.value("Zustimmung"), "/" + anWert);
+}
+
+TEST(FormularDateien, KopienNennenAusgelasseneDurchgaenge) {
+    // The outline of the file cannot be read: the copies lack their
+    // bookmarks and must say so instead of passing as complete.
+    auto m = test::warteAuf(PdfBearbeitung::oeffnen(test::pdfMitSeiten({"Antrag"}), "Antrag.pdf", {}));
+    m->feldHinzufuegen(0, neu("Name", FeldTyp::text, {72, 700, 272, 720}));
+    const PdfBearbeitung::UmrissLeser vorher = PdfBearbeitung::_umrissLeser();
+    PdfBearbeitung::_umrissLeser() = [](const QuellDokument&) {
+        return QtFuture::makeExceptionalFuture<QList<LesezeichenEintrag>>(
+            std::make_exception_ptr(ZustandsFehler(QStringLiteral("kaputt"))));
+    };
+    const CsvFormulare kopien = test::warteAuf(
+        formular_kopien::formulareAusCsv(m, formular::csvLesen(QStringLiteral("Name\nAnna\nBernd\n")), "Antrag"));
+    PdfBearbeitung::_umrissLeser() = vorher;
+    ASSERT_EQ(kopien.dateien.size(), 2);
+    ASSERT_EQ(kopien.uebersprungen.size(), 2);
+    for (const QStringList& fehlt : kopien.uebersprungen)
+        EXPECT_TRUE(fehlt.contains(sprache::tr("Lesezeichen"))) << fehlt.join(", ").toStdString();
+    test::warteAuf(m->dispose());
 }

@@ -1,0 +1,144 @@
+// Deskewing and cleaning scanned pages: each chosen page rendered alone,
+// its pixels worked off the window's thread, and every changed page
+// replaced by a picture of the result, in one undo step.
+#include "data/dokument/pdf_bearbeitung.h"
+
+#include "data/dokument/bilder_pdf.h"
+#include "data/dokument/gerade_richten.h"
+#include "kern/fehler.h"
+#include "plattform/engine_arbeiter.h"
+#include "plattform/engine_objekte.h"
+#include "plattform/pdfium_bindungen.h"
+#include "plattform/zukunft_ablauf.h"
+
+#include <QImage>
+#include <QtConcurrent>
+#include <algorithm>
+#include <cmath>
+
+namespace velmor {
+
+namespace {
+
+// 200 dpi, at most 30 million pixels per page.
+constexpr double geradeMassstab = 200.0 / 72.0;
+constexpr double maxGeradePixel = 30'000'000.0;
+
+struct GeradePixel {
+    QByteArray pixel;  // BGRA, rows without padding
+    int breite = 0;
+    int hoehe = 0;
+    double seitenBreite = 0;
+    double seitenHoehe = 0;
+};
+
+// The page unturned, over white, with its annotations and fields; no
+// pixels when the engine gives no image.
+GeradePixel geradeRendern(const QByteArray& pdf, int seitenNummer) {
+    const GerenderteSeite r = bilder_pdf::einzelseiteRendern(pdf, seitenNummer, geradeMassstab, maxGeradePixel);
+    GeradePixel g{{}, 0, 0, r.breite, r.hoehe};
+    if (r.bild.isNull())
+        return g;
+    const QImage bild = r.bild.convertToFormat(QImage::Format_ARGB32);
+    g.breite = bild.width();
+    g.hoehe = bild.height();
+    g.pixel = QByteArray(qsizetype(g.breite) * g.hoehe * 4, Qt::Uninitialized);
+    for (int y = 0; y < g.hoehe; ++y)
+        std::copy_n(bild.constScanLine(y), qsizetype(g.breite) * 4, g.pixel.data() + qsizetype(y) * g.breite * 4);
+    return g;
+}
+
+}  // namespace
+
+QFuture<QList<gerade_richten::GeradeSeite>> PdfBearbeitung::geradeRichten(const QSet<int>& indizes,
+                                                                         std::optional<QString> aufbereiten,
+                                                                         std::function<void(int, int)> fortschritt) {
+    _vorgangPruefen();
+    QList<int> liste;
+    for (int i : indizes)
+        if (i >= 0 && i < seitenzahl())
+            liste << i;
+    std::sort(liste.begin(), liste.end());
+    if (liste.isEmpty())
+        return QtFuture::makeReadyFuture(QList<gerade_richten::GeradeSeite>{});
+    return _geradeRichtenAblauf(liste, std::move(aufbereiten), std::move(fortschritt));
+}
+
+zukunft::Ablauf<QList<gerade_richten::GeradeSeite>> PdfBearbeitung::_geradeRichtenAblauf(
+    QList<int> indizes, std::optional<QString> aufbereiten, std::function<void(int, int)> fortschritt) {
+    const std::shared_ptr<void> vorgang = _vorgangBeginnen();
+    const QPointer<PdfBearbeitung> selbst(this);
+    const QList<SeitenEintragPtr> vorher = eintraege();
+
+    QList<BildSeite> fertig;
+    QList<gerade_richten::GeradeSeite> ergebnis;
+    for (int p = 0; p < indizes.size(); ++p) {
+        if (fortschritt)
+            fortschritt(p + 1, int(indizes.size()));
+        const int q = indizes[p];
+        // The page alone, its own annotations left out: they stay on the
+        // new page as annotations and must not be burnt into the picture.
+        const QList<SeitenEintragPtr> allein{vorher[q]->_mit({.anmerkungen = QList<AnmerkungPtr>{}})};
+        QFuture<SpeicherErgebnis> alleinF = _schreiben(allein, SchreibOptionen{});
+        const QByteArray pdf = (co_await zukunft::warten(alleinF)).pdf;
+        const int nummer = q + 1;
+        QFuture<GeradePixel> renderF =
+            EngineArbeiter::instanz().ausfuehren([pdf, nummer] { return geradeRendern(pdf, nummer); });
+        GeradePixel gerendert = co_await zukunft::warten(renderF);
+        if (!selbst)
+            throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+        if (gerendert.pixel.isEmpty())
+            continue;
+        QFuture<gerade_richten::GeradeErgebnis> arbeitF =
+            QtConcurrent::run([pixel = std::move(gerendert.pixel), w = gerendert.breite, h = gerendert.hoehe,
+                               aufbereiten]() mutable {
+                return aufbereiten ? gerade_richten::seiteAufbereiten(std::move(pixel), w, h, *aufbereiten)
+                                   : gerade_richten::seiteGeradeRechnen(pixel, w, h);
+            });
+        const gerade_richten::GeradeErgebnis e = co_await zukunft::warten(arbeitF);
+        if (!selbst)
+            throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+        if (!e.jpeg)
+            continue;
+        fertig.append({*e.jpeg, gerendert.seitenBreite, gerendert.seitenHoehe});
+        ergebnis.append({q, e.winkel});
+    }
+    if (ergebnis.isEmpty())
+        co_return ergebnis;
+
+    QFuture<ZeichenLadung> zeichenF = _zeichenHolen();
+    const ZeichenLadung zeichen = co_await zukunft::warten(zeichenF);
+    if (!selbst)
+        throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+
+    QFuture<QByteArray> neuF = bilder_pdf::bilderPdf(fertig);
+    const QByteArray neu = co_await zukunft::warten(neuF);
+    QFuture<LadeErgebnis> ladenF =
+        _alsQuelleLaden(neu, aufbereiten ? QStringLiteral("Aufbereitet") : QStringLiteral("Gerade gerichtet"),
+                        ergebnis.size());
+    const LadeErgebnis geladen = co_await zukunft::warten(ladenF);
+
+    // The picture holds the fields, text edits, additions and page texts
+    // now; the page keeps its label, turn, own annotations and scales.
+    QList<SeitenEintragPtr> liste = eintraege();
+    QList<QPair<QuellSeitePtr, QuellSeitePtr>> ersatz;
+    for (int j = 0; j < ergebnis.size(); ++j) {
+        const SeitenEintragPtr& alt = vorher[ergebnis[j].seite];
+        QuellSeitePtr seite = geladen.eintraege[j]->seite;
+        if (seite->drehung() != alt->seite->drehung())
+            seite = seite->mitDrehung(alt->seite->drehung());
+        SeitenEintragsFelder f;
+        f.seite = seite;
+        f.beschriftung = alt->beschriftung;
+        f.anmerkungen = alt->anmerkungen;
+        f.messbereiche = alt->messbereiche;
+        ersatz.append({alt->seite, seite});
+        liste[ergebnis[j].seite] = SeitenEintrag::neu(std::move(f));
+    }
+    if (zeichen.vollstaendig)
+        _zeichenErsetzen(_lesezeichenListe.value_or(zeichen.liste), ersatz);
+    _setzen(liste);
+    co_return ergebnis;
+}
+
+}  // namespace velmor

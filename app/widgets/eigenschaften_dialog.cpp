@@ -1,0 +1,124 @@
+#include "widgets/eigenschaften_dialog.h"
+
+#include "l10n/sprache.h"
+#include "widgets/dialog_bau.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velmor::dokument_dialoge {
+
+namespace {
+
+struct Feld {
+    const char* schluessel;
+    const char* text;
+};
+const Feld felder[] = {{"Title", "Titel"}, {"Author", "Autor"}, {"Subject", "Betreff"}, {"Keywords", "Stichwörter"}};
+
+std::optional<QString> wert(const Metadaten& info, const QString& schluessel) {
+    for (const auto& [k, v] : info)
+        if (k == schluessel)
+            return v;
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString datum(const std::optional<QString>& text) {
+    static const QRegularExpression muster(QStringLiteral("D:(\\d{4})(\\d{2})?(\\d{2})?(\\d{2})?(\\d{2})?"));
+    const QString t = text.value_or(QString());
+    const QRegularExpressionMatch m = muster.match(t);
+    if (!m.hasMatch())
+        return t;
+    const auto teil = [&m](int i, const char* sonst) {
+        return m.captured(i).isEmpty() ? QString::fromLatin1(sonst) : m.captured(i);
+    };
+    QString ergebnis = teil(3, "01") + u'.' + teil(2, "01") + u'.' + m.captured(1);
+    if (!m.captured(4).isEmpty())
+        ergebnis += u' ' + m.captured(4) + u':' + teil(5, "00");
+    return ergebnis;
+}
+
+Metadaten eigenschaftenUebernehmen(const Metadaten& info, const QList<QPair<QString, QString>>& werte) {
+    Metadaten neu = info;
+    for (const auto& [schluessel, text] : werte) {
+        bool gesetzt = false;
+        for (auto& [k, v] : neu)
+            if (k == schluessel) {
+                v = text.trimmed();
+                gesetzt = true;
+            }
+        if (!gesetzt)
+            neu.append({schluessel, text.trimmed()});
+    }
+    neu.removeIf([](const QPair<QString, QString>& e) { return e.second.isEmpty(); });
+    return neu;
+}
+
+QFuture<std::optional<Metadaten>> eigenschaftenDialog(QWidget* kontext, const Metadaten& info,
+                                                      const QList<QPair<QString, QString>>& zusatz) {
+    QDialog* dialog = dialog_bau::neuerDialog(kontext, QStringLiteral("eigenschaften_dialog"),
+                                              sprache::tr("Dokumenteigenschaften"), {}, 460);
+    auto* aussen = static_cast<QVBoxLayout*>(dialog->layout());
+    auto* flaeche = new QScrollArea(dialog);
+    flaeche->setWidgetResizable(true);
+    flaeche->setFrameShape(QFrame::NoFrame);
+    auto* inhalt = new QWidget(flaeche);
+    auto* layout = new QVBoxLayout(inhalt);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    QList<QPair<QString, QLineEdit*>> eingaben;
+    for (const Feld& f : felder) {
+        const QString schluessel = QString::fromLatin1(f.schluessel);
+        layout->addWidget(new QLabel(sprache::tr(f.text), inhalt));
+        auto* eingabe = new QLineEdit(wert(info, schluessel).value_or(QString()), inhalt);
+        eingabe->setObjectName(QStringLiteral("eigenschaft_") + schluessel);
+        layout->addWidget(eingabe);
+        eingaben.append({schluessel, eingabe});
+    }
+    auto* linie = new QFrame(inhalt);
+    linie->setFrameShape(QFrame::HLine);
+    layout->addWidget(linie);
+
+    QList<QPair<QString, QString>> zeilen = zusatz;
+    const QPair<const char*, const char*> eigene[] = {
+        {"Creator", "Erstellt mit"}, {"Producer", "PDF-Erzeuger"}, {"CreationDate", "Erstellt am"}, {"ModDate", "Geändert am"}};
+    for (const auto& [schluessel, text] : eigene) {
+        const std::optional<QString> w = wert(info, QString::fromLatin1(schluessel));
+        if (!w)
+            continue;
+        const bool istDatum = QByteArray(schluessel).endsWith("Date");
+        zeilen.append({sprache::tr(text), istDatum ? datum(w) : *w});
+    }
+    auto* raster = new QGridLayout;
+    raster->setColumnMinimumWidth(0, 130);
+    for (int i = 0; i < zeilen.size(); ++i) {
+        auto* name = dialog_bau::kleinerText(zeilen[i].first, inhalt);
+        name->setFixedWidth(130);
+        auto* w = new QLabel(zeilen[i].second, inhalt);
+        w->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        w->setWordWrap(true);
+        raster->addWidget(name, i, 0, Qt::AlignTop);
+        raster->addWidget(w, i, 1);
+    }
+    layout->addLayout(raster);
+    layout->addStretch(1);
+    flaeche->setWidget(inhalt);
+    aussen->addWidget(flaeche);
+    dialog_bau::knoepfe(dialog, QStringLiteral("eigenschaften_ok"), sprache::tr("Übernehmen"));
+    return dialog_bau::oeffnen<Metadaten>(dialog, [info, eingaben] {
+        QList<QPair<QString, QString>> werte;
+        for (const auto& [schluessel, eingabe] : eingaben)
+            werte.append({schluessel, eingabe->text()});
+        return eigenschaftenUebernehmen(info, werte);
+    });
+}
+
+}  // namespace velmor::dokument_dialoge

@@ -1,0 +1,204 @@
+// Deskewing and scan clean-up: the slant found on pixels, the turn back,
+// the clean-up modes, and the model replacing only the pages that changed.
+#include "data/dokument/gerade_richten.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <cmath>
+
+using namespace velmor;
+using namespace velmor::gerade_richten;
+
+namespace {
+
+// A page of text-like bars, turned by `grad` clockwise on screen (lines
+// that descend to the right for a positive angle), as BGRA pixels.
+QImage schraegeSeite(int breite, int hoehe, double grad) {
+    QImage bild(breite, hoehe, QImage::Format_ARGB32);
+    bild.fill(Qt::white);
+    QPainter maler(&bild);
+    maler.setRenderHint(QPainter::Antialiasing);
+    maler.translate(breite / 2.0, hoehe / 2.0);
+    maler.rotate(grad);
+    maler.translate(-breite / 2.0, -hoehe / 2.0);
+    const int zeile = std::max(6, hoehe / 60);
+    for (int y = hoehe / 8; y < hoehe * 7 / 8; y += zeile * 2)
+        for (int x = breite / 8; x < breite * 7 / 8; x += breite / 12)
+            maler.fillRect(QRectF(x, y, breite / 14.0, zeile * 0.7), Qt::black);
+    maler.end();
+    return bild;
+}
+
+QByteArray pixel(const QImage& bild) {
+    const QImage b = bild.convertToFormat(QImage::Format_ARGB32);
+    QByteArray p(qsizetype(b.width()) * b.height() * 4, Qt::Uninitialized);
+    for (int y = 0; y < b.height(); ++y)
+        std::copy_n(b.constScanLine(y), qsizetype(b.width()) * 4, p.data() + qsizetype(y) * b.width() * 4);
+    return p;
+}
+
+double schaetzen(const QImage& bild) {
+    const QImage b = bild.convertToFormat(QImage::Format_ARGB32);
+    QByteArray grau(qsizetype(b.width()) * b.height(), Qt::Uninitialized);
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            grau[qsizetype(y) * b.width() + x] = char(grauwert(b.constScanLine(y) + x * 4));
+    return schraeglageSchaetzen(reinterpret_cast<const uchar*>(grau.constData()), b.width(), b.height());
+}
+
+// A page whose bars descend to the right by 2°, drawn as vector content.
+QByteArray schraegesPdf(double grad) {
+    const double b = -grad * M_PI / 180;
+    const auto zahl = [](double v) { return QByteArray::number(v, 'f', 6); };
+    QByteArray inhalt = "q " + zahl(std::cos(b)) + " " + zahl(std::sin(b)) + " " + zahl(-std::sin(b)) + " " +
+                        zahl(std::cos(b)) + " 297.5 421 cm\n";
+    for (int y = -300; y <= 300; y += 16)
+        for (int x = -220; x < 220; x += 40)
+            inhalt += test::pdfZahl(x) + " " + test::pdfZahl(y) + " 32 6 re\n";
+    inhalt += "f Q\n";
+    return test::pdfAusSeiten({{595, 842, 0, inhalt, {}}});
+}
+
+}  // namespace
+
+TEST(GeradeRichten, SchraeglageWirdGefundenUndZurueckgedreht) {
+    struct Fall {
+        double grad;
+        int breite;
+        int hoehe;
+    };
+    // Under the working width, and above it (estimated on a scaled copy).
+    for (const Fall f : {Fall{2.0, 800, 1100}, Fall{-1.3, 1653, 2339}, Fall{3.2, 1000, 1400}}) {
+        const QImage schraeg = schraegeSeite(f.breite, f.hoehe, f.grad);
+        const GeradeErgebnis e = seiteGeradeRechnen(pixel(schraeg), f.breite, f.hoehe);
+        // Bars painted on a pixel grid sample unevenly; the drawn page of
+        // the model test below holds the 0.02° step.
+        EXPECT_NEAR(e.winkel, -f.grad, 0.1) << f.grad;
+        ASSERT_TRUE(e.jpeg) << f.grad;
+        const QImage gerade = QImage::fromData(*e.jpeg, "JPEG");
+        EXPECT_EQ(gerade.size(), QSize(f.breite, f.hoehe));
+        EXPECT_LT(std::abs(schaetzen(gerade)), kleinsterWinkel) << "the result lies level: " << f.grad;
+        // The corners the turn uncovers are white, not black.
+        EXPECT_GT(qGray(gerade.pixel(1, 1)), 240);
+    }
+}
+
+TEST(GeradeRichten, GeradeUndLeereSeitenBleiben) {
+    const QImage gerade = schraegeSeite(600, 800, 0);
+    const GeradeErgebnis g = seiteGeradeRechnen(pixel(gerade), 600, 800);
+    EXPECT_FALSE(g.jpeg);
+    EXPECT_LT(std::abs(g.winkel), kleinsterWinkel);
+    // Fewer than 200 dark samples: no estimate at all.
+    QImage fast(600, 800, QImage::Format_ARGB32);
+    fast.fill(Qt::white);
+    QPainter(&fast).fillRect(QRect(10, 10, 5, 5), Qt::black);
+    const GeradeErgebnis leer = seiteGeradeRechnen(pixel(fast), 600, 800);
+    EXPECT_FALSE(leer.jpeg);
+    EXPECT_EQ(leer.winkel, 0.0);
+    EXPECT_EQ(schraeglageSchaetzen(nullptr, 0, 0), 0.0);
+}
+
+TEST(GeradeRichten, AufbereitenJePixel) {
+    // One pixel each: (blue, green, red, alpha).
+    const auto bgra = [](std::initializer_list<int> werte) {
+        QByteArray p;
+        for (int w : werte)
+            p.append(char(w));
+        return p;
+    };
+    QByteArray p = bgra({10, 20, 30, 77});
+    pixelAufbereiten(p, "umkehren");
+    EXPECT_EQ(p, bgra({245, 235, 225, 77}));
+    p = bgra({10, 20, 30, 77});
+    pixelAufbereiten(p, "grau");
+    const int g = (299 * 30 + 587 * 20 + 114 * 10) / 1000;
+    EXPECT_EQ(p, bgra({g, g, g, 77}));
+
+    // One grey level only: the threshold is 127.
+    std::array<qint64, 256> h{};
+    h[90] = 50;
+    EXPECT_EQ(otsuSchwelle(h), 127);
+    EXPECT_EQ(otsuSchwelle({}), 127);
+    h[200] = 50;
+    const int t = otsuSchwelle(h);
+    EXPECT_GE(t, 90);
+    EXPECT_LT(t, 200);
+    p = bgra({90, 90, 90, 255, 200, 200, 200, 255});
+    pixelAufbereiten(p, "sw");
+    EXPECT_EQ(p, bgra({0, 0, 0, 255, 255, 255, 255, 255}));
+
+    // Contrast: levels closer than 16 apart stay as they are; wider ones
+    // are stretched channel by channel.
+    QByteArray eng;
+    for (int i = 0; i < 20; ++i)
+        eng += bgra({100 + i % 10, 100, 100, 255});
+    const QByteArray engVorher = eng;
+    pixelAufbereiten(eng, "kontrast");
+    EXPECT_EQ(eng, engVorher);
+    QByteArray weit;
+    for (int i = 0; i < 20; ++i)
+        weit += bgra({i < 2 ? 40 : 180, i < 2 ? 40 : 180, i < 2 ? 40 : 180, 255});
+    pixelAufbereiten(weit, "kontrast");
+    EXPECT_EQ(uchar(weit[0]), 0);
+    EXPECT_EQ(uchar(weit[19 * 4]), 255);
+}
+
+TEST(GeradeRichten, ModellErsetztNurSchraegeSeiten) {
+    // Page 1 descends by 2°, page 2 is the same page level.
+    const QByteArray schraeg = schraegesPdf(2.0);
+    const QByteArray gerade = schraegesPdf(0.0);
+    auto m = test::warteAuf(PdfBearbeitung::oeffnen(schraeg, "scan.pdf"));
+    test::warteAuf(m->einfuegen(gerade, "gerade.pdf"));
+    ASSERT_EQ(m->seitenzahl(), 2);
+    const auto vorher = m->rueckgaengigStapel().size();
+    QList<std::pair<int, int>> fortschritt;
+    const auto ergebnis = test::warteAuf(
+        m->geradeRichten({0, 1}, std::nullopt, [&](int p, int n) { fortschritt.append({p, n}); }));
+    EXPECT_EQ(fortschritt, (QList<std::pair<int, int>>{{1, 2}, {2, 2}}));
+    ASSERT_EQ(ergebnis.size(), 1);
+    EXPECT_EQ(ergebnis[0].seite, 0);
+    EXPECT_NEAR(ergebnis[0].winkel, -2.0, 0.021);
+    EXPECT_EQ(m->rueckgaengigStapel().size(), vorher + 1) << "one undo step";
+
+    // The new page is one picture of the A4 page at 200 dpi, and it lies level.
+    const QByteArray pdf = test::warteAuf(m->speichern()).pdf;
+    const QString liste = QString::fromUtf8(test::programmAusgabe("pdfimages", {"-list"}, pdf));
+    EXPECT_TRUE(liste.contains(QRegularExpression("\\b1653\\s+2339\\b"))) << liste.toStdString();
+    const QImage neu = QImage::fromData(test::seiteGerendert(pdf, 1, 100));
+    ASSERT_FALSE(neu.isNull());
+    EXPECT_LT(std::abs(schaetzen(neu)), 0.3);
+
+    // Nothing changes again: no new step.
+    const auto danach = m->rueckgaengigStapel().size();
+    EXPECT_TRUE(test::warteAuf(m->geradeRichten({0, 1})).isEmpty());
+    EXPECT_EQ(m->rueckgaengigStapel().size(), danach);
+    test::warteAuf(m->dispose());
+}
+
+TEST(GeradeRichten, GedruckteHandbuchseiteBleibt) {
+    QFile datei("/usr/share/doc/texlive-doc/luatex/base/luatex.pdf");
+    if (!datei.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "luatex.pdf not installed";
+    auto m = test::warteAuf(PdfBearbeitung::oeffnen(datei.readAll(), "luatex.pdf"));
+    const auto vorher = m->rueckgaengigStapel().size();
+    EXPECT_TRUE(test::warteAuf(m->geradeRichten({9, 10})).isEmpty());
+    EXPECT_EQ(m->rueckgaengigStapel().size(), vorher);
+    test::warteAuf(m->dispose());
+}
+
+TEST(GeradeRichten, AufbereitenErsetztJedeSeite) {
+    auto m = test::warteAuf(PdfBearbeitung::oeffnen(schraegesPdf(0.0), "scan.pdf"));
+    const auto ergebnis = test::warteAuf(m->geradeRichten({0}, QStringLiteral("umkehren")));
+    ASSERT_EQ(ergebnis, (QList<GeradeSeite>{{0, 0.0}}));
+    const QImage bild = QImage::fromData(test::seiteGerendert(test::warteAuf(m->speichern()).pdf, 1, 20));
+    ASSERT_FALSE(bild.isNull());
+    EXPECT_LT(qGray(bild.pixel(2, 2)), 30) << "the white paper became black";
+    test::warteAuf(m->dispose());
+}

@@ -1,0 +1,129 @@
+// Batch processing: output names, files that fail without stopping the
+// batch, each output stored before the next file is opened, and the whole
+// flow from the start page with its folder asked for first.
+#include "widgets/stapel.h"
+
+#include "data/dokument/pdf_bearbeitung.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/waehler_attrappe.h"
+#include "l10n/sprache.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+class StapelTest : public ::testing::Test {
+protected:
+    void SetUp() override { Sprache::setzeGewaehlt(QStringLiteral("de")); }
+    void TearDown() override { Sprache::setzeGewaehlt(std::nullopt); }
+};
+
+}  // namespace
+
+TEST_F(StapelTest, AusgabeNamen) {
+    struct Fall {
+        const char* eingabe;
+        StapelAktion aktion;
+        const char* ausgabe;
+    };
+    const Fall faelle[] = {
+        {"Bericht.PDF", StapelAktion::verkleinern, "Bericht_klein.pdf"},
+        {"Scan", StapelAktion::pdfa, "Scan_PDFA.pdf"},
+        {"a.pdf.pdf", StapelAktion::word, "a.pdf.docx"},
+        {"Liste.pdf", StapelAktion::excel, "Liste.xlsx"},
+        {"x.pdf", StapelAktion::seitenzahlen, "x_nummeriert.pdf"},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(stapel::ausgabeName(f.eingabe, f.aktion), f.ausgabe) << f.eingabe;
+    EXPECT_EQ(stapel::aktionen().size(), 12);
+    EXPECT_EQ(stapel::stapelName(StapelAktion::ocr), "Text erkennen (OCR)");
+}
+
+TEST_F(StapelTest, JedeAusgabeWirdAbgelegtBevorDieNaechsteDateiOeffnet) {
+    const QByteArray zwei = test::pdfMitSeiten({"eins", "zwei"});
+    const QByteArray geschuetzt =
+        test::qpdfUmschreiben(test::pdfMitSeiten({"geheim"}), {"--encrypt", "nutzer", "eigner", "256", "--"});
+    const QList<DateiDaten> dateien{{zwei, "a.pdf", {}}, {geschuetzt, "geheim.pdf", {}}, {zwei, "c.PDF", {}}};
+    QStringList ablauf;
+    QMap<QString, QByteArray> abgelegt;
+    const auto ergebnisse = test::warteAuf(stapel::stapelAusfuehren(
+        dateien, StapelAktion::seitenzahlen,
+        [&](int nr, int n, const QString& name) { ablauf << QStringLiteral("%1/%2 %3").arg(nr).arg(n).arg(name); },
+        {},
+        [&](const QByteArray& daten, const QString& name) {
+            ablauf << name;
+            abgelegt[name] = daten;
+            return QtFuture::makeReadyFuture();
+        }));
+    EXPECT_EQ(ablauf, (QStringList{"1/3 a.pdf", "a_nummeriert.pdf", "2/3 geheim.pdf", "3/3 c.PDF", "c_nummeriert.pdf"}));
+    ASSERT_EQ(ergebnisse.size(), 3);
+    EXPECT_TRUE(ergebnisse[0].erfolg());
+    EXPECT_FALSE(ergebnisse[0].daten) << "stored outputs are not kept";
+    EXPECT_FALSE(ergebnisse[1].erfolg());
+    EXPECT_EQ(ergebnisse[1].name, "geheim.pdf");
+    EXPECT_EQ(ergebnisse[2].name, "c_nummeriert.pdf");
+    for (const QByteArray& pdf : abgelegt) {
+        const QStringList texte = test::seitenTexte(pdf);
+        ASSERT_EQ(texte.size(), 2);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(texte[i].contains(QStringLiteral("Seite %1 von 2").arg(i + 1))) << texte[i].toStdString();
+    }
+
+    // Without storage the bytes come back; a recognition service that is
+    // not there fails each file with a message, and the batch goes on.
+    const auto ocr = test::warteAuf(stapel::stapelAusfuehren({{zwei, "a.pdf", {}}, {zwei, "b.pdf", {}}},
+                                                             StapelAktion::ocr, {}, {}));
+    ASSERT_EQ(ocr.size(), 2);
+    EXPECT_EQ(ocr[1].fehler.value_or(""), "Die Texterkennung ist noch nicht verfügbar");
+    const auto wasser =
+        test::warteAuf(stapel::stapelAusfuehren({{zwei, "a.pdf", {}}}, StapelAktion::wasserzeichen, {}, "GEHEIM"));
+    ASSERT_TRUE(wasser.value(0).daten);
+    // The turned text comes out of the page in pieces: its letters count.
+    const QString zweite = test::seitenTexte(*wasser[0].daten).value(1);
+    QString buchstaben = QString(zweite).remove(QRegularExpression("\\s|zwei"));
+    std::sort(buchstaben.begin(), buchstaben.end());
+    EXPECT_EQ(buchstaben, "EEGHIM") << zweite.toStdString();
+}
+
+TEST_F(StapelTest, AblaufMitOrdnerVorDerArbeit) {
+    QWidget halter;
+    halter.show();
+    QTemporaryDir quelle, ziel;
+    const QString pa = test::dateiSchreiben(quelle.path(), "Bericht.PDF", test::pdfMitSeiten({"A"}));
+    const QString pg = test::dateiSchreiben(
+        quelle.path(), "geheim.pdf",
+        test::qpdfUmschreiben(test::pdfMitSeiten({"B"}), {"--encrypt", "nutzer", "eigner", "256", "--"}));
+    test::WaehlerAttrappe waehler;
+    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(pa), test::gewaehlt(pg)};
+    waehler.ordnerAntworten << ziel.path();
+
+    auto lauf = stapel::stapelStarten(&halter);
+    QDialog* wahl = test::offenerDialog(QStringLiteral("stapel_dialog"));
+    ASSERT_TRUE(wahl);
+    EXPECT_EQ(wahl->windowTitle(), "Stapelverarbeitung: 2 PDF(s)");
+    test::element<QPushButton>(wahl, QStringLiteral("stapel_seitenzahlen"))->click();
+    QDialog* fertig = test::offenerDialog(QStringLiteral("stapel_fertig"));
+    ASSERT_TRUE(fertig);
+    // The folder was asked for before the work, and no save dialog after it.
+    ASSERT_EQ(waehler.anfragen.size(), 2);
+    EXPECT_EQ(waehler.anfragen[1].art, "ordner");
+    const QStringList zeilen =
+        test::element<QLabel>(fertig, QStringLiteral("stapel_fertig_text"))->text().split(u'\n');
+    EXPECT_EQ(zeilen.value(0), "1 von 2 Datei(en) verarbeitet.");
+    EXPECT_TRUE(zeilen.value(1).startsWith("Gespeichert: 1 Dateien in ")) << zeilen.value(1).toStdString();
+    EXPECT_EQ(zeilen.value(2), "Nicht verarbeitet (z. B. mit Kennwort geschützt):");
+    EXPECT_EQ(zeilen.value(3), "• geheim.pdf");
+    EXPECT_EQ(QDir(ziel.path()).entryList(QDir::Files), QStringList{"Bericht_nummeriert.pdf"});
+    test::element<QPushButton>(fertig, QStringLiteral("stapel_fertig_ok"))->click();
+    test::warteAuf(lauf);
+}
