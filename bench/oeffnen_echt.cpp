@@ -96,6 +96,7 @@ public:
     qint64 spitzeKb() const { return statusFeld("VmHWM") - _basis; }
     qint64 jetztKb() const { return statusFeld("VmRSS") - _basis; }
     qint64 anonKb() const { return statusFeld("RssAnon") - _basisAnon; }
+    qint64 heapJetztKb() const { return heapKb() - _basisHeap; }
     QString bericht() const {
         return QStringLiteral("spitze_kb=%1 jetzt_kb=%2 anon_kb=%3 datei_kb=%4 heap_kb=%5")
             .arg(statusFeld("VmHWM") - _basis)
@@ -118,7 +119,7 @@ private:
 
 // Resident memory by mapping, for reading where the memory of a run lies:
 // the PDF file, each library, and anonymous memory (kB).
-QString abbildBericht() {
+std::map<QString, qint64> abbilder() {
     QFile f(QStringLiteral("/proc/self/smaps"));
     if (!f.open(QIODevice::ReadOnly) || qEnvironmentVariableIsEmpty("VELMOR_BENCH_ABBILDER"))
         return {};
@@ -134,10 +135,19 @@ QString abbildBericht() {
             rss[aktuell] += teile.value(1).toLongLong();
         }
     }
+    return rss;
+}
+
+// What each mapping holds now over what it held before the open (kB).
+std::map<QString, qint64> abbilderVorher;
+QString abbildBericht() {
     QString bericht;
-    for (const auto& [name, kb] : rss)
-        if (kb >= 256)
-            bericht += QStringLiteral(" rss[%1]=%2").arg(name).arg(kb);
+    for (const auto& [name, kb] : abbilder()) {
+        const auto vorher = abbilderVorher.find(name);
+        const qint64 mehr = kb - (vorher == abbilderVorher.end() ? 0 : vorher->second);
+        if (std::abs(mehr) >= 128)
+            bericht += QStringLiteral(" rss[%1]=%2").arg(name).arg(mehr);
+    }
     return bericht;
 }
 
@@ -185,6 +195,7 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
         return 2;
     warten([] { return false; }, 200);  // the start page settles
 
+    abbilderVorher = abbilder();
     Speicher speicher;
     QElapsedTimer uhr;
     uhr.start();
@@ -211,8 +222,10 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
     qint64 geladen = -1;
     const QMetaObject::Connection tabKommt =
         QObject::connect(&Arbeitsbereich::instanz(), &Arbeitsbereich::geaendert, [&] {
-            if (geladen < 0)
+            if (geladen < 0) {
                 geladen = uhr.elapsed();
+                uhrMelden("UHR_GELADEN");
+            }
         });
     arbeitsbereich::dateiOeffnen(kontext, *datei);
 
@@ -221,8 +234,10 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
     bool erste = false;
     QMetaObject::Connection verbindung;
     if (!warten([&] {
-            if (tab < 0 && !Arbeitsbereich::instanz().dokumente().isEmpty())
+            if (tab < 0 && !Arbeitsbereich::instanz().dokumente().isEmpty()) {
                 tab = uhr.elapsed();
+                uhrMelden("UHR_TAB");
+            }
             // The viewer comes with the tab; looking for it before would
             // walk the whole window on every turn of the loop, on the very
             // thread the open needs.
@@ -237,6 +252,7 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
         return 4;
     QCoreApplication::processEvents();  // painted
     const qint64 ersteSeite = uhr.elapsed();
+    uhrMelden("UHR_ERSTE");
     QObject::disconnect(tabKommt);
     QString bericht = QStringLiteral("geladen_ms=%6 datei_ms=%5 tab_ms=%1 erste_ms=%2 breite=%3 %4")
                           .arg(tab)
@@ -249,10 +265,11 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
         // What the open leaves once the program has had two seconds to
         // itself, as the user looks at the first page.
         warten([] { return false; }, 2000);
-        bericht += QStringLiteral(" ruhe_kb=%1 ruhe_spitze_kb=%2 ruhe_anon_kb=%3")
+        bericht += QStringLiteral(" ruhe_kb=%1 ruhe_spitze_kb=%2 ruhe_anon_kb=%3 ruhe_heap_kb=%4")
                        .arg(speicher.jetztKb())
                        .arg(speicher.spitzeKb())
-                       .arg(speicher.anonKb());
+                       .arg(speicher.anonKb())
+                       .arg(speicher.heapJetztKb());
         // How much of it the allocators only keep for later: freed, not
         // handed back (for reading the figure, not for the ratio).
         malloc_trim(0);

@@ -34,6 +34,16 @@ void schliessHakenAnmelden() {
     if (angemeldet)
         return;
     EngineArbeiter::beimSchliessen([](qint64 handle) { _gehalteneSeitenFreigeben(handle); });
+    // Held pages spare a new render the page's load and the decoding of its
+    // pictures; once the user has left the engine alone for a while they
+    // only hold memory (a page's decoded pictures are megabytes), which goes
+    // back to the system with them.
+    EngineArbeiter::imLeerlauf([] {
+        if (gehalten().empty())
+            return;
+        gehalten().clear();
+        grosse_puffer::freienSpeicherZurueckgeben();
+    });
     angemeldet = true;
 }
 

@@ -80,7 +80,8 @@ int _velmorRelevanteAnnots(FPDF_PAGE seite);
 
 // The held page of (document, page index): the cached one, now the newest
 // entry, or newly loaded and cached (evicting the oldest beyond 3). Null
-// when the page does not load; nothing is cached then.
+// when the page does not load; nothing is cached then. Every held page is
+// closed once the engine has idled for EngineArbeiter::leerlaufNach.
 FPDF_PAGE _gehalteneSeite(qint64 handle, int index);
 // Closes every held page of the document; other documents' stay.
 void _gehalteneSeitenFreigeben(qint64 handle);

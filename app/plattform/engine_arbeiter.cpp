@@ -93,6 +93,7 @@ void EngineArbeiter::_schleife() {
     }
     for (;;) {
         std::unique_ptr<Job> job;
+        bool leerlauf = false;
         {
             std::unique_lock sperre(_sperre);
             const auto niedrigFrei = [this] {
@@ -103,14 +104,23 @@ void EngineArbeiter::_schleife() {
                        (!_warteschlangen[2].empty() && niedrigFrei());
             };
             while (!bereit()) {
-                if (_zurueckgehalten > 0 && !_warteschlangen[2].empty())
+                const bool zurueck = _zurueckgehalten > 0 && !_warteschlangen[2].empty();
+                if (_letzterJob && !_leerlaufHaken.empty()) {
+                    const auto frist = *_letzterJob + leerlaufNach;
+                    if (std::chrono::steady_clock::now() >= frist) {
+                        leerlauf = true;
+                        break;
+                    }
+                    _wecker.wait_until(sperre, zurueck ? std::min(frist, _zurueckBis) : frist);
+                } else if (zurueck) {
                     _wecker.wait_until(sperre, _zurueckBis);
-                else
+                } else {
                     _wecker.wait(sperre);
+                }
             }
             if (_beendet)
                 break;
-            const int schlangen = niedrigFrei() ? 3 : 2;
+            const int schlangen = leerlauf ? 0 : niedrigFrei() ? 3 : 2;
             for (int i = 0; i < schlangen; ++i) {
                 auto& schlange = _warteschlangen[i];
                 if (!schlange.empty()) {
@@ -119,6 +129,12 @@ void EngineArbeiter::_schleife() {
                     break;
                 }
             }
+        }
+        if (leerlauf) {
+            _letzterJob.reset();
+            for (const auto& haken : _leerlaufHaken)
+                haken();
+            continue;
         }
         if (job->abgebrochen()) {
             job->verwerfen();
@@ -129,6 +145,7 @@ void EngineArbeiter::_schleife() {
             job->ausfuehren();
             _laufend = nullptr;
         }
+        _letzterJob = std::chrono::steady_clock::now();
     }
 
     // Shutting down: what is still queued will not run.
@@ -280,6 +297,10 @@ qint64 EngineArbeiter::dokumentAufnehmen(EngineDokument dokument) {
 
 void EngineArbeiter::beimSchliessen(std::function<void(qint64)> haken) {
     _aufDemEngineThread()._haken.push_back(std::move(haken));
+}
+
+void EngineArbeiter::imLeerlauf(std::function<void()> haken) {
+    _aufDemEngineThread()._leerlaufHaken.push_back(std::move(haken));
 }
 
 bool EngineArbeiter::abgebrochen() {

@@ -161,6 +161,11 @@ public:
     // about to close, before its form environment and the document go (the
     // viewer releases its held pages there). For the process's lifetime.
     static void beimSchliessen(std::function<void(qint64)> haken);
+    // `haken` runs on the engine thread once the engine has had nothing to
+    // do for `leerlaufNach` after a job (the viewer closes its held pages
+    // there). For the process's lifetime.
+    static void imLeerlauf(std::function<void()> haken);
+    static constexpr std::chrono::milliseconds leerlaufNach{1000};
     // Whether the running job was cancelled (its token or its future).
     static bool abgebrochen();
 
@@ -237,6 +242,9 @@ private:
     // Engine thread only.
     std::unordered_map<qint64, Eintrag> _dokumente;
     std::vector<std::function<void(qint64)>> _haken;
+    std::vector<std::function<void()>> _leerlaufHaken;
+    // When the last job ended, while the idle hooks have not run since.
+    std::optional<std::chrono::steady_clock::time_point> _letzterJob;
     const Job* _laufend = nullptr;
     QString _startFehler;
 };

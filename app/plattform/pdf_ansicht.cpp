@@ -168,6 +168,7 @@ void PdfAnsicht::_dokumentSetzen(std::shared_ptr<AnsichtDokument> dokument) {
     _ersteSichtGezeigt = false;
     _ersteSichtSeiten.clear();
     _geblaettert = false;
+    _sichtBewegt = false;
     _zoomVomNutzer = false;
     _festeSeite.reset();
     const bool hatteSeite = _aktuelleSeite.has_value();

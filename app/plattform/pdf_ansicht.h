@@ -408,6 +408,12 @@ private:
     // document that is only opened and read keeps no memory for paging.
     QList<int> _ersteSichtSeiten;
     bool _geblaettert = false;
+    // Where the first view stood and its scale, and whether the view has
+    // moved since: the pages around it are rendered ahead only from then on,
+    // so a document opened and read where it opened holds one view's images.
+    QPointF _ersteSicht;
+    double _ersteSichtSkala = 0;
+    bool _sichtBewegt = false;
     // Holds the engine's background work back until the first view of a
     // fresh document is on screen (see _dokumentSetzen).
     std::shared_ptr<void> _hintergrundHalt;

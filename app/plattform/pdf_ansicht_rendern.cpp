@@ -71,6 +71,10 @@ void PdfAnsicht::_rendernPlanen() {
     const QList<int> sichtbar = _seitenIn(sicht);
     if (_ersteSichtGezeigt && !_geblaettert && sichtbar != _ersteSichtSeiten)
         _geblaettert = true;
+    // A bar coming or going beside the view changes its size, not where it
+    // stands: that is no move of the user's.
+    if (_ersteSichtGezeigt && !_sichtBewegt && (sicht.topLeft() != _ersteSicht || _skala != _ersteSichtSkala))
+        _sichtBewegt = true;
     // One view above and below is rendered ahead at normal priority, and at
     // least the page before and the page after the visible ones: a page
     // taller than two views is otherwise not ready when the user pages on.
@@ -100,8 +104,11 @@ void PdfAnsicht::_rendernPlanen() {
         const bool istSichtbar = sichtbar.contains(nummer);
         // Until the first view is on screen, the engine draws nothing else:
         // a page rendered ahead would hold the next image's memory while
-        // the user still waits for the first.
-        if (!istSichtbar && !_ersteSichtGezeigt)
+        // the user still waits for the first. Once it is, the pages around
+        // wait until the view first moves (scrolled, paged, zoomed or
+        // resized), so that a document only read where it opened keeps one
+        // view's images.
+        if (!istSichtbar && !_sichtBewegt)
             continue;
         const EnginePrioritaet prioritaet = istSichtbar ? EnginePrioritaet::Hoch : EnginePrioritaet::Normal;
 
@@ -310,6 +317,8 @@ void PdfAnsicht::paintEvent(QPaintEvent* ereignis) {
         // the window is idle again.
         _ersteSichtGezeigt = true;
         _ersteSichtSeiten = sichtbar;
+        _ersteSicht = sicht.topLeft();
+        _ersteSichtSkala = _skala;
         _hintergrundHalt.reset();
         QMetaObject::invokeMethod(this, [this] { _rendernPlanen(); }, Qt::QueuedConnection);
     }

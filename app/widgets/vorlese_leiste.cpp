@@ -18,6 +18,12 @@ VorleseLeiste::VorleseLeiste(Vorlesen* vorlesen, QWidget* eltern) : QFrame(elter
     QPalette p = palette();
     p.setColor(QPalette::Window, palette().color(QPalette::AlternateBase));
     setPalette(p);
+    hide();
+    if (_vorlesen)
+        connect(_vorlesen.data(), &Vorlesen::geaendert, this, &VorleseLeiste::_aktualisieren);
+}
+
+void VorleseLeiste::_bauen() {
     auto* zeile = new QHBoxLayout(this);
     zeile->setContentsMargins(8, 2, 8, 2);
 
@@ -74,16 +80,20 @@ VorleseLeiste::VorleseLeiste(Vorlesen* vorlesen, QWidget* eltern) : QFrame(elter
             _vorlesen->einstellen(std::nullopt, wert / 10.0);
     });
 
-    if (_vorlesen)
-        connect(_vorlesen.data(), &Vorlesen::geaendert, this, &VorleseLeiste::_aktualisieren);
-    _aktualisieren();
 }
 
 void VorleseLeiste::_aktualisieren() {
     const bool aktiv = _vorlesen && _vorlesen->aktiv();
-    setVisible(aktiv);
-    if (!aktiv)
+    if (!aktiv) {
+        hide();
         return;
+    }
+    // Built on the first reading: the bar's standard icons come from the
+    // icon theme, whose lookup costs an open more than the rest of the
+    // reading view.
+    if (!_seite)
+        _bauen();
+    show();
     const std::optional<int> seite = _vorlesen->seite();
     _seite->setVisible(seite.has_value());
     if (seite)

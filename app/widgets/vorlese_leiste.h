@@ -20,6 +20,7 @@ public:
     VorleseLeiste(Vorlesen* vorlesen, QWidget* eltern = nullptr);
 
 private:
+    void _bauen();
     void _aktualisieren();
 
     QPointer<Vorlesen> _vorlesen;

@@ -8,6 +8,8 @@
 #include "plattform/ansicht_engine.h"
 
 #include <QSignalSpy>
+#include <atomic>
+#include <utility>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -145,6 +147,30 @@ TEST(AnsichtDokument, GehalteneSeitenHoechstensDreiAelteZuerstGeschlossen) {
     a.reset();
     test::imEngine([] {});
     EXPECT_TRUE(gehalten().isEmpty());
+}
+
+// Held pages only hold memory once the user has left the engine alone: they
+// close then, and the next render loads and holds its page again.
+TEST(AnsichtDokument, GehalteneSeitenSchliessenImLeerlauf) {
+    auto d = oeffnen(test::pdfMitSeiten({"x", "y"}));
+    d->setzeKeepPageLoaded(true);
+    const qint64 h = d->nativerHandle();
+    // Told when the engine has idled (asking the engine would itself keep it
+    // busy); a job asked for after that runs once every idle hook has.
+    static std::atomic<int> leerlaeufe{0};
+    test::imEngine([] {
+        static bool angemeldet = false;
+        if (!std::exchange(angemeldet, true))
+            EngineArbeiter::imLeerlauf([] { ++leerlaeufe; });
+    });
+    rendern(*d, 1);
+    rendern(*d, 2);
+    ASSERT_EQ(gehalten().size(), 2);
+    const int vorher = leerlaeufe;
+    ASSERT_TRUE(test::warteBis([&] { return leerlaeufe > vorher; }));
+    EXPECT_TRUE(gehalten().isEmpty());
+    rendern(*d, 2);
+    EXPECT_EQ(gehalten(), (QList<QPair<qint64, int>>{{h, 1}}));
 }
 
 TEST(AnsichtDokument, HintergrundUeberschreibungGewinntUeberDieFarbeDesAufrufs) {

@@ -333,6 +333,25 @@ TEST(PdfAnsicht, ErsatzbilderErstBeimBlaettern) {
     EXPECT_GT(hoechstens, 0);
 }
 
+// A document opened and read where it opened holds the images of its first
+// view alone; the pages around it come once the view moves. A bar that
+// comes or goes beside the view only changes its size: no move.
+TEST(PdfAnsicht, SeitenUmDieErsteSichtKommenMitDerErstenBewegung) {
+    Aufbau a(zwanzigSeiten(), {400, 300});
+    a.ansicht.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&a.ansicht));
+    ASSERT_TRUE(a.bereit());
+    ASSERT_TRUE(test::warteBis([&] { return a.ansicht.seitenMitBild().contains(1); }));
+    ASSERT_TRUE(a.ruhig());
+    a.ansicht.resize(400, 330);
+    QTest::qWait(200);
+    ASSERT_TRUE(a.ruhig());
+    EXPECT_EQ(a.ansicht.seitenMitBild(), QList<int>{1});
+
+    rad(&a.ansicht, QPointF(200, 150), -120);
+    EXPECT_TRUE(test::warteBis([&] { return a.ansicht.seitenMitBild().contains(2); }));
+}
+
 TEST(PdfAnsicht, DieNaechsteSeiteIstGerendertBevorUmgeblaettertWird) {
     Aufbau a(zwanzigSeiten(), {400, 300});
     // Pages are rendered ahead once the first view is on screen.

@@ -4,9 +4,11 @@
 
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
+#include "plattform/grosse_puffer.h"
 
 #include <QPromise>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
 #include <utility>
@@ -106,6 +108,9 @@ PdfBearbeitung::PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::
         } catch (...) {
         }
         gelesen->finish();
+        // The reads of the open are over: what they freed goes back to the
+        // system instead of staying with the allocator's arenas.
+        QtConcurrent::run(&grosse_puffer::freienSpeicherZurueckgeben);
     });
 }
 
