@@ -5,6 +5,7 @@
 
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/dokument/farben_pdfium.h"
+#include "data/dokument/formen_farben.h"
 #include "data/engine/schreiben_testhilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -188,6 +189,84 @@ TEST(Farben, GraustufenInFormObjektenKommenInDieGespeicherteDatei) {
     EXPECT_LT(abweichend, 40);
 }
 
+// Greyscale as a save runs it: the engine pass, then the pass over forms
+// holding text and pages the engine must not write.
+QByteArray grauGespeichert(const QByteArray& pdf, const QList<int>& seiten, BildZaehlung& gezaehlt) {
+    QList<int> selbst;
+    const QByteArray aus = test::nachDurchgang(
+        pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_graustufenImHintergrund(d, seiten, &selbst); });
+    const formen_farben::FormErgebnis formen =
+        formen_farben::formenUmfaerben(PdfRoh(aus), as::_grauAbbildung(), formen_farben::Bilder::bunte, selbst);
+    gezaehlt.uebersprungen += formen.uebersprungen;
+    return formen.nachtrag.angehaengt(aus);
+}
+
+// Coloured text, a calibrated-RGB rectangle and a stroked line inside a
+// form, with a form without text inside it that fills a green square.
+TEST(Farben, GraustufenErreichenTextInFormen) {
+    const QByteArray pdf = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << /Fo 5 0 R "
+        ">> >> >>",
+        strom({}, "q 1 0 0 1 20 20 cm /Fo Do Q"),
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 180 180] /Resources << /Font << /F1 7 0 R >> /XObject << "
+              "/Innen 6 0 R >> /ColorSpace << /Cal [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] >> >>",
+              "1 0 0 rg BT /F1 30 Tf 0 100 Td (Rot und Blau) Tj ET /Cal cs 0 0 1 sc 0 40 60 20 re f /Innen Do "
+              "0 0.5 0 RG 3 w 0 80 m 150 80 l S"),
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "0 1 0 rg 100 0 30 30 re f"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+    });
+    BildZaehlung gezaehlt;
+    const QByteArray aus = grauGespeichert(pdf, {0}, gezaehlt);
+    EXPECT_EQ(gezaehlt, (BildZaehlung{0, 0}));
+    EXPECT_EQ(test::qpdfPruefen(aus).first, 0);
+    const QImage vorher = test::pdftoppmSeite(pdf), seite = test::pdftoppmSeite(aus);
+    ASSERT_FALSE(seite.isNull());
+    EXPECT_GT(test::groessteBuntheit(vorher), 200);
+    EXPECT_LE(test::groessteBuntheit(seite), 2);
+    const auto grau = [&](int x, int y) { return qRed(seite.pixel(x, 199 - y)); };
+    EXPECT_NEAR(grau(50, 70), 29, 3);    // blue rectangle
+    EXPECT_NEAR(grau(135, 35), 150, 3);  // green square of the inner form
+    EXPECT_EQ(test::seitenTexte(aus), test::seitenTexte(pdf));
+}
+
+// The rewriter on single streams: what changes, what keeps its bytes, and
+// what it refuses.
+TEST(Farben, FarbOperatorenInInhaltsstroemen) {
+    const formen_farben::Farbraeume raeume{{"/Cal", 3}, {"/Grau", 1}};
+    struct Fall {
+        QByteArray inhalt;
+        std::optional<QByteArray> erwartet;
+        int bilder = 0;
+    };
+    // One RGB pixel whose bytes hold "EI" without white space before it.
+    const QByteArray bild = "BI /W 1 /H 1 /CS /RGB /BPC 8 ID \xff" "EI EI Q";
+    const Fall faelle[] = {
+        {"1 0 0 rg 0 0 1 RG", "0.298 g 0.1137 G"},
+        {"0 g 1 G 0.5 0.5 0.5 rg", "0 g 1 G 0.5 0.5 0.5 rg"},
+        {"0 0 0 1 k 0 1 1 0 K", "0 g 0.298 G"},
+        {"/Cal cs 1 0 0 sc /Grau CS 0.5 SCN", "0 g 0.298 g 0 G 0.502 G"},
+        {"/DeviceRGB cs q /Grau cs Q 0 1 0 scn", "0 g q 0 g Q 0.5882 g"},
+        {"BT (a\\) 1 0 0 rg) Tj <312030> Tj ET % 1 0 0 rg", "BT (a\\) 1 0 0 rg) Tj <312030> Tj ET % 1 0 0 rg"},
+        {bild + " 1 0 0 rg", bild + " 0.298 g", 1},
+        {"/Pattern cs /P1 scn", std::nullopt},
+        {"/Sep cs 1 sc", std::nullopt},
+        {"/Cal cs 1 0 0 /P1 scn", std::nullopt},
+        {"1 0 rg", std::nullopt},
+        {"BI /W 1 ID xx", std::nullopt},
+    };
+    for (const Fall& f : faelle) {
+        const std::optional<formen_farben::InhaltErgebnis> e =
+            formen_farben::inhaltUmfaerben(f.inhalt, raeume, as::_grauAbbildung(), formen_farben::Bilder::bunte);
+        ASSERT_EQ(e.has_value(), f.erwartet.has_value()) << f.inhalt.constData();
+        if (e) {
+            EXPECT_EQ(e->inhalt, *f.erwartet) << f.inhalt.constData();
+            EXPECT_EQ(e->bilderUebrig, f.bilder) << f.inhalt.constData();
+        }
+    }
+}
+
 TEST(Farben, EinfaerbenMitUndOhneBilder) {
     const QByteArray pdf = farbSeiten();
     const Einfaerbung nacht{.textFarbe = 0xFFF0E0D0, .hintergrund = 0xFF102030};
@@ -240,8 +319,7 @@ TEST(Farben, GraustufenEinesEchtenDokuments) {
     for (int i = 0; i < 19; ++i)
         alle << i;
     BildZaehlung gezaehlt;
-    const QByteArray aus =
-        test::nachDurchgang(pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_graustufenImHintergrund(d, alle); });
+    const QByteArray aus = grauGespeichert(pdf, alle, gezaehlt);
     EXPECT_EQ(test::qpdfPruefen(aus).first, 0);
     EXPECT_EQ(gezaehlt, (BildZaehlung{4, 126}));
 
@@ -251,7 +329,11 @@ TEST(Farben, GraustufenEinesEchtenDokuments) {
     const QStringList seiten = QDir(ordner.path()).entryList({"s*.png"});
     ASSERT_EQ(seiten.size(), 1);
     EXPECT_LE(test::groessteBuntheit(QImage(ordner.filePath(seiten[0]))), 2);
-    EXPECT_EQ(test::seitenTexte(aus)[0], test::seitenTexte(pdf)[0]);
+    // Every character of every page, those in forms too.
+    const QStringList vorher = test::seitenTexte(pdf), nachher = test::seitenTexte(aus);
+    ASSERT_EQ(nachher.size(), vorher.size());
+    for (qsizetype i = 0; i < vorher.size(); ++i)
+        EXPECT_EQ(nachher[i].toStdString(), vorher[i].toStdString()) << "Seite " << i + 1;
 }
 
 }  // namespace

@@ -270,14 +270,9 @@ TEST(Umschreiben, GraustufenEinerEchtenDatei) {
         }
         return alle;
     };
-    // Page 8 is the exception: the engine writes one symbol of it anew
-    // under another code whenever it regenerates that page, whatever the
-    // colour pass does.
-    QStringList nachher = zeichen(test::seitenTexte(aus)), vorher = zeichen(test::seitenTexte(*pdf));
+    // Page 8 with its two fonts of one base name among them.
+    const QStringList nachher = zeichen(test::seitenTexte(aus)), vorher = zeichen(test::seitenTexte(*pdf));
     ASSERT_EQ(nachher.size(), 19);
-    ASSERT_EQ(vorher.size(), 19);
-    nachher.removeAt(7);
-    vorher.removeAt(7);
     EXPECT_EQ(nachher, vorher);
 }
 
