@@ -87,6 +87,9 @@ TEST(Schriften, WelcheObjekteNeuGesetztUndWelcheUebersprungenWerden) {
         SchriftErsetzung erwartet;
     };
     const QStringList standard{"Helvetica", "Courier", "Times-Roman"};
+    // A (α) and B (≈) lie outside WinAnsi; C is a CJK character.
+    const QByteArray sonder = "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /alpha /approxequal "
+                              "/uni4E2D] >>";
     for (const Fall& f : {
              Fall{"Helvetica nach Arial", typ1("Helvetica"), text(1, "Hallo", 300) + text(1, "Welt", 200), "arial",
                   {2, 0}},
@@ -95,6 +98,12 @@ TEST(Schriften, WelcheObjekteNeuGesetztUndWelcheUebersprungenWerden) {
              Fall{"leerer Text", typ1("Helvetica"), text(1, "", 300), "arial", {0, 0}},
              Fall{"times in WinAnsi", typ1("Helvetica"), text(1, "Grüße", 300), "times", {1, 0}},
              Fall{"nicht gewählte Schrift", typ1("Courier"), text(1, "Hallo", 300), "arial", {0, 0}},
+             // Text a standard font cannot hold, or the file of the target
+             // lacks a glyph of: the object keeps its font, and says so.
+             Fall{"helvetica außerhalb WinAnsi", typ1("Helvetica", sonder), text(1, "AB", 300) + text(1, "ok", 200),
+                  "helvetica", {1, 1}},
+             Fall{"Glyphe fehlt in Arial", typ1("Helvetica", sonder), text(1, "xC", 300) + text(1, "ok", 200), "arial",
+                  {1, 1}},
          }) {
         SCOPED_TRACE(f.name);
         const QByteArray pdf = mitSchriften({f.schrift}, {f.inhalt});
