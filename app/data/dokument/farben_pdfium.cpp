@@ -67,14 +67,12 @@ class FarbGang {
 public:
     using Abbildung = std::function<quint32(int r, int g, int b)>;
     using BildSchritt = std::function<std::optional<bool>(FPDF_PAGE, FPDF_PAGEOBJECT, EngineArena&)>;
-    // Whether an image left as it is counts as left in colour.
-    using BildPruefung = std::function<bool(FPDF_PAGEOBJECT)>;
 
     // Pages the engine must not write go to `selbst`, or are counted as
     // left without it.
-    FarbGang(FPDF_DOCUMENT dokument, Abbildung farbe, BildSchritt bild, BildPruefung bunt, QList<int>* selbst)
+    FarbGang(FPDF_DOCUMENT dokument, Abbildung farbe, BildSchritt bild, QList<int>* selbst)
         : _pd(anmerkungen_schreiben::_pdfiumLaden()), _dokument(dokument), _farbe(std::move(farbe)),
-          _bild(std::move(bild)), _bunt(std::move(bunt)), _selbst(selbst) {}
+          _bild(std::move(bild)), _selbst(selbst) {}
 
     BildZaehlung laufen(const QList<int>& seiten) {
         BildZaehlung zaehlung;
@@ -113,8 +111,9 @@ public:
             std::vector<std::pair<int, FPDF_PAGEOBJECT>> formen;
             for (int i = 0; i < n; ++i) {
                 FPDF_PAGEOBJECT o = _pd.FPDFPage_GetObject(seite.get(), i);
-                if (objekt(seite.get(), o, zaehlung, arena) && _pd.FPDFPageObj_GetType(o) == FPDF_PAGEOBJ_FORM &&
-                    !haeltText(o))
+                const bool form = o && _pd.FPDFPageObj_GetType(o) == FPDF_PAGEOBJ_FORM;
+                const bool gepackt = form && haeltText(o);
+                if (objekt(seite.get(), o, zaehlung, arena, gepackt) && form && !gepackt)
                     formen.emplace_back(i, o);
             }
             for (auto it = formen.crbegin(); it != formen.crend(); ++it)
@@ -125,21 +124,23 @@ public:
     }
 
 private:
-    // Counts what a page left unwritten keeps: its images as the pass
-    // would have counted them, its shadings.
+    // Counts the shadings of a page left unwritten; its images are the
+    // concern of the pass over the saved file.
     void zaehlen(FPDF_PAGEOBJECT o, BildZaehlung& zaehlung) const {
         const int typ = o ? _pd.FPDFPageObj_GetType(o) : 0;
         if (typ == FPDF_PAGEOBJ_FORM) {
             const int n = _pd.FPDFFormObj_CountObjects(o);
             for (int j = 0; j < n; ++j)
                 zaehlen(_pd.FPDFFormObj_GetObject(o, static_cast<unsigned long>(j)), zaehlung);
-        } else if (typ == FPDF_PAGEOBJ_SHADING || (typ == FPDF_PAGEOBJ_IMAGE && _bunt && _bunt(o))) {
+        } else if (typ == FPDF_PAGEOBJ_SHADING) {
             ++zaehlung.uebersprungen;
         }
     }
 
-    // Whether the object (a form: anything inside it) changed.
-    bool objekt(FPDF_PAGE seite, FPDF_PAGEOBJECT o, BildZaehlung& zaehlung, EngineArena& arena) {
+    // Whether the object (a form: anything inside it) changed. Images in a
+    // form that stays packed are left to the pass over the saved file: the
+    // engine writes such a form as it read it.
+    bool objekt(FPDF_PAGE seite, FPDF_PAGEOBJECT o, BildZaehlung& zaehlung, EngineArena& arena, bool gepackt) {
         if (!o)
             return false;
         switch (_pd.FPDFPageObj_GetType(o)) {
@@ -147,10 +148,13 @@ private:
             bool geaendert = false;
             const int n = _pd.FPDFFormObj_CountObjects(o);
             for (int j = 0; j < n; ++j)
-                geaendert |= objekt(seite, _pd.FPDFFormObj_GetObject(o, static_cast<unsigned long>(j)), zaehlung, arena);
+                geaendert |= objekt(seite, _pd.FPDFFormObj_GetObject(o, static_cast<unsigned long>(j)), zaehlung, arena,
+                                    gepackt);
             return geaendert;
         }
         case FPDF_PAGEOBJ_IMAGE: {
+            if (gepackt)
+                return false;
             const std::optional<bool> ersetzt = _bild ? _bild(seite, o, arena) : std::nullopt;
             if (ersetzt)
                 ++(*ersetzt ? zaehlung.bilder : zaehlung.uebersprungen);
@@ -228,7 +232,6 @@ private:
     FPDF_DOCUMENT _dokument;
     Abbildung _farbe;
     BildSchritt _bild;
-    BildPruefung _bunt;
     QList<int>* _selbst;
     unsigned int* _r = nullptr;
 };
@@ -373,10 +376,6 @@ BildZaehlung _graustufenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& 
         [dokument](FPDF_PAGE seite, FPDF_PAGEOBJECT bild, EngineArena& arena) {
             return _bildGrau(dokument, seite, bild, arena);
         },
-        [](FPDF_PAGEOBJECT bild) {
-            const std::optional<Pixel> p = Pixel::lesen(bild);
-            return p && p->bunt();
-        },
         selbst);
     return gang.laufen(seiten);
 }
@@ -384,14 +383,11 @@ BildZaehlung _graustufenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& 
 BildZaehlung _einfaerbenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten,
                                       const Einfaerbung& einfaerbung, QList<int>* selbst) {
     FarbGang::BildSchritt bild;
-    FarbGang::BildPruefung bunt;
-    if (einfaerbung.bilder) {
+    if (einfaerbung.bilder)
         bild = [dokument, einfaerbung](FPDF_PAGE seite, FPDF_PAGEOBJECT o, EngineArena& arena) {
             return _bildUmfaerben(dokument, seite, o, einfaerbung, arena);
         };
-        bunt = [](FPDF_PAGEOBJECT) { return true; };
-    }
-    FarbGang gang(dokument, _einfaerbAbbildung(einfaerbung), bild, bunt, selbst);
+    FarbGang gang(dokument, _einfaerbAbbildung(einfaerbung), bild, selbst);
     return gang.laufen(seiten);
 }
 

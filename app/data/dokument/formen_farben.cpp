@@ -5,6 +5,7 @@
 #include "data/pdf/pdf_objekte.h"
 #include "kern/fehler.h"
 
+#include <QImage>
 #include <QList>
 #include <QSet>
 #include <algorithm>
@@ -200,6 +201,9 @@ std::optional<InhaltErgebnis> inhaltUmfaerben(QByteArrayView inhalt, const Farbr
             // A trailing name is a pattern: its colours are not this stream's.
             ok = werte && !(anzahl > komponenten && operand(0).startsWith('/')) &&
                  setzen(*werte, operanden[(anzahl - komponenten) % fenster].start);
+        } else if (op == "Do") {
+            if (anzahl >= 1 && operand(0).startsWith('/') && ergebnis.gezeichnet.size() < 4096)
+                ++ergebnis.gezeichnet[operand(0).toByteArray()];
         } else if (op == "BI") {
             // Inline image: its dictionary up to ID, then data to an "EI"
             // standing alone.
@@ -268,7 +272,7 @@ public:
         for (const int index : ganzeSeiten)
             if (index >= 0 && index < seiten.size())
                 seiteUmschreiben(seiten[index]);
-        return {_aenderungen.nachtrag(), _uebersprungen};
+        return {_aenderungen.nachtrag(), _uebersprungen, _ersetzteBilder};
     }
 
 private:
@@ -299,17 +303,22 @@ private:
                     stroeme.append(teil->nummer);
         }
         const std::shared_ptr<const PdfDict> ressourcen = ressourcenVon(seite);
+        QHash<QByteArray, int> gezeichnet;
         for (const qint64 strom : std::as_const(stroeme)) {
             if (_umgeschrieben.contains(strom))
                 continue;
             _umgeschrieben.insert(strom);
             const std::optional<QByteArray> daten = _objekte.stromDaten(strom, qint64(64) << 20);
-            if (daten)
-                umschreiben(strom, *daten, ressourcen);
-            else
+            if (!daten) {
                 ++_uebersprungen;
+                continue;
+            }
+            const QHash<QByteArray, int> hier = umschreiben(strom, *daten, ressourcen);
+            for (auto it = hier.cbegin(); it != hier.cend(); ++it)
+                gezeichnet[it.key()] += it.value();
         }
         formenIn(ressourcen, true, 0);
+        bilderIn(ressourcen, gezeichnet);
     }
 
     // Whether the form (or one inside it) holds text; rewrites it when it
@@ -346,9 +355,142 @@ private:
         _besucht.insert(nummer, text);
         if (text || unterText) {
             _umgeschrieben.insert(nummer);
-            umschreiben(nummer, *daten, ressourcen);
+            bilderIn(ressourcen, umschreiben(nummer, *daten, ressourcen));
         }
         return text;
+    }
+
+    // The images a rewritten stream draws (name → how often): the engine's
+    // conversion of them never reaches the file, as the stream is written
+    // as it was read. Each is converted once and counted per placement.
+    void bilderIn(const std::shared_ptr<const PdfDict>& ressourcen, const QHash<QByteArray, int>& gezeichnet) {
+        const PdfWert* x = ressourcen ? ressourcen->wert("/XObject") : nullptr;
+        const std::shared_ptr<const PdfDict> xobjekte = x ? _objekte.dict(*x) : nullptr;
+        if (!xobjekte || _bilder == Bilder::keine)
+            return;
+        for (const auto& [name, wert] : *xobjekte) {
+            const std::optional<PdfVerweis> v = wert.verweis();
+            const int mal = gezeichnet.value(name);
+            if (!v || mal == 0)
+                continue;
+            if (!_bildErgebnis.contains(v->nummer)) {
+                const std::shared_ptr<const PdfDict> d = _objekte.dict(wert);
+                const PdfWert* art = d ? d->wert("/Subtype") : nullptr;
+                _bildErgebnis.insert(v->nummer,
+                                     art && art->istName("/Image") ? bild(v->nummer, *d) : std::optional<bool>());
+            }
+            if (const std::optional<bool> ersetzt = _bildErgebnis.value(v->nummer))
+                (*ersetzt ? _ersetzteBilder : _uebersprungen) += mal;
+        }
+    }
+
+    // One image XObject with 8-bit grey, RGB or CMYK samples, stored raw,
+    // with Flate (no predictor) or as JPEG, written anew with mapped
+    // pixels. True when replaced; false when it shows colour and stays
+    // (masked images, as the engine keeps them; other encodings); none
+    // when there is nothing to do.
+    std::optional<bool> bild(qint64 nummer, const PdfDict& d) {
+        const PdfWert* maske = d.wert("/ImageMask");
+        if (maske && maske->wahrheitswert().value_or(false))
+            return std::nullopt;
+        const PdfWert* raumWert = d.wert("/ColorSpace");
+        std::optional<int> komponenten;
+        if (const std::optional<PdfWert> raum = raumWert ? _objekte.aufloesen(*raumWert) : std::nullopt) {
+            if (const PdfNameWert* n = raum->name())
+                komponenten = geraeteRaum(n->name);
+            else if (const std::shared_ptr<const PdfListe> l = raum->liste(); l && !l->isEmpty()) {
+                if (l->first().istName("/CalGray") || l->first().istName("/CalRGB"))
+                    komponenten = l->first().istName("/CalGray") ? 1 : 3;
+                else if (l->size() >= 2 && l->first().istName("/ICCBased"))
+                    if (const std::shared_ptr<const PdfDict> profil = _objekte.dict(l->at(1)))
+                        if (const PdfWert* k = profil->wert("/N"))
+                            komponenten = int(k->ganzzahl().value_or(0));
+            }
+        }
+        const bool grauRegel = _bilder == Bilder::bunte;
+        if (grauRegel && komponenten == 1)
+            return std::nullopt;
+        const auto zahl = [&](const char* schluessel) {
+            const PdfWert* w = d.wert(schluessel);
+            return w ? _objekte.zahl(*w).value_or(0) : 0.0;
+        };
+        const qint64 w = qint64(zahl("/Width")), h = qint64(zahl("/Height"));
+        const PdfWert* filter = d.wert("/Filter");
+        const bool jpeg = filter && filter->istName("/DCTDecode");
+        const bool lesbar = (!filter || filter->istName("/FlateDecode") || jpeg) && !d.wert("/DecodeParms") &&
+                            !d.wert("/Decode") &&
+                            zahl("/BitsPerComponent") == 8 && komponenten &&
+                            (*komponenten == 1 || *komponenten == 3 || (*komponenten == 4 && !jpeg)) && w > 0 &&
+                            h > 0 && w * h <= 40'000'000;
+        if (!lesbar)
+            return false;
+        // Samples as RGB, three bytes a pixel.
+        QByteArray rgb;
+        if (jpeg) {
+            const auto bereich = _objekte.stromBereich(nummer);
+            QImage b = bereich ? QImage::fromData(QByteArrayView(_roh.daten()).sliced(
+                                     bereich->first, bereich->second - bereich->first))
+                               : QImage();
+            if (b.isNull() || b.width() != w || b.height() != h)
+                return false;
+            b = b.convertToFormat(QImage::Format_RGB888);
+            rgb.reserve(w * h * 3);
+            for (int y = 0; y < h; ++y)
+                rgb.append(reinterpret_cast<const char*>(b.constScanLine(y)), w * 3);
+        } else {
+            const std::optional<QByteArray> roh = _objekte.stromDaten(nummer, w * h * *komponenten + 1);
+            if (!roh || roh->size() < w * h * *komponenten)
+                return false;
+            rgb.resize(w * h * 3);
+            const auto* q = reinterpret_cast<const uchar*>(roh->constData());
+            auto* z = reinterpret_cast<uchar*>(rgb.data());
+            for (qint64 i = 0; i < w * h; ++i, q += *komponenten, z += 3) {
+                if (*komponenten == 1) {
+                    z[0] = z[1] = z[2] = q[0];
+                } else if (*komponenten == 3) {
+                    z[0] = q[0], z[1] = q[1], z[2] = q[2];
+                } else {
+                    const int k = 255 - q[3];
+                    z[0] = uchar((255 - q[0]) * k / 255), z[1] = uchar((255 - q[1]) * k / 255),
+                    z[2] = uchar((255 - q[2]) * k / 255);
+                }
+            }
+        }
+        const auto* p = reinterpret_cast<const uchar*>(rgb.constData());
+        bool bunt = false;
+        for (qint64 i = 0; i < w * h && !bunt; ++i)
+            bunt = p[3 * i] != p[3 * i + 1] || p[3 * i + 1] != p[3 * i + 2];
+        if (grauRegel && !bunt)
+            return std::nullopt;
+        // A masked image stays as the engine keeps it: in colour, counted.
+        if (d.wert("/SMask") || d.wert("/Mask"))
+            return false;
+        QHash<quint32, quint32> zwischen;
+        QByteArray aus(grauRegel ? w * h : w * h * 3, Qt::Uninitialized);
+        auto* z = reinterpret_cast<uchar*>(aus.data());
+        for (qint64 i = 0; i < w * h; ++i, p += 3) {
+            const quint32 alt = quint32(p[0]) << 16 | quint32(p[1]) << 8 | p[2];
+            auto it = zwischen.constFind(alt);
+            if (it == zwischen.cend())
+                it = zwischen.insert(alt, _farbe(p[0], p[1], p[2]));
+            if (grauRegel) {
+                *z++ = uchar(it.value() & 0xFF);
+            } else {
+                *z++ = uchar(it.value() >> 16), *z++ = uchar(it.value() >> 8), *z++ = uchar(it.value());
+            }
+        }
+        std::optional<QByteArray> rest = _roh.dict(nummer);
+        for (const char* schluessel : {"/Filter", "/DecodeParms", "/Length", "/ColorSpace", "/BitsPerComponent"})
+            rest = rest ? pdf_nachtrag::ohneSchluessel(*rest, schluessel) : std::nullopt;
+        if (!rest)
+            return false;
+        const QByteArray gepackt = qCompress(aus, 6).mid(4);
+        _aenderungen.setzen(nummer, pdf_nachtrag::mitEintraegen(
+                                        *rest, QByteArray(grauRegel ? "/ColorSpace /DeviceGray" : "/ColorSpace /DeviceRGB") +
+                                                   " /BitsPerComponent 8 /Filter /FlateDecode /Length " +
+                                                   QByteArray::number(gepackt.size())) +
+                                        "\nstream\n" + gepackt + "\nendstream");
+        return true;
     }
 
     static bool haeltText(const QByteArray& daten) {
@@ -403,7 +545,9 @@ private:
         return raeume;
     }
 
-    void umschreiben(qint64 nummer, const QByteArray& daten, const std::shared_ptr<const PdfDict>& ressourcen) {
+    // Rewrites one content stream; the XObjects it draws, by name.
+    QHash<QByteArray, int> umschreiben(qint64 nummer, const QByteArray& daten,
+                                       const std::shared_ptr<const PdfDict>& ressourcen) {
         const std::optional<InhaltErgebnis> neu = inhaltUmfaerben(daten, raeume(ressourcen), _farbe, _bilder);
         const std::optional<QByteArray> dict = _roh.dict(nummer);
         std::optional<QByteArray> rest = dict;
@@ -411,15 +555,16 @@ private:
             rest = rest ? pdf_nachtrag::ohneSchluessel(*rest, schluessel) : std::nullopt;
         if (!neu || !rest) {
             ++_uebersprungen;
-            return;
+            return {};
         }
         _uebersprungen += neu->bilderUebrig;
         if (neu->inhalt == daten)
-            return;
+            return neu->gezeichnet;
         const QByteArray gepackt = qCompress(neu->inhalt, 6).mid(4);
         _aenderungen.setzen(nummer, pdf_nachtrag::mitEintraegen(*rest, "/Filter /FlateDecode /Length " +
                                                                            QByteArray::number(gepackt.size())) +
                                         "\nstream\n" + gepackt + "\nendstream");
+        return neu->gezeichnet;
     }
 
     const PdfRoh& _roh;
@@ -430,7 +575,10 @@ private:
     // Form to whether it holds text, and the forms done.
     QHash<qint64, bool> _besucht;
     QSet<qint64> _umgeschrieben;
+    // Image to its outcome: replaced, left, nothing to do.
+    QHash<qint64, std::optional<bool>> _bildErgebnis;
     int _uebersprungen = 0;
+    int _ersetzteBilder = 0;
 };
 
 }  // namespace

@@ -32,6 +32,8 @@ struct InhaltErgebnis {
     QByteArray inhalt;
     // Inline images left as they were that the rule counts.
     int bilderUebrig = 0;
+    // The XObjects the stream draws (Do), by name, with how often.
+    QHash<QByteArray, int> gezeichnet;
 };
 
 // The content stream with every fill and stroke colour (g G rg RG k K, and
@@ -44,18 +46,21 @@ std::optional<InhaltErgebnis> inhaltUmfaerben(QByteArrayView inhalt, const Farbr
 
 struct FormErgebnis {
     PdfNachtrag nachtrag;
-    // Forms holding text that could not be rewritten, and inline images
-    // inside rewritten ones that stayed as they were (as `bilder` says).
+    // Forms holding text that could not be rewritten, and images inside
+    // rewritten ones that stayed as they were (as `bilder` says).
     int uebersprungen = 0;
+    // Image XObjects of rewritten forms written anew.
+    int bilder = 0;
     bool operator==(const FormErgebnis&) const = default;
 };
 
 // Rewrites every form XObject reachable from the pages' resources that
 // holds text (BT), or lies inside one that does, with its content stream
-// read through no filter or Flate. Forms without text are the engine's
+// read through no filter or Flate, and the images they draw. Forms
+// without text are the engine's
 // concern: it unpacks them onto the page. The pages `seiten` (0-based),
-// which the engine did not write, get their content streams and all their
-// forms rewritten as well.
+// which the engine did not write, get their content streams, all their
+// forms and their images rewritten as well.
 FormErgebnis formenUmfaerben(const PdfRoh& roh, const Abbildung& farbe, Bilder bilder,
                              const QList<int>& seiten = {});
 

@@ -857,23 +857,25 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
                                  return gleichnamige_schriften::trennen(r, seiten);
                              }});
         const auto formenSchritt = [](formen_farben::Abbildung farbe, formen_farben::Bilder bilder,
-                                      QList<int> seiten, std::shared_ptr<int> uebrig) {
+                                      QList<int> seiten, std::shared_ptr<int> uebrig, std::shared_ptr<int> ersetzt) {
             return Schritt{sprache::tr("Farben in Formularobjekten"), true, {},
-                           [farbe = std::move(farbe), bilder, seiten, uebrig](const PdfRoh& r) {
+                           [farbe = std::move(farbe), bilder, seiten, uebrig, ersetzt](const PdfRoh& r) {
                                formen_farben::FormErgebnis e = formen_farben::formenUmfaerben(r, farbe, bilder, seiten);
                                *uebrig = e.uebersprungen;
+                               *ersetzt = e.bilder;
                                return std::move(e.nachtrag);
                            }};
         };
         const auto grauFormen = std::make_shared<int>(0), einfaerbFormen = std::make_shared<int>(0);
+        const auto grauBilder = std::make_shared<int>(0), einfaerbBilder = std::make_shared<int>(0);
         if (grauGezaehlt)
             schritte.append(formenSchritt(anmerkungen_schreiben::_grauAbbildung(), formen_farben::Bilder::bunte,
-                                          grauGezaehlt->selbst, grauFormen));
+                                          grauGezaehlt->selbst, grauFormen, grauBilder));
         if (einfaerbGezaehlt)
             schritte.append(formenSchritt(anmerkungen_schreiben::_einfaerbAbbildung(*o.einfaerben),
                                           o.einfaerben->bilder ? formen_farben::Bilder::alle
                                                                : formen_farben::Bilder::keine,
-                                          einfaerbGezaehlt->selbst, einfaerbFormen));
+                                          einfaerbGezaehlt->selbst, einfaerbFormen, einfaerbBilder));
         if (o.einfaerben && (o.einfaerben->hintergrund & 0xFFFFFF) != 0xFFFFFF) {
             QMap<int, quint32> farben;
             for (int j = 0; j < n; ++j)
@@ -917,9 +919,11 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             co_await zukunft::warten(gelaufen);
         }
         schritte.clear();
-        for (auto [gezaehlt, formen] : {std::pair{grauGezaehlt, grauFormen}, std::pair{einfaerbGezaehlt, einfaerbFormen}})
+        for (auto [gezaehlt, formen, bilder] : {std::tuple{grauGezaehlt, grauFormen, grauBilder},
+                                                std::tuple{einfaerbGezaehlt, einfaerbFormen, einfaerbBilder}})
             if (gezaehlt) {
                 gezaehlt->zaehlung.uebersprungen += *formen;
+                gezaehlt->zaehlung.bilder += *bilder;
                 melden(o.grau, gezaehlt->zaehlung);
             }
 

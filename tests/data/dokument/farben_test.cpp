@@ -198,6 +198,7 @@ QByteArray grauGespeichert(const QByteArray& pdf, const QList<int>& seiten, Bild
     const formen_farben::FormErgebnis formen =
         formen_farben::formenUmfaerben(PdfRoh(aus), as::_grauAbbildung(), formen_farben::Bilder::bunte, selbst);
     gezaehlt.uebersprungen += formen.uebersprungen;
+    gezaehlt.bilder += formen.bilder;
     return formen.nachtrag.angehaengt(aus);
 }
 
@@ -211,15 +212,16 @@ TEST(Farben, GraustufenErreichenTextInFormen) {
         ">> >> >>",
         strom({}, "q 1 0 0 1 20 20 cm /Fo Do Q"),
         strom("/Type /XObject /Subtype /Form /BBox [0 0 180 180] /Resources << /Font << /F1 7 0 R >> /XObject << "
-              "/Innen 6 0 R >> /ColorSpace << /Cal [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] >> >>",
+              "/Innen 6 0 R /Im 8 0 R >> /ColorSpace << /Cal [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] >> >>",
               "1 0 0 rg BT /F1 30 Tf 0 100 Td (Rot und Blau) Tj ET /Cal cs 0 0 1 sc 0 40 60 20 re f /Innen Do "
-              "0 0.5 0 RG 3 w 0 80 m 150 80 l S"),
+              "0 0.5 0 RG 3 w 0 80 m 150 80 l S q 20 0 0 20 150 0 cm /Im Do Q"),
         strom("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "0 1 0 rg 100 0 30 30 re f"),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+        bild("/DeviceRGB", QByteArray("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12)),
     });
     BildZaehlung gezaehlt;
     const QByteArray aus = grauGespeichert(pdf, {0}, gezaehlt);
-    EXPECT_EQ(gezaehlt, (BildZaehlung{0, 0}));
+    EXPECT_EQ(gezaehlt, (BildZaehlung{1, 0}));
     EXPECT_EQ(test::qpdfPruefen(aus).first, 0);
     const QImage vorher = test::pdftoppmSeite(pdf), seite = test::pdftoppmSeite(aus);
     ASSERT_FALSE(seite.isNull());
@@ -321,7 +323,9 @@ TEST(Farben, GraustufenEinesEchtenDokuments) {
     BildZaehlung gezaehlt;
     const QByteArray aus = grauGespeichert(pdf, alle, gezaehlt);
     EXPECT_EQ(test::qpdfPruefen(aus).first, 0);
-    EXPECT_EQ(gezaehlt, (BildZaehlung{4, 126}));
+    // Four of the placements converted lie in forms with text or on the
+    // page with two fonts of one name, written by the pass over the file.
+    EXPECT_EQ(gezaehlt, (BildZaehlung{8, 125}));
 
     QTemporaryDir ordner;
     const QString pfad = test::dateiSchreiben(ordner.path(), "grau.pdf", aus);

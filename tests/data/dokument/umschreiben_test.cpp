@@ -249,7 +249,7 @@ TEST(Umschreiben, GraustufenEinerEchtenDatei) {
     });
     std::printf("Graustufen: %d Bilder umgewandelt, %d übersprungen (%d maskiert, %d Schattierungen)\n", e.bilder,
                 e.uebersprungen, maskiert, schattierungen);
-    EXPECT_EQ(e.bilder, 4);
+    EXPECT_EQ(e.bilder, 8);
     EXPECT_GE(e.uebersprungen, maskiert + schattierungen);
     const QList<QImage> seiten = alleSeiten(aus, 36);
     ASSERT_EQ(seiten.size(), 19);
