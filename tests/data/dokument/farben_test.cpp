@@ -33,6 +33,19 @@ QByteArray bild(const QByteArray& farbraum, const QByteArray& pixel, const QByte
                  pixel);
 }
 
+// Red, green, blue and yellow: the pixels of a 2 × 2 RGB image.
+QByteArray rgbPixel() { return QByteArray("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12); }
+
+// The first page before and after greyscale as pdftoppm renders it, the
+// saved file checked to be valid, colour before and grey after.
+std::pair<QImage, QImage> vorherGrau(const QByteArray& pdf, const QByteArray& aus) {
+    EXPECT_EQ(test::qpdfPruefen(aus).first, 0);
+    const QImage vorher = test::pdftoppmSeite(pdf), seite = test::pdftoppmSeite(aus);
+    EXPECT_GT(test::groessteBuntheit(vorher), 200);
+    EXPECT_LE(test::groessteBuntheit(seite), 2);
+    return {vorher, seite};
+}
+
 // Two pages of 200 × 300 pt. The first: red text, a blue stroked line, a
 // green half-transparent rectangle, an RGB, an indexed-colour and a grey
 // image (each 40 pt square, at x 10, 60 and 110, y 150). The second: a
@@ -55,7 +68,7 @@ QByteArray farbSeiten() {
         ">> /XObject << /Maske 14 0 R /Fo 10 0 R >> >> >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         strom({}, eins),
-        bild("/DeviceRGB", QByteArray("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12)),
+        bild("/DeviceRGB", rgbPixel()),
         bild("[/Indexed /DeviceRGB 1 <FF0000 0000FF>]", QByteArray("\x00\x01\x01\x00", 4)),
         bild("/DeviceGray", QByteArray("\x00\x40\x80\xff", 4)),
         strom("/Type /XObject /Subtype /Form /BBox [0 0 200 300] /Resources << /XObject << /Innen 15 0 R >> >>",
@@ -64,7 +77,7 @@ QByteArray farbSeiten() {
         "<< /Type /ExtGState /ca 0.5 >>",
         "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] "
         "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>",
-        bild("/DeviceRGB", QByteArray("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12), "/SMask 16 0 R"),
+        bild("/DeviceRGB", rgbPixel(), "/SMask 16 0 R"),
         strom("/Type /XObject /Subtype /Form /BBox [0 0 200 300]", "1 0 1 rg 150 250 30 30 re f"),
         bild("/DeviceGray", QByteArray("\x00\xff\xff\xff", 4)),
     });
@@ -161,18 +174,14 @@ TEST(Farben, GraustufenInFormObjektenKommenInDieGespeicherteDatei) {
               ">>",
               "1 0 0 rg 0 0 100 100 re f /Innen Do q 10 0 0 10 35 35 cm /Im Do Q"),
         strom("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 1 0 rg 5 5 20 10 re f"),
-        bild("/DeviceRGB", QByteArray("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12)),
+        bild("/DeviceRGB", rgbPixel()),
     });
     BildZaehlung gezaehlt;
     const QByteArray aus =
         test::nachDurchgang(pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_graustufenImHintergrund(d, {0}); });
     EXPECT_EQ(gezaehlt, (BildZaehlung{1, 0}));
-    EXPECT_EQ(test::qpdfPruefen(aus).first, 0);
-
-    const QImage vorher = test::pdftoppmSeite(pdf), seite = test::pdftoppmSeite(aus);
+    const auto [vorher, seite] = vorherGrau(pdf, aus);
     ASSERT_FALSE(seite.isNull());
-    EXPECT_GT(test::groessteBuntheit(vorher), 200);
-    EXPECT_LE(test::groessteBuntheit(seite), 2);
     // Page points (x, y) → pixel (x, 199 − y) at 72 dpi.
     const auto grau = [&](int x, int y) { return qRed(seite.pixel(x, 199 - y)); };
     EXPECT_NEAR(grau(130, 130), 76, 3);   // red square
@@ -202,10 +211,11 @@ QByteArray grauGespeichert(const QByteArray& pdf, const QList<int>& seiten, Bild
     return formen.nachtrag.angehaengt(aus);
 }
 
-// Coloured text, a calibrated-RGB rectangle and a stroked line inside a
-// form, with a form without text inside it that fills a green square.
-TEST(Farben, GraustufenErreichenTextInFormen) {
-    const QByteArray pdf = test::pdfAusObjekten({
+// Coloured text, a calibrated-RGB rectangle, a stroked line and an RGB
+// image inside a form, with a form without text inside it that fills a
+// green square.
+QByteArray textForm() {
+    return test::pdfAusObjekten({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << /Fo 5 0 R "
@@ -217,20 +227,45 @@ TEST(Farben, GraustufenErreichenTextInFormen) {
               "0 0.5 0 RG 3 w 0 80 m 150 80 l S q 20 0 0 20 150 0 cm /Im Do Q"),
         strom("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "0 1 0 rg 100 0 30 30 re f"),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
-        bild("/DeviceRGB", QByteArray("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12)),
+        bild("/DeviceRGB", rgbPixel()),
     });
+}
+
+TEST(Farben, GraustufenErreichenTextInFormen) {
+    const QByteArray pdf = textForm();
     BildZaehlung gezaehlt;
     const QByteArray aus = grauGespeichert(pdf, {0}, gezaehlt);
     EXPECT_EQ(gezaehlt, (BildZaehlung{1, 0}));
-    EXPECT_EQ(test::qpdfPruefen(aus).first, 0);
-    const QImage vorher = test::pdftoppmSeite(pdf), seite = test::pdftoppmSeite(aus);
+    const QImage seite = vorherGrau(pdf, aus).second;
     ASSERT_FALSE(seite.isNull());
-    EXPECT_GT(test::groessteBuntheit(vorher), 200);
-    EXPECT_LE(test::groessteBuntheit(seite), 2);
     const auto grau = [&](int x, int y) { return qRed(seite.pixel(x, 199 - y)); };
     EXPECT_NEAR(grau(50, 70), 29, 3);    // blue rectangle
     EXPECT_NEAR(grau(135, 35), 150, 3);  // green square of the inner form
     EXPECT_EQ(test::seitenTexte(aus), test::seitenTexte(pdf));
+}
+
+// Recolouring without images reaches the same form: its colours take the
+// new ones, its image keeps its pixels and is not counted.
+TEST(Farben, EinfaerbenErreichtTextInFormen) {
+    const QByteArray pdf = textForm();
+    const Einfaerbung e{.textFarbe = 0xFFF0E0D0, .hintergrund = 0xFF102030};
+    BildZaehlung gezaehlt{-1, -1};
+    const QByteArray aus =
+        test::nachDurchgang(pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_einfaerbenImHintergrund(d, {0}, e); });
+    const formen_farben::FormErgebnis formen =
+        formen_farben::formenUmfaerben(PdfRoh(aus), as::_einfaerbAbbildung(e), formen_farben::Bilder::keine);
+    EXPECT_EQ(gezaehlt, (BildZaehlung{0, 0}));
+    EXPECT_EQ(formen.uebersprungen + formen.bilder, 0);
+    const QImage seite = test::pdftoppmSeite(formen.nachtrag.angehaengt(aus));
+    ASSERT_FALSE(seite.isNull());
+    const QRgb blau = seite.pixel(50, 199 - 70), rot = seite.pixel(174, 199 - 36);
+    const quint32 soll = farbeFuer(e, 0, 0, 255);
+    EXPECT_NEAR(qRed(blau), int(soll >> 16 & 0xFF), 3);
+    EXPECT_NEAR(qGreen(blau), int(soll >> 8 & 0xFF), 3);
+    EXPECT_NEAR(qBlue(blau), int(soll & 0xFF), 3);
+    EXPECT_GT(qRed(rot), 250);
+    EXPECT_LT(qGreen(rot), 5);
+    EXPECT_EQ(test::seitenTexte(formen.nachtrag.angehaengt(aus)), test::seitenTexte(pdf));
 }
 
 // The rewriter on single streams: what changes, what keeps its bytes, and
