@@ -292,6 +292,8 @@ TEST(Farben, FarbOperatorenInInhaltsstroemen) {
         {"/Cal cs 1 0 0 /P1 scn", std::nullopt},
         {"1 0 rg", std::nullopt},
         {"BI /W 1 ID xx", std::nullopt},
+        // Nesting beyond what is followed is left alone.
+        {QByteArray("q ").repeated(5000), std::nullopt},
     };
     for (const Fall& f : faelle) {
         const std::optional<formen_farben::InhaltErgebnis> e =
@@ -301,6 +303,39 @@ TEST(Farben, FarbOperatorenInInhaltsstroemen) {
             EXPECT_EQ(e->inhalt, *f.erwartet) << f.inhalt.constData();
             EXPECT_EQ(e->bilderUebrig, f.bilder) << f.inhalt.constData();
         }
+    }
+}
+
+// Forms with text the pass cannot rewrite stay byte for byte and are
+// counted; forms without text are not its concern.
+TEST(Farben, FormenDieNichtUmgeschriebenWerdenZaehlen) {
+    struct Fall {
+        const char* name;
+        QByteArray form;
+        int uebersprungen;
+        bool geschrieben;
+    };
+    const QByteArray kopf = "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /Font << /F1 6 0 R >> >>";
+    for (const Fall& f : {
+             Fall{"Muster", strom(kopf, "/Pattern cs /P0 scn BT /F1 9 Tf (a) Tj ET"), 1, false},
+             Fall{"fremder Filter", strom(kopf + " /Filter /ASCIIHexDecode", "42540A>"), 1, false},
+             Fall{"ohne Text", strom(kopf, "1 0 0 rg 0 0 9 9 re f"), 0, false},
+             Fall{"mit Text", strom(kopf, "1 0 0 rg BT /F1 9 Tf (a) Tj ET"), 0, true},
+         }) {
+        SCOPED_TRACE(f.name);
+        const QByteArray pdf = test::pdfAusObjekten({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /XObject << /Fo 5 0 R "
+            ">> >> >>",
+            strom({}, "/Fo Do"),
+            f.form,
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        });
+        const formen_farben::FormErgebnis e =
+            formen_farben::formenUmfaerben(PdfRoh(pdf), as::_grauAbbildung(), formen_farben::Bilder::bunte);
+        EXPECT_EQ(e.uebersprungen, f.uebersprungen);
+        EXPECT_EQ(!e.nachtrag.leer(), f.geschrieben);
     }
 }
 
