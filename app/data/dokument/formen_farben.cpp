@@ -308,7 +308,7 @@ private:
             if (_umgeschrieben.contains(strom))
                 continue;
             _umgeschrieben.insert(strom);
-            const std::optional<QByteArray> daten = _objekte.stromDaten(strom, qint64(64) << 20);
+            const std::optional<QByteArray> daten = lesen(strom, qint64(64) << 20);
             if (!daten) {
                 ++_uebersprungen;
                 continue;
@@ -319,6 +319,17 @@ private:
         }
         formenIn(ressourcen, true, 0);
         bilderIn(ressourcen, gezeichnet);
+    }
+
+    // A stream's data within what the pass may inflate in all, so that a
+    // file of many small streams that inflate hugely stays bounded; none
+    // past that, which counts the stream as not rewritten.
+    std::optional<QByteArray> lesen(qint64 nummer, qint64 max) {
+        if (_budget <= 0)
+            return std::nullopt;
+        std::optional<QByteArray> daten = _objekte.stromDaten(nummer, std::min(max, _budget));
+        _budget -= daten ? std::max<qint64>(daten->size(), 1) : 1;
+        return daten;
     }
 
     // Whether the form (or one inside it) holds text; rewrites it when it
@@ -336,7 +347,7 @@ private:
         const PdfWert* art = d ? d->wert("/Subtype") : nullptr;
         if (!art || !art->istName("/Form") || !_objekte.istStrom(nummer))
             return false;
-        const std::optional<QByteArray> daten = _objekte.stromDaten(nummer, qint64(64) << 20);
+        const std::optional<QByteArray> daten = lesen(nummer, qint64(64) << 20);
         const PdfWert* r = d->wert("/Resources");
         const std::shared_ptr<const PdfDict> ressourcen = r ? _objekte.dict(*r) : nullptr;
         if (!daten) {
@@ -438,7 +449,7 @@ private:
             for (int y = 0; y < h; ++y)
                 rgb.append(reinterpret_cast<const char*>(b.constScanLine(y)), w * 3);
         } else {
-            const std::optional<QByteArray> roh = _objekte.stromDaten(nummer, w * h * *komponenten + 1);
+            const std::optional<QByteArray> roh = lesen(nummer, w * h * *komponenten + 1);
             if (!roh || roh->size() < w * h * *komponenten)
                 return false;
             rgb.resize(w * h * 3);
@@ -579,6 +590,7 @@ private:
     QHash<qint64, std::optional<bool>> _bildErgebnis;
     int _uebersprungen = 0;
     int _ersetzteBilder = 0;
+    qint64 _budget = qint64(512) << 20;
 };
 
 }  // namespace
