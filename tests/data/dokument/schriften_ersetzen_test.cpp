@@ -122,6 +122,34 @@ TEST(Schriften, WelcheObjekteNeuGesetztUndWelcheUebersprungenWerden) {
     }
 }
 
+// Pages of a real file with two TrueType fonts of one base name
+// (Optima-Regular) beside the replaced one: the engine would write such a
+// page naming both as one, and a symbol in the second would read as
+// another character.
+TEST(Schriften, SeiteMitGleichnamigenSchriftenBehaeltIhrenText) {
+    const auto datei = test::ersteLesbareDatei({"/usr/share/doc/texlive-doc/dvipdfmx/tug2005.pdf",
+                                                "/usr/share/texlive/texmf-dist/doc/dvipdfmx/tug2005.pdf"});
+    if (!datei)
+        GTEST_SKIP() << "tug2005.pdf is not installed";
+    const QByteArray& pdf = datei->first;
+    const auto [ergebnis, aus] = mitDokument(pdf, [](FPDF_DOCUMENT d) {
+        const SchriftErsetzung e = as::_ersetzenImHintergrund(d, {{"Optima-Bold", "helvetica"}}, SchriftDateien::system());
+        return std::pair(e, as::_speichern(d));
+    });
+    EXPECT_GT(ergebnis.ersetzt, 0);
+    // Other widths may let another reader order words otherwise: the
+    // letters of each page stay.
+    const auto zeichen = [](QString text) {
+        text.remove(QRegularExpression("\\s"));
+        std::sort(text.begin(), text.end());
+        return text.toStdString();
+    };
+    const QStringList vorher = test::seitenTexte(pdf), nachher = test::seitenTexte(aus);
+    ASSERT_EQ(nachher.size(), vorher.size());
+    for (qsizetype i = 0; i < vorher.size(); ++i)
+        EXPECT_EQ(zeichen(nachher[i]), zeichen(vorher[i])) << "Seite " << i + 1;
+}
+
 TEST(Schriften, ErsetztWirdEingebettetUndDerTextBleibt) {
     const QByteArray pdf = mitSchriften(
         {typ1("Helvetica"), typ1("Helvetica-Bold"), typ1("Times-Roman")},
