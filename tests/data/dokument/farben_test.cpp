@@ -33,6 +33,18 @@ QByteArray bild(const QByteArray& farbraum, const QByteArray& pixel, const QByte
                  pixel);
 }
 
+// One square page of `seite` pt whose content `inhalt` may draw the form
+// /Fo: the first of `weitere`, which are numbered on from 5.
+QByteArray formSeite(int seite, const QByteArray& inhalt, const QList<QByteArray>& weitere) {
+    const QByteArray n = QByteArray::number(seite);
+    QList<QByteArray> objekte{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + n + " " + n +
+                                  "] /Contents 4 0 R /Resources << /XObject << /Fo 5 0 R >> >> >>",
+                              strom({}, inhalt)};
+    objekte += weitere;
+    return test::pdfAusObjekten(objekte);
+}
+
 // Red, green, blue and yellow: the pixels of a 2 × 2 RGB image.
 QByteArray rgbPixel() { return QByteArray("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12); }
 
@@ -164,12 +176,7 @@ TEST(Farben, GraustufenMachenFarbigeBilderAuchMitPaletteGrauUndZaehlenWasBleibt)
 // form and an RGB image. The saved file must show them grey, clipped and in
 // place, to another reader as well.
 TEST(Farben, GraustufenInFormObjektenKommenInDieGespeicherteDatei) {
-    const QByteArray pdf = test::pdfAusObjekten({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << /Fo 5 0 R "
-        ">> >> >>",
-        strom({}, "q 1 0 0 1 100 100 cm /Fo Do Q"),
+    const QByteArray pdf = formSeite(200, "q 1 0 0 1 100 100 cm /Fo Do Q", {
         strom("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Resources << /XObject << /Innen 6 0 R /Im 7 0 R >> "
               ">>",
               "1 0 0 rg 0 0 100 100 re f /Innen Do q 10 0 0 10 35 35 cm /Im Do Q"),
@@ -215,12 +222,7 @@ QByteArray grauGespeichert(const QByteArray& pdf, const QList<int>& seiten, Bild
 // image inside a form, with a form without text inside it that fills a
 // green square.
 QByteArray textForm() {
-    return test::pdfAusObjekten({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << /Fo 5 0 R "
-        ">> >> >>",
-        strom({}, "q 1 0 0 1 20 20 cm /Fo Do Q"),
+    return formSeite(200, "q 1 0 0 1 20 20 cm /Fo Do Q", {
         strom("/Type /XObject /Subtype /Form /BBox [0 0 180 180] /Resources << /Font << /F1 7 0 R >> /XObject << "
               "/Innen 6 0 R /Im 8 0 R >> /ColorSpace << /Cal [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] >> >>",
               "1 0 0 rg BT /F1 30 Tf 0 100 Td (Rot und Blau) Tj ET /Cal cs 0 0 1 sc 0 40 60 20 re f /Innen Do "
@@ -323,15 +325,8 @@ TEST(Farben, FormenDieNichtUmgeschriebenWerdenZaehlen) {
              Fall{"mit Text", strom(kopf, "1 0 0 rg BT /F1 9 Tf (a) Tj ET"), 0, true},
          }) {
         SCOPED_TRACE(f.name);
-        const QByteArray pdf = test::pdfAusObjekten({
-            "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /XObject << /Fo 5 0 R "
-            ">> >> >>",
-            strom({}, "/Fo Do"),
-            f.form,
-            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        });
+        const QByteArray pdf =
+            formSeite(100, "/Fo Do", {f.form, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
         const formen_farben::FormErgebnis e =
             formen_farben::formenUmfaerben(PdfRoh(pdf), as::_grauAbbildung(), formen_farben::Bilder::bunte);
         EXPECT_EQ(e.uebersprungen, f.uebersprungen);
