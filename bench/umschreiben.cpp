@@ -4,7 +4,8 @@
 //   model opening the file, re-encoding its images at 150 dpi and saving,
 //   beside qpdf re-encoding the same file's images (--optimize-images);
 // - greyscale of a TeX manual (luatex.pdf): the engine pass inside the
-//   engine's load and save, beside raw PDFium through our bindings walking
+//   engine's load and save and the pass over the written file, beside raw
+//   PDFium through our bindings walking
 //   the same objects (forms descended into, every fill and stroke colour set
 //   to its grey, content generated once per page) inside the same load and
 //   save.
@@ -14,6 +15,7 @@
 #include "data/engine/anmerkungen_schreiben.h"
 #include "datei_vorlage.h"
 #include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/engine_hilfe.h"
 #include "handbuch_vorlage.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
@@ -117,13 +119,28 @@ static void GraustufenHandbuch(benchmark::State& state) {
     for (int i = 0; i < v.seiten; ++i)
         alle << i;
     double unsere = 0, roh = 0;
+    // Our greyscale also reads the written file once, for forms that hold
+    // text and pages the engine must not write: timed on the file as the
+    // engine pass writes it.
+    QList<int> selbst;
+    const QByteArray geschrieben = test::imEngine([&v, &alle, &selbst] {
+        EngineDokument d = anmerkungen_schreiben::_dokumentLaden(v.pdf);
+        anmerkungen_schreiben::_graustufenImHintergrund(d.get(), alle, &selbst);
+        return anmerkungen_schreiben::_speichern(d.get());
+    });
     for (auto _ : state) {
         roh += bench::engineSpeicherLauf(v.pdf, [](qint64 handle) {
             EngineArbeiter::instanz().mitDokument(handle, [](FPDF_DOCUMENT d) { rohGrau(d); }).waitForFinished();
         });
-        const double s = bench::engineSpeicherLauf(v.pdf, [&alle](qint64 handle) {
-            anmerkungen_schreiben::graustufenInDokument(handle, alle).waitForFinished();
+        double s = bench::engineSpeicherLauf(v.pdf, [&alle](qint64 handle) {
+            anmerkungen_schreiben::farbenInDokument(handle, alle, std::nullopt).waitForFinished();
         });
+        QElapsedTimer uhr;
+        uhr.start();
+        const formen_farben::FormErgebnis formen = formen_farben::formenUmfaerben(
+            PdfRoh(geschrieben), anmerkungen_schreiben::_grauAbbildung(), formen_farben::Bilder::bunte, selbst);
+        benchmark::DoNotOptimize(formen.nachtrag.bytes().size());
+        s += uhr.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         unsere += s;
     }

@@ -2,6 +2,7 @@
 #include "data/dokument/farben_pdfium.h"
 
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/seitentext/text_aendern_pdfium.h"
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 
@@ -45,6 +46,18 @@ struct Pixel {
         return std::optional<Pixel>(std::move(p));
     }
     const unsigned char* reihe(int y) const { return daten + qsizetype(y) * zeile; }
+    // Whether any pixel is not grey.
+    bool bunt() const {
+        if (bpp < 3)
+            return false;
+        for (int y = 0; y < hoehe; ++y) {
+            const unsigned char* z = reihe(y);
+            for (int x = 0; x < breite; ++x, z += bpp)
+                if (z[0] != z[1] || z[1] != z[2])
+                    return true;
+        }
+        return false;
+    }
 };
 
 // The walk shared by both passes: every object of every page, forms
@@ -55,9 +68,11 @@ public:
     using Abbildung = std::function<quint32(int r, int g, int b)>;
     using BildSchritt = std::function<std::optional<bool>(FPDF_PAGE, FPDF_PAGEOBJECT, EngineArena&)>;
 
-    FarbGang(FPDF_DOCUMENT dokument, Abbildung farbe, BildSchritt bild)
+    // Pages the engine must not write go to `selbst`, or are counted as
+    // left without it.
+    FarbGang(FPDF_DOCUMENT dokument, Abbildung farbe, BildSchritt bild, QList<int>* selbst)
         : _pd(anmerkungen_schreiben::_pdfiumLaden()), _dokument(dokument), _farbe(std::move(farbe)),
-          _bild(std::move(bild)) {}
+          _bild(std::move(bild)), _selbst(selbst) {}
 
     BildZaehlung laufen(const QList<int>& seiten) {
         BildZaehlung zaehlung;
@@ -70,6 +85,21 @@ public:
             EngineSeite seite(_dokument, index);
             if (!seite)
                 continue;
+            // The engine writes a page's content naming each font by its
+            // base name: text in two fonts of one name would come back in
+            // one of them. Such a page is not written by the engine; its
+            // content streams are rewritten by the pass over the saved file
+            // (when the caller runs it), its images are counted as left.
+            if (anmerkungen_schreiben::_schriftNamenDoppelt(seite.get())) {
+                const int n = _pd.FPDFPage_CountObjects(seite.get());
+                for (int i = 0; i < n; ++i)
+                    zaehlen(_pd.FPDFPage_GetObject(seite.get(), i), zaehlung);
+                if (_selbst)
+                    _selbst->append(index);
+                else
+                    ++zaehlung.uebersprungen;
+                continue;
+            }
             const int n = _pd.FPDFPage_CountObjects(seite.get());
             // The engine writes a form's own content stream back unchanged:
             // a form whose content changed is unpacked onto the page, its
@@ -81,8 +111,9 @@ public:
             std::vector<std::pair<int, FPDF_PAGEOBJECT>> formen;
             for (int i = 0; i < n; ++i) {
                 FPDF_PAGEOBJECT o = _pd.FPDFPage_GetObject(seite.get(), i);
-                if (objekt(seite.get(), o, zaehlung, arena) && _pd.FPDFPageObj_GetType(o) == FPDF_PAGEOBJ_FORM &&
-                    !haeltText(o))
+                const bool form = o && _pd.FPDFPageObj_GetType(o) == FPDF_PAGEOBJ_FORM;
+                const bool gepackt = form && haeltText(o);
+                if (objekt(seite.get(), o, zaehlung, arena, gepackt) && form && !gepackt)
                     formen.emplace_back(i, o);
             }
             for (auto it = formen.crbegin(); it != formen.crend(); ++it)
@@ -93,8 +124,23 @@ public:
     }
 
 private:
-    // Whether the object (a form: anything inside it) changed.
-    bool objekt(FPDF_PAGE seite, FPDF_PAGEOBJECT o, BildZaehlung& zaehlung, EngineArena& arena) {
+    // Counts the shadings of a page left unwritten; its images are the
+    // concern of the pass over the saved file.
+    void zaehlen(FPDF_PAGEOBJECT o, BildZaehlung& zaehlung) const {
+        const int typ = o ? _pd.FPDFPageObj_GetType(o) : 0;
+        if (typ == FPDF_PAGEOBJ_FORM) {
+            const int n = _pd.FPDFFormObj_CountObjects(o);
+            for (int j = 0; j < n; ++j)
+                zaehlen(_pd.FPDFFormObj_GetObject(o, static_cast<unsigned long>(j)), zaehlung);
+        } else if (typ == FPDF_PAGEOBJ_SHADING) {
+            ++zaehlung.uebersprungen;
+        }
+    }
+
+    // Whether the object (a form: anything inside it) changed. Images in a
+    // form that stays packed are left to the pass over the saved file: the
+    // engine writes such a form as it read it.
+    bool objekt(FPDF_PAGE seite, FPDF_PAGEOBJECT o, BildZaehlung& zaehlung, EngineArena& arena, bool gepackt) {
         if (!o)
             return false;
         switch (_pd.FPDFPageObj_GetType(o)) {
@@ -102,10 +148,13 @@ private:
             bool geaendert = false;
             const int n = _pd.FPDFFormObj_CountObjects(o);
             for (int j = 0; j < n; ++j)
-                geaendert |= objekt(seite, _pd.FPDFFormObj_GetObject(o, static_cast<unsigned long>(j)), zaehlung, arena);
+                geaendert |= objekt(seite, _pd.FPDFFormObj_GetObject(o, static_cast<unsigned long>(j)), zaehlung, arena,
+                                    gepackt);
             return geaendert;
         }
         case FPDF_PAGEOBJ_IMAGE: {
+            if (gepackt)
+                return false;
             const std::optional<bool> ersetzt = _bild ? _bild(seite, o, arena) : std::nullopt;
             if (ersetzt)
                 ++(*ersetzt ? zaehlung.bilder : zaehlung.uebersprungen);
@@ -183,6 +232,7 @@ private:
     FPDF_DOCUMENT _dokument;
     Abbildung _farbe;
     BildSchritt _bild;
+    QList<int>* _selbst;
     unsigned int* _r = nullptr;
 };
 
@@ -199,6 +249,17 @@ quint32 farbeFuer(const Einfaerbung& einfaerbung, int r, int g, int b) {
 }
 
 namespace anmerkungen_schreiben {
+
+formen_farben::Abbildung _grauAbbildung() {
+    return [](int r, int g, int b) {
+        const auto k = quint32(grauwert(r, g, b));
+        return k << 16 | k << 8 | k;
+    };
+}
+
+formen_farben::Abbildung _einfaerbAbbildung(const Einfaerbung& einfaerbung) {
+    return [einfaerbung](int r, int g, int b) { return farbeFuer(einfaerbung, r, g, b); };
+}
 
 int grauwert(int r, int g, int b) { return kanal((299.0 * r + 587.0 * g + 114.0 * b) / 1000.0); }
 
@@ -288,20 +349,9 @@ std::optional<bool> _bildGrau(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGE
     // its content and is not counted, whatever its bit depth; one that
     // shows colour is converted, palette or not.
     std::optional<Pixel> quelle = Pixel::lesen(bild);
-    if (!quelle || quelle->bpp < 3)
+    if (!quelle || !quelle->bunt())
         return std::nullopt;
     const int bpp = quelle->bpp, w = quelle->breite, h = quelle->hoehe;
-    bool farbig = false;
-    for (int y = 0; y < h && !farbig; ++y) {
-        const unsigned char* z = quelle->reihe(y);
-        for (int x = 0; x < w; ++x, z += bpp)
-            if (z[0] != z[1] || z[1] != z[2]) {
-                farbig = true;
-                break;
-            }
-    }
-    if (!farbig)
-        return std::nullopt;
     if (_zeigtTransparenz(dokument, seite, bild))
         return false;
     QImage grau(w, h, QImage::Format_RGB888);
@@ -320,29 +370,37 @@ std::optional<bool> _bildGrau(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGE
     return bool(pd.FPDFImageObj_LoadJpegFileInline(seiten, 1, bild, _jpegZugriff(jpeg, arena)));
 }
 
-BildZaehlung _graustufenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten) {
+BildZaehlung _graustufenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten, QList<int>* selbst) {
     FarbGang gang(
-        dokument,
-        [](int r, int g, int b) {
-            const auto k = quint32(grauwert(r, g, b));
-            return k << 16 | k << 8 | k;
-        },
+        dokument, _grauAbbildung(),
         [dokument](FPDF_PAGE seite, FPDF_PAGEOBJECT bild, EngineArena& arena) {
             return _bildGrau(dokument, seite, bild, arena);
-        });
+        },
+        selbst);
     return gang.laufen(seiten);
 }
 
 BildZaehlung _einfaerbenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten,
-                                      const Einfaerbung& einfaerbung) {
+                                      const Einfaerbung& einfaerbung, QList<int>* selbst) {
     FarbGang::BildSchritt bild;
     if (einfaerbung.bilder)
         bild = [dokument, einfaerbung](FPDF_PAGE seite, FPDF_PAGEOBJECT o, EngineArena& arena) {
             return _bildUmfaerben(dokument, seite, o, einfaerbung, arena);
         };
-    FarbGang gang(
-        dokument, [einfaerbung](int r, int g, int b) { return farbeFuer(einfaerbung, r, g, b); }, bild);
+    FarbGang gang(dokument, _einfaerbAbbildung(einfaerbung), bild, selbst);
     return gang.laufen(seiten);
+}
+
+QFuture<FarbErgebnis> farbenInDokument(qint64 handle, const QList<int>& seiten,
+                                       const std::optional<Einfaerbung>& einfaerbung) {
+    if (seiten.isEmpty())
+        return QtFuture::makeReadyFuture(FarbErgebnis{});
+    return EngineArbeiter::instanz().mitDokument(handle, [seiten, einfaerbung](FPDF_DOCUMENT dokument) {
+        FarbErgebnis e;
+        e.zaehlung = einfaerbung ? _einfaerbenImHintergrund(dokument, seiten, *einfaerbung, &e.selbst)
+                                 : _graustufenImHintergrund(dokument, seiten, &e.selbst);
+        return e;
+    });
 }
 
 QFuture<BildZaehlung> graustufenInDokument(qint64 handle, const QList<int>& seiten) {

@@ -3,6 +3,7 @@
 // stroke colours of every object (inside forms too) and the pixels of
 // images, changed in place in an open engine document.
 
+#include "data/dokument/formen_farben.h"
 #include "data/dokument/speicher_dienste.h"
 #include "plattform/engine_objekte.h"
 
@@ -26,6 +27,11 @@ quint32 farbeFuer(const Einfaerbung& einfaerbung, int r, int g, int b);
 
 namespace anmerkungen_schreiben {
 
+// The colour mappings of greyscale and of a recolouring, shared by the
+// engine pass and the pass over forms that hold text.
+formen_farben::Abbildung _grauAbbildung();
+formen_farben::Abbildung _einfaerbAbbildung(const Einfaerbung& einfaerbung);
+
 // The grey value 0..255 of a colour (weights 299, 587, 114 per mille,
 // halves rounded away from zero).
 int grauwert(int r, int g, int b);
@@ -44,9 +50,21 @@ QByteArray _jpegKodieren(const QImage& bild, int qualitaet);
 
 // ---- Worker half (engine thread only) ----
 
-BildZaehlung _graustufenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten);
+// A page with two fonts of one base name is not written by the engine: it
+// goes to `selbst` for formen_farben::formenUmfaerben to rewrite, or is
+// counted as left when `selbst` is null.
+BildZaehlung _graustufenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten, QList<int>* selbst = nullptr);
 BildZaehlung _einfaerbenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten,
-                                      const Einfaerbung& einfaerbung);
+                                      const Einfaerbung& einfaerbung, QList<int>* selbst = nullptr);
+
+// Greyscale (no recolouring given) or recolouring as the save runs it: the
+// count, and the pages whose content the pass over the saved file rewrites.
+struct FarbErgebnis {
+    BildZaehlung zaehlung;
+    QList<int> selbst;
+};
+QFuture<FarbErgebnis> farbenInDokument(qint64 handle, const QList<int>& seiten,
+                                       const std::optional<Einfaerbung>& einfaerbung);
 
 // One image: true when its pixels were replaced, false when it was left
 // although it shows colour (transparency, or the engine refused), none

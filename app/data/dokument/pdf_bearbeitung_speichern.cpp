@@ -24,6 +24,7 @@
 #include "data/dokument/gleichnamige_schriften_nachtrag.h"
 #include "data/struktur/struktur_nachtrag.h"
 #include "data/ton/ton.h"
+#include "data/dokument/farben_pdfium.h"
 #include "data/signatur/krypto.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_engine.h"
@@ -748,17 +749,20 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         // Image data a pass replaced stays in the engine's object table and
         // would be written with the file, unreferenced.
         bool bilderErsetzt = false;
+        // Forms that hold text get their colours in an own pass after the
+        // encoding; the count is reported once that has run.
+        std::optional<anmerkungen_schreiben::FarbErgebnis> grauGezaehlt, einfaerbGezaehlt;
         if (o.graustufen) {
-            QFuture<BildZaehlung> f = anmerkungen_schreiben::graustufenInDokument(handle, allePositionen);
-            const BildZaehlung gezaehlt = co_await zukunft::warten(f);
-            bilderErsetzt = bilderErsetzt || gezaehlt.bilder > 0;
-            melden(o.grau, gezaehlt);
+            QFuture<anmerkungen_schreiben::FarbErgebnis> f =
+                anmerkungen_schreiben::farbenInDokument(handle, allePositionen, std::nullopt);
+            grauGezaehlt = co_await zukunft::warten(f);
+            bilderErsetzt = bilderErsetzt || grauGezaehlt->zaehlung.bilder > 0;
         }
         if (o.einfaerben) {
-            QFuture<BildZaehlung> f = anmerkungen_schreiben::einfaerbenInDokument(handle, allePositionen, *o.einfaerben);
-            const BildZaehlung gezaehlt = co_await zukunft::warten(f);
-            bilderErsetzt = bilderErsetzt || gezaehlt.bilder > 0;
-            melden(o.grau, gezaehlt);
+            QFuture<anmerkungen_schreiben::FarbErgebnis> f =
+                anmerkungen_schreiben::farbenInDokument(handle, allePositionen, *o.einfaerben);
+            einfaerbGezaehlt = co_await zukunft::warten(f);
+            bilderErsetzt = bilderErsetzt || einfaerbGezaehlt->zaehlung.bilder > 0;
         }
         if (!o.schriften.isEmpty() && o.schriftErgebnis) {
             QFuture<SchriftErsetzung> f = anmerkungen_schreiben::schriftenErsetzenInDokument(handle, o.schriften);
@@ -852,6 +856,26 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             schritte.append({sprache::tr("Schriften des Seitentexts"), false, {}, [seiten = texte.keys()](const PdfRoh& r) {
                                  return gleichnamige_schriften::trennen(r, seiten);
                              }});
+        const auto formenSchritt = [](formen_farben::Abbildung farbe, formen_farben::Bilder bilder,
+                                      QList<int> seiten, std::shared_ptr<int> uebrig, std::shared_ptr<int> ersetzt) {
+            return Schritt{sprache::tr("Farben in Formularobjekten"), true, {},
+                           [farbe = std::move(farbe), bilder, seiten, uebrig, ersetzt](const PdfRoh& r) {
+                               formen_farben::FormErgebnis e = formen_farben::formenUmfaerben(r, farbe, bilder, seiten);
+                               *uebrig = e.uebersprungen;
+                               *ersetzt = e.bilder;
+                               return std::move(e.nachtrag);
+                           }};
+        };
+        const auto grauFormen = std::make_shared<int>(0), einfaerbFormen = std::make_shared<int>(0);
+        const auto grauBilder = std::make_shared<int>(0), einfaerbBilder = std::make_shared<int>(0);
+        if (grauGezaehlt)
+            schritte.append(formenSchritt(anmerkungen_schreiben::_grauAbbildung(), formen_farben::Bilder::bunte,
+                                          grauGezaehlt->selbst, grauFormen, grauBilder));
+        if (einfaerbGezaehlt)
+            schritte.append(formenSchritt(anmerkungen_schreiben::_einfaerbAbbildung(*o.einfaerben),
+                                          o.einfaerben->bilder ? formen_farben::Bilder::alle
+                                                               : formen_farben::Bilder::keine,
+                                          einfaerbGezaehlt->selbst, einfaerbFormen, einfaerbBilder));
         if (o.einfaerben && (o.einfaerben->hintergrund & 0xFFFFFF) != 0xFFFFFF) {
             QMap<int, quint32> farben;
             for (int j = 0; j < n; ++j)
@@ -895,6 +919,13 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             co_await zukunft::warten(gelaufen);
         }
         schritte.clear();
+        for (auto [gezaehlt, formen, bilder] : {std::tuple{grauGezaehlt, grauFormen, grauBilder},
+                                                std::tuple{einfaerbGezaehlt, einfaerbFormen, einfaerbBilder}})
+            if (gezaehlt) {
+                gezaehlt->zaehlung.uebersprungen += *formen;
+                gezaehlt->zaehlung.bilder += *bilder;
+                melden(o.grau, gezaehlt->zaehlung);
+            }
 
         if (formulare && !feldWerte.isEmpty()) {
             QFuture<QByteArray> gefuellt = anmerkungen_schreiben::formularAusfuellen(stand->daten, feldWerte, anhaengen);

@@ -89,9 +89,27 @@ void _ueberlagernImHintergrund(FPDF_DOCUMENT dokument, const Ueberlagerung& u) {
         EngineSeitenObjekt form(pd.FPDF_NewFormObjectFromXObject(x));
         if (!form)
             continue;
-        const double k = u.einpassen ? std::min(box.breite / std::max(sw, 1.0), box.hoehe / std::max(sh, 1.0)) : 1.0;
-        pd.FPDFPageObj_Transform(form.get(), k, 0, 0, k, (box.breite - sw * k) / 2 + box.x0,
-                                 (box.hoehe - sh * k) / 2 + box.y0);
+        // Placed as the reader sees the page, which shows its box turned by
+        // /Rotate: fitted and centred in the turned box, then turned back
+        // into page space, so that the overlay stands upright.
+        const int viertel = ((pd.FPDFPage_GetRotation(seite.get()) % 4) + 4) % 4;
+        const double b = viertel % 2 ? box.hoehe : box.breite, h = viertel % 2 ? box.breite : box.hoehe;
+        const double k = u.einpassen ? std::min(b / std::max(sw, 1.0), h / std::max(sh, 1.0)) : 1.0;
+        pd.FPDFPageObj_Transform(form.get(), k, 0, 0, k, (b - sw * k) / 2, (h - sh * k) / 2);
+        const double x1 = box.x0 + box.breite, y1 = box.y0 + box.hoehe;
+        switch (viertel) {
+        case 1:
+            pd.FPDFPageObj_Transform(form.get(), 0, 1, -1, 0, x1, box.y0);
+            break;
+        case 2:
+            pd.FPDFPageObj_Transform(form.get(), -1, 0, 0, -1, x1, y1);
+            break;
+        case 3:
+            pd.FPDFPageObj_Transform(form.get(), 0, -1, 1, 0, box.x0, y1);
+            break;
+        default:
+            pd.FPDFPageObj_Transform(form.get(), 1, 0, 0, 1, box.x0, box.y0);
+        }
         if (u.vorne)
             pd.FPDFPage_InsertObject(seite.get(), form.get());
         else if (!pd.FPDFPage_InsertObjectAtIndex(seite.get(), form.get(), 0))

@@ -3,6 +3,7 @@
 
 #include "data/seitentext/schriften_pdfium.h"
 #include "data/seitentext/text_aenderung.h"
+#include "data/seitentext/text_aendern_pdfium.h"
 #include "data/seitentext/text_pdfium.h"
 #include "kern/fehler.h"
 #include "plattform/pdfium_bindungen.h"
@@ -137,6 +138,11 @@ SchriftErsetzung _ersetzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<QStri
             continue;
         FPDF_PAGE seite = offen->seite.get();
         bool geaendert = false;
+        // The engine writes a page's content naming each font by its base
+        // name: on a page with two fonts of one name, text in the second
+        // would come back in the first's codes. Such a page keeps its text
+        // as it is; what was asked of it counts as skipped.
+        const bool unschreibbar = _schriftNamenDoppelt(seite);
         // The count is read at every step: a replacement swaps one object
         // for another in the same place.
         for (int j = 0; j < pd.FPDFPage_CountObjects(seite); ++j) {
@@ -150,7 +156,7 @@ SchriftErsetzung _ersetzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<QStri
             const QString text = _objektText(alt, offen->text.get());
             if (text.isEmpty())
                 continue;
-            if (text.trimmed().isEmpty() || text.contains(QChar::ReplacementCharacter)) {
+            if (unschreibbar || text.trimmed().isEmpty() || text.contains(QChar::ReplacementCharacter)) {
                 ++ergebnis.uebersprungen;
                 continue;
             }

@@ -53,9 +53,10 @@ QFuture<SchriftErsetzung> schriftenErsetzenInDokument(qint64 handle, const QMap<
 // Keys "helvetica", "times" and "courier" take the standard font, and only
 // for text WinAnsi can hold; any other key the installed file of the
 // target family and style, and only when it has a glyph for every
-// character. An object without a fitting font, or with only white space
-// or an unknown character (U+FFFD) as its text, stays as it was and counts
-// as skipped; one with no text is not counted.
+// character. An object without a fitting font, with only white space or
+// an unknown character (U+FFFD) as its text, or on a page with two fonts
+// of one base name (which the engine cannot write again), stays as it was
+// and counts as skipped; one with no text is not counted.
 SchriftErsetzung _ersetzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<QString, QString>& ersetzen,
                                         const SchriftDateien& dateien);
 

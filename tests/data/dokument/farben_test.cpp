@@ -5,6 +5,7 @@
 
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/dokument/farben_pdfium.h"
+#include "data/dokument/formen_farben.h"
 #include "data/engine/schreiben_testhilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -32,6 +33,31 @@ QByteArray bild(const QByteArray& farbraum, const QByteArray& pixel, const QByte
                  pixel);
 }
 
+// One square page of `seite` pt whose content `inhalt` may draw the form
+// /Fo: the first of `weitere`, which are numbered on from 5.
+QByteArray formSeite(int seite, const QByteArray& inhalt, const QList<QByteArray>& weitere) {
+    const QByteArray n = QByteArray::number(seite);
+    QList<QByteArray> objekte{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + n + " " + n +
+                                  "] /Contents 4 0 R /Resources << /XObject << /Fo 5 0 R >> >> >>",
+                              strom({}, inhalt)};
+    objekte += weitere;
+    return test::pdfAusObjekten(objekte);
+}
+
+// Red, green, blue and yellow: the pixels of a 2 × 2 RGB image.
+QByteArray rgbPixel() { return QByteArray("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12); }
+
+// The first page before and after greyscale as pdftoppm renders it, the
+// saved file checked to be valid, colour before and grey after.
+std::pair<QImage, QImage> vorherGrau(const QByteArray& pdf, const QByteArray& aus) {
+    EXPECT_EQ(test::qpdfPruefen(aus).first, 0);
+    const QImage vorher = test::pdftoppmSeite(pdf), seite = test::pdftoppmSeite(aus);
+    EXPECT_GT(test::groessteBuntheit(vorher), 200);
+    EXPECT_LE(test::groessteBuntheit(seite), 2);
+    return {vorher, seite};
+}
+
 // Two pages of 200 × 300 pt. The first: red text, a blue stroked line, a
 // green half-transparent rectangle, an RGB, an indexed-colour and a grey
 // image (each 40 pt square, at x 10, 60 and 110, y 150). The second: a
@@ -54,7 +80,7 @@ QByteArray farbSeiten() {
         ">> /XObject << /Maske 14 0 R /Fo 10 0 R >> >> >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         strom({}, eins),
-        bild("/DeviceRGB", QByteArray("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12)),
+        bild("/DeviceRGB", rgbPixel()),
         bild("[/Indexed /DeviceRGB 1 <FF0000 0000FF>]", QByteArray("\x00\x01\x01\x00", 4)),
         bild("/DeviceGray", QByteArray("\x00\x40\x80\xff", 4)),
         strom("/Type /XObject /Subtype /Form /BBox [0 0 200 300] /Resources << /XObject << /Innen 15 0 R >> >>",
@@ -63,7 +89,7 @@ QByteArray farbSeiten() {
         "<< /Type /ExtGState /ca 0.5 >>",
         "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] "
         "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>",
-        bild("/DeviceRGB", QByteArray("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12), "/SMask 16 0 R"),
+        bild("/DeviceRGB", rgbPixel(), "/SMask 16 0 R"),
         strom("/Type /XObject /Subtype /Form /BBox [0 0 200 300]", "1 0 1 rg 150 250 30 30 re f"),
         bild("/DeviceGray", QByteArray("\x00\xff\xff\xff", 4)),
     });
@@ -150,28 +176,19 @@ TEST(Farben, GraustufenMachenFarbigeBilderAuchMitPaletteGrauUndZaehlenWasBleibt)
 // form and an RGB image. The saved file must show them grey, clipped and in
 // place, to another reader as well.
 TEST(Farben, GraustufenInFormObjektenKommenInDieGespeicherteDatei) {
-    const QByteArray pdf = test::pdfAusObjekten({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << /Fo 5 0 R "
-        ">> >> >>",
-        strom({}, "q 1 0 0 1 100 100 cm /Fo Do Q"),
+    const QByteArray pdf = formSeite(200, "q 1 0 0 1 100 100 cm /Fo Do Q", {
         strom("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Resources << /XObject << /Innen 6 0 R /Im 7 0 R >> "
               ">>",
               "1 0 0 rg 0 0 100 100 re f /Innen Do q 10 0 0 10 35 35 cm /Im Do Q"),
         strom("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 1 0 rg 5 5 20 10 re f"),
-        bild("/DeviceRGB", QByteArray("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12)),
+        bild("/DeviceRGB", rgbPixel()),
     });
     BildZaehlung gezaehlt;
     const QByteArray aus =
         test::nachDurchgang(pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_graustufenImHintergrund(d, {0}); });
     EXPECT_EQ(gezaehlt, (BildZaehlung{1, 0}));
-    EXPECT_EQ(test::qpdfPruefen(aus).first, 0);
-
-    const QImage vorher = test::pdftoppmSeite(pdf), seite = test::pdftoppmSeite(aus);
+    const auto [vorher, seite] = vorherGrau(pdf, aus);
     ASSERT_FALSE(seite.isNull());
-    EXPECT_GT(test::groessteBuntheit(vorher), 200);
-    EXPECT_LE(test::groessteBuntheit(seite), 2);
     // Page points (x, y) → pixel (x, 199 − y) at 72 dpi.
     const auto grau = [&](int x, int y) { return qRed(seite.pixel(x, 199 - y)); };
     EXPECT_NEAR(grau(130, 130), 76, 3);   // red square
@@ -186,6 +203,135 @@ TEST(Farben, GraustufenInFormObjektenKommenInDieGespeicherteDatei) {
             abweichend += std::abs(qRed(seite.pixel(x, y)) - as::grauwert(qRed(v), qGreen(v), qBlue(v))) > 12;
         }
     EXPECT_LT(abweichend, 40);
+}
+
+// Greyscale as a save runs it: the engine pass, then the pass over forms
+// holding text and pages the engine must not write.
+QByteArray grauGespeichert(const QByteArray& pdf, const QList<int>& seiten, BildZaehlung& gezaehlt) {
+    QList<int> selbst;
+    const QByteArray aus = test::nachDurchgang(
+        pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_graustufenImHintergrund(d, seiten, &selbst); });
+    const formen_farben::FormErgebnis formen =
+        formen_farben::formenUmfaerben(PdfRoh(aus), as::_grauAbbildung(), formen_farben::Bilder::bunte, selbst);
+    gezaehlt.uebersprungen += formen.uebersprungen;
+    gezaehlt.bilder += formen.bilder;
+    return formen.nachtrag.angehaengt(aus);
+}
+
+// Coloured text, a calibrated-RGB rectangle, a stroked line and an RGB
+// image inside a form, with a form without text inside it that fills a
+// green square.
+QByteArray textForm() {
+    return formSeite(200, "q 1 0 0 1 20 20 cm /Fo Do Q", {
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 180 180] /Resources << /Font << /F1 7 0 R >> /XObject << "
+              "/Innen 6 0 R /Im 8 0 R >> /ColorSpace << /Cal [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] >> >>",
+              "1 0 0 rg BT /F1 30 Tf 0 100 Td (Rot und Blau) Tj ET /Cal cs 0 0 1 sc 0 40 60 20 re f /Innen Do "
+              "0 0.5 0 RG 3 w 0 80 m 150 80 l S q 20 0 0 20 150 0 cm /Im Do Q"),
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "0 1 0 rg 100 0 30 30 re f"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+        bild("/DeviceRGB", rgbPixel()),
+    });
+}
+
+TEST(Farben, GraustufenErreichenTextInFormen) {
+    const QByteArray pdf = textForm();
+    BildZaehlung gezaehlt;
+    const QByteArray aus = grauGespeichert(pdf, {0}, gezaehlt);
+    EXPECT_EQ(gezaehlt, (BildZaehlung{1, 0}));
+    const QImage seite = vorherGrau(pdf, aus).second;
+    ASSERT_FALSE(seite.isNull());
+    const auto grau = [&](int x, int y) { return qRed(seite.pixel(x, 199 - y)); };
+    EXPECT_NEAR(grau(50, 70), 29, 3);    // blue rectangle
+    EXPECT_NEAR(grau(135, 35), 150, 3);  // green square of the inner form
+    EXPECT_EQ(test::seitenTexte(aus), test::seitenTexte(pdf));
+}
+
+// Recolouring without images reaches the same form: its colours take the
+// new ones, its image keeps its pixels and is not counted.
+TEST(Farben, EinfaerbenErreichtTextInFormen) {
+    const QByteArray pdf = textForm();
+    const Einfaerbung e{.textFarbe = 0xFFF0E0D0, .hintergrund = 0xFF102030};
+    BildZaehlung gezaehlt{-1, -1};
+    const QByteArray aus =
+        test::nachDurchgang(pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_einfaerbenImHintergrund(d, {0}, e); });
+    const formen_farben::FormErgebnis formen =
+        formen_farben::formenUmfaerben(PdfRoh(aus), as::_einfaerbAbbildung(e), formen_farben::Bilder::keine);
+    EXPECT_EQ(gezaehlt, (BildZaehlung{0, 0}));
+    EXPECT_EQ(formen.uebersprungen + formen.bilder, 0);
+    const QImage seite = test::pdftoppmSeite(formen.nachtrag.angehaengt(aus));
+    ASSERT_FALSE(seite.isNull());
+    const QRgb blau = seite.pixel(50, 199 - 70), rot = seite.pixel(174, 199 - 36);
+    const quint32 soll = farbeFuer(e, 0, 0, 255);
+    EXPECT_NEAR(qRed(blau), int(soll >> 16 & 0xFF), 3);
+    EXPECT_NEAR(qGreen(blau), int(soll >> 8 & 0xFF), 3);
+    EXPECT_NEAR(qBlue(blau), int(soll & 0xFF), 3);
+    EXPECT_GT(qRed(rot), 250);
+    EXPECT_LT(qGreen(rot), 5);
+    EXPECT_EQ(test::seitenTexte(formen.nachtrag.angehaengt(aus)), test::seitenTexte(pdf));
+}
+
+// The rewriter on single streams: what changes, what keeps its bytes, and
+// what it refuses.
+TEST(Farben, FarbOperatorenInInhaltsstroemen) {
+    const formen_farben::Farbraeume raeume{{"/Cal", 3}, {"/Grau", 1}};
+    struct Fall {
+        QByteArray inhalt;
+        std::optional<QByteArray> erwartet;
+        int bilder = 0;
+    };
+    // One RGB pixel whose bytes hold "EI" without white space before it.
+    const QByteArray bild = "BI /W 1 /H 1 /CS /RGB /BPC 8 ID \xff" "EI EI Q";
+    const Fall faelle[] = {
+        {"1 0 0 rg 0 0 1 RG", "0.298 g 0.1137 G"},
+        {"0 g 1 G 0.5 0.5 0.5 rg", "0 g 1 G 0.5 0.5 0.5 rg"},
+        {"0 0 0 1 k 0 1 1 0 K", "0 g 0.298 G"},
+        {"/Cal cs 1 0 0 sc /Grau CS 0.5 SCN", "0 g 0.298 g 0 G 0.502 G"},
+        {"/DeviceRGB cs q /Grau cs Q 0 1 0 scn", "0 g q 0 g Q 0.5882 g"},
+        {"BT (a\\) 1 0 0 rg) Tj <312030> Tj ET % 1 0 0 rg", "BT (a\\) 1 0 0 rg) Tj <312030> Tj ET % 1 0 0 rg"},
+        {bild + " 1 0 0 rg", bild + " 0.298 g", 1},
+        {"/Pattern cs /P1 scn", std::nullopt},
+        {"/Sep cs 1 sc", std::nullopt},
+        {"/Cal cs 1 0 0 /P1 scn", std::nullopt},
+        {"1 0 rg", std::nullopt},
+        {"BI /W 1 ID xx", std::nullopt},
+        // Nesting beyond what is followed is left alone.
+        {QByteArray("q ").repeated(5000), std::nullopt},
+    };
+    for (const Fall& f : faelle) {
+        const std::optional<formen_farben::InhaltErgebnis> e =
+            formen_farben::inhaltUmfaerben(f.inhalt, raeume, as::_grauAbbildung(), formen_farben::Bilder::bunte);
+        ASSERT_EQ(e.has_value(), f.erwartet.has_value()) << f.inhalt.constData();
+        if (e) {
+            EXPECT_EQ(e->inhalt, *f.erwartet) << f.inhalt.constData();
+            EXPECT_EQ(e->bilderUebrig, f.bilder) << f.inhalt.constData();
+        }
+    }
+}
+
+// Forms with text the pass cannot rewrite stay byte for byte and are
+// counted; forms without text are not its concern.
+TEST(Farben, FormenDieNichtUmgeschriebenWerdenZaehlen) {
+    struct Fall {
+        const char* name;
+        QByteArray form;
+        int uebersprungen;
+        bool geschrieben;
+    };
+    const QByteArray kopf = "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /Font << /F1 6 0 R >> >>";
+    for (const Fall& f : {
+             Fall{"Muster", strom(kopf, "/Pattern cs /P0 scn BT /F1 9 Tf (a) Tj ET"), 1, false},
+             Fall{"fremder Filter", strom(kopf + " /Filter /ASCIIHexDecode", "42540A>"), 1, false},
+             Fall{"ohne Text", strom(kopf, "1 0 0 rg 0 0 9 9 re f"), 0, false},
+             Fall{"mit Text", strom(kopf, "1 0 0 rg BT /F1 9 Tf (a) Tj ET"), 0, true},
+         }) {
+        SCOPED_TRACE(f.name);
+        const QByteArray pdf =
+            formSeite(100, "/Fo Do", {f.form, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+        const formen_farben::FormErgebnis e =
+            formen_farben::formenUmfaerben(PdfRoh(pdf), as::_grauAbbildung(), formen_farben::Bilder::bunte);
+        EXPECT_EQ(e.uebersprungen, f.uebersprungen);
+        EXPECT_EQ(!e.nachtrag.leer(), f.geschrieben);
+    }
 }
 
 TEST(Farben, EinfaerbenMitUndOhneBilder) {
@@ -240,10 +386,11 @@ TEST(Farben, GraustufenEinesEchtenDokuments) {
     for (int i = 0; i < 19; ++i)
         alle << i;
     BildZaehlung gezaehlt;
-    const QByteArray aus =
-        test::nachDurchgang(pdf, [&](FPDF_DOCUMENT d) { gezaehlt = as::_graustufenImHintergrund(d, alle); });
+    const QByteArray aus = grauGespeichert(pdf, alle, gezaehlt);
     EXPECT_EQ(test::qpdfPruefen(aus).first, 0);
-    EXPECT_EQ(gezaehlt, (BildZaehlung{4, 126}));
+    // Four of the placements converted lie in forms with text or on the
+    // page with two fonts of one name, written by the pass over the file.
+    EXPECT_EQ(gezaehlt, (BildZaehlung{8, 125}));
 
     QTemporaryDir ordner;
     const QString pfad = test::dateiSchreiben(ordner.path(), "grau.pdf", aus);
@@ -251,7 +398,11 @@ TEST(Farben, GraustufenEinesEchtenDokuments) {
     const QStringList seiten = QDir(ordner.path()).entryList({"s*.png"});
     ASSERT_EQ(seiten.size(), 1);
     EXPECT_LE(test::groessteBuntheit(QImage(ordner.filePath(seiten[0]))), 2);
-    EXPECT_EQ(test::seitenTexte(aus)[0], test::seitenTexte(pdf)[0]);
+    // Every character of every page, those in forms too.
+    const QStringList vorher = test::seitenTexte(pdf), nachher = test::seitenTexte(aus);
+    ASSERT_EQ(nachher.size(), vorher.size());
+    for (qsizetype i = 0; i < vorher.size(); ++i)
+        EXPECT_EQ(nachher[i].toStdString(), vorher[i].toStdString()) << "Seite " << i + 1;
 }
 
 }  // namespace

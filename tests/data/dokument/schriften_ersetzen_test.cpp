@@ -87,6 +87,9 @@ TEST(Schriften, WelcheObjekteNeuGesetztUndWelcheUebersprungenWerden) {
         SchriftErsetzung erwartet;
     };
     const QStringList standard{"Helvetica", "Courier", "Times-Roman"};
+    // A (α) and B (≈) lie outside WinAnsi; C is a CJK character.
+    const QByteArray sonder = "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /alpha /approxequal "
+                              "/uni4E2D] >>";
     for (const Fall& f : {
              Fall{"Helvetica nach Arial", typ1("Helvetica"), text(1, "Hallo", 300) + text(1, "Welt", 200), "arial",
                   {2, 0}},
@@ -95,6 +98,12 @@ TEST(Schriften, WelcheObjekteNeuGesetztUndWelcheUebersprungenWerden) {
              Fall{"leerer Text", typ1("Helvetica"), text(1, "", 300), "arial", {0, 0}},
              Fall{"times in WinAnsi", typ1("Helvetica"), text(1, "Grüße", 300), "times", {1, 0}},
              Fall{"nicht gewählte Schrift", typ1("Courier"), text(1, "Hallo", 300), "arial", {0, 0}},
+             // Text a standard font cannot hold, or the file of the target
+             // lacks a glyph of: the object keeps its font, and says so.
+             Fall{"helvetica außerhalb WinAnsi", typ1("Helvetica", sonder), text(1, "AB", 300) + text(1, "ok", 200),
+                  "helvetica", {1, 1}},
+             Fall{"Glyphe fehlt in Arial", typ1("Helvetica", sonder), text(1, "xC", 300) + text(1, "ok", 200), "arial",
+                  {1, 1}},
          }) {
         SCOPED_TRACE(f.name);
         const QByteArray pdf = mitSchriften({f.schrift}, {f.inhalt});
@@ -111,6 +120,34 @@ TEST(Schriften, WelcheObjekteNeuGesetztUndWelcheUebersprungenWerden) {
             EXPECT_EQ(e.eingebettet, !standard.contains(e.name)) << e.name.toStdString();
         EXPECT_EQ(test::seitenTexte(aus), test::seitenTexte(pdf));
     }
+}
+
+// Pages of a real file with two TrueType fonts of one base name
+// (Optima-Regular) beside the replaced one: the engine would write such a
+// page naming both as one, and a symbol in the second would read as
+// another character.
+TEST(Schriften, SeiteMitGleichnamigenSchriftenBehaeltIhrenText) {
+    const auto datei = test::ersteLesbareDatei({"/usr/share/doc/texlive-doc/dvipdfmx/tug2005.pdf",
+                                                "/usr/share/texlive/texmf-dist/doc/dvipdfmx/tug2005.pdf"});
+    if (!datei)
+        GTEST_SKIP() << "tug2005.pdf is not installed";
+    const QByteArray& pdf = datei->first;
+    const auto [ergebnis, aus] = mitDokument(pdf, [](FPDF_DOCUMENT d) {
+        const SchriftErsetzung e = as::_ersetzenImHintergrund(d, {{"Optima-Bold", "helvetica"}}, SchriftDateien::system());
+        return std::pair(e, as::_speichern(d));
+    });
+    EXPECT_GT(ergebnis.ersetzt, 0);
+    // Other widths may let another reader order words otherwise: the
+    // letters of each page stay.
+    const auto zeichen = [](QString text) {
+        text.remove(QRegularExpression("\\s"));
+        std::sort(text.begin(), text.end());
+        return text.toStdString();
+    };
+    const QStringList vorher = test::seitenTexte(pdf), nachher = test::seitenTexte(aus);
+    ASSERT_EQ(nachher.size(), vorher.size());
+    for (qsizetype i = 0; i < vorher.size(); ++i)
+        EXPECT_EQ(zeichen(nachher[i]), zeichen(vorher[i])) << "Seite " << i + 1;
 }
 
 TEST(Schriften, ErsetztWirdEingebettetUndDerTextBleibt) {

@@ -4,6 +4,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/ueberlagern_pdfium.h"
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/engine/schreiben_testhilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -187,6 +188,34 @@ TEST(Ueberlagern, LageGroesseUndReihenfolge) {
     const QList<Lage> zwei = lagen(ziel, {true, ueber, {{0, 1}, {1, 1}}, true});
     EXPECT_EQ(zwei[0].formen.size(), 1);
     EXPECT_EQ(zwei[1].formen.size(), 1);
+}
+
+// A turned page shows the overlay upright: a landscape overlay whose top
+// left quarter is black lands on a portrait page turned by each quarter,
+// fitted to the page as the reader sees it.
+TEST(Ueberlagern, GedrehteSeiteZeigtUeberlagerungAufrecht) {
+    const QByteArray ueber = test::pdfAusSeiten({{842, 595, 0, "0 g 0 297.5 421 297.5 re f"}});
+    for (const int drehung : {0, 90, 180, 270}) {
+        SCOPED_TRACE(drehung);
+        const QByteArray ziel = test::pdfAusSeiten({{595, 842, drehung, "", "/CropBox [10 20 590 830]"}});
+        EngineArbeiter& engine = EngineArbeiter::instanz();
+        const qint64 handle = engine.dokumentOeffnen(ziel).result().handle;
+        as::ueberlagernInDokument(handle, {true, ueber, {{0, 0}}, true}).waitForFinished();
+        const QByteArray aus = engine.mitDokument(handle, [](FPDF_DOCUMENT d) { return as::_speichern(d); }).result();
+        engine.dokumentSchliessen(handle).waitForFinished();
+        const QImage bild = test::pdftoppmSeite(aus);
+        ASSERT_FALSE(bild.isNull());
+        const bool quer = drehung % 180 != 0;
+        // As seen: the crop box's width and height, the overlay fitted into it.
+        const double b = quer ? 810 : 580, h = quer ? 580 : 810, k = std::min(b / 842, h / 595);
+        const double links = (b - 842 * k) / 2, oben = (h - 595 * k) / 2;
+        ASSERT_NEAR(bild.width(), b, 1);
+        const auto grau = [&](double x, double y) { return qGray(bild.pixel(int(links + x * k), int(oben + y * k))); };
+        EXPECT_LT(grau(200, 150), 10);   // top left quarter of the overlay
+        EXPECT_GT(grau(640, 150), 245);  // top right
+        EXPECT_GT(grau(200, 450), 245);  // bottom left
+        EXPECT_GT(grau(640, 450), 245);  // bottom right
+    }
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ TEST(Umschreiben, GraustufenEinerEchtenDatei) {
     });
     std::printf("Graustufen: %d Bilder umgewandelt, %d übersprungen (%d maskiert, %d Schattierungen)\n", e.bilder,
                 e.uebersprungen, maskiert, schattierungen);
-    EXPECT_EQ(e.bilder, 4);
+    EXPECT_EQ(e.bilder, 8);
     EXPECT_GE(e.uebersprungen, maskiert + schattierungen);
     const QList<QImage> seiten = alleSeiten(aus, 36);
     ASSERT_EQ(seiten.size(), 19);
@@ -270,14 +270,9 @@ TEST(Umschreiben, GraustufenEinerEchtenDatei) {
         }
         return alle;
     };
-    // Page 8 is the exception: the engine writes one symbol of it anew
-    // under another code whenever it regenerates that page, whatever the
-    // colour pass does.
-    QStringList nachher = zeichen(test::seitenTexte(aus)), vorher = zeichen(test::seitenTexte(*pdf));
+    // Page 8 with its two fonts of one base name among them.
+    const QStringList nachher = zeichen(test::seitenTexte(aus)), vorher = zeichen(test::seitenTexte(*pdf));
     ASSERT_EQ(nachher.size(), 19);
-    ASSERT_EQ(vorher.size(), 19);
-    nachher.removeAt(7);
-    vorher.removeAt(7);
     EXPECT_EQ(nachher, vorher);
 }
 
