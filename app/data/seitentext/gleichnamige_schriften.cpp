@@ -154,7 +154,7 @@ bool _gleichnamigUnklar(FPDF_PAGE seite) {
     return false;
 }
 
-int _gleichnamigeMarkieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite) {
+int _gleichnamigeMarkieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QSet<FPDF_PAGEOBJECT>* nur) {
     const PdfiumBindungen& p = pd();
     int markiert = 0;
     const QHash<QString, Gruppe> gruppen = nachName(seite);
@@ -165,6 +165,8 @@ int _gleichnamigeMarkieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite) {
             const QByteArray schluessel = _glyphenKennung(g.schriften[k]);
             ankerSetzen(dokument, seite, g.schriften[k]);
             for (FPDF_PAGEOBJECT o : g.objekte[k]) {
+                if (nur && !nur->contains(o))
+                    continue;
                 FPDF_PAGEOBJECTMARK marke = p.FPDFPageObj_AddMark(o, schrift_kennung::k_marke);
                 if (!marke || !p.FPDFPageObjMark_SetStringParam(dokument, o, marke, "K", schluessel.constData()))
                     throw ZustandsFehler(QStringLiteral("Schriftmarke ließ sich nicht setzen"));

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <vector>
 
 namespace velmor {
@@ -57,8 +58,8 @@ bool _gleichnamigUnklar(FPDF_PAGE seite);
 // Marks every text object of the page whose font shares its base name with
 // another font of the page with that font's key, and gives each such font
 // a hidden annotation that keeps it in the written file; gives how many
-// objects it marked.
-int _gleichnamigeMarkieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite);
+// objects it marked. With `nur`, only those objects are marked.
+int _gleichnamigeMarkieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QSet<FPDF_PAGEOBJECT>* nur = nullptr);
 
 }  // namespace anmerkungen_schreiben
 }  // namespace velmor

@@ -112,7 +112,7 @@ Ergebnis ersetzen(const QByteArray& pdf, int seite, const QString& suche, const 
     test::OffenesDokument dok(pdf);
     const QList<TextZeile> zeilen = test::warte(as::textZeilenLesen(dok.handle(), seite));
     const auto r = text_aenderung::ersetzenAenderungen(zeilen, suche, ersatz, true, true);
-    Ergebnis e{pdf, {}, test::warte(as::textAenderungenInDokument(dok.handle(), {{seite - 1, r.aenderungen}})), {},
+    Ergebnis e{pdf, {}, test::warte(as::textAenderungenInDokument(dok.handle(), {{seite - 1, r.aenderungen}}, true)), {},
                r.treffer};
     for (const TextAenderungPtr& a : r.aenderungen)
         e.bereiche << a->rechteck;
@@ -147,7 +147,7 @@ Ergebnis antippen(const QByteArray& pdf, int seite, const QString& wort, const Q
     neu.replace(QRegularExpression("\\b" + wort + "\\b"), ersatz);
     auto a = std::make_shared<const TextAenderung>(TextAenderung{
         .absatzZeilen = mitAbsatz ? info->absatzZeilen : std::nullopt, .rechteck = info->rechteck, .alt = alt, .neu = neu});
-    Ergebnis e{pdf, {}, test::warte(as::textAenderungenInDokument(dok.handle(), {{seite - 1, {a}}})), {}, 1};
+    Ergebnis e{pdf, {}, test::warte(as::textAenderungenInDokument(dok.handle(), {{seite - 1, {a}}}, true)), {}, 1};
     // A paragraph may be set anew anywhere within its old box.
     PdfRechteck box = info->rechteck;
     if (mitAbsatz)
@@ -165,10 +165,7 @@ struct Fall {
     QString suche;
     QString ersatz;
     enum { ersetzen, zeile, absatz } art;
-    // Whether every pixel outside the changed lines stays. Not on pages
-    // whose unchanged lines the engine writes back shifted by fractions of
-    // a pixel when it writes the page's content stream again.
-    bool pixelGenau = true;
+
 };
 
 }  // namespace
@@ -179,20 +176,19 @@ struct Fall {
 // mark, the ß of a space written through a T1 font), and no font is added.
 TEST(TextAendernEcht, AenderungenBleibenInIhrenZeilen) {
     const QList<Fall> faelle{
-        {"Trennstrich am Zeilenende", "dvips/dvips.pdf", 15, "the", "THE", Fall::ersetzen, false},
+        {"Trennstrich am Zeilenende", "dvips/dvips.pdf", 15, "the", "THE", Fall::ersetzen},
         {"BeraSerif ohne Leerzeichen", "texlive/texlive-de/texlive-de.pdf", 9, "Foren", "FOREN", Fall::ersetzen},
         {"Zeile hinter fettem Etikett", "texlive/texlive-de/texlive-de.pdf", 9, "Hilfestellung", "Hilfe", Fall::zeile},
-        {"Trennstrich und tiefes E", "etex/base/etex_man.pdf", 3, "it", "IT", Fall::ersetzen, false},
+        {"Trennstrich und tiefes E", "etex/base/etex_man.pdf", 3, "it", "IT", Fall::ersetzen},
         {"ein Wort im Editor", "latex/lshort-german/l2kurz.pdf", 8, "Festplatte", "Platte", Fall::zeile},
         {"Zeile mit LaTeX-Logo", "latex/lshort-german/l2kurz.pdf", 8, "Textes", "Texts", Fall::zeile},
         {"Zeile in Schreibmaschinenschrift", "latex/lshort-german/l2kurz.pdf", 8, "masterarbeit", "bachelor",
          Fall::zeile},
         {"Zeile mit zwei Schriften", "latex/lshort-german/l2kurz.pdf", 8, "Dort", "Hier", Fall::zeile},
         {"Absatz im Editor", "latex/lshort-german/l2kurz.pdf", 8, "Festplatte", "Platte", Fall::absatz},
-        {"enge Zeile, breiteres Wort", "latex/lshort-german/l2kurz.pdf", 10, "der", "DER", Fall::ersetzen, false},
+        {"enge Zeile, breiteres Wort", "latex/lshort-german/l2kurz.pdf", 10, "der", "DER", Fall::ersetzen},
         // TeX fonts in several encodings, under one name each.
-        {"vier Schriften mit Namensvettern", "latex/lshort-german/l2kurz.pdf", 31, "der", "DER", Fall::ersetzen,
-         false},
+        {"vier Schriften mit Namensvettern", "latex/lshort-german/l2kurz.pdf", 31, "der", "DER", Fall::ersetzen},
         {"Schrift mit Namensvetter", "latex/lshort-german/l2kurz.pdf", 20, "der", "DER", Fall::ersetzen},
         {"Namensvetter, Inhalt in zwei Strömen", "texlive/texlive-en/texlive-en.pdf", 26, "the", "THE", Fall::ersetzen},
     };
@@ -208,8 +204,7 @@ TEST(TextAendernEcht, AenderungenBleibenInIhrenZeilen) {
             EXPECT_TRUE(t.gefunden());
 
         PdfRechteck wo;
-        if (f.pixelGenau)
-            EXPECT_EQ(pixelAusserhalb(e.vorher, e.nachher, f.seite, e.bereiche, &wo), 0)
+        EXPECT_EQ(pixelAusserhalb(e.vorher, e.nachher, f.seite, e.bereiche, &wo), 0)
                 << wo.links << " " << wo.unten << " " << wo.rechts << " " << wo.oben;
 
         const QString vorher = seitenText(e.vorher, f.seite), nachher = seitenText(e.nachher, f.seite);
@@ -241,7 +236,7 @@ TEST(TextAendernEcht, ErsetzenImGanzenHandbuch) {
             aenderungen.insert(i, r.aenderungen);
     }
     ASSERT_GT(treffer, 100);
-    const QList<TextErgebnis> e = test::warte(as::textAenderungenInDokument(h, aenderungen));
+    const QList<TextErgebnis> e = test::warte(as::textAenderungenInDokument(h, aenderungen, true));
     // Every change is written, also on the pages that hold one TeX font in
     // two encodings.
     const QRegularExpression klein(QStringLiteral("\\bder\\b"));
