@@ -277,8 +277,8 @@ public:
     explicit SchriftVerzeichnis(const PdfRoh& roh) : _roh(roh) {}
 
     // The font of that base name and key; among several, the one of
-    // `bevorzugt` (the fonts the page's anchors keep); none when there is
-    // no such font or no single one.
+    // `bevorzugt` (the fonts the page's anchors keep, or its resources
+    // name); none when there is no such font or no single one.
     std::optional<qint64> finden(const QByteArray& basis, const QByteArray& schluessel, const QSet<qint64>& bevorzugt) {
         if (!_gelesen)
             _lesen();
@@ -904,7 +904,14 @@ PdfNachtrag trennen(const PdfRoh& roh, const QList<int>& seiten) {
         boxenRunden(aenderungen, seite);
         std::optional<SchriftRessourcen> ressourcen;
         QByteArray neueEintraege;
-        const QSet<qint64> bevorzugt = ankerSchriften(roh, aenderungen, seite);
+        // A page that kept its own streams needs no anchors: they still
+        // name every font of the page, and its resources say which fonts
+        // those are.
+        QSet<qint64> bevorzugt = ankerSchriften(roh, aenderungen, seite);
+        if (bevorzugt.isEmpty())
+            if (const std::optional<SchriftRessourcen> r = ressourcenLesen(aenderungen, seite))
+                for (const qint64 n : r->namen)
+                    bevorzugt.insert(n);
         for (const qint64 strom : std::as_const(stroeme)) {
             const std::optional<QByteArray> daten =
                 geaendert.contains(strom) ? std::optional(geaendert.value(strom)) : stromDaten(roh, strom);

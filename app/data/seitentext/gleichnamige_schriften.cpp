@@ -163,7 +163,10 @@ int _gleichnamigeMarkieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QSet<F
             continue;
         for (qsizetype k = 0; k < g.schriften.size(); ++k) {
             const QByteArray schluessel = _glyphenKennung(g.schriften[k]);
-            ankerSetzen(dokument, seite, g.schriften[k]);
+            // Only new text is marked on a page whose own streams stay, and
+            // they keep naming every font.
+            if (!nur)
+                ankerSetzen(dokument, seite, g.schriften[k]);
             for (FPDF_PAGEOBJECT o : g.objekte[k]) {
                 if (nur && !nur->contains(o))
                     continue;

@@ -58,7 +58,8 @@ bool _gleichnamigUnklar(FPDF_PAGE seite);
 // Marks every text object of the page whose font shares its base name with
 // another font of the page with that font's key, and gives each such font
 // a hidden annotation that keeps it in the written file; gives how many
-// objects it marked. With `nur`, only those objects are marked.
+// objects it marked. With `nur`, only those objects are marked and no
+// anchors are set (for a page whose own streams stay and name every font).
 int _gleichnamigeMarkieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QSet<FPDF_PAGEOBJECT>* nur = nullptr);
 
 }  // namespace anmerkungen_schreiben
