@@ -759,15 +759,9 @@ void stromSetzen(PdfAenderungen& a, qint64 strom, const QByteArray& daten) {
                         gepackt + "\nendstream");
 }
 
-bool trenner(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0' || c == '(' || c == ')' ||
-           c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' || c == '%';
-}
+bool trenner(char c) { return inhalt_bewahren::inhaltTrenner(c); }
 
-// One token of a content stream.
-struct Wort {
-    qsizetype start = 0, ende = 0;
-};
+using Wort = inhalt_bewahren::InhaltWort;
 
 // The content with every marked text's font named by `nameFuer` (base
 // font of the name it has now, key) and the marks taken out.
@@ -797,28 +791,14 @@ QByteArray umschreiben(const QByteArray& inhalt,
         aus += text;
     };
     while (i < n) {
+        const std::optional<Wort> gelesen = inhalt_bewahren::naechstesWort(inhalt, i);
+        if (!gelesen)
+            break;
+        Wort w = *gelesen;
+        i = w.start;
         const char c = inhalt.at(i);
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0') {
-            ++i;
-            continue;
-        }
-        if (c == '%') {
-            while (i < n && inhalt.at(i) != '\n' && inhalt.at(i) != '\r')
-                ++i;
-            continue;
-        }
-        Wort w{i, i + 1};
-        if (c == '(' || (c == '<' && (i + 1 >= n || inhalt.at(i + 1) != '<')))
-            w.ende = pdf_nachtrag::stringTokenEnde(inhalt, i);
-        else if (c == '<')
-            w.ende = pdf_nachtrag::dictEnde(inhalt, i);
-        else if (c == '/') {
-            w.ende = i + 1;
-            while (w.ende < n && !trenner(inhalt.at(w.ende)))
-                ++w.ende;
-        } else if (c != '[' && c != ']' && c != '{' && c != '}' && c != '>' && c != ')') {
-            while (w.ende < n && !trenner(inhalt.at(w.ende)))
-                ++w.ende;
+        if (c != '(' && c != '<' && c != '/' && c != '[' && c != ']' && c != '{' && c != '}' && c != '>' &&
+            c != ')') {
             const QByteArrayView op = QByteArrayView(inhalt).sliced(w.start, w.ende - w.start);
             if (op == "BDC") {
                 QByteArray kennung;

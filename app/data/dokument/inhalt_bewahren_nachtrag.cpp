@@ -15,10 +15,7 @@ namespace {
 
 bool leer(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
 
-bool trenner(char c) {
-    return leer(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-           c == '/' || c == '%';
-}
+bool trenner(char c) { return inhaltTrenner(c); }
 
 [[noreturn]] void unlesbar() { throw FormatFehler(QStringLiteral("Seiteninhalt nicht lesbar")); }
 
@@ -40,9 +37,7 @@ qsizetype arrayEnde(QByteArrayView text, qsizetype start) {
     return text.size();
 }
 
-struct Wort {
-    qsizetype start = 0, ende = 0;
-};
+using Wort = InhaltWort;
 
 // The state the showing operators depend on; saved and restored with the
 // graphics state.
@@ -105,6 +100,38 @@ std::optional<double> vorschubVon(QByteArrayView inhalt, const Wort& operand, co
 
 }  // namespace
 
+bool inhaltTrenner(char c) {
+    return leer(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+           c == '/' || c == '%';
+}
+
+std::optional<InhaltWort> naechstesWort(QByteArrayView inhalt, qsizetype ab) {
+    const qsizetype n = inhalt.size();
+    qsizetype i = ab;
+    while (i < n) {
+        const char c = inhalt.at(i);
+        if (leer(c)) {
+            ++i;
+            continue;
+        }
+        if (c == '%') {
+            while (i < n && inhalt.at(i) != '\n' && inhalt.at(i) != '\r')
+                ++i;
+            continue;
+        }
+        InhaltWort w{i, i + 1};
+        if (c == '(' || (c == '<' && (i + 1 >= n || inhalt.at(i + 1) != '<')))
+            w.ende = pdf_nachtrag::stringTokenEnde(inhalt, i);
+        else if (c == '<')
+            w.ende = pdf_nachtrag::dictEnde(inhalt, i);
+        else if (c != '[' && c != ']' && c != '{' && c != '}' && c != '>' && c != ')')
+            while (w.ende < n && !inhaltTrenner(inhalt.at(w.ende)))
+                ++w.ende;
+        return w;
+    }
+    return std::nullopt;
+}
+
 QList<QByteArray> ohneTexte(const QList<QByteArray>& stroeme, const Plan& plan, const Messen& messen) {
     QHash<int, double> weg;
     for (const auto& [stelle, groesse] : plan.weg)
@@ -134,39 +161,22 @@ QList<QByteArray> ohneTexte(const QList<QByteArray>& stroeme, const Plan& plan, 
         // The operands since the last operator (at most a few are kept).
         QList<Wort> operanden;
         for (qsizetype i = 0; i < n;) {
-            const char c = inhalt.at(i);
-            if (leer(c)) {
-                ++i;
-                continue;
-            }
-            if (c == '%') {
-                while (i < n && inhalt.at(i) != '\n' && inhalt.at(i) != '\r')
-                    ++i;
-                continue;
-            }
-            Wort w{i, i + 1};
+            const std::optional<Wort> gelesen = naechstesWort(inhalt, i);
+            if (!gelesen)
+                break;
+            Wort w = *gelesen;
+            const char c = inhalt.at(w.start);
             bool operand = true;
-            if (c == '(' || (c == '<' && (i + 1 >= n || inhalt.at(i + 1) != '<')))
-                w.ende = pdf_nachtrag::stringTokenEnde(inhalt, i);
-            else if (c == '<')
-                w.ende = pdf_nachtrag::dictEnde(inhalt, i);
-            else if (c == '[')
-                w.ende = arrayEnde(inhalt, i);
-            else if (c == '/') {
-                while (w.ende < n && !trenner(inhalt.at(w.ende)))
-                    ++w.ende;
+            if (c == '[') {
+                w.ende = arrayEnde(inhalt, w.start);
             } else if (c == ']' || c == '>' || c == ')' || c == '{' || c == '}') {
                 operand = false;
-            } else {
-                while (w.ende < n && !trenner(inhalt.at(w.ende)))
-                    ++w.ende;
-                const char c0 = inhalt.at(w.start);
-                operand = (c0 >= '0' && c0 <= '9') || c0 == '-' || c0 == '+' || c0 == '.' ||
-                          QByteArrayView(inhalt).sliced(w.start, w.ende - w.start) == "true" ||
-                          QByteArrayView(inhalt).sliced(w.start, w.ende - w.start) == "false" ||
-                          QByteArrayView(inhalt).sliced(w.start, w.ende - w.start) == "null";
+            } else if (c != '(' && c != '<' && c != '/') {
+                const QByteArrayView t = QByteArrayView(inhalt).sliced(w.start, w.ende - w.start);
+                operand = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || t == "true" || t == "false" ||
+                          t == "null";
             }
-            i = std::max(w.ende, i + 1);
+            i = std::max(w.ende, w.start + 1);
             if (operand) {
                 operanden.append(w);
                 if (operanden.size() > 8)

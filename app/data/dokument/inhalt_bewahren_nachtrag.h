@@ -23,6 +23,19 @@ struct Vorschub {
     int leerzeichen = 0;
 };
 
+// A token of a content stream: [start, ende).
+struct InhaltWort {
+    qsizetype start = 0, ende = 0;
+};
+
+// The next token from `ab` on, white space and comments skipped: a string,
+// a dictionary, a name, a number or operator up to the next delimiter, or
+// a single delimiter ("[", "]", "{", "}" …); none at the end.
+std::optional<InhaltWort> naechstesWort(QByteArrayView inhalt, qsizetype ab);
+
+// Whether the byte ends a name, number or operator.
+bool inhaltTrenner(char c);
+
 // The advance of codes in the font of that resource name (with its slash);
 // none when the font cannot be measured.
 using Messen = std::function<std::optional<Vorschub>(const QByteArray& name, QByteArrayView codes)>;
