@@ -140,10 +140,14 @@ bool _schriftNamenDoppelt(FPDF_PAGE seite) {
     return std::any_of(gruppen.cbegin(), gruppen.cend(), [](const Gruppe& g) { return g.schriften.size() > 1; });
 }
 
-bool _gleichnamigUnklar(FPDF_PAGE seite) {
+bool _gleichnamigUnklar(FPDF_PAGE seite, const QSet<FPDF_PAGEOBJECT>* nur) {
     const QHash<QString, Gruppe> gruppen = nachName(seite);
     for (const Gruppe& g : gruppen) {
         if (g.schriften.size() < 2)
+            continue;
+        if (nur && std::none_of(g.objekte.cbegin(), g.objekte.cend(), [&](const QList<FPDF_PAGEOBJECT>& l) {
+                return std::any_of(l.cbegin(), l.cend(), [&](FPDF_PAGEOBJECT o) { return nur->contains(o); });
+            }))
             continue;
         QSet<QByteArray> kennungen;
         for (FPDF_FONT f : g.schriften)

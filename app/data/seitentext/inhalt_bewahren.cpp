@@ -103,7 +103,7 @@ QList<FPDF_PAGEOBJECT> _seitenObjekte(FPDF_PAGE seite) {
     return objekte;
 }
 
-bool BewahrteSeite::schreiben(FPDF_DOCUMENT dokument, int index, bool gleichnamig) {
+BewahrteSeite::Geschrieben BewahrteSeite::schreiben(FPDF_DOCUMENT dokument, int index, bool gleichnamig) {
     const PdfiumBindungen& p = pd();
     const QList<FPDF_PAGEOBJECT> jetzt = _seitenObjekte(_seite);
 
@@ -116,10 +116,10 @@ bool BewahrteSeite::schreiben(FPDF_DOCUMENT dokument, int index, bool gleichnami
         const bool text = s.typ == FPDF_PAGEOBJ_TEXT;
         if (s.weg) {
             if (!text)
-                return false;
+                return Geschrieben::vonDerEngine;
             plan.weg.append({plan.alte, s.groesse});
         } else if (k >= jetzt.size() || jetzt[k++] != s.objekt) {
-            return false;
+            return Geschrieben::vonDerEngine;
         }
         if (text)
             ++plan.alte;
@@ -127,33 +127,34 @@ bool BewahrteSeite::schreiben(FPDF_DOCUMENT dokument, int index, bool gleichnami
     const QList<FPDF_PAGEOBJECT> neue = jetzt.mid(k);
     plan.neue = int(neue.size());
     if (plan.weg.isEmpty() && neue.isEmpty())
-        return true;
+        return Geschrieben::ja;
+    const QSet<FPDF_PAGEOBJECT> nur(neue.cbegin(), neue.cend());
+    if (gleichnamig && _gleichnamigUnklar(_seite, &nur))
+        return Geschrieben::abgelehnt;
 
     // The fresh page reads the page's streams as they are in the file:
     // its objects must be the old ones, one for one.
     EngineSeite frisch(dokument, index);
     if (!frisch)
-        return false;
+        return Geschrieben::vonDerEngine;
     const QList<FPDF_PAGEOBJECT> gelesen = _seitenObjekte(frisch.get());
     if (gelesen.size() != _vorher.size())
-        return false;
+        return Geschrieben::vonDerEngine;
     for (qsizetype i = 0; i < gelesen.size(); ++i)
         if (p.FPDFPageObj_GetType(gelesen[i]) != _vorher[i].typ)
-            return false;
+            return Geschrieben::vonDerEngine;
 
     for (FPDF_PAGEOBJECT o : neue) {
         if (!p.FPDFPage_RemoveObject(_seite, o))
             throw ZustandsFehler(QStringLiteral("Seiteninhalt ließ sich nicht schreiben"));
         p.FPDFPage_InsertObject(frisch.get(), o);
     }
-    if (gleichnamig) {
-        const QSet<FPDF_PAGEOBJECT> nur(neue.cbegin(), neue.cend());
+    if (gleichnamig)
         _gleichnamigeMarkieren(dokument, frisch.get(), &nur);
-    }
     planSetzen(frisch.get(), plan);
     if (!p.FPDFPage_GenerateContent(frisch.get()))
         throw ZustandsFehler(QStringLiteral("Seiteninhalt ließ sich nicht schreiben"));
-    return true;
+    return Geschrieben::ja;
 }
 
 }  // namespace anmerkungen_schreiben

@@ -55,14 +55,22 @@ public:
     BewahrteSeite(const BewahrteSeite&) = delete;
     BewahrteSeite& operator=(const BewahrteSeite&) = delete;
 
+    enum class Geschrieben {
+        ja,
+        // Nothing written: the caller writes the page as the engine does.
+        vonDerEngine,
+        // Nothing written: new text is in a font whose namesake on the page
+        // the save could not tell apart.
+        abgelehnt,
+    };
+
     // Writes the page at `index`, keeping its own streams: the new objects
     // move to a fresh load of the page and are written there, with the
-    // plan. False, with nothing written, when the page's old objects are
-    // not where they were or the fresh page does not hold them; the caller
-    // then writes the page as the engine does. `gleichnamig`: the page
-    // holds fonts of one base name, the new text in them is marked for the
-    // save (gleichnamige_schriften.h).
-    bool schreiben(FPDF_DOCUMENT dokument, int index, bool gleichnamig);
+    // plan. Nothing is written when the page's old objects are not where
+    // they were or the fresh page does not hold them. `gleichnamig`: the
+    // page holds fonts of one base name, the new text in them is marked for
+    // the save (gleichnamige_schriften.h).
+    Geschrieben schreiben(FPDF_DOCUMENT dokument, int index, bool gleichnamig);
 
     // Called before an object is taken out of a page (and destroyed).
     static void _entfernt(FPDF_PAGEOBJECT objekt);

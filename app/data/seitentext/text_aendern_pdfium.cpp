@@ -821,20 +821,28 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
         // and text that was never touched would be drawn in the other's
         // glyphs. Their text is marked with its font's key, which the save
         // turns back into the right font; a page whose fonts of one name
-        // have the same key is left as it is, and its changes say so.
+        // have the same key is left as it is, and its changes say so. A page
+        // that keeps its own streams only needs the new text's fonts told
+        // apart.
         const bool gleichnamig = _schriftNamenDoppelt(seite.get());
-        if (gleichnamig && _gleichnamigUnklar(seite.get())) {
-            for (const TextAenderungPtr& a : it.value())
-                if (a)
-                    ergebnis.append({it.key(), TextErgebnis::nichtGefunden()});
-            continue;
-        }
-        const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite.get());
+        const bool unklar = gleichnamig && _gleichnamigUnklar(seite.get());
         // A new colour fills the line's untouched runs in place; such a page
         // is written wholly by the engine.
         const bool bewahren = inhaltBewahren && std::none_of(it.value().cbegin(), it.value().cend(), [](const TextAenderungPtr& a) {
             return a && a->farbe;
         });
+        auto ablehnen = [&](qsizetype ab) {
+            ergebnis.resize(ab);
+            for (const TextAenderungPtr& a : it.value())
+                if (a)
+                    ergebnis.append({it.key(), TextErgebnis::nichtGefunden()});
+        };
+        if (unklar && !bewahren) {
+            ablehnen(ergebnis.size());
+            continue;
+        }
+        const qsizetype erstes = ergebnis.size();
+        const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite.get());
         std::optional<BewahrteSeite> bewahrt;
         if (bewahren)
             bewahrt.emplace(seite.get());
@@ -850,10 +858,16 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
             ergebnis.append({it.key(), name.value_or(TextErgebnis::nichtGefunden())});
         }
         suche.reset();
-        const bool geschrieben = bewahrt && bewahrt->schreiben(dokument, it.key(), gleichnamig);
+        const BewahrteSeite::Geschrieben geschrieben =
+            bewahrt ? bewahrt->schreiben(dokument, it.key(), gleichnamig) : BewahrteSeite::Geschrieben::vonDerEngine;
         bewahrt.reset();
-        if (geschrieben)
+        if (geschrieben == BewahrteSeite::Geschrieben::ja)
             continue;
+        // The page closes unwritten, the engine's copy of it as it was.
+        if (unklar || geschrieben == BewahrteSeite::Geschrieben::abgelehnt) {
+            ablehnen(erstes);
+            continue;
+        }
         if (gleichnamig)
             _gleichnamigeMarkieren(dokument, seite.get());
         p.FPDFPage_GenerateContent(seite.get());

@@ -255,3 +255,38 @@ TEST(TextAendernEcht, ErsetzenImGanzenHandbuch) {
     EXPECT_EQ(test::zeigen(klein_(nachher)), test::zeigen(klein_(vorher)));
     EXPECT_FALSE(nachher.contains(QChar(0xFF)));
 }
+
+// Two fonts of one name that no key tells apart (two dictionaries of
+// Helvetica): their text can only be left as it is, but a line in another
+// font of the page is changed and saved, and every other word stays.
+TEST(TextAendernEcht, NamensvetternOhneUnterschiedSperrenNurIhreEigenenZeilen) {
+    const QByteArray inhalt = "BT /F1 12 Tf 72 700 Td (Eins) Tj ET BT /F2 12 Tf 72 680 Td (Zwei) Tj ET "
+                              "BT /F3 12 Tf 72 660 Td (Drei Vier) Tj ET";
+    const QByteArray helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    const QByteArray pdf = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R /F2 5 0 R "
+            "/F3 6 0 R >> >> /Contents 7 0 R >>"},
+        {4, helvetica},
+        {5, helvetica},
+        {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"},
+        {7, "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream"},
+    });
+    for (const auto& [alt, neu, erlaubt] : {std::tuple{"Drei Vier", "Drei Fünf", true}, std::tuple{"Eins", "Uno", false}}) {
+        SCOPED_TRACE(alt);
+        test::OffenesDokument dok(pdf);
+        const QList<TextZeile> zeilen = test::warte(as::textZeilenLesen(dok.handle(), 1));
+        const auto z = std::find_if(zeilen.cbegin(), zeilen.cend(), [&](const TextZeile& l) { return l.text.trimmed() == alt; });
+        ASSERT_NE(z, zeilen.cend());
+        auto a = std::make_shared<const TextAenderung>(TextAenderung{.rechteck = z->rechteck, .alt = z->text, .neu = neu});
+        const QList<TextErgebnis> e = test::warte(as::textAenderungenInDokument(dok.handle(), {{0, {a}}}, true));
+        ASSERT_EQ(e.size(), 1);
+        EXPECT_EQ(e.first().gefunden(), erlaubt);
+        const QStringList gelesen = woerter(seitenText(gespeichert(dok, {0}), 1));
+        QString erwartet = QStringLiteral("Eins Zwei Drei Vier");
+        if (erlaubt)
+            erwartet.replace(alt, neu);
+        EXPECT_EQ(test::zeigen(gelesen), test::zeigen(woerter(erwartet)));
+    }
+}
