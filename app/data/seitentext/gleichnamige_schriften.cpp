@@ -145,15 +145,19 @@ bool _gleichnamigUnklar(FPDF_PAGE seite, const QSet<FPDF_PAGEOBJECT>* nur) {
     for (const Gruppe& g : gruppen) {
         if (g.schriften.size() < 2)
             continue;
-        if (nur && std::none_of(g.objekte.cbegin(), g.objekte.cend(), [&](const QList<FPDF_PAGEOBJECT>& l) {
-                return std::any_of(l.cbegin(), l.cend(), [&](FPDF_PAGEOBJECT o) { return nur->contains(o); });
-            }))
-            continue;
-        QSet<QByteArray> kennungen;
-        for (FPDF_FONT f : g.schriften)
-            kennungen.insert(_glyphenKennung(f));
-        if (kennungen.size() != g.schriften.size())
-            return true;
+        QHash<QByteArray, int> kennungen;
+        QList<QByteArray> kennung;
+        for (FPDF_FONT f : g.schriften) {
+            kennung.append(_glyphenKennung(f));
+            ++kennungen[kennung.last()];
+        }
+        for (qsizetype k = 0; k < g.schriften.size(); ++k) {
+            const bool gebraucht =
+                !nur || std::any_of(g.objekte[k].cbegin(), g.objekte[k].cend(),
+                                    [&](FPDF_PAGEOBJECT o) { return nur->contains(o); });
+            if (gebraucht && kennungen.value(kennung[k]) > 1)
+                return true;
+        }
     }
     return false;
 }

@@ -52,8 +52,9 @@ QByteArray _glyphenKennung(FPDF_FONT schrift);
 
 // Whether the page holds two fonts of one base name that the key cannot
 // tell apart. Such a page can only be written as the engine writes it, so
-// it is left as it is. With `nur`, only fonts of one name with a font of
-// one of those objects count (new text of a page whose own streams stay).
+// it is left as it is. With `nur`, only the fonts of those objects count
+// (new text of a page whose own streams stay): a namesake that shares no
+// key with them does not matter.
 bool _gleichnamigUnklar(FPDF_PAGE seite, const QSet<FPDF_PAGEOBJECT>* nur = nullptr);
 
 // Marks every text object of the page whose font shares its base name with
