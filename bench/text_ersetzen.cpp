@@ -84,7 +84,7 @@ static void SuchenUndErsetzen(benchmark::State& state) {
         uhr.start();
         const auto [aenderungen, anzahl] = aenderungenLesen(info.handle, info.seitenzahl);
         const QList<TextErgebnis> e =
-            anmerkungen_schreiben::textAenderungenInDokument(info.handle, aenderungen).result();
+            anmerkungen_schreiben::textAenderungenInDokument(info.handle, aenderungen, true).result();
         summeMs += double(uhr.nsecsElapsed()) / 1e6;
         treffer = anzahl;
         geschrieben = int(std::count_if(e.cbegin(), e.cend(), [](const TextErgebnis& t) { return t.gefunden(); }));

@@ -1,5 +1,7 @@
 #include "data/dokument/gleichnamige_schriften_nachtrag.h"
 
+#include "data/dokument/inhalt_bewahren_nachtrag.h"
+
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/seitentext/gleichnamige_schriften.h"
@@ -8,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -274,8 +277,8 @@ public:
     explicit SchriftVerzeichnis(const PdfRoh& roh) : _roh(roh) {}
 
     // The font of that base name and key; among several, the one of
-    // `bevorzugt` (the fonts the page's anchors keep); none when there is
-    // no such font or no single one.
+    // `bevorzugt` (the fonts the page's anchors keep, or its resources
+    // name); none when there is no such font or no single one.
     std::optional<qint64> finden(const QByteArray& basis, const QByteArray& schluessel, const QSet<qint64>& bevorzugt) {
         if (!_gelesen)
             _lesen();
@@ -471,6 +474,16 @@ std::shared_ptr<const PdfDict> alsAnker(const PdfRoh& roh, const PdfWert& w) {
     return d && d->wert("/" + QByteArray(schrift_kennung::k_anker)) ? d : nullptr;
 }
 
+// Whether an entry of /Annots carries the plan of a page whose own streams
+// were kept, or is an anchor: the pass takes both off the page.
+std::shared_ptr<const PdfDict> alsHilfe(const PdfRoh& roh, const PdfWert& w) {
+    const std::shared_ptr<const PdfDict> d = dictVon(roh, &w);
+    return d && (d->wert("/" + QByteArray(schrift_kennung::k_anker)) ||
+                 d->wert("/" + QByteArray(inhalt_bewahren::k_plan)))
+               ? d
+               : nullptr;
+}
+
 std::shared_ptr<const PdfListe> annotListe(const PdfRoh& roh, PdfAenderungen& a, qint64 seite) {
     const std::optional<QByteArray> annots = wertText(a, seite, "/Annots");
     if (!annots)
@@ -521,7 +534,7 @@ void ankerEntfernen(PdfAenderungen& a, qint64 seite) {
     QByteArray neu = "[";
     bool weg = false;
     for (const PdfWert& w : *liste) {
-        if (alsAnker(roh, w)) {
+        if (alsHilfe(roh, w)) {
             weg = true;
             continue;
         }
@@ -539,15 +552,216 @@ void ankerEntfernen(PdfAenderungen& a, qint64 seite) {
         a.setzen(seite, *ohne);
 }
 
-bool trenner(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0' || c == '(' || c == ')' ||
-           c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' || c == '%';
+// The plan of the page's annotation, if it has one.
+std::optional<inhalt_bewahren::Plan> seitenPlan(const PdfRoh& roh, PdfAenderungen& a, qint64 seite) {
+    const std::shared_ptr<const PdfListe> liste = annotListe(roh, a, seite);
+    if (!liste)
+        return std::nullopt;
+    for (const PdfWert& w : *liste) {
+        const std::shared_ptr<const PdfDict> d = dictVon(roh, &w);
+        const PdfWert* plan = d ? d->wert("/" + QByteArray(inhalt_bewahren::k_plan)) : nullptr;
+        if (!plan)
+            continue;
+        const std::optional<PdfWert> text = aufgeloest(roh, *plan);
+        const std::optional<inhalt_bewahren::Plan> p =
+            text && text->zeichenkette() ? inhalt_bewahren::Plan::aus(text->zeichenkette()->bytes) : std::nullopt;
+        if (!p)
+            throw FormatFehler(QStringLiteral("Seiteninhalt nicht lesbar"));
+        return p;
+    }
+    return std::nullopt;
 }
 
-// One token of a content stream.
-struct Wort {
-    qsizetype start = 0, ende = 0;
+double zahlVon(const PdfRoh& roh, const PdfWert* w, double sonst) {
+    if (!w)
+        return sonst;
+    const std::optional<PdfWert> z = aufgeloest(roh, *w);
+    return z ? z->zahl().value_or(sonst) : sonst;
+}
+
+std::shared_ptr<const PdfListe> listeVon(const PdfRoh& roh, const PdfWert* w) {
+    if (!w)
+        return nullptr;
+    const std::optional<PdfWert> l = aufgeloest(roh, *w);
+    return l ? l->liste() : nullptr;
+}
+
+// The widths of a font dictionary by code (per unit of font size) and how
+// many bytes make a code; none for a font whose widths are not written.
+struct SchriftBreiten {
+    QHash<int, double> breite;
+    double sonst = 0;
+    int bytes = 1;
+
+    inhalt_bewahren::Vorschub messen(QByteArrayView codes) const {
+        inhalt_bewahren::Vorschub v;
+        for (qsizetype i = 0; i + bytes <= codes.size(); i += bytes) {
+            int code = 0;
+            for (int k = 0; k < bytes; ++k)
+                code = code * 256 + quint8(codes.at(i + k));
+            v.breite += breite.value(code, sonst);
+            ++v.zeichen;
+            if (bytes == 1 && code == 32)
+                ++v.leerzeichen;
+        }
+        return v;
+    }
 };
+
+std::optional<SchriftBreiten> schriftBreiten(const PdfRoh& roh, const PdfDict& schrift) {
+    SchriftBreiten b;
+    const PdfWert* art = schrift.wert("/Subtype");
+    if (art && art->istName("/Type0")) {
+        const PdfWert* kodierung = schrift.wert("/Encoding");
+        if (!kodierung || !(kodierung->istName("/Identity-H") || kodierung->istName("/Identity-V")))
+            return std::nullopt;
+        const std::shared_ptr<const PdfListe> nachfahren = listeVon(roh, schrift.wert("/DescendantFonts"));
+        const std::shared_ptr<const PdfDict> cid =
+            nachfahren && !nachfahren->isEmpty() ? dictVon(roh, &nachfahren->first()) : nullptr;
+        if (!cid)
+            return std::nullopt;
+        b.bytes = 2;
+        b.sonst = zahlVon(roh, cid->wert("/DW"), 1000) / 1000;
+        if (const std::shared_ptr<const PdfListe> w = listeVon(roh, cid->wert("/W"))) {
+            // "c [w1 w2 …]" or "c1 c2 w"; bounded by the codes of two bytes.
+            for (qsizetype i = 0; i + 1 < w->size();) {
+                const qint64 c = aufgeloest(roh, (*w)[i]).value_or(PdfWert()).ganzzahl().value_or(-1);
+                if (c < 0 || c > 0xFFFF)
+                    return std::nullopt;
+                if (const std::shared_ptr<const PdfListe> folge = listeVon(roh, &(*w)[i + 1])) {
+                    for (qsizetype k = 0; k < folge->size() && c + k <= 0xFFFF; ++k)
+                        b.breite.insert(int(c + k), zahlVon(roh, &(*folge)[k], 0) / 1000);
+                    i += 2;
+                    continue;
+                }
+                if (i + 2 >= w->size())
+                    return std::nullopt;
+                const qint64 bis = std::min<qint64>(
+                    aufgeloest(roh, (*w)[i + 1]).value_or(PdfWert()).ganzzahl().value_or(-1), 0xFFFF);
+                const double breite = zahlVon(roh, &(*w)[i + 2], 0) / 1000;
+                for (qint64 k = c; k <= bis; ++k)
+                    b.breite.insert(int(k), breite);
+                i += 3;
+            }
+        }
+        return b;
+    }
+    const std::shared_ptr<const PdfListe> breiten = listeVon(roh, schrift.wert("/Widths"));
+    if (!breiten)
+        return std::nullopt;
+    // Type 3 glyphs are measured in their own space.
+    double faktor = 0.001;
+    if (art && art->istName("/Type3")) {
+        const std::shared_ptr<const PdfListe> matrix = listeVon(roh, schrift.wert("/FontMatrix"));
+        if (!matrix || matrix->isEmpty())
+            return std::nullopt;
+        faktor = zahlVon(roh, &matrix->first(), 0);
+    }
+    const qint64 erster = qint64(zahlVon(roh, schrift.wert("/FirstChar"), 0));
+    for (qsizetype i = 0; i < breiten->size() && erster + i < 256; ++i)
+        if (erster + i >= 0)
+            b.breite.insert(int(erster + i), zahlVon(roh, &(*breiten)[i], 0) * faktor);
+    const std::shared_ptr<const PdfDict> beschreibung = dictVon(roh, schrift.wert("/FontDescriptor"));
+    b.sonst = beschreibung ? zahlVon(roh, beschreibung->wert("/MissingWidth"), 0) * faktor : 0;
+    return b;
+}
+
+// Takes the plan's text objects out of the page's own streams; the new
+// data of each stream it changed.
+QHash<qint64, QByteArray> planAusfuehren(const PdfRoh& roh, PdfAenderungen& a, qint64 seite,
+                                         const QList<qint64>& stroeme, const inhalt_bewahren::Plan& plan) {
+    QList<QByteArray> daten;
+    for (const qint64 strom : stroeme) {
+        std::optional<QByteArray> d = stromDaten(roh, strom);
+        if (!d)
+            throw FormatFehler(QStringLiteral("Seiteninhalt nicht lesbar"));
+        daten.append(std::move(*d));
+    }
+    std::optional<SchriftRessourcen> ressourcen;
+    QHash<QByteArray, std::optional<SchriftBreiten>> gemessen;
+    const auto messen = [&](const QByteArray& name, QByteArrayView codes) -> std::optional<inhalt_bewahren::Vorschub> {
+        auto it = gemessen.find(name);
+        if (it == gemessen.end()) {
+            if (!ressourcen)
+                ressourcen = ressourcenLesen(a, seite);
+            const qint64 nummer = ressourcen ? ressourcen->namen.value(name, -1) : -1;
+            std::optional<SchriftBreiten> b;
+            if (nummer >= 0)
+                if (const std::optional<QByteArray> text = roh.dict(nummer))
+                    try {
+                        if (const std::shared_ptr<const PdfDict> d = PdfParser(*text).wert().dict())
+                            b = schriftBreiten(roh, *d);
+                    } catch (const FormatFehler&) {
+                    }
+            it = gemessen.insert(name, b);
+        }
+        return it.value() ? std::optional(it.value()->messen(codes)) : std::nullopt;
+    };
+    const QList<QByteArray> neu = inhalt_bewahren::ohneTexte(daten, plan, messen);
+    QHash<qint64, QByteArray> geaendert;
+    for (qsizetype i = 0; i < stroeme.size(); ++i)
+        if (neu[i] != daten[i])
+            geaendert.insert(stroeme[i], neu[i]);
+    return geaendert;
+}
+
+// The engine holds a page's boxes in single precision and writes them
+// back with digits the file never had (841.89 as 841.89001), which moves
+// the whole page by a hair. Each number of a box written in the page goes
+// back to the shortest decimal of the same single-precision value.
+void boxenRunden(PdfAenderungen& a, qint64 seite) {
+    std::optional<QByteArray> dict = a.dict(seite);
+    if (!dict)
+        return;
+    bool geaendert = false;
+    for (const char* schluessel : {"/MediaBox", "/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"}) {
+        const std::optional<QByteArray> wert = pdf_nachtrag::eintragWert(*dict, schluessel);
+        if (!wert || !wert->trimmed().startsWith('['))
+            continue;
+        std::shared_ptr<const PdfListe> liste;
+        try {
+            liste = PdfParser(*wert).wert().liste();
+        } catch (const FormatFehler&) {
+        }
+        if (!liste)
+            continue;
+        QByteArray neu = "[";
+        bool zahlen = true;
+        for (const PdfWert& w : *liste) {
+            const std::optional<double> z = w.zahl();
+            if (!z || w.verweis()) {
+                zahlen = false;
+                break;
+            }
+            char puffer[32];
+            const auto [ende, fehler] = std::to_chars(puffer, puffer + sizeof puffer, float(*z));
+            if (fehler != std::errc()) {
+                zahlen = false;
+                break;
+            }
+            neu += (neu.size() > 1 ? " " : "") + QByteArray(puffer, ende - puffer);
+        }
+        neu += ']';
+        if (!zahlen || neu == wert->trimmed())
+            continue;
+        if (const std::optional<QByteArray> ersetzt = wertErsetzt(*dict, schluessel, neu)) {
+            dict = ersetzt;
+            geaendert = true;
+        }
+    }
+    if (geaendert)
+        a.setzen(seite, *dict);
+}
+
+void stromSetzen(PdfAenderungen& a, qint64 strom, const QByteArray& daten) {
+    const QByteArray gepackt = qCompress(daten, 6).mid(4);
+    a.setzen(strom, "<< /Filter /FlateDecode /Length " + QByteArray::number(gepackt.size()) + " >>\nstream\n" +
+                        gepackt + "\nendstream");
+}
+
+bool trenner(char c) { return inhalt_bewahren::inhaltTrenner(c); }
+
+using Wort = inhalt_bewahren::InhaltWort;
 
 // The content with every marked text's font named by `nameFuer` (base
 // font of the name it has now, key) and the marks taken out.
@@ -577,28 +791,14 @@ QByteArray umschreiben(const QByteArray& inhalt,
         aus += text;
     };
     while (i < n) {
+        const std::optional<Wort> gelesen = inhalt_bewahren::naechstesWort(inhalt, i);
+        if (!gelesen)
+            break;
+        Wort w = *gelesen;
+        i = w.start;
         const char c = inhalt.at(i);
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0') {
-            ++i;
-            continue;
-        }
-        if (c == '%') {
-            while (i < n && inhalt.at(i) != '\n' && inhalt.at(i) != '\r')
-                ++i;
-            continue;
-        }
-        Wort w{i, i + 1};
-        if (c == '(' || (c == '<' && (i + 1 >= n || inhalt.at(i + 1) != '<')))
-            w.ende = pdf_nachtrag::stringTokenEnde(inhalt, i);
-        else if (c == '<')
-            w.ende = pdf_nachtrag::dictEnde(inhalt, i);
-        else if (c == '/') {
-            w.ende = i + 1;
-            while (w.ende < n && !trenner(inhalt.at(w.ende)))
-                ++w.ende;
-        } else if (c != '[' && c != ']' && c != '{' && c != '}' && c != '>' && c != ')') {
-            while (w.ende < n && !trenner(inhalt.at(w.ende)))
-                ++w.ende;
+        if (c != '(' && c != '<' && c != '/' && c != '[' && c != ']' && c != '{' && c != '}' && c != '>' &&
+            c != ')') {
             const QByteArrayView op = QByteArrayView(inhalt).sliced(w.start, w.ende - w.start);
             if (op == "BDC") {
                 QByteArray kennung;
@@ -673,11 +873,28 @@ PdfNachtrag trennen(const PdfRoh& roh, const QList<int>& seiten) {
         } catch (const FormatFehler&) {
             continue;
         }
+        // A page whose own streams were kept loses the text its changes
+        // replaced there.
+        QHash<qint64, QByteArray> geaendert;
+        if (const std::optional<inhalt_bewahren::Plan> plan = seitenPlan(roh, aenderungen, seite)) {
+            geaendert = planAusfuehren(roh, aenderungen, seite, stroeme, *plan);
+            for (auto it = geaendert.cbegin(); it != geaendert.cend(); ++it)
+                stromSetzen(aenderungen, it.key(), it.value());
+        }
+        boxenRunden(aenderungen, seite);
         std::optional<SchriftRessourcen> ressourcen;
         QByteArray neueEintraege;
-        const QSet<qint64> bevorzugt = ankerSchriften(roh, aenderungen, seite);
+        // A page that kept its own streams needs no anchors: they still
+        // name every font of the page, and its resources say which fonts
+        // those are.
+        QSet<qint64> bevorzugt = ankerSchriften(roh, aenderungen, seite);
+        if (bevorzugt.isEmpty())
+            if (const std::optional<SchriftRessourcen> r = ressourcenLesen(aenderungen, seite))
+                for (const qint64 n : r->namen)
+                    bevorzugt.insert(n);
         for (const qint64 strom : std::as_const(stroeme)) {
-            const std::optional<QByteArray> daten = stromDaten(roh, strom);
+            const std::optional<QByteArray> daten =
+                geaendert.contains(strom) ? std::optional(geaendert.value(strom)) : stromDaten(roh, strom);
             if (!daten || !daten->contains(schrift_kennung::k_marke))
                 continue;
             if (!ressourcen)
@@ -708,9 +925,7 @@ PdfNachtrag trennen(const PdfRoh& roh, const QList<int>& seiten) {
                 neueEintraege += neu + ' ' + QByteArray::number(*schrift) + " 0 R ";
                 return neu;
             };
-            const QByteArray neu = qCompress(umschreiben(*daten, nameFuer), 6).mid(4);
-            aenderungen.setzen(strom, "<< /Filter /FlateDecode /Length " + QByteArray::number(neu.size()) +
-                                          " >>\nstream\n" + neu + "\nendstream");
+            stromSetzen(aenderungen, strom, umschreiben(*daten, nameFuer));
         }
         if (ressourcen && !neueEintraege.isEmpty())
             ressourcenSchreiben(aenderungen, *ressourcen, neueEintraege.trimmed());

@@ -724,7 +724,13 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             co_await zukunft::warten(f);
         }
         if (!texte.isEmpty()) {
-            QFuture<QList<TextErgebnis>> f = anmerkungen_schreiben::textAenderungenInDokument(handle, texte);
+            // The pages keep the bytes of their own content streams unless a
+            // later engine pass reads or writes their content again.
+            const bool bewahren = zusaetze.isEmpty() && erkannt.isEmpty() && !o.ueberlagerung && !o.graustufen &&
+                                  !o.einfaerben && o.schriften.isEmpty() && !o.optimieren && !o.alsBildDpi &&
+                                  !(o.schwaerzung && !o.schwaerzung->isEmpty()) &&
+                                  !(o.zuschnitt && !o.zuschnitt->isEmpty()) && !(o.groesse && !o.groesse->isEmpty());
+            QFuture<QList<TextErgebnis>> f = anmerkungen_schreiben::textAenderungenInDokument(handle, texte, bewahren);
             const QList<TextErgebnis> ergebnisse = co_await zukunft::warten(f);
             QList<int> fehlend;
             for (const TextErgebnis& e : ergebnisse)

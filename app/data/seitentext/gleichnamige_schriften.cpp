@@ -140,21 +140,29 @@ bool _schriftNamenDoppelt(FPDF_PAGE seite) {
     return std::any_of(gruppen.cbegin(), gruppen.cend(), [](const Gruppe& g) { return g.schriften.size() > 1; });
 }
 
-bool _gleichnamigUnklar(FPDF_PAGE seite) {
+bool _gleichnamigUnklar(FPDF_PAGE seite, const QSet<FPDF_PAGEOBJECT>* nur) {
     const QHash<QString, Gruppe> gruppen = nachName(seite);
     for (const Gruppe& g : gruppen) {
         if (g.schriften.size() < 2)
             continue;
-        QSet<QByteArray> kennungen;
-        for (FPDF_FONT f : g.schriften)
-            kennungen.insert(_glyphenKennung(f));
-        if (kennungen.size() != g.schriften.size())
-            return true;
+        QHash<QByteArray, int> kennungen;
+        QList<QByteArray> kennung;
+        for (FPDF_FONT f : g.schriften) {
+            kennung.append(_glyphenKennung(f));
+            ++kennungen[kennung.last()];
+        }
+        for (qsizetype k = 0; k < g.schriften.size(); ++k) {
+            const bool gebraucht =
+                !nur || std::any_of(g.objekte[k].cbegin(), g.objekte[k].cend(),
+                                    [&](FPDF_PAGEOBJECT o) { return nur->contains(o); });
+            if (gebraucht && kennungen.value(kennung[k]) > 1)
+                return true;
+        }
     }
     return false;
 }
 
-int _gleichnamigeMarkieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite) {
+int _gleichnamigeMarkieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QSet<FPDF_PAGEOBJECT>* nur) {
     const PdfiumBindungen& p = pd();
     int markiert = 0;
     const QHash<QString, Gruppe> gruppen = nachName(seite);
@@ -163,8 +171,13 @@ int _gleichnamigeMarkieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite) {
             continue;
         for (qsizetype k = 0; k < g.schriften.size(); ++k) {
             const QByteArray schluessel = _glyphenKennung(g.schriften[k]);
-            ankerSetzen(dokument, seite, g.schriften[k]);
+            // Only new text is marked on a page whose own streams stay, and
+            // they keep naming every font.
+            if (!nur)
+                ankerSetzen(dokument, seite, g.schriften[k]);
             for (FPDF_PAGEOBJECT o : g.objekte[k]) {
+                if (nur && !nur->contains(o))
+                    continue;
                 FPDF_PAGEOBJECTMARK marke = p.FPDFPageObj_AddMark(o, schrift_kennung::k_marke);
                 if (!marke || !p.FPDFPageObjMark_SetStringParam(dokument, o, marke, "K", schluessel.constData()))
                     throw ZustandsFehler(QStringLiteral("Schriftmarke ließ sich nicht setzen"));

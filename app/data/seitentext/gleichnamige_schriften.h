@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <vector>
 
 namespace velmor {
@@ -51,14 +52,17 @@ QByteArray _glyphenKennung(FPDF_FONT schrift);
 
 // Whether the page holds two fonts of one base name that the key cannot
 // tell apart. Such a page can only be written as the engine writes it, so
-// it is left as it is.
-bool _gleichnamigUnklar(FPDF_PAGE seite);
+// it is left as it is. With `nur`, only the fonts of those objects count
+// (new text of a page whose own streams stay): a namesake that shares no
+// key with them does not matter.
+bool _gleichnamigUnklar(FPDF_PAGE seite, const QSet<FPDF_PAGEOBJECT>* nur = nullptr);
 
 // Marks every text object of the page whose font shares its base name with
 // another font of the page with that font's key, and gives each such font
 // a hidden annotation that keeps it in the written file; gives how many
-// objects it marked.
-int _gleichnamigeMarkieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite);
+// objects it marked. With `nur`, only those objects are marked and no
+// anchors are set (for a page whose own streams stay and name every font).
+int _gleichnamigeMarkieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QSet<FPDF_PAGEOBJECT>* nur = nullptr);
 
 }  // namespace anmerkungen_schreiben
 }  // namespace velmor

@@ -1,6 +1,7 @@
 #include "data/seitentext/text_aendern_pdfium.h"
 
 #include "data/seitentext/gleichnamige_schriften.h"
+#include "data/seitentext/inhalt_bewahren.h"
 #include "data/seitentext/text_pdfium.h"
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
@@ -26,6 +27,7 @@ FS_MATRIX matrixVon(FPDF_PAGEOBJECT objekt) {
 
 // Takes the object out of the page and destroys it.
 void entfernen(FPDF_PAGE seite, FPDF_PAGEOBJECT objekt) {
+    BewahrteSeite::_entfernt(objekt);
     if (pd().FPDFPage_RemoveObject(seite, objekt))
         EngineSeitenObjekt weg(objekt);
 }
@@ -198,13 +200,97 @@ struct LaufPlan {
     QString neu;
     Satz satz;
     QString name;
-    bool eigeneSchrift = true;
+    // Where the old words started on the page, for a run set word by word.
+    QList<PdfPunkt> anfaenge;
 };
 
-// Sets a planned run in place of its object: the object keeps the first
-// piece where it keeps its font (and with it its place in the drawing
-// order and its graphics state); further pieces follow it in the drawing
-// order. Gives the objects the run now consists of.
+// A run whose words are as many as before is set word by word. The words
+// before the first changed one and after the last stay where they stood,
+// so they keep their neighbours in other runs; the changed stretch starts
+// where its old first word started, moves left up to its neighbour where
+// it needs the room, then closes its gaps down to the narrowest and last
+// is compressed along the baseline to fit before the next word (or the old
+// right edge). None when the words cannot be matched to the old ones.
+std::optional<QList<std::pair<QString, FS_MATRIX>>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRIX& m) {
+    const QStringList alte = woerter(plan.teil.text), neue = woerter(plan.neu);
+    if (!waagerecht(m) || alte.size() != neue.size() || plan.anfaenge.size() != alte.size() || neue.size() < 2)
+        return std::nullopt;
+    qsizetype erster = -1, letzter = -1;
+    for (qsizetype i = 0; i < neue.size(); ++i)
+        if (neue[i] != alte[i]) {
+            if (erster < 0)
+                erster = i;
+            letzter = i;
+        }
+    if (erster < 0)
+        return std::nullopt;
+    const double luecke = plan.satz.luecke.value_or(0.333 * double(plan.satz.groesse)) * m.a;
+    auto breite = [&](qsizetype i) { return textBreite(plan.satz.schrift, neue[i], plan.satz.groesse) * m.a; };
+    // No gap narrower than the narrowest the run had: a reader of the text
+    // tells words apart by the gaps of their line. Where the font does not
+    // measure the old words as the page set them (a character it cannot
+    // name), their places say nothing about the new ones.
+    const double v = double(plan.satz.groesse) * m.a;
+    double enger = luecke;
+    for (qsizetype i = 0; i + 1 < alte.size(); ++i) {
+        const double b = textBreite(plan.satz.schrift, alte[i], plan.satz.groesse) * m.a;
+        const double gap = plan.anfaenge[i + 1].x - plan.anfaenge[i].x - b;
+        if (!(b > 0) || gap < 0.05 * v || gap > 3 * v)
+            return std::nullopt;
+        enger = std::min(enger, gap);
+    }
+    for (const QString& w : neue)
+        if (!(textBreite(plan.satz.schrift, w, plan.satz.groesse) > 0))
+            return std::nullopt;
+    enger = std::max(enger, 0.2 * v);
+
+    // The stretch from `von` to the last changed word is set with gaps no
+    // narrower than `eng`; none when it must be compressed below 0.7.
+    auto versuch = [&](qsizetype von, double eng) -> std::optional<QList<std::pair<QString, FS_MATRIX>>> {
+        QList<std::pair<QString, FS_MATRIX>> stuecke;
+        auto setzenBei = [&](qsizetype i, double x, double faktor) {
+            stuecke.append({neue[i], FS_MATRIX{float(m.a * faktor), m.b, m.c, m.d, float(x), m.f}});
+        };
+        for (qsizetype i = 0; i < von; ++i)
+            setzenBei(i, plan.anfaenge[i].x, 1);
+        const double links = von > 0 ? plan.anfaenge[von - 1].x + breite(von - 1) + eng : plan.anfaenge[0].x;
+        const double rechts = letzter + 1 < neue.size() ? plan.anfaenge[letzter + 1].x - enger
+                                                        : plan.teil.eintrag.rahmen.rechts + 0.25;
+        double woerterBreite = 0;
+        for (qsizetype i = von; i <= letzter; ++i)
+            woerterBreite += breite(i);
+        const double luecken = double(letzter - von);
+        double gap = luecke;
+        double start = plan.anfaenge[von].x;
+        if (start + woerterBreite + luecken * gap > rechts)
+            start = std::max(std::min(start, links), rechts - woerterBreite - luecken * gap);
+        if (start + woerterBreite + luecken * gap > rechts && luecken > 0)
+            gap = std::max(eng, (rechts - start - woerterBreite) / luecken);
+        const double gesamt = woerterBreite + luecken * gap;
+        const double faktor = start + gesamt > rechts ? (rechts - start) / gesamt : 1;
+        // A stretch squeezed harder reads worse than a run set anew.
+        if (!(faktor > 0.7))
+            return std::nullopt;
+        double x = start;
+        for (qsizetype i = von; i <= letzter; ++i) {
+            setzenBei(i, x, faktor);
+            x += (breite(i) + gap) * faktor;
+        }
+        for (qsizetype i = letzter + 1; i < neue.size(); ++i)
+            setzenBei(i, plan.anfaenge[i].x, 1);
+        return stuecke;
+    };
+    // Where the changed words find no room among their neighbours, the
+    // words before them close their gaps too, down to a fifth of the size.
+    if (auto stuecke = versuch(erster, enger))
+        return stuecke;
+    return versuch(0, std::min(enger, 0.2 * double(plan.satz.groesse) * m.a));
+}
+
+// Sets a planned run in place of its object: new objects follow it in the
+// drawing order, then it goes. The old object is never changed in place:
+// the page's content is written without it and every byte of what stayed
+// is kept (inhalt_bewahren.h). Gives the objects the run now consists of.
 QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const LaufPlan& plan,
                                   const std::optional<TextFarbe>& farbe, EngineArena& arena) {
     const PdfiumBindungen& p = pd();
@@ -214,6 +300,26 @@ QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const
         return {};
     }
     FS_MATRIX m = matrixVon(alt);
+    const TextFarbe f = farbe.value_or(_textFarbe({}, alt));
+    const FPDF_TEXT_RENDERMODE modus = p.FPDFTextObj_GetTextRenderMode(alt);
+    int einfuegen = objektIndex(seite, alt) + 1;
+    QList<FPDF_PAGEOBJECT> objekte;
+    auto setzenMit = [&](const QString& text, const FS_MATRIX& sm) {
+        EngineSeitenObjekt neu = zeilenObjekt(dokument, plan.satz.schrift, plan.satz.groesse, text, sm, f, arena);
+        if (modus >= FPDF_TEXTRENDERMODE_FILL)
+            p.FPDFTextObj_SetTextRenderMode(neu.get(), modus);
+        FPDF_PAGEOBJECT o = neu.get();
+        _objektEinfuegen(seite, o, einfuegen);
+        neu.loslassen();
+        ++einfuegen;
+        objekte << o;
+    };
+    if (const auto stuecke = anOrtUndStelle(plan, m)) {
+        for (const auto& [text, sm] : *stuecke)
+            setzenMit(text, sm);
+        entfernen(seite, alt);
+        return objekte;
+    }
     const PdfRechteck& rahmen = plan.teil.eintrag.rahmen;
     double hoechstens = std::numeric_limits<double>::infinity();
     if (waagerecht(m)) {
@@ -231,33 +337,9 @@ QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const
         hoechstens = (rahmen.rechts + 0.25 - m.e) / m.a;
     }
     const Gesetzt g = setzen(plan.satz, plan.neu, hoechstens);
-    const TextFarbe f = farbe.value_or(_textFarbe({}, alt));
-    const FPDF_TEXT_RENDERMODE modus = p.FPDFTextObj_GetTextRenderMode(alt);
-    int einfuegen = objektIndex(seite, alt) + 1;
-    QList<FPDF_PAGEOBJECT> objekte;
-    for (qsizetype k = 0; k < g.stuecke.size(); ++k) {
-        const auto& [text, x] = g.stuecke[k];
-        const FS_MATRIX sm = stueckMatrix(m, x, g.faktor);
-        if (k == 0 && plan.eigeneSchrift) {
-            p.FPDFText_SetText(alt, engine_objekte::breitText(text, arena));
-            p.FPDFPageObj_SetMatrix(alt, &sm);
-            if (farbe)
-                fuellen(alt, *farbe);
-            objekte << alt;
-            continue;
-        }
-        EngineSeitenObjekt neu = zeilenObjekt(dokument, plan.satz.schrift, plan.satz.groesse, text, sm, f, arena);
-        if (modus >= FPDF_TEXTRENDERMODE_FILL)
-            p.FPDFTextObj_SetTextRenderMode(neu.get(), modus);
-        FPDF_PAGEOBJECT o = neu.get();
-        if (einfuegen <= 0 || !p.FPDFPage_InsertObjectAtIndex(seite, o, size_t(einfuegen)))
-            p.FPDFPage_InsertObject(seite, o);
-        neu.loslassen();
-        ++einfuegen;
-        objekte << o;
-    }
-    if (!plan.eigeneSchrift)
-        entfernen(seite, alt);
+    for (const auto& [text, x] : g.stuecke)
+        setzenMit(text, stueckMatrix(m, x, g.faktor));
+    entfernen(seite, alt);
     return objekte;
 }
 
@@ -311,7 +393,7 @@ std::optional<LaufPlan> laufPlanen(FPDF_DOCUMENT dokument, const ZeilenTeil& tei
     FPDF_FONT schrift = p.FPDFTextObj_GetFont(o);
     float groesse = 0;
     p.FPDFTextObj_GetFontSize(o, &groesse);
-    LaufPlan plan{teil, neu, {schrift, groesse, {}}, _schriftStil(schrift).name(), true};
+    LaufPlan plan{teil, neu, {schrift, groesse, {}}, _schriftStil(schrift).name()};
     if (neu.trimmed().isEmpty())
         return plan;
     if (!_glyphenVorhanden(schrift, neu)) {
@@ -320,7 +402,6 @@ std::optional<LaufPlan> laufPlanen(FPDF_DOCUMENT dokument, const ZeilenTeil& tei
             return std::nullopt;
         plan.satz.schrift = wahl->schrift;
         plan.name = wahl->name;
-        plan.eigeneSchrift = wahl->schrift == schrift;
     }
     if (neu.contains(u' ') && !leerzeichen(dokument, plan.satz.schrift, neu, &cache, arena))
         plan.satz.luecke = gemesseneLuecke(schrift, groesse, matrixVon(o), teil);
@@ -332,7 +413,8 @@ std::optional<LaufPlan> laufPlanen(FPDF_DOCUMENT dokument, const ZeilenTeil& tei
 // colour goes to every run).
 std::optional<QString> laeufeAendern(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<ZeilenTeil>& teile,
                                      const QString& zeilenText, const QString& neu, const TextAenderung& aenderung,
-                                     SchriftCache& cache, EngineArena& arena, QSet<FPDF_PAGEOBJECT>& veraendert) {
+                                     SchriftCache& cache, EngineArena& arena, QSet<FPDF_PAGEOBJECT>& veraendert,
+                                     SeitenSuche& suche) {
     const QList<QString> texte = laufTexte(teile, text_aenderung::ersetzungen(zeilenText, neu));
     // Every font is known before the page changes: a run without one
     // leaves the whole line as it was.
@@ -348,6 +430,7 @@ std::optional<QString> laeufeAendern(FPDF_DOCUMENT dokument, FPDF_PAGE seite, co
             return std::nullopt;
         if (!name && !texte[k].trimmed().isEmpty())
             name = plan->name;
+        plan->anfaenge = suche.wortAnfaenge(teile[k].eintrag.objekt);
         plaene.append(std::move(plan));
     }
     const FPDF_PAGEOBJECT bezug = teile.first().eintrag.objekt;
@@ -439,7 +522,7 @@ std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, co
     if (!aenderung.schriftGeaendert() && !neueGroesse) {
         QSet<FPDF_PAGEOBJECT> veraendert;
         const auto name =
-            laeufeAendern(dokument, seite, teile, zeilenText, neuText, aenderung, cache, arena, veraendert);
+            laeufeAendern(dokument, seite, teile, zeilenText, neuText, aenderung, cache, arena, veraendert, suche);
         suche.veraendert(veraendert);
         return name;
     }
@@ -660,8 +743,7 @@ std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, 
         EngineSeitenObjekt objekt = zeilenObjekt(dokument, plan->satz.schrift, plan->satz.groesse, text,
                                                  {grund.a, 0, 0, grund.d, float(x), float(y)}, farbe, arena);
         FPDF_PAGEOBJECT o = objekt.get();
-        if (!p.FPDFPage_InsertObjectAtIndex(seite, o, size_t(einfuegen)))
-            p.FPDFPage_InsertObject(seite, o);
+        _objektEinfuegen(seite, o, einfuegen);
         objekt.loslassen();
         ++einfuegen;
     };
@@ -724,7 +806,8 @@ std::optional<bool> _absatzPasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const 
 }
 
 QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<TextAenderungPtr>>& aenderungen,
-                                          Silbentrennung::Zeiger trennung, const SchriftDateien& dateien) {
+                                          Silbentrennung::Zeiger trennung, const SchriftDateien& dateien,
+                                          bool inhaltBewahren) {
     const PdfiumBindungen& p = pd();
     EngineArena arena;
     SchriftCache cache(dateien);
@@ -738,15 +821,31 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
         // and text that was never touched would be drawn in the other's
         // glyphs. Their text is marked with its font's key, which the save
         // turns back into the right font; a page whose fonts of one name
-        // have the same key is left as it is, and its changes say so.
+        // have the same key is left as it is, and its changes say so. A page
+        // that keeps its own streams only needs the new text's fonts told
+        // apart.
         const bool gleichnamig = _schriftNamenDoppelt(seite.get());
-        if (gleichnamig && _gleichnamigUnklar(seite.get())) {
+        const bool unklar = gleichnamig && _gleichnamigUnklar(seite.get());
+        // A new colour fills the line's untouched runs in place; such a page
+        // is written wholly by the engine.
+        const bool bewahren = inhaltBewahren && std::none_of(it.value().cbegin(), it.value().cend(), [](const TextAenderungPtr& a) {
+            return a && a->farbe;
+        });
+        auto ablehnen = [&](qsizetype ab) {
+            ergebnis.resize(ab);
             for (const TextAenderungPtr& a : it.value())
                 if (a)
                     ergebnis.append({it.key(), TextErgebnis::nichtGefunden()});
+        };
+        if (unklar && !bewahren) {
+            ablehnen(ergebnis.size());
             continue;
         }
+        const qsizetype erstes = ergebnis.size();
         const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite.get());
+        std::optional<BewahrteSeite> bewahrt;
+        if (bewahren)
+            bewahrt.emplace(seite.get());
         // One reading of the page's text serves its changes; closed before the page.
         std::optional<SeitenSuche> suche(seite.get());
         for (const TextAenderungPtr& a : it.value()) {
@@ -759,6 +858,16 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
             ergebnis.append({it.key(), name.value_or(TextErgebnis::nichtGefunden())});
         }
         suche.reset();
+        const BewahrteSeite::Geschrieben geschrieben =
+            bewahrt ? bewahrt->schreiben(dokument, it.key(), gleichnamig) : BewahrteSeite::Geschrieben::vonDerEngine;
+        bewahrt.reset();
+        if (geschrieben == BewahrteSeite::Geschrieben::ja)
+            continue;
+        // The page closes unwritten, the engine's copy of it as it was.
+        if (unklar || geschrieben == BewahrteSeite::Geschrieben::abgelehnt) {
+            ablehnen(erstes);
+            continue;
+        }
         if (gleichnamig)
             _gleichnamigeMarkieren(dokument, seite.get());
         p.FPDFPage_GenerateContent(seite.get());
@@ -767,7 +876,8 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
 }
 
 QFuture<QList<TextErgebnis>> textAenderungenInDokument(qint64 handle,
-                                                       const QMap<int, QList<TextAenderungPtr>>& aenderungen) {
+                                                       const QMap<int, QList<TextAenderungPtr>>& aenderungen,
+                                                       bool inhaltBewahren) {
     const bool trennen = std::any_of(aenderungen.cbegin(), aenderungen.cend(), [](const QList<TextAenderungPtr>& l) {
         return std::any_of(l.cbegin(), l.cend(), [](const TextAenderungPtr& a) { return a && a->silbentrennung; });
     });
@@ -779,9 +889,9 @@ QFuture<QList<TextErgebnis>> textAenderungenInDokument(qint64 handle,
             return QtFuture::makeExceptionalFuture<QList<TextErgebnis>>(std::current_exception());
         }
     }
-    return EngineArbeiter::instanz().mitDokument(handle, [aenderungen, muster](FPDF_DOCUMENT dokument) {
+    return EngineArbeiter::instanz().mitDokument(handle, [aenderungen, muster, inhaltBewahren](FPDF_DOCUMENT dokument) {
         const Silbentrennung::Zeiger trennung = muster ? Silbentrennung::ausText(*muster) : nullptr;
-        return _aendernImHintergrund(dokument, aenderungen, trennung, SchriftDateien::system());
+        return _aendernImHintergrund(dokument, aenderungen, trennung, SchriftDateien::system(), inhaltBewahren);
     });
 }
 

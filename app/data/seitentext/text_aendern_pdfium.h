@@ -53,12 +53,18 @@ namespace anmerkungen_schreiben {
 // every change in its order. One result per change of every page that
 // loads (a page that does not load gives none). Fails before any work when
 // a change asks for hyphenation and the patterns are missing.
+// `inhaltBewahren`: a changed page keeps the bytes of its own content
+// streams, and the save pass of data/dokument/inhalt_bewahren_nachtrag.h
+// must run over the written file; without it (a later engine pass reads or
+// writes the pages again) the engine writes each changed page anew.
 QFuture<QList<TextErgebnis>> textAenderungenInDokument(qint64 handle,
-                                                       const QMap<int, QList<TextAenderungPtr>>& aenderungen);
+                                                       const QMap<int, QList<TextAenderungPtr>>& aenderungen,
+                                                       bool inhaltBewahren = false);
 
 // Its worker half; `trennung` serves the changes that ask for hyphenation.
 QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<TextAenderungPtr>>& aenderungen,
-                                          Silbentrennung::Zeiger trennung, const SchriftDateien& dateien);
+                                          Silbentrennung::Zeiger trennung, const SchriftDateien& dateien,
+                                          bool inhaltBewahren = false);
 
 // Replaces one line; the font's display name, or none (nothing changed).
 // Without a new font or size only the line's objects whose text changed

@@ -138,10 +138,40 @@ std::optional<TextEintraege> SeitenSuche::finden(const PdfRechteck& rechteck, co
     }
     // The text is read again; the search goes before the text page it uses.
     m_suche.reset();
+    m_anfaenge.reset();
     m_text = EngineTextSeite(m_seite);
     m_suche.emplace(m_seite, m_text.get());
     m_veraltet = false;
     return m_suche->finden(rechteck, erwartet);
+}
+
+QList<PdfPunkt> SeitenSuche::wortAnfaenge(FPDF_PAGEOBJECT objekt) {
+    if (!m_text)
+        return {};
+    if (!m_anfaenge) {
+        const PdfiumBindungen& p = pd();
+        QHash<FPDF_PAGEOBJECT, QList<PdfPunkt>> anfaenge;
+        FPDF_PAGEOBJECT vorher = nullptr;
+        bool getrennt = true;
+        const int anzahl = p.FPDFText_CountChars(m_text.get());
+        for (int i = 0; i < anzahl; ++i) {
+            const char32_t c = p.FPDFText_GetUnicode(m_text.get(), i);
+            if (p.FPDFText_IsGenerated(m_text.get(), i) == 1 || QChar::isSpace(c)) {
+                getrennt = true;
+                continue;
+            }
+            FPDF_PAGEOBJECT o = p.FPDFText_GetTextObject(m_text.get(), i);
+            if (getrennt || o != vorher) {
+                double x = 0, y = 0;
+                if (o && p.FPDFText_GetCharOrigin(m_text.get(), i, &x, &y))
+                    anfaenge[o].append({x, y});
+            }
+            vorher = o;
+            getrennt = false;
+        }
+        m_anfaenge = std::move(anfaenge);
+    }
+    return m_anfaenge->value(objekt);
 }
 
 void SeitenSuche::veraendert(const QSet<FPDF_PAGEOBJECT>& objekte) {

@@ -15,6 +15,7 @@
 #include "plattform/engine_objekte.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -112,10 +113,16 @@ public:
     // These objects were changed or removed, or objects were added: the
     // text as read no longer holds for them.
     void veraendert(const QSet<FPDF_PAGEOBJECT>& objekte);
+    // Where the words of an object found by the last lookup start: the
+    // origin of each word's first character, in text order, as the text
+    // page reads them (white space and the spaces the engine infers part
+    // the words). The objects' lists are read in one walk over the text.
+    QList<PdfPunkt> wortAnfaenge(FPDF_PAGEOBJECT objekt);
 
 private:
     FPDF_PAGE m_seite;
     EngineTextSeite m_text;
+    std::optional<QHash<FPDF_PAGEOBJECT, QList<PdfPunkt>>> m_anfaenge;
     std::optional<ZeilenSuche> m_suche;
     bool m_veraltet = false;
 };

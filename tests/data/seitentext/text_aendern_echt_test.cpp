@@ -112,7 +112,7 @@ Ergebnis ersetzen(const QByteArray& pdf, int seite, const QString& suche, const 
     test::OffenesDokument dok(pdf);
     const QList<TextZeile> zeilen = test::warte(as::textZeilenLesen(dok.handle(), seite));
     const auto r = text_aenderung::ersetzenAenderungen(zeilen, suche, ersatz, true, true);
-    Ergebnis e{pdf, {}, test::warte(as::textAenderungenInDokument(dok.handle(), {{seite - 1, r.aenderungen}})), {},
+    Ergebnis e{pdf, {}, test::warte(as::textAenderungenInDokument(dok.handle(), {{seite - 1, r.aenderungen}}, true)), {},
                r.treffer};
     for (const TextAenderungPtr& a : r.aenderungen)
         e.bereiche << a->rechteck;
@@ -147,7 +147,7 @@ Ergebnis antippen(const QByteArray& pdf, int seite, const QString& wort, const Q
     neu.replace(QRegularExpression("\\b" + wort + "\\b"), ersatz);
     auto a = std::make_shared<const TextAenderung>(TextAenderung{
         .absatzZeilen = mitAbsatz ? info->absatzZeilen : std::nullopt, .rechteck = info->rechteck, .alt = alt, .neu = neu});
-    Ergebnis e{pdf, {}, test::warte(as::textAenderungenInDokument(dok.handle(), {{seite - 1, {a}}})), {}, 1};
+    Ergebnis e{pdf, {}, test::warte(as::textAenderungenInDokument(dok.handle(), {{seite - 1, {a}}}, true)), {}, 1};
     // A paragraph may be set anew anywhere within its old box.
     PdfRechteck box = info->rechteck;
     if (mitAbsatz)
@@ -165,10 +165,7 @@ struct Fall {
     QString suche;
     QString ersatz;
     enum { ersetzen, zeile, absatz } art;
-    // Whether every pixel outside the changed lines stays. Not on pages
-    // whose unchanged lines the engine writes back shifted by fractions of
-    // a pixel when it writes the page's content stream again.
-    bool pixelGenau = true;
+
 };
 
 }  // namespace
@@ -179,20 +176,19 @@ struct Fall {
 // mark, the ß of a space written through a T1 font), and no font is added.
 TEST(TextAendernEcht, AenderungenBleibenInIhrenZeilen) {
     const QList<Fall> faelle{
-        {"Trennstrich am Zeilenende", "dvips/dvips.pdf", 15, "the", "THE", Fall::ersetzen, false},
+        {"Trennstrich am Zeilenende", "dvips/dvips.pdf", 15, "the", "THE", Fall::ersetzen},
         {"BeraSerif ohne Leerzeichen", "texlive/texlive-de/texlive-de.pdf", 9, "Foren", "FOREN", Fall::ersetzen},
         {"Zeile hinter fettem Etikett", "texlive/texlive-de/texlive-de.pdf", 9, "Hilfestellung", "Hilfe", Fall::zeile},
-        {"Trennstrich und tiefes E", "etex/base/etex_man.pdf", 3, "it", "IT", Fall::ersetzen, false},
+        {"Trennstrich und tiefes E", "etex/base/etex_man.pdf", 3, "it", "IT", Fall::ersetzen},
         {"ein Wort im Editor", "latex/lshort-german/l2kurz.pdf", 8, "Festplatte", "Platte", Fall::zeile},
         {"Zeile mit LaTeX-Logo", "latex/lshort-german/l2kurz.pdf", 8, "Textes", "Texts", Fall::zeile},
         {"Zeile in Schreibmaschinenschrift", "latex/lshort-german/l2kurz.pdf", 8, "masterarbeit", "bachelor",
          Fall::zeile},
         {"Zeile mit zwei Schriften", "latex/lshort-german/l2kurz.pdf", 8, "Dort", "Hier", Fall::zeile},
         {"Absatz im Editor", "latex/lshort-german/l2kurz.pdf", 8, "Festplatte", "Platte", Fall::absatz},
-        {"enge Zeile, breiteres Wort", "latex/lshort-german/l2kurz.pdf", 10, "der", "DER", Fall::ersetzen, false},
+        {"enge Zeile, breiteres Wort", "latex/lshort-german/l2kurz.pdf", 10, "der", "DER", Fall::ersetzen},
         // TeX fonts in several encodings, under one name each.
-        {"vier Schriften mit Namensvettern", "latex/lshort-german/l2kurz.pdf", 31, "der", "DER", Fall::ersetzen,
-         false},
+        {"vier Schriften mit Namensvettern", "latex/lshort-german/l2kurz.pdf", 31, "der", "DER", Fall::ersetzen},
         {"Schrift mit Namensvetter", "latex/lshort-german/l2kurz.pdf", 20, "der", "DER", Fall::ersetzen},
         {"Namensvetter, Inhalt in zwei Strömen", "texlive/texlive-en/texlive-en.pdf", 26, "the", "THE", Fall::ersetzen},
     };
@@ -208,8 +204,7 @@ TEST(TextAendernEcht, AenderungenBleibenInIhrenZeilen) {
             EXPECT_TRUE(t.gefunden());
 
         PdfRechteck wo;
-        if (f.pixelGenau)
-            EXPECT_EQ(pixelAusserhalb(e.vorher, e.nachher, f.seite, e.bereiche, &wo), 0)
+        EXPECT_EQ(pixelAusserhalb(e.vorher, e.nachher, f.seite, e.bereiche, &wo), 0)
                 << wo.links << " " << wo.unten << " " << wo.rechts << " " << wo.oben;
 
         const QString vorher = seitenText(e.vorher, f.seite), nachher = seitenText(e.nachher, f.seite);
@@ -241,7 +236,7 @@ TEST(TextAendernEcht, ErsetzenImGanzenHandbuch) {
             aenderungen.insert(i, r.aenderungen);
     }
     ASSERT_GT(treffer, 100);
-    const QList<TextErgebnis> e = test::warte(as::textAenderungenInDokument(h, aenderungen));
+    const QList<TextErgebnis> e = test::warte(as::textAenderungenInDokument(h, aenderungen, true));
     // Every change is written, also on the pages that hold one TeX font in
     // two encodings.
     const QRegularExpression klein(QStringLiteral("\\bder\\b"));
@@ -259,4 +254,39 @@ TEST(TextAendernEcht, ErsetzenImGanzenHandbuch) {
     auto klein_ = [&](QString t) { return woerter(t.replace(gross, QStringLiteral("der"))); };
     EXPECT_EQ(test::zeigen(klein_(nachher)), test::zeigen(klein_(vorher)));
     EXPECT_FALSE(nachher.contains(QChar(0xFF)));
+}
+
+// Two fonts of one name that no key tells apart (two dictionaries of
+// Helvetica): their text can only be left as it is, but a line in another
+// font of the page is changed and saved, and every other word stays.
+TEST(TextAendernEcht, NamensvetternOhneUnterschiedSperrenNurIhreEigenenZeilen) {
+    const QByteArray inhalt = "BT /F1 12 Tf 72 700 Td (Eins) Tj ET BT /F2 12 Tf 72 680 Td (Zwei) Tj ET "
+                              "BT /F3 12 Tf 72 660 Td (Drei Vier) Tj ET";
+    const QByteArray helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    const QByteArray pdf = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R /F2 5 0 R "
+            "/F3 6 0 R >> >> /Contents 7 0 R >>"},
+        {4, helvetica},
+        {5, helvetica},
+        {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"},
+        {7, "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream"},
+    });
+    for (const auto& [alt, neu, erlaubt] : {std::tuple{"Drei Vier", "Drei Fünf", true}, std::tuple{"Eins", "Uno", false}}) {
+        SCOPED_TRACE(alt);
+        test::OffenesDokument dok(pdf);
+        const QList<TextZeile> zeilen = test::warte(as::textZeilenLesen(dok.handle(), 1));
+        const auto z = std::find_if(zeilen.cbegin(), zeilen.cend(), [&](const TextZeile& l) { return l.text.trimmed() == alt; });
+        ASSERT_NE(z, zeilen.cend());
+        auto a = std::make_shared<const TextAenderung>(TextAenderung{.rechteck = z->rechteck, .alt = z->text, .neu = neu});
+        const QList<TextErgebnis> e = test::warte(as::textAenderungenInDokument(dok.handle(), {{0, {a}}}, true));
+        ASSERT_EQ(e.size(), 1);
+        EXPECT_EQ(e.first().gefunden(), erlaubt);
+        const QStringList gelesen = woerter(seitenText(gespeichert(dok, {0}), 1));
+        QString erwartet = QStringLiteral("Eins Zwei Drei Vier");
+        if (erlaubt)
+            erwartet.replace(alt, neu);
+        EXPECT_EQ(test::zeigen(gelesen), test::zeigen(woerter(erwartet)));
+    }
 }

@@ -1,0 +1,67 @@
+// Taking replaced text objects out of a page's own content streams: the
+// operator of each goes, its advance stays where the next operator builds
+// on it, and a stream that does not show the planned objects is refused.
+#include "data/dokument/inhalt_bewahren_nachtrag.h"
+
+#include "kern/fehler.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor;
+namespace ib = velmor::inhalt_bewahren;
+
+namespace {
+
+// Every code is half the size wide, a space too.
+std::optional<ib::Vorschub> halb(const QByteArray& name, QByteArrayView codes) {
+    if (name != "/F1")
+        return std::nullopt;
+    return ib::Vorschub{0.5 * double(codes.size()), int(codes.size()), int(codes.count(' '))};
+}
+
+}  // namespace
+
+TEST(InhaltBewahren, NimmtNurDieGeplantenTexteHeraus) {
+    struct Fall {
+        const char* name;
+        QByteArray strom;
+        ib::Plan plan;
+        QByteArray erwartet;
+    };
+    const QList<Fall> faelle{
+        // The next line starts from the line matrix: no advance needed.
+        {"Zeile", "BT /F1 10 Tf 0 0 Td (ab) Tj 0 -12 Td (cd) Tj ET", {2, 0, {{0, 10}}},
+         "BT /F1 10 Tf 0 0 Td   0 -12 Td (cd) Tj ET"},
+        // The next run goes on where the removed one ended: 2 codes of
+        // half the size plus 1 of character spacing, less a kern of 100.
+        {"Vorschub", "BT /F1 10 Tf 1 Tc [(a)100(b)] TJ 0 g [(c)] TJ ET", {2, 0, {{0, 10}}},
+         "BT /F1 10 Tf 1 Tc   [-1100.0000] TJ  0 g [(c)] TJ ET"},
+        {"Zeilenwechsel", "BT /F1 10 Tf 12 TL (a) Tj (b) ' (c) Tj ET", {3, 0, {{1, 10}}},
+         "BT /F1 10 Tf 12 TL (a) Tj  T*  [-500.0000] TJ  (c) Tj ET"},
+        // Empty strings and inline images make no object; the engine's new
+        // stream after the page's own is left alone.
+        {"ohne Objekt", "BT /F1 10 Tf () Tj (x) Tj ET BI /W 1 ID \x01(EI EI (y) Tj", {2, 1, {{1, 10}}},
+         "BT /F1 10 Tf () Tj (x) Tj ET BI /W 1 ID \x01(EI EI  "},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const QList<QByteArray> stroeme = f.plan.neue ? QList<QByteArray>{f.strom, "q (neu) Tj Q"} : QList<QByteArray>{f.strom};
+        const QList<QByteArray> aus = ib::ohneTexte(stroeme, f.plan, halb);
+        EXPECT_EQ(aus.first().toStdString(), f.erwartet.toStdString());
+        if (f.plan.neue)
+            EXPECT_EQ(aus.last(), stroeme.last());
+    }
+}
+
+TEST(InhaltBewahren, AndererInhaltAlsGeplantWirdAbgelehnt) {
+    const QByteArray strom = "BT /F1 10 Tf (a) Tj /F2 12 Tf (b) Tj (c) Tj ET";
+    const QList<ib::Plan> plaene{
+        {2, 0, {{0, 10}}},   // three objects, not two
+        {3, 0, {{1, 10}}},   // the second is set at 12
+        {3, 0, {{1, 12}}},   // its advance is needed, but F2 is not measured
+    };
+    for (const ib::Plan& p : plaene)
+        EXPECT_THROW(ib::ohneTexte({strom}, p, halb), FormatFehler) << p.text().toStdString();
+    EXPECT_EQ(ib::Plan::aus(ib::Plan{3, 2, {{1, 12.5}}}.text())->text(), "3 2 1:12.5");
+    EXPECT_FALSE(ib::Plan::aus("3 0 4:10").has_value()) << "a place past the objects";
+}
