@@ -1,6 +1,7 @@
 #include "kanaele.h"
 
 #include "dienste/druck_dienst.h"
+#include "dienste/ocr_dienst.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -17,14 +18,17 @@ VelmorKanaele::VelmorKanaele(KanalBote* bote, QWidget* fenster, QObject* parent)
     _druckKanal->setzeHandler([this](const MethodenAufruf& aufruf, const KanalRueckgabe& rueckgabe) {
         _druckDienst->behandeln(aufruf, rueckgabe);
     });
-    // Signing and text recognition come with their services.
+    // Signing comes with its service.
     const auto nochNicht = [](const MethodenAufruf&, const KanalRueckgabe& rueckgabe) {
         rueckgabe.nichtImplementiert();
     };
     _signaturKanal = std::make_unique<MethodChannel>(bote, KanalBote::Seite::host, signaturKanal);
     _signaturKanal->setzeHandler(nochNicht);
     _ocrKanal = std::make_unique<MethodChannel>(bote, KanalBote::Seite::host, ocrKanal);
-    _ocrKanal->setzeHandler(nochNicht);
+    _ocrDienst = std::make_unique<OcrDienst>();
+    _ocrKanal->setzeHandler([this](const MethodenAufruf& aufruf, const KanalRueckgabe& rueckgabe) {
+        _ocrDienst->behandeln(aufruf, rueckgabe);
+    });
 }
 
 // An open print job is aborted with the service.

@@ -2,9 +2,9 @@
 // The host's one channel object: it owns the four method channels the
 // application reaches the host through, holds the files that wait for the
 // application to be ready, and asks the application before the window
-// closes. The system channel is served here, printing by its service;
-// signing and text recognition answer every call as not implemented until
-// they exist.
+// closes. The system channel is served here, printing and text
+// recognition by their services; signing answers every call as not
+// implemented until it exists.
 
 #include "main.h"
 
@@ -19,6 +19,7 @@ class QWidget;
 namespace velmor {
 
 class DruckDienst;
+class OcrDienst;
 
 class VelmorKanaele : public QObject {
     Q_OBJECT
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<MethodChannel> _druckKanal;
     std::unique_ptr<DruckDienst> _druckDienst;
     std::unique_ptr<MethodChannel> _ocrKanal;
+    std::unique_ptr<OcrDienst> _ocrDienst;
     std::unique_ptr<MethodChannel> _signaturKanal;
     bool _bereit = false;
     QList<Eintrag> _warteschlange;
