@@ -11,6 +11,7 @@
 #include <QtConcurrent>
 
 #include <leptonica/allheaders.h>
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -53,6 +54,11 @@ tesseract::TessBaseAPI* engine(const QString& datenPfad) {
     if (api && geladen == datenPfad)
         return api.get();
     api.reset();
+    // The engine splits some of its work over OpenMP threads that wait by
+    // spinning; on a busy machine they take turns with each other and a
+    // small page takes many times as long. Dynamic adjustment lets the
+    // runtime hand out only the cores that are idle.
+    omp_set_dynamic(1);
     auto neu = std::make_unique<tesseract::TessBaseAPI>();
     // The engine's notes ("Estimating resolution …") are no concern of the
     // user; they go nowhere instead of the program's error output.
@@ -83,10 +89,10 @@ PixPtr ausgerichtet(PixPtr pix, QImageIOHandler::Transformations t) {
     return pix;
 }
 
-KanalWert alsListe(const QList<ErkannteZeile>& zeilen) {
+KanalWert alsListe(const QList<OcrBildZeile>& zeilen) {
     KanalWert::Liste liste;
     liste.reserve(zeilen.size());
-    for (const ErkannteZeile& z : zeilen)
+    for (const OcrBildZeile& z : zeilen)
         liste.push_back(KanalWert::Karte{{"text", z.text},
                                          {"x", z.box.x()},
                                          {"y", z.box.y()},
@@ -128,7 +134,7 @@ void OcrDienst::behandeln(const MethodenAufruf& aufruf, const KanalRueckgabe& ru
     // first, the continuation is dropped and the channel answers the caller
     // that nobody replied.
     QtConcurrent::run(&pool(), [daten, bild = *pfad] { return erkennen(daten, bild); })
-        .then(this, [rueckgabe](const ErkennungsErgebnis& e) {
+        .then(this, [rueckgabe](const OcrErgebnis& e) {
             if (e.erfolg)
                 rueckgabe.erfolg(alsListe(e.zeilen));
             else
@@ -136,8 +142,8 @@ void OcrDienst::behandeln(const MethodenAufruf& aufruf, const KanalRueckgabe& ru
         });
 }
 
-ErkennungsErgebnis OcrDienst::erkennen(const QString& datenPfad, const QString& bildPfad) {
-    ErkennungsErgebnis e;
+OcrErgebnis OcrDienst::erkennen(const QString& datenPfad, const QString& bildPfad) {
+    OcrErgebnis e;
     e.meldung = gescheitert;
     try {
         if (datenPfad.isEmpty()) {

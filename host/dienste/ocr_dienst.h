@@ -18,17 +18,17 @@ namespace velmor {
 
 // One recognised line: its text (UTF-8 from the engine, trimmed of the
 // line break) and its box in pixels of the oriented image.
-struct ErkannteZeile {
+struct OcrBildZeile {
     QString text;
     QRectF box;
-    bool operator==(const ErkannteZeile&) const = default;
+    bool operator==(const OcrBildZeile&) const = default;
 };
 
 // What one recognition gives: the lines, or a German message for the user.
-struct ErkennungsErgebnis {
+struct OcrErgebnis {
     bool erfolg = false;
     QString meldung;
-    QList<ErkannteZeile> zeilen;
+    QList<OcrBildZeile> zeilen;
 };
 
 class OcrDienst : public QObject {
@@ -53,7 +53,7 @@ public:
 
     // The recognition itself, on the calling thread (a pool thread when
     // the channel asks). Public for the benchmark.
-    static ErkennungsErgebnis erkennen(const QString& datenPfad, const QString& bildPfad);
+    static OcrErgebnis erkennen(const QString& datenPfad, const QString& bildPfad);
 
 private:
     QString _datenPfad;

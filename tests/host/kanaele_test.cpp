@@ -106,7 +106,7 @@ TEST_F(KanaeleTest, DateienWartenAufBereitUndKommenInIhrerReihenfolge) {
     EXPECT_EQ(erhalten[0], (MethodenAufruf{"dateiGeoeffnet", "/a/vier.pdf"}));
 }
 
-TEST_F(KanaeleTest, DruckenSignaturUndTexterkennungSindNochNichtDa) {
+TEST_F(KanaeleTest, UnbekannteAufrufeSindNichtImplementiert) {
     for (const QString& name : {VelmorKanaele::druckKanal, VelmorKanaele::signaturKanal, VelmorKanaele::ocrKanal}) {
         MethodChannel kanal(&bote, Seite::app, name);
         std::optional<KanalErgebnis> ergebnis;

@@ -112,7 +112,8 @@ private:
         _uhr.stop();
         _versprechen.finish();
         _antwort->disconnect(this);
-        _antwort->abort();
+        if (_antwort->isRunning())
+            _antwort->abort();
         deleteLater();
     }
 
@@ -141,8 +142,9 @@ namespace {
 QString name(const xmlNode* k) { return QString::fromUtf8(reinterpret_cast<const char*>(k->name)).toLower(); }
 
 bool ausgelassen(const QString& n) {
-    static const QSet<QString> arten = {"script", "style",    "head", "nav",  "footer",
-                                        "noscript", "svg", "template", "form", "iframe"};
+    // The title is the document's name, never part of its text.
+    static const QSet<QString> arten = {"script",   "style", "head",     "nav",  "footer", "noscript",
+                                        "svg",      "template", "form", "iframe", "title"};
     return arten.contains(n);
 }
 
@@ -314,21 +316,22 @@ MarkdownSeite htmlZuMarkdown(const QString& html) {
     // looks back: linear however the tags are left open.
     std::unique_ptr<xmlDoc, DokLoeschen> dok(htmlReadMemory(
         utf8.constData(), int(utf8.size()), nullptr, "UTF-8",
-        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_NOIMPLIED |
+        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
             HTML_PARSE_COMPACT));
     const xmlNode* wurzel = dok ? reinterpret_cast<const xmlNode*>(dok.get()) : nullptr;
     if (!wurzel)
         return seite;
     if (const xmlNode* t = erstes(wurzel, "title"))
         seite.titel = textUnter(t);
-    const xmlNode* teil = erstes(wurzel, "main");
-    if (!teil)
-        teil = erstes(wurzel, "article");
-    if (!teil)
-        teil = erstes(wurzel, "body");
-    if (!teil)
-        teil = wurzel;
-    seite.text = aufgeraeumt(reduziert(teil));
+    // The first main part that says anything: a main element left open
+    // and empty does not hide the article beside it.
+    for (const char* art : {"main", "article", "body"})
+        if (const xmlNode* teil = erstes(wurzel, art)) {
+            seite.text = aufgeraeumt(reduziert(teil));
+            if (!seite.text.isEmpty())
+                return seite;
+        }
+    seite.text = aufgeraeumt(reduziert(wurzel));
     return seite;
 }
 
