@@ -1,5 +1,5 @@
 // The host's channel object against a stand-in application: files queued
-// until `bereit`, the other channels not there yet, and the close
+// until `bereit`, calls no service knows, and the close
 // handshake with every kind of answer.
 
 #include "gemeinsam/engine_hilfe.h"
