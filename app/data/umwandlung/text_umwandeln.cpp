@@ -160,22 +160,28 @@ int ueberschriftEbene(const QString& n) {
     return 0;
 }
 
-// Every run of white space as one space.
-QString verdichtet(const QString& s) {
+// Every run of the characters `leer` names as one space.
+template <typename Leer>
+QString verdichtet(const QString& s, Leer leer) {
     QString aus;
     aus.reserve(s.size());
-    bool leer = false;
+    bool imLauf = false;
     for (const QChar c : s) {
-        if (c.isSpace() && c != QChar(0xA0)) {
-            if (!leer)
+        if (leer(c)) {
+            if (!imLauf)
                 aus += u' ';
-            leer = true;
+            imLauf = true;
         } else {
             aus += c;
-            leer = false;
+            imLauf = false;
         }
     }
     return aus;
+}
+
+// White space of the markup: a no-break space is text.
+QString verdichtet(const QString& s) {
+    return verdichtet(s, [](QChar c) { return c.isSpace() && c != QChar(0xA0); });
 }
 
 // The text below `k` without the left-out elements, in document order;
@@ -274,19 +280,7 @@ QString reduziert(const xmlNode* teil) {
 QString aufgeraeumt(const QString& roh) {
     QStringList zeilen;
     for (const QString& zeile : roh.split(u'\n')) {
-        QString z;
-        bool leer = false;
-        for (const QChar c : zeile) {
-            if (c == u' ' || c == QChar(0xA0)) {
-                if (!leer)
-                    z += u' ';
-                leer = true;
-            } else {
-                z += c;
-                leer = false;
-            }
-        }
-        z = z.trimmed();
+        QString z = verdichtet(zeile, [](QChar c) { return c == u' ' || c == QChar(0xA0); }).trimmed();
         if (z == u"-")
             z.clear();
         zeilen << z;
