@@ -1,6 +1,7 @@
 #include "kanaele.h"
 
 #include "dienste/druck_dienst.h"
+#include "dienste/ocr_dienst.h"
 #include "dienste/signier_dienst.h"
 
 #include <QTimer>
@@ -18,17 +19,16 @@ VelmorKanaele::VelmorKanaele(KanalBote* bote, QWidget* fenster, QObject* parent)
     _druckKanal->setzeHandler([this](const MethodenAufruf& aufruf, const KanalRueckgabe& rueckgabe) {
         _druckDienst->behandeln(aufruf, rueckgabe);
     });
-    // Text recognition comes with its service.
-    const auto nochNicht = [](const MethodenAufruf&, const KanalRueckgabe& rueckgabe) {
-        rueckgabe.nichtImplementiert();
-    };
     _signierDienst = std::make_unique<SignierDienst>(fenster);
     _signaturKanal = std::make_unique<MethodChannel>(bote, KanalBote::Seite::host, signaturKanal);
     _signaturKanal->setzeHandler([this](const MethodenAufruf& aufruf, const KanalRueckgabe& rueckgabe) {
         _signierDienst->behandeln(aufruf, rueckgabe);
     });
     _ocrKanal = std::make_unique<MethodChannel>(bote, KanalBote::Seite::host, ocrKanal);
-    _ocrKanal->setzeHandler(nochNicht);
+    _ocrDienst = std::make_unique<OcrDienst>();
+    _ocrKanal->setzeHandler([this](const MethodenAufruf& aufruf, const KanalRueckgabe& rueckgabe) {
+        _ocrDienst->behandeln(aufruf, rueckgabe);
+    });
 }
 
 // An open print job is aborted with the service.

@@ -2,9 +2,8 @@
 // The host's one channel object: it owns the four method channels the
 // application reaches the host through, holds the files that wait for the
 // application to be ready, and asks the application before the window
-// closes. The system channel is served here, printing and signing by
-// their services; text recognition answers every call as not implemented
-// until it exists.
+// closes. The system channel is served here; printing, signing and text
+// recognition by their services.
 
 #include "main.h"
 
@@ -19,6 +18,7 @@ class QWidget;
 namespace velmor {
 
 class DruckDienst;
+class OcrDienst;
 class SignierDienst;
 
 class VelmorKanaele : public QObject {
@@ -64,6 +64,7 @@ private:
     std::unique_ptr<MethodChannel> _druckKanal;
     std::unique_ptr<DruckDienst> _druckDienst;
     std::unique_ptr<MethodChannel> _ocrKanal;
+    std::unique_ptr<OcrDienst> _ocrDienst;
     std::unique_ptr<MethodChannel> _signaturKanal;
     std::unique_ptr<SignierDienst> _signierDienst;
     bool _bereit = false;

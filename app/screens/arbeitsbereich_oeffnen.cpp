@@ -8,6 +8,9 @@
 #include "data/umwandlung/export.h"
 #include "kern/fehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/erkennung/ocr.h"
+#include "data/umwandlung/scan_pdf.h"
+#include "data/umwandlung/text_umwandeln.h"
 #include "data/umwandlung/udf.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
@@ -204,8 +207,20 @@ Dienste Dienste::standard() {
     d.zusammenfuehren = [](const QList<DateiDaten>& dateien, const QString& name) {
         return PdfBearbeitung::zusammenfuehren(dateien, name);
     };
-    d.texterkennungSchliessen = [](std::shared_ptr<TextErkenner>) { return fertig(); };
+    d.texterkennungErstellen = [] { return ocr::texterkennungErstellen(); };
+    d.texterkennungSchliessen = [](std::shared_ptr<TextErkenner> erkenner) {
+        return erkenner ? erkenner->schliessen() : fertig();
+    };
+    d.scanOeffnen = &scan_pdf::scanOeffnen;
+    d.speichernOhneAnmerkungen = [](std::shared_ptr<PdfBearbeitung> b) {
+        return b->speichern(false).then([](const SpeicherErgebnis& e) { return e.pdf; });
+    };
     d.udfZuPdf = &udf::udfZuPdf;
+    d.textZuPdf = &scan_pdf::textZuPdf;
+    d.bilderZuPdf = &scan_pdf::bilderZuPdf;
+    d.rtfZuText = &text_umwandeln::rtfZuText;
+    d.webseiteLaden = &text_umwandeln::webseiteLaden;
+    d.htmlZuMarkdown = &text_umwandeln::htmlZuMarkdown;
     return d;
 }
 
@@ -374,7 +389,9 @@ QFuture<void> textAusWebseite(const Ziel& ziel, TextQuelle quelle) {
         // Any failure of loading or reading the page is told as such.
         auto seite =
             intern::sicher<QString>([&] { return dienste().webseiteLaden(*adresse); })
-                .then([](const QString& html) { return dienste().htmlZuMarkdown(html); })
+                // A page of megabytes takes a while to reduce: off this thread.
+                .then(QtFuture::Launch::Async,
+                      [reduzieren = dienste().htmlZuMarkdown](const QString& html) { return reduzieren(html); })
                 .onFailed(QCoreApplication::instance(), []() -> text_umwandeln::MarkdownSeite {
                     throw _Hinweis(
                         sprache::tr("Webseite nicht geladen: {0}", {fehlerText(std::current_exception())}));
@@ -517,7 +534,8 @@ QFuture<void> dateienZusammenfuehren(QWidget* kontext, const QList<DateiDaten>& 
 
 namespace {
 
-QFuture<GeladenesDokument> scanAuftrag(const QList<ScanBild>& bilder, StatusMelden melden) {
+QFuture<GeladenesDokument> scanAuftrag(const QList<ScanBild>& bilder, StatusMelden melden,
+                                       std::shared_ptr<QString> hinweis) {
     // One recogniser for the whole job, released on every path before the
     // job ends.
     const std::shared_ptr<TextErkenner> erkenner = dienste().texterkennungErstellen();
@@ -528,7 +546,13 @@ QFuture<GeladenesDokument> scanAuftrag(const QList<ScanBild>& bilder, StatusMeld
     };
     auto geoeffnet = intern::sicher<std::shared_ptr<PdfBearbeitung>>(
         [&] { return dienste().scanOeffnen(bilder, erkenner, fortschritt, scan_pdf::scanName()); });
-    auto gespeichert = dann<GeladenesDokument>(geoeffnet, [](std::shared_ptr<PdfBearbeitung> b) {
+    auto gespeichert = dann<GeladenesDokument>(geoeffnet, [hinweis](std::shared_ptr<PdfBearbeitung> b) {
+        // Pages the recognition failed on are opened all the same, and named.
+        QStringList ohne;
+        for (int seite : scan_pdf::seitenOhneText(*b))
+            ohne << QString::number(seite);
+        if (!ohne.isEmpty())
+            *hinweis = sprache::tr("Ohne erkannten Text: Seite {0}", {ohne.join(QStringLiteral(", "))});
         // The shown bytes are the scan without the system's own annotations;
         // a failed save releases the document again.
         auto mitBytes = std::make_shared<QPromise<GeladenesDokument>>();
@@ -577,7 +601,17 @@ QFuture<void> scannen(QWidget* kontext) {
     return nachEingabe(ziel, seite, [ziel](const std::optional<QList<ScanBild>>& bilder) {
         if (!bilder || bilder->isEmpty())
             return fertig();
-        return ladenUndZeigen(ziel, [bilder = *bilder](StatusMelden melden) { return scanAuftrag(bilder, melden); });
+        auto hinweis = std::make_shared<QString>();
+        QFuture<void> geladen = ladenUndZeigen(
+            ziel, [bilder = *bilder, hinweis](StatusMelden melden) { return scanAuftrag(bilder, melden, hinweis); });
+        auto versprechen = std::make_shared<QPromise<void>>();
+        versprechen->start();
+        wennFertig(geladen, [ziel, hinweis, versprechen](QFuture<void> f) {
+            if (!hinweis->isEmpty())
+                melden(ziel, *hinweis);
+            intern::weitergeben(f, *versprechen);
+        });
+        return versprechen->future();
     });
 }
 

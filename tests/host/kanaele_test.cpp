@@ -1,5 +1,5 @@
 // The host's channel object against a stand-in application: files queued
-// until `bereit`, the other channels not there yet, and the close
+// until `bereit`, calls no service knows, and the close
 // handshake with every kind of answer.
 
 #include "gemeinsam/engine_hilfe.h"
@@ -106,7 +106,7 @@ TEST_F(KanaeleTest, DateienWartenAufBereitUndKommenInIhrerReihenfolge) {
     EXPECT_EQ(erhalten[0], (MethodenAufruf{"dateiGeoeffnet", "/a/vier.pdf"}));
 }
 
-TEST_F(KanaeleTest, DruckenSignaturUndTexterkennungSindNochNichtDa) {
+TEST_F(KanaeleTest, UnbekannteAufrufeSindNichtImplementiert) {
     for (const QString& name : {VelmorKanaele::druckKanal, VelmorKanaele::signaturKanal, VelmorKanaele::ocrKanal}) {
         MethodChannel kanal(&bote, Seite::app, name);
         std::optional<KanalErgebnis> ergebnis;

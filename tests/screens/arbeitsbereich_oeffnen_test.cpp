@@ -415,11 +415,10 @@ TEST_F(Oeffnen, NichtGebauteAblaeufeSagenEsBevorSieNachDateienFragen) {
     // stand-in fails the test on any dialog it has no answer for).
     arbeitsbereich::dienste() = arbeitsbereich::Dienste::standard();
     test::WaehlerAttrappe waehler;
+    // Text, images and web pages are converted; the scan screen is missing.
+    const auto& d = arbeitsbereich::dienste();
+    EXPECT_TRUE(d.textZuPdf && d.bilderZuPdf && d.rtfZuText && d.webseiteLaden && d.htmlZuMarkdown && d.scanOeffnen);
     const QList<std::pair<std::function<QFuture<void>()>, const char*>> faelle = {
-        {[&] { return arbeitsbereich::bilderOeffnen(kontext); },
-         "Das Erstellen eines PDF aus Bildern ist noch nicht verfügbar"},
-        {[&] { return arbeitsbereich::textAlsPdfOeffnen(kontext); },
-         "Das Erstellen eines PDF aus Text ist noch nicht verfügbar"},
         {[&] { return arbeitsbereich::scannen(kontext); }, "Das Scannen ist noch nicht verfügbar"},
     };
     for (const auto& [fluss, text] : faelle) {

@@ -6,9 +6,14 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace velmor {
+
+class PdfBearbeitung;
+class TextErkenner;
 
 // One scanned page image: the image file's bytes and its resolution in
 // dots per inch when known.
@@ -21,13 +26,30 @@ struct ScanBild {
 
 namespace scan_pdf {
 
-// Typesets the text on A4 pages; `markdown` turns headings, lists and bold
-// marks into formatting; `titel` becomes the document title.
+// Typesets the text on A4 pages with margins of 56.7 points, embedded
+// TrueType fonts (the system's embeddable font, DejaVu Sans Bold for bold)
+// and one block per line; `markdown` turns "#" headings, "-"/"*" bullets
+// and "**" bold runs into formatting; `titel` becomes the document title.
 QFuture<QByteArray> textZuPdf(const QString& text, bool markdown, const std::optional<QString>& titel);
 
-// One page per image, in list order; an image without resolution gets the
-// A4 width and its own aspect ratio.
+// One page per image, in list order, the image filling it; an image
+// without resolution gets the A4 width and its own aspect ratio. A JPEG
+// goes in unchanged, turned on the page as its EXIF orientation says; other
+// formats are decoded. An image that cannot be read fails the whole
+// conversion with FormatFehler.
 QFuture<QByteArray> bilderZuPdf(const QList<ScanBild>& bilder);
+
+// The scanned pages as a new document named `name`, each recognised with
+// `erkenner` one after the other (progress: page just started, page
+// count); the lines become the invisible text layer when it is saved. A
+// page whose recognition fails stays without recognised text and the
+// others go on: seitenOhneText names them.
+QFuture<std::shared_ptr<PdfBearbeitung>> scanOeffnen(const QList<ScanBild>& bilder,
+                                                     std::shared_ptr<TextErkenner> erkenner,
+                                                     std::function<void(int, int)> fortschritt, const QString& name);
+
+// The 1-based numbers of the pages no recognition ran for.
+QList<int> seitenOhneText(const PdfBearbeitung& dokument);
 
 // "Scan 2024-03-07 09-05.pdf": the name of a new scan document at `zeit`
 // (local time).

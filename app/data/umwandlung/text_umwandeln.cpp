@@ -2,6 +2,20 @@
 
 #include "kern/fehler.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+
+#include <memory>
+#include <vector>
+
 namespace velmor::text_umwandeln {
 
 std::optional<QUrl> webAdresse(const QString& eingabe) {
@@ -17,20 +31,448 @@ std::optional<QUrl> webAdresse(const QString& eingabe) {
     return adresse;
 }
 
-// The page loader and the HTML and RTF reduction are not part of this build
-// yet; the flows report their failure.
+// ---- loading -----------------------------------------------------------------
+
 namespace {
-ZustandsFehler nochNicht() {
-    return ZustandsFehler(QStringLiteral("Webseiten und RTF-Dateien können noch nicht umgewandelt werden"));
+
+// The body as the response's content type names its character set: the
+// two Western single-byte sets byte for byte, everything else as UTF-8
+// with malformed sequences replaced. Nothing is read from the HTML itself.
+QString dekodieren(const QByteArray& koerper, const QString& inhaltsTyp) {
+    const QString typ = inhaltsTyp.toLower();
+    if (typ.contains(u"iso-8859-1") || typ.contains(u"windows-1252"))
+        return QString::fromLatin1(koerper);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    return utf8.decode(koerper);
 }
+
+// One page load: the reply is read as it arrives, so that a body past the
+// cap is stopped there instead of being held whole first.
+class Laden : public QObject {
+public:
+    explicit Laden(const QUrl& adresse) {
+        _versprechen.start();
+        QNetworkRequest anfrage(adresse);
+        anfrage.setRawHeader("User-Agent", "VelmorPDF");
+        _antwort = _netz.get(anfrage);
+        connect(_antwort, &QNetworkReply::metaDataChanged, this, [this] { _kopfPruefen(); });
+        connect(_antwort, &QNetworkReply::readyRead, this, [this] { _lesen(); });
+        connect(_antwort, &QNetworkReply::finished, this, [this] { _fertig(); });
+        _uhr.setSingleShot(true);
+        connect(&_uhr, &QTimer::timeout, this, [this] {
+            _scheitern(ZustandsFehler(QStringLiteral("Die Seite kam nicht binnen {0} Sekunden"),
+                                      {QString::number(zeitSekunden)}));
+        });
+        _uhr.start(zeitSekunden * 1000);
+    }
+
+    QFuture<QString> future() { return _versprechen.future(); }
+
+private:
+    void _kopfPruefen() {
+        const QVariant laenge = _antwort->header(QNetworkRequest::ContentLengthHeader);
+        if (laenge.isValid() && laenge.toLongLong() > maxSeitenBytes)
+            _scheitern(FormatFehler(QStringLiteral("Seite größer als 5 MB")));
+    }
+    void _lesen() {
+        if (_erledigt)
+            return;
+        _koerper += _antwort->read(maxSeitenBytes + 1 - _koerper.size());
+        if (_koerper.size() > maxSeitenBytes)
+            _scheitern(FormatFehler(QStringLiteral("Seite größer als 5 MB")));
+    }
+    void _fertig() {
+        if (_erledigt)
+            return;
+        _lesen();
+        if (_erledigt)
+            return;
+        const int status = _antwort->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (_antwort->error() != QNetworkReply::NoError && status == 0) {
+            _scheitern(ZustandsFehler(QStringLiteral("Netzwerkfehler: {0}"), {_antwort->errorString()}));
+            return;
+        }
+        if (status != 200) {
+            _scheitern(ZustandsFehler(QStringLiteral("HTTP {0}"), {QString::number(status)}));
+            return;
+        }
+        _versprechen.addResult(dekodieren(_koerper, _antwort->header(QNetworkRequest::ContentTypeHeader).toString()));
+        _ende();
+    }
+    template <typename F>
+    void _scheitern(const F& fehler) {
+        if (_erledigt)
+            return;
+        _versprechen.setException(std::make_exception_ptr(fehler));
+        _ende();
+    }
+    // Whatever the outcome: the connection is closed and this object goes.
+    void _ende() {
+        _erledigt = true;
+        _uhr.stop();
+        _versprechen.finish();
+        _antwort->disconnect(this);
+        if (_antwort->isRunning())
+            _antwort->abort();
+        deleteLater();
+    }
+
+    QPromise<QString> _versprechen;
+    QNetworkAccessManager _netz;
+    QNetworkReply* _antwort = nullptr;
+    QTimer _uhr;
+    QByteArray _koerper;
+    bool _erledigt = false;
+};
+
 }  // namespace
 
-QFuture<QString> webseiteLaden(const QUrl&) {
-    return QtFuture::makeExceptionalFuture<QString>(std::make_exception_ptr(nochNicht()));
+QFuture<QString> webseiteLaden(const QUrl& adresse) {
+    const QString schema = adresse.scheme().toLower();
+    if (schema != u"http" && schema != u"https")
+        return QtFuture::makeExceptionalFuture<QString>(
+            std::make_exception_ptr(FormatFehler(QStringLiteral("Nur http- und https-Adressen"))));
+    return (new Laden(adresse))->future();
 }
 
-MarkdownSeite htmlZuMarkdown(const QString&) { throw nochNicht(); }
+// ---- HTML ----------------------------------------------------------------------
 
-QString rtfZuText(const QString&) { throw nochNicht(); }
+namespace {
+
+QString name(const xmlNode* k) { return QString::fromUtf8(reinterpret_cast<const char*>(k->name)).toLower(); }
+
+bool ausgelassen(const QString& n) {
+    // The title is the document's name, never part of its text.
+    static const QSet<QString> arten = {"script",   "style", "head",     "nav",  "footer", "noscript",
+                                        "svg",      "template", "form", "iframe", "title"};
+    return arten.contains(n);
+}
+
+bool blockArt(const QString& n) {
+    static const QSet<QString> arten = {"p",          "div", "section", "ul",     "ol", "tr", "table",
+                                        "blockquote", "pre", "header",  "dl",     "dt", "dd"};
+    return arten.contains(n);
+}
+
+int ueberschriftEbene(const QString& n) {
+    if (n.size() == 2 && n[0] == u'h' && n[1] >= u'1' && n[1] <= u'6')
+        return n[1].unicode() - u'0';
+    return 0;
+}
+
+// Every run of the characters `leer` names as one space.
+template <typename Leer>
+QString verdichtet(const QString& s, Leer leer) {
+    QString aus;
+    aus.reserve(s.size());
+    bool imLauf = false;
+    for (const QChar c : s) {
+        if (leer(c)) {
+            if (!imLauf)
+                aus += u' ';
+            imLauf = true;
+        } else {
+            aus += c;
+            imLauf = false;
+        }
+    }
+    return aus;
+}
+
+// White space of the markup: a no-break space is text.
+QString verdichtet(const QString& s) {
+    return verdichtet(s, [](QChar c) { return c.isSpace() && c != QChar(0xA0); });
+}
+
+// The text below `k` without the left-out elements, in document order;
+// iterative, so deep nesting costs no stack.
+QString textUnter(const xmlNode* k) {
+    QString aus;
+    std::vector<const xmlNode*> stapel;
+    for (const xmlNode* c = k->last; c; c = c->prev)
+        stapel.push_back(c);
+    while (!stapel.empty()) {
+        const xmlNode* n = stapel.back();
+        stapel.pop_back();
+        if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE)
+            aus += QString::fromUtf8(reinterpret_cast<const char*>(n->content));
+        else if (n->type == XML_ELEMENT_NODE && !ausgelassen(name(n)))
+            for (const xmlNode* c = n->last; c; c = c->prev)
+                stapel.push_back(c);
+    }
+    return verdichtet(aus).trimmed();
+}
+
+// The first element of that name in document order.
+const xmlNode* erstes(const xmlNode* wurzel, const char* gesucht) {
+    std::vector<const xmlNode*> stapel{wurzel};
+    const QString g = QString::fromLatin1(gesucht);
+    while (!stapel.empty()) {
+        const xmlNode* n = stapel.back();
+        stapel.pop_back();
+        if (n->type == XML_ELEMENT_NODE && name(n) == g)
+            return n;
+        for (const xmlNode* c = n->last; c; c = c->prev)
+            stapel.push_back(c);
+    }
+    return nullptr;
+}
+
+// The marked-up text of the part: headings, bold runs, list items, line
+// breaks, blocks and table cells as marks, the rest as text.
+QString reduziert(const xmlNode* teil) {
+    QString aus;
+    // A node to open, or (zu) the text that closes an element.
+    struct Schritt {
+        const xmlNode* knoten;
+        const char* zu;
+    };
+    std::vector<Schritt> stapel;
+    auto kinder = [&](const xmlNode* n) {
+        for (const xmlNode* c = n->last; c; c = c->prev)
+            stapel.push_back({c, nullptr});
+    };
+    kinder(teil);
+    while (!stapel.empty()) {
+        const Schritt s = stapel.back();
+        stapel.pop_back();
+        if (s.zu) {
+            aus += QString::fromLatin1(s.zu);
+            continue;
+        }
+        const xmlNode* n = s.knoten;
+        if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+            aus += verdichtet(QString::fromUtf8(reinterpret_cast<const char*>(n->content)));
+            continue;
+        }
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        const QString art = name(n);
+        if (ausgelassen(art))
+            continue;
+        if (const int ebene = ueberschriftEbene(art)) {
+            aus += QStringLiteral("\n\n") + QString(ebene, u'#') + u' ' + textUnter(n) + QStringLiteral("\n\n");
+        } else if (art == u"b" || art == u"strong") {
+            const QString innen = textUnter(n);
+            if (!innen.isEmpty())
+                aus += QStringLiteral("**") + innen + QStringLiteral("**");
+        } else if (art == u"br") {
+            aus += u'\n';
+        } else if (art == u"li") {
+            aus += QStringLiteral("\n- ");
+            kinder(n);
+        } else if (blockArt(art)) {
+            aus += QStringLiteral("\n\n");
+            stapel.push_back({nullptr, "\n\n"});
+            kinder(n);
+        } else if (art == u"td" || art == u"th") {
+            stapel.push_back({nullptr, "\t"});
+            kinder(n);
+        } else {
+            kinder(n);
+        }
+    }
+    return aus;
+}
+
+// Lines trimmed with their space runs single, at most one empty line in a
+// row, list items without text emptied, the whole trimmed.
+QString aufgeraeumt(const QString& roh) {
+    QStringList zeilen;
+    for (const QString& zeile : roh.split(u'\n')) {
+        QString z = verdichtet(zeile, [](QChar c) { return c == u' ' || c == QChar(0xA0); }).trimmed();
+        if (z == u"-")
+            z.clear();
+        zeilen << z;
+    }
+    QStringList aus;
+    int leere = 0;
+    for (const QString& z : zeilen) {
+        leere = z.isEmpty() ? leere + 1 : 0;
+        if (leere < 2)
+            aus << z;
+    }
+    return aus.join(u'\n').trimmed();
+}
+
+struct DokLoeschen {
+    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+
+}  // namespace
+
+MarkdownSeite htmlZuMarkdown(const QString& html) {
+    MarkdownSeite seite;
+    const QByteArray utf8 = html.toUtf8();
+    if (utf8.trimmed().isEmpty())
+        return seite;
+    // One pass of the HTML parser, which repairs what it must and never
+    // looks back: linear however the tags are left open.
+    std::unique_ptr<xmlDoc, DokLoeschen> dok(htmlReadMemory(
+        utf8.constData(), int(utf8.size()), nullptr, "UTF-8",
+        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+            HTML_PARSE_COMPACT));
+    const xmlNode* wurzel = dok ? reinterpret_cast<const xmlNode*>(dok.get()) : nullptr;
+    if (!wurzel)
+        return seite;
+    if (const xmlNode* t = erstes(wurzel, "title"))
+        seite.titel = textUnter(t);
+    // The first main part that says anything: a main element left open
+    // and empty does not hide the article beside it.
+    for (const char* art : {"main", "article", "body"})
+        if (const xmlNode* teil = erstes(wurzel, art)) {
+            seite.text = aufgeraeumt(reduziert(teil));
+            if (!seite.text.isEmpty())
+                return seite;
+        }
+    seite.text = aufgeraeumt(reduziert(wurzel));
+    return seite;
+}
+
+// ---- RTF -------------------------------------------------------------------------
+
+namespace {
+
+// The code page's characters for 0x80 … 0x9F; 0 where it leaves one
+// unassigned (the byte then stands for itself).
+constexpr char16_t cp1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+bool buchstabe(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+}  // namespace
+
+QString rtfZuText(const QString& rtf) {
+    qsizetype i = 0;
+    const qsizetype n = rtf.size();
+    while (i < n && rtf[i].isSpace())
+        ++i;
+    if (!QStringView(rtf).mid(i).startsWith(u"{\\rtf"))
+        throw FormatFehler(QStringLiteral("Kein RTF"));
+
+    static const QSet<QString> ziele = {
+        "fonttbl", "colortbl", "stylesheet", "info",      "pict",       "header",
+        "footer",  "headerl",  "headerr",    "footerl",   "footerr",    "object",
+        "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "listtable",
+        "listoverridetable", "rsidtbl", "generator", "fldinst", "pgdsctbl"};
+    struct Gruppe {
+        bool aus = false;
+        int uc = 1;
+    };
+    std::vector<Gruppe> gruppen{Gruppe{}};
+    QString aus;
+    int schlucken = 0;
+    auto ausgeben = [&](const QString& stueck) {
+        if (schlucken > 0) {
+            --schlucken;
+            return;
+        }
+        if (!gruppen.back().aus)
+            aus += stueck;
+    };
+
+    for (; i < n;) {
+        const QChar c = rtf[i];
+        if (c == u'{') {
+            gruppen.push_back(gruppen.back());
+            ++i;
+        } else if (c == u'}') {
+            if (gruppen.size() > 1)
+                gruppen.pop_back();
+            ++i;
+        } else if (c == u'\r' || c == u'\n') {
+            ++i;
+        } else if (c != u'\\') {
+            ausgeben(QString(c));
+            ++i;
+        } else if (i + 1 >= n) {
+            break;
+        } else {
+            const QChar d = rtf[i + 1];
+            if (d == u'\\' || d == u'{' || d == u'}') {
+                ausgeben(QString(d));
+                i += 2;
+            } else if (d == u'\'') {
+                bool ok = false;
+                const uint wert = QStringView(rtf).mid(i + 2, 2).toUInt(&ok, 16);
+                if (ok) {
+                    const char16_t z = wert >= 0x80 && wert <= 0x9F && cp1252[wert - 0x80] ? cp1252[wert - 0x80]
+                                                                                          : char16_t(wert);
+                    ausgeben(QString(QChar(z)));
+                }
+                i = std::min(n, i + 4);
+            } else if (d == u'*') {
+                gruppen.back().aus = true;
+                i += 2;
+            } else if (d == u'~') {
+                ausgeben(QString(QChar(0xA0)));
+                i += 2;
+            } else if (d == u'_') {
+                ausgeben(QStringLiteral("-"));
+                i += 2;
+            } else if (!buchstabe(d)) {
+                i += 2;
+            } else {
+                qsizetype j = i + 1;
+                while (j < n && j - (i + 1) < 32 && buchstabe(rtf[j]))
+                    ++j;
+                const QString wort = rtf.mid(i + 1, j - (i + 1));
+                std::optional<qint64> zahl;
+                qsizetype k = j;
+                const bool minus = k < n && rtf[k] == u'-';
+                if (minus)
+                    ++k;
+                qsizetype ziffern = k;
+                while (ziffern < n && ziffern - k < 10 && rtf[ziffern].isDigit() && rtf[ziffern].unicode() < 128)
+                    ++ziffern;
+                if (ziffern > k) {
+                    zahl = QStringView(rtf).mid(k, ziffern - k).toLongLong() * (minus ? -1 : 1);
+                    j = ziffern;
+                }
+                if (j < n && rtf[j] == u' ')
+                    ++j;
+                i = j;
+                if (ziele.contains(wort)) {
+                    gruppen.back().aus = true;
+                } else if (wort == u"par" || wort == u"line" || wort == u"sect" || wort == u"row") {
+                    if (!gruppen.back().aus)
+                        aus += u'\n';
+                } else if (wort == u"tab" || wort == u"cell") {
+                    if (!gruppen.back().aus)
+                        aus += u'\t';
+                } else if (wort == u"uc" && zahl) {
+                    gruppen.back().uc = int(std::clamp<qint64>(*zahl, 0, 1 << 20));
+                } else if (wort == u"u" && zahl) {
+                    if (!gruppen.back().aus) {
+                        const qint64 code = *zahl < 0 ? *zahl + 65536 : *zahl;
+                        if (code >= 0 && code <= 0x10FFFF) {
+                            const char32_t z = char32_t(code);
+                            aus += QString::fromUcs4(&z, 1);
+                        }
+                    }
+                    schlucken = gruppen.back().uc;
+                } else if (wort == u"bullet") {
+                    ausgeben(QStringLiteral("•"));
+                } else if (wort == u"emdash") {
+                    ausgeben(QStringLiteral("—"));
+                } else if (wort == u"endash") {
+                    ausgeben(QStringLiteral("–"));
+                }
+            }
+        }
+    }
+
+    QStringList zeilen = aus.split(u'\n');
+    for (QString& z : zeilen) {
+        qsizetype e = z.size();
+        while (e > 0 && z[e - 1].isSpace())
+            --e;
+        z.truncate(e);
+    }
+    static const QRegularExpression vieleUmbrueche(QStringLiteral("\n{3,}"));
+    return zeilen.join(u'\n').replace(vieleUmbrueche, QStringLiteral("\n\n")).trimmed();
+}
 
 }  // namespace velmor::text_umwandeln

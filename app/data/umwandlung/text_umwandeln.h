@@ -22,10 +22,24 @@ struct MarkdownSeite {
 // given, and with a host that contains a dot.
 std::optional<QUrl> webAdresse(const QString& eingabe);
 
-// The page's HTML text; only http and https.
+// A page body beyond this many bytes is refused: a larger announced
+// length before the body comes, a longer body once it passes the mark.
+inline constexpr qint64 maxSeitenBytes = 5 * 1024 * 1024;
+// The whole load must end within this time.
+inline constexpr int zeitSekunden = 20;
+
+// The page's HTML text; only http and https. The character set comes from
+// the response's content type alone (Latin-1 and Windows-1252 byte for
+// byte, everything else UTF-8). Fails with FormatFehler "Seite größer als
+// 5 MB", ZustandsFehler "HTTP <status>" for any status but 200, or the
+// network's failure. Runs on the calling thread's event loop.
 QFuture<QString> webseiteLaden(const QUrl& adresse);
 
-// The page text with headings and lists as Markdown marks, and the title.
+// The page text with headings ("#" marks), bold runs ("**"), list items
+// ("- "), breaks, blocks and table cells kept, and the title. Only the
+// first main, article or body element is read; scripts, styles, forms,
+// navigation and the like are left out. One pass of an HTML parser: time
+// stays linear in the input, however its tags are left open. Any thread.
 MarkdownSeite htmlZuMarkdown(const QString& html);
 
 // The plain text of an RTF document; input that is no RTF fails with

@@ -905,9 +905,40 @@ std::unique_ptr<QTextDocument> gesetzt(const UdfBloecke& bloecke, const UdfSchri
 
 }  // namespace
 
+QByteArray infoNachtragen(const QByteArray& pdf, const QList<QPair<const char*, QString>>& eintraege) {
+    const PdfRoh roh(pdf);
+    QByteArray info = "<<";
+    for (const auto& [schluessel, wert] : eintraege)
+        if (!wert.isEmpty())
+            info += " /" + QByteArray(schluessel) + ' ' + pdf_nachtrag::pdfText(wert);
+    info += " >>";
+    return roh.nachtragen({{roh.groesse(), info}}, QByteArray::number(roh.groesse()) + " 0 R");
+}
+
+QList<QPair<const char*, QString>> velmorInfo(const QString& titel) {
+    return {{"Title", titel},
+            {"Creator", sprache::tr("Velmor PDF")},
+            {"Producer", QStringLiteral("Velmor PDF")},
+            {"CreationDate", pdf_nachtrag::pdfDatum(QDateTime::currentDateTime())}};
+}
+
 QFuture<QByteArray> udfDokumentZuPdf(const UdfDokument& dokument, const UdfSchriften& schriften,
                                      const QString& name) {
+    const QString betreff = dokument.pruefcode ? QStringLiteral("UYAP UDF, doğrulama kodu ") + *dokument.pruefcode
+                                               : QStringLiteral("UYAP UDF");
+    QList<QPair<const char*, QString>> info = velmorInfo(name);
+    info.insert(1, {"Subject", betreff});
+    info.insert(2, {"Keywords", dokument.pruefcode.value_or(QString())});
+    return satzZuPdf(dokument, schriften, info);
+}
+
+QFuture<QByteArray> satzZuPdf(const UdfDokument& dokument, const UdfSchriften& schriften,
+                              const QList<QPair<const char*, QString>>& info) {
     try {
+        QString name;
+        for (const auto& [schluessel, wert] : info)
+            if (QByteArray(schluessel) == "Title")
+                name = wert;
         const double seiteB = dokument.seitenBreite(), seiteH = dokument.seitenHoehe();
         auto rand = [&](int i) { return std::clamp(dokument.raender.value(i), 0.0, 200.0); };
         const double links = rand(0), oben = rand(1), rechts = rand(2), unten = rand(3);
@@ -968,25 +999,9 @@ QFuture<QByteArray> udfDokumentZuPdf(const UdfDokument& dokument, const UdfSchri
         }
         maler.end();
 
-        const QString betreff = dokument.pruefcode
-                                    ? QStringLiteral("UYAP UDF, doğrulama kodu ") + *dokument.pruefcode
-                                    : QStringLiteral("UYAP UDF");
         // Qt writes neither subject nor keywords and names itself as the
         // producer: a new /Info by an incremental update says it all.
-        const PdfRoh roh(puffer.data());
-        QByteArray info = "<<";
-        const QList<QPair<const char*, QString>> eintraege = {
-            {"Title", name},
-            {"Subject", betreff},
-            {"Keywords", dokument.pruefcode.value_or(QString())},
-            {"Creator", sprache::tr("Velmor PDF")},
-            {"Producer", QStringLiteral("Velmor PDF")},
-            {"CreationDate", pdf_nachtrag::pdfDatum(QDateTime::currentDateTime())}};
-        for (const auto& [schluessel, wert] : eintraege)
-            if (!wert.isEmpty())
-                info += " /" + QByteArray(schluessel) + ' ' + pdf_nachtrag::pdfText(wert);
-        info += " >>";
-        const QByteArray pdf = roh.nachtragen({{roh.groesse(), info}}, QByteArray::number(roh.groesse()) + " 0 R");
+        const QByteArray pdf = infoNachtragen(puffer.data(), info);
         return QtFuture::makeReadyFuture(pdf);
     } catch (...) {
         return QtFuture::makeExceptionalFuture<QByteArray>(std::current_exception());

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 #include <memory>
@@ -121,6 +122,20 @@ bool sichtbar(const UdfBlock& block);
 // The document typeset as PDF with `name` as its title.
 QFuture<QByteArray> udfDokumentZuPdf(const UdfDokument& dokument, const UdfSchriften& schriften,
                                      const QString& name);
+
+// The same layout typeset with the given document information (key
+// without slash, text; empty values left out). Any flowing text made into
+// a PDF goes through here.
+QFuture<QByteArray> satzZuPdf(const UdfDokument& dokument, const UdfSchriften& schriften,
+                              const QList<QPair<const char*, QString>>& info);
+
+// The information every PDF made from another format carries: the title
+// (left out when empty), creator and producer "Velmor PDF", creation date.
+QList<QPair<const char*, QString>> velmorInfo(const QString& titel);
+
+// The PDF with a new document information of those entries, as one
+// incremental update.
+QByteArray infoNachtragen(const QByteArray& pdf, const QList<QPair<const char*, QString>>& eintraege);
 
 // Reads and typesets the UDF file; content that is no UDF document fails
 // with FormatFehler.

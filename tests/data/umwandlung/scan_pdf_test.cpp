@@ -1,0 +1,104 @@
+// New PDFs from text and images, read back with the poppler tools: the
+// marks of the typesetter, its embedded fonts, page sizes from resolutions
+// and orientations, and JPEG bytes kept as they were.
+
+#include "data/umwandlung/scan_pdf.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/zukunft_hilfe.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+QByteArray jpeg(int b, int h) {
+    QImage bild(b, h, QImage::Format_RGB32);
+    bild.fill(QColor(200, 120, 40));
+    QByteArray daten;
+    QBuffer puffer(&daten);
+    puffer.open(QIODevice::WriteOnly);
+    bild.save(&puffer, "JPEG", 80);
+    return daten;
+}
+
+// The JPEG with an EXIF block whose orientation is `o`, right after SOI.
+QByteArray mitOrientierung(const QByteArray& jpeg, quint8 o) {
+    const QByteArray tiff = QByteArray("MM\0\x2A\0\0\0\x08", 8) + QByteArray("\0\x01", 2) +
+                            QByteArray("\x01\x12\0\x03\0\0\0\x01\0", 9) + char(o) + QByteArray("\0\0", 2) +
+                            QByteArray("\0\0\0\0", 4);
+    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    const quint16 laenge = quint16(app1.size() + 2);
+    return jpeg.left(2) + QByteArray("\xFF\xE1", 2) + char(laenge >> 8) + char(laenge & 0xFF) + app1 + jpeg.mid(2);
+}
+
+// "595.2 x 841.9" from pdfinfo's "Page size:" line.
+QString seitenGroesse(const QByteArray& pdf) {
+    const QString info = QString::fromUtf8(test::programmAusgabe("pdfinfo", {}, pdf));
+    const auto m = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+))").match(info);
+    return m.hasMatch() ? QString::number(m.captured(1).toDouble(), 'f', 1) + " x " +
+                              QString::number(m.captured(2).toDouble(), 'f', 1)
+                        : info;
+}
+
+}  // namespace
+
+TEST(TextZuPdf, MarkenSchriftenUndSeiten) {
+    const QString text = "# Überschrift\n- Punkt mit **fett**\n####### kein Titel\n#kein Titel\n\nEnde ** hier";
+    const QByteArray pdf = test::warteAuf(scan_pdf::textZuPdf(text, true, QStringLiteral("Mein Titel")));
+    const QString gelesen = test::pdftotext(pdf).first;
+    for (const char* erwartet : {"Überschrift", "•", "Punkt mit fett", "####### kein Titel", "#kein Titel", "Ende ** hier"})
+        EXPECT_TRUE(gelesen.contains(QString::fromUtf8(erwartet))) << erwartet << "\n" << gelesen.toStdString();
+    EXPECT_FALSE(gelesen.contains("**fett")) << gelesen.toStdString();
+    // Both fonts embedded as TrueType.
+    const QString schriften = QString::fromUtf8(test::programmAusgabe("pdffonts", {}, pdf));
+    const QStringList zeilen = schriften.split('\n').mid(2).filter(QRegularExpression("\\S"));
+    ASSERT_EQ(zeilen.size(), 2) << schriften.toStdString();
+    for (const QString& z : zeilen) {
+        EXPECT_TRUE(z.contains("TrueType")) << z.toStdString();
+        EXPECT_TRUE(z.contains(QRegularExpression(R"(TrueType\s+\S+\s+yes\b)"))) << z.toStdString();
+    }
+    EXPECT_TRUE(zeilen.join(' ').contains("Bold")) << schriften.toStdString();
+    const QString info = QString::fromUtf8(test::programmAusgabe("pdfinfo", {}, pdf));
+    EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+Mein Titel"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Creator:\\s+Velmor PDF"))) << info.toStdString();
+    // A4 as the writer has it, in whole points.
+    EXPECT_EQ(seitenGroesse(pdf), "595.0 x 842.0");
+
+    // Without marks the text stays as typed; an empty text is one A4 page.
+    const QString roh = test::pdftotext(test::warteAuf(scan_pdf::textZuPdf("# bleibt\r**so**", false, {}))).first;
+    EXPECT_TRUE(roh.contains("# bleibt") && roh.contains("**so**")) << roh.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(test::programmAusgabe("pdfinfo", {}, test::warteAuf(scan_pdf::textZuPdf("", true, {}))))
+                    .contains(QRegularExpression("Pages:\\s+1\\b")));
+}
+
+TEST(BilderZuPdf, GroessenAusAufloesungUndOrientierung) {
+    const QByteArray a4 = jpeg(2480, 3508);
+    const QByteArray pdf = test::warteAuf(scan_pdf::bilderZuPdf({{a4, 300}, {a4, std::nullopt}}));
+    EXPECT_EQ(seitenGroesse(pdf), "595.2 x 841.9");
+    // The JPEG comes out of the file byte for byte.
+    QTemporaryDir ordner;
+    const QString datei = ordner.filePath("b.pdf");
+    QFile f(datei);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(pdf);
+    f.close();
+    test::dateiProgrammAusgabe("pdfimages", {"-j", "-f", "1", "-l", "1", datei, ordner.filePath("bild")});
+    QFile heraus(ordner.filePath("bild-000.jpg"));
+    ASSERT_TRUE(heraus.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(heraus.readAll() == a4);
+    const QString info =
+        QString::fromUtf8(test::programmAusgabe("pdfinfo", {"-f", "2", "-l", "2", "DATEI"}, pdf));
+    EXPECT_TRUE(info.contains(QRegularExpression(R"(Page\s+2 size:\s+595.2\d* x 842.0)"))) << info.toStdString();
+
+    // A quarter turn in EXIF: the page's width is the image's height.
+    const QByteArray quer = test::warteAuf(scan_pdf::bilderZuPdf({{mitOrientierung(jpeg(400, 200), 6), 100}}));
+    EXPECT_EQ(seitenGroesse(quer), "144.0 x 288.0");
+    // An image nobody can read fails the whole conversion.
+    EXPECT_EQ(test::fehlerVon(scan_pdf::bilderZuPdf({{a4, 300}, {"kein Bild", 300}})), "Bild 2 lässt sich nicht lesen");
+}

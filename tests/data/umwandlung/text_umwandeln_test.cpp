@@ -1,0 +1,154 @@
+// Web pages, HTML and RTF reduced to text: the marks that survive, the
+// loader's cap and character sets against a loopback server, and the
+// hostile inputs that must stay linear.
+
+#include "data/umwandlung/text_umwandeln.h"
+#include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/grenzen.h"
+#include "kern/fehler.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+using text_umwandeln::htmlZuMarkdown;
+using text_umwandeln::rtfZuText;
+
+TEST(HtmlZuMarkdown, MarkenUndTitel) {
+    struct Fall {
+        const char* html;
+        const char* text;
+    };
+    const QList<Fall> faelle = {
+        // Only the main part; its navigation and scripts go.
+        {"<html><head><title> Der\n Titel </title><style>p{}</style></head><body><nav>Menü</nav>"
+         "<main><h2>Kapitel <b>fett</b></h2><p>Ein <strong>starkes</strong> Wort</p><script>x()</script></main>"
+         "<footer>Fuß</footer></body></html>",
+         "## Kapitel fett\n\nEin **starkes** Wort"},
+        // An empty bold run and an empty list item leave nothing.
+        {"<body><p><b> </b></p><ul><li>Eins</li><li></li></ul></body>", "- Eins"},
+        {"<body>a<br>b<table><tr><td>x</td><td>y</td></tr></table>&amp;&lt;i&gt;&#65;&#x42;</body>",
+         "a\nb\n\nx\ty\n\n&<i>AB"},
+        // No main, article or body: the whole input, its head dropped.
+        {"<head><title>T</title></head><div>  viel   Raum &nbsp; hier </div>", "viel Raum hier"},
+        {"<article><h1>Kopf</h1>Text</article><main>", "# Kopf\n\nText"},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(htmlZuMarkdown(QString::fromUtf8(f.html)).text, QString::fromUtf8(f.text)) << f.html;
+    EXPECT_EQ(htmlZuMarkdown(QString::fromUtf8(faelle[0].html)).titel, "Der Titel");
+    EXPECT_EQ(htmlZuMarkdown("").text, "");
+}
+
+TEST(RtfZuText, SteuerwoerterUndGruppen) {
+    struct Fall {
+        const char* rtf;
+        const char* text;
+    };
+    const QList<Fall> faelle = {
+        {R"({\rtf1 Gr\u252?\'dfe})", "Grüße"},
+        {R"({\rtf1\uc2 \u8364 ab!})", "€!"},
+        {R"({\rtf1{\fonttbl{\f0 Arial;}}{\*\generator X;}Text\'80\'e4})", "Text€ä"},
+        {R"({\rtf1 a\tab b\cell\row c})", "a\tb\nc"},
+        {R"({\rtf1 eins\par\par\par\par zwei})", "eins\n\nzwei"},
+        {R"({\rtf1 \bullet\~x\_y\-z \{\}\\})", "•\u00A0x-yz {}\\"},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(rtfZuText(QString::fromUtf8(f.rtf)), QString::fromUtf8(f.text)) << f.rtf;
+    EXPECT_THROW(rtfZuText("Kein {\\rtf"), FormatFehler);
+}
+
+TEST(TextUmwandeln, FeindlicheEingabenBleibenLinear) {
+    // 100,000 tags left open, and as many nested RTF groups: one pass each.
+    const QString offen = QStringLiteral("<body>") + QString("<div><b><li>x").repeated(100000);
+    EXPECT_EQ(test::unterGrenzen([&] { return htmlZuMarkdown(offen).text.contains(u'x'); }, {10, 512}), "");
+    const QString rtf = QStringLiteral("{\\rtf1 ") + QString("{\\b x").repeated(100000);
+    EXPECT_EQ(test::unterGrenzen([&] { return rtfZuText(rtf).size() == 100000; }, {10, 512}), "");
+    // Lazy patterns over megabytes of unclosed elements once took minutes.
+    const QString lang = QStringLiteral("<body>") + QString("<h1>a<b>b<script>c").repeated(300000);
+    EXPECT_EQ(test::unterGrenzen([&] { return !htmlZuMarkdown(lang).text.isEmpty(); }, {10, 1024}), "");
+}
+
+// ---- the loader against a loopback server ----------------------------------------
+
+namespace {
+
+// Answers every request with `kopf` and then either `koerper`, or, when
+// `endlos`, body bytes for as long as the client reads.
+class TestServer : public QTcpServer {
+public:
+    QByteArray kopf;
+    QByteArray koerper;
+    bool endlos = false;
+    qint64 gesendet = 0;
+
+    TestServer() {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    s->readAll();
+                    s->write(kopf + koerper);
+                    gesendet += koerper.size();
+                    if (endlos)
+                        nachschieben(s);
+                    else
+                        s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::bytesWritten, s, [this, s] {
+                    // A bound of its own, should the client never stop.
+                    if (endlos && s->bytesToWrite() < (1 << 16) && gesendet < (64 << 20))
+                        nachschieben(s);
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QUrl adresse() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(serverPort())); }
+
+private:
+    void nachschieben(QTcpSocket* s) {
+        const QByteArray block(1 << 16, 'x');
+        s->write(block);
+        gesendet += block.size();
+    }
+};
+
+// The page, or the failure's message.
+QString laden(const QUrl& adresse) {
+    QFuture<QString> f = text_umwandeln::webseiteLaden(adresse);
+    EXPECT_TRUE(test::warteBis([&] { return f.isFinished(); }));
+    try {
+        return f.result();
+    } catch (const Fehler& e) {
+        return QStringLiteral("Fehler: ") + e.meldung();
+    }
+}
+
+}  // namespace
+
+TEST(WebseiteLaden, ZeichensatzStatusUndGrenze) {
+    TestServer server;
+    server.kopf = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=ISO-8859-1\r\nConnection: close\r\n\r\n";
+    server.koerper = "Stra\xDF" "e \x80";
+    EXPECT_EQ(laden(server.adresse()), QString::fromUtf8("Straße \u0080"));
+    // Everything else is UTF-8, malformed bytes replaced.
+    server.kopf = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    server.koerper = "Gr\xC3\xBC\xC3\x9F" "e \xFF";
+    EXPECT_EQ(laden(server.adresse()), QString::fromUtf8("Grüße \uFFFD"));
+    server.kopf = "HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n";
+    EXPECT_EQ(laden(server.adresse()), "Fehler: HTTP 404");
+    EXPECT_EQ(laden(QUrl("ftp://example.com/")), "Fehler: Nur http- und https-Adressen");
+
+    // An announced length past the cap is refused before the body comes:
+    // none ever does here.
+    server.kopf = "HTTP/1.1 200 OK\r\nContent-Length: 6000000\r\n\r\n";
+    server.koerper = "";
+    EXPECT_EQ(laden(server.adresse()), QString::fromUtf8("Fehler: Seite größer als 5 MB"));
+    // A body without end stops just past the cap.
+    server.kopf = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    server.endlos = true;
+    server.gesendet = 0;
+    EXPECT_EQ(laden(server.adresse()), QString::fromUtf8("Fehler: Seite größer als 5 MB"));
+    EXPECT_LT(server.gesendet, 16 << 20);
+}
