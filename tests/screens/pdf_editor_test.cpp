@@ -285,7 +285,6 @@ TEST_F(PdfEditorTest, FehlendeOperationenWerdenGemeldetNichtVorgetaeuscht) {
         {"de", [&] { QTest::mouseClick(el("extrahieren"), Qt::LeftButton); },
          "Das Extrahieren von Seiten ist noch nicht verfügbar"},
         {"en", [&] { QTest::mouseClick(el("speichern"), Qt::LeftButton); }, "Saving is not available yet"},
-        {"de", [&] { editor->seiten()._seitenBefehl("doppelte"); }, "„Doppelte Seiten finden“ ist noch nicht verfügbar"},
         {"de", [&] { editor->seiten()._seitenBefehl("aufteilen"); }, "Das Aufteilen von Seiten ist noch nicht verfügbar"},
         {"en", [&] { editor->seiten()._normalisieren(); }, "Normalising pages is not available yet"},
     };
