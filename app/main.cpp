@@ -3,6 +3,7 @@
 #include "kern/einstellungen.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/drucken/drucken.h"
+#include "data/signieren/signatur_dienst.h"
 #include "data/erkennung/ocr.h"
 #include "l10n/qt_texte.h"
 #include "l10n/sprache.h"
@@ -88,6 +89,7 @@ void VelmorApp::_app() {
 void appStarten(QWidget* bereich, const QStringList& argumente, KanalBote* bote) {
     System::verbinden(bote);
     Drucker::verbinden(bote);
+    SignaturDienst::verbinden(bote);
     KanalErkenner::verbinden(bote);
     ArbeitsbereichSeite::registrieren();
     lizenzen::registrieren(QStringLiteral("Deutsche Trennmuster (hyph-de-1996)"),

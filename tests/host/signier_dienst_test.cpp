@@ -5,9 +5,14 @@
 // is read back by `openssl cms -verify` and by our own check.
 
 #include "data/signatur/cms.h"
+#include "data/signatur/zeitstempel.h"
+#include "data/signieren/signatur_dienst.h"
+#include "gemeinsam/http_antwortgeber.h"
+#include "gemeinsam/zukunft_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "kanaele.h"
+#include "l10n/sprache.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -17,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -244,4 +250,84 @@ TEST_F(SignierDienstTest, AlteDateiSigniertUndSignaturenGeprueft) {
     else
         qputenv("SSL_CERT_FILE", vorher);
     EXPECT_TRUE(vertraut.wert().wahrheit("vertraut"));
+}
+
+TEST_F(SignierDienstTest, DerDienstDerAnwendungSigniertUeberDenKanalUndStempelt) {
+    SignaturDienst::verbinden(&bote);
+    const QList<ZertifikatEintrag> liste = test::warteAuf(SignaturDienst::zertifikate());
+    QStringList namen;
+    for (const ZertifikatEintrag& z : liste)
+        namen << z.name;
+    EXPECT_TRUE(namen.contains("Token RSA")) << namen.join(", ").toStdString();
+
+    // A timestamp service on the loopback: `openssl ts -reply` with a
+    // certificate made for timestamps alone.
+    const QString o = ordner->path();
+    ausfuehren("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-keyout", "tsa.key", "-out", "tsa.crt", "-days", "3",
+                           "-noenc", "-subj", "/CN=TSA", "-addext", "extendedKeyUsage=critical,timeStamping"},
+               o);
+    QFile konf(o + "/tsa.cnf");
+    konf.open(QIODevice::WriteOnly);
+    konf.write("[ tsa ]\ndefault_tsa = t\n[ t ]\nserial = ./tsa_serial\nsigner_digest = sha256\n"
+               "default_policy = 1.2.3.4.1\ndigests = sha256\ness_cert_id_alg = sha256\n");
+    konf.close();
+    QFile serie(o + "/tsa_serial");
+    serie.open(QIODevice::WriteOnly);
+    serie.write("01\n");
+    serie.close();
+    test::HttpAntwortgeber dienst;
+    dienst.antworten = [o](const QByteArray& anfrage) {
+        QFile q(o + "/q.tsq");
+        q.open(QIODevice::WriteOnly);
+        q.write(anfrage);
+        q.close();
+        ausfuehren("openssl", {"ts", "-reply", "-config", "tsa.cnf", "-queryfile", "q.tsq", "-signer", "tsa.crt",
+                               "-inkey", "tsa.key", "-out", "r.tsr"},
+                   o);
+        return std::pair{200, lesen(o + "/r.tsr")};
+    };
+
+    const QByteArray daten = "Bytebereiche";
+    QFuture<SignaturErgebnis> f = SignaturDienst::signieren(daten, fingerabdruck("ec").toUpper(), {}, true,
+                                                            std::nullopt, "  " + dienst.adresse("/tsa") + " ");
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(test::warteBis([&] {
+        dialog = fenster.findChild<QDialog*>(QStringLiteral("pin_dialog"));
+        return dialog && dialog->isVisible();
+    }));
+    pinGeben("1234")(dialog);
+    const SignaturErgebnis e = test::warteAuf(f);
+    EXPECT_EQ(e.name, "Token EC");
+    const CmsErgebnis pruefung = cms::cmsPruefen(daten, e.cms);
+    EXPECT_TRUE(pruefung.gueltig) << pruefung.fehler.toStdString();
+    EXPECT_TRUE(pruefung.zeitstempel.has_value());
+    EXPECT_EQ(opensslPrueft(e.cms, daten), 0);
+
+    // A file in the older encryption goes to the host; a wrong password of
+    // a file our reader knows is told as such; a service that is not there
+    // fails the whole signature.
+    ausfuehren("openssl", {"pkcs12", "-export", "-legacy", "-inkey", "rsa.pem", "-in", "rsa.crt", "-out", "alt.p12",
+                           "-passout", "pass:geheim"},
+               o);
+    ausfuehren("openssl", {"pkcs12", "-export", "-inkey", "rsa.pem", "-in", "rsa.crt", "-out", "neu.p12", "-passout",
+                           "pass:geheim"},
+               o);
+    const SignaturErgebnis alt =
+        test::warteAuf(SignaturDienst::signieren(daten, {}, "geheim", false, lesen(o + "/alt.p12"), {}));
+    EXPECT_TRUE(cms::cmsPruefen(daten, alt.cms).gueltig);
+    EXPECT_EQ(test::warteAuf(SignaturDienst::pfxName(lesen(o + "/alt.p12"), "geheim")), "Token RSA");
+    // The messages within are in the active language.
+    EXPECT_EQ(test::fehlerVon(SignaturDienst::signieren(daten, {}, "falsch", false, lesen(o + "/neu.p12"), {})),
+              "Zertifikatsdatei: " + sprache::tr("Kennwort falsch"));
+    QTcpServer frei;
+    ASSERT_TRUE(frei.listen(QHostAddress::LocalHost));
+    const QString geschlossen = QStringLiteral("http://127.0.0.1:%1/").arg(frei.serverPort());
+    frei.close();
+    EXPECT_EQ(test::fehlerVon(SignaturDienst::signieren(daten, {}, "geheim", false, lesen(o + "/neu.p12"), geschlossen)),
+              "Zeitstempeldienst " + geschlossen + " nicht erreichbar (keine Verbindung?)");
+    dienst.antworten = [](const QByteArray&) { return std::pair{200, QByteArray::fromHex("30053003020102")}; };
+    EXPECT_EQ(test::fehlerVon(SignaturDienst::signieren(daten, {}, "geheim", false, lesen(o + "/neu.p12"),
+                                                        dienst.adresse("/tsa"))),
+              "Zeitstempel nicht erhalten: " + sprache::tr("Zeitstempeldienst lehnt ab (Status {0})", {2}));
+    SignaturDienst::verbinden(nullptr);
 }

@@ -2,12 +2,8 @@
 
 #include "data/signatur/cms.h"
 #include "data/signatur/krypto_oids.h"
-#include "kern/netz.h"
 #include "l10n/sprache.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
-#include <QUrl>
 #include <memory>
 
 namespace velmor {
@@ -159,28 +155,5 @@ QFuture<QByteArray> zeitstempelHolen(const QByteArray& cms, const ZeitstempelSen
 }
 
 }  // namespace cms
-
-QFuture<QByteArray> SignaturDienst::_zeitstempelSenden(const QString& adresse, const QByteArray& anfrage) {
-    const QUrl url(adresse, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() ||
-        (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https")))
-        return QtFuture::makeExceptionalFuture<QByteArray>(
-            std::make_exception_ptr(FormatFehler(QStringLiteral("Ungültige Adresse: {0}"), {adresse})));
-    QNetworkRequest r(url);
-    r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/timestamp-query"));
-    // A token is a few kilobytes; more is no answer to this request.
-    auto* netzZugang = new QNetworkAccessManager;
-    return netz::posten(*netzZugang, r, anfrage, {.zeitMs = 30000, .hoechstens = 1 << 20})
-        .then([](const netz::Antwort& a) {
-            if (a.status != 200)
-                throw ZustandsFehler(QStringLiteral("Zeitstempeldienst antwortet mit HTTP {0}"),
-                                     {QString::number(a.status)});
-            return a.koerper;
-        })
-        .then([netzZugang](QFuture<QByteArray> f) {
-            netzZugang->deleteLater();
-            return f.result();
-        });
-}
 
 }  // namespace velmor

@@ -52,21 +52,4 @@ bool _nurFuerZeitstempel(const X509& zertifikat);
 
 }  // namespace cms
 
-// The one place a timestamp request leaves the program.
-class SignaturDienst {
-public:
-    // POSTs the request to the service address with the content type of a
-    // timestamp query and a 30-second limit for the whole exchange; the
-    // body of a 200 answer (at most 1 MiB). Fails with ZustandsFehler
-    // "Zeitstempeldienst antwortet mit HTTP {0}", VerbindungsFehler,
-    // ZeitueberschreitungsFehler, or FormatFehler for an address that is no
-    // http or https URL. Runs its exchange on the calling thread's event
-    // loop.
-    static QFuture<QByteArray> _zeitstempelSenden(const QString& adresse, const QByteArray& anfrage);
-    // Replaceable as a whole (tests point it elsewhere); every timestamp
-    // goes through it.
-    static inline std::function<QFuture<QByteArray>(const QString&, const QByteArray&)> zeitstempelSenden =
-        &SignaturDienst::_zeitstempelSenden;
-};
-
 }  // namespace velmor

@@ -6,6 +6,7 @@
 #include "data/signatur/krypto_testhilfe.h"
 #include "data/signatur/pkcs12.h"
 #include "data/signatur/zeitstempel.h"
+#include "data/signieren/signatur_dienst.h"
 #include "gemeinsam/http_antwortgeber.h"
 #include "gemeinsam/zukunft_hilfe.h"
 

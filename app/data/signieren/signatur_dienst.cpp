@@ -1,0 +1,193 @@
+#include "data/signieren/signatur_dienst.h"
+
+#include "data/signatur/cms.h"
+#include "data/signatur/pkcs12.h"
+#include "data/signatur/zeitstempel.h"
+#include "kern/fehler.h"
+#include "kern/netz.h"
+#include "l10n/sprache.h"
+#include "plattform/kanal.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QPromise>
+#include <QUrl>
+#include <memory>
+
+namespace velmor {
+
+namespace {
+
+struct Verbindung {
+    QPointer<KanalBote> bote;
+    std::unique_ptr<MethodChannel> kanal;
+};
+
+Verbindung& verbindung() {
+    static Verbindung v;
+    return v;
+}
+
+// One call on the signing channel; the reply as it came.
+QFuture<KanalErgebnis> rufen(const QString& methode, const KanalWert& argument = {}) {
+    Verbindung& v = verbindung();
+    if (!v.kanal || !v.bote)
+        return QtFuture::makeReadyFuture(KanalErgebnis::nichtImplementiert());
+    auto versprechen = std::make_shared<QPromise<KanalErgebnis>>();
+    versprechen->start();
+    QFuture<KanalErgebnis> f = versprechen->future();
+    v.kanal->aufrufen(methode, argument, [versprechen](const KanalErgebnis& e) {
+        versprechen->addResult(e);
+        versprechen->finish();
+    });
+    return f;
+}
+
+// The reader's message for a wrong password of a file with a MAC, as it
+// is made: translated when thrown.
+bool kennwortFalsch(const FormatFehler& f) {
+    return f.meldung() == sprache::tr("Kennwort falsch") || f.meldung() == QStringLiteral("Kennwort falsch");
+}
+
+}  // namespace
+
+void SignaturDienst::verbinden(KanalBote* bote) {
+    Verbindung& v = verbindung();
+    if (v.bote == bote && v.kanal)
+        return;
+    v.kanal.reset();
+    v.bote = bote;
+    if (bote)
+        v.kanal = std::make_unique<MethodChannel>(bote, KanalBote::Seite::app, kanalName);
+}
+
+QFuture<SignaturErgebnis> SignaturDienst::_nativ(const QByteArray& daten, bool pades,
+                                                 const std::optional<QString>& fingerabdruck, const QString& kennwort,
+                                                 const std::optional<QByteArray>& pfx) {
+    KanalWert::Karte argument{{QStringLiteral("daten"), daten}};
+    if (fingerabdruck)
+        argument.push_back({QStringLiteral("fingerabdruck"), *fingerabdruck});
+    if (pfx)
+        argument.push_back({QStringLiteral("pfx"), *pfx});
+    argument.push_back({QStringLiteral("kennwort"), kennwort});
+    argument.push_back({QStringLiteral("pades"), pades});
+    return rufen(QStringLiteral("signieren"), argument).then([](const KanalErgebnis& e) {
+        if (e.istFehler()) {
+            const QString meldung = e.fehlerWert().meldung;
+            throw ZustandsFehler(meldung.isEmpty() ? QStringLiteral("Signieren fehlgeschlagen") : meldung);
+        }
+        if (!e.istErfolg())
+            throw ZustandsFehler(QStringLiteral("Signieren mit Zertifikaten des Systems wird hier nicht angeboten"));
+        const QByteArray cms = e.wert().bytes(QStringLiteral("cms"));
+        if (cms.isEmpty())
+            throw FormatFehler(QStringLiteral("Signatur nicht lesbar"));
+        return SignaturErgebnis{cms, e.wert().text(QStringLiteral("name"))};
+    });
+}
+
+QFuture<SignaturErgebnis> SignaturDienst::_mitDatei(const QByteArray& daten, const QByteArray& pfx,
+                                                    const QString& kennwort, bool pades) {
+    try {
+        const Pfx datei = Pfx::lesen(pfx, kennwort);
+        return QtFuture::makeReadyFuture(SignaturErgebnis{cms::cmsSignieren(daten, datei, pades), datei.zertifikat().name()});
+    } catch (const FormatFehler& f) {
+        if (kennwortFalsch(f))
+            return QtFuture::makeExceptionalFuture<SignaturErgebnis>(std::make_exception_ptr(
+                ZustandsFehler(QStringLiteral("Zertifikatsdatei: {0}"), {f.text()})));
+        // A format our reader does not know: the host imports the file.
+        return _nativ(daten, pades, std::nullopt, kennwort, pfx);
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<SignaturErgebnis>(std::current_exception());
+    }
+}
+
+QFuture<QString> SignaturDienst::pfxName(const QByteArray& pfx, const QString& kennwort) {
+    try {
+        return QtFuture::makeReadyFuture(Pfx::lesen(pfx, kennwort).zertifikat().name());
+    } catch (const FormatFehler& f) {
+        if (kennwortFalsch(f))
+            return QtFuture::makeExceptionalFuture<QString>(std::make_exception_ptr(
+                ZustandsFehler(QStringLiteral("Zertifikatsdatei: {0}"), {f.text()})));
+        return _nativ(QByteArray(1, '\0'), false, std::nullopt, kennwort, pfx).then([](const SignaturErgebnis& e) {
+            return e.name;
+        });
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<QString>(std::current_exception());
+    }
+}
+
+QFuture<QList<ZertifikatEintrag>> SignaturDienst::zertifikate() {
+    return rufen(QStringLiteral("zertifikate")).then([](const KanalErgebnis& e) {
+        if (e.istFehler())
+            throw ZustandsFehler(e.fehlerWert().meldung);
+        QList<ZertifikatEintrag> liste;
+        if (!e.istErfolg())
+            return liste;
+        if (const KanalWert::Liste* werte = e.wert().als<KanalWert::Liste>())
+            for (const KanalWert& w : *werte)
+                if (w.als<KanalWert::Karte>())
+                    liste.append({w.text(QStringLiteral("aussteller")), w.text(QStringLiteral("fingerabdruck")),
+                                  w.text(QStringLiteral("gueltigBis")), w.text(QStringLiteral("name"))});
+        return liste;
+    });
+}
+
+QFuture<SignaturErgebnis> SignaturDienst::signieren(const QByteArray& daten,
+                                                    const std::optional<QString>& fingerabdruck,
+                                                    const QString& kennwort, bool pades,
+                                                    const std::optional<QByteArray>& pfx,
+                                                    const QString& zeitstempelAdresse) {
+    QFuture<SignaturErgebnis> signatur =
+        pfx ? _mitDatei(daten, *pfx, kennwort, pades) : _nativ(daten, pades, fingerabdruck);
+    const QString adresse = zeitstempelAdresse.trimmed();
+    if (adresse.isEmpty())
+        return signatur;
+    return signatur.then([adresse](const SignaturErgebnis& e) {
+        auto versprechen = std::make_shared<QPromise<SignaturErgebnis>>();
+        versprechen->start();
+        QFuture<SignaturErgebnis> f = versprechen->future();
+        const auto senden = [adresse](const QByteArray& anfrage) { return zeitstempelSenden(adresse, anfrage); };
+        cms::zeitstempelHolen(e.cms, senden)
+            .then([versprechen, adresse, name = e.name](QFuture<QByteArray> gestempelt) {
+                try {
+                    versprechen->addResult(SignaturErgebnis{gestempelt.result(), name});
+                } catch (const FormatFehler& f) {
+                    versprechen->setException(std::make_exception_ptr(
+                        ZustandsFehler(QStringLiteral("Zeitstempel nicht erhalten: {0}"), {f.text()})));
+                } catch (const VerbindungsFehler&) {
+                    versprechen->setException(std::make_exception_ptr(ZustandsFehler(
+                        QStringLiteral("Zeitstempeldienst {0} nicht erreichbar (keine Verbindung?)"), {adresse})));
+                } catch (...) {
+                    versprechen->setException(std::current_exception());
+                }
+                versprechen->finish();
+            });
+        return f;
+    }).unwrap();
+}
+
+QFuture<QByteArray> SignaturDienst::_zeitstempelSenden(const QString& adresse, const QByteArray& anfrage) {
+    const QUrl url(adresse, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https")))
+        return QtFuture::makeExceptionalFuture<QByteArray>(
+            std::make_exception_ptr(FormatFehler(QStringLiteral("Ungültige Adresse: {0}"), {adresse})));
+    QNetworkRequest r(url);
+    r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/timestamp-query"));
+    // A token is a few kilobytes; more is no answer to this request.
+    auto* netzZugang = new QNetworkAccessManager;
+    return netz::posten(*netzZugang, r, anfrage, {.zeitMs = 30000, .hoechstens = 1 << 20})
+        .then([](const netz::Antwort& a) {
+            if (a.status != 200)
+                throw ZustandsFehler(QStringLiteral("Zeitstempeldienst antwortet mit HTTP {0}"),
+                                     {QString::number(a.status)});
+            return a.koerper;
+        })
+        .then([netzZugang](QFuture<QByteArray> f) {
+            netzZugang->deleteLater();
+            return f.result();
+        });
+}
+
+}  // namespace velmor

@@ -1,0 +1,65 @@
+#pragma once
+// The one place the program gets a CMS signature and the user's
+// certificates: a certificate of the user's tokens through the host's
+// signing channel, or a PKCS#12 file read and signed here (handed to the
+// host when our reader does not know its format), then a timestamp from
+// the service the user named.
+
+#include <QByteArray>
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace velmor {
+
+class KanalBote;
+
+struct SignaturErgebnis {
+    QByteArray cms;  // DER of the CMS ContentInfo
+    QString name;    // the signer's name
+};
+
+// A certificate as the host lists it; the fields are shown, not read.
+struct ZertifikatEintrag {
+    QString aussteller;
+    QString fingerabdruck;  // SHA-1, upper-case hexadecimal
+    QString gueltigBis;     // year-month-day
+    QString name;
+};
+
+class SignaturDienst {
+public:
+    static inline const QString kanalName = QStringLiteral("de.zomp.velmor_pdf/signatur");
+    // The host's end the calls go to (none: every host call fails).
+    static void verbinden(KanalBote* bote);
+
+    // Signs `daten` with the PKCS#12 file when one is given, else with the
+    // store certificate of `fingerabdruck`, and adds a timestamp when
+    // `zeitstempelAdresse` is not blank. A failed timestamp fails the whole
+    // call: "Zeitstempel nicht erhalten: {0}" or "Zeitstempeldienst {0}
+    // nicht erreichbar (keine Verbindung?)".
+    static QFuture<SignaturErgebnis> signieren(const QByteArray& daten, const std::optional<QString>& fingerabdruck,
+                                               const QString& kennwort, bool pades,
+                                               const std::optional<QByteArray>& pfx,
+                                               const QString& zeitstempelAdresse);
+    static QFuture<SignaturErgebnis> _nativ(const QByteArray& daten, bool pades,
+                                            const std::optional<QString>& fingerabdruck = std::nullopt,
+                                            const QString& kennwort = {},
+                                            const std::optional<QByteArray>& pfx = std::nullopt);
+    static QFuture<SignaturErgebnis> _mitDatei(const QByteArray& daten, const QByteArray& pfx,
+                                               const QString& kennwort, bool pades);
+    // The name of a PKCS#12 file's certificate.
+    static QFuture<QString> pfxName(const QByteArray& pfx, const QString& kennwort);
+    static QFuture<QList<ZertifikatEintrag>> zertifikate();
+
+    // POSTs a timestamp request with a 30-second limit; the body of a 200
+    // answer (at most 1 MiB).
+    static QFuture<QByteArray> _zeitstempelSenden(const QString& adresse, const QByteArray& anfrage);
+    // Replaceable as a whole; every timestamp goes through it.
+    static inline std::function<QFuture<QByteArray>(const QString&, const QByteArray&)> zeitstempelSenden =
+        &SignaturDienst::_zeitstempelSenden;
+};
+
+}  // namespace velmor
