@@ -1,4 +1,5 @@
 #include "data/drucken/drucken.h"
+#include "plattform/kanal_klient.h"
 
 #include "kern/fehler.h"
 #include "plattform/ansicht_dokument.h"
@@ -14,30 +15,15 @@ namespace velmor {
 
 namespace {
 
-struct Verbindung {
-    QPointer<KanalBote> bote;
-    std::unique_ptr<MethodChannel> kanal;
-};
-
-Verbindung& verbindung() {
-    static Verbindung v;
-    return v;
+KanalKlient& klient() {
+    static KanalKlient k(Drucker::kanalName);
+    return k;
 }
 
 // One call on the printing channel; the future carries the reply as it
 // came (a messenger that goes first cancels it).
 QFuture<KanalErgebnis> rufen(const QString& methode, const KanalWert& argument = {}) {
-    Verbindung& v = verbindung();
-    if (!v.kanal || !v.bote)
-        return QtFuture::makeReadyFuture(KanalErgebnis::nichtImplementiert());
-    auto versprechen = std::make_shared<QPromise<KanalErgebnis>>();
-    versprechen->start();
-    QFuture<KanalErgebnis> f = versprechen->future();
-    v.kanal->aufrufen(methode, argument, [versprechen](const KanalErgebnis& e) {
-        versprechen->addResult(e);
-        versprechen->finish();
-    });
-    return f;
+    return klient().rufen(methode, argument);
 }
 
 // The value of a success; an error or a missing service as DruckFehler
@@ -196,15 +182,7 @@ zukunft::Ablauf<int> auftragSenden(std::shared_ptr<AnsichtDokument> dokument, Dr
 
 }  // namespace
 
-void Drucker::verbinden(KanalBote* bote) {
-    Verbindung& v = verbindung();
-    if (v.bote == bote && v.kanal)
-        return;
-    v.kanal.reset();
-    v.bote = bote;
-    if (bote)
-        v.kanal = std::make_unique<MethodChannel>(bote, KanalBote::Seite::app, kanalName);
-}
+void Drucker::verbinden(KanalBote* bote) { klient().verbinden(bote); }
 
 QFuture<DruckerListe> Drucker::druckerListe() { return listeHolen(); }
 

@@ -1,4 +1,5 @@
 #include "data/erkennung/ocr.h"
+#include "plattform/kanal_klient.h"
 
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
@@ -57,14 +58,9 @@ namespace velmor {
 
 namespace {
 
-struct Verbindung {
-    QPointer<KanalBote> bote;
-    std::unique_ptr<MethodChannel> kanal;
-};
-
-Verbindung& verbindung() {
-    static Verbindung v;
-    return v;
+KanalKlient& klient() {
+    static KanalKlient k(KanalErkenner::kanalName);
+    return k;
 }
 
 const QString gescheitert = QStringLiteral("Texterkennung fehlgeschlagen");
@@ -73,38 +69,19 @@ const QString gescheitert = QStringLiteral("Texterkennung fehlgeschlagen");
 
 QFuture<void> TextErkenner::schliessen() { return QtFuture::makeReadyFuture(); }
 
-void KanalErkenner::verbinden(KanalBote* bote) {
-    Verbindung& v = verbindung();
-    if (v.bote == bote && v.kanal)
-        return;
-    v.kanal.reset();
-    v.bote = bote;
-    if (bote)
-        v.kanal = std::make_unique<MethodChannel>(bote, KanalBote::Seite::app, kanalName);
-}
+void KanalErkenner::verbinden(KanalBote* bote) { klient().verbinden(bote); }
 
 QFuture<QList<RohZeile>> KanalErkenner::erkennen(const QString& pfad) {
-    Verbindung& v = verbindung();
-    if (!v.kanal || !v.bote)
+    if (!klient().verbunden())
         return QtFuture::makeExceptionalFuture<QList<RohZeile>>(
             std::make_exception_ptr(ZustandsFehler(QStringLiteral("Texterkennung wird hier nicht angeboten"))));
-    auto versprechen = std::make_shared<QPromise<QList<RohZeile>>>();
-    versprechen->start();
-    QFuture<QList<RohZeile>> f = versprechen->future();
-    v.kanal->aufrufen(QStringLiteral("erkennen"), pfad, [versprechen](const KanalErgebnis& e) {
-        try {
-            if (e.istErfolg())
-                versprechen->addResult(ocr::_antwortLesen(e.wert()));
-            else if (e.istFehler() && !e.fehlerWert().meldung.isEmpty())
-                throw ZustandsFehler(e.fehlerWert().meldung);
-            else
-                throw ZustandsFehler(gescheitert);
-        } catch (...) {
-            versprechen->setException(std::current_exception());
-        }
-        versprechen->finish();
+    return klient().rufen(QStringLiteral("erkennen"), pfad).then([](const KanalErgebnis& e) {
+        if (e.istErfolg())
+            return ocr::_antwortLesen(e.wert());
+        if (e.istFehler() && !e.fehlerWert().meldung.isEmpty())
+            throw ZustandsFehler(e.fehlerWert().meldung);
+        throw ZustandsFehler(gescheitert);
     });
-    return f;
 }
 
 namespace ocr {

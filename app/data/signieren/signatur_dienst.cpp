@@ -6,11 +6,10 @@
 #include "kern/fehler.h"
 #include "kern/netz.h"
 #include "l10n/sprache.h"
-#include "plattform/kanal.h"
+#include "plattform/kanal_klient.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QPromise>
 #include <QUrl>
 #include <memory>
@@ -19,29 +18,13 @@ namespace velmor {
 
 namespace {
 
-struct Verbindung {
-    QPointer<KanalBote> bote;
-    std::unique_ptr<MethodChannel> kanal;
-};
-
-Verbindung& verbindung() {
-    static Verbindung v;
-    return v;
+KanalKlient& klient() {
+    static KanalKlient k(SignaturDienst::kanalName);
+    return k;
 }
 
-// One call on the signing channel; the reply as it came.
 QFuture<KanalErgebnis> rufen(const QString& methode, const KanalWert& argument = {}) {
-    Verbindung& v = verbindung();
-    if (!v.kanal || !v.bote)
-        return QtFuture::makeReadyFuture(KanalErgebnis::nichtImplementiert());
-    auto versprechen = std::make_shared<QPromise<KanalErgebnis>>();
-    versprechen->start();
-    QFuture<KanalErgebnis> f = versprechen->future();
-    v.kanal->aufrufen(methode, argument, [versprechen](const KanalErgebnis& e) {
-        versprechen->addResult(e);
-        versprechen->finish();
-    });
-    return f;
+    return klient().rufen(methode, argument);
 }
 
 // The reader's message for a wrong password of a file with a MAC, as it
@@ -52,15 +35,7 @@ bool kennwortFalsch(const FormatFehler& f) {
 
 }  // namespace
 
-void SignaturDienst::verbinden(KanalBote* bote) {
-    Verbindung& v = verbindung();
-    if (v.bote == bote && v.kanal)
-        return;
-    v.kanal.reset();
-    v.bote = bote;
-    if (bote)
-        v.kanal = std::make_unique<MethodChannel>(bote, KanalBote::Seite::app, kanalName);
-}
+void SignaturDienst::verbinden(KanalBote* bote) { klient().verbinden(bote); }
 
 QFuture<SignaturErgebnis> SignaturDienst::_nativ(const QByteArray& daten, bool pades,
                                                  const std::optional<QString>& fingerabdruck, const QString& kennwort,
