@@ -5,6 +5,7 @@
 
 #include "data/dokument/bilder_pdf.h"
 #include "data/dokument/gerade_richten.h"
+#include "data/dokument/seiten_ersatz.h"
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
@@ -120,24 +121,15 @@ zukunft::Ablauf<QList<gerade_richten::GeradeSeite>> PdfBearbeitung::_geradeRicht
 
     // The picture holds the fields, text edits, additions and page texts
     // now; the page keeps its label, turn, own annotations and scales.
-    QList<SeitenEintragPtr> liste = eintraege();
-    QList<QPair<QuellSeitePtr, QuellSeitePtr>> ersatz;
-    for (int j = 0; j < ergebnis.size(); ++j) {
-        const SeitenEintragPtr& alt = vorher[ergebnis[j].seite];
-        QuellSeitePtr seite = geladen.eintraege[j]->seite;
-        if (seite->drehung() != alt->seite->drehung())
-            seite = seite->mitDrehung(alt->seite->drehung());
-        SeitenEintragsFelder f;
-        f.seite = seite;
-        f.beschriftung = alt->beschriftung;
-        f.anmerkungen = alt->anmerkungen;
-        f.messbereiche = alt->messbereiche;
-        ersatz.append({alt->seite, seite});
-        liste[ergebnis[j].seite] = SeitenEintrag::neu(std::move(f));
-    }
+    QList<int> ersetzt;
+    for (const auto& e : ergebnis)
+        ersetzt.append(e.seite);
+    const seiten_ersatz::Ersatz ersatz =
+        seiten_ersatz::einsetzen(eintraege(), vorher, ersetzt, geladen.eintraege,
+                                 [](int, const SeitenEintrag& alt, SeitenEintragsFelder& f) { f.anmerkungen = alt.anmerkungen; });
     if (zeichen.vollstaendig)
-        _zeichenErsetzen(_lesezeichenListe.value_or(zeichen.liste), ersatz);
-    _setzen(liste);
+        _zeichenErsetzen(_lesezeichenListe.value_or(zeichen.liste), ersatz.paare);
+    _setzen(ersatz.liste);
     co_return ergebnis;
 }
 

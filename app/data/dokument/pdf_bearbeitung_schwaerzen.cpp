@@ -5,6 +5,7 @@
 
 #include "data/anmerkungen/bild_laden.h"
 #include "data/dokument/bilder_pdf.h"
+#include "data/dokument/seiten_ersatz.h"
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "kern/fehler.h"
@@ -200,25 +201,14 @@ zukunft::Ablauf<SchwaerzErgebnis> PdfBearbeitung::_rasterSchwaerzenAblauf() {
     QFuture<LadeErgebnis> ladenF = _alsQuelleLaden(neu, QStringLiteral("Geschwärzt"), indizes.size());
     const LadeErgebnis geladen = co_await zukunft::warten(ladenF);
 
-    QList<SeitenEintragPtr> liste = eintraege();
-    QList<QPair<QuellSeitePtr, QuellSeitePtr>> ersatz;
-    for (int j = 0; j < indizes.size(); ++j) {
-        const SeitenEintragPtr& alt = vorher[indizes[j]];
-        QuellSeitePtr seite = geladen.eintraege[j]->seite;
-        if (seite->drehung() != alt->seite->drehung())
-            seite = seite->mitDrehung(alt->seite->drehung());
-        SeitenEintragsFelder f;
-        f.seite = seite;
-        f.beschriftung = alt->beschriftung;
-        f.messbereiche = alt->messbereiche;
-        f.anmerkungen = behalten[j];
-        f.zusaetze = alt->zusaetze;
-        ersatz.append({alt->seite, seite});
-        liste[indizes[j]] = SeitenEintrag::neu(std::move(f));
-    }
+    const seiten_ersatz::Ersatz ersatz = seiten_ersatz::einsetzen(
+        eintraege(), vorher, indizes, geladen.eintraege, [&](int j, const SeitenEintrag& alt, SeitenEintragsFelder& f) {
+            f.anmerkungen = behalten[j];
+            f.zusaetze = alt.zusaetze;
+        });
     if (zeichen.vollstaendig)
-        _zeichenErsetzen(_lesezeichenListe.value_or(zeichen.liste), ersatz);
-    _setzen(liste);
+        _zeichenErsetzen(_lesezeichenListe.value_or(zeichen.liste), ersatz.paare);
+    _setzen(ersatz.liste);
     co_return SchwaerzErgebnis{indizes, 0};
 }
 

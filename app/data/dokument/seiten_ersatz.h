@@ -1,0 +1,26 @@
+#pragma once
+// Pages replaced by a picture of themselves (deskewing, raster redaction):
+// the new entries in place of the old, each keeping the old page's turn,
+// label and scales, with the pairs the bookmarks follow.
+
+#include "data/dokument/pdf_bearbeitung.h"
+
+#include <QList>
+#include <QPair>
+#include <functional>
+
+namespace velmor::seiten_ersatz {
+
+struct Ersatz {
+    QList<SeitenEintragPtr> liste;
+    QList<QPair<QuellSeitePtr, QuellSeitePtr>> paare;  // old page, new page
+};
+
+// `liste` with the pages of `neu` (in order) in place of the entries at
+// `indizes` of `vorher`; `uebernehmen` sets what else entry j carries over
+// from its old entry (annotations, additions).
+Ersatz einsetzen(QList<SeitenEintragPtr> liste, const QList<SeitenEintragPtr>& vorher, const QList<int>& indizes,
+                 const QList<SeitenEintragPtr>& neu,
+                 const std::function<void(int j, const SeitenEintrag& alt, SeitenEintragsFelder& f)>& uebernehmen);
+
+}  // namespace velmor::seiten_ersatz
