@@ -202,7 +202,24 @@ struct LaufPlan {
     QString name;
     // Where the old words started on the page, for a run set word by word.
     QList<PdfPunkt> anfaenge;
+    // Where the next object takes up the run's last word, if it does.
+    std::optional<double> fortsetzung;
 };
+
+// Where the run's last word must end when the page continues it in its
+// next object (TeX breaks its strings anywhere): where that object takes
+// it up. Set anew without the page's kerns the word would end elsewhere
+// and come apart there; readers join the pieces of a word drawn in two
+// font resources only where they touch. A distance far from the word's
+// own width is no continuation.
+std::optional<double> wortEnde(const LaufPlan& plan, const FS_MATRIX& m) {
+    const QStringList alte = woerter(plan.teil.text);
+    if (!plan.fortsetzung || alte.isEmpty() || plan.anfaenge.size() != alte.size() || !waagerecht(m))
+        return std::nullopt;
+    const double b = textBreite(plan.satz.schrift, alte.last(), plan.satz.groesse) * m.a;
+    const double f = (*plan.fortsetzung - plan.anfaenge.last().x) / b;
+    return b > 0 && f > 0.8 && f < 1.25 ? plan.fortsetzung : std::nullopt;
+}
 
 // A run whose words are as many as before is set word by word. The words
 // before the first changed one and after the last stay where they stood,
@@ -230,20 +247,32 @@ std::optional<QList<std::pair<QString, FS_MATRIX>>> anOrtUndStelle(const LaufPla
     // tells words apart by the gaps of their line. Where the font does not
     // measure the old words as the page set them (a character it cannot
     // name), their places say nothing about the new ones.
+    // A gap wider than three times the size is a tab stop (a label and its
+    // description): it says nothing of the word space, and its words keep
+    // their places like any other unchanged word.
     const double v = double(plan.satz.groesse) * m.a;
     double enger = luecke;
     for (qsizetype i = 0; i + 1 < alte.size(); ++i) {
         const double b = textBreite(plan.satz.schrift, alte[i], plan.satz.groesse) * m.a;
         const double gap = plan.anfaenge[i + 1].x - plan.anfaenge[i].x - b;
-        if (!(b > 0) || gap < 0.05 * v || gap > 3 * v)
+        if (!(b > 0) || gap < 0.05 * v)
             return std::nullopt;
-        enger = std::min(enger, gap);
+        if (gap <= 3 * v)
+            enger = std::min(enger, gap);
     }
     for (const QString& w : neue)
         if (!(textBreite(plan.satz.schrift, w, plan.satz.groesse) > 0))
             return std::nullopt;
     enger = std::max(enger, 0.2 * v);
 
+    // A last word the page continues in its next object (TeX breaks its
+    // strings anywhere) ends where that object takes it up: set without
+    // the page's kerns it would open a gap that splits the word.
+    auto schlussFaktor = [&](qsizetype i) {
+        const auto ende = wortEnde(plan, m);
+        const double f = ende ? (*ende - plan.anfaenge[i].x) / breite(i) : 1.0;
+        return f > 0.8 && f < 1.25 ? f : 1.0;
+    };
     // The stretch from `von` to the last changed word is set with gaps no
     // narrower than `eng`; none when it must be compressed below 0.7.
     auto versuch = [&](qsizetype von, double eng) -> std::optional<QList<std::pair<QString, FS_MATRIX>>> {
@@ -277,7 +306,7 @@ std::optional<QList<std::pair<QString, FS_MATRIX>>> anOrtUndStelle(const LaufPla
             x += (breite(i) + gap) * faktor;
         }
         for (qsizetype i = letzter + 1; i < neue.size(); ++i)
-            setzenBei(i, plan.anfaenge[i].x, 1);
+            setzenBei(i, plan.anfaenge[i].x, i + 1 < neue.size() ? 1 : schlussFaktor(i));
         return stuecke;
     };
     // Where the changed words find no room among their neighbours, the
@@ -336,7 +365,23 @@ QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const
         // neighbours and the margin stay clear.
         hoechstens = (rahmen.rechts + 0.25 - m.e) / m.a;
     }
-    const Gesetzt g = setzen(plan.satz, plan.neu, hoechstens);
+    Gesetzt g = setzen(plan.satz, plan.neu, hoechstens);
+    if (plan.satz.luecke && !g.stuecke.isEmpty() && std::isfinite(hoechstens) && !plan.neu.endsWith(u' ')) {
+        auto& [letztes, x] = g.stuecke.last();
+        const double breite = textBreite(plan.satz.schrift, letztes, plan.satz.groesse) * g.faktor;
+        double frei = 0;
+        if (g.stuecke.size() > 1) {
+            const auto& [vorletztes, xv] = g.stuecke.at(g.stuecke.size() - 2);
+            frei = xv + textBreite(plan.satz.schrift, vorletztes, plan.satz.groesse) * g.faktor +
+                   0.2 * double(plan.satz.groesse);
+        }
+        // An unchanged last word the next object continues ends where the
+        // continuation starts.
+        const QStringList alte = woerter(plan.teil.text);
+        const auto ende = wortEnde(plan, m);
+        if (ende && !alte.isEmpty() && alte.last() == letztes)
+            x = std::max(frei, (*ende - m.e) / m.a - breite);
+    }
     for (const auto& [text, x] : g.stuecke)
         setzenMit(text, stueckMatrix(m, x, g.faktor));
     entfernen(seite, alt);
@@ -431,6 +476,7 @@ std::optional<QString> laeufeAendern(FPDF_DOCUMENT dokument, FPDF_PAGE seite, co
         if (!name && !texte[k].trimmed().isEmpty())
             name = plan->name;
         plan->anfaenge = suche.wortAnfaenge(teile[k].eintrag.objekt);
+        plan->fortsetzung = suche.fortsetzung(teile[k].eintrag.objekt);
         plaene.append(std::move(plan));
     }
     const FPDF_PAGEOBJECT bezug = teile.first().eintrag.objekt;

@@ -145,33 +145,52 @@ std::optional<TextEintraege> SeitenSuche::finden(const PdfRechteck& rechteck, co
     return m_suche->finden(rechteck, erwartet);
 }
 
+void SeitenSuche::_woerterLesen() {
+    const PdfiumBindungen& p = pd();
+    QHash<FPDF_PAGEOBJECT, QList<PdfPunkt>> anfaenge;
+    QHash<FPDF_PAGEOBJECT, double> fortsetzungen;
+    FPDF_PAGEOBJECT vorher = nullptr;
+    bool getrennt = true;
+    const int anzahl = p.FPDFText_CountChars(m_text.get());
+    for (int i = 0; i < anzahl; ++i) {
+        const char32_t c = p.FPDFText_GetUnicode(m_text.get(), i);
+        if (p.FPDFText_IsGenerated(m_text.get(), i) == 1 || QChar::isSpace(c)) {
+            getrennt = true;
+            continue;
+        }
+        FPDF_PAGEOBJECT o = p.FPDFText_GetTextObject(m_text.get(), i);
+        if (getrennt || o != vorher) {
+            double x = 0, y = 0;
+            if (o && p.FPDFText_GetCharOrigin(m_text.get(), i, &x, &y)) {
+                anfaenge[o].append({x, y});
+                // A word that runs on into the next object: where that
+                // object takes it up.
+                if (!getrennt && vorher && !fortsetzungen.contains(vorher))
+                    fortsetzungen.insert(vorher, x);
+            }
+        }
+        vorher = o;
+        getrennt = false;
+    }
+    m_anfaenge = std::move(anfaenge);
+    m_fortsetzungen = std::move(fortsetzungen);
+}
+
 QList<PdfPunkt> SeitenSuche::wortAnfaenge(FPDF_PAGEOBJECT objekt) {
     if (!m_text)
         return {};
-    if (!m_anfaenge) {
-        const PdfiumBindungen& p = pd();
-        QHash<FPDF_PAGEOBJECT, QList<PdfPunkt>> anfaenge;
-        FPDF_PAGEOBJECT vorher = nullptr;
-        bool getrennt = true;
-        const int anzahl = p.FPDFText_CountChars(m_text.get());
-        for (int i = 0; i < anzahl; ++i) {
-            const char32_t c = p.FPDFText_GetUnicode(m_text.get(), i);
-            if (p.FPDFText_IsGenerated(m_text.get(), i) == 1 || QChar::isSpace(c)) {
-                getrennt = true;
-                continue;
-            }
-            FPDF_PAGEOBJECT o = p.FPDFText_GetTextObject(m_text.get(), i);
-            if (getrennt || o != vorher) {
-                double x = 0, y = 0;
-                if (o && p.FPDFText_GetCharOrigin(m_text.get(), i, &x, &y))
-                    anfaenge[o].append({x, y});
-            }
-            vorher = o;
-            getrennt = false;
-        }
-        m_anfaenge = std::move(anfaenge);
-    }
+    if (!m_anfaenge)
+        _woerterLesen();
     return m_anfaenge->value(objekt);
+}
+
+std::optional<double> SeitenSuche::fortsetzung(FPDF_PAGEOBJECT objekt) {
+    if (!m_text)
+        return std::nullopt;
+    if (!m_anfaenge)
+        _woerterLesen();
+    const auto it = m_fortsetzungen.constFind(objekt);
+    return it == m_fortsetzungen.cend() ? std::nullopt : std::optional(*it);
 }
 
 void SeitenSuche::veraendert(const QSet<FPDF_PAGEOBJECT>& objekte) {

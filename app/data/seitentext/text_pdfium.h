@@ -118,11 +118,17 @@ public:
     // page reads them (white space and the spaces the engine infers part
     // the words). The objects' lists are read in one walk over the text.
     QList<PdfPunkt> wortAnfaenge(FPDF_PAGEOBJECT objekt);
+    // Where the next object takes up the object's last word when the text
+    // page reads no break between them (x of its first character's origin).
+    std::optional<double> fortsetzung(FPDF_PAGEOBJECT objekt);
 
 private:
+    void _woerterLesen();
+
     FPDF_PAGE m_seite;
     EngineTextSeite m_text;
     std::optional<QHash<FPDF_PAGEOBJECT, QList<PdfPunkt>>> m_anfaenge;
+    QHash<FPDF_PAGEOBJECT, double> m_fortsetzungen;
     std::optional<ZeilenSuche> m_suche;
     bool m_veraltet = false;
 };

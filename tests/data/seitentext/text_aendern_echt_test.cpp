@@ -48,6 +48,22 @@ QStringList woerter(QString text) {
     return w;
 }
 
+// The words only one of two sorted lists holds, as many times as it holds
+// them more: a message that names what changed instead of two whole books.
+std::pair<QStringList, QStringList> unterschied(const QStringList& a, const QStringList& b) {
+    QStringList nurA, nurB;
+    qsizetype i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (j == b.size() || (i < a.size() && a[i] < b[j]))
+            nurA << a[i++];
+        else if (i == a.size() || b[j] < a[i])
+            nurB << b[j++];
+        else
+            ++i, ++j;
+    }
+    return {nurA, nurB};
+}
+
 QStringList schriften(const QByteArray& pdf, int seite) {
     QStringList namen;
     const QStringList zeilen = QString::fromUtf8(test::programmAusgabe("pdffonts", argumente(seite), pdf)).split(u'\n');
@@ -221,39 +237,54 @@ TEST(TextAendernEcht, AenderungenBleibenInIhrenZeilen) {
 // replacement stands as a word of its own, and no other word is lost or
 // run together.
 TEST(TextAendernEcht, ErsetzenImGanzenHandbuch) {
-    const QByteArray pdf = handbuch("latex/lshort-german/l2kurz.pdf");
-    ASSERT_FALSE(pdf.isEmpty());
-    test::OffenesDokument dok(pdf);
-    const qint64 h = dok.handle();
-    const int seiten = test::imEngine([h] { return pdfium::_pdfiumLaden().FPDF_GetPageCount(EngineArbeiter::dokument(h)); });
-    QMap<int, QList<TextAenderungPtr>> aenderungen;
-    int treffer = 0;
-    for (int i = 0; i < seiten; ++i) {
-        const auto r = text_aenderung::ersetzenAenderungen(test::warte(as::textZeilenLesen(h, i + 1)), "der", "DER",
-                                                           true, true);
-        treffer += r.treffer;
-        if (!r.aenderungen.isEmpty())
-            aenderungen.insert(i, r.aenderungen);
+    const struct {
+        const char* datei;
+        const char* suche;
+        const char* ersatz;
+    } faelle[] = {
+        {"latex/lshort-german/l2kurz.pdf", "der", "DER"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.datei);
+        const QString suche = QString::fromLatin1(f.suche), ersatz = QString::fromLatin1(f.ersatz);
+        const QByteArray pdf = handbuch(QString::fromLatin1(f.datei));
+        ASSERT_FALSE(pdf.isEmpty());
+        test::OffenesDokument dok(pdf);
+        const qint64 h = dok.handle();
+        const int seiten =
+            test::imEngine([h] { return pdfium::_pdfiumLaden().FPDF_GetPageCount(EngineArbeiter::dokument(h)); });
+        QMap<int, QList<TextAenderungPtr>> aenderungen;
+        int treffer = 0;
+        for (int i = 0; i < seiten; ++i) {
+            const auto r = text_aenderung::ersetzenAenderungen(test::warte(as::textZeilenLesen(h, i + 1)), suche,
+                                                               ersatz, true, true);
+            treffer += r.treffer;
+            if (!r.aenderungen.isEmpty())
+                aenderungen.insert(i, r.aenderungen);
+        }
+        ASSERT_GT(treffer, 100);
+        const QList<TextErgebnis> e = test::warte(as::textAenderungenInDokument(h, aenderungen, true));
+        // Every change is written, also on the pages that hold one TeX font
+        // in two encodings.
+        const QRegularExpression klein(QStringLiteral("\\b") + suche + QStringLiteral("\\b"));
+        int geschrieben = 0, k = 0;
+        for (const QList<TextAenderungPtr>& l : std::as_const(aenderungen))
+            for (const TextAenderungPtr& a : l)
+                if (e.value(k++).gefunden())
+                    geschrieben += int(a->alt.count(klein));
+        EXPECT_EQ(geschrieben, treffer);
+        const QString vorher = test::pdftotext(pdf).first,
+                      nachher = test::pdftotext(gespeichert(dok, aenderungen.keys())).first;
+        const QRegularExpression gross(QStringLiteral("\\b") + ersatz + QStringLiteral("\\b"));
+        EXPECT_EQ(nachher.count(gross), vorher.count(gross) + geschrieben);
+        // Every other word stays as it was: text in a font of one name with
+        // another is read in its own encoding still.
+        auto klein_ = [&](QString t) { return woerter(t.replace(gross, suche)); };
+        const auto [neueWoerter, verloreneWoerter] = unterschied(klein_(nachher), klein_(vorher));
+        EXPECT_EQ(test::zeigen(neueWoerter), test::zeigen(QStringList()));
+        EXPECT_EQ(test::zeigen(verloreneWoerter), test::zeigen(QStringList()));
+        EXPECT_FALSE(nachher.contains(QChar(0xFF)));
     }
-    ASSERT_GT(treffer, 100);
-    const QList<TextErgebnis> e = test::warte(as::textAenderungenInDokument(h, aenderungen, true));
-    // Every change is written, also on the pages that hold one TeX font in
-    // two encodings.
-    const QRegularExpression klein(QStringLiteral("\\bder\\b"));
-    int geschrieben = 0, k = 0;
-    for (const QList<TextAenderungPtr>& l : std::as_const(aenderungen))
-        for (const TextAenderungPtr& a : l)
-            if (e.value(k++).gefunden())
-                geschrieben += int(a->alt.count(klein));
-    EXPECT_EQ(geschrieben, treffer);
-    const QString vorher = test::pdftotext(pdf).first, nachher = test::pdftotext(gespeichert(dok, aenderungen.keys())).first;
-    const QRegularExpression gross(QStringLiteral("\\bDER\\b"));
-    EXPECT_EQ(nachher.count(gross), vorher.count(gross) + geschrieben);
-    // Every other word stays as it was: text in a font of one name with
-    // another is read in its own encoding still.
-    auto klein_ = [&](QString t) { return woerter(t.replace(gross, QStringLiteral("der"))); };
-    EXPECT_EQ(test::zeigen(klein_(nachher)), test::zeigen(klein_(vorher)));
-    EXPECT_FALSE(nachher.contains(QChar(0xFF)));
 }
 
 // Two fonts of one name that no key tells apart (two dictionaries of
@@ -288,5 +319,34 @@ TEST(TextAendernEcht, NamensvetternOhneUnterschiedSperrenNurIhreEigenenZeilen) {
         if (erlaubt)
             erwartet.replace(alt, neu);
         EXPECT_EQ(test::zeigen(gelesen), test::zeigen(woerter(erwartet)));
+    }
+}
+
+
+// TeX breaks its strings anywhere, also inside a word, and sets a label
+// and its text as one string with a wide shift between them. A changed
+// string keeps every word whole and in its place: the part of a word the
+// next string continues ends where the continuation starts, and a tab
+// stop stays where it was.
+TEST(TextAendernEcht, WoerterUeberStringgrenzenBleibenGanz) {
+    const struct {
+        const char* datei;
+        int seite;
+    } faelle[] = {
+        {"dvips/dvips.pdf", 10},  {"dvips/dvips.pdf", 13},  {"dvips/dvips.pdf", 14},
+        {"dvips/dvips.pdf", 22},  {"dvips/dvips.pdf", 38},  {"texlive/texlive-en/texlive-en.pdf", 22},
+        {"texlive/texlive-en/texlive-en.pdf", 24}, {"texlive/texlive-en/texlive-en.pdf", 29},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(std::string(f.datei) + " S. " + std::to_string(f.seite));
+        const QByteArray pdf = handbuch(QString::fromLatin1(f.datei));
+        ASSERT_FALSE(pdf.isEmpty());
+        const Ergebnis e = ersetzen(pdf, f.seite, QStringLiteral("the"), QStringLiteral("THE"));
+        ASSERT_GT(e.treffer, 0);
+        const QRegularExpression gross(QStringLiteral("\\bTHE\\b"));
+        auto klein = [&](QString t) { return woerter(t.replace(gross, QStringLiteral("the"))); };
+        const auto [neu, weg] = unterschied(klein(seitenText(e.nachher, f.seite)), klein(seitenText(e.vorher, f.seite)));
+        EXPECT_EQ(test::zeigen(neu), test::zeigen(QStringList()));
+        EXPECT_EQ(test::zeigen(weg), test::zeigen(QStringList()));
     }
 }
