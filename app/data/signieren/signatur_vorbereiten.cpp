@@ -91,6 +91,10 @@ std::pair<double, double> boxEcke(const QByteArray& seite) {
     return {std::min(z[0], z[2]), std::min(z[1], z[3])};
 }
 
+QByteArray zehn(qint64 z) { return QByteArray::number(z).rightJustified(10, '0'); }
+
+}  // namespace
+
 bool schonSigniert(const QByteArray& pdf) {
     if (pdf.contains("/DocMDP"))
         return true;
@@ -103,10 +107,6 @@ bool schonSigniert(const QByteArray& pdf) {
     }
     return false;
 }
-
-QByteArray zehn(qint64 z) { return QByteArray::number(z).rightJustified(10, '0'); }
-
-}  // namespace
 
 int _feldNummer(const QByteArray& pdf) {
     int k = 1;
@@ -130,7 +130,7 @@ SignaturVorbereitung signaturVorbereiten(const QByteArray& pdf, const SignaturAn
                 seiten.insert(it.key(), it.value());
     for (const int s : seiten.keys())
         if (s < 0 || s >= seitenObjekte.size())
-            throw BereichsFehler(QStringLiteral("Seite ") + QString::number(s + 1) + QStringLiteral(" gibt es nicht"));
+            throw BereichsFehler(QStringLiteral("Seite {0} gibt es nicht"), {QString::number(s + 1)});
 
     const QDateTime zeit = angaben.zeit.value_or(QDateTime::currentDateTime());
     PdfAenderungen a(roh);
@@ -150,8 +150,8 @@ SignaturVorbereitung signaturVorbereiten(const QByteArray& pdf, const SignaturAn
         const qint64 seitenObjekt = seitenObjekte[it.key()];
         const std::optional<QByteArray> seite = a.dict(seitenObjekt);
         if (!seite)
-            throw FormatFehler(QStringLiteral("Seitenobjekt ") + QString::number(seitenObjekt) +
-                               QStringLiteral(" fehlt oder ist kein Dictionary"));
+            throw FormatFehler(QStringLiteral("Seitenobjekt {0} fehlt oder ist kein Dictionary"),
+                               {QString::number(seitenObjekt)});
         QByteArray rechteck = "[0 0 0 0]";
         if (const auto& r = angaben.rechteck) {
             const auto [x0, y0] = boxEcke(*seite);
@@ -169,6 +169,8 @@ SignaturVorbereitung signaturVorbereiten(const QByteArray& pdf, const SignaturAn
         } else {
             // Marked as a copy of the field: the program never loads it as
             // an annotation of its own that could be moved or deleted.
+            // untranslated: the stamp's text is part of the file, the same
+            // whatever language signed it.
             const QString text = QStringLiteral("Digital signiert von ") + angaben.name +
                                  QStringLiteral(" (Signatur") + QString::fromLatin1(k) + u')';
             a.setzen(annot, "<< /Type /Annot /Subtype /Stamp /Name /Signatur /F 708 /Border [0 0 0] /Rect " +

@@ -82,6 +82,10 @@ private:
 // for a page, catalog or form it cannot read. Nothing is written then.
 SignaturVorbereitung signaturVorbereiten(const QByteArray& pdf, const SignaturAngaben& angaben);
 
+// Whether the file carries a signature or a certification already: a
+// /ByteRange array or a /DocMDP entry anywhere in its text.
+bool schonSigniert(const QByteArray& pdf);
+
 // The signature field's number k of "Signatur" + k: the smallest from 1 on
 // whose name "(Signatur" + k + ")" the file does not hold anywhere.
 int _feldNummer(const QByteArray& pdf);
