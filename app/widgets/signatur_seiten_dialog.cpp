@@ -71,6 +71,8 @@ QFuture<std::optional<SignaturSeitenWahl>> signaturSeitenDialog(QWidget* kontext
             } catch (const FormatFehler& f) {
                 fehler->setText(f.text());
                 fehler->show();
+                // The line takes room of its own: the note below stays whole.
+                dialog->adjustSize();
                 return false;
             }
             break;

@@ -13,6 +13,7 @@
 #include "gemeinsam/testhilfe.h"
 #include "kern/fehler.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -286,4 +287,24 @@ TEST_F(PdfSignierenTest, ZweiteSignaturLaesstDieErsteGelten) {
         EXPECT_EQ(b.contains("Not total document signed"), erste) << b.toStdString();
     }
     EXPECT_EQ(test::qpdfPruefen(zwei).first, 0);
+}
+
+// A manual whose objects sit in object streams behind a cross-reference
+// stream: the update's classic section leads back to it, and both readers
+// take the signed file.
+TEST_F(PdfSignierenTest, HandbuchMitQuerverweisStrom) {
+    QFile datei(QStringLiteral("/usr/share/doc/texlive-doc/luatex/base/luatex.pdf"));
+    if (!datei.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "luatex.pdf is not installed";
+    const QByteArray pdf = datei.readAll();
+    SignaturAngaben a = angaben(kasten, 0);
+    a.weitereSeiten = {{1, 0}};
+    a.pades = true;
+    const QByteArray s = signiert(pdf, a, pfx("ec"), false);
+    const QStringList bericht = pdfsig(s);
+    ASSERT_EQ(bericht.size(), 1) << bericht.join("|").toStdString();
+    EXPECT_TRUE(bericht[0].contains("Signature is Valid")) << bericht[0].toStdString();
+    EXPECT_TRUE(bericht[0].contains("Total document signed"));
+    const auto [code, text] = test::qpdfPruefen(s);
+    EXPECT_EQ(code, 0) << text.toStdString();
 }
