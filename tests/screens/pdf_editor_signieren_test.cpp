@@ -72,14 +72,16 @@ protected:
     }
 
     // The signing dialog answered with the ID's password; visible as it
-    // opens unless `sichtbar` is false.
-    void signierenBestaetigen(bool sichtbar) {
+    // opens unless `sichtbar` is false, certifying when asked.
+    void signierenBestaetigen(bool sichtbar, bool zertifizieren = false) {
         menueWaehlen(QStringLiteral("signieren"));
         QDialog* d = test::offenerDialog(QStringLiteral("signieren"));
         ASSERT_TRUE(d);
         test::element<QLineEdit>(d, "pfx_kennwort")->setText("geheim");
         if (!sichtbar)
             test::element<QAbstractButton>(d, "signatur_sichtbar")->click();
+        if (zertifizieren)
+            test::element<QAbstractButton>(d, "signatur_zertifizieren")->click();
         test::ereignisseAbarbeiten();
         test::element<QPushButton>(d, "signieren_ok")->click();
     }
@@ -161,8 +163,9 @@ TEST_F(PdfEditorSignierenTest, SichtbarAufGewaehltenSeiten) {
 }
 
 // The file carries a signature already. Unchanged, the new signature is
-// appended to its own bytes and both hold; once a page is gone the save
-// would rewrite the file, and the user is asked before anything is signed.
+// appended to its own bytes and both hold, while certifying is refused;
+// once a page is gone the save would rewrite the file, and the user is
+// asked before anything is signed.
 TEST_F(PdfEditorSignierenTest, VorhandeneSignaturBleibtOderWirdErfragt) {
     const Pfx pfx = Pfx::lesen(idBytes(), "geheim");
     signatur::SignaturAngaben a;
@@ -182,6 +185,13 @@ TEST_F(PdfEditorSignierenTest, VorhandeneSignaturBleibtOderWirdErfragt) {
     EXPECT_TRUE(zwei.startsWith(erst));
     const QString bericht = pdfsig(ziel);
     EXPECT_EQ(bericht.count("Signature is Valid"), 2) << bericht.toStdString();
+
+    // Certifying is for the first signature only: refused before signing.
+    ASSERT_NO_FATAL_FAILURE(signierenBestaetigen(false, true));
+    ASSERT_TRUE(test::warteBis([&] {
+        return meldung() == "Das Dokument ist schon signiert, zertifizieren geht nur als erste Signatur";
+    })) << meldung().toStdString();
+    EXPECT_EQ(waehler.anfragen.size(), 1) << "no save dialog";
 
     QList<SeitenEintragPtr> liste = bearbeitung->eintraege();
     liste.removeAt(1);

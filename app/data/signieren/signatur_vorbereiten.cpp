@@ -6,6 +6,7 @@
 #include "kern/fehler.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 namespace velmor::signatur {
@@ -109,8 +110,23 @@ bool schonSigniert(const QByteArray& pdf) {
 }
 
 int _feldNummer(const QByteArray& pdf) {
+    // One pass collecting the numbers in use: asking for each k in turn
+    // would read a file that names many fields once per name.
+    QSet<qint64> belegt;
+    const QByteArrayView text(pdf);
+    for (qsizetype i = text.indexOf("(Signatur"); i >= 0; i = text.indexOf("(Signatur", i + 1)) {
+        qsizetype j = i + 9;
+        while (j < text.size() && j - i - 9 < 10 && text[j] >= '0' && text[j] <= '9')
+            ++j;
+        const QByteArrayView ziffern = text.sliced(i + 9, j - i - 9);
+        // Only the number's own decimal form names it: "(Signatur01)" is
+        // not field 1.
+        if (ziffern.isEmpty() || j >= text.size() || text[j] != ')' || ziffern.front() == '0')
+            continue;
+        belegt.insert(ziffern.toLongLong());
+    }
     int k = 1;
-    while (pdf.contains("(Signatur" + QByteArray::number(k) + ')'))
+    while (belegt.contains(k))
         ++k;
     return k;
 }

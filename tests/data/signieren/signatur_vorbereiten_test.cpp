@@ -7,8 +7,10 @@
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/signatur/zeitstempel.h"
 #include "data/signatur/cms.h"
+#include "data/signatur/der.h"
 #include "data/signatur/krypto_testhilfe.h"
 #include "data/signatur/pkcs12.h"
+#include "gemeinsam/grenzen.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "kern/fehler.h"
@@ -182,6 +184,18 @@ TEST(SignaturVorbereiten, UnsichtbarZertifiziertUndFehler) {
     }
 }
 
+// The field name is found in one pass over the file: a file naming the
+// fields Signatur1 … Signatur200000 (and a few near misses) costs no more
+// than reading it.
+TEST(SignaturVorbereiten, FeldnameInEinemDurchgang) {
+    EXPECT_EQ(_feldNummer("(Signatur01) (Signatur2) (Signatur 1) Signatur1)"), 1);
+    EXPECT_EQ(_feldNummer("(Signatur1)(Signatur3)(Signatur2)(Signatur99999999999)"), 4);
+    QByteArray viele;
+    for (int k = 1; k <= 200000; ++k)
+        viele += "(Signatur" + QByteArray::number(k) + ") ";
+    EXPECT_EQ(test::unterGrenzen([&] { return _feldNummer(viele) == 200001; }, {.cpuSekunden = 5}), QString());
+}
+
 namespace {
 
 struct PdfSignierenTest : ::testing::Test {
@@ -217,14 +231,18 @@ struct PdfSignierenTest : ::testing::Test {
             cms = cms::zeitstempelHolen(cms, [this](const QByteArray& anfrage) {
                       return QtFuture::makeReadyFuture(tsa(anfrage));
                   }).result();
-        // openssl reads the same CMS over the same bytes.
-        test::schreibenDatei(ordner.filePath("sig.der"), cms);
-        test::schreibenDatei(ordner.filePath("daten.bin"), v.zuSignieren());
+        const QByteArray datei = v.einsetzen(cms);
+        // openssl reads the CMS as it stands in the file (the DER value at
+        // the start of the gap) over the bytes the range names.
+        const auto [null, anfang, ende, rest] = v.bereich();
+        const QByteArray imGap = QByteArray::fromHex(datei.mid(anfang + 1, ende - anfang - 2));
+        test::schreibenDatei(ordner.filePath("sig.der"), Der::lesen(imGap).kodieren());
+        test::schreibenDatei(ordner.filePath("daten.bin"), datei.left(anfang) + datei.mid(ende, rest));
         const test::Ausgabe o = test::openssl({"cms", "-verify", "-binary", "-inform", "DER", "-in", "sig.der",
                                                "-content", "daten.bin", "-noverify", "-out", "/dev/null"},
                                               ordner.path());
         EXPECT_EQ(o.code, 0) << o.fehler.toStdString();
-        return v.einsetzen(cms);
+        return datei;
     }
 
     // pdfsig's report, one block per signature.
