@@ -19,6 +19,7 @@
 #include "plattform/kanal.h"
 #include "screens/editor/formular.h"
 #include "screens/editor/signieren.h"
+#include "screens/editor/speichern.h"
 #include "screens/pdf_editor.h"
 
 #include <QApplication>
@@ -205,4 +206,27 @@ TEST_F(PdfEditorSignierenTest, VorhandeneSignaturBleibtOderWirdErfragt) {
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->objectName() == "signieren" && w->isVisible()) << "nothing signed after no";
     EXPECT_EQ(lesen(pfad), erst);
+}
+
+// Saved after a change, the document is its file as written: that file is
+// what gets signed, not the bytes it was opened from.
+TEST_F(PdfEditorSignierenTest, NachDemSpeichernWirdDieGespeicherteDateiSigniert) {
+    const QString pfad = test::dateiSchreiben(ordner.path(), "Vertrag.pdf", test::pdfMitSeiten({"1", "2", "3"}));
+    starten(lesen(pfad), pfad);
+    QList<SeitenEintragPtr> liste = bearbeitung->eintraege();
+    liste.removeAt(2);
+    bearbeitung->_setzen(liste);
+    test::warteAuf(editor->speichern()._speichern());
+    ASSERT_FALSE(bearbeitung->ungespeichert());
+    const QByteArray gespeichert = lesen(pfad);
+
+    test::WaehlerAttrappe waehler;
+    const QString ziel = ordner.filePath("signiert.pdf");
+    waehler.speichernAntworten = {ziel};
+    ASSERT_NO_FATAL_FAILURE(signierenBestaetigen(false));
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Signiert von Erika Muster und gespeichert"; }))
+        << meldung().toStdString();
+    const QByteArray signiert = lesen(ziel);
+    EXPECT_TRUE(signiert.startsWith(gespeichert));
+    EXPECT_EQ(pdf_nachtrag::seitenObjekte(PdfRoh(signiert)).size(), 2);
 }

@@ -12,6 +12,7 @@
 #include "widgets/digitale_id_dialog.h"
 #include "widgets/werkzeug_dialoge.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
@@ -34,6 +35,23 @@ struct SignierAuftrag {
     QByteArray signiert;
     bool schonSigniert = false;
 };
+
+// The file the unchanged document is: the one at its path (a save since
+// opening wrote it there), else the bytes it was opened from. None for a
+// document with unsaved changes or whose file cannot be read.
+std::optional<QByteArray> eigeneDatei(const PdfBearbeitung& b) {
+    if (b.ungespeichert())
+        return std::nullopt;
+    if (const std::optional<QString>& pfad = b.pfad()) {
+        QFile datei(*pfad);
+        if (!datei.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return datei.readAll();
+    }
+    if (b.quellen().isEmpty())
+        return std::nullopt;
+    return PdfBearbeitung::_rohdaten(*b.quellen().first());
+}
 
 zukunft::Ablauf<void> signierenAuftrag(std::shared_ptr<SignierAuftrag> a) {
     const SignierenWahl& w = a->wahl;
@@ -76,8 +94,7 @@ zukunft::Ablauf<void> EditorSignieren::_signieren() {
     // would break the signatures the file already carries. A changed one is
     // saved first, and the checks before saving ask when that rewrite
     // breaks signatures.
-    if (!_k._b().ungespeichert() && !_k._b().quellen().isEmpty())
-        auftrag->eigeneBytes = PdfBearbeitung::_rohdaten(*_k._b().quellen().first());
+    auftrag->eigeneBytes = eigeneDatei(_k._b());
     if (!auftrag->eigeneBytes) {
         const QFuture<bool> pruefung = _k._vorDemSpeichern();
         const bool weiter = co_await zukunft::warten(pruefung);
