@@ -238,6 +238,9 @@ public:
     zukunft::Ablauf<void> _alsNeuesDokument(QSet<int> seiten) override { return e._familien->seitenbefehle._alsNeuesDokument(seiten); }
     std::pair<double, double> _anzeigeGroesse(int index) const override { return e._familien->seitenbefehle._anzeigeGroesse(index); }
     QFuture<void> _neuerTab(TabAuftrag auftrag) override { return neuerTab(&e, std::move(auftrag)); }
+    zukunft::Ablauf<void> _signieren() override { return e._familien->signieren._signieren(); }
+    QFuture<bool> _vorDemSpeichern() override { return e._familien->speichern._vorDemSpeichern(); }
+    QFuture<void> _dateiOeffnen(const DateiDaten& datei) override { return arbeitsbereich::dateiOeffnen(&e, datei); }
 
 private:
     PdfEditor& e;

@@ -7,6 +7,8 @@
 #include "data/signatur/cms.h"
 #include "data/signatur/zeitstempel.h"
 #include "data/signieren/signatur_dienst.h"
+#include "data/signieren/signatur_vorbereiten.h"
+#include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/http_antwortgeber.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
@@ -330,4 +332,32 @@ TEST_F(SignierDienstTest, DerDienstDerAnwendungSigniertUeberDenKanalUndStempelt)
                                                         dienst.adresse("/tsa"))),
               "Zeitstempel nicht erhalten: " + sprache::tr("Zeitstempeldienst lehnt ab (Status {0})", {2}));
     SignaturDienst::verbinden(nullptr);
+}
+
+// A PDF signed with the token's keys through the channel: the signing
+// update's covered bytes go to the host, its CMS into the gap, and pdfsig
+// finds the whole document signed and the signature valid.
+TEST_F(SignierDienstTest, PdfMitTokenSchluesselSigniert) {
+    for (const QString& name : {QStringLiteral("rsa"), QStringLiteral("ec")}) {
+        SCOPED_TRACE(name.toStdString());
+        signatur::SignaturAngaben angaben;
+        angaben.name = "Token " + name.toUpper();
+        angaben.rechteck = PdfRechteck{72, 72, 252, 112};
+        angaben.pades = true;
+        const signatur::SignaturVorbereitung v =
+            signatur::signaturVorbereiten(test::pdfMitSeiten({"Vertrag"}), angaben);
+        const KanalErgebnis e = rufen("signieren",
+                                      KanalWert::Karte{{"daten", v.zuSignieren()}, {"fingerabdruck", fingerabdruck(name)},
+                                                       {"kennwort", ""}, {"pades", true}},
+                                      pinGeben("1234"));
+        ASSERT_TRUE(e.istErfolg()) << e.fehlerWert().meldung.toStdString();
+        const QString pfad = ordner->filePath("signiert.pdf");
+        QFile datei(pfad);
+        ASSERT_TRUE(datei.open(QIODevice::WriteOnly));
+        datei.write(v.einsetzen(e.wert().bytes("cms")));
+        datei.close();
+        const QString bericht = test::dateiProgrammAusgabe("pdfsig", {pfad});
+        EXPECT_TRUE(bericht.contains("Signature is Valid")) << bericht.toStdString();
+        EXPECT_TRUE(bericht.contains("Total document signed"));
+    }
 }

@@ -20,6 +20,7 @@
 #include "data/formular/formular.h"
 #include "data/struktur/inhalt.h"
 #include "data/struktur/lesezeichen.h"
+#include "kern/datei_daten.h"
 #include "kern/pdf_geometrie.h"
 #include "plattform/ansicht_typen.h"
 #include "plattform/zukunft_ablauf.h"
@@ -399,6 +400,14 @@ public:
     using TabAuftrag = std::function<QFuture<std::pair<QByteArray, std::shared_ptr<PdfBearbeitung>>>(
         const std::function<void(const QString&)>& melden)>;
     virtual QFuture<void> _neuerTab(TabAuftrag auftrag) = 0;
+
+    // signing
+    virtual zukunft::Ablauf<void> _signieren() = 0;
+    // Carried out by the saving family: the checks before every save.
+    virtual QFuture<bool> _vorDemSpeichern() = 0;
+    // Carried out by the frame: opens the file in the workspace (a file
+    // already open there selects its tab).
+    virtual QFuture<void> _dateiOeffnen(const DateiDaten& datei) = 0;
 };
 
 // What every command family holds: its context.

@@ -1,0 +1,232 @@
+// Signing from the editor with an own digital ID: the dialogs in their
+// order, the place and pages of a visible signature, the signed copy as
+// pdfsig judges it, and a file's earlier signatures kept or asked about.
+
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/pdf/pdf_nachtrag.h"
+#include "data/signatur/cms.h"
+#include "data/signatur/digitale_id.h"
+#include "data/signatur/pkcs12.h"
+#include "data/signieren/signatur_dienst.h"
+#include "data/signieren/signatur_speicher.h"
+#include "data/signieren/signatur_vorbereiten.h"
+#include "gemeinsam/editor_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/waehler_attrappe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+#include "plattform/ansicht_steuerung.h"
+#include "plattform/kanal.h"
+#include "screens/editor/formular.h"
+#include "screens/editor/signieren.h"
+#include "screens/editor/speichern.h"
+#include "screens/pdf_editor.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+const QByteArray& idBytes() {
+    // Key generation is the slow part: once per program.
+    static const QByteArray bytes = digitale_id::_erstellen("Erika Muster", "Velmor", "", "geheim",
+                                                            QDateTime::currentDateTimeUtc());
+    return bytes;
+}
+
+class PdfEditorSignierenTest : public test::EditorTest {
+protected:
+    void SetUp() override {
+        test::EditorTest::SetUp();
+        // The host lists no certificates of its own: the own ID is chosen.
+        SignaturDienst::verbinden(&bote);
+        host.setzeHandler([](const MethodenAufruf& a, const KanalRueckgabe& r) {
+            if (a.methode == u"zertifikate")
+                r.erfolg(KanalWert::Liste{});
+            else
+                r.nichtImplementiert();
+        });
+        idDatei = DigitaleIdSpeicher().ablegen(QStringLiteral("Erika"), idBytes());
+    }
+    void TearDown() override {
+        QFile::remove(idDatei);
+        SignaturDienst::verbinden(nullptr);
+        test::EditorTest::TearDown();
+    }
+
+    void starten(const QByteArray& pdf, std::optional<QString> pfad = std::nullopt) {
+        oeffnen(pdf, QStringLiteral("Vertrag.pdf"), pfad);
+        editorZeigen(pdf, {.groesse = {1100, 900}, .aktiv = true, .bereit = [this] {
+                               return editor->viewer().istBereit();
+                           }});
+    }
+
+    // The signing dialog answered with the ID's password; visible as it
+    // opens unless `sichtbar` is false, certifying when asked.
+    void signierenBestaetigen(bool sichtbar, bool zertifizieren = false) {
+        menueWaehlen(QStringLiteral("signieren"));
+        QDialog* d = test::offenerDialog(QStringLiteral("signieren"));
+        ASSERT_TRUE(d);
+        test::element<QLineEdit>(d, "pfx_kennwort")->setText("geheim");
+        if (!sichtbar)
+            test::element<QAbstractButton>(d, "signatur_sichtbar")->click();
+        if (zertifizieren)
+            test::element<QAbstractButton>(d, "signatur_zertifizieren")->click();
+        test::ereignisseAbarbeiten();
+        test::element<QPushButton>(d, "signieren_ok")->click();
+    }
+
+    QString pdfsig(const QString& pfad) { return test::dateiProgrammAusgabe("pdfsig", {pfad}); }
+
+    QByteArray lesen(const QString& pfad) {
+        QFile f(pfad);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    KanalBote bote;
+    MethodChannel host{&bote, KanalBote::Seite::host, SignaturDienst::kanalName};
+    QString idDatei;
+    QTemporaryDir ordner;
+};
+
+}  // namespace
+
+// A signature drawn on page 4 and shown on "1-3": the field goes on page 1
+// at the drawn place, copies on pages 2 and 3, page 4 keeps nothing. A
+// range beyond the document keeps the page dialog open with its reason.
+TEST_F(PdfEditorSignierenTest, SichtbarAufGewaehltenSeiten) {
+    const QByteArray pdf = test::pdfMitSeiten({"1", "2", "3", "4"});
+    starten(pdf);
+    test::WaehlerAttrappe waehler;
+    const QString ziel = ordner.filePath("Vertrag_signiert.pdf");
+    waehler.speichernAntworten = {ziel};
+
+    ASSERT_NO_FATAL_FAILURE(signierenBestaetigen(true));
+    ASSERT_TRUE(test::warteBis([&] { return editor->steuerung().modus == Modus::feldAnlegen; }));
+    editor->formular()._feldAnlegen(3, FeldTyp::unterschrift, {100, 200, 280, 240});
+
+    QDialog* seiten = test::offenerDialog(QStringLiteral("sigseiten_dialog"));
+    ASSERT_TRUE(seiten);
+    EXPECT_EQ(test::element<QRadioButton>(seiten, "sigseiten_diese")->text(), "Nur diese Seite (4)");
+    auto* eingabe = test::element<QLineEdit>(seiten, "sigseiten_eingabe");
+    EXPECT_FALSE(eingabe->isEnabled());
+    test::element<QRadioButton>(seiten, "sigseiten_bereich")->click();
+    QTest::keyClicks(eingabe, "7");
+    test::element<QPushButton>(seiten, "sigseiten_ok")->click();
+    auto* fehler = test::element<QLabel>(seiten, "sigseiten_fehler");
+    EXPECT_FALSE(fehler->isHidden());
+    EXPECT_FALSE(fehler->text().isEmpty());
+    ASSERT_TRUE(seiten->isVisible()) << "stays open";
+    eingabe->clear();
+    QTest::keyClicks(eingabe, "1-3");
+    test::element<QPushButton>(seiten, "sigseiten_ok")->click();
+
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Signiert von Erika Muster und gespeichert"; }))
+        << meldung().toStdString();
+    ASSERT_EQ(waehler.anfragen.size(), 1);
+    EXPECT_EQ(waehler.anfragen[0].vorschlag, "Vertrag_signiert.pdf");
+    const QByteArray signiert = lesen(ziel);
+    EXPECT_TRUE(signiert.startsWith(pdf)) << "unchanged: the file's own bytes";
+    const PdfRoh roh(signiert);
+    const QList<qint64> seitenObjekte = pdf_nachtrag::seitenObjekte(roh);
+    const qint64 n = PdfRoh(pdf).groesse();
+    const auto annots = [&](int i) { return roh.dict(seitenObjekte[i])->mid(roh.dict(seitenObjekte[i])->indexOf("/Annots")); };
+    EXPECT_TRUE(annots(0).contains("[" + QByteArray::number(n) + " 0 R]")) << annots(0).toStdString();
+    EXPECT_TRUE(annots(1).contains(QByteArray::number(n + 2) + " 0 R"));
+    EXPECT_TRUE(annots(2).contains(QByteArray::number(n + 3) + " 0 R"));
+    EXPECT_FALSE(roh.dict(seitenObjekte[3])->contains("/Annots"));
+    EXPECT_TRUE(roh.objekt(n)->contains("/Rect [100 200 280 240]")) << roh.objekt(n)->toStdString();
+    const QString bericht = pdfsig(ziel);
+    EXPECT_TRUE(bericht.contains("Signature is Valid")) << bericht.toStdString();
+    EXPECT_TRUE(bericht.contains("Total document signed"));
+
+    // The choice is offered again in this editor.
+    waehler.speichernAntworten = {std::nullopt};
+    ASSERT_NO_FATAL_FAILURE(signierenBestaetigen(true));
+    ASSERT_TRUE(test::warteBis([&] { return editor->steuerung().modus == Modus::feldAnlegen; }));
+    editor->formular()._feldAnlegen(0, FeldTyp::unterschrift, {100, 200, 280, 240});
+    seiten = test::offenerDialog(QStringLiteral("sigseiten_dialog"));
+    ASSERT_TRUE(seiten);
+    EXPECT_TRUE(test::element<QRadioButton>(seiten, "sigseiten_bereich")->isChecked());
+    EXPECT_EQ(test::element<QLineEdit>(seiten, "sigseiten_eingabe")->text(), "1-3");
+    seiten->reject();
+}
+
+// The file carries a signature already. Unchanged, the new signature is
+// appended to its own bytes and both hold, while certifying is refused;
+// once a page is gone the save would rewrite the file, and the user is
+// asked before anything is signed.
+TEST_F(PdfEditorSignierenTest, VorhandeneSignaturBleibtOderWirdErfragt) {
+    const Pfx pfx = Pfx::lesen(idBytes(), "geheim");
+    signatur::SignaturAngaben a;
+    a.name = "Erste";
+    const signatur::SignaturVorbereitung v = signatur::signaturVorbereiten(test::pdfMitSeiten({"1", "2"}), a);
+    const QByteArray erst = v.einsetzen(cms::cmsSignieren(v.zuSignieren(), pfx, false));
+    const QString pfad = test::dateiSchreiben(ordner.path(), "Vertrag.pdf", erst);
+    starten(erst, pfad);
+    test::WaehlerAttrappe waehler;
+    const QString ziel = ordner.filePath("zwei.pdf");
+    waehler.speichernAntworten = {ziel};
+
+    ASSERT_NO_FATAL_FAILURE(signierenBestaetigen(false));
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Signiert von Erika Muster und gespeichert"; }))
+        << meldung().toStdString();
+    const QByteArray zwei = lesen(ziel);
+    EXPECT_TRUE(zwei.startsWith(erst));
+    const QString bericht = pdfsig(ziel);
+    EXPECT_EQ(bericht.count("Signature is Valid"), 2) << bericht.toStdString();
+
+    // Certifying is for the first signature only: refused before signing.
+    ASSERT_NO_FATAL_FAILURE(signierenBestaetigen(false, true));
+    ASSERT_TRUE(test::warteBis([&] {
+        return meldung() == "Das Dokument ist schon signiert, zertifizieren geht nur als erste Signatur";
+    })) << meldung().toStdString();
+    EXPECT_EQ(waehler.anfragen.size(), 1) << "no save dialog";
+
+    QList<SeitenEintragPtr> liste = bearbeitung->eintraege();
+    liste.removeAt(1);
+    bearbeitung->_setzen(liste);
+    ASSERT_FALSE(bearbeitung->speichernHaengtAn());
+    menueWaehlen(QStringLiteral("signieren"));
+    QDialog* frage = nullptr;
+    ASSERT_TRUE(test::warteBis([&] { return (frage = editorDialog("signaturen_frage")) != nullptr; }));
+    dialogKlicken(frage, "signaturen_frage_abbrechen");
+    test::ereignisseAbarbeiten();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->objectName() == "signieren" && w->isVisible()) << "nothing signed after no";
+    EXPECT_EQ(lesen(pfad), erst);
+}
+
+// Saved after a change, the document is its file as written: that file is
+// what gets signed, not the bytes it was opened from.
+TEST_F(PdfEditorSignierenTest, NachDemSpeichernWirdDieGespeicherteDateiSigniert) {
+    const QString pfad = test::dateiSchreiben(ordner.path(), "Vertrag.pdf", test::pdfMitSeiten({"1", "2", "3"}));
+    starten(lesen(pfad), pfad);
+    QList<SeitenEintragPtr> liste = bearbeitung->eintraege();
+    liste.removeAt(2);
+    bearbeitung->_setzen(liste);
+    test::warteAuf(editor->speichern()._speichern());
+    ASSERT_FALSE(bearbeitung->ungespeichert());
+    const QByteArray gespeichert = lesen(pfad);
+
+    test::WaehlerAttrappe waehler;
+    const QString ziel = ordner.filePath("signiert.pdf");
+    waehler.speichernAntworten = {ziel};
+    ASSERT_NO_FATAL_FAILURE(signierenBestaetigen(false));
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Signiert von Erika Muster und gespeichert"; }))
+        << meldung().toStdString();
+    const QByteArray signiert = lesen(ziel);
+    EXPECT_TRUE(signiert.startsWith(gespeichert));
+    EXPECT_EQ(pdf_nachtrag::seitenObjekte(PdfRoh(signiert)).size(), 2);
+}
