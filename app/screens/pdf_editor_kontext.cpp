@@ -239,6 +239,9 @@ public:
     std::pair<double, double> _anzeigeGroesse(int index) const override { return e._familien->seitenbefehle._anzeigeGroesse(index); }
     QFuture<void> _neuerTab(TabAuftrag auftrag) override { return neuerTab(&e, std::move(auftrag)); }
 
+    zukunft::Ablauf<void> _signaturenPruefen() override { return e._familien->signaturen._signaturenPruefen(); }
+    const std::optional<QByteArray>& startDaten() const override { return e._startAnsicht; }
+
 private:
     PdfEditor& e;
 };

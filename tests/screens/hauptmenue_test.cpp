@@ -40,7 +40,7 @@ const QStringList lesenIds{"speichern_unter",      "drucken",            "anhaen
                            "formular_rechenfolge", "formular_zuruecksetzen", "formular_exportieren",
                            "formular_mail",        "formular_importieren", "formular_csv",
                            "schwaerzen",           "muster_schwaerzen",  "bereinigen",
-                           "kennwort",             "ocr",                "ansicht_zurueck",
+                           "kennwort",             "signaturen",         "ocr",                "ansicht_zurueck",
                            "ansicht_vor",          "erste_seite",        "letzte_seite",
                            "zoom_echt",            "zoom_breite",        "zoom_seite",
                            "lesemodus",            "ansicht_rechts",     "ansicht_links",
@@ -111,7 +111,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
                                     "kommentar_vor",   "kommentar_zurueck", "xfdf_import", "xfdf_export", "fdf_export",
                                     "vorlesen_seite",  "vorlesen_ab_hier", "vorlesen_ende",
                                     "kopf",            "wasserzeichen", "hintergrund", "graustufen", "ebene_neu",
-                                    "bereinigen",
+                                    "bereinigen", "signaturen",
                                     "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen",
                                     "ersetzen", "leer"};
         EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
@@ -153,7 +153,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
     EXPECT_EQ(ids(m.befehle),
               (QStringList{"speichern_unter", "drucken", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
                            "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "leer", "als_bild", "beschriftung", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
-                           "muster_schwaerzen", "bereinigen", "kennwort", "ocr", "geteilt",
+                           "muster_schwaerzen", "bereinigen", "kennwort", "signaturen", "ocr", "geteilt",
                            "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));
 
     // A command the editor does not have has no item; a group left empty

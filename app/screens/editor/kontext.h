@@ -399,6 +399,12 @@ public:
     using TabAuftrag = std::function<QFuture<std::pair<QByteArray, std::shared_ptr<PdfBearbeitung>>>(
         const std::function<void(const QString&)>& melden)>;
     virtual QFuture<void> _neuerTab(TabAuftrag auftrag) = 0;
+
+    // checking signatures
+    virtual zukunft::Ablauf<void> _signaturenPruefen() = 0;
+    // The bytes the editor was opened with; none when it started in the
+    // page organiser.
+    virtual const std::optional<QByteArray>& startDaten() const = 0;
 };
 
 // What every command family holds: its context.
