@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainterPath>
+#include <QPen>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -49,7 +50,8 @@ QIcon urteilIcon(Urteil u) {
     switch (u) {
     case Urteil::unpruefbar:
         return symbole::gitterIcon(
-            [](QPainter& p, const QColor&) {
+            [](QPainter& p, const QColor& farbe) {
+                p.setPen(farbe);
                 QFont f = p.font();
                 f.setPixelSize(20);
                 f.setBold(true);
@@ -60,7 +62,9 @@ QIcon urteilIcon(Urteil u) {
     case Urteil::vertraut:
     case Urteil::gueltig:
         return symbole::gitterIcon(
-            [](QPainter& p, const QColor&) {
+            [](QPainter& p, const QColor& farbe) {
+                p.setPen(QPen(farbe, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.setBrush(Qt::NoBrush);
                 p.drawEllipse(QRectF(3, 3, 18, 18));
                 QPainterPath haken;
                 haken.moveTo(8, 12.5);
@@ -73,7 +77,9 @@ QIcon urteilIcon(Urteil u) {
         break;
     }
     return symbole::gitterIcon(
-        [](QPainter& p, const QColor&) {
+        [](QPainter& p, const QColor& farbe) {
+            p.setPen(QPen(farbe, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
             QPainterPath schild;
             schild.moveTo(12, 2.5);
             schild.lineTo(20, 5.5);
