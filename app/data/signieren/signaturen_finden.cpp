@@ -321,7 +321,7 @@ QList<GefundeneSignatur> signaturenFinden(QByteArrayView t) {
         // The values stand before /Contents or shortly after it; a
         // /ByteRange written further behind still reads the 200 bytes
         // after itself.
-        const qsizetype fensterEnde = std::min<qint64>(t.size(), std::max<qint64>(c, *ende) + 200);
+        const qsizetype fensterEnde = std::min<qint64>(t.size(), (*ende <= c + 200 ? c : qint64(*ende)) + 200);
         s.name = name.wert(dictStart, fensterEnde, wertBudget);
         s.zeit = zeit.wert(dictStart, fensterEnde, wertBudget);
         s.grund = grund.wert(dictStart, fensterEnde, wertBudget);

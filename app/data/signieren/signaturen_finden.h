@@ -41,8 +41,8 @@ namespace signatur {
 // Every /ByteRange [a b c d] with a = 0, c + d within the file and a gap
 // c − b of at least 2, in file order. The values /Name, /M and /Reason are
 // read from the dictionary's start (the last "<<" before the /ByteRange)
-// up to 200 bytes after the gap or after the /ByteRange, whichever is
-// later. Bounded for hostile files: values and gaps named by many entries
+// up to 200 bytes after the gap, or after the /ByteRange when that stands
+// further behind. Bounded for hostile files: values and gaps named by many entries
 // are read once, and once values (or gaps that are no /Contents string)
 // worth the file's size have been read, further ones stay empty.
 QList<GefundeneSignatur> signaturenFinden(QByteArrayView datei);

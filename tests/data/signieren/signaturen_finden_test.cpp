@@ -47,7 +47,7 @@ TEST(SignaturenFinden, DictionariesWieProgrammeSieSchreiben) {
         bool luecke = true;
         QByteArray cms = cms82;
     };
-    const QList<Fall> faelle{
+    QList<Fall> faelle{
         {"values before /Contents, an escaped parenthesis",
          datei("<< /Type /Sig /Name (Erika) /M (D:20250101120000Z) /Reason (Pr\\374fung \\) ok) /ByteRange " +
                platzhalter + " /Contents <" + hex82 + "> >>"),
@@ -73,6 +73,14 @@ TEST(SignaturenFinden, DictionariesWieProgrammeSieSchreiben) {
                QByteArray(300, 'x') + ") >>"),
          "N", "", ""},
     };
+    {
+        // Written after a long run behind the gap: its values are read up to
+        // 200 bytes after the /ByteRange itself.
+        const QByteArray text = "%PDF-1.7\n5 0 obj\n<< /Contents <" + hex82 + ">" + QByteArray(300, ' ') +
+                                "/Name (Spaet) /ByteRange " + platzhalter + " >>\nendobj\n";
+        const qint64 b = text.indexOf('<', text.indexOf("/Contents"));
+        faelle.append({"/ByteRange far behind the gap", mitBereich(text, b, text.indexOf('>', b) + 1), "Spaet", "", ""});
+    }
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
         const QList<GefundeneSignatur> s = signatur::signaturenFinden(f.datei);
