@@ -8,7 +8,10 @@
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/signiert_bauen.h"
 #include "gemeinsam/testhilfe.h"
+#include "data/signieren/signatur_dienst.h"
+#include "plattform/kanal.h"
 #include "screens/editor/menue.h"
+#include "screens/editor/signaturen.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -113,4 +116,43 @@ TEST_F(SignaturenPruefenTest, OhneDateiUndOhneAnfangsbytes) {
     ASSERT_NO_FATAL_FAILURE(menueWaehlen("signaturen"));
     ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty(); }));
     EXPECT_EQ(meldung(), "Die Originaldatei ist nicht verfügbar");
+}
+
+// A host that fails every check: each entry is listed as not checkable.
+// Entries with the same ranges are checked once, and a file with very many
+// signatures has only the first ones checked.
+TEST_F(SignaturenPruefenTest, FehlschlagDesHostsUndVieleSignaturen) {
+    KanalBote bote;
+    MethodChannel host{&bote, KanalBote::Seite::host, SignaturDienst::kanalName};
+    int aufrufe = 0;
+    host.setzeHandler([&](const MethodenAufruf&, const KanalRueckgabe& r) {
+        ++aufrufe;
+        r.fehler("signatur", "kaputt");
+    });
+    SignaturDienst::verbinden(&bote);
+
+    const int anzahl = EditorSignaturen::hoechstensGeprueft + 2;
+    QByteArray text = "%PDF-1.7\n";
+    for (int i = 0; i < anzahl; ++i) {
+        text += "<< /Name (S" + QByteArray::number(i) + ") /Contents <";
+        const qsizetype b = text.size() - 1;
+        text += QByteArray::number(i).rightJustified(8, '0') + ">";
+        const QByteArray bereich = " /ByteRange [0 " + QByteArray::number(b) + ' ' + QByteArray::number(text.size()) + " 0]";
+        text += bereich + bereich + " >>\n";
+    }
+    const QString pfad = ordner.filePath("Viele.pdf");
+    test::dateiSchreiben(pfad, text);
+    const QByteArray pdf = test::pdfMitSeiten({"Viele"});
+    oeffnen(pdf, "Viele.pdf", pfad);
+    editorZeigen(pdf);
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("signaturen"));
+    QDialog* d = editorDialog("signaturen_dialog");
+    SignaturDienst::verbinden(nullptr);
+    ASSERT_TRUE(d);
+    const auto e = eintraege(d);
+    ASSERT_EQ(e.size(), 2 * anzahl);
+    for (const auto& [urteil, zeilen] : e)
+        EXPECT_TRUE(urteil == "unpruefbar" && zeilen.startsWith("Nicht prüfbar")) << zeilen.toStdString();
+    EXPECT_EQ(aufrufe, EditorSignaturen::hoechstensGeprueft);
+    ASSERT_NO_FATAL_FAILURE(schliessen(d));
 }
