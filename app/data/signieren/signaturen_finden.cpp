@@ -95,17 +95,25 @@ QByteArray derZuschneiden(QByteArray bytes) {
     return bytes;
 }
 
-// The occurrences of one key followed by a string, found once for the
-// whole file, so that each dictionary looks its value up instead of
-// searching its window again.
+// The occurrences of one key followed by a string that dictionaries will
+// read: for each dictionary start (ascending) the first one at or after it.
+// Found in one forward search, so that each dictionary looks its value up
+// instead of searching its window again, and only as many are kept as
+// there are dictionaries.
 class SchluesselWerte {
 public:
-    SchluesselWerte(QByteArrayView t, QByteArrayView schluessel) : _t(t) {
+    SchluesselWerte(QByteArrayView t, QByteArrayView schluessel, const std::vector<qsizetype>& dictStarts) : _t(t) {
         qsizetype naechstesGroesser = -1;
-        for (qsizetype p = t.indexOf(schluessel); p >= 0; p = t.indexOf(schluessel, p + 1)) {
+        qsizetype p = -1;
+        for (size_t k = 0; k < dictStarts.size();) {
+            p = t.indexOf(schluessel, std::max(p + 1, dictStarts[k]));
+            if (p < 0)
+                break;
             const qsizetype auf = leerUeberspringen(t, p + schluessel.size());
             if (auf >= t.size() || (t[auf] != '(' && t[auf] != '<'))
                 continue;
+            while (k < dictStarts.size() && dictStarts[k] <= p)
+                ++k;
             Vorkommen v{p, auf, -1};
             if (t[auf] == '<') {
                 // The searches run forward, so one position serves all
@@ -253,8 +261,43 @@ bool _luckeIstContents(QByteArrayView text, qint64 b, qint64 c) {
 }
 
 QList<GefundeneSignatur> signaturenFinden(QByteArrayView t) {
+    // The entries first, each with its numbers, the end of its
+    // "/ByteRange […]" and the start of its dictionary.
+    struct Treffer {
+        std::array<qint64, 4> z;
+        qsizetype ende;
+        qsizetype dictStart;
+    };
+    std::vector<Treffer> treffer;
+    std::vector<qsizetype> dictStarts;
+    {
+        qsizetype dictStart = -1;
+        qsizetype dictSuche = 0;
+        static constexpr QByteArrayView schluessel("/ByteRange");
+        for (qsizetype m = t.indexOf(schluessel); m >= 0; m = t.indexOf(schluessel, m + 1)) {
+            std::array<qint64, 4> z{};
+            const std::optional<qsizetype> ende = bereichLesen(t, m, z);
+            if (!ende)
+                continue;
+            const auto [a, b, c, d] = z;
+            if (a != 0 || c + d > t.size() || c - b < 2)
+                continue;
+            // The last "<<" at or before the match, found moving forward
+            // with the matches.
+            for (; dictSuche + 1 <= m; ++dictSuche)
+                if (t[dictSuche] == '<' && dictSuche + 1 < t.size() && t[dictSuche + 1] == '<')
+                    dictStart = dictSuche;
+            if (dictStart < 0)
+                continue;
+            treffer.push_back({z, *ende, dictStart});
+            if (dictStarts.empty() || dictStarts.back() != dictStart)
+                dictStarts.push_back(dictStart);
+        }
+    }
+
     QList<GefundeneSignatur> liste;
-    SchluesselWerte name(t, "/Name"), zeit(t, "/M"), grund(t, "/Reason");
+    liste.reserve(qsizetype(treffer.size()));
+    SchluesselWerte name(t, "/Name", dictStarts), zeit(t, "/M", dictStarts), grund(t, "/Reason", dictStarts);
     {
         std::vector<qsizetype> starts;
         for (const SchluesselWerte* w : {&name, &zeit, &grund}) {
@@ -280,25 +323,8 @@ QList<GefundeneSignatur> signaturenFinden(QByteArrayView t) {
     QHash<qint64, QByteArray> contentsCms;
     QHash<qint64, qint64> laufEnden;
 
-    qsizetype dictStart = -1;
-    qsizetype dictSuche = 0;
-    static constexpr QByteArrayView schluessel("/ByteRange");
-    for (qsizetype m = t.indexOf(schluessel); m >= 0; m = t.indexOf(schluessel, m + 1)) {
-        std::array<qint64, 4> z{};
-        const std::optional<qsizetype> ende = bereichLesen(t, m, z);
-        if (!ende)
-            continue;
+    for (const auto& [z, ende, dictStart] : treffer) {
         const auto [a, b, c, d] = z;
-        if (a != 0 || c + d > t.size() || c - b < 2)
-            continue;
-        // The last "<<" at or before the match, found moving forward with
-        // the matches.
-        for (; dictSuche + 1 <= m; ++dictSuche)
-            if (t[dictSuche] == '<' && dictSuche + 1 < t.size() && t[dictSuche + 1] == '<')
-                dictStart = dictSuche;
-        if (dictStart < 0)
-            continue;
-
         GefundeneSignatur s;
         s.bytebereich = z;
         // After a "<" the run of digits starts anew, so the runs read for
@@ -321,7 +347,7 @@ QList<GefundeneSignatur> signaturenFinden(QByteArrayView t) {
         // The values stand before /Contents or shortly after it; a
         // /ByteRange written further behind still reads the 200 bytes
         // after itself.
-        const qsizetype fensterEnde = std::min<qint64>(t.size(), (*ende <= c + 200 ? c : qint64(*ende)) + 200);
+        const qsizetype fensterEnde = std::min<qint64>(t.size(), (ende <= c + 200 ? c : qint64(ende)) + 200);
         s.name = name.wert(dictStart, fensterEnde, wertBudget);
         s.zeit = zeit.wert(dictStart, fensterEnde, wertBudget);
         s.grund = grund.wert(dictStart, fensterEnde, wertBudget);
