@@ -135,13 +135,15 @@ TEST(SignaturenFinden, LueckeIstContents) {
 }
 
 // 100,000 /ByteRange entries in three shapes that would each cost a
-// multiple of the file's size per entry if every entry read on its own.
+// multiple of the file's size per entry if every entry read on its own,
+// and a file that repeats a key a million times.
 TEST(SignaturenFinden, FeindlicheDateienLinearUndBegrenzt) {
     const int n = 100000;
     struct Fall {
         const char* was;
         QByteArray text;
         std::function<bool(const QList<GefundeneSignatur>&)> pruefen;
+        qint64 speicherMiB = 256;
     };
     QList<Fall> faelle;
 
@@ -184,10 +186,20 @@ TEST(SignaturenFinden, FeindlicheDateienLinearUndBegrenzt) {
                            return s.size() == n && s.first().grund.startsWith("\\( /ByteRange");
                        }});
     }
+    // A million keys with values and one signature: what is kept follows
+    // the entries, not the keys.
+    {
+        QByteArray t = "<< /Reason (Eins) /Contents <00> /ByteRange [0 28 32 1] >>";
+        t.reserve(t.size() + 4 * 1000000 + 2);
+        for (int i = 0; i < 1000000; ++i)
+            t += "/M()";
+        faelle.append({"repeated keys", t,
+                       [](const QList<GefundeneSignatur>& s) { return s.size() == 1 && s[0].grund == "Eins"; }, 32});
+    }
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
         EXPECT_EQ(test::unterGrenzen([&] { return f.pruefen(signatur::signaturenFinden(f.text)); },
-                                     {.cpuSekunden = 10, .speicherMiB = 256}),
+                                     {.cpuSekunden = 10, .speicherMiB = f.speicherMiB}),
                   QString());
     }
 }
