@@ -74,6 +74,7 @@ EditorGestalten& PdfEditor::gestalten() const { return _familien->gestalten; }
 EditorSchuetzen& PdfEditor::schuetzen() const { return _familien->schuetzen; }
 EditorSeitenbefehle& PdfEditor::seitenbefehle() const { return _familien->seitenbefehle; }
 EditorSignieren& PdfEditor::signieren() const { return _familien->signieren; }
+EditorSignaturen& PdfEditor::signaturen() const { return _familien->signaturen; }
 PdfAnsicht* PdfEditor::ansicht() const { return _familien->leseansicht.ansicht(); }
 
 // ---- start and end ---------------------------------------------------------------

@@ -75,6 +75,7 @@ class EditorGestalten;
 class EditorSchuetzen;
 class EditorSeitenbefehle;
 class EditorSignieren;
+class EditorSignaturen;
 class EditorSeitenEbenen;
 class EditorSeitentext;
 class EditorSeitenleiste;
@@ -154,6 +155,7 @@ public:
     EditorSchuetzen& schuetzen() const;
     EditorSeitenbefehle& seitenbefehle() const;
     EditorSignieren& signieren() const;
+    EditorSignaturen& signaturen() const;
     // The current page, 0-based, within the document.
     int _seitenIndex() const;
     // The marked pages in the organiser when there are any, else the

@@ -29,6 +29,7 @@
 #include "screens/editor/schuetzen.h"
 #include "screens/editor/seitenbefehle.h"
 #include "screens/editor/signieren.h"
+#include "screens/editor/signaturen.h"
 
 namespace velmor {
 
@@ -60,6 +61,7 @@ struct PdfEditor::Familien {
           schuetzen(k),
           seitenbefehle(k),
           signieren(k) {}
+          signaturen(k) {}
 
     EditorSuche suche;
     EditorKommentare kommentare;
@@ -87,6 +89,7 @@ struct PdfEditor::Familien {
     EditorSchuetzen schuetzen;
     EditorSeitenbefehle seitenbefehle;
     EditorSignieren signieren;
+    EditorSignaturen signaturen;
 };
 
 }  // namespace velmor

@@ -242,6 +242,9 @@ public:
     QFuture<bool> _vorDemSpeichern() override { return e._familien->speichern._vorDemSpeichern(); }
     QFuture<void> _dateiOeffnen(const DateiDaten& datei) override { return arbeitsbereich::dateiOeffnen(&e, datei); }
 
+    zukunft::Ablauf<void> _signaturenPruefen() override { return e._familien->signaturen._signaturenPruefen(); }
+    const std::optional<QByteArray>& startDaten() const override { return e._startAnsicht; }
+
 private:
     PdfEditor& e;
 };

@@ -170,6 +170,7 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     m.eintrag("kennwort", sprache::tr("Kennwortschutz …"),
               {.hinweis = z.kennwortSchutz ? sprache::tr("an (AES-256)") : sprache::tr("aus")});
     m.eintrag("signieren", sprache::tr("Digital signieren …"));
+    m.eintrag("signaturen", sprache::tr("Signaturen prüfen"));
     m.gruppe("schuetzen", sprache::tr("Schützen"));
 
     // Asked at every build: the data may have been installed meanwhile.

@@ -24,6 +24,7 @@
 #include <openssl/provider.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 
 #include <memory>
 
@@ -83,6 +84,15 @@ QByteArray derVon(::X509* z) {
 // A fixed text of the channel with the system's reason in place of {0}.
 QString mitGrund(const QString& vorlage, const QString& grund) {
     return QString(vorlage).replace(QStringLiteral("{0}"), grund);
+}
+
+// A chain to a trusted root says who holds the key, not that the key may
+// sign documents: a certificate whose key usage names neither digital
+// signatures nor non-repudiation is not trusted for one. Without the
+// extension the key is unrestricted.
+bool zumSignieren(::X509* z) {
+    const uint32_t nutzung = X509_get_key_usage(z);
+    return nutzung == UINT32_MAX || (nutzung & (KU_DIGITAL_SIGNATURE | KU_NON_REPUDIATION)) != 0;
 }
 
 BioZeiger speicherBio(const QByteArray& b) { return BioZeiger(BIO_new_mem_buf(b.constData(), int(b.size()))); }
@@ -308,7 +318,7 @@ void SignierDienst::_pruefen(const KanalWert& argument, const KanalRueckgabe& ru
             }
             KontextZeiger kontext(X509_STORE_CTX_new());
             if (kontext && X509_STORE_CTX_init(kontext.get(), store.get(), signerZert, alle.get()) == 1)
-                vertraut = X509_verify_cert(kontext.get()) == 1;
+                vertraut = X509_verify_cert(kontext.get()) == 1 && zumSignieren(signerZert);
         }
     }
     ERR_clear_error();

@@ -359,5 +359,33 @@ TEST_F(SignierDienstTest, PdfMitTokenSchluesselSigniert) {
         const QString bericht = test::dateiProgrammAusgabe("pdfsig", {pfad});
         EXPECT_TRUE(bericht.contains("Signature is Valid")) << bericht.toStdString();
         EXPECT_TRUE(bericht.contains("Total document signed"));
+// A chain to a trusted certificate is not enough: its key must be meant
+// for signatures.
+TEST_F(SignierDienstTest, VertrautNurMitSchluesselZumSignieren) {
+    const QString o = ordner->path();
+    const QByteArray daten = "Bytebereiche";
+    for (const auto& [name, nutzung, vertraut] :
+         {std::tuple{"signieren", "keyUsage=critical,digitalSignature", true},
+          std::tuple{"nichtabstreitbar", "keyUsage=nonRepudiation", true},
+          std::tuple{"verschluesseln", "keyUsage=critical,keyEncipherment", false}}) {
+        SCOPED_TRACE(name);
+        const QString n = QString::fromLatin1(name);
+        ausfuehren("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-keyout", n + ".key", "-out", n + ".crt",
+                               "-days", "3", "-noenc", "-subj", "/CN=" + n, "-addext", QString::fromLatin1(nutzung)},
+                   o);
+        ausfuehren("openssl", {"pkcs12", "-export", "-inkey", n + ".key", "-in", n + ".crt", "-out", n + ".p12",
+                               "-passout", "pass:pw"},
+                   o);
+        const QByteArray cms = cms::cmsSignieren(daten, Pfx::lesen(lesen(o + "/" + n + ".p12"), "pw"), true);
+        const QByteArray vorher = qgetenv("SSL_CERT_FILE");
+        qputenv("SSL_CERT_FILE", (o + "/" + n + ".crt").toUtf8());
+        const KanalErgebnis e = rufen("pruefen", KanalWert::Karte{{"cms", cms}, {"daten", daten}});
+        if (vorher.isEmpty())
+            qunsetenv("SSL_CERT_FILE");
+        else
+            qputenv("SSL_CERT_FILE", vorher);
+        ASSERT_TRUE(e.istErfolg());
+        EXPECT_TRUE(e.wert().wahrheit("gueltig"));
+        EXPECT_EQ(e.wert().wahrheit("vertraut"), vertraut);
     }
 }

@@ -41,6 +41,7 @@ const QStringList lesenIds{"speichern_unter",      "drucken",            "anhaen
                            "formular_mail",        "formular_importieren", "formular_csv",
                            "schwaerzen",           "muster_schwaerzen",  "bereinigen",
                            "kennwort",             "signieren",          "ocr",                "ansicht_zurueck",
+                           "kennwort",             "signaturen",         "ocr",                "ansicht_zurueck",
                            "ansicht_vor",          "erste_seite",        "letzte_seite",
                            "zoom_echt",            "zoom_breite",        "zoom_seite",
                            "lesemodus",            "ansicht_rechts",     "ansicht_links",
@@ -111,7 +112,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
                                     "kommentar_vor",   "kommentar_zurueck", "xfdf_import", "xfdf_export", "fdf_export",
                                     "vorlesen_seite",  "vorlesen_ab_hier", "vorlesen_ende",
                                     "kopf",            "wasserzeichen", "hintergrund", "graustufen", "ebene_neu",
-                                    "bereinigen",
+                                    "bereinigen", "signaturen",
                                     "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen",
                                     "ersetzen", "leer", "signieren"};
         EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
@@ -154,6 +155,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
               (QStringList{"speichern_unter", "drucken", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
                            "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "leer", "als_bild", "beschriftung", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
                            "muster_schwaerzen", "bereinigen", "kennwort", "signieren", "ocr", "geteilt",
+                           "muster_schwaerzen", "bereinigen", "kennwort", "signaturen", "ocr", "geteilt",
                            "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));
 
     // A command the editor does not have has no item; a group left empty

@@ -108,6 +108,42 @@ QFuture<QList<ZertifikatEintrag>> SignaturDienst::zertifikate() {
     });
 }
 
+QFuture<PruefErgebnis> SignaturDienst::pruefen(const QByteArray& daten, const QByteArray& cms) {
+    const CmsErgebnis eigen = cms::cmsPruefen(daten, cms);
+    const KanalWert::Karte argument{{QStringLiteral("daten"), daten}, {QStringLiteral("cms"), cms}};
+    return rufen(QStringLiteral("pruefen"), argument).then([eigen](const KanalErgebnis& e) {
+        PruefErgebnis r{eigen.aussteller, eigen.fehler, eigen.gueltig, eigen.name, eigen.pades, false, false,
+                        eigen.zeitstempel};
+        if (e.istNichtImplementiert())
+            return r;
+        if (e.istFehler())
+            throw ZustandsFehler(e.fehlerWert().meldung);
+        const KanalWert& antwort = e.wert();
+        if (!antwort.istNull() && !antwort.als<KanalWert::Karte>())
+            throw FormatFehler(QStringLiteral("Antwort des Signaturdienstes nicht lesbar"));
+        // Either check alone may be fooled where the other is not (an
+        // attribute one of them does not read, a certificate swapped for
+        // another around the same key): a signature counts only when both
+        // find it sound.
+        const bool hostGueltig = antwort.wahrheit(QStringLiteral("gueltig"));
+        r.gueltig = hostGueltig && eigen.gueltig;
+        r.vertrauenGeprueft = true;
+        r.vertraut = antwort.wahrheit(QStringLiteral("vertraut"));
+        if (const QString n = antwort.text(QStringLiteral("name")); !n.isEmpty())
+            r.name = n;
+        if (const QString a = antwort.text(QStringLiteral("aussteller")); !a.isEmpty())
+            r.aussteller = a;
+        const QString hostFehler = antwort.text(QStringLiteral("fehler"));
+        if (r.gueltig)
+            r.fehler.clear();
+        else if (!hostGueltig && !hostFehler.isEmpty())
+            r.fehler = hostFehler;
+        else if (r.fehler.isEmpty())
+            r.fehler = hostFehler;
+        return r;
+    });
+}
+
 QFuture<SignaturErgebnis> SignaturDienst::signieren(const QByteArray& daten,
                                                     const std::optional<QString>& fingerabdruck,
                                                     const QString& kennwort, bool pades,

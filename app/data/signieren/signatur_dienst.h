@@ -6,6 +6,7 @@
 // the service the user named.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -27,6 +28,25 @@ struct ZertifikatEintrag {
     QString fingerabdruck;  // SHA-1, upper-case hexadecimal
     QString gueltigBis;     // year-month-day
     QString name;
+};
+
+// The verdict on a signature found in a file.
+struct PruefErgebnis {
+    QString aussteller;
+    QString fehler;  // empty when valid, else why not
+    // The host's check and ours both verify the signature over its bytes.
+    bool gueltig = false;
+    QString name;
+    bool pades = false;
+    // The host answered, so that `vertraut` is a verdict.
+    bool vertrauenGeprueft = false;
+    // A chain to a trusted certificate, for a key that may sign.
+    bool vertraut = false;
+    // Only the time of a token that verifies and comes from a key made for
+    // timestamps alone.
+    std::optional<QDateTime> zeitstempel;
+
+    bool operator==(const PruefErgebnis&) const = default;
 };
 
 class SignaturDienst {
@@ -53,6 +73,12 @@ public:
     // The name of a PKCS#12 file's certificate.
     static QFuture<QString> pfxName(const QByteArray& pfx, const QString& kennwort);
     static QFuture<QList<ZertifikatEintrag>> zertifikate();
+
+    // Checks a detached signature here and then through the host: valid
+    // only when both checks verify it; without a host our check alone
+    // decides and trust stays unexamined. Fails only when the host answers
+    // with an error or with something other than a map.
+    static QFuture<PruefErgebnis> pruefen(const QByteArray& daten, const QByteArray& cms);
 
     // POSTs a timestamp request with a 30-second limit; the body of a 200
     // answer (at most 1 MiB).

@@ -408,6 +408,11 @@ public:
     // Carried out by the frame: opens the file in the workspace (a file
     // already open there selects its tab).
     virtual QFuture<void> _dateiOeffnen(const DateiDaten& datei) = 0;
+    // checking signatures
+    virtual zukunft::Ablauf<void> _signaturenPruefen() = 0;
+    // The bytes the editor was opened with; none when it started in the
+    // page organiser.
+    virtual const std::optional<QByteArray>& startDaten() const = 0;
 };
 
 // What every command family holds: its context.

@@ -155,6 +155,8 @@ hauptmenue::Aktionen EditorMenue::_aktionen() {
             return mit([](EditorKontext& e) { e._bereinigen(); });
         if (id == u"kennwort")
             return mit([](EditorKontext& e) { e._kennwort(); });
+        if (id == u"signaturen")
+            return mit([](EditorKontext& e) { e._signaturenPruefen(); });
         if (id == u"seiten_ausschneiden")
             return mit([](EditorKontext& e) { e._seitenInAblage(true); });
         if (id == u"seiten_kopieren")

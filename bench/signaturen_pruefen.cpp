@@ -1,0 +1,103 @@
+// Checking the signature of a signed manual: the file read from disk, its
+// signatures found and each checked (our own check; no host runs here),
+// beside `pdfsig -nocert` on the same file in the same run, which checks
+// the signature values without the certificates. The row prints the ratio
+// of our time to pdfsig's.
+//
+// The file: VELMOR_BENCH_DATEI, else luatex.pdf of the installed TeX
+// documentation, signed once by an incremental update before the runs.
+#include "data/signatur/cms.h"
+#include "data/signatur/digitale_id.h"
+#include "data/signatur/pkcs12.h"
+#include "data/signieren/signaturen_finden.h"
+#include "data/signieren/signatur_dienst.h"
+#include "gemeinsam/signiert_bauen.h"
+#include "gemeinsam/zukunft_hilfe.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+using namespace velmor;
+
+namespace {
+
+QString quellPfad() {
+    const QString v = qEnvironmentVariable("VELMOR_BENCH_DATEI");
+    return v.isEmpty() ? QStringLiteral("/usr/share/doc/texlive-doc/luatex/base/luatex.pdf") : v;
+}
+
+// pdfsig's time in seconds; 0 when it is missing or fails.
+double pdfsigSekunden(const QString& pfad) {
+    const QString programm = QStandardPaths::findExecutable(QStringLiteral("pdfsig"));
+    if (programm.isEmpty())
+        return 0;
+    QElapsedTimer uhr;
+    uhr.start();
+    QProcess p;
+    p.start(programm, {QStringLiteral("-nocert"), pfad});
+    p.waitForFinished(600000);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
+        !p.readAllStandardOutput().contains("Signature is Valid"))
+        return 0;
+    return uhr.nsecsElapsed() / 1e9;
+}
+
+}  // namespace
+
+static void SignaturenPruefen(benchmark::State& state) {
+    QFile quelle(quellPfad());
+    if (!quelle.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("luatex.pdf missing");
+        return;
+    }
+    const Pfx pfx = Pfx::lesen(
+        digitale_id::_erstellen("Bench", "Velmor", "", "Kennwort", QDateTime::currentDateTimeUtc()), "Kennwort");
+    const QByteArray signiert = test::signiertesPdf(
+        quelle.readAll(), [&](const QByteArray& d) { return cms::cmsSignieren(d, pfx, true); });
+    QTemporaryDir ordner;
+    const QString pfad = ordner.filePath(QStringLiteral("signiert.pdf"));
+    {
+        QFile f(pfad);
+        f.open(QIODevice::WriteOnly);
+        f.write(signiert);
+    }
+    double unsere = 0, ihre = 0;
+    int gueltig = 0;
+    for (auto _ : state) {
+        QElapsedTimer uhr;
+        uhr.start();
+        QFile f(pfad);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray datei = f.readAll();
+        gueltig = 0;
+        for (const GefundeneSignatur& s : signatur::signaturenFinden(datei))
+            if (s.luckeIstContents && test::warteAuf(SignaturDienst::pruefen(s.signierteBytes(datei), s.cms)).gueltig)
+                ++gueltig;
+        const double sekunden = uhr.nsecsElapsed() / 1e9;
+        state.SetIterationTime(sekunden);
+        unsere += sekunden;
+        ihre += pdfsigSekunden(pfad);
+    }
+    const double n = double(state.iterations());
+    state.counters["MB"] = signiert.size() / 1e6;
+    state.counters["gueltig"] = gueltig;
+    if (ihre > 0) {
+        state.counters["pdfsig_s"] = ihre / n;
+        state.counters["Verhaeltnis"] = unsere / ihre;
+    }
+}
+BENCHMARK(SignaturenPruefen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+int main(int argc, char** argv) {
+    QCoreApplication anwendung(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    std::printf("Datei: %s\n", qPrintable(quellPfad()));
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,205 @@
+// Finding the signatures of a file in its bytes: the dictionaries as
+// different programs write them, the damaged ones that must be passed
+// over or reported, and hostile files with very many /ByteRange entries,
+// read in linear time and bounded memory.
+#include "data/signieren/signaturen_finden.h"
+#include "gemeinsam/grenzen.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+const QByteArray platzhalter = "[##################################]";
+
+// The text with `platzhalter` replaced by the byte range of the first
+// /Contents string after it (or of `lueckeVon` … `lueckeBis` when given):
+// the whole file but that string.
+QByteArray mitBereich(QByteArray text, qint64 lueckeVon = -1, qint64 lueckeBis = -1) {
+    const qsizetype wo = text.indexOf(platzhalter);
+    qint64 b = lueckeVon, c = lueckeBis;
+    if (b < 0) {
+        b = text.indexOf('<', text.indexOf("/Contents", wo));
+        c = text.indexOf('>', b) + 1;
+    }
+    const QByteArray zahlen = ("[0 " + QByteArray::number(b) + ' ' + QByteArray::number(c) + ' ' +
+                               QByteArray::number(text.size() - c))
+                                  .leftJustified(platzhalter.size() - 1, ' ') +
+                              ']';
+    return text.replace(wo, platzhalter.size(), zahlen);
+}
+
+QByteArray datei(const QByteArray& dict) { return mitBereich("%PDF-1.7\n5 0 obj\n" + dict + "\nendobj\n%%EOF\n"); }
+
+// A DER SEQUENCE with a two-byte length as a signer writes it, padded
+// with zeros as its placeholder was.
+const QByteArray cms82 = QByteArray::fromHex("30820003AABBCC");
+const QByteArray hex82 = cms82.toHex() + QByteArray(40, '0');
+
+}  // namespace
+
+TEST(SignaturenFinden, DictionariesWieProgrammeSieSchreiben) {
+    struct Fall {
+        const char* was;
+        QByteArray datei;
+        QString name, zeit, grund;
+        bool luecke = true;
+        QByteArray cms = cms82;
+    };
+    QList<Fall> faelle{
+        {"values before /Contents, an escaped parenthesis",
+         datei("<< /Type /Sig /Name (Erika) /M (D:20250101120000Z) /Reason (Pr\\374fung \\) ok) /ByteRange " +
+               platzhalter + " /Contents <" + hex82 + "> >>"),
+         "Erika", "D:20250101120000Z", QStringLiteral("Prüfung ) ok")},
+        {"values after /Contents, name as UTF-16",
+         datei("<< /ByteRange " + platzhalter + " /Contents <" + hex82 + "> /Name <FEFF00C40073> /Reason(a(b)c) >>"),
+         QStringLiteral("Äs"), "", "a(b)c"},
+        {"line break between /Contents and its string",
+         datei("<< /ByteRange " + platzhalter + " /Contents\r\n <" + hex82 + "> >>"), "", "", ""},
+        {"another token between /Contents and the string",
+         datei("<< /ByteRange " + platzhalter + " /Contents /X <" + hex82 + "> >>"), "", "", "", false},
+        {"not hexadecimal: bytes still read, pairs that are not hex as 0",
+         datei("<< /ByteRange " + platzhalter + " /Contents <30820003AABBZZ" + QByteArray(10, '0') + "> >>"), "", "",
+         "", false, QByteArray::fromHex("30820003AABB00")},
+        {"three-byte DER length",
+         datei("<< /ByteRange " + platzhalter + " /Contents <3083000002AAAA" + QByteArray(20, '0') + "> >>"), "", "",
+         "", true, QByteArray::fromHex("3083000002AAAA")},
+        {"DER longer than the string: all bytes kept",
+         datei("<< /ByteRange " + platzhalter + " /Contents <30820010AABB> >>"), "", "", "", true,
+         QByteArray::fromHex("30820010AABB")},
+        {"a reason the window cuts off reads as empty",
+         datei("<< /Name (N) /ByteRange " + platzhalter + " /Contents <" + hex82 + "> /Reason (" +
+               QByteArray(300, 'x') + ") >>"),
+         "N", "", ""},
+    };
+    {
+        // Written after a long run behind the gap: its values are read up to
+        // 200 bytes after the /ByteRange itself.
+        const QByteArray text = "%PDF-1.7\n5 0 obj\n<< /Contents <" + hex82 + ">" + QByteArray(300, ' ') +
+                                "/Name (Spaet) /ByteRange " + platzhalter + " >>\nendobj\n";
+        const qint64 b = text.indexOf('<', text.indexOf("/Contents"));
+        faelle.append({"/ByteRange far behind the gap", mitBereich(text, b, text.indexOf('>', b) + 1), "Spaet", "", ""});
+    }
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        const QList<GefundeneSignatur> s = signatur::signaturenFinden(f.datei);
+        ASSERT_EQ(s.size(), 1);
+        EXPECT_EQ(s[0].name, f.name);
+        EXPECT_EQ(s[0].zeit, f.zeit);
+        EXPECT_EQ(s[0].grund, f.grund);
+        EXPECT_EQ(s[0].luckeIstContents, f.luecke);
+        EXPECT_EQ(s[0].cms.toHex(), f.cms.toHex());
+        EXPECT_TRUE(s[0].ganzeDatei);
+        EXPECT_EQ(s[0].bytebereich[0] + s[0].bytebereich[1], f.datei.indexOf('<', f.datei.indexOf("/Contents")))
+            << "the first range ends where the gap begins";
+    }
+}
+
+TEST(SignaturenFinden, BereicheDieNichtPassenUndSpaetereNachtraege) {
+    const QByteArray hinten = " /Contents <" + hex82 + "> >>\nendobj\n";
+    // Not from 0, past the end, a gap under two bytes: passed over.
+    for (const QByteArray& bereich : {QByteArray("[10 20 40 50]"), QByteArray("[0 20 40 5000]"),
+                                      QByteArray("[0 20 21 3]"), QByteArray("[0 20 40]")}) {
+        const QByteArray text = "%PDF-1.7\n<< /ByteRange " + bereich + hinten;
+        EXPECT_TRUE(signatur::signaturenFinden(text).isEmpty()) << bereich.toStdString();
+    }
+    // Without "<<" before it there is no dictionary to read.
+    EXPECT_TRUE(signatur::signaturenFinden(mitBereich("/ByteRange " + platzhalter + hinten)).isEmpty());
+
+    // Signed, then signed again in an update: two entries in file order;
+    // the first no longer reaches the end of the file.
+    const QByteArray erste = datei("<< /Name (Eins) /ByteRange " + platzhalter + " /Contents <" + hex82 + "> >>");
+    const QByteArray beide =
+        mitBereich(erste + "6 0 obj\n<< /Name (Zwei) /ByteRange " + platzhalter + " /Contents <" + hex82 + "> >>\n");
+    const QList<GefundeneSignatur> s = signatur::signaturenFinden(beide);
+    ASSERT_EQ(s.size(), 2);
+    EXPECT_EQ(s[0].name, "Eins");
+    EXPECT_FALSE(s[0].ganzeDatei);
+    EXPECT_EQ(s[1].name, "Zwei");
+    EXPECT_TRUE(s[1].ganzeDatei);
+    EXPECT_EQ(s[0].signierteBytes(beide), beide.first(s[0].bytebereich[1]) + beide.sliced(s[0].bytebereich[2], s[0].bytebereich[3]));
+    EXPECT_EQ(s[1].signierteBytes(beide).size(), beide.size() - (s[1].bytebereich[2] - s[1].bytebereich[1]));
+}
+
+TEST(SignaturenFinden, LueckeIstContents) {
+    const QByteArray t = "<< /Contents \n<0a1B c2\r\t> /Contents(x) <ab>";
+    const qint64 b = t.indexOf("<0a"), c = t.indexOf('>', b) + 1;
+    EXPECT_TRUE(signatur::_luckeIstContents(t, b, c));
+    EXPECT_FALSE(signatur::_luckeIstContents(t, b + 1, c)) << "must start at <";
+    EXPECT_FALSE(signatur::_luckeIstContents(t, b, c - 1)) << "must end after >";
+    EXPECT_FALSE(signatur::_luckeIstContents(t, b, t.size() + 1));
+    EXPECT_FALSE(signatur::_luckeIstContents(t, t.lastIndexOf("<ab>"), t.size())) << "a string token stands between";
+    EXPECT_FALSE(signatur::_luckeIstContents("<< /Contents" + QByteArray(40, ' ') + "<ab>", 52, 56))
+        << "the key must stand within the 40 bytes before";
+}
+
+// 100,000 /ByteRange entries in three shapes that would each cost a
+// multiple of the file's size per entry if every entry read on its own,
+// and a file that repeats a key a million times.
+TEST(SignaturenFinden, FeindlicheDateienLinearUndBegrenzt) {
+    const int n = 100000;
+    struct Fall {
+        const char* was;
+        QByteArray text;
+        std::function<bool(const QList<GefundeneSignatur>&)> pruefen;
+        qint64 speicherMiB = 256;
+    };
+    QList<Fall> faelle;
+
+    // One large signature named by every entry: one decoding for all.
+    {
+        QByteArray t = "<< /Name (Viele) /Contents <" + QByteArray(4 << 20, 'A') + ">";
+        const qint64 b = t.indexOf('<', 10), c = t.size();
+        const QByteArray eintrag = " /ByteRange [0 " + QByteArray::number(b) + ' ' + QByteArray::number(c) + " 1]";
+        t.reserve(t.size() + n * eintrag.size() + 2);
+        for (int i = 0; i < n; ++i)
+            t += eintrag;
+        t += ">>";
+        faelle.append({"shared gap", t, [n](const QList<GefundeneSignatur>& s) {
+                           return s.size() == n && s.last().luckeIstContents && s.last().cms.size() == (2 << 20) &&
+                                  s.last().name == "Viele";
+                       }});
+    }
+    // Overlapping gaps that are not a /Contents string, each nearly the
+    // whole file.
+    {
+        QByteArray t = "<< /Contents <" + QByteArray(2 << 20, 'B') + "> ";
+        const qint64 c = 2 << 20;
+        for (int i = 0; i < n; ++i)
+            t += " /ByteRange [0 " + QByteArray::number(i + 1) + ' ' + QByteArray::number(c) + " 1]";
+        faelle.append({"overlapping gaps", t, [n](const QList<GefundeneSignatur>& s) {
+                           return s.size() == n && !s.first().luckeIstContents;
+                       }});
+    }
+    // Dictionaries inside dictionaries, each with a reason string that
+    // runs to the end of the file, all in every window.
+    {
+        QByteArray t;
+        const QByteArray einheit = "<< /Reason (\\\\( /ByteRange [0 1 LLLLLLLLLL 1]";
+        for (int i = 0; i < n; ++i)
+            t += einheit;
+        t += QByteArray(2 * n, ')');
+        const QByteArray ende = QByteArray::number(t.size() - 1).rightJustified(10, '0');
+        t.replace("LLLLLLLLLL", ende);
+        faelle.append({"nested strings", t, [n](const QList<GefundeneSignatur>& s) {
+                           return s.size() == n && s.first().grund.startsWith("\\( /ByteRange");
+                       }});
+    }
+    // A million keys with values and one signature: what is kept follows
+    // the entries, not the keys.
+    {
+        QByteArray t = "<< /Reason (Eins) /Contents <00> /ByteRange [0 28 32 1] >>";
+        t.reserve(t.size() + 4 * 1000000 + 2);
+        for (int i = 0; i < 1000000; ++i)
+            t += "/M()";
+        faelle.append({"repeated keys", t,
+                       [](const QList<GefundeneSignatur>& s) { return s.size() == 1 && s[0].grund == "Eins"; }, 32});
+    }
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        EXPECT_EQ(test::unterGrenzen([&] { return f.pruefen(signatur::signaturenFinden(f.text)); },
+                                     {.cpuSekunden = 10, .speicherMiB = f.speicherMiB}),
+                  QString());
+    }
+}

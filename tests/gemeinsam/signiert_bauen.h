@@ -1,0 +1,30 @@
+#pragma once
+// Signed PDF files for the tests and benchmarks of signature checking: a
+// signature field on the first page and a signature dictionary with a
+// placeholder, appended as an incremental update to any file, its byte
+// range fixed and the CMS that `signieren` makes over the signed bytes
+// written into the placeholder.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace velmor::test {
+
+struct SignaturAngaben {
+    QByteArray name = "(Erika Mustermann)";  // tokens as they stand in the file
+    QByteArray zeit = "(D:20250101120000Z)";
+    QByteArray grund = "(Abnahme)";
+    int platz = 8192;  // bytes of the placeholder
+};
+
+// The signed bytes in, the DER of the CMS out.
+using Signierer = std::function<QByteArray(const QByteArray& signiert)>;
+
+QByteArray signiertesPdf(const QByteArray& pdf, const Signierer& signieren, const SignaturAngaben& angaben = {});
+
+// Where the /Contents string of the last signature begins ("<") and ends
+// (after ">").
+std::pair<qsizetype, qsizetype> letzteLuecke(const QByteArray& pdf);
+
+}  // namespace velmor::test

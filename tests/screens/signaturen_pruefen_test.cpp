@@ -1,0 +1,158 @@
+// Checking the signatures of the open document from the main menu: the
+// file as stored on disk is what counts, a document without a file behind
+// it is refused, and unsaved edits are pointed out after the panel.
+#include "data/signatur/cms.h"
+#include "data/signatur/digitale_id.h"
+#include "data/signatur/pkcs12.h"
+#include "data/pdf/pdf_nachtrag.h"
+#include "gemeinsam/editor_hilfe.h"
+#include "gemeinsam/signiert_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "data/signieren/signatur_dienst.h"
+#include "plattform/kanal.h"
+#include "screens/editor/menue.h"
+#include "screens/editor/signaturen.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+class SignaturenPruefenTest : public test::EditorTest {
+protected:
+    static QByteArray signiert() {
+        static const Pfx pfx = Pfx::lesen(
+            digitale_id::_erstellen("Erika Mustermann", "Velmor", "", "pw", QDateTime::currentDateTimeUtc()), "pw");
+        return test::signiertesPdf(test::pdfMitSeiten({"Vertrag", "Anlage"}),
+                                   [](const QByteArray& d) { return cms::cmsSignieren(d, pfx, true); });
+    }
+
+    // The lines of each entry of the open panel, and its verdict.
+    QList<std::pair<QString, QString>> eintraege(QDialog* d) {
+        QList<std::pair<QString, QString>> r;
+        for (int i = 0;; ++i) {
+            auto* zeile = d->findChild<QWidget*>(QStringLiteral("signatur_%1").arg(i));
+            if (!zeile)
+                return r;
+            r.append({zeile->property("urteil").toString(),
+                      zeile->findChild<QLabel*>(QStringLiteral("signatur_zeilen"))->text()});
+        }
+    }
+
+    // Closes the panel and waits until it is gone.
+    void schliessen(QDialog* d) {
+        const QPointer<QDialog> panel(d);
+        dialogKlicken(d, "signaturen_ok");
+        ASSERT_TRUE(test::warteBis([&] { return !panel || !panel->isVisible(); }));
+        // The closed menu and panel go, so that the menu opens again.
+        test::ereignisseAbarbeiten();
+    }
+
+    QTemporaryDir ordner;
+};
+
+}  // namespace
+
+TEST_F(SignaturenPruefenTest, DieDateiAufDerPlatteZaehlt) {
+    const QString pfad = ordner.filePath("Vertrag.pdf");
+    const QByteArray pdf = signiert();
+    test::dateiSchreiben(pfad, pdf);
+    oeffnen(pdf, "Vertrag.pdf", pfad);
+    editorZeigen(pdf);
+
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("signaturen"));
+    QDialog* d = editorDialog("signaturen_dialog");
+    ASSERT_TRUE(d);
+    auto e = eintraege(d);
+    ASSERT_EQ(e.size(), 1);
+    // No host in the tests: our check alone, trust not examined.
+    EXPECT_EQ(e[0].first, "gueltig");
+    EXPECT_EQ(e[0].second, "Signatur gültig (PAdES)\nZertifikat von Erika Mustermann, Vertrauen auf diesem Gerät "
+                           "nicht geprüft\nGrund: Abnahme\nZeit: D:20250101120000Z");
+    ASSERT_NO_FATAL_FAILURE(schliessen(d));
+    EXPECT_TRUE(meldung().isEmpty());
+
+    // Saved again by another program meanwhile: the stored file is checked,
+    // not the bytes the editor shows.
+    const PdfRoh roh(pdf);
+    test::dateiSchreiben(pfad, roh.nachtragen({{roh.groesse(), "<< /Nachtrag true >>"}}));
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("signaturen"));
+    d = editorDialog("signaturen_dialog");
+    ASSERT_TRUE(d);
+    e = eintraege(d);
+    ASSERT_EQ(e.size(), 1);
+    EXPECT_EQ(e[0].first, "ungueltig");
+    EXPECT_TRUE(e[0].second.contains("Nach dem Signieren wurde das Dokument geändert"));
+    ASSERT_NO_FATAL_FAILURE(schliessen(d));
+
+    // An edit not saved yet is not part of the check, and the user is told.
+    bearbeitung->drehen({0});
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("signaturen"));
+    ASSERT_NO_FATAL_FAILURE(schliessen(editorDialog("signaturen_dialog")));
+    ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty(); }));
+    EXPECT_EQ(meldung(), "Hinweis: Ungespeicherte Änderungen sind nicht Teil der Prüfung; erneutes Speichern macht "
+                         "die Signatur ungültig.");
+}
+
+TEST_F(SignaturenPruefenTest, OhneSignaturen) {
+    // Opened from bytes: those are checked.
+    oeffnenUndZeigen(test::pdfMitSeiten({"Brief"}), "Brief.pdf");
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("signaturen"));
+    QDialog* d = editorDialog("signaturen_dialog");
+    ASSERT_TRUE(d);
+    auto* leer = d->findChild<QLabel*>(QStringLiteral("signaturen_leer"));
+    ASSERT_TRUE(leer);
+    EXPECT_EQ(leer->text(), "Das Dokument enthält keine digitalen Signaturen.");
+    ASSERT_NO_FATAL_FAILURE(schliessen(d));
+}
+
+TEST_F(SignaturenPruefenTest, OhneDateiUndOhneAnfangsbytes) {
+    oeffnen(test::pdfMitSeiten({"Brief"}), "Brief.pdf", ordner.filePath("weg.pdf"));
+    editorZeigen(std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("signaturen"));
+    ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty(); }));
+    EXPECT_EQ(meldung(), "Die Originaldatei ist nicht verfügbar");
+}
+
+// A host that fails every check: each entry is listed as not checkable.
+// Entries with the same ranges are checked once, and a file with very many
+// signatures has only the first ones checked.
+TEST_F(SignaturenPruefenTest, FehlschlagDesHostsUndVieleSignaturen) {
+    KanalBote bote;
+    MethodChannel host{&bote, KanalBote::Seite::host, SignaturDienst::kanalName};
+    int aufrufe = 0;
+    host.setzeHandler([&](const MethodenAufruf&, const KanalRueckgabe& r) {
+        ++aufrufe;
+        r.fehler("signatur", "kaputt");
+    });
+    SignaturDienst::verbinden(&bote);
+
+    const int anzahl = EditorSignaturen::hoechstensGeprueft + 2;
+    QByteArray text = "%PDF-1.7\n";
+    for (int i = 0; i < anzahl; ++i) {
+        text += "<< /Name (S" + QByteArray::number(i) + ") /Contents <";
+        const qsizetype b = text.size() - 1;
+        text += QByteArray::number(i).rightJustified(8, '0') + ">";
+        const QByteArray bereich = " /ByteRange [0 " + QByteArray::number(b) + ' ' + QByteArray::number(text.size()) + " 0]";
+        text += bereich + bereich + " >>\n";
+    }
+    const QString pfad = ordner.filePath("Viele.pdf");
+    test::dateiSchreiben(pfad, text);
+    const QByteArray pdf = test::pdfMitSeiten({"Viele"});
+    oeffnen(pdf, "Viele.pdf", pfad);
+    editorZeigen(pdf);
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("signaturen"));
+    QDialog* d = editorDialog("signaturen_dialog");
+    SignaturDienst::verbinden(nullptr);
+    ASSERT_TRUE(d);
+    const auto e = eintraege(d);
+    ASSERT_EQ(e.size(), 2 * anzahl);
+    for (const auto& [urteil, zeilen] : e)
+        EXPECT_TRUE(urteil == "unpruefbar" && zeilen.startsWith("Nicht prüfbar")) << zeilen.toStdString();
+    EXPECT_EQ(aufrufe, EditorSignaturen::hoechstensGeprueft);
+    ASSERT_NO_FATAL_FAILURE(schliessen(d));
+}

@@ -1,0 +1,96 @@
+// The signatures panel: the lines and the verdict of each entry for every
+// combination of result, trust and file coverage, and the texts in another
+// language.
+#include "widgets/signaturen_dialog.h"
+
+#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/testhilfe.h"
+#include "l10n/sprache.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+struct SignaturenDialogTest : ::testing::Test {
+    void SetUp() override { Sprache::setzeGewaehlt(QStringLiteral("de")); }
+    void TearDown() override { Sprache::setzeGewaehlt(std::nullopt); }
+};
+
+GefundeneSignatur gefunden(bool ganz, const QString& grund = {}, const QString& zeit = {}) {
+    GefundeneSignatur s;
+    s.name = "Aus dem Dictionary";
+    s.ganzeDatei = ganz;
+    s.grund = grund;
+    s.zeit = zeit;
+    return s;
+}
+
+PruefErgebnis ergebnis(bool gueltig, bool geprueft, bool vertraut, bool pades = false) {
+    PruefErgebnis e;
+    e.gueltig = gueltig;
+    e.vertrauenGeprueft = geprueft;
+    e.vertraut = vertraut;
+    e.pades = pades;
+    e.name = "Erika";
+    e.aussteller = "Test CA";
+    e.fehler = gueltig ? QString() : "Signatur passt nicht zum Zertifikat";
+    return e;
+}
+
+}  // namespace
+
+TEST_F(SignaturenDialogTest, ZeilenUndUrteilJeBefund) {
+    struct Fall {
+        const char* was;
+        werkzeug_dialoge::SignaturBefund befund;
+        QString urteil, titel, zeilen;
+    };
+    const QList<Fall> faelle{
+        {"not checkable", {gefunden(true), std::nullopt}, "unpruefbar", "Aus dem Dictionary", "Nicht prüfbar"},
+        {"valid, trusted, PAdES", {gefunden(true), ergebnis(true, true, true, true)}, "vertraut", "Erika",
+         "Signatur gültig (PAdES)\nZertifikat vertrauenswürdig (Test CA)"},
+        {"valid, not trusted", {gefunden(true), ergebnis(true, true, false)}, "gueltig", "Erika",
+         "Signatur gültig\nZertifikat nicht vertrauenswürdig (z. B. selbst ausgestellt)"},
+        {"valid, trust not examined", {gefunden(true), ergebnis(true, false, false)}, "gueltig", "Erika",
+         "Signatur gültig\nZertifikat von Test CA, Vertrauen auf diesem Gerät nicht geprüft"},
+        {"valid value, file changed after", {gefunden(false, "Abnahme", "D:2025"), ergebnis(true, true, true)},
+         "ungueltig", "Erika",
+         "Signatur gültig\nZertifikat vertrauenswürdig (Test CA)\nNach dem Signieren wurde das Dokument "
+         "geändert\nGrund: Abnahme\nZeit: D:2025"},
+        {"invalid", {gefunden(true), ergebnis(false, true, true)}, "ungueltig", "Erika",
+         "UNGÜLTIG: Signatur passt nicht zum Zertifikat"},
+    };
+    QList<werkzeug_dialoge::SignaturBefund> alle;
+    for (const Fall& f : faelle) {
+        EXPECT_EQ(werkzeug_dialoge::_signaturZeilen(f.befund).join('\n'), f.zeilen) << f.was;
+        alle.append(f.befund);
+    }
+
+    QWidget eltern;
+    const QFuture<void> zu = werkzeug_dialoge::signaturenZeigen(&eltern, alle);
+    QDialog* d = test::offenerDialog("signaturen_dialog");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->windowTitle(), "Signaturen");
+    for (qsizetype i = 0; i < faelle.size(); ++i) {
+        auto* zeile = d->findChild<QWidget*>(QStringLiteral("signatur_%1").arg(i));
+        ASSERT_TRUE(zeile) << i;
+        EXPECT_EQ(zeile->property("urteil").toString(), faelle[i].urteil) << faelle[i].was;
+        EXPECT_EQ(zeile->findChild<QLabel*>("signatur_titel")->text(), faelle[i].titel) << faelle[i].was;
+    }
+    d->findChild<QPushButton*>("signaturen_ok")->click();
+    ASSERT_TRUE(test::warteBis([&] { return zu.isFinished(); }));
+}
+
+TEST_F(SignaturenDialogTest, OrtszeitUndAndereSprache) {
+    EXPECT_EQ(werkzeug_dialoge::_ortsZeit(QDateTime(QDate(2024, 12, 31), QTime(9, 5, 0)).toUTC()),
+              "31.12.2024 09:05:00");
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    EXPECT_EQ(werkzeug_dialoge::_signaturZeilen({gefunden(false), ergebnis(true, false, false, true)}).join('\n'),
+              "Signature valid (PAdES)\nCertificate from Test CA, trust not checked on this device\nThe document was "
+              "changed after signing");
+}
