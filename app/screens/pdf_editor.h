@@ -74,6 +74,7 @@ class EditorVorlesen;
 class EditorGestalten;
 class EditorSchuetzen;
 class EditorSeitenbefehle;
+class EditorSeitenwerkzeuge;
 class EditorSeitenEbenen;
 class EditorSeitentext;
 class EditorSeitenleiste;
@@ -152,6 +153,7 @@ public:
     EditorGestalten& gestalten() const;
     EditorSchuetzen& schuetzen() const;
     EditorSeitenbefehle& seitenbefehle() const;
+    EditorSeitenwerkzeuge& seitenwerkzeuge() const;
     // The current page, 0-based, within the document.
     int _seitenIndex() const;
     // The marked pages in the organiser when there are any, else the

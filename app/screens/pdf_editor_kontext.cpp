@@ -238,6 +238,11 @@ public:
     zukunft::Ablauf<void> _alsNeuesDokument(QSet<int> seiten) override { return e._familien->seitenbefehle._alsNeuesDokument(seiten); }
     std::pair<double, double> _anzeigeGroesse(int index) const override { return e._familien->seitenbefehle._anzeigeGroesse(index); }
     QFuture<void> _neuerTab(TabAuftrag auftrag) override { return neuerTab(&e, std::move(auftrag)); }
+    zukunft::Ablauf<void> _scansAufbereiten() override { return e._familien->seitenwerkzeuge._scansAufbereiten(); }
+    zukunft::Ablauf<void> _geradeRichten() override { return e._familien->seitenwerkzeuge._geradeRichten(); }
+    zukunft::Ablauf<void> _seitenProBlatt() override { return e._familien->seitenwerkzeuge._seitenProBlatt(); }
+    zukunft::Ablauf<void> _doppelteSeiten() override { return e._familien->seitenwerkzeuge._doppelteSeiten(); }
+    zukunft::Ablauf<void> _leereSeitenLoeschen() override { return e._familien->seitenwerkzeuge._leereSeitenLoeschen(); }
 
 private:
     PdfEditor& e;

@@ -29,6 +29,8 @@ const QStringList lesenIds{"speichern_unter",      "drucken",            "anhaen
                            "groesse",              "normalisieren",      "aufteilen",
                            "seiten_ausschneiden",  "seiten_kopieren",    "seiten_einfuegen_ablage", "einfuegen",
                            "ersetzen",             "leer",               "als_bild",           "beschriftung",
+                           "leere_loeschen",       "doppelte_seiten",    "pro_blatt",          "gerade",
+                           "scans_aufbereiten",
                            "kopf",                 "wasserzeichen",      "hintergrund",        "ueberlagern",
                            "code",                 "graustufen",         "einfaerben",         "schriften",
                            "text_ersetzen",        "tabelle",            "objekte",            "ebene_neu",
@@ -113,7 +115,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
                                     "kopf",            "wasserzeichen", "hintergrund", "graustufen", "ebene_neu",
                                     "bereinigen",
                                     "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen",
-                                    "ersetzen", "leer"};
+                                    "ersetzen", "leer", "gerade"};
         EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
     }
     QStringList gruppen;
@@ -152,7 +154,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle),
               (QStringList{"speichern_unter", "drucken", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "leer", "als_bild", "beschriftung", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
+                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "leer", "als_bild", "beschriftung", "leere_loeschen", "doppelte_seiten", "pro_blatt", "gerade", "scans_aufbereiten", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
                            "muster_schwaerzen", "bereinigen", "kennwort", "ocr", "geteilt",
                            "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));
 

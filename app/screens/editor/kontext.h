@@ -399,6 +399,13 @@ public:
     using TabAuftrag = std::function<QFuture<std::pair<QByteArray, std::shared_ptr<PdfBearbeitung>>>(
         const std::function<void(const QString&)>& melden)>;
     virtual QFuture<void> _neuerTab(TabAuftrag auftrag) = 0;
+
+    // page tools for scans: preparing, deskewing, sheets, repeated and blank pages
+    virtual zukunft::Ablauf<void> _scansAufbereiten() = 0;
+    virtual zukunft::Ablauf<void> _geradeRichten() = 0;
+    virtual zukunft::Ablauf<void> _seitenProBlatt() = 0;
+    virtual zukunft::Ablauf<void> _doppelteSeiten() = 0;
+    virtual zukunft::Ablauf<void> _leereSeitenLoeschen() = 0;
 };
 
 // What every command family holds: its context.
