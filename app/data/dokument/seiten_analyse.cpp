@@ -305,6 +305,18 @@ QFuture<QString> doppelSchluessel(SeitenEintragPtr eintrag) {
         });
 }
 
+QFuture<SeitenGruppen> gleicheSeitenNachSchluessel(QList<SeitenEintragPtr> eintraege) {
+    return [](QList<SeitenEintragPtr> liste) -> zukunft::Ablauf<SeitenGruppen> {
+        QStringList schluessel;
+        schluessel.reserve(liste.size());
+        for (const SeitenEintragPtr& e : liste) {
+            QFuture<QString> s = doppelSchluessel(e);
+            schluessel << co_await zukunft::warten(s);
+        }
+        co_return gleicheSeiten(schluessel);
+    }(std::move(eintraege));
+}
+
 QFuture<SeitenGruppen> doppelteSeitenFinden(const QList<SeitenEintragPtr>& eintraege) {
     return doppelteAblauf(eintraege);
 }

@@ -59,6 +59,10 @@ SeitenGruppen gleicheSeiten(const QStringList& schluessel);
 // picture are read in one job, so a page costs one trip to the engine.
 QFuture<QString> doppelSchluessel(SeitenEintragPtr eintrag);
 
+// The pages of the list grouped by equal doppelSchluessel, as gleicheSeiten
+// groups them; one page at a time, each rendering released before the next.
+QFuture<SeitenGruppen> gleicheSeitenNachSchluessel(QList<SeitenEintragPtr> eintraege);
+
 // Repeated pages of a page list: pages whose size, turn, text, own
 // annotations, additions, text edits and 24 × 24 thumbnail agree, each
 // group then confirmed on a finer rendering, so that pages that differ in

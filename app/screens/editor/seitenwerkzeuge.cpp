@@ -49,16 +49,6 @@ zukunft::Ablauf<void> leereSuchen(Seitenliste liste, std::shared_ptr<QList<int>>
     }
 }
 
-zukunft::Ablauf<void> doppelteSuchen(Seitenliste liste, std::shared_ptr<SeitenGruppen> gruppen) {
-    QStringList schluessel;
-    schluessel.reserve(liste->size());
-    for (const SeitenEintragPtr& e : *liste) {
-        QFuture<QString> s = seiten_analyse::doppelSchluessel(e);
-        schluessel << co_await zukunft::warten(s);
-    }
-    *gruppen = seiten_analyse::gleicheSeiten(schluessel);
-}
-
 // Every member of a group but its first, ascending.
 QList<int> wiederholungen(const SeitenGruppen& gruppen) {
     QList<int> r;
@@ -245,8 +235,10 @@ zukunft::Ablauf<void> EditorSeitenwerkzeuge::_doppelteSeiten() {
     auto bearbeitung = _k.bearbeitung();
     const Seitenliste liste = bearbeitung->seitenliste();
     auto gruppen = std::make_shared<SeitenGruppen>();
-    const QFuture<bool> lauf =
-        _k._ausfuehren([liste, gruppen]() -> QFuture<void> { return QFuture<void>(doppelteSuchen(liste, gruppen)); });
+    const QFuture<bool> lauf = _k._ausfuehren([liste, gruppen]() -> QFuture<void> {
+        return seiten_analyse::gleicheSeitenNachSchluessel(*liste).then(
+            [gruppen](const SeitenGruppen& g) { *gruppen = g; });
+    });
     const bool gelaufen = co_await zukunft::warten(lauf);
     if (!gelaufen || !selbst)
         co_return;
