@@ -13,6 +13,7 @@
 #include "gemeinsam/zukunft_hilfe.h"
 #include "plattform/ansicht_steuerung.h"
 #include "screens/editor/kontext.h"
+#include "screens/editor/seiten.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -197,11 +198,16 @@ TEST_F(SeitenwerkzeugeTest, GeaenderteSeitenlisteWirdNichtMitAltenIndizesGeloesc
     const QList<Fall> faelle{
         {"leere_loeschen", "leere_dialog", "leere_ok", [](EditorKontext& k) { k._seiteDrehen(4, true); }},
         {"doppelte_seiten", "doppelt_dialog", "doppelt_loeschen", [](EditorKontext& k) { k._seiteVerschieben(4, 0); }},
+        // The organiser bar's search offers the same dialog.
+        {"", "doppelt_dialog", "doppelt_loeschen", [](EditorKontext& k) { k._seiteVerschieben(4, 0); }},
     };
     for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.befehl);
+        SCOPED_TRACE(*f.befehl ? f.befehl : "organiser");
         ASSERT_NO_FATAL_FAILURE(scanZeigen());
-        ASSERT_NO_FATAL_FAILURE(menueWaehlen(f.befehl));
+        if (*f.befehl)
+            ASSERT_NO_FATAL_FAILURE(menueWaehlen(f.befehl));
+        else
+            editor->seiten()._doppelteFinden();
         ASSERT_TRUE(test::offenerDialog(f.dialog));
         f.dazwischen(editor->kontext());
         const QList<QuellSeitePtr> vorher = seiten();
