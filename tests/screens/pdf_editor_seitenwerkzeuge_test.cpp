@@ -11,6 +11,7 @@
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
+#include "kern/fehler.h"
 #include "plattform/ansicht_steuerung.h"
 #include "screens/editor/kontext.h"
 #include "screens/editor/seiten.h"
@@ -20,34 +21,28 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cmath>
 
 using namespace velmor;
 using test::warteAuf;
 
 namespace {
 
-// Rows of text-like bars around the page centre, turned by `grad`.
-QByteArray balken(double grad) {
-    const double b = -grad * M_PI / 180;
-    const auto zahl = [](double v) { return QByteArray::number(v, 'f', 6); };
-    QByteArray inhalt = "q " + zahl(std::cos(b)) + " " + zahl(std::sin(b)) + " " + zahl(-std::sin(b)) + " " +
-                        zahl(std::cos(b)) + " 297.5 421 cm\n";
-    for (int y = -300; y <= 300; y += 16)
-        for (int x = -220; x < 220; x += 40)
-            inhalt += test::pdfZahl(x) + " " + test::pdfZahl(y) + " 32 6 re\n";
-    return inhalt + "f Q\n";
-}
-
 // 1 slanted by 2°, 2 blank, 3 blank (a comment is added on it), 4 and 5
 // the same straight page with text.
 QByteArray scanDokument() {
-    const QByteArray gleich = balken(0) + test::textInhalt("Rechnung 17", 72, 800);
-    return test::pdfAusSeiten({{595, 842, 0, balken(2), {}},
+    const QByteArray gleich = test::schraegeBalken(0) + test::textInhalt("Rechnung 17", 72, 800);
+    return test::pdfAusSeiten({{595, 842, 0, test::schraegeBalken(2), {}},
                                {595, 842, 0, {}, {}},
                                {595, 842, 0, {}, {}},
                                {595, 842, 0, gleich, {}},
                                {595, 842, 0, gleich, {}}});
+}
+
+QStringList dialogTexte(const QDialog* d) {
+    QStringList texte;
+    for (const QLabel* l : d->findChildren<QLabel*>())
+        texte << l->text();
+    return texte;
 }
 
 // Counts the pages it is given and what the message bar said meanwhile.
@@ -56,8 +51,12 @@ public:
     std::function<QString()> meldung;
     QStringList gesehen;
     bool geschlossen = false;
+    bool fehlschlagen = false;
     QFuture<QList<RohZeile>> erkennen(const QString&) override {
         gesehen << meldung();
+        if (fehlschlagen)
+            return QtFuture::makeExceptionalFuture<QList<RohZeile>>(
+                std::make_exception_ptr(ZustandsFehler(QStringLiteral("Texterkennung fehlgeschlagen"))));
         return QtFuture::makeReadyFuture(QList<RohZeile>{{QRectF(100, 100, 600, 40), QStringLiteral("Gerade")}});
     }
     QFuture<void> schliessen() override {
@@ -131,23 +130,33 @@ TEST_F(SeitenwerkzeugeTest, GeradeRichtetNurDieSchraegeSeite) {
 }
 
 TEST_F(SeitenwerkzeugeTest, TexterkennungNachDemGeradeRichtenNurAufNeuenSeiten) {
-    auto erkenner = std::make_shared<ZaehlErkenner>();
-    erkenner->meldung = [this] { return meldung(); };
-    ocr::texterkennungVorhanden = [] { return true; };
-    ocr::texterkennungErstellen = [erkenner] { return erkenner; };
-    ASSERT_NO_FATAL_FAILURE(scanZeigen());
-    ASSERT_NO_FATAL_FAILURE(menueWaehlen("gerade"));
-    QDialog* d = test::offenerDialog("gerade_dialog");
-    ASSERT_TRUE(d);
-    ASSERT_TRUE(test::element(d, "gerade_ocr")) << "offered when recognition is there, preset on";
-    ASSERT_NO_FATAL_FAILURE(dialogAntworten("gerade_dialog", "gerade_ok"));
-    ASSERT_TRUE(test::warteBis([&] { return meldung().startsWith("1 Seite(n) gerade gerichtet"); }));
-    EXPECT_EQ(erkenner->gesehen, QStringList{"Texterkennung Seite 1 von 1 …"});
-    EXPECT_TRUE(erkenner->geschlossen);
-    ASSERT_TRUE(bearbeitung->eintraege()[0]->ocr);
-    EXPECT_EQ(bearbeitung->eintraege()[0]->ocr->value(0).text, "Gerade");
-    for (int i = 1; i < 5; ++i)
-        EXPECT_FALSE(bearbeitung->eintraege()[i]->ocr) << i;
+    for (const bool fehlschlagen : {false, true}) {
+        SCOPED_TRACE(fehlschlagen ? "recognition fails" : "recognition works");
+        auto erkenner = std::make_shared<ZaehlErkenner>();
+        erkenner->meldung = [this] { return meldung(); };
+        erkenner->fehlschlagen = fehlschlagen;
+        ocr::texterkennungVorhanden = [] { return true; };
+        ocr::texterkennungErstellen = [erkenner] { return erkenner; };
+        ASSERT_NO_FATAL_FAILURE(scanZeigen());
+        const QList<QuellSeitePtr> vorher = seiten();
+        ASSERT_NO_FATAL_FAILURE(menueWaehlen("gerade"));
+        QDialog* d = test::offenerDialog("gerade_dialog");
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(test::element(d, "gerade_ocr")) << "offered when recognition is there, preset on";
+        ASSERT_NO_FATAL_FAILURE(dialogAntworten("gerade_dialog", "gerade_ok"));
+        const QString ende = fehlschlagen ? "Fehler: Texterkennung fehlgeschlagen" : "1 Seite(n) gerade gerichtet";
+        ASSERT_TRUE(test::warteBis([&] { return meldung().startsWith(ende); })) << meldung().toStdString();
+        EXPECT_EQ(erkenner->gesehen, QStringList{"Texterkennung Seite 1 von 1 …"}) << "the rebuilt pages only";
+        EXPECT_TRUE(erkenner->geschlossen);
+        EXPECT_NE(seiten()[0], vorher[0]) << "the straightened page stays";
+        EXPECT_EQ(bool(bearbeitung->eintraege()[0]->ocr), !fehlschlagen);
+        if (!fehlschlagen)
+            EXPECT_EQ(bearbeitung->eintraege()[0]->ocr->value(0).text, "Gerade");
+        for (int i = 1; i < 5; ++i)
+            EXPECT_FALSE(bearbeitung->eintraege()[i]->ocr) << i;
+        editorAbbauen();
+        pdfEditorDienste() = PdfEditorDienste::standard();
+    }
 }
 
 TEST_F(SeitenwerkzeugeTest, LeereSeiteMitKommentarBleibt) {
@@ -157,9 +166,7 @@ TEST_F(SeitenwerkzeugeTest, LeereSeiteMitKommentarBleibt) {
     ASSERT_NO_FATAL_FAILURE(menueWaehlen("leere_loeschen"));
     QDialog* d = test::offenerDialog("leere_dialog");
     ASSERT_TRUE(d);
-    QStringList texte;
-    for (const QLabel* l : d->findChildren<QLabel*>())
-        texte << l->text();
+    const QStringList texte = dialogTexte(d);
     EXPECT_TRUE(texte.contains("1 leere Seite(n) gefunden: Seite 2. Löschen?")) << texte.join(" / ").toStdString();
     ASSERT_NO_FATAL_FAILURE(dialogAntworten("leere_dialog", "leere_ok"));
     ASSERT_TRUE(meldungWird("1 Seite(n) gelöscht")) << meldung().toStdString();
@@ -174,9 +181,7 @@ TEST_F(SeitenwerkzeugeTest, DoppelteSeitenWerdenImOrganiserMarkiert) {
     // Blank pages 2 and 3 differ in their own annotations: one group only.
     QDialog* d = test::offenerDialog("doppelt_dialog");
     ASSERT_TRUE(d);
-    QStringList texte;
-    for (const QLabel* l : d->findChildren<QLabel*>())
-        texte << l->text();
+    const QStringList texte = dialogTexte(d);
     EXPECT_TRUE(texte.join("\n").contains("Seite 5 wie Seite 4")) << texte.join(" / ").toStdString();
     EXPECT_FALSE(texte.join("\n").contains("wie Seite 2")) << texte.join(" / ").toStdString();
     ASSERT_NO_FATAL_FAILURE(dialogAntworten("doppelt_dialog", "doppelt_markieren"));

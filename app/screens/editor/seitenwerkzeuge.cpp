@@ -159,9 +159,12 @@ zukunft::Ablauf<void> geradeLauf(EditorKontext* k, QPointer<QWidget> selbst, std
             co_await zukunft::warten(zu);
         } catch (...) {
         }
-        // The straightened pages stay; the failure is reported.
-        if (fehler)
+        // The straightened pages stay and are shown; the failure is reported.
+        if (fehler) {
+            if (selbst)
+                k->_aendern([] {});
             std::rethrow_exception(fehler);
+        }
     }
     if (!selbst)
         co_return;
