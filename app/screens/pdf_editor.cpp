@@ -75,6 +75,7 @@ EditorSchuetzen& PdfEditor::schuetzen() const { return _familien->schuetzen; }
 EditorSeitenbefehle& PdfEditor::seitenbefehle() const { return _familien->seitenbefehle; }
 EditorSignieren& PdfEditor::signieren() const { return _familien->signieren; }
 EditorSignaturen& PdfEditor::signaturen() const { return _familien->signaturen; }
+EditorSeitenwerkzeuge& PdfEditor::seitenwerkzeuge() const { return _familien->seitenwerkzeuge; }
 PdfAnsicht* PdfEditor::ansicht() const { return _familien->leseansicht.ansicht(); }
 
 // ---- start and end ---------------------------------------------------------------

@@ -76,6 +76,7 @@ class EditorSchuetzen;
 class EditorSeitenbefehle;
 class EditorSignieren;
 class EditorSignaturen;
+class EditorSeitenwerkzeuge;
 class EditorSeitenEbenen;
 class EditorSeitentext;
 class EditorSeitenleiste;
@@ -156,6 +157,7 @@ public:
     EditorSeitenbefehle& seitenbefehle() const;
     EditorSignieren& signieren() const;
     EditorSignaturen& signaturen() const;
+    EditorSeitenwerkzeuge& seitenwerkzeuge() const;
     // The current page, 0-based, within the document.
     int _seitenIndex() const;
     // The marked pages in the organiser when there are any, else the

@@ -30,6 +30,7 @@
 #include "screens/editor/seitenbefehle.h"
 #include "screens/editor/signieren.h"
 #include "screens/editor/signaturen.h"
+#include "screens/editor/seitenwerkzeuge.h"
 
 namespace velmor {
 
@@ -62,6 +63,7 @@ struct PdfEditor::Familien {
           seitenbefehle(k),
           signieren(k) {}
           signaturen(k) {}
+          seitenwerkzeuge(k) {}
 
     EditorSuche suche;
     EditorKommentare kommentare;
@@ -90,6 +92,7 @@ struct PdfEditor::Familien {
     EditorSeitenbefehle seitenbefehle;
     EditorSignieren signieren;
     EditorSignaturen signaturen;
+    EditorSeitenwerkzeuge seitenwerkzeuge;
 };
 
 }  // namespace velmor

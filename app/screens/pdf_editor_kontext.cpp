@@ -244,6 +244,11 @@ public:
 
     zukunft::Ablauf<void> _signaturenPruefen() override { return e._familien->signaturen._signaturenPruefen(); }
     const std::optional<QByteArray>& startDaten() const override { return e._startAnsicht; }
+    zukunft::Ablauf<void> _scansAufbereiten() override { return e._familien->seitenwerkzeuge._scansAufbereiten(); }
+    zukunft::Ablauf<void> _geradeRichten() override { return e._familien->seitenwerkzeuge._geradeRichten(); }
+    zukunft::Ablauf<void> _seitenProBlatt() override { return e._familien->seitenwerkzeuge._seitenProBlatt(); }
+    zukunft::Ablauf<void> _doppelteSeiten() override { return e._familien->seitenwerkzeuge._doppelteSeiten(); }
+    zukunft::Ablauf<void> _leereSeitenLoeschen() override { return e._familien->seitenwerkzeuge._leereSeitenLoeschen(); }
 
 private:
     PdfEditor& e;

@@ -100,6 +100,15 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     m.eintrag("als_bild", sprache::tr("Seiten in Bilder umwandeln …"),
               {.hinweis = sprache::tr("Text danach nicht mehr durchsuchbar")});
     m.eintrag("beschriftung", sprache::tr("Seitenbeschriftung …"), {.hinweis = sprache::tr("z. B. i, ii, iii vor 1, 2, 3")});
+    m.trenner();
+    m.eintrag("leere_loeschen", sprache::tr("Leere Seiten löschen …"), {.hinweis = sprache::tr("Auch gescannte Leerseiten")});
+    m.eintrag("doppelte_seiten", sprache::tr("Doppelte Seiten finden …"),
+              {.hinweis = sprache::tr("Gleicher Text und gleiches Bild")});
+    m.eintrag("pro_blatt", sprache::tr("Mehrere Seiten pro Blatt …"),
+              {.hinweis = sprache::tr("z. B. 2 A4 auf A3, als Kopie")});
+    m.eintrag("gerade", sprache::tr("Scans gerade richten …"));
+    m.eintrag("scans_aufbereiten", sprache::tr("Scans aufbereiten …"),
+              {.hinweis = sprache::tr("Kontrast, Schwarzweiß, Farben umkehren")});
     m.gruppe("seiten", sprache::tr("Seiten"));
 
     m.eintrag("kopf", sprache::tr("Kopf-/Fußzeile, Seitenzahlen …"));

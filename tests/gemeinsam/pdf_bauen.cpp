@@ -1,4 +1,5 @@
 #include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
 
 #include "kern/fehler.h"
 #include "data/pdf/pdf_objekte.h"
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <zlib.h>
 
 namespace velmor::test {
@@ -342,6 +344,17 @@ QList<BoxWort> seitenWoerter(const QByteArray& pdf, int seite) {
                       t.captured(4).toDouble()});
     }
     return liste;
+}
+
+QByteArray schraegeBalken(double grad) {
+    const double b = -grad * M_PI / 180;
+    const auto zahl = [](double v) { return QByteArray::number(v, 'f', 6); };
+    QByteArray inhalt = "q " + zahl(std::cos(b)) + " " + zahl(std::sin(b)) + " " + zahl(-std::sin(b)) + " " +
+                        zahl(std::cos(b)) + " 297.5 421 cm\n";
+    for (int y = -300; y <= 300; y += 16)
+        for (int x = -220; x < 220; x += 40)
+            inhalt += pdfZahl(x) + " " + pdfZahl(y) + " 32 6 re\n";
+    return inhalt + "f Q\n";
 }
 
 }  // namespace velmor::test

@@ -119,4 +119,9 @@ struct BoxWort {
 // The words of page `seite` (1-based) in reading order.
 QList<BoxWort> seitenWoerter(const QByteArray& pdf, int seite);
 
+// Content of an A4 page: rows of text-like bars around its centre, turned
+// by `grad` (descending to the right for a positive angle), like a page
+// scanned at a slant.
+QByteArray schraegeBalken(double grad);
+
 }  // namespace velmor::test

@@ -29,6 +29,8 @@ const QStringList lesenIds{"speichern_unter",      "drucken",            "anhaen
                            "groesse",              "normalisieren",      "aufteilen",
                            "seiten_ausschneiden",  "seiten_kopieren",    "seiten_einfuegen_ablage", "einfuegen",
                            "ersetzen",             "leer",               "als_bild",           "beschriftung",
+                           "leere_loeschen",       "doppelte_seiten",    "pro_blatt",          "gerade",
+                           "scans_aufbereiten",
                            "kopf",                 "wasserzeichen",      "hintergrund",        "ueberlagern",
                            "code",                 "graustufen",         "einfaerben",         "schriften",
                            "text_ersetzen",        "tabelle",            "objekte",            "ebene_neu",
@@ -115,6 +117,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
                                     "bereinigen", "signaturen",
                                     "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen",
                                     "ersetzen", "leer", "signieren"};
+                                    "ersetzen", "leer", "gerade"};
         EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
     }
     QStringList gruppen;
@@ -156,6 +159,8 @@ TEST(Hauptmenue, BefehleJeZustand) {
                            "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "leer", "als_bild", "beschriftung", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
                            "muster_schwaerzen", "bereinigen", "kennwort", "signieren", "ocr", "geteilt",
                            "muster_schwaerzen", "bereinigen", "kennwort", "signaturen", "ocr", "geteilt",
+                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "leer", "als_bild", "beschriftung", "leere_loeschen", "doppelte_seiten", "pro_blatt", "gerade", "scans_aufbereiten", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
+                           "muster_schwaerzen", "bereinigen", "kennwort", "ocr", "geteilt",
                            "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));
 
     // A command the editor does not have has no item; a group left empty

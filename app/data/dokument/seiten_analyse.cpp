@@ -246,6 +246,77 @@ SeitenGruppen gleicheSeiten(const QStringList& schluessel) {
     return gruppen;
 }
 
+QFuture<QString> doppelSchluessel(SeitenEintragPtr eintrag) {
+    if (!eintrag || !eintrag->seite)
+        return QtFuture::makeReadyFuture(QString());
+    const QuellSeite& seite = *eintrag->seite;
+    const QString kopf = QStringLiteral("%1x%2|%3|")
+                             .arg(std::lround(seite.breite()))
+                             .arg(std::lround(seite.hoehe()))
+                             .arg(eintrag->anmerkungen.size());
+    if (!seite.dokument())
+        return QtFuture::makeReadyFuture(kopf + QStringLiteral("|"));
+    const auto [bw, bh] = bildGroesse(seite, 96);
+    const int index = seite.nummer() - 1, drehung = seite.drehung();
+    return EngineArbeiter::instanz().mitDokument(
+        seite.dokument()->handle(), [index, bw, bh, drehung, kopf](FPDF_DOCUMENT dokument) -> QString {
+            const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+            EngineSeite p(dokument, index);
+            if (!p)
+                return kopf + QStringLiteral("|");
+            QString text;
+            if (EngineTextSeite t(p.get()); t) {
+                const int n = pd.FPDFText_CountChars(t.get());
+                if (n > 0) {
+                    QList<unsigned short> einheiten(qsizetype(n) + 1, 0);
+                    const int laenge = pd.FPDFText_GetText(t.get(), 0, n, einheiten.data());
+                    if (laenge > 1)
+                        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(einheiten.constData()),
+                                                  laenge - 1);
+                }
+            }
+            const int eigene = pd.FPDFPage_GetRotation(p.get());
+            QString abdruck;
+            {
+                // Released before the key is put together: only 576 digits
+                // of each page outlive its job.
+                const QImage bild = engine_objekte::seiteRendern(p.get(), bw, bh, 0xFFFFFFFF, FPDF_ANNOT, nullptr,
+                                                                 viertel(drehung - eigene));
+                if (!bild.isNull()) {
+                    const QImage b = bild.format() == QImage::Format_ARGB32 || bild.format() == QImage::Format_RGB32
+                                         ? bild
+                                         : bild.convertToFormat(QImage::Format_ARGB32);
+                    QByteArray dicht;
+                    const uchar* pixel = b.constBits();
+                    qsizetype laenge = b.sizeInBytes();
+                    // The fingerprint reads rows without padding.
+                    if (b.bytesPerLine() != qsizetype(b.width()) * 4) {
+                        dicht.resize(qsizetype(b.width()) * b.height() * 4);
+                        for (int y = 0; y < b.height(); ++y)
+                            std::copy_n(b.constScanLine(y), qsizetype(b.width()) * 4,
+                                        dicht.data() + qsizetype(y) * b.width() * 4);
+                        pixel = reinterpret_cast<const uchar*>(dicht.constData());
+                        laenge = dicht.size();
+                    }
+                    abdruck = bildFingerabdruck(pixel, laenge, b.width(), b.height());
+                }
+            }
+            return kopf + text.trimmed() + u'|' + abdruck;
+        });
+}
+
+QFuture<SeitenGruppen> gleicheSeitenNachSchluessel(QList<SeitenEintragPtr> eintraege) {
+    return [](QList<SeitenEintragPtr> liste) -> zukunft::Ablauf<SeitenGruppen> {
+        QStringList schluessel;
+        schluessel.reserve(liste.size());
+        for (const SeitenEintragPtr& e : liste) {
+            QFuture<QString> s = doppelSchluessel(e);
+            schluessel << co_await zukunft::warten(s);
+        }
+        co_return gleicheSeiten(schluessel);
+    }(std::move(eintraege));
+}
+
 QFuture<SeitenGruppen> doppelteSeitenFinden(const QList<SeitenEintragPtr>& eintraege) {
     return doppelteAblauf(eintraege);
 }

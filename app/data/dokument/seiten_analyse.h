@@ -52,6 +52,17 @@ QString bildFingerabdruck(const uchar* pixel, qsizetype laenge, int breite, int 
 // their first member.
 SeitenGruppen gleicheSeiten(const QStringList& schluessel);
 
+// The key under which a page repeats another: its shown size in whole
+// points ("595x842"), the number of its own annotations, its trimmed text
+// and the fingerprint of a rendering with the long side at 96 pixels
+// (annotations and fields drawn, on white), joined by "|". Text and
+// picture are read in one job, so a page costs one trip to the engine.
+QFuture<QString> doppelSchluessel(SeitenEintragPtr eintrag);
+
+// The pages of the list grouped by equal doppelSchluessel, as gleicheSeiten
+// groups them; one page at a time, each rendering released before the next.
+QFuture<SeitenGruppen> gleicheSeitenNachSchluessel(QList<SeitenEintragPtr> eintraege);
+
 // Repeated pages of a page list: pages whose size, turn, text, own
 // annotations, additions, text edits and 24 × 24 thumbnail agree, each
 // group then confirmed on a finer rendering, so that pages that differ in

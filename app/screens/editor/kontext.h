@@ -413,6 +413,12 @@ public:
     // The bytes the editor was opened with; none when it started in the
     // page organiser.
     virtual const std::optional<QByteArray>& startDaten() const = 0;
+    // page tools for scans: preparing, deskewing, sheets, repeated and blank pages
+    virtual zukunft::Ablauf<void> _scansAufbereiten() = 0;
+    virtual zukunft::Ablauf<void> _geradeRichten() = 0;
+    virtual zukunft::Ablauf<void> _seitenProBlatt() = 0;
+    virtual zukunft::Ablauf<void> _doppelteSeiten() = 0;
+    virtual zukunft::Ablauf<void> _leereSeitenLoeschen() = 0;
 };
 
 // What every command family holds: its context.

@@ -173,6 +173,16 @@ hauptmenue::Aktionen EditorMenue::_aktionen() {
             return mit([](EditorKontext& e) { e._seitenAlsBild(); });
         if (id == u"beschriftung")
             return mit([](EditorKontext& e) { e._beschriftung(); });
+        if (id == u"leere_loeschen")
+            return mit([](EditorKontext& e) { e._leereSeitenLoeschen(); });
+        if (id == u"doppelte_seiten")
+            return mit([](EditorKontext& e) { e._doppelteSeiten(); });
+        if (id == u"pro_blatt")
+            return mit([](EditorKontext& e) { e._seitenProBlatt(); });
+        if (id == u"gerade")
+            return mit([](EditorKontext& e) { e._geradeRichten(); });
+        if (id == u"scans_aufbereiten")
+            return mit([](EditorKontext& e) { e._scansAufbereiten(); });
         if (id == u"einstellungen")
             return mit([](EditorKontext& e) { einstellungen_dialog::einstellungenZeigen(e.dialogEltern()); });
         if (id == u"signieren")

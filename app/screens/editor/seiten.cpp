@@ -530,14 +530,17 @@ QFuture<void> EditorSeiten::_doppelteFinden() {
     QWidget* editor = _k.dialogEltern();
     QPointer<QWidget> selbst(editor);
     auto bearbeitung = _k.bearbeitung();
+    // The groups hold indices of this list: acted on only while the model
+    // still has it.
+    const Seitenliste liste = bearbeitung->seitenliste();
     auto gefunden = std::make_shared<SeitenGruppen>();
     return _k
-        ._ausfuehren([bearbeitung, gefunden]() -> QFuture<void> {
-            return seiten_analyse::doppelteSeitenFinden(bearbeitung->eintraege())
+        ._ausfuehren([liste, gefunden]() -> QFuture<void> {
+            return seiten_analyse::doppelteSeitenFinden(*liste)
                 .then([gefunden](const SeitenGruppen& g) { *gefunden = g; });
         })
         .then(editor,
-              [this, selbst, editor, bearbeitung, gefunden](bool gelaufen) -> QFuture<void> {
+              [this, selbst, editor, bearbeitung, liste, gefunden](bool gelaufen) -> QFuture<void> {
                   if (!selbst || !gelaufen)
                       return zukunft::fertig();
                   if (gefunden->isEmpty()) {
@@ -545,15 +548,17 @@ QFuture<void> EditorSeiten::_doppelteFinden() {
                       return zukunft::fertig();
                   }
                   return analyse_dialoge::doppelteSeitenDialog(editor, *gefunden)
-                      .then(editor, [this, selbst, bearbeitung, gefunden](std::optional<QString> wahl) {
-                          // The document may have changed while the dialog was open.
-                          if (!selbst || !wahl || bearbeitung != _k.bearbeitung())
+                      .then(editor, [this, selbst, bearbeitung, liste, gefunden](std::optional<QString> wahl) {
+                          if (!selbst || !wahl)
                               return;
+                          if (bearbeitung != _k.bearbeitung() || bearbeitung->seitenliste() != liste) {
+                              _k._meldung(sprache::tr("Die Seiten haben sich inzwischen geändert, bitte erneut suchen"));
+                              return;
+                          }
                           QList<int> wiederholt;
                           for (const QList<int>& g : *gefunden)
                               for (qsizetype i = 1; i < g.size(); ++i)
-                                  if (g[i] < _k._b().seitenzahl())
-                                      wiederholt << g[i];
+                                  wiederholt << g[i];
                           std::sort(wiederholt.begin(), wiederholt.end());
                           const int zahl = static_cast<int>(wiederholt.size());
                           if (*wahl == u"markieren") {

@@ -54,17 +54,7 @@ double schaetzen(const QImage& bild) {
 }
 
 // A page whose bars descend to the right by 2°, drawn as vector content.
-QByteArray schraegesPdf(double grad) {
-    const double b = -grad * M_PI / 180;
-    const auto zahl = [](double v) { return QByteArray::number(v, 'f', 6); };
-    QByteArray inhalt = "q " + zahl(std::cos(b)) + " " + zahl(std::sin(b)) + " " + zahl(-std::sin(b)) + " " +
-                        zahl(std::cos(b)) + " 297.5 421 cm\n";
-    for (int y = -300; y <= 300; y += 16)
-        for (int x = -220; x < 220; x += 40)
-            inhalt += test::pdfZahl(x) + " " + test::pdfZahl(y) + " 32 6 re\n";
-    inhalt += "f Q\n";
-    return test::pdfAusSeiten({{595, 842, 0, inhalt, {}}});
-}
+QByteArray schraegesPdf(double grad) { return test::pdfAusSeiten({{595, 842, 0, test::schraegeBalken(grad), {}}}); }
 
 }  // namespace
 

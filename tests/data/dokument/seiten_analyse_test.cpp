@@ -8,6 +8,7 @@
 #include "gemeinsam/zukunft_hilfe.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -124,6 +125,33 @@ TEST(SeitenAnalyse, DoppelteSeitenBrauchenGleichenInhalt) {
     // An own annotation on one copy makes it another page.
     m->anmerkungHinzufuegen(2, Anmerkung::neu({.art = AnmerkungsArt::hervorheben, .punkte = {{1, 1}, {5, 5}}}));
     EXPECT_EQ(test::warteAuf(doppelteSeitenFinden(m->eintraege())), (SeitenGruppen{{0, 4}}));
+    test::warteAuf(m->dispose());
+}
+
+TEST(SeitenAnalyse, SchluesselDerDoppeltenSuche) {
+    // Pages 1 and 3 alike (bars, no text), 2 with text, 4 the bars turned,
+    // 5 the bars with an own annotation added.
+    const QByteArray balken = "0 0 0 rg 60 60 300 40 re 60 400 200 40 re f\n";
+    const QByteArray pdf = test::pdfAusSeiten({
+        {595, 842, 0, balken, {}},
+        {595, 842, 0, test::textInhalt("  Eins ", 300, 400), {}},
+        {595, 842, 0, balken, {}},
+        {595, 842, 90, balken, {}},
+        {595, 842, 0, balken, {}},
+    });
+    auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "schluessel.pdf"));
+    m->anmerkungHinzufuegen(4, Anmerkung::neu({.art = AnmerkungsArt::hervorheben, .punkte = {{1, 1}, {5, 5}}}));
+    QStringList schluessel;
+    for (const SeitenEintragPtr& e : m->eintraege())
+        schluessel << test::warteAuf(doppelSchluessel(e));
+    const QStringList teile = schluessel[1].split(u'|');
+    ASSERT_EQ(teile.size(), 4) << schluessel[1].toStdString();
+    EXPECT_EQ(teile.mid(0, 3), (QStringList{"595x842", "0", "Eins"}));
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{576}$").match(teile[3]).hasMatch());
+    EXPECT_TRUE(schluessel[3].startsWith("842x595|0||")) << "the size as shown";
+    EXPECT_TRUE(schluessel[4].startsWith("595x842|1||"));
+    EXPECT_EQ(schluessel[0], schluessel[2]);
+    EXPECT_EQ(test::warteAuf(gleicheSeitenNachSchluessel(m->eintraege())), (SeitenGruppen{{0, 2}}));
     test::warteAuf(m->dispose());
 }
 
