@@ -26,6 +26,15 @@ void ungespeichertenTabZeigen() {
     }
 }
 
+// The models of the workspace's tabs, in tab order.
+QList<std::shared_ptr<PdfBearbeitung>> offeneModelle() {
+    QList<std::shared_ptr<PdfBearbeitung>> modelle;
+    for (const OffenesDokumentPtr& d : Arbeitsbereich::instanz().dokumente())
+        if (d->bearbeitung)
+            modelle.append(d->bearbeitung);
+    return modelle;
+}
+
 // A tab of the model the job loads, under the workspace's progress dialog.
 QFuture<void> neuerTab(QWidget* kontext, EditorKontext::TabAuftrag auftrag) {
     return arbeitsbereich::ladenUndZeigen(kontext, [auftrag = std::move(auftrag)](StatusMelden melden) {
@@ -238,6 +247,14 @@ public:
     zukunft::Ablauf<void> _alsNeuesDokument(QSet<int> seiten) override { return e._familien->seitenbefehle._alsNeuesDokument(seiten); }
     std::pair<double, double> _anzeigeGroesse(int index) const override { return e._familien->seitenbefehle._anzeigeGroesse(index); }
     QFuture<void> _neuerTab(TabAuftrag auftrag) override { return neuerTab(&e, std::move(auftrag)); }
+    zukunft::Ablauf<void> _perMail() override { return e._familien->dateibefehle._perMail(); }
+    zukunft::Ablauf<void> _allePerMail() override { return e._familien->dateibefehle._allePerMail(); }
+    zukunft::Ablauf<void> _eigenschaften() override { return e._familien->dateibefehle._eigenschaften(); }
+    zukunft::Ablauf<void> _pdfA() override { return e._familien->dateibefehle._pdfA(); }
+    zukunft::Ablauf<void> _platzbedarf() override { return e._familien->dateibefehle._platzbedarf(); }
+    zukunft::Ablauf<void> _optimieren() override { return e._familien->dateibefehle._optimieren(); }
+    zukunft::Ablauf<void> _teilen() override { return e._familien->dateibefehle._teilen(); }
+    QList<std::shared_ptr<PdfBearbeitung>> offeneBearbeitungen() const override { return offeneModelle(); }
 
 private:
     PdfEditor& e;

@@ -24,11 +24,13 @@ using namespace velmor;
 
 namespace {
 
-const QStringList lesenIds{"speichern_unter",      "drucken",            "anhaenge",           "bereich_loeschen",
+const QStringList lesenIds{"speichern_unter",      "drucken",            "mail",
+                           "pdfa",                 "platzbedarf",        "optimieren",
+                           "anhaenge",             "eigenschaften",      "bereich_loeschen",
                            "bereich_drehen",       "auswaehlen",         "zuschneiden",
                            "groesse",              "normalisieren",      "aufteilen",
                            "seiten_ausschneiden",  "seiten_kopieren",    "seiten_einfuegen_ablage", "einfuegen",
-                           "ersetzen",             "leer",               "als_bild",           "beschriftung",
+                           "ersetzen",             "teilen",             "leer",               "als_bild",           "beschriftung",
                            "kopf",                 "wasserzeichen",      "hintergrund",        "ueberlagern",
                            "code",                 "graustufen",         "einfaerben",         "schriften",
                            "text_ersetzen",        "tabelle",            "objekte",            "ebene_neu",
@@ -113,7 +115,8 @@ TEST(Hauptmenue, BefehleJeZustand) {
                                     "kopf",            "wasserzeichen", "hintergrund", "graustufen", "ebene_neu",
                                     "bereinigen",
                                     "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen",
-                                    "ersetzen", "leer"};
+                                    "ersetzen", "leer",
+                                    "mail", "optimieren", "eigenschaften", "teilen"};
         EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
     }
     QStringList gruppen;
@@ -126,7 +129,9 @@ TEST(Hauptmenue, BefehleJeZustand) {
     EXPECT_EQ(m.befehle.first().gruppe, "Datei");
     EXPECT_EQ(m.befehle[1].gruppe, "Datei");
     EXPECT_EQ(m.befehle[2].gruppe, "Datei");
-    EXPECT_EQ(m.befehle[3].gruppe, "Seiten");
+    EXPECT_EQ(m.befehle[lesenIds.indexOf("eigenschaften")].gruppe, "Datei");
+    EXPECT_EQ(m.befehle[lesenIds.indexOf("bereich_loeschen")].gruppe, "Seiten");
+    EXPECT_EQ(m.befehle[lesenIds.indexOf("teilen")].gruppe, "Seiten");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("text_ersetzen")].gruppe, "Gestalten");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("kommentare_aus")].gruppe, "Kommentare");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("ansicht_zurueck")].gruppe, "Ansicht");
@@ -151,10 +156,21 @@ TEST(Hauptmenue, BefehleJeZustand) {
     z.seitenModus = true;
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle),
-              (QStringList{"speichern_unter", "drucken", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "leer", "als_bild", "beschriftung", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
+              (QStringList{"speichern_unter", "drucken", "mail", "pdfa", "platzbedarf", "optimieren", "anhaenge", "eigenschaften", "bereich_loeschen", "bereich_drehen", "auswaehlen",
+                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "teilen", "leer", "als_bild", "beschriftung", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
                            "muster_schwaerzen", "bereinigen", "kennwort", "ocr", "geteilt",
                            "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));
+
+    // Mailing all documents is offered once a second one is open, right
+    // after mailing this one.
+    z.seitenModus = false;
+    z.offeneDokumente = 2;
+    m = hauptmenue::bauen(z, alle());
+    const qsizetype alleMail = ids(m.befehle).indexOf("mail_alle");
+    ASSERT_EQ(alleMail, ids(m.befehle).indexOf("mail") + 1);
+    EXPECT_EQ(m.befehle[alleMail].hinweis, QString("2 PDFs als Anhänge einer Mail"));
+    EXPECT_EQ(m.befehle[alleMail].gruppe, "Datei");
+    z.offeneDokumente = 1;
 
     // A command the editor does not have has no item; a group left empty
     // has no submenu.
