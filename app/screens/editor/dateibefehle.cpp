@@ -9,6 +9,7 @@
 #include "data/umwandlung/export.h"
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
+#include "plattform/mail_senden.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/eigenschaften_dialog.h"
 #include "widgets/platzbedarf_dialog.h"
@@ -158,21 +159,6 @@ zukunft::Ablauf<void> teileSchreiben(std::shared_ptr<PdfBearbeitung> b, QList<ex
 
 }  // namespace
 
-void EditorDateibefehle::_mailErgebnis(MailErgebnis ergebnis, const QString& geoeffnet) {
-    switch (ergebnis) {
-    case MailErgebnis::geoeffnet:
-        _k._meldung(geoeffnet);
-        break;
-    case MailErgebnis::abgebrochen:
-        _k._meldung(sprache::tr("Mail abgebrochen"));
-        break;
-    case MailErgebnis::keinMailprogramm:
-        _k._meldung(sprache::tr("Kein Mailprogramm eingerichtet. Bitte in den "
-                                "Systemeinstellungen ein Standard-Mailprogramm festlegen"));
-        break;
-    }
-}
-
 zukunft::Ablauf<void> EditorDateibefehle::_perMail() {
     const QPointer<QWidget> selbst(_k.dialogEltern());
     if (!_k._angeboten(bool(pdfEditorDienste().mailSenden), sprache::tr("Per Mail senden …")))
@@ -185,7 +171,8 @@ zukunft::Ablauf<void> EditorDateibefehle::_perMail() {
     const bool ok = co_await zukunft::warten(lauf);
     if (!ok || !selbst || _k.endet() || namen->isEmpty())
         co_return;
-    _mailErgebnis(*ergebnis, sprache::tr("Neue Mail mit {0} geöffnet, gesendet wird im Mailprogramm", {namen->first()}));
+    _k._meldung(mail_senden::ergebnisMeldung(
+        *ergebnis, sprache::tr("Neue Mail mit {0} geöffnet, gesendet wird im Mailprogramm", {namen->first()})));
 }
 
 zukunft::Ablauf<void> EditorDateibefehle::_allePerMail() {
@@ -203,8 +190,9 @@ zukunft::Ablauf<void> EditorDateibefehle::_allePerMail() {
     const bool ok = co_await zukunft::warten(lauf);
     if (!ok || !selbst || _k.endet())
         co_return;
-    _mailErgebnis(*ergebnis, sprache::tr("Neue Mail mit {0} PDF(s) geöffnet, gesendet wird im Mailprogramm",
-                                         {int(namen->size())}));
+    _k._meldung(mail_senden::ergebnisMeldung(
+        *ergebnis,
+        sprache::tr("Neue Mail mit {0} PDF(s) geöffnet, gesendet wird im Mailprogramm", {int(namen->size())})));
 }
 
 zukunft::Ablauf<void> EditorDateibefehle::_eigenschaften() {

@@ -8,8 +8,6 @@
 
 #include "screens/editor/kontext.h"
 
-#include "plattform/mail_senden.h"
-
 namespace velmor {
 
 class EditorDateibefehle : public EditorFamilie {
@@ -35,11 +33,6 @@ public:
     // Parts by page count, typed ranges or top-level bookmarks as files of
     // their own, each protected as the document is.
     zukunft::Ablauf<void> _teilen();
-
-private:
-    // Reports how a mail hand-off ended; `geoeffnet` is the text for a
-    // mail that opened.
-    void _mailErgebnis(MailErgebnis ergebnis, const QString& geoeffnet);
 };
 
 }  // namespace velmor
