@@ -58,9 +58,9 @@ protected:
 }  // namespace
 
 // A protected document splits into parts that open with its password and
-// keep its permissions; typed ranges name their parts "S{0}-{1}", a range
-// error is said before anything is written, and the permissions can refuse
-// the split.
+// keep its permissions; typed ranges name their parts "S{0}-{1}", bookmarks
+// by their titles; a range error is said before anything is written, and
+// the permissions can refuse the split.
 TEST_F(DateibefehleTest, TeilenGeschuetztBereicheUndFehler) {
     const QByteArray geschuetzt = test::qpdfUmschreiben(
         test::pdfMitSeiten({"Eins", "Zwei", "Drei"}), {"--encrypt", "nutzer", "besitzer", "256", "--print=none", "--"});
@@ -122,6 +122,30 @@ TEST_F(DateibefehleTest, TeilenGeschuetztBereicheUndFehler) {
         EXPECT_TRUE(meldung().startsWith(QString::fromUtf8(f.meldung))) << meldung().toStdString();
         EXPECT_EQ(QDir(ziel.path()).entryList(QDir::Files, QDir::Name), f.dateien);
     }
+
+    // Top-level bookmarks: the pages before the first are "Anfang", each
+    // part numbered in its name; a bookmark one level down starts none.
+    ASSERT_NO_FATAL_FAILURE(zeigen(test::pdfMitSeiten({"Eins", "Zwei", "Drei", "Vier", "Fünf"}), "Vertrag.pdf"));
+    warteAuf(bearbeitung->lesezeichen());
+    const auto ziel = [&](int seite) {
+        return LesezeichenZiel{bearbeitung->eintraege()[seite]->seite->dokument(), seite + 1};
+    };
+    bearbeitung->lesezeichenSetzen({Lesezeichen::neu("Einleitung", 0, ziel(1)), Lesezeichen::neu("Detail", 1, ziel(2)),
+                                    Lesezeichen::neu("Anhang", 0, ziel(3))});
+    QTemporaryDir zeichenOrdner;
+    waehler.ordnerAntworten = {zeichenOrdner.path()};
+    lauf = editor->kontext()._teilen();
+    d = test::offenerDialog(QStringLiteral("teilen_dialog"));
+    ASSERT_TRUE(d);
+    test::element<QRadioButton>(d, "teilen_lesezeichen")->click();
+    test::element<QPushButton>(d, "teilen_ok")->click();
+    warteAuf(lauf);
+    const QDir zeichenDir(zeichenOrdner.path());
+    ASSERT_EQ(zeichenDir.entryList(QDir::Files, QDir::Name),
+              (QStringList{"Vertrag_1 Anfang.pdf", "Vertrag_2 Einleitung.pdf", "Vertrag_3 Anhang.pdf"}));
+    QFile anhang(zeichenDir.filePath("Vertrag_3 Anhang.pdf"));
+    ASSERT_TRUE(anhang.open(QIODevice::ReadOnly));
+    EXPECT_EQ(test::seitenTexte(anhang.readAll()), (QStringList{"Vier", "Fünf"}));
     waehler.ordnerAntworten.clear();
 
     // A document whose permissions forbid changes is not split.
@@ -129,7 +153,7 @@ TEST_F(DateibefehleTest, TeilenGeschuetztBereicheUndFehler) {
                                                          {"--encrypt", "", "besitzer", "256", "--modify=none", "--"})));
     warteAuf(QFuture<void>(editor->kontext()._teilen()));
     EXPECT_EQ(meldung(), "Die Berechtigungen dieses PDFs erlauben kein Teilen");
-    EXPECT_TRUE(waehler.anfragen.size() == 2) << "no dialog after the two folder choices";
+    EXPECT_EQ(waehler.anfragen.size(), 3) << "no dialog after the three folder choices";
 }
 
 // One document by mail: its saved bytes under the safe name with ".pdf",

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPromise>
 #include <QTest>
 #include <QToolButton>
 
@@ -145,7 +146,7 @@ TEST_F(DruckBefehlTest, TastenplatzUndVerweigerteRechte) {
 
 // The system's own printing over the host's channel, the host played by the
 // test: one sheet per page reaches it; a cancelled dialog sends nothing and
-// leaves no engine document open.
+// leaves no engine document open; a busy editor does not start at all.
 TEST_F(DruckBefehlTest, UeberDenDruckkanalEinBlattJeSeite) {
     KanalBote bote;
     MethodChannel host{&bote, KanalBote::Seite::host, Drucker::kanalName};
@@ -164,6 +165,19 @@ TEST_F(DruckBefehlTest, UeberDenDruckkanalEinBlattJeSeite) {
     } trennen;
     pdfEditorDienste().drucken = PdfEditorDienste::standard().drucken;
     const int vorher = offeneEngineDokumente();
+
+    // While another command runs, printing does nothing and says nothing.
+    QPromise<void> lang;
+    lang.start();
+    const QFuture<bool> belegt = editor->kontext()._ausfuehren([&] { return lang.future(); });
+    ASSERT_TRUE(editor->beschaeftigt());
+    editor->kontext()._meldung(QStringLiteral("läuft"));
+    editor->kontext()._drucken();
+    EXPECT_TRUE(kopien.isEmpty());
+    EXPECT_EQ(meldung(), "läuft");
+    lang.finish();
+    test::warteAuf(belegt);
+    editor->kontext()._meldung(QString());
 
     antwort = std::nullopt;
     editor->kontext()._drucken();
