@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace velmor;
@@ -313,4 +314,34 @@ TEST_F(DateibefehleTest, PlatzbedarfFuehrtZumVerkleinern) {
     ASSERT_TRUE(test::warteBis([&] { return meldung() == "Keine Bilder zum Verkleinern gefunden"; }));
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
     EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), schritte);
+}
+
+// A large image shown small is recomputed to the chosen resolution: one
+// undo step, the saving in the language's number format.
+TEST_F(DateibefehleTest, VerkleinernEinesGrossenBildes) {
+    QByteArray pixel;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 600; ++x)
+            pixel.append(char(x * 255 / 600)).append(char(y * 255 / 600)).append(char(128));
+    const QByteArray inhalt = "q 100 0 0 100 50 50 cm /Im Do Q\n";
+    const QByteArray pdf = test::pdfAusObjekten(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im 5 0 R >> >> "
+         "/Contents 4 0 R >>",
+         "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
+         "<< /Type /XObject /Subtype /Image /Width 600 /Height 600 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+         "/Length " + QByteArray::number(pixel.size()) + " >>\nstream\n" + pixel + "\nendstream"});
+    ASSERT_NO_FATAL_FAILURE(zeigen(pdf, "Foto.pdf"));
+    const qsizetype schritte = bearbeitung->rueckgaengigStapel().size();
+    QFuture<void> lauf = editor->kontext()._optimieren();
+    QDialog* o = test::offenerDialog(QStringLiteral("optimieren_dialog"));
+    ASSERT_TRUE(o);
+    test::element<QPushButton>(o, "optimieren_ok")->click();
+    warteAuf(lauf);
+    EXPECT_TRUE(QRegularExpression("^1 Bild\\(er\\) verkleinert, etwa 1,\\d MB gespart\\. Wirksam beim Speichern\\.$")
+                    .match(meldung())
+                    .hasMatch())
+        << meldung().toStdString();
+    EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), schritte + 1);
+    EXPECT_LT(warteAuf(bearbeitung->speichern()).pdf.size(), pdf.size() / 4);
 }
