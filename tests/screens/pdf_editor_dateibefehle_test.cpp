@@ -42,6 +42,20 @@ protected:
         ASSERT_NO_FATAL_FAILURE(editorZeigen(std::nullopt));
     }
 
+    // Splits through the dialog with the method `art` (its radio button;
+    // none: the start, one page per part) and, for ranges, the text.
+    void teilen(const char* art = nullptr, const std::optional<QString>& bereiche = std::nullopt) {
+        const QFuture<void> lauf = editor->kontext()._teilen();
+        QDialog* d = test::offenerDialog(QStringLiteral("teilen_dialog"));
+        ASSERT_TRUE(d);
+        if (art)
+            test::element<QRadioButton>(d, QString::fromLatin1(art))->click();
+        if (bereiche)
+            test::element<QLineEdit>(d, "teilen_bereiche_text")->setText(*bereiche);
+        test::element<QPushButton>(d, "teilen_ok")->click();
+        warteAuf(lauf);
+    }
+
     // The read-only facts of the properties dialog: label → value.
     static QMap<QString, QString> fakten(QDialog* d) {
         QMap<QString, QString> f;
@@ -72,11 +86,7 @@ TEST_F(DateibefehleTest, TeilenGeschuetztBereicheUndFehler) {
     waehler.ordnerAntworten = {ordner.path()};
 
     // One page per part (the dialog's start): three files.
-    QFuture<void> lauf = editor->kontext()._teilen();
-    QDialog* d = test::offenerDialog(QStringLiteral("teilen_dialog"));
-    ASSERT_TRUE(d);
-    test::element<QPushButton>(d, "teilen_ok")->click();
-    warteAuf(lauf);
+    ASSERT_NO_FATAL_FAILURE(teilen());
     EXPECT_TRUE(meldung().startsWith("Gespeichert: 3 Dateien")) << meldung().toStdString();
     const QStringList namen = QDir(ordner.path()).entryList(QDir::Files, QDir::Name);
     ASSERT_EQ(namen, (QStringList{"Bericht_S1.pdf", "Bericht_S2.pdf", "Bericht_S3.pdf"}));
@@ -113,13 +123,7 @@ TEST_F(DateibefehleTest, TeilenGeschuetztBereicheUndFehler) {
         SCOPED_TRACE(f.bereiche);
         QTemporaryDir ziel;
         waehler.ordnerAntworten = {ziel.path()};
-        lauf = editor->kontext()._teilen();
-        d = test::offenerDialog(QStringLiteral("teilen_dialog"));
-        ASSERT_TRUE(d);
-        test::element<QRadioButton>(d, "teilen_bereiche")->click();
-        test::element<QLineEdit>(d, "teilen_bereiche_text")->setText(QString::fromUtf8(f.bereiche));
-        test::element<QPushButton>(d, "teilen_ok")->click();
-        warteAuf(lauf);
+        ASSERT_NO_FATAL_FAILURE(teilen("teilen_bereiche", QString::fromUtf8(f.bereiche)));
         EXPECT_TRUE(meldung().startsWith(QString::fromUtf8(f.meldung))) << meldung().toStdString();
         EXPECT_EQ(QDir(ziel.path()).entryList(QDir::Files, QDir::Name), f.dateien);
     }
@@ -135,12 +139,7 @@ TEST_F(DateibefehleTest, TeilenGeschuetztBereicheUndFehler) {
                                     Lesezeichen::neu("Anhang", 0, ziel(3))});
     QTemporaryDir zeichenOrdner;
     waehler.ordnerAntworten = {zeichenOrdner.path()};
-    lauf = editor->kontext()._teilen();
-    d = test::offenerDialog(QStringLiteral("teilen_dialog"));
-    ASSERT_TRUE(d);
-    test::element<QRadioButton>(d, "teilen_lesezeichen")->click();
-    test::element<QPushButton>(d, "teilen_ok")->click();
-    warteAuf(lauf);
+    ASSERT_NO_FATAL_FAILURE(teilen("teilen_lesezeichen"));
     const QDir zeichenDir(zeichenOrdner.path());
     ASSERT_EQ(zeichenDir.entryList(QDir::Files, QDir::Name),
               (QStringList{"Vertrag_1 Anfang.pdf", "Vertrag_2 Einleitung.pdf", "Vertrag_3 Anhang.pdf"}));
