@@ -1,6 +1,7 @@
 #include "plattform/mail_senden.h"
 
 #include "kern/datei_fehler.h"
+#include "l10n/sprache.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,6 +191,19 @@ QFuture<MailErgebnis> perMailSenden(const QByteArray& daten, const QString& name
 void programmSetzen(const QString& p) {
     QMutexLocker sperre(&programmSperre);
     programmWahl = p;
+}
+
+QString ergebnisMeldung(MailErgebnis ergebnis, const QString& geoeffnet) {
+    switch (ergebnis) {
+    case MailErgebnis::geoeffnet:
+        return geoeffnet;
+    case MailErgebnis::abgebrochen:
+        return sprache::tr("Mail abgebrochen");
+    case MailErgebnis::keinMailprogramm:
+        break;
+    }
+    return sprache::tr("Kein Mailprogramm eingerichtet. Bitte in den "
+                       "Systemeinstellungen ein Standard-Mailprogramm festlegen");
 }
 
 }  // namespace velmor::mail_senden

@@ -47,6 +47,11 @@ QFuture<MailErgebnis> mehrerePerMailSenden(const QList<MailAnhang>& dokumente, c
 // Attaches one PDF file (see mehrerePerMailSenden).
 QFuture<MailErgebnis> perMailSenden(const QByteArray& daten, const QString& dateiname, const QString& betreff);
 
+// The message-bar text of an outcome: `geoeffnet` for a message that
+// opened, the same texts for a cancelled hand-off and a missing mail
+// program whatever was sent.
+QString ergebnisMeldung(MailErgebnis ergebnis, const QString& geoeffnet);
+
 // The program that takes the message (xdg-email on the path unless set);
 // an empty text restores it. For tests.
 void programmSetzen(const QString& programm);

@@ -76,6 +76,7 @@ EditorSeitenbefehle& PdfEditor::seitenbefehle() const { return _familien->seiten
 EditorSignieren& PdfEditor::signieren() const { return _familien->signieren; }
 EditorSignaturen& PdfEditor::signaturen() const { return _familien->signaturen; }
 EditorSeitenwerkzeuge& PdfEditor::seitenwerkzeuge() const { return _familien->seitenwerkzeuge; }
+EditorDateibefehle& PdfEditor::dateibefehle() const { return _familien->dateibefehle; }
 PdfAnsicht* PdfEditor::ansicht() const { return _familien->leseansicht.ansicht(); }
 
 // ---- start and end ---------------------------------------------------------------

@@ -81,6 +81,7 @@ class EditorSeitenEbenen;
 class EditorSeitentext;
 class EditorSeitenleiste;
 class EditorKommentarAustausch;
+class EditorDateibefehle;
 class AnsichtSteuerung;
 class PdfAnsicht;
 class PdfBearbeitung;
@@ -158,6 +159,7 @@ public:
     EditorSignieren& signieren() const;
     EditorSignaturen& signaturen() const;
     EditorSeitenwerkzeuge& seitenwerkzeuge() const;
+    EditorDateibefehle& dateibefehle() const;
     // The current page, 0-based, within the document.
     int _seitenIndex() const;
     // The marked pages in the organiser when there are any, else the

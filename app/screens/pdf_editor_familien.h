@@ -31,6 +31,7 @@
 #include "screens/editor/signieren.h"
 #include "screens/editor/signaturen.h"
 #include "screens/editor/seitenwerkzeuge.h"
+#include "screens/editor/dateibefehle.h"
 
 namespace velmor {
 
@@ -64,6 +65,7 @@ struct PdfEditor::Familien {
           signieren(k) {}
           signaturen(k) {}
           seitenwerkzeuge(k) {}
+          dateibefehle(k) {}
 
     EditorSuche suche;
     EditorKommentare kommentare;
@@ -93,6 +95,7 @@ struct PdfEditor::Familien {
     EditorSignieren signieren;
     EditorSignaturen signaturen;
     EditorSeitenwerkzeuge seitenwerkzeuge;
+    EditorDateibefehle dateibefehle;
 };
 
 }  // namespace velmor

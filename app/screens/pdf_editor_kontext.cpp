@@ -26,6 +26,15 @@ void ungespeichertenTabZeigen() {
     }
 }
 
+// The models of the workspace's tabs, in tab order.
+QList<std::shared_ptr<PdfBearbeitung>> offeneModelle() {
+    QList<std::shared_ptr<PdfBearbeitung>> modelle;
+    for (const OffenesDokumentPtr& d : Arbeitsbereich::instanz().dokumente())
+        if (d->bearbeitung)
+            modelle.append(d->bearbeitung);
+    return modelle;
+}
+
 // A tab of the model the job loads, under the workspace's progress dialog.
 QFuture<void> neuerTab(QWidget* kontext, EditorKontext::TabAuftrag auftrag) {
     return arbeitsbereich::ladenUndZeigen(kontext, [auftrag = std::move(auftrag)](StatusMelden melden) {
@@ -249,6 +258,14 @@ public:
     zukunft::Ablauf<void> _seitenProBlatt() override { return e._familien->seitenwerkzeuge._seitenProBlatt(); }
     zukunft::Ablauf<void> _doppelteSeiten() override { return e._familien->seitenwerkzeuge._doppelteSeiten(); }
     zukunft::Ablauf<void> _leereSeitenLoeschen() override { return e._familien->seitenwerkzeuge._leereSeitenLoeschen(); }
+    zukunft::Ablauf<void> _perMail() override { return e._familien->dateibefehle._perMail(); }
+    zukunft::Ablauf<void> _allePerMail() override { return e._familien->dateibefehle._allePerMail(); }
+    zukunft::Ablauf<void> _eigenschaften() override { return e._familien->dateibefehle._eigenschaften(); }
+    zukunft::Ablauf<void> _pdfA() override { return e._familien->dateibefehle._pdfA(); }
+    zukunft::Ablauf<void> _platzbedarf() override { return e._familien->dateibefehle._platzbedarf(); }
+    zukunft::Ablauf<void> _optimieren() override { return e._familien->dateibefehle._optimieren(); }
+    zukunft::Ablauf<void> _teilen() override { return e._familien->dateibefehle._teilen(); }
+    QList<std::shared_ptr<PdfBearbeitung>> offeneBearbeitungen() const override { return offeneModelle(); }
 
 private:
     PdfEditor& e;

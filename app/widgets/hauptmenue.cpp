@@ -74,10 +74,19 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
 
     m.eintrag("speichern_unter", sprache::tr("Speichern unter"), {.kuerzel = sprache::tr("Strg+Umschalt+S")});
     m.eintrag("drucken", sprache::tr("Drucken …"), {.kuerzel = sprache::tr("Strg+P")});
+    m.eintrag("mail", sprache::tr("Per Mail senden …"));
+    if (z.offeneDokumente >= 2)
+        m.eintrag("mail_alle", sprache::tr("Alle geöffneten PDFs per Mail senden …"),
+                  {.hinweis = sprache::tr("{0} PDFs als Anhänge einer Mail", {z.offeneDokumente})});
+    m.trenner();
+    m.eintrag("pdfa", sprache::tr("Als PDF/A speichern …"), {.hinweis = sprache::tr("Langzeitarchivierung")});
+    m.eintrag("platzbedarf", sprache::tr("Platzbedarf …"), {.hinweis = sprache::tr("Was die Datei groß macht")});
+    m.eintrag("optimieren", sprache::tr("Dateigröße verkleinern …"));
     m.trenner();
     m.eintrag("anhaenge", sprache::tr("Dateianhänge …"),
               {.hinweis = z.anhaenge > 0 ? std::optional(sprache::tr("{0} im Dokument", {z.anhaenge}))
                                          : std::nullopt});
+    m.eintrag("eigenschaften", sprache::tr("Dokumenteigenschaften …"));
     m.gruppe("datei", sprache::tr("Datei"));
 
     const QString bereich = sprache::tr("Bereich, gerade/ungerade, Hoch-/Querformat");
@@ -96,6 +105,7 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     m.eintrag("seiten_einfuegen_ablage", sprache::tr("Seiten einfügen"));
     m.eintrag("einfuegen", sprache::tr("Seiten aus Datei einfügen …"));
     m.eintrag("ersetzen", sprache::tr("Seiten ersetzen …"));
+    m.eintrag("teilen", sprache::tr("Dokument teilen …"));
     m.eintrag("leer", sprache::tr("Leere Seite einfügen"));
     m.eintrag("als_bild", sprache::tr("Seiten in Bilder umwandeln …"),
               {.hinweis = sprache::tr("Text danach nicht mehr durchsuchbar")});

@@ -24,13 +24,16 @@ using namespace velmor;
 
 namespace {
 
-const QStringList lesenIds{"speichern_unter",      "drucken",            "anhaenge",           "bereich_loeschen",
+const QStringList lesenIds{"speichern_unter",      "drucken",            "mail",
+                           "pdfa",                 "platzbedarf",        "optimieren",
+                           "anhaenge",             "eigenschaften",      "bereich_loeschen",
                            "bereich_drehen",       "auswaehlen",         "zuschneiden",
                            "groesse",              "normalisieren",      "aufteilen",
                            "seiten_ausschneiden",  "seiten_kopieren",    "seiten_einfuegen_ablage", "einfuegen",
                            "ersetzen",             "leer",               "als_bild",           "beschriftung",
                            "leere_loeschen",       "doppelte_seiten",    "pro_blatt",          "gerade",
                            "scans_aufbereiten",
+                           "ersetzen",             "teilen",             "leer",               "als_bild",           "beschriftung",
                            "kopf",                 "wasserzeichen",      "hintergrund",        "ueberlagern",
                            "code",                 "graustufen",         "einfaerben",         "schriften",
                            "text_ersetzen",        "tabelle",            "objekte",            "ebene_neu",
@@ -118,6 +121,8 @@ TEST(Hauptmenue, BefehleJeZustand) {
                                     "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen",
                                     "ersetzen", "leer", "signieren"};
                                     "ersetzen", "leer", "gerade"};
+                                    "ersetzen", "leer",
+                                    "mail", "optimieren", "eigenschaften", "teilen"};
         EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
     }
     QStringList gruppen;
@@ -130,7 +135,9 @@ TEST(Hauptmenue, BefehleJeZustand) {
     EXPECT_EQ(m.befehle.first().gruppe, "Datei");
     EXPECT_EQ(m.befehle[1].gruppe, "Datei");
     EXPECT_EQ(m.befehle[2].gruppe, "Datei");
-    EXPECT_EQ(m.befehle[3].gruppe, "Seiten");
+    EXPECT_EQ(m.befehle[lesenIds.indexOf("eigenschaften")].gruppe, "Datei");
+    EXPECT_EQ(m.befehle[lesenIds.indexOf("bereich_loeschen")].gruppe, "Seiten");
+    EXPECT_EQ(m.befehle[lesenIds.indexOf("teilen")].gruppe, "Seiten");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("text_ersetzen")].gruppe, "Gestalten");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("kommentare_aus")].gruppe, "Kommentare");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("ansicht_zurueck")].gruppe, "Ansicht");
@@ -160,8 +167,21 @@ TEST(Hauptmenue, BefehleJeZustand) {
                            "muster_schwaerzen", "bereinigen", "kennwort", "signieren", "ocr", "geteilt",
                            "muster_schwaerzen", "bereinigen", "kennwort", "signaturen", "ocr", "geteilt",
                            "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "leer", "als_bild", "beschriftung", "leere_loeschen", "doppelte_seiten", "pro_blatt", "gerade", "scans_aufbereiten", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
+              (QStringList{"speichern_unter", "drucken", "mail", "pdfa", "platzbedarf", "optimieren", "anhaenge", "eigenschaften", "bereich_loeschen", "bereich_drehen", "auswaehlen",
+                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "teilen", "leer", "als_bild", "beschriftung", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
                            "muster_schwaerzen", "bereinigen", "kennwort", "ocr", "geteilt",
                            "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));
+
+    // Mailing all documents is offered once a second one is open, right
+    // after mailing this one.
+    z.seitenModus = false;
+    z.offeneDokumente = 2;
+    m = hauptmenue::bauen(z, alle());
+    const qsizetype alleMail = ids(m.befehle).indexOf("mail_alle");
+    ASSERT_EQ(alleMail, ids(m.befehle).indexOf("mail") + 1);
+    EXPECT_EQ(m.befehle[alleMail].hinweis, QString("2 PDFs als Anhänge einer Mail"));
+    EXPECT_EQ(m.befehle[alleMail].gruppe, "Datei");
+    z.offeneDokumente = 1;
 
     // A command the editor does not have has no item; a group left empty
     // has no submenu.

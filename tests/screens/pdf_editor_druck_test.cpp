@@ -3,18 +3,23 @@
 // its messages, the copy closed on every path, and the refusals.
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/drucken/drucken.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
+#include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "kern/fehler.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_steuerung.h"
+#include "plattform/engine_arbeiter.h"
+#include "plattform/kanal.h"
 #include "screens/editor/dienste.h"
 #include "screens/pdf_editor.h"
 #include "screens/pdf_editor_anschluss.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QPromise>
 #include <QTest>
 #include <QToolButton>
 
@@ -62,6 +67,16 @@ protected:
     std::optional<QString> fehler;
     QString titel_;
 };
+
+// The engine documents open right now, the editor's own included.
+int offeneEngineDokumente() {
+    const qint64 grenze = test::naechsterHandle();
+    int anzahl = 0;
+    for (qint64 h = 1; h < grenze; ++h)
+        if (EngineArbeiter::instanz().istOffen(h))
+            ++anzahl;
+    return anzahl;
+}
 
 }  // namespace
 
@@ -127,4 +142,55 @@ TEST_F(DruckBefehlTest, TastenplatzUndVerweigerteRechte) {
     editor->kontext()._drucken();
     EXPECT_EQ(meldung(), "Die Berechtigungen dieses PDFs erlauben kein Drucken");
     EXPECT_EQ(kopien.size(), 1);
+}
+
+// The system's own printing over the host's channel, the host played by the
+// test: one sheet per page reaches it; a cancelled dialog sends nothing and
+// leaves no engine document open; a busy editor does not start at all.
+TEST_F(DruckBefehlTest, UeberDenDruckkanalEinBlattJeSeite) {
+    KanalBote bote;
+    MethodChannel host{&bote, KanalBote::Seite::host, Drucker::kanalName};
+    QStringList methoden;
+    host.setzeHandler([&](const MethodenAufruf& a, const KanalRueckgabe& r) {
+        methoden << a.methode;
+        if (a.methode == u"beginnen")
+            r.erfolg(KanalWert::Karte{
+                {"breite", qint32(200)}, {"hoehe", qint32(100)}, {"dpiX", qint32(72)}, {"dpiY", qint32(72)}});
+        else
+            r.erfolg();
+    });
+    Drucker::verbinden(&bote);
+    struct Trennen {
+        ~Trennen() { Drucker::verbinden(nullptr); }
+    } trennen;
+    pdfEditorDienste().drucken = PdfEditorDienste::standard().drucken;
+    const int vorher = offeneEngineDokumente();
+
+    // While another command runs, printing does nothing and says nothing.
+    QPromise<void> lang;
+    lang.start();
+    const QFuture<bool> belegt = editor->kontext()._ausfuehren([&] { return lang.future(); });
+    ASSERT_TRUE(editor->beschaeftigt());
+    editor->kontext()._meldung(QStringLiteral("läuft"));
+    editor->kontext()._drucken();
+    EXPECT_TRUE(kopien.isEmpty());
+    EXPECT_EQ(meldung(), "läuft");
+    lang.finish();
+    test::warteAuf(belegt);
+    editor->kontext()._meldung(QString());
+
+    antwort = std::nullopt;
+    editor->kontext()._drucken();
+    ASSERT_TRUE(fertig());
+    EXPECT_TRUE(methoden.isEmpty());
+    EXPECT_EQ(meldung(), "");
+    EXPECT_EQ(offeneEngineDokumente(), vorher);
+
+    antwort = DruckAuftrag{.drucker = "Büro", .seiten = {0, 1}};
+    editor->kontext()._drucken();
+    ASSERT_TRUE(test::warteBis([&] { return kopien.size() == 2; }));
+    ASSERT_TRUE(fertig());
+    EXPECT_EQ(methoden.join(u' '), "beginnen blatt blatt beenden");
+    EXPECT_EQ(meldung(), "2 Blätter an „Büro“ gegeben");
+    EXPECT_EQ(offeneEngineDokumente(), vorher);
 }

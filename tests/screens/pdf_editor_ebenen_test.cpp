@@ -434,7 +434,7 @@ TEST_F(PdfEditorEbenenTest, NeuerStempelAusDerSeiteUeberDasSeitenmenue) {
                        QStringList{"-", "loeschen", "-", "leer", "datei", "extrahieren", "ersetzen", "duplizieren", "-",
                                    "links", "rechts", "halb", "zuschneiden", "groesse", "bild", "-", "bereich_loeschen",
                                    "bereich_drehen", "-", "auswaehlen", "neues_dokument", "neuer_stempel", "-",
-                                   "groesser", "kleiner", "-", "drucken"}));
+                                   "groesser", "kleiner", "-", "drucken", "eigenschaften"}));
     menue->findChild<QAction*>(QStringLiteral("seitenmenue_neuer_stempel"))->trigger();
     menue->close();
 

@@ -93,7 +93,8 @@ TEST_F(SeitenbefehleTest, SeiteLoeschenPerTastenTrifftNurDieGedrueckteSeite) {
 
 TEST_F(SeitenbefehleTest, EintraegeFolgenRechtenSeitenzahlUndBeschaeftigung) {
     const QStringList nurLesen = {"kopieren",    "-",         "extrahieren", "-",       "auswaehlen", "neues_dokument",
-                                  "neuer_stempel", "-",       "groesser",    "kleiner", "-",          "drucken"};
+                                  "neuer_stempel", "-",       "groesser",    "kleiner", "-",          "drucken",
+                                  "eigenschaften"};
     struct Fall {
         const char* name;
         QByteArray pdf;
@@ -106,7 +107,7 @@ TEST_F(SeitenbefehleTest, EintraegeFolgenRechtenSeitenzahlUndBeschaeftigung) {
         {"eine Seite", test::pdfMitSeiten({"Allein"}), false,
          {"kopieren", "-", "leer", "datei", "extrahieren", "ersetzen", "duplizieren", "-", "links", "rechts", "halb",
           "zuschneiden", "groesse", "bild", "-", "bereich_loeschen", "bereich_drehen", "-", "auswaehlen",
-          "neues_dokument", "neuer_stempel", "-", "groesser", "kleiner", "-", "drucken"}},
+          "neues_dokument", "neuer_stempel", "-", "groesser", "kleiner", "-", "drucken", "eigenschaften"}},
         {"modify=none", gesperrt, false, nurLesen},
         {"beschäftigt", dreiSeiten(), true, nurLesen},
     };

@@ -400,21 +400,10 @@ QFuture<void> EditorFormular::_formularPerMail() {
                    return zukunft::fertig();
                return senden({MailAnhang{xfdf.toUtf8(), anhang, QStringLiteral("application/vnd.adobe.xfdf")}}, betreff)
                    .then(QCoreApplication::instance(), [this, selbst, anhang](MailErgebnis ergebnis) {
-                       if (!selbst)
-                           return;
-                       switch (ergebnis) {
-                       case MailErgebnis::geoeffnet:
-                           _k._meldung(sprache::tr(
-                               "Neue Mail mit {0} geöffnet, gesendet wird im Mailprogramm", {anhang}));
-                           break;
-                       case MailErgebnis::abgebrochen:
-                           _k._meldung(sprache::tr("Mail abgebrochen"));
-                           break;
-                       case MailErgebnis::keinMailprogramm:
-                           _k._meldung(sprache::tr("Kein Mailprogramm eingerichtet. Bitte in den "
-                                                   "Systemeinstellungen ein Standard-Mailprogramm festlegen"));
-                           break;
-                       }
+                       if (selbst)
+                           _k._meldung(mail_senden::ergebnisMeldung(
+                               ergebnis, sprache::tr("Neue Mail mit {0} geöffnet, gesendet wird im Mailprogramm",
+                                                     {anhang})));
                    });
            })
         .then([](bool) {});

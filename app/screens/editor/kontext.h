@@ -419,6 +419,17 @@ public:
     virtual zukunft::Ablauf<void> _seitenProBlatt() = 0;
     virtual zukunft::Ablauf<void> _doppelteSeiten() = 0;
     virtual zukunft::Ablauf<void> _leereSeitenLoeschen() = 0;
+    // the document as a file: mail, properties, PDF/A, space, splitting
+    virtual zukunft::Ablauf<void> _perMail() = 0;
+    virtual zukunft::Ablauf<void> _allePerMail() = 0;
+    virtual zukunft::Ablauf<void> _eigenschaften() = 0;
+    virtual zukunft::Ablauf<void> _pdfA() = 0;
+    virtual zukunft::Ablauf<void> _platzbedarf() = 0;
+    virtual zukunft::Ablauf<void> _optimieren() = 0;
+    virtual zukunft::Ablauf<void> _teilen() = 0;
+    // Carried out by the frame: the edit models of the workspace's open
+    // documents, in tab order.
+    virtual QList<std::shared_ptr<PdfBearbeitung>> offeneBearbeitungen() const = 0;
 };
 
 // What every command family holds: its context.

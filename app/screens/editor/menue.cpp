@@ -187,6 +187,20 @@ hauptmenue::Aktionen EditorMenue::_aktionen() {
             return mit([](EditorKontext& e) { einstellungen_dialog::einstellungenZeigen(e.dialogEltern()); });
         if (id == u"signieren")
             return mit([](EditorKontext& e) { e._signieren(); });
+        if (id == u"mail")
+            return mit([](EditorKontext& e) { e._perMail(); });
+        if (id == u"mail_alle")
+            return mit([](EditorKontext& e) { e._allePerMail(); });
+        if (id == u"pdfa")
+            return mit([](EditorKontext& e) { e._pdfA(); });
+        if (id == u"platzbedarf")
+            return mit([](EditorKontext& e) { e._platzbedarf(); });
+        if (id == u"optimieren")
+            return mit([](EditorKontext& e) { e._optimieren(); });
+        if (id == u"eigenschaften")
+            return mit([](EditorKontext& e) { e._eigenschaften(); });
+        if (id == u"teilen")
+            return mit([](EditorKontext& e) { e._teilen(); });
         return {};
     };
 }

@@ -392,6 +392,7 @@ void EditorSeiten::_seitenMenue(int index, const QPoint& fenster) {
         {"kleiner", "Vorschau verkleinern", stufe > 0, fertig([](EditorKontext& k) { k._vorschauAendern(-1); })},
         {nullptr, nullptr, true, {}},
         {"drucken", "Drucken …", true, [](EditorKontext& k) { return k._drucken(); }},
+        {"eigenschaften", "Eigenschaften …", true, [](EditorKontext& k) { return QFuture<void>(k._eigenschaften()); }},
     };
     QWidget* editor = _k.dialogEltern();
     auto* menue = new QMenu(editor);
