@@ -73,6 +73,8 @@ EditorVorlesen& PdfEditor::vorlesen() const { return _familien->vorlesen; }
 EditorGestalten& PdfEditor::gestalten() const { return _familien->gestalten; }
 EditorSchuetzen& PdfEditor::schuetzen() const { return _familien->schuetzen; }
 EditorSeitenbefehle& PdfEditor::seitenbefehle() const { return _familien->seitenbefehle; }
+EditorExportieren& PdfEditor::exportieren() const { return _familien->exportieren; }
+EditorAnalyse& PdfEditor::analyse() const { return _familien->analyse; }
 PdfAnsicht* PdfEditor::ansicht() const { return _familien->leseansicht.ansicht(); }
 
 // ---- start and end ---------------------------------------------------------------

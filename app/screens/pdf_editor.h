@@ -70,6 +70,8 @@ class EditorMenue;
 class EditorWerkzeuge;
 class EditorStruktur;
 class EditorDruck;
+class EditorExportieren;
+class EditorAnalyse;
 class EditorVorlesen;
 class EditorGestalten;
 class EditorSchuetzen;
@@ -152,6 +154,8 @@ public:
     EditorGestalten& gestalten() const;
     EditorSchuetzen& schuetzen() const;
     EditorSeitenbefehle& seitenbefehle() const;
+    EditorExportieren& exportieren() const;
+    EditorAnalyse& analyse() const;
     // The current page, 0-based, within the document.
     int _seitenIndex() const;
     // The marked pages in the organiser when there are any, else the

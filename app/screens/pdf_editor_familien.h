@@ -28,6 +28,8 @@
 #include "screens/editor/gestalten.h"
 #include "screens/editor/schuetzen.h"
 #include "screens/editor/seitenbefehle.h"
+#include "screens/editor/exportieren.h"
+#include "screens/editor/analyse.h"
 
 namespace velmor {
 
@@ -57,7 +59,9 @@ struct PdfEditor::Familien {
           vorlesen(k),
           gestalten(k),
           schuetzen(k),
-          seitenbefehle(k) {}
+          seitenbefehle(k),
+          exportieren(k),
+          analyse(k) {}
 
     EditorSuche suche;
     EditorKommentare kommentare;
@@ -84,6 +88,8 @@ struct PdfEditor::Familien {
     EditorGestalten gestalten;
     EditorSchuetzen schuetzen;
     EditorSeitenbefehle seitenbefehle;
+    EditorExportieren exportieren;
+    EditorAnalyse analyse;
 };
 
 }  // namespace velmor

@@ -40,7 +40,12 @@ const QStringList lesenIds{"speichern_unter",      "drucken",            "anhaen
                            "formular_rechenfolge", "formular_zuruecksetzen", "formular_exportieren",
                            "formular_mail",        "formular_importieren", "formular_csv",
                            "schwaerzen",           "muster_schwaerzen",  "bereinigen",
-                           "kennwort",             "ocr",                "ansicht_zurueck",
+                           "kennwort",
+                           "word",                 "excel",              "powerpoint",         "text_export",
+                           "bilder",
+                           "schnappschuss",        "ocr",                "vergleichen",        "barriere",
+                           "woerter",
+                           "ansicht_zurueck",
                            "ansicht_vor",          "erste_seite",        "letzte_seite",
                            "zoom_echt",            "zoom_breite",        "zoom_seite",
                            "lesemodus",            "ansicht_rechts",     "ansicht_links",
@@ -48,13 +53,6 @@ const QStringList lesenIds{"speichern_unter",      "drucken",            "anhaen
                            "vorlesen_ab_hier",     "vorlesen_ende",      "geteilt",
                            "uebergaenge",          "hilfslinien",        "praesentation",
                            "einstellungen"};
-
-// What the editor offers today: text recognition waits for its command.
-QStringList editorIds(QStringList ids) {
-    for (const char* spaeter : {"ocr"})
-        ids.removeAll(QString::fromLatin1(spaeter));
-    return ids;
-}
 
 hauptmenue::Aktionen alle(QStringList* lauf = nullptr, QStringList ohne = {}) {
     return [lauf, ohne](const QString& id) -> std::function<void()> {
@@ -113,14 +111,16 @@ TEST(Hauptmenue, BefehleJeZustand) {
                                     "kopf",            "wasserzeichen", "hintergrund", "graustufen", "ebene_neu",
                                     "bereinigen",
                                     "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen",
-                                    "ersetzen", "leer"};
+                                    "ersetzen", "leer",
+                                    "word", "text_export", "bilder", "vergleichen", "barriere"};
         EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
     }
     QStringList gruppen;
     for (const auto& g : m.gruppen)
         gruppen << g.id;
     EXPECT_EQ(gruppen,
-              (QStringList{"datei", "seiten", "gestalten", "kommentare", "formular", "schuetzen", "werkzeuge", "ansicht"}));
+              (QStringList{"datei", "seiten", "gestalten", "kommentare", "formular", "schuetzen", "exportieren",
+                           "werkzeuge", "ansicht"}));
     EXPECT_EQ(m.befehle[lesenIds.indexOf("formular_csv")].gruppe, "Formular");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("schwaerzen")].hinweis, QString("0 vorgemerkt"));
     EXPECT_EQ(m.befehle.first().gruppe, "Datei");
@@ -153,7 +153,9 @@ TEST(Hauptmenue, BefehleJeZustand) {
     EXPECT_EQ(ids(m.befehle),
               (QStringList{"speichern_unter", "drucken", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
                            "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "leer", "als_bild", "beschriftung", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
-                           "muster_schwaerzen", "bereinigen", "kennwort", "ocr", "geteilt",
+                           "muster_schwaerzen", "bereinigen", "kennwort",
+                           "word", "excel", "powerpoint", "text_export", "bilder",
+                           "schnappschuss", "ocr", "vergleichen", "barriere", "woerter", "geteilt",
                            "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));
 
     // A command the editor does not have has no item; a group left empty
@@ -267,7 +269,7 @@ protected:
 TEST_F(HauptmenueEditorTest, MenueUndBefehlssucheFolgenDemEditor) {
     auto* knopf = test::element<QToolButton>(editor.get(), "menue");
     EXPECT_EQ(knopf->toolTip(), "Menü");
-    EXPECT_EQ(ids(editor->menue().befehle()), editorIds(lesenIds));
+    EXPECT_EQ(ids(editor->menue().befehle()), lesenIds);
 
     QTest::mouseClick(knopf, Qt::LeftButton);
     QMenu* menue = nullptr;

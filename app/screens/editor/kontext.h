@@ -399,6 +399,21 @@ public:
     using TabAuftrag = std::function<QFuture<std::pair<QByteArray, std::shared_ptr<PdfBearbeitung>>>(
         const std::function<void(const QString&)>& melden)>;
     virtual QFuture<void> _neuerTab(TabAuftrag auftrag) = 0;
+
+    // exports into other files
+    virtual zukunft::Ablauf<void> _wordExport() = 0;
+    virtual zukunft::Ablauf<void> _excelExport() = 0;
+    virtual zukunft::Ablauf<void> _powerpointExport() = 0;
+    virtual zukunft::Ablauf<void> _textExport() = 0;
+    virtual zukunft::Ablauf<void> _bilderExport() = 0;
+
+    // analysis: snapshot, text recognition, compare, accessibility, words
+    virtual zukunft::Ablauf<void> _schnappschuss() = 0;
+    virtual QFuture<QList<int>> _seitenOhneText() = 0;
+    virtual zukunft::Ablauf<void> _textErkennen(std::optional<QList<int>> seiten = std::nullopt) = 0;
+    virtual zukunft::Ablauf<void> _vergleichen() = 0;
+    virtual zukunft::Ablauf<void> _barrierefreiheit() = 0;
+    virtual zukunft::Ablauf<void> _woerterZaehlen() = 0;
 };
 
 // What every command family holds: its context.
