@@ -17,6 +17,8 @@
 #include "screens/pdf_editor.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -195,6 +197,24 @@ TEST_F(AnalyseTest, BarrierefreiheitBehebenUndErneutPruefen) {
     EXPECT_TRUE(anzeige.contains("Wird beim Speichern eingetragen")) << anzeige.join('|').toStdString();
     d->reject();
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+}
+
+TEST_F(AnalyseTest, BarrierefreiheitEinerVerschluesseltenDatei) {
+    // An unchanged document is checked from its file, here an encrypted
+    // one; should the structure check not read it, the document as written
+    // now is checked instead. Either way the report shows, no error.
+    const auto geschuetzt = test::verschluesselt(test::pdfMitSeiten({"Text"}), "", "eigner");
+    ASSERT_TRUE(geschuetzt);
+    const QString pfad = QDir::temp().filePath("velmor_barriere_test.pdf");
+    test::dateiSchreiben(pfad, *geschuetzt);
+    oeffnen(*geschuetzt, "Geschuetzt.pdf", pfad);
+    ASSERT_NO_FATAL_FAILURE(editorZeigen(std::nullopt));
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("barriere"));
+    QDialog* d = test::offenerDialog("barriere_bericht");
+    ASSERT_TRUE(d) << meldung().toStdString();
+    d->reject();
+    EXPECT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    QFile::remove(pfad);
 }
 
 TEST_F(AnalyseTest, WoerterZaehlenHaeltDenEditorBeschaeftigt) {

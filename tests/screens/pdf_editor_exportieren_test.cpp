@@ -120,6 +120,18 @@ TEST_F(ExportTest, PaketeTextUndBilderAusDemMenue) {
     ASSERT_NO_FATAL_FAILURE(dialogKlicken(d, "bilder_ok"));
     ASSERT_TRUE(fertig("Gespeichert: Bericht_S01.png")) << meldung().toStdString();
 
+    // In the organiser the marked pages are offered, and chosen at start.
+    editor->_modusSetzen(EditorModus::seiten);
+    editor->kontext().seitenAuswahl() = {1};
+    waehler.speichernAntworten = {ordner.filePath("markiert.png")};
+    editor->kontext()._bilderExport();
+    d = editorDialog("bilder_dialog");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->findChild<QComboBox*>("bilder_seiten")->currentData().toString(), "markiert");
+    ASSERT_NO_FATAL_FAILURE(dialogKlicken(d, "bilder_ok"));
+    ASSERT_TRUE(fertig("Gespeichert: Bericht_S02.png")) << meldung().toStdString();
+    editor->kontext().seitenAuswahl().clear();
+
     // A cancelled save dialog reports no save (the progress may still show).
     editor->kontext()._meldung(QString());
     waehler.speichernAntworten = {std::nullopt};
