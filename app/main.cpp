@@ -5,6 +5,7 @@
 #include "data/drucken/drucken.h"
 #include "data/signieren/signatur_dienst.h"
 #include "data/erkennung/ocr.h"
+#include "data/umwandlung/dokument_erkennung.h"
 #include "l10n/qt_texte.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
@@ -16,6 +17,7 @@
 #include "theme.h"
 #include "widgets/frage_dialog.h"
 #include "widgets/navigator.h"
+#include "widgets/stapel.h"
 
 #include <QApplication>
 #include <QPromise>
@@ -91,6 +93,8 @@ void appStarten(QWidget* bereich, const QStringList& argumente, KanalBote* bote)
     Drucker::verbinden(bote);
     SignaturDienst::verbinden(bote);
     KanalErkenner::verbinden(bote);
+    // The batch recognises with the editor's path, through the same host.
+    stapel::texterkennung() = &dokument_erkennung::ohneTextErkennen;
     ArbeitsbereichSeite::registrieren();
     lizenzen::registrieren(QStringLiteral("Deutsche Trennmuster (hyph-de-1996)"),
                            [] { return lizenzen::ressourceText(QStringLiteral(":/assets/trennmuster/LIZENZ.txt")); });

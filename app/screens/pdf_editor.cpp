@@ -77,6 +77,8 @@ EditorSignieren& PdfEditor::signieren() const { return _familien->signieren; }
 EditorSignaturen& PdfEditor::signaturen() const { return _familien->signaturen; }
 EditorSeitenwerkzeuge& PdfEditor::seitenwerkzeuge() const { return _familien->seitenwerkzeuge; }
 EditorDateibefehle& PdfEditor::dateibefehle() const { return _familien->dateibefehle; }
+EditorExportieren& PdfEditor::exportieren() const { return _familien->exportieren; }
+EditorAnalyse& PdfEditor::analyse() const { return _familien->analyse; }
 PdfAnsicht* PdfEditor::ansicht() const { return _familien->leseansicht.ansicht(); }
 
 // ---- start and end ---------------------------------------------------------------

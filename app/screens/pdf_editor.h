@@ -70,6 +70,8 @@ class EditorMenue;
 class EditorWerkzeuge;
 class EditorStruktur;
 class EditorDruck;
+class EditorExportieren;
+class EditorAnalyse;
 class EditorVorlesen;
 class EditorGestalten;
 class EditorSchuetzen;
@@ -160,6 +162,8 @@ public:
     EditorSignaturen& signaturen() const;
     EditorSeitenwerkzeuge& seitenwerkzeuge() const;
     EditorDateibefehle& dateibefehle() const;
+    EditorExportieren& exportieren() const;
+    EditorAnalyse& analyse() const;
     // The current page, 0-based, within the document.
     int _seitenIndex() const;
     // The marked pages in the organiser when there are any, else the

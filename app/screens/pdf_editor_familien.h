@@ -32,6 +32,8 @@
 #include "screens/editor/signaturen.h"
 #include "screens/editor/seitenwerkzeuge.h"
 #include "screens/editor/dateibefehle.h"
+#include "screens/editor/exportieren.h"
+#include "screens/editor/analyse.h"
 
 namespace velmor {
 
@@ -66,6 +68,8 @@ struct PdfEditor::Familien {
           signaturen(k) {}
           seitenwerkzeuge(k) {}
           dateibefehle(k) {}
+          exportieren(k),
+          analyse(k) {}
 
     EditorSuche suche;
     EditorKommentare kommentare;
@@ -96,6 +100,8 @@ struct PdfEditor::Familien {
     EditorSignaturen signaturen;
     EditorSeitenwerkzeuge seitenwerkzeuge;
     EditorDateibefehle dateibefehle;
+    EditorExportieren exportieren;
+    EditorAnalyse analyse;
 };
 
 }  // namespace velmor

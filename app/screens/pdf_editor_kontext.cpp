@@ -267,6 +267,18 @@ public:
     zukunft::Ablauf<void> _teilen() override { return e._familien->dateibefehle._teilen(); }
     QList<std::shared_ptr<PdfBearbeitung>> offeneBearbeitungen() const override { return offeneModelle(); }
 
+    zukunft::Ablauf<void> _wordExport() override { return e._familien->exportieren._wordExport(); }
+    zukunft::Ablauf<void> _excelExport() override { return e._familien->exportieren._excelExport(); }
+    zukunft::Ablauf<void> _powerpointExport() override { return e._familien->exportieren._powerpointExport(); }
+    zukunft::Ablauf<void> _textExport() override { return e._familien->exportieren._textExport(); }
+    zukunft::Ablauf<void> _bilderExport() override { return e._familien->exportieren._bilderExport(); }
+    zukunft::Ablauf<void> _schnappschuss() override { return e._familien->analyse._schnappschuss(); }
+    QFuture<QList<int>> _seitenOhneText() override { return e._familien->analyse._seitenOhneText(); }
+    zukunft::Ablauf<void> _textErkennen(std::optional<QList<int>> seiten) override { return e._familien->analyse._textErkennen(std::move(seiten)); }
+    zukunft::Ablauf<void> _vergleichen() override { return e._familien->analyse._vergleichen(); }
+    zukunft::Ablauf<void> _barrierefreiheit() override { return e._familien->analyse._barrierefreiheit(); }
+    zukunft::Ablauf<void> _woerterZaehlen() override { return e._familien->analyse._woerterZaehlen(); }
+
 private:
     PdfEditor& e;
 };

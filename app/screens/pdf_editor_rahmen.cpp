@@ -74,6 +74,7 @@ void PdfEditor::_rahmenBauen() {
     auto* ende = new QHBoxLayout(_app.ende);
     ende->setContentsMargins(0, 0, 0, 0);
     ende->setSpacing(2);
+    ende->addWidget(_familien->analyse._ocrKnopfBauen(_app.ende));
     zeile->addWidget(_app.leisteKnopf);
     zeile->addWidget(_app.rueckgaengigKnopf);
     zeile->addWidget(_app.wiederholenKnopf);
@@ -123,6 +124,7 @@ void PdfEditor::_symboleSetzen() {
     _app.speichernKnopf->setIcon(symbole::icon(Symbol::speichern, f));
     _app.menueKnopf->setIcon(symbole::icon(Symbol::menue, f));
     _familien->seiten._symboleSetzen();
+    _familien->analyse._ocrKnopfSymbol();
     QPalette p = _app.fortschritt->palette();
     p.setColor(QPalette::Highlight, theme::aktuell().sekundaer);
     _app.fortschritt->setPalette(p);
@@ -155,6 +157,7 @@ void PdfEditor::_rahmenAktualisieren() {
     _app.modusKnopf->setToolTip(_app.modusKnopf->text());
     _app.modusKnopf->setIcon(symbole::icon(lesen ? Symbol::seitenRaster : Symbol::lesen, f));
     _app.modusKnopf->setEnabled(frei);
+    _familien->analyse._ocrKnopfAktualisieren(lesen, frei);
     _app.speichernKnopf->setToolTip(_b().pfad() ? sprache::tr("Speichern (Strg+S)") : sprache::tr("Speichern unter"));
     _app.speichernKnopf->setEnabled(frei);
     _app.menueKnopf->setToolTip(sprache::tr("Menü"));

@@ -192,11 +192,26 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     m.eintrag("signaturen", sprache::tr("Signaturen prüfen"));
     m.gruppe("schuetzen", sprache::tr("Schützen"));
 
+    m.eintrag("word", sprache::tr("Als Word exportieren (.docx) …"));
+    m.eintrag("excel", sprache::tr("Als Excel exportieren (.xlsx) …"),
+              {.hinweis = sprache::tr("Tabellen, Leistungsverzeichnisse")});
+    m.eintrag("powerpoint", sprache::tr("Als PowerPoint exportieren (.pptx) …"),
+              {.hinweis = sprache::tr("Je Seite eine Folie")});
+    m.eintrag("text_export", sprache::tr("Als Text exportieren …"));
+    m.eintrag("bilder", sprache::tr("Als Bilder exportieren …"));
+    m.gruppe("exportieren", sprache::tr("Exportieren"));
+
+    m.eintrag("schnappschuss", sprache::tr("Schnappschuss …"),
+              {.hinweis = sprache::tr("Bereich als Bild in die Zwischenablage")});
+
     // Asked at every build: the data may have been installed meanwhile.
     m.eintrag("ocr", sprache::tr("Text erkennen (OCR)"),
               {.aktiv = z.ocrVorhanden,
                .hinweis = z.ocrVorhanden ? sprache::tr("Für Seiten ohne Text, z. B. Scans")
                                          : sprache::tr("Sprachdaten fehlen (tesseract-ocr-deu, tesseract-ocr-eng)")});
+    m.eintrag("vergleichen", sprache::tr("Mit anderem PDF vergleichen …"));
+    m.eintrag("barriere", sprache::tr("Barrierefreiheit prüfen …"));
+    m.eintrag("woerter", sprache::tr("Wörter zählen …"), {.hinweis = sprache::tr("Wörter, Zeichen, Zeilen")});
     m.gruppe("werkzeuge", sprache::tr("Werkzeuge"));
 
     if (lesen) {

@@ -47,6 +47,12 @@ const QStringList lesenIds{"speichern_unter",      "drucken",            "mail",
                            "schwaerzen",           "muster_schwaerzen",  "bereinigen",
                            "kennwort",             "signieren",          "ocr",                "ansicht_zurueck",
                            "kennwort",             "signaturen",         "ocr",                "ansicht_zurueck",
+                           "kennwort",
+                           "word",                 "excel",              "powerpoint",         "text_export",
+                           "bilder",
+                           "schnappschuss",        "ocr",                "vergleichen",        "barriere",
+                           "woerter",
+                           "ansicht_zurueck",
                            "ansicht_vor",          "erste_seite",        "letzte_seite",
                            "zoom_echt",            "zoom_breite",        "zoom_seite",
                            "lesemodus",            "ansicht_rechts",     "ansicht_links",
@@ -54,13 +60,6 @@ const QStringList lesenIds{"speichern_unter",      "drucken",            "mail",
                            "vorlesen_ab_hier",     "vorlesen_ende",      "geteilt",
                            "uebergaenge",          "hilfslinien",        "praesentation",
                            "einstellungen"};
-
-// What the editor offers today: text recognition waits for its command.
-QStringList editorIds(QStringList ids) {
-    for (const char* spaeter : {"ocr"})
-        ids.removeAll(QString::fromLatin1(spaeter));
-    return ids;
-}
 
 hauptmenue::Aktionen alle(QStringList* lauf = nullptr, QStringList ohne = {}) {
     return [lauf, ohne](const QString& id) -> std::function<void()> {
@@ -123,13 +122,15 @@ TEST(Hauptmenue, BefehleJeZustand) {
                                     "ersetzen", "leer", "gerade"};
                                     "ersetzen", "leer",
                                     "mail", "optimieren", "eigenschaften", "teilen"};
+                                    "word", "text_export", "bilder", "vergleichen", "barriere"};
         EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
     }
     QStringList gruppen;
     for (const auto& g : m.gruppen)
         gruppen << g.id;
     EXPECT_EQ(gruppen,
-              (QStringList{"datei", "seiten", "gestalten", "kommentare", "formular", "schuetzen", "werkzeuge", "ansicht"}));
+              (QStringList{"datei", "seiten", "gestalten", "kommentare", "formular", "schuetzen", "exportieren",
+                           "werkzeuge", "ansicht"}));
     EXPECT_EQ(m.befehle[lesenIds.indexOf("formular_csv")].gruppe, "Formular");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("schwaerzen")].hinweis, QString("0 vorgemerkt"));
     EXPECT_EQ(m.befehle.first().gruppe, "Datei");
@@ -170,6 +171,9 @@ TEST(Hauptmenue, BefehleJeZustand) {
               (QStringList{"speichern_unter", "drucken", "mail", "pdfa", "platzbedarf", "optimieren", "anhaenge", "eigenschaften", "bereich_loeschen", "bereich_drehen", "auswaehlen",
                            "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "teilen", "leer", "als_bild", "beschriftung", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
                            "muster_schwaerzen", "bereinigen", "kennwort", "ocr", "geteilt",
+                           "muster_schwaerzen", "bereinigen", "kennwort",
+                           "word", "excel", "powerpoint", "text_export", "bilder",
+                           "schnappschuss", "ocr", "vergleichen", "barriere", "woerter", "geteilt",
                            "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));
 
     // Mailing all documents is offered once a second one is open, right
@@ -294,7 +298,7 @@ protected:
 TEST_F(HauptmenueEditorTest, MenueUndBefehlssucheFolgenDemEditor) {
     auto* knopf = test::element<QToolButton>(editor.get(), "menue");
     EXPECT_EQ(knopf->toolTip(), "Menü");
-    EXPECT_EQ(ids(editor->menue().befehle()), editorIds(lesenIds));
+    EXPECT_EQ(ids(editor->menue().befehle()), lesenIds);
 
     QTest::mouseClick(knopf, Qt::LeftButton);
     QMenu* menue = nullptr;

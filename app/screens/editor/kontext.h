@@ -430,6 +430,20 @@ public:
     // Carried out by the frame: the edit models of the workspace's open
     // documents, in tab order.
     virtual QList<std::shared_ptr<PdfBearbeitung>> offeneBearbeitungen() const = 0;
+    // exports into other files
+    virtual zukunft::Ablauf<void> _wordExport() = 0;
+    virtual zukunft::Ablauf<void> _excelExport() = 0;
+    virtual zukunft::Ablauf<void> _powerpointExport() = 0;
+    virtual zukunft::Ablauf<void> _textExport() = 0;
+    virtual zukunft::Ablauf<void> _bilderExport() = 0;
+
+    // analysis: snapshot, text recognition, compare, accessibility, words
+    virtual zukunft::Ablauf<void> _schnappschuss() = 0;
+    virtual QFuture<QList<int>> _seitenOhneText() = 0;
+    virtual zukunft::Ablauf<void> _textErkennen(std::optional<QList<int>> seiten = std::nullopt) = 0;
+    virtual zukunft::Ablauf<void> _vergleichen() = 0;
+    virtual zukunft::Ablauf<void> _barrierefreiheit() = 0;
+    virtual zukunft::Ablauf<void> _woerterZaehlen() = 0;
 };
 
 // What every command family holds: its context.

@@ -183,6 +183,26 @@ hauptmenue::Aktionen EditorMenue::_aktionen() {
             return mit([](EditorKontext& e) { e._geradeRichten(); });
         if (id == u"scans_aufbereiten")
             return mit([](EditorKontext& e) { e._scansAufbereiten(); });
+        if (id == u"word")
+            return mit([](EditorKontext& e) { e._wordExport(); });
+        if (id == u"excel")
+            return mit([](EditorKontext& e) { e._excelExport(); });
+        if (id == u"powerpoint")
+            return mit([](EditorKontext& e) { e._powerpointExport(); });
+        if (id == u"text_export")
+            return mit([](EditorKontext& e) { e._textExport(); });
+        if (id == u"bilder")
+            return mit([](EditorKontext& e) { e._bilderExport(); });
+        if (id == u"schnappschuss")
+            return mit([](EditorKontext& e) { e._schnappschuss(); });
+        if (id == u"ocr")
+            return mit([](EditorKontext& e) { e._textErkennen(); });
+        if (id == u"vergleichen")
+            return mit([](EditorKontext& e) { e._vergleichen(); });
+        if (id == u"barriere")
+            return mit([](EditorKontext& e) { e._barrierefreiheit(); });
+        if (id == u"woerter")
+            return mit([](EditorKontext& e) { e._woerterZaehlen(); });
         if (id == u"einstellungen")
             return mit([](EditorKontext& e) { einstellungen_dialog::einstellungenZeigen(e.dialogEltern()); });
         if (id == u"signieren")

@@ -1,0 +1,181 @@
+// The editor's exports chosen from the main menu through a stand-in file
+// picker: the proposed names, packages that are sound ZIP archives of
+// well-formed XML, the text the pages hold, one image per page, and the
+// permissions that refuse them.
+
+#include "data/dokument/pdf_bearbeitung.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/waehler_attrappe.h"
+#include "plattform/ansicht_steuerung.h"
+#include "screens/pdf_editor.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace velmor;
+
+namespace {
+
+const QStringList woerter{"Angebot Rohbau Kellerdecke", "Leistungsverzeichnis Estrich Fliesen"};
+
+// Exit code and output of a shell line run with the arguments $1, $2, ….
+std::pair<int, QString> shell(const QString& zeile, const QStringList& argumente) {
+    QProcess p;
+    p.start(QStringLiteral("bash"), QStringList{"-c", zeile, "bash"} + argumente);
+    if (!p.waitForFinished(30000))
+        return {-1, {}};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+}
+
+// The archive passes `unzip -t` and every XML part of it `xmllint`.
+void paketPruefen(const QString& pfad) {
+    const auto [test, ausgabe] = shell("unzip -t \"$1\"", {pfad});
+    ASSERT_EQ(test, 0) << ausgabe.toStdString();
+    QTemporaryDir teileOrdner;
+    const auto [entpackt, meldung] = shell("unzip -q \"$1\" -d \"$2\"", {pfad, teileOrdner.path()});
+    ASSERT_EQ(entpackt, 0) << meldung.toStdString();
+    int teile = 0;
+    QDirIterator it(teileOrdner.path(), {"*.xml", "*.rels"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString teil = it.next();
+        ++teile;
+        const auto [ok, fehler] = shell("xmllint --noout \"$1\"", {teil});
+        EXPECT_EQ(ok, 0) << teil.toStdString() << ": " << fehler.toStdString();
+    }
+    EXPECT_GE(teile, 3) << pfad.toStdString();
+}
+
+class ExportTest : public test::EditorTest {
+protected:
+    void zeigen(const QByteArray& pdf, const QString& name = QStringLiteral("Bericht.PDF")) {
+        ASSERT_NO_FATAL_FAILURE(oeffnenUndZeigen(pdf, name, {.bereit = [this] { return editor->viewer().istBereit(); }}));
+    }
+    bool fertig(const QString& erwartet) {
+        return test::warteBis([&] { return !editor->beschaeftigt() && meldung() == erwartet; });
+    }
+    QTemporaryDir ordner;
+};
+
+}  // namespace
+
+TEST_F(ExportTest, PaketeTextUndBilderAusDemMenue) {
+    ASSERT_NO_FATAL_FAILURE(zeigen(test::pdfMitSeiten(woerter)));
+    test::WaehlerAttrappe waehler;
+
+    struct Fall {
+        const char* id;
+        const char* name;
+        const char* meldung;
+    };
+    for (const Fall& f : {Fall{"word", "Bericht.docx", "Als Word-Datei gespeichert"},
+                          Fall{"excel", "Bericht.xlsx", "Als Excel-Datei gespeichert"},
+                          Fall{"powerpoint", "Bericht.pptx", "Als PowerPoint-Datei gespeichert"}}) {
+        SCOPED_TRACE(f.id);
+        const QString pfad = ordner.filePath(QString::fromLatin1(f.name));
+        waehler.speichernAntworten = {pfad};
+        ASSERT_NO_FATAL_FAILURE(menueWaehlen(QString::fromLatin1(f.id)));
+        ASSERT_TRUE(fertig(QString::fromUtf8(f.meldung))) << meldung().toStdString();
+        EXPECT_EQ(waehler.anfragen.last().vorschlag, QString::fromLatin1(f.name));
+        paketPruefen(pfad);
+    }
+
+    // The text holds every word pdftotext finds in the document.
+    waehler.speichernAntworten = {ordner.filePath("Bericht.txt")};
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("text_export"));
+    ASSERT_TRUE(fertig("Text gespeichert (6 Wörter)")) << meldung().toStdString();
+    EXPECT_EQ(waehler.anfragen.last().vorschlag, "Bericht.txt");
+    QFile text(ordner.filePath("Bericht.txt"));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QString inhalt = QString::fromUtf8(text.readAll());
+    EXPECT_TRUE(inhalt.startsWith("--- Seite 1 ---\n\n")) << inhalt.toStdString();
+    for (const QString& seite : test::seitenTexte(test::warteAuf(bearbeitung->speichern()).pdf))
+        for (const QString& wort : seite.split(u' ', Qt::SkipEmptyParts))
+            EXPECT_TRUE(inhalt.contains(wort)) << wort.toStdString();
+
+    // All pages: a folder, one PNG per page named after the document.
+    waehler.ordnerAntworten = {ordner.path()};
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("bilder"));
+    ASSERT_NO_FATAL_FAILURE(dialogKlicken(editorDialog("bilder_dialog"), "bilder_ok"));
+    ASSERT_TRUE(fertig(QString("Gespeichert: 2 Dateien in %1").arg(ordner.path()))) << meldung().toStdString();
+    for (const char* name : {"Bericht_S01.png", "Bericht_S02.png"}) {
+        const QImage bild(ordner.filePath(QString::fromLatin1(name)));
+        EXPECT_FALSE(bild.isNull()) << name;
+    }
+    // The current page alone goes through the ordinary save dialog.
+    waehler.speichernAntworten = {ordner.filePath("eine.png")};
+    editor->kontext()._bilderExport();
+    QDialog* d = editorDialog("bilder_dialog");
+    ASSERT_TRUE(d);
+    auto* seiten = d->findChild<QComboBox*>("bilder_seiten");
+    EXPECT_EQ(seiten->count(), 2) << "no marked pages in the reading view";
+    seiten->setCurrentIndex(seiten->findData("aktuell"));
+    ASSERT_NO_FATAL_FAILURE(dialogKlicken(d, "bilder_ok"));
+    ASSERT_TRUE(fertig("Gespeichert: Bericht_S01.png")) << meldung().toStdString();
+
+    // In the organiser the marked pages are offered, and chosen at start.
+    editor->_modusSetzen(EditorModus::seiten);
+    editor->kontext().seitenAuswahl() = {1};
+    waehler.speichernAntworten = {ordner.filePath("markiert.png")};
+    editor->kontext()._bilderExport();
+    d = editorDialog("bilder_dialog");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->findChild<QComboBox*>("bilder_seiten")->currentData().toString(), "markiert");
+    ASSERT_NO_FATAL_FAILURE(dialogKlicken(d, "bilder_ok"));
+    ASSERT_TRUE(fertig("Gespeichert: Bericht_S02.png")) << meldung().toStdString();
+    editor->kontext().seitenAuswahl().clear();
+
+    // A cancelled save dialog reports no save (the progress may still show).
+    editor->kontext()._meldung(QString());
+    waehler.speichernAntworten = {std::nullopt};
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("word"));
+    ASSERT_TRUE(test::warteBis([&] { return waehler.speichernAntworten.isEmpty() && !editor->beschaeftigt(); }));
+    EXPECT_FALSE(meldung().contains("gespeichert")) << meldung().toStdString();
+}
+
+TEST_F(ExportTest, BerechtigungenVerweigern) {
+    // Copying forbidden: the text-bearing exports and the compare refuse,
+    // nothing is asked.
+    const auto ohneKopie = test::verschluesselt(test::pdfMitSeiten({"x"}), "", "eigner", {"--extract=n"});
+    ASSERT_TRUE(ohneKopie);
+    ASSERT_NO_FATAL_FAILURE(zeigen(*ohneKopie, "Gesperrt.pdf"));
+    test::WaehlerAttrappe waehler;
+    const QString keinKopieren = "Die Berechtigungen dieses PDFs erlauben kein Kopieren";
+    const QString keinBild = "Die Berechtigungen dieses PDFs erlauben keinen Bild-Export";
+    for (const auto& [id, erwartet] : QList<std::pair<QString, QString>>{
+             {"word", keinKopieren}, {"excel", keinKopieren}, {"text_export", keinKopieren},
+             {"powerpoint", keinBild}, {"bilder", keinBild},
+             {"vergleichen", "Die Berechtigungen dieses PDFs erlauben keinen Vergleich"}}) {
+        editor->kontext()._meldung(QString());
+        // The menu closed by the last choice is gone only once its deferred
+        // delete ran; until then the button closes instead of opening.
+        test::ereignisseAbarbeiten();
+        ASSERT_NO_FATAL_FAILURE(menueWaehlen(id));
+        EXPECT_TRUE(test::warteBis([&] { return meldung() == erwartet; })) << id.toStdString();
+    }
+    EXPECT_TRUE(waehler.anfragen.isEmpty());
+
+    // Printing forbidden: the picture exports refuse, Word still goes.
+    editorAbbauen();
+    const auto ohneDruck = test::verschluesselt(test::pdfMitSeiten({"x"}), "", "eigner", {"--print=none"});
+    ASSERT_TRUE(ohneDruck);
+    ASSERT_NO_FATAL_FAILURE(zeigen(*ohneDruck, "Plan.pdf"));
+    for (const char* id : {"powerpoint", "bilder"}) {
+        editor->kontext()._meldung(QString());
+        test::ereignisseAbarbeiten();
+        ASSERT_NO_FATAL_FAILURE(menueWaehlen(id));
+        EXPECT_TRUE(test::warteBis([&] { return meldung() == keinBild; })) << id;
+    }
+    waehler.speichernAntworten = {ordner.filePath("Plan.docx")};
+    test::ereignisseAbarbeiten();
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("word"));
+    EXPECT_TRUE(fertig("Als Word-Datei gespeichert")) << meldung().toStdString();
+    EXPECT_EQ(waehler.anfragen.size(), 1);
+}
