@@ -73,6 +73,7 @@ EditorVorlesen& PdfEditor::vorlesen() const { return _familien->vorlesen; }
 EditorGestalten& PdfEditor::gestalten() const { return _familien->gestalten; }
 EditorSchuetzen& PdfEditor::schuetzen() const { return _familien->schuetzen; }
 EditorSeitenbefehle& PdfEditor::seitenbefehle() const { return _familien->seitenbefehle; }
+EditorNetzdruck& PdfEditor::netzdruck() const { return _familien->netzdruck; }
 PdfAnsicht* PdfEditor::ansicht() const { return _familien->leseansicht.ansicht(); }
 
 // ---- start and end ---------------------------------------------------------------

@@ -78,6 +78,7 @@ class EditorSeitenEbenen;
 class EditorSeitentext;
 class EditorSeitenleiste;
 class EditorKommentarAustausch;
+class EditorNetzdruck;
 class AnsichtSteuerung;
 class PdfAnsicht;
 class PdfBearbeitung;
@@ -152,6 +153,7 @@ public:
     EditorGestalten& gestalten() const;
     EditorSchuetzen& schuetzen() const;
     EditorSeitenbefehle& seitenbefehle() const;
+    EditorNetzdruck& netzdruck() const;
     // The current page, 0-based, within the document.
     int _seitenIndex() const;
     // The marked pages in the organiser when there are any, else the

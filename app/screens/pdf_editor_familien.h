@@ -28,6 +28,7 @@
 #include "screens/editor/gestalten.h"
 #include "screens/editor/schuetzen.h"
 #include "screens/editor/seitenbefehle.h"
+#include "screens/editor/netzdruck.h"
 
 namespace velmor {
 
@@ -57,7 +58,8 @@ struct PdfEditor::Familien {
           vorlesen(k),
           gestalten(k),
           schuetzen(k),
-          seitenbefehle(k) {}
+          seitenbefehle(k),
+          netzdruck(k) {}
 
     EditorSuche suche;
     EditorKommentare kommentare;
@@ -84,6 +86,7 @@ struct PdfEditor::Familien {
     EditorGestalten gestalten;
     EditorSchuetzen schuetzen;
     EditorSeitenbefehle seitenbefehle;
+    EditorNetzdruck netzdruck;
 };
 
 }  // namespace velmor

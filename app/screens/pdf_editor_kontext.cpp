@@ -238,6 +238,7 @@ public:
     zukunft::Ablauf<void> _alsNeuesDokument(QSet<int> seiten) override { return e._familien->seitenbefehle._alsNeuesDokument(seiten); }
     std::pair<double, double> _anzeigeGroesse(int index) const override { return e._familien->seitenbefehle._anzeigeGroesse(index); }
     QFuture<void> _neuerTab(TabAuftrag auftrag) override { return neuerTab(&e, std::move(auftrag)); }
+    QFuture<void> _netzDrucken() override { return e._familien->netzdruck._netzDrucken(); }
 
 private:
     PdfEditor& e;

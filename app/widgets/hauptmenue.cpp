@@ -74,6 +74,7 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
 
     m.eintrag("speichern_unter", sprache::tr("Speichern unter"), {.kuerzel = sprache::tr("Strg+Umschalt+S")});
     m.eintrag("drucken", sprache::tr("Drucken …"), {.kuerzel = sprache::tr("Strg+P")});
+    m.eintrag("netzdrucken", sprache::tr("Drucker im Netzwerk …"));
     m.trenner();
     m.eintrag("anhaenge", sprache::tr("Dateianhänge …"),
               {.hinweis = z.anhaenge > 0 ? std::optional(sprache::tr("{0} im Dokument", {z.anhaenge}))

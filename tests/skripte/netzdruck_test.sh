@@ -7,6 +7,7 @@
 # them and read the kept files back.
 #
 #   netzdruck_test.sh TEST_PROGRAMM [FILTER]
+#   netzdruck_test.sh build/bin/bench_netzdruck --bench
 #
 # Every printer is stopped by its PID on every path; every wait is bounded.
 # Without root rights for a network namespace the test is skipped (77).
@@ -110,4 +111,8 @@ drucker JPEG 8642 image/jpeg
 drucker PNG 8643 image/png
 
 export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1 QT_ENABLE_HIGHDPI_SCALING=0
-timeout 600 "$programm" --gtest_filter="$filter"
+if [ "$filter" = --bench ]; then
+  timeout 600 "$programm"
+else
+  timeout 600 "$programm" --gtest_filter="$filter"
+fi

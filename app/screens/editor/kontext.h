@@ -399,6 +399,9 @@ public:
     using TabAuftrag = std::function<QFuture<std::pair<QByteArray, std::shared_ptr<PdfBearbeitung>>>(
         const std::function<void(const QString&)>& melden)>;
     virtual QFuture<void> _neuerTab(TabAuftrag auftrag) = 0;
+
+    // network printing
+    virtual QFuture<void> _netzDrucken() = 0;
 };
 
 // What every command family holds: its context.

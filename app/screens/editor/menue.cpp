@@ -173,6 +173,8 @@ hauptmenue::Aktionen EditorMenue::_aktionen() {
             return mit([](EditorKontext& e) { e._beschriftung(); });
         if (id == u"einstellungen")
             return mit([](EditorKontext& e) { einstellungen_dialog::einstellungenZeigen(e.dialogEltern()); });
+        if (id == u"netzdrucken")
+            return mit([](EditorKontext& e) { e._netzDrucken(); });
         return {};
     };
 }
