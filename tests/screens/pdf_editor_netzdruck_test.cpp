@@ -8,6 +8,7 @@
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/http_antwortgeber.h"
+#include "gemeinsam/ipp_bauen.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "screens/editor/dienste.h"
@@ -28,7 +29,7 @@ protected:
                                                  {.bereit = [this] { return editor->viewer().istBereit(); }}));
         drucker.antworten = [this](const QByteArray& anfrage) {
             anfragen << anfrage;
-            return std::pair{200, QByteArray::fromHex("010100000000000101") + char(0x03)};
+            return std::pair{200, test::ippAntwort(0, "\x01\x03")};
         };
         pdfEditorDienste().netzDruckDialog = [this](QWidget*, int seite, int anzahl) {
             gefragt << std::pair{seite, anzahl};

@@ -5,6 +5,7 @@
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/http_antwortgeber.h"
+#include "gemeinsam/ipp_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
 #include "widgets/netzdruck_dialog.h"
@@ -23,24 +24,15 @@ using namespace velmor;
 
 namespace {
 
-QByteArray eintrag(quint8 tag, const QByteArray& name, const QByteArray& wert) {
-    QByteArray b;
-    b.append(char(tag));
-    b.append(char(name.size() >> 8)).append(char(name.size() & 0xFF)).append(name);
-    b.append(char(wert.size() >> 8)).append(char(wert.size() & 0xFF)).append(wert);
-    return b;
-}
-
 // A printer on the loopback that names itself and lists `formate`.
 struct IppDrucker {
     test::HttpAntwortgeber http;
     explicit IppDrucker(const QByteArray& name, QList<QByteArray> formate) {
         http.antworten = [name, formate](const QByteArray&) {
-            QByteArray a = QByteArray::fromHex("0101000000000001") + char(0x04) +
-                           eintrag(0x41, "printer-info", name);
+            QByteArray a = char(0x04) + test::ippEintrag(0x41, "printer-info", name);
             for (qsizetype i = 0; i < formate.size(); ++i)
-                a += eintrag(0x49, i == 0 ? "document-format-supported" : "", formate[i]);
-            return std::pair{200, a + char(0x03)};
+                a += test::ippEintrag(0x49, i == 0 ? "document-format-supported" : "", formate[i]);
+            return std::pair{200, test::ippAntwort(0, a + char(0x03))};
         };
     }
     // Listed under one host per entry: the dialog keeps one printer per

@@ -19,11 +19,12 @@ namespace {
 struct Lauf {
     IppKlient klient;
     std::shared_ptr<AnsichtDokument> kopie;
-    ~Lauf() {
+    void schliessen() {
         klient.schliessen();
         if (kopie)
             kopie->schliessen();
     }
+    ~Lauf() { schliessen(); }
 };
 
 zukunft::Ablauf<void> senden(EditorKontext* k, QPointer<QWidget> selbst, std::shared_ptr<Lauf> lauf,
@@ -36,8 +37,10 @@ zukunft::Ablauf<void> senden(EditorKontext* k, QPointer<QWidget> selbst, std::sh
         const QFuture<std::shared_ptr<AnsichtDokument>> geoeffnet =
             AnsichtDokument::oeffnen(e.pdf, AnsichtDokument::temporaererName(QStringLiteral("netzdruck")));
         lauf->kopie = co_await zukunft::warten(geoeffnet);
-        if (!selbst)
+        if (!selbst) {
+            lauf->schliessen();
             co_return;
+        }
         k->_meldung(sprache::tr("Sende an „{0}“ …", {auftrag.drucker.name}));
         const NetzDruckFortschritt fortschritt = [k, selbst](int seite, int anzahl) {
             // A single PDF job reports (1, 1) and needs no progress.
@@ -53,6 +56,9 @@ zukunft::Ablauf<void> senden(EditorKontext* k, QPointer<QWidget> selbst, std::sh
         if (selbst)
             k->_meldung(sprache::tr("Drucken nicht möglich: {0}", {k->fehlerText(std::current_exception())}));
     }
+    // Closed as soon as the job has ended, not whenever the last holder of
+    // the run lets go.
+    lauf->schliessen();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/grenzen.h"
 #include "gemeinsam/http_antwortgeber.h"
+#include "gemeinsam/ipp_bauen.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "kern/fehler.h"
@@ -18,14 +19,6 @@
 using namespace velmor;
 
 namespace {
-
-// An IPP answer with the status only.
-QByteArray ippAntwort(quint16 status) {
-    QByteArray b("\x01\x01", 2);
-    b.append(char(status >> 8)).append(char(status & 0xFF));
-    b.append("\x00\x00\x00\x01\x01\x03", 6);
-    return b;
-}
 
 // The document data of a Print-Job request: what follows the first end tag
 // after the operation group's job-name and document-format.
@@ -66,7 +59,7 @@ TEST(NetzDrucken, FormDesAuftragsNachDenFormatenDesDruckers) {
     Aufnahme aufnahme;
     antwortgeber.antworten = [&](const QByteArray& k) {
         aufnahme.anfragen.append(k);
-        return std::pair{200, ippAntwort(0)};
+        return std::pair{200, test::ippAntwort(0, "\x01\x03")};
     };
     const QByteArray pdf = test::pdfMitSeiten({"eins", "zwei", "drei"});
     const auto dokument = test::warteAuf(AnsichtDokument::oeffnen(pdf, QStringLiteral("netzdruck:1")));
@@ -130,7 +123,7 @@ TEST(NetzDrucken, FormDesAuftragsNachDenFormatenDesDruckers) {
 
     // A refusal of the second page: the first stays sent, no count.
     int n = 0;
-    antwortgeber.antworten = [&](const QByteArray&) { return std::pair{200, ippAntwort(++n == 2 ? 0x0507 : 0)}; };
+    antwortgeber.antworten = [&](const QByteArray&) { return std::pair{200, test::ippAntwort(++n == 2 ? 0x0507 : 0, "\x01\x03")}; };
     EXPECT_EQ(drucken(bildDrucker, {0, 1, 2}), "Drucker ist gerade beschäftigt");
     EXPECT_EQ(n, 2);
     klient.schliessen();
