@@ -4,7 +4,8 @@
 # they receive, one taking PDF and JPEG, one JPEG only, one PNG only. They
 # announce themselves through a private D-Bus and Avahi, without which they
 # do not start. The tests NetzdruckEcht.* of the printing data tests send to
-# them and read the kept files back.
+# them and read the kept files back; NetzDrucken.EineEndlose… shows that an
+# answer that never ends stops at its limit with the process staying small.
 #
 #   netzdruck_test.sh TEST_PROGRAMM [FILTER]
 #   netzdruck_test.sh build/bin/bench_netzdruck --bench
@@ -13,7 +14,8 @@
 # Without root rights for a network namespace the test is skipped (77).
 set -u
 programm="${1:?test program}"
-filter="${2:-NetzdruckEcht.*}"
+# With the printers, the bound on a printer's answer that never ends.
+filter="${2:-NetzdruckEcht.*:NetzDrucken.EineEndloseAntwortEndetAnDerGrenze}"
 
 . "$(dirname "$0")/namensraum.sh"
 [ -f /usr/share/doc/texlive-doc/texlive/texlive-en/texlive-en.pdf ] ||
