@@ -7,7 +7,8 @@
 # them and read the kept files back; NetzDrucken.EineEndlose… shows that an
 # answer that never ends stops at its limit with the process staying small.
 #
-#   netzdruck_test.sh TEST_PROGRAMM [FILTER]
+#   netzdruck_test.sh TEST_PROGRAMM [FILTER]   (the dialog: build/bin/tests_widgets
+#                                              NetzdruckDialogTest.EchteDrucker*)
 #   netzdruck_test.sh build/bin/bench_netzdruck --bench
 #
 # Every printer is stopped by its PID on every path; every wait is bounded.

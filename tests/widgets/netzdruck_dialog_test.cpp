@@ -235,3 +235,40 @@ TEST(NetzdruckDialog, KopienAusDemFeld) {
         EXPECT_EQ(netzdruck_dialog::_kopienLesen(QString::fromUtf8(text)), kopien);
     }
 }
+
+// The dialog with the real IPP printers of tests/skripte/netzdruck_test.sh
+// (PDF and JPEG, JPEG only, PNG only), delivered by the test's own search;
+// skipped elsewhere.
+TEST_F(NetzdruckDialogTest, EchteDruckerMitIhrenFormaten) {
+    QStringList adressen;
+    for (const char* art : {"VELMOR_NETZ_PDF", "VELMOR_NETZ_JPEG", "VELMOR_NETZ_PNG"})
+        adressen << qEnvironmentVariable(art);
+    if (adressen.contains(QString()))
+        GTEST_SKIP() << "nur unter tests/skripte/netzdruck_test.sh";
+    // Each under a name of its own for the loopback, as the dialog keeps one
+    // printer a host.
+    const QStringList hosts{"localhost", "127.0.0.1", "::1"};
+    QDialog* d = oeffnen(0, 3);
+    for (int i = 0; i < 3; ++i) {
+        QUrl u(adressen[i]);
+        u.setHost(hosts[i]);
+        gefunden(NetzDrucker::ausAdresse(u.toString()));
+    }
+    fertig();
+    const QStringList erwartet{"druckt PDF direkt", "druckt seitenweise als Bild", "kein passendes Format"};
+    for (int i = 2; i >= 0; --i) {
+        SCOPED_TRACE(hosts[i].toStdString());
+        waehlen(d, i);
+        const QList<QLabel*> texte = test::element<QWidget>(d, QStringLiteral("netzdrucker_%1").arg(i))
+                                         ->findChildren<QLabel*>();
+        ASSERT_EQ(texte.size(), 2);
+        EXPECT_EQ(texte[1]->text(), hosts[i] + " · " + erwartet[i]);
+        EXPECT_EQ(starten(d)->isEnabled(), i < 2);
+        EXPECT_EQ(sichtbar(d, "netzdruck_ungeeignet"), i == 2);
+    }
+    starten(d)->click();
+    const std::optional<NetzDruckAuftrag> auftrag = test::warteAuf(ergebnis);
+    ASSERT_TRUE(auftrag);
+    EXPECT_TRUE(auftrag->drucker.pdf());
+    EXPECT_TRUE(auftrag->drucker.modell.value_or(QString()).endsWith("Velmor PDF"));
+}
