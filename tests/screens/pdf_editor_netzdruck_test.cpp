@@ -1,6 +1,6 @@
 // The editor's network print command from the main menu: the job of the
 // dialog (played by the test) sent to a printer on the loopback that
-// answers IPP, its outcome and its failures in the message bar, and the
+// answers IPP, its progress, outcome and failures in the message bar, and the
 // copy of the document closed on every path.
 
 #include "data/dokument/pdf_bearbeitung.h"
@@ -29,6 +29,8 @@ protected:
                                                  {.bereit = [this] { return editor->viewer().istBereit(); }}));
         drucker.antworten = [this](const QByteArray& anfrage) {
             anfragen << anfrage;
+            // What the message bar says while the printer receives a job.
+            beimSenden << meldung();
             return std::pair{200, test::ippAntwort(0, "\x01\x03")};
         };
         pdfEditorDienste().netzDruckDialog = [this](QWidget*, int seite, int anzahl) {
@@ -56,6 +58,7 @@ protected:
 
     test::HttpAntwortgeber drucker;
     QList<QByteArray> anfragen;
+    QStringList beimSenden;
     QList<std::pair<int, int>> gefragt;
     std::optional<NetzDruckAuftrag> antwort;
 };
@@ -67,6 +70,7 @@ TEST_F(NetzdruckBefehlTest, AuftraegeUndFehlerInDerMeldungsleiste) {
     drucken();
     EXPECT_EQ(gefragt.last(), (std::pair{0, 2}));
     EXPECT_EQ(meldung(), "2 Seite(n) an „Büro“ gegeben");
+    EXPECT_EQ(beimSenden, QStringList{"Sende an „Büro“ …"}) << "one PDF job: no page count";
     ASSERT_EQ(anfragen.size(), 1);
     EXPECT_EQ(test::seitenTexte(anfragen[0].mid(anfragen[0].indexOf("%PDF"))), (QStringList{"zwei", "eins"}));
 
@@ -74,15 +78,17 @@ TEST_F(NetzdruckBefehlTest, AuftraegeUndFehlerInDerMeldungsleiste) {
         QStringList formate;
         bool ohneDrucker;
         const char* meldung;
-        int anfragen;
+        QStringList beimSenden;
     };
     for (const Fall& f :
-         {Fall{{"image/jpeg"}, false, "2 Seite(n) an „Büro“ gegeben", 2},
+         {Fall{{"image/jpeg"}, false, "2 Seite(n) an „Büro“ gegeben",
+               {"Drucke Seite 1 von 2 …", "Drucke Seite 2 von 2 …"}},
           Fall{{"image/png"}, false,
-               "Drucken nicht möglich: Der Drucker nimmt weder PDF noch JPEG an. Bitte im System einrichten.", 0},
-          Fall{{}, true, "Drucken nicht möglich: Keine Verbindung zu 127.0.0.1", 0}}) {
+               "Drucken nicht möglich: Der Drucker nimmt weder PDF noch JPEG an. Bitte im System einrichten.", {}},
+          Fall{{}, true, "Drucken nicht möglich: Keine Verbindung zu 127.0.0.1", {}}}) {
         SCOPED_TRACE(f.meldung);
         anfragen.clear();
+        beimSenden.clear();
         int port = 0;
         if (f.ohneDrucker) {
             QTcpServer frei;
@@ -92,7 +98,7 @@ TEST_F(NetzdruckBefehlTest, AuftraegeUndFehlerInDerMeldungsleiste) {
         antwort = auftrag(f.formate, port);
         drucken();
         EXPECT_EQ(meldung(), QString::fromUtf8(f.meldung));
-        EXPECT_EQ(anfragen.size(), f.anfragen);
+        EXPECT_EQ(beimSenden, f.beimSenden);
     }
 
     // Cancelled: nothing sent, nothing said.
