@@ -79,6 +79,7 @@ EditorSeitenwerkzeuge& PdfEditor::seitenwerkzeuge() const { return _familien->se
 EditorDateibefehle& PdfEditor::dateibefehle() const { return _familien->dateibefehle; }
 EditorExportieren& PdfEditor::exportieren() const { return _familien->exportieren; }
 EditorAnalyse& PdfEditor::analyse() const { return _familien->analyse; }
+EditorNetzdruck& PdfEditor::netzdruck() const { return _familien->netzdruck; }
 PdfAnsicht* PdfEditor::ansicht() const { return _familien->leseansicht.ansicht(); }
 
 // ---- start and end ---------------------------------------------------------------

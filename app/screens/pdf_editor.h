@@ -84,6 +84,7 @@ class EditorSeitentext;
 class EditorSeitenleiste;
 class EditorKommentarAustausch;
 class EditorDateibefehle;
+class EditorNetzdruck;
 class AnsichtSteuerung;
 class PdfAnsicht;
 class PdfBearbeitung;
@@ -164,6 +165,7 @@ public:
     EditorDateibefehle& dateibefehle() const;
     EditorExportieren& exportieren() const;
     EditorAnalyse& analyse() const;
+    EditorNetzdruck& netzdruck() const;
     // The current page, 0-based, within the document.
     int _seitenIndex() const;
     // The marked pages in the organiser when there are any, else the

@@ -34,6 +34,7 @@
 #include "screens/editor/dateibefehle.h"
 #include "screens/editor/exportieren.h"
 #include "screens/editor/analyse.h"
+#include "screens/editor/netzdruck.h"
 
 namespace velmor {
 
@@ -70,6 +71,7 @@ struct PdfEditor::Familien {
           dateibefehle(k) {}
           exportieren(k),
           analyse(k) {}
+          netzdruck(k) {}
 
     EditorSuche suche;
     EditorKommentare kommentare;
@@ -102,6 +104,7 @@ struct PdfEditor::Familien {
     EditorDateibefehle dateibefehle;
     EditorExportieren exportieren;
     EditorAnalyse analyse;
+    EditorNetzdruck netzdruck;
 };
 
 }  // namespace velmor

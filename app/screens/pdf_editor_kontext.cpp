@@ -278,6 +278,7 @@ public:
     zukunft::Ablauf<void> _vergleichen() override { return e._familien->analyse._vergleichen(); }
     zukunft::Ablauf<void> _barrierefreiheit() override { return e._familien->analyse._barrierefreiheit(); }
     zukunft::Ablauf<void> _woerterZaehlen() override { return e._familien->analyse._woerterZaehlen(); }
+    QFuture<void> _netzDrucken() override { return e._familien->netzdruck._netzDrucken(); }
 
 private:
     PdfEditor& e;

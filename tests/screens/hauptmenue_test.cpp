@@ -27,6 +27,7 @@ namespace {
 const QStringList lesenIds{"speichern_unter",      "drucken",            "mail",
                            "pdfa",                 "platzbedarf",        "optimieren",
                            "anhaenge",             "eigenschaften",      "bereich_loeschen",
+const QStringList lesenIds{"speichern_unter",      "drucken",            "netzdrucken",        "anhaenge",           "bereich_loeschen",
                            "bereich_drehen",       "auswaehlen",         "zuschneiden",
                            "groesse",              "normalisieren",      "aufteilen",
                            "seiten_ausschneiden",  "seiten_kopieren",    "seiten_einfuegen_ablage", "einfuegen",
@@ -107,7 +108,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
     for (const auto& [id, aktiv, haken] : tabelle(m)) {
         EXPECT_EQ(aktiv, id != "ansicht_zurueck" && id != "vorlesen_ende") << id.toStdString();
         EXPECT_EQ(haken, id == "lesemodus" || id == "geteilt") << id.toStdString();
-        const QStringList ohneZeile{"speichern_unter", "drucken", "anhaenge",    "auswaehlen",   "zuschneiden",  "code",
+        const QStringList ohneZeile{"speichern_unter", "drucken", "netzdrucken", "anhaenge",    "auswaehlen",   "zuschneiden",  "code",
                                     "groesse",         "ansicht_zurueck", "ansicht_vor", "erste_seite",
                                     "letzte_seite",    "zoom_echt",   "zoom_breite",  "zoom_seite",
                                     "ansicht_links",   "geteilt",     "uebergaenge",  "einstellungen",
@@ -139,6 +140,8 @@ TEST(Hauptmenue, BefehleJeZustand) {
     EXPECT_EQ(m.befehle[lesenIds.indexOf("eigenschaften")].gruppe, "Datei");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("bereich_loeschen")].gruppe, "Seiten");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("teilen")].gruppe, "Seiten");
+    EXPECT_EQ(m.befehle[3].gruppe, "Datei");
+    EXPECT_EQ(m.befehle[4].gruppe, "Seiten");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("text_ersetzen")].gruppe, "Gestalten");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("kommentare_aus")].gruppe, "Kommentare");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("ansicht_zurueck")].gruppe, "Ansicht");
@@ -163,7 +166,7 @@ TEST(Hauptmenue, BefehleJeZustand) {
     z.seitenModus = true;
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle),
-              (QStringList{"speichern_unter", "drucken", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
+              (QStringList{"speichern_unter", "drucken", "netzdrucken", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
                            "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "leer", "als_bild", "beschriftung", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
                            "muster_schwaerzen", "bereinigen", "kennwort", "signieren", "ocr", "geteilt",
                            "muster_schwaerzen", "bereinigen", "kennwort", "signaturen", "ocr", "geteilt",

@@ -223,11 +223,20 @@ QFuture<ipp::Antwort> IppKlient::_senden(const NetzDrucker& drucker, const QByte
                           .hoechstens = 1 << 20,
                           .verbindenMs = 5000,
                           .zertifikatNachsehen = [](const QString& host) { return escl::istLokaleAdresse(host); }};
-    return netz::posten(*_netz, r, nachricht, grenzen).then([](const netz::Antwort& a) {
-        if (a.status != 200)
-            throw DruckFehler(QStringLiteral("Drucker antwortet nicht wie erwartet ({0})"), {QString::number(a.status)});
-        return ipp::ippAntwortLesen(a.koerper);
-    });
+    return netz::posten(*_netz, r, nachricht, grenzen)
+        .then([](const netz::Antwort& a) {
+            if (a.status != 200)
+                throw DruckFehler(QStringLiteral("Drucker antwortet nicht wie erwartet ({0})"),
+                                  {QString::number(a.status)});
+            return ipp::ippAntwortLesen(a.koerper);
+        })
+        .onFailed([](const FormatFehler& f) -> ipp::Antwort {
+            // An answer cut off at the size limit is the printer's failure,
+            // told in its own words like every other of the job.
+            if (f.vorlage() == QStringLiteral("Antwort von {0} zu groß"))
+                throw DruckFehler(f.vorlage(), f.argumente());
+            throw f;
+        });
 }
 
 QFuture<NetzDrucker> IppKlient::eigenschaften(const NetzDrucker& drucker, int zeitMs) {

@@ -8,6 +8,7 @@
 #include "widgets/unterschrift_dialog.h"
 #include "widgets/ton_dialog.h"
 #include "widgets/praesentation.h"
+#include "widgets/netzdruck_dialog.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -106,6 +107,16 @@ PdfEditorDienste PdfEditorDienste::standard() {
     };
     d.sammelUnterschriftStarten = &sammel_dialog::sammelUnterschriftStarten;
     d.tonAufnehmen = &ton_dialog::tonAufnehmen;
+    d.netzDruckDialog = [](QWidget* kontext, int seite, int anzahl) {
+        // Until the search of the network is linked in, the dialog offers
+        // the printers of earlier jobs and typed addresses: a search that
+        // ends at once, having found nothing.
+        const netzdruck_dialog::DruckerSuche keine = [](auto, std::function<void()> fertig) {
+            fertig();
+            return std::unique_ptr<netzgeraete::Suche>();
+        };
+        return netzdruck_dialog::netzDruckDialog(kontext, seite, anzahl, keine);
+    };
     return d;
 }
 

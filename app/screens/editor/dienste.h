@@ -17,6 +17,7 @@
 #include "data/struktur/inhalt.h"
 #include "plattform/mail_senden.h"
 #include "widgets/ton_dialog.h"
+#include "data/drucken/netz_drucken.h"
 
 #include <QByteArray>
 #include <QList>
@@ -111,6 +112,10 @@ struct PdfEditorDienste {
     // over the window of `kontext`; completes when it is left. It works on
     // its own copy of the bytes.
     std::function<QFuture<void>(QWidget* kontext, const QByteArray& pdf, int seite)> praesentation;
+    // The network print dialog over `kontext`, opened on the 0-based page
+    // `seite` of `anzahl`; none when cancelled.
+    std::function<QFuture<std::optional<NetzDruckAuftrag>>(QWidget* kontext, int seite, int anzahl)>
+        netzDruckDialog;
 
     // The system's own operations.
     static PdfEditorDienste standard();

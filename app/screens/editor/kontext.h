@@ -444,6 +444,8 @@ public:
     virtual zukunft::Ablauf<void> _vergleichen() = 0;
     virtual zukunft::Ablauf<void> _barrierefreiheit() = 0;
     virtual zukunft::Ablauf<void> _woerterZaehlen() = 0;
+    // network printing
+    virtual QFuture<void> _netzDrucken() = 0;
 };
 
 // What every command family holds: its context.

@@ -221,6 +221,8 @@ hauptmenue::Aktionen EditorMenue::_aktionen() {
             return mit([](EditorKontext& e) { e._eigenschaften(); });
         if (id == u"teilen")
             return mit([](EditorKontext& e) { e._teilen(); });
+        if (id == u"netzdrucken")
+            return mit([](EditorKontext& e) { e._netzDrucken(); });
         return {};
     };
 }

@@ -6,6 +6,7 @@
 #include "data/drucken/ipp.h"
 #include "gemeinsam/grenzen.h"
 #include "gemeinsam/http_antwortgeber.h"
+#include "gemeinsam/ipp_bauen.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "kern/fehler.h"
 
@@ -16,20 +17,8 @@ using namespace velmor;
 
 namespace {
 
-QByteArray eintrag(quint8 tag, const QByteArray& name, const QByteArray& wert) {
-    QByteArray b;
-    b.append(char(tag));
-    b.append(char(name.size() >> 8)).append(char(name.size() & 0xFF)).append(name);
-    b.append(char(wert.size() >> 8)).append(char(wert.size() & 0xFF)).append(wert);
-    return b;
-}
-
-QByteArray antwort(quint16 status, const QByteArray& attribute) {
-    QByteArray b("\x01\x01", 2);
-    b.append(char(status >> 8)).append(char(status & 0xFF));
-    b.append("\x00\x00\x00\x07", 4);
-    return b + attribute;
-}
+constexpr auto* eintrag = &test::ippEintrag;
+constexpr auto* antwort = &test::ippAntwort;
 
 }  // namespace
 
