@@ -320,13 +320,16 @@ struct BonjourZustand {
     QStringList instanzen;
     qsizetype naechste = 0;
     qint64 frist = 0;
+    std::shared_ptr<QSet<QString>> ohneAdresse = std::make_shared<QSet<QString>>();
     bool aus = false;
 };
 
 // SRV, TXT and A of one instance, each waiting at most 2 s and none past
-// `frist`.
+// `frist`. A host whose address did not come is not asked again: its other
+// services would each wait the full time for nothing.
 QFuture<std::optional<Dienst>> dienstAufloesen(const std::shared_ptr<mdns::Abfrager>& k, const QString& typ,
-                                               const QString& instanz, qint64 frist) {
+                                               const QString& instanz, qint64 frist,
+                                               const std::shared_ptr<QSet<QString>>& ohneAdresse) {
     auto p = std::make_shared<QPromise<std::optional<Dienst>>>();
     p->start();
     const auto rest = [k, frist] { return int(std::clamp<qint64>(frist - k->uhrMs(), 0, aufloesenJeAbfrageMs)); };
@@ -337,8 +340,12 @@ QFuture<std::optional<Dienst>> dienstAufloesen(const std::shared_ptr<mdns::Abfra
             return liefern(p, std::optional<Dienst>());
         danach(k->erstes(mdns::TXT, instanz, rest()), [=](const Antwort& txtF) {
             const std::optional<mdns::Eintrag> txt = ergebnis(txtF);
-            danach(k->erstes(mdns::A, srv->ziel, rest()), [=](const Antwort& aF) {
+            const bool fragen = !ohneAdresse->contains(srv->ziel.toLower());
+            danach(fragen ? k->erstes(mdns::A, srv->ziel, rest()) : QtFuture::makeReadyFuture(std::optional<mdns::Eintrag>()),
+                   [=](const Antwort& aF) {
                 const std::optional<mdns::Eintrag> a = ergebnis(aF);
+                if (!a)
+                    ohneAdresse->insert(srv->ziel.toLower());
                 liefern(p, std::optional<Dienst>(Dienst{typ, a ? a->adresse.toString() : srv->ziel,
                                                         mdns::ersterTeil(instanz), srv->port,
                                                         txt ? _txtKarte(txt->texte) : QHash<QString, QString>()}));
@@ -357,7 +364,8 @@ void bonjourInstanz(const std::shared_ptr<BonjourZustand>& z) {
         ++z->typ;
         return bonjourTyp(z);
     }
-    danach(dienstAufloesen(z->abfrager, z->typen[z->typ], z->instanzen[z->naechste++], z->frist),
+    danach(dienstAufloesen(z->abfrager, z->typen[z->typ], z->instanzen[z->naechste++], z->frist,
+                           z->ohneAdresse),
            [z](const QFuture<std::optional<Dienst>>& f) {
                if (z->aus)
                    return;

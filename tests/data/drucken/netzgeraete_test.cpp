@@ -72,6 +72,7 @@ public:
     QHash<QPair<quint16, QString>, QList<mdns::Eintrag>> eintraege;
     qint64 uhr = 0;
     int fragen = 0;
+    QStringList gefragt;  // "type name" of each question
     bool gestoppt = false;
 
     bool starten() override { return true; }
@@ -83,6 +84,7 @@ public:
     }
     QFuture<std::optional<mdns::Eintrag>> erstes(quint16 typ, const QString& name, int zeitMs) override {
         ++fragen;
+        gefragt.append(QStringLiteral("%1 %2").arg(typ).arg(name));
         const QList<mdns::Eintrag> l = eintraege.value({typ, name});
         if (l.isEmpty())
             uhr += zeitMs;
@@ -231,13 +233,15 @@ TEST(Bonjour, DruckerUndScannerAusDenAnkuendigungen) {
                    "10.0.0.7");
     skript->dienst("_ipp._tcp.local", "Ohne A._ipp._tcp.local", "ohnea.local", 8631, {"rp=", "color=yes"});
     skript->dienst("_ipps._tcp.local", "Buero._ipps._tcp.local", "buero.local", 443, {"color=F"}, "10.0.0.7");
+    skript->dienst("_ipps._tcp.local", "Ohne A._ipps._tcp.local", "ohnea.local", 8632, {});
     skript->dienst("_ipp._tcp.local", "Ohne SRV._ipp._tcp.local", "x.local", 1, {});
     skript->eintraege.remove({mdns::SRV, "Ohne SRV._ipp._tcp.local"});
 
     Sammler<NetzDrucker> d;
     d.starten(druckerPerBonjour(4000, [skript] { return skript; }));
     ASSERT_TRUE(test::warteBis([&] { return d.enden == 1; }));
-    ASSERT_EQ(d.geraete.size(), 3);
+    ASSERT_EQ(d.geraete.size(), 4);
+    EXPECT_EQ(skript->gefragt.count("1 ohnea.local"), 1) << "a host without an address is asked once";
     const NetzDrucker& a = d.geraete[0];
     EXPECT_EQ(a.uri.toString(), "ipp://10.0.0.7:631/ipp/print");
     EXPECT_EQ(a.name, "Velmor Laser 9");
@@ -251,6 +255,7 @@ TEST(Bonjour, DruckerUndScannerAusDenAnkuendigungen) {
     EXPECT_FALSE(b.farbe);
     EXPECT_EQ(d.geraete[2].uri.toString(), "ipps://10.0.0.7:443/ipp/print") << "after the ipp ones";
     EXPECT_EQ(d.geraete[2].farbe, false);
+    EXPECT_EQ(d.geraete[3].uri.toString(), "ipps://ohnea.local:8632/ipp/print");
 
     skript->dienst("_uscan._tcp.local", "Scanner im Flur._uscan._tcp.local", "flur.local", 80, {"rs=/eSCL"},
                    "10.0.0.8");
