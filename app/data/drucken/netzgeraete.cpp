@@ -295,17 +295,11 @@ void esclPort(const std::shared_ptr<QPromise<std::optional<NetzScanner>>>& p,
         basis.setHost(host);
         basis.setPort(port);
         basis.setPath(QStringLiteral("/eSCL/"));
-        danach(holen(*netz, basis.resolved(QUrl(QStringLiteral("ScannerCapabilities"))), probeZeitMs),
-               [=](const QFuture<std::optional<HolAntwort>>& f) {
-                   const std::optional<HolAntwort> a = ergebnis(f);
-                   const QString text = a && a->status == 200 ? koerperText(*a) : QString();
-                   const std::optional<QString> name = text.contains(QStringLiteral("ScannerCapabilities"))
-                                                           ? _scannerName(text)
-                                                           : std::nullopt;
-                   if (!name)
-                       return esclPort(p, netz, host, i + 1);
-                   liefern(p, std::optional<NetzScanner>(NetzScanner{*name, basis}));
-               });
+        danach(_faehigkeitenPruefen(*netz, basis), [=](const QFuture<std::optional<NetzScanner>>& f) {
+            if (const std::optional<NetzScanner> s = ergebnis(f))
+                return liefern(p, s);
+            esclPort(p, netz, host, i + 1);
+        });
     });
 }
 
@@ -562,6 +556,18 @@ QFuture<std::optional<NetzScanner>> esclPruefen(const QString& host) {
     p->start();
     esclPort(p, std::make_shared<QNetworkAccessManager>(), host, 0);
     return p->future();
+}
+
+QFuture<std::optional<NetzScanner>> _faehigkeitenPruefen(QNetworkAccessManager& netz, const QUrl& basis) {
+    return holen(netz, basis.resolved(QUrl(QStringLiteral("ScannerCapabilities"))), probeZeitMs)
+        .then([basis](const std::optional<HolAntwort>& a) -> std::optional<NetzScanner> {
+            const QString text = a && a->status == 200 ? koerperText(*a) : QString();
+            if (!text.contains(QStringLiteral("ScannerCapabilities")))
+                return std::nullopt;
+            if (const std::optional<QString> name = _scannerName(text))
+                return NetzScanner{*name, basis};
+            return std::nullopt;
+        });
 }
 
 std::optional<QString> _scannerName(const QString& xml) {

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+class QNetworkAccessManager;
+
 namespace velmor::netzgeraete {
 
 // The machine's own IPv4 addresses; replaceable so that tests can name
@@ -70,6 +72,9 @@ QFuture<bool> portOffen(const QString& host, int port, int zeitMs = 600);
 QFuture<std::optional<NetzDrucker>> ippPruefen(const QString& host);
 // The eSCL capabilities over http on port 80, then https on 443.
 QFuture<std::optional<NetzScanner>> esclPruefen(const QString& host);
+// GET of the capabilities under an eSCL base: a scanner when the answer is
+// 200 with a well-formed capabilities document, read up to 1 MiB.
+QFuture<std::optional<NetzScanner>> _faehigkeitenPruefen(QNetworkAccessManager& netz, const QUrl& basis);
 // The scanner's make and model from a capabilities document, "Scanner"
 // when it names none; nothing when the text is no well-formed XML.
 std::optional<QString> _scannerName(const QString& xml);

@@ -5,7 +5,10 @@
 // runs in tests/skripte/netzgeraete_test.sh (NetzgeraeteEcht.*).
 #include "data/drucken/netzgeraete.h"
 #include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/http_antwortgeber.h"
+#include "gemeinsam/zukunft_hilfe.h"
 
+#include <QNetworkAccessManager>
 #include <QPromise>
 #include <QRandomGenerator>
 #include <QSet>
@@ -365,4 +368,29 @@ TEST(Subnetz, ScannerNameAusDenFaehigkeiten) {
               "Velmor S1");
     EXPECT_EQ(_scannerName("<ScannerCapabilities><Version>2.6</Version></ScannerCapabilities>"), "Scanner");
     EXPECT_FALSE(_scannerName("<ScannerCapabilities><MakeAndModel>x</ScannerCapabilities>"));
+}
+
+TEST(Subnetz, FaehigkeitenPruefenNimmtNurEinenScanner) {
+    // The capabilities answer decides; a web server, a broken document or
+    // an answer without end give no scanner.
+    test::HttpAntwortgeber geber;
+    QNetworkAccessManager netz;
+    const QByteArray faehigkeiten = "<scan:ScannerCapabilities xmlns:scan='x' xmlns:pwg='y'>"
+                                    "<pwg:MakeAndModel>Velmor S1</pwg:MakeAndModel></scan:ScannerCapabilities>";
+    const QList<std::tuple<const char*, int, QByteArray, QString>> faelle{
+        {"capabilities", 200, faehigkeiten, "Velmor S1"},
+        {"web page", 200, "<html><body>Router</body></html>", ""},
+        {"not found", 404, faehigkeiten, ""},
+        {"not well-formed", 200, faehigkeiten.chopped(5), ""},
+        {"endless body", 0, {}, ""},
+    };
+    for (const auto& [was, status, koerper, name] : faelle) {
+        geber.antworten = [&](const QByteArray&) { return std::pair{status, koerper}; };
+        const QUrl basis(geber.adresse("/eSCL/"));
+        const std::optional<NetzScanner> s = test::warteAuf(_faehigkeitenPruefen(netz, basis));
+        EXPECT_EQ(s ? s->name : QString(), name) << was;
+        if (s)
+            EXPECT_EQ(s->uri, basis);
+    }
+    EXPECT_EQ(geber.letzterKopf.left(32), "GET /eSCL/ScannerCapabilities HT");
 }
