@@ -314,7 +314,7 @@ std::shared_ptr<MdnsKlient::Offen> MdnsKlient::oeffnen(quint16 typ, const QStrin
     return o;
 }
 
-void MdnsKlient::schliessen(const std::shared_ptr<Offen>& o) {
+void MdnsKlient::schliessen(std::shared_ptr<Offen> o) {
     const auto it = std::find(_offen.begin(), _offen.end(), o);
     if (it == _offen.end())
         return;

@@ -78,7 +78,8 @@ public:
 private:
     struct Offen;
     std::shared_ptr<Offen> oeffnen(quint16 typ, const QString& name, int zeitMs, bool nurErstes);
-    void schliessen(const std::shared_ptr<Offen>& o);
+    // By value: the list entry it removes may be the last owner.
+    void schliessen(std::shared_ptr<Offen> o);
     void fragen(quint16 typ, const QString& name);
     void lesen();
     bool passt(const Offen& o, const Eintrag& e) const;

@@ -5,6 +5,7 @@
 // in a namespace of its own (VELMOR_TEST_NETZ); skipped elsewhere.
 #include "data/drucken/netzgeraete.h"
 #include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -28,12 +29,17 @@ QList<T> alleAus(const Quelle<T>& q) {
     return aus;
 }
 
-template <typename T>
-QStringList hosts(const QList<T>& l) {
-    QStringList aus;
-    for (const T& t : l)
-        aus.append(t.uri.host());
-    return aus;
+// A whole search from the own address: the neighbour is found, each host
+// comes once, and the search ends once.
+template <typename T, typename F>
+void jederHostEinmal(F suchen) {
+    QStringList h;
+    int fertig = 0;
+    const auto suche = suchen([&](const T& t) { h.append(t.uri.host()); }, [&] { ++fertig; }, eigene);
+    ASSERT_TRUE(test::warteBis([&] { return fertig > 0; }));
+    EXPECT_TRUE(h.contains("10.77.0.23")) << h.join(' ').toStdString();
+    EXPECT_EQ(QSet<QString>(h.begin(), h.end()).size(), h.size()) << h.join(' ').toStdString();
+    EXPECT_EQ(fertig, 1);
 }
 
 }  // namespace
@@ -72,14 +78,7 @@ TEST(NetzgeraeteEcht, SubnetzProbeFindetNurDenDruckerBei23) {
 TEST(NetzgeraeteEcht, DruckerSucheLiefertJedenHostEinmal) {
     if (!imNetz())
         GTEST_SKIP() << "nur unter tests/skripte/netzgeraete_test.sh";
-    QList<NetzDrucker> l;
-    int fertig = 0;
-    const auto suche = druckerImNetzSuchen([&](const NetzDrucker& d) { l.append(d); }, [&] { ++fertig; }, eigene);
-    ASSERT_TRUE(test::warteBis([&] { return fertig > 0; }));
-    const QStringList h = hosts(l);
-    EXPECT_TRUE(h.contains("10.77.0.23")) << h.join(' ').toStdString();
-    EXPECT_EQ(QSet<QString>(h.begin(), h.end()).size(), h.size()) << h.join(' ').toStdString();
-    EXPECT_EQ(fertig, 1);
+    jederHostEinmal<NetzDrucker>(druckerImNetzSuchen);
 }
 
 TEST(NetzgeraeteEcht, ScannerPerBonjourUndProbe) {
@@ -91,23 +90,13 @@ TEST(NetzgeraeteEcht, ScannerPerBonjourUndProbe) {
     EXPECT_EQ(angekuendigt[0].uri.port(), 8080);
     EXPECT_EQ(angekuendigt[0].uri.path(), "/eSCL/");
 
-    QFuture<std::optional<NetzScanner>> f = esclPruefen("10.77.0.23");
-    ASSERT_TRUE(test::warteBis([&] { return f.isFinished(); }));
-    const std::optional<NetzScanner> probe = f.result();
+    const std::optional<NetzScanner> probe = test::warteAuf(esclPruefen("10.77.0.23"));
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->name, "Velmor Scanner S1") << "the name from the capabilities";
     EXPECT_EQ(probe->uri.toString(), "http://10.77.0.23:80/eSCL/");
-    QFuture<std::optional<NetzScanner>> keiner = esclPruefen("10.77.0.5");
-    ASSERT_TRUE(test::warteBis([&] { return keiner.isFinished(); }));
-    EXPECT_FALSE(keiner.result()) << "a plain web page is no scanner";
+    EXPECT_FALSE(test::warteAuf(esclPruefen("10.77.0.5"))) << "a plain web page is no scanner";
 
-    QList<NetzScanner> l;
-    int fertig = 0;
-    const auto suche = scannerImNetzSuchen([&](const NetzScanner& s) { l.append(s); }, [&] { ++fertig; }, eigene);
-    ASSERT_TRUE(test::warteBis([&] { return fertig > 0; }));
-    const QStringList h = hosts(l);
-    EXPECT_TRUE(h.contains("10.77.0.23")) << h.join(' ').toStdString();
-    EXPECT_EQ(QSet<QString>(h.begin(), h.end()).size(), h.size()) << h.join(' ').toStdString();
+    jederHostEinmal<NetzScanner>(scannerImNetzSuchen);
 }
 
 TEST(NetzgeraeteEcht, AbbrechenBeendetDieSuche) {

@@ -394,3 +394,25 @@ TEST(Subnetz, FaehigkeitenPruefenNimmtNurEinenScanner) {
     }
     EXPECT_EQ(geber.letzterKopf.left(32), "GET /eSCL/ScannerCapabilities HT");
 }
+
+TEST(Mdns, StoppenBeendetJedeOffeneFrage) {
+    // Questions still waiting end with what they have when the querier
+    // stops, each exactly once, and the querier is gone safely afterwards.
+    auto k = std::make_unique<mdns::MdnsKlient>(0);
+    if (!k->starten())
+        GTEST_SKIP() << "keine Schnittstelle mit Multicast";
+    QList<QFuture<std::optional<mdns::Eintrag>>> eins;
+    for (int i = 0; i < 4; ++i)
+        eins.append(k->erstes(mdns::SRV, QStringLiteral("S%1._uscan._tcp.local").arg(i), 60000));
+    const QFuture<QList<mdns::Eintrag>> alle = k->alle(mdns::PTR, "_uscan._tcp.local", 60000);
+    k->stoppen();
+    for (const auto& f : eins) {
+        ASSERT_TRUE(f.isFinished());
+        EXPECT_FALSE(f.result());
+    }
+    ASSERT_TRUE(alle.isFinished());
+    EXPECT_TRUE(alle.result().isEmpty());
+    k.reset();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
