@@ -13,7 +13,7 @@
 set -u
 programm="${1:?test program}"
 
-werkzeuge="ippeveprinter ipptool avahi-publish avahi-browse python3"
+werkzeuge="ippeveprinter ipptool avahi-publish avahi-browse python3 openssl"
 . "$(dirname "$0")/netz_namensraum.sh"
 
 # The machine's own address and a neighbour in the same /24, both on the
@@ -35,9 +35,14 @@ done
 
 # The neighbour's services: the PDF printer relayed to 10.77.0.23:631, the
 # scanner's capabilities on 10.77.0.23:80 and (for its announcement) on
-# port 8080, and an ordinary web page on the own address's port 80.
+# port 8080; on the own address an ordinary web page on port 80 and the
+# capabilities over TLS, with a certificate of its own, on port 443.
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=scanner -keyout "$w/schluessel.pem" \
+  -out "$w/zertifikat.pem" > "$w/openssl.log" 2>&1 || exit 1
 cat > "$w/dienste.py" <<'EOF'
 import asyncio
+import ssl
+import sys
 
 FAEHIGKEITEN = (b'<?xml version="1.0" encoding="UTF-8"?>'
                 b'<scan:ScannerCapabilities xmlns:scan="http://schemas.hp.com/imaging/escl/2011/05/03"'
@@ -50,7 +55,7 @@ async def http(leser, schreiber):
     try:
         kopf = await asyncio.wait_for(leser.readuntil(b'\r\n\r\n'), 5)
         pfad = kopf.split(b' ')[1]
-        if schreiber.get_extra_info('sockname')[0] == '10.77.0.5':
+        if schreiber.get_extra_info('sockname')[:2] == ('10.77.0.5', 80):
             status, art, koerper = b'200 OK', b'text/html', b'<html><body>Willkommen</body></html>'
         elif pfad == b'/eSCL/ScannerCapabilities':
             status, art, koerper = b'200 OK', b'text/xml', FAEHIGKEITEN
@@ -84,7 +89,10 @@ async def weiter(leser, schreiber):
 
 
 async def haupt():
-    server = [await asyncio.start_server(http, '0.0.0.0', 8080),
+    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    tls.load_cert_chain(sys.argv[1], sys.argv[2])
+    server = [await asyncio.start_server(http, '10.77.0.5', 443, ssl=tls),
+              await asyncio.start_server(http, '0.0.0.0', 8080),
               await asyncio.start_server(http, '10.77.0.23', 80),
               await asyncio.start_server(http, '10.77.0.5', 80),
               await asyncio.start_server(weiter, '10.77.0.23', 631)]
@@ -93,7 +101,7 @@ async def haupt():
 
 asyncio.run(haupt())
 EOF
-python3 "$w/dienste.py" > "$w/dienste.log" 2>&1 &
+python3 "$w/dienste.py" "$w/zertifikat.pem" "$w/schluessel.pem" > "$w/dienste.log" 2>&1 &
 pids+=($!)
 warten 100 grep -q bereit "$w/dienste.log" || exit 1
 avahi-publish -s "Velmor Scan" _uscan._tcp 8080 "rs=eSCL" "ty=Velmor Testscanner" > "$w/publish.log" 2>&1 &

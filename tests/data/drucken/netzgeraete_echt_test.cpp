@@ -68,6 +68,9 @@ TEST(NetzgeraeteEcht, BonjourFindetDieDruckerMitIhrenFormaten) {
 TEST(NetzgeraeteEcht, SubnetzProbeFindetNurDenDruckerBei23) {
     if (!imNetz())
         GTEST_SKIP() << "nur unter tests/skripte/netzgeraete_test.sh";
+    const QStringList eigeneHier = test::warteAuf(eigeneAdressen());
+    EXPECT_EQ(QSet<QString>(eigeneHier.begin(), eigeneHier.end()), QSet<QString>({"10.77.0.5", "10.77.0.23"}))
+        << "without the loopback's own 127.0.0.1";
     const QList<NetzDrucker> l = alleAus(_parallel<NetzDrucker>(nachbarAdressen({"10.77.0.5"}), ippPruefen));
     ASSERT_EQ(l.size(), 1);
     EXPECT_EQ(l[0].uri.toString(), "ipp://10.77.0.23:631/ipp/print");
@@ -94,7 +97,11 @@ TEST(NetzgeraeteEcht, ScannerPerBonjourUndProbe) {
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->name, "Velmor Scanner S1") << "the name from the capabilities";
     EXPECT_EQ(probe->uri.toString(), "http://10.77.0.23:80/eSCL/");
-    EXPECT_FALSE(test::warteAuf(esclPruefen("10.77.0.5"))) << "a plain web page is no scanner";
+    // A plain web page on port 80 is no scanner; the same host's eSCL over
+    // TLS, with a certificate no authority signed, is.
+    const std::optional<NetzScanner> tls = test::warteAuf(esclPruefen("10.77.0.5"));
+    ASSERT_TRUE(tls);
+    EXPECT_EQ(tls->uri.toString(), "https://10.77.0.5:443/eSCL/");
 
     jederHostEinmal<NetzScanner>(scannerImNetzSuchen);
 }
