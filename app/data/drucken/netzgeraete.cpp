@@ -251,7 +251,7 @@ QString koerperText(const HolAntwort& a) {
 }
 
 void ippPfad(const std::shared_ptr<QPromise<std::optional<NetzDrucker>>>& p, const std::shared_ptr<IppKlient>& klient,
-             const QString& host, int i) {
+             const QString& host, int port, int i) {
     static const QStringList pfade{QStringLiteral("/ipp/print"), QStringLiteral("/ipp"), QStringLiteral("/")};
     if (i == pfade.size()) {
         klient->schliessen();
@@ -261,7 +261,7 @@ void ippPfad(const std::shared_ptr<QPromise<std::optional<NetzDrucker>>>& p, con
     QUrl uri;
     uri.setScheme(QStringLiteral("ipp"));
     uri.setHost(host);
-    uri.setPort(ippPort);
+    uri.setPort(port);
     uri.setPath(pfade[i]);
     const NetzDrucker roh{host, uri, std::nullopt, {}, std::nullopt};
     danach(_geschuetzt<NetzDrucker>([&] {
@@ -269,13 +269,13 @@ void ippPfad(const std::shared_ptr<QPromise<std::optional<NetzDrucker>>>& p, con
                    return std::optional<NetzDrucker>(d);
                });
            }),
-           [p, klient, host, i](const QFuture<std::optional<NetzDrucker>>& f) {
+           [p, klient, host, port, i](const QFuture<std::optional<NetzDrucker>>& f) {
                if (const std::optional<NetzDrucker> d = ergebnis(f)) {
                    klient->schliessen();
                    liefern(p, d);
                    return;
                }
-               ippPfad(p, klient, host, i + 1);
+               ippPfad(p, klient, host, port, i + 1);
            });
 }
 
@@ -546,8 +546,17 @@ QFuture<std::optional<NetzDrucker>> ippPruefen(const QString& host) {
     danach(portOffen(host, ippPort), [p, host](const QFuture<bool>& offen) {
         if (!ergebnis(offen))
             return liefern(p, std::optional<NetzDrucker>());
-        ippPfad(p, std::make_shared<IppKlient>(), host, 0);
+        danach(_ippPfadePruefen(host, ippPort), [p](const QFuture<std::optional<NetzDrucker>>& f) {
+            liefern(p, ergebnis(f));
+        });
     });
+    return p->future();
+}
+
+QFuture<std::optional<NetzDrucker>> _ippPfadePruefen(const QString& host, int port) {
+    auto p = std::make_shared<QPromise<std::optional<NetzDrucker>>>();
+    p->start();
+    ippPfad(p, std::make_shared<IppKlient>(), host, port, 0);
     return p->future();
 }
 

@@ -70,6 +70,8 @@ QStringList nachbarAdressen(const QStringList& eigene);
 QFuture<bool> portOffen(const QString& host, int port, int zeitMs = 600);
 // Get-Printer-Attributes on port 631 under /ipp/print, /ipp and /.
 QFuture<std::optional<NetzDrucker>> ippPruefen(const QString& host);
+// The same on a port known to be open: the first path that answers.
+QFuture<std::optional<NetzDrucker>> _ippPfadePruefen(const QString& host, int port);
 // The eSCL capabilities over http on port 80, then https on 443.
 QFuture<std::optional<NetzScanner>> esclPruefen(const QString& host);
 // GET of the capabilities under an eSCL base: a scanner when the answer is

@@ -416,3 +416,31 @@ TEST(Mdns, StoppenBeendetJedeOffeneFrage) {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
 }
+
+TEST(Subnetz, IppPruefenVersuchtDiePfadeDerReiheNach) {
+    // A printer that answers only under /ipp: /ipp/print fails first, the
+    // printer comes with the path that answered; one that answers nowhere
+    // gives nothing.
+    test::HttpAntwortgeber geber;
+    QStringList pfade;
+    bool antwortet = true;
+    geber.antworten = [&](const QByteArray&) {
+        pfade.append(QString::fromLatin1(geber.letzterKopf.split(' ').value(1)));
+        if (!antwortet || pfade.last() != "/ipp")
+            return std::pair{404, QByteArray()};
+        const QByteArray name = "printer-make-and-model", wert = "Velmor Laser 9";
+        QByteArray a = QByteArray::fromHex("0101000000000001" "04" "41");
+        a.append(char(0)).append(char(name.size())).append(name).append(char(0)).append(char(wert.size())).append(wert);
+        return std::pair{200, a + QByteArray::fromHex("03")};
+    };
+    const std::optional<NetzDrucker> d = test::warteAuf(_ippPfadePruefen("127.0.0.1", geber.port()));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->uri.path(), "/ipp");
+    EXPECT_EQ(d->modell, "Velmor Laser 9");
+    EXPECT_EQ(pfade, QStringList({"/ipp/print", "/ipp"}));
+
+    pfade.clear();
+    antwortet = false;
+    EXPECT_FALSE(test::warteAuf(_ippPfadePruefen("127.0.0.1", geber.port())));
+    EXPECT_EQ(pfade, QStringList({"/ipp/print", "/ipp", "/"}));
+}
