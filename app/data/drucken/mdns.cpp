@@ -23,6 +23,10 @@ constexpr qsizetype hoechsteNamenLaenge = 255;
 // records must not grow it without end.
 constexpr qsizetype hoechstensGemerkt = 1024;
 constexpr qint64 hoechstePaketGroesse = 9000;
+constexpr qsizetype hoechstensJeFrage = 256;
+// Datagrams read in one go; more wait for the next turn of the event loop
+// so that a flood cannot hold the interface.
+constexpr int hoechstensJeLesen = 64;
 
 QString labelText(QByteArrayView roh) {
     QString t = QString::fromUtf8(roh);
@@ -351,7 +355,8 @@ void MdnsKlient::annehmen(const Eintrag& e) {
     _gesehen.append(e);
     for (auto it = _offen.begin(); it != _offen.end();) {
         const std::shared_ptr<Offen> o = *it++;
-        if (!passt(*o, e) || std::any_of(o->gefunden.begin(), o->gefunden.end(), gleich))
+        if (!passt(*o, e) || o->gefunden.size() >= hoechstensJeFrage ||
+            std::any_of(o->gefunden.begin(), o->gefunden.end(), gleich))
             continue;
         o->gefunden.append(e);
         if (o->nurErstes)
@@ -360,7 +365,7 @@ void MdnsKlient::annehmen(const Eintrag& e) {
 }
 
 void MdnsKlient::lesen() {
-    while (_socket && _socket->hasPendingDatagrams()) {
+    for (int i = 0; i < hoechstensJeLesen && _socket && _socket->hasPendingDatagrams(); ++i) {
         QByteArray puffer(qBound<qint64>(0, _socket->pendingDatagramSize(), hoechstePaketGroesse), '\0');
         const qint64 n = _socket->readDatagram(puffer.data(), puffer.size());
         if (n < 0)

@@ -92,12 +92,10 @@ public:
         _z->innen.reset();
     }
     void abbrechen() override {
+        // The sources only raise their flags here; nothing of theirs runs
+        // before `fertig`.
         const auto z = _z;
-        if (z->aus)
-            return;
-        z->aus = true;
         z->innen.reset();
-        z->aus = false;
         z->beenden();
     }
 
