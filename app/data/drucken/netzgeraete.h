@@ -39,7 +39,7 @@ std::unique_ptr<Suche> druckerImNetzSuchen(std::function<void(const NetzDrucker&
 std::unique_ptr<Suche> scannerImNetzSuchen(std::function<void(const NetzScanner&)> gefunden,
                                            std::function<void()> fertig, AdressenQuelle adressen = {});
 
-// The pieces of a search, each a source of devices that starts when it is
+// A search is built from sources of devices; each starts when it is
 // given what to do with each device and with its end. Cancelling a source
 // (through the handle it gives) calls neither again.
 template <typename T>
