@@ -389,8 +389,9 @@ TEST(Subnetz, FaehigkeitenPruefenNimmtNurEinenScanner) {
         const QUrl basis(geber.adresse("/eSCL/"));
         const std::optional<NetzScanner> s = test::warteAuf(_faehigkeitenPruefen(netz, basis));
         EXPECT_EQ(s ? s->name : QString(), name) << was;
-        if (s)
+        if (s) {
             EXPECT_EQ(s->uri, basis);
+        }
     }
     EXPECT_EQ(geber.letzterKopf.left(32), "GET /eSCL/ScannerCapabilities HT");
 }
