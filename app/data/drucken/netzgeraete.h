@@ -6,12 +6,17 @@
 
 #include "data/drucken/escl.h"
 #include "data/drucken/ipp.h"
+#include "data/drucken/mdns.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
 
 namespace velmor::netzgeraete {
 
@@ -34,4 +39,81 @@ std::unique_ptr<Suche> druckerImNetzSuchen(std::function<void(const NetzDrucker&
 std::unique_ptr<Suche> scannerImNetzSuchen(std::function<void(const NetzScanner&)> gefunden,
                                            std::function<void()> fertig, AdressenQuelle adressen = {});
 
+// A search is built from sources of devices; each starts when it is
+// given what to do with each device and with its end. Cancelling a source
+// (through the handle it gives) calls neither again.
+template <typename T>
+using Quelle = std::function<std::unique_ptr<Suche>(std::function<void(const T&)> element, std::function<void()> ende)>;
+template <typename T>
+using Probe = std::function<QFuture<std::optional<T>>(const QString& host)>;
+
+// The sources side by side; a device whose key was seen is dropped, errors
+// of a source cannot reach the caller, the end comes after the last
+// source's.
+template <typename T>
+Quelle<T> _zusammen(QList<Quelle<T>> quellen, std::function<QString(const T&)> schluessel);
+// The probe over the addresses, at most 96 at a time; devices in the order
+// their probes finish.
+template <typename T>
+Quelle<T> _parallel(QStringList adressen, Probe<T> probe);
+// The probe's result, or nothing when it throws, fails or is cancelled.
+template <typename T>
+QFuture<std::optional<T>> _geschuetzt(const std::function<QFuture<std::optional<T>>()>& aufruf);
+
+// IPv4 addresses of the machine in the local ranges, without loopback and
+// link-local ones; empty when the interfaces cannot be listed.
+QFuture<QStringList> eigeneAdressen();
+// a.b.c.1 … a.b.c.254 around each own address (taken as /24), without the
+// own addresses and repeats. Addresses outside the local ranges are never
+// probed around.
+QStringList nachbarAdressen(const QStringList& eigene);
+QFuture<bool> portOffen(const QString& host, int port, int zeitMs = 600);
+// Get-Printer-Attributes on port 631 under /ipp/print, /ipp and /.
+QFuture<std::optional<NetzDrucker>> ippPruefen(const QString& host);
+// The same on a port known to be open: the first path that answers.
+QFuture<std::optional<NetzDrucker>> _ippPfadePruefen(const QString& host, int port);
+// The eSCL capabilities over http on port 80, then https on 443.
+QFuture<std::optional<NetzScanner>> esclPruefen(const QString& host);
+// GET of the capabilities under an eSCL base: a scanner when the answer is
+// 200 with a well-formed capabilities document, read up to 1 MiB.
+QFuture<std::optional<NetzScanner>> _faehigkeitenPruefen(QNetworkAccessManager& netz, const QUrl& basis);
+// The scanner's make and model from a capabilities document, "Scanner"
+// when it names none; nothing when the text is no well-formed XML.
+std::optional<QString> _scannerName(const QString& xml);
+
+// A service instance as multicast DNS announces it: `host` is its IPv4
+// address, else the target host name; TXT keys in lower case.
+struct Dienst {
+    QString typ;  // the service type it was found under
+    QString host;
+    QString name;
+    int port = 0;
+    QHash<QString, QString> txt;
+};
+
+// How far browsing goes: a network full of announcements must not keep a
+// search running for minutes.
+struct Grenzen {
+    int instanzenJeTyp = 32;
+    int aufloesenMs = 6000;  // resolving the instances of one type, in all
+};
+
+using AbfragerFabrik = std::function<std::shared_ptr<mdns::Abfrager>()>;
+
+QHash<QString, QString> _txtKarte(const QStringList& texte);
+// Browses the types one after another with one querier: the instances
+// heard within `dauerMs`, then each resolved (SRV, TXT, A). A querier that
+// cannot start ends the source at once.
+Quelle<Dienst> _bonjour(QStringList typen, int dauerMs, AbfragerFabrik fabrik = {}, Grenzen grenzen = {});
+NetzDrucker _druckerAusDienst(const Dienst& d);
+NetzScanner _scannerAusDienst(const Dienst& d);
+Quelle<NetzDrucker> druckerPerBonjour(int dauerMs = 4000, AbfragerFabrik fabrik = {});
+
 }  // namespace velmor::netzgeraete
+
+namespace velmor::escl {
+
+// eSCL scanners announced over multicast DNS, each host once.
+netzgeraete::Quelle<NetzScanner> scannerSuchen(int dauerMs = 5000, netzgeraete::AbfragerFabrik fabrik = {});
+
+}  // namespace velmor::escl
