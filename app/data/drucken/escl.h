@@ -3,7 +3,7 @@
 // which hosts count as local: their self-made TLS certificates are taken
 // from those hosts only.
 
-#include "data/umwandlung/scan_pdf.h"
+#include "kern/scan_bild.h"
 
 #include <QFuture>
 #include <QHash>
