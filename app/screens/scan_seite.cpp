@@ -6,6 +6,7 @@
 #include "widgets/navigator.h"
 #include "widgets/symbole.h"
 #include "widgets/titelleiste.h"
+#include "widgets/zieh_griff.h"
 
 #include <QBuffer>
 #include <QButtonGroup>
@@ -16,7 +17,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPromise>
@@ -32,17 +32,6 @@ namespace {
 
 constexpr int vorschauHoehe = 160;
 constexpr int vorschauDekodiert = 320;
-
-// The message of a failure as the user reads it.
-QString fehlerText(std::exception_ptr fehler) {
-    try {
-        std::rethrow_exception(fehler);
-    } catch (const Fehler& f) {
-        return f.text();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    }
-}
 
 // A page image decoded small: a scanner's page may be a 600 dpi A4 JPEG,
 // and the strip only ever shows it 160 pixels high.
@@ -140,46 +129,6 @@ QList<int> ScanEinstellungsBlatt::angebot() const {
     return l;
 }
 
-// ---- a page of the strip ------------------------------------------------------
-
-// The page image is its own drag handle: a page goes where the pointer is
-// released along the strip.
-class ScanVorschau : public QLabel {
-public:
-    ScanVorschau(ScanSeite* seite, int index, QWidget* parent) : QLabel(parent), _seite(seite), _index(index) {
-        setCursor(Qt::OpenHandCursor);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton) {
-            _zieht = true;
-            setCursor(Qt::ClosedHandCursor);
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() != Qt::LeftButton || !_zieht)
-            return;
-        _zieht = false;
-        setCursor(Qt::OpenHandCursor);
-        const int ziel = _seite->_platzBei(mapTo(_seite->_streifen, e->position().toPoint()).x(), _index);
-        // The strip is rebuilt by the move, this label with it.
-        QPointer<ScanSeite> seite(_seite);
-        const int index = _index;
-        QMetaObject::invokeMethod(
-            seite, [seite, index, ziel] {
-                if (seite)
-                    seite->_verschieben(index, ziel);
-            },
-            Qt::QueuedConnection);
-    }
-
-private:
-    ScanSeite* _seite;
-    int _index;
-    bool _zieht = false;
-};
-
 // ---- the screen -------------------------------------------------------------------
 
 ScanSeite::ScanSeite(Suche suche, KlientMacher klient, QWidget* parent)
@@ -236,9 +185,10 @@ ScanSeite::ScanSeite(Suche suche, KlientMacher klient, QWidget* parent)
     _neuSuchen->setAutoRaise(true);
     _neuSuchen->setIcon(symbole::icon(Symbol::aktualisieren, palette().color(QPalette::ButtonText)));
     connect(_neuSuchen, &QToolButton::clicked, this, &ScanSeite::_suchen);
-    kopf->addWidget(_scannerTitel, 1);
+    kopf->addWidget(_scannerTitel);
     kopf->addWidget(_suchKreis);
     kopf->addWidget(_neuSuchen);
+    kopf->addStretch(1);
     spalte->addLayout(kopf);
 
     _keinScanner = new QLabel(inhalt);
@@ -420,7 +370,7 @@ QFuture<void> ScanSeite::_scannen(const NetzScanner& scanner) {
             selbst->_statusSetzen(std::nullopt);
             if (!selbst->_abgebrochen)
                 selbst->_melden(sprache::tr("{0} nicht erreichbar: {1}",
-                                            {scanner.name, fehlerText(std::current_exception())}));
+                                            {scanner.name, fehler::text(std::current_exception())}));
             return ende();
         }
         selbst->_statusSetzen(std::nullopt);
@@ -461,7 +411,7 @@ QFuture<void> ScanSeite::_scannen(const NetzScanner& scanner) {
                                                 : sprache::tr("Nach {0} Seite(n) abgebrochen: {1}",
                                                               {int(e.seiten.size()), *e.abbruch}));
                     } catch (...) {
-                        selbst->_melden(fehlerText(std::current_exception()));
+                        selbst->_melden(fehler::text(std::current_exception()));
                     }
                     ende();
                 });
@@ -558,7 +508,11 @@ void ScanSeite::_seitenAufbauen() {
         const QPixmap& p = _vorschauen[i];
         const int breite = std::max(1, p.height() > 0 ? p.width() * vorschauHoehe / p.height() : vorschauHoehe);
         rahmen->setFixedSize(breite, vorschauHoehe);
-        auto* bild = new ScanVorschau(this, i, rahmen);
+        // The page image is its own drag handle: a page goes where the
+        // pointer is released along the strip.
+        auto* bild = new ZiehGriff(
+            _streifen, [this, i](QPoint p) { _verschieben(i, _platzBei(p.x(), i)); }, rahmen);
+        bild->setObjectName(QStringLiteral("bild_%1").arg(i));
         bild->setPixmap(p.scaled(breite, vorschauHoehe, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         bild->setGeometry(0, 0, breite, vorschauHoehe);
         bild->setStyleSheet(QStringLiteral("border: 1px solid palette(mid);"));

@@ -143,7 +143,6 @@ private:
     QHBoxLayout* _streifenLayout = nullptr;
     QWidget* _streifenRahmen = nullptr;
     QPushButton* _pdfKnopf = nullptr;
-    friend class ScanVorschau;
 };
 
 }  // namespace velmor

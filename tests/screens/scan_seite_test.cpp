@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -206,8 +207,15 @@ TEST_F(ScanSeiteTest, SeitenSammelnOrdnenUndAbgeben) {
     EXPECT_EQ(test::element<QLabel>(seite.get(), "nummer_1")->text(), "2");
     EXPECT_EQ(seite->findChild<QWidget*>("seite_4"), nullptr);
 
-    seite->_verschieben(0, 3);
+    // Page 1 dragged by its image behind the last.
+    QWidget* bild = test::element(seite.get(), "bild_0");
+    QWidget* letzte = test::element(seite.get(), "seite_3");
+    const QPoint ziel = bild->mapFrom(letzte->parentWidget(), letzte->geometry().center() + QPoint(30, 0));
+    QTest::mousePress(bild, Qt::LeftButton, {}, bild->rect().center());
+    QTest::mouseRelease(bild, Qt::LeftButton, {}, ziel);
+    test::ereignisseAbarbeiten();
     EXPECT_EQ(bytes(), (QList<QByteArray>{jpeg(3), jpeg(4), jpeg(5), jpeg(1)}));
+    EXPECT_EQ(test::element<QLabel>(seite.get(), "nummer_0")->text(), "1");
 
     QSignalSpy fertig(seite.get(), &ScanSeite::fertig);
     test::element<QPushButton>(seite.get(), "scan_fertig")->click();

@@ -55,16 +55,6 @@ namespace {
     }
 }
 
-QString fehlerText(std::exception_ptr fehler) {
-    try {
-        std::rethrow_exception(fehler);
-    } catch (const Fehler& f) {
-        return f.text();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    }
-}
-
 // The body as text in the charset its Content-Type names, Latin-1 when it
 // names none (or one that is not known).
 QString koerperText(const netz::Antwort& a) {
@@ -343,7 +333,7 @@ void EsclKlient::_naechsteSeite(std::shared_ptr<Auftrag> auftrag) {
                 // and the job is reported as broken off.
                 if (auftrag->seiten.isEmpty())
                     return auftrag->scheitern(std::current_exception());
-                return auftrag->fertig(fehlerText(std::current_exception()));
+                return auftrag->fertig(fehler::text(std::current_exception()));
             }
             if (a.status == 200 && !a.koerper.isEmpty()) {
                 auftrag->seiten.append(ScanBild{a.koerper, double(auftrag->dpi)});
