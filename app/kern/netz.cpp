@@ -8,6 +8,7 @@
 #include <QPromise>
 #include <QSslError>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace velmor::netz {
@@ -27,6 +28,10 @@ QFuture<Antwort> begleiten(QNetworkReply* antwort, const Grenzen& grenzen) {
     versprechen->start();
     QFuture<Antwort> zukunft = versprechen->future();
     const QString host = antwort->url().host();
+    // The network thread stops reading once this much waits unread: a
+    // service that sends without end cannot fill memory faster than the
+    // limit below is checked.
+    antwort->setReadBufferSize(std::min<qint64>(grenzen.hoechstens + 1, qint64(1) << 20));
     auto* uhr = new QTimer(antwort);
     uhr->setSingleShot(true);
     auto gelesen = std::make_shared<QByteArray>();

@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace velmor {
@@ -35,7 +36,7 @@ constexpr int vorschauDekodiert = 320;
 
 // A page image decoded small: a scanner's page may be a 600 dpi A4 JPEG,
 // and the strip only ever shows it 160 pixels high.
-QPixmap vorschau(const QByteArray& bytes) {
+QImage vorschau(const QByteArray& bytes) {
     QBuffer puffer;
     puffer.setData(bytes);
     puffer.open(QIODevice::ReadOnly);
@@ -44,13 +45,12 @@ QPixmap vorschau(const QByteArray& bytes) {
     const QSize groesse = leser.size();
     if (groesse.isValid() && groesse.height() > vorschauDekodiert)
         leser.setScaledSize(groesse.scaled(QSize(groesse.width(), vorschauDekodiert), Qt::KeepAspectRatio));
-    const QImage bild = leser.read();
+    QImage bild = leser.read();
     if (bild.isNull()) {
-        QPixmap leer(113, vorschauDekodiert);
-        leer.fill(Qt::lightGray);
-        return leer;
+        bild = QImage(113, vorschauDekodiert, QImage::Format_RGB32);
+        bild.fill(Qt::lightGray);
     }
-    return QPixmap::fromImage(bild);
+    return bild;
 }
 
 }  // namespace
@@ -384,12 +384,10 @@ QFuture<void> ScanSeite::_scannen(const NetzScanner& scanner) {
             const ScanWahl wahl = blatt->wahl();
             const QString status = wahl.quelle == ScanQuelle::einzug ? sprache::tr("Scanne Einzug …")
                                                                      : sprache::tr("Scanne …");
-            selbst->_empfangen = 0;
             selbst->_statusSetzen(status);
             auto fortschritt = [selbst, status](int n) {
                 if (!selbst)
                     return;
-                selbst->_empfangen = n;
                 selbst->_statusText->setText(status + QStringLiteral(" (%1)").arg(n));
             };
             selbst->_klient()
@@ -397,12 +395,28 @@ QFuture<void> ScanSeite::_scannen(const NetzScanner& scanner) {
                 .then(selbst, [selbst, ende](QFuture<ScanErgebnis> f) {
                     if (!selbst)
                         return ende();
-                    selbst->_statusSetzen(std::nullopt);
+                    ScanErgebnis e;
                     try {
-                        const ScanErgebnis e = f.result();
-                        for (const ScanBild& b : e.seiten) {
-                            selbst->_seiten.append(b);
-                            selbst->_vorschauen.append(vorschau(b.bytes));
+                        e = f.result();
+                    } catch (...) {
+                        selbst->_statusSetzen(std::nullopt);
+                        selbst->_melden(fehler::text(std::current_exception()));
+                        return ende();
+                    }
+                    // A feeder job may bring up to 200 large pages: their
+                    // thumbnails are decoded away from the interface.
+                    QtConcurrent::run([seiten = e.seiten] {
+                        QList<QImage> bilder;
+                        for (const ScanBild& b : seiten)
+                            bilder.append(vorschau(b.bytes));
+                        return bilder;
+                    }).then(selbst, [selbst, e, ende](const QList<QImage>& bilder) {
+                        if (!selbst)
+                            return ende();
+                        selbst->_statusSetzen(std::nullopt);
+                        for (qsizetype i = 0; i < e.seiten.size(); ++i) {
+                            selbst->_seiten.append(e.seiten[i]);
+                            selbst->_vorschauen.append(QPixmap::fromImage(bilder.value(i)));
                         }
                         selbst->_seitenAufbauen();
                         if (e.abbruch)
@@ -410,10 +424,8 @@ QFuture<void> ScanSeite::_scannen(const NetzScanner& scanner) {
                                                 ? *e.abbruch
                                                 : sprache::tr("Nach {0} Seite(n) abgebrochen: {1}",
                                                               {int(e.seiten.size()), *e.abbruch}));
-                    } catch (...) {
-                        selbst->_melden(fehler::text(std::current_exception()));
-                    }
-                    ende();
+                        ende();
+                    });
                 });
         });
         blatt->open();

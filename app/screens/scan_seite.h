@@ -124,7 +124,6 @@ private:
     QList<NetzScanner> _scanner;
     bool _sucht = false;
     std::optional<QString> _status;
-    int _empfangen = 0;  // pages of the running job so far
     bool _abgebrochen = false;
 
     Titelleiste* _leiste = nullptr;

@@ -1,7 +1,9 @@
 #pragma once
-// Network scanners and printers in the local network share one test of
-// which hosts count as local: their self-made TLS certificates are taken
-// from those hosts only.
+// Scanning from network scanners over their HTTP and XML protocol: the
+// scanner value, what a scanner can do, the client that runs one job at a
+// time, and the one test of which hosts count as local, shared with the
+// printer client: self-made TLS certificates are taken from those hosts
+// only.
 
 #include "kern/scan_bild.h"
 

@@ -89,6 +89,7 @@ TEST_F(EsclEcht, EndloseSeiteBleibtBegrenzt) {
     QFuture<ScanErgebnis> f = scannen(klient, scanner("endlos"), ScanQuelle::glas);
     EXPECT_EQ(test::fehlerVon(f), "Antwort von 127.0.0.1 zu groß");
     EXPECT_THROW(test::warteAuf(f), ScanFehler);
-    // The page is capped at 64 MiB: what is held stays near that.
-    EXPECT_LT(statusKiB("VmHWM") - vorher, 200 * 1024);
+    // The page is capped at 64 MiB: what is held stays near that, also
+    // while the network thread receives faster than the page is read.
+    EXPECT_LT(statusKiB("VmHWM") - vorher, 128 * 1024);
 }
