@@ -8,17 +8,30 @@
 #include <QPromise>
 #include <QSslError>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace velmor::netz {
 
-QFuture<Antwort> posten(QNetworkAccessManager& netz, const QNetworkRequest& anfrage, const QByteArray& koerper,
-                        const Grenzen& grenzen) {
+QByteArray Antwort::kopf(QByteArrayView name) const {
+    for (const auto& [n, wert] : koepfe)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return wert;
+    return {};
+}
+
+namespace {
+
+// Watches one exchange under its limits until it ends.
+QFuture<Antwort> begleiten(QNetworkReply* antwort, const Grenzen& grenzen) {
     auto versprechen = std::make_shared<QPromise<Antwort>>();
     versprechen->start();
     QFuture<Antwort> zukunft = versprechen->future();
-    const QString host = anfrage.url().host();
-    QNetworkReply* antwort = netz.post(anfrage, koerper);
+    const QString host = antwort->url().host();
+    // The network thread stops reading once this much waits unread: a
+    // service that sends without end cannot fill memory faster than the
+    // limit below is checked.
+    antwort->setReadBufferSize(std::min<qint64>(grenzen.hoechstens + 1, qint64(1) << 20));
     auto* uhr = new QTimer(antwort);
     uhr->setSingleShot(true);
     auto gelesen = std::make_shared<QByteArray>();
@@ -30,8 +43,8 @@ QFuture<Antwort> posten(QNetworkAccessManager& netz, const QNetworkRequest& anfr
         if (fehler) {
             versprechen->setException(fehler);
         } else {
-            versprechen->addResult(
-                Antwort{antwort->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), *gelesen});
+            versprechen->addResult(Antwort{antwort->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                                           *gelesen, antwort->rawHeaderPairs()});
         }
         versprechen->finish();
         uhr->stop();
@@ -55,6 +68,8 @@ QFuture<Antwort> posten(QNetworkAccessManager& netz, const QNetworkRequest& anfr
                 verbinden->stop();
         });
         QObject::connect(antwort, &QNetworkReply::metaDataChanged, verbinden, &QTimer::stop);
+        // A GET sends no body: the request being out is what ends connecting.
+        QObject::connect(antwort, &QNetworkReply::requestSent, verbinden, &QTimer::stop);
         verbinden->start(grenzen.verbindenMs);
     }
     if (grenzen.zertifikatNachsehen)
@@ -93,6 +108,17 @@ QFuture<Antwort> posten(QNetworkAccessManager& netz, const QNetworkRequest& anfr
     });
     uhr->start(grenzen.zeitMs);
     return zukunft;
+}
+
+}  // namespace
+
+QFuture<Antwort> posten(QNetworkAccessManager& netz, const QNetworkRequest& anfrage, const QByteArray& koerper,
+                        const Grenzen& grenzen) {
+    return begleiten(netz.post(anfrage, koerper), grenzen);
+}
+
+QFuture<Antwort> holen(QNetworkAccessManager& netz, const QNetworkRequest& anfrage, const Grenzen& grenzen) {
+    return begleiten(netz.get(anfrage), grenzen);
 }
 
 }  // namespace velmor::netz

@@ -5,7 +5,10 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QList>
 #include <QNetworkRequest>
+#include <functional>
+#include <utility>
 
 class QNetworkAccessManager;
 
@@ -14,6 +17,11 @@ namespace velmor::netz {
 struct Antwort {
     int status = 0;  // the HTTP status
     QByteArray koerper;
+    QList<std::pair<QByteArray, QByteArray>> koepfe;  // the header lines as sent
+
+    // The value of a header, its name compared without regard to case;
+    // empty when it is missing.
+    QByteArray kopf(QByteArrayView name) const;
 };
 
 struct Grenzen {
@@ -33,5 +41,7 @@ struct Grenzen {
 // the host.
 QFuture<Antwort> posten(QNetworkAccessManager& netz, const QNetworkRequest& anfrage, const QByteArray& koerper,
                         const Grenzen& grenzen);
+// The same for a GET.
+QFuture<Antwort> holen(QNetworkAccessManager& netz, const QNetworkRequest& anfrage, const Grenzen& grenzen);
 
 }  // namespace velmor::netz

@@ -16,6 +16,7 @@
 #include "plattform/engine_arbeiter.h"
 #include "screens/arbeitsbereich_intern.h"
 #include "screens/zusammenfuehren_seite.h"
+#include "screens/scan_seite.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/dokument_dialoge.h"
 #include "widgets/meldungsleiste.h"
@@ -198,6 +199,25 @@ const QRegularExpression& markdownMuster() {
 
 // ---- services --------------------------------------------------------------
 
+namespace {
+
+// The search of the local network for scanners is not part of this build
+// yet: until it is, the scan screen lists no scanner by itself and the user
+// types the scanner's address.
+class KeineSuche : public netzgeraete::Suche {
+public:
+    void abbrechen() override {}
+};
+
+ScanSeite::Suche scannerSuche() {
+    return [](std::function<void(const NetzScanner&)>, std::function<void()> fertig) {
+        fertig();
+        return std::unique_ptr<netzgeraete::Suche>(std::make_unique<KeineSuche>());
+    };
+}
+
+}  // namespace
+
 Dienste Dienste::standard() {
     // Services whose part is not built yet stay empty: the flows that need
     // them say so before they ask for files.
@@ -221,6 +241,7 @@ Dienste Dienste::standard() {
     d.rtfZuText = &text_umwandeln::rtfZuText;
     d.webseiteLaden = &text_umwandeln::webseiteLaden;
     d.htmlZuMarkdown = &text_umwandeln::htmlZuMarkdown;
+    d.scanSeite = [](QWidget* kontext) { return ScanSeite::zeigen(kontext, scannerSuche()); };
     return d;
 }
 

@@ -5,12 +5,12 @@
 #include "widgets/navigator.h"
 #include "widgets/symbole.h"
 #include "widgets/titelleiste.h"
+#include "widgets/zieh_griff.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPromise>
 #include <QPushButton>
@@ -21,52 +21,6 @@
 #include <memory>
 
 namespace velmor {
-
-// The drag handle at the right of a row: the only place a drag starts. The
-// row goes where the pointer is released.
-class ZusammenfuehrenGriff : public QLabel {
-public:
-    ZusammenfuehrenGriff(ZusammenfuehrenSeite* seite, int zeile, QWidget* parent)
-        : QLabel(QStringLiteral("≡"), parent), _seite(seite), _zeile(zeile) {
-        setCursor(Qt::OpenHandCursor);
-        setAlignment(Qt::AlignCenter);
-        setMinimumSize(28, 28);
-        QFont f = font();
-        f.setPointSizeF(f.pointSizeF() * 1.5);
-        setFont(f);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton) {
-            _zieht = true;
-            setCursor(Qt::ClosedHandCursor);
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() != Qt::LeftButton || !_zieht)
-            return;
-        _zieht = false;
-        setCursor(Qt::OpenHandCursor);
-        const int y = mapTo(_seite->_liste, e->position().toPoint()).y();
-        const int ziel = _seite->_zeileBei(y, _zeile);
-        // The list is rebuilt afterwards, this handle with it: nothing of
-        // it is touched after the move.
-        QPointer<ZusammenfuehrenSeite> seite(_seite);
-        const int zeile = _zeile;
-        QMetaObject::invokeMethod(
-            seite, [seite, zeile, ziel] {
-                if (seite)
-                    seite->_verschieben(zeile, ziel);
-            },
-            Qt::QueuedConnection);
-    }
-
-private:
-    ZusammenfuehrenSeite* _seite;
-    int _zeile;
-    bool _zieht = false;
-};
 
 ZusammenfuehrenSeite::ZusammenfuehrenSeite(QList<DateiDaten> dateien, QWidget* parent)
     : QWidget(parent), _dateien(std::move(dateien)) {
@@ -230,7 +184,16 @@ void ZusammenfuehrenSeite::_aufbauen() {
             }
         });
         h->addWidget(entfernen);
-        auto* griff = new ZusammenfuehrenGriff(this, i, zeile);
+        // The drag handle at the right of a row: the only place a drag
+        // starts. The row goes where the pointer is released.
+        auto* griff = new ZiehGriff(
+            _liste, [this, i](QPoint p) { _verschieben(i, _zeileBei(p.y(), i)); }, zeile);
+        griff->setText(QStringLiteral("≡"));
+        griff->setAlignment(Qt::AlignCenter);
+        griff->setMinimumSize(28, 28);
+        QFont f = griff->font();
+        f.setPointSizeF(f.pointSizeF() * 1.5);
+        griff->setFont(f);
         griff->setObjectName(QStringLiteral("griff_%1").arg(i));
         h->addWidget(griff);
         _zeilen->insertWidget(i, zeile);

@@ -59,7 +59,6 @@ private:
     QWidget* _liste = nullptr;
     QVBoxLayout* _zeilen = nullptr;
     QPushButton* _los = nullptr;
-    friend class ZusammenfuehrenGriff;
 };
 
 }  // namespace velmor

@@ -26,6 +26,12 @@ HttpAntwortgeber::HttpAntwortgeber() {
                 const auto [status, koerper] = antworten ? antworten(puffer->mid(kopfEnde + 4, laenge))
                                                          : std::pair{404, QByteArray()};
                 puffer->clear();
+                if (status == -1) {
+                    s->disconnectFromHost();
+                    return;
+                }
+                if (status == -2)
+                    return;
                 if (status == 0) {
                     s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n");
                     QObject::connect(s, &QTcpSocket::bytesWritten, s, [s] {
@@ -36,13 +42,18 @@ HttpAntwortgeber::HttpAntwortgeber() {
                     return;
                 }
                 s->write("HTTP/1.1 " + QByteArray::number(status) +
-                         " X\r\nContent-Type: application/octet-stream\r\nConnection: close\r\nContent-Length: " +
-                         QByteArray::number(koerper.size()) + "\r\n\r\n" + koerper);
+                         " X\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n" + zusatzKoepfe +
+                         "Content-Length: " + QByteArray::number(koerper.size()) + "\r\n\r\n" + koerper);
                 s->disconnectFromHost();
             });
             QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
         }
     });
+}
+
+QByteArray HttpAntwortgeber::letzterPfad() const {
+    const QByteArray zeile = letzterKopf.left(letzterKopf.indexOf("\r\n"));
+    return zeile.split(' ').value(1);
 }
 
 QString HttpAntwortgeber::adresse(const QString& pfad) const {

@@ -409,32 +409,23 @@ TEST_F(Oeffnen, BilderWerdenSeiten) {
     EXPECT_EQ(tabs().size(), 1);
 }
 
-TEST_F(Oeffnen, NichtGebauteAblaeufeSagenEsBevorSieNachDateienFragen) {
-    // The services of the system as they are built today: a flow whose
-    // service is missing tells so at once; the picker is never asked (the
-    // stand-in fails the test on any dialog it has no answer for).
+TEST_F(Oeffnen, ScannenZeigtDieScanSeite) {
+    // The services of the system as they are built today: every open flow
+    // is there. Scanning pushes the scan screen without asking for files,
+    // and leaving it opens nothing.
     arbeitsbereich::dienste() = arbeitsbereich::Dienste::standard();
     test::WaehlerAttrappe waehler;
-    // Text, images and web pages are converted; the scan screen is missing.
     const auto& d = arbeitsbereich::dienste();
-    EXPECT_TRUE(d.textZuPdf && d.bilderZuPdf && d.rtfZuText && d.webseiteLaden && d.htmlZuMarkdown && d.scanOeffnen);
-    const QList<std::pair<std::function<QFuture<void>()>, const char*>> faelle = {
-        {[&] { return arbeitsbereich::scannen(kontext); }, "Das Scannen ist noch nicht verfügbar"},
-    };
-    for (const auto& [fluss, text] : faelle) {
-        SCOPED_TRACE(text);
-        warteAuf(fluss());
-        EXPECT_EQ(meldung(), QString::fromUtf8(text));
-        EXPECT_FALSE(dialogOffen("laden_dialog"));
-        EXPECT_FALSE(dialogOffen("text_quelle_dialog"));
-    }
+    EXPECT_TRUE(d.textZuPdf && d.bilderZuPdf && d.rtfZuText && d.webseiteLaden && d.htmlZuMarkdown && d.scanOeffnen &&
+                d.scanSeite);
+    QFuture<void> f = arbeitsbereich::scannen(kontext);
+    ASSERT_TRUE(test::warteBis([&] { return navigator->currentWidget()->objectName() == "scan_seite"; }));
+    EXPECT_EQ(meldung(), "");
+    navigator->zurueck();
+    warteAuf(f);
+    EXPECT_EQ(navigator->currentWidget(), kontext);
     EXPECT_TRUE(waehler.anfragen.isEmpty());
     EXPECT_TRUE(tabs().isEmpty());
-
-    // In English as well.
-    Sprache::setzeGewaehlt(QStringLiteral("en"));
-    warteAuf(arbeitsbereich::scannen(kontext));
-    EXPECT_EQ(meldung(), "Scanning is not available yet");
 }
 
 // ---- text ------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #pragma once
 // New PDFs from text, images and scanned pages.
 
+#include "kern/scan_bild.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QFuture>
@@ -14,15 +16,6 @@ namespace velmor {
 
 class PdfBearbeitung;
 class TextErkenner;
-
-// One scanned page image: the image file's bytes and its resolution in
-// dots per inch when known.
-struct ScanBild {
-    QByteArray bytes;
-    std::optional<double> dpi;
-
-    bool operator==(const ScanBild&) const = default;
-};
 
 namespace scan_pdf {
 

@@ -1,0 +1,306 @@
+// The scan screen against a scanner on the loopback: the settings sheet's
+// choices, scans that collect pages, the strip's order, typed addresses,
+// the search, failures and cancelling, and what it hands back.
+
+#include "screens/scan_seite.h"
+
+#include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/http_antwortgeber.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+#include "kern/fehler.h"
+#include "l10n/sprache.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+QByteArray jpeg(int n) {
+    QImage bild(40 + n, 60, QImage::Format_RGB32);
+    bild.fill(QColor::fromHsv(n * 30 % 360, 200, 200));
+    QByteArray b;
+    QBuffer puffer(&b);
+    puffer.open(QIODevice::WriteOnly);
+    bild.save(&puffer, "JPEG");
+    return b;
+}
+
+QString faehigkeiten(bool glas, bool einzug) {
+    return QStringLiteral("<scan:ScannerCapabilities xmlns:scan=\"x\" xmlns:pwg=\"y\">"
+                          "<pwg:MakeAndModel>Testscanner</pwg:MakeAndModel>%1%2</scan:ScannerCapabilities>")
+        .arg(glas ? "<scan:Platen/>" : "", einzug ? "<scan:Adf/>" : "");
+}
+
+// A search the test drives: it reports what the test hands it.
+struct TestSuche : netzgeraete::Suche {
+    std::function<void(const NetzScanner&)> gefunden;
+    std::function<void()> fertig;
+    bool* laeuft;
+    explicit TestSuche(bool* l) : laeuft(l) { *laeuft = true; }
+    ~TestSuche() override { *laeuft = false; }
+    void abbrechen() override {}
+};
+
+class ScanSeiteTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::einstellungenZuruecksetzen(); }
+    void TearDown() override { Sprache::setzeGewaehlt(std::nullopt); }
+
+    // Opens the screen; each search start is handed to `suchen`.
+    void oeffnen() {
+        seite = std::make_unique<ScanSeite>(
+            [this](std::function<void(const NetzScanner&)> g, std::function<void()> f) {
+                auto s = std::make_unique<TestSuche>(&sucheLaeuft);
+                s->gefunden = g;
+                s->fertig = f;
+                suche = s.get();
+                return std::unique_ptr<netzgeraete::Suche>(std::move(s));
+            },
+            [] { return std::make_unique<EsclKlient>(EsclKlient::standardClient(),
+                                                     EsclGrenzen{.seiteMs = 3000, .besetztWartenMs = 0}); });
+        seite->resize(900, 700);
+        seite->show();
+        test::ereignisseAbarbeiten();
+        server.antworten = [this](const QByteArray& koerper) -> std::pair<int, QByteArray> {
+            const QByteArray pfad = server.letzterPfad();
+            if (pfad.endsWith("ScannerCapabilities"))
+                return {faehigkeitenStatus, caps.toUtf8()};
+            if (pfad.endsWith("ScanJobs")) {
+                einstellungen = koerper;
+                return {201, {}};
+            }
+            return seiten.isEmpty() ? danach : seiten.takeFirst();
+        };
+        server.zusatzKoepfe = "Location: /eSCL/ScanJobs/1\r\n";
+    }
+
+    NetzScanner scanner() const { return NetzScanner::ausAdresse(server.adresse("/eSCL/")); }
+
+    // Starts a scan with the scanner and answers the sheet: accepted after
+    // `waehlen` or dismissed.
+    QFuture<void> scannen(const std::function<void(QDialog&)>& waehlen, bool annehmen = true) {
+        QFuture<void> f = seite->_scannen(scanner());
+        QDialog* blatt = test::offenerDialog("scan_einstellungen");
+        if (!blatt)
+            return f;
+        waehlen(*blatt);
+        if (annehmen)
+            test::element<QPushButton>(blatt, "scan_starten")->click();
+        else
+            blatt->reject();
+        return f;
+    }
+
+    QList<QByteArray> bytes() const {
+        QList<QByteArray> l;
+        for (const ScanBild& b : seite->seiten())
+            l << b.bytes;
+        return l;
+    }
+    QString meldung() const {
+        auto* leiste = seite->findChild<QLabel*>(QStringLiteral("meldung"));
+        return leiste && leiste->isVisible() ? leiste->text() : QString();
+    }
+
+    test::HttpAntwortgeber server;
+    std::unique_ptr<ScanSeite> seite;
+    TestSuche* suche = nullptr;
+    bool sucheLaeuft = false;
+    QString caps = faehigkeiten(true, true);
+    int faehigkeitenStatus = 200;
+    QByteArray einstellungen;
+    QList<std::pair<int, QByteArray>> seiten;
+    std::pair<int, QByteArray> danach{404, {}};
+};
+
+}  // namespace
+
+TEST_F(ScanSeiteTest, PassendeAufloesungen) {
+    const struct {
+        QList<int> aufloesungen;
+        QList<int> angebot;
+        int vorgabe;
+    } faelle[] = {
+        {{100, 400}, {100, 400}, 400},
+        {{75, 150, 300, 600, 1200}, {150, 300, 600}, 300},
+        {{100, 300}, {100, 300}, 300},
+    };
+    for (const auto& f : faelle) {
+        ScannerFaehigkeiten fa;
+        fa.aufloesungen = f.aufloesungen;
+        ScanEinstellungsBlatt blatt(fa);
+        EXPECT_EQ(blatt.angebot(), f.angebot);
+        EXPECT_EQ(blatt.wahl().dpi, f.vorgabe);
+    }
+    ScannerFaehigkeiten gleich;
+    gleich.aufloesungen = {100, 300};
+    EXPECT_EQ(ScanEinstellungsBlatt(gleich)._passend(200), 100) << "of two as near, the lower";
+    gleich.aufloesungen = {75, 150, 300, 600, 1200};
+    EXPECT_EQ(ScanEinstellungsBlatt(gleich)._passend(200), 150);
+}
+
+TEST_F(ScanSeiteTest, QuelleNachDemScanner) {
+    oeffnen();
+    // Only a feeder: no choice, the feeder, and the screen says so.
+    caps = faehigkeiten(false, true);
+    seiten = {{200, jpeg(1)}, {-2, {}}};
+    danach = {-2, {}};
+    QFuture<void> f = scannen([](QDialog& blatt) {
+        EXPECT_EQ(blatt.findChild<QPushButton*>("quelle_0"), nullptr);
+        test::element<QPushButton>(&blatt, "farbe_1")->click();
+    });
+    ASSERT_TRUE(test::warteBis([&] { return seite->status() == sprache::tr("Scanne Einzug …"); }));
+    EXPECT_FALSE(test::element(seite.get(), "scanner_ip")->isEnabled());
+    EXPECT_FALSE(test::element(seite.get(), "scan_fertig")->isEnabled());
+    // Cancelled while the feeder waits for its next page: the first stays.
+    ASSERT_TRUE(test::warteBis([&] { return server.anfragen >= 4; }));
+    EXPECT_TRUE(einstellungen.contains("<pwg:InputSource>Feeder</pwg:InputSource>"));
+    EXPECT_TRUE(einstellungen.contains("<scan:ColorMode>Grayscale8</scan:ColorMode>"));
+    test::element<QPushButton>(seite.get(), "scan_abbrechen")->click();
+    test::warteAuf(f);
+    EXPECT_EQ(bytes(), QList<QByteArray>{jpeg(1)});
+    EXPECT_FALSE(seite->status());
+    EXPECT_EQ(meldung(), sprache::tr("Nach {0} Seite(n) abgebrochen: {1}", {1, sprache::tr("Scan abgebrochen")}));
+
+    // Neither flatbed nor feeder named: the flatbed.
+    danach = {404, {}};
+    caps = faehigkeiten(false, false);
+    seiten = {{200, jpeg(2)}};
+    test::warteAuf(scannen([](QDialog& blatt) { EXPECT_EQ(blatt.findChild<QPushButton*>("quelle_0"), nullptr); }));
+    EXPECT_TRUE(einstellungen.contains("<pwg:InputSource>Platen</pwg:InputSource>"));
+    // Both: the choice, the flatbed first.
+    caps = faehigkeiten(true, true);
+    seiten = {{200, jpeg(3)}, {200, jpeg(4)}};
+    test::warteAuf(scannen([](QDialog& blatt) {
+        EXPECT_TRUE(test::element<QPushButton>(&blatt, "quelle_0")->isChecked());
+        test::element<QPushButton>(&blatt, "quelle_1")->click();
+    }));
+    EXPECT_TRUE(einstellungen.contains("<pwg:InputSource>Feeder</pwg:InputSource>"));
+    EXPECT_EQ(seite->seiten().size(), 4);
+}
+
+TEST_F(ScanSeiteTest, SeitenSammelnOrdnenUndAbgeben) {
+    oeffnen();
+    caps = faehigkeiten(false, true);
+    seiten = {{200, jpeg(1)}, {200, jpeg(2)}, {200, jpeg(3)}};
+    test::warteAuf(scannen([](QDialog&) {}));
+    seiten = {{200, jpeg(4)}, {200, jpeg(5)}};
+    test::warteAuf(scannen([](QDialog&) {}));
+    EXPECT_EQ(bytes(), (QList<QByteArray>{jpeg(1), jpeg(2), jpeg(3), jpeg(4), jpeg(5)}));
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(test::element<QLabel>(seite.get(), "nummer_4")->text(), "5");
+    EXPECT_EQ(test::element<QLabel>(seite.get(), "seiten_titel")->text(), sprache::tr("{0} Seite(n) gescannt", {5}));
+
+    test::element<QToolButton>(seite.get(), "entfernen_1")->click();
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(bytes(), (QList<QByteArray>{jpeg(1), jpeg(3), jpeg(4), jpeg(5)}));
+    EXPECT_EQ(test::element<QLabel>(seite.get(), "nummer_1")->text(), "2");
+    EXPECT_EQ(seite->findChild<QWidget*>("seite_4"), nullptr);
+
+    // Page 1 dragged by its image behind the last.
+    QWidget* bild = test::element(seite.get(), "bild_0");
+    QWidget* letzte = test::element(seite.get(), "seite_3");
+    const QPoint ziel = bild->mapFrom(letzte->parentWidget(), letzte->geometry().center() + QPoint(30, 0));
+    QTest::mousePress(bild, Qt::LeftButton, {}, bild->rect().center());
+    QTest::mouseRelease(bild, Qt::LeftButton, {}, ziel);
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(bytes(), (QList<QByteArray>{jpeg(3), jpeg(4), jpeg(5), jpeg(1)}));
+    EXPECT_EQ(test::element<QLabel>(seite.get(), "nummer_0")->text(), "1");
+
+    QSignalSpy fertig(seite.get(), &ScanSeite::fertig);
+    test::element<QPushButton>(seite.get(), "scan_fertig")->click();
+    ASSERT_EQ(fertig.size(), 1);
+    EXPECT_EQ(fertig[0][0].value<QList<ScanBild>>(), seite->seiten());
+}
+
+TEST_F(ScanSeiteTest, SucheUndAdresse) {
+    oeffnen();
+    ASSERT_TRUE(suche);
+    EXPECT_TRUE(seite->sucht());
+    EXPECT_FALSE(test::element(seite.get(), "kein_scanner")->isVisible());
+    suche->fertig();
+    test::ereignisseAbarbeiten();
+    EXPECT_TRUE(test::element(seite.get(), "kein_scanner")->isVisible());
+
+    // A new search keeps what was found and adds only what is new.
+    test::element<QToolButton>(seite.get(), "scanner_neu_suchen")->click();
+    const NetzScanner a{"A", QUrl("http://10.0.0.1/eSCL/")};
+    suche->gefunden(a);
+    suche->gefunden(scanner());
+    suche->fertig();
+    seite->_suchen();
+    EXPECT_TRUE(sucheLaeuft);
+    suche->gefunden(NetzScanner{"A wieder", a.uri});
+    EXPECT_EQ(seite->scanner().size(), 2);
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(test::element<QPushButton>(seite.get(), "scanner_1")->text().split('\n').value(1), "127.0.0.1");
+
+    // Typing the address of a listed scanner adds no entry but scans.
+    caps = faehigkeiten(true, false);
+    seiten = {{200, jpeg(1)}};
+    test::element<QPushButton>(seite.get(), "scanner_ip")->click();
+    QDialog* dialog = test::offenerDialog("scanner_adresse_dialog");
+    ASSERT_TRUE(dialog);
+    test::element<QLineEdit>(dialog, "scanner_adresse")->setText(" " + server.adresse("/eSCL") + " ");
+    test::element<QPushButton>(dialog, "adresse_verbinden")->click();
+    QDialog* blatt = test::offenerDialog("scan_einstellungen");
+    ASSERT_TRUE(blatt);
+    test::element<QPushButton>(blatt, "scan_starten")->click();
+    ASSERT_TRUE(test::warteBis([&] { return seite->seiten().size() == 1; }));
+    EXPECT_EQ(seite->scanner().size(), 2);
+
+    // An address that is no address says so and adds nothing.
+    test::element<QPushButton>(seite.get(), "scanner_ip")->click();
+    dialog = test::offenerDialog("scanner_adresse_dialog");
+    ASSERT_TRUE(dialog);
+    test::element<QLineEdit>(dialog, "scanner_adresse")->setText("10.0.0.5:abc");
+    test::element<QPushButton>(dialog, "adresse_verbinden")->click();
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(meldung(), FormatFehler("Ungültige Adresse: {0}", {"10.0.0.5:abc"}).text());
+    EXPECT_EQ(seite->scanner().size(), 2);
+}
+
+TEST_F(ScanSeiteTest, FehlerBehaltenDieSeiten) {
+    oeffnen();
+    seiten = {{200, jpeg(1)}};
+    test::warteAuf(scannen([](QDialog&) {}));
+    // Dismissed sheet: nothing changes.
+    test::warteAuf(scannen([](QDialog&) {}, false));
+    EXPECT_FALSE(seite->status());
+    EXPECT_EQ(seite->seiten().size(), 1);
+    // A failed scan keeps the pages collected and says why.
+    seiten = {{409, {}}};
+    caps = faehigkeiten(false, true);
+    test::warteAuf(scannen([](QDialog&) {}));
+    EXPECT_EQ(meldung(), sprache::tr("Kein Papier im Einzug"));
+    EXPECT_EQ(seite->seiten().size(), 1);
+    EXPECT_TRUE(test::element(seite.get(), "scan_fertig")->isEnabled());
+    // A scanner that does not answer its capabilities.
+    faehigkeitenStatus = 500;
+    test::warteAuf(seite->_scannen(scanner()));
+    EXPECT_EQ(meldung(), sprache::tr("{0} nicht erreichbar: {1}",
+                                     {"127.0.0.1", sprache::tr("Scanner antwortet nicht wie erwartet ({0})", {500})}));
+    EXPECT_FALSE(seite->status());
+}
+
+TEST_F(ScanSeiteTest, SchliessenWaehrendDerAnfrage) {
+    oeffnen();
+    faehigkeitenStatus = -2;
+    QFuture<void> f = seite->_scannen(scanner());
+    ASSERT_TRUE(test::warteBis([&] { return server.anfragen == 1; }));
+    EXPECT_EQ(seite->status(), sprache::tr("Verbinde mit {0} …", {"127.0.0.1"}));
+    seite.reset();
+    test::ereignisseAbarbeiten();
+    EXPECT_FALSE(sucheLaeuft) << "the search ends with the screen";
+    EXPECT_FALSE(f.isRunning() && !f.isFinished() && f.isCanceled());
+}
