@@ -201,18 +201,9 @@ const QRegularExpression& markdownMuster() {
 
 namespace {
 
-// The search of the local network for scanners is not part of this build
-// yet: until it is, the scan screen lists no scanner by itself and the user
-// types the scanner's address.
-class KeineSuche : public netzgeraete::Suche {
-public:
-    void abbrechen() override {}
-};
-
 ScanSeite::Suche scannerSuche() {
-    return [](std::function<void(const NetzScanner&)>, std::function<void()> fertig) {
-        fertig();
-        return std::unique_ptr<netzgeraete::Suche>(std::make_unique<KeineSuche>());
+    return [](std::function<void(const NetzScanner&)> gefunden, std::function<void()> fertig) {
+        return netzgeraete::scannerImNetzSuchen(std::move(gefunden), std::move(fertig));
     };
 }
 

@@ -65,12 +65,12 @@ struct PdfEditor::Familien {
           gestalten(k),
           schuetzen(k),
           seitenbefehle(k),
-          signieren(k) {}
-          signaturen(k) {}
-          seitenwerkzeuge(k) {}
-          dateibefehle(k) {}
+          signieren(k),
+          signaturen(k),
+          seitenwerkzeuge(k),
+          dateibefehle(k),
           exportieren(k),
-          analyse(k) {}
+          analyse(k),
           netzdruck(k) {}
 
     EditorSuche suche;

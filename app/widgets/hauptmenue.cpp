@@ -74,6 +74,7 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
 
     m.eintrag("speichern_unter", sprache::tr("Speichern unter"), {.kuerzel = sprache::tr("Strg+Umschalt+S")});
     m.eintrag("drucken", sprache::tr("Drucken …"), {.kuerzel = sprache::tr("Strg+P")});
+    m.eintrag("netzdrucken", sprache::tr("Drucker im Netzwerk …"));
     m.eintrag("mail", sprache::tr("Per Mail senden …"));
     if (z.offeneDokumente >= 2)
         m.eintrag("mail_alle", sprache::tr("Alle geöffneten PDFs per Mail senden …"),
@@ -82,7 +83,6 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     m.eintrag("pdfa", sprache::tr("Als PDF/A speichern …"), {.hinweis = sprache::tr("Langzeitarchivierung")});
     m.eintrag("platzbedarf", sprache::tr("Platzbedarf …"), {.hinweis = sprache::tr("Was die Datei groß macht")});
     m.eintrag("optimieren", sprache::tr("Dateigröße verkleinern …"));
-    m.eintrag("netzdrucken", sprache::tr("Drucker im Netzwerk …"));
     m.trenner();
     m.eintrag("anhaenge", sprache::tr("Dateianhänge …"),
               {.hinweis = z.anhaenge > 0 ? std::optional(sprache::tr("{0} im Dokument", {z.anhaenge}))

@@ -359,6 +359,9 @@ TEST_F(SignierDienstTest, PdfMitTokenSchluesselSigniert) {
         const QString bericht = test::dateiProgrammAusgabe("pdfsig", {pfad});
         EXPECT_TRUE(bericht.contains("Signature is Valid")) << bericht.toStdString();
         EXPECT_TRUE(bericht.contains("Total document signed"));
+    }
+}
+
 // A chain to a trusted certificate is not enough: its key must be meant
 // for signatures.
 TEST_F(SignierDienstTest, VertrautNurMitSchluesselZumSignieren) {

@@ -24,17 +24,15 @@ using namespace velmor;
 
 namespace {
 
-const QStringList lesenIds{"speichern_unter",      "drucken",            "mail",
+const QStringList lesenIds{"speichern_unter",      "drucken",            "netzdrucken",        "mail",
                            "pdfa",                 "platzbedarf",        "optimieren",
                            "anhaenge",             "eigenschaften",      "bereich_loeschen",
-const QStringList lesenIds{"speichern_unter",      "drucken",            "netzdrucken",        "anhaenge",           "bereich_loeschen",
                            "bereich_drehen",       "auswaehlen",         "zuschneiden",
                            "groesse",              "normalisieren",      "aufteilen",
                            "seiten_ausschneiden",  "seiten_kopieren",    "seiten_einfuegen_ablage", "einfuegen",
-                           "ersetzen",             "leer",               "als_bild",           "beschriftung",
+                           "ersetzen",             "teilen",             "leer",               "als_bild",           "beschriftung",
                            "leere_loeschen",       "doppelte_seiten",    "pro_blatt",          "gerade",
                            "scans_aufbereiten",
-                           "ersetzen",             "teilen",             "leer",               "als_bild",           "beschriftung",
                            "kopf",                 "wasserzeichen",      "hintergrund",        "ueberlagern",
                            "code",                 "graustufen",         "einfaerben",         "schriften",
                            "text_ersetzen",        "tabelle",            "objekte",            "ebene_neu",
@@ -46,14 +44,11 @@ const QStringList lesenIds{"speichern_unter",      "drucken",            "netzdr
                            "formular_rechenfolge", "formular_zuruecksetzen", "formular_exportieren",
                            "formular_mail",        "formular_importieren", "formular_csv",
                            "schwaerzen",           "muster_schwaerzen",  "bereinigen",
-                           "kennwort",             "signieren",          "ocr",                "ansicht_zurueck",
-                           "kennwort",             "signaturen",         "ocr",                "ansicht_zurueck",
-                           "kennwort",
+                           "kennwort",             "signieren",          "signaturen",
                            "word",                 "excel",              "powerpoint",         "text_export",
                            "bilder",
                            "schnappschuss",        "ocr",                "vergleichen",        "barriere",
-                           "woerter",
-                           "ansicht_zurueck",
+                           "woerter",              "ansicht_zurueck",
                            "ansicht_vor",          "erste_seite",        "letzte_seite",
                            "zoom_echt",            "zoom_breite",        "zoom_seite",
                            "lesemodus",            "ansicht_rechts",     "ansicht_links",
@@ -119,10 +114,8 @@ TEST(Hauptmenue, BefehleJeZustand) {
                                     "kopf",            "wasserzeichen", "hintergrund", "graustufen", "ebene_neu",
                                     "bereinigen", "signaturen",
                                     "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen",
-                                    "ersetzen", "leer", "signieren"};
-                                    "ersetzen", "leer", "gerade"};
                                     "ersetzen", "leer",
-                                    "mail", "optimieren", "eigenschaften", "teilen"};
+                                    "mail", "optimieren", "eigenschaften", "teilen", "gerade", "signieren",
                                     "word", "text_export", "bilder", "vergleichen", "barriere"};
         EXPECT_EQ(m.befehle[lesenIds.indexOf(id)].hinweis.has_value(), !ohneZeile.contains(id)) << id.toStdString();
     }
@@ -140,8 +133,6 @@ TEST(Hauptmenue, BefehleJeZustand) {
     EXPECT_EQ(m.befehle[lesenIds.indexOf("eigenschaften")].gruppe, "Datei");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("bereich_loeschen")].gruppe, "Seiten");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("teilen")].gruppe, "Seiten");
-    EXPECT_EQ(m.befehle[3].gruppe, "Datei");
-    EXPECT_EQ(m.befehle[4].gruppe, "Seiten");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("text_ersetzen")].gruppe, "Gestalten");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("kommentare_aus")].gruppe, "Kommentare");
     EXPECT_EQ(m.befehle[lesenIds.indexOf("ansicht_zurueck")].gruppe, "Ansicht");
@@ -166,15 +157,9 @@ TEST(Hauptmenue, BefehleJeZustand) {
     z.seitenModus = true;
     m = hauptmenue::bauen(z, alle());
     EXPECT_EQ(ids(m.befehle),
-              (QStringList{"speichern_unter", "drucken", "netzdrucken", "anhaenge", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "leer", "als_bild", "beschriftung", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
-                           "muster_schwaerzen", "bereinigen", "kennwort", "signieren", "ocr", "geteilt",
-                           "muster_schwaerzen", "bereinigen", "kennwort", "signaturen", "ocr", "geteilt",
-                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "leer", "als_bild", "beschriftung", "leere_loeschen", "doppelte_seiten", "pro_blatt", "gerade", "scans_aufbereiten", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
-              (QStringList{"speichern_unter", "drucken", "mail", "pdfa", "platzbedarf", "optimieren", "anhaenge", "eigenschaften", "bereich_loeschen", "bereich_drehen", "auswaehlen",
-                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "teilen", "leer", "als_bild", "beschriftung", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
-                           "muster_schwaerzen", "bereinigen", "kennwort", "ocr", "geteilt",
-                           "muster_schwaerzen", "bereinigen", "kennwort",
+              (QStringList{"speichern_unter", "drucken", "netzdrucken", "mail", "pdfa", "platzbedarf", "optimieren", "anhaenge", "eigenschaften", "bereich_loeschen", "bereich_drehen", "auswaehlen",
+                           "zuschneiden", "groesse", "normalisieren", "aufteilen", "seiten_ausschneiden", "seiten_kopieren", "seiten_einfuegen_ablage", "einfuegen", "ersetzen", "teilen", "leer", "als_bild", "beschriftung", "leere_loeschen", "doppelte_seiten", "pro_blatt", "gerade", "scans_aufbereiten", "kopf", "wasserzeichen", "hintergrund", "ueberlagern", "code", "graustufen", "einfaerben", "schriften", "tabelle", "objekte", "ebene_neu", "webadressen", "xfdf_import", "xfdf_export", "fdf_export", "begriffe", "abflachen", "kommentare_loeschen", "schwaerzen",
+                           "muster_schwaerzen", "bereinigen", "kennwort", "signieren", "signaturen",
                            "word", "excel", "powerpoint", "text_export", "bilder",
                            "schnappschuss", "ocr", "vergleichen", "barriere", "woerter", "geteilt",
                            "uebergaenge", "hilfslinien", "praesentation", "einstellungen"}));

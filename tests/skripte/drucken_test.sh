@@ -28,8 +28,6 @@ protokolle_zeigen() {
 }
 namensraum_einrichten velmor-druck
 dbus_und_avahi || exit 1
-werkzeuge="cupsd lpadmin lpstat ippeveprinter pdfinfo pdftoppm"
-. "$(dirname "$0")/netz_namensraum.sh"
 
 mkdir -p "$w/ablage"
 chmod 777 "$w/ablage"

@@ -13,8 +13,18 @@
 set -u
 programm="${1:?test program}"
 
-werkzeuge="ippeveprinter ipptool avahi-publish avahi-browse python3 openssl"
-. "$(dirname "$0")/netz_namensraum.sh"
+. "$(dirname "$0")/namensraum.sh"
+namensraum_betreten VELMOR_NETZ_NAMENSRAUM ip avahi-daemon dbus-daemon dbus-send ippeveprinter ipptool avahi-publish \
+  avahi-browse python3 openssl -- "$@"
+
+# ---- inside the namespace ------------------------------------------------------
+protokolle_zeigen() {
+  for log in "$w"/*.log; do
+    [ -f "$log" ] && { echo "--- $(basename "$log") ---"; tail -n 30 "$log"; }
+  done
+}
+namensraum_einrichten velmor-netz
+dbus_und_avahi || exit 1
 
 # The machine's own address and a neighbour in the same /24, both on the
 # loopback: the subnet probe finds the neighbour and nothing else.

@@ -108,14 +108,11 @@ PdfEditorDienste PdfEditorDienste::standard() {
     d.sammelUnterschriftStarten = &sammel_dialog::sammelUnterschriftStarten;
     d.tonAufnehmen = &ton_dialog::tonAufnehmen;
     d.netzDruckDialog = [](QWidget* kontext, int seite, int anzahl) {
-        // Until the search of the network is linked in, the dialog offers
-        // the printers of earlier jobs and typed addresses: a search that
-        // ends at once, having found nothing.
-        const netzdruck_dialog::DruckerSuche keine = [](auto, std::function<void()> fertig) {
-            fertig();
-            return std::unique_ptr<netzgeraete::Suche>();
+        const netzdruck_dialog::DruckerSuche suche = [](std::function<void(const NetzDrucker&)> gefunden,
+                                                        std::function<void()> fertig) {
+            return netzgeraete::druckerImNetzSuchen(std::move(gefunden), std::move(fertig));
         };
-        return netzdruck_dialog::netzDruckDialog(kontext, seite, anzahl, keine);
+        return netzdruck_dialog::netzDruckDialog(kontext, seite, anzahl, suche);
     };
     return d;
 }
