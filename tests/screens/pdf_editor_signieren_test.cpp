@@ -20,6 +20,7 @@
 #include "screens/editor/formular.h"
 #include "screens/editor/signieren.h"
 #include "screens/editor/speichern.h"
+#include "screens/arbeitsbereich.h"
 #include "screens/pdf_editor.h"
 
 #include <QApplication>
@@ -62,6 +63,13 @@ protected:
     void TearDown() override {
         QFile::remove(idDatei);
         SignaturDienst::verbinden(nullptr);
+        // The signed file opens as a tab of the workspace, which outlives
+        // the test: it leaves with it.
+        Arbeitsbereich& a = Arbeitsbereich::instanz();
+        for (const OffenesDokumentPtr& d : QList<OffenesDokumentPtr>(a.dokumente())) {
+            a.entfernen(d);
+            test::warteAuf(d->bearbeitung->dispose());
+        }
         test::EditorTest::TearDown();
     }
 

@@ -39,22 +39,6 @@ bool istLokaleAdresse(const QString& host) {
     return (a.toIPv6Address()[0] & 0xFE) == 0xFC;
 }
 
-}  // namespace velmor::escl
-
-namespace velmor {
-
-namespace {
-
-// A network failure as the scan's own error; a body past its limit is told
-// by the network layer as a format fault of the answer.
-[[noreturn]] void scanFehlerWerfen(std::exception_ptr fehler) {
-    try {
-        std::rethrow_exception(fehler);
-    } catch (const FormatFehler& f) {
-        throw ScanFehler(f.vorlage(), f.argumente());
-    }
-}
-
 // The body as text in the charset its Content-Type names, Latin-1 when it
 // names none (or one that is not known).
 QString koerperText(const netz::Antwort& a) {
@@ -70,6 +54,22 @@ QString koerperText(const netz::Antwort& a) {
             return dekodierer.decode(a.koerper);
     }
     return QString::fromLatin1(a.koerper);
+}
+
+}  // namespace velmor::escl
+
+namespace velmor {
+
+namespace {
+
+// A network failure as the scan's own error; a body past its limit is told
+// by the network layer as a format fault of the answer.
+[[noreturn]] void scanFehlerWerfen(std::exception_ptr fehler) {
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const FormatFehler& f) {
+        throw ScanFehler(f.vorlage(), f.argumente());
+    }
 }
 
 QString statusZahl(int status) { return QString::number(status); }
@@ -222,7 +222,7 @@ QFuture<ScannerFaehigkeiten> EsclKlient::faehigkeiten(const NetzScanner& scanner
             }
             if (a.status != 200)
                 throw ScanFehler(QStringLiteral("Scanner antwortet nicht wie erwartet ({0})"), {statusZahl(a.status)});
-            return ScannerFaehigkeiten::ausXml(koerperText(a));
+            return ScannerFaehigkeiten::ausXml(escl::koerperText(a));
         });
 }
 

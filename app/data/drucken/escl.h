@@ -8,6 +8,8 @@
 #include "kern/scan_bild.h"
 
 #include <QFuture>
+#include "kern/netz.h"
+
 #include <QHash>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -141,5 +143,9 @@ namespace velmor::escl {
 // the private IPv4 ranges (10/8, 172.16/12, 192.168/16) and unique local
 // IPv6 addresses (fc00::/7); an address in brackets is read without them.
 bool istLokaleAdresse(const QString& host);
+
+// The body of an answer as text in the charset its Content-Type names,
+// Latin-1 when it names none (or one that is not known).
+QString koerperText(const netz::Antwort& a);
 
 }  // namespace velmor::escl

@@ -1,5 +1,7 @@
 #include "data/drucken/netzgeraete.h"
 
+#include "kern/fehler.h"
+
 #include <QFutureWatcher>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -7,11 +9,9 @@
 #include <QNetworkReply>
 #include <QPromise>
 #include <QSet>
-#include <QSslError>
 #include <QStringDecoder>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QXmlStreamReader>
 
 namespace velmor::netzgeraete {
 
@@ -186,66 +186,14 @@ std::unique_ptr<Suche> imNetzSuchen(Quelle<T> mdnsQuelle, Probe<T> probe, Adress
 
 // GET with a bounded body and time; nothing on any failure, a refused
 // certificate of a host outside the local network included.
-struct HolAntwort {
-    int status = 0;
-    QByteArray koerper;
-    QString art;  // Content-Type
-};
-
-QFuture<std::optional<HolAntwort>> holen(QNetworkAccessManager& netz, const QUrl& url, int zeitMs) {
-    auto p = std::make_shared<QPromise<std::optional<HolAntwort>>>();
-    p->start();
-    QNetworkReply* r = netz.get(QNetworkRequest(url));
-    auto koerper = std::make_shared<QByteArray>();
-    const auto ende = [p, r, koerper](bool ok) {
-        if (p->future().isFinished())
-            return;
-        std::optional<HolAntwort> a;
-        if (ok)
-            a = HolAntwort{r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), *koerper,
-                           r->header(QNetworkRequest::ContentTypeHeader).toString()};
-        liefern(p, a);
-        r->disconnect();
-        r->abort();
-        r->deleteLater();
-    };
-    const auto lesen = [r, koerper] {
-        if (koerper->size() + r->bytesAvailable() > hoechstensKoerper)
-            return false;
-        koerper->append(r->readAll());
-        return true;
-    };
-    auto* uhr = new QTimer(r);
-    uhr->setSingleShot(true);
-    QObject::connect(uhr, &QTimer::timeout, r, [ende] { ende(false); });
-    QObject::connect(r, &QNetworkReply::sslErrors, r, [r](const QList<QSslError>&) {
-        if (escl::istLokaleAdresse(r->url().host()))
-            r->ignoreSslErrors();
-    });
-    QObject::connect(r, &QNetworkReply::readyRead, r, [ende, lesen] {
-        if (!lesen())
-            ende(false);
-    });
-    QObject::connect(r, &QNetworkReply::finished, r, [r, ende, lesen] {
-        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        ende(status != 0 && lesen());
-    });
-    uhr->start(zeitMs);
-    return p->future();
-}
-
-// The body as text in the charset its Content-Type names, Latin-1 when it
-// names none or one unknown here.
-QString koerperText(const HolAntwort& a) {
-    const qsizetype i = a.art.indexOf(QStringLiteral("charset="), 0, Qt::CaseInsensitive);
-    if (i >= 0) {
-        QString name = a.art.mid(i + 8).section(u';', 0, 0).trimmed();
-        name.remove(u'"');
-        QStringDecoder dekodierer(name.toLatin1().constData());
-        if (dekodierer.isValid())
-            return dekodierer.decode(a.koerper);
-    }
-    return QString::fromLatin1(a.koerper);
+QFuture<std::optional<netz::Antwort>> holen(QNetworkAccessManager& netz_, const QUrl& url, int zeitMs) {
+    netz::Grenzen grenzen;
+    grenzen.zeitMs = zeitMs;
+    grenzen.hoechstens = hoechstensKoerper;
+    grenzen.zertifikatNachsehen = &escl::istLokaleAdresse;
+    return netz::holen(netz_, QNetworkRequest(url), grenzen)
+        .then([](const netz::Antwort& a) { return std::optional(a); })
+        .onFailed([] { return std::optional<netz::Antwort>(); });
 }
 
 void ippPfad(const std::shared_ptr<QPromise<std::optional<NetzDrucker>>>& p, const std::shared_ptr<IppKlient>& klient,
@@ -567,27 +515,16 @@ QFuture<std::optional<NetzScanner>> esclPruefen(const QString& host) {
 
 QFuture<std::optional<NetzScanner>> _faehigkeitenPruefen(QNetworkAccessManager& netz, const QUrl& basis) {
     return holen(netz, basis.resolved(QUrl(QStringLiteral("ScannerCapabilities"))), probeZeitMs)
-        .then([basis](const std::optional<HolAntwort>& a) -> std::optional<NetzScanner> {
-            const QString text = a && a->status == 200 ? koerperText(*a) : QString();
+        .then([basis](const std::optional<netz::Antwort>& a) -> std::optional<NetzScanner> {
+            const QString text = a && a->status == 200 ? escl::koerperText(*a) : QString();
             if (!text.contains(QStringLiteral("ScannerCapabilities")))
                 return std::nullopt;
-            if (const std::optional<QString> name = _scannerName(text))
-                return NetzScanner{*name, basis};
-            return std::nullopt;
+            try {
+                return NetzScanner{ScannerFaehigkeiten::ausXml(text).name, basis};
+            } catch (const FormatFehler&) {
+                return std::nullopt;  // not a capabilities document after all
+            }
         });
-}
-
-std::optional<QString> _scannerName(const QString& xml) {
-    QXmlStreamReader leser(xml);
-    std::optional<QString> name;
-    while (!leser.atEnd()) {
-        leser.readNext();
-        if (!name && leser.isStartElement() && leser.name() == QStringLiteral("MakeAndModel"))
-            name = leser.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-    }
-    if (leser.hasError())
-        return std::nullopt;
-    return name && !name->isEmpty() ? *name : QStringLiteral("Scanner");
 }
 
 QHash<QString, QString> _txtKarte(const QStringList& texte) {

@@ -75,11 +75,8 @@ QFuture<std::optional<NetzDrucker>> _ippPfadePruefen(const QString& host, int po
 // The eSCL capabilities over http on port 80, then https on 443.
 QFuture<std::optional<NetzScanner>> esclPruefen(const QString& host);
 // GET of the capabilities under an eSCL base: a scanner when the answer is
-// 200 with a well-formed capabilities document, read up to 1 MiB.
+// 200 with a capabilities document, read up to 1 MiB.
 QFuture<std::optional<NetzScanner>> _faehigkeitenPruefen(QNetworkAccessManager& netz, const QUrl& basis);
-// The scanner's make and model from a capabilities document, "Scanner"
-// when it names none; nothing when the text is no well-formed XML.
-std::optional<QString> _scannerName(const QString& xml);
 
 // A service instance as multicast DNS announces it: `host` is its IPv4
 // address, else the target host name; TXT keys in lower case.

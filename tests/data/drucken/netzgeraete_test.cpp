@@ -362,14 +362,6 @@ TEST(Subnetz, ZusammenLiefertJedenHostEinmalUndEndetNachAllen) {
     EXPECT_EQ(s.geraete[1].name, "b");
 }
 
-TEST(Subnetz, ScannerNameAusDenFaehigkeiten) {
-    EXPECT_EQ(_scannerName("<scan:ScannerCapabilities xmlns:scan='x' xmlns:pwg='y'><pwg:MakeAndModel> Velmor S1 "
-                           "</pwg:MakeAndModel></scan:ScannerCapabilities>"),
-              "Velmor S1");
-    EXPECT_EQ(_scannerName("<ScannerCapabilities><Version>2.6</Version></ScannerCapabilities>"), "Scanner");
-    EXPECT_FALSE(_scannerName("<ScannerCapabilities><MakeAndModel>x</ScannerCapabilities>"));
-}
-
 TEST(Subnetz, FaehigkeitenPruefenNimmtNurEinenScanner) {
     // The capabilities answer decides; a web server, a broken document or
     // an answer without end give no scanner.
