@@ -3,6 +3,7 @@
 #include "kern/fehler.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_engine.h"
+#include "plattform/bild_kodieren.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
 #include "plattform/grosse_puffer.h"
@@ -10,8 +11,6 @@
 #include "plattform/pdfium_bindungen.h"
 #include "plattform/zukunft_ablauf.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QtConcurrent>
 #include <cmath>
 #include <vector>
@@ -24,18 +23,10 @@ constexpr double hoechstePixel = 60'000'000.0;
 
 int pixel(double v) { return std::max(1, int(std::lround(v))); }
 
-// BGRA pixels as a JPEG of quality 90, the alpha dropped (read as RGB32,
-// the same bytes give the colours without a copy). Printing sits below the
-// export folder and cannot borrow its encoder.
+// BGRA pixels as a JPEG of quality 90, as the export writes page images.
 QByteArray jpegKodieren(const QByteArray& bgra, QSize g) {
-    const QImage bild(reinterpret_cast<const uchar*>(bgra.constData()), g.width(), g.height(), qsizetype(g.width()) * 4,
-                      QImage::Format_RGB32);
-    QByteArray daten;
-    QBuffer puffer(&daten);
-    puffer.open(QIODevice::WriteOnly);
-    QImageWriter schreiber(&puffer, "jpeg");
-    schreiber.setQuality(90);
-    if (!schreiber.write(bild))
+    QByteArray daten = bild::kodieren(bgra, g.width(), g.height(), "jpeg", 90);
+    if (daten.isEmpty())
         throw DruckFehler(QStringLiteral("Seite ließ sich nicht aufbereiten"));
     return daten;
 }

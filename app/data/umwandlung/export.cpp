@@ -3,12 +3,11 @@
 #include "data/umwandlung/office_paket.h"
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
+#include "plattform/bild_kodieren.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/zukunft_ablauf.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageWriter>
 #include <QRegularExpression>
 #include <QtConcurrent>
 
@@ -90,21 +89,8 @@ QFuture<QList<ExportDatei>> seitenAlsBilder(QByteArray pdf, QString basisName, i
 }
 
 QByteArray bildKodieren(const QByteArray& pixel, int breite, int hoehe, BildFormat format) {
-    if (breite <= 0 || hoehe <= 0 || pixel.size() / 4 / breite < hoehe)
-        return {};
-    // Read as RGB32 the same bytes leave the alpha channel out and keep the
-    // colours, without a copy of the pixels.
-    const QImage bild(reinterpret_cast<const uchar*>(pixel.constData()), breite, hoehe, qsizetype(breite) * 4,
-                      QImage::Format_RGB32);
-    QByteArray daten;
-    QBuffer puffer(&daten);
-    puffer.open(QIODevice::WriteOnly);
-    QImageWriter schreiber(&puffer, format == BildFormat::png ? "png" : "jpeg");
-    if (format != BildFormat::png)
-        schreiber.setQuality(90);
-    if (!schreiber.write(bild))
-        return {};
-    return daten;
+    return format == BildFormat::png ? bild::kodieren(pixel, breite, hoehe, "png")
+                                     : bild::kodieren(pixel, breite, hoehe, "jpeg", 90);
 }
 
 QFuture<QStringList> seitenTexte(QByteArray pdf) {
