@@ -203,6 +203,10 @@ std::optional<QByteArray> EinzelSeiten::herausloesen(int index) {
 
     const qint64 anzahl = a.herkunft.size();
     const qint64 katalog = anzahl + 1, baum = anzahl + 2;
+    // A page that is also a node of the tree (a hostile file) was not read
+    // as a page: there is nothing to hand out.
+    if (!a.werte[0] || !a.werte[0]->dict())
+        return std::nullopt;
     {
         PdfDict d = *a.werte[0]->dict();
         d.setzen("/Parent", PdfVerweis{baum});

@@ -329,7 +329,9 @@ QList<GefundeneSignatur> signaturenFinden(QByteArrayView t) {
         s.bytebereich = z;
         // After a "<" the run of digits starts anew, so the runs read for
         // different entries do not overlap: each is read once.
-        s.luckeIstContents = lueckeMitLauf(t, b, c, [&] {
+        // A structured binding is captured by copy: not every compiler
+        // takes one into a lambda by reference.
+        s.luckeIstContents = lueckeMitLauf(t, b, c, [&, b = b] {
             auto it = laufEnden.find(b);
             if (it == laufEnden.end())
                 it = laufEnden.insert(b, hexLaufEnde(t, b + 1));

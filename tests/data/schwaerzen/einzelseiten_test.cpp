@@ -12,6 +12,7 @@
 #include "plattform/ansicht_engine.h"
 #include "plattform/pdfium_bindungen.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -146,4 +147,15 @@ TEST(EinzelSeiten, GeteiltesBildBleibtDerAnderenSeite) {
     EXPECT_EQ(erste.left(6), QByteArray(6, '\0'));
     EXPECT_EQ(erste.mid(6), QByteArray("CBAFED"));
     EXPECT_EQ(zweite, QByteArray("HEGMIECBAFED"));
+}
+
+// A page the tree names whose object cannot be read as it stands (here the
+// catalog itself, its "endobj" broken) is not handed out: there was a
+// dereference of nothing before.
+TEST(EinzelSeiten, UnlesbareSeiteWirdNichtHerausgeloest) {
+    QFile datei(test::quellOrdner() + QStringLiteral("/tests/fuzz/korpus/einzelseiten/seite_ist_knoten"));
+    ASSERT_TRUE(datei.open(QIODevice::ReadOnly));
+    EinzelSeiten einzeln(datei.readAll());
+    ASSERT_GE(einzeln.seitenzahl(), 1);
+    EXPECT_FALSE(einzeln.herausloesen(0));
 }
