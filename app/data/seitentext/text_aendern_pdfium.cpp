@@ -456,8 +456,9 @@ QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const
         EngineSeitenObjekt probe =
             zeilenObjekt(dokument, plan.satz.schrift, plan.satz.groesse, erstes, m, TextFarbe{}, arena);
         float l = 0, u = 0, r = 0, t = 0;
+        const double v = double(plan.satz.groesse) * m.a;
         if (p.FPDFPageObj_GetBounds(probe.get(), &l, &u, &r, &t))
-            m.e += float(anschlussStart(plan, rahmen.links, double(plan.satz.groesse) * m.a).value_or(rahmen.links) - l);
+            m.e += float(anschlussStart(plan, rahmen.links, v).value_or(rahmen.links) - l);
         // A run may grow up to its old right edge, not beyond: the line's
         // neighbours and the margin stay clear.
         hoechstens = (rahmen.rechts + 0.25 - m.e) / m.a;

@@ -203,14 +203,16 @@ QList<PdfPunkt> SeitenSuche::wortAnfaenge(FPDF_PAGEOBJECT objekt) {
     return m_anfaenge->value(objekt);
 }
 
-std::optional<double> SeitenSuche::fortsetzung(FPDF_PAGEOBJECT objekt) {
+std::optional<double> SeitenSuche::_stelle(const QHash<FPDF_PAGEOBJECT, double>& stellen, FPDF_PAGEOBJECT objekt) {
     if (!m_text)
         return std::nullopt;
     if (!m_anfaenge)
         _woerterLesen();
-    const auto it = m_fortsetzungen.constFind(objekt);
-    return it == m_fortsetzungen.cend() ? std::nullopt : std::optional(*it);
+    const auto it = stellen.constFind(objekt);
+    return it == stellen.cend() ? std::nullopt : std::optional(*it);
 }
+
+std::optional<double> SeitenSuche::fortsetzung(FPDF_PAGEOBJECT objekt) { return _stelle(m_fortsetzungen, objekt); }
 
 QList<QList<SeitenSuche::ZeichenOrt>> SeitenSuche::wortZeichen(FPDF_PAGEOBJECT objekt) {
     if (!m_text)
@@ -220,14 +222,7 @@ QList<QList<SeitenSuche::ZeichenOrt>> SeitenSuche::wortZeichen(FPDF_PAGEOBJECT o
     return m_zeichen.value(objekt);
 }
 
-std::optional<double> SeitenSuche::anschluss(FPDF_PAGEOBJECT objekt) {
-    if (!m_text)
-        return std::nullopt;
-    if (!m_anfaenge)
-        _woerterLesen();
-    const auto it = m_anschluesse.constFind(objekt);
-    return it == m_anschluesse.cend() ? std::nullopt : std::optional(*it);
-}
+std::optional<double> SeitenSuche::anschluss(FPDF_PAGEOBJECT objekt) { return _stelle(m_anschluesse, objekt); }
 
 void SeitenSuche::veraendert(const QSet<FPDF_PAGEOBJECT>& objekte) {
     m_veraltet = true;

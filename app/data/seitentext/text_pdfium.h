@@ -137,6 +137,8 @@ public:
 
 private:
     void _woerterLesen();
+    // The place the walk over the words stored for the object, if any.
+    std::optional<double> _stelle(const QHash<FPDF_PAGEOBJECT, double>& stellen, FPDF_PAGEOBJECT objekt);
 
     FPDF_PAGE m_seite;
     EngineTextSeite m_text;
