@@ -200,10 +200,18 @@ struct LaufPlan {
     QString neu;
     Satz satz;
     QString name;
-    // Where the old words started on the page, for a run set word by word.
+    // The run's own font: its old words are measured in it, and new words
+    // it encodes are set in it when the run goes word by word (the font of
+    // `satz` may be a substitute that only the other words need).
+    FPDF_FONT eigene = nullptr;
+    // Where the old words started on the page, for a run set word by word,
+    // and the origin of each of their characters.
     QList<PdfPunkt> anfaenge;
+    QList<QList<SeitenSuche::ZeichenOrt>> zeichen;
     // Where the next object takes up the run's last word, if it does.
     std::optional<double> fortsetzung;
+    // Where the object before ends when the run's first word continues it.
+    std::optional<double> anschluss;
 };
 
 // Where the run's last word must end when the page continues it in its
@@ -216,21 +224,65 @@ std::optional<double> wortEnde(const LaufPlan& plan, const FS_MATRIX& m) {
     const QStringList alte = woerter(plan.teil.text);
     if (!plan.fortsetzung || alte.isEmpty() || plan.anfaenge.size() != alte.size() || !waagerecht(m))
         return std::nullopt;
-    const double b = textBreite(plan.satz.schrift, alte.last(), plan.satz.groesse) * m.a;
+    const double b = textBreite(plan.eigene, alte.last(), plan.satz.groesse) * m.a;
     const double f = (*plan.fortsetzung - plan.anfaenge.last().x) / b;
     return b > 0 && f > 0.8 && f < 1.25 ? plan.fortsetzung : std::nullopt;
 }
 
+// Where a run whose first word continues the word of the object before
+// starts: where that object ends, when that is just before its old start.
+// New objects are drawn after the whole page, so a reader sees the two
+// pieces of the word apart and joins them only where they touch.
+std::optional<double> anschlussStart(const LaufPlan& plan, double alterStart, double v) {
+    if (!plan.anschluss)
+        return std::nullopt;
+    const double d = alterStart - *plan.anschluss;
+    return d > 0 && d < 0.15 * v ? plan.anschluss : std::nullopt;
+}
+
+// One object of a run set anew: its text, matrix and font.
+struct Stueck {
+    QString text;
+    FS_MATRIX m;
+    FPDF_FONT schrift = nullptr;
+};
+
 // A run whose words are as many as before is set word by word. The words
 // before the first changed one and after the last stay where they stood,
-// so they keep their neighbours in other runs; the changed stretch starts
-// where its old first word started, moves left up to its neighbour where
-// it needs the room, then closes its gaps down to the narrowest and last
-// is compressed along the baseline to fit before the next word (or the old
-// right edge). None when the words cannot be matched to the old ones.
-std::optional<QList<std::pair<QString, FS_MATRIX>>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRIX& m) {
-    const QStringList alte = woerter(plan.teil.text), neue = woerter(plan.neu);
-    if (!waagerecht(m) || alte.size() != neue.size() || plan.anfaenge.size() != alte.size() || neue.size() < 2)
+// each character where the page set it wherever the page kerned it apart
+// (a gap the page meant stays a gap), so they keep their neighbours in
+// other runs; the changed stretch starts where its old first word
+// started, moves left up to its neighbour where it needs the room, then
+// closes its gaps down to the narrowest and last is compressed along the
+// baseline to fit before the next word (or the old right edge). A new word
+// the run's own font encodes stays in it; only the others take the font of
+// the plan. The first old word may be gone when the replacement of a word
+// the run continued went to the run before. None when the words cannot be
+// matched to the old ones.
+std::optional<QList<Stueck>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRIX& m) {
+    QStringList alte = woerter(plan.teil.text);
+    const QStringList neue = woerter(plan.neu);
+    QList<PdfPunkt> anfaenge = plan.anfaenge;
+    QList<QList<SeitenSuche::ZeichenOrt>> zeichen = plan.zeichen;
+    if (zeichen.size() != anfaenge.size())
+        zeichen = QList<QList<SeitenSuche::ZeichenOrt>>(anfaenge.size());
+    const double v = double(plan.satz.groesse) * m.a;
+    const bool vornWeg = alte.size() == neue.size() + 1 && plan.neu.startsWith(u' ') &&
+                         !plan.teil.text.startsWith(u' ') && anfaenge.size() == alte.size();
+    if (vornWeg) {
+        alte.removeFirst();
+        anfaenge.removeFirst();
+        zeichen.removeFirst();
+    } else if (!anfaenge.isEmpty()) {
+        if (const auto start = anschlussStart(plan, anfaenge[0].x, v)) {
+            const double d = *start - anfaenge[0].x;
+            anfaenge[0].x = *start;
+            for (SeitenSuche::ZeichenOrt& z : zeichen[0])
+                z.x += d;
+        }
+    }
+    if (!waagerecht(m) || alte.size() != neue.size() || anfaenge.size() != alte.size() || neue.isEmpty() ||
+        (neue.size() < 2 && !vornWeg && !wortEnde(plan, m)))
         return std::nullopt;
     qsizetype erster = -1, letzter = -1;
     for (qsizetype i = 0; i < neue.size(); ++i)
@@ -239,10 +291,39 @@ std::optional<QList<std::pair<QString, FS_MATRIX>>> anOrtUndStelle(const LaufPla
                 erster = i;
             letzter = i;
         }
-    if (erster < 0)
+    if (erster < 0 && !vornWeg)
         return std::nullopt;
+    auto schriftVon = [&](qsizetype i) {
+        return plan.eigene && (neue[i] == alte[i] || _glyphenVorhanden(plan.eigene, neue[i])) ? plan.eigene
+                                                                                              : plan.satz.schrift;
+    };
+    QList<FPDF_FONT> schriften;
+    for (qsizetype i = 0; i < neue.size(); ++i)
+        schriften << schriftVon(i);
+    const FPDF_FONT alt = plan.eigene ? plan.eigene : plan.satz.schrift;
     const double luecke = plan.satz.luecke.value_or(0.333 * double(plan.satz.groesse)) * m.a;
-    auto breite = [&](qsizetype i) { return textBreite(plan.satz.schrift, neue[i], plan.satz.groesse) * m.a; };
+    // The pieces of a word with their offsets from its start: an unchanged
+    // word is split wherever the page set a character clearly apart from
+    // the one before (a reader sees a break there, and the font's own
+    // advance would close it); a new word is one piece.
+    QList<QList<std::pair<QString, double>>> teile;
+    for (qsizetype i = 0; i < neue.size(); ++i) {
+        const QList<SeitenSuche::ZeichenOrt>& z = zeichen[i];
+        const QString& w = neue[i];
+        QList<std::pair<QString, double>> t;
+        qsizetype von = 0;
+        const bool geteilt = w == alte[i] && z.size() == w.size();
+        for (qsizetype j = 1; j <= w.size(); ++j) {
+            if (j < w.size() && !(geteilt && z[j].abstand > 0.1 * v && !std::isnan(z[j].x)))
+                continue;
+            t.append({w.mid(von, j - von), von == 0 ? 0.0 : z[von].x - anfaenge[i].x});
+            von = j;
+        }
+        teile << t;
+    }
+    auto breite = [&](qsizetype i) {
+        return teile[i].last().second + textBreite(schriften[i], teile[i].last().first, plan.satz.groesse) * m.a;
+    };
     // No gap narrower than the narrowest the run had: a reader of the text
     // tells words apart by the gaps of their line. Where the font does not
     // measure the old words as the page set them (a character it cannot
@@ -250,18 +331,17 @@ std::optional<QList<std::pair<QString, FS_MATRIX>>> anOrtUndStelle(const LaufPla
     // A gap wider than three times the size is a tab stop (a label and its
     // description): it says nothing of the word space, and its words keep
     // their places like any other unchanged word.
-    const double v = double(plan.satz.groesse) * m.a;
     double enger = luecke;
     for (qsizetype i = 0; i + 1 < alte.size(); ++i) {
-        const double b = textBreite(plan.satz.schrift, alte[i], plan.satz.groesse) * m.a;
-        const double gap = plan.anfaenge[i + 1].x - plan.anfaenge[i].x - b;
+        const double b = textBreite(alt, alte[i], plan.satz.groesse) * m.a;
+        const double gap = anfaenge[i + 1].x - anfaenge[i].x - b;
         if (!(b > 0) || gap < 0.05 * v)
             return std::nullopt;
         if (gap <= 3 * v)
             enger = std::min(enger, gap);
     }
-    for (const QString& w : neue)
-        if (!(textBreite(plan.satz.schrift, w, plan.satz.groesse) > 0))
+    for (qsizetype i = 0; i < neue.size(); ++i)
+        if (!(breite(i) > 0))
             return std::nullopt;
     enger = std::max(enger, 0.2 * v);
 
@@ -270,43 +350,60 @@ std::optional<QList<std::pair<QString, FS_MATRIX>>> anOrtUndStelle(const LaufPla
     // the page's kerns it would open a gap that splits the word.
     auto schlussFaktor = [&](qsizetype i) {
         const auto ende = wortEnde(plan, m);
-        const double f = ende ? (*ende - plan.anfaenge[i].x) / breite(i) : 1.0;
+        const double f = ende ? (*ende - anfaenge[i].x) / breite(i) : 1.0;
         return f > 0.8 && f < 1.25 ? f : 1.0;
     };
+    auto mitMatrix = [&](const QString& text, double x, double faktor, FPDF_FONT schrift) {
+        return Stueck{text, FS_MATRIX{float(m.a * faktor), m.b, m.c, m.d, float(x), m.f}, schrift};
+    };
+    // A word from x along the baseline, compressed by the factor.
+    auto setzenBei = [&](QList<Stueck>& stuecke, qsizetype i, double x, double faktor) {
+        for (const auto& [text, versatz] : teile[i])
+            stuecke << mitMatrix(text, x + versatz * faktor, faktor, schriften[i]);
+    };
+    if (erster < 0) {
+        QList<Stueck> stuecke;
+        for (qsizetype i = 0; i < neue.size(); ++i)
+            setzenBei(stuecke, i, anfaenge[i].x, i + 1 < neue.size() ? 1 : schlussFaktor(i));
+        return stuecke;
+    }
     // The stretch from `von` to the last changed word is set with gaps no
     // narrower than `eng`; none when it must be compressed below 0.7.
-    auto versuch = [&](qsizetype von, double eng) -> std::optional<QList<std::pair<QString, FS_MATRIX>>> {
-        QList<std::pair<QString, FS_MATRIX>> stuecke;
-        auto setzenBei = [&](qsizetype i, double x, double faktor) {
-            stuecke.append({neue[i], FS_MATRIX{float(m.a * faktor), m.b, m.c, m.d, float(x), m.f}});
-        };
+    auto versuch = [&](qsizetype von, double eng) -> std::optional<QList<Stueck>> {
+        QList<Stueck> stuecke;
         for (qsizetype i = 0; i < von; ++i)
-            setzenBei(i, plan.anfaenge[i].x, 1);
-        const double links = von > 0 ? plan.anfaenge[von - 1].x + breite(von - 1) + eng : plan.anfaenge[0].x;
-        const double rechts = letzter + 1 < neue.size() ? plan.anfaenge[letzter + 1].x - enger
+            setzenBei(stuecke, i, anfaenge[i].x, 1);
+        const double links = von > 0 ? anfaenge[von - 1].x + breite(von - 1) + eng : anfaenge[0].x;
+        // A changed last word the next object continues ends where that
+        // object takes it up, so that the two pieces touch.
+        const auto ende = letzter + 1 < neue.size() ? std::nullopt : wortEnde(plan, m);
+        const double rechts = letzter + 1 < neue.size() ? anfaenge[letzter + 1].x - enger
+                              : ende                    ? *ende
                                                         : plan.teil.eintrag.rahmen.rechts + 0.25;
         double woerterBreite = 0;
         for (qsizetype i = von; i <= letzter; ++i)
             woerterBreite += breite(i);
         const double luecken = double(letzter - von);
         double gap = luecke;
-        double start = plan.anfaenge[von].x;
+        double start = anfaenge[von].x;
         if (start + woerterBreite + luecken * gap > rechts)
             start = std::max(std::min(start, links), rechts - woerterBreite - luecken * gap);
         if (start + woerterBreite + luecken * gap > rechts && luecken > 0)
             gap = std::max(eng, (rechts - start - woerterBreite) / luecken);
         const double gesamt = woerterBreite + luecken * gap;
-        const double faktor = start + gesamt > rechts ? (rechts - start) / gesamt : 1;
+        double faktor = start + gesamt > rechts ? (rechts - start) / gesamt : 1;
+        if (ende && (rechts - start) / gesamt < 1.05)
+            faktor = (rechts - start) / gesamt;
         // A stretch squeezed harder reads worse than a run set anew.
         if (!(faktor > 0.7))
             return std::nullopt;
         double x = start;
         for (qsizetype i = von; i <= letzter; ++i) {
-            setzenBei(i, x, faktor);
+            setzenBei(stuecke, i, x, faktor);
             x += (breite(i) + gap) * faktor;
         }
         for (qsizetype i = letzter + 1; i < neue.size(); ++i)
-            setzenBei(i, plan.anfaenge[i].x, i + 1 < neue.size() ? 1 : schlussFaktor(i));
+            setzenBei(stuecke, i, anfaenge[i].x, i + 1 < neue.size() ? 1 : schlussFaktor(i));
         return stuecke;
     };
     // Where the changed words find no room among their neighbours, the
@@ -333,8 +430,8 @@ QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const
     const FPDF_TEXT_RENDERMODE modus = p.FPDFTextObj_GetTextRenderMode(alt);
     int einfuegen = objektIndex(seite, alt) + 1;
     QList<FPDF_PAGEOBJECT> objekte;
-    auto setzenMit = [&](const QString& text, const FS_MATRIX& sm) {
-        EngineSeitenObjekt neu = zeilenObjekt(dokument, plan.satz.schrift, plan.satz.groesse, text, sm, f, arena);
+    auto setzenMit = [&](const QString& text, const FS_MATRIX& sm, FPDF_FONT schrift) {
+        EngineSeitenObjekt neu = zeilenObjekt(dokument, schrift, plan.satz.groesse, text, sm, f, arena);
         if (modus >= FPDF_TEXTRENDERMODE_FILL)
             p.FPDFTextObj_SetTextRenderMode(neu.get(), modus);
         FPDF_PAGEOBJECT o = neu.get();
@@ -344,8 +441,8 @@ QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const
         objekte << o;
     };
     if (const auto stuecke = anOrtUndStelle(plan, m)) {
-        for (const auto& [text, sm] : *stuecke)
-            setzenMit(text, sm);
+        for (const Stueck& st : *stuecke)
+            setzenMit(st.text, st.m, st.schrift);
         entfernen(seite, alt);
         return objekte;
     }
@@ -359,8 +456,9 @@ QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const
         EngineSeitenObjekt probe =
             zeilenObjekt(dokument, plan.satz.schrift, plan.satz.groesse, erstes, m, TextFarbe{}, arena);
         float l = 0, u = 0, r = 0, t = 0;
+        const double v = double(plan.satz.groesse) * m.a;
         if (p.FPDFPageObj_GetBounds(probe.get(), &l, &u, &r, &t))
-            m.e += float(rahmen.links - l);
+            m.e += float(anschlussStart(plan, rahmen.links, v).value_or(rahmen.links) - l);
         // A run may grow up to its old right edge, not beyond: the line's
         // neighbours and the margin stay clear.
         hoechstens = (rahmen.rechts + 0.25 - m.e) / m.a;
@@ -383,7 +481,7 @@ QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const
             x = std::max(frei, (*ende - m.e) / m.a - breite);
     }
     for (const auto& [text, x] : g.stuecke)
-        setzenMit(text, stueckMatrix(m, x, g.faktor));
+        setzenMit(text, stueckMatrix(m, x, g.faktor), plan.satz.schrift);
     entfernen(seite, alt);
     return objekte;
 }
@@ -438,7 +536,7 @@ std::optional<LaufPlan> laufPlanen(FPDF_DOCUMENT dokument, const ZeilenTeil& tei
     FPDF_FONT schrift = p.FPDFTextObj_GetFont(o);
     float groesse = 0;
     p.FPDFTextObj_GetFontSize(o, &groesse);
-    LaufPlan plan{teil, neu, {schrift, groesse, {}}, _schriftStil(schrift).name()};
+    LaufPlan plan{teil, neu, {schrift, groesse, {}}, _schriftStil(schrift).name(), schrift};
     if (neu.trimmed().isEmpty())
         return plan;
     if (!_glyphenVorhanden(schrift, neu)) {
@@ -476,7 +574,9 @@ std::optional<QString> laeufeAendern(FPDF_DOCUMENT dokument, FPDF_PAGE seite, co
         if (!name && !texte[k].trimmed().isEmpty())
             name = plan->name;
         plan->anfaenge = suche.wortAnfaenge(teile[k].eintrag.objekt);
+        plan->zeichen = suche.wortZeichen(teile[k].eintrag.objekt);
         plan->fortsetzung = suche.fortsetzung(teile[k].eintrag.objekt);
+        plan->anschluss = suche.anschluss(teile[k].eintrag.objekt);
         plaene.append(std::move(plan));
     }
     const FPDF_PAGEOBJECT bezug = teile.first().eintrag.objekt;

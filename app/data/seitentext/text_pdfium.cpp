@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmor::anmerkungen_schreiben {
 
@@ -148,9 +149,12 @@ std::optional<TextEintraege> SeitenSuche::finden(const PdfRechteck& rechteck, co
 void SeitenSuche::_woerterLesen() {
     const PdfiumBindungen& p = pd();
     QHash<FPDF_PAGEOBJECT, QList<PdfPunkt>> anfaenge;
-    QHash<FPDF_PAGEOBJECT, double> fortsetzungen;
+    QHash<FPDF_PAGEOBJECT, QList<QList<ZeichenOrt>>> zeichen;
+    QHash<FPDF_PAGEOBJECT, double> fortsetzungen, anschluesse;
     FPDF_PAGEOBJECT vorher = nullptr;
-    bool getrennt = true;
+    bool getrennt = true, offen = false;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    double ende = nan, grund = nan;  // where the last character read ends, its baseline
     const int anzahl = p.FPDFText_CountChars(m_text.get());
     for (int i = 0; i < anzahl; ++i) {
         const char32_t c = p.FPDFText_GetUnicode(m_text.get(), i);
@@ -159,21 +163,36 @@ void SeitenSuche::_woerterLesen() {
             continue;
         }
         FPDF_PAGEOBJECT o = p.FPDFText_GetTextObject(m_text.get(), i);
+        double x = 0, y = 0;
+        const bool ort = o && p.FPDFText_GetCharOrigin(m_text.get(), i, &x, &y);
+        FS_RECTF box{};
+        const bool hatBox = ort && p.FPDFText_GetLooseCharBox(m_text.get(), i, &box);
         if (getrennt || o != vorher) {
-            double x = 0, y = 0;
-            if (o && p.FPDFText_GetCharOrigin(m_text.get(), i, &x, &y)) {
+            offen = ort;
+            if (ort) {
+                if (!getrennt && vorher) {
+                    // A word that runs on into the next object: where that
+                    // object takes it up, and where the piece before ends.
+                    if (!fortsetzungen.contains(vorher))
+                        fortsetzungen.insert(vorher, x);
+                    if (!anfaenge.contains(o) && !std::isnan(ende) && std::abs(y - grund) < 0.01)
+                        anschluesse.insert(o, ende);
+                }
                 anfaenge[o].append({x, y});
-                // A word that runs on into the next object: where that
-                // object takes it up.
-                if (!getrennt && vorher && !fortsetzungen.contains(vorher))
-                    fortsetzungen.insert(vorher, x);
+                zeichen[o].append(QList<ZeichenOrt>{{x, 0}});
             }
+        } else if (offen) {
+            zeichen[o].last().append({ort ? x : nan, ort ? x - ende : nan});
         }
+        ende = hatBox ? double(box.right) : nan;
+        grund = y;
         vorher = o;
         getrennt = false;
     }
     m_anfaenge = std::move(anfaenge);
+    m_zeichen = std::move(zeichen);
     m_fortsetzungen = std::move(fortsetzungen);
+    m_anschluesse = std::move(anschluesse);
 }
 
 QList<PdfPunkt> SeitenSuche::wortAnfaenge(FPDF_PAGEOBJECT objekt) {
@@ -184,14 +203,26 @@ QList<PdfPunkt> SeitenSuche::wortAnfaenge(FPDF_PAGEOBJECT objekt) {
     return m_anfaenge->value(objekt);
 }
 
-std::optional<double> SeitenSuche::fortsetzung(FPDF_PAGEOBJECT objekt) {
+std::optional<double> SeitenSuche::_stelle(const QHash<FPDF_PAGEOBJECT, double>& stellen, FPDF_PAGEOBJECT objekt) {
     if (!m_text)
         return std::nullopt;
     if (!m_anfaenge)
         _woerterLesen();
-    const auto it = m_fortsetzungen.constFind(objekt);
-    return it == m_fortsetzungen.cend() ? std::nullopt : std::optional(*it);
+    const auto it = stellen.constFind(objekt);
+    return it == stellen.cend() ? std::nullopt : std::optional(*it);
 }
+
+std::optional<double> SeitenSuche::fortsetzung(FPDF_PAGEOBJECT objekt) { return _stelle(m_fortsetzungen, objekt); }
+
+QList<QList<SeitenSuche::ZeichenOrt>> SeitenSuche::wortZeichen(FPDF_PAGEOBJECT objekt) {
+    if (!m_text)
+        return {};
+    if (!m_anfaenge)
+        _woerterLesen();
+    return m_zeichen.value(objekt);
+}
+
+std::optional<double> SeitenSuche::anschluss(FPDF_PAGEOBJECT objekt) { return _stelle(m_anschluesse, objekt); }
 
 void SeitenSuche::veraendert(const QSet<FPDF_PAGEOBJECT>& objekte) {
     m_veraltet = true;

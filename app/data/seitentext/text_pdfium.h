@@ -121,14 +121,31 @@ public:
     // Where the next object takes up the object's last word when the text
     // page reads no break between them (x of its first character's origin).
     std::optional<double> fortsetzung(FPDF_PAGEOBJECT objekt);
+    // Every character of the object's words, word by word as
+    // `wortAnfaenge` lists them: the x of its origin and how far it stands
+    // from the end of the character before (0 for a word's first; NaN
+    // where the engine gives no place).
+    struct ZeichenOrt {
+        double x = 0;
+        double abstand = 0;
+    };
+    QList<QList<ZeichenOrt>> wortZeichen(FPDF_PAGEOBJECT objekt);
+    // When the object's first word continues the word of the object before
+    // it on the same baseline: where that object's last character ends (its
+    // advance).
+    std::optional<double> anschluss(FPDF_PAGEOBJECT objekt);
 
 private:
     void _woerterLesen();
+    // The place the walk over the words stored for the object, if any.
+    std::optional<double> _stelle(const QHash<FPDF_PAGEOBJECT, double>& stellen, FPDF_PAGEOBJECT objekt);
 
     FPDF_PAGE m_seite;
     EngineTextSeite m_text;
     std::optional<QHash<FPDF_PAGEOBJECT, QList<PdfPunkt>>> m_anfaenge;
     QHash<FPDF_PAGEOBJECT, double> m_fortsetzungen;
+    QHash<FPDF_PAGEOBJECT, QList<QList<ZeichenOrt>>> m_zeichen;
+    QHash<FPDF_PAGEOBJECT, double> m_anschluesse;
     std::optional<ZeilenSuche> m_suche;
     bool m_veraltet = false;
 };

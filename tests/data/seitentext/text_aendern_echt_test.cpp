@@ -243,6 +243,9 @@ TEST(TextAendernEcht, ErsetzenImGanzenHandbuch) {
         const char* ersatz;
     } faelle[] = {
         {"latex/lshort-german/l2kurz.pdf", "der", "DER"},
+        {"dvips/dvips.pdf", "the", "THE"},
+        {"texlive/texlive-en/texlive-en.pdf", "the", "THE"},
+        {"etex/base/etex_man.pdf", "the", "THE"},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.datei);
@@ -275,7 +278,11 @@ TEST(TextAendernEcht, ErsetzenImGanzenHandbuch) {
         EXPECT_EQ(geschrieben, treffer);
         const QString vorher = test::pdftotext(pdf).first,
                       nachher = test::pdftotext(gespeichert(dok, aenderungen.keys())).first;
-        const QRegularExpression gross(QStringLiteral("\\b") + ersatz + QStringLiteral("\\b"));
+        // pdftotext reads some symbols of the math fonts as letters (the
+        // angle bracket after \the as "h") where the engine, which found the
+        // word, reads the symbol: a lower-case letter may follow the word.
+        const QRegularExpression gross(QStringLiteral("(?<![\\p{L}\\p{N}])") + ersatz +
+                                       QStringLiteral("(?![\\p{Lu}\\p{N}])"));
         EXPECT_EQ(nachher.count(gross), vorher.count(gross) + geschrieben);
         // Every other word stays as it was: text in a font of one name with
         // another is read in its own encoding still.
@@ -336,6 +343,13 @@ TEST(TextAendernEcht, WoerterUeberStringgrenzenBleibenGanz) {
         {"dvips/dvips.pdf", 10},  {"dvips/dvips.pdf", 13},  {"dvips/dvips.pdf", 14},
         {"dvips/dvips.pdf", 22},  {"dvips/dvips.pdf", 38},  {"texlive/texlive-en/texlive-en.pdf", 22},
         {"texlive/texlive-en/texlive-en.pdf", 24}, {"texlive/texlive-en/texlive-en.pdf", 29},
+        // A changed string that opens with the rest of the word before it
+        // ("’", ":"), a dash the page set close, the pieces of a logo.
+        {"texlive/texlive-en/texlive-en.pdf", 25}, {"texlive/texlive-en/texlive-en.pdf", 28},
+        {"dvips/dvips.pdf", 44},  {"dvips/dvips.pdf", 48},
+        // A font subset without the new capitals: only the changed word
+        // takes another font, the logo after it keeps its order.
+        {"etex/base/etex_man.pdf", 16},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(std::string(f.datei) + " S. " + std::to_string(f.seite));
