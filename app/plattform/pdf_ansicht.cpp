@@ -22,17 +22,19 @@ constexpr int zoomRuheMs = 150;
 // page paged past: while paging, the engine renders.
 constexpr int textRuheMs = 100;
 
-// What the page images may take: the setting, but no more than ten
-// screenfuls of all screens together (and at least 64 MiB). The viewer
-// renders the pages in view and one view above and below; beyond a few
-// screenfuls a cache only keeps pages long scrolled past.
+// What the page images may take: the setting, but no more than four
+// screenfuls of all screens together (and at least 32 MiB). The viewer
+// renders the pages in view and one view above and below, three
+// screenfuls; beyond one more a cache only keeps pages long scrolled past,
+// and while the user pages through a long document those held the memory
+// of a dozen pages at reading zoom.
 qint64 bildGrenze(qint64 einstellung) {
     qint64 bildschirme = 0;
     for (const QScreen* s : QGuiApplication::screens()) {
         const QSizeF g = QSizeF(s->geometry().size()) * s->devicePixelRatio();
         bildschirme += qint64(g.width()) * qint64(g.height()) * 4;
     }
-    return std::min(einstellung, std::max<qint64>(qint64(64) << 20, 10 * bildschirme));
+    return std::min(einstellung, std::max<qint64>(qint64(32) << 20, 4 * bildschirme));
 }
 
 }  // namespace

@@ -406,6 +406,7 @@ void Seitenleiste::setzen(SeitenleistenDaten daten) {
 void Seitenleiste::tabEinsetzen(Tab tab, QWidget* inhalt) {
     if (tab != Tab::inhalt && tab != Tab::kommentare)
         return;
+    _bauer[int(tab)] = nullptr;
     QPointer<QWidget>& platz = _inhalte[int(tab)];
     if (platz == inhalt)
         return;
@@ -419,13 +420,21 @@ void Seitenleiste::tabEinsetzen(Tab tab, QWidget* inhalt) {
     _tabsAktualisieren();
 }
 
+void Seitenleiste::tabEinsetzen(Tab tab, std::function<QWidget*()> bauen) {
+    if ((tab != Tab::inhalt && tab != Tab::kommentare) || !bauen)
+        return;
+    tabEinsetzen(tab, static_cast<QWidget*>(nullptr));
+    _bauer[int(tab)] = std::move(bauen);
+    _tabsAktualisieren();
+}
+
 QWidget* Seitenleiste::tabInhalt(Tab tab) const { return _inhalte[int(tab)]; }
 
 QList<Seitenleiste::Tab> Seitenleiste::tabs() const {
     QList<Tab> liste{Tab::seiten};
-    if (_inhalte[int(Tab::inhalt)])
+    if (_inhalte[int(Tab::inhalt)] || _bauer[int(Tab::inhalt)])
         liste << Tab::inhalt;
-    if (_inhalte[int(Tab::kommentare)])
+    if (_inhalte[int(Tab::kommentare)] || _bauer[int(Tab::kommentare)])
         liste << Tab::kommentare;
     if (!_daten.ebenen.isEmpty())
         liste << Tab::ebenen;
@@ -453,6 +462,14 @@ void Seitenleiste::_tabsAktualisieren() {
             _reiter[i]->setChecked(tab == _gewaehlt);
             const Theme& t = theme::aktuell();
             _reiter[i]->setIcon(reiterSymbol(tab, tab == _gewaehlt ? t.sekundaer : t.textLeise));
+        }
+    }
+    if (auto& bauen = _bauer[int(_gewaehlt)]; bauen && !_inhalte[int(_gewaehlt)]) {
+        // Taken first: building may come back here.
+        const auto bauer = std::exchange(bauen, nullptr);
+        if (QWidget* w = bauer()) {
+            _inhalte[int(_gewaehlt)] = w;
+            _stapel->addWidget(w);
         }
     }
     if (QWidget* w = _inhalte[int(_gewaehlt)])

@@ -7,7 +7,10 @@
 // panel reports each choice through the editor's callbacks.
 //
 // The outline and comments tabs are widgets of their own that the editor
-// puts in with tabEinsetzen(); until then their tab is not shown.
+// puts in with tabEinsetzen(); until then their tab is not shown. Given as
+// a function, a tab's widget is built when the tab is first chosen: most
+// readers never open those tabs, and a document's open should not pay for
+// them.
 //
 // Element keys: the tabs "leiste_seiten", "leiste_inhalt",
 // "leiste_kommentare", "leiste_ebenen"; "leiste_schliessen"; the pages list
@@ -111,6 +114,9 @@ public:
     // Puts in the widget of the outline or comments tab (the panel owns it
     // from then on; a second call replaces and deletes the first widget).
     void tabEinsetzen(Tab tab, QWidget* inhalt);
+    // The same, the widget built by `bauen` once the tab is first chosen.
+    void tabEinsetzen(Tab tab, std::function<QWidget*()> bauen);
+    // Null while the tab's widget is not built.
     QWidget* tabInhalt(Tab tab) const;
 
     // The tabs shown now, in order; the chosen one.
@@ -139,6 +145,7 @@ private:
     QToolButton* _schliessen = nullptr;
     QStackedWidget* _stapel = nullptr;
     QPointer<QWidget> _inhalte[4];
+    std::function<QWidget*()> _bauer[4];  // of a tab whose widget is not built yet
     LeistenSeitenListe* _seitenListe = nullptr;
     LeistenEbenen* _ebenen = nullptr;
 };

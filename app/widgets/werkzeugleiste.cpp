@@ -179,7 +179,7 @@ void Werkzeugleiste::_bauen() {
     for (QWidget* w : gemeinsam)
         fluss->addWidget(w);
     _kommentarFlaeche();
-    _formularFlaeche();
+    // The form bar comes when the user first turns to forms (_aktualisieren).
 }
 
 QToolButton* Werkzeugleiste::_knopf(QWidget* eltern, const QString& schluessel, const QString& tooltip,
@@ -572,6 +572,12 @@ void Werkzeugleiste::_aktualisieren() {
         return;
     const AnmerkungsSteuerung& s = *_steuerung;
     const bool formular = s.bereich == Bereich::formular;
+    if (formular && _nurFormular.isEmpty()) {
+        // Most documents are never filled in or given fields: their bar is
+        // built when first needed, not with every editor.
+        _formularFlaeche();
+        _texteSetzen();
+    }
     for (QWidget* w : std::as_const(_nurKommentar))
         w->setVisible(!formular);
     for (QWidget* w : std::as_const(_nurFormular))

@@ -308,6 +308,28 @@ TEST(PdfAnsicht, RenderRegelUndBildspeicherGrenze) {
     }
 }
 
+// Paging through a document keeps the images of the pages around the view,
+// not of every page paged past: with the setting left at its default the
+// cache stays within a few screenfuls (at least 32 MiB) where twenty
+// pages take twice that.
+TEST(PdfAnsicht, BlaetternBehaeltNurSeitenUmDieSicht) {
+    Aufbau a(zwanzigSeiten(), {1000, 900});
+    a.ansicht.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&a.ansicht));
+    ASSERT_TRUE(a.bereit());
+    ASSERT_TRUE(a.ruhig());
+    qint64 seitenBytes = 0;
+    for (int seite = 2; seite <= 20; ++seite) {
+        a.steuerung.zuSeite(seite, SeitenAnker::Oben);
+        ASSERT_TRUE(a.ruhig());
+        EXPECT_TRUE(a.ansicht.seitenMitBild().contains(seite));
+        EXPECT_LE(a.ansicht.bildSpeicherBelegt(), qint64(32) << 20) << seite;
+        seitenBytes = std::max(seitenBytes, a.ansicht.bildSpeicherBelegt());
+    }
+    // The pages are large enough that keeping them all would break the bound.
+    ASSERT_GT(seitenBytes, qint64(16) << 20);
+}
+
 // Spare images for paging cost their memory whether used or not: a
 // document that is opened and read where it opened keeps none; once the
 // user pages, they are made.

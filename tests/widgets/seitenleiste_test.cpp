@@ -336,6 +336,39 @@ TEST(Seitenleiste, TabsZellenUndRueckmeldungen) {
     EXPECT_GT(test::element(&leiste, QStringLiteral("leiste_seite_1"))->x(), klein->geometry().right());
 }
 
+// A tab given by the function that builds it shows at once, its widget is
+// built when the tab is first chosen and kept from then on.
+TEST(Seitenleiste, TabInhaltErstBeimErstenZeigen) {
+    Seitenleiste leiste;
+    leiste.resize(260, 700);
+    leiste.show();
+    int gebaut = 0;
+    leiste.tabEinsetzen(Seitenleiste::Tab::kommentare, [&]() -> QWidget* {
+        ++gebaut;
+        return new QLabel(QStringLiteral("Kommentare"));
+    });
+    EXPECT_TRUE(leiste.tabs().contains(Seitenleiste::Tab::kommentare));
+    EXPECT_EQ(gebaut, 0);
+    EXPECT_EQ(leiste.tabInhalt(Seitenleiste::Tab::kommentare), nullptr);
+
+    int gemeldet = 0;
+    QObject::connect(&leiste, &Seitenleiste::gewaehltGeaendert, [&] {
+        ++gemeldet;
+        EXPECT_TRUE(leiste.tabInhalt(Seitenleiste::Tab::kommentare)) << "built before the choice is reported";
+    });
+    QTest::mouseClick(test::element(&leiste, QStringLiteral("leiste_kommentare")), Qt::LeftButton);
+    EXPECT_EQ(leiste.gewaehlt(), Seitenleiste::Tab::kommentare);
+    EXPECT_EQ(gebaut, 1);
+    auto* inhalt = qobject_cast<QLabel*>(leiste.tabInhalt(Seitenleiste::Tab::kommentare));
+    ASSERT_TRUE(inhalt);
+    EXPECT_TRUE(inhalt->isVisible());
+    QTest::mouseClick(test::element(&leiste, QStringLiteral("leiste_seiten")), Qt::LeftButton);
+    QTest::mouseClick(test::element(&leiste, QStringLiteral("leiste_kommentare")), Qt::LeftButton);
+    EXPECT_EQ(gebaut, 1);
+    EXPECT_EQ(leiste.tabInhalt(Seitenleiste::Tab::kommentare), inhalt);
+    EXPECT_EQ(gemeldet, 3);
+}
+
 TEST(Seitenleiste, TausendSeitenBauenNurSichtbareZeilen) {
     Attrappe a;
     const auto seiten = seitenVon(1000);

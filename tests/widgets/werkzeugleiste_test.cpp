@@ -160,6 +160,7 @@ TEST_F(WerkzeugleisteTest, MassstabText) {
 TEST_F(WerkzeugleisteTest, FormularLeiste) {
     waehleAnmerkung(steuerung, anmerkung(AnmerkungsArt::rechteck));
     auto l = leiste();
+    EXPECT_FALSE(l->findChild<QWidget*>(QStringLiteral("feld_text"))) << "the form bar comes when first needed";
     QTest::mouseClick(test::element(l.get(), "bereich_formular"), Qt::LeftButton);
     EXPECT_EQ(steuerung.bereich, Bereich::formular);
     EXPECT_EQ(steuerung.modus, Modus::formular);

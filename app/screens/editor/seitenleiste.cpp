@@ -186,8 +186,9 @@ void EditorSeitenleiste::_seitenleisteSetzen() {
     d.schliessen = [this] { _k._zustand([this] { _seitenleisteOffen = false; }); };
     if (!_seitenleiste) {
         _seitenleiste = new Seitenleiste(_leiste);
-        _seitenleiste->tabEinsetzen(Seitenleiste::Tab::inhalt, new SeitenleisteInhalt);
-        _seitenleiste->tabEinsetzen(Seitenleiste::Tab::kommentare, new KommentarListe);
+        // Built when first shown, then filled by the choice's signal below.
+        _seitenleiste->tabEinsetzen(Seitenleiste::Tab::inhalt, [] { return new SeitenleisteInhalt; });
+        _seitenleiste->tabEinsetzen(Seitenleiste::Tab::kommentare, [] { return new KommentarListe; });
         _leiste->layout()->addWidget(_seitenleiste);
         // The outline is read once its tab is first shown.
         QObject::connect(_seitenleiste, &Seitenleiste::gewaehltGeaendert, _seitenleiste,
