@@ -15,13 +15,6 @@
 
 namespace velmor::test {
 
-void dateiSchreiben(const QString& pfad, const QByteArray& daten) {
-    QFile f(pfad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << pfad.toStdString();
-    f.write(daten);
-    f.close();
-}
-
 void EditorTest::SetUp() {
     BildschirmTest::SetUp();
     alteDienste = pdfEditorDienste();

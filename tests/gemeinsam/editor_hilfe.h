@@ -5,6 +5,7 @@
 
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/testhilfe.h"
 #include "screens/pdf_editor.h"
 #include "screens/editor/dienste.h"
 
@@ -17,9 +18,6 @@
 #include <optional>
 
 namespace velmor::test {
-
-// Writes `daten` as the file at `pfad` (a failed assertion when it cannot).
-void dateiSchreiben(const QString& pfad, const QByteArray& daten);
 
 // How the editor's window is brought up.
 struct EditorFenster {

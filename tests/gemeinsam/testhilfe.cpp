@@ -118,6 +118,18 @@ QString dateiSchreiben(const QString& ordner, const QString& name, const QByteAr
     return pfad;
 }
 
+QByteArray dateiLesen(const QString& pfad) {
+    QFile f(pfad);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void dateiSchreiben(const QString& pfad, const QByteArray& daten) {
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << pfad.toStdString();
+    f.write(daten);
+    f.close();
+}
+
 QString quellOrdner() {
     // The build writes the source folder beside the programs instead of
     // compiling it in, so that objects do not depend on where the clone is

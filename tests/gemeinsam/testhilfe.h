@@ -65,6 +65,11 @@ bool liestSichDeutsch(const QString& text, bool umlaute = true);
 
 // The folder of the source tree, to read sources and fixtures.
 QString quellOrdner();
+
+// A file's bytes, empty when it cannot be read; writing one fails the test
+// when the file cannot be opened.
+QByteArray dateiLesen(const QString& pfad);
+void dateiSchreiben(const QString& pfad, const QByteArray& daten);
 // tests/fixtures of the source tree.
 QString fixturesOrdner();
 

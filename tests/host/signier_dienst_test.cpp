@@ -47,11 +47,6 @@ int ausfuehren(const QString& programm, const QStringList& argumente, const QStr
     return p.exitCode();
 }
 
-QByteArray lesen(const QString& pfad) {
-    QFile f(pfad);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class SignierDienstTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -120,7 +115,7 @@ protected:
 
     static QString fingerabdruck(const QString& name) {
         return QString::fromLatin1(
-            QCryptographicHash::hash(lesen(ordner->filePath(name + ".der")), QCryptographicHash::Sha1).toHex());
+            QCryptographicHash::hash(test::dateiLesen(ordner->filePath(name + ".der")), QCryptographicHash::Sha1).toHex());
     }
 
     // `openssl cms -verify` of a detached signature, certificates not
@@ -218,7 +213,7 @@ TEST_F(SignierDienstTest, AlteDateiSigniertUndSignaturenGeprueft) {
     ausfuehren("openssl", {"pkcs12", "-export", "-legacy", "-inkey", "rsa.pem", "-in", "rsa.crt", "-out", "alt.p12",
                            "-passout", "pass:geheim"},
                o);
-    const QByteArray pfx = lesen(ordner->filePath("alt.p12"));
+    const QByteArray pfx = test::dateiLesen(ordner->filePath("alt.p12"));
     const QByteArray daten = "zu signieren";
     const KanalErgebnis falsch =
         rufen("signieren", KanalWert::Karte{{"daten", daten}, {"pfx", pfx}, {"kennwort", "falsch"}, {"pades", true}});
@@ -286,7 +281,7 @@ TEST_F(SignierDienstTest, DerDienstDerAnwendungSigniertUeberDenKanalUndStempelt)
         ausfuehren("openssl", {"ts", "-reply", "-config", "tsa.cnf", "-queryfile", "q.tsq", "-signer", "tsa.crt",
                                "-inkey", "tsa.key", "-out", "r.tsr"},
                    o);
-        return std::pair{200, lesen(o + "/r.tsr")};
+        return std::pair{200, test::dateiLesen(o + "/r.tsr")};
     };
 
     const QByteArray daten = "Bytebereiche";
@@ -315,20 +310,20 @@ TEST_F(SignierDienstTest, DerDienstDerAnwendungSigniertUeberDenKanalUndStempelt)
                            "pass:geheim"},
                o);
     const SignaturErgebnis alt =
-        test::warteAuf(SignaturDienst::signieren(daten, {}, "geheim", false, lesen(o + "/alt.p12"), {}));
+        test::warteAuf(SignaturDienst::signieren(daten, {}, "geheim", false, test::dateiLesen(o + "/alt.p12"), {}));
     EXPECT_TRUE(cms::cmsPruefen(daten, alt.cms).gueltig);
-    EXPECT_EQ(test::warteAuf(SignaturDienst::pfxName(lesen(o + "/alt.p12"), "geheim")), "Token RSA");
+    EXPECT_EQ(test::warteAuf(SignaturDienst::pfxName(test::dateiLesen(o + "/alt.p12"), "geheim")), "Token RSA");
     // The messages within are in the active language.
-    EXPECT_EQ(test::fehlerVon(SignaturDienst::signieren(daten, {}, "falsch", false, lesen(o + "/neu.p12"), {})),
+    EXPECT_EQ(test::fehlerVon(SignaturDienst::signieren(daten, {}, "falsch", false, test::dateiLesen(o + "/neu.p12"), {})),
               "Zertifikatsdatei: " + sprache::tr("Kennwort falsch"));
     QTcpServer frei;
     ASSERT_TRUE(frei.listen(QHostAddress::LocalHost));
     const QString geschlossen = QStringLiteral("http://127.0.0.1:%1/").arg(frei.serverPort());
     frei.close();
-    EXPECT_EQ(test::fehlerVon(SignaturDienst::signieren(daten, {}, "geheim", false, lesen(o + "/neu.p12"), geschlossen)),
+    EXPECT_EQ(test::fehlerVon(SignaturDienst::signieren(daten, {}, "geheim", false, test::dateiLesen(o + "/neu.p12"), geschlossen)),
               "Zeitstempeldienst " + geschlossen + " nicht erreichbar (keine Verbindung?)");
     dienst.antworten = [](const QByteArray&) { return std::pair{200, QByteArray::fromHex("30053003020102")}; };
-    EXPECT_EQ(test::fehlerVon(SignaturDienst::signieren(daten, {}, "geheim", false, lesen(o + "/neu.p12"),
+    EXPECT_EQ(test::fehlerVon(SignaturDienst::signieren(daten, {}, "geheim", false, test::dateiLesen(o + "/neu.p12"),
                                                         dienst.adresse("/tsa"))),
               "Zeitstempel nicht erhalten: " + sprache::tr("Zeitstempeldienst lehnt ab (Status {0})", {2}));
     SignaturDienst::verbinden(nullptr);
@@ -379,7 +374,7 @@ TEST_F(SignierDienstTest, VertrautNurMitSchluesselZumSignieren) {
         ausfuehren("openssl", {"pkcs12", "-export", "-inkey", n + ".key", "-in", n + ".crt", "-out", n + ".p12",
                                "-passout", "pass:pw"},
                    o);
-        const QByteArray cms = cms::cmsSignieren(daten, Pfx::lesen(lesen(o + "/" + n + ".p12"), "pw"), true);
+        const QByteArray cms = cms::cmsSignieren(daten, Pfx::lesen(test::dateiLesen(o + "/" + n + ".p12"), "pw"), true);
         const QByteArray vorher = qgetenv("SSL_CERT_FILE");
         qputenv("SSL_CERT_FILE", (o + "/" + n + ".crt").toUtf8());
         const KanalErgebnis e = rufen("pruefen", KanalWert::Karte{{"cms", cms}, {"daten", daten}});

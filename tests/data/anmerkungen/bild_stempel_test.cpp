@@ -2,6 +2,7 @@
 // kept aside instead of wiped) and the crop of page pixels into a stamp.
 
 #include "data/anmerkungen/bild_stempel.h"
+#include "gemeinsam/testhilfe.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,17 +14,6 @@
 using namespace velmor;
 
 namespace {
-
-QByteArray lies(const QString& pfad) {
-    QFile f(pfad);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void schreib(const QString& pfad, const QByteArray& inhalt) {
-    QFile f(pfad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(inhalt);
-}
 
 QByteArray weisseSeite(int b, int h) { return QByteArray(qsizetype(b) * h * 4, char(0xFF)); }
 
@@ -41,7 +31,7 @@ TEST(BildStempelSpeicher, HinzufuegenErsetztGleichenNamenAmEndeUndEntfernen) {
     EXPECT_EQ(l[0], (BildStempel{"B", "png-b"}));
     EXPECT_EQ(l[1], (BildStempel{"A", "png-a2"}));
     // Compact JSON with standard Base64 the file format promises.
-    EXPECT_EQ(lies(s.datei()), QByteArray(R"([{"name":"B","png":"cG5nLWI="},{"name":"A","png":"cG5nLWEy"}])"));
+    EXPECT_EQ(test::dateiLesen(s.datei()), QByteArray(R"([{"name":"B","png":"cG5nLWI="},{"name":"A","png":"cG5nLWEy"}])"));
     s.entfernen("B");
     EXPECT_EQ(s.laden(), (QList<BildStempel>{{"A", "png-a2"}}));
 }
@@ -49,7 +39,7 @@ TEST(BildStempelSpeicher, HinzufuegenErsetztGleichenNamenAmEndeUndEntfernen) {
 TEST(BildStempelSpeicher, UngueltigeEintraegeWerdenUebersprungen) {
     QTemporaryDir dir;
     BildStempelSpeicher s(dir.path());
-    schreib(s.datei(), R"([{"name":"ok","png":"AAEC"},{"name":1,"png":"AA=="},{"name":"x"},)"
+    test::dateiSchreiben(s.datei(), R"([{"name":"ok","png":"AAEC"},{"name":1,"png":"AA=="},{"name":"x"},)"
                        R"({"name":"kaputt","png":"@@@"},7,{"name":"zwei","png":""}])");
     const QList<BildStempel> l = s.laden();
     ASSERT_EQ(l.size(), 2);
@@ -61,25 +51,25 @@ TEST(BildStempelSpeicher, UnlesbareDateiWirdBeiseitegelegtNieUeberschrieben) {
     QTemporaryDir dir;
     BildStempelSpeicher s(dir.path());
     const QList<QByteArray> kaputt = {R"({"name":"Objekt statt Liste","png":""})", "[{\"name\":\"abgeschnit"};
-    schreib(s.datei(), kaputt[0]);
+    test::dateiSchreiben(s.datei(), kaputt[0]);
     EXPECT_TRUE(s.laden().isEmpty());
-    EXPECT_EQ(lies(s.datei()), kaputt[0]) << "reading must not touch the file";
+    EXPECT_EQ(test::dateiLesen(s.datei()), kaputt[0]) << "reading must not touch the file";
     s.hinzufuegen({"Neu", "p"});
-    EXPECT_EQ(lies(s.datei() + ".defekt"), kaputt[0]);
+    EXPECT_EQ(test::dateiLesen(s.datei() + ".defekt"), kaputt[0]);
     EXPECT_EQ(s.laden(), (QList<BildStempel>{{"Neu", "p"}}));
 
     // A second broken file takes the next free name; the first stays.
-    schreib(s.datei(), kaputt[1]);
+    test::dateiSchreiben(s.datei(), kaputt[1]);
     s.entfernen("Neu");
-    EXPECT_EQ(lies(s.datei() + ".defekt"), kaputt[0]);
-    EXPECT_EQ(lies(s.datei() + ".defekt.2"), kaputt[1]);
+    EXPECT_EQ(test::dateiLesen(s.datei() + ".defekt"), kaputt[0]);
+    EXPECT_EQ(test::dateiLesen(s.datei() + ".defekt.2"), kaputt[1]);
     EXPECT_TRUE(s.laden().isEmpty());
-    EXPECT_EQ(lies(s.datei()), "[]");
+    EXPECT_EQ(test::dateiLesen(s.datei()), "[]");
 }
 
 TEST(BildStempelSpeicher, SchreibfehlerErreichtDenAufrufer) {
     QTemporaryDir dir;
-    schreib(dir.filePath("datei"), "x");
+    test::dateiSchreiben(dir.filePath("datei"), "x");
     BildStempelSpeicher s(dir.filePath("datei"));  // a file where the folder should be
     EXPECT_THROW(s.hinzufuegen({"A", "p"}), std::exception);
 }

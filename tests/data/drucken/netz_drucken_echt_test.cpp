@@ -7,6 +7,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/drucken/netz_drucken.h"
 #include "data/drucken/seiten_bereich.h"
+#include "gemeinsam/testhilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -55,11 +56,6 @@ QStringList neueDateien(const QDir& ablage, const QStringList& vorher, qsizetype
     return neu;
 }
 
-QByteArray lesen(const QString& pfad) {
-    QFile f(pfad);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 struct Lauf {
     IppKlient klient;
     std::shared_ptr<AnsichtDokument> dokument;
@@ -86,7 +82,7 @@ TEST(NetzdruckEcht, PdfDruckerBekommtGewaehlteSeitenOderDieGespeichertenBytes) {
     if (d.adresse.isEmpty())
         GTEST_SKIP() << "nur unter tests/skripte/netzdruck_test.sh";
     // The bytes as the editor writes them for printing.
-    const auto b = test::warteAuf(PdfBearbeitung::oeffnen(lesen(handbuch), "texlive-en.pdf"));
+    const auto b = test::warteAuf(PdfBearbeitung::oeffnen(test::dateiLesen(handbuch), "texlive-en.pdf"));
     Lauf lauf(test::warteAuf(b->speichern(true, false)).pdf);
 
     const QList<int> seiten = drucken::druckSeitenLesen("2, 1", lauf.dokument->seitenAnzahl());
@@ -94,7 +90,7 @@ TEST(NetzdruckEcht, PdfDruckerBekommtGewaehlteSeitenOderDieGespeichertenBytes) {
     EXPECT_EQ(lauf.drucken(d, seiten), "(kein Fehler)");
     QStringList neu = neueDateien(d.ablage, vorher, 1);
     ASSERT_EQ(neu.size(), 1) << neu.join(", ").toStdString();
-    const QByteArray teil = lesen(d.ablage.filePath(neu[0]));
+    const QByteArray teil = test::dateiLesen(d.ablage.filePath(neu[0]));
     const QStringList alle = test::seitenTexte(lauf.pdf);
     EXPECT_EQ(test::seitenTexte(teil), (QStringList{alle[1], alle[0]}));
 
@@ -105,14 +101,14 @@ TEST(NetzdruckEcht, PdfDruckerBekommtGewaehlteSeitenOderDieGespeichertenBytes) {
     EXPECT_EQ(lauf.drucken(d, jede), "(kein Fehler)");
     neu = neueDateien(d.ablage, vorher, 1);
     ASSERT_EQ(neu.size(), 1) << neu.join(", ").toStdString();
-    EXPECT_TRUE(lesen(d.ablage.filePath(neu[0])) == lauf.pdf) << "the saved bytes go out unchanged";
+    EXPECT_TRUE(test::dateiLesen(d.ablage.filePath(neu[0])) == lauf.pdf) << "the saved bytes go out unchanged";
 }
 
 TEST(NetzdruckEcht, JpegDruckerBekommtJedeSeiteAlsBild) {
     const Drucker d = drucker("JPEG");
     if (d.adresse.isEmpty())
         GTEST_SKIP() << "nur unter tests/skripte/netzdruck_test.sh";
-    Lauf lauf(lesen(handbuch));
+    Lauf lauf(test::dateiLesen(handbuch));
     const QStringList vorher = dateien(d.ablage);
     EXPECT_EQ(lauf.drucken(d, {0, 1, 2}), "(kein Fehler)");
     const QStringList neu = neueDateien(d.ablage, vorher, 3);

@@ -5,6 +5,7 @@
 #include "data/signieren/signatur_speicher.h"
 
 #include "data/signatur/digitale_id.h"
+#include "gemeinsam/testhilfe.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,17 +19,6 @@ using namespace velmor;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-QByteArray lies(const QString& pfad) {
-    QFile f(pfad);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void schreib(const QString& pfad, const QByteArray& inhalt) {
-    QFile f(pfad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(inhalt);
-}
 
 // One small ID made once: key generation is the slow part.
 const QByteArray& eineId() {
@@ -45,7 +35,7 @@ TEST(SignaturStilSpeicher, SchreibtInReihenfolgeUndLiestZurueck) {
     EXPECT_FALSE(s.laden());
     const SignaturStil stil{.grafik = SignaturGrafik::keine, .nameText = "N"};
     s.speichern(stil, " Grund ", "Ort", false, "http://ts.example");
-    EXPECT_EQ(lies(s.datei()),
+    EXPECT_EQ(test::dateiLesen(s.datei()),
               QByteArray(R"({"grafik":"keine","beschriftung":true,"datum":true,"grund":true,"ort":true,)"
                          R"("aussteller":false,"nameText":"N","grundText":" Grund ","ortText":"Ort","pades":false,)"
                          R"("zeitstempel":"http://ts.example"})"));
@@ -57,7 +47,7 @@ TEST(SignaturStilSpeicher, SchreibtInReihenfolgeUndLiestZurueck) {
     EXPECT_EQ(l->zeitstempel, "http://ts.example");
 
     // Missing or null "pades" is PAdES; other values in their text form.
-    schreib(s.datei(), R"({"grafik":"bild","pades":null,"grundText":42,"ortText":null})");
+    test::dateiSchreiben(s.datei(), R"({"grafik":"bild","pades":null,"grundText":42,"ortText":null})");
     const auto m = s.laden();
     ASSERT_TRUE(m);
     EXPECT_TRUE(m->pades);
@@ -73,10 +63,10 @@ TEST(SignaturStilSpeicher, UnlesbareDateiWirdBeiseiteGelegt) {
                                     R"({"grundText":)" + QByteArray(200000, '[') + QByteArray(200000, ']') + "}"}) {
         QTemporaryDir dir;
         SignaturStilSpeicher s(dir.path());
-        schreib(s.datei(), inhalt);
+        test::dateiSchreiben(s.datei(), inhalt);
         EXPECT_FALSE(s.laden()) << inhalt.left(40).toStdString();
         s.speichern({}, "", "", true, "");
-        EXPECT_EQ(lies(s.datei() + ".defekt"), inhalt);
+        EXPECT_EQ(test::dateiLesen(s.datei() + ".defekt"), inhalt);
         EXPECT_TRUE(s.laden());
     }
 }
@@ -87,7 +77,7 @@ TEST(SignaturProfilSpeicher, EintraegeEinzelnUebersprungenDateiNieVerloren) {
     EXPECT_TRUE(s.laden().isEmpty());
     const QList<SignaturProfil> liste{{"A", {}, "", "Bonn"}, {" B ", {.grafik = SignaturGrafik::keine}, "G", ""}};
     s.speichern(liste);
-    const QByteArray geschrieben = lies(s.datei());
+    const QByteArray geschrieben = test::dateiLesen(s.datei());
     EXPECT_TRUE(geschrieben.startsWith(R"([{"titel":"A","stil":{"grafik":"name")")) << geschrieben.toStdString();
     EXPECT_FALSE(geschrieben.contains(R"("grund":"")"));
     EXPECT_EQ(s.laden(), liste);
@@ -98,20 +88,20 @@ TEST(SignaturProfilSpeicher, EintraegeEinzelnUebersprungenDateiNieVerloren) {
     const QByteArray gemischt =
         R"([{"titel":"  ","stil":{}},{"titel":"X"},{"titel":"Bild","stil":{"bild":"%%"}},)"
         R"({"titel":"Gut","stil":{"grafik":"keine"},"grund":7}])";
-    schreib(s.datei(), gemischt);
+    test::dateiSchreiben(s.datei(), gemischt);
     const QList<SignaturProfil> gelesen = s.laden();
     ASSERT_EQ(gelesen.size(), 1);
     EXPECT_EQ(gelesen[0].titel, "Gut");
     EXPECT_EQ(gelesen[0].grund, "");
     s.speichern(gelesen);
-    EXPECT_EQ(lies(s.datei() + ".defekt"), gemischt);
+    EXPECT_EQ(test::dateiLesen(s.datei() + ".defekt"), gemischt);
     EXPECT_EQ(s.laden(), gelesen);
 
     // An object instead of an array gives no profiles and is kept too.
-    schreib(s.datei(), R"({"titel":"A"})");
+    test::dateiSchreiben(s.datei(), R"({"titel":"A"})");
     EXPECT_TRUE(s.laden().isEmpty());
     s.speichern({});
-    EXPECT_EQ(lies(s.datei() + ".defekt.2"), QByteArray(R"({"titel":"A"})"));
+    EXPECT_EQ(test::dateiLesen(s.datei() + ".defekt.2"), QByteArray(R"({"titel":"A"})"));
 }
 
 TEST(DigitaleIdSpeicher, AblegenUnterSicheremEindeutigemNamen) {
@@ -122,7 +112,7 @@ TEST(DigitaleIdSpeicher, AblegenUnterSicheremEindeutigemNamen) {
     EXPECT_EQ(s.ablegen(QString::fromUtf8(" Prüfstelle Süd "), "1"), o + QString::fromUtf8("/Pr_fstelle S_d.p12"));
     EXPECT_EQ(s.ablegen(QString::fromUtf8("Prüfstelle Süd"), "2"), o + "/Pr_fstelle S_d (2).p12");
     EXPECT_EQ(s.ablegen(QString::fromUtf8("Prüfstelle Süd"), "3"), o + "/Pr_fstelle S_d (3).p12");
-    EXPECT_EQ(lies(o + "/Pr_fstelle S_d (2).p12"), "2");
+    EXPECT_EQ(test::dateiLesen(o + "/Pr_fstelle S_d (2).p12"), "2");
     EXPECT_EQ(DigitaleIdSpeicher::_sichererName("   "), "ID");
     EXPECT_EQ(DigitaleIdSpeicher::_sichererName(QString::fromUtf8("a/b😀.-_ x")), "a_b_.-_ x");
 }
@@ -132,10 +122,10 @@ TEST(DigitaleIdSpeicher, ListetLesbareP12InCodeReihenfolge) {
     DigitaleIdSpeicher s(dir.path());
     const QString pfad = s.ablegen("b", eineId());
     QDir(s.ordner()).mkpath(".");
-    schreib(s.ordner() + "/A.P12", eineId());
-    schreib(s.ordner() + "/c.pfx", eineId());
+    test::dateiSchreiben(s.ordner() + "/A.P12", eineId());
+    test::dateiSchreiben(s.ordner() + "/c.pfx", eineId());
     // Not a PKCS#12 file: skipped alone, the others still list.
-    schreib(s.ordner() + "/0kaputt.p12", "kein pkcs12");
+    test::dateiSchreiben(s.ordner() + "/0kaputt.p12", "kein pkcs12");
     const QList<DigitaleIdEintrag> l = s.laden();
     ASSERT_EQ(l.size(), 2);
     EXPECT_EQ(l[0].datei, s.ordner() + "/A.P12");
