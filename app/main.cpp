@@ -1,4 +1,5 @@
 #include "main.h"
+#include "plattform/grosse_puffer.h"
 
 #include "kern/einstellungen.h"
 #include "data/dokument/pdf_bearbeitung.h"
@@ -89,6 +90,7 @@ void VelmorApp::_app() {
 }
 
 void appStarten(QWidget* bereich, const QStringList& argumente, KanalBote* bote) {
+    grosse_puffer::speicherRegelnSetzen();
     System::verbinden(bote);
     Drucker::verbinden(bote);
     SignaturDienst::verbinden(bote);

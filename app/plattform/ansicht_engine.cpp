@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <list>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace velmor::ansicht_engine {
@@ -29,19 +31,53 @@ std::list<Gehalten>& gehalten() {
     return *liste;
 }
 
+struct Kopie {
+    EngineDokument dokument;
+    int seiten = 0;  // pages it has rendered
+};
+
+// The thumbnail copies by handle; engine thread only, never destroyed (as
+// the held pages).
+std::unordered_map<qint64, Kopie>& kopien() {
+    static auto* k = new std::unordered_map<qint64, Kopie>;
+    return *k;
+}
+
+// The pages each document has loaded for the viewer: the engine keeps what
+// they parsed, so their thumbnails cost nothing more from the document
+// itself than from the copy.
+std::unordered_map<qint64, std::unordered_set<int>>& imDokumentGeladen() {
+    static auto* g = new std::unordered_map<qint64, std::unordered_set<int>>;
+    return *g;
+}
+
+// Notes a page the viewer loaded from the document itself; the copy goes
+// once it no longer pays.
+void geladenMerken(qint64 handle, int index) {
+    std::unordered_set<int>& seiten = imDokumentGeladen()[handle];
+    seiten.insert(index);
+    if (seiten.size() >= size_t(kopieBisSeiten))
+        kopien().erase(handle);
+}
+
 void schliessHakenAnmelden() {
     static bool angemeldet = false;  // engine thread only
     if (angemeldet)
         return;
-    EngineArbeiter::beimSchliessen([](qint64 handle) { _gehalteneSeitenFreigeben(handle); });
+    EngineArbeiter::beimSchliessen([](qint64 handle) {
+        _gehalteneSeitenFreigeben(handle);
+        kopien().erase(handle);
+        imDokumentGeladen().erase(handle);
+    });
     // Held pages spare a new render the page's load and the decoding of its
     // pictures; once the user has left the engine alone for a while they
     // only hold memory (a page's decoded pictures are megabytes), which goes
-    // back to the system with them.
+    // back to the system with them. So do the thumbnail copies.
     EngineArbeiter::imLeerlauf([] {
-        if (gehalten().empty())
+        if (gehalten().empty() && kopien().empty())
             return;
         gehalten().clear();
+        kopien().clear();
         grosse_puffer::freienSpeicherZurueckgeben();
     });
     angemeldet = true;
@@ -184,6 +220,7 @@ FPDF_PAGE _gehalteneSeite(qint64 handle, int index) {
     auto seite = std::make_unique<EngineFormularSeite>(dokument, index, EngineArbeiter::formularZumZeichnen(handle));
     if (!*seite)
         return nullptr;
+    geladenMerken(handle, index);
     FPDF_PAGE p = seite->get();
     liste.push_back({handle, index, std::move(seite)});
     while (liste.size() > static_cast<size_t>(gehalteneSeitenMax))
@@ -207,6 +244,46 @@ FPDF_PAGE _gehalteneSeiteFalls(qint64 handle, int index) {
         if (g.handle == handle && g.index == index)
             return g.seite->get();
     return nullptr;
+}
+
+FPDF_DOCUMENT _kopieFuer(qint64 handle) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    FPDF_DOCUMENT dokument = EngineArbeiter::dokument(handle);
+    schliessHakenAnmelden();
+    auto& alle = kopien();
+    if (auto it = alle.find(handle); it != alle.end()) {
+        if (it->second.seiten < kopieSeitenMax) {
+            ++it->second.seiten;
+            return it->second.dokument.get();
+        }
+        // Memory comes back at the next idle: handing it back now would
+        // only make the next pages fault it in again.
+        alle.erase(it);
+    }
+    const QByteArray bytes = EngineArbeiter::quelle(handle);
+    if (bytes.isEmpty() || pd.FPDF_GetSecurityHandlerRevision(dokument) != -1)
+        return dokument;
+    EngineDokument kopie = EngineDokument::ausBytes(bytes);
+    if (!kopie || pd.FPDF_GetPageCount(kopie.get()) != pd.FPDF_GetPageCount(dokument))
+        return dokument;
+    FPDF_DOCUMENT k = kopie.get();
+    alle.emplace(handle, Kopie{std::move(kopie), 1});
+    return k;
+}
+
+bool _kopieLohnt(qint64 handle, int index) {
+    const auto it = imDokumentGeladen().find(handle);
+    if (it == imDokumentGeladen().end())
+        return true;
+    return !it->second.count(index) && it->second.size() < size_t(kopieBisSeiten);
+}
+
+QList<qint64> _offeneKopien() {
+    pdfium::_pdfiumLaden();
+    QList<qint64> handles;
+    for (const auto& [handle, kopie] : kopien())
+        handles << handle;
+    return handles;
 }
 
 QList<QPair<qint64, int>> _gehalteneSeiten() {
@@ -300,9 +377,14 @@ QImage rendern(RenderAuftrag a, SeitenMass* mass) {
         // Loaded already (the open loads the first page ahead for its
         // render): loading it once more would cost as much again.
         seite = gehalten;
+    } else if (a.ausKopie && !a.mitAnmerkungen && _kopieLohnt(a.handle, a.index)) {
+        eigene.emplace(_kopieFuer(a.handle), a.index, nullptr);
+        seite = eigene->get();
     } else {
         eigene.emplace(dokument, a.index, formular);
         seite = eigene->get();
+        if (*eigene)
+            geladenMerken(a.handle, a.index);
     }
     if (!seite)
         return {};

@@ -65,6 +65,9 @@ struct RenderAuftrag {
     std::function<QImage(const QSize&)> zielNehmen;
     // The page is not measured yet: measure it while it is loaded.
     bool messen = false;
+    // From the document's thumbnail copy (see _kopieFuer), for renders
+    // without annotations that the user does not wait for.
+    bool ausKopie = false;
 };
 
 inline constexpr int gehalteneSeitenMax = 3;
@@ -92,6 +95,28 @@ void _gehalteneSeiteVerwerfen(qint64 handle, int index);
 FPDF_PAGE _gehalteneSeiteFalls(qint64 handle, int index);
 // The held pages, oldest first (for tests and diagnostics).
 QList<QPair<qint64, int>> _gehalteneSeiten();
+
+// The thumbnail copy of an open document: a second engine document over
+// the same bytes. The engine keeps every object a page load parsed (its
+// content streams, the data of its pictures) for as long as the document
+// stays open, so thumbnails rendered from the document itself would leave
+// a long document's every page parsed behind them. The copy is closed once
+// the engine idles (EngineArbeiter::leerlaufNach), after `kopieSeitenMax`
+// pages (opened anew for the next), and with its document; what it parsed
+// goes with it. The document itself for one with a security handler (its
+// password is not kept) or without bytes of its own, or when the copy does
+// not load with the same page count. ZustandsFehler on a closed handle.
+FPDF_DOCUMENT _kopieFuer(qint64 handle);
+inline constexpr int kopieSeitenMax = 8;
+// Whether a thumbnail of the page is rendered from the copy: not when the
+// viewer has loaded the page from the document itself (its parsed objects
+// are kept there anyway), nor once the viewer has loaded `kopieBisSeiten`
+// pages of it (the user pages through it, and the pages the thumbnails
+// show next are the ones the viewer parses next).
+bool _kopieLohnt(qint64 handle, int index);
+inline constexpr int kopieBisSeiten = 16;
+// The handles whose thumbnail copy is open (tests and diagnostics).
+QList<qint64> _offeneKopien();
 
 // Loads a document from bytes and keeps it open on the engine thread.
 // ZustandsFehler with EngineArbeiter::passwortMeldung() when the password is

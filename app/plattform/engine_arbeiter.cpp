@@ -247,6 +247,14 @@ FPDF_DOCUMENT EngineArbeiter::dokument(qint64 handle) {
     return eintrag->second.dokument.get();
 }
 
+QByteArray EngineArbeiter::quelle(qint64 handle) {
+    EngineArbeiter& arbeiter = _aufDemEngineThread();
+    auto eintrag = arbeiter._dokumente.find(handle);
+    if (eintrag == arbeiter._dokumente.end())
+        throw ZustandsFehler(geschlossenMeldung());
+    return eintrag->second.dokument.quelle();
+}
+
 FPDF_FORMHANDLE EngineArbeiter::formular(qint64 handle) {
     EngineArbeiter& arbeiter = _aufDemEngineThread();
     auto eintrag = arbeiter._dokumente.find(handle);

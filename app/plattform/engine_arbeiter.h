@@ -140,6 +140,9 @@ public:
     // The engine document of an open handle; ZustandsFehler
     // "Dokument ist geschlossen" otherwise.
     static FPDF_DOCUMENT dokument(qint64 handle);
+    // The bytes the document of an open handle was loaded from (empty for
+    // a document the engine created); ZustandsFehler like dokument().
+    static QByteArray quelle(qint64 handle);
     // The document's form-fill environment, made on first use and left
     // before the document closes; null when the engine gives none, and for
     // a document whose form is locked.

@@ -127,6 +127,8 @@ public:
     // Loads from bytes without a copy: the document keeps its own reference
     // to them. Empty when the engine refuses (FPDF_GetLastError tells why).
     static EngineDokument ausBytes(QByteArray daten, const QByteArray& passwort = {});
+    // The bytes the document reads (empty for one the engine created).
+    const QByteArray& quelle() const { return _quelle; }
 
 private:
     QByteArray _quelle;

@@ -246,9 +246,36 @@ QImage bild(const QSize& groesse, QImage::Format format) {
     return neu;
 }
 
+void speicherRegelnSetzen() {
+#ifdef __GLIBC__
+    static std::once_flag einmal;
+    std::call_once(einmal, [] {
+        // glibc raises the size from which it maps blocks of their own, and
+        // with it how much free memory it keeps, only as large blocks come
+        // back, so the first pages of a document fault their buffers in
+        // anew. Set from the start to what it settles on; the memory kept
+        // goes back when the program idles (freienSpeicherZurueckgeben).
+        mallopt(M_MMAP_THRESHOLD, mmapAb);
+        mallopt(M_TRIM_THRESHOLD, behaltenBis);
+    });
+#endif
+}
+
 void freienSpeicherZurueckgeben() {
 #ifdef __GLIBC__
+    speicherRegelnSetzen();
     malloc_trim(0);
+    // malloc_trim hands back the free pages inside every arena but leaves
+    // the free top of a thread's own arena resident (megabytes on the
+    // engine thread after a render). Freeing a block of 64 KiB or more
+    // trims that top down to the trim threshold, so for one such block the
+    // threshold is low.
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    void* block = malloc(96 * 1024);
+    if (block)
+        static_cast<volatile char*>(block)[0] = 0;
+    free(block);
+    mallopt(M_TRIM_THRESHOLD, behaltenBis);
 #endif
 }
 

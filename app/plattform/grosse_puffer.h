@@ -58,5 +58,11 @@ QImage bild(const QSize& groesse, QImage::Format format);
 // and dropped its tables on a worker leaves the process that much larger
 // for good; called when such a read is done, off the window's thread.
 void freienSpeicherZurueckgeben();
+// The allocator's rules for this program: blocks under `mmapAb` come from
+// its arenas, free memory up to `behaltenBis` is kept for reuse while the
+// program works. Once per process; freienSpeicherZurueckgeben sets them too.
+inline constexpr int mmapAb = 32 << 20;
+inline constexpr int behaltenBis = 64 << 20;
+void speicherRegelnSetzen();
 
 }  // namespace velmor::grosse_puffer

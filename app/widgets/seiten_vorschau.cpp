@@ -94,7 +94,10 @@ std::optional<QImage> ausSpeicher(const QuellSeitePtr& seite, int breite) {
     return speicher().holen(schluesselVon(seite, breite));
 }
 
-QFuture<QImage> seiteRendern(const QuellSeitePtr& seite, int breite, bool mitAnmerkungen, EngineAuftrag wie) {
+namespace {
+
+QFuture<QImage> rendernAus(const QuellSeitePtr& seite, int breite, bool mitAnmerkungen, bool ausKopie,
+                           EngineAuftrag wie) {
     if (!seite || !seite->dokument() || breite <= 0 || !(seite->breite() > 0) || !(seite->hoehe() > 0))
         return QtFuture::makeReadyFuture(QImage());
     const int index = seite->nummer() - 1;
@@ -111,6 +114,7 @@ QFuture<QImage> seiteRendern(const QuellSeitePtr& seite, int breite, bool mitAnm
     auftrag.vollHoehe = zusatz % 2 ? breite : hoehe;
     auftrag.hintergrund = 0xFFFFFFFFu;
     auftrag.mitAnmerkungen = mitAnmerkungen;
+    auftrag.ausKopie = ausKopie;
     return EngineArbeiter::instanz().ausfuehren(
         [auftrag, zusatz]() {
             QImage bild = ansicht_engine::rendern(auftrag);
@@ -121,13 +125,21 @@ QFuture<QImage> seiteRendern(const QuellSeitePtr& seite, int breite, bool mitAnm
         std::move(wie));
 }
 
+}  // namespace
+
+QFuture<QImage> seiteRendern(const QuellSeitePtr& seite, int breite, bool mitAnmerkungen, EngineAuftrag wie) {
+    return rendernAus(seite, breite, mitAnmerkungen, false, std::move(wie));
+}
+
 QFuture<QImage> rendern(const QuellSeitePtr& seite, int breite, std::optional<EngineAbbruch> abbruch) {
     if (!seite || !seite->dokument() || breite <= 0 || !(seite->breite() > 0) || !(seite->hoehe() > 0))
         return QtFuture::makeReadyFuture(QImage());
     const Schluessel schluessel = schluesselVon(seite, breite);
     EngineAuftrag wie(EnginePrioritaet::Niedrig);
     wie.abbruch = std::move(abbruch);
-    return seiteRendern(seite, breite, false, std::move(wie))
+    // From the document's thumbnail copy: what the pages parse for their
+    // thumbnails goes once the engine idles.
+    return rendernAus(seite, breite, false, true, std::move(wie))
         .then(QCoreApplication::instance(), [schluessel](QImage bild) {
             speicher().ablegen(schluessel, bild);
             return bild;

@@ -173,6 +173,90 @@ TEST(AnsichtDokument, GehalteneSeitenSchliessenImLeerlauf) {
     EXPECT_EQ(gehalten(), (QList<QPair<qint64, int>>{{h, 1}}));
 }
 
+// Thumbnails come from a second engine document over the same bytes, so
+// that what their pages parse goes with it: the same pixels as from the
+// document itself; gone when the engine idles, when its document closes,
+// and once the viewer has loaded enough pages of the document itself; none
+// for a protected document.
+TEST(AnsichtDokument, VorschauAusEinerKopieDieWiederGeht) {
+    QStringList texte;
+    for (int i = 1; i <= ansicht_engine::kopieBisSeiten + 2; ++i)
+        texte << QStringLiteral("Seite %1").arg(i);
+    auto d = oeffnen(test::pdfMitSeiten(texte));
+    const qint64 h = d->nativerHandle();
+    const auto bild = [h](int index, bool ausKopie) {
+        return test::imEngine([=] {
+            ansicht_engine::RenderAuftrag r;
+            r.handle = h;
+            r.index = index;
+            r.vollBreite = 120;
+            r.vollHoehe = 170;
+            r.mitAnmerkungen = false;
+            r.ausKopie = ausKopie;
+            return ansicht_engine::rendern(r);
+        });
+    };
+    const auto kopien = [] { return test::imEngine([] { return ansicht_engine::_offeneKopien(); }); };
+    static std::atomic<int> leerlaeufe{0};
+    test::imEngine([] {
+        static bool angemeldet = false;
+        if (!std::exchange(angemeldet, true))
+            EngineArbeiter::imLeerlauf([] { ++leerlaeufe; });
+    });
+
+    const QImage ausKopie = bild(1, true);
+    ASSERT_FALSE(ausKopie.isNull());
+    EXPECT_EQ(kopien(), QList<qint64>{h});
+    EXPECT_EQ(ausKopie, bild(1, false));  // loaded from the document itself now
+
+    const int vorher = leerlaeufe;
+    ASSERT_TRUE(test::warteBis([&] { return leerlaeufe > vorher; }));
+    EXPECT_TRUE(kopien().isEmpty());
+
+    // Closing the document closes its copy.
+    bild(2, true);
+    ASSERT_EQ(kopien(), QList<qint64>{h});
+    auto zweites = oeffnen(test::pdfMitSeiten({"x"}));
+    const qint64 h2 = zweites->nativerHandle();
+    test::imEngine([h2] {
+        ansicht_engine::RenderAuftrag r;
+        r.handle = h2;
+        r.vollBreite = 50;
+        r.vollHoehe = 70;
+        r.mitAnmerkungen = false;
+        r.ausKopie = true;
+        ansicht_engine::rendern(r);
+    });
+    zweites->schliessen();
+    test::imEngine([] {});
+    EXPECT_EQ(kopien(), QList<qint64>{h});
+
+    // Once the viewer has loaded enough pages from the document itself,
+    // thumbnails come from there and the copy goes.
+    for (int i = 0; i < ansicht_engine::kopieBisSeiten; ++i)
+        bild(i, false);
+    EXPECT_TRUE(kopien().isEmpty());
+    EXPECT_FALSE(bild(ansicht_engine::kopieBisSeiten + 1, true).isNull());
+    EXPECT_TRUE(kopien().isEmpty());
+
+    const auto verschluesselt = test::verschluesselt(test::pdfMitSeiten({"Geheim"}), QStringLiteral("richtig"),
+                                                     QStringLiteral("besitzer"));
+    ASSERT_TRUE(verschluesselt) << "qpdf fehlt oder scheiterte";
+    auto geschuetzt = oeffnen(*verschluesselt, [] { return std::optional<QString>(QStringLiteral("richtig")); });
+    const qint64 hg = geschuetzt->nativerHandle();
+    const QImage geheim = test::imEngine([hg] {
+        ansicht_engine::RenderAuftrag r;
+        r.handle = hg;
+        r.vollBreite = 120;
+        r.vollHoehe = 170;
+        r.mitAnmerkungen = false;
+        r.ausKopie = true;
+        return ansicht_engine::rendern(r);
+    });
+    EXPECT_FALSE(geheim.isNull());
+    EXPECT_FALSE(test::imEngine([] { return ansicht_engine::_offeneKopien(); }).contains(hg));
+}
+
 TEST(AnsichtDokument, HintergrundUeberschreibungGewinntUeberDieFarbeDesAufrufs) {
     auto d = oeffnen(test::pdfMitSeiten({"x"}));
     SeitenRenderAnfrage a;
