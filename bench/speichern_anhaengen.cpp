@@ -14,6 +14,7 @@
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
+#include "plattform/grosse_puffer.h"
 #include "plattform/pdfium_bindungen.h"
 
 #include <QApplication>
@@ -185,6 +186,8 @@ void messen(const QString& pfad, int runden) {
 
 int main(int argc, char** argv) {
     QApplication anwendung(argc, argv);
+    // The allocator's rules as the program sets them at its start.
+    grosse_puffer::speicherRegelnSetzen();
     Sprache::setzeGewaehlt(QStringLiteral("de"));
     if (argc == 4 && qstrcmp(argv[1], "--speicher") == 0)
         return speicherKind(QString::fromLocal8Bit(argv[3]), qstrcmp(argv[2], "editor") == 0);
