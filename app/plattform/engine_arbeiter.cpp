@@ -239,21 +239,17 @@ EngineArbeiter& EngineArbeiter::_aufDemEngineThread() {
     return instanz();
 }
 
-FPDF_DOCUMENT EngineArbeiter::dokument(qint64 handle) {
+EngineArbeiter::Eintrag& EngineArbeiter::_eintrag(qint64 handle) {
     EngineArbeiter& arbeiter = _aufDemEngineThread();
     auto eintrag = arbeiter._dokumente.find(handle);
     if (eintrag == arbeiter._dokumente.end())
         throw ZustandsFehler(geschlossenMeldung());
-    return eintrag->second.dokument.get();
+    return eintrag->second;
 }
 
-QByteArray EngineArbeiter::quelle(qint64 handle) {
-    EngineArbeiter& arbeiter = _aufDemEngineThread();
-    auto eintrag = arbeiter._dokumente.find(handle);
-    if (eintrag == arbeiter._dokumente.end())
-        throw ZustandsFehler(geschlossenMeldung());
-    return eintrag->second.dokument.quelle();
-}
+FPDF_DOCUMENT EngineArbeiter::dokument(qint64 handle) { return _eintrag(handle).dokument.get(); }
+
+QByteArray EngineArbeiter::quelle(qint64 handle) { return _eintrag(handle).dokument.quelle(); }
 
 FPDF_FORMHANDLE EngineArbeiter::formular(qint64 handle) {
     EngineArbeiter& arbeiter = _aufDemEngineThread();

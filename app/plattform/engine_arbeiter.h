@@ -227,6 +227,9 @@ private:
     void _schleife();
     void _eintragSchliessen(qint64 handle);
     static EngineArbeiter& _aufDemEngineThread();
+    // The entry of an open handle; ZustandsFehler "Dokument ist geschlossen"
+    // otherwise. Engine thread only.
+    static Eintrag& _eintrag(qint64 handle);
 
     // Shared between threads, under _sperre.
     mutable std::mutex _sperre;

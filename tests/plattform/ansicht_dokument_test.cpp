@@ -184,10 +184,10 @@ TEST(AnsichtDokument, VorschauAusEinerKopieDieWiederGeht) {
         texte << QStringLiteral("Seite %1").arg(i);
     auto d = oeffnen(test::pdfMitSeiten(texte));
     const qint64 h = d->nativerHandle();
-    const auto bild = [h](int index, bool ausKopie) {
+    const auto ohneAnmerkungen = [](qint64 handle, int index, bool ausKopie) {
         return test::imEngine([=] {
             ansicht_engine::RenderAuftrag r;
-            r.handle = h;
+            r.handle = handle;
             r.index = index;
             r.vollBreite = 120;
             r.vollHoehe = 170;
@@ -196,6 +196,7 @@ TEST(AnsichtDokument, VorschauAusEinerKopieDieWiederGeht) {
             return ansicht_engine::rendern(r);
         });
     };
+    const auto bild = [&](int index, bool ausKopie) { return ohneAnmerkungen(h, index, ausKopie); };
     const auto kopien = [] { return test::imEngine([] { return ansicht_engine::_offeneKopien(); }); };
     static std::atomic<int> leerlaeufe{0};
     test::imEngine([] {
@@ -217,16 +218,7 @@ TEST(AnsichtDokument, VorschauAusEinerKopieDieWiederGeht) {
     bild(2, true);
     ASSERT_EQ(kopien(), QList<qint64>{h});
     auto zweites = oeffnen(test::pdfMitSeiten({"x"}));
-    const qint64 h2 = zweites->nativerHandle();
-    test::imEngine([h2] {
-        ansicht_engine::RenderAuftrag r;
-        r.handle = h2;
-        r.vollBreite = 50;
-        r.vollHoehe = 70;
-        r.mitAnmerkungen = false;
-        r.ausKopie = true;
-        ansicht_engine::rendern(r);
-    });
+    ohneAnmerkungen(zweites->nativerHandle(), 0, true);
     zweites->schliessen();
     test::imEngine([] {});
     EXPECT_EQ(kopien(), QList<qint64>{h});
@@ -244,17 +236,8 @@ TEST(AnsichtDokument, VorschauAusEinerKopieDieWiederGeht) {
     ASSERT_TRUE(verschluesselt) << "qpdf fehlt oder scheiterte";
     auto geschuetzt = oeffnen(*verschluesselt, [] { return std::optional<QString>(QStringLiteral("richtig")); });
     const qint64 hg = geschuetzt->nativerHandle();
-    const QImage geheim = test::imEngine([hg] {
-        ansicht_engine::RenderAuftrag r;
-        r.handle = hg;
-        r.vollBreite = 120;
-        r.vollHoehe = 170;
-        r.mitAnmerkungen = false;
-        r.ausKopie = true;
-        return ansicht_engine::rendern(r);
-    });
-    EXPECT_FALSE(geheim.isNull());
-    EXPECT_FALSE(test::imEngine([] { return ansicht_engine::_offeneKopien(); }).contains(hg));
+    EXPECT_FALSE(ohneAnmerkungen(hg, 0, true).isNull());
+    EXPECT_FALSE(kopien().contains(hg));
 }
 
 TEST(AnsichtDokument, HintergrundUeberschreibungGewinntUeberDieFarbeDesAufrufs) {

@@ -244,6 +244,7 @@ void PdfObjekte::_durchsuchen(QList<_ObjektStrom>& objektStroeme) {
     Suche endobj(text, "endobj");
     Suche endstream(text, "endstream");
     Suche stream(text, "stream");
+    Suche trailer(text, "trailer");
     // Work spent on stream dictionaries. Real files use it once per stream
     // object; only headers nested inside dictionaries spend it again, and
     // when they have spent several passes over the file, further
@@ -263,6 +264,20 @@ void PdfObjekte::_durchsuchen(QList<_ObjektStrom>& objektStroeme) {
             vorgemerkt = pdf_objekte::_objektKopf(text, ab);
         }
         return vorgemerkt;
+    };
+
+    // The version before the last of every object found more than once.
+    struct Frueher {
+        _Ausschnitt objekt;
+        std::optional<std::pair<qsizetype, qsizetype>> strom;
+    };
+    QHash<qint64, Frueher> frueher;
+    const auto merken = [&](qint64 nummer) {
+        const auto alt = _objekte.constFind(nummer);
+        if (alt == _objekte.constEnd())
+            return;
+        const auto strom = _stroeme.constFind(nummer);
+        frueher.insert(nummer, {*alt, strom == _stroeme.constEnd() ? std::nullopt : std::optional(*strom)});
     };
 
     qsizetype pos = 0;
@@ -321,6 +336,7 @@ void PdfObjekte::_durchsuchen(QList<_ObjektStrom>& objektStroeme) {
                         if (const auto treffer = verweisNach(dictText, "/Root"))
                             _wurzel = PdfVerweis{treffer->nummer};
                     }
+                    merken(kopf->nummer);
                     _objekte.insert(kopf->nummer, {0, inhalt, dictEnde});
                     if (datenEnde > datenStart) {
                         _stroeme.insert(kopf->nummer, {datenStart, datenEnde});
@@ -341,6 +357,13 @@ void PdfObjekte::_durchsuchen(QList<_ObjektStrom>& objektStroeme) {
         // length). The header itself is found by the next turn.
         if (const auto innen = naechsterKopf(koerper); innen && innen->start < objektEnde)
             objektEnde = innen->start;
+        // Nor does it run past a trailer: a header whose text would end only
+        // in a later update (a stray one in a damaged cross-reference table)
+        // is no object, as it is none in the file without that update.
+        if (const qsizetype t = trailer.ab(koerper); t >= 0 && t < objektEnde) {
+            pos = koerper;
+            continue;
+        }
         qsizetype a = koerper;
         while (a < objektEnde && istTrimmLeer(text[a]))
             ++a;
@@ -351,9 +374,36 @@ void PdfObjekte::_durchsuchen(QList<_ObjektStrom>& objektStroeme) {
                 --trimmEnde;
         }
         const qsizetype e = std::max(a, trimmEnde);
+        merken(kopf->nummer);
         _objekte.insert(kopf->nummer, {0, a, e});
         _stroeme.remove(kopf->nummer);
         pos = koerper;
+    }
+
+    // A later version replaces an earlier one only when it reads as a
+    // value: a stray header in damaged bytes (a catalog's number and half
+    // its text inside a broken cross-reference table) is no version of its
+    // own once an update after it brings an "endobj". Each text is read at
+    // most once here, and the texts are disjoint: linear in the file.
+    const auto liestSich = [&](const _Ausschnitt& a) {
+        const QByteArrayView ansicht = _ansicht(a);
+        PdfParser parser(QByteArray::fromRawData(ansicht.data(), ansicht.size()));
+        try {
+            parser.wert();
+            return true;
+        } catch (const Fehler&) {
+            return false;
+        }
+    };
+    for (auto it = frueher.cbegin(); it != frueher.cend(); ++it) {
+        const auto jetzt = _objekte.constFind(it.key());
+        if (jetzt == _objekte.constEnd() || liestSich(*jetzt) || !liestSich(it->objekt))
+            continue;
+        _objekte.insert(it.key(), it->objekt);
+        if (it->strom)
+            _stroeme.insert(it.key(), *it->strom);
+        else
+            _stroeme.remove(it.key());
     }
 }
 

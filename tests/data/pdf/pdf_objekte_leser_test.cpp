@@ -272,6 +272,38 @@ TEST(PdfObjekte, EinObjektEndetSpaetestensAmNaechstenKopf) {
     EXPECT_EQ(o.dict(PdfVerweis{1})->wert("/Pages")->verweis(), PdfVerweis{2});
 }
 
+// A stray header in a damaged cross-reference table (the catalog's number
+// and half its text) is no version of the catalog: alone it has no
+// "endobj"; once an update after it brings one, its text reads as no
+// value, and the catalog before it stays.
+TEST(PdfObjekte, FremderKopfInBeschaedigtenBytenIstKeineFassung) {
+    QByteArray t = test::pdfMitSeiten({"Eins", "Zwei"});
+    const qsizetype root = t.lastIndexOf("/Root ");
+    ASSERT_GT(root, 0);
+    const QByteArray katalog = t.mid(root + 6).split(' ').first();
+    t.insert(t.lastIndexOf("trailer"),
+             katalog + " 0 obj\n<< /Type /Catalog /Pages 2 0 0000000264 00000 n\r\n0000000346 00000 n\r\n");
+    EXPECT_EQ(PdfObjekte::text(t).seitenNummern(), (QList<qint64>{4, 6}));
+    t += "9 0 obj\n(Nachtrag)\nendobj\n";
+    const PdfObjekte o = PdfObjekte::text(t);
+    EXPECT_EQ(o.seitenNummern(), (QList<qint64>{4, 6}));
+    EXPECT_TRUE(o.dict(PdfVerweis{katalog.toLongLong()})->wert("/Type")->istName("/Catalog"));
+
+    // Nor is a header whose text reads but runs past the trailer into the
+    // update.
+    QByteArray zweiter = test::pdfMitSeiten({"Eins", "Zwei"});
+    zweiter.insert(zweiter.lastIndexOf("trailer"), "2 0 obj\n<< /Type /Font /Subtype /Type1 >>\nendo0000 n\r\n");
+    const QList<qint64> vorher = PdfObjekte::text(zweiter).seitenNummern();
+    EXPECT_EQ(vorher, (QList<qint64>{4, 6}));
+    zweiter += "9 0 obj\n(Nachtrag)\nendobj\n";
+    EXPECT_EQ(PdfObjekte::text(zweiter).seitenNummern(), vorher);
+
+    // A later version that reads still wins (an update that replaces it).
+    QByteArray neu = test::pdfMitSeiten({"Eins", "Zwei"});
+    neu += katalog + " 0 obj\n<< /Type /Catalog /Pages 2 0 R /Lang (de) >>\nendobj\n";
+    EXPECT_TRUE(PdfObjekte::text(neu).dict(PdfVerweis{katalog.toLongLong()})->wert("/Lang"));
+}
+
 TEST(PdfObjekte, BudgetBegrenztWasObjektStroemeInsgesamtNehmen) {
     const auto strom = [](qint64 erste) {
         QList<std::pair<qint64, QByteArray>> objekte;

@@ -159,3 +159,25 @@ TEST(EinzelSeiten, UnlesbareSeiteWirdNichtHerausgeloest) {
     ASSERT_GE(einzeln.seitenzahl(), 1);
     EXPECT_FALSE(einzeln.herausloesen(0));
 }
+
+// Damaged files with a stray header before their trailer (a copy of the
+// catalog's header in the cross-reference table; a second page-tree node
+// without its "endobj"): a page taken out and put back untouched leaves
+// every page found.
+TEST(EinzelSeiten, ZurueckgesetzteSeiteLaesstJedeSeiteAuffindbar) {
+    for (const char* name : {"querverweis_mit_fremdem_kopf", "fremder_kopf_vor_dem_trailer"}) {
+        SCOPED_TRACE(name);
+        QFile datei(test::quellOrdner() + QStringLiteral("/tests/fuzz/korpus/einzelseiten/") + QLatin1String(name));
+        ASSERT_TRUE(datei.open(QIODevice::ReadOnly));
+        const QByteArray text = datei.readAll();
+        EinzelSeiten einzeln(text);
+        const int seiten = einzeln.seitenzahl();
+        ASSERT_GE(seiten, 1);
+        for (int i = 0; i < seiten; ++i)
+            if (const std::optional<QByteArray> allein = einzeln.herausloesen(i))
+                einzeln.einsetzen(i, *allein);
+        const QByteArray neu = einzeln.zusammengesetzt();
+        EXPECT_TRUE(neu.startsWith(text));
+        EXPECT_EQ(PdfObjekte::text(neu).seitenNummern().size(), seiten);
+    }
+}
