@@ -96,6 +96,22 @@ private:
     qsizetype _treffer = -1;
 };
 
+// Whether the stream's /Length is a direct number that ends its data at
+// an "endstream" (an indirect one cannot be checked during the scan and
+// counts as fitting).
+bool laengePasst(QByteArrayView text, QByteArrayView dict, qsizetype datenStart) {
+    if (verweisNach(dict, "/Length"))
+        return true;
+    const std::optional<qint64> laenge = zahlNach(dict, "/Length");
+    if (!laenge || *laenge > text.size() - datenStart)
+        return false;
+    qsizetype p = datenStart + qsizetype(*laenge);
+    const qsizetype grenze = std::min(text.size(), p + 64);
+    while (p < grenze && istInhaltLeer(text[p]))
+        ++p;
+    return text.sliced(p).startsWith("endstream");
+}
+
 }  // namespace
 
 namespace pdf_objekte {
@@ -321,6 +337,18 @@ void PdfObjekte::_durchsuchen(QList<_ObjektStrom>& objektStroeme) {
                         datenStart += 2;
                     else if (datenStart < n && (text[datenStart] == '\n' || text[datenStart] == '\r'))
                         datenStart += 1;
+                    const QByteArrayView dictText = text.sliced(inhalt, dictEnde - inhalt);
+                    // A stream whose own direct length does not end at an
+                    // "endstream" and whose text would run past a trailer
+                    // is a stray header too (see the plain objects below).
+                    // Stream data may hold a trailer of its own (an
+                    // embedded file), so only a length that does not fit
+                    // lets the trailer count.
+                    if (const qsizetype t = trailer.ab(datenStart);
+                        t >= 0 && t < objektEnde && !laengePasst(text, dictText, datenStart)) {
+                        pos = koerper;
+                        continue;
+                    }
                     qsizetype datenEnde = -1;
                     if (datenStart < objektEnde) {
                         dictArbeit -= objektEnde - datenStart;
@@ -329,7 +357,6 @@ void PdfObjekte::_durchsuchen(QList<_ObjektStrom>& objektStroeme) {
                             datenEnde = datenStart + r;
                     }
 
-                    const QByteArrayView dictText = text.sliced(inhalt, dictEnde - inhalt);
                     if (dictText.contains("/ObjStm"))
                         objektStroeme.append({inhalt, dictEnde, datenStart, datenEnde});
                     if (dictText.contains("/XRef")) {

@@ -298,6 +298,23 @@ TEST(PdfObjekte, FremderKopfInBeschaedigtenBytenIstKeineFassung) {
     zweiter += "9 0 obj\n(Nachtrag)\nendobj\n";
     EXPECT_EQ(PdfObjekte::text(zweiter).seitenNummern(), vorher);
 
+    // Nor a stray stream header whose own length does not fit, while a
+    // stream that holds a trailer of its own (an embedded file) stays, by
+    // a direct length that fits or by an indirect one.
+    QByteArray dritter = test::pdfMitSeiten({"Eins", "Zwei"});
+    dritter.insert(dritter.lastIndexOf("trailer"), "2 0 obj\n<< /Length 33 >>\nstream\nBT (Zwei) Tj ET\nen0000854 n\r\n");
+    const QList<qint64> vorDemNachtrag = PdfObjekte::text(dritter).seitenNummern();
+    dritter += "9 0 obj\n<< /Length 3 >>\nstream\nabc\nendstream\nendobj\n";
+    EXPECT_EQ(PdfObjekte::text(dritter).seitenNummern(), vorDemNachtrag);
+    const QByteArray eingebettet = "%PDF-1.4\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    const PdfObjekte mitDatei = PdfObjekte::text(test::pdfAusNummerierten(
+        {{1, "<< /Type /Catalog >>"},
+         {5, "<< /Length " + QByteArray::number(eingebettet.size()) + " >>\nstream\n" + eingebettet + "endstream"},
+         {6, "<< /Length 7 0 R >>\nstream\n" + eingebettet + "endstream"},
+         {7, QByteArray::number(eingebettet.size())}}));
+    EXPECT_EQ(mitDatei.stromDaten(5), eingebettet);
+    EXPECT_EQ(mitDatei.stromDaten(6), eingebettet);
+
     // A later version that reads still wins (an update that replaces it).
     QByteArray neu = test::pdfMitSeiten({"Eins", "Zwei"});
     neu += katalog + " 0 obj\n<< /Type /Catalog /Pages 2 0 R /Lang (de) >>\nendobj\n";

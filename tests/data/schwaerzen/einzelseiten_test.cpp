@@ -162,10 +162,11 @@ TEST(EinzelSeiten, UnlesbareSeiteWirdNichtHerausgeloest) {
 
 // Damaged files with a stray header before their trailer (a copy of the
 // catalog's header in the cross-reference table; a second page-tree node
-// without its "endobj"): a page taken out and put back untouched leaves
-// every page found.
+// without its "endobj"; a stream header inside a string): a page taken out
+// and put back untouched leaves the pages found as they were.
 TEST(EinzelSeiten, ZurueckgesetzteSeiteLaesstJedeSeiteAuffindbar) {
-    for (const char* name : {"querverweis_mit_fremdem_kopf", "fremder_kopf_vor_dem_trailer"}) {
+    for (const char* name :
+         {"querverweis_mit_fremdem_kopf", "fremder_kopf_vor_dem_trailer", "fremder_stromkopf_im_text"}) {
         SCOPED_TRACE(name);
         QFile datei(test::quellOrdner() + QStringLiteral("/tests/fuzz/korpus/einzelseiten/") + QLatin1String(name));
         ASSERT_TRUE(datei.open(QIODevice::ReadOnly));
