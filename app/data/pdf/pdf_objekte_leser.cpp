@@ -522,6 +522,40 @@ void PdfObjekte::_objektStromLesen(const _ObjektStrom& strom, qint64& budget) {
 
 void PdfObjekte::_katalogAusTrailern() {
     const QByteArrayView text(_puffer.front());
+    // First the section the file's last "startxref" names, as a reader
+    // that follows the cross-references and a writer that appends to them
+    // take it: in a damaged file it need not be the last one in the text.
+    if (const qsizetype sx = text.lastIndexOf("startxref"); sx >= 0) {
+        const qsizetype a = leerEnde(text, sx + 9, std::min(text.size(), sx + 64));
+        const qsizetype b = ziffernEnde(text, a, std::min(text.size(), a + 20));
+        const std::optional<qint64> versatz = b > a ? ziffernWert(text.sliced(a, b - a)) : std::nullopt;
+        if (versatz && *versatz < sx) {
+            const qsizetype abschnitt = leerEnde(text, qsizetype(*versatz), sx);
+            if (text.sliced(abschnitt).startsWith("xref")) {
+                // The table's own trailer, before the "startxref".
+                const qsizetype t = text.sliced(abschnitt, sx - abschnitt).indexOf("trailer");
+                if (t >= 0) {
+                    if (const auto root = verweisNach(text.sliced(abschnitt + t, sx - abschnitt - t), "/Root")) {
+                        _wurzel = PdfVerweis{root->nummer};
+                        return;
+                    }
+                }
+            } else if (const auto kopf = pdf_objekte::_objektKopf(text, abschnitt);
+                       kopf && kopf->start == abschnitt) {
+                const qsizetype inhalt = leerEnde(text, kopf->nachObj, sx);
+                if (text.sliced(inhalt).startsWith("<<")) {
+                    const qsizetype ende = pdf_objekte::_dictEnde(text, inhalt, sx);
+                    const QByteArrayView dict = text.sliced(inhalt, ende - inhalt);
+                    if (dict.contains("/XRef")) {
+                        if (const auto root = verweisNach(dict, "/Root")) {
+                            _wurzel = PdfVerweis{root->nummer};
+                            return;
+                        }
+                    }
+                }
+            }
+        }
+    }
     // Every "/Root n g R" of the text, in order: their checks look at
     // disjoint stretches, so collecting them first keeps this linear.
     QList<std::pair<qsizetype, qsizetype>> roots;  // start of "/Root", end after "R"

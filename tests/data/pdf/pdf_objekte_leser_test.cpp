@@ -321,6 +321,20 @@ TEST(PdfObjekte, FremderKopfInBeschaedigtenBytenIstKeineFassung) {
     EXPECT_TRUE(PdfObjekte::text(neu).dict(PdfVerweis{katalog.toLongLong()})->wert("/Lang"));
 }
 
+// The catalog is the one of the section the last "startxref" names, as
+// the writer of an update takes it, even when a later trailer in the text
+// names another.
+TEST(PdfObjekte, KatalogDesAbschnittsDenStartxrefNennt) {
+    QByteArray t = test::pdfMitSeiten({"Eins", "Zwei"});
+    t.insert(t.lastIndexOf("startxref"), "trailer\n<< /Size 3 /Root 99 0 R >>\n");
+    const PdfObjekte o = PdfObjekte::text(t);
+    EXPECT_EQ(o.seitenNummern(), (QList<qint64>{4, 6}));
+    // A startxref that names nothing readable leaves the last trailer.
+    QByteArray kaputt = t;
+    kaputt.replace(kaputt.lastIndexOf("startxref") + 10, 1, "9");
+    EXPECT_EQ(PdfObjekte::text(kaputt).wurzel(), PdfVerweis{99});
+}
+
 TEST(PdfObjekte, BudgetBegrenztWasObjektStroemeInsgesamtNehmen) {
     const auto strom = [](qint64 erste) {
         QList<std::pair<qint64, QByteArray>> objekte;
