@@ -380,6 +380,12 @@ TEST(PdfAnsicht, DieNaechsteSeiteIstGerendertBevorUmgeblaettertWird) {
     a.ansicht.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&a.ansicht));
     ASSERT_TRUE(a.bereit());
+    // The first view is on screen before the user moves: a view first
+    // painted where it was moved to counts as where the document opened,
+    // and renders nothing ahead until it moves again (on a loaded machine
+    // the paint can come that late).
+    ASSERT_TRUE(a.ruhig());
+    a.ansicht.repaint();
     // Zoomed so that one page is taller than the view: only it is visible.
     a.steuerung.setzeZoom(a.steuerung.zoom() * 2, a.steuerung.ansichtsMitte());
     for (int seite : {5, 6, 7}) {
