@@ -96,6 +96,43 @@ private:
     qsizetype _treffer = -1;
 };
 
+// The next keyword that stands as a line of its own in the file's layout
+// ("trailer", "startxref"): at the start of a line and followed by
+// whitespace, a delimiter or the end. The same word inside an object's
+// string or name ("(the movie trailer)") is none. Remembers its last answer
+// like Suche.
+class ZeilenWort {
+public:
+    ZeilenWort(QByteArrayView text, QByteArrayView wort) : _text(text), _wort(wort), _suche(text, wort) {}
+    qsizetype ab(qsizetype von) {
+        if (_von >= 0 && von >= _von && (_treffer < 0 || _treffer >= von))
+            return _treffer;
+        _von = von;
+        qsizetype t = _suche.ab(von);
+        while (t >= 0 && !_stehtAllein(t))
+            t = _suche.ab(t + 1);
+        _treffer = t;
+        return _treffer;
+    }
+
+private:
+    bool _stehtAllein(qsizetype t) const {
+        if (t > 0 && _text[t - 1] != '\n' && _text[t - 1] != '\r')
+            return false;
+        const qsizetype nach = t + _wort.size();
+        if (nach >= _text.size())
+            return true;
+        const char c = _text[nach];
+        return istTrimmLeer(c) || c == '<' || c == '%';
+    }
+
+    QByteArrayView _text;
+    QByteArrayView _wort;
+    Suche _suche;
+    qsizetype _von = -1;
+    qsizetype _treffer = -1;
+};
+
 // Whether the stream's /Length is a direct number that ends its data at
 // an "endstream" (an indirect one cannot be checked during the scan and
 // counts as fitting).
@@ -260,7 +297,15 @@ void PdfObjekte::_durchsuchen(QList<_ObjektStrom>& objektStroeme) {
     Suche endobj(text, "endobj");
     Suche endstream(text, "endstream");
     Suche stream(text, "stream");
-    Suche trailer(text, "trailer");
+    ZeilenWort trailer(text, "trailer");
+    ZeilenWort startxref(text, "startxref");
+    // Where the section that holds `ab` ends: its trailer, or its
+    // "startxref" (a cross-reference stream has no trailer); -1 for none.
+    const auto abschnittsEnde = [&](qsizetype ab) {
+        const qsizetype t = trailer.ab(ab);
+        const qsizetype s = startxref.ab(ab);
+        return t < 0 ? s : s < 0 ? t : std::min(t, s);
+    };
     // Work spent on stream dictionaries. Real files use it once per stream
     // object; only headers nested inside dictionaries spend it again, and
     // when they have spent several passes over the file, further
@@ -339,12 +384,12 @@ void PdfObjekte::_durchsuchen(QList<_ObjektStrom>& objektStroeme) {
                         datenStart += 1;
                     const QByteArrayView dictText = text.sliced(inhalt, dictEnde - inhalt);
                     // A stream whose own direct length does not end at an
-                    // "endstream" and whose text would run past a trailer
-                    // is a stray header too (see the plain objects below).
-                    // Stream data may hold a trailer of its own (an
-                    // embedded file), so only a length that does not fit
-                    // lets the trailer count.
-                    if (const qsizetype t = trailer.ab(datenStart);
+                    // "endstream" and whose text would run past the end of
+                    // its section is a stray header too (see the plain
+                    // objects below). Stream data may hold a trailer of
+                    // their own (an embedded file), so only a length that
+                    // does not fit lets the section's end count.
+                    if (const qsizetype t = abschnittsEnde(datenStart);
                         t >= 0 && t < objektEnde && !laengePasst(text, dictText, datenStart)) {
                         pos = koerper;
                         continue;
@@ -384,10 +429,12 @@ void PdfObjekte::_durchsuchen(QList<_ObjektStrom>& objektStroeme) {
         // length). The header itself is found by the next turn.
         if (const auto innen = naechsterKopf(koerper); innen && innen->start < objektEnde)
             objektEnde = innen->start;
-        // Nor does it run past a trailer: a header whose text would end only
-        // in a later update (a stray one in a damaged cross-reference table)
-        // is no object, as it is none in the file without that update.
-        if (const qsizetype t = trailer.ab(koerper); t >= 0 && t < objektEnde) {
+        // Nor does it run past the end of its section (a trailer, or a
+        // "startxref"): a header whose text would end only in a later update
+        // (a stray one in a damaged cross-reference table, or after the
+        // last trailer) is no object, as it is none in the file without
+        // that update.
+        if (const qsizetype t = abschnittsEnde(koerper); t >= 0 && t < objektEnde) {
             pos = koerper;
             continue;
         }

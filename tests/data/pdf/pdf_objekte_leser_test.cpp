@@ -321,6 +321,23 @@ TEST(PdfObjekte, FremderKopfInBeschaedigtenBytenIstKeineFassung) {
     EXPECT_TRUE(PdfObjekte::text(neu).dict(PdfVerweis{katalog.toLongLong()})->wert("/Lang"));
 }
 
+// The words that end a section of the file, inside the strings of an
+// object, end nothing: the object reads as the file has it.
+TEST(PdfObjekte, WoerterDesAufbausInTextenEndenKeinObjekt) {
+    const PdfObjekte o = PdfObjekte::text(test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>"},
+        {4, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /Contents (See the trailer, then startxref %%EOF) >>"},
+        {5, "<< /Title (Movie trailer) /Count 0 >>"},
+    }));
+    EXPECT_EQ(o.seitenNummern(), (QList<qint64>{3}));
+    ASSERT_TRUE(o.dict(PdfVerweis{4}));
+    EXPECT_TRUE(o.dict(PdfVerweis{4})->wert("/Contents"));
+    ASSERT_TRUE(o.dict(PdfVerweis{5}));
+    EXPECT_TRUE(o.dict(PdfVerweis{5})->wert("/Title"));
+}
+
 // The catalog is the one of the section the last "startxref" names, as
 // the writer of an update takes it, even when a later trailer in the text
 // names another.

@@ -166,7 +166,8 @@ TEST(EinzelSeiten, UnlesbareSeiteWirdNichtHerausgeloest) {
 // and put back untouched leaves the pages found as they were.
 TEST(EinzelSeiten, ZurueckgesetzteSeiteLaesstJedeSeiteAuffindbar) {
     for (const char* name :
-         {"querverweis_mit_fremdem_kopf", "fremder_kopf_vor_dem_trailer", "fremder_stromkopf_im_text"}) {
+         {"querverweis_mit_fremdem_kopf", "fremder_kopf_vor_dem_trailer", "fremder_stromkopf_im_text",
+          "fremder_kopf_vor_startxref"}) {
         SCOPED_TRACE(name);
         QFile datei(test::quellOrdner() + QStringLiteral("/tests/fuzz/korpus/einzelseiten/") + QLatin1String(name));
         ASSERT_TRUE(datei.open(QIODevice::ReadOnly));
