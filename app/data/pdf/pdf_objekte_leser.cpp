@@ -423,21 +423,21 @@ void PdfObjekte::_durchsuchen(QList<_ObjektStrom>& objektStroeme) {
         if (stromObjekt)
             continue;
 
+        // Nor does its "endobj" lie past the end of its section (a trailer,
+        // or a "startxref"): a header that is closed only in a later update
+        // (a stray one in a damaged cross-reference table, or after the
+        // last trailer) is no object, as it is none in the file without
+        // that update; also when another header cuts its text before that.
+        if (const qsizetype t = abschnittsEnde(koerper); t >= 0 && t < objektEnde) {
+            pos = koerper;
+            continue;
+        }
         // A header before "endobj" starts the next object: this one ends
         // there, so that no object's text runs on into the next (a file of
         // nested headers would otherwise give texts of quadratic total
         // length). The header itself is found by the next turn.
         if (const auto innen = naechsterKopf(koerper); innen && innen->start < objektEnde)
             objektEnde = innen->start;
-        // Nor does it run past the end of its section (a trailer, or a
-        // "startxref"): a header whose text would end only in a later update
-        // (a stray one in a damaged cross-reference table, or after the
-        // last trailer) is no object, as it is none in the file without
-        // that update.
-        if (const qsizetype t = abschnittsEnde(koerper); t >= 0 && t < objektEnde) {
-            pos = koerper;
-            continue;
-        }
         qsizetype a = koerper;
         while (a < objektEnde && istTrimmLeer(text[a]))
             ++a;

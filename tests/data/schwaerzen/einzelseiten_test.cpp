@@ -167,7 +167,7 @@ TEST(EinzelSeiten, UnlesbareSeiteWirdNichtHerausgeloest) {
 TEST(EinzelSeiten, ZurueckgesetzteSeiteLaesstJedeSeiteAuffindbar) {
     for (const char* name :
          {"querverweis_mit_fremdem_kopf", "fremder_kopf_vor_dem_trailer", "fremder_stromkopf_im_text",
-          "fremder_kopf_vor_startxref"}) {
+          "fremder_kopf_vor_startxref", "fremde_koepfe_vor_dem_trailer"}) {
         SCOPED_TRACE(name);
         QFile datei(test::quellOrdner() + QStringLiteral("/tests/fuzz/korpus/einzelseiten/") + QLatin1String(name));
         ASSERT_TRUE(datei.open(QIODevice::ReadOnly));
