@@ -313,14 +313,50 @@ namespace pdf_bearbeitung {
 
 bool pdfVerschluesselt(const QByteArray& daten) {
     const QByteArrayView alles(daten);
+    const qsizetype laenge = alles.size();
     const auto haelt = [&](qsizetype a, qsizetype e) {
+        a = std::clamp<qsizetype>(a, 0, laenge);
+        e = std::clamp<qsizetype>(e, a, laenge);
         return alles.sliced(a, e - a).indexOf(QByteArrayView("/Encrypt")) >= 0;
     };
     constexpr qsizetype mib = 1'048'576;
-    const qsizetype laenge = alles.size();
-    if (laenge > 2 * mib)
-        return haelt(laenge - mib, laenge) || haelt(0, mib);
-    return haelt(0, laenge);
+    if (laenge <= 2 * mib)
+        return haelt(0, laenge);
+    // Every trailer of an encrypted file names its encryption. The last
+    // one stands before the "startxref" at the end; the one that
+    // "startxref" points to is a cross-reference stream's dictionary, or a
+    // table followed by its trailer (in a linearized file the first page's
+    // section, whose trailer holds the encryption). Only those are read:
+    // searching megabytes at both ends made them resident for nothing.
+    constexpr qsizetype rand = 4096;
+    if (haelt(laenge - rand, laenge))
+        return true;
+    const QByteArrayView schluss = alles.sliced(laenge - rand);
+    if (const qsizetype sx = schluss.lastIndexOf(QByteArrayView("startxref")); sx >= 0) {
+        qsizetype i = sx + 9;
+        while (i < schluss.size() && (schluss[i] == ' ' || schluss[i] == '\r' || schluss[i] == '\n' ||
+                                      schluss[i] == '\t'))
+            ++i;
+        qsizetype versatz = 0;
+        qsizetype ziffern = 0;
+        for (; i < schluss.size() && schluss[i] >= '0' && schluss[i] <= '9' && ziffern < 15; ++i, ++ziffern)
+            versatz = versatz * 10 + (schluss[i] - '0');
+        if (ziffern > 0 && versatz < laenge - rand) {
+            // A table runs up to its trailer; a stream's dictionary comes
+            // first. Either way the first MiB after the offset is the bound.
+            const QByteArrayView abschnitt = alles.sliced(versatz, std::min(mib, laenge - versatz));
+            if (abschnitt.startsWith("xref")) {
+                const qsizetype t = abschnitt.indexOf(QByteArrayView("trailer"));
+                if (t >= 0)
+                    return haelt(versatz + t, versatz + t + rand);
+            } else {
+                return haelt(versatz, versatz + rand);
+            }
+        }
+    }
+    // Without a "startxref" that leads to a section (a damaged file): its
+    // last and its first MiB.
+    return haelt(laenge - mib, laenge) || haelt(0, mib);
 }
 
 }  // namespace pdf_bearbeitung

@@ -1049,8 +1049,9 @@ private:
 
 namespace pdf_bearbeitung {
 
-// Whether the bytes hold the name "/Encrypt" (a file above 2 MiB: searched
-// in its last 1 MiB, then in its first 1 MiB only).
+// Whether the bytes hold the name "/Encrypt" (a file above 2 MiB: in the
+// trailer before its last "startxref" or in the section that one points to;
+// without a readable "startxref", in its last and its first MiB).
 bool pdfVerschluesselt(const QByteArray& daten);
 
 // The bytes of a save as they go from pass to pass, and the names of the

@@ -356,6 +356,29 @@ TEST(PdfOeffnen, VerschluesselungsTest) {
     EXPECT_TRUE(mit(3 * mib, 3 * mib - 100));
     EXPECT_TRUE(mit(3 * mib, 10));
     EXPECT_FALSE(mit(3 * mib, mib - 4)) << "across the end of the first MiB";
+
+    // With a "startxref" at its end, a large file is searched only where
+    // its trailers are: before that "startxref", and in the section it
+    // points to (a table up to its trailer, or a cross-reference stream).
+    const auto datei = [](qsizetype abschnitt, const QByteArray& dort, const QByteArray& schluss,
+                          qsizetype frueh = -1) {
+        QByteArray daten(3 * mib, ' ');
+        if (frueh >= 0)
+            daten.replace(frueh, 8, "/Encrypt");
+        daten.replace(abschnitt, dort.size(), dort);
+        daten += schluss + "\nstartxref\n" + QByteArray::number(abschnitt) + "\n%%EOF\n";
+        return pdf_bearbeitung::pdfVerschluesselt(daten);
+    };
+    const QByteArray tabelle = "xref\n0 1\n0000000000 65535 f \n" + QByteArray(20000, ' ') + "trailer\n";
+    EXPECT_TRUE(datei(2 * mib, "xref\n0 1\n0000000000 65535 f \n",
+                      "trailer\n<< /Size 1 /Root 1 0 R /Encrypt 5 0 R >>"));
+    EXPECT_TRUE(datei(mib + 100, tabelle + "<< /Size 9 /Root 1 0 R /Encrypt 5 0 R /Prev 7 >>",
+                      "trailer\n<< /Size 9 >>"))
+        << "a linearized file: the first page's trailer";
+    EXPECT_TRUE(datei(mib + 100, "9 0 obj\n<< /Type /XRef /Size 10 /Root 1 0 R /Encrypt 5 0 R >>\nstream\n", ""))
+        << "a cross-reference stream";
+    EXPECT_FALSE(datei(mib + 100, tabelle + "<< /Size 9 /Root 1 0 R >>", "trailer\n<< /Size 9 >>", 500))
+        << "the name in the first MiB, outside every trailer";
 }
 
 TEST(PdfOeffnen, ToeneOhneTonnotizBleibenDieselbeKarte) {
