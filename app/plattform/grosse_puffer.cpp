@@ -265,11 +265,18 @@ void freienSpeicherZurueckgeben() {
 #ifdef __GLIBC__
     speicherRegelnSetzen();
     malloc_trim(0);
+    eigeneArenaKuerzen();
+#endif
+}
+
+void eigeneArenaKuerzen() {
+#ifdef __GLIBC__
+    speicherRegelnSetzen();
     // malloc_trim hands back the free pages inside every arena but leaves
     // the free top of a thread's own arena resident (megabytes on the
-    // engine thread after a render). Freeing a block of 64 KiB or more
-    // trims that top down to the trim threshold, so for one such block the
-    // threshold is low.
+    // engine thread after a render, hundreds of KiB on a worker after a
+    // read). Freeing a block of 64 KiB or more trims that top down to the
+    // trim threshold, so for one such block the threshold is low.
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     void* block = malloc(96 * 1024);
     if (block)

@@ -58,6 +58,9 @@ QImage bild(const QSize& groesse, QImage::Format format);
 // and dropped its tables on a worker leaves the process that much larger
 // for good; called when such a read is done, off the window's thread.
 void freienSpeicherZurueckgeben();
+// Only the free top of the calling thread's own arena, without walking the
+// others: cheap enough at the end of every large read on a worker.
+void eigeneArenaKuerzen();
 // The allocator's rules for this program: blocks under `mmapAb` come from
 // its arenas, free memory up to `behaltenBis` is kept for reuse while the
 // program works. Once per process; freienSpeicherZurueckgeben sets them too.

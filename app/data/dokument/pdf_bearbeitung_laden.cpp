@@ -595,14 +595,20 @@ QFuture<LadeErgebnis> PdfBearbeitung::_laden(QByteArray daten, QString name, Pas
     // Beside the engine's open: the own reader's page tree and form check,
     // and the raw read, which both read the file as it is when it holds no
     // encryption.
-    ladung->aufbau = QtConcurrent::run([daten = ladung->daten] { return pdf_aufbau::lesen(daten); });
+    ladung->aufbau = QtConcurrent::run([daten = ladung->daten] {
+        DateiAufbau aufbau = pdf_aufbau::lesen(daten);
+        grosse_puffer::eigeneArenaKuerzen();
+        return aufbau;
+    });
     if (!pdf_bearbeitung::pdfVerschluesselt(ladung->daten)) {
         ladung->rohFrueh = true;
         // After the page tree, from what it found: a file whose catalog and
         // pages name nothing for the raw read is not read a second time.
         ladung->roh =
             ladung->aufbau.then(QtFuture::Launch::Async, [daten = ladung->daten](const DateiAufbau& aufbau) {
-                return rohdaten_lesen::rohdatenLesen(daten, aufbau);
+                RohdatenAuszug auszug = rohdaten_lesen::rohdatenLesen(daten, aufbau);
+                grosse_puffer::eigeneArenaKuerzen();
+                return auszug;
             });
     }
     return ergebnis;
