@@ -1,4 +1,5 @@
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/pdf/pdf_objekte_zeichen.h"
 
 #include "plattform/zukunft.h"
 
@@ -333,19 +334,16 @@ bool pdfVerschluesselt(const QByteArray& daten) {
         return true;
     const QByteArrayView schluss = alles.sliced(laenge - rand);
     if (const qsizetype sx = schluss.lastIndexOf(QByteArrayView("startxref")); sx >= 0) {
-        qsizetype i = sx + 9;
-        while (i < schluss.size() && (schluss[i] == ' ' || schluss[i] == '\r' || schluss[i] == '\n' ||
-                                      schluss[i] == '\t'))
-            ++i;
-        qsizetype versatz = 0;
-        qsizetype ziffern = 0;
-        for (; i < schluss.size() && schluss[i] >= '0' && schluss[i] <= '9' && ziffern < 15; ++i, ++ziffern)
-            versatz = versatz * 10 + (schluss[i] - '0');
-        if (ziffern > 0 && versatz < laenge - rand) {
+        using namespace pdf_objekte::zeichen;
+        const qsizetype von = leerEnde(schluss, sx + 9, schluss.size());
+        const std::optional<qint64> ort =
+            ziffernWert(schluss.sliced(von, ziffernEnde(schluss, von, schluss.size()) - von));
+        if (ort && *ort < laenge - rand) {
+            const qsizetype versatz = qsizetype(*ort);
             // A table runs up to its trailer; a stream's dictionary comes
             // first. Either way the first MiB after the offset is the bound.
             const QByteArrayView abschnitt = alles.sliced(versatz, std::min(mib, laenge - versatz));
-            if (abschnitt.startsWith("xref")) {
+            if (abschnitt.sliced(leerEnde(abschnitt, 0, abschnitt.size())).startsWith("xref")) {
                 const qsizetype t = abschnitt.indexOf(QByteArrayView("trailer"));
                 if (t >= 0)
                     return haelt(versatz + t, versatz + t + rand);
