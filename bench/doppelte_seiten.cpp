@@ -3,6 +3,7 @@
 // its fingerprint taken, the keys grouped), beside `pdftoppm -scale-to 96`
 // rendering the same file to the same size, in the same run, with the
 // ratio of our time to it.
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten_analyse.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -49,7 +50,7 @@ void DoppelteSeiten(benchmark::State& state) {
         return;
     }
     f.close();
-    auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
+    auto modell = test::warteAuf(dokument_laden::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
     double unsere = 0, referenz = 0;
     qsizetype gruppen = 0;
     for (auto _ : state) {

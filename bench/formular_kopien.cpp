@@ -3,7 +3,9 @@
 // save pipeline) beside qpdf copying the same file, with the ratio; and
 // the codes a barcode field draws and saves.
 #include "data/anmerkungen/barcode_bild.h"
-#include "data/dokument/formular_kopien.h"
+#include "data/dokument/dokument_laden.h"
+#include "data/dokument/formular/formular_bearbeitung.h"
+#include "data/dokument/stapel/formular_kopien.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -19,13 +21,14 @@ using namespace velmor;
 
 static void CsvKopien(benchmark::State& state) {
     const bench::Vorlage& v = bench::handbuchVorlage();
-    auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
+    auto modell = test::warteAuf(dokument_laden::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
     for (int i = 0; i < 3; ++i)
-        modell->feldHinzufuegen(0, std::make_shared<const FormFeld>(FormFeld{
-                                       .name = QStringLiteral("Feld%1").arg(i),
-                                       .typ = FeldTyp::text,
-                                       .rechteck = {72, 700.0 - 30 * i, 272, 720.0 - 30 * i},
-                                       .neuAngelegt = true}));
+        formular_bearbeitung::feldHinzufuegen(
+            *modell, 0,
+            std::make_shared<const FormFeld>(FormFeld{.name = QStringLiteral("Feld%1").arg(i),
+                                                      .typ = FeldTyp::text,
+                                                      .rechteck = {72, 700.0 - 30 * i, 272, 720.0 - 30 * i},
+                                                      .neuAngelegt = true}));
     const int zeilen = static_cast<int>(state.range(0));
     QList<CsvZeile> daten;
     for (int z = 0; z < zeilen; ++z)

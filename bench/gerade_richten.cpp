@@ -6,8 +6,10 @@
 //   deskewing and writing a JPEG of the same quality);
 // - the whole operation of the edit model on the level pages (each page
 //   written alone, rendered at 200 dpi and measured; nothing to replace).
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/gerade_richten.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/umschreiben/umschreiben.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "handbuch_vorlage.h"
 #include "l10n/sprache.h"
@@ -135,10 +137,10 @@ static void ModellGanz(benchmark::State& state) {
         indizes << i;
     double unsere = 0, im = 0;
     for (auto _ : state) {
-        auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
+        auto modell = test::warteAuf(dokument_laden::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
         QElapsedTimer uhr;
         uhr.start();
-        const auto ergebnis = test::warteAuf(modell->geradeRichten(indizes));
+        const auto ergebnis = test::warteAuf(umschreiben::geradeRichten(*modell, indizes));
         const double t = uhr.nsecsElapsed() / 1e9;
         test::warteAuf(modell->dispose());
         QTemporaryDir aus;

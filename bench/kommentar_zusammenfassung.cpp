@@ -3,6 +3,9 @@
 // the row prints the ratio to pdftoppm.
 //
 // The file: the engine benchmarks' manual (handbuch_vorlage.h).
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/dokument_laden.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "handbuch_vorlage.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
@@ -37,7 +40,7 @@ double pdftoppm(const QString& pfad) {
 
 static void ZusammenfassungJedeSeite(benchmark::State& state) {
     const bench::Vorlage& v = bench::handbuchVorlage();
-    auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("luatex.pdf")));
+    auto modell = test::warteAuf(dokument_laden::oeffnen(v.pdf, QStringLiteral("luatex.pdf")));
     QMap<int, QList<AnmerkungPtr>> notizen;
     for (int i = 0; i < modell->seitenzahl(); ++i)
         notizen[i] = {Anmerkung::neu({.art = AnmerkungsArt::notiz,
@@ -46,8 +49,8 @@ static void ZusammenfassungJedeSeite(benchmark::State& state) {
                                       .farbe = 0xFFD32F2F,
                                       .breite = 1,
                                       .text = QStringLiteral("Seite %1 prüfen").arg(i + 1)})};
-    modell->anmerkungenHinzufuegen(notizen);
-    const QByteArray gespeichert = test::warteAuf(modell->speichern(true, false)).pdf;
+    anmerkungs_bearbeitung::anmerkungenHinzufuegen(*modell, notizen);
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*modell, true, false)).pdf;
     double eigen = 0, referenz = 0;
     for (auto _ : state) {
         QElapsedTimer uhr;

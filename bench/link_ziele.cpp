@@ -5,7 +5,10 @@
 // ratio to qpdf.
 //
 // The file: VELMOR_BENCH_LINKS, else texlive-en.pdf of the TeX documentation.
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/struktur/link_ziele.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "datei_vorlage.h"
@@ -57,14 +60,14 @@ static void SpeichernMitLinks(benchmark::State& state) {
         state.SkipWithError("no manual with links installed");
         return;
     }
-    auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
+    auto modell = test::warteAuf(dokument_laden::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
     const int seiten = modell->seitenzahl();
-    modell->loeschen({1});
+    seiten_bearbeitung::loeschen(*modell, {1});
     double speichern = 0, qpdf = 0;
     for (auto _ : state) {
         QElapsedTimer uhr;
         uhr.start();
-        const SpeicherErgebnis e = test::warteAuf(modell->speichern(true, false));
+        const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*modell, true, false));
         const double s = uhr.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         speichern += s;

@@ -1,6 +1,8 @@
 // The document model: opening a 1,000-page document into it (plain and
 // protected), and the cost of edit steps on such a document. Wall time:
 // the engine work runs on the engine thread.
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 
@@ -24,7 +26,7 @@ const QByteArray& tausendSeitenGeschuetzt() {
 }
 
 std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf, PasswortAbfrage passwort = {}) {
-    return test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("bericht.pdf"), std::move(passwort)));
+    return test::warteAuf(dokument_laden::oeffnen(pdf, QStringLiteral("bericht.pdf"), std::move(passwort)));
 }
 
 }  // namespace
@@ -74,7 +76,7 @@ static void BearbeitenUndRueckgaengig(benchmark::State& state) {
         {.art = AnmerkungsArt::rechteck, .punkte = {{10, 10}, {50, 50}}, .farbe = 0xFFD32F2F, .breite = 2});
     int seite = 0;
     for (auto _ : state) {
-        modell->anmerkungHinzufuegen(seite, a);
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*modell, seite, a);
         modell->rueckgaengig();
         seite = (seite + 1) % 1000;
     }
@@ -86,10 +88,10 @@ BENCHMARK(BearbeitenUndRueckgaengig)->Unit(benchmark::kMicrosecond);
 static void ErkanntenTextInAlleListen(benchmark::State& state) {
     auto modell = oeffnen(tausendSeiten());
     for (int i = 0; i < 100; ++i)
-        modell->massstabSetzen(i, 100 + i);
+        anmerkungs_bearbeitung::massstabSetzen(*modell, i, 100 + i);
     const QList<OcrZeile> zeilen{{QStringLiteral("Zeile"), {10, 10, 100, 20}, 0}};
     for (auto _ : state)
-        modell->ocrSetzen(modell->eintraege()[5]->seite, zeilen);
+        anmerkungs_bearbeitung::ocrSetzen(*modell, modell->eintraege()[5]->seite, zeilen);
     test::warteAuf(modell->dispose());
 }
 BENCHMARK(ErkanntenTextInAlleListen)->Unit(benchmark::kMicrosecond);

@@ -2,7 +2,7 @@
 // handwritten signature on its first page (each file opened, the signature
 // placed, the whole save pipeline), beside qpdf copying the ten files in the
 // same run, with the ratio.
-#include "data/dokument/sammel_unterschrift.h"
+#include "data/dokument/stapel/sammel_unterschrift.h"
 #include "gemeinsam/testhilfe.h"
 #include "handbuch_vorlage.h"
 #include "l10n/sprache.h"

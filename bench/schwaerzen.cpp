@@ -14,7 +14,11 @@
 // the time per page shows whether it grows with the document's size.
 //
 // The file: VELMOR_BENCH_PDF, else the first TeX manual found.
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/schwaerzen/einzelseiten.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -133,7 +137,7 @@ static void BandAufJederSeiteSchwaerzen(benchmark::State& state) {
                           return anmerkungen_schreiben::_pdfiumLaden().FPDF_GetPageCount(d.get());
                       })
                       .result();
-    auto modell = abwarten(PdfBearbeitung::oeffnen(pdf, QStringLiteral("handbuch.pdf")));
+    auto modell = abwarten(dokument_laden::oeffnen(pdf, QStringLiteral("handbuch.pdf")));
     double unsere = 0, ihre = 0, anwenden = 0;
     qint64 groesse = 0, referenzGroesse = 0;
     int verblieben = 0, alsBild = 0;
@@ -144,14 +148,15 @@ static void BandAufJederSeiteSchwaerzen(benchmark::State& state) {
                                          .punkte = {{band.links, band.oben}, {band.rechts, band.unten}},
                                          .farbe = 0xFF000000,
                                          .breite = 2})};
-        modell->anmerkungenHinzufuegen(marken);
+        anmerkungs_bearbeitung::anmerkungenHinzufuegen(*modell, marken);
         QElapsedTimer uhr;
         uhr.start();
-        const SchwaerzErgebnis e = abwarten(modell->schwaerzenAnwenden(false, QStringLiteral("schwarz")));
+        const SchwaerzErgebnis e =
+            abwarten(schwaerzen_bearbeitung::schwaerzenAnwenden(*modell, false, QStringLiteral("schwarz")));
         verblieben = e.verblieben;
         alsBild = int(e.alsBild.size());
         anwenden += uhr.nsecsElapsed() / 1e9;
-        groesse = abwarten(modell->speichern(true, false)).pdf.size();
+        groesse = abwarten(dokument_speichern::speichern(*modell, true, false)).pdf.size();
         const double s = uhr.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         unsere += s;

@@ -7,7 +7,10 @@
 //
 // The file: VELMOR_BENCH_PDF, else a collection of TeX manuals of 1,036
 // pages when one lies in ~/.cache/velmor-bench, else 1,000 generated pages.
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "qpdf_zeit.h"
@@ -90,7 +93,7 @@ void abschluss(benchmark::State& state, double unsere, double ihre, qint64 bytes
 // the organiser.
 static void AlleSeitenUmordnen(benchmark::State& state) {
     const Vorlage& v = vorlage();
-    auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("handbuecher.pdf")));
+    auto modell = test::warteAuf(dokument_laden::oeffnen(v.pdf, QStringLiteral("handbuecher.pdf")));
     const int n = modell->seitenzahl();
     QList<int> rueckwaerts;
     for (int i = n - 1; i >= 0; --i)
@@ -100,8 +103,8 @@ static void AlleSeitenUmordnen(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer uhr;
         uhr.start();
-        modell->umordnen(rueckwaerts);
-        groesse = test::warteAuf(modell->speichern(true, false)).pdf.size();
+        seiten_bearbeitung::umordnen(*modell, rueckwaerts);
+        groesse = test::warteAuf(dokument_speichern::speichern(*modell, true, false)).pdf.size();
         const double s = uhr.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         unsere += s;
@@ -117,7 +120,7 @@ BENCHMARK(AlleSeitenUmordnen)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 // Pages 1 to 500 as a new PDF.
 static void FuenfhundertExtrahieren(benchmark::State& state) {
     const Vorlage& v = vorlage();
-    auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("handbuecher.pdf")));
+    auto modell = test::warteAuf(dokument_laden::oeffnen(v.pdf, QStringLiteral("handbuecher.pdf")));
     QSet<int> seiten;
     for (int i = 0; i < 500; ++i)
         seiten.insert(i);
@@ -126,7 +129,7 @@ static void FuenfhundertExtrahieren(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer uhr;
         uhr.start();
-        groesse = test::warteAuf(modell->extrahieren(seiten)).size();
+        groesse = test::warteAuf(seiten_bearbeitung::extrahieren(*modell, seiten)).size();
         const double s = uhr.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         unsere += s;
@@ -153,8 +156,9 @@ static void ZweimalFuenfhundertZusammenfuehren(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer uhr;
         uhr.start();
-        auto modell = test::warteAuf(PdfBearbeitung::zusammenfuehren(dateien, QStringLiteral("Zusammengeführt.pdf")));
-        groesse = test::warteAuf(modell->speichern(true, false)).pdf.size();
+        auto modell =
+            test::warteAuf(seiten_bearbeitung::zusammenfuehren(dateien, QStringLiteral("Zusammengeführt.pdf")));
+        groesse = test::warteAuf(dokument_speichern::speichern(*modell, true, false)).pdf.size();
         const double s = uhr.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         unsere += s;

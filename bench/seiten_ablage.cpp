@@ -6,6 +6,9 @@
 //
 // The files: VELMOR_BENCH_QUELLE and VELMOR_BENCH_ZIEL, else luatex.pdf
 // and texlive-en.pdf of the installed TeX documentation.
+#include "data/dokument/dokument_laden.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "datei_vorlage.h"
 #include "qpdf_zeit.h"
 #include "data/dokument/pdf_bearbeitung.h"
@@ -47,7 +50,7 @@ static void AlleSeitenKopierenEinfuegenSpeichern(benchmark::State& state) {
         return;
     }
     QTemporaryDir ordner;
-    auto von = test::warteAuf(PdfBearbeitung::oeffnen(quelle().pdf, QStringLiteral("luatex.pdf")));
+    auto von = test::warteAuf(dokument_laden::oeffnen(quelle().pdf, QStringLiteral("luatex.pdf")));
     QSet<int> alle;
     for (int i = 0; i < von->seitenzahl(); ++i)
         alle.insert(i);
@@ -56,13 +59,13 @@ static void AlleSeitenKopierenEinfuegenSpeichern(benchmark::State& state) {
     int seiten = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto nach = test::warteAuf(PdfBearbeitung::oeffnen(ziel().pdf, QStringLiteral("texlive-en.pdf")));
+        auto nach = test::warteAuf(dokument_laden::oeffnen(ziel().pdf, QStringLiteral("texlive-en.pdf")));
         state.ResumeTiming();
         QElapsedTimer uhr;
         uhr.start();
-        const QByteArray ablage = test::warteAuf(von->extrahieren(alle));
-        test::warteAuf(nach->einfuegen(ablage, QStringLiteral("Zwischenablage")));
-        groesse = test::warteAuf(nach->speichern()).pdf.size();
+        const QByteArray ablage = test::warteAuf(seiten_bearbeitung::extrahieren(*von, alle));
+        test::warteAuf(seiten_bearbeitung::einfuegen(*nach, ablage, QStringLiteral("Zwischenablage")));
+        groesse = test::warteAuf(dokument_speichern::speichern(*nach)).pdf.size();
         const double s = uhr.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         unsere += s;

@@ -7,7 +7,9 @@
 // saved. Printed with the ratio of our time to it.
 //
 // The file: VELMOR_BENCH_PDF, else the LuaTeX manual, else generated pages.
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/umschreiben/umschreiben.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "handbuch_vorlage.h"
@@ -76,14 +78,14 @@ void abschluss(benchmark::State& state, double unsere, double ihre, int objekte)
 // The objects of one page listed through the edit model.
 static void ObjekteLesen(benchmark::State& state) {
     const bench::Vorlage& v = bench::handbuchVorlage();
-    auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
+    auto modell = test::warteAuf(dokument_laden::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
     const qint64 handle = EngineArbeiter::instanz().dokumentOeffnen(v.pdf).result().handle;
     double unsere = 0, ihre = 0;
     int objekte = 0;
     for (auto _ : state) {
         QElapsedTimer uhr;
         uhr.start();
-        objekte = int(test::warteAuf(modell->objekteLesen(seite)).size());
+        objekte = int(test::warteAuf(umschreiben::objekteLesen(*modell, seite)).size());
         const double s = uhr.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         unsere += s;
@@ -98,8 +100,8 @@ BENCHMARK(ObjekteLesen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterati
 // One path of the page deleted through the edit model, then undone.
 static void PfadLoeschen(benchmark::State& state) {
     const bench::Vorlage& v = bench::handbuchVorlage();
-    auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
-    const QList<SeitenObjekt> liste = test::warteAuf(modell->objekteLesen(seite));
+    auto modell = test::warteAuf(dokument_laden::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
+    const QList<SeitenObjekt> liste = test::warteAuf(umschreiben::objekteLesen(*modell, seite));
     const auto pfad = std::find_if(liste.cbegin(), liste.cend(), [](const SeitenObjekt& o) { return o.typ == 2; });
     const int index = pfad == liste.cend() ? 0 : pfad->index;
     const qint64 handle = EngineArbeiter::instanz().dokumentOeffnen(v.pdf).result().handle;
@@ -107,7 +109,7 @@ static void PfadLoeschen(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer uhr;
         uhr.start();
-        test::warteAuf(modell->objekteAendern(seite, {{.index = index, .loeschen = true}}));
+        test::warteAuf(umschreiben::objekteAendern(*modell, seite, {{.index = index, .loeschen = true}}));
         const double s = uhr.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         unsere += s;

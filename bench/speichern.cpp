@@ -5,7 +5,10 @@
 //
 // The file: VELMOR_BENCH_PDF, else a collection of TeX manuals of 1,036
 // pages when one lies in ~/.cache/velmor-bench, else 1,000 generated pages.
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "datei_vorlage.h"
 #include "gemeinsam/testhilfe.h"
@@ -65,15 +68,15 @@ QMap<int, QList<AnmerkungPtr>> anmerkungen(int seiten) {
 
 static void TausendSeitenSpeichern(benchmark::State& state) {
     const Vorlage& v = vorlage();
-    auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("handbuecher.pdf")));
-    modell->anmerkungenHinzufuegen(anmerkungen(modell->seitenzahl()));
+    auto modell = test::warteAuf(dokument_laden::oeffnen(v.pdf, QStringLiteral("handbuecher.pdf")));
+    anmerkungs_bearbeitung::anmerkungenHinzufuegen(*modell, anmerkungen(modell->seitenzahl()));
     double speichern = 0, qpdf = 0;
     qint64 groesse = 0;
     QStringList uebersprungen;
     for (auto _ : state) {
         QElapsedTimer uhr;
         uhr.start();
-        const SpeicherErgebnis e = test::warteAuf(modell->speichern(true, false));
+        const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*modell, true, false));
         const double s = uhr.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         speichern += s;

@@ -8,7 +8,10 @@
 // Files: texlive-en.pdf (1.2 MB) and the 1,036-page collection of manuals
 // (made once by qpdf, as for bench_oeffnen_echt); VELMOR_BENCH_PDF adds
 // another.
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "grosses_dokument.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/testhilfe.h"
@@ -71,10 +74,10 @@ double rohLauf(const QByteArray& pdf, qsizetype& groesse) {
 }
 
 void annotationHinzufuegen(PdfBearbeitung& modell) {
-    modell.anmerkungHinzufuegen(0, Anmerkung::neu({.art = AnmerkungsArt::rechteck,
-                                                   .punkte = {{60, 600}, {200, 650}},
-                                                   .farbe = 0xFFD32F2F,
-                                                   .breite = 2}));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        modell, 0,
+        Anmerkung::neu(
+            {.art = AnmerkungsArt::rechteck, .punkte = {{60, 600}, {200, 650}}, .farbe = 0xFFD32F2F, .breite = 2}));
 }
 
 // A field of /proc/self/status in kB.
@@ -98,7 +101,7 @@ int speicherKind(const QString& pfad, bool unsere) {
     const QByteArray pdf = f.readAll();
     std::shared_ptr<PdfBearbeitung> modell;
     if (unsere) {
-        modell = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QFileInfo(pfad).fileName()));
+        modell = test::warteAuf(dokument_laden::oeffnen(pdf, QFileInfo(pfad).fileName()));
         annotationHinzufuegen(*modell);
     }
     // What the open starts in the background has ended before the peak is
@@ -114,7 +117,7 @@ int speicherKind(const QString& pfad, bool unsere) {
     const qint64 vorher = statusKb("VmRSS:");
     qsizetype groesse = 0;
     if (unsere)
-        groesse = test::warteAuf(modell->speichern(true, false)).pdf.size();
+        groesse = test::warteAuf(dokument_speichern::speichern(*modell, true, false)).pdf.size();
     else
         groesse = rohSpeichern(pdf).size();
     const qint64 spitze = statusKb("VmHWM:");
@@ -146,7 +149,7 @@ void messen(const QString& pfad, int runden) {
     if (!f.open(QIODevice::ReadOnly))
         return;
     const QByteArray pdf = f.readAll();
-    auto modell = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QFileInfo(pfad).fileName()));
+    auto modell = test::warteAuf(dokument_laden::oeffnen(pdf, QFileInfo(pfad).fileName()));
     annotationHinzufuegen(*modell);
     std::vector<double> unsere, rohe, verhaeltnisse;
     bool vorne = true, angehaengt = true;
@@ -155,7 +158,7 @@ void messen(const QString& pfad, int runden) {
     for (int i = 0; i <= runden; ++i) {
         QElapsedTimer uhr;
         uhr.start();
-        const SpeicherErgebnis e = test::warteAuf(modell->speichern(true, false));
+        const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*modell, true, false));
         const double ms = uhr.nsecsElapsed() / 1e6;
         const double roh = rohLauf(pdf, roheGroesse);
         if (i == 0)

@@ -11,7 +11,10 @@
 // pdftotext and qpdf --check can look at a real result.
 //
 // The file: VELMOR_BENCH_PDF, else the TeX Live guide.
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/seitentext/text_aendern_pdfium.h"
 #include "data/seitentext/text_pdfium.h"
 #include "gemeinsam/testhilfe.h"
@@ -163,12 +166,12 @@ static void ErgebnisSpeichern() {
     if (handbuchBytes().isEmpty())
         return;
     const QString ziel = qEnvironmentVariable("VELMOR_BENCH_AUSGABE", QStringLiteral("/tmp/velmor_text_ersetzen.pdf"));
-    auto modell = abwarten(PdfBearbeitung::oeffnen(handbuchBytes(), QStringLiteral("handbuch.pdf"), {}));
+    auto modell = abwarten(dokument_laden::oeffnen(handbuchBytes(), QStringLiteral("handbuch.pdf"), {}));
     const EngineDokumentInfo info = EngineArbeiter::instanz().dokumentOeffnen(handbuchBytes()).result();
     const auto [aenderungen, anzahl] = aenderungenLesen(info.handle, info.seitenzahl);
     EngineArbeiter::instanz().dokumentSchliessen(info.handle).waitForFinished();
-    modell->textAenderungenSetzen(aenderungen);
-    const SpeicherErgebnis ergebnis = abwarten(modell->speichern());
+    anmerkungs_bearbeitung::textAenderungenSetzen(*modell, aenderungen);
+    const SpeicherErgebnis ergebnis = abwarten(dokument_speichern::speichern(*modell));
     QFile datei(ziel);
     if (datei.open(QIODevice::WriteOnly))
         datei.write(ergebnis.pdf);

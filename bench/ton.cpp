@@ -5,7 +5,10 @@
 //
 // The file: VELMOR_BENCH_PDF, else luatex.pdf or another TeX manual.
 #include "data/anmerkungen/anmerkung.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/ton/ton.h"
 #include "datei_vorlage.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -77,24 +80,25 @@ struct Vorbereitet {
 const Vorbereitet& vorbereitet() {
     static const Vorbereitet v = [] {
         Vorbereitet v;
-        auto modell = test::warteAuf(PdfBearbeitung::oeffnen(vorlage().pdf, QStringLiteral("handbuch.pdf")));
+        auto modell = test::warteAuf(dokument_laden::oeffnen(vorlage().pdf, QStringLiteral("handbuch.pdf")));
         const int seiten = std::min(anzahl, modell->seitenzahl());
         const QByteArray minute = eineMinute();
         for (int i = 0; i < anzahl; ++i) {
             const int seite = i % seiten;
             const int index = i / seiten;
-            modell->anmerkungHinzufuegen(seite, Anmerkung::neu({.art = AnmerkungsArt::ton,
-                                                                .punkte = {PdfPunkt{500, 750}},
-                                                                .farbe = 0xFF1565C0,
-                                                                .breite = 2,
-                                                                .text = QStringLiteral("Bitte prüfen")}));
+            anmerkungs_bearbeitung::anmerkungHinzufuegen(*modell, seite,
+                                                         Anmerkung::neu({.art = AnmerkungsArt::ton,
+                                                                         .punkte = {PdfPunkt{500, 750}},
+                                                                         .farbe = 0xFF1565C0,
+                                                                         .breite = 2,
+                                                                         .text = QStringLiteral("Bitte prüfen")}));
             const qsizetype drehung = 2 * qsizetype(i) * 997 % minuteBytes;
             const QByteArray pcm = minute.mid(drehung) + minute.left(drehung);
             v.pcm += pcm;
             v.toene.insert(QStringLiteral("t%1x%2").arg(seite).arg(index),
                            ton::wavSchreiben(TonDaten{.rate = 16000, .kanaele = 1, .bits = 16, .daten = pcm}));
         }
-        v.pdf = test::warteAuf(modell->speichern()).pdf;
+        v.pdf = test::warteAuf(dokument_speichern::speichern(*modell)).pdf;
         test::warteAuf(modell->dispose());
         return v;
     }();

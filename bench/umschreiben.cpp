@@ -10,8 +10,11 @@
 //   to its grey, content generated once per page) inside the same load and
 //   save.
 // The files: VELMOR_BENCH_BILDER_PDF and VELMOR_BENCH_PDF name others.
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/farben_pdfium.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/umschreiben/umschreiben.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "datei_vorlage.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -84,11 +87,11 @@ static void BilderOptimieren(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer uhr;
         uhr.start();
-        auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("bilder.pdf")));
+        auto modell = test::warteAuf(dokument_laden::oeffnen(v.pdf, QStringLiteral("bilder.pdf")));
         const double geoeffnet = uhr.nsecsElapsed() / 1e9;
-        ergebnis = test::warteAuf(modell->bilderOptimieren({150, true, 75}));
+        ergebnis = test::warteAuf(umschreiben::bilderOptimieren(*modell, {150, true, 75}));
         const double optimiert = uhr.nsecsElapsed() / 1e9;
-        nachher = test::warteAuf(modell->speichern(true, false)).pdf.size();
+        nachher = test::warteAuf(dokument_speichern::speichern(*modell, true, false)).pdf.size();
         const double s = uhr.nsecsElapsed() / 1e9;
         oeffnen += geoeffnet;
         umschreiben += optimiert - geoeffnet;

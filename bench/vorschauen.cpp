@@ -7,6 +7,7 @@
 // The model is opened once before the timing starts; each round empties
 // the thumbnail cache and lets every image go as soon as it is there, as
 // the panel does for rows that scroll away.
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "grosses_dokument.h"
 #include "widgets/seiten_vorschau.h"
@@ -51,7 +52,7 @@ bool laden() {
     QFile f(pfad);
     if (pfad.isEmpty() || !f.open(QIODevice::ReadOnly))
         return false;
-    auto offen = PdfBearbeitung::oeffnen(f.readAll(), QStringLiteral("handbuecher-1036.pdf"), {}, pfad);
+    auto offen = dokument_laden::oeffnen(f.readAll(), QStringLiteral("handbuecher-1036.pdf"), {}, pfad);
     if (!warten([&] { return offen.isFinished(); }) || offen.resultCount() == 0)
         return false;
     modell = offen.result();

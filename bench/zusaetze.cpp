@@ -5,7 +5,10 @@
 // saved. Printed with the ratio of our time to it.
 //
 // The file: VELMOR_BENCH_PDF, else the LuaTeX manual, else generated pages.
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "handbuch_vorlage.h"
@@ -52,15 +55,15 @@ double pdfiumSeitenzahlen(const QByteArray& pdf) {
 
 static void SeitenzahlenSpeichern(benchmark::State& state) {
     const bench::Vorlage& v = bench::handbuchVorlage();
-    auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
+    auto modell = test::warteAuf(dokument_laden::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
     SeitenZusatz z;
     z.text = QStringLiteral("Seite {seite} von {seiten}");
-    modell->zusatzSetzen(z);
+    seiten_bearbeitung::zusatzSetzen(*modell, z);
     double unsere = 0, ihre = 0;
     for (auto _ : state) {
         QElapsedTimer uhr;
         uhr.start();
-        benchmark::DoNotOptimize(test::warteAuf(modell->speichern()).pdf.size());
+        benchmark::DoNotOptimize(test::warteAuf(dokument_speichern::speichern(*modell)).pdf.size());
         const double s = uhr.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         unsere += s;

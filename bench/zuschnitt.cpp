@@ -5,8 +5,11 @@
 // with the ratio of our time to it.
 //
 // The file: VELMOR_BENCH_PDF, else the first TeX manual found.
+#include "data/dokument/dokument_laden.h"
+#include "data/dokument/geometrie/geometrie_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten_werkzeuge.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "datei_vorlage.h"
@@ -94,7 +97,7 @@ static void AlleSeitenAufteilen(benchmark::State& state) {
         state.SkipWithError("no TeX manual found");
         return;
     }
-    auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
+    auto modell = test::warteAuf(dokument_laden::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
     const int n = modell->seitenzahl();
     double unsere = 0, ihre = 0;
     qint64 groesse = 0;
@@ -102,8 +105,9 @@ static void AlleSeitenAufteilen(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer uhr;
         uhr.start();
-        test::warteAuf(modell->seitenAufteilen(alleSeiten(n), 2, 1, std::nullopt, std::nullopt, false));
-        groesse = test::warteAuf(modell->speichern(true, false)).pdf.size();
+        test::warteAuf(
+            geometrie_bearbeitung::seitenAufteilen(*modell, alleSeiten(n), 2, 1, std::nullopt, std::nullopt, false));
+        groesse = test::warteAuf(dokument_speichern::speichern(*modell, true, false)).pdf.size();
         const double s = uhr.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         unsere += s;
@@ -123,15 +127,16 @@ static void AlleSeitenZuschneiden(benchmark::State& state) {
         state.SkipWithError("no TeX manual found");
         return;
     }
-    auto modell = test::warteAuf(PdfBearbeitung::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
+    auto modell = test::warteAuf(dokument_laden::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
     const int n = modell->seitenzahl();
     double unsere = 0, ihre = 0;
     qint64 groesse = 0;
     for (auto _ : state) {
         QElapsedTimer uhr;
         uhr.start();
-        test::warteAuf(modell->zuschneiden(alleSeiten(n), std::nullopt, SeitenRand{36, 36, 36, 36}));
-        groesse = test::warteAuf(modell->speichern(true, false)).pdf.size();
+        test::warteAuf(
+            geometrie_bearbeitung::zuschneiden(*modell, alleSeiten(n), std::nullopt, SeitenRand{36, 36, 36, 36}));
+        groesse = test::warteAuf(dokument_speichern::speichern(*modell, true, false)).pdf.size();
         const double s = uhr.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         unsere += s;

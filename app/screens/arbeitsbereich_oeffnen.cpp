@@ -8,6 +8,8 @@
 #include "data/umwandlung/export.h"
 #include "kern/fehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/erkennung/ocr.h"
 #include "data/umwandlung/scan_pdf.h"
 #include "data/umwandlung/text_umwandeln.h"
@@ -101,7 +103,7 @@ QFuture<void> nachEingabe(const Ziel& ziel, QFuture<T> eingabe, F weiter) {
 // whole file follow into the model.
 QFuture<GeladenesDokument> alsDokument(const QByteArray& pdf, const QString& name, PasswortAbfrage passwort = {},
                                        const std::optional<QString>& pfad = std::nullopt) {
-    return dann<GeladenesDokument>(PdfBearbeitung::oeffnenZumZeigen(pdf, name, std::move(passwort), pfad),
+    return dann<GeladenesDokument>(dokument_laden::oeffnenZumZeigen(pdf, name, std::move(passwort), pfad),
                                    [pdf](std::shared_ptr<PdfBearbeitung> b) {
                                        return QtFuture::makeReadyFuture(GeladenesDokument{pdf, std::move(b)});
                                    });
@@ -216,7 +218,7 @@ Dienste Dienste::standard() {
     d.passwortErfragen = &dokument_dialoge::passwortErfragen;
     d.zusammenfuehrenSeite = &ZusammenfuehrenSeite::zeigen;
     d.zusammenfuehren = [](const QList<DateiDaten>& dateien, const QString& name) {
-        return PdfBearbeitung::zusammenfuehren(dateien, name);
+        return seiten_bearbeitung::zusammenfuehren(dateien, name);
     };
     d.texterkennungErstellen = [] { return ocr::texterkennungErstellen(); };
     d.texterkennungSchliessen = [](std::shared_ptr<TextErkenner> erkenner) {
@@ -224,7 +226,7 @@ Dienste Dienste::standard() {
     };
     d.scanOeffnen = &scan_pdf::scanOeffnen;
     d.speichernOhneAnmerkungen = [](std::shared_ptr<PdfBearbeitung> b) {
-        return b->speichern(false).then([](const SpeicherErgebnis& e) { return e.pdf; });
+        return dokument_speichern::speichern(*b, false).then([](const SpeicherErgebnis& e) { return e.pdf; });
     };
     d.udfZuPdf = &udf::udfZuPdf;
     d.textZuPdf = &scan_pdf::textZuPdf;

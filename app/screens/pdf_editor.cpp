@@ -98,8 +98,8 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
     Einstellungen& e = Einstellungen::instanz();
     _steuerung->einstellungenUebernehmen(e);
 
-    _gezeigt.ocrStand = _b().ocrStand();
-    _gezeigt.ebenenStand = _b().ebenenStand();
+    _gezeigt.ocrStand = _b().stand(AenderungsArt::ocr);
+    _gezeigt.ebenenStand = _b().stand(AenderungsArt::ebenen);
     connect(&e, &Einstellungen::geaendert, this, &PdfEditor::_einstellungenGeaendert);
     _seitenRuhe.setSingleShot(true);
     _seitenRuhe.setInterval(seitenRuheMs);
@@ -156,13 +156,13 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
     }
     if (_aktionenMelden)
         _aktionenMelden(_aktionen());
-    if (_b().formularGesperrt()) {
+    if (_b().geoeffnet().formularGesperrt) {
         // Once per opened document, when the editor stands in its window.
         QTimer::singleShot(0, this, [this] {
             _meldung(sprache::tr("Das Formular dieses Dokuments ist fehlerhaft und kann nicht ausgefüllt werden."));
         });
     }
-    if (const qsizetype ohne = _b().toeneUeberBudget(); ohne > 0) {
+    if (const qsizetype ohne = _b().geoeffnet().toeneUeberBudget; ohne > 0) {
         QTimer::singleShot(0, this, [this, ohne] {
             _meldung(sprache::tr("{0} Ton-Kommentare dieser Datei sind zusammen zu groß und wurden ohne Aufnahme "
                                  "geladen.",
@@ -365,7 +365,8 @@ bool PdfEditor::_ansichtAktuell() const {
     const QList<SeitenEintragPtr>& eintraege = _b().eintraege();
     if (!_gezeigt.seiten || _gezeigt.seiten->size() != eintraege.size())
         return false;
-    if (_gezeigt.ocrStand != _b().ocrStand() || _gezeigt.ebenenStand != _b().ebenenStand())
+    if (_gezeigt.ocrStand != _b().stand(AenderungsArt::ocr) ||
+        _gezeigt.ebenenStand != _b().stand(AenderungsArt::ebenen))
         return false;
     if (!_gezeigt.textAenderungen || !_gezeigt.seitenTexte || !_gezeigt.zusaetze)
         return false;
@@ -391,8 +392,8 @@ PdfEditor::Schnappschuss PdfEditor::_schnappschussNehmen() const {
         s.zusaetze << e->zusaetze;
         s.seitenTexte << e->seitenTexte;
     }
-    s.ocrStand = _b().ocrStand();
-    s.ebenenStand = _b().ebenenStand();
+    s.ocrStand = _b().stand(AenderungsArt::ocr);
+    s.ebenenStand = _b().stand(AenderungsArt::ebenen);
     s.entfernt = _entferntStand();
     return s;
 }

@@ -2,7 +2,7 @@
 // Batch signing as the user sees it: the options dialog and the whole flow
 // from picking the PDFs to the summary.
 
-#include "data/dokument/sammel_unterschrift.h"
+#include "data/dokument/stapel/sammel_unterschrift.h"
 
 #include <QDialog>
 #include <QFuture>

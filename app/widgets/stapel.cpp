@@ -1,6 +1,11 @@
 #include "widgets/stapel.h"
 
+#include "data/dokument/geometrie/geometrie_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/umschreiben/umschreiben.h"
 #include "data/umwandlung/excel_export.h"
 #include "data/umwandlung/powerpoint_export.h"
 #include "data/umwandlung/word_export.h"
@@ -82,37 +87,37 @@ zukunft::Ablauf<QByteArray> aktionAblauf(std::shared_ptr<PdfBearbeitung> b, Stap
                                          QString wasserzeichen) {
     switch (aktion) {
     case StapelAktion::verkleinern: {
-        QFuture<OptimierungsErgebnis> f = b->bilderOptimieren(BildOptimierung{150, true, 75});
+        QFuture<OptimierungsErgebnis> f = umschreiben::bilderOptimieren(*b, BildOptimierung{150, true, 75});
         co_await zukunft::warten(f);
         break;
     }
     case StapelAktion::graustufen: {
-        QFuture<BildZaehlung> f = b->inGraustufen();
+        QFuture<BildZaehlung> f = umschreiben::inGraustufen(*b);
         co_await zukunft::warten(f);
         break;
     }
     case StapelAktion::abflachen: {
-        QFuture<SpeicherErgebnis> f = b->speichernAbgeflacht();
+        QFuture<SpeicherErgebnis> f = dokument_speichern::speichernAbgeflacht(*b);
         co_return (co_await zukunft::warten(f)).pdf;
     }
     case StapelAktion::bereinigen: {
-        QFuture<BereinigenErgebnis> f = b->bereinigen(false, false, true, true, true);
+        QFuture<BereinigenErgebnis> f = schwaerzen_bearbeitung::bereinigen(*b, false, false, true, true, true);
         co_await zukunft::warten(f);
         break;
     }
     case StapelAktion::pdfa: {
-        QFuture<PdfAErgebnis> f = b->speichernAlsPdfA();
+        QFuture<PdfAErgebnis> f = dokument_speichern::speichernAlsPdfA(*b);
         co_return (co_await zukunft::warten(f)).pdf;
     }
     case StapelAktion::normalisierenA4: {
-        QFuture<int> f = b->seitenNormalisieren(595.28, 841.89, true);
+        QFuture<int> f = geometrie_bearbeitung::seitenNormalisieren(*b, 595.28, 841.89, true);
         co_await zukunft::warten(f);
         break;
     }
     case StapelAktion::word:
     case StapelAktion::excel:
     case StapelAktion::powerpoint: {
-        QFuture<SpeicherErgebnis> f = b->speichern(true, false);
+        QFuture<SpeicherErgebnis> f = dokument_speichern::speichern(*b, true, false);
         const QByteArray pdf = (co_await zukunft::warten(f)).pdf;
         QFuture<QByteArray> export_ = aktion == StapelAktion::word    ? word_export::pdfAlsWord(pdf, basis)
                                       : aktion == StapelAktion::excel ? excel_export::pdfAlsExcel(pdf)
@@ -127,13 +132,13 @@ zukunft::Ablauf<QByteArray> aktionAblauf(std::shared_ptr<PdfBearbeitung> b, Stap
         break;
     }
     case StapelAktion::wasserzeichen:
-        b->zusatzSetzen(wasserzeichenZusatz(wasserzeichen));
+        seiten_bearbeitung::zusatzSetzen(*b, wasserzeichenZusatz(wasserzeichen));
         break;
     case StapelAktion::seitenzahlen:
-        b->zusatzSetzen(seitenzahlZusatz());
+        seiten_bearbeitung::zusatzSetzen(*b, seitenzahlZusatz());
         break;
     }
-    QFuture<SpeicherErgebnis> f = b->speichern();
+    QFuture<SpeicherErgebnis> f = dokument_speichern::speichern(*b);
     co_return (co_await zukunft::warten(f)).pdf;
 }
 
@@ -159,7 +164,7 @@ zukunft::Ablauf<QList<StapelErgebnis>> ausfuehrenAblauf(QList<DateiDaten> dateie
             // No password is ever given: a protected file fails.
             PasswortAbfrage keinKennwort = [] { return QtFuture::makeReadyFuture(std::optional<QString>()); };
             QFuture<std::shared_ptr<PdfBearbeitung>> offenF =
-                PdfBearbeitung::oeffnen(std::move(eingabe), name, keinKennwort);
+                dokument_laden::oeffnen(std::move(eingabe), name, keinKennwort);
             b = co_await zukunft::warten(offenF);
             QFuture<QByteArray> aktionF = aktionAblauf(b, aktion, basisName(name), wasserzeichen);
             QByteArray ausgabeDaten = co_await zukunft::warten(aktionF);

@@ -1,3 +1,4 @@
+#include "data/dokument/dokument_laden.h"
 #include "gemeinsam/editor_hilfe.h"
 
 #include "gemeinsam/ansicht_hilfe.h"
@@ -36,7 +37,7 @@ void EditorTest::editorAbbauen() {
 }
 
 void EditorTest::oeffnen(const QByteArray& pdf, const QString& name, std::optional<QString> pfad) {
-    bearbeitung = warteAuf(PdfBearbeitung::oeffnen(pdf, name, {}, std::move(pfad)));
+    bearbeitung = warteAuf(dokument_laden::oeffnen(pdf, name, {}, std::move(pfad)));
 }
 
 void EditorTest::editorZeigen(std::optional<QByteArray> ansicht, const EditorFenster& fenster,

@@ -2,7 +2,9 @@
 // host's recognition service: a scanned page of known text carries the
 // words once saved, and the next run finds nothing left to do.
 
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/umwandlung/dokument_erkennung.h"
 #include "data/erkennung/ocr.h"
 #include "data/umwandlung/export.h"
@@ -57,7 +59,7 @@ TEST_F(EditorTexterkennung, GespeichertFindetPdftotextDieWoerter) {
         << meldung().toStdString();
     EXPECT_TRUE(meldung().endsWith("auf 1 Seite(n). Wird beim Speichern mitgespeichert.")) << meldung().toStdString();
 
-    const QString gelesen = test::pdftotext(test::warteAuf(bearbeitung->speichern()).pdf).first;
+    const QString gelesen = test::pdftotext(test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf).first;
     for (const char* wort : {"Baustellenbericht", "Bewehrung", "abgenommen"})
         EXPECT_TRUE(gelesen.contains(QString::fromLatin1(wort))) << wort << " in " << gelesen.toStdString();
 
@@ -68,7 +70,7 @@ TEST_F(EditorTexterkennung, GespeichertFindetPdftotextDieWoerter) {
 }
 
 TEST_F(EditorTexterkennung, StapelErkenntMitDemselbenWeg) {
-    const auto b = test::warteAuf(PdfBearbeitung::oeffnen(scan(), QStringLiteral("Scan.pdf"), {}, std::nullopt));
+    const auto b = test::warteAuf(dokument_laden::oeffnen(scan(), QStringLiteral("Scan.pdf"), {}, std::nullopt));
     auto& dienst = stapel::texterkennung();
     const auto alt = dienst;
     dienst = &dokument_erkennung::ohneTextErkennen;

@@ -3,6 +3,7 @@
 // asks while a document is unsaved.
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"
@@ -111,8 +112,8 @@ TEST_F(HauptfensterTest, SchliessenMitUngespeichertemDokumentFragt) {
     starten();
     ASSERT_TRUE(fenster->dateiUebernehmen(pfade[0], false));
     ASSERT_TRUE(test::warteBis([&] { return Arbeitsbereich::instanz().dokumente().size() == 1; }));
-    Arbeitsbereich::instanz().dokumente()[0]->bearbeitung->metadatenSetzen(
-        {{QStringLiteral("Title"), QStringLiteral("geändert")}});
+    struktur_bearbeitung::metadatenSetzen(*Arbeitsbereich::instanz().dokumente()[0]->bearbeitung,
+                                          {{QStringLiteral("Title"), QStringLiteral("geändert")}});
     Arbeitsbereich::instanz().aenderungMelden();
 
     fenster->close();

@@ -4,6 +4,7 @@
 // takes a good part of a second.
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/erkennung/ocr.h"
 #include "data/umwandlung/export.h"
 #include "data/umwandlung/office_paket.h"
@@ -239,7 +240,7 @@ TEST_F(Texterkennung, ScanBekommtEineUnsichtbareTextebene) {
         {{jpeg[0].daten, 150}}, erkenner, [&](int s, int n) { fortschritt.append({s, n}); }, "Scan.pdf"));
     EXPECT_EQ(fortschritt, (QList<std::pair<int, int>>{{1, 1}}));
     EXPECT_TRUE(scan_pdf::seitenOhneText(*dokument).isEmpty());
-    const QByteArray gespeichert = test::warteAuf(dokument->speichern(false)).pdf;
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*dokument, false)).pdf;
     const QString gefunden = test::pdftotext(gespeichert).first;
     EXPECT_TRUE(gefunden.contains(QString::fromUtf8("Straße ist länger"))) << gefunden.toStdString();
     test::warteAuf(dokument->dispose());

@@ -42,7 +42,7 @@ namespace {
 std::shared_ptr<PdfBearbeitung> modellOhneDatei(const QString& name) {
     LadeErgebnis ergebnis;
     ergebnis.dokument = QuellDokument::neu(0, name, {});
-    return PdfBearbeitung::_erstellen(name, ergebnis);
+    return PdfBearbeitung::erstellen(name, ergebnis);
 }
 
 bool dialogOffen(const QString& name) {

@@ -2,6 +2,7 @@
 // the start page, switching and closing tabs with the discard question,
 // the tab menu, the keyboard table and the way back to the start page.
 
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "kern/einstellungen.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/bildschirm_hilfe.h"
@@ -128,7 +129,8 @@ protected:
         test::ereignisseAbarbeiten();
     }
     void ungespeichertMachen(int i) {
-        tabs()[i]->bearbeitung->metadatenSetzen({{QStringLiteral("Title"), QStringLiteral("geändert")}});
+        struktur_bearbeitung::metadatenSetzen(*tabs()[i]->bearbeitung,
+                                              {{QStringLiteral("Title"), QStringLiteral("geändert")}});
         Arbeitsbereich::instanz().aenderungMelden();
         test::ereignisseAbarbeiten();  // the rebuilt tab strip shows
     }

@@ -2,6 +2,7 @@
 // closed tabs, the stored tab paths, the editors' callbacks, the unsaved
 // test, and the workspace page that zeigen brings up.
 
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "screens/arbeitsbereich.h"
 
 #include "kern/einstellungen.h"
@@ -21,7 +22,7 @@ namespace {
 // A model without an engine document: enough for the workspace, which
 // reads only its path and its unsaved state. Never disposed.
 std::shared_ptr<PdfBearbeitung> modell(const std::optional<QString>& pfad) {
-    return PdfBearbeitung::_erstellen(pfad ? pfad->section(u'/', -1) : QStringLiteral("Neu.pdf"), LadeErgebnis{},
+    return PdfBearbeitung::erstellen(pfad ? pfad->section(u'/', -1) : QStringLiteral("Neu.pdf"), LadeErgebnis{},
                                       pfad);
 }
 
@@ -190,7 +191,7 @@ TEST_F(ArbeitsbereichModell, AktiveAktionen) {
 TEST_F(ArbeitsbereichModell, UngespeichertWennEinTabUngespeichertIst) {
     const auto tabs = dreiTabs();
     EXPECT_FALSE(a.ungespeichert());
-    tabs[1]->bearbeitung->metadatenSetzen({{"Title", "Geändert"}});
+    struktur_bearbeitung::metadatenSetzen(*tabs[1]->bearbeitung, {{"Title", "Geändert"}});
     EXPECT_TRUE(a.ungespeichert());
     tabs[1]->bearbeitung->alsGespeichertMerken();
     EXPECT_FALSE(a.ungespeichert());

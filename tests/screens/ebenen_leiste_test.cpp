@@ -30,8 +30,8 @@ TEST_F(EbenenLeisteTest, DateiEbenenMitIhrerSichtbarkeit) {
         {6, "<< /Type /OCG /Name (Freigabe) >>"},
     });
     oeffnen(pdf, QStringLiteral("Plan.pdf"));
-    ASSERT_TRUE(test::warteBis([&] { return bearbeitung->ebenen().size() == 2; }));
-    EXPECT_EQ(bearbeitung->ebenen(), (QList<EbenenEintrag>{{"Entwurf", false}, {"Freigabe", true}}));
+    ASSERT_TRUE(test::warteBis([&] { return bearbeitung->daten().ebenen.size() == 2; }));
+    EXPECT_EQ(bearbeitung->daten().ebenen, (QList<EbenenEintrag>{{"Entwurf", false}, {"Freigabe", true}}));
     ASSERT_NO_FATAL_FAILURE(editorZeigen(pdf, {.bereit = [this] { return editor->viewer().istBereit(); }}));
     QTest::mouseClick(test::element(editor.get(), QStringLiteral("leiste_ebenen")), Qt::LeftButton);
     auto* alle = test::element<QCheckBox>(editor.get(), QStringLiteral("ebenen_alle"));

@@ -2,6 +2,7 @@
 // in each state of the editor, the groups they land in, and the menu and
 // command search driven from the editor.
 
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/bildschirm_hilfe.h"
@@ -262,7 +263,7 @@ protected:
     void SetUp() override {
         test::BildschirmTest::SetUp();
         const QByteArray pdf = test::pdfMitSeiten({"Seite 1", "Seite 2"});
-        bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("a.pdf"), {}, std::nullopt));
+        bearbeitung = test::warteAuf(dokument_laden::oeffnen(pdf, QStringLiteral("a.pdf"), {}, std::nullopt));
         PdfEditorAnschluss a;
         a.bearbeitung = bearbeitung;
         a.aktionenMelden = [this](std::optional<EditorAktionen> neu) { aktionen = std::move(neu); };

@@ -4,7 +4,11 @@
 // comments deleted, saved and read back; bookmarks edited and saved; a
 // table of contents set in front of the document.
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
@@ -184,8 +188,8 @@ TEST_F(KommentarBefehleTest, FremderKommentarGeloeschtGespeichertUndWiederGelese
     ASSERT_NO_FATAL_FAILURE(warten(editor->kommentare()._kommentarAktion(0, bearbeitung->eintraege()[0]->fremde[0], "status:Accepted")));
 
     // Saved with reply and status: both read back.
-    const QByteArray mitAntwort = test::warteAuf(bearbeitung->speichern()).pdf;
-    auto zurueck = test::warteAuf(PdfBearbeitung::oeffnen(mitAntwort, "x.pdf", {}, {}));
+    const QByteArray mitAntwort = test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf;
+    auto zurueck = test::warteAuf(dokument_laden::oeffnen(mitAntwort, "x.pdf", {}, {}));
     ASSERT_EQ(zurueck->eintraege()[0]->fremde.size(), 1);
     EXPECT_EQ(zurueck->eintraege()[0]->fremde[0]->status, KommentarStatus::angenommen);
     QStringList texte;
@@ -204,8 +208,8 @@ TEST_F(KommentarBefehleTest, FremderKommentarGeloeschtGespeichertUndWiederGelese
     EXPECT_FALSE(bearbeitung->eintraege()[0]->fremde[0]->entfernt);
     bearbeitung->wiederholen();
 
-    const QByteArray ohne = test::warteAuf(bearbeitung->speichern()).pdf;
-    auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(ohne, "y.pdf", {}, {}));
+    const QByteArray ohne = test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf;
+    auto wieder = test::warteAuf(dokument_laden::oeffnen(ohne, "y.pdf", {}, {}));
     EXPECT_TRUE(wieder->eintraege()[0]->fremde.isEmpty()) << "the comment and its replies are gone";
     test::warteAuf(wieder->dispose());
 }
@@ -223,7 +227,7 @@ TEST_F(KommentarBefehleTest, LesezeichenBearbeitenUndSpeichern) {
     EXPECT_EQ(meldung(), "Lesezeichen angelegt, wird beim Speichern ins PDF geschrieben");
     const auto titel = [&] {
         QStringList t;
-        for (const LesezeichenPtr& z : *bearbeitung->lesezeichenListe())
+        for (const LesezeichenPtr& z : *bearbeitung->daten().lesezeichen)
             t << QStringLiteral("%1%2").arg(QString(z->ebene(), u'-'), z->titel());
         return t;
     };
@@ -270,7 +274,7 @@ TEST_F(KommentarBefehleTest, LesezeichenBearbeitenUndSpeichern) {
     const QString pfad = ordner.filePath("b.pdf");
     QFile f(pfad);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(test::warteAuf(bearbeitung->speichern()).pdf);
+    f.write(test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf);
     f.close();
     QProcess qpdf;
     qpdf.start("qpdf", {"--check", pfad});
@@ -293,7 +297,7 @@ TEST_F(KommentarBefehleTest, InhaltsverzeichnisMitFuenfzigEintraegenAufA4) {
     for (int i = 0; i < 50; ++i)
         liste << Lesezeichen::neu(QStringLiteral("Kapitel %1").arg(i + 1), 0,
                                   {bearbeitung->eintraege()[i]->seite->dokument(), i + 1});
-    bearbeitung->lesezeichenSetzen(liste);
+    lesezeichen_bearbeitung::lesezeichenSetzen(*bearbeitung, liste);
     auto f = editor->lesezeichen()._verzeichnisErstellen();
     ASSERT_NO_FATAL_FAILURE(textEingeben("Inhalt"));
     ASSERT_NO_FATAL_FAILURE(warten(f));
@@ -322,7 +326,7 @@ TEST_F(KommentarBefehleTest, InhaltsverzeichnisMitFuenfzigEintraegenAufA4) {
 
     // Saved: the first sheet shows its lines, and each line's link leads to
     // the page of its entry, shifted by the two sheets.
-    const QByteArray pdf = test::warteAuf(bearbeitung->speichern()).pdf;
+    const QByteArray pdf = test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf;
     const QStringList seitenText = test::seitenTexte(pdf);
     ASSERT_EQ(seitenText.size(), 52);
     EXPECT_TRUE(seitenText[1].startsWith("Kapitel 41"));
@@ -365,8 +369,8 @@ TEST_F(KommentarBefehleTest, InhaltsverzeichnisMitFuenfzigEintraegenAufA4) {
 
 TEST_F(KommentarBefehleTest, KommentareLoeschenNurAufDieserSeiteOderImGanzenDokument) {
     ASSERT_NO_FATAL_FAILURE(starten(pdfMitFremdem()));
-    bearbeitung->anmerkungHinzufuegen(0, linkAnmerkung("seite:2"));
-    bearbeitung->anmerkungHinzufuegen(1, linkAnmerkung("seite:1"));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, linkAnmerkung("seite:2"));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 1, linkAnmerkung("seite:1"));
 
     // This page only, comments of other programs kept.
     auto nurHier = editor->kommentare()._kommentareLoeschen();
@@ -405,8 +409,11 @@ TEST_F(KommentarBefehleTest, KommentareLoeschenNurAufDieserSeiteOderImGanzenDoku
 // the lists' messages when there is nothing to export.
 TEST_F(KommentarBefehleTest, KommentareAustauschenUeberMenueUndSeitenleiste) {
     ASSERT_NO_FATAL_FAILURE(starten(pdfMitFremdem()));
-    bearbeitung->anmerkungenHinzufuegen(
-        {{1, {Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{10, 10}, {90, 60}}, .farbe = 0xFF43A047, .breite = 2})}}});
+    anmerkungs_bearbeitung::anmerkungenHinzufuegen(
+        *bearbeitung,
+        {{1,
+          {Anmerkung::neu(
+              {.art = AnmerkungsArt::rechteck, .punkte = {{10, 10}, {90, 60}}, .farbe = 0xFF43A047, .breite = 2})}}});
     const auto befehl = [this](const QString& id) {
         for (const Befehl& b : editor->menue().befehle())
             if (b.id == id)

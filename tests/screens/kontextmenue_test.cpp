@@ -112,7 +112,7 @@ TEST_F(KontextmenueTest, EintraegeFolgenAuswahlUndRechten) {
         menue.reset();
         editor.reset();
         ASSERT_NO_FATAL_FAILURE(starten(f.kommentieren ? pdf : *ohneKommentare));
-        ASSERT_EQ(bearbeitung->rechte().kommentieren, f.kommentieren);
+        ASSERT_EQ(bearbeitung->daten().rechte.kommentieren, f.kommentieren);
         EXPECT_EQ(aufbau(), f.eintraege) << f.name;
     }
 }

@@ -5,6 +5,8 @@
 // program under a time limit, so that a regression fails the run instead of
 // hanging it.
 
+#include "data/dokument/dokument_laden.h"
+#include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/bildschirm_hilfe.h"
@@ -95,7 +97,7 @@ TEST_F(OeffnenAnsicht, KindFeindlicheFeldbaeumeOeffnenUndZeigen) {
     test::appInFenster(fenster);
     PdfAnsicht* erste = oeffnenUndZeigen(test::fixturesOrdner() + QStringLiteral("/shared-unnamed-field.pdf"));
     ASSERT_TRUE(erste);
-    EXPECT_TRUE(Arbeitsbereich::instanz().dokumente().first()->bearbeitung->formularGesperrt());
+    EXPECT_TRUE(Arbeitsbereich::instanz().dokumente().first()->bearbeitung->geoeffnet().formularGesperrt);
     // Told once, in the user's language.
     EXPECT_TRUE(test::warteBis([&] {
         return meldung() == "Das Formular dieses Dokuments ist fehlerhaft und kann nicht ausgefüllt werden.";
@@ -107,14 +109,14 @@ TEST_F(OeffnenAnsicht, KindFeindlicheFeldbaeumeOeffnenUndZeigen) {
     ASSERT_TRUE(zweite);
     EXPECT_NE(zweite, erste);
     EXPECT_EQ(Arbeitsbereich::instanz().dokumente().size(), 2);
-    EXPECT_FALSE(Arbeitsbereich::instanz().dokumente().last()->bearbeitung->formularGesperrt());
+    EXPECT_FALSE(Arbeitsbereich::instanz().dokumente().last()->bearbeitung->geoeffnet().formularGesperrt);
 
     for (const test::FeldbaumFall& f : test::feldbaumFaelle()) {
         SCOPED_TRACE(f.name.toStdString());
-        const auto m = test::warteAuf(PdfBearbeitung::oeffnen(f.pdf, f.name + ".pdf"));
-        EXPECT_EQ(m->formularGesperrt(), !f.gesund);
+        const auto m = test::warteAuf(dokument_laden::oeffnen(f.pdf, f.name + ".pdf"));
+        EXPECT_EQ(m->geoeffnet().formularGesperrt, !f.gesund);
         if (!f.gesund)
-            EXPECT_TRUE(m->alleFelder().isEmpty());
+            EXPECT_TRUE(formular_bearbeitung::alleFelder(*m).isEmpty());
         SeitenRenderAnfrage a;
         a.seite = 1;
         a.breite = 200;

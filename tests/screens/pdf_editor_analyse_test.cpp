@@ -179,9 +179,9 @@ TEST_F(AnalyseTest, BarrierefreiheitBehebenUndErneutPruefen) {
     ASSERT_NO_FATAL_FAILURE(dialogAntworten("barriere_bericht", "barriere_beheben"));
     ASSERT_NO_FATAL_FAILURE(textEingeben("  Baubeschreibung  "));
     ASSERT_TRUE(fertig("Behoben, wird beim nächsten Speichern eingetragen")) << meldung().toStdString();
-    EXPECT_EQ(bearbeitung->lesehilfe().sprache, "de-DE");
-    EXPECT_TRUE(bearbeitung->lesehilfe().titelAnzeigen);
-    EXPECT_TRUE(bearbeitung->metadaten().contains({"Title", "Baubeschreibung"}));
+    EXPECT_EQ(bearbeitung->daten().lesehilfe.sprache, "de-DE");
+    EXPECT_TRUE(bearbeitung->daten().lesehilfe.titelAnzeigen);
+    EXPECT_TRUE(bearbeitung->daten().metadaten.contains({"Title", "Baubeschreibung"}));
 
     // Checked again before saving: the language passes with its value.
     ASSERT_NO_FATAL_FAILURE(menueWaehlen("barriere"));

@@ -3,6 +3,7 @@
 // the written bytes and the current page.
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -222,7 +223,7 @@ TEST_F(PdfEditorAnsichtTest, UebergangAufJederGespeichertenSeite) {
     EXPECT_EQ(offen.count(QRegularExpression("/D 1\\.0(?![0-9])")), 3) << "one decimal";
 
     waehlen("Push", true);
-    EXPECT_EQ(bearbeitung->seitenuebergang(), (Seitenuebergang{"Push", 3.0}));
+    EXPECT_EQ(bearbeitung->daten().seitenuebergang, (Seitenuebergang{"Push", 3.0}));
     speichern();
     for (const QJsonValue& t : uebergaenge())
         EXPECT_EQ(t["/D"].toDouble(), 3.0);
@@ -253,7 +254,7 @@ TEST_F(PdfEditorAnsichtTest, PraesentationBekommtBytesUndSeite) {
         ab = seite;
         return QtFuture::makeReadyFuture();
     };
-    bearbeitung->seitenuebergangSetzen(Seitenuebergang{"Wipe", 0.6});
+    struktur_bearbeitung::seitenuebergangSetzen(*bearbeitung, Seitenuebergang{"Wipe", 0.6});
     editor->navigation()._zuSeite(1);
     ASSERT_TRUE(test::warteBis([&] { return editor->_seitenIndex() == 1; }));
     editor->darstellung()._praesentation();

@@ -3,7 +3,10 @@
 // the properties with the facts of the file, the PDF/A copy, the space
 // usage and the image reduction it leads to.
 
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -38,7 +41,7 @@ protected:
         if (editor)
             editorAbbauen();
         const PasswortAbfrage abfrage = [kennwort] { return QtFuture::makeReadyFuture(std::optional<QString>(kennwort)); };
-        bearbeitung = warteAuf(PdfBearbeitung::oeffnen(pdf, name, kennwort.isEmpty() ? PasswortAbfrage() : abfrage));
+        bearbeitung = warteAuf(dokument_laden::oeffnen(pdf, name, kennwort.isEmpty() ? PasswortAbfrage() : abfrage));
         ASSERT_NO_FATAL_FAILURE(editorZeigen(std::nullopt));
     }
 
@@ -80,7 +83,7 @@ TEST_F(DateibefehleTest, TeilenGeschuetztBereicheUndFehler) {
     const QByteArray geschuetzt = test::qpdfUmschreiben(
         test::pdfMitSeiten({"Eins", "Zwei", "Drei"}), {"--encrypt", "nutzer", "besitzer", "256", "--print=none", "--"});
     ASSERT_NO_FATAL_FAILURE(zeigen(geschuetzt, "Bericht.pdf", "nutzer"));
-    ASSERT_TRUE(bearbeitung->schutz());
+    ASSERT_TRUE(bearbeitung->daten().schutz);
     QTemporaryDir ordner;
     test::WaehlerAttrappe waehler;
     waehler.ordnerAntworten = {ordner.path()};
@@ -102,10 +105,11 @@ TEST_F(DateibefehleTest, TeilenGeschuetztBereicheUndFehler) {
         QFile datei(pfad);
         ASSERT_TRUE(datei.open(QIODevice::ReadOnly));
         const QByteArray teil = datei.readAll();
-        EXPECT_THROW(warteAuf(PdfBearbeitung::oeffnen(teil, namen[i])), std::exception);
-        const auto offen = warteAuf(PdfBearbeitung::oeffnen(
+        EXPECT_THROW(warteAuf(dokument_laden::oeffnen(teil, namen[i])), std::exception);
+        const auto offen = warteAuf(dokument_laden::oeffnen(
             teil, namen[i], [] { return QtFuture::makeReadyFuture(std::optional<QString>("nutzer")); }));
-        EXPECT_EQ(test::seitenTexte(warteAuf(offen->speichern(true, false)).pdf), QStringList{texte[i]});
+        EXPECT_EQ(test::seitenTexte(warteAuf(dokument_speichern::speichern(*offen, true, false)).pdf),
+                  QStringList{texte[i]});
     }
 
     // Ranges: "1-2; 3" gives two parts through the folder dialog, an empty
@@ -131,12 +135,13 @@ TEST_F(DateibefehleTest, TeilenGeschuetztBereicheUndFehler) {
     // Top-level bookmarks: the pages before the first are "Anfang", each
     // part numbered in its name; a bookmark one level down starts none.
     ASSERT_NO_FATAL_FAILURE(zeigen(test::pdfMitSeiten({"Eins", "Zwei", "Drei", "Vier", "Fünf"}), "Vertrag.pdf"));
-    warteAuf(bearbeitung->lesezeichen());
+    warteAuf(lesezeichen_bearbeitung::lesezeichen(*bearbeitung));
     const auto ziel = [&](int seite) {
         return LesezeichenZiel{bearbeitung->eintraege()[seite]->seite->dokument(), seite + 1};
     };
-    bearbeitung->lesezeichenSetzen({Lesezeichen::neu("Einleitung", 0, ziel(1)), Lesezeichen::neu("Detail", 1, ziel(2)),
-                                    Lesezeichen::neu("Anhang", 0, ziel(3))});
+    lesezeichen_bearbeitung::lesezeichenSetzen(
+        *bearbeitung, {Lesezeichen::neu("Einleitung", 0, ziel(1)), Lesezeichen::neu("Detail", 1, ziel(2)),
+                       Lesezeichen::neu("Anhang", 0, ziel(3))});
     QTemporaryDir zeichenOrdner;
     waehler.ordnerAntworten = {zeichenOrdner.path()};
     ASSERT_NO_FATAL_FAILURE(teilen("teilen_lesezeichen"));
@@ -194,7 +199,7 @@ TEST_F(DateibefehleTest, MailEinesUndAllerDokumente) {
     EXPECT_TRUE(gesendet[0][0].daten.contains("/Encrypt"));
 
     // Two tabs named alike, this editor's one of them.
-    const auto zweites = warteAuf(PdfBearbeitung::oeffnen(test::pdfMitSeiten({"Zwei"}), "angebot.pdf"));
+    const auto zweites = warteAuf(dokument_laden::oeffnen(test::pdfMitSeiten({"Zwei"}), "angebot.pdf"));
     Arbeitsbereich& a = Arbeitsbereich::instanz();
     const auto tab1 = std::make_shared<OffenesDokument>(OffenesDokument{1001, bearbeitung, std::nullopt});
     const auto tab2 = std::make_shared<OffenesDokument>(OffenesDokument{1002, zweites, std::nullopt});
@@ -234,15 +239,15 @@ TEST_F(DateibefehleTest, EigenschaftenMitFaktenUndNeuemTitel) {
     test::element<QLineEdit>(d, "eigenschaft_Title")->setText("Neuer Titel");
     test::element<QPushButton>(d, "eigenschaften_ok")->click();
     warteAuf(lauf);
-    EXPECT_TRUE(bearbeitung->metadaten().contains(QPair<QString, QString>("Title", "Neuer Titel")));
+    EXPECT_TRUE(bearbeitung->daten().metadaten.contains(QPair<QString, QString>("Title", "Neuer Titel")));
     EXPECT_TRUE(bearbeitung->ungespeichert());
 
     // A4 upright; without protection, and with both passwords set here.
     ASSERT_NO_FATAL_FAILURE(zeigen(test::pdfMitSeiten({"A4"})));
     for (const bool mitEigner : {false, true}) {
         if (mitEigner)
-            bearbeitung->schutzSetzen(KennwortSchutz{"eigner", "nutzer", PdfRechte::alle()});
-        const Metadaten vorher = bearbeitung->metadaten();
+            dokument_speichern::schutzSetzen(*bearbeitung, KennwortSchutz{"eigner", "nutzer", PdfRechte::alle()});
+        const Metadaten vorher = bearbeitung->daten().metadaten;
         lauf = editor->kontext()._eigenschaften();
         d = test::offenerDialog(QStringLiteral("eigenschaften_dialog"));
         ASSERT_TRUE(d);
@@ -250,7 +255,7 @@ TEST_F(DateibefehleTest, EigenschaftenMitFaktenUndNeuemTitel) {
         EXPECT_EQ(fakten(d).value("Schutz"), mitEigner ? "Kennwort, AES-256, mit Berechtigungen" : "keiner");
         d->reject();
         warteAuf(lauf);
-        EXPECT_EQ(bearbeitung->metadaten(), vorher) << "cancelled";
+        EXPECT_EQ(bearbeitung->daten().metadaten, vorher) << "cancelled";
     }
 }
 
@@ -342,5 +347,5 @@ TEST_F(DateibefehleTest, VerkleinernEinesGrossenBildes) {
                     .hasMatch())
         << meldung().toStdString();
     EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), schritte + 1);
-    EXPECT_LT(warteAuf(bearbeitung->speichern()).pdf.size(), pdf.size() / 4);
+    EXPECT_LT(warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf.size(), pdf.size() / 4);
 }

@@ -5,7 +5,11 @@
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/anmerkungen/bild_stempel.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -116,13 +120,13 @@ TEST_F(PdfEditorEbenenTest, RasterHilfslinienUndUeberlagerungJeSeite) {
 
 TEST_F(PdfEditorEbenenTest, QuellenFolgenEbenenUndKommentarSchalter) {
     starten();
-    ASSERT_TRUE(bearbeitung->ebeneAnlegen(QStringLiteral("Entwurf")));
+    ASSERT_TRUE(struktur_bearbeitung::ebeneAnlegen(*bearbeitung, QStringLiteral("Entwurf")));
     const AnmerkungPtr offen = rechteck();
     const AnmerkungPtr entwurf = rechteck(QStringLiteral("Entwurf"));
     const AnmerkungPtr unbekannt = rechteck(QStringLiteral("Gibt es nicht"));
     for (const AnmerkungPtr& a : {offen, entwurf, unbekannt})
-        bearbeitung->anmerkungHinzufuegen(0, a);
-    bearbeitung->feldHinzufuegen(0, textfeld("Name", {100, 700, 300, 720}));
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, a);
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, textfeld("Name", {100, 700, 300, 720}));
     const AnmerkungsEbenenEingaben& e = warteEbene(0)->eingaben();
     EXPECT_EQ(e.anmerkungen(), (QList<AnmerkungPtr>{offen, entwurf, unbekannt}));
 
@@ -172,7 +176,7 @@ TEST_F(PdfEditorEbenenTest, StilNurWoDieArtEsKennt) {
     const AnmerkungPtr kasten = rechteck();
     const AnmerkungPtr weiterer = rechteck();
     for (const AnmerkungPtr& a : {bild, marker, kasten, weiterer})
-        bearbeitung->anmerkungHinzufuegen(0, a);
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, a);
     AnmerkungsSteuerung& st = editor->steuerung();
 
     // An image takes no colour: unchanged, one step all the same, and the
@@ -211,7 +215,7 @@ TEST_F(PdfEditorEbenenTest, TextAendernLoeschenUndMessungUmwandeln) {
                                                .farbe = 0xFFFFEB3B,
                                                .breite = 1,
                                                .text = QStringLiteral("Alt")});
-    bearbeitung->anmerkungHinzufuegen(0, notiz);
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, notiz);
     AnmerkungsSteuerung& st = editor->steuerung();
     st.auswaehlen(Auswahl{notiz, 0});
 
@@ -235,7 +239,7 @@ TEST_F(PdfEditorEbenenTest, TextAendernLoeschenUndMessungUmwandeln) {
 
     const AnmerkungPtr linie = Anmerkung::neu(
         {.art = AnmerkungsArt::linie, .punkte = {{100, 100}, {200, 100}}, .farbe = 0xFF000000, .breite = 1});
-    bearbeitung->anmerkungHinzufuegen(0, linie);
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, linie);
     st.auswaehlen(Auswahl{linie, 0});
     editor->seitenEbenen()._messungUmwandeln(QStringLiteral("strecke"));
     ASSERT_EQ(anmerkungen()[1]->art, AnmerkungsArt::messung);
@@ -285,7 +289,8 @@ TEST_F(PdfEditorEbenenTest, KalibrierungNeuerSeitentextUndMassstab) {
     ASSERT_TRUE(test::warteBis([&] { return fertig.isFinished(); }));
     EXPECT_FALSE(editor->beschaeftigt()) << "it waited for the rendering of the page";
     // The placed text is part of the saved page content.
-    EXPECT_TRUE(test::seitenTexte(test::warteAuf(bearbeitung->speichern()).pdf).value(1).contains("Titel"));
+    EXPECT_TRUE(
+        test::seitenTexte(test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf).value(1).contains("Titel"));
 }
 
 TEST_F(PdfEditorEbenenTest, SchreibenAufDerSeiteUndTabUeberSeiten) {
@@ -309,10 +314,10 @@ TEST_F(PdfEditorEbenenTest, SchreibenAufDerSeiteUndTabUeberSeiten) {
 
     // Tab from page 1's last text field opens the first one of the next
     // page that has one (page 2 has none).
-    bearbeitung->feldHinzufuegen(0, textfeld("Vorname", {100, 400, 250, 420}));
-    bearbeitung->feldHinzufuegen(0, textfeld("Nachname", {300, 400, 450, 420}));
-    bearbeitung->feldHinzufuegen(2, textfeld("Strasse", {100, 700, 250, 720}));
-    bearbeitung->feldHinzufuegen(2, textfeld("Ort", {100, 600, 250, 620}));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, textfeld("Vorname", {100, 400, 250, 420}));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, textfeld("Nachname", {300, 400, 450, 420}));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 2, textfeld("Strasse", {100, 700, 250, 720}));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 2, textfeld("Ort", {100, 600, 250, 620}));
     st.modusSetzen(Modus::formular);
     QTest::mouseClick(ebene(0), Qt::LeftButton, {}, ebene(0)->zuBildschirm({350, 410}).toPoint());
     ASSERT_TRUE(test::warteBis([&] {
@@ -347,8 +352,8 @@ TEST_F(PdfEditorEbenenTest, GetippterWertHaeltSichAnDieHoechstlaenge) {
         return std::make_shared<const FormFeld>(
             FormFeld{.name = name, .typ = FeldTyp::text, .rechteck = r, .mehrzeilig = mehrzeilig, .maxLaenge = 2});
     };
-    bearbeitung->feldHinzufuegen(0, begrenzt("PLZ", {100, 700, 250, 720}, false));
-    bearbeitung->feldHinzufuegen(0, begrenzt("Notiz", {100, 500, 250, 560}, true));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, begrenzt("PLZ", {100, 700, 250, 720}, false));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, begrenzt("Notiz", {100, 500, 250, 560}, true));
     editor->steuerung().modusSetzen(Modus::formular);
     const auto tippen = [&](PdfPunkt p, const QString& text) {
         QTest::mouseClick(ebene(0), Qt::LeftButton, {}, ebene(0)->zuBildschirm(p).toPoint());
@@ -371,7 +376,7 @@ TEST_F(PdfEditorEbenenTest, GetippterWertHaeltSichAnDieHoechstlaenge) {
 
 TEST_F(PdfEditorEbenenTest, FeldDessenSeiteAusDemBildGehtBehaeltDenWert) {
     starten(4);
-    bearbeitung->feldHinzufuegen(0, textfeld("Name", {100, 700, 250, 720}));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, textfeld("Name", {100, 700, 250, 720}));
     editor->steuerung().modusSetzen(Modus::formular);
     QTest::mouseClick(ebene(0), Qt::LeftButton, {}, ebene(0)->zuBildschirm({150, 710}).toPoint());
     ASSERT_TRUE(test::warteBis([&] {
@@ -414,10 +419,10 @@ TEST_F(PdfEditorEbenenTest, StempelAusDemDialogLiegtNachEinemTipp) {
 TEST_F(PdfEditorEbenenTest, NeuerStempelAusDerSeiteUeberDasSeitenmenue) {
     starten();
     // The page as shown becomes the stamp, own annotations included.
-    bearbeitung->anmerkungHinzufuegen(1, Anmerkung::neu({.art = AnmerkungsArt::rechteck,
-                                                         .punkte = {{300, 500}, {400, 450}},
-                                                         .farbe = 0xFFD32F2F,
-                                                         .breite = 4}));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *bearbeitung, 1,
+        Anmerkung::neu(
+            {.art = AnmerkungsArt::rechteck, .punkte = {{300, 500}, {400, 450}}, .farbe = 0xFFD32F2F, .breite = 4}));
     editor->seiten()._seitenMenue(1, QPoint(40, 200));
     QMenu* menue = nullptr;
     ASSERT_TRUE(test::warteBis([&] {
@@ -468,7 +473,7 @@ TEST_F(PdfEditorEbenenTest, AusrichtenKopierenUndEinfuegenAlsEinSchritt) {
     const AnmerkungPtr a = rechteck(), b = Anmerkung::neu({.art = AnmerkungsArt::rechteck,
                                                           .punkte = {{80, 300}, {120, 330}},
                                                           .breite = 2});
-    bearbeitung->anmerkungenHinzufuegen({{0, {a, b}}});
+    anmerkungs_bearbeitung::anmerkungenHinzufuegen(*bearbeitung, {{0, {a, b}}});
     editor->steuerung().auswaehlen(Auswahl{a, 0});
     editor->steuerung().weitereUmschalten(b);
     const qsizetype vorher = schritte();

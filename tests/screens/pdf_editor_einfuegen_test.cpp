@@ -3,7 +3,10 @@
 // scale sheet, the layer of a selection and repeating it on other pages.
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "kern/einstellungen.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/testhilfe.h"
@@ -54,7 +57,7 @@ protected:
     AnmerkungPtr notizAuf(int seite) {
         const AnmerkungPtr a = Anmerkung::neu(
             {.art = AnmerkungsArt::notiz, .punkte = {{50, 50}}, .farbe = 0xFFFFEB3B, .breite = 1, .text = "Hier"});
-        bearbeitung->anmerkungHinzufuegen(seite, a);
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, seite, a);
         editor->steuerung().modusSetzen(Modus::auswahl);
         editor->steuerung().auswaehlen(Auswahl{a, seite});
         return a;
@@ -237,10 +240,10 @@ TEST_F(PdfEditorEinfuegenTest, MassstabFuerDieSeiteUndFuerAlle) {
 
 TEST_F(PdfEditorEinfuegenTest, EbeneZuweisen) {
     const QByteArray pdf = test::pdfMitSeiten({"Seite 1"});
-    bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Plan.pdf")));
-    ASSERT_TRUE(bearbeitung->ebeneAnlegen(QStringLiteral("Entwurf")));
-    ASSERT_TRUE(bearbeitung->ebeneAnlegen(QStringLiteral("Verborgen")));
-    bearbeitung->ebeneSetzen(QStringLiteral("Verborgen"), false);
+    bearbeitung = test::warteAuf(dokument_laden::oeffnen(pdf, QStringLiteral("Plan.pdf")));
+    ASSERT_TRUE(struktur_bearbeitung::ebeneAnlegen(*bearbeitung, QStringLiteral("Entwurf")));
+    ASSERT_TRUE(struktur_bearbeitung::ebeneAnlegen(*bearbeitung, QStringLiteral("Verborgen")));
+    struktur_bearbeitung::ebeneSetzen(*bearbeitung, QStringLiteral("Verborgen"), false);
     starten(pdf);
     notizAuf(0);
     const qsizetype vorher = schritte();

@@ -4,6 +4,7 @@
 // permissions that refuse them.
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -96,7 +97,7 @@ TEST_F(ExportTest, PaketeTextUndBilderAusDemMenue) {
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     const QString inhalt = QString::fromUtf8(text.readAll());
     EXPECT_TRUE(inhalt.startsWith("--- Seite 1 ---\n\n")) << inhalt.toStdString();
-    for (const QString& seite : test::seitenTexte(test::warteAuf(bearbeitung->speichern()).pdf))
+    for (const QString& seite : test::seitenTexte(test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf))
         for (const QString& wort : seite.split(u' ', Qt::SkipEmptyParts))
             EXPECT_TRUE(inhalt.contains(wort)) << wort.toStdString();
 

@@ -4,7 +4,10 @@
 // request of signing.
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/dokument_laden.h"
+#include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -69,7 +72,7 @@ protected:
     }
     bool meldungIst(const QString& text) { return test::warteBis([&] { return sichtbareMeldung() == text; }); }
     FormFeldZeiger feldNamens(const QString& name, int nr = 0) {
-        for (const SeitenFeld& sf : bearbeitung->alleFelder())
+        for (const SeitenFeld& sf : formular_bearbeitung::alleFelder(*bearbeitung))
             if (sf.feld->name == name && nr-- == 0)
                 return sf.feld;
         return {};
@@ -83,11 +86,11 @@ protected:
 }  // namespace
 
 TEST_F(PdfEditorFeldTest, AntippenFuelltNachTyp) {
-    bearbeitung->feldHinzufuegen(0, feld("Agb", FeldTyp::kontrollkaestchen, {100, 700, 120, 720}, {.wert = "Off"}));
-    bearbeitung->feldHinzufuegen(0, feld("Farbe", FeldTyp::optionsfeld, {100, 600, 120, 620}, {.wert = "Off", .exportwert = "Rot"}));
-    bearbeitung->feldHinzufuegen(0, feld("Farbe", FeldTyp::optionsfeld, {200, 600, 220, 620}, {.wert = "Off", .exportwert = "Blau"}));
-    bearbeitung->feldHinzufuegen(0, feld("Fest", FeldTyp::kontrollkaestchen, {100, 500, 120, 520}, {.wert = "Off", .nurLesen = true}));
-    bearbeitung->feldHinzufuegen(0, feld("Los", FeldTyp::schaltflaeche, {100, 400, 200, 420}));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld("Agb", FeldTyp::kontrollkaestchen, {100, 700, 120, 720}, {.wert = "Off"}));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld("Farbe", FeldTyp::optionsfeld, {100, 600, 120, 620}, {.wert = "Off", .exportwert = "Rot"}));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld("Farbe", FeldTyp::optionsfeld, {200, 600, 220, 620}, {.wert = "Off", .exportwert = "Blau"}));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld("Fest", FeldTyp::kontrollkaestchen, {100, 500, 120, 520}, {.wert = "Off", .nurLesen = true}));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld("Los", FeldTyp::schaltflaeche, {100, 400, 200, 420}));
     starten();
     knopf("bereich_formular");
     knopf("formular_ausfuellen");
@@ -119,13 +122,14 @@ TEST_F(PdfEditorFeldTest, AntippenFuelltNachTyp) {
 }
 
 TEST_F(PdfEditorFeldTest, MenueKlapptAlsListeAmFeldAuf) {
-    bearbeitung->feldHinzufuegen(0, std::make_shared<const FormFeld>(FormFeld{
-                                        .name = "land",
-                                        .typ = FeldTyp::menue,
-                                        .rechteck = {100, 700, 250, 720},
-                                        .wert = "Deutschland",
-                                        .ausgangswert = "Deutschland",
-                                        .optionen = {"Deutschland", "Polen"}}));
+    formular_bearbeitung::feldHinzufuegen(
+        *bearbeitung, 0,
+        std::make_shared<const FormFeld>(FormFeld{.name = "land",
+                                                  .typ = FeldTyp::menue,
+                                                  .rechteck = {100, 700, 250, 720},
+                                                  .wert = "Deutschland",
+                                                  .ausgangswert = "Deutschland",
+                                                  .optionen = {"Deutschland", "Polen"}}));
     starten();
     knopf("bereich_formular");
     knopf("formular_ausfuellen");
@@ -166,8 +170,8 @@ TEST_F(PdfEditorFeldTest, MenueKlapptAlsListeAmFeldAuf) {
 }
 
 TEST_F(PdfEditorFeldTest, FeldwerkzeugeBenennenUndLegenAn) {
-    bearbeitung->feldHinzufuegen(1, feld("Textfeld1", FeldTyp::text, {100, 700, 250, 720}));
-    bearbeitung->feldHinzufuegen(1, feld("Textfeld3", FeldTyp::text, {100, 600, 250, 620}));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 1, feld("Textfeld1", FeldTyp::text, {100, 700, 250, 720}));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 1, feld("Textfeld3", FeldTyp::text, {100, 600, 250, 620}));
     starten();
     knopf("bereich_formular");
 
@@ -209,7 +213,7 @@ TEST_F(PdfEditorFeldTest, FeldwerkzeugeBenennenUndLegenAn) {
     EXPECT_EQ(test::element<QLineEdit>(d, "feld_name")->text(), "Textfeld4");
     d->reject();
     test::ereignisseAbarbeiten();
-    EXPECT_EQ(bearbeitung->alleFelder().size(), 5);
+    EXPECT_EQ(formular_bearbeitung::alleFelder(*bearbeitung).size(), 5);
 
     // In the field tool a field made here opens its properties: delete.
     tippen(feldNamens("Textfeld2")->rechteck.links + 5, 495);
@@ -219,17 +223,18 @@ TEST_F(PdfEditorFeldTest, FeldwerkzeugeBenennenUndLegenAn) {
     ASSERT_TRUE(test::warteBis([&] { return feldNamens("Textfeld2") == nullptr; }));
 
     // The saved file carries the group with both buttons and their values.
-    const SpeicherErgebnis gespeichert = test::warteAuf(bearbeitung->speichern());
-    auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(gespeichert.pdf, QStringLiteral("wieder.pdf")));
+    const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*bearbeitung));
+    auto wieder = test::warteAuf(dokument_laden::oeffnen(gespeichert.pdf, QStringLiteral("wieder.pdf")));
     QStringList exporte;
-    for (const SeitenFeld& sf : wieder->alleFelder())
+    for (const SeitenFeld& sf : formular_bearbeitung::alleFelder(*wieder))
         if (sf.feld->name == "Optionsgruppe1")
             exporte << sf.feld->exportwert;
     EXPECT_EQ(exporte, (QStringList{"Option1", "Option2"}));
 }
 
 TEST_F(PdfEditorFeldTest, SchaltflaechenFuehrenNurIhreDreiAktionenAus) {
-    bearbeitung->feldHinzufuegen(0, feld("Name", FeldTyp::text, {100, 700, 250, 720}, {.wert = "Anna"}));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0,
+                                          feld("Name", FeldTyp::text, {100, 700, 250, 720}, {.wert = "Anna"}));
     starten();
     auto knopfFeld = [](const QString& aktion) {
         return feld("Knopf", FeldTyp::schaltflaeche, {100, 100, 200, 120}, {.aktion = aktion});
@@ -281,7 +286,7 @@ TEST_F(PdfEditorFeldTest, SchaltflaechenFuehrenNurIhreDreiAktionenAus) {
 
 TEST_F(PdfEditorFeldTest, UnterschriftInsFeldUndPlatzanfrage) {
     const FormFeldZeiger sig = feld("Unterschrift1", FeldTyp::unterschrift, {100, 100, 200, 140});
-    bearbeitung->feldHinzufuegen(0, sig);
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, sig);
     starten();
     pdfEditorDienste().unterschriftWaehlen = {};
     editor->formular()._feldAntippen(0, sig);

@@ -3,7 +3,9 @@
 // readers list and draw, taken back by the undo button), and once by itself
 // on opening when the setting asks for it.
 
+#include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/engine/schreiben_testhilfe.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/testhilfe.h"
@@ -43,7 +45,7 @@ protected:
     }
     QSet<QString> feldNamen() const {
         QSet<QString> namen;
-        for (const SeitenFeld& sf : bearbeitung->alleFelder())
+        for (const SeitenFeld& sf : formular_bearbeitung::alleFelder(*bearbeitung))
             namen.insert(sf.feld->name);
         return namen;
     }
@@ -62,7 +64,7 @@ TEST_F(FormularErkennenTest, AusDemMenueGespeichertGezeichnetUndRueckgaengig) {
     EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), schritte + 1) << "one undo step";
 
     // Saved: other readers list the fields and draw them.
-    const QByteArray pdf = test::warteAuf(bearbeitung->speichern()).pdf;
+    const QByteArray pdf = test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf;
     QSet<QString> gelistet;
     for (const QJsonValue& f : test::qpdfJson(pdf, {"acroform"})["acroform"].toObject()["fields"].toArray())
         gelistet.insert(f.toObject()["fullname"].toString());
@@ -70,7 +72,7 @@ TEST_F(FormularErkennenTest, AusDemMenueGespeichertGezeichnetUndRueckgaengig) {
     const QImage vorher = test::pdftoppmSeite(formularSeite());
     const QImage nachher = test::pdftoppmSeite(pdf);
     ASSERT_FALSE(nachher.isNull());
-    for (const SeitenFeld& sf : bearbeitung->alleFelder()) {
+    for (const SeitenFeld& sf : formular_bearbeitung::alleFelder(*bearbeitung)) {
         const PdfRechteck& r = sf.feld->rechteck;
         int anders = 0;
         for (int y = int(842 - r.oben); y < int(842 - r.unten); ++y)
@@ -81,14 +83,14 @@ TEST_F(FormularErkennenTest, AusDemMenueGespeichertGezeichnetUndRueckgaengig) {
 
     // The undo button takes them all back.
     QTest::mouseClick(test::element<QToolButton>(editor.get(), "rueckgaengig"), Qt::LeftButton);
-    ASSERT_TRUE(test::warteBis([&] { return bearbeitung->alleFelder().isEmpty(); }));
+    ASSERT_TRUE(test::warteBis([&] { return formular_bearbeitung::alleFelder(*bearbeitung).isEmpty(); }));
     EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), schritte);
 }
 
 TEST_F(FormularErkennenTest, BeimOeffnenErkanntUndGespeichertGeblieben) {
     Einstellungen::instanz().formularErkennenBeimOeffnen = true;
     ASSERT_NO_FATAL_FAILURE(zeigen());
-    ASSERT_TRUE(test::warteBis([&] { return bearbeitung->alleFelder().size() == 5; }));
+    ASSERT_TRUE(test::warteBis([&] { return formular_bearbeitung::alleFelder(*bearbeitung).size() == 5; }));
     EXPECT_EQ(feldNamen(), erwartet);
     EXPECT_FALSE(bearbeitung->ungespeichert()) << "the tab stays saved";
     EXPECT_TRUE(test::warteBis(

@@ -3,6 +3,8 @@
 // the order of calculations, driven through the main menu's actions.
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/dokument_laden.h"
+#include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/formular/formular_austausch.h"
 #include "gemeinsam/editor_hilfe.h"
@@ -75,7 +77,7 @@ protected:
 }  // namespace
 
 TEST_F(PdfEditorFormularTest, ErkennenBenenntFreiUndOhneErkennerHinweis) {
-    bearbeitung->feldHinzufuegen(0, feld("Kunde"));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld("Kunde"));
     editorStarten();
     pdfEditorDienste().formularErkennen = {};
     befehl("formular_erkennen");
@@ -92,7 +94,7 @@ TEST_F(PdfEditorFormularTest, ErkennenBenenntFreiUndOhneErkennerHinweis) {
     befehl("formular_erkennen");
     ASSERT_TRUE(meldungIst("2 Felder erkannt. Antippen zum Ausfüllen; mit einem Feldwerkzeug antippen zum "
                            "Umbenennen oder Löschen."));
-    EXPECT_EQ(bearbeitung->alleFelder().size(), 3);
+    EXPECT_EQ(formular_bearbeitung::alleFelder(*bearbeitung).size(), 3);
     EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), schritte + 1) << "one undo step";
     EXPECT_EQ(editor->steuerung().modus, Modus::formular);
 
@@ -108,7 +110,7 @@ TEST_F(PdfEditorFormularTest, AutomatischeErkennungUndIhrRueckgaengig) {
     Einstellungen::instanz().formularErkennenBeimOeffnen = true;
     erkenner({{0, {feld("Ja", FeldTyp::kontrollkaestchen, "Off"), feld("Nein", FeldTyp::kontrollkaestchen, "Off", 650)}}});
     editorStarten();
-    ASSERT_TRUE(test::warteBis([&] { return bearbeitung->alleFelder().size() == 2; }));
+    ASSERT_TRUE(test::warteBis([&] { return formular_bearbeitung::alleFelder(*bearbeitung).size() == 2; }));
     EXPECT_FALSE(bearbeitung->ungespeichert()) << "recognised fields leave the tab unmarked";
     EXPECT_TRUE(editor->formular().formularAutomatischVersucht());
     EXPECT_EQ(sichtbareMeldung(), "Formular erkannt: 2 Felder sind jetzt ausfüllbar.");
@@ -118,25 +120,25 @@ TEST_F(PdfEditorFormularTest, AutomatischeErkennungUndIhrRueckgaengig) {
 
     // The user fills a field and saves; the undo of the recognition must
     // not take the user's change back nor mark the document saved.
-    const FormFeldZeiger ja = bearbeitung->alleFelder().first().feld;
-    bearbeitung->feldWerteSetzen({{"Ja", QStringLiteral("Ja")}});
+    const FormFeldZeiger ja = formular_bearbeitung::alleFelder(*bearbeitung).first().feld;
+    formular_bearbeitung::feldWerteSetzen(*bearbeitung, {{"Ja", QStringLiteral("Ja")}});
     bearbeitung->alsGespeichertMerken();
     rueckgaengig->click();
     test::ereignisseAbarbeiten();
-    EXPECT_EQ(bearbeitung->alleFelder().size(), 2);
-    EXPECT_EQ(bearbeitung->alleFelder().first().feld->wert, "Ja") << "the user's value stays";
+    EXPECT_EQ(formular_bearbeitung::alleFelder(*bearbeitung).size(), 2);
+    EXPECT_EQ(formular_bearbeitung::alleFelder(*bearbeitung).first().feld->wert, "Ja") << "the user's value stays";
 
     // Unchanged since the recognition: the fields go, the tab stays clean.
     editor.reset();
     test::ereignisseAbarbeiten();
-    bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(startBytes, QStringLiteral("Neu.pdf"), {}));
+    bearbeitung = test::warteAuf(dokument_laden::oeffnen(startBytes, QStringLiteral("Neu.pdf"), {}));
     editorStarten();
-    ASSERT_TRUE(test::warteBis([&] { return bearbeitung->alleFelder().size() == 2; }));
+    ASSERT_TRUE(test::warteBis([&] { return formular_bearbeitung::alleFelder(*bearbeitung).size() == 2; }));
     rueckgaengig = editor->window()->findChild<QToolButton*>("meldung_aktion");
     ASSERT_TRUE(rueckgaengig);
     rueckgaengig->click();
     test::ereignisseAbarbeiten();
-    EXPECT_TRUE(bearbeitung->alleFelder().isEmpty());
+    EXPECT_TRUE(formular_bearbeitung::alleFelder(*bearbeitung).isEmpty());
     EXPECT_FALSE(bearbeitung->ungespeichert());
     EXPECT_EQ(editor->steuerung().modus, Modus::hand);
 }
@@ -149,15 +151,15 @@ TEST_F(PdfEditorFormularTest, SchwachesSignalUndGrenzen) {
     editorStarten();
     ASSERT_TRUE(test::warteBis([&] { return erkannteSeiten == 2; }));
     test::ereignisseAbarbeiten();
-    EXPECT_TRUE(bearbeitung->alleFelder().isEmpty());
+    EXPECT_TRUE(formular_bearbeitung::alleFelder(*bearbeitung).isEmpty());
     // Only once per editor.
     test::warteAuf(editor->formular()._formularAutomatischErkennen());
     EXPECT_EQ(erkannteSeiten, 2);
 }
 
 TEST_F(PdfEditorFormularTest, XfdfExportUndImport) {
-    bearbeitung->feldHinzufuegen(0, feld("Name", FeldTyp::text, " Anna \nZeile 2"));
-    bearbeitung->feldHinzufuegen(1, feld("Ort", FeldTyp::text, "Bonn"));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld("Name", FeldTyp::text, " Anna \nZeile 2"));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 1, feld("Ort", FeldTyp::text, "Bonn"));
     editorStarten();
     test::WaehlerAttrappe waehler;
     QTemporaryDir ordner;
@@ -181,8 +183,8 @@ TEST_F(PdfEditorFormularTest, XfdfExportUndImport) {
     befehl("formular_importieren");
     ASSERT_TRUE(meldungIst("2 von 3 Werten übernommen (übrige Felder gibt es hier nicht)"));
     EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), schritte + 1);
-    EXPECT_EQ(bearbeitung->alleFelder()[0].feld->wert, "Berta");
-    EXPECT_EQ(bearbeitung->alleFelder()[1].feld->wert, "Köln");
+    EXPECT_EQ(formular_bearbeitung::alleFelder(*bearbeitung)[0].feld->wert, "Berta");
+    EXPECT_EQ(formular_bearbeitung::alleFelder(*bearbeitung)[1].feld->wert, "Köln");
 
     // No name matches: no step; malformed XML: a message and no change.
     ASSERT_TRUE(datei.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -211,7 +213,7 @@ TEST_F(PdfEditorFormularTest, OhneFelderUndMail) {
     EXPECT_TRUE(meldungIst("Keine Rechenfelder. Im Feldwerkzeug ein Textfeld antippen und unter „Berechnen“ Summe, "
                            "Produkt usw. wählen."));
 
-    bearbeitung->feldHinzufuegen(0, feld("Name", FeldTyp::text, "Anna"));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld("Name", FeldTyp::text, "Anna"));
     QList<MailAnhang> anhaenge;
     QString betreff;
     MailErgebnis antwort = MailErgebnis::geoeffnet;
@@ -234,7 +236,7 @@ TEST_F(PdfEditorFormularTest, OhneFelderUndMail) {
 }
 
 TEST_F(PdfEditorFormularTest, CsvKopienInEinenOrdner) {
-    bearbeitung->feldHinzufuegen(0, feld("Name"));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld("Name"));
     editorStarten();
     test::WaehlerAttrappe waehler;
     QTemporaryDir ordner;
@@ -264,7 +266,7 @@ TEST_F(PdfEditorFormularTest, CsvKopienInEinenOrdner) {
     ASSERT_TRUE(test::warteBis([&] { return sichtbareMeldung().startsWith("2 Formulare gespeichert: "); }))
         << sichtbareMeldung().toStdString();
     EXPECT_EQ(QDir(ausgabe).entryList(QDir::Files), (QStringList{"Rechnung_1.pdf", "Rechnung_2.pdf"}));
-    EXPECT_TRUE(bearbeitung->alleFelder()[0].feld->wert.isEmpty()) << "the document is unchanged";
+    EXPECT_TRUE(formular_bearbeitung::alleFelder(*bearbeitung)[0].feld->wert.isEmpty()) << "the document is unchanged";
 }
 
 TEST_F(PdfEditorFormularTest, ImporteHaltenDieHoechstlaengeEin) {
@@ -273,9 +275,9 @@ TEST_F(PdfEditorFormularTest, ImporteHaltenDieHoechstlaengeEin) {
             .name = name, .typ = FeldTyp::text, .rechteck = {72, y, 272, y + 20}, .neuAngelegt = true,
             .maxLaenge = maxLaenge});
     };
-    bearbeitung->feldHinzufuegen(0, begrenzt("PLZ", 5, 700));
-    bearbeitung->feldHinzufuegen(0, begrenzt("Ort", 3, 650));
-    bearbeitung->feldHinzufuegen(0, feld("Name", FeldTyp::text, {}, 600));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, begrenzt("PLZ", 5, 700));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, begrenzt("Ort", 3, 650));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld("Name", FeldTyp::text, {}, 600));
     editorStarten();
     test::WaehlerAttrappe waehler;
     QTemporaryDir ordner;
@@ -290,7 +292,7 @@ TEST_F(PdfEditorFormularTest, ImporteHaltenDieHoechstlaengeEin) {
     ASSERT_TRUE(meldungIst("3 von 3 Werten übernommen. Auf die Höchstlänge des Feldes gekürzt: Ort, PLZ"))
         << sichtbareMeldung().toStdString();
     QMap<QString, QString> werte;
-    for (const SeitenFeld& sf : bearbeitung->alleFelder())
+    for (const SeitenFeld& sf : formular_bearbeitung::alleFelder(*bearbeitung))
         werte.insert(sf.feld->name, sf.feld->wert);
     EXPECT_EQ(werte, (QMap<QString, QString>{{"PLZ", "53111"}, {"Ort", "Köl"}, {"Name", "Berta Beispielname"}}));
 
@@ -312,15 +314,15 @@ TEST_F(PdfEditorFormularTest, ImporteHaltenDieHoechstlaengeEin) {
 }
 
 TEST_F(PdfEditorFormularTest, TabReihenfolgeUndRechenfolge) {
-    bearbeitung->feldHinzufuegen(0, feld("A", FeldTyp::text, "2"));
-    bearbeitung->feldHinzufuegen(0, feld("B", FeldTyp::text, "3", 650));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld("A", FeldTyp::text, "2"));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld("B", FeldTyp::text, "3", 650));
     for (const char* name : {"Summe", "Produkt"}) {
         auto f = std::make_shared<const FormFeld>(FormFeld{.name = name,
                                                            .typ = FeldTyp::text,
                                                            .rechteck = {300, 700, 400, 720},
                                                            .berechnung = Berechnung{name == QString("Summe") ? "SUM" : "PRD", {"A", "B"}},
                                                            .neuAngelegt = true});
-        bearbeitung->feldHinzufuegen(1, f);
+        formular_bearbeitung::feldHinzufuegen(*bearbeitung, 1, f);
     }
     editorStarten();
 
@@ -330,15 +332,15 @@ TEST_F(PdfEditorFormularTest, TabReihenfolgeUndRechenfolge) {
     EXPECT_TRUE(test::element<QRadioButton>(d, "tabs_keine")->isChecked());
     test::element<QRadioButton>(d, "tabs_C")->click();
     ASSERT_TRUE(meldungIst("Tab-Reihenfolge wird beim Speichern festgelegt"));
-    EXPECT_EQ(bearbeitung->tabReihenfolge(), std::optional<QString>("C"));
+    EXPECT_EQ(bearbeitung->daten().tabReihenfolge, std::optional<QString>("C"));
     befehl("formular_tabs");
     d = test::offenerDialog("tabs_dialog");
     ASSERT_TRUE(d);
     EXPECT_TRUE(test::element<QRadioButton>(d, "tabs_C")->isChecked());
     test::element<QRadioButton>(d, "tabs_keine")->click();
-    ASSERT_TRUE(test::warteBis([&] { return !bearbeitung->tabReihenfolge(); }));
+    ASSERT_TRUE(test::warteBis([&] { return !bearbeitung->daten().tabReihenfolge; }));
 
-    ASSERT_EQ(bearbeitung->rechenfolge(), (QStringList{"Summe", "Produkt"}));
+    ASSERT_EQ(formular_bearbeitung::rechenfolge(*bearbeitung), (QStringList{"Summe", "Produkt"}));
     befehl("formular_rechenfolge");
     d = test::offenerDialog("rechenfolge_dialog");
     ASSERT_TRUE(d);
@@ -350,7 +352,9 @@ TEST_F(PdfEditorFormularTest, TabReihenfolgeUndRechenfolge) {
     EXPECT_TRUE(liste->item(0)->text().startsWith("(1)"));
     EXPECT_TRUE(liste->item(0)->text().contains("Produkt"));
     test::element<QPushButton>(d, "rechenfolge_ok")->click();
-    ASSERT_TRUE(test::warteBis([&] { return bearbeitung->rechenfolge() == QStringList({"Produkt", "Summe"}); }));
+    ASSERT_TRUE(test::warteBis([&] {
+        return formular_bearbeitung::rechenfolge(*bearbeitung) == QStringList({"Produkt", "Summe"});
+    }));
 }
 
 TEST(MailSenden, DateienAlsArgumenteOhneShell) {
@@ -390,12 +394,12 @@ TEST(MailSenden, DateienAlsArgumenteOhneShell) {
 }
 
 TEST_F(PdfEditorFormularTest, FeldFolgenVonBarcodeBildUndWert) {
-    bearbeitung->feldHinzufuegen(0, feld("Name", FeldTyp::text, "Anna"));
-    bearbeitung->feldHinzufuegen(0, feld("Code", FeldTyp::barcode, {}, 500));
-    bearbeitung->feldHinzufuegen(1, feld("Foto", FeldTyp::bild, {}, 300));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld("Name", FeldTyp::text, "Anna"));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld("Code", FeldTyp::barcode, {}, 500));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 1, feld("Foto", FeldTyp::bild, {}, 300));
     editorStarten();
     auto feldNamens = [&](const QString& name) {
-        for (const SeitenFeld& sf : bearbeitung->alleFelder())
+        for (const SeitenFeld& sf : formular_bearbeitung::alleFelder(*bearbeitung))
             if (sf.feld->name == name)
                 return sf.feld;
         return FormFeldZeiger();

@@ -5,6 +5,8 @@
 // clean-up and the password protection.
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/formular/formular.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -52,7 +54,7 @@ protected:
         ASSERT_TRUE(test::warteBis([&] { return f.isFinished() && !editor->beschaeftigt(); }));
     }
     qsizetype schritte() const { return bearbeitung->rueckgaengigStapel().size(); }
-    QByteArray gespeichert() { return warteAuf(bearbeitung->speichern()).pdf; }
+    QByteArray gespeichert() { return warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf; }
     QDialog* dialog(const char* name) {
         QDialog* d = test::offenerDialog(QString::fromLatin1(name));
         EXPECT_TRUE(d) << name;
@@ -159,7 +161,7 @@ TEST_F(GestaltenTest, TabelleAngetipptBekommtIhreEigeneGroesse) {
 TEST_F(GestaltenTest, KopfzeileUndWasserzeichenBeimSpeichernGeschrieben) {
     starten(test::pdfMitSeiten({"Eins", "Zwei", "Drei"}));
     // A background alone offers no removal of headers.
-    bearbeitung->hintergrundSetzen(0xFFFFF3E0);
+    seiten_bearbeitung::hintergrundSetzen(*bearbeitung, 0xFFFFF3E0);
     zukunft::Ablauf<void> lauf = editor->gestalten()._zusatz(false);
     QDialog* d = dialog("zusatz_dialog");
     ASSERT_TRUE(d);
@@ -273,7 +275,7 @@ TEST_F(GestaltenTest, NeueEbeneEinmal) {
     ASSERT_NO_FATAL_FAILURE(textEingeben("Elektro"));
     fertig(lauf);
     EXPECT_EQ(meldung(), "Die Ebene \"Elektro\" gibt es schon");
-    EXPECT_EQ(bearbeitung->ebenen().size(), 1);
+    EXPECT_EQ(bearbeitung->daten().ebenen.size(), 1);
 }
 
 // The pages may move while the addresses are searched: each link follows
@@ -283,7 +285,7 @@ TEST_F(GestaltenTest, WebadressenFolgenIhrerSeite) {
     const QFuture<void> lauf = editor->struktur()._webadressenVerlinken();
     QList<SeitenEintragPtr> liste = bearbeitung->eintraege();
     std::swap(liste[0], liste[1]);
-    bearbeitung->_setzen(liste);
+    bearbeitung->seitenSetzen(liste);
     ASSERT_TRUE(test::warteBis([&] { return lauf.isFinished() && !editor->beschaeftigt(); }));
     EXPECT_EQ(meldung(), "1 Link(s) angelegt");
     EXPECT_EQ(bearbeitung->eintraege()[0]->anmerkungen.size(), 1) << "the page with the address, now first";
@@ -333,7 +335,7 @@ TEST_F(GestaltenTest, KennwortschutzAesUndVorherFrageBeiSignatur) {
     ASSERT_NO_FATAL_FAILURE(menueWaehlen("kennwort"));
     klicken(dialog("kennwort_dialog"), "kennwort_entfernen");
     ASSERT_TRUE(test::warteBis([&] { return meldung() == "Kennwortschutz wird beim Speichern entfernt"; }));
-    EXPECT_FALSE(bearbeitung->schutz());
+    EXPECT_FALSE(bearbeitung->daten().schutz);
     editor->menue()._hauptmenue(false);
     for (const Befehl& b : editor->menue().befehle())
         if (b.id == "kennwort")
@@ -365,12 +367,12 @@ TEST_F(GestaltenTest, SigniertesDokumentFragtVorDemSchutz) {
     EXPECT_TRUE(test::element<QLabel>(frage, "kennwort_signaturen_frage_text")->text().contains("Unterschrift1"));
     klicken(frage, "kennwort_signaturen_frage_abbrechen");
     fertig(lauf);
-    EXPECT_FALSE(bearbeitung->schutz());
+    EXPECT_FALSE(bearbeitung->daten().schutz);
 
     lauf = schuetzen();
     klicken(dialog("kennwort_signaturen_frage"), "kennwort_signaturen_ok");
     fertig(lauf);
-    EXPECT_TRUE(bearbeitung->schutz());
+    EXPECT_TRUE(bearbeitung->daten().schutz);
 }
 
 TEST_F(GestaltenTest, HintergrundAufDerAktuellenSeiteUndEntfernenOhneHintergrund) {
@@ -405,7 +407,7 @@ TEST_F(GestaltenTest, OhneAenderungsrechtVerweigertWasDieRechteVerlangen) {
     const auto geschuetzt = test::verschluesselt(test::pdfMitSeiten({"Eins"}), "", "eigner", {"--modify=none"});
     ASSERT_TRUE(geschuetzt);
     starten(*geschuetzt);
-    ASSERT_FALSE(bearbeitung->rechte().aendern);
+    ASSERT_FALSE(bearbeitung->daten().rechte.aendern);
     const QString verboten = "Die Berechtigungen dieses PDFs erlauben keine Änderungen";
     fertig(editor->gestalten()._einfaerben());
     EXPECT_EQ(meldung(), verboten);

@@ -4,6 +4,8 @@
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/umschreiben/umschreiben.h"
 #include "gemeinsam/bilder_seite.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
@@ -130,7 +132,7 @@ TEST_F(PdfEditorObjekteTest, LogoWaehlenSkalierenVerschiebenUndLoeschen) {
     ASSERT_TRUE(dialogWiederOffen());
     ASSERT_EQ(editor->steuerung().objektRahmen.size(), 1);
     test::rahmenNahe(editor->steuerung().objektRahmen[0], logo, "back to its size");
-    test::rahmenNahe(test::warteAuf(bearbeitung->objekteLesen(0))[1].rahmen, logo, "on the page too");
+    test::rahmenNahe(test::warteAuf(umschreiben::objekteLesen(*bearbeitung, 0))[1].rahmen, logo, "on the page too");
 
     // Moving: the centre lands on the tapped point (a tap as the overlay
     // hands it on, to the exact point).
@@ -148,7 +150,7 @@ TEST_F(PdfEditorObjekteTest, LogoWaehlenSkalierenVerschiebenUndLoeschen) {
     EXPECT_TRUE(editor->steuerung().objektRahmen.isEmpty());
 
     // The saved page draws the background image only.
-    const QByteArray gespeichert = test::warteAuf(bearbeitung->speichern()).pdf;
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf;
     const int bilder = test::imEngine([gespeichert] {
         const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
         EngineDokument d = EngineDokument::ausBytes(gespeichert);
@@ -165,7 +167,7 @@ TEST_F(PdfEditorObjekteTest, OhneAenderungsrechtKeineAuswahl) {
     const std::optional<QByteArray> gesperrt = test::verschluesselt(test::bilderSeite(), "", "eigner", {"--modify=none"});
     ASSERT_TRUE(gesperrt);
     ASSERT_NO_FATAL_FAILURE(starten(*gesperrt));
-    ASSERT_FALSE(bearbeitung->rechte().aendern);
+    ASSERT_FALSE(bearbeitung->daten().rechte.aendern);
     QFuture<void> lauf = editor->objekte()._objekteBearbeiten();
     EXPECT_TRUE(meldungIst("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
     EXPECT_TRUE(lauf.isFinished());

@@ -2,7 +2,10 @@
 // marking pattern hits, and redacting before a save.
 
 #include "data/anmerkungen/anmerkung.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/schwaerzen/schwaerzen_muster.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
@@ -43,9 +46,10 @@ protected:
         const MusterErgebnis e = test::warteAuf(schwaerzen_muster::musterSuchen(seiten, {}, "GEHEIM", false));
         ASSERT_EQ(e.treffer, 1);
         for (const PdfRechteck& r : e.flaechen[0])
-            bearbeitung->anmerkungHinzufuegen(
-                0, Anmerkung::neu({.art = AnmerkungsArt::schwaerzung,
-                                   .punkte = {{r.links, r.oben}, {r.rechts, r.unten}}}));
+            anmerkungs_bearbeitung::anmerkungHinzufuegen(
+                *bearbeitung, 0,
+                Anmerkung::neu(
+                    {.art = AnmerkungsArt::schwaerzung, .punkte = {{r.links, r.oben}, {r.rechts, r.unten}}}));
     }
     // The word is out of the bytes' text, its neighbours stay, the file is sound.
     void ohneWort(const QByteArray& pdf) {
@@ -54,7 +58,7 @@ protected:
         EXPECT_FALSE(text.contains("GEHEIM")) << text.toStdString();
         EXPECT_TRUE(text.contains("Kunde")) << text.toStdString();
         EXPECT_EQ(test::qpdfPruefen(pdf).first, 0) << test::qpdfPruefen(pdf).second.toStdString();
-        auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("x.pdf"), {}));
+        auto wieder = test::warteAuf(dokument_laden::oeffnen(pdf, QStringLiteral("x.pdf"), {}));
         const QList<MusterSeite> seiten{{wieder->eintraege()[0]->seite->dokument()->handle(), 0}};
         EXPECT_EQ(test::warteAuf(schwaerzen_muster::musterSuchen(seiten, {}, "GEHEIM", false)).treffer, 0);
     }
@@ -93,7 +97,7 @@ TEST_F(PdfEditorSchwaerzenTest, AnwendenNachFrageEntferntDasWortInEinemSchritt) 
     EXPECT_EQ(meldung(), "1 Bereich(e) auf 1 Seite(n) geschwärzt");
     EXPECT_EQ(editor->speichern()._vorgemerkteSchwaerzungen(), 0);
     EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), stufen + 1);
-    ohneWort(test::warteAuf(bearbeitung->speichern()).pdf);
+    ohneWort(test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf);
 }
 
 TEST_F(PdfEditorSchwaerzenTest, MusterDialogMarkiertDieMailAdresse) {
@@ -153,9 +157,10 @@ TEST_F(PdfEditorSchwaerzenTest, SeiteAlsBildWirdMitGrundGenannt) {
     ASSERT_EQ(e.treffer, 2);
     for (auto it = e.flaechen.cbegin(); it != e.flaechen.cend(); ++it)
         for (const PdfRechteck& r : it.value())
-            bearbeitung->anmerkungHinzufuegen(
-                it.key(), Anmerkung::neu({.art = AnmerkungsArt::schwaerzung,
-                                          .punkte = {{r.links, r.oben}, {r.rechts, r.unten}}}));
+            anmerkungs_bearbeitung::anmerkungHinzufuegen(
+                *bearbeitung, it.key(),
+                Anmerkung::neu(
+                    {.art = AnmerkungsArt::schwaerzung, .punkte = {{r.links, r.oben}, {r.rechts, r.unten}}}));
 
     auto lauf = editor->schwaerzen()._schwaerzenAnwenden();
     dialogKlicken(editorDialog("schwaerzen_frage"), "bestaetigen_ok");
@@ -163,7 +168,7 @@ TEST_F(PdfEditorSchwaerzenTest, SeiteAlsBildWirdMitGrundGenannt) {
     EXPECT_TRUE(meldung().startsWith("2 Bereich(e) auf 2 Seite(n) geschwärzt – Seite(n) 2 wurden als Bild geschwärzt"))
         << meldung().toStdString();
     EXPECT_TRUE(meldung().contains("eingebettete Bilder")) << meldung().toStdString();
-    const QString gespeichert = test::pdftotext(test::warteAuf(bearbeitung->speichern()).pdf).first;
+    const QString gespeichert = test::pdftotext(test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf).first;
     EXPECT_FALSE(gespeichert.contains("GEHEIM"));
     EXPECT_TRUE(gespeichert.contains("Kunde"));
 }

@@ -4,6 +4,7 @@
 // across tabs (and a cut whose copy fails), the page labels as saved, and
 // the modify permission asked by every changing command.
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -66,7 +67,7 @@ protected:
             r << (a->isSeparator() ? QStringLiteral("-") : a->objectName().mid(12));
         return r;
     }
-    QStringList texte() const { return test::seitenTexte(warteAuf(bearbeitung->speichern()).pdf); }
+    QStringList texte() const { return test::seitenTexte(warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf); }
 };
 
 QByteArray dreiSeiten() { return test::pdfMitSeiten({"Eins", "Zwei", "Drei"}); }
@@ -192,7 +193,7 @@ TEST_F(SeitenbefehleTest, BeschriftungenUeberDenDialogLandenInPageLabels) {
     test::element<QPushButton>(d, "beschriftung_ok")->click();
     warteAuf(lauf);
 
-    const QJsonObject json = test::qpdfJson(warteAuf(bearbeitung->speichern()).pdf, {"pagelabels"});
+    const QJsonObject json = test::qpdfJson(warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf, {"pagelabels"});
     QStringList bereiche;
     for (const QJsonValue& b : json.value("pagelabels").toArray())
         bereiche << QString::number(b.toObject().value("index").toInt()) + b.toObject().value("label").toObject().value("/S").toString();
@@ -203,7 +204,7 @@ TEST_F(SeitenbefehleTest, JederAendernderBefehlFragtDieAenderungsrechte) {
     const QByteArray gesperrt = test::qpdfUmschreiben(
         dreiSeiten(), {"--encrypt", "", "besitzer", "256", "--modify=none", "--"});
     ASSERT_NO_FATAL_FAILURE(zeigen(gesperrt));
-    ASSERT_FALSE(bearbeitung->rechte().aendern);
+    ASSERT_FALSE(bearbeitung->daten().rechte.aendern);
     EditorSeitenbefehle::ablage() = {test::pdfMitSeiten({"X"}), 1};
     editor->kontext()._modusSetzen(EditorModus::seiten);
     const QString verweigert = QStringLiteral("Die Berechtigungen dieses PDFs erlauben keine Änderungen");
@@ -336,7 +337,7 @@ TEST_F(SeitenbefehleTest, NeuesDokumentAusSeite) {
     const OffenesDokumentPtr neu = a.dokumente().last();
     EXPECT_EQ(neu->bearbeitung->name(), "Plan_Auszug.pdf");
     EXPECT_FALSE(neu->bearbeitung->pfad().has_value());
-    EXPECT_EQ(test::seitenTexte(warteAuf(neu->bearbeitung->speichern()).pdf), QStringList{"Drei"});
+    EXPECT_EQ(test::seitenTexte(warteAuf(dokument_speichern::speichern(*neu->bearbeitung)).pdf), QStringList{"Drei"});
     EXPECT_EQ(bearbeitung->seitenzahl(), 3);
     EXPECT_FALSE(bearbeitung->ungespeichert());
     a.entfernen(neu);

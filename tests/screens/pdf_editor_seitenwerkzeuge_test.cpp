@@ -4,7 +4,9 @@
 // duplicates are marked, each change one undo step; a page list changed
 // while a scan waited for its answer is left alone.
 #include "data/anmerkungen/anmerkung.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/erkennung/ocr.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -87,12 +89,13 @@ protected:
     void scanZeigen() {
         const QByteArray pdf = scanDokument();
         oeffnen(pdf, QStringLiteral("Scan.pdf"));
-        bearbeitung->anmerkungHinzufuegen(
-            2, Anmerkung::neu({.art = AnmerkungsArt::notiz, .punkte = {{100, 700}}, .text = QStringLiteral("Rückseite")}));
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(
+            *bearbeitung, 2,
+            Anmerkung::neu({.art = AnmerkungsArt::notiz, .punkte = {{100, 700}}, .text = QStringLiteral("Rückseite")}));
         ASSERT_NO_FATAL_FAILURE(editorZeigen(pdf, {.bereit = [this] { return editor->viewer().istBereit(); }}));
     }
     qsizetype schritte() const { return bearbeitung->rueckgaengigStapel().size(); }
-    QList<QuellSeitePtr> seiten() const { return bearbeitung->seiten(); }
+    QList<QuellSeitePtr> seiten() const { return seiten_bearbeitung::seiten(*bearbeitung); }
     bool meldungWird(const QString& text) {
         return test::warteBis([&] { return meldung() == text; });
     }

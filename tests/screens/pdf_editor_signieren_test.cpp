@@ -3,6 +3,7 @@
 // pdfsig judges it, and a file's earlier signatures kept or asked about.
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/signatur/cms.h"
 #include "data/signatur/digitale_id.h"
@@ -204,8 +205,8 @@ TEST_F(PdfEditorSignierenTest, VorhandeneSignaturBleibtOderWirdErfragt) {
 
     QList<SeitenEintragPtr> liste = bearbeitung->eintraege();
     liste.removeAt(1);
-    bearbeitung->_setzen(liste);
-    ASSERT_FALSE(bearbeitung->speichernHaengtAn());
+    bearbeitung->seitenSetzen(liste);
+    ASSERT_FALSE(dokument_speichern::speichernHaengtAn(*bearbeitung));
     menueWaehlen(QStringLiteral("signieren"));
     QDialog* frage = nullptr;
     ASSERT_TRUE(test::warteBis([&] { return (frage = editorDialog("signaturen_frage")) != nullptr; }));
@@ -223,7 +224,7 @@ TEST_F(PdfEditorSignierenTest, NachDemSpeichernWirdDieGespeicherteDateiSigniert)
     starten(lesen(pfad), pfad);
     QList<SeitenEintragPtr> liste = bearbeitung->eintraege();
     liste.removeAt(2);
-    bearbeitung->_setzen(liste);
+    bearbeitung->seitenSetzen(liste);
     test::warteAuf(editor->speichern()._speichern());
     ASSERT_FALSE(bearbeitung->ungespeichert());
     const QByteArray gespeichert = lesen(pfad);

@@ -4,7 +4,13 @@
 // the question before unsaved changes are dropped.
 
 #include "data/anmerkungen/anmerkung.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/dokument_laden.h"
+#include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "data/formular/formular.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
@@ -89,7 +95,7 @@ protected:
 
 TEST_F(PdfEditorSpeichernTest, SpeichernTasteSchreibtDieAenderungUndLoeschtDieMarke) {
     editorStarten();
-    bearbeitung->anmerkungHinzufuegen(1, notiz("Bitte prüfen"));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 1, notiz("Bitte prüfen"));
     ASSERT_TRUE(markiert());
     ASSERT_TRUE(aktionen && aktionen->speichern);
     aktionen->speichern();
@@ -100,7 +106,7 @@ TEST_F(PdfEditorSpeichernTest, SpeichernTasteSchreibtDieAenderungUndLoeschtDieMa
 
     const QByteArray datei = lesen(pfad);
     EXPECT_EQ(test::qpdfPruefen(datei).first, 0) << test::qpdfPruefen(datei).second.toStdString();
-    auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(datei, QStringLiteral("Bericht.pdf"), {}, pfad));
+    auto wieder = test::warteAuf(dokument_laden::oeffnen(datei, QStringLiteral("Bericht.pdf"), {}, pfad));
     ASSERT_EQ(wieder->seitenzahl(), 2);
     const SeitenEintrag& zwei = *wieder->eintraege()[1];
     QStringList texte;
@@ -113,7 +119,7 @@ TEST_F(PdfEditorSpeichernTest, SpeichernTasteSchreibtDieAenderungUndLoeschtDieMa
 
 TEST_F(PdfEditorSpeichernTest, SpeichernUnterBenenntDenTabUmAbbruchAendertNichts) {
     editorStarten();
-    bearbeitung->anmerkungHinzufuegen(0, notiz("neu"));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, notiz("neu"));
     test::WaehlerAttrappe waehler;
     const QString neu = ordner.filePath("Neu.pdf");
     waehler.speichernAntworten = {std::nullopt, neu};
@@ -143,10 +149,10 @@ TEST_F(PdfEditorSpeichernTest, SpeichernUnterBenenntDenTabUmAbbruchAendertNichts
 // Required fields: blank after trimming and "Off" count as empty, "off"
 // does not; the list stops after eight names.
 TEST_F(PdfEditorSpeichernTest, LeerePflichtfelderFragenErstTrotzdemSpeichertDann) {
-    bearbeitung->feldHinzufuegen(0, feld("Name", FeldTyp::text, "   "));
-    bearbeitung->feldHinzufuegen(0, feld("Zustimmung", FeldTyp::kontrollkaestchen, "Off"));
-    bearbeitung->feldHinzufuegen(1, feld("Klein", FeldTyp::text, "off"));
-    bearbeitung->feldHinzufuegen(1, feld("Name", FeldTyp::text, ""));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld("Name", FeldTyp::text, "   "));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld("Zustimmung", FeldTyp::kontrollkaestchen, "Off"));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 1, feld("Klein", FeldTyp::text, "off"));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 1, feld("Name", FeldTyp::text, ""));
     editorStarten();
     EXPECT_EQ(editor->speichern()._leerePflichtfelder(), (QStringList{"Name", "Zustimmung"}));
     pdfEditorDienste().speichern = [this, echt = PdfEditorDienste::standard().speichern](auto b) {
@@ -173,7 +179,7 @@ TEST_F(PdfEditorSpeichernTest, LeerePflichtfelderFragenErstTrotzdemSpeichertDann
     EXPECT_FALSE(bearbeitung->ungespeichert());
 
     for (int i = 0; i < 10; ++i)
-        bearbeitung->feldHinzufuegen(1, feld(QStringLiteral("F%1").arg(i), FeldTyp::text, ""));
+        formular_bearbeitung::feldHinzufuegen(*bearbeitung, 1, feld(QStringLiteral("F%1").arg(i), FeldTyp::text, ""));
     editor->speichern()._speichern();
     d = editorDialog("pflichtfelder_frage");
     ASSERT_TRUE(d);
@@ -186,8 +192,8 @@ TEST_F(PdfEditorSpeichernTest, LeerePflichtfelderFragenErstTrotzdemSpeichertDann
 
 TEST_F(PdfEditorSpeichernTest, VorgemerkteSchwaerzungenFragenOhneSchwaerzenSpeichertSie) {
     editorStarten();
-    bearbeitung->anmerkungHinzufuegen(
-        0, Anmerkung::neu({.art = AnmerkungsArt::schwaerzung, .punkte = {{60, 600}, {200, 650}}}));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *bearbeitung, 0, Anmerkung::neu({.art = AnmerkungsArt::schwaerzung, .punkte = {{60, 600}, {200, 650}}}));
     EXPECT_EQ(editor->speichern()._vorgemerkteSchwaerzungen(), 1);
     editor->speichern()._speichern();
     QDialog* d = editorDialog("schwaerzungen_frage");
@@ -205,7 +211,7 @@ TEST_F(PdfEditorSpeichernTest, FehlgeschlagenesSchreibenMeldetUndBehaeltDieMarke
     ASSERT_TRUE(QDir().mkpath(ordnerPfad + "/inhalt"));
     bearbeitung->dateiSetzen("Ordner.pdf", ordnerPfad);
     editorStarten();
-    bearbeitung->anmerkungHinzufuegen(0, notiz("x"));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, notiz("x"));
     editor->speichern()._speichern();
     ASSERT_TRUE(test::warteBis([&] { return meldung().startsWith("Fehler: "); })) << meldung().toStdString();
     EXPECT_TRUE(QFileInfo(ordnerPfad).isDir());
@@ -220,7 +226,7 @@ TEST_F(PdfEditorSpeichernTest, FehlgeschlagenesSchreibenMeldetUndBehaeltDieMarke
 TEST_F(PdfEditorSpeichernTest, SchreibgeschuetzteDateiWirdNichtUeberschriebenSondernSpeichernUnterAngeboten) {
     ASSERT_TRUE(QFile::setPermissions(pfad, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     editorStarten();
-    bearbeitung->anmerkungHinzufuegen(0, notiz("x"));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, notiz("x"));
     test::WaehlerAttrappe waehler;
     const QString neu = ordner.filePath("Kopie.pdf");
     waehler.speichernAntworten = {neu};
@@ -256,14 +262,17 @@ TEST_F(PdfEditorSpeichernTest, AenderungWaehrendDesSchreibensBleibtUngespeichert
         QString erwartet;
     };
     const QList<Fall> faelle{
-        {"Zeichnen", [&] { bearbeitung->anmerkungHinzufuegen(0, notiz("spät")); }, {}, "Gespeichert: Bericht.pdf"},
-        {"Lesezeichen", [&] { bearbeitung->lesezeichenSetzen({}); }, {}, "Gespeichert: Bericht.pdf"},
-        {"Metadaten", [&] { bearbeitung->metadatenSetzen({{"Title", "Neu"}}); }, {}, "Gespeichert: Bericht.pdf"},
+        {"Zeichnen", [&] { anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, notiz("spät")); }, {},
+         "Gespeichert: Bericht.pdf"},
+        {"Lesezeichen", [&] { lesezeichen_bearbeitung::lesezeichenSetzen(*bearbeitung, {}); }, {},
+         "Gespeichert: Bericht.pdf"},
+        {"Metadaten", [&] { struktur_bearbeitung::metadatenSetzen(*bearbeitung, {{"Title", "Neu"}}); }, {},
+         "Gespeichert: Bericht.pdf"},
         {"Ausgelassen", [] {}, {"Lesezeichen"}, "Gespeichert ohne Lesezeichen: Bericht.pdf"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
-        bearbeitung->anmerkungHinzufuegen(1, notiz(f.name));
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 1, notiz(f.name));
         auto p = angehalteneSpeicherung();
         editor->speichern()._speichern();
         ASSERT_TRUE(test::warteBis([&] { return editor->beschaeftigt(); }));
@@ -287,7 +296,7 @@ TEST_F(PdfEditorSpeichernTest, AenderungWaehrendDesSchreibensBleibtUngespeichert
 
 TEST_F(PdfEditorSpeichernTest, SpeichernWaehrendEinAuftragLaeuftSagtEsUndSchreibtNichts) {
     editorStarten();
-    bearbeitung->anmerkungHinzufuegen(0, notiz("x"));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, notiz("x"));
     angehalteneSpeicherung();
     QPromise<void> auftrag;
     auftrag.start();
@@ -309,7 +318,7 @@ TEST_F(PdfEditorSpeichernTest, VerlassenFragtNurBeiUngespeichertenAenderungen) {
     ASSERT_TRUE(sofort.isFinished());
     EXPECT_TRUE(sofort.result());
 
-    bearbeitung->anmerkungHinzufuegen(0, notiz("x"));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, notiz("x"));
     for (auto [knopf, erwartet] : {std::pair{"verlassen_frage_abbrechen", false}, {"verwerfen", true}}) {
         QFuture<bool> antwort = editor->speichern()._verlassenErlaubt();
         QDialog* d = editorDialog("verlassen_frage");
@@ -350,11 +359,11 @@ TEST_F(PdfEditorSpeichernTest, SignaturenWerdenVorDemNeuschreibenGenanntUndAbbre
     startBytes = signiert;
     editorStarten();
     // Annotations alone are appended: no question.
-    EXPECT_TRUE(bearbeitung->speichernHaengtAn());
+    EXPECT_TRUE(dokument_speichern::speichernHaengtAn(*bearbeitung));
     QList<SeitenEintragPtr> liste = bearbeitung->eintraege();
     liste.removeAt(1);
-    bearbeitung->_setzen(liste);
-    EXPECT_FALSE(bearbeitung->speichernHaengtAn());
+    bearbeitung->seitenSetzen(liste);
+    EXPECT_FALSE(dokument_speichern::speichernHaengtAn(*bearbeitung));
 
     editor->speichern()._speichern();
     QDialog* d = editorDialog("signaturen_frage");
@@ -389,7 +398,7 @@ TEST_F(PdfEditorSpeichernTest, FehlendeSeitenWerdenGenanntUndAufWunschWeggelasse
     ASSERT_EQ(bearbeitung->seitenzahl(), 3);
     QList<SeitenEintragPtr> liste = bearbeitung->eintraege();
     liste.move(0, 1);
-    bearbeitung->_setzen(liste);
+    bearbeitung->seitenSetzen(liste);
 
     editor->speichern()._speichern();
     QDialog* d = editorDialog("unlesbare_seiten_frage");

@@ -3,7 +3,13 @@
 // bar, saving, the busy rule with jobs that overlap, failed jobs, and the
 // refusal of operations the system does not offer.
 
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "kern/fehler.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
@@ -308,7 +314,7 @@ TEST_F(PdfEditorTest, LoeschenBehaeltEineSeiteUndIstEinSchritt) {
         for (int i = 0; i < b.seitenzahl(); ++i)
             if (!seiten.contains(i))
                 liste << b.eintraege()[i];
-        b._setzen(liste);
+        b.seitenSetzen(liste);
     };
     std::optional<EditorAktionen> tasten;
     PdfEditorAnschluss a;
@@ -399,7 +405,7 @@ TEST_F(PdfEditorTest, AnsichtWirdNurFuerSeitenaenderungenNeuGeschrieben) {
     EXPECT_EQ(editor->ansichtPdf(), startBytes);
     EXPECT_TRUE(editor->_ansichtAktuell());
 
-    editor->_aendern([&] { bearbeitung->drehen({2}, true); });
+    editor->_aendern([&] { seiten_bearbeitung::drehen(*bearbeitung, {2}, true); });
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
     EXPECT_EQ(editor->ansichtNummer(), 1);
     EXPECT_EQ(geschrieben, 1);
@@ -459,8 +465,8 @@ TEST_F(PdfEditorTest, GeheZuSeiteNachBeschriftungOderNummer) {
     for (int i = 0; i < 4; ++i)
         objekte << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>";
     const QByteArray pdf = test::pdfAusObjekten(objekte);
-    bearbeitung = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("Zahlen.pdf")));
-    ASSERT_EQ(bearbeitung->beschriftungVon(2), "1");
+    bearbeitung = test::warteAuf(dokument_laden::oeffnen(pdf, QStringLiteral("Zahlen.pdf")));
+    ASSERT_EQ(struktur_bearbeitung::beschriftungVon(*bearbeitung, 2), "1");
     editorStarten(pdf);
     ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
 
@@ -560,9 +566,9 @@ TEST_F(PdfEditorTest, LeistengriffLupeUndGeteilteAnsicht) {
 // without them; when that rewrite fails, the file as opened is shown.
 TEST_F(PdfEditorTest, EigeneAnmerkungenWerdenErstNeuGeschriebenSonstDieDateiGezeigt) {
     QList<SeitenEintragPtr> liste = bearbeitung->eintraege();
-    liste[1] = liste[1]->_mit({.anmerkungen = QList<AnmerkungPtr>{Anmerkung::neu(
+    liste[1] = liste[1]->mit({.anmerkungen = QList<AnmerkungPtr>{Anmerkung::neu(
                                    {.art = AnmerkungsArt::rechteck, .punkte = {{10, 10}, {50, 50}}})}});
-    bearbeitung->_setzen(liste);
+    bearbeitung->seitenSetzen(liste);
     QPromise<QByteArray> schreiben;
     schreiben.start();
     pdfEditorDienste().ansichtSchreiben = [&](std::shared_ptr<PdfBearbeitung>) {
@@ -717,7 +723,7 @@ TEST_F(PdfEditorTest, AufteilenMarkierterSeitenSpeichertDieStueckeUndIstEinSchri
     EXPECT_EQ(test::seitenTexte(datei).value(5), "Seite 3");
 
     // Reopened, the saved file has the ten pages.
-    auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(datei, QStringLiteral("Bericht.pdf"), {}, pfad));
+    auto wieder = test::warteAuf(dokument_laden::oeffnen(datei, QStringLiteral("Bericht.pdf"), {}, pfad));
     EXPECT_EQ(wieder->seitenzahl(), 10);
 
     QTest::mouseClick(el("rueckgaengig"), Qt::LeftButton);
@@ -854,7 +860,7 @@ TEST_F(PdfEditorTest, TransparenzgitterUndSeitenuebergaengeAusDemMenue) {
     EXPECT_TRUE(test::element(d, "uebergang_dauer")->isVisible());
     test::element<QPushButton>(d, "uebergang_ok")->click();
     ASSERT_TRUE(test::warteBis([&] { return bearbeitung->ungespeichert(); }));
-    EXPECT_EQ(bearbeitung->seitenuebergang(), (Seitenuebergang{"Fade", 1.0}));
+    EXPECT_EQ(bearbeitung->daten().seitenuebergang, (Seitenuebergang{"Fade", 1.0}));
 
     m = menue();
     ASSERT_TRUE(m);
@@ -914,10 +920,10 @@ TEST_F(PdfEditorTest, AnhaengeHinzufuegenSpeichernUndAuslesen) {
 
     const QByteArray datei = speichernUndLesen();
     EXPECT_FALSE(bearbeitung->ungespeichert());
-    auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(datei, QStringLiteral("Bericht.pdf"), {}, pfad));
-    ASSERT_EQ(wieder->anhaenge().size(), 1);
-    EXPECT_EQ(wieder->anhaenge()[0]->name, "Liste.txt");
-    EXPECT_EQ(anmerkungen_schreiben::anhangInhalt(*wieder->anhaenge()[0]), "Zeile 1\nZeile 2\n");
+    auto wieder = test::warteAuf(dokument_laden::oeffnen(datei, QStringLiteral("Bericht.pdf"), {}, pfad));
+    ASSERT_EQ(wieder->daten().anhaenge.size(), 1);
+    EXPECT_EQ(wieder->daten().anhaenge[0]->name, "Liste.txt");
+    EXPECT_EQ(anmerkungen_schreiben::anhangInhalt(*wieder->daten().anhaenge[0]), "Zeile 1\nZeile 2\n");
 }
 
 TEST(PdfEditorGroessen, NormalisierenBietetErsteGroessteUndFormate) {
@@ -986,7 +992,7 @@ TEST_F(PdfEditorTest, WerkzeugleisteStilInEinemSchrittUndEinklappenUnter600) {
 
     const AnmerkungPtr rechteck =
         Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{10, 10}, {80, 60}}, .farbe = 0xFFD32F2F, .breite = 2});
-    bearbeitung->anmerkungHinzufuegen(0, rechteck);
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, rechteck);
     const qsizetype schritte = bearbeitung->rueckgaengigStapel().size();
     editor->steuerung().auswaehlen(Auswahl{rechteck, 0});
 
@@ -1027,8 +1033,8 @@ TEST_F(PdfEditorTest, AuswahlLeisteAendertSchreibweiseUndMessung) {
         {.art = AnmerkungsArt::textkasten, .punkte = {{10, 10}, {80, 60}}, .farbe = 0xFF000000, .breite = 1, .text = "Straße"});
     const AnmerkungPtr linie =
         Anmerkung::neu({.art = AnmerkungsArt::linie, .punkte = {{10, 100}, {110, 100}}, .farbe = 0xFF000000, .breite = 1});
-    bearbeitung->anmerkungHinzufuegen(0, kasten);
-    bearbeitung->anmerkungHinzufuegen(0, linie);
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, kasten);
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, linie);
     editor->steuerung().auswaehlen(Auswahl{kasten, 0});
 
     QWidget platz;
@@ -1054,14 +1060,15 @@ TEST_F(PdfEditorTest, AuswahlLeisteAendertSchreibweiseUndMessung) {
 }  // namespace
 
 TEST_F(PdfEditorTest, SeitenleisteZeigtInhaltUndKommentare) {
-    ASSERT_EQ(test::warteAuf(bearbeitung->lesezeichenJedeNteSeite(2, true, "Teil {seite}")), 2);
+    ASSERT_EQ(test::warteAuf(lesezeichen_bearbeitung::lesezeichenJedeNteSeite(*bearbeitung, 2, true, "Teil {seite}")),
+              2);
     const auto notiz = [](QString autor, QString text) {
         return Anmerkung::neu({.art = AnmerkungsArt::notiz, .autor = std::move(autor), .punkte = {{50, 700}},
                                .farbe = 0xFFFFEB3B, .breite = 1, .text = std::move(text)});
     };
     const AnmerkungPtr qa = notiz("QA", "Tippfehler");
-    bearbeitung->anmerkungHinzufuegen(0, qa);
-    bearbeitung->anmerkungHinzufuegen(2, notiz("Ute", "Bitte prüfen"));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, qa);
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 2, notiz("Ute", "Bitte prüfen"));
     editorStarten(startBytes);
     ASSERT_TRUE(test::warteBis([&] { return editor->viewer().istBereit(); }));
     ASSERT_TRUE(editor->seitenleiste().seitenleisteGezeigt());

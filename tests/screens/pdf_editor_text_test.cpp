@@ -5,6 +5,7 @@
 // find a stored change says so.
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/engine/schreiben_testhilfe.h"
 #include "data/seitentext/text_pdfium.h"
@@ -188,8 +189,9 @@ TEST_F(PdfEditorText, SpeichernMeldetNichtGefundeneAenderung) {
     // Stored past the check (an older session, another path): the save
     // writes the rest and says what it could not.
     editor->_aendern([&] {
-        bearbeitung->textAendern(1, std::make_shared<const TextAenderung>(TextAenderung{
-                                        .rechteck = {72, 600, 200, 612}, .alt = "Gibt es nicht", .neu = "x"}));
+        anmerkungs_bearbeitung::textAendern(*bearbeitung, 1,
+                                            std::make_shared<const TextAenderung>(TextAenderung{
+                                                .rechteck = {72, 600, 200, 612}, .alt = "Gibt es nicht", .neu = "x"}));
     });
     // The refresh of the shown PDF says so …
     EXPECT_TRUE(meldungIst("Text nicht gefunden, Änderung nicht übernommen (Seite 2)")) << meldung().toStdString();
@@ -206,8 +208,9 @@ TEST_F(PdfEditorText, AntippenNachAenderungLiestDenNeuenText) {
     // A change stored; its rendering has not reached the viewer when the
     // next tap comes.
     editor->_aendern([&] {
-        bearbeitung->textAendern(0, std::make_shared<const TextAenderung>(TextAenderung{
-                                        .rechteck = z[0].rechteck, .alt = z[0].text, .neu = "Ganz anders"}));
+        anmerkungs_bearbeitung::textAendern(*bearbeitung, 0,
+                                            std::make_shared<const TextAenderung>(TextAenderung{
+                                                .rechteck = z[0].rechteck, .alt = z[0].text, .neu = "Ganz anders"}));
     });
     ASSERT_FALSE(editor->_ansichtAktuell());
     test::warteAuf(editor->seitentext()._textAntippen(0, z[0].rechteck.mitte()));
@@ -220,8 +223,10 @@ TEST_F(PdfEditorText, SuchenUndErsetzenGanzeWoerterEinSchritt) {
     // way: the replacement starts from the changed text.
     const QList<TextZeile> z = gezeigt(1);
     editor->_aendern([&] {
-        bearbeitung->textAendern(0, std::make_shared<const TextAenderung>(TextAenderung{
-                                        .rechteck = z[1].rechteck, .alt = z[1].text, .neu = "Zweite der Zeilen"}));
+        anmerkungs_bearbeitung::textAendern(
+            *bearbeitung, 0,
+            std::make_shared<const TextAenderung>(
+                TextAenderung{.rechteck = z[1].rechteck, .alt = z[1].text, .neu = "Zweite der Zeilen"}));
     });
     auto lauf = editor->seitentext()._textErsetzen();
     QDialog* d = test::offenerDialog("text_ersetzen_dialog");
@@ -289,8 +294,9 @@ TEST_F(PdfEditorText, EditorUeberstehtNeueDarstellungUndEscapeBeimNeuaufbau) {
     const TextZeile z2 = gezeigt(2)[0];
     auto zweiteSeite = [&](const QString& neu) {
         editor->_aendern([&] {
-            bearbeitung->textAendern(1, std::make_shared<const TextAenderung>(
-                                            TextAenderung{.rechteck = z2.rechteck, .alt = z2.text, .neu = neu}));
+            anmerkungs_bearbeitung::textAendern(*bearbeitung, 1,
+                                                std::make_shared<const TextAenderung>(TextAenderung{
+                                                    .rechteck = z2.rechteck, .alt = z2.text, .neu = neu}));
         });
     };
     QPointer<TextAufSeite> vorher = aufSeite();

@@ -9,7 +9,9 @@
 // elsewhere. The load budget of recordings needs no sound and runs always.
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/ton/ton.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -160,7 +162,7 @@ TEST_F(TonEcht, AufnehmenSpeichernWiederOeffnenAbspielen) {
     EXPECT_NEAR(ton::tonDauer(*aufgenommen).count() / 1e6, sprachDauer, 0.1);
 
     // Saved as a standard sound annotation.
-    const QByteArray gespeichert = test::warteAuf(bearbeitung->speichern()).pdf;
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf;
     const QString pdfPfad = test::dateiSchreiben(ordner.path(), "ton.pdf", gespeichert);
     const auto [code, pruefung] = test::qpdfPruefen(gespeichert);
     EXPECT_EQ(code, 0) << pruefung.toStdString();
@@ -324,12 +326,13 @@ TEST_F(TonBudget, UeberDemBudgetSagtDerEditorWieVieleFehlen) {
     const QByteArray wav =
         ton::wavSchreiben(TonDaten{.rate = 8000, .kanaele = 1, .bits = 8, .daten = QByteArray(800, '\x80')});
     for (int i = 0; i < 6; ++i)
-        bearbeitung->anmerkungHinzufuegen(0, Anmerkung::neu({.art = AnmerkungsArt::ton,
-                                                             .punkte = {{500, 780 - 30.0 * i}},
-                                                             .datei = wav,
-                                                             .farbe = 0xFF1565C0,
-                                                             .breite = 2}));
-    const QByteArray gespeichert = test::warteAuf(bearbeitung->speichern()).pdf;
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0,
+                                                     Anmerkung::neu({.art = AnmerkungsArt::ton,
+                                                                     .punkte = {{500, 780 - 30.0 * i}},
+                                                                     .datei = wav,
+                                                                     .farbe = 0xFF1565C0,
+                                                                     .breite = 2}));
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf;
     editorAbbauen();
 
     // Each Sound stream replaced by one inflating to almost 64 MiB: four
@@ -345,7 +348,7 @@ TEST_F(TonBudget, UeberDemBudgetSagtDerEditorWieVieleFehlen) {
     const QByteArray riesig = roh.nachtragen(gross);
 
     oeffnen(riesig, QStringLiteral("Ton.pdf"));
-    EXPECT_EQ(bearbeitung->toeneUeberBudget(), 2);
+    EXPECT_EQ(bearbeitung->geoeffnet().toeneUeberBudget, 2);
     const QList<AnmerkungPtr> kommentare = bearbeitung->eintraege()[0]->anmerkungen;
     ASSERT_EQ(kommentare.size(), 6);
     EXPECT_EQ(std::count_if(kommentare.begin(), kommentare.end(), [](const AnmerkungPtr& a) { return a->datei; }),

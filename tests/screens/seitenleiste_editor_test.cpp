@@ -2,6 +2,8 @@
 // goes to its page, a rotate button turns the page in one undo step, and
 // the all-layers box makes every layer visible.
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/testhilfe.h"
@@ -89,16 +91,16 @@ TEST_F(SeitenleisteEditorTest, BeimBlaetternFolgtDieSeitenanzeigeSofortDieLeiste
 }
 
 TEST_F(SeitenleisteEditorTest, AlleEbenenMachtGemischteEbenenSichtbar) {
-    ASSERT_TRUE(bearbeitung->ebeneAnlegen(QStringLiteral("Plan")));
-    ASSERT_TRUE(bearbeitung->ebeneAnlegen(QStringLiteral("Notizen")));
-    bearbeitung->ebeneSetzen(QStringLiteral("Notizen"), false);
+    ASSERT_TRUE(struktur_bearbeitung::ebeneAnlegen(*bearbeitung, QStringLiteral("Plan")));
+    ASSERT_TRUE(struktur_bearbeitung::ebeneAnlegen(*bearbeitung, QStringLiteral("Notizen")));
+    struktur_bearbeitung::ebeneSetzen(*bearbeitung, QStringLiteral("Notizen"), false);
     ASSERT_NO_FATAL_FAILURE(starten());
     QTest::mouseClick(el(QStringLiteral("leiste_ebenen")), Qt::LeftButton);
     auto* alle = qobject_cast<QCheckBox*>(el(QStringLiteral("ebenen_alle")));
     ASSERT_TRUE(alle);
     EXPECT_EQ(alle->checkState(), Qt::PartiallyChecked);
     QTest::mouseClick(alle, Qt::LeftButton, {}, QPoint(8, alle->height() / 2));
-    for (const EbenenEintrag& e : bearbeitung->ebenen())
+    for (const EbenenEintrag& e : bearbeitung->daten().ebenen)
         EXPECT_TRUE(e.sichtbar) << e.name.toStdString();
     EXPECT_EQ(alle->checkState(), Qt::Checked);
 }
@@ -126,16 +128,16 @@ TEST_F(SeitenleisteEditorTest, GrenzenUndEineZweiFingerZoomInstanzFuerDenViewer)
 // A file without bookmarks: opening it and building the side panel reads no
 // headings; showing the outline tab reads them once and shows them.
 TEST_F(SeitenleisteEditorTest, UeberschriftenErstMitDemInhaltsTab) {
-    const auto alt = PdfBearbeitung::_ueberschriftenLeser();
+    const auto alt = lesezeichen_bearbeitung::ueberschriftenLeser();
     int gelesen = 0;
-    PdfBearbeitung::_ueberschriftenLeser() = [&](const QuellDokument& quelle) {
+    lesezeichen_bearbeitung::ueberschriftenLeser() = [&](const QuellDokument& quelle) {
         ++gelesen;
         return alt(quelle);
     };
     struct Zurueck {
         std::function<void()> f;
         ~Zurueck() { f(); }
-    } zurueck{[alt] { PdfBearbeitung::_ueberschriftenLeser() = alt; }};
+    } zurueck{[alt] { lesezeichen_bearbeitung::ueberschriftenLeser() = alt; }};
     ASSERT_NO_FATAL_FAILURE(starten());
     test::ereignisseAbarbeiten();
     EXPECT_EQ(gelesen, 0) << "nothing asks for the outline before its tab shows";

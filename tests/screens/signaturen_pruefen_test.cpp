@@ -1,6 +1,7 @@
 // Checking the signatures of the open document from the main menu: the
 // file as stored on disk is what counts, a document without a file behind
 // it is refused, and unsaved edits are pointed out after the panel.
+#include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/signatur/cms.h"
 #include "data/signatur/digitale_id.h"
 #include "data/signatur/pkcs12.h"
@@ -90,7 +91,7 @@ TEST_F(SignaturenPruefenTest, DieDateiAufDerPlatteZaehlt) {
     ASSERT_NO_FATAL_FAILURE(schliessen(d));
 
     // An edit not saved yet is not part of the check, and the user is told.
-    bearbeitung->drehen({0});
+    seiten_bearbeitung::drehen(*bearbeitung, {0});
     ASSERT_NO_FATAL_FAILURE(menueWaehlen("signaturen"));
     ASSERT_NO_FATAL_FAILURE(schliessen(editorDialog("signaturen_dialog")));
     ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty(); }));

@@ -1,6 +1,8 @@
 // The merge screen: size texts, ordering by the handle, removing, adding
 // and its answer to the shell.
 
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "screens/zusammenfuehren_seite.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
@@ -169,8 +171,8 @@ TEST_F(Zusammenfuehren, EchteDateienInDerGezogenenFolge) {
     ziehen(seite, 1, -1);
     ASSERT_EQ(namen(seite.dateien()), (QStringList{"microtype-DE.pdf", "dvipdfmx.pdf"}));
 
-    const auto m = test::warteAuf(PdfBearbeitung::zusammenfuehren(seite.dateien(), "Zusammengeführt.pdf"));
-    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern());
+    const auto m = test::warteAuf(seiten_bearbeitung::zusammenfuehren(seite.dateien(), "Zusammengeführt.pdf"));
+    const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m));
     const auto [code, meldung] = test::qpdfPruefen(gespeichert.pdf);
     EXPECT_EQ(code, 0) << meldung.toStdString();
     EXPECT_EQ(test::seitenTexte(gespeichert.pdf).size(), 197 + 48);

@@ -5,7 +5,10 @@
 // routing.
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/formular/formular.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/bildschirm_hilfe.h"
@@ -66,7 +69,7 @@ public:
     std::function<QWidget*()> leisteBauen;
 
     explicit Buehne(const QByteArray& pdf) {
-        modell = test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("test.pdf")));
+        modell = test::warteAuf(dokument_laden::oeffnen(pdf, QStringLiteral("test.pdf")));
         auto* layout = new QVBoxLayout(&fenster);
         WerkzeugleistenRueckrufe r;
         r.stil = [this](const AnmerkungsSteuerung::StilAenderung& s) { steuerung.stil(s); };
@@ -120,15 +123,15 @@ private:
         e.steuerung = &steuerung;
         e.anmerkungen = [this, index] { return modell->eintraege()[index]->anmerkungen; };
         e.beiHinzufuegen = [this, index](const AnmerkungPtr& a) {
-            modell->anmerkungHinzufuegen(index, a);
+            anmerkungs_bearbeitung::anmerkungHinzufuegen(*modell, index, a);
             steuerung.benachrichtigen();
         };
         e.beiEntfernen = [this, index](const AnmerkungPtr& a) {
-            modell->anmerkungEntfernen(index, a);
+            anmerkungs_bearbeitung::anmerkungEntfernen(*modell, index, a);
             steuerung.auswaehlen(std::nullopt);
         };
         e.beiErsetzen = [this, index](const AnmerkungPtr& alt, const AnmerkungPtr& neu) {
-            modell->anmerkungErsetzen(index, alt, neu);
+            anmerkungs_bearbeitung::anmerkungErsetzen(*modell, index, alt, neu);
             steuerung.benachrichtigen();
         };
         e.textErfragen = [this](const QString&, const QString&) {
@@ -381,7 +384,7 @@ TEST_F(AnmerkungsEbeneTest, GedrehteUndBeschnitteneSeitenTreffenDieSeitenpunkte)
         kanten << QPointF(von.x(), (von.y() + bis.y()) / 2) * s;
     }
 
-    const SpeicherErgebnis gespeichert = test::warteAuf(b.modell->speichern());
+    const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*b.modell));
     const auto [code, meldung] = test::qpdfPruefen(gespeichert.pdf);
     EXPECT_EQ(code, 0) << meldung.toStdString();
     // Another reader draws each rectangle where it was drawn on screen.
@@ -401,7 +404,7 @@ TEST_F(AnmerkungsEbeneTest, GedrehteUndBeschnitteneSeitenTreffenDieSeitenpunkte)
         const QColor innen = bild.pixelColor((kanten[i] + QPointF(20, 0)).toPoint());
         EXPECT_GT(innen.green(), 200) << "page " << n.toStdString() << ": only the border is drawn";
     }
-    auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(gespeichert.pdf, QStringLiteral("wieder.pdf")));
+    auto wieder = test::warteAuf(dokument_laden::oeffnen(gespeichert.pdf, QStringLiteral("wieder.pdf")));
     for (int i = 0; i < faelle.size(); ++i) {
         const auto& liste = wieder->eintraege()[faelle[i].index]->anmerkungen;
         ASSERT_EQ(liste.size(), 1) << faelle[i].index;

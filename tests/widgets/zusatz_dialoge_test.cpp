@@ -1,6 +1,10 @@
 // The additions, background and clean-up dialogs, driven by their keys; the
 // clean-up's answer applied to a real document and saved.
 
+#include "data/dokument/dokument_laden.h"
+#include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "widgets/zusatz_dialoge.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
@@ -202,18 +206,19 @@ TEST_F(ZusatzDialoge, BereinigenGespeichertUndRueckgaengig) {
         {12, "<< /Type /Outlines /First 13 0 R /Last 13 0 R /Count 1 >>"},
         {13, "<< /Title (Kapitel) /Parent 12 0 R /Dest [3 0 R /Fit] >>"},
     };
-    auto m = warteAuf(PdfBearbeitung::oeffnen(test::pdfAusNummerierten(objekte, 1, " /Info 11 0 R"), "b.pdf"));
+    auto m = warteAuf(dokument_laden::oeffnen(test::pdfAusNummerierten(objekte, 1, " /Info 11 0 R"), "b.pdf"));
     warteAuf(m->rohdatenGelesen());
     int dokumentAnhaenge = 0;
-    for (const AnhangPtr& a : m->anhaenge())
+    for (const AnhangPtr& a : m->daten().anhaenge)
         dokumentAnhaenge += a->seite ? 0 : 1;
-    const int zeichen = int(warteAuf(m->lesezeichen()).size());
-    ASSERT_EQ(std::tuple(dokumentAnhaenge, m->entfernbareKommentare(), zeichen, int(m->metadaten().size()),
-                         m->dokumentSkripte()),
+    const int zeichen = int(warteAuf(lesezeichen_bearbeitung::lesezeichen(*m)).size());
+    ASSERT_EQ(std::tuple(dokumentAnhaenge, schwaerzen_bearbeitung::entfernbareKommentare(*m), zeichen,
+                         int(m->daten().metadaten.size()), int(m->daten().skripte.size())),
               std::tuple(1, 2, 1, 2, 1));
 
-    auto antwort = schuetzen_dialoge::bereinigenDialog(nullptr, dokumentAnhaenge, m->entfernbareKommentare(), zeichen,
-                                                       int(m->metadaten().size()), m->dokumentSkripte());
+    auto antwort = schuetzen_dialoge::bereinigenDialog(
+        nullptr, dokumentAnhaenge, schwaerzen_bearbeitung::entfernbareKommentare(*m), zeichen,
+        int(m->daten().metadaten.size()), int(m->daten().skripte.size()));
     QDialog* d = test::offenerDialog("bereinigen_dialog");
     ASSERT_TRUE(d);
     for (const char* teil : {"metadaten", "anhaenge", "skripte"})
@@ -223,10 +228,11 @@ TEST_F(ZusatzDialoge, BereinigenGespeichertUndRueckgaengig) {
     test::element<QPushButton>(d, "bereinigen_ok")->click();
     const std::optional<BereinigenWahl> w = warteAuf(antwort);
     ASSERT_EQ(w, (BereinigenWahl{.anhaenge = true, .lesezeichen = true, .metadaten = true, .skripte = true}));
-    EXPECT_EQ(warteAuf(m->bereinigen(w->kommentare, w->lesezeichen, w->anhaenge, w->metadaten, w->skripte)),
+    EXPECT_EQ(warteAuf(schwaerzen_bearbeitung::bereinigen(*m, w->kommentare, w->lesezeichen, w->anhaenge, w->metadaten,
+                                                          w->skripte)),
               (BereinigenErgebnis{.anhaenge = 1, .lesezeichen = 1, .metadaten = 2, .skripte = 1}));
 
-    const QByteArray gespeichert = warteAuf(m->speichern()).pdf;
+    const QByteArray gespeichert = warteAuf(dokument_speichern::speichern(*m)).pdf;
     const QString info = QString::fromUtf8(test::programmAusgabe("pdfinfo", {}, gespeichert));
     EXPECT_FALSE(info.contains("Title:") || info.contains("Author:")) << info.toStdString();
     const QString dateien = QString::fromUtf8(test::programmAusgabe("pdfdetach", {"-list"}, gespeichert));
@@ -236,12 +242,12 @@ TEST_F(ZusatzDialoge, BereinigenGespeichertUndRueckgaengig) {
     EXPECT_TRUE(test::qpdfUmriss(gespeichert).isEmpty());
 
     // Only the comments are undone.
-    EXPECT_EQ(warteAuf(m->bereinigen(true, false, false, false, false)).kommentare, 2);
-    EXPECT_EQ(m->entfernbareKommentare(), 0);
+    EXPECT_EQ(warteAuf(schwaerzen_bearbeitung::bereinigen(*m, true, false, false, false, false)).kommentare, 2);
+    EXPECT_EQ(schwaerzen_bearbeitung::entfernbareKommentare(*m), 0);
     m->rueckgaengig();
-    EXPECT_EQ(m->entfernbareKommentare(), 2);
-    EXPECT_TRUE(m->metadaten().isEmpty());
-    EXPECT_EQ(m->anhaenge().size(), 1);
-    EXPECT_EQ(m->dokumentSkripte(), 0);
+    EXPECT_EQ(schwaerzen_bearbeitung::entfernbareKommentare(*m), 2);
+    EXPECT_TRUE(m->daten().metadaten.isEmpty());
+    EXPECT_EQ(m->daten().anhaenge.size(), 1);
+    EXPECT_EQ(int(m->daten().skripte.size()), 0);
     warteAuf(m->dispose());
 }

@@ -1,98 +1,43 @@
 #include "data/dokument/pdf_bearbeitung.h"
+
 #include "data/pdf/pdf_objekte_zeichen.h"
-
-#include "plattform/zukunft.h"
-
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/grosse_puffer.h"
+#include "plattform/zukunft.h"
 
 #include <QPromise>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 namespace velmor {
 
-// ---- SeitenEintrag -------------------------------------------------------------
-
-SeitenEintragPtr SeitenEintrag::neu(SeitenEintragsFelder felder) {
-    return std::make_shared<const SeitenEintrag>(Zugang(), std::move(felder));
-}
-
-SeitenEintrag::SeitenEintrag(Zugang, SeitenEintragsFelder felder) : SeitenEintragsFelder(std::move(felder)) {}
-
-SeitenEintragPtr SeitenEintrag::_mit(const SeitenEintragsAenderung& a) const {
-    SeitenEintragsFelder f = *this;
-    if (a.seite)
-        f.seite = a.seite;
-    if (a.anmerkungen)
-        f.anmerkungen = *a.anmerkungen;
-    if (a.ocr)
-        f.ocr = *a.ocr;
-    if (a.felder)
-        f.felder = *a.felder;
-    if (a.texte)
-        f.texte = *a.texte;
-    if (a.zusaetze)
-        f.zusaetze = *a.zusaetze;
-    if (a.messbereiche)
-        f.messbereiche = *a.messbereiche;
-    if (a.seitenTexte)
-        f.seitenTexte = *a.seitenTexte;
-    return neu(std::move(f));
-}
-
-SeitenEintragPtr SeitenEintrag::mitFremden(QList<FremdeAnmerkungPtr> fremde) const {
-    SeitenEintragsFelder f = *this;
-    f.fremde = std::move(fremde);
-    return neu(std::move(f));
-}
-
-SeitenEintragPtr SeitenEintrag::mitBeschriftung(std::optional<QString> beschriftung) const {
-    SeitenEintragsFelder f = *this;
-    f.beschriftung = std::move(beschriftung);
-    return neu(std::move(f));
-}
-
-int SeitenEintrag::kommentare() const {
-    const auto offen = std::count_if(fremde.begin(), fremde.end(), [](const auto& f) { return !f->entfernt; });
-    return static_cast<int>(anmerkungen.size() + offen);
-}
-
-std::optional<double> SeitenEintrag::massstabBei(const PdfPunkt& punkt) const {
-    const auto bereich = messbereich::messbereichBei(messbereiche, punkt);
-    if (!bereich)
-        return std::nullopt;
-    return bereich->massstab;
-}
-
-// ---- PdfBearbeitung: construction and process-wide state -------------------------
+// ---- Construction ------------------------------------------------------------------
 
 PdfBearbeitung::PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::optional<QString> pfad)
     : _name(std::move(name)),
       _pfad(std::move(pfad)),
-      _metadaten(ergebnis.metadaten),
       _metaGespeichert(ergebnis.metadaten),
-      _feldRechenfolge(ergebnis.skripte.rechenfolge),
-      _skripte(ergebnis.skripte.js),
-      _anhaenge(ergebnis.anhaenge),
-      _rechte(ergebnis.rechte),
-      _eintraege(std::make_shared<const QList<SeitenEintragPtr>>(ergebnis.eintraege)),
-      _lesehilfe(ergebnis.lesehilfe),
-      _formularGesperrt(ergebnis.formularGesperrt),
-      _toeneUeberBudget(ergebnis.toeneUeberBudget) {
+      _eintraege(std::make_shared<const QList<SeitenEintragPtr>>(ergebnis.eintraege)) {
+    _daten.metadaten = ergebnis.metadaten;
+    _daten.feldRechenfolge = ergebnis.skripte.rechenfolge;
+    _daten.skripte = ergebnis.skripte.js;
+    _daten.anhaenge = ergebnis.anhaenge;
+    _daten.rechte = ergebnis.rechte;
+    _daten.lesehilfe = ergebnis.lesehilfe;
     _ebenenAufnehmen(ergebnis.ebenen);
     if (ergebnis.dokument)
         _quellen.append(ergebnis.dokument);
-    _anhaengbar = ergebnis.anhaengbar && ergebnis.dokument && !ergebnis.kennwort;
-    _bereinigteSeiten = ergebnis.bereinigteSeiten;
-    _geoeffnet = _eintraege;
-    _metaGeoeffnet = ergebnis.metadaten;
+    _geoeffnet.anhaengbar = ergebnis.anhaengbar && ergebnis.dokument && !ergebnis.kennwort;
+    _geoeffnet.bereinigteSeiten = ergebnis.bereinigteSeiten;
+    _geoeffnet.seiten = _eintraege;
+    _geoeffnet.metadaten = ergebnis.metadaten;
+    _geoeffnet.formularGesperrt = ergebnis.formularGesperrt;
+    _geoeffnet.toeneUeberBudget = ergebnis.toeneUeberBudget;
     if (ergebnis.kennwort)
-        _schutz = KennwortSchutz{std::nullopt, *ergebnis.kennwort, ergebnis.rechte};
+        _daten.schutz = KennwortSchutz{std::nullopt, *ergebnis.kennwort, ergebnis.rechte};
     _gespeichert = _eintraege;
     if (!ergebnis.rohdatenSpaeter) {
         _rohdatenGelesen = zukunft::fertig();
@@ -105,7 +50,7 @@ PdfBearbeitung::PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::
     zukunft::wennFertig(this, *ergebnis.rohdatenSpaeter, [this, gelesen](QFuture<RohdatenAuszug> f) {
         try {
             if (f.resultCount() > 0)
-                _rohdatenUebernehmen(f.result());
+                rohdatenUebernehmen(f.result());
         } catch (...) {
         }
         gelesen->finish();
@@ -115,60 +60,8 @@ PdfBearbeitung::PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::
     });
 }
 
-void PdfBearbeitung::_ebenenAufnehmen(const QList<EbenenEintrag>& ebenen) {
-    for (const EbenenEintrag& ebene : ebenen) {
-        const auto gleich = std::find_if(_ebenen.begin(), _ebenen.end(),
-                                         [&](const EbenenEintrag& e) { return e.name == ebene.name; });
-        if (gleich != _ebenen.end())
-            gleich->sichtbar = ebene.sichtbar;
-        else
-            _ebenen.append(ebene);
-    }
-}
-
-void PdfBearbeitung::_rohdatenUebernehmen(const RohdatenAuszug& auszug) {
-    const bool leer = auszug.ebenen.isEmpty() && auszug.lesehilfe == Lesehilfe{} && auszug.skripte.leer() &&
-                      auszug.massstaebe.isEmpty();
-    if (leer)
-        return;
-    _ebenenAufnehmen(auszug.ebenen);
-    _lesehilfe = auszug.lesehilfe;
-    _skripte = auszug.skripte.js;
-    _feldRechenfolge = auszug.skripte.rechenfolge;
-    if (!auszug.massstaebe.isEmpty() && !_quellen.isEmpty()) {
-        // The scales of a page of the loaded file go before those set since,
-        // in every list that shows the page; a list shared by several
-        // places stays one list.
-        const QuellDokumentPtr& datei = _quellen.first();
-        QHash<const void*, Seitenliste> neu;
-        const auto abbilden = [&](const Seitenliste& liste) -> Seitenliste {
-            if (const auto it = neu.constFind(liste.get()); it != neu.constEnd())
-                return *it;
-            QList<SeitenEintragPtr> eintraege = *liste;
-            for (SeitenEintragPtr& e : eintraege) {
-                if (e->seite->dokument() != datei)
-                    continue;
-                const auto bereiche = auszug.massstaebe.constFind(e->seite->nummer() - 1);
-                if (bereiche != auszug.massstaebe.constEnd())
-                    e = e->_mit({.messbereiche = *bereiche + e->messbereiche});
-            }
-            Seitenliste ergebnis = std::make_shared<const QList<SeitenEintragPtr>>(std::move(eintraege));
-            neu.insert(liste.get(), ergebnis);
-            return ergebnis;
-        };
-        _eintraege = abbilden(_eintraege);
-        _gespeichert = abbilden(_gespeichert);
-        _geoeffnet = abbilden(_geoeffnet);
-        for (Seitenliste& liste : _rueckgaengig)
-            liste = abbilden(liste);
-        for (Seitenliste& liste : _wiederholen)
-            liste = abbilden(liste);
-    }
-    emit geaendert();
-}
-
-std::shared_ptr<PdfBearbeitung> PdfBearbeitung::_erstellen(QString name, const LadeErgebnis& ergebnis,
-                                                           std::optional<QString> pfad) {
+std::shared_ptr<PdfBearbeitung> PdfBearbeitung::erstellen(QString name, const LadeErgebnis& ergebnis,
+                                                          std::optional<QString> pfad) {
     // The last reference may go on any thread (a future's result store);
     // the QObject itself is always deleted on its own thread.
     return std::shared_ptr<PdfBearbeitung>(new PdfBearbeitung(std::move(name), ergebnis, std::move(pfad)),
@@ -188,15 +81,44 @@ PdfBearbeitung::~PdfBearbeitung() {
             EngineArbeiter::instanz().dokumentSchliessen(quelle->handle());
 }
 
-qint64 PdfBearbeitung::namensZaehler() {
-    static std::atomic<qint64> zaehler{1};
-    return zaehler++;
+void PdfBearbeitung::_ebenenAufnehmen(const QList<EbenenEintrag>& ebenen) {
+    QList<EbenenEintrag>& eigene = _daten.ebenen;
+    for (const EbenenEintrag& ebene : ebenen) {
+        const auto gleich =
+            std::find_if(eigene.begin(), eigene.end(), [&](const EbenenEintrag& e) { return e.name == ebene.name; });
+        if (gleich != eigene.end())
+            gleich->sichtbar = ebene.sichtbar;
+        else
+            eigene.append(ebene);
+    }
 }
 
-std::optional<QByteArray> PdfBearbeitung::_rohdaten(const QuellDokument& dokument) { return dokument.rohdaten(); }
-
-std::shared_ptr<AnsichtDokument> PdfBearbeitung::ansichtsDokument(const QByteArray& gezeigt) const {
-    return _quellen.isEmpty() ? nullptr : _quellen.first()->ansichtFuer(gezeigt);
+void PdfBearbeitung::rohdatenUebernehmen(const RohdatenAuszug& auszug) {
+    const bool leer = auszug.ebenen.isEmpty() && auszug.lesehilfe == Lesehilfe{} && auszug.skripte.leer() &&
+                      auszug.massstaebe.isEmpty();
+    if (leer)
+        return;
+    _ebenenAufnehmen(auszug.ebenen);
+    _daten.lesehilfe = auszug.lesehilfe;
+    _daten.skripte = auszug.skripte.js;
+    _daten.feldRechenfolge = auszug.skripte.rechenfolge;
+    if (!auszug.massstaebe.isEmpty() && !_quellen.isEmpty()) {
+        // The scales of a page of the loaded file go before those set since,
+        // in every list that shows the page.
+        const QuellDokumentPtr datei = _quellen.first();
+        ohneSchrittEintragen(
+            [&](const SeitenEintragPtr& e) {
+                if (e->seite->dokument() != datei)
+                    return e;
+                const auto bereiche = auszug.massstaebe.constFind(e->seite->nummer() - 1);
+                if (bereiche == auszug.massstaebe.constEnd())
+                    return e;
+                return e->mit({.messbereiche = *bereiche + e->messbereiche});
+            },
+            true);
+        return;
+    }
+    emit geaendert();
 }
 
 void PdfBearbeitung::dateiSetzen(const QString& name, const std::optional<QString>& pfad) {
@@ -205,20 +127,56 @@ void PdfBearbeitung::dateiSetzen(const QString& name, const std::optional<QStrin
     emit geaendert();
 }
 
-// ---- Page list, undo and redo ---------------------------------------------------
-
-QList<QuellSeitePtr> PdfBearbeitung::seiten() const {
-    QList<QuellSeitePtr> seiten;
-    seiten.reserve(_eintraege->size());
-    for (const SeitenEintragPtr& eintrag : *_eintraege)
-        seiten.append(eintrag->seite);
-    return seiten;
+std::shared_ptr<AnsichtDokument> PdfBearbeitung::ansichtsDokument(const QByteArray& gezeigt) const {
+    return _quellen.isEmpty() ? nullptr : _quellen.first()->ansichtFuer(gezeigt);
 }
 
-void PdfBearbeitung::_setzen(const QList<SeitenEintragPtr>& eintraege) {
+// ---- Page list, undo and redo ---------------------------------------------------
+
+const SeitenEintragPtr& PdfBearbeitung::eintrag(int seite) const {
+    if (seite < 0 || seite >= _eintraege->size())
+        throw BereichsFehler(QStringLiteral("Seite {0} gibt es nicht"), {QString::number(static_cast<qint64>(seite) + 1)});
+    return (*_eintraege)[seite];
+}
+
+void PdfBearbeitung::seitenSetzen(const QList<SeitenEintragPtr>& eintraege) {
     _rueckgaengig.append(_eintraege);
     _wiederholen.clear();
     _eintraege = std::make_shared<const QList<SeitenEintragPtr>>(eintraege);
+    emit geaendert();
+}
+
+void PdfBearbeitung::ohneSchrittEintragen(const std::function<SeitenEintragPtr(const SeitenEintragPtr&)>& abbilden,
+                                          bool gelesen) {
+    QHash<const void*, Seitenliste> neu;
+    const auto liste = [&](const Seitenliste& alt) -> Seitenliste {
+        if (!alt)
+            return alt;
+        if (const auto it = neu.constFind(alt.get()); it != neu.constEnd())
+            return *it;
+        QList<SeitenEintragPtr> eintraege = *alt;
+        for (SeitenEintragPtr& e : eintraege)
+            e = abbilden(e);
+        Seitenliste ergebnis = std::make_shared<const QList<SeitenEintragPtr>>(std::move(eintraege));
+        neu.insert(alt.get(), ergebnis);
+        return ergebnis;
+    };
+    _eintraege = liste(_eintraege);
+    for (Seitenliste& l : _rueckgaengig)
+        l = liste(l);
+    for (Seitenliste& l : _wiederholen)
+        l = liste(l);
+    if (gelesen) {
+        _gespeichert = liste(_gespeichert);
+        _geoeffnet.seiten = liste(_geoeffnet.seiten);
+    }
+    emit geaendert();
+}
+
+void PdfBearbeitung::verlaufSetzen(SeitenVerlauf verlauf) {
+    _eintraege = std::move(verlauf.aktuell);
+    _rueckgaengig = std::move(verlauf.rueckgaengig);
+    _wiederholen = std::move(verlauf.wiederholen);
     emit geaendert();
 }
 
@@ -236,66 +194,63 @@ void PdfBearbeitung::_schrittNehmen(QList<Seitenliste>& von, QList<Seitenliste>&
     emit geaendert();
 }
 
-const SeitenEintragPtr& PdfBearbeitung::_eintrag(int seite) const {
-    if (seite < 0 || seite >= _eintraege->size())
-        throw BereichsFehler(QStringLiteral("Seite {0} gibt es nicht"), {QString::number(static_cast<qint64>(seite) + 1)});
-    return (*_eintraege)[seite];
+void PdfBearbeitung::vorgangPruefen() const {
+    // An asynchronous operation copies the page list only after its load;
+    // a change in between would be lost or land on the wrong pages.
+    if (_seitenVorgang)
+        throw ZustandsFehler(QStringLiteral("Eine andere Seitenoperation läuft noch"));
 }
 
-QList<SeitenEintragPtr> PdfBearbeitung::_mitEintrag(int seite, SeitenEintragPtr eintrag) const {
-    QList<SeitenEintragPtr> liste = *_eintraege;
-    liste[seite] = std::move(eintrag);
-    return liste;
-}
-
-void PdfBearbeitung::_quelleHinzufuegen(QuellDokumentPtr dokument) { _quellen.append(std::move(dokument)); }
-
-// ---- Saved state ------------------------------------------------------------------
-
-bool PdfBearbeitung::_gleich(const Metadaten& a, const Metadaten& b) {
-    if (a.size() != b.size())
-        return false;
-    return std::all_of(a.begin(), a.end(), [&](const QPair<QString, QString>& eintrag) {
-        return std::any_of(b.begin(), b.end(), [&](const QPair<QString, QString>& anderer) {
-            return anderer.first == eintrag.first && anderer.second == eintrag.second;
-        });
+std::shared_ptr<void> PdfBearbeitung::vorgangBeginnen() {
+    vorgangPruefen();
+    _seitenVorgang = true;
+    const QPointer<PdfBearbeitung> selbst(this);
+    return std::shared_ptr<void>(nullptr, [selbst](void*) {
+        if (selbst)
+            selbst->_seitenVorgang = false;
     });
 }
 
+// ---- Document-level data and saved state --------------------------------------------
+
+void PdfBearbeitung::datenAendern(std::optional<AenderungsArt> art,
+                                  const std::function<void(DokumentDaten&)>& aendern) {
+    aendern(_daten);
+    if (art)
+        ++_stand[int(*art)];
+    emit geaendert();
+}
+
+void PdfBearbeitung::datenNachtragen(const std::function<void(DokumentDaten&)>& aendern) { aendern(_daten); }
+
 bool PdfBearbeitung::ungespeichert() const {
-    return _eintraege != _gespeichert || !_gleich(_metadaten, _metaGespeichert) ||
-           _lesezeichenStand != _lesezeichenStandGespeichert || _anhaengeStand != _anhaengeStandGespeichert ||
-           _schutzStand != _schutzStandGespeichert || _skripteStand != _skripteStandGespeichert ||
-           _tabReihenfolgeStand != _tabReihenfolgeStandGespeichert ||
-           _seitenuebergangStand != _seitenuebergangStandGespeichert ||
-           _lesehilfeStand != _lesehilfeStandGespeichert || _ebenenStand != _ebenenStandGespeichert;
+    if (_eintraege != _gespeichert || !pdf_bearbeitung::gleicheMetadaten(_daten.metadaten, _metaGespeichert))
+        return true;
+    for (int art = 0; art < aenderungsArten; ++art)
+        if (art != int(AenderungsArt::ocr) && _stand[art] != _gespeichertStand[art])
+            return true;
+    return false;
 }
 
 void PdfBearbeitung::alsGespeichertMerken() {
     _gespeichert = _eintraege;
-    _metaGespeichert = _metadaten;
-    _lesezeichenStandGespeichert = _lesezeichenStand;
-    _anhaengeStandGespeichert = _anhaengeStand;
-    _schutzStandGespeichert = _schutzStand;
-    _skripteStandGespeichert = _skripteStand;
-    _tabReihenfolgeStandGespeichert = _tabReihenfolgeStand;
-    _seitenuebergangStandGespeichert = _seitenuebergangStand;
-    _lesehilfeStandGespeichert = _lesehilfeStand;
-    _ebenenStandGespeichert = _ebenenStand;
+    _metaGespeichert = _daten.metadaten;
+    _gespeichertStand = _stand;
     emit geaendert();
 }
 
-void PdfBearbeitung::metadatenSetzen(Metadaten metadaten) {
-    _metadaten = std::move(metadaten);
-    emit geaendert();
+// ---- Engine documents ---------------------------------------------------------------
+
+void PdfBearbeitung::quelleHinzufuegen(QuellDokumentPtr dokument) { _quellen.append(std::move(dokument)); }
+
+QuellUrsprung PdfBearbeitung::ursprung(const QuellSeite& seite) const {
+    const auto it = _urspruenge.constFind({seite.dokument().get(), seite.nummer()});
+    return it != _urspruenge.constEnd() ? *it : QuellUrsprung{seite.dokument(), seite.nummer()};
 }
 
-void PdfBearbeitung::feldBeschreibungenErgaenzenSetzen(bool an) {
-    _feldBeschreibungenErgaenzen = an;
-    emit geaendert();
+void PdfBearbeitung::ursprungMerken(const QuellSeite& seite, QuellUrsprung ursprung) {
+    _urspruenge.insert({seite.dokument().get(), seite.nummer()}, std::move(ursprung));
 }
-
-// ---- Disposal ------------------------------------------------------------------------
 
 QFuture<void> PdfBearbeitung::dispose() {
     const QList<QuellDokumentPtr> quellen = std::exchange(_quellen, {});
@@ -308,9 +263,19 @@ QFuture<void> PdfBearbeitung::dispose() {
     return letzte;
 }
 
-// ---- Encryption test ---------------------------------------------------------------
+// ---- Free functions ------------------------------------------------------------------
 
 namespace pdf_bearbeitung {
+
+bool gleicheMetadaten(const Metadaten& a, const Metadaten& b) {
+    if (a.size() != b.size())
+        return false;
+    return std::all_of(a.begin(), a.end(), [&](const QPair<QString, QString>& eintrag) {
+        return std::any_of(b.begin(), b.end(), [&](const QPair<QString, QString>& anderer) {
+            return anderer.first == eintrag.first && anderer.second == eintrag.second;
+        });
+    });
+}
 
 bool pdfVerschluesselt(const QByteArray& daten) {
     const QByteArrayView alles(daten);
@@ -356,6 +321,7 @@ bool pdfVerschluesselt(const QByteArray& daten) {
     // last and its first MiB.
     return haelt(laenge - mib, laenge) || haelt(0, mib);
 }
+
 
 }  // namespace pdf_bearbeitung
 }  // namespace velmor

@@ -1,5 +1,6 @@
 #include "data/umwandlung/dokument_erkennung.h"
 
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/quell_dokument.h"
 #include "data/umwandlung/office_paket.h"
@@ -49,7 +50,7 @@ zukunft::Ablauf<int> erkennenAblauf(std::shared_ptr<PdfBearbeitung> b, QList<int
         const SeitenLage lage{quelle->breite(), quelle->hoehe(), quelle->drehung()};
         QFuture<QList<OcrZeile>> f = ocr::seiteErkennen(dokument->handle(), index, lage, quelle->drehung() - eigene, erkenner);
         const QList<OcrZeile> gelesen = co_await zukunft::warten(f);
-        b->ocrSetzen(quelle, gelesen);
+        anmerkungs_bearbeitung::ocrSetzen(*b, quelle, gelesen);
         zeilen += static_cast<int>(gelesen.size());
     }
     co_return zeilen;

@@ -1,6 +1,8 @@
 #include "data/umwandlung/scan_pdf.h"
 
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/seitentext/seitentexte_pdfium.h"
 #include "data/umwandlung/udf.h"
@@ -266,10 +268,10 @@ zukunft::Ablauf<std::shared_ptr<PdfBearbeitung>> scanAblauf(QList<ScanBild> bild
                                                             QString name) {
     QFuture<QByteArray> pdfF = bilderZuPdf(bilder);
     const QByteArray pdf = co_await zukunft::warten(pdfF);
-    QFuture<std::shared_ptr<PdfBearbeitung>> offenF = PdfBearbeitung::oeffnen(pdf, name);
+    QFuture<std::shared_ptr<PdfBearbeitung>> offenF = dokument_laden::oeffnen(pdf, name);
     const std::shared_ptr<PdfBearbeitung> dokument = co_await zukunft::warten(offenF);
     const QString ordner = ocr::tempOrdner();
-    const QList<QuellSeitePtr> seiten = dokument->seiten();
+    const QList<QuellSeitePtr> seiten = seiten_bearbeitung::seiten(*dokument);
     for (int i = 0; erkenner && i < bilder.size() && i < seiten.size(); ++i) {
         if (fortschritt)
             fortschritt(i + 1, int(bilder.size()));
@@ -287,7 +289,7 @@ zukunft::Ablauf<std::shared_ptr<PdfBearbeitung>> scanAblauf(QList<ScanBild> bild
             QFuture<QList<RohZeile>> rohF = erkenner->erkennen(datei.fileName());
             const QList<RohZeile> roh = co_await zukunft::warten(rohF);
             const SeitenLage lage{seite->breite(), seite->hoehe(), seite->drehung()};
-            dokument->ocrSetzen(seite, ocr::zeilenAufSeite(roh, pixel, lage));
+            anmerkungs_bearbeitung::ocrSetzen(*dokument, seite, ocr::zeilenAufSeite(roh, pixel, lage));
         } catch (...) {
         }
     }

@@ -1,7 +1,11 @@
 #include "screens/editor/analyse.h"
 
+#include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/seiten_analyse.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "data/umwandlung/dokument_erkennung.h"
 #include "data/formular/formular.h"
 #include "data/konformitaet/barrierefreiheit.h"
@@ -50,7 +54,7 @@ struct TemporaeresSchliessen {
 
 zukunft::Ablauf<void> schnappschussMachen(std::shared_ptr<PdfBearbeitung> b, int seite, PdfRechteck bereich,
                                           QString name, QPointer<QWidget> selbst, EditorKontext* k) {
-    QFuture<QByteArray> seiteF = b->extrahieren(QSet<int>{seite});
+    QFuture<QByteArray> seiteF = seiten_bearbeitung::extrahieren(*b, QSet<int>{seite});
     const QByteArray einzeln = co_await zukunft::warten(seiteF);
     QFuture<std::shared_ptr<AnsichtDokument>> offenF =
         AnsichtDokument::oeffnen(einzeln, AnsichtDokument::temporaererName(QStringLiteral("schnappschuss")));
@@ -113,7 +117,7 @@ zukunft::Ablauf<void> erkennen(std::shared_ptr<PdfBearbeitung> b, std::optional<
 zukunft::Ablauf<void> vergleichAusfuehren(std::shared_ptr<PdfBearbeitung> b, DateiDaten neu, QString basis,
                                           std::shared_ptr<std::optional<vergleich::VergleichsErgebnis>> ziel,
                                           QPointer<QWidget> selbst, EditorKontext* k) {
-    QFuture<SpeicherErgebnis> altF = b->speichern(true, false);
+    QFuture<SpeicherErgebnis> altF = dokument_speichern::speichern(*b, true, false);
     const QByteArray alt = (co_await zukunft::warten(altF)).pdf;
     const auto fortschritt = [selbst, k](int erledigt, int gesamt) {
         if (!selbst)
@@ -135,7 +139,7 @@ zukunft::Ablauf<QByteArray> pruefBytes(std::shared_ptr<PdfBearbeitung> b, bool f
         if (datei.open(QIODevice::ReadOnly))
             co_return datei.readAll();
     }
-    QFuture<SpeicherErgebnis> f = b->speichern(true, false);
+    QFuture<SpeicherErgebnis> f = dokument_speichern::speichern(*b, true, false);
     co_return (co_await zukunft::warten(f)).pdf;
 }
 
@@ -154,7 +158,7 @@ zukunft::Ablauf<void> barrierePruefen(std::shared_ptr<PdfBearbeitung> b,
             ohneText << i;
     }
     QString titel;
-    for (const auto& [schluessel, wert] : b->metadaten())
+    for (const auto& [schluessel, wert] : b->daten().metadaten)
         if (schluessel == u"Title")
             titel = wert;
     const int seitenzahl = static_cast<int>(eintraege.size());
@@ -180,11 +184,11 @@ zukunft::Ablauf<void> barrierePruefen(std::shared_ptr<PdfBearbeitung> b,
         *befunde = co_await zukunft::warten(f);
     }
     // What the model will write at the next save passes already.
-    const Lesehilfe& hilfe = b->lesehilfe();
+    const Lesehilfe& hilfe = b->daten().lesehilfe;
     for (PruefBefund& befund : *befunde) {
         const bool erledigt = (befund.id == u"sprache" && !hilfe.sprache.isEmpty()) ||
                               (befund.id == u"titelanzeige" && hilfe.titelAnzeigen) ||
-                              (befund.id == u"felder" && b->feldBeschreibungenErgaenzen());
+                              (befund.id == u"felder" && b->daten().feldBeschreibungenErgaenzen);
         if (!erledigt)
             continue;
         befund.behebbar = false;
@@ -194,7 +198,7 @@ zukunft::Ablauf<void> barrierePruefen(std::shared_ptr<PdfBearbeitung> b,
 }
 
 zukunft::Ablauf<void> woerterZeigen(std::shared_ptr<PdfBearbeitung> b, QPointer<QWidget> selbst, EditorKontext* k) {
-    QFuture<SpeicherErgebnis> pdfF = b->speichern(false, false);
+    QFuture<SpeicherErgebnis> pdfF = dokument_speichern::speichern(*b, false, false);
     const QByteArray pdf = (co_await zukunft::warten(pdfF)).pdf;
     QFuture<QStringList> texteF = export_::seitenTexte(pdf);
     const QStringList texte = co_await zukunft::warten(texteF);
@@ -263,7 +267,7 @@ zukunft::Ablauf<void> EditorAnalyse::_textErkennen(std::optional<QList<int>> sei
 }
 
 zukunft::Ablauf<void> EditorAnalyse::_vergleichen() {
-    if (!_k._b().rechte().kopieren) {
+    if (!_k._b().daten().rechte.kopieren) {
         _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keinen Vergleich"));
         co_return;
     }
@@ -292,7 +296,7 @@ zukunft::Ablauf<void> EditorAnalyse::_vergleichen() {
     const QByteArray pdf = (*ergebnis)->pdf;
     const QString name = sprache::tr("Vergleich {0}.pdf", {basis});
     QFuture<void> tab = k->_neuerTab([pdf, name](const std::function<void(const QString&)>&) {
-        return PdfBearbeitung::oeffnen(pdf, name).then(QCoreApplication::instance(),
+        return dokument_laden::oeffnen(pdf, name).then(QCoreApplication::instance(),
                                                        [pdf](std::shared_ptr<PdfBearbeitung> neu) {
                                                            return std::pair{pdf, std::move(neu)};
                                                        });
@@ -332,7 +336,7 @@ zukunft::Ablauf<void> EditorAnalyse::_barrierefreiheit() {
     k->_zustand([&] {
         PdfBearbeitung& m = k->_b();
         if (titel) {
-            Metadaten daten = m.metadaten();
+            Metadaten daten = m.daten().metadaten;
             bool gesetzt = false;
             for (auto& [schluessel, wert] : daten)
                 if (schluessel == u"Title") {
@@ -341,12 +345,13 @@ zukunft::Ablauf<void> EditorAnalyse::_barrierefreiheit() {
                 }
             if (!gesetzt)
                 daten.append({QStringLiteral("Title"), *titel});
-            m.metadatenSetzen(daten);
+            struktur_bearbeitung::metadatenSetzen(m, daten);
         }
-        m.lesehilfeSetzen(ohneSprache ? std::optional(barrierefreiheit::spracheVorschlag()) : std::nullopt,
-                          titelAnzeige ? std::optional(true) : std::nullopt);
+        struktur_bearbeitung::lesehilfeSetzen(
+            m, ohneSprache ? std::optional(barrierefreiheit::spracheVorschlag()) : std::nullopt,
+            titelAnzeige ? std::optional(true) : std::nullopt);
         if (felder)
-            m.feldBeschreibungenErgaenzenSetzen(true);
+            formular_bearbeitung::feldBeschreibungenErgaenzenSetzen(m, true);
     });
     k->_meldung(sprache::tr("Behoben, wird beim nächsten Speichern eingetragen"));
 }

@@ -2,7 +2,10 @@
 #include "screens/editor/dienste.h"
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/geometrie/geometrie_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_steuerung.h"
@@ -84,7 +87,7 @@ QFuture<void> EditorDarstellung::_anHilfslinienTeilen(int index) {
     QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();
     return _k._ausfuehren([=, this]() -> QFuture<void> {
-               return bearbeitung->seitenAufteilen({index}, 2, 1, xAnteile, yAnteile, true)
+               return geometrie_bearbeitung::seitenAufteilen(*bearbeitung, {index}, 2, 1, xAnteile, yAnteile, true)
                    .then(QCoreApplication::instance(), [this, selbst, bearbeitung]() -> QFuture<void> {
                        if (!selbst)
                            return zukunft::fertig();
@@ -109,12 +112,12 @@ QFuture<void> EditorDarstellung::_anHilfslinienTeilen(int index) {
 
 QFuture<void> EditorDarstellung::_seitenuebergaenge() {
     QPointer<QWidget> selbst(_k.dialogEltern());
-    return werkzeug_dialoge::uebergangDialog(_k.dialogEltern(), _k._b().seitenuebergang())
+    return werkzeug_dialoge::uebergangDialog(_k.dialogEltern(), _k._b().daten().seitenuebergang)
         .then(_k.dialogEltern(), [this, selbst](std::optional<Seitenuebergang> wahl) {
             if (!selbst || !wahl)
                 return;
             // The rebuild tells the workspace that the tab is unsaved now.
-            _k._zustand([&] { _k._b().seitenuebergangSetzen(*wahl); });
+            _k._zustand([&] { struktur_bearbeitung::seitenuebergangSetzen(_k._b(), *wahl); });
         });
 }
 
@@ -128,7 +131,9 @@ QFuture<void> EditorDarstellung::_praesentation() {
     // Own annotations, fields and the transition go in; protection does
     // not, as the presentation opens the bytes itself.
     return _k._ausfuehren([bearbeitung, bytes]() -> QFuture<void> {
-               return bearbeitung->speichern(true, false).then([bytes](const SpeicherErgebnis& e) { *bytes = e.pdf; });
+               return dokument_speichern::speichern(*bearbeitung, true, false).then([bytes](const SpeicherErgebnis& e) {
+                   *bytes = e.pdf;
+               });
            })
         .then(_k.dialogEltern(),
               [this, selbst, bytes, zeigen](bool geklappt) -> QFuture<void> {

@@ -4,7 +4,12 @@
 #include "screens/editor/dienste.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/seiten_analyse.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
+#include "data/dokument/umschreiben/umschreiben.h"
 #include "data/konformitaet/verschluesseln.h"
 #include "data/umwandlung/export.h"
 #include "kern/fehler.h"
@@ -32,7 +37,7 @@ const QString pdfTyp = QStringLiteral("application/pdf");
 // The document in its saved form: own annotations, fields and attachments,
 // protected again when it carries protection.
 zukunft::Ablauf<QByteArray> gespeichert(std::shared_ptr<PdfBearbeitung> b) {
-    const QFuture<SpeicherErgebnis> f = b->speichern();
+    const QFuture<SpeicherErgebnis> f = dokument_speichern::speichern(*b);
     const SpeicherErgebnis e = co_await zukunft::warten(f);
     co_return e.pdf;
 }
@@ -82,7 +87,7 @@ QString megabyte(qint64 bytes) {
 
 zukunft::Ablauf<void> alsPdfASpeichern(std::shared_ptr<PdfBearbeitung> b, QString vorschlag, QWidget* eltern,
                                       QPointer<QWidget> selbst, EditorKontext* k) {
-    const QFuture<PdfAErgebnis> f = b->speichernAlsPdfA();
+    const QFuture<PdfAErgebnis> f = dokument_speichern::speichernAlsPdfA(*b);
     const PdfAErgebnis ergebnis = co_await zukunft::warten(f);
     const QFuture<std::optional<QString>> dialog = datei_dialoge::pdfSpeichern(ergebnis.pdf, vorschlag);
     const std::optional<QString> ziel = co_await zukunft::warten(dialog);
@@ -114,7 +119,7 @@ zukunft::Ablauf<void> platzMessen(std::shared_ptr<PdfBearbeitung> b, std::shared
 zukunft::Ablauf<void> bilderVerkleinern(std::shared_ptr<PdfBearbeitung> b, BildOptimierung optionen,
                                         std::shared_ptr<OptimierungsErgebnis> ergebnis, QPointer<QWidget> selbst,
                                         EditorKontext* k) {
-    const QFuture<OptimierungsErgebnis> f = b->bilderOptimieren(optionen);
+    const QFuture<OptimierungsErgebnis> f = umschreiben::bilderOptimieren(*b, optionen);
     *ergebnis = co_await zukunft::warten(f);
     if (!selbst || ergebnis->bilder == 0)
         co_return;
@@ -137,7 +142,7 @@ QString teilTitel(const QList<int>& seiten, bool einzelnKurz) {
 zukunft::Ablauf<void> teileSchreiben(std::shared_ptr<PdfBearbeitung> b, QList<export_::DokumentTeil> teile,
                                      bool nachLesezeichen, QString basis, QPointer<QWidget> selbst, EditorKontext* k,
                                      std::shared_ptr<QList<BenannteDatei>> dateien) {
-    const std::optional<KennwortSchutz> schutz = b->schutz();
+    const std::optional<KennwortSchutz> schutz = b->daten().schutz;
     for (qsizetype i = 0; i < teile.size(); ++i) {
         const export_::DokumentTeil& teil = teile[i];
         if (selbst)
@@ -145,7 +150,8 @@ zukunft::Ablauf<void> teileSchreiben(std::shared_ptr<PdfBearbeitung> b, QList<ex
         const QString name =
             nachLesezeichen ? sprache::tr("{0}_{1} {2}.pdf", {basis, int(i + 1), teil.titel})
                             : basis + QStringLiteral("_") + teil.titel + QStringLiteral(".pdf");
-        const QFuture<QByteArray> f = b->extrahieren(QSet<int>(teil.seiten.cbegin(), teil.seiten.cend()));
+        const QFuture<QByteArray> f =
+            seiten_bearbeitung::extrahieren(*b, QSet<int>(teil.seiten.cbegin(), teil.seiten.cend()));
         QByteArray daten = co_await zukunft::warten(f);
         if (schutz) {
             // Each part keeps the passwords and permissions of the whole.
@@ -199,7 +205,7 @@ zukunft::Ablauf<void> EditorDateibefehle::_eigenschaften() {
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
     // Written only to learn the size; a failure ends the command quietly.
-    const QFuture<SpeicherErgebnis> f = b->speichern(false);
+    const QFuture<SpeicherErgebnis> f = dokument_speichern::speichern(*b, false);
     qint64 bytes = 0;
     try {
         const SpeicherErgebnis e = co_await zukunft::warten(f);
@@ -210,9 +216,9 @@ zukunft::Ablauf<void> EditorDateibefehle::_eigenschaften() {
     if (!selbst || _k.endet())
         co_return;
     QString schutz = sprache::tr("keiner");
-    if (b->schutz())
+    if (b->daten().schutz)
         schutz = sprache::tr("Kennwort, AES-256{0}",
-                             {b->schutz()->eigner ? sprache::tr(", mit Berechtigungen") : QString()});
+                             {b->daten().schutz->eigner ? sprache::tr(", mit Berechtigungen") : QString()});
     const QList<QPair<QString, QString>> zeilen{
         {sprache::tr("Datei"), b->pfad().value_or(b->name())},
         {sprache::tr("Seiten"), QString::number(b->seitenzahl())},
@@ -221,21 +227,21 @@ zukunft::Ablauf<void> EditorDateibefehle::_eigenschaften() {
         {sprache::tr("Schutz"), schutz},
     };
     const QFuture<std::optional<Metadaten>> dialog =
-        dokument_dialoge::eigenschaftenDialog(_k.dialogEltern(), b->metadaten(), zeilen);
+        dokument_dialoge::eigenschaftenDialog(_k.dialogEltern(), b->daten().metadaten, zeilen);
     const std::optional<Metadaten> neu = co_await zukunft::warten(dialog);
     if (!neu || !selbst || _k.endet())
         co_return;
-    _k._zustand([&] { b->metadatenSetzen(*neu); });
+    _k._zustand([&] { struktur_bearbeitung::metadatenSetzen(*b, *neu); });
     _k.geaendertMelden();
 }
 
 zukunft::Ablauf<void> EditorDateibefehle::_pdfA() {
     const QPointer<QWidget> selbst(_k.dialogEltern());
-    if (_k._b().rechte() != PdfRechte::alle()) {
+    if (_k._b().daten().rechte != PdfRechte::alle()) {
         _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben kein PDF/A ohne Schutz"));
         co_return;
     }
-    if (_k._b().schutz()) {
+    if (_k._b().daten().schutz) {
         const QFuture<bool> frage = seiten_dialoge::bestaetigen(
             _k.dialogEltern(),
             sprache::tr("PDF/A erlaubt keine Verschlüsselung. Die PDF/A-Datei wird ohne Kennwortschutz gespeichert."),
@@ -293,13 +299,13 @@ zukunft::Ablauf<void> EditorDateibefehle::_optimieren() {
 }
 
 zukunft::Ablauf<void> EditorDateibefehle::_teilen() {
-    if (!_k._b().rechte().aendern) {
+    if (!_k._b().daten().rechte.aendern) {
         _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben kein Teilen"));
         co_return;
     }
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
-    const QFuture<QList<LesezeichenPtr>> zeichenF = b->lesezeichen();
+    const QFuture<QList<LesezeichenPtr>> zeichenF = lesezeichen_bearbeitung::lesezeichen(*b);
     const QList<LesezeichenPtr> zeichen = co_await zukunft::warten(zeichenF);
     if (!selbst || _k.endet())
         co_return;

@@ -1,7 +1,11 @@
 #include "screens/editor/dienste.h"
 
+#include "data/dokument/geometrie/geometrie_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/quell_dokument.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "widgets/druck_dialog.h"
 #include "widgets/sammel_dialog.h"
@@ -20,28 +24,31 @@ namespace velmor {
 
 PdfEditorDienste PdfEditorDienste::standard() {
     PdfEditorDienste d;
-    d.speichern = [](std::shared_ptr<PdfBearbeitung> b) { return b->speichern(); };
+    d.speichern = [](std::shared_ptr<PdfBearbeitung> b) { return dokument_speichern::speichern(*b); };
     d.ansichtSchreiben = [](std::shared_ptr<PdfBearbeitung> b) {
-        return b->speichern(false, false).then([](const SpeicherErgebnis& e) { return e.pdf; });
+        return dokument_speichern::speichern(*b, false, false).then([](const SpeicherErgebnis& e) { return e.pdf; });
     };
     d.drehen = [](PdfBearbeitung& b, const QSet<int>& seiten, bool imUhrzeigersinn, bool halb) {
-        b.drehen(seiten, imUhrzeigersinn, halb);
+        seiten_bearbeitung::drehen(b, seiten, imUhrzeigersinn, halb);
     };
-    d.verschieben = [](PdfBearbeitung& b, int von, int nach) { b.verschieben(von, nach); };
-    d.loeschen = [](PdfBearbeitung& b, const QSet<int>& seiten) { b.loeschen(seiten); };
+    d.verschieben = [](PdfBearbeitung& b, int von, int nach) { seiten_bearbeitung::verschieben(b, von, nach); };
+    d.loeschen = [](PdfBearbeitung& b, const QSet<int>& seiten) { seiten_bearbeitung::loeschen(b, seiten); };
     d.extrahieren = [](std::shared_ptr<PdfBearbeitung> b, const QSet<int>& seiten) {
         // The model stays alive until its pages are written.
-        return b->extrahieren(seiten).then([b](QByteArray daten) { return daten; });
+        return seiten_bearbeitung::extrahieren(*b, seiten).then([b](QByteArray daten) { return daten; });
     };
     d.aufteilen = [](std::shared_ptr<PdfBearbeitung> b, const QSet<int>& seiten, int spalten, int zeilen,
                      bool inhaltEntfernen) {
-        return b->seitenAufteilen(seiten, spalten, zeilen, std::nullopt, std::nullopt, inhaltEntfernen)
+        return geometrie_bearbeitung::seitenAufteilen(*b, seiten, spalten, zeilen, std::nullopt, std::nullopt,
+                                                      inhaltEntfernen)
             .then([b] {});
     };
     d.normalisieren = [](std::shared_ptr<PdfBearbeitung> b, double breite, double hoehe, bool lageBeibehalten) {
-        return b->seitenNormalisieren(breite, hoehe, lageBeibehalten).then([b](int zahl) { return zahl; });
+        return geometrie_bearbeitung::seitenNormalisieren(*b, breite, hoehe, lageBeibehalten).then([b](int zahl) {
+            return zahl;
+        });
     };
-    d.inhalt = [](PdfBearbeitung& b) { return b.inhalt(); };
+    d.inhalt = [](PdfBearbeitung& b) { return lesezeichen_bearbeitung::inhalt(b); };
     d.adresseOeffnen = [](const QUrl& adresse) { QDesktopServices::openUrl(adresse); };
     d.drucken = [](std::shared_ptr<AnsichtDokument> dokument, const DruckAuftrag& auftrag,
                    DruckFortschritt fortschritt, const QString& titel) {
@@ -52,7 +59,7 @@ PdfEditorDienste PdfEditorDienste::standard() {
     d.zuschneiden = [](std::shared_ptr<PdfBearbeitung> b, const QSet<int>& seiten, bool automatisch,
                        const SeitenRand& rand) -> QFuture<void> {
         if (!automatisch)
-            return b->zuschneiden(seiten, std::nullopt, rand).then([b] {});
+            return geometrie_bearbeitung::zuschneiden(*b, seiten, std::nullopt, rand).then([b] {});
         // Every page's content box is looked for first (the engine thread
         // takes them one after the other); the crop is one step.
         QList<int> indizes;
@@ -80,13 +87,15 @@ PdfEditorDienste PdfEditorDienste::standard() {
                       if (boxen.isEmpty())
                           return QtFuture::makeReadyFuture();
                       const QList<int> mitBox = boxen.keys();
-                      return b->zuschneiden(QSet<int>(mitBox.cbegin(), mitBox.cend()), boxen).then([b] {});
+                      return geometrie_bearbeitung::zuschneiden(*b, QSet<int>(mitBox.cbegin(), mitBox.cend()), boxen)
+                          .then([b] {});
                   })
             .unwrap();
     };
     d.groesseAendern = [](std::shared_ptr<PdfBearbeitung> b, const QSet<int>& seiten, double breite, double hoehe,
                           bool skalieren, double ausrichtungX, double ausrichtungY) {
-        return b->groesseAendern(seiten, breite, hoehe, skalieren, ausrichtungX, ausrichtungY).then([b] {});
+        return geometrie_bearbeitung::groesseAendern(*b, seiten, breite, hoehe, skalieren, ausrichtungX, ausrichtungY)
+            .then([b] {});
     };
     d.formularErkennen = [](std::shared_ptr<PdfBearbeitung> b, int seite) -> QFuture<ErkannteFelder> {
         if (seite < 0 || seite >= b->seitenzahl() || !b->eintraege()[seite]->seite)

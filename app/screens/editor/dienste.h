@@ -11,7 +11,7 @@
 #include "data/anmerkungen/unterschrift.h"
 #include "data/engine/anmerkungen_schreiben_erkennung.h"
 #include "data/drucken/drucken.h"
-#include "data/dokument/sammel_unterschrift.h"
+#include "data/dokument/stapel/sammel_unterschrift.h"
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/formular/formular.h"
 #include "data/struktur/inhalt.h"

@@ -3,6 +3,7 @@
 #include "screens/editor/dienste.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_dokument.h"
@@ -17,7 +18,7 @@ namespace {
 // document of their own, named "druck:" and the time.
 zukunft::Ablauf<void> kopieOeffnen(std::shared_ptr<PdfBearbeitung> b,
                                    std::shared_ptr<std::shared_ptr<AnsichtDokument>> ziel) {
-    const QFuture<SpeicherErgebnis> geschrieben = b->speichern(true, false);
+    const QFuture<SpeicherErgebnis> geschrieben = dokument_speichern::speichern(*b, true, false);
     const SpeicherErgebnis e = co_await zukunft::warten(geschrieben);
     const QString name = AnsichtDokument::temporaererName(QStringLiteral("druck"));
     const QFuture<std::shared_ptr<AnsichtDokument>> geoeffnet = AnsichtDokument::oeffnen(e.pdf, name);
@@ -43,7 +44,7 @@ zukunft::Ablauf<void> EditorDruck::_drucken() {
     const auto drucken = pdfEditorDienste().drucken;
     if (!_k._verfuegbar(dialog && drucken, sprache::tr("Das Drucken ist noch nicht verfügbar")))
         co_return;
-    if (!_k._b().rechte().drucken) {
+    if (!_k._b().daten().rechte.drucken) {
         _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben kein Drucken"));
         co_return;
     }

@@ -9,8 +9,10 @@
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/anmerkungen/barcode_bild.h"
 #include "data/anmerkungen/bild_laden.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten_werkzeuge.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "data/drucken/seiten_bereich.h"
 #include "kern/einstellungen.h"
 #include "kern/fehler.h"
@@ -52,7 +54,7 @@ void EditorEinfuegen::_eckKommentar(AnmerkungsArt art, const QByteArray& datei, 
                                              .farbe = kommentarFarbe,
                                              .breite = 2,
                                              .text = text});
-    _k._aendern([&] { _k._b().anmerkungHinzufuegen(seite, neu); });
+    _k._aendern([&] { anmerkungs_bearbeitung::anmerkungHinzufuegen(_k._b(), seite, neu); });
     _k.steuerung().modusSetzen(Modus::auswahl);
     _k.steuerung().auswaehlen(Auswahl{neu, seite});
     _k._meldung(meldung);
@@ -200,7 +202,7 @@ zukunft::Ablauf<void> EditorEinfuegen::_massstabWaehlen() {
     if (!selbst || !zahl || !(*zahl > 0) || seite >= _k._b().seitenzahl())
         co_return;
     _k.steuerung().massstabSetzen(*zahl);
-    _k._aendern([&] { _k._b().massstabSetzen(seite, *zahl, alle); });
+    _k._aendern([&] { anmerkungs_bearbeitung::massstabSetzen(_k._b(), seite, *zahl, alle); });
 }
 
 zukunft::Ablauf<void> EditorEinfuegen::_auswahlEbene() {
@@ -213,7 +215,7 @@ zukunft::Ablauf<void> EditorEinfuegen::_auswahlEbene() {
     zeilen << wahl_dialog::Zeile{.titel = sprache::tr("Keine Ebene"),
                                  .schluessel = QStringLiteral("ebene_wahl_"),
                                  .markiert = jetzt.isEmpty()};
-    for (const EbenenEintrag& e : _k._b().ebenen())
+    for (const EbenenEintrag& e : _k._b().daten().ebenen)
         zeilen << wahl_dialog::Zeile{.titel = e.name,
                                      .schluessel = QStringLiteral("ebene_wahl_") + e.name,
                                      .wert = e.name,
@@ -228,11 +230,12 @@ zukunft::Ablauf<void> EditorEinfuegen::_auswahlEbene() {
         !_k._b().eintraege()[auswahl.seite]->anmerkungen.contains(auswahl.anmerkung))
         co_return;
     const AnmerkungPtr neu = auswahl.anmerkung->kopie({.ebene = *name});
-    _k._aendern([&] { _k._b().anmerkungErsetzen(auswahl.seite, auswahl.anmerkung, neu); });
+    _k._aendern([&] { anmerkungs_bearbeitung::anmerkungErsetzen(_k._b(), auswahl.seite, auswahl.anmerkung, neu); });
     // A hidden layer's annotations are not drawn: one of them cannot stay
     // selected.
-    _k.steuerung().auswaehlen(_k._b().ebeneSichtbar(*name) ? std::make_optional(Auswahl{neu, auswahl.seite})
-                                                           : std::nullopt);
+    _k.steuerung().auswaehlen(struktur_bearbeitung::ebeneSichtbar(_k._b(), *name)
+                                  ? std::make_optional(Auswahl{neu, auswahl.seite})
+                                  : std::nullopt);
 }
 
 zukunft::Ablauf<void> EditorEinfuegen::_auswahlWiederholen() {
@@ -256,7 +259,9 @@ zukunft::Ablauf<void> EditorEinfuegen::_auswahlWiederholen() {
         co_return;
     }
     int gesetzt = 0;
-    _k._aendern([&] { gesetzt = _k._b().anmerkungWiederholen(auswahl.seite, auswahl.anmerkung, ziele); });
+    _k._aendern([&] {
+        gesetzt = anmerkungs_bearbeitung::anmerkungWiederholen(_k._b(), auswahl.seite, auswahl.anmerkung, ziele);
+    });
     _k._meldung(sprache::tr("Auf {0} weitere Seite(n) gesetzt", {gesetzt}));
 }
 

@@ -1,6 +1,7 @@
 #include "screens/editor/exportieren.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/umwandlung/excel_export.h"
 #include "data/umwandlung/powerpoint_export.h"
 #include "data/umwandlung/word_export.h"
@@ -23,7 +24,7 @@ QString keinBildExport() { return sprache::tr("Die Berechtigungen dieses PDFs er
 // The document as the exports read it: unprotected, with the own
 // annotations and fields.
 zukunft::Ablauf<QByteArray> exportBytes(std::shared_ptr<PdfBearbeitung> b) {
-    QFuture<SpeicherErgebnis> f = b->speichern(true, false);
+    QFuture<SpeicherErgebnis> f = dokument_speichern::speichern(*b, true, false);
     co_return (co_await zukunft::warten(f)).pdf;
 }
 
@@ -121,7 +122,7 @@ zukunft::Ablauf<void> EditorExportieren::_paketExport(bool erlaubt, QString verw
 zukunft::Ablauf<void> EditorExportieren::_wordExport() {
     const QString titel = _k._basisName();
     QFuture<void> f = _paketExport(
-        _k._b().rechte().kopieren, keinKopieren(),
+        _k._b().daten().rechte.kopieren, keinKopieren(),
         [titel](QByteArray pdf, export_::ExportFortschritt fortschritt) {
             return word_export::pdfAlsWord(std::move(pdf), titel, std::move(fortschritt));
         },
@@ -131,7 +132,7 @@ zukunft::Ablauf<void> EditorExportieren::_wordExport() {
 
 zukunft::Ablauf<void> EditorExportieren::_excelExport() {
     QFuture<void> f = _paketExport(
-        _k._b().rechte().kopieren, keinKopieren(),
+        _k._b().daten().rechte.kopieren, keinKopieren(),
         [](QByteArray pdf, export_::ExportFortschritt fortschritt) {
             return excel_export::pdfAlsExcel(std::move(pdf), std::move(fortschritt));
         },
@@ -141,7 +142,7 @@ zukunft::Ablauf<void> EditorExportieren::_excelExport() {
 
 zukunft::Ablauf<void> EditorExportieren::_powerpointExport() {
     const QString titel = _k._basisName();
-    const PdfRechte& r = _k._b().rechte();
+    const PdfRechte& r = _k._b().daten().rechte;
     QFuture<void> f = _paketExport(
         r.drucken && r.kopieren, keinBildExport(),
         [titel](QByteArray pdf, export_::ExportFortschritt fortschritt) {
@@ -152,7 +153,7 @@ zukunft::Ablauf<void> EditorExportieren::_powerpointExport() {
 }
 
 zukunft::Ablauf<void> EditorExportieren::_textExport() {
-    if (!_k._b().rechte().kopieren) {
+    if (!_k._b().daten().rechte.kopieren) {
         _k._meldung(keinKopieren());
         co_return;
     }
@@ -165,7 +166,7 @@ zukunft::Ablauf<void> EditorExportieren::_textExport() {
 }
 
 zukunft::Ablauf<void> EditorExportieren::_bilderExport() {
-    const PdfRechte& r = _k._b().rechte();
+    const PdfRechte& r = _k._b().daten().rechte;
     if (!r.drucken || !r.kopieren) {
         _k._meldung(keinBildExport());
         co_return;

@@ -5,7 +5,9 @@
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/anmerkungen/bild_laden.h"
-#include "data/dokument/formular_kopien.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/formular/formular_bearbeitung.h"
+#include "data/dokument/stapel/formular_kopien.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/formular/formular_austausch.h"
 #include "kern/einstellungen.h"
@@ -164,7 +166,7 @@ QFuture<std::optional<QStringList>> rechenfolgeDialog(QWidget* kontext, const QS
 QList<QPair<QString, QString>> EditorFormular::_feldWerte() const {
     QList<QPair<QString, QString>> werte;
     QHash<QString, qsizetype> stelle;
-    for (const SeitenFeld& sf : _k._b().alleFelder()) {
+    for (const SeitenFeld& sf : formular_bearbeitung::alleFelder(_k._b())) {
         const auto it = stelle.constFind(sf.feld->name);
         if (it != stelle.constEnd()) {
             werte[*it].second = sf.feld->wert;
@@ -187,7 +189,7 @@ QFuture<GefundeneFelder> EditorFormular::_felderSuchen(std::optional<int> maxSei
             std::shared_ptr<PdfBearbeitung> b, int seiten,
             std::function<QFuture<ErkannteFelder>(std::shared_ptr<PdfBearbeitung>, int)> erkennen) {
             QSet<QString> belegt;
-            for (const SeitenFeld& sf : b->alleFelder())
+            for (const SeitenFeld& sf : formular_bearbeitung::alleFelder(*b))
                 belegt.insert(sf.feld->name);
             GefundeneFelder ergebnis;
             for (int i = 0; i < seiten; ++i) {
@@ -233,7 +235,9 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
                                                            "sonst Felder mit den Werkzeugen anlegen.") + zuviel);
                                                        return;
                                                    }
-                                                   _k._aendern([&] { _k._b().felderHinzufuegen(felder); });
+                                                   _k._aendern([&] {
+                                                       formular_bearbeitung::felderHinzufuegen(_k._b(), felder);
+                                                   });
                                                    _k.steuerung().modusSetzen(Modus::formular);
                                                    _k._meldung(sprache::tr(
                                                        "{0} Felder erkannt. Antippen zum Ausfüllen; mit einem "
@@ -246,7 +250,7 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
     case FormularAktion::zuruecksetzen:
         return _zuruecksetzenFragen(sprache::tr("Alle Felder werden geleert."));
     case FormularAktion::exportieren: {
-        if (!_k._b().hatFormular()) {
+        if (!formular_bearbeitung::hatFormular(_k._b())) {
             _k._meldung(keineFelder());
             return zukunft::fertig();
         }
@@ -260,7 +264,7 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
             });
     }
     case FormularAktion::perMail:
-        if (!_k._b().hatFormular()) {
+        if (!formular_bearbeitung::hatFormular(_k._b())) {
             _k._meldung(keineFelder());
             return zukunft::fertig();
         }
@@ -279,7 +283,7 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
                 }
                 QSet<QString> namen;
                 QList<FormFeldZeiger> felder;
-                for (const SeitenFeld& sf : _k._b().alleFelder()) {
+                for (const SeitenFeld& sf : formular_bearbeitung::alleFelder(_k._b())) {
                     namen.insert(sf.feld->name);
                     felder.append(sf.feld);
                 }
@@ -291,7 +295,7 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
                     if (namen.contains(it.key()))
                         werte.insert(it.key(), it.value());
                 if (!werte.isEmpty())
-                    _k._aendern([&] { _k._b().feldWerteSetzen(werte); });
+                    _k._aendern([&] { formular_bearbeitung::feldWerteSetzen(_k._b(), werte); });
                 const auto genommen = werte.size();
                 const auto alle = gelesen.size();
                 _k._meldung(sprache::tr(
@@ -301,7 +305,7 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
                             gekuerztSatz(gekuerzt, QStringLiteral(", ")));
             });
     case FormularAktion::ausCsv: {
-        if (!_k._b().hatFormular()) {
+        if (!formular_bearbeitung::hatFormular(_k._b())) {
             _k._meldung(keineFelder());
             return zukunft::fertig();
         }
@@ -316,7 +320,7 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
                           return zukunft::fertig();
                       }
                       QSet<QString> namen;
-                      for (const SeitenFeld& sf : _k._b().alleFelder())
+                      for (const SeitenFeld& sf : formular_bearbeitung::alleFelder(_k._b()))
                           namen.insert(sf.feld->name);
                       bool passt = false;
                       for (auto it = zeilen.first().cbegin(); it != zeilen.first().cend() && !passt; ++it)
@@ -375,12 +379,13 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
             .unwrap();
     }
     case FormularAktion::tabReihenfolge:
-        return schuetzen_dialoge::tabReihenfolgeDialog(_k.dialogEltern(), _k._b().tabReihenfolge())
+        return schuetzen_dialoge::tabReihenfolgeDialog(_k.dialogEltern(), _k._b().daten().tabReihenfolge)
             .then(_k.dialogEltern(), [this, selbst](std::optional<QString> code) {
                 if (!selbst || !code)
                     return;
                 _k._zustand([&] {
-                    _k._b().tabReihenfolgeSetzen(code->isEmpty() ? std::nullopt : std::optional(*code));
+                    formular_bearbeitung::tabReihenfolgeSetzen(_k._b(),
+                                                               code->isEmpty() ? std::nullopt : std::optional(*code));
                 });
                 _k.geaendertMelden();
                 _k._meldung(sprache::tr("Tab-Reihenfolge wird beim Speichern festgelegt"));
@@ -414,7 +419,7 @@ QFuture<void> EditorFormular::_formularAutomatischErkennen() {
         return zukunft::fertig();
     _formularAutomatischVersucht = true;
     if (!Einstellungen::instanz().formularErkennenBeimOeffnen || !pdfEditorDienste().formularErkennen ||
-        _k._b().seitenzahl() == 0 || _k._b().hatFormular() || _k._b().ungespeichert())
+        _k._b().seitenzahl() == 0 || formular_bearbeitung::hatFormular(_k._b()) || _k._b().ungespeichert())
         return zukunft::fertig();
     QPointer<QWidget> selbst(_k.dialogEltern());
     QFuture<GefundeneFelder> suche;
@@ -432,7 +437,7 @@ QFuture<void> EditorFormular::_formularAutomatischErkennen() {
                   const auto& felder = gefunden.felder;
                   PdfBearbeitung& b = _k._b();
                   // The user may have changed the document meanwhile.
-                  if (b.hatFormular() || b.ungespeichert())
+                  if (formular_bearbeitung::hatFormular(b) || b.ungespeichert())
                       return;
                   int kaestchen = 0, benannt = 0;
                   for (const auto& liste : felder)
@@ -445,7 +450,7 @@ QFuture<void> EditorFormular::_formularAutomatischErkennen() {
                   if (kaestchen < 2 && benannt < 3)
                       return;
                   _k._aendern([&] {
-                      b.felderHinzufuegen(felder);
+                      formular_bearbeitung::felderHinzufuegen(b, felder);
                       b.alsGespeichertMerken();
                   });
                   _erkannteListe = std::shared_ptr<const void>(b.seitenliste());
@@ -497,12 +502,12 @@ QFuture<void> EditorFormular::_zuruecksetzenFragen(const QString& text) {
                                                     .name = QStringLiteral("zuruecksetzen_dialog")})
         .then(_k.dialogEltern(), [this, selbst](bool ja) {
             if (selbst && ja)
-                _k._aendern([&] { _k._b().formularZuruecksetzen(); });
+                _k._aendern([&] { formular_bearbeitung::formularZuruecksetzen(_k._b()); });
         });
 }
 
 QFuture<void> EditorFormular::_rechenfolge() {
-    const QStringList folge = _k._b().rechenfolge();
+    const QStringList folge = formular_bearbeitung::rechenfolge(_k._b());
     if (folge.isEmpty()) {
         _k._meldung(sprache::tr("Keine Rechenfelder. Im Feldwerkzeug ein Textfeld antippen und unter „Berechnen“ "
                                 "Summe, Produkt usw. wählen."));
@@ -512,7 +517,7 @@ QFuture<void> EditorFormular::_rechenfolge() {
     return rechenfolgeDialog(_k.dialogEltern(), folge)
         .then(_k.dialogEltern(), [this, selbst](std::optional<QStringList> neu) {
         if (selbst && neu)
-            _k._aendern([&] { _k._b().rechenfolgeSetzen(*neu); });
+            _k._aendern([&] { formular_bearbeitung::rechenfolgeSetzen(_k._b(), *neu); });
         });
 }
 
@@ -539,7 +544,8 @@ QFuture<void> EditorFormular::_bildfeldWaehlen(int, const FormFeldZeiger& feld) 
                                       return;
                                   }
                                   const QString wert = formular::bildfeldWert(bild->jpeg, bild->breite, bild->hoehe);
-                                  _k._aendern([&] { _k._b().feldWerteSetzen({{feld->name, wert}}); });
+                                  _k._aendern(
+                                      [&] { formular_bearbeitung::feldWerteSetzen(_k._b(), {{feld->name, wert}}); });
                                   _k._meldung(
                                       sprache::tr("Bild gesetzt, wird beim Speichern ins Feld eingefügt"));
                               });
@@ -552,7 +558,7 @@ QFuture<void> EditorFormular::_bildfeldWaehlen(int, const FormFeldZeiger& feld) 
 QFuture<void> EditorFormular::_barcodeFeldBearbeiten(int seite, const FormFeldZeiger& feld) {
     // The fields a code may show: each name once, in form order.
     QStringList kandidaten;
-    for (const SeitenFeld& sf : _k._b().alleFelder()) {
+    for (const SeitenFeld& sf : formular_bearbeitung::alleFelder(_k._b())) {
         switch (sf.feld->typ) {
         case FeldTyp::text:
         case FeldTyp::datum:
@@ -572,7 +578,7 @@ QFuture<void> EditorFormular::_barcodeFeldBearbeiten(int seite, const FormFeldZe
         .then(_k.dialogEltern(), [this, selbst, seite, feld](std::optional<FormFeldZeiger> neu) {
             if (!selbst || !neu || !*neu)
                 return;
-            _k._aendern([&] { _k._b().feldErsetzen(seite, feld, *neu); });
+            _k._aendern([&] { formular_bearbeitung::feldErsetzen(_k._b(), seite, feld, *neu); });
             if ((*neu)->aktion.trimmed().isEmpty())
                 _k._meldung(sprache::tr("Der Code wird beim Speichern aus den Feldwerten erzeugt"));
         });
@@ -605,7 +611,7 @@ void EditorFormular::_getipptenWertSetzen(const FormFeldZeiger& feld, const QStr
     // be cut on saving without a word.
     const QString begrenzt = formular::wertBegrenzt(*feld, wert);
     if (begrenzt != feld->wert)
-        _k._aendern([&] { _k._b().feldWerteSetzen({{feld->name, begrenzt}}); });
+        _k._aendern([&] { formular_bearbeitung::feldWerteSetzen(_k._b(), {{feld->name, begrenzt}}); });
     if (begrenzt != wert)
         _k._meldung(sprache::tr("„{0}“ nimmt höchstens {1} Zeichen auf, der Wert wurde gekürzt",
                                 {feld->name, feld->maxLaenge}));
@@ -613,7 +619,7 @@ void EditorFormular::_getipptenWertSetzen(const FormFeldZeiger& feld, const QStr
 
 QFuture<void> EditorFormular::_feldEigenschaftenBearbeiten(int seite, const FormFeldZeiger& feld) {
     QStringList namen;
-    for (const SeitenFeld& sf : _k._b().alleFelder())
+    for (const SeitenFeld& sf : formular_bearbeitung::alleFelder(_k._b()))
         namen.append(sf.feld->name);
     QPointer<QWidget> selbst(_k.dialogEltern());
     return formular_dialoge::feldEigenschaften(_k.dialogEltern(), feld, namen, false)
@@ -621,9 +627,9 @@ QFuture<void> EditorFormular::_feldEigenschaftenBearbeiten(int seite, const Form
             if (!selbst || !ergebnis)
                 return;
             if (ergebnis->loeschen)
-                _k._aendern([&] { _k._b().feldEntfernen(seite, feld); });
+                _k._aendern([&] { formular_bearbeitung::feldEntfernen(_k._b(), seite, feld); });
             else if (ergebnis->feld)
-                _k._aendern([&] { _k._b().feldErsetzen(seite, feld, ergebnis->feld); });
+                _k._aendern([&] { formular_bearbeitung::feldErsetzen(_k._b(), seite, feld, ergebnis->feld); });
         });
 }
 
@@ -644,10 +650,13 @@ QFuture<void> EditorFormular::_feldAntippen(int seite, const FormFeldZeiger& fel
     case FeldTyp::barcode:
         return _barcodeFeldBearbeiten(seite, feld);
     case FeldTyp::kontrollkaestchen:
-        return _k._aendern([&] { _k._b().feldWerteSetzen({{feld->name, feld->an() ? formular::aus : feld->exportwert}}); });
+        return _k._aendern([&] {
+            formular_bearbeitung::feldWerteSetzen(_k._b(),
+                                                  {{feld->name, feld->an() ? formular::aus : feld->exportwert}});
+        });
     case FeldTyp::optionsfeld:
         // The buttons of a group share the name: the others go off.
-        return _k._aendern([&] { _k._b().feldWerteSetzen({{feld->name, feld->exportwert}}); });
+        return _k._aendern([&] { formular_bearbeitung::feldWerteSetzen(_k._b(), {{feld->name, feld->exportwert}}); });
     case FeldTyp::unterschrift:
         return _feldUnterschreiben(seite, feld);
     case FeldTyp::bild:
@@ -732,7 +741,7 @@ QFuture<void> EditorFormular::_feldUnterschreiben(int seite, const FormFeldZeige
                                 .farbe = 0xFF12304A,
                                 .breite = std::max(0.6, w * 1.5 / 150)});
         // The field keeps its value: the signature lies over it.
-        _k._aendern([&] { _k._b().anmerkungHinzufuegen(seite, a); });
+        _k._aendern([&] { anmerkungs_bearbeitung::anmerkungHinzufuegen(_k._b(), seite, a); });
     });
 }
 
@@ -796,7 +805,7 @@ QFuture<void> EditorFormular::_feldAnlegen(int seite, FeldTyp typ, const PdfRech
     if (seite < 0 || seite >= _k._b().seitenzahl())
         return zukunft::fertig();
     QStringList namen;
-    for (const SeitenFeld& sf : _k._b().alleFelder())
+    for (const SeitenFeld& sf : formular_bearbeitung::alleFelder(_k._b()))
         namen.append(sf.feld->name);
     QString name;
     QString exportwert = sprache::tr("Ja");
@@ -804,7 +813,7 @@ QFuture<void> EditorFormular::_feldAnlegen(int seite, FeldTyp typ, const PdfRech
         // A new radio button joins the group last made on this page.
         name = _letzteGruppe(seite).value_or(formular::freierFeldname(sprache::tr("Optionsgruppe"), namen));
         QStringList exporte;
-        for (const SeitenFeld& sf : _k._b().alleFelder())
+        for (const SeitenFeld& sf : formular_bearbeitung::alleFelder(_k._b()))
             if (sf.feld->name == name)
                 exporte.append(sf.feld->exportwert);
         exportwert = formular::freierFeldname(sprache::tr("Option"), exporte);
@@ -816,7 +825,7 @@ QFuture<void> EditorFormular::_feldAnlegen(int seite, FeldTyp typ, const PdfRech
     return formular_dialoge::feldEigenschaften(_k.dialogEltern(), neu, namen, true)
         .then(_k.dialogEltern(), [this, selbst, seite](std::optional<FeldEigenschaftenErgebnis> ergebnis) {
             if (selbst && ergebnis && ergebnis->feld && !ergebnis->loeschen)
-                _k._aendern([&] { _k._b().feldHinzufuegen(seite, ergebnis->feld); });
+                _k._aendern([&] { formular_bearbeitung::feldHinzufuegen(_k._b(), seite, ergebnis->feld); });
         });
 }
 

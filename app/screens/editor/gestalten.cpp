@@ -2,7 +2,11 @@
 #include "screens/editor/gestalten.h"
 
 #include "data/anmerkungen/bild_laden.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
+#include "data/dokument/umschreiben/umschreiben.h"
 #include "data/formular/formular.h"
 #include "data/seitentext/tabelle.h"
 #include "l10n/sprache.h"
@@ -69,14 +73,14 @@ zukunft::Ablauf<void> EditorGestalten::_zusatz(bool wasserzeichen) {
     if (!selbst || _k.endet() || !wahl)
         co_return;
     if (wahl->entfernen) {
-        _k._aendern([&] { _k._b().zusaetzeEntfernen(wasserzeichen); });
+        _k._aendern([&] { seiten_bearbeitung::zusaetzeEntfernen(_k._b(), wasserzeichen); });
         co_return;
     }
     if (!wahl->zusatz)
         co_return;
     // "Only the current page" means the viewer's page, also in the organiser.
     const std::optional<QSet<int>> ziele = wahl->nurAktuelle ? std::optional(QSet<int>{_k._seitenIndex()}) : _markierte();
-    _k._aendern([&] { _k._b().zusatzSetzen(*wahl->zusatz, ziele); });
+    _k._aendern([&] { seiten_bearbeitung::zusatzSetzen(_k._b(), *wahl->zusatz, ziele); });
 }
 
 zukunft::Ablauf<void> EditorGestalten::_hintergrund() {
@@ -87,7 +91,7 @@ zukunft::Ablauf<void> EditorGestalten::_hintergrund() {
     if (!selbst || _k.endet() || !wahl)
         co_return;
     if (!wahl->bild && !wahl->farbe) {
-        _k._aendern([&] { _k._b().hintergrundEntfernen(); });
+        _k._aendern([&] { seiten_bearbeitung::hintergrundEntfernen(_k._b()); });
         _k._meldung(sprache::tr("Hintergrund entfernt"));
         co_return;
     }
@@ -98,7 +102,7 @@ zukunft::Ablauf<void> EditorGestalten::_hintergrund() {
         ziele = QSet<int>{_k._seitenIndex()};
     const QString gesetzt = sprache::tr("Hintergrund gesetzt, wird beim Speichern fest eingefügt");
     if (!wahl->bild) {
-        _k._aendern([&] { _k._b().hintergrundSetzen(*wahl->farbe, ziele); });
+        _k._aendern([&] { seiten_bearbeitung::hintergrundSetzen(_k._b(), *wahl->farbe, ziele); });
         _k._meldung(gesetzt);
         co_return;
     }
@@ -113,7 +117,8 @@ zukunft::Ablauf<void> EditorGestalten::_hintergrund() {
         _k._meldung(sprache::tr("Bild ließ sich nicht lesen"));
         co_return;
     }
-    _k._aendern([&] { _k._b().hintergrundBildSetzen(bild->jpeg, bild->breite, bild->hoehe, ziele); });
+    _k._aendern(
+        [&] { seiten_bearbeitung::hintergrundBildSetzen(_k._b(), bild->jpeg, bild->breite, bild->hoehe, ziele); });
     _k._meldung(gesetzt);
 }
 
@@ -129,7 +134,10 @@ zukunft::Ablauf<void> EditorGestalten::_ueberlagern() {
     auto anzahl = std::make_shared<int>(0);
     const QFuture<bool> lauf = imLauf<int>(
         _k,
-        [=] { return bearbeitung->ueberlagern(wahl->datei.daten, wahl->einpassen, ziele, wahl->vorne, wahl->zuordnung); },
+        [=] {
+            return umschreiben::ueberlagern(*bearbeitung, wahl->datei.daten, wahl->einpassen, ziele, wahl->vorne,
+                                            wahl->zuordnung);
+        },
         anzahl);
     const bool ok = co_await zukunft::warten(lauf);
     if (!selbst || !ok)
@@ -149,7 +157,7 @@ zukunft::Ablauf<void> EditorGestalten::_graustufen() {
     auto zaehlung = std::make_shared<BildZaehlung>();
     const bool mitKommentaren = *kommentare;
     const QFuture<bool> lauf = imLauf<BildZaehlung>(
-        _k, [=] { return bearbeitung->inGraustufen(ziele, mitKommentaren); }, zaehlung);
+        _k, [=] { return umschreiben::inGraustufen(*bearbeitung, ziele, mitKommentaren); }, zaehlung);
     const bool ok = co_await zukunft::warten(lauf);
     if (!selbst || !ok)
         co_return;
@@ -160,7 +168,7 @@ zukunft::Ablauf<void> EditorGestalten::_graustufen() {
 }
 
 zukunft::Ablauf<void> EditorGestalten::_einfaerben() {
-    if (!_k._b().rechte().aendern) {
+    if (!_k._b().daten().rechte.aendern) {
         _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
         co_return;
     }
@@ -177,7 +185,7 @@ zukunft::Ablauf<void> EditorGestalten::_einfaerben() {
     auto zaehlung = std::make_shared<BildZaehlung>();
     const bool mitKommentaren = wahl->kommentare;
     const QFuture<bool> lauf = imLauf<BildZaehlung>(
-        _k, [=] { return bearbeitung->einfaerben(einfaerbung, ziele, mitKommentaren); }, zaehlung);
+        _k, [=] { return umschreiben::einfaerben(*bearbeitung, einfaerbung, ziele, mitKommentaren); }, zaehlung);
     const bool ok = co_await zukunft::warten(lauf);
     if (!selbst || !ok)
         co_return;
@@ -188,7 +196,7 @@ zukunft::Ablauf<void> EditorGestalten::_einfaerben() {
 }
 
 zukunft::Ablauf<void> EditorGestalten::_schriftenErsetzen() {
-    if (!_k._b().rechte().aendern) {
+    if (!_k._b().daten().rechte.aendern) {
         _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
         co_return;
     }
@@ -196,7 +204,8 @@ zukunft::Ablauf<void> EditorGestalten::_schriftenErsetzen() {
     auto bearbeitung = _k.bearbeitung();
     auto schriften = std::make_shared<std::optional<QList<SchriftEintrag>>>();
     const QFuture<bool> lesen = _k._ausfuehren([=]() -> QFuture<void> {
-        return bearbeitung->schriftenLesen().then([schriften](const QList<SchriftEintrag>& l) { *schriften = l; });
+        return umschreiben::schriftenLesen(*bearbeitung).then(
+            [schriften](const QList<SchriftEintrag>& l) { *schriften = l; });
     });
     const bool gelesen = co_await zukunft::warten(lesen);
     if (!selbst || _k.endet() || !gelesen || !*schriften)
@@ -213,7 +222,7 @@ zukunft::Ablauf<void> EditorGestalten::_schriftenErsetzen() {
     auto zaehlung = std::make_shared<SchriftErsetzung>();
     const QMap<QString, QString> ziele = *wahl;
     const QFuture<bool> lauf = imLauf<SchriftErsetzung>(
-        _k, [=] { return bearbeitung->schriftenErsetzen(ziele); }, zaehlung);
+        _k, [=] { return umschreiben::schriftenErsetzen(*bearbeitung, ziele); }, zaehlung);
     const bool ok = co_await zukunft::warten(lauf);
     if (!selbst || !ok)
         co_return;
@@ -249,7 +258,8 @@ zukunft::Ablauf<void> EditorGestalten::_tabelleEinfuegen() {
                    gezogen.oben};
     }
     const QList<SeitenTextPtr> texte = tabelle::tabelleAlsSeitenTexte(bereich, *vorlage);
-    const QFuture<void> zeigen = _k._aendern([&] { _k._b().seitenTexteHinzufuegen(seite, texte); });
+    const QFuture<void> zeigen =
+        _k._aendern([&] { anmerkungs_bearbeitung::seitenTexteHinzufuegen(_k._b(), seite, texte); });
     co_await zukunft::warten(zeigen);
     if (!selbst || _k.endet())
         co_return;
@@ -259,14 +269,14 @@ zukunft::Ablauf<void> EditorGestalten::_tabelleEinfuegen() {
 zukunft::Ablauf<void> EditorGestalten::_ebeneNeu() {
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<QString>> f = _k._textErfragen(
-        sprache::tr("Neue Ebene"), sprache::tr("Ebene {0}", {_k._b().ebenen().size() + 1}));
+        sprache::tr("Neue Ebene"), sprache::tr("Ebene {0}", {_k._b().daten().ebenen.size() + 1}));
     const std::optional<QString> text = co_await zukunft::warten(f);
     if (!selbst || _k.endet() || !text || text->trimmed().isEmpty())
         co_return;
     const QString name = text->trimmed();
     bool angelegt = false;
     // Layers carry their own change counter: no undo step.
-    _k._zustand([&] { angelegt = _k._b().ebeneAnlegen(name); });
+    _k._zustand([&] { angelegt = struktur_bearbeitung::ebeneAnlegen(_k._b(), name); });
     _k._meldung(angelegt ? sprache::tr("Ebene \"{0}\" angelegt. Anmerkung wählen und \"Ebene zuweisen\" antippen", {name})
                          : sprache::tr("Die Ebene \"{0}\" gibt es schon", {name}));
 }

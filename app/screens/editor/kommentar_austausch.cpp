@@ -3,7 +3,10 @@
 // page's origin, which the engine reads from the pages themselves.
 #include "screens/editor/kommentar_austausch.h"
 
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/kommentare/kommentar_export.h"
 #include "data/kommentare/kommentar_fdf.h"
@@ -26,7 +29,7 @@ namespace {
 
 QList<SeitenVerweis> verweise(const PdfBearbeitung& b) {
     QList<SeitenVerweis> liste;
-    for (const QuellSeitePtr& s : b.seiten())
+    for (const QuellSeitePtr& s : seiten_bearbeitung::seiten(b))
         liste.append({s->dokument()->handle(), s->nummer() - 1});
     return liste;
 }
@@ -87,7 +90,7 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_zusammenfassung() {
             if (selbst)
                 k->_meldung(sprache::tr("Seite {0} von {1} …", {fertig, gesamt}));
         };
-        return b->speichern(true, false)
+        return dokument_speichern::speichern(*b, true, false)
             .then(QCoreApplication::instance(),
                   [seiten, name, fortschritt](const SpeicherErgebnis& e) {
                       return kommentar_zusammenfassung::kommentarZusammenfassung(e.pdf, seiten, name, fortschritt);
@@ -208,7 +211,7 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_xfdfImportieren() {
         _k._meldung(sprache::tr("Keine Kommentare in der Datei gefunden"));
         co_return;
     }
-    _k._aendern([b, e] { b->anmerkungenHinzufuegen(e.anmerkungen); });
+    _k._aendern([b, e] { anmerkungs_bearbeitung::anmerkungenHinzufuegen(*b, e.anmerkungen); });
     _k._meldung(e.uebersprungen > 0 ? sprache::tr("{0} Kommentare importiert, {1} übersprungen",
                                                   {e.importiert, e.uebersprungen})
                                     : sprache::tr("{0} Kommentare importiert", {e.importiert}));

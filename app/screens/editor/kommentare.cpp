@@ -7,7 +7,9 @@
 #include "screens/editor/kommentare.h"
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/kommentare/kommentar_export.h"
 #include "data/umwandlung/export.h"
 #include "kern/einstellungen.h"
@@ -213,11 +215,11 @@ zukunft::Ablauf<void> EditorKommentare::_kommentarAktion(int seite,
         const Antwort antwort{autor, text->trimmed(), QDateTime::currentDateTime()};
         if (eigene) {
             const AnmerkungPtr neu = (*eigene)->kopie({.antworten = (*eigene)->antworten + QList<Antwort>{antwort}});
-            _k._aendern([&] { _k._b().anmerkungErsetzen(seite, *eigene, neu); });
+            _k._aendern([&] { anmerkungs_bearbeitung::anmerkungErsetzen(_k._b(), seite, *eigene, neu); });
         } else {
             const FremdeAnmerkungPtr neu =
                 (*fremde)->kopie({.eigeneAntworten = (*fremde)->eigeneAntworten + QList<Antwort>{antwort}});
-            _k._aendern([&] { _k._b().fremdeErsetzen(seite, *fremde, neu); });
+            _k._aendern([&] { anmerkungs_bearbeitung::fremdeErsetzen(_k._b(), seite, *fremde, neu); });
         }
         co_return;
     }
@@ -225,10 +227,10 @@ zukunft::Ablauf<void> EditorKommentare::_kommentarAktion(int seite,
         const KommentarStatus status = KommentarStatus::ausPdf(aktion.mid(7));
         if (eigene) {
             const AnmerkungPtr neu = (*eigene)->kopie({.status = status});
-            _k._aendern([&] { _k._b().anmerkungErsetzen(seite, *eigene, neu); });
+            _k._aendern([&] { anmerkungs_bearbeitung::anmerkungErsetzen(_k._b(), seite, *eigene, neu); });
         } else {
             const FremdeAnmerkungPtr neu = (*fremde)->kopie({.status = status});
-            _k._aendern([&] { _k._b().fremdeErsetzen(seite, *fremde, neu); });
+            _k._aendern([&] { anmerkungs_bearbeitung::fremdeErsetzen(_k._b(), seite, *fremde, neu); });
         }
         co_return;
     }
@@ -241,10 +243,10 @@ zukunft::Ablauf<void> EditorKommentare::_kommentarAktion(int seite,
         if (!selbst || !text || *text == alt->text)
             co_return;
         const FremdeAnmerkungPtr neu = alt->kopie({.text = *text});
-        _k._aendern([&] { _k._b().fremdeErsetzen(seite, alt, neu); });
+        _k._aendern([&] { anmerkungs_bearbeitung::fremdeErsetzen(_k._b(), seite, alt, neu); });
     } else if (aktion == u"loeschen") {
         const FremdeAnmerkungPtr neu = alt->kopie({.entfernt = true});
-        _k._aendern([&] { _k._b().fremdeErsetzen(seite, alt, neu); });
+        _k._aendern([&] { anmerkungs_bearbeitung::fremdeErsetzen(_k._b(), seite, alt, neu); });
         if (_k.modus() == EditorModus::lesen) {
             const QFuture<void> a = _k._ansichtAktualisieren();
             co_await zukunft::warten(a);
@@ -345,8 +347,8 @@ zukunft::Ablauf<void> EditorKommentare::_kommentareLoeschen() {
     _k.steuerung().auswaehlen(std::nullopt);
     int entfernt = 0;
     _k._aendern([&] {
-        entfernt = _k._b().kommentareLoeschen(wahl->fremde, wahl->nurSeite ? std::optional<QSet<int>>(QSet<int>{aktuell})
-                                                                        : std::nullopt);
+        entfernt = anmerkungs_bearbeitung::kommentareLoeschen(
+            _k._b(), wahl->fremde, wahl->nurSeite ? std::optional<QSet<int>>(QSet<int>{aktuell}) : std::nullopt);
     });
     _k._meldung(sprache::tr("{0} Kommentar(e) gelöscht, Rückgängig ist möglich", {entfernt}));
 }
@@ -366,9 +368,13 @@ zukunft::Ablauf<void> EditorKommentare::_abflachen() {
     const QString name = datei_dialoge::dateinameMitZusatz(b->name(), sprache::tr("abgeflacht"));
     auto pfad = std::make_shared<std::optional<QString>>();
     const QFuture<bool> lauf = _k._ausfuehren([b, name, pfad] {
-        return b->speichernAbgeflacht().then(QCoreApplication::instance(), [name, pfad](const SpeicherErgebnis& e) {
-            return datei_dialoge::pdfSpeichern(e.pdf, name).then([pfad](std::optional<QString> p) { *pfad = p; });
-        }).unwrap();
+        return dokument_speichern::speichernAbgeflacht(*b)
+            .then(QCoreApplication::instance(),
+                  [name, pfad](const SpeicherErgebnis& e) {
+                      return datei_dialoge::pdfSpeichern(e.pdf, name).then(
+                          [pfad](std::optional<QString> p) { *pfad = p; });
+                  })
+            .unwrap();
     });
     const bool erfolg = co_await zukunft::warten(lauf);
     if (selbst && erfolg && *pfad)
@@ -423,7 +429,7 @@ void EditorKommentare::_auswahlMarkieren(AnmerkungsArt art, const QString& text)
         _k._meldung(sprache::tr("Im markierten Bereich ist kein Text"));
         return;
     }
-    _k._aendern([&] { _k._b().anmerkungenHinzufuegen(neu); });
+    _k._aendern([&] { anmerkungs_bearbeitung::anmerkungenHinzufuegen(_k._b(), neu); });
     _k.viewer().auswahlAufheben();
 }
 
@@ -453,7 +459,7 @@ QFuture<void> EditorKommentare::_auswahlLink() {
                                         AnmerkungsArt::link, {PdfPunkt{um.links, um.oben}, PdfPunkt{um.rechts, um.unten}},
                                         *ziel));
                                 }
-                                _k._aendern([&] { _k._b().anmerkungenHinzufuegen(neu); });
+                                _k._aendern([&] { anmerkungs_bearbeitung::anmerkungenHinzufuegen(_k._b(), neu); });
                                 _k.viewer().auswahlAufheben();
                             }
                             versprechen->finish();
@@ -477,7 +483,7 @@ void EditorKommentare::_auswahlSuchen(const QString& text) {
 QWidget* EditorKommentare::_kontextMenue(const KontextMenueAnfrage& anfrage) {
     const bool auswahl = anfrage.auswahlAktiviert && _k.viewer().hatAuswahl();
     const bool kopieren = auswahl && _k.viewer().kopierenErlaubt();
-    const bool annotieren = _k._b().rechte().kommentieren;
+    const bool annotieren = _k._b().daten().rechte.kommentieren;
     const QString text = auswahl ? _k.viewer().ausgewaehlterText() : QString();
 
     QPointer<QWidget> selbst(_k.dialogEltern());

@@ -3,6 +3,7 @@
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten_auswahl.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "kern/einstellungen.h"
 #include "l10n/sprache.h"
@@ -209,7 +210,7 @@ using namespace pdf_editor_intern;
 // ---- building ------------------------------------------------------------------------
 
 EditorLeseansicht::EditorLeseansicht(EditorKontext& kontext) : EditorFamilie(kontext) {
-    _startKennwort = _k._b().schutz() ? std::optional<QString>(_k._b().schutz()->oeffnen) : std::nullopt;
+    _startKennwort = _k._b().daten().schutz ? std::optional<QString>(_k._b().daten().schutz->oeffnen) : std::nullopt;
 }
 
 EditorLeseansicht::~EditorLeseansicht() {
@@ -323,7 +324,7 @@ PdfAnsichtEinstellungen EditorLeseansicht::_einstellungenFuer(bool zweite) {
     e.schattenVersatz = {2, 2};
     e.schattenUnschaerfe = 4;
     e.schattenAusdehnung = 2;
-    e.textAuswahl = _k._b().rechte().kopieren;
+    e.textAuswahl = _k._b().daten().rechte.kopieren;
     e.renderSkala = &vorschau_aufloesung::vorschauSkala;
     QPointer<QWidget> selbst(_k.dialogEltern());
     // Both viewers carry their scroll bars in the whole-view overlay.
@@ -399,7 +400,7 @@ void EditorLeseansicht::_seitenMassstabSetzen() {
 std::optional<QString> EditorLeseansicht::_beschriftungVon(std::optional<int> seite) const {
     if (!seite || *seite < 1 || *seite > _k._b().seitenzahl())
         return std::nullopt;
-    return _k._b().beschriftungVon(*seite - 1);
+    return struktur_bearbeitung::beschriftungVon(_k._b(), *seite - 1);
 }
 
 void EditorLeseansicht::_leseansichtAktualisieren() {
@@ -418,7 +419,7 @@ void EditorLeseansicht::_leseansichtAktualisieren() {
                               .arg(Einstellungen::instanz().nachtmodus)
                               .arg(static_cast<int>(anzeige.seitenLayout))
                               .arg(anzeige.kommentareAus)
-                              .arg(b.rechte().kopieren)
+                              .arg(b.daten().rechte.kopieren)
                               .arg(anzeige.transparenzgitter);
     if (stand != _einstellungsStand) {
         _einstellungsStand = stand;
@@ -504,7 +505,7 @@ void EditorLeseansicht::_zweiteAnsichtAktualisieren(const std::optional<QByteArr
         _teil->setzeZweite(_zweite);
     }
     const QString stand =
-        QStringLiteral("%1|%2").arg(static_cast<int>(_k.anzeige().seitenLayout)).arg(_k._b().rechte().kopieren);
+        QStringLiteral("%1|%2").arg(static_cast<int>(_k.anzeige().seitenLayout)).arg(_k._b().daten().rechte.kopieren);
     if (stand != _zweiterEinstellungsStand) {
         _zweiterEinstellungsStand = stand;
         _zweite->setzeEinstellungen(_einstellungenFuer(true));
@@ -605,8 +606,8 @@ std::optional<QByteArray> EditorLeseansicht::_anzeigeDaten(const QByteArray& gez
 
 KennwortGeber EditorLeseansicht::_ansichtKennwoerter() const {
     QStringList kandidaten;
-    if (_k._b().schutz() && !_k._b().schutz()->oeffnen.isEmpty())
-        kandidaten << _k._b().schutz()->oeffnen;
+    if (_k._b().daten().schutz && !_k._b().daten().schutz->oeffnen.isEmpty())
+        kandidaten << _k._b().daten().schutz->oeffnen;
     if (_startKennwort && !_startKennwort->isEmpty() && !kandidaten.contains(*_startKennwort))
         kandidaten << *_startKennwort;
     auto naechster = std::make_shared<int>(0);
@@ -689,7 +690,7 @@ QFuture<void> EditorLeseansicht::_seiteWaehlen() {
     const int anzahl = _k._b().seitenzahl();
     auto versprechen = std::make_shared<QPromise<void>>();
     versprechen->start();
-    if (!_k._b().beschriftungVon(0)) {
+    if (!struktur_bearbeitung::beschriftungVon(_k._b(), 0)) {
         zukunft::wennFertig(
             _k.dialogEltern(),
             _k._zahlErfragen(sprache::tr("1 bis {0}", {anzahl}), sprache::tr("Gehe zu Seite"), {}, {},
@@ -706,7 +707,7 @@ QFuture<void> EditorLeseansicht::_seiteWaehlen() {
     } else {
         QList<std::optional<QString>> beschriftungen;
         for (int i = 0; i < anzahl; ++i)
-            beschriftungen << _k._b().beschriftungVon(i).value_or(QString::number(i + 1));
+            beschriftungen << struktur_bearbeitung::beschriftungVon(_k._b(), i).value_or(QString::number(i + 1));
         const QString vorgabe = anzahl > 0 ? *beschriftungen[_k._seitenIndex()] : QString();
         zukunft::wennFertig(_k.dialogEltern(), _k._textErfragen(sprache::tr("Gehe zu Seite"), vorgabe),
                             [this, beschriftungen, versprechen](QFuture<std::optional<QString>> f) {

@@ -6,6 +6,8 @@
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/lesezeichen_werkzeuge.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "data/umwandlung/export.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_steuerung.h"
@@ -72,14 +74,14 @@ QList<LesezeichenZeile> zeilenVon(const Inhalt& inhalt) {
 }  // namespace
 
 void EditorLesezeichen::_lesezeichenAendern(const QList<LesezeichenPtr>& liste) {
-    _k._zustand([&] { _k._b().lesezeichenSetzen(liste); });
+    _k._zustand([&] { lesezeichen_bearbeitung::lesezeichenSetzen(_k._b(), liste); });
 }
 
 zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenAktion(QString aktion, InhaltsEintrag eintrag) {
     if (!eintrag.lesezeichen)
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
-    const QFuture<QList<LesezeichenPtr>> listeF = _k._b().lesezeichen();
+    const QFuture<QList<LesezeichenPtr>> listeF = lesezeichen_bearbeitung::lesezeichen(_k._b());
     QList<LesezeichenPtr> liste = co_await zukunft::warten(listeF);
     const int i = *eintrag.lesezeichen;
     if (!selbst || i < 0 || i >= liste.size())
@@ -124,7 +126,7 @@ zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenNeu(std::optional<int> aufS
     const std::optional<QString> titel = co_await zukunft::warten(f);
     if (!selbst || !titel || titel->trimmed().isEmpty())
         co_return;
-    const QFuture<QList<LesezeichenPtr>> listeF = _k._b().lesezeichen();
+    const QFuture<QList<LesezeichenPtr>> listeF = lesezeichen_bearbeitung::lesezeichen(_k._b());
     QList<LesezeichenPtr> liste = co_await zukunft::warten(listeF);
     if (!selbst)
         co_return;
@@ -164,7 +166,7 @@ zukunft::Ablauf<void> EditorLesezeichen::_ueberschriftenUebernehmen() {
 
 zukunft::Ablauf<QList<LesezeichenZeile>> EditorLesezeichen::_zeichenZeilen() {
     const QPointer<QWidget> selbst(_k.dialogEltern());
-    const QFuture<QList<LesezeichenPtr>> listeF = _k._b().lesezeichen();
+    const QFuture<QList<LesezeichenPtr>> listeF = lesezeichen_bearbeitung::lesezeichen(_k._b());
     const QList<LesezeichenPtr> liste = co_await zukunft::warten(listeF);
     QList<LesezeichenZeile> zeilen;
     if (!selbst)
@@ -180,26 +182,27 @@ zukunft::Ablauf<QList<LesezeichenZeile>> EditorLesezeichen::_zeichenZeilen() {
 zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenMehr(QString aktion) {
     const QPointer<QWidget> selbst(_k.dialogEltern());
     PdfBearbeitung& b = _k._b();
-    const auto neuLesen = [&]() -> QFuture<QList<LesezeichenPtr>> { return b.lesezeichen(); };
+    const auto neuLesen = [&]() -> QFuture<QList<LesezeichenPtr>> { return lesezeichen_bearbeitung::lesezeichen(b); };
     // The model changed its list itself (and holds it loaded now): store
     // it again so the editor rebuilds and the tab counts as changed.
     const auto uebernehmen = [&] {
-        if (b.lesezeichenListe())
-            _lesezeichenAendern(*b.lesezeichenListe());
+        if (b.daten().lesezeichen)
+            _lesezeichenAendern(*b.daten().lesezeichen);
     };
     if (aktion == u"jede_nte") {
         const QFuture<std::optional<NteSeiteWahl>> f = schuetzen_dialoge::lesezeichenJedeNteDialog(_k.dialogEltern());
         const std::optional<NteSeiteWahl> wahl = co_await zukunft::warten(f);
         if (!selbst || !wahl || !_k.dialogEltern()->isVisible())
             co_return;
-        const QFuture<int> anzahlF = b.lesezeichenJedeNteSeite(wahl->abstand, wahl->ersetzen, wahl->vorlage);
+        const QFuture<int> anzahlF =
+            lesezeichen_bearbeitung::lesezeichenJedeNteSeite(b, wahl->abstand, wahl->ersetzen, wahl->vorlage);
         const int anzahl = co_await zukunft::warten(anzahlF);
         if (!selbst)
             co_return;
         uebernehmen();
         _k._meldung(sprache::tr("{0} Lesezeichen angelegt", {anzahl}));
     } else if (aktion == u"aus_markierungen") {
-        const QFuture<int> anzahlF = b.lesezeichenAusMarkierungen();
+        const QFuture<int> anzahlF = lesezeichen_bearbeitung::lesezeichenAusMarkierungen(b);
         const int anzahl = co_await zukunft::warten(anzahlF);
         if (!selbst)
             co_return;
@@ -210,7 +213,7 @@ zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenMehr(QString aktion) {
         uebernehmen();
         _k._meldung(sprache::tr("{0} Lesezeichen angelegt", {anzahl}));
     } else if (aktion == u"sortieren" || aktion == u"alphabetisch") {
-        const QFuture<void> sortF = b.lesezeichenSortieren(aktion == u"alphabetisch");
+        const QFuture<void> sortF = lesezeichen_bearbeitung::lesezeichenSortieren(b, aktion == u"alphabetisch");
         co_await zukunft::warten(sortF);
         if (!selbst)
             co_return;
@@ -328,7 +331,7 @@ zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenMehr(QString aktion) {
 zukunft::Ablauf<void> EditorLesezeichen::_verzeichnisErstellen() {
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
-    const QFuture<Inhalt> inhaltF = b->inhalt();
+    const QFuture<Inhalt> inhaltF = lesezeichen_bearbeitung::inhalt(*b);
     const Inhalt inhalt = co_await zukunft::warten(inhaltF);
     if (!selbst)
         co_return;
@@ -371,7 +374,7 @@ zukunft::Ablauf<void> EditorLesezeichen::_verzeichnisErstellen() {
                                                   .breite = 2,
                                                   .text = QStringLiteral("seite:") + nummer}));
         }
-        return b->blaetterVoranstellen(texte, links, sprache::tr("Inhaltsverzeichnis"), w, h);
+        return seiten_bearbeitung::blaetterVoranstellen(*b, texte, links, sprache::tr("Inhaltsverzeichnis"), w, h);
     });
     const bool erfolg = co_await zukunft::warten(lauf);
     if (!selbst || !erfolg)
@@ -407,7 +410,7 @@ zukunft::Ablauf<void> EditorLesezeichen::_seitenNachLesezeichenSortieren() {
         _k._meldung(sprache::tr("Die Seiten stehen schon in der Reihenfolge der Lesezeichen"));
         co_return;
     }
-    _k._aendern([&] { _k._b().umordnen(reihenfolge); });
+    _k._aendern([&] { seiten_bearbeitung::umordnen(_k._b(), reihenfolge); });
     _k._meldung(sprache::tr("Seiten nach den Lesezeichen geordnet, Rückgängig ist möglich"));
 }
 

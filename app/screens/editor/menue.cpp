@@ -3,6 +3,7 @@
 // pressed, so an open menu never disappears under the user.
 #include "screens/editor/menue.h"
 
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/erkennung/ocr.h"
@@ -231,10 +232,10 @@ QFuture<void> EditorMenue::_anhaenge() {
     QPointer<QWidget> selbst(_k.dialogEltern());
     EditorKontext* k = &_k;
     auto bearbeitung = _k.bearbeitung();
-    const auto liste = [bearbeitung] { return bearbeitung->anhaenge(); };
+    const auto liste = [bearbeitung] { return bearbeitung->daten().anhaenge; };
     const auto entfernen = [selbst, k, bearbeitung](const AnhangPtr& anhang) {
         if (selbst)
-            k->_zustand([&] { bearbeitung->anhangEntfernen(anhang); });
+            k->_zustand([&] { anmerkungs_bearbeitung::anhangEntfernen(*bearbeitung, anhang); });
     };
     const auto hinzufuegen = [selbst, k, bearbeitung]() -> QFuture<void> {
         return datei_dialoge::beliebigeDateiWaehlen().then(
@@ -243,7 +244,7 @@ QFuture<void> EditorMenue::_anhaenge() {
                     return;
                 const qint64 groesse = datei->daten.size();
                 k->_zustand([&] {
-                    bearbeitung->anhangHinzufuegen(std::make_shared<const Anhang>(
+                    anmerkungs_bearbeitung::anhangHinzufuegen(*bearbeitung, std::make_shared<const Anhang>(
                         Anhang{datei->name, datei->daten, QString(), std::nullopt, groesse}));
                 });
                 k->_meldung(sprache::tr("{0} angehängt (wirksam beim Speichern)", {datei->name}));
@@ -285,10 +286,10 @@ void EditorMenue::_hauptmenue(bool seitenModus) {
     // The probe reads folders and this runs on every rebuild: it is asked
     // only while the editor offers the command it describes.
     z.ocrVorhanden = aktionen(QStringLiteral("ocr")) && ocr::texterkennungVorhanden && ocr::texterkennungVorhanden();
-    z.anhaenge = static_cast<int>(_k._b().anhaenge().size());
-    z.kennwortSchutz = _k._b().schutz().has_value();
-    if (_k._b().seitenuebergang())
-        z.uebergang = _k._b().seitenuebergang()->stil;
+    z.anhaenge = static_cast<int>(_k._b().daten().anhaenge.size());
+    z.kennwortSchutz = _k._b().daten().schutz.has_value();
+    if (_k._b().daten().seitenuebergang)
+        z.uebergang = _k._b().daten().seitenuebergang->stil;
     z.liestVor = _k.liestVor();
     _menueStand = z;
     _befehle = hauptmenue::bauen(z, aktionen).befehle;

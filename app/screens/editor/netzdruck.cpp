@@ -3,6 +3,8 @@
 #include "screens/editor/dienste.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/drucken/netz_drucken.h"
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
@@ -32,7 +34,7 @@ zukunft::Ablauf<void> senden(EditorKontext* k, QPointer<QWidget> selbst, std::sh
     // Every failure, from writing the copy to the printer's refusal, is
     // told as a failed print rather than the busy step's generic error.
     try {
-        const QFuture<SpeicherErgebnis> geschrieben = b->speichern(true, false);
+        const QFuture<SpeicherErgebnis> geschrieben = dokument_speichern::speichern(*b, true, false);
         const SpeicherErgebnis e = co_await zukunft::warten(geschrieben);
         const QFuture<std::shared_ptr<AnsichtDokument>> geoeffnet =
             AnsichtDokument::oeffnen(e.pdf, AnsichtDokument::temporaererName(QStringLiteral("netzdruck")));
@@ -70,14 +72,14 @@ zukunft::Ablauf<void> EditorNetzdruck::_netzDrucken() {
     const auto dialog = pdfEditorDienste().netzDruckDialog;
     if (!_k._verfuegbar(bool(dialog), sprache::tr("Das Drucken ist noch nicht verfügbar")))
         co_return;
-    if (!_k._b().rechte().drucken) {
+    if (!_k._b().daten().rechte.drucken) {
         _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben kein Drucken"));
         co_return;
     }
     if (!selbst || _k.endet())
         co_return;
     const QFuture<std::optional<NetzDruckAuftrag>> gewaehlt =
-        dialog(_k.dialogEltern(), _k._seitenIndex(), int(_k._b().seiten().size()));
+        dialog(_k.dialogEltern(), _k._seitenIndex(), int(seiten_bearbeitung::seiten(_k._b()).size()));
     const std::optional<NetzDruckAuftrag> auftrag = co_await zukunft::warten(gewaehlt);
     if (!auftrag || !selbst || _k.endet())
         co_return;

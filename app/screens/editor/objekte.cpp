@@ -4,6 +4,7 @@
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/umschreiben/umschreiben.h"
 #include "data/formular/formular.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft_ablauf.h"
@@ -155,7 +156,7 @@ void EditorObjekte::_nebenHervorhebung(QWidget* fenster) const {
 
 zukunft::Ablauf<void> EditorObjekte::_objekteBearbeiten() {
     const QPointer<QWidget> selbst(_k.dialogEltern());
-    if (!_k._b().rechte().aendern) {
+    if (!_k._b().daten().rechte.aendern) {
         _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
         co_return;
     }
@@ -171,7 +172,7 @@ zukunft::Ablauf<void> EditorObjekte::_objekteBearbeiten() {
     QList<SeitenObjekt> objekte;
     std::exception_ptr lesefehler;
     try {
-        const QFuture<QList<SeitenObjekt>> objekteF = _k._b().objekteLesen(seite);
+        const QFuture<QList<SeitenObjekt>> objekteF = umschreiben::objekteLesen(_k._b(), seite);
         objekte = co_await zukunft::warten(objekteF);
     } catch (...) {
         lesefehler = std::current_exception();
@@ -238,7 +239,7 @@ zukunft::Ablauf<void> EditorObjekte::_objekteBearbeiten() {
         }
         const std::shared_ptr<PdfBearbeitung> bearbeitung = _k.bearbeitung();
         const QFuture<bool> laufF = _k._ausfuehren([this, selbst, bearbeitung, seite, aenderungen]() -> QFuture<void> {
-            return bearbeitung->objekteAendern(seite, aenderungen)
+            return umschreiben::objekteAendern(*bearbeitung, seite, aenderungen)
                 .then(QCoreApplication::instance(),
                       [this, selbst]() -> QFuture<void> {
                           // The change step rebuilds the editor and, in the
@@ -261,7 +262,7 @@ zukunft::Ablauf<void> EditorObjekte::_objekteBearbeiten() {
         QList<SeitenObjekt> neu;
         std::exception_ptr fehler;
         try {
-            const QFuture<QList<SeitenObjekt>> nachherF = _k._b().objekteLesen(seite);
+            const QFuture<QList<SeitenObjekt>> nachherF = umschreiben::objekteLesen(_k._b(), seite);
             neu = co_await zukunft::warten(nachherF);
         } catch (...) {
             fehler = std::current_exception();

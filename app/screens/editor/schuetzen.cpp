@@ -2,6 +2,9 @@
 #include "screens/editor/schuetzen.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "l10n/sprache.h"
 #include "widgets/frage_dialog.h"
 #include "widgets/kennwort_dialog.h"
@@ -19,7 +22,8 @@ namespace {
 zukunft::Ablauf<void> bereinigenUndZeigen(std::shared_ptr<PdfBearbeitung> bearbeitung, BereinigenWahl wahl,
                                           std::shared_ptr<BereinigenErgebnis> ergebnis) {
     const QFuture<BereinigenErgebnis> f =
-        bearbeitung->bereinigen(wahl.kommentare, wahl.lesezeichen, wahl.anhaenge, wahl.metadaten, wahl.skripte);
+        schwaerzen_bearbeitung::bereinigen(*bearbeitung, wahl.kommentare, wahl.lesezeichen, wahl.anhaenge,
+                                           wahl.metadaten, wahl.skripte);
     *ergebnis = co_await zukunft::warten(f);
 }
 
@@ -28,17 +32,18 @@ zukunft::Ablauf<void> bereinigenUndZeigen(std::shared_ptr<PdfBearbeitung> bearbe
 zukunft::Ablauf<void> EditorSchuetzen::_bereinigen() {
     const QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();
-    const QFuture<QList<LesezeichenPtr>> zeichenF = bearbeitung->lesezeichen();
+    const QFuture<QList<LesezeichenPtr>> zeichenF = lesezeichen_bearbeitung::lesezeichen(*bearbeitung);
     const QList<LesezeichenPtr> zeichen = co_await zukunft::warten(zeichenF);
     if (!selbst || _k.endet())
         co_return;
     int anhaenge = 0;
-    for (const AnhangPtr& a : bearbeitung->anhaenge())
+    for (const AnhangPtr& a : bearbeitung->daten().anhaenge)
         if (!a->seite)
             ++anhaenge;
     const QFuture<std::optional<BereinigenWahl>> f = schuetzen_dialoge::bereinigenDialog(
-        _k.dialogEltern(), anhaenge, bearbeitung->entfernbareKommentare(), static_cast<int>(zeichen.size()),
-        static_cast<int>(bearbeitung->metadaten().size()), bearbeitung->dokumentSkripte());
+        _k.dialogEltern(), anhaenge, schwaerzen_bearbeitung::entfernbareKommentare(*bearbeitung),
+        static_cast<int>(zeichen.size()), static_cast<int>(bearbeitung->daten().metadaten.size()),
+        int(bearbeitung->daten().skripte.size()));
     const std::optional<BereinigenWahl> wahl = co_await zukunft::warten(f);
     if (!selbst || _k.endet() || !wahl)
         co_return;
@@ -65,20 +70,21 @@ zukunft::Ablauf<void> EditorSchuetzen::_bereinigen() {
 }
 
 zukunft::Ablauf<void> EditorSchuetzen::_kennwort() {
-    if (_k._b().rechte() != PdfRechte::alle()) {
+    if (_k._b().daten().rechte != PdfRechte::alle()) {
         _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs verbieten das Ändern des Schutzes (dafür das "
                                 "Berechtigungs-Kennwort beim Öffnen eingeben)"));
         co_return;
     }
     const QPointer<QWidget> selbst(_k.dialogEltern());
-    const QFuture<std::optional<SchutzWahl>> f = werkzeug_dialoge::kennwortDialog(_k.dialogEltern(), _k._b().schutz());
+    const QFuture<std::optional<SchutzWahl>> f =
+        werkzeug_dialoge::kennwortDialog(_k.dialogEltern(), _k._b().daten().schutz);
     const std::optional<SchutzWahl> wahl = co_await zukunft::warten(f);
     if (!selbst || _k.endet() || !wahl)
         co_return;
     const bool entfernen = wahl->entfernen || !wahl->schutz;
     // Encrypting rewrites every byte a signature covers: said before, not
     // found out after the save.
-    const QStringList signaturen = _k._b().signaturNamen();
+    const QStringList signaturen = dokument_speichern::signaturNamen(_k._b());
     if (!entfernen && !signaturen.isEmpty()) {
         const QFuture<bool> frage = frage_dialog::fragen(
             _k.dialogEltern(),
@@ -93,7 +99,7 @@ zukunft::Ablauf<void> EditorSchuetzen::_kennwort() {
         if (!selbst || _k.endet() || !weiter)
             co_return;
     }
-    _k._zustand([&] { _k._b().schutzSetzen(entfernen ? std::nullopt : wahl->schutz); });
+    _k._zustand([&] { dokument_speichern::schutzSetzen(_k._b(), entfernen ? std::nullopt : wahl->schutz); });
     _k._meldung(entfernen ? sprache::tr("Kennwortschutz wird beim Speichern entfernt")
                           : sprache::tr("Kennwortschutz wird beim Speichern gesetzt (AES-256)"));
 }

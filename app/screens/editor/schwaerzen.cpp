@@ -4,7 +4,9 @@
 
 #include "data/anmerkungen/anmerkung.h"
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
 #include "data/schwaerzen/schwaerzen_muster.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
@@ -113,7 +115,7 @@ QFuture<bool> EditorSchwaerzen::_schwaerzenAnwenden(bool fragen) {
                   auto fertig = std::make_shared<bool>(false);
                   return _k
                       ._ausfuehren([=, this]() -> QFuture<void> {
-                          return bearbeitung->schwaerzenAnwenden(w->alsBild, w->aussehen)
+                          return schwaerzen_bearbeitung::schwaerzenAnwenden(*bearbeitung, w->alsBild, w->aussehen)
                               .then(QCoreApplication::instance(),
                                     [this, selbst, flaechen, fertig](const SchwaerzErgebnis& e) -> QFuture<void> {
                                         *fertig = true;
@@ -190,7 +192,8 @@ QFuture<void> EditorSchwaerzen::_musterSchwaerzen() {
                                       for (auto it = e.flaechen.cbegin(); it != e.flaechen.cend(); ++it)
                                           if (it.key() < zahl)
                                               for (const PdfRechteck& r : it.value())
-                                                  bearbeitung->anmerkungHinzufuegen(it.key(), schwaerzMarke(r));
+                                                  anmerkungs_bearbeitung::anmerkungHinzufuegen(
+                                                      *bearbeitung, it.key(), schwaerzMarke(r));
                                   });
                                   _k._meldung(sprache::tr("{0} Treffer auf {1} Seite(n) zum Schwärzen vorgemerkt",
                                                           {e.treffer, e.flaechen.size()}));

@@ -3,6 +3,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten_analyse.h"
 #include "data/dokument/seiten_auswahl.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "kern/einstellungen.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_steuerung.h"
@@ -226,7 +227,8 @@ void EditorSeiten::_seitenAktualisieren() {
     kacheln.reserve(anzahl);
     for (int i = 0; i < anzahl; ++i) {
         const SeitenEintragPtr& e = b.eintraege()[i];
-        kacheln << KachelDaten{e->seite, e->anmerkungen, seiten_auswahl::seitenNummerText(i, b.beschriftungVon(i)),
+        kacheln << KachelDaten{e->seite, e->anmerkungen,
+                               seiten_auswahl::seitenNummerText(i, struktur_bearbeitung::beschriftungVon(b, i)),
                                markiert.contains(i)};
     }
     _raster->setzeKacheln(std::move(kacheln));
@@ -291,9 +293,9 @@ void EditorSeiten::_seiteDrehen(int index, bool imUhrzeigersinn, bool halb) {
 QFuture<void> EditorSeiten::_ebeneUmschalten(const std::optional<QString>& name, bool sichtbar) {
     _k._zustand([&] {
         if (name)
-            _k._b().ebeneSetzen(*name, sichtbar);
+            struktur_bearbeitung::ebeneSetzen(_k._b(), *name, sichtbar);
         else
-            _k._b().alleEbenenSetzen(sichtbar);
+            struktur_bearbeitung::alleEbenenSetzen(_k._b(), sichtbar);
     });
     if (_k.modus() == EditorModus::lesen)
         return _k._ansichtAktualisieren();
@@ -307,7 +309,7 @@ void EditorSeiten::_seitenMenue(int index, const QPoint& fenster) {
     _k._zustand([&] { _k.aktuelleSeite() = index + 1; });
     if (_k.viewer().istBereit())
         _k.viewer().zuSeite(index + 1);
-    const bool aendern = _k._b().rechte().aendern && !_k.beschaeftigt();
+    const bool aendern = _k._b().daten().rechte.aendern && !_k.beschaeftigt();
     const bool mehrere = _k._b().seitenzahl() > 1;
     const bool gefuellt = _k.seitenAblageGefuellt();
     const int stufe = static_cast<int>(std::clamp<qint64>(Einstellungen::instanz().vorschauStufe, 0, 4));
@@ -445,7 +447,7 @@ void EditorSeiten::_loeschen() {
     const auto& loeschen = pdfEditorDienste().loeschen;
     if (!_k._verfuegbar(bool(loeschen), sprache::tr("Das Löschen von Seiten ist noch nicht verfügbar")))
         return;
-    if (!_k._b().rechte().aendern) {
+    if (!_k._b().daten().rechte.aendern) {
         _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
         return;
     }
@@ -464,7 +466,7 @@ void EditorSeiten::_loeschen() {
 QFuture<void> EditorSeiten::_seitenBereich(BereichsAktion aktion, std::optional<int> aktuelle) {
     if (_k.beschaeftigt())
         return zukunft::fertig();
-    if (aktion != BereichsAktion::auswaehlen && !_k._b().rechte().aendern) {
+    if (aktion != BereichsAktion::auswaehlen && !_k._b().daten().rechte.aendern) {
         _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
         return zukunft::fertig();
     }

@@ -1,6 +1,9 @@
 #include "screens/editor/seitenbefehle.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
+#include "data/dokument/umschreiben/umschreiben.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/pdfium_bindungen.h"
@@ -38,7 +41,7 @@ EditorSeitenbefehle::Ablage& EditorSeitenbefehle::ablage() {
 }
 
 bool EditorSeitenbefehle::_aendernErlaubt() {
-    if (_k._b().rechte().aendern)
+    if (_k._b().daten().rechte.aendern)
         return true;
     _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
     return false;
@@ -118,7 +121,7 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_seitenAusAblage() {
     const QString quelle = sprache::tr("Zwischenablage");
     const QFuture<bool> lauf = _k._ausfuehren([=, this]() -> QFuture<void> {
         const int vorher = bearbeitung->seitenzahl();
-        return bearbeitung->einfuegen(a.daten, quelle, position)
+        return seiten_bearbeitung::einfuegen(*bearbeitung, a.daten, quelle, position)
             .then(QCoreApplication::instance(), [this, selbst, bearbeitung, vorher] {
                 if (!selbst)
                     return;
@@ -149,7 +152,7 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_einfuegen() {
     auto bearbeitung = _k.bearbeitung();
     const QFuture<bool> lauf = _k._ausfuehren([=, this]() -> QFuture<void> {
         const int vorher = bearbeitung->seitenzahl();
-        return bearbeitung->einfuegen(datei->daten, datei->name, position)
+        return seiten_bearbeitung::einfuegen(*bearbeitung, datei->daten, datei->name, position)
             .then(QCoreApplication::instance(), [this, selbst, bearbeitung, vorher, name = datei->name] {
                 if (!selbst)
                     return;
@@ -191,9 +194,8 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_ersetzen() {
         co_return;
     auto bearbeitung = _k.bearbeitung();
     const QFuture<bool> lauf = _k._ausfuehren([=, this]() -> QFuture<void> {
-        return bearbeitung
-            ->seitenErsetzen(w->ab - 1, w->bis - w->ab + 1, datei->daten, datei->name, w->quelleAb - 1,
-                             w->quelleBis - w->quelleAb + 1)
+        return seiten_bearbeitung::seitenErsetzen(*bearbeitung, w->ab - 1, w->bis - w->ab + 1, datei->daten,
+                                                  datei->name, w->quelleAb - 1, w->quelleBis - w->quelleAb + 1)
             .then(QCoreApplication::instance(), [this, selbst, w, name = datei->name](int eingesetzt) {
                 if (!selbst)
                     return;
@@ -215,7 +217,7 @@ void EditorSeitenbefehle::_duplizieren() {
         return;
     const int zahl = static_cast<int>(auswahl.size());
     _k._aendern([&] {
-        const QSet<int> kopien = _k._b().duplizieren(alsMenge(auswahl));
+        const QSet<int> kopien = seiten_bearbeitung::duplizieren(_k._b(), alsMenge(auswahl));
         auswahl = QList<int>(kopien.cbegin(), kopien.cend());
         std::sort(auswahl.begin(), auswahl.end());
     });
@@ -234,12 +236,13 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_leereSeite() {
     const QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();
     const QFuture<bool> lauf = _k._ausfuehren([=, this]() -> QFuture<void> {
-        return bearbeitung->leereSeitenEinfuegen(nach).then(QCoreApplication::instance(), [this, selbst] {
-            if (!selbst)
-                return;
-            _k._aendern([this] { _k.seitenAuswahl().clear(); });
-            _k._meldung(sprache::tr("Leere Seite eingefügt"));
-        });
+        return seiten_bearbeitung::leereSeitenEinfuegen(*bearbeitung, nach)
+            .then(QCoreApplication::instance(), [this, selbst] {
+                if (!selbst)
+                    return;
+                _k._aendern([this] { _k.seitenAuswahl().clear(); });
+                _k._meldung(sprache::tr("Leere Seite eingefügt"));
+            });
     });
     co_await zukunft::warten(lauf);
 }
@@ -251,9 +254,9 @@ void EditorSeitenbefehle::_umkehren() {
     const bool markierte = auswahl.size() > 1;
     _k._aendern([&] {
         if (markierte)
-            _k._b().umkehren(alsMenge(auswahl));
+            seiten_bearbeitung::umkehren(_k._b(), alsMenge(auswahl));
         else
-            _k._b().umkehren();
+            seiten_bearbeitung::umkehren(_k._b());
     });
     _k._meldung(markierte ? sprache::tr("Reihenfolge der markierten Seiten umgekehrt")
                           : sprache::tr("Reihenfolge aller Seiten umgekehrt"));
@@ -268,7 +271,7 @@ void EditorSeitenbefehle::_tauschen() {
         return;
     }
     std::sort(paar.begin(), paar.end());
-    _k._aendern([&] { _k._b().tauschen(paar[0], paar[1]); });
+    _k._aendern([&] { seiten_bearbeitung::tauschen(_k._b(), paar[0], paar[1]); });
     _k._meldung(sprache::tr("Seiten {0} und {1} getauscht", {paar[0] + 1, paar[1] + 1}));
 }
 
@@ -289,12 +292,16 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_beschriftung() {
     if (!w || !selbst)
         co_return;
     try {
-        _k._aendern([&] { _k._b().beschriftungenSetzen(w->von, w->bis, w->stil, w->erste, w->praefix); });
+        _k._aendern([&] {
+            struktur_bearbeitung::beschriftungenSetzen(_k._b(), w->von, w->bis, w->stil, w->erste, w->praefix);
+        });
     } catch (...) {
         _k._meldung(sprache::tr("Fehler: {0}", {_k.fehlerText(std::current_exception())}));
         co_return;
     }
-    const auto label = [this](int i) { return _k._b().beschriftungVon(i).value_or(QString::number(i + 1)); };
+    const auto label = [this](int i) {
+        return struktur_bearbeitung::beschriftungVon(_k._b(), i).value_or(QString::number(i + 1));
+    };
     _k._meldung(sprache::tr("Seiten {0} bis {1}: {2} … {3}", {w->von + 1, w->bis + 1, label(w->von), label(w->bis)}));
 }
 
@@ -331,12 +338,13 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_seitenAlsBild() {
         seiten = markiert ? alsMenge(_k.seitenAuswahl()) : QSet<int>{_k._seitenIndex()};
     auto bearbeitung = _k.bearbeitung();
     const QFuture<bool> lauf = _k._ausfuehren([=, this]() -> QFuture<void> {
-        return bearbeitung->seitenAlsBild(seiten, dpi).then(QCoreApplication::instance(), [this, selbst](int zahl) {
-            if (!selbst)
-                return;
-            _angekuendigt();
-            _k._meldung(sprache::tr("{0} Seite(n) in Bilder umgewandelt", {zahl}));
-        });
+        return umschreiben::seitenAlsBild(*bearbeitung, seiten, dpi)
+            .then(QCoreApplication::instance(), [this, selbst](int zahl) {
+                if (!selbst)
+                    return;
+                _angekuendigt();
+                _k._meldung(sprache::tr("{0} Seite(n) in Bilder umgewandelt", {zahl}));
+            });
     });
     co_await zukunft::warten(lauf);
 }
@@ -355,7 +363,7 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_alsNeuesDokument(QSet<int> seiten) {
         return extrahieren(bearbeitung, seiten)
             .then(QCoreApplication::instance(),
                   [name](QByteArray daten) {
-                      return PdfBearbeitung::oeffnen(daten, name).then(
+                      return dokument_laden::oeffnen(daten, name).then(
                           QCoreApplication::instance(), [daten](std::shared_ptr<PdfBearbeitung> neu) {
                               return std::pair<QByteArray, std::shared_ptr<PdfBearbeitung>>{daten, std::move(neu)};
                           });

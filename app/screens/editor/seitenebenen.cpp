@@ -11,7 +11,9 @@
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/anmerkungen/ausrichten.h"
 #include "data/anmerkungen/messung_umwandeln.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "kern/einstellungen.h"
 #include "data/seitentext/text_schreibweise.h"
 #include "l10n/sprache.h"
@@ -151,11 +153,11 @@ void EditorSeitenEbenen::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
     };
     e.beiEntfernen = [this, lebt, index](const AnmerkungPtr& a) {
         if (lebt() && a)
-            _k._aendern([&] { _k._b().anmerkungEntfernen(index, a); });
+            _k._aendern([&] { anmerkungs_bearbeitung::anmerkungEntfernen(_k._b(), index, a); });
     };
     e.beiErsetzen = [this, lebt, index](const AnmerkungPtr& alt, const AnmerkungPtr& neu) {
         if (lebt() && alt && neu)
-            _k._aendern([&] { _k._b().anmerkungErsetzen(index, alt, neu); });
+            _k._aendern([&] { anmerkungs_bearbeitung::anmerkungErsetzen(_k._b(), index, alt, neu); });
     };
     e.textErfragen = [this, lebt](const QString& titel, const QString& vorgabe) {
         return lebt() ? _k._textErfragen(titel, vorgabe) : QtFuture::makeReadyFuture(std::optional<QString>());
@@ -169,7 +171,7 @@ void EditorSeitenEbenen::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
             return {};
         return _k._b().eintraege()[index]->felder;
     };
-    e.spaltenFolge = _k._b().tabReihenfolge() == QStringLiteral("C");
+    e.spaltenFolge = _k._b().daten().tabReihenfolge == QStringLiteral("C");
     e.feldTabEnde = [this, lebt, index](bool rueckwaerts) {
         if (lebt())
             _feldTabEnde(index, rueckwaerts);
@@ -201,7 +203,7 @@ void EditorSeitenEbenen::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
     };
     e.massstabSpeichern = [this, lebt, index](const PdfPunkt& p, double massstab) {
         if (lebt())
-            _k._aendern([&] { _k._b().massstabSetzen(index, massstab, false, p); });
+            _k._aendern([&] { anmerkungs_bearbeitung::massstabSetzen(_k._b(), index, massstab, false, p); });
     };
     e.texteingabe = [](AnmerkungsEbene& ebene) -> std::unique_ptr<EbenenTexteingabe> {
         return std::make_unique<SeitenEingabe>(ebene);
@@ -224,7 +226,7 @@ QList<AnmerkungPtr> EditorSeitenEbenen::_sichtbareAnmerkungen(int index) const {
         return {};
     QList<AnmerkungPtr> sichtbar;
     for (const AnmerkungPtr& a : _k._b().eintraege()[index]->anmerkungen)
-        if (_k._b().ebeneSichtbar(a->ebene))
+        if (struktur_bearbeitung::ebeneSichtbar(_k._b(), a->ebene))
             sichtbar << a;
     return sichtbar;
 }
@@ -236,7 +238,7 @@ void EditorSeitenEbenen::_anmerkungHinzufuegen(int index, const AnmerkungPtr& an
         if (!autor.isEmpty())
             neu = neu->kopie({.autor = autor});
     }
-    _k._aendern([&] { _k._b().anmerkungHinzufuegen(index, neu); });
+    _k._aendern([&] { anmerkungs_bearbeitung::anmerkungHinzufuegen(_k._b(), index, neu); });
 }
 
 // ---- prompts --------------------------------------------------------------------------
@@ -276,7 +278,7 @@ void EditorSeitenEbenen::_auswahlAendern(const std::function<AnmerkungPtr(const 
     const AnmerkungPtr neu = aendern(*alt);
     if (!neu)
         return;
-    _k._aendern([&] { _k._b().anmerkungErsetzen(seite, alt, neu); });
+    _k._aendern([&] { anmerkungs_bearbeitung::anmerkungErsetzen(_k._b(), seite, alt, neu); });
     // Selecting drops the further selected annotations.
     _k.steuerung().auswaehlen(Auswahl{neu, seite});
 }
@@ -301,7 +303,7 @@ QFuture<void> EditorSeitenEbenen::_auswahlText() {
                 seite < _k._b().seitenzahl() ? _k._b().eintraege()[seite]->anmerkungen : QList<AnmerkungPtr>{};
             if (text != a->text && liste.contains(a)) {
                 const AnmerkungPtr neu = a->kopie({.text = text});
-                _k._aendern([&] { _k._b().anmerkungErsetzen(seite, a, neu); });
+                _k._aendern([&] { anmerkungs_bearbeitung::anmerkungErsetzen(_k._b(), seite, a, neu); });
                 _k.steuerung().auswaehlen(Auswahl{neu, seite});
             }
         }
@@ -318,11 +320,11 @@ void EditorSeitenEbenen::_auswahlLoeschen() {
     const QList<AnmerkungPtr> weitere = _k.steuerung().weitere;
     _k.steuerung().auswaehlen(std::nullopt);
     if (weitere.isEmpty()) {
-        _k._aendern([&] { _k._b().anmerkungEntfernen(seite, a); });
+        _k._aendern([&] { anmerkungs_bearbeitung::anmerkungEntfernen(_k._b(), seite, a); });
     } else {
         QList<AnmerkungPtr> weg{a};
         weg << weitere;
-        _k._aendern([&] { _k._b().anmerkungenEntfernen(seite, weg); });
+        _k._aendern([&] { anmerkungs_bearbeitung::anmerkungenEntfernen(_k._b(), seite, weg); });
     }
 }
 
@@ -355,7 +357,7 @@ void EditorSeitenEbenen::_ausrichten(Ausrichtung modus) {
             paare.append({alt[i], neu[i]});
     if (paare.isEmpty())
         return;
-    _k._aendern([&] { _k._b().anmerkungenErsetzen(seite, paare); });
+    _k._aendern([&] { anmerkungs_bearbeitung::anmerkungenErsetzen(_k._b(), seite, paare); });
     // The result stays selected, the reference first.
     _k.steuerung().auswaehlen(Auswahl{neu.first(), seite});
     for (qsizetype i = 1; i < neu.size(); ++i)
@@ -390,7 +392,7 @@ QFuture<void> EditorSeitenEbenen::_neuerText(int index, const PdfPunkt& punkt, c
                                                              .farbe = _k.steuerung().farbe,
                                                              .schrift = text.schrift});
     // Page text is part of what the viewer draws: the change step renders.
-    return _k._aendern([&] { _k._b().seitenTextHinzufuegen(index, neu); });
+    return _k._aendern([&] { anmerkungs_bearbeitung::seitenTextHinzufuegen(_k._b(), index, neu); });
 }
 
 QFuture<void> EditorSeitenEbenen::_feldTabEnde(int index, bool rueckwaerts) {

@@ -3,6 +3,7 @@
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "kern/einstellungen.h"
 #include "plattform/ansicht_steuerung.h"
 #include "theme.h"
@@ -178,7 +179,7 @@ void EditorSeitenleiste::_seitenleisteSetzen() {
     d.vorschauBreite = leistenVorschauBreite(static_cast<int>(Einstellungen::instanz().vorschauStufe));
     d.drehen = [this](int index, bool imUhrzeigersinn) { _k._seiteDrehen(index, imUhrzeigersinn); };
     d.seitenMenue = [this](int index, const QPoint& fenster) { _k._seitenMenue(index, fenster); };
-    d.ebenen = b.ebenen();
+    d.ebenen = b.daten().ebenen;
     d.ebeneUmschalten = [this](const std::optional<QString>& name, bool sichtbar) { _k._ebeneUmschalten(name, sichtbar); };
     d.seiten = b.eintraege();
     d.aktuelleSeite = _k.aktuelleSeite().value_or(0);
@@ -203,14 +204,15 @@ void EditorSeitenleiste::_seitenleisteSetzen() {
 QFuture<Inhalt> EditorSeitenleiste::_leistenInhalt() {
     PdfBearbeitung& b = _k._b();
     const QList<SeitenEintragPtr>& seiten = b.eintraege();
-    const auto& zeichen = b.lesezeichenListe();
+    const auto& zeichen = b.daten().lesezeichen;
     // A failed request is not kept: the next build asks again.
     const bool gescheitert = _leistenInhaltStand && _leistenInhaltStand->zukunft.isFinished() &&
                              (_leistenInhaltStand->zukunft.isCanceled() || _leistenInhaltStand->zukunft.resultCount() == 0);
     if (gescheitert || !_leistenInhaltStand || _leistenInhaltStand->seiten != seiten ||
         _leistenInhaltStand->zeichen != zeichen)
-        _leistenInhaltStand =
-            LeistenInhalt{seiten, zeichen, pdfEditorDienste().inhalt ? pdfEditorDienste().inhalt(b) : b.inhalt()};
+        _leistenInhaltStand = LeistenInhalt{
+            seiten, zeichen,
+            pdfEditorDienste().inhalt ? pdfEditorDienste().inhalt(b) : lesezeichen_bearbeitung::inhalt(b)};
     return _leistenInhaltStand->zukunft;
 }
 

@@ -4,6 +4,7 @@
 // stored in the edit model and written by its save pipeline.
 #include "screens/editor/seitentext.h"
 
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/seitentext/schriften_pdfium.h"
 #include "data/seitentext/text_objekt_pdfium.h"
@@ -193,13 +194,13 @@ void EditorSeitentext::_textPruefenUndUebernehmen(const std::shared_ptr<AnsichtD
         }
         if (index >= _k._b().seitenzahl())
             return;
-        _k._aendern([&] { _k._b().textAendern(index, aenderung); });
+        _k._aendern([&] { anmerkungs_bearbeitung::textAendern(_k._b(), index, aenderung); });
         _k._meldung(sprache::tr("Text geändert, Schrift: {0}", {v.schrift}));
     });
 }
 
 QFuture<void> EditorSeitentext::_textErsetzen() {
-    if (!_k._b().rechte().aendern) {
+    if (!_k._b().daten().rechte.aendern) {
         _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
         return zukunft::fertig();
     }
@@ -257,7 +258,7 @@ QFuture<void> EditorSeitentext::_textErsetzen() {
                     _k._meldung(sprache::tr("Keine Treffer gefunden"));
                     return;
                 }
-                _k._aendern([&] { _k._b().textAenderungenSetzen(ergebnis->first); });
+                _k._aendern([&] { anmerkungs_bearbeitung::textAenderungenSetzen(_k._b(), ergebnis->first); });
                 _k._meldung(sprache::tr("{0} Stellen auf {1} Seite(n) ersetzt",
                                         {ergebnis->second, int(ergebnis->first.size())}));
             });

@@ -1,8 +1,11 @@
 #include "screens/editor/seitenwerkzeuge.h"
 
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/gerade_richten.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten_analyse.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/umschreiben/umschreiben.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/erkennung/ocr.h"
 #include "l10n/sprache.h"
@@ -84,7 +87,7 @@ void EditorSeitenwerkzeuge::_loeschen(const QList<int>& seiten) {
 }
 
 zukunft::Ablauf<void> EditorSeitenwerkzeuge::_scansAufbereiten() {
-    if (!_k._b().rechte().aendern) {
+    if (!_k._b().daten().rechte.aendern) {
         _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
         co_return;
     }
@@ -104,7 +107,7 @@ zukunft::Ablauf<void> EditorSeitenwerkzeuge::_scansAufbereiten() {
             _k._meldung(sprache::tr("Seite {0} von {1} …", {seite, von}));
     };
     const QFuture<bool> lauf = _k._ausfuehren([=, this]() -> QFuture<void> {
-        return bearbeitung->geradeRichten(seiten, wahl->art, fortschritt)
+        return umschreiben::geradeRichten(*bearbeitung, seiten, wahl->art, fortschritt)
             .then(QCoreApplication::instance(), [this, selbst](const QList<gerade_richten::GeradeSeite>& neu) {
                 if (!selbst)
                     return;
@@ -130,7 +133,8 @@ zukunft::Ablauf<void> geradeLauf(EditorKontext* k, QPointer<QWidget> selbst, std
     const auto fortschritt = [melden](int seite, int von) {
         melden(sprache::tr("Seite {0} von {1} …", {seite, von}));
     };
-    QFuture<QList<gerade_richten::GeradeSeite>> richten = b->geradeRichten(seiten, std::nullopt, fortschritt);
+    QFuture<QList<gerade_richten::GeradeSeite>> richten =
+        umschreiben::geradeRichten(*b, seiten, std::nullopt, fortschritt);
     const QList<gerade_richten::GeradeSeite> neu = co_await zukunft::warten(richten);
     if (erkennen && !neu.isEmpty() && ocr::texterkennungErstellen) {
         const std::shared_ptr<TextErkenner> erkenner = ocr::texterkennungErstellen();
@@ -149,7 +153,7 @@ zukunft::Ablauf<void> geradeLauf(EditorKontext* k, QPointer<QWidget> selbst, std
                                        SeitenLage{seite->breite(), seite->hoehe(), seite->drehung()},
                                        seite->drehung(), erkenner);
                 const QList<OcrZeile> zeilen = co_await zukunft::warten(zeilenF);
-                b->ocrSetzen(seite, zeilen);
+                anmerkungs_bearbeitung::ocrSetzen(*b, seite, zeilen);
             }
         } catch (...) {
             fehler = std::current_exception();
@@ -181,7 +185,7 @@ zukunft::Ablauf<void> geradeLauf(EditorKontext* k, QPointer<QWidget> selbst, std
 // document is not changed.
 zukunft::Ablauf<void> blaetterSpeichern(EditorKontext* k, QPointer<QWidget> selbst, std::shared_ptr<PdfBearbeitung> b,
                                         BlattWahl w, QString vorschlag) {
-    QFuture<SpeicherErgebnis> flachF = b->speichernAbgeflacht();
+    QFuture<SpeicherErgebnis> flachF = dokument_speichern::speichernAbgeflacht(*b);
     const SpeicherErgebnis flach = co_await zukunft::warten(flachF);
     QFuture<QByteArray> blattF =
         anmerkungen_schreiben::mehrereSeitenProBlatt(flach.pdf, w.spalten, w.zeilen, w.breite, w.hoehe);

@@ -3,6 +3,7 @@
 #include "screens/editor/dienste.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/signieren/signatur_dienst.h"
 #include "data/signieren/signatur_speicher.h"
 #include "data/signieren/signatur_vorbereiten.h"
@@ -50,7 +51,7 @@ std::optional<QByteArray> eigeneDatei(const PdfBearbeitung& b) {
     }
     if (b.quellen().isEmpty())
         return std::nullopt;
-    return PdfBearbeitung::_rohdaten(*b.quellen().first());
+    return dokument_laden::rohdaten(*b.quellen().first());
 }
 
 zukunft::Ablauf<void> signierenAuftrag(std::shared_ptr<SignierAuftrag> a) {
@@ -82,7 +83,7 @@ zukunft::Ablauf<void> signierenAuftrag(std::shared_ptr<SignierAuftrag> a) {
 }  // namespace
 
 zukunft::Ablauf<void> EditorSignieren::_signieren() {
-    if (_k._b().schutz()) {
+    if (_k._b().daten().schutz) {
         _k._meldung(sprache::tr(
             "Kennwortgeschützte PDFs lassen sich nicht signieren. Erst den Kennwortschutz entfernen."));
         co_return;

@@ -1,7 +1,10 @@
 #include "screens/editor/speichern.h"
 
 #include "data/anmerkungen/anmerkung.h"
+#include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "kern/einstellungen.h"
 #include "data/formular/formular.h"
 #include "l10n/sprache.h"
@@ -28,8 +31,10 @@ struct EditorSpeichern::SpeicherVermerk {
 namespace {
 
 QList<int> dokumentStaende(const PdfBearbeitung& b) {
-    return {b.lesezeichenStand(), b.anhaengeStand(),         b.schutzStand(),          b.skripteStand(),
-            b.tabReihenfolgeStand(), b.seitenuebergangStand(), b.lesehilfeStand(), b.ebenenStand()};
+    return {b.stand(AenderungsArt::lesezeichen),    b.stand(AenderungsArt::anhaenge),
+            b.stand(AenderungsArt::schutz),         b.stand(AenderungsArt::skripte),
+            b.stand(AenderungsArt::tabReihenfolge), b.stand(AenderungsArt::seitenuebergang),
+            b.stand(AenderungsArt::lesehilfe),      b.stand(AenderungsArt::ebenen)};
 }
 
 // A protected document says so, except after save as, which names only
@@ -59,7 +64,7 @@ std::function<QFuture<SpeicherErgebnis>(std::shared_ptr<PdfBearbeitung>)> speich
 
 std::shared_ptr<const EditorSpeichern::SpeicherVermerk> EditorSpeichern::_speicherVermerk() const {
     return std::make_shared<const SpeicherVermerk>(
-        SpeicherVermerk{_k._b().seitenliste(), _k._b().metadaten(), dokumentStaende(_k._b())});
+        SpeicherVermerk{_k._b().seitenliste(), _k._b().daten().metadaten, dokumentStaende(_k._b())});
 }
 
 void EditorSpeichern::_gespeichertMerken(const SpeicherVermerk& vorher, const QStringList& uebersprungen) {
@@ -68,7 +73,7 @@ void EditorSpeichern::_gespeichertMerken(const SpeicherVermerk& vorher, const QS
     if (!uebersprungen.isEmpty())
         return;
     const PdfBearbeitung& b = _k._b();
-    if (b.seitenliste() != vorher.liste || !PdfBearbeitung::_gleich(vorher.metadaten, b.metadaten()) ||
+    if (b.seitenliste() != vorher.liste || !pdf_bearbeitung::gleicheMetadaten(vorher.metadaten, b.daten().metadaten) ||
         dokumentStaende(b) != vorher.staende)
         return;
     _k.bearbeitung()->alsGespeichertMerken();
@@ -76,7 +81,7 @@ void EditorSpeichern::_gespeichertMerken(const SpeicherVermerk& vorher, const QS
 
 QStringList EditorSpeichern::_leerePflichtfelder() const {
     QStringList namen;
-    for (const SeitenFeld& f : _k._b().alleFelder())
+    for (const SeitenFeld& f : formular_bearbeitung::alleFelder(_k._b()))
         if (f.feld && f.feld->pflichtLeer() && !namen.contains(f.feld->name))
             namen << f.feld->name;
     return namen;
@@ -146,9 +151,9 @@ QFuture<bool> EditorSpeichern::_vorDemSpeichern() {
                   // A save that writes the pages anew breaks the file's
                   // signatures: the user is asked first and told which.
                   // An appended save keeps them: the file is not searched.
-                  if (_k._b().speichernHaengtAn())
+                  if (dokument_speichern::speichernHaengtAn(_k._b()))
                       return QtFuture::makeReadyFuture(true);
-                  const QStringList signaturen = _k._b().signaturNamen();
+                  const QStringList signaturen = dokument_speichern::signaturNamen(_k._b());
                   if (signaturen.isEmpty())
                       return QtFuture::makeReadyFuture(true);
                   return frage_dialog::fragen(
@@ -162,7 +167,7 @@ QFuture<bool> EditorSpeichern::_vorDemSpeichern() {
               })
         .unwrap()
         .then(editor, [this, selbst](bool weiter) -> QFuture<bool> {
-            if (!weiter || !selbst || _k._b().speichernHaengtAn())
+            if (!weiter || !selbst || dokument_speichern::speichernHaengtAn(_k._b()))
                 return QtFuture::makeReadyFuture(weiter && selbst);
             return _unlesbareSeitenPruefen();
         })
@@ -173,8 +178,7 @@ QFuture<bool> EditorSpeichern::_vorDemSpeichern() {
 QFuture<bool> EditorSpeichern::_unlesbareSeitenPruefen() {
     QWidget* editor = _k.dialogEltern();
     QPointer<QWidget> selbst(editor);
-    return _k._b()
-        .unlesbareSeiten()
+    return dokument_speichern::unlesbareSeiten(_k._b())
         .then(editor,
               [this, selbst](const UnlesbareSeiten& fehlend) -> QFuture<bool> {
                   if (!selbst)
@@ -217,7 +221,8 @@ QFuture<bool> EditorSpeichern::_unlesbareSeitenPruefen() {
                           // can take back; the save then writes what is read.
                           return _k
                               ._aendern([&] {
-                                  _k._b().loeschen(QSet<int>(positionen.cbegin(), positionen.cend()));
+                                  seiten_bearbeitung::loeschen(_k._b(),
+                                                               QSet<int>(positionen.cbegin(), positionen.cend()));
                               })
                               .then([] { return true; });
                       })
@@ -270,8 +275,8 @@ QFuture<void> EditorSpeichern::_speichern() {
                             if (!selbst)
                                 return;
                             _gespeichertMerken(*vorher, ergebnis->uebersprungen);
-                            QString text = gespeichertText(bearbeitung->schutz().has_value(), ergebnis->uebersprungen,
-                                                           bearbeitung->name());
+                            QString text = gespeichertText(bearbeitung->daten().schutz.has_value(),
+                                                           ergebnis->uebersprungen, bearbeitung->name());
                             // Encrypting rewrites every byte a signature covers.
                             if (ergebnis->signaturenUngueltig)
                                 text += QLatin1Char(' ') +

@@ -8,6 +8,7 @@
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/anmerkungen/bild_laden.h"
 #include "data/anmerkungen/bild_stempel.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten_werkzeuge.h"
 #include "kern/einstellungen.h"
@@ -175,7 +176,7 @@ bool EditorStempel::_einfuegen() {
     const QList<AnmerkungPtr> neu = AnmerkungsAblage::holen(breite, hoehe, seite, &_k._b());
     if (neu.isEmpty())
         return false;
-    _k._aendern([&] { _k._b().anmerkungenHinzufuegen({{seite, neu}}); });
+    _k._aendern([&] { anmerkungs_bearbeitung::anmerkungenHinzufuegen(_k._b(), {{seite, neu}}); });
     // In the select tool, so that the pasted group can be dragged at once.
     _k.steuerung().modusSetzen(Modus::auswahl);
     _k.steuerung().mehrereAuswaehlen(seite, neu);

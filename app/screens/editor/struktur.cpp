@@ -1,6 +1,7 @@
 // Linking the web and e-mail addresses of the page text.
 #include "screens/editor/struktur.h"
 
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/struktur/links_erkennen.h"
 #include "l10n/sprache.h"
@@ -41,7 +42,7 @@ QFuture<void> EditorStruktur::_webadressenVerlinken() {
                     _k._meldung(sprache::tr("Keine neuen Webadressen gefunden"));
                     return;
                 }
-                _k._aendern([&] { _k._b().anmerkungenHinzufuegen(neu); });
+                _k._aendern([&] { anmerkungs_bearbeitung::anmerkungenHinzufuegen(_k._b(), neu); });
                 _k._meldung(sprache::tr("{0} Link(s) angelegt", {zahl}));
             });
     };

@@ -3,6 +3,7 @@
 #include "screens/editor/suche.h"
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/dokument_werkzeuge.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "kern/einstellungen.h"
@@ -248,7 +249,7 @@ void EditorSuche::_trefferSchwaerzen() {
     if (!marken.isEmpty())
         _k._aendern([&] {
             for (const auto& [seite, a] : marken)
-                _k._b().anmerkungHinzufuegen(seite, a);
+                anmerkungs_bearbeitung::anmerkungHinzufuegen(_k._b(), seite, a);
         });
     _k._meldung(sprache::tr("{0} Treffer zum Schwärzen vorgemerkt", {static_cast<int>(marken.size())}));
 }
@@ -284,7 +285,7 @@ QFuture<void> EditorSuche::_begriffeHervorheben() {
                             _k._meldung(sprache::tr("Keine Treffer gefunden"));
                             return;
                         }
-                        _k._aendern([&] { _k._b().anmerkungenHinzufuegen(gefunden); });
+                        _k._aendern([&] { anmerkungs_bearbeitung::anmerkungenHinzufuegen(_k._b(), gefunden); });
                         _k._meldung(sprache::tr("{0} Stelle(n) auf {1} Seite(n) hervorgehoben",
                                                 {zahl, static_cast<int>(gefunden.size())}));
                     });

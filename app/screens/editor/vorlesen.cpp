@@ -53,7 +53,7 @@ void EditorVorlesen::_auswahlVorlesen(QString text) {
 }
 
 QFuture<void> EditorVorlesen::_vorlesenStarten(QString bereich) {
-    if (!_k._b().rechte().kopieren) {
+    if (!_k._b().daten().rechte.kopieren) {
         _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben kein Kopieren"));
         return zukunft::fertig();
     }

@@ -40,7 +40,7 @@ WerkzeugleistenRueckrufe EditorWerkzeuge::_werkzeugRueckrufe() {
     r.bildEinfuegen = [this] { _k._bildEinfuegen(); };
     r.anhangKommentar = [this] { _k._anhangKommentar(); };
     r.tonKommentar = [this] { _k._tonKommentar(); };
-    if (!_k._b().ebenen().isEmpty())
+    if (!_k._b().daten().ebenen.isEmpty())
         r.auswahlEbene = [this] { _k._auswahlEbene(); };
     if (_k._b().seitenzahl() >= 2)
         r.auswahlWiederholen = [this] { _k._auswahlWiederholen(); };

@@ -29,7 +29,7 @@ QByteArray mitAnhaengen(const QList<QByteArray>& weitere, const QByteArray& seit
 }
 
 std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf) {
-    return test::warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("anhaenge.pdf")));
+    return test::warteAuf(dokument_laden::oeffnen(pdf, QStringLiteral("anhaenge.pdf")));
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ TEST(AnhaengeLaden, WieAndereProgrammeSieSchreiben) {
         },
         "/Annots [9 0 R]"));
     QStringList gelesen;
-    for (const AnhangPtr& a : modell->anhaenge())
+    for (const AnhangPtr& a : modell->daten().anhaenge)
         gelesen << a->name + "|" + QString::fromLatin1(a->daten) + "|" + a->beschreibung;
     EXPECT_EQ(gelesen, (QStringList{"plan.txt|Plan|Lageplan", "Anhang|ohne Namen|", "notiz.txt|Notiz|Notiz zur Seite"}));
     test::warteAuf(modell->dispose());
@@ -67,8 +67,8 @@ TEST(AnhaengeLaden, EinRiesigerAnhangWirdNichtBeimOeffnenEntpackt) {
         "<< /Type /EmbeddedFile /Filter /FlateDecode /Length " + QByteArray::number(gepackt.size()) +
             " >>\nstream\n" + gepackt + "\nendstream",
     }));
-    ASSERT_EQ(modell->anhaenge().size(), 1);
-    EXPECT_EQ(modell->anhaenge()[0]->name, "riesig.bin");
-    EXPECT_TRUE(modell->anhaenge()[0]->daten.isEmpty());
+    ASSERT_EQ(modell->daten().anhaenge.size(), 1);
+    EXPECT_EQ(modell->daten().anhaenge[0]->name, "riesig.bin");
+    EXPECT_TRUE(modell->daten().anhaenge[0]->daten.isEmpty());
     test::warteAuf(modell->dispose());
 }

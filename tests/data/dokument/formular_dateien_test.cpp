@@ -1,8 +1,11 @@
 // Form files written from the edit model: one filled copy per CSV row, and
 // barcode fields whose saved appearance a code reader reads back.
 
-#include "data/dokument/formular_kopien.h"
+#include "data/dokument/formular/formular_bearbeitung.h"
+#include "data/dokument/stapel/formular_kopien.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "data/formular/formular_austausch.h"
 #include "gemeinsam/code_lesen.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -56,10 +59,10 @@ QMap<QString, QString> qpdfWerte(const QByteArray& pdf) {
 }  // namespace
 
 TEST(FormularDateien, EineKopieJeCsvZeile) {
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(test::pdfMitSeiten({"Antrag"}), "Antrag.pdf", {}));
-    m->feldHinzufuegen(0, neu("Name", FeldTyp::text, {72, 700, 272, 720}));
-    m->feldHinzufuegen(0, neu("Ort", FeldTyp::text, {72, 660, 272, 680}, "vorher"));
-    m->feldHinzufuegen(0, neu("Ok", FeldTyp::kontrollkaestchen, {72, 620, 90, 638}, "Off"));
+    auto m = test::warteAuf(dokument_laden::oeffnen(test::pdfMitSeiten({"Antrag"}), "Antrag.pdf", {}));
+    formular_bearbeitung::feldHinzufuegen(*m, 0, neu("Name", FeldTyp::text, {72, 700, 272, 720}));
+    formular_bearbeitung::feldHinzufuegen(*m, 0, neu("Ort", FeldTyp::text, {72, 660, 272, 680}, "vorher"));
+    formular_bearbeitung::feldHinzufuegen(*m, 0, neu("Ok", FeldTyp::kontrollkaestchen, {72, 620, 90, 638}, "Off"));
     m->alsGespeichertMerken();
     const auto vorher = m->seitenliste();
 
@@ -99,7 +102,7 @@ TEST(FormularDateien, EineKopieJeCsvZeile) {
 TEST(FormularDateien, CsvWerteHaltenDieHoechstlaengeEin) {
     // A limit of the field read from the file: the copies hold no more, and
     // the cut values are named per copy.
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(test::pdfAusNummerierten({
+    auto m = test::warteAuf(dokument_laden::oeffnen(test::pdfAusNummerierten({
         {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R] /NeedAppearances true >> >>"},
         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [7 0 R 8 0 R] >>"},
@@ -121,13 +124,15 @@ TEST(FormularDateien, CsvWerteHaltenDieHoechstlaengeEin) {
 }
 
 TEST(FormularDateien, BarcodefelderLesbarImGespeichertenPdf) {
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(test::pdfMitSeiten({"Etikett"}), "Etikett.pdf", {}));
-    m->feldHinzufuegen(0, neu("Name", FeldTyp::text, {72, 760, 272, 780}, "Anna"));
-    m->feldHinzufuegen(0, neu("Ort", FeldTyp::text, {300, 760, 500, 780}, "Bonn"));
-    m->feldHinzufuegen(0, neu("QR", FeldTyp::barcode, {72, 500, 272, 700}, {}, "qr"));
-    m->feldHinzufuegen(0, neu("Strich", FeldTyp::barcode, {300, 600, 560, 700}, {}, "code128", "Nr 12345678-AB"));
-    m->feldHinzufuegen(0, neu("DM", FeldTyp::barcode, {72, 250, 272, 450}, {}, "dataMatrix", "Projekt 2025-0042"));
-    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern());
+    auto m = test::warteAuf(dokument_laden::oeffnen(test::pdfMitSeiten({"Etikett"}), "Etikett.pdf", {}));
+    formular_bearbeitung::feldHinzufuegen(*m, 0, neu("Name", FeldTyp::text, {72, 760, 272, 780}, "Anna"));
+    formular_bearbeitung::feldHinzufuegen(*m, 0, neu("Ort", FeldTyp::text, {300, 760, 500, 780}, "Bonn"));
+    formular_bearbeitung::feldHinzufuegen(*m, 0, neu("QR", FeldTyp::barcode, {72, 500, 272, 700}, {}, "qr"));
+    formular_bearbeitung::feldHinzufuegen(
+        *m, 0, neu("Strich", FeldTyp::barcode, {300, 600, 560, 700}, {}, "code128", "Nr 12345678-AB"));
+    formular_bearbeitung::feldHinzufuegen(
+        *m, 0, neu("DM", FeldTyp::barcode, {72, 250, 272, 450}, {}, "dataMatrix", "Projekt 2025-0042"));
+    const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m));
     EXPECT_TRUE(gespeichert.uebersprungen.isEmpty()) << gespeichert.uebersprungen.join(", ").toStdString();
     ASSERT_EQ(test::qpdfPruefen(gespeichert.pdf).first, 0) << test::qpdfPruefen(gespeichert.pdf).second.toStdString();
     EXPECT_TRUE(gespeichert.pdf.contains("/VelmorBarcode"));
@@ -169,9 +174,9 @@ TEST(FormularDateien, BarcodefelderLesbarImGespeichertenPdf) {
     }
 
     // Read back, the fields are barcode fields again with their settings.
-    auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(gespeichert.pdf, "Etikett.pdf", {}));
+    auto wieder = test::warteAuf(dokument_laden::oeffnen(gespeichert.pdf, "Etikett.pdf", {}));
     QMap<QString, FormFeldZeiger> felder;
-    for (const SeitenFeld& sf : wieder->alleFelder())
+    for (const SeitenFeld& sf : formular_bearbeitung::alleFelder(*wieder))
         felder.insert(sf.feld->name, sf.feld);
     ASSERT_TRUE(felder.value("Strich"));
     EXPECT_EQ(felder.value("Strich")->typ, FeldTyp::barcode);
@@ -183,10 +188,10 @@ TEST(FormularDateien, BarcodefelderLesbarImGespeichertenPdf) {
 TEST(FormularDateien, XfdfRundreiseAufEchtemFormular) {
     QFile datei(test::fixturesOrdner() + "/formular_mupdf.pdf");
     ASSERT_TRUE(datei.open(QIODevice::ReadOnly));
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(datei.readAll(), "formular.pdf", {}));
+    auto m = test::warteAuf(dokument_laden::oeffnen(datei.readAll(), "formular.pdf", {}));
     FeldWertListe werte;
     QString anWert;
-    for (const SeitenFeld& sf : m->alleFelder()) {
+    for (const SeitenFeld& sf : formular_bearbeitung::alleFelder(*m)) {
         if (sf.feld->typ == FeldTyp::kontrollkaestchen)
             anWert = sf.feld->exportwert;
         werte.append({sf.feld->name, sf.feld->wert});
@@ -206,8 +211,8 @@ TEST(FormularDateien, XfdfRundreiseAufEchtemFormular) {
     for (const auto& [name, wert] : formular::xfdfLesen(xfdf).asKeyValueRange())
         if (name != "Unbekannt")
             neu.insert(name, wert);
-    m->feldWerteSetzen(neu);
-    const QByteArray pdf = test::warteAuf(m->speichern()).pdf;
+    formular_bearbeitung::feldWerteSetzen(*m, neu);
+    const QByteArray pdf = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     ASSERT_EQ(test::qpdfPruefen(pdf).first, 0);
     const QMap<QString, QString> imPdf = qpdfWerte(pdf);
     EXPECT_EQ(imPdf.value("Name"), "  Anna Müller  ");
@@ -217,16 +222,16 @@ TEST(FormularDateien, XfdfRundreiseAufEchtemFormular) {
 TEST(FormularDateien, KopienNennenAusgelasseneDurchgaenge) {
     // The outline of the file cannot be read: the copies lack their
     // bookmarks and must say so instead of passing as complete.
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(test::pdfMitSeiten({"Antrag"}), "Antrag.pdf", {}));
-    m->feldHinzufuegen(0, neu("Name", FeldTyp::text, {72, 700, 272, 720}));
-    const PdfBearbeitung::UmrissLeser vorher = PdfBearbeitung::_umrissLeser();
-    PdfBearbeitung::_umrissLeser() = [](const QuellDokument&) {
+    auto m = test::warteAuf(dokument_laden::oeffnen(test::pdfMitSeiten({"Antrag"}), "Antrag.pdf", {}));
+    formular_bearbeitung::feldHinzufuegen(*m, 0, neu("Name", FeldTyp::text, {72, 700, 272, 720}));
+    const lesezeichen_bearbeitung::UmrissLeser vorher = lesezeichen_bearbeitung::umrissLeser();
+    lesezeichen_bearbeitung::umrissLeser() = [](const QuellDokument&) {
         return QtFuture::makeExceptionalFuture<QList<LesezeichenEintrag>>(
             std::make_exception_ptr(ZustandsFehler(QStringLiteral("kaputt"))));
     };
     const CsvFormulare kopien = test::warteAuf(
         formular_kopien::formulareAusCsv(m, formular::csvLesen(QStringLiteral("Name\nAnna\nBernd\n")), "Antrag"));
-    PdfBearbeitung::_umrissLeser() = vorher;
+    lesezeichen_bearbeitung::umrissLeser() = vorher;
     ASSERT_EQ(kopien.dateien.size(), 2);
     ASSERT_EQ(kopien.uebersprungen.size(), 2);
     for (const QStringList& fehlt : kopien.uebersprungen)

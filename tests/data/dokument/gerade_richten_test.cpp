@@ -2,6 +2,9 @@
 // the clean-up modes, and the model replacing only the pages that changed.
 #include "data/dokument/gerade_richten.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/umschreiben/umschreiben.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -144,13 +147,13 @@ TEST(GeradeRichten, ModellErsetztNurSchraegeSeiten) {
     // Page 1 descends by 2°, page 2 is the same page level.
     const QByteArray schraeg = schraegesPdf(2.0);
     const QByteArray gerade = schraegesPdf(0.0);
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(schraeg, "scan.pdf"));
-    test::warteAuf(m->einfuegen(gerade, "gerade.pdf"));
+    auto m = test::warteAuf(dokument_laden::oeffnen(schraeg, "scan.pdf"));
+    test::warteAuf(seiten_bearbeitung::einfuegen(*m, gerade, "gerade.pdf"));
     ASSERT_EQ(m->seitenzahl(), 2);
     const auto vorher = m->rueckgaengigStapel().size();
     QList<std::pair<int, int>> fortschritt;
     const auto ergebnis = test::warteAuf(
-        m->geradeRichten({0, 1}, std::nullopt, [&](int p, int n) { fortschritt.append({p, n}); }));
+        umschreiben::geradeRichten(*m, {0, 1}, std::nullopt, [&](int p, int n) { fortschritt.append({p, n}); }));
     EXPECT_EQ(fortschritt, (QList<std::pair<int, int>>{{1, 2}, {2, 2}}));
     ASSERT_EQ(ergebnis.size(), 1);
     EXPECT_EQ(ergebnis[0].seite, 0);
@@ -158,7 +161,7 @@ TEST(GeradeRichten, ModellErsetztNurSchraegeSeiten) {
     EXPECT_EQ(m->rueckgaengigStapel().size(), vorher + 1) << "one undo step";
 
     // The new page is one picture of the A4 page at 200 dpi, and it lies level.
-    const QByteArray pdf = test::warteAuf(m->speichern()).pdf;
+    const QByteArray pdf = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     const QString liste = QString::fromUtf8(test::programmAusgabe("pdfimages", {"-list"}, pdf));
     EXPECT_TRUE(liste.contains(QRegularExpression("\\b1653\\s+2339\\b"))) << liste.toStdString();
     const QImage neu = QImage::fromData(test::seiteGerendert(pdf, 1, 100));
@@ -167,7 +170,7 @@ TEST(GeradeRichten, ModellErsetztNurSchraegeSeiten) {
 
     // Nothing changes again: no new step.
     const auto danach = m->rueckgaengigStapel().size();
-    EXPECT_TRUE(test::warteAuf(m->geradeRichten({0, 1})).isEmpty());
+    EXPECT_TRUE(test::warteAuf(umschreiben::geradeRichten(*m, {0, 1})).isEmpty());
     EXPECT_EQ(m->rueckgaengigStapel().size(), danach);
     test::warteAuf(m->dispose());
 }
@@ -176,18 +179,19 @@ TEST(GeradeRichten, GedruckteHandbuchseiteBleibt) {
     QFile datei("/usr/share/doc/texlive-doc/luatex/base/luatex.pdf");
     if (!datei.open(QIODevice::ReadOnly))
         GTEST_SKIP() << "luatex.pdf not installed";
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(datei.readAll(), "luatex.pdf"));
+    auto m = test::warteAuf(dokument_laden::oeffnen(datei.readAll(), "luatex.pdf"));
     const auto vorher = m->rueckgaengigStapel().size();
-    EXPECT_TRUE(test::warteAuf(m->geradeRichten({9, 10})).isEmpty());
+    EXPECT_TRUE(test::warteAuf(umschreiben::geradeRichten(*m, {9, 10})).isEmpty());
     EXPECT_EQ(m->rueckgaengigStapel().size(), vorher);
     test::warteAuf(m->dispose());
 }
 
 TEST(GeradeRichten, AufbereitenErsetztJedeSeite) {
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(schraegesPdf(0.0), "scan.pdf"));
-    const auto ergebnis = test::warteAuf(m->geradeRichten({0}, QStringLiteral("umkehren")));
+    auto m = test::warteAuf(dokument_laden::oeffnen(schraegesPdf(0.0), "scan.pdf"));
+    const auto ergebnis = test::warteAuf(umschreiben::geradeRichten(*m, {0}, QStringLiteral("umkehren")));
     ASSERT_EQ(ergebnis, (QList<GeradeSeite>{{0, 0.0}}));
-    const QImage bild = QImage::fromData(test::seiteGerendert(test::warteAuf(m->speichern()).pdf, 1, 20));
+    const QImage bild =
+        QImage::fromData(test::seiteGerendert(test::warteAuf(dokument_speichern::speichern(*m)).pdf, 1, 20));
     ASSERT_FALSE(bild.isNull());
     EXPECT_LT(qGray(bild.pixel(2, 2)), 30) << "the white paper became black";
     test::warteAuf(m->dispose());

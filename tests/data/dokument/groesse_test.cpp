@@ -3,8 +3,10 @@
 // pictures inside the save pipeline.
 
 #include "data/anmerkungen/anmerkungen_nachtrag.h"
+#include "data/dokument/geometrie/geometrie_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/speicher_dienste.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -67,10 +69,10 @@ const QByteArray fremdeMarkup =
 
 TEST(Groesse, MarkupAndererProgrammeFolgtDemSkaliertenInhalt) {
     const QByteArray pdf = test::pdfAusSeiten({{.inhalt = "0 g 100 700 100 20 re f", .zusatz = fremdeMarkup}});
-    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "markup.pdf"));
+    const auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "markup.pdf"));
     // A4 to A3 with the content scaled: everything doubles about (0, 0).
-    test::warteAuf(m->groesseAendern({0}, 2 * 595, 2 * 842, true, 0, 0));
-    const QByteArray aus = test::warteAuf(m->speichern()).pdf;
+    test::warteAuf(geometrie_bearbeitung::groesseAendern(*m, {0}, 2 * 595, 2 * 842, true, 0, 0));
+    const QByteArray aus = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     EXPECT_EQ(test::qpdfPruefen(aus).first, 0) << test::qpdfPruefen(aus).second.toStdString();
     EXPECT_FALSE(aus.contains("/VelmorGroesse"));
 
@@ -174,12 +176,11 @@ TEST(Zuschnitt, VonDerVorhandenenBoxAus) {
 }
 
 TEST(SeitenAlsBild, ImSpeicherlaufGezaehlt) {
-    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(test::pdfMitSeiten({"eins", "zwei"}), "bild.pdf"));
+    const auto m = test::warteAuf(dokument_laden::oeffnen(test::pdfMitSeiten({"eins", "zwei"}), "bild.pdf"));
     int gezaehlt = -1;
-    SchreibOptionen o;
-    o.alsBild = [&](int n) { gezaehlt = n; };
-    o.alsBildDpi = 72;
-    const QByteArray aus = test::warteAuf(m->_schreiben(m->eintraege(), o)).pdf;
+    const SchreibAuftrag o{
+        .umschreibungen = {umschreibung::AlsBild{.dpi = 72, .gezaehlt = [&](int n) { gezaehlt = n; }}}};
+    const QByteArray aus = test::warteAuf(dokument_speichern::schreiben(*m, m->eintraege(), o)).pdf;
     EXPECT_EQ(gezaehlt, 2);
     EXPECT_EQ(test::seitenTexte(aus), (QStringList{"", ""}));
     EXPECT_EQ(test::qpdfPruefen(aus).first, 0);

@@ -5,7 +5,11 @@
 // the outline with its positions, the fields with their values and
 // parents, pop-ups with the right parents, the page labels, the catalog's
 // entries, and no new qpdf warning.
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -22,7 +26,7 @@ using namespace velmor;
 namespace {
 
 std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf) {
-    return test::warteAuf(PdfBearbeitung::oeffnen(pdf, "korpus.pdf", {}));
+    return test::warteAuf(dokument_laden::oeffnen(pdf, "korpus.pdf", {}));
 }
 
 QString text(const QJsonValue& v) {
@@ -173,7 +177,7 @@ TEST(Korpus, SpeichernBehaeltWasDieDateiHatte) {
 
         {  // saved unchanged
             auto m = oeffnen(original);
-            const SpeicherErgebnis s = test::warteAuf(m->speichern(true, false));
+            const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
             Ansicht erwartet = vorher;
             // A file the save must write anew (a protected one) breaks its
             // signatures, the user asked first; their permissions go with them.
@@ -185,15 +189,16 @@ TEST(Korpus, SpeichernBehaeltWasDieDateiHatte) {
         {  // an annotation and a bookmark, the last page turned: the pages stay
             auto m = oeffnen(original);
             const int letzte = m->seitenzahl() - 1;
-            m->anmerkungHinzufuegen(0, Anmerkung::neu({.art = AnmerkungsArt::rechteck,
-                                                       .punkte = {{60, 600}, {200, 650}},
-                                                       .farbe = 0xFFD32F2F,
-                                                       .breite = 2}));
-            m->drehen({letzte});
-            QList<LesezeichenPtr> zeichen = test::warteAuf(m->lesezeichen());
+            anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0,
+                                                         Anmerkung::neu({.art = AnmerkungsArt::rechteck,
+                                                                         .punkte = {{60, 600}, {200, 650}},
+                                                                         .farbe = 0xFFD32F2F,
+                                                                         .breite = 2}));
+            seiten_bearbeitung::drehen(*m, {letzte});
+            QList<LesezeichenPtr> zeichen = test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m));
             zeichen << Lesezeichen::neu("Neu", 0, LesezeichenZiel{m->quellen()[0], 1});
-            m->lesezeichenSetzen(zeichen);
-            const SpeicherErgebnis s = test::warteAuf(m->speichern(true, false));
+            lesezeichen_bearbeitung::lesezeichenSetzen(*m, zeichen);
+            const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
             Ansicht erwartet = vorher;
             const Ansicht nachher = ansicht(s.pdf);
             ASSERT_FALSE(nachher.umriss.isEmpty()) << datei;
@@ -212,8 +217,8 @@ TEST(Korpus, SpeichernBehaeltWasDieDateiHatte) {
         if (vorher.beschriftungen.size() >= 3) {  // the middle page deleted: written anew
             auto m = oeffnen(original);
             const int mitte = m->seitenzahl() / 2;  // 0-based
-            m->loeschen({mitte});
-            const SpeicherErgebnis s = test::warteAuf(m->speichern(true, false));
+            seiten_bearbeitung::loeschen(*m, {mitte});
+            const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
             EXPECT_FALSE(s.angehaengt) << datei;
             const auto position = [mitte](int alt) { return alt == mitte + 1 ? 0 : alt > mitte + 1 ? alt - 1 : alt; };
             Ansicht erwartet = ansicht(original, position);

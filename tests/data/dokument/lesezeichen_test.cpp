@@ -1,7 +1,9 @@
 // The bookmarks of the edit model: the shared first load, failed reads that
 // are not kept, replacing, bookmarks from highlights, sorting, a bookmark on
 // every n-th page, and the table of contents.
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -34,7 +36,7 @@ QByteArray pdfMitUmriss() {
 }
 
 std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf) {
-    return test::warteAuf(PdfBearbeitung::oeffnen(pdf, "umriss.pdf"));
+    return test::warteAuf(dokument_laden::oeffnen(pdf, "umriss.pdf"));
 }
 
 QStringList titelVon(const QList<LesezeichenPtr>& l) {
@@ -48,17 +50,17 @@ QStringList titelVon(const QList<LesezeichenPtr>& l) {
 class UmrissAttrappe {
 public:
     explicit UmrissAttrappe(std::function<QFuture<QList<LesezeichenEintrag>>(qint64)> leser)
-        : _alt(PdfBearbeitung::_umrissLeser()) {
-        PdfBearbeitung::_umrissLeser() = [this, leser](const QuellDokument& quelle) {
+        : _alt(lesezeichen_bearbeitung::umrissLeser()) {
+        lesezeichen_bearbeitung::umrissLeser() = [this, leser](const QuellDokument& quelle) {
             ++aufrufe;
             return leser(quelle.handle());
         };
     }
-    ~UmrissAttrappe() { PdfBearbeitung::_umrissLeser() = _alt; }
+    ~UmrissAttrappe() { lesezeichen_bearbeitung::umrissLeser() = _alt; }
     int aufrufe = 0;
 
 private:
-    PdfBearbeitung::UmrissLeser _alt;
+    lesezeichen_bearbeitung::UmrissLeser _alt;
 };
 
 AnmerkungPtr markierung(const PdfRechteck& r, const QString& notiz = {}) {
@@ -74,16 +76,16 @@ AnmerkungPtr markierung(const PdfRechteck& r, const QString& notiz = {}) {
 TEST(Lesezeichen, ErsteLadungWirdGeteiltUndJederUmrissEinmalGelesen) {
     auto m = oeffnen(pdfMitUmriss());
     UmrissAttrappe attrappe([](qint64 h) { return inhalt::lesezeichenLaden(h); });
-    EXPECT_FALSE(m->lesezeichenListe());
-    QFuture<QList<LesezeichenPtr>> a = m->lesezeichen();
-    QFuture<QList<LesezeichenPtr>> b = m->lesezeichen();
+    EXPECT_FALSE(m->daten().lesezeichen);
+    QFuture<QList<LesezeichenPtr>> a = lesezeichen_bearbeitung::lesezeichen(*m);
+    QFuture<QList<LesezeichenPtr>> b = lesezeichen_bearbeitung::lesezeichen(*m);
     const QList<LesezeichenPtr> la = test::warteAuf(a), lb = test::warteAuf(b);
     EXPECT_EQ(titelVon(la), QStringList({"Anfang", "Ende"}));
     ASSERT_EQ(la.size(), lb.size());
     EXPECT_EQ(la[0], lb[0]) << "both callers get the very same bookmarks";
     EXPECT_EQ(attrappe.aufrufe, 1);
-    EXPECT_EQ(m->lesezeichenStand(), 0) << "loading is no change";
-    test::warteAuf(m->lesezeichen());
+    EXPECT_EQ(m->stand(AenderungsArt::lesezeichen), 0) << "loading is no change";
+    test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m));
     EXPECT_EQ(attrappe.aufrufe, 1);
     test::warteAuf(m->dispose());
 }
@@ -100,12 +102,12 @@ TEST(Lesezeichen, EinGescheiterterUmrissBleibtNichtUndWirdBeimNaechstenMalWieder
         p.finish();
         return p.future();
     });
-    EXPECT_TRUE(test::warteAuf(m->lesezeichen()).isEmpty());
-    EXPECT_FALSE(m->lesezeichenListe()) << "an incomplete list is not kept";
+    EXPECT_TRUE(test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m)).isEmpty());
+    EXPECT_FALSE(m->daten().lesezeichen) << "an incomplete list is not kept";
 
     scheitern = false;
-    EXPECT_EQ(titelVon(test::warteAuf(m->lesezeichen())), QStringList({"Anfang", "Ende"}));
-    EXPECT_TRUE(m->lesezeichenListe());
+    EXPECT_EQ(titelVon(test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m))), QStringList({"Anfang", "Ende"}));
+    EXPECT_TRUE(m->daten().lesezeichen);
     EXPECT_EQ(attrappe.aufrufe, 2);
     test::warteAuf(m->dispose());
 }
@@ -114,13 +116,13 @@ TEST(Lesezeichen, SetzenGlaettetEbenenUndZaehlt) {
     auto m = oeffnen(pdfMitUmriss());
     QSignalSpy spy(m.get(), &PdfBearbeitung::geaendert);
     const LesezeichenZiel ziel{m->quellen()[0], 1};
-    m->lesezeichenSetzen({Lesezeichen::neu("a", 2, ziel), Lesezeichen::neu("b", 0, ziel), Lesezeichen::neu("c", 3, ziel),
-                          Lesezeichen::neu("d", 1, ziel)});
+    lesezeichen_bearbeitung::lesezeichenSetzen(*m, {Lesezeichen::neu("a", 2, ziel), Lesezeichen::neu("b", 0, ziel),
+                                                    Lesezeichen::neu("c", 3, ziel), Lesezeichen::neu("d", 1, ziel)});
     QList<int> ebenen;
-    for (const LesezeichenPtr& z : *m->lesezeichenListe())
+    for (const LesezeichenPtr& z : *m->daten().lesezeichen)
         ebenen << z->ebene();
     EXPECT_EQ(ebenen, QList<int>({0, 0, 1, 1}));
-    EXPECT_EQ(m->lesezeichenStand(), 1);
+    EXPECT_EQ(m->stand(AenderungsArt::lesezeichen), 1);
     EXPECT_TRUE(m->ungespeichert());
     EXPECT_EQ(spy.count(), 1);
     test::warteAuf(m->dispose());
@@ -128,60 +130,62 @@ TEST(Lesezeichen, SetzenGlaettetEbenenUndZaehlt) {
 
 TEST(Lesezeichen, AusMarkierungenMitTextNotizOderAuslassung) {
     auto m = oeffnen(pdfMitUmriss());
-    EXPECT_EQ(test::warteAuf(m->lesezeichenAusMarkierungen()), 0);
-    EXPECT_EQ(m->lesezeichenStand(), 0) << "no highlight, no change";
+    EXPECT_EQ(test::warteAuf(lesezeichen_bearbeitung::lesezeichenAusMarkierungen(*m)), 0);
+    EXPECT_EQ(m->stand(AenderungsArt::lesezeichen), 0) << "no highlight, no change";
 
     // Over "Zwei" on page 1; over white space with a note; over white space
     // without a note; and one on page 3, which has no text.
-    m->anmerkungenHinzufuegen({{0, {markierung({80, 245, 140, 270}), markierung({30, 100, 90, 120}, "Notiz"),
-                                    markierung({30, 50, 90, 70})}},
-                               {2, {markierung({10, 10, 50, 30}, "  Leer  ")}}});
-    EXPECT_EQ(test::warteAuf(m->lesezeichenAusMarkierungen()), 4);
-    const QList<LesezeichenPtr> liste = *m->lesezeichenListe();
+    anmerkungs_bearbeitung::anmerkungenHinzufuegen(
+        *m,
+        {{0, {markierung({80, 245, 140, 270}), markierung({30, 100, 90, 120}, "Notiz"), markierung({30, 50, 90, 70})}},
+         {2, {markierung({10, 10, 50, 30}, "  Leer  ")}}});
+    EXPECT_EQ(test::warteAuf(lesezeichen_bearbeitung::lesezeichenAusMarkierungen(*m)), 4);
+    const QList<LesezeichenPtr> liste = *m->daten().lesezeichen;
     EXPECT_EQ(titelVon(liste), QStringList({"Anfang", "Ende", "Zwei", "Notiz", QString(QChar(0x2026)), "Leer"}));
     EXPECT_EQ(liste[2]->oben(), 270.0);
     EXPECT_EQ(liste[2]->seitenNummer(), 1);
     EXPECT_EQ(liste[5]->seitenNummer(), 3);
-    EXPECT_EQ(m->lesezeichenStand(), 1);
+    EXPECT_EQ(m->stand(AenderungsArt::lesezeichen), 1);
     test::warteAuf(m->dispose());
 }
 
 TEST(Lesezeichen, SortierenNachSeiteUndHoeheOderAlphabetischOhneElternWechsel) {
     auto m = oeffnen(pdfMitUmriss());
     const QuellDokumentPtr d = m->quellen()[0];
-    m->lesezeichenSetzen({
+    lesezeichen_bearbeitung::lesezeichenSetzen(*m, {
         Lesezeichen::neu("b unten", 0, {d, 1}, 100),
         Lesezeichen::neu("a ohne Seite", 0, {nullptr, 1}),
         Lesezeichen::neu("B oben", 0, {d, 1}, 200),
         Lesezeichen::neu("z Kind", 1, {d, 3}),
         Lesezeichen::neu("Ganze Seite", 0, {d, 1}),
     });
-    test::warteAuf(m->lesezeichenSortieren(false));
-    EXPECT_EQ(titelVon(*m->lesezeichenListe()),
+    test::warteAuf(lesezeichen_bearbeitung::lesezeichenSortieren(*m, false));
+    EXPECT_EQ(titelVon(*m->daten().lesezeichen),
               QStringList({"Ganze Seite", "B oben", "z Kind", "b unten", "a ohne Seite"}))
         << "the child stays under its parent; without a top the page's top comes first";
-    test::warteAuf(m->lesezeichenSortieren(true));
-    EXPECT_EQ(titelVon(*m->lesezeichenListe()),
+    test::warteAuf(lesezeichen_bearbeitung::lesezeichenSortieren(*m, true));
+    EXPECT_EQ(titelVon(*m->daten().lesezeichen),
               QStringList({"a ohne Seite", "B oben", "z Kind", "b unten", "Ganze Seite"}));
-    EXPECT_EQ(m->lesezeichenStand(), 3);
+    EXPECT_EQ(m->stand(AenderungsArt::lesezeichen), 3);
     test::warteAuf(m->dispose());
 }
 
 TEST(Lesezeichen, JedeNteSeiteUndInhalt) {
     auto m = oeffnen(test::pdfMitSeiten({"1", "2", "3", "4", "5", "6", "7"}));
-    EXPECT_EQ(test::fehlerVon(m->lesezeichenJedeNteSeite(0, true, "S")).contains("abstand"), true);
-    EXPECT_EQ(test::warteAuf(m->lesezeichenJedeNteSeite(3, true, "Teil {seite}")), 3);
-    EXPECT_EQ(titelVon(*m->lesezeichenListe()), QStringList({"Teil 1", "Teil 4", "Teil 7"}));
+    EXPECT_EQ(test::fehlerVon(lesezeichen_bearbeitung::lesezeichenJedeNteSeite(*m, 0, true, "S")).contains("abstand"),
+              true);
+    EXPECT_EQ(test::warteAuf(lesezeichen_bearbeitung::lesezeichenJedeNteSeite(*m, 3, true, "Teil {seite}")), 3);
+    EXPECT_EQ(titelVon(*m->daten().lesezeichen), QStringList({"Teil 1", "Teil 4", "Teil 7"}));
 
-    const Inhalt inhalt = test::warteAuf(m->inhalt());
+    const Inhalt inhalt = test::warteAuf(lesezeichen_bearbeitung::inhalt(*m));
     EXPECT_TRUE(inhalt.ausLesezeichen);
     ASSERT_EQ(inhalt.eintraege.size(), 3);
     EXPECT_EQ(inhalt.eintraege[1], (InhaltsEintrag{"Teil 4", 0, 3, std::nullopt, 1}));
 
     // Once no bookmark leads to a page of the document, the table of
     // contents comes from detected headings.
-    m->lesezeichenSetzen({Lesezeichen::neu("weg", 0, {nullptr, 9})});
-    EXPECT_FALSE(test::warteAuf(m->inhalt()).ausLesezeichen);
+    lesezeichen_bearbeitung::lesezeichenSetzen(*m, {Lesezeichen::neu("weg", 0, {nullptr, 9})});
+    EXPECT_FALSE(test::warteAuf(lesezeichen_bearbeitung::inhalt(*m)).ausLesezeichen);
     test::warteAuf(m->dispose());
 }
 
@@ -189,19 +193,19 @@ TEST(Lesezeichen, JedeNteSeiteUndInhalt) {
 // asks again and shows the headings; a detection that succeeded is kept.
 TEST(Lesezeichen, FehlgeschlageneUeberschriftenWerdenNichtBehalten) {
     auto m = oeffnen(test::pdfMitSeiten({"1", "2"}));
-    const auto alt = PdfBearbeitung::_ueberschriftenLeser();
+    const auto alt = lesezeichen_bearbeitung::ueberschriftenLeser();
     int aufrufe = 0;
-    PdfBearbeitung::_ueberschriftenLeser() = [&](const QuellDokument&) {
+    lesezeichen_bearbeitung::ueberschriftenLeser() = [&](const QuellDokument&) {
         if (++aufrufe == 1)
             return QtFuture::makeExceptionalFuture<QList<LesezeichenEintrag>>(
                 std::make_exception_ptr(std::runtime_error("Lesefehler")));
         return QtFuture::makeReadyFuture(QList<LesezeichenEintrag>{{0, 700.0, 2, "Kapitel"}});
     };
-    EXPECT_TRUE(test::warteAuf(m->inhalt()).eintraege.isEmpty());
-    const Inhalt zweiter = test::warteAuf(m->inhalt());
+    EXPECT_TRUE(test::warteAuf(lesezeichen_bearbeitung::inhalt(*m)).eintraege.isEmpty());
+    const Inhalt zweiter = test::warteAuf(lesezeichen_bearbeitung::inhalt(*m));
     EXPECT_EQ(zweiter.eintraege, (QList<InhaltsEintrag>{{"Kapitel", 0, 1, 700.0, std::nullopt}}));
-    test::warteAuf(m->inhalt());
+    test::warteAuf(lesezeichen_bearbeitung::inhalt(*m));
     EXPECT_EQ(aufrufe, 2);
-    PdfBearbeitung::_ueberschriftenLeser() = alt;
+    lesezeichen_bearbeitung::ueberschriftenLeser() = alt;
     test::warteAuf(m->dispose());
 }

@@ -1,5 +1,6 @@
 // Opening documents into the edit model through the engine thread: page
 // entries of files of many kinds, passwords, protected files and failures.
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "kern/fehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
@@ -103,7 +104,7 @@ struct Antworten {
 };
 
 std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf, PasswortAbfrage passwort = {}) {
-    return test::warteAuf(PdfBearbeitung::oeffnen(pdf, "test.pdf", std::move(passwort), QString("/tmp/test.pdf")));
+    return test::warteAuf(dokument_laden::oeffnen(pdf, "test.pdf", std::move(passwort), QString("/tmp/test.pdf")));
 }
 
 // The message of the failure of opening, or "(kein Fehler)".
@@ -156,16 +157,16 @@ void pruefeReichesPdf(const PdfBearbeitung& m) {
         EXPECT_TRUE(eintrag->texte.isEmpty() && eintrag->zusaetze.isEmpty() && eintrag->seitenTexte.isEmpty());
     }
 
-    ASSERT_EQ(m.anhaenge().size(), 2);
-    EXPECT_EQ(m.anhaenge()[0]->name, "notiz.txt");
-    EXPECT_EQ(m.anhaenge()[0]->daten, "Notiz");
-    EXPECT_FALSE(m.anhaenge()[0]->seite);
-    EXPECT_EQ(m.anhaenge()[1]->daten, "Anlage");
-    EXPECT_EQ(m.anhaenge()[1]->seite, 1);
+    ASSERT_EQ(m.daten().anhaenge.size(), 2);
+    EXPECT_EQ(m.daten().anhaenge[0]->name, "notiz.txt");
+    EXPECT_EQ(m.daten().anhaenge[0]->daten, "Notiz");
+    EXPECT_FALSE(m.daten().anhaenge[0]->seite);
+    EXPECT_EQ(m.daten().anhaenge[1]->daten, "Anlage");
+    EXPECT_EQ(m.daten().anhaenge[1]->seite, 1);
 
-    EXPECT_TRUE(PdfBearbeitung::_gleich(m.metadaten(), {{"Title", "Bericht"}, {"Author", "Anna"}}));
-    EXPECT_EQ(m.skripte().value("init"), "var a = 1;");
-    EXPECT_EQ(m.feldRechenfolge(), QStringList{"Summe"});
+    EXPECT_TRUE(pdf_bearbeitung::gleicheMetadaten(m.daten().metadaten, {{"Title", "Bericht"}, {"Author", "Anna"}}));
+    EXPECT_EQ(m.daten().skripte.value("init"), "var a = 1;");
+    EXPECT_EQ(m.daten().feldRechenfolge, QStringList{"Summe"});
     EXPECT_FALSE(m.ungespeichert());
     ASSERT_EQ(m.quellen().size(), 1);
     EXPECT_TRUE(EngineArbeiter::instanz().istOffen(m.quellen()[0]->handle()));
@@ -180,10 +181,10 @@ TEST(PdfOeffnen, SeiteneintraegeMitAllemWasDieDateiHat) {
     pruefeReichesPdf(*m);
     EXPECT_EQ(m->name(), "test.pdf");
     EXPECT_EQ(m->pfad(), "/tmp/test.pdf");
-    EXPECT_EQ(m->rechte(), PdfRechte::alle());
-    EXPECT_FALSE(m->schutz());
+    EXPECT_EQ(m->daten().rechte, PdfRechte::alle());
+    EXPECT_FALSE(m->daten().schutz);
     EXPECT_TRUE(m->quellen()[0]->name().endsWith(":test.pdf"));
-    EXPECT_EQ(PdfBearbeitung::_rohdaten(*m->quellen()[0]), pdf);
+    EXPECT_EQ(dokument_laden::rohdaten(*m->quellen()[0]), pdf);
 
     const qint64 handle = m->quellen()[0]->handle();
     test::warteAuf(m->dispose());
@@ -206,23 +207,23 @@ TEST(PdfOeffnen, PasswortWirdErfragtBisEsPasst) {
     Antworten antworten{{QString("falsch"), QString("benutzer")}};
     auto m = oeffnen(*geschuetzt, antworten.abfrage());
     EXPECT_EQ(antworten.gefragt, 2) << "once per refused attempt";
-    ASSERT_TRUE(m->schutz());
-    EXPECT_EQ(m->schutz()->oeffnen, "benutzer");
-    EXPECT_FALSE(m->schutz()->eigner);
-    EXPECT_FALSE(m->rechte().aendern);
-    EXPECT_TRUE(m->rechte().drucken);
-    EXPECT_EQ(m->schutz()->rechte, m->rechte());
+    ASSERT_TRUE(m->daten().schutz);
+    EXPECT_EQ(m->daten().schutz->oeffnen, "benutzer");
+    EXPECT_FALSE(m->daten().schutz->eigner);
+    EXPECT_FALSE(m->daten().rechte.aendern);
+    EXPECT_TRUE(m->daten().rechte.drucken);
+    EXPECT_EQ(m->daten().schutz->rechte, m->daten().rechte);
     // Nothing of the file is lost for being protected: scales, scripts,
     // calculation order and recordings come from a copy without security.
     pruefeReichesPdf(*m);
-    const auto roh = PdfBearbeitung::_rohdaten(*m->quellen()[0]);
+    const auto roh = dokument_laden::rohdaten(*m->quellen()[0]);
     ASSERT_TRUE(roh);
     EXPECT_FALSE(pdf_bearbeitung::pdfVerschluesselt(*roh));
     test::warteAuf(m->dispose());
 
     // The load result tells that a password was asked for.
     Antworten richtig{{QString("benutzer")}};
-    const LadeErgebnis e = test::warteAuf(PdfBearbeitung::_laden(*geschuetzt, "test.pdf", richtig.abfrage()));
+    const LadeErgebnis e = test::warteAuf(dokument_laden::laden(*geschuetzt, "test.pdf", richtig.abfrage()));
     EXPECT_TRUE(e.verschluesselt);
     EXPECT_EQ(e.kennwort, "benutzer");
     EXPECT_EQ(richtig.gefragt, 1);
@@ -235,8 +236,8 @@ TEST(PdfOeffnen, OhnePasswortGeoeffnetesGeschuetztesPdf) {
     Antworten antworten;
     auto m = oeffnen(*geschuetzt, antworten.abfrage());
     EXPECT_EQ(antworten.gefragt, 0);
-    EXPECT_FALSE(m->schutz()) << "saved without encryption unless protection is set";
-    EXPECT_FALSE(m->rechte().drucken);
+    EXPECT_FALSE(m->daten().schutz) << "saved without encryption unless protection is set";
+    EXPECT_FALSE(m->daten().rechte.drucken);
     pruefeReichesPdf(*m);
     test::warteAuf(m->dispose());
 }
@@ -290,7 +291,7 @@ TEST(PdfOeffnen, VieleArtenVonDateien) {
             EXPECT_EQ(s->hoehe(), groessen[i].second) << i;
             EXPECT_FALSE(m->eintraege()[i]->beschriftung);
         }
-        EXPECT_EQ(m->beschriftungVon(2), std::nullopt);
+        EXPECT_EQ(struktur_bearbeitung::beschriftungVon(*m, 2), std::nullopt);
         test::warteAuf(m->dispose());
     }
     // A file written by Qt's PDF writer, and files of other producers.
@@ -308,9 +309,9 @@ TEST(PdfOeffnen, VieleArtenVonDateien) {
         }
         auto m = oeffnen(qtPdf);
         EXPECT_EQ(m->seitenzahl(), 2);
-        const auto titel = std::find_if(m->metadaten().begin(), m->metadaten().end(),
+        const auto titel = std::find_if(m->daten().metadaten.begin(), m->daten().metadaten.end(),
                                         [](const auto& p) { return p.first == "Title"; });
-        ASSERT_NE(titel, m->metadaten().end());
+        ASSERT_NE(titel, m->daten().metadaten.end());
         EXPECT_EQ(titel->second, "Qt-Bericht");
         test::warteAuf(m->dispose());
     }
@@ -336,7 +337,8 @@ TEST(PdfOeffnen, LeeresPdf) {
         EXPECT_NEAR(e->seite->breite(), 595.28, 0.01);
         EXPECT_NEAR(e->seite->hoehe(), 841.89, 0.01);
     }
-    EXPECT_TRUE(PdfBearbeitung::_gleich(m->metadaten(), {{"Creator", "Velmor PDF"}, {"Producer", "Velmor PDF"}}));
+    EXPECT_TRUE(pdf_bearbeitung::gleicheMetadaten(m->daten().metadaten,
+                                                  {{"Creator", "Velmor PDF"}, {"Producer", "Velmor PDF"}}));
     test::warteAuf(m->dispose());
     EXPECT_THROW(test::warteAuf(pdf_bearbeitung::leeresPdf(100, 100, 0)), ArgumentFehler);
 }
@@ -383,11 +385,11 @@ TEST(PdfOeffnen, VerschluesselungsTest) {
 
 TEST(PdfOeffnen, ToeneOhneTonnotizBleibenDieselbeKarte) {
     const QMap<int, QList<AnmerkungPtr>> ohne{{0, {eigenesRechteck()}}};
-    const auto ergebnis = test::warteAuf(PdfBearbeitung::_toeneEinlesen(ohne, "kein PDF")).anmerkungen;
+    const auto ergebnis = test::warteAuf(dokument_laden::toeneEinlesen(ohne, "kein PDF")).anmerkungen;
     EXPECT_EQ(ergebnis, ohne);
     // Unreadable bytes leave the notes as they are.
     const QMap<int, QList<AnmerkungPtr>> mit{{1, {tonNotiz(1)}}};
-    EXPECT_EQ(test::warteAuf(PdfBearbeitung::_toeneEinlesen(mit, "kein PDF")).anmerkungen, mit);
+    EXPECT_EQ(test::warteAuf(dokument_laden::toeneEinlesen(mit, "kein PDF")).anmerkungen, mit);
 }
 
 TEST(PdfOeffnen, FehlerNachDemOeffnenErreichtDenAufruferUnveraendert) {
@@ -395,7 +397,7 @@ TEST(PdfOeffnen, FehlerNachDemOeffnenErreichtDenAufruferUnveraendert) {
     // the load's back before the load goes on, so its next read fails.
     const qint64 handle = test::naechsterHandle() + 1;
     QFuture<std::shared_ptr<PdfBearbeitung>> laden =
-        PdfBearbeitung::oeffnen(test::pdfMitSeiten({"a"}), "test.pdf");
+        dokument_laden::oeffnen(test::pdfMitSeiten({"a"}), "test.pdf");
     // No event loop runs meanwhile, so the load waits for its next step.
     QDeadlineTimer frist(10000);
     while (!EngineArbeiter::instanz().istOffen(handle) && !frist.hasExpired())

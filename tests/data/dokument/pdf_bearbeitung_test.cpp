@@ -2,7 +2,12 @@
 // counters and the unsaved test, and the edits of page content, document
 // settings and field values.
 #include "kern/fehler.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 
@@ -22,7 +27,7 @@ std::shared_ptr<PdfBearbeitung> modell(int seiten, LadeErgebnis ergebnis = {}) {
     if (ergebnis.eintraege.isEmpty())
         for (const QuellSeitePtr& seite : QuellDokument::seiten(dokument))
             ergebnis.eintraege.append(SeitenEintrag::neu({.seite = seite}));
-    return PdfBearbeitung::_erstellen("test.pdf", ergebnis);
+    return PdfBearbeitung::erstellen("test.pdf", ergebnis);
 }
 
 AnmerkungPtr rechteck(double x = 10, const QString& autor = {}) {
@@ -67,7 +72,7 @@ TEST(PdfBearbeitung, NeuesModellIstGespeichertUndRueckgaengigFuehrtDorthinZuruec
     EXPECT_FALSE(m->kannWiederholen());
     const Seitenliste geladen = m->seitenliste();
 
-    m->anmerkungHinzufuegen(1, rechteck());
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 1, rechteck());
     EXPECT_TRUE(m->ungespeichert());
     EXPECT_TRUE(m->kannRueckgaengig());
     EXPECT_EQ(m->rueckgaengigStapel().last(), geladen);
@@ -95,7 +100,7 @@ TEST(PdfBearbeitung, RueckgaengigUndWiederholenStellenGenauDieFrueherenSeitenlis
         // The foreign annotation as read from a file.
         QList<SeitenEintragPtr> liste = m->eintraege();
         liste[3] = liste[3]->mitFremden({fremd});
-        m->_setzen(liste);
+        m->seitenSetzen(liste);
         m->alsGespeichertMerken();
     }
     QList<Seitenliste> listen{m->seitenliste()};
@@ -103,15 +108,18 @@ TEST(PdfBearbeitung, RueckgaengigUndWiederholenStellenGenauDieFrueherenSeitenlis
         aenderung();
         listen.append(m->seitenliste());
     };
-    schritt([&] { m->anmerkungHinzufuegen(0, a); });
-    schritt([&] { m->feldHinzufuegen(2, feld("Betrag", FeldTyp::text, "1")); });
-    schritt([&] { m->beschriftungenSetzen(0, 1, NummernStil::roemischKlein, 1, {}); });
-    schritt([&] { m->textAendern(1, std::make_shared<const TextAenderung>(TextAenderung{.alt = "a", .neu = "b"})); });
-    schritt([&] { m->massstabSetzen(2, 50); });
-    schritt([&] { m->anmerkungErsetzen(0, a, a->kopie({.farbe = 0xFF00FF00})); });
-    schritt([&] { m->fremdeErsetzen(3, fremd, fremd->kopie({.entfernt = true})); });
-    schritt([&] { m->feldWerteSetzen({{"Betrag", QString("7")}}); });
-    schritt([&] { m->seitenTextHinzufuegen(3, std::make_shared<const SeitenText>()); });
+    schritt([&] { anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, a); });
+    schritt([&] { formular_bearbeitung::feldHinzufuegen(*m, 2, feld("Betrag", FeldTyp::text, "1")); });
+    schritt([&] { struktur_bearbeitung::beschriftungenSetzen(*m, 0, 1, NummernStil::roemischKlein, 1, {}); });
+    schritt([&] {
+        anmerkungs_bearbeitung::textAendern(
+            *m, 1, std::make_shared<const TextAenderung>(TextAenderung{.alt = "a", .neu = "b"}));
+    });
+    schritt([&] { anmerkungs_bearbeitung::massstabSetzen(*m, 2, 50); });
+    schritt([&] { anmerkungs_bearbeitung::anmerkungErsetzen(*m, 0, a, a->kopie({.farbe = 0xFF00FF00})); });
+    schritt([&] { anmerkungs_bearbeitung::fremdeErsetzen(*m, 3, fremd, fremd->kopie({.entfernt = true})); });
+    schritt([&] { formular_bearbeitung::feldWerteSetzen(*m, {{"Betrag", QString("7")}}); });
+    schritt([&] { anmerkungs_bearbeitung::seitenTextHinzufuegen(*m, 3, std::make_shared<const SeitenText>()); });
     ASSERT_EQ(m->rueckgaengigStapel().size(), 10);
 
     for (qsizetype i = listen.size() - 1; i > 0; --i) {
@@ -134,7 +142,7 @@ TEST(PdfBearbeitung, RueckgaengigUndWiederholenStellenGenauDieFrueherenSeitenlis
     // A new step after an undo empties the redo stack.
     m->rueckgaengig();
     m->rueckgaengig();
-    m->anmerkungHinzufuegen(2, rechteck());
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 2, rechteck());
     EXPECT_FALSE(m->kannWiederholen());
 
     // Undo on an empty stack changes nothing, not even the redo stack.
@@ -147,46 +155,46 @@ TEST(PdfBearbeitung, RueckgaengigUndWiederholenStellenGenauDieFrueherenSeitenlis
 
 TEST(PdfBearbeitung, DokumentebeneZaehltAusserhalbVonRueckgaengig) {
     auto m = modell(2, LadeErgebnis{.ebenen = {{"Maße", true}}});
-    m->anmerkungHinzufuegen(0, rechteck());
-    m->ebeneSetzen("Maße", false);
-    m->schutzSetzen(KennwortSchutz{std::nullopt, "geheim", {}});
-    m->lesehilfeSetzen("de-DE", true);
-    m->tabReihenfolgeSetzen("R");
-    m->seitenuebergangSetzen(Seitenuebergang{"Fade", 1});
-    m->rechenfolgeSetzen({"A"});
-    m->anhangHinzufuegen(std::make_shared<const Anhang>(Anhang{.name = "a.txt"}));
-    EXPECT_EQ(m->ebenenStand(), 1);
-    EXPECT_EQ(m->schutzStand(), 1);
-    EXPECT_EQ(m->lesehilfeStand(), 1);
-    EXPECT_EQ(m->tabReihenfolgeStand(), 1);
-    EXPECT_EQ(m->seitenuebergangStand(), 1);
-    EXPECT_EQ(m->skripteStand(), 1);
-    EXPECT_EQ(m->anhaengeStand(), 1);
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, rechteck());
+    struktur_bearbeitung::ebeneSetzen(*m, "Maße", false);
+    dokument_speichern::schutzSetzen(*m, KennwortSchutz{std::nullopt, "geheim", {}});
+    struktur_bearbeitung::lesehilfeSetzen(*m, "de-DE", true);
+    formular_bearbeitung::tabReihenfolgeSetzen(*m, "R");
+    struktur_bearbeitung::seitenuebergangSetzen(*m, Seitenuebergang{"Fade", 1});
+    formular_bearbeitung::rechenfolgeSetzen(*m, {"A"});
+    anmerkungs_bearbeitung::anhangHinzufuegen(*m, std::make_shared<const Anhang>(Anhang{.name = "a.txt"}));
+    EXPECT_EQ(m->stand(AenderungsArt::ebenen), 1);
+    EXPECT_EQ(m->stand(AenderungsArt::schutz), 1);
+    EXPECT_EQ(m->stand(AenderungsArt::lesehilfe), 1);
+    EXPECT_EQ(m->stand(AenderungsArt::tabReihenfolge), 1);
+    EXPECT_EQ(m->stand(AenderungsArt::seitenuebergang), 1);
+    EXPECT_EQ(m->stand(AenderungsArt::skripte), 1);
+    EXPECT_EQ(m->stand(AenderungsArt::anhaenge), 1);
     EXPECT_EQ(m->rueckgaengigStapel().size(), 1) << "settings make no undo step";
 
     // Undo of the page edit leaves every setting and its counter.
     m->rueckgaengig();
-    EXPECT_FALSE(m->ebeneSichtbar("Maße"));
-    EXPECT_EQ(m->schutz()->oeffnen, "geheim");
-    EXPECT_EQ(m->tabReihenfolge(), "R");
-    EXPECT_EQ(m->feldRechenfolge(), QStringList{"A"});
-    EXPECT_EQ(m->ebenenStand(), 1);
+    EXPECT_FALSE(struktur_bearbeitung::ebeneSichtbar(*m, "Maße"));
+    EXPECT_EQ(m->daten().schutz->oeffnen, "geheim");
+    EXPECT_EQ(m->daten().tabReihenfolge, "R");
+    EXPECT_EQ(m->daten().feldRechenfolge, QStringList{"A"});
+    EXPECT_EQ(m->stand(AenderungsArt::ebenen), 1);
     EXPECT_TRUE(m->ungespeichert()) << "counters are not undone";
 
     m->alsGespeichertMerken();
     EXPECT_FALSE(m->ungespeichert());
-    EXPECT_EQ(m->ebenenStandGespeichert(), 1);
-    EXPECT_EQ(m->skripteStandGespeichert(), 1);
+    EXPECT_EQ(m->standGespeichert(AenderungsArt::ebenen), 1);
+    EXPECT_EQ(m->standGespeichert(AenderungsArt::skripte), 1);
 
     // Each counter on its own makes the document unsaved.
     const std::vector<std::function<void()>> aenderungen{
-        [&] { m->alleEbenenSetzen(true); },
-        [&] { m->schutzSetzen(std::nullopt); },
-        [&] { m->lesehilfeSetzen("en", std::nullopt); },
-        [&] { m->tabReihenfolgeSetzen(std::nullopt); },
-        [&] { m->seitenuebergangSetzen(std::nullopt); },
-        [&] { m->rechenfolgeSetzen({}); },
-        [&] { m->anhangHinzufuegen(std::make_shared<const Anhang>(Anhang{.name = "a.txt"})); },
+        [&] { struktur_bearbeitung::alleEbenenSetzen(*m, true); },
+        [&] { dokument_speichern::schutzSetzen(*m, std::nullopt); },
+        [&] { struktur_bearbeitung::lesehilfeSetzen(*m, "en", std::nullopt); },
+        [&] { formular_bearbeitung::tabReihenfolgeSetzen(*m, std::nullopt); },
+        [&] { struktur_bearbeitung::seitenuebergangSetzen(*m, std::nullopt); },
+        [&] { formular_bearbeitung::rechenfolgeSetzen(*m, {}); },
+        [&] { anmerkungs_bearbeitung::anhangHinzufuegen(*m, std::make_shared<const Anhang>(Anhang{.name = "a.txt"})); },
     };
     for (size_t i = 0; i < aenderungen.size(); ++i) {
         aenderungen[i]();
@@ -197,16 +205,16 @@ TEST(PdfBearbeitung, DokumentebeneZaehltAusserhalbVonRueckgaengig) {
 
 TEST(PdfBearbeitung, MetadatenZaehlenNachWert) {
     auto m = modell(1, LadeErgebnis{.metadaten = {{"Title", "Bericht"}, {"Author", "Anna"}}});
-    m->metadatenSetzen({{"Title", "Neu"}, {"Author", "Anna"}});
+    struktur_bearbeitung::metadatenSetzen(*m, {{"Title", "Neu"}, {"Author", "Anna"}});
     EXPECT_TRUE(m->ungespeichert());
-    m->metadatenSetzen({{"Author", "Anna"}, {"Title", "Bericht"}});
+    struktur_bearbeitung::metadatenSetzen(*m, {{"Author", "Anna"}, {"Title", "Bericht"}});
     EXPECT_FALSE(m->ungespeichert()) << "same entries in another order";
-    m->metadatenSetzen({{"Title", "Bericht"}, {"Subject", "Anna"}});
+    struktur_bearbeitung::metadatenSetzen(*m, {{"Title", "Bericht"}, {"Subject", "Anna"}});
     EXPECT_TRUE(m->ungespeichert()) << "one key removed, another added";
 
-    EXPECT_TRUE(PdfBearbeitung::_gleich({}, {}));
-    EXPECT_FALSE(PdfBearbeitung::_gleich({{"A", "1"}}, {{"A", "1"}, {"B", "2"}}));
-    EXPECT_FALSE(PdfBearbeitung::_gleich({{"A", "1"}}, {{"A", "2"}}));
+    EXPECT_TRUE(pdf_bearbeitung::gleicheMetadaten({}, {}));
+    EXPECT_FALSE(pdf_bearbeitung::gleicheMetadaten({{"A", "1"}}, {{"A", "1"}, {"B", "2"}}));
+    EXPECT_FALSE(pdf_bearbeitung::gleicheMetadaten({{"A", "1"}}, {{"A", "2"}}));
 }
 
 TEST(PdfBearbeitung, ErstellungUebernimmtDasLadeergebnis) {
@@ -217,17 +225,17 @@ TEST(PdfBearbeitung, ErstellungUebernimmtDasLadeergebnis) {
                    .skripte = {{{"init", "app.alert(1)"}}, {"Summe"}},
                    .verschluesselt = true};
     auto m = modell(2, e);
-    EXPECT_EQ(m->ebenen(), (QList<EbenenEintrag>{{"A", false}, {"B", false}}));
-    ASSERT_TRUE(m->schutz());
-    EXPECT_EQ(*m->schutz(), (KennwortSchutz{std::nullopt, "pw", {true, false, true, false}}));
-    EXPECT_EQ(m->feldRechenfolge(), QStringList{"Summe"});
-    EXPECT_EQ(m->skripte().value("init"), "app.alert(1)");
-    EXPECT_EQ(m->lesehilfe(), (Lesehilfe{"de", true}));
+    EXPECT_EQ(m->daten().ebenen, (QList<EbenenEintrag>{{"A", false}, {"B", false}}));
+    ASSERT_TRUE(m->daten().schutz);
+    EXPECT_EQ(*m->daten().schutz, (KennwortSchutz{std::nullopt, "pw", {true, false, true, false}}));
+    EXPECT_EQ(m->daten().feldRechenfolge, QStringList{"Summe"});
+    EXPECT_EQ(m->daten().skripte.value("init"), "app.alert(1)");
+    EXPECT_EQ(m->daten().lesehilfe, (Lesehilfe{"de", true}));
     EXPECT_EQ(m->quellen().size(), 1);
     EXPECT_EQ(m->seitenzahl(), 2);
-    EXPECT_EQ(m->seiten()[1]->nummer(), 2);
+    EXPECT_EQ(seiten_bearbeitung::seiten(*m)[1]->nummer(), 2);
     EXPECT_FALSE(m->ungespeichert());
-    EXPECT_FALSE(modell(1)->schutz()) << "no password asked, no protection";
+    EXPECT_FALSE(modell(1)->daten().schutz) << "no password asked, no protection";
 }
 
 TEST(PdfBearbeitung, DisposeSchliesstJedeQuelle) {
@@ -237,9 +245,9 @@ TEST(PdfBearbeitung, DisposeSchliesstJedeQuelle) {
     LadeErgebnis e;
     e.dokument = QuellDokument::neu(handles[0], "1:a.pdf", {{595, 842, 0}});
     e.eintraege = {SeitenEintrag::neu({.seite = QuellDokument::seiten(e.dokument)[0]})};
-    auto m = PdfBearbeitung::_erstellen("a.pdf", e);
-    m->_quelleHinzufuegen(QuellDokument::neu(handles[1], "2:b.pdf", {}));
-    m->_quelleHinzufuegen(QuellDokument::neu(handles[2], "3:c.pdf", {}));
+    auto m = PdfBearbeitung::erstellen("a.pdf", e);
+    m->quelleHinzufuegen(QuellDokument::neu(handles[1], "2:b.pdf", {}));
+    m->quelleHinzufuegen(QuellDokument::neu(handles[2], "3:c.pdf", {}));
     for (const qint64 h : handles)
         EXPECT_TRUE(EngineArbeiter::instanz().istOffen(h));
     m->dispose().waitForFinished();
@@ -253,31 +261,31 @@ TEST(PdfBearbeitung, DisposeSchliesstJedeQuelle) {
 TEST(PdfBearbeitung, AnmerkungenWerdenNachIdentitaetGefunden) {
     auto m = modell(2);
     const AnmerkungPtr a = rechteck(10), b = rechteck(50);
-    m->anmerkungenHinzufuegen({{0, {a, b}}, {5, {rechteck()}}});
+    anmerkungs_bearbeitung::anmerkungenHinzufuegen(*m, {{0, {a, b}}, {5, {rechteck()}}});
     EXPECT_EQ(m->eintraege()[0]->anmerkungen, (QList<AnmerkungPtr>{a, b}));
     const qsizetype schritte = m->rueckgaengigStapel().size();
 
     // Equal in every field but another object: nothing happens.
-    m->anmerkungErsetzen(0, rechteck(10), rechteck(99));
-    m->anmerkungEntfernen(0, rechteck(10));
-    m->anmerkungenEntfernen(0, {rechteck(50)});
-    m->anmerkungenErsetzen(0, {{a, a}, {b, b}});
-    m->anmerkungenHinzufuegen({});
-    m->anmerkungenHinzufuegen({{0, {}}, {1, {}}});
-    m->textAenderungenSetzen({{0, {}}});
-    m->seitenTexteHinzufuegen(0, {});
+    anmerkungs_bearbeitung::anmerkungErsetzen(*m, 0, rechteck(10), rechteck(99));
+    anmerkungs_bearbeitung::anmerkungEntfernen(*m, 0, rechteck(10));
+    anmerkungs_bearbeitung::anmerkungenEntfernen(*m, 0, {rechteck(50)});
+    anmerkungs_bearbeitung::anmerkungenErsetzen(*m, 0, {{a, a}, {b, b}});
+    anmerkungs_bearbeitung::anmerkungenHinzufuegen(*m, {});
+    anmerkungs_bearbeitung::anmerkungenHinzufuegen(*m, {{0, {}}, {1, {}}});
+    anmerkungs_bearbeitung::textAenderungenSetzen(*m, {{0, {}}});
+    anmerkungs_bearbeitung::seitenTexteHinzufuegen(*m, 0, {});
     EXPECT_EQ(m->rueckgaengigStapel().size(), schritte);
 
     // One real change among the pairs is exactly one step; a later pair
     // finds what an earlier one put in.
     const AnmerkungPtr a2 = a->kopie({.text = "zwei"}), a3 = a->kopie({.text = "drei"});
-    m->anmerkungenErsetzen(0, {{b, b}, {a, a2}, {a2, a3}});
+    anmerkungs_bearbeitung::anmerkungenErsetzen(*m, 0, {{b, b}, {a, a2}, {a2, a3}});
     EXPECT_EQ(m->rueckgaengigStapel().size(), schritte + 1);
     EXPECT_EQ(m->eintraege()[0]->anmerkungen, (QList<AnmerkungPtr>{a3, b}));
 
-    m->anmerkungenEntfernen(0, {a3, rechteck()});
+    anmerkungs_bearbeitung::anmerkungenEntfernen(*m, 0, {a3, rechteck()});
     EXPECT_EQ(m->eintraege()[0]->anmerkungen, QList<AnmerkungPtr>{b});
-    m->anmerkungEntfernen(0, b);
+    anmerkungs_bearbeitung::anmerkungEntfernen(*m, 0, b);
     EXPECT_TRUE(m->eintraege()[0]->anmerkungen.isEmpty());
     EXPECT_EQ(m->rueckgaengigStapel().size(), schritte + 3);
 }
@@ -285,11 +293,11 @@ TEST(PdfBearbeitung, AnmerkungenWerdenNachIdentitaetGefunden) {
 TEST(PdfBearbeitung, FalscherSeitenindexIstEinBereichsfehler) {
     auto m = modell(2);
     const Seitenliste vorher = m->seitenliste();
-    EXPECT_THROW(m->anmerkungHinzufuegen(2, rechteck()), BereichsFehler);
-    EXPECT_THROW(m->feldHinzufuegen(-1, feld("x")), BereichsFehler);
-    EXPECT_THROW(m->fremdeErsetzen(7, nullptr, nullptr), BereichsFehler);
-    EXPECT_THROW(m->massstabSetzen(2, 10), BereichsFehler);
-    EXPECT_THROW(m->beschriftungVon(2), BereichsFehler);
+    EXPECT_THROW(anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 2, rechteck()), BereichsFehler);
+    EXPECT_THROW(formular_bearbeitung::feldHinzufuegen(*m, -1, feld("x")), BereichsFehler);
+    EXPECT_THROW(anmerkungs_bearbeitung::fremdeErsetzen(*m, 7, nullptr, nullptr), BereichsFehler);
+    EXPECT_THROW(anmerkungs_bearbeitung::massstabSetzen(*m, 2, 10), BereichsFehler);
+    EXPECT_THROW(struktur_bearbeitung::beschriftungVon(*m, 2), BereichsFehler);
     EXPECT_EQ(m->seitenliste(), vorher);
 }
 
@@ -304,8 +312,8 @@ TEST(PdfBearbeitung, AnmerkungWiederholenAufGueltigenZielen) {
                                                  .farbe = 0xFF00FF00,
                                                  .breite = 1,
                                                  .text = "Hinweis"});
-    m->anmerkungHinzufuegen(1, vorlage);
-    EXPECT_EQ(m->anmerkungWiederholen(1, vorlage, {1, -1, 4, 2, 2}), 1);
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 1, vorlage);
+    EXPECT_EQ(anmerkungs_bearbeitung::anmerkungWiederholen(*m, 1, vorlage, {1, -1, 4, 2, 2}), 1);
     ASSERT_EQ(m->eintraege()[2]->anmerkungen.size(), 1);
     const AnmerkungPtr kopie = m->eintraege()[2]->anmerkungen[0];
     EXPECT_NE(kopie, vorlage);
@@ -318,7 +326,7 @@ TEST(PdfBearbeitung, AnmerkungWiederholenAufGueltigenZielen) {
     EXPECT_TRUE(m->eintraege()[0]->anmerkungen.isEmpty());
     EXPECT_TRUE(m->eintraege()[3]->anmerkungen.isEmpty());
     EXPECT_EQ(m->rueckgaengigStapel().size(), 2);
-    EXPECT_EQ(m->anmerkungWiederholen(1, vorlage, {1, 9}), 0);
+    EXPECT_EQ(anmerkungs_bearbeitung::anmerkungWiederholen(*m, 1, vorlage, {1, 9}), 0);
     EXPECT_EQ(m->rueckgaengigStapel().size(), 2);
 }
 
@@ -326,29 +334,29 @@ TEST(PdfBearbeitung, FelderHinzufuegenErsetzenEntfernen) {
     auto m = modell(2);
     const FormFeldZeiger ausDatei = feld("Name");
     const FormFeldZeiger neu = feld("Neu", FeldTyp::text, {}, {}, false, true);
-    m->felderHinzufuegen({{0, {ausDatei, neu}}});
-    EXPECT_TRUE(m->hatFormular());
+    formular_bearbeitung::felderHinzufuegen(*m, {{0, {ausDatei, neu}}});
+    EXPECT_TRUE(formular_bearbeitung::hatFormular(*m));
 
     const Seitenliste vorher = m->seitenliste();
-    m->feldEntfernen(0, ausDatei);
+    formular_bearbeitung::feldEntfernen(*m, 0, ausDatei);
     EXPECT_EQ(m->seitenliste(), vorher) << "a field read from the file stays";
-    m->feldEntfernen(0, neu);
+    formular_bearbeitung::feldEntfernen(*m, 0, neu);
     EXPECT_EQ(m->eintraege()[0]->felder, QList<FormFeldZeiger>{ausDatei});
 
     const FormFeldZeiger anders = ausDatei->kopie({.wert = "Eva"});
-    m->feldErsetzen(0, feld("Name"), anders);
+    formular_bearbeitung::feldErsetzen(*m, 0, feld("Name"), anders);
     EXPECT_EQ(m->eintraege()[0]->felder[0], ausDatei);
-    m->feldErsetzen(0, ausDatei, anders);
+    formular_bearbeitung::feldErsetzen(*m, 0, ausDatei, anders);
     EXPECT_EQ(m->eintraege()[0]->felder[0], anders);
 
     // An empty list under a key still rebuilds that page as one step.
     const qsizetype schritte = m->rueckgaengigStapel().size();
-    m->felderHinzufuegen({{1, {}}});
+    formular_bearbeitung::felderHinzufuegen(*m, {{1, {}}});
     EXPECT_EQ(m->rueckgaengigStapel().size(), schritte + 1);
-    m->felderHinzufuegen({});
+    formular_bearbeitung::felderHinzufuegen(*m, {});
     EXPECT_EQ(m->rueckgaengigStapel().size(), schritte + 1);
 
-    const QList<SeitenFeld> alle = m->alleFelder();
+    const QList<SeitenFeld> alle = formular_bearbeitung::alleFelder(*m);
     ASSERT_EQ(alle.size(), 1);
     EXPECT_EQ(alle[0].seite, 0);
     EXPECT_EQ(alle[0].feld, anders);
@@ -362,26 +370,26 @@ TEST(PdfBearbeitung, MassstabSetzen) {
     {
         QList<SeitenEintragPtr> liste = m->eintraege();
         for (auto& e : liste)
-            e = e->_mit({.messbereiche = QList<Messbereich>{seitenweit, aussen, innen}});
-        m->_setzen(liste);
+            e = e->mit({.messbereiche = QList<Messbereich>{seitenweit, aussen, innen}});
+        m->seitenSetzen(liste);
     }
     EXPECT_EQ(m->eintraege()[0]->massstabBei({60, 60}), 100);
     EXPECT_EQ(m->eintraege()[0]->massstabBei({500, 500}), 200);
 
     // Inside two nested rectangles: the smaller one takes the scale.
-    m->massstabSetzen(0, 25, false, PdfPunkt{60, 60});
+    anmerkungs_bearbeitung::massstabSetzen(*m, 0, 25, false, PdfPunkt{60, 60});
     EXPECT_EQ(m->eintraege()[0]->messbereiche,
               (QList<Messbereich>{seitenweit, aussen, {25, PdfRechteck{50, 50, 100, 100}, "Detail"}}));
 
     // Outside every rectangle: one page-wide area, last, with the empty name.
-    m->massstabSetzen(0, 50, false, PdfPunkt{500, 500});
+    anmerkungs_bearbeitung::massstabSetzen(*m, 0, 50, false, PdfPunkt{500, 500});
     EXPECT_EQ(m->eintraege()[0]->messbereiche.size(), 3);
     EXPECT_EQ(m->eintraege()[0]->messbereiche.last(), (Messbereich{50, std::nullopt, QString()}));
     EXPECT_EQ(m->eintraege()[0]->messbereiche[0], aussen);
 
     // `alle` changes the page-wide scale of every page in one step.
     const qsizetype schritte = m->rueckgaengigStapel().size();
-    m->massstabSetzen(1, 10, true, PdfPunkt{60, 60});
+    anmerkungs_bearbeitung::massstabSetzen(*m, 1, 10, true, PdfPunkt{60, 60});
     EXPECT_EQ(m->rueckgaengigStapel().size(), schritte + 1);
     EXPECT_EQ(m->eintraege()[1]->massstabBei({60, 60}), 10) << "the smaller rectangle at the point";
     for (const int i : {0, 2}) {
@@ -398,16 +406,16 @@ TEST(PdfBearbeitung, ErkannterTextUeberlebtRueckgaengigUndDoppelteSeiten) {
         // The first page twice, as a page duplication leaves it.
         QList<SeitenEintragPtr> liste = m->eintraege();
         liste.append(liste[0]);
-        m->_setzen(liste);
+        m->seitenSetzen(liste);
     }
-    m->anmerkungHinzufuegen(1, rechteck());
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 1, rechteck());
     m->rueckgaengig();
     m->alsGespeichertMerken();
     ASSERT_TRUE(m->kannWiederholen());
 
     const QList<OcrZeile> zeilen{{"Rechnung", {10, 700, 200, 720}, 0}};
-    m->ocrSetzen(seite0, zeilen);
-    EXPECT_EQ(m->ocrStand(), 1);
+    anmerkungs_bearbeitung::ocrSetzen(*m, seite0, zeilen);
+    EXPECT_EQ(m->stand(AenderungsArt::ocr), 1);
     EXPECT_TRUE(m->ungespeichert());
     EXPECT_TRUE(m->kannWiederholen()) << "recognised text keeps the redo stack";
     EXPECT_EQ(m->rueckgaengigStapel().size(), 1);
@@ -429,7 +437,7 @@ TEST(PdfBearbeitung, KommentareZaehlenNichtEntfernteFremde) {
     QList<SeitenEintragPtr> liste = m->eintraege();
     liste[0] = liste[0]
                    ->mitFremden({FremdeAnmerkung::neu({.entfernt = true}), FremdeAnmerkung::neu({})})
-                   ->_mit({.anmerkungen = QList<AnmerkungPtr>{rechteck(), rechteck()}});
+                   ->mit({.anmerkungen = QList<AnmerkungPtr>{rechteck(), rechteck()}});
     EXPECT_EQ(liste[0]->kommentare(), 3);
 }
 
@@ -437,68 +445,68 @@ TEST(PdfBearbeitung, KommentareZaehlenNichtEntfernteFremde) {
 
 TEST(PdfBearbeitung, Ebenen) {
     auto m = modell(1, LadeErgebnis{.ebenen = {{"Maße", true}, {"Notizen", false}}});
-    EXPECT_FALSE(m->ebeneAnlegen(" Maße "));
-    EXPECT_FALSE(m->ebeneAnlegen("  "));
-    EXPECT_EQ(m->ebenenStand(), 0);
-    EXPECT_TRUE(m->ebeneAnlegen("maße"));
-    EXPECT_EQ(m->ebenen().last(), (EbenenEintrag{"maße", true}));
-    EXPECT_EQ(m->ebenenStand(), 1);
+    EXPECT_FALSE(struktur_bearbeitung::ebeneAnlegen(*m, " Maße "));
+    EXPECT_FALSE(struktur_bearbeitung::ebeneAnlegen(*m, "  "));
+    EXPECT_EQ(m->stand(AenderungsArt::ebenen), 0);
+    EXPECT_TRUE(struktur_bearbeitung::ebeneAnlegen(*m, "maße"));
+    EXPECT_EQ(m->daten().ebenen.last(), (EbenenEintrag{"maße", true}));
+    EXPECT_EQ(m->stand(AenderungsArt::ebenen), 1);
 
-    m->ebeneSetzen("Notizen", false);
-    m->ebeneSetzen("Fehlt", false);
-    EXPECT_EQ(m->ebenenStand(), 1) << "unchanged value and unknown name";
-    m->alleEbenenSetzen(false);
-    EXPECT_FALSE(m->ebeneSichtbar("Maße"));
-    EXPECT_TRUE(m->ebeneSichtbar(""));
-    EXPECT_TRUE(m->ebeneSichtbar("Fehlt"));
+    struktur_bearbeitung::ebeneSetzen(*m, "Notizen", false);
+    struktur_bearbeitung::ebeneSetzen(*m, "Fehlt", false);
+    EXPECT_EQ(m->stand(AenderungsArt::ebenen), 1) << "unchanged value and unknown name";
+    struktur_bearbeitung::alleEbenenSetzen(*m, false);
+    EXPECT_FALSE(struktur_bearbeitung::ebeneSichtbar(*m, "Maße"));
+    EXPECT_TRUE(struktur_bearbeitung::ebeneSichtbar(*m, ""));
+    EXPECT_TRUE(struktur_bearbeitung::ebeneSichtbar(*m, "Fehlt"));
 
     auto ohne = modell(1);
-    ohne->alleEbenenSetzen(true);
-    EXPECT_EQ(ohne->ebenenStand(), 1);
+    struktur_bearbeitung::alleEbenenSetzen(*ohne, true);
+    EXPECT_EQ(ohne->stand(AenderungsArt::ebenen), 1);
 }
 
 TEST(PdfBearbeitung, LesehilfeTabReihenfolgeUebergang) {
     auto m = modell(1);
-    m->lesehilfeSetzen(std::nullopt, std::nullopt);
-    EXPECT_EQ(m->lesehilfeStand(), 0);
-    m->lesehilfeSetzen("de-DE ", std::nullopt);
-    EXPECT_EQ(m->lesehilfe(), (Lesehilfe{"de-DE", false}));
-    m->lesehilfeSetzen("de-DE", false);
-    EXPECT_EQ(m->lesehilfeStand(), 1);
+    struktur_bearbeitung::lesehilfeSetzen(*m, std::nullopt, std::nullopt);
+    EXPECT_EQ(m->stand(AenderungsArt::lesehilfe), 0);
+    struktur_bearbeitung::lesehilfeSetzen(*m, "de-DE ", std::nullopt);
+    EXPECT_EQ(m->daten().lesehilfe, (Lesehilfe{"de-DE", false}));
+    struktur_bearbeitung::lesehilfeSetzen(*m, "de-DE", false);
+    EXPECT_EQ(m->stand(AenderungsArt::lesehilfe), 1);
 
-    m->tabReihenfolgeSetzen("R");
-    m->tabReihenfolgeSetzen("R");
-    EXPECT_EQ(m->tabReihenfolgeStand(), 1);
+    formular_bearbeitung::tabReihenfolgeSetzen(*m, "R");
+    formular_bearbeitung::tabReihenfolgeSetzen(*m, "R");
+    EXPECT_EQ(m->stand(AenderungsArt::tabReihenfolge), 1);
     try {
-        m->tabReihenfolgeSetzen("X");
+        formular_bearbeitung::tabReihenfolgeSetzen(*m, "X");
         ADD_FAILURE() << "no ArgumentFehler";
     } catch (const ArgumentFehler& f) {
         EXPECT_EQ(f.argument(), "wert");
         EXPECT_EQ(f.wert(), "X");
     }
-    EXPECT_EQ(m->tabReihenfolge(), "R");
-    EXPECT_EQ(m->tabReihenfolgeStand(), 1);
+    EXPECT_EQ(m->daten().tabReihenfolge, "R");
+    EXPECT_EQ(m->stand(AenderungsArt::tabReihenfolge), 1);
 
-    m->seitenuebergangSetzen(Seitenuebergang{"Fade", 1.5});
-    m->seitenuebergangSetzen(Seitenuebergang{"Fade", 1.5});
-    m->seitenuebergangSetzen(std::nullopt);
-    m->seitenuebergangSetzen(std::nullopt);
-    EXPECT_EQ(m->seitenuebergangStand(), 2);
-    m->schutzSetzen(std::nullopt);
-    EXPECT_EQ(m->schutzStand(), 1) << "protection counts always";
+    struktur_bearbeitung::seitenuebergangSetzen(*m, Seitenuebergang{"Fade", 1.5});
+    struktur_bearbeitung::seitenuebergangSetzen(*m, Seitenuebergang{"Fade", 1.5});
+    struktur_bearbeitung::seitenuebergangSetzen(*m, std::nullopt);
+    struktur_bearbeitung::seitenuebergangSetzen(*m, std::nullopt);
+    EXPECT_EQ(m->stand(AenderungsArt::seitenuebergang), 2);
+    dokument_speichern::schutzSetzen(*m, std::nullopt);
+    EXPECT_EQ(m->stand(AenderungsArt::schutz), 1) << "protection counts always";
 }
 
 TEST(PdfBearbeitung, Seitenbeschriftungen) {
     auto m = modell(5);
-    EXPECT_EQ(m->beschriftungVon(0), std::nullopt);
-    m->beschriftungenSetzen(2, 2, NummernStil::dezimal, 3, "A-");
-    EXPECT_EQ(m->beschriftungVon(0), "1");
-    EXPECT_EQ(m->beschriftungVon(2), "A-3");
+    EXPECT_EQ(struktur_bearbeitung::beschriftungVon(*m, 0), std::nullopt);
+    struktur_bearbeitung::beschriftungenSetzen(*m, 2, 2, NummernStil::dezimal, 3, "A-");
+    EXPECT_EQ(struktur_bearbeitung::beschriftungVon(*m, 0), "1");
+    EXPECT_EQ(struktur_bearbeitung::beschriftungVon(*m, 2), "A-3");
 
-    m->beschriftungenSetzen(0, 4, NummernStil::roemischGross, 1, {});
+    struktur_bearbeitung::beschriftungenSetzen(*m, 0, 4, NummernStil::roemischGross, 1, {});
     EXPECT_EQ(m->eintraege()[4]->beschriftung, "V");
     const qsizetype schritte = m->rueckgaengigStapel().size();
-    m->beschriftungenSetzen(1, 3, NummernStil::keiner, 1, {});
+    struktur_bearbeitung::beschriftungenSetzen(*m, 1, 3, NummernStil::keiner, 1, {});
     EXPECT_EQ(m->rueckgaengigStapel().size(), schritte + 1);
     EXPECT_EQ(m->eintraege()[0]->beschriftung, "I");
     EXPECT_FALSE(m->eintraege()[2]->beschriftung);
@@ -506,13 +514,13 @@ TEST(PdfBearbeitung, Seitenbeschriftungen) {
 
     const Seitenliste vorher = m->seitenliste();
     try {
-        m->beschriftungenSetzen(4, 8, NummernStil::dezimal, 1, {});
+        struktur_bearbeitung::beschriftungenSetzen(*m, 4, 8, NummernStil::dezimal, 1, {});
         ADD_FAILURE() << "no BereichsFehler";
     } catch (const BereichsFehler& f) {
         EXPECT_EQ(f.meldung(), "Seiten 5 bis 9 gibt es nicht");
     }
-    EXPECT_THROW(m->beschriftungenSetzen(3, 2, NummernStil::dezimal, 1, {}), BereichsFehler);
-    EXPECT_THROW(m->beschriftungenSetzen(-1, 2, NummernStil::dezimal, 1, {}), BereichsFehler);
+    EXPECT_THROW(struktur_bearbeitung::beschriftungenSetzen(*m, 3, 2, NummernStil::dezimal, 1, {}), BereichsFehler);
+    EXPECT_THROW(struktur_bearbeitung::beschriftungenSetzen(*m, -1, 2, NummernStil::dezimal, 1, {}), BereichsFehler);
     EXPECT_EQ(m->seitenliste(), vorher);
 }
 
@@ -521,27 +529,28 @@ TEST(PdfBearbeitung, Seitenbeschriftungen) {
 TEST(PdfBearbeitung, FeldwerteSetzenMitNeuberechnung) {
     auto m = modell(3);
     const Berechnung summe{"SUM", {"Betrag", "Porto"}};
-    m->felderHinzufuegen({{0, {feld("Betrag", FeldTyp::text, "1"), feld("Summe", FeldTyp::text, "", summe)}},
-                          {2, {feld("Betrag", FeldTyp::text, "1"), feld("Porto", FeldTyp::text, "2")}}});
+    formular_bearbeitung::felderHinzufuegen(
+        *m, {{0, {feld("Betrag", FeldTyp::text, "1"), feld("Summe", FeldTyp::text, "", summe)}},
+             {2, {feld("Betrag", FeldTyp::text, "1"), feld("Porto", FeldTyp::text, "2")}}});
     const Seitenliste vorher = m->seitenliste();
 
-    m->feldWerteSetzen({{"Betrag", QString("10,5")}});
+    formular_bearbeitung::feldWerteSetzen(*m, {{"Betrag", QString("10,5")}});
     EXPECT_EQ(wertVon(*m, 0, 0), "10,5");
     EXPECT_EQ(wertVon(*m, 2, 0), "10,5");
     EXPECT_EQ(wertVon(*m, 0, 1), "12,5") << "recalculated";
     EXPECT_EQ(m->eintraege()[1], (*vorher)[1]);
 
     // A none value keeps the old one.
-    m->feldWerteSetzen({{"Porto", std::nullopt}, {"Betrag", QString("1")}});
+    formular_bearbeitung::feldWerteSetzen(*m, {{"Porto", std::nullopt}, {"Betrag", QString("1")}});
     EXPECT_EQ(wertVon(*m, 2, 1), "2");
     EXPECT_EQ(wertVon(*m, 0, 1), "3");
 
     // A name without field still records one step and touches no entry.
     const Seitenliste jetzt = m->seitenliste();
-    m->feldWerteSetzen({{"Fehlt", QString("x")}});
+    formular_bearbeitung::feldWerteSetzen(*m, {{"Fehlt", QString("x")}});
     EXPECT_NE(m->seitenliste(), jetzt);
     gleicheEintraegeAusser(m->eintraege(), *jetzt, {});
-    m->feldWerteSetzen({});
+    formular_bearbeitung::feldWerteSetzen(*m, {});
     EXPECT_EQ(m->rueckgaengigStapel().size(), 4);
 
     m->rueckgaengig();
@@ -551,11 +560,12 @@ TEST(PdfBearbeitung, FeldwerteSetzenMitNeuberechnung) {
 
 TEST(PdfBearbeitung, FormularZuruecksetzen) {
     auto m = modell(1);
-    m->felderHinzufuegen({{0,
-                           {feld("Fest", FeldTyp::text, "bleibt", {}, true),
-                            feld("Haken", FeldTyp::kontrollkaestchen, "Ja"), feld("Wahl", FeldTyp::optionsfeld, "B"),
-                            feld("Liste", FeldTyp::liste, "Eins"), feld("Text", FeldTyp::text, "abc")}}});
-    m->formularZuruecksetzen();
+    formular_bearbeitung::felderHinzufuegen(
+        *m, {{0,
+              {feld("Fest", FeldTyp::text, "bleibt", {}, true), feld("Haken", FeldTyp::kontrollkaestchen, "Ja"),
+               feld("Wahl", FeldTyp::optionsfeld, "B"), feld("Liste", FeldTyp::liste, "Eins"),
+               feld("Text", FeldTyp::text, "abc")}}});
+    formular_bearbeitung::formularZuruecksetzen(*m);
     EXPECT_EQ(wertVon(*m, 0, 0), "bleibt");
     EXPECT_EQ(wertVon(*m, 0, 1), "Off");
     EXPECT_EQ(wertVon(*m, 0, 2), "Off");
@@ -566,32 +576,34 @@ TEST(PdfBearbeitung, FormularZuruecksetzen) {
 TEST(PdfBearbeitung, Rechenfolge) {
     const Berechnung b{"SUM", {"x"}};
     auto m = modell(1, LadeErgebnis{.skripte = {{}, {"B", "X", "A"}}});
-    m->felderHinzufuegen({{0, {feld("x", FeldTyp::text, "1"), feld("A", FeldTyp::text, "", b),
-                               feld("B", FeldTyp::text, "", b)}}});
-    EXPECT_EQ(m->rechenfolge(), (QStringList{"B", "A"}));
+    formular_bearbeitung::felderHinzufuegen(
+        *m, {{0, {feld("x", FeldTyp::text, "1"), feld("A", FeldTyp::text, "", b), feld("B", FeldTyp::text, "", b)}}});
+    EXPECT_EQ(formular_bearbeitung::rechenfolge(*m), (QStringList{"B", "A"}));
 
     auto nurX = modell(1, LadeErgebnis{.skripte = {{}, {"X"}}});
-    nurX->felderHinzufuegen({{0, {feld("A", FeldTyp::text, "", b), feld("B", FeldTyp::text, "", b)}}});
-    EXPECT_EQ(nurX->rechenfolge(), (QStringList{"A", "B"}));
+    formular_bearbeitung::felderHinzufuegen(*nurX,
+                                            {{0, {feld("A", FeldTyp::text, "", b), feld("B", FeldTyp::text, "", b)}}});
+    EXPECT_EQ(formular_bearbeitung::rechenfolge(*nurX), (QStringList{"A", "B"}));
 
     // A: sum of x; B: sum of A. With B first, B still sees A's old value.
     auto kette = modell(1);
-    kette->felderHinzufuegen({{0,
-                               {feld("x", FeldTyp::text, "5"), feld("A", FeldTyp::text, "5", Berechnung{"SUM", {"x"}}),
-                                feld("B", FeldTyp::text, "5", Berechnung{"SUM", {"A"}})}}});
+    formular_bearbeitung::felderHinzufuegen(
+        *kette, {{0,
+                  {feld("x", FeldTyp::text, "5"), feld("A", FeldTyp::text, "5", Berechnung{"SUM", {"x"}}),
+                   feld("B", FeldTyp::text, "5", Berechnung{"SUM", {"A"}})}}});
     const qsizetype schritte = kette->rueckgaengigStapel().size();
-    kette->rechenfolgeSetzen({"B", "A"});
-    EXPECT_EQ(kette->skripteStand(), 1);
+    formular_bearbeitung::rechenfolgeSetzen(*kette, {"B", "A"});
+    EXPECT_EQ(kette->stand(AenderungsArt::skripte), 1);
     EXPECT_EQ(kette->rueckgaengigStapel().size(), schritte) << "no value changed: no step";
 
-    kette->feldWerteSetzen({{"x", QString("7")}});
+    formular_bearbeitung::feldWerteSetzen(*kette, {{"x", QString("7")}});
     EXPECT_EQ(wertVon(*kette, 0, 2), "5") << "B ran before A";
-    kette->rechenfolgeSetzen({"A", "B"});
+    formular_bearbeitung::rechenfolgeSetzen(*kette, {"A", "B"});
     EXPECT_EQ(wertVon(*kette, 0, 2), "7");
-    EXPECT_EQ(kette->skripteStand(), 2);
+    EXPECT_EQ(kette->stand(AenderungsArt::skripte), 2);
     kette->rueckgaengig();
     EXPECT_EQ(wertVon(*kette, 0, 2), "5");
-    EXPECT_EQ(kette->feldRechenfolge(), (QStringList{"A", "B"})) << "the stored order is not undone";
+    EXPECT_EQ(kette->daten().feldRechenfolge, (QStringList{"A", "B"})) << "the stored order is not undone";
 }
 
 TEST(PdfBearbeitung, AnhaengeNachIdentitaet) {
@@ -601,18 +613,18 @@ TEST(PdfBearbeitung, AnhaengeNachIdentitaet) {
     const AnhangPtr eingebettet = anhang("a.txt"), anAnmerkung = anhang("b.txt", 0);
     auto m = modell(1, LadeErgebnis{.anhaenge = {eingebettet, anAnmerkung}});
     const AnhangPtr neu = anhang("c.txt");
-    m->anhangHinzufuegen(neu);
-    EXPECT_EQ(m->anhaenge(), (QList<AnhangPtr>{eingebettet, anAnmerkung, neu}));
-    EXPECT_EQ(m->anhaengeStand(), 1);
+    anmerkungs_bearbeitung::anhangHinzufuegen(*m, neu);
+    EXPECT_EQ(m->daten().anhaenge, (QList<AnhangPtr>{eingebettet, anAnmerkung, neu}));
+    EXPECT_EQ(m->stand(AenderungsArt::anhaenge), 1);
 
-    m->anhangEntfernen(anAnmerkung);
-    EXPECT_EQ(m->anhaenge().size(), 3) << "the file of an annotation goes with its annotation";
-    EXPECT_EQ(m->anhaengeStand(), 1);
-    m->anhangEntfernen(anhang("a.txt"));
-    EXPECT_EQ(m->anhaenge().size(), 3) << "an equal attachment is another one";
-    EXPECT_EQ(m->anhaengeStand(), 2) << "counted although nothing was removed";
-    m->anhangEntfernen(eingebettet);
-    EXPECT_EQ(m->anhaenge(), (QList<AnhangPtr>{anAnmerkung, neu}));
-    EXPECT_EQ(m->anhaengeStand(), 3);
+    anmerkungs_bearbeitung::anhangEntfernen(*m, anAnmerkung);
+    EXPECT_EQ(m->daten().anhaenge.size(), 3) << "the file of an annotation goes with its annotation";
+    EXPECT_EQ(m->stand(AenderungsArt::anhaenge), 1);
+    anmerkungs_bearbeitung::anhangEntfernen(*m, anhang("a.txt"));
+    EXPECT_EQ(m->daten().anhaenge.size(), 3) << "an equal attachment is another one";
+    EXPECT_EQ(m->stand(AenderungsArt::anhaenge), 2) << "counted although nothing was removed";
+    anmerkungs_bearbeitung::anhangEntfernen(*m, eingebettet);
+    EXPECT_EQ(m->daten().anhaenge, (QList<AnhangPtr>{anAnmerkung, neu}));
+    EXPECT_EQ(m->stand(AenderungsArt::anhaenge), 3);
     EXPECT_FALSE(m->kannRueckgaengig());
 }

@@ -2,6 +2,8 @@
 // every page comes from the engine's size query and the own reader's page
 // tree, checked against what the engine measures; annotations are read on
 // the pages that have them; the viewer shares the model's engine document.
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -18,7 +20,7 @@ using namespace velmor;
 namespace {
 
 std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf, PasswortAbfrage passwort = {}) {
-    return test::warteAuf(PdfBearbeitung::oeffnen(pdf, "test.pdf", std::move(passwort)));
+    return test::warteAuf(dokument_laden::oeffnen(pdf, "test.pdf", std::move(passwort)));
 }
 
 QByteArray link() { return "<< /Type /Annot /Subtype /Link /Rect [10 10 50 50] /A << /S /URI /URI (http://a.de) >> >>"; }
@@ -96,7 +98,7 @@ TEST(PdfOeffnenAufbau, AnmerkungenAufWenigenVonTausendSeitenWerdenAlleGefunden) 
             EXPECT_TRUE(e.anmerkungen.isEmpty() && e.fremde.isEmpty() && e.felder.isEmpty());
         }
     }
-    EXPECT_FALSE(m->formularGesperrt());
+    EXPECT_FALSE(m->geoeffnet().formularGesperrt);
 
     // The viewer's document knows every page at once and which have
     // annotations: the own square left page 499 (the field stays), the
@@ -210,8 +212,8 @@ TEST(PdfOeffnenAufbau, UnsoliderFeldbaumSperrtDasFormular) {
     QFile datei(test::fixturesOrdner() + QStringLiteral("/shared-unnamed-field.pdf"));
     ASSERT_TRUE(datei.open(QIODevice::ReadOnly));
     const auto m = oeffnen(datei.readAll());
-    EXPECT_TRUE(m->formularGesperrt());
-    EXPECT_TRUE(m->alleFelder().isEmpty());
+    EXPECT_TRUE(m->geoeffnet().formularGesperrt);
+    EXPECT_TRUE(formular_bearbeitung::alleFelder(*m).isEmpty());
     const qint64 handle = m->quellen()[0]->handle();
     EXPECT_TRUE(test::imEngine([handle] { return EngineArbeiter::formularGesperrt(handle) &&
                                                  !EngineArbeiter::formular(handle); }));
@@ -237,12 +239,12 @@ QByteArray mitRohdaten() {
 
 TEST(PdfOeffnenAufbau, ZumZeigenFolgenDieRohdatenOhneAenderung) {
     const QByteArray pdf = mitRohdaten();
-    const auto m = test::warteAuf(PdfBearbeitung::oeffnenZumZeigen(pdf, "plan.pdf"));
+    const auto m = test::warteAuf(dokument_laden::oeffnenZumZeigen(pdf, "plan.pdf"));
     QSignalSpy geaendert(m.get(), &PdfBearbeitung::geaendert);
     test::warteAuf(m->rohdatenGelesen());
     ASSERT_EQ(m->eintraege()[0]->messbereiche.size(), 1);
     EXPECT_EQ(m->eintraege()[0]->messbereiche[0].name, "Plan");
-    EXPECT_EQ(m->skripte().value("init"), "var a = 1;");
+    EXPECT_EQ(m->daten().skripte.value("init"), "var a = 1;");
     EXPECT_FALSE(m->ungespeichert());
     EXPECT_FALSE(m->kannRueckgaengig());
     // Announced once, unless it came before anyone could listen.
@@ -257,9 +259,9 @@ TEST(PdfOeffnenAufbau, SpaeteMassstaebeGehenInJedeSeitenliste) {
     RohdatenAuszug auszug;
     auszug.massstaebe.insert(1, {Messbereich{.massstab = 20, .box = std::nullopt, .name = "Schnitt"}});
     const Seitenliste geladen = m->seitenliste();
-    m->massstabSetzen(0, 75);
+    anmerkungs_bearbeitung::massstabSetzen(*m, 0, 75);
     ASSERT_TRUE(m->ungespeichert());
-    m->_rohdatenUebernehmen(auszug);
+    m->rohdatenUebernehmen(auszug);
     EXPECT_EQ(m->eintraege()[1]->messbereiche.size(), 1);
     EXPECT_TRUE(m->ungespeichert());
     // Undoing the edit lands on the loaded list with the late scales: the

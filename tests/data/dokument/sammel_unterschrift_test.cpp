@@ -3,7 +3,7 @@
 // one, burnt in).
 
 #include "data/dokument/pdf_bearbeitung.h"
-#include "data/dokument/sammel_unterschrift.h"
+#include "data/dokument/stapel/sammel_unterschrift.h"
 
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -36,7 +36,7 @@ PdfRechteck umriss(const QList<AnmerkungPtr>& liste) {
 }
 
 std::shared_ptr<PdfBearbeitung> geoeffnet(const QByteArray& pdf) {
-    return warteAuf(PdfBearbeitung::oeffnen(pdf, QStringLiteral("x.pdf")));
+    return warteAuf(dokument_laden::oeffnen(pdf, QStringLiteral("x.pdf")));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // replaced font embedded while the text reads as before.
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/umschreiben/umschreiben.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/seitentext/schriften_ersetzen_pdfium.h"
 #include "gemeinsam/engine_hilfe.h"
@@ -155,20 +157,20 @@ TEST(Schriften, ErsetztWirdEingebettetUndDerTextBleibt) {
         {typ1("Helvetica"), typ1("Helvetica-Bold"), typ1("Times-Roman")},
         {text(1, "Rechnung Nr. 42", 300, "1 0 0 rg") + text(2, "Gesamt", 200),
          text(3, "Unberuehrt bleibt diese Seite", 300)});
-    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "schriften.pdf"));
-    const QList<SchriftEintrag> vorher = test::warteAuf(m->schriftenLesen());
+    const auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "schriften.pdf"));
+    const QList<SchriftEintrag> vorher = test::warteAuf(umschreiben::schriftenLesen(*m));
     ASSERT_EQ(vorher.size(), 3);
     EXPECT_EQ(vorher[0].name, "Helvetica");
 
     const SchriftErsetzung e =
-        test::warteAuf(m->schriftenErsetzen({{"Helvetica", "arial"}, {"Helvetica-Bold", "calibri"}}));
+        test::warteAuf(umschreiben::schriftenErsetzen(*m, {{"Helvetica", "arial"}, {"Helvetica-Bold", "calibri"}}));
     EXPECT_EQ(e, (SchriftErsetzung{2, 0}));
     EXPECT_EQ(m->rueckgaengigStapel().size(), 1);
-    const QByteArray aus = test::warteAuf(m->speichern()).pdf;
+    const QByteArray aus = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     EXPECT_EQ(test::qpdfPruefen(aus).first, 0) << test::qpdfPruefen(aus).second.toStdString();
     const QString fonts = QString::fromUtf8(test::programmAusgabe("pdffonts", {"DATEI"}, aus));
     // The old fonts may stay in the resources; no text uses them any more.
-    const QList<SchriftEintrag> nachher = test::warteAuf(m->schriftenLesen());
+    const QList<SchriftEintrag> nachher = test::warteAuf(umschreiben::schriftenLesen(*m));
     QStringList namen;
     for (const SchriftEintrag& s : nachher)
         namen << s.name + (s.eingebettet ? "+" : "-");
@@ -205,9 +207,9 @@ TEST(Schriften, ErsetztWirdEingebettetUndDerTextBleibt) {
     EXPECT_EQ(erstes, (QList<double>{255, 0, 0, 14, 40, 300}));
 
     // Nothing to replace: no rewrite, no step.
-    const auto n = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "schriften.pdf"));
-    EXPECT_EQ(test::warteAuf(n->schriftenErsetzen({})), SchriftErsetzung{});
-    EXPECT_EQ(test::warteAuf(n->schriftenErsetzen({{"Gibtesnicht", "arial"}})), SchriftErsetzung{});
+    const auto n = test::warteAuf(dokument_laden::oeffnen(pdf, "schriften.pdf"));
+    EXPECT_EQ(test::warteAuf(umschreiben::schriftenErsetzen(*n, {})), SchriftErsetzung{});
+    EXPECT_EQ(test::warteAuf(umschreiben::schriftenErsetzen(*n, {{"Gibtesnicht", "arial"}})), SchriftErsetzung{});
     EXPECT_FALSE(n->kannRueckgaengig());
     EXPECT_FALSE(n->kannWiederholen());
 }

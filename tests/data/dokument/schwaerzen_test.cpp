@@ -2,9 +2,12 @@
 // stays in the saved bytes, covers carry nothing of it, the raster pages
 // have their size, and one undo restores.
 
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/dokument_werkzeuge.h"
+#include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
 #include "data/dokument/seiten_werkzeuge.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/schwaerzen/schwaerzen_muster.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
@@ -67,9 +70,9 @@ const QList<PdfRechteck> flaechen{{86, 690, 137, 715},   // text
                                   {90, 395, 200, 430}};  // form
 
 std::shared_ptr<PdfBearbeitung> markiert(const QByteArray& pdf) {
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "geheim.pdf"));
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "geheim.pdf"));
     for (const PdfRechteck& r : flaechen)
-        m->anmerkungHinzufuegen(0, marke(r));
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, marke(r));
     return m;
 }
 
@@ -88,7 +91,8 @@ QImage gerendert(const QByteArray& pdf) {
 
 TEST(Schwaerzen, NichtsVomGeheimnisBleibtInDenBytes) {
     const auto m = markiert(geheimesDokument());
-    const SchwaerzErgebnis ergebnis = test::warteAuf(m->schwaerzenAnwenden(false, QStringLiteral("schwarz")));
+    const SchwaerzErgebnis ergebnis =
+        test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*m, false, QStringLiteral("schwarz")));
     EXPECT_EQ(ergebnis.seiten, QList<int>{0});
     EXPECT_EQ(ergebnis.verblieben, 0);
     EXPECT_TRUE(m->eintraege()[0]->anmerkungen.isEmpty()) << "the marks are applied";
@@ -98,7 +102,7 @@ TEST(Schwaerzen, NichtsVomGeheimnisBleibtInDenBytes) {
     ASSERT_TRUE(neu);
     EXPECT_FALSE(test::allesEntpackt(*neu).contains("GEHEIM"));
 
-    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern());
+    const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m));
     const auto [code, meldung] = test::qpdfPruefen(gespeichert.pdf);
     EXPECT_EQ(code, 0) << meldung.toStdString();
     const QByteArray bytes = offen(gespeichert.pdf);
@@ -111,7 +115,7 @@ TEST(Schwaerzen, NichtsVomGeheimnisBleibtInDenBytes) {
         EXPECT_TRUE(text.contains(nachbar)) << nachbar << " in " << text.toStdString();
 
     // The engine's own text of the saved file finds no trace either.
-    const auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(gespeichert.pdf, "wieder.pdf"));
+    const auto wieder = test::warteAuf(dokument_laden::oeffnen(gespeichert.pdf, "wieder.pdf"));
     QList<MusterSeite> seiten{{wieder->eintraege()[0]->seite->dokument()->handle(), 0}};
     EXPECT_EQ(test::warteAuf(schwaerzen_muster::musterSuchen(seiten, {}, "geheim", false)).treffer, 0);
     EXPECT_EQ(test::warteAuf(schwaerzen_muster::musterSuchen(seiten, {}, "Kunde", false)).treffer, 1);
@@ -130,19 +134,23 @@ TEST(Schwaerzen, NichtsVomGeheimnisBleibtInDenBytes) {
 TEST(Schwaerzen, GeschwaerzteSeitenUebernehmenKeineStruktur) {
     // The carry-over of links and structure gets no source for a redacted
     // page, so that no alternate text of the file's structure comes back.
-    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(geheimesDokument(), "struktur.pdf"));
+    const auto m = test::warteAuf(dokument_laden::oeffnen(geheimesDokument(), "struktur.pdf"));
     const QByteArray pdf = test::pdfMitSeiten({"x"});
-    EXPECT_TRUE(test::warteAuf(m->_ausQuellenUebernehmen(pdf, m->eintraege())).contains("/StructTreeRoot"))
+    EXPECT_TRUE(
+        test::warteAuf(dokument_speichern::ausQuellenUebernehmen(*m, pdf, m->eintraege())).contains("/StructTreeRoot"))
         << "the source has a structure tree the carry-over takes";
-    EXPECT_EQ(test::warteAuf(m->_ausQuellenUebernehmen(pdf, m->eintraege(), {{0, {flaechen[0]}}})), pdf);
+    EXPECT_EQ(test::warteAuf(dokument_speichern::ausQuellenUebernehmen(*m, pdf, m->eintraege(), {{0, {flaechen[0]}}})),
+              pdf);
 }
 
 TEST(Schwaerzen, DeckelTragenNichtsVomInhaltUndGehenMitEinemSchrittZurueck) {
     for (const QString aussehen : {QStringLiteral("verpixeln"), QStringLiteral("weich")}) {
         const auto a = markiert(geheimesDokument("GEHEIM"));
         const auto b = markiert(geheimesDokument("ANDERS"));
-        const QMap<int, QList<AnmerkungPtr>> da = test::warteAuf(a->_ueberdeckungen(aussehen == "verpixeln"));
-        const QMap<int, QList<AnmerkungPtr>> db = test::warteAuf(b->_ueberdeckungen(aussehen == "verpixeln"));
+        const QMap<int, QList<AnmerkungPtr>> da =
+            test::warteAuf(schwaerzen_bearbeitung::ueberdeckungen(*a, aussehen == "verpixeln"));
+        const QMap<int, QList<AnmerkungPtr>> db =
+            test::warteAuf(schwaerzen_bearbeitung::ueberdeckungen(*b, aussehen == "verpixeln"));
         ASSERT_EQ(da.value(0).size(), flaechen.size());
         for (int i = 0; i < flaechen.size(); ++i) {
             EXPECT_EQ(da[0][i]->art, AnmerkungsArt::bild);
@@ -151,7 +159,7 @@ TEST(Schwaerzen, DeckelTragenNichtsVomInhaltUndGehenMitEinemSchrittZurueck) {
 
         const Seitenliste vorher = a->seitenliste();
         const qsizetype schritte = a->rueckgaengigStapel().size();
-        test::warteAuf(a->schwaerzenAnwenden(false, aussehen));
+        test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*a, false, aussehen));
         EXPECT_EQ(a->eintraege()[0]->anmerkungen.size(), flaechen.size()) << "one cover per area";
         EXPECT_EQ(a->rueckgaengigStapel().size(), schritte + 1);
         a->rueckgaengig();
@@ -159,15 +167,16 @@ TEST(Schwaerzen, DeckelTragenNichtsVomInhaltUndGehenMitEinemSchrittZurueck) {
     }
     // Black boxes alone add nothing.
     const auto c = markiert(geheimesDokument());
-    test::warteAuf(c->schwaerzenAnwenden(false, QStringLiteral("schwarz")));
+    test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*c, false, QStringLiteral("schwarz")));
     EXPECT_TRUE(c->eintraege()[0]->anmerkungen.isEmpty());
 }
 
 TEST(Schwaerzen, OhneMarkenGeschiehtNichts) {
-    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(geheimesDokument(), "leer.pdf"));
+    const auto m = test::warteAuf(dokument_laden::oeffnen(geheimesDokument(), "leer.pdf"));
     const Seitenliste vorher = m->seitenliste();
     for (bool alsBild : {false, true})
-        EXPECT_EQ(test::warteAuf(m->schwaerzenAnwenden(alsBild, QStringLiteral("weich"))), SchwaerzErgebnis{});
+        EXPECT_EQ(test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*m, alsBild, QStringLiteral("weich"))),
+                  SchwaerzErgebnis{});
     EXPECT_EQ(m->seitenliste(), vorher);
     EXPECT_TRUE(m->rueckgaengigStapel().isEmpty());
 }
@@ -176,14 +185,16 @@ TEST(Schwaerzen, GefuellteFormenWerdenGemeldet) {
     // A filled shape under the area stays in the content: the result says
     // so instead of reporting a clean cut.
     const QByteArray pdf = test::pdfAusSeiten({{.inhalt = "0 0 1 rg 110 90 60 20 re f\n" + test::textInhalt("Rest", 50, 300)}});
-    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "form.pdf"));
-    m->anmerkungHinzufuegen(0, marke({100, 95, 130, 105}));
-    const SchwaerzErgebnis e = test::warteAuf(m->schwaerzenAnwenden(false, QStringLiteral("schwarz")));
+    const auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "form.pdf"));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, marke({100, 95, 130, 105}));
+    const SchwaerzErgebnis e =
+        test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*m, false, QStringLiteral("schwarz")));
     EXPECT_EQ(e.verblieben, 1);
     // As pictures nothing stays.
-    const auto n = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "form.pdf"));
-    n->anmerkungHinzufuegen(0, marke({100, 95, 130, 105}));
-    EXPECT_EQ(test::warteAuf(n->schwaerzenAnwenden(true, QStringLiteral("schwarz"))).verblieben, 0);
+    const auto n = test::warteAuf(dokument_laden::oeffnen(pdf, "form.pdf"));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*n, 0, marke({100, 95, 130, 105}));
+    EXPECT_EQ(
+        test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*n, true, QStringLiteral("schwarz"))).verblieben, 0);
 }
 
 TEST(Schwaerzen, RasterSeitenHabenIhreGroesseUndKeinenText) {
@@ -192,15 +203,16 @@ TEST(Schwaerzen, RasterSeitenHabenIhreGroesseUndKeinenText) {
     const auto kasten = [](double l) {
         return Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{l, 200}, {l + 20, 180}}, .farbe = 0xFFD32F2F, .breite = 2});
     };
-    m->anmerkungHinzufuegen(0, kasten(10));
-    m->anmerkungHinzufuegen(0, marke({kasten(10)->umriss().rechts + 0.1, 150, 60, 250}));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, kasten(10));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, marke({kasten(10)->umriss().rechts + 0.1, 150, 60, 250}));
     const Seitenliste vorher = m->seitenliste();
-    const SchwaerzErgebnis e = test::warteAuf(m->schwaerzenAnwenden(true, QStringLiteral("schwarz")));
+    const SchwaerzErgebnis e =
+        test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*m, true, QStringLiteral("schwarz")));
     EXPECT_EQ(e.seiten, QList<int>{0});
     ASSERT_EQ(m->eintraege()[0]->anmerkungen.size(), 1);
     EXPECT_EQ(m->eintraege()[0]->anmerkungen[0]->art, AnmerkungsArt::rechteck);
 
-    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern());
+    const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m));
     EXPECT_EQ(test::qpdfPruefen(gespeichert.pdf).first, 0);
     const QString liste = QString::fromUtf8(test::programmAusgabe("pdfimages", {"-list", "DATEI"}, gespeichert.pdf));
     EXPECT_TRUE(liste.contains(QRegularExpression("\\b2480\\s+3508\\b"))) << liste.toStdString();
@@ -246,7 +258,7 @@ TEST(Begriffe, ListeTrefferUndHervorhebungen) {
     EXPECT_EQ(finden(true), (QStringList{"Meier-Schulz", "Meier"}));
     EXPECT_TRUE(dokument_werkzeuge::begriffeFinden(text, {}, false).isEmpty());
 
-    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(geheimesDokument(), "begriffe.pdf"));
+    const auto m = test::warteAuf(dokument_laden::oeffnen(geheimesDokument(), "begriffe.pdf"));
     const QList<MusterSeite> seiten{{m->eintraege()[0]->seite->dokument()->handle(), 0}};
     const QMap<int, QList<AnmerkungPtr>> h =
         test::warteAuf(dokument_werkzeuge::begriffeHervorheben(seiten, {"kunde", "bleibt"}, "Ich", 0xFFFFEB3B, true));

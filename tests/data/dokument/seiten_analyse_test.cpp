@@ -1,5 +1,6 @@
 // Page analysis: blank pages, repeated pages, counts, size texts and where
 // the bytes of a file go, hostile files included.
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten_analyse.h"
 #include "gemeinsam/grenzen.h"
@@ -85,7 +86,7 @@ TEST(SeitenAnalyse, LeereSeiten) {
         {595, 842, 0, "0 0 0 rg 2 2 591 6 re f\n", {}},
         {595, 842, 0, "0 0 0 rg 100 100 300 300 re f\n", {}},
     });
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "leer.pdf"));
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "leer.pdf"));
     QList<bool> leer;
     for (const SeitenEintragPtr& e : m->eintraege())
         leer << test::warteAuf(seiteLeer(e->seite));
@@ -120,10 +121,11 @@ TEST(SeitenAnalyse, DoppelteSeitenBrauchenGleichenInhalt) {
         {595, 842, 90, formular, {}},
         {595, 842, 0, formular, {}},
     });
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "formular.pdf"));
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "formular.pdf"));
     EXPECT_EQ(test::warteAuf(doppelteSeitenFinden(m->eintraege())), (SeitenGruppen{{0, 2, 4}}));
     // An own annotation on one copy makes it another page.
-    m->anmerkungHinzufuegen(2, Anmerkung::neu({.art = AnmerkungsArt::hervorheben, .punkte = {{1, 1}, {5, 5}}}));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *m, 2, Anmerkung::neu({.art = AnmerkungsArt::hervorheben, .punkte = {{1, 1}, {5, 5}}}));
     EXPECT_EQ(test::warteAuf(doppelteSeitenFinden(m->eintraege())), (SeitenGruppen{{0, 4}}));
     test::warteAuf(m->dispose());
 }
@@ -139,8 +141,9 @@ TEST(SeitenAnalyse, SchluesselDerDoppeltenSuche) {
         {595, 842, 90, balken, {}},
         {595, 842, 0, balken, {}},
     });
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "schluessel.pdf"));
-    m->anmerkungHinzufuegen(4, Anmerkung::neu({.art = AnmerkungsArt::hervorheben, .punkte = {{1, 1}, {5, 5}}}));
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "schluessel.pdf"));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *m, 4, Anmerkung::neu({.art = AnmerkungsArt::hervorheben, .punkte = {{1, 1}, {5, 5}}}));
     QStringList schluessel;
     for (const SeitenEintragPtr& e : m->eintraege())
         schluessel << test::warteAuf(doppelSchluessel(e));

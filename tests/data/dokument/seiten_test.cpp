@@ -1,7 +1,12 @@
 // Page structure: the list operations with their undo steps, inserting,
 // replacing, merging and extracting on files of other programs, what a
 // failure leaves, and the one-operation rule.
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
+#include "data/dokument/umschreiben/neu_schreiben.h"
 #include "kern/fehler.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
@@ -48,7 +53,7 @@ std::shared_ptr<PdfBearbeitung> fuenfSeiten() {
             FormFeld{.name = QString::number(seite->nummer()), .typ = FeldTyp::text, .rechteck = {0, 0, 100, 20}});
         ergebnis.eintraege.append(SeitenEintrag::neu({.seite = seite, .felder = {feld}}));
     }
-    return PdfBearbeitung::_erstellen("fuenf.pdf", ergebnis);
+    return PdfBearbeitung::erstellen("fuenf.pdf", ergebnis);
 }
 
 // "A B90 C' …": the page's letter, its turn in degrees, a prime for a page
@@ -118,7 +123,7 @@ QByteArray handbuch(const char* pfad) {
 }
 
 std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf, const QString& name = "test.pdf") {
-    return test::warteAuf(PdfBearbeitung::oeffnen(pdf, name));
+    return test::warteAuf(dokument_laden::oeffnen(pdf, name));
 }
 
 // Waits longer than warteAuf, for work on files of hundreds of pages.
@@ -134,8 +139,8 @@ T lange(QFuture<T> f) {
 // 1-based as an outline reader reports it (0: no page), with its title.
 QList<test::UmrissEintrag> zeichenImModell(const PdfBearbeitung& m) {
     QList<test::UmrissEintrag> liste;
-    for (const LesezeichenPtr& z : m.lesezeichenListe().value_or(QList<LesezeichenPtr>{})) {
-        const std::optional<int> s = PdfBearbeitung::_seiteVon(*z, m.eintraege());
+    for (const LesezeichenPtr& z : m.daten().lesezeichen.value_or(QList<LesezeichenPtr>{})) {
+        const std::optional<int> s = lesezeichen_bearbeitung::seiteVon(*z, m.eintraege());
         liste.append({z->titel(), s ? *s + 1 : 0, z->ebene()});
     }
     return liste;
@@ -171,17 +176,17 @@ void gespeichertPruefen(PdfBearbeitung& m, const QMap<const QuellDokument*, Quel
     SpeicherErgebnis gespeichert;
     QString fehlt;
     try {
-        gespeichert = lange(m.speichern());
+        gespeichert = lange(dokument_speichern::speichern(m));
     } catch (const DienstFehlt& e) {
         fehlt = e.meldung();
-        gespeichert = lange(m.speichern(false));
+        gespeichert = lange(dokument_speichern::speichern(m, false));
     }
     const auto [code, meldung] = test::qpdfPruefen(gespeichert.pdf);
     EXPECT_EQ(code, 0) << meldung.toStdString();
     const QStringList texte = test::seitenTexte(gespeichert.pdf);
     // Layer settings are written only for the layers the model knows.
     const bool mitEbenen =
-        fehlt.isEmpty() && !m.ebenen().isEmpty() && !gespeichert.uebersprungen.contains(sprache::tr("Ebenen"));
+        fehlt.isEmpty() && !m.daten().ebenen.isEmpty() && !gespeichert.uebersprungen.contains(sprache::tr("Ebenen"));
     ASSERT_EQ(texte.size(), m.seitenzahl());
     for (int i = 0; i < m.seitenzahl(); ++i) {
         const QuellSeitePtr& s = m.eintraege()[i]->seite;
@@ -227,12 +232,12 @@ struct Stand {
           rueckgaengig(m.rueckgaengigStapel().size()),
           wiederholen(m.wiederholenStapel().size()),
           ungespeichert(m.ungespeichert()),
-          anhaenge(m.anhaengeStand()),
-          ebenen(m.ebenenStand()),
-          skripte(m.skripteStand()),
-          zeichen(m.lesezeichenStand()),
-          ebenenListe(m.ebenen()),
-          zeichenAnzahl(m.lesezeichenListe() ? m.lesezeichenListe()->size() : -1) {}
+          anhaenge(m.stand(AenderungsArt::anhaenge)),
+          ebenen(m.stand(AenderungsArt::ebenen)),
+          skripte(m.stand(AenderungsArt::skripte)),
+          zeichen(m.stand(AenderungsArt::lesezeichen)),
+          ebenenListe(m.daten().ebenen),
+          zeichenAnzahl(m.daten().lesezeichen ? m.daten().lesezeichen->size() : -1) {}
 
     void gleich(const PdfBearbeitung& m, const char* fall) const {
         const Stand jetzt(m);
@@ -262,30 +267,30 @@ TEST(Seitenliste, OperationenMitIhrenSchritten) {
     };
     const QString gleich = "A B C D E";
     const QList<Fall> faelle{
-        {"drehen", [](auto& m) { m.drehen({1, 3}); }, "A B90 C D90 E", 1},
-        {"drehen gegen den Uhrzeigersinn", [](auto& m) { m.drehen({0}, false); }, "A270 B C D E", 1},
-        {"halb gewinnt", [](auto& m) { m.drehen({4}, false, true); }, "A B C D E180", 1},
-        {"viermal drehen", [](auto& m) { for (int i = 0; i < 4; ++i) m.drehen({2}); }, gleich, 4},
-        {"drehen ohne Auswahl", [](auto& m) { m.drehen({}); }, gleich, 0},
-        {"drehen keiner Seite", [](auto& m) { m.drehen({-1, 5}); }, gleich, 0},
-        {"loeschen", [](auto& m) { m.loeschen({0, 2, 4, 9}); }, "B D", 1},
-        {"alle bis eine loeschen", [](auto& m) { m.loeschen({0, 1, 2, 3}); }, "E", 1},
-        {"loeschen ohne Auswahl", [](auto& m) { m.loeschen({}); }, gleich, 0},
-        {"umordnen", [](auto& m) { m.umordnen({4, 0, 3, 1, 2}); }, "E A D B C", 1},
-        {"umordnen in derselben Folge", [](auto& m) { m.umordnen({0, 1, 2, 3, 4}); }, gleich, 0},
-        {"tauschen", [](auto& m) { m.tauschen(0, 4); }, "E B C D A", 1},
-        {"mit sich tauschen", [](auto& m) { m.tauschen(2, 2); }, gleich, 0},
-        {"umkehren auf den Plaetzen", [](auto& m) { m.umkehren(QSet<int>{1, 3}); }, "A D C B E", 1},
-        {"umkehren von vier", [](auto& m) { m.umkehren(QSet<int>{1, 2, 3, 4}); }, "A E D C B", 1},
-        {"eine Seite kehrt alle um", [](auto& m) { m.umkehren(QSet<int>{2}); }, "E D C B A", 1},
-        {"umkehren ohne Auswahl", [](auto& m) { m.umkehren(); }, "E D C B A", 1},
-        {"ans Ende verschieben", [](auto& m) { m.verschieben(0, 99); }, "B C D E A", 1},
-        {"nach vorn verschieben", [](auto& m) { m.verschieben(3, 1); }, "A D B C E", 1},
-        {"vor den Anfang verschieben", [](auto& m) { m.verschieben(2, -3); }, "C A B D E", 1},
-        {"auf sich verschieben", [](auto& m) { m.verschieben(1, 1); }, gleich, 0},
-        {"die letzte hinter das Ende", [](auto& m) { m.verschieben(4, 10); }, gleich, 0},
-        {"duplizieren", [](auto& m) { m.duplizieren({0, 2}); }, "A A' B C C' D E", 1},
-        {"nichts duplizieren", [](auto& m) { m.duplizieren({7}); }, gleich, 0},
+        {"drehen", [](auto& m) { seiten_bearbeitung::drehen(m, {1, 3}); }, "A B90 C D90 E", 1},
+        {"drehen gegen den Uhrzeigersinn", [](auto& m) { seiten_bearbeitung::drehen(m, {0}, false); }, "A270 B C D E", 1},
+        {"halb gewinnt", [](auto& m) { seiten_bearbeitung::drehen(m, {4}, false, true); }, "A B C D E180", 1},
+        {"viermal drehen", [](auto& m) { for (int i = 0; i < 4; ++i) seiten_bearbeitung::drehen(m, {2}); }, gleich, 4},
+        {"drehen ohne Auswahl", [](auto& m) { seiten_bearbeitung::drehen(m, {}); }, gleich, 0},
+        {"drehen keiner Seite", [](auto& m) { seiten_bearbeitung::drehen(m, {-1, 5}); }, gleich, 0},
+        {"loeschen", [](auto& m) { seiten_bearbeitung::loeschen(m, {0, 2, 4, 9}); }, "B D", 1},
+        {"alle bis eine loeschen", [](auto& m) { seiten_bearbeitung::loeschen(m, {0, 1, 2, 3}); }, "E", 1},
+        {"loeschen ohne Auswahl", [](auto& m) { seiten_bearbeitung::loeschen(m, {}); }, gleich, 0},
+        {"umordnen", [](auto& m) { seiten_bearbeitung::umordnen(m, {4, 0, 3, 1, 2}); }, "E A D B C", 1},
+        {"umordnen in derselben Folge", [](auto& m) { seiten_bearbeitung::umordnen(m, {0, 1, 2, 3, 4}); }, gleich, 0},
+        {"tauschen", [](auto& m) { seiten_bearbeitung::tauschen(m, 0, 4); }, "E B C D A", 1},
+        {"mit sich tauschen", [](auto& m) { seiten_bearbeitung::tauschen(m, 2, 2); }, gleich, 0},
+        {"umkehren auf den Plaetzen", [](auto& m) { seiten_bearbeitung::umkehren(m, QSet<int>{1, 3}); }, "A D C B E", 1},
+        {"umkehren von vier", [](auto& m) { seiten_bearbeitung::umkehren(m, QSet<int>{1, 2, 3, 4}); }, "A E D C B", 1},
+        {"eine Seite kehrt alle um", [](auto& m) { seiten_bearbeitung::umkehren(m, QSet<int>{2}); }, "E D C B A", 1},
+        {"umkehren ohne Auswahl", [](auto& m) { seiten_bearbeitung::umkehren(m); }, "E D C B A", 1},
+        {"ans Ende verschieben", [](auto& m) { seiten_bearbeitung::verschieben(m, 0, 99); }, "B C D E A", 1},
+        {"nach vorn verschieben", [](auto& m) { seiten_bearbeitung::verschieben(m, 3, 1); }, "A D B C E", 1},
+        {"vor den Anfang verschieben", [](auto& m) { seiten_bearbeitung::verschieben(m, 2, -3); }, "C A B D E", 1},
+        {"auf sich verschieben", [](auto& m) { seiten_bearbeitung::verschieben(m, 1, 1); }, gleich, 0},
+        {"die letzte hinter das Ende", [](auto& m) { seiten_bearbeitung::verschieben(m, 4, 10); }, gleich, 0},
+        {"duplizieren", [](auto& m) { seiten_bearbeitung::duplizieren(m, {0, 2}); }, "A A' B C C' D E", 1},
+        {"nichts duplizieren", [](auto& m) { seiten_bearbeitung::duplizieren(m, {7}); }, gleich, 0},
     };
     for (const Fall& f : faelle) {
         auto m = fuenfSeiten();
@@ -323,13 +328,13 @@ TEST(Seitenliste, FehlerAendernNichts) {
         QString meldung;
     };
     const QList<Fall> faelle{
-        {"alle loeschen", [](auto& m) { m.loeschen({0, 1, 2, 3, 4}); }, "Ein PDF braucht mindestens eine Seite"},
-        {"mehr als alle loeschen", [](auto& m) { m.loeschen({0, 1, 2, 3, 4, 7}); }, "Ein PDF braucht mindestens eine Seite"},
-        {"Folge zu kurz", [](auto& m) { m.umordnen({0, 1, 2, 3}); }, "Seitenfolge unvollständig"},
-        {"Folge mit doppelter Seite", [](auto& m) { m.umordnen({0, 1, 2, 3, 3}); }, "Seitenfolge unvollständig"},
-        {"Folge mit fremder Seite", [](auto& m) { m.umordnen({0, 1, 2, 3, 5}); }, "Seitenfolge unvollständig"},
-        {"mit keiner Seite tauschen", [](auto& m) { m.tauschen(0, 5); }, "Seite 6 gibt es nicht"},
-        {"keine Seite verschieben", [](auto& m) { m.verschieben(-1, 2); }, "Seite 0 gibt es nicht"},
+        {"alle loeschen", [](auto& m) { seiten_bearbeitung::loeschen(m, {0, 1, 2, 3, 4}); }, "Ein PDF braucht mindestens eine Seite"},
+        {"mehr als alle loeschen", [](auto& m) { seiten_bearbeitung::loeschen(m, {0, 1, 2, 3, 4, 7}); }, "Ein PDF braucht mindestens eine Seite"},
+        {"Folge zu kurz", [](auto& m) { seiten_bearbeitung::umordnen(m, {0, 1, 2, 3}); }, "Seitenfolge unvollständig"},
+        {"Folge mit doppelter Seite", [](auto& m) { seiten_bearbeitung::umordnen(m, {0, 1, 2, 3, 3}); }, "Seitenfolge unvollständig"},
+        {"Folge mit fremder Seite", [](auto& m) { seiten_bearbeitung::umordnen(m, {0, 1, 2, 3, 5}); }, "Seitenfolge unvollständig"},
+        {"mit keiner Seite tauschen", [](auto& m) { seiten_bearbeitung::tauschen(m, 0, 5); }, "Seite 6 gibt es nicht"},
+        {"keine Seite verschieben", [](auto& m) { seiten_bearbeitung::verschieben(m, -1, 2); }, "Seite 0 gibt es nicht"},
     };
     for (const Fall& f : faelle) {
         auto m = fuenfSeiten();
@@ -347,9 +352,10 @@ TEST(Seitenliste, FehlerAendernNichts) {
 
 TEST(Seitenliste, DuplikateZeigenDieselbeSeiteOhneFelder) {
     auto m = fuenfSeiten();
-    m->anmerkungHinzufuegen(2, Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{1, 1}, {9, 9}}}));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *m, 2, Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{1, 1}, {9, 9}}}));
     const SeitenEintragPtr c = m->eintraege()[2];
-    EXPECT_EQ(m->duplizieren({2, 0}), (QSet<int>{1, 4}));
+    EXPECT_EQ(seiten_bearbeitung::duplizieren(*m, {2, 0}), (QSet<int>{1, 4}));
     const SeitenEintragPtr kopie = m->eintraege()[4];
     EXPECT_EQ(kopie->seite, c->seite);
     EXPECT_EQ(kopie->anmerkungen, c->anmerkungen);
@@ -377,25 +383,25 @@ TEST(Einfuegen, EbenenSkripteRechenfolgeAnhaengeUndLesezeichenKommenDazu) {
          "<< /Type /EmbeddedFile /Length 5 >>\nstream\nBasis\nendstream",
          "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /Rect [50 100 150 120] /P 5 0 R >>"});
     auto m = oeffnen(basis);
-    ASSERT_EQ(m->feldRechenfolge(), QStringList{"Name"});
-    test::warteAuf(m->lesezeichen());
+    ASSERT_EQ(m->daten().feldRechenfolge, QStringList{"Name"});
+    test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m));
     const Stand vorher(*m);
 
-    test::warteAuf(m->einfuegen(formular, "formular.pdf", 1));
+    test::warteAuf(seiten_bearbeitung::einfuegen(*m, formular, "formular.pdf", 1));
     EXPECT_EQ(m->seitenzahl(), 5);
     ASSERT_EQ(m->quellen().size(), 2);
     EXPECT_EQ(m->eintraege()[1]->seite->dokument(), m->quellen()[1]);
     EXPECT_EQ(m->eintraege()[4], vorher.liste->at(1));
     EXPECT_EQ(m->eintraege()[1]->felder.size(), 1) << "fields come with their pages";
-    EXPECT_EQ(m->feldRechenfolge(), (QStringList{"Name", "Summe"}));
-    EXPECT_EQ(m->skripte().value("start"), "var basis = 1;");
-    EXPECT_EQ(m->skripte().value("zwei"), "var zwei = 2;");
-    ASSERT_EQ(m->anhaenge().size(), 2);
-    EXPECT_EQ(m->anhaenge()[1]->name, "formular.txt");
-    EXPECT_EQ(m->anhaengeStand(), vorher.anhaenge + 1);
-    EXPECT_EQ(m->lesezeichenStand(), vorher.zeichen);
-    EXPECT_EQ(m->ebenenStand(), vorher.ebenen);
-    EXPECT_EQ(m->skripteStand(), vorher.skripte);
+    EXPECT_EQ(m->daten().feldRechenfolge, (QStringList{"Name", "Summe"}));
+    EXPECT_EQ(m->daten().skripte.value("start"), "var basis = 1;");
+    EXPECT_EQ(m->daten().skripte.value("zwei"), "var zwei = 2;");
+    ASSERT_EQ(m->daten().anhaenge.size(), 2);
+    EXPECT_EQ(m->daten().anhaenge[1]->name, "formular.txt");
+    EXPECT_EQ(m->stand(AenderungsArt::anhaenge), vorher.anhaenge + 1);
+    EXPECT_EQ(m->stand(AenderungsArt::lesezeichen), vorher.zeichen);
+    EXPECT_EQ(m->stand(AenderungsArt::ebenen), vorher.ebenen);
+    EXPECT_EQ(m->stand(AenderungsArt::skripte), vorher.skripte);
     EXPECT_EQ(zeichenImModell(*m), (QList<test::UmrissEintrag>{
                                        {"Basis eins", 1}, {"Basis zwei", 5}, {"Anfang", 2}, {"Mitte", 3}, {"Ende", 4}}));
     EXPECT_EQ(m->rueckgaengigStapel().size(), 1);
@@ -404,8 +410,8 @@ TEST(Einfuegen, EbenenSkripteRechenfolgeAnhaengeUndLesezeichenKommenDazu) {
     // Undo takes the pages away; what was merged beside them stays.
     m->rueckgaengig();
     EXPECT_EQ(m->seitenliste(), vorher.liste);
-    EXPECT_EQ(m->anhaenge().size(), 2);
-    EXPECT_EQ(m->skripte().size(), 2);
+    EXPECT_EQ(m->daten().anhaenge.size(), 2);
+    EXPECT_EQ(m->daten().skripte.size(), 2);
     EXPECT_TRUE(m->ungespeichert()) << "the attachments changed";
     m->wiederholen();
     test::warteAuf(m->dispose());
@@ -413,27 +419,27 @@ TEST(Einfuegen, EbenenSkripteRechenfolgeAnhaengeUndLesezeichenKommenDazu) {
 
 TEST(Einfuegen, EbenenDieDasDokumentKenntBehaltenIhreSichtbarkeit) {
     LadeErgebnis eigen = erfunden(2, {{"Plan", true}, {"Alt", false}});
-    auto m = PdfBearbeitung::_erstellen("plan.pdf", eigen);
-    const int stand = m->ebenenStand();
-    m->_dazunehmen(erfunden(1, {{"Plan", false}, {"Neu", false}, {"Neu", true}}), 1, std::nullopt);
-    EXPECT_EQ(m->ebenen(), (QList<EbenenEintrag>{{"Plan", true}, {"Alt", false}, {"Neu", false}}));
-    EXPECT_EQ(m->ebenenStand(), stand);
+    auto m = PdfBearbeitung::erstellen("plan.pdf", eigen);
+    const int stand = m->stand(AenderungsArt::ebenen);
+    seiten_bearbeitung::dazunehmen(*m, erfunden(1, {{"Plan", false}, {"Neu", false}, {"Neu", true}}), 1, std::nullopt);
+    EXPECT_EQ(m->daten().ebenen, (QList<EbenenEintrag>{{"Plan", true}, {"Alt", false}, {"Neu", false}}));
+    EXPECT_EQ(m->stand(AenderungsArt::ebenen), stand);
     EXPECT_EQ(m->seitenzahl(), 3);
     EXPECT_EQ(m->rueckgaengigStapel().size(), 1);
 }
 
 TEST(Einfuegen, UngeladeneLesezeichenLiestErstDasErsteLaden) {
     auto m = oeffnen(mitUmriss({"Eins", "Zwei"}));
-    test::warteAuf(m->einfuegen(mitUmriss({"Drei"}), "drei.pdf"));
-    EXPECT_FALSE(m->lesezeichenListe());
-    test::warteAuf(m->lesezeichen());
+    test::warteAuf(seiten_bearbeitung::einfuegen(*m, mitUmriss({"Drei"}), "drei.pdf"));
+    EXPECT_FALSE(m->daten().lesezeichen);
+    test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m));
     EXPECT_EQ(zeichenImModell(*m), (QList<test::UmrissEintrag>{{"Eins", 1}, {"Zwei", 2}, {"Drei", 3}}));
     test::warteAuf(m->dispose());
 }
 
 TEST(Einfuegen, FehlschlaegeAendernNichtsUndLassenNichtsOffen) {
     auto m = oeffnen(mitUmriss({"Eins", "Zwei"}));
-    test::warteAuf(m->lesezeichen());
+    test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m));
     const auto geschuetzt = test::verschluesselt(test::pdfMitSeiten({"geheim"}), "benutzer", "eigner");
     ASSERT_TRUE(geschuetzt);
     const QByteArray gut = test::pdfMitSeiten({"gut"});
@@ -453,10 +459,12 @@ TEST(Einfuegen, FehlschlaegeAendernNichtsUndLassenNichtsOffen) {
     };
     for (const Fall& f : faelle) {
         const Stand vorher(*m);
-        EXPECT_EQ(test::nichtsBleibtOffen([&] {
-                      EXPECT_EQ(test::fehlerVon(m->einfuegen(f.daten, "x.pdf", f.position)), f.meldung) << f.name;
-                  }),
-                  f.geoeffnet)
+        EXPECT_EQ(
+            test::nichtsBleibtOffen([&] {
+                EXPECT_EQ(test::fehlerVon(seiten_bearbeitung::einfuegen(*m, f.daten, "x.pdf", f.position)), f.meldung)
+                    << f.name;
+            }),
+            f.geoeffnet)
             << f.name;
         vorher.gleich(*m, f.name);
     }
@@ -465,7 +473,7 @@ TEST(Einfuegen, FehlschlaegeAendernNichtsUndLassenNichtsOffen) {
     // opened is closed behind the load's back.
     const Stand vorher(*m);
     const qint64 handle = test::naechsterHandle() + 1;
-    QFuture<void> einfuegen = m->einfuegen(gut, "gut.pdf");
+    QFuture<void> einfuegen = seiten_bearbeitung::einfuegen(*m, gut, "gut.pdf");
     QDeadlineTimer frist(10000);
     while (!EngineArbeiter::instanz().istOffen(handle) && !frist.hasExpired())
         QThread::msleep(1);
@@ -475,7 +483,7 @@ TEST(Einfuegen, FehlschlaegeAendernNichtsUndLassenNichtsOffen) {
     vorher.gleich(*m, "halb geladen");
 
     // After all that the model works as before.
-    test::warteAuf(m->einfuegen(gut, "gut.pdf", 0));
+    test::warteAuf(seiten_bearbeitung::einfuegen(*m, gut, "gut.pdf", 0));
     EXPECT_EQ(m->seitenzahl(), 3);
     test::warteAuf(m->dispose());
 }
@@ -483,8 +491,8 @@ TEST(Einfuegen, FehlschlaegeAendernNichtsUndLassenNichtsOffen) {
 TEST(Einfuegen, EinModellDasWaehrendDesLadensGehtSchliesstDasGeladene) {
     EXPECT_EQ(test::nichtsBleibtOffen([] {
                   auto m = oeffnen(test::pdfMitSeiten({"a"}));
-                  test::warteAuf(m->lesezeichen());
-                  QFuture<void> einfuegen = m->einfuegen(test::pdfMitSeiten({"b"}), "b.pdf");
+                  test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m));
+                  QFuture<void> einfuegen = seiten_bearbeitung::einfuegen(*m, test::pdfMitSeiten({"b"}), "b.pdf");
                   // Gone before the load has ended (no event loop ran).
                   m.reset();
                   EXPECT_EQ(test::fehlerVon(einfuegen), "Dokument ist geschlossen");
@@ -494,18 +502,18 @@ TEST(Einfuegen, EinModellDasWaehrendDesLadensGehtSchliesstDasGeladene) {
 
 TEST(Einfuegen, WaehrendEinesLadensRuhtJedeAndereSeitenoperation) {
     auto m = oeffnen(mitUmriss({"Eins", "Zwei"}));
-    m->drehen({1});
-    QFuture<void> einfuegen = m->einfuegen(test::pdfMitSeiten({"neu"}), "neu.pdf", 1);
+    seiten_bearbeitung::drehen(*m, {1});
+    QFuture<void> einfuegen = seiten_bearbeitung::einfuegen(*m, test::pdfMitSeiten({"neu"}), "neu.pdf", 1);
     ASSERT_FALSE(einfuegen.isFinished());
     const QString besetzt = "Eine andere Seitenoperation läuft noch";
     const QList<std::pair<const char*, std::function<void()>>> andere{
-        {"drehen", [&] { m->drehen({0}); }},
-        {"loeschen", [&] { m->loeschen({0}); }},
-        {"umordnen", [&] { m->umordnen({1, 0}); }},
-        {"tauschen", [&] { m->tauschen(0, 1); }},
-        {"umkehren", [&] { m->umkehren(); }},
-        {"verschieben", [&] { m->verschieben(0, 1); }},
-        {"duplizieren", [&] { m->duplizieren({0}); }},
+        {"drehen", [&] { seiten_bearbeitung::drehen(*m, {0}); }},
+        {"loeschen", [&] { seiten_bearbeitung::loeschen(*m, {0}); }},
+        {"umordnen", [&] { seiten_bearbeitung::umordnen(*m, {1, 0}); }},
+        {"tauschen", [&] { seiten_bearbeitung::tauschen(*m, 0, 1); }},
+        {"umkehren", [&] { seiten_bearbeitung::umkehren(*m); }},
+        {"verschieben", [&] { seiten_bearbeitung::verschieben(*m, 0, 1); }},
+        {"duplizieren", [&] { seiten_bearbeitung::duplizieren(*m, {0}); }},
     };
     const Seitenliste vorher = m->seitenliste();
     for (const auto& [name, tun] : andere) {
@@ -517,10 +525,11 @@ TEST(Einfuegen, WaehrendEinesLadensRuhtJedeAndereSeitenoperation) {
         }
         EXPECT_EQ(meldung, besetzt) << name;
     }
-    EXPECT_EQ(test::fehlerVon(m->einfuegen(test::pdfMitSeiten({"x"}), "x.pdf")), besetzt);
-    EXPECT_EQ(test::fehlerVon(m->leereSeitenEinfuegen()), besetzt);
-    EXPECT_EQ(test::fehlerVon(m->seitenErsetzen(0, 1, test::pdfMitSeiten({"x"}), "x.pdf", 0, 1)), besetzt);
-    EXPECT_EQ(test::fehlerVon(m->_neuSchreiben({0})), besetzt);
+    EXPECT_EQ(test::fehlerVon(seiten_bearbeitung::einfuegen(*m, test::pdfMitSeiten({"x"}), "x.pdf")), besetzt);
+    EXPECT_EQ(test::fehlerVon(seiten_bearbeitung::leereSeitenEinfuegen(*m)), besetzt);
+    EXPECT_EQ(test::fehlerVon(seiten_bearbeitung::seitenErsetzen(*m, 0, 1, test::pdfMitSeiten({"x"}), "x.pdf", 0, 1)),
+              besetzt);
+    EXPECT_EQ(test::fehlerVon(neu_schreiben::neuSchreiben(*m, {0})), besetzt);
     // Undo waits too: the insertion would land on the undone list and bury
     // the step.
     EXPECT_FALSE(m->kannRueckgaengig());
@@ -531,7 +540,7 @@ TEST(Einfuegen, WaehrendEinesLadensRuhtJedeAndereSeitenoperation) {
     ASSERT_EQ(m->seitenzahl(), 3);
     EXPECT_EQ(m->eintraege()[1]->seite->dokument(), m->quellen()[1]);
     EXPECT_EQ(m->eintraege()[2]->seite->drehung(), 1) << "inserted into the turned list";
-    m->drehen({0});
+    seiten_bearbeitung::drehen(*m, {0});
     EXPECT_EQ(m->rueckgaengigStapel().size(), 3) << "the rule ends with the operation";
     m->rueckgaengig();
     m->rueckgaengig();
@@ -541,11 +550,11 @@ TEST(Einfuegen, WaehrendEinesLadensRuhtJedeAndereSeitenoperation) {
 
 TEST(Einfuegen, LeereSeiteInDerUngedrehtenGroesseIhrerNachbarin) {
     auto m = oeffnen(test::pdfAusSeiten({{.breite = 595, .hoehe = 842}, {.breite = 300, .hoehe = 200}}));
-    m->drehen({0});
+    seiten_bearbeitung::drehen(*m, {0});
     ASSERT_EQ(m->eintraege()[0]->seite->breite(), 842);
     const Seitenliste gedreht = m->seitenliste();
 
-    test::warteAuf(m->leereSeitenEinfuegen(0));
+    test::warteAuf(seiten_bearbeitung::leereSeitenEinfuegen(*m, 0));
     ASSERT_EQ(m->seitenzahl(), 3);
     const QuellSeitePtr leer = m->eintraege()[1]->seite;
     EXPECT_EQ(std::tuple(leer->breite(), leer->hoehe(), leer->drehung()), std::tuple(595.0, 842.0, 0));
@@ -555,8 +564,8 @@ TEST(Einfuegen, LeereSeiteInDerUngedrehtenGroesseIhrerNachbarin) {
 
     // Without a page: after the last one, in its size; beyond the pages:
     // clamped to the last one.
-    test::warteAuf(m->leereSeitenEinfuegen());
-    test::warteAuf(m->leereSeitenEinfuegen(17));
+    test::warteAuf(seiten_bearbeitung::leereSeitenEinfuegen(*m));
+    test::warteAuf(seiten_bearbeitung::leereSeitenEinfuegen(*m, 17));
     ASSERT_EQ(m->seitenzahl(), 4);
     for (int i : {2, 3})
         EXPECT_EQ(std::pair(m->eintraege()[i]->seite->breite(), m->eintraege()[i]->seite->hoehe()),
@@ -569,11 +578,13 @@ TEST(Einfuegen, BlaetterMitIhrenTextenUndAnmerkungenInEinemSchritt) {
     const Seitenliste vorher = m->seitenliste();
     const auto text = std::make_shared<const SeitenText>();
     const AnmerkungPtr link = Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{1, 1}, {9, 9}}});
-    EXPECT_TRUE(test::fehlerVon(m->blaetterVoranstellen({{text}, {}}, {{link}}, "Inhaltsverzeichnis", 595, 842))
+    EXPECT_TRUE(test::fehlerVon(seiten_bearbeitung::blaetterVoranstellen(*m, {{text}, {}}, {{link}},
+                                                                         "Inhaltsverzeichnis", 595, 842))
                     .contains("Anmerkungsliste"));
     EXPECT_EQ(m->seitenliste(), vorher);
 
-    test::warteAuf(m->blaetterVoranstellen({{text}, {}}, {{link}, {}, {}}, "Inhaltsverzeichnis", 500, 700));
+    test::warteAuf(
+        seiten_bearbeitung::blaetterVoranstellen(*m, {{text}, {}}, {{link}, {}, {}}, "Inhaltsverzeichnis", 500, 700));
     ASSERT_EQ(m->seitenzahl(), 3);
     EXPECT_EQ(m->eintraege()[0]->seitenTexte, QList<SeitenTextPtr>{text});
     EXPECT_EQ(m->eintraege()[0]->anmerkungen, QList<AnmerkungPtr>{link});
@@ -592,18 +603,18 @@ TEST(Ersetzen, LesezeichenErsetzterSeitenFuehrenAufDieNeuen) {
     auto m = oeffnen(mitUmriss({"Eins", "Zwei", "Drei", "Vier"}));
     const QByteArray neu = mitUmriss({"Neu eins", "Neu zwei", "Neu drei"});
     const Seitenliste vorher = m->seitenliste();
-    const int stand = m->lesezeichenStand();
+    const int stand = m->stand(AenderungsArt::lesezeichen);
 
     // Two pages by three: the second replaced page's bookmark leads to the
     // second new page; the new file's own outline is not taken over.
-    EXPECT_EQ(test::warteAuf(m->seitenErsetzen(1, 2, neu, "neu.pdf", 0, 5)), 3);
+    EXPECT_EQ(test::warteAuf(seiten_bearbeitung::seitenErsetzen(*m, 1, 2, neu, "neu.pdf", 0, 5)), 3);
     ASSERT_EQ(m->seitenzahl(), 5);
     EXPECT_EQ(m->eintraege()[1]->seite->dokument(), m->quellen()[1]);
     EXPECT_EQ(m->eintraege()[4], vorher->at(3));
     EXPECT_EQ(zeichenImModell(*m),
               (QList<test::UmrissEintrag>{{"Eins", 1}, {"Zwei", 2}, {"Drei", 3}, {"Vier", 5}}));
-    EXPECT_EQ(m->lesezeichenStand(), stand);
-    EXPECT_EQ(m->ebenen().size(), 0);
+    EXPECT_EQ(m->stand(AenderungsArt::lesezeichen), stand);
+    EXPECT_EQ(m->daten().ebenen.size(), 0);
     gespeichertPruefen(*m, {{m->quellen()[0].get(), {"Eins", "Zwei", "Drei", "Vier"}},
                             {m->quellen()[1].get(), {"Neu eins", "Neu zwei", "Neu drei"}}});
 
@@ -614,7 +625,7 @@ TEST(Ersetzen, LesezeichenErsetzterSeitenFuehrenAufDieNeuen) {
     m->wiederholen();
 
     // Three pages by one: all three bookmarks lead to it.
-    EXPECT_EQ(test::warteAuf(m->seitenErsetzen(0, 3, neu, "neu.pdf", 2, 1)), 1);
+    EXPECT_EQ(test::warteAuf(seiten_bearbeitung::seitenErsetzen(*m, 0, 3, neu, "neu.pdf", 2, 1)), 1);
     EXPECT_EQ(zeichenImModell(*m),
               (QList<test::UmrissEintrag>{{"Eins", 1}, {"Zwei", 1}, {"Drei", 1}, {"Vier", 3}}));
     test::warteAuf(m->dispose());
@@ -622,7 +633,7 @@ TEST(Ersetzen, LesezeichenErsetzterSeitenFuehrenAufDieNeuen) {
 
 TEST(Ersetzen, FalscheBereiche) {
     auto m = oeffnen(mitUmriss({"Eins", "Zwei", "Drei"}));
-    test::warteAuf(m->lesezeichen());
+    test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m));
     const QByteArray neu = test::pdfMitSeiten({"a", "b"});
     struct Fall {
         const char* name;
@@ -641,7 +652,8 @@ TEST(Ersetzen, FalscheBereiche) {
     for (const Fall& f : faelle) {
         const Stand vorher(*m);
         EXPECT_EQ(test::nichtsBleibtOffen([&] {
-                      EXPECT_EQ(test::fehlerVon(m->seitenErsetzen(f.start, f.anzahl, neu, "neu.pdf", f.erste, f.zahl)),
+                      EXPECT_EQ(test::fehlerVon(seiten_bearbeitung::seitenErsetzen(*m, f.start, f.anzahl, neu,
+                                                                                   "neu.pdf", f.erste, f.zahl)),
                                 f.meldung)
                           << f.name;
                   }),
@@ -651,7 +663,8 @@ TEST(Ersetzen, FalscheBereiche) {
     }
     const auto geschuetzt = test::verschluesselt(neu, "benutzer", "eigner");
     const Stand vorher(*m);
-    EXPECT_EQ(test::fehlerVon(m->seitenErsetzen(0, 1, *geschuetzt, "neu.pdf", 0, 1)), EngineArbeiter::passwortMeldung());
+    EXPECT_EQ(test::fehlerVon(seiten_bearbeitung::seitenErsetzen(*m, 0, 1, *geschuetzt, "neu.pdf", 0, 1)),
+              EngineArbeiter::passwortMeldung());
     vorher.gleich(*m, "geschützt");
     test::warteAuf(m->dispose());
 }
@@ -659,13 +672,14 @@ TEST(Ersetzen, FalscheBereiche) {
 // ---- Merging and extracting ---------------------------------------------------------------
 
 TEST(Zusammenfuehren, NeuesModellOhneSchrittUndUngespeichert) {
-    EXPECT_EQ(test::fehlerVon(PdfBearbeitung::zusammenfuehren({}, "leer.pdf")), "Keine Dateien zum Zusammenführen");
+    EXPECT_EQ(test::fehlerVon(seiten_bearbeitung::zusammenfuehren({}, "leer.pdf")), "Keine Dateien zum Zusammenführen");
 
-    auto eine = test::warteAuf(PdfBearbeitung::zusammenfuehren({{test::pdfMitSeiten({"a", "b"}), "a.pdf"}}, "Zusammengeführt.pdf"));
+    auto eine = test::warteAuf(
+        seiten_bearbeitung::zusammenfuehren({{test::pdfMitSeiten({"a", "b"}), "a.pdf"}}, "Zusammengeführt.pdf"));
     EXPECT_EQ(eine->seitenzahl(), 2);
     EXPECT_EQ(eine->name(), "Zusammengeführt.pdf");
     EXPECT_FALSE(eine->pfad());
-    EXPECT_FALSE(eine->schutz());
+    EXPECT_FALSE(eine->daten().schutz);
     EXPECT_FALSE(eine->kannRueckgaengig());
     EXPECT_FALSE(eine->ungespeichert());
     test::warteAuf(eine->dispose());
@@ -673,13 +687,13 @@ TEST(Zusammenfuehren, NeuesModellOhneSchrittUndUngespeichert) {
     const QList<DateiDaten> drei{{mitUmriss({"Eins"}), "eins.pdf"},
                                  {fixture("formular_mupdf.pdf"), "formular.pdf"},
                                  {mitUmriss({"Zwei", "Drei"}), "zwei.pdf"}};
-    auto m = test::warteAuf(PdfBearbeitung::zusammenfuehren(drei, "Zusammengeführt.pdf"));
+    auto m = test::warteAuf(seiten_bearbeitung::zusammenfuehren(drei, "Zusammengeführt.pdf"));
     ASSERT_EQ(m->seitenzahl(), 6);
     EXPECT_EQ(m->quellen().size(), 3);
     EXPECT_FALSE(m->kannRueckgaengig());
     EXPECT_FALSE(m->ungespeichert()) << "the merged attachments count as saved";
-    EXPECT_EQ(m->anhaenge().size(), 1);
-    test::warteAuf(m->lesezeichen());
+    EXPECT_EQ(m->daten().anhaenge.size(), 1);
+    test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m));
     EXPECT_EQ(zeichenImModell(*m), (QList<test::UmrissEintrag>{
                                        {"Eins", 1}, {"Anfang", 2}, {"Mitte", 3}, {"Ende", 4}, {"Zwei", 5}, {"Drei", 6}}));
     gespeichertPruefen(*m, {{m->quellen()[0].get(), {"Eins"}},
@@ -690,10 +704,10 @@ TEST(Zusammenfuehren, NeuesModellOhneSchrittUndUngespeichert) {
     // A file that cannot be loaded ends the merge; nothing stays open.
     const auto geschuetzt = test::verschluesselt(test::pdfMitSeiten({"c"}), "benutzer", "eigner");
     EXPECT_EQ(test::nichtsBleibtOffen([&] {
-                  EXPECT_EQ(test::fehlerVon(PdfBearbeitung::zusammenfuehren(
-                                {{test::pdfMitSeiten({"a"}), "a.pdf"}, {test::pdfMitSeiten({"b"}), "b.pdf"},
-                                 {*geschuetzt, "c.pdf"}},
-                                "x.pdf")),
+                  EXPECT_EQ(test::fehlerVon(seiten_bearbeitung::zusammenfuehren({{test::pdfMitSeiten({"a"}), "a.pdf"},
+                                                                                 {test::pdfMitSeiten({"b"}), "b.pdf"},
+                                                                                 {*geschuetzt, "c.pdf"}},
+                                                                                "x.pdf")),
                             EngineArbeiter::passwortMeldung());
               }),
               2);
@@ -701,21 +715,21 @@ TEST(Zusammenfuehren, NeuesModellOhneSchrittUndUngespeichert) {
 
 TEST(Extrahieren, GewaehlteSeitenInIhrerFolge) {
     auto m = oeffnen(mitUmriss({"Eins", "Zwei", "Drei"}));
-    m->drehen({2});
-    test::warteAuf(m->lesezeichen());
+    seiten_bearbeitung::drehen(*m, {2});
+    test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m));
     const Stand vorher(*m);
-    const QByteArray pdf = test::warteAuf(m->extrahieren({2, 0}));
+    const QByteArray pdf = test::warteAuf(seiten_bearbeitung::extrahieren(*m, {2, 0}));
     EXPECT_EQ(test::qpdfPruefen(pdf).first, 0);
     EXPECT_EQ(test::seitenTexte(pdf), (QStringList{"Eins", "Drei"}));
     auto wieder = oeffnen(pdf);
     EXPECT_EQ(wieder->eintraege()[1]->seite->drehung(), 1);
     test::warteAuf(wieder->dispose());
 
-    EXPECT_EQ(test::fehlerVon(m->extrahieren({})), "Keine Seiten zum Extrahieren gewählt");
-    EXPECT_EQ(test::fehlerVon(m->extrahieren({1, 3})), "Seite 4 gibt es nicht");
+    EXPECT_EQ(test::fehlerVon(seiten_bearbeitung::extrahieren(*m, {})), "Keine Seiten zum Extrahieren gewählt");
+    EXPECT_EQ(test::fehlerVon(seiten_bearbeitung::extrahieren(*m, {1, 3})), "Seite 4 gibt es nicht");
     vorher.gleich(*m, "extrahieren");
 
-    const QStringList ohne = test::warteAuf(m->speichern()).uebersprungen;
+    const QStringList ohne = test::warteAuf(dokument_speichern::speichern(*m)).uebersprungen;
     test::warteAuf(m->dispose());
     if (ohne.contains(sprache::tr("Lesezeichen"))) {
         std::cout << "[   NOTE   ] outline of the extract not checked: this build writes none" << std::endl;
@@ -749,9 +763,9 @@ TEST(EchteDateien, EinfuegenErsetzenZusammenfuehrenUndExtrahieren) {
     const QuellTexte texteDvipdfmx = QuellTexte::aus(dvipdfmx);
     const QuellTexte texteFormular = QuellTexte::aus(formular);
 
-    auto m = lange(PdfBearbeitung::oeffnen(dvipdfmx, "dvipdfmx.pdf"));
-    lange(m->lesezeichen());
-    lange(m->einfuegen(microtype, "microtype-DE.pdf", 10));
+    auto m = lange(dokument_laden::oeffnen(dvipdfmx, "dvipdfmx.pdf"));
+    lange(lesezeichen_bearbeitung::lesezeichen(*m));
+    lange(seiten_bearbeitung::einfuegen(*m, microtype, "microtype-DE.pdf", 10));
     EXPECT_EQ(m->seitenzahl(), 48 + 197);
     // The bookmarks as qpdf reads them from both files: the manual's own
     // behind the inserted pages, the inserted manual's from page 11 on.
@@ -766,11 +780,11 @@ TEST(EchteDateien, EinfuegenErsetzenZusammenfuehrenUndExtrahieren) {
     }
     EXPECT_GT(erwarteteZeichen.size(), test::qpdfUmriss(dvipdfmx).size());
     EXPECT_EQ(zeichenImModell(*m), erwarteteZeichen);
-    const qsizetype anhaenge = m->anhaenge().size();
-    EXPECT_EQ(lange(m->seitenErsetzen(0, 2, formular, "formular.pdf", 0, 3)), 3);
-    EXPECT_EQ(m->anhaenge().size(), anhaenge) << "replacing pages brings no attachments";
-    m->loeschen({5, 6});
-    m->verschieben(0, m->seitenzahl());
+    const qsizetype anhaenge = m->daten().anhaenge.size();
+    EXPECT_EQ(lange(seiten_bearbeitung::seitenErsetzen(*m, 0, 2, formular, "formular.pdf", 0, 3)), 3);
+    EXPECT_EQ(m->daten().anhaenge.size(), anhaenge) << "replacing pages brings no attachments";
+    seiten_bearbeitung::loeschen(*m, {5, 6});
+    seiten_bearbeitung::verschieben(*m, 0, m->seitenzahl());
     ASSERT_EQ(m->seitenzahl(), 48 + 197 + 1 - 2);
     gespeichertPruefen(*m, {{m->quellen()[0].get(), texteDvipdfmx},
                             {m->quellen()[1].get(), texteMicrotype},
@@ -780,11 +794,11 @@ TEST(EchteDateien, EinfuegenErsetzenZusammenfuehrenUndExtrahieren) {
     QSet<int> auszugSeiten{200, 3, 9, 10, 243};
     QByteArray auszug;
     try {
-        auszug = lange(m->extrahieren(auszugSeiten));
+        auszug = lange(seiten_bearbeitung::extrahieren(*m, auszugSeiten));
     } catch (const DienstFehlt&) {
         // A build that cannot write form fields yet: the form's page stays out.
         auszugSeiten.remove(243);
-        auszug = lange(m->extrahieren(auszugSeiten));
+        auszug = lange(seiten_bearbeitung::extrahieren(*m, auszugSeiten));
     }
     EXPECT_EQ(test::qpdfPruefen(auszug).first, 0);
     QList<int> folgeAuszug(auszugSeiten.begin(), auszugSeiten.end());
@@ -804,11 +818,12 @@ TEST(EchteDateien, EinfuegenErsetzenZusammenfuehrenUndExtrahieren) {
 
     // Merged: the form with its attachment first, so that the result keeps
     // it, then both manuals.
-    auto z = lange(PdfBearbeitung::zusammenfuehren(
-        {{formular, "formular.pdf"}, {dvipdfmx, "dvipdfmx.pdf"}, {microtype, "microtype-DE.pdf"}}, "Zusammengeführt.pdf"));
+    auto z = lange(seiten_bearbeitung::zusammenfuehren(
+        {{formular, "formular.pdf"}, {dvipdfmx, "dvipdfmx.pdf"}, {microtype, "microtype-DE.pdf"}},
+        "Zusammengeführt.pdf"));
     ASSERT_EQ(z->seitenzahl(), 3 + 48 + 197);
-    EXPECT_EQ(z->anhaenge().size(), 2) << "the form's own and the one qpdf added";
-    lange(z->lesezeichen());
+    EXPECT_EQ(z->daten().anhaenge.size(), 2) << "the form's own and the one qpdf added";
+    lange(lesezeichen_bearbeitung::lesezeichen(*z));
     gespeichertPruefen(*z, {{z->quellen()[0].get(), texteFormular},
                             {z->quellen()[1].get(), texteDvipdfmx},
                             {z->quellen()[2].get(), texteMicrotype}});

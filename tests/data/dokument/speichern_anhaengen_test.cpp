@@ -2,7 +2,12 @@
 // what the user did not change stays byte for byte, a save after a save
 // neither loses nor doubles what the model holds, and a change of the page
 // list still writes the pages anew.
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/speichern/speicher_durchgang.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -22,7 +27,7 @@ using namespace velmor;
 namespace {
 
 std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf) {
-    return test::warteAuf(PdfBearbeitung::oeffnen(pdf, "test.pdf", {}));
+    return test::warteAuf(dokument_laden::oeffnen(pdf, "test.pdf", {}));
 }
 
 // Three pages, a form field on the first, an outline entry at a position
@@ -96,21 +101,22 @@ TEST(SpeichernAnhaengen, OhneSeitenaenderungBleibtDieDateiVorneUnveraendert) {
     ASSERT_EQ(m->seitenzahl(), 3);
     // Annotations, a field value, a turned page, properties: none of them
     // touches the page list.
-    m->anmerkungHinzufuegen(0, rechteck());
-    m->anmerkungHinzufuegen(2, Anmerkung::neu({.art = AnmerkungsArt::text,
-                                                .autor = "Prüferin",
-                                                .punkte = {{300, 700}},
-                                                .farbe = 0xFFFFC107,
-                                                .text = "Bitte prüfen"}));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, rechteck());
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 2,
+                                                 Anmerkung::neu({.art = AnmerkungsArt::text,
+                                                                 .autor = "Prüferin",
+                                                                 .punkte = {{300, 700}},
+                                                                 .farbe = 0xFFFFC107,
+                                                                 .text = "Bitte prüfen"}));
     const FormFeldZeiger name = m->eintraege()[0]->felder.value(0);
     ASSERT_TRUE(name);
-    m->feldErsetzen(0, name, name->kopie({.wert = QStringLiteral("Erika Mustermann")}));
+    formular_bearbeitung::feldErsetzen(*m, 0, name, name->kopie({.wert = QStringLiteral("Erika Mustermann")}));
     QList<SeitenEintragPtr> liste = m->eintraege();
-    liste[2] = liste[2]->_mit({.seite = liste[2]->seite->mitDrehung(1)});
-    m->_setzen(liste);
-    m->metadatenSetzen({{"Title", "Bericht"}});
+    liste[2] = liste[2]->mit({.seite = liste[2]->seite->mitDrehung(1)});
+    m->seitenSetzen(liste);
+    struktur_bearbeitung::metadatenSetzen(*m, {{"Title", "Bericht"}});
 
-    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern(true, false));
+    const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m, true, false));
     EXPECT_TRUE(gespeichert.uebersprungen.isEmpty()) << gespeichert.uebersprungen.join(", ").toStdString();
     EXPECT_TRUE(gespeichert.angehaengt);
     EXPECT_TRUE(gespeichert.pdf.startsWith(original));
@@ -134,12 +140,12 @@ TEST(SpeichernAnhaengen, OhneSeitenaenderungBleibtDieDateiVorneUnveraendert) {
     EXPECT_EQ(w[2]->seite->drehung(), 1);
     ASSERT_EQ(w[0]->felder.size(), 1);
     EXPECT_EQ(w[0]->felder[0]->wert, "Erika Mustermann");
-    EXPECT_TRUE(wieder->metadaten().contains(qMakePair(QStringLiteral("Title"), QStringLiteral("Bericht"))));
+    EXPECT_TRUE(wieder->daten().metadaten.contains(qMakePair(QStringLiteral("Title"), QStringLiteral("Bericht"))));
 
     // A save of the saved file with one more annotation: the annotations
     // the file holds are the model's, written once, not once more.
-    wieder->anmerkungHinzufuegen(1, rechteck(300));
-    const SpeicherErgebnis zweites = test::warteAuf(wieder->speichern(true, false));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*wieder, 1, rechteck(300));
+    const SpeicherErgebnis zweites = test::warteAuf(dokument_speichern::speichern(*wieder, true, false));
     EXPECT_TRUE(zweites.angehaengt);
     EXPECT_TRUE(zweites.pdf.startsWith(gespeichert.pdf));
     auto dritte = oeffnen(zweites.pdf);
@@ -149,8 +155,8 @@ TEST(SpeichernAnhaengen, OhneSeitenaenderungBleibtDieDateiVorneUnveraendert) {
     EXPECT_EQ(d[2]->anmerkungen.size(), 1);
     EXPECT_EQ(d[0]->felder.size(), 1);
     // Deleted in the model, gone from the file.
-    dritte->anmerkungenEntfernen(0, dritte->eintraege()[0]->anmerkungen);
-    const SpeicherErgebnis drittes = test::warteAuf(dritte->speichern(true, false));
+    anmerkungs_bearbeitung::anmerkungenEntfernen(*dritte, 0, dritte->eintraege()[0]->anmerkungen);
+    const SpeicherErgebnis drittes = test::warteAuf(dokument_speichern::speichern(*dritte, true, false));
     auto vierte = oeffnen(drittes.pdf);
     EXPECT_TRUE(vierte->eintraege()[0]->anmerkungen.isEmpty());
     EXPECT_EQ(vierte->eintraege()[1]->anmerkungen.size(), 1);
@@ -172,8 +178,8 @@ TEST(SpeichernAnhaengen, EineAenderungDerSeitenlisteSchreibtDieSeitenNeu) {
     };
     for (const Fall& fall : faelle) {
         auto m = oeffnen(original);
-        m->_setzen(fall.aendern(m->eintraege()));
-        const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern(true, false));
+        m->seitenSetzen(fall.aendern(m->eintraege()));
+        const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m, true, false));
         EXPECT_FALSE(gespeichert.angehaengt) << fall.name;
         EXPECT_FALSE(gespeichert.pdf.startsWith(original)) << fall.name;
         test::warteAuf(m->dispose());
@@ -194,14 +200,14 @@ TEST(SpeichernAnhaengen, DateienAndererProgrammeBehaltenKatalogUndSignatur) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray original = f.readAll();
         auto m = oeffnen(original);
-        m->anmerkungHinzufuegen(0, rechteck());
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, rechteck());
         // An encrypted file is written anew; the model says beforehand
         // which signatures that breaks.
         const bool verschluesselt = original.contains("/Encrypt");
-        EXPECT_EQ(m->speichernHaengtAn(), !verschluesselt) << name.toStdString();
+        EXPECT_EQ(dokument_speichern::speichernHaengtAn(*m), !verschluesselt) << name.toStdString();
         if (original.contains("/ByteRange"))
-            EXPECT_EQ(m->signaturNamen(), QStringList{"SignatureField1"}) << name.toStdString();
-        const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern(true, false));
+            EXPECT_EQ(dokument_speichern::signaturNamen(*m), QStringList{"SignatureField1"}) << name.toStdString();
+        const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m, true, false));
         EXPECT_EQ(gespeichert.angehaengt, !verschluesselt) << name.toStdString();
         EXPECT_EQ(gespeichert.pdf.startsWith(original), !verschluesselt) << name.toStdString();
         if (verschluesselt) {
@@ -237,8 +243,8 @@ TEST(KatalogUebernahme, NeuGeschriebeneSeitenBehaltenDenKatalogDerDatei) {
         QList<SeitenEintragPtr> liste;
         for (int k : fall.reihenfolge)
             liste << m->eintraege()[k];
-        m->_setzen(liste);
-        const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern(true, false));
+        m->seitenSetzen(liste);
+        const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m, true, false));
         EXPECT_FALSE(gespeichert.angehaengt) << fall.name;
         EXPECT_TRUE(gespeichert.uebersprungen.isEmpty()) << gespeichert.uebersprungen.join(", ").toStdString();
         const auto [code, ausgabe] = test::qpdfPruefen(gespeichert.pdf);
@@ -289,7 +295,7 @@ TEST(SpeichernAnhaengen, NachtragAufDerBasisGelesenUndGeprueft) {
     // Keys are looked for only in what was appended.
     EXPECT_EQ(ganz.mitSchluessel("/MediaBox").size(), 4);
     EXPECT_EQ(aufBasis.mitSchluessel("/MediaBox"), QList<qint64>{5});
-    EXPECT_NO_THROW(pdf_bearbeitung::nachtraegePruefen(datei, basis, 3));
+    EXPECT_NO_THROW(speicher_durchgang::nachtraegePruefen(datei, basis, 3));
 
     struct Fall {
         const char* name;
@@ -305,5 +311,6 @@ TEST(SpeichernAnhaengen, NachtragAufDerBasisGelesenUndGeprueft) {
                                          {"falscher Kopf", verschoben, 3},
                                          {"ohne endobj", abgeschnitten, 3},
                                          {"ohne Dateiende", datei.chopped(7), 3}})
-        EXPECT_THROW(pdf_bearbeitung::nachtraegePruefen(fall.daten, basis, fall.seiten), ZustandsFehler) << fall.name;
+        EXPECT_THROW(speicher_durchgang::nachtraegePruefen(fall.daten, basis, fall.seiten), ZustandsFehler)
+            << fall.name;
 }

@@ -2,7 +2,15 @@
 // leaves, the written pages with their rotations, protected documents,
 // failures that leave nothing open, and rewrites that keep labels, marks and
 // bookmarks.
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/formular/formular_bearbeitung.h"
+#include "data/dokument/geometrie/geometrie_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/speichern/speicher_durchgang.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
+#include "data/dokument/umschreiben/neu_schreiben.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/seitentext/text_pdfium.h"
 #include "data/ton/ton.h"
@@ -47,7 +55,7 @@ QByteArray dreiSeiten() {
 }
 
 std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf, PasswortAbfrage passwort = {}) {
-    return test::warteAuf(PdfBearbeitung::oeffnen(pdf, "test.pdf", std::move(passwort)));
+    return test::warteAuf(dokument_laden::oeffnen(pdf, "test.pdf", std::move(passwort)));
 }
 
 AnmerkungPtr schwaerzungsMarke() {
@@ -66,7 +74,7 @@ TEST(EigenerDurchgang, EinFehlerImFormatBehaeltDieBytesDavorUndWirdGenannt) {
     const QByteArray pdf = test::pdfMitSeiten({"a"});
     struct Fall {
         const char* name;
-        pdf_bearbeitung::EigenerDurchgang f;
+        speicher_durchgang::EigenerDurchgang f;
         bool tolerant;
         bool uebernommen;  // the pass's bytes go on
         bool scheitert;    // the save ends
@@ -83,8 +91,10 @@ TEST(EigenerDurchgang, EinFehlerImFormatBehaeltDieBytesDavorUndWirdGenannt) {
         {"anderer Fehler", [](const QByteArray&) -> QByteArray { throw ZustandsFehler("Engine"); }, true, false, true},
     };
     for (const Fall& fall : faelle) {
-        auto stand = std::make_shared<pdf_bearbeitung::SpeicherStand>(pdf_bearbeitung::SpeicherStand{pdf, {"vorher"}});
-        const QString fehler = test::fehlerVon(pdf_bearbeitung::eigenerDurchgang(stand, "Pass", fall.tolerant, fall.f));
+        auto stand =
+            std::make_shared<speicher_durchgang::SpeicherStand>(speicher_durchgang::SpeicherStand{pdf, {"vorher"}});
+        const QString fehler =
+            test::fehlerVon(speicher_durchgang::eigenerDurchgang(stand, "Pass", fall.tolerant, fall.f));
         EXPECT_EQ(fehler != "(kein Fehler)", fall.scheitert) << fall.name << ": " << fehler.toStdString();
         if (fall.scheitert)
             continue;
@@ -111,12 +121,10 @@ TEST(EigenerDurchgang, EinNachtragWirdFuerSichGeprueftUndAngehaengt) {
         {"ohne eigenen Querverweis", PdfNachtrag("1 0 obj\nnull\nendobj\nstartxref\n9\n%%EOF\n", pdf.size()), false},
     };
     for (const Fall& fall : faelle) {
-        auto stand = std::make_shared<pdf_bearbeitung::SpeicherStand>(pdf_bearbeitung::SpeicherStand{pdf, {}});
+        auto stand = std::make_shared<speicher_durchgang::SpeicherStand>(speicher_durchgang::SpeicherStand{pdf, {}});
         const PdfNachtrag n = fall.nachtrag;
-        test::warteAuf(pdf_bearbeitung::eigenerDurchgang(stand, "Pass", true,
-                                                         pdf_bearbeitung::NachtragsDurchgang([n](const QByteArray&) {
-                                                             return n;
-                                                         })));
+        test::warteAuf(speicher_durchgang::eigenerDurchgang(
+            stand, "Pass", true, speicher_durchgang::NachtragsDurchgang([n](const QByteArray&) { return n; })));
         EXPECT_EQ(stand->daten, fall.angehaengt ? pdf + gut.bytes() : pdf) << fall.name;
         EXPECT_EQ(stand->uebersprungen.contains("Pass"), !fall.angehaengt && QByteArray(fall.name) != "leer")
             << fall.name;
@@ -128,10 +136,10 @@ TEST(Speichern, GeloeschteUndGedrehteSeitenSchwaerzungsmarkenNie) {
     QList<SeitenEintragPtr> liste = m->eintraege();
     liste.removeAt(1);
     liste[1] = SeitenEintrag::neu({.seite = liste[1]->seite->mitDrehung(1), .beschriftung = liste[1]->beschriftung});
-    m->_setzen(liste);
-    m->anmerkungHinzufuegen(0, schwaerzungsMarke());
+    m->seitenSetzen(liste);
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, schwaerzungsMarke());
 
-    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern(true, false));
+    const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m, true, false));
     EXPECT_EQ(test::qpdfPruefen(gespeichert.pdf).first, 0) << test::qpdfPruefen(gespeichert.pdf).second.toStdString();
     EXPECT_FALSE(pdf_bearbeitung::pdfVerschluesselt(gespeichert.pdf));
 
@@ -150,11 +158,11 @@ TEST(Speichern, GeschuetztesDokumentLaeuftOhneSchutzDurchDieDurchgaenge) {
     const auto geschuetzt = test::verschluesselt(dreiSeiten(), "benutzer", "eigner");
     ASSERT_TRUE(geschuetzt);
     auto m = oeffnen(*geschuetzt, [] { return QtFuture::makeReadyFuture(std::optional<QString>("benutzer")); });
-    ASSERT_TRUE(m->schutz());
+    ASSERT_TRUE(m->daten().schutz);
 
     // A copy without protection (print, mail, export) is complete, readable
     // without a password, and the own writer could append to it.
-    const SpeicherErgebnis kopie = test::warteAuf(m->speichern(true, false));
+    const SpeicherErgebnis kopie = test::warteAuf(dokument_speichern::speichern(*m, true, false));
     EXPECT_FALSE(pdf_bearbeitung::pdfVerschluesselt(kopie.pdf));
     EXPECT_NO_THROW(PdfRoh{kopie.pdf});
     auto wieder = oeffnen(kopie.pdf);
@@ -163,7 +171,7 @@ TEST(Speichern, GeschuetztesDokumentLaeuftOhneSchutzDurchDieDurchgaenge) {
 
     // Saved as the document: never unprotected. It opens with the password
     // it was opened with, and only with it.
-    const SpeicherErgebnis geschuetztGespeichert = test::warteAuf(m->speichern());
+    const SpeicherErgebnis geschuetztGespeichert = test::warteAuf(dokument_speichern::speichern(*m));
     EXPECT_TRUE(pdf_bearbeitung::pdfVerschluesselt(geschuetztGespeichert.pdf));
     const QString verschluesselung = test::dateiProgrammAusgabe(
         "qpdf", {"--show-encryption", "--password=benutzer",
@@ -173,7 +181,7 @@ TEST(Speichern, GeschuetztesDokumentLaeuftOhneSchutzDurchDieDurchgaenge) {
         return QtFuture::makeReadyFuture(std::optional<QString>("benutzer"));
     });
     EXPECT_EQ(geschuetztWieder->seitenzahl(), 3);
-    EXPECT_EQ(geschuetztWieder->schutz()->oeffnen, "benutzer");
+    EXPECT_EQ(geschuetztWieder->daten().schutz->oeffnen, "benutzer");
     test::warteAuf(geschuetztWieder->dispose());
     test::warteAuf(m->dispose());
 }
@@ -187,16 +195,16 @@ TEST(Speichern, BehobeneLesehilfeStehtInDerDatei) {
         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Kundenname) /Rect [50 700 250 720] /P 3 0 R >>",
     });
     auto m = oeffnen(pdf);
-    EXPECT_EQ(m->lesehilfe(), Lesehilfe{});
-    m->lesehilfeSetzen(QString("de-DE"), true);
-    m->feldBeschreibungenErgaenzenSetzen(true);
-    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern());
+    EXPECT_EQ(m->daten().lesehilfe, Lesehilfe{});
+    struktur_bearbeitung::lesehilfeSetzen(*m, QString("de-DE"), true);
+    formular_bearbeitung::feldBeschreibungenErgaenzenSetzen(*m, true);
+    const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m));
     const QString json = QString::fromUtf8(QJsonDocument(test::qpdfJson(gespeichert.pdf, {"qpdf"})).toJson());
     EXPECT_TRUE(json.contains(R"("/Lang": "u:de-DE")")) << json.toStdString();
     EXPECT_TRUE(json.contains(R"("/DisplayDocTitle": true)")) << json.toStdString();
     EXPECT_TRUE(json.contains(R"("/TU": "u:Kundenname")")) << json.toStdString();
     auto wieder = oeffnen(gespeichert.pdf);
-    EXPECT_EQ(wieder->lesehilfe(), (Lesehilfe{"de-DE", true}));
+    EXPECT_EQ(wieder->daten().lesehilfe, (Lesehilfe{"de-DE", true}));
     test::warteAuf(wieder->dispose());
     test::warteAuf(m->dispose());
 }
@@ -204,9 +212,10 @@ TEST(Speichern, BehobeneLesehilfeStehtInDerDatei) {
 TEST(Speichern, EinScheiternderEnginedurchgangBeendetDasSpeichernUndLaesstNichtsOffen) {
     auto m = oeffnen(dreiSeiten());
     // An overlay the engine cannot read fails its pass.
-    const SchreibOptionen o{.ueberlagerung = Ueberlagerung{true, "kaputt", {{1, 0}}, true}};
+    const SchreibAuftrag o{
+        .umschreibungen = {umschreibung::Ueberlagern{.ueberlagerung = Ueberlagerung{true, "kaputt", {{1, 0}}, true}}}};
     EXPECT_EQ(test::nichtsBleibtOffen([&] {
-                  const QString fehler = test::fehlerVon(m->_schreiben(m->eintraege(), o));
+                  const QString fehler = test::fehlerVon(dokument_speichern::schreiben(*m, m->eintraege(), o));
                   EXPECT_EQ(fehler, "Überlagerungs-PDF ungültig");
               }),
               1)
@@ -216,20 +225,20 @@ TEST(Speichern, EinScheiternderEnginedurchgangBeendetDasSpeichernUndLaesstNichts
 
 TEST(NeuSchreiben, LeereListeMachtNichts) {
     auto m = oeffnen(dreiSeiten());
-    EXPECT_TRUE(test::warteAuf(m->_neuSchreiben({})).isEmpty());
+    EXPECT_TRUE(test::warteAuf(neu_schreiben::neuSchreiben(*m, {})).isEmpty());
     EXPECT_FALSE(m->kannRueckgaengig());
-    EXPECT_FALSE(m->lesezeichenListe()) << "the bookmarks are not even loaded";
+    EXPECT_FALSE(m->daten().lesezeichen) << "the bookmarks are not even loaded";
     EXPECT_EQ(m->quellen().size(), 1);
     test::warteAuf(m->dispose());
 }
 
 TEST(NeuSchreiben, BeschriftungMarkenUndLesezeichenFolgenDerNeuenSeite) {
     auto m = oeffnen(dreiSeiten());
-    m->anmerkungHinzufuegen(2, schwaerzungsMarke());
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 2, schwaerzungsMarke());
     const SeitenEintragPtr alt = m->eintraege()[2];
-    const int stand = m->lesezeichenStand();
+    const int stand = m->stand(AenderungsArt::lesezeichen);
 
-    test::warteAuf(m->_neuSchreiben({2}));
+    test::warteAuf(neu_schreiben::neuSchreiben(*m, {2}));
     EXPECT_EQ(m->quellen().size(), 2);
     const SeitenEintragPtr neu = m->eintraege()[2];
     EXPECT_EQ(neu->seite->dokument(), m->quellen()[1]);
@@ -238,14 +247,14 @@ TEST(NeuSchreiben, BeschriftungMarkenUndLesezeichenFolgenDerNeuenSeite) {
     EXPECT_EQ(neu->anmerkungen[0]->art, AnmerkungsArt::schwaerzung);
     EXPECT_EQ(m->eintraege()[0], m->rueckgaengigStapel().last()->at(0)) << "other pages stay shared";
 
-    const QList<LesezeichenPtr> zeichen = *m->lesezeichenListe();
+    const QList<LesezeichenPtr> zeichen = *m->daten().lesezeichen;
     ASSERT_EQ(zeichen.size(), 2);
-    EXPECT_EQ(PdfBearbeitung::_seiteVon(*zeichen[1], m->eintraege()), 2);
-    EXPECT_EQ(m->lesezeichenStand(), stand);
+    EXPECT_EQ(lesezeichen_bearbeitung::seiteVon(*zeichen[1], m->eintraege()), 2);
+    EXPECT_EQ(m->stand(AenderungsArt::lesezeichen), stand);
 
     m->rueckgaengig();
     EXPECT_EQ(m->eintraege()[2], alt);
-    EXPECT_EQ(PdfBearbeitung::_seiteVon(*m->lesezeichenListe()->at(1), m->eintraege()), 2)
+    EXPECT_EQ(lesezeichen_bearbeitung::seiteVon(*m->daten().lesezeichen->at(1), m->eintraege()), 2)
         << "after an undo the bookmark leads to the old page";
     test::warteAuf(m->dispose());
 }
@@ -270,19 +279,20 @@ TEST(NeuSchreiben, GroesseFuer) {
         {0, 9.9, 842, 0.5, 0.5, true, std::nullopt},
     };
     for (const Fall& f : faelle)
-        EXPECT_EQ(m->_groesseFuer(f.seite, f.b, f.h, f.ax, f.ay, f.skalieren), f.erwartet)
+        EXPECT_EQ(geometrie_bearbeitung::groesseFuer(*m, f.seite, f.b, f.h, f.ax, f.ay, f.skalieren), f.erwartet)
             << f.seite << " " << f.b << "x" << f.h;
     test::warteAuf(m->dispose());
 }
 
 TEST(Speichern, AbgeflachtWerdenAnmerkungenZuSeiteninhalt) {
     auto m = oeffnen(dreiSeiten());
-    m->anmerkungHinzufuegen(1, Anmerkung::neu({.art = AnmerkungsArt::stempel,
-                                                .punkte = {{300, 400}, {450, 440}},
-                                                .farbe = 0xFF2E7D32,
-                                                .breite = 2,
-                                                .text = "GEPRUEFT"}));
-    const SpeicherErgebnis flach = test::warteAuf(m->speichernAbgeflacht());
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 1,
+                                                 Anmerkung::neu({.art = AnmerkungsArt::stempel,
+                                                                 .punkte = {{300, 400}, {450, 440}},
+                                                                 .farbe = 0xFF2E7D32,
+                                                                 .breite = 2,
+                                                                 .text = "GEPRUEFT"}));
+    const SpeicherErgebnis flach = test::warteAuf(dokument_speichern::speichernAbgeflacht(*m));
     EXPECT_EQ(test::qpdfPruefen(flach.pdf).first, 0);
     auto wieder = oeffnen(flach.pdf);
     ASSERT_EQ(wieder->seitenzahl(), 3);
@@ -337,46 +347,50 @@ TEST(Speichern, BearbeitetGespeichertUndWiederGeoeffnetIstAllesDa) {
     // Pages: the second goes, the last is turned a quarter.
     QList<SeitenEintragPtr> liste = m->eintraege();
     liste.removeAt(1);
-    liste[2] = liste[2]->_mit({.seite = liste[2]->seite->mitDrehung(1)});
-    m->_setzen(liste);
+    liste[2] = liste[2]->mit({.seite = liste[2]->seite->mitDrehung(1)});
+    m->seitenSetzen(liste);
 
     // Annotations of several kinds.
-    m->anmerkungHinzufuegen(0, Anmerkung::neu({.art = AnmerkungsArt::rechteck,
-                                                .punkte = {{60, 600}, {200, 650}},
-                                                .farbe = 0xFFD32F2F,
-                                                .breite = 2}));
-    m->anmerkungHinzufuegen(1, Anmerkung::neu({.art = AnmerkungsArt::text,
-                                                .autor = "Prüferin",
-                                                .punkte = {{300, 700}},
-                                                .farbe = 0xFFFFC107,
-                                                .text = "Bitte prüfen"}));
-    m->anmerkungHinzufuegen(1, Anmerkung::neu({.art = AnmerkungsArt::hervorheben,
-                                                .punkte = {{50, 712}, {80, 698}},
-                                                .farbe = 0xFFFFEB3B}));
-    m->anmerkungHinzufuegen(2, Anmerkung::neu({.art = AnmerkungsArt::freihand,
-                                                .punkte = {{100, 100}, {120, 130}, {140, 110}, {160, 140}},
-                                                .farbe = 0xFF1565C0,
-                                                .breite = 1.5}));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *m, 0,
+        Anmerkung::neu(
+            {.art = AnmerkungsArt::rechteck, .punkte = {{60, 600}, {200, 650}}, .farbe = 0xFFD32F2F, .breite = 2}));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 1,
+                                                 Anmerkung::neu({.art = AnmerkungsArt::text,
+                                                                 .autor = "Prüferin",
+                                                                 .punkte = {{300, 700}},
+                                                                 .farbe = 0xFFFFC107,
+                                                                 .text = "Bitte prüfen"}));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *m, 1,
+        Anmerkung::neu({.art = AnmerkungsArt::hervorheben, .punkte = {{50, 712}, {80, 698}}, .farbe = 0xFFFFEB3B}));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *m, 2,
+        Anmerkung::neu({.art = AnmerkungsArt::freihand,
+                        .punkte = {{100, 100}, {120, 130}, {140, 110}, {160, 140}},
+                        .farbe = 0xFF1565C0,
+                        .breite = 1.5}));
     // A filled field and a new one.
     const FormFeldZeiger name = m->eintraege()[0]->felder.value(0);
     ASSERT_TRUE(name);
-    m->feldErsetzen(0, name, name->kopie({.wert = QStringLiteral("Erika Mustermann")}));
-    m->feldHinzufuegen(1, std::make_shared<const FormFeld>(FormFeld{.name = "Kommentar",
-                                                                    .typ = FeldTyp::text,
-                                                                    .rechteck = {100, 400, 300, 420},
-                                                                    .wert = "Neu hier",
-                                                                    .neuAngelegt = true}));
+    formular_bearbeitung::feldErsetzen(*m, 0, name, name->kopie({.wert = QStringLiteral("Erika Mustermann")}));
+    formular_bearbeitung::feldHinzufuegen(*m, 1,
+                                          std::make_shared<const FormFeld>(FormFeld{.name = "Kommentar",
+                                                                                    .typ = FeldTyp::text,
+                                                                                    .rechteck = {100, 400, 300, 420},
+                                                                                    .wert = "Neu hier",
+                                                                                    .neuAngelegt = true}));
     // A bookmark below the one read, page labels, properties, tab order.
-    QList<LesezeichenPtr> zeichen = test::warteAuf(m->lesezeichen());
+    QList<LesezeichenPtr> zeichen = test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m));
     ASSERT_EQ(zeichen.size(), 1);
     zeichen << Lesezeichen::neu("Schluss", 1, {m->eintraege()[2]->seite->dokument(), 4});
-    m->lesezeichenSetzen(zeichen);
-    m->beschriftungenSetzen(0, 0, NummernStil::roemischKlein, 1, "");
-    m->beschriftungenSetzen(1, 2, NummernStil::dezimal, 1, "A-");
-    m->metadatenSetzen({{"Title", "Bericht"}, {"Author", "Jürgen Groß"}});
-    m->tabReihenfolgeSetzen(QStringLiteral("R"));
+    lesezeichen_bearbeitung::lesezeichenSetzen(*m, zeichen);
+    struktur_bearbeitung::beschriftungenSetzen(*m, 0, 0, NummernStil::roemischKlein, 1, "");
+    struktur_bearbeitung::beschriftungenSetzen(*m, 1, 2, NummernStil::dezimal, 1, "A-");
+    struktur_bearbeitung::metadatenSetzen(*m, {{"Title", "Bericht"}, {"Author", "Jürgen Groß"}});
+    formular_bearbeitung::tabReihenfolgeSetzen(*m, QStringLiteral("R"));
 
-    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern(true, false));
+    const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m, true, false));
     EXPECT_TRUE(gespeichert.uebersprungen.isEmpty()) << gespeichert.uebersprungen.join(", ").toStdString();
     const auto [code, ausgabe] = test::qpdfPruefen(gespeichert.pdf);
     EXPECT_EQ(code, 0) << ausgabe.toStdString();
@@ -401,24 +415,24 @@ TEST(Speichern, BearbeitetGespeichertUndWiederGeoeffnetIstAllesDa) {
     EXPECT_EQ(w[1]->anmerkungen[0]->autor, "Prüferin");
 
     QMap<QString, QPair<int, QString>> felder;
-    for (const SeitenFeld& f : wieder->alleFelder())
+    for (const SeitenFeld& f : formular_bearbeitung::alleFelder(*wieder))
         felder.insert(f.feld->name, {f.seite, f.feld->wert});
     EXPECT_EQ(felder.value("Name"), qMakePair(0, QStringLiteral("Erika Mustermann")));
     EXPECT_EQ(felder.value("Kommentar"), qMakePair(1, QStringLiteral("Neu hier")));
 
-    const QList<LesezeichenPtr> gelesen = test::warteAuf(wieder->lesezeichen());
+    const QList<LesezeichenPtr> gelesen = test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*wieder));
     ASSERT_EQ(gelesen.size(), 2);
     EXPECT_EQ(gelesen[0]->titel(), "Anfang");
     EXPECT_EQ(gelesen[1]->titel(), "Schluss");
     EXPECT_EQ(gelesen[1]->ebene(), 1);
-    EXPECT_EQ(PdfBearbeitung::_seiteVon(*gelesen[0], w), 0);
-    EXPECT_EQ(PdfBearbeitung::_seiteVon(*gelesen[1], w), 2);
+    EXPECT_EQ(lesezeichen_bearbeitung::seiteVon(*gelesen[0], w), 0);
+    EXPECT_EQ(lesezeichen_bearbeitung::seiteVon(*gelesen[1], w), 2);
 
-    EXPECT_EQ(wieder->beschriftungVon(0), "i");
-    EXPECT_EQ(wieder->beschriftungVon(1), "A-1");
-    EXPECT_EQ(wieder->beschriftungVon(2), "A-2");
-    EXPECT_TRUE(wieder->metadaten().contains(qMakePair(QStringLiteral("Title"), QStringLiteral("Bericht"))));
-    EXPECT_TRUE(wieder->metadaten().contains(qMakePair(QStringLiteral("Author"), QStringLiteral("Jürgen Groß"))));
+    EXPECT_EQ(struktur_bearbeitung::beschriftungVon(*wieder, 0), "i");
+    EXPECT_EQ(struktur_bearbeitung::beschriftungVon(*wieder, 1), "A-1");
+    EXPECT_EQ(struktur_bearbeitung::beschriftungVon(*wieder, 2), "A-2");
+    EXPECT_TRUE(wieder->daten().metadaten.contains(qMakePair(QStringLiteral("Title"), QStringLiteral("Bericht"))));
+    EXPECT_TRUE(wieder->daten().metadaten.contains(qMakePair(QStringLiteral("Author"), QStringLiteral("Jürgen Groß"))));
     test::warteAuf(wieder->dispose());
     test::warteAuf(m->dispose());
 }
@@ -429,10 +443,12 @@ TEST(Speichern, TonKommentarKommtAlsTonAnmerkungZurueck) {
     const QByteArray wav = ton::wavSchreiben(
         {.rate = 16000, .kanaele = 1, .bits = 16, .daten = QByteArray("\x01\x00\xFF\x7F\x00\x80\x10\x20", 8)});
     auto m = oeffnen(dreiSeiten());
-    m->anmerkungHinzufuegen(1, schwaerzungsMarke());
-    m->anmerkungHinzufuegen(1, Anmerkung::neu({.art = AnmerkungsArt::ton, .punkte = {{300, 700}}, .text = "ohne"}));
-    m->anmerkungHinzufuegen(1, Anmerkung::neu({.art = AnmerkungsArt::ton, .punkte = {{200, 700}}, .datei = wav, .text = "mit"}));
-    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern());
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 1, schwaerzungsMarke());
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *m, 1, Anmerkung::neu({.art = AnmerkungsArt::ton, .punkte = {{300, 700}}, .text = "ohne"}));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *m, 1, Anmerkung::neu({.art = AnmerkungsArt::ton, .punkte = {{200, 700}}, .datei = wav, .text = "mit"}));
+    const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m));
     EXPECT_FALSE(gespeichert.uebersprungen.contains(sprache::tr("Tonkommentare"))) << gespeichert.uebersprungen.join(", ").toStdString();
     EXPECT_EQ(test::qpdfPruefen(gespeichert.pdf).first, 0) << test::qpdfPruefen(gespeichert.pdf).second.toStdString();
     EXPECT_EQ(ton::velmorToeneLesen(gespeichert.pdf).value(1), (QList<std::optional<QByteArray>>{std::nullopt, wav}));
@@ -465,8 +481,8 @@ TEST(Speichern, TextInGleichnamigenSchriftenBehaeltSeineSchrift) {
     }
     ASSERT_FALSE(aenderungen.isEmpty());
     auto m = oeffnen(pdf);
-    m->textAenderungenSetzen({{30, aenderungen}});
-    const SpeicherErgebnis e = test::warteAuf(m->speichern());
+    anmerkungs_bearbeitung::textAenderungenSetzen(*m, {{30, aenderungen}});
+    const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*m));
     const QStringList seite{"-f", "31", "-l", "31"};
     auto woerter = [&](const QByteArray& d) {
         QString t = QString::fromUtf8(test::programmAusgabe("pdftotext", QStringList(seite) << "DATEI" << "-", d));

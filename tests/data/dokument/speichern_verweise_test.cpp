@@ -1,7 +1,10 @@
 // What a save keeps of the links between annotations and fields of real
 // files: pop-ups and their annotations, check boxes switched by the user,
 // and the length limit of text fields.
+#include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -20,7 +23,7 @@ QByteArray fixture(const QString& name) {
 }
 
 std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf) {
-    return test::warteAuf(PdfBearbeitung::oeffnen(pdf, "test.pdf", {}));
+    return test::warteAuf(dokument_laden::oeffnen(pdf, "test.pdf", {}));
 }
 
 // The objects of the file as qpdf reads them: "N 0 R" → dictionary.
@@ -56,13 +59,13 @@ TEST(SpeichernVerweise, PopupsZeigenAufIhreAnmerkung) {
     ASSERT_EQ(popups(quelle), (QList<std::pair<QString, bool>>{{"/Highlight", true}}));
     auto m = oeffnen(quelle);
     ASSERT_EQ(m->seitenzahl(), 2);
-    const QByteArray unveraendert = test::warteAuf(m->speichern(true, false)).pdf;
+    const QByteArray unveraendert = test::warteAuf(dokument_speichern::speichern(*m, true, false)).pdf;
     EXPECT_EQ(popups(unveraendert), (QList<std::pair<QString, bool>>{{"/Highlight", true}}));
 
     QList<SeitenEintragPtr> liste = m->eintraege();
     liste.removeAt(1);
-    m->_setzen(liste);
-    const QByteArray gespeichert = test::warteAuf(m->speichern(true, false)).pdf;
+    m->seitenSetzen(liste);
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*m, true, false)).pdf;
     EXPECT_EQ(popups(gespeichert), (QList<std::pair<QString, bool>>{{"/Highlight", true}})) << "with a page deleted";
     EXPECT_EQ(test::qpdfPruefen(gespeichert).first, 0) << test::qpdfPruefen(gespeichert).second.toStdString();
     test::warteAuf(m->dispose());
@@ -75,8 +78,8 @@ TEST(SpeichernVerweise, KontrollkaestchenGeschaltetOhneDoppeltenSchluessel) {
         if (f->name == "checkbox")
             werte.insert(f->name, f->an() ? formular::aus : f->exportwert);
     ASSERT_EQ(werte.size(), 1);
-    m->feldWerteSetzen(werte);
-    const QByteArray gespeichert = test::warteAuf(m->speichern(true, false)).pdf;
+    formular_bearbeitung::feldWerteSetzen(*m, werte);
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*m, true, false)).pdf;
     const auto [code, ausgabe] = test::qpdfPruefen(gespeichert);
     EXPECT_EQ(code, 0) << ausgabe.toStdString();
     EXPECT_FALSE(ausgabe.contains("duplicated key")) << ausgabe.toStdString();
@@ -146,7 +149,7 @@ TEST(SpeichernVerweise, SeitenbaumZaehltMehrSeitenAlsErHat) {
     });
     auto m = oeffnen(pdf);
     ASSERT_EQ(m->seitenzahl(), 4);
-    const UnlesbareSeiten fehlend = test::warteAuf(m->unlesbareSeiten());
+    const UnlesbareSeiten fehlend = test::warteAuf(dokument_speichern::unlesbareSeiten(*m));
     ASSERT_EQ(fehlend.quellen.size(), 1);
     EXPECT_EQ(fehlend.quellen[0].gezaehlt, 4);
     EXPECT_EQ(fehlend.quellen[0].vorhanden, 2);
@@ -154,15 +157,15 @@ TEST(SpeichernVerweise, SeitenbaumZaehltMehrSeitenAlsErHat) {
 
     // A save that still holds them says why it fails.
     try {
-        test::warteAuf(m->speichern(true, false));
+        test::warteAuf(dokument_speichern::speichern(*m, true, false));
         ADD_FAILURE() << "saved pages that cannot be read";
     } catch (const ZustandsFehler& f) {
         EXPECT_EQ(f.meldung(), "Seite 3 lässt sich nicht lesen: die Datei zählt 4 Seiten, enthält aber nur 2");
     }
     // Without them the save writes what can be read.
-    m->loeschen({2, 3});
-    EXPECT_TRUE(test::warteAuf(m->unlesbareSeiten()).quellen.isEmpty());
-    const QByteArray gespeichert = test::warteAuf(m->speichern(true, false)).pdf;
+    seiten_bearbeitung::loeschen(*m, {2, 3});
+    EXPECT_TRUE(test::warteAuf(dokument_speichern::unlesbareSeiten(*m)).quellen.isEmpty());
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*m, true, false)).pdf;
     EXPECT_EQ(test::seitenTexte(gespeichert), (QStringList{"Seite", "Seite"}));
     EXPECT_EQ(test::qpdfPruefen(gespeichert).first, 0) << test::qpdfPruefen(gespeichert).second.toStdString();
     test::warteAuf(m->dispose());

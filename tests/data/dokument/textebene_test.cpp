@@ -1,7 +1,9 @@
 // The invisible text layer of recognised lines: where its text lies, that
 // the page looks as before, and which font it is set in.
 
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/dokument/textebene_pdfium.h"
 #include "gemeinsam/engine_hilfe.h"
@@ -50,9 +52,9 @@ TEST(Textebene, TextLiegtInJedemZeilenrechteckUndDieSeiteSiehtAusWieVorher) {
     const QList<OcrZeile> zeilen{{"Erste Zeile hier", {100, 700, 300, 712}, 0},
                                  {"Zweite", {72, 400, 250, 430}, 0},
                                  {"Ende", {300, 100, 500, 140}, 0}};
-    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(original, "scan.pdf"));
-    m->ocrSetzen(m->eintraege()[0]->seite, zeilen);
-    const QByteArray aus = test::warteAuf(m->speichern()).pdf;
+    const auto m = test::warteAuf(dokument_laden::oeffnen(original, "scan.pdf"));
+    anmerkungs_bearbeitung::ocrSetzen(*m, m->eintraege()[0]->seite, zeilen);
+    const QByteArray aus = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     EXPECT_EQ(test::qpdfPruefen(aus).first, 0) << test::qpdfPruefen(aus).second.toStdString();
 
     const QList<test::BoxWort> woerter = test::seitenWoerter(aus, 1);

@@ -2,7 +2,9 @@
 // where the form object sits on the page, and files the engine refuses.
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/ueberlagern_pdfium.h"
+#include "data/dokument/umschreiben/umschreiben.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/engine/schreiben_testhilfe.h"
 #include "gemeinsam/engine_hilfe.h"
@@ -57,9 +59,10 @@ TEST(Ueberlagern, ZuordnungenLegenDieRichtigenSeitenAuf) {
              ZuordnungsFall{"gleiche", QSet<int>{4, 1}, 2, {"", "Stempel1", "", "", "Stempel2"}},
          }) {
         SCOPED_TRACE(f.zuordnung);
-        const auto m = test::warteAuf(PdfBearbeitung::oeffnen(original, "fuenf.pdf"));
-        EXPECT_EQ(test::warteAuf(m->ueberlagern(dreiStempel(), true, f.seiten, true, f.zuordnung)), f.erwartet);
-        const QByteArray aus = test::warteAuf(m->speichern()).pdf;
+        const auto m = test::warteAuf(dokument_laden::oeffnen(original, "fuenf.pdf"));
+        EXPECT_EQ(test::warteAuf(umschreiben::ueberlagern(*m, dreiStempel(), true, f.seiten, true, f.zuordnung)),
+                  f.erwartet);
+        const QByteArray aus = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
         EXPECT_EQ(test::qpdfPruefen(aus).first, 0) << test::qpdfPruefen(aus).second.toStdString();
         EXPECT_EQ(stempelJeSeite(aus), f.stempel);
         // The pages' own text stays, and the pages without an overlay look
@@ -75,7 +78,7 @@ TEST(Ueberlagern, ZuordnungenLegenDieRichtigenSeitenAuf) {
         // One undo takes it all back.
         EXPECT_EQ(m->rueckgaengigStapel().size(), 1);
         m->rueckgaengig();
-        EXPECT_EQ(stempelJeSeite(test::warteAuf(m->speichern()).pdf), ohne);
+        EXPECT_EQ(stempelJeSeite(test::warteAuf(dokument_speichern::speichern(*m)).pdf), ohne);
     }
 }
 
@@ -91,12 +94,13 @@ TEST(Ueberlagern, UnbrauchbareUeberlagerungAendertNichts) {
                           Fall{"leer", {}, "PDF ließ sich nicht laden"},
                           Fall{"ohne Seiten", leereSeiten, "(kein Fehler)"}}) {
         SCOPED_TRACE(f.name);
-        const auto m = test::warteAuf(PdfBearbeitung::oeffnen(fuenfSeiten(), "fuenf.pdf"));
+        const auto m = test::warteAuf(dokument_laden::oeffnen(fuenfSeiten(), "fuenf.pdf"));
         const auto vorher = m->eintraege();
         if (f.fehler == QLatin1String("(kein Fehler)"))
-            EXPECT_EQ(test::warteAuf(m->ueberlagern(f.pdf, true, std::nullopt, true, "erste")), 0);
+            EXPECT_EQ(test::warteAuf(umschreiben::ueberlagern(*m, f.pdf, true, std::nullopt, true, "erste")), 0);
         else
-            EXPECT_EQ(test::fehlerVon(m->ueberlagern(f.pdf, true, std::nullopt, true, "erste")), f.fehler);
+            EXPECT_EQ(test::fehlerVon(umschreiben::ueberlagern(*m, f.pdf, true, std::nullopt, true, "erste")),
+                      f.fehler);
         EXPECT_EQ(m->eintraege(), vorher);
         EXPECT_FALSE(m->kannRueckgaengig());
     }

@@ -2,6 +2,9 @@
 // saving: positions on the page, titles as stored, items that lead to no
 // page, and empty page labels.
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "data/struktur/struktur_nachtrag.h"
 #include "data/struktur/umriss.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -23,7 +26,7 @@ QByteArray fixture(const QString& name) {
 }
 
 std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf) {
-    return test::warteAuf(PdfBearbeitung::oeffnen(pdf, "umriss.pdf"));
+    return test::warteAuf(dokument_laden::oeffnen(pdf, "umriss.pdf"));
 }
 
 // The qpdf outline item of that title, searched at every depth.
@@ -70,14 +73,14 @@ TEST(UmrissErhalt, LageAufDerSeiteWirdGelesenUndGespeichert) {
         "/Title (Ganz) /Dest [4 0 R /Fit]",
     });
     auto m = oeffnen(pdf);
-    const QList<LesezeichenPtr> liste = test::warteAuf(m->lesezeichen());
+    const QList<LesezeichenPtr> liste = test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m));
     ASSERT_EQ(liste.size(), 3);
     // Above the lower edge of the page's box, as the viewer places it.
     EXPECT_EQ(liste[0]->oben(), 400.0);
     EXPECT_EQ(liste[1]->oben(), 600.0);
     EXPECT_FALSE(liste[2]->oben());
 
-    const QByteArray gespeichert = test::warteAuf(m->speichern()).pdf;
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     const QJsonArray umriss = test::qpdfJson(gespeichert, {"outlines"}).value("outlines").toArray();
     const QJsonArray mitte = qpdfEintrag(umriss, "Mitte").value("dest").toArray();
     ASSERT_EQ(mitte.size(), 5);
@@ -104,12 +107,12 @@ TEST(UmrissErhalt, TitelMitSteuerzeichenKommenWieGespeichertZurueck) {
         return t;
     };
     auto m = oeffnen(pdf);
-    EXPECT_EQ(titelVon(test::warteAuf(m->lesezeichen())), erwartet);
-    const QByteArray gespeichert = test::warteAuf(m->speichern()).pdf;
+    EXPECT_EQ(titelVon(test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m))), erwartet);
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     test::warteAuf(m->dispose());
 
     auto wieder = oeffnen(gespeichert);
-    EXPECT_EQ(titelVon(test::warteAuf(wieder->lesezeichen())), erwartet);
+    EXPECT_EQ(titelVon(test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*wieder))), erwartet);
     test::warteAuf(wieder->dispose());
 }
 
@@ -118,7 +121,7 @@ TEST(UmrissErhalt, EintraegeOhneSeitenzielBleibenMitIhremZielUndIhrenKindern) {
     // children name targets the file does not define, "Open Middle" is a
     // web address, and only its child leads to a page (page 1, top 200).
     auto m = oeffnen(fixture("bookmarks.pdf"));
-    const QList<LesezeichenPtr> liste = test::warteAuf(m->lesezeichen());
+    const QList<LesezeichenPtr> liste = test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m));
     ASSERT_EQ(liste.size(), 6);
     QStringList titel;
     QList<int> ebenen;
@@ -134,7 +137,7 @@ TEST(UmrissErhalt, EintraegeOhneSeitenzielBleibenMitIhremZielUndIhrenKindern) {
     EXPECT_TRUE(liste[3]->geschlossen());
     EXPECT_FALSE(liste[1]->geschlossen());
     // The table of contents jumps to that height.
-    const Inhalt inhalt = test::warteAuf(m->inhalt());
+    const Inhalt inhalt = test::warteAuf(lesezeichen_bearbeitung::inhalt(*m));
     ASSERT_EQ(inhalt.eintraege.size(), 1);
     EXPECT_EQ(inhalt.eintraege[0].oben, 200.0);
     EXPECT_EQ(liste[0]->aktion(), QByteArray("/Dest <666f6f>"));
@@ -145,9 +148,9 @@ TEST(UmrissErhalt, EintraegeOhneSeitenzielBleibenMitIhremZielUndIhrenKindern) {
     EXPECT_FALSE(liste[1]->kopie({.seite = LesezeichenZiel{m->quellen()[0], 2}})->aktion());
 
     // What the save's outline pass receives and writes.
-    const QList<LesezeichenEintrag> eintraege = PdfBearbeitung::_zeichenEintraege(liste, m->eintraege());
+    const QList<LesezeichenEintrag> eintraege = lesezeichen_bearbeitung::zeichenEintraege(liste, m->eintraege());
     ASSERT_EQ(eintraege.size(), 6);
-    const QByteArray gespeichert = test::warteAuf(m->speichern()).pdf;
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     const QByteArray neu = test::mitNachtrag(gespeichert, struktur_nachtrag::lesezeichenSchreiben(gespeichert, eintraege));
     EXPECT_EQ(test::qpdfUmriss(neu), (QList<test::UmrissEintrag>{{"A Good Beginning", 0, 0},
                                                                  {"Open Middle", 0, 0},
@@ -167,7 +170,7 @@ TEST(UmrissErhalt, EintraegeOhneSeitenzielBleibenMitIhremZielUndIhrenKindern) {
         EXPECT_EQ((*wieder)[i].aktion, eintraege[i].aktion) << i;
 
     // Without any page of their document left, they go with it.
-    EXPECT_TRUE(PdfBearbeitung::_zeichenEintraege(liste, {}).isEmpty());
+    EXPECT_TRUE(lesezeichen_bearbeitung::zeichenEintraege(liste, {}).isEmpty());
     test::warteAuf(m->dispose());
 }
 
@@ -178,15 +181,15 @@ TEST(UmrissErhalt, LeereSeitenbeschriftungBleibtLeer) {
     auto m = oeffnen(pdf);
     QStringList gelesen;
     for (int i = 0; i < m->seitenzahl(); ++i)
-        gelesen << m->beschriftungVon(i).value_or("(keine)");
+        gelesen << struktur_bearbeitung::beschriftungVon(*m, i).value_or("(keine)");
     EXPECT_EQ(gelesen, erwartet);
 
-    const QByteArray gespeichert = test::warteAuf(m->speichern()).pdf;
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     test::warteAuf(m->dispose());
     auto wieder = oeffnen(gespeichert);
     gelesen.clear();
     for (int i = 0; i < wieder->seitenzahl(); ++i)
-        gelesen << wieder->beschriftungVon(i).value_or("(keine)");
+        gelesen << struktur_bearbeitung::beschriftungVon(*wieder, i).value_or("(keine)");
     EXPECT_EQ(gelesen, erwartet);
     test::warteAuf(wieder->dispose());
 }

@@ -2,8 +2,11 @@
 // edit model: what each returns, the annotation colours, and the undo
 // rules; and the real file of many images read back by other readers.
 
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/farben_pdfium.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/umschreiben/umschreiben.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/engine/schreiben_testhilfe.h"
 #include "gemeinsam/engine_hilfe.h"
@@ -111,14 +114,14 @@ TEST(Umschreiben, FarbenMitAnmerkungenSindEinSchritt) {
         quint32 erwartet;
     };
     const QList<Fall> faelle = {
-        {"grau", [](PdfBearbeitung& m) { return m.inGraustufen(QSet<int>{0}); }, 0x804C4C4Cu},
-        {"einfaerben", [nacht](PdfBearbeitung& m) { return m.einfaerben(nacht, QSet<int>{0}, true); },
+        {"grau", [](PdfBearbeitung& m) { return umschreiben::inGraustufen(m, QSet<int>{0}); }, 0x804C4C4Cu},
+        {"einfaerben", [nacht](PdfBearbeitung& m) { return umschreiben::einfaerben(m, nacht, QSet<int>{0}, true); },
          0x80000000u | farbeFuer(nacht, 255, 0, 0)},
     };
     for (const Fall& f : faelle) {
-        const auto m = test::warteAuf(PdfBearbeitung::oeffnen(rotSeiten(), "rot.pdf"));
-        m->anmerkungHinzufuegen(0, kasten(0x80FF0000));
-        m->anmerkungHinzufuegen(1, kasten(0xFF00FF00));
+        const auto m = test::warteAuf(dokument_laden::oeffnen(rotSeiten(), "rot.pdf"));
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, kasten(0x80FF0000));
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 1, kasten(0xFF00FF00));
         const QList<SeitenEintragPtr> vorher = m->eintraege();
         const qsizetype schritte = m->rueckgaengigStapel().size();
 
@@ -126,7 +129,7 @@ TEST(Umschreiben, FarbenMitAnmerkungenSindEinSchritt) {
         EXPECT_EQ(m->rueckgaengigStapel().size(), schritte + 1) << f.name;
         EXPECT_EQ(farbeAuf(*m, 0), f.erwartet) << f.name;
         EXPECT_EQ(farbeAuf(*m, 1), 0xFF00FF00u) << f.name;  // page not chosen
-        const QList<QImage> seiten = alleSeiten(test::warteAuf(m->speichern()).pdf, 36);
+        const QList<QImage> seiten = alleSeiten(test::warteAuf(dokument_speichern::speichern(*m)).pdf, 36);
         ASSERT_EQ(seiten.size(), 2);
         if (QByteArray(f.name) == "grau") {
             EXPECT_LE(test::groessteBuntheit(seiten[0]), 2);
@@ -145,20 +148,20 @@ TEST(Umschreiben, FarbenMitAnmerkungenSindEinSchritt) {
 }
 
 TEST(Umschreiben, OhneWasZuTunBleibtKeinSchritt) {
-    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(rotSeiten(), "rot.pdf"));
-    m->anmerkungHinzufuegen(0, kasten(0x80FF0000));
+    const auto m = test::warteAuf(dokument_laden::oeffnen(rotSeiten(), "rot.pdf"));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, kasten(0x80FF0000));
     const QList<SeitenEintragPtr> vorher = m->eintraege();
     const qsizetype schritte = m->rueckgaengigStapel().size();
-    EXPECT_EQ(test::warteAuf(m->bilderOptimieren({150, true, 75})), OptimierungsErgebnis{});
-    EXPECT_EQ(test::warteAuf(m->seitenAlsBild({}, 150)), 0);
-    EXPECT_EQ(test::warteAuf(m->inGraustufen(QSet<int>{})), BildZaehlung{});
+    EXPECT_EQ(test::warteAuf(umschreiben::bilderOptimieren(*m, {150, true, 75})), OptimierungsErgebnis{});
+    EXPECT_EQ(test::warteAuf(umschreiben::seitenAlsBild(*m, {}, 150)), 0);
+    EXPECT_EQ(test::warteAuf(umschreiben::inGraustufen(*m, QSet<int>{})), BildZaehlung{});
     EXPECT_EQ(m->eintraege(), vorher);
     EXPECT_EQ(m->rueckgaengigStapel().size(), schritte);
     EXPECT_TRUE(m->wiederholenStapel().isEmpty());
 
-    EXPECT_EQ(test::warteAuf(m->seitenAlsBild({1}, 72)), 1);
+    EXPECT_EQ(test::warteAuf(umschreiben::seitenAlsBild(*m, {1}, 72)), 1);
     EXPECT_EQ(m->rueckgaengigStapel().size(), schritte + 1);
-    EXPECT_EQ(test::seitenTexte(test::warteAuf(m->speichern()).pdf).value(1).trimmed(), QString());
+    EXPECT_EQ(test::seitenTexte(test::warteAuf(dokument_speichern::speichern(*m)).pdf).value(1).trimmed(), QString());
 }
 
 // A real file of many images, most of them drawn several times or with soft
@@ -170,10 +173,10 @@ TEST(Umschreiben, BilderEinerEchtenDateiAuf150Dpi) {
     const auto pdf = tug2005();
     if (!pdf)
         GTEST_SKIP() << "tug2005.pdf is not installed";
-    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(*pdf, "tug2005.pdf"));
-    const QByteArray vorher = test::warteAuf(m->speichern(true, false)).pdf;
-    const OptimierungsErgebnis e = test::warteAuf(m->bilderOptimieren({150, true, 75}));
-    const QByteArray nachher = test::warteAuf(m->speichern(true, false)).pdf;
+    const auto m = test::warteAuf(dokument_laden::oeffnen(*pdf, "tug2005.pdf"));
+    const QByteArray vorher = test::warteAuf(dokument_speichern::speichern(*m, true, false)).pdf;
+    const OptimierungsErgebnis e = test::warteAuf(umschreiben::bilderOptimieren(*m, {150, true, 75}));
+    const QByteArray nachher = test::warteAuf(dokument_speichern::speichern(*m, true, false)).pdf;
     ASSERT_GT(e.bilder, 0);
     EXPECT_NEAR(double(vorher.size() - nachher.size()), double(e.gespart), 0.02 * double(e.gespart) + 20000);
 
@@ -216,9 +219,9 @@ TEST(Umschreiben, GraustufenEinerEchtenDatei) {
     const auto pdf = tug2005();
     if (!pdf)
         GTEST_SKIP() << "tug2005.pdf is not installed";
-    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(*pdf, "tug2005.pdf"));
-    const BildZaehlung e = test::warteAuf(m->inGraustufen());
-    const QByteArray aus = test::warteAuf(m->speichern(true, false)).pdf;
+    const auto m = test::warteAuf(dokument_laden::oeffnen(*pdf, "tug2005.pdf"));
+    const BildZaehlung e = test::warteAuf(umschreiben::inGraustufen(*m));
+    const QByteArray aus = test::warteAuf(dokument_speichern::speichern(*m, true, false)).pdf;
     const QList<Gelistet> liste = bilderListe(*pdf);
     QSet<int> maskenSeiten;
     int maskiert = 0;

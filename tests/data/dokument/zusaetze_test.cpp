@@ -1,7 +1,13 @@
 // Page additions in the model (setting, replacing, removing), drawn into
 // saved pages, kept pending across rewrites of some pages; the clean-up of
 // hidden and personal data.
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/geometrie/geometrie_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -26,7 +32,7 @@ std::shared_ptr<PdfBearbeitung> erfunden(int seiten, LadeErgebnis ergebnis = {})
     if (ergebnis.eintraege.isEmpty())
         for (const QuellSeitePtr& seite : QuellDokument::seiten(dokument))
             ergebnis.eintraege.append(SeitenEintrag::neu({.seite = seite}));
-    return PdfBearbeitung::_erstellen("erfunden.pdf", ergebnis);
+    return PdfBearbeitung::erstellen("erfunden.pdf", ergebnis);
 }
 
 SeitenZusatz zusatz(ZusatzLage lage, const QString& text = QStringLiteral("x")) {
@@ -97,16 +103,16 @@ QByteArray jpegFlaeche(int breite, int hoehe, QColor farbe) {
 
 TEST(Zusaetze, SetzenErsetztNurDieGleicheLage) {
     auto m = erfunden(3);
-    m->zusatzSetzen(zusatz(ZusatzLage::obenLinks, "alt"));
-    m->zusatzSetzen(zusatz(ZusatzLage::untenMitte, "fuss"), QSet<int>{0, 2});
-    m->zusatzSetzen(zusatz(ZusatzLage::obenLinks, "neu"), QSet<int>{0});
+    seiten_bearbeitung::zusatzSetzen(*m, zusatz(ZusatzLage::obenLinks, "alt"));
+    seiten_bearbeitung::zusatzSetzen(*m, zusatz(ZusatzLage::untenMitte, "fuss"), QSet<int>{0, 2});
+    seiten_bearbeitung::zusatzSetzen(*m, zusatz(ZusatzLage::obenLinks, "neu"), QSet<int>{0});
     EXPECT_EQ(zusaetze(*m, 0), (QStringList{"untenMitte:fuss", "obenLinks:neu"}));
     EXPECT_EQ(zusaetze(*m, 1), (QStringList{"obenLinks:alt"}));
     EXPECT_EQ(zusaetze(*m, 2), (QStringList{"obenLinks:alt", "untenMitte:fuss"}));
 
     // A colour after a picture replaces it on the chosen pages only.
-    m->hintergrundBildSetzen("jpeg", 4, 3);
-    m->hintergrundSetzen(0xFFE3F2FD, QSet<int>{1});
+    seiten_bearbeitung::hintergrundBildSetzen(*m, "jpeg", 4, 3);
+    seiten_bearbeitung::hintergrundSetzen(*m, 0xFFE3F2FD, QSet<int>{1});
     const SeitenZusatz& bild = m->eintraege()[0]->zusaetze.last();
     EXPECT_EQ(bild.bild, QByteArray("jpeg"));
     EXPECT_EQ(std::tuple(bild.bildBreite, bild.bildHoehe, bild.farbe, bild.groesse), std::tuple(4, 3, 0xFF000000u, 10.0));
@@ -117,29 +123,29 @@ TEST(Zusaetze, SetzenErsetztNurDieGleicheLage) {
 
     // A set of no existing page is still a step.
     const qsizetype schritte = m->rueckgaengigStapel().size();
-    m->zusatzSetzen(zusatz(ZusatzLage::mitte), QSet<int>{7});
+    seiten_bearbeitung::zusatzSetzen(*m, zusatz(ZusatzLage::mitte), QSet<int>{7});
     EXPECT_EQ(m->rueckgaengigStapel().size(), schritte + 1);
 }
 
 TEST(Zusaetze, EntfernenNurWasPasstUndOhneSchrittWennNichts) {
     auto m = erfunden(2);
-    m->hintergrundSetzen(0xFFFFF8E1);
+    seiten_bearbeitung::hintergrundSetzen(*m, 0xFFFFF8E1);
     QSignalSpy spy(m.get(), &PdfBearbeitung::geaendert);
     const Seitenliste vorher = m->seitenliste();
-    m->zusaetzeEntfernen(false);
-    m->zusaetzeEntfernen(true);
+    seiten_bearbeitung::zusaetzeEntfernen(*m, false);
+    seiten_bearbeitung::zusaetzeEntfernen(*m, true);
     EXPECT_EQ(m->seitenliste(), vorher);
     EXPECT_EQ(spy.count(), 0);
 
-    m->zusatzSetzen(zusatz(ZusatzLage::mitte, "ENTWURF"));
-    m->zusatzSetzen(zusatz(ZusatzLage::untenRechts, "fuss"), QSet<int>{1});
-    m->zusaetzeEntfernen(true);
+    seiten_bearbeitung::zusatzSetzen(*m, zusatz(ZusatzLage::mitte, "ENTWURF"));
+    seiten_bearbeitung::zusatzSetzen(*m, zusatz(ZusatzLage::untenRechts, "fuss"), QSet<int>{1});
+    seiten_bearbeitung::zusaetzeEntfernen(*m, true);
     EXPECT_EQ(zusaetze(*m, 1), (QStringList{"hintergrund:", "untenRechts:fuss"}));
-    m->zusaetzeEntfernen(false);
+    seiten_bearbeitung::zusaetzeEntfernen(*m, false);
     EXPECT_EQ(zusaetze(*m, 1), (QStringList{"hintergrund:"}));
 
     const Seitenliste mitHintergrund = m->seitenliste();
-    m->hintergrundEntfernen();
+    seiten_bearbeitung::hintergrundEntfernen(*m);
     EXPECT_TRUE(zusaetze(*m, 0).isEmpty() && zusaetze(*m, 1).isEmpty());
     m->rueckgaengig();
     EXPECT_EQ(m->seitenliste(), mitHintergrund);
@@ -151,15 +157,15 @@ TEST(Zusaetze, SeitenzahlenImHandbuchAuchAufGedrehterUndZugeschnittenerSeite) {
     const QByteArray pdf = handbuch(texliveEn);
     if (pdf.isEmpty())
         GTEST_SKIP() << "texlive-en.pdf not installed";
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "texlive-en.pdf"));
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "texlive-en.pdf"));
     ASSERT_EQ(m->seitenzahl(), 46);
-    m->zusatzSetzen(zusatz(ZusatzLage::untenMitte, "Seite {seite} von {seiten}"));
-    m->drehen({4});
+    seiten_bearbeitung::zusatzSetzen(*m, zusatz(ZusatzLage::untenMitte, "Seite {seite} von {seiten}"));
+    seiten_bearbeitung::drehen(*m, {4});
     // The crop writes page 7 alone; its footer still counts in the whole
     // document when that is written.
-    test::warteAuf(m->zuschneiden({6}, QMap<int, PdfRechteck>{{6, {100, 0, 545, 790}}}));
+    test::warteAuf(geometrie_bearbeitung::zuschneiden(*m, {6}, QMap<int, PdfRechteck>{{6, {100, 0, 545, 790}}}));
     ASSERT_EQ(zusaetze(*m, 6), (QStringList{"untenMitte:Seite {seite} von {seiten}"}));
-    const QByteArray gespeichert = test::warteAuf(m->speichern()).pdf;
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     test::warteAuf(m->dispose());
 
     const auto drei = zeile(woerter(gespeichert, 3), "Seite 3 von 46");
@@ -195,12 +201,13 @@ TEST(Zusaetze, SeitenzahlenImHandbuchAuchAufGedrehterUndZugeschnittenerSeite) {
 }
 
 TEST(Zusaetze, GerasterteSchwaerzungZaehltDieSeiteImGanzenDokument) {
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(test::pdfMitSeiten({"eins", "zwei geheim", "drei"}), "r.pdf"));
-    m->zusatzSetzen(zusatz(ZusatzLage::obenRechts, "{seite}/{seiten}"));
-    m->anmerkungHinzufuegen(
-        1, Anmerkung::neu({.art = AnmerkungsArt::schwaerzung, .punkte = {{60, 700}, {300, 600}}, .farbe = 0xFF000000}));
-    test::warteAuf(m->schwaerzenAnwenden(true, QStringLiteral("schwarz")));
-    const QByteArray gespeichert = test::warteAuf(m->speichern()).pdf;
+    auto m = test::warteAuf(dokument_laden::oeffnen(test::pdfMitSeiten({"eins", "zwei geheim", "drei"}), "r.pdf"));
+    seiten_bearbeitung::zusatzSetzen(*m, zusatz(ZusatzLage::obenRechts, "{seite}/{seiten}"));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *m, 1,
+        Anmerkung::neu({.art = AnmerkungsArt::schwaerzung, .punkte = {{60, 700}, {300, 600}}, .farbe = 0xFF000000}));
+    test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*m, true, QStringLiteral("schwarz")));
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     test::warteAuf(m->dispose());
     EXPECT_TRUE(zeile(woerter(gespeichert, 2), "2/3"));
 }
@@ -208,18 +215,18 @@ TEST(Zusaetze, GerasterteSchwaerzungZaehltDieSeiteImGanzenDokument) {
 TEST(Zusaetze, WasserzeichenUndHintergrundbildGetoentHinterDemText) {
     const QByteArray pdf = test::pdfAusSeiten({{.inhalt = test::textInhalt("Inhalt", 60, 700, 40)},
                                                {.inhalt = test::textInhalt("Zweite", 60, 700, 40)}});
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "w.pdf"));
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "w.pdf"));
     // A light blue picture in the page's proportions, the watermark light grey.
-    m->hintergrundBildSetzen(jpegFlaeche(60, 85, QColor(128, 192, 255)), 60, 85, QSet<int>{0});
+    seiten_bearbeitung::hintergrundBildSetzen(*m, jpegFlaeche(60, 85, QColor(128, 192, 255)), 60, 85, QSet<int>{0});
     SeitenZusatz wz = zusatz(ZusatzLage::mitte, "ENTWURF");
     wz.groesse = 72;
     wz.winkel = 45;
     wz.farbe = 0x40000000;
-    m->zusatzSetzen(wz, QSet<int>{0});
+    seiten_bearbeitung::zusatzSetzen(*m, wz, QSet<int>{0});
     // No JPEG: the picture is left out, the footer is drawn.
-    m->hintergrundBildSetzen("\x89PNG kein Bild", 10, 10, QSet<int>{1});
-    m->zusatzSetzen(zusatz(ZusatzLage::untenMitte, "Seite {seite} von {seiten}"), QSet<int>{1});
-    const QByteArray gespeichert = test::warteAuf(m->speichern()).pdf;
+    seiten_bearbeitung::hintergrundBildSetzen(*m, "\x89PNG kein Bild", 10, 10, QSet<int>{1});
+    seiten_bearbeitung::zusatzSetzen(*m, zusatz(ZusatzLage::untenMitte, "Seite {seite} von {seiten}"), QSet<int>{1});
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     test::warteAuf(m->dispose());
     EXPECT_EQ(test::qpdfPruefen(gespeichert).first, 0);
 
@@ -273,11 +280,14 @@ TEST(Zusaetze, SchriftdateiGiltNurFuerDenEinenAufruf) {
 TEST(Bereinigen, LeeresDokumentGibtNullenOhneSchritt) {
     auto m = erfunden(2);
     QSignalSpy spy(m.get(), &PdfBearbeitung::geaendert);
-    EXPECT_EQ(test::warteAuf(m->bereinigen(true, true)), BereinigenErgebnis{});
+    EXPECT_EQ(test::warteAuf(schwaerzen_bearbeitung::bereinigen(*m, true, true)), BereinigenErgebnis{});
     EXPECT_FALSE(m->kannRueckgaengig());
-    EXPECT_EQ(std::tuple(m->anhaengeStand(), m->skripteStand(), m->lesezeichenStand()), std::tuple(0, 0, 0));
+    EXPECT_EQ(std::tuple(m->stand(AenderungsArt::anhaenge), m->stand(AenderungsArt::skripte),
+                         m->stand(AenderungsArt::lesezeichen)),
+              std::tuple(0, 0, 0));
     EXPECT_EQ(spy.count(), 0);
-    EXPECT_EQ(std::tuple(m->entfernbareKommentare(), m->dokumentSkripte()), std::tuple(0, 0));
+    EXPECT_EQ(std::tuple(schwaerzen_bearbeitung::entfernbareKommentare(*m), int(m->daten().skripte.size())),
+              std::tuple(0, 0));
 }
 
 TEST(Bereinigen, TeileEinzelnUndWasBleibt) {
@@ -295,10 +305,12 @@ TEST(Bereinigen, TeileEinzelnUndWasBleibt) {
     e.skripte = {.js = {{"init", "var a;"}}, .rechenfolge = {"Summe"}};
     e.metadaten = {{"Title", "T"}, {"Author", "A"}};
     auto m = erfunden(2, e);
-    EXPECT_EQ(std::tuple(m->entfernbareKommentare(), m->dokumentSkripte()), std::tuple(2, 1));
+    EXPECT_EQ(std::tuple(schwaerzen_bearbeitung::entfernbareKommentare(*m), int(m->daten().skripte.size())),
+              std::tuple(2, 1));
 
     const Seitenliste vorher = m->seitenliste();
-    EXPECT_EQ(test::warteAuf(m->bereinigen(true, false, false, false, false)), BereinigenErgebnis{.kommentare = 2});
+    EXPECT_EQ(test::warteAuf(schwaerzen_bearbeitung::bereinigen(*m, true, false, false, false, false)),
+              BereinigenErgebnis{.kommentare = 2});
     EXPECT_EQ(m->rueckgaengigStapel(), QList<Seitenliste>{vorher});
     QList<AnmerkungsArt> arten;
     for (const AnmerkungPtr& a : m->eintraege()[0]->anmerkungen)
@@ -306,15 +318,15 @@ TEST(Bereinigen, TeileEinzelnUndWasBleibt) {
     EXPECT_EQ(arten, (QList<AnmerkungsArt>{AnmerkungsArt::unterschrift, AnmerkungsArt::bild, AnmerkungsArt::schwaerzung}));
     EXPECT_EQ(m->eintraege()[0]->fremde[0], vorher->at(0)->fremde[0]) << "already removed, left as it was";
     EXPECT_TRUE(m->eintraege()[0]->fremde[1]->entfernt);
-    EXPECT_EQ(m->metadaten().size(), 2);
+    EXPECT_EQ(m->daten().metadaten.size(), 2);
 
-    EXPECT_EQ(test::warteAuf(m->bereinigen(false, false)),
+    EXPECT_EQ(test::warteAuf(schwaerzen_bearbeitung::bereinigen(*m, false, false)),
               (BereinigenErgebnis{.anhaenge = 1, .metadaten = 2, .skripte = 1}));
-    EXPECT_EQ(m->anhaenge().size(), 1);
-    EXPECT_EQ(m->anhaenge()[0]->name, "notiz.txt");
-    EXPECT_TRUE(m->metadaten().isEmpty() && m->skripte().isEmpty());
-    EXPECT_EQ(m->feldRechenfolge(), QStringList{"Summe"});
-    EXPECT_EQ(std::tuple(m->anhaengeStand(), m->skripteStand()), std::tuple(1, 1));
+    EXPECT_EQ(m->daten().anhaenge.size(), 1);
+    EXPECT_EQ(m->daten().anhaenge[0]->name, "notiz.txt");
+    EXPECT_TRUE(m->daten().metadaten.isEmpty() && m->daten().skripte.isEmpty());
+    EXPECT_EQ(m->daten().feldRechenfolge, QStringList{"Summe"});
+    EXPECT_EQ(std::tuple(m->stand(AenderungsArt::anhaenge), m->stand(AenderungsArt::skripte)), std::tuple(1, 1));
     EXPECT_EQ(m->rueckgaengigStapel().size(), 1) << "only the comments are a step";
 }
 
@@ -324,16 +336,20 @@ TEST(Bereinigen, MisslungenesLesenDerLesezeichenEntferntNichts) {
     e.anhaenge = {std::make_shared<const Anhang>(Anhang{.name = "dok.txt"})};
     e.skripte = {.js = {{"init", "var a;"}}};
     auto m = erfunden(1, e);
-    m->anmerkungHinzufuegen(0, Anmerkung::neu({.art = AnmerkungsArt::hervorheben, .punkte = {{1, 1}, {5, 5}}}));
-    const PdfBearbeitung::UmrissLeser vorher = PdfBearbeitung::_umrissLeser();
-    PdfBearbeitung::_umrissLeser() = [](const QuellDokument&) {
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *m, 0, Anmerkung::neu({.art = AnmerkungsArt::hervorheben, .punkte = {{1, 1}, {5, 5}}}));
+    const lesezeichen_bearbeitung::UmrissLeser vorher = lesezeichen_bearbeitung::umrissLeser();
+    lesezeichen_bearbeitung::umrissLeser() = [](const QuellDokument&) {
         return QtFuture::makeExceptionalFuture<QList<LesezeichenEintrag>>(
             std::make_exception_ptr(ZustandsFehler(QStringLiteral("kaputt"))));
     };
-    const QString fehler = test::fehlerVon(m->bereinigen(true, true));
-    PdfBearbeitung::_umrissLeser() = vorher;
+    const QString fehler = test::fehlerVon(schwaerzen_bearbeitung::bereinigen(*m, true, true));
+    lesezeichen_bearbeitung::umrissLeser() = vorher;
     EXPECT_NE(fehler, "(kein Fehler)");
-    EXPECT_EQ(std::tuple(m->metadaten().size(), m->anhaenge().size(), m->skripte().size()), std::tuple(1, 1, 1));
+    EXPECT_EQ(std::tuple(m->daten().metadaten.size(), m->daten().anhaenge.size(), m->daten().skripte.size()),
+              std::tuple(1, 1, 1));
     EXPECT_EQ(m->eintraege()[0]->anmerkungen.size(), 1);
-    EXPECT_EQ(std::tuple(m->anhaengeStand(), m->skripteStand(), m->lesezeichenStand()), std::tuple(0, 0, 0));
+    EXPECT_EQ(std::tuple(m->stand(AenderungsArt::anhaenge), m->stand(AenderungsArt::skripte),
+                         m->stand(AenderungsArt::lesezeichen)),
+              std::tuple(0, 0, 0));
 }

@@ -1,7 +1,11 @@
 // Splitting pages into tiles, cropping and normalising, on made-up pages
 // (where the engine rewrite cannot run) and on real files.
 
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/geometrie/geometrie_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "kern/fehler.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -31,7 +35,7 @@ std::shared_ptr<PdfBearbeitung> erfunden(QList<QuellDokument::Mass> masse) {
     ergebnis.dokument = dokument;
     for (const QuellSeitePtr& seite : QuellDokument::seiten(dokument))
         ergebnis.eintraege.append(SeitenEintrag::neu({.seite = seite}));
-    return PdfBearbeitung::_erstellen("erfunden.pdf", ergebnis);
+    return PdfBearbeitung::erstellen("erfunden.pdf", ergebnis);
 }
 
 // One A4 page with a word in each half.
@@ -60,7 +64,7 @@ TEST(Aufteilen, KachelnVerteilenAnmerkungenFelderUndBeschriftung) {
                             .anmerkungen = {kasten(280, 320), kasten(400, 420), kasten(300, 310)},
                             .felder = {feld("mitte", {287.5, 10, 307.5, 30}), feld("links", {10, 10, 50, 30})}}),
         SeitenEintrag::neu({.seite = seiten[1]})};
-    const auto m = PdfBearbeitung::_erstellen("erfunden.pdf", ergebnis);
+    const auto m = PdfBearbeitung::erstellen("erfunden.pdf", ergebnis);
     const Seitenliste vorher = m->seitenliste();
 
     // The tiles as the split first puts them in place.
@@ -71,7 +75,8 @@ TEST(Aufteilen, KachelnVerteilenAnmerkungenFelderUndBeschriftung) {
     });
     // Made-up pages cannot be rewritten: the split is taken back whole,
     // with no step left behind, and the failure reaches the caller.
-    EXPECT_NE(test::fehlerVon(m->seitenAufteilen({0}, 2, 1, std::nullopt, std::nullopt, false)), "(kein Fehler)");
+    EXPECT_NE(test::fehlerVon(geometrie_bearbeitung::seitenAufteilen(*m, {0}, 2, 1, std::nullopt, std::nullopt, false)),
+              "(kein Fehler)");
     EXPECT_EQ(m->seitenliste(), vorher);
     EXPECT_TRUE(m->rueckgaengigStapel().isEmpty());
     EXPECT_FALSE(m->ungespeichert());
@@ -92,37 +97,37 @@ TEST(Aufteilen, KachelnVerteilenAnmerkungenFelderUndBeschriftung) {
 TEST(Aufteilen, NichtsZuTun) {
     const auto m = erfunden({{595, 842, 0}});
     const Seitenliste vorher = m->seitenliste();
-    test::warteAuf(m->seitenAufteilen({}, 2, 1));
-    test::warteAuf(m->seitenAufteilen({0}, 1, 1));
-    test::warteAuf(m->seitenAufteilen({0}, -2, -1));
-    test::warteAuf(m->seitenAufteilen({0}, 2, 1, QList<double>{}, QList<double>{}));
+    test::warteAuf(geometrie_bearbeitung::seitenAufteilen(*m, {}, 2, 1));
+    test::warteAuf(geometrie_bearbeitung::seitenAufteilen(*m, {0}, 1, 1));
+    test::warteAuf(geometrie_bearbeitung::seitenAufteilen(*m, {0}, -2, -1));
+    test::warteAuf(geometrie_bearbeitung::seitenAufteilen(*m, {0}, 2, 1, QList<double>{}, QList<double>{}));
     EXPECT_EQ(m->seitenliste(), vorher);
     EXPECT_TRUE(m->rueckgaengigStapel().isEmpty());
 }
 
 TEST(Aufteilen, EchteSeiteInHaelftenMitEinemSchritt) {
-    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(zweiHaelften(), "haelften.pdf"));
-    m->anmerkungHinzufuegen(0, kasten(280, 320));
-    m->anmerkungHinzufuegen(0, kasten(400, 420));
+    const auto m = test::warteAuf(dokument_laden::oeffnen(zweiHaelften(), "haelften.pdf"));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, kasten(280, 320));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, kasten(400, 420));
     // A redaction mark not yet applied on the left half.
-    m->anmerkungHinzufuegen(0, kasten(60, 80, AnmerkungsArt::schwaerzung));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, kasten(60, 80, AnmerkungsArt::schwaerzung));
     const Seitenliste vorher = m->seitenliste();
     const qsizetype schritte = m->rueckgaengigStapel().size();
     const qsizetype quellen = m->quellen().size();
 
     // With the content outside each tile removed, each half keeps only its
     // own word, also for a reader that ignores the crop box.
-    test::warteAuf(m->seitenAufteilen({0}));
+    test::warteAuf(geometrie_bearbeitung::seitenAufteilen(*m, {0}));
     ASSERT_EQ(m->seitenzahl(), 2);
     EXPECT_EQ(m->rueckgaengigStapel().size(), schritte + 1);
     EXPECT_EQ(m->quellen().size(), quellen + 1);
-    const SpeicherErgebnis getrennt = test::warteAuf(m->speichern());
+    const SpeicherErgebnis getrennt = test::warteAuf(dokument_speichern::speichern(*m));
     EXPECT_EQ(test::seitenTexte(getrennt.pdf), (QStringList{"LINKS", "RECHTS"}));
     EXPECT_EQ(arten(*m->eintraege()[0]), (QStringList{"R@280", "S@60"}));
     m->rueckgaengig();
     EXPECT_EQ(m->seitenliste(), vorher);
 
-    test::warteAuf(m->seitenAufteilen({0}, 2, 1, std::nullopt, std::nullopt, false));
+    test::warteAuf(geometrie_bearbeitung::seitenAufteilen(*m, {0}, 2, 1, std::nullopt, std::nullopt, false));
     ASSERT_EQ(m->seitenzahl(), 2);
     EXPECT_EQ(m->rueckgaengigStapel().size(), schritte + 1);
     for (const SeitenEintragPtr& e : m->eintraege()) {
@@ -133,10 +138,10 @@ TEST(Aufteilen, EchteSeiteInHaelftenMitEinemSchritt) {
     EXPECT_EQ(arten(*m->eintraege()[0]), (QStringList{"R@280", "S@60"}));
     EXPECT_EQ(arten(*m->eintraege()[1]), (QStringList{"R@-17.5", "R@102.5"}));
 
-    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern());
+    const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m));
     const auto [code, meldung] = test::qpdfPruefen(gespeichert.pdf);
     EXPECT_EQ(code, 0) << meldung.toStdString();
-    const auto wieder = test::warteAuf(PdfBearbeitung::oeffnen(gespeichert.pdf, "wieder.pdf"));
+    const auto wieder = test::warteAuf(dokument_laden::oeffnen(gespeichert.pdf, "wieder.pdf"));
     ASSERT_EQ(wieder->seitenzahl(), 2);
     EXPECT_NEAR(wieder->eintraege()[1]->seite->breite(), 297.5, 0.01);
 
@@ -145,36 +150,37 @@ TEST(Aufteilen, EchteSeiteInHaelftenMitEinemSchritt) {
 }
 
 TEST(Zuschneiden, RandDerGedrehtenSeiteUndKleinsteBox) {
-    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(zweiHaelften(), "rand.pdf"));
-    m->drehen({0});
+    const auto m = test::warteAuf(dokument_laden::oeffnen(zweiHaelften(), "rand.pdf"));
+    seiten_bearbeitung::drehen(*m, {0});
     const qsizetype schritte = m->rueckgaengigStapel().size();
     // 9.9 pt wide: nothing happens.
-    test::warteAuf(m->zuschneiden({0}, QMap<int, PdfRechteck>{{0, {0, 0, 9.9, 100}}}));
+    test::warteAuf(geometrie_bearbeitung::zuschneiden(*m, {0}, QMap<int, PdfRechteck>{{0, {0, 0, 9.9, 100}}}));
     EXPECT_EQ(m->rueckgaengigStapel().size(), schritte);
     // Margins of the page as shown (turned by 90°, 842 × 595).
-    test::warteAuf(m->zuschneiden({0}, std::nullopt, SeitenRand{.links = 10, .oben = 20, .rechts = 30, .unten = 40}));
+    test::warteAuf(geometrie_bearbeitung::zuschneiden(*m, {0}, std::nullopt,
+                                                      SeitenRand{.links = 10, .oben = 20, .rechts = 30, .unten = 40}));
     EXPECT_EQ(m->rueckgaengigStapel().size(), schritte + 1);
     const QuellSeite& s = *m->eintraege()[0]->seite;
     EXPECT_EQ(s.drehung(), 1);
     EXPECT_NEAR(s.breite(), 802, 0.01);
     EXPECT_NEAR(s.hoehe(), 535, 0.01);
     // 10 pt exactly is applied.
-    test::warteAuf(m->zuschneiden({0}, QMap<int, PdfRechteck>{{0, {0, 0, 10, 100}}}));
+    test::warteAuf(geometrie_bearbeitung::zuschneiden(*m, {0}, QMap<int, PdfRechteck>{{0, {0, 0, 10, 100}}}));
     EXPECT_NEAR(m->eintraege()[0]->seite->hoehe(), 10, 0.01);
 }
 
 TEST(Normalisieren, SeitenDieSchonPassenBleiben) {
     // A4 upright, A4 landscape and a page within 1 pt of A4.
     const auto m = erfunden({{595.28, 841.89, 0}, {841.89, 595.28, 0}, {595.5, 842.5, 0}});
-    EXPECT_EQ(test::warteAuf(m->seitenNormalisieren(595.28, 841.89)), 0);
+    EXPECT_EQ(test::warteAuf(geometrie_bearbeitung::seitenNormalisieren(*m, 595.28, 841.89)), 0);
     EXPECT_TRUE(m->rueckgaengigStapel().isEmpty());
     // Without keeping the orientation the landscape page must change: the
     // rewrite of made-up pages fails and leaves the list as it was.
     const Seitenliste vorher = m->seitenliste();
-    EXPECT_NE(test::fehlerVon(m->seitenNormalisieren(595.28, 841.89, false)), "(kein Fehler)");
+    EXPECT_NE(test::fehlerVon(geometrie_bearbeitung::seitenNormalisieren(*m, 595.28, 841.89, false)), "(kein Fehler)");
     EXPECT_EQ(m->seitenliste(), vorher);
     // A target side under 10 pt changes nothing.
-    test::warteAuf(m->groesseAendern({0, 1}, 5, 5, true, 0.5, 0.5));
+    test::warteAuf(geometrie_bearbeitung::groesseAendern(*m, {0, 1}, 5, 5, true, 0.5, 0.5));
     EXPECT_TRUE(m->rueckgaengigStapel().isEmpty());
 }
 
@@ -184,8 +190,8 @@ TEST(Normalisieren, SeitenDieSchonPassenBleiben) {
 TEST(Normalisieren, EchteSeitenWerdenEingepasstUndGespeichert) {
     const QByteArray pdf = test::pdfAusSeiten({{.breite = 595.28, .hoehe = 841.89, .inhalt = "0 g 100 100 50 50 re f"},
                                                {.breite = 842, .hoehe = 595, .inhalt = "0 g 0 0 842 595 re f"}});
-    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "normal.pdf"));
-    EXPECT_EQ(test::warteAuf(m->seitenNormalisieren(595.28, 841.89, false)), 1);
+    const auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "normal.pdf"));
+    EXPECT_EQ(test::warteAuf(geometrie_bearbeitung::seitenNormalisieren(*m, 595.28, 841.89, false)), 1);
     EXPECT_EQ(m->rueckgaengigStapel().size(), 1);
     const QuellSeite& s = *m->eintraege()[1]->seite;
     EXPECT_NEAR(s.breite(), 595.28, 0.01);
@@ -200,13 +206,13 @@ TEST(Normalisieren, EchteSeitenWerdenEingepasstUndGespeichert) {
     EXPECT_NEAR(r->oben, (841.89 + hoch) / 2 + 8, 1.5);
 
     // Twice the size, content at its size, placed bottom left.
-    test::warteAuf(m->groesseAendern({0}, 1190.56, 1683.78, false, 0, 0));
+    test::warteAuf(geometrie_bearbeitung::groesseAendern(*m, {0}, 1190.56, 1683.78, false, 0, 0));
     const auto k = test::warteAuf(seiten_werkzeuge::inhaltsRahmen(*m->eintraege()[0]->seite));
     ASSERT_TRUE(k);
     EXPECT_NEAR(k->links, 92, 2);
     EXPECT_NEAR(k->rechts, 158, 2);
 
-    const QByteArray gespeichert = test::warteAuf(m->speichern()).pdf;
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     EXPECT_EQ(test::qpdfPruefen(gespeichert).first, 0);
     const QString info = QString::fromUtf8(test::programmAusgabe("pdfinfo", {"-f", "1", "-l", "2"}, gespeichert));
     EXPECT_TRUE(info.contains(QRegularExpression("Page +1 size: +1190.5\\d* x 1683.7"))) << info.toStdString();
@@ -222,7 +228,7 @@ TEST(InhaltsRahmen, UmDasGezeichneteAuchAufGedrehtenSeiten) {
     // one the file turns by 90°: the same page-space box, 8 pt around it.
     const QByteArray kasten = "0 g 100 200 50 40 re f";
     const QByteArray pdf = test::pdfAusSeiten({{.inhalt = kasten}, {.drehung = 90, .inhalt = kasten}, {}});
-    const auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "rahmen.pdf"));
+    const auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "rahmen.pdf"));
     for (int i : {0, 1}) {
         SCOPED_TRACE(i);
         const auto r = test::warteAuf(seiten_werkzeuge::inhaltsRahmen(*m->eintraege()[i]->seite));

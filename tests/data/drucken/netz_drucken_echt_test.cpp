@@ -5,6 +5,7 @@
 // with the address and VELMOR_NETZ_<…>_ABLAGE with the folder); skipped
 // elsewhere.
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/drucken/netz_drucken.h"
 #include "data/drucken/seiten_bereich.h"
 #include "gemeinsam/testhilfe.h"
@@ -82,8 +83,8 @@ TEST(NetzdruckEcht, PdfDruckerBekommtGewaehlteSeitenOderDieGespeichertenBytes) {
     if (d.adresse.isEmpty())
         GTEST_SKIP() << "nur unter tests/skripte/netzdruck_test.sh";
     // The bytes as the editor writes them for printing.
-    const auto b = test::warteAuf(PdfBearbeitung::oeffnen(test::dateiLesen(handbuch), "texlive-en.pdf"));
-    Lauf lauf(test::warteAuf(b->speichern(true, false)).pdf);
+    const auto b = test::warteAuf(dokument_laden::oeffnen(test::dateiLesen(handbuch), "texlive-en.pdf"));
+    Lauf lauf(test::warteAuf(dokument_speichern::speichern(*b, true, false)).pdf);
 
     const QList<int> seiten = drucken::druckSeitenLesen("2, 1", lauf.dokument->seitenAnzahl());
     QStringList vorher = dateien(d.ablage);

@@ -77,7 +77,7 @@ TEST(Zusammenfassung, BildMassUndZeilen) {
 TEST(Zusammenfassung, BlaetterMarkerUndLeererBericht) {
     const Deutsch deutsch;
     const QByteArray quelle = test::pdfMitSeiten({"Eins", "Zwei"});
-    const auto b = test::warteAuf(PdfBearbeitung::oeffnen(quelle, QStringLiteral("Plan.pdf")));
+    const auto b = test::warteAuf(dokument_laden::oeffnen(quelle, QStringLiteral("Plan.pdf")));
     const QList<SeitenEintragPtr> e = b->eintraege();
     QList<FremdeAnmerkungPtr> viele{notiz(0, 842, QStringLiteral("Ecke"))};
     for (int k = 2; k <= 23; ++k)
@@ -120,8 +120,8 @@ TEST(Zusammenfassung, BlaetterMarkerUndLeererBericht) {
         EXPECT_FALSE(rot(bild.pixel(26, y))) << y;
 
     const QList<SeitenEintragPtr> ohne{
-        e[0]->_mit({.anmerkungen = QList<AnmerkungPtr>{Anmerkung::neu(
-                        {.art = AnmerkungsArt::schwaerzung, .punkte = {{0, 0}, {9, 9}}, .farbe = 0, .breite = 1})}})
+        e[0]->mit({.anmerkungen = QList<AnmerkungPtr>{Anmerkung::neu(
+                       {.art = AnmerkungsArt::schwaerzung, .punkte = {{0, 0}, {9, 9}}, .farbe = 0, .breite = 1})}})
             ->mitFremden({notiz(1, 1, "weg", true)})};
     const QByteArray leer = test::warteAuf(kommentarZusammenfassung(quelle, ohne, QStringLiteral("Plan.pdf")));
     const QString leerText = QString::fromUtf8(test::programmAusgabe(QStringLiteral("pdftotext"), {"DATEI", "-"}, leer));

@@ -3,7 +3,10 @@
 // file holds it in no stream, no string and no byte, and what stands
 // beside the marks is still there.
 
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/schwaerzen/schwaerzen_muster.h"
 #include "data/schwaerzen/schwaerzen_reste.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -122,7 +125,7 @@ struct Geschwaerzt {
 // pattern search's term) finds `suche`; applies them as vector redaction
 // and saves.
 Geschwaerzt schwaerzen(const QByteArray& pdf, const QList<PdfRechteck>& flaechen, const QString& suche) {
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(pdf, "lecks.pdf"));
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "lecks.pdf"));
     Geschwaerzt g;
     if (!flaechen.isEmpty())
         g.flaechen[0] = flaechen;
@@ -137,9 +140,9 @@ Geschwaerzt schwaerzen(const QByteArray& pdf, const QList<PdfRechteck>& flaechen
     }
     for (auto it = g.flaechen.cbegin(); it != g.flaechen.cend(); ++it)
         for (const PdfRechteck& r : it.value())
-            m->anmerkungHinzufuegen(it.key(), marke(r));
-    g.ergebnis = test::warteAuf(m->schwaerzenAnwenden(false, QStringLiteral("schwarz")));
-    g.pdf = test::warteAuf(m->speichern()).pdf;
+            anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, it.key(), marke(r));
+    g.ergebnis = test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*m, false, QStringLiteral("schwarz")));
+    g.pdf = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     test::warteAuf(m->dispose());
     return g;
 }

@@ -2,7 +2,10 @@
 // annotations, written back with their visibility and the file's own
 // arrangement, and a whole save read back by qpdf and poppler.
 #include "data/anmerkungen/anmerkung.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/struktur/ebenen.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -198,15 +201,16 @@ TEST(Ebenen, SpeichernEinesNeuZusammengesetztenDokuments) {
     // The second page deleted: the engine assembles the output, the layers
     // come back with the file's arrangement and visibility, and a new
     // layer's annotation carries its group.
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(mitEbenen(grundAus), "ebenen.pdf"));
-    EXPECT_EQ(m->ebenen(), (QList<EbenenEintrag>{{"Grundriss", false}, {"Maße", true}, {"Notizen", false}}));
-    m->loeschen({1});
-    m->anmerkungHinzufuegen(0, Anmerkung::neu({.art = AnmerkungsArt::rechteck,
-                                               .ebene = "Skizze",
-                                               .punkte = {{100, 100}, {200, 200}},
-                                               .farbe = 0xFF1565C0,
-                                               .breite = 2}));
-    const SpeicherErgebnis gespeichert = test::warteAuf(m->speichern());
+    auto m = test::warteAuf(dokument_laden::oeffnen(mitEbenen(grundAus), "ebenen.pdf"));
+    EXPECT_EQ(m->daten().ebenen, (QList<EbenenEintrag>{{"Grundriss", false}, {"Maße", true}, {"Notizen", false}}));
+    seiten_bearbeitung::loeschen(*m, {1});
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0,
+                                                 Anmerkung::neu({.art = AnmerkungsArt::rechteck,
+                                                                 .ebene = "Skizze",
+                                                                 .punkte = {{100, 100}, {200, 200}},
+                                                                 .farbe = 0xFF1565C0,
+                                                                 .breite = 2}));
+    const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m));
     EXPECT_TRUE(gespeichert.uebersprungen.isEmpty()) << gespeichert.uebersprungen.join(", ").toStdString();
     const QByteArray& pdf = gespeichert.pdf;
     EXPECT_EQ(test::qpdfPruefen(pdf).first, 0);

@@ -1,8 +1,11 @@
 // Link targets carried into assembled outputs: the matching of output links
 // to source links, the named destinations of the sources, what stays as it
 // is, and whole saves of real and generated files read back by qpdf.
+#include "data/dokument/geometrie/geometrie_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speicher_dienste.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/struktur/link_ziele.h"
 #include "gemeinsam/engine_hilfe.h"
@@ -26,7 +29,7 @@ using namespace velmor;
 
 namespace {
 
-using Herkunft = QList<std::optional<SeitenHerkunft>>;
+using HerkunftListe = QList<std::optional<SeitenHerkunft>>;
 
 QByteArray linkDict(const QByteArray& rect, const QByteArray& ziel) {
     return "<< /Type /Annot /Subtype /Link /Rect [" + rect + "] " + ziel + " >>";
@@ -96,9 +99,9 @@ QByteArray ausgabe() {
     });
 }
 
-const Herkunft herkunft{SeitenHerkunft{0, 1}, SeitenHerkunft{0, 3}, SeitenHerkunft{0, 2}, SeitenHerkunft{0, 1}};
+const HerkunftListe herkunft{SeitenHerkunft{0, 1}, SeitenHerkunft{0, 3}, SeitenHerkunft{0, 2}, SeitenHerkunft{0, 1}};
 
-QByteArray linkZiele(const QByteArray& pdf, const Herkunft& h, const QMap<int, QByteArray>& quellen) {
+QByteArray linkZiele(const QByteArray& pdf, const HerkunftListe& h, const QMap<int, QByteArray>& quellen) {
     return link_ziele::linkZieleUebernehmen(pdf, h, tag_struktur::quellenLesen(h, quellen));
 }
 
@@ -257,13 +260,13 @@ TEST(LinkZiele, NichtsZuTunLaesstDieBytes) {
     const QMap<int, QByteArray> quellen{{0, quelle()}};
     EXPECT_EQ(linkZiele(aus, {SeitenHerkunft{0, 1}, SeitenHerkunft{0, 3}, SeitenHerkunft{0, 2}}, quellen), aus)
         << "page counts differ";
-    EXPECT_EQ(linkZiele(aus, Herkunft(4), quellen), aus) << "no page has an origin";
+    EXPECT_EQ(linkZiele(aus, HerkunftListe(4), quellen), aus) << "no page has an origin";
     EXPECT_EQ(linkZiele(aus, herkunft, {{1, quelle()}}), aus) << "the source is not held";
     EXPECT_EQ(linkZiele(aus, {SeitenHerkunft{0, 9}, SeitenHerkunft{0, 3}, SeitenHerkunft{0, 2}, std::nullopt}, quellen),
               aus)
         << "a page number outside the source";
     // No origin: complete at once, the same bytes.
-    QFuture<QByteArray> f = link_ziele::ausQuellenUebernehmenAsync(aus, Herkunft(4), quellen);
+    QFuture<QByteArray> f = link_ziele::ausQuellenUebernehmenAsync(aus, HerkunftListe(4), quellen);
     EXPECT_TRUE(f.isFinished());
     EXPECT_EQ(f.result(), aus);
     // An output the writer cannot read: reported, the bytes go on.
@@ -283,9 +286,9 @@ TEST(LinkZiele, VergroesserteSeiteVergleichtAbgebildeteRechtecke) {
         {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>"},
         {10, "<< /Type /Annot /Subtype /Link /Rect [0 0 20 20] /A << /S /GoTo /D (kapitel) >> >>"},
     });
-    const Herkunft vergroessert{SeitenHerkunft{0, 1, SeitenSkalierung{2, 0, 0}}, SeitenHerkunft{0, 3}};
+    const HerkunftListe vergroessert{SeitenHerkunft{0, 1, SeitenSkalierung{2, 0, 0}}, SeitenHerkunft{0, 3}};
     EXPECT_EQ(zielVon(linkZiele(aus, vergroessert, {{0, q}}), 10), "/A << /S /GoTo /D [4 0 R /XYZ 0 100 0] >>");
-    const Herkunft ohneGroesse{SeitenHerkunft{0, 1}, SeitenHerkunft{0, 3}};
+    const HerkunftListe ohneGroesse{SeitenHerkunft{0, 1}, SeitenHerkunft{0, 3}};
     EXPECT_EQ(linkZiele(aus, ohneGroesse, {{0, q}}), aus) << "unmapped, the rectangles do not meet";
 }
 
@@ -297,12 +300,12 @@ TEST(LinkZiele, HandbuchMitGedrehterUndGeloeschterSeite) {
         GTEST_SKIP() << "texlive-en.pdf not installed";
     const QpdfLinks quelle(pdf);
     const int n = int(quelle.seitenObjekte.size());
-    auto m = lange(PdfBearbeitung::oeffnen(pdf, "texlive-en.pdf"));
-    m->drehen({1});
-    m->loeschen({2});
+    auto m = lange(dokument_laden::oeffnen(pdf, "texlive-en.pdf"));
+    seiten_bearbeitung::drehen(*m, {1});
+    seiten_bearbeitung::loeschen(*m, {2});
     QElapsedTimer uhr;
     uhr.start();
-    const SpeicherErgebnis gespeichert = lange(m->speichern());
+    const SpeicherErgebnis gespeichert = lange(dokument_speichern::speichern(*m));
     const qint64 ms = uhr.elapsed();
     lange(m->dispose());
     EXPECT_EQ(test::qpdfPruefen(gespeichert.pdf).first, 0);
@@ -358,7 +361,7 @@ TEST(LinkZiele, HandbuchMitSeiteZweiAufA3) {
 
     const QpdfLinks quelle(pdf);
     const int n = int(quelle.seitenObjekte.size());
-    Herkunft h;
+    HerkunftListe h;
     for (int s = 1; s <= n; ++s)
         h << SeitenHerkunft{0, s};
     const QStringList vorher = QpdfLinks(aus).links(2);
@@ -388,9 +391,9 @@ void schritteAusfuehren(PdfBearbeitung& m, const QSet<int>& seiten, const QList<
         for (int i : seiten)
             boxen.insert(i, s.zuschnitt.value_or(PdfRechteck{}));
         if (s.zuschnitt)
-            lange(m.zuschneiden(seiten, boxen));
+            lange(geometrie_bearbeitung::zuschneiden(m, seiten, boxen));
         else
-            lange(m.groesseAendern(seiten, s.breite, s.hoehe, s.skalieren, s.x, s.y));
+            lange(geometrie_bearbeitung::groesseAendern(m, seiten, s.breite, s.hoehe, s.skalieren, s.x, s.y));
     }
 }
 
@@ -423,9 +426,9 @@ TEST(LinkZiele, SeiteImModellVergroessertUndGespeichert) {
          {{595.28, 841.89}, {.zuschnitt = PdfRechteck{100, 100, 500, 800}}, {419.53, 595.28, false, 0.2, 0.7}}},
     };
     for (const auto& f : faelle) {
-        auto m = lange(PdfBearbeitung::oeffnen(pdf, "verweise.pdf"));
+        auto m = lange(dokument_laden::oeffnen(pdf, "verweise.pdf"));
         schritteAusfuehren(*m, {1}, f.schritte);
-        const SpeicherErgebnis gespeichert = lange(m->speichern());
+        const SpeicherErgebnis gespeichert = lange(dokument_speichern::speichern(*m));
         lange(m->dispose());
         EXPECT_EQ(test::qpdfPruefen(gespeichert.pdf).first, 0) << f.fall;
         const QpdfLinks aus(gespeichert.pdf);
@@ -443,9 +446,9 @@ TEST(LinkZiele, HandbuchSeitenImModellAufA3) {
         GTEST_SKIP() << "texlive-en.pdf not installed";
     const QpdfLinks quelle(pdf);
     ASSERT_TRUE(quelle.links(2).contains("S19"));
-    auto m = lange(PdfBearbeitung::oeffnen(pdf, "texlive-en.pdf"));
+    auto m = lange(dokument_laden::oeffnen(pdf, "texlive-en.pdf"));
     schritteAusfuehren(*m, {1, 18}, {{841.89, 1190.55}});
-    const SpeicherErgebnis gespeichert = lange(m->speichern());
+    const SpeicherErgebnis gespeichert = lange(dokument_speichern::speichern(*m));
     lange(m->dispose());
     EXPECT_EQ(test::qpdfPruefen(gespeichert.pdf).first, 0);
     const QpdfLinks aus(gespeichert.pdf);

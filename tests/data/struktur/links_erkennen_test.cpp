@@ -1,6 +1,8 @@
 // Web and e-mail addresses: the pattern and its trimming, the boxes that
 // become links, and links added to a document and saved.
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/struktur/links_erkennen.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -82,14 +84,14 @@ TEST(LinksErkennen, VerlinkenSpeichernUndKeinZweitesMal) {
                        test::textInhalt("ohne Adresse", 72, 600);
     seiten[1].zusatz = "/Annots [<< /Type /Annot /Subtype /Link /Rect [160 690 300 720] "
                        "/A << /S /URI /URI (https://velmor.example/) >> >>]";
-    auto m = test::warteAuf(PdfBearbeitung::oeffnen(test::pdfAusSeiten(seiten), "adressen.pdf"));
+    auto m = test::warteAuf(dokument_laden::oeffnen(test::pdfAusSeiten(seiten), "adressen.pdf"));
     QList<MusterSeite> musterSeiten;
     for (const SeitenEintragPtr& e : m->eintraege())
         musterSeiten << MusterSeite{e->seite->dokument()->handle(), e->seite->nummer() - 1};
     const QMap<int, QList<AnmerkungPtr>> neu = test::warteAuf(links_erkennen::webadressenVerlinken(musterSeiten, {}));
     ASSERT_EQ(neu.keys(), QList<int>{0});
     EXPECT_EQ(ziele(neu[0]), (QStringList{"https://www.example.org", "mailto:max@example.de"}));
-    m->anmerkungenHinzufuegen(neu);
+    anmerkungs_bearbeitung::anmerkungenHinzufuegen(*m, neu);
 
     // A second run, with the links the model now has, finds nothing new.
     QMap<int, QList<PdfRechteck>> vorhanden;
@@ -99,7 +101,7 @@ TEST(LinksErkennen, VerlinkenSpeichernUndKeinZweitesMal) {
                 vorhanden[i] << a->umriss();
     EXPECT_TRUE(test::warteAuf(links_erkennen::webadressenVerlinken(musterSeiten, vorhanden)).isEmpty());
 
-    const QByteArray pdf = test::warteAuf(m->speichern()).pdf;
+    const QByteArray pdf = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     test::warteAuf(m->dispose());
     const QJsonObject objekte = test::qpdfJson(pdf, {"qpdf"}).value("qpdf").toArray().at(1).toObject();
     QStringList uris;

@@ -2,6 +2,7 @@
 // elements reach the output, their references to marked content and links,
 // the new parent tree and ID tree, and hostile trees within bounds.
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/struktur/tag_struktur.h"
 #include "gemeinsam/grenzen.h"
@@ -63,7 +64,7 @@ QString strukturZeilen(const QByteArray& pdf) {
 }
 
 std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf) {
-    return test::warteAuf(PdfBearbeitung::oeffnen(pdf, "getaggt.pdf"));
+    return test::warteAuf(dokument_laden::oeffnen(pdf, "getaggt.pdf"));
 }
 
 }  // namespace
@@ -81,7 +82,7 @@ TEST(TagStruktur, AuszugTraegtNurDieElementeSeinerSeiten) {
         {{1}, "^Document\n  Link <zwei> \\(inline\\)\n    Object \\d+ 0$"},
     };
     for (const auto& f : faelle) {
-        const QByteArray auszug = test::warteAuf(m->extrahieren(f.seiten));
+        const QByteArray auszug = test::warteAuf(seiten_bearbeitung::extrahieren(*m, f.seiten));
         EXPECT_EQ(test::qpdfPruefen(auszug).first, 0);
         const QString info = QString::fromUtf8(test::programmAusgabe("pdfinfo", {"DATEI"}, auszug));
         EXPECT_TRUE(info.contains(QRegularExpression("Tagged:\\s+yes"))) << info.toStdString();

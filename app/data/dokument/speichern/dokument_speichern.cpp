@@ -12,9 +12,13 @@
 // tell the user what the file lacks. The result is checked once more by
 // opening it in the engine: no save reports success with a file that cannot
 // be opened.
-#include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 
 #include "kern/fehler.h"
+#include "data/dokument/dokument_laden.h"
+#include "data/dokument/formular/formular_bearbeitung.h"
+#include "data/dokument/speichern/speicher_durchgang.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "data/dokument/katalog_uebernahme.h"
 #include "data/anmerkungen/anmerkungen_nachtrag.h"
 #include "data/formular/formular_nachtrag.h"
@@ -22,6 +26,7 @@
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 #include "data/dokument/gleichnamige_schriften_nachtrag.h"
+#include "data/struktur/seitenbeschriftung.h"
 #include "data/struktur/struktur_nachtrag.h"
 #include "data/ton/ton.h"
 #include "data/dokument/farben_pdfium.h"
@@ -41,10 +46,10 @@
 
 namespace velmor {
 
-using pdf_bearbeitung::EigenerDurchgang;
-using pdf_bearbeitung::NachtragsDurchgang;
-using pdf_bearbeitung::RohDurchgang;
-using pdf_bearbeitung::SpeicherStand;
+using speicher_durchgang::alsNachtrag;
+using speicher_durchgang::NachtragsDurchgang;
+using speicher_durchgang::RohDurchgang;
+using speicher_durchgang::SpeicherStand;
 
 namespace {
 
@@ -215,153 +220,7 @@ struct Schritt {
     RohDurchgang roh;
 };
 
-// Whether the bytes end in an end marker, white space after it aside.
-bool endetMitEof(QByteArrayView b) {
-    qsizetype ende = b.size();
-    while (ende > 0 && (b[ende - 1] == ' ' || (b[ende - 1] >= '\t' && b[ende - 1] <= '\r')))
-        --ende;
-    return b.first(ende).endsWith("%%EOF");
-}
-
 bool istSchalter(FeldTyp typ) { return typ == FeldTyp::kontrollkaestchen || typ == FeldTyp::optionsfeld; }
-
-}  // namespace
-
-void pdf_bearbeitung::ergebnisPruefen(const QByteArray& alt, const QByteArray& neu, bool inkrementell,
-                                      const std::shared_ptr<const PdfRoh>& basis) {
-    if (neu.isEmpty())
-        throw FormatFehler(QStringLiteral("Leeres Ergebnis"));
-    if (inkrementell && !neu.startsWith(alt))
-        throw FormatFehler(QStringLiteral("Nachtrag verändert die Datei davor"));
-    // A file cut short may still end in an older, complete version; only its
-    // own end marker and cross-reference section show the update whole.
-    if (!endetMitEof(neu))
-        throw FormatFehler(QStringLiteral("Kein Dateiende"));
-    qint64 startxref = 0;
-    try {
-        startxref = PdfRoh(neu, basis).startxref();
-    } catch (const FormatFehler&) {
-        throw;
-    } catch (const Fehler& e) {
-        throw FormatFehler(e.meldung());
-    }
-    if (inkrementell && neu.size() > alt.size() && startxref < alt.size())
-        throw FormatFehler(QStringLiteral("Nachtrag ohne eigenen Querverweis"));
-}
-
-void pdf_bearbeitung::nachtraegePruefen(const QByteArray& daten, const std::shared_ptr<const PdfRoh>& basis,
-                                        int seiten) {
-    const auto unlesbar = [] { return ZustandsFehler(QStringLiteral("Gespeicherte Datei ist nicht lesbar")); };
-    if (!basis || !endetMitEof(daten))
-        throw unlesbar();
-    try {
-        const PdfRoh roh(daten, basis);
-        if (!roh.aufBasis())
-            throw unlesbar();
-        // Each object the updates name starts with its own header where they
-        // say, and ends.
-        const QByteArrayView text(daten);
-        for (auto it = roh.versaetze().cbegin(); it != roh.versaetze().cend(); ++it) {
-            if (it.value() < roh.suchAb())
-                continue;
-            if (it.value() >= text.size())
-                throw unlesbar();
-            const QByteArray kopf = QByteArray::number(it.key()) + ' ' + QByteArray::number(roh.generation(it.key()));
-            qsizetype i = it.value() + kopf.size();
-            if (!text.sliced(it.value()).startsWith(kopf) || i >= text.size() ||
-                !pdf_objekte::zeichen::istPdfLeer(text[i]))
-                throw unlesbar();
-            while (i < text.size() && pdf_objekte::zeichen::istPdfLeer(text[i]))
-                ++i;
-            if (!text.sliced(i).startsWith("obj") || !roh.objektRoh(it.key()))
-                throw unlesbar();
-        }
-        // The catalog leads to a page tree of all the pages.
-        const auto verweis = [](const std::optional<QByteArray>& dict, QByteArrayView schluessel) {
-            const std::optional<QByteArray> wert = dict ? pdf_nachtrag::eintragWert(*dict, schluessel) : std::nullopt;
-            return wert ? pdf_objekte::zeichen::verweisAb(*wert, 0, wert->size()) : std::nullopt;
-        };
-        const auto wurzel = verweis(roh.trailer(), "/Root");
-        const auto baum = verweis(wurzel ? roh.dict(wurzel->nummer) : std::nullopt, "/Pages");
-        const std::optional<QByteArray> knoten = baum ? roh.dict(baum->nummer) : std::nullopt;
-        const std::optional<QByteArray> anzahl = knoten ? pdf_nachtrag::eintragWert(*knoten, "/Count") : std::nullopt;
-        if (!anzahl || anzahl->trimmed() != QByteArray::number(seiten))
-            throw unlesbar();
-    } catch (const ZustandsFehler&) {
-        throw;
-    } catch (const Fehler&) {
-        throw unlesbar();
-    }
-}
-
-void pdf_bearbeitung::nachtragPruefen(qsizetype basisGroesse, const PdfNachtrag& nachtrag) {
-    if (nachtrag.leer())
-        return;
-    if (nachtrag.basisGroesse() != basisGroesse)
-        throw FormatFehler(QStringLiteral("Nachtrag passt nicht zur Datei"));
-    const QByteArray& b = nachtrag.bytes();
-    // An update cut short may still end in the file's older, complete
-    // version; only its own end marker and cross-reference section show it
-    // whole.
-    if (!b.trimmed().endsWith("%%EOF"))
-        throw FormatFehler(QStringLiteral("Kein Dateiende"));
-    const qsizetype marke = b.lastIndexOf("startxref");
-    qsizetype i = marke + 9;
-    while (marke >= 0 && i < b.size() && QChar::isSpace(static_cast<uchar>(b[i])))
-        ++i;
-    qsizetype ende = i;
-    while (ende < b.size() && ende - i < 18 && b[ende] >= '0' && b[ende] <= '9')
-        ++ende;
-    bool ok = false;
-    const qint64 versatz = marke < 0 ? -1 : b.mid(i, ende - i).toLongLong(&ok);
-    if (!ok || versatz < basisGroesse || versatz >= basisGroesse + b.size() ||
-        !b.mid(versatz - basisGroesse, 4).startsWith("xref"))
-        throw FormatFehler(QStringLiteral("Nachtrag ohne eigenen Querverweis"));
-}
-
-namespace {
-
-// One pass as the worker calls it: with the bytes, and the save's basis
-// when it has one.
-using Aufruf = std::function<PdfNachtrag(const QByteArray&, const std::shared_ptr<const PdfRoh>&)>;
-
-// A pass that gives the whole file as one that gives its update.
-NachtragsDurchgang alsNachtrag(EigenerDurchgang f) {
-    return [f = std::move(f)](const QByteArray& alt) {
-        const QByteArray neu = f(alt);
-        if (neu.constData() == alt.constData() || neu == alt)
-            return PdfNachtrag();
-        if (neu.isEmpty())
-            throw FormatFehler(QStringLiteral("Leeres Ergebnis"));
-        if (!neu.startsWith(alt))
-            throw FormatFehler(QStringLiteral("Nachtrag verändert die Datei davor"));
-        return PdfNachtrag(neu.mid(alt.size()), alt.size());
-    };
-}
-
-zukunft::Ablauf<void> durchgangLaufen(std::shared_ptr<SpeicherStand> stand, QString name, bool tolerant,
-                                      Aufruf f) {
-    QFuture<PdfNachtrag> arbeit = QtConcurrent::run([alt = stand->daten, basis = stand->basis, f = std::move(f)]() mutable {
-        // The worker's share of the bytes is gone before its result is
-        // handed back, so the update is appended to them in place.
-        const QByteArray datei = std::move(alt);
-        PdfNachtrag nachtrag = f(datei, basis);
-        pdf_bearbeitung::nachtragPruefen(datei.size(), nachtrag);
-        return nachtrag;
-    });
-    try {
-        const PdfNachtrag nachtrag = co_await zukunft::warten(arbeit);
-        nachtrag.anhaengenAn(stand->daten);
-        co_return;
-    } catch (const FormatFehler&) {
-        if (!tolerant)
-            throw;
-    } catch (const DienstFehlt&) {
-        if (!tolerant)
-            throw;
-    }
-    stand->uebersprungen.append(name);
-}
 
 // A fresh engine document `neu` takes the place of `alt`, which is
 // closed; the attachments go into the fresh one, which lacks them.
@@ -376,31 +235,46 @@ zukunft::Ablauf<void> dokumentTauschen(qint64 alt, qint64 neu, QList<AnhangPtr> 
 
 }  // namespace
 
-QFuture<void> pdf_bearbeitung::eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name,
-                                                bool tolerant, NachtragsDurchgang f) {
-    return durchgangLaufen(std::move(stand), name, tolerant,
-                           [f = std::move(f)](const QByteArray& datei, const std::shared_ptr<const PdfRoh>&) {
-                               return f(datei);
-                           });
-}
-
-QFuture<void> pdf_bearbeitung::eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name,
-                                                bool tolerant, RohDurchgang f) {
-    return durchgangLaufen(std::move(stand), name, tolerant,
-                           [f = std::move(f)](const QByteArray& datei, const std::shared_ptr<const PdfRoh>& basis) {
-                               return f(PdfRoh(datei, basis));
-                           });
-}
-
-QFuture<void> pdf_bearbeitung::eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name,
-                                                bool tolerant, EigenerDurchgang f) {
-    return eigenerDurchgang(std::move(stand), name, tolerant, alsNachtrag(std::move(f)));
-}
-
 // ---- The pipeline -------------------------------------------------------------------------
 
-bool PdfBearbeitung::speichernHaengtAn() const {
-    return _anhaengenAn(eintraege(), {.anhaengen = true, .mitAnhaengen = true, .mitAnmerkungen = true}) != nullptr;
+namespace {
+
+// The opened file, when a save of `eintraege` with `auftrag` may append to
+// its bytes; none when the pages must be written anew.
+QuellDokumentPtr anhaengenAn(const PdfBearbeitung& m, const QList<SeitenEintragPtr>& eintraege,
+                             const SchreibAuftrag& auftrag) {
+    const GeoeffneteDatei& geoeffnet = m.geoeffnet();
+    if (!auftrag.anhaengen || !auftrag.mitAnmerkungen || !geoeffnet.anhaengbar || m.daten().schutz ||
+        m.quellen().isEmpty() || !geoeffnet.seiten)
+        return {};
+    const QuellDokumentPtr& datei = m.quellen().first();
+    if (!datei->rohdaten() || eintraege.size() != datei->seitenzahl() || geoeffnet.seiten->size() != eintraege.size())
+        return {};
+    // Whatever rewrites page content starts from fresh pages: what it
+    // replaced must not stay readable in the bytes before the update.
+    if (schreib_auftrag::schreibtInhaltUm(auftrag.umschreibungen))
+        return {};
+    // An update cannot take the file's scripts or outline out of the bytes
+    // before it: once they were all removed (the clean-up), the document is
+    // written anew.
+    const std::optional<QList<LesezeichenPtr>>& lesezeichen = m.daten().lesezeichen;
+    if ((m.stand(AenderungsArt::skripte) != 0 && m.daten().skripte.isEmpty()) ||
+        (m.stand(AenderungsArt::lesezeichen) != 0 && lesezeichen && lesezeichen->isEmpty()))
+        return {};
+    for (qsizetype j = 0; j < eintraege.size(); ++j) {
+        const SeitenEintrag& e = *eintraege[j];
+        if (e.seite->dokument() != datei || e.seite->nummer() != j + 1)
+            return {};
+        if (!e.seitenTexte.isEmpty() || !e.texte.isEmpty() || !e.zusaetze.isEmpty() || (e.ocr && !e.ocr->isEmpty()))
+            return {};
+    }
+    return datei;
+}
+
+}  // namespace
+
+bool dokument_speichern::speichernHaengtAn(const PdfBearbeitung& m) {
+    return anhaengenAn(m, m.eintraege(), {.anhaengen = true, .mitAnmerkungen = true, .mitAnhaengen = true}) != nullptr;
 }
 
 QList<int> UnlesbareSeiten::positionen() const {
@@ -411,7 +285,7 @@ QList<int> UnlesbareSeiten::positionen() const {
     return alle;
 }
 
-QFuture<UnlesbareSeiten> PdfBearbeitung::unlesbareSeiten() const {
+QFuture<UnlesbareSeiten> dokument_speichern::unlesbareSeiten(const PdfBearbeitung& m) {
     // Each document of the list with its pages there: (index in the
     // document, position in the list).
     struct Dokument {
@@ -421,7 +295,7 @@ QFuture<UnlesbareSeiten> PdfBearbeitung::unlesbareSeiten() const {
     };
     QList<Dokument> dokumente;
     QHash<const QuellDokument*, qsizetype> nummer;
-    const QList<SeitenEintragPtr>& liste = eintraege();
+    const QList<SeitenEintragPtr>& liste = m.eintraege();
     for (int j = 0; j < liste.size(); ++j) {
         const QuellDokumentPtr& d = liste[j]->seite->dokument();
         auto it = nummer.constFind(d.get());
@@ -454,13 +328,14 @@ QFuture<UnlesbareSeiten> PdfBearbeitung::unlesbareSeiten() const {
     });
 }
 
-QStringList PdfBearbeitung::signaturNamen() const {
+QStringList dokument_speichern::signaturNamen(const PdfBearbeitung& m) {
     // A signature dictionary is never inside an object stream: its byte
     // ranges are counted in the file itself.
-    if (_quellen.isEmpty() || !_quellen.first()->rohdaten() || !_quellen.first()->rohdaten()->contains("/ByteRange"))
+    const QList<QuellDokumentPtr>& quellen = m.quellen();
+    if (quellen.isEmpty() || !quellen.first()->rohdaten() || !quellen.first()->rohdaten()->contains("/ByteRange"))
         return {};
     QStringList namen;
-    for (const SeitenEintragPtr& e : *_geoeffnet)
+    for (const SeitenEintragPtr& e : *m.geoeffnet().seiten)
         for (const FormFeldZeiger& f : e->felder)
             if (f->typ == FeldTyp::unterschrift && !namen.contains(f->name))
                 namen.append(f->name);
@@ -469,65 +344,56 @@ QStringList PdfBearbeitung::signaturNamen() const {
     return namen;
 }
 
-QuellDokumentPtr PdfBearbeitung::_anhaengenAn(const QList<SeitenEintragPtr>& eintraege,
-                                              const SchreibOptionen& o) const {
-    if (!o.anhaengen || !o.mitAnmerkungen || !_anhaengbar || _schutz || _quellen.isEmpty() || !_geoeffnet)
-        return {};
-    const QuellDokumentPtr& datei = _quellen.first();
-    if (!datei->rohdaten() || eintraege.size() != datei->seitenzahl() || _geoeffnet->size() != eintraege.size())
-        return {};
-    // Whatever rewrites page content starts from fresh pages: what it
-    // replaced must not stay readable in the bytes before the update.
-    if (o.alsBildDpi || o.einfaerben || o.graustufen || (o.groesse && !o.groesse->isEmpty()) ||
-        !o.objekte.isEmpty() || o.optimieren || !o.schriften.isEmpty() ||
-        (o.schwaerzung && !o.schwaerzung->isEmpty()) || o.ueberlagerung || (o.zuschnitt && !o.zuschnitt->isEmpty()))
-        return {};
-    // An update cannot take the file's scripts or outline out of the bytes
-    // before it: once they were all removed (the clean-up), the document is
-    // written anew.
-    if ((_skripteStand != 0 && _skripte.isEmpty()) ||
-        (_lesezeichenStand != 0 && _lesezeichenListe && _lesezeichenListe->isEmpty()))
-        return {};
-    for (qsizetype j = 0; j < eintraege.size(); ++j) {
-        const SeitenEintrag& e = *eintraege[j];
-        if (e.seite->dokument() != datei || e.seite->nummer() != j + 1)
-            return {};
-        if (!e.seitenTexte.isEmpty() || !e.texte.isEmpty() || !e.zusaetze.isEmpty() || (e.ocr && !e.ocr->isEmpty()))
-            return {};
-    }
-    return datei;
+void dokument_speichern::schutzSetzen(PdfBearbeitung& m, std::optional<KennwortSchutz> schutz) {
+    m.datenAendern(AenderungsArt::schutz, [&](DokumentDaten& d) { d.schutz = std::move(schutz); });
 }
 
-QFuture<SpeicherErgebnis> PdfBearbeitung::_schreiben(const QList<SeitenEintragPtr>& eintraege,
-                                                     const SchreibOptionen& optionen) {
-    return _schreibenAblauf(eintraege, optionen);
-}
+namespace {
 
-zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenEintragPtr> eintraege,
-                                                                   SchreibOptionen o) {
-    const QPointer<PdfBearbeitung> selbst(this);
+zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<SeitenEintragPtr> eintraege,
+                                                  SchreibAuftrag auftrag) {
+    const QPointer<PdfBearbeitung> selbst(&m);
     if (eintraege.isEmpty())
         throw ArgumentFehler(QStringLiteral("Ein PDF braucht mindestens eine Seite"), QStringLiteral("eintraege"));
     const int n = static_cast<int>(eintraege.size());
+    // The rewrites asked for; the page map of one not asked for stands
+    // empty.
+    using schreib_auftrag::finden;
+    const QList<Umschreibung>& umschreibungen = auftrag.umschreibungen;
+    const auto seitenKarte = [&umschreibungen]<typename T, typename K>(K T::*karte) {
+        const T* u = finden<T>(umschreibungen);
+        return u ? u->*karte : K{};
+    };
+    const auto objekte = seitenKarte(&umschreibung::Objekte::seiten);
+    const auto* const ueberlagern = finden<umschreibung::Ueberlagern>(umschreibungen);
+    const auto* const grau = finden<umschreibung::Graustufen>(umschreibungen);
+    const auto* const einfaerben = finden<umschreibung::Einfaerben>(umschreibungen);
+    const auto* const schriften = finden<umschreibung::Schriften>(umschreibungen);
+    const auto* const optimieren = finden<umschreibung::Optimieren>(umschreibungen);
+    const auto* const bild = finden<umschreibung::AlsBild>(umschreibungen);
+    const auto* const schwaerzen = finden<umschreibung::Schwaerzen>(umschreibungen);
+    const auto schwaerzung = seitenKarte(&umschreibung::Schwaerzen::flaechen);
+    const auto zuschnitt = seitenKarte(&umschreibung::Zuschnitt::boxen);
+    const auto groessen = seitenKarte(&umschreibung::Groesse::seiten);
     // A save that keeps the opened file's pages appends an update to its
     // bytes; every pass below then writes only what differs from the file
     // as it was opened, and leaves the rest of the file as it stands.
-    const QuellDokumentPtr datei = _anhaengenAn(eintraege, o);
+    const QuellDokumentPtr datei = anhaengenAn(m, eintraege, auftrag);
     const bool anhaengen = datei != nullptr;
-    const QList<SeitenEintragPtr> geoeffnet = anhaengen ? *_geoeffnet : QList<SeitenEintragPtr>{};
+    const QList<SeitenEintragPtr> geoeffnet = anhaengen ? *m.geoeffnet().seiten : QList<SeitenEintragPtr>{};
     const auto wieGeoeffnet = [&](auto feld) {
         for (int j = 0; j < n; ++j)
             if (!(eintraege[j].get()->*feld == geoeffnet[j].get()->*feld))
                 return false;
         return true;
     };
-    const bool zeichenSchreiben = o.mitAnmerkungen && (!anhaengen || _lesezeichenStand != 0);
+    const bool zeichenSchreiben = auftrag.mitAnmerkungen && (!anhaengen || m.stand(AenderungsArt::lesezeichen) != 0);
 
     // The bookmark list may be read for the first time here, before the
     // document being written exists.
-    ZeichenLadung zeichen;
+    LesezeichenZwischenstand::Ladung zeichen;
     if (zeichenSchreiben) {
-        QFuture<ZeichenLadung> zeichenF = _zeichenHolen().future();
+        QFuture<LesezeichenZwischenstand::Ladung> zeichenF = lesezeichen_bearbeitung::zeichenHolen(m);
         zeichen = co_await zukunft::warten(zeichenF);
         if (!selbst)
             throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
@@ -545,7 +411,7 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
     QList<FormFeldZeiger> alleFelder;
     for (int j = 0; j < n; ++j) {
         const SeitenEintrag& e = *eintraege[j];
-        if (o.mitAnmerkungen) {
+        if (auftrag.mitAnmerkungen) {
             QList<AnmerkungPtr> ohneSchwaerzung;
             for (const AnmerkungPtr& a : e.anmerkungen)
                 if (a->art != AnmerkungsArt::schwaerzung)
@@ -562,7 +428,7 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         if (!e.zusaetze.isEmpty()) {
             QList<QPair<SeitenZusatz, QString>> paare;
             for (const SeitenZusatz& z : e.zusaetze)
-                paare.append({z, z.fuerSeite(_name, j + 1, n)});
+                paare.append({z, z.fuerSeite(m.name(), j + 1, n)});
             zusaetze.insert(j, paare);
         }
         if (std::any_of(e.fremde.begin(), e.fremde.end(), [](const FremdeAnmerkungPtr& f) {
@@ -571,8 +437,9 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             fremde.insert(j, e.fremde);
         alleFelder += e.felder;
     }
-    const bool formulare = o.mitAnmerkungen && !alleFelder.isEmpty() &&
-                           (!anhaengen || !wieGeoeffnet(&SeitenEintrag::felder) || _skripteStand != 0);
+    const bool formulare =
+        auftrag.mitAnmerkungen && !alleFelder.isEmpty() &&
+        (!anhaengen || !wieGeoeffnet(&SeitenEintrag::felder) || m.stand(AenderungsArt::skripte) != 0);
 
     // ---- Form inputs ----
     QMap<QString, QString> barcodeBilder, barcodeMarken, bildWerte, schalterWerte;
@@ -626,17 +493,18 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
                 toene.insert(QStringLiteral("t%1x%2").arg(it.key()).arg(k), *a->datei);
         }
     const QList<LesezeichenEintrag> zeichenEintraege =
-        zeichenSchreiben ? _zeichenEintraege(zeichen.liste, eintraege) : QList<LesezeichenEintrag>{};
+        zeichenSchreiben ? lesezeichen_bearbeitung::zeichenEintraege(zeichen.liste, eintraege)
+                         : QList<LesezeichenEintrag>{};
     QMap<int, QList<Messbereich>> massstaebe;
     for (int j = 0; j < n && !(anhaengen && wieGeoeffnet(&SeitenEintrag::messbereiche)); ++j) {
         QList<Messbereich> bereiche = eintraege[j]->messbereiche;
         if (bereiche.isEmpty())
             continue;
         for (Messbereich& b : bereiche) {
-            if (o.zuschnitt && o.zuschnitt->contains(j))
-                b = b.verschoben(-o.zuschnitt->value(j).links, -o.zuschnitt->value(j).unten);
-            else if (o.groesse && o.groesse->contains(j))
-                b = b.transformiert(o.groesse->value(j).faktor, o.groesse->value(j).dx, o.groesse->value(j).dy);
+            if (zuschnitt.contains(j))
+                b = b.verschoben(-zuschnitt.value(j).links, -zuschnitt.value(j).unten);
+            else if (groessen.contains(j))
+                b = b.transformiert(groessen.value(j).faktor, groessen.value(j).dx, groessen.value(j).dy);
         }
         massstaebe.insert(j, bereiche);
     }
@@ -646,19 +514,21 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
     const QList<BeschriftungsBereich> bereiche = anhaengen && wieGeoeffnet(&SeitenEintrag::beschriftung)
                                                      ? QList<BeschriftungsBereich>{}
                                                      : seitenbeschriftung::bereicheAus(beschriftungen);
-    const bool metadatenSchreiben = !anhaengen || !_gleich(_metadaten, _metaGeoeffnet);
-    const Metadaten metadaten = _metadaten;
-    const std::optional<QString> tabReihenfolge = _tabReihenfolge;
-    const std::optional<Seitenuebergang> uebergang = _seitenuebergang;
-    const Lesehilfe lesehilfe = _lesehilfe;
-    const bool beschreibungen = _feldBeschreibungenErgaenzen;
-    const FormularSkripte skripte{_skripte, rechenfolge()};
+    const DokumentDaten& dokumentDaten = m.daten();
+    const bool metadatenSchreiben =
+        !anhaengen || !pdf_bearbeitung::gleicheMetadaten(dokumentDaten.metadaten, m.geoeffnet().metadaten);
+    const Metadaten metadaten = dokumentDaten.metadaten;
+    const std::optional<QString> tabReihenfolge = dokumentDaten.tabReihenfolge;
+    const std::optional<Seitenuebergang> uebergang = dokumentDaten.seitenuebergang;
+    const Lesehilfe lesehilfe = dokumentDaten.lesehilfe;
+    const bool beschreibungen = dokumentDaten.feldBeschreibungenErgaenzen;
+    const FormularSkripte skripte{dokumentDaten.skripte, formular_bearbeitung::rechenfolge(m)};
     QList<AnhangPtr> anhaenge;
     // The file's own embedded files stay as they are until the user
     // changes the list; then the model's list takes their place.
-    const bool anhaengeErsetzen = anhaengen && o.mitAnhaengen && _anhaengeStand != 0;
-    if (o.mitAnhaengen && (!anhaengen || anhaengeErsetzen))
-        for (const AnhangPtr& a : std::as_const(_anhaenge))
+    const bool anhaengeErsetzen = anhaengen && auftrag.mitAnhaengen && m.stand(AenderungsArt::anhaenge) != 0;
+    if (auftrag.mitAnhaengen && (!anhaengen || anhaengeErsetzen))
+        for (const AnhangPtr& a : std::as_const(dokumentDaten.anhaenge))
             if (!a->seite)
                 anhaenge.append(a);
 
@@ -672,7 +542,8 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
     }
     QList<int> bereinigt;
     if (anhaengen) {
-        bereinigt = QList<int>(_bereinigteSeiten.cbegin(), _bereinigteSeiten.cend());
+        const QSet<int>& bereinigteSeiten = m.geoeffnet().bereinigteSeiten;
+        bereinigt = QList<int>(bereinigteSeiten.cbegin(), bereinigteSeiten.cend());
         std::sort(bereinigt.begin(), bereinigt.end());
     }
     const QByteArray dateiBytes = anhaengen ? *datei->rohdaten() : QByteArray();
@@ -689,7 +560,7 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
 
     auto stand = std::make_shared<SpeicherStand>();
     const auto lauf = [stand](const QString& name, bool tolerant, auto f) {
-        return pdf_bearbeitung::eigenerDurchgang(stand, name, tolerant, std::move(f));
+        return speicher_durchgang::eigenerDurchgang(stand, name, tolerant, std::move(f));
     };
     const auto schrittLaufen = [&lauf](const Schritt& schritt) {
         return schritt.roh ? lauf(schritt.name, schritt.tolerant, schritt.roh)
@@ -703,8 +574,8 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         for (int j = 0; j < n; ++j)
             allePositionen.append(j);
         // ---- Step 5: engine passes, in their order ----
-        if (!o.objekte.isEmpty()) {
-            QFuture<void> f = anmerkungen_schreiben::objekteAendernInDokument(handle, o.objekte);
+        if (!objekte.isEmpty()) {
+            QFuture<void> f = anmerkungen_schreiben::objekteAendernInDokument(handle, objekte);
             co_await zukunft::warten(f);
         }
         if (anhaengeErsetzen) {
@@ -716,7 +587,7 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             co_await zukunft::warten(f);
         }
         if (!fremde.isEmpty()) {
-            QFuture<void> f = anmerkungen_schreiben::fremdeInDokument(handle, fremde, o.mitAnmerkungen);
+            QFuture<void> f = anmerkungen_schreiben::fremdeInDokument(handle, fremde, auftrag.mitAnmerkungen);
             co_await zukunft::warten(f);
         }
         if (!seitenTexte.isEmpty()) {
@@ -725,11 +596,14 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         }
         if (!texte.isEmpty()) {
             // The pages keep the bytes of their own content streams unless a
-            // later engine pass reads or writes their content again.
-            const bool bewahren = zusaetze.isEmpty() && erkannt.isEmpty() && !o.ueberlagerung && !o.graustufen &&
-                                  !o.einfaerben && o.schriften.isEmpty() && !o.optimieren && !o.alsBildDpi &&
-                                  !(o.schwaerzung && !o.schwaerzung->isEmpty()) &&
-                                  !(o.zuschnitt && !o.zuschnitt->isEmpty()) && !(o.groesse && !o.groesse->isEmpty());
+            // later engine pass reads or writes their content again (the
+            // objects pass ran before).
+            QList<Umschreibung> spaetere;
+            for (const Umschreibung& u : umschreibungen)
+                if (!std::holds_alternative<umschreibung::Objekte>(u))
+                    spaetere.append(u);
+            const bool bewahren =
+                zusaetze.isEmpty() && erkannt.isEmpty() && !schreib_auftrag::schreibtInhaltUm(spaetere);
             QFuture<QList<TextErgebnis>> f = anmerkungen_schreiben::textAenderungenInDokument(handle, texte, bewahren);
             const QList<TextErgebnis> ergebnisse = co_await zukunft::warten(f);
             QList<int> fehlend;
@@ -741,15 +615,15 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
                 emit selbst->textNichtGefunden(fehlend);
         }
         if (!zusaetze.isEmpty()) {
-            QFuture<void> f = anmerkungen_schreiben::zusaetzeInDokument(handle, zusaetze, o.schrift);
+            QFuture<void> f = anmerkungen_schreiben::zusaetzeInDokument(handle, zusaetze, auftrag.schrift);
             co_await zukunft::warten(f);
         }
         if (!erkannt.isEmpty()) {
-            QFuture<void> f = anmerkungen_schreiben::textebeneInDokument(handle, erkannt, o.schrift);
+            QFuture<void> f = anmerkungen_schreiben::textebeneInDokument(handle, erkannt, auftrag.schrift);
             co_await zukunft::warten(f);
         }
-        if (o.ueberlagerung) {
-            QFuture<void> f = anmerkungen_schreiben::ueberlagernInDokument(handle, *o.ueberlagerung);
+        if (ueberlagern) {
+            QFuture<void> f = anmerkungen_schreiben::ueberlagernInDokument(handle, ueberlagern->ueberlagerung);
             co_await zukunft::warten(f);
         }
         // Image data a pass replaced stays in the engine's object table and
@@ -758,37 +632,38 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         // Forms that hold text get their colours in an own pass after the
         // encoding; the count is reported once that has run.
         std::optional<anmerkungen_schreiben::FarbErgebnis> grauGezaehlt, einfaerbGezaehlt;
-        if (o.graustufen) {
+        if (grau) {
             QFuture<anmerkungen_schreiben::FarbErgebnis> f =
                 anmerkungen_schreiben::farbenInDokument(handle, allePositionen, std::nullopt);
             grauGezaehlt = co_await zukunft::warten(f);
             bilderErsetzt = bilderErsetzt || grauGezaehlt->zaehlung.bilder > 0;
         }
-        if (o.einfaerben) {
+        if (einfaerben) {
             QFuture<anmerkungen_schreiben::FarbErgebnis> f =
-                anmerkungen_schreiben::farbenInDokument(handle, allePositionen, *o.einfaerben);
+                anmerkungen_schreiben::farbenInDokument(handle, allePositionen, einfaerben->einfaerbung);
             einfaerbGezaehlt = co_await zukunft::warten(f);
             bilderErsetzt = bilderErsetzt || einfaerbGezaehlt->zaehlung.bilder > 0;
         }
-        if (!o.schriften.isEmpty() && o.schriftErgebnis) {
-            QFuture<SchriftErsetzung> f = anmerkungen_schreiben::schriftenErsetzenInDokument(handle, o.schriften);
+        // The font replacement runs only when its result is asked for.
+        if (schriften && !schriften->ziele.isEmpty() && schriften->gezaehlt) {
+            QFuture<SchriftErsetzung> f = anmerkungen_schreiben::schriftenErsetzenInDokument(handle, schriften->ziele);
             const SchriftErsetzung ersetzt = co_await zukunft::warten(f);
-            melden(o.schriftErgebnis, ersetzt);
+            melden(schriften->gezaehlt, ersetzt);
         }
-        if (o.optimieren) {
+        if (optimieren) {
             QFuture<OptimierungsErgebnis> f =
-                anmerkungen_schreiben::bilderOptimierenInDokument(handle, allePositionen, *o.optimieren);
+                anmerkungen_schreiben::bilderOptimierenInDokument(handle, allePositionen, optimieren->optionen);
             const OptimierungsErgebnis optimiert = co_await zukunft::warten(f);
             bilderErsetzt = bilderErsetzt || optimiert.bilder > 0;
-            melden(o.optimiert, optimiert);
+            melden(optimieren->gezaehlt, optimiert);
         }
-        if (o.alsBildDpi) {
-            QFuture<int> f = anmerkungen_schreiben::seitenAlsBildInDokument(handle, allePositionen, *o.alsBildDpi);
+        if (bild) {
+            QFuture<int> f = anmerkungen_schreiben::seitenAlsBildInDokument(handle, allePositionen, bild->dpi);
             const int alsBild = co_await zukunft::warten(f);
             bilderErsetzt = bilderErsetzt || alsBild > 0;
-            melden(o.alsBild, alsBild);
+            melden(bild->gezaehlt, alsBild);
         }
-        if (bilderErsetzt && !(o.schwaerzung && !o.schwaerzung->isEmpty())) {
+        if (bilderErsetzt && schwaerzung.isEmpty()) {
             // A fresh document of what the pages reference leaves the old
             // image data behind (the redaction below makes its own).
             QFuture<qint64> f = EngineArbeiter::instanz().mitDokument(handle, [](FPDF_DOCUMENT d) {
@@ -799,34 +674,34 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             handle = frisch;
             co_await zukunft::warten(getauscht);
         }
-        if (o.schwaerzung && !o.schwaerzung->isEmpty()) {
+        if (!schwaerzung.isEmpty()) {
             // What the cut removed would still sit in the engine's object
             // table (the old content streams, image data, annotations) and
             // be written with the file: the pass hands back a fresh
             // document that holds only what the pages still reference.
             QFuture<std::pair<SchwaerzZaehlung, qint64>> f =
-                anmerkungen_schreiben::schwaerzenVektorInDokument(handle, *o.schwaerzung);
+                anmerkungen_schreiben::schwaerzenVektorInDokument(handle, schwaerzung);
             const auto [gezaehlt, frisch] = co_await zukunft::warten(f);
-            melden(o.schwaerzRest, gezaehlt.verbliebenGesamt());
-            melden(o.schwaerzBild, gezaehlt.alsBild);
+            melden(schwaerzen->rest, gezaehlt.verbliebenGesamt());
+            melden(schwaerzen->alsBild, gezaehlt.alsBild);
             QFuture<void> getauscht = dokumentTauschen(handle, frisch, anhaenge).future();
             handle = frisch;
             co_await zukunft::warten(getauscht);
         }
         if (!eigene.isEmpty()) {
-            QFuture<void> f = anmerkungen_schreiben::anmerkungenInDokument(handle, eigene, o.schrift);
+            QFuture<void> f = anmerkungen_schreiben::anmerkungenInDokument(handle, eigene, auftrag.schrift);
             co_await zukunft::warten(f);
         }
         if (formulare) {
             QFuture<bool> f = anmerkungen_schreiben::formularVorbereiten(handle, neueFelder);
             co_await zukunft::warten(f);
         }
-        if (o.zuschnitt && !o.zuschnitt->isEmpty()) {
-            QFuture<void> f = anmerkungen_schreiben::zuschnittInDokument(handle, *o.zuschnitt);
+        if (!zuschnitt.isEmpty()) {
+            QFuture<void> f = anmerkungen_schreiben::zuschnittInDokument(handle, zuschnitt);
             co_await zukunft::warten(f);
         }
-        if (o.groesse && !o.groesse->isEmpty()) {
-            QFuture<void> f = anmerkungen_schreiben::groesseInDokument(handle, *o.groesse);
+        if (!groessen.isEmpty()) {
+            QFuture<void> f = anmerkungen_schreiben::groesseInDokument(handle, groessen);
             co_await zukunft::warten(f);
         }
 
@@ -850,7 +725,7 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             stand->daten = pdf_nachtrag::querverweisAlsTabelle(std::move(stand->daten), dateiBytes.size());
             stand->basis = co_await zukunft::warten(basisF);
         }
-        pdf_bearbeitung::ergebnisPruefen(dateiBytes, stand->daten, anhaengen, stand->basis);
+        speicher_durchgang::ergebnisPruefen(dateiBytes, stand->daten, anhaengen, stand->basis);
 
         // ---- Step 7: own incremental passes, in their order. They are
         // listed first and then run one by one, so that no temporary of a
@@ -878,32 +753,32 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             schritte.append(formenSchritt(anmerkungen_schreiben::_grauAbbildung(), formen_farben::Bilder::bunte,
                                           grauGezaehlt->selbst, grauFormen, grauBilder));
         if (einfaerbGezaehlt)
-            schritte.append(formenSchritt(anmerkungen_schreiben::_einfaerbAbbildung(*o.einfaerben),
-                                          o.einfaerben->bilder ? formen_farben::Bilder::alle
-                                                               : formen_farben::Bilder::keine,
+            schritte.append(formenSchritt(anmerkungen_schreiben::_einfaerbAbbildung(einfaerben->einfaerbung),
+                                          einfaerben->einfaerbung.bilder ? formen_farben::Bilder::alle
+                                                                         : formen_farben::Bilder::keine,
                                           einfaerbGezaehlt->selbst, einfaerbFormen, einfaerbBilder));
-        if (o.einfaerben && (o.einfaerben->hintergrund & 0xFFFFFF) != 0xFFFFFF) {
+        if (einfaerben && (einfaerben->einfaerbung.hintergrund & 0xFFFFFF) != 0xFFFFFF) {
             QMap<int, quint32> farben;
             for (int j = 0; j < n; ++j)
-                farben.insert(j, o.einfaerben->hintergrund & 0xFFFFFF);
+                farben.insert(j, einfaerben->einfaerbung.hintergrund & 0xFFFFFF);
             schritte.append({durchgangName(1), true, [farben](const QByteArray& d) {
                                  return dokument_werkzeuge::papierUnterlegen(d, farben);
                              }});
         }
         schritte.append({durchgangName(2), true, {}, [](const PdfRoh& r) { return anmerkungen_nachtrag::annotationenIndirekt(r); }});
         schritte.append({durchgangName(3), true, {}, [](const PdfRoh& r) { return anmerkungen_nachtrag::korrekturenSchreiben(r); }});
-        if (o.groesse && !o.groesse->isEmpty())
+        if (!groessen.isEmpty())
             schritte.append({durchgangName(2), true, [](const QByteArray& d) { return anmerkungen_nachtrag::markupGeometrie(d); }});
         if (!toene.isEmpty())
             schritte.append({durchgangName(4), true, [toene](const QByteArray& d) { return ton::tonNachtrag(d, toene); }});
         // Widgets on pages copied from a file still name their parent fields
         // by the numbers of that file: the parents come along first.
-        if (!anhaengen && o.mitAnmerkungen) {
+        if (!anhaengen && auftrag.mitAnmerkungen) {
             // The widgets are those of the written pages' own documents.
-            QList<Ursprung> seiten;
+            QList<QuellUrsprung> seiten;
             for (const SeitenEintragPtr& e : std::as_const(eintraege))
                 seiten.append({e->seite->dokument(), e->seite->nummer()});
-            const Herkunft h = _herkunft(seiten, o.schwaerzung.value_or(QMap<int, QList<PdfRechteck>>{}));
+            const Herkunft h = dokument_speichern::herkunft(seiten, schwaerzung);
             QList<std::optional<formular_nachtrag::SeitenUrsprung>> ursprung;
             for (const auto& s : h.seiten)
                 ursprung.append(s ? std::optional<formular_nachtrag::SeitenUrsprung>({s->quelle, s->seite})
@@ -925,12 +800,15 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             co_await zukunft::warten(gelaufen);
         }
         schritte.clear();
-        for (auto [gezaehlt, formen, bilder] : {std::tuple{grauGezaehlt, grauFormen, grauBilder},
-                                                std::tuple{einfaerbGezaehlt, einfaerbFormen, einfaerbBilder}})
+        using FarbRueckruf = std::function<void(const BildZaehlung&)>;
+        for (auto [gezaehlt, formen, bilder, rueckruf] :
+             {std::tuple{grauGezaehlt, grauFormen, grauBilder, grau ? grau->gezaehlt : FarbRueckruf{}},
+              std::tuple{einfaerbGezaehlt, einfaerbFormen, einfaerbBilder,
+                         einfaerben ? einfaerben->gezaehlt : FarbRueckruf{}}})
             if (gezaehlt) {
                 gezaehlt->zaehlung.uebersprungen += *formen;
                 gezaehlt->zaehlung.bilder += *bilder;
-                melden(o.grau, gezaehlt->zaehlung);
+                melden(rueckruf, gezaehlt->zaehlung);
             }
 
         if (formulare && !feldWerte.isEmpty()) {
@@ -938,10 +816,11 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
             QByteArray neu = co_await zukunft::warten(gefuellt);
             if (anhaengen)
                 neu = pdf_nachtrag::querverweisAlsTabelle(std::move(neu), stand->daten.size());
-            pdf_bearbeitung::ergebnisPruefen(anhaengen ? stand->daten : QByteArray(), neu, anhaengen, stand->basis);
+            speicher_durchgang::ergebnisPruefen(anhaengen ? stand->daten : QByteArray(), neu, anhaengen, stand->basis);
             stand->daten = std::move(neu);
         }
-        if (formulare && (!anhaengen || _skripteStand != 0) && (!skripte.js.isEmpty() || !skripte.rechenfolge.isEmpty()))
+        if (formulare && (!anhaengen || m.stand(AenderungsArt::skripte) != 0) &&
+            (!skripte.js.isEmpty() || !skripte.rechenfolge.isEmpty()))
             schritte.append({durchgangName(5), true, alsNachtrag([skripte](const QByteArray& d) {
                                  return formular_skripte::formularSkripteSchreiben(d, skripte);
                              })});
@@ -953,15 +832,14 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
 
         // An appended update keeps the file's pages, with their links and
         // structure: nothing needs carrying over.
-        if (o.mitAnmerkungen && !anhaengen) {
+        if (auftrag.mitAnmerkungen && !anhaengen) {
             // The carry-over handles its own failures step by step; a
             // missing service is reported like a skipped pass.
             QFuture<QByteArray> uebernommen =
-                _ausQuellenUebernehmen(stand->daten, eintraege, o.schwaerzung.value_or(QMap<int, QList<PdfRechteck>>{}),
-                                       o.groesse.value_or(QMap<int, GroessenAnpassung>{}));
+                dokument_speichern::ausQuellenUebernehmen(m, stand->daten, eintraege, schwaerzung, groessen);
             try {
                 QByteArray neu = co_await zukunft::warten(uebernommen);
-                pdf_bearbeitung::ergebnisPruefen(stand->daten, neu, false);
+                speicher_durchgang::ergebnisPruefen(stand->daten, neu, false);
                 stand->daten = std::move(neu);
             } catch (const DienstFehlt&) {
                 stand->uebersprungen.append(durchgangName(6));
@@ -969,7 +847,7 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
                 stand->uebersprungen.append(durchgangName(6));
             }
         }
-        if (o.mitAnmerkungen) {
+        if (auftrag.mitAnmerkungen) {
             if (zeichenSchreiben && !zeichen.vollstaendig)
                 stand->uebersprungen.append(durchgangName(7));
             if (zeichenSchreiben)
@@ -1007,12 +885,12 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         // Pages written anew leave the catalog of the opened file behind:
         // what no pass above wrote comes along from it. A redacted file
         // takes nothing along that might hold what was cut.
-        if (o.mitAnmerkungen && !anhaengen && !_quellen.isEmpty() && !(o.schwaerzung && !o.schwaerzung->isEmpty())) {
-            const QuellDokumentPtr& erste = _quellen.first();
-            if (const std::optional<QByteArray> quelle = _rohdaten(*erste)) {
+        if (auftrag.mitAnmerkungen && !anhaengen && !m.quellen().isEmpty() && schwaerzung.isEmpty()) {
+            const QuellDokumentPtr& erste = m.quellen().first();
+            if (const std::optional<QByteArray> quelle = dokument_laden::rohdaten(*erste)) {
                 QList<std::optional<int>> herkunft;
                 for (const SeitenEintragPtr& e : std::as_const(eintraege)) {
-                    const Ursprung u = _ursprung(*e->seite);
+                    const QuellUrsprung u = m.ursprung(*e->seite);
                     herkunft.append(u.dokument == erste ? std::optional<int>(u.nummer) : std::nullopt);
                 }
                 schritte.append({durchgangName(17), true, alsNachtrag([q = *quelle, herkunft](const QByteArray& d) {
@@ -1030,21 +908,28 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         // model's layers, visible; no counter step.
         if (!selbst)
             throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+        QList<EbenenEintrag> mitNeuen = m.daten().ebenen;
+        bool neueEbenen = false;
         for (const SeitenEintragPtr& e : std::as_const(eintraege))
             for (const AnmerkungPtr& a : e->anmerkungen)
-                if (!a->ebene.isEmpty() && std::none_of(_ebenen.begin(), _ebenen.end(), [&](const EbenenEintrag& x) {
+                if (!a->ebene.isEmpty() && std::none_of(mitNeuen.begin(), mitNeuen.end(), [&](const EbenenEintrag& x) {
                         return x.name == a->ebene;
-                    }))
-                    _ebenen.append({a->ebene, true});
+                    })) {
+                    mitNeuen.append({a->ebene, true});
+                    neueEbenen = true;
+                }
+        if (neueEbenen)
+            m.datenNachtragen([&](DokumentDaten& d) { d.ebenen = mitNeuen; });
         // An appended update leaves the file's layers as they are unless the
         // user changed them or an own annotation belongs to one.
         const bool ebenenSchreiben =
-            !anhaengen || _ebenenStand != 0 || std::any_of(eintraege.begin(), eintraege.end(), [](const SeitenEintragPtr& e) {
+            !anhaengen || m.stand(AenderungsArt::ebenen) != 0 ||
+            std::any_of(eintraege.begin(), eintraege.end(), [](const SeitenEintragPtr& e) {
                 return std::any_of(e->anmerkungen.begin(), e->anmerkungen.end(),
                                    [](const AnmerkungPtr& a) { return !a->ebene.isEmpty(); });
             });
-        if (!_ebenen.isEmpty() && ebenenSchreiben) {
-            const QList<EbenenEintrag> ebenenListe = _ebenen;
+        if (!m.daten().ebenen.isEmpty() && ebenenSchreiben) {
+            const QList<EbenenEintrag> ebenenListe = m.daten().ebenen;
             QStringList namen;
             for (const EbenenEintrag& e : ebenenListe)
                 namen.append(e.name);
@@ -1065,7 +950,7 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
         // one the engine opened.
         QFuture<void> lesbar =
             anhaengen ? QtConcurrent::run([daten = stand->daten, basis = stand->basis, n] {
-                pdf_bearbeitung::nachtraegePruefen(daten, basis, n);
+                speicher_durchgang::nachtraegePruefen(daten, basis, n);
             })
                       : lesbarPruefen(stand->daten, n).future();
         co_await zukunft::warten(lesbar);
@@ -1084,12 +969,19 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_schreibenAblauf(QList<SeitenE
     co_return SpeicherErgebnis{stand->daten, stand->uebersprungen, anhaengen};
 }
 
-PdfBearbeitung::Herkunft PdfBearbeitung::_herkunft(const QList<Ursprung>& seiten,
-                                                    const QMap<int, QList<PdfRechteck>>& geschwaerzt) {
+}  // namespace
+
+QFuture<SpeicherErgebnis> dokument_speichern::schreiben(PdfBearbeitung& m, const QList<SeitenEintragPtr>& eintraege,
+                                                        const SchreibAuftrag& auftrag) {
+    return schreibenAblauf(m, eintraege, auftrag);
+}
+
+Herkunft dokument_speichern::herkunft(const QList<QuellUrsprung>& seiten,
+                                      const QMap<int, QList<PdfRechteck>>& geschwaerzt) {
     Herkunft h;
     QHash<const QuellDokument*, int> nummern;
     for (qsizetype j = 0; j < seiten.size(); ++j) {
-        const Ursprung& u = seiten[j];
+        const QuellUrsprung& u = seiten[j];
         // A redacted page takes nothing over from its source: alternate
         // texts and descriptions of the structure would carry what was cut.
         if (!geschwaerzt.value(int(j)).isEmpty()) {
@@ -1097,7 +989,7 @@ PdfBearbeitung::Herkunft PdfBearbeitung::_herkunft(const QList<Ursprung>& seiten
             continue;
         }
         const QuellDokument& dokument = *u.dokument;
-        const std::optional<QByteArray> bytes = _rohdaten(dokument);
+        const std::optional<QByteArray> bytes = dokument_laden::rohdaten(dokument);
         if (!bytes) {
             h.seiten.append(std::nullopt);
             continue;
@@ -1112,21 +1004,21 @@ PdfBearbeitung::Herkunft PdfBearbeitung::_herkunft(const QList<Ursprung>& seiten
     return h;
 }
 
-QFuture<QByteArray> PdfBearbeitung::_ausQuellenUebernehmen(const QByteArray& pdf,
-                                                           const QList<SeitenEintragPtr>& eintraege,
-                                                           const QMap<int, QList<PdfRechteck>>& geschwaerzt,
-                                                           const QMap<int, GroessenAnpassung>& groesse) {
+QFuture<QByteArray> dokument_speichern::ausQuellenUebernehmen(const PdfBearbeitung& m, const QByteArray& pdf,
+                                                              const QList<SeitenEintragPtr>& eintraege,
+                                                              const QMap<int, QList<PdfRechteck>>& geschwaerzt,
+                                                              const QMap<int, GroessenAnpassung>& groesse) {
     // A page written anew takes its links and structure from the page it
     // stands for; the size pass of this write moves and scales them once
     // more, and their sources are matched where they end up.
-    QList<Ursprung> seiten;
+    QList<QuellUrsprung> seiten;
     for (qsizetype j = 0; j < eintraege.size(); ++j) {
-        Ursprung u = _ursprung(*eintraege[j]->seite);
+        QuellUrsprung u = m.ursprung(*eintraege[j]->seite);
         if (const auto g = groesse.constFind(int(j)); g != groesse.constEnd())
             u = u.nachGroesse(*g);
         seiten.append(std::move(u));
     }
-    const Herkunft h = _herkunft(seiten, geschwaerzt);
+    const Herkunft h = herkunft(seiten, geschwaerzt);
     return link_ziele::ausQuellenUebernehmenAsync(pdf, h.seiten, h.quellen);
 }
 
@@ -1144,19 +1036,11 @@ zukunft::Ablauf<verschluesselung::Verschluesselt> verschluesseln(QByteArray pdf,
     co_return geschuetzt;
 }
 
-}  // namespace
-
-// ---- Public forms -------------------------------------------------------------------------
-
-QFuture<SpeicherErgebnis> PdfBearbeitung::speichern(bool mitAnmerkungen, bool mitSchutz) {
-    return _speichernAblauf(mitAnmerkungen, mitSchutz);
-}
-
-zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_speichernAblauf(bool mitAnmerkungen, bool mitSchutz) {
-    const QPointer<PdfBearbeitung> selbst(this);
-    const SchreibOptionen optionen{.anhaengen = true, .mitAnhaengen = mitAnmerkungen, .mitAnmerkungen = mitAnmerkungen};
-    const bool anhaengen = _anhaengenAn(eintraege(), optionen) != nullptr;
-    QFuture<SpeicherErgebnis> geschriebenF = _schreiben(eintraege(), optionen);
+zukunft::Ablauf<SpeicherErgebnis> speichernAblauf(PdfBearbeitung& m, bool mitAnmerkungen, bool mitSchutz) {
+    const QPointer<PdfBearbeitung> selbst(&m);
+    const SchreibAuftrag auftrag{.anhaengen = true, .mitAnmerkungen = mitAnmerkungen, .mitAnhaengen = mitAnmerkungen};
+    const bool anhaengen = anhaengenAn(m, m.eintraege(), auftrag) != nullptr;
+    QFuture<SpeicherErgebnis> geschriebenF = dokument_speichern::schreiben(m, m.eintraege(), auftrag);
     SpeicherErgebnis ergebnis;
     bool nochmal = false;
     try {
@@ -1172,14 +1056,15 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_speichernAblauf(bool mitAnmer
     if (nochmal) {
         if (!selbst)
             throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
-        QFuture<SpeicherErgebnis> neuF = _schreiben(eintraege(), {.mitAnhaengen = mitAnmerkungen, .mitAnmerkungen = mitAnmerkungen});
+        QFuture<SpeicherErgebnis> neuF = dokument_speichern::schreiben(
+            m, m.eintraege(), {.mitAnmerkungen = mitAnmerkungen, .mitAnhaengen = mitAnmerkungen});
         ergebnis = co_await zukunft::warten(neuF);
     }
     if (!selbst)
         throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
-    if (mitAnmerkungen && mitSchutz && _schutz) {
+    if (mitAnmerkungen && mitSchutz && m.daten().schutz) {
         QFuture<verschluesselung::Verschluesselt> geschuetzt =
-            verschluesseln(ergebnis.pdf, *_schutz, seitenzahl()).future();
+            verschluesseln(ergebnis.pdf, *m.daten().schutz, m.seitenzahl()).future();
         const verschluesselung::Verschluesselt v = co_await zukunft::warten(geschuetzt);
         ergebnis.pdf = v.pdf;
         ergebnis.signaturenUngueltig = v.unterschrieben;
@@ -1187,14 +1072,12 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_speichernAblauf(bool mitAnmer
     co_return ergebnis;
 }
 
-
-QFuture<SpeicherErgebnis> PdfBearbeitung::speichernAbgeflacht() { return _abgeflachtAblauf(); }
-
-zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_abgeflachtAblauf() {
-    const QPointer<PdfBearbeitung> selbst(this);
-    const int seiten = seitenzahl();
-    QFuture<SpeicherErgebnis> geschriebenF = _schreiben(
-        eintraege(), {.mitAnhaengen = true, .mitAnmerkungen = true, .schrift = anmerkungen_schreiben::einbettbareSchrift()});
+zukunft::Ablauf<SpeicherErgebnis> abgeflachtAblauf(PdfBearbeitung& m) {
+    const QPointer<PdfBearbeitung> selbst(&m);
+    const int seiten = m.seitenzahl();
+    QFuture<SpeicherErgebnis> geschriebenF = dokument_speichern::schreiben(
+        m, m.eintraege(),
+        {.mitAnmerkungen = true, .mitAnhaengen = true, .schrift = anmerkungen_schreiben::einbettbareSchrift()});
     SpeicherErgebnis ergebnis = co_await zukunft::warten(geschriebenF);
     QFuture<FlachErgebnis> flachF = anmerkungen_schreiben::flachUndPruefen(ergebnis.pdf);
     ergebnis.pdf = (co_await zukunft::warten(flachF)).daten;
@@ -1202,8 +1085,9 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_abgeflachtAblauf() {
     co_await zukunft::warten(lesbar);
     if (!selbst)
         throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
-    if (_schutz) {
-        QFuture<verschluesselung::Verschluesselt> geschuetzt = verschluesseln(ergebnis.pdf, *_schutz, seiten).future();
+    if (m.daten().schutz) {
+        QFuture<verschluesselung::Verschluesselt> geschuetzt =
+            verschluesseln(ergebnis.pdf, *m.daten().schutz, seiten).future();
         const verschluesselung::Verschluesselt v = co_await zukunft::warten(geschuetzt);
         ergebnis.pdf = v.pdf;
         ergebnis.signaturenUngueltig = v.unterschrieben;
@@ -1211,17 +1095,15 @@ zukunft::Ablauf<SpeicherErgebnis> PdfBearbeitung::_abgeflachtAblauf() {
     co_return ergebnis;
 }
 
-QFuture<PdfAErgebnis> PdfBearbeitung::speichernAlsPdfA() { return _pdfAAblauf(); }
-
-zukunft::Ablauf<PdfAErgebnis> PdfBearbeitung::_pdfAAblauf() {
+zukunft::Ablauf<PdfAErgebnis> pdfAAblauf(PdfBearbeitung& m) {
     PdfAErgebnis ergebnis;
-    const int seiten = seitenzahl();
-    const Metadaten metadaten = _metadaten;
+    const int seiten = m.seitenzahl();
+    const Metadaten metadaten = m.daten().metadaten;
     const std::optional<QByteArray> schrift = anmerkungen_schreiben::einbettbareSchrift();
     if (!schrift)
         ergebnis.hinweise.append(sprache::tr("Keine Systemschrift zum Einbetten gefunden, eigene Texte nutzen "
                                              "Helvetica (nicht eingebettet)."));
-    QFuture<SpeicherErgebnis> geschriebenF = _schreiben(eintraege(), {.schrift = schrift});
+    QFuture<SpeicherErgebnis> geschriebenF = dokument_speichern::schreiben(m, m.eintraege(), {.schrift = schrift});
     const SpeicherErgebnis geschrieben = co_await zukunft::warten(geschriebenF);
     QFuture<FlachErgebnis> flachF = anmerkungen_schreiben::flachUndPruefen(geschrieben.pdf);
     const FlachErgebnis flach = co_await zukunft::warten(flachF);
@@ -1241,5 +1123,17 @@ zukunft::Ablauf<PdfAErgebnis> PdfBearbeitung::_pdfAAblauf() {
     co_await zukunft::warten(lesbar);
     co_return ergebnis;
 }
+
+}  // namespace
+
+// ---- Public forms -------------------------------------------------------------------------
+
+QFuture<SpeicherErgebnis> dokument_speichern::speichern(PdfBearbeitung& m, bool mitAnmerkungen, bool mitSchutz) {
+    return speichernAblauf(m, mitAnmerkungen, mitSchutz);
+}
+
+QFuture<SpeicherErgebnis> dokument_speichern::speichernAbgeflacht(PdfBearbeitung& m) { return abgeflachtAblauf(m); }
+
+QFuture<PdfAErgebnis> dokument_speichern::speichernAlsPdfA(PdfBearbeitung& m) { return pdfAAblauf(m); }
 
 }  // namespace velmor

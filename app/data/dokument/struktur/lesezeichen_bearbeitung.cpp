@@ -2,8 +2,9 @@
 // of the sources on first use and replaced as a whole; a bookmark targets a
 // page of a source document, and its position in the edited document is
 // found anew each time.
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
+
 #include "data/anmerkungen/text_einrasten.h"
-#include "data/dokument/pdf_bearbeitung.h"
 #include "plattform/ansicht_engine.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/zukunft_ablauf.h"
@@ -14,9 +15,11 @@
 #include <algorithm>
 #include <limits>
 
-namespace velmor {
+namespace velmor::lesezeichen_bearbeitung {
 
 namespace {
+
+using Ladung = LesezeichenZwischenstand::Ladung;
 
 LesezeichenZiel zielVon(const QuellSeitePtr& seite) { return {seite->dokument(), seite->nummer()}; }
 
@@ -49,14 +52,14 @@ std::optional<int> positionVon(const Lesezeichen& z, const QHash<QPair<const Que
 
 }  // namespace
 
-PdfBearbeitung::UmrissLeser& PdfBearbeitung::_umrissLeser() {
+UmrissLeser& umrissLeser() {
     static UmrissLeser leser = [](const QuellDokument& quelle) {
         return velmor::inhalt::lesezeichenLaden(quelle.handle(), quelle.rohdaten(), quelle.seitenzahl());
     };
     return leser;
 }
 
-PdfBearbeitung::UeberschriftenLeser& PdfBearbeitung::_ueberschriftenLeser() {
+UeberschriftenLeser& ueberschriftenLeser() {
     static UeberschriftenLeser leser = [](const QuellDokument& quelle) {
         return velmor::inhalt::ueberschriftenErkennen(quelle.handle(), quelle.seitenzahl(), quelle.rohdaten());
     };
@@ -65,51 +68,34 @@ PdfBearbeitung::UeberschriftenLeser& PdfBearbeitung::_ueberschriftenLeser() {
 
 // ---- Loading ---------------------------------------------------------------------------
 
-QFuture<QList<LesezeichenPtr>> PdfBearbeitung::lesezeichen() {
-    if (_lesezeichenListe)
-        return QtFuture::makeReadyFuture(*_lesezeichenListe);
-    return _zeichenHolen().future().then([](const ZeichenLadung& l) { return l.liste; });
-}
+namespace {
 
-zukunft::Ablauf<PdfBearbeitung::ZeichenLadung> PdfBearbeitung::_zeichenHolen() {
-    if (_lesezeichenListe)
-        co_return ZeichenLadung{*_lesezeichenListe, true};
-    if (!_lesezeichenLadevorgang)
-        _lesezeichenLadevorgang = _zeichenLaden(_quellen).future();
-    QFuture<ZeichenLadung> laden = *_lesezeichenLadevorgang;
-    const QPointer<PdfBearbeitung> selbst(this);
-    ZeichenLadung geladen;
-    bool gescheitert = false;
+// A source's entry of a cache of outline reads (one of the model's
+// lesezeichenZwischenstand()), read with `lesen` when missing; none when the
+// read fails, which is then not kept.
+zukunft::Ablauf<std::optional<QList<LesezeichenEintrag>>> gemerktLesen(
+    PdfBearbeitung& m, QMap<const QuellDokument*, QFuture<QList<LesezeichenEintrag>>>& gemerkt,
+    QuellDokumentPtr quelle, std::function<QFuture<QList<LesezeichenEintrag>>()> lesen) {
+    const QPointer<PdfBearbeitung> selbst(&m);
+    auto it = gemerkt.constFind(quelle.get());
+    QFuture<QList<LesezeichenEintrag>> gelesen = it != gemerkt.constEnd() ? *it : *gemerkt.insert(quelle.get(), lesen());
+    std::optional<QList<LesezeichenEintrag>> eintraege;
     try {
-        geladen = co_await zukunft::warten(laden);
+        eintraege = co_await zukunft::warten(gelesen);
     } catch (...) {
-        gescheitert = true;
     }
-    if (!selbst)
-        geschlossen();
-    if (_lesezeichenLadevorgang && _lesezeichenLadevorgang->isFinished())
-        _lesezeichenLadevorgang.reset();
-    if (gescheitert)
-        laden.waitForFinished();  // passes the load's failure on
-    // A list set while the load ran wins.
-    if (_lesezeichenListe)
-        co_return ZeichenLadung{*_lesezeichenListe, true};
-    // An incomplete load is not kept: the next call reads again.
-    if (geladen.vollstaendig)
-        _lesezeichenListe = geladen.liste;
-    co_return geladen;
+    // One bad read must not stay for the life of the model.
+    if (!eintraege && selbst)
+        gemerkt.remove(quelle.get());
+    co_return eintraege;
 }
 
-QFuture<QList<LesezeichenPtr>> PdfBearbeitung::_zeichenAusQuellen(const QList<QuellDokumentPtr>& quellen) {
-    return _zeichenLaden(quellen).future().then([](const ZeichenLadung& l) { return l.liste; });
-}
-
-zukunft::Ablauf<PdfBearbeitung::ZeichenLadung> PdfBearbeitung::_zeichenLaden(QList<QuellDokumentPtr> quellen) {
-    const QPointer<PdfBearbeitung> selbst(this);
-    ZeichenLadung ladung;
+zukunft::Ablauf<Ladung> zeichenLaden(PdfBearbeitung& m, QList<QuellDokumentPtr> quellen) {
+    const QPointer<PdfBearbeitung> selbst(&m);
+    Ladung ladung;
     for (const QuellDokumentPtr& quelle : quellen) {
-        QFuture<std::optional<QList<LesezeichenEintrag>>> umriss = _gemerktLesen(
-            &PdfBearbeitung::_quellenLesezeichen, quelle, [quelle] { return _umrissLeser()(*quelle); });
+        QFuture<std::optional<QList<LesezeichenEintrag>>> umriss = gemerktLesen(
+            m, m.lesezeichenZwischenstand().umrisse, quelle, [quelle] { return umrissLeser()(*quelle); });
         const std::optional<QList<LesezeichenEintrag>> eintraege = co_await zukunft::warten(umriss);
         if (!selbst)
             geschlossen();
@@ -126,33 +112,59 @@ zukunft::Ablauf<PdfBearbeitung::ZeichenLadung> PdfBearbeitung::_zeichenLaden(QLi
     co_return ladung;
 }
 
-zukunft::Ablauf<std::optional<QList<LesezeichenEintrag>>> PdfBearbeitung::_gemerktLesen(
-    QMap<const QuellDokument*, QFuture<QList<LesezeichenEintrag>>> PdfBearbeitung::*gemerkt, QuellDokumentPtr quelle,
-    std::function<QFuture<QList<LesezeichenEintrag>>()> lesen) {
-    const QPointer<PdfBearbeitung> selbst(this);
-    auto it = (this->*gemerkt).constFind(quelle.get());
-    QFuture<QList<LesezeichenEintrag>> gelesen =
-        it != (this->*gemerkt).constEnd() ? *it : *(this->*gemerkt).insert(quelle.get(), lesen());
-    std::optional<QList<LesezeichenEintrag>> eintraege;
+zukunft::Ablauf<Ladung> zeichenHolenAblauf(PdfBearbeitung& m) {
+    if (m.daten().lesezeichen)
+        co_return Ladung{*m.daten().lesezeichen, true};
+    if (!m.lesezeichenZwischenstand().ladevorgang)
+        m.lesezeichenZwischenstand().ladevorgang = zeichenLaden(m, m.quellen()).future();
+    QFuture<Ladung> laden = *m.lesezeichenZwischenstand().ladevorgang;
+    const QPointer<PdfBearbeitung> selbst(&m);
+    Ladung geladen;
+    bool gescheitert = false;
     try {
-        eintraege = co_await zukunft::warten(gelesen);
+        geladen = co_await zukunft::warten(laden);
     } catch (...) {
+        gescheitert = true;
     }
-    // One bad read must not stay for the life of the model.
-    if (!eintraege && selbst)
-        (this->*gemerkt).remove(quelle.get());
-    co_return eintraege;
+    if (!selbst)
+        geschlossen();
+    std::optional<QFuture<Ladung>>& ladevorgang = m.lesezeichenZwischenstand().ladevorgang;
+    if (ladevorgang && ladevorgang->isFinished())
+        ladevorgang.reset();
+    if (gescheitert)
+        laden.waitForFinished();  // passes the load's failure on
+    // A list set while the load ran wins.
+    if (m.daten().lesezeichen)
+        co_return Ladung{*m.daten().lesezeichen, true};
+    // An incomplete load is not kept: the next call reads again.
+    if (geladen.vollstaendig)
+        m.datenNachtragen([&](DokumentDaten& d) { d.lesezeichen = geladen.liste; });
+    co_return geladen;
 }
 
-std::optional<int> PdfBearbeitung::_seiteVon(const Lesezeichen& zeichen, const QList<SeitenEintragPtr>& eintraege) {
+}  // namespace
+
+QFuture<QList<LesezeichenPtr>> lesezeichen(PdfBearbeitung& m) {
+    if (m.daten().lesezeichen)
+        return QtFuture::makeReadyFuture(QList<LesezeichenPtr>(*m.daten().lesezeichen));
+    return zeichenHolenAblauf(m).future().then([](const Ladung& l) { return l.liste; });
+}
+
+QFuture<Ladung> zeichenHolen(PdfBearbeitung& m) { return zeichenHolenAblauf(m); }
+
+QFuture<QList<LesezeichenPtr>> zeichenAusQuellen(PdfBearbeitung& m, const QList<QuellDokumentPtr>& quellen) {
+    return zeichenLaden(m, quellen).future().then([](const Ladung& l) { return l.liste; });
+}
+
+std::optional<int> seiteVon(const Lesezeichen& zeichen, const QList<SeitenEintragPtr>& eintraege) {
     for (int i = 0; i < eintraege.size(); ++i)
         if (zeichen.zeigtAuf(zielVon(eintraege[i]->seite)))
             return i;
     return std::nullopt;
 }
 
-QList<LesezeichenEintrag> PdfBearbeitung::_zeichenEintraege(const QList<LesezeichenPtr>& liste,
-                                                            const QList<SeitenEintragPtr>& eintraege) {
+QList<LesezeichenEintrag> zeichenEintraege(const QList<LesezeichenPtr>& liste,
+                                           const QList<SeitenEintragPtr>& eintraege) {
     const auto index = positionen(eintraege);
     QSet<const QuellDokument*> dokumente;
     for (const SeitenEintragPtr& e : eintraege)
@@ -169,21 +181,40 @@ QList<LesezeichenEintrag> PdfBearbeitung::_zeichenEintraege(const QList<Lesezeic
 
 // ---- Replacing ---------------------------------------------------------------------------
 
-void PdfBearbeitung::lesezeichenSetzen(const QList<LesezeichenPtr>& liste) {
-    _lesezeichenListe = velmor::lesezeichen::ebenenGlaetten(
-        liste, [](const LesezeichenPtr& z) { return z->ebene(); },
-        [](const LesezeichenPtr& z, int ebene) { return z->kopie({.ebene = ebene}); });
-    ++_lesezeichenStand;
-    emit geaendert();
+void lesezeichenSetzen(PdfBearbeitung& m, const QList<LesezeichenPtr>& liste) {
+    m.datenAendern(AenderungsArt::lesezeichen, [&](DokumentDaten& d) {
+        d.lesezeichen = velmor::lesezeichen::ebenenGlaetten(
+            liste, [](const LesezeichenPtr& z) { return z->ebene(); },
+            [](const LesezeichenPtr& z, int ebene) { return z->kopie({.ebene = ebene}); });
+    });
+}
+
+void zeichenErsetzen(PdfBearbeitung& m, const QList<LesezeichenPtr>& liste,
+                     const QList<QPair<QuellSeitePtr, QuellSeitePtr>>& ersatz) {
+    if (liste.isEmpty())
+        return;
+    QList<LesezeichenPtr> neu;
+    neu.reserve(liste.size());
+    for (const LesezeichenPtr& z : liste) {
+        const auto treffer = std::find_if(ersatz.begin(), ersatz.end(), [&](const auto& paar) {
+            return z->zeigtAuf({paar.first->dokument(), paar.first->nummer()});
+        });
+        neu.append(treffer == ersatz.end()
+                       ? z
+                       : z->mitErsatz({treffer->second->dokument(), treffer->second->nummer()}));
+    }
+    // The bookmarks lead to the same places as before: the saved file does
+    // not change by this, so the counter stays.
+    m.datenNachtragen([&](DokumentDaten& d) { d.lesezeichen = neu; });
 }
 
 // ---- Bookmarks from highlights --------------------------------------------------------------
 
-QFuture<int> PdfBearbeitung::lesezeichenAusMarkierungen() { return _ausMarkierungen(); }
+namespace {
 
-zukunft::Ablauf<int> PdfBearbeitung::_ausMarkierungen() {
-    const QPointer<PdfBearbeitung> selbst(this);
-    const Seitenliste liste = _eintraege;
+zukunft::Ablauf<int> ausMarkierungen(PdfBearbeitung& m) {
+    const QPointer<PdfBearbeitung> selbst(&m);
+    const Seitenliste liste = m.seitenliste();
     QList<LesezeichenPtr> neue;
     for (const SeitenEintragPtr& eintrag : *liste) {
         QList<AnmerkungPtr> markierungen;
@@ -221,28 +252,32 @@ zukunft::Ablauf<int> PdfBearbeitung::_ausMarkierungen() {
     }
     if (neue.isEmpty())
         co_return 0;
-    const QFuture<QList<LesezeichenPtr>> vorhandenF = lesezeichen();
+    const QFuture<QList<LesezeichenPtr>> vorhandenF = lesezeichen(m);
     const QList<LesezeichenPtr> vorhanden = co_await zukunft::warten(vorhandenF);
     if (!selbst)
         geschlossen();
-    lesezeichenSetzen(vorhanden + neue);
+    lesezeichenSetzen(m, vorhanden + neue);
     co_return static_cast<int>(neue.size());
 }
 
+}  // namespace
+
+QFuture<int> lesezeichenAusMarkierungen(PdfBearbeitung& m) { return ausMarkierungen(m); }
+
 // ---- Sorting ------------------------------------------------------------------------------
 
-QFuture<void> PdfBearbeitung::lesezeichenSortieren(bool alphabetisch) { return _sortieren(alphabetisch); }
+namespace {
 
-zukunft::Ablauf<void> PdfBearbeitung::_sortieren(bool alphabetisch) {
-    const QPointer<PdfBearbeitung> selbst(this);
-    const QFuture<QList<LesezeichenPtr>> listeF = lesezeichen();
+zukunft::Ablauf<void> sortieren(PdfBearbeitung& m, bool alphabetisch) {
+    const QPointer<PdfBearbeitung> selbst(&m);
+    const QFuture<QList<LesezeichenPtr>> listeF = lesezeichen(m);
     const QList<LesezeichenPtr> liste = co_await zukunft::warten(listeF);
     if (!selbst)
         geschlossen();
     if (liste.size() < 2)
         co_return;
-    const auto index = positionen(eintraege());
-    const int ohne = seitenzahl();
+    const auto index = positionen(m.eintraege());
+    const int ohne = m.seitenzahl();
     QHash<const Lesezeichen*, int> position;
     for (const LesezeichenPtr& z : liste)
         position.insert(z.get(), positionVon(*z, index).value_or(ohne));
@@ -262,13 +297,41 @@ zukunft::Ablauf<void> PdfBearbeitung::_sortieren(bool alphabetisch) {
             return oa > ob ? -1 : 1;
         return 0;
     };
-    lesezeichenSetzen(velmor::lesezeichen::geschwisterSortieren(
-        liste, [](const LesezeichenPtr& z) { return z->ebene(); }, vergleich));
+    lesezeichenSetzen(m, velmor::lesezeichen::geschwisterSortieren(
+                             liste, [](const LesezeichenPtr& z) { return z->ebene(); }, vergleich));
 }
+
+}  // namespace
+
+QFuture<void> lesezeichenSortieren(PdfBearbeitung& m, bool alphabetisch) { return sortieren(m, alphabetisch); }
 
 // ---- A bookmark on every n-th page ---------------------------------------------------------
 
-QFuture<int> PdfBearbeitung::lesezeichenJedeNteSeite(int abstand, bool ersetzen, const QString& muster) {
+namespace {
+
+zukunft::Ablauf<int> jedeNteSeite(PdfBearbeitung& m, int abstand, bool ersetzen, QString muster) {
+    QList<LesezeichenPtr> neue;
+    const QList<SeitenEintragPtr> liste = m.eintraege();
+    for (qint64 i = 0; i < liste.size(); i += abstand) {
+        QString titel = muster;
+        titel.replace(QStringLiteral("{seite}"), QString::number(i + 1));
+        neue.append(Lesezeichen::neu(titel, 0, zielVon(liste[static_cast<int>(i)]->seite)));
+    }
+    QList<LesezeichenPtr> vorhanden;
+    if (!ersetzen) {
+        const QPointer<PdfBearbeitung> selbst(&m);
+        const QFuture<QList<LesezeichenPtr>> vorhandenF = lesezeichen(m);
+        vorhanden = co_await zukunft::warten(vorhandenF);
+        if (!selbst)
+            geschlossen();
+    }
+    lesezeichenSetzen(m, vorhanden + neue);
+    co_return static_cast<int>(neue.size());
+}
+
+}  // namespace
+
+QFuture<int> lesezeichenJedeNteSeite(PdfBearbeitung& m, int abstand, bool ersetzen, const QString& muster) {
     if (abstand < 1) {
         QPromise<int> p;
         p.start();
@@ -278,40 +341,20 @@ QFuture<int> PdfBearbeitung::lesezeichenJedeNteSeite(int abstand, bool ersetzen,
         p.finish();
         return p.future();
     }
-    return _jedeNteSeite(abstand, ersetzen, muster);
-}
-
-zukunft::Ablauf<int> PdfBearbeitung::_jedeNteSeite(int abstand, bool ersetzen, QString muster) {
-    QList<LesezeichenPtr> neue;
-    const QList<SeitenEintragPtr> liste = eintraege();
-    for (qint64 i = 0; i < liste.size(); i += abstand) {
-        QString titel = muster;
-        titel.replace(QStringLiteral("{seite}"), QString::number(i + 1));
-        neue.append(Lesezeichen::neu(titel, 0, zielVon(liste[static_cast<int>(i)]->seite)));
-    }
-    QList<LesezeichenPtr> vorhanden;
-    if (!ersetzen) {
-        const QPointer<PdfBearbeitung> selbst(this);
-        const QFuture<QList<LesezeichenPtr>> vorhandenF = lesezeichen();
-        vorhanden = co_await zukunft::warten(vorhandenF);
-        if (!selbst)
-            geschlossen();
-    }
-    lesezeichenSetzen(vorhanden + neue);
-    co_return static_cast<int>(neue.size());
+    return jedeNteSeite(m, abstand, ersetzen, muster);
 }
 
 // ---- Table of contents ---------------------------------------------------------------------
 
-QFuture<Inhalt> PdfBearbeitung::inhalt() { return _inhaltBauen(); }
+namespace {
 
-zukunft::Ablauf<Inhalt> PdfBearbeitung::_inhaltBauen() {
-    const QPointer<PdfBearbeitung> selbst(this);
-    const QFuture<QList<LesezeichenPtr>> listeF = lesezeichen();
+zukunft::Ablauf<Inhalt> inhaltBauen(PdfBearbeitung& m) {
+    const QPointer<PdfBearbeitung> selbst(&m);
+    const QFuture<QList<LesezeichenPtr>> listeF = lesezeichen(m);
     const QList<LesezeichenPtr> liste = co_await zukunft::warten(listeF);
     if (!selbst)
         geschlossen();
-    const Seitenliste aktuell = _eintraege;
+    const Seitenliste aktuell = m.seitenliste();
     Inhalt ergebnis;
     const auto index = positionen(*aktuell);
     for (int i = 0; i < liste.size(); ++i)
@@ -332,8 +375,8 @@ zukunft::Ablauf<Inhalt> PdfBearbeitung::_inhaltBauen() {
         }
     for (const QuellDokumentPtr& quelle : std::as_const(quellen)) {
         QFuture<std::optional<QList<LesezeichenEintrag>>> erkannt =
-            _gemerktLesen(&PdfBearbeitung::_quellenUeberschriften, quelle,
-                          [quelle] { return _ueberschriftenLeser()(*quelle); });
+            gemerktLesen(m, m.lesezeichenZwischenstand().ueberschriften, quelle,
+                         [quelle] { return ueberschriftenLeser()(*quelle); });
         const std::optional<QList<LesezeichenEintrag>> ueberschriften = co_await zukunft::warten(erkannt);
         if (!selbst)
             geschlossen();
@@ -352,4 +395,8 @@ zukunft::Ablauf<Inhalt> PdfBearbeitung::_inhaltBauen() {
     co_return ergebnis;
 }
 
-}  // namespace velmor
+}  // namespace
+
+QFuture<Inhalt> inhalt(PdfBearbeitung& m) { return inhaltBauen(m); }
+
+}  // namespace velmor::lesezeichen_bearbeitung

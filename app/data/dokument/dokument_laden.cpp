@@ -19,6 +19,7 @@
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QSizeF>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -460,7 +461,7 @@ void Ladung::anmerkungenGelesen() {
     QFuture<QList<std::optional<QString>>> beschriftungenF = anmerkungen_schreiben::seitenBeschriftungenLesen(quelle());
     QFuture<QList<AnhangPtr>> anhaengeF = anmerkungen_schreiben::anhaengeLesen(quelle(), eingelesen.anhangSeiten, rohBytes);
     QFuture<Metadaten> metadatenF = anmerkungen_schreiben::metadatenLesen(quelle());
-    QFuture<EingeleseneToene> toene = rohBytes ? PdfBearbeitung::_toeneEinlesen(eingelesen.anmerkungen, *rohBytes)
+    QFuture<EingeleseneToene> toene = rohBytes ? dokument_laden::toeneEinlesen(eingelesen.anmerkungen, *rohBytes)
                                                : QtFuture::makeReadyFuture(EingeleseneToene{eingelesen.anmerkungen});
     wennFertig(beschriftungenF, [selbst, anhaengeF, metadatenF, toene](QFuture<QList<std::optional<QString>>> b) {
         selbst->sicher([&] {
@@ -579,7 +580,22 @@ void Ladung::scheitern(std::exception_ptr fehler) {
 
 // ---- Load step and opening ------------------------------------------------------------
 
-QFuture<LadeErgebnis> PdfBearbeitung::_laden(QByteArray daten, QString name, PasswortAbfrage passwort,
+namespace dokument_laden {
+
+namespace {
+QFuture<std::shared_ptr<PdfBearbeitung>> oeffnenMit(QByteArray daten, QString name, PasswortAbfrage passwort,
+                                                    std::optional<QString> pfad, bool rohSpaeter);
+}  // namespace
+
+qint64 namensZaehler() {
+    static std::atomic<qint64> zaehler{1};
+    return zaehler++;
+}
+
+std::optional<QByteArray> rohdaten(const QuellDokument& dokument) { return dokument.rohdaten(); }
+
+
+QFuture<LadeErgebnis> laden(QByteArray daten, QString name, PasswortAbfrage passwort,
                                               bool rohSpaeter) {
     auto ladung = std::make_shared<Ladung>();
     ladung->rohSpaeter = rohSpaeter;
@@ -614,28 +630,30 @@ QFuture<LadeErgebnis> PdfBearbeitung::_laden(QByteArray daten, QString name, Pas
     return ergebnis;
 }
 
-QFuture<std::shared_ptr<PdfBearbeitung>> PdfBearbeitung::oeffnen(QByteArray daten, QString name,
+QFuture<std::shared_ptr<PdfBearbeitung>> oeffnen(QByteArray daten, QString name,
                                                                   PasswortAbfrage passwort,
                                                                   std::optional<QString> pfad) {
-    return _oeffnen(std::move(daten), std::move(name), std::move(passwort), std::move(pfad), false);
+    return oeffnenMit(std::move(daten), std::move(name), std::move(passwort), std::move(pfad), false);
 }
 
-QFuture<std::shared_ptr<PdfBearbeitung>> PdfBearbeitung::oeffnenZumZeigen(QByteArray daten, QString name,
+QFuture<std::shared_ptr<PdfBearbeitung>> oeffnenZumZeigen(QByteArray daten, QString name,
                                                                           PasswortAbfrage passwort,
                                                                           std::optional<QString> pfad) {
-    return _oeffnen(std::move(daten), std::move(name), std::move(passwort), std::move(pfad), true);
+    return oeffnenMit(std::move(daten), std::move(name), std::move(passwort), std::move(pfad), true);
 }
 
-QFuture<std::shared_ptr<PdfBearbeitung>> PdfBearbeitung::_oeffnen(QByteArray daten, QString name,
+namespace {
+
+QFuture<std::shared_ptr<PdfBearbeitung>> oeffnenMit(QByteArray daten, QString name,
                                                                    PasswortAbfrage passwort,
                                                                    std::optional<QString> pfad, bool rohSpaeter) {
     auto promise = std::make_shared<QPromise<std::shared_ptr<PdfBearbeitung>>>();
     promise->start();
     QFuture<std::shared_ptr<PdfBearbeitung>> ergebnis = promise->future();
-    wennFertig(_laden(std::move(daten), name, std::move(passwort), rohSpaeter),
+    wennFertig(laden(std::move(daten), name, std::move(passwort), rohSpaeter),
                [promise, name, pfad](QFuture<LadeErgebnis> f) {
                    try {
-                       promise->addResult(_erstellen(name, nehmen(f), pfad));
+                       promise->addResult(PdfBearbeitung::erstellen(name, nehmen(f), pfad));
                    } catch (...) {
                        promise->setException(std::current_exception());
                    }
@@ -644,9 +662,11 @@ QFuture<std::shared_ptr<PdfBearbeitung>> PdfBearbeitung::_oeffnen(QByteArray dat
     return ergebnis;
 }
 
+}  // namespace
+
 // ---- Sound recordings ---------------------------------------------------------------------
 
-QFuture<EingeleseneToene> PdfBearbeitung::_toeneEinlesen(QMap<int, QList<AnmerkungPtr>> anmerkungen, QByteArray daten) {
+QFuture<EingeleseneToene> toeneEinlesen(QMap<int, QList<AnmerkungPtr>> anmerkungen, QByteArray daten) {
     const bool mitTon = std::any_of(anmerkungen.begin(), anmerkungen.end(), [](const QList<AnmerkungPtr>& liste) {
         return std::any_of(liste.begin(), liste.end(),
                            [](const AnmerkungPtr& a) { return a->art == AnmerkungsArt::ton; });
@@ -691,6 +711,8 @@ QFuture<EingeleseneToene> PdfBearbeitung::_toeneEinlesen(QMap<int, QList<Anmerku
     // Like the raw-data read, never on the window's thread.
     return QtConcurrent::run(lesen).then(QCoreApplication::instance(), anhaengen);
 }
+
+}  // namespace dokument_laden
 
 // ---- Empty documents ------------------------------------------------------------------------
 

@@ -2,15 +2,17 @@
 // Each hands its per-page decision to the engine rewrite; a split first
 // puts the tile entries in place so that the rewrite knows which page each
 // tile becomes.
-#include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/geometrie/geometrie_bearbeitung.h"
 
 #include "data/dokument/seiten_werkzeuge.h"
+#include "data/dokument/umschreiben/neu_schreiben.h"
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
 #include "plattform/zukunft.h"
 #include "plattform/zukunft_ablauf.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -140,10 +142,49 @@ QFuture<void> anmerkungen_schreiben::groesseInDokument(qint64 handle, const QMap
     });
 }
 
-QFuture<void> PdfBearbeitung::seitenAufteilen(const QSet<int>& seiten, int spalten, int zeilen,
-                                              std::optional<QList<double>> xAnteile,
-                                              std::optional<QList<double>> yAnteile, bool inhaltEntfernen) {
-    _vorgangPruefen();
+namespace geometrie_bearbeitung {
+
+namespace {
+
+zukunft::Ablauf<void> aufteilenAblauf(PdfBearbeitung& m, QList<SeitenEintragPtr> neu, QList<int> indizes,
+                                      NeuSchreibAuftrag o) {
+    const QPointer<PdfBearbeitung> selbst(&m);
+    const SeitenVerlauf vorher = m.verlauf();
+    m.seitenSetzen(neu);
+    const Seitenliste kacheln = m.seitenliste();
+    // The rewrite takes the page operation over from here on; no other
+    // change can slip in before it starts.
+    QFuture<QStringList> geschrieben = neu_schreiben::neuSchreiben(m, indizes, o);
+    std::exception_ptr fehler;
+    try {
+        co_await zukunft::warten(geschrieben);
+    } catch (...) {
+        fehler = std::current_exception();
+    }
+    if (!selbst)
+        throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+    if (fehler) {
+        // Tiles without their crop would each show the whole page, and the
+        // content meant to go would still be there: the split is taken back
+        // as a whole.
+        if (m.seitenliste() == kacheln)
+            m.verlaufSetzen(vorher);
+        std::rethrow_exception(fehler);
+    }
+    // The tile list in between is no step of its own.
+    if (m.rueckgaengigStapel().size() > 1) {
+        SeitenVerlauf verlauf = m.verlauf();
+        verlauf.rueckgaengig.removeLast();
+        m.verlaufSetzen(std::move(verlauf));
+    }
+}
+
+}  // namespace
+
+QFuture<void> seitenAufteilen(PdfBearbeitung& m, const QSet<int>& seiten, int spalten, int zeilen,
+                              std::optional<QList<double>> xAnteile, std::optional<QList<double>> yAnteile,
+                              bool inhaltEntfernen) {
+    m.vorgangPruefen();
     const bool schnitte = xAnteile || yAnteile;
     const qint64 stuecke = schnitte ? (xAnteile.value_or(QList<double>{}).size() + 1) *
                                           (yAnteile.value_or(QList<double>{}).size() + 1)
@@ -151,7 +192,7 @@ QFuture<void> PdfBearbeitung::seitenAufteilen(const QSet<int>& seiten, int spalt
     if (seiten.isEmpty() || stuecke < 2)
         return zukunft::fertig();
 
-    const QList<SeitenEintragPtr>& alt = eintraege();
+    const QList<SeitenEintragPtr>& alt = m.eintraege();
     QList<SeitenEintragPtr> neu;
     QList<int> indizes;
     QMap<int, PdfRechteck> zuschnitt;
@@ -189,7 +230,7 @@ QFuture<void> PdfBearbeitung::seitenAufteilen(const QSet<int>& seiten, int spalt
             for (const FormFeldZeiger& f : e->felder)
                 if (t.enthaelt(f->rechteck.mitte()))
                     felder.append(f);
-            SeitenEintragPtr kachel = e->_mit({.anmerkungen = anmerkungen, .felder = felder});
+            SeitenEintragPtr kachel = e->mit({.anmerkungen = anmerkungen, .felder = felder});
             if (k > 0 && kachel->beschriftung)
                 kachel = kachel->mitBeschriftung(std::nullopt);
             neu.append(kachel);
@@ -204,98 +245,58 @@ QFuture<void> PdfBearbeitung::seitenAufteilen(const QSet<int>& seiten, int spalt
     if (indizes.isEmpty())
         return zukunft::fertig();
 
-    NeuSchreibOptionen o;
-    o.zuschnitt = zuschnitt;
+    NeuSchreibAuftrag o;
+    o.umschreibungen.append(umschreibung::Zuschnitt{zuschnitt});
     if (!aussen.isEmpty())
-        o.schwaerzung = aussen;
+        o.umschreibungen.append(umschreibung::Schwaerzen{.flaechen = aussen});
     // Annotations and redaction marks the user placed stay on their tile:
     // the removed areas are only what lies outside it.
     o.anmerkungenBehalten = true;
     o.markenBehalten = true;
-    return _aufteilenAblauf(std::move(neu), std::move(indizes), std::move(o)).future();
+    return aufteilenAblauf(m, std::move(neu), std::move(indizes), std::move(o)).future();
 }
 
-zukunft::Ablauf<void> PdfBearbeitung::_aufteilenAblauf(QList<SeitenEintragPtr> neu, QList<int> indizes,
-                                                       NeuSchreibOptionen o) {
-    const QPointer<PdfBearbeitung> selbst(this);
-    const Seitenliste vorher = _eintraege;
-    const QList<Seitenliste> rueckgaengigVorher = _rueckgaengig;
-    const QList<Seitenliste> wiederholenVorher = _wiederholen;
-    _setzen(neu);
-    const Seitenliste kacheln = _eintraege;
-    // The rewrite takes the page operation over from here on; no other
-    // change can slip in before it starts.
-    QFuture<QStringList> geschrieben = _neuSchreiben(indizes, o);
-    std::exception_ptr fehler;
-    try {
-        co_await zukunft::warten(geschrieben);
-    } catch (...) {
-        fehler = std::current_exception();
-    }
-    if (!selbst)
-        throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
-    if (fehler) {
-        // Tiles without their crop would each show the whole page, and the
-        // content meant to go would still be there: the split is taken back
-        // as a whole.
-        if (_eintraege == kacheln) {
-            _eintraege = vorher;
-            _rueckgaengig = rueckgaengigVorher;
-            _wiederholen = wiederholenVorher;
-            emit geaendert();
-        }
-        std::rethrow_exception(fehler);
-    }
-    // The tile list in between is no step of its own.
-    if (_rueckgaengig.size() > 1) {
-        _rueckgaengig.removeLast();
-        emit geaendert();
-    }
-}
-
-QFuture<void> PdfBearbeitung::zuschneiden(const QSet<int>& seiten, std::optional<QMap<int, PdfRechteck>> boxen,
-                                          std::optional<SeitenRand> rand) {
-    _vorgangPruefen();
+QFuture<void> zuschneiden(PdfBearbeitung& m, const QSet<int>& seiten, std::optional<QMap<int, PdfRechteck>> boxen,
+                          std::optional<SeitenRand> rand) {
+    m.vorgangPruefen();
     QMap<int, PdfRechteck> zuschnitt;
     for (int i : aufsteigend(seiten)) {
         std::optional<PdfRechteck> box;
         if (boxen && boxen->contains(i))
             box = boxen->value(i);
         else if (rand)
-            box = seiten_werkzeuge::sichtbarerRandZuBox(*_eintrag(i)->seite, *rand);
+            box = seiten_werkzeuge::sichtbarerRandZuBox(*m.eintrag(i)->seite, *rand);
         if (!box || !(box->rechts - box->links >= 10) || !(box->oben - box->unten >= 10))
             continue;
-        _eintrag(i);
+        m.eintrag(i);
         zuschnitt.insert(i, *box);
     }
     if (zuschnitt.isEmpty())
         return zukunft::fertig();
-    NeuSchreibOptionen o;
-    o.zuschnitt = zuschnitt;
-    return _neuSchreiben(zuschnitt.keys(), o).then([](const QStringList&) {});
+    return neu_schreiben::neuSchreiben(m, zuschnitt.keys(), {.umschreibungen = {umschreibung::Zuschnitt{zuschnitt}}})
+        .then([](const QStringList&) {});
 }
 
-QFuture<void> PdfBearbeitung::groesseAendern(const QSet<int>& seiten, double breite, double hoehe, bool skalieren,
-                                             double ausrichtungX, double ausrichtungY) {
-    _vorgangPruefen();
+QFuture<void> groesseAendern(PdfBearbeitung& m, const QSet<int>& seiten, double breite, double hoehe, bool skalieren,
+                             double ausrichtungX, double ausrichtungY) {
+    m.vorgangPruefen();
     QMap<int, GroessenAnpassung> groesse;
     for (int i : aufsteigend(seiten))
-        if (const auto g = _groesseFuer(i, breite, hoehe, ausrichtungX, ausrichtungY, skalieren))
+        if (const auto g = groesseFuer(m, i, breite, hoehe, ausrichtungX, ausrichtungY, skalieren))
             groesse.insert(i, *g);
     if (groesse.isEmpty())
         return zukunft::fertig();
-    NeuSchreibOptionen o;
-    o.groesse = groesse;
-    return _neuSchreiben(groesse.keys(), o).then([](const QStringList&) {});
+    return neu_schreiben::neuSchreiben(m, groesse.keys(), {.umschreibungen = {umschreibung::Groesse{groesse}}})
+        .then([](const QStringList&) {});
 }
 
-QFuture<int> PdfBearbeitung::seitenNormalisieren(double breite, double hoehe, bool lageBeibehalten) {
-    _vorgangPruefen();
+QFuture<int> seitenNormalisieren(PdfBearbeitung& m, double breite, double hoehe, bool lageBeibehalten) {
+    m.vorgangPruefen();
     const double kurz = std::min(breite, hoehe);
     const double lang = std::max(breite, hoehe);
     QMap<int, GroessenAnpassung> groesse;
-    for (int i = 0; i < seitenzahl(); ++i) {
-        const QuellSeite& s = *eintraege()[i]->seite;
+    for (int i = 0; i < m.seitenzahl(); ++i) {
+        const QuellSeite& s = *m.eintraege()[i]->seite;
         const double w = s.breite(), h = s.hoehe();
         double zb = breite, zh = hoehe;
         if (lageBeibehalten) {
@@ -305,15 +306,47 @@ QFuture<int> PdfBearbeitung::seitenNormalisieren(double breite, double hoehe, bo
         }
         if (std::abs(w - zb) < 1 && std::abs(h - zh) < 1)
             continue;
-        if (const auto g = _groesseFuer(i, zb, zh))
+        if (const auto g = groesseFuer(m, i, zb, zh))
             groesse.insert(i, *g);
     }
     if (groesse.isEmpty())
         return QtFuture::makeReadyFuture(0);
-    NeuSchreibOptionen o;
-    o.groesse = groesse;
     const int anzahl = int(groesse.size());
-    return _neuSchreiben(groesse.keys(), o).then([anzahl](const QStringList&) { return anzahl; });
+    return neu_schreiben::neuSchreiben(m, groesse.keys(), {.umschreibungen = {umschreibung::Groesse{groesse}}})
+        .then([anzahl](const QStringList&) { return anzahl; });
 }
 
+std::optional<GroessenAnpassung> groesseFuer(const PdfBearbeitung& m, int seite, double breite, double hoehe,
+                                             double ausrichtungX, double ausrichtungY, bool skalieren) {
+    const QuellSeitePtr& s = m.eintrag(seite)->seite;
+    const int r = s->drehung();
+    const bool quer = r % 2 == 1;
+    const double w0 = quer ? s->hoehe() : s->breite();
+    const double h0 = quer ? s->breite() : s->hoehe();
+    const double w = quer ? hoehe : breite;
+    const double hu = quer ? breite : hoehe;
+    if (!(w0 > 0) || !(h0 > 0) || !(w >= 10) || !(hu >= 10))
+        return std::nullopt;
+    const double f = skalieren ? std::min(w / w0, hu / h0) : 1.0;
+    double fx = ausrichtungX, fy = ausrichtungY;
+    switch (r) {
+    case 1:
+        fx = 1 - ausrichtungY;
+        fy = ausrichtungX;
+        break;
+    case 2:
+        fx = 1 - ausrichtungX;
+        fy = 1 - ausrichtungY;
+        break;
+    case 3:
+        fx = ausrichtungY;
+        fy = 1 - ausrichtungX;
+        break;
+    default:
+        break;
+    }
+    return GroessenAnpassung{w, hu, (w - w0 * f) * fx, (hu - h0 * f) * fy, f};
+}
+
+}  // namespace geometrie_bearbeitung
 }  // namespace velmor

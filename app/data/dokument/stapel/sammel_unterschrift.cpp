@@ -1,8 +1,10 @@
-#include "data/dokument/sammel_unterschrift.h"
+#include "data/dokument/stapel/sammel_unterschrift.h"
 
 #include "data/anmerkungen/anmerkungs_ablage.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten_werkzeuge.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "kern/fehler.h"
 #include "plattform/zukunft_ablauf.h"
 
@@ -38,20 +40,20 @@ QFuture<SpeicherErgebnis> unterschreiben(PdfBearbeitung& b, const SammelVorlage&
         const auto [breite, hoehe] = seiten_werkzeuge::ungedrehteGroesse(*b.eintraege()[s]->seite);
         neu.insert(s, sammelAnpassen(vorlage.anmerkungen, breite, hoehe, vorlage.breite, vorlage.hoehe));
     }
-    b.anmerkungenHinzufuegen(neu);
+    anmerkungs_bearbeitung::anmerkungenHinzufuegen(b, neu);
     // An update appended to the file keeps its certificate signatures
     // valid; writing the pages anew (or burning the annotations in) would
     // break them without the signer knowing, so such a file is not touched.
-    if (!b.signaturNamen().isEmpty() && (abflachen || !b.speichernHaengtAn()))
+    if (!dokument_speichern::signaturNamen(b).isEmpty() && (abflachen || !dokument_speichern::speichernHaengtAn(b)))
         throw ZustandsFehler(QStringLiteral("Mit Zertifikat signiert; die Signatur würde ungültig"));
-    return abflachen ? b.speichernAbgeflacht() : b.speichern();
+    return abflachen ? dokument_speichern::speichernAbgeflacht(b) : dokument_speichern::speichern(b);
 }
 
 zukunft::Ablauf<QByteArray> eineDatei(SammelDatei datei, SammelVorlage vorlage, bool abflachen, SammelSeite wo) {
     // No password is asked: a protected file fails to open and is reported.
     PasswortAbfrage keinPasswort = [] { return QtFuture::makeReadyFuture(std::optional<QString>()); };
     QFuture<std::shared_ptr<PdfBearbeitung>> geoeffnet =
-        PdfBearbeitung::oeffnen(datei.daten, datei.name, std::move(keinPasswort));
+        dokument_laden::oeffnen(datei.daten, datei.name, std::move(keinPasswort));
     const std::shared_ptr<PdfBearbeitung> b = co_await zukunft::warten(geoeffnet);
     QByteArray pdf;
     std::exception_ptr fehler;

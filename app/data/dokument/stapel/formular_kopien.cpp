@@ -1,5 +1,8 @@
-#include "data/dokument/formular_kopien.h"
+#include "data/dokument/stapel/formular_kopien.h"
 
+#include "data/dokument/formular/formular_bearbeitung.h"
+
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "plattform/zukunft_ablauf.h"
 
 namespace velmor::formular_kopien {
@@ -14,7 +17,7 @@ zukunft::Ablauf<CsvFormulare> ausCsv(std::shared_ptr<PdfBearbeitung> b, QList<Cs
     QList<FormFeldZeiger> alle;
     for (const SeitenEintragPtr& eintrag : vorlage)
         alle += eintrag->felder;
-    const QStringList rechenfolge = b->feldRechenfolge();
+    const QStringList rechenfolge = b->daten().feldRechenfolge;
     const int anzahl = static_cast<int>(zeilen.size());
     QSet<QString> belegt;
     CsvFormulare kopien;
@@ -26,11 +29,11 @@ zukunft::Ablauf<CsvFormulare> ausCsv(std::shared_ptr<PdfBearbeitung> b, QList<Cs
         kopien.gekuerzt.append(formular::werteBegrenzen(zeilenWerte, alle));
         for (auto it = zeilenWerte.cbegin(); it != zeilenWerte.cend(); ++it)
             werte.insert(it.key(), it.value());
-        const QList<SeitenEintragPtr> gefuellt = mitFeldWerten(vorlage, werte, rechenfolge);
+        const QList<SeitenEintragPtr> gefuellt = formular_bearbeitung::mitFeldWerten(vorlage, werte, rechenfolge);
         QFuture<SpeicherErgebnis> geschriebenF =
-            b->_schreiben(gefuellt, {.mitAnhaengen = true, .mitAnmerkungen = true});
+            dokument_speichern::schreiben(*b, gefuellt, {.mitAnmerkungen = true, .mitAnhaengen = true});
         SpeicherErgebnis ergebnis = co_await zukunft::warten(geschriebenF);
-        if (const std::optional<KennwortSchutz> schutz = b->schutz()) {
+        if (const std::optional<KennwortSchutz> schutz = b->daten().schutz) {
             QFuture<QByteArray> geschuetzt = verschluesselung::verschluesselnImHintergrund(
                 ergebnis.pdf, schutz->eigner, schutz->oeffnen, schutz->rechte);
             ergebnis.pdf = co_await zukunft::warten(geschuetzt);
@@ -42,29 +45,6 @@ zukunft::Ablauf<CsvFormulare> ausCsv(std::shared_ptr<PdfBearbeitung> b, QList<Cs
 }
 
 }  // namespace
-
-QList<SeitenEintragPtr> mitFeldWerten(const QList<SeitenEintragPtr>& eintraege, const formular_rechnen::FeldWerte& werte,
-                                      const QStringList& rechenfolge) {
-    QList<FormFeldZeiger> alle;
-    for (const SeitenEintragPtr& eintrag : eintraege)
-        alle += eintrag->felder;
-    const formular_rechnen::FeldWerte neu = formular_rechnen::neuBerechnen(alle, werte, rechenfolge);
-    QList<SeitenEintragPtr> liste = eintraege;
-    for (SeitenEintragPtr& eintrag : liste) {
-        bool betroffen = false;
-        QList<FormFeldZeiger> felder = eintrag->felder;
-        for (FormFeldZeiger& feld : felder) {
-            const auto wert = neu.constFind(feld->name);
-            if (wert == neu.constEnd())
-                continue;
-            betroffen = true;
-            feld = feld->kopie({.wert = wert->value_or(feld->wert)});
-        }
-        if (betroffen)
-            eintrag = eintrag->_mit({.felder = felder});
-    }
-    return liste;
-}
 
 QString csvDateiname(const CsvZeile& zeile, const QString& basisName, int nummer, int anzahl, QSet<QString>& belegt) {
     const QString name =

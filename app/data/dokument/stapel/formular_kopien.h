@@ -30,12 +30,6 @@ struct CsvFormulare {
 
 namespace formular_kopien {
 
-// The entries with the values set on every field of each name (a none
-// value keeps the old one) after recalculating in `rechenfolge`; entries
-// without such a field stay the same objects.
-QList<SeitenEintragPtr> mitFeldWerten(const QList<SeitenEintragPtr>& eintraege, const formular_rechnen::FeldWerte& werte,
-                                      const QStringList& rechenfolge);
-
 // The file name of the copy of row `nummer` (from 1) among `anzahl`: the
 // column "Dateiname" (or "dateiname") trimmed, with \ / : * ? " < > | and
 // control characters as "_"; without one, base name + "_" + the row number

@@ -1,11 +1,14 @@
 // Deskewing and cleaning scanned pages: each chosen page rendered alone,
 // its pixels worked off the window's thread, and every changed page
 // replaced by a picture of the result, in one undo step.
-#include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/umschreiben/umschreiben.h"
 
 #include "data/dokument/bilder_pdf.h"
 #include "data/dokument/gerade_richten.h"
 #include "data/dokument/seiten_ersatz.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/lesezeichen_bearbeitung.h"
+#include "data/dokument/umschreiben/neu_schreiben.h"
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
@@ -13,11 +16,12 @@
 #include "plattform/zukunft_ablauf.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QtConcurrent>
 #include <algorithm>
 #include <cmath>
 
-namespace velmor {
+namespace velmor::umschreiben {
 
 namespace {
 
@@ -49,27 +53,12 @@ GeradePixel geradeRendern(const QByteArray& pdf, int seitenNummer) {
     return g;
 }
 
-}  // namespace
-
-QFuture<QList<gerade_richten::GeradeSeite>> PdfBearbeitung::geradeRichten(const QSet<int>& indizes,
+zukunft::Ablauf<QList<gerade_richten::GeradeSeite>> geradeRichtenAblauf(PdfBearbeitung& m, QList<int> indizes,
                                                                          std::optional<QString> aufbereiten,
                                                                          std::function<void(int, int)> fortschritt) {
-    _vorgangPruefen();
-    QList<int> liste;
-    for (int i : indizes)
-        if (i >= 0 && i < seitenzahl())
-            liste << i;
-    std::sort(liste.begin(), liste.end());
-    if (liste.isEmpty())
-        return QtFuture::makeReadyFuture(QList<gerade_richten::GeradeSeite>{});
-    return _geradeRichtenAblauf(liste, std::move(aufbereiten), std::move(fortschritt));
-}
-
-zukunft::Ablauf<QList<gerade_richten::GeradeSeite>> PdfBearbeitung::_geradeRichtenAblauf(
-    QList<int> indizes, std::optional<QString> aufbereiten, std::function<void(int, int)> fortschritt) {
-    const std::shared_ptr<void> vorgang = _vorgangBeginnen();
-    const QPointer<PdfBearbeitung> selbst(this);
-    const QList<SeitenEintragPtr> vorher = eintraege();
+    const std::shared_ptr<void> vorgang = m.vorgangBeginnen();
+    const QPointer<PdfBearbeitung> selbst(&m);
+    const QList<SeitenEintragPtr> vorher = m.eintraege();
 
     QList<BildSeite> fertig;
     QList<gerade_richten::GeradeSeite> ergebnis;
@@ -79,8 +68,8 @@ zukunft::Ablauf<QList<gerade_richten::GeradeSeite>> PdfBearbeitung::_geradeRicht
         const int q = indizes[p];
         // The page alone, its own annotations left out: they stay on the
         // new page as annotations and must not be burnt into the picture.
-        const QList<SeitenEintragPtr> allein{vorher[q]->_mit({.anmerkungen = QList<AnmerkungPtr>{}})};
-        QFuture<SpeicherErgebnis> alleinF = _schreiben(allein, SchreibOptionen{});
+        const QList<SeitenEintragPtr> allein{vorher[q]->mit({.anmerkungen = QList<AnmerkungPtr>{}})};
+        QFuture<SpeicherErgebnis> alleinF = dokument_speichern::schreiben(m, allein, SchreibAuftrag{});
         const QByteArray pdf = (co_await zukunft::warten(alleinF)).pdf;
         const int nummer = q + 1;
         QFuture<GeradePixel> renderF =
@@ -107,16 +96,15 @@ zukunft::Ablauf<QList<gerade_richten::GeradeSeite>> PdfBearbeitung::_geradeRicht
     if (ergebnis.isEmpty())
         co_return ergebnis;
 
-    QFuture<ZeichenLadung> zeichenF = _zeichenHolen();
-    const ZeichenLadung zeichen = co_await zukunft::warten(zeichenF);
+    QFuture<LesezeichenZwischenstand::Ladung> zeichenF = lesezeichen_bearbeitung::zeichenHolen(m);
+    const LesezeichenZwischenstand::Ladung zeichen = co_await zukunft::warten(zeichenF);
     if (!selbst)
         throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
 
     QFuture<QByteArray> neuF = bilder_pdf::bilderPdf(fertig);
     const QByteArray neu = co_await zukunft::warten(neuF);
-    QFuture<LadeErgebnis> ladenF =
-        _alsQuelleLaden(neu, aufbereiten ? QStringLiteral("Aufbereitet") : QStringLiteral("Gerade gerichtet"),
-                        ergebnis.size());
+    QFuture<LadeErgebnis> ladenF = neu_schreiben::alsQuelleLaden(
+        m, neu, aufbereiten ? QStringLiteral("Aufbereitet") : QStringLiteral("Gerade gerichtet"), ergebnis.size());
     const LadeErgebnis geladen = co_await zukunft::warten(ladenF);
 
     // The picture holds the fields, text edits, additions and page texts
@@ -125,12 +113,28 @@ zukunft::Ablauf<QList<gerade_richten::GeradeSeite>> PdfBearbeitung::_geradeRicht
     for (const auto& e : ergebnis)
         ersetzt.append(e.seite);
     const seiten_ersatz::Ersatz ersatz =
-        seiten_ersatz::einsetzen(eintraege(), vorher, ersetzt, geladen.eintraege,
+        seiten_ersatz::einsetzen(m.eintraege(), vorher, ersetzt, geladen.eintraege,
                                  [](int, const SeitenEintrag& alt, SeitenEintragsFelder& f) { f.anmerkungen = alt.anmerkungen; });
     if (zeichen.vollstaendig)
-        _zeichenErsetzen(_lesezeichenListe.value_or(zeichen.liste), ersatz.paare);
-    _setzen(ersatz.liste);
+        lesezeichen_bearbeitung::zeichenErsetzen(m, m.daten().lesezeichen.value_or(zeichen.liste), ersatz.paare);
+    m.seitenSetzen(ersatz.liste);
     co_return ergebnis;
 }
 
-}  // namespace velmor
+}  // namespace
+
+QFuture<QList<gerade_richten::GeradeSeite>> geradeRichten(PdfBearbeitung& m, const QSet<int>& indizes,
+                                                          std::optional<QString> aufbereiten,
+                                                          std::function<void(int, int)> fortschritt) {
+    m.vorgangPruefen();
+    QList<int> liste;
+    for (int i : indizes)
+        if (i >= 0 && i < m.seitenzahl())
+            liste << i;
+    std::sort(liste.begin(), liste.end());
+    if (liste.isEmpty())
+        return QtFuture::makeReadyFuture(QList<gerade_richten::GeradeSeite>{});
+    return geradeRichtenAblauf(m, liste, std::move(aufbereiten), std::move(fortschritt));
+}
+
+}  // namespace velmor::umschreiben

@@ -1,0 +1,117 @@
+#pragma once
+// Opening a file: the load step that reads a PDF into page entries and
+// document-level data, and the opening of an edit model over it.
+
+#include "data/dokument/dokument_werkzeuge.h"
+#include "data/dokument/quell_dokument.h"
+#include "data/dokument/rohdaten_lesen.h"
+#include "data/dokument/seiten_eintrag.h"
+#include "data/engine/anmerkungen_schreiben.h"
+#include "data/formular/formular_skripte.h"
+#include "data/konformitaet/barrierefreiheit.h"
+#include "data/pdf/verschluesselung.h"
+#include "data/struktur/ebenen.h"
+#include "data/struktur/lesezeichen.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmor {
+
+class PdfBearbeitung;
+
+// What the load step hands the model for one PDF; every operation that
+// brings pages of another PDF into a model takes the engine document and
+// the page entries from it.
+struct LadeErgebnis {
+    QList<AnhangPtr> anhaenge;
+    QuellDokumentPtr dokument;
+    QList<EbenenEintrag> ebenen;
+    // One per page.
+    QList<SeitenEintragPtr> eintraege;
+    // The password that opened the file, when one was asked for.
+    std::optional<QString> kennwort;
+    Lesehilfe lesehilfe;
+    Metadaten metadaten;
+    PdfRechte rechte;
+    FormularSkripte skripte;
+    // The engine asked for a password while opening.
+    bool verschluesselt = false;
+    // The file's form has a field tree the engine's form filling cannot be
+    // trusted with: its fields are not read, and the form cannot be filled.
+    bool formularGesperrt = false;
+    // The file is unprotected and was read through cross-reference data
+    // that held: a save that keeps its pages may append to its bytes.
+    bool anhaengbar = false;
+    // Pages whose annotations the model took over and removed from the
+    // engine document (EingeleseneAnmerkungen::bereinigt).
+    QSet<int> bereinigteSeiten;
+    // The raw read still under way: the model takes its layers, reading
+    // aid, scripts and scales when it ends (the fields above are empty).
+    std::optional<QFuture<RohdatenAuszug>> rohdatenSpaeter;
+    // Recordings of sound comments left unread because the file's
+    // recordings together were too large.
+    qsizetype toeneUeberBudget = 0;
+};
+
+// The own annotations with their recordings attached, and how many
+// recordings were left unread for the load's budget.
+struct EingeleseneToene {
+    QMap<int, QList<AnmerkungPtr>> anmerkungen;
+    qsizetype ueberBudget = 0;
+};
+
+// Asked for a password when a file needs one; the answer, or none when the
+// user gives up. Called again after every wrong password.
+using PasswortAbfrage = std::function<QFuture<std::optional<QString>>()>;
+
+namespace dokument_laden {
+
+// Loads the bytes into a new model. Fails with the engine's error when the
+// file cannot be opened (not a PDF, damaged, password missing or wrong) or
+// read; nothing is left open then.
+QFuture<std::shared_ptr<PdfBearbeitung>> oeffnen(QByteArray daten, QString name, PasswortAbfrage passwort = {},
+                                                 std::optional<QString> pfad = std::nullopt);
+
+// The same for a document about to be shown: completes as soon as the
+// pages, annotations, fields, labels, attachments and metadata are read;
+// the own reader's layers, reading aid, scripts and scales follow (the
+// whole-file read takes longest) and are announced through geaendert(),
+// without an undo step and without counting as a change.
+// rohdatenGelesen() completes when they are in.
+QFuture<std::shared_ptr<PdfBearbeitung>> oeffnenZumZeigen(QByteArray daten, QString name,
+                                                          PasswortAbfrage passwort = {},
+                                                          std::optional<QString> pfad = std::nullopt);
+
+// The load step: opens an engine document under a unique name (asking
+// `passwort` after every refused attempt), measures its pages, reads
+// annotations, fields, labels, attachments, metadata, permissions and,
+// with the own object reader, layers, reading aid, scales, scripts and
+// sound recordings. A protected file is read through a copy without its
+// security, so that nothing of it is lost. On failure the engine document
+// is closed before the error is passed on. With `rohSpaeter` the result
+// does not wait for the raw read (see LadeErgebnis::rohdatenSpaeter).
+QFuture<LadeErgebnis> laden(QByteArray daten, QString name, PasswortAbfrage passwort = {}, bool rohSpaeter = false);
+
+// The own annotations with the recordings of their sound annotations
+// attached, read from `daten` (on a background worker from 4 MiB on). The
+// map itself when no page has a sound annotation; unchanged when the
+// recordings cannot be read.
+QFuture<EingeleseneToene> toeneEinlesen(QMap<int, QList<AnmerkungPtr>> anmerkungen, QByteArray daten);
+
+// The next value of the process-wide counter that makes engine document
+// names unique ("7:Bericht.pdf", "neu:8", …).
+qint64 namensZaehler();
+
+// The bytes an engine document was loaded from (for a protected file the
+// copy without its security); none for documents no file stands behind.
+std::optional<QByteArray> rohdaten(const QuellDokument& dokument);
+
+}  // namespace dokument_laden
+}  // namespace velmor
