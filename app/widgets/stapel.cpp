@@ -222,8 +222,20 @@ public:
             status->setText(sprache::tr("Wird nach dieser Datei abgebrochen …"));
         });
     }
-    void reject() override {}
+    // Escape and the window's close stay without effect while the batch
+    // runs (only the button stops it); once it has ended, the window goes.
+    void reject() override {
+        if (_beendet)
+            QDialog::reject();
+    }
+    void schliessen() {
+        _beendet = true;
+        close();
+    }
     QLabel* status = nullptr;
+
+private:
+    bool _beendet = false;
 };
 
 QFuture<std::optional<QString>> wasserzeichenErfragen(QWidget* kontext) {
@@ -341,7 +353,7 @@ zukunft::Ablauf<void> startenAblauf(QWidget* kontext) {
         fehler = std::current_exception();
     }
     if (dialog)
-        dialog->close();
+        dialog->schliessen();
     if (fehler)
         std::rethrow_exception(fehler);
     if (!selbst)

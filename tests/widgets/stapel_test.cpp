@@ -114,6 +114,9 @@ TEST_F(StapelTest, AblaufMitOrdnerVorDerArbeit) {
     test::element<QPushButton>(wahl, QStringLiteral("stapel_seitenzahlen"))->click();
     QDialog* fertig = test::offenerDialog(QStringLiteral("stapel_fertig"));
     ASSERT_TRUE(fertig);
+    // The progress window has gone with the run: it is modal and would keep
+    // the main window from any input.
+    EXPECT_FALSE(test::dialogSichtbar(QStringLiteral("stapel_fortschritt")));
     // The folder was asked for before the work, and no save dialog after it.
     ASSERT_EQ(waehler.anfragen.size(), 2);
     EXPECT_EQ(waehler.anfragen[1].art, "ordner");
