@@ -59,6 +59,18 @@ inline void ereignisseAbarbeiten() {
     }
 }
 
+// Whether the top-level dialog named `name` shows now, once the posted
+// events have run: for a dialog that must not appear, asked after the
+// command that could have opened it has ended, instead of waiting out the
+// time a dialog that does appear may take.
+inline bool dialogSichtbar(const QString& name) {
+    ereignisseAbarbeiten();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible() && qobject_cast<QDialog*>(w))
+            return true;
+    return false;
+}
+
 // Builds the application into `fenster` as the host does, in a window of
 // desktop size, and waits until it is on screen. The settings file is
 // written first, since the start loads it.

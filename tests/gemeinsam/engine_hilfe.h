@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <chrono>
 #include <functional>
 #include <type_traits>
 
@@ -53,11 +54,13 @@ inline qint64 nichtsBleibtOffen(const std::function<void()>& f) {
     return nachher - vorher - 1;
 }
 
-// Runs the event loop until `fertig` holds or 60 s have passed. The bound
-// only ends a hung test; some engine work on tens of megabytes takes several
-// seconds on a loaded two-core machine.
+// Runs the event loop until `fertig` holds or 10 minutes have passed. The
+// bound only ends a hung test: engine work on tens of megabytes takes a
+// minute and more on a two-core machine whose cores are all busy, and a
+// test that checks that something does not happen asks at the moment it
+// could have happened instead of waiting here.
 inline bool warteBis(const std::function<bool()>& fertig) {
-    QDeadlineTimer frist(60000);
+    QDeadlineTimer frist(std::chrono::minutes(10));
     while (!fertig()) {
         if (frist.hasExpired())
             return false;

@@ -262,7 +262,7 @@ TEST_F(GestaltenTest, SchriftenOhneTextSagenEsNachDemLesen) {
     starten(test::pdfMitSeiten({""}));
     fertig(editor->gestalten()._schriftenErsetzen());
     EXPECT_EQ(meldung(), "Das PDF enthält keinen Text mit Schriften");
-    EXPECT_FALSE(test::offenerDialog("schriften_dialog"));
+    EXPECT_FALSE(test::dialogSichtbar("schriften_dialog"));
 }
 
 TEST_F(GestaltenTest, NeueEbeneEinmal) {
@@ -416,7 +416,7 @@ TEST_F(GestaltenTest, OhneAenderungsrechtVerweigertWasDieRechteVerlangen) {
     EXPECT_EQ(meldung(), verboten);
     fertig(editor->schuetzen()._kennwort());
     EXPECT_TRUE(meldung().startsWith("Die Berechtigungen dieses PDFs verbieten das Ändern des Schutzes"));
-    EXPECT_FALSE(test::offenerDialog("kennwort_dialog"));
+    EXPECT_FALSE(test::dialogSichtbar("kennwort_dialog"));
 
     // Grey asks nonetheless.
     zukunft::Ablauf<void> lauf = editor->gestalten()._graustufen();
