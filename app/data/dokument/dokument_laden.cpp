@@ -208,7 +208,10 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     bool formularGesperrt = false;
     qsizetype toeneUeberBudget = 0;
     // The own reader read the file through its cross-reference data, which
-    // held, and found the engine's pages: an update can be appended to it.
+    // held, and found the engine's pages; or the file has no such data at
+    // all, and the engine, which reads it by scanning, names every object in
+    // an update it appends (the save then checks the whole file in the
+    // engine): an update can be appended to it.
     bool eindeutig = false;
     // The raw read started with the load (the bytes hold no /Encrypt).
     bool rohFrueh = false;
@@ -352,7 +355,7 @@ void Ladung::aufbauPruefen(const DateiAufbau& gelesen) {
     }
     masse = ausAufbau(grund, gelesen, seitenzahl);
     maxLaengen = gelesen.maxLaengen;
-    eindeutig = !aufbauAusKopie && wieDieEngine(gelesen, seitenzahl);
+    eindeutig = !aufbauAusKopie && (wieDieEngine(gelesen, seitenzahl) || gelesen.ohneQuerverweise);
     QList<int> fehlend;
     for (int i = 0; i < masse.size(); ++i)
         if (!masse[i])

@@ -374,7 +374,9 @@ DateiAufbau lesen(const QByteArray& datei) {
             return aufbau;
     }
     try {
-        return lesen(PdfObjekte::text(datei));
+        DateiAufbau aufbau = lesen(PdfObjekte::text(datei));
+        aufbau.ohneQuerverweise = !datei.contains("startxref");
+        return aufbau;
     } catch (...) {
         DateiAufbau nichts;
         nichts.formular = FormularBefund::fehlerhaft;

@@ -62,6 +62,11 @@ struct DateiAufbau {
     // steps allowed here. The engine then finds these pages, in this order,
     // with these sizes, as long as it counts as many.
     bool eindeutig = false;
+    // The file has no cross-reference section at all (no "startxref"): the
+    // engine, like the own reader, reads it by scanning for its objects (each
+    // may find what the other cannot parse), and an update the engine
+    // appends to it names every object of the file.
+    bool ohneQuerverweise = false;
     FormularBefund formular = FormularBefund::keins;
     // Full field name → the most characters its text may hold (/MaxLen of
     // the widget or inherited from a field above it), for the fields that

@@ -202,6 +202,69 @@ std::optional<QByteArray> ohneSchluessel(QByteArrayView dict, QByteArrayView sch
     return ergebnis;
 }
 
+QByteArray verweiseMitGeneration(QByteArray text, const QHash<qint64, int>& generationen) {
+    if (generationen.isEmpty())
+        return text;
+    const QByteArrayView t(text);
+    // A stream's data is no PDF syntax: only its dictionary is read.
+    qsizetype grenze = t.size();
+    if (const qsizetype anfang = leerUndKommentare(t, 0); t.sliced(anfang).startsWith("<<")) {
+        try {
+            const qsizetype ende = dictEnde(t, anfang);
+            if (t.sliced(leerUndKommentare(t, ende)).startsWith("stream"))
+                grenze = ende;
+        } catch (const FormatFehler&) {
+        }
+    }
+    const auto tokenEnde = [&](qsizetype i) { return i >= grenze || istPdfLeer(t[i]) || istPdfTrenner(t[i]); };
+    // Where a generation 0 stands that becomes another: its index, the
+    // number to write.
+    QList<std::pair<qsizetype, int>> ersetzen;
+    for (qsizetype i = 0; i < grenze;) {
+        const char c = t[i];
+        if (istPdfLeer(c)) {
+            ++i;
+        } else if (c == '%') {
+            while (i < grenze && t[i] != '\n' && t[i] != '\r')
+                ++i;
+        } else if (c == '<' && i + 1 < t.size() && t[i + 1] == '<') {
+            i += 2;
+        } else if (c == '(' || c == '<') {
+            i = stringTokenEnde(t, i);
+        } else if (c == '/') {
+            ++i;
+            while (!tokenEnde(i))
+                ++i;
+        } else if (istPdfTrenner(c)) {
+            ++i;
+        } else {
+            // A token of its own: a reference when two numbers and "R" follow.
+            if (const std::optional<VerweisTreffer> v = verweisAb(t, i, grenze); v && tokenEnde(v->ende)) {
+                const qsizetype g = leerEnde(t, ziffernEnde(t, i, grenze), grenze);
+                const qsizetype gEnde = ziffernEnde(t, g, grenze);
+                const auto neu = generationen.constFind(v->nummer);
+                if (neu != generationen.cend() && t.sliced(g, gEnde - g) == "0")
+                    ersetzen.append({g, *neu});
+                i = v->ende;
+                continue;
+            }
+            while (!tokenEnde(i))
+                ++i;
+        }
+    }
+    if (ersetzen.isEmpty())
+        return text;
+    QByteArray aus;
+    aus.reserve(text.size() + 8 * ersetzen.size());
+    qsizetype von = 0;
+    for (const auto& [stelle, generation] : ersetzen) {
+        aus.append(t.sliced(von, stelle - von)).append(QByteArray::number(generation));
+        von = stelle + 1;
+    }
+    aus.append(t.sliced(von));
+    return aus;
+}
+
 qsizetype arrayEnde(QByteArrayView text, qsizetype start) {
     int tiefe = 0;
     qsizetype i = start;
@@ -402,10 +465,15 @@ void PdfRoh::_querverweiseLesen() {
             throw FormatFehler(QStringLiteral("Querverweis-Stream wird nicht gelesen"));
         QHash<qint64, qint64> imText;
         QSet<qint64> imStrom;
-        q->eintraegeAufteilen(imText, imStrom);
-        for (auto it = imText.cbegin(); it != imText.cend(); ++it)
-            if (!_versaetze.contains(it.key()))
-                _versaetze.insert(it.key(), it.value());
+        QHash<qint64, int> generationen;
+        q->eintraegeAufteilen(imText, imStrom, generationen);
+        for (auto it = imText.cbegin(); it != imText.cend(); ++it) {
+            if (_versaetze.contains(it.key()))
+                continue;
+            _versaetze.insert(it.key(), it.value());
+            if (const auto g = generationen.constFind(it.key()); g != generationen.cend())
+                _generationen.insert(it.key(), *g);
+        }
         for (const qint64 nummer : std::as_const(imStrom))
             if (!_versaetze.contains(nummer))
                 _imStrom.insert(nummer);
@@ -691,7 +759,8 @@ PdfNachtrag PdfRoh::nachtrag(const QMap<qint64, QByteArray>& objekte,
             throw Fehler(QStringLiteral("Ungültige Objektnummer {0}"), {QString::number(it.key())});
         lagen.append({it.key(), basis + aus.size()});
         aus.append(QByteArray::number(it.key())).append(' ').append(QByteArray::number(generation(it.key())));
-        aus.append(" obj\n").append(it.value()).append("\nendobj\n");
+        aus.append(" obj\n").append(pdf_nachtrag::verweiseMitGeneration(it.value(), _generationen));
+        aus.append("\nendobj\n");
     }
 
     const qsizetype abschnitt = basis + aus.size();

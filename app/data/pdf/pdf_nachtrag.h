@@ -92,6 +92,8 @@ public:
     qint64 groesse() const { return _groesse; }
     // The generation of the object's in-use entry (0 without one).
     int generation(qint64 nummer) const { return _generationen.value(nummer, 0); }
+    // The objects in use at another generation than 0, with theirs.
+    const QHash<qint64, int>& generationen() const { return _generationen; }
     // The objects the cross-reference streams put into object streams.
     const QSet<qint64>& imStrom() const { return _imStrom; }
 
@@ -129,9 +131,11 @@ public:
 
     // The file with one incremental update appended: the objects (number to
     // text without header and "endobj"), one cross-reference section and a
-    // trailer whose /Prev is startxref(). `neueInfo` (a reference text such
-    // as "14 0 R") replaces /Info. An encrypted file is refused with a
-    // FormatFehler: its new objects would not be encrypted.
+    // trailer whose /Prev is startxref(). An object of the file keeps its
+    // generation, and references the texts write as generation 0 to an
+    // object at another one name that (verweiseMitGeneration). `neueInfo` (a
+    // reference text such as "14 0 R") replaces /Info. An encrypted file is
+    // refused with a FormatFehler: its new objects would not be encrypted.
     QByteArray nachtragen(const QMap<qint64, QByteArray>& objekte,
                           const std::optional<QByteArray>& neueInfo = std::nullopt) const;
     // The same update as its own bytes only, to be appended to daten().
@@ -205,6 +209,24 @@ QString pdfDatum(const QDateTime& zeit);
 std::optional<QDateTime> pdfDatumLesen(const QString& text);
 // The page objects in page order, through the newest version of each node.
 QList<qint64> seitenObjekte(const PdfRoh& roh);
+
+// The text of an object (or a trailer) with every reference written as
+// generation 0 ("12 0 R") to an object that `generationen` names at another
+// generation written with that one ("12 1 R"). The engine and the own
+// passes write references by number only; a reader that follows
+// generations finds nothing under "12 0 R" when the file holds "12 1 obj".
+// References written with another generation, strings, comments and the
+// data of a stream stay as they are.
+QByteArray verweiseMitGeneration(QByteArray text, const QHash<qint64, int>& generationen);
+
+// The file with the update the engine appended to `vorher` (the version
+// the engine opened, as read) written with the generations `vorher` gives
+// its objects: the engine writes every reference, object header and
+// cross-reference entry as generation 0. Only the generations change (and
+// the offsets with them); the file as it is when `vorher` holds every
+// object at generation 0. The update must end in a classic table
+// (querverweisAlsTabelle); FormatFehler when it does not read as one.
+QByteArray generationenUebernehmen(QByteArray datei, const PdfRoh& vorher);
 
 // A complete new file from object texts numbered from 1 (object 1 is the
 // catalog), with an exact cross-reference table; `info` names the object

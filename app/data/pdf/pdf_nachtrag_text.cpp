@@ -439,3 +439,140 @@ QByteArray querverweisAlsTabelle(QByteArray datei, qsizetype basis) {
 }
 
 }  // namespace velmor::pdf_nachtrag
+
+namespace velmor::pdf_nachtrag {
+
+QByteArray generationenUebernehmen(QByteArray datei, const PdfRoh& vorher) {
+    const QHash<qint64, int>& generationen = vorher.generationen();
+    if (generationen.isEmpty())
+        return datei;
+    const auto kaputt = [] { return FormatFehler(QStringLiteral("Nachtrag der Engine lässt sich nicht lesen")); };
+    const qsizetype basis = vorher.daten().size();
+    const QByteArrayView text(datei);
+    const auto leer = [&](qsizetype i) {
+        while (i < text.size() && istPdfLeer(text[i]))
+            ++i;
+        return i;
+    };
+    const auto zahl = [&](qsizetype i) -> std::optional<std::pair<qint64, qsizetype>> {
+        const qsizetype ende = ziffernEnde(text, i, text.size());
+        const std::optional<qint64> wert = ziffernWert(text.sliced(i, ende - i));
+        return wert ? std::optional(std::pair{*wert, ende}) : std::nullopt;
+    };
+    const qsizetype marke = text.lastIndexOf("startxref");
+    if (text.size() < basis || marke < basis)
+        throw kaputt();
+    const auto start = zahl(leer(marke + 9));
+    if (!start || start->first < basis || start->first >= marke || !text.sliced(start->first).startsWith("xref"))
+        throw kaputt();
+    const qsizetype tabelle = qsizetype(start->first);
+
+    // The table as it stands: its subsections, and each entry.
+    struct Zeile {
+        qint64 nummer = 0;
+        qint64 ort = 0;
+        qint64 generation = 0;
+        bool belegt = false;
+    };
+    QList<std::pair<qint64, qint64>> abschnitte;
+    QList<Zeile> zeilen;
+    qsizetype i = tabelle + 4;
+    for (;;) {
+        i = leer(i);
+        if (text.sliced(i).startsWith("trailer"))
+            break;
+        const auto erste = zahl(i);
+        const auto anzahl = erste ? zahl(leer(erste->second)) : std::nullopt;
+        // Ten bytes an entry at least: the count is bounded by the text left.
+        if (!anzahl || anzahl->first > (marke - anzahl->second) / 10)
+            throw kaputt();
+        abschnitte.append({erste->first, anzahl->first});
+        i = anzahl->second;
+        for (qint64 k = 0; k < anzahl->first; ++k) {
+            const auto ort = zahl(leer(i));
+            const auto generation = ort ? zahl(leer(ort->second)) : std::nullopt;
+            i = generation ? leer(generation->second) : text.size();
+            if (i >= text.size() || (text[i] != 'n' && text[i] != 'f'))
+                throw kaputt();
+            zeilen.append({erste->first + k, ort->first, generation->first, text[i] == 'n'});
+            ++i;
+        }
+    }
+    const qsizetype dictStart = text.indexOf("<<", i + 7);
+    if (dictStart < 0 || dictStart >= marke)
+        throw kaputt();
+    const QByteArray trailer = text.sliced(dictStart, dictEnde(text, dictStart) - dictStart).toByteArray();
+
+    // The update's objects in the order they stand, each up to the next.
+    std::vector<std::pair<qint64, qint64>> objekte;  // offset, number
+    for (const Zeile& z : std::as_const(zeilen)) {
+        if (!z.belegt || z.ort < basis)
+            continue;
+        if (z.ort >= tabelle)
+            throw kaputt();
+        objekte.emplace_back(z.ort, z.nummer);
+    }
+    std::sort(objekte.begin(), objekte.end());
+    const qsizetype anfang = objekte.empty() ? tabelle : qsizetype(objekte.front().first);
+    QByteArray neu;
+    neu.reserve(text.size() - anfang + 1024);
+    QHash<qint64, qint64> neueOrte;
+    QHash<qint64, int> neueGenerationen;  // of the objects whose header names one
+    for (std::size_t k = 0; k < objekte.size(); ++k) {
+        const auto [ort, nummer] = objekte[k];
+        const qint64 ende = k + 1 < objekte.size() ? objekte[k + 1].first : tabelle;
+        if (ende == ort)
+            throw kaputt();  // two entries at one offset
+        neueOrte.insert(ort, anfang + neu.size());
+        const QByteArrayView stueck = text.sliced(ort, ende - ort);
+        // "n g obj"
+        const qsizetype nEnde = ziffernEnde(stueck, 0, stueck.size());
+        const qsizetype g = leerEnde(stueck, nEnde, stueck.size());
+        const qsizetype gEnde = ziffernEnde(stueck, g, stueck.size());
+        const qsizetype obj = leerEnde(stueck, gEnde, stueck.size());
+        if (ziffernWert(stueck.first(nEnde)) != nummer || g == nEnde || gEnde == g || obj == gEnde ||
+            !stueck.sliced(obj).startsWith("obj")) {
+            neu.append(stueck);
+            continue;
+        }
+        const auto generation = generationen.constFind(nummer);
+        if (generation != generationen.cend())
+            neueGenerationen.insert(nummer, *generation);
+        neu.append(stueck.first(g));
+        if (generation != generationen.cend())
+            neu.append(QByteArray::number(*generation));
+        else
+            neu.append(stueck.sliced(g, gEnde - g));
+        neu.append(stueck.sliced(gEnde, obj + 3 - gEnde));
+        neu.append(verweiseMitGeneration(stueck.sliced(obj + 3).toByteArray(), generationen));
+    }
+
+    const qint64 neueTabelle = anfang + neu.size();
+    neu.append("xref\n");
+    qsizetype z = 0;
+    for (const auto& [erste, anzahl] : std::as_const(abschnitte)) {
+        neu.append(QByteArray::number(erste)).append(' ').append(QByteArray::number(anzahl)).append('\n');
+        for (qint64 k = 0; k < anzahl; ++k, ++z) {
+            const Zeile& zeile = zeilen[z];
+            qint64 ort = zeile.ort;
+            qint64 generation = zeile.generation;
+            if (zeile.belegt && zeile.ort >= basis) {
+                ort = neueOrte.value(zeile.ort);
+                generation = neueGenerationen.value(zeile.nummer, int(zeile.generation));
+            } else if (zeile.belegt) {
+                generation = generationen.value(zeile.nummer, int(zeile.generation));
+            }
+            neu.append(QByteArray::number(ort).rightJustified(10, '0')).append(' ');
+            neu.append(QByteArray::number(generation).rightJustified(5, '0'));
+            neu.append(zeile.belegt ? " n\r\n" : " f\r\n");
+        }
+    }
+    neu.append("trailer\n").append(verweiseMitGeneration(trailer, generationen));
+    neu.append("\nstartxref\n").append(QByteArray::number(neueTabelle)).append("\n%%EOF\n");
+    // In place: the bytes before the update are not copied again.
+    datei.truncate(anfang);
+    datei.append(neu);
+    return datei;
+}
+
+}  // namespace velmor::pdf_nachtrag

@@ -47,6 +47,27 @@ qsizetype leerUeberspringen(QByteArrayView text, qsizetype i) {
     return i;
 }
 
+// Whitespace and comments before a header at an offset are skipped up to
+// this many bytes: a writer counts a line end or a few spaces into the
+// offset now and then, and a longer run, read again for every entry that
+// points into it, would make the read of a crafted table quadratic.
+constexpr qsizetype maxVorDemKopf = 256;
+
+qsizetype vorDemKopfUeberspringen(QByteArrayView text, qsizetype i) {
+    const qsizetype grenze = std::min(text.size(), i + maxVorDemKopf);
+    while (i < grenze) {
+        if (istPdfLeer(text[i])) {
+            ++i;
+        } else if (text[i] == '%') {
+            while (i < grenze && text[i] != '\n' && text[i] != '\r')
+                ++i;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
 std::optional<qint64> ganzzahl(const PdfDict& dict, QByteArrayView schluessel) {
     const PdfWert* w = dict.wert(schluessel);
     return w ? w->ganzzahl() : std::nullopt;
@@ -189,7 +210,11 @@ bool PdfQuerverweise::_tabelleLesen(qsizetype i, QHash<qint64, bool>& besucht, i
             i = leerUeberspringen(t, generation->second);
             if (i >= t.size() || (t[i] != 'n' && t[i] != 'f'))
                 return false;
-            tabelle.append({start->first + k, Eintrag{t[i] == 'n' ? ort->first : -1, -1}});
+            const bool belegt = t[i] == 'n';
+            tabelle.append({start->first + k, Eintrag{belegt ? ort->first : -1, -1,
+                                                      belegt && generation->first <= 65535
+                                                          ? qint32(generation->first)
+                                                          : 0}});
             ++i;
         }
     }
@@ -279,7 +304,7 @@ bool PdfQuerverweise::_stromAbschnittLesen(qsizetype ort) {
             if (art == 0)
                 _eintraege.insert(nummer, Eintrag{-1, -1});
             else if (art == 1)
-                _eintraege.insert(nummer, Eintrag{zwei, -1});
+                _eintraege.insert(nummer, Eintrag{zwei, -1, drei >= 0 && drei <= 65535 ? qint32(drei) : 0});
             else if (art == 2 && drei >= 0 && drei < (qint64(1) << 31))
                 _eintraege.insert(nummer, Eintrag{zwei, qint32(drei)});
             // Other types are reserved: such objects stay unknown.
@@ -299,6 +324,9 @@ std::optional<PdfWert> PdfQuerverweise::_objektBei(qsizetype ort, qint64 nummer,
     const QByteArrayView t(_text);
     if (ort < 0 || ort >= t.size())
         return std::nullopt;
+    // The engine, like every reader, takes the header after whitespace and
+    // comments at the offset.
+    ort = vorDemKopfUeberspringen(t, ort);
     const auto n = zahlBei(t, ort);
     if (!n || (nummer >= 0 && n->first != nummer))
         return std::nullopt;
@@ -424,14 +452,18 @@ const PdfQuerverweise::Strom& PdfQuerverweise::_objektStrom(qint64 nummer) const
     return *strom;
 }
 
-void PdfQuerverweise::eintraegeAufteilen(QHash<qint64, qint64>& imText, QSet<qint64>& imStrom) const {
+void PdfQuerverweise::eintraegeAufteilen(QHash<qint64, qint64>& imText, QSet<qint64>& imStrom,
+                                         QHash<qint64, int>& generationen) const {
     for (auto it = _eintraege.cbegin(); it != _eintraege.cend(); ++it) {
         if (it->ort < 0)
             continue;
-        if (it->index < 0)
-            imText.insert(it.key(), it->ort);
-        else
+        if (it->index >= 0) {
             imStrom.insert(it.key());
+            continue;
+        }
+        imText.insert(it.key(), it->ort);
+        if (it->generation > 0)
+            generationen.insert(it.key(), it->generation);
     }
 }
 

@@ -46,8 +46,10 @@ public:
 
     // Every object the tables name in use: those at an offset of the file
     // into `imText` (number to offset), those kept in object streams into
-    // `imStrom`.
-    void eintraegeAufteilen(QHash<qint64, qint64>& imText, QSet<qint64>& imStrom) const;
+    // `imStrom`; the generation of those at an offset that have another
+    // than 0 into `generationen`.
+    void eintraegeAufteilen(QHash<qint64, qint64>& imText, QSet<qint64>& imStrom,
+                            QHash<qint64, int>& generationen) const;
     // The text of an object kept in an object stream, up to the next
     // object's; none when the stream cannot be read or does not hold it.
     std::optional<QByteArray> stromObjektText(qint64 nummer) const;
@@ -61,6 +63,7 @@ private:
     struct Eintrag {
         qint64 ort = 0;       // offset in the file, or the number of the object stream
         qint32 index = -1;    // -1: at `ort` in the file; else the index in that object stream
+        qint32 generation = 0;  // of an object at `ort` in the file
     };
     struct Strom {
         QByteArray daten;
@@ -74,8 +77,9 @@ private:
     bool _tabelleLesen(qsizetype ort, QHash<qint64, bool>& besucht, int tiefe);
     bool _stromAbschnittLesen(qsizetype ort);
     void _trailerMerken(const PdfDict& trailer);
-    // The value of the object whose header "n g obj" stands at `ort`, and
-    // where its text continues; none when no such header is there.
+    // The value of the object whose header "n g obj" stands at `ort`, after
+    // a short run of whitespace and comments there, and where its text
+    // continues; none when no such header is there.
     std::optional<PdfWert> _objektBei(qsizetype ort, qint64 nummer, qsizetype* danach = nullptr) const;
     // The data of the stream whose dictionary ends at `nachDict`, decoded
     // (Flate, PNG predictors, the TIFF predictor for bytes); none for anything else.

@@ -1,9 +1,11 @@
-// Form files written from the edit model: one filled copy per CSV row, and
-// barcode fields whose saved appearance a code reader reads back.
+// Form files written from the edit model: one filled copy per CSV row,
+// barcode fields whose saved appearance a code reader reads back, and forms
+// the engine's form filling is kept from, written anew with their pages.
 
 #include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/stapel/formular_kopien.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "data/formular/formular_austausch.h"
@@ -21,6 +23,8 @@
 #include <QStringDecoder>
 #include <QJsonArray>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace velmor;
 
@@ -54,6 +58,47 @@ QMap<QString, QString> qpdfWerte(const QByteArray& pdf) {
         werte.insert(o.value("fullname").toString(), wert);
     }
     return werte;
+}
+
+// Each field of the file's form as qpdf reads it: full name, value and page.
+// The full name is walked up through /Parent, so it shows the parents too.
+QStringList qpdfFelder(const QByteArray& pdf) {
+    QStringList zeilen;
+    for (const QJsonValue& f : test::qpdfJson(pdf, {"acroform"}).value("acroform").toObject().value("fields").toArray()) {
+        const QJsonObject o = f.toObject();
+        zeilen << QString("%1 = %2 (S.%3)")
+                      .arg(o.value("fullname").toString(), o.value("value").toString())
+                      .arg(o.value("pageposfrom1").toInt());
+    }
+    zeilen.removeDuplicates();  // one line per widget of a field with several
+    zeilen.sort();
+    return zeilen;
+}
+
+QByteArray widget(const QByteArray& seite, const QByteArray& rechteck, const QByteArray& rest) {
+    return "<< /Type /Annot /Subtype /Widget /F 4 /P " + seite + " /Rect [" + rechteck + "] " + rest + " >>";
+}
+
+// Three pages of a form whose tree names one field twice: a widget of the
+// radio group "Wahl" lists the field "Name" as its kid. Page 2 holds the
+// check box "Weg", page 3 the field "Ort" below "Adresse".
+QByteArray gesperrtesFormular() {
+    const QByteArray aussehen = "/AP << /N << /b 30 0 R /Off 30 0 R >> >>";
+    return test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R 12 0 R 13 0 R] >> >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 300 300] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Annots [10 0 R 20 0 R 21 0 R] >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /Annots [12 0 R] >>"},
+        {5, "<< /Type /Page /Parent 2 0 R /Annots [22 0 R] >>"},
+        {10, widget("3 0 R", "20 250 120 270", "/FT /Tx /T (Name) /V (Anna)")},
+        {11, "<< /FT /Btn /Ff 49152 /T (Wahl) /V /b /Kids [20 0 R 21 0 R] >>"},
+        {20, widget("3 0 R", "20 200 35 215", "/Parent 11 0 R /Kids [10 0 R] /AS /Off " + aussehen)},
+        {21, widget("3 0 R", "50 200 65 215", "/Parent 11 0 R /AS /b " + aussehen)},
+        {12, widget("4 0 R", "20 200 35 215", "/FT /Btn /T (Weg) /V /b /AS /b " + aussehen)},
+        {13, "<< /T (Adresse) /Kids [22 0 R] >>"},
+        {22, widget("5 0 R", "20 250 120 270", "/Parent 13 0 R /FT /Tx /T (Ort) /V (Bonn)")},
+        {30, "<< /Type /XObject /Subtype /Form /BBox [0 0 15 15] /Length 0 >>\nstream\n\nendstream"},
+    });
 }
 
 }  // namespace
@@ -237,4 +282,39 @@ TEST(FormularDateien, KopienNennenAusgelasseneDurchgaenge) {
     for (const QStringList& fehlt : kopien.uebersprungen)
         EXPECT_TRUE(fehlt.contains(sprache::tr("Lesezeichen"))) << fehlt.join(", ").toStdString();
     test::warteAuf(m->dispose());
+}
+
+TEST(FormularDateien, GesperrtesFormularBehaeltBeimNeuSchreibenSeineFelder) {
+    auto m = test::warteAuf(dokument_laden::oeffnen(gesperrtesFormular(), "gesperrt.pdf", {}));
+    ASSERT_TRUE(m->geoeffnet().formularGesperrt);
+    // Deleted and turned pages: the file is written anew.
+    seiten_bearbeitung::loeschen(*m, {1});
+    seiten_bearbeitung::drehen(*m, {1});
+    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    ASSERT_FALSE(s.angehaengt);
+    EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0);
+    EXPECT_EQ(qpdfFelder(s.pdf).join('\n').toStdString(), "Adresse.Ort = u:Bonn (S.2)\n"
+                                                        "Name = u:Anna (S.1)\n"
+                                                        "Wahl = /b (S.1)");
+    test::warteAuf(m->dispose());
+}
+
+TEST(FormularDateien, EingefuegteGesperrteFeldbaeumeBleibenImNeuGeschriebenenFormular) {
+    // Trees the engine's form filling is kept from, on a page put behind a
+    // page without a form: the save stays bounded, and the widget is a
+    // field of the new file's form.
+    for (const test::FeldbaumFall& f : test::feldbaumFaelle()) {
+        if (f.gesund)
+            continue;
+        auto m = test::warteAuf(dokument_laden::oeffnen(test::pdfMitSeiten({"Deckblatt"}), "deckblatt.pdf", {}));
+        test::warteAuf(seiten_bearbeitung::einfuegen(*m, f.pdf, "feldbaum.pdf"));
+        ASSERT_EQ(m->seitenzahl(), 2) << f.name.toStdString();
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+        const QJsonArray felder =
+            test::qpdfJson(s.pdf, {"acroform"}).value("acroform").toObject().value("fields").toArray();
+        EXPECT_TRUE(std::any_of(felder.begin(), felder.end(),
+                                [](const QJsonValue& v) { return v.toObject().value("pageposfrom1").toInt() == 2; }))
+            << f.name.toStdString();
+        test::warteAuf(m->dispose());
+    }
 }

@@ -17,10 +17,12 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace velmor;
 
@@ -84,6 +86,47 @@ QJsonObject katalog(const QByteArray& pdf) {
     const QJsonObject objekte = teile[1].toObject();
     const QString wurzel = objekte.value("trailer").toObject().value("value").toObject().value("/Root").toString();
     return objekte.value("obj:" + wurzel).toObject().value("value").toObject();
+}
+
+// A file of the numbered objects, each at its generation ("n g obj"), with
+// an exact classic table; without the table and startxref, when `ohneTabelle`,
+// only a trailer after the objects.
+QByteArray mitGenerationen(const QList<std::tuple<qint64, int, QByteArray>>& objekte, bool ohneTabelle = false) {
+    QByteArray pdf = "%PDF-1.7\n";
+    QByteArray tabelle = "xref\n0 1\n0000000000 65535 f\r\n";
+    qint64 groesse = 1;
+    for (const auto& [nummer, generation, text] : objekte) {
+        tabelle += QByteArray::number(nummer) + " 1\n" + QByteArray::number(pdf.size()).rightJustified(10, '0') + ' ' +
+                   QByteArray::number(generation).rightJustified(5, '0') + " n\r\n";
+        pdf += QByteArray::number(nummer) + ' ' + QByteArray::number(generation) + " obj\n" + text + "\nendobj\n";
+        groesse = std::max(groesse, nummer + 1);
+    }
+    const QByteArray trailer = "trailer\n<< /Size " + QByteArray::number(groesse) + " /Root 1 0 R >>\n";
+    if (ohneTabelle)
+        return pdf + trailer + "%%EOF\n";
+    return pdf + tabelle + trailer + "startxref\n" + QByteArray::number(pdf.size()) + "\n%%EOF\n";
+}
+
+// The same file with the startxref one byte early, on the line end before
+// the header of its cross-reference stream, as some writers count it.
+QByteArray startxrefVorDemKopf(QByteArray pdf) {
+    const qsizetype marke = pdf.lastIndexOf("startxref") + 9;
+    const qsizetype ende = pdf.indexOf("%%EOF", marke);
+    const qint64 start = pdf.mid(marke, ende - marke).trimmed().toLongLong();
+    return pdf.replace(marke, ende - marke, "\n" + QByteArray::number(start - 1) + "\n");
+}
+
+// A value of qpdf's JSON form as its text.
+std::string json(const QJsonValue& wert) {
+    return QJsonDocument(QJsonArray{wert}).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// The page labels as qpdf reads them, one per page.
+std::string beschriftungen(const QByteArray& pdf) {
+    QJsonArray labels;
+    for (const QJsonValue& s : test::qpdfJson(pdf, {"pages"}).value("pages").toArray())
+        labels << s.toObject().value("label");
+    return json(labels);
 }
 
 AnmerkungPtr rechteck(double x = 60) {
@@ -313,4 +356,96 @@ TEST(SpeichernAnhaengen, NachtragAufDerBasisGelesenUndGeprueft) {
                                          {"ohne Dateiende", datei.chopped(7), 3}})
         EXPECT_THROW(speicher_durchgang::nachtraegePruefen(fall.daten, basis, fall.seiten), ZustandsFehler)
             << fall.name;
+}
+
+// Files with ways of their own that an update must keep. Objects at
+// generation 1: the engine and the own passes write references by number,
+// which readers that follow generations then do not find. No cross-
+// reference section at all: the engine reads the file by scanning and names
+// every object in its update. A startxref on the line end before its
+// header. Each gets a note, a turned page and, where it has a field, a
+// value; the update is appended, what the file had reads as before, and
+// the edits read back.
+TEST(SpeichernAnhaengen, DateienMitEigenheitenWerdenAngehaengt) {
+    const QByteArray inhalt = test::textInhalt("Alt", 50, 700);
+    const QByteArray strom = "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream";
+    struct Fall {
+        QString name;
+        QByteArray pdf;
+        // For the first field of page 1, when it has one: the value set, and
+        // the value read back (a list is set by the choice shown, and
+        // stores that choice's export value).
+        QString wert;
+        QString gelesen;
+    };
+    QList<Fall> faelle{
+        {"Generation 1",
+         mitGenerationen({
+             {1, 0, "<< /Type /Catalog /Pages 2 0 R /PageLabels 6 1 R /AcroForm << /Fields [7 1 R] "
+                    "/DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 5 0 R >> >> >> >>"},
+             {2, 0, "<< /Type /Pages /Kids [3 1 R] /Count 1 >>"},
+             {3, 1, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+                    "/Contents 4 1 R /Annots [7 1 R] >>"},
+             {4, 1, strom},
+             {5, 0, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+             {6, 1, "<< /Nums [0 << /S /r >>] >>"},
+             {7, 1, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V () /Rect [100 500 300 520] /P 3 1 R "
+                    "/F 4 /DA (/Helv 12 Tf 0 g) >>"},
+         }),
+         "Erika", "Erika"},
+        {"ohne Querverweise",
+         mitGenerationen({{1, 0, "<< /Type /Catalog /Pages 2 0 R /OpenAction [3 0 R /Fit] >>"},
+                          {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                          {3, 0, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>"},
+                          {4, 0, strom}},
+                         true),
+         {}, {}},
+        {"startxref vor dem Querverweisstrom",
+         startxrefVorDemKopf(test::qpdfUmschreiben(dreiSeitenMitKatalog(), {"--object-streams=generate"})),
+         "Erika", "Erika"},
+    };
+    // The file this comes from in the shared corpus, with its drop-down list.
+    QFile korpus(test::quellOrdner() + "/../shared/corpus/bug1770750.pdf");
+    if (korpus.open(QIODevice::ReadOnly))
+        faelle.append({"bug1770750.pdf", korpus.readAll(), "C", "c"});
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name.toStdString());
+        auto m = oeffnen(fall.pdf);
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, rechteck());
+        QList<SeitenEintragPtr> liste = m->eintraege();
+        liste[0] = liste[0]->mit({.seite = liste[0]->seite->mitDrehung(1)});
+        m->seitenSetzen(liste);
+        if (!fall.wert.isEmpty()) {
+            const FormFeldZeiger feld = m->eintraege()[0]->felder.value(0);
+            ASSERT_TRUE(feld);
+            formular_bearbeitung::feldErsetzen(*m, 0, feld, feld->kopie({.wert = fall.wert}));
+        }
+        EXPECT_TRUE(dokument_speichern::speichernHaengtAn(*m));
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+        EXPECT_TRUE(s.angehaengt);
+        EXPECT_TRUE(s.pdf.startsWith(fall.pdf));
+        EXPECT_TRUE(s.uebersprungen.isEmpty()) << s.uebersprungen.join(", ").toStdString();
+        const auto [code, ausgabe] = test::qpdfPruefen(s.pdf);
+        EXPECT_LE(code, std::max(test::qpdfPruefen(fall.pdf).first, 0)) << ausgabe.toStdString();
+
+        // The catalog's entries as they were (the form's may gain what a
+        // value needs), the page labels as they were.
+        const QJsonObject vorher = katalog(fall.pdf), nachher = katalog(s.pdf);
+        for (const QString& schluessel : vorher.keys())
+            if (schluessel != "/AcroForm")
+                EXPECT_EQ(json(nachher.value(schluessel)), json(vorher.value(schluessel))) << schluessel.toStdString();
+        EXPECT_EQ(beschriftungen(s.pdf), beschriftungen(fall.pdf));
+
+        auto wieder = oeffnen(s.pdf);
+        ASSERT_EQ(wieder->seitenzahl(), m->seitenzahl());
+        const SeitenEintragPtr erste = wieder->eintraege()[0];
+        EXPECT_EQ(erste->anmerkungen.size(), 1);
+        EXPECT_EQ(erste->seite->drehung(), 1);
+        if (!fall.wert.isEmpty()) {
+            ASSERT_FALSE(erste->felder.isEmpty());
+            EXPECT_EQ(erste->felder[0]->wert.toStdString(), fall.gelesen.toStdString());
+        }
+        test::warteAuf(wieder->dispose());
+        test::warteAuf(m->dispose());
+    }
 }

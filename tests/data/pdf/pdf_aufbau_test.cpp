@@ -82,6 +82,23 @@ QByteArray mitTiffQuerverweisStrom() {
     return pdf;
 }
 
+// The file with the offsets of its cross-reference data one byte early, on
+// the line end before each header, as some writers count them: every
+// in-use entry of its classic table, or the startxref that names its
+// cross-reference stream.
+QByteArray versaetzeVorDemKopf(QByteArray pdf) {
+    const qsizetype marke = pdf.lastIndexOf("startxref") + 9;
+    const qsizetype ende = pdf.indexOf("%%EOF", marke);
+    const qint64 start = pdf.mid(marke, ende - marke).trimmed().toLongLong();
+    if (!pdf.sliced(start).startsWith("xref")) {
+        pdf.replace(marke, ende - marke, "\n" + QByteArray::number(start - 1) + "\n");
+        return pdf;
+    }
+    for (qsizetype i = pdf.indexOf(" 00000 n", start); i >= 0; i = pdf.indexOf(" 00000 n", i + 1))
+        pdf.replace(i - 10, 10, QByteArray::number(pdf.mid(i - 10, 10).toLongLong() - 1).rightJustified(10, '0'));
+    return pdf;
+}
+
 // What the engine says of every page of the bytes, as the viewer measures.
 QList<ansicht_engine::SeitenMass> engineMasse(const QByteArray& pdf) {
     return test::imEngine([pdf] {
@@ -183,6 +200,8 @@ TEST(PdfAufbau, EindeutigNurWoDieEngineKeineAndereLesartHat) {
         {"Objektstroeme", test::qpdfUmschreiben(seitenbaum(), {"--object-streams=generate"}), true},
         {"linearisiert", test::qpdfUmschreiben(seitenbaum(), {"--linearize"}), true},
         {"Querverweisstrom mit TIFF-Praediktor", mitTiffQuerverweisStrom(), true},
+        {"Tabelle zaehlt das Zeilenende vor dem Kopf mit", versaetzeVorDemKopf(seitenbaum()), true},
+        {"startxref vor dem Querverweisstrom", versaetzeVorDemKopf(mitTiffQuerverweisStrom()), true},
         {"eine Seite als Wurzel", baum("<< /Type /Page /MediaBox [0 0 300 200] >>"), true},
         {"Verweis ins Leere erbt von oben",
          baum("<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 600 400] /Rotate 90 >>",

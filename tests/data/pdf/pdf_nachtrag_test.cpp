@@ -7,7 +7,12 @@
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
+#include "plattform/ansicht_engine.h"
+#include "plattform/engine_objekte.h"
 #include "plattform/pdfium_bindungen.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 #include <tuple>
@@ -46,6 +51,46 @@ QString fehlerText(F f) {
 
 // The text appended by an update, from the first byte after the old file.
 QByteArray nachtrag(const QByteArray& alt, const QByteArray& neu) { return neu.mid(alt.size()); }
+
+// A page whose objects a program wrote again under their old numbers, each
+// at generation 1: the page (3), its content (4) and the page labels (6),
+// referenced as "3 1 R" and so on. Its cross-reference data is a classic
+// table or, with `strom`, a stream (object 7).
+QByteArray mitGenerationEins(bool strom) {
+    const QList<std::tuple<qint64, int, QByteArray>> objekte{
+        {1, 0, "<< /Type /Catalog /Pages 2 0 R /PageLabels 6 1 R >>"},
+        {2, 0, "<< /Type /Pages /Kids [3 1 R] /Count 1 >>"},
+        {3, 1, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+               "/Contents 4 1 R >>"},
+        {4, 1, inhalt("Alt")},
+        {5, 0, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        {6, 1, "<< /Nums [0 << /S /r >>] >>"}};
+    QByteArray pdf = "%PDF-1.7\n";
+    QByteArray tabelle = "xref\n0 7\n0000000000 65535 f\r\n";
+    QByteArray eintraege(1 + 4 + 2, '\0');  // object 0: free, W [1 4 2]
+    const auto eintrag = [&](qint64 ort, int generation) {
+        tabelle += QByteArray::number(ort).rightJustified(10, '0') + ' ' +
+                   QByteArray::number(generation).rightJustified(5, '0') + " n\r\n";
+        eintraege += char(1);
+        for (int b = 3; b >= 0; --b)
+            eintraege += char((ort >> (8 * b)) & 0xFF);
+        eintraege += char(generation >> 8);
+        eintraege += char(generation & 0xFF);
+    };
+    for (const auto& [nummer, generation, text] : objekte) {
+        eintrag(pdf.size(), generation);
+        pdf += QByteArray::number(nummer) + ' ' + QByteArray::number(generation) + " obj\n" + text + "\nendobj\n";
+    }
+    const qsizetype start = pdf.size();
+    if (strom) {
+        eintrag(start, 0);
+        pdf += "7 0 obj\n<< /Type /XRef /Size 8 /Root 1 0 R /W [1 4 2] /Length " +
+               QByteArray::number(eintraege.size()) + " >>\nstream\n" + eintraege + "\nendstream\nendobj\n";
+    } else {
+        pdf += tabelle + "trailer\n<< /Size 7 /Root 1 0 R >>\n";
+    }
+    return pdf + "startxref\n" + QByteArray::number(start) + "\n%%EOF\n";
+}
 
 }  // namespace
 
@@ -431,4 +476,66 @@ TEST(PdfRoh, ErsetztesObjektBehaeltSeineGeneration) {
     const auto [text, meldungen] = test::pdftotext(neu);
     EXPECT_TRUE(text.contains("Neu")) << text.toStdString();
     EXPECT_EQ(meldungen.toStdString(), "");
+}
+
+// The own passes write references by number ("4 0 R", as a parsed value is
+// written again); in an update each names the generation the file holds
+// the object at, so that readers which follow generations still find it.
+TEST(PdfRoh, NachtragNenntDieGenerationDerObjekteDerDatei) {
+    for (const bool strom : {false, true}) {
+        SCOPED_TRACE(strom ? "Querverweisstrom" : "Tabelle");
+        const QByteArray alt = mitGenerationEins(strom);
+        ASSERT_EQ(test::qpdfPruefen(alt).first, 0) << test::qpdfPruefen(alt).second.toStdString();
+        const PdfRoh roh(alt);
+        EXPECT_EQ(roh.generation(4), 1);
+        EXPECT_EQ(roh.generation(5), 0);
+        // "4 0 R" in a string and in a stream's data is no reference.
+        const qint64 neu = roh.groesse();
+        const QByteArray datei = roh.nachtragen(
+            {{1, "<< /Type /Catalog /Pages 2 0 R /PageLabels 6 0 R /Lang (4 0 R) >>"},
+             {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+                 "/Contents 4 0 R >>"},
+             {neu, "<< /Seite 3 0 R /Length 5 >>\nstream\n4 0 R\nendstream"}});
+        const QByteArray teil = nachtrag(alt, datei);
+        EXPECT_TRUE(teil.contains("/PageLabels 6 1 R /Lang (4 0 R) >>")) << teil.toStdString();
+        EXPECT_TRUE(teil.contains("3 1 obj\n")) << teil.toStdString();
+        EXPECT_TRUE(teil.contains("/F1 5 0 R >> >> /Contents 4 1 R >>")) << teil.toStdString();
+        EXPECT_TRUE(teil.contains("<< /Seite 3 1 R /Length 5 >>\nstream\n4 0 R\nendstream")) << teil.toStdString();
+        EXPECT_EQ(test::qpdfPruefen(datei).first, 0) << test::qpdfPruefen(datei).second.toStdString();
+        EXPECT_EQ(test::pdftotext(datei).first.trimmed().toStdString(), "Alt");
+        const QJsonObject seite = test::qpdfJson(datei, {"pages"}).value("pages").toArray().at(0).toObject();
+        EXPECT_EQ(seite.value("label").toObject().value("/S").toString().toStdString(), "/r");
+    }
+}
+
+// The engine writes each reference, object header and table entry of its
+// update as generation 0: a page it turned would lose its content and the
+// document its page labels to readers that follow generations. Written over
+// with the generations of the file it opened, its update reads as meant.
+TEST(PdfRoh, DerNachtragDerEngineNenntDieGenerationenDerDatei) {
+    for (const bool strom : {false, true}) {
+        SCOPED_TRACE(strom ? "Querverweisstrom" : "Tabelle");
+        const QByteArray alt = mitGenerationEins(strom);
+        const QByteArray engine = test::imEngine([alt] {
+            EngineDokument d = EngineDokument::ausBytes(alt);
+            EngineSeite seite(d.get(), 0);
+            pdfium::_pdfiumLaden().FPDFPage_SetRotation(seite.get(), 1);
+            return ansicht_engine::inkrementellSpeichern(d.get(), alt.size());
+        });
+        const QByteArray tabelle = pdf_nachtrag::querverweisAlsTabelle(engine, alt.size());
+        const QByteArray datei = pdf_nachtrag::generationenUebernehmen(tabelle, PdfRoh(alt));
+        ASSERT_TRUE(datei.startsWith(alt));
+        const QByteArray teil = nachtrag(alt, datei);
+        EXPECT_TRUE(teil.contains("3 1 obj")) << teil.toStdString();
+        EXPECT_TRUE(teil.contains("/Contents 4 1 R")) << teil.toStdString();
+        EXPECT_EQ(test::qpdfPruefen(datei).first, 0) << test::qpdfPruefen(datei).second.toStdString();
+        EXPECT_EQ(test::pdftotext(datei).first.trimmed().toStdString(), "Alt");
+        const QJsonObject seite = test::qpdfJson(datei, {"pages"}).value("pages").toArray().at(0).toObject();
+        EXPECT_EQ(seite.value("label").toObject().value("/S").toString().toStdString(), "/r");
+        EXPECT_EQ(seite.value("object").toString().toStdString(), "3 1 R");
+        // The own writer reads the update on: the turned page at its generation.
+        const PdfRoh roh(datei);
+        EXPECT_EQ(roh.generation(3), 1);
+        EXPECT_TRUE(roh.objekt(3).value_or("").contains("/Rotate 90"));
+    }
 }

@@ -437,8 +437,25 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             fremde.insert(j, e.fremde);
         alleFelder += e.felder;
     }
+    // A locked form (a field tree the engine's form filling is kept from)
+    // gives the model no field, yet a rewrite copies its widgets with the
+    // pages: without the form passes no form of the new file names them,
+    // and every field is gone. They run for it as for fields the model holds.
+    bool gesperrteFelder = false;
+    if (auftrag.mitAnmerkungen && !anhaengen && alleFelder.isEmpty()) {
+        QSet<qint64> handles;
+        for (const SeitenEintragPtr& e : std::as_const(eintraege))
+            handles.insert(e->seite->dokument()->handle());
+        QFuture<bool> gesperrtF = EngineArbeiter::instanz().ausfuehren([handles] {
+            return std::any_of(handles.cbegin(), handles.cend(),
+                               [](qint64 h) { return EngineArbeiter::formularGesperrt(h); });
+        });
+        gesperrteFelder = co_await zukunft::warten(gesperrtF);
+        if (!selbst)
+            throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+    }
     const bool formulare =
-        auftrag.mitAnmerkungen && !alleFelder.isEmpty() &&
+        auftrag.mitAnmerkungen && (!alleFelder.isEmpty() || gesperrteFelder) &&
         (!anhaengen || !wieGeoeffnet(&SeitenEintrag::felder) || m.stand(AenderungsArt::skripte) != 0);
 
     // ---- Form inputs ----
@@ -548,10 +565,15 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
     }
     const QByteArray dateiBytes = anhaengen ? *datei->rohdaten() : QByteArray();
     // The opened file's cross-reference data is read once, while the engine
-    // opens it, and serves every check and pass of the update.
+    // opens it, and serves every check and pass of the update. A file
+    // without any has none to read: the engine's update names all its
+    // objects, and the passes and checks read the file whole.
     QFuture<std::shared_ptr<const PdfRoh>> basisF;
     if (anhaengen)
-        basisF = QtConcurrent::run([dateiBytes] { return std::make_shared<const PdfRoh>(dateiBytes); });
+        basisF = QtConcurrent::run([dateiBytes] {
+            return dateiBytes.contains("startxref") ? std::make_shared<const PdfRoh>(dateiBytes)
+                                                    : std::shared_ptr<const PdfRoh>();
+        });
     QFuture<qint64> neuF = EngineArbeiter::instanz().ausfuehren([seiten, anhaengen, dateiBytes, bereinigt] {
         return anhaengen ? angehaengtesDokumentImHintergrund(dateiBytes, bereinigt, seiten)
                          : neuesDokumentImHintergrund(seiten);
@@ -724,6 +746,10 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         if (anhaengen) {
             stand->daten = pdf_nachtrag::querverweisAlsTabelle(std::move(stand->daten), dateiBytes.size());
             stand->basis = co_await zukunft::warten(basisF);
+            // The engine writes references by number only: objects the file
+            // holds at another generation get theirs back.
+            if (stand->basis)
+                stand->daten = pdf_nachtrag::generationenUebernehmen(std::move(stand->daten), *stand->basis);
         }
         speicher_durchgang::ergebnisPruefen(dateiBytes, stand->daten, anhaengen, stand->basis);
 
@@ -814,8 +840,10 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         if (formulare && !feldWerte.isEmpty()) {
             QFuture<QByteArray> gefuellt = anmerkungen_schreiben::formularAusfuellen(stand->daten, feldWerte, anhaengen);
             QByteArray neu = co_await zukunft::warten(gefuellt);
-            if (anhaengen)
+            if (anhaengen) {
                 neu = pdf_nachtrag::querverweisAlsTabelle(std::move(neu), stand->daten.size());
+                neu = pdf_nachtrag::generationenUebernehmen(std::move(neu), PdfRoh(stand->daten, stand->basis));
+            }
             speicher_durchgang::ergebnisPruefen(anhaengen ? stand->daten : QByteArray(), neu, anhaengen, stand->basis);
             stand->daten = std::move(neu);
         }
@@ -947,9 +975,9 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         }
 
         // An update is checked where it stands: the file before it is the
-        // one the engine opened.
+        // one the engine opened. One without a basis is opened whole.
         QFuture<void> lesbar =
-            anhaengen ? QtConcurrent::run([daten = stand->daten, basis = stand->basis, n] {
+            anhaengen && stand->basis ? QtConcurrent::run([daten = stand->daten, basis = stand->basis, n] {
                 speicher_durchgang::nachtraegePruefen(daten, basis, n);
             })
                       : lesbarPruefen(stand->daten, n).future();
