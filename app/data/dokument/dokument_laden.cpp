@@ -213,6 +213,7 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     // an update it appends (the save then checks the whole file in the
     // engine): an update can be appended to it.
     bool eindeutig = false;
+    bool ohneQuerverweise = false;
     // The raw read started with the load (the bytes hold no /Encrypt).
     bool rohFrueh = false;
     // The result goes out without waiting for the raw read, which follows.
@@ -355,7 +356,8 @@ void Ladung::aufbauPruefen(const DateiAufbau& gelesen) {
     }
     masse = ausAufbau(grund, gelesen, seitenzahl);
     maxLaengen = gelesen.maxLaengen;
-    eindeutig = !aufbauAusKopie && (wieDieEngine(gelesen, seitenzahl) || gelesen.ohneQuerverweise);
+    ohneQuerverweise = !aufbauAusKopie && gelesen.ohneQuerverweise;
+    eindeutig = !aufbauAusKopie && (wieDieEngine(gelesen, seitenzahl) || ohneQuerverweise);
     QList<int> fehlend;
     for (int i = 0; i < masse.size(); ++i)
         if (!masse[i])
@@ -525,6 +527,7 @@ void Ladung::abschliessen() {
     e.formularGesperrt = formularGesperrt;
     e.toeneUeberBudget = toeneUeberBudget;
     e.anhaengbar = eindeutig && !geschuetzt && rohBytes && rohBytes->constData() == daten.constData();
+    e.ohneQuerverweise = ohneQuerverweise;
     e.bereinigteSeiten = eingelesen.bereinigt;
     e.eintraege.reserve(seiten.size());
     for (int i = 0; i < seiten.size(); ++i) {

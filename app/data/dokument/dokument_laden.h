@@ -49,6 +49,9 @@ struct LadeErgebnis {
     // The file is unprotected and was read through cross-reference data
     // that held: a save that keeps its pages may append to its bytes.
     bool anhaengbar = false;
+    // The file has no cross-reference data at all; the engine and the own
+    // reader read it by scanning, and an update names all its objects.
+    bool ohneQuerverweise = false;
     // Pages whose annotations the model took over and removed from the
     // engine document (EingeleseneAnmerkungen::bereinigt).
     QSet<int> bereinigteSeiten;

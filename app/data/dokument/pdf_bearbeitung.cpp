@@ -31,6 +31,7 @@ PdfBearbeitung::PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::
     if (ergebnis.dokument)
         _quellen.append(ergebnis.dokument);
     _geoeffnet.anhaengbar = ergebnis.anhaengbar && ergebnis.dokument && !ergebnis.kennwort;
+    _geoeffnet.ohneQuerverweise = ergebnis.ohneQuerverweise;
     _geoeffnet.bereinigteSeiten = ergebnis.bereinigteSeiten;
     _geoeffnet.seiten = _eintraege;
     _geoeffnet.metadaten = ergebnis.metadaten;

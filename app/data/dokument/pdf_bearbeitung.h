@@ -87,6 +87,8 @@ struct GeoeffneteDatei {
     // The file is unprotected and was read through cross-reference data
     // that held (see LadeErgebnis::anhaengbar).
     bool anhaengbar = false;
+    // It has no cross-reference data (see LadeErgebnis::ohneQuerverweise).
+    bool ohneQuerverweise = false;
     // Pages the model had to clean of annotations it holds itself.
     QSet<int> bereinigteSeiten;
     // Its page list and metadata as opened.

@@ -145,9 +145,7 @@ void feldBeschreibungenErgaenzenSetzen(PdfBearbeitung& m, bool an) {
 
 QList<SeitenEintragPtr> mitFeldWerten(const QList<SeitenEintragPtr>& eintraege, const formular_rechnen::FeldWerte& werte,
                                       const QStringList& rechenfolge) {
-    QList<FormFeldZeiger> alle;
-    for (const SeitenEintragPtr& eintrag : eintraege)
-        alle += eintrag->felder;
+    const QList<FormFeldZeiger> alle = felderAllerSeiten(eintraege);
     const formular_rechnen::FeldWerte neu = formular_rechnen::neuBerechnen(alle, werte, rechenfolge);
     QList<SeitenEintragPtr> liste = eintraege;
     for (SeitenEintragPtr& eintrag : liste) {

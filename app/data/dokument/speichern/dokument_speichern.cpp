@@ -569,11 +569,10 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
     // without any has none to read: the engine's update names all its
     // objects, and the passes and checks read the file whole.
     QFuture<std::shared_ptr<const PdfRoh>> basisF;
-    if (anhaengen)
-        basisF = QtConcurrent::run([dateiBytes] {
-            return dateiBytes.contains("startxref") ? std::make_shared<const PdfRoh>(dateiBytes)
-                                                    : std::shared_ptr<const PdfRoh>();
-        });
+    if (anhaengen && !m.geoeffnet().ohneQuerverweise)
+        basisF = QtConcurrent::run([dateiBytes] { return std::make_shared<const PdfRoh>(dateiBytes); });
+    else if (anhaengen)
+        basisF = QtFuture::makeReadyFuture(std::shared_ptr<const PdfRoh>());
     QFuture<qint64> neuF = EngineArbeiter::instanz().ausfuehren([seiten, anhaengen, dateiBytes, bereinigt] {
         return anhaengen ? angehaengtesDokumentImHintergrund(dateiBytes, bereinigt, seiten)
                          : neuesDokumentImHintergrund(seiten);
