@@ -3,9 +3,11 @@
 // removed by coarser rules, annotations dropped, black covers on top.
 #include "data/schwaerzen/schwaerzen_pdfium.h"
 
+
 #include "data/engine/anmerkungen_schreiben.h"
 #include "kern/fehler.h"
 #include "data/schwaerzen/einzelseiten.h"
+#include "data/schwaerzen/inhalt_schwaerzen.h"
 #include "data/schwaerzen/schwaerzen_reste.h"
 #include "data/seitentext/schriften_pdfium.h"
 #include "plattform/ansicht_engine.h"
@@ -681,12 +683,18 @@ int _seiteSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRec
     return anzahl + _anmerkungenUndDeckel(seite, bereiche, arena);
 }
 
-int _anmerkungenUndDeckel(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena) {
+int _anmerkungenEntfernen(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     int anzahl = 0;
     for (int i : anmerkungenUnterFlaechen(seite, bereiche, arena))
         if (pd.FPDFPage_RemoveAnnot(seite, i))
             ++anzahl;
+    return anzahl;
+}
+
+int _anmerkungenUndDeckel(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    const int anzahl = _anmerkungenEntfernen(seite, bereiche, arena);
 
     for (const PdfRechteck& b : bereiche) {
         EngineSeitenObjekt deckel(pd.FPDFPageObj_CreateNewRect(float(b.links), float(b.unten), float(b.rechts - b.links),
@@ -844,14 +852,41 @@ EngineDokument _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, 
         EngineDokument werkstatt = EngineDokument::ausBytes(*allein);
         if (!werkstatt)
             throw ZustandsFehler(QStringLiteral("Seite {0} ließ sich nicht schwärzen"), {QString::number(it.key() + 1)});
+        QList<PdfRechteck> absolut;
         {
             EngineSeite seite(werkstatt.get(), 0);
             if (!seite)
                 continue;
             const PdfPunkt u = _seitenUrsprung(seite.get());
-            QList<PdfRechteck> absolut;
             for (const PdfRechteck& r : it.value())
                 absolut.append(r.verschoben(u.x, u.y));
+        }
+        // The page's own content stream is cut by the own filter, which
+        // leaves everything beside the areas as it was; the engine only
+        // takes the annotations under them away, and writes the content
+        // as it stands. What the filter cannot read goes the engine's way.
+        if (const std::optional<inhalt_schwaerzen::Ergebnis> eigen =
+                inhalt_schwaerzen::seiteSchwaerzen(*allein, absolut)) {
+            EngineDokument gefiltert = EngineDokument::ausBytes(eigen->datei);
+            if (gefiltert) {
+                int anzahl = eigen->geaendert;
+                {
+                    EngineSeite seite(gefiltert.get(), 0);
+                    if (!seite)
+                        throw ZustandsFehler(QStringLiteral("Seite {0} ließ sich nicht schwärzen"),
+                                             {QString::number(it.key() + 1)});
+                    anzahl += _anmerkungenEntfernen(seite.get(), absolut, arena);
+                }
+                ergebnis.geaendert.insert(it.key(), anzahl);
+                ergebnis.verblieben.insert(it.key(), eigen->verblieben);
+                einzeln.einsetzen(it.key(), _speichern(gefiltert.get()));
+                continue;
+            }
+        }
+        {
+            EngineSeite seite(werkstatt.get(), 0);
+            if (!seite)
+                continue;
             int verblieben = 0;
             int anzahl = 0;
             // A page whose content the engine cannot write back without

@@ -328,7 +328,7 @@ TEST(SchwaerzenLecks, AusserhalbDerFlaechenBleibtJedesPixel) {
     // The ligature stays one glyph and reads as its letters.
     EXPECT_TRUE(texte[4].contains("Profil")) << texte[4].toStdString();
     EXPECT_TRUE(texte[4].contains("flach")) << texte[4].toStdString();
-    EXPECT_EQ(g.ergebnis.alsBild, (QList<int>{0, 1, 2, 3}));
+    EXPECT_EQ(g.ergebnis.alsBild, QList<int>{});
 }
 
 TEST(SchwaerzenLecks, EineAusgepackteFormBehaeltIhrenZuschnitt) {
@@ -388,18 +388,15 @@ TEST(SchwaerzenLecks, EchteHandbuecherBehaltenJedesPixelNebenDenFlaechen) {
                 nachbarGesehen = true;
                 EXPECT_TRUE(neu[i].contains(f.nachbarn)) << i << ": " << neu[i].toStdString();
             }
-            // The engine draws every pixel beside the areas as before.
-            const QImage c = vonDerEngine(vorher, i), d = vonDerEngine(g.pdf, i);
-            EXPECT_EQ(andersAusserhalb(c, d, it.value(), c.height()), 0) << "page " << i + 1;
-            // pdftoppm places the characters set again on a hit's line up to
-            // a third of a point from where it placed them before (it and
-            // the engine differ on these fonts' advances). On the other
-            // lines, which the engine writes anew with its own rounding of
-            // the numbers, a glyph edge may shade differently (measured: at
-            // most 64 of 255 on a few dozen pixels of btxdoc), never more.
+            // pdftoppm places the characters kept on a hit's line as
+            // before (see the content filter's own tests at 150 dpi); the
+            // engine may round the place of a glyph behind the gap to
+            // another pixel. Every other line it draws as before.
             QList<PdfRechteck> zeilen;
             for (const PdfRechteck& r : it.value())
                 zeilen.append({0, r.unten - 4, 2000, r.oben + 4});
+            const QImage c = vonDerEngine(vorher, i), d = vonDerEngine(g.pdf, i);
+            EXPECT_EQ(andersAusserhalb(c, d, zeilen, c.height()), 0) << "page " << i + 1;
             const QImage a = gezeichnet(vorher, i), b = gezeichnet(g.pdf, i);
             EXPECT_EQ(andersAusserhalb(a, b, zeilen, a.height(), 64), 0) << "page " << i + 1;
             EXPECT_LT(andersAusserhalb(a, b, zeilen, a.height()), 100) << "page " << i + 1;

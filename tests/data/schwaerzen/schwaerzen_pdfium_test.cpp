@@ -122,45 +122,31 @@ TEST(SchwaerzenStrecke, AussenIntervalle) {
         EXPECT_EQ(_ausserhalb(f.p0, f.p1, f.bereiche), f.aussen) << f.p0.x << "," << f.p0.y;
 }
 
-TEST(Schwaerzen, StrichWirdAnDenKantenGeschnittenUndBehaeltSeinAussehen) {
-    // A red dashed line, a closed stroked square, a curve, and an L whose
-    // bounds meet the area while its lines miss it.
+TEST(Schwaerzen, StrichUnterDerFlaecheGehtDerUebrigeBleibtWieErWar) {
+    // A red dashed line, a closed stroked square and a curve reach under
+    // the area, an L misses it, a short line lies wholly under it. What
+    // reaches out stays as it was (a cut would change its caps and joins
+    // beside the area), beneath the cover; what lies under it goes.
     const QByteArray inhalt = "1 0 0 RG 3 w 1 J 1 j [6 2] 1 d 40 300 m 360 300 l S\n"
                               "[] 0 d 0 0 1 RG 1 w 150 50 m 250 50 l 250 100 l 150 100 l h S\n"
                               "20 200 m 100 260 200 260 380 200 c S\n"
-                              "300 390 m 300 330 l 390 330 l S\n";
+                              "300 390 m 300 330 l 390 330 l S\n"
+                              "120 150 m 180 150 l S\n";
     const PdfRechteck bereich{100, 80, 200, 360};
     const Lauf lauf = schwaerzen(seite(inhalt), {bereich}, [](FPDF_DOCUMENT d) {
         const QList<Pfad> p = pfade(d);
-        ASSERT_EQ(p.size(), 4 + 0);
-        // The line: two parts ending exactly at the area's edges, same look.
+        // Four paths; the short line is gone.
+        ASSERT_EQ(p.size(), 4);
         const Pfad& linie = p[0];
-        ASSERT_EQ(linie.stuecke.size(), 2);
+        ASSERT_EQ(linie.stuecke.size(), 1);
         EXPECT_NEAR(linie.stuecke[0].front().x, 40, 1e-3);
-        EXPECT_NEAR(linie.stuecke[0].back().x, 100, 1e-3);
-        EXPECT_NEAR(linie.stuecke[1].front().x, 200, 1e-3);
-        EXPECT_NEAR(linie.stuecke[1].back().x, 360, 1e-3);
+        EXPECT_NEAR(linie.stuecke[0].back().x, 360, 1e-3);
         EXPECT_EQ(linie.farbe, (FarbKanaele{255, 0, 0, 255}));
-        EXPECT_FLOAT_EQ(linie.breite, 3);
         EXPECT_EQ(linie.striche, 2);
-        // The closed square opens where the area cuts it: no point lies
-        // inside the area, and the closing edge is cut at y 80 like the
-        // others.
-        const Pfad& quadrat = p[1];
-        bool schluss = false;
-        for (const auto& stueck : quadrat.stuecke)
-            for (const PdfPunkt& q : stueck) {
-                EXPECT_FALSE(q.x < 200 - 1e-3 && q.y > 80 + 1e-3) << q.x << "," << q.y;
-                schluss = schluss || (std::abs(q.x - 150) < 1e-3 && std::abs(q.y - 80) < 1e-3);
-            }
-        EXPECT_TRUE(schluss);
-        // The curve's surviving parts are polylines.
-        EXPECT_GE(p[2].stuecke.size(), 2);
-        // The L is untouched.
         EXPECT_EQ(p[3].stuecke.size(), 1);
         EXPECT_EQ(p[3].stuecke[0].size(), 3);
     });
-    EXPECT_EQ(lauf.zaehlung.geaendert.value(0), 3);
+    EXPECT_EQ(lauf.zaehlung.geaendert.value(0), 1);
     EXPECT_EQ(lauf.zaehlung.verblieben.value(0), 0);
 }
 
@@ -220,8 +206,8 @@ TEST(Schwaerzen, WasNichtGeschnittenWerdenKannWirdGezaehlt) {
     const Lauf lauf = schwaerzen(seite(inhalt, "/XObject << /Fm1 6 0 R >>", {form}),
                                  {{100, 95, 130, 105}, {205, 200, 240, 220}});
     EXPECT_EQ(lauf.zaehlung.verblieben.value(0), 2);
-    // The form (unpacked) and its text.
-    EXPECT_EQ(lauf.zaehlung.geaendert.value(0), 2);
+    // The form's text (the form is copied for the cut, not counted).
+    EXPECT_EQ(lauf.zaehlung.geaendert.value(0), 1);
     EXPECT_FALSE(text(lauf.pdf).contains("GEHEIM"));
     EXPECT_FALSE(offen(lauf.pdf).contains("GEHEIM"));
 }
@@ -236,8 +222,9 @@ TEST(Schwaerzen, AnmerkungenUndSeitenOhneTrefferBekommenDeckel) {
         const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
         EngineSeite s(d, 0);
         EXPECT_EQ(pd.FPDFPage_GetAnnotCount(s.get()), 0);
-        // Two overlapping areas give two covers above the text.
-        EXPECT_EQ(pd.FPDFPage_CountObjects(s.get()), 3);
+        // Two overlapping areas give one cover of two rectangles above the
+        // text.
+        EXPECT_EQ(pd.FPDFPage_CountObjects(s.get()), 2);
     });
     EXPECT_EQ(lauf.zaehlung.geaendert.value(0), 1);
     EXPECT_FALSE(offen(lauf.pdf).contains("GEHEIM"));

@@ -1,0 +1,1057 @@
+// Redaction in the page's content stream with the own reader and writer.
+#include "data/schwaerzen/inhalt_schwaerzen.h"
+
+#include "data/pdf/inhalt_strom.h"
+#include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/pdf_objekte.h"
+#include "data/schwaerzen/bild_proben.h"
+#include "data/schwaerzen/standard_schriften.h"
+#include "kern/fehler.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace velmor::inhalt_schwaerzen {
+
+namespace {
+
+using bild_proben::Abbildung;
+
+// Raised where the content cannot be read; the page then goes another way.
+class Unlesbar : public FormatFehler {
+public:
+    using FormatFehler::FormatFehler;
+};
+
+[[noreturn]] void unlesbar(const char* was) {
+    throw Unlesbar(QStringLiteral("Inhalt nicht lesbar: {0}"), {QString::fromLatin1(was)});
+}
+
+// Forms inside forms, and the instructions read in all (forms used many
+// times are read once per use).
+constexpr int maxFormTiefe = 12;
+constexpr qint64 maxAnweisungen = 20'000'000;
+constexpr qint64 maxStrom = 64 * 1024 * 1024;
+
+double zahl(const PdfWert& w) {
+    const std::optional<double> z = w.zahl();
+    if (!z || !std::isfinite(*z))
+        unlesbar("Zahl");
+    return *z;
+}
+
+Abbildung matrixAus(const QList<PdfWert>& o, qsizetype ab = 0) {
+    if (o.size() < ab + 6)
+        unlesbar("Matrix");
+    return {zahl(o[ab]), zahl(o[ab + 1]), zahl(o[ab + 2]), zahl(o[ab + 3]), zahl(o[ab + 4]), zahl(o[ab + 5])};
+}
+
+
+bool unter(const PdfPunkt& p, const QList<PdfRechteck>& bereiche) {
+    return std::any_of(bereiche.begin(), bereiche.end(), [&](const PdfRechteck& b) {
+        return p.x >= b.links && p.x <= b.rechts && p.y >= b.unten && p.y <= b.oben;
+    });
+}
+
+bool trifft(const PdfRechteck& r, const QList<PdfRechteck>& bereiche) {
+    return std::any_of(bereiche.begin(), bereiche.end(), [&](const PdfRechteck& b) {
+        return r.links <= b.rechts && r.rechts >= b.links && r.unten <= b.oben && r.oben >= b.unten;
+    });
+}
+
+bool inEinem(const PdfRechteck& r, const QList<PdfRechteck>& bereiche) {
+    return std::any_of(bereiche.begin(), bereiche.end(), [&](const PdfRechteck& b) {
+        return r.links >= b.links && r.rechts <= b.rechts && r.unten >= b.unten && r.oben <= b.oben;
+    });
+}
+
+// A filled shape that holds every area it meets is the ground the areas lie
+// on; any other that meets one may carry content there.
+bool fuellungVerbirgtEtwas(const PdfRechteck& r, const QList<PdfRechteck>& bereiche) {
+    for (const PdfRechteck& b : bereiche)
+        if (r.links <= b.rechts && r.rechts >= b.links && r.unten <= b.oben && r.oben >= b.unten &&
+            !(b.links >= r.links && b.rechts <= r.rechts && b.unten >= r.unten && b.oben <= r.oben))
+            return true;
+    return false;
+}
+
+PdfRechteck huelle(const Abbildung& m, double x0, double y0, double x1, double y1) {
+    const PdfPunkt p[4] = {m.abbilden(x0, y0), m.abbilden(x1, y0), m.abbilden(x0, y1), m.abbilden(x1, y1)};
+    return PdfRechteck::ausPunkten(QList<PdfPunkt>{p[0], p[1], p[2], p[3]});
+}
+
+// ---- Fonts -----------------------------------------------------------------------------------
+
+// What the pass needs of a font: the advance of each code in text space
+// (thousandths already applied), whether codes take one byte or two, and
+// the vertical extent of its glyphs.
+struct Schrift {
+    // False when the advances are not known (a standard font without
+    // widths, a CMap other than Identity-H): the pass then knows only that
+    // no byte advances more than maxBreite, and cuts nothing of it.
+    bool bekannt = true;
+    double maxBreite = 2.0;
+    bool zweiByte = false;
+    std::vector<double> einfach;  // 256 advances of a simple font
+    QHash<int, double> cid;
+    struct Spanne {
+        int von, bis;
+        double breite;
+    };
+    std::vector<Spanne> spannen;
+    double vorgabe = 0;
+    double oben = 0.8, unten = -0.2;
+
+    double breite(int code) const {
+        if (!zweiByte)
+            return einfach[size_t(code & 0xFF)];
+        if (const auto it = cid.constFind(code); it != cid.constEnd())
+            return *it;
+        for (const Spanne& s : spannen)
+            if (code >= s.von && code <= s.bis)
+                return s.breite;
+        return vorgabe;
+    }
+};
+
+std::shared_ptr<const Schrift> unbekannteSchrift() {
+    auto u = std::make_shared<Schrift>();
+    u->bekannt = false;
+    u->oben = 1.2;
+    u->unten = -0.5;
+    return u;
+}
+
+class Leser {
+public:
+    explicit Leser(const PdfObjekte& o) : o(o) {}
+    const PdfObjekte& o;
+
+    std::shared_ptr<const PdfDict> dict(const PdfWert* w) const { return w ? o.dict(*w) : nullptr; }
+    std::optional<double> zahlVon(const PdfDict& d, const char* s) const {
+        const PdfWert* w = d.wert(s);
+        return w ? o.zahl(*w) : std::nullopt;
+    }
+    // The decoded data of a stream object; unreadable for another filter.
+    QByteArray strom(const PdfWert& verweis) const {
+        const std::optional<PdfVerweis> v = verweis.verweis();
+        if (!v || !o.istStrom(v->nummer))
+            unlesbar("Strom");
+        std::optional<QByteArray> d = o.stromDaten(v->nummer, maxStrom);
+        if (!d)
+            unlesbar("Strom-Filter");
+        return *d;
+    }
+    // The raw data of a stream object, as they stand in the file.
+    QByteArray rohStrom(qint64 nummer) const {
+        const auto bereich = o.stromBereich(nummer);
+        const std::optional<PdfWert> w = o.objekt(nummer);
+        if (!bereich || !w || !w->dict())
+            unlesbar("Strom");
+        qsizetype laenge = bereich->second - bereich->first;
+        const std::optional<double> l = zahlVon(*w->dict(), "/Length");
+        if (l && *l >= 0 && *l <= double(laenge))
+            laenge = qsizetype(*l);
+        return o.text().mid(bereich->first, laenge);
+    }
+
+    std::shared_ptr<const Schrift> schrift(const PdfWert& wert);
+
+private:
+    void hoeheLesen(const PdfDict* beschreibung, const PdfDict& schrift, double skala, Schrift& s) const;
+    QHash<qint64, std::shared_ptr<const Schrift>> _schriften;
+};
+
+void Leser::hoeheLesen(const PdfDict* beschreibung, const PdfDict& schrift, double skala, Schrift& s) const {
+    double oben = 0, unten = 0;
+    if (beschreibung) {
+        oben = zahlVon(*beschreibung, "/Ascent").value_or(0);
+        unten = zahlVon(*beschreibung, "/Descent").value_or(0);
+    }
+    if (oben <= unten) {
+        const PdfWert* box = beschreibung && beschreibung->wert("/FontBBox") ? beschreibung->wert("/FontBBox")
+                                                                             : schrift.wert("/FontBBox");
+        const auto l = box ? o.array(*box) : nullptr;
+        if (l && l->size() == 4) {
+            unten = o.zahl((*l)[1]).value_or(0);
+            oben = o.zahl((*l)[3]).value_or(0);
+        }
+    }
+    if (oben > unten && std::isfinite(oben) && std::isfinite(unten)) {
+        s.oben = oben * skala;
+        s.unten = unten * skala;
+    }
+}
+
+std::shared_ptr<const Schrift> Leser::schrift(const PdfWert& wert) {
+    const std::optional<PdfVerweis> v = wert.verweis();
+    if (v)
+        if (const auto it = _schriften.constFind(v->nummer); it != _schriften.constEnd())
+            return *it;
+    const std::shared_ptr<const PdfDict> d = o.dict(wert);
+    if (!d)
+        unlesbar("Schrift");
+    auto s = std::make_shared<Schrift>();
+    const PdfWert* art = d->wert("/Subtype");
+    if (art && art->istName("/Type0")) {
+        const PdfWert* kodierung = d->wert("/Encoding");
+        if (!kodierung || !kodierung->istName("/Identity-H"))
+            s->bekannt = false;
+        const auto nachfahren = d->wert("/DescendantFonts") ? o.array(*d->wert("/DescendantFonts")) : nullptr;
+        const std::shared_ptr<const PdfDict> cid = nachfahren && !nachfahren->isEmpty() ? o.dict(nachfahren->first())
+                                                                                        : nullptr;
+        if (!cid)
+            unlesbar("CID-Schrift");
+        s->zweiByte = true;
+        s->vorgabe = zahlVon(*cid, "/DW").value_or(1000) / 1000.0;
+        if (const PdfWert* w = cid->wert("/W"))
+            if (const auto l = o.array(*w)) {
+                for (qsizetype i = 0; i + 1 < l->size();) {
+                    const std::optional<double> erster = o.zahl((*l)[i]);
+                    if (!erster)
+                        unlesbar("Breiten");
+                    if (const auto folge = o.array((*l)[i + 1])) {
+                        int code = int(*erster);
+                        for (const PdfWert& x : *folge) {
+                            if (s->cid.size() > 200'000)
+                                unlesbar("Breiten");
+                            s->cid.insert(code++, o.zahl(x).value_or(0) / 1000.0);
+                        }
+                        i += 2;
+                    } else if (i + 2 < l->size()) {
+                        const std::optional<double> letzter = o.zahl((*l)[i + 1]);
+                        const std::optional<double> b = o.zahl((*l)[i + 2]);
+                        if (!letzter || !b || s->spannen.size() > 100'000)
+                            unlesbar("Breiten");
+                        s->spannen.push_back({int(*erster), int(*letzter), *b / 1000.0});
+                        i += 3;
+                    } else {
+                        break;
+                    }
+                }
+            }
+        hoeheLesen(dict(cid->wert("/FontDescriptor")).get(), *cid, 0.001, *s);
+    } else {
+        const bool typ3 = art && art->istName("/Type3");
+        double skala = 0.001, hoeheSkala = 0.001;
+        if (typ3) {
+            const auto fm = d->wert("/FontMatrix") ? o.array(*d->wert("/FontMatrix")) : nullptr;
+            if (!fm || fm->size() != 6)
+                unlesbar("Schriftmatrix");
+            const Abbildung m = matrixAus(*fm);
+            if (std::abs(m.b) > 1e-9 || std::abs(m.c) > 1e-9 || !(std::abs(m.a) > 0) || !(std::abs(m.d) > 0))
+                unlesbar("Schriftmatrix");
+            skala = m.a;
+            hoeheSkala = m.d;
+        }
+        s->einfach.assign(256, -1);
+        const std::shared_ptr<const PdfDict> beschreibung = dict(d->wert("/FontDescriptor"));
+        const double fehlend = beschreibung ? zahlVon(*beschreibung, "/MissingWidth").value_or(0) * skala : 0;
+        const auto breiten = d->wert("/Widths") ? o.array(*d->wert("/Widths")) : nullptr;
+        if (breiten) {
+            const int erster = int(zahlVon(*d, "/FirstChar").value_or(0));
+            for (qsizetype i = 0; i < breiten->size(); ++i)
+                if (erster + i >= 0 && erster + i < 256)
+                    s->einfach[size_t(erster + i)] = o.zahl((*breiten)[i]).value_or(0) * skala;
+            for (double& b : s->einfach)
+                if (b < 0)
+                    b = fehlend;
+        } else {
+            // Of the standard fonts only the fixed-pitch family has one
+            // advance for every code; the others need their metrics.
+            QByteArray basis = d->wert("/BaseFont") && d->wert("/BaseFont")->name() ? d->wert("/BaseFont")->name()->name
+                                                                                      : QByteArray();
+            if (basis.size() > 8 && basis[7] == '+')
+                basis = "/" + basis.mid(8);
+            // A standard font without widths has the standard advances.
+            QHash<int, QByteArray> unterschiede;
+            QByteArray kodierung;
+            if (const PdfWert* k = d->wert("/Encoding")) {
+                const std::optional<PdfWert> kw = o.aufloesen(*k);
+                if (kw && kw->name()) {
+                    kodierung = kw->name()->name;
+                } else if (const auto kd = kw ? kw->dict() : nullptr) {
+                    if (const PdfWert* b = kd->wert("/BaseEncoding"); b && b->name())
+                        kodierung = b->name()->name;
+                    if (const auto diff = kd->wert("/Differences") ? o.array(*kd->wert("/Differences")) : nullptr) {
+                        int code = 0;
+                        for (const PdfWert& x : *diff) {
+                            if (const std::optional<double> z = x.zahl())
+                                code = int(*z);
+                            else if (x.name())
+                                unterschiede.insert(code++, x.name()->name);
+                        }
+                    }
+                }
+            }
+            const std::optional<std::array<int, 256>> standard =
+                typ3 ? std::nullopt : standard_schriften::breiten(QByteArrayView(basis).sliced(basis.isEmpty() ? 0 : 1),
+                                                                  kodierung, unterschiede);
+            for (int c = 0; c < 256; ++c)
+                s->einfach[size_t(c)] = standard && (*standard)[size_t(c)] >= 0
+                                            ? (*standard)[size_t(c)] / 1000.0
+                                            : std::numeric_limits<double>::quiet_NaN();
+            if (!standard) {
+                s->bekannt = false;
+                const PdfWert* box = beschreibung && beschreibung->wert("/FontBBox") ? beschreibung->wert("/FontBBox")
+                                                                                     : d->wert("/FontBBox");
+                const auto l = box ? o.array(*box) : nullptr;
+                if (l && l->size() == 4)
+                    s->maxBreite = std::max(s->maxBreite, std::abs(o.zahl((*l)[2]).value_or(0) -
+                                                                   o.zahl((*l)[0]).value_or(0)) * skala);
+            }
+        }
+        hoeheLesen(beschreibung.get(), *d, hoeheSkala, *s);
+    }
+    if (!s->bekannt) {
+        s->oben = std::max(s->oben, 1.2);
+        s->unten = std::min(s->unten, -0.5);
+    }
+    if (v)
+        _schriften.insert(v->nummer, s);
+    return s;
+}
+
+// ---- State -----------------------------------------------------------------------------------
+
+struct Zustand {
+    Abbildung ctm;
+    double tc = 0, tw = 0, th = 1, tl = 0, tfs = 0, ts = 0;
+    int tr = 0;
+    std::shared_ptr<const Schrift> schrift;
+    double linie = 1;
+    // The pattern set as fill or stroke colour: the index of its patch
+    // candidate, -1 for none.
+    int fuellMuster = -1, strichMuster = -1;
+};
+
+// What a redaction made beside the content: new objects of the file.
+struct Ausgabe {
+    qint64 naechste = 0;
+    QMap<qint64, QByteArray> objekte;
+    int geaendert = 0;
+    int verblieben = 0;
+    qint64 anweisungen = 0;
+
+    qint64 neu(const PdfDict& dict, const QByteArray& daten) {
+        PdfDict d = dict;
+        d.setzen("/Length", PdfWert(daten.size()));
+        const qint64 n = naechste++;
+        objekte.insert(n, pdf_objekte::pdfWertText(PdfWert(std::move(d))) + "\nstream\n" + daten + "\nendstream");
+        return n;
+    }
+};
+
+// A change of the written content made once the whole stream is read.
+struct Flicken {
+    qsizetype pos = 0, laenge = 0;
+    QByteArray text;
+    bool noetig = false;
+    // A pattern colour, neutralised when nothing kept paints with it.
+    bool muster = false;
+};
+
+PdfDict ohneFilter(const PdfDict& d) {
+    PdfDict aus;
+    for (const auto& [k, w] : d)
+        if (k != "/Filter" && k != "/DecodeParms" && k != "/Length" && k != "/DL" && k != "/F" && k != "/DP" &&
+            k != "/L")
+            aus.setzen(k, w);
+    return aus;
+}
+
+// ---- The filter of one content stream --------------------------------------------------------
+
+class Filter {
+public:
+    Filter(Leser& leser, const QList<PdfRechteck>& bereiche, Ausgabe& ausgabe, int tiefe)
+        : _l(leser), _bereiche(bereiche), _aus(ausgabe), _tiefe(tiefe) {}
+
+    // The stream filtered; `ressourcen` grows by the objects it names anew.
+    // `geaendert` tells whether anything but the copy came out.
+    QByteArray filtern(QByteArrayView inhalt, PdfDict& ressourcen, const Zustand& anfang, bool& geaendert);
+    int offeneQ() const { return int(_stapel.size()); }
+
+private:
+    void _text(const InhaltsAnweisung& a, QByteArrayView inhalt);
+    void _zeigen(const PdfZeichenkette& s, PdfListe& teile, bool& entfernt, double& luecke);
+    void _pfad(const InhaltsAnweisung& a, QByteArrayView inhalt);
+    void _xobjekt(const InhaltsAnweisung& a, QByteArrayView inhalt, PdfDict& ressourcen);
+    void _bild(const InhaltsAnweisung& a, QByteArrayView inhalt, const PdfDict& ressourcen);
+    std::optional<QByteArray> _bildSchwaerzen(const PdfDict& dict, const QByteArray& roh, const PdfDict& ressourcen,
+                                              const Abbildung& einheit, bool eingebettet, int& pixel);
+    int _komponenten(const PdfWert* farbraum, const PdfDict& ressourcen, QList<int>& schwarz) const;
+    QByteArray _neuerName(PdfDict& ressourcen, const char* art, qint64 nummer);
+    void _kopieren(const InhaltsAnweisung& a, QByteArrayView inhalt) { _o.append(inhalt.sliced(a.start, a.ende - a.start)); }
+    void _ersatztextFort();
+    void _musterBenutzt(bool fuellen, bool strich);
+
+    Leser& _l;
+    const QList<PdfRechteck>& _bereiche;
+    Ausgabe& _aus;
+    int _tiefe;
+    QByteArray _o;
+    Zustand _z;
+    std::vector<Zustand> _stapel;
+    Abbildung _tm, _tlm;
+    // How far the text position may stand right of _tm, in text space,
+    // after glyphs of unknown advance.
+    double _spiel = 0;
+    bool _geaendert = false;
+    // The path being built: where its first instruction was written, its
+    // bounds on the page, whether it has a clip or curves.
+    qsizetype _pfadStart = -1;
+    PdfRechteck _pfadGrenzen;
+    bool _pfadClip = false;
+    PdfPunkt _aktuell;
+    // Marked content: the flicken index of each open sequence that carries
+    // a replacement text, else -1.
+    std::vector<int> _markiert;
+    std::vector<Flicken> _flicken;
+    QHash<qint64, bool> _muster;  // flicken index → used by a kept paint
+};
+
+void Filter::_musterBenutzt(bool fuellen, bool strich) {
+    if (fuellen && _z.fuellMuster >= 0)
+        _muster[_z.fuellMuster] = true;
+    if (strich && _z.strichMuster >= 0)
+        _muster[_z.strichMuster] = true;
+}
+
+void Filter::_ersatztextFort() {
+    for (int i : _markiert)
+        if (i >= 0)
+            _flicken[size_t(i)].noetig = true;
+}
+
+void Filter::_zeigen(const PdfZeichenkette& s, PdfListe& teile, bool& entfernt, double& luecke) {
+    const Schrift& f = *_z.schrift;
+    const QByteArray& b = s.bytes;
+    const int schritt = f.zweiByte && f.bekannt ? 2 : 1;
+    if (schritt == 2 && b.size() % 2)
+        unlesbar("ungerade Zeichenkette");
+    QByteArray behalten;
+    const auto abschliessen = [&] {
+        if (!behalten.isEmpty()) {
+            if (luecke != 0) {
+                teile.append(PdfWert(luecke));
+                luecke = 0;
+            }
+            teile.append(PdfZeichenkette{behalten});
+            behalten.clear();
+        }
+    };
+    const double skala = _z.tfs * _z.th;
+    for (qsizetype i = 0; i + schritt <= b.size(); i += schritt) {
+        const int code = schritt == 2 ? (uchar(b[i]) << 8) | uchar(b[i + 1]) : uchar(b[i]);
+        const Abbildung m = _tm.dann(_z.ctm);
+        const double y0 = f.unten * _z.tfs + _z.ts, y1 = f.oben * _z.tfs + _z.ts;
+        const bool bekannt = f.bekannt && std::isfinite(f.breite(code));
+        if (!bekannt || _spiel > 0) {
+            // Where the glyph stands is known only within a range: nothing
+            // of it may meet an area, else the page goes another way.
+            const double w = bekannt ? f.breite(code) : f.maxBreite;
+            const double wortAbstand = f.bekannt ? (!f.zweiByte && code == 32 ? _z.tw : 0) : _z.tw;
+            const double lo = (_z.tc + std::min(0.0, wortAbstand)) * _z.th + std::min(0.0, w * skala);
+            const double hi = (_z.tc + std::max(0.0, wortAbstand)) * _z.th + std::max(0.0, w * skala);
+            const double exakt = (w * _z.tfs + _z.tc + wortAbstand) * _z.th;
+            if (trifft(huelle(m, std::min({0.0, lo, exakt}), y0, std::max({0.0, hi, exakt}) + _spiel, y1), _bereiche))
+                unlesbar("Text ohne bekannte Breiten unter der Fläche");
+            behalten.append(b.constData() + i, schritt);
+            const double vor = bekannt ? exakt : lo;
+            _spiel += bekannt ? 0 : hi - lo;
+            _tm = Abbildung{1, 0, 0, 1, vor, 0}.dann(_tm);
+            continue;
+        }
+        const double w0 = f.breite(code);
+        const double tx = (w0 * _z.tfs + _z.tc + (!f.zweiByte && code == 32 ? _z.tw : 0)) * _z.th;
+        const PdfPunkt mitte = m.abbilden(w0 * skala / 2, (y0 + y1) / 2);
+        if (unter(mitte, _bereiche)) {
+            abschliessen();
+            entfernt = true;
+            // The gap in thousandths of text space, as a text array counts.
+            if (skala == 0) {
+                if (tx != 0)
+                    unlesbar("Schriftgröße 0");
+            } else {
+                luecke -= tx * 1000 / skala;
+            }
+        } else {
+            behalten.append(b.constData() + i, schritt);
+        }
+        _tm = Abbildung{1, 0, 0, 1, tx, 0}.dann(_tm);
+    }
+    abschliessen();
+}
+
+void Filter::_text(const InhaltsAnweisung& a, QByteArrayView inhalt) {
+    const QByteArray& op = a.op;
+    if (!_z.schrift)
+        _z.schrift = unbekannteSchrift();
+    QByteArray vorspann;
+    PdfListe quelle;
+    if (op == "TJ") {
+        const auto l = a.operanden.isEmpty() ? nullptr : a.operanden.last().liste();
+        if (!l)
+            unlesbar("TJ");
+        quelle = *l;
+    } else {
+        if (a.operanden.isEmpty() || !a.operanden.last().zeichenkette())
+            unlesbar("Tj");
+        quelle.append(a.operanden.last());
+        if (op == "\"") {
+            if (a.operanden.size() < 3)
+                unlesbar("\"");
+            _z.tw = zahl(a.operanden[a.operanden.size() - 3]);
+            _z.tc = zahl(a.operanden[a.operanden.size() - 2]);
+            vorspann = inhalt_strom::wertText(a.operanden[a.operanden.size() - 3]) + " Tw " +
+                       inhalt_strom::wertText(a.operanden[a.operanden.size() - 2]) + " Tc ";
+        }
+        if (op == "'" || op == "\"") {
+            _tlm = Abbildung{1, 0, 0, 1, 0, -_z.tl}.dann(_tlm);
+            _tm = _tlm;
+            _spiel = 0;
+            vorspann += "T* ";
+        }
+    }
+    PdfListe teile;
+    bool entfernt = false;
+    double luecke = 0;
+    for (const PdfWert& w : quelle) {
+        if (const PdfZeichenkette* s = w.zeichenkette()) {
+            _zeigen(*s, teile, entfernt, luecke);
+        } else if (const std::optional<double> n = w.zahl()) {
+            if (!std::isfinite(*n))
+                unlesbar("TJ");
+            _tm = Abbildung{1, 0, 0, 1, -*n / 1000 * _z.tfs * _z.th, 0}.dann(_tm);
+            luecke += *n;
+        }
+    }
+    const bool sichtbar = _z.tr != 3 && _z.tr != 7;
+    if (!entfernt) {
+        _kopieren(a, inhalt);
+        if (sichtbar)
+            _musterBenutzt(_z.tr == 0 || _z.tr == 2 || _z.tr == 4 || _z.tr == 6,
+                           _z.tr == 1 || _z.tr == 2 || _z.tr == 5 || _z.tr == 6);
+        return;
+    }
+    // What follows the last glyph kept moves the text position as before.
+    if (luecke != 0)
+        teile.append(PdfWert(luecke));
+    _geaendert = true;
+    ++_aus.geaendert;
+    _ersatztextFort();
+    bool etwasBleibt = false;
+    for (const PdfWert& w : teile)
+        etwasBleibt = etwasBleibt || w.zeichenkette();
+    if (etwasBleibt && sichtbar)
+        _musterBenutzt(_z.tr == 0 || _z.tr == 2 || _z.tr == 4 || _z.tr == 6,
+                       _z.tr == 1 || _z.tr == 2 || _z.tr == 5 || _z.tr == 6);
+    _o.append(vorspann);
+    _o.append(inhalt_strom::wertText(PdfWert(teile)));
+    _o.append(" TJ");
+}
+
+void Filter::_pfad(const InhaltsAnweisung& a, QByteArrayView inhalt) {
+    const QByteArray& op = a.op;
+    const auto punkt = [&](double x, double y) {
+        const PdfPunkt p = _z.ctm.abbilden(x, y);
+        _pfadGrenzen = _pfadGrenzen.vereint(PdfRechteck{p.x, p.y, p.x, p.y});
+    };
+    const bool bau = op == "m" || op == "l" || op == "c" || op == "v" || op == "y" || op == "h" || op == "re";
+    if (bau) {
+        if (_pfadStart < 0) {
+            _pfadStart = _o.size();
+            constexpr double inf = std::numeric_limits<double>::infinity();
+            _pfadGrenzen = {inf, inf, -inf, -inf};
+            _pfadClip = false;
+        }
+        const QList<PdfWert>& o = a.operanden;
+        if (op == "re") {
+            if (o.size() < 4)
+                unlesbar("re");
+            const double x = zahl(o[o.size() - 4]), y = zahl(o[o.size() - 3]), w = zahl(o[o.size() - 2]),
+                         h = zahl(o[o.size() - 1]);
+            punkt(x, y);
+            punkt(x + w, y);
+            punkt(x, y + h);
+            punkt(x + w, y + h);
+        } else if (op != "h") {
+            const qsizetype n = op == "c" ? 6 : (op == "v" || op == "y") ? 4 : 2;
+            if (o.size() < n)
+                unlesbar("Pfad");
+            for (qsizetype i = o.size() - n; i < o.size(); i += 2)
+                punkt(zahl(o[i]), zahl(o[i + 1]));
+            if (op == "v")
+                punkt(_aktuell.x, _aktuell.y);
+            _aktuell = {zahl(o[o.size() - 2]), zahl(o[o.size() - 1])};
+        }
+        _kopieren(a, inhalt);
+        return;
+    }
+    if (op == "W" || op == "W*") {
+        _pfadClip = true;
+        _kopieren(a, inhalt);
+        return;
+    }
+    // A painting operator ends the path.
+    const qsizetype start = _pfadStart;
+    _pfadStart = -1;
+    const bool strich = op == "S" || op == "s" || op == "B" || op == "B*" || op == "b" || op == "b*";
+    const bool fuellen = op != "S" && op != "s" && op != "n";
+    if (op == "n" || start < 0) {
+        _kopieren(a, inhalt);
+        return;
+    }
+    PdfRechteck g = _pfadGrenzen;
+    if (strich) {
+        const double s = std::sqrt(std::abs(_z.ctm.det()));
+        g = g.erweitert(std::max(_z.linie * s, 1.0) / 2 * 10.0 /* miter joins */);
+    }
+    if (!trifft(g, _bereiche)) {
+        _kopieren(a, inhalt);
+        _musterBenutzt(fuellen, strich);
+        return;
+    }
+    if (!_pfadClip && inEinem(g, _bereiche)) {
+        // Wholly under an area: the path goes.
+        _o.truncate(start);
+        _geaendert = true;
+        ++_aus.geaendert;
+        return;
+    }
+    if (fuellen && fuellungVerbirgtEtwas(_pfadGrenzen, _bereiche))
+        ++_aus.verblieben;
+    _kopieren(a, inhalt);
+    _musterBenutzt(fuellen, strich);
+}
+
+int Filter::_komponenten(const PdfWert* farbraum, const PdfDict& ressourcen, QList<int>& schwarz) const {
+    schwarz.clear();
+    if (!farbraum)
+        unlesbar("Farbraum");
+    std::optional<PdfWert> f = _l.o.aufloesen(*farbraum);
+    for (int schritt = 0; f && f->name() && schritt < 2; ++schritt) {
+        const QByteArray& n = f->name()->name;
+        if (n == "/DeviceGray" || n == "/G" || n == "/CalGray")
+            return 1;
+        if (n == "/DeviceRGB" || n == "/RGB")
+            return 3;
+        if (n == "/DeviceCMYK" || n == "/CMYK") {
+            schwarz = {0, 0, 0, 255};
+            return 4;
+        }
+        const std::shared_ptr<const PdfDict> raeume = _l.dict(ressourcen.wert("/ColorSpace"));
+        const PdfWert* benannt = raeume ? raeume->wert(n) : nullptr;
+        if (!benannt)
+            unlesbar("Farbraum");
+        f = _l.o.aufloesen(*benannt);
+    }
+    const auto l = f ? f->liste() : nullptr;
+    if (!l || l->isEmpty() || !l->first().name())
+        unlesbar("Farbraum");
+    const QByteArray& art = l->first().name()->name;
+    if (art == "/Indexed" || art == "/I" || art == "/Separation")
+        return 1;
+    if (art == "/CalGray")
+        return 1;
+    if (art == "/CalRGB" || art == "/Lab")
+        return 3;
+    if (art == "/DeviceN") {
+        const auto namen = l->size() > 1 ? _l.o.array((*l)[1]) : nullptr;
+        if (!namen || namen->isEmpty())
+            unlesbar("Farbraum");
+        return int(namen->size());
+    }
+    if (art == "/ICCBased" && l->size() > 1) {
+        const std::shared_ptr<const PdfDict> d = _l.o.dict((*l)[1]);
+        const std::optional<double> n = d ? _l.zahlVon(*d, "/N") : std::nullopt;
+        if (!n || (*n != 1 && *n != 3 && *n != 4))
+            unlesbar("ICC");
+        if (*n == 4)
+            schwarz = {0, 0, 0, 255};
+        return int(*n);
+    }
+    unlesbar("Farbraum");
+}
+
+std::optional<QByteArray> Filter::_bildSchwaerzen(const PdfDict& dict, const QByteArray& roh, const PdfDict& ressourcen,
+                                                  const Abbildung& einheit, bool eingebettet, int& pixel) {
+    const PdfWert* maske = dict.wert(eingebettet ? "/IM" : "/ImageMask");
+    if (!maske && eingebettet)
+        maske = dict.wert("/ImageMask");
+    const bool istMaske = maske && maske->wahrheitswert().value_or(false);
+    QList<int> schwarz;
+    int n = 1;
+    if (!istMaske) {
+        const PdfWert* raum = dict.wert("/ColorSpace");
+        if (!raum && eingebettet)
+            raum = dict.wert("/CS");
+        n = _komponenten(raum, ressourcen, schwarz);
+    }
+    bild_proben::Proben p = bild_proben::lesen(dict, roh, n);
+    if (!schwarz.isEmpty())
+        schwarz.last() = (1 << std::min(p.bits, 16)) - 1;
+    pixel = bild_proben::schwaerzen(p, einheit, _bereiche, schwarz);
+    if (pixel == 0)
+        return std::nullopt;
+    return bild_proben::packen(p);
+}
+
+QByteArray Filter::_neuerName(PdfDict& ressourcen, const char* art, qint64 nummer) {
+    const std::shared_ptr<const PdfDict> alt = _l.dict(ressourcen.wert(art));
+    PdfDict neu = alt ? *alt : PdfDict{};
+    QByteArray name;
+    for (int i = 1;; ++i) {
+        name = "/VRs" + QByteArray::number(i);
+        if (!neu.enthaelt(name))
+            break;
+    }
+    neu.setzen(name, PdfVerweis{nummer});
+    ressourcen.setzen(art, PdfWert(std::move(neu)));
+    return name;
+}
+
+void Filter::_xobjekt(const InhaltsAnweisung& a, QByteArrayView inhalt, PdfDict& ressourcen) {
+    if (a.operanden.isEmpty() || !a.operanden.last().name())
+        unlesbar("Do");
+    const std::shared_ptr<const PdfDict> xobjekte = _l.dict(ressourcen.wert("/XObject"));
+    const PdfWert* ziel = xobjekte ? xobjekte->wert(a.operanden.last().name()->name) : nullptr;
+    const std::optional<PdfVerweis> v = ziel ? ziel->verweis() : std::nullopt;
+    const std::shared_ptr<const PdfDict> d = ziel ? _l.o.dict(*ziel) : nullptr;
+    if (!d || !v) {
+        // Nothing drawn: nothing to cut.
+        _kopieren(a, inhalt);
+        return;
+    }
+    const PdfWert* art = d->wert("/Subtype");
+    if (art && art->istName("/Image")) {
+        const PdfRechteck g = huelle(_z.ctm, 0, 0, 1, 1);
+        if (!trifft(g, _bereiche)) {
+            _kopieren(a, inhalt);
+            return;
+        }
+        if (inEinem(g, _bereiche)) {
+            _geaendert = true;
+            ++_aus.geaendert;
+            return;
+        }
+        int pixel = 0;
+        const std::optional<QByteArray> neu = _bildSchwaerzen(*d, _l.rohStrom(v->nummer), ressourcen, _z.ctm, false, pixel);
+        if (!neu) {
+            _kopieren(a, inhalt);
+            return;
+        }
+        PdfDict nd = ohneFilter(*d);
+        nd.setzen("/Filter", PdfNameWert{"/FlateDecode"});
+        if (d->wert("/Filter") && (d->wert("/Filter")->istName("/DCTDecode") ||
+                                   (d->wert("/Filter")->liste() && !d->wert("/Filter")->liste()->isEmpty() &&
+                                    d->wert("/Filter")->liste()->last().istName("/DCTDecode"))))
+            nd.setzen("/BitsPerComponent", PdfWert(8));
+        // A soft mask holds the shape of what was under the area as well.
+        for (const char* m : {"/SMask", "/Mask"}) {
+            const PdfWert* mw = d->wert(m);
+            const std::optional<PdfVerweis> mv = mw ? mw->verweis() : std::nullopt;
+            const std::shared_ptr<const PdfDict> md = mv ? _l.o.dict(*mw) : nullptr;
+            if (!md)
+                continue;
+            int mp = 0;
+            const std::optional<QByteArray> mneu =
+                _bildSchwaerzen(*md, _l.rohStrom(mv->nummer), ressourcen, _z.ctm, false, mp);
+            if (mneu) {
+                PdfDict mdn = ohneFilter(*md);
+                mdn.setzen("/Filter", PdfNameWert{"/FlateDecode"});
+                if (!mdn.enthaelt("/BitsPerComponent") && !md->enthaelt("/ImageMask"))
+                    mdn.setzen("/BitsPerComponent", PdfWert(8));
+                nd.setzen(m, PdfVerweis{_aus.neu(mdn, *mneu)});
+            }
+        }
+        const qint64 nummer = _aus.neu(nd, *neu);
+        const QByteArray name = _neuerName(ressourcen, "/XObject", nummer);
+        _o.append(name + " Do");
+        _geaendert = true;
+        ++_aus.geaendert;
+        return;
+    }
+    if (!art || !art->istName("/Form")) {
+        _kopieren(a, inhalt);
+        return;
+    }
+    Abbildung fm;
+    if (const PdfWert* m = d->wert("/Matrix"))
+        if (const auto l = _l.o.array(*m); l && l->size() == 6)
+            fm = matrixAus(*l);
+    const Abbildung ctm = fm.dann(_z.ctm);
+    const auto box = d->wert("/BBox") ? _l.o.array(*d->wert("/BBox")) : nullptr;
+    PdfRechteck g{-1e9, -1e9, 1e9, 1e9};
+    if (box && box->size() == 4) {
+        const double x0 = _l.o.zahl((*box)[0]).value_or(0), y0 = _l.o.zahl((*box)[1]).value_or(0),
+                     x1 = _l.o.zahl((*box)[2]).value_or(0), y1 = _l.o.zahl((*box)[3]).value_or(0);
+        g = huelle(ctm, x0, y0, x1, y1);
+    }
+    if (!trifft(g, _bereiche)) {
+        _kopieren(a, inhalt);
+        return;
+    }
+    if (inEinem(g, _bereiche)) {
+        _geaendert = true;
+        ++_aus.geaendert;
+        return;
+    }
+    if (_tiefe >= maxFormTiefe)
+        unlesbar("Formen zu tief");
+    const std::shared_ptr<const PdfDict> eigene = _l.dict(d->wert("/Resources"));
+    PdfDict formRessourcen = eigene ? *eigene : ressourcen;
+    const QByteArray daten = _l.strom(*ziel);
+    Zustand z = _z;
+    z.ctm = ctm;
+    Filter innen(_l, _bereiche, _aus, _tiefe + 1);
+    bool innenGeaendert = false;
+    QByteArray neu = innen.filtern(daten, formRessourcen, z, innenGeaendert);
+    if (!innenGeaendert) {
+        _kopieren(a, inhalt);
+        return;
+    }
+    for (int i = 0; i < innen.offeneQ(); ++i)
+        neu += "\nQ";
+    PdfDict nd = ohneFilter(*d);
+    nd.setzen("/Filter", PdfNameWert{"/FlateDecode"});
+    nd.setzen("/Resources", PdfWert(formRessourcen));
+    const qint64 nummer = _aus.neu(nd, qCompress(neu, 6).mid(4));
+    const QByteArray name = _neuerName(ressourcen, "/XObject", nummer);
+    _o.append(name + " Do");
+    _geaendert = true;
+}
+
+void Filter::_bild(const InhaltsAnweisung& a, QByteArrayView inhalt, const PdfDict& ressourcen) {
+    const PdfRechteck g = huelle(_z.ctm, 0, 0, 1, 1);
+    if (!trifft(g, _bereiche)) {
+        _kopieren(a, inhalt);
+        return;
+    }
+    if (inEinem(g, _bereiche)) {
+        _geaendert = true;
+        ++_aus.geaendert;
+        return;
+    }
+    int pixel = 0;
+    const QByteArray roh(inhalt.data() + a.datenStart, a.datenEnde - a.datenStart);
+    const std::optional<QByteArray> neu = _bildSchwaerzen(a.bild, roh, ressourcen, _z.ctm, true, pixel);
+    if (!neu) {
+        _kopieren(a, inhalt);
+        return;
+    }
+    PdfDict d = ohneFilter(a.bild);
+    d.setzen("/F", PdfListe{PdfNameWert{"/AHx"}, PdfNameWert{"/Fl"}});
+    QByteArray text = "BI";
+    for (const auto& [k, w] : d)
+        text += " " + k + " " + inhalt_strom::wertText(w);
+    text += " ID\n" + neu->toHex() + ">\nEI";
+    _o.append(text);
+    _geaendert = true;
+    ++_aus.geaendert;
+}
+
+QByteArray Filter::filtern(QByteArrayView inhalt, PdfDict& ressourcen, const Zustand& anfang, bool& geaendert) {
+    _z = anfang;
+    InhaltsLeser leser(inhalt);
+    InhaltsAnweisung a;
+    qsizetype kopiertBis = 0;
+    while (leser.naechste(a)) {
+        if (++_aus.anweisungen > maxAnweisungen)
+            unlesbar("zu viele Anweisungen");
+        // Whitespace and comments between instructions stay as they were.
+        _o.append(inhalt.sliced(kopiertBis, a.start - kopiertBis));
+        kopiertBis = a.ende;
+        const QByteArray& op = a.op;
+        const QList<PdfWert>& o = a.operanden;
+        if (op == "Tj" || op == "TJ" || op == "'" || op == "\"") {
+            _text(a, inhalt);
+            continue;
+        }
+        if (op == "m" || op == "l" || op == "c" || op == "v" || op == "y" || op == "h" || op == "re" || op == "W" ||
+            op == "W*" || op == "S" || op == "s" || op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" ||
+            op == "b" || op == "b*" || op == "n") {
+            _pfad(a, inhalt);
+            continue;
+        }
+        if (op == "Do") {
+            _xobjekt(a, inhalt, ressourcen);
+            continue;
+        }
+        if (op == "BI") {
+            _bild(a, inhalt, ressourcen);
+            continue;
+        }
+        if (op == "BDC" || op == "BMC") {
+            const qsizetype pos = _o.size();
+            _kopieren(a, inhalt);
+            int index = -1;
+            if (op == "BDC" && o.size() >= 2) {
+                std::shared_ptr<const PdfDict> eigenschaften = o.last().dict();
+                if (!eigenschaften && o.last().name()) {
+                    const std::shared_ptr<const PdfDict> listen = _l.dict(ressourcen.wert("/Properties"));
+                    eigenschaften = listen ? _l.dict(listen->wert(o.last().name()->name)) : nullptr;
+                }
+                if (eigenschaften && (eigenschaften->enthaelt("/ActualText") || eigenschaften->enthaelt("/Alt") ||
+                                      eigenschaften->enthaelt("/E"))) {
+                    const QByteArray marke = o[o.size() - 2].name() ? o[o.size() - 2].name()->name : "/Span";
+                    _flicken.push_back({pos, _o.size() - pos, marke + " BMC", false});
+                    index = int(_flicken.size()) - 1;
+                }
+            }
+            _markiert.push_back(index);
+            continue;
+        }
+        if (op == "EMC") {
+            if (!_markiert.empty())
+                _markiert.pop_back();
+            _kopieren(a, inhalt);
+            continue;
+        }
+        _kopieren(a, inhalt);
+        if (op == "q") {
+            if (_stapel.size() > 4096)
+                unlesbar("zu viele q");
+            _stapel.push_back(_z);
+        } else if (op == "Q") {
+            if (!_stapel.empty()) {
+                _z = _stapel.back();
+                _stapel.pop_back();
+            }
+        } else if (op == "cm") {
+            _z.ctm = matrixAus(o, o.size() - 6).dann(_z.ctm);
+        } else if (op == "w" && !o.isEmpty()) {
+            _z.linie = std::abs(zahl(o.last()));
+        } else if (op == "BT") {
+            _tm = _tlm = Abbildung{};
+            _spiel = 0;
+        } else if (op == "Tm") {
+            _tm = _tlm = matrixAus(o, o.size() - 6);
+            _spiel = 0;
+        } else if (op == "Td" || op == "TD") {
+            if (o.size() < 2)
+                unlesbar("Td");
+            const double tx = zahl(o[o.size() - 2]), ty = zahl(o[o.size() - 1]);
+            if (op == "TD")
+                _z.tl = -ty;
+            _tlm = Abbildung{1, 0, 0, 1, tx, ty}.dann(_tlm);
+            _tm = _tlm;
+            _spiel = 0;
+        } else if (op == "T*") {
+            _tlm = Abbildung{1, 0, 0, 1, 0, -_z.tl}.dann(_tlm);
+            _tm = _tlm;
+            _spiel = 0;
+        } else if (op == "Tc" && !o.isEmpty()) {
+            _z.tc = zahl(o.last());
+        } else if (op == "Tw" && !o.isEmpty()) {
+            _z.tw = zahl(o.last());
+        } else if (op == "Tz" && !o.isEmpty()) {
+            _z.th = zahl(o.last()) / 100;
+        } else if (op == "TL" && !o.isEmpty()) {
+            _z.tl = zahl(o.last());
+        } else if (op == "Ts" && !o.isEmpty()) {
+            _z.ts = zahl(o.last());
+        } else if (op == "Tr" && !o.isEmpty()) {
+            _z.tr = int(zahl(o.last()));
+        } else if (op == "Tf") {
+            if (o.size() < 2 || !o[o.size() - 2].name())
+                unlesbar("Tf");
+            const std::shared_ptr<const PdfDict> schriften = _l.dict(ressourcen.wert("/Font"));
+            const PdfWert* s = schriften ? schriften->wert(o[o.size() - 2].name()->name) : nullptr;
+            // A font that is missing is drawn with some other one: its
+            // advances are not known.
+            _z.schrift = s ? _l.schrift(*s) : unbekannteSchrift();
+            _z.tfs = zahl(o.last());
+        } else if ((op == "scn" || op == "SCN") && !o.isEmpty() && o.last().name()) {
+            // A pattern as colour: set aside, and neutralised at the end
+            // when nothing kept paints with it.
+            const qsizetype ende = _o.size();
+            const qsizetype start = ende - (a.ende - a.start);
+            _flicken.push_back({start, ende - start, op == "scn" ? "0 g" : "0 G", false, true});
+            (op == "scn" ? _z.fuellMuster : _z.strichMuster) = int(_flicken.size()) - 1;
+        } else if (op == "cs" || op == "sc" || op == "g" || op == "rg" || op == "k" || op == "scn") {
+            _z.fuellMuster = -1;
+        } else if (op == "CS" || op == "SC" || op == "G" || op == "RG" || op == "K" || op == "SCN") {
+            _z.strichMuster = -1;
+        }
+    }
+    _o.append(inhalt.sliced(kopiertBis));
+    if (_geaendert) {
+        for (size_t i = 0; i < _flicken.size(); ++i)
+            if (_flicken[i].muster && !_muster.value(qint64(i)))
+                _flicken[i].noetig = true;
+        // Applied from the back, so that earlier positions stay valid.
+        std::vector<Flicken> f = _flicken;
+        std::sort(f.begin(), f.end(), [](const Flicken& x, const Flicken& y) { return x.pos > y.pos; });
+        for (const Flicken& x : f)
+            if (x.noetig)
+                _o.replace(x.pos, x.laenge, x.text);
+    }
+    geaendert = _geaendert;
+    return _o;
+}
+
+}  // namespace
+
+std::optional<Ergebnis> seiteSchwaerzen(const QByteArray& datei, const QList<PdfRechteck>& bereiche) {
+    try {
+        const PdfObjekte o = PdfObjekte::text(datei);
+        const QList<qint64> seiten = o.seitenNummern();
+        if (seiten.size() != 1)
+            return std::nullopt;
+        const qint64 seite = seiten.first();
+        const std::optional<PdfWert> seitenWert = o.objekt(seite);
+        const std::shared_ptr<const PdfDict> seitenDict = seitenWert ? seitenWert->dict() : nullptr;
+        if (!seitenDict)
+            return std::nullopt;
+        Leser leser(o);
+        QByteArray inhalt;
+        if (const PdfWert* c = seitenDict->wert("/Contents")) {
+            if (const auto l = o.array(*c)) {
+                for (const PdfWert& teil : *l) {
+                    inhalt += leser.strom(teil);
+                    inhalt += '\n';
+                    if (inhalt.size() > maxStrom)
+                        return std::nullopt;
+                }
+            } else {
+                inhalt = leser.strom(*c);
+            }
+        }
+        const std::shared_ptr<const PdfDict> r = leser.dict(seitenDict->wert("/Resources"));
+        PdfDict ressourcen = r ? *r : PdfDict{};
+        Ausgabe ausgabe;
+        const QList<qint64> nummern = o.objektNummern();
+        ausgabe.naechste = nummern.isEmpty() ? 1 : nummern.last() + 1;
+        Filter filter(leser, bereiche, ausgabe, 0);
+        bool geaendert = false;
+        QByteArray neu = "q\n" + filter.filtern(inhalt, ressourcen, Zustand{}, geaendert);
+        for (int i = 0; i < filter.offeneQ(); ++i)
+            neu += "\nQ";
+        neu += "\nQ\nq 0 g";
+        for (const PdfRechteck& b : bereiche)
+            neu += " " + pdf_objekte::_zahlText(b.links) + " " + pdf_objekte::_zahlText(b.unten) + " " +
+                   pdf_objekte::_zahlText(b.rechts - b.links) + " " + pdf_objekte::_zahlText(b.oben - b.unten) +
+                   " re";
+        neu += " f Q\n";
+        const qint64 strom = ausgabe.neu(PdfDict{{"/Filter", PdfNameWert{"/FlateDecode"}}}, qCompress(neu, 6).mid(4));
+        PdfDict nd = *seitenDict;
+        nd.setzen("/Contents", PdfVerweis{strom});
+        nd.setzen("/Resources", PdfWert(ressourcen));
+        ausgabe.objekte.insert(seite, pdf_objekte::pdfWertText(PdfWert(std::move(nd))));
+        const PdfRoh roh(datei);
+        return Ergebnis{roh.nachtragen(ausgabe.objekte), ausgabe.geaendert, ausgabe.verblieben};
+    } catch (const FormatFehler&) {
+        return std::nullopt;
+    } catch (const Fehler&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace velmor::inhalt_schwaerzen

@@ -1,0 +1,327 @@
+// Redaction through the own content filter: the content reader cuts every
+// stream into the instructions it was written as, and one redaction area
+// changes the page only under the area: pdftotext reads every word beside
+// it as before, pdftoppm draws every pixel beside it as before, and the
+// secret is in no stream.
+
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/pdf/inhalt_strom.h"
+#include "data/schwaerzen/bild_proben.h"
+#include "data/schwaerzen/standard_schriften.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "kern/fehler.h"
+
+#include <QImage>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+QByteArray strom(const QByteArray& dict, const QByteArray& daten) {
+    return "<< " + dict + " /Length " + QByteArray::number(daten.size()) + " >>\nstream\n" + daten + "\nendstream";
+}
+
+// One page of 400 × 400 points per content; objects 1 catalog, 2 tree,
+// 3 Helvetica, 4 Courier, 5 a Type 3 font, 6 its glyph, then page and
+// content of each page; the extra objects follow from 7 + 2 · pages on.
+QByteArray dokument(const QList<std::pair<QByteArray, QByteArray>>& seiten, const QList<QByteArray>& extra = {}) {
+    const QByteArray typ3 =
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 600 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /g 6 0 R >> /Encoding << /Type /Encoding /Differences [32 /space 65 /A /B /C /D /E /F /G /H /I "
+        "/J /K /L /M /N /O /P /Q /R /S /T /U /V /W /X /Y /Z 97 /a /b /c /d /e /f /g /h /i /j /k /l /m /n /o /p /q /r "
+        "/s /t /u /v /w /x /y /z] >> /FirstChar 32 /LastChar 122 /Widths [" +
+        QByteArray("300 ").repeated(1) + QByteArray("0 ").repeated(32) + QByteArray("620 ").repeated(26) +
+        QByteArray("0 ").repeated(6) + QByteArray("560 ").repeated(26) + "] >>";
+    QByteArray glyphen = "<< /g 6 0 R >>";
+    QByteArray procs = "<<";
+    for (char c = 'A'; c <= 'Z'; ++c)
+        procs += " /" + QByteArray(1, c) + " 6 0 R";
+    for (char c = 'a'; c <= 'z'; ++c)
+        procs += " /" + QByteArray(1, c) + " 6 0 R";
+    procs += " >>";
+    QByteArray t3 = typ3;
+    t3.replace(glyphen, procs);
+    QList<QByteArray> objekte{"<< /Type /Catalog /Pages 2 0 R >>", {},
+                              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                              "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>", t3,
+                              strom("", "500 0 40 0 460 600 d1 40 0 420 600 re f")};
+    QByteArray kinder;
+    for (qsizetype i = 0; i < seiten.size(); ++i) {
+        kinder += QByteArray::number(7 + 2 * i) + " 0 R ";
+        objekte << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /F1 3 0 R /C 4 0 R "
+                   "/T3 5 0 R >> " +
+                       seiten[i].second + " >> /Contents " + QByteArray::number(8 + 2 * i) + " 0 R >>";
+        objekte << strom("", seiten[i].first);
+    }
+    objekte[1] = "<< /Type /Pages /Kids [" + kinder + "] /Count " + QByteArray::number(seiten.size()) + " >>";
+    return test::pdfAusObjekten(objekte << extra);
+}
+
+// An RGB picture of w × h pixels in stripes of colour.
+QByteArray streifen(int w, int h) {
+    QByteArray d;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            d += QByteArray(1, char((x * 37) & 0xFF)) + char((y * 53) & 0xFF) + char(((x + y) * 29) & 0xFF);
+    return d;
+}
+
+AnmerkungPtr marke(const PdfRechteck& r) {
+    return Anmerkung::neu({.art = AnmerkungsArt::schwaerzung,
+                           .punkte = {{r.links, r.oben}, {r.rechts, r.unten}},
+                           .farbe = 0xFF000000,
+                           .breite = 2});
+}
+
+// The areas marked on the pages (index → areas), applied and saved.
+std::pair<SchwaerzErgebnis, QByteArray> schwaerzen(const QByteArray& pdf, const QMap<int, QList<PdfRechteck>>& flaechen) {
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "inhalt.pdf"));
+    for (auto it = flaechen.cbegin(); it != flaechen.cend(); ++it)
+        for (const PdfRechteck& r : it.value())
+            anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, it.key(), marke(r));
+    const SchwaerzErgebnis e = test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*m, false, "schwarz"));
+    const QByteArray neu = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
+    test::warteAuf(m->dispose());
+    return {e, neu};
+}
+
+// The page drawn by pdftoppm at 150 dpi.
+QImage gezeichnet(const QByteArray& pdf, int seite) {
+    const QString n = QString::number(seite + 1);
+    return QImage::fromData(test::programmAusgabe("pdftoppm", {"-r", "150", "-f", n, "-l", n, "-png"}, pdf))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels that differ beside the areas, each grown by one pixel; -1 when the
+// pictures do not compare.
+int andersDaneben(const QImage& a, const QImage& b, const QList<PdfRechteck>& flaechen, double hoehe) {
+    if (a.isNull() || a.size() != b.size())
+        return -1;
+    const double s = 150.0 / 72.0;
+    int anders = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const bool darunter = std::any_of(flaechen.begin(), flaechen.end(), [&](const PdfRechteck& r) {
+                return x >= std::floor(r.links * s) - 1 && x <= std::ceil(r.rechts * s) &&
+                       y >= std::floor((hoehe - r.oben) * s) - 1 && y <= std::ceil((hoehe - r.unten) * s);
+            });
+            if (!darunter && a.pixel(x, y) != b.pixel(x, y)) {
+                ++anders;
+                if (qEnvironmentVariableIsSet("VELMOR_PIXEL"))
+                    qInfo("%d %d %08x %08x", x, y, a.pixel(x, y), b.pixel(x, y));
+            }
+        }
+    return anders;
+}
+
+// The words pdftotext reads beside the areas, with their boxes.
+QStringList woerterDaneben(const QByteArray& pdf, int seite, const QList<PdfRechteck>& flaechen, double hoehe) {
+    QStringList aus;
+    for (const test::BoxWort& w : test::seitenWoerter(pdf, seite + 1)) {
+        const PdfRechteck r{w.x0, hoehe - w.y1, w.x1, hoehe - w.y0};
+        if (std::any_of(flaechen.begin(), flaechen.end(), [&](const PdfRechteck& f) { return f.schneidet(r); }))
+            continue;
+        aus << QStringLiteral("%1 %2 %3").arg(w.text).arg(w.x0, 0, 'f', 1).arg(w.y0, 0, 'f', 1);
+    }
+    // pdftotext may read a line split at the area in another order.
+    aus.sort();
+    return aus;
+}
+
+// The box pdftotext gives the word on the page, in page space.
+std::optional<PdfRechteck> wortBox(const QByteArray& pdf, int seite, const QString& wort, double hoehe) {
+    for (const test::BoxWort& w : test::seitenWoerter(pdf, seite + 1))
+        if (w.text == wort)
+            return PdfRechteck{w.x0, hoehe - w.y1, w.x1, hoehe - w.y0};
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST(InhaltsLeser, SchneidetJedeAnweisungAnIhrerStelle) {
+    const QByteArray inhalt = "q 1 0 0 1 0 0 cm % Kommentar (nicht)\n0 0 1 RG /F1 12 Tf [(a\\)b) -20 <41 42>] TJ "
+                              "/Span << /ActualText (x) /MCID 3 >> BDC BI /W 2 /H 1 /CS /G /BPC 8 ID \x01" "EI"
+                              " EI Q (\\() ' 1 2 3 (s) \"";
+    InhaltsLeser leser(inhalt);
+    InhaltsAnweisung a;
+    QList<QByteArray> ops;
+    QByteArray zusammen;
+    qsizetype bis = 0;
+    while (leser.naechste(a)) {
+        ops << a.op;
+        zusammen += inhalt.mid(bis, a.start - bis) + inhalt.mid(a.start, a.ende - a.start);
+        bis = a.ende;
+        if (a.op == "RG") {
+            // No reference is read out of "1 RG".
+            ASSERT_EQ(a.operanden.size(), 3);
+            EXPECT_EQ(a.operanden[2].ganzzahl(), 1);
+        }
+        if (a.op == "TJ") {
+            const auto l = a.operanden.value(0).liste();
+            ASSERT_TRUE(l);
+            EXPECT_EQ(l->value(0).zeichenkette()->bytes, "a)b");
+            EXPECT_EQ(l->value(2).zeichenkette()->bytes, "AB");
+        }
+        if (a.op == "BI") {
+            EXPECT_EQ(inhalt.mid(a.datenStart, a.datenEnde - a.datenStart), QByteArray("\x01" "EI"));
+            EXPECT_TRUE(a.bild.enthaelt("/CS"));
+        }
+    }
+    zusammen += inhalt.mid(bis);
+    EXPECT_EQ(ops, (QList<QByteArray>{"q", "cm", "RG", "Tf", "TJ", "BDC", "BI", "Q", "'", "\""}));
+    EXPECT_EQ(zusammen, inhalt);
+
+    for (const QByteArray& kaputt : {QByteArray("(offen Tj"), QByteArray("[1 2 TJ"), QByteArray("<< /A 1 BDC"),
+                                    QByteArray("BI /W 1 ID xx"), QByteArray("[").repeated(40) + "x", QByteArray(") Tj")}) {
+        InhaltsLeser l(kaputt);
+        EXPECT_THROW(while (l.naechste(a)) {}, FormatFehler) << kaputt.toStdString();
+    }
+}
+
+TEST(InhaltsSchwaerzen, StandardSchriftenHabenIhreBreiten) {
+    const auto helvetica = standard_schriften::breiten("Helvetica", "/WinAnsiEncoding", {});
+    ASSERT_TRUE(helvetica);
+    EXPECT_EQ((*helvetica)['H'], 722);
+    EXPECT_EQ((*helvetica)[' '], 278);
+    EXPECT_EQ((*helvetica)[0xE4], 556);  // adieresis
+    const auto times = standard_schriften::breiten("Times-Bold", "", {{'a', "/fi"}});
+    ASSERT_TRUE(times);
+    EXPECT_EQ((*times)['a'], 556);
+    EXPECT_EQ((*times)['W'], 1000);
+    EXPECT_EQ(standard_schriften::breiten("Courier-Bold", "", {})->at('i'), 600);
+    EXPECT_FALSE(standard_schriften::breiten("LMRoman10-Regular", "", {}));
+}
+
+TEST(InhaltsSchwaerzen, BildprobenNurUnterDerFlaecheSchwarz) {
+    // 4 × 2 RGB pixels on 40 × 20 points at (100, 100): the area covers the
+    // two left pixels of the upper row wholly and the third one half.
+    bild_proben::Proben p{4, 2, 8, 3, QByteArray(24, '\x7f')};
+    const int n = bild_proben::schwaerzen(p, {40, 0, 0, 20, 100, 100}, {{99, 109, 125, 121}}, {0, 0, 0});
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(p.daten.left(6), QByteArray(6, '\0'));
+    EXPECT_EQ(p.daten.mid(6), QByteArray(18, '\x7f'));
+    // One bit per sample: only the covered bits change.
+    bild_proben::Proben m{8, 1, 1, 1, QByteArray(1, '\xff')};
+    EXPECT_EQ(bild_proben::schwaerzen(m, {80, 0, 0, 10, 0, 0}, {{19, -1, 41, 11}}, {0}), 2);
+    EXPECT_EQ(uchar(m.daten[0]), 0b11001111);
+    EXPECT_EQ(bild_proben::_praediktor(QByteArray("\x02\x01\x02\x02\x01\x01", 6), 12, 1, 8, 2),
+              QByteArray("\x01\x02\x02\x03", 4));
+    EXPECT_EQ(bild_proben::_ascii85("9jqo^~>"), QByteArray("Man "));
+}
+
+TEST(InhaltsSchwaerzen, JedeArtVonInhaltAendertSichNurUnterDerFlaeche) {
+    const QByteArray zeile = "BT /F1 12 Tf 50 100 Td (Kunde GEHEIM Ort) Tj ET\n";
+    const QByteArray fuss = "BT /F1 9 Tf 50 30 Td (Fusszeile bleibt stehen) Tj ET\n";
+    QByteArray eingebettet;
+    {
+        const QByteArray d = streifen(16, 8);
+        eingebettet = "q 100 0 0 40 70 85 cm BI /W 16 /H 8 /CS /RGB /BPC 8 /F /AHx ID " + d.toHex() + "> EI Q\n";
+    }
+    const QByteArray verlauf = "/Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 400 0] "
+                               "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>";
+    struct Fall {
+        const char* name;
+        QByteArray inhalt;
+        QByteArray ressourcen = {};
+    };
+    const QList<Fall> faelle{
+        {"eingebettetes Bild", eingebettet + zeile + fuss},
+        {"Verlauf", "q 60 92 120 20 re W n /Sh1 sh Q\n" + zeile + fuss, verlauf},
+        {"Type 3", "BT /T3 12 Tf 50 100 Td (Kunde GEHEIM Ort) Tj ET\n" + fuss},
+        {"Abstände, Skalierung, Hebung", "BT 0.8 Tc 3 Tw 90 Tz 1.5 Ts /F1 12 Tf 50 100 Td (Kunde GEHEIM Ort) Tj "
+                                         "0 -20 Td [(Weiter) -250 (unten)] TJ ET\n" + fuss},
+        {"hexadezimal in Courier", "BT /C 12 Tf 50 100 Td <4B756E6465> Tj < 20 47 45 48 45 49 4D 20 4F 72 74> Tj "
+                                   "ET\n" + fuss},
+        {"Bild zum Teil unter der Fläche", "q 100 0 0 40 70 85 cm /Im1 Do Q\n" + zeile + fuss,
+         "/XObject << /Im1 23 0 R >>"},
+        {"Form auf zwei Seiten", "q 1 0 0 1 50 100 cm /Fm1 Do Q\n" + fuss, "/XObject << /Fm1 24 0 R >>"},
+    };
+    QList<std::pair<QByteArray, QByteArray>> seiten;
+    for (const Fall& f : faelle)
+        seiten.append({f.inhalt, f.ressourcen});
+    // The form stands on a page without a mark as well.
+    seiten.append({QByteArray("q 1 0 0 1 50 100 cm /Fm1 Do Q\n"), QByteArray("/XObject << /Fm1 24 0 R >>")});
+    const QByteArray pdf = dokument(
+        seiten, {strom("/Type /XObject /Subtype /Image /Width 16 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                       "/Filter /FlateDecode",
+                       qCompress(streifen(16, 8)).mid(4)),
+                 strom("/Type /XObject /Subtype /Form /BBox [0 0 300 50] /Resources << /Font << /F1 3 0 R >> >>",
+                       "BT /F1 12 Tf 0 0 Td (Kunde GEHEIM Ort) Tj ET")});
+    ASSERT_EQ(test::seitenTexte(pdf).size(), faelle.size() + 1);
+
+    QMap<int, QList<PdfRechteck>> flaechen;
+    for (int i = 0; i < faelle.size(); ++i) {
+        const std::optional<PdfRechteck> box = wortBox(pdf, i, "GEHEIM", 400);
+        ASSERT_TRUE(box) << faelle[i].name;
+        flaechen[i] = {*box};
+    }
+    const auto [ergebnis, neu] = schwaerzen(pdf, flaechen);
+    EXPECT_EQ(ergebnis.alsBild, QList<int>{});
+    const QStringList texte = test::seitenTexte(neu);
+    ASSERT_EQ(texte.size(), faelle.size() + 1);
+    for (int i = 0; i < faelle.size(); ++i) {
+        SCOPED_TRACE(faelle[i].name);
+        EXPECT_FALSE(texte[i].contains("GEHEIM")) << texte[i].toStdString();
+        EXPECT_EQ(woerterDaneben(neu, i, flaechen[i], 400), woerterDaneben(pdf, i, flaechen[i], 400));
+        EXPECT_EQ(andersDaneben(gezeichnet(pdf, i), gezeichnet(neu, i), flaechen[i], 400), 0);
+    }
+    // The other page keeps its form; the redacted pages hold the secret in
+    // no stream.
+    EXPECT_TRUE(texte.last().contains("GEHEIM"));
+    const QByteArray ohneLetzte = test::qpdfUmschreiben(neu, {"--pages", ".", "1-" + QString::number(faelle.size()), "--"});
+    const QByteArray entpackt = test::allesEntpackt(ohneLetzte);
+    EXPECT_FALSE(entpackt.contains("GEHEIM"));
+    EXPECT_FALSE(entpackt.toLower().contains(QByteArray("GEHEIM").toHex()));
+    EXPECT_FALSE(entpackt.contains("47 45 48 45 49 4D"));
+}
+
+TEST(InhaltsSchwaerzen, EchteHandbuecherAendernSichNurUnterDerFlaeche) {
+    struct Fall {
+        const char* pfad;
+        int seite;
+        QString wort;
+        // An area of its own where no word is named.
+        PdfRechteck bereich = {};
+        // Pixels beside the area that may differ: one anti-aliased pixel of
+        // the CV's coloured bar, far from the mark, shades differently once
+        // the page is taken into the fresh document; its content stream
+        // stands there byte for byte.
+        int toleranz = 0;
+    };
+    const QList<Fall> faelle{
+        {"/usr/share/doc/texlive-doc/latex/lshort-german/l2kurz.pdf", 7, "Fenstern"},
+        {"/usr/share/doc/texlive-doc/latex/translation-europecv-de/Beispiele/greek-utf8.pdf", 0, "pìlh,", {}, 1},
+        // Part of the picture on the page and nothing else.
+        {"/usr/share/doc/texlive-doc/texlive/texlive-en/texlive-en.pdf", 6, {}, {250, 650, 330, 700}},
+    };
+    const double hoehe = 841.89;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.pfad);
+        const auto datei = test::ersteLesbareDatei({QString::fromLatin1(f.pfad)});
+        if (!datei)
+            GTEST_SKIP() << f.pfad << " is not installed";
+        const QByteArray& pdf = datei->first;
+        PdfRechteck bereich = f.bereich;
+        if (!f.wort.isEmpty()) {
+            const std::optional<PdfRechteck> box = wortBox(pdf, f.seite, f.wort, hoehe);
+            ASSERT_TRUE(box);
+            // The mark a user draws around the word: the accents over
+            // Greek letters reach above the box pdftotext gives the word.
+            bereich = {box->links - 1, box->unten - 3, box->rechts + 1, box->oben + 5};
+        }
+        const auto [ergebnis, neu] = schwaerzen(pdf, {{f.seite, {bereich}}});
+        EXPECT_EQ(ergebnis.alsBild, QList<int>{});
+        EXPECT_EQ(woerterDaneben(neu, f.seite, {bereich}, hoehe), woerterDaneben(pdf, f.seite, {bereich}, hoehe));
+        EXPECT_LE(andersDaneben(gezeichnet(pdf, f.seite), gezeichnet(neu, f.seite), {bereich}, hoehe), f.toleranz);
+        if (!f.wort.isEmpty()) {
+            EXPECT_FALSE(wortBox(neu, f.seite, f.wort, hoehe)) << f.wort.toStdString();
+        }
+    }
+}
