@@ -4,10 +4,10 @@
 // the comparable removal on the engine thread (load, the pages taken into a
 // new document, every object meeting the band removed whole, a black box
 // drawn, content generated, saved), with the ratio of our time to it. Ours
-// cuts text per character, lines geometrically and image pixels, checks per
-// page that the engine writes the page back unchanged, writes each page in
-// a file of its own and puts it back, prunes what the redacted pages still
-// reference and writes the pages anew once more.
+// writes each page in a file of its own, cuts its content stream with the
+// own filter (glyphs, image pixels, forms copied for the cut), puts it
+// back, prunes what the redacted pages still reference and writes the
+// pages anew once more.
 //
 // The documents are the manual's first quarter once, twice and four times
 // over, each copy with objects of its own: every page costs the same, so
@@ -34,6 +34,7 @@
 #include <QFutureWatcher>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <type_traits>
 
@@ -179,6 +180,59 @@ static void BandAufJederSeiteSchwaerzen(benchmark::State& state) {
     abwarten(modell->dispose());
 }
 BENCHMARK(BandAufJederSeiteSchwaerzen)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The cost per page against the size of the document: documents of 25,
+// 50, 100 and 200 pages (the manual's first 25 pages over and over, each
+// copy with objects of its own), one band redacted on every page, applied
+// and saved. The exponent of the time over the number of pages, fitted
+// over the four sizes, is printed after the last: 1 when every page costs
+// the same however long the document is.
+static void SchwaerzenJeSeiteNachGroesse(benchmark::State& state) {
+    static QList<std::pair<double, double>> messungen;
+    const bench::Vorlage& v = bench::handbuchVorlage();
+    const int seiten = int(state.range(0));
+    const int block = std::min(25, v.seiten);
+    const QByteArray pdf = ersteSeitenMehrfach(v.pdf, block, std::max(1, seiten / block));
+    auto modell = abwarten(dokument_laden::oeffnen(pdf, QStringLiteral("handbuch.pdf")));
+    const int n = modell->seitenzahl();
+    double sekunden = 0;
+    for (auto _ : state) {
+        QMap<int, QList<AnmerkungPtr>> marken;
+        for (int i = 0; i < n; ++i)
+            marken[i] = {Anmerkung::neu({.art = AnmerkungsArt::schwaerzung,
+                                         .punkte = {{band.links, band.oben}, {band.rechts, band.unten}},
+                                         .farbe = 0xFF000000,
+                                         .breite = 2})};
+        anmerkungs_bearbeitung::anmerkungenHinzufuegen(*modell, marken);
+        QElapsedTimer uhr;
+        uhr.start();
+        const SchwaerzErgebnis e =
+            abwarten(schwaerzen_bearbeitung::schwaerzenAnwenden(*modell, false, QStringLiteral("schwarz")));
+        abwarten(dokument_speichern::speichern(*modell, true, false));
+        sekunden = uhr.nsecsElapsed() / 1e9;
+        state.SetIterationTime(sekunden);
+        state.counters["als_Bild"] = double(e.alsBild.size());
+        modell->rueckgaengig();
+        modell->rueckgaengig();
+    }
+    state.counters["Seiten"] = n;
+    state.counters["ms_je_Seite"] = sekunden / n * 1e3;
+    std::printf("%d Seiten: %.1f ms je Seite\n", n, sekunden / n * 1e3);
+    messungen.append({std::log(double(n)), std::log(sekunden)});
+    if (messungen.size() == 4) {
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (const auto& [x, y] : messungen) {
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            sxy += x * y;
+        }
+        const double k = double(messungen.size());
+        std::printf("Exponent der Zeit über die Seitenzahl: %.2f\n", (k * sxy - sx * sy) / (k * sxx - sx * sx));
+    }
+    abwarten(modell->dispose());
+}
+BENCHMARK(SchwaerzenJeSeiteNachGroesse)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // The engine's content generation alone, each page of the same documents
 // written anew with nothing changed but one object marked as moved: the

@@ -37,8 +37,4 @@ struct Ergebnis {
 // page's default user space). None when its content cannot be read.
 std::optional<Ergebnis> seiteSchwaerzen(const QByteArray& datei, const QList<PdfRechteck>& bereiche);
 
-// The content stream `inhalt` filtered alone, for tests: resources and
-// fonts come from the one-page file `datei`'s page.
-QByteArray _nurInhalt(const QByteArray& datei, const QByteArray& inhalt, const QList<PdfRechteck>& bereiche);
-
 }  // namespace velmor::inhalt_schwaerzen

@@ -683,7 +683,11 @@ int _seiteSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRec
     return anzahl + _anmerkungenUndDeckel(seite, bereiche, arena);
 }
 
-int _anmerkungenEntfernen(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena) {
+namespace {
+
+// The page's annotations under the areas removed (with their pop-ups and
+// replies); the number removed.
+int anmerkungenEntfernen(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     int anzahl = 0;
     for (int i : anmerkungenUnterFlaechen(seite, bereiche, arena))
@@ -692,9 +696,11 @@ int _anmerkungenEntfernen(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, E
     return anzahl;
 }
 
+}  // namespace
+
 int _anmerkungenUndDeckel(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena) {
     const PdfiumBindungen& pd = _pdfiumLaden();
-    const int anzahl = _anmerkungenEntfernen(seite, bereiche, arena);
+    const int anzahl = anmerkungenEntfernen(seite, bereiche, arena);
 
     for (const PdfRechteck& b : bereiche) {
         EngineSeitenObjekt deckel(pd.FPDFPageObj_CreateNewRect(float(b.links), float(b.unten), float(b.rechts - b.links),
@@ -875,7 +881,7 @@ EngineDokument _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, 
                     if (!seite)
                         throw ZustandsFehler(QStringLiteral("Seite {0} ließ sich nicht schwärzen"),
                                              {QString::number(it.key() + 1)});
-                    anzahl += _anmerkungenEntfernen(seite.get(), absolut, arena);
+                    anzahl += anmerkungenEntfernen(seite.get(), absolut, arena);
                 }
                 ergebnis.geaendert.insert(it.key(), anzahl);
                 ergebnis.verblieben.insert(it.key(), eigen->verblieben);

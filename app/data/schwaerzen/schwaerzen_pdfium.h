@@ -72,9 +72,7 @@ bool _verlustfreiSchreibbar(FPDF_DOCUMENT dokument, int index, const QList<PdfRe
 void _seiteAlsBild(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena);
 
 // The page's annotations under the areas removed (with their pop-ups and
-// replies); the number removed.
-int _anmerkungenEntfernen(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena);
-// The same, and the black covers drawn.
+// replies) and the black covers drawn; the number of annotations removed.
 int _anmerkungenUndDeckel(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena);
 
 // One character of a text object as the text page reads it.
