@@ -85,6 +85,17 @@ double pdfiumReferenz(const QByteArray& pdf, int seiten, qint64* groesse) {
     return uhr.nsecsElapsed() / 1e9;
 }
 
+// The band as a redaction mark on each of the first n pages.
+QMap<int, QList<AnmerkungPtr>> bandMarken(int n) {
+    QMap<int, QList<AnmerkungPtr>> marken;
+    for (int i = 0; i < n; ++i)
+        marken[i] = {Anmerkung::neu({.art = AnmerkungsArt::schwaerzung,
+                                     .punkte = {{band.links, band.oben}, {band.rechts, band.unten}},
+                                     .farbe = 0xFF000000,
+                                     .breite = 2})};
+    return marken;
+}
+
 // The first `seiten` pages of the file `mal` times over as one document;
 // each copy is imported on its own, so that no object is shared between
 // copies, as in a document that long.
@@ -143,13 +154,7 @@ static void BandAufJederSeiteSchwaerzen(benchmark::State& state) {
     qint64 groesse = 0, referenzGroesse = 0;
     int verblieben = 0, alsBild = 0;
     for (auto _ : state) {
-        QMap<int, QList<AnmerkungPtr>> marken;
-        for (int i = 0; i < n; ++i)
-            marken[i] = {Anmerkung::neu({.art = AnmerkungsArt::schwaerzung,
-                                         .punkte = {{band.links, band.oben}, {band.rechts, band.unten}},
-                                         .farbe = 0xFF000000,
-                                         .breite = 2})};
-        anmerkungs_bearbeitung::anmerkungenHinzufuegen(*modell, marken);
+        anmerkungs_bearbeitung::anmerkungenHinzufuegen(*modell, bandMarken(n));
         QElapsedTimer uhr;
         uhr.start();
         const SchwaerzErgebnis e =
@@ -197,13 +202,7 @@ static void SchwaerzenJeSeiteNachGroesse(benchmark::State& state) {
     const int n = modell->seitenzahl();
     double sekunden = 0;
     for (auto _ : state) {
-        QMap<int, QList<AnmerkungPtr>> marken;
-        for (int i = 0; i < n; ++i)
-            marken[i] = {Anmerkung::neu({.art = AnmerkungsArt::schwaerzung,
-                                         .punkte = {{band.links, band.oben}, {band.rechts, band.unten}},
-                                         .farbe = 0xFF000000,
-                                         .breite = 2})};
-        anmerkungs_bearbeitung::anmerkungenHinzufuegen(*modell, marken);
+        anmerkungs_bearbeitung::anmerkungenHinzufuegen(*modell, bandMarken(n));
         QElapsedTimer uhr;
         uhr.start();
         const SchwaerzErgebnis e =

@@ -388,6 +388,9 @@ private:
     int _komponenten(const PdfWert* farbraum, const PdfDict& ressourcen, QList<int>& schwarz) const;
     QByteArray _neuerName(PdfDict& ressourcen, const char* art, qint64 nummer);
     void _kopieren(const InhaltsAnweisung& a, QByteArrayView inhalt) { _o.append(inhalt.sliced(a.start, a.ende - a.start)); }
+    // Whether the object with these bounds was dealt with whole: copied
+    // when it misses every area, left out when it lies under one.
+    bool _ganz(const PdfRechteck& g, const InhaltsAnweisung& a, QByteArrayView inhalt);
     void _ersatztextFort();
     void _musterBenutzt(bool fuellen, bool strich);
 
@@ -421,6 +424,19 @@ void Filter::_musterBenutzt(bool fuellen, bool strich) {
         _muster[_z.fuellMuster] = true;
     if (strich && _z.strichMuster >= 0)
         _muster[_z.strichMuster] = true;
+}
+
+bool Filter::_ganz(const PdfRechteck& g, const InhaltsAnweisung& a, QByteArrayView inhalt) {
+    if (!trifft(g, _bereiche)) {
+        _kopieren(a, inhalt);
+        return true;
+    }
+    if (inEinem(g, _bereiche)) {
+        _geaendert = true;
+        ++_aus.geaendert;
+        return true;
+    }
+    return false;
 }
 
 void Filter::_ersatztextFort() {
@@ -731,16 +747,8 @@ void Filter::_xobjekt(const InhaltsAnweisung& a, QByteArrayView inhalt, PdfDict&
     }
     const PdfWert* art = d->wert("/Subtype");
     if (art && art->istName("/Image")) {
-        const PdfRechteck g = huelle(_z.ctm, 0, 0, 1, 1);
-        if (!trifft(g, _bereiche)) {
-            _kopieren(a, inhalt);
+        if (_ganz(huelle(_z.ctm, 0, 0, 1, 1), a, inhalt))
             return;
-        }
-        if (inEinem(g, _bereiche)) {
-            _geaendert = true;
-            ++_aus.geaendert;
-            return;
-        }
         int pixel = 0;
         const std::optional<QByteArray> neu = _bildSchwaerzen(*d, _l.rohStrom(v->nummer), ressourcen, _z.ctm, false, pixel);
         if (!neu) {
@@ -794,15 +802,8 @@ void Filter::_xobjekt(const InhaltsAnweisung& a, QByteArrayView inhalt, PdfDict&
                      x1 = _l.o.zahl((*box)[2]).value_or(0), y1 = _l.o.zahl((*box)[3]).value_or(0);
         g = huelle(ctm, x0, y0, x1, y1);
     }
-    if (!trifft(g, _bereiche)) {
-        _kopieren(a, inhalt);
+    if (_ganz(g, a, inhalt))
         return;
-    }
-    if (inEinem(g, _bereiche)) {
-        _geaendert = true;
-        ++_aus.geaendert;
-        return;
-    }
     if (_tiefe >= maxFormTiefe)
         unlesbar("Formen zu tief");
     const std::shared_ptr<const PdfDict> eigene = _l.dict(d->wert("/Resources"));
@@ -829,16 +830,8 @@ void Filter::_xobjekt(const InhaltsAnweisung& a, QByteArrayView inhalt, PdfDict&
 }
 
 void Filter::_bild(const InhaltsAnweisung& a, QByteArrayView inhalt, const PdfDict& ressourcen) {
-    const PdfRechteck g = huelle(_z.ctm, 0, 0, 1, 1);
-    if (!trifft(g, _bereiche)) {
-        _kopieren(a, inhalt);
+    if (_ganz(huelle(_z.ctm, 0, 0, 1, 1), a, inhalt))
         return;
-    }
-    if (inEinem(g, _bereiche)) {
-        _geaendert = true;
-        ++_aus.geaendert;
-        return;
-    }
     int pixel = 0;
     const QByteArray roh(inhalt.data() + a.datenStart, a.datenEnde - a.datenStart);
     const std::optional<QByteArray> neu = _bildSchwaerzen(a.bild, roh, ressourcen, _z.ctm, true, pixel);

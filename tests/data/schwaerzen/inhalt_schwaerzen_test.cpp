@@ -10,6 +10,8 @@
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/pdf/inhalt_strom.h"
 #include "data/schwaerzen/bild_proben.h"
+#include "data/seitentext/text_aenderung.h"
+#include "data/seitentext/text_pdfium.h"
 #include "data/schwaerzen/standard_schriften.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -324,4 +326,34 @@ TEST(InhaltsSchwaerzen, EchteHandbuecherAendernSichNurUnterDerFlaeche) {
             EXPECT_FALSE(wortBox(neu, f.seite, f.wort, hoehe)) << f.wort.toStdString();
         }
     }
+}
+
+TEST(InhaltsSchwaerzen, WortImHandbuchErsetztLiestSichAlsWort) {
+    const auto datei = test::ersteLesbareDatei({"/usr/share/doc/texlive-doc/latex/lshort-german/l2kurz.pdf"});
+    if (!datei)
+        GTEST_SKIP() << "l2kurz.pdf is not installed";
+    const QByteArray& pdf = datei->first;
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "l2kurz.pdf"));
+    const qint64 h = m->eintraege()[7]->seite->dokument()->handle();
+    const QList<TextZeile> zeilen = test::warteAuf(anmerkungen_schreiben::textZeilenLesen(h, 8));
+    const auto r = text_aenderung::ersetzenAenderungen(zeilen, "Texteditor", "Schreibprogramm", true, true);
+    ASSERT_GT(r.treffer, 0);
+    QList<PdfRechteck> zeilenRechtecke;
+    for (const TextAenderungPtr& a : r.aenderungen) {
+        anmerkungs_bearbeitung::textAendern(*m, 7, a);
+        zeilenRechtecke << a->rechteck;
+    }
+    const QByteArray neu = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
+    test::warteAuf(m->dispose());
+    const QList<test::BoxWort> vorher = test::seitenWoerter(pdf, 8), nachher = test::seitenWoerter(neu, 8);
+    int alt = 0, ersatz = 0;
+    for (const test::BoxWort& w : nachher) {
+        alt += w.text.contains("Texteditor");
+        ersatz += w.text.startsWith("Schreibprogramm");
+    }
+    EXPECT_EQ(alt, 0);
+    EXPECT_EQ(ersatz, r.treffer);
+    // Beside the changed lines every word and every pixel stays.
+    EXPECT_EQ(woerterDaneben(neu, 7, zeilenRechtecke, 841.89), woerterDaneben(pdf, 7, zeilenRechtecke, 841.89));
+    EXPECT_EQ(andersDaneben(gezeichnet(pdf, 7), gezeichnet(neu, 7), zeilenRechtecke, 841.89), 0);
 }
