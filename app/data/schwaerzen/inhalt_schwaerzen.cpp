@@ -35,7 +35,7 @@ public:
 // Forms inside forms, and the instructions read in all (forms used many
 // times are read once per use).
 constexpr int maxFormTiefe = 12;
-constexpr qint64 maxAnweisungen = 20'000'000;
+constexpr qint64 maxAnweisungen = 1'000'000;
 constexpr qint64 maxStrom = 64 * 1024 * 1024;
 
 double zahl(const PdfWert& w) {

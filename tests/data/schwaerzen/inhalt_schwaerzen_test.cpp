@@ -1,6 +1,5 @@
-// Redaction through the own content filter: the content reader cuts every
-// stream into the instructions it was written as, and one redaction area
-// changes the page only under the area: pdftotext reads every word beside
+// Redaction through the own content filter: one redaction area changes the
+// page only under the area: pdftotext reads every word beside
 // it as before, pdftoppm draws every pixel beside it as before, and the
 // secret is in no stream.
 
@@ -8,8 +7,8 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
-#include "data/pdf/inhalt_strom.h"
 #include "data/schwaerzen/bild_proben.h"
+#include "data/schwaerzen/inhalt_schwaerzen.h"
 #include "data/seitentext/text_aenderung.h"
 #include "data/seitentext/text_pdfium.h"
 #include "data/schwaerzen/standard_schriften.h"
@@ -146,46 +145,6 @@ std::optional<PdfRechteck> wortBox(const QByteArray& pdf, int seite, const QStri
 }
 
 }  // namespace
-
-TEST(InhaltsLeser, SchneidetJedeAnweisungAnIhrerStelle) {
-    const QByteArray inhalt = "q 1 0 0 1 0 0 cm % Kommentar (nicht)\n0 0 1 RG /F1 12 Tf [(a\\)b) -20 <41 42>] TJ "
-                              "/Span << /ActualText (x) /MCID 3 >> BDC BI /W 2 /H 1 /CS /G /BPC 8 ID \x01" "EI"
-                              " EI Q (\\() ' 1 2 3 (s) \"";
-    InhaltsLeser leser(inhalt);
-    InhaltsAnweisung a;
-    QList<QByteArray> ops;
-    QByteArray zusammen;
-    qsizetype bis = 0;
-    while (leser.naechste(a)) {
-        ops << a.op;
-        zusammen += inhalt.mid(bis, a.start - bis) + inhalt.mid(a.start, a.ende - a.start);
-        bis = a.ende;
-        if (a.op == "RG") {
-            // No reference is read out of "1 RG".
-            ASSERT_EQ(a.operanden.size(), 3);
-            EXPECT_EQ(a.operanden[2].ganzzahl(), 1);
-        }
-        if (a.op == "TJ") {
-            const auto l = a.operanden.value(0).liste();
-            ASSERT_TRUE(l);
-            EXPECT_EQ(l->value(0).zeichenkette()->bytes, "a)b");
-            EXPECT_EQ(l->value(2).zeichenkette()->bytes, "AB");
-        }
-        if (a.op == "BI") {
-            EXPECT_EQ(inhalt.mid(a.datenStart, a.datenEnde - a.datenStart), QByteArray("\x01" "EI"));
-            EXPECT_TRUE(a.bild.enthaelt("/CS"));
-        }
-    }
-    zusammen += inhalt.mid(bis);
-    EXPECT_EQ(ops, (QList<QByteArray>{"q", "cm", "RG", "Tf", "TJ", "BDC", "BI", "Q", "'", "\""}));
-    EXPECT_EQ(zusammen, inhalt);
-
-    for (const QByteArray& kaputt : {QByteArray("(offen Tj"), QByteArray("[1 2 TJ"), QByteArray("<< /A 1 BDC"),
-                                    QByteArray("BI /W 1 ID xx"), QByteArray("[").repeated(40) + "x", QByteArray(") Tj")}) {
-        InhaltsLeser l(kaputt);
-        EXPECT_THROW(while (l.naechste(a)) {}, FormatFehler) << kaputt.toStdString();
-    }
-}
 
 TEST(InhaltsSchwaerzen, StandardSchriftenHabenIhreBreiten) {
     const auto helvetica = standard_schriften::breiten("Helvetica", "/WinAnsiEncoding", {});
@@ -356,4 +315,44 @@ TEST(InhaltsSchwaerzen, WortImHandbuchErsetztLiestSichAlsWort) {
     // Beside the changed lines every word and every pixel stays.
     EXPECT_EQ(woerterDaneben(neu, 7, zeilenRechtecke, 841.89), woerterDaneben(pdf, 7, zeilenRechtecke, 841.89));
     EXPECT_EQ(andersDaneben(gezeichnet(pdf, 7), gezeichnet(neu, 7), zeilenRechtecke, 841.89), 0);
+}
+
+TEST(InhaltsSchwaerzen, FeindlicherInhaltGibtAufStattZuHaengen) {
+    // Forms that draw each other ten times over, eight deep: a billion
+    // instructions if each use were read; a form that draws itself; a
+    // string never closed; a text size of zero with spacing; an image
+    // whose data are short.
+    QList<QByteArray> formen;
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray weiter = i < 7 ? "/X Do " : "0 0 10 10 re f ";
+        formen << strom("/Type /XObject /Subtype /Form /BBox [0 0 400 400] /Resources << /XObject << /X " +
+                            QByteArray::number(10 + i) + " 0 R >> >>",
+                        weiter.repeated(10));
+    }
+    struct Fall {
+        const char* name;
+        QByteArray inhalt;
+        bool lesbar;
+    };
+    const QList<Fall> faelle{
+        {"Formen in Formen", "/X Do", false},
+        {"Form zeichnet sich selbst", "/S Do", false},
+        {"offene Zeichenkette", "BT /F1 12 Tf 50 100 Td (Kunde GEHEIM Tj ET", false},
+        {"Größe null mit Abstand", "BT /F1 0 Tf 5 Tc 50 100 Td (GEHEIM) Tj ET", false},
+        {"kurze Bilddaten", "q 100 0 0 40 70 85 cm BI /W 16 /H 8 /CS /RGB /BPC 8 ID \x01\x02 EI Q", true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        QList<QByteArray> objekte{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+                                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /F1 3 0 R "
+                                  ">> /XObject << /X 9 0 R /S 8 0 R >> >> /Contents 5 0 R >>",
+                                  strom("", f.inhalt), "null", "null",
+                                  strom("/Type /XObject /Subtype /Form /BBox [0 0 400 400] /Resources << /XObject << "
+                                        "/S 8 0 R >> >>",
+                                        "/S Do")};
+        const QByteArray pdf = test::pdfAusObjekten(objekte << formen);
+        const auto e = inhalt_schwaerzen::seiteSchwaerzen(pdf, {{60, 80, 200, 130}});
+        EXPECT_EQ(e.has_value(), f.lesbar);
+    }
 }
