@@ -411,6 +411,7 @@ private:
     qsizetype _pfadStart = -1;
     PdfRechteck _pfadGrenzen;
     bool _pfadClip = false;
+    bool _pfadKurve = false;
     PdfPunkt _aktuell;
     // Marked content: the flicken index of each open sequence that carries
     // a replacement text, else -1.
@@ -586,6 +587,7 @@ void Filter::_pfad(const InhaltsAnweisung& a, QByteArrayView inhalt) {
             constexpr double inf = std::numeric_limits<double>::infinity();
             _pfadGrenzen = {inf, inf, -inf, -inf};
             _pfadClip = false;
+            _pfadKurve = false;
         }
         const QList<PdfWert>& o = a.operanden;
         if (op == "re") {
@@ -605,6 +607,7 @@ void Filter::_pfad(const InhaltsAnweisung& a, QByteArrayView inhalt) {
                 punkt(zahl(o[i]), zahl(o[i + 1]));
             if (op == "v")
                 punkt(_aktuell.x, _aktuell.y);
+            _pfadKurve = _pfadKurve || op == "c" || op == "v" || op == "y";
             _aktuell = {zahl(o[o.size() - 2]), zahl(o[o.size() - 1])};
         }
         _kopieren(a, inhalt);
@@ -641,7 +644,10 @@ void Filter::_pfad(const InhaltsAnweisung& a, QByteArrayView inhalt) {
         ++_aus.geaendert;
         return;
     }
-    if (fuellen && fuellungVerbirgtEtwas(_pfadGrenzen, _bereiche))
+    // A filled shape that may carry content under the area, and a curve
+    // drawn across its edge (a signature drawn by hand looks like this),
+    // stay under the cover: the user hears of them.
+    if ((fuellen && fuellungVerbirgtEtwas(_pfadGrenzen, _bereiche)) || (strich && _pfadKurve))
         ++_aus.verblieben;
     _kopieren(a, inhalt);
     _musterBenutzt(fuellen, strich);

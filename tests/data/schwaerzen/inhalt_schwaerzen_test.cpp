@@ -10,6 +10,7 @@
 #include "data/schwaerzen/bild_proben.h"
 #include "data/schwaerzen/inhalt_schwaerzen.h"
 #include "data/seitentext/text_aenderung.h"
+#include "data/seitentext/text_objekt_pdfium.h"
 #include "data/seitentext/text_pdfium.h"
 #include "data/schwaerzen/standard_schriften.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -292,29 +293,53 @@ TEST(InhaltsSchwaerzen, WortImHandbuchErsetztLiestSichAlsWort) {
     if (!datei)
         GTEST_SKIP() << "l2kurz.pdf is not installed";
     const QByteArray& pdf = datei->first;
-    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "l2kurz.pdf"));
-    const qint64 h = m->eintraege()[7]->seite->dokument()->handle();
-    const QList<TextZeile> zeilen = test::warteAuf(anmerkungen_schreiben::textZeilenLesen(h, 8));
-    const auto r = text_aenderung::ersetzenAenderungen(zeilen, "Texteditor", "Schreibprogramm", true, true);
-    ASSERT_GT(r.treffer, 0);
-    QList<PdfRechteck> zeilenRechtecke;
-    for (const TextAenderungPtr& a : r.aenderungen) {
-        anmerkungs_bearbeitung::textAendern(*m, 7, a);
-        zeilenRechtecke << a->rechteck;
+    // Search and replace over the page, and the line tapped and edited in
+    // place.
+    for (const bool antippen : {false, true}) {
+        SCOPED_TRACE(antippen ? "angetippt" : "ersetzt");
+        auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "l2kurz.pdf"));
+        const qint64 h = m->eintraege()[7]->seite->dokument()->handle();
+        const QList<TextZeile> zeilen = test::warteAuf(anmerkungen_schreiben::textZeilenLesen(h, 8));
+        QList<TextAenderungPtr> aenderungen;
+        int treffer = 0;
+        if (antippen) {
+            const auto z = std::find_if(zeilen.cbegin(), zeilen.cend(),
+                                        [](const TextZeile& x) { return x.text.contains("Texteditor"); });
+            ASSERT_NE(z, zeilen.cend());
+            const std::optional<TextObjektInfo> info = test::warteAuf(anmerkungen_schreiben::textObjektBei(
+                h, 8, {z->rechteck.links + 1, (z->rechteck.unten + z->rechteck.oben) / 2}));
+            ASSERT_TRUE(info);
+            QString neu = info->text;
+            treffer = int(neu.count("Texteditor"));
+            neu.replace("Texteditor", "Schreibprogramm");
+            aenderungen << std::make_shared<const TextAenderung>(
+                TextAenderung{.rechteck = info->rechteck, .alt = info->text, .neu = neu});
+        } else {
+            const auto r = text_aenderung::ersetzenAenderungen(zeilen, "Texteditor", "Schreibprogramm", true, true);
+            aenderungen = r.aenderungen;
+            treffer = r.treffer;
+        }
+        ASSERT_GT(treffer, 0);
+        QList<PdfRechteck> zeilenRechtecke;
+        for (const TextAenderungPtr& a : aenderungen) {
+            anmerkungs_bearbeitung::textAendern(*m, 7, a);
+            zeilenRechtecke << a->rechteck;
+        }
+        const QByteArray neu = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
+        test::warteAuf(m->dispose());
+        int alt = 0, ersatz = 0, vorher = 0;
+        for (const test::BoxWort& w : test::seitenWoerter(pdf, 8))
+            vorher += w.text.contains("Texteditor");
+        for (const test::BoxWort& w : test::seitenWoerter(neu, 8)) {
+            alt += w.text.contains("Texteditor");
+            ersatz += w.text.startsWith("Schreibprogramm");
+        }
+        EXPECT_EQ(alt, vorher - treffer);
+        EXPECT_EQ(ersatz, treffer);
+        // Beside the changed lines every word and every pixel stays.
+        EXPECT_EQ(woerterDaneben(neu, 7, zeilenRechtecke, 841.89), woerterDaneben(pdf, 7, zeilenRechtecke, 841.89));
+        EXPECT_EQ(andersDaneben(gezeichnet(pdf, 7), gezeichnet(neu, 7), zeilenRechtecke, 841.89), 0);
     }
-    const QByteArray neu = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
-    test::warteAuf(m->dispose());
-    const QList<test::BoxWort> vorher = test::seitenWoerter(pdf, 8), nachher = test::seitenWoerter(neu, 8);
-    int alt = 0, ersatz = 0;
-    for (const test::BoxWort& w : nachher) {
-        alt += w.text.contains("Texteditor");
-        ersatz += w.text.startsWith("Schreibprogramm");
-    }
-    EXPECT_EQ(alt, 0);
-    EXPECT_EQ(ersatz, r.treffer);
-    // Beside the changed lines every word and every pixel stays.
-    EXPECT_EQ(woerterDaneben(neu, 7, zeilenRechtecke, 841.89), woerterDaneben(pdf, 7, zeilenRechtecke, 841.89));
-    EXPECT_EQ(andersDaneben(gezeichnet(pdf, 7), gezeichnet(neu, 7), zeilenRechtecke, 841.89), 0);
 }
 
 TEST(InhaltsSchwaerzen, FeindlicherInhaltGibtAufStattZuHaengen) {

@@ -126,7 +126,8 @@ TEST(Schwaerzen, StrichUnterDerFlaecheGehtDerUebrigeBleibtWieErWar) {
     // A red dashed line, a closed stroked square and a curve reach under
     // the area, an L misses it, a short line lies wholly under it. What
     // reaches out stays as it was (a cut would change its caps and joins
-    // beside the area), beneath the cover; what lies under it goes.
+    // beside the area), beneath the cover; what lies under it goes. The
+    // curve is counted: drawn by hand it may carry what the area hides.
     const QByteArray inhalt = "1 0 0 RG 3 w 1 J 1 j [6 2] 1 d 40 300 m 360 300 l S\n"
                               "[] 0 d 0 0 1 RG 1 w 150 50 m 250 50 l 250 100 l 150 100 l h S\n"
                               "20 200 m 100 260 200 260 380 200 c S\n"
@@ -147,7 +148,7 @@ TEST(Schwaerzen, StrichUnterDerFlaecheGehtDerUebrigeBleibtWieErWar) {
         EXPECT_EQ(p[3].stuecke[0].size(), 3);
     });
     EXPECT_EQ(lauf.zaehlung.geaendert.value(0), 1);
-    EXPECT_EQ(lauf.zaehlung.verblieben.value(0), 0);
+    EXPECT_EQ(lauf.zaehlung.verblieben.value(0), 1);
 }
 
 TEST(Schwaerzen, TextZeichenUnterDerFlaecheVerschwinden) {
