@@ -136,8 +136,11 @@ TEST_F(PdfEditorSchwaerzenTest, SeiteAlsBildWirdMitGrundGenannt) {
     bearbeitung.reset();
     test::ereignisseAbarbeiten();
     const QByteArray text = "BT /F1 12 Tf 50 300 Td (Kunde GEHEIM Ende) Tj ET";
-    const QByteArray bild = " q 40 0 0 40 250 100 cm BI /W 2 /H 2 /CS /RGB /BPC 8 /F /AHx ID "
-                            "FF000000FF000000FFFFFF00> EI Q";
+    // An inline image under the secret packed in a way the own content
+    // filter does not read (LZW): the page goes the engine's way, which
+    // cannot write inline images back, and becomes a picture.
+    const QByteArray bild = " q 40 0 0 40 100 290 cm BI /W 2 /H 2 /CS /RGB /BPC 8 /F [/AHx /LZW] ID "
+                            "803FC0000003FC0000003FDFEFF00404> EI Q";
     const auto strom = [](const QByteArray& inhalt) {
         return "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream";
     };
