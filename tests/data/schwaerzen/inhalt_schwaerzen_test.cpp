@@ -18,6 +18,7 @@
 #include "gemeinsam/testhilfe.h"
 #include "kern/fehler.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -73,6 +74,19 @@ QByteArray streifen(int w, int h) {
         for (int x = 0; x < w; ++x)
             d += QByteArray(1, char((x * 37) & 0xFF)) + char((y * 53) & 0xFF) + char(((x + y) * 29) & 0xFF);
     return d;
+}
+
+// A JPEG of w × h pixels with soft colour gradients.
+QByteArray jpeg(int w, int h) {
+    QImage bild(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            bild.setPixelColor(x, y, QColor(x * 4 % 256, y * 8 % 256, (x + y) * 3 % 256));
+    QByteArray daten;
+    QBuffer puffer(&daten);
+    puffer.open(QIODevice::WriteOnly);
+    bild.save(&puffer, "JPEG", 80);
+    return daten;
 }
 
 AnmerkungPtr marke(const PdfRechteck& r) {
@@ -202,20 +216,25 @@ TEST(InhaltsSchwaerzen, JedeArtVonInhaltAendertSichNurUnterDerFlaeche) {
         {"hexadezimal in Courier", "BT /C 12 Tf 50 100 Td <4B756E6465> Tj < 20 47 45 48 45 49 4D 20 4F 72 74> Tj "
                                    "ET\n" + fuss},
         {"Bild zum Teil unter der Fläche", "q 100 0 0 40 70 85 cm /Im1 Do Q\n" + zeile + fuss,
-         "/XObject << /Im1 23 0 R >>"},
-        {"Form auf zwei Seiten", "q 1 0 0 1 50 100 cm /Fm1 Do Q\n" + fuss, "/XObject << /Fm1 24 0 R >>"},
+         "/XObject << /Im1 25 0 R >>"},
+        {"Form auf zwei Seiten", "q 1 0 0 1 50 100 cm /Fm1 Do Q\n" + fuss, "/XObject << /Fm1 26 0 R >>"},
+        {"JPEG zum Teil unter der Fläche", "q 100 0 0 40 70 85 cm /Im2 Do Q\n" + zeile + fuss,
+         "/XObject << /Im2 27 0 R >>"},
     };
     QList<std::pair<QByteArray, QByteArray>> seiten;
     for (const Fall& f : faelle)
         seiten.append({f.inhalt, f.ressourcen});
     // The form stands on a page without a mark as well.
-    seiten.append({QByteArray("q 1 0 0 1 50 100 cm /Fm1 Do Q\n"), QByteArray("/XObject << /Fm1 24 0 R >>")});
+    seiten.append({QByteArray("q 1 0 0 1 50 100 cm /Fm1 Do Q\n"), QByteArray("/XObject << /Fm1 26 0 R >>")});
     const QByteArray pdf = dokument(
         seiten, {strom("/Type /XObject /Subtype /Image /Width 16 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
                        "/Filter /FlateDecode",
                        qCompress(streifen(16, 8)).mid(4)),
                  strom("/Type /XObject /Subtype /Form /BBox [0 0 300 50] /Resources << /Font << /F1 3 0 R >> >>",
-                       "BT /F1 12 Tf 0 0 Td (Kunde GEHEIM Ort) Tj ET")});
+                       "BT /F1 12 Tf 0 0 Td (Kunde GEHEIM Ort) Tj ET"),
+                 strom("/Type /XObject /Subtype /Image /Width 64 /Height 32 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                       "/Filter /DCTDecode",
+                       jpeg(64, 32))});
     ASSERT_EQ(test::seitenTexte(pdf).size(), faelle.size() + 1);
 
     QMap<int, QList<PdfRechteck>> flaechen;
