@@ -1255,7 +1255,8 @@ AnmerkungPtr AnmerkungsEbene::_platzieren(AnmerkungsArt art, const PdfPunkt& p) 
                                .deckkraft = s->deckkraft,
                                .striche = s->unterschrift->striche,
                                .drehung = r,
-                               .farbe = s->farbe,
+                               // The ink it was drawn in, not the pen's colour.
+                               .farbe = 0xFF12304A,
                                .breite = w * 1.5 / 150,
                                .groesse = 12,
                                .massstab = 100});

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainterPath>
 #include <QPen>
 #include <QPushButton>
@@ -21,12 +22,28 @@ namespace {
 
 enum class Urteil { unpruefbar, vertraut, gueltig, ungueltig };
 
+// A signature holds for the file when it is valid and what followed its
+// revision (if anything) touched annotations and form fields only.
 Urteil urteil(const SignaturBefund& b) {
     if (!b.second)
         return Urteil::unpruefbar;
-    if (b.second->gueltig && b.first.ganzeDatei)
+    if (b.second->gueltig && (b.first.ganzeDatei || b.first.danach == NachSignatur::nurAnmerkungen))
         return b.second->vertraut ? Urteil::vertraut : Urteil::gueltig;
     return Urteil::ungueltig;
+}
+
+// A PDF date in the interface language's short form with the full year,
+// in local time; the text as stored when it is no date.
+QString pdfZeitText(const QString& pdfDatum) {
+    const std::optional<QDateTime> zeit = signatur::zeitLesen(pdfDatum);
+    if (!zeit || !zeit->isValid())
+        return pdfDatum;
+    const QLocale ort(Sprache::aktiv());
+    QString datum = ort.dateFormat(QLocale::ShortFormat);
+    if (!datum.contains(QStringLiteral("yyyy")))
+        datum.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    const QDateTime lokal = zeit->toLocalTime();
+    return ort.toString(lokal.date(), datum) + u' ' + ort.toString(lokal.time(), QLocale::ShortFormat);
 }
 
 QString urteilName(Urteil u) {
@@ -110,10 +127,13 @@ QString _ortsZeit(const QDateTime& zeit) {
 QStringList _signaturZeilen(const SignaturBefund& befund) {
     const auto& [s, e] = befund;
     QStringList zeilen;
+    const QString pades = e && e->pades ? QStringLiteral(" (PAdES)") : QString();
     if (!e)
         zeilen << sprache::tr("Nicht prüfbar");
+    else if (e->gueltig && s.ganzeDatei)
+        zeilen << sprache::tr("Signatur gültig{0}", {pades});
     else if (e->gueltig)
-        zeilen << sprache::tr("Signatur gültig{0}", {e->pades ? QStringLiteral(" (PAdES)") : QString()});
+        zeilen << sprache::tr("Signatur gültig für die signierte Fassung{0}", {pades});
     else
         zeilen << sprache::tr("UNGÜLTIG: {0}", {e->fehler});
     if (e && e->gueltig) {
@@ -126,12 +146,25 @@ QStringList _signaturZeilen(const SignaturBefund& befund) {
     }
     if (e && e->zeitstempel)
         zeilen << sprache::tr("Zeitstempel: {0}", {_ortsZeit(*e->zeitstempel)});
-    if (!s.ganzeDatei)
-        zeilen << sprache::tr("Nach dem Signieren wurde das Dokument geändert");
+    if (!s.ganzeDatei) {
+        switch (s.danach) {
+        case NachSignatur::nurAnmerkungen:
+            zeilen << sprache::tr("Danach nur Anmerkungen oder Formularfelder geändert");
+            break;
+        case NachSignatur::inhalt:
+            zeilen << sprache::tr("Nach dem Signieren wurde der Inhalt des Dokuments geändert");
+            break;
+        case NachSignatur::nichts:
+            zeilen << sprache::tr("Nach dem Signieren wurde das Dokument geändert");
+            break;
+        }
+    }
     if (!s.grund.isEmpty())
         zeilen << sprache::tr("Grund: {0}", {s.grund});
+    if (!s.ort.isEmpty())
+        zeilen << sprache::tr("Ort: {0}", {s.ort});
     if (!s.zeit.isEmpty())
-        zeilen << sprache::tr("Zeit: {0}", {s.zeit});
+        zeilen << sprache::tr("Zeit: {0}", {pdfZeitText(s.zeit)});
     return zeilen;
 }
 

@@ -43,6 +43,17 @@ const QStringList zeitstempelDienste{
 
 namespace {
 
+// Whether a reason is the default reason of any interface language.
+bool istStandardGrund(const QString& grund) {
+    const QString standard = QStringLiteral("Freigabe");
+    if (grund == standard)
+        return true;
+    for (const QString& code : sprache::tabellenCodes())
+        if (sprache::eintrag(code, standard) == grund)
+            return true;
+    return false;
+}
+
 // The dialog's whole state; every control changes it and then rebuilds the
 // content, except the texts the preview shows, which only repaint it.
 class SignierenDialog : public QDialog {
@@ -106,7 +117,9 @@ SignierenDialog::SignierenDialog(QWidget* eltern, SignierenEingaben eingaben)
     else if (!_e.ids.isEmpty())
         _idWaehlen(_e.ids.first());
     const std::optional<LetzteSignatur>& l = _e.letzte;
-    _grund = l ? l->grund : sprache::tr("Freigabe");
+    // The default reason kept from a signing in another language is still
+    // the default: it is shown in this one.
+    _grund = l && !istStandardGrund(l->grund) ? l->grund : sprache::tr("Freigabe");
     _ort = l ? l->ort : QString();
     _pades = l ? l->pades : true;
     _zeitstempel = l && !l->zeitstempel.isEmpty();

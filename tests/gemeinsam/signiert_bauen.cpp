@@ -39,7 +39,8 @@ QByteArray signiertesPdf(const QByteArray& pdf, const Signierer& signieren, cons
     objekte[feld] = "<< /Type /Annot /Subtype /Widget /FT /Sig /Rect [0 0 0 0] /F 132 /T (Signatur1) /V " +
                     QByteArray::number(sig) + " 0 R /P " + QByteArray::number(seiten.first()) + " 0 R >>";
     objekte[sig] = "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /Name " + angaben.name +
-                   " /M " + angaben.zeit + " /Reason " + angaben.grund + " /ByteRange " + leer + " /Contents <" +
+                   " /M " + angaben.zeit + " /Reason " + angaben.grund +
+                   (angaben.ort.isEmpty() ? QByteArray() : " /Location " + angaben.ort) + " /ByteRange " + leer + " /Contents <" +
                    QByteArray(angaben.platz * 2, '0') + "> >>";
     QByteArray datei = roh.nachtragen(objekte);
 

@@ -15,6 +15,7 @@ struct SignaturAngaben {
     QByteArray name = "(Erika Mustermann)";  // tokens as they stand in the file
     QByteArray zeit = "(D:20250101120000Z)";
     QByteArray grund = "(Abnahme)";
+    QByteArray ort;  // no /Location when empty
     int platz = 8192;  // bytes of the placeholder
 };
 

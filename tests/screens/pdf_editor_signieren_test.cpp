@@ -239,3 +239,38 @@ TEST_F(PdfEditorSignierenTest, NachDemSpeichernWirdDieGespeicherteDateiSigniert)
     EXPECT_TRUE(signiert.startsWith(gespeichert));
     EXPECT_EQ(pdf_nachtrag::seitenObjekte(PdfRoh(signiert)).size(), 2);
 }
+
+// An unchanged document with an empty required field: signing asks the
+// question a save asks, and "Zurück zum Formular" signs nothing.
+TEST_F(PdfEditorSignierenTest, UnveraendertFragtSigniertenNachLeerenPflichtfeldern) {
+    const QByteArray pdf = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Annots [4 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /Ff 2 /F 4 /Rect [50 700 250 720] /P 3 0 R >>",
+    });
+    const QString pfad = test::dateiSchreiben(ordner.path(), "Vertrag.pdf", pdf);
+    starten(pdf, pfad);
+    ASSERT_FALSE(bearbeitung->ungespeichert());
+    const auto signierenOffen = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "signieren" && w->isVisible())
+                return true;
+        return false;
+    };
+    menueWaehlen(QStringLiteral("signieren"));
+    QDialog* frage = nullptr;
+    ASSERT_TRUE(test::warteBis([&] { return (frage = editorDialog("pflichtfelder_frage")) != nullptr; }));
+    EXPECT_FALSE(signierenOffen());
+    dialogKlicken(frage, "pflichtfelder_frage_abbrechen");
+    test::ereignisseAbarbeiten();
+    EXPECT_FALSE(signierenOffen()) << "nothing signed after going back to the form";
+
+    menueWaehlen(QStringLiteral("signieren"));
+    ASSERT_TRUE(test::warteBis([&] { return (frage = editorDialog("pflichtfelder_frage")) != nullptr; }));
+    dialogKlicken(frage, "pflicht_trotzdem");
+    QDialog* dialog = test::offenerDialog(QStringLiteral("signieren"));
+    ASSERT_TRUE(dialog);
+    dialog->reject();
+    test::ereignisseAbarbeiten();
+}

@@ -64,10 +64,13 @@ TEST_F(PdfEditorUnterschriftTest, GezeichnetAngetipptGespeichert) {
 
     AnmerkungsEbene* e = nullptr;
     ASSERT_TRUE(test::warteBis([&] { return (e = editor->findChild<AnmerkungsEbene*>("ebene_0")) != nullptr; }));
+    // The pen is red: the signature keeps the ink it was drawn in.
+    editor->steuerung().farbe = 0xFFD32F2F;
     QTest::mouseClick(e, Qt::LeftButton, {}, e->zuBildschirm({300, 400}).toPoint());
     ASSERT_EQ(bearbeitung->eintraege()[0]->anmerkungen.size(), 1);
     const AnmerkungPtr a = bearbeitung->eintraege()[0]->anmerkungen[0];
     EXPECT_EQ(a->art, AnmerkungsArt::unterschrift);
+    EXPECT_EQ(a->farbe, 0xFF12304Au);
     const PdfRechteck box = a->umriss();
 
     const SpeicherErgebnis gespeichert = test::warteAuf(pdfEditorDienste().speichern(bearbeitung));

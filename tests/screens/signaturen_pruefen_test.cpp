@@ -29,7 +29,8 @@ protected:
         static const Pfx pfx = Pfx::lesen(
             digitale_id::_erstellen("Erika Mustermann", "Velmor", "", "pw", QDateTime::currentDateTimeUtc()), "pw");
         return test::signiertesPdf(test::pdfMitSeiten({"Vertrag", "Anlage"}),
-                                   [](const QByteArray& d) { return cms::cmsSignieren(d, pfx, true); });
+                                   [](const QByteArray& d) { return cms::cmsSignieren(d, pfx, true); },
+                                   {.zeit = "(D:20250101120000Z)", .ort = "(K\\366ln)"});
     }
 
     // The lines of each entry of the open panel, and its verdict.
@@ -72,23 +73,50 @@ TEST_F(SignaturenPruefenTest, DieDateiAufDerPlatteZaehlt) {
     ASSERT_EQ(e.size(), 1);
     // No host in the tests: our check alone, trust not examined.
     EXPECT_EQ(e[0].first, "gueltig");
-    EXPECT_EQ(e[0].second, "Signatur gültig (PAdES)\nZertifikat von Erika Mustermann, Vertrauen auf diesem Gerät "
-                           "nicht geprüft\nGrund: Abnahme\nZeit: D:20250101120000Z");
+    EXPECT_TRUE(e[0].second.startsWith("Signatur gültig (PAdES)\nZertifikat von Erika Mustermann, Vertrauen auf "
+                                       "diesem Gerät nicht geprüft\nGrund: Abnahme\nOrt: Köln\nZeit: 01.01.2025 "))
+        << e[0].second.toStdString();
     ASSERT_NO_FATAL_FAILURE(schliessen(d));
     EXPECT_TRUE(meldung().isEmpty());
 
     // Saved again by another program meanwhile: the stored file is checked,
-    // not the bytes the editor shows.
+    // not the bytes the editor shows. A note added to the first page
+    // leaves the signature holding for its revision; a changed page box
+    // is a change of content.
     const PdfRoh roh(pdf);
-    test::dateiSchreiben(pfad, roh.nachtragen({{roh.groesse(), "<< /Nachtrag true >>"}}));
-    ASSERT_NO_FATAL_FAILURE(menueWaehlen("signaturen"));
-    d = editorDialog("signaturen_dialog");
-    ASSERT_TRUE(d);
-    e = eintraege(d);
-    ASSERT_EQ(e.size(), 1);
-    EXPECT_EQ(e[0].first, "ungueltig");
-    EXPECT_TRUE(e[0].second.contains("Nach dem Signieren wurde das Dokument geändert"));
-    ASSERT_NO_FATAL_FAILURE(schliessen(d));
+    const qint64 seite = pdf_nachtrag::seitenObjekte(roh).first();
+    QByteArray mitNotiz = *roh.dict(seite);
+    ASSERT_TRUE(mitNotiz.contains("/Annots ["));
+    mitNotiz.replace("/Annots [", "/Annots [" + QByteArray::number(roh.groesse()) + " 0 R ");
+    QByteArray kasten = *roh.dict(seite);
+    kasten.replace("/MediaBox [0 0 595", "/MediaBox [0 0 600");
+    ASSERT_NE(kasten, *roh.dict(seite));
+    struct Fall {
+        const char* was;
+        QByteArray datei;
+        QString urteil, zeile;
+    };
+    const QList<Fall> faelle{
+        {"a note", roh.nachtragen({{seite, mitNotiz},
+                                   {roh.groesse(), "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (Ok) >>"}}),
+         "gueltig", "Danach nur Anmerkungen oder Formularfelder geändert"},
+        {"a page box", roh.nachtragen({{seite, kasten}}), "ungueltig",
+         "Nach dem Signieren wurde der Inhalt des Dokuments geändert"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        test::dateiSchreiben(pfad, f.datei);
+        ASSERT_NO_FATAL_FAILURE(menueWaehlen("signaturen"));
+        d = editorDialog("signaturen_dialog");
+        ASSERT_TRUE(d);
+        e = eintraege(d);
+        ASSERT_EQ(e.size(), 1);
+        EXPECT_EQ(e[0].first, f.urteil);
+        EXPECT_TRUE(e[0].second.startsWith("Signatur gültig für die signierte Fassung (PAdES)\n"))
+            << e[0].second.toStdString();
+        EXPECT_TRUE(e[0].second.contains(f.zeile)) << e[0].second.toStdString();
+        ASSERT_NO_FATAL_FAILURE(schliessen(d));
+    }
 
     // An edit not saved yet is not part of the check, and the user is told.
     seiten_bearbeitung::drehen(*bearbeitung, {0});

@@ -21,12 +21,15 @@ struct SignaturenDialogTest : ::testing::Test {
     void TearDown() override { Sprache::setzeGewaehlt(std::nullopt); }
 };
 
-GefundeneSignatur gefunden(bool ganz, const QString& grund = {}, const QString& zeit = {}) {
+GefundeneSignatur gefunden(bool ganz, const QString& grund = {}, const QString& zeit = {},
+                           NachSignatur danach = NachSignatur::nichts, const QString& ort = {}) {
     GefundeneSignatur s;
     s.name = "Aus dem Dictionary";
     s.ganzeDatei = ganz;
     s.grund = grund;
     s.zeit = zeit;
+    s.danach = danach;
+    s.ort = ort;
     return s;
 }
 
@@ -58,10 +61,20 @@ TEST_F(SignaturenDialogTest, ZeilenUndUrteilJeBefund) {
          "Signatur gültig\nZertifikat nicht vertrauenswürdig (z. B. selbst ausgestellt)"},
         {"valid, trust not examined", {gefunden(true), ergebnis(true, false, false)}, "gueltig", "Erika",
          "Signatur gültig\nZertifikat von Test CA, Vertrauen auf diesem Gerät nicht geprüft"},
-        {"valid value, file changed after", {gefunden(false, "Abnahme", "D:2025"), ergebnis(true, true, true)},
+        {"valid value, file changed after", {gefunden(false, "Abnahme", "gestern"), ergebnis(true, true, true)},
          "ungueltig", "Erika",
-         "Signatur gültig\nZertifikat vertrauenswürdig (Test CA)\nNach dem Signieren wurde das Dokument "
-         "geändert\nGrund: Abnahme\nZeit: D:2025"},
+         "Signatur gültig für die signierte Fassung\nZertifikat vertrauenswürdig (Test CA)\nNach dem Signieren "
+         "wurde das Dokument geändert\nGrund: Abnahme\nZeit: gestern"},
+        {"valid, only annotations after", {gefunden(false, "Abnahme", {}, NachSignatur::nurAnmerkungen, "Köln"),
+                                           ergebnis(true, true, true)},
+         "vertraut", "Erika",
+         "Signatur gültig für die signierte Fassung\nZertifikat vertrauenswürdig (Test CA)\nDanach nur "
+         "Anmerkungen oder Formularfelder geändert\nGrund: Abnahme\nOrt: Köln"},
+        {"valid value, content changed after", {gefunden(false, {}, {}, NachSignatur::inhalt),
+                                                ergebnis(true, false, false)},
+         "ungueltig", "Erika",
+         "Signatur gültig für die signierte Fassung\nZertifikat von Test CA, Vertrauen auf diesem Gerät nicht "
+         "geprüft\nNach dem Signieren wurde der Inhalt des Dokuments geändert"},
         {"invalid", {gefunden(true), ergebnis(false, true, true)}, "ungueltig", "Erika",
          "UNGÜLTIG: Signatur passt nicht zum Zertifikat"},
     };
@@ -89,8 +102,16 @@ TEST_F(SignaturenDialogTest, ZeilenUndUrteilJeBefund) {
 TEST_F(SignaturenDialogTest, OrtszeitUndAndereSprache) {
     EXPECT_EQ(werkzeug_dialoge::_ortsZeit(QDateTime(QDate(2024, 12, 31), QTime(9, 5, 0)).toUTC()),
               "31.12.2024 09:05:00");
+    // The signer's time in the language's own form, with the full year.
+    const QString mittag = "D:20261216120000Z";
+    EXPECT_TRUE(werkzeug_dialoge::_signaturZeilen({gefunden(true, {}, mittag), ergebnis(true, false, false)})
+                    .last()
+                    .startsWith("Zeit: 16.12.2026 "));
     Sprache::setzeGewaehlt(QStringLiteral("en"));
     EXPECT_EQ(werkzeug_dialoge::_signaturZeilen({gefunden(false), ergebnis(true, false, false, true)}).join('\n'),
-              "Signature valid (PAdES)\nCertificate from Test CA, trust not checked on this device\nThe document was "
-              "changed after signing");
+              "Signature valid for the signed version (PAdES)\nCertificate from Test CA, trust not checked on this "
+              "device\nThe document was changed after signing");
+    EXPECT_TRUE(werkzeug_dialoge::_signaturZeilen({gefunden(true, {}, mittag), ergebnis(true, false, false)})
+                    .last()
+                    .startsWith("Time: 12/16/2026 "));
 }

@@ -155,6 +155,26 @@ TEST_F(SignierenDialogTest, SpeicherZertifikatNachEigenerIdUndZeitstempel) {
     EXPECT_EQ(w->zeitstempel, "");
 }
 
+// The default reason kept from a signing in one language opens as the
+// default of the language shown; a reason of one's own stays as typed.
+TEST_F(SignierenDialogTest, StandardGrundFolgtDerSprache) {
+    const QList<std::tuple<const char*, QString, QString>> faelle{
+        {"en", "Freigabe", "Approval"},
+        {"de", "Approval", "Freigabe"},
+        {"fr", QString::fromUtf8("Aprovação"), "Approbation"},
+        {"en", QString::fromUtf8("Prüfung"), QString::fromUtf8("Prüfung")},
+    };
+    for (const auto& [sprache, letzter, erwartet] : faelle) {
+        SCOPED_TRACE(sprache);
+        Sprache::setzeGewaehlt(QString::fromLatin1(sprache));
+        QDialog* d = oeffnen({.zertifikate = zwei, .letzte = LetzteSignatur{.grund = letzter}});
+        ASSERT_TRUE(d);
+        EXPECT_EQ(element<QLineEdit>(d, "signatur_grund_text")->text(), erwartet);
+        d->reject();
+        warteAuf(antwort);
+    }
+}
+
 TEST_F(SignierenDialogTest, ZertifikatsdateiWirdZeileUndSigniert) {
     test::WaehlerAttrappe waehler;
     QTemporaryDir dateien;

@@ -1,6 +1,7 @@
 #include "data/konformitaet/pdfa.h"
 
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 #include "kern/fehler.h"
 
@@ -95,7 +96,167 @@ qsizetype verweisEnde(QByteArrayView t, qsizetype i) {
     return -1;
 }
 
+// The text of a value: an inline value as it stands, a reference resolved
+// once to its object's text.
+std::optional<QByteArray> aufgeloest(const PdfRoh& roh, const QByteArray& wert) {
+    const QByteArray w = wert.trimmed();
+    if (verweisEnde(w, 0) == w.size()) {
+        const qint64 nummer = w.left(w.indexOf(' ')).toLongLong();
+        return roh.objekt(nummer);
+    }
+    return w;
+}
+
+// The text with every reference to a page of the old file written as the
+// same page of the new one; none when it refers to any other object, which
+// the new file need not hold.
+std::optional<QByteArray> seitenUmschreiben(const QByteArray& text, const QHash<qint64, qint64>& seiten) {
+    static const QRegularExpression verweis(QStringLiteral(R"((\d+)\s+(\d+)\s+R\b)"));
+    QByteArray aus;
+    qsizetype bis = 0;
+    const QString latin = QString::fromLatin1(text);
+    for (auto it = verweis.globalMatch(latin); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto ziel = seiten.constFind(m.captured(1).toLongLong());
+        if (ziel == seiten.cend())
+            return std::nullopt;
+        aus += text.mid(bis, m.capturedStart() - bis) + QByteArray::number(*ziel) + " 0 R";
+        bis = m.capturedEnd();
+    }
+    return aus + text.mid(bis);
+}
+
+// The action of a link in a form PDF/A-2b allows, inline; none for any
+// other kind.
+std::optional<QByteArray> erlaubteAktion(const PdfRoh& roh, const QByteArray& aktion,
+                                         const QHash<qint64, qint64>& seiten) {
+    const auto art = pdf_nachtrag::eintragWert(aktion, "/S");
+    if (!art)
+        return std::nullopt;
+    const QByteArray s = art->trimmed();
+    QByteArray aus = "<< /S " + s;
+    if (s == "/GoTo" || s == "/GoToR") {
+        const auto ziel = pdf_nachtrag::eintragWert(aktion, "/D");
+        if (!ziel)
+            return std::nullopt;
+        const auto d = aufgeloest(roh, *ziel);
+        const auto umgeschrieben = d ? seitenUmschreiben(*d, seiten) : std::nullopt;
+        if (!umgeschrieben)
+            return std::nullopt;
+        aus += " /D " + *umgeschrieben;
+        if (s == "/GoToR") {
+            const auto f = pdf_nachtrag::eintragWert(aktion, "/F");
+            const auto datei = f ? aufgeloest(roh, *f) : std::nullopt;
+            if (!datei || datei->contains(" R"))
+                return std::nullopt;
+            aus += " /F " + *datei;
+        }
+    } else if (s == "/URI") {
+        const auto uri = pdf_nachtrag::eintragWert(aktion, "/URI");
+        const auto text = uri ? aufgeloest(roh, *uri) : std::nullopt;
+        if (!text)
+            return std::nullopt;
+        aus += " /URI " + *text;
+    } else if (s == "/Named") {
+        const auto n = pdf_nachtrag::eintragWert(aktion, "/N");
+        static const QList<QByteArray> seitenWege{"/NextPage", "/PrevPage", "/FirstPage", "/LastPage"};
+        if (!n || !seitenWege.contains(n->trimmed()))
+            return std::nullopt;
+        aus += " /N " + n->trimmed();
+    } else {
+        return std::nullopt;
+    }
+    return aus + " >>";
+}
+
+// The link annotation `annot` of the old file in the form PDF/A-2b takes;
+// none when it is no link or its target is not allowed.
+std::optional<QByteArray> linkFuerPdfA(const PdfRoh& roh, const QByteArray& annot,
+                                       const QHash<qint64, qint64>& seiten) {
+    const auto art = pdf_nachtrag::eintragWert(annot, "/Subtype");
+    const auto rechteck = pdf_nachtrag::eintragWert(annot, "/Rect");
+    if (!art || art->trimmed() != "/Link" || !rechteck)
+        return std::nullopt;
+    const auto r = aufgeloest(roh, *rechteck);
+    if (!r || r->contains(" R"))
+        return std::nullopt;
+    QByteArray aus = "<< /Type /Annot /Subtype /Link /Rect " + *r + " /F 4 /Border [0 0 0]";
+    if (const auto q = pdf_nachtrag::eintragWert(annot, "/QuadPoints")) {
+        const auto punkte = aufgeloest(roh, *q);
+        if (punkte && !punkte->contains(" R"))
+            aus += " /QuadPoints " + *punkte;
+    }
+    if (const auto a = pdf_nachtrag::eintragWert(annot, "/A")) {
+        const auto aktion = aufgeloest(roh, *a);
+        const auto erlaubt = aktion ? erlaubteAktion(roh, *aktion, seiten) : std::nullopt;
+        if (!erlaubt)
+            return std::nullopt;
+        aus += " /A " + *erlaubt;
+    } else if (const auto d = pdf_nachtrag::eintragWert(annot, "/Dest")) {
+        const auto ziel = aufgeloest(roh, *d);
+        const auto umgeschrieben = ziel ? seitenUmschreiben(*ziel, seiten) : std::nullopt;
+        if (!umgeschrieben)
+            return std::nullopt;
+        aus += " /Dest " + *umgeschrieben;
+    } else {
+        return std::nullopt;
+    }
+    return aus + " >>";
+}
+
 }  // namespace
+
+QByteArray verweiseZurueck(const QByteArray& vorher, const QByteArray& flach) {
+    const PdfRoh alt(vorher);
+    const PdfRoh neu(flach);
+    const QList<qint64> alteSeiten = pdf_nachtrag::seitenObjekte(alt);
+    const QList<qint64> neueSeiten = pdf_nachtrag::seitenObjekte(neu);
+    if (alteSeiten.size() != neueSeiten.size())
+        return flach;
+    QHash<qint64, qint64> seiten;
+    for (qsizetype i = 0; i < alteSeiten.size(); ++i)
+        seiten.insert(alteSeiten[i], neueSeiten[i]);
+    static const QRegularExpression verweis(QStringLiteral(R"((\d+)\s+\d+\s+R\b)"));
+    QMap<qint64, QByteArray> objekte;
+    qint64 naechste = neu.groesse();
+    for (qsizetype i = 0; i < alteSeiten.size(); ++i) {
+        const std::optional<QByteArray> seite = alt.dict(alteSeiten[i]);
+        const auto annots = seite ? pdf_nachtrag::eintragWert(*seite, "/Annots") : std::nullopt;
+        const auto liste = annots ? aufgeloest(alt, *annots) : std::nullopt;
+        if (!liste)
+            continue;
+        QByteArray neueVerweise;
+        for (auto it = verweis.globalMatch(QString::fromLatin1(*liste)); it.hasNext();) {
+            const std::optional<QByteArray> annot = alt.dict(it.next().captured(1).toLongLong());
+            const auto link = annot ? linkFuerPdfA(alt, *annot, seiten) : std::nullopt;
+            if (!link)
+                continue;
+            const qint64 nummer = naechste++;
+            objekte.insert(nummer, *link);
+            neueVerweise += ' ' + QByteArray::number(nummer) + " 0 R";
+        }
+        if (neueVerweise.isEmpty())
+            continue;
+        const std::optional<QByteArray> neueSeite = neu.dict(neueSeiten[i]);
+        if (!neueSeite)
+            continue;
+        // The flattened page has no annotations left of its own but those
+        // the flattening kept printable: they stay, the links join them.
+        QByteArray bisher;
+        if (const auto w = pdf_nachtrag::eintragWert(*neueSeite, "/Annots")) {
+            const auto l = aufgeloest(neu, *w);
+            if (l && l->trimmed().startsWith('['))
+                bisher = l->trimmed().mid(1, l->trimmed().size() - 2);
+        }
+        const auto ohne = pdf_nachtrag::ohneEintrag(*neueSeite, "/Annots");
+        if (!ohne)
+            continue;
+        objekte.insert(neueSeiten[i], pdf_nachtrag::mitEintraegen(*ohne, "/Annots [" + bisher + neueVerweise + " ]"));
+    }
+    if (objekte.isEmpty())
+        return flach;
+    return neu.nachtragen(objekte);
+}
 
 QString xmpDatum(const QString& pdfDatum) {
     static const QRegularExpression muster(QStringLiteral(

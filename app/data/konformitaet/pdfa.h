@@ -22,6 +22,15 @@ QByteArray pdfAKennzeichnen(const QByteArray& pdf, const InfoEintraege& metadate
 // One update with a new information dictionary (object number /Size) that
 // the trailer names as /Info.
 QByteArray metadatenSchreibenRoh(const QByteArray& pdf, const InfoEintraege& info);
+// The flattened file (`flach`, the pages of `vorher` drawn with their
+// annotations) with the link annotations of `vorher` given back to their
+// pages, in the form PDF/A-2b takes: printable, no appearance of their own,
+// an action only of the kinds it allows (go to a place in this or another
+// file, open a web address, turn to the first, last, next or previous
+// page), the target inline, references to pages of `vorher` turned into
+// the same pages of `flach`. Links that do not fit are left out. The file
+// unchanged when it has no such links or not the same number of pages.
+QByteArray verweiseZurueck(const QByteArray& vorher, const QByteArray& flach);
 // The XMP packet of the information entries.
 QString xmpErzeugen(const InfoEintraege& info);
 // A PDF date ("D:2024…") as an XMP date; a text with no such date unchanged.

@@ -54,7 +54,7 @@ QByteArray signaturWert(const QByteArray& cms) {
     const auto wert = _signerInfo(Der::lesen(cms)).kindMitTag(0x04);
     if (!wert)
         throw DerElementFehlt();
-    return wert->inhalt();
+    return wert->alsOktette();
 }
 
 QByteArray cmsSignieren(const QByteArray& daten, const Pfx& pfx, bool pades, const std::optional<QDateTime>& jetzt) {

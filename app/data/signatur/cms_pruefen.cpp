@@ -150,7 +150,7 @@ void signerPruefen(const Der& signedData, const QByteArray& daten, CmsErgebnis& 
     const auto wert = signerInfo.kindMitTag(0x04);
     if (!wert)
         throw DerElementFehlt();
-    const QByteArray signatur = wert->inhalt();
+    const QByteArray signatur = wert->alsOktette();
     std::optional<Der> algorithmus;
     for (const Der& feld : signerInfo.kinder())
         if (feld.tag() == 0x30)
@@ -167,7 +167,7 @@ void signerPruefen(const Der& signedData, const QByteArray& daten, CmsErgebnis& 
         for (const Der& a : attribute->kinder()) {
             const QString typ = a.kind(0).alsOid();
             if (typ == oid::nachrichtenDigest) {
-                erwartet = a.kind(1).kind(0).inhalt();
+                erwartet = a.kind(1).kind(0).alsOktette();
             } else if (typ == oid::signingCertificateV2) {
                 e.pades = true;
                 essZertifikat = std::pair{a.kind(1).kind(0), true};
@@ -222,7 +222,7 @@ TokenZeit _zeitAusToken(const Der& token, const QByteArray& signaturWert) {
             }
         if (!inhaltsInfo || inhaltsInfo->kind(0).alsOid() != oid::tstInfo)
             return ergebnis;
-        const QByteArray tstBytes = inhaltsInfo->kind(1).kind(0).inhalt();
+        const QByteArray tstBytes = inhaltsInfo->kind(1).kind(0).alsOktette();
         const Der tstInfo = Der::lesen(tstBytes);
         const Der abdruck = tstInfo.kind(2);
         const HashArt art = Pfx::hashFuer(abdruck.kind(0).kind(0).alsOid());

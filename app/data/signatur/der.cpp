@@ -3,6 +3,7 @@
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -75,8 +76,13 @@ QByteArray zeitText(const QDateTime& zeit, bool utc) {
 // one for every 32 bytes of the input, so that a crafted input of millions
 // of empty elements fails before it has cost its weight in memory many
 // times over.
+//
+// It also keeps where each node of indefinite length read from that input
+// ends, so that its end is searched for once, however often the node is
+// read again as the child of an outer one.
 struct Der::Lesebudget {
     qint64 knoten = 0;
+    QHash<qsizetype, qsizetype> unbestimmteEnden;
     explicit Lesebudget(qsizetype laenge) : knoten(4096 + laenge / 32) {}
 };
 
@@ -111,8 +117,18 @@ Der Der::_lesenIn(const QByteArray& quelle, qsizetype start, qsizetype ende, qsi
     if ((tag & 0x1F) == 0x1F)
         throw FormatFehler(QStringLiteral("Mehrbyte-Tags werden nicht gelesen"));
     const quint8 erstes = b[start + 1];
-    if (erstes == 0x80)
-        throw FormatFehler(QStringLiteral("Unbestimmte Länge (BER)"));
+    if (erstes == 0x80) {
+        const qsizetype nach = _unbestimmtesEnde(quelle, start, ende, budget, tiefe);
+        auto k = std::make_shared<Knoten>();
+        k->tag = tag;
+        k->inhalt = Ausschnitt{quelle, start + 2, nach - 2 - (start + 2)};
+        k->kodierung = Ausschnitt{quelle, start, nach - start};
+        k->budget = budget;
+        k->tiefe = tiefe;
+        if (nachher)
+            *nachher = nach;
+        return Der(std::move(k));
+    }
     quint64 laenge = erstes;
     qsizetype kopf = 2;
     if (erstes > 0x80) {
@@ -138,6 +154,56 @@ Der Der::_lesenIn(const QByteArray& quelle, qsizetype start, qsizetype ende, qsi
     if (nachher)
         *nachher = start + kopf + l;
     return Der(std::move(k));
+}
+
+// The offset after the end-of-contents octets of the indefinite-length node
+// at `start`. Walks the headers of its children, and into those of
+// indefinite length, without building nodes; every end found is kept in the
+// budget. Linear in the bytes walked, at most maxTiefe levels deep.
+qsizetype Der::_unbestimmtesEnde(const QByteArray& quelle, qsizetype start, qsizetype ende,
+                                 const std::shared_ptr<Lesebudget>& budget, int tiefe) {
+    if (const auto it = budget->unbestimmteEnden.constFind(start); it != budget->unbestimmteEnden.cend()) {
+        if (*it > ende)
+            throw FormatFehler(QStringLiteral("DER abgeschnitten"));
+        return *it;
+    }
+    const auto* b = reinterpret_cast<const quint8*>(quelle.constData());
+    if (!(b[start] & 0x20))
+        throw FormatFehler(QStringLiteral("Unbestimmte Länge bei einem einfachen Element"));
+    if (tiefe >= maxTiefe)
+        throw FormatFehler(sprache::tr("DER zu tief verschachtelt"));
+    qsizetype pos = start + 2;
+    for (;;) {
+        if (ende - pos < 2)
+            throw FormatFehler(QStringLiteral("DER abgeschnitten"));
+        if (b[pos] == 0 && b[pos + 1] == 0)
+            break;
+        if ((b[pos] & 0x1F) == 0x1F)
+            throw FormatFehler(QStringLiteral("Mehrbyte-Tags werden nicht gelesen"));
+        const quint8 erstes = b[pos + 1];
+        if (erstes == 0x80) {
+            pos = _unbestimmtesEnde(quelle, pos, ende, budget, tiefe + 1);
+            continue;
+        }
+        quint64 laenge = erstes;
+        qsizetype kopf = 2;
+        if (erstes > 0x80) {
+            const int n = erstes & 0x7F;
+            if (n > 4)
+                throw FormatFehler(QStringLiteral("DER-Länge zu groß"));
+            if (ende - pos - 2 < n)
+                throw FormatFehler(QStringLiteral("DER abgeschnitten"));
+            laenge = 0;
+            for (int i = 0; i < n; ++i)
+                laenge = (laenge << 8) | b[pos + 2 + i];
+            kopf += n;
+        }
+        if (laenge > static_cast<quint64>(ende - pos - kopf))
+            throw FormatFehler(QStringLiteral("DER abgeschnitten"));
+        pos += kopf + static_cast<qsizetype>(laenge);
+    }
+    budget->unbestimmteEnden.insert(start, pos + 2);
+    return pos + 2;
 }
 
 Der Der::lesen(const QByteArray& bytes, qsizetype start, QList<qsizetype>* enden) {
@@ -326,6 +392,15 @@ QString Der::alsText() const {
 }
 
 GrosseZahl Der::alsGanzzahl() const { return GrosseZahl::ausZweierkomplement(inhalt()); }
+
+QByteArray Der::alsOktette() const {
+    if (!istKonstruiert())
+        return inhalt();
+    QByteArray aus;
+    for (const Der& segment : kinder())
+        aus += segment.alsOktette();
+    return aus;
+}
 
 qint64 Der::alsZahl() const {
     const auto w = alsGanzzahl().alsInt64();

@@ -1,7 +1,8 @@
 #pragma once
 // One node of an ASN.1 tree in the distinguished encoding (DER), shared by
 // every structure of the signature code: CMS, timestamp tokens, PKCS#12 and
-// certificates.
+// certificates. The basic encoding's indefinite lengths (a constructed node
+// ended by two zero octets), as streaming signers write them, are read too.
 //
 // A node read from bytes keeps those bytes: as long as neither it nor
 // anything below it was changed, kodieren() returns exactly the bytes it was
@@ -46,9 +47,13 @@ public:
     Der(quint8 tag, QList<Der> kinder);
 
     // Reads one node at `start`; appends the offset just after it to `enden`
-    // when given. Bytes after the node are not looked at. Format errors:
-    // "DER zu kurz", "Mehrbyte-Tags werden nicht gelesen", "Unbestimmte
-    // Länge (BER)", "DER-Länge zu groß", "DER abgeschnitten", and, while its
+    // when given. Bytes after the node are not looked at, except that the
+    // end of a node of indefinite length is found at once (its encoding then
+    // reaches up to and including its end-of-contents octets). Format
+    // errors: "DER zu kurz", "Mehrbyte-Tags werden nicht gelesen",
+    // "Unbestimmte Länge bei einem einfachen Element", "DER-Länge zu groß",
+    // "DER abgeschnitten" (also a missing end-of-contents), "DER zu tief
+    // verschachtelt" (indefinite nodes below maxTiefe levels), and, while its
     // children are read, "DER hat zu viele Elemente" (more nodes than a
     // base plus a share of the input's length allows) and "DER zu tief
     // verschachtelt" (children below maxTiefe levels).
@@ -85,6 +90,9 @@ public:
     GrosseZahl alsGanzzahl() const;
     // The INTEGER as a 64-bit number; a format error when it does not fit.
     qint64 alsZahl() const;
+    // The octets of an OCTET STRING: its content, or for the segmented form
+    // of the basic encoding the segments' octets one after the other.
+    QByteArray alsOktette() const;
 
     // ---- builders ----
     static Der folge(QList<Der> kinder);
@@ -119,6 +127,8 @@ private:
     struct Lesebudget;
     static Der _lesenIn(const QByteArray& quelle, qsizetype start, qsizetype ende, qsizetype* nachher,
                         const std::shared_ptr<Lesebudget>& budget, int tiefe);
+    static qsizetype _unbestimmtesEnde(const QByteArray& quelle, qsizetype start, qsizetype ende,
+                                       const std::shared_ptr<Lesebudget>& budget, int tiefe);
     void _kodierenIn(QByteArray& aus) const;
     std::shared_ptr<Knoten> _k;
 };

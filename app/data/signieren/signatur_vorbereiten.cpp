@@ -4,6 +4,7 @@
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/signieren/signatur_erscheinung.h"
 #include "kern/fehler.h"
+#include "l10n/sprache.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -109,27 +110,33 @@ bool schonSigniert(const QByteArray& pdf) {
     return false;
 }
 
-int _feldNummer(const QByteArray& pdf) {
-    // One pass collecting the numbers in use: asking for each k in turn
-    // would read a file that names many fields once per name.
+int _feldNummer(const QByteArray& pdf, const QList<QByteArray>& praefixe) {
+    // One pass per prefix collecting the numbers in use: asking for each k
+    // in turn would read a file that names many fields once per name.
     QSet<qint64> belegt;
     const QByteArrayView text(pdf);
-    for (qsizetype i = text.indexOf("(Signatur"); i >= 0; i = text.indexOf("(Signatur", i + 1)) {
-        qsizetype j = i + 9;
-        while (j < text.size() && j - i - 9 < 10 && text[j] >= '0' && text[j] <= '9')
-            ++j;
-        const QByteArrayView ziffern = text.sliced(i + 9, j - i - 9);
-        // Only the number's own decimal form names it: "(Signatur01)" is
-        // not field 1.
-        if (ziffern.isEmpty() || j >= text.size() || text[j] != ')' || ziffern.front() == '0')
-            continue;
-        belegt.insert(ziffern.toLongLong());
+    for (const QByteArray& praefix : praefixe) {
+        const QByteArray anfang = '(' + praefix;
+        const qsizetype n = anfang.size();
+        for (qsizetype i = text.indexOf(anfang); i >= 0; i = text.indexOf(anfang, i + 1)) {
+            qsizetype j = i + n;
+            while (j < text.size() && j - i - n < 10 && text[j] >= '0' && text[j] <= '9')
+                ++j;
+            const QByteArrayView ziffern = text.sliced(i + n, j - i - n);
+            // Only the number's own decimal form names it: "(Signatur01)"
+            // is not field 1.
+            if (ziffern.isEmpty() || j >= text.size() || text[j] != ')' || ziffern.front() == '0')
+                continue;
+            belegt.insert(ziffern.toLongLong());
+        }
     }
     int k = 1;
     while (belegt.contains(k))
         ++k;
     return k;
 }
+
+QString _feldName(int k) { return sprache::tr("Signatur") + QString::number(k); }
 
 SignaturVorbereitung signaturVorbereiten(const QByteArray& pdf, const SignaturAngaben& angaben) {
     const PdfRoh roh(pdf);
@@ -156,7 +163,19 @@ SignaturVorbereitung signaturVorbereiten(const QByteArray& pdf, const SignaturAn
     for (const int s : seiten.keys())
         if (s != angaben.seite)
             annotNummer.insert(s, a.neu({}));
-    const QByteArray k = QByteArray::number(_feldNummer(pdf));
+    // The field is named in the interface language; the number stays free
+    // under the German name as well, which the stamp copies carry. A name
+    // that is no ASCII literal is looked for in its encoded form.
+    const QString praefix = sprache::tr("Signatur");
+    QList<QByteArray> praefixe{"Signatur"};
+    const QByteArray praefixText = pdf_nachtrag::pdfText(praefix);
+    if (praefixText.startsWith('('))
+        praefixe << praefixText.sliced(1, praefixText.size() - 2);
+    int nummer = _feldNummer(pdf, praefixe);
+    while (!praefixText.startsWith('(') && pdf.contains(pdf_nachtrag::pdfText(_feldName(nummer))))
+        ++nummer;
+    const QByteArray k = QByteArray::number(nummer);
+    const QByteArray feldName = pdf_nachtrag::pdfText(_feldName(nummer));
 
     Erscheinung erscheinung(a, {angaben.rechteck, angaben.stil, angaben.aussteller, angaben.grund, angaben.name,
                                 angaben.ort, zeit,
@@ -180,7 +199,7 @@ SignaturVorbereitung signaturVorbereiten(const QByteArray& pdf, const SignaturAn
         const QByteArray ap = " /AP << /N " + ref(apJeDrehung[drehung]) + " >> >>";
         const qint64 annot = annotNummer[it.key()];
         if (annot == feld) {
-            a.setzen(annot, "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Signatur" + k + ") /F 132 /Rect " +
+            a.setzen(annot, "<< /Type /Annot /Subtype /Widget /FT /Sig /T " + feldName + " /F 132 /Rect " +
                                 rechteck + " /P " + ref(roh, seitenObjekt) + " /V " + ref(sig) + ap);
         } else {
             // Marked as a copy of the field: the program never loads it as

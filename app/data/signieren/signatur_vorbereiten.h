@@ -86,8 +86,12 @@ SignaturVorbereitung signaturVorbereiten(const QByteArray& pdf, const SignaturAn
 // /ByteRange array or a /DocMDP entry anywhere in its text.
 bool schonSigniert(const QByteArray& pdf);
 
-// The signature field's number k of "Signatur" + k: the smallest from 1 on
-// whose name "(Signatur" + k + ")" the file does not hold anywhere.
-int _feldNummer(const QByteArray& pdf);
+// The signature field's number k of `praefix` + k: the smallest from 1 on
+// whose name "(" + praefix + k + ")" the file does not hold anywhere, for
+// none of the prefixes given (ASCII literal forms).
+int _feldNummer(const QByteArray& pdf, const QList<QByteArray>& praefixe = {"Signatur"});
+// The name of the signature field `k` in the interface language
+// ("Signatur1", "Signature1" …).
+QString _feldName(int k);
 
 }  // namespace velmor::signatur

@@ -1,6 +1,7 @@
 #include "data/signieren/signaturen_finden.h"
 
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 
 #include <QHash>
@@ -297,17 +298,18 @@ QList<GefundeneSignatur> signaturenFinden(QByteArrayView t) {
 
     QList<GefundeneSignatur> liste;
     liste.reserve(qsizetype(treffer.size()));
-    SchluesselWerte name(t, "/Name", dictStarts), zeit(t, "/M", dictStarts), grund(t, "/Reason", dictStarts);
+    SchluesselWerte name(t, "/Name", dictStarts), zeit(t, "/M", dictStarts), grund(t, "/Reason", dictStarts),
+        ort(t, "/Location", dictStarts);
     {
         std::vector<qsizetype> starts;
-        for (const SchluesselWerte* w : {&name, &zeit, &grund}) {
+        for (const SchluesselWerte* w : {&name, &zeit, &grund, &ort}) {
             const std::vector<qsizetype> k = w->klammern();
             starts.insert(starts.end(), k.begin(), k.end());
         }
         std::sort(starts.begin(), starts.end());
         starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
         const QHash<qsizetype, qsizetype> enden = klammerEnden(t, starts);
-        for (SchluesselWerte* w : {&name, &zeit, &grund})
+        for (SchluesselWerte* w : {&name, &zeit, &grund, &ort})
             w->klammerEnden(enden);
     }
 
@@ -353,10 +355,102 @@ QList<GefundeneSignatur> signaturenFinden(QByteArrayView t) {
         s.name = name.wert(dictStart, fensterEnde, wertBudget);
         s.zeit = zeit.wert(dictStart, fensterEnde, wertBudget);
         s.grund = grund.wert(dictStart, fensterEnde, wertBudget);
+        s.ort = ort.wert(dictStart, fensterEnde, wertBudget);
         s.ganzeDatei = c + d == t.size();
         liste.append(std::move(s));
     }
     return liste;
+}
+
+namespace {
+
+// The text without white space: two forms of one dictionary compare equal.
+QByteArray ohneLeer(QByteArrayView text) {
+    QByteArray aus;
+    aus.reserve(text.size());
+    for (const char c : text)
+        if (!pdf_objekte::zeichen::istPdfLeer(c))
+            aus += c;
+    return aus;
+}
+
+QByteArray nameVon(QByteArrayView dict, QByteArrayView schluessel) {
+    const std::optional<QByteArray> w = pdf_nachtrag::eintragWert(dict, schluessel);
+    return w ? w->trimmed() : QByteArray();
+}
+
+// The dictionary without the entries a change of annotations, fields or
+// signatures may touch, for comparing the two versions of an object.
+std::optional<QByteArray> ohneErlaubte(QByteArray dict, std::initializer_list<const char*> schluessel) {
+    for (const char* k : schluessel) {
+        const std::optional<QByteArray> ohne = pdf_nachtrag::ohneEintrag(dict, k);
+        if (!ohne)
+            return std::nullopt;
+        dict = *ohne;
+    }
+    return ohneLeer(dict);
+}
+
+}  // namespace
+
+std::optional<QDateTime> zeitLesen(const QString& pdfDatum) { return pdf_nachtrag::pdfDatumLesen(pdfDatum); }
+
+NachSignatur danachGeaendert(QByteArrayView datei, const GefundeneSignatur& signatur) {
+    const qint64 ende = signatur.bytebereich[2] + signatur.bytebereich[3];
+    if (ende >= datei.size())
+        return NachSignatur::nichts;
+    static const QList<QByteArray> anmerkungsArten{
+        "/Widget",   "/Link",      "/Text",     "/FreeText", "/Line",   "/Square",  "/Circle",
+        "/Polygon",  "/PolyLine",  "/Highlight", "/Underline", "/Squiggly", "/StrikeOut", "/Stamp",
+        "/Caret",    "/Ink",       "/Popup",    "/FileAttachment", "/Sound"};
+    try {
+        const auto basis = std::make_shared<const PdfRoh>(datei.first(ende).toByteArray());
+        const PdfRoh voll(datei.toByteArray(), basis);
+        const std::optional<qint64> info = PdfRoh::verweis(voll.trailer(), "/Info");
+        for (auto it = voll.versaetze().cbegin(); it != voll.versaetze().cend(); ++it) {
+            const qint64 n = it.key();
+            if (!voll.imNachtrag(n) || n == info)
+                continue;
+            const std::optional<QByteArray> neu = voll.dict(n);
+            const std::optional<QByteArray> alt = basis->versaetze().contains(n) ? basis->dict(n) : std::nullopt;
+            if (!neu) {
+                // A number, an array or a string object: new ones hold only
+                // what a new entry refers to.
+                if (alt || basis->versaetze().contains(n))
+                    return NachSignatur::inhalt;
+                continue;
+            }
+            const QByteArray typ = nameVon(*neu, "/Type");
+            const QByteArray art = nameVon(*neu, "/Subtype");
+            if (typ == "/Annot" || anmerkungsArten.contains(art) || typ == "/Sig" || typ == "/DocTimeStamp" ||
+                pdf_nachtrag::eintragWert(*neu, "/FT") || typ == "/Metadata" || typ == "/XRef" || typ == "/ObjStm" ||
+                pdf_nachtrag::eintragWert(*neu, "/Fields"))
+                continue;
+            if (!alt) {
+                // A new page, or new pages in the tree, change the content
+                // only through an existing object that now refers to them.
+                continue;
+            }
+            if (typ == "/Page") {
+                const auto a = ohneErlaubte(*alt, {"/Annots"});
+                const auto b = ohneErlaubte(*neu, {"/Annots"});
+                if (a && b && *a == *b && !pdf_nachtrag::istStrom(voll, n))
+                    continue;
+                return NachSignatur::inhalt;
+            }
+            if (typ == "/Catalog") {
+                const auto a = ohneErlaubte(*alt, {"/AcroForm", "/DSS", "/Metadata"});
+                const auto b = ohneErlaubte(*neu, {"/AcroForm", "/DSS", "/Metadata"});
+                if (a && b && *a == *b)
+                    continue;
+                return NachSignatur::inhalt;
+            }
+            return NachSignatur::inhalt;
+        }
+    } catch (...) {
+        return NachSignatur::inhalt;
+    }
+    return NachSignatur::nurAnmerkungen;
 }
 
 }  // namespace signatur

@@ -7,11 +7,20 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace velmor {
+
+// What was written into the file after a signature's revision.
+enum class NachSignatur {
+    nichts,           // the signature ends the file
+    nurAnmerkungen,   // annotations, form fields, further signatures only
+    inhalt,           // the pages, their content or the document's structure
+};
 
 struct GefundeneSignatur {
     // The /ByteRange numbers in file order: 0, length of the first range,
@@ -23,12 +32,15 @@ struct GefundeneSignatur {
     QString name;   // /Name, empty when missing
     QString zeit;   // /M as stored (D:…), empty when missing
     QString grund;  // /Reason, empty when missing
+    QString ort;    // /Location, empty when missing
     // The second range ends at the end of the file: nothing was added
     // after the signature.
     bool ganzeDatei = false;
     // The gap between the ranges is exactly the /Contents string: the
     // signature covers every byte but its own value.
     bool luckeIstContents = false;
+    // Set by signatur::danachGeaendert (signaturenFinden leaves it).
+    NachSignatur danach = NachSignatur::nichts;
 
     // The first range followed by the second.
     QByteArray signierteBytes(QByteArrayView datei) const;
@@ -46,6 +58,18 @@ namespace signatur {
 // are read once, and once values (or gaps that are no /Contents string)
 // worth the file's size have been read, further ones stay empty.
 QList<GefundeneSignatur> signaturenFinden(QByteArrayView datei);
+
+// The moment a PDF date (/M, "D:2026…") names, in UTC; none when the text
+// does not start with a year.
+std::optional<QDateTime> zeitLesen(const QString& pdfDatum);
+
+// What the updates after the signature's revision (the bytes up to the end
+// of its second range) changed: nothing when there are none; annotations,
+// form fields, their appearances, further signatures and metadata only; or
+// anything else (a page's content or entries other than its annotations,
+// the page tree, an existing object that is none of the former). A file
+// whose later updates cannot be read counts as changed in content.
+NachSignatur danachGeaendert(QByteArrayView datei, const GefundeneSignatur& signatur);
 
 // Whether the bytes b … c−1 are a hexadecimal string "<…>" that stands
 // right after the key /Contents (whitespace between them allowed).

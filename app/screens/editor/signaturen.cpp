@@ -47,7 +47,18 @@ zukunft::Ablauf<void> EditorSignaturen::_signaturenPruefen() {
         co_return;
     }
 
-    const QList<GefundeneSignatur> gefunden = signatur::signaturenFinden(*datei);
+    QList<GefundeneSignatur> gefunden = signatur::signaturenFinden(*datei);
+    // What followed each signed revision, for as many revisions as are
+    // checked: each costs a read of the updates after it.
+    QHash<qint64, NachSignatur> danach;
+    for (GefundeneSignatur& s : gefunden) {
+        if (s.ganzeDatei || !s.luckeIstContents)
+            continue;
+        const qint64 ende = s.bytebereich[2] + s.bytebereich[3];
+        if (!danach.contains(ende) && danach.size() < hoechstensGeprueft)
+            danach.insert(ende, signatur::danachGeaendert(*datei, s));
+        s.danach = danach.value(ende, NachSignatur::inhalt);
+    }
     QList<werkzeug_dialoge::SignaturBefund> befunde;
     QHash<QByteArray, std::optional<PruefErgebnis>> geprueft;
     for (const GefundeneSignatur& s : gefunden) {

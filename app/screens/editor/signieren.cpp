@@ -94,9 +94,12 @@ zukunft::Ablauf<void> EditorSignieren::_signieren() {
     // An unchanged document is signed on the bytes of its file: a rewrite
     // would break the signatures the file already carries. A changed one is
     // saved first, and the checks before saving ask when that rewrite
-    // breaks signatures.
+    // breaks signatures. Either way the signed file is a file saved, so the
+    // questions of a save (empty required fields, marked redactions) come
+    // first; an unchanged document is no rewrite and raises no question
+    // about its signatures.
     auftrag->eigeneBytes = eigeneDatei(_k._b());
-    if (!auftrag->eigeneBytes) {
+    {
         const QFuture<bool> pruefung = _k._vorDemSpeichern();
         const bool weiter = co_await zukunft::warten(pruefung);
         if (!selbst || _k.endet() || !weiter)
@@ -177,7 +180,7 @@ zukunft::Ablauf<void> EditorSignieren::_signieren() {
             _k._meldung(sprache::tr("Das Dokument ist schon signiert, zertifizieren geht nur als erste Signatur"));
         co_return;
     }
-    const QString vorschlag = datei_dialoge::dateinameMitZusatz(auftrag->bearbeitung->name(), QStringLiteral("signiert"));
+    const QString vorschlag = datei_dialoge::dateinameMitZusatz(auftrag->bearbeitung->name(), sprache::tr("signiert"));
     const QFuture<std::optional<QString>> speichern = datei_dialoge::pdfSpeichern(auftrag->signiert, vorschlag);
     const std::optional<QString> pfad = co_await zukunft::warten(speichern);
     if (!pfad || !selbst || _k.endet())

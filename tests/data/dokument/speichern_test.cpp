@@ -504,3 +504,60 @@ TEST(Speichern, TextInGleichnamigenSchriftenBehaeltSeineSchrift) {
     EXPECT_EQ(schriften(e.pdf), schriften(pdf));
     test::warteAuf(m->dispose());
 }
+
+namespace {
+
+// How many link annotations qpdf finds in the file.
+int linkAnzahl(const QByteArray& pdf) {
+    return QString::fromUtf8(test::programmAusgabe("qpdf", {"--json", "DATEI", "-"}, pdf))
+        .count(QStringLiteral("\"/Subtype\": \"/Link\""));
+}
+
+}  // namespace
+
+// The PDF/A copy of a TeX Live manual keeps every link; the fonts qpdf and
+// pdffonts see are all embedded, and the file claims part 2 B.
+TEST(Speichern, PdfABehaeltVerweise) {
+    const QString pfad = "/usr/share/doc/texlive-doc/latex/lshort-german/l2kurz.pdf";
+    QFile datei(pfad);
+    ASSERT_TRUE(datei.open(QIODevice::ReadOnly)) << "TeX Live manual missing";
+    const QByteArray original = datei.readAll();
+    const int links = linkAnzahl(original);
+    ASSERT_GE(links, 200);
+    auto m = oeffnen(original);
+    const PdfAErgebnis a = test::warteAuf(dokument_speichern::speichernAlsPdfA(*m));
+    EXPECT_EQ(test::qpdfPruefen(a.pdf).first, 0);
+    EXPECT_EQ(linkAnzahl(a.pdf), links);
+    const QString schriften = QString::fromUtf8(test::programmAusgabe("pdffonts", {"DATEI"}, a.pdf));
+    EXPECT_FALSE(schriften.contains(QRegularExpression(R"(\s+no\s+(yes|no)\s+(yes|no)\s+\d+\s+\d+\s*$)",
+                                                       QRegularExpression::MultilineOption)))
+        << schriften.toStdString();
+    EXPECT_TRUE(a.pdf.contains("<pdfaid:part>2</pdfaid:part>"));
+    auto wieder = oeffnen(a.pdf);
+    EXPECT_EQ(wieder->seitenzahl(), m->seitenzahl());
+    test::warteAuf(wieder->dispose());
+    test::warteAuf(m->dispose());
+}
+
+// Text in a standard font that the file does not embed: the copy is
+// refused with the fonts named, never written as PDF/A.
+TEST(Speichern, PdfAMitNichtEingebettetenSchriftenWirdAbgelehnt) {
+    const std::optional<QString> sprache = Sprache::gewaehlt();
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
+    const QByteArray inhalt = "BT /F1 12 Tf 72 700 Td (Hallo) Tj /F2 12 Tf (Welt) Tj ET";
+    const QByteArray pdf = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+        "/F2 6 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
+    });
+    auto m = oeffnen(pdf);
+    EXPECT_EQ(test::fehlerVon(dokument_speichern::speichernAlsPdfA(*m)),
+              "Als PDF/A nicht möglich: diese Schriften sind nicht eingebettet: Helvetica, Times-Roman. Das "
+              "Original mit eingebetteten Schriften erzeugen.");
+    test::warteAuf(m->dispose());
+    Sprache::setzeGewaehlt(sprache);
+}

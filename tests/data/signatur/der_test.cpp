@@ -71,7 +71,10 @@ TEST(Der, KinderPrimitiverUndLeererKnoten) {
 
 TEST(Der, LesefehlerTragenIhreMeldung) {
     const QList<std::pair<QByteArray, QString>> faelle{
-        {hex("3080 0000"), "Unbestimmte Länge (BER)"},
+        {hex("0480 0000"), "Unbestimmte Länge bei einem einfachen Element"},
+        {hex("3080 0500"), "DER abgeschnitten"},         // no end-of-contents
+        {hex("3080 3080 0000"), "DER abgeschnitten"},    // the outer one unended
+        {hex("3003 3080 00"), "DER abgeschnitten"},      // an end past its parent's
         {hex("1F01 00"), "Mehrbyte-Tags werden nicht gelesen"},
         {hex("0485 0000000100"), "DER-Länge zu groß"},
         {hex("0405 01"), "DER abgeschnitten"},
@@ -130,6 +133,73 @@ TEST(Der, VieleOderTiefeKnotenScheiternSchnell) {
     EXPECT_EQ(meldung, "DER zu tief verschachtelt");
     EXPECT_GE(erreicht, 32);
     EXPECT_LT(erreicht, 1000);
+}
+
+// BER as other signing tools write it: constructed nodes of indefinite
+// length ended by two zero octets, octet strings in segments. They read as
+// their definite forms would and keep every byte when unchanged.
+TEST(Der, UnbestimmteLaengenWieBerSieSchreibt) {
+    const QByteArray ber = hex("3080 0201 05 3080 2480 0402 6162 0401 63 0000 0000 3003 020107 0000");
+    QList<qsizetype> enden;
+    const Der wurzel = Der::lesen(ber + hex("FFFF"), 0, &enden);
+    EXPECT_EQ(enden, QList<qsizetype>{ber.size()});
+    EXPECT_EQ(wurzel.kodieren(), ber);
+    ASSERT_EQ(wurzel.anzahl(), 3);
+    EXPECT_EQ(wurzel.kind(0).alsZahl(), 5);
+    const Der segmente = wurzel.kind(1).kind(0);
+    EXPECT_EQ(segmente.tag(), 0x24);
+    EXPECT_EQ(segmente.alsOktette(), "abc");
+    EXPECT_EQ(Der::oktette("abc").alsOktette(), "abc");
+    EXPECT_EQ(wurzel.kind(2).kind(0).alsZahl(), 7);
+    EXPECT_EQ(wurzel.kind(1).kodieren(), hex("3080 2480 0402 6162 0401 63 0000 0000"));
+    // Its content is everything between the header and the end marker.
+    EXPECT_EQ(wurzel.kind(1).inhalt(), hex("2480 0402 6162 0401 63 0000"));
+    // A changed node is written anew in definite lengths.
+    Der aussen = Der::lesen(ber);
+    aussen.anhaengen(Der::nichts());
+    const Der neu = Der::lesen(aussen.kodieren());
+    EXPECT_EQ(aussen.kodieren().left(2), hex("3019"));
+    EXPECT_EQ(neu.anzahl(), 4);
+    EXPECT_EQ(neu.kind(1).kind(0).alsOktette(), "abc");
+    EXPECT_TRUE(Der::lesen(hex("3080 0000")).kinder().isEmpty());
+}
+
+TEST(Der, UnbestimmteLaengenBleibenBegrenzt) {
+    test::DeutscheSprache deutsch;
+    // A hundred thousand nested indefinite sequences fail with a DER error
+    // when the node is read, not after a walk down every level.
+    QByteArray tief;
+    for (int i = 0; i < 100'000; ++i)
+        tief += hex("3080");
+    for (int i = 0; i < 100'000; ++i)
+        tief += hex("0000");
+    // Five million empty elements in one indefinite sequence, and as many
+    // segments of an octet string, fail like their definite forms.
+    QByteArray flut = hex("3080");
+    flut += QByteArray(10'000'000, '\x05');
+    for (qsizetype i = 3; i < flut.size(); i += 2)
+        flut[i] = 0;
+    flut += hex("0000");
+    QByteArray segmente = hex("2480");
+    for (int i = 0; i < 2'000'000; ++i)
+        segmente += hex("0400");
+    segmente += hex("0000");
+    const QString ergebnis = test::unterGrenzen(
+        [&] {
+            return fehlerVon(tief) == "DER zu tief verschachtelt" &&
+                   cms::cmsPruefen("x", tief).fehler == "DER zu tief verschachtelt" &&
+                   fehlerVon(flut) == "DER hat zu viele Elemente" &&
+                   cms::cmsPruefen("x", flut).fehler == "DER hat zu viele Elemente" && [&] {
+                       try {
+                           Der::lesen(segmente).alsOktette();
+                       } catch (const FormatFehler& f) {
+                           return f.meldung() == "DER hat zu viele Elemente";
+                       }
+                       return false;
+                   }();
+        },
+        {.cpuSekunden = 5, .speicherMiB = 200});
+    EXPECT_EQ(ergebnis.toStdString(), "");
 }
 
 TEST(Der, Zeiten) {

@@ -13,9 +13,13 @@ DeutscheSprache::DeutscheSprache() : vorher(Sprache::gewaehlt()) { Sprache::setz
 DeutscheSprache::~DeutscheSprache() { Sprache::setzeGewaehlt(vorher); }
 
 Ausgabe openssl(const QStringList& argumente, const QString& ordner) {
+    return werkzeug(QStringLiteral("openssl"), argumente, ordner);
+}
+
+Ausgabe werkzeug(const QString& programm, const QStringList& argumente, const QString& ordner) {
     QProcess p;
     p.setWorkingDirectory(ordner);
-    p.start(QStringLiteral("openssl"), argumente);
+    p.start(programm, argumente);
     Ausgabe a;
     if (!p.waitForStarted(30000) || !p.waitForFinished(120000))
         return a;

@@ -24,8 +24,9 @@ struct Ausgabe {
     QByteArray fehler;
 };
 
-// Runs the openssl tool with the arguments as a list (never through a
-// shell) in `ordner`.
+// Runs a tool with the arguments as a list (never through a shell) in
+// `ordner`; openssl() runs the openssl tool so.
+Ausgabe werkzeug(const QString& programm, const QStringList& argumente, const QString& ordner);
 Ausgabe openssl(const QStringList& argumente, const QString& ordner);
 
 QByteArray lesenDatei(const QString& pfad);

@@ -215,7 +215,8 @@ TEST_F(Pkcs12Test, NichtUnterstuetzteVerfahren) {
 TEST_F(Pkcs12Test, KaputteDateien) {
     const QByteArray gut = exportieren("rsa", {});
     EXPECT_EQ(fehlerVon(gut.left(gut.size() / 2), "geheim"), "DER abgeschnitten");
-    EXPECT_EQ(fehlerVon(QByteArray::fromHex("3080") + gut.mid(4), "geheim"), "Unbestimmte Länge (BER)");
+    // An indefinite length without its end-of-contents octets.
+    EXPECT_EQ(fehlerVon(QByteArray::fromHex("3080") + gut.mid(4), "geheim"), "DER abgeschnitten");
     EXPECT_EQ(fehlerVon(QByteArray::fromHex("3003020103"), "geheim"), "PFX-Datei ist beschädigt");
     EXPECT_EQ(fehlerVon(QByteArray(), "geheim"), "DER zu kurz");
     EXPECT_EQ(fehlerVon(pfxOhneMac({zertifikatBeutel(bund.der("rsa.crt"))}), ""),

@@ -16,6 +16,8 @@
 #include "plattform/kanal.h"
 #include "widgets/signaturen_dialog.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -119,6 +121,46 @@ TEST_F(SignaturenPruefenTest, UrteileWiePdfsig) {
     const GefundeneSignatur s = signatur::signaturenFinden(nachtrag).value(0);
     EXPECT_TRUE(test::warteAuf(SignaturDienst::pruefen(s.signierteBytes(nachtrag), s.cms)).gueltig);
     EXPECT_FALSE(s.ganzeDatei);
+}
+
+// Signatures pdfsig adds over an NSS database that holds the test key come
+// in BER (indefinite lengths from the first octets on): what pdfsig finds
+// valid is valid here, what it refuses is refused here.
+TEST_F(SignaturenPruefenTest, BerSignaturenAndererWerkzeugeWiePdfsig) {
+    SignaturDienst::verbinden(nullptr);
+    const QString nss = "sql:" + ordner.filePath("nss");
+    QDir(ordner.path()).mkdir("nss");
+    ASSERT_EQ(test::werkzeug("certutil", {"-N", "-d", nss, "--empty-password"}, ordner.path()).code, 0);
+    ASSERT_EQ(test::openssl({"pkcs12", "-export", "-inkey", bund.pfad("rsa.key"), "-in", bund.pfad("rsa.crt"), "-name",
+                             "erika", "-out", "erika.p12", "-passout", "pass:pw"},
+                            ordner.path())
+                  .code,
+              0);
+    ASSERT_EQ(test::werkzeug("pk12util", {"-i", "erika.p12", "-d", nss, "-W", "pw"}, ordner.path()).code, 0);
+    test::schreibenDatei(ordner.filePath("vertrag.pdf"), test::pdfMitSeiten({"Vertrag"}));
+    const test::Ausgabe a = test::werkzeug("pdfsig",
+                                           {"-nssdir", nss, "-add-signature", "-nick", "erika",
+                                            "-new-signature-field-name", "S1", "-reason", "Abnahme", "vertrag.pdf",
+                                            "signiert.pdf"},
+                                           ordner.path());
+    ASSERT_EQ(a.code, 0) << a.fehler.toStdString();
+    const QByteArray signiert = test::lesenDatei(ordner.filePath("signiert.pdf"));
+    const auto [b, c] = test::letzteLuecke(signiert);
+    ASSERT_EQ(signiert.sliced(b + 1, 4), "3080") << "the signature is in BER form";
+    QByteArray geaendert = signiert;
+    ASSERT_GT(geaendert.indexOf("Vertrag"), 0);
+    geaendert[geaendert.indexOf("Vertrag")] = 'W';
+    for (const auto& [pdf, urteil] :
+         {std::pair{signiert, std::pair{true, true}}, std::pair{geaendert, std::pair{false, true}}}) {
+        const QList<std::pair<bool, bool>> p = pdfsig(pdf);
+        ASSERT_EQ(p.size(), 1);
+        EXPECT_EQ(p[0], urteil);
+        EXPECT_EQ(unsere(pdf), QList{urteil});
+    }
+    const GefundeneSignatur s = signatur::signaturenFinden(signiert).value(0);
+    const PruefErgebnis e = test::warteAuf(SignaturDienst::pruefen(s.signierteBytes(signiert), s.cms));
+    EXPECT_EQ(e.fehler, "");
+    EXPECT_EQ(e.name, "Erika Mustermann");
 }
 
 // The host's end of the signing channel, played by the test: it answers

@@ -14,6 +14,7 @@
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "kern/fehler.h"
+#include "l10n/sprache.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -194,6 +195,34 @@ TEST(SignaturVorbereiten, FeldnameInEinemDurchgang) {
     for (int k = 1; k <= 200000; ++k)
         viele += "(Signatur" + QByteArray::number(k) + ") ";
     EXPECT_EQ(test::unterGrenzen([&] { return _feldNummer(viele) == 200001; }, {.cpuSekunden = 5}), QString());
+}
+
+// The field takes its name in the interface language, its number free
+// under the names of every language a file may hold already.
+TEST(SignaturVorbereiten, FeldnameInDerSpracheDerOberflaeche) {
+    struct Fall {
+        const char* sprache;
+        QByteArray vorhanden;
+        QByteArray feld;
+    };
+    const QList<Fall> faelle{
+        {"de", "<< /T (Signatur1) >>", "/T (Signatur2)"},
+        {"en", "<< /T (Signatur1) >>", "/T (Signature2)"},
+        {"en", "<< /T (Signature1) >>", "/T (Signature2)"},
+        {"es", "<< /T (Firma1) >>", "/T (Firma2)"},
+        {"tr", "<< /T " + pdf_nachtrag::pdfText(QString::fromUtf8("İmza1")) + " >>",
+         "/T " + pdf_nachtrag::pdfText(QString::fromUtf8("İmza2"))},
+    };
+    const std::optional<QString> vorher = Sprache::gewaehlt();
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.sprache);
+        Sprache::setzeGewaehlt(QString::fromLatin1(f.sprache));
+        const QByteArray pdf = test::pdfAusSeiten({{595, 842, 0, test::textInhalt("a", 72, 700), {}}}, {f.vorhanden});
+        const qint64 n = PdfRoh(pdf).groesse();
+        const QByteArray d = signaturVorbereiten(pdf, angaben(std::nullopt, 0)).datei();
+        EXPECT_TRUE(objekt(d, n).contains(f.feld)) << objekt(d, n).toStdString();
+    }
+    Sprache::setzeGewaehlt(vorher);
 }
 
 namespace {

@@ -1136,15 +1136,21 @@ zukunft::Ablauf<PdfAErgebnis> pdfAAblauf(PdfBearbeitung& m) {
     const FlachErgebnis flach = co_await zukunft::warten(flachF);
     QStringList fehlend = flach.nichtEingebettet;
     fehlend.sort();
+    // A file whose text depends on fonts it does not carry is no PDF/A:
+    // it is refused rather than marked as one.
     if (!fehlend.isEmpty())
-        ergebnis.hinweise.append(sprache::tr("Nicht eingebettete Schriften im Original: {0}. Für volle "
-                                             "PDF/A-Konformität das Original mit eingebetteten Schriften erzeugen.",
-                                             {fehlend.join(QStringLiteral(", "))}));
+        throw ZustandsFehler(QStringLiteral("Als PDF/A nicht möglich: diese Schriften sind nicht eingebettet: {0}. "
+                                            "Das Original mit eingebetteten Schriften erzeugen."),
+                             {fehlend.join(QStringLiteral(", "))});
     if (!geschrieben.uebersprungen.isEmpty())
         ergebnis.hinweise.append(
             sprache::tr("Nicht gespeichert: {0}", {geschrieben.uebersprungen.join(QStringLiteral(", "))}));
+    // Flattening draws the annotations into the pages and drops them all;
+    // links are allowed in the archive and given back.
     QFuture<QByteArray> kennzeichnen =
-        QtConcurrent::run([daten = flach.daten, metadaten] { return pdfa::pdfAKennzeichnen(daten, metadaten); });
+        QtConcurrent::run([vorher = geschrieben.pdf, daten = flach.daten, metadaten] {
+            return pdfa::pdfAKennzeichnen(pdfa::verweiseZurueck(vorher, daten), metadaten);
+        });
     ergebnis.pdf = co_await zukunft::warten(kennzeichnen);
     QFuture<void> lesbar = lesbarPruefen(ergebnis.pdf, seiten).future();
     co_await zukunft::warten(lesbar);
