@@ -1,4 +1,5 @@
 #include "data/signatur/krypto_testhilfe.h"
+#include "gemeinsam/frist.h"
 
 #include "l10n/sprache.h"
 
@@ -17,7 +18,7 @@ Ausgabe openssl(const QStringList& argumente, const QString& ordner) {
     p.setWorkingDirectory(ordner);
     p.start(QStringLiteral("openssl"), argumente);
     Ausgabe a;
-    if (!p.waitForStarted(30000) || !p.waitForFinished(120000))
+    if (!p.waitForStarted(test::haengtNachMs) || !p.waitForFinished(test::haengtNachMs))
         return a;
     a.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     a.aus = p.readAllStandardOutput();
