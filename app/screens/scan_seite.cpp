@@ -57,12 +57,24 @@ QImage vorschau(const QByteArray& bytes) {
 
 // ---- the settings sheet ---------------------------------------------------------
 
-ScanEinstellungsBlatt::ScanEinstellungsBlatt(const ScannerFaehigkeiten& faehigkeiten, QWidget* parent)
+ScanEinstellungsBlatt::ScanEinstellungsBlatt(const ScannerFaehigkeiten& faehigkeiten, QWidget* parent,
+                                             std::optional<ScanWahl> vorher)
     : QDialog(parent), _faehigkeiten(faehigkeiten) {
     setObjectName(QStringLiteral("scan_einstellungen"));
     setWindowTitle(sprache::tr("Scannen"));
     _wahl.quelle = faehigkeiten.einzug && !faehigkeiten.glas ? ScanQuelle::einzug : ScanQuelle::glas;
+    if (vorher && faehigkeiten.glas && faehigkeiten.einzug)
+        _wahl.quelle = vorher->quelle;
+    if (vorher)
+        _wahl.farbe = vorher->farbe;
     _wahl.dpi = _passend(300);
+    if (vorher) {
+        // Of the resolutions offered, the one nearest to the last; of two
+        // as near, the lower.
+        for (int d : angebot())
+            if (std::abs(d - vorher->dpi) < std::abs(_wahl.dpi - vorher->dpi) || d == vorher->dpi)
+                _wahl.dpi = d;
+    }
     auto* layout = new QVBoxLayout(this);
     auto* name = new QLabel(faehigkeiten.name, this);
     name->setObjectName(QStringLiteral("scanner_name"));
@@ -376,12 +388,13 @@ QFuture<void> ScanSeite::_scannen(const NetzScanner& scanner) {
         selbst->_statusSetzen(std::nullopt);
         if (selbst->_abgebrochen)
             return ende();
-        auto* blatt = new ScanEinstellungsBlatt(faehigkeiten, selbst);
+        auto* blatt = new ScanEinstellungsBlatt(faehigkeiten, selbst, selbst->_letzteWahl);
         blatt->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(blatt, &QDialog::finished, selbst, [selbst, blatt, scanner, faehigkeiten, ende](int ergebnis) {
             if (ergebnis != QDialog::Accepted)
                 return ende();
             const ScanWahl wahl = blatt->wahl();
+            selbst->_letzteWahl = wahl;
             const QString status = wahl.quelle == ScanQuelle::einzug ? sprache::tr("Scanne Einzug …")
                                                                      : sprache::tr("Scanne …");
             selbst->_statusSetzen(status);

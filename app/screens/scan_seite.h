@@ -38,11 +38,14 @@ struct ScanWahl {
 };
 
 // The settings of one scan for one scanner's capabilities. Accepted by
-// "Scannen" (key "scan_starten"), rejected when dismissed.
+// "Scannen" (key "scan_starten"), rejected when dismissed. With the
+// choice of the scan before, it starts from that: the same colour, the
+// same source where the scanner has it, the resolution nearest to it.
 class ScanEinstellungsBlatt : public QDialog {
     Q_OBJECT
 public:
-    explicit ScanEinstellungsBlatt(const ScannerFaehigkeiten& faehigkeiten, QWidget* parent = nullptr);
+    explicit ScanEinstellungsBlatt(const ScannerFaehigkeiten& faehigkeiten, QWidget* parent = nullptr,
+                                   std::optional<ScanWahl> vorher = std::nullopt);
 
     ScanWahl wahl() const { return _wahl; }
     // The resolutions offered: those nearest to 150, 200, 300 and 600,
@@ -125,6 +128,8 @@ private:
     bool _sucht = false;
     std::optional<QString> _status;
     bool _abgebrochen = false;
+    // What was chosen for the last scan; the next one starts from it.
+    std::optional<ScanWahl> _letzteWahl;
 
     Titelleiste* _leiste = nullptr;
     QProgressBar* _fortschritt = nullptr;

@@ -12,6 +12,16 @@ namespace velmor::meldungsleiste {
 
 namespace {
 
+Beobachter& beobachter() {
+    static Beobachter b;
+    return b;
+}
+
+void melden(QWidget* fenster, const QString& text) {
+    if (beobachter())
+        beobachter()(fenster, text);
+}
+
 class Leiste : public QLabel {
 public:
     explicit Leiste(QWidget* fenster) : QLabel(fenster) {
@@ -25,7 +35,7 @@ public:
         p.setColor(QPalette::WindowText, Qt::white);
         setPalette(p);
         _zeit.setSingleShot(true);
-        QObject::connect(&_zeit, &QTimer::timeout, this, [this] { _schliessen(); });
+        QObject::connect(&_zeit, &QTimer::timeout, this, [this] { _schliessen(false); });
         fenster->installEventFilter(this);
     }
 
@@ -73,6 +83,7 @@ public:
             _zeit.stop();
         else
             _zeit.start(dauerMs);
+        melden(parentWidget(), text);
     }
 
 protected:
@@ -99,8 +110,11 @@ public:
     void verbergen() { _schliessen(); }
 
 private:
-    // Goes; a message shown meanwhile gets a new bar.
-    void _schliessen() {
+    // Goes; a message shown meanwhile gets a new bar. `vorzeitig`: taken
+    // away before its time.
+    void _schliessen(bool vorzeitig = true) {
+        if (vorzeitig)
+            melden(parentWidget(), QString());
         hide();
         setObjectName(QString());
         deleteLater();
@@ -133,6 +147,8 @@ void zeigen(QWidget* kontext, const QString& text, const QString& aktionText, st
         return;
     leisteVon(kontext, true)->zeigen(text, aktionText, std::move(aktion), dauerMs, bleibt);
 }
+
+void _beobachten(Beobachter b) { beobachter() = std::move(b); }
 
 void verbergen(QWidget* kontext) {
     if (!kontext)

@@ -27,4 +27,13 @@ void verbergen(QWidget* kontext);
 // How long a message stays.
 constexpr int anzeigeMs = 4000;
 
+// Told of every message as it is shown (`text`) and when it is taken away
+// before its time (an empty text: closed, its action taken, hidden), with
+// the window it belongs to. A message that goes by itself after its time
+// is not reported: whoever watches the bar sees the message it showed,
+// however long the window's thread was busy meanwhile. One watcher; an
+// empty function ends the watching.
+using Beobachter = std::function<void(QWidget* fenster, const QString& text)>;
+void _beobachten(Beobachter beobachter);
+
 }  // namespace velmor::meldungsleiste

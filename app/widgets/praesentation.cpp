@@ -122,6 +122,28 @@ PraesentationSeite::~PraesentationSeite() {
         _dokument->schliessen();
 }
 
+QList<int> PraesentationSeite::gehalteneSeiten() const {
+    QList<int> seiten = _bilder.keys();
+    std::sort(seiten.begin(), seiten.end());
+    return seiten;
+}
+
+void PraesentationSeite::_umkreisSetzen(int umkreis) {
+    _umkreis = std::max(0, umkreis);
+    _aufraeumen();
+}
+
+bool PraesentationSeite::_behalten(int seite) const {
+    return std::abs(seite - _seite) <= _umkreis || (_wechsel && seite == _vorige);
+}
+
+// Lets go of the images (and the requests still out) of pages that are no
+// longer near: they are made again when the pages come back.
+void PraesentationSeite::_aufraeumen() {
+    _bilder.removeIf([this](const auto& eintrag) { return !_behalten(eintrag.key()); });
+    _angefragt.removeIf([this](int seite) { return !_behalten(seite); });
+}
+
 int PraesentationSeite::anzahl() const { return _dokument ? _dokument->seitenAnzahl() : 0; }
 
 const std::optional<Seitenuebergang>& PraesentationSeite::uebergang() {
@@ -182,11 +204,13 @@ void PraesentationSeite::_gehe(int delta) {
                 if (_wechsel == diese) {
                     _wechsel = nullptr;
                     diese->deleteLater();
+                    _aufraeumen();
                     update();
                 }
             });
             _wechsel->start();
         }
+        _aufraeumen();
         update();
     }
     _kurzZeigen();
@@ -273,7 +297,8 @@ const QImage* PraesentationSeite::_bild(int seite) {
     QPointer<PraesentationSeite> selbst(this);
     const QSize groesse = size();
     zukunft::wennFertig(this, _dokument->seiteRendern(anfrage), [this, selbst, seite, groesse](QFuture<QImage> f) {
-        if (!selbst || groesse != size())
+        // A page left behind meanwhile is not kept; its request is over.
+        if (!selbst || groesse != size() || !_angefragt.contains(seite) || !_behalten(seite))
             return;
         QImage bild;
         try {

@@ -50,6 +50,12 @@ public:
     const std::optional<Seitenuebergang>& uebergang();
     // The page change under way (none after it ended or without a transition).
     const QVariantAnimation* wechsel() const { return _wechsel; }
+    // The pages whose images are kept, ascending: the current page, those
+    // up to `umkreis` pages before and after it, and during a change the
+    // page that leaves. A talk of hundreds of pages holds a handful.
+    QList<int> gehalteneSeiten() const;
+    static constexpr int standardUmkreis = 1;
+    void _umkreisSetzen(int umkreis);
 
 signals:
     // The document has loaded (or failed to); the page is shown.
@@ -69,6 +75,8 @@ private:
     void _zaehlerSetzen();
     QRect _seitenRechteck(int seite) const;
     const QImage* _bild(int seite);
+    bool _behalten(int seite) const;
+    void _aufraeumen();
 
     QByteArray _pdf;
     std::shared_ptr<AnsichtDokument> _dokument;
@@ -87,6 +95,7 @@ private:
     QVariantAnimation* _overlayAnimation = nullptr;
     QHash<int, QImage> _bilder;  // rendered at the current size
     QSet<int> _angefragt;
+    int _umkreis = standardUmkreis;
     QPoint _druckPunkt;
     QElapsedTimer _druckZeit;
 };

@@ -1,4 +1,5 @@
 #include "widgets/ton_dialog.h"
+#include "widgets/ton_aufnahme_grenze.h"
 
 #include "data/ton/ton.h"
 #include "l10n/sprache.h"
@@ -30,6 +31,8 @@ namespace velmor::ton_dialog {
 namespace {
 
 using std::chrono::microseconds;
+
+qint64 aufnahmeGrenze = maxAufnahmeMs;
 
 enum class TonSymbol { mikrofon, stopp, abspielen, neu };
 
@@ -112,6 +115,7 @@ private:
     TonGeraet _geraet{this};
     Stand _stand = Stand::bereit;
     QElapsedTimer _uhr;
+    const qint64 _grenzeMs = aufnahmeGrenze;
     qint64 _gestopptMs = 0;
     QTimer _takt;
     QMetaObject::Connection _pegelVerbindung;
@@ -218,7 +222,7 @@ AufnahmeDialog::AufnahmeDialog(QWidget* eltern) : QDialog(eltern) {
 
     _takt.setInterval(200);
     connect(&_takt, &QTimer::timeout, this, [this] {
-        if (_uhr.elapsed() >= maxAufnahmeMs)
+        if (_uhr.elapsed() >= _grenzeMs)
             _beenden();
         else
             _aktualisieren();
@@ -479,5 +483,7 @@ QFuture<void> tonAbspielen(QWidget* kontext, const QString& titel, const QByteAr
     dialog->umschalten();
     return versprechen->future();
 }
+
+void _aufnahmeGrenzeSetzen(qint64 ms) { aufnahmeGrenze = ms > 0 ? ms : maxAufnahmeMs; }
 
 }  // namespace velmor::ton_dialog

@@ -1,4 +1,5 @@
 #include "gemeinsam/code_lesen.h"
+#include "gemeinsam/frist.h"
 
 #include <QFile>
 #include <QProcess>
@@ -19,7 +20,7 @@ std::optional<QString> codeLesen(const QByteArray& bild, bool dataMatrix) {
     QProcess prozess;
     prozess.start(programm, dataMatrix ? QStringList{datei.fileName()}
                                       : QStringList{"-q", "--raw", "-Sbinary", datei.fileName()});
-    if (!prozess.waitForFinished(60'000))
+    if (!prozess.waitForFinished(test::haengtNachMs))
         return QString();
     QByteArray ausgabe = prozess.readAllStandardOutput();
     // zbarimg ends every symbol with a line feed of its own.

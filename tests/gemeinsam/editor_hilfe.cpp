@@ -3,21 +3,41 @@
 
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/frist.h"
+#include "gemeinsam/meldungen.h"
 #include "gemeinsam/testhilfe.h"
+#include "widgets/meldungsleiste.h"
 
 #include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
 namespace velmor::test {
 
+namespace {
+
+// Every message the bars of the windows showed since the fixture started,
+// in order, with its window. The editor's message is read from here, not
+// from the bar: a bar goes by itself after a few seconds, and a busy
+// machine may take longer than that to get from the command to the check.
+QList<std::pair<QPointer<QWidget>, QString>>& meldungsListe() {
+    static QList<std::pair<QPointer<QWidget>, QString>> liste;
+    return liste;
+}
+
+}  // namespace
+
 void EditorTest::SetUp() {
     BildschirmTest::SetUp();
+    meldungsListe().clear();
+    meldungsleiste::_beobachten(
+        [](QWidget* fenster, const QString& text) { meldungsListe().append({fenster, text}); });
     alteDienste = pdfEditorDienste();
     pdfEditorDienste() = PdfEditorDienste::standard();
 }
@@ -49,9 +69,9 @@ void EditorTest::editorZeigen(std::optional<QByteArray> ansicht, const EditorFen
     editor->show();
     if (fenster.aktiv) {
         editor->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get(), haengtNachMs));
     } else {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get(), haengtNachMs));
     }
     if (fenster.bereit)
         ASSERT_TRUE(warteBis(fenster.bereit));
@@ -62,15 +82,27 @@ void EditorTest::oeffnenUndZeigen(const QByteArray& pdf, const QString& name, co
     editorZeigen(pdf, fenster);
 }
 
-QString EditorTest::meldung() const {
-    auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-    return l ? l->text() : QString();
+QStringList gezeigteMeldungen(const QWidget* fenster) {
+    // The window itself or one of its dialogs.
+    const auto darin = [fenster](const QObject* o) {
+        for (; o; o = o->parent())
+            if (o == fenster)
+                return true;
+        return false;
+    };
+    QStringList texte;
+    for (const auto& [w, text] : meldungsListe())
+        if (w && darin(w))
+            texte << text;
+    return texte;
 }
 
-QString EditorTest::sichtbareMeldung() const {
-    auto* l = editor->findChild<QLabel*>(QStringLiteral("meldung"));
-    return l && l->isVisible() ? l->text() : QString();
+QString EditorTest::meldung() const {
+    const QStringList texte = gezeigteMeldungen(editor.get());
+    return texte.isEmpty() ? QString() : texte.last();
 }
+
+QString EditorTest::sichtbareMeldung() const { return editor && editor->isVisible() ? meldung() : QString(); }
 
 QDialog* EditorTest::editorDialog(const char* name) const {
     QDialog* d = nullptr;

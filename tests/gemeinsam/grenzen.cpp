@@ -1,8 +1,11 @@
 #include "gemeinsam/grenzen.h"
 
 #include <QFile>
+#include <cstdio>
+#include <gtest/gtest.h>
 #include <cerrno>
 #include <csignal>
+#include <algorithm>
 #include <exception>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,7 +31,7 @@ enum Ende { gut = 0, pruefung = 2, speicher = 3, ausnahme = 4 };
 
 }  // namespace
 
-QString unterGrenzen(const std::function<bool()>& arbeit, Grenzen grenzen) {
+QString unterGrenzen(const std::function<bool()>& arbeit, Grenzen grenzen, double* cpuSekunden) {
     const pid_t kind = fork();
     if (kind < 0)
         return QStringLiteral("fork");
@@ -54,10 +57,14 @@ QString unterGrenzen(const std::function<bool()>& arbeit, Grenzen grenzen) {
         _exit(ende);
     }
     int status = 0;
-    while (waitpid(kind, &status, 0) < 0) {
+    rusage nutzung{};
+    while (wait4(kind, &status, 0, &nutzung) < 0) {
         if (errno != EINTR)
             return QStringLiteral("waitpid");
     }
+    if (cpuSekunden)
+        *cpuSekunden = double(nutzung.ru_utime.tv_sec + nutzung.ru_stime.tv_sec) +
+                       double(nutzung.ru_utime.tv_usec + nutzung.ru_stime.tv_usec) / 1e6;
     if (WIFSIGNALED(status))
         return WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL ? QStringLiteral("CPU-Grenze")
                                                                            : QStringLiteral("Signal %1").arg(WTERMSIG(status));
@@ -68,6 +75,21 @@ QString unterGrenzen(const std::function<bool()>& arbeit, Grenzen grenzen) {
     case ausnahme: return QStringLiteral("Ausnahme");
     }
     return QStringLiteral("Ende %1").arg(WEXITSTATUS(status));
+}
+
+double wachstum(const std::function<bool(int)>& arbeit, int klein, int gross, Grenzen grenzen) {
+    double zeiten[2] = {0, 0};
+    const int groessen[2] = {klein, gross};
+    for (int i = 0; i < 2; ++i) {
+        const QString fehler = unterGrenzen([&] { return arbeit(groessen[i]); }, grenzen, &zeiten[i]);
+        EXPECT_EQ(fehler.toStdString(), "") << "size " << groessen[i];
+        if (!fehler.isEmpty())
+            return 0;
+    }
+    std::printf("[ figure ] growth %d -> %d: %.3f s -> %.3f s CPU\n", klein, gross, zeiten[0], zeiten[1]);
+    // Below a twentieth of a second the start of the child is all there is
+    // to measure: the small case counts as at least that.
+    return zeiten[1] / std::max(zeiten[0], 0.05);
 }
 
 }  // namespace velmor::test

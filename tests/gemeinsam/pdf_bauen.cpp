@@ -1,4 +1,5 @@
 #include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/frist.h"
 #include "gemeinsam/testhilfe.h"
 
 #include "kern/fehler.h"
@@ -85,7 +86,7 @@ WerkzeugLauf werkzeugLaufen(const QString& programm, const QByteArray& pdf, QStr
     argumente << (mitErgebnis ? QStringList{aus} : danach);
     QProcess prozess;
     prozess.start(programm, argumente);
-    if (!prozess.waitForFinished(60'000) || prozess.exitStatus() != QProcess::NormalExit)
+    if (!prozess.waitForFinished(test::haengtNachMs) || prozess.exitStatus() != QProcess::NormalExit)
         return {-1, {}, (programm + " lief nicht: " + prozess.errorString()).toUtf8(), {}};
     WerkzeugLauf lauf{prozess.exitCode(), prozess.readAllStandardOutput(), prozess.readAllStandardError(), {}};
     QFile ergebnis(aus);
@@ -142,7 +143,7 @@ QByteArray programmAusgabe(const QString& programm, const QStringList& argumente
 QString dateiProgrammAusgabe(const QString& programm, const QStringList& argumente) {
     QProcess p;
     p.start(programm, argumente);
-    p.waitForFinished(30000);
+    p.waitForFinished(test::haengtNachMs);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -184,7 +185,7 @@ QStringList seitenTexteAllerEbenen(const QByteArray& pdf) {
     // behind, so every layer shows.
     QProcess prozess;
     prozess.start("qpdf", {"--empty", "--pages", ein, "--", aus});
-    if (!prozess.waitForFinished(60'000) || prozess.exitStatus() != QProcess::NormalExit)
+    if (!prozess.waitForFinished(test::haengtNachMs) || prozess.exitStatus() != QProcess::NormalExit)
         return {};
     QFile ergebnis(aus);
     return ergebnis.open(QIODevice::ReadOnly) ? seitenTexte(ergebnis.readAll()) : QStringList{};

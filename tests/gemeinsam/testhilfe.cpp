@@ -1,4 +1,5 @@
 #include "gemeinsam/testhilfe.h"
+#include "gemeinsam/frist.h"
 
 #include "data/pdf/pdf_nachtrag.h"
 
@@ -170,7 +171,7 @@ double qpdfKopierZeit(const QByteArray& pdf, const QString& pfad) {
     uhr.start();
     QProcess p;
     p.start(qpdf, {quelle, ordner.filePath(QStringLiteral("aus.pdf"))});
-    p.waitForFinished(600000);
+    p.waitForFinished(test::haengtNachMs);
     return uhr.nsecsElapsed() / 1e9;
 }
 

@@ -5,6 +5,7 @@
 // is read back by `openssl cms -verify` and by our own check.
 
 #include "data/signatur/cms.h"
+#include "gemeinsam/frist.h"
 #include "data/signatur/zeitstempel.h"
 #include "data/signieren/signatur_dienst.h"
 #include "data/signieren/signatur_vorbereiten.h"
@@ -40,7 +41,7 @@ int ausfuehren(const QString& programm, const QStringList& argumente, const QStr
     p.setWorkingDirectory(ordner);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(programm, argumente);
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(test::haengtNachMs))
         return -1;
     if (p.exitCode() != 0)
         ADD_FAILURE() << programm.toStdString() << ": " << p.readAll().toStdString();

@@ -4,6 +4,7 @@
 // takes a good part of a second.
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "gemeinsam/frist.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/erkennung/ocr.h"
 #include "data/umwandlung/export.h"
@@ -87,7 +88,7 @@ QStringList kommandozeile(const QString& bild) {
     umgebung.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     p.setProcessEnvironment(umgebung);
     p.start(QStringLiteral("tesseract"), {bild, QStringLiteral("-"), QStringLiteral("-l"), OcrDienst::sprache});
-    p.waitForFinished(60000);
+    p.waitForFinished(test::haengtNachMs);
     QStringList zeilen;
     for (const QString& z : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
         if (!z.trimmed().isEmpty())

@@ -2,6 +2,7 @@
 // hands its file to the first and ends; the first opens it.
 
 #include "einzelinstanz.h"
+#include "gemeinsam/frist.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 
@@ -40,9 +41,9 @@ protected:
     void TearDown() override {
         if (erste.state() != QProcess::NotRunning) {
             erste.terminate();
-            if (!erste.waitForFinished(10000))
+            if (!erste.waitForFinished(test::haengtNachMs))
                 erste.kill();
-            erste.waitForFinished(10000);
+            erste.waitForFinished(test::haengtNachMs);
         }
     }
     void vorbereiten(QProcess& p, const QString& ordner) {
@@ -90,7 +91,7 @@ TEST_F(ZweiStartsTest, ZweiterStartUebergibtSeineDateiUndEndet) {
 
     vorbereiten(erste, wurzel.filePath("heim"));
     erste.start();
-    ASSERT_TRUE(erste.waitForStarted(10000));
+    ASSERT_TRUE(erste.waitForStarted(test::haengtNachMs));
     ASSERT_TRUE(ersteBereit());
 
     // Named relative to its own folder, which is not the first's.
@@ -98,7 +99,7 @@ TEST_F(ZweiStartsTest, ZweiterStartUebergibtSeineDateiUndEndet) {
     vorbereiten(zweite, wurzel.filePath("dokumente"));
     zweite.setArguments({QStringLiteral("zwei.pdf")});
     zweite.start();
-    ASSERT_TRUE(zweite.waitForFinished(30000));
+    ASSERT_TRUE(zweite.waitForFinished(test::haengtNachMs));
     EXPECT_EQ(zweite.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(zweite.exitCode(), 0);
 

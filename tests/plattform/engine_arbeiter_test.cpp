@@ -1,4 +1,5 @@
 #include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/frist.h"
 #include "gemeinsam/testhilfe.h"
 #include "plattform/engine_arbeiter.h"
 
@@ -312,7 +313,7 @@ TEST(EngineArbeiter, KaputtesOderGeschuetztesPdfScheitertMitMeldungUndDerThreadB
     datei.close();
     QProcess qpdf;
     qpdf.start("qpdf", {"--encrypt", "benutzer", "eigner", "256", "--", offen, zu});
-    ASSERT_TRUE(qpdf.waitForFinished());
+    ASSERT_TRUE(qpdf.waitForFinished(test::haengtNachMs));
     ASSERT_EQ(qpdf.exitCode(), 0) << qpdf.readAll().toStdString();
     QFile verschluesselt(zu);
     ASSERT_TRUE(verschluesselt.open(QIODevice::ReadOnly));

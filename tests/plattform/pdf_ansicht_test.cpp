@@ -2,6 +2,7 @@
 // navigation and zoom, rendering off the UI thread with its cache,
 // overlays with the pointer rule, text selection, links, the error state.
 #include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/frist.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
@@ -346,11 +347,12 @@ TEST(PdfAnsicht, ErsatzbilderErstBeimBlaettern) {
     qsizetype hoechstens = 0;
     for (int seite : {4, 8, 12}) {
         a.steuerung.zuSeite(seite, SeitenAnker::Oben);
-        for (int i = 0; i < 20; ++i) {
-            QTest::qWait(20);
+        // Watched until the view has settled, however long the machine
+        // takes to get there.
+        ASSERT_TRUE(test::warteBis([&] {
             hoechstens = std::max(hoechstens, a.ansicht.vorratBilder());
-        }
-        ASSERT_TRUE(a.ruhig());
+            return a.ansicht.istRuhig();
+        }));
     }
     EXPECT_GT(hoechstens, 0);
 }
@@ -738,7 +740,7 @@ TEST(PdfAnsicht, NachFehlgeschlagenemOeffnenEndetJedeNavigationSofortMitFehler) 
     // Asked while the open is still under way: ends when it fails.
     QFuture<void> frueh = a.steuerung.zuSeite(2, SeitenAnker::Oben);
     QSignalSpy fehler(&a.ansicht, &PdfAnsicht::oeffnenFehlgeschlagen);
-    ASSERT_TRUE(fehler.wait(10000));
+    ASSERT_TRUE(fehler.wait(test::haengtNachMs));
     EXPECT_TRUE(test::warteBis([&] { return frueh.isFinished(); }));
     // Asked afterwards: ends at once.
     const QList<QFuture<void>> spaeter = {
@@ -821,7 +823,7 @@ TEST(PdfAnsicht, KennwortAbfrageUndFehleranzeige) {
     }
     Aufbau a(*verschluesselt, {400, 300}, {}, geber({"falsch"}));
     QSignalSpy fehler(&a.ansicht, &PdfAnsicht::oeffnenFehlgeschlagen);
-    ASSERT_TRUE(fehler.wait(10000));
+    ASSERT_TRUE(fehler.wait(test::haengtNachMs));
     EXPECT_FALSE(a.ansicht.istBereit());
     ASSERT_TRUE(a.ansicht.fehler());
     EXPECT_EQ(*a.ansicht.fehler(), EngineArbeiter::passwortMeldung());

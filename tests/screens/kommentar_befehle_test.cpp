@@ -4,6 +4,7 @@
 // comments deleted, saved and read back; bookmarks edited and saved; a
 // table of contents set in front of the document.
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "gemeinsam/frist.h"
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
@@ -278,10 +279,10 @@ TEST_F(KommentarBefehleTest, LesezeichenBearbeitenUndSpeichern) {
     f.close();
     QProcess qpdf;
     qpdf.start("qpdf", {"--check", pfad});
-    ASSERT_TRUE(qpdf.waitForFinished(60000));
+    ASSERT_TRUE(qpdf.waitForFinished(test::haengtNachMs));
     EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
     qpdf.start("qpdf", {"--json", "--json-key=outlines", pfad});
-    ASSERT_TRUE(qpdf.waitForFinished(60000));
+    ASSERT_TRUE(qpdf.waitForFinished(test::haengtNachMs));
     const QString json = QString::fromUtf8(qpdf.readAllStandardOutput());
     for (const QString t : {"Beginn", "Mitte", "Seite 1", "Seite 4"})
         EXPECT_TRUE(json.contains("\"title\": \"" + t + "\"")) << t.toStdString();

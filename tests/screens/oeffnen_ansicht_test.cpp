@@ -6,6 +6,7 @@
 // hanging it.
 
 #include "data/dokument/dokument_laden.h"
+#include "gemeinsam/frist.h"
 #include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -136,9 +137,9 @@ TEST(OeffnenImKindProzess, FeindlicheFeldbaeumeHaltenNichtsAuf) {
     kind.setProcessChannelMode(QProcess::MergedChannels);
     kind.start(QCoreApplication::applicationFilePath(),
                {QStringLiteral("--gtest_filter=OeffnenAnsicht.KindFeindlicheFeldbaeumeOeffnenUndZeigen")});
-    ASSERT_TRUE(kind.waitForStarted());
+    ASSERT_TRUE(kind.waitForStarted(test::haengtNachMs));
     // Well above what the child needs on a loaded machine, far below a hang.
-    const bool fertig = kind.waitForFinished(120000);
+    const bool fertig = kind.waitForFinished(test::haengtNachMs);
     if (!fertig) {
         kind.kill();
         kind.waitForFinished();

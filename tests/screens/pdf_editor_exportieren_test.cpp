@@ -4,6 +4,7 @@
 // permissions that refuse them.
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "gemeinsam/frist.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
@@ -31,7 +32,7 @@ const QStringList woerter{"Angebot Rohbau Kellerdecke", "Leistungsverzeichnis Es
 std::pair<int, QString> shell(const QString& zeile, const QStringList& argumente) {
     QProcess p;
     p.start(QStringLiteral("bash"), QStringList{"-c", zeile, "bash"} + argumente);
-    if (!p.waitForFinished(30000))
+    if (!p.waitForFinished(test::haengtNachMs))
         return {-1, {}};
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
 }

@@ -5,6 +5,8 @@
 // find a stored change says so.
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "gemeinsam/frist.h"
+#include "gemeinsam/meldungen.h"
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/engine/schreiben_testhilfe.h"
@@ -47,7 +49,7 @@ QByteArray lesen(const QString& pfad) {
 QString pdftotext(const QString& pfad) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pfad, QStringLiteral("-")});
-    p.waitForFinished(30000);
+    p.waitForFinished(test::haengtNachMs);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -76,9 +78,20 @@ protected:
         test::BildschirmTest::TearDown();
     }
 
+    // Whether the editor showed `text` since the message last asked for;
+    // asked of the messages as they were shown, so that one replaced or
+    // gone by itself meanwhile still counts.
     bool meldungIst(const QString& text) {
-        return test::warteBis([&] { return meldung() == text; });
+        return test::warteBis([&] {
+            const QStringList texte = test::gezeigteMeldungen(editor.get());
+            const qsizetype i = texte.indexOf(text, gelesen);
+            if (i < 0)
+                return false;
+            gelesen = i + 1;
+            return true;
+        });
     }
+    qsizetype gelesen = 0;
     // The lines of a page of the shown PDF.
     QList<TextZeile> gezeigt(int nummer) {
         return test::warteAuf(anmerkungen_schreiben::textZeilenLesen(

@@ -9,6 +9,7 @@
 // elsewhere. The load budget of recordings needs no sound and runs always.
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
+#include "gemeinsam/frist.h"
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
@@ -25,9 +26,11 @@
 #include "screens/editor/einfuegen.h"
 #include "screens/editor/kommentare.h"
 #include "screens/pdf_editor.h"
+#include "widgets/ton_aufnahme_grenze.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -73,7 +76,7 @@ Klang klang(const QString& pfad, const char* endian) {
     sox.setProcessChannelMode(QProcess::MergedChannels);
     sox.start("sox", {"-t", "raw", "-e", "signed", "-b", "16", endian, "-r", "16000", "-c", "1", pfad, "-n",
                       "silence", "1", "0.02", "1%", "reverse", "silence", "1", "0.02", "1%", "reverse", "stat"});
-    sox.waitForFinished(30000);
+    sox.waitForFinished(test::haengtNachMs);
     Klang k;
     for (const QString& zeile : QString::fromUtf8(sox.readAll()).split('\n')) {
         if (zeile.startsWith("Length (seconds):"))
@@ -190,7 +193,7 @@ TEST_F(TonEcht, AufnehmenSpeichernWiederOeffnenAbspielen) {
     ASSERT_FALSE(tonObjekt.isEmpty());
     QProcess qpdf;
     qpdf.start("qpdf", {"--show-object=" + tonObjekt, "--filtered-stream-data", pdfPfad});
-    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    ASSERT_TRUE(qpdf.waitForFinished(test::haengtNachMs));
     const QString stromPfad = test::dateiSchreiben(ordner.path(), "strom.raw", qpdf.readAllStandardOutput());
     const Klang original = klang(sprachePfad, "-L");
     const Klang imPdf = klang(stromPfad, "-B");
@@ -210,7 +213,7 @@ TEST_F(TonEcht, AufnehmenSpeichernWiederOeffnenAbspielen) {
     mitschnitt.start("timeout", {QString::number(int(sprachDauer) + 10), "parecord", "--latency-msec=20", "--raw",
                                  "--format=s16le", "--rate=16000", "--channels=1", "-d",
                                  qEnvironmentVariable("VELMOR_TON_MONITOR"), gespieltPfad});
-    ASSERT_TRUE(mitschnitt.waitForStarted(5000));
+    ASSERT_TRUE(mitschnitt.waitForStarted(test::haengtNachMs));
     laufen(500);
     editor->kommentare()._linkAnmerkung(geladen);
     QDialog* w = test::offenerDialog(QStringLiteral("ton_wiedergabe"));
@@ -222,7 +225,7 @@ TEST_F(TonEcht, AufnehmenSpeichernWiederOeffnenAbspielen) {
     EXPECT_EQ(test::element<QLabel>(w, "ton_zeit")->text().section(" / ", 0, 0), "0:00");
     laufen(500);
     mitschnitt.terminate();
-    ASSERT_TRUE(mitschnitt.waitForFinished(5000));
+    ASSERT_TRUE(mitschnitt.waitForFinished(test::haengtNachMs));
     const Klang gespielt = klang(gespieltPfad, "-L");
     std::printf("Sprache %.3f s RMS %.5f, im PDF %.3f s RMS %.5f, gespielt %.3f s RMS %.5f\n", original.sekunden,
                 original.rms, imPdf.sekunden, imPdf.rms, gespielt.sekunden, gespielt.rms);
@@ -269,6 +272,34 @@ TEST_F(TonEcht, AbbrechenBeimAufnehmenLaesstNichts) {
     test::ereignisseAbarbeiten();
     EXPECT_TRUE(bearbeitung->eintraege()[0]->anmerkungen.isEmpty());
     EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), 0);
+}
+
+// A recording ends by itself at its limit (five minutes; a second here) as
+// if stopped by hand: nothing pressed, the dialog shows the finished
+// recording with the length of its WAV, and it is taken like any other.
+TEST_F(TonEcht, AufnahmeEndetVonSelbstAnIhrerGrenze) {
+    ton_dialog::_aufnahmeGrenzeSetzen(1000);
+    starten(test::pdfMitSeiten({"Seite 1"}));
+    QElapsedTimer uhr;
+    uhr.start();
+    QDialog* d = aufnahmeBeginnen();
+    ton_dialog::_aufnahmeGrenzeSetzen(0);
+    ASSERT_TRUE(d);
+    auto* uebernehmen = test::element<QPushButton>(d, "ton_uebernehmen");
+    sprechen();
+    ASSERT_TRUE(test::warteBis([&] { return uebernehmen->isEnabled(); }));
+    EXPECT_GE(uhr.elapsed(), 1000) << "not before its limit";
+    EXPECT_FALSE(test::element<QPushButton>(d, "ton_stopp")->isVisible());
+    EXPECT_TRUE(test::element<QPushButton>(d, "ton_neu")->isVisible());
+    const QString gezeigt = test::element<QLabel>(d, "ton_dauer")->text();
+    QTest::mouseClick(uebernehmen, Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return bearbeitung->eintraege()[0]->anmerkungen.size() == 1; }));
+    const AnmerkungPtr a = bearbeitung->eintraege()[0]->anmerkungen[0];
+    ASSERT_TRUE(a->datei);
+    const std::optional<std::chrono::microseconds> dauer = ton::wavDauer(*a->datei);
+    ASSERT_TRUE(dauer);
+    EXPECT_GT(dauer->count(), 0);
+    EXPECT_EQ(gezeigt, ton::dauerText(*dauer));
 }
 
 class TonOhneServer : public test::EditorTest {

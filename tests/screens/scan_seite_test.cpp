@@ -3,6 +3,7 @@
 // the search, failures and cancelling, and what it hands back.
 
 #include "screens/scan_seite.h"
+#include "gemeinsam/frist.h"
 
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/http_antwortgeber.h"
@@ -67,7 +68,7 @@ protected:
                 return std::unique_ptr<netzgeraete::Suche>(std::move(s));
             },
             [] { return std::make_unique<EsclKlient>(EsclKlient::standardClient(),
-                                                     EsclGrenzen{.seiteMs = 3000, .besetztWartenMs = 0}); });
+                                                     EsclGrenzen{.seiteMs = test::haengtNachMs, .besetztWartenMs = 0}); });
         seite->resize(900, 700);
         seite->show();
         test::ereignisseAbarbeiten();
@@ -187,6 +188,49 @@ TEST_F(ScanSeiteTest, QuelleNachDemScanner) {
     }));
     EXPECT_TRUE(einstellungen.contains("<pwg:InputSource>Feeder</pwg:InputSource>"));
     EXPECT_EQ(seite->seiten().size(), 4);
+}
+
+// The next scan starts from the choice of the last: the same source and
+// colour, the offered resolution nearest to the last one.
+TEST_F(ScanSeiteTest, WahlBleibtFuerDenNaechstenScan) {
+    oeffnen();
+    const auto mitAufloesungen = [](const QList<int>& dpis) {
+        QString l;
+        for (int d : dpis)
+            l += QStringLiteral("<scan:XResolution>%1</scan:XResolution>").arg(d);
+        return QStringLiteral("<scan:ScannerCapabilities xmlns:scan=\"x\" xmlns:pwg=\"y\">"
+                              "<pwg:MakeAndModel>Testscanner</pwg:MakeAndModel><scan:Platen/><scan:Adf/>%1"
+                              "</scan:ScannerCapabilities>")
+            .arg(l);
+    };
+    caps = mitAufloesungen({150, 300, 600});
+    seiten = {{200, jpeg(1)}};
+    test::warteAuf(scannen([](QDialog& blatt) {
+        EXPECT_TRUE(test::element<QPushButton>(&blatt, "quelle_0")->isChecked());
+        EXPECT_TRUE(test::element<QPushButton>(&blatt, "farbe_0")->isChecked());
+        EXPECT_TRUE(test::element<QPushButton>(&blatt, "dpi_1")->isChecked());
+        test::element<QPushButton>(&blatt, "quelle_1")->click();
+        test::element<QPushButton>(&blatt, "farbe_2")->click();
+        test::element<QPushButton>(&blatt, "dpi_2")->click();
+    }));
+    EXPECT_TRUE(einstellungen.contains("<scan:XResolution>600</scan:XResolution>"));
+    seiten = {{200, jpeg(2)}};
+    test::warteAuf(scannen([](QDialog& blatt) {
+        EXPECT_TRUE(test::element<QPushButton>(&blatt, "quelle_1")->isChecked());
+        EXPECT_TRUE(test::element<QPushButton>(&blatt, "farbe_2")->isChecked());
+        EXPECT_TRUE(test::element<QPushButton>(&blatt, "dpi_2")->isChecked());
+    }));
+    EXPECT_TRUE(einstellungen.contains("<pwg:InputSource>Feeder</pwg:InputSource>"));
+    EXPECT_TRUE(einstellungen.contains("<scan:ColorMode>BlackAndWhite1</scan:ColorMode>"));
+    EXPECT_TRUE(einstellungen.contains("<scan:XResolution>600</scan:XResolution>"));
+    // A scanner that goes up to 400 dpi offers that for the 600 before.
+    caps = mitAufloesungen({100, 400});
+    seiten = {{200, jpeg(3)}};
+    test::warteAuf(scannen([](QDialog& blatt) {
+        EXPECT_TRUE(test::element<QPushButton>(&blatt, "dpi_1")->isChecked());
+        EXPECT_FALSE(test::element<QPushButton>(&blatt, "dpi_0")->isChecked());
+    }));
+    EXPECT_TRUE(einstellungen.contains("<scan:XResolution>400</scan:XResolution>"));
 }
 
 TEST_F(ScanSeiteTest, SeitenSammelnOrdnenUndAbgeben) {

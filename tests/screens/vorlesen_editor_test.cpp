@@ -3,6 +3,7 @@
 // button ends it at once; and the text-selection menu's entry.
 
 #include "plattform/ansicht_steuerung.h"
+#include "gemeinsam/frist.h"
 #include "plattform/vorlesen.h"
 #include "screens/editor/vorlesen.h"
 #include "screens/editor/menue.h"
@@ -48,9 +49,9 @@ public:
         _prozess.start(programm, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
                                   QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disable-shm=yes"),
                                   QStringLiteral("--use-pid-file=no"), QStringLiteral("-F"), konfig.fileName()});
-        if (!_prozess.waitForStarted(10000))
+        if (!_prozess.waitForStarted(test::haengtNachMs))
             return false;
-        QDeadlineTimer frist(15000);
+        QDeadlineTimer frist(test::haengtNachMs);
         while (!QFile::exists(sockel) && !frist.hasExpired() && _prozess.state() == QProcess::Running)
             QTest::qWait(20);
         if (!QFile::exists(sockel))
@@ -61,7 +62,7 @@ public:
     ~Tonserver() {
         if (_prozess.state() != QProcess::NotRunning) {
             _prozess.kill();
-            _prozess.waitForFinished(5000);
+            _prozess.waitForFinished(test::haengtNachMs);
         }
     }
 

@@ -36,7 +36,7 @@ chmod 777 "$w/ablage"
 ippeveprinter -k -2 -c /bin/true -s 60,60 -d "$w/ablage" -f application/pdf -p 8631 -n localhost \
   -m "Velmor Testdrucker" Testdrucker > "$w/ipp.log" 2>&1 &
 pids+=($!)
-warten 100 ipptool -q ipp://localhost:8631/ipp/print get-printer-attributes.test || exit 1
+warten 6000 ipptool -q ipp://localhost:8631/ipp/print get-printer-attributes.test || exit 1
 
 mkdir -p "$w/etc/ppd" "$w/spool/tmp" "$w/cache" "$w/state" "$w/log"
 chmod -R 755 "$w/etc" "$w/cache" "$w/state" "$w/log"
@@ -80,11 +80,11 @@ echo 'application/pdf application/vnd.cups-pdf 0 -' > "$w/etc/velmor.convs"
 cupsd -f -c "$w/etc/cupsd.conf" -s "$w/etc/cups-files.conf" > "$w/cupsd.out" 2>&1 &
 pids+=($!)
 export CUPS_SERVER="$w/cups.sock"
-warten 100 lpstat -r || exit 1
+warten 6000 lpstat -r || exit 1
 # The driverless queue asks the printer for its attributes; a printer that
 # has only just come up may not answer the first time.
 eingerichtet=0
-for _ in 1 2 3 4 5; do
+for _ in $(seq 120); do
   if lpadmin -p Testdrucker -E -v ipp://localhost:8631/ipp/print -m everywhere; then eingerichtet=1; break; fi
   sleep 0.5
 done
@@ -96,4 +96,4 @@ export VELMOR_TEST_DRUCKER=Testdrucker VELMOR_TEST_ABLAGE="$w/ablage" VELMOR_TES
 export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1 QT_ENABLE_HIGHDPI_SCALING=0
 filter="${VELMOR_DRUCK_FILTER:-DruckEcht.*}"
 [ "$messen" = "--messen" ] && export VELMOR_DRUCK_MESSEN=1 && filter='DruckEcht.Handbuch*'
-timeout 600 "$programm" --gtest_filter="$filter"
+timeout 3000 "$programm" --gtest_filter="$filter"

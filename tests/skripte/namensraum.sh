@@ -55,7 +55,8 @@ namensraum_aufraeumen() {
   exit "$code"
 }
 
-# Waits up to $1 tenths of a second for the command after it.
+# Waits up to $1 tenths of a second for the command after it (a start
+# that must come gets ten minutes: only a hung one takes that long).
 warten() {
   local n="$1"; shift
   for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
@@ -82,7 +83,7 @@ EOF2
   dbus-daemon --config-file="$w/dbus.conf" --nofork --nopidfile > "$w/dbus.log" 2>&1 &
   pids+=($!)
   export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$w/dbus.sock"
-  warten 50 test -S "$w/dbus.sock" || return 1
+  warten 6000 test -S "$w/dbus.sock" || return 1
   cat > "$w/avahi.conf" <<EOF2
 [server]
 use-ipv4=yes
@@ -95,6 +96,6 @@ publish-hinfo=no
 EOF2
   avahi-daemon --no-drop-root --no-chroot --no-rlimits --no-proc-title -f "$w/avahi.conf" > "$w/avahi.log" 2>&1 &
   pids+=($!)
-  warten 100 dbus-send --system --print-reply --dest=org.freedesktop.Avahi / \
+  warten 6000 dbus-send --system --print-reply --dest=org.freedesktop.Avahi / \
     org.freedesktop.Avahi.Server.GetVersionString
 }

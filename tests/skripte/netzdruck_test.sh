@@ -38,7 +38,7 @@ drucker() {
   ippeveprinter -k -c /bin/true -d "$w/$name" -f "$formate" -p "$port" -n localhost \
     -m "Velmor $name" "Velmor$name" > "$w/$name.log" 2>&1 &
   pids+=($!)
-  warten 100 ipptool -q "ipp://localhost:$port/ipp/print" get-printer-attributes.test || exit 1
+  warten 6000 ipptool -q "ipp://localhost:$port/ipp/print" get-printer-attributes.test || exit 1
   export "VELMOR_NETZ_$name=ipp://localhost:$port/ipp/print" "VELMOR_NETZ_${name}_ABLAGE=$w/$name"
 }
 drucker PDF 8641 application/pdf,image/jpeg
@@ -47,7 +47,7 @@ drucker PNG 8643 image/png
 
 export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1 QT_ENABLE_HIGHDPI_SCALING=0
 if [ "$filter" = --bench ]; then
-  timeout 600 "$programm"
+  timeout 3000 "$programm"
 else
-  timeout 600 "$programm" --gtest_filter="$filter"
+  timeout 3000 "$programm" --gtest_filter="$filter"
 fi

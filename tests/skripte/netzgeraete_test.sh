@@ -40,7 +40,7 @@ for drucker in "8631 application/pdf,image/jpeg PDFJPEG" "8632 image/jpeg JPEG" 
   pids+=($!)
 done
 for port in 8631 8632 8633; do
-  warten 100 ipptool -q "ipp://localhost:$port/ipp/print" get-printer-attributes.test || exit 1
+  warten 6000 ipptool -q "ipp://localhost:$port/ipp/print" get-printer-attributes.test || exit 1
 done
 
 # The neighbour's services: the PDF printer relayed to 10.77.0.23:631, the
@@ -113,12 +113,12 @@ asyncio.run(haupt())
 EOF
 python3 "$w/dienste.py" "$w/zertifikat.pem" "$w/schluessel.pem" > "$w/dienste.log" 2>&1 &
 pids+=($!)
-warten 100 grep -q bereit "$w/dienste.log" || exit 1
+warten 6000 grep -q bereit "$w/dienste.log" || exit 1
 avahi-publish -s "Velmor Scan" _uscan._tcp 8080 "rs=eSCL" "ty=Velmor Testscanner" > "$w/publish.log" 2>&1 &
 pids+=($!)
-warten 100 sh -c 'avahi-browse -rtp _uscan._tcp | grep -q "^=.*Velmor"' || exit 1
-warten 100 sh -c '[ "$(avahi-browse -rtp _ipp._tcp | grep -c "^=")" -ge 3 ]' || exit 1
+warten 6000 sh -c 'avahi-browse -rtp _uscan._tcp | grep -q "^=.*Velmor"' || exit 1
+warten 6000 sh -c '[ "$(avahi-browse -rtp _ipp._tcp | grep -c "^=")" -ge 3 ]' || exit 1
 
 export VELMOR_TEST_NETZ=1
 export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1 QT_ENABLE_HIGHDPI_SCALING=0
-timeout 300 "$programm" --gtest_filter="${VELMOR_NETZ_FILTER:-NetzgeraeteEcht.*}"
+timeout 3000 "$programm" --gtest_filter="${VELMOR_NETZ_FILTER:-NetzgeraeteEcht.*}"

@@ -53,12 +53,12 @@ seite="$(identify -format '%wx%h' "$w/muster.jpg")"
 
 python3 "$hier/escl_scanner.py" "$w/port" > "$w/scanner.log" 2>&1 &
 scanner_pid=$!
-for _ in $(seq 100); do [ -s "$w/port" ] && break; sleep 0.1; done
+for _ in $(seq 6000); do [ -s "$w/port" ] && break; kill -0 "$scanner_pid" 2>/dev/null || break; sleep 0.1; done
 [ -s "$w/port" ] || { echo "FAIL: der Scanner startet nicht"; exit 1; }
 
 export VELMOR_TEST_ESCL="http://127.0.0.1:$(cat "$w/port")" VELMOR_TEST_SEITE="$seite" VELMOR_TEST_AUSGABE="$w"
 export QT_QPA_PLATFORM=offscreen
-timeout 300 "$programm" --gtest_filter='EsclEcht.*' || exit 1
+timeout 3000 "$programm" --gtest_filter='EsclEcht.*' || exit 1
 
 # The feeder gave ten pages and was then asked once more (404).
 [ "$(grep -c 'NextDocument HTTP/1.1" 200' "$w/scanner.log")" -ge 11 ] || { echo "FAIL: zu wenige Seiten"; exit 1; }

@@ -50,7 +50,7 @@ pulseaudio -n --daemonize=no --exit-idle-time=120 --use-pid-file=no --disable-sh
 pid=$!
 export PULSE_SERVER="unix:$w/pa.sock"
 bereit=0
-for _ in $(seq 100); do
+for _ in $(seq 6000); do
   if pactl info >/dev/null 2>&1; then bereit=1; break; fi
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
@@ -66,8 +66,8 @@ sox "$w/sprache.wav" -r 16000 -c 1 -b 16 -e signed -L -t raw "$w/sprache.raw" ||
 
 export VELMOR_TON_FIFO="$w/ein.fifo" VELMOR_TON_SPRACHE="$w/sprache.raw" VELMOR_TON_MONITOR=stumm.monitor
 export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1 QT_ENABLE_HIGHDPI_SCALING=0
-timeout 300 "$programm" --gtest_filter='TonEcht.*' || exit 1
+timeout 3000 "$programm" --gtest_filter='TonEcht.*' || exit 1
 
 unset VELMOR_TON_FIFO VELMOR_TON_SPRACHE VELMOR_TON_MONITOR
 PULSE_SERVER="unix:$w/keiner.sock" VELMOR_TON_OHNE_SERVER=1 \
-  timeout 120 "$programm" --gtest_filter='TonOhneServer.*'
+  timeout 3000 "$programm" --gtest_filter='TonOhneServer.*'

@@ -3,10 +3,10 @@
 // modes, markers, stamps, handles, turned text, images).
 
 #include "data/anmerkungen/bild_laden.h"
+#include "gemeinsam/engine_hilfe.h"
 #include "widgets/anmerkungs_maler.h"
 #include "widgets/maler_hilfe.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -321,9 +321,7 @@ TEST(AnmerkungsMaler, BildNachDemDekodieren) {
     EXPECT_TRUE(aehnlich(vorher.pixel(70, 90), qRgb(221, 221, 221), 3));
 
     // Each finished decode notifies; wait for this one.
-    QSignalSpy spion(&BildSpeicher::instanz(), &BildSpeicher::geaendert);
-    for (int i = 0; i < 50 && BildSpeicher::instanz().bild(daten).isNull(); ++i)
-        spion.wait(200);
+    ASSERT_TRUE(test::warteBis([&] { return !BildSpeicher::instanz().bild(daten).isNull(); }));
     const QImage nachher = malen(maler, s, 1);
     EXPECT_TRUE(aehnlich(nachher.pixel(70, 50), qRgb(255, 0, 0), 30));
     EXPECT_TRUE(aehnlich(nachher.pixel(70, 130), qRgb(0, 0, 255), 30));

@@ -127,6 +127,45 @@ TEST_F(Praesentation, UebergaengeUndVerlassen) {
     }));
 }
 
+// Paging through a long talk keeps the images of the pages around the
+// current one only, however many pages were shown; the page that leaves
+// stays while the change shows it, and a page that comes back is drawn
+// again.
+TEST_F(Praesentation, BehaeltNurDieBilderUmDieAktuelleSeite) {
+    QList<test::TestSeite> seiten(12);
+    for (int i = 0; i < seiten.size(); ++i) {
+        seiten[i].breite = 400;
+        seiten[i].hoehe = 300;
+        seiten[i].inhalt = "0 0 " + QByteArray::number(i / 12.0, 'f', 2) + " rg 50 50 300 200 re f";
+    }
+    auto p = oeffnen(test::pdfAusSeiten(seiten));
+    const auto gezeichnet = [&] { return test::warteBis([&] { return p->gehalteneSeiten().contains(p->seite()); }); };
+    ASSERT_TRUE(gezeichnet());
+    for (int seite = 2; seite <= 12; ++seite) {
+        QTest::keyClick(p.get(), Qt::Key_Right);
+        ASSERT_TRUE(gezeichnet()) << seite;
+        const QList<int> gehalten = p->gehalteneSeiten();
+        EXPECT_LE(gehalten.size(), 2 * PraesentationSeite::standardUmkreis + 1) << seite;
+        for (int s : gehalten)
+            EXPECT_LE(std::abs(s - seite), PraesentationSeite::standardUmkreis) << seite;
+    }
+    p->_umkreisSetzen(0);
+    EXPECT_EQ(p->gehalteneSeiten(), QList<int>{12});
+    QTest::keyClick(p.get(), Qt::Key_Home);
+    ASSERT_TRUE(gezeichnet());
+    EXPECT_EQ(p->gehalteneSeiten(), QList<int>{1});
+
+    // With a transition the leaving page is drawn until the change ends.
+    auto q = oeffnen(fuenfSeiten("/Trans << /S /Push /D 0.5 >>"));
+    q->_umkreisSetzen(0);
+    ASSERT_TRUE(test::warteBis([&] { return q->gehalteneSeiten() == QList<int>{1}; }));
+    QTest::keyClick(q.get(), Qt::Key_End);
+    ASSERT_TRUE(q->wechsel());
+    EXPECT_TRUE(q->gehalteneSeiten().contains(1));
+    ASSERT_TRUE(test::warteBis([&] { return !q->wechsel() && q->gehalteneSeiten().contains(5); }));
+    EXPECT_EQ(q->gehalteneSeiten(), QList<int>{5});
+}
+
 TEST_F(Praesentation, SeiteWieBeiPdftoppm) {
     const QByteArray pdf = fuenfSeiten({});
     auto p = oeffnen(pdf);

@@ -3,6 +3,7 @@
 // last result, and rows made only as they scroll near.
 
 #include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/frist.h"
 #include "gemeinsam/testhilfe.h"
 #include "theme.h"
 #include "widgets/nachlade_liste.h"
@@ -199,7 +200,7 @@ TEST_F(SeitenleisteInhaltTest, AusstehendesInhaltsverzeichnisBehaeltDasLetzte) {
     erstes.addResult(a);
     erstes.finish();
     QSignalSpy gezeigt(t.get(), &SeitenleisteInhalt::ergebnisGezeigt);
-    ASSERT_TRUE(gezeigt.wait());
+    ASSERT_TRUE(gezeigt.wait(test::haengtNachMs));
     EXPECT_EQ(t->gezeigt(), a);
 
     // A new outline is pending: the old one stays, no progress indicator.
@@ -220,7 +221,7 @@ TEST_F(SeitenleisteInhaltTest, AusstehendesInhaltsverzeichnisBehaeltDasLetzte) {
 
     drittes.setException(std::make_exception_ptr(FormatFehler("Gliederung beschädigt")));
     drittes.finish();
-    ASSERT_TRUE(gezeigt.wait());
+    ASSERT_TRUE(gezeigt.wait(test::haengtNachMs));
     auto* fehler = test::element<QLabel>(t.get(), "inhalt_fehler");
     EXPECT_TRUE(fehler->isVisible());
     EXPECT_EQ(fehler->text(), "Inhalt nicht lesbar: Gliederung beschädigt");

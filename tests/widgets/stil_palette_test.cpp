@@ -3,6 +3,7 @@
 // cannot be written.
 
 #include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/frist.h"
 #include "gemeinsam/testhilfe.h"
 #include "widgets/stil_palette.h"
 
@@ -51,12 +52,12 @@ protected:
             if (a->objectName() == "stil_speichern")
                 a->trigger();
         QDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) != nullptr, test::haengtNachMs);
         auto* feld = test::element<QLineEdit>(dialog, "stil_name");
-        QTRY_VERIFY(feld->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(feld->hasFocus(), test::haengtNachMs);
         QTest::keyClicks(feld, name);
         QTest::mouseClick(test::element(dialog, "stil_ok"), Qt::LeftButton);
-        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, test::haengtNachMs);
     }
 
     QList<KommentarStil> gelesen() {
@@ -133,7 +134,7 @@ TEST_F(StilPaletteTest, NichtGeschriebeneDateiWirdGemeldetUndListeBleibt) {
     EXPECT_FALSE(p->_unterNamenSpeichern("Mangel"));
     ASSERT_EQ(einstellungen.stile.size(), 1) << "the list stays in memory";
     QLabel* meldung = nullptr;
-    QTRY_VERIFY((meldung = fenster.findChild<QLabel*>("meldung")) != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT((meldung = fenster.findChild<QLabel*>("meldung")) != nullptr, test::haengtNachMs);
     EXPECT_TRUE(meldung->text().contains("nicht gespeichert")) << meldung->text().toStdString();
 }
 

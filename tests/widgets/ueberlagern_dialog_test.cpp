@@ -1,6 +1,7 @@
 // The overlay dialog, driven by its keys: nothing to confirm without a
 // file, the choices as answered, and the marked-pages box only when asked.
 #include "widgets/schuetzen_dialoge.h"
+#include "gemeinsam/frist.h"
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
@@ -43,13 +44,13 @@ TEST_F(UeberlagernDialog, OhneDateiNichtBestaetigbarMitDateiDieWahl) {
     EXPECT_FALSE(ok->isEnabled());
     EXPECT_EQ(datei->text(), "PDF wählen …");
     datei->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isEnabled(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isEnabled(); }, test::haengtNachMs));
     EXPECT_TRUE(datei->text().endsWith("rahmen.pdf"));
     datei->click();
     QTest::qWait(50);
     EXPECT_TRUE(datei->text().endsWith("rahmen.pdf"));
     datei->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return datei->text().endsWith("stempel.pdf"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return datei->text().endsWith("stempel.pdf"); }, test::haengtNachMs));
 
     test::element<QComboBox>(d, "ueberlagern_lage")->setCurrentIndex(1);
     test::element<QComboBox>(d, "ueberlagern_zuordnung")->setCurrentIndex(2);
@@ -73,7 +74,7 @@ TEST_F(UeberlagernDialog, MarkierteSeitenUndAbbrechen) {
     EXPECT_TRUE(test::element<QCheckBox>(d, "ueberlagern_markierte")->isChecked());
     test::element<QPushButton>(d, "ueberlagern_datei")->click();
     auto* ok = test::element<QPushButton>(d, "ueberlagern_ok");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isEnabled(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isEnabled(); }, test::haengtNachMs));
     ok->click();
     const std::optional<UeberlagernWahl> wahl = warteAuf(antwort);
     ASSERT_TRUE(wahl);

@@ -3,6 +3,7 @@
 // group titles by window width.
 
 #include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/frist.h"
 #include "gemeinsam/testhilfe.h"
 #include "widgets/werkzeugleiste.h"
 
@@ -275,7 +276,7 @@ TEST_F(WerkzeugleisteTest, GruppentitelAbBreitemFenster) {
     auto* gruppe = test::element<QToolButton>(l.get(), "gruppe_zeichnen");
     EXPECT_TRUE(gruppe->text().startsWith("Zeichnen")) << gruppe->text().toStdString();
     l->resize(1099, 120);
-    QTRY_VERIFY(!gruppe->text().contains("Zeichnen"));
+    QTRY_VERIFY_WITH_TIMEOUT(!gruppe->text().contains("Zeichnen"), test::haengtNachMs);
     EXPECT_EQ(gruppe->toolTip(), "Zeichnen");
 }
 

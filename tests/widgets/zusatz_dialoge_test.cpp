@@ -2,6 +2,7 @@
 // clean-up's answer applied to a real document and saved.
 
 #include "data/dokument/dokument_laden.h"
+#include "gemeinsam/frist.h"
 #include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
@@ -158,7 +159,7 @@ TEST_F(ZusatzDialoge, HintergrundFarbeBildUndSeiten) {
     EXPECT_EQ(test::element<QComboBox>(d, "hintergrund_seiten")->currentData().toString(), "markiert");
     auto* bild = test::element<QPushButton>(d, "hintergrund_bild");
     bild->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bild->text().contains("Bild gewählt"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bild->text().contains("Bild gewählt"); }, test::haengtNachMs));
     test::element<QPushButton>(d, "hintergrund_farbe_2")->click();
     test::element<QPushButton>(d, "hintergrund_ok")->click();
     EXPECT_EQ(warteAuf(antwort), (HintergrundWahl{std::nullopt, 0xFFE3F2FDu, "markiert"}));
@@ -167,7 +168,7 @@ TEST_F(ZusatzDialoge, HintergrundFarbeBildUndSeiten) {
     d = test::offenerDialog("hintergrund_dialog");
     bild = test::element<QPushButton>(d, "hintergrund_bild");
     bild->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bild->text().contains("Bild gewählt"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bild->text().contains("Bild gewählt"); }, test::haengtNachMs));
     test::element<QComboBox>(d, "hintergrund_seiten")->setCurrentIndex(1);
     test::element<QPushButton>(d, "hintergrund_ok")->click();
     EXPECT_EQ(warteAuf(antwort), (HintergrundWahl{QByteArray("ZWEI"), std::nullopt, "aktuell"}));

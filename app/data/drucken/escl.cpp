@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace velmor::escl {
@@ -73,6 +74,23 @@ namespace {
 }
 
 QString statusZahl(int status) { return QString::number(status); }
+
+// Why a job ended at its memory bound, in the user's language.
+QString speicherVoll(qint64 auftragBytes) {
+    const double mb = double(auftragBytes) / 1048576.0;
+    return sprache::tr("Speichergrenze des Scanauftrags erreicht ({0} MB)",
+                       {sprache::zahlText(mb == std::floor(mb) ? 0 : 1, mb)});
+}
+
+bool zuGross(std::exception_ptr fehler) {
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const ScanFehler& f) {
+        return f.vorlage() == u"Antwort von {0} zu groß";
+    } catch (...) {
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -162,6 +180,7 @@ ScannerFaehigkeiten ScannerFaehigkeiten::ausXml(const QString& xml) {
 struct EsclKlient::Auftrag {
     QPromise<ScanErgebnis> versprechen;
     QList<ScanBild> seiten;
+    qint64 bytes = 0;  // of all pages
     QUrl naechste;  // NextDocument of the job
     int dpi = 0;
     ScanQuelle quelle = ScanQuelle::glas;
@@ -316,9 +335,14 @@ void EsclKlient::_naechsteSeite(std::shared_ptr<Auftrag> auftrag) {
         return;
     if (auftrag->seiten.size() >= _grenzen.hoechstSeiten || !_netz)
         return auftrag->fertig();
+    // A page may take what the job has left, never more than a page may.
+    const qint64 rest = _grenzen.auftragBytes - auftrag->bytes;
+    if (rest <= 0)
+        return auftrag->fertig(speicherVoll(_grenzen.auftragBytes));
+    const bool restBegrenzt = rest < _grenzen.seitenBytes;
     netz::holen(*_netz, QNetworkRequest(auftrag->naechste),
-                grenzen(_grenzen, _grenzen.seiteMs, _grenzen.seitenBytes))
-        .then(_auftraege.get(), [this, auftrag](QFuture<netz::Antwort> f) {
+                grenzen(_grenzen, _grenzen.seiteMs, std::min(rest, _grenzen.seitenBytes)))
+        .then(_auftraege.get(), [this, auftrag, restBegrenzt](QFuture<netz::Antwort> f) {
             if (!auftrag->offen)
                 return;
             netz::Antwort a;
@@ -333,9 +357,12 @@ void EsclKlient::_naechsteSeite(std::shared_ptr<Auftrag> auftrag) {
                 // and the job is reported as broken off.
                 if (auftrag->seiten.isEmpty())
                     return auftrag->scheitern(std::current_exception());
+                if (restBegrenzt && zuGross(std::current_exception()))
+                    return auftrag->fertig(speicherVoll(_grenzen.auftragBytes));
                 return auftrag->fertig(fehler::text(std::current_exception()));
             }
             if (a.status == 200 && !a.koerper.isEmpty()) {
+                auftrag->bytes += a.koerper.size();
                 auftrag->seiten.append(ScanBild{a.koerper, double(auftrag->dpi)});
                 if (auftrag->seite)
                     auftrag->seite(int(auftrag->seiten.size()));

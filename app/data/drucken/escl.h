@@ -66,8 +66,9 @@ struct ScannerFaehigkeiten {
 };
 
 // The pages of one scan job. A job that broke off after pages had arrived
-// (no answer in time, the connection lost, a page too large, cancelled)
-// keeps them: `abbruch` then says why, in the user's language.
+// (no answer in time, the connection lost, a page too large, the job's
+// memory used up, cancelled) keeps them: `abbruch` then says why, in the
+// user's language.
 struct ScanErgebnis {
     QList<ScanBild> seiten;
     std::optional<QString> abbruch;
@@ -84,6 +85,9 @@ struct EsclGrenzen {
     int hoechstSeiten = 200;
     qint64 faehigkeitenBytes = qint64(1) << 20;
     qint64 seitenBytes = qint64(64) << 20;
+    // All pages of one job together: a feeder of large pages ends there as
+    // a job whose scanner stopped answering does, keeping what came.
+    qint64 auftragBytes = qint64(512) << 20;
 };
 
 // A client of the HTTP and XML scanning protocol of network scanners. One

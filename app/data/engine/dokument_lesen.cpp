@@ -39,6 +39,9 @@ struct AnhangVorab {
     std::optional<qint64> strom;
     // Its unpacked size in bytes; -1 when not known without the engine.
     qint64 groesse = -1;
+    // More than one file may take when read at open (the size may then be
+    // unknown): listed, never unpacked.
+    bool uebergross = false;
 };
 
 // The files of a document as the object reader finds them, in the order the
@@ -163,17 +166,32 @@ AnhangVorab vorab(const PdfObjekte& objekte, const PdfWert& spezifikation) {
         return v;
     const QByteArrayView daten = gespeichert(objekte, *v.strom, *dict);
     const PdfWert* filter = dict->wert("/Filter");
+    // The size the file states for the file, if any.
+    std::optional<qint64> angegeben;
+    if (const std::shared_ptr<const PdfDict> params =
+            dict->wert("/Params") ? objekte.dict(*dict->wert("/Params")) : nullptr)
+        if (const PdfWert* groesse = params->wert("/Size"))
+            if (const std::optional<qint64> g = groesse->ganzzahl(); g && *g >= 0)
+                angegeben = g;
     if (!filter) {
         v.groesse = daten.size();
     } else if (hatFilter(filter, "/FlateDecode") && (filter->name() || filter->liste()->size() == 1)) {
-        // Unpacked only to count: a few hundred kilobytes may unpack to
-        // gigabytes. Deflate grows data at most about 1032 times.
-        v.groesse = entpackteGroesse(daten, daten.size() * 1032 + 65536);
-    } else if (const std::shared_ptr<const PdfDict> params =
-                   dict->wert("/Params") ? objekte.dict(*dict->wert("/Params")) : nullptr) {
-        // Other filters: the size the file states, if any.
-        if (const PdfWert* groesse = params->wert("/Size"))
-            v.groesse = groesse->ganzzahl().value_or(-1);
+        if (angegeben && *angegeben > maxAnhang) {
+            // A file that says it is too large is listed as such with its
+            // size, unpacked by no one: learning its size costs nothing.
+            v.groesse = *angegeben;
+            v.uebergross = true;
+        } else {
+            // Otherwise unpacked only to count, and only as far as a file
+            // may go: a few hundred kilobytes may unpack to gigabytes, and
+            // a stated size may lie.
+            const qint64 gezaehlt = entpackteGroesse(daten, maxAnhang);
+            v.uebergross = gezaehlt > maxAnhang;
+            v.groesse = v.uebergross ? -1 : gezaehlt;
+        }
+    } else if (angegeben) {
+        // Other filters: the size the file states.
+        v.groesse = *angegeben;
     }
     return v;
 }
@@ -229,11 +247,12 @@ AnhangPlan anhangPlan(const QByteArray& roh, const QList<int>& seiten) {
                 plan.anmerkungen[index].insert(int(i), vorab(*objekte, *a->wert("/FS")));
         }
     }
+    const auto groesste = [](const AnhangVorab& v) { return v.uebergross ? maxAnhang + 1 : v.groesse; };
     for (const AnhangVorab& v : std::as_const(plan.eingebettet))
-        plan.groesste = std::max(plan.groesste, v.groesse);
+        plan.groesste = std::max(plan.groesste, groesste(v));
     for (const auto& seite : std::as_const(plan.anmerkungen))
         for (const AnhangVorab& v : seite)
-            plan.groesste = std::max(plan.groesste, v.groesse);
+            plan.groesste = std::max(plan.groesste, groesste(v));
     return plan;
 }
 
@@ -265,7 +284,7 @@ AnhangPtr anhangLesen(FPDF_ATTACHMENT anhang, std::optional<int> seite, const An
     // document is too large.
     const qint64 groesse = v ? v->groesse : -1;
     const bool unbekanntUndGross = !v && plan && plan->groesste > std::min(maxAnhang, rest);
-    if (groesse > maxAnhang || groesse > rest || unbekanntUndGross)
+    if ((v && v->uebergross) || groesse > maxAnhang || groesse > rest || unbekanntUndGross)
         return std::make_shared<const Anhang>(Anhang{.name = name,
                                                      .beschreibung = beschreibung,
                                                      .seite = seite,

@@ -1,6 +1,7 @@
 // The tool state of an editor: toggles, selection, colours, fonts and the
 // automatic pen-only switch.
 
+#include "gemeinsam/frist.h"
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "kern/einstellungen.h"
 #include "l10n/sprache.h"
@@ -378,7 +379,7 @@ TEST(AnmerkungsSteuerung, NurStiftMitEchtemTimer) {
     QElapsedTimer uhr;
     uhr.start();
     s.stiftAbgehoben();
-    ASSERT_TRUE(spion.wait(10000));
+    ASSERT_TRUE(spion.wait(test::haengtNachMs));
     EXPECT_GE(uhr.elapsed(), 1800);
     EXPECT_FALSE(s.nurStift);
     EXPECT_EQ(spion.count(), 2);

@@ -2,14 +2,17 @@
 // decoded pictures and the signature value.
 
 #include "data/anmerkungen/bild_laden.h"
+#include "gemeinsam/frist.h"
 #include "data/anmerkungen/unterschrift.h"
 #include "kern/fehler.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "l10n/sprache.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -190,7 +193,7 @@ TEST(BildSpeicher, DekodiertJedesBildEinmal) {
     const BildDatenPtr geteilt = a;
     EXPECT_TRUE(speicher.bild(a).isNull());
     EXPECT_TRUE(speicher.bild(geteilt).isNull());
-    ASSERT_TRUE(spion.wait(10000));
+    ASSERT_TRUE(spion.wait(test::haengtNachMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(spion.count(), 1);
     const QImage bild = speicher.bild(geteilt);
@@ -203,12 +206,16 @@ TEST(BildSpeicher, DekodiertJedesBildEinmal) {
         halbBlau.append("\x00\x00\xFF\x80", 4);
     BildDatenPtr b = BildDaten::neu(halbBlau, 2, 2);
     EXPECT_TRUE(speicher.bild(b).isNull());
-    ASSERT_TRUE(spion.wait(10000));
+    ASSERT_TRUE(spion.wait(test::haengtNachMs));
     EXPECT_EQ(speicher.bild(b).pixelColor(0, 0), QColor(0, 0, 255, 0x80)) << "straight alpha read as such";
 
-    // Pixels that do not fill their size never decode.
+    // Pixels that do not fill their size never decode: once every decode
+    // started has ended and its notice was delivered, none came.
+    const qsizetype vorher = spion.count();
     EXPECT_TRUE(speicher.bild(BildDaten::neu(QByteArray(3, 0), 2, 2)).isNull());
-    EXPECT_FALSE(spion.wait(300));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spion.count(), vorher);
 }
 
 TEST(Unterschrift, JsonFormUndBild) {

@@ -1,6 +1,7 @@
 // Opening documents into the edit model through the engine thread: page
 // entries of files of many kinds, passwords, protected files and failures.
 #include "data/dokument/struktur/struktur_bearbeitung.h"
+#include "gemeinsam/frist.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "kern/fehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
@@ -399,7 +400,7 @@ TEST(PdfOeffnen, FehlerNachDemOeffnenErreichtDenAufruferUnveraendert) {
     QFuture<std::shared_ptr<PdfBearbeitung>> laden =
         dokument_laden::oeffnen(test::pdfMitSeiten({"a"}), "test.pdf");
     // No event loop runs meanwhile, so the load waits for its next step.
-    QDeadlineTimer frist(10000);
+    QDeadlineTimer frist(test::haengtNachMs);
     while (!EngineArbeiter::instanz().istOffen(handle) && !frist.hasExpired())
         QThread::msleep(1);
     ASSERT_TRUE(EngineArbeiter::instanz().istOffen(handle));

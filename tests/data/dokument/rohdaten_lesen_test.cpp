@@ -8,6 +8,7 @@
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 
+#include <QHash>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <gtest/gtest.h>
@@ -112,29 +113,45 @@ TEST(RohdatenLesen, LiestNieAufDemAufrufendenThread) {
     EXPECT_TRUE(leer(future.result()));
 }
 
-// Each case runs in a child process under a CPU and memory limit: a read
-// that turns quadratic again, or keeps what the budget forbids, fails here
-// instead of hanging the suite.
+// Each case runs in a child process under a memory limit, and its cost at
+// a quarter of the size is set against its cost at the full size: a read
+// that turns quadratic again (sixteen times the cost for four times the
+// input), or keeps what the budget forbids, fails here. The processor
+// bound of the child only ends a runaway; no absolute time is asked, so a
+// busy machine passes as an idle one does.
 TEST(RohdatenLesen, FeindlicheDateienBleibenLinearUndBegrenzt) {
     struct Fall {
         const char* name;
-        QByteArray daten;
-        std::function<bool(const RohdatenAuszug&)> pruefen;
+        // The file at size n, the size asked for, and what it must read as.
+        std::function<QByteArray(int)> datei;
+        int groesse;
+        std::function<bool(const RohdatenAuszug&, int)> pruefen;
     };
     const QList<Fall> faelle{
-        {"verschachtelte Seiten", test::verschachtelteSeiten(25'000), [](const RohdatenAuszug&) { return true; }},
-        {"Ziffern vor /First", zahlenStroeme(4), leer},
-        {"geteilte MediaBox", test::geteilteMediaBox(5'000, 100'000),
-         [](const RohdatenAuszug& a) { return a.massstaebe.size() == 5'000; }},
+        {"verschachtelte Seiten", [](int n) { return test::verschachtelteSeiten(n); }, 25'000,
+         [](const RohdatenAuszug&, int) { return true; }},
+        {"Ziffern vor /First", [](int n) { return zahlenStroeme(n); }, 4,
+         [](const RohdatenAuszug& a, int) { return leer(a); }},
+        {"geteilte MediaBox", [](int n) { return test::geteilteMediaBox(n, 20 * n); }, 5'000,
+         [](const RohdatenAuszug& a, int n) { return a.massstaebe.size() == n; }},
     };
+    const test::Grenzen grenzen{.cpuSekunden = 300};
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
-        EXPECT_GT(f.daten.size(), 65'536) << "above what the fuzzer tries";
-        const QString ergebnis = test::unterGrenzen([&] {
-            const bool gut = f.pruefen(rohdaten_lesen::rohdatenLesen(f.daten));
-            (void)ton::velmorToeneLesen(f.daten);
-            return gut;
-        });
-        EXPECT_EQ(ergebnis.toStdString(), "") << f.daten.size() << " bytes";
+        QHash<int, QByteArray> dateien;
+        for (int n : {f.groesse / 4, f.groesse})
+            dateien.insert(n, f.datei(n));
+        EXPECT_GT(dateien[f.groesse].size(), 65'536) << "above what the fuzzer tries";
+        const double wachstum = test::wachstum(
+            [&](int n) {
+                const bool gut = f.pruefen(rohdaten_lesen::rohdatenLesen(dateien[n]), n);
+                (void)ton::velmorToeneLesen(dateien[n]);
+                return gut;
+            },
+            f.groesse / 4, f.groesse, grenzen);
+        // Linear work takes four times as long (a little more where it
+        // takes hundreds of megabytes), quadratic work sixteen times.
+        EXPECT_GT(wachstum, 0);
+        EXPECT_LT(wachstum, 11) << "four times the input";
     }
 }

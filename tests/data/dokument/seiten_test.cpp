@@ -2,6 +2,7 @@
 // replacing, merging and extracting on files of other programs, what a
 // failure leaves, and the one-operation rule.
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "gemeinsam/frist.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
@@ -129,7 +130,7 @@ std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf, const QString& na
 // Waits longer than warteAuf, for work on files of hundreds of pages.
 template <typename T>
 T lange(QFuture<T> f) {
-    QDeadlineTimer frist(120000);
+    QDeadlineTimer frist(test::haengtNachMs);
     while (!f.isFinished() && !frist.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return test::warteAuf(f);
@@ -474,7 +475,7 @@ TEST(Einfuegen, FehlschlaegeAendernNichtsUndLassenNichtsOffen) {
     const Stand vorher(*m);
     const qint64 handle = test::naechsterHandle() + 1;
     QFuture<void> einfuegen = seiten_bearbeitung::einfuegen(*m, gut, "gut.pdf");
-    QDeadlineTimer frist(10000);
+    QDeadlineTimer frist(test::haengtNachMs);
     while (!EngineArbeiter::instanz().istOffen(handle) && !frist.hasExpired())
         QThread::msleep(1);
     ASSERT_TRUE(EngineArbeiter::instanz().istOffen(handle));

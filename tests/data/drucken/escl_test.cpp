@@ -4,6 +4,7 @@
 // end. The exchange with a real test scanner runs in tests/skripte/scan_test.sh
 // (EsclEcht.*).
 #include "data/drucken/escl.h"
+#include "gemeinsam/frist.h"
 #include "gemeinsam/http_antwortgeber.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "kern/fehler.h"
@@ -32,11 +33,16 @@ const QString mitPraefixen = R"(<?xml version="1.0" encoding="UTF-8"?>
   <scan:Adf><scan:AdfSimplexInputCaps><scan:MaxWidth>2550</scan:MaxWidth></scan:AdfSimplexInputCaps></scan:Adf>
 </scan:ScannerCapabilities>)";
 
+// The limits of the jobs here: small, and time enough for the answers of
+// a busy machine (a job that is to run out of time says so).
+EsclGrenzen testGrenzen(int seiteMs = test::haengtNachMs) {
+    return EsclGrenzen{.seiteMs = seiteMs, .besetztWartenMs = 0, .hoechstSeiten = 12,
+                       .faehigkeitenBytes = 1 << 16, .seitenBytes = 1 << 20, .auftragBytes = 8 << 20};
+}
+
 struct Job {
     test::HttpAntwortgeber server;
-    EsclKlient klient{EsclKlient::standardClient(),
-                      EsclGrenzen{.seiteMs = 2000, .besetztWartenMs = 0, .hoechstSeiten = 12,
-                                  .faehigkeitenBytes = 1 << 16, .seitenBytes = 1 << 20}};
+    EsclKlient klient;
     NetzScanner scanner = NetzScanner::ausAdresse(server.adresse("/eSCL/"));
     QList<QByteArray> pfade;
     std::pair<int, QByteArray> danach{404, {}};
@@ -44,7 +50,8 @@ struct Job {
     // `seiten` answers the NextDocument requests one after the other, then
     // `danach` every further one.
     explicit Job(QList<std::pair<int, QByteArray>> seiten, int auftrag = 201,
-                 QByteArray ort = "/eSCL/ScanJobs/42") {
+                 QByteArray ort = "/eSCL/ScanJobs/42", EsclGrenzen grenzen = testGrenzen())
+        : klient(EsclKlient::standardClient(), grenzen) {
         server.zusatzKoepfe = ort.isEmpty() ? QByteArray() : "Location: " + ort + "\r\n";
         server.antworten = [this, seiten, auftrag](const QByteArray&) mutable -> std::pair<int, QByteArray> {
             pfade.append(server.letzterPfad());
@@ -226,14 +233,16 @@ TEST(Escl, AbbruchBehaeltDieSeiten) {
     const struct {
         int status;
         QString grund;
+        int seiteMs = test::haengtNachMs;
     } faelle[] = {
-        {-2, ZeitueberschreitungsFehler("Keine Antwort von {0} innerhalb von {1} Sekunden", {"127.0.0.1", "2"}).text()},
+        {-2, ZeitueberschreitungsFehler("Keine Antwort von {0} innerhalb von {1} Sekunden", {"127.0.0.1", "5"}).text(),
+         5000},
         {-1, VerbindungsFehler("Keine Verbindung zu {0}", {"127.0.0.1"}).text()},
         {0, ScanFehler("Antwort von {0} zu groß", {"127.0.0.1"}).text()},
     };
     for (const auto& f : faelle) {
         // The same answer also to the network layer's own retry.
-        Job j(seiten(2));
+        Job j(seiten(2), 201, "/eSCL/ScanJobs/42", testGrenzen(f.seiteMs));
         j.danach = {f.status, {}};
         const ScanErgebnis e = test::warteAuf(j.scannen(ScanQuelle::einzug));
         EXPECT_EQ(e.seiten.size(), 2) << f.status;
@@ -244,6 +253,42 @@ TEST(Escl, AbbruchBehaeltDieSeiten) {
     QFuture<ScanErgebnis> endlos = ohne.scannen(ScanQuelle::einzug);
     EXPECT_EQ(test::fehlerVon(endlos), "Antwort von 127.0.0.1 zu groß");
     EXPECT_THROW(test::warteAuf(endlos), ScanFehler);
+}
+
+TEST(Escl, AuftragBleibtInSeinerSpeichergrenze) {
+    // A feeder that sends large pages without end: the job keeps what fits
+    // into its bound, all pages together, and ends as a job that broke off
+    // does, with the pages that came. No page is cut.
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
+    const QByteArray gross(600 << 10, 'S');
+    Job j({});
+    j.danach = {200, gross};
+    EsclGrenzen g = testGrenzen();
+    g.auftragBytes = (5 << 20) / 2;
+    Job klein({}, 201, "/eSCL/ScanJobs/42", g);
+    klein.danach = {200, gross};
+    const ScanErgebnis e = test::warteAuf(klein.scannen(ScanQuelle::einzug));
+    qint64 summe = 0;
+    for (const ScanBild& b : e.seiten) {
+        EXPECT_EQ(b.bytes, gross);
+        summe += b.bytes.size();
+    }
+    EXPECT_EQ(e.seiten.size(), 4);
+    EXPECT_LE(summe, g.auftragBytes);
+    EXPECT_EQ(e.abbruch.value_or("(keiner)"), "Speichergrenze des Scanauftrags erreicht (2,5 MB)");
+
+    // Pages that fill the bound exactly end it there; under a bound the
+    // page count reaches first, the count ends the job.
+    g.auftragBytes = 3 * gross.size();
+    Job genau({}, 201, "/eSCL/ScanJobs/42", g);
+    genau.danach = {200, gross};
+    const ScanErgebnis voll = test::warteAuf(genau.scannen(ScanQuelle::einzug));
+    EXPECT_EQ(voll.seiten.size(), 3);
+    EXPECT_TRUE(voll.abbruch);
+    EXPECT_EQ(test::warteAuf(j.scannen(ScanQuelle::einzug)).seiten.size(), 12);
+    EXPECT_GE(EsclGrenzen{}.auftragBytes, EsclGrenzen{}.seitenBytes);
+    EXPECT_LT(EsclGrenzen{}.auftragBytes, EsclGrenzen{}.hoechstSeiten * EsclGrenzen{}.seitenBytes);
+    Sprache::setzeGewaehlt(std::nullopt);
 }
 
 TEST(Escl, AbbrechenDurchDenNutzer) {

@@ -1,4 +1,5 @@
 #include "data/engine/anmerkungen_schreiben.h"
+#include "gemeinsam/frist.h"
 #include "kern/fehler.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"
@@ -85,7 +86,7 @@ TEST(AnmerkungenSchreibenRahmen, LadenRendernSpeichernUndWiederLaden) {
     datei.close();
     QProcess qpdf;
     qpdf.start("qpdf", {"--check", datei.fileName()});
-    ASSERT_TRUE(qpdf.waitForFinished());
+    ASSERT_TRUE(qpdf.waitForFinished(test::haengtNachMs));
     EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAll().toStdString();
 }
 

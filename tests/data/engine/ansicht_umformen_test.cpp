@@ -3,6 +3,7 @@
 // the input itself when neither applies.
 
 #include "data/engine/anmerkungen_schreiben.h"
+#include "gemeinsam/frist.h"
 #include "data/engine/schreiben_testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 
@@ -33,7 +34,7 @@ QList<int> drehungen(const QByteArray& pdf) {
     f.close();
     QProcess p;
     p.start("pdfinfo", {"-f", "1", "-l", "9", pfad});
-    p.waitForFinished(30000);
+    p.waitForFinished(test::haengtNachMs);
     QList<int> r;
     auto treffer = QRegularExpression("Page +\\d+ rot: +(\\d+)").globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
     while (treffer.hasNext())

@@ -6,6 +6,8 @@
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
 
+#include <QElapsedTimer>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -139,38 +141,83 @@ TEST(DokumentLesen, BeschreibungDerDateiangabeWieAndereProgrammeSieSchreiben) {
               (QStringList{QStringLiteral("plan.txt|Plan|Planübersicht |-"), "notiz.txt|Notiz|Notiz zur Seite|1"}));
 }
 
+namespace {
+
+// 80 MiB of zeros packed into some 80 KB, made once for the program.
+const QByteArray& achtzigMiBGepackt() {
+    // Packed as tightly as zlib can (without the length qCompress puts first).
+    static const QByteArray gepackt = qCompress(QByteArray(80 * 1048576, '\0'), 9).mid(4);
+    return gepackt;
+}
+
+}  // namespace
+
 TEST(DokumentLesen, GrosseAnhaengeWerdenMitIhrerGroesseGelistetNichtEntpackt) {
-    // 80 MiB of zeros packed into some 80 KB: the file is listed with its
-    // size, its bytes stay unread, and opening it says why.
+    // 80 MiB of zeros packed into some 80 KB. A file that states its size
+    // (as writers do) is listed with it at no cost, its bytes stay unread,
+    // and opening it says why; one that states none, or states a size it
+    // does not have, is unpacked only as far as a file may go.
     Sprache::setzeGewaehlt(QStringLiteral("de"));
     const qint64 gross = 80 * 1048576;
-    // Packed as tightly as zlib can (without the length qCompress puts first).
-    const QByteArray gepackt = qCompress(QByteArray(gross, '\0'), 9).mid(4);
+    const QByteArray& gepackt = achtzigMiBGepackt();
     ASSERT_LT(gepackt.size(), 100000);
+    const auto strom = [&](const QByteArray& params) {
+        return "<< /Type /EmbeddedFile /Filter /FlateDecode " + params + " /Length " +
+               QByteArray::number(gepackt.size()) + " >>\nstream\n" + gepackt + "\nendstream";
+    };
     const QList<QByteArray> weitere = {
-        "<< /Names [(a) 9 0 R (b) 10 0 R] >>",
+        "<< /Names [(a) 9 0 R (b) 10 0 R (c) 13 0 R (d) 15 0 R] >>",
         "<< /Type /Filespec /F (riesig.bin) /EF << /F 11 0 R >> >>",
         "<< /Type /Filespec /F (klein.txt) /EF << /F 12 0 R >> >>",
-        "<< /Type /EmbeddedFile /Filter /FlateDecode /Length " + QByteArray::number(gepackt.size()) + " >>\nstream\n" +
-            gepackt + "\nendstream",
+        strom("/Params << /Size " + QByteArray::number(gross) + " >>"),
         datei("klein"),
+        "<< /Type /Filespec /F (ohne.bin) /EF << /F 14 0 R >> >>",
+        strom(""),
+        "<< /Type /Filespec /F (luegt.bin) /EF << /F 16 0 R >> >>",
+        strom("/Params << /Size 5 >>"),
     };
     const QByteArray pdf = vierSeiten({}, weitere, "/Names << /EmbeddedFiles 8 0 R >>");
     test::OffenesDokument dokument(pdf);
+    QElapsedTimer uhr;
+    uhr.start();
     const QList<AnhangPtr> anhaenge = test::warte(as::anhaengeLesen(dokument.quelle(), {}, pdf));
-    ASSERT_EQ(anhaenge.size(), 2);
+    std::printf("[ figure ] three files of 80 MiB (one stating its size) and a small one listed in %lld ms\n",
+                qint64(uhr.elapsed()));
+    {
+        const QByteArray angegeben = vierSeiten({}, QList<QByteArray>{"<< /Names [(a) 9 0 R (b) 10 0 R] >>"} + weitere.mid(1, 4),
+                                                "/Names << /EmbeddedFiles 8 0 R >>");
+        test::OffenesDokument d(angegeben);
+        uhr.restart();
+        EXPECT_EQ(test::warte(as::anhaengeLesen(d.quelle(), {}, angegeben)).size(), 2);
+        std::printf("[ figure ] a file of 80 MiB stating its size and a small one listed in %lld ms\n",
+                    qint64(uhr.elapsed()));
+    }
+    ASSERT_EQ(anhaenge.size(), 4);
     EXPECT_EQ(anhaenge[0]->name, "riesig.bin");
     EXPECT_TRUE(anhaenge[0]->zuGross);
     EXPECT_TRUE(anhaenge[0]->daten.isEmpty());
     EXPECT_EQ(anhaenge[0]->groesse, gross);
     EXPECT_EQ(anhaenge[1]->daten, "klein");
     EXPECT_EQ(as::anhangInhalt(*anhaenge[1]), "klein");
-    try {
-        as::anhangInhalt(*anhaenge[0]);
-        ADD_FAILURE() << "kein Fehler";
-    } catch (const FormatFehler& f) {
-        EXPECT_EQ(f.meldung(), "Der Anhang riesig.bin ist mit 80,0 MB zu groß; geöffnet werden Anhänge bis 64,0 MB.");
+    const auto oeffnen = [](const Anhang& a) {
+        try {
+            as::anhangInhalt(a);
+        } catch (const FormatFehler& f) {
+            return f.meldung();
+        }
+        return QStringLiteral("kein Fehler");
+    };
+    EXPECT_EQ(oeffnen(*anhaenge[0]),
+              "Der Anhang riesig.bin ist mit 80,0 MB zu groß; geöffnet werden Anhänge bis 64,0 MB.");
+    for (int i : {2, 3}) {
+        EXPECT_TRUE(anhaenge[i]->zuGross) << i;
+        EXPECT_TRUE(anhaenge[i]->daten.isEmpty()) << i;
+        EXPECT_EQ(anhaenge[i]->groesse, -1) << i;
+        EXPECT_EQ(oeffnen(*anhaenge[i]), "Der Anhang " + anhaenge[i]->name +
+                                             " ist zu groß; geöffnet werden Anhänge bis 64,0 MB.");
     }
+    EXPECT_EQ(anhaenge[2]->name, "ohne.bin");
+    EXPECT_EQ(anhaenge[3]->name, "luegt.bin");
 
     // Written into another document, the file is read from its own and
     // arrives whole; without its document the pass fails and writes nothing.

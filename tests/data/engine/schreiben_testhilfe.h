@@ -4,6 +4,7 @@
 // linking reply notes through the save passes that do it.
 
 #include "data/anmerkungen/anmerkungen_nachtrag.h"
+#include "gemeinsam/frist.h"
 #include "data/engine/lesen_testhilfe.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"
@@ -87,7 +88,7 @@ inline QImage pdftoppmSeite(const QByteArray& pdf) {
     QProcess p;
     p.start("pdftoppm", {"-png", "-cropbox", "-r", "72", "-f", "1", "-l", "1", "-singlefile", datei.fileName(),
                          ordner.filePath("aus")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    if (!p.waitForFinished(test::haengtNachMs) || p.exitCode() != 0)
         return {};
     return QImage(ordner.filePath("aus.png"));
 }

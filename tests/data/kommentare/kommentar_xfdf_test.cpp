@@ -4,6 +4,7 @@
 // hostile files (formula-free but malicious values, deep nesting, entities).
 
 #include "data/kommentare/kommentar_fdf.h"
+#include "gemeinsam/frist.h"
 #include "data/kommentare/kommentar_xfdf.h"
 #include "gemeinsam/grenzen.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -50,7 +51,7 @@ QString xmllintFehler(const QString& xml) {
     datei.close();
     QProcess p;
     p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), pfad});
-    if (!p.waitForFinished(30000))
+    if (!p.waitForFinished(test::haengtNachMs))
         return QStringLiteral("xmllint lief nicht");
     return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardError());
 }

@@ -3,6 +3,7 @@
 // the picture, the empty report.
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "gemeinsam/frist.h"
 #include "data/kommentare/kommentar_zusammenfassung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -36,7 +37,7 @@ QImage blatt(const QByteArray& pdf, int nummer) {
     QProcess p;
     p.start(QStringLiteral("pdftoppm"), {"-r", "72", "-png", "-singlefile", "-f", QString::number(nummer), "-l",
                                          QString::number(nummer), datei, ordner.filePath(QStringLiteral("s"))});
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(test::haengtNachMs))
         return {};
     return QImage(ordner.filePath(QStringLiteral("s.png")));
 }

@@ -1,6 +1,7 @@
 // The PDF/A-2b identification, read back by poppler, xmllint, qpdf and
 // iccdump.
 #include "data/konformitaet/pdfa.h"
+#include "gemeinsam/frist.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "kern/fehler.h"
@@ -23,7 +24,7 @@ std::pair<int, QString> xmllint(const QByteArray& xml) {
     p.start("xmllint", {"--noout", "-"});
     p.write(xml);
     p.closeWriteChannel();
-    p.waitForFinished(30000);
+    p.waitForFinished(test::haengtNachMs);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
 }
 
@@ -76,7 +77,7 @@ TEST(PdfA, ProfilLiestIccdumpMitNeunTags) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start("iccdump", {"-v", "3", pfad});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(test::haengtNachMs));
     const QString aus = QString::fromUtf8(p.readAll());
     EXPECT_EQ(p.exitCode(), 0) << aus.toStdString();
     EXPECT_EQ(aus.count(QRegularExpression(R"(^tag \d+:$)", QRegularExpression::MultilineOption)), 9)

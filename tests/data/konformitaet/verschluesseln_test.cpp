@@ -1,6 +1,7 @@
 // The writer of password-protected files, checked by what other readers
 // (qpdf, poppler, the engine) make of its output.
 #include "data/konformitaet/verschluesseln.h"
+#include "gemeinsam/frist.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/signatur/krypto.h"
@@ -55,7 +56,7 @@ QString ablegen(const QTemporaryDir& ordner, const QString& name, const QByteArr
 int qpdfCheck(const QString& pfad, const QString& kennwort) {
     QProcess p;
     p.start("qpdf", {"--check", "--password=" + kennwort, pfad});
-    p.waitForFinished(60000);
+    p.waitForFinished(test::haengtNachMs);
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
@@ -66,7 +67,7 @@ QByteArray qpdfObjekt(const QString& pfad, const QString& kennwort, int nummer, 
     if (daten)
         argumente << "--filtered-stream-data";
     p.start("qpdf", argumente << pfad);
-    p.waitForFinished(60000);
+    p.waitForFinished(test::haengtNachMs);
     return daten ? p.readAllStandardOutput() : p.readAllStandardOutput().trimmed();
 }
 

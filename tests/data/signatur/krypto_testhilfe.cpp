@@ -1,4 +1,5 @@
 #include "data/signatur/krypto_testhilfe.h"
+#include "gemeinsam/frist.h"
 
 #include "l10n/sprache.h"
 
@@ -21,7 +22,7 @@ Ausgabe werkzeug(const QString& programm, const QStringList& argumente, const QS
     p.setWorkingDirectory(ordner);
     p.start(programm, argumente);
     Ausgabe a;
-    if (!p.waitForStarted(30000) || !p.waitForFinished(120000))
+    if (!p.waitForStarted(test::haengtNachMs) || !p.waitForFinished(test::haengtNachMs))
         return a;
     a.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     a.aus = p.readAllStandardOutput();

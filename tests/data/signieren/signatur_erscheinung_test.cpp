@@ -2,6 +2,7 @@
 // content, and the same objects in a real file read by other readers.
 
 #include "data/signieren/signatur_erscheinung.h"
+#include "gemeinsam/frist.h"
 
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -155,7 +156,7 @@ TEST(SignaturErscheinung, InEinerDateiGerendert) {
     test::dateiSchreiben(dir.path(), "s.pdf", pdf);
     QProcess p;
     p.start("pdftoppm", {"-r", "72", "-png", dir.filePath("s.pdf"), dir.filePath("s")});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(test::haengtNachMs));
     for (int i = 0; i < 8; ++i) {
         const QImage seite(dir.filePath(QStringLiteral("s-%1.png").arg(i + 1)));
         ASSERT_EQ(seite.size(), QSize(400, 400)) << i;

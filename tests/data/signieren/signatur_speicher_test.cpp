@@ -3,6 +3,7 @@
 // is set aside, never wiped, and costs only its own entries.
 
 #include "data/signieren/signatur_speicher.h"
+#include "gemeinsam/frist.h"
 
 #include "data/signatur/digitale_id.h"
 #include "gemeinsam/testhilfe.h"
@@ -138,7 +139,7 @@ TEST(DigitaleIdSpeicher, ListetLesbareP12InCodeReihenfolge) {
     // The stored ID is a PKCS#12 file openssl opens with the password.
     QProcess p;
     p.start("openssl", {"pkcs12", "-info", "-in", pfad, "-passin", "pass:geheim", "-nokeys"});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(test::haengtNachMs));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
 
@@ -153,7 +154,7 @@ TEST(DigitaleIdSpeicher, FremdeDateienNachZertifikat) {
         QProcess p;
         p.setWorkingDirectory(dir.path());
         p.start("openssl", argumente);
-        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(p.waitForFinished(test::haengtNachMs));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     };
     openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "k.pem", "-out", "c.pem", "-days", "30",

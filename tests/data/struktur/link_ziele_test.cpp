@@ -2,6 +2,7 @@
 // to source links, the named destinations of the sources, what stays as it
 // is, and whole saves of real and generated files read back by qpdf.
 #include "data/dokument/geometrie/geometrie_bearbeitung.h"
+#include "gemeinsam/frist.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speicher_dienste.h"
@@ -211,13 +212,13 @@ double qpdfSeitenZeit(const QByteArray& pdf) {
     uhr.start();
     QProcess p;
     p.start("qpdf", {"--empty", "--pages", f.fileName(), "--", ordner.filePath("aus.pdf")});
-    p.waitForFinished(120000);
+    p.waitForFinished(test::haengtNachMs);
     return uhr.nsecsElapsed() / 1e9;
 }
 
 template <typename T>
 T lange(QFuture<T> f) {
-    QDeadlineTimer frist(120000);
+    QDeadlineTimer frist(test::haengtNachMs);
     while (!f.isFinished() && !frist.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return test::warteAuf(f);

@@ -10,6 +10,7 @@
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -160,10 +161,14 @@ TEST(TagStruktur, FeindlicheBaeumeBleibenInIhrenGrenzen) {
     for (int i = 0; i < 300; ++i)
         tief.append({10 + i, "<< /S /Div /Pg 3 0 R /K " + QByteArray::number(11 + i) + " 0 R >>"});
     tief.append({310, "<< /S /P /Pg 3 0 R /K 0 >>"});
-    QByteArray nums = "<< /Nums [";
-    for (int i = 0; i < 1'000'000; ++i)
-        nums += QByteArray::number(i) + " [10 0 R] ";
-    nums += "] >>";
+    const auto schluessel = [&](int n) {
+        QByteArray nums = "<< /Nums [";
+        for (int i = 0; i < n; ++i)
+            nums += QByteArray::number(i) + " [10 0 R] ";
+        nums += "] >>";
+        return quelle("<< /Type /StructTreeRoot /K 10 0 R /ParentTree 5 0 R >>",
+                      {{5, nums}, {10, "<< /S /P /Pg 3 0 R /K 0 >>"}});
+    };
     const struct {
         const char* fall;
         QByteArray quelle;
@@ -174,18 +179,21 @@ TEST(TagStruktur, FeindlicheBaeumeBleibenInIhrenGrenzen) {
                 {{10, "<< /S /Div /Pg 3 0 R /K [11 0 R 0] >>"}, {11, "<< /S /P /Pg 3 0 R /K [10 0 R 11 0 R 1] >>"}}),
          true},
         {"300 Ebenen", quelle("<< /Type /StructTreeRoot /K 10 0 R >>", tief), false},
-        {"eine Million Schlüssel",
-         quelle("<< /Type /StructTreeRoot /K 10 0 R /ParentTree 5 0 R >>",
-                {{5, nums}, {10, "<< /S /P /Pg 3 0 R /K 0 >>"}}),
-         true},
     };
-    for (const auto& f : faelle) {
-        const QString fehler = test::unterGrenzen([&] {
-            const Herkunft h{SeitenHerkunft{0, 1}};
-            const QByteArray neu =
-                tag_struktur::tagStrukturAusGelesenen(aus, h, tag_struktur::quellenLesen(h, {{0, f.quelle}}));
-            return (neu != aus) == f.getragen && (neu == aus || test::qpdfPruefen(neu).first == 0);
-        });
-        EXPECT_EQ(fehler, "") << f.fall;
-    }
+    const auto tragen = [&](const QByteArray& q, bool getragen) {
+        const Herkunft h{SeitenHerkunft{0, 1}};
+        const QByteArray neu = tag_struktur::tagStrukturAusGelesenen(aus, h, tag_struktur::quellenLesen(h, {{0, q}}));
+        return (neu != aus) == getragen && (neu == aus || test::qpdfPruefen(neu).first == 0);
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(test::unterGrenzen([&] { return tragen(f.quelle, f.getragen); }), "") << f.fall;
+    // The parent tree costs what its size does: a million keys about four
+    // times what a quarter million do (a little more for the memory they
+    // take; quadratic work would take sixteen times), however busy the
+    // machine; the processor bound only ends a runaway.
+    const QHash<int, QByteArray> baeume{{250'000, schluessel(250'000)}, {1'000'000, schluessel(1'000'000)}};
+    const double wachstum =
+        test::wachstum([&](int n) { return tragen(baeume[n], true); }, 250'000, 1'000'000, {.cpuSekunden = 300});
+    EXPECT_GT(wachstum, 0);
+    EXPECT_LT(wachstum, 11) << "eine Million Schlüssel";
 }

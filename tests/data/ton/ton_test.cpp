@@ -1,4 +1,5 @@
 #include "data/ton/ton.h"
+#include "gemeinsam/frist.h"
 #include "gemeinsam/pdf_bauen.h"
 
 #include "kern/fehler.h"
@@ -309,7 +310,7 @@ TEST(Ton, WavVonAnderenProgrammen) {
     for (const Fall& f : faelle) {
         QProcess p;
         p.start(f.befehl.first(), f.befehl.mid(1));
-        ASSERT_TRUE(p.waitForFinished(30000)) << f.name;
+        ASSERT_TRUE(p.waitForFinished(test::haengtNachMs)) << f.name;
         const QByteArray wav = p.readAllStandardOutput();
         ASSERT_GT(wav.size(), 44) << f.name;
         const std::optional<TonDaten> gelesen = ton::wavLesen(wav);

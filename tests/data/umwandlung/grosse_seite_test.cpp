@@ -4,6 +4,7 @@
 // copy of this program that has not started it yet.
 
 #include "data/umwandlung/excel_export.h"
+#include "gemeinsam/frist.h"
 #include "data/umwandlung/export.h"
 #include "data/umwandlung/powerpoint_export.h"
 #include "data/umwandlung/vergleich.h"
@@ -75,7 +76,7 @@ TEST(GrosseSeite, JedesFormatBleibtInDenGrenzen) {
             p.setProcessEnvironment(umgebung);
             p.setProcessChannelMode(QProcess::MergedChannels);
             p.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=GrosseSeite.*"});
-            if (!p.waitForFinished(300'000)) {
+            if (!p.waitForFinished(test::haengtNachMs)) {
                 p.kill();
                 p.waitForFinished();
             }

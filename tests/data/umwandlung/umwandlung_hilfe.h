@@ -3,6 +3,7 @@
 // readers the tests check packages with (unzip, xmllint, python).
 
 #include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/frist.h"
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
 
@@ -78,7 +79,7 @@ inline std::pair<int, QString> ausfuehren(const QString& programm, const QString
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(programm, argumente);
-    if (!p.waitForFinished(60'000)) {
+    if (!p.waitForFinished(test::haengtNachMs)) {
         p.kill();
         p.waitForFinished();
         return {-1, QStringLiteral("Zeitüberschreitung")};

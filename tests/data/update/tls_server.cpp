@@ -1,4 +1,6 @@
 #include "tls_server.h"
+#include "gemeinsam/frist.h"
+
 
 #include <QFile>
 #include <QFileInfo>
@@ -6,6 +8,7 @@
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QDeadlineTimer>
 #include <QThread>
 
 namespace velmor::test {
@@ -17,7 +20,7 @@ bool openssl(const QString& ordner, const QStringList& argumente) {
     p.setWorkingDirectory(ordner);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("openssl"), argumente);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(test::haengtNachMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 }  // namespace
@@ -57,9 +60,11 @@ TlsServer::TlsServer() {
     _prozess->start(QStringLiteral("openssl"),
                     {"s_server", "-HTTP", "-accept", QStringLiteral("127.0.0.1:%1").arg(_port), "-cert",
                      o + "/srv.pem", "-key", o + "/srv.key"});
-    if (!_prozess->waitForStarted(10000))
+    if (!_prozess->waitForStarted(test::haengtNachMs))
         return;
-    for (int i = 0; i < 200 && !_laeuft; ++i) {
+    // Up once it takes a connection; a busy machine may take its time.
+    QDeadlineTimer frist(test::haengtNachMs);
+    while (!_laeuft && !frist.hasExpired() && _prozess->state() == QProcess::Running) {
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, _port);
         _laeuft = probe.waitForConnected(100);
@@ -71,7 +76,7 @@ TlsServer::TlsServer() {
 TlsServer::~TlsServer() {
     if (_prozess && _prozess->state() != QProcess::NotRunning) {
         _prozess->kill();
-        _prozess->waitForFinished(5000);
+        _prozess->waitForFinished(test::haengtNachMs);
     }
 }
 
