@@ -46,7 +46,7 @@ double zahl(const PdfWert& w) {
 }
 
 Abbildung matrixAus(const QList<PdfWert>& o, qsizetype ab = 0) {
-    if (o.size() < ab + 6)
+    if (ab < 0 || o.size() < ab + 6)
         unlesbar("Matrix");
     return {zahl(o[ab]), zahl(o[ab + 1]), zahl(o[ab + 2]), zahl(o[ab + 3]), zahl(o[ab + 4]), zahl(o[ab + 5])};
 }

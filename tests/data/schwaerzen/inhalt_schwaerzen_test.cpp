@@ -383,6 +383,7 @@ TEST(InhaltsSchwaerzen, FeindlicherInhaltGibtAufStattZuHaengen) {
         {"Form zeichnet sich selbst", "/S Do", false},
         {"offene Zeichenkette", "BT /F1 12 Tf 50 100 Td (Kunde GEHEIM Tj ET", false},
         {"Größe null mit Abstand", "BT /F1 0 Tf 5 Tc 50 100 Td (GEHEIM) Tj ET", false},
+        {"Matrix mit zu wenigen Zahlen", "q 100 0 0 40 Ts 90 cm /Im1 Do Q", false},
         {"kurze Bilddaten", "q 100 0 0 40 70 85 cm BI /W 16 /H 8 /CS /RGB /BPC 8 ID \x01\x02 EI Q", true},
     };
     for (const Fall& f : faelle) {
