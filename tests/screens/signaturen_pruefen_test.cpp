@@ -1,7 +1,10 @@
 // Checking the signatures of the open document from the main menu: the
 // file as stored on disk is what counts, a document without a file behind
 // it is refused, and unsaved edits are pointed out after the panel.
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "gemeinsam/zukunft_hilfe.h"
 #include "data/signatur/cms.h"
 #include "data/signatur/digitale_id.h"
 #include "data/signatur/pkcs12.h"
@@ -96,7 +99,16 @@ TEST_F(SignaturenPruefenTest, DieDateiAufDerPlatteZaehlt) {
         QByteArray datei;
         QString urteil, zeile;
     };
+    // A rectangle drawn and saved by this program: its save writes objects
+    // anew that it did not change.
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *bearbeitung, 0,
+        Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{300, 400}, {450, 440}}, .farbe = 0xFF2E7D32,
+                        .breite = 2}));
+    const QByteArray gezeichnet = test::warteAuf(dokument_speichern::speichern(*bearbeitung, true, true)).pdf;
+    ASSERT_TRUE(gezeichnet.startsWith(pdf));
     const QList<Fall> faelle{
+        {"a rectangle saved here", gezeichnet, "gueltig", "Danach nur Anmerkungen oder Formularfelder geändert"},
         {"a note", roh.nachtragen({{seite, mitNotiz},
                                    {roh.groesse(), "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (Ok) >>"}}),
          "gueltig", "Danach nur Anmerkungen oder Formularfelder geändert"},

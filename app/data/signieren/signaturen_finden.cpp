@@ -1,11 +1,12 @@
 #include "data/signieren/signaturen_finden.h"
 
 #include "data/pdf/pdf_nachtrag.h"
-#include "data/pdf/pdf_nachtrag_bearbeiten.h"
+#include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 
 #include <QHash>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -364,31 +365,55 @@ QList<GefundeneSignatur> signaturenFinden(QByteArrayView t) {
 
 namespace {
 
-// The text without white space: two forms of one dictionary compare equal.
-QByteArray ohneLeer(QByteArrayView text) {
-    QByteArray aus;
-    aus.reserve(text.size());
-    for (const char c : text)
-        if (!pdf_objekte::zeichen::istPdfLeer(c))
-            aus += c;
-    return aus;
-}
-
-QByteArray nameVon(QByteArrayView dict, QByteArrayView schluessel) {
-    const std::optional<QByteArray> w = pdf_nachtrag::eintragWert(dict, schluessel);
-    return w ? w->trimmed() : QByteArray();
-}
-
-// The dictionary without the entries a change of annotations, fields or
-// signatures may touch, for comparing the two versions of an object.
-std::optional<QByteArray> ohneErlaubte(QByteArray dict, std::initializer_list<const char*> schluessel) {
-    for (const char* k : schluessel) {
-        const std::optional<QByteArray> ohne = pdf_nachtrag::ohneEintrag(dict, k);
-        if (!ohne)
-            return std::nullopt;
-        dict = *ohne;
+// Equal as values: dictionaries whatever the order of their entries, numbers
+// whatever their written form. A program that saves by writing objects
+// anew changes neither.
+bool gleich(const PdfWert& a, const PdfWert& b, int tiefe = 0) {
+    if (tiefe > 32)
+        return false;
+    if (const auto x = a.zahl(), y = b.zahl(); x && y)
+        return std::abs(*x - *y) < 1e-6;
+    if (a.art() != b.art())
+        return false;
+    if (a.art() == PdfWert::Art::liste) {
+        const auto x = a.liste(), y = b.liste();
+        if (x->size() != y->size())
+            return false;
+        for (qsizetype i = 0; i < x->size(); ++i)
+            if (!gleich((*x)[i], (*y)[i], tiefe + 1))
+                return false;
+        return true;
     }
-    return ohneLeer(dict);
+    if (a.art() == PdfWert::Art::dict) {
+        const auto x = a.dict(), y = b.dict();
+        if (x->size() != y->size())
+            return false;
+        for (const auto& [schluessel, wert] : *x) {
+            const PdfWert* anderer = y->wert(schluessel);
+            if (!anderer || !gleich(wert, *anderer, tiefe + 1))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+// The dictionary without the given keys.
+PdfWert ohne(const PdfWert& dict, std::initializer_list<const char*> schluessel) {
+    const auto d = dict.dict();
+    if (!d)
+        return dict;
+    PdfDict rest;
+    for (const auto& [k, w] : *d)
+        if (std::none_of(schluessel.begin(), schluessel.end(), [&](const char* s) { return k == s; }))
+            rest.setzen(k, w);
+    return PdfWert(std::move(rest));
+}
+
+QByteArray nameVon(const PdfWert& dict, QByteArrayView schluessel) {
+    const auto d = dict.dict();
+    const PdfWert* w = d ? d->wert(schluessel) : nullptr;
+    return w && w->name() ? w->name()->name : QByteArray();
 }
 
 }  // namespace
@@ -404,47 +429,53 @@ NachSignatur danachGeaendert(QByteArrayView datei, const GefundeneSignatur& sign
         "/Polygon",  "/PolyLine",  "/Highlight", "/Underline", "/Squiggly", "/StrikeOut", "/Stamp",
         "/Caret",    "/Ink",       "/Popup",    "/FileAttachment", "/Sound"};
     try {
-        const auto basis = std::make_shared<const PdfRoh>(datei.first(ende).toByteArray());
+        const QByteArray signiert = datei.first(ende).toByteArray();
+        const auto basis = std::make_shared<const PdfRoh>(signiert);
         const PdfRoh voll(datei.toByteArray(), basis);
+        const PdfObjekte alt = PdfObjekte::text(signiert);
+        const PdfObjekte neu = PdfObjekte::text(datei.toByteArray());
         const std::optional<qint64> info = PdfRoh::verweis(voll.trailer(), "/Info");
         for (auto it = voll.versaetze().cbegin(); it != voll.versaetze().cend(); ++it) {
             const qint64 n = it.key();
             if (!voll.imNachtrag(n) || n == info)
                 continue;
-            const std::optional<QByteArray> neu = voll.dict(n);
-            const std::optional<QByteArray> alt = basis->versaetze().contains(n) ? basis->dict(n) : std::nullopt;
-            if (!neu) {
-                // A number, an array or a string object: new ones hold only
-                // what a new entry refers to.
-                if (alt || basis->versaetze().contains(n))
+            const std::optional<PdfWert> w = neu.objekt(n);
+            const std::optional<PdfWert> vorher = alt.objekt(n);
+            if (!w)
+                return NachSignatur::inhalt;
+            // Written anew unchanged: the same value, and for a stream the
+            // same data however it is compressed.
+            if (vorher) {
+                const bool strom = neu.istStrom(n);
+                if (strom != alt.istStrom(n))
                     return NachSignatur::inhalt;
-                continue;
+                if (gleich(ohne(*vorher, {"/Length", "/Filter", "/DecodeParms"}),
+                           ohne(*w, {"/Length", "/Filter", "/DecodeParms"}))) {
+                    if (!strom)
+                        continue;
+                    // White space around the data is no content (a writer
+                    // may end a content stream with a line break or not).
+                    const std::optional<QByteArray> x = alt.stromDaten(n), y = neu.stromDaten(n);
+                    if (x && y && x->trimmed() == y->trimmed())
+                        continue;
+                }
             }
-            const QByteArray typ = nameVon(*neu, "/Type");
-            const QByteArray art = nameVon(*neu, "/Subtype");
+            const QByteArray typ = nameVon(*w, "/Type");
+            const QByteArray art = nameVon(*w, "/Subtype");
+            const auto d = w->dict();
             if (typ == "/Annot" || anmerkungsArten.contains(art) || typ == "/Sig" || typ == "/DocTimeStamp" ||
-                pdf_nachtrag::eintragWert(*neu, "/FT") || typ == "/Metadata" || typ == "/XRef" || typ == "/ObjStm" ||
-                pdf_nachtrag::eintragWert(*neu, "/Fields"))
+                typ == "/Metadata" || typ == "/XRef" || typ == "/ObjStm" ||
+                (d && (d->enthaelt("/FT") || d->enthaelt("/Fields"))))
                 continue;
-            if (!alt) {
-                // A new page, or new pages in the tree, change the content
-                // only through an existing object that now refers to them.
+            // A new object changes what is shown only through an existing
+            // one that now refers to it; those are judged themselves.
+            if (!vorher)
                 continue;
-            }
-            if (typ == "/Page") {
-                const auto a = ohneErlaubte(*alt, {"/Annots"});
-                const auto b = ohneErlaubte(*neu, {"/Annots"});
-                if (a && b && *a == *b && !pdf_nachtrag::istStrom(voll, n))
-                    continue;
-                return NachSignatur::inhalt;
-            }
-            if (typ == "/Catalog") {
-                const auto a = ohneErlaubte(*alt, {"/AcroForm", "/DSS", "/Metadata"});
-                const auto b = ohneErlaubte(*neu, {"/AcroForm", "/DSS", "/Metadata"});
-                if (a && b && *a == *b)
-                    continue;
-                return NachSignatur::inhalt;
-            }
+            if (typ == "/Page" && gleich(ohne(*vorher, {"/Annots"}), ohne(*w, {"/Annots"})) && !neu.istStrom(n))
+                continue;
+            if (typ == "/Catalog" && gleich(ohne(*vorher, {"/AcroForm", "/DSS", "/Metadata"}),
+                                            ohne(*w, {"/AcroForm", "/DSS", "/Metadata"})))
+                continue;
             return NachSignatur::inhalt;
         }
     } catch (...) {

@@ -561,3 +561,4 @@ TEST(Speichern, PdfAMitNichtEingebettetenSchriftenWirdAbgelehnt) {
     test::warteAuf(m->dispose());
     Sprache::setzeGewaehlt(sprache);
 }
+
