@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QHash>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -299,13 +300,94 @@ struct DokLoeschen {
     void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
 };
 
+// The references a page may use for what it cannot type: numbers up to
+// U+10FFFF ("&#x" in lower case only) and the names of this table, with
+// their case. Anything else stays as the page wrote it.
+QString entitaetenLoesen(const QString& s) {
+    static const QHash<QString, QString> namen = {
+        {"amp", "&"},        {"lt", "<"},         {"gt", ">"},         {"quot", "\""},     {"apos", "'"},
+        {"nbsp", " "},       {"ndash", "\u2013"}, {"mdash", "\u2014"}, {"bdquo", "\u201E"}, {"rdquo", "\u201D"},
+        {"auml", "ä"},       {"ouml", "ö"},       {"uuml", "ü"},       {"Auml", "Ä"},       {"Ouml", "Ö"},
+        {"Uuml", "Ü"},       {"szlig", "ß"},      {"euro", "€"},       {"ldquo", "\u201C"}, {"lsquo", "\u2018"},
+        {"rsquo", "\u2019"}, {"agrave", "à"},     {"hellip", "…"},     {"copy", "©"},       {"reg", "®"},
+        {"deg", "°"},        {"sect", "§"},       {"middot", "·"},     {"bull", "•"},       {"times", "×"},
+        {"eacute", "é"},     {"egrave", "è"},     {"ccedil", "ç"}};
+    const auto ziffer = [](QChar c, bool hex) {
+        return (c >= u'0' && c <= u'9') || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+    };
+    QString aus;
+    aus.reserve(s.size());
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (s[i] != u'&') {
+            aus += s[i++];
+            continue;
+        }
+        // One reference at i, or the ampersand as it stands.
+        qsizetype j = i + 1;
+        std::optional<QString> zeichen;
+        if (j < n && s[j] == u'#') {
+            const bool hex = j + 1 < n && s[j + 1] == u'x';
+            const qsizetype anfang = hex ? j + 2 : j + 1;
+            qsizetype k = anfang;
+            while (k < n && ziffer(s[k], hex))
+                ++k;
+            if (k > anfang && k < n && s[k] == u';') {
+                bool ok = false;
+                const qulonglong code = k - anfang <= 12 ? QStringView(s).mid(anfang, k - anfang).toULongLong(&ok, hex ? 16 : 10) : 0;
+                if (ok && code <= 0x10FFFF) {
+                    const char32_t z = char32_t(code);
+                    zeichen = QString::fromUcs4(&z, 1);
+                }
+                j = k + 1;
+            }
+        } else {
+            qsizetype k = j;
+            while (k < n && ((s[k] >= u'a' && s[k] <= u'z') || (s[k] >= u'A' && s[k] <= u'Z')))
+                ++k;
+            if (k > j && k < n && s[k] == u';') {
+                if (const auto it = namen.constFind(s.mid(j, k - j)); it != namen.constEnd())
+                    zeichen = *it;
+                j = k + 1;
+            }
+        }
+        if (zeichen) {
+            aus += *zeichen;
+            i = j;
+        } else {
+            aus += s.mid(i, j - i);
+            i = j;
+        }
+    }
+    return aus;
+}
+
+// The text between the first title tag and the next closing one, as the
+// page wrote it (tags inside included); empty without both. Found by
+// plain search, so that titles left open cost one pass.
+QString titelRoh(const QString& html) {
+    const qsizetype auf = html.indexOf(QStringLiteral("<title"), 0, Qt::CaseInsensitive);
+    if (auf < 0)
+        return {};
+    const qsizetype innen = html.indexOf(u'>', auf + 6);
+    if (innen < 0)
+        return {};
+    const qsizetype zu = html.indexOf(QStringLiteral("</title>"), innen + 1, Qt::CaseInsensitive);
+    return zu < 0 ? QString() : html.mid(innen + 1, zu - innen - 1);
+}
+
 }  // namespace
 
 MarkdownSeite htmlZuMarkdown(const QString& html) {
     MarkdownSeite seite;
-    const QByteArray utf8 = html.toUtf8();
+    // References are resolved by the table below once the tags are gone:
+    // the parser must hand them on as written, so every ampersand reaches
+    // it escaped.
+    const QByteArray utf8 = html.toUtf8().replace("&", "&amp;");
     if (utf8.trimmed().isEmpty())
         return seite;
+    seite.titel = entitaetenLoesen(verdichtet(titelRoh(html), [](QChar c) { return c.isSpace(); }).trimmed());
     // One pass of the HTML parser, which repairs what it must and never
     // looks back: linear however the tags are left open.
     std::unique_ptr<xmlDoc, DokLoeschen> dok(htmlReadMemory(
@@ -315,18 +397,34 @@ MarkdownSeite htmlZuMarkdown(const QString& html) {
     const xmlNode* wurzel = dok ? reinterpret_cast<const xmlNode*>(dok.get()) : nullptr;
     if (!wurzel)
         return seite;
-    if (const xmlNode* t = erstes(wurzel, "title"))
-        seite.titel = textUnter(t);
     // The first main part that says anything: a main element left open
     // and empty does not hide the article beside it.
     for (const char* art : {"main", "article", "body"})
         if (const xmlNode* teil = erstes(wurzel, art)) {
-            seite.text = aufgeraeumt(reduziert(teil));
+            seite.text = aufgeraeumt(entitaetenLoesen(reduziert(teil)));
             if (!seite.text.isEmpty())
                 return seite;
         }
-    seite.text = aufgeraeumt(reduziert(wurzel));
+    seite.text = aufgeraeumt(entitaetenLoesen(reduziert(wurzel)));
     return seite;
+}
+
+// ---- text files ----------------------------------------------------------------
+
+std::optional<QString> alsText(const QByteArray& bytes) {
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    qsizetype fremd = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool steuer = (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != u'\f') || u == 0x7F;
+        fremd += steuer || u == 0xFFFD;
+    }
+    if (fremd * 10 > text.size())
+        return std::nullopt;
+    return text;
 }
 
 // ---- RTF -------------------------------------------------------------------------

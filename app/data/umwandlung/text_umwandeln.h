@@ -46,4 +46,11 @@ MarkdownSeite htmlZuMarkdown(const QString& html);
 // FormatFehler.
 QString rtfZuText(const QString& rtf);
 
+// The file's text, decoded as UTF-8 with malformed sequences replaced;
+// none when the bytes are no text: a zero byte, or more than one in ten
+// characters that no text holds (malformed sequences, control characters
+// other than tab, line and page breaks), as in office documents, archives
+// and pictures.
+std::optional<QString> alsText(const QByteArray& bytes);
+
 }  // namespace velmor::text_umwandeln

@@ -670,6 +670,7 @@ private:
             c.insertBlock(f);
         c.setBlockCharFormat(QTextCharFormat());
         frisch = false;
+        _nachTabelle = false;
     }
 
     static QTextBlockFormat blockFormat(const UdfAbsatz& p) {
@@ -693,7 +694,12 @@ private:
     void absatz(QTextCursor& c, bool& frisch, const UdfAbsatz& p, double breite) {
         QTextBlockFormat f = blockFormat(p);
         if (p.leer()) {
-            f.setLineHeight(zeilenhoehe(p), QTextBlockFormat::FixedHeight);
+            // A length of the layout like every other: in its pixels.
+            f.setLineHeight(px(zeilenhoehe(p)), QTextBlockFormat::FixedHeight);
+            // The block Qt keeps after a table takes no height of its own
+            // in the layout: a gap there needs a block of its own.
+            if (_nachTabelle)
+                frisch = false;
             neuerBlock(c, frisch, f);
             return;
         }
@@ -869,15 +875,18 @@ private:
     }
 
     // The cursor to the (empty) block Qt keeps after every table.
-    static void tabelleVerlassen(QTextCursor& c, bool& frisch, QTextTable* t) {
+    void tabelleVerlassen(QTextCursor& c, bool& frisch, QTextTable* t) {
         c = t->lastCursorPosition();
         c.movePosition(QTextCursor::NextBlock);
         frisch = true;
+        _nachTabelle = true;
     }
 
     const UdfSchriften& _schriften;
     QTextDocument& _dok;
     int _bilder = 0;
+    // The cursor stands in the block Qt keeps after a table.
+    bool _nachTabelle = false;
 };
 
 namespace {
@@ -905,14 +914,40 @@ std::unique_ptr<QTextDocument> gesetzt(const UdfBloecke& bloecke, const UdfSchri
 
 }  // namespace
 
-QByteArray infoNachtragen(const QByteArray& pdf, const QList<QPair<const char*, QString>>& eintraege) {
+namespace {
+
+QByteArray infoUndSeitenNachtragen(const QByteArray& pdf, const QList<QPair<const char*, QString>>& eintraege,
+                                   std::optional<QSizeF> seitenGroesse) {
     const PdfRoh roh(pdf);
     QByteArray info = "<<";
     for (const auto& [schluessel, wert] : eintraege)
         if (!wert.isEmpty())
             info += " /" + QByteArray(schluessel) + ' ' + pdf_nachtrag::pdfText(wert);
     info += " >>";
-    return roh.nachtragen({{roh.groesse(), info}}, QByteArray::number(roh.groesse()) + " 0 R");
+    QMap<qint64, QByteArray> objekte{{roh.groesse(), info}};
+    if (seitenGroesse) {
+        const auto zahl = [](double z) {
+            QByteArray t = QByteArray::number(z, 'f', 4);
+            while (t.endsWith('0'))
+                t.chop(1);
+            if (t.endsWith('.'))
+                t.chop(1);
+            return t;
+        };
+        const QByteArray kasten =
+            " /MediaBox [0 0 " + zahl(seitenGroesse->width()) + ' ' + zahl(seitenGroesse->height()) + "] >>";
+        for (const qint64 nummer : pdf_nachtrag::seitenObjekte(roh))
+            if (const std::optional<QByteArray> d = roh.dict(nummer))
+                if (const std::optional<QByteArray> ohne = pdf_nachtrag::ohneSchluessel(*d, "/MediaBox"))
+                    objekte.insert(nummer, ohne->chopped(2) + kasten);
+    }
+    return roh.nachtragen(objekte, QByteArray::number(roh.groesse()) + " 0 R");
+}
+
+}  // namespace
+
+QByteArray infoNachtragen(const QByteArray& pdf, const QList<QPair<const char*, QString>>& eintraege) {
+    return infoUndSeitenNachtragen(pdf, eintraege, std::nullopt);
 }
 
 QList<QPair<const char*, QString>> velmorInfo(const QString& titel) {
@@ -999,9 +1034,11 @@ QFuture<QByteArray> satzZuPdf(const UdfDokument& dokument, const UdfSchriften& s
         }
         maler.end();
 
-        // Qt writes neither subject nor keywords and names itself as the
-        // producer: a new /Info by an incremental update says it all.
-        const QByteArray pdf = infoNachtragen(puffer.data(), info);
+        // Qt writes neither subject nor keywords, names itself as the
+        // producer and gives the page size in whole points (A4 as 595 ×
+        // 842): one incremental update writes a new /Info and the pages
+        // with the format's own size.
+        const QByteArray pdf = infoUndSeitenNachtragen(puffer.data(), info, QSizeF(seiteB, seiteH));
         return QtFuture::makeReadyFuture(pdf);
     } catch (...) {
         return QtFuture::makeExceptionalFuture<QByteArray>(std::current_exception());

@@ -196,3 +196,27 @@ TEST(GeradeRichten, AufbereitenErsetztJedeSeite) {
     EXPECT_LT(qGray(bild.pixel(2, 2)), 30) << "the white paper became black";
     test::warteAuf(m->dispose());
 }
+
+// A page's additions are not burnt into its new picture: the new page keeps
+// them pending, and the saved document counts the page among all pages.
+TEST(GeradeRichten, ZusaetzeBleibenUndZaehlenImGanzenDokument) {
+    for (const std::optional<QString>& modus : {std::optional<QString>{}, std::optional<QString>{"umkehren"}}) {
+        SCOPED_TRACE(modus.value_or("gerade richten").toStdString());
+        auto m = test::warteAuf(dokument_laden::oeffnen(test::pdfMitSeiten({"eins"}), "scan.pdf"));
+        test::warteAuf(seiten_bearbeitung::einfuegen(*m, schraegesPdf(2.0), "schraeg.pdf"));
+        test::warteAuf(seiten_bearbeitung::einfuegen(*m, test::pdfMitSeiten({"drei"}), "drei.pdf"));
+        SeitenZusatz zahl;
+        zahl.text = QStringLiteral("Seite {seite} von {seiten}");
+        zahl.lage = ZusatzLage::obenRechts;
+        seiten_bearbeitung::zusatzSetzen(*m, zahl);
+        const auto ergebnis = test::warteAuf(umschreiben::geradeRichten(*m, {1}, modus));
+        ASSERT_EQ(ergebnis.size(), 1);
+        ASSERT_EQ(m->eintraege()[1]->zusaetze.size(), 1) << "the addition stays with the new page";
+        const QByteArray pdf = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
+        const QStringList texte = test::seitenTexte(pdf);
+        ASSERT_EQ(texte.size(), 3);
+        EXPECT_TRUE(texte[1].contains("Seite 2 von 3")) << texte[1].toStdString();
+        EXPECT_FALSE(texte[1].contains("von 1")) << texte[1].toStdString();
+        test::warteAuf(m->dispose());
+    }
+}

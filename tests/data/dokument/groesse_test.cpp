@@ -175,6 +175,27 @@ TEST(Zuschnitt, VonDerVorhandenenBoxAus) {
     EXPECT_TRUE(info.contains(QRegularExpression("MediaBox: +0.00 +0.00 +595.00 +842.00"))) << info.toStdString();
 }
 
+// A page the document does not have, or one the engine cannot load (the
+// page tree counts two pages and holds one), is passed over by both
+// passes; the page that is there still changes.
+TEST(GroesseUndZuschnitt, SeiteAusserhalbOderNichtLadbarWirdUebersprungen) {
+    const QByteArray pdf = test::pdfAusObjekten({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                 "<< /Type /Pages /Kids [3 0 R] /Count 2 >>",
+                                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"});
+    const GroessenAnpassung a5{.breite = 420, .hoehe = 595, .dx = 0, .dy = 0, .faktor = 1};
+    const QByteArray groesser = nachDurchgang(pdf, [&](qint64 h) {
+        test::warteAuf(as::groesseInDokument(h, {{-1, a5}, {0, a5}, {1, a5}, {7, a5}}));
+    });
+    EXPECT_TRUE(boxen(groesser).contains(QRegularExpression("MediaBox: +0.00 +0.00 +420.00 +595.00")))
+        << boxen(groesser).toStdString();
+    const PdfRechteck r{0, 0, 200, 300};
+    const QByteArray zugeschnitten = nachDurchgang(pdf, [&](qint64 h) {
+        test::warteAuf(as::zuschnittInDokument(h, {{-1, r}, {0, r}, {1, r}, {7, r}}));
+    });
+    EXPECT_TRUE(boxen(zugeschnitten).contains(QRegularExpression("CropBox: +0.00 +0.00 +200.00 +300.00")))
+        << boxen(zugeschnitten).toStdString();
+}
+
 TEST(SeitenAlsBild, ImSpeicherlaufGezaehlt) {
     const auto m = test::warteAuf(dokument_laden::oeffnen(test::pdfMitSeiten({"eins", "zwei"}), "bild.pdf"));
     int gezaehlt = -1;

@@ -46,6 +46,19 @@ QString seitenGroesse(const QByteArray& pdf) {
                         : info;
 }
 
+// The media box of page 1 as the file writes it, four places each.
+std::string medienKasten(const QByteArray& pdf) {
+    const QString text = QString::fromLatin1(test::qpdfUmschreiben(pdf, {"--qdf", "--object-streams=disable"}));
+    const QString seite = text.section("%% Page 1\n", 1, 1);
+    const auto m = QRegularExpression(R"(/MediaBox\s*\[\s*([\d.-]+)\s+([\d.-]+)\s+([\d.-]+)\s+([\d.-]+))").match(seite);
+    if (!m.hasMatch())
+        return seite.left(400).toStdString();
+    QStringList zahlen;
+    for (int i = 1; i <= 4; ++i)
+        zahlen << QString::number(m.captured(i).toDouble(), 'f', 4);
+    return zahlen.join(' ').toStdString();
+}
+
 }  // namespace
 
 TEST(TextZuPdf, MarkenSchriftenUndSeiten) {
@@ -67,14 +80,36 @@ TEST(TextZuPdf, MarkenSchriftenUndSeiten) {
     const QString info = QString::fromUtf8(test::programmAusgabe("pdfinfo", {}, pdf));
     EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+Mein Titel"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Creator:\\s+Velmor PDF"))) << info.toStdString();
-    // A4 as the writer has it, in whole points.
-    EXPECT_EQ(seitenGroesse(pdf), "595.0 x 842.0");
+    EXPECT_EQ(medienKasten(pdf), "0.0000 0.0000 595.2756 841.8898");
 
     // Without marks the text stays as typed; an empty text is one A4 page.
     const QString roh = test::pdftotext(test::warteAuf(scan_pdf::textZuPdf("# bleibt\r**so**", false, {}))).first;
     EXPECT_TRUE(roh.contains("# bleibt") && roh.contains("**so**")) << roh.toStdString();
-    EXPECT_TRUE(QString::fromUtf8(test::programmAusgabe("pdfinfo", {}, test::warteAuf(scan_pdf::textZuPdf("", true, {}))))
-                    .contains(QRegularExpression("Pages:\\s+1\\b")));
+    const QByteArray leer = test::warteAuf(scan_pdf::textZuPdf("", true, {}));
+    EXPECT_TRUE(QString::fromUtf8(test::programmAusgabe("pdfinfo", {}, leer)).contains(QRegularExpression("Pages:\\s+1\\b")));
+    EXPECT_EQ(medienKasten(leer), "0.0000 0.0000 595.2756 841.8898") << "A4 exactly, not in whole points";
+}
+
+// An empty line is a gap of 8 points wherever it stands, after a list item
+// as after a paragraph or a heading.
+TEST(TextZuPdf, LeereZeileIstAchtPunkteHoch) {
+    const auto abstand = [](const QString& text) {
+        const QList<test::BoxWort> woerter = test::seitenWoerter(test::warteAuf(scan_pdf::textZuPdf(text, true, {})), 1);
+        double a = -1, b = -1;
+        for (const test::BoxWort& w : woerter) {
+            if (w.text == "Erstens")
+                a = w.y0;
+            if (w.text == "Danach")
+                b = w.y0;
+        }
+        return b - a;
+    };
+    for (const char* vorne : {"- ", "", "## "}) {
+        const QString v = QString::fromUtf8(vorne);
+        const double dicht = abstand(v + "Erstens\nDanach");
+        EXPECT_NEAR(abstand(v + "Erstens\n\nDanach") - dicht, 8.0, 0.5) << vorne;
+        EXPECT_NEAR(abstand(v + "Erstens\n\n\nDanach") - dicht, 16.0, 0.5) << vorne;
+    }
 }
 
 TEST(BilderZuPdf, GroessenAusAufloesungUndOrientierung) {

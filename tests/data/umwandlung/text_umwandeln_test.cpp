@@ -40,6 +40,28 @@ TEST(HtmlZuMarkdown, MarkenUndTitel) {
     EXPECT_EQ(htmlZuMarkdown("").text, "");
 }
 
+// Only the references and names of the small table are resolved, once,
+// after the tags are gone; everything else stays as the page wrote it. The
+// title keeps what stands between its tags, tags included.
+TEST(HtmlZuMarkdown, EntitaetenNachTabelleUndTitelWieGeschrieben) {
+    struct Fall {
+        const char* html;
+        const char* text;
+    };
+    const QList<Fall> faelle = {
+        {"<body>&#65;&#x41;&#X41;&#1114112;&#99999999999999999999;&#1114111;</body>",
+         "AA&#X41;&#1114112;&#99999999999999999999;\U0010FFFF"},
+        {"<body>&frac12; &AMP; &Auml;&szlig;&euro; &amp;lt; &nope;</body>", "&frac12; &AMP; Äß€ &lt; &nope;"},
+        {"<body>&lt;b&gt;kein Fett&lt;/b&gt; a & b</body>", "<b>kein Fett</b> a & b"},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(htmlZuMarkdown(QString::fromUtf8(f.html)).text, QString::fromUtf8(f.text)) << f.html;
+    EXPECT_EQ(htmlZuMarkdown("<head><title>\n A <b>fett</b>\t&amp;  &frac12; </title></head><body>x</body>").titel,
+              "A <b>fett</b> & &frac12;");
+    EXPECT_EQ(htmlZuMarkdown("<TITLE lang=de>Erster</TITLE><title>Zweiter</title>").titel, "Erster");
+    EXPECT_EQ(htmlZuMarkdown("<title>offen").titel, "");
+}
+
 TEST(RtfZuText, SteuerwoerterUndGruppen) {
     struct Fall {
         const char* rtf;
@@ -58,6 +80,31 @@ TEST(RtfZuText, SteuerwoerterUndGruppen) {
     EXPECT_THROW(rtfZuText("Kein {\\rtf"), FormatFehler);
 }
 
+// What a text file may hold, and what makes bytes no text.
+TEST(AlsText, TextJaBinaerNein) {
+    struct Fall {
+        const char* name;
+        QByteArray bytes;
+        bool text;
+    };
+    const QByteArray latin1("Gr\xfc\xdf" "e aus M\xfcnchen, das Wetter ist heute sch\xf6n warm.\n");
+    QByteArray steuer = "Kopf";
+    for (int i = 0; i < 20; ++i)
+        steuer += "ab\x01\x02";
+    const QList<Fall> faelle = {
+        {"UTF-8 with tabs and line ends", "Grüße\tdu\r\n# Titel\f\n", true},
+        {"empty", "", true},
+        {"a legacy file with a few umlauts", latin1, true},
+        {"an office document (a ZIP archive)", QByteArray("PK\x03\x04\x14\0\x06\0", 8) + "word/document.xml", false},
+        {"a zero byte in text", QByteArray("abc\0def", 7), false},
+        {"control characters", steuer, false},
+        {"bytes that are no UTF-8", QByteArray(200, '\xff'), false},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(text_umwandeln::alsText(f.bytes).has_value(), f.text) << f.name;
+    EXPECT_EQ(text_umwandeln::alsText("Grüße\n"), QStringLiteral("Grüße\n"));
+}
+
 TEST(TextUmwandeln, FeindlicheEingabenBleibenLinear) {
     // 100,000 tags left open, and as many nested RTF groups: one pass each.
     const QString offen = QStringLiteral("<body>") + QString("<div><b><li>x").repeated(100000);
@@ -67,6 +114,9 @@ TEST(TextUmwandeln, FeindlicheEingabenBleibenLinear) {
     // Lazy patterns over megabytes of unclosed elements once took minutes.
     const QString lang = QStringLiteral("<body>") + QString("<h1>a<b>b<script>c").repeated(300000);
     EXPECT_EQ(test::unterGrenzen([&] { return !htmlZuMarkdown(lang).text.isEmpty(); }, {10, 1024}), "");
+    // Titles that never close, and references that never end.
+    const QString titel = QString("<title>&#x1&amp").repeated(300000);
+    EXPECT_EQ(test::unterGrenzen([&] { return htmlZuMarkdown(titel).titel.isEmpty(); }, {10, 1024}), "");
 }
 
 // ---- the loader against a loopback server ----------------------------------------

@@ -385,3 +385,23 @@ TEST(UdfZuPdf, FarbeOhneAlphaIstDeckend) {
         EXPECT_TRUE(blau) << farbe.toStdString();
     }
 }
+
+// A blank paragraph keeps the height of a line of its size: 1.15 times the
+// size, 13.8 points for 12 points, measured as the step it puts between the
+// lines around it.
+TEST(UdfZuPdf, LeererAbsatzHatDieHoeheSeinerZeile) {
+    const auto yVon = [](int leere, const QString& wort) {
+        QString elemente = QStringLiteral("<paragraph><content startOffset=\"0\" length=\"1\" size=\"12\"/></paragraph>");
+        for (int i = 0; i < leere; ++i)
+            elemente += QStringLiteral("<paragraph><content startOffset=\"1\" length=\"1\" size=\"12\"/></paragraph>");
+        elemente += QStringLiteral("<paragraph><content startOffset=\"2\" length=\"1\" size=\"12\"/></paragraph>");
+        for (const test::BoxWort& w : test::seitenWoerter(alsPdf(udfBauen(QStringLiteral("A B"), elemente)), 1))
+            if (w.text == wort)
+                return w.y0;
+        return -1.0;
+    };
+    const double ohne = yVon(0, QStringLiteral("B")) - yVon(0, QStringLiteral("A"));
+    const double mitFuenf = yVon(5, QStringLiteral("B")) - yVon(5, QStringLiteral("A"));
+    ASSERT_GT(ohne, 0);
+    EXPECT_NEAR(mitFuenf - ohne, 5 * 13.8, 1.0);
+}

@@ -74,12 +74,14 @@ QFuture<void> anmerkungen_schreiben::zuschnittInDokument(qint64 handle, const QM
     return EngineArbeiter::instanz().mitDokument(handle, [zuschnitt](FPDF_DOCUMENT dokument) {
         const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
         const int anzahl = pd.FPDF_GetPageCount(dokument);
+        // A page the document does not have, or one that does not load, is
+        // passed over: the other pages still get their boxes.
         for (auto it = zuschnitt.cbegin(); it != zuschnitt.cend(); ++it) {
             if (it.key() < 0 || it.key() >= anzahl)
-                throw ZustandsFehler(QStringLiteral("Seite {0} gibt es nicht"), {QString::number(it.key() + 1)});
+                continue;
             EngineSeite seite(dokument, it.key());
             if (!seite)
-                throw ZustandsFehler(QStringLiteral("Seite {0} ließ sich nicht laden"), {QString::number(it.key() + 1)});
+                continue;
             // Boxes are in page space, from the page's present origin.
             const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite.get());
             const PdfRechteck& b = it.value();
@@ -98,7 +100,7 @@ QFuture<void> anmerkungen_schreiben::groesseInDokument(qint64 handle, const QMap
         for (auto it = groesse.cbegin(); it != groesse.cend(); ++it) {
             const GroessenAnpassung& g = it.value();
             if (it.key() < 0 || it.key() >= anzahl)
-                throw ZustandsFehler(QStringLiteral("Seite {0} gibt es nicht"), {QString::number(it.key() + 1)});
+                continue;
             const bool endlich = std::isfinite(g.breite) && std::isfinite(g.hoehe) && std::isfinite(g.dx) &&
                                  std::isfinite(g.dy) && std::isfinite(g.faktor);
             if (!endlich || g.breite <= 0 || g.hoehe <= 0 || g.faktor <= 0)

@@ -66,9 +66,11 @@ zukunft::Ablauf<QList<gerade_richten::GeradeSeite>> geradeRichtenAblauf(PdfBearb
         if (fortschritt)
             fortschritt(p + 1, int(indizes.size()));
         const int q = indizes[p];
-        // The page alone, its own annotations left out: they stay on the
-        // new page as annotations and must not be burnt into the picture.
-        const QList<SeitenEintragPtr> allein{vorher[q]->mit({.anmerkungen = QList<AnmerkungPtr>{}})};
+        // The page alone, its own annotations and additions left out: they
+        // stay on the new page and must not be burnt into the picture (an
+        // addition resolved here would count this page as the only one).
+        const QList<SeitenEintragPtr> allein{
+            vorher[q]->mit({.anmerkungen = QList<AnmerkungPtr>{}, .zusaetze = QList<SeitenZusatz>{}})};
         QFuture<SpeicherErgebnis> alleinF = dokument_speichern::schreiben(m, allein, SchreibAuftrag{});
         const QByteArray pdf = (co_await zukunft::warten(alleinF)).pdf;
         const int nummer = q + 1;
@@ -107,14 +109,17 @@ zukunft::Ablauf<QList<gerade_richten::GeradeSeite>> geradeRichtenAblauf(PdfBearb
         m, neu, aufbereiten ? QStringLiteral("Aufbereitet") : QStringLiteral("Gerade gerichtet"), ergebnis.size());
     const LadeErgebnis geladen = co_await zukunft::warten(ladenF);
 
-    // The picture holds the fields, text edits, additions and page texts
-    // now; the page keeps its label, turn, own annotations and scales.
+    // The picture holds the fields, text edits and page texts now; the page
+    // keeps its label, turn, own annotations, scales and pending additions.
     QList<int> ersetzt;
     for (const auto& e : ergebnis)
         ersetzt.append(e.seite);
     const seiten_ersatz::Ersatz ersatz =
         seiten_ersatz::einsetzen(m.eintraege(), vorher, ersetzt, geladen.eintraege,
-                                 [](int, const SeitenEintrag& alt, SeitenEintragsFelder& f) { f.anmerkungen = alt.anmerkungen; });
+                                 [](int, const SeitenEintrag& alt, SeitenEintragsFelder& f) {
+                                     f.anmerkungen = alt.anmerkungen;
+                                     f.zusaetze = alt.zusaetze;
+                                 });
     if (zeichen.vollstaendig)
         lesezeichen_bearbeitung::zeichenErsetzen(m, m.daten().lesezeichen.value_or(zeichen.liste), ersatz.paare);
     m.seitenSetzen(ersatz.liste);
