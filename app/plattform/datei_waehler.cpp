@@ -3,12 +3,15 @@
 #include "plattform/grosse_puffer.h"
 
 #include "kern/datei_fehler.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QImageReader>
 #include <QPointer>
 #include <QPromise>
@@ -32,6 +35,20 @@ QStringList bildEndungen() {
         return l;
     }();
     return endungen;
+}
+
+namespace {
+std::function<std::optional<QString>()>& startOrdnerQuelle() {
+    static std::function<std::optional<QString>()> quelle;
+    return quelle;
+}
+}  // namespace
+
+void setzeStartOrdner(std::function<std::optional<QString>()> quelle) { startOrdnerQuelle() = std::move(quelle); }
+
+std::optional<QString> startOrdner() {
+    const auto& quelle = startOrdnerQuelle();
+    return quelle ? quelle() : std::nullopt;
 }
 
 QString endungsMuster(const QString& endung) {
@@ -104,11 +121,32 @@ void alsAntwort(QFuture<T> arbeit, const std::shared_ptr<QPromise<std::optional<
     });
 }
 
+// The toolkit's file list writes sizes and dates in the system's forms,
+// whatever language the interface speaks: this view of it writes them as
+// the rest of the program does.
+class SprachlicheDateiliste final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int rolle) const override {
+        const auto* dateien = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (rolle == Qt::DisplayRole && dateien && (index.column() == 1 || index.column() == 3)) {
+            const QModelIndex quelle = mapToSource(index);
+            if (index.column() == 1)
+                return dateien->isDir(quelle) ? QString() : sprache::groesseText(dateien->size(quelle));
+            return sprache::datumText(dateien->lastModified(quelle));
+        }
+        return QIdentityProxyModel::data(index, rolle);
+    }
+};
+
 // Opens the dialog without a nested event loop and hands its answer (the
 // chosen paths, none when cancelled) to `fertig`.
 template <typename F>
 void dialogOeffnen(QFileDialog* dialog, F fertig) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Dates and sizes in the list in the interface language's forms.
+    dialog->setLocale(sprache::locale());
+    dialog->setProxyModel(new SprachlicheDateiliste(dialog));
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, fertig = std::move(fertig)](int ergebnis) {
         std::optional<QStringList> pfade;
         if (ergebnis == QDialog::Accepted) {
@@ -129,6 +167,8 @@ public:
         auto* dialog = new QFileDialog(QApplication::activeWindow());
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(mehrere ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        if (const std::optional<QString> ordner = datei_waehler::startOrdner())
+            dialog->setDirectory(*ordner);
         dialog->setOption(QFileDialog::HideNameFilterDetails);
         QStringList muster;
         QString beschreibung;
@@ -174,6 +214,8 @@ public:
         const QString endung = QFileInfo(vorschlag).suffix();
         if (!endung.isEmpty())
             dialog->setDefaultSuffix(endung);
+        if (const std::optional<QString> ordner = datei_waehler::startOrdner())
+            dialog->setDirectory(*ordner);
         dialog->selectFile(vorschlag);
 
         auto versprechen = std::make_shared<QPromise<Ergebnis>>();

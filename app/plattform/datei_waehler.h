@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace velmor {
@@ -65,6 +66,12 @@ namespace datei_waehler {
 // The extensions of the image-file category (those Qt can read among the
 // common ones), lower case, without dots.
 QStringList bildEndungen();
+
+// Where the system's dialogs start: the folder `quelle` gives when a dialog
+// opens (the workspace gives the folder of the document in front), none:
+// where the toolkit starts them, the program's working folder.
+void setzeStartOrdner(std::function<std::optional<QString>()> quelle);
+std::optional<QString> startOrdner();
 
 // The glob pattern that matches the extension in any letter case
 // ("pdf" → "*.[pP][dD][fF]").

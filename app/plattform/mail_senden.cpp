@@ -11,17 +11,15 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -50,24 +48,29 @@ QString dateiname(const QString& name) {
     return sicher;
 }
 
-// How long the hand-off tool is given to tell that it found no mail
-// program. A tool still running after it has handed the message to a mail
-// program that stays in the foreground: the message is open, and neither
-// waiting for that program nor ending it is the hand-off's business.
-constexpr auto k_antwortFrist = std::chrono::seconds(3);
-
-// The exit status of a started program, once a reaper thread has it.
-struct Ende {
+// The folders of attachments handed to a mail program: it may read them
+// long after the hand-off, so they go when the program ends.
+struct GehaltenerOrdner {
     std::mutex sperre;
-    std::condition_variable da;
-    std::optional<int> status;
+    QStringList pfade;
+    ~GehaltenerOrdner() { entfernen(); }
+    void entfernen() {
+        std::lock_guard s(sperre);
+        for (const QString& pfad : pfade)
+            QDir(pfad).removeRecursively();
+        pfade.clear();
+    }
 };
 
+GehaltenerOrdner& gehalten() {
+    static GehaltenerOrdner ordner;
+    return ordner;
+}
+
 // Starts `prog` with `argumente` (never through a shell) and gives its exit
-// status when it ends within the answer period, none when it still runs;
-// the reaper thread collects it whenever it ends. Nothing when it cannot
-// be started.
-std::optional<std::optional<int>> starten(const QString& prog, const QStringList& argumente) {
+// status once it has ended: what it answered is what the user is told, a
+// slow answer included. Nothing when it cannot be started.
+std::optional<int> starten(const QString& prog, const QStringList& argumente) {
     QList<QByteArray> teile{QFile::encodeName(prog)};
     for (const QString& a : argumente)
         teile << a.toUtf8();
@@ -78,18 +81,10 @@ std::optional<std::optional<int>> starten(const QString& prog, const QStringList
     pid_t pid = 0;
     if (::posix_spawn(&pid, teile.first().constData(), nullptr, nullptr, argv.data(), environ) != 0)
         return std::nullopt;
-    auto ende = std::make_shared<Ende>();
-    std::thread([pid, ende] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        std::lock_guard sperre(ende->sperre);
-        ende->status = status;
-        ende->da.notify_all();
-    }).detach();
-    std::unique_lock sperre(ende->sperre);
-    ende->da.wait_for(sperre, k_antwortFrist, [&] { return ende->status.has_value(); });
-    return ende->status;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
 }
 
 MailErgebnis senden(const QList<MailAnhang>& anhaenge, const QString& betreff, const QString& gewaehlt) {
@@ -116,24 +111,24 @@ MailErgebnis senden(const QList<MailAnhang>& anhaenge, const QString& betreff, c
         datei.close();
         argumente << QStringLiteral("--attach") << QFileInfo(datei).absoluteFilePath();
     }
-    const std::optional<std::optional<int>> ende = starten(prog, argumente);
+    const std::optional<int> ende = starten(prog, argumente);
     if (!ende)
         return MailErgebnis::keinMailprogramm;
-    // The mail program reads the files later: they stay, unless the
-    // hand-off failed.
-    if (!*ende) {
-        ordner.setAutoRemove(false);
-        return MailErgebnis::geoeffnet;
-    }
-    const int status = **ende;
+    const int status = *ende;
     if (!WIFEXITED(status))
         return MailErgebnis::abgebrochen;
     // xdg-email: 3 = no tool for mail found, 4 = the hand-off failed
     // (no program takes mailto).
     switch (WEXITSTATUS(status)) {
-    case 0:
+    case 0: {
+        // The mail program reads the files later: they stay until this
+        // program ends; after a failed hand-off they go at once.
         ordner.setAutoRemove(false);
+        GehaltenerOrdner& g = gehalten();
+        std::lock_guard s(g.sperre);
+        g.pfade << ordner.path();
         return MailErgebnis::geoeffnet;
+    }
     case 3:
     case 4: return MailErgebnis::keinMailprogramm;
     default: return MailErgebnis::abgebrochen;
@@ -143,9 +138,13 @@ MailErgebnis senden(const QList<MailAnhang>& anhaenge, const QString& betreff, c
 }  // namespace
 
 QFuture<MailErgebnis> dateienPerMailSenden(const QList<MailAnhang>& anhaenge, const QString& betreff) {
-    // A failure reaches the caller as it was thrown.
+    // A failure reaches the caller as it was thrown. The worker waits for
+    // the hand-off tool as long as it runs: a pool of its own keeps that
+    // wait from holding up the program's other background work.
+    // Never destroyed: its end would wait for a tool still running.
+    static QThreadPool* const warten = new QThreadPool;
     return QtConcurrent::run(
-        [anhaenge, betreff, gewaehlt = programmGewaehlt()](QPromise<MailErgebnis>& versprechen) {
+        warten, [anhaenge, betreff, gewaehlt = programmGewaehlt()](QPromise<MailErgebnis>& versprechen) {
             try {
                 versprechen.addResult(senden(anhaenge, betreff, gewaehlt));
             } catch (...) {
@@ -187,6 +186,8 @@ QFuture<MailErgebnis> mehrerePerMailSenden(const QList<MailAnhang>& dokumente, c
 QFuture<MailErgebnis> perMailSenden(const QByteArray& daten, const QString& name, const QString& betreff) {
     return mehrerePerMailSenden({{daten, name, QStringLiteral("application/pdf")}}, betreff);
 }
+
+void anhaengeEntfernen() { gehalten().entfernen(); }
 
 void programmSetzen(const QString& p) {
     QMutexLocker sperre(&programmSperre);

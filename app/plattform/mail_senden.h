@@ -1,9 +1,9 @@
 #pragma once
 // Handing files to the user's mail program: a new message with the files
 // attached opens there, and the user sends it. The files are written into a
-// private folder of their own (mode 0700) that stays, since the mail
-// program may read them after the hand-off has returned; xdg-email gets
-// their paths as arguments, never through a shell.
+// private folder of their own (mode 0700) that stays until this program
+// ends, since the mail program may read them after the hand-off has
+// returned; xdg-email gets their paths as arguments, never through a shell.
 
 #include <QByteArray>
 #include <QFuture>
@@ -26,12 +26,12 @@ struct MailAnhang {
 namespace mail_senden {
 
 // Writes the attachments and opens a new message with them and the
-// subject, on a background worker. keinMailprogramm when xdg-email is
-// missing, cannot be started or finds no mail program; abgebrochen when it
-// ends otherwise without success. It is not waited for beyond a short
-// answer period: a mail program it keeps in the foreground means the
-// message is open, and that program is never ended. Attachments that
-// cannot be written fail the future with DateiFehler.
+// subject, on a background worker. Completes when xdg-email has returned,
+// with what it returned: geoeffnet for success, keinMailprogramm when it is
+// missing, cannot be started or finds no mail program (exit 3 or 4),
+// abgebrochen when it ends otherwise. It is never ended, however long it
+// takes. Attachments that cannot be written fail the future with
+// DateiFehler; after a failed hand-off they are removed at once.
 QFuture<MailErgebnis> dateienPerMailSenden(const QList<MailAnhang>& anhaenge, const QString& betreff);
 
 // The names under which PDF files are attached, in the given order: each
@@ -51,6 +51,10 @@ QFuture<MailErgebnis> perMailSenden(const QByteArray& daten, const QString& date
 // opened, the same texts for a cancelled hand-off and a missing mail
 // program whatever was sent.
 QString ergebnisMeldung(MailErgebnis ergebnis, const QString& geoeffnet);
+
+// Removes the attachments of every successful hand-off; runs by itself
+// when the program ends.
+void anhaengeEntfernen();
 
 // The program that takes the message (xdg-email on the path unless set);
 // an empty text restores it. For tests.

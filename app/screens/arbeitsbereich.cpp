@@ -4,12 +4,14 @@
 #include "kern/fehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "l10n/sprache.h"
+#include "plattform/datei_waehler.h"
 #include "screens/arbeitsbereich_intern.h"
 #include "widgets/meldungsleiste.h"
 #include "widgets/navigator.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QDebug>
 #include <QDialog>
 #include <QException>
@@ -85,7 +87,18 @@ private:
 Arbeitsbereich::Arbeitsbereich(QObject* parent) : QObject(parent) {}
 
 Arbeitsbereich& Arbeitsbereich::instanz() {
-    static Arbeitsbereich* arbeitsbereich = new Arbeitsbereich(QCoreApplication::instance());
+    static Arbeitsbereich* arbeitsbereich = [] {
+        auto* a = new Arbeitsbereich(QCoreApplication::instance());
+        // File dialogs start in the folder of the document in front, not in
+        // the folder the program was started from.
+        datei_waehler::setzeStartOrdner([a]() -> std::optional<QString> {
+            const OffenesDokumentPtr d = a->startGezeigt() ? nullptr : a->aktivesDokument();
+            if (!d || !d->bearbeitung || !d->bearbeitung->pfad())
+                return std::nullopt;
+            return QFileInfo(*d->bearbeitung->pfad()).absolutePath();
+        });
+        return a;
+    }();
     return *arbeitsbereich;
 }
 
@@ -199,6 +212,11 @@ std::optional<EditorAktionen> Arbeitsbereich::aktiveAktionen() const {
     if (it == _aktionen.cend())
         return std::nullopt;
     return *it;
+}
+
+bool OffenesDokument::zuVerlieren() const {
+    // A document without a path was never written to a file.
+    return bearbeitung && (bearbeitung->ungespeichert() || !bearbeitung->pfad());
 }
 
 bool Arbeitsbereich::ungespeichert() const {

@@ -43,6 +43,11 @@ struct OffenesDokument {
     // The PDF the editor's reading view shows; none: the editor starts in
     // its page organiser.
     std::optional<QByteArray> ansicht;
+
+    // Closing its tab would lose work: it has unsaved changes, or it was
+    // made here (from text, images, a merge, a blank page …) and never
+    // saved. The tab closing questions ask for these.
+    bool zuVerlieren() const;
 };
 using OffenesDokumentPtr = std::shared_ptr<OffenesDokument>;
 

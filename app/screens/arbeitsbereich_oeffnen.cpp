@@ -14,6 +14,7 @@
 #include "data/umwandlung/scan_pdf.h"
 #include "data/umwandlung/text_umwandeln.h"
 #include "data/umwandlung/udf.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
 #include "screens/arbeitsbereich_intern.h"
@@ -323,7 +324,7 @@ QFuture<void> bilderOeffnen(QWidget* kontext) {
         QList<ScanBild> seiten;
         for (const QByteArray& b : bilder)
             seiten << ScanBild{b, std::nullopt};
-        const QString status = sprache::tr("Erstelle PDF aus {0} Bild(ern) …", {seiten.size()});
+        const QString status = sprache::trn("Erstelle PDF aus {0} Bild …|Erstelle PDF aus {0} Bildern …", seiten.size(), {seiten.size()});
         const QString name = sprache::tr("Bilder.pdf");
         return ladenUndZeigen(ziel, [seiten, status, name](StatusMelden melden) {
             melden(status);

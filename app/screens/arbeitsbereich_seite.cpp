@@ -1,6 +1,7 @@
 #include "screens/arbeitsbereich_seite.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/system.h"
 #include "screens/arbeitsbereich_intern.h"
@@ -41,7 +42,7 @@ constexpr int langDrueckenMs = 500;
 // The tab's title: the name without a final ".pdf" (any case), with " *"
 // while the document is unsaved.
 QString tabTitel(const QString& name, bool ungespeichert) {
-    QString t = name;
+    QString t = sprache::einzeilig(name);
     if (t.size() >= 4 && t.right(4).compare(QStringLiteral(".pdf"), Qt::CaseInsensitive) == 0)
         t.chop(4);
     if (ungespeichert)
@@ -101,7 +102,8 @@ public:
         f.setWeight(aktiv ? QFont::DemiBold : QFont::Normal);
         _titel->setFont(f);
         _titel->setText(QFontMetrics(f).elidedText(titel, Qt::ElideRight, titelBreite));
-        _titel->setToolTip(tab->bearbeitung && tab->bearbeitung->pfad() ? *tab->bearbeitung->pfad() : name);
+        _titel->setToolTip(
+            sprache::einzeilig(tab->bearbeitung && tab->bearbeitung->pfad() ? *tab->bearbeitung->pfad() : name));
         _titel->setProperty("volltitel", titel);
         zeile->addWidget(_titel);
         auto* zu = new QToolButton(this);
@@ -459,7 +461,7 @@ void ArbeitsbereichSeite::_schliessenSeite() {
 QFuture<bool> ArbeitsbereichSeite::_verwerfenErlaubt(const QList<OffenesDokumentPtr>& tabs) {
     QList<OffenesDokumentPtr> ungespeichert;
     for (const OffenesDokumentPtr& d : tabs)
-        if (d->bearbeitung && d->bearbeitung->ungespeichert())
+        if (d->zuVerlieren())
             ungespeichert << d;
     if (ungespeichert.isEmpty())
         return QtFuture::makeReadyFuture(true);

@@ -8,6 +8,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "kern/einstellungen.h"
 #include "kern/fehler.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
 #include "theme.h"
@@ -143,9 +144,9 @@ void PdfEditor::resizeEvent(QResizeEvent* ereignis) {
 void PdfEditor::_rahmenAktualisieren() {
     const bool lesen = _modus == EditorModus::lesen;
     const bool frei = !beschaeftigt();
-    const QString titel = _b().name() + (_b().ungespeichert() ? QStringLiteral(" *") : QString());
+    const QString titel = sprache::einzeilig(_b().name()) + (_b().ungespeichert() ? QStringLiteral(" *") : QString());
     _app.titel->setText(_app.titel->fontMetrics().elidedText(titel, Qt::ElideRight, std::max(0, _app.titel->width())));
-    _app.titel->setToolTip(_b().pfad().value_or(_b().name()));
+    _app.titel->setToolTip(sprache::einzeilig(_b().pfad().value_or(_b().name())));
     _app.titel->setProperty("volltitel", titel);
 
     _app.leisteKnopf->setVisible(lesen);

@@ -3,6 +3,7 @@
 #include "kern/einstellungen.h"
 #include "kern/fehler.h"
 #include "kern/zusammenfuehren_sammler.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/system.h"
 #include "screens/arbeitsbereich.h"
@@ -162,9 +163,9 @@ public:
         auto* texte = new QVBoxLayout;
         texte->setSpacing(0);
         auto* titel = new KurzText(Qt::ElideRight, this);
-        titel->setzeText(dateiName(pfad));
+        titel->setzeText(sprache::einzeilig(dateiName(pfad)));
         auto* unter = new KurzText(Qt::ElideMiddle, this);
-        unter->setzeText(pfad);
+        unter->setzeText(sprache::einzeilig(pfad));
         unter->setProperty("rolle", QStringLiteral("leise"));
         QFont klein = unter->font();
         klein.setPointSizeF(klein.pointSizeF() * 0.88);
@@ -326,7 +327,7 @@ void SitzungWiederherstellen::_wiederherstellen() {
         }
         if (lauf->naechster >= lauf->pfade.size()) {
             if (lauf->fehlend > 0)
-                meldungsleiste::zeigen(selbst, sprache::tr("{0} Datei(en) gibt es nicht mehr", {lauf->fehlend}));
+                meldungsleiste::zeigen(selbst, sprache::trn("{0} Datei gibt es nicht mehr|{0} Dateien gibt es nicht mehr", lauf->fehlend, {lauf->fehlend}));
             *schritt = nullptr;
             return;
         }

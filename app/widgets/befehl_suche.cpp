@@ -34,17 +34,26 @@ QList<Befehl> befehleFiltern(const QList<Befehl>& befehle, const QString& anfrag
     const QStringList woerter = _normal(anfrage).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     if (woerter.isEmpty())
         return befehle;
+    // The words as one phrase, compared with the title's words joined by
+    // single spaces: "PDF/A" stands as written in "Als PDF/A speichern", but
+    // only scattered in "Alle … PDFs per Mail".
+    const QString wortfolge = woerter.join(u' ');
     QList<std::pair<int, Befehl>> treffer;
     for (const Befehl& b : befehle) {
         const QString text = _normal(b.titel + u' ' + b.hinweis.value_or(QString()) + u' ' + b.gruppe);
         if (!std::all_of(woerter.cbegin(), woerter.cend(), [&](const QString& w) { return text.contains(w); }))
             continue;
-        const QString titel = _normal(b.titel);
-        int rang = 2;
-        if (titel.startsWith(woerter.first()))
+        const QString titel =
+            _normal(b.titel).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).join(u' ');
+        int rang = 4;
+        if (titel.startsWith(wortfolge))
             rang = 0;
-        else if (std::all_of(woerter.cbegin(), woerter.cend(), [&](const QString& w) { return titel.contains(w); }))
+        else if (titel.contains(wortfolge))
             rang = 1;
+        else if (titel.startsWith(woerter.first()))
+            rang = 2;
+        else if (std::all_of(woerter.cbegin(), woerter.cend(), [&](const QString& w) { return titel.contains(w); }))
+            rang = 3;
         treffer.append({rang, b});
     }
     std::stable_sort(treffer.begin(), treffer.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -40,8 +40,9 @@ namespace befehl_suche {
 QString _normal(const QString& text);
 
 // The commands whose title, hint and group hold every word of the query,
-// ranked: the title starts with the first word (0), the title holds every
-// word (1), else (2); equal ranks keep the order of the list. A query
+// ranked: the title starts with the words as one phrase (0), holds that
+// phrase (1), starts with the first word (2), holds every word (3), else
+// (4); equal ranks keep the order of the list. A query
 // without words gives the list back unchanged.
 QList<Befehl> befehleFiltern(const QList<Befehl>& befehle, const QString& anfrage);
 

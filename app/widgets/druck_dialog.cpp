@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,20 +78,24 @@ bool drehtPapier(DruckSkalierung s, int proBlatt) {
 }
 
 // One sheet drawn as the paper it lands on: the printable area outlined,
-// each placement showing its page's thumbnail, turned or cut as placed.
+// each placement showing its page as the job prints it (with the
+// annotations, form fields and signature stamps the job takes), turned or
+// cut as placed.
 class BlattAnsicht : public QWidget {
 public:
-    explicit BlattAnsicht(QWidget* eltern) : QWidget(eltern) {
+    BlattAnsicht(QWidget* eltern, std::shared_ptr<AnsichtDokument> dokument)
+        : QWidget(eltern), _dokument(std::move(dokument)) {
         setObjectName(QStringLiteral("druck_vorschau"));
         setMinimumSize(200, 200);
     }
 
     void zeigen(const QList<QuellSeitePtr>& seiten, DruckBlatt blatt, std::optional<DruckerPapier> papier,
-                bool grau, const QString& hinweis) {
+                bool grau, DruckAnmerkungen anmerkungen, const QString& hinweis) {
         _seiten = seiten;
         _blatt = std::move(blatt);
         _papier = papier;
         _grau = grau;
+        _anmerkungen = anmerkungen;
         _hinweis = hinweis;
         // What the area says instead of a sheet, readable from outside.
         setProperty("hinweis", hinweis);
@@ -119,7 +124,7 @@ protected:
         maler.save();
         maler.setClipRect(bereich);
         for (qsizetype i = 0; i < _blatt.size(); ++i)
-            _platzMalen(maler, bereich.topLeft(), s, _blatt[i], i < _bilder.size() ? _bilder[i]->bild() : QImage());
+            _platzMalen(maler, bereich.topLeft(), s, _blatt[i], i < _bilder.size() ? _bilder[i] : QImage());
         maler.restore();
         QColor rahmen(0x60, 0x7D, 0x8B);
         rahmen.setAlphaF(0.4);
@@ -173,35 +178,79 @@ private:
         maler.restore();
     }
 
-    // One thumbnail per placement, rendered at twice the drawn size (in
-    // steps, so that resizing does not render anew for every pixel).
+    // One image per placement, rendered at twice the drawn size (in steps,
+    // so that resizing does not render anew for every pixel) from the
+    // document the job prints, with what the job's choice of annotations
+    // takes. Images already made are kept for the next sheet or setting.
     void _bilderAnfordern() {
-        _bilder.clear();
-        if (!_papier || !_hinweis.isEmpty())
+        const quint64 generation = ++_generation;
+        _bilder = QList<QImage>(_blatt.size());
+        setProperty("fertigeBilder", 0);
+        if (!_papier || !_hinweis.isEmpty() || !_dokument)
             return;
         const double s = _massstab();
-        for (const DruckPlatz& p : _blatt) {
-            auto* bild = new VorschauBild(this);
-            if (p.seite >= 0 && p.seite < _seiten.size()) {
-                const QuellSeitePtr& seite = _seiten[p.seite];
-                const double groesser =
-                    p.kachel ? std::max(seite->breite(), seite->hoehe()) : std::max(p.breite, p.hoehe);
-                int breite = std::clamp(int(std::lround(2 * s * groesser / 60.0)) * 60, 120, 900);
-                if (!p.kachel && p.gedreht)
-                    breite = int(std::lround(breite * std::min(1.0, seite->breite() / seite->hoehe())));
-                bild->setzen(seite, std::max(1, breite));
+        for (qsizetype i = 0; i < _blatt.size(); ++i) {
+            const DruckPlatz& p = _blatt[i];
+            if (p.seite < 0 || p.seite >= _seiten.size())
+                continue;
+            const QuellSeitePtr& seite = _seiten[p.seite];
+            if (!(seite->breite() > 0) || !(seite->hoehe() > 0))
+                continue;
+            const double groesser = p.kachel ? std::max(seite->breite(), seite->hoehe()) : std::max(p.breite, p.hoehe);
+            int breite = std::clamp(int(std::lround(2 * s * groesser / 60.0)) * 60, 120, 900);
+            if (!p.kachel && p.gedreht)
+                breite = int(std::lround(breite * std::min(1.0, seite->breite() / seite->hoehe())));
+            breite = std::max(1, breite);
+            // Page, width (at most 900) and the annotation choice.
+            const quint64 schluessel = (quint64(p.seite) << 16) | (quint64(breite) << 2) | quint64(_anmerkungen);
+            if (const auto it = _fertig.constFind(schluessel); it != _fertig.cend()) {
+                _bilder[i] = *it;
+                _fertigMelden();
+                continue;
             }
-            connect(bild, &VorschauBild::fertig, this, qOverload<>(&QWidget::update));
-            _bilder.emplace_back(bild);
+            SeitenRenderAnfrage anfrage;
+            anfrage.seite = p.seite + 1;
+            anfrage.breite = breite;
+            anfrage.hoehe = std::max(1, int(std::lround(breite * seite->hoehe() / seite->breite())));
+            anfrage.mitAnmerkungen = _anmerkungen != DruckAnmerkungen::keine;
+            anfrage.mitFeldern = _anmerkungen == DruckAnmerkungen::mitFeldern;
+            anfrage.prioritaet = EnginePrioritaet::Niedrig;
+            zukunft::wennFertig(this, _dokument->seiteRendern(std::move(anfrage)),
+                                [this, generation, i, schluessel](QFuture<QImage> f) {
+                                    QImage bild;
+                                    try {
+                                        if (f.resultCount() > 0)
+                                            bild = f.result();
+                                    } catch (...) {
+                                        // A page that does not render stays white.
+                                    }
+                                    // A cache of a few sheets' pages.
+                                    if (_fertig.size() >= 48)
+                                        _fertig.clear();
+                                    _fertig.insert(schluessel, bild);
+                                    if (generation != _generation || i >= _bilder.size())
+                                        return;
+                                    _bilder[i] = bild;
+                                    _fertigMelden();
+                                    update();
+                                });
         }
     }
+
+    // How many placements of the sheet have their image: read by tests.
+    void _fertigMelden() { setProperty("fertigeBilder", property("fertigeBilder").toInt() + 1); }
+
+    std::shared_ptr<AnsichtDokument> _dokument;
+    DruckAnmerkungen _anmerkungen = DruckAnmerkungen::mitFeldern;
+    quint64 _generation = 0;
+    QHash<quint64, QImage> _fertig;
 
     QList<QuellSeitePtr> _seiten;
     DruckBlatt _blatt;
     std::optional<DruckerPapier> _papier;
     bool _grau = false;
     QString _hinweis;
-    std::vector<std::unique_ptr<VorschauBild, QScopedPointerDeleteLater>> _bilder;
+    QList<QImage> _bilder;
 };
 
 class DruckDialog : public QDialog {
@@ -511,7 +560,7 @@ private:
         rollen->setFrameShape(QFrame::NoFrame);
         rollen->setWidget(einstellungen);
 
-        _vorschau = new BlattAnsicht(this);
+        _vorschau = new BlattAnsicht(this, _dokument);
         auto* vorschauSpalte = new QVBoxLayout;
         vorschauSpalte->addWidget(_vorschau, 1);
         auto* navigation = new QHBoxLayout;
@@ -671,6 +720,10 @@ private:
                                     } catch (...) {
                                     }
                                     _papier = papier;
+                                    // A printer without colour prints grey
+                                    // whatever is asked: the choice says so.
+                                    if (papier && papier->farbe == false)
+                                        _grau = true;
                                     _hinweis = papier ? QString()
                                                       : sprache::tr("Drucker „{0}“ ist nicht erreichbar", {name});
                                 }
@@ -767,7 +820,7 @@ private:
                 hinweis = fehler;
         }
         _vorschau->zeigen(_quellSeiten, vorschau.isEmpty() ? DruckBlatt{} : vorschau[_blattNr], _papier, _grau,
-                          hinweis);
+                          _anmerkungen, hinweis);
         _zurueck->setEnabled(_blattNr >= 1);
         _vor->setEnabled(_blattNr + 1 < vorschau.size());
         _blattText->setText(vorschau.isEmpty()

@@ -1,5 +1,6 @@
 #include "widgets/eigenschaften_dialog.h"
 
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "widgets/dialog_bau.h"
 
@@ -37,13 +38,13 @@ QString datum(const std::optional<QString>& text) {
     const QRegularExpressionMatch m = muster.match(t);
     if (!m.hasMatch())
         return t;
-    const auto teil = [&m](int i, const char* sonst) {
-        return m.captured(i).isEmpty() ? QString::fromLatin1(sonst) : m.captured(i);
-    };
-    QString ergebnis = teil(3, "01") + u'.' + teil(2, "01") + u'.' + m.captured(1);
-    if (!m.captured(4).isEmpty())
-        ergebnis += u' ' + m.captured(4) + u':' + teil(5, "00");
-    return ergebnis;
+    const auto teil = [&m](int i, int sonst) { return m.captured(i).isEmpty() ? sonst : m.captured(i).toInt(); };
+    // In the language's form of dates; the time only when the text has one.
+    const QDate tag(m.captured(1).toInt(), teil(2, 1), teil(3, 1));
+    const QTime uhrzeit(teil(4, 0), teil(5, 0));
+    if (!tag.isValid() || !uhrzeit.isValid())
+        return t;
+    return sprache::datumText(QDateTime(tag, uhrzeit), !m.captured(4).isEmpty());
 }
 
 Metadaten eigenschaftenUebernehmen(const Metadaten& info, const QList<QPair<QString, QString>>& werte) {
@@ -78,7 +79,11 @@ QFuture<std::optional<Metadaten>> eigenschaftenDialog(QWidget* kontext, const Me
     for (const Feld& f : felder) {
         const QString schluessel = QString::fromLatin1(f.schluessel);
         layout->addWidget(new QLabel(sprache::tr(f.text), inhalt));
-        auto* eingabe = new QLineEdit(wert(info, schluessel).value_or(QString()), inhalt);
+        // Tabs and line breaks of a stored title show as spaces; the stored
+        // text stays unless the field is edited.
+        auto* eingabe =
+            new QLineEdit(sprache::einzeilig(wert(info, schluessel).value_or(QString()).simplified()), inhalt);
+        eingabe->setProperty("gezeigt", eingabe->text());
         eingabe->setObjectName(QStringLiteral("eigenschaft_") + schluessel);
         layout->addWidget(eingabe);
         eingaben.append({schluessel, eingabe});
@@ -102,7 +107,7 @@ QFuture<std::optional<Metadaten>> eigenschaftenDialog(QWidget* kontext, const Me
     for (int i = 0; i < zeilen.size(); ++i) {
         auto* name = dialog_bau::kleinerText(zeilen[i].first, inhalt);
         name->setFixedWidth(130);
-        auto* w = new QLabel(zeilen[i].second, inhalt);
+        auto* w = new QLabel(sprache::einzeilig(zeilen[i].second), inhalt);
         w->setTextInteractionFlags(Qt::TextSelectableByMouse);
         w->setWordWrap(true);
         raster->addWidget(name, i, 0, Qt::AlignTop);
@@ -116,7 +121,9 @@ QFuture<std::optional<Metadaten>> eigenschaftenDialog(QWidget* kontext, const Me
     return dialog_bau::oeffnen<Metadaten>(dialog, [info, eingaben] {
         QList<QPair<QString, QString>> werte;
         for (const auto& [schluessel, eingabe] : eingaben)
-            werte.append({schluessel, eingabe->text()});
+            werte.append({schluessel, eingabe->text() == eingabe->property("gezeigt").toString()
+                                          ? wert(info, schluessel).value_or(QString())
+                                          : eingabe->text()});
         return eigenschaftenUebernehmen(info, werte);
     });
 }

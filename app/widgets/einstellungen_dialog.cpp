@@ -1,6 +1,7 @@
 #include "widgets/einstellungen_dialog.h"
 
 #include "kern/einstellungen.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "theme.h"
 #include "widgets/schalter.h"
@@ -8,6 +9,8 @@
 #include "widgets/werkzeugleiste_farben.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -18,6 +21,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <cmath>
@@ -83,9 +87,7 @@ QFrame* trenner(QWidget* parent) {
     return f;
 }
 
-QString zeitText(const QDateTime& zeit) {
-    return zeit.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-}
+QString zeitText(const QDateTime& zeit) { return sprache::datumText(zeit); }
 
 void farbenMarkieren(const QList<QWidget*>& felder, qint64 wert) {
     for (QWidget* w : felder) {
@@ -277,9 +279,29 @@ EinstellungenDialog::EinstellungenDialog(QWidget* parent) : QDialog(parent) {
     connect(_abbrechen, &QPushButton::clicked, this, &QDialog::reject);
     connect(_ok, &QPushButton::clicked, this, &EinstellungenDialog::_speichern);
 
+    // A wheel turned over a control the pointer merely passes scrolls the
+    // page; the control takes it only when it has the focus.
+    _rolle = rolle;
+    for (QWidget* w : inhalt->findChildren<QWidget*>())
+        if (qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w)) {
+            w->setFocusPolicy(Qt::StrongFocus);
+            w->installEventFilter(this);
+        }
+
     setFixedWidth(440);
     resize(440, 680);
     _aktualisieren();
+}
+
+bool EinstellungenDialog::eventFilter(QObject* objekt, QEvent* ereignis) {
+    if (ereignis->type() == QEvent::Wheel && _rolle) {
+        auto* w = qobject_cast<QWidget*>(objekt);
+        if (w && !w->hasFocus()) {
+            QCoreApplication::sendEvent(_rolle->verticalScrollBar(), ereignis);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(objekt, ereignis);
 }
 
 void EinstellungenDialog::changeEvent(QEvent* ereignis) {

@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 
 namespace velmor {
@@ -33,12 +34,14 @@ public:
 
 protected:
     void changeEvent(QEvent* ereignis) override;
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 private:
     void _aktualisieren();
     void _speichern();
 
     Kopie _kopie;
+    QScrollArea* _rolle = nullptr;
     QLabel* _ueberschrift = nullptr;
     QLabel* _spracheBeschriftung = nullptr;
     QComboBox* _sprache = nullptr;

@@ -2,6 +2,7 @@
 
 #include "data/drucken/seiten_bereich.h"
 #include "kern/fehler.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
 #include "widgets/dialog_bau.h"
@@ -366,6 +367,10 @@ void Zustand::waehlen(const NetzDrucker& d) {
             if (i >= 0)
                 selbst->_liste[i] = antwort;
             selbst->_gewaehlt = antwort;
+            // A printer without colour prints grey whatever is asked: the
+            // choice says so.
+            if (antwort.farbe == false && selbst->_grau)
+                selbst->_grau->setChecked(true);
         } catch (const Fehler& e) {
             selbst->_fehler = sprache::tr("{0} nicht erreichbar: {1}", {d.name, e.text()});
         } catch (const std::exception& e) {
@@ -398,7 +403,7 @@ void Zustand::adresseEingeben() {
 
 void Zustand::zeigen() {
     _status->setText(_suchend ? sprache::tr("Suche im Netzwerk …")
-                              : sprache::tr("{0} Drucker gefunden", {int(_liste.size())}));
+                              : sprache::trn("{0} Drucker gefunden|{0} Drucker gefunden", _liste.size(), {int(_liste.size())}));
     _suchKreisel->setVisible(_suchend);
     _neuSuchen->setVisible(!_suchend);
     _hinweis->setVisible(_liste.isEmpty() && !_suchend);

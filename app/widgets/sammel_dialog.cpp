@@ -1,6 +1,7 @@
 #include "widgets/sammel_dialog.h"
 
 #include "kern/fehler.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft_ablauf.h"
 #include "widgets/datei_dialoge.h"
@@ -97,7 +98,7 @@ SammelDialog::SammelDialog(int anzahl, int seite, bool alleMitPfad, QWidget* elt
     : QDialog(eltern), _wo(seite != 0 ? SammelSeite::gleicheNummer : SammelSeite::ersteSeite) {
     setObjectName(QStringLiteral("sammel_dialog"));
     setAttribute(Qt::WA_DeleteOnClose);
-    const QString titel = sprache::tr("Auf {0} PDF(s) übertragen", {anzahl});
+    const QString titel = sprache::trn("Auf {0} PDF übertragen|Auf {0} PDFs übertragen", anzahl, {anzahl});
     setWindowTitle(titel);
     auto* aussen = new QVBoxLayout(this);
     aussen->setContentsMargins(0, 0, 0, 0);
@@ -250,7 +251,8 @@ zukunft::Ablauf<void> ablauf(QPointer<QWidget> kontext, SammelVorlage vorlage) {
             co_return;
     }
     const int anzahl = antwort->ueberschreiben ? int(ueberschrieben.size()) : int(kopien.size());
-    QStringList zeilen{sprache::tr("{0} von {1} PDF(s) unterschrieben.", {anzahl, int(dateien.size())})};
+    QStringList zeilen{sprache::trn("{0} von {1} PDF unterschrieben.|{0} von {1} PDFs unterschrieben.", dateien.size(),
+                                    {anzahl, int(dateien.size())})};
     if (antwort->ueberschreiben && !ueberschrieben.isEmpty())
         zeilen << sprache::tr("Die Originale wurden überschrieben.");
     if (wohin)

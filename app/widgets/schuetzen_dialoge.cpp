@@ -1,5 +1,6 @@
 #include "widgets/schuetzen_dialoge.h"
 
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/dialog_bau.h"
@@ -38,9 +39,10 @@ QString millimeterText(double breite, double hoehe) {
 QFuture<std::optional<AufteilWahl>> aufteilenDialog(QWidget* kontext, int seiten, bool entfernenMoeglich) {
     QDialog* dialog = neuerDialog(
         kontext, QStringLiteral("aufteilen_dialog"), sprache::tr("Seiten aufteilen"),
-        sprache::tr("{0} Seite(n) werden in gleich große Stücke geteilt, jedes Stück wird eine eigene Seite. Gut für "
-                    "A3-Pläne, die auf A4 gedruckt werden sollen.",
-                    {seiten}));
+        sprache::trn("{0} Seite wird in gleich große Stücke geteilt, jedes Stück wird eine eigene Seite. Gut für "
+                     "A3-Pläne, die auf A4 gedruckt werden sollen.|{0} Seiten werden in gleich große Stücke geteilt, "
+                     "jedes Stück wird eine eigene Seite. Gut für A3-Pläne, die auf A4 gedruckt werden sollen.",
+                     seiten, {seiten}));
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     struct Raster {
         const char* text;

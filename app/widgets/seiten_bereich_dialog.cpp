@@ -1,6 +1,7 @@
 #include "widgets/seiten_bereich_dialog.h"
 
 #include "kern/fehler.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 
 #include <QButtonGroup>
@@ -163,7 +164,7 @@ QFuture<std::optional<BereichsWahl>> seitenBereichDialog(QWidget* kontext, Berei
             status->setText(sprache::tr("Mindestens eine Seite muss bleiben"));
             p.setColor(QPalette::WindowText, QColor(0xC6, 0x28, 0x28));
         } else {
-            status->setText(sprache::tr("Betrifft {0} Seite(n)", {int(seiten.size())}));
+            status->setText(sprache::trn("Betrifft {0} Seite|Betrifft {0} Seiten", seiten.size(), {int(seiten.size())}));
             p.setColor(QPalette::WindowText, dialog->palette().color(QPalette::WindowText));
         }
         status->setPalette(p);

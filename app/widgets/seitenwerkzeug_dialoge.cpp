@@ -1,5 +1,6 @@
 #include "widgets/seitenwerkzeug_dialoge.h"
 
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "widgets/dialog_bau.h"
 
@@ -66,7 +67,7 @@ QFuture<bool> leereDialog(QWidget* kontext, const QList<int>& seiten) {
         nummern << QString::number(s + 1);
     QDialog* dialog = dialog_bau::neuerDialog(
         kontext, QStringLiteral("leere_dialog"), sprache::tr("Leere Seiten löschen"),
-        sprache::tr("{0} leere Seite(n) gefunden: Seite {1}. Löschen?",
+        sprache::trn("{0} leere Seite gefunden: Seite {1}. Löschen?|{0} leere Seiten gefunden: Seiten {1}. Löschen?", seiten.size(),
                     {static_cast<int>(seiten.size()), nummern.join(QStringLiteral(", "))}),
         380);
     dialog_bau::knoepfe(dialog, QStringLiteral("leere_ok"), sprache::tr("Löschen"));

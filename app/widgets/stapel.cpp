@@ -10,6 +10,7 @@
 #include "data/umwandlung/powerpoint_export.h"
 #include "data/umwandlung/word_export.h"
 #include "kern/fehler.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
 #include "plattform/zukunft_ablauf.h"
@@ -263,14 +264,14 @@ QFuture<void> zusammenfassungZeigen(QWidget* kontext, const QList<StapelErgebnis
         else
             fehlgeschlagen << QStringLiteral("• ") + e.name;
     }
-    QString text = sprache::tr("{0} von {1} Datei(en) verarbeitet.", {erfolge, anzahl});
+    QString text = sprache::trn("{0} von {1} Datei verarbeitet.|{0} von {1} Dateien verarbeitet.", anzahl, {erfolge, anzahl});
     if (gespeichert)
         text += u'\n' + sprache::tr("Gespeichert: {0}", {*gespeichert});
     if (!fehlgeschlagen.isEmpty())
         text += u'\n' + sprache::tr("Nicht verarbeitet (z. B. mit Kennwort geschützt):") + u'\n' +
                 fehlgeschlagen.join(u'\n');
     if (ergebnisse.size() < anzahl)
-        text += u'\n' + sprache::tr("Abgebrochen: {0} Datei(en) nicht begonnen.", {anzahl - int(ergebnisse.size())});
+        text += u'\n' + sprache::trn("Abgebrochen: {0} Datei nicht begonnen.|Abgebrochen: {0} Dateien nicht begonnen.", anzahl - int(ergebnisse.size()), {anzahl - int(ergebnisse.size())});
     QDialog* dialog =
         dialog_bau::neuerDialog(kontext, QStringLiteral("stapel_fertig"), sprache::tr("Stapelverarbeitung fertig"), {});
     auto* inhalt = new QLabel(text, dialog);
@@ -299,7 +300,7 @@ zukunft::Ablauf<void> startenAblauf(QWidget* kontext) {
                                      aktionsSchluessel(a), std::nullopt};
     QFuture<std::optional<QString>> wahlF =
         wahl_dialog::waehlen(kontext, QStringLiteral("stapel_dialog"),
-                             sprache::tr("Stapelverarbeitung: {0} PDF(s)", {anzahl}), zeilen);
+                             sprache::trn("Stapelverarbeitung: {0} PDF|Stapelverarbeitung: {0} PDFs", anzahl, {anzahl}), zeilen);
     const std::optional<QString> wahl = co_await zukunft::warten(wahlF);
     if (!selbst || !wahl)
         co_return;

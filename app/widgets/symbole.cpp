@@ -328,6 +328,12 @@ void zeichnen(QPainter& p, Symbol s, const QColor& farbe) {
             p.drawEllipse(QPointF(x, y), 2.2, 2.2);
         }
         break;
+    case Symbol::drucken:
+        // Paper tray on top, the printer's body, the sheet coming out.
+        p.drawPolyline(QPolygonF({QPointF(7, 9), QPointF(7, 4), QPointF(17, 4), QPointF(17, 9)}));
+        p.drawRoundedRect(QRectF(3.5, 9, 17, 8), 1.5, 1.5);
+        p.drawRect(QRectF(7, 14, 10, 6.5));
+        break;
     case Symbol::aktualisieren:
         p.drawLine(QPointF(12, 3.5), QPointF(12, 14));
         p.drawPolyline(QPolygonF({QPointF(7.5, 9.5), QPointF(12, 14), QPointF(16.5, 9.5)}));

@@ -51,6 +51,7 @@ enum class Symbol {
     layoutDoppelt,
     layoutBuch,
     regler,
+    drucken,
 };
 
 namespace symbole {

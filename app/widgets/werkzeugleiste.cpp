@@ -119,6 +119,35 @@ const QList<FeldTyp>& Werkzeugleiste::feldWerkzeuge() {
     return liste;
 }
 
+QList<Befehl> Werkzeugleiste::befehle() {
+    QList<Befehl> liste;
+    QPointer<Werkzeugleiste> selbst(this);
+    for (qsizetype nr = 0; nr < _gruppen.size(); ++nr) {
+        const Gruppe& g = _gruppen[nr];
+        for (qsizetype i = 0; i < g.eintraege.size(); ++i) {
+            const Eintrag& e = g.eintraege[i];
+            Befehl b;
+            b.id = e.id;
+            b.icon = werkzeug_symbole::icon(e.symbol, theme::aktuell().text);
+            b.titel = sprache::tr(e.titel);
+            b.gruppe = sprache::tr(g.titel);
+            b.aktion = [selbst, nr, i] {
+                if (!selbst || nr >= selbst->_gruppen.size() || i >= selbst->_gruppen[nr].eintraege.size())
+                    return;
+                const Gruppe& gr = selbst->_gruppen[nr];
+                const Eintrag eintrag = gr.eintraege[i];
+                if (selbst->_steuerung)
+                    selbst->_steuerung->gruppenWahl.insert(gr.id, eintrag.id);
+                if (!eintrag.aktiv())
+                    eintrag.beiWahl();
+                selbst->_aktualisieren();
+            };
+            liste.append(std::move(b));
+        }
+    }
+    return liste;
+}
+
 // ---- Derived values ------------------------------------------------------
 
 std::optional<AnmerkungsArt> Werkzeugleiste::_aktuelleArt() const {

@@ -27,6 +27,7 @@
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/formular/formular.h"
+#include "widgets/befehl_suche.h"
 
 #include <QPointer>
 #include <QString>
@@ -100,6 +101,11 @@ public:
     static QString feldSymbol(FeldTyp typ);
     // The field types that have a tool, in the form bar's order.
     static const QList<FeldTyp>& feldWerkzeuge();
+
+    // The tools of the commenting bar's groups as command-search records:
+    // title and group translated, choosing one takes the tool up as its
+    // menu entry would (a tool already active stays on).
+    QList<Befehl> befehle();
 
     // The colour the colour menu shows: the selected annotation's, else the
     // tool state's active colour.

@@ -175,6 +175,10 @@ void DruckDienst::_papier(const KanalWert& argument, const KanalRueckgabe& rueck
     if (_einstellungen.contains(name) || (gewaehlt >= 1 && gewaehlt <= 3) ||
         moeglich.contains(QPrinter::DuplexLongSide) || moeglich.contains(QPrinter::DuplexShortSide))
         antwort.push_back({QStringLiteral("duplex"), duplexWert(p->duplex())});
+    // Whether it prints colour, as far as the printer tells its modes.
+    const QList<QPrinter::ColorMode> farben = QPrinterInfo::printerInfo(name).supportedColorModes();
+    if (!farben.isEmpty())
+        antwort.push_back({QStringLiteral("farbe"), farben.contains(QPrinter::Color)});
     rueckgabe.erfolg(std::move(antwort));
 }
 

@@ -57,7 +57,7 @@ TEST_F(EditorTexterkennung, GespeichertFindetPdftotextDieWoerter) {
     ASSERT_NO_FATAL_FAILURE(menueWaehlen("ocr"));
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && meldung().startsWith("Text erkannt: "); }))
         << meldung().toStdString();
-    EXPECT_TRUE(meldung().endsWith("auf 1 Seite(n). Wird beim Speichern mitgespeichert.")) << meldung().toStdString();
+    EXPECT_TRUE(meldung().endsWith("auf 1 Seite. Wird beim Speichern mitgespeichert.")) << meldung().toStdString();
 
     const QString gelesen = test::pdftotext(test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf).first;
     for (const char* wort : {"Baustellenbericht", "Bewehrung", "abgenommen"})

@@ -199,7 +199,9 @@ QList<Literal> literale(const QString& s) {
     return ergebnis;
 }
 
-bool istTrAufruf(const QString& aufruf) { return aufruf == u"sprache::tr" || aufruf == u"tr"; }
+bool istTrAufruf(const QString& aufruf) {
+    return aufruf == u"sprache::tr" || aufruf == u"tr" || aufruf == u"sprache::trn" || aufruf == u"trn";
+}
 
 // The constructor of an error type (FormatFehler, ZustandsFehler, …);
 // helpers such as typFehler take keys, not texts.
@@ -319,16 +321,21 @@ TEST(Uebersetzungen, JederSichtbareTextStehtInAllenSechsTabellen) {
     EXPECT_TRUE(fehlend.isEmpty()) << "Ohne Übersetzung:\n" << fehlend.join('\n').toStdString();
 }
 
+namespace {
+
+// The placeholders {0}, {1}, … of a text, sorted.
+QStringList platzhalterVon(const QString& s) {
+    static const QRegularExpression platzhalter(QStringLiteral(R"(\{\d+\})"));
+    QStringList l;
+    for (auto it = platzhalter.globalMatch(s); it.hasNext();)
+        l << it.next().captured();
+    l.sort();
+    return l;
+}
+
+}  // namespace
+
 TEST(Uebersetzungen, TabellendateienSindWohlgeformt) {
-    const QRegularExpression platzhalter(QStringLiteral(R"(\{\d+\})"));
-    auto platzhalterVon = [&](const QString& s) {
-        QStringList l;
-        auto it = platzhalter.globalMatch(s);
-        while (it.hasNext())
-            l << it.next().captured();
-        l.sort();
-        return l;
-    };
     QSet<QString> schluessel;
     QStringList probleme;
     QDirIterator it(QDir(test::quellOrdner()).filePath("app/l10n/texte"), {"*.tsv"}, QDir::Files);
@@ -357,15 +364,51 @@ TEST(Uebersetzungen, TabellendateienSindWohlgeformt) {
             if (schluessel.contains(felder[0]))
                 probleme << ort + " doppelter Text: " + felder[0];
             schluessel.insert(felder[0]);
+            // A counted text is compared form by form (see below).
+            const bool formen = felder[0].contains(u'|');
+            const QString vorlage = formen ? felder[0].section(u'|', 0, 0) : felder[0];
             for (int s = 1; s < 7; ++s) {
                 if (felder[s].trimmed().isEmpty())
                     probleme << ort + " leere Übersetzung";
-                if (platzhalterVon(felder[s]) != platzhalterVon(felder[0]))
-                    probleme << ort + " Platzhalter weichen ab: " + felder[s];
+                for (const QString& form : formen ? felder[s].split(u'|') : QStringList{felder[s]})
+                    if (platzhalterVon(form) != platzhalterVon(vorlage))
+                        probleme << ort + " Platzhalter weichen ab: " + form;
             }
         }
     }
     EXPECT_GT(dateien, 0);
+    EXPECT_TRUE(probleme.isEmpty()) << probleme.join('\n').toStdString();
+}
+
+// Counted texts hold their forms split by "|": German two (one, many),
+// Turkish one, the others one or two; every form keeps the placeholders.
+TEST(Uebersetzungen, MehrzahlzeilenHabenDieFormenIhrerSprache) {
+    QStringList probleme;
+    int zeilenMitFormen = 0;
+    QDirIterator it(QDir(test::quellOrdner()).filePath("app/l10n/texte"), {"*.tsv"}, QDir::Files);
+    while (it.hasNext()) {
+        const QString datei = it.next();
+        const QStringList zeilen = lesen(datei).split('\n');
+        for (int i = 0; i < zeilen.size(); ++i) {
+            const QStringList felder = zeilen[i].split('\t');
+            if (felder.size() != 7 || zeilen[i].startsWith('#') || !felder[0].contains(u'|'))
+                continue;
+            ++zeilenMitFormen;
+            const QString ort = QStringLiteral("%1:%2 ").arg(QFileInfo(datei).fileName()).arg(i + 1);
+            const QStringList deutsch = felder[0].split(u'|');
+            if (deutsch.size() != 2)
+                probleme << ort + "Deutsch braucht zwei Formen";
+            for (int s = 1; s < 7; ++s) {
+                const QStringList formen = felder[s].split(u'|');
+                if (s == 6 ? formen.size() != 1 : formen.size() > 2)
+                    probleme << ort + QStringLiteral("%1 Formen in Spalte %2").arg(formen.size()).arg(s);
+                for (const QString& f : formen + deutsch)
+                    if (platzhalterVon(f) != platzhalterVon(deutsch[0]))
+                        probleme << ort + "Platzhalter weichen ab: " + f;
+            }
+        }
+    }
+    EXPECT_GT(zeilenMitFormen, 30);
     EXPECT_TRUE(probleme.isEmpty()) << probleme.join('\n').toStdString();
 }
 

@@ -44,30 +44,46 @@ struct ProgrammZuruecksetzen {
 
 }  // namespace
 
-TEST(MailSenden, EinMailprogrammImVordergrundHaeltDieUebergabeNichtAufUndLaeuftWeiter) {
+// The tool's answer is what counts, however long it takes: no "opened"
+// while it still runs, and exit status 3 (no mail program) after a slow
+// start is told as such. The attachments of a failed hand-off go at once.
+TEST(MailSenden, DieAntwortZaehltAuchWennSieSpaetKommt) {
     ProgrammZuruecksetzen zurueck;
     QTemporaryDir ordner;
     const QString protokoll = ordner.filePath("argumente");
-    const QString pidDatei = ordner.filePath("pid");
+    const QString los = ordner.filePath("los");
     mail_senden::programmSetzen(programm(
-        ordner, "printf '%s\\n' \"$@\" > '" + protokoll.toUtf8() + "'\necho $$ > '" + pidDatei.toUtf8() +
-                    "'\nexec sleep 600"));
+        ordner, "printf '%s\\n' \"$@\" > '" + protokoll.toUtf8() + "'\nwhile [ ! -e '" + los.toUtf8() +
+                    "' ]; do sleep 0.05; done\nexit 3"));
 
-    const MailErgebnis ergebnis = test::warteAuf(
-        mail_senden::dateienPerMailSenden({{"%PDF-Bericht", "Bericht.pdf", "application/pdf"}}, "Bericht"));
-    EXPECT_EQ(ergebnis, MailErgebnis::geoeffnet);
-    ASSERT_TRUE(test::warteBis([&] { return !lesen(pidDatei).trimmed().isEmpty(); }));
-    const pid_t pid = lesen(pidDatei).trimmed().toInt();
-    // The mail program was not ended.
-    EXPECT_EQ(::kill(pid, 0), 0);
-    ::kill(pid, SIGTERM);
-
+    QFuture<MailErgebnis> lauf =
+        mail_senden::dateienPerMailSenden({{"%PDF-Bericht", "Bericht.pdf", "application/pdf"}}, "Bericht");
+    ASSERT_TRUE(test::warteBis([&] { return lesen(protokoll).count('\n') == 5; }));
     const QStringList argumente = QString::fromUtf8(lesen(protokoll)).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(argumente.size(), 5) << argumente.join(u'|').toStdString();
     EXPECT_EQ(argumente.mid(0, 4), (QStringList{"--utf8", "--subject", "Bericht", "--attach"}));
     EXPECT_TRUE(argumente[4].endsWith("/Bericht.pdf"));
-    // The attachment stays for the mail program to read.
     EXPECT_EQ(lesen(argumente[4]), "%PDF-Bericht");
+    EXPECT_FALSE(lauf.isFinished()) << "no answer while the tool runs";
+    QFile(los).open(QIODevice::WriteOnly);
+    EXPECT_EQ(test::warteAuf(lauf), MailErgebnis::keinMailprogramm);
+    EXPECT_FALSE(QFileInfo::exists(argumente[4]));
+}
+
+// After a successful hand-off the attachments stay for the mail program to
+// read, until the program ends.
+TEST(MailSenden, AnhaengeBleibenBisZumProgrammende) {
+    ProgrammZuruecksetzen zurueck;
+    QTemporaryDir ordner;
+    const QString protokoll = ordner.filePath("argumente");
+    mail_senden::programmSetzen(programm(ordner, "printf '%s\\n' \"$@\" > '" + protokoll.toUtf8() + "'"));
+    EXPECT_EQ(test::warteAuf(mail_senden::dateienPerMailSenden({{"%PDF-A", "A.pdf", "application/pdf"}}, "A")),
+              MailErgebnis::geoeffnet);
+    const QStringList argumente = QString::fromUtf8(lesen(protokoll)).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(argumente.size(), 5);
+    EXPECT_EQ(lesen(argumente[4]), "%PDF-A");
+    mail_senden::anhaengeEntfernen();
+    EXPECT_FALSE(QFileInfo::exists(argumente[4]));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(argumente[4]).absolutePath()));
 }
 
 TEST(MailSenden, AntwortenDesUebergabeProgramms) {

@@ -400,7 +400,7 @@ TEST_F(Oeffnen, BilderWerdenSeiten) {
     };
     warteAuf(arbeitsbereich::bilderOeffnen(kontext));
     EXPECT_EQ(bekommen, (QList<ScanBild>{{"A", std::nullopt}, {"B", std::nullopt}}));
-    EXPECT_EQ(status, "Erstelle PDF aus 2 Bild(ern) …");
+    EXPECT_EQ(status, "Erstelle PDF aus 2 Bildern …");
     ASSERT_EQ(tabs().size(), 1);
     EXPECT_EQ(tabs()[0]->bearbeitung->name(), "Bilder.pdf");
 

@@ -328,6 +328,47 @@ TEST_F(ArbeitsbereichSeiteTest, WiederOeffnenUeberspringtGeloeschteDateien) {
     EXPECT_TRUE(Arbeitsbereich::instanz().geschlossen().isEmpty());
 }
 
+// A document made here (a blank PDF, a text turned into a PDF) has never
+// been saved: closing all asks for it even without a change since.
+TEST_F(ArbeitsbereichSeiteTest, AlleSchliessenFragtNachNieGespeichertem) {
+    starten();
+    oeffnenUeberStartseite(pfade[1]);
+    seite()->findChild<QMenu*>("tab_neu_menue")->findChild<QAction*>("neu_leer")->trigger();
+    ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 2; }));
+    ASSERT_FALSE(tabs()[1]->bearbeitung->ungespeichert());
+    QTest::mouseClick(test::element<QAbstractButton>(seite(), "zur_startseite"), Qt::LeftButton);
+    QTest::mouseClick(test::element<QAbstractButton>(seite(), "alle_schliessen"), Qt::LeftButton);
+    QWidget* f = frage();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(test::element<QLabel>(f, "verwerfen_frage_text")->text(),
+              "Neu.pdf wurde geändert und noch nicht gespeichert.");
+    antworten("verwerfen_frage_abbrechen");
+    ASSERT_EQ(tabs().size(), 2);
+    QTest::mouseClick(test::element<QAbstractButton>(seite(), "alle_schliessen"), Qt::LeftButton);
+    antworten("verwerfen");
+    ASSERT_TRUE(test::warteBis([&] { return seite() == nullptr; }));
+}
+
+// A file name holding a tab and a line break: the tab's label, its tip and
+// the start page's recent list show them as escapes on one line.
+TEST_F(ArbeitsbereichSeiteTest, SteuerzeichenImDateinamenWerdenSichtbar) {
+    const QString pfad = test::pdfDateiAnlegen(ordner.path(), QStringLiteral("Plan\tA\nneu.pdf"));
+    starten();
+    oeffnenUeberStartseite(pfad);
+    EXPECT_EQ(titel(0), "Plan\\tA\\nneu");
+    const auto* label = test::element<QLabel>(seite(), QStringLiteral("tab_titel_%1").arg(tabs()[0]->id));
+    EXPECT_FALSE(label->text().contains(u'\t') || label->toolTip().contains(u'\n'));
+    QTest::mouseClick(test::element<QAbstractButton>(seite(), "zur_startseite"), Qt::LeftButton);
+    // The recent list of the start page and of the start choice.
+    const QList<QWidget*> eintraege = fenster.findChildren<QWidget*>("zuletzt_0");
+    ASSERT_FALSE(eintraege.isEmpty());
+    QStringList texte;
+    for (const QWidget* eintrag : eintraege)
+        for (const QLabel* l : eintrag->findChildren<QLabel*>())
+            texte << l->toolTip();
+    EXPECT_TRUE(texte.contains("Plan\\tA\\nneu.pdf")) << texte.join(" | ").toStdString();
+}
+
 TEST_F(ArbeitsbereichSeiteTest, AlleSchliessenBehaeltDieSitzungEinzelnSchliessenNicht) {
     starten();
     oeffnenUeberStartseite(pfade[1]);

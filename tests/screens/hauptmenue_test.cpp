@@ -325,3 +325,35 @@ TEST_F(HauptmenueEditorTest, MenueUndBefehlssucheFolgenDemEditor) {
     ASSERT_TRUE(test::warteBis([&] { return lauf.isFinished(); }));
     EXPECT_TRUE(knopf->isEnabled());
 }
+
+// The tools of the tool bar are found as well; choosing one takes it up as
+// its button would. The page organiser, which has no tool bar, offers none.
+TEST_F(HauptmenueEditorTest, BefehlssucheFindetWerkzeuge) {
+    const auto suchen = [&](const char* text) -> QDialog* {
+        aktionen->befehlSuchen();
+        QDialog* d = nullptr;
+        if (!test::warteBis([&] { return (d = editor->findChild<QDialog*>("befehl_dialog")) && d->isVisible(); }))
+            return nullptr;
+        QTest::keyClicks(test::element<QLineEdit>(d, "befehl_suchfeld"), text);
+        return d;
+    };
+    ASSERT_TRUE(aktionen && aktionen->befehlSuchen);
+    QDialog* d = suchen("Ton aufnehmen");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->findChild<QWidget*>("befehl_werkzeug_ton"));
+    d->reject();
+    ASSERT_TRUE(test::warteBis([&] { return !editor->findChild<QDialog*>("befehl_dialog"); }));
+
+    d = suchen("Freihand");
+    ASSERT_TRUE(d);
+    QTest::keyClick(test::element<QLineEdit>(d, "befehl_suchfeld"), Qt::Key_Return);
+    ASSERT_TRUE(test::warteBis([&] { return !editor->findChild<QDialog*>("befehl_dialog"); }));
+    EXPECT_EQ(editor->steuerung().modus, Modus::zeichnen);
+    EXPECT_EQ(editor->steuerung().art, AnmerkungsArt::freihand);
+
+    editor->_modusSetzen(EditorModus::seiten);
+    d = suchen("Freihand");
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->findChild<QWidget*>("befehl_werkzeug_freihand"));
+    d->reject();
+}

@@ -302,7 +302,7 @@ TEST_F(KommentarBefehleTest, InhaltsverzeichnisMitFuenfzigEintraegenAufA4) {
     auto f = editor->lesezeichen()._verzeichnisErstellen();
     ASSERT_NO_FATAL_FAILURE(textEingeben("Inhalt"));
     ASSERT_NO_FATAL_FAILURE(warten(f));
-    EXPECT_EQ(meldung(), "Inhaltsverzeichnis mit 50 Einträgen auf 2 Seite(n) eingefügt");
+    EXPECT_EQ(meldung(), "Inhaltsverzeichnis mit 50 Einträgen auf 2 Seiten eingefügt");
     ASSERT_EQ(bearbeitung->seitenzahl(), 52);
     const auto& blatt1 = bearbeitung->eintraege()[0]->anmerkungen;
     ASSERT_EQ(blatt1.size(), 40);

@@ -99,12 +99,14 @@ TEST_F(KontextmenueTest, EintraegeFolgenAuswahlUndRechten) {
         QStringList eintraege;
     };
     const QList<Fall> faelle{
-        {"keine Auswahl", false, true, true, {"alles", "-", "suchen", "vorlesen"}},
+        {"keine Auswahl", false, true, true, {"alles", "-", "suchen", "vorlesen", "-", "drucken"}},
         {"Auswahl", true, true, true,
-         QStringList{"kopieren", "alles", "aufheben", "-"} + markups + QStringList{"-", "suchen", "web", "vorlesen"}},
+         QStringList{"kopieren", "alles", "aufheben", "-"} + markups +
+             QStringList{"-", "suchen", "web", "vorlesen", "-", "drucken"}},
         {"kein Kopieren", true, false, true,
-         QStringList{"alles", "aufheben", "-"} + markups + QStringList{"-", "suchen", "vorlesen"}},
-        {"kein Kommentieren", true, true, false, {"kopieren", "alles", "aufheben", "-", "suchen", "web", "vorlesen"}},
+         QStringList{"alles", "aufheben", "-"} + markups + QStringList{"-", "suchen", "vorlesen", "-", "drucken"}},
+        {"kein Kommentieren", true, true, false,
+         {"kopieren", "alles", "aufheben", "-", "suchen", "web", "vorlesen", "-", "drucken"}},
     };
     for (const Fall& f : faelle) {
         viewer.bereiche = f.auswahl ? QList<TextBereich>{zweiZeilen(1)} : QList<TextBereich>{};
@@ -115,6 +117,27 @@ TEST_F(KontextmenueTest, EintraegeFolgenAuswahlUndRechten) {
         ASSERT_EQ(bearbeitung->daten().rechte.kommentieren, f.kommentieren);
         EXPECT_EQ(aufbau(), f.eintraege) << f.name;
     }
+}
+
+// The last row prints, with the shortcut the print command has everywhere.
+TEST_F(KontextmenueTest, DruckenOeffnetDenDruckdialog) {
+    ASSERT_NO_FATAL_FAILURE(starten(pdf));
+    viewer.bereiche = {zweiZeilen(2)};
+    int dialoge = 0;
+    pdfEditorDienste().drucken = [](std::shared_ptr<AnsichtDokument>, const DruckAuftrag&, DruckFortschritt,
+                                    const QString&) { return QtFuture::makeReadyFuture(0); };
+    pdfEditorDienste().druckDialog = [&](QWidget*, int, std::shared_ptr<AnsichtDokument>) {
+        ++dialoge;
+        return QtFuture::makeReadyFuture(std::optional<DruckAuftrag>());
+    };
+    ASSERT_EQ(aufbau().last(), u"drucken");
+    QWidget* zeile = test::element(menue.get(), QStringLiteral("kontext_drucken"));
+    ASSERT_TRUE(zeile);
+    const QLabel* kuerzel = zeile->findChild<QLabel*>(QStringLiteral("kontext_kuerzel"));
+    ASSERT_TRUE(kuerzel);
+    EXPECT_EQ(kuerzel->text(), u"Strg+P");
+    klicken("drucken");
+    EXPECT_TRUE(test::warteBis([&] { return dialoge == 1; }));
 }
 
 TEST_F(KontextmenueTest, HervorhebenUeberZweiSeitenIstEinSchritt) {

@@ -111,7 +111,7 @@ TEST_F(AnalyseTest, TexterkennungNurFuerSeitenOhneText) {
     EXPECT_EQ(test::warteAuf(editor->kontext()._seitenOhneText()), (QList<int>{1, 2}));
 
     ASSERT_NO_FATAL_FAILURE(menueWaehlen("ocr"));
-    ASSERT_TRUE(fertig("Text erkannt: 1 Zeile(n) auf 2 Seite(n). Wird beim Speichern mitgespeichert."))
+    ASSERT_TRUE(fertig("Text erkannt: 1 Zeile auf 2 Seiten. Wird beim Speichern mitgespeichert."))
         << meldung().toStdString();
     EXPECT_EQ(erkenner->aufrufe, 2);
     // Released once the busy step has ended.

@@ -22,6 +22,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPromise>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -209,13 +210,36 @@ TEST_F(DateibefehleTest, MailEinesUndAllerDokumente) {
     warteAuf(QFuture<void>(editor->kontext()._allePerMail()));
     a.entfernen(tab1);
     a.entfernen(tab2);
-    EXPECT_EQ(meldung(), "Neue Mail mit 2 PDF(s) geöffnet, gesendet wird im Mailprogramm");
+    EXPECT_EQ(meldung(), "Neue Mail mit 2 PDFs geöffnet, gesendet wird im Mailprogramm");
     ASSERT_EQ(gesendet.size(), 4);
     ASSERT_EQ(gesendet[3].size(), 2);
     EXPECT_EQ(gesendet[3][0].name, "Angebot.pdf");
     EXPECT_EQ(gesendet[3][1].name, "angebot (2).pdf");
     EXPECT_EQ(test::seitenTexte(gesendet[3][1].daten), QStringList{"Zwei"});
     EXPECT_EQ(betreffe[3], "Angebot");
+}
+
+// The hand-off tool may take its time: the editor is free meanwhile, says
+// that the mail program is opening, and tells what the tool answered only
+// once it has answered.
+TEST_F(DateibefehleTest, MailMeldetErstDieAntwortDesUebergabeprogramms) {
+    auto antwort = std::make_shared<QPromise<MailErgebnis>>();
+    antwort->start();
+    int aufrufe = 0;
+    pdfEditorDienste().mailSenden = [&](const QList<MailAnhang>&, const QString&) {
+        ++aufrufe;
+        return antwort->future();
+    };
+    ASSERT_NO_FATAL_FAILURE(zeigen(test::pdfMitSeiten({"Angebot"}), "Angebot.pdf"));
+    QFuture<void> lauf = editor->kontext()._perMail();
+    ASSERT_TRUE(test::warteBis([&] { return aufrufe == 1 && !editor->beschaeftigt(); }));
+    EXPECT_EQ(meldung(), "Das Mailprogramm wird geöffnet …");
+    EXPECT_FALSE(lauf.isFinished());
+    antwort->addResult(MailErgebnis::keinMailprogramm);
+    antwort->finish();
+    warteAuf(lauf);
+    EXPECT_EQ(meldung(), "Kein Mailprogramm eingerichtet. Bitte in den Systemeinstellungen ein Standard-Mailprogramm "
+                         "festlegen");
 }
 
 // The facts of the file beside the editable information: page size as
@@ -234,7 +258,9 @@ TEST_F(DateibefehleTest, EigenschaftenMitFaktenUndNeuemTitel) {
     EXPECT_EQ(f.value("Datei"), "Vertrag.pdf");
     EXPECT_EQ(f.value("Seiten"), "1");
     EXPECT_EQ(f.value("Seitengröße"), "297 × 210 mm (Seite 1)");
-    EXPECT_EQ(f.value("Größe ca."), "0.0 MB");
+    // A file of a few KB in KB, with the German decimal comma.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+(,\\d)? K?B$")).match(f.value("Größe ca.")).hasMatch())
+        << f.value("Größe ca.").toStdString();
     EXPECT_EQ(f.value("Schutz"), "Kennwort, AES-256") << "the permissions password is not known";
     test::element<QLineEdit>(d, "eigenschaft_Title")->setText("Neuer Titel");
     test::element<QPushButton>(d, "eigenschaften_ok")->click();
@@ -342,7 +368,7 @@ TEST_F(DateibefehleTest, VerkleinernEinesGrossenBildes) {
     ASSERT_TRUE(o);
     test::element<QPushButton>(o, "optimieren_ok")->click();
     warteAuf(lauf);
-    EXPECT_TRUE(QRegularExpression("^1 Bild\\(er\\) verkleinert, etwa 1,\\d MB gespart\\. Wirksam beim Speichern\\.$")
+    EXPECT_TRUE(QRegularExpression("^1 Bild verkleinert, etwa 1,\\d MB gespart\\. Wirksam beim Speichern\\.$")
                     .match(meldung())
                     .hasMatch())
         << meldung().toStdString();

@@ -497,7 +497,7 @@ TEST_F(PdfEditorEbenenTest, AusrichtenKopierenUndEinfuegenAlsEinSchritt) {
     // Cut and pasted: in place, the original gone meanwhile.
     editor->steuerung().auswaehlen(Auswahl{a, 0});
     ASSERT_TRUE(editor->stempel()._kopieren(true));
-    EXPECT_EQ(sichtbareMeldung(), "1 Anmerkung(en) ausgeschnitten");
+    EXPECT_EQ(sichtbareMeldung(), "1 Anmerkung ausgeschnitten");
     EXPECT_FALSE(anmerkungen(0).contains(a));
     ASSERT_TRUE(editor->stempel()._einfuegen());
     EXPECT_EQ(anmerkungen(0).last()->punkte, a->punkte);

@@ -291,7 +291,7 @@ TEST_F(PdfEditorEinfuegenTest, AufWeiterenSeitenWiederholen) {
     EXPECT_EQ(schritte(), 1);
 
     antwort(QStringLiteral(" alle "));
-    EXPECT_EQ(sichtbareMeldung(), "Auf 4 weitere Seite(n) gesetzt");
+    EXPECT_EQ(sichtbareMeldung(), "Auf 4 weitere Seiten gesetzt");
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(bearbeitung->eintraege()[i]->anmerkungen.size(), 1) << i;
     EXPECT_EQ(schritte(), 2);
@@ -372,12 +372,12 @@ TEST_F(PdfEditorEinfuegenTest, EinfuegenErscheintMitGefuellterAblage) {
             QTest::mouseClick(k, Qt::LeftButton);
     };
     knopf(QStringLiteral("auswahl_kopieren"));
-    EXPECT_EQ(sichtbareMeldung(), "1 Anmerkung(en) kopiert");
+    EXPECT_EQ(sichtbareMeldung(), "1 Anmerkung kopiert");
     editor->steuerung().modusSetzen(Modus::hand);
     knopf(QStringLiteral("ablage_einfuegen"));
     ASSERT_EQ(bearbeitung->eintraege()[0]->anmerkungen.size(), 2);
     EXPECT_EQ(editor->steuerung().modus, Modus::auswahl);
     ASSERT_TRUE(editor->steuerung().auswahl);
     EXPECT_EQ(editor->steuerung().auswahl->anmerkung, bearbeitung->eintraege()[0]->anmerkungen[1]);
-    EXPECT_EQ(sichtbareMeldung(), "1 Anmerkung(en) eingefügt");
+    EXPECT_EQ(sichtbareMeldung(), "1 Anmerkung eingefügt");
 }

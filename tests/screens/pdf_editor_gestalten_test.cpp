@@ -287,7 +287,7 @@ TEST_F(GestaltenTest, WebadressenFolgenIhrerSeite) {
     std::swap(liste[0], liste[1]);
     bearbeitung->seitenSetzen(liste);
     ASSERT_TRUE(test::warteBis([&] { return lauf.isFinished() && !editor->beschaeftigt(); }));
-    EXPECT_EQ(meldung(), "1 Link(s) angelegt");
+    EXPECT_EQ(meldung(), "1 Link angelegt");
     EXPECT_EQ(bearbeitung->eintraege()[0]->anmerkungen.size(), 1) << "the page with the address, now first";
     EXPECT_TRUE(bearbeitung->eintraege()[1]->anmerkungen.isEmpty());
 }
@@ -446,7 +446,7 @@ TEST_F(GestaltenTest, UeberlagernNurMarkierteSeitenUndUnlesbaresSagtEsSo) {
     };
     const qsizetype vorher = schritte();
     fertig(waehlen());
-    EXPECT_EQ(meldung(), "2 Seite(n) überlagert");
+    EXPECT_EQ(meldung(), "2 Seiten überlagert");
     EXPECT_EQ(schritte(), vorher + 1);
     const QStringList seiten = test::seitenTexte(gespeichert());
     EXPECT_EQ((QList<bool>{seiten[0].contains("Planrahmen"), seiten[1].contains("Planrahmen"),

@@ -69,7 +69,7 @@ TEST_F(NetzdruckBefehlTest, AuftraegeUndFehlerInDerMeldungsleiste) {
     antwort = auftrag({"application/pdf"});
     drucken();
     EXPECT_EQ(gefragt.last(), (std::pair{0, 2}));
-    EXPECT_EQ(meldung(), "2 Seite(n) an „Büro“ gegeben");
+    EXPECT_EQ(meldung(), "2 Seiten an „Büro“ gegeben");
     EXPECT_EQ(beimSenden, QStringList{"Sende an „Büro“ …"}) << "one PDF job: no page count";
     ASSERT_EQ(anfragen.size(), 1);
     EXPECT_EQ(test::seitenTexte(anfragen[0].mid(anfragen[0].indexOf("%PDF"))), (QStringList{"zwei", "eins"}));
@@ -81,7 +81,7 @@ TEST_F(NetzdruckBefehlTest, AuftraegeUndFehlerInDerMeldungsleiste) {
         QStringList beimSenden;
     };
     for (const Fall& f :
-         {Fall{{"image/jpeg"}, false, "2 Seite(n) an „Büro“ gegeben",
+         {Fall{{"image/jpeg"}, false, "2 Seiten an „Büro“ gegeben",
                {"Drucke Seite 1 von 2 …", "Drucke Seite 2 von 2 …"}},
           Fall{{"image/png"}, false,
                "Drucken nicht möglich: Der Drucker nimmt weder PDF noch JPEG an. Bitte im System einrichten.", {}},

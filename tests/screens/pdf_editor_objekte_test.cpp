@@ -124,7 +124,7 @@ TEST_F(PdfEditorObjekteTest, LogoWaehlenSkalierenVerschiebenUndLoeschen) {
     test::rahmenNahe(editor->steuerung().objektRahmen[0], logo, "the logo is highlighted, not the background");
 
     // Larger, then smaller: the logo is back where it was, still picked.
-    EXPECT_EQ(aktion("objekt_groesser"), "1 Objekt(e) gewählt (Bild)");
+    EXPECT_EQ(aktion("objekt_groesser"), "1 Objekt gewählt (Bild)");
     ASSERT_TRUE(dialogWiederOffen());
     ASSERT_EQ(editor->steuerung().objektRahmen.size(), 1);
     test::rahmenNahe(editor->steuerung().objektRahmen[0], {92.5, 595, 167.5, 645}, "125 % about the centre");
@@ -144,7 +144,7 @@ TEST_F(PdfEditorObjekteTest, LogoWaehlenSkalierenVerschiebenUndLoeschen) {
     test::rahmenNahe(editor->steuerung().objektRahmen[0], {270, 380, 330, 420}, "moved");
 
     aktion("objekt_loeschen");
-    EXPECT_TRUE(meldungIst("1 Objekt(e) gelöscht"));
+    EXPECT_TRUE(meldungIst("1 Objekt gelöscht"));
     ASSERT_TRUE(test::warteBis([&] { return lauf.isFinished(); }));
     EXPECT_FALSE(editor->steuerung().objektSeite.has_value()) << "the highlight ends with the command";
     EXPECT_TRUE(editor->steuerung().objektRahmen.isEmpty());

@@ -82,7 +82,7 @@ TEST_F(PdfEditorSchwaerzenTest, AnwendenNachFrageEntferntDasWortInEinemSchritt) 
     auto abgebrochen = editor->schwaerzen()._schwaerzenAnwenden();
     QDialog* d = editorDialog("schwaerzen_frage");
     ASSERT_TRUE(d);
-    EXPECT_TRUE(test::element<QLabel>(d, "schwaerzen_frage_text")->text().startsWith("1 Bereich(e) werden geschwärzt"));
+    EXPECT_TRUE(test::element<QLabel>(d, "schwaerzen_frage_text")->text().startsWith("1 Bereich wird geschwärzt"));
     auto* hinweis = test::element<QLabel>(d, "schwaerzen_darstellung_hinweis");
     EXPECT_FALSE(hinweis->isVisibleTo(d));
     QTest::mouseClick(test::element<QPushButton>(d, "schwaerzen_darstellung_verpixeln"), Qt::LeftButton);
@@ -94,7 +94,7 @@ TEST_F(PdfEditorSchwaerzenTest, AnwendenNachFrageEntferntDasWortInEinemSchritt) 
     auto lauf = editor->schwaerzen()._schwaerzenAnwenden();
     dialogKlicken(editorDialog("schwaerzen_frage"), "bestaetigen_ok");
     EXPECT_TRUE(test::warteAuf(lauf));
-    EXPECT_EQ(meldung(), "1 Bereich(e) auf 1 Seite(n) geschwärzt");
+    EXPECT_EQ(meldung(), "1 Bereich auf 1 Seite geschwärzt");
     EXPECT_EQ(editor->speichern()._vorgemerkteSchwaerzungen(), 0);
     EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), stufen + 1);
     ohneWort(test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf);
@@ -108,7 +108,7 @@ TEST_F(PdfEditorSchwaerzenTest, MusterDialogMarkiertDieMailAdresse) {
     dialogKlicken(d, "muster_ok");
     test::warteAuf(lauf);
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
-    EXPECT_EQ(meldung(), "1 Treffer auf 1 Seite(n) zum Schwärzen vorgemerkt");
+    EXPECT_EQ(meldung(), "1 Treffer auf 1 Seite zum Schwärzen vorgemerkt");
     ASSERT_EQ(editor->speichern()._vorgemerkteSchwaerzungen(), 1);
     const AnmerkungPtr marke = bearbeitung->eintraege()[0]->anmerkungen.last();
     const PdfRechteck r = PdfRechteck::ausPunkten(marke->punkte);
@@ -168,7 +168,7 @@ TEST_F(PdfEditorSchwaerzenTest, SeiteAlsBildWirdMitGrundGenannt) {
     auto lauf = editor->schwaerzen()._schwaerzenAnwenden();
     dialogKlicken(editorDialog("schwaerzen_frage"), "bestaetigen_ok");
     EXPECT_TRUE(test::warteAuf(lauf));
-    EXPECT_TRUE(meldung().startsWith("2 Bereich(e) auf 2 Seite(n) geschwärzt – Seite(n) 2 wurden als Bild geschwärzt"))
+    EXPECT_TRUE(meldung().startsWith("2 Bereiche auf 2 Seiten geschwärzt – Seite(n) 2 wurden als Bild geschwärzt"))
         << meldung().toStdString();
     EXPECT_TRUE(meldung().contains("eingebettete Bilder")) << meldung().toStdString();
     const QString gespeichert = test::pdftotext(test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf).first;

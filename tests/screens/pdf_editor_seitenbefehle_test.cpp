@@ -89,7 +89,7 @@ TEST_F(SeitenbefehleTest, SeiteLoeschenPerTastenTrifftNurDieGedrueckteSeite) {
     ASSERT_TRUE(test::warteBis([&] { return bearbeitung->seitenzahl() == 2; }));
     EXPECT_EQ(texte(), (QStringList{"Eins", "Drei"}));
     EXPECT_TRUE(editor->kontext().seitenAuswahl().isEmpty()) << "the reading view keeps no mark";
-    EXPECT_EQ(meldung(), "1 Seite(n) gelöscht");
+    EXPECT_EQ(meldung(), "1 Seite gelöscht");
 }
 
 TEST_F(SeitenbefehleTest, EintraegeFolgenRechtenSeitenzahlUndBeschaeftigung) {
@@ -134,7 +134,7 @@ TEST_F(SeitenbefehleTest, SeitenWandernUeberDieAblageInEinenAnderenTab) {
     editor->kontext()._modusSetzen(EditorModus::seiten);
     editor->kontext().seitenAuswahl() = {0, 2};
     warteAuf(QFuture<void>(editor->kontext()._seitenInAblage(false)));
-    EXPECT_EQ(meldung(), "2 Seite(n) kopiert");
+    EXPECT_EQ(meldung(), "2 Seiten kopiert");
     EXPECT_EQ(EditorSeitenbefehle::ablage().zahl, 2);
     // The first tab goes; the clipboard holds a file of its own.
     editorAbbauen();
@@ -143,7 +143,7 @@ TEST_F(SeitenbefehleTest, SeitenWandernUeberDieAblageInEinenAnderenTab) {
     ASSERT_NO_FATAL_FAILURE(zeigen(test::pdfMitSeiten({"Eins", "Zwei"}), QStringLiteral("Ziel.pdf")));
     // The reading view pastes after the current page.
     warteAuf(QFuture<void>(editor->kontext()._seitenAusAblage()));
-    EXPECT_EQ(meldung(), "2 Seite(n) eingefügt");
+    EXPECT_EQ(meldung(), "2 Seiten eingefügt");
     EXPECT_EQ(texte(), (QStringList{"Eins", "Alpha", "Gamma", "Zwei"}));
     EXPECT_TRUE(bearbeitung->ungespeichert());
 }
@@ -169,7 +169,7 @@ TEST_F(SeitenbefehleTest, AusschneidenDessenKopieScheitertBehaeltDieSeiten) {
     warteAuf(QFuture<void>(editor->kontext()._seitenInAblage(true)));
     EXPECT_EQ(bearbeitung->seitenzahl(), 1);
     EXPECT_EQ(EditorSeitenbefehle::ablage().zahl, 2);
-    EXPECT_EQ(meldung(), "2 Seite(n) ausgeschnitten");
+    EXPECT_EQ(meldung(), "2 Seiten ausgeschnitten");
 }
 
 TEST_F(SeitenbefehleTest, BeschriftungenUeberDenDialogLandenInPageLabels) {
@@ -249,7 +249,7 @@ TEST_F(SeitenbefehleTest, EinfacheBefehleReihenfolgeUndMarken) {
     };
     const QList<Fall> faelle = {
         {"duplizieren", {0, 2}, [](EditorKontext& k) { k._duplizieren(); }, {"A", "A", "B", "C", "C", "D", "E"}, {1, 4},
-         "2 Seite(n) dupliziert"},
+         "2 Seiten dupliziert"},
         {"umkehren eine", {1}, [](EditorKontext& k) { k._umkehren(); }, {"E", "D", "C", "B", "A"}, {1},
          "Reihenfolge aller Seiten umgekehrt"},
         {"umkehren drei", {1, 3, 4}, [](EditorKontext& k) { k._umkehren(); }, {"A", "E", "C", "D", "B"}, {1, 3, 4},
@@ -260,9 +260,9 @@ TEST_F(SeitenbefehleTest, EinfacheBefehleReihenfolgeUndMarken) {
          "Zum Tauschen genau zwei Seiten markieren"},
         {"einfügen hinter der letzten Marke", {1, 3},
          [](EditorKontext& k) { test::warteAuf(QFuture<void>(k._seitenAusAblage())); },
-         {"A", "B", "C", "D", "X", "E"}, {1, 3}, "1 Seite(n) eingefügt"},
+         {"A", "B", "C", "D", "X", "E"}, {1, 3}, "1 Seite eingefügt"},
         {"einfügen ohne Marke am Ende", {}, [](EditorKontext& k) { test::warteAuf(QFuture<void>(k._seitenAusAblage())); },
-         {"A", "B", "C", "D", "E", "X"}, {}, "1 Seite(n) eingefügt"},
+         {"A", "B", "C", "D", "E", "X"}, {}, "1 Seite eingefügt"},
         {"leere Seite", {1}, [](EditorKontext& k) { test::warteAuf(QFuture<void>(k._leereSeite())); },
          {"A", "B", "", "C", "D", "E"}, {}, "Leere Seite eingefügt"},
     };
@@ -292,7 +292,7 @@ TEST_F(SeitenbefehleTest, AusDateiEinfuegenUndErsetzen) {
                                 QList<GewaehlteDatei>{{"Geheim.pdf", std::nullopt, geschuetzt}},
                                 QList<GewaehlteDatei>{{"Ersatz.pdf", std::nullopt, test::pdfMitSeiten({"Neu"})}}};
     warteAuf(QFuture<void>(editor->kontext()._seitenAusDatei()));
-    EXPECT_EQ(meldung(), "2 Seite(n) aus Neu.pdf eingefügt");
+    EXPECT_EQ(meldung(), "2 Seiten aus Neu.pdf eingefügt");
     EXPECT_EQ(texte(), (QStringList{"Eins", "Zwei", "Drei", "Vier", "Fünf"}));
 
     warteAuf(QFuture<void>(editor->kontext()._ersetzen()));
@@ -304,7 +304,7 @@ TEST_F(SeitenbefehleTest, AusDateiEinfuegenUndErsetzen) {
     ASSERT_TRUE(d);
     test::element<QPushButton>(d, "ersetzen_ok")->click();
     warteAuf(lauf);
-    EXPECT_EQ(meldung(), "Seiten 1 bis 1 durch 1 Seite(n) aus Ersatz.pdf ersetzt");
+    EXPECT_EQ(meldung(), "Seiten 1 bis 1 durch 1 Seite aus Ersatz.pdf ersetzt");
     EXPECT_EQ(texte(), (QStringList{"Neu", "Zwei", "Drei", "Vier", "Fünf"}));
 }
 
@@ -323,7 +323,7 @@ TEST_F(SeitenbefehleTest, SeitenAuswaehlenWechseltInDenOrganisator) {
     warteAuf(lauf);
     ASSERT_TRUE(test::warteBis([&] { return editor->kontext().modus() == EditorModus::seiten; }));
     EXPECT_EQ(editor->kontext().seitenAuswahl(), (QList<int>{1, 2}));
-    EXPECT_EQ(meldung(), "2 Seite(n) markiert");
+    EXPECT_EQ(meldung(), "2 Seiten markiert");
 }
 
 // A page as a new document: a tab named after the document with the

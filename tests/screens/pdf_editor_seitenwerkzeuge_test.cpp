@@ -112,7 +112,7 @@ TEST_F(SeitenwerkzeugeTest, GeradeRichtetNurDieSchraegeSeite) {
     const qsizetype schritteVorher = schritte();
     ASSERT_NO_FATAL_FAILURE(menueWaehlen("gerade"));
     ASSERT_NO_FATAL_FAILURE(dialogAntworten("gerade_dialog", "gerade_ok"));
-    ASSERT_TRUE(test::warteBis([&] { return meldung().startsWith("1 Seite(n) gerade gerichtet, z. B. Seite 1 um "); }))
+    ASSERT_TRUE(test::warteBis([&] { return meldung().startsWith("1 Seite gerade gerichtet, z. B. Seite 1 um "); }))
         << meldung().toStdString();
     const double winkel = meldung().section(" um ", 1).chopped(1).toDouble();
     EXPECT_NEAR(std::abs(winkel), 2.0, 0.2) << "one decimal after a point: " << meldung().toStdString();
@@ -147,7 +147,7 @@ TEST_F(SeitenwerkzeugeTest, TexterkennungNachDemGeradeRichtenNurAufNeuenSeiten) 
         ASSERT_TRUE(d);
         ASSERT_TRUE(test::element(d, "gerade_ocr")) << "offered when recognition is there, preset on";
         ASSERT_NO_FATAL_FAILURE(dialogAntworten("gerade_dialog", "gerade_ok"));
-        const QString ende = fehlschlagen ? "Fehler: Texterkennung fehlgeschlagen" : "1 Seite(n) gerade gerichtet";
+        const QString ende = fehlschlagen ? "Fehler: Texterkennung fehlgeschlagen" : "1 Seite gerade gerichtet";
         ASSERT_TRUE(test::warteBis([&] { return meldung().startsWith(ende); })) << meldung().toStdString();
         EXPECT_EQ(erkenner->gesehen, QStringList{"Texterkennung Seite 1 von 1 …"}) << "the rebuilt pages only";
         EXPECT_TRUE(erkenner->geschlossen);
@@ -170,9 +170,9 @@ TEST_F(SeitenwerkzeugeTest, LeereSeiteMitKommentarBleibt) {
     QDialog* d = test::offenerDialog("leere_dialog");
     ASSERT_TRUE(d);
     const QStringList texte = dialogTexte(d);
-    EXPECT_TRUE(texte.contains("1 leere Seite(n) gefunden: Seite 2. Löschen?")) << texte.join(" / ").toStdString();
+    EXPECT_TRUE(texte.contains("1 leere Seite gefunden: Seite 2. Löschen?")) << texte.join(" / ").toStdString();
     ASSERT_NO_FATAL_FAILURE(dialogAntworten("leere_dialog", "leere_ok"));
-    ASSERT_TRUE(meldungWird("1 Seite(n) gelöscht")) << meldung().toStdString();
+    ASSERT_TRUE(meldungWird("1 Seite gelöscht")) << meldung().toStdString();
     EXPECT_EQ(seiten(), (QList<QuellSeitePtr>{vorher[0], vorher[2], vorher[3], vorher[4]}));
     EXPECT_EQ(schritte(), schritteVorher + 1);
 }
@@ -275,7 +275,7 @@ TEST_F(SeitenwerkzeugeTest, AufbereitenNurDerAktuellenSeiteUndNurMitAenderungsre
     ASSERT_NO_FATAL_FAILURE(menueWaehlen("scans_aufbereiten"));
     ASSERT_NO_FATAL_FAILURE(dialogAntworten("aufbereiten_dialog", "aufbereiten_sw"));
     ASSERT_NO_FATAL_FAILURE(dialogAntworten("aufbereiten_dialog", "aufbereiten_ok"));
-    ASSERT_TRUE(meldungWird("1 Seite(n) aufbereitet")) << meldung().toStdString();
+    ASSERT_TRUE(meldungWird("1 Seite aufbereitet")) << meldung().toStdString();
     const QList<QuellSeitePtr> nachher = seiten();
     EXPECT_NE(nachher[0], vorher[0]);
     EXPECT_EQ(nachher.mid(1), vorher.mid(1));

@@ -198,7 +198,7 @@ TEST_F(PdfEditorSpeichernTest, VorgemerkteSchwaerzungenFragenOhneSchwaerzenSpeic
     editor->speichern()._speichern();
     QDialog* d = editorDialog("schwaerzungen_frage");
     ASSERT_TRUE(d);
-    EXPECT_TRUE(test::element<QLabel>(d, "schwaerzungen_frage_text")->text().startsWith("1 Bereich(e) sind"));
+    EXPECT_TRUE(test::element<QLabel>(d, "schwaerzungen_frage_text")->text().startsWith("1 Bereich ist"));
     dialogKlicken(d, "ohne_schwaerzen");
     ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Bericht.pdf"; })) << meldung().toStdString();
     EXPECT_EQ(editor->speichern()._vorgemerkteSchwaerzungen(), 1) << "the marks stay marked";

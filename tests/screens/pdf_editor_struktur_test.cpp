@@ -44,7 +44,7 @@ TEST_F(StrukturTest, WebadressenAusDemMenueVerlinkenEinSchrittUndKeinZweitesMal)
     const qsizetype schritte = bearbeitung->rueckgaengigStapel().size();
     ASSERT_NO_FATAL_FAILURE(menueWaehlen("webadressen"));
     ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty() && !editor->beschaeftigt(); }));
-    EXPECT_EQ(meldung(), "2 Link(s) angelegt");
+    EXPECT_EQ(meldung(), "2 Links angelegt");
     EXPECT_EQ(links(), (QList<QStringList>{{"https://www.example.org", "mailto:max@example.de"}, {}}));
     EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), schritte + 1) << "one undo step";
 

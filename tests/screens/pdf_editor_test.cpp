@@ -334,7 +334,7 @@ TEST_F(PdfEditorTest, LoeschenBehaeltEineSeiteUndIstEinSchritt) {
     EXPECT_EQ(geloescht, (QList<QSet<int>>{{2, 3}}));
     EXPECT_EQ(bearbeitung->seitenzahl(), 2);
     EXPECT_TRUE(editor->seitenAuswahl().isEmpty());
-    EXPECT_EQ(meldung(), "2 Seite(n) gelöscht");
+    EXPECT_EQ(meldung(), "2 Seiten gelöscht");
     tasten->loeschen();
     EXPECT_EQ(geloescht.size(), 1) << "nothing marked: the key does nothing";
 
@@ -622,10 +622,10 @@ TEST_F(PdfEditorTest, BereichsbefehleDesMenuesWirkenAufDieGetippteAuswahl) {
         QString meldung;
     };
     const QList<Fall> faelle{
-        {"seiten_auswaehlen", "2 - 3", nullptr, {{1, 0}, {2, 0}, {3, 0}, {4, 0}}, {1, 2}, "2 Seite(n) markiert"},
-        {"seiten_bereich_drehen", "1,3", "bereich_richtung_2", {{1, 2}, {2, 0}, {3, 2}, {4, 0}}, {}, "2 Seite(n) gedreht"},
-        {"seiten_bereich_drehen", "4", "bereich_richtung_1", {{1, 0}, {2, 0}, {3, 0}, {4, 3}}, {}, "1 Seite(n) gedreht"},
-        {"seiten_bereich_loeschen", "gerade", nullptr, {{1, 0}, {3, 0}}, {}, "2 Seite(n) gelöscht"},
+        {"seiten_auswaehlen", "2 - 3", nullptr, {{1, 0}, {2, 0}, {3, 0}, {4, 0}}, {1, 2}, "2 Seiten markiert"},
+        {"seiten_bereich_drehen", "1,3", "bereich_richtung_2", {{1, 2}, {2, 0}, {3, 2}, {4, 0}}, {}, "2 Seiten gedreht"},
+        {"seiten_bereich_drehen", "4", "bereich_richtung_1", {{1, 0}, {2, 0}, {3, 0}, {4, 3}}, {}, "1 Seite gedreht"},
+        {"seiten_bereich_loeschen", "gerade", nullptr, {{1, 0}, {3, 0}}, {}, "2 Seiten gelöscht"},
     };
     pageOpsEinsetzen();
     editorStarten(std::nullopt);
@@ -705,7 +705,7 @@ TEST_F(PdfEditorTest, AufteilenMarkierterSeitenSpeichertDieStueckeUndIstEinSchri
     test::element<QRadioButton>(d, "aufteilen_2")->click();
     test::element<QPushButton>(d, "aufteilen_ok")->click();
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && bearbeitung->seitenzahl() == 10; }));
-    EXPECT_EQ(meldung(), "2 Seite(n) in je 4 Teile aufgeteilt");
+    EXPECT_EQ(meldung(), "2 Seiten in je 4 Teile aufgeteilt");
     EXPECT_TRUE(editor->seitenAuswahl().isEmpty());
 
     const QByteArray datei = speichernUndLesen();
@@ -757,9 +757,9 @@ TEST_F(PdfEditorTest, ZuschneidenUndGroesseAusDemHauptmenueSpeichern) {
     ausDemMenue("menue_zuschneiden");
     QDialog* d = test::offenerDialog("zuschnitt_dialog");
     ASSERT_TRUE(d);
-    EXPECT_EQ(test::element<QCheckBox>(d, "zuschnitt_alle")->text(), "Alle Seiten (sonst 2 markierte Seite(n))");
+    EXPECT_EQ(test::element<QCheckBox>(d, "zuschnitt_alle")->text(), "Alle Seiten (sonst 2 markierte Seiten)");
     QTest::keyClick(test::element(d, "zuschnitt_ok"), Qt::Key_Return);
-    fertig("2 Seite(n) zugeschnitten");
+    fertig("2 Seiten zugeschnitten");
     EXPECT_NEAR(bearbeitung->eintraege()[1]->seite->breite(), 595 - 2 * 72 / 2.54, 0.01);
 
     // The white border of page 3: what stays is the text line near the top.
@@ -771,7 +771,7 @@ TEST_F(PdfEditorTest, ZuschneidenUndGroesseAusDemHauptmenueSpeichern) {
     ASSERT_TRUE(d);
     test::element<QRadioButton>(d, "zuschnitt_auto")->click();
     test::element<QPushButton>(d, "zuschnitt_ok")->click();
-    fertig("1 Seite(n) zugeschnitten");
+    fertig("1 Seite zugeschnitten");
     EXPECT_LT(bearbeitung->eintraege()[2]->seite->hoehe(), 100);
 
     // Page 1, the current page, becomes A5 upright.
@@ -783,7 +783,7 @@ TEST_F(PdfEditorTest, ZuschneidenUndGroesseAusDemHauptmenueSpeichern) {
     format->setCurrentIndex(format->findText("A5"));
     emit format->activated(format->currentIndex());
     test::element<QPushButton>(d, "groesse_ok")->click();
-    fertig("Größe von 1 Seite(n) geändert");
+    fertig("Größe von 1 Seite geändert");
 
     const QByteArray datei = speichernUndLesen();
     EXPECT_EQ(test::seitenTexte(datei), (QStringList{"Seite 1", "Seite 2", "Seite 3", "Seite 4"}));
@@ -970,7 +970,7 @@ TEST_F(PdfEditorTest, NormalisierenPasstAlleSeitenAnUndSpeichert) {
     };
     waehlen("normalisieren_0", "Alle Seiten haben schon diese Größe");
     EXPECT_FALSE(bearbeitung->kannRueckgaengig());
-    waehlen("normalisieren_3", "4 Seite(n) angepasst");
+    waehlen("normalisieren_3", "4 Seiten angepasst");
     EXPECT_NEAR(bearbeitung->eintraege()[3]->seite->hoehe(), 1190.55, 0.01);
 
     const QByteArray datei = speichernUndLesen();

@@ -249,7 +249,7 @@ TEST_F(PdfEditorText, SuchenUndErsetzenGanzeWoerterEinSchritt) {
     test::element<QCheckBox>(d, "ersetzen_ganzes_wort")->click();
     test::element<QPushButton>(d, "ersetzen_ok")->click();
     test::warteAuf(lauf);
-    ASSERT_TRUE(meldungIst("4 Stellen auf 2 Seite(n) ersetzt")) << meldung().toStdString();
+    ASSERT_TRUE(meldungIst("4 Stellen auf 2 Seiten ersetzt")) << meldung().toStdString();
     EXPECT_EQ(bearbeitung->eintraege()[0]->texte.size(), 3);
     EXPECT_EQ(bearbeitung->eintraege()[1]->texte.size(), 1);
 

@@ -160,7 +160,7 @@ TEST_F(SucheTest, BegriffeGleichNachDemLoeschenEinerSeiteAufDenRichtigenSeiten) 
     // Whole words: Stahltraeger on page 9 is no match.
     EXPECT_EQ(anmerkungen(AnmerkungsArt::hervorheben),
               (QList<std::pair<int, QString>>{{2, "Stahl"}, {5, "Stahlbeton"}}));
-    EXPECT_EQ(meldung(), "2 Stelle(n) auf 2 Seite(n) hervorgehoben");
+    EXPECT_EQ(meldung(), "2 Stellen auf 2 Seiten hervorgehoben");
 }
 
 TEST_F(SucheTest, BegriffeAbgebrochenAendertNichts) {

@@ -68,6 +68,22 @@ TEST_F(AnalyseDialogeTest, EigenschaftenUebernehmen) {
     EXPECT_EQ(warteAuf(antwort), (std::optional<Metadaten>(Metadaten{{"Producer", "P"}, {"Author", "A"}, {"Keywords", "a, b"}})));
 }
 
+// A tab or line break in the file name or the title is shown, not obeyed:
+// escaped in the facts, as spaces in the field; left unedited, the title is
+// kept as stored.
+TEST_F(AnalyseDialogeTest, EigenschaftenZeigenSteuerzeichenEinzeilig) {
+    const Metadaten info{{"Title", "Jahres\nbericht\t2026"}};
+    QWidget fenster;
+    fenster.show();
+    auto antwort = dokument_dialoge::eigenschaftenDialog(&fenster, info, {{"Datei", "/tmp/Plan\tA\n.pdf"}});
+    QDialog* d = test::offenerDialog(QStringLiteral("eigenschaften_dialog"));
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(texte(d).contains("/tmp/Plan\\tA\\n.pdf")) << texte(d).join(" | ").toStdString();
+    EXPECT_EQ(test::element<QLineEdit>(d, "eigenschaft_Title")->text(), "Jahres bericht 2026");
+    test::element<QPushButton>(d, "eigenschaften_ok")->click();
+    EXPECT_EQ(warteAuf(antwort), (std::optional<Metadaten>(info)));
+}
+
 TEST_F(AnalyseDialogeTest, DoppelteSeiten) {
     const SeitenGruppen gruppen{{1, 4, 8}, {2, 3}};
     EXPECT_EQ(analyse_dialoge::wiederholungen(gruppen), 3);

@@ -73,6 +73,20 @@ TEST(BefehlSuche, NormalformUndFiltern) {
         EXPECT_EQ(ids(befehl_suche::befehleFiltern(menue, leer)), ids(menue)) << leer;
 }
 
+// A query of several words that stands as written in a title ranks that
+// title first, ahead of titles that hold the words only scattered, also
+// when those come earlier in the menu.
+TEST(BefehlSuche, GanzeWortfolgeKommtZuerst) {
+    const QList<Befehl> liste{
+        befehl("mail_alle", "Alle geöffneten PDFs per Mail senden …", std::nullopt, "Datei"),
+        befehl("pdfa_pruefen", "PDF/A-Konformität prüfen", std::nullopt, "Werkzeuge"),
+        befehl("pdfa", "Als PDF/A speichern …", "Langzeitarchivierung", "Datei"),
+    };
+    EXPECT_EQ(ids(befehl_suche::befehleFiltern(liste, "PDF/A")), (QStringList{"pdfa_pruefen", "pdfa", "mail_alle"}));
+    EXPECT_EQ(ids(befehl_suche::befehleFiltern(liste, "pdf a speichern")), (QStringList{"pdfa"}));
+    EXPECT_EQ(ids(befehl_suche::befehleFiltern(liste, "als pdf")), (QStringList{"pdfa"}));
+}
+
 class BefehlDialogTest : public test::BildschirmTest {
 protected:
     void SetUp() override {

@@ -5,12 +5,14 @@
 #include "data/drucken/drucken.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/kanal.h"
 #include "widgets/druck_dialog.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -41,6 +43,8 @@ protected:
                                    {"dpiY", qint32(72)}};
                 if (druckerDuplex)
                     m.push_back({"duplex", qint32(*druckerDuplex)});
+                if (druckerFarbe)
+                    m.push_back({"farbe", *druckerFarbe});
                 r.erfolg(m);
             } else {
                 r.erfolg();
@@ -85,6 +89,7 @@ protected:
     }
 
     std::optional<int> druckerDuplex;
+    std::optional<bool> druckerFarbe;
     KanalBote bote;
     MethodChannel host{&bote, KanalBote::Seite::host, Drucker::kanalName};
     QWidget fenster;
@@ -112,6 +117,65 @@ TEST_F(DruckDialogTest, PapierzahlUndDerDuplexDenDieVorschauZaehlt) {
     const DruckerPapier ohneDuplex{.breite = 595, .hoehe = 842, .dpiX = 72, .dpiY = 72};
     QList<Seitengroesse> groessen(3, {595, 842});
     EXPECT_EQ(auftrag->blaetter(groessen, ohneDuplex).size(), 7);
+    dokument->schliessen();
+}
+
+// A printer that reports no colour has "Graustufen" chosen, and the job
+// and the preview follow; one that prints colour leaves "Farbe".
+TEST_F(DruckDialogTest, GraustufenFuerEinenDruckerOhneFarbe) {
+    druckerFarbe = true;
+    QDialog* d = oeffnen(1);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(test::element<QAbstractButton>(d, "druck_farbe_farbe")->isChecked());
+    d->reject();
+    test::warteAuf(ergebnis);
+    dokument->schliessen();
+
+    druckerFarbe = false;
+    d = oeffnen(1);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(test::element<QAbstractButton>(d, "druck_farbe_grau")->isChecked());
+    const std::optional<DruckAuftrag> auftrag = drucken(d);
+    ASSERT_TRUE(auftrag);
+    EXPECT_TRUE(auftrag->grau);
+    dokument->schliessen();
+}
+
+// The preview shows the page as the job prints it: an annotation's
+// appearance with "Dokument und Anmerkungen", none with "Nur Dokument".
+TEST_F(DruckDialogTest, VorschauZeigtWasDerAuftragDruckt) {
+    const QByteArray stempel = "1 0 0 rg 0 0 160 160 re f";
+    const QByteArray pdf = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] /Contents 6 0 R >>"},
+        {4, "<< /Type /Annot /Subtype /Square /Rect [20 20 180 180] /F 4 /AP << /N 5 0 R >> >>"},
+        {5, "<< /Type /XObject /Subtype /Form /BBox [0 0 160 160] /Length " + QByteArray::number(stempel.size()) +
+                " >>\nstream\n" + stempel + "\nendstream"},
+        {6, "<< /Length 0 >>\nstream\n\nendstream"},
+    });
+    dokument = test::warteAuf(AnsichtDokument::oeffnen(pdf, "druck:vorschau"));
+    ergebnis = druck_dialog::druckDialog(&fenster, 0, dokument);
+    auto* d = fenster.findChild<QDialog*>("druck_dialog");
+    ASSERT_TRUE(d);
+    QWidget* vorschau = test::element<QWidget>(d, "druck_vorschau");
+    const auto rot = [&] {
+        const QImage bild = vorschau->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < bild.height(); ++y)
+            for (int x = 0; x < bild.width(); ++x) {
+                const QColor c = bild.pixelColor(x, y);
+                n += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        return n;
+    };
+    ASSERT_TRUE(test::warteBis([&] { return vorschau->property("fertigeBilder").toInt() == 1; }));
+    EXPECT_GT(rot(), 100);
+    waehlen(d, "druck_anmerkungen", 2);
+    ASSERT_TRUE(test::warteBis([&] { return vorschau->property("fertigeBilder").toInt() == 1; }));
+    EXPECT_EQ(rot(), 0);
+    d->reject();
+    test::warteAuf(ergebnis);
     dokument->schliessen();
 }
 

@@ -17,8 +17,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QWheelEvent>
 #include <QTest>
 #include <nlohmann/json.hpp>
 
@@ -239,6 +243,21 @@ TEST_F(EinstellungenDialogTest, UpdateBereichNenntVersionUndLetztePruefung) {
         gefunden |= l->text() == "Zuletzt geprüft: 04.03.2026 09:05";
     EXPECT_TRUE(gefunden);
     d->reject();
+    EXPECT_TRUE(geschlossen());
+
+    // In English the date takes the English form.
+    e.sprache = QStringLiteral("en");
+    Sprache::setzeGewaehlt(e.sprache);
+    d = oeffnen();
+    QStringList texte;
+    for (QLabel* l : d->findChildren<QLabel*>())
+        texte << l->text();
+    EXPECT_TRUE(texte.filter(QRegularExpression(QStringLiteral("^Last checked: 3/4/2026 9:05\\sAM$"))).size() == 1)
+        << texte.join(" | ").toStdString();
+    d->reject();
+    EXPECT_TRUE(geschlossen());
+    e.sprache = QStringLiteral("de");
+    Sprache::setzeGewaehlt(e.sprache);
 }
 
 TEST(Werkzeugleistenfarben, ListenUndNamenInAllenSprachen) {
@@ -325,3 +344,41 @@ TEST_F(EinstellungenDialogTest, AuswahllistenHabenEinenPfeilUndEineLesbareMarkie
 }
 
 }  // namespace
+
+// The wheel over the dialog scrolls it; a slider or list under the pointer
+// changes only once it has the focus.
+TEST_F(EinstellungenDialogTest, MausradRolltStattReglerZuAendern) {
+    EinstellungenDialog* d = oeffnen();
+    ASSERT_NE(d, nullptr);
+    d->resize(440, 300);
+    test::ereignisseAbarbeiten();
+    QScrollBar* leiste = d->findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(leiste->maximum(), 0);
+    const auto rad = [](QWidget* w) {
+        const QPointF mitte = QRectF(w->rect()).center();
+        QWheelEvent e(mitte, w->mapToGlobal(mitte), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    };
+    auto* groesse = test::element<QSlider>(d, "einstellung_schriftgroesse");
+    auto* sprache = test::element<QComboBox>(d, "einstellung_sprache");
+    ASSERT_TRUE(groesse && sprache);
+    d->setFocus();
+    const int wert = groesse->value();
+    const int index = sprache->currentIndex();
+    leiste->setValue(0);
+    rad(groesse);
+    EXPECT_EQ(groesse->value(), wert);
+    EXPECT_GT(leiste->value(), 0) << "the dialog scrolled instead";
+    const int gerollt = leiste->value();
+    rad(sprache);
+    EXPECT_EQ(sprache->currentIndex(), index);
+    EXPECT_GT(leiste->value(), gerollt);
+
+    groesse->setFocus();
+    ASSERT_TRUE(test::warteBis([&] { return groesse->hasFocus(); }));
+    rad(groesse);
+    EXPECT_NE(groesse->value(), wert) << "with the focus the slider takes the wheel";
+    d->reject();
+    EXPECT_TRUE(geschlossen());
+}

@@ -27,11 +27,13 @@ namespace {
 // A printer on the loopback that names itself and lists `formate`.
 struct IppDrucker {
     test::HttpAntwortgeber http;
-    explicit IppDrucker(const QByteArray& name, QList<QByteArray> formate) {
-        http.antworten = [name, formate](const QByteArray&) {
+    explicit IppDrucker(const QByteArray& name, QList<QByteArray> formate, std::optional<bool> farbe = {}) {
+        http.antworten = [name, formate, farbe](const QByteArray&) {
             QByteArray a = char(0x04) + test::ippEintrag(0x41, "printer-info", name);
             for (qsizetype i = 0; i < formate.size(); ++i)
                 a += test::ippEintrag(0x49, i == 0 ? "document-format-supported" : "", formate[i]);
+            if (farbe)
+                a += test::ippEintrag(0x22, "color-supported", QByteArray(1, *farbe ? '\x01' : '\x00'));
             return std::pair{200, test::ippAntwort(0, a + char(0x03))};
         };
     }
@@ -170,6 +172,27 @@ TEST_F(NetzdruckDialogTest, ErsterDruckerWirdGewaehltUndDerZweiteAufrufKenntIhn)
     EXPECT_EQ(auftrag->drucker.name, "Flur");
     EXPECT_EQ(auftrag->seiten, (QList<int>{3, 1, 2}));
     EXPECT_EQ(auftrag->kopien, 1);
+}
+
+// A printer that prints no colour has "Graustufen" ticked once it has said
+// so; choosing a colour printer afterwards leaves the tick as it is.
+TEST_F(NetzdruckDialogTest, GraustufenFuerEinenDruckerOhneFarbe) {
+    IppDrucker schwarz("Laser", {"application/pdf"}, false);
+    IppDrucker bunt("Tinte", {"application/pdf"}, true);
+    QDialog* d = oeffnen();
+    auto* grau = test::element<QCheckBox>(d, "netzdruck_grau");
+    EXPECT_FALSE(grau->isChecked());
+    gefunden(bunt.drucker());
+    ASSERT_TRUE(test::warteBis([&] { return !laedt(d); }));
+    EXPECT_FALSE(grau->isChecked()) << "a colour printer keeps the choice";
+    gefunden(schwarz.drucker(QStringLiteral("localhost")));
+    waehlen(d, 1);
+    EXPECT_TRUE(grau->isChecked());
+    starten(d)->click();
+    const std::optional<NetzDruckAuftrag> auftrag = test::warteAuf(ergebnis);
+    ASSERT_TRUE(auftrag);
+    EXPECT_EQ(auftrag->drucker.name, "Laser");
+    EXPECT_TRUE(auftrag->grau);
 }
 
 TEST_F(NetzdruckDialogTest, AdressenFehlerUndDieLetzteWahlGewinnt) {

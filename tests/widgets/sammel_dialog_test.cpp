@@ -46,7 +46,7 @@ TEST_F(SammelDialogTest, VorgabenJeVorlagenseiteUndPfad) {
         auto antwort = SammelDialog::fragen(nullptr, 3, f.seite, f.mitPfad);
         QDialog* d = test::offenerDialog(QStringLiteral("sammel_dialog"));
         ASSERT_TRUE(d);
-        EXPECT_EQ(d->windowTitle(), "Auf 3 PDF(s) übertragen");
+        EXPECT_EQ(d->windowTitle(), "Auf 3 PDFs übertragen");
         EXPECT_TRUE(test::element<QRadioButton>(d, QString::fromLatin1(f.gewaehlt))->isChecked());
         EXPECT_TRUE(test::element<QRadioButton>(d, QStringLiteral("sammel_gleicheNummer"))->text().endsWith(f.endung));
         EXPECT_EQ(bool(d->findChild<QCheckBox*>(QStringLiteral("sammel_ueberschreiben"))), f.mitPfad);
@@ -93,7 +93,7 @@ TEST_F(SammelDialogTest, AblaufAlsKopienUndUeberDieOriginale) {
         ASSERT_TRUE(fertig);
         const QStringList zeilen = test::element<QLabel>(fertig, QStringLiteral("sammel_fertig_text"))->text().split(u'\n');
         ASSERT_GE(zeilen.size(), 4);
-        EXPECT_EQ(zeilen[0], "2 von 3 PDF(s) unterschrieben.");
+        EXPECT_EQ(zeilen[0], "2 von 3 PDFs unterschrieben.");
         EXPECT_EQ(zeilen.contains("Nicht verarbeitet (z. B. mit Kennwort geschützt):"), true);
         EXPECT_TRUE(zeilen.last().startsWith("• geheim.pdf"));
         if (ueberschreiben) {

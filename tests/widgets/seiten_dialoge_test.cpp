@@ -149,7 +149,7 @@ TEST_F(SeitenDialoge, GroesseFormateLageUndPruefung) {
 }
 
 TEST_F(SeitenDialoge, ZuschnittRaenderUndAutomatisch) {
-    auto antwort = werkzeug_dialoge::zuschnittDialog(nullptr, "3 markierte Seite(n)");
+    auto antwort = werkzeug_dialoge::zuschnittDialog(nullptr, "3 markierte Seiten");
     QDialog* d = test::offenerDialog("zuschnitt_dialog");
     ASSERT_TRUE(d);
     auto* links = test::element<QLineEdit>(d, "zuschnitt_links");
@@ -286,7 +286,7 @@ TEST_F(SeitenDialoge, BereichPerTastaturMitFehlerUndFilter) {
     EXPECT_EQ(d->findChild<QWidget*>("bereich_markierte"), nullptr);
     auto* ok = test::element<QPushButton>(d, "bereich_ok");
     auto* status = test::element<QLabel>(d, "bereich_status");
-    EXPECT_EQ(status->text(), "Betrifft 10 Seite(n)");
+    EXPECT_EQ(status->text(), "Betrifft 10 Seiten");
 
     auto* eingabe = test::element<QLineEdit>(d, "bereich_eingabe");
     eingabe->setFocus();
@@ -301,10 +301,10 @@ TEST_F(SeitenDialoge, BereichPerTastaturMitFehlerUndFilter) {
     QTest::keyClicks(eingabe, "1-4, 9");
     EXPECT_TRUE(fehler->isHidden());
     EXPECT_TRUE(ok->isEnabled());
-    EXPECT_EQ(status->text(), "Betrifft 5 Seite(n)");
+    EXPECT_EQ(status->text(), "Betrifft 5 Seiten");
     // Landscape only: pages 1 and 3.
     test::element<QComboBox>(d, "bereich_filter")->setCurrentIndex(4);
-    EXPECT_EQ(status->text(), "Betrifft 2 Seite(n)");
+    EXPECT_EQ(status->text(), "Betrifft 2 Seiten");
     test::element<QPushButton>(d, "bereich_richtung_2")->click();
     QTest::keyClick(eingabe, Qt::Key_Return);
     const auto wahl = warteAuf(antwort);

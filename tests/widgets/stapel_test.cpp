@@ -110,7 +110,7 @@ TEST_F(StapelTest, AblaufMitOrdnerVorDerArbeit) {
     auto lauf = stapel::stapelStarten(&halter);
     QDialog* wahl = test::offenerDialog(QStringLiteral("stapel_dialog"));
     ASSERT_TRUE(wahl);
-    EXPECT_EQ(wahl->windowTitle(), "Stapelverarbeitung: 2 PDF(s)");
+    EXPECT_EQ(wahl->windowTitle(), "Stapelverarbeitung: 2 PDFs");
     test::element<QPushButton>(wahl, QStringLiteral("stapel_seitenzahlen"))->click();
     QDialog* fertig = test::offenerDialog(QStringLiteral("stapel_fertig"));
     ASSERT_TRUE(fertig);
@@ -122,7 +122,7 @@ TEST_F(StapelTest, AblaufMitOrdnerVorDerArbeit) {
     EXPECT_EQ(waehler.anfragen[1].art, "ordner");
     const QStringList zeilen =
         test::element<QLabel>(fertig, QStringLiteral("stapel_fertig_text"))->text().split(u'\n');
-    EXPECT_EQ(zeilen.value(0), "1 von 2 Datei(en) verarbeitet.");
+    EXPECT_EQ(zeilen.value(0), "1 von 2 Dateien verarbeitet.");
     EXPECT_TRUE(zeilen.value(1).startsWith("Gespeichert: 1 Dateien in ")) << zeilen.value(1).toStdString();
     EXPECT_EQ(zeilen.value(2), "Nicht verarbeitet (z. B. mit Kennwort geschützt):");
     EXPECT_EQ(zeilen.value(3), "• geheim.pdf");

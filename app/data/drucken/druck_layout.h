@@ -70,6 +70,7 @@ struct DruckerPapier {
     int randX = 0;  // printable area's offset on the paper
     int randY = 0;
     std::optional<DruckDuplex> duplex;  // as the printer is set up; none: not reported
+    std::optional<bool> farbe;          // prints in colour; none: not reported
     bool operator==(const DruckerPapier&) const = default;
 };
 

@@ -208,6 +208,8 @@ DruckerPapier Drucker::_papierAus(const KanalWert& w) {
     p.randX = w.ganzzahl(QStringLiteral("randX"), 0);
     p.randY = w.ganzzahl(QStringLiteral("randY"), 0);
     p.duplex = duplexAus(w.ganzzahl(QStringLiteral("duplex"), 0));
+    if (const KanalWert* farbe = w.feld(QStringLiteral("farbe")); farbe && farbe->als<bool>())
+        p.farbe = *farbe->als<bool>();
     return p;
 }
 

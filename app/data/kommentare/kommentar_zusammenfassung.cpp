@@ -3,6 +3,7 @@
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/kommentare/bericht_pdf.h"
 #include "data/kommentare/kommentar_export.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
@@ -107,7 +108,7 @@ void seiteMalen(BerichtPdf& bericht, const QString& dokumentName, const Gezeigte
             p.setFont(kopfSchrift);
             p.drawText(QRectF(BerichtPdf::rand, BerichtPdf::rand, BerichtPdf::innenBreite, kopfMass.height()),
                        Qt::AlignLeft | Qt::AlignTop,
-                       sprache::tr("{0}, Seite {1}: {2} Kommentar(e)", {dokumentName, s.index + 1, s.zeilen.size()}));
+                       sprache::trn("{0}, Seite {1}: {2} Kommentar|{0}, Seite {1}: {2} Kommentare", s.zeilen.size(), {dokumentName, s.index + 1, s.zeilen.size()}));
             const double oben = BerichtPdf::rand + kopfMass.height() + 10;
             const QRectF box(BerichtPdf::rand, oben, s.box.breite, s.box.hoehe);
             if (!s.bild.isNull())

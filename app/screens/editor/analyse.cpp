@@ -14,6 +14,7 @@
 #include "data/umwandlung/office_paket.h"
 #include "data/umwandlung/vergleich.h"
 #include "kern/fehler.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_dokument.h"
 #include "theme.h"
@@ -110,8 +111,8 @@ zukunft::Ablauf<void> erkennen(std::shared_ptr<PdfBearbeitung> b, std::optional<
     QFuture<int> zeilenF = dokument_erkennung::seitenErkennen(b, seiten, erkenner, fortschritt);
     const int zeilen = co_await zukunft::warten(zeilenF);
     if (selbst && !k->endet())
-        k->_meldung(sprache::tr("Text erkannt: {0} Zeile(n) auf {1} Seite(n). Wird beim Speichern mitgespeichert.",
-                                {zeilen, seiten.size()}));
+        k->_meldung(sprache::trn("Text erkannt: {0} Zeile auf {1}. Wird beim Speichern mitgespeichert.|Text erkannt: {0} Zeilen auf {1}. Wird beim Speichern mitgespeichert.",
+                                 zeilen, {zeilen, sprache::trn("{0} Seite|{0} Seiten", seiten.size(), {seiten.size()})}));
 }
 
 zukunft::Ablauf<void> vergleichAusfuehren(std::shared_ptr<PdfBearbeitung> b, DateiDaten neu, QString basis,

@@ -13,6 +13,7 @@
 #include "data/konformitaet/verschluesseln.h"
 #include "data/umwandlung/export.h"
 #include "kern/fehler.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/mail_senden.h"
 #include "widgets/datei_dialoge.h"
@@ -58,31 +59,55 @@ zukunft::Ablauf<QList<MailAnhang>> anhaengeSchreiben(QList<std::shared_ptr<PdfBe
     co_return anhaenge;
 }
 
-// Sends the attachments under unique PDF names and keeps the outcome.
-zukunft::Ablauf<void> mailSenden(QList<std::shared_ptr<PdfBearbeitung>> dokumente, QString betreff,
-                                 std::shared_ptr<MailErgebnis> ergebnis, std::shared_ptr<QStringList> namen) {
+// The attachments under unique PDF names, written while the editor is busy.
+zukunft::Ablauf<void> anhaengeBenennen(QList<std::shared_ptr<PdfBearbeitung>> dokumente,
+                                       std::shared_ptr<QList<MailAnhang>> anhaenge) {
     const QFuture<QList<MailAnhang>> geschrieben = anhaengeSchreiben(std::move(dokumente));
-    QList<MailAnhang> anhaenge = co_await zukunft::warten(geschrieben);
+    *anhaenge = co_await zukunft::warten(geschrieben);
     QStringList roh;
-    for (const MailAnhang& a : anhaenge)
+    for (const MailAnhang& a : *anhaenge)
         roh << a.name;
-    *namen = mail_senden::anhangNamen(roh);
-    for (qsizetype i = 0; i < anhaenge.size(); ++i)
-        anhaenge[i].name = namen->at(i);
-    const QFuture<MailErgebnis> gesendet = pdfEditorDienste().mailSenden(anhaenge, betreff);
-    *ergebnis = co_await zukunft::warten(gesendet);
+    const QStringList namen = mail_senden::anhangNamen(roh);
+    for (qsizetype i = 0; i < anhaenge->size(); ++i)
+        (*anhaenge)[i].name = namen.at(i);
+}
+
+// Hands the documents to the mail program and tells what the hand-off tool
+// answered, once it has answered. The editor is busy only while the
+// documents are written: the tool may take its time, or keep a mail
+// program in the foreground until that closes.
+zukunft::Ablauf<void> mailUebergeben(EditorKontext* k, QPointer<QWidget> selbst,
+                                     QList<std::shared_ptr<PdfBearbeitung>> dokumente, QString betreff, bool einzeln) {
+    auto anhaenge = std::make_shared<QList<MailAnhang>>();
+    const QFuture<bool> lauf =
+        k->_ausfuehren([=]() -> QFuture<void> { return anhaengeBenennen(dokumente, anhaenge); });
+    const bool ok = co_await zukunft::warten(lauf);
+    if (!ok || !selbst || k->endet() || anhaenge->isEmpty())
+        co_return;
+    k->_meldung(sprache::tr("Das Mailprogramm wird geöffnet …"));
+    const QFuture<MailErgebnis> gesendet = pdfEditorDienste().mailSenden(*anhaenge, betreff);
+    MailErgebnis ergebnis = MailErgebnis::abgebrochen;
+    try {
+        ergebnis = co_await zukunft::warten(gesendet);
+    } catch (...) {
+        if (selbst && !k->endet())
+            k->_meldung(sprache::tr("Fehler: {0}", {k->fehlerText(std::current_exception())}));
+        co_return;
+    }
+    if (!selbst || k->endet())
+        co_return;
+    const QString geoeffnet =
+        einzeln ? sprache::tr("Neue Mail mit {0} geöffnet, gesendet wird im Mailprogramm", {anhaenge->first().name})
+                : sprache::trn("Neue Mail mit {0} PDF geöffnet, gesendet wird im Mailprogramm|"
+                               "Neue Mail mit {0} PDFs geöffnet, gesendet wird im Mailprogramm",
+                               anhaenge->size(), {int(anhaenge->size())});
+    k->_meldung(mail_senden::ergebnisMeldung(ergebnis, geoeffnet));
 }
 
 // Width × height of a page as shown, in whole millimetres.
 QString seitenGroesse(std::pair<double, double> punkte) {
     const auto mm = [](double pt) { return QString::number(std::lround(pt / 72.0 * 25.4)); };
     return sprache::tr("{0} × {1} mm (Seite 1)", {mm(punkte.first), mm(punkte.second)});
-}
-
-// The size for the facts of the file: always a point and one decimal, as
-// the other facts there are not localised numbers either.
-QString megabyte(qint64 bytes) {
-    return QString::number(double(bytes) / 1024.0 / 1024.0, 'f', 1) + QStringLiteral(" MB");
 }
 
 zukunft::Ablauf<void> alsPdfASpeichern(std::shared_ptr<PdfBearbeitung> b, QString vorschlag, QWidget* eltern,
@@ -169,16 +194,8 @@ zukunft::Ablauf<void> EditorDateibefehle::_perMail() {
     const QPointer<QWidget> selbst(_k.dialogEltern());
     if (!_k._angeboten(bool(pdfEditorDienste().mailSenden), sprache::tr("Per Mail senden …")))
         co_return;
-    auto ergebnis = std::make_shared<MailErgebnis>(MailErgebnis::abgebrochen);
-    auto namen = std::make_shared<QStringList>();
-    const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
-    const QString betreff = _k._basisName();
-    const QFuture<bool> lauf = _k._ausfuehren([=]() -> QFuture<void> { return mailSenden({b}, betreff, ergebnis, namen); });
-    const bool ok = co_await zukunft::warten(lauf);
-    if (!ok || !selbst || _k.endet() || namen->isEmpty())
-        co_return;
-    _k._meldung(mail_senden::ergebnisMeldung(
-        *ergebnis, sprache::tr("Neue Mail mit {0} geöffnet, gesendet wird im Mailprogramm", {namen->first()})));
+    const QFuture<void> lauf = mailUebergeben(&_k, selbst, {_k.bearbeitung()}, _k._basisName(), true);
+    co_await zukunft::warten(lauf);
 }
 
 zukunft::Ablauf<void> EditorDateibefehle::_allePerMail() {
@@ -188,17 +205,8 @@ zukunft::Ablauf<void> EditorDateibefehle::_allePerMail() {
     QList<std::shared_ptr<PdfBearbeitung>> dokumente = _k.offeneBearbeitungen();
     if (dokumente.isEmpty())
         dokumente.append(_k.bearbeitung());
-    auto ergebnis = std::make_shared<MailErgebnis>(MailErgebnis::abgebrochen);
-    auto namen = std::make_shared<QStringList>();
-    const QString betreff = _k._basisName();
-    const QFuture<bool> lauf =
-        _k._ausfuehren([=]() -> QFuture<void> { return mailSenden(dokumente, betreff, ergebnis, namen); });
-    const bool ok = co_await zukunft::warten(lauf);
-    if (!ok || !selbst || _k.endet())
-        co_return;
-    _k._meldung(mail_senden::ergebnisMeldung(
-        *ergebnis,
-        sprache::tr("Neue Mail mit {0} PDF(s) geöffnet, gesendet wird im Mailprogramm", {int(namen->size())})));
+    const QFuture<void> lauf = mailUebergeben(&_k, selbst, dokumente, _k._basisName(), false);
+    co_await zukunft::warten(lauf);
 }
 
 zukunft::Ablauf<void> EditorDateibefehle::_eigenschaften() {
@@ -223,7 +231,7 @@ zukunft::Ablauf<void> EditorDateibefehle::_eigenschaften() {
         {sprache::tr("Datei"), b->pfad().value_or(b->name())},
         {sprache::tr("Seiten"), QString::number(b->seitenzahl())},
         {sprache::tr("Seitengröße"), seitenGroesse(_k._anzeigeGroesse(0))},
-        {sprache::tr("Größe ca."), megabyte(bytes)},
+        {sprache::tr("Größe ca."), sprache::groesseText(bytes)},
         {sprache::tr("Schutz"), schutz},
     };
     const QFuture<std::optional<Metadaten>> dialog =
@@ -291,7 +299,7 @@ zukunft::Ablauf<void> EditorDateibefehle::_optimieren() {
     if (!ok || !selbst || _k.endet())
         co_return;
     if (ergebnis->bilder > 0)
-        _k._meldung(sprache::tr("{0} Bild(er) verkleinert, etwa {1} MB gespart. Wirksam beim Speichern.",
+        _k._meldung(sprache::trn("{0} Bild verkleinert, etwa {1} MB gespart. Wirksam beim Speichern.|{0} Bilder verkleinert, etwa {1} MB gespart. Wirksam beim Speichern.", ergebnis->bilder,
                                 {ergebnis->bilder, sprache::zahlText(1, double(ergebnis->gespart) / 1048576.0)}));
     else
         _k._meldung(sprache::tr("Keine Bilder zum Verkleinern gefunden"));

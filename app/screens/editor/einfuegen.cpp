@@ -16,6 +16,7 @@
 #include "data/drucken/seiten_bereich.h"
 #include "kern/einstellungen.h"
 #include "kern/fehler.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "screens/editor/dienste.h"
 #include "widgets/datei_dialoge.h"
@@ -262,7 +263,7 @@ zukunft::Ablauf<void> EditorEinfuegen::_auswahlWiederholen() {
     _k._aendern([&] {
         gesetzt = anmerkungs_bearbeitung::anmerkungWiederholen(_k._b(), auswahl.seite, auswahl.anmerkung, ziele);
     });
-    _k._meldung(sprache::tr("Auf {0} weitere Seite(n) gesetzt", {gesetzt}));
+    _k._meldung(sprache::trn("Auf {0} weitere Seite gesetzt|Auf {0} weitere Seiten gesetzt", gesetzt, {gesetzt}));
 }
 
 zukunft::Ablauf<void> EditorEinfuegen::_sammelUnterschrift() {

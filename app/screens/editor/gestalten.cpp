@@ -9,6 +9,7 @@
 #include "data/dokument/umschreiben/umschreiben.h"
 #include "data/formular/formular.h"
 #include "data/seitentext/tabelle.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "widgets/gestalten_dialoge.h"
 #include "widgets/schuetzen_dialoge.h"
@@ -142,7 +143,7 @@ zukunft::Ablauf<void> EditorGestalten::_ueberlagern() {
     const bool ok = co_await zukunft::warten(lauf);
     if (!selbst || !ok)
         co_return;
-    _k._meldung(sprache::tr("{0} Seite(n) überlagert", {*anzahl}));
+    _k._meldung(sprache::trn("{0} Seite überlagert|{0} Seiten überlagert", *anzahl, {*anzahl}));
 }
 
 zukunft::Ablauf<void> EditorGestalten::_graustufen() {
@@ -162,7 +163,7 @@ zukunft::Ablauf<void> EditorGestalten::_graustufen() {
     if (!selbst || !ok)
         co_return;
     _k._meldung(zaehlung->uebersprungen > 0
-                    ? sprache::tr("In Graustufen umgewandelt, {0} Bild(er) mit Transparenz bleiben farbig",
+                    ? sprache::trn("In Graustufen umgewandelt, {0} Bild mit Transparenz bleibt farbig|In Graustufen umgewandelt, {0} Bilder mit Transparenz bleiben farbig", zaehlung->uebersprungen,
                                   {zaehlung->uebersprungen})
                     : sprache::tr("In Graustufen umgewandelt"));
 }
@@ -190,7 +191,7 @@ zukunft::Ablauf<void> EditorGestalten::_einfaerben() {
     if (!selbst || !ok)
         co_return;
     _k._meldung(zaehlung->uebersprungen > 0
-                    ? sprache::tr("Seiten neu eingefärbt, {0} Bild(er) mit Transparenz unverändert",
+                    ? sprache::trn("Seiten neu eingefärbt, {0} Bild mit Transparenz unverändert|Seiten neu eingefärbt, {0} Bilder mit Transparenz unverändert", zaehlung->uebersprungen,
                                   {zaehlung->uebersprungen})
                     : sprache::tr("Seiten neu eingefärbt"));
 }

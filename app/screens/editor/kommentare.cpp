@@ -14,6 +14,7 @@
 #include "data/umwandlung/export.h"
 #include "kern/einstellungen.h"
 #include "kern/fehler.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/pdf_ansicht.h"
@@ -350,7 +351,7 @@ zukunft::Ablauf<void> EditorKommentare::_kommentareLoeschen() {
         entfernt = anmerkungs_bearbeitung::kommentareLoeschen(
             _k._b(), wahl->fremde, wahl->nurSeite ? std::optional<QSet<int>>(QSet<int>{aktuell}) : std::nullopt);
     });
-    _k._meldung(sprache::tr("{0} Kommentar(e) gelöscht, Rückgängig ist möglich", {entfernt}));
+    _k._meldung(sprache::trn("{0} Kommentar gelöscht, Rückgängig ist möglich|{0} Kommentare gelöscht, Rückgängig ist möglich", entfernt, {entfernt}));
 }
 
 zukunft::Ablauf<void> EditorKommentare::_abflachen() {
@@ -550,8 +551,7 @@ QWidget* EditorKommentare::_kontextMenue(const KontextMenueAnfrage& anfrage) {
         e << eintrag(QStringLiteral("link"), Symbol::hinzufuegen, sprache::tr("Link hinzufügen …"),
                      [](EditorKommentare& p) { p._auswahlLink(); });
     }
-    // Bookmarks, reading aloud and printing join this menu with their
-    // commands.
+    // Bookmarks and reading aloud join this menu with their commands.
     e << trenner;
     if (kopieren) {
         e << eintrag(QStringLiteral("suchen"), Symbol::lupe, sprache::tr("Im Dokument suchen"),
@@ -574,6 +574,9 @@ QWidget* EditorKommentare::_kontextMenue(const KontextMenueAnfrage& anfrage) {
         e << eintrag(QStringLiteral("vorlesen"), Symbol::lesen, sprache::tr("Seite vorlesen"),
                      [](EditorKommentare& p) { p._k._vorlesenStarten(QStringLiteral("seite")); });
     }
+    e << trenner;
+    e << eintrag(QStringLiteral("drucken"), Symbol::drucken, sprache::tr("Drucken …"),
+                 [](EditorKommentare& p) { p._k._drucken(); }, text_kontextmenue::strg(QStringLiteral("P")));
 
     QSizeF bereich(800, 600);
     if (_k.viewer().istBereit())

@@ -9,6 +9,7 @@
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "data/umwandlung/export.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/zukunft_ablauf.h"
@@ -387,8 +388,8 @@ zukunft::Ablauf<void> EditorLesezeichen::_verzeichnisErstellen() {
         if (!selbst)
             co_return;
     }
-    _k._meldung(sprache::tr("Inhaltsverzeichnis mit {0} Einträgen auf {1} Seite(n) eingefügt",
-                            {satz->zeilen.size(), satz->blaetter}));
+    _k._meldung(sprache::trn("Inhaltsverzeichnis mit {0} Einträgen auf {1} Seite eingefügt|Inhaltsverzeichnis mit {0} Einträgen auf {1} Seiten eingefügt",
+                             satz->blaetter, {satz->zeilen.size(), satz->blaetter}));
 }
 
 zukunft::Ablauf<void> EditorLesezeichen::_seitenNachLesezeichenSortieren() {

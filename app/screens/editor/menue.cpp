@@ -13,6 +13,7 @@
 #include "widgets/einstellungen_dialog.h"
 #include "widgets/seiten_bereich_dialog.h"
 #include "widgets/werkzeug_dialoge.h"
+#include "widgets/werkzeugleiste.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -323,7 +324,13 @@ void EditorMenue::_hauptmenueOeffnen() {
 QFuture<void> EditorMenue::_befehlSuchen() {
     if (_k.beschaeftigt())
         return zukunft::fertig();
-    return befehl_suche::befehlSuchen(_k.dialogEltern(), _befehle);
+    // The tool bar's tools join the menu's commands while the reading view
+    // shows the bar.
+    QList<Befehl> befehle = _befehle;
+    if (!_menueStand.seitenModus)
+        if (auto* leiste = _k.werkzeugPlatz() ? _k.werkzeugPlatz()->findChild<Werkzeugleiste*>() : nullptr)
+            befehle += leiste->befehle();
+    return befehl_suche::befehlSuchen(_k.dialogEltern(), befehle);
 }
 
 }  // namespace velmor

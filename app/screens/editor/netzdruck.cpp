@@ -7,6 +7,7 @@
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/drucken/netz_drucken.h"
 #include "kern/fehler.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_dokument.h"
 
@@ -53,7 +54,7 @@ zukunft::Ablauf<void> senden(EditorKontext* k, QPointer<QWidget> selbst, std::sh
             netz_drucken::netzDrucken(lauf->klient, auftrag, lauf->kopie, fortschritt, e.pdf, name);
         const int seiten = co_await zukunft::warten(gedruckt);
         if (selbst)
-            k->_meldung(sprache::tr("{0} Seite(n) an „{1}“ gegeben", {seiten, auftrag.drucker.name}));
+            k->_meldung(sprache::trn("{0} Seite an „{1}“ gegeben|{0} Seiten an „{1}“ gegeben", seiten, {seiten, auftrag.drucker.name}));
     } catch (...) {
         if (selbst)
             k->_meldung(sprache::tr("Drucken nicht möglich: {0}", {k->fehlerText(std::current_exception())}));

@@ -6,6 +6,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/umschreiben/umschreiben.h"
 #include "data/formular/formular.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft_ablauf.h"
 #include "widgets/anmerkungs_ebene.h"
@@ -84,7 +85,7 @@ QFuture<std::optional<QString>> EditorObjekte::_objektAktionWaehlen(const QList<
     }
     QDialog* dialog = dialog_bau::neuerDialog(
         _k.dialogEltern(), QStringLiteral("objekt_dialog"),
-        sprache::tr("{0} Objekt(e) gewählt ({1})", {int(gewaehlt.size()), arten.join(QStringLiteral(", "))}), {},
+        sprache::trn("{0} Objekt gewählt ({1})|{0} Objekte gewählt ({1})", gewaehlt.size(), {int(gewaehlt.size()), arten.join(QStringLiteral(", "))}), {},
         280);
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     // The title inside as well: not every window manager shows one.
@@ -253,7 +254,7 @@ zukunft::Ablauf<void> EditorObjekte::_objekteBearbeiten() {
             co_return;
         if (loeschen) {
             if (gelungen)
-                _k._meldung(sprache::tr("{0} Objekt(e) gelöscht", {int(wahl.size())}));
+                _k._meldung(sprache::trn("{0} Objekt gelöscht|{0} Objekte gelöscht", wahl.size(), {int(wahl.size())}));
             co_return;
         }
 

@@ -8,6 +8,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
 #include "data/schwaerzen/schwaerzen_muster.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
 #include "widgets/frage_dialog.h"
@@ -38,9 +39,10 @@ QFuture<std::optional<SchwaerzWahl>> schwaerzenFragen(QWidget* kontext, int flae
     static const char* const aussehen[] = {"schwarz", "verpixeln", "weich"};
     frage_dialog::Frage f{
         .titel = sprache::tr("Endgültig schwärzen?"),
-        .text = sprache::tr("{0} Bereich(e) werden geschwärzt. Text, Bilder, Linien und Kommentare darunter werden "
-                            "entfernt, nicht nur überdeckt.",
-                            {flaechen}),
+        .text = sprache::trn("{0} Bereich wird geschwärzt. Text, Bilder, Linien und Kommentare darunter werden "
+                             "entfernt, nicht nur überdeckt.|{0} Bereiche werden geschwärzt. Text, Bilder, Linien und "
+                             "Kommentare darunter werden entfernt, nicht nur überdeckt.",
+                             flaechen, {flaechen}),
         .bestaetigen = sprache::tr("Schwärzen"),
         .schluessel = QStringLiteral("bestaetigen_ok"),
         .name = QStringLiteral("schwaerzen_frage"),
@@ -124,8 +126,8 @@ QFuture<bool> EditorSchwaerzen::_schwaerzenAnwenden(bool fragen) {
                                         // The marks are gone from the model: the overlays and the
                                         // shown pages follow.
                                         QFuture<void> ansicht = _k._aendern([] {});
-                                        QString text = sprache::tr("{0} Bereich(e) auf {1} Seite(n) geschwärzt",
-                                                                   {flaechen, e.seiten.size()});
+                                        QString text = sprache::trn("{0} Bereich auf {1} geschwärzt|{0} Bereiche auf {1} geschwärzt", flaechen,
+                                                                    {flaechen, sprache::trn("{0} Seite|{0} Seiten", e.seiten.size(), {e.seiten.size()})});
                                         // What the cut could not take out is only covered: the
                                         // user must hear of it, not read a plain success.
                                         if (e.verblieben > 0)
@@ -195,8 +197,8 @@ QFuture<void> EditorSchwaerzen::_musterSchwaerzen() {
                                                   anmerkungs_bearbeitung::anmerkungHinzufuegen(
                                                       *bearbeitung, it.key(), schwaerzMarke(r));
                                   });
-                                  _k._meldung(sprache::tr("{0} Treffer auf {1} Seite(n) zum Schwärzen vorgemerkt",
-                                                          {e.treffer, e.flaechen.size()}));
+                                  _k._meldung(sprache::trn("{0} Treffer auf {1} zum Schwärzen vorgemerkt|{0} Treffer auf {1} zum Schwärzen vorgemerkt",
+                                                           e.treffer, {e.treffer, sprache::trn("{0} Seite|{0} Seiten", e.flaechen.size(), {e.flaechen.size()})}));
                               });
                       })
                       .then([](bool) {});

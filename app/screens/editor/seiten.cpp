@@ -5,6 +5,7 @@
 #include "data/dokument/seiten_auswahl.h"
 #include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "kern/einstellungen.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/zukunft.h"
@@ -460,7 +461,7 @@ void EditorSeiten::_loeschen() {
         loeschen(_k._b(), alsMenge(auswahl));
         auswahl.clear();
     });
-    _k._meldung(sprache::tr("{0} Seite(n) gelöscht", {zahl}));
+    _k._meldung(sprache::trn("{0} Seite gelöscht|{0} Seiten gelöscht", zahl, {zahl}));
 }
 
 QFuture<void> EditorSeiten::_seitenBereich(BereichsAktion aktion, std::optional<int> aktuelle) {
@@ -496,7 +497,7 @@ void EditorSeiten::_bereichAnwenden(BereichsAktion aktion, const BereichsWahl& w
         // The marks are seen where they were made: in the organiser.
         if (_k.modus() != EditorModus::seiten)
             _k._modusSetzen(EditorModus::seiten);
-        _k._meldung(sprache::tr("{0} Seite(n) markiert", {zahl}));
+        _k._meldung(sprache::trn("{0} Seite markiert|{0} Seiten markiert", zahl, {zahl}));
         return;
     }
     case BereichsAktion::drehen: {
@@ -506,7 +507,7 @@ void EditorSeiten::_bereichAnwenden(BereichsAktion aktion, const BereichsWahl& w
         _k._aendern([&] {
             drehen(_k._b(), wahl.seiten, wahl.richtung != DrehRichtung::links, wahl.richtung == DrehRichtung::halb);
         });
-        _k._meldung(sprache::tr("{0} Seite(n) gedreht", {zahl}));
+        _k._meldung(sprache::trn("{0} Seite gedreht|{0} Seiten gedreht", zahl, {zahl}));
         return;
     }
     case BereichsAktion::loeschen: {
@@ -523,7 +524,7 @@ void EditorSeiten::_bereichAnwenden(BereichsAktion aktion, const BereichsWahl& w
             loeschen(_k._b(), wahl.seiten);
             _k.seitenAuswahl().clear();
         });
-        _k._meldung(sprache::tr("{0} Seite(n) gelöscht", {zahl}));
+        _k._meldung(sprache::trn("{0} Seite gelöscht|{0} Seiten gelöscht", zahl, {zahl}));
         return;
     }
     }
@@ -577,7 +578,7 @@ QFuture<void> EditorSeiten::_doppelteFinden() {
                               loeschen(_k._b(), alsMenge(wiederholt));
                               _k.seitenAuswahl().clear();
                           });
-                          _k._meldung(sprache::tr("{0} Seite(n) gelöscht", {zahl}));
+                          _k._meldung(sprache::trn("{0} Seite gelöscht|{0} Seiten gelöscht", zahl, {zahl}));
                       });
               })
         .unwrap();
@@ -606,7 +607,7 @@ QFuture<void> EditorSeiten::_aufteilen() {
                                       return;
                                   // The pages are there already: announce them.
                                   _k._aendern([&] { _k.seitenAuswahl().clear(); });
-                                  _k._meldung(sprache::tr("{0} Seite(n) in je {1} Teile aufgeteilt", {zahl, teile}));
+                                  _k._meldung(sprache::trn("{0} Seite in je {1} Teile aufgeteilt|{0} Seiten in je {1} Teile aufgeteilt", zahl, {zahl, teile}));
                               });
                       })
                       .then([](bool) {});
@@ -654,7 +655,7 @@ QFuture<void> EditorSeiten::_normalisieren() {
                                       return;
                                   _k._aendern([] {});
                                   _k._meldung(zahl == 0 ? sprache::tr("Alle Seiten haben schon diese Größe")
-                                                        : sprache::tr("{0} Seite(n) angepasst", {zahl}));
+                                                        : sprache::trn("{0} Seite angepasst|{0} Seiten angepasst", zahl, {zahl}));
                               });
                       })
                       .then([](bool) {});
@@ -665,7 +666,7 @@ QFuture<void> EditorSeiten::_normalisieren() {
 QString EditorSeiten::_umfangText() const {
     const QList<int> ziel = _k._zielSeiten();
     if (_k.modus() == EditorModus::seiten && !_k.seitenAuswahl().isEmpty())
-        return sprache::tr("{0} markierte Seite(n)", {static_cast<int>(ziel.size())});
+        return sprache::trn("{0} markierte Seite|{0} markierte Seiten", ziel.size(), {static_cast<int>(ziel.size())});
     return sprache::tr("Seite {0}", {_k._seitenIndex() + 1});
 }
 
@@ -695,7 +696,7 @@ QFuture<void> EditorSeiten::_groesseAendern() {
                                   if (!selbst)
                                       return;
                                   _k._aendern([] {});
-                                  _k._meldung(sprache::tr("Größe von {0} Seite(n) geändert", {zahl}));
+                                  _k._meldung(sprache::trn("Größe von {0} Seite geändert|Größe von {0} Seiten geändert", zahl, {zahl}));
                               });
                       })
                       .then([](bool) {});
@@ -729,7 +730,7 @@ QFuture<void> EditorSeiten::_zuschneiden() {
                                   _k._aendern([] {});
                                   // Pages left as they were (nothing drawn,
                                   // a box too small) count as chosen.
-                                  _k._meldung(sprache::tr("{0} Seite(n) zugeschnitten", {zahl}));
+                                  _k._meldung(sprache::trn("{0} Seite zugeschnitten|{0} Seiten zugeschnitten", zahl, {zahl}));
                               });
                       })
                       .then([](bool) {});
@@ -755,7 +756,7 @@ QFuture<void> EditorSeiten::_extrahieren() {
                 .unwrap()
                 .then(QCoreApplication::instance(), [this, selbst, zahl = seiten.size()](std::optional<QString> pfad) {
                     if (pfad && selbst)
-                        _k._meldung(sprache::tr("{0} Seite(n) als neues PDF gespeichert", {zahl}));
+                        _k._meldung(sprache::trn("{0} Seite als neues PDF gespeichert|{0} Seiten als neues PDF gespeichert", zahl, {zahl}));
                 });
         })
         .then([](bool) {});

@@ -4,6 +4,7 @@
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "data/dokument/umschreiben/umschreiben.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/pdfium_bindungen.h"
@@ -98,9 +99,9 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_seitenInAblage(bool ausschneiden) {
             loeschen(_k._b(), seiten);
             _k.seitenAuswahl().clear();
         });
-        _k._meldung(sprache::tr("{0} Seite(n) ausgeschnitten", {zahl}));
+        _k._meldung(sprache::trn("{0} Seite ausgeschnitten|{0} Seiten ausgeschnitten", zahl, {zahl}));
     } else {
-        _k._meldung(sprache::tr("{0} Seite(n) kopiert", {zahl}));
+        _k._meldung(sprache::trn("{0} Seite kopiert|{0} Seiten kopiert", zahl, {zahl}));
     }
 }
 
@@ -126,7 +127,8 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_seitenAusAblage() {
                 if (!selbst)
                     return;
                 _angekuendigt();
-                _k._meldung(sprache::tr("{0} Seite(n) eingefügt", {bearbeitung->seitenzahl() - vorher}));
+                _k._meldung(sprache::trn("{0} Seite eingefügt|{0} Seiten eingefügt", bearbeitung->seitenzahl() - vorher,
+                                                 {bearbeitung->seitenzahl() - vorher}));
             });
     });
     co_await zukunft::warten(lauf);
@@ -158,7 +160,8 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_einfuegen() {
                     return;
                 _angekuendigt();
                 _k._meldung(
-                    sprache::tr("{0} Seite(n) aus {1} eingefügt", {bearbeitung->seitenzahl() - vorher, name}));
+                    sprache::trn("{0} Seite aus {1} eingefügt|{0} Seiten aus {1} eingefügt", bearbeitung->seitenzahl() - vorher,
+                                 {bearbeitung->seitenzahl() - vorher, name}));
             });
     });
     co_await zukunft::warten(lauf);
@@ -200,8 +203,8 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_ersetzen() {
                 if (!selbst)
                     return;
                 _angekuendigt();
-                _k._meldung(sprache::tr("Seiten {0} bis {1} durch {2} Seite(n) aus {3} ersetzt",
-                                        {w->ab, w->bis, eingesetzt, name}));
+                _k._meldung(sprache::trn("Seiten {0} bis {1} durch {2} Seite aus {3} ersetzt|Seiten {0} bis {1} durch {2} Seiten aus {3} ersetzt",
+                                         eingesetzt, {w->ab, w->bis, eingesetzt, name}));
             });
     });
     co_await zukunft::warten(lauf);
@@ -221,7 +224,7 @@ void EditorSeitenbefehle::_duplizieren() {
         auswahl = QList<int>(kopien.cbegin(), kopien.cend());
         std::sort(auswahl.begin(), auswahl.end());
     });
-    _k._meldung(sprache::tr("{0} Seite(n) dupliziert", {zahl}));
+    _k._meldung(sprache::trn("{0} Seite dupliziert|{0} Seiten dupliziert", zahl, {zahl}));
 }
 
 zukunft::Ablauf<void> EditorSeitenbefehle::_leereSeite() {
@@ -343,7 +346,7 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_seitenAlsBild() {
                 if (!selbst)
                     return;
                 _angekuendigt();
-                _k._meldung(sprache::tr("{0} Seite(n) in Bilder umgewandelt", {zahl}));
+                _k._meldung(sprache::trn("{0} Seite in Bilder umgewandelt|{0} Seiten in Bilder umgewandelt", zahl, {zahl}));
             });
     });
     co_await zukunft::warten(lauf);

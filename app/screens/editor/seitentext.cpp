@@ -8,6 +8,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/seitentext/schriften_pdfium.h"
 #include "data/seitentext/text_objekt_pdfium.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_steuerung.h"
@@ -259,8 +260,8 @@ QFuture<void> EditorSeitentext::_textErsetzen() {
                     return;
                 }
                 _k._aendern([&] { anmerkungs_bearbeitung::textAenderungenSetzen(_k._b(), ergebnis->first); });
-                _k._meldung(sprache::tr("{0} Stellen auf {1} Seite(n) ersetzt",
-                                        {ergebnis->second, int(ergebnis->first.size())}));
+                _k._meldung(sprache::trn("{0} Stelle auf {1} ersetzt|{0} Stellen auf {1} ersetzt", ergebnis->second,
+                                         {ergebnis->second, sprache::trn("{0} Seite|{0} Seiten", ergebnis->first.size(), {int(ergebnis->first.size())})}));
             });
         });
     });

@@ -8,6 +8,7 @@
 #include "data/dokument/umschreiben/umschreiben.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/erkennung/ocr.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
 #include "screens/editor/dienste.h"
@@ -83,7 +84,7 @@ void EditorSeitenwerkzeuge::_loeschen(const QList<int>& seiten) {
         loeschen(_k._b(), alsMenge(seiten));
         _k.seitenAuswahl().clear();
     });
-    _k._meldung(sprache::tr("{0} Seite(n) gelöscht", {static_cast<int>(seiten.size())}));
+    _k._meldung(sprache::trn("{0} Seite gelöscht|{0} Seiten gelöscht", seiten.size(), {static_cast<int>(seiten.size())}));
 }
 
 zukunft::Ablauf<void> EditorSeitenwerkzeuge::_scansAufbereiten() {
@@ -112,7 +113,7 @@ zukunft::Ablauf<void> EditorSeitenwerkzeuge::_scansAufbereiten() {
                 if (!selbst)
                     return;
                 _k._aendern([] {});
-                _k._meldung(sprache::tr("{0} Seite(n) aufbereitet", {static_cast<int>(neu.size())}));
+                _k._meldung(sprache::trn("{0} Seite aufbereitet|{0} Seiten aufbereitet", neu.size(), {static_cast<int>(neu.size())}));
             });
     });
     co_await zukunft::warten(lauf);
@@ -176,8 +177,8 @@ zukunft::Ablauf<void> geradeLauf(EditorKontext* k, QPointer<QWidget> selbst, std
     if (neu.isEmpty())
         k->_meldung(sprache::tr("Alle Seiten sind gerade"));
     else
-        k->_meldung(sprache::tr("{0} Seite(n) gerade gerichtet, z. B. Seite {1} um {2}°",
-                                {static_cast<int>(neu.size()), neu.first().seite + 1,
+        k->_meldung(sprache::trn("{0} Seite gerade gerichtet, z. B. Seite {1} um {2}°|{0} Seiten gerade gerichtet, z. B. Seite {1} um {2}°",
+                                 neu.size(), {static_cast<int>(neu.size()), neu.first().seite + 1,
                                  QString::number(neu.first().winkel, 'f', 1)}));
 }
 

@@ -7,6 +7,7 @@
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "kern/einstellungen.h"
 #include "data/formular/formular.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
 #include "screens/editor/dienste.h"
@@ -125,9 +126,11 @@ QFuture<bool> EditorSpeichern::_vorDemSpeichern() {
                       return QtFuture::makeReadyFuture(true);
                   return frage_dialog::waehlen(
                              selbst, {.titel = sprache::tr("Schwärzungen vorgemerkt"),
-                                      .text = sprache::tr("{0} Bereich(e) sind zum Schwärzen vorgemerkt. Jetzt "
-                                                          "endgültig schwärzen? Der Inhalt darunter wird dabei entfernt.",
-                                                          {n}),
+                                      .text = sprache::trn(
+                                          "{0} Bereich ist zum Schwärzen vorgemerkt. Jetzt endgültig schwärzen? Der "
+                                          "Inhalt darunter wird dabei entfernt.|{0} Bereiche sind zum Schwärzen "
+                                          "vorgemerkt. Jetzt endgültig schwärzen? Der Inhalt darunter wird dabei entfernt.",
+                                          n, {n}),
                                       .bestaetigen = sprache::tr("Schwärzen und speichern"),
                                       .schluessel = QStringLiteral("schwaerzen_speichern"),
                                       .name = QStringLiteral("schwaerzungen_frage"),

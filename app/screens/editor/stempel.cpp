@@ -12,6 +12,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten_werkzeuge.h"
 #include "kern/einstellungen.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/zukunft.h"
@@ -161,8 +162,8 @@ bool EditorStempel::_kopieren(bool ausschneiden) {
     AnmerkungsAblage::setzen(auswahl, ausschneiden, breite, hoehe, &_k._b(), seite);
     if (ausschneiden)
         _k._auswahlLoeschen();
-    _k._meldung(ausschneiden ? sprache::tr("{0} Anmerkung(en) ausgeschnitten", {auswahl.size()})
-                             : sprache::tr("{0} Anmerkung(en) kopiert", {auswahl.size()}));
+    _k._meldung(ausschneiden ? sprache::trn("{0} Anmerkung ausgeschnitten|{0} Anmerkungen ausgeschnitten", auswahl.size(), {auswahl.size()})
+                             : sprache::trn("{0} Anmerkung kopiert|{0} Anmerkungen kopiert", auswahl.size(), {auswahl.size()}));
     return true;
 }
 
@@ -180,7 +181,7 @@ bool EditorStempel::_einfuegen() {
     // In the select tool, so that the pasted group can be dragged at once.
     _k.steuerung().modusSetzen(Modus::auswahl);
     _k.steuerung().mehrereAuswaehlen(seite, neu);
-    _k._meldung(sprache::tr("{0} Anmerkung(en) eingefügt", {neu.size()}));
+    _k._meldung(sprache::trn("{0} Anmerkung eingefügt|{0} Anmerkungen eingefügt", neu.size(), {neu.size()}));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/struktur/links_erkennen.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 
 #include <QPointer>
@@ -43,7 +44,7 @@ QFuture<void> EditorStruktur::_webadressenVerlinken() {
                     return;
                 }
                 _k._aendern([&] { anmerkungs_bearbeitung::anmerkungenHinzufuegen(_k._b(), neu); });
-                _k._meldung(sprache::tr("{0} Link(s) angelegt", {zahl}));
+                _k._meldung(sprache::trn("{0} Link angelegt|{0} Links angelegt", zahl, {zahl}));
             });
     };
     return _k._ausfuehren(auftrag).then([](bool) {});

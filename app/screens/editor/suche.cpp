@@ -7,6 +7,7 @@
 #include "data/dokument/dokument_werkzeuge.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "kern/einstellungen.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_steuerung.h"
@@ -286,8 +287,8 @@ QFuture<void> EditorSuche::_begriffeHervorheben() {
                             return;
                         }
                         _k._aendern([&] { anmerkungs_bearbeitung::anmerkungenHinzufuegen(_k._b(), gefunden); });
-                        _k._meldung(sprache::tr("{0} Stelle(n) auf {1} Seite(n) hervorgehoben",
-                                                {zahl, static_cast<int>(gefunden.size())}));
+                        _k._meldung(sprache::trn("{0} Stelle auf {1} hervorgehoben|{0} Stellen auf {1} hervorgehoben", zahl,
+                                                 {zahl, sprache::trn("{0} Seite|{0} Seiten", gefunden.size(), {static_cast<int>(gefunden.size())})}));
                     });
             };
             zukunft::wennFertig(selbst.data(), _k._ausfuehren(auftrag),

@@ -98,14 +98,14 @@ TEST(Zusammenfassung, BlaetterMarkerUndLeererBericht) {
             QStringLiteral("pdftotext"), {"-f", QString::number(n), "-l", QString::number(n), "DATEI", "-"}, pdf));
     };
     const QString eins = text(1), zwei = text(2);
-    EXPECT_TRUE(eins.contains(QStringLiteral("Plan.pdf, Seite 1: 23 Kommentar(e)"))) << eins.toStdString();
+    EXPECT_TRUE(eins.contains(QStringLiteral("Plan.pdf, Seite 1: 23 Kommentare"))) << eins.toStdString();
     EXPECT_TRUE(eins.contains(QStringLiteral("Ecke")));
     EXPECT_TRUE(eins.contains(QStringLiteral("Eintrag 22")));
     EXPECT_FALSE(eins.contains(QStringLiteral("Eintrag 23")));
-    EXPECT_TRUE(zwei.contains(QStringLiteral("Plan.pdf, Seite 1: 23 Kommentar(e)")));
+    EXPECT_TRUE(zwei.contains(QStringLiteral("Plan.pdf, Seite 1: 23 Kommentare")));
     EXPECT_TRUE(zwei.contains(QStringLiteral("Eintrag 23")));
     EXPECT_FALSE(zwei.contains(QStringLiteral("Eintrag 22")));
-    EXPECT_TRUE(text(3).contains(QStringLiteral("Seite 2: 1 Kommentar(e)")));
+    EXPECT_TRUE(text(3).contains(QStringLiteral("Seite 2: 1 Kommentar\n")));
     EXPECT_FALSE(text(3).contains(QStringLiteral("Jenseits")));
 
     // The corner comment's marker: red just inside the picture's top-left

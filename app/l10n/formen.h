@@ -1,0 +1,38 @@
+#pragma once
+// The forms of the active language beyond the words: plural forms of
+// counted texts, numbers, dates and file sizes, and names shown on one
+// line.
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+
+namespace velmor::sprache {
+
+// The forms of numbers, dates and sizes of the active language (Portuguese
+// as spoken in Brazil, English as in the United States).
+QLocale locale();
+
+// A text that depends on a count: `formen` holds the German forms, one and
+// many, split by "|" ("%n Seite gelöscht|%n Seiten gelöscht"); each table
+// gives its language's forms the same way (Turkish one form only). The
+// form follows the language's rule (French and Brazilian Portuguese take
+// the singular for 0 as well), %n becomes n and {0}, {1}, … the arguments.
+QString trn(const QString& formen, qint64 n, const QVariantList& argumente = {});
+// The form of `formen` (split by "|") that the language `code` uses for n.
+QString mehrzahlForm(const QString& code, const QString& formen, qint64 n);
+
+// A file size for people: bytes below 1 KB, then KB (one decimal below
+// 10 KB), from 1 MB on MB with one decimal; the language's decimal sign.
+QString groesseText(qint64 bytes);
+// Date (four-digit year) and, with `mitZeit`, the time of day, in the
+// active language's short forms, in local time.
+QString datumText(const QDateTime& zeit, bool mitZeit = true);
+
+// A name or title as one readable line: tab, line breaks and other control
+// characters shown as escapes (\t, \n, \r, \xHH), so that a file name that
+// holds them neither breaks a label nor hides them.
+QString einzeilig(const QString& text);
+
+}  // namespace velmor::sprache
