@@ -186,13 +186,27 @@ PdfNachtrag korrekturenSchreiben(const QByteArray& pdf) { return korrekturenSchr
 PdfNachtrag korrekturenSchreiben(const PdfRoh& roh) {
     const QList<qint64> carets = roh.mitSchluessel("/VelmorCaret");
     const QList<qint64> streichungen = roh.mitSchluessel("/VelmorErsetzen");
-    if (carets.isEmpty() && streichungen.isEmpty())
+    const QList<qint64> symbole = roh.mitSchluessel("/VelmorSymbol");
+    if (carets.isEmpty() && streichungen.isEmpty() && symbole.isEmpty())
         return {};
 
     static const QRegularExpression textTyp(QStringLiteral("/Subtype\\s*/Text(?![A-Za-z])"));
     static const QRegularExpression name(QStringLiteral("/Name\\s*(\\((?:[^\\\\)]|\\\\.)*\\)|<[^<>]*>|/[^\\s/<>\\[\\]()]*)"));
     static const QRegularExpression inhalt(QStringLiteral("/Contents(?![A-Za-z0-9])"));
     PdfAenderungen aenderungen(roh);
+    // Icons first, so that a note that becomes a Caret below loses the name
+    // written here with every other /Name.
+    for (const qint64 nummer : symbole) {
+        const std::optional<QByteArray> dict = aenderungen.dict(nummer);
+        const std::optional<qsizetype> marke = dict ? eigenerSchluessel(*dict, "/VelmorSymbol") : std::nullopt;
+        const std::optional<QString> symbol = marke ? textBei(*dict, *marke, "/VelmorSymbol") : std::nullopt;
+        if (!symbol || symbol->isEmpty() || pdf_nachtrag::istStrom(roh, nummer))
+            continue;
+        const std::optional<QByteArray> ohneMarke = pdf_nachtrag::ohneEintrag(*dict, "/VelmorSymbol");
+        const std::optional<QByteArray> ohneName = ohneMarke ? pdf_nachtrag::ohneEintrag(*ohneMarke, "/Name") : std::nullopt;
+        if (ohneName)
+            aenderungen.setzen(nummer, pdf_nachtrag::mitEintraegen(*ohneName, "/Name " + pdf_nachtrag::pdfName(*symbol)));
+    }
     QHash<QString, qint64> paare;  // pair id to the Caret's number
     for (const qint64 nummer : carets) {
         const std::optional<QByteArray> dict = aenderungen.dict(nummer);

@@ -28,7 +28,9 @@ PdfNachtrag annotationenIndirekt(const PdfRoh& roh);
 // insertion, "ersetzen" a replacement. The StrikeOut marked /VelmorErsetzen
 // with the pair id of a replacement's /VelmorTeil joins that Caret as a
 // cross-out (/IRT, /RT /Group). Markers that do not stand in an
-// annotation's own dictionary are left alone.
+// annotation's own dictionary are left alone. The icon the engine could
+// only write as a text under /VelmorSymbol becomes the annotation's /Name,
+// a name as readers expect it.
 PdfNachtrag korrekturenSchreiben(const QByteArray& pdf);
 PdfNachtrag korrekturenSchreiben(const PdfRoh& roh);
 

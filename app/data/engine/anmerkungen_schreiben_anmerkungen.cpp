@@ -353,7 +353,9 @@ EngineAnmerkung _notizSchreiben(FPDF_PAGE seite, const Anmerkung& a) {
     _rechteckSetzen(pdf.get(), a.umriss());
     _farbeSetzen(pdf.get(), a.farbe);
     _textSetzen(pdf.get(), "Contents", a.text);
-    _textSetzen(pdf.get(), "Name",
+    // The engine writes text entries only, where /Name wants a name: the
+    // correction pass turns the marker into one.
+    _textSetzen(pdf.get(), "VelmorSymbol",
                 a.art == AnmerkungsArt::einfuegen ? QStringLiteral("Insert") : QStringLiteral("Comment"));
     _erscheinungsbildSetzen(pdf.get(), erscheinungsbild(a));
     return pdf;
@@ -373,7 +375,7 @@ EngineAnmerkung _anhangSchreiben(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const 
         pd.FPDFAttachment_SetFile(anhang, dokument, kopie, static_cast<unsigned long>(datei.size()));
     }
     _textSetzen(pdf.get(), "Contents", name);
-    _textSetzen(pdf.get(), "Name", QStringLiteral("Paperclip"));
+    _textSetzen(pdf.get(), "VelmorSymbol", QStringLiteral("Paperclip"));
     _erscheinungsbildSetzen(pdf.get(), erscheinungsbild(a));
     return pdf;
 }

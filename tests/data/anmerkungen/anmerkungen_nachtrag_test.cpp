@@ -5,6 +5,8 @@
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -75,6 +77,35 @@ TEST(Korrekturen, EinfuegenUndErsetzenWerdenCaretUndDurchstreichung) {
     // file without markers gains nothing.
     EXPECT_TRUE(an::korrekturenSchreiben(eineSeite("[<< /Subtype /Text /VelmorCaret (einfuegen) >>]")).leer());
     EXPECT_TRUE(an::korrekturenSchreiben(test::pdfMitSeiten({"x"})).leer());
+}
+
+TEST(Korrekturen, SymbolWirdAlsNameGeschrieben) {
+    // The engine writes text entries only: the icon it was given under
+    // /VelmorSymbol becomes the /Name a reader takes as a name, replacing a
+    // string /Name; an insertion note ends as a Caret without /Name.
+    const QByteArray pdf = eineSeite(
+        "[4 0 R 5 0 R 6 0 R 7 0 R]",
+        {
+            "<< /Type /Annot /Subtype /Text /Rect [0 0 20 20] /Contents (a) /VelmorSymbol (Comment) >>",
+            "<< /Type /Annot /Subtype /FileAttachment /Name (Alt) /Rect [0 0 20 20] /VelmorSymbol "
+            "<FEFF005000610070006500720063006C00690070> >>",
+            "<< /Type /Annot /Subtype /Text /Rect [0 0 20 20] /Contents (neu) /VelmorSymbol (Insert) "
+            "/VelmorCaret (einfuegen) >>",
+            "<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] /Contents (/VelmorSymbol (Comment)) >>",
+        });
+    const PdfNachtrag nachtrag = an::korrekturenSchreiben(pdf);
+    const QByteArray neu = test::mitNachtrag(pdf, nachtrag);
+    const QJsonObject objekte = test::qpdfJson(neu, {"qpdf"}).value("qpdf").toArray()[1].toObject();
+    const auto dict = [&](int n) { return objekte.value(QString("obj:%1 0 R").arg(n)).toObject().value("value").toObject(); };
+    EXPECT_EQ(dict(4).value("/Name").toString(), "/Comment");
+    EXPECT_EQ(dict(5).value("/Name").toString(), "/Paperclip");
+    EXPECT_EQ(dict(6).value("/Subtype").toString(), "/Caret");
+    for (int n : {4, 5, 6}) {
+        EXPECT_FALSE(dict(n).contains("/VelmorSymbol")) << n;
+        EXPECT_EQ(dict(n).value("/Subtype").toString() == "/Caret", dict(n).value("/Name").isUndefined()) << n;
+    }
+    EXPECT_FALSE(nachtrag.bytes().contains("7 0 obj"));
+    EXPECT_EQ(test::qpdfPruefen(neu).first, 0);
 }
 
 TEST(Antworten, IrtZeigtAufDieAngemerkteAnmerkung) {

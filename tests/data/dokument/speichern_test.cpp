@@ -6,6 +6,7 @@
 #include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/geometrie/geometrie_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/speichern/speicher_durchgang.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
@@ -24,6 +25,8 @@
 #include "plattform/ansicht_engine.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -562,3 +565,28 @@ TEST(Speichern, PdfAMitNichtEingebettetenSchriftenWirdAbgelehnt) {
     Sprache::setzeGewaehlt(sprache);
 }
 
+TEST(Speichern, SymboleVonNotizUndAnhangSindNamen) {
+    // Appended and written anew: the icon of a note and of a file
+    // attachment is a name in the file, as readers look it up.
+    for (const bool neuSchreiben : {false, true}) {
+        auto m = oeffnen(dreiSeiten());
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(
+            *m, 0, Anmerkung::neu({.art = AnmerkungsArt::notiz, .punkte = {{60, 600}}, .farbe = 0xFFFFEB3B, .text = "a"}));
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(
+            *m, 0, Anmerkung::neu({.art = AnmerkungsArt::anhang, .punkte = {{100, 600}}, .datei = QByteArray("b"),
+                                   .farbe = 0xFF1565C0, .text = "b.txt"}));
+        if (neuSchreiben)
+            seiten_bearbeitung::loeschen(*m, {2});
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+        EXPECT_EQ(s.angehaengt, !neuSchreiben);
+        const QJsonObject j = test::qpdfJson(s.pdf, {"qpdf", "pages"});
+        const QJsonObject objekte = j.value("qpdf").toArray()[1].toObject();
+        const auto wert = [&](const QString& ref) { return objekte.value("obj:" + ref).toObject().value("value").toObject(); };
+        QStringList namen;
+        for (const QJsonValue& r : wert(j.value("pages").toArray()[0].toObject().value("object").toString())
+                                       .value("/Annots").toArray())
+            namen << wert(r.toString()).value("/Subtype").toString() + " " + wert(r.toString()).value("/Name").toString();
+        EXPECT_EQ(namen.join(", ").toStdString(), "/Text /Comment, /FileAttachment /Paperclip") << neuSchreiben;
+        test::warteAuf(m->dispose());
+    }
+}

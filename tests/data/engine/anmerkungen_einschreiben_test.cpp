@@ -227,7 +227,8 @@ TEST(AnmerkungenEinschreiben, WoerterbuchUndPlatzhalter) {
         {.art = AnmerkungsArt::link, .punkte = {{60, 10}, {90, 30}}, .farbe = 0xFF000000, .breite = 1});
     const QByteArray gespeichert = schreiben(leeresPdf(), {{0, alle}, {1, {kurzerErsatz, seitenLink, leererLink}}});
     const QStringList schluessel{"VelmorDaten", "VelmorEbene", "T",          "VelmorCaret", "VelmorErsetzen",
-                                 "VelmorTeil",  "VelmorTon",   "Contents",   "Name",        "VelmorLinkSeite"};
+                                 "VelmorTeil",  "VelmorTon",   "Contents",   "Name",        "VelmorLinkSeite",
+                                 "VelmorSymbol"};
     const QList<test::AnnotDaten> seite = test::annotationen(gespeichert, 0, schluessel);
     // One more than the model: the caret part of the replacement.
     ASSERT_EQ(seite.size(), alle.size() + 1);
@@ -256,13 +257,16 @@ TEST(AnmerkungenEinschreiben, WoerterbuchUndPlatzhalter) {
     }
     EXPECT_EQ(seite[1].werte["VelmorEbene"], "Entwurf");
     EXPECT_FALSE(seite[0].werte["VelmorEbene"]);
-    EXPECT_EQ(seite[9].werte["Name"], "Comment");
+    // Icons go under a marker that the correction pass turns into a name:
+    // the engine writes strings only.
+    EXPECT_EQ(seite[9].werte["VelmorSymbol"], "Comment");
+    EXPECT_FALSE(seite[9].werte["Name"]);
     EXPECT_EQ(seite[18].werte["Contents"], "GEPRÜFT von Anna");
     EXPECT_EQ(seite[23].werte["VelmorCaret"], "einfuegen");
-    EXPECT_EQ(seite[23].werte["Name"], "Insert");
+    EXPECT_EQ(seite[23].werte["VelmorSymbol"], "Insert");
     EXPECT_EQ(seite[24].werte["VelmorErsetzen"], "k0x24");
     EXPECT_EQ(seite[26].werte["Contents"], "notiz.txt");
-    EXPECT_EQ(seite[26].werte["Name"], "Paperclip");
+    EXPECT_EQ(seite[26].werte["VelmorSymbol"], "Paperclip");
     EXPECT_EQ(seite[27].werte["VelmorTon"], "t0x26");
     EXPECT_EQ(seite[27].werte["Contents"], "Ton");
 
