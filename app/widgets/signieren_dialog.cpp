@@ -1,5 +1,6 @@
 // The certificate signing dialog and its title prompt for profiles.
 
+#include "data/signieren/signatur_dienst.h"
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
@@ -69,6 +70,12 @@ private:
 
     const SpeicherZertifikat* _zert() const;
     SignaturStil _stilJetzt() const { return _stil.kopie({.nameText = _nameText, .zusatz = _zusatz}); }
+    // Reads the chosen key file with the password typed: on success its
+    // certificate's name is the signer's; when the file refuses the
+    // password, the reason stands beside the password field. Other
+    // failures are left to the signing, as a key only the host reads.
+    bool _kennwortPruefen();
+    void accept() override;
     void _idWaehlen(const DigitaleIdEintrag& id);
     QString _auswahl() const;
     VorschauDaten _vorschauDaten() const;
@@ -95,6 +102,10 @@ private:
     std::optional<Datei> _datei;
     bool _pades = true;
     bool _zertifizieren = false;
+    // The signer's name read from the key file with its password, and why
+    // the password did not open it.
+    std::optional<QString> _dateiName;
+    QString _kennwortFehler;
     bool _zeitstempel = false;
     bool _sichtbar = true;
     SignaturStil _stil;
@@ -156,6 +167,8 @@ const SpeicherZertifikat* SignierenDialog::_zert() const {
 void SignierenDialog::_idWaehlen(const DigitaleIdEintrag& id) {
     _idPfad = id.datei;
     _datei = Datei{id.daten, id.name};
+    _dateiName.reset();
+    _kennwortFehler.clear();
 }
 
 QString SignierenDialog::_auswahl() const {
@@ -169,7 +182,7 @@ QString SignierenDialog::_auswahl() const {
 VorschauDaten SignierenDialog::_vorschauDaten() const {
     const SpeicherZertifikat* z = _zert();
     return {.stil = _stilJetzt(),
-            .name = z ? z->name : _datei ? _datei->name : sprache::tr("Name aus Zertifikat"),
+            .name = z ? z->name : _dateiName ? *_dateiName : _datei ? _datei->name : sprache::tr("Name aus Zertifikat"),
             .zeit = _zeit,
             .grund = _grund,
             .ort = _ort,
@@ -204,6 +217,36 @@ void SignierenDialog::_bauen() {
     _rolle->setWidget(_inhalt());
     _rolle->verticalScrollBar()->setValue(stand);
     _ok->setEnabled(_datei.has_value() || _zert() != nullptr);
+}
+
+bool SignierenDialog::_kennwortPruefen() {
+    if (!_datei)
+        return true;
+    QString fehler;
+    const QFuture<QString> name = SignaturDienst::pfxName(_datei->daten, _kennwort);
+    if (name.isFinished()) {
+        try {
+            _dateiName = name.result();
+        } catch (const ZustandsFehler& f) {
+            // The file itself refuses the password; whatever else goes
+            // wrong (a key only the host reads) is left to the signing.
+            if (f.vorlage() == QStringLiteral("Zertifikatsdatei: {0}"))
+                fehler = f.text();
+        } catch (...) {
+        }
+    }
+    if (fehler != _kennwortFehler) {
+        _kennwortFehler = fehler;
+        _bauen();
+    }
+    return fehler.isEmpty();
+}
+
+void SignierenDialog::accept() {
+    // A wrong password keeps the dialog and all that was typed in it.
+    if (!_kennwortPruefen())
+        return;
+    QDialog::accept();
 }
 
 QLineEdit* SignierenDialog::_feld(QWidget* eltern, const QString& name, const QString& beschriftung, QString& wert,
@@ -277,6 +320,7 @@ QWidget* SignierenDialog::_inhalt() {
               [this, fp = z.fingerabdruck] {
                   _fingerabdruck = fp;
                   _datei.reset();
+                  _kennwortFehler.clear();
                   _idPfad.reset();
                   _bauen();
               });
@@ -310,7 +354,27 @@ QWidget* SignierenDialog::_inhalt() {
         spalte->addWidget(new QLabel(titel, inhalt));
         QLineEdit* k = _feld(inhalt, QStringLiteral("pfx_kennwort"), titel, _kennwort, false);
         k->setEchoMode(QLineEdit::Password);
-        spalte->addWidget(k);
+        // A new password makes the name and the error of the last one
+        // stale; once typed, the certificate names the signer.
+        connect(k, &QLineEdit::textEdited, this, [this] {
+            _dateiName.reset();
+            if (_vorschau)
+                _vorschau->setzen(_vorschauDaten());
+        });
+        connect(k, &QLineEdit::editingFinished, this, [this] {
+            if (!_kennwort.isEmpty() && !_dateiName && _kennwortPruefen() && _vorschau)
+                _vorschau->setzen(_vorschauDaten());
+        });
+        auto* zeile = new QHBoxLayout;
+        zeile->addWidget(k, 1);
+        if (!_kennwortFehler.isEmpty()) {
+            auto* fehler = new QLabel(_kennwortFehler, inhalt);
+            fehler->setObjectName(QStringLiteral("pfx_fehler"));
+            fehler->setWordWrap(true);
+            fehler->setStyleSheet(QStringLiteral("color: #c62828;"));
+            zeile->addWidget(fehler, 1);
+        }
+        spalte->addLayout(zeile);
     }
     spalte->addWidget(new QLabel(sprache::tr("Grund"), inhalt));
     spalte->addWidget(_feld(inhalt, QStringLiteral("signatur_grund_text"), sprache::tr("Grund"), _grund, true));
@@ -322,9 +386,14 @@ QWidget* SignierenDialog::_inhalt() {
                           "(detached)"),
               _pades);
     _schalter(spalte, inhalt, QStringLiteral("signatur_zertifizieren"), sprache::tr("Dokument zertifizieren"),
-              sprache::tr("Nur als erste Signatur. Danach sind nur noch Formulare ausfüllen und weitere Signaturen "
-                          "erlaubt"),
+              _e.schonSigniert
+                  ? sprache::tr("Das Dokument ist schon signiert, zertifizieren geht nur als erste Signatur")
+                  : sprache::tr("Nur als erste Signatur. Danach sind nur noch Formulare ausfüllen und weitere "
+                                "Signaturen erlaubt"),
               _zertifizieren);
+    if (_e.schonSigniert)
+        if (auto* s = inhalt->findChild<QWidget*>(QStringLiteral("signatur_zertifizieren")))
+            s->setEnabled(false);
     _schalter(spalte, inhalt, QStringLiteral("signatur_zeitstempel"), sprache::tr("Zeitstempel von einem Dienst"),
               sprache::tr("Belegt den Zeitpunkt unabhängig von der Uhr des Geräts, braucht Internet"), _zeitstempel);
     if (_zeitstempel) {
@@ -486,6 +555,8 @@ void SignierenDialog::_dateiWaehlen() {
             if (!d)
                 return;
             _datei = Datei{d->daten, d->name};
+            _dateiName.reset();
+            _kennwortFehler.clear();
             _idPfad.reset();
             _bauen();
         } catch (const ZustandsFehler& fehler) {

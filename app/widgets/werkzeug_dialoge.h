@@ -85,6 +85,8 @@ struct SignierenEingaben {
     std::function<void(const QList<SignaturProfil>&)> profileSpeichern;
     UnterschriftenSpeicher unterschriften;
     std::optional<LetzteSignatur> letzte;
+    // The document carries a signature already: certifying is not offered.
+    bool schonSigniert = false;
 };
 
 namespace werkzeug_dialoge {

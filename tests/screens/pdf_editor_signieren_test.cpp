@@ -196,11 +196,14 @@ TEST_F(PdfEditorSignierenTest, VorhandeneSignaturBleibtOderWirdErfragt) {
     const QString bericht = pdfsig(ziel);
     EXPECT_EQ(bericht.count("Signature is Valid"), 2) << bericht.toStdString();
 
-    // Certifying is for the first signature only: refused before signing.
-    ASSERT_NO_FATAL_FAILURE(signierenBestaetigen(false, true));
-    ASSERT_TRUE(test::warteBis([&] {
-        return meldung() == "Das Dokument ist schon signiert, zertifizieren geht nur als erste Signatur";
-    })) << meldung().toStdString();
+    // Certifying is for the first signature only: not offered on a signed
+    // document.
+    menueWaehlen(QStringLiteral("signieren"));
+    QDialog* dialog = test::offenerDialog(QStringLiteral("signieren"));
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(test::element<QAbstractButton>(dialog, "signatur_zertifizieren")->isEnabled());
+    dialog->reject();
+    test::ereignisseAbarbeiten();
     EXPECT_EQ(waehler.anfragen.size(), 1) << "no save dialog";
 
     QList<SeitenEintragPtr> liste = bearbeitung->eintraege();

@@ -175,6 +175,49 @@ TEST_F(SignierenDialogTest, StandardGrundFolgtDerSprache) {
     }
 }
 
+// The preview's signer name.
+QString vorschauName(QDialog* d) {
+    test::ereignisseAbarbeiten();
+    for (QWidget* w : d->findChildren<QWidget*>("signatur_vorschau"))
+        if (auto* v = dynamic_cast<SignaturVorschau*>(w); v && w->isVisible())
+            return v->daten().name;
+    return {};
+}
+
+// A wrong password keeps the dialog open with the reason beside the field
+// and everything typed; the right one names the signer from the
+// certificate. On a signed document certifying is not offered.
+TEST_F(SignierenDialogTest, KennwortFehlerBleibtImDialogUndNameAusDemZertifikat) {
+    const DigitaleIdEintrag a = id("Datei-A");
+    QDialog* d = oeffnen({.ids = {a}, .schonSigniert = true});
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(element<QAbstractButton>(d, "signatur_zertifizieren")->isEnabled());
+    element<QLineEdit>(d, "signatur_grund_text")->setText("Abnahme");
+    element<QLineEdit>(d, "pfx_kennwort")->setText("falsch");
+    element<QPushButton>(d, "signieren_ok")->click();
+    test::ereignisseAbarbeiten();
+    EXPECT_FALSE(antwort.isFinished());
+    EXPECT_TRUE(d->isVisible());
+    auto* fehler = neu<QLabel>(d, "pfx_fehler");
+    ASSERT_TRUE(fehler);
+    EXPECT_TRUE(fehler->text().startsWith("Zertifikatsdatei:")) << fehler->text().toStdString();
+    EXPECT_EQ(element<QLineEdit>(d, "signatur_grund_text")->text(), "Abnahme");
+    EXPECT_EQ(vorschauName(d), a.name);
+
+    QLineEdit* kennwort = element<QLineEdit>(d, "pfx_kennwort");
+    kennwort->clear();
+    QTest::keyClicks(kennwort, "geheim");
+    emit kennwort->editingFinished();
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(d->findChild<QLabel*>("pfx_fehler"), nullptr);
+    EXPECT_EQ(vorschauName(d), "Eigene ID");
+    const auto w = bestaetigen(d, antwort);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->kennwort, "geheim");
+    EXPECT_EQ(w->grund, "Abnahme");
+    EXPECT_FALSE(w->zertifizieren);
+}
+
 TEST_F(SignierenDialogTest, ZertifikatsdateiWirdZeileUndSigniert) {
     test::WaehlerAttrappe waehler;
     QTemporaryDir dateien;

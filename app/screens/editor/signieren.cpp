@@ -129,6 +129,9 @@ zukunft::Ablauf<void> EditorSignieren::_signieren() {
     eingaben.profile = SignaturProfilSpeicher().laden();
     eingaben.profileSpeichern = [](const QList<SignaturProfil>& liste) { SignaturProfilSpeicher().speichern(liste); };
     eingaben.letzte = SignaturStilSpeicher().laden();
+    // Certifying is for a first signature only: not offered once there is one.
+    eingaben.schonSigniert = auftrag->eigeneBytes ? signatur::schonSigniert(*auftrag->eigeneBytes)
+                                                  : !dokument_speichern::signaturNamen(_k._b()).isEmpty();
     const QFuture<std::optional<SignierenWahl>> dialog = werkzeug_dialoge::signierenDialog(_k.dialogEltern(), eingaben);
     const std::optional<SignierenWahl> wahl = co_await zukunft::warten(dialog);
     if (!selbst || _k.endet() || !wahl)
