@@ -363,9 +363,15 @@ QFuture<void> textLaden(const Ziel& ziel, const TextQuelle& quelle) {
 // A cancelled dialog yields no text and so the message of textLaden.
 QFuture<void> textAusDatei(const Ziel& ziel, TextQuelle quelle) {
     const QStringList endungen = {"txt", "md", "markdown", "csv", "log"};
-    return nachEingabe(ziel, datei_dialoge::textWaehlen(endungen),
-                       [ziel, quelle](const std::optional<QString>& text) mutable {
-                           quelle.text = text;
+    return nachEingabe(ziel, datei_dialoge::dateiWaehlen(endungen),
+                       [ziel, quelle](const std::optional<BenannteDatei>& datei) mutable {
+                           if (datei) {
+                               // A document of an office program or any other
+                               // binary file would be set as pages of garbage.
+                               quelle.text = text_umwandeln::alsText(datei->daten);
+                               if (!quelle.text)
+                                   return melden(ziel, sprache::tr("{0} ist keine Textdatei", {datei->name}));
+                           }
                            return textLaden(ziel, quelle);
                        });
 }

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -87,7 +88,28 @@ QFuture<std::optional<double>> zahlErfragen(QWidget* kontext, const ZahlFrage& f
     return versprechen->future();
 }
 
-QFuture<std::optional<QString>> textErfragen(QWidget* kontext, const QString& titel, const QString& vorgabe) {
+namespace {
+
+// Return and Enter confirm the dialog instead of starting a new line.
+class EnterBestaetigt final : public QObject {
+public:
+    explicit EnterBestaetigt(QDialog* dialog) : QObject(dialog), _dialog(dialog) {}
+    bool eventFilter(QObject*, QEvent* ereignis) override {
+        if (ereignis->type() != QEvent::KeyPress)
+            return false;
+        const int taste = static_cast<QKeyEvent*>(ereignis)->key();
+        if (taste != Qt::Key_Return && taste != Qt::Key_Enter)
+            return false;
+        _dialog->accept();
+        return true;
+    }
+
+private:
+    QDialog* _dialog;
+};
+
+QFuture<std::optional<QString>> textDialog(QWidget* kontext, const QString& titel, const QString& vorgabe,
+                                           bool zeile) {
     QDialog* dialog = dialogAnlegen(kontext, QStringLiteral("text_dialog"), titel);
     auto* eingabe = new QPlainTextEdit(vorgabe, dialog);
     eingabe->setObjectName(QStringLiteral("text_eingabe"));
@@ -108,14 +130,29 @@ QFuture<std::optional<QString>> textErfragen(QWidget* kontext, const QString& ti
 
     auto versprechen = std::make_shared<QPromise<std::optional<QString>>>();
     versprechen->start();
-    QObject::connect(dialog, &QDialog::finished, dialog, [versprechen, eingabe](int ergebnis) {
-        versprechen->addResult(ergebnis == QDialog::Accepted ? std::optional<QString>(eingabe->toPlainText())
+    if (zeile)
+        eingabe->installEventFilter(new EnterBestaetigt(dialog));
+    QObject::connect(dialog, &QDialog::finished, dialog, [versprechen, eingabe, zeile](int ergebnis) {
+        QString text = eingabe->toPlainText();
+        if (zeile)
+            text.replace(u'\r', u' ').replace(u'\n', u' ');
+        versprechen->addResult(ergebnis == QDialog::Accepted ? std::optional<QString>(text)
                                                              : std::optional<QString>());
         versprechen->finish();
     });
     dialog->open();
     eingabe->setFocus();
     return versprechen->future();
+}
+
+}  // namespace
+
+QFuture<std::optional<QString>> textErfragen(QWidget* kontext, const QString& titel, const QString& vorgabe) {
+    return textDialog(kontext, titel, vorgabe, false);
+}
+
+QFuture<std::optional<QString>> zeileErfragen(QWidget* kontext, const QString& titel, const QString& vorgabe) {
+    return textDialog(kontext, titel, vorgabe, true);
 }
 
 }  // namespace velmor::eingabe_dialoge

@@ -29,5 +29,8 @@ std::optional<double> zahlAusText(const QString& text);
 // A text, exactly as typed (Enter starts a new line); none when cancelled.
 // Element keys: "text_dialog", "text_eingabe", "text_ok", "text_abbrechen".
 QFuture<std::optional<QString>> textErfragen(QWidget* kontext, const QString& titel, const QString& vorgabe = {});
+// The same dialog for a text of one line, such as a title: Enter confirms,
+// line breaks that come in by pasting become spaces.
+QFuture<std::optional<QString>> zeileErfragen(QWidget* kontext, const QString& titel, const QString& vorgabe = {});
 
 }  // namespace velmor::eingabe_dialoge

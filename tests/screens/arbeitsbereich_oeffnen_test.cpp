@@ -523,6 +523,16 @@ TEST_F(TextOeffnen, LeereZwischenablageUndAbgebrochenerDateiDialog) {
     EXPECT_TRUE(tabs().size() == 1);
 }
 
+TEST_F(TextOeffnen, BinaerdateiWirdAbgelehnt) {
+    test::WaehlerAttrappe waehler;
+    const QByteArray docx = QByteArray("PK\x03\x04\x14\0\x06\0\x08\0\0\0!\0", 16) + "[Content_Types].xml";
+    waehler.oeffnenAntworten = {QList<GewaehlteDatei>{{"Brief.docx", "/x/Brief.docx", docx}}};
+    warteAuf(starten("text_datei"));
+    EXPECT_EQ(meldung(), "Brief.docx ist keine Textdatei");
+    EXPECT_TRUE(aufrufe.isEmpty());
+    EXPECT_TRUE(tabs().isEmpty());
+}
+
 TEST_F(TextOeffnen, Rtf) {
     test::WaehlerAttrappe waehler;
     waehler.oeffnenAntworten = {std::nullopt, QList<GewaehlteDatei>{{"a.rtf", "/x/a.rtf", "kein rtf"}},

@@ -26,6 +26,8 @@
 #include "l10n/sprache.h"
 
 #include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -287,6 +289,33 @@ TEST_F(KommentarBefehleTest, LesezeichenBearbeitenUndSpeichern) {
     for (const QString t : {"Beginn", "Mitte", "Seite 1", "Seite 4"})
         EXPECT_TRUE(json.contains("\"title\": \"" + t + "\"")) << t.toStdString();
     EXPECT_FALSE(json.contains("Zwischen"));
+}
+
+// A new bookmark leads back to the place the reading view showed at its
+// top, and is saved with it; its title is one line that Enter confirms.
+TEST_F(KommentarBefehleTest, NeuesLesezeichenMerktDieGezeigteStelle) {
+    ASSERT_NO_FATAL_FAILURE(starten(test::pdfMitSeiten({"1", "2", "3"})));
+    test::warteAuf(editor->viewer().zuZiel(LinkZiel{.seite = 2, .oben = 500}));
+    auto f = editor->lesezeichen()._lesezeichenNeu(1);
+    QDialog* d = test::offenerDialog("text_dialog");
+    ASSERT_TRUE(d);
+    auto* eingabe = test::element<QPlainTextEdit>(d, "text_eingabe");
+    eingabe->setPlainText("Kapitel 2");
+    QTest::keyClick(eingabe, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(warten(f));
+    const QList<LesezeichenPtr>& liste = *bearbeitung->daten().lesezeichen;
+    ASSERT_EQ(liste.size(), 1);
+    EXPECT_EQ(liste[0]->titel(), "Kapitel 2");
+    ASSERT_TRUE(liste[0]->oben());
+    EXPECT_NEAR(*liste[0]->oben(), 500, 2);
+
+    const QByteArray pdf = test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf;
+    const QJsonArray umriss = test::qpdfJson(pdf, {"outlines"}).value("outlines").toArray();
+    ASSERT_EQ(umriss.size(), 1);
+    const QJsonArray ziel = umriss[0].toObject().value("dest").toArray();
+    ASSERT_EQ(ziel.size(), 5);
+    EXPECT_EQ(ziel[1].toString(), "/XYZ");
+    EXPECT_NEAR(ziel[3].toDouble(), 500, 2);
 }
 
 TEST_F(KommentarBefehleTest, InhaltsverzeichnisMitFuenfzigEintraegenAufA4) {

@@ -195,6 +195,24 @@ TEST_F(SeitenwerkzeugeTest, DoppelteSeitenWerdenImOrganiserMarkiert) {
     EXPECT_EQ(schritte(), schritteVorher);
 }
 
+// The organiser bar's search asks nothing: it selects the repeats, never
+// the first page of a group, and says how to remove them.
+TEST_F(SeitenwerkzeugeTest, DoppelteFindenMarkiertDirekt) {
+    ASSERT_NO_FATAL_FAILURE(scanZeigen());
+    editor->kontext()._zustand([&] { editor->kontext().seitenAuswahl() = {1}; });
+    const EditorModus modus = editor->kontext().modus();
+    const qsizetype schritteVorher = schritte();
+    QFuture<void> fertig = editor->seiten()._doppelteFinden();
+    ASSERT_TRUE(test::warteBis([&] { return fertig.isFinished() || test::dialogSichtbar("doppelt_dialog"); }));
+    ASSERT_FALSE(test::dialogSichtbar("doppelt_dialog"));
+    EXPECT_EQ(meldung(),
+              "1 doppelte Seite(n) markiert, das Original bleibt unmarkiert. Mit \"Löschen\" entfernen.");
+    EXPECT_EQ(editor->kontext().seitenAuswahl(), QList<int>{4});
+    EXPECT_EQ(editor->kontext().modus(), modus);
+    EXPECT_EQ(bearbeitung->seitenzahl(), 5);
+    EXPECT_EQ(schritte(), schritteVorher);
+}
+
 TEST_F(SeitenwerkzeugeTest, GeaenderteSeitenlisteWirdNichtMitAltenIndizesGeloescht) {
     struct Fall {
         const char* befehl;
@@ -206,16 +224,11 @@ TEST_F(SeitenwerkzeugeTest, GeaenderteSeitenlisteWirdNichtMitAltenIndizesGeloesc
     const QList<Fall> faelle{
         {"leere_loeschen", "leere_dialog", "leere_ok", [](EditorKontext& k) { k._seiteDrehen(4, true); }},
         {"doppelte_seiten", "doppelt_dialog", "doppelt_loeschen", [](EditorKontext& k) { k._seiteVerschieben(4, 0); }},
-        // The organiser bar's search offers the same dialog.
-        {"", "doppelt_dialog", "doppelt_loeschen", [](EditorKontext& k) { k._seiteVerschieben(4, 0); }},
     };
     for (const Fall& f : faelle) {
-        SCOPED_TRACE(*f.befehl ? f.befehl : "organiser");
+        SCOPED_TRACE(f.befehl);
         ASSERT_NO_FATAL_FAILURE(scanZeigen());
-        if (*f.befehl)
-            ASSERT_NO_FATAL_FAILURE(menueWaehlen(f.befehl));
-        else
-            editor->seiten()._doppelteFinden();
+        ASSERT_NO_FATAL_FAILURE(menueWaehlen(f.befehl));
         ASSERT_TRUE(test::offenerDialog(f.dialog));
         f.dazwischen(editor->kontext());
         const QList<QuellSeitePtr> vorher = seiten();

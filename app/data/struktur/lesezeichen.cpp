@@ -5,19 +5,21 @@
 namespace velmor {
 
 Lesezeichen::Lesezeichen(QString titel, int ebene, LesezeichenZiel ziel, std::optional<double> oben,
-                         QList<LesezeichenZiel> ersatzZiele, std::optional<QByteArray> aktion, bool geschlossen)
+                         QList<LesezeichenZiel> ersatzZiele, std::optional<QByteArray> aktion, bool geschlossen,
+                         LesezeichenSicht sicht)
     : _titel(std::move(titel)),
       _ebene(ebene),
       _ziel(std::move(ziel)),
       _oben(oben),
       _ersatzZiele(std::move(ersatzZiele)),
       _aktion(std::move(aktion)),
-      _geschlossen(geschlossen) {}
+      _geschlossen(geschlossen),
+      _sicht(sicht) {}
 
 LesezeichenPtr Lesezeichen::neu(QString titel, int ebene, LesezeichenZiel ziel, std::optional<double> oben,
-                                std::optional<QByteArray> aktion, bool geschlossen) {
+                                std::optional<QByteArray> aktion, bool geschlossen, LesezeichenSicht sicht) {
     return std::make_shared<const Lesezeichen>(std::move(titel), ebene, std::move(ziel), oben,
-                                               QList<LesezeichenZiel>{}, std::move(aktion), geschlossen);
+                                               QList<LesezeichenZiel>{}, std::move(aktion), geschlossen, sicht);
 }
 
 bool Lesezeichen::zeigtAuf(const LesezeichenZiel& seite) const {
@@ -28,7 +30,7 @@ LesezeichenPtr Lesezeichen::mitErsatz(const LesezeichenZiel& seite) const {
     QList<LesezeichenZiel> ersatz = _ersatzZiele;
     ersatz.append(seite);
     return std::make_shared<const Lesezeichen>(_titel, _ebene, _ziel, _oben, std::move(ersatz), _aktion,
-                                               _geschlossen);
+                                               _geschlossen, _sicht);
 }
 
 LesezeichenPtr Lesezeichen::kopie(const LesezeichenKopie& a) const {
@@ -36,7 +38,8 @@ LesezeichenPtr Lesezeichen::kopie(const LesezeichenKopie& a) const {
                                                a.seite.value_or(_ziel),
                                                a.obenLoeschen ? std::nullopt : _oben,
                                                a.seite ? QList<LesezeichenZiel>{} : _ersatzZiele,
-                                               a.seite ? std::nullopt : _aktion, _geschlossen);
+                                               a.seite ? std::nullopt : _aktion, _geschlossen,
+                                               a.obenLoeschen ? LesezeichenSicht{} : _sicht);
 }
 
 }  // namespace velmor

@@ -25,6 +25,17 @@ namespace velmor {
 
 class QuellDokument;
 
+// What a destination of the kind /XYZ gives beside its top, kept so that a
+// save writes back the place and zoom that were read: the left edge of the
+// view (page space, from the left of the page box) and the zoom; none for
+// what it leaves as it is (null, or a zoom of 0).
+struct LesezeichenSicht {
+    std::optional<double> links;
+    std::optional<double> zoom;
+
+    bool operator==(const LesezeichenSicht&) const = default;
+};
+
 // One outline entry in transit. The readers give `seite` as the 1-based page
 // number within the document they read; the outline writer takes it as the
 // 0-based index of the page in the saved document.
@@ -41,6 +52,8 @@ struct LesezeichenEintrag {
     std::optional<QByteArray> aktion{};
     // The item's children are shown folded (a negative /Count).
     bool geschlossen = false;
+    // Left edge and zoom of the target, beside `oben`.
+    LesezeichenSicht sicht{};
 
     bool operator==(const LesezeichenEintrag&) const = default;
 };
@@ -82,10 +95,11 @@ class Lesezeichen {
 public:
     Lesezeichen(QString titel, int ebene, LesezeichenZiel ziel, std::optional<double> oben = std::nullopt,
                 QList<LesezeichenZiel> ersatzZiele = {}, std::optional<QByteArray> aktion = std::nullopt,
-                bool geschlossen = false);
+                bool geschlossen = false, LesezeichenSicht sicht = {});
     static LesezeichenPtr neu(QString titel, int ebene, LesezeichenZiel ziel,
                               std::optional<double> oben = std::nullopt,
-                              std::optional<QByteArray> aktion = std::nullopt, bool geschlossen = false);
+                              std::optional<QByteArray> aktion = std::nullopt, bool geschlossen = false,
+                              LesezeichenSicht sicht = {});
 
     const QString& titel() const { return _titel; }
     int ebene() const { return _ebene; }
@@ -103,6 +117,8 @@ public:
     const std::optional<QByteArray>& aktion() const { return _aktion; }
     // Read from a folded outline item; written back folded.
     bool geschlossen() const { return _geschlossen; }
+    // Left edge and zoom as read; they go with `oben` (obenLoeschen).
+    const LesezeichenSicht& sicht() const { return _sicht; }
 
     // Whether the page is the target or one of the replacement targets.
     bool zeigtAuf(const LesezeichenZiel& seite) const;
@@ -120,6 +136,7 @@ private:
     QList<LesezeichenZiel> _ersatzZiele;
     std::optional<QByteArray> _aktion;
     bool _geschlossen;
+    LesezeichenSicht _sicht;
 };
 
 namespace lesezeichen {

@@ -41,16 +41,30 @@ bool nurBuchstaben(const QString& schluessel) {
 
 // The lower edge of a page's crop box (else media box), from the page's own
 // dictionary.
-double unten(const PdfRoh& roh, qint64 seite) {
+// The lower-left corner of the page's box, which the positions of the
+// bookmarks count from.
+std::pair<double, double> untenLinks(const PdfRoh& roh, qint64 seite) {
     const std::optional<QByteArray> dict = roh.dict(seite);
     if (!dict)
-        return 0;
+        return {0, 0};
     std::optional<QList<QByteArray>> zahlen = pdf_nachtrag::klammerWoerter(*dict, "/CropBox");
     if (!zahlen)
         zahlen = pdf_nachtrag::klammerWoerter(*dict, "/MediaBox");
     if (!zahlen || zahlen->size() != 4)
-        return 0;
-    return std::min((*zahlen)[1].toDouble(), (*zahlen)[3].toDouble());
+        return {0, 0};
+    return {std::min((*zahlen)[0].toDouble(), (*zahlen)[2].toDouble()),
+            std::min((*zahlen)[1].toDouble(), (*zahlen)[3].toDouble())};
+}
+
+// A number of a destination: four places, so that a zoom of 1.125 or a
+// position read from the file comes back as it was.
+QByteArray zielZahl(double zahl) {
+    QByteArray t = QByteArray::number(zahl, 'f', 4);
+    while (t.endsWith('0'))
+        t.chop(1);
+    if (t.endsWith('.'))
+        t.chop(1);
+    return t == "-0" ? QByteArray("0") : t;
 }
 
 }  // namespace
@@ -169,9 +183,14 @@ PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenE
             continue;
         }
         const qint64 seite = seiten[e.seite];
-        const QByteArray ziel = e.oben ? "[" + verweisText(seite) + " /XYZ null " +
-                                             pdf_nachtrag::_z(*e.oben + unten(roh, seite)) + " null]"
-                                       : "[" + verweisText(seite) + " /Fit]";
+        QByteArray ziel = "[" + verweisText(seite) + " /Fit]";
+        if (e.oben) {
+            const auto [links, unten] = untenLinks(roh, seite);
+            ziel = "[" + verweisText(seite) + " /XYZ " +
+                   (e.sicht.links ? zielZahl(*e.sicht.links + links) : QByteArray("null")) + ' ' +
+                   zielZahl(*e.oben + unten) + ' ' + (e.sicht.zoom ? zielZahl(*e.sicht.zoom) : QByteArray("null")) +
+                   ']';
+        }
         dict += " /Dest " + ziel + " >>";
         objekte.insert(nummer(i), dict);
     }

@@ -5,8 +5,10 @@
 #include "data/struktur/inhalt.h"
 
 #include <QHash>
+#include <QPointF>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace velmor::umriss {
@@ -111,7 +113,9 @@ private:
             if (!liste || (typ && typ->istName("/Page"))) {
                 if (const std::optional<PdfVerweis> v = knoten.verweis())
                     _seitenIndex.insert(v->nummer, static_cast<int>(_unten.size()));
-                _unten.append(_untereKante(*d));
+                const QPointF ecke = _untereLinkeEcke(*d);
+                _unten.append(ecke.y());
+                _links.append(ecke.x());
                 continue;
             }
             if (tiefe >= maxBaumTiefe)
@@ -122,17 +126,18 @@ private:
         return true;
     }
 
-    double _untereKante(const PdfDict& seite) const {
+    QPointF _untereLinkeEcke(const PdfDict& seite) const {
         for (const char* schluessel : {"/CropBox", "/MediaBox"}) {
             const PdfWert* w = seite.wert(schluessel);
             const std::shared_ptr<const PdfListe> kasten = w ? _q.array(*w) : nullptr;
             if (!kasten)
                 continue;
             if (kasten->size() != 4)
-                return 0;
-            return std::min(_q.zahl((*kasten)[1]).value_or(0), _q.zahl((*kasten)[3]).value_or(0));
+                return {};
+            const auto zahl = [&](int i) { return _q.zahl((*kasten)[i]).value_or(0); };
+            return {std::min(zahl(0), zahl(2)), std::min(zahl(1), zahl(3))};
         }
-        return 0;
+        return {};
     }
 
     // ---- items ----
@@ -156,9 +161,10 @@ private:
         for (const PdfWert* z : {ziel, gehZu}) {
             if (!z)
                 continue;
-            if (const std::optional<std::pair<int, std::optional<double>>> s = _seiteVon(*z)) {
-                e.seite = s->first + 1;
-                e.oben = s->second;
+            if (const std::optional<Ziel> s = _seiteVon(*z)) {
+                e.seite = s->index + 1;
+                e.oben = s->oben;
+                e.sicht = s->sicht;
                 return e;
             }
         }
@@ -189,9 +195,16 @@ private:
         return titel;
     }
 
-    // The 0-based page and the top of a destination (an array, a name or
-    // string of a named destination, or a dictionary with /D).
-    std::optional<std::pair<int, std::optional<double>>> _seiteVon(const PdfWert& ziel) {
+    struct Ziel {
+        int index = 0;
+        std::optional<double> oben;
+        LesezeichenSicht sicht;
+    };
+
+    // The 0-based page, the top, and for /XYZ the left edge and zoom of a
+    // destination (an array, a name or string of a named destination, or a
+    // dictionary with /D).
+    std::optional<Ziel> _seiteVon(const PdfWert& ziel) {
         std::optional<PdfWert> w = _q.aufloesen(ziel);
         if (w && (w->name() || w->zeichenkette()))
             w = _benannt(*w);
@@ -215,15 +228,21 @@ private:
         };
         const PdfWert* ansicht = liste->size() > 1 ? &(*liste)[1] : nullptr;
         std::optional<double> oben;
-        if (ansicht && ansicht->istName("/XYZ"))
+        LesezeichenSicht sicht;
+        if (ansicht && ansicht->istName("/XYZ")) {
             oben = zahlBei(3);
+            if (const std::optional<double> links = zahlBei(2); links && std::isfinite(*links))
+                sicht.links = *links - _links[index];
+            if (const std::optional<double> zoom = zahlBei(4); zoom && std::isfinite(*zoom) && *zoom > 0)
+                sicht.zoom = *zoom;
+        }
         else if (ansicht && (ansicht->istName("/FitH") || ansicht->istName("/FitBH")))
             oben = zahlBei(2);
         else if (ansicht && ansicht->istName("/FitR") && zahlBei(3) && zahlBei(5))
             oben = std::max(*zahlBei(3), *zahlBei(5));
         if (oben)
             *oben -= _unten[index];
-        return std::pair{index, oben};
+        return Ziel{index, oben, sicht};
     }
 
     // A named destination: the name tree /Names /Dests, then the catalog's
@@ -353,6 +372,7 @@ private:
     std::shared_ptr<const PdfDict> _katalog;
     QHash<qint64, int> _seitenIndex;
     QList<double> _unten;
+    QList<double> _links;
     qint64 _restWerte = maxAktionWerteGesamt;
     qint64 _restBytes = maxAktionBytesGesamt;
     QHash<qint64, QString> _titelNach;

@@ -305,13 +305,15 @@ struct DokLoeschen {
 // their case. Anything else stays as the page wrote it.
 QString entitaetenLoesen(const QString& s) {
     static const QHash<QString, QString> namen = {
-        {"amp", "&"},        {"lt", "<"},         {"gt", ">"},         {"quot", "\""},     {"apos", "'"},
-        {"nbsp", " "},       {"ndash", "\u2013"}, {"mdash", "\u2014"}, {"bdquo", "\u201E"}, {"rdquo", "\u201D"},
-        {"auml", "ä"},       {"ouml", "ö"},       {"uuml", "ü"},       {"Auml", "Ä"},       {"Ouml", "Ö"},
-        {"Uuml", "Ü"},       {"szlig", "ß"},      {"euro", "€"},       {"ldquo", "\u201C"}, {"lsquo", "\u2018"},
-        {"rsquo", "\u2019"}, {"agrave", "à"},     {"hellip", "…"},     {"copy", "©"},       {"reg", "®"},
-        {"deg", "°"},        {"sect", "§"},       {"middot", "·"},     {"bull", "•"},       {"times", "×"},
-        {"eacute", "é"},     {"egrave", "è"},     {"ccedil", "ç"}};
+        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""},
+        {"apos", "'"}, {"nbsp", " "}, {"ndash", "\u2013"}, {"mdash", "\u2014"},
+        {"bdquo", "\u201E"}, {"rdquo", "\u201D"}, {"auml", "\u00E4"}, {"ouml", "\u00F6"},
+        {"uuml", "\u00FC"}, {"Auml", "\u00C4"}, {"Ouml", "\u00D6"}, {"Uuml", "\u00DC"},
+        {"szlig", "\u00DF"}, {"euro", "\u20AC"}, {"ldquo", "\u201C"}, {"lsquo", "\u2018"},
+        {"rsquo", "\u2019"}, {"agrave", "\u00E0"}, {"hellip", "\u2026"}, {"copy", "\u00A9"},
+        {"reg", "\u00AE"}, {"deg", "\u00B0"}, {"sect", "\u00A7"}, {"middot", "\u00B7"},
+        {"bull", "\u2022"}, {"times", "\u00D7"}, {"eacute", "\u00E9"}, {"egrave", "\u00E8"},
+        {"ccedil", "\u00E7"}};
     const auto ziffer = [](QChar c, bool hex) {
         return (c >= u'0' && c <= u'9') || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
     };

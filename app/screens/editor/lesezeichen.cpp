@@ -14,6 +14,7 @@
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/zukunft_ablauf.h"
 #include "widgets/datei_dialoge.h"
+#include "widgets/eingabe_dialoge.h"
 #include "widgets/frage_dialog.h"
 #include "widgets/lesezeichen_dialoge.h"
 #include "widgets/schuetzen_dialoge.h"
@@ -72,6 +73,26 @@ QList<LesezeichenZeile> zeilenVon(const Inhalt& inhalt) {
     return zeilen;
 }
 
+// The height on the page that the reading view shows at its top, when the
+// page there is that page of the model; none otherwise (the page as a
+// whole). A view still showing the pages of before a change is matched by
+// what its pages are, not where they stand.
+std::optional<double> obenImBlick(EditorKontext& k, int seite) {
+    const QList<SeitenEintragPtr> eintraege = k._b().eintraege();
+    AnsichtSteuerung& v = k.viewer();
+    if (k.modus() != EditorModus::lesen || !v.istBereit() || seite < 0 || seite >= eintraege.size())
+        return std::nullopt;
+    const QRectF sicht = v.sichtbaresRechteck();
+    const auto oben = v.dokumentZuSeite(QPointF(sicht.center().x(), sicht.top()));
+    if (!oben)
+        return std::nullopt;
+    const int gezeigt = oben->first - 1;
+    const std::optional<QList<QuellSeitePtr>>& seiten = k.viewerSeiten();
+    const bool dieselbe = seiten ? gezeigt >= 0 && gezeigt < seiten->size() && (*seiten)[gezeigt] == eintraege[seite]->seite
+                                 : gezeigt == seite;
+    return dieselbe ? std::optional<double>(oben->second.y) : std::nullopt;
+}
+
 }  // namespace
 
 void EditorLesezeichen::_lesezeichenAendern(const QList<LesezeichenPtr>& liste) {
@@ -90,7 +111,7 @@ zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenAktion(QString aktion, Inha
     const LesezeichenPtr z = liste[i];
     if (aktion == u"umbenennen") {
         const QFuture<std::optional<QString>> f =
-            _k._textErfragen(sprache::tr("Lesezeichen umbenennen"), z->titel());
+            eingabe_dialoge::zeileErfragen(_k.dialogEltern(), sprache::tr("Lesezeichen umbenennen"), z->titel());
         const std::optional<QString> titel = co_await zukunft::warten(f);
         if (!selbst || !titel || titel->trimmed().isEmpty())
             co_return;
@@ -123,7 +144,11 @@ zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenNeu(std::optional<int> aufS
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const int seite = std::clamp(aufSeite.value_or(_k._seitenIndex()), 0, std::max(0, _k._b().seitenzahl() - 1));
     const QString vorschlag = vorgabe ? *vorgabe : sprache::tr("Seite {0}", {seite + 1});
-    const QFuture<std::optional<QString>> f = _k._textErfragen(sprache::tr("Neues Lesezeichen"), vorschlag);
+    // The place shown when the command was given: the bookmark leads back
+    // there, not to the page as a whole.
+    const std::optional<double> oben = obenImBlick(_k, seite);
+    const QFuture<std::optional<QString>> f =
+        eingabe_dialoge::zeileErfragen(_k.dialogEltern(), sprache::tr("Neues Lesezeichen"), vorschlag);
     const std::optional<QString> titel = co_await zukunft::warten(f);
     if (!selbst || !titel || titel->trimmed().isEmpty())
         co_return;
@@ -144,7 +169,7 @@ zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenNeu(std::optional<int> aufS
             stelle = i + 1;
             ebene = liste[i]->ebene();
         }
-    liste.insert(stelle, Lesezeichen::neu(titel->trimmed(), ebene, zielVon(*seiten[seite])));
+    liste.insert(stelle, Lesezeichen::neu(titel->trimmed(), ebene, zielVon(*seiten[seite]), oben));
     _lesezeichenAendern(liste);
     _k._meldung(sprache::tr("Lesezeichen angelegt, wird beim Speichern ins PDF geschrieben"));
 }

@@ -11,7 +11,6 @@
 #include "plattform/zukunft.h"
 #include "screens/editor/dienste.h"
 #include "theme.h"
-#include "widgets/analyse_dialoge.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/leisten_knopf.h"
 #include "widgets/schuetzen_dialoge.h"
@@ -543,45 +542,29 @@ QFuture<void> EditorSeiten::_doppelteFinden() {
             return seiten_analyse::doppelteSeitenFinden(*liste)
                 .then([gefunden](const SeitenGruppen& g) { *gefunden = g; });
         })
-        .then(editor,
-              [this, selbst, editor, bearbeitung, liste, gefunden](bool gelaufen) -> QFuture<void> {
-                  if (!selbst || !gelaufen)
-                      return zukunft::fertig();
-                  if (gefunden->isEmpty()) {
-                      _k._meldung(sprache::tr("Keine doppelten Seiten gefunden"));
-                      return zukunft::fertig();
-                  }
-                  return analyse_dialoge::doppelteSeitenDialog(editor, *gefunden)
-                      .then(editor, [this, selbst, bearbeitung, liste, gefunden](std::optional<QString> wahl) {
-                          if (!selbst || !wahl)
-                              return;
-                          if (bearbeitung != _k.bearbeitung() || bearbeitung->seitenliste() != liste) {
-                              _k._meldung(sprache::tr("Die Seiten haben sich inzwischen geändert, bitte erneut suchen"));
-                              return;
-                          }
-                          QList<int> wiederholt;
-                          for (const QList<int>& g : *gefunden)
-                              for (qsizetype i = 1; i < g.size(); ++i)
-                                  wiederholt << g[i];
-                          std::sort(wiederholt.begin(), wiederholt.end());
-                          const int zahl = static_cast<int>(wiederholt.size());
-                          if (*wahl == u"markieren") {
-                              _k._zustand([&] { _k.seitenAuswahl() = wiederholt; });
-                              _k._meldung(sprache::tr("{0} doppelte Seite(n) markiert", {zahl}));
-                              return;
-                          }
-                          const auto& loeschen = pdfEditorDienste().loeschen;
-                          if (!_k._verfuegbar(bool(loeschen),
-                                              sprache::tr("Das Löschen von Seiten ist noch nicht verfügbar")))
-                              return;
-                          _k._aendern([&] {
-                              loeschen(_k._b(), alsMenge(wiederholt));
-                              _k.seitenAuswahl().clear();
-                          });
-                          _k._meldung(sprache::trn("{0} Seite gelöscht|{0} Seiten gelöscht", zahl, {zahl}));
-                      });
-              })
-        .unwrap();
+        .then(editor, [this, selbst, bearbeitung, liste, gefunden](bool gelaufen) {
+            if (!selbst || !gelaufen)
+                return;
+            if (gefunden->isEmpty()) {
+                _k._meldung(sprache::tr("Keine doppelten Seiten gefunden"));
+                return;
+            }
+            if (bearbeitung != _k.bearbeitung() || bearbeitung->seitenliste() != liste) {
+                _k._meldung(sprache::tr("Die Seiten haben sich inzwischen geändert, bitte erneut suchen"));
+                return;
+            }
+            // Every repeat is selected, the first page of each group is
+            // not: deleting the selection leaves one of each.
+            QList<int> wiederholt;
+            for (const QList<int>& g : *gefunden)
+                for (qsizetype i = 1; i < g.size(); ++i)
+                    wiederholt << g[i];
+            std::sort(wiederholt.begin(), wiederholt.end());
+            _k._zustand([&] { _k.seitenAuswahl() = wiederholt; });
+            _k._meldung(sprache::tr(
+                "{0} doppelte Seite(n) markiert, das Original bleibt unmarkiert. Mit \"Löschen\" entfernen.",
+                {static_cast<int>(wiederholt.size())}));
+        });
 }
 
 QFuture<void> EditorSeiten::_aufteilen() {

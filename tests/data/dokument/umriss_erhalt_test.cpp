@@ -91,6 +91,35 @@ TEST(UmrissErhalt, LageAufDerSeiteWirdGelesenUndGespeichert) {
     test::warteAuf(m->dispose());
 }
 
+// The left edge and the zoom of a position are written back as read (a
+// zoom of 0 means the same as none).
+TEST(UmrissErhalt, LinkeKanteUndZoomBleiben) {
+    const QByteArray pdf = mitTiteln({
+        "/Title (Mitte) /Dest [3 0 R /XYZ 72 400 0]",
+        "/Title (Genau) /Dest [4 0 R /XYZ 111.614 700.5 1.25]",
+        "/Title (Versetzt) /Dest [4 0 R /XYZ null 700 null]",
+    });
+    auto m = oeffnen(pdf);
+    // A changed title: the save writes the whole outline anew.
+    QList<LesezeichenPtr> liste = test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m));
+    ASSERT_EQ(liste.size(), 3);
+    liste[2] = liste[2]->kopie({.titel = QStringLiteral("Verschoben")});
+    lesezeichen_bearbeitung::lesezeichenSetzen(*m, liste);
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
+    test::warteAuf(m->dispose());
+    const QJsonArray umriss = test::qpdfJson(gespeichert, {"outlines"}).value("outlines").toArray();
+    const auto ziel = [&](const QString& titel) {
+        QStringList teile;
+        const QJsonArray d = qpdfEintrag(umriss, titel).value("dest").toArray();
+        for (qsizetype i = 1; i < d.size(); ++i)
+            teile << (d[i].isDouble() ? QString::number(d[i].toDouble()) : d[i].isNull() ? "null" : d[i].toString());
+        return teile.join(' ').toStdString();
+    };
+    EXPECT_EQ(ziel("Mitte"), "/XYZ 72 400 null");
+    EXPECT_EQ(ziel("Genau"), "/XYZ 111.614 700.5 1.25");
+    EXPECT_EQ(ziel("Verschoben"), "/XYZ null 700 null");
+}
+
 TEST(UmrissErhalt, TitelMitSteuerzeichenKommenWieGespeichertZurueck) {
     // A tab in a literal string, a vertical tab and a bell in UTF-16, a
     // line break and blanks at the ends.

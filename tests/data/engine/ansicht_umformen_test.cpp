@@ -14,15 +14,20 @@ using namespace velmor;
 
 namespace {
 
+// Page 1 draws the form Fx, which draws the form Fy; page 2 draws Fx as
+// well, so both forms are shared.
 QByteArray zweiSeitenMitLinien() {
     const QByteArray linie = "5 w 10 10 m 200 200 l S";
-    const QByteArray form = test::pdfStrom("7 w 0 0 m 50 50 l S", "/Type /XObject /Subtype /Form /BBox [0 0 100 100]");
     const int frei = test::ersteFreieNummer(2);
-    return test::pdfAusSeiten(
-        {test::TestSeite{595, 842, 0, linie + " q /Fx Do Q",
-                         "/Resources << /XObject << /Fx " + QByteArray::number(frei) + " 0 R >> >>"},
-         test::TestSeite{595, 842, 90, linie}},
-        {form});
+    const QByteArray fx = "/XObject << /Fx " + QByteArray::number(frei) + " 0 R >>";
+    const QByteArray innen = test::pdfStrom("9 w 0 0 m 20 20 l S", "/Type /XObject /Subtype /Form /BBox [0 0 100 100]");
+    const QByteArray form = test::pdfStrom("7 w 0 0 m 50 50 l S q /Fy Do Q",
+                                           "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject "
+                                           "<< /Fy " + QByteArray::number(frei + 1) + " 0 R >> >>");
+    return test::pdfAusSeiten({test::TestSeite{595, 842, 0, linie + " q /Fx Do Q", "/Resources << " + fx + " >>"},
+                               test::TestSeite{595, 842, 90, linie + " q 1 0 0 1 100 100 cm /Fx Do Q",
+                                               "/Resources << " + fx + " >>"}},
+                              {form, innen});
 }
 
 QList<int> drehungen(const QByteArray& pdf) {
@@ -44,21 +49,38 @@ QList<int> drehungen(const QByteArray& pdf) {
 
 // The widths the stroking operators of the pages' content streams draw
 // with: the last "w" before each "S".
+QStringList breitenIn(const QString& strom) {
+    QStringList r;
+    QString breite;
+    static const QRegularExpression token("([\\d.]+) w\\b|\\bS\\b");
+    auto treffer = token.globalMatch(strom);
+    while (treffer.hasNext()) {
+        const auto t = treffer.next();
+        if (t.captured(1).isEmpty())
+            r << breite;
+        else
+            breite = t.captured(1);
+    }
+    return r;
+}
+
 QStringList strichBreiten(const QByteArray& pdf) {
     const QString text = QString::fromLatin1(test::qpdfUmschreiben(pdf, {"--qdf", "--object-streams=disable"}));
     QStringList r;
-    for (const QString& seite : text.split("%% Contents for page").mid(1)) {
-        const QString strom = seite.section("stream", 1, 1);
-        QString breite;
-        static const QRegularExpression token("([\\d.]+) w\\b|\\bS\\b");
-        auto treffer = token.globalMatch(strom);
-        while (treffer.hasNext()) {
-            const auto t = treffer.next();
-            if (t.captured(1).isEmpty())
-                r << breite;
-            else
-                breite = t.captured(1);
-        }
+    for (const QString& seite : text.split("%% Contents for page").mid(1))
+        r << breitenIn(seite.section("stream", 1, 1));
+    return r;
+}
+
+// The same for the streams of the form objects, each stream once, in the
+// order of the file.
+QStringList formBreiten(const QByteArray& pdf) {
+    const QString text = QString::fromLatin1(test::qpdfUmschreiben(pdf, {"--qdf", "--object-streams=disable"}));
+    QStringList r;
+    for (const QString& objekt : text.split("\nendobj")) {
+        if (!objekt.contains(QRegularExpression("/Subtype\\s*/Form\\b")) || !objekt.contains("stream"))
+            continue;
+        r << breitenIn(objekt.section("stream", 1, 1));
     }
     return r;
 }
@@ -81,6 +103,10 @@ TEST(AnsichtUmformen, DrehtAufDieEigeneDrehungUndMachtLinienDuenn) {
     EXPECT_EQ(drehungen(duenn), (QList<int>{0, 90}));
     EXPECT_EQ(strichBreiten(pdf), (QStringList{"5", "5"}));
     EXPECT_EQ(strichBreiten(duenn), (QStringList{"0", "0"}));
+    // Inside the forms at every depth, each shared form thinned once.
+    EXPECT_EQ(formBreiten(pdf), (QStringList{"7", "9"}));
+    EXPECT_EQ(formBreiten(duenn), (QStringList{"0", "0"}));
+    EXPECT_EQ(test::qpdfPruefen(duenn).first, 0);
 }
 
 TEST(AnsichtUmformen, SeiteOhneLinienWirdNichtNeuGeschrieben) {

@@ -107,7 +107,7 @@ zukunft::Ablauf<Ladung> zeichenLaden(PdfBearbeitung& m, QList<QuellDokumentPtr> 
         }
         for (const LesezeichenEintrag& e : *eintraege)
             ladung.liste.append(Lesezeichen::neu(e.titel, e.ebene, {quelle, e.aktion ? 0 : e.seite}, e.oben,
-                                                 e.aktion, e.geschlossen));
+                                                 e.aktion, e.geschlossen, e.sicht));
     }
     co_return ladung;
 }
@@ -172,7 +172,8 @@ QList<LesezeichenEintrag> zeichenEintraege(const QList<LesezeichenPtr>& liste,
     QList<LesezeichenEintrag> ergebnis;
     for (const LesezeichenPtr& z : liste) {
         if (const std::optional<int> position = positionVon(*z, index))
-            ergebnis.append({z->ebene(), z->oben(), *position, z->titel(), std::nullopt, z->geschlossen()});
+            ergebnis.append(
+                {z->ebene(), z->oben(), *position, z->titel(), std::nullopt, z->geschlossen(), z->sicht()});
         else if (z->aktion() && dokumente.contains(z->dokument().get()))
             ergebnis.append({z->ebene(), std::nullopt, -1, z->titel(), z->aktion(), z->geschlossen()});
     }
