@@ -1,5 +1,6 @@
 #include "widgets/hauptmenue.h"
 
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "widgets/werkzeug_dialoge.h"
 
@@ -182,7 +183,7 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     m.gruppe("formular", sprache::tr("Formular"));
 
     m.eintrag("schwaerzen", sprache::tr("Schwärzungen anwenden"),
-              {.hinweis = sprache::tr("{0} vorgemerkt", {z.vorgemerkteSchwaerzungen})});
+              {.hinweis = sprache::trn("{0} vorgemerkt|{0} vorgemerkt", z.vorgemerkteSchwaerzungen, {z.vorgemerkteSchwaerzungen})});
     m.eintrag("muster_schwaerzen", sprache::tr("Suchen und schwärzen …"),
               {.hinweis = sprache::tr("E-Mail, Telefon, IBAN, eigener Begriff")});
     m.eintrag("bereinigen", sprache::tr("Dokument bereinigen …"));

@@ -1,5 +1,6 @@
 #include "widgets/zusatz_dialoge.h"
 
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "theme.h"
 #include "widgets/datei_dialoge.h"
@@ -411,7 +412,7 @@ QFuture<std::optional<BereinigenWahl>> schuetzen_dialoge::bereinigenDialog(QWidg
         kasten->setEnabled(z.anzahl > 0);
         layout->addWidget(kasten);
         auto* unter = dialog_bau::kleinerText(
-            z.anzahl > 0 ? sprache::tr("{0} vorhanden", {z.anzahl}) : sprache::tr("nicht vorhanden"), dialog);
+            z.anzahl > 0 ? sprache::trn("{0} vorhanden|{0} vorhanden", z.anzahl, {z.anzahl}) : sprache::tr("nicht vorhanden"), dialog);
         unter->setContentsMargins(24, 0, 0, 4);
         unter->setEnabled(z.anzahl > 0);
         layout->addWidget(unter);

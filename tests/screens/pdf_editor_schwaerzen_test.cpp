@@ -168,7 +168,7 @@ TEST_F(PdfEditorSchwaerzenTest, SeiteAlsBildWirdMitGrundGenannt) {
     auto lauf = editor->schwaerzen()._schwaerzenAnwenden();
     dialogKlicken(editorDialog("schwaerzen_frage"), "bestaetigen_ok");
     EXPECT_TRUE(test::warteAuf(lauf));
-    EXPECT_TRUE(meldung().startsWith("2 Bereiche auf 2 Seiten geschwärzt – Seite(n) 2 wurden als Bild geschwärzt"))
+    EXPECT_TRUE(meldung().startsWith("2 Bereiche auf 2 Seiten geschwärzt – Seite 2 wurde als Bild geschwärzt"))
         << meldung().toStdString();
     EXPECT_TRUE(meldung().contains("eingebettete Bilder")) << meldung().toStdString();
     const QString gespeichert = test::pdftotext(test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf).first;

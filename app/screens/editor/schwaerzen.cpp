@@ -141,11 +141,14 @@ QFuture<bool> EditorSchwaerzen::_schwaerzenAnwenden(bool fragen) {
                                             for (int i : e.alsBild)
                                                 nummern.append(QString::number(i + 1));
                                             text += QStringLiteral(" – ") +
-                                                    sprache::tr("Seite(n) {0} wurden als Bild geschwärzt: ihr Inhalt "
-                                                                "(z. B. eingebettete Bilder, Verläufe, Type-3-Schrift "
-                                                                "oder Zeichenabstände) ließ sich nicht unverändert "
-                                                                "neu schreiben.",
-                                                                {nummern.join(QStringLiteral(", "))});
+                                                    sprache::trn("Seite {0} wurde als Bild geschwärzt: ihr Inhalt "
+                                                                 "(z. B. eingebettete Bilder, Verläufe, Type-3-Schrift "
+                                                                 "oder Zeichenabstände) ließ sich nicht unverändert "
+                                                                 "neu schreiben.|Seiten {0} wurden als Bild "
+                                                                 "geschwärzt: ihr Inhalt (z. B. eingebettete Bilder, "
+                                                                 "Verläufe, Type-3-Schrift oder Zeichenabstände) ließ "
+                                                                 "sich nicht unverändert neu schreiben.",
+                                                                 nummern.size(), {nummern.join(QStringLiteral(", "))});
                                         }
                                         _k._meldung(text);
                                         return ansicht;

@@ -235,7 +235,7 @@ void EditorSeiten::_seitenAktualisieren() {
     _raster->setzeKachelBreite(kachelBreite(static_cast<int>(Einstellungen::instanz().vorschauStufe)));
 
     _seitenStatus->setText(auswahl.isEmpty() ? sprache::tr("Antippen markiert, lange drücken verschiebt")
-                                             : sprache::tr("{0} markiert", {static_cast<int>(auswahl.size())}));
+                                             : sprache::trn("{0} markiert|{0} markiert", auswahl.size(), {static_cast<int>(auswahl.size())}));
     const bool alle = anzahl > 0 && auswahl.size() == anzahl;
     _alleKnopf->setToolTip(alle ? sprache::tr("Auswahl aufheben") : sprache::tr("Alle markieren"));
     _alleKnopf->setIcon(symbole::icon(alle ? Symbol::keineMarkieren : Symbol::alleMarkieren, theme::aktuell().text));

@@ -252,7 +252,7 @@ void EditorSuche::_trefferSchwaerzen() {
             for (const auto& [seite, a] : marken)
                 anmerkungs_bearbeitung::anmerkungHinzufuegen(_k._b(), seite, a);
         });
-    _k._meldung(sprache::tr("{0} Treffer zum Schwärzen vorgemerkt", {static_cast<int>(marken.size())}));
+    _k._meldung(sprache::trn("{0} Treffer zum Schwärzen vorgemerkt|{0} Treffer zum Schwärzen vorgemerkt", marken.size(), {static_cast<int>(marken.size())}));
 }
 
 // ---- highlighting terms ------------------------------------------------------------------
