@@ -2,8 +2,10 @@
 // the editor's save of the model (every pass, the check that the file
 // opens), beside the engine alone doing the same change (open the bytes,
 // one square annotation on page 1, incremental save), in turn, pair by
-// pair. Prints the median of the per-pair ratios and whether the saved
-// file starts with the original bytes.
+// pair. Prints the median of the per-pair ratios, whether the saved file
+// starts with the original bytes, the size of the update beside the
+// engine's, and how many times the change itself (the objects the update
+// adds) the update is.
 //
 // Files: texlive-en.pdf (1.2 MB) and the 1,036-page collection of manuals
 // (made once by qpdf, as for bench_oeffnen_echt); VELMOR_BENCH_PDF adds
@@ -12,6 +14,7 @@
 #include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
+#include "data/pdf/pdf_nachtrag.h"
 #include "grosses_dokument.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/testhilfe.h"
@@ -139,6 +142,22 @@ qint64 spitzeMessen(const QString& pfad, bool unsere) {
     return ok ? wert : -1;
 }
 
+// The bytes of the objects the update past `original` adds (numbers the
+// original does not hold): what the change itself takes.
+qsizetype aenderung(const QByteArray& original, const QByteArray& gespeichert) {
+    try {
+        const PdfRoh vorher(original);
+        const PdfRoh nachher(gespeichert);
+        qsizetype summe = 0;
+        for (auto it = nachher.versaetze().cbegin(); it != nachher.versaetze().cend(); ++it)
+            if (it.value() >= original.size() && !vorher.versaetze().contains(it.key()))
+                summe += nachher.objektRoh(it.key()).value_or(QByteArray()).size();
+        return summe;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 double median(std::vector<double> werte) {
     std::sort(werte.begin(), werte.end());
     return werte.empty() ? 0 : werte[werte.size() / 2];
@@ -153,7 +172,7 @@ void messen(const QString& pfad, int runden) {
     annotationHinzufuegen(*modell);
     std::vector<double> unsere, rohe, verhaeltnisse;
     bool vorne = true, angehaengt = true;
-    qsizetype unsereGroesse = 0, roheGroesse = 0;
+    qsizetype unsereGroesse = 0, roheGroesse = 0, geaendert = 0;
     QStringList uebersprungen;
     for (int i = 0; i <= runden; ++i) {
         QElapsedTimer uhr;
@@ -170,12 +189,19 @@ void messen(const QString& pfad, int runden) {
         angehaengt = angehaengt && e.angehaengt;
         unsereGroesse = e.pdf.size();
         uebersprungen = e.uebersprungen;
+        if (geaendert == 0)
+            geaendert = aenderung(pdf, e.pdf);
     }
     std::printf("%s (%.1f MB, %d Seiten): Speichern %.1f ms, Engine allein %.1f ms, Verhältnis (Median je Paar) %.2f; "
                 "Nachtrag %lld Bytes (Engine %lld), Original vorne: %s, angehängt: %s\n",
                 qPrintable(QFileInfo(pfad).fileName()), pdf.size() / 1e6, modell->seitenzahl(), median(unsere),
                 median(rohe), median(verhaeltnisse), qlonglong(unsereGroesse - pdf.size()),
                 qlonglong(roheGroesse - pdf.size()), vorne ? "ja" : "nein", angehaengt ? "ja" : "nein");
+    std::printf("  Nachtrag %lld Bytes, Engine %lld Bytes, Änderung (neue Objekte) %lld Bytes; Nachtrag/Änderung "
+                "%.2f, Engine/Änderung %.2f\n",
+                qlonglong(unsereGroesse - pdf.size()), qlonglong(roheGroesse - pdf.size()), qlonglong(geaendert),
+                geaendert > 0 ? double(unsereGroesse - pdf.size()) / double(geaendert) : 0.0,
+                geaendert > 0 ? double(roheGroesse - pdf.size()) / double(geaendert) : 0.0);
     if (!uebersprungen.isEmpty())
         std::printf("  nicht geschrieben: %s\n", qPrintable(uebersprungen.join(QStringLiteral(", "))));
     test::warteAuf(modell->dispose());

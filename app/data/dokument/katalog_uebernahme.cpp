@@ -140,7 +140,18 @@ bool _eigenerSchluessel(const QByteArray& schluessel) {
 QByteArray katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
                               const QList<std::optional<int>>& herkunft) {
     const PdfRoh ziel(neu);
-    const PdfRoh alt(quelle);
+    // A damaged file the engine opens and shows (a trailer without /Size,
+    // say) may not read as a chain of sections: its pages are written as
+    // the engine shows them, and its catalog has nothing to give.
+    std::optional<PdfRoh> gelesen;
+    try {
+        gelesen.emplace(quelle);
+    } catch (const FormatFehler&) {
+        throw;
+    } catch (const Fehler&) {
+        return neu;
+    }
+    const PdfRoh& alt = *gelesen;
     const std::optional<qint64> zielWurzel = PdfRoh::verweis(ziel.trailer(), "/Root");
     const std::optional<qint64> altWurzel = PdfRoh::verweis(alt.trailer(), "/Root");
     if (!zielWurzel || !altWurzel)

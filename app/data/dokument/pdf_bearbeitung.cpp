@@ -240,6 +240,13 @@ void PdfBearbeitung::alsGespeichertMerken() {
     emit geaendert();
 }
 
+void PdfBearbeitung::alsGespeichertMerken(const Speicherstand& stand) {
+    _gespeichert = stand.liste;
+    _metaGespeichert = stand.metadaten;
+    _gespeichertStand = stand.staende;
+    emit geaendert();
+}
+
 // ---- Engine documents ---------------------------------------------------------------
 
 void PdfBearbeitung::quelleHinzufuegen(QuellDokumentPtr dokument) { _quellen.append(std::move(dokument)); }

@@ -191,6 +191,17 @@ public:
     bool ungespeichert() const;
     // Records the current state as saved.
     void alsGespeichertMerken();
+    // What a save writes, taken when it starts: the page list, the metadata
+    // and every change counter.
+    struct Speicherstand {
+        Seitenliste liste;
+        Metadaten metadaten;
+        std::array<int, aenderungsArten> staende{};
+    };
+    Speicherstand speicherstand() const { return {_eintraege, _daten.metadaten, _stand}; }
+    // Records that state as saved: what changed while the bytes were
+    // written keeps the document unsaved.
+    void alsGespeichertMerken(const Speicherstand& stand);
     const GeoeffneteDatei& geoeffnet() const { return _geoeffnet; }
     // Completes once the own reader's data of the loaded file are in the
     // model (at once unless it was opened with oeffnenZumZeigen). Whatever

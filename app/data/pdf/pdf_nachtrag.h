@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -227,6 +228,22 @@ QByteArray verweiseMitGeneration(QByteArray text, const QHash<qint64, int>& gene
 // object at generation 0. The update must end in a classic table
 // (querverweisAlsTabelle); FormatFehler when it does not read as one.
 QByteArray generationenUebernehmen(QByteArray datei, const PdfRoh& vorher);
+
+// Whether an object of the file before the updates keeps the text it has
+// there although an update wrote it anew: its number and whether it is a
+// stream.
+using AltesBewahren = std::function<bool(qint64 nummer, bool strom)>;
+
+// The file `datei` with all the updates past `basis` (the version they were
+// appended to, as read; `datei` starts with its bytes) written as one
+// update: each object in its newest version, none that reads as `basis`
+// holds it (same values, same stream data, whatever the spacing), none
+// that `bewahren` keeps as it was. `basis`'s bytes alone when nothing
+// differs. The file as it is when its updates cannot be read on `basis`
+// as classic sections, or they change the catalog's number: it stays
+// correct, only with more than one update.
+QByteArray nachtraegeZusammenfassen(QByteArray datei, const std::shared_ptr<const PdfRoh>& basis,
+                                    const AltesBewahren& bewahren = {});
 
 // A complete new file from object texts numbered from 1 (object 1 is the
 // catalog), with an exact cross-reference table; `info` names the object

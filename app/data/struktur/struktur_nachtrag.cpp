@@ -122,7 +122,7 @@ PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenE
     const QList<qint64> seiten = pdf_nachtrag::seitenObjekte(roh);
     QList<LesezeichenEintrag> gueltig;
     for (const LesezeichenEintrag& e : eintraege) {
-        if ((e.aktion || (e.seite >= 0 && e.seite < seiten.size())) && !e.titel.trimmed().isEmpty())
+        if (e.aktion || (e.seite >= 0 && e.seite < seiten.size()))
             gueltig.append(e);
     }
     if (gueltig.isEmpty())

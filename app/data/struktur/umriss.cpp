@@ -144,9 +144,9 @@ private:
 
     std::optional<LesezeichenEintrag> _eintrag(const PdfDict& d, int tiefe) {
         const PdfWert* t = d.wert("/Title");
+        // An item without a title is kept: it still leads somewhere, and
+        // its children hang from it.
         const QString titel = t ? _titel(*t) : QString();
-        if (titel.trimmed().isEmpty())
-            return std::nullopt;
         LesezeichenEintrag e{tiefe, std::nullopt, 0, titel};
         if (const PdfWert* anzahl = d.wert("/Count"))
             e.geschlossen = _q.zahl(*anzahl).value_or(0) < 0 && d.enthaelt("/First");

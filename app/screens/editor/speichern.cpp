@@ -21,22 +21,13 @@
 
 namespace velmor {
 
-// The page list, the metadata and every document-level change counter as
-// they stood when the write began.
+// The page list, the metadata and every change counter as they stood when
+// the write began.
 struct EditorSpeichern::SpeicherVermerk {
-    Seitenliste liste;
-    Metadaten metadaten;
-    QList<int> staende;
+    PdfBearbeitung::Speicherstand stand;
 };
 
 namespace {
-
-QList<int> dokumentStaende(const PdfBearbeitung& b) {
-    return {b.stand(AenderungsArt::lesezeichen),    b.stand(AenderungsArt::anhaenge),
-            b.stand(AenderungsArt::schutz),         b.stand(AenderungsArt::skripte),
-            b.stand(AenderungsArt::tabReihenfolge), b.stand(AenderungsArt::seitenuebergang),
-            b.stand(AenderungsArt::lesehilfe),      b.stand(AenderungsArt::ebenen)};
-}
 
 // A protected document says so, except after save as, which names only
 // the file it chose.
@@ -64,8 +55,7 @@ std::function<QFuture<SpeicherErgebnis>(std::shared_ptr<PdfBearbeitung>)> speich
 }  // namespace
 
 std::shared_ptr<const EditorSpeichern::SpeicherVermerk> EditorSpeichern::_speicherVermerk() const {
-    return std::make_shared<const SpeicherVermerk>(
-        SpeicherVermerk{_k._b().seitenliste(), _k._b().daten().metadaten, dokumentStaende(_k._b())});
+    return std::make_shared<const SpeicherVermerk>(SpeicherVermerk{_k._b().speicherstand()});
 }
 
 void EditorSpeichern::_gespeichertMerken(const SpeicherVermerk& vorher, const QStringList& uebersprungen) {
@@ -73,11 +63,9 @@ void EditorSpeichern::_gespeichertMerken(const SpeicherVermerk& vorher, const QS
     // stays unsaved so that it is neither lost on leaving nor shown as safe.
     if (!uebersprungen.isEmpty())
         return;
-    const PdfBearbeitung& b = _k._b();
-    if (b.seitenliste() != vorher.liste || !pdf_bearbeitung::gleicheMetadaten(vorher.metadaten, b.daten().metadaten) ||
-        dokumentStaende(b) != vorher.staende)
-        return;
-    _k.bearbeitung()->alsGespeichertMerken();
+    // Only what the write started with is in the file: a change made
+    // meanwhile keeps the document unsaved and goes into the next save.
+    _k.bearbeitung()->alsGespeichertMerken(vorher.stand);
 }
 
 QStringList EditorSpeichern::_leerePflichtfelder() const {

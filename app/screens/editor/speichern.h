@@ -42,8 +42,8 @@ public:
     QStringList _leerePflichtfelder() const;
     // Redaction areas marked on all pages and not applied yet.
     int _vorgemerkteSchwaerzungen() const;
-    // Marks the document saved when nothing moved since `vorher` and no
-    // kind of content was left out of the written file.
+    // Marks saved what the document held at `vorher`, unless some kind of
+    // content was left out of the written file.
     void _gespeichertMerken(const SpeicherVermerk& vorher, const QStringList& uebersprungen = {});
     // True when there is nothing unsaved or the user discards it.
     QFuture<bool> _verlassenErlaubt();

@@ -9,6 +9,10 @@
 #include "data/dokument/speichern/speicher_durchgang.h"
 #include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/signatur/cms.h"
+#include "data/signatur/digitale_id.h"
+#include "data/signatur/pkcs12.h"
+#include "data/signieren/signatur_vorbereiten.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -446,6 +450,285 @@ TEST(SpeichernAnhaengen, DateienMitEigenheitenWerdenAngehaengt) {
             EXPECT_EQ(erste->felder[0]->wert.toStdString(), fall.gelesen.toStdString());
         }
         test::warteAuf(wieder->dispose());
+        test::warteAuf(m->dispose());
+    }
+}
+
+// One note on a manual of another program: the update holds the note's
+// objects, the page with its new /Annots and one cross-reference section,
+// not the page's fonts and content again; the page keeps its text and shows
+// the note. A save without a change appends nothing, also after a save.
+TEST(SpeichernAnhaengen, EineNotizHaengtNurIhreObjekteAn) {
+    QStringList pfade;
+    for (const char* pfad : {"/usr/share/doc/texlive-doc/texlive/texlive-en/texlive-en.pdf",
+                             "/usr/share/doc/texlive-doc/luatex/base/luatex.pdf"})
+        if (QFile::exists(pfad))
+            pfade << pfad;
+    if (QFile::exists(test::quellOrdner() + "/../shared/corpus/freetexts.pdf"))
+        pfade << test::quellOrdner() + "/../shared/corpus/freetexts.pdf";
+    if (pfade.isEmpty())
+        GTEST_SKIP() << "no manual installed";
+    for (const QString& pfad : pfade) {
+        SCOPED_TRACE(pfad.toStdString());
+        QFile f(pfad);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray original = f.readAll();
+        {
+            auto m = oeffnen(original);
+            const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+            EXPECT_EQ(s.pdf.size(), original.size());
+            test::warteAuf(m->dispose());
+        }
+        auto m = oeffnen(original);
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, rechteck());
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+        EXPECT_TRUE(s.angehaengt);
+        ASSERT_TRUE(s.pdf.startsWith(original));
+        const QByteArray nachtrag = s.pdf.mid(original.size());
+        EXPECT_LT(nachtrag.size(), 32 * 1024);
+        EXPECT_EQ(nachtrag.count("startxref"), 1);
+        EXPECT_LE(test::qpdfPruefen(s.pdf).first, std::max(test::qpdfPruefen(original).first, 0))
+            << test::qpdfPruefen(s.pdf).second.toStdString();
+        EXPECT_EQ(test::seitenTexte(s.pdf).value(0), test::seitenTexte(original).value(0));
+        EXPECT_NE(test::seiteGerendert(s.pdf, 1, 72), test::seiteGerendert(original, 1, 72));
+
+        auto wieder = oeffnen(s.pdf);
+        EXPECT_EQ(wieder->eintraege()[0]->anmerkungen.size(), 1);
+        const SpeicherErgebnis unveraendert = test::warteAuf(dokument_speichern::speichern(*wieder, true, false));
+        EXPECT_EQ(unveraendert.pdf.size(), s.pdf.size());
+        test::warteAuf(wieder->dispose());
+        test::warteAuf(m->dispose());
+    }
+}
+
+// A signed file gets one rectangle as one small update after the signed
+// revision, whose signature stays valid.
+TEST(SpeichernAnhaengen, SignierteDateiBleibtGueltigUndWaechstWenig) {
+    if (QStandardPaths::findExecutable("pdfsig").isEmpty())
+        GTEST_SKIP() << "pdfsig missing";
+    const Pfx pfx = Pfx::lesen(digitale_id::_erstellen("Test", "Velmor", "", "Kennwort", QDateTime::currentDateTimeUtc()),
+                               "Kennwort");
+    signatur::SignaturAngaben angaben;
+    angaben.name = "Erika Muster";
+    angaben.grund = "Freigabe";
+    angaben.rechteck = PdfRechteck{72, 72, 252, 112};
+    angaben.stil.grafik = SignaturGrafik::name;
+    const signatur::SignaturVorbereitung v = signatur::signaturVorbereiten(dreiSeitenMitKatalog(), angaben);
+    const QByteArray signiert = v.einsetzen(cms::cmsSignieren(v.zuSignieren(), pfx, false));
+
+    auto m = oeffnen(signiert);
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, rechteck());
+    ASSERT_TRUE(dokument_speichern::speichernHaengtAn(*m));
+    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    ASSERT_TRUE(s.pdf.startsWith(signiert));
+    const QByteArray nachtrag = s.pdf.mid(signiert.size());
+    EXPECT_LT(nachtrag.size(), 8 * 1024);
+    EXPECT_EQ(nachtrag.count("startxref"), 1);
+    QTemporaryDir tmp;
+    const QString ausgabe = test::dateiProgrammAusgabe("pdfsig", {test::dateiSchreiben(tmp.path(), "s.pdf", s.pdf)});
+    EXPECT_TRUE(ausgabe.contains("Signature is Valid")) << ausgabe.toStdString();
+    EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0) << test::qpdfPruefen(s.pdf).second.toStdString();
+    test::warteAuf(m->dispose());
+}
+
+// A change made while a save writes the file is not in the bytes: marking
+// saved what the save started with leaves the document unsaved, and the
+// next save writes the change.
+TEST(SpeichernAnhaengen, AenderungWaehrendDesSpeichernsBleibtUngespeichert) {
+    auto m = oeffnen(dreiSeitenMitKatalog());
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, rechteck());
+    QFuture<SpeicherErgebnis> laeuft = dokument_speichern::speichern(*m, true, false);
+    ASSERT_FALSE(laeuft.isFinished());
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 1, rechteck(300));
+    const SpeicherErgebnis erstes = test::warteAuf(laeuft);
+    m->alsGespeichertMerken(erstes.stand);
+    EXPECT_TRUE(m->ungespeichert());
+    auto gelesen = oeffnen(erstes.pdf);
+    EXPECT_EQ(gelesen->eintraege()[0]->anmerkungen.size(), 1);
+    EXPECT_TRUE(gelesen->eintraege()[1]->anmerkungen.isEmpty());
+
+    const SpeicherErgebnis zweites = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    m->alsGespeichertMerken(zweites.stand);
+    EXPECT_FALSE(m->ungespeichert());
+    auto wieder = oeffnen(zweites.pdf);
+    EXPECT_EQ(wieder->eintraege()[0]->anmerkungen.size(), 1);
+    EXPECT_EQ(wieder->eintraege()[1]->anmerkungen.size(), 1);
+    for (auto* x : {m.get(), gelesen.get(), wieder.get()})
+        test::warteAuf(x->dispose());
+}
+
+// A page object that the page tree names twice: turning one of the two
+// pages leaves the other as it is.
+TEST(SpeichernAnhaengen, ZweimalGenutztesSeitenobjektDrehtNurDieGedrehteSeite) {
+    QFile korpus(test::quellOrdner() + "/../shared/corpus/duplicate-page-inherited.pdf");
+    if (!korpus.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no corpus beside the source tree";
+    const QByteArray original = korpus.readAll();
+    auto m = oeffnen(original);
+    ASSERT_EQ(m->seitenzahl(), 2);
+    QList<SeitenEintragPtr> liste = m->eintraege();
+    liste[1] = liste[1]->mit({.seite = liste[1]->seite->mitDrehung(1)});
+    m->seitenSetzen(liste);
+    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    auto wieder = oeffnen(s.pdf);
+    ASSERT_EQ(wieder->seitenzahl(), 2);
+    EXPECT_EQ(wieder->eintraege()[0]->seite->drehung(), 0);
+    EXPECT_EQ(wieder->eintraege()[1]->seite->drehung(), 1);
+    EXPECT_LE(test::qpdfPruefen(s.pdf).first, 3);
+    test::warteAuf(wieder->dispose());
+    test::warteAuf(m->dispose());
+}
+
+// A damaged file the engine opens and shows (its trailer lacks /Size) is
+// saved, with and without a change, rather than refused.
+TEST(SpeichernAnhaengen, TrailerOhneGroesseWirdGespeichert) {
+    QByteArray pdf = test::pdfMitSeiten({"Eins", "Zwei"});
+    const qsizetype groesse = pdf.lastIndexOf("/Size");
+    ASSERT_GT(groesse, 0);
+    const qsizetype ende = pdf.indexOf(' ', groesse + 6);
+    ASSERT_GT(ende, groesse);
+    pdf.replace(groesse, ende - groesse, QByteArray(ende - groesse, ' '));
+    ASSERT_FALSE(pdf.mid(pdf.lastIndexOf("trailer")).contains("/Size"));
+    for (const bool mitNotiz : {false, true}) {
+        SCOPED_TRACE(mitNotiz);
+        auto m = oeffnen(pdf);
+        ASSERT_EQ(m->seitenzahl(), 2);
+        if (mitNotiz)
+            anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, rechteck());
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+        EXPECT_EQ(test::seitenTexte(s.pdf), QStringList({"Eins", "Zwei"}));
+        auto wieder = oeffnen(s.pdf);
+        EXPECT_EQ(wieder->eintraege()[0]->anmerkungen.size(), mitNotiz ? 1 : 0);
+        test::warteAuf(wieder->dispose());
+        test::warteAuf(m->dispose());
+    }
+}
+
+// Outline items without a title are items all the same: a save that writes
+// the outline anew keeps them where they stood.
+TEST(SpeichernAnhaengen, LesezeichenOhneTitelBleiben) {
+    const QByteArray pdf = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 6 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Outlines /First 7 0 R /Last 9 0 R /Count 3 >>",
+        "<< /Title () /Parent 6 0 R /Next 8 0 R /Dest [3 0 R /Fit] >>",
+        "<< /Title (Mitte) /Parent 6 0 R /Prev 7 0 R /Next 9 0 R /Dest [4 0 R /Fit] >>",
+        "<< /Parent 6 0 R /Prev 8 0 R /Dest [4 0 R /Fit] >>",
+    });
+    const QList<test::UmrissEintrag> vorher = test::qpdfUmriss(pdf);
+    ASSERT_EQ(vorher.size(), 3);
+    auto m = oeffnen(pdf);
+    QList<SeitenEintragPtr> liste = m->eintraege();
+    liste.swapItemsAt(0, 1);
+    m->seitenSetzen(liste);
+    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    EXPECT_FALSE(s.angehaengt);
+    const QList<test::UmrissEintrag> nachher = test::qpdfUmriss(s.pdf);
+    ASSERT_EQ(nachher.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(nachher[i].titel, vorher[i].titel) << i;
+    EXPECT_EQ(nachher[0].seite, 2);
+    test::warteAuf(m->dispose());
+}
+
+// Notes of another program with their pop-ups: after the pages are written
+// anew, every pop-up names as /Parent the note whose /Popup names it.
+TEST(SpeichernAnhaengen, PopupsBehaltenIhreNotizBeimNeuschreiben) {
+    const QByteArray pdf = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Annots [5 0 R 6 0 R 7 0 R 8 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
+        "<< /Type /Annot /Subtype /Text /Rect [50 700 70 720] /Contents (Eins) /T (Fremd) /Popup 6 0 R >>",
+        "<< /Type /Annot /Subtype /Popup /Rect [80 600 280 700] /Parent 5 0 R >>",
+        "<< /Type /Annot /Subtype /Text /Rect [50 500 70 520] /Contents (Zwei) /T (Fremd) /Popup 8 0 R >>",
+        "<< /Type /Annot /Subtype /Popup /Rect [80 400 280 500] /Parent 7 0 R >>",
+    });
+    auto m = oeffnen(pdf);
+    QList<SeitenEintragPtr> liste = m->eintraege();
+    liste.swapItemsAt(0, 1);
+    m->seitenSetzen(liste);
+    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    EXPECT_FALSE(s.angehaengt);
+    const QJsonObject alle = objekte(s.pdf);
+    int popups = 0;
+    for (auto it = alle.begin(); it != alle.end(); ++it) {
+        const QJsonObject wert = it.value().toObject().value("value").toObject();
+        if (wert.value("/Subtype").toString() != "/Popup")
+            continue;
+        ++popups;
+        const QString eltern = wert.value("/Parent").toString();
+        const QJsonObject notiz = alle.value("obj:" + eltern).toObject().value("value").toObject();
+        EXPECT_EQ(notiz.value("/Popup").toString(), it.key().mid(4)) << it.key().toStdString();
+    }
+    EXPECT_EQ(popups, 2);
+    test::warteAuf(m->dispose());
+}
+
+// A manual saved with edits of many kinds, opened again and saved again,
+// with and without one more note: qpdf finds nothing in the second file
+// that it did not find in the first.
+TEST(SpeichernAnhaengen, ZweitesSpeichernBleibtSoSauberWieDasErste) {
+    const QString pfad = "/usr/share/doc/texlive-doc/latex/lshort-german/l2kurz.pdf";
+    QFile f(pfad);
+    if (!f.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no manual installed";
+    const QByteArray original = f.readAll();
+    const auto warnungen = [](const QByteArray& pdf) {
+        const auto [code, ausgabe] = test::qpdfPruefen(pdf);
+        return std::pair{code, ausgabe.count("WARNING")};
+    };
+    for (const bool seitenliste : {true, false}) {
+        SCOPED_TRACE(seitenliste ? "Seiten neu geschrieben" : "angehängt");
+        auto m = oeffnen(original);
+        int k = 0;
+        for (const AnmerkungsArt art :
+             {AnmerkungsArt::freihand, AnmerkungsArt::linie, AnmerkungsArt::pfeil, AnmerkungsArt::rechteck,
+              AnmerkungsArt::ellipse, AnmerkungsArt::hervorheben, AnmerkungsArt::unterstreichen,
+              AnmerkungsArt::durchstreichen, AnmerkungsArt::wolke, AnmerkungsArt::vieleck, AnmerkungsArt::polylinie}) {
+            const double y = 700 - 40 * (k % 12);
+            anmerkungs_bearbeitung::anmerkungHinzufuegen(
+                *m, k % 3,
+                Anmerkung::neu({.art = art,
+                                .punkte = {{60, y}, {200, y + 20}, {120, y + 30}},
+                                .farbe = 0xFF1976D2,
+                                .breite = 1.5}));
+            ++k;
+        }
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 1,
+                                                     Anmerkung::neu({.art = AnmerkungsArt::text,
+                                                                     .autor = "Prüferin",
+                                                                     .punkte = {{300, 700}},
+                                                                     .farbe = 0xFFFFC107,
+                                                                     .text = "Bitte prüfen"}));
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 2,
+                                                     Anmerkung::neu({.art = AnmerkungsArt::textkasten,
+                                                                     .punkte = {{300, 500}, {500, 560}},
+                                                                     .farbe = 0xFF000000,
+                                                                     .text = "Ein Kasten"}));
+        QList<SeitenEintragPtr> liste = m->eintraege();
+        liste[2] = liste[2]->mit({.seite = liste[2]->seite->mitDrehung(1)});
+        if (seitenliste)
+            liste.removeLast();
+        m->seitenSetzen(liste);
+        struktur_bearbeitung::metadatenSetzen(*m, {{"Title", "Kurz"}, {"Author", "Velmor"}});
+        const SpeicherErgebnis erstes = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+        EXPECT_EQ(erstes.angehaengt, !seitenliste);
+        const auto [code1, zahl1] = warnungen(erstes.pdf);
+
+        for (const bool nochEine : {false, true}) {
+            auto wieder = oeffnen(erstes.pdf);
+            if (nochEine)
+                anmerkungs_bearbeitung::anmerkungHinzufuegen(*wieder, 0, rechteck(300));
+            const SpeicherErgebnis zweites = test::warteAuf(dokument_speichern::speichern(*wieder, true, false));
+            const auto [code2, zahl2] = warnungen(zweites.pdf);
+            EXPECT_LE(code2, code1) << nochEine << test::qpdfPruefen(zweites.pdf).second.toStdString();
+            EXPECT_LE(zahl2, zahl1) << nochEine << test::qpdfPruefen(zweites.pdf).second.toStdString();
+            test::warteAuf(wieder->dispose());
+        }
         test::warteAuf(m->dispose());
     }
 }

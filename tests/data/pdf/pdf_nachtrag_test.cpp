@@ -539,3 +539,66 @@ TEST(PdfRoh, DerNachtragDerEngineNenntDieGenerationenDerDatei) {
         EXPECT_TRUE(roh.objekt(3).value_or("").contains("/Rotate 90"));
     }
 }
+
+// The updates a save appends one after the other become one: each object
+// in its newest version, nothing that stands in the file before them as it
+// stands there, and no update at all when nothing differs. Objects the
+// caller names keep the text of the file before the updates.
+TEST(PdfRoh, NachtraegeWerdenEinerMitNurDemGeaenderten) {
+    const QByteArray alt = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        inhalt("Alt"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    });
+    const auto basis = std::make_shared<const PdfRoh>(alt);
+    const auto nachtraege = [](const QByteArray& nach) { return QByteArray(nach).count("startxref"); };
+    const auto imNachtrag = [&alt](const QByteArray& pdf) {
+        QList<qint64> nummern;
+        const PdfRoh roh(pdf);
+        for (auto it = roh.versaetze().cbegin(); it != roh.versaetze().cend(); ++it)
+            if (it.value() >= alt.size())
+                nummern << it.key();
+        std::sort(nummern.begin(), nummern.end());
+        return nummern;
+    };
+    // The page written again with other spacing and the font as it was
+    // (the engine writes what it loaded), a new object; then the font
+    // changed and one more object.
+    QByteArray datei = PdfRoh(alt).nachtragen({
+        {3, "<<  /Type /Page /Parent 2 0 R /MediaBox [ 0 0 595 842 ] /Resources <</Font <</F1 5 0 R>>>> "
+            "/Contents 4 0 R >>"},
+        {4, inhalt("Alt")},
+        {6, "(neu)"},
+    });
+    datei = PdfRoh(datei).nachtragen({{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}, {7, "(zwei)"}});
+    ASSERT_EQ(nachtraege(datei.mid(alt.size())), 2);
+
+    const QByteArray eins = pdf_nachtrag::nachtraegeZusammenfassen(datei, basis);
+    ASSERT_TRUE(eins.startsWith(alt));
+    EXPECT_EQ(nachtraege(eins.mid(alt.size())), 1);
+    EXPECT_EQ(imNachtrag(eins), (QList<qint64>{5, 6, 7}));
+    EXPECT_EQ(PdfRoh(eins).objekt(5), QByteArray("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"));
+    const auto [code, ausgabe] = test::qpdfPruefen(eins);
+    EXPECT_EQ(code, 0) << ausgabe.toStdString();
+
+    // Nothing differs: nothing is appended.
+    const QByteArray gleich =
+        PdfRoh(alt).nachtragen({{4, inhalt("Alt")}, {2, "<</Count 1.0/Kids[3 0 R]/Type/Pages>>"}});
+    EXPECT_EQ(pdf_nachtrag::nachtraegeZusammenfassen(gleich, basis), alt);
+
+    // The content stream written differently while the page turned: with
+    // streams kept as the file holds them only the page is in the update,
+    // and the page shows its own text.
+    const QByteArray anders = PdfRoh(alt).nachtragen(
+        {{4, inhalt("Anders gelesen")},
+         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Rotate 90 /Resources << /Font << /F1 5 0 R >> "
+             ">> /Contents 4 0 R >>"}});
+    const QByteArray bewahrt = pdf_nachtrag::nachtraegeZusammenfassen(
+        anders, basis, [](qint64, bool strom) { return strom; });
+    EXPECT_EQ(imNachtrag(bewahrt), QList<qint64>{3});
+    EXPECT_TRUE(test::pdftotext(bewahrt).first.contains("Alt"));
+    EXPECT_EQ(test::qpdfPruefen(bewahrt).first, 0);
+}

@@ -115,12 +115,12 @@ TEST(Lesezeichen, BaumZieleUndKatalog) {
         {.ebene = 1, .oben = 700, .seite = 2, .titel = QStringLiteral(" Größe (A) ")},
         {.ebene = 1, .seite = 1, .titel = "1.2"},
         {.ebene = 0, .seite = 7, .titel = "fort"},  // no such page
-        {.ebene = 0, .seite = 1, .titel = "  "},    // blank
+        {.ebene = 0, .seite = 1, .titel = "  "},    // blank, an item all the same
         {.ebene = 0, .seite = 2, .titel = "Kapitel 2"},
     };
     const QByteArray neu = test::mitNachtrag(pdf, sn::lesezeichenSchreiben(pdf, eintraege));
-    // Root 7, entries 8-11 in list order.
-    EXPECT_EQ(objekt(neu, 7), "<< /Type /Outlines /First 8 0 R /Last 11 0 R /Count 4 >>");
+    // Root 7, entries 8-12 in list order.
+    EXPECT_EQ(objekt(neu, 7), "<< /Type /Outlines /First 8 0 R /Last 12 0 R /Count 5 >>");
     EXPECT_EQ(objekt(neu, 8),
               "<< /Title (Kapitel 1) /Parent 7 0 R /Next 11 0 R /First 9 0 R /Last 10 0 R /Count 2 /Dest [3 0 R /Fit] "
               ">>");
@@ -128,27 +128,27 @@ TEST(Lesezeichen, BaumZieleUndKatalog) {
     EXPECT_EQ(objekt(neu, 9), "<< /Title <FEFF00200047007200F600DF006500200028004100290020> /Parent 8 0 R /Next 10 0 R "
                               "/Dest [5 0 R /XYZ null 800 null] >>");
     EXPECT_EQ(objekt(neu, 10), "<< /Title (1.2) /Parent 8 0 R /Prev 9 0 R /Dest [4 0 R /Fit] >>");
-    EXPECT_EQ(objekt(neu, 11), "<< /Title (Kapitel 2) /Parent 7 0 R /Prev 8 0 R /Dest [5 0 R /Fit] >>");
+    EXPECT_EQ(objekt(neu, 11), "<< /Title (  ) /Parent 7 0 R /Prev 8 0 R /Next 12 0 R /Dest [4 0 R /Fit] >>");
+    EXPECT_EQ(objekt(neu, 12), "<< /Title (Kapitel 2) /Parent 7 0 R /Prev 11 0 R /Dest [5 0 R /Fit] >>");
     const QByteArray katalog = objekt(neu, 1);
     EXPECT_EQ(katalog.count("/Outlines"), 1);
     EXPECT_EQ(katalog.count("/PageMode"), 1);
     EXPECT_TRUE(katalog.endsWith("/Outlines 7 0 R /PageMode /UseOutlines >>")) << katalog.toStdString();
 
     const QJsonArray gliederung = test::qpdfJson(neu, {"outlines"}).value("outlines").toArray();
-    ASSERT_EQ(gliederung.size(), 2);
+    ASSERT_EQ(gliederung.size(), 3);
     EXPECT_EQ(gliederung[0].toObject().value("title").toString(), "Kapitel 1");
     EXPECT_EQ(gliederung[0].toObject().value("kids").toArray().size(), 2);
     EXPECT_EQ(gliederung[0].toObject().value("kids").toArray()[0].toObject().value("title").toString(),
               QStringLiteral(" Größe (A) "));
-    EXPECT_EQ(gliederung[1].toObject().value("destpageposfrom1").toInt(), 3);
+    EXPECT_EQ(gliederung[1].toObject().value("title").toString(), "  ");
+    EXPECT_EQ(gliederung[2].toObject().value("destpageposfrom1").toInt(), 3);
 }
 
 TEST(Lesezeichen, NichtsZuSchreibenUndFehler) {
     const QByteArray pdf = dreiSeiten();
     EXPECT_TRUE(sn::lesezeichenSchreiben(pdf, {}).leer());
-    EXPECT_TRUE(sn::lesezeichenSchreiben(pdf, {{.seite = -1, .titel = "a"}, {.seite = 3, .titel = "b"},
-                                               {.seite = 0, .titel = " "}})
-                    .leer());
+    EXPECT_TRUE(sn::lesezeichenSchreiben(pdf, {{.seite = -1, .titel = "a"}, {.seite = 3, .titel = "b"}}).leer());
     // Bytes that are no PDF never get that far: an empty list needs no read.
     EXPECT_TRUE(sn::lesezeichenSchreiben("kaputt", {}).leer());
     EXPECT_EQ(fehlerArt([] { sn::lesezeichenSchreiben("kaputt", {{.titel = "a"}}); }), "Format");

@@ -82,7 +82,9 @@ TEST(EigenerUmriss, ZieleJederFormMitLageUndOhneSeite) {
         // without it.
         ohne(0, "Skript", ""),
         ohne(0, "Fehlt", "/Dest <6b6170757474>"),
-        // Below a blank title, one level deeper; its /Next loops back.
+        // A blank title is an item all the same, with its child below it;
+        // the child's /Next loops back.
+        ohne(0, "  ", ""),
         seite(1, 1, 0, "Enkel"),
     };
     ASSERT_EQ(gelesen->size(), erwartet.size());

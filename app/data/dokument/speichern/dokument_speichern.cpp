@@ -24,6 +24,7 @@
 #include "data/formular/formular_nachtrag.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
+#include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 #include "data/dokument/gleichnamige_schriften_nachtrag.h"
 #include "data/struktur/seitenbeschriftung.h"
@@ -220,6 +221,30 @@ struct Schritt {
     RohDurchgang roh;
 };
 
+// The content streams of the pages of the file, by number.
+QSet<qint64> seitenInhalte(const PdfRoh& roh) {
+    QSet<qint64> nummern;
+    for (const qint64 seite : pdf_nachtrag::seitenObjekte(roh)) {
+        try {
+            const std::optional<QByteArray> dict = roh.dict(seite);
+            if (!dict)
+                continue;
+            const std::shared_ptr<const PdfDict> d = PdfParser(*dict).wert().dict();
+            const PdfWert* inhalt = d ? d->wert("/Contents") : nullptr;
+            if (!inhalt)
+                continue;
+            if (const auto v = inhalt->verweis())
+                nummern.insert(v->nummer);
+            if (const auto liste = inhalt->liste())
+                for (const PdfWert& w : *liste)
+                    if (const auto v = w.verweis())
+                        nummern.insert(v->nummer);
+        } catch (const Fehler&) {
+        }
+    }
+    return nummern;
+}
+
 bool istSchalter(FeldTyp typ) { return typ == FeldTyp::kontrollkaestchen || typ == FeldTyp::optionsfeld; }
 
 // A fresh engine document `neu` takes the place of `alt`, which is
@@ -411,7 +436,9 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
     QList<FormFeldZeiger> alleFelder;
     for (int j = 0; j < n; ++j) {
         const SeitenEintrag& e = *eintraege[j];
-        if (auftrag.mitAnmerkungen) {
+        // In an update, a page whose own annotations stand as opened keeps
+        // them as the file holds them: nothing of it is written again.
+        if (auftrag.mitAnmerkungen && !(anhaengen && e.anmerkungen == geoeffnet[j]->anmerkungen)) {
             QList<AnmerkungPtr> ohneSchwaerzung;
             for (const AnmerkungPtr& a : e.anmerkungen)
                 if (a->art != AnmerkungsArt::schwaerzung)
@@ -559,8 +586,11 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
     }
     QList<int> bereinigt;
     if (anhaengen) {
-        const QSet<int>& bereinigteSeiten = m.geoeffnet().bereinigteSeiten;
-        bereinigt = QList<int>(bereinigteSeiten.cbegin(), bereinigteSeiten.cend());
+        // Only the pages whose own annotations are written again lose the
+        // ones the file holds.
+        for (const int j : m.geoeffnet().bereinigteSeiten)
+            if (j >= 0 && j < n && eintraege[j]->anmerkungen != geoeffnet[j]->anmerkungen)
+                bereinigt.append(j);
         std::sort(bereinigt.begin(), bereinigt.end());
     }
     const QByteArray dateiBytes = anhaengen ? *datei->rohdaten() : QByteArray();
@@ -745,12 +775,44 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         if (anhaengen) {
             stand->daten = pdf_nachtrag::querverweisAlsTabelle(std::move(stand->daten), dateiBytes.size());
             stand->basis = co_await zukunft::warten(basisF);
+            // A page object the page tree names twice turns on both pages:
+            // a turned one must become a page of its own, which only pages
+            // written anew are.
+            if (stand->basis && std::any_of(seiten.cbegin(), seiten.cend(), [](const SeitenQuelle& s) {
+                    return s.drehung != s.dateiDrehung;
+                })) {
+                // The walk names each object once: fewer objects than pages
+                // means some stand for several.
+                const QList<qint64> objekte = pdf_nachtrag::seitenObjekte(*stand->basis);
+                if (objekte.size() != seiten.size())
+                    throw FormatFehler(QStringLiteral("Gedrehte Seite teilt ihr Objekt mit einer anderen"));
+            }
             // The engine writes references by number only: objects the file
             // holds at another generation get theirs back.
             if (stand->basis)
                 stand->daten = pdf_nachtrag::generationenUebernehmen(std::move(stand->daten), *stand->basis);
         }
         speicher_durchgang::ergebnisPruefen(dateiBytes, stand->daten, anhaengen, stand->basis);
+        if (anhaengen && stand->basis) {
+            // The engine writes again whatever it loaded for the pages it
+            // touched (their fonts, font programs and content), as it read
+            // it. No pass of an update changes page content: the file's own
+            // streams stay, and so does every object the engine wrote as it
+            // was. Form filling may change the streams of its widgets; then
+            // only the pages' content streams stay.
+            QFuture<QByteArray> bereinigtF = QtConcurrent::run(
+                [daten = std::move(stand->daten), basis = stand->basis, formulare]() mutable {
+                    QSet<qint64> inhalte;
+                    if (formulare)
+                        inhalte = seitenInhalte(*basis);
+                    return pdf_nachtrag::nachtraegeZusammenfassen(
+                        std::move(daten), basis,
+                        [formulare, inhalte](qint64 nummer, bool strom) {
+                            return strom && (!formulare || inhalte.contains(nummer));
+                        });
+                });
+            stand->daten = co_await zukunft::warten(bereinigtF);
+        }
 
         // ---- Step 7: own incremental passes, in their order. They are
         // listed first and then run one by one, so that no temporary of a
@@ -973,10 +1035,19 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             }
         }
 
+        // One update per save, holding only what differs from the file.
+        if (anhaengen && stand->basis) {
+            QFuture<QByteArray> einsF = QtConcurrent::run([daten = std::move(stand->daten), basis = stand->basis]() mutable {
+                return pdf_nachtrag::nachtraegeZusammenfassen(std::move(daten), basis);
+            });
+            stand->daten = co_await zukunft::warten(einsF);
+        }
         // An update is checked where it stands: the file before it is the
         // one the engine opened. One without a basis is opened whole.
+        // Nothing appended: the bytes are the file as the engine opened it.
         QFuture<void> lesbar =
-            anhaengen && stand->basis ? QtConcurrent::run([daten = stand->daten, basis = stand->basis, n] {
+            anhaengen && stand->daten.size() == dateiBytes.size() ? QtFuture::makeReadyFuture()
+            : anhaengen && stand->basis ? QtConcurrent::run([daten = stand->daten, basis = stand->basis, n] {
                 speicher_durchgang::nachtraegePruefen(daten, basis, n);
             })
                       : lesbarPruefen(stand->daten, n).future();
@@ -1065,6 +1136,7 @@ zukunft::Ablauf<verschluesselung::Verschluesselt> verschluesseln(QByteArray pdf,
 
 zukunft::Ablauf<SpeicherErgebnis> speichernAblauf(PdfBearbeitung& m, bool mitAnmerkungen, bool mitSchutz) {
     const QPointer<PdfBearbeitung> selbst(&m);
+    const PdfBearbeitung::Speicherstand stand = m.speicherstand();
     const SchreibAuftrag auftrag{.anhaengen = true, .mitAnmerkungen = mitAnmerkungen, .mitAnhaengen = mitAnmerkungen};
     const bool anhaengen = anhaengenAn(m, m.eintraege(), auftrag) != nullptr;
     QFuture<SpeicherErgebnis> geschriebenF = dokument_speichern::schreiben(m, m.eintraege(), auftrag);
@@ -1096,11 +1168,13 @@ zukunft::Ablauf<SpeicherErgebnis> speichernAblauf(PdfBearbeitung& m, bool mitAnm
         ergebnis.pdf = v.pdf;
         ergebnis.signaturenUngueltig = v.unterschrieben;
     }
+    ergebnis.stand = stand;
     co_return ergebnis;
 }
 
 zukunft::Ablauf<SpeicherErgebnis> abgeflachtAblauf(PdfBearbeitung& m) {
     const QPointer<PdfBearbeitung> selbst(&m);
+    const PdfBearbeitung::Speicherstand stand = m.speicherstand();
     const int seiten = m.seitenzahl();
     QFuture<SpeicherErgebnis> geschriebenF = dokument_speichern::schreiben(
         m, m.eintraege(),
@@ -1119,6 +1193,7 @@ zukunft::Ablauf<SpeicherErgebnis> abgeflachtAblauf(PdfBearbeitung& m) {
         ergebnis.pdf = v.pdf;
         ergebnis.signaturenUngueltig = v.unterschrieben;
     }
+    ergebnis.stand = stand;
     co_return ergebnis;
 }
 

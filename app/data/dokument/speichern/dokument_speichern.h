@@ -28,6 +28,9 @@ struct SpeicherErgebnis {
     bool angehaengt = false;
     // The protection rewrote a signed file: its signatures no longer match.
     bool signaturenUngueltig = false;
+    // What the bytes hold of the model: its state when the save started
+    // (PdfBearbeitung::alsGespeichertMerken).
+    PdfBearbeitung::Speicherstand stand;
 };
 
 // Pages of the list that the engine cannot read from their file: the
