@@ -5,6 +5,7 @@
 #include "kern/fehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "plattform/zukunft.h"
 #include "data/dokument/rohdaten_lesen.h"
 #include "data/ton/ton.h"
@@ -726,14 +727,7 @@ namespace pdf_bearbeitung {
 
 namespace {
 
-QByteArray zahl(double wert) {
-    QByteArray text = QByteArray::number(wert, 'f', 4);
-    while (text.endsWith('0'))
-        text.chop(1);
-    if (text.endsWith('.'))
-        text.chop(1);
-    return text == "-0" ? QByteArray("0") : text;
-}
+QByteArray zahl(double wert) { return pdf_nachtrag::zahlGenau(wert); }
 
 }  // namespace
 

@@ -368,5 +368,14 @@ QByteArray _z(double zahl) {
     return text == "-0" ? QByteArray("0") : text;
 }
 
+QByteArray zahlGenau(double zahl) {
+    QByteArray text = QByteArray::number(zahl, 'f', 4);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text == "-0" ? QByteArray("0") : text;
+}
+
 }  // namespace pdf_nachtrag
 }  // namespace velmor

@@ -150,6 +150,10 @@ std::optional<QList<QByteArray>> klammerWoerter(QByteArrayView text, QByteArrayV
 // A number of content streams: two decimals, rounded; trailing zeros and a
 // trailing point removed (1.50 → "1.5", 2.00 → "2", −0.001 → "0").
 QByteArray _z(double zahl);
+// A number of a box or a destination: four decimals, so that sizes such as
+// 595.2756 and positions read from a file stay as they were; trailing
+// zeros and a trailing point removed.
+QByteArray zahlGenau(double zahl);
 
 }  // namespace pdf_nachtrag
 }  // namespace velmor

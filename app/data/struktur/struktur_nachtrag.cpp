@@ -56,16 +56,6 @@ std::pair<double, double> untenLinks(const PdfRoh& roh, qint64 seite) {
             std::min((*zahlen)[1].toDouble(), (*zahlen)[3].toDouble())};
 }
 
-// A number of a destination: four places, so that a zoom of 1.125 or a
-// position read from the file comes back as it was.
-QByteArray zielZahl(double zahl) {
-    QByteArray t = QByteArray::number(zahl, 'f', 4);
-    while (t.endsWith('0'))
-        t.chop(1);
-    if (t.endsWith('.'))
-        t.chop(1);
-    return t == "-0" ? QByteArray("0") : t;
-}
 
 }  // namespace
 
@@ -185,11 +175,11 @@ PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenE
         const qint64 seite = seiten[e.seite];
         QByteArray ziel = "[" + verweisText(seite) + " /Fit]";
         if (e.oben) {
+            using pdf_nachtrag::zahlGenau;
             const auto [links, unten] = untenLinks(roh, seite);
-            ziel = "[" + verweisText(seite) + " /XYZ " +
-                   (e.sicht.links ? zielZahl(*e.sicht.links + links) : QByteArray("null")) + ' ' +
-                   zielZahl(*e.oben + unten) + ' ' + (e.sicht.zoom ? zielZahl(*e.sicht.zoom) : QByteArray("null")) +
-                   ']';
+            const QByteArray x = e.sicht.links ? zahlGenau(*e.sicht.links + links) : QByteArray("null");
+            const QByteArray zoom = e.sicht.zoom ? zahlGenau(*e.sicht.zoom) : QByteArray("null");
+            ziel = "[" + verweisText(seite) + " /XYZ " + x + ' ' + zahlGenau(*e.oben + unten) + ' ' + zoom + ']';
         }
         dict += " /Dest " + ziel + " >>";
         objekte.insert(nummer(i), dict);

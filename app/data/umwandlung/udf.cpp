@@ -1,6 +1,7 @@
 #include "data/umwandlung/udf.h"
 
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
 
@@ -926,16 +927,9 @@ QByteArray infoUndSeitenNachtragen(const QByteArray& pdf, const QList<QPair<cons
     info += " >>";
     QMap<qint64, QByteArray> objekte{{roh.groesse(), info}};
     if (seitenGroesse) {
-        const auto zahl = [](double z) {
-            QByteArray t = QByteArray::number(z, 'f', 4);
-            while (t.endsWith('0'))
-                t.chop(1);
-            if (t.endsWith('.'))
-                t.chop(1);
-            return t;
-        };
         const QByteArray kasten =
-            " /MediaBox [0 0 " + zahl(seitenGroesse->width()) + ' ' + zahl(seitenGroesse->height()) + "] >>";
+            " /MediaBox [0 0 " + pdf_nachtrag::zahlGenau(seitenGroesse->width()) + ' ' +
+            pdf_nachtrag::zahlGenau(seitenGroesse->height()) + "] >>";
         for (const qint64 nummer : pdf_nachtrag::seitenObjekte(roh))
             if (const std::optional<QByteArray> d = roh.dict(nummer))
                 if (const std::optional<QByteArray> ohne = pdf_nachtrag::ohneSchluessel(*d, "/MediaBox"))

@@ -45,6 +45,11 @@ QByteArray mitUmriss(const QList<QByteArray>& eintraege, const QList<QByteArray>
 LesezeichenEintrag seite(int ebene, int s, std::optional<double> oben, const QString& titel) {
     return {ebene, oben, s, titel};
 }
+// The same with the left edge an /XYZ destination gives.
+LesezeichenEintrag mitLinks(LesezeichenEintrag e, double links) {
+    e.sicht.links = links;
+    return e;
+}
 LesezeichenEintrag ohne(int ebene, const QString& titel, const QByteArray& aktion) {
     return {ebene, std::nullopt, 0, titel, aktion};
 }
@@ -71,7 +76,7 @@ TEST(EigenerUmriss, ZieleJederFormMitLageUndOhneSeite) {
     const std::optional<QList<LesezeichenEintrag>> gelesen = umriss::lesen(pdf, 3);
     ASSERT_TRUE(gelesen);
     const QList<LesezeichenEintrag> erwartet{
-        seite(0, 2, 300, "Benannt"),
+        mitLinks(seite(0, 2, 300, "Benannt"), 0),
         seite(0, 3, 200, "Alt"),  // 250 above the crop box's lower edge at 50
         seite(0, 3, 100, "Rechteck"),
         seite(0, 3, std::nullopt, "Aktion"),
@@ -85,7 +90,7 @@ TEST(EigenerUmriss, ZieleJederFormMitLageUndOhneSeite) {
         // A blank title is an item all the same, with its child below it;
         // the child's /Next loops back.
         ohne(0, "  ", ""),
-        seite(1, 1, 0, "Enkel"),
+        mitLinks(seite(1, 1, 0, "Enkel"), 0),
     };
     ASSERT_EQ(gelesen->size(), erwartet.size());
     for (qsizetype i = 0; i < erwartet.size(); ++i) {
