@@ -120,6 +120,20 @@ std::string haelften(const QImage& bild) {
            farbe(bild.pixel(bild.width() * 3 / 4, bild.height() / 2));
 }
 
+// Whether a printer prints colour, as its queue reports it: the colour
+// printer yes, the one without colour speed no.
+TEST_F(DruckEcht, FarbeWieDieWarteschlangeSieMeldet) {
+    const QString grau = qEnvironmentVariable("VELMOR_TEST_GRAUDRUCKER");
+    if (grau.isEmpty())
+        GTEST_SKIP() << "kein Drucker ohne Farbe eingerichtet";
+    const std::optional<DruckerPapier> bunt = test::warteAuf(Drucker::papier(drucker, false));
+    ASSERT_TRUE(bunt);
+    EXPECT_EQ(bunt->farbe, std::optional<bool>(true));
+    const std::optional<DruckerPapier> schwarz = test::warteAuf(Drucker::papier(grau, false));
+    ASSERT_TRUE(schwarz);
+    EXPECT_EQ(schwarz->farbe, std::optional<bool>(false));
+}
+
 TEST_F(DruckEcht, ZweiSeitenNebeneinanderAufQuerformat) {
     const DruckerListe liste = test::warteAuf(Drucker::druckerListe());
     EXPECT_TRUE(liste.liste.contains(drucker));

@@ -36,7 +36,12 @@ chmod 777 "$w/ablage"
 ippeveprinter -k -2 -c /bin/true -s 60,60 -d "$w/ablage" -f application/pdf -p 8631 -n localhost \
   -m "Velmor Testdrucker" Testdrucker > "$w/ipp.log" 2>&1 &
 pids+=($!)
+# A second printer that prints no colour (no colour speed): color-supported false.
+ippeveprinter -k -2 -c /bin/true -s 60,0 -d "$w/ablage" -f application/pdf -p 8632 -n localhost \
+  -m "Velmor Graudrucker" Graudrucker > "$w/ipp-grau.log" 2>&1 &
+pids+=($!)
 warten 6000 ipptool -q ipp://localhost:8631/ipp/print get-printer-attributes.test || exit 1
+warten 6000 ipptool -q ipp://localhost:8632/ipp/print get-printer-attributes.test || exit 1
 
 mkdir -p "$w/etc/ppd" "$w/spool/tmp" "$w/cache" "$w/state" "$w/log"
 chmod -R 755 "$w/etc" "$w/cache" "$w/state" "$w/log"
@@ -90,9 +95,13 @@ for _ in $(seq 120); do
 done
 [ "$eingerichtet" = 1 ] || { echo "FAIL: lpadmin"; exit 1; }
 lpadmin -d Testdrucker
+for _ in $(seq 120); do
+  if lpadmin -p Graudrucker -E -v ipp://localhost:8632/ipp/print -m everywhere; then break; fi
+  sleep 0.5
+done
 warten 100 sh -c 'lpstat -p Testdrucker | grep -q "is idle\|ist frei\|inaktiv\|idle"' || true
 
-export VELMOR_TEST_DRUCKER=Testdrucker VELMOR_TEST_ABLAGE="$w/ablage" VELMOR_TEST_IPP=ipp://localhost:8631/ipp/print
+export VELMOR_TEST_DRUCKER=Testdrucker VELMOR_TEST_GRAUDRUCKER=Graudrucker VELMOR_TEST_ABLAGE="$w/ablage" VELMOR_TEST_IPP=ipp://localhost:8631/ipp/print
 export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1 QT_ENABLE_HIGHDPI_SCALING=0
 filter="${VELMOR_DRUCK_FILTER:-DruckEcht.*}"
 [ "$messen" = "--messen" ] && export VELMOR_DRUCK_MESSEN=1 && filter='DruckEcht.Handbuch*'
