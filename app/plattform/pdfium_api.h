@@ -584,6 +584,7 @@ unsigned long FPDFAnnot_GetFormFieldValue(FPDF_FORMHANDLE hHandle, FPDF_ANNOTATI
 int FPDFAnnot_GetOptionCount(FPDF_FORMHANDLE hHandle, FPDF_ANNOTATION annot);
 unsigned long FPDFAnnot_GetOptionLabel(FPDF_FORMHANDLE hHandle, FPDF_ANNOTATION annot, int index, FPDF_WCHAR* buffer,
                                        unsigned long buflen);
+FPDF_BOOL FPDFAnnot_IsOptionSelected(FPDF_FORMHANDLE handle, FPDF_ANNOTATION annot, int index);
 FPDF_BOOL FPDFAnnot_GetFontSize(FPDF_FORMHANDLE hHandle, FPDF_ANNOTATION annot, float* value);
 FPDF_BOOL FPDFAnnot_IsChecked(FPDF_FORMHANDLE hHandle, FPDF_ANNOTATION annot);
 unsigned long FPDFAnnot_GetFormFieldExportValue(FPDF_FORMHANDLE hHandle, FPDF_ANNOTATION annot, FPDF_WCHAR* buffer,
@@ -958,6 +959,7 @@ FPDF_BOOL FPDFPageObjMark_SetStringParam(FPDF_DOCUMENT document, FPDF_PAGEOBJECT
     X(FPDFAnnot_GetFormFieldValue)       \
     X(FPDFAnnot_GetOptionCount)          \
     X(FPDFAnnot_GetOptionLabel)          \
+    X(FPDFAnnot_IsOptionSelected)        \
     X(FPDFAnnot_GetFontSize)             \
     X(FPDFAnnot_IsChecked)               \
     X(FPDFAnnot_GetFormFieldExportValue) \

@@ -128,6 +128,76 @@ std::shared_ptr<const PdfDict> dictVon(const PdfRoh& roh, const PdfWert* wert) {
     return wert->dict();
 }
 
+// The new file's form was built from the engine's, which knows nothing of
+// the opened file's: its default resources (the fonts the fields' own
+// appearance strings name), its default appearance, which fields without
+// one of their own inherit, and whether readers are to draw the fields
+// anew. What the new form lacks of them comes along; what it has stays.
+bool formularErgaenzen(const PdfRoh& ziel, const PdfRoh& alt, const PdfDict& zielKatalog, const PdfDict& altKatalog,
+                       Kopierer& kopierer, PdfDict& katalog, QMap<qint64, QByteArray>& objekte) {
+    const PdfWert* zielFormWert = zielKatalog.wert("/AcroForm");
+    const std::shared_ptr<const PdfDict> zielForm = dictVon(ziel, zielFormWert);
+    const std::shared_ptr<const PdfDict> altForm = dictVon(alt, altKatalog.wert("/AcroForm"));
+    if (!zielForm || !altForm)
+        return false;
+    PdfDict form = *zielForm;
+    bool etwas = false;
+    bool ohneSeite = false;
+    if (const PdfWert* da = altForm->wert("/DA"); da && da->zeichenkette()) {
+        const PdfWert* bisher = form.wert("/DA");
+        if (!bisher || !bisher->zeichenkette() || bisher->zeichenkette()->bytes != da->zeichenkette()->bytes) {
+            form.setzen("/DA", *da);
+            etwas = true;
+        }
+    }
+    for (const char* schluessel : {"/NeedAppearances", "/Q"})
+        if (const PdfWert* w = altForm->wert(schluessel); w && !form.enthaelt(schluessel)) {
+            form.setzen(schluessel, kopierer.abbilden(*w, ohneSeite));
+            etwas = true;
+        }
+    if (const std::shared_ptr<const PdfDict> altDr = dictVon(alt, altForm->wert("/DR"))) {
+        const std::shared_ptr<const PdfDict> zielDr = dictVon(ziel, form.wert("/DR"));
+        PdfDict dr = zielDr ? *zielDr : PdfDict();
+        bool drNeu = false;
+        for (const auto& [art, werte] : *altDr) {
+            const PdfWert* bisher = dr.wert(art);
+            if (!bisher) {
+                dr.setzen(art, kopierer.abbilden(werte, ohneSeite));
+                drNeu = true;
+                continue;
+            }
+            // One kind of resource (fonts …) in both: the names the new
+            // form lacks join it.
+            const std::shared_ptr<const PdfDict> zielArt = dictVon(ziel, bisher);
+            const std::shared_ptr<const PdfDict> altArt = dictVon(alt, &werte);
+            if (!zielArt || !altArt)
+                continue;
+            PdfDict vereint = *zielArt;
+            bool artNeu = false;
+            for (const auto& [name, wert] : *altArt)
+                if (!vereint.enthaelt(name)) {
+                    vereint.setzen(name, kopierer.abbilden(wert, ohneSeite));
+                    artNeu = true;
+                }
+            if (artNeu) {
+                dr.setzen(art, PdfWert(std::move(vereint)));
+                drNeu = true;
+            }
+        }
+        if (drNeu) {
+            form.setzen("/DR", PdfWert(std::move(dr)));
+            etwas = true;
+        }
+    }
+    if (!etwas)
+        return false;
+    if (const std::optional<PdfVerweis> indirekt = zielFormWert->verweis())
+        objekte.insert(indirekt->nummer, pdf_objekte::pdfWertText(PdfWert(std::move(form))));
+    else
+        katalog.setzen("/AcroForm", PdfWert(std::move(form)));
+    return true;
+}
+
 }  // namespace
 
 bool _eigenerSchluessel(const QByteArray& schluessel) {
@@ -220,6 +290,7 @@ QByteArray katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
                 katalog.setzen("/Names", PdfWert(std::move(namen)));
         }
     }
+    etwas = formularErgaenzen(ziel, alt, *zielKatalog, *altKatalog, kopierer, katalog, objekte) || etwas;
     if (!etwas)
         return neu;
     kopierer.abarbeiten(objekte);

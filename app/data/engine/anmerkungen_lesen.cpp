@@ -563,6 +563,14 @@ FormFeldZeiger _feldLesen(FPDF_FORMHANDLE formular, FPDF_ANNOTATION widget, cons
             optionen << _breitLesen([&](void* puffer, unsigned long laenge) {
                 return pd.FPDFAnnot_GetOptionLabel(formular, widget, i, static_cast<FPDF_WCHAR*>(puffer), laenge);
             });
+        // The file holds the export value of the chosen option; the model,
+        // like the editor's choice, holds the text the option shows. A value
+        // no option stands for (a typed entry) stays as it is.
+        for (int i = 0; i < optionen.size(); ++i)
+            if (pd.FPDFAnnot_IsOptionSelected(formular, widget, i)) {
+                wert = optionen[i];
+                break;
+            }
     }
 
     QString beschriftung, aktion;

@@ -4,6 +4,7 @@
 
 #include "data/engine/anmerkungen_schreiben_erkennung.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -316,12 +317,45 @@ QList<QPair<PdfRechteck, QString>> _beschriftetInZelle(const PdfRechteck& zelle,
     return ergebnis;
 }
 
-QString _beschriftung(const QList<ErkennungsZeichen>& zeichen, const PdfRechteck& r, bool rechts) {
+QList<PdfRechteck> zwischenZeilen(const QList<PdfRechteck>& zellen) {
+    // The cells of each column (same left and right edge, as the grid gives
+    // them), top to bottom.
+    QHash<QPair<double, double>, QList<PdfRechteck>> spalten;
+    for (const PdfRechteck& z : zellen)
+        spalten[{z.links, z.rechts}].append(z);
+    QList<PdfRechteck> zwischen;
+    for (QList<PdfRechteck>& spalte : spalten) {
+        std::sort(spalte.begin(), spalte.end(),
+                  [](const PdfRechteck& a, const PdfRechteck& b) { return a.oben > b.oben; });
+        for (qsizetype i = 0; i + 1 < spalte.size(); ++i) {
+            const PdfRechteck& a = spalte[i];
+            const PdfRechteck& b = spalte[i + 1];
+            const double luecke = a.unten - b.oben;
+            // The grid's walls take up to a point and a half of each side
+            // from a cell and add it to the gap.
+            const auto gleich = [luecke](double h) { return std::abs(luecke - h) <= 0.2 * h + 3; };
+            if (luecke > 0 && gleich(hoehe(a)) && gleich(hoehe(b)))
+                zwischen.append({a.links, b.oben, a.rechts, a.unten});
+        }
+    }
+    return zwischen;
+}
+
+QString _beschriftung(const QList<ErkennungsZeichen>& zeichen, const PdfRechteck& r, bool rechts,
+                      const QList<PdfRechteck>& kaestchen) {
+    const auto inDerZeile = [&](const PdfRechteck& b) { return b.oben > r.unten - 2 && b.unten < r.oben + 2; };
+    // Looking right, the label ends where the next box of the line begins:
+    // that text names the next box.
+    double grenze = r.rechts + 150;
+    if (rechts)
+        for (const PdfRechteck& k : kaestchen)
+            if (k.links >= r.rechts - 1 && inDerZeile(k) && k != r)
+                grenze = std::min(grenze, k.links);
     QList<ErkennungsZeichen> kandidaten;
     for (const ErkennungsZeichen& z : zeichen) {
-        if (!(z.box.oben > r.unten - 2 && z.box.unten < r.oben + 2))
+        if (!inDerZeile(z.box))
             continue;
-        const bool neben = rechts ? (z.box.links >= r.rechts - 1 && z.box.links < r.rechts + 150)
+        const bool neben = rechts ? (z.box.links >= r.rechts - 1 && z.box.links < grenze)
                                   : (z.box.rechts <= r.links + 1 && z.box.rechts > r.links - 200);
         if (neben)
             kandidaten.append(z);
@@ -424,6 +458,7 @@ ErkennungsErgebnis erkennungAuswerten(const QList<PdfRechteck>& widgets, const Q
     QList<PdfRechteck> zellen = zellenFinden(linienH, linienV, seitenGroesse.first, seitenGroesse.second);
     if (zellen.size() > maxErkennungsZellen)
         return {{}, true};
+    zellen += zwischenZeilen(zellen);
     std::stable_sort(zellen.begin(), zellen.end(), [](const PdfRechteck& x, const PdfRechteck& y) {
         if (x.oben != y.oben)
             return x.oben > y.oben;
@@ -470,6 +505,19 @@ ErkennungsErgebnis erkennungAuswerten(const QList<PdfRechteck>& widgets, const Q
         if (breite(linie) < 40 || b < 60 || o > seitenHoehe - 50)
             continue;
         if (beruehrt(l, b, o) && beruehrt(r, b, o))
+            continue;
+        // The rule above a table's header: a line of the same length runs
+        // below it, with the header's text between the two.
+        // (The nearest such line only: the walk stays as long as the others.)
+        std::optional<double> darunter;
+        for (const PdfRechteck& m : linienH)
+            if (std::abs(m.links - l) <= 3 && std::abs(m.rechts - r) <= 3 && m.oben < b && b - m.oben <= 30 &&
+                (!darunter || m.oben > *darunter))
+                darunter = m.oben;
+        if (darunter && std::any_of(sichtbar.begin(), sichtbar.end(), [&](const ErkennungsZeichen& z) {
+                const PdfPunkt c = z.box.mitte();
+                return c.x > l && c.x < r && c.y > *darunter && c.y < b;
+            }))
             continue;
         const auto nahe = [&](const PdfRechteck& x) {
             return x.links <= r && x.rechts >= l && x.unten <= o + 16 && x.oben >= o + 1;
@@ -525,7 +573,7 @@ ErkennungsErgebnis erkennungAuswerten(const QList<PdfRechteck>& widgets, const Q
     for (const Vorschlag& v : vorschlaege) {
         QString name = v.beschriftung && !v.beschriftung->isEmpty()
                            ? *v.beschriftung
-                           : _beschriftung(sichtbar, v.rechteck, v.typ == FeldTyp::kontrollkaestchen);
+                           : _beschriftung(sichtbar, v.rechteck, v.typ == FeldTyp::kontrollkaestchen, kaestchen);
         if (name.isEmpty())
             name = v.typ == FeldTyp::kontrollkaestchen ? QStringLiteral("Kontrollkästchen") : QStringLiteral("Textfeld");
         if (vergeben.contains(name)) {

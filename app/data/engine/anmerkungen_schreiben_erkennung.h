@@ -121,8 +121,16 @@ QList<QPair<PdfRechteck, QString>> _beschriftetInZelle(const PdfRechteck& zelle,
                                                         const QList<ErkennungsZeichen>& zeichen,
                                                         const QList<PdfRechteck>& kaestchen);
 
+// Rows shaded every other line draw only the shaded rows' cells: the gap
+// between two cells of one column (the same left and right edge) that is
+// as high as each of them (within a fifth and the three points the grid's
+// walls may take) is the white row's cell.
+QList<PdfRechteck> zwischenZeilen(const QList<PdfRechteck>& zellen);
+
 // The label text next to a rectangle: to its right, else to its left.
-QString _beschriftung(const QList<ErkennungsZeichen>& zeichen, const PdfRechteck& rechteck, bool rechts);
+// Looking right it ends before the next of `kaestchen` on the line.
+QString _beschriftung(const QList<ErkennungsZeichen>& zeichen, const PdfRechteck& rechteck, bool rechts,
+                      const QList<PdfRechteck>& kaestchen = {});
 
 // The proposals of one page in the order they are made, each named after
 // a nearby label, unique on the page.

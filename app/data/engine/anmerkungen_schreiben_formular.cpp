@@ -11,6 +11,10 @@
 #include "plattform/engine_arbeiter.h"
 
 #include <QFuture>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 namespace velmor::anmerkungen_schreiben {
 
@@ -24,8 +28,10 @@ ZustandsFehler feldNichtGefuellt(const QString& name) {
     return ZustandsFehler(QStringLiteral("Feld „{0}“ ließ sich nicht ausfüllen"), {name});
 }
 
-// The value of one widget of a field to fill.
-Gefuellt wertSetzen(FPDF_FORMHANDLE formular, FPDF_PAGE seite, FPDF_ANNOTATION widget, const QString& wert) {
+// The value of one widget of a field to fill. `exporte`: the export values
+// of the field's check box widgets.
+Gefuellt wertSetzen(FPDF_FORMHANDLE formular, FPDF_PAGE seite, FPDF_ANNOTATION widget, const QString& wert,
+                    const QSet<QString>& exporte) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     auto fokus = [&] { return pd.FORM_SetFocusedAnnot(formular, widget) != 0; };
     auto formText = [&](auto getter) {
@@ -63,8 +69,13 @@ Gefuellt wertSetzen(FPDF_FORMHANDLE formular, FPDF_PAGE seite, FPDF_ANNOTATION w
         if (!fokus())
             return Gefuellt::verweigert;
         return tippen(false);
-    case FPDF_FORMFIELD_CHECKBOX:
-        return schalten(!wert.isEmpty() && wert != formular::aus);
+    case FPDF_FORMFIELD_CHECKBOX: {
+        // Widgets of one check box with on-states of their own: the value
+        // turns on the one that exports it, the others off.
+        const bool an = !wert.isEmpty() && wert != formular::aus &&
+                        (!exporte.contains(wert) || formText(pd.FPDFAnnot_GetFormFieldExportValue) == wert);
+        return schalten(an);
+    }
     case FPDF_FORMFIELD_RADIOBUTTON:
         // Only the button that exports the value is switched on; a value no
         // button exports leaves the group as it is.
@@ -89,6 +100,13 @@ Gefuellt wertSetzen(FPDF_FORMHANDLE formular, FPDF_PAGE seite, FPDF_ANNOTATION w
         // keeps its selection.
         if (!index && menue)
             return tippen(true);
+        // A list of several choices holds the chosen one alone afterwards,
+        // as the model does.
+        constexpr int mehrfachAuswahl = 1 << 21;
+        if (index && !menue && (pd.FPDFAnnot_GetFormFieldFlags(formular, widget) & mehrfachAuswahl))
+            for (int i = 0; i < anzahl; ++i)
+                if (i != *index && pd.FPDFAnnot_IsOptionSelected(formular, widget, i))
+                    pd.FORM_SetIndexSelected(formular, seite, i, 0);
         if (index)
             pd.FORM_SetIndexSelected(formular, seite, *index, 1);
         pd.FORM_ForceToKillFocus(formular);
@@ -97,6 +115,34 @@ Gefuellt wertSetzen(FPDF_FORMHANDLE formular, FPDF_PAGE seite, FPDF_ANNOTATION w
     default:
         return Gefuellt::keinFeld;
     }
+}
+
+// The export values of the check box widgets of the fields to fill, by
+// field name.
+QHash<QString, QSet<QString>> kaestchenExporte(FPDF_DOCUMENT dokument, FPDF_FORMHANDLE formular,
+                                               const QMap<QString, FeldWert>& werte) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    QHash<QString, QSet<QString>> exporte;
+    if (std::none_of(werte.cbegin(), werte.cend(),
+                     [](const FeldWert& w) { return w.typ == FeldTyp::kontrollkaestchen; }))
+        return exporte;
+    for (int i = 0; i < pd.FPDF_GetPageCount(dokument); ++i) {
+        EngineSeite seite(dokument, i);
+        for (int j = 0; seite && j < pd.FPDFPage_GetAnnotCount(seite.get()); ++j) {
+            EngineAnmerkung widget(seite.get(), j);
+            if (!widget || pd.FPDFAnnot_GetFormFieldType(formular, widget.get()) != FPDF_FORMFIELD_CHECKBOX)
+                continue;
+            const auto lesen = [&](auto getter) {
+                return _breitLesen([&](void* puffer, unsigned long laenge) {
+                    return getter(formular, widget.get(), static_cast<FPDF_WCHAR*>(puffer), laenge);
+                });
+            };
+            const QString name = lesen(pd.FPDFAnnot_GetFormFieldName);
+            if (werte.contains(name))
+                exporte[name].insert(lesen(pd.FPDFAnnot_GetFormFieldExportValue));
+        }
+    }
+    return exporte;
 }
 
 }  // namespace
@@ -172,6 +218,7 @@ QByteArray _ausfuellenImHintergrund(const QByteArray& daten, const QMap<QString,
         // Without form filling no value can be set.
         if (!formular)
             throw feldNichtGefuellt(werte.firstKey());
+        const QHash<QString, QSet<QString>> exporte = kaestchenExporte(dokument.get(), formular.get(), werte);
         for (int i = 0; i < pd.FPDF_GetPageCount(dokument.get()); ++i) {
             EngineFormularSeite seite(dokument.get(), i, formular.get());
             if (!seite) {
@@ -189,7 +236,7 @@ QByteArray _ausfuellenImHintergrund(const QByteArray& daten, const QMap<QString,
                 const auto wert = werte.constFind(name);
                 if (wert == werte.cend())
                     continue;
-                switch (wertSetzen(formular.get(), seite.get(), widget.get(), wert->wert)) {
+                switch (wertSetzen(formular.get(), seite.get(), widget.get(), wert->wert, exporte.value(name))) {
                 case Gefuellt::gesetzt: gesetzt.insert(name); break;
                 case Gefuellt::verweigert: verweigert.insert(name); break;
                 default: break;

@@ -69,6 +69,18 @@ void schalterSetzen(PdfAenderungen& aenderungen, const QList<MarkiertesWidget>& 
     KinderListen kinder;
     QList<qint64> felder;                // in order of first change
     QSet<qint64> geaendert;
+    // The widgets to switch with their field and on-state, and the
+    // on-states each field's widgets have: widgets of one check box with
+    // states of their own are on only where the value names theirs.
+    struct Schalter {
+        QByteArray text;
+        qint64 widget;
+        qint64 feld;
+        QByteArray an;
+        QString wert;
+    };
+    QList<Schalter> schalter;
+    QHash<qint64, QSet<QString>> anZustaende;
     for (const MarkiertesWidget& w : widgets) {
         // The full name: the partial names from the widget up to the root.
         QStringList teile;
@@ -91,18 +103,25 @@ void schalterSetzen(PdfAenderungen& aenderungen, const QList<MarkiertesWidget>& 
         const std::optional<QByteArray> an = _anZustand(widgetText);
         if (!an)
             continue;
-        const QByteArray feldText = aenderungen.dict(*terminal).value_or(QByteArray("<< >>"));
+        schalter.append({widgetText, w.nummer, *terminal, *an, *wert});
+        anZustaende[*terminal].insert(pdf_nachtrag::_nameLesen(*an));
+    }
+    for (const auto& [widgetText, widget, terminal, an, wert] : std::as_const(schalter)) {
+        const QByteArray feldText = aenderungen.dict(terminal).value_or(QByteArray("<< >>"));
         const bool radio = feldFlags(feldText) & 32768;
-        const bool gewaehlt = radio ? *wert == pdf_nachtrag::_nameLesen(*an) : !wert->isEmpty() && *wert != formular::aus;
-        aenderungen.setzen(w.nummer, pdf_nachtrag::_nameSetzen(widgetText, "/AS", gewaehlt ? *an : "/Off"));
-        if (!geaendert.contains(*terminal)) {
-            geaendert.insert(*terminal);
-            felder.append(*terminal);
+        const QString zustand = pdf_nachtrag::_nameLesen(an);
+        const bool gewaehlt = radio ? wert == zustand
+                                    : !wert.isEmpty() && wert != formular::aus &&
+                                          (wert == zustand || !anZustaende.value(terminal).contains(wert));
+        aenderungen.setzen(widget, pdf_nachtrag::_nameSetzen(widgetText, "/AS", gewaehlt ? an : "/Off"));
+        if (!geaendert.contains(terminal)) {
+            geaendert.insert(terminal);
+            felder.append(terminal);
         }
         if (gewaehlt)
-            neueWerte.insert(*terminal, *an);
-        else if (!neueWerte.contains(*terminal))
-            neueWerte.insert(*terminal, "/Off");
+            neueWerte.insert(terminal, an);
+        else if (!neueWerte.contains(terminal))
+            neueWerte.insert(terminal, "/Off");
     }
     for (const qint64 feld : felder) {
         const QByteArray text = aenderungen.dict(feld).value_or(QByteArray("<< >>"));

@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,6 +100,62 @@ QByteArray gesperrtesFormular() {
         {22, widget("5 0 R", "20 250 120 270", "/Parent 13 0 R /FT /Tx /T (Ort) /V (Bonn)")},
         {30, "<< /Type /XObject /Subtype /Form /BBox [0 0 15 15] /Length 0 >>\nstream\n\nendstream"},
     });
+}
+
+// A form of choices and buttons whose saved values other programs read in
+// the form the options define: a list and a combo box whose options pair
+// an export value with a display text, a list of several choices, a check
+// box field with two widgets of their own on-states, and a check box whose
+// /Opt gives its export value.
+QByteArray wahlFormular() {
+    const QByteArray ap = " 30 0 R /Off 30 0 R >> >>";
+    return test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R "
+            "17 0 R] "
+            "/DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 31 0 R >> >> >> >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 300] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Annots [10 0 R 11 0 R 12 0 R 20 0 R 21 0 R 14 0 R 15 0 R 16 0 R "
+            "17 0 R] >>"},
+        {10, widget("3 0 R", "20 240 120 280", "/FT /Ch /T (Liste) /Opt [[(foo) (Foo)] [(bar) (Bar)] [(qux) (Qux)]] /V (qux)")},
+        {11, widget("3 0 R", "140 260 240 280", "/FT /Ch /Ff 131072 /T (Menue) /Opt [[(a) (Anton)] [(b) (Berta)]] /V (a)")},
+        {12, widget("3 0 R", "20 180 120 230", "/FT /Ch /Ff 2097152 /T (Mehr) /Opt [(Alpha) (Beta) (Gamma)] "
+                                               "/V [(Alpha) (Beta)] /I [0 1]")},
+        {13, "<< /FT /Btn /T (Wahl) /V /Off /Kids [20 0 R 21 0 R] >>"},
+        {20, widget("3 0 R", "20 100 35 115", "/Parent 13 0 R /AS /Off /AP << /N << /Rot" + ap)},
+        {21, widget("3 0 R", "50 100 65 115", "/Parent 13 0 R /AS /Off /AP << /N << /Blau" + ap)},
+        {14, widget("3 0 R", "80 100 95 115", "/FT /Btn /T (Haken) /V /Off /AS /Off /Opt [(Ja bitte)] /AP << /N << /0" + ap)},
+        // Appearances that do not fit the value: a state that says off where
+        // the value is on, no off appearance, and one left as it is.
+        {15, widget("3 0 R", "110 100 125 115", "/FT /Btn /T (Falsch) /V /Yes /AS /Off /AP << /N << /Yes" + ap)},
+        {16, widget("3 0 R", "140 100 155 115", "/FT /Btn /T (OhneAus) /V /Off /AS /Off /AP << /N << /Yes 30 0 R >> >>")},
+        {17, widget("3 0 R", "170 100 185 115", "/FT /Btn /T (Bleibt) /V /Yes /AS /Yes /AP << /N << /Yes" + ap)},
+        {30, "<< /Type /XObject /Subtype /Form /BBox [0 0 15 15] /Length 8 >>\nstream\n0 0 m S\nendstream"},
+        {31, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"},
+    });
+}
+
+// Two pages of a form whose catalog gives the default appearance the text
+// field inherits, with a font of its own in the default resources, and
+// asks readers to draw the fields anew.
+QByteArray formMitVorgaben() {
+    return test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 5 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 300] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Annots [10 0 R] >>"},
+        {4, "<< /Type /Page /Parent 2 0 R >>"},
+        {5, "<< /Fields [10 0 R] /DA (/Kur 9 Tf 0 0 1 rg) /NeedAppearances true "
+            "/DR << /Font << /Kur 31 0 R >> /ProcSet [/PDF /Text] >> >>"},
+        {10, widget("3 0 R", "20 240 220 260", "/FT /Tx /T (Name) /V (Anna)")},
+        {31, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"},
+    });
+}
+
+// The fields of the model, each as "name = value" in page order.
+QStringList modellWerte(const PdfBearbeitung& m) {
+    QStringList zeilen;
+    for (const SeitenFeld& f : formular_bearbeitung::alleFelder(m))
+        zeilen << f.feld->name + " = " + f.feld->wert;
+    return zeilen;
 }
 
 }  // namespace
@@ -315,6 +372,87 @@ TEST(FormularDateien, EingefuegteGesperrteFeldbaeumeBleibenImNeuGeschriebenenFor
         EXPECT_TRUE(std::any_of(felder.begin(), felder.end(),
                                 [](const QJsonValue& v) { return v.toObject().value("pageposfrom1").toInt() == 2; }))
             << f.name.toStdString();
+        test::warteAuf(m->dispose());
+    }
+}
+
+TEST(FormularDateien, NeuGeschriebenesFormularBehaeltSeineVorgaben) {
+    auto m = test::warteAuf(dokument_laden::oeffnen(formMitVorgaben(), "vorgaben.pdf", {}));
+    seiten_bearbeitung::loeschen(*m, {1});
+    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    ASSERT_FALSE(s.angehaengt);
+    EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0);
+    EXPECT_EQ(qpdfFelder(s.pdf).join('\n').toStdString(), "Name = u:Anna (S.1)");
+    const QJsonObject objekte = test::qpdfJson(s.pdf, {"qpdf"}).value("qpdf").toArray()[1].toObject();
+    const auto wert = [&](const QJsonValue& v) {
+        return v.isString() && objekte.contains("obj:" + v.toString())
+                   ? objekte.value("obj:" + v.toString()).toObject().value("value")
+                   : v;
+    };
+    const QJsonObject katalog =
+        wert(objekte.value("trailer").toObject().value("value").toObject().value("/Root")).toObject();
+    const QJsonObject form = wert(katalog.value("/AcroForm")).toObject();
+    EXPECT_EQ(form.value("/DA").toString().toStdString(), "u:/Kur 9 Tf 0 0 1 rg");
+    EXPECT_TRUE(form.value("/NeedAppearances").toBool());
+    const QJsonObject dr = wert(form.value("/DR")).toObject();
+    EXPECT_EQ(wert(wert(dr.value("/Font")).toObject().value("/Kur")).toObject().value("/BaseFont").toString(),
+              "/Courier");
+    EXPECT_TRUE(wert(dr.value("/Font")).toObject().contains("/Helv")) << "the new form's own fonts stay";
+    EXPECT_EQ(dr.value("/ProcSet").toArray().size(), 2);
+    test::warteAuf(m->dispose());
+}
+
+TEST(FormularDateien, WahlUndSchalterWerteWieDieOptionenSieFestlegen) {
+    for (const bool neuSchreiben : {false, true}) {
+        auto m = test::warteAuf(dokument_laden::oeffnen(wahlFormular(), "wahl.pdf", {}));
+        // Choices read as the display text the options show.
+        EXPECT_EQ(modellWerte(*m).mid(0, 3).join(", ").toStdString(), "Liste = Qux, Menue = Anton, Mehr = Alpha");
+        QMap<QString, FormFeldZeiger> felder;
+        for (const SeitenFeld& f : formular_bearbeitung::alleFelder(*m))
+            felder.insert(f.feld->name + (f.feld->typ == FeldTyp::kontrollkaestchen ? "." + f.feld->exportwert : ""), f.feld);
+        // As the editor sets them: a choice's display text, a check box's
+        // export value or "Off".
+        formular_bearbeitung::feldWerteSetzen(*m, {{"Liste", "Foo"}, {"Menue", "Berta"}, {"Mehr", "Gamma"},
+                                                  {"Wahl", felder.value("Wahl.Blau")->exportwert},
+                                                  {"Haken", felder.value("Haken.Ja bitte")->exportwert},
+                                                  {"Falsch", felder.value("Falsch.Yes")->an() ? formular::aus : "Yes"},
+                                                  {"OhneAus", "Yes"}});
+        if (neuSchreiben)
+            test::warteAuf(seiten_bearbeitung::leereSeitenEinfuegen(*m));
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+        EXPECT_EQ(s.angehaengt, !neuSchreiben);
+        // The file holds the export values the options define; the list of
+        // several choices holds the new one alone (a value or an array of one).
+        QString mehr;
+        for (const QJsonValue& f : test::qpdfJson(s.pdf, {"acroform"}).value("acroform").toObject().value("fields").toArray())
+            if (f.toObject().value("fullname").toString() == "Mehr")
+                mehr = QJsonDocument(QJsonArray{f.toObject().value("value")}).toJson(QJsonDocument::Compact);
+        EXPECT_TRUE(mehr == "[\"u:Gamma\"]" || mehr == "[[\"u:Gamma\"]]") << mehr.toStdString();
+        QStringList gelesen = qpdfFelder(s.pdf);
+        gelesen.removeIf([](const QString& z) { return z.startsWith(QLatin1String("Mehr = ")); });
+        EXPECT_EQ(gelesen.join("\n").toStdString(), "Bleibt = /Yes (S.1)\n"
+                                                             "Falsch = /Yes (S.1)\n"
+                                                             "Haken = /0 (S.1)\n"
+                                                             "Liste = u:foo (S.1)\n"
+                                                             "Menue = u:b (S.1)\n"
+                                                             "OhneAus = /Yes (S.1)\n"
+                                                             "Wahl = /Blau (S.1)")
+            << neuSchreiben;
+        // Each widget shows its state.
+        QStringList zustaende;
+        const QJsonObject j = test::qpdfJson(s.pdf, {"acroform"});
+        for (const QJsonValue& f : j.value("acroform").toObject().value("fields").toArray())
+            if (f.toObject().value("fieldtype").toString() == "/Btn")
+                zustaende << f.toObject().value("fullname").toString() + " " +
+                                 f.toObject().value("annotation").toObject().value("appearancestate").toString();
+        EXPECT_EQ(zustaende.join(", ").toStdString(),
+                  "Wahl /Off, Wahl /Blau, Haken /0, Falsch /Yes, OhneAus /Yes, Bleibt /Yes") << neuSchreiben;
+        auto wieder = test::warteAuf(dokument_laden::oeffnen(s.pdf, "wahl.pdf", {}));
+        EXPECT_EQ(modellWerte(*wieder).join(", ").toStdString(),
+                  "Liste = Foo, Menue = Berta, Mehr = Gamma, Wahl = Off, Wahl = Blau, Haken = Ja bitte, Falsch = Yes, "
+                  "OhneAus = Yes, Bleibt = Yes")
+            << neuSchreiben;
+        test::warteAuf(wieder->dispose());
         test::warteAuf(m->dispose());
     }
 }

@@ -208,6 +208,12 @@ TEST(Erkennung, VorschlaegeUndNamen) {
          "Kontrollkästchen|kontrollkaestchen|200.0 600.0 212.0 612.0"},
         {"Kastenzeichen mit Text rechts", auswerten(reihe("☐", 100, 500, 10) + reihe("Ja", 114, 500)),
          "Ja|kontrollkaestchen|100.0 500.0 110.0 510.0"},
+        // Boxes in a row: each label ends where the next box begins.
+        {"Kästchen in einer Reihe",
+         auswerten(reihe("☐", 100, 500, 10) + reihe("Einzel", 114, 500) + reihe("☐", 160, 500, 10) +
+                   reihe("Familie", 174, 500) + reihe("☐", 230, 500, 10) + reihe("Jugend", 244, 500)),
+         "Einzel|kontrollkaestchen|100.0 500.0 110.0 510.0; Familie|kontrollkaestchen|160.0 500.0 170.0 510.0; "
+         "Jugend|kontrollkaestchen|230.0 500.0 240.0 510.0"},
         {"Widget deckt 20 %", auswerten(reihe("_____", 100, 700, 10), {}, {{146, 700, 166, 714}}), ""},
         {"Widget deckt weniger", auswerten(reihe("_____", 100, 700, 10), {}, {{147, 700, 167, 714}}),
          "Textfeld|text|100.0 700.0 150.0 714.0"},
@@ -326,6 +332,35 @@ TEST(Erkennung, GenerierteSeiten) {
     for (const ErkennungsVorschlag& v : symbole.vorschlaege)
         EXPECT_LT(std::abs(v.rechteck.links - 72), 4) << v.name.toStdString();
     EXPECT_TRUE(erkennen(pdf, 99).vorschlaege.isEmpty()) << "a page that does not load";
+}
+
+TEST(Erkennung, ZeitnachweisMitGestreiftenZeilen) {
+    // A timesheet set with a typesetter's table tools: rules above and
+    // below the header, no vertical lines, every other day's row shaded
+    // cell by cell. The white rows between two shaded cells of a column
+    // are cells too; the rule above the header carries nothing to write on.
+    const auto datei = test::ersteLesbareDatei({"/usr/share/doc/texlive-doc/latex/milog/milog-formular.pdf"});
+    if (!datei)
+        GTEST_SKIP() << "milog-formular.pdf is not installed";
+    const ErkennungsErgebnis e = erkennen(datei->first, 0);
+    ASSERT_FALSE(e.zuUmfangreich);
+    // Rows of the days lie between the header rule (581) and the bottom rule;
+    // each is 13.7 points high, 31 of them, five columns wide enough.
+    QMap<int, int> jeZeile;  // row from the top, 0-based → fields
+    int aufDerKopflinie = 0;
+    for (const ErkennungsVorschlag& v : e.vorschlaege) {
+        if (v.typ != FeldTyp::text)
+            continue;
+        if (v.rechteck.unten > 599 && v.rechteck.unten < 603)
+            ++aufDerKopflinie;
+        const double mitte = (v.rechteck.unten + v.rechteck.oben) / 2;
+        if (mitte < 578.1 && mitte > 578.1 - 31 * 13.748)
+            ++jeZeile[int((578.1 - mitte) / 13.748)];
+    }
+    EXPECT_EQ(aufDerKopflinie, 0);
+    ASSERT_EQ(jeZeile.size(), 31);
+    for (auto it = jeZeile.cbegin(); it != jeZeile.cend(); ++it)
+        EXPECT_EQ(it.value(), 5) << "Zeile " << it.key() + 1;
 }
 
 // ---- hostile pages ---------------------------------------------------------------
