@@ -315,7 +315,9 @@ TEST_F(SeitenwerkzeugeTest, MehrereSeitenProBlattEinesGeschuetztenDokuments) {
     ASSERT_NO_FATAL_FAILURE(editorZeigen(std::nullopt));
     ASSERT_NO_FATAL_FAILURE(menueWaehlen("pro_blatt"));
     ASSERT_NO_FATAL_FAILURE(dialogAntworten("blatt_dialog", "blatt_ok"));
-    ASSERT_TRUE(meldungWird("Gespeichert: " + pfad)) << meldung().toStdString();
+    // The job ends with a message either way: saved, or the error it met.
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && !meldung().isEmpty(); }));
+    ASSERT_EQ(meldung(), "Gespeichert: " + pfad);
     const QString info = test::dateiProgrammAusgabe("pdfinfo", {pfad});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\b"))) << info.toStdString();
 }
