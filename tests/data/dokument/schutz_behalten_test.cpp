@@ -262,3 +262,23 @@ TEST(SchutzBehalten, AeltereVerfahrenBleibenWieSieSind) {
         }
     }
 }
+
+// Opened with the permissions password, the open password unknown: new
+// permissions and a new permissions password are written, the open password
+// stays as the file has it.
+TEST(SchutzBehalten, NeueRechteBehaltenDasUnbekannteOeffnenKennwort) {
+    const auto geschuetzt = test::verschluesselt(zweiSeiten(), "oeffne1", "chef999", {"--modify=none"});
+    ASSERT_TRUE(geschuetzt);
+    auto m = oeffnen(*geschuetzt, "chef999");
+    ASSERT_TRUE(m->daten().schutz && m->daten().schutz->datei);
+    EXPECT_TRUE(m->daten().schutz->datei->oeffnenUnbekannt);
+    const PdfRechte neu{false, true, true, true};
+    dokument_speichern::schutzSetzen(*m, KennwortSchutz{QString("neu42"), QString(), neu});
+    const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*m));
+    const QString datei = test::dateiSchreiben(QDir::tempPath(), "schutz_neue_rechte.pdf", e.pdf);
+    EXPECT_EQ(befund(datei, "oeffne1").rolle, "user");
+    EXPECT_EQ(befund(datei, "oeffne1").p, neu.pWert());
+    EXPECT_EQ(befund(datei, "neu42").rolle, "owner");
+    EXPECT_EQ(befund(datei, "chef999").rolle, "");
+    test::warteAuf(m->dispose());
+}
