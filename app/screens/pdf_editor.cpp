@@ -288,11 +288,18 @@ void PdfEditor::_zustand(const std::function<void()>& aenderung) {
 }
 
 QFuture<void> PdfEditor::_aendern(const std::function<void()>& aenderung) {
-    _zustand([&] {
-        aenderung();
-        const int anzahl = _b().seitenzahl();
-        _seitenAuswahl.removeIf([anzahl](int i) { return i >= anzahl; });
-    });
+    try {
+        _zustand([&] {
+            aenderung();
+            const int anzahl = _b().seitenzahl();
+            _seitenAuswahl.removeIf([anzahl](int i) { return i >= anzahl; });
+        });
+    } catch (const RechteFehler& f) {
+        // Whatever way the change came (button, key, drag, menu), the file's
+        // permissions refuse it here, and the user is told why.
+        _meldung(f.text());
+        return QtFuture::makeExceptionalFuture<void>(std::current_exception());
+    }
     _steuerung->benachrichtigen();
     if (_modus == EditorModus::lesen)
         return _ansichtAktualisieren();

@@ -50,6 +50,14 @@ QFuture<std::optional<SchutzWahl>> kennwortDialog(QWidget* kontext, const std::o
     const QString oeffnen = schutz ? schutz->oeffnen : QString();
     QLineEdit* erstes = feld("Kennwort zum Öffnen", "kennwort_1", oeffnen);
     QLineEdit* zweites = feld("Kennwort wiederholen", "kennwort_2", oeffnen);
+    // The file's own open password stays when both fields are left empty:
+    // an empty one, or one the program does not know (the file was opened
+    // with its permissions password).
+    const bool dateiKennwortBleibt = schutz && schutz->datei && schutz->oeffnen.isEmpty();
+    if (schutz && schutz->datei && schutz->datei->oeffnenUnbekannt) {
+        erstes->setPlaceholderText(sprache::tr("unverändert"));
+        zweites->setPlaceholderText(sprache::tr("unverändert"));
+    }
     auto* fehler = new QLabel(inhalt);
     fehler->setObjectName(QStringLiteral("kennwort_fehler"));
     fehler->setStyleSheet(QStringLiteral("color: #c62828;"));
@@ -108,7 +116,7 @@ QFuture<std::optional<SchutzWahl>> kennwortDialog(QWidget* kontext, const std::o
     QObject::connect(ok, &QPushButton::clicked, dialog, [=] {
         // No field is trimmed: a blank belongs to the password.
         QString meldung;
-        if (erstes->text().isEmpty())
+        if (erstes->text().isEmpty() && !(dateiKennwortBleibt && zweites->text().isEmpty()))
             meldung = sprache::tr("Bitte ein Kennwort eingeben");
         else if (erstes->text() != zweites->text())
             meldung = sprache::tr("Die Kennwörter sind verschieden");

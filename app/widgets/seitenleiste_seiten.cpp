@@ -152,8 +152,8 @@ void LeistenZelle::setzen(int index, bool klein) {
     _rechts->setIcon(symbole::icon(Symbol::rechtsDrehen, t.textLeise));
     _links->setToolTip(sprache::tr("Links drehen"));
     _rechts->setToolTip(sprache::tr("Rechts drehen"));
-    _links->setVisible(!klein);
-    _rechts->setVisible(!klein);
+    _links->setVisible(!klein && bool(d.drehen));
+    _rechts->setVisible(!klein && bool(d.drehen));
     _text->setText(seiten_auswahl::seitenNummerText(index, e->beschriftung));
     _text->setProperty("volltext", _text->text());
     QPalette p = _text->palette();

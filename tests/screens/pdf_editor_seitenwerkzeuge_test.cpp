@@ -5,9 +5,11 @@
 // while a scan waited for its answer is left alone.
 #include "data/anmerkungen/anmerkung.h"
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/erkennung/ocr.h"
+#include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -310,4 +312,25 @@ TEST_F(SeitenwerkzeugeTest, MehrereSeitenProBlattAlsKopie) {
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\b"))) << info.toStdString();
     EXPECT_EQ(bearbeitung->seitenzahl(), 3);
     EXPECT_EQ(schritte(), 0);
+}
+
+TEST_F(SeitenwerkzeugeTest, MehrereSeitenProBlattEinesGeschuetztenDokuments) {
+    // The sheets are set from unprotected bytes, as printing takes them.
+    QTemporaryDir ordner;
+    test::WaehlerAttrappe waehler;
+    const QString pfad = ordner.filePath("Blatt.pdf");
+    waehler.speichernAntworten = {pfad};
+    const auto geschuetzt = test::verschluesselt(test::pdfMitSeiten({"Eins", "Zwei", "Drei"}), "oeffne1", "chef999");
+    ASSERT_TRUE(geschuetzt);
+    bearbeitung = test::warteAuf(dokument_laden::oeffnen(*geschuetzt, "Geschuetzt.pdf", [] {
+        return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("oeffne1")));
+    }));
+    ASSERT_NO_FATAL_FAILURE(editorZeigen(std::nullopt));
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("pro_blatt"));
+    ASSERT_NO_FATAL_FAILURE(dialogAntworten("blatt_dialog", "blatt_ok"));
+    // The job ends with a message either way: saved, or the error it met.
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && !meldung().isEmpty(); }));
+    ASSERT_EQ(meldung(), "Gespeichert: " + pfad);
+    const QString info = test::dateiProgrammAusgabe("pdfinfo", {pfad});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\b"))) << info.toStdString();
 }

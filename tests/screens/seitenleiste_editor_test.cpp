@@ -1,6 +1,7 @@
 // The side panel inside the editor, driven by its element keys: a thumbnail
 // goes to its page, a rotate button turns the page in one undo step, and
 // the all-layers box makes every layer visible.
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "data/dokument/struktur/struktur_bearbeitung.h"
@@ -152,4 +153,25 @@ TEST_F(SeitenleisteEditorTest, UeberschriftenErstMitDemInhaltsTab) {
     QTest::mouseClick(el(QStringLiteral("leiste_inhalt")), Qt::LeftButton);
     test::ereignisseAbarbeiten();
     EXPECT_EQ(gelesen, 1) << "read once per source";
+}
+
+TEST_F(SeitenleisteEditorTest, OhneAenderungsrechtKeinDrehenAufKeinemWeg) {
+    // Opened with the open password of a file that forbids changes: the
+    // thumbnails offer no rotation, and a turn that reaches the editor
+    // another way (keys, menus, the organiser) is refused with the reason.
+    const auto geschuetzt = test::verschluesselt(pdf, "oeffne1", "chef999", {"--modify=none"});
+    ASSERT_TRUE(geschuetzt);
+    bearbeitung = test::warteAuf(dokument_laden::oeffnen(*geschuetzt, "Geschuetzt.pdf", [] {
+        return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("oeffne1")));
+    }));
+    ASSERT_FALSE(bearbeitung->daten().rechte.aendern);
+    ASSERT_NO_FATAL_FAILURE(editorZeigen(*geschuetzt, {.bereit = [this] { return editor->viewer().istBereit(); }}));
+    ASSERT_TRUE(editor->seitenleiste().seitenleisteGezeigt());
+    ASSERT_TRUE(test::warteBis([&] { return editor->findChild<LeistenZelle*>(QStringLiteral("leiste_seite_0")); }));
+    auto* drehen = editor->findChild<QWidget*>(QStringLiteral("leiste_rechts_drehen_0"));
+    EXPECT_TRUE(!drehen || !drehen->isVisible());
+    editor->kontext()._seiteDrehen(0, true);
+    EXPECT_EQ(bearbeitung->eintraege()[0]->seite->drehung(), 0);
+    EXPECT_EQ(meldung(), "Die Berechtigungen dieses PDFs erlauben keine Änderungen");
+    EXPECT_FALSE(bearbeitung->ungespeichert());
 }

@@ -88,6 +88,24 @@ TEST_F(SchutzBerichte, KennwortDialogMitSchutzZeigtIhnUndEntferntIhn) {
     EXPECT_EQ(warteAuf(antwort), std::nullopt);
 }
 
+TEST_F(SchutzBerichte, KennwortDialogLaesstDasUnbekannteOeffnenKennwortStehen) {
+    // A file opened with its permissions password: its open password is
+    // not known. Left empty, the fields keep it; "Übernehmen" unchanged
+    // gives back the same choice.
+    DateiSicherheit datei;
+    datei.oeffnenUnbekannt = true;
+    const KennwortSchutz schutz{QString("chef999"), QString(), PdfRechte{true, false, true, false}, datei};
+    auto antwort = werkzeug_dialoge::kennwortDialog(nullptr, schutz);
+    QDialog* d = test::offenerDialog("kennwort_dialog");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(test::element<QLineEdit>(d, "kennwort_1")->placeholderText(), "unverändert");
+    test::element<QPushButton>(d, "kennwort_ok")->click();
+    ASSERT_TRUE(antwort.isFinished()) << test::element<QLabel>(d, "kennwort_fehler")->text().toStdString();
+    const std::optional<SchutzWahl> wahl = warteAuf(antwort);
+    ASSERT_TRUE(wahl && wahl->schutz);
+    EXPECT_TRUE(wahl->schutz->gleicheWahl(schutz));
+}
+
 TEST_F(SchutzBerichte, BerichtZeigtBefundeUndBietetBehebenNurWennMoeglich) {
     const QList<PruefBefund> befunde{
         {false, "Vorhanden", "tags", PruefStand::ok, "Getaggtes PDF (Strukturbaum)"},

@@ -4,6 +4,7 @@
 // object reader.
 #include "kern/fehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/konformitaet/verschluesseln.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "plattform/zukunft.h"
@@ -228,6 +229,9 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     // security; none when neither can be read.
     std::optional<QByteArray> rohBytes;
     QFuture<RohdatenAuszug> roh;
+    // The file's protection, read off the window's thread (the password
+    // hashes take a while).
+    QFuture<std::optional<KennwortSchutz>> schutz = QtFuture::makeReadyFuture(std::optional<KennwortSchutz>());
     EingeleseneAnmerkungen eingelesen;
     QList<std::optional<QString>> beschriftungen;
     QList<AnhangPtr> anhaenge;
@@ -318,6 +322,10 @@ void Ladung::geoeffnet() {
     // the engine writes without the security, so that layers, scales,
     // scripts, reading aid and recordings survive the first save.
     geschuetzt = gefragt || pdf_bearbeitung::pdfVerschluesselt(daten);
+    if (geschuetzt)
+        schutz = QtConcurrent::run([daten = daten, kennwort = kennwort.value_or(QString())] {
+            return verschluesselung::schutzLesen(daten, kennwort);
+        });
     auto selbst = shared_from_this();
     const bool kopieren = geschuetzt;
     // No page is loaded: what a page needs comes from the own reader's page
@@ -494,12 +502,16 @@ void Ladung::fertigLesen(QFuture<EingeleseneToene> toene) {
             EingeleseneToene gelesen = nehmen(t);
             selbst->eingelesen.anmerkungen = std::move(gelesen.anmerkungen);
             selbst->toeneUeberBudget = gelesen.ueberBudget;
-            if (selbst->rohSpaeter) {
-                selbst->abschliessen();
-                return;
-            }
-            wennFertig(selbst->roh,
-                       [selbst](QFuture<RohdatenAuszug>) { selbst->sicher([&] { selbst->abschliessen(); }); });
+            wennFertig(selbst->schutz, [selbst](QFuture<std::optional<KennwortSchutz>>) {
+                selbst->sicher([&] {
+                    if (selbst->rohSpaeter) {
+                        selbst->abschliessen();
+                        return;
+                    }
+                    wennFertig(selbst->roh,
+                               [selbst](QFuture<RohdatenAuszug>) { selbst->sicher([&] { selbst->abschliessen(); }); });
+                });
+            });
         });
     });
 }
@@ -524,6 +536,17 @@ void Ladung::abschliessen() {
     e.kennwort = gefragt ? kennwort : std::nullopt;
     e.metadaten = metadaten;
     e.rechte = verschluesselung::rechteAus(rechteBits);
+    if (rechteBits) {
+        // An encrypted file stays protected as it is, also when its open
+        // password is empty. A handler the writer cannot write again keeps
+        // at least the password that opened it and the permissions of /P.
+        try {
+            e.schutz = nehmen(schutz);
+        } catch (...) {
+        }
+        if (!e.schutz)
+            e.schutz = KennwortSchutz{std::nullopt, kennwort.value_or(QString()), e.rechte};
+    }
     e.verschluesselt = gefragt;
     e.formularGesperrt = formularGesperrt;
     e.toeneUeberBudget = toeneUeberBudget;

@@ -37,6 +37,9 @@ struct LadeErgebnis {
     QList<SeitenEintragPtr> eintraege;
     // The password that opened the file, when one was asked for.
     std::optional<QString> kennwort;
+    // The protection of an encrypted file as it stands in the file: which
+    // password opened it, the permissions of its /P, its security values.
+    std::optional<KennwortSchutz> schutz;
     Lesehilfe lesehilfe;
     Metadaten metadaten;
     PdfRechte rechte;

@@ -203,9 +203,31 @@ bool formularErgaenzen(const PdfRoh& ziel, const PdfRoh& alt, const PdfDict& zie
 bool _eigenerSchluessel(const QByteArray& schluessel) {
     static const QSet<QByteArray> eigene{"/Type",           "/Pages",      "/Outlines",     "/AcroForm",
                                          "/PageLabels",     "/OCProperties", "/StructTreeRoot", "/MarkInfo",
-                                         "/Perms",          "/Threads",    "/Names"};
+                                         "/Threads",    "/Names"};
     return eigene.contains(schluessel);
 }
+
+namespace {
+
+// The signature dictionaries of a file by their /Contents: the signatures
+// the rewrite took along with the form are the same objects the catalog's
+// /Perms names, so they are not copied a second time.
+QHash<QByteArray, qint64> signaturenNachInhalt(const PdfRoh& roh) {
+    QHash<QByteArray, qint64> ergebnis;
+    for (const qint64 n : roh.mitSchluessel("/ByteRange")) {
+        try {
+            const std::optional<QByteArray> text = roh.dict(n);
+            const std::shared_ptr<const PdfDict> d = text ? PdfParser(*text).wert().dict() : nullptr;
+            const PdfWert* inhalt = d ? d->wert("/Contents") : nullptr;
+            if (inhalt && inhalt->zeichenkette() && !inhalt->zeichenkette()->bytes.isEmpty())
+                ergebnis.insert(inhalt->zeichenkette()->bytes, n);
+        } catch (const Fehler&) {
+        }
+    }
+    return ergebnis;
+}
+
+}  // namespace
 
 QByteArray katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
                               const QList<std::optional<int>>& herkunft) {
@@ -251,6 +273,15 @@ QByteArray katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
             eintrag = neueSeiten[j];
     }
 
+    // The catalog's signature permissions (/Perms) name signature
+    // dictionaries the new file already holds.
+    if (altKatalog->enthaelt("/Perms")) {
+        const QHash<QByteArray, qint64> neueSignaturen = signaturenNachInhalt(ziel);
+        const QHash<QByteArray, qint64> alteSignaturen = signaturenNachInhalt(alt);
+        for (auto it = alteSignaturen.cbegin(); it != alteSignaturen.cend(); ++it)
+            if (const auto gleich = neueSignaturen.constFind(it.key()); gleich != neueSignaturen.constEnd())
+                seiten.insert(it.value(), *gleich);
+    }
     Kopierer kopierer(alt, std::move(seiten), ziel.groesse());
     PdfDict katalog = *zielKatalog;
     bool etwas = false;

@@ -11,9 +11,10 @@
 
 namespace velmor::katalog_uebernahme {
 
-// Entries of the catalog that passes of the save write themselves, or that
-// cannot stay true once the pages are written anew (a signature's
-// permissions); none of them is carried.
+// Entries of the catalog that passes of the save write themselves; none of
+// them is carried. The signature permissions (/Perms) are carried, naming
+// the signature dictionaries the new file holds: a rewrite breaks the
+// signatures (the save says so), but what the signer permitted stays.
 bool _eigenerSchluessel(const QByteArray& schluessel);
 
 // The most objects and bytes one carry-over copies; a file that reaches

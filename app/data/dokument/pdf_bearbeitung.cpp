@@ -37,7 +37,9 @@ PdfBearbeitung::PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::
     _geoeffnet.metadaten = ergebnis.metadaten;
     _geoeffnet.formularGesperrt = ergebnis.formularGesperrt;
     _geoeffnet.toeneUeberBudget = ergebnis.toeneUeberBudget;
-    if (ergebnis.kennwort)
+    if (ergebnis.schutz)
+        _daten.schutz = ergebnis.schutz;
+    else if (ergebnis.kennwort)
         _daten.schutz = KennwortSchutz{std::nullopt, *ergebnis.kennwort, ergebnis.rechte};
     _gespeichert = _eintraege;
     if (!ergebnis.rohdatenSpaeter) {
@@ -140,7 +142,31 @@ const SeitenEintragPtr& PdfBearbeitung::eintrag(int seite) const {
     return (*_eintraege)[seite];
 }
 
+void PdfBearbeitung::_erlaubtPruefen(const QList<SeitenEintragPtr>& neu) const {
+    const PdfRechte& r = _daten.rechte;
+    if (r.aendern && r.kommentieren)
+        return;
+    const QList<SeitenEintragPtr>& alt = *_eintraege;
+    bool aendern = alt.size() != neu.size();
+    bool kommentieren = false;
+    for (qsizetype i = 0; !aendern && i < neu.size(); ++i) {
+        const SeitenEintrag& a = *alt[i];
+        const SeitenEintrag& b = *neu[i];
+        if (&a == &b)
+            continue;
+        aendern = a.seite != b.seite || a.beschriftung != b.beschriftung || a.texte != b.texte ||
+                  a.zusaetze != b.zusaetze || a.seitenTexte != b.seitenTexte;
+        kommentieren = kommentieren || a.anmerkungen != b.anmerkungen || a.fremde != b.fremde || a.felder != b.felder;
+    }
+    if (aendern && !r.aendern)
+        throw RechteFehler(QStringLiteral("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
+    if (kommentieren && !r.kommentieren)
+        throw RechteFehler(QStringLiteral("Die Berechtigungen dieses PDFs erlauben keine Kommentare"));
+}
+
 void PdfBearbeitung::seitenSetzen(const QList<SeitenEintragPtr>& eintraege) {
+    // The permissions the file grants hold for every way to change it.
+    _erlaubtPruefen(eintraege);
     _rueckgaengig.append(_eintraege);
     _wiederholen.clear();
     _eintraege = std::make_shared<const QList<SeitenEintragPtr>>(eintraege);
@@ -175,6 +201,8 @@ void PdfBearbeitung::ohneSchrittEintragen(const std::function<SeitenEintragPtr(c
 }
 
 void PdfBearbeitung::verlaufSetzen(SeitenVerlauf verlauf) {
+    if (verlauf.aktuell)
+        _erlaubtPruefen(*verlauf.aktuell);
     _eintraege = std::move(verlauf.aktuell);
     _rueckgaengig = std::move(verlauf.rueckgaengig);
     _wiederholen = std::move(verlauf.wiederholen);
@@ -216,6 +244,15 @@ std::shared_ptr<void> PdfBearbeitung::vorgangBeginnen() {
 
 void PdfBearbeitung::datenAendern(std::optional<AenderungsArt> art,
                                   const std::function<void(DokumentDaten&)>& aendern) {
+    // What the program learns (recognised text) and the protection (its
+    // command asks for all permissions itself) change nothing the file's
+    // permissions guard; attachments count as comments.
+    if (art != AenderungsArt::ocr && art != AenderungsArt::schutz) {
+        if (art == AenderungsArt::anhaenge ? !_daten.rechte.kommentieren : !_daten.rechte.aendern)
+            throw RechteFehler(art == AenderungsArt::anhaenge
+                                     ? QStringLiteral("Die Berechtigungen dieses PDFs erlauben keine Kommentare")
+                                     : QStringLiteral("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
+    }
     aendern(_daten);
     if (art)
         ++_stand[int(*art)];

@@ -25,6 +25,7 @@
 
 #include "data/dokument/dokument_laden.h"
 #include "data/dokument/seiten_eintrag.h"
+#include "kern/fehler.h"
 
 #include <QFuture>
 #include <QHash>
@@ -39,6 +40,12 @@
 #include <optional>
 
 namespace velmor {
+
+// A change the permissions of the opened file forbid.
+class RechteFehler : public ZustandsFehler {
+public:
+    using ZustandsFehler::ZustandsFehler;
+};
 
 // The kinds of document-level change, each with its own counter.
 enum class AenderungsArt {
@@ -143,7 +150,8 @@ public:
     // The entry at the index; BereichsFehler outside the page list.
     const SeitenEintragPtr& eintrag(int seite) const;
     // Replaces the page list as one undoable step: the current list goes
-    // onto the undo stack, the redo stack is cleared.
+    // onto the undo stack, the redo stack is cleared. RechteFehler when the
+    // permissions of the opened file forbid the change.
     void seitenSetzen(const QList<SeitenEintragPtr>& eintraege);
     // Maps every entry of every page list (current, undo, redo; with
     // `gelesen` also the saved and the opened one, so that nothing counts as
@@ -178,7 +186,8 @@ public:
     // ---- Document-level data and the change counters ----
     const DokumentDaten& daten() const { return _daten; }
     // Changes the document-level data, raises the counter of `art` (none
-    // for a change without one) and announces it.
+    // for a change without one) and announces it. RechteFehler when the
+    // permissions of the opened file forbid it.
     void datenAendern(std::optional<AenderungsArt> art, const std::function<void(DokumentDaten&)>& aendern);
     // The same without a counter and without announcing it: for what is no
     // change of the user's (the bookmarks read on first use, layer names a
@@ -245,6 +254,11 @@ signals:
 private:
     PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::optional<QString> pfad);
     void _ebenenAufnehmen(const QList<EbenenEintrag>& ebenen);
+    // RechteFehler when the permissions of the opened file forbid the
+    // change from the current page list to `neu`: pages, their content and
+    // labels need the right to change, annotations and fields the right to
+    // comment.
+    void _erlaubtPruefen(const QList<SeitenEintragPtr>& neu) const;
     // The top of `von` becomes the current list, which goes onto `nach`.
     void _schrittNehmen(QList<Seitenliste>& von, QList<Seitenliste>& nach);
 

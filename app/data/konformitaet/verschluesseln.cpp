@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <vector>
 
 namespace velmor::verschluesselung {
@@ -57,6 +58,34 @@ void aesDaten(AesSchluessel& schluessel, Zufall& zufall, QByteArrayView daten, Q
     const QByteArray kette = QByteArray(aus.constData() + aus.size() - 16, 16);
     schluessel.cbc(kette, letzter, aus);
 }
+
+// How the strings and the stream data of one object are encrypted.
+class Chiffrierer {
+public:
+    virtual ~Chiffrierer() = default;
+    virtual void daten(QByteArrayView klar, QByteArray& aus) = 0;
+};
+
+// AES (the file key for AES-256, an object's key for AES-128) with a fresh
+// vector for every piece.
+class AesChiffrierer final : public Chiffrierer {
+public:
+    AesChiffrierer(AesSchluessel& schluessel, Zufall& zufall) : _schluessel(schluessel), _zufall(zufall) {}
+    void daten(QByteArrayView klar, QByteArray& aus) override { aesDaten(_schluessel, _zufall, klar, aus); }
+
+private:
+    AesSchluessel& _schluessel;
+    Zufall& _zufall;
+};
+
+class Rc4Chiffrierer final : public Chiffrierer {
+public:
+    explicit Rc4Chiffrierer(QByteArray schluessel) : _schluessel(std::move(schluessel)) {}
+    void daten(QByteArrayView klar, QByteArray& aus) override { aus.append(_rc4(_schluessel, klar)); }
+
+private:
+    QByteArray _schluessel;
+};
 
 // The index after a name token starting with "/" at i.
 qsizetype nameEnde(QByteArrayView text, qsizetype i) {
@@ -153,8 +182,7 @@ QSet<qsizetype> signaturDicts(QByteArrayView text) {
     return ergebnis;
 }
 
-QByteArray stringsVerschluesseln(QByteArrayView text, AesSchluessel& schluessel, Zufall& zufall,
-                                 bool* unterschrieben) {
+QByteArray stringsVerschluesseln(QByteArrayView text, Chiffrierer& chiffre, bool* unterschrieben) {
     QByteArray aus;
     aus.reserve(text.size() * 2 + 64);
     // Only a text with a /ByteRange can hold a signature dictionary: the
@@ -204,7 +232,7 @@ QByteArray stringsVerschluesseln(QByteArrayView text, AesSchluessel& schluessel,
                     *unterschrieben = true;
             } else {
                 QByteArray verschluesselt;
-                aesDaten(schluessel, zufall, pdf_nachtrag::pdfStringBytes(token), verschluesselt);
+                chiffre.daten(pdf_nachtrag::pdfStringBytes(token), verschluesselt);
                 aus.append('<');
                 hexAnhaengen(aus, verschluesselt);
                 aus.append('>');
@@ -315,11 +343,11 @@ std::optional<LaengenEintrag> laengenEintrag(QByteArrayView dict) {
 // One object's body encrypted: its strings, and for a stream its data with
 // the /Length of the encrypted data. `verwiesen` is the value of an
 // indirect /Length, resolved by the caller.
-void objektVerschluesseln(QByteArrayView body, std::optional<qint64> verwiesen, AesSchluessel& schluessel,
-                          Zufall& zufall, QByteArray& aus, bool* unterschrieben) {
+void objektVerschluesseln(QByteArrayView body, std::optional<qint64> verwiesen, Chiffrierer& chiffre, QByteArray& aus,
+                          bool* unterschrieben) {
     const std::optional<StreamStart> strom = streamStart(body);
     if (!strom) {
-        aus.append(stringsVerschluesseln(body, schluessel, zufall, unterschrieben));
+        aus.append(stringsVerschluesseln(body, chiffre, unterschrieben));
         return;
     }
     const QByteArrayView dict = body.first(strom->dictEnde);
@@ -340,9 +368,9 @@ void objektVerschluesseln(QByteArrayView body, std::optional<qint64> verwiesen, 
     }
     QByteArray daten;
     daten.reserve(datenEnde - strom->daten + 48);
-    aesDaten(schluessel, zufall, body.sliced(strom->daten, datenEnde - strom->daten), daten);
+    chiffre.daten(body.sliced(strom->daten, datenEnde - strom->daten), daten);
 
-    QByteArray neuDict = stringsVerschluesseln(dict, schluessel, zufall, unterschrieben);
+    QByteArray neuDict = stringsVerschluesseln(dict, chiffre, unterschrieben);
     const QByteArray neueLaenge = "/Length " + QByteArray::number(daten.size());
     if (const std::optional<LaengenEintrag> e = laengenEintrag(neuDict)) {
         neuDict.replace(e->start, e->ende - e->start, neueLaenge);
@@ -441,11 +469,49 @@ Sicherheitswerte _sicherheitswerte(const QByteArray& dateiSchluessel, const QByt
 }
 
 QByteArray _stringsVerschluesseln(QByteArrayView text, AesSchluessel& schluessel, Zufall& zufall) {
-    return stringsVerschluesseln(text, schluessel, zufall, nullptr);
+    AesChiffrierer chiffre(schluessel, zufall);
+    return stringsVerschluesseln(text, chiffre, nullptr);
 }
 
-Verschluesselt verschluesselnMit(const QByteArray& pdf, const std::optional<QString>& eigner, const QString& oeffnen,
-                                 const PdfRechte& rechte, Zufall& zufall) {
+namespace {
+
+// The encryption dictionary's text for the values.
+QByteArray verschluesselungsDict(const DateiSicherheit& s) {
+    const QByteArray metadaten = s.metadatenVerschluesselt ? "true" : "false";
+    const QByteArray werte = "/O <" + hex(s.o) + "> /U <" + hex(s.u) + ">";
+    switch (s.verfahren) {
+    case DateiSicherheit::Verfahren::aes256:
+        return "<< /Filter /Standard /V 5 /R " + QByteArray::number(s.r) +
+               " /Length 256 /CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV3 /Length 32 >> >> /StmF /StdCF /StrF "
+               "/StdCF " + werte + " /OE <" + hex(s.oe) + "> /UE <" + hex(s.ue) + "> /P " + QByteArray::number(s.p) +
+               " /Perms <" + hex(s.perms) + "> /EncryptMetadata " + metadaten + " >>";
+    case DateiSicherheit::Verfahren::aes128:
+    case DateiSicherheit::Verfahren::rc4:
+        break;
+    }
+    const QByteArray bits = QByteArray::number(s.laenge * 8);
+    if (s.v == 4) {
+        const QByteArray cfm = s.verfahren == DateiSicherheit::Verfahren::aes128 ? "/AESV2" : "/V2";
+        return "<< /Filter /Standard /V 4 /R " + QByteArray::number(s.r) + " /Length " + bits +
+               " /CF << /StdCF << /AuthEvent /DocOpen /CFM " + cfm + " /Length " + QByteArray::number(s.laenge) +
+               " >> >> /StmF /StdCF /StrF /StdCF " + werte + " /P " + QByteArray::number(s.p) +
+               " /EncryptMetadata " + metadaten + " >>";
+    }
+    return "<< /Filter /Standard /V " + QByteArray::number(s.v) + " /R " + QByteArray::number(s.r) + " /Length " +
+           bits + " " + werte + " /P " + QByteArray::number(s.p) + " >>";
+}
+
+// An XMP metadata stream, which stays in the clear when the values say so.
+bool istMetadatenStrom(QByteArrayView body) {
+    const std::optional<StreamStart> s = streamStart(body);
+    if (!s)
+        return false;
+    const QByteArray dict = body.first(s->dictEnde).toByteArray().simplified();
+    return dict.contains("/Type /Metadata") || dict.contains("/Type/Metadata");
+}
+
+// The input rewritten with the values and their file key.
+Verschluesselt mitWerten(const QByteArray& pdf, const DateiSicherheit& werte, Zufall& zufall) {
     const PdfRoh roh(pdf);
     const std::optional<QByteArray> wurzel = verweisText(roh.trailer(), "/Root");
     if (!wurzel)
@@ -461,12 +527,10 @@ Verschluesselt verschluesselnMit(const QByteArray& pdf, const std::optional<QStr
         throw FormatFehler(QStringLiteral("Objektnummer {0} zu groß"), {QString::number(groesste)});
     const qint64 e = std::max(std::min(roh.groesse(), hoechsteNummer + 1), groesste + 1);
 
-    QByteArray dateiSchluessel = zufall.ziehen(32);
-    const QString eignerText = eigner ? *eigner : QString::fromLatin1(hex(zufall.ziehen(16)));
-    const Sicherheitswerte werte = _sicherheitswerte(dateiSchluessel, _kennwortBytes(oeffnen),
-                                                     _kennwortBytes(eignerText), rechte.pWert(), zufall);
-    AesSchluessel schluessel(dateiSchluessel);
-    krypto::loeschen(dateiSchluessel);
+    const bool aes256 = werte.verfahren == DateiSicherheit::Verfahren::aes256;
+    std::optional<AesSchluessel> dateiSchluessel;
+    if (aes256)
+        dateiSchluessel.emplace(werte.schluessel);
 
     Verschluesselt ergebnis;
     QByteArray& aus = ergebnis.pdf;
@@ -494,16 +558,26 @@ Verschluesselt verschluesselnMit(const QByteArray& pdf, const std::optional<QStr
         }
         versatz[n] = aus.size();
         // References elsewhere name the object with its generation.
-        aus.append(QByteArray::number(n) + ' ' + QByteArray::number(roh.generation(n)) + " obj\n");
-        objektVerschluesseln(*body, verwiesen, schluessel, zufall, aus, &ergebnis.unterschrieben);
+        const int generation = roh.generation(n);
+        aus.append(QByteArray::number(n) + ' ' + QByteArray::number(generation) + " obj\n");
+        if (!werte.metadatenVerschluesselt && istMetadatenStrom(*body)) {
+            aus.append(body->trimmed());
+        } else if (aes256) {
+            AesChiffrierer chiffre(*dateiSchluessel, zufall);
+            objektVerschluesseln(*body, verwiesen, chiffre, aus, &ergebnis.unterschrieben);
+        } else if (werte.verfahren == DateiSicherheit::Verfahren::aes128) {
+            AesSchluessel objektSchluessel(_objektSchluessel(werte, n, generation));
+            AesChiffrierer chiffre(objektSchluessel, zufall);
+            objektVerschluesseln(*body, verwiesen, chiffre, aus, &ergebnis.unterschrieben);
+        } else {
+            Rc4Chiffrierer chiffre(_objektSchluessel(werte, n, generation));
+            objektVerschluesseln(*body, verwiesen, chiffre, aus, &ergebnis.unterschrieben);
+        }
         aus.append("\nendobj\n");
     }
     versatz[e] = aus.size();
     aus.append(QByteArray::number(e) + " 0 obj\n");
-    aus.append("<< /Filter /Standard /V 5 /R 6 /Length 256 /CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV3 "
-               "/Length 32 >> >> /StmF /StdCF /StrF /StdCF /O <" + hex(werte.o) + "> /U <" + hex(werte.u) +
-               "> /OE <" + hex(werte.oe) + "> /UE <" + hex(werte.ue) + "> /P " + QByteArray::number(rechte.pWert()) +
-               " /Perms <" + hex(werte.perms) + "> /EncryptMetadata true >>");
+    aus.append(verschluesselungsDict(werte));
     aus.append("\nendobj\n");
 
     const qsizetype xref = aus.size();
@@ -519,8 +593,13 @@ Verschluesselt verschluesselnMit(const QByteArray& pdf, const std::optional<QStr
     }
     QByteArray id;
     const QByteArrayView trailer(roh.trailer());
-    if (const qsizetype s = trailer.indexOf("/ID"); s >= 0 && (s + 3 >= trailer.size() || !std::isalnum(
-                                                                   static_cast<unsigned char>(trailer[s + 3])))) {
+    if (!aes256) {
+        // Below /V 5 the key hashes the first element of /ID: the file's own
+        // stays.
+        const QByteArray h = "<" + hex(werte.id0) + ">";
+        id = "[" + h + " " + h + "]";
+    } else if (const qsizetype s = trailer.indexOf("/ID");
+               s >= 0 && (s + 3 >= trailer.size() || !std::isalnum(static_cast<unsigned char>(trailer[s + 3])))) {
         qsizetype k = s + 3;
         while (k < trailer.size() && istPdfLeer(trailer[k]))
             ++k;
@@ -543,6 +622,51 @@ Verschluesselt verschluesselnMit(const QByteArray& pdf, const std::optional<QStr
     return ergebnis;
 }
 
+}  // namespace
+
+Verschluesselt verschluesselnMit(const QByteArray& pdf, const std::optional<QString>& eigner, const QString& oeffnen,
+                                 const PdfRechte& rechte, Zufall& zufall) {
+    DateiSicherheit werte;
+    werte.schluessel = zufall.ziehen(32);
+    const QString eignerText = eigner ? *eigner : QString::fromLatin1(hex(zufall.ziehen(16)));
+    Sicherheitswerte neu = _sicherheitswerte(werte.schluessel, _kennwortBytes(oeffnen), _kennwortBytes(eignerText),
+                                             rechte.pWert(), zufall);
+    werte.o = neu.o;
+    werte.u = neu.u;
+    werte.oe = neu.oe;
+    werte.ue = neu.ue;
+    werte.perms = neu.perms;
+    werte.p = rechte.pWert();
+    Verschluesselt ergebnis = mitWerten(pdf, werte, zufall);
+    krypto::loeschen(werte.schluessel);
+    return ergebnis;
+}
+
+Verschluesselt verschluesselnMit(const QByteArray& pdf, const KennwortSchutz& schutz, Zufall& zufall) {
+    if (schutz.datei && schutz.datei->eignerErneuern) {
+        // /O and /OE hash /U: with /U kept, the new permissions password
+        // wraps the same file key, which /Perms binds to the new /P.
+        DateiSicherheit werte = *schutz.datei;
+        const QString eignerText = schutz.eigner ? *schutz.eigner : QString::fromLatin1(hex(zufall.ziehen(16)));
+        const Sicherheitswerte neu = _sicherheitswerte(werte.schluessel, {}, _kennwortBytes(eignerText),
+                                                       schutz.rechte.pWert(), zufall);
+        werte.o = pdfHash2B(_kennwortBytes(eignerText), neu.o.sliced(32, 8), werte.u) + neu.o.sliced(32, 16);
+        werte.oe = krypto::cbcVerschluesseln(Chiffre::Aes256,
+                                             pdfHash2B(_kennwortBytes(eignerText), neu.o.sliced(40, 8), werte.u),
+                                             QByteArray(16, '\0'), werte.schluessel);
+        werte.perms = neu.perms;
+        werte.p = schutz.rechte.pWert();
+        return mitWerten(pdf, werte, zufall);
+    }
+    if (schutz.datei)
+        return mitWerten(pdf, *schutz.datei, zufall);
+    return verschluesselnMit(pdf, schutz.eigner, schutz.oeffnen, schutz.rechte, zufall);
+}
+
+QString pruefKennwort(const KennwortSchutz& schutz) {
+    return schutz.datei && schutz.datei->oeffnenUnbekannt && schutz.eigner ? *schutz.eigner : schutz.oeffnen;
+}
+
 QByteArray verschluesseln(const QByteArray& pdf, const std::optional<QString>& eigner, const QString& oeffnen,
                           const PdfRechte& rechte) {
     SystemZufall zufall;
@@ -555,6 +679,17 @@ QFuture<QByteArray> verschluesselnImHintergrund(const QByteArray& pdf, const std
     return QtConcurrent::run([pdf, eigner, oeffnen, rechte](QPromise<QByteArray>& p) {
         try {
             p.addResult(verschluesseln(pdf, eigner, oeffnen, rechte));
+        } catch (...) {
+            p.setException(std::current_exception());
+        }
+    });
+}
+
+QFuture<QByteArray> verschluesselnImHintergrund(const QByteArray& pdf, const KennwortSchutz& schutz) {
+    return QtConcurrent::run([pdf, schutz](QPromise<QByteArray>& p) {
+        try {
+            SystemZufall zufall;
+            p.addResult(verschluesselnMit(pdf, schutz, zufall).pdf);
         } catch (...) {
             p.setException(std::current_exception());
         }

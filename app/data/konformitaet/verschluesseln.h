@@ -36,9 +36,24 @@ QByteArray verschluesseln(const QByteArray& pdf, const std::optional<QString>& e
 // The same with the finding, drawing every random value from `zufall`.
 Verschluesselt verschluesselnMit(const QByteArray& pdf, const std::optional<QString>& eigner, const QString& oeffnen,
                                  const PdfRechte& rechte, Zufall& zufall);
+// The input protected as `schutz` says: with the opened file's own security
+// values and file key when it carries them (both of its passwords and its
+// /P stay as they were), else with fresh values as above.
+Verschluesselt verschluesselnMit(const QByteArray& pdf, const KennwortSchutz& schutz, Zufall& zufall);
 // verschluesseln on copies of the arguments in a one-shot background worker.
 QFuture<QByteArray> verschluesselnImHintergrund(const QByteArray& pdf, const std::optional<QString>& eigner,
                                                 const QString& oeffnen, const PdfRechte& rechte);
+QFuture<QByteArray> verschluesselnImHintergrund(const QByteArray& pdf, const KennwortSchutz& schutz);
+
+// The protection of a file opened with `kennwort`: which of its passwords
+// that is (the open password is also known when the handler lets the
+// permissions password unlock it), the permissions of its /P and its
+// security values with the file key. None when the file has no standard
+// security handler of revision 2 to 6 or the password unlocks neither.
+std::optional<KennwortSchutz> schutzLesen(const QByteArray& pdf, const QString& kennwort);
+// The password a check of the written file opens it with: the open
+// password, or the permissions password when the open one is unknown.
+QString pruefKennwort(const KennwortSchutz& schutz);
 // Whether the file holds a signature dictionary with a /ByteRange, which an
 // encryption would leave without the bytes it covers.
 bool unterschrieben(const QByteArray& pdf);
@@ -59,6 +74,11 @@ Sicherheitswerte _sicherheitswerte(const QByteArray& dateiSchluessel, const QByt
 // vector and written in hexadecimal; in a signature dictionary its /Contents
 // stays as it is. A string without its end is copied unchanged from there.
 QByteArray _stringsVerschluesseln(QByteArrayView text, AesSchluessel& schluessel, Zufall& zufall);
+// RC4 of the data (encrypting and decrypting alike).
+QByteArray _rc4(QByteArrayView schluessel, QByteArrayView daten);
+// The key of one object below /V 5: the file key, the object's number and
+// generation (and "sAlT" for AES) hashed, cut to at most 16 bytes.
+QByteArray _objektSchluessel(const DateiSicherheit& sicherheit, qint64 nummer, int generation);
 
 }  // namespace verschluesselung
 }  // namespace velmor

@@ -180,8 +180,7 @@ zukunft::Ablauf<void> teileSchreiben(std::shared_ptr<PdfBearbeitung> b, QList<ex
         QByteArray daten = co_await zukunft::warten(f);
         if (schutz) {
             // Each part keeps the passwords and permissions of the whole.
-            const QFuture<QByteArray> v =
-                verschluesselung::verschluesselnImHintergrund(daten, schutz->eigner, schutz->oeffnen, schutz->rechte);
+            const QFuture<QByteArray> v = verschluesselung::verschluesselnImHintergrund(daten, *schutz);
             daten = co_await zukunft::warten(v);
         }
         dateien->append(BenannteDatei{daten, export_::sichererDateiname(name)});

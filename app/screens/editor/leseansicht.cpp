@@ -606,8 +606,13 @@ std::optional<QByteArray> EditorLeseansicht::_anzeigeDaten(const QByteArray& gez
 
 KennwortGeber EditorLeseansicht::_ansichtKennwoerter() const {
     QStringList kandidaten;
-    if (_k._b().daten().schutz && !_k._b().daten().schutz->oeffnen.isEmpty())
-        kandidaten << _k._b().daten().schutz->oeffnen;
+    if (const auto& schutz = _k._b().daten().schutz) {
+        if (!schutz->oeffnen.isEmpty())
+            kandidaten << schutz->oeffnen;
+        // A file opened with its permissions password, the open one unknown.
+        if (schutz->eigner && !schutz->eigner->isEmpty() && !kandidaten.contains(*schutz->eigner))
+            kandidaten << *schutz->eigner;
+    }
     if (_startKennwort && !_startKennwort->isEmpty() && !kandidaten.contains(*_startKennwort))
         kandidaten << *_startKennwort;
     auto naechster = std::make_shared<int>(0);

@@ -177,7 +177,9 @@ void EditorSeitenleiste::_seitenleisteSetzen() {
     PdfBearbeitung& b = _k._b();
     SeitenleistenDaten d;
     d.vorschauBreite = leistenVorschauBreite(static_cast<int>(Einstellungen::instanz().vorschauStufe));
-    d.drehen = [this](int index, bool imUhrzeigersinn) { _k._seiteDrehen(index, imUhrzeigersinn); };
+    // Where the file forbids changes, the thumbnails offer no rotation.
+    if (b.daten().rechte.aendern)
+        d.drehen = [this](int index, bool imUhrzeigersinn) { _k._seiteDrehen(index, imUhrzeigersinn); };
     d.seitenMenue = [this](int index, const QPoint& fenster) { _k._seitenMenue(index, fenster); };
     d.ebenen = b.daten().ebenen;
     d.ebeneUmschalten = [this](const std::optional<QString>& name, bool sichtbar) { _k._ebeneUmschalten(name, sichtbar); };

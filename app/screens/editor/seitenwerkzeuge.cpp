@@ -186,7 +186,10 @@ zukunft::Ablauf<void> geradeLauf(EditorKontext* k, QPointer<QWidget> selbst, std
 // document is not changed.
 zukunft::Ablauf<void> blaetterSpeichern(EditorKontext* k, QPointer<QWidget> selbst, std::shared_ptr<PdfBearbeitung> b,
                                         BlattWahl w, QString vorschlag) {
-    QFuture<SpeicherErgebnis> flachF = dokument_speichern::speichernAbgeflacht(*b);
+    // The sheets are set from the pages themselves: unprotected bytes, as
+    // printing and the exports take them (the engine pass cannot read an
+    // encrypted file).
+    QFuture<SpeicherErgebnis> flachF = dokument_speichern::speichernAbgeflacht(*b, false);
     const SpeicherErgebnis flach = co_await zukunft::warten(flachF);
     QFuture<QByteArray> blattF =
         anmerkungen_schreiben::mehrereSeitenProBlatt(flach.pdf, w.spalten, w.zeilen, w.breite, w.hoehe);

@@ -183,16 +183,20 @@ TEST(Korpus, SpeichernBehaeltWasDieDateiHatte) {
         {  // saved unchanged
             auto m = oeffnen(original);
             const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
-            Ansicht erwartet = vorher;
             // A file the save must write anew (a protected one) breaks its
-            // signatures, the user asked first; their permissions go with them.
-            if (!s.angehaengt)
-                erwartet.katalogSchluessel.removeOne("/Perms");
-            vergleichen(erwartet, ansicht(s.pdf), datei + " unverändert");
+            // signatures, which the save reports; what the signer permitted
+            // (/Perms) stays.
+            vergleichen(vorher, ansicht(s.pdf), datei + " unverändert");
             test::warteAuf(m->dispose());
         }
         {  // an annotation and a bookmark, the last page turned: the pages stay
             auto m = oeffnen(original);
+            if (!m->daten().rechte.aendern || !m->daten().rechte.kommentieren) {
+                // The file's permissions refuse the edits.
+                EXPECT_THROW(seiten_bearbeitung::drehen(*m, {0}), RechteFehler) << datei;
+                test::warteAuf(m->dispose());
+                continue;
+            }
             const int letzte = m->seitenzahl() - 1;
             anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0,
                                                          Anmerkung::neu({.art = AnmerkungsArt::rechteck,
@@ -218,8 +222,6 @@ TEST(Korpus, SpeichernBehaeltWasDieDateiHatte) {
                 if (!erwartet.katalogSchluessel.contains(schluessel))
                     erwartet.katalogSchluessel << schluessel;
             erwartet.katalogSchluessel.sort();
-            if (!s.angehaengt)
-                erwartet.katalogSchluessel.removeOne("/Perms");
             vergleichen(erwartet, nachher, datei + " bearbeitet");
             test::warteAuf(m->dispose());
         }
@@ -236,7 +238,6 @@ TEST(Korpus, SpeichernBehaeltWasDieDateiHatte) {
                 erwartet.katalogSchluessel << "/PageMode";
                 erwartet.katalogSchluessel.sort();
             }
-            erwartet.katalogSchluessel.removeOne("/Perms");
             vergleichen(erwartet, ansicht(s.pdf), datei + " Seite gelöscht");
             test::warteAuf(m->dispose());
         }

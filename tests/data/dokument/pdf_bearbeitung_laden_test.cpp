@@ -237,7 +237,14 @@ TEST(PdfOeffnen, OhnePasswortGeoeffnetesGeschuetztesPdf) {
     Antworten antworten;
     auto m = oeffnen(*geschuetzt, antworten.abfrage());
     EXPECT_EQ(antworten.gefragt, 0);
-    EXPECT_FALSE(m->daten().schutz) << "saved without encryption unless protection is set";
+    // The file stays protected as it is: its empty open password, its
+    // permissions password (unknown here, kept in the file's values) and
+    // its permissions.
+    ASSERT_TRUE(m->daten().schutz);
+    EXPECT_EQ(m->daten().schutz->oeffnen, "");
+    EXPECT_FALSE(m->daten().schutz->eigner);
+    EXPECT_TRUE(m->daten().schutz->datei);
+    EXPECT_FALSE(m->daten().schutz->rechte.drucken);
     EXPECT_FALSE(m->daten().rechte.drucken);
     pruefeReichesPdf(*m);
     test::warteAuf(m->dispose());

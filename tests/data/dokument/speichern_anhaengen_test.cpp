@@ -247,6 +247,13 @@ TEST(SpeichernAnhaengen, DateienAndererProgrammeBehaltenKatalogUndSignatur) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray original = f.readAll();
         auto m = oeffnen(original);
+        if (!m->daten().rechte.kommentieren) {
+            // The file's permissions refuse the annotation.
+            EXPECT_THROW(anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, rechteck()), RechteFehler)
+                << name.toStdString();
+            test::warteAuf(m->dispose());
+            continue;
+        }
         anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, rechteck());
         // An encrypted file is written anew; the model says beforehand
         // which signatures that breaks.

@@ -370,6 +370,21 @@ QStringList dokument_speichern::signaturNamen(const PdfBearbeitung& m) {
 }
 
 void dokument_speichern::schutzSetzen(PdfBearbeitung& m, std::optional<KennwortSchutz> schutz) {
+    const std::optional<KennwortSchutz>& aktuell = m.daten().schutz;
+    if (schutz && aktuell && aktuell->datei) {
+        // The same choice is no change: the file's own values stay, and with
+        // them both of its passwords.
+        if (schutz->gleicheWahl(*aktuell))
+            return;
+        // An empty open password where the file has its own (unknown or
+        // empty) keeps that one: the file's values stay, the writer renews
+        // only what the permissions password and the permissions hold.
+        if (schutz->oeffnen.isEmpty() && aktuell->oeffnen.isEmpty() &&
+            aktuell->datei->verfahren == DateiSicherheit::Verfahren::aes256 && aktuell->datei->r == 6) {
+            schutz->datei = aktuell->datei;
+            schutz->datei->eignerErneuern = true;
+        }
+    }
     m.datenAendern(AenderungsArt::schutz, [&](DokumentDaten& d) { d.schutz = std::move(schutz); });
 }
 
@@ -1126,10 +1141,11 @@ namespace {
 zukunft::Ablauf<verschluesselung::Verschluesselt> verschluesseln(QByteArray pdf, KennwortSchutz schutz, int seiten) {
     QFuture<verschluesselung::Verschluesselt> f = QtConcurrent::run([pdf, schutz] {
         SystemZufall zufall;
-        return verschluesselung::verschluesselnMit(pdf, schutz.eigner, schutz.oeffnen, schutz.rechte, zufall);
+        return verschluesselung::verschluesselnMit(pdf, schutz, zufall);
     });
     verschluesselung::Verschluesselt geschuetzt = co_await zukunft::warten(f);
-    QFuture<void> geprueft = lesbarPruefen(geschuetzt.pdf, seiten, schutz.oeffnen.toUtf8()).future();
+    QFuture<void> geprueft =
+        lesbarPruefen(geschuetzt.pdf, seiten, verschluesselung::pruefKennwort(schutz).toUtf8()).future();
     co_await zukunft::warten(geprueft);
     co_return geschuetzt;
 }
@@ -1172,7 +1188,7 @@ zukunft::Ablauf<SpeicherErgebnis> speichernAblauf(PdfBearbeitung& m, bool mitAnm
     co_return ergebnis;
 }
 
-zukunft::Ablauf<SpeicherErgebnis> abgeflachtAblauf(PdfBearbeitung& m) {
+zukunft::Ablauf<SpeicherErgebnis> abgeflachtAblauf(PdfBearbeitung& m, bool mitSchutz) {
     const QPointer<PdfBearbeitung> selbst(&m);
     const PdfBearbeitung::Speicherstand stand = m.speicherstand();
     const int seiten = m.seitenzahl();
@@ -1186,7 +1202,7 @@ zukunft::Ablauf<SpeicherErgebnis> abgeflachtAblauf(PdfBearbeitung& m) {
     co_await zukunft::warten(lesbar);
     if (!selbst)
         throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
-    if (m.daten().schutz) {
+    if (mitSchutz && m.daten().schutz) {
         QFuture<verschluesselung::Verschluesselt> geschuetzt =
             verschluesseln(ergebnis.pdf, *m.daten().schutz, seiten).future();
         const verschluesselung::Verschluesselt v = co_await zukunft::warten(geschuetzt);
@@ -1240,7 +1256,9 @@ QFuture<SpeicherErgebnis> dokument_speichern::speichern(PdfBearbeitung& m, bool 
     return speichernAblauf(m, mitAnmerkungen, mitSchutz);
 }
 
-QFuture<SpeicherErgebnis> dokument_speichern::speichernAbgeflacht(PdfBearbeitung& m) { return abgeflachtAblauf(m); }
+QFuture<SpeicherErgebnis> dokument_speichern::speichernAbgeflacht(PdfBearbeitung& m, bool mitSchutz) {
+    return abgeflachtAblauf(m, mitSchutz);
+}
 
 QFuture<PdfAErgebnis> dokument_speichern::speichernAlsPdfA(PdfBearbeitung& m) { return pdfAAblauf(m); }
 

@@ -77,8 +77,10 @@ QFuture<SpeicherErgebnis> schreiben(PdfBearbeitung& m, const QList<SeitenEintrag
 // attachments, no passes 6 to 15 and no encryption; with mitSchutz a
 // protected document is encrypted last.
 QFuture<SpeicherErgebnis> speichern(PdfBearbeitung& m, bool mitAnmerkungen = true, bool mitSchutz = true);
-// Annotations and fields flattened into the page content.
-QFuture<SpeicherErgebnis> speichernAbgeflacht(PdfBearbeitung& m);
+// Annotations and fields flattened into the page content; with mitSchutz
+// a protected document is encrypted last, without it the bytes stay
+// unprotected for a further pass (sheets, printing).
+QFuture<SpeicherErgebnis> speichernAbgeflacht(PdfBearbeitung& m, bool mitSchutz = true);
 // A PDF/A-2b copy, never encrypted.
 QFuture<PdfAErgebnis> speichernAlsPdfA(PdfBearbeitung& m);
 // The carry-over of links and structure from the sources of the written

@@ -34,8 +34,7 @@ zukunft::Ablauf<CsvFormulare> ausCsv(std::shared_ptr<PdfBearbeitung> b, QList<Cs
             dokument_speichern::schreiben(*b, gefuellt, {.mitAnmerkungen = true, .mitAnhaengen = true});
         SpeicherErgebnis ergebnis = co_await zukunft::warten(geschriebenF);
         if (const std::optional<KennwortSchutz> schutz = b->daten().schutz) {
-            QFuture<QByteArray> geschuetzt = verschluesselung::verschluesselnImHintergrund(
-                ergebnis.pdf, schutz->eigner, schutz->oeffnen, schutz->rechte);
+            QFuture<QByteArray> geschuetzt = verschluesselung::verschluesselnImHintergrund(ergebnis.pdf, *schutz);
             ergebnis.pdf = co_await zukunft::warten(geschuetzt);
         }
         kopien.dateien.append({ergebnis.pdf, csvDateiname(zeilen.at(i), basisName, i + 1, anzahl, belegt)});
