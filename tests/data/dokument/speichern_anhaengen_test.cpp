@@ -133,6 +133,18 @@ std::string beschriftungen(const QByteArray& pdf) {
     return json(labels);
 }
 
+// The file saved with its first two pages swapped: the pages are written
+// anew.
+SpeicherErgebnis vertauschtGespeichert(const QByteArray& pdf) {
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "test.pdf", {}));
+    QList<SeitenEintragPtr> liste = m->eintraege();
+    liste.swapItemsAt(0, 1);
+    m->seitenSetzen(liste);
+    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    test::warteAuf(m->dispose());
+    return s;
+}
+
 AnmerkungPtr rechteck(double x = 60) {
     return Anmerkung::neu({.art = AnmerkungsArt::rechteck,
                            .punkte = {{x, 600}, {x + 140, 650}},
@@ -627,18 +639,13 @@ TEST(SpeichernAnhaengen, LesezeichenOhneTitelBleiben) {
     });
     const QList<test::UmrissEintrag> vorher = test::qpdfUmriss(pdf);
     ASSERT_EQ(vorher.size(), 3);
-    auto m = oeffnen(pdf);
-    QList<SeitenEintragPtr> liste = m->eintraege();
-    liste.swapItemsAt(0, 1);
-    m->seitenSetzen(liste);
-    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    const SpeicherErgebnis s = vertauschtGespeichert(pdf);
     EXPECT_FALSE(s.angehaengt);
     const QList<test::UmrissEintrag> nachher = test::qpdfUmriss(s.pdf);
     ASSERT_EQ(nachher.size(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(nachher[i].titel, vorher[i].titel) << i;
     EXPECT_EQ(nachher[0].seite, 2);
-    test::warteAuf(m->dispose());
 }
 
 // Notes of another program with their pop-ups: after the pages are written
@@ -654,11 +661,7 @@ TEST(SpeichernAnhaengen, PopupsBehaltenIhreNotizBeimNeuschreiben) {
         "<< /Type /Annot /Subtype /Text /Rect [50 500 70 520] /Contents (Zwei) /T (Fremd) /Popup 8 0 R >>",
         "<< /Type /Annot /Subtype /Popup /Rect [80 400 280 500] /Parent 7 0 R >>",
     });
-    auto m = oeffnen(pdf);
-    QList<SeitenEintragPtr> liste = m->eintraege();
-    liste.swapItemsAt(0, 1);
-    m->seitenSetzen(liste);
-    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    const SpeicherErgebnis s = vertauschtGespeichert(pdf);
     EXPECT_FALSE(s.angehaengt);
     const QJsonObject alle = objekte(s.pdf);
     int popups = 0;
@@ -672,24 +675,26 @@ TEST(SpeichernAnhaengen, PopupsBehaltenIhreNotizBeimNeuschreiben) {
         EXPECT_EQ(notiz.value("/Popup").toString(), it.key().mid(4)) << it.key().toStdString();
     }
     EXPECT_EQ(popups, 2);
-    test::warteAuf(m->dispose());
 }
 
 // A manual saved with edits of many kinds, opened again and saved again,
 // with and without one more note: qpdf finds nothing in the second file
 // that it did not find in the first.
 TEST(SpeichernAnhaengen, ZweitesSpeichernBleibtSoSauberWieDasErste) {
-    const QString pfad = "/usr/share/doc/texlive-doc/latex/lshort-german/l2kurz.pdf";
-    QFile f(pfad);
-    if (!f.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "no manual installed";
-    const QByteArray original = f.readAll();
     const auto warnungen = [](const QByteArray& pdf) {
         const auto [code, ausgabe] = test::qpdfPruefen(pdf);
         return std::pair{code, ausgabe.count("WARNING")};
     };
-    for (const bool seitenliste : {true, false}) {
+    int gelesen = 0;
+    for (const auto& [pfad, seitenliste] : {std::pair{"/usr/share/doc/texlive-doc/texlive/texlive-en/texlive-en.pdf", true},
+                                            std::pair{"/usr/share/doc/texlive-doc/latex/lshort-german/l2kurz.pdf", false}}) {
+        SCOPED_TRACE(pfad);
         SCOPED_TRACE(seitenliste ? "Seiten neu geschrieben" : "angehängt");
+        QFile f(pfad);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        ++gelesen;
+        const QByteArray original = f.readAll();
         auto m = oeffnen(original);
         int k = 0;
         for (const AnmerkungsArt art :
@@ -738,4 +743,6 @@ TEST(SpeichernAnhaengen, ZweitesSpeichernBleibtSoSauberWieDasErste) {
         }
         test::warteAuf(m->dispose());
     }
+    if (gelesen == 0)
+        GTEST_SKIP() << "no manual installed";
 }
