@@ -51,6 +51,28 @@ QString arcText(const QList<quint8>& septette) {
     return text;
 }
 
+// The content length and the header length of the node of definite length
+// whose tag stands at `start`, its content within `ende`.
+std::pair<qsizetype, qsizetype> bestimmteLaenge(const quint8* b, qsizetype start, qsizetype ende) {
+    const quint8 erstes = b[start + 1];
+    quint64 laenge = erstes;
+    qsizetype kopf = 2;
+    if (erstes > 0x80) {
+        const int n = erstes & 0x7F;
+        if (n > 4)
+            throw FormatFehler(QStringLiteral("DER-Länge zu groß"));
+        if (ende - start - 2 < n)
+            throw FormatFehler(QStringLiteral("DER abgeschnitten"));
+        laenge = 0;
+        for (int i = 0; i < n; ++i)
+            laenge = (laenge << 8) | b[start + 2 + i];
+        kopf += n;
+    }
+    if (laenge > static_cast<quint64>(ende - start - kopf))
+        throw FormatFehler(QStringLiteral("DER abgeschnitten"));
+    return {static_cast<qsizetype>(laenge), kopf};
+}
+
 void base128(QByteArray& aus, quint64 wert) {
     QByteArray teil;
     teil.prepend(static_cast<char>(wert & 0x7F));
@@ -116,43 +138,26 @@ Der Der::_lesenIn(const QByteArray& quelle, qsizetype start, qsizetype ende, qsi
     const quint8 tag = b[start];
     if ((tag & 0x1F) == 0x1F)
         throw FormatFehler(QStringLiteral("Mehrbyte-Tags werden nicht gelesen"));
-    const quint8 erstes = b[start + 1];
-    if (erstes == 0x80) {
-        const qsizetype nach = _unbestimmtesEnde(quelle, start, ende, budget, tiefe);
-        auto k = std::make_shared<Knoten>();
-        k->tag = tag;
-        k->inhalt = Ausschnitt{quelle, start + 2, nach - 2 - (start + 2)};
-        k->kodierung = Ausschnitt{quelle, start, nach - start};
-        k->budget = budget;
-        k->tiefe = tiefe;
-        if (nachher)
-            *nachher = nach;
-        return Der(std::move(k));
+    // A node of indefinite length runs up to and including its end of
+    // contents; its content is what stands between header and end.
+    qsizetype inhaltAnfang = start + 2, inhaltLaenge = 0, nach = 0;
+    if (b[start + 1] == 0x80) {
+        nach = _unbestimmtesEnde(quelle, start, ende, budget, tiefe);
+        inhaltLaenge = nach - 2 - inhaltAnfang;
+    } else {
+        const auto [l, kopf] = bestimmteLaenge(b, start, ende);
+        inhaltAnfang = start + kopf;
+        inhaltLaenge = l;
+        nach = inhaltAnfang + l;
     }
-    quint64 laenge = erstes;
-    qsizetype kopf = 2;
-    if (erstes > 0x80) {
-        const int n = erstes & 0x7F;
-        if (n > 4)
-            throw FormatFehler(QStringLiteral("DER-Länge zu groß"));
-        if (ende - start - 2 < n)
-            throw FormatFehler(QStringLiteral("DER abgeschnitten"));
-        laenge = 0;
-        for (int i = 0; i < n; ++i)
-            laenge = (laenge << 8) | b[start + 2 + i];
-        kopf += n;
-    }
-    if (laenge > static_cast<quint64>(ende - start - kopf))
-        throw FormatFehler(QStringLiteral("DER abgeschnitten"));
-    const auto l = static_cast<qsizetype>(laenge);
     auto k = std::make_shared<Knoten>();
     k->tag = tag;
-    k->inhalt = Ausschnitt{quelle, start + kopf, l};
-    k->kodierung = Ausschnitt{quelle, start, kopf + l};
+    k->inhalt = Ausschnitt{quelle, inhaltAnfang, inhaltLaenge};
+    k->kodierung = Ausschnitt{quelle, start, nach - start};
     k->budget = budget;
     k->tiefe = tiefe;
     if (nachher)
-        *nachher = start + kopf + l;
+        *nachher = nach;
     return Der(std::move(k));
 }
 
@@ -185,22 +190,8 @@ qsizetype Der::_unbestimmtesEnde(const QByteArray& quelle, qsizetype start, qsiz
             pos = _unbestimmtesEnde(quelle, pos, ende, budget, tiefe + 1);
             continue;
         }
-        quint64 laenge = erstes;
-        qsizetype kopf = 2;
-        if (erstes > 0x80) {
-            const int n = erstes & 0x7F;
-            if (n > 4)
-                throw FormatFehler(QStringLiteral("DER-Länge zu groß"));
-            if (ende - pos - 2 < n)
-                throw FormatFehler(QStringLiteral("DER abgeschnitten"));
-            laenge = 0;
-            for (int i = 0; i < n; ++i)
-                laenge = (laenge << 8) | b[pos + 2 + i];
-            kopf += n;
-        }
-        if (laenge > static_cast<quint64>(ende - pos - kopf))
-            throw FormatFehler(QStringLiteral("DER abgeschnitten"));
-        pos += kopf + static_cast<qsizetype>(laenge);
+        const auto [laenge, kopf] = bestimmteLaenge(b, pos, ende);
+        pos += kopf + laenge;
     }
     budget->unbestimmteEnden.insert(start, pos + 2);
     return pos + 2;
