@@ -286,16 +286,24 @@ TEST_F(DateibefehleTest, EigenschaftenMitFaktenUndNeuemTitel) {
 }
 
 // A PDF/A copy is offered as Name_PDFA.pdf; a protected document asks
-// first, and one with restricted permissions is refused before that.
+// first, and one with restricted permissions is refused before that. The
+// page holds no text: text in fonts the file does not embed is refused.
 TEST_F(DateibefehleTest, PdfAKopie) {
-    ASSERT_NO_FATAL_FAILURE(zeigen(test::pdfMitSeiten({"Archiv"}), "Vertrag.pdf"));
+    const QByteArray inhalt = "0 0 1 rg 72 700 200 50 re f";
+    ASSERT_NO_FATAL_FAILURE(zeigen(test::pdfAusObjekten({
+                                       "<< /Type /Catalog /Pages 2 0 R >>",
+                                       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+                                       "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" +
+                                           inhalt + "\nendstream",
+                                   }),
+                                   "Vertrag.pdf"));
     test::WaehlerAttrappe waehler;
     QTemporaryDir ordner;
     waehler.speichernAntworten = {ordner.filePath("Vertrag_PDFA.pdf")};
+    // Without text in fonts the file lacks, the copy has no notes that would
+    // hold the busy step.
     QFuture<void> lauf = editor->kontext()._pdfA();
-    // Notes, if the copy has any, hold the busy step until they are read.
-    if (QDialog* hinweise = test::offenerDialog(QStringLiteral("hinweise_dialog")))
-        hinweise->accept();
     warteAuf(lauf);
     ASSERT_EQ(waehler.anfragen.size(), 1);
     EXPECT_EQ(waehler.anfragen[0].vorschlag, "Vertrag_PDFA.pdf");
