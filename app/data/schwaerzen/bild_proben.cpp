@@ -1,4 +1,6 @@
 // Image samples decoded, blackened under areas and packed again.
+// untranslated: the reasons thrown here never reach the user; an image the
+// redaction cannot read sends its page the engine's way, and the user is told.
 #include "data/schwaerzen/bild_proben.h"
 
 #include "kern/fehler.h"
@@ -14,7 +16,7 @@ namespace velmor::bild_proben {
 namespace {
 
 [[noreturn]] void unlesbar(const char* was) {
-    throw FormatFehler(QStringLiteral("Bild nicht lesbar: {0}"), {QString::fromLatin1(was)});
+    throw FormatFehler(QStringLiteral("Bild nicht lesbar: {0}"), {QString::fromUtf8(was)});
 }
 
 QByteArray filterName(const PdfWert& w) {

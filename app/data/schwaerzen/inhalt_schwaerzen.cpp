@@ -1,4 +1,6 @@
 // Redaction in the page's content stream with the own reader and writer.
+// untranslated: the reasons thrown here never reach the user; a page the
+// filter cannot read goes the engine's way, and the user is told that.
 #include "data/schwaerzen/inhalt_schwaerzen.h"
 
 #include "data/pdf/inhalt_strom.h"
@@ -29,7 +31,7 @@ public:
 };
 
 [[noreturn]] void unlesbar(const char* was) {
-    throw Unlesbar(QStringLiteral("Inhalt nicht lesbar: {0}"), {QString::fromLatin1(was)});
+    throw Unlesbar(QStringLiteral("Inhalt nicht lesbar: {0}"), {QString::fromUtf8(was)});
 }
 
 // Forms inside forms, and the instructions read in all (forms used many

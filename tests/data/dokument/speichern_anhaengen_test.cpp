@@ -396,8 +396,8 @@ TEST(SpeichernAnhaengen, DateienMitEigenheitenWerdenAngehaengt) {
         QString name;
         QByteArray pdf;
         // For the first field of page 1, when it has one: the value set, and
-        // the value read back (a list is set by the choice shown, and
-        // stores that choice's export value).
+        // the value read back (a list is set by the choice shown, stores
+        // that choice's export value and reads back as the choice shown).
         QString wert;
         QString gelesen;
     };
@@ -430,7 +430,7 @@ TEST(SpeichernAnhaengen, DateienMitEigenheitenWerdenAngehaengt) {
     // The file this comes from in the shared corpus, with its drop-down list.
     QFile korpus(test::quellOrdner() + "/../shared/corpus/bug1770750.pdf");
     if (korpus.open(QIODevice::ReadOnly))
-        faelle.append({"bug1770750.pdf", korpus.readAll(), "C", "c"});
+        faelle.append({"bug1770750.pdf", korpus.readAll(), "C", "C"});
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name.toStdString());
         auto m = oeffnen(fall.pdf);
