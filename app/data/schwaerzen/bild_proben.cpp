@@ -293,6 +293,23 @@ Proben lesen(const PdfDict& dict, const QByteArray& roh, int komponenten) {
     return p;
 }
 
+PixelFenster pixelFenster(const PdfPunkt (&ecken)[4], int breite, int hoehe) {
+    double u0 = ecken[0].x, u1 = u0, v0 = ecken[0].y, v1 = v0;
+    for (const PdfPunkt& e : ecken) {
+        u0 = std::min(u0, e.x);
+        u1 = std::max(u1, e.x);
+        v0 = std::min(v0, e.y);
+        v1 = std::max(v1, e.y);
+    }
+    const auto klemmen = [](double x, int grenze) {
+        if (!(x > 0))
+            return 0;
+        return x >= grenze ? grenze : int(x);
+    };
+    return {klemmen(std::floor(u0 * breite), breite), klemmen(std::ceil(u1 * breite), breite),
+            klemmen(std::floor((1 - v1) * hoehe), hoehe), klemmen(std::ceil((1 - v0) * hoehe), hoehe)};
+}
+
 int schwaerzen(Proben& p, const Abbildung& m, const QList<PdfRechteck>& bereiche, const QList<int>& schwarz) {
     if (std::abs(m.det()) < 1e-12)
         return 0;
@@ -307,21 +324,7 @@ int schwaerzen(Proben& p, const Abbildung& m, const QList<PdfRechteck>& bereiche
     for (const PdfRechteck& b : bereiche) {
         const PdfPunkt ecken[4] = {zurueck(b.links, b.unten), zurueck(b.rechts, b.unten), zurueck(b.links, b.oben),
                                    zurueck(b.rechts, b.oben)};
-        double u0 = ecken[0].x, u1 = u0, v0 = ecken[0].y, v1 = v0;
-        for (const PdfPunkt& e : ecken) {
-            u0 = std::min(u0, e.x);
-            u1 = std::max(u1, e.x);
-            v0 = std::min(v0, e.y);
-            v1 = std::max(v1, e.y);
-        }
-        const auto klemmen = [](double x, int grenze) {
-            if (!(x > 0))
-                return 0;
-            return x >= grenze ? grenze : int(x);
-        };
-        const int x0 = klemmen(std::floor(u0 * p.breite), p.breite), x1 = klemmen(std::ceil(u1 * p.breite), p.breite);
-        const int y0 = klemmen(std::floor((1 - v1) * p.hoehe), p.hoehe),
-                  y1 = klemmen(std::ceil((1 - v0) * p.hoehe), p.hoehe);
+        const auto [x0, x1, y0, y1] = pixelFenster(ecken, p.breite, p.hoehe);
         const auto innen = [&](double u, double v) {
             const PdfPunkt q = m.abbilden(u, v);
             return q.x >= b.links && q.x <= b.rechts && q.y >= b.unten && q.y <= b.oben;

@@ -49,6 +49,14 @@ Proben lesen(const PdfDict& dict, const QByteArray& roh, int komponenten);
 // of pixels changed.
 int schwaerzen(Proben& p, const Abbildung& einheit, const QList<PdfRechteck>& bereiche, const QList<int>& schwarz);
 
+// The pixels of a `breite` × `hoehe` image, rows counted from the top,
+// that may lie under an area: the box around the area's four corners, given
+// in the image's unit square, clamped to the image.
+struct PixelFenster {
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+PixelFenster pixelFenster(const PdfPunkt (&ecken)[4], int breite, int hoehe);
+
 // The samples packed with Flate.
 QByteArray packen(const Proben& p);
 

@@ -6,6 +6,7 @@
 
 #include "data/engine/anmerkungen_schreiben.h"
 #include "kern/fehler.h"
+#include "data/schwaerzen/bild_proben.h"
 #include "data/schwaerzen/einzelseiten.h"
 #include "data/schwaerzen/inhalt_schwaerzen.h"
 #include "data/schwaerzen/schwaerzen_reste.h"
@@ -524,20 +525,7 @@ bool _bildSchwaerzen(FPDF_PAGE seite, FPDF_PAGEOBJECT bild, const QList<PdfRecht
     for (const PdfRechteck& b : bereiche) {
         const PdfPunkt ecken[4] = {m->zurueck(b.links, b.unten), m->zurueck(b.rechts, b.unten),
                                    m->zurueck(b.links, b.oben), m->zurueck(b.rechts, b.oben)};
-        double u0 = ecken[0].x, u1 = u0, v0 = ecken[0].y, v1 = v0;
-        for (const PdfPunkt& e : ecken) {
-            u0 = std::min(u0, e.x);
-            u1 = std::max(u1, e.x);
-            v0 = std::min(v0, e.y);
-            v1 = std::max(v1, e.y);
-        }
-        const auto klemmen = [](double x, int grenze) {
-            if (!(x > 0))
-                return 0;
-            return x >= grenze ? grenze : int(x);
-        };
-        const int j0 = klemmen(std::floor(u0 * w), w), j1 = klemmen(std::ceil(u1 * w), w);
-        const int i0 = klemmen(std::floor((1 - v1) * h), h), i1 = klemmen(std::ceil((1 - v0) * h), h);
+        const auto [j0, j1, i0, i1] = bild_proben::pixelFenster(ecken, w, h);
         for (int i = i0; i < i1; ++i)
             for (int j = j0; j < j1; ++j) {
                 const double u = (j + 0.5) / w, v = 1 - (i + 0.5) / h;
