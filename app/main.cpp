@@ -61,13 +61,14 @@ QFuture<bool> VelmorApp::_beenden() {
     if (_offeneFrage && !_offeneFrage->isFinished())
         return *_offeneFrage;
     _offeneFrage.reset();
-    const Arbeitsbereich& a = Arbeitsbereich::instanz();
-    if (!a.ungespeichert() || !window())
-        return QtFuture::makeReadyFuture(true);
+    // A document that was never written to a file (made from text, images,
+    // a scan, a blank page) is lost by quitting as much as an unsaved change.
     QStringList namen;
-    for (const OffenesDokumentPtr& d : a.dokumente())
-        if (d->bearbeitung && d->bearbeitung->ungespeichert())
+    for (const OffenesDokumentPtr& d : Arbeitsbereich::instanz().dokumente())
+        if (d->zuVerlieren())
             namen << QStringLiteral("• ") + d->bearbeitung->name();
+    if (namen.isEmpty() || !window())
+        return QtFuture::makeReadyFuture(true);
     _offeneFrage = frage_dialog::fragen(this, {.titel = sprache::tr("Velmor beenden?"),
                                                .text = sprache::tr("Nicht gespeichert:\n{0}", {namen.join(u'\n')}),
                                                .bestaetigen = sprache::tr("Verwerfen und beenden"),

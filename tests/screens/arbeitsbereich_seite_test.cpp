@@ -336,6 +336,21 @@ TEST_F(ArbeitsbereichSeiteTest, AlleSchliessenFragtNachNieGespeichertem) {
     seite()->findChild<QMenu*>("tab_neu_menue")->findChild<QAction*>("neu_leer")->trigger();
     ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 2; }));
     ASSERT_FALSE(tabs()[1]->bearbeitung->ungespeichert());
+    // Quitting asks about it as well.
+    auto* app = fenster.findChild<VelmorApp*>();
+    ASSERT_NE(app, nullptr);
+    auto beenden = app->_beenden();
+    ASSERT_FALSE(beenden.isFinished());
+    QDialog* b = nullptr;
+    ASSERT_TRUE(test::warteBis([&] {
+        b = fenster.findChild<QDialog*>("beenden_frage");
+        return b && b->isVisible();
+    }));
+    EXPECT_EQ(test::element<QLabel>(b, "beenden_frage_text")->text(), "Nicht gespeichert:\n• Neu.pdf");
+    QTest::mouseClick(test::element<QAbstractButton>(b, "beenden_frage_abbrechen"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return beenden.isFinished(); }));
+    EXPECT_FALSE(beenden.result());
+    test::ereignisseAbarbeiten();
     QTest::mouseClick(test::element<QAbstractButton>(seite(), "zur_startseite"), Qt::LeftButton);
     QTest::mouseClick(test::element<QAbstractButton>(seite(), "alle_schliessen"), Qt::LeftButton);
     QWidget* f = frage();
