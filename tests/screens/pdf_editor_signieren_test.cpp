@@ -2,6 +2,8 @@
 // order, the place and pages of a visible signature, the signed copy as
 // pdfsig judges it, and a file's earlier signatures kept or asked about.
 
+#include "data/anmerkungen/anmerkung.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/pdf/pdf_nachtrag.h"
@@ -16,6 +18,7 @@
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
+#include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/kanal.h"
 #include "screens/editor/formular.h"
@@ -276,4 +279,49 @@ TEST_F(PdfEditorSignierenTest, UnveraendertFragtSigniertenNachLeerenPflichtfelde
     ASSERT_TRUE(dialog);
     dialog->reject();
     test::ereignisseAbarbeiten();
+}
+
+// Signed visibly, a square drawn on the same page and saved, the file
+// opened again: the editor shows a copy without its own annotations, and
+// the signature's stamp stays on screen there.
+TEST_F(PdfEditorSignierenTest, StempelBleibtNebenEigenemRechteck) {
+    const Pfx pfx = Pfx::lesen(idBytes(), "geheim");
+    signatur::SignaturAngaben a;
+    a.name = "Erika Muster";
+    a.rechteck = PdfRechteck{.links = 100, .unten = 600, .rechts = 300, .oben = 700};
+    const signatur::SignaturVorbereitung v = signatur::signaturVorbereiten(test::pdfMitSeiten({"Vertrag"}), a);
+    const QByteArray signiert = v.einsetzen(cms::cmsSignieren(v.zuSignieren(), pfx, false));
+    const QString pfad = test::dateiSchreiben(ordner.path(), "Vertrag.pdf", signiert);
+    // Pixels that are not white in the stamp's place, as the editor's
+    // viewer draws page 1 at 72 dpi.
+    const auto stempelPunkte = [&] {
+        SeitenRenderAnfrage r;
+        r.seite = 1;
+        r.breite = 595;
+        r.hoehe = 842;
+        const QImage bild =
+            test::warteAuf(editor->viewer().dokument()->seiteRendern(r)).convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 842 - 700; y < 842 - 600; ++y)
+            for (int x = 100; x < 300; ++x)
+                n += (bild.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
+        return n;
+    };
+    starten(signiert, pfad);
+    const int vorher = stempelPunkte();
+    EXPECT_GT(vorher, 500);
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *bearbeitung, 0,
+        Anmerkung::neu({.art = AnmerkungsArt::rechteck, .autor = "Ich", .punkte = {{400, 100}, {500, 200}},
+                        .farbe = 0xFF0000FF, .breite = 2}));
+    test::warteAuf(editor->speichern()._speichern());
+    const QByteArray gespeichert = lesen(pfad);
+    ASSERT_TRUE(gespeichert.startsWith(signiert)) << "the signature stays intact";
+    editor.reset();
+    test::warteAuf(bearbeitung->dispose());
+
+    starten(gespeichert, pfad);
+    EXPECT_NE(editor->viewer().dokument()->nativerHandle(), bearbeitung->quellen()[0]->handle())
+        << "the editor shows its own copy";
+    EXPECT_EQ(stempelPunkte(), vorher);
 }

@@ -26,7 +26,7 @@ PdfEditorDienste PdfEditorDienste::standard() {
     PdfEditorDienste d;
     d.speichern = [](std::shared_ptr<PdfBearbeitung> b) { return dokument_speichern::speichern(*b); };
     d.ansichtSchreiben = [](std::shared_ptr<PdfBearbeitung> b) {
-        return dokument_speichern::speichern(*b, false, false).then([](const SpeicherErgebnis& e) { return e.pdf; });
+        return dokument_speichern::ansichtSchreiben(*b);
     };
     d.drehen = [](PdfBearbeitung& b, const QSet<int>& seiten, bool imUhrzeigersinn, bool halb) {
         seiten_bearbeitung::drehen(b, seiten, imUhrzeigersinn, halb);

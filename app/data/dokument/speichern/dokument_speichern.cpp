@@ -497,7 +497,7 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
     }
     const bool formulare =
-        auftrag.mitAnmerkungen && (!alleFelder.isEmpty() || gesperrteFelder) &&
+        (auftrag.mitAnmerkungen || auftrag.mitFormular) && (!alleFelder.isEmpty() || gesperrteFelder) &&
         (!anhaengen || !wieGeoeffnet(&SeitenEintrag::felder) || m.stand(AenderungsArt::skripte) != 0);
 
     // ---- Form inputs ----
@@ -875,7 +875,7 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             schritte.append({durchgangName(4), true, [toene](const QByteArray& d) { return ton::tonNachtrag(d, toene); }});
         // Widgets on pages copied from a file still name their parent fields
         // by the numbers of that file: the parents come along first.
-        if (!anhaengen && auftrag.mitAnmerkungen) {
+        if (!anhaengen && (auftrag.mitAnmerkungen || auftrag.mitFormular)) {
             // The widgets are those of the written pages' own documents.
             QList<QuellUrsprung> seiten;
             for (const SeitenEintragPtr& e : std::as_const(eintraege))
@@ -1251,6 +1251,11 @@ zukunft::Ablauf<PdfAErgebnis> pdfAAblauf(PdfBearbeitung& m) {
 }  // namespace
 
 // ---- Public forms -------------------------------------------------------------------------
+
+QFuture<QByteArray> dokument_speichern::ansichtSchreiben(PdfBearbeitung& m) {
+    return schreiben(m, m.eintraege(), {.mitAnmerkungen = false, .mitFormular = true})
+        .then([](const SpeicherErgebnis& e) { return e.pdf; });
+}
 
 QFuture<SpeicherErgebnis> dokument_speichern::speichern(PdfBearbeitung& m, bool mitAnmerkungen, bool mitSchutz) {
     return speichernAblauf(m, mitAnmerkungen, mitSchutz);

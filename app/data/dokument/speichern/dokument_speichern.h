@@ -77,6 +77,9 @@ QFuture<SpeicherErgebnis> schreiben(PdfBearbeitung& m, const QList<SeitenEintrag
 // attachments, no passes 6 to 15 and no encryption; with mitSchutz a
 // protected document is encrypted last.
 QFuture<SpeicherErgebnis> speichern(PdfBearbeitung& m, bool mitAnmerkungen = true, bool mitSchutz = true);
+// The copy the editor shows: the current pages without the own annotations
+// (the overlays draw those), with the fields as a form, unprotected.
+QFuture<QByteArray> ansichtSchreiben(PdfBearbeitung& m);
 // Annotations and fields flattened into the page content; with mitSchutz
 // a protected document is encrypted last, without it the bytes stay
 // unprotected for a further pass (sheets, printing).

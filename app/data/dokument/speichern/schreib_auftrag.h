@@ -89,6 +89,12 @@ struct SchreibAuftrag {
     // The system's own annotations and fields, and the passes that depend
     // on them.
     bool mitAnmerkungen = true;
+    // Without the own annotations, the fields still written as a form: the
+    // copy the editor shows. The engine draws a field's appearance only
+    // through a form, and the overlays draw only the fields the user
+    // changed: without it a signature's stamp and every unchanged field
+    // would be gone from the screen.
+    bool mitFormular = false;
     bool mitAnhaengen = false;
     // TrueType font for the texts of own annotations and page additions.
     std::optional<QByteArray> schrift{};
