@@ -27,7 +27,15 @@ bool g_initialisiert = false;
 
 void oeffnen() {
     const QString pfad = QDir(bibliotheksOrdner()).filePath(QStringLiteral("libpdfium.so"));
-    void* h = dlopen(QFile::encodeName(pfad).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    // The thread and address sanitizers refuse RTLD_DEEPBIND; under them
+    // the library's allocations go to the sanitizer's allocator, which is
+    // what they need to follow it anyway.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    constexpr int eigeneBindung = 0;
+#else
+    constexpr int eigeneBindung = RTLD_DEEPBIND;
+#endif
+    void* h = dlopen(QFile::encodeName(pfad).constData(), RTLD_NOW | RTLD_LOCAL | eigeneBindung);
     if (!h) {
         g_fehler = QStringLiteral("PDFium ließ sich nicht laden: {0}");
         g_fehlerWerte = {QString::fromLocal8Bit(dlerror())};

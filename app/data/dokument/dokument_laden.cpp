@@ -21,6 +21,7 @@
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QSizeF>
+#include <QThreadPool>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -37,6 +38,33 @@ template <typename T, typename F>
 void wennFertig(QFuture<T> future, F f) {
     zukunft::wennFertig(nullptr, std::move(future), std::move(f));
 }
+
+// Work for the thread pool whose future exists before the work starts, so
+// that a continuation is attached while the future cannot have finished.
+// Qt 6.4's then() on a future that finishes at that very moment runs the
+// continuation at once and stores it all the same; the finishing thread
+// then runs it a second time, with its promise already handed to the
+// first run (a crash in reportStarted on a pool thread).
+template <typename T>
+class VorabZukunft {
+public:
+    VorabZukunft() : _promise(std::make_shared<QPromise<T>>()) { _promise->start(); }
+    QFuture<T> future() const { return _promise->future(); }
+    template <typename F>
+    void starten(F arbeit) {
+        QThreadPool::globalInstance()->start([promise = _promise, arbeit = std::move(arbeit)]() mutable {
+            try {
+                promise->addResult(arbeit());
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+    }
+
+private:
+    std::shared_ptr<QPromise<T>> _promise;
+};
 
 // The result of a finished future; its failure is thrown here, and a
 // cancelled future without result counts as a failure.
@@ -641,11 +669,8 @@ QFuture<LadeErgebnis> laden(QByteArray daten, QString name, PasswortAbfrage pass
     // Beside the engine's open: the own reader's page tree and form check,
     // and the raw read, which both read the file as it is when it holds no
     // encryption.
-    ladung->aufbau = QtConcurrent::run([daten = ladung->daten] {
-        DateiAufbau aufbau = pdf_aufbau::lesen(daten);
-        grosse_puffer::eigeneArenaKuerzen();
-        return aufbau;
-    });
+    VorabZukunft<DateiAufbau> seitenbaum;
+    ladung->aufbau = seitenbaum.future();
     if (!pdf_bearbeitung::pdfVerschluesselt(ladung->daten)) {
         ladung->rohFrueh = true;
         // After the page tree, from what it found: a file whose catalog and
@@ -657,6 +682,12 @@ QFuture<LadeErgebnis> laden(QByteArray daten, QString name, PasswortAbfrage pass
                 return auszug;
             });
     }
+    // Started once the raw read hangs on it.
+    seitenbaum.starten([daten = ladung->daten] {
+        DateiAufbau gelesen = pdf_aufbau::lesen(daten);
+        grosse_puffer::eigeneArenaKuerzen();
+        return gelesen;
+    });
     return ergebnis;
 }
 
@@ -739,7 +770,10 @@ QFuture<EingeleseneToene> toeneEinlesen(QMap<int, QList<AnmerkungPtr>> anmerkung
         return EingeleseneToene{neu, gelesen->second};
     };
     // Like the raw-data read, never on the window's thread.
-    return QtConcurrent::run(lesen).then(QCoreApplication::instance(), anhaengen);
+    VorabZukunft<std::optional<std::pair<Toene, qsizetype>>> gelesen;
+    QFuture<EingeleseneToene> ergebnis = gelesen.future().then(QCoreApplication::instance(), anhaengen);
+    gelesen.starten(lesen);
+    return ergebnis;
 }
 
 }  // namespace dokument_laden
