@@ -8,6 +8,7 @@
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_vorab.h"
 #include "data/dokument/rohdaten_lesen.h"
 #include "data/ton/ton.h"
 #include "data/pdf/pdf_aufbau.h"
@@ -38,33 +39,6 @@ template <typename T, typename F>
 void wennFertig(QFuture<T> future, F f) {
     zukunft::wennFertig(nullptr, std::move(future), std::move(f));
 }
-
-// Work for the thread pool whose future exists before the work starts, so
-// that a continuation is attached while the future cannot have finished.
-// Qt 6.4's then() on a future that finishes at that very moment runs the
-// continuation at once and stores it all the same; the finishing thread
-// then runs it a second time, with its promise already handed to the
-// first run (a crash in reportStarted on a pool thread).
-template <typename T>
-class VorabZukunft {
-public:
-    VorabZukunft() : _promise(std::make_shared<QPromise<T>>()) { _promise->start(); }
-    QFuture<T> future() const { return _promise->future(); }
-    template <typename F>
-    void starten(F arbeit) {
-        QThreadPool::globalInstance()->start([promise = _promise, arbeit = std::move(arbeit)]() mutable {
-            try {
-                promise->addResult(arbeit());
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
-            promise->finish();
-        });
-    }
-
-private:
-    std::shared_ptr<QPromise<T>> _promise;
-};
 
 // The result of a finished future; its failure is thrown here, and a
 // cancelled future without result counts as a failure.
@@ -669,7 +643,7 @@ QFuture<LadeErgebnis> laden(QByteArray daten, QString name, PasswortAbfrage pass
     // Beside the engine's open: the own reader's page tree and form check,
     // and the raw read, which both read the file as it is when it holds no
     // encryption.
-    VorabZukunft<DateiAufbau> seitenbaum;
+    zukunft::Vorab<DateiAufbau> seitenbaum;
     ladung->aufbau = seitenbaum.future();
     if (!pdf_bearbeitung::pdfVerschluesselt(ladung->daten)) {
         ladung->rohFrueh = true;
@@ -770,7 +744,7 @@ QFuture<EingeleseneToene> toeneEinlesen(QMap<int, QList<AnmerkungPtr>> anmerkung
         return EingeleseneToene{neu, gelesen->second};
     };
     // Like the raw-data read, never on the window's thread.
-    VorabZukunft<std::optional<std::pair<Toene, qsizetype>>> gelesen;
+    zukunft::Vorab<std::optional<std::pair<Toene, qsizetype>>> gelesen;
     QFuture<EingeleseneToene> ergebnis = gelesen.future().then(QCoreApplication::instance(), anhaengen);
     gelesen.starten(lesen);
     return ergebnis;
