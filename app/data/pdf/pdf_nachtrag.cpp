@@ -401,9 +401,9 @@ bool PdfRoh::_aufBasisLesen(const PdfRoh& basis) {
     for (qint64 versatz = _startxref;; neuester = false) {
         if (versatz == basis._startxref && versatz < basis._daten.size())
             break;
-        // Only classic sections past the basis are read here.
-        if (versatz < basis._daten.size() || versatz >= text.size() || gelesen.contains(versatz) ||
-            !text.sliced(versatz).startsWith("xref")) {
+        // Classic sections past the basis, and cross-reference streams that
+        // name no object in an object stream (what nachtrag() writes).
+        if (versatz < basis._daten.size() || versatz >= text.size() || gelesen.contains(versatz)) {
             _versaetze.clear();
             _generationen.clear();
             _trailer.clear();
@@ -411,7 +411,27 @@ bool PdfRoh::_aufBasisLesen(const PdfRoh& basis) {
             return false;
         }
         gelesen.insert(versatz);
-        const QByteArrayView trailer = _tabelleLesen(versatz);
+        QByteArrayView trailer;
+        if (text.sliced(versatz).startsWith("xref")) {
+            trailer = _tabelleLesen(versatz);
+        } else {
+            const std::optional<PdfQuerverweise::StromAbschnitt> a = PdfQuerverweise::stromAbschnitt(_daten, versatz);
+            if (!a || !a->imStrom.isEmpty()) {
+                _versaetze.clear();
+                _generationen.clear();
+                _trailer.clear();
+                _verschluesselt = false;
+                return false;
+            }
+            for (auto it = a->imText.cbegin(); it != a->imText.cend(); ++it) {
+                if (_versaetze.contains(it.key()))
+                    continue;
+                _versaetze.insert(it.key(), it.value());
+                if (const auto g = a->generationen.constFind(it.key()); g != a->generationen.cend())
+                    _generationen.insert(it.key(), *g);
+            }
+            trailer = text.sliced(a->dictStart, a->dictEnde - a->dictStart);
+        }
         if (neuester)
             _trailer = trailer.toByteArray();
         _verschluesselt = _verschluesselt || hatVerschluesselung(trailer);
@@ -699,8 +719,13 @@ QByteArray PdfRoh::nachtragen(const QMap<qint64, QByteArray>& objekte,
     return aus;
 }
 
+bool PdfRoh::querverweisStrom() const {
+    const qsizetype i = _startxref >= 0 && _startxref < _daten.size() ? leerEnde(_daten, _startxref, _daten.size()) : -1;
+    return i >= 0 && !QByteArrayView(_daten).sliced(i).startsWith("xref");
+}
+
 PdfNachtrag PdfRoh::nachtrag(const QMap<qint64, QByteArray>& objekte,
-                             const std::optional<QByteArray>& neueInfo) const {
+                             const std::optional<QByteArray>& neueInfo, bool alsStrom) const {
     if (_verschluesselt) {
         throw FormatFehler(
             QStringLiteral("Verschlüsselte PDF-Datei: ein Nachtrag wäre unverschlüsselt und unlesbar"));
@@ -764,20 +789,57 @@ PdfNachtrag PdfRoh::nachtrag(const QMap<qint64, QByteArray>& objekte,
     }
 
     const qsizetype abschnitt = basis + aus.size();
-    aus.append("xref\n0 1\n0000000000 65535 f\r\n");
-    for (qsizetype i = 0; i < lagen.size();) {
-        qsizetype j = i + 1;
-        while (j < lagen.size() && lagen[j].first == lagen[j - 1].first + 1)
-            ++j;
-        aus.append(QByteArray::number(lagen[i].first)).append(' ').append(QByteArray::number(j - i)).append('\n');
-        for (; i < j; ++i) {
-            aus.append(QByteArray::number(lagen[i].second).rightJustified(10, '0')).append(' ');
-            aus.append(QByteArray::number(generation(lagen[i].first)).rightJustified(5, '0')).append(" n\r\n");
-        }
-    }
-
     const qint64 hoechste = lagen.isEmpty() ? 0 : lagen.last().first;
-    aus.append("trailer\n<< /Size ").append(QByteArray::number(std::max(_groesse, hoechste + 1)));
+    qint64 groesse = std::max(_groesse, hoechste + 1);
+    // Runs of consecutive numbers, each a subsection.
+    const auto laeufe = [](const QList<std::pair<qint64, qsizetype>>& l, const auto& je) {
+        for (qsizetype i = 0; i < l.size();) {
+            qsizetype j = i + 1;
+            while (j < l.size() && l[j].first == l[j - 1].first + 1)
+                ++j;
+            je(i, j);
+            i = j;
+        }
+    };
+    QByteArray schluss;
+    if (alsStrom) {
+        // The stream names itself; offsets take as many bytes as the
+        // largest needs, generations two.
+        const qint64 eigene = groesse++;
+        lagen.append({eigene, abschnitt});
+        int breite = 1;
+        while (breite < 8 && (abschnitt >> (8 * breite)) != 0)
+            ++breite;
+        QByteArray index;
+        QByteArray daten;
+        daten.reserve(lagen.size() * (3 + breite));
+        laeufe(lagen, [&](qsizetype i, qsizetype j) {
+            index.append(index.isEmpty() ? "" : " ").append(QByteArray::number(lagen[i].first));
+            index.append(' ').append(QByteArray::number(j - i));
+            for (; i < j; ++i) {
+                daten.append(char(1));
+                for (int b = breite - 1; b >= 0; --b)
+                    daten.append(char((lagen[i].second >> (8 * b)) & 0xFF));
+                const int g = lagen[i].first == eigene ? 0 : generation(lagen[i].first);
+                daten.append(char((g >> 8) & 0xFF)).append(char(g & 0xFF));
+            }
+        });
+        aus.append(QByteArray::number(eigene)).append(" 0 obj\n<< /Type /XRef /Size ");
+        aus.append(QByteArray::number(groesse)).append(" /W [1 ").append(QByteArray::number(breite));
+        aus.append(" 2] /Index [").append(index).append("] /Length ").append(QByteArray::number(daten.size()));
+        schluss = " >>\nstream\n" + daten + "\nendstream\nendobj\n";
+    } else {
+        aus.append("xref\n0 1\n0000000000 65535 f\r\n");
+        laeufe(lagen, [&](qsizetype i, qsizetype j) {
+            aus.append(QByteArray::number(lagen[i].first)).append(' ').append(QByteArray::number(j - i)).append('\n');
+            for (; i < j; ++i) {
+                aus.append(QByteArray::number(lagen[i].second).rightJustified(10, '0')).append(' ');
+                aus.append(QByteArray::number(generation(lagen[i].first)).rightJustified(5, '0')).append(" n\r\n");
+            }
+        });
+        aus.append("trailer\n<< /Size ").append(QByteArray::number(groesse));
+        schluss = " >>\n";
+    }
     aus.append(" /Root ").append(*wurzel);
     if (neueInfo)
         aus.append(" /Info ").append(*neueInfo);
@@ -786,7 +848,7 @@ PdfNachtrag PdfRoh::nachtrag(const QMap<qint64, QByteArray>& objekte,
     if (id)
         aus.append(" /ID ").append(*id);
     aus.append(" /Prev ").append(QByteArray::number(_startxref));
-    aus.append(" >>\nstartxref\n").append(QByteArray::number(abschnitt)).append("\n%%EOF\n");
+    aus.append(schluss).append("startxref\n").append(QByteArray::number(abschnitt)).append("\n%%EOF\n");
     return PdfNachtrag(std::move(aus), basis);
 }
 

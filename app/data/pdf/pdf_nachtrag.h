@@ -140,8 +140,15 @@ public:
     QByteArray nachtragen(const QMap<qint64, QByteArray>& objekte,
                           const std::optional<QByteArray>& neueInfo = std::nullopt) const;
     // The same update as its own bytes only, to be appended to daten().
+    // With `alsStrom` its cross-reference section is a stream (uncompressed,
+    // under a new object number) rather than a table.
     PdfNachtrag nachtrag(const QMap<qint64, QByteArray>& objekte,
-                         const std::optional<QByteArray>& neueInfo = std::nullopt) const;
+                         const std::optional<QByteArray>& neueInfo = std::nullopt, bool alsStrom = false) const;
+    // The newest cross-reference section is a stream. Updates to such a file
+    // are written the same way: some readers, once they repair a damaged
+    // file of streams, lose its objects in object streams when a classic
+    // trailer follows.
+    bool querverweisStrom() const;
 
 private:
     void _querverweiseLesen();
@@ -242,8 +249,12 @@ using AltesBewahren = std::function<bool(qint64 nummer, bool strom)>;
 // differs. The file as it is when its updates cannot be read on `basis`
 // as classic sections, or they change the catalog's number: it stays
 // correct, only with more than one update.
+//
+// `endgueltig`: the update is the one the file gets, written with a cross-
+// reference section of the kind `basis` ends with; otherwise (more passes
+// follow) always with a table.
 QByteArray nachtraegeZusammenfassen(QByteArray datei, const std::shared_ptr<const PdfRoh>& basis,
-                                    const AltesBewahren& bewahren = {});
+                                    const AltesBewahren& bewahren = {}, bool endgueltig = false);
 
 // A complete new file from object texts numbered from 1 (object 1 is the
 // catalog), with an exact cross-reference table; `info` names the object

@@ -97,7 +97,7 @@ bool istStrom(const QByteArray& text) { return zerlegen(text).strom; }
 }  // namespace
 
 QByteArray pdf_nachtrag::nachtraegeZusammenfassen(QByteArray datei, const std::shared_ptr<const PdfRoh>& basis,
-                                                   const AltesBewahren& bewahren) {
+                                                   const AltesBewahren& bewahren, bool endgueltig) {
     if (!basis)
         return datei;
     const qsizetype ende = basis->daten().size();
@@ -154,7 +154,7 @@ QByteArray pdf_nachtrag::nachtraegeZusammenfassen(QByteArray datei, const std::s
     datei.truncate(ende);
     if (objekte.isEmpty() && !info)
         return datei;
-    basis->nachtrag(objekte, info).anhaengenAn(datei);
+    basis->nachtrag(objekte, info, endgueltig && basis->querverweisStrom()).anhaengenAn(datei);
     return datei;
 }
 

@@ -1,6 +1,7 @@
 #include "data/pdf/pdf_querverweise.h"
 
 #include "kern/fehler.h"
+#include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 
 #include <algorithm>
@@ -242,6 +243,39 @@ bool PdfQuerverweise::_tabelleLesen(qsizetype i, QHash<qint64, bool>& besucht, i
     if (const std::optional<qint64> frueher = ganzzahl(*trailer, "/Prev"))
         return _abschnittLesen(*frueher, besucht, tiefe + 1);
     return true;
+}
+
+std::optional<PdfQuerverweise::StromAbschnitt> PdfQuerverweise::stromAbschnitt(const QByteArray& text,
+                                                                               qsizetype ort) {
+    if (ort < 0 || ort >= text.size())
+        return std::nullopt;
+    PdfQuerverweise q(text);
+    if (!q._stromAbschnittLesen(ort))
+        return std::nullopt;
+    const QByteArrayView t(text);
+    const qsizetype obj = t.indexOf(QByteArrayView("obj"), ort);
+    const qsizetype dictStart = obj < 0 ? -1 : t.indexOf(QByteArrayView("<<"), obj);
+    if (dictStart < 0 || dictStart - ort > 64)
+        return std::nullopt;
+    StromAbschnitt a;
+    a.dictStart = dictStart;
+    try {
+        a.dictEnde = pdf_nachtrag::dictEnde(t, dictStart);
+    } catch (const Fehler&) {
+        return std::nullopt;
+    }
+    for (auto it = q._eintraege.cbegin(); it != q._eintraege.cend(); ++it) {
+        if (it->ort < 0)
+            continue;
+        if (it->index >= 0) {
+            a.imStrom.insert(it.key());
+        } else {
+            a.imText.insert(it.key(), it->ort);
+            if (it->generation)
+                a.generationen.insert(it.key(), it->generation);
+        }
+    }
+    return a;
 }
 
 bool PdfQuerverweise::_stromAbschnittLesen(qsizetype ort) {

@@ -54,6 +54,17 @@ public:
     // object's; none when the stream cannot be read or does not hold it.
     std::optional<QByteArray> stromObjektText(qint64 nummer) const;
 
+    // One cross-reference stream section on its own, as an update appended
+    // to a file writes it: its entries and its dictionary. None when no such
+    // stream stands at `ort` or it does not read.
+    struct StromAbschnitt {
+        QHash<qint64, qint64> imText;     // number → offset
+        QHash<qint64, int> generationen;  // of those in imText, where not 0
+        QSet<qint64> imStrom;             // kept in object streams
+        qsizetype dictStart = 0, dictEnde = 0;  // the dictionary, "<<" to past ">>"
+    };
+    static std::optional<StromAbschnitt> stromAbschnitt(const QByteArray& text, qsizetype ort);
+
     // The most a single object's text may take, and what all object
     // streams together may inflate to.
     static constexpr qsizetype maxObjektText = 4'194'304;

@@ -483,8 +483,9 @@ TEST(SpeichernAnhaengen, EineNotizHaengtNurIhreObjekteAn) {
                              "/usr/share/doc/texlive-doc/luatex/base/luatex.pdf"})
         if (QFile::exists(pfad))
             pfade << pfad;
-    if (QFile::exists(test::quellOrdner() + "/../shared/corpus/freetexts.pdf"))
-        pfade << test::quellOrdner() + "/../shared/corpus/freetexts.pdf";
+    for (const char* name : {"freetexts.pdf", "ZapfDingbats.pdf"})
+        if (QFile::exists(test::quellOrdner() + "/../shared/corpus/" + name))
+            pfade << test::quellOrdner() + "/../shared/corpus/" + name;
     if (pfade.isEmpty())
         GTEST_SKIP() << "no manual installed";
     for (const QString& pfad : pfade) {

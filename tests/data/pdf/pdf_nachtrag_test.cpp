@@ -602,3 +602,55 @@ TEST(PdfRoh, NachtraegeWerdenEinerMitNurDemGeaenderten) {
     EXPECT_TRUE(test::pdftotext(bewahrt).first.contains("Alt"));
     EXPECT_EQ(test::qpdfPruefen(bewahrt).first, 0);
 }
+
+// The one update a save ends with has a cross-reference section of the kind
+// the file ends with: a stream after a stream (a reader that repairs such a
+// file loses the objects of its object streams when a classic trailer
+// follows), a table after a table. Objects keep their generations, our own
+// reader reads the stream on the file before it, and other readers read it.
+TEST(PdfRoh, DerLetzteNachtragSchreibtDieQuerverweiseWieDieDatei) {
+    for (const bool strom : {false, true}) {
+        SCOPED_TRACE(strom ? "Querverweisstrom" : "Tabelle");
+        const QByteArray alt = mitGenerationEins(strom);
+        const auto basis = std::make_shared<const PdfRoh>(alt);
+        EXPECT_EQ(basis->querverweisStrom(), strom);
+        QByteArray datei = basis->nachtragen({{4, inhalt("Neu")}, {basis->groesse(), "(eins)"}});
+        datei = PdfRoh(datei).nachtragen({{PdfRoh(datei).groesse(), "(zwei)"}});
+
+        const QByteArray zwischen = pdf_nachtrag::nachtraegeZusammenfassen(datei, basis);
+        EXPECT_FALSE(zwischen.mid(alt.size()).contains("/XRef"));
+        const QByteArray eins = pdf_nachtrag::nachtraegeZusammenfassen(datei, basis, {}, true);
+        ASSERT_TRUE(eins.startsWith(alt));
+        const QByteArray teil = eins.mid(alt.size());
+        EXPECT_EQ(teil.count("startxref"), 1);
+        EXPECT_EQ(teil.contains("/Type /XRef"), strom) << teil.toStdString();
+        EXPECT_EQ(teil.contains("\nxref\n"), !strom) << teil.toStdString();
+        EXPECT_TRUE(teil.contains("4 1 obj\n"));
+
+        const PdfRoh aufBasis(eins, basis);
+        EXPECT_TRUE(aufBasis.aufBasis());
+        for (const PdfRoh* roh : {&aufBasis, static_cast<const PdfRoh*>(nullptr)}) {
+            const PdfRoh ganz(eins);
+            const PdfRoh& r = roh ? *roh : ganz;
+            EXPECT_EQ(r.generation(4), 1);
+            EXPECT_TRUE(r.objektRoh(4).value_or("").contains("Neu"));
+            EXPECT_EQ(r.objekt(basis->groesse()), QByteArray("(eins)"));
+            EXPECT_EQ(r.objekt(basis->groesse() + 1), QByteArray("(zwei)"));
+            EXPECT_TRUE(r.trailer().contains("/Root 1 0 R")) << r.trailer().toStdString();
+        }
+        EXPECT_EQ(test::qpdfPruefen(eins).first, 0) << test::qpdfPruefen(eins).second.toStdString();
+        const auto [text, meldungen] = test::pdftotext(eins);
+        EXPECT_EQ(text.trimmed().toStdString(), "Neu");
+        EXPECT_EQ(meldungen.toStdString(), "");
+        EXPECT_EQ(test::imEngine([eins] {
+                      EngineDokument d = EngineDokument::ausBytes(eins);
+                      return seitenText(pdfium::_pdfiumLaden(), d.get(), 0);
+                  }).toStdString(),
+                  "Neu");
+
+        // A further update on top, as the next save appends it.
+        const QByteArray weiter = PdfRoh(eins).nachtragen({{4, inhalt("Weiter")}});
+        EXPECT_EQ(test::pdftotext(weiter).first.trimmed().toStdString(), "Weiter");
+        EXPECT_EQ(test::qpdfPruefen(weiter).first, 0) << test::qpdfPruefen(weiter).second.toStdString();
+    }
+}

@@ -1053,7 +1053,7 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         // One update per save, holding only what differs from the file.
         if (anhaengen && stand->basis) {
             QFuture<QByteArray> einsF = QtConcurrent::run([daten = std::move(stand->daten), basis = stand->basis]() mutable {
-                return pdf_nachtrag::nachtraegeZusammenfassen(std::move(daten), basis);
+                return pdf_nachtrag::nachtraegeZusammenfassen(std::move(daten), basis, {}, true);
             });
             stand->daten = co_await zukunft::warten(einsF);
         }
