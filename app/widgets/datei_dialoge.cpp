@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,13 +63,14 @@ QFuture<T> imHintergrund(F arbeit) {
 
 const QString schreibFehler = QStringLiteral("Datei konnte nicht geschrieben werden: {0} ({1})");
 
-// Writes everything to `fd` and makes it reach the disk; 0, or the error
-// number of the step that failed.
-int ganzSchreiben(int fd, const QByteArray& daten) {
-    const char* p = daten.constData();
-    qsizetype rest = daten.size();
+// Writes `daten` from offset `ab` on to `fd` at that offset and makes the
+// file reach the disk; 0, or the error number of the step that failed.
+int ganzSchreiben(int fd, const QByteArray& daten, qsizetype ab = 0) {
+    const char* p = daten.constData() + ab;
+    qsizetype rest = daten.size() - ab;
+    off_t ort = off_t(ab);
     while (rest > 0) {
-        const ssize_t n = ::write(fd, p, size_t(rest));
+        const ssize_t n = ::pwrite(fd, p, size_t(rest), ort);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -75,8 +78,44 @@ int ganzSchreiben(int fd, const QByteArray& daten) {
         }
         p += n;
         rest -= n;
+        ort += n;
     }
     return ::fsync(fd) != 0 ? errno : 0;
+}
+
+// Whether the file open as `fd` holds exactly `erwartet`, read through a
+// small buffer: a file changed since it was opened (another program wrote
+// it, even to the same size) is never copied under an update meant for
+// what it held.
+bool haeltGenau(int fd, QByteArrayView erwartet) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != erwartet.size())
+        return false;
+    std::vector<char> puffer(size_t(1) << 20);
+    for (qsizetype ort = 0; ort < erwartet.size();) {
+        const ssize_t n = ::pread(fd, puffer.data(), std::min(puffer.size(), size_t(erwartet.size() - ort)), off_t(ort));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || std::memcmp(puffer.data(), erwartet.data() + ort, size_t(n)) != 0)
+            return false;
+        ort += n;
+    }
+    return true;
+}
+
+// The first `laenge` bytes of `von` copied into `nach` by the kernel (a
+// shared extent where the file system can); false when it cannot, and the
+// caller writes them itself.
+bool imKernKopieren(int von, int nach, qsizetype laenge) {
+    off_t a = 0, b = 0;
+    while (a < laenge) {
+        const ssize_t n = ::copy_file_range(von, &a, nach, &b, size_t(laenge - a), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+    }
+    return true;
 }
 
 // The rename is the step that makes the new content the file's; syncing the
@@ -118,8 +157,25 @@ void ueberschreiben(const QString& pfad, const QByteArray& daten) {
     if (fd < 0)
         throw DateiGrundFehler(schreibFehler, pfad, errno);
     int fehler = vorhanden && ::fchmod(fd, vorher.st_mode & 0777) != 0 ? errno : 0;
+    // New bytes that start with all of the file as it stands (an update
+    // appended to it): the file's bytes are copied by the kernel, only the
+    // update goes through this process. Any other content is written whole;
+    // comparing stops at its first difference.
+    qsizetype kopiert = 0;
+    if (fehler == 0 && vorhanden && S_ISREG(vorher.st_mode) && vorher.st_size > 0 && vorher.st_size <= daten.size()) {
+        const int alt = ::open(QFile::encodeName(ziel).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (alt >= 0) {
+            struct stat jetzt {};
+            const qsizetype laenge =
+                ::fstat(alt, &jetzt) == 0 && jetzt.st_size <= daten.size() ? qsizetype(jetzt.st_size) : 0;
+            if (laenge > 0 && haeltGenau(alt, QByteArrayView(daten).first(laenge)) &&
+                imKernKopieren(alt, fd, laenge))
+                kopiert = laenge;
+            ::close(alt);
+        }
+    }
     if (fehler == 0)
-        fehler = ganzSchreiben(fd, daten);
+        fehler = ganzSchreiben(fd, daten, kopiert);
     if (::close(fd) != 0 && fehler == 0)
         fehler = errno;
     if (fehler != 0) {

@@ -56,6 +56,10 @@ QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dat
 // write is refused before anything is written. When anything fails, the
 // existing file stays untouched, the temporary file is removed, and the
 // future fails with DateiFehler naming `pfad` and the reason.
+//
+// New bytes that start with all that the file holds (an update appended to
+// it) leave the copy of the file's bytes to the kernel; only the rest is
+// written from here.
 QFuture<void> dateiUeberschreiben(const QString& pfad, const QByteArray& daten);
 
 // The file at `pfad` exists and must not be written: the user lacks the

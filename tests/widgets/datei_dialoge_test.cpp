@@ -199,6 +199,45 @@ TEST(DateiUeberschreiben, ErsetztDieDateiUeberDieTemporaereDatei) {
     EXPECT_EQ(QDir(ordner.path()).entryList(QDir::Files), QStringList{"Vertrag.pdf"});
 }
 
+// New bytes that begin with the whole file (an update appended) take the
+// file's bytes from the file; anything else, also a file changed since it
+// was read (same size or not), gets exactly the new bytes. A limit that
+// stops the copy leaves the original and says so.
+TEST(DateiUeberschreiben, EinAngehaengterNachtragKommtGenauSoAufDieDatei) {
+    QByteArray geoeffnet(3 * 1024 * 1024 + 17, '\0');
+    for (qsizetype i = 0; i < geoeffnet.size(); ++i)
+        geoeffnet[i] = char((i * 131) % 251);
+    const QByteArray neu = geoeffnet + "\nupdate\n%%EOF\n";
+    QByteArray geaendert = geoeffnet;
+    geaendert[geaendert.size() / 2] = 'X';
+    struct Fall {
+        const char* name;
+        QByteArray aufDerPlatte;
+    };
+    for (const Fall& fall : {Fall{"wie geöffnet", geoeffnet}, Fall{"seither gleich lang geändert", geaendert},
+                             Fall{"seither gekürzt", geoeffnet.first(1000)},
+                             Fall{"seither länger", neu + "mehr"}}) {
+        SCOPED_TRACE(fall.name);
+        QTemporaryDir ordner;
+        const QString ziel = ordner.filePath("Handbuch.pdf");
+        schreiben(ziel, fall.aufDerPlatte);
+        warteAuf(datei_dialoge::dateiUeberschreiben(ziel, neu));
+        EXPECT_TRUE(lesen(ziel) == neu);
+        EXPECT_EQ(QDir(ordner.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Handbuch.pdf"});
+    }
+    QTemporaryDir ordner;
+    const QString ziel = ordner.filePath("Handbuch.pdf");
+    schreiben(ziel, geoeffnet);
+    QString fehler;
+    {
+        const test::GroessenGrenze grenze(65536);
+        fehler = test::fehlerVon(datei_dialoge::dateiUeberschreiben(ziel, neu));
+    }
+    EXPECT_TRUE(fehler.startsWith("Datei konnte nicht geschrieben werden")) << fehler.toStdString();
+    EXPECT_TRUE(lesen(ziel) == geoeffnet);
+    EXPECT_EQ(QDir(ordner.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Handbuch.pdf"});
+}
+
 TEST(DateiUeberschreiben, EinLinkBleibtEinLink) {
     QTemporaryDir ordner;
     const QString echt = ordner.filePath("echt.pdf");

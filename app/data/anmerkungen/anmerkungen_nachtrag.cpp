@@ -136,17 +136,16 @@ QList<qint64> seitenMitAnnots(const PdfRoh& roh) {
 PdfNachtrag annotationenIndirekt(const QByteArray& pdf) { return annotationenIndirekt(PdfRoh(pdf)); }
 
 PdfNachtrag annotationenIndirekt(const PdfRoh& roh) {
-    // A quick look first: most files hold no inline annotation. Those of
-    // the file an update was appended to are made objects too, as in a
-    // file written whole.
-    const bool imNachtrag = hatInlineAnnots(roh.nachtragsText());
-    const bool davor = roh.basis() && hatInlineAnnots(roh.basis()->daten());
-    if (!imNachtrag && !davor)
+    // A quick look first: most files hold no inline annotation. On a file
+    // an update is appended to, only the pages the update writes are looked
+    // at: the file's other pages stay as they stand, and a save does not
+    // read through all of its bytes.
+    if (!hatInlineAnnots(roh.nachtragsText()))
         return {};
 
     static const QRegularExpression annots(QStringLiteral("/Annots\\s*\\["));
     PdfAenderungen aenderungen(roh);
-    for (const qint64 seite : davor ? pdf_nachtrag::seitenObjekte(roh) : seitenMitAnnots(roh)) {
+    for (const qint64 seite : seitenMitAnnots(roh)) {
         const std::optional<QByteArray> koerper = roh.objekt(seite);
         if (!koerper || !koerper->startsWith("<<"))
             continue;

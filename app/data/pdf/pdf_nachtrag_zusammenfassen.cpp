@@ -151,6 +151,9 @@ QByteArray pdf_nachtrag::nachtraegeZusammenfassen(QByteArray datei, const std::s
     } catch (const Fehler&) {
         return datei;
     }
+    // The reader shares the bytes: gone, they are cut in place rather than
+    // copied whole.
+    roh.reset();
     datei.truncate(ende);
     if (objekte.isEmpty() && !info)
         return datei;
