@@ -1,15 +1,19 @@
 // Saving after one added annotation, the path a user waits for on Ctrl+S:
 // the editor's save of the model (every pass, the check that the file
-// opens), beside the engine alone doing the same change (open the bytes,
-// one square annotation on page 1, incremental save), in turn, pair by
-// pair. Prints the median of the per-pair ratios, whether the saved file
-// starts with the original bytes, the size of the update beside the
-// engine's, and how many times the change itself (the objects the update
-// adds) the update is.
+// opens) and the file written as the editor writes it (a temporary file
+// beside it, synced, renamed), beside a plain program on the engine's
+// public API doing the same (bench/roh/speichern.cpp: page 1 loaded, one
+// square annotation, an incremental save into a file written the same safe
+// way), in turn, pair by pair. Before each run the target file is the
+// original again. Prints the median of the per-pair ratios, whether the
+// saved file starts with the original bytes, the size of the update beside
+// the engine's, how many times the change itself (the objects the update
+// adds) the update is, and the peak memory each adds, beside the file's
+// size.
 //
-// Files: texlive-en.pdf (1.2 MB) and the 1,036-page collection of manuals
-// (made once by qpdf, as for bench_oeffnen_echt); VELMOR_BENCH_PDF adds
-// another.
+// Files: texlive-en.pdf (1.2 MB), luatex.pdf (1.8 MB) and the 1,036-page
+// collection of manuals (made once by qpdf, as for bench_oeffnen_echt);
+// VELMOR_BENCH_PDF adds another.
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
@@ -22,12 +26,15 @@
 #include "plattform/engine_arbeiter.h"
 #include "plattform/grosse_puffer.h"
 #include "plattform/pdfium_bindungen.h"
+#include "widgets/datei_dialoge.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -35,46 +42,6 @@
 using namespace velmor;
 
 namespace {
-
-struct Schreiber : FPDF_FILEWRITE {
-    QByteArray* ziel = nullptr;
-};
-
-int blockSchreiben(FPDF_FILEWRITE* block, const void* daten, unsigned long groesse) {
-    static_cast<Schreiber*>(block)->ziel->append(static_cast<const char*>(daten), qsizetype(groesse));
-    return 1;
-}
-
-// The engine alone: open, one annotation on page 1, incremental save, close.
-QByteArray rohSpeichern(const QByteArray& pdf) {
-    return EngineArbeiter::instanz()
-        .ausfuehren([pdf] {
-            const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
-            FPDF_DOCUMENT d = pd.FPDF_LoadMemDocument64(pdf.constData(), size_t(pdf.size()), nullptr);
-            FPDF_PAGE seite = pd.FPDF_LoadPage(d, 0);
-            FPDF_ANNOTATION a = pd.FPDFPage_CreateAnnot(seite, FPDF_ANNOT_SQUARE);
-            const FS_RECTF r{60, 650, 200, 600};
-            pd.FPDFAnnot_SetRect(a, &r);
-            pd.FPDFPage_CloseAnnot(a);
-            pd.FPDF_ClosePage(seite);
-            QByteArray bytes;
-            Schreiber s;
-            s.version = 1;
-            s.WriteBlock = &blockSchreiben;
-            s.ziel = &bytes;
-            pd.FPDF_SaveAsCopy(d, &s, FPDF_INCREMENTAL);
-            pd.FPDF_CloseDocument(d);
-            return bytes;
-        })
-        .result();
-}
-
-double rohLauf(const QByteArray& pdf, qsizetype& groesse) {
-    QElapsedTimer uhr;
-    uhr.start();
-    groesse = rohSpeichern(pdf).size();
-    return uhr.nsecsElapsed() / 1e6;
-}
 
 void annotationHinzufuegen(PdfBearbeitung& modell) {
     anmerkungs_bearbeitung::anmerkungHinzufuegen(
@@ -94,47 +61,82 @@ qint64 statusKb(const char* feld) {
     return -1;
 }
 
-// Child process: how far one save raises the peak resident set above where
-// it stood before it, in bytes; the file is in memory and (for the editor)
-// open with the annotation added before the peak is reset.
-int speicherKind(const QString& pfad, bool unsere) {
+void dateiSetzen(const QString& ziel, const QByteArray& inhalt) {
+    QFile f(ziel);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(inhalt) != inhalt.size())
+        qFatal("%s nicht geschrieben", qPrintable(ziel));
+}
+
+// Ours: the save and the file written, as the editor does on Ctrl+S.
+SpeicherErgebnis unsereSpeichern(PdfBearbeitung& modell, const QString& ziel) {
+    SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(modell, true, false));
+    test::warteAuf(datei_dialoge::dateiUeberschreiben(ziel, e.pdf));
+    return e;
+}
+
+// The plain program, one round in its own process: its time for the save
+// with the file written, the bytes it wrote, what it added to its peak.
+struct Roh {
+    double ms = -1;
+    qint64 groesse = 0;
+    qint64 spitzeKb = 0;
+};
+
+Roh rohLauf(const QString& pfad, const QString& ziel) {
+    QProcess kind;
+    kind.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_roh_speichern"), {pfad, ziel, "1"});
+    Roh r;
+    if (!kind.waitForFinished(600000) || kind.exitCode() != 0) {
+        std::fprintf(stderr, "bench_roh_speichern: %s\n", kind.readAllStandardError().constData());
+        return r;
+    }
+    for (const QByteArray& feld : kind.readAllStandardOutput().trimmed().split(' ')) {
+        const QList<QByteArray> paar = feld.split('=');
+        if (paar.size() != 2)
+            continue;
+        if (paar[0] == "ms")
+            r.ms = paar[1].toDouble();
+        else if (paar[0] == "groesse")
+            r.groesse = paar[1].toLongLong();
+        else if (paar[0] == "spitze_kb")
+            r.spitzeKb = paar[1].toLongLong();
+    }
+    return r;
+}
+
+// Child process: how far one save with its file write raises the peak
+// resident set above where it stood before, in bytes; the file is in
+// memory and open with the annotation added before the peak is reset.
+int speicherKind(const QString& pfad) {
     QFile f(pfad);
     if (!f.open(QIODevice::ReadOnly))
         return 1;
     const QByteArray pdf = f.readAll();
-    std::shared_ptr<PdfBearbeitung> modell;
-    if (unsere) {
-        modell = test::warteAuf(dokument_laden::oeffnen(pdf, QFileInfo(pfad).fileName()));
-        annotationHinzufuegen(*modell);
-    }
+    QTemporaryDir ordner;
+    const QString ziel = ordner.filePath(QStringLiteral("ziel.pdf"));
+    dateiSetzen(ziel, pdf);
+    std::shared_ptr<PdfBearbeitung> modell = test::warteAuf(dokument_laden::oeffnen(pdf, QFileInfo(pfad).fileName()));
+    annotationHinzufuegen(*modell);
     // What the open starts in the background has ended before the peak is
     // reset: the peak is the save's.
-    QElapsedTimer warten;
-    warten.start();
-    while (warten.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThreadPool::globalInstance()->waitForDone();
+    EngineArbeiter::instanz().ausfuehren([] {}).waitForFinished();
     QFile zuruecksetzen(QStringLiteral("/proc/self/clear_refs"));
     if (!zuruecksetzen.open(QIODevice::WriteOnly) || zuruecksetzen.write("5") != 1)
         return 1;
     zuruecksetzen.close();
     const qint64 vorher = statusKb("VmRSS:");
-    qsizetype groesse = 0;
-    if (unsere)
-        groesse = test::warteAuf(dokument_speichern::speichern(*modell, true, false)).pdf.size();
-    else
-        groesse = rohSpeichern(pdf).size();
+    const qsizetype groesse = unsereSpeichern(*modell, ziel).pdf.size();
     const qint64 spitze = statusKb("VmHWM:");
     std::printf("%lld %lld\n", (spitze - vorher) * 1024, qlonglong(groesse));
-    if (modell)
-        test::warteAuf(modell->dispose());
+    test::warteAuf(modell->dispose());
     return 0;
 }
 
-// The peak a save adds in a child process, in bytes; -1 when it fails.
-qint64 spitzeMessen(const QString& pfad, bool unsere) {
+// The peak our save adds in a child process, in bytes; -1 when it fails.
+qint64 spitzeMessen(const QString& pfad) {
     QProcess kind;
-    kind.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--speicher"), unsere ? QStringLiteral("editor") : QStringLiteral("engine"), pfad});
+    kind.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--speicher"), pfad});
     if (!kind.waitForFinished(600000) || kind.exitCode() != 0)
         return -1;
     bool ok = false;
@@ -168,35 +170,43 @@ void messen(const QString& pfad, int runden) {
     if (!f.open(QIODevice::ReadOnly))
         return;
     const QByteArray pdf = f.readAll();
+    QTemporaryDir ordner;
+    const QString unserZiel = ordner.filePath(QStringLiteral("unsere.pdf"));
+    const QString rohesZiel = ordner.filePath(QStringLiteral("roh.pdf"));
     auto modell = test::warteAuf(dokument_laden::oeffnen(pdf, QFileInfo(pfad).fileName()));
     annotationHinzufuegen(*modell);
     std::vector<double> unsere, rohe, verhaeltnisse;
     bool vorne = true, angehaengt = true;
-    qsizetype unsereGroesse = 0, roheGroesse = 0, geaendert = 0;
+    qsizetype unsereGroesse = 0, geaendert = 0;
+    qint64 roheGroesse = 0;
     QStringList uebersprungen;
     for (int i = 0; i <= runden; ++i) {
+        dateiSetzen(unserZiel, pdf);
         QElapsedTimer uhr;
         uhr.start();
-        const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*modell, true, false));
+        const SpeicherErgebnis e = unsereSpeichern(*modell, unserZiel);
         const double ms = uhr.nsecsElapsed() / 1e6;
-        const double roh = rohLauf(pdf, roheGroesse);
+        dateiSetzen(rohesZiel, pdf);
+        const Roh roh = rohLauf(pfad, rohesZiel);
+        if (roh.ms <= 0)
+            return;
         if (i == 0)
             continue;  // warm-up
         unsere.push_back(ms);
-        rohe.push_back(roh);
-        verhaeltnisse.push_back(ms / roh);
+        rohe.push_back(roh.ms);
+        verhaeltnisse.push_back(ms / roh.ms);
         vorne = vorne && e.pdf.startsWith(pdf);
         angehaengt = angehaengt && e.angehaengt;
         unsereGroesse = e.pdf.size();
+        roheGroesse = roh.groesse;
         uebersprungen = e.uebersprungen;
         if (geaendert == 0)
             geaendert = aenderung(pdf, e.pdf);
     }
-    std::printf("%s (%.1f MB, %d Seiten): Speichern %.1f ms, Engine allein %.1f ms, Verhältnis (Median je Paar) %.2f; "
-                "Nachtrag %lld Bytes (Engine %lld), Original vorne: %s, angehängt: %s\n",
+    std::printf("%s (%.1f MB, %d Seiten): Speichern mit Datei %.1f ms, einfaches Programm %.1f ms, Verhältnis "
+                "(Median je Paar) %.2f; Original vorne: %s, angehängt: %s\n",
                 qPrintable(QFileInfo(pfad).fileName()), pdf.size() / 1e6, modell->seitenzahl(), median(unsere),
-                median(rohe), median(verhaeltnisse), qlonglong(unsereGroesse - pdf.size()),
-                qlonglong(roheGroesse - pdf.size()), vorne ? "ja" : "nein", angehaengt ? "ja" : "nein");
+                median(rohe), median(verhaeltnisse), vorne ? "ja" : "nein", angehaengt ? "ja" : "nein");
     std::printf("  Nachtrag %lld Bytes, Engine %lld Bytes, Änderung (neue Objekte) %lld Bytes; Nachtrag/Änderung "
                 "%.2f, Engine/Änderung %.2f\n",
                 qlonglong(unsereGroesse - pdf.size()), qlonglong(roheGroesse - pdf.size()), qlonglong(geaendert),
@@ -205,10 +215,12 @@ void messen(const QString& pfad, int runden) {
     if (!uebersprungen.isEmpty())
         std::printf("  nicht geschrieben: %s\n", qPrintable(uebersprungen.join(QStringLiteral(", "))));
     test::warteAuf(modell->dispose());
-    const qint64 unsereSpitze = spitzeMessen(pfad, true);
-    const qint64 roheSpitze = spitzeMessen(pfad, false);
-    std::printf("  Speicherspitze des Speicherns: %.1f MB (%.2f × Dateigröße %.1f MB), Engine allein %.1f MB\n",
+    const qint64 unsereSpitze = spitzeMessen(pfad);
+    dateiSetzen(rohesZiel, pdf);
+    const qint64 roheSpitze = rohLauf(pfad, rohesZiel).spitzeKb * 1024;
+    std::printf("  Speicherspitze des Speicherns: %.1f MB (%.2f × Dateigröße %.1f MB), einfaches Programm %.1f MB\n",
                 unsereSpitze / 1e6, double(unsereSpitze) / double(pdf.size()), pdf.size() / 1e6, roheSpitze / 1e6);
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -218,18 +230,18 @@ int main(int argc, char** argv) {
     // The allocator's rules as the program sets them at its start.
     grosse_puffer::speicherRegelnSetzen();
     Sprache::setzeGewaehlt(QStringLiteral("de"));
-    if (argc == 4 && qstrcmp(argv[1], "--speicher") == 0)
-        return speicherKind(QString::fromLocal8Bit(argv[3]), qstrcmp(argv[2], "editor") == 0);
+    if (argc == 3 && qstrcmp(argv[1], "--speicher") == 0)
+        return speicherKind(QString::fromLocal8Bit(argv[2]));
     const int runden = qEnvironmentVariableIntValue("VELMOR_BENCH_RUNDEN") > 0
                            ? qEnvironmentVariableIntValue("VELMOR_BENCH_RUNDEN")
-                           : 7;
+                           : 5;
     // VELMOR_BENCH_NUR=1 measures only the file VELMOR_BENCH_PDF names.
     const bool nur = qEnvironmentVariableIntValue("VELMOR_BENCH_NUR") > 0;
     for (const QString& pfad :
          {qEnvironmentVariable("VELMOR_BENCH_PDF"),
           QStringLiteral("/usr/share/doc/texlive-doc/texlive/texlive-en/texlive-en.pdf"),
-          bench::grossesDokument()})
-        if (!pfad.isEmpty() && (!nur || pfad == qEnvironmentVariable("VELMOR_BENCH_PDF")))
+          QStringLiteral("/usr/share/doc/texlive-doc/luatex/base/luatex.pdf"), bench::grossesDokument()})
+        if (!pfad.isEmpty() && QFile::exists(pfad) && (!nur || pfad == qEnvironmentVariable("VELMOR_BENCH_PDF")))
             messen(pfad, runden);
     return 0;
 }

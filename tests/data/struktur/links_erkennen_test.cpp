@@ -9,6 +9,7 @@
 #include "gemeinsam/zukunft_hilfe.h"
 
 #include <QJsonArray>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -103,13 +104,23 @@ TEST(LinksErkennen, VerlinkenSpeichernUndKeinZweitesMal) {
 
     const QByteArray pdf = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     test::warteAuf(m->dispose());
+    // Every URI action of the file, in objects of their own and in the
+    // annotation the untouched page holds inline.
     const QJsonObject objekte = test::qpdfJson(pdf, {"qpdf"}).value("qpdf").toArray().at(1).toObject();
     QStringList uris;
-    for (const QJsonValue& o : objekte) {
-        const QJsonObject a = o.toObject().value("value").toObject().value("/A").toObject();
-        if (a.value("/S").toString() == "/URI")
-            uris << a.value("/URI").toString();
-    }
+    const std::function<void(const QJsonValue&)> sammeln = [&](const QJsonValue& w) {
+        if (w.isArray()) {
+            for (const QJsonValue& x : w.toArray())
+                sammeln(x);
+        } else if (w.isObject()) {
+            const QJsonObject o = w.toObject();
+            if (o.value("/S").toString() == "/URI")
+                uris << o.value("/URI").toString();
+            for (const QJsonValue& x : o)
+                sammeln(x);
+        }
+    };
+    sammeln(objekte);
     uris.sort();
     EXPECT_EQ(uris, (QStringList{"u:https://velmor.example/", "u:https://www.example.org", "u:mailto:max@example.de"}));
 }

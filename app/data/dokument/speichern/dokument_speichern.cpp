@@ -980,7 +980,10 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                 schritte.append({durchgangName(14), true, [metadaten](const QByteArray& d) {
                                      return struktur_nachtrag::metadatenSchreiben(d, metadaten);
                                  }});
-            if (!lesehilfe.sprache.isEmpty() || lesehilfe.titelAnzeigen || beschreibungen)
+            // An update leaves the file's own reading aids as they stand
+            // unless the user changed them.
+            if ((!anhaengen || m.stand(AenderungsArt::lesehilfe) != 0 || beschreibungen) &&
+                (!lesehilfe.sprache.isEmpty() || lesehilfe.titelAnzeigen || beschreibungen))
                 schritte.append({durchgangName(15), true, alsNachtrag([lesehilfe, beschreibungen](const QByteArray& d) {
                                      return barrierefreiheit::lesehilfeSchreiben(d, beschreibungen, lesehilfe.sprache,
                                                                                  lesehilfe.titelAnzeigen);
