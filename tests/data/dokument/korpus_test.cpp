@@ -4,12 +4,15 @@
 // reads back must be what the file had, but for what the edit changed:
 // the outline with its positions, the fields with their values and
 // parents, pop-ups with the right parents, the page labels, the catalog's
-// entries, and no new qpdf warning.
+// entries, and no new qpdf warning; pdftotext reads each page's characters,
+// pdfinfo the document's information, and the program itself, opening the
+// saved file, the annotations and field values of each page.
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
+#include "gemeinsam/frist.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -19,6 +22,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -42,6 +48,10 @@ struct Ansicht {
     QStringList felder;     // full name, type, value, parent's full name
     QStringList beschriftungen;  // per page
     QStringList popups;     // "page: parent points back" per pop-up
+    QStringList zeichen;    // per page: its characters as pdftotext reads them, sorted, no spaces
+    QStringList info;       // pdfinfo's lines of the document information and kind
+    bool textGelesen = false, infoGelesen = false;
+    QStringList modell;     // per page, reopened: "S.n: k Anmerkungen" and each field "name = value"
     int qpdfCode = -1;
 };
 
@@ -102,7 +112,27 @@ void umrissLesen(const QJsonArray& eintraege, int ebene, const std::function<int
     }
 }
 
-Ansicht ansicht(const QByteArray& pdf, const std::function<int(int)>& position = [](int s) { return s; }) {
+// A reader's output on the bytes; none when it fails.
+std::optional<QByteArray> leser(const QString& programm, const QStringList& argumente, const QByteArray& pdf) {
+    QTemporaryDir ordner;
+    QFile datei(ordner.filePath("ein.pdf"));
+    if (!datei.open(QIODevice::WriteOnly) || datei.write(pdf) != pdf.size())
+        return std::nullopt;
+    datei.close();
+    QProcess prozess;
+    prozess.start(programm, argumente + QStringList{datei.fileName(), "-"});
+    if (!prozess.waitForFinished(test::haengtNachMs)) {
+        prozess.kill();
+        prozess.waitForFinished();
+        return std::nullopt;
+    }
+    if (prozess.exitStatus() != QProcess::NormalExit || prozess.exitCode() != 0)
+        return std::nullopt;
+    return prozess.readAllStandardOutput();
+}
+
+Ansicht ansicht(const QByteArray& pdf, const std::function<int(int)>& position = [](int s) { return s; },
+                bool mitLesern = true) {
     Ansicht a;
     const QJsonObject j = test::qpdfJson(pdf, {"qpdf", "outlines", "acroform", "pages"});
     const QJsonArray teile = j.value("qpdf").toArray();
@@ -153,6 +183,49 @@ Ansicht ansicht(const QByteArray& pdf, const std::function<int(int)>& position =
     }
     a.beschriftungen = beschriftungen.values();
     a.qpdfCode = test::qpdfPruefen(pdf).first;
+
+    // Layout may differ on a turned page; the characters do not.
+    const std::optional<QByteArray> text = mitLesern ? leser("pdftotext", {}, pdf) : std::nullopt;
+    QStringList texte = text ? QString::fromUtf8(*text).split(u'\f') : QStringList();
+    if (!texte.isEmpty() && texte.last().trimmed().isEmpty())
+        texte.removeLast();
+    a.textGelesen = text.has_value();
+    QMap<int, QString> zeichen;
+    for (int i = 0; i < texte.size(); ++i) {
+        const int neu = position(i + 1);
+        if (neu == 0)
+            continue;
+        QString z = texte[i];
+        z.remove(QRegularExpression(QStringLiteral("\\s")));
+        std::sort(z.begin(), z.end());
+        zeichen.insert(neu, QString("S.%1: %2").arg(neu).arg(z));
+    }
+    a.zeichen = zeichen.values();
+    static const QStringList infoSchluessel{"Title:", "Subject:", "Keywords:", "Author:", "Creator:",
+                                            "Tagged:", "Form:", "JavaScript:", "Encrypted:"};
+    const std::optional<QByteArray> info = mitLesern ? leser("pdfinfo", {}, pdf) : std::nullopt;
+    a.infoGelesen = info.has_value();
+    for (const QByteArray& zeile : info.value_or(QByteArray()).split('\n'))
+        for (const QString& schluessel : infoSchluessel)
+            if (zeile.startsWith(schluessel.toLatin1()))
+                a.info << QString::fromUtf8(zeile).simplified();
+
+    auto m = oeffnen(pdf);
+    QMap<int, QStringList> seitenModell;
+    for (int i = 0; i < m->seitenzahl(); ++i) {
+        const int neu = position(i + 1);
+        if (neu == 0)
+            continue;
+        const SeitenEintragPtr& e = m->eintraege()[i];
+        QStringList zeilen{QString("S.%1: %2 Anmerkungen").arg(neu).arg(e->anmerkungen.size())};
+        for (const FormFeldZeiger& f : e->felder)
+            zeilen << QString("S.%1: %2 = %3").arg(neu).arg(f->name, f->wert);
+        zeilen.sort();
+        seitenModell.insert(neu, zeilen);
+    }
+    for (const QStringList& zeilen : std::as_const(seitenModell))
+        a.modell << zeilen;
+    test::warteAuf(m->dispose());
     return a;
 }
 
@@ -162,6 +235,12 @@ void vergleichen(const Ansicht& vorher, const Ansicht& nachher, const std::strin
     EXPECT_EQ(nachher.felder.join('\n').toStdString(), vorher.felder.join('\n').toStdString()) << fall;
     EXPECT_EQ(nachher.beschriftungen.join('\n').toStdString(), vorher.beschriftungen.join('\n').toStdString()) << fall;
     EXPECT_EQ(nachher.popups.join('\n').toStdString(), vorher.popups.join('\n').toStdString()) << fall;
+    // What the readers could not read before (a damaged file) is not compared.
+    if (vorher.textGelesen)
+        EXPECT_EQ(nachher.zeichen.join('\n').toStdString(), vorher.zeichen.join('\n').toStdString()) << fall;
+    if (vorher.infoGelesen)
+        EXPECT_EQ(nachher.info.join('\n').toStdString(), vorher.info.join('\n').toStdString()) << fall;
+    EXPECT_EQ(nachher.modell.join('\n').toStdString(), vorher.modell.join('\n').toStdString()) << fall;
     // A warning the file had may stay; the save adds none (0 clean, 3 warnings).
     EXPECT_LE(nachher.qpdfCode, std::max(vorher.qpdfCode, 0)) << fall;
 }
@@ -177,12 +256,24 @@ TEST(Korpus, SpeichernBehaeltWasDieDateiHatte) {
         QFile f(ordner.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray original = f.readAll();
-        const Ansicht vorher = ansicht(original);
         const std::string datei = name.toStdString();
+        // The readers walk a field tree whose paths double on every level
+        // without end; the program keeps such a form from the engine, and
+        // such a file is compared without them.
+        bool mitLesern = true;
+        {
+            auto m = oeffnen(original);
+            mitLesern = !m->geoeffnet().formularGesperrt;
+            test::warteAuf(m->dispose());
+        }
+        const auto ansicht = [mitLesern](const QByteArray& pdf, const std::function<int(int)>& position = [](int s) {
+            return s;
+        }) { return ::ansicht(pdf, position, mitLesern); };
+        const Ansicht vorher = ansicht(original);
 
         {  // saved unchanged
             auto m = oeffnen(original);
-            const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+            const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, true));
             // A file the save must write anew (a protected one) breaks its
             // signatures, which the save reports; what the signer permitted
             // (/Perms) stays.
@@ -207,7 +298,7 @@ TEST(Korpus, SpeichernBehaeltWasDieDateiHatte) {
             QList<LesezeichenPtr> zeichen = test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m));
             zeichen << Lesezeichen::neu("Neu", 0, LesezeichenZiel{m->quellen()[0], 1});
             lesezeichen_bearbeitung::lesezeichenSetzen(*m, zeichen);
-            const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+            const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, true));
             Ansicht erwartet = vorher;
             const Ansicht nachher = ansicht(s.pdf);
             ASSERT_FALSE(nachher.umriss.isEmpty()) << datei;
@@ -217,6 +308,12 @@ TEST(Korpus, SpeichernBehaeltWasDieDateiHatte) {
             const QString neu = vorher.beschriftungen.isEmpty() ? "0 Neu → " : "0 Neu → S.1";
             EXPECT_TRUE(nachher.umriss.last().startsWith(neu)) << datei << nachher.umriss.last().toStdString();
             erwartet.umriss << nachher.umriss.last();
+            // The rectangle is page 1's one more annotation.
+            for (QString& zeile : erwartet.modell)
+                if (zeile.startsWith("S.1: ") && zeile.endsWith(" Anmerkungen")) {
+                    const int k = zeile.section(' ', 1, 1).toInt();
+                    zeile = QString("S.1: %1 Anmerkungen").arg(k + 1);
+                }
             // Written bookmarks open with the outline shown.
             for (const char* schluessel : {"/Outlines", "/PageMode"})
                 if (!erwartet.katalogSchluessel.contains(schluessel))
@@ -229,7 +326,7 @@ TEST(Korpus, SpeichernBehaeltWasDieDateiHatte) {
             auto m = oeffnen(original);
             const int mitte = m->seitenzahl() / 2;  // 0-based
             seiten_bearbeitung::loeschen(*m, {mitte});
-            const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+            const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, true));
             EXPECT_FALSE(s.angehaengt) << datei;
             const auto position = [mitte](int alt) { return alt == mitte + 1 ? 0 : alt > mitte + 1 ? alt - 1 : alt; };
             Ansicht erwartet = ansicht(original, position);
