@@ -1,6 +1,7 @@
 #include "plattform/ansicht_dokument.h"
 
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_vorab.h"
 
 #include <QDateTime>
 #include <QPromise>
@@ -288,9 +289,13 @@ QFuture<QImage> AnsichtDokument::seiteRendern(SeitenRenderAnfrage anfrage) {
             return Ergebnis{std::move(bild), messen && mass.geladen ? std::optional(mass) : std::nullopt};
         },
         std::move(auftrag));
+    // Continued once the render has come to the window's thread: then() on
+    // the engine's future could meet the moment the job finishes and run
+    // twice.
+    QFuture<Ergebnis> hier = zukunft::hierFertig(job);
     if (!messen)
-        return job.then(QtFuture::Launch::Sync, [](const Ergebnis& e) { return e.first; });
-    return job.then(this, [this](const Ergebnis& e) {
+        return hier.then(QtFuture::Launch::Sync, [](const Ergebnis& e) { return e.first; });
+    return hier.then(this, [this](const Ergebnis& e) {
         if (e.second && _handle != 0)
             _massUebernehmen({*e.second}, false);
         return e.first;

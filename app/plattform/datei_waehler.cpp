@@ -1,6 +1,7 @@
 #include "plattform/datei_waehler.h"
 
 #include "plattform/grosse_puffer.h"
+#include "plattform/zukunft_vorab.h"
 
 #include "kern/datei_fehler.h"
 #include "l10n/formen.h"
@@ -111,7 +112,9 @@ QFuture<T> imHintergrund(F arbeit) {
 // or with its failure.
 template <typename T>
 void alsAntwort(QFuture<T> arbeit, const std::shared_ptr<QPromise<std::optional<T>>>& versprechen) {
-    arbeit.then([versprechen](QFuture<T> f) {
+    // Over to this thread first: then() on the worker's future could meet
+    // the moment it finishes.
+    zukunft::hierFertig(arbeit).then(QtFuture::Launch::Sync, [versprechen](QFuture<T> f) {
         try {
             versprechen->addResult(std::optional<T>(f.result()));
         } catch (...) {

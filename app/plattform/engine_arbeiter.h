@@ -8,7 +8,10 @@
 // handles as integers, page indices, bytes, model values. Nothing with
 // native state and no UI object crosses; engine objects live and die inside
 // the job (plattform/engine_objekte.h). The caller gets a QFuture of the
-// job's plain result, so it can continue with `.then(context, …)`.
+// job's plain result. It continues through a watcher (zukunft::wennFertig,
+// zukunft::warten) or zukunft::danach (plattform/zukunft_vorab.h), never
+// with then() on the future itself: the job may finish while then()
+// attaches, which in Qt 6.4 runs the continuation twice.
 //
 // A failure inside a job reaches the caller as EngineFehler carrying the
 // German message of the worker-side error ("PDF ließ sich nicht laden"); the

@@ -17,6 +17,7 @@
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
+#include "plattform/zukunft_vorab.h"
 #include "screens/arbeitsbereich_intern.h"
 #include "screens/zusammenfuehren_seite.h"
 #include "screens/scan_seite.h"
@@ -408,11 +409,11 @@ QFuture<void> textAusWebseite(const Ziel& ziel, TextQuelle quelle) {
         if (!adresse)
             return melden(ziel, sprache::tr("Keine gültige Webadresse"));
         // Any failure of loading or reading the page is told as such.
+        // A page of megabytes takes a while to reduce: off this thread; its
+        // failure is caught once the reduction has come back here.
         auto seite =
-            intern::sicher<QString>([&] { return dienste().webseiteLaden(*adresse); })
-                // A page of megabytes takes a while to reduce: off this thread.
-                .then(QtFuture::Launch::Async,
-                      [reduzieren = dienste().htmlZuMarkdown](const QString& html) { return reduzieren(html); })
+            zukunft::danachImPool(intern::sicher<QString>([&] { return dienste().webseiteLaden(*adresse); }),
+                                  [reduzieren = dienste().htmlZuMarkdown](const QString& html) { return reduzieren(html); })
                 .onFailed(QCoreApplication::instance(), []() -> text_umwandeln::MarkdownSeite {
                     throw _Hinweis(
                         sprache::tr("Webseite nicht geladen: {0}", {fehlerText(std::current_exception())}));

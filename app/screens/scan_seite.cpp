@@ -2,6 +2,7 @@
 
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
+#include "plattform/zukunft_vorab.h"
 #include "widgets/meldungsleiste.h"
 #include "widgets/navigator.h"
 #include "widgets/symbole.h"
@@ -417,13 +418,10 @@ QFuture<void> ScanSeite::_scannen(const NetzScanner& scanner) {
                         return ende();
                     }
                     // A feeder job may bring up to 200 large pages: their
-                    // thumbnails are decoded away from the interface.
-                    QtConcurrent::run([seiten = e.seiten] {
-                        QList<QImage> bilder;
-                        for (const ScanBild& b : seiten)
-                            bilder.append(vorschau(b.bytes));
-                        return bilder;
-                    }).then(selbst, [selbst, e, ende](const QList<QImage>& bilder) {
+                    // thumbnails are decoded away from the interface, by
+                    // work that starts once its continuation is attached.
+                    zukunft::Vorab<QList<QImage>> dekodiert;
+                    dekodiert.future().then(selbst, [selbst, e, ende](const QList<QImage>& bilder) {
                         if (!selbst)
                             return ende();
                         selbst->_statusSetzen(std::nullopt);
@@ -438,6 +436,12 @@ QFuture<void> ScanSeite::_scannen(const NetzScanner& scanner) {
                                                 : sprache::tr("Nach {0} Seite(n) abgebrochen: {1}",
                                                               {int(e.seiten.size()), *e.abbruch}));
                         ende();
+                    });
+                    dekodiert.starten([seiten = e.seiten] {
+                        QList<QImage> bilder;
+                        for (const ScanBild& b : seiten)
+                            bilder.append(vorschau(b.bytes));
+                        return bilder;
                     });
                 });
         });

@@ -2,6 +2,7 @@
 
 #include "plattform/ansicht_engine.h"
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_vorab.h"
 #include "l10n/sprache.h"
 #include "theme.h"
 #include "widgets/symbole.h"
@@ -128,7 +129,9 @@ QFuture<QImage> rendernAus(const QuellSeitePtr& seite, int breite, bool mitAnmer
 }  // namespace
 
 QFuture<QImage> seiteRendern(const QuellSeitePtr& seite, int breite, bool mitAnmerkungen, EngineAuftrag wie) {
-    return rendernAus(seite, breite, mitAnmerkungen, false, std::move(wie));
+    // Handed to the window's thread, where callers attach to it: then() on
+    // the engine's future could meet the moment the job finishes.
+    return zukunft::hierFertig(rendernAus(seite, breite, mitAnmerkungen, false, std::move(wie)));
 }
 
 QFuture<QImage> rendern(const QuellSeitePtr& seite, int breite, std::optional<EngineAbbruch> abbruch) {
@@ -139,11 +142,10 @@ QFuture<QImage> rendern(const QuellSeitePtr& seite, int breite, std::optional<En
     wie.abbruch = std::move(abbruch);
     // From the document's thumbnail copy: what the pages parse for their
     // thumbnails goes once the engine idles.
-    return rendernAus(seite, breite, false, true, std::move(wie))
-        .then(QCoreApplication::instance(), [schluessel](QImage bild) {
-            speicher().ablegen(schluessel, bild);
-            return bild;
-        });
+    return zukunft::danach(rendernAus(seite, breite, false, true, std::move(wie)), [schluessel](QImage bild) {
+        speicher().ablegen(schluessel, bild);
+        return bild;
+    });
 }
 
 void speicherLeeren() { speicher().leeren(); }

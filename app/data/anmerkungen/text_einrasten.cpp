@@ -2,8 +2,8 @@
 
 #include "plattform/ansicht_engine.h"
 #include "plattform/engine_arbeiter.h"
+#include "plattform/zukunft_vorab.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 
 namespace velmor::text_einrasten {
@@ -25,11 +25,12 @@ PdfRechteck normalisiert(const PdfRechteck& r) {
 }
 
 QFuture<QList<PdfRechteck>> markierungAmText(qint64 handle, int index, const PdfRechteck& box) {
-    return EngineArbeiter::instanz()
-        .mitDokument(handle, [index](FPDF_DOCUMENT d) { return ansicht_engine::seitenText(d, index); })
-        .then(QCoreApplication::instance(), [box](const SeitenZeichen& zeichen) {
-            return zeilenRechtecke(zeichen.text, zeichen.zeichenBoxen, box);
-        });
+    // Not then() on the engine's future: attached while the job finishes,
+    // it would run twice.
+    return zukunft::danach(
+        EngineArbeiter::instanz().mitDokument(handle,
+                                              [index](FPDF_DOCUMENT d) { return ansicht_engine::seitenText(d, index); }),
+        [box](const SeitenZeichen& zeichen) { return zeilenRechtecke(zeichen.text, zeichen.zeichenBoxen, box); });
 }
 
 QList<PdfRechteck> zeilenRechtecke(const QString& text, const QList<PdfRechteck>& boxen, const PdfRechteck& box) {

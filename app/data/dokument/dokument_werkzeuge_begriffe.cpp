@@ -1,6 +1,7 @@
 // Terms typed by the user: the list, their occurrences in a page text, and
 // highlights over them.
 #include "data/dokument/dokument_werkzeuge.h"
+#include "plattform/zukunft_vorab.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -53,8 +54,11 @@ QList<TextSpanne> begriffeFinden(const QString& text, const QStringList& begriff
 QFuture<QMap<int, QList<AnmerkungPtr>>> begriffeHervorheben(const QList<MusterSeite>& seiten,
                                                             const QStringList& begriffe, const QString& autor,
                                                             quint32 farbe, bool ganzeWoerter) {
-    return schwaerzen_muster::seitenTexteLesen(seiten).then(
-        QtFuture::Launch::Async, [begriffe, autor, farbe, ganzeWoerter](const QList<std::pair<QString, QList<PdfRechteck>>>& texte) {
+    // Like the pattern search: the engine's texts reach the pool through the
+    // window's thread.
+    return zukunft::danachImPool(
+        schwaerzen_muster::seitenTexteLesen(seiten),
+        [begriffe, autor, farbe, ganzeWoerter](const QList<std::pair<QString, QList<PdfRechteck>>>& texte) {
             QMap<int, QList<AnmerkungPtr>> aus;
             for (int i = 0; i < texte.size(); ++i) {
                 const auto& [text, boxen] = texte[i];

@@ -3,6 +3,7 @@
 #include "data/dokument/quell_dokument.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
+#include "plattform/zukunft_vorab.h"
 
 #include <algorithm>
 #include <array>
@@ -110,7 +111,9 @@ QFuture<std::optional<PdfRechteck>> inhaltsRahmen(const QuellSeite& seite) {
     if (!(w > 0) || !(h > 0) || !seite.dokument())
         return QtFuture::makeReadyFuture(Ergebnis());
     const int index = seite.nummer() - 1;
-    return EngineArbeiter::instanz()
+    // The failure is caught on the window's thread: onFailed() on the
+    // engine's future could meet the moment the job finishes.
+    return zukunft::hierFertig(EngineArbeiter::instanz()
         .mitDokument(seite.dokument()->handle(),
                      [w, h, index](FPDF_DOCUMENT dokument) -> Ergebnis {
                          const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
@@ -132,7 +135,7 @@ QFuture<std::optional<PdfRechteck>> inhaltsRahmen(const QuellSeite& seite) {
                              return std::nullopt;
                          return PdfRechteck{std::max(0.0, r->links / s - 8), std::max(0.0, h - r->unten / s - 8),
                                             std::min(w, r->rechts / s + 8), std::min(h, h - r->oben / s + 8)};
-                     })
+                     }))
         .onFailed([] { return Ergebnis(); });
 }
 

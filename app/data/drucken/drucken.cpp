@@ -273,8 +273,10 @@ QFuture<GerenderterPlatz> platzRendern(std::shared_ptr<AnsichtDokument> dokument
     // is tens of megabytes, and every copy into fresh memory costs.
     QByteArray puffer = grosse_puffer::feld(qsizetype(rb) * rh * 4);
     anfrage.ziel = QImage(reinterpret_cast<uchar*>(puffer.data()), rb, rh, rb * 4, QImage::Format_ARGB32);
+    // The render's future finishes on the window's thread; turning a sheet
+    // of tens of megabytes is left to the pool.
     return dokument->seiteRendern(std::move(anfrage))
-        .then(QtFuture::Launch::Sync, [platz, ziel, nummer, rb, rh, puffer](const QImage& bild) {
+        .then(QtFuture::Launch::Async, [platz, ziel, nummer, rb, rh, puffer](const QImage& bild) {
             if (bild.isNull() || bild.width() != rb || bild.height() != rh || bild.depth() != 32)
                 throw ZustandsFehler(QStringLiteral("Seite {0} nicht gerendert"), {QString::number(nummer)});
             // Drawn elsewhere (the engine did not take the buffer): copied.

@@ -11,7 +11,6 @@
 #include "plattform/pdfium_bindungen.h"
 #include "plattform/zukunft_ablauf.h"
 
-#include <QtConcurrent>
 #include <cmath>
 #include <vector>
 
@@ -108,24 +107,22 @@ QFuture<QByteArray> _seiteAlsJpeg(std::shared_ptr<AnsichtDokument> dokument, int
     QByteArray puffer = grosse_puffer::feld(qsizetype(g.width()) * g.height() * 4);
     anfrage.ziel = QImage(reinterpret_cast<uchar*>(puffer.data()), g.width(), g.height(), g.width() * 4,
                           QImage::Format_ARGB32);
+    // The render's future finishes on the window's thread; the pixels are
+    // turned grey and encoded on the pool, in the one continuation (a
+    // future nested in it would be attached to while the pool finishes it).
     return dokument->seiteRendern(std::move(anfrage))
-        .then(QtFuture::Launch::Sync,
-              [g, grau, puffer = std::move(puffer)](QImage bild) mutable {
-                  if (bild.isNull() || bild.size() != g || bild.depth() != 32)
-                      throw DruckFehler(QStringLiteral("Seite ließ sich nicht aufbereiten"));
-                  QByteArray bgra =
-                      bild.constBits() == reinterpret_cast<const uchar*>(puffer.constData())
-                          ? puffer
-                          : QByteArray(reinterpret_cast<const char*>(bild.constBits()), bild.sizeInBytes());
-                  bild = QImage();
-                  puffer = QByteArray();
-                  return QtConcurrent::run([bgra = std::move(bgra), g, grau]() mutable {
-                      if (grau)
-                          _grauMachen(bgra);
-                      return jpegKodieren(bgra, g);
-                  });
-              })
-        .unwrap();
+        .then(QtFuture::Launch::Async, [g, grau, puffer = std::move(puffer)](QImage bild) mutable {
+            if (bild.isNull() || bild.size() != g || bild.depth() != 32)
+                throw DruckFehler(QStringLiteral("Seite ließ sich nicht aufbereiten"));
+            QByteArray bgra = bild.constBits() == reinterpret_cast<const uchar*>(puffer.constData())
+                                  ? puffer
+                                  : QByteArray(reinterpret_cast<const char*>(bild.constBits()), bild.sizeInBytes());
+            bild = QImage();
+            puffer = QByteArray();
+            if (grau)
+                _grauMachen(bgra);
+            return jpegKodieren(bgra, g);
+        });
 }
 
 QFuture<QByteArray> _teilPdf(std::shared_ptr<AnsichtDokument> dokument, QList<int> seiten) {

@@ -11,7 +11,7 @@
 #include "data/formular/formular_rechnen.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "plattform/engine_arbeiter.h"
-#include "plattform/zukunft.h"
+#include "plattform/zukunft_vorab.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -436,29 +436,10 @@ QFuture<EingeleseneAnmerkungen> anmerkungenEinlesen(const LeseQuelle& dokument, 
         }
         return ergebnis;
     };
-    // Built on the window's thread through a watcher: Qt 6.4's then() on a
-    // future that the engine finishes at that very moment runs the
-    // continuation twice, the second time with a spent promise.
-    if (QObject* kontext = QCoreApplication::instance()) {
-        auto promise = std::make_shared<QPromise<EingeleseneAnmerkungen>>();
-        promise->start();
-        QFuture<EingeleseneAnmerkungen> ergebnis = promise->future();
-        zukunft::wennFertig(kontext, roh, [promise, bauen = std::move(bauen)](QFuture<AnmerkungenRoh> f) mutable {
-            try {
-                f.waitForFinished();
-                // A cancelled read cancels the result, as then() would.
-                if (f.resultCount() == 0)
-                    promise->future().cancel();
-                else
-                    promise->addResult(bauen(f.result()));
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
-            promise->finish();
-        });
-        return ergebnis;
-    }
-    return roh.then(QtFuture::Launch::Sync, std::move(bauen));
+    // Built on the window's thread once the read has come over: Qt 6.4's
+    // then() on a future that the engine finishes at that very moment runs
+    // the continuation twice, the second time with a spent promise.
+    return zukunft::danach(roh, std::move(bauen));
 }
 
 // ---- Worker side ------------------------------------------------------------------

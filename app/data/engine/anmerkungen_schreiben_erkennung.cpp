@@ -6,6 +6,7 @@
 #include "data/engine/anmerkungen_schreiben.h"
 
 #include "plattform/engine_arbeiter.h"
+#include "plattform/zukunft_vorab.h"
 
 #include <cmath>
 
@@ -219,9 +220,13 @@ ErkennungsErgebnis _erkennenImHintergrund(FPDF_DOCUMENT dokument, int index) {
 }
 
 QFuture<ErkannteFelder> formularErkennen(const SeitenVerweis& seite) {
-    return EngineArbeiter::instanz()
-        .mitDokument(seite.handle, [index = seite.index](FPDF_DOCUMENT d) { return _erkennenImHintergrund(d, index); })
-        .then([](const ErkennungsErgebnis& e) {
+    // The fields are made on the window's thread: then() on the engine's
+    // future could meet the moment the job finishes and run twice.
+    return zukunft::danach(
+        EngineArbeiter::instanz().mitDokument(seite.handle, [index = seite.index](FPDF_DOCUMENT d) {
+            return _erkennenImHintergrund(d, index);
+        }),
+        [](const ErkennungsErgebnis& e) {
             ErkannteFelder felder{{}, e.zuUmfangreich};
             for (const ErkennungsVorschlag& v : e.vorschlaege) {
                 const bool kasten = v.typ == FeldTyp::kontrollkaestchen;

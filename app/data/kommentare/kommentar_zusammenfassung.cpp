@@ -9,6 +9,7 @@
 #include "plattform/engine_objekte.h"
 #include "plattform/pdfium_bindungen.h"
 #include "plattform/zukunft_ablauf.h"
+#include "plattform/zukunft_vorab.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -188,8 +189,8 @@ zukunft::Ablauf<QByteArray> zusammenfassungAblauf(QByteArray pdf, QList<SeitenEi
         // only until its sheets are drawn.
         const auto bild = [&](int n) {
             const GezeigteSeite& s = gezeigt[n];
-            return seitenBild(info.handle, s.index, s.box.pixelBreite, s.box.pixelHoehe)
-                .then(QtFuture::Launch::Async, [](const QImage& roh) { return alsJpeg(roh); });
+            return zukunft::danachImPool(seitenBild(info.handle, s.index, s.box.pixelBreite, s.box.pixelHoehe),
+                                         [](const QImage& roh) { return alsJpeg(roh); });
         };
         constexpr int voraus = 2;
         QList<QFuture<QImage>> bilder;

@@ -6,6 +6,7 @@
 #include "kern/fehler.h"
 #include "plattform/ansicht_engine.h"
 #include "plattform/engine_arbeiter.h"
+#include "plattform/zukunft_vorab.h"
 
 #include <QRegularExpression>
 #include <QtConcurrent>
@@ -250,12 +251,13 @@ QFuture<MusterErgebnis> musterSuchen(const QList<MusterSeite>& seiten, const QLi
     // The texts come from the model's own pages (never from a view that
     // may still be rendering); the matching runs on a background worker,
     // so that neither the engine nor the window waits for a slow
-    // expression.
+    // expression. The engine's future is handed to the window's thread
+    // first: then() on it could meet the moment the job finishes.
     QFuture<QList<std::pair<QString, QList<PdfRechteck>>>> texte = seitenTexteLesen(seiten);
-    return texte.then(QtFuture::Launch::Async,
-                      [muster, begriff, regulaer](const QList<std::pair<QString, QList<PdfRechteck>>>& t) {
-                          return musterSuchenIn(t, muster, begriff, regulaer);
-                      });
+    return zukunft::danachImPool(texte,
+                                 [muster, begriff, regulaer](const QList<std::pair<QString, QList<PdfRechteck>>>& t) {
+                                     return musterSuchenIn(t, muster, begriff, regulaer);
+                                 });
 }
 
 }  // namespace velmor::schwaerzen_muster

@@ -3,6 +3,7 @@
 
 #include "plattform/ansicht_engine.h"
 #include "plattform/engine_arbeiter.h"
+#include "plattform/zukunft_vorab.h"
 
 #include <QRegularExpression>
 
@@ -119,7 +120,9 @@ QFuture<QMap<int, QList<AnmerkungPtr>>> webadressenVerlinken(const QList<MusterS
         }
         return aus;
     });
-    return gelesen.then(QtFuture::Launch::Async, [vorhanden](const QList<Gelesen>& seitenGelesen) {
+    // Continued on the pool through the window's thread: then() on the
+    // engine's future could meet the moment the job finishes and run twice.
+    return zukunft::danachImPool(gelesen, [vorhanden](const QList<Gelesen>& seitenGelesen) {
         QMap<int, QList<AnmerkungPtr>> ergebnis;
         for (int i = 0; i < seitenGelesen.size(); ++i) {
             const Gelesen& g = seitenGelesen[i];

@@ -10,6 +10,7 @@
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
 #include "plattform/zukunft_ablauf.h"
+#include "plattform/zukunft_vorab.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -309,9 +310,12 @@ QFuture<QByteArray> textZuPdf(const QString& text, bool markdown, const std::opt
 QFuture<QByteArray> bilderZuPdf(const QList<ScanBild>& bilder) {
     try {
         const QList<Seite> seiten = seitenVorbereiten(bilder);
-        return EngineArbeiter::instanz()
-            .ausfuehren([seiten] { return seitenSchreiben(seiten); })
-            .then([](const QByteArray& pdf) { return udf::infoNachtragen(pdf, udf::velmorInfo(QString())); });
+        // The information is added on the pool, not through then() on the
+        // engine's future, which could meet the moment the job finishes.
+        return zukunft::danachImPool(EngineArbeiter::instanz().ausfuehren([seiten] { return seitenSchreiben(seiten); }),
+                                     [](const QByteArray& pdf) {
+                                         return udf::infoNachtragen(pdf, udf::velmorInfo(QString()));
+                                     });
     } catch (...) {
         return QtFuture::makeExceptionalFuture<QByteArray>(std::current_exception());
     }

@@ -18,6 +18,7 @@
 #include "kern/fehler.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
+#include "plattform/zukunft_vorab.h"
 #include "screens/editor/dienste.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/schuetzen_dialoge.h"
@@ -93,7 +94,9 @@ QFuture<bool> EditorEinfuegen::_bildBereitstellen(const QByteArray& daten, const
     // A file that is no picture fails the busy step, which says so; the
     // tool stays as it was.
     return _k._ausfuehren([this, selbst, daten, hinweis]() -> QFuture<void> {
-        return bild_laden::bildLaden(daten).then(selbst.data(), [this, selbst, hinweis](BildDatenPtr bild) {
+        // The pool's future comes over to this thread first: then() on it
+        // could meet the moment the picture is decoded.
+        return zukunft::hierFertig(bild_laden::bildLaden(daten)).then(selbst.data(), [this, selbst, hinweis](BildDatenPtr bild) {
             if (!selbst || !bild)
                 return;
             _k.steuerung().bildBereit(bild);

@@ -16,6 +16,7 @@
 #include "l10n/sprache.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/zukunft_ablauf.h"
+#include "plattform/zukunft_vorab.h"
 #include "screens/editor/dienste.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/formular_dialoge.h"
@@ -35,7 +36,6 @@
 #include <QSet>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace velmor {
 
@@ -403,8 +403,11 @@ QFuture<void> EditorFormular::_formularPerMail() {
     return _k._ausfuehren([=, this]() -> QFuture<void> {
                if (!senden)
                    return zukunft::fertig();
-               return senden({MailAnhang{xfdf.toUtf8(), anhang, QStringLiteral("application/vnd.adobe.xfdf")}}, betreff)
-                   .then(QCoreApplication::instance(), [this, selbst, anhang](MailErgebnis ergebnis) {
+               // Not then() on the worker's future, which could meet the
+               // moment the hand-off ends.
+               return zukunft::danach(
+                   senden({MailAnhang{xfdf.toUtf8(), anhang, QStringLiteral("application/vnd.adobe.xfdf")}}, betreff),
+                   [this, selbst, anhang](MailErgebnis ergebnis) {
                        if (selbst)
                            _k._meldung(mail_senden::ergebnisMeldung(
                                ergebnis, sprache::tr("Neue Mail mit {0} geöffnet, gesendet wird im Mailprogramm",
@@ -534,9 +537,11 @@ QFuture<void> EditorFormular::_bildfeldWaehlen(int, const FormFeldZeiger& feld) 
                   return _k
                       ._ausfuehren([=, this]() -> QFuture<void> {
                           // Decoding and re-encoding a large picture takes a
-                          // while: on a worker, with a copy of the bytes.
-                          return QtConcurrent::run([bytes = *datei] { return bild_laden::hintergrundBildVorbereiten(bytes); })
-                              .then(app, [this, selbst, feld](std::optional<JpegBild> bild) {
+                          // while: on a worker, with a copy of the bytes,
+                          // started once the continuation hangs on it.
+                          zukunft::Vorab<std::optional<JpegBild>> vorbereitet;
+                          QFuture<void> gesetzt =
+                              vorbereitet.future().then(app, [this, selbst, feld](std::optional<JpegBild> bild) {
                                   if (!selbst)
                                       return;
                                   if (!bild) {
@@ -549,6 +554,9 @@ QFuture<void> EditorFormular::_bildfeldWaehlen(int, const FormFeldZeiger& feld) 
                                   _k._meldung(
                                       sprache::tr("Bild gesetzt, wird beim Speichern ins Feld eingefügt"));
                               });
+                          vorbereitet.starten(
+                              [bytes = *datei] { return bild_laden::hintergrundBildVorbereiten(bytes); });
+                          return gesetzt;
                       })
                       .then([](bool) {});
               })

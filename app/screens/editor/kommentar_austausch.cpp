@@ -16,6 +16,7 @@
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_vorab.h"
 #include "widgets/datei_dialoge.h"
 
 #include <QCoreApplication>
@@ -120,7 +121,9 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_xfdfExportieren(bool fdf) {
     const QString basis = export_::sichererDateiname(_k._basisName());
     const QFuture<bool> lauf = _k._ausfuehren([b, fdf, stand, basis]() -> QFuture<void> {
         const QList<SeitenEintragPtr> seiten = b->eintraege();
-        return anmerkungen_schreiben::seitenUrsprunge(verweise(*b))
+        // The engine's answer comes over to this thread before anything hangs
+        // on it: then() on its future could meet the moment the job ends.
+        return zukunft::hierFertig(anmerkungen_schreiben::seitenUrsprunge(verweise(*b)))
             .then(QCoreApplication::instance(),
                   [b, seiten, fdf, stand, basis](const QList<PdfPunkt>& ursprunge) -> QFuture<void> {
                       QList<kommentar_xfdf::KommentarSeite> liste;
@@ -187,7 +190,7 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_xfdfImportieren() {
     auto stand = std::make_shared<Stand>();
     const QByteArray bytes = datei->daten;
     const QFuture<bool> lauf = _k._ausfuehren([b, bytes, stand]() -> QFuture<void> {
-        return anmerkungen_schreiben::seitenUrsprunge(verweise(*b))
+        return zukunft::hierFertig(anmerkungen_schreiben::seitenUrsprunge(verweise(*b)))
             .then(QCoreApplication::instance(), [b, bytes, stand](const QList<PdfPunkt>& ursprunge) {
                 try {
                     const QString text = bytes.size() >= 5 && bytes.startsWith("%FDF")

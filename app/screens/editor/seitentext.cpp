@@ -15,6 +15,7 @@
 #include "plattform/engine_arbeiter.h"
 #include "plattform/zukunft.h"
 #include "plattform/zukunft_antwort.h"
+#include "plattform/zukunft_vorab.h"
 #include "widgets/text_auf_seite.h"
 #include "widgets/text_dialoge.h"
 
@@ -234,8 +235,10 @@ QFuture<void> EditorSeitentext::_textErsetzen() {
             const qint64 handle = dokument->nativerHandle();
             auto ergebnis = std::make_shared<std::pair<QMap<int, QList<TextAenderungPtr>>, int>>();
             QFuture<bool> lauf = _k._ausfuehren([handle, seiten, wahl, ergebnis]() -> QFuture<void> {
-                return EngineArbeiter::instanz()
-                    .mitDokument(handle,
+                // Kept on the window's thread: then() on the engine's future
+                // could meet the moment the job finishes.
+                return zukunft::danach(
+                    EngineArbeiter::instanz().mitDokument(handle,
                                  [seiten, wahl](FPDF_DOCUMENT d) {
                                      std::pair<QMap<int, QList<TextAenderungPtr>>, int> e{{}, 0};
                                      for (int i = 0; i < seiten; ++i) {
@@ -248,8 +251,8 @@ QFuture<void> EditorSeitentext::_textErsetzen() {
                                          }
                                      }
                                      return e;
-                                 })
-                    .then([ergebnis](std::pair<QMap<int, QList<TextAenderungPtr>>, int> e) { *ergebnis = e; });
+                                 }),
+                    [ergebnis](std::pair<QMap<int, QList<TextAenderungPtr>>, int> e) { *ergebnis = e; });
             });
             zukunft::wennFertig(nullptr, lauf, [this, selbst, ergebnis, fertig](QFuture<bool> f) {
                 fertig->finish();

@@ -10,6 +10,7 @@
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_vorab.h"
 #include "screens/editor/dienste.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/frage_dialog.h"
@@ -169,7 +170,9 @@ QFuture<bool> EditorSpeichern::_vorDemSpeichern() {
 QFuture<bool> EditorSpeichern::_unlesbareSeitenPruefen() {
     QWidget* editor = _k.dialogEltern();
     QPointer<QWidget> selbst(editor);
-    return dokument_speichern::unlesbareSeiten(_k._b())
+    // The engine's answer comes over to this thread before anything hangs
+    // on it: then() on the engine's future could meet the moment it ends.
+    return zukunft::hierFertig(dokument_speichern::unlesbareSeiten(_k._b()))
         .then(editor,
               [this, selbst](const UnlesbareSeiten& fehlend) -> QFuture<bool> {
                   if (!selbst)

@@ -17,6 +17,7 @@
 #include "plattform/engine_arbeiter.h"
 #include "plattform/zukunft.h"
 #include "plattform/zukunft_antwort.h"
+#include "plattform/zukunft_vorab.h"
 #include "widgets/anmerkungs_maler.h"
 #include "widgets/seiten_vorschau.h"
 #include "widgets/stempel_dialog.h"
@@ -123,8 +124,10 @@ zukunft::Ablauf<void> EditorStempel::_stempelAusSeite(int index) {
                       const QByteArray pixel(reinterpret_cast<const char*>(bild.constBits()), bild.sizeInBytes());
                       const int b = bild.width(), h = bild.height();
                       bild = QImage();
-                      return bild_stempel::stempelVarianten(pixel, b, h)
-                          .then(QCoreApplication::instance(), [varianten](Varianten v) { *varianten = std::move(v); });
+                      // Not then() on the pool's future, which could meet
+                      // the moment the variants are made.
+                      return zukunft::danach(bild_stempel::stempelVarianten(pixel, b, h),
+                                             [varianten](Varianten v) { *varianten = std::move(v); });
                   })
             .unwrap();
     });

@@ -5,6 +5,7 @@
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/vorlesen.h"
+#include "plattform/zukunft_vorab.h"
 #include "widgets/vorlese_leiste.h"
 
 namespace velmor {
@@ -75,7 +76,9 @@ QFuture<void> EditorVorlesen::_vorlesenStarten(QString bereich) {
     return _k._ausfuehren([dokument, von, bis, anzahl, texte, erkannt]() -> QFuture<void> {
                QList<QFuture<SeitenZeichen>> lesen;
                for (int i = von; dokument && i <= bis && i < dokument->seitenAnzahl(); ++i)
-                   lesen << dokument->seitenText(i + 1);
+                   // Each over to this thread before whenAll() attaches to
+                   // it: the engine finishes the first pages meanwhile.
+                   lesen << zukunft::hierFertig(dokument->seitenText(i + 1));
                return QtFuture::whenAll(lesen.begin(), lesen.end())
                    .then([von, anzahl, texte, erkannt](const QList<QFuture<SeitenZeichen>>& fertig) {
                        for (int i = 0; i < anzahl; ++i)
