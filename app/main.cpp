@@ -12,6 +12,7 @@
 #include "plattform/engine_arbeiter.h"
 #include "plattform/lizenzen.h"
 #include "plattform/system.h"
+#include "plattform/zeitmarken.h"
 #include "screens/arbeitsbereich.h"
 #include "screens/arbeitsbereich_seite.h"
 #include "screens/startseite.h"
@@ -112,6 +113,7 @@ void appStarten(QWidget* bereich, const QStringList& argumente, KanalBote* bote)
     auto* layout = new QVBoxLayout(bereich);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new VelmorApp(argumente, bereich));
+    zeitmarken::leerMelden(bereich->window());
 }
 
 }  // namespace velmor
