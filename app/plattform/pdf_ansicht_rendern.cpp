@@ -326,7 +326,13 @@ void PdfAnsicht::paintEvent(QPaintEvent* ereignis) {
         _ersteSicht = sicht.topLeft();
         _ersteSichtSkala = _skala;
         _hintergrundHalt.reset();
-        QMetaObject::invokeMethod(this, [this] { _rendernPlanen(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _rendernPlanen();
+                emit ersteSichtGemalt();
+            },
+            Qt::QueuedConnection);
     }
 }
 

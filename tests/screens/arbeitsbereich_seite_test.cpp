@@ -14,7 +14,9 @@
 #include "plattform/pdf_ansicht.h"
 #include "screens/arbeitsbereich.h"
 #include "screens/arbeitsbereich_seite.h"
+#include "screens/pdf_editor.h"
 #include "widgets/navigator.h"
+#include "widgets/werkzeugleiste.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -519,6 +521,43 @@ TEST_F(ArbeitsbereichSeiteTest, GeschuetzteDateiZeigtIhreSeitenImTab) {
     ASSERT_TRUE(ansicht->istBereit());
     EXPECT_EQ(ansicht->dokument()->seitenAnzahl(), 2);
     EXPECT_EQ(gefragt, 1);  // asked once, by the document model
+}
+
+TEST_F(ArbeitsbereichSeiteTest, DieWerkzeugleisteEntstehtErstNachDerErstenSicht) {
+    // The window thread builds nothing the first frame does not need: the
+    // tool bar is not there while the first page renders and arrives, and
+    // comes once that page is painted.
+    QList<bool> leisteGebaut;
+    std::optional<bool> leisteBeiSeite1;
+    ArbeitsbereichSeite::setzeEditorBauer([&](const OffenesDokumentPtr& tab, const EditorAnschluss& a) {
+        PdfEditorAnschluss p;
+        p.bearbeitung = tab->bearbeitung;
+        p.geaendert = a.geaendert;
+        p.aktionenMelden = a.registrieren;
+        p.ansicht = tab->ansicht;
+        p.groesse = a.groesse;
+        auto* editor = new PdfEditor(std::move(p), a.eltern);
+        leisteGebaut << (editor->findChild<Werkzeugleiste*>() != nullptr);
+        auto* ansicht = editor->findChild<PdfAnsicht*>("hauptansicht");
+        if (ansicht)
+            QObject::connect(ansicht, &PdfAnsicht::bildEingetroffen, editor, [&, editor](int s) {
+                if (s == 1 && !leisteBeiSeite1)
+                    leisteBeiSeite1 = editor->findChild<Werkzeugleiste*>() != nullptr;
+            });
+        return editor;
+    });
+    starten();
+    oeffnenUeberStartseite(pfade[0]);
+    ASSERT_EQ(leisteGebaut, QList<bool>{false});
+    auto* editor = test::element(seite(), QStringLiteral("editor_%1").arg(tabs()[0]->id));
+    ASSERT_TRUE(test::warteBis([&] {
+        const auto* leiste = editor->findChild<Werkzeugleiste*>();
+        return leiste && leiste->isVisible();
+    }));
+    ASSERT_TRUE(leisteBeiSeite1.has_value());
+    EXPECT_FALSE(*leisteBeiSeite1);
+    auto* ansicht = editor->findChild<PdfAnsicht*>("hauptansicht");
+    EXPECT_TRUE(ansicht->seitenMitBild().contains(1));
 }
 
 TEST_F(ArbeitsbereichSeiteTest, DerEditorEntstehtImKoerperUndRendertSchonFuerDieBreiteDieErBekommt) {
