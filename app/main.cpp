@@ -55,7 +55,9 @@ VelmorApp::VelmorApp(const QStringList& argumente, QWidget* parent) : QWidget(pa
         return selbst ? selbst->_beenden() : QtFuture::makeReadyFuture(true);
     });
     System::_einrichten();
-    _navigator->push(new Startseite(_argumente));
+    // Built inside the navigator that holds it: a widget tree moved under
+    // another parent afterwards has every widget styled again.
+    _navigator->push(new Startseite(_argumente, _navigator));
 }
 
 QFuture<bool> VelmorApp::_beenden() {
