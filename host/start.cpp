@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -23,6 +24,20 @@ std::string eigenerOrdner() {
     const std::string p(pfad, size_t(n));
     const size_t schnitt = p.rfind('/');
     return schnitt == std::string::npos ? std::string(".") : p.substr(0, schnitt);
+}
+
+// The font configuration is read on a thread of its own while the window's
+// libraries load: reading its XML files took the window about 18 ms before
+// its first frame. The window's toolkit then finds it read (the same
+// library, loaded once). Without the library nothing is started.
+std::thread schriftenVorbereiten() {
+    void* fontconfig = dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_LOCAL);
+    if (!fontconfig)
+        return {};
+    auto* init = reinterpret_cast<int (*)()>(dlsym(fontconfig, "FcInit"));
+    if (!init)
+        return {};
+    return std::thread([init] { init(); });
 }
 
 }  // namespace
@@ -43,8 +58,11 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    std::thread schriften = schriftenVorbereiten();
     const std::string bibliothek = eigenerOrdner() + "/libvelmor_programm.so";
     void* programm = dlopen(bibliothek.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (schriften.joinable())
+        schriften.join();
     if (!programm) {
         std::fprintf(stderr, "velmor_pdf: %s\n", dlerror());
         return 127;
