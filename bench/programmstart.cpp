@@ -23,6 +23,7 @@
 // offscreen. Five rounds, the programs in alternation; per round the ratio
 // of ours to its reference, and the median of those ratios is printed.
 #include "grosses_dokument.h"
+#include "messreihe.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -123,16 +124,7 @@ qint64 stempel(const QByteArray& zeile) { return zeile.split(' ').value(2).toLon
 
 double ms(qint64 ns) { return double(ns) / 1e6; }
 
-struct Reihe {
-    std::vector<double> werte;
-    double median() const {
-        if (werte.empty())
-            return NAN;
-        std::vector<double> w = werte;
-        std::sort(w.begin(), w.end());
-        return w[w.size() / 2];
-    }
-};
+using Reihe = velmor::bench::Messreihe;
 std::map<QString, Reihe> reihen;
 
 QString velmor() { return binOrdner() + QStringLiteral("/velmor_pdf"); }

@@ -530,13 +530,7 @@ TEST_F(ArbeitsbereichSeiteTest, DieWerkzeugleisteEntstehtErstNachDerErstenSicht)
     QList<bool> leisteGebaut;
     std::optional<bool> leisteBeiSeite1;
     ArbeitsbereichSeite::setzeEditorBauer([&](const OffenesDokumentPtr& tab, const EditorAnschluss& a) {
-        PdfEditorAnschluss p;
-        p.bearbeitung = tab->bearbeitung;
-        p.geaendert = a.geaendert;
-        p.aktionenMelden = a.registrieren;
-        p.ansicht = tab->ansicht;
-        p.groesse = a.groesse;
-        auto* editor = new PdfEditor(std::move(p), a.eltern);
+        QWidget* editor = ArbeitsbereichSeite::dokumentEditorBauer()(tab, a);
         leisteGebaut << (editor->findChild<Werkzeugleiste*>() != nullptr);
         auto* ansicht = editor->findChild<PdfAnsicht*>("hauptansicht");
         if (ansicht)
