@@ -20,7 +20,9 @@
 // moment the process was started. Each run gets a fresh home, settings and
 // runtime folder (so no other instance of the user is reached, and the
 // start is a first start). The platform is QT_QPA_PLATFORM as set, else
-// offscreen. Five rounds, the programs in alternation; per round the ratio
+// offscreen; the user's figures come under a display (Xvfb and xcb), where
+// the window has a screen's size and the minimal window pays for its
+// connection as ours does. Five rounds, the programs in alternation; per round the ratio
 // of ours to its reference, and the median of those ratios is printed.
 #include "grosses_dokument.h"
 #include "messreihe.h"
