@@ -16,6 +16,7 @@
 #include "screens/arbeitsbereich_seite.h"
 #include "screens/pdf_editor.h"
 #include "widgets/navigator.h"
+#include "widgets/seitenleiste.h"
 #include "widgets/werkzeugleiste.h"
 
 #include <QAbstractButton>
@@ -523,33 +524,38 @@ TEST_F(ArbeitsbereichSeiteTest, GeschuetzteDateiZeigtIhreSeitenImTab) {
     EXPECT_EQ(gefragt, 1);  // asked once, by the document model
 }
 
-TEST_F(ArbeitsbereichSeiteTest, DieWerkzeugleisteEntstehtErstNachDerErstenSicht) {
+TEST_F(ArbeitsbereichSeiteTest, WerkzeugleisteUndSeitenleisteEntstehenErstNachDerErstenSicht) {
     // The window thread builds nothing the first frame does not need: the
-    // tool bar is not there while the first page renders and arrives, and
-    // comes once that page is painted.
-    QList<bool> leisteGebaut;
-    std::optional<bool> leisteBeiSeite1;
+    // tool bar and the side panel's content are not there while the first
+    // page renders and arrives, and come once that page is painted (the
+    // window is wide enough for the side panel to be open).
+    QList<bool> gebaut;
+    std::optional<bool> beiSeite1;
+    const auto leisten = [](QWidget* editor) {
+        return editor->findChild<Werkzeugleiste*>() != nullptr || editor->findChild<Seitenleiste*>() != nullptr;
+    };
     ArbeitsbereichSeite::setzeEditorBauer([&](const OffenesDokumentPtr& tab, const EditorAnschluss& a) {
         QWidget* editor = ArbeitsbereichSeite::dokumentEditorBauer()(tab, a);
-        leisteGebaut << (editor->findChild<Werkzeugleiste*>() != nullptr);
+        gebaut << leisten(editor);
         auto* ansicht = editor->findChild<PdfAnsicht*>("hauptansicht");
         if (ansicht)
             QObject::connect(ansicht, &PdfAnsicht::bildEingetroffen, editor, [&, editor](int s) {
-                if (s == 1 && !leisteBeiSeite1)
-                    leisteBeiSeite1 = editor->findChild<Werkzeugleiste*>() != nullptr;
+                if (s == 1 && !beiSeite1)
+                    beiSeite1 = leisten(editor);
             });
         return editor;
     });
     starten();
     oeffnenUeberStartseite(pfade[0]);
-    ASSERT_EQ(leisteGebaut, QList<bool>{false});
+    ASSERT_EQ(gebaut, QList<bool>{false});
     auto* editor = test::element(seite(), QStringLiteral("editor_%1").arg(tabs()[0]->id));
     ASSERT_TRUE(test::warteBis([&] {
-        const auto* leiste = editor->findChild<Werkzeugleiste*>();
-        return leiste && leiste->isVisible();
+        const auto* werkzeuge = editor->findChild<Werkzeugleiste*>();
+        const auto* seitenleiste = editor->findChild<Seitenleiste*>();
+        return werkzeuge && werkzeuge->isVisible() && seitenleiste && seitenleiste->isVisible();
     }));
-    ASSERT_TRUE(leisteBeiSeite1.has_value());
-    EXPECT_FALSE(*leisteBeiSeite1);
+    ASSERT_TRUE(beiSeite1.has_value());
+    EXPECT_FALSE(*beiSeite1);
     auto* ansicht = editor->findChild<PdfAnsicht*>("hauptansicht");
     EXPECT_TRUE(ansicht->seitenMitBild().contains(1));
 }

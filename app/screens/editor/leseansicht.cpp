@@ -494,9 +494,10 @@ void EditorLeseansicht::_leseansichtAktualisieren() {
     s.seiteWaehlen = [this] { _seiteWaehlen(); };
     _statusleiste->setzen(std::move(s));
 
-    // The side panel.
+    // The side panel: its place is kept from the start, so the pages keep
+    // their width; what it shows comes with the tool bar.
     _flaecheAnordnen();
-    if (_k.seitenleisteGezeigt()) {
+    if (_k.seitenleisteGezeigt() && !_leistenAufgeschoben) {
         _k._seitenleisteSetzen();
     }
     _lupeAktualisieren();

@@ -115,7 +115,8 @@ private:
     std::optional<QSize> _vorwegGroesse;
     // While the first page renders ahead for the window being built, the
     // window thread does nothing else the first frame does not need: the
-    // tool bar is built once that frame is painted.
+    // tool bar and the side panel's content are built once that frame is
+    // painted.
     bool _leistenAufgeschoben = false;
     std::optional<QByteArray> _umgeformtPdf;
     std::optional<QByteArray> _umgeformtAus;
