@@ -12,6 +12,7 @@
 #include "plattform/engine_arbeiter.h"
 #include "plattform/lizenzen.h"
 #include "plattform/system.h"
+#include "plattform/zeitmarken.h"
 #include "screens/arbeitsbereich.h"
 #include "screens/arbeitsbereich_seite.h"
 #include "screens/startseite.h"
@@ -54,7 +55,9 @@ VelmorApp::VelmorApp(const QStringList& argumente, QWidget* parent) : QWidget(pa
         return selbst ? selbst->_beenden() : QtFuture::makeReadyFuture(true);
     });
     System::_einrichten();
-    _navigator->push(new Startseite(_argumente));
+    // Built inside the navigator that holds it: a widget tree moved under
+    // another parent afterwards has every widget styled again.
+    _navigator->push(new Startseite(_argumente, _navigator));
 }
 
 QFuture<bool> VelmorApp::_beenden() {
@@ -112,6 +115,7 @@ void appStarten(QWidget* bereich, const QStringList& argumente, KanalBote* bote)
     auto* layout = new QVBoxLayout(bereich);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new VelmorApp(argumente, bereich));
+    zeitmarken::leerMelden(bereich->window());
 }
 
 }  // namespace velmor

@@ -32,6 +32,7 @@
 #include "gemeinsam/ansicht_hilfe.h"
 #include "grosses_dokument.h"
 #include "main.h"
+#include "messreihe.h"
 #include "plattform/pdf_ansicht.h"
 #include "plattform/system.h"
 #include "screens/arbeitsbereich.h"
@@ -63,6 +64,7 @@ using namespace velmor;
 namespace {
 
 using bench::grossesDokument;
+using bench::Messreihe;
 using bench::textHandbuch;
 constexpr double dpi = 150;
 constexpr int fensterBreite = 1280;
@@ -350,16 +352,6 @@ std::map<QString, QString> rohStarten(const QString& datei, int von, int anzahl,
                    {datei, QString::number(von), QString::number(anzahl), QString::number(breite)});
 }
 
-struct Messreihe {
-    std::vector<double> werte;
-    double median() const {
-        if (werte.empty())
-            return NAN;
-        std::vector<double> w = werte;
-        std::sort(w.begin(), w.end());
-        return w[w.size() / 2];
-    }
-};
 std::map<QString, Messreihe> reihen;
 
 double zahl(const std::map<QString, QString>& w, const char* schluessel) {

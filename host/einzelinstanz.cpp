@@ -1,11 +1,10 @@
 #include "einzelinstanz.h"
+#include "uebergabe.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
@@ -18,9 +17,7 @@ namespace velmor {
 
 namespace {
 
-const QString zusammenSchalter = QStringLiteral("--zusammenfuehren");
 constexpr int kopfBytes = 8;
-constexpr int maxVersuche = 100;
 
 // The connecting process belongs to this user. The socket lies in a folder
 // only the user can enter; this holds even where that folder is shared.
@@ -37,61 +34,15 @@ bool gleicherNutzer(QLocalSocket* s) {
 #endif
 }
 
-enum class Uebergabe { keinServer, uebergeben, keineAntwort };
+using uebergabe::Ausgang;
 
-// The answer byte of one record; none when the instance did not answer
-// in time or went away.
-std::optional<char> antwortLesen(QLocalSocket& s, QDeadlineTimer frist) {
-    while (s.bytesAvailable() < 1) {
-        if (s.state() != QLocalSocket::ConnectedState || !s.waitForReadyRead(static_cast<int>(frist.remainingTime())))
-            return std::nullopt;
-    }
-    char a = 0;
-    s.read(&a, 1);
-    return a;
-}
-
-Uebergabe uebergabe(const QString& name, const QStringList& argumente, const QString& arbeitsordner) {
-    QLocalSocket s;
-    s.connectToServer(name);
-    if (!s.waitForConnected(1000))
-        return Uebergabe::keinServer;
-
-    const bool zusammen = argumente.contains(zusammenSchalter);
-    const quint32 tag = zusammen ? Einzelinstanz::tagZusammenfuehren : Einzelinstanz::tagOeffnen;
-    // While the running instance is still starting, its first answer may
-    // take a while; a merge waits longer, since its files would be lost.
-    const int warten = zusammen ? 20000 : 3000;
-    bool geantwortet = false;
-    const QDir ordner(arbeitsordner);
-    for (const QString& argument : argumente) {
-        if (argument == zusammenSchalter)
-            continue;
-        // The running instance has a working folder of its own.
-        const QString pfad = argument.isEmpty() ? argument : ordner.absoluteFilePath(argument);
-        const QByteArray bytes = QFile::encodeName(pfad);
-        if (bytes.size() > Einzelinstanz::maxPfadBytes)
-            continue;
-        QByteArray satz(kopfBytes, '\0');
-        qToBigEndian(tag, satz.data());
-        qToBigEndian(static_cast<quint32>(bytes.size()), satz.data() + 4);
-        satz.append(bytes);
-        for (int versuch = 1;; ++versuch) {
-            s.write(satz);
-            s.flush();
-            const std::optional<char> a = antwortLesen(s, QDeadlineTimer(warten));
-            if (!a)
-                return geantwortet ? Uebergabe::uebergeben : Uebergabe::keineAntwort;
-            geantwortet = true;
-            if (*a == 1 || versuch >= maxVersuche)
-                break;
-            QThread::msleep(100);
-        }
-    }
-    s.disconnectFromServer();
-    if (s.state() != QLocalSocket::UnconnectedState)
-        s.waitForDisconnected(1000);
-    return Uebergabe::uebergeben;
+Ausgang uebergabeSenden(const QString& name, const QStringList& argumente, const QString& arbeitsordner) {
+    std::vector<std::string> bytes;
+    bytes.reserve(size_t(argumente.size()));
+    for (const QString& a : argumente)
+        bytes.push_back(QFile::encodeName(a).toStdString());
+    return uebergabe::senden(QFile::encodeName(name).toStdString(), bytes,
+                             QFile::encodeName(arbeitsordner).toStdString());
 }
 
 }  // namespace
@@ -106,18 +57,18 @@ Einzelinstanz::Einzelinstanz(QString name, QObject* parent) : QObject(parent), _
 }
 
 bool Einzelinstanz::uebergeben(const QString& name, const QStringList& argumente, const QString& arbeitsordner) {
-    return uebergabe(name, argumente, arbeitsordner) == Uebergabe::uebergeben;
+    return uebergabeSenden(name, argumente, arbeitsordner) == Ausgang::uebergeben;
 }
 
 Einzelinstanz::Ergebnis Einzelinstanz::starten(const QStringList& argumente) {
     const QString ordner = QDir::currentPath();
     for (int runde = 0; runde < 2; ++runde) {
-        switch (uebergabe(_name, argumente, ordner)) {
-        case Uebergabe::uebergeben:
+        switch (uebergabeSenden(_name, argumente, ordner)) {
+        case Ausgang::uebergeben:
             return Ergebnis::uebergeben;
-        case Uebergabe::keineAntwort:
+        case Ausgang::keineAntwort:
             return Ergebnis::eigene;
-        case Uebergabe::keinServer:
+        case Ausgang::keinServer:
             break;
         }
         if (_hoeren())

@@ -1,9 +1,12 @@
+// The window's program. The start (start.cpp) loads it only when no running
+// instance took the arguments, and calls velmor_programm with them.
 #include "einzelinstanz.h"
 #include "hauptfenster.h"
+#include "programm.h"
 
 #include <QApplication>
 
-int main(int argc, char** argv) {
+extern "C" int velmor_programm(int argc, char** argv, int vorher) {
     QApplication::setOrganizationName(QStringLiteral("Velmor"));
     QApplication::setApplicationName(QStringLiteral("VelmorPDF"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmor PDF"));
@@ -13,9 +16,12 @@ int main(int argc, char** argv) {
     if (!argumente.isEmpty())
         argumente.removeFirst();
 
-    // A later start hands its files to the running instance and ends.
+    // A later start hands its files to the running instance and ends. The
+    // start has tried once already; an instance that did not answer it is
+    // not waited for a second time: this window goes on alone.
     velmor::Einzelinstanz instanz;
-    if (instanz.starten(argumente) == velmor::Einzelinstanz::Ergebnis::uebergeben)
+    if (vorher != velmor_keine_antwort &&
+        instanz.starten(argumente) == velmor::Einzelinstanz::Ergebnis::uebergeben)
         return 0;
 
     velmor::Hauptfenster fenster(argumente);

@@ -38,16 +38,16 @@ QString entschluesseln(const QString& feld) {
     return aus;
 }
 
-struct Tabellen {
-    // Index 0..5 in the order of tabellenCodes().
-    QHash<QString, QString> tabelle[6];
-};
-
-// Reads every table file once. Each file holds a header line with the seven
-// codes and then one row per German text; lines starting with # are notes.
-const Tabellen& tabellen() {
-    static const Tabellen t = [] {
-        Tabellen erg;
+// The table of one language (index 0..5 in the order of tabellenCodes()),
+// read from every table file the first time that language is asked for:
+// a start in one language reads no other. Each file holds a header line with
+// the seven codes and then one row per German text; lines starting with #
+// are notes.
+const QHash<QString, QString>& tabelle(int index) {
+    static std::once_flag gelesen[6];
+    static QHash<QString, QString> tabellen[6];
+    std::call_once(gelesen[index], [index] {
+        QHash<QString, QString>& erg = tabellen[index];
         QDirIterator it(QStringLiteral(":/l10n/texte"), {QStringLiteral("*.tsv")}, QDir::Files);
         QStringList dateien;
         while (it.hasNext())
@@ -59,27 +59,23 @@ const Tabellen& tabellen() {
                 continue;
             const QString inhalt = QString::fromUtf8(f.readAll());
             bool kopf = true;
-            for (const QString& zeile : inhalt.split(u'\n')) {
-                QString z = zeile;
-                if (z.endsWith(u'\r'))
-                    z.chop(1);
-                if (z.isEmpty() || z.startsWith(u'#'))
+            for (QStringView zeile : QStringView(inhalt).split(u'\n')) {
+                if (zeile.endsWith(u'\r'))
+                    zeile.chop(1);
+                if (zeile.isEmpty() || zeile.startsWith(u'#'))
                     continue;
                 if (kopf) {
                     kopf = false;
                     continue;
                 }
-                const QStringList felder = z.split(u'\t');
+                const QList<QStringView> felder = zeile.split(u'\t');
                 if (felder.size() != 7)
                     continue;
-                const QString de = entschluesseln(felder[0]);
-                for (int i = 0; i < 6; ++i)
-                    erg.tabelle[i].insert(de, entschluesseln(felder[i + 1]));
+                erg.insert(entschluesseln(felder[0].toString()), entschluesseln(felder[index + 1].toString()));
             }
         }
-        return erg;
-    }();
-    return t;
+    });
+    return tabellen[index];
 }
 
 int tabellenIndex(const QString& code) {
@@ -180,7 +176,7 @@ std::optional<QString> eintrag(const QString& code, const QString& text) {
     const int i = tabellenIndex(code);
     if (i < 0)
         return std::nullopt;
-    const auto& t = tabellen().tabelle[i];
+    const auto& t = tabelle(i);
     const auto it = t.constFind(text);
     if (it == t.constEnd())
         return std::nullopt;

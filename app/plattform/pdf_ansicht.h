@@ -286,6 +286,9 @@ signals:
     void bildEingetroffen(int seite);
     // Opening failed; the message is shown in the viewer.
     void oeffnenFehlgeschlagen(const QString& meldung);
+    // The first view of a document is painted with its page images (sent
+    // on the next turn of the loop, once the paint is on screen).
+    void ersteSichtGemalt();
 
 protected:
     void paintEvent(QPaintEvent* ereignis) override;

@@ -2,6 +2,7 @@
 // them when they come, and painting.
 #include "plattform/zukunft.h"
 #include "plattform/pdf_ansicht.h"
+#include "plattform/zeitmarken.h"
 #include "plattform/grosse_puffer.h"
 #include "plattform/seiten_bildspeicher.h"
 
@@ -316,11 +317,22 @@ void PdfAnsicht::paintEvent(QPaintEvent* ereignis) {
         // The first view is on screen: what lies around it follows once
         // the window is idle again.
         _ersteSichtGezeigt = true;
+        if (zeitmarken::aktiv() && sichtbar.contains(1)) {
+            const QByteArray breite =
+                "breite=" + QByteArray::number(qRound(seitenRechteckLokal(1).width() * devicePixelRatioF()));
+            zeitmarken::melden("seite1", breite.constData());
+        }
         _ersteSichtSeiten = sichtbar;
         _ersteSicht = sicht.topLeft();
         _ersteSichtSkala = _skala;
         _hintergrundHalt.reset();
-        QMetaObject::invokeMethod(this, [this] { _rendernPlanen(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _rendernPlanen();
+                emit ersteSichtGemalt();
+            },
+            Qt::QueuedConnection);
     }
 }
 

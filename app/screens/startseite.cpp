@@ -616,7 +616,10 @@ Startseite::Startseite(const QStringList& argumente, QWidget* parent) : QWidget(
     });
     System::_einrichten();
 
-    // The start arguments are handled once the first frame is on screen.
+    // The start arguments are handled once the first frame is on screen;
+    // the file they name is read meanwhile.
+    if (!zusammenfuehren_sammler::zusammenfuehrenArgumente(_argumente))
+        _anfangsDatei = System::anfangsDatei(_argumente);
     QTimer::singleShot(0, this, &Startseite::_argumenteOeffnen);
 }
 
@@ -652,8 +655,7 @@ void Startseite::_argumenteOeffnen() {
             mitDatei(System::pdfVonPfad(pfad), [](Startseite* s, const DateiDaten& d) { s->_sammler->hinzufuegen(d); });
         return;
     }
-    mitDatei(System::anfangsDatei(_argumente),
-             [](Startseite* s, const DateiDaten& d) { arbeitsbereich::dateiOeffnen(s, d); });
+    mitDatei(_anfangsDatei, [](Startseite* s, const DateiDaten& d) { arbeitsbereich::dateiOeffnen(s, d); });
 }
 
 }  // namespace velmor

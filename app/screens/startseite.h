@@ -5,10 +5,14 @@
 // the last run and the recently opened files. The same start choice shows
 // inside the workspace page when the user switches to it there.
 
+#include "kern/datei_daten.h"
+
+#include <QFuture>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -99,6 +103,9 @@ private:
     void _argumenteOeffnen();
 
     QStringList _argumente;
+    // The file the arguments name, read from the start on: its bytes are
+    // there by the time the first frame is, not only then asked for.
+    QFuture<std::optional<DateiDaten>> _anfangsDatei;
     StartAuswahl* _auswahl = nullptr;
     ZusammenfuehrenSammler* _sammler = nullptr;
 };

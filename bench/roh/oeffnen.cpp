@@ -13,6 +13,9 @@
 //   width 0:   pages from+1 … from+count at 150 dpi; offen_ms when the
 //              first of them is rendered, ende_ms after the last.
 //
+// ende_ns is the moment the work ended (CLOCK_MONOTONIC), for a benchmark
+// that times the whole process from its start.
+//
 // Memory in kB over what was resident before the file was opened, taken
 // while the document is still open: spitze_kb (the kernel's high-water
 // mark, reset at the start), jetzt_kb (resident now), anon_kb, datei_kb.
@@ -24,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
@@ -114,8 +118,10 @@ int main(int argc, char** argv) {
         FPDF_ClosePage(seite);
     }
     const long long ende = msSeit(start);
-    std::printf("ERGEBNIS offen_ms=%lld ende_ms=%lld seiten=%d spitze_kb=%lld jetzt_kb=%lld anon_kb=%lld datei_kb=%lld\n",
-                offen, ende, breite > 0 ? 1 : anzahl, statusFeld("VmHWM") - basis, statusFeld("VmRSS") - basis,
+    timespec uhr{};
+    clock_gettime(CLOCK_MONOTONIC, &uhr);
+    std::printf("ERGEBNIS ende_ns=%lld offen_ms=%lld ende_ms=%lld seiten=%d spitze_kb=%lld jetzt_kb=%lld anon_kb=%lld datei_kb=%lld\n",
+                static_cast<long long>(uhr.tv_sec) * 1000000000LL + uhr.tv_nsec, offen, ende, breite > 0 ? 1 : anzahl, statusFeld("VmHWM") - basis, statusFeld("VmRSS") - basis,
                 statusFeld("RssAnon") - basisAnon, statusFeld("RssFile"));
     std::fflush(stdout);
     FPDF_CloseDocument(dokument);

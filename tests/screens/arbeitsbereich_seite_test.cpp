@@ -14,7 +14,10 @@
 #include "plattform/pdf_ansicht.h"
 #include "screens/arbeitsbereich.h"
 #include "screens/arbeitsbereich_seite.h"
+#include "screens/pdf_editor.h"
 #include "widgets/navigator.h"
+#include "widgets/seitenleiste.h"
+#include "widgets/werkzeugleiste.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -519,6 +522,42 @@ TEST_F(ArbeitsbereichSeiteTest, GeschuetzteDateiZeigtIhreSeitenImTab) {
     ASSERT_TRUE(ansicht->istBereit());
     EXPECT_EQ(ansicht->dokument()->seitenAnzahl(), 2);
     EXPECT_EQ(gefragt, 1);  // asked once, by the document model
+}
+
+TEST_F(ArbeitsbereichSeiteTest, WerkzeugleisteUndSeitenleisteEntstehenErstNachDerErstenSicht) {
+    // The window thread builds nothing the first frame does not need: the
+    // tool bar and the side panel's content are not there while the first
+    // page renders and arrives, and come once that page is painted (the
+    // window is wide enough for the side panel to be open).
+    QList<bool> gebaut;
+    std::optional<bool> beiSeite1;
+    const auto leisten = [](QWidget* editor) {
+        return editor->findChild<Werkzeugleiste*>() != nullptr || editor->findChild<Seitenleiste*>() != nullptr;
+    };
+    ArbeitsbereichSeite::setzeEditorBauer([&](const OffenesDokumentPtr& tab, const EditorAnschluss& a) {
+        QWidget* editor = ArbeitsbereichSeite::dokumentEditorBauer()(tab, a);
+        gebaut << leisten(editor);
+        auto* ansicht = editor->findChild<PdfAnsicht*>("hauptansicht");
+        if (ansicht)
+            QObject::connect(ansicht, &PdfAnsicht::bildEingetroffen, editor, [&, editor](int s) {
+                if (s == 1 && !beiSeite1)
+                    beiSeite1 = leisten(editor);
+            });
+        return editor;
+    });
+    starten();
+    oeffnenUeberStartseite(pfade[0]);
+    ASSERT_EQ(gebaut, QList<bool>{false});
+    auto* editor = test::element(seite(), QStringLiteral("editor_%1").arg(tabs()[0]->id));
+    ASSERT_TRUE(test::warteBis([&] {
+        const auto* werkzeuge = editor->findChild<Werkzeugleiste*>();
+        const auto* seitenleiste = editor->findChild<Seitenleiste*>();
+        return werkzeuge && werkzeuge->isVisible() && seitenleiste && seitenleiste->isVisible();
+    }));
+    ASSERT_TRUE(beiSeite1.has_value());
+    EXPECT_FALSE(*beiSeite1);
+    auto* ansicht = editor->findChild<PdfAnsicht*>("hauptansicht");
+    EXPECT_TRUE(ansicht->seitenMitBild().contains(1));
 }
 
 TEST_F(ArbeitsbereichSeiteTest, DerEditorEntstehtImKoerperUndRendertSchonFuerDieBreiteDieErBekommt) {

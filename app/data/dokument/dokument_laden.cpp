@@ -220,6 +220,8 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     bool ohneQuerverweise = false;
     // The raw read started with the load (the bytes hold no /Encrypt).
     bool rohFrueh = false;
+    // Whether the bytes carry an /Encrypt, looked for once per load.
+    bool verschluesselt = false;
     // The result goes out without waiting for the raw read, which follows.
     bool rohSpaeter = false;
 
@@ -323,7 +325,7 @@ void Ladung::geoeffnet() {
     // The own reader cannot read an encrypted file; it then reads a copy
     // the engine writes without the security, so that layers, scales,
     // scripts, reading aid and recordings survive the first save.
-    geschuetzt = gefragt || pdf_bearbeitung::pdfVerschluesselt(daten);
+    geschuetzt = gefragt || verschluesselt;
     if (geschuetzt)
         schutz = QtConcurrent::run([daten = daten, kennwort = kennwort.value_or(QString())] {
             return verschluesselung::schutzLesen(daten, kennwort);
@@ -645,7 +647,8 @@ QFuture<LadeErgebnis> laden(QByteArray daten, QString name, PasswortAbfrage pass
     // encryption.
     zukunft::Vorab<DateiAufbau> seitenbaum;
     ladung->aufbau = seitenbaum.future();
-    if (!pdf_bearbeitung::pdfVerschluesselt(ladung->daten)) {
+    ladung->verschluesselt = pdf_bearbeitung::pdfVerschluesselt(ladung->daten);
+    if (!ladung->verschluesselt) {
         ladung->rohFrueh = true;
         // After the page tree, from what it found: a file whose catalog and
         // pages name nothing for the raw read is not read a second time.

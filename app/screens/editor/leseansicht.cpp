@@ -279,15 +279,19 @@ QWidget* EditorLeseansicht::_leseansichtBauen(QWidget* eltern) {
     _statusleiste = new Statusleiste(seite);
     spalte->addWidget(_statusleiste);
 
-    QObject::connect(_ansicht, &PdfAnsicht::oeffnenFehlgeschlagen, _k.dialogEltern(), [this] { _k._zustand(); });
+    QObject::connect(_ansicht, &PdfAnsicht::oeffnenFehlgeschlagen, _k.dialogEltern(), [this] {
+        _leistenAufgeschoben = false;
+        _k._zustand();
+    });
+    QObject::connect(_ansicht, &PdfAnsicht::ersteSichtGemalt, _k.dialogEltern(), [this] { _leistenFreigeben(); });
     return seite;
 }
 
 // ---- layout of the viewer area ----------------------------------------------------------
 
-void EditorLeseansicht::_ansichtsGroesseVorwegnehmen(const QSize& editor, bool mitLeisten) {
+bool EditorLeseansicht::_ansichtsGroesseVorwegnehmen(const QSize& editor, bool mitLeisten) {
     if (!_ansicht || _k.dialogEltern()->testAttribute(Qt::WA_Resized) || _k.modus() != EditorModus::lesen)
-        return;
+        return false;
     // The rows above and below the page area, as the two columns stack them
     // (the tool bar is not built yet: only the pages below the first may
     // count as visible for a moment, and those wait behind it).
@@ -301,6 +305,14 @@ void EditorLeseansicht::_ansichtsGroesseVorwegnehmen(const QSize& editor, bool m
         dokument->setzeBackgroundOverride(_k.anzeige().transparenzgitter ? std::optional<quint32>(0) : std::nullopt);
     }
     _ansicht->groesseVorwegnehmen(QSize(_k._bereichBreite(editor.width()), hoehe));
+    return true;
+}
+
+void EditorLeseansicht::_leistenFreigeben() {
+    if (!_leistenAufgeschoben)
+        return;
+    _leistenAufgeschoben = false;
+    _k._zustand();
 }
 
 void EditorLeseansicht::_flaecheAnordnen() {
@@ -450,13 +462,19 @@ void EditorLeseansicht::_leseansichtAktualisieren() {
         }
     }
     _zweiteAnsichtAktualisieren(daten);
-    // The first page renders while the bars and the side panel are built.
-    if (const std::optional<QSize> vorweg = std::exchange(_vorwegGroesse, std::nullopt); vorweg && daten)
-        _ansichtsGroesseVorwegnehmen(*vorweg, !anzeige.lesemodus);
+    // The first page renders ahead for the size the window will give; the
+    // tool bar waits until that page is painted. Set before: the viewer's
+    // ready step, which the size sets off, rebuilds the view from inside.
+    if (const std::optional<QSize> vorweg = std::exchange(_vorwegGroesse, std::nullopt); vorweg && daten) {
+        _leistenAufgeschoben = true;
+        if (!_ansichtsGroesseVorwegnehmen(*vorweg, !anzeige.lesemodus))
+            _leistenAufgeschoben = false;
+    }
 
     // Tool bar, search bar and status bar.
     // While there is nothing to show the view is only the loading circle.
-    _k._werkzeugleisteAktualisieren();
+    if (!_leistenAufgeschoben)
+        _k._werkzeugleisteAktualisieren();
     _werkzeugPlatz->setVisible(daten && !anzeige.lesemodus && _werkzeugPlatz->layout()->count() > 0);
     // The search bar is in its place once it was first opened.
     _k.suchPlatz()->setVisible(daten && _k.suchleisteOffen() && _k.suchPlatz()->layout()->count() > 0);
@@ -476,9 +494,10 @@ void EditorLeseansicht::_leseansichtAktualisieren() {
     s.seiteWaehlen = [this] { _seiteWaehlen(); };
     _statusleiste->setzen(std::move(s));
 
-    // The side panel.
+    // The side panel: its place is kept from the start, so the pages keep
+    // their width; what it shows comes with the tool bar.
     _flaecheAnordnen();
-    if (_k.seitenleisteGezeigt()) {
+    if (_k.seitenleisteGezeigt() && !_leistenAufgeschoben) {
         _k._seitenleisteSetzen();
     }
     _lupeAktualisieren();
@@ -520,6 +539,9 @@ void EditorLeseansicht::_zweiteAnsichtAktualisieren(const std::optional<QByteArr
 void EditorLeseansicht::_viewerBereit(const std::shared_ptr<AnsichtDokument>& dokument) {
     if (!dokument)
         return;
+    // A document without pages has no first view to paint.
+    if (dokument->seiten().isEmpty())
+        QTimer::singleShot(0, _k.dialogEltern(), [this] { _leistenFreigeben(); });
     dokument->setzeKeepPageLoaded(true);
     dokument->setzeBackgroundOverride(_k.anzeige().transparenzgitter ? std::optional<quint32>(0) : std::nullopt);
     AnsichtSteuerung& s = _ansicht->steuerung();

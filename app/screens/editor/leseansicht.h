@@ -91,7 +91,11 @@ private:
     // Tells the main viewer its share of `editor`, the size the editor will
     // have once shown, as the reading view lays it out (`mitLeisten`: with
     // the status bar).
-    void _ansichtsGroesseVorwegnehmen(const QSize& editor, bool mitLeisten);
+    // False when it had nothing to do (the editor has its size, or shows
+    // its page organiser).
+    bool _ansichtsGroesseVorwegnehmen(const QSize& editor, bool mitLeisten);
+    // The tool bar comes once the first view is painted (or cannot be).
+    void _leistenFreigeben();
     void _flaecheAnordnen();
     void _seitenMassstabSetzen();
     // The page label of a page (1-based) for the status bar; none outside
@@ -109,6 +113,11 @@ private:
     std::optional<QString> _startKennwort;
     // The size the editor was built for, until the first rebuild used it.
     std::optional<QSize> _vorwegGroesse;
+    // While the first page renders ahead for the window being built, the
+    // window thread does nothing else the first frame does not need: the
+    // tool bar and the side panel's content are built once that frame is
+    // painted.
+    bool _leistenAufgeschoben = false;
     std::optional<QByteArray> _umgeformtPdf;
     std::optional<QByteArray> _umgeformtAus;
     std::optional<std::pair<int, bool>> _umgeformtArt;
