@@ -8,6 +8,8 @@
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 
+#include <cmath>
+
 namespace velmor {
 
 using namespace pdf_objekte::zeichen;
@@ -79,9 +81,13 @@ bool gleicheWerte(const PdfWert& a, const PdfWert& b, int tiefe = 0) {
                 return false;
         return true;
     }
+    // The engine holds reals as floats and writes them back that way
+    // (73.413 as 73.413002): a real is the same when it makes the same
+    // float. Integers are compared exactly, lengths and numbers beyond a
+    // float's precision included.
     const std::optional<double> p = a.zahl(), q = b.zahl();
     if (p && q)
-        return *p == *q;
+        return *p == *q || ((std::trunc(*p) != *p || std::trunc(*q) != *q) && float(*p) == float(*q));
     return a == b;
 }
 

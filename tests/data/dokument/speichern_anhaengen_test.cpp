@@ -516,6 +516,19 @@ TEST(SpeichernAnhaengen, EineNotizHaengtNurIhreObjekteAn) {
         EXPECT_EQ(wieder->eintraege()[0]->anmerkungen.size(), 1);
         const SpeicherErgebnis unveraendert = test::warteAuf(dokument_speichern::speichern(*wieder, true, false));
         EXPECT_EQ(unveraendert.pdf.size(), s.pdf.size());
+
+        // Reopened, one more note: of the manual's own objects only the
+        // page is written again, not its links read back at float
+        // precision.
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*wieder, 0, rechteck(300));
+        const SpeicherErgebnis zweite = test::warteAuf(dokument_speichern::speichern(*wieder, true, false));
+        ASSERT_TRUE(zweite.pdf.startsWith(s.pdf));
+        const PdfRoh ur(original), danach(zweite.pdf);
+        QList<qint64> alte;
+        for (auto it = danach.versaetze().cbegin(); it != danach.versaetze().cend(); ++it)
+            if (it.value() >= s.pdf.size() && (ur.versaetze().contains(it.key()) || ur.imStrom().contains(it.key())))
+                alte << it.key();
+        EXPECT_EQ(alte, QList<qint64>{pdf_nachtrag::seitenObjekte(ur).value(0)});
         test::warteAuf(wieder->dispose());
         test::warteAuf(m->dispose());
     }

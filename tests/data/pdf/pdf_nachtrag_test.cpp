@@ -584,10 +584,27 @@ TEST(PdfRoh, NachtraegeWerdenEinerMitNurDemGeaenderten) {
     const auto [code, ausgabe] = test::qpdfPruefen(eins);
     EXPECT_EQ(code, 0) << ausgabe.toStdString();
 
-    // Nothing differs: nothing is appended.
+    // Nothing differs: nothing is appended. Reals written back at the
+    // engine's float precision are the same values; an integer beyond it
+    // that differs by one is not.
     const QByteArray gleich =
         PdfRoh(alt).nachtragen({{4, inhalt("Alt")}, {2, "<</Count 1.0/Kids[3 0 R]/Type/Pages>>"}});
     EXPECT_EQ(pdf_nachtrag::nachtraegeZusammenfassen(gleich, basis), alt);
+    const auto mitSeite = [&](const QByteArray& box, const QByteArray& zusatz) {
+        return test::pdfAusObjekten({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     "<< /Type /Page /Parent 2 0 R /MediaBox " + box + zusatz + " >>"});
+    };
+    const QByteArray krumm = mitSeite("[0 0 595.276 841.89]", " /Nummer 16777217");
+    const auto krummBasis = std::make_shared<const PdfRoh>(krumm);
+    const QByteArray alsFloat = PdfRoh(krumm).nachtragen(
+        {{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.276001 841.890015] /Nummer 16777217 >>"}});
+    EXPECT_EQ(pdf_nachtrag::nachtraegeZusammenfassen(alsFloat, krummBasis), krumm);
+    const QByteArray andereZahl = PdfRoh(krumm).nachtragen(
+        {{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.276001 841.890015] /Nummer 16777216 >>"}});
+    EXPECT_NE(pdf_nachtrag::nachtraegeZusammenfassen(andereZahl, krummBasis), krumm);
+    const QByteArray verschoben = PdfRoh(krumm).nachtragen(
+        {{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Nummer 16777217 >>"}});
+    EXPECT_NE(pdf_nachtrag::nachtraegeZusammenfassen(verschoben, krummBasis), krumm);
 
     // The content stream written differently while the page turned: with
     // streams kept as the file holds them only the page is in the update,
