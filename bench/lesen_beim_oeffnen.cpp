@@ -108,7 +108,9 @@ BENCHMARK(GeteilteMediaBoxLesen)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kM
 // the engine itself would measure them. One read per process: the user's
 // open meets fresh memory and a file not yet mapped, and so do both here.
 void SeitenbaumGross(benchmark::State& state) {
-    const QString pfad = bench::grossesDokument();
+    // VELMOR_BENCH_PDF names another file.
+    const QString pfad =
+        qEnvironmentVariableIsSet("VELMOR_BENCH_PDF") ? qEnvironmentVariable("VELMOR_BENCH_PDF") : bench::grossesDokument();
     QFile datei(pfad);
     if (pfad.isEmpty() || !datei.open(QIODevice::ReadOnly)) {
         state.SkipWithError("qpdf oder Handbücher fehlen");
@@ -155,7 +157,7 @@ void SeitenbaumGross(benchmark::State& state) {
     state.counters["roh_oeffnen_und_messen_ms"] = roh / n;
     state.counters["Verhaeltnis"] = eigen / roh;
 }
-BENCHMARK(SeitenbaumGross)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SeitenbaumGross)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
