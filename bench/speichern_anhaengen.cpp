@@ -74,8 +74,10 @@ SpeicherErgebnis unsereSpeichern(PdfBearbeitung& modell, const QString& ziel) {
     return e;
 }
 
-// The plain program, one round in its own process: its time for the save
-// with the file written, the bytes it wrote, what it added to its peak.
+// The plain program in its own process: its time for the save with the
+// file written, the bytes it wrote, what it added to its peak. Its second
+// round counts: the first also sets up the engine's fonts for the process,
+// which ours did when it showed the page.
 struct Roh {
     double ms = -1;
     qint64 groesse = 0;
@@ -84,13 +86,13 @@ struct Roh {
 
 Roh rohLauf(const QString& pfad, const QString& ziel) {
     QProcess kind;
-    kind.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_roh_speichern"), {pfad, ziel, "1"});
+    kind.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_roh_speichern"), {pfad, ziel, "2"});
     Roh r;
     if (!kind.waitForFinished(600000) || kind.exitCode() != 0) {
         std::fprintf(stderr, "bench_roh_speichern: %s\n", kind.readAllStandardError().constData());
         return r;
     }
-    for (const QByteArray& feld : kind.readAllStandardOutput().trimmed().split(' ')) {
+    for (const QByteArray& feld : kind.readAllStandardOutput().trimmed().split('\n').last().split(' ')) {
         const QList<QByteArray> paar = feld.split('=');
         if (paar.size() != 2)
             continue;

@@ -20,6 +20,7 @@
 // while the document is still open: spitze_kb (the kernel's high-water
 // mark, reset at the start), jetzt_kb (resident now), anon_kb, datei_kb.
 #include "plattform/pdfium_api.h"
+#include "prozess_status.h"
 
 #include <algorithm>
 #include <chrono>
@@ -35,32 +36,12 @@
 #include <unistd.h>
 #include <vector>
 
+using roh::spitzeZuruecksetzen;
+using roh::statusFeld;
+
 namespace {
 
 constexpr double dpi = 150;
-
-long long statusFeld(const char* name) {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char zeile[256];
-    const size_t laenge = std::strlen(name);
-    long long wert = -1;
-    while (std::fgets(zeile, sizeof zeile, f))
-        if (std::strncmp(zeile, name, laenge) == 0 && zeile[laenge] == ':') {
-            wert = std::atoll(zeile + laenge + 1);
-            break;
-        }
-    std::fclose(f);
-    return wert;
-}
-
-void spitzeZuruecksetzen() {
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
 
 long long msSeit(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();

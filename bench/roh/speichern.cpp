@@ -12,6 +12,7 @@
 // engine parsed in an earlier round is cached; one line per round:
 //   ERGEBNIS ms=<save> groesse=<bytes written> spitze_kb=<peak added>
 #include "plattform/pdfium_api.h"
+#include "prozess_status.h"
 
 #include <chrono>
 #include <cstdio>
@@ -23,23 +24,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+using roh::spitzeZuruecksetzen;
+using roh::statusFeld;
 
-long long statusFeld(const char* name) {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char zeile[256];
-    const size_t laenge = std::strlen(name);
-    long long wert = -1;
-    while (std::fgets(zeile, sizeof zeile, f))
-        if (std::strncmp(zeile, name, laenge) == 0 && zeile[laenge] == ':') {
-            wert = std::atoll(zeile + laenge + 1);
-            break;
-        }
-    std::fclose(f);
-    return wert;
-}
+namespace {
 
 struct Schreiber : FPDF_FILEWRITE {
     int fd = -1;
@@ -90,10 +78,7 @@ int main(int argc, char** argv) {
         FPDF_DOCUMENT dokument = FPDF_LoadMemDocument64(abbild, size_t(info.st_size), nullptr);
         if (!dokument)
             return 3;
-        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", f);
-            std::fclose(f);
-        }
+        spitzeZuruecksetzen();
         const long long vorher = statusFeld("VmRSS");
         const auto start = std::chrono::steady_clock::now();
 
