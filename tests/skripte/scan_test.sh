@@ -48,6 +48,12 @@ trap aufraeumen EXIT
 trap 'exit 1' INT TERM
 
 # The page the test backend gives at the tests' resolution and mode.
+# SANE loads only its test backend: the machine's other backends (network
+# discovery among them) have no part in these scans and could hold one up.
+mkdir "$w/sane"
+echo test > "$w/sane/dll.conf"
+export SANE_CONFIG_DIR="$w/sane"
+
 scanimage -d test --format=jpeg --mode Color --resolution 75 -o "$w/muster.jpg" || { echo "FAIL: scanimage"; exit 1; }
 seite="$(identify -format '%wx%h' "$w/muster.jpg")"
 
