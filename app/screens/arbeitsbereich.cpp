@@ -13,12 +13,14 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QDebug>
+#include <QApplication>
 #include <QDialog>
 #include <QException>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPromise>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <typeinfo>
 
@@ -33,9 +35,14 @@ Arbeitsbereich::SeitenBauer& seitenBauer() {
 
 qint64 tabZaehler = 0;
 
+// How long a load runs before its progress dialog shows: most files are
+// open sooner, and a window mapped and taken down again in the meantime
+// only delays the first page.
+constexpr int ladeDialogNachMs = 300;
+
 // The modal progress dialog of a load: a busy indicator and the status
-// text. Neither Escape nor the window's close button ends it; only the end
-// of its job does.
+// text, shown once the load has run for a moment. Neither Escape nor the
+// window's close button ends it; only the end of its job does.
 class LadeDialog : public QDialog {
 public:
     explicit LadeDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -58,6 +65,11 @@ public:
 
     void statusSetzen(const QString& text) { _status->setText(text); }
 
+    // Shows the dialog when the load is still running after a moment, never
+    // over another modal dialog (a question the load asks): that one keeps
+    // the input.
+    void spaeterZeigen() { QTimer::singleShot(ladeDialogNachMs, this, [this] { _zeigen(); }); }
+
     void beenden() {
         _beendet = true;
         done(0);
@@ -76,6 +88,16 @@ protected:
     }
 
 private:
+    void _zeigen() {
+        if (_beendet)
+            return;
+        if (QApplication::activeModalWidget()) {
+            QTimer::singleShot(ladeDialogNachMs, this, [this] { _zeigen(); });
+            return;
+        }
+        open();
+    }
+
     QLabel* _status = nullptr;
     bool _beendet = false;
 };
@@ -256,7 +278,7 @@ QFuture<void> ladenUndZeigen(QWidget* kontext, Ladeauftrag auftrag) {
 
     QPointer<LadeDialog> dialog = new LadeDialog(kontext ? kontext->window() : nullptr);
     dialog->statusSetzen(sprache::tr("Öffne …"));
-    dialog->open();
+    dialog->spaeterZeigen();
     StatusMelden status = [dialog](const QString& text) {
         if (dialog)
             dialog->statusSetzen(text);

@@ -24,9 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
@@ -138,6 +138,26 @@ TEST_F(Oeffnen, LadenZeigtDenFortschrittUndMachtEinenTab) {
     EXPECT_EQ(tabs()[0]->bearbeitung, modell);
     EXPECT_EQ(tabs()[0]->ansicht, QByteArray("%PDF"));
     EXPECT_EQ(meldung(), "");
+}
+
+// A load that is done at once never maps the progress dialog.
+TEST_F(Oeffnen, KurzesLadenZeigtKeinenDialog) {
+    struct Zaehler : QObject {
+        int gezeigt = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && o->objectName() == QStringLiteral("laden_dialog"))
+                ++gezeigt;
+            return false;
+        }
+    } zaehler;
+    qApp->installEventFilter(&zaehler);
+    warteAuf(arbeitsbereich::ladenUndZeigen(kontext, [](StatusMelden) {
+        return QtFuture::makeReadyFuture(GeladenesDokument{QByteArray("%PDF"), modellOhneDatei("schnell.pdf")});
+    }));
+    test::ereignisseAbarbeiten();
+    qApp->removeEventFilter(&zaehler);
+    EXPECT_EQ(zaehler.gezeigt, 0);
+    EXPECT_EQ(tabs().size(), 1);
 }
 
 TEST_F(Oeffnen, FehlschlagMeldetUndAendertNichts) {
