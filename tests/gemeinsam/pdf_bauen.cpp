@@ -133,11 +133,24 @@ std::pair<QString, QString> pdftotext(const QByteArray& pdf) {
     return {QString::fromUtf8(lauf.ausgabe), QString::fromUtf8(lauf.fehler)};
 }
 
-QByteArray programmAusgabe(const QString& programm, const QStringList& argumente, const QByteArray& pdf) {
+namespace {
+
+WerkzeugLauf mitDateiAn(const QString& programm, const QStringList& argumente, const QByteArray& pdf) {
     const qsizetype datei = argumente.indexOf("DATEI");
     const QStringList vorher = datei < 0 ? argumente : argumente.mid(0, datei);
     const QStringList danach = datei < 0 ? QStringList() : argumente.mid(datei + 1);
-    return werkzeugLaufen(programm, pdf, vorher, danach, false).ausgabe;
+    return werkzeugLaufen(programm, pdf, vorher, danach, false);
+}
+
+}  // namespace
+
+QByteArray programmAusgabe(const QString& programm, const QStringList& argumente, const QByteArray& pdf) {
+    return mitDateiAn(programm, argumente, pdf).ausgabe;
+}
+
+std::optional<QByteArray> leserAusgabe(const QString& programm, const QStringList& argumente, const QByteArray& pdf) {
+    WerkzeugLauf lauf = mitDateiAn(programm, argumente, pdf);
+    return lauf.code == 0 ? std::optional(std::move(lauf.ausgabe)) : std::nullopt;
 }
 
 QString dateiProgrammAusgabe(const QString& programm, const QStringList& argumente) {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <utility>
 
 #include <ostream>
@@ -48,6 +49,8 @@ QJsonObject qpdfJson(const QByteArray& pdf, const QStringList& schluessel);
 // The standard output of a reader such as pdfinfo or pdftotext run on the
 // bytes: the file stands where `argumente` say "DATEI", else last.
 QByteArray programmAusgabe(const QString& programm, const QStringList& argumente, const QByteArray& pdf);
+// The same, none when the reader fails (an exit code other than 0).
+std::optional<QByteArray> leserAusgabe(const QString& programm, const QStringList& argumente, const QByteArray& pdf);
 
 // The standard output of a program run on files named in its arguments
 // (empty when it does not finish within 30 s).

@@ -398,31 +398,29 @@ bool PdfRoh::_aufBasisLesen(const PdfRoh& basis) {
     _startxref = startxrefLesen(text);
     QSet<qint64> gelesen;
     bool neuester = true;
+    // Nothing is kept when the chain does not lead back to the basis.
+    const auto aufgeben = [this] {
+        _versaetze.clear();
+        _generationen.clear();
+        _trailer.clear();
+        _verschluesselt = false;
+        return false;
+    };
     for (qint64 versatz = _startxref;; neuester = false) {
         if (versatz == basis._startxref && versatz < basis._daten.size())
             break;
         // Classic sections past the basis, and cross-reference streams that
         // name no object in an object stream (what nachtrag() writes).
-        if (versatz < basis._daten.size() || versatz >= text.size() || gelesen.contains(versatz)) {
-            _versaetze.clear();
-            _generationen.clear();
-            _trailer.clear();
-            _verschluesselt = false;
-            return false;
-        }
+        if (versatz < basis._daten.size() || versatz >= text.size() || gelesen.contains(versatz))
+            return aufgeben();
         gelesen.insert(versatz);
         QByteArrayView trailer;
         if (text.sliced(versatz).startsWith("xref")) {
             trailer = _tabelleLesen(versatz);
         } else {
             const std::optional<PdfQuerverweise::StromAbschnitt> a = PdfQuerverweise::stromAbschnitt(_daten, versatz);
-            if (!a || !a->imStrom.isEmpty()) {
-                _versaetze.clear();
-                _generationen.clear();
-                _trailer.clear();
-                _verschluesselt = false;
-                return false;
-            }
+            if (!a || !a->imStrom.isEmpty())
+                return aufgeben();
             for (auto it = a->imText.cbegin(); it != a->imText.cend(); ++it) {
                 if (_versaetze.contains(it.key()))
                     continue;
@@ -436,13 +434,8 @@ bool PdfRoh::_aufBasisLesen(const PdfRoh& basis) {
             _trailer = trailer.toByteArray();
         _verschluesselt = _verschluesselt || hatVerschluesselung(trailer);
         const std::optional<qint64> vorher = trailerZahl(trailer, "/Prev");
-        if (!vorher || trailerZahl(trailer, "/XRefStm")) {
-            _versaetze.clear();
-            _generationen.clear();
-            _trailer.clear();
-            _verschluesselt = false;
-            return false;
-        }
+        if (!vorher || trailerZahl(trailer, "/XRefStm"))
+            return aufgeben();
         versatz = *vorher;
     }
     // The basis's entries, where no newer section named the object: the

@@ -8,7 +8,6 @@
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 
-#include <cmath>
 
 namespace velmor {
 
@@ -56,46 +55,11 @@ Zerlegt zerlegen(const QByteArray& text) {
     return z;
 }
 
-// Values compared as a reader sees them: a dictionary's keys in any order,
-// an integer equal to the real of the same value.
-bool gleicheWerte(const PdfWert& a, const PdfWert& b, int tiefe = 0) {
-    if (tiefe > 64)
-        return false;
-    const auto x = a.dict(), y = b.dict();
-    if (x || y) {
-        if (!x || !y || x->size() != y->size())
-            return false;
-        for (const auto& [schluessel, wert] : *x) {
-            const PdfWert* anderer = y->wert(schluessel);
-            if (!anderer || !gleicheWerte(wert, *anderer, tiefe + 1))
-                return false;
-        }
-        return true;
-    }
-    const auto l = a.liste(), m = b.liste();
-    if (l || m) {
-        if (!l || !m || l->size() != m->size())
-            return false;
-        for (qsizetype i = 0; i < l->size(); ++i)
-            if (!gleicheWerte((*l)[i], (*m)[i], tiefe + 1))
-                return false;
-        return true;
-    }
-    // The engine holds reals as floats and writes them back that way
-    // (73.413 as 73.413002): a real is the same when it makes the same
-    // float. Integers are compared exactly, lengths and numbers beyond a
-    // float's precision included.
-    const std::optional<double> p = a.zahl(), q = b.zahl();
-    if (p && q)
-        return *p == *q || ((std::trunc(*p) != *p || std::trunc(*q) != *q) && float(*p) == float(*q));
-    return a == b;
-}
-
 bool gleich(const QByteArray& a, const QByteArray& b) {
     if (a == b)
         return true;
     const Zerlegt x = zerlegen(a), y = zerlegen(b);
-    return x.wert && y.wert && x.strom == y.strom && gleicheWerte(*x.wert, *y.wert) && x.daten == y.daten;
+    return x.wert && y.wert && x.strom == y.strom && pdf_objekte::gleicherWert(*x.wert, *y.wert) && x.daten == y.daten;
 }
 
 bool istStrom(const QByteArray& text) { return zerlegen(text).strom; }

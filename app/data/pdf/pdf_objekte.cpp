@@ -119,6 +119,41 @@ constexpr char16_t pdfDoc80[33] = {
 
 }  // namespace
 
+namespace {
+
+bool gleicherWert(const PdfWert& a, const PdfWert& b, int tiefe) {
+    if (tiefe > 64)
+        return false;
+    if (const auto x = a.zahl(), y = b.zahl(); x && y)
+        return *x == *y || std::abs(*x - *y) < 1e-6 ||
+               ((std::trunc(*x) != *x || std::trunc(*y) != *y) && float(*x) == float(*y));
+    if (a.art() != b.art())
+        return false;
+    if (const auto x = a.liste(), y = b.liste(); x && y) {
+        if (x->size() != y->size())
+            return false;
+        for (qsizetype i = 0; i < x->size(); ++i)
+            if (!gleicherWert((*x)[i], (*y)[i], tiefe + 1))
+                return false;
+        return true;
+    }
+    if (const auto x = a.dict(), y = b.dict(); x && y) {
+        if (x->size() != y->size())
+            return false;
+        for (const auto& [schluessel, wert] : *x) {
+            const PdfWert* anderer = y->wert(schluessel);
+            if (!anderer || !gleicherWert(wert, *anderer, tiefe + 1))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+}  // namespace
+
+bool gleicherWert(const PdfWert& a, const PdfWert& b) { return gleicherWert(a, b, 0); }
+
 QString pdfTextAusBytes(QByteArrayView bytes) {
     const qsizetype n = bytes.size();
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -296,6 +296,14 @@ QByteArray pdfWertText(const PdfWert& wert);
 // text strings decodes through here.
 QString pdfTextAusBytes(QByteArrayView bytes);
 
+// Equal as a reader sees the values: a dictionary's entries in any order,
+// numbers whatever their written form (an integer equal to the real of the
+// same value, reals within a millionth, and a real the engine wrote back
+// at float precision, 73.413 as 73.413002, the value it had). Integers
+// beyond a float's precision compare exactly. Nesting deeper than 64
+// levels counts as different.
+bool gleicherWert(const PdfWert& a, const PdfWert& b);
+
 // Inflates zlib data (with header) into at most `max` bytes; more fails with
 // "Objektstrom zu groß", corrupt data with another FormatFehler. Data that
 // ends before its end marker gives what was inflated so far. `geleistet`,

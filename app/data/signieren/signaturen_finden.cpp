@@ -365,39 +365,6 @@ QList<GefundeneSignatur> signaturenFinden(QByteArrayView t) {
 
 namespace {
 
-// Equal as values: dictionaries whatever the order of their entries, numbers
-// whatever their written form. A program that saves by writing objects
-// anew changes neither.
-bool gleich(const PdfWert& a, const PdfWert& b, int tiefe = 0) {
-    if (tiefe > 32)
-        return false;
-    if (const auto x = a.zahl(), y = b.zahl(); x && y)
-        return std::abs(*x - *y) < 1e-6;
-    if (a.art() != b.art())
-        return false;
-    if (a.art() == PdfWert::Art::liste) {
-        const auto x = a.liste(), y = b.liste();
-        if (x->size() != y->size())
-            return false;
-        for (qsizetype i = 0; i < x->size(); ++i)
-            if (!gleich((*x)[i], (*y)[i], tiefe + 1))
-                return false;
-        return true;
-    }
-    if (a.art() == PdfWert::Art::dict) {
-        const auto x = a.dict(), y = b.dict();
-        if (x->size() != y->size())
-            return false;
-        for (const auto& [schluessel, wert] : *x) {
-            const PdfWert* anderer = y->wert(schluessel);
-            if (!anderer || !gleich(wert, *anderer, tiefe + 1))
-                return false;
-        }
-        return true;
-    }
-    return a == b;
-}
-
 // The dictionary without the given keys.
 PdfWert ohne(const PdfWert& dict, std::initializer_list<const char*> schluessel) {
     const auto d = dict.dict();
@@ -449,7 +416,7 @@ NachSignatur danachGeaendert(QByteArrayView datei, const GefundeneSignatur& sign
                 const bool strom = neu.istStrom(n);
                 if (strom != alt.istStrom(n))
                     return NachSignatur::inhalt;
-                if (gleich(ohne(*vorher, {"/Length", "/Filter", "/DecodeParms"}),
+                if (pdf_objekte::gleicherWert(ohne(*vorher, {"/Length", "/Filter", "/DecodeParms"}),
                            ohne(*w, {"/Length", "/Filter", "/DecodeParms"}))) {
                     if (!strom)
                         continue;
@@ -471,9 +438,9 @@ NachSignatur danachGeaendert(QByteArrayView datei, const GefundeneSignatur& sign
             // one that now refers to it; those are judged themselves.
             if (!vorher)
                 continue;
-            if (typ == "/Page" && gleich(ohne(*vorher, {"/Annots"}), ohne(*w, {"/Annots"})) && !neu.istStrom(n))
+            if (typ == "/Page" && pdf_objekte::gleicherWert(ohne(*vorher, {"/Annots"}), ohne(*w, {"/Annots"})) && !neu.istStrom(n))
                 continue;
-            if (typ == "/Catalog" && gleich(ohne(*vorher, {"/AcroForm", "/DSS", "/Metadata"}),
+            if (typ == "/Catalog" && pdf_objekte::gleicherWert(ohne(*vorher, {"/AcroForm", "/DSS", "/Metadata"}),
                                             ohne(*w, {"/AcroForm", "/DSS", "/Metadata"})))
                 continue;
             return NachSignatur::inhalt;

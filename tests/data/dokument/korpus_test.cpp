@@ -12,7 +12,6 @@
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
-#include "gemeinsam/frist.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -22,9 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -112,25 +109,6 @@ void umrissLesen(const QJsonArray& eintraege, int ebene, const std::function<int
     }
 }
 
-// A reader's output on the bytes; none when it fails.
-std::optional<QByteArray> leser(const QString& programm, const QStringList& argumente, const QByteArray& pdf) {
-    QTemporaryDir ordner;
-    QFile datei(ordner.filePath("ein.pdf"));
-    if (!datei.open(QIODevice::WriteOnly) || datei.write(pdf) != pdf.size())
-        return std::nullopt;
-    datei.close();
-    QProcess prozess;
-    prozess.start(programm, argumente + QStringList{datei.fileName(), "-"});
-    if (!prozess.waitForFinished(test::haengtNachMs)) {
-        prozess.kill();
-        prozess.waitForFinished();
-        return std::nullopt;
-    }
-    if (prozess.exitStatus() != QProcess::NormalExit || prozess.exitCode() != 0)
-        return std::nullopt;
-    return prozess.readAllStandardOutput();
-}
-
 Ansicht ansicht(const QByteArray& pdf, const std::function<int(int)>& position = [](int s) { return s; },
                 bool mitLesern = true) {
     Ansicht a;
@@ -185,7 +163,7 @@ Ansicht ansicht(const QByteArray& pdf, const std::function<int(int)>& position =
     a.qpdfCode = test::qpdfPruefen(pdf).first;
 
     // Layout may differ on a turned page; the characters do not.
-    const std::optional<QByteArray> text = mitLesern ? leser("pdftotext", {}, pdf) : std::nullopt;
+    const std::optional<QByteArray> text = mitLesern ? test::leserAusgabe("pdftotext", {"DATEI", "-"}, pdf) : std::nullopt;
     QStringList texte = text ? QString::fromUtf8(*text).split(u'\f') : QStringList();
     if (!texte.isEmpty() && texte.last().trimmed().isEmpty())
         texte.removeLast();
@@ -203,7 +181,7 @@ Ansicht ansicht(const QByteArray& pdf, const std::function<int(int)>& position =
     a.zeichen = zeichen.values();
     static const QStringList infoSchluessel{"Title:", "Subject:", "Keywords:", "Author:", "Creator:",
                                             "Tagged:", "Form:", "JavaScript:", "Encrypted:"};
-    const std::optional<QByteArray> info = mitLesern ? leser("pdfinfo", {}, pdf) : std::nullopt;
+    const std::optional<QByteArray> info = mitLesern ? test::leserAusgabe("pdfinfo", {}, pdf) : std::nullopt;
     a.infoGelesen = info.has_value();
     for (const QByteArray& zeile : info.value_or(QByteArray()).split('\n'))
         for (const QString& schluessel : infoSchluessel)

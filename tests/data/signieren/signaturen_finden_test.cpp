@@ -2,8 +2,10 @@
 // different programs write them, the damaged ones that must be passed
 // over or reported, and hostile files with very many /ByteRange entries,
 // read in linear time and bounded memory.
+#include "data/pdf/pdf_nachtrag.h"
 #include "data/signieren/signaturen_finden.h"
 #include "gemeinsam/grenzen.h"
+#include "gemeinsam/testhilfe.h"
 
 #include <gtest/gtest.h>
 
@@ -202,4 +204,27 @@ TEST(SignaturenFinden, FeindlicheDateienLinearUndBegrenzt) {
                                      {.cpuSekunden = 10, .speicherMiB = f.speicherMiB}),
                   QString());
     }
+}
+
+// What follows a signed revision: a page written again by the engine (its
+// reals at float precision) with a new annotation is annotations only; a
+// page whose box really moved is content.
+TEST(SignaturenFinden, DanachNurAnmerkungenAuchMitRealsInFloatGenauigkeit) {
+    const QByteArray signiert = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.276 841.89] >>",
+    });
+    GefundeneSignatur s;
+    s.bytebereich = {0, 10, 10, signiert.size() - 10};
+    const PdfRoh roh(signiert);
+    const qint64 notiz = roh.groesse();
+    const auto mitSeite = [&](const QByteArray& box) {
+        return roh.nachtragen({{3, "<< /Type /Page /Parent 2 0 R /MediaBox " + box + " /Annots [" +
+                                       QByteArray::number(notiz) + " 0 R] >>"},
+                               {notiz, "<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] /P 3 0 R >>"}});
+    };
+    EXPECT_EQ(signatur::danachGeaendert(mitSeite("[0 0 595.276001 841.890015]"), s), NachSignatur::nurAnmerkungen);
+    EXPECT_EQ(signatur::danachGeaendert(mitSeite("[0 0 600 841.89]"), s), NachSignatur::inhalt);
+    EXPECT_EQ(signatur::danachGeaendert(signiert, s), NachSignatur::nichts);
 }
