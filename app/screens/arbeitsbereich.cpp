@@ -68,7 +68,13 @@ public:
     // Shows the dialog when the load is still running after a moment, never
     // over another modal dialog (a question the load asks): that one keeps
     // the input.
-    void spaeterZeigen() { QTimer::singleShot(ladeDialogNachMs, this, [this] { _zeigen(); }); }
+    void spaeterZeigen() {
+        _zeitgeber.setSingleShot(true);
+        connect(&_zeitgeber, &QTimer::timeout, this, [this] { _zeigen(); });
+        _zeitgeber.start(ladeDialogNachMs);
+    }
+    // The job is done already: the dialog is not shown at all.
+    void nichtZeigen() { _zeitgeber.stop(); }
 
     void beenden() {
         _beendet = true;
@@ -92,13 +98,14 @@ private:
         if (_beendet)
             return;
         if (QApplication::activeModalWidget()) {
-            QTimer::singleShot(ladeDialogNachMs, this, [this] { _zeigen(); });
+            _zeitgeber.start(ladeDialogNachMs);
             return;
         }
         open();
     }
 
     QLabel* _status = nullptr;
+    QTimer _zeitgeber;
     bool _beendet = false;
 };
 
@@ -278,14 +285,17 @@ QFuture<void> ladenUndZeigen(QWidget* kontext, Ladeauftrag auftrag) {
 
     QPointer<LadeDialog> dialog = new LadeDialog(kontext ? kontext->window() : nullptr);
     dialog->statusSetzen(sprache::tr("Öffne …"));
-    dialog->spaeterZeigen();
     StatusMelden status = [dialog](const QString& text) {
         if (dialog)
             dialog->statusSetzen(text);
         return text;
     };
 
+    dialog->spaeterZeigen();
     const QFuture<GeladenesDokument> job = intern::sicher<GeladenesDokument>([&] { return auftrag(status); });
+    // A job done at once never shows it.
+    if (job.isFinished() && dialog)
+        dialog->nichtZeigen();
 
     intern::wennFertig(job, [ziel, dialog, versprechen](QFuture<GeladenesDokument> f) {
         std::optional<GeladenesDokument> geladen;
