@@ -2,6 +2,7 @@
 // instance took the arguments, and calls velmor_programm with them.
 #include "einzelinstanz.h"
 #include "hauptfenster.h"
+#include "plattform/zeitmarken.h"
 #include "programm.h"
 
 #include <QApplication>
@@ -10,7 +11,9 @@ extern "C" int velmor_programm(int argc, char** argv, int vorher) {
     QApplication::setOrganizationName(QStringLiteral("Velmor"));
     QApplication::setApplicationName(QStringLiteral("VelmorPDF"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmor PDF"));
+    velmor::zeitmarken::melden("geladen");
     QApplication anwendung(argc, argv);
+    velmor::zeitmarken::melden("anwendung");
 
     QStringList argumente = anwendung.arguments();
     if (!argumente.isEmpty())
@@ -25,10 +28,12 @@ extern "C" int velmor_programm(int argc, char** argv, int vorher) {
         return 0;
 
     velmor::Hauptfenster fenster(argumente);
+    velmor::zeitmarken::melden("fenster");
     instanz.setzeEmpfaenger([&fenster](const QString& pfad, bool zusammenfuehren) {
         return fenster.dateiUebernehmen(pfad, zusammenfuehren);
     });
     QObject::connect(&instanz, &velmor::Einzelinstanz::geweckt, &fenster, &velmor::Hauptfenster::nachVorn);
     fenster.showMaximized();
+    velmor::zeitmarken::melden("gezeigt");
     return anwendung.exec();
 }

@@ -1,6 +1,7 @@
 #include "plattform/vorlesen.h"
 
 #include "kern/fehler.h"
+#include "plattform/spaete_bibliothek.h"
 #include "plattform/zukunft.h"
 
 #include <QAudioDevice>
@@ -98,6 +99,17 @@ QThreadPool& motorFaden() {
     return *pool;
 }
 
+// eSpeak NG is opened when speech is first asked for
+// (plattform/spaete_bibliothek.h): linked, it and the sound server's
+// libraries it brings cost every start about 2 ms.
+#define ESPEAK_FUNKTIONEN(X)                                                                              \
+    X(espeak_Initialize)                                                                                  \
+    X(espeak_SetSynthCallback) X(espeak_SetVoiceByName) X(espeak_SetParameter) X(espeak_Synth) X(espeak_Synchronize)
+struct Espeak {
+    ESPEAK_FUNKTIONEN(VELMOR_SPAET_ZEIGER)
+};
+
+const Espeak* es_ = nullptr;  // the engine's functions once it started (engine thread only)
 int rate_ = 0;            // sample rate, 0 before the engine started, < 0 when it failed
 QByteArray* ziel_ = nullptr;  // where the callback collects samples (engine thread only)
 
@@ -110,11 +122,16 @@ int sammeln(short* wav, int anzahl, espeak_EVENT*) {
 // On the engine thread.
 bool motorBereit() {
     if (rate_ == 0) {
-        rate_ = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr, 0);
+        QString grund;
+        es_ = spaet::laden<Espeak>(
+            VELMOR_SO_ESPEAK, [](spaet::Binder& b, Espeak& t) { ESPEAK_FUNKTIONEN(VELMOR_SPAET_BINDEN) }, &grund);
+        if (!es_)
+            qWarning("Sprachausgabe: %s", qPrintable(grund));
+        rate_ = es_ ? es_->espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr, 0) : -1;
         if (rate_ <= 0)
             rate_ = -1;
         else
-            espeak_SetSynthCallback(&sammeln);
+            es_->espeak_SetSynthCallback(&sammeln);
     }
     return rate_ > 0;
 }
@@ -123,10 +140,10 @@ bool motorBereit() {
 // their full tag, the rest by their language.
 bool stimmeSetzen(const QString& tag) {
     const QByteArray voll = tag.toLower().toUtf8();
-    if (espeak_SetVoiceByName(voll.constData()) == EE_OK)
+    if (es_->espeak_SetVoiceByName(voll.constData()) == EE_OK)
         return true;
     const QByteArray sprache = voll.split('-').value(0);
-    return !sprache.isEmpty() && espeak_SetVoiceByName(sprache.constData()) == EE_OK;
+    return !sprache.isEmpty() && es_->espeak_SetVoiceByName(sprache.constData()) == EE_OK;
 }
 
 }  // namespace
@@ -156,13 +173,13 @@ QFuture<QByteArray> synthetisieren(const QString& text, const QString& tag, int 
         if (!motorBereit())
             throw ZustandsFehler(QStringLiteral("Die Sprachausgabe ließ sich nicht starten"));
         stimmeSetzen(tag);
-        espeak_SetParameter(espeakRATE, std::clamp(rate, rateMinimum, rateMaximum), 0);
+        es_->espeak_SetParameter(espeakRATE, std::clamp(rate, rateMinimum, rateMaximum), 0);
         QByteArray pcm;
         ziel_ = &pcm;
         const QByteArray utf8 = text.toUtf8();
-        const espeak_ERROR e =
-            espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
-        espeak_Synchronize();
+        const espeak_ERROR e = es_->espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
+                                                 espeakCHARS_UTF8, nullptr, nullptr);
+        es_->espeak_Synchronize();
         ziel_ = nullptr;
         if (e != EE_OK)
             throw ZustandsFehler(QStringLiteral("Die Sprachausgabe ließ sich nicht starten"));

@@ -1,5 +1,7 @@
 #include "dienste/druck_dienst.h"
 
+#include "plattform/spaete_bibliothek.h"
+
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -12,6 +14,18 @@
 namespace velmor {
 
 namespace {
+
+// CUPS is opened on the first job handed to it (plattform/spaete_bibliothek.h):
+// linked, it and its TLS and Kerberos libraries cost every start about 5 ms.
+#define CUPS_FUNKTIONEN(X) X(cupsAddOption) X(cupsPrintFile2) X(cupsFreeOptions) X(cupsLastErrorString)
+struct Cups {
+    CUPS_FUNKTIONEN(VELMOR_SPAET_ZEIGER)
+};
+
+const Cups* cups(QString* fehler) {
+    return spaet::laden<Cups>(
+        VELMOR_SO_CUPS, [](spaet::Binder& b, Cups& t) { CUPS_FUNKTIONEN(VELMOR_SPAET_BINDEN) }, fehler);
+}
 
 const QString fehlerDrucker = QStringLiteral("drucker");
 const QString fehlerAuftrag = QStringLiteral("druckauftrag");
@@ -337,23 +351,30 @@ void DruckDienst::_beenden(const KanalRueckgabe& rueckgabe) {
             rueckgabe.erfolg();
         return;
     }
+    QString grund;
+    const Cups* c = cups(&grund);
+    if (!c) {
+        rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Druckauftrag ließ sich nicht übergeben"), grund);
+        return;
+    }
     cups_option_t* optionen = nullptr;
     int anzahl = 0;
     const char* seiten = a->duplex == QPrinter::DuplexNone         ? "one-sided"
                          : a->duplex == QPrinter::DuplexShortSide ? "two-sided-short-edge"
                                                                   : "two-sided-long-edge";
-    anzahl = cupsAddOption("sides", seiten, anzahl, &optionen);
+    anzahl = c->cupsAddOption("sides", seiten, anzahl, &optionen);
     if (a->grau)
-        anzahl = cupsAddOption("print-color-mode", "monochrome", anzahl, &optionen);
+        anzahl = c->cupsAddOption("print-color-mode", "monochrome", anzahl, &optionen);
     if (!a->papierName.isEmpty())
-        anzahl = cupsAddOption("media", a->papierName.toUtf8().constData(), anzahl, &optionen);
-    const int nummer = cupsPrintFile2(CUPS_HTTP_DEFAULT, a->drucker.toUtf8().constData(),
-                                      a->datei.toUtf8().constData(), a->titel.toUtf8().constData(), anzahl, optionen);
-    cupsFreeOptions(anzahl, optionen);
+        anzahl = c->cupsAddOption("media", a->papierName.toUtf8().constData(), anzahl, &optionen);
+    const int nummer = c->cupsPrintFile2(CUPS_HTTP_DEFAULT, a->drucker.toUtf8().constData(),
+                                         a->datei.toUtf8().constData(), a->titel.toUtf8().constData(), anzahl,
+                                         optionen);
+    c->cupsFreeOptions(anzahl, optionen);
     if (nummer <= 0) {
         // CUPS's own reason goes along in the details.
         rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Druckauftrag ließ sich nicht übergeben"),
-                         QString::fromUtf8(cupsLastErrorString()));
+                         QString::fromUtf8(c->cupsLastErrorString()));
         return;
     }
     rueckgabe.erfolg();

@@ -1,6 +1,7 @@
 #include "dienste/ocr_dienst.h"
 
 #include "data/erkennung/ocr.h"
+#include "plattform/spaete_bibliothek.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,8 +13,7 @@
 
 #include <leptonica/allheaders.h>
 #include <omp.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
+#include <tesseract/capi.h>
 
 #include <memory>
 
@@ -27,6 +27,34 @@ const QString keineDaten = QStringLiteral(
 const QString unlesbar = QStringLiteral("Das Bild für die Texterkennung lässt sich nicht lesen");
 const QString zuGross = QStringLiteral("Das Bild ist für die Texterkennung zu groß");
 const QString gescheitert = QStringLiteral("Texterkennung fehlgeschlagen");
+const QString keinTesseract = QStringLiteral("Die Texterkennung ist nicht installiert: Tesseract fehlt.");
+
+// Tesseract and its image library are opened on the first recognition
+// (plattform/spaete_bibliothek.h), through their C interfaces.
+#define TESSERACT_FUNKTIONEN(X)                                                                          \
+    X(TessBaseAPICreate)                                                                                 \
+    X(TessBaseAPIDelete) X(TessBaseAPISetVariable) X(TessBaseAPIInit3) X(TessBaseAPISetPageSegMode)      \
+        X(TessBaseAPISetImage2) X(TessBaseAPIRecognize) X(TessBaseAPIGetIterator) X(TessBaseAPIClear)    \
+            X(TessResultIteratorDelete) X(TessResultIteratorNext) X(TessResultIteratorGetUTF8Text)       \
+                X(TessResultIteratorGetPageIteratorConst) X(TessPageIteratorBoundingBox) X(TessDeleteText)
+#define LEPTONICA_FUNKTIONEN(X) X(pixRead) X(pixDestroy) X(pixRotateOrth) X(pixFlipLR) X(pixFlipTB)
+
+struct Tesseract {
+    TESSERACT_FUNKTIONEN(VELMOR_SPAET_ZEIGER)
+};
+struct Leptonica {
+    LEPTONICA_FUNKTIONEN(VELMOR_SPAET_ZEIGER)
+};
+
+const Tesseract* tess(QString* fehler = nullptr) {
+    return spaet::laden<Tesseract>(
+        VELMOR_SO_TESSERACT, [](spaet::Binder& b, Tesseract& t) { TESSERACT_FUNKTIONEN(VELMOR_SPAET_BINDEN) }, fehler);
+}
+
+const Leptonica* lept(QString* fehler = nullptr) {
+    return spaet::laden<Leptonica>(
+        VELMOR_SO_LEPTONICA, [](spaet::Binder& b, Leptonica& t) { LEPTONICA_FUNKTIONEN(VELMOR_SPAET_BINDEN) }, fehler);
+}
 
 // The shared pool: its threads never expire, so each keeps the engine it
 // loaded once. Never destroyed: a recognition still running when the
@@ -42,14 +70,18 @@ QThreadPool& pool() {
 }
 
 struct PixLoeschen {
-    void operator()(Pix* p) const { pixDestroy(&p); }
+    void operator()(Pix* p) const { lept()->pixDestroy(&p); }
 };
 using PixPtr = std::unique_ptr<Pix, PixLoeschen>;
 
 // One loaded engine per thread and data folder: loading the data takes
 // longer than recognising a small page.
-tesseract::TessBaseAPI* engine(const QString& datenPfad) {
-    thread_local std::unique_ptr<tesseract::TessBaseAPI> api;
+struct EngineLoeschen {
+    void operator()(TessBaseAPI* api) const { tess()->TessBaseAPIDelete(api); }
+};
+
+TessBaseAPI* engine(const Tesseract& t, const QString& datenPfad) {
+    thread_local std::unique_ptr<TessBaseAPI, EngineLoeschen> api;
     thread_local QString geladen;
     if (api && geladen == datenPfad)
         return api.get();
@@ -59,15 +91,17 @@ tesseract::TessBaseAPI* engine(const QString& datenPfad) {
     // small page takes many times as long. Dynamic adjustment lets the
     // runtime hand out only the cores that are idle.
     omp_set_dynamic(1);
-    auto neu = std::make_unique<tesseract::TessBaseAPI>();
+    std::unique_ptr<TessBaseAPI, EngineLoeschen> neu(t.TessBaseAPICreate());
+    if (!neu)
+        return nullptr;
     // The engine's notes ("Estimating resolution …") are no concern of the
     // user; they go nowhere instead of the program's error output.
-    neu->SetVariable("debug_file", "/dev/null");
+    t.TessBaseAPISetVariable(neu.get(), "debug_file", "/dev/null");
     const QByteArray pfad = QFile::encodeName(datenPfad);
-    if (neu->Init(pfad.constData(), OcrDienst::sprache.toLatin1().constData(), tesseract::OEM_DEFAULT) != 0)
+    if (t.TessBaseAPIInit3(neu.get(), pfad.constData(), OcrDienst::sprache.toLatin1().constData()) != 0)
         return nullptr;
     // The whole page with its columns, as the command line tool reads it.
-    neu->SetPageSegMode(tesseract::PSM_AUTO);
+    t.TessBaseAPISetPageSegMode(neu.get(), tesseract::PSM_AUTO);
     api = std::move(neu);
     geladen = datenPfad;
     return api.get();
@@ -75,17 +109,17 @@ tesseract::TessBaseAPI* engine(const QString& datenPfad) {
 
 // The image turned as its EXIF orientation says, the way Qt shows it:
 // mirrored or flipped first, then a quarter turn clockwise.
-PixPtr ausgerichtet(PixPtr pix, QImageIOHandler::Transformations t) {
+PixPtr ausgerichtet(const Leptonica& l, PixPtr pix, QImageIOHandler::Transformations t) {
     if (!pix || t == QImageIOHandler::TransformationNone)
         return pix;
     if (t == QImageIOHandler::TransformationRotate270)
-        return PixPtr(pixRotateOrth(pix.get(), 3));
+        return PixPtr(l.pixRotateOrth(pix.get(), 3));
     if (t & QImageIOHandler::TransformationMirror)
-        pix = PixPtr(pixFlipLR(nullptr, pix.get()));
+        pix = PixPtr(l.pixFlipLR(nullptr, pix.get()));
     if (pix && (t & QImageIOHandler::TransformationFlip))
-        pix = PixPtr(pixFlipTB(nullptr, pix.get()));
+        pix = PixPtr(l.pixFlipTB(nullptr, pix.get()));
     if (pix && (t & QImageIOHandler::TransformationRotate90))
-        pix = PixPtr(pixRotateOrth(pix.get(), 1));
+        pix = PixPtr(l.pixRotateOrth(pix.get(), 1));
     return pix;
 }
 
@@ -161,39 +195,53 @@ OcrErgebnis OcrDienst::erkennen(const QString& datenPfad, const QString& bildPfa
             e.meldung = zuGross;
             return e;
         }
+        QString grund;
+        const Leptonica* l = lept(&grund);
+        const Tesseract* t = l ? tess(&grund) : nullptr;
+        if (!t || !l) {
+            qWarning("Texterkennung: %s", qPrintable(grund));
+            e.meldung = keinTesseract;
+            return e;
+        }
         const QImageIOHandler::Transformations drehung = leser.transformation();
-        PixPtr pix(pixRead(QFile::encodeName(bildPfad).constData()));
-        pix = ausgerichtet(std::move(pix), drehung);
+        PixPtr pix(l->pixRead(QFile::encodeName(bildPfad).constData()));
+        pix = ausgerichtet(*l, std::move(pix), drehung);
         if (!pix) {
             e.meldung = unlesbar;
             return e;
         }
-        tesseract::TessBaseAPI* api = engine(datenPfad);
+        TessBaseAPI* api = engine(*t, datenPfad);
         if (!api) {
             e.meldung = keineDaten;
             return e;
         }
-        api->SetImage(pix.get());
-        const bool ok = api->Recognize(nullptr) == 0;
+        t->TessBaseAPISetImage2(api, pix.get());
+        const bool ok = t->TessBaseAPIRecognize(api, nullptr) == 0;
         if (ok) {
-            std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+            const auto loeschen = [t](TessResultIterator* i) { t->TessResultIteratorDelete(i); };
+            std::unique_ptr<TessResultIterator, decltype(loeschen)> it(t->TessBaseAPIGetIterator(api), loeschen);
             if (it) {
                 do {
-                    if (it->Empty(tesseract::RIL_TEXTLINE))
+                    // No text (an image block) comes as no text at all.
+                    const auto textLoeschen = [t](char* p) { t->TessDeleteText(p); };
+                    std::unique_ptr<char, decltype(textLoeschen)> text(
+                        t->TessResultIteratorGetUTF8Text(it.get(), tesseract::RIL_TEXTLINE), textLoeschen);
+                    if (!text)
                         continue;
-                    int l = 0, t = 0, r = 0, b = 0;
-                    if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &l, &t, &r, &b) || r <= l)
+                    int links = 0, oben = 0, rechts = 0, unten = 0;
+                    if (!t->TessPageIteratorBoundingBox(t->TessResultIteratorGetPageIteratorConst(it.get()),
+                                                        tesseract::RIL_TEXTLINE, &links, &oben, &rechts, &unten) ||
+                        rechts <= links)
                         continue;
-                    std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-                    QString zeile = text ? QString::fromUtf8(text.get()) : QString();
+                    QString zeile = QString::fromUtf8(text.get());
                     while (zeile.endsWith(u'\n'))
                         zeile.chop(1);
-                    e.zeilen.append({zeile, QRectF(l, t, r - l, b - t)});
-                } while (it->Next(tesseract::RIL_TEXTLINE));
+                    e.zeilen.append({zeile, QRectF(links, oben, rechts - links, unten - oben)});
+                } while (t->TessResultIteratorNext(it.get(), tesseract::RIL_TEXTLINE));
             }
         }
         // The image belongs to this call; the engine keeps only its data.
-        api->Clear();
+        t->TessBaseAPIClear(api);
         if (!ok)
             return e;
         e.erfolg = true;

@@ -197,8 +197,9 @@ TEST_F(Texterkennung, SeiteWieDieKommandozeileUndAufDerSeiteJeDrehung) {
         ASSERT_EQ(zeilen.size(), 2) << r;
         EXPECT_EQ(texte(zeilen), (QStringList{"Grüße aus Köln", "Die Straße ist länger"})) << r;
         // Our lines are the command line tool's on the same image.
-        if (r == 0)
+        if (r == 0) {
             EXPECT_EQ(texte(zeilen), kommandozeile(kopie));
+        }
         for (int i = 0; i < 2; ++i) {
             const PdfRechteck& ist = zeilen[i].rechteck;
             const PdfRechteck s = gedreht(soll[i].rechteck, r);
