@@ -1,65 +1,41 @@
 #include "plattform/ton_geraet.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QAudioSource>
-#include <QMediaDevices>
+#include "plattform/ton_strecke.h"
+
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
 
 namespace velmor {
 
-namespace {
-
-QString fehlerText(QAudio::Error fehler) {
-    switch (fehler) {
-    case QAudio::OpenError:
-        return QStringLiteral("Das Gerät ließ sich nicht öffnen");
-    case QAudio::IOError:
-        return QStringLiteral("Lese- oder Schreibfehler am Gerät");
-    case QAudio::FatalError:
-        return QStringLiteral("Das Gerät ist nicht mehr verfügbar");
-    default:
-        return QStringLiteral("Unbekannter Fehler");
-    }
-}
-
-}  // namespace
-
 TonGeraet::TonGeraet(QObject* eltern) : QObject(eltern) {
     _positionTakt.setInterval(100);
     connect(&_positionTakt, &QTimer::timeout, this, [this] {
         if (_senke)
-            emit position(_senke->processedUSecs());
+            emit position(_senke->verarbeitetUs());
     });
 }
 
 TonGeraet::~TonGeraet() { schliessen(); }
 
 void TonGeraet::aufnehmen() {
-    const QAudioDevice eingang = QMediaDevices::defaultAudioInput();
-    if (eingang.isNull())
-        throw TonFehlt(QStringLiteral("Tonaufnahme ist auf diesem System nicht verfügbar."));
-    QAudioFormat format;
-    format.setSampleRate(aufnahmeRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!eingang.isFormatSupported(format))
+    TonStrecke::Ohne ohne = TonStrecke::Ohne::nichts;
+    std::unique_ptr<TonStrecke> quelle =
+        TonStrecke::oeffnen(TonStrecke::Richtung::eingabe, {.rate = aufnahmeRate, .kanaele = 1, .bits = 16}, &ohne,
+                            nullptr, this);
+    if (ohne == TonStrecke::Ohne::formatNichtUnterstuetzt)
         throw ZustandsFehler(QStringLiteral("Das Gerät nimmt nicht mit 16 kHz auf"));
-
-    auto* quelle = new QAudioSource(eingang, format, this);
-    QIODevice* io = quelle->start();
-    if (!io || quelle->error() != QAudio::NoError) {
-        const QString text = fehlerText(quelle->error());
-        quelle->stop();
-        delete quelle;
+    if (!quelle)
+        throw TonFehlt(QStringLiteral("Tonaufnahme ist auf diesem System nicht verfügbar."));
+    QIODevice* io = quelle->starten();
+    if (!io || quelle->fehler() != TonStrecke::Fehler::keiner) {
+        const QString text = TonStrecke::fehlerText(quelle->fehler());
+        quelle->stoppen();
         throw ZustandsFehler(text);
     }
     // A new recording replaces one still running only once it has started.
     verwerfen();
-    _quelle = quelle;
+    _quelle = quelle.release();
     _eingang = io;
     _aufnahme.clear();
     _quadrate = 0;
@@ -114,7 +90,7 @@ void TonGeraet::_quelleLoesen() {
         return;
     if (_eingang)
         disconnect(_eingang, nullptr, this, nullptr);
-    _quelle->stop();
+    _quelle->stoppen();
     delete _quelle;
     _quelle = nullptr;
     _eingang = nullptr;
@@ -122,25 +98,24 @@ void TonGeraet::_quelleLoesen() {
 
 void TonGeraet::abspielen(const TonPcm& ton) {
     anhalten();
-    const QAudioDevice ausgang = QMediaDevices::defaultAudioOutput();
-    if (ausgang.isNull())
-        throw TonFehlt(QStringLiteral("Wiedergabe ist auf diesem System nicht verfügbar."));
-    QAudioFormat format;
-    format.setSampleRate(ton.rate);
-    format.setChannelCount(ton.kanaele);
-    format.setSampleFormat(ton.bits == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
-    if (!ausgang.isFormatSupported(format))
+    TonStrecke::Ohne ohne = TonStrecke::Ohne::nichts;
+    std::unique_ptr<TonStrecke> senke = TonStrecke::oeffnen(
+        TonStrecke::Richtung::ausgabe, {.rate = ton.rate, .kanaele = ton.kanaele, .bits = ton.bits}, &ohne, nullptr,
+        this);
+    if (ohne == TonStrecke::Ohne::formatNichtUnterstuetzt)
         throw ZustandsFehler(QStringLiteral("Das Gerät spielt dieses Format nicht ab"));
+    if (!senke)
+        throw TonFehlt(QStringLiteral("Wiedergabe ist auf diesem System nicht verfügbar."));
 
     _wiedergabe.close();
     _wiedergabe.setData(ton.daten);
     _wiedergabe.open(QIODevice::ReadOnly);
-    auto* senke = new QAudioSink(ausgang, format, this);
-    connect(senke, &QAudioSink::stateChanged, this, &TonGeraet::_senkeStand);
-    _senke = senke;
-    senke->start(&_wiedergabe);
-    if (senke->error() != QAudio::NoError && senke->error() != QAudio::UnderrunError) {
-        const QString text = fehlerText(senke->error());
+    connect(senke.get(), &TonStrecke::zustandGeaendert, this, &TonGeraet::_senkeStand);
+    _senke = senke.release();
+    _senke->starten(&_wiedergabe);
+    const TonStrecke::Fehler fehler = _senke->fehler();
+    if (fehler != TonStrecke::Fehler::keiner && fehler != TonStrecke::Fehler::unterlauf) {
+        const QString text = TonStrecke::fehlerText(fehler);
         _senkeLoesen();
         throw ZustandsFehler(text);
     }
@@ -151,16 +126,17 @@ void TonGeraet::_senkeStand() {
     if (!_senke)
         return;
     // Idle once every sample has been handed over and played out.
-    const bool amEnde = _senke->state() == QAudio::IdleState && _wiedergabe.atEnd();
-    const bool abgebrochen = _senke->state() == QAudio::StoppedState && _senke->error() != QAudio::NoError;
+    const bool amEnde = _senke->zustand() == TonStrecke::Zustand::leerlauf && _wiedergabe.atEnd();
+    const bool abgebrochen =
+        _senke->zustand() == TonStrecke::Zustand::angehalten && _senke->fehler() != TonStrecke::Fehler::keiner;
     if (!amEnde && !abgebrochen)
         return;
     // Deleting the sink inside its own signal is not allowed.
-    QAudioSink* senke = _senke;
+    TonStrecke* senke = _senke;
     _senke = nullptr;
     _positionTakt.stop();
     disconnect(senke, nullptr, this, nullptr);
-    senke->stop();
+    senke->stoppen();
     senke->deleteLater();
     emit fertig();
 }
@@ -171,10 +147,10 @@ void TonGeraet::_senkeLoesen() {
     _positionTakt.stop();
     if (!_senke)
         return;
-    QAudioSink* senke = _senke;
+    TonStrecke* senke = _senke;
     _senke = nullptr;
     disconnect(senke, nullptr, this, nullptr);
-    senke->stop();
+    senke->stoppen();
     delete senke;
 }
 

@@ -16,11 +16,11 @@
 #include <memory>
 #include <optional>
 
-class QAudioSink;
-class QAudioSource;
 class QIODevice;
 
 namespace velmor {
+
+class TonStrecke;
 
 // The system has no recorder (or no player) at all.
 class TonFehlt : public ZustandsFehler {
@@ -85,7 +85,7 @@ private:
     void _quelleLoesen();
     void _senkeLoesen();
 
-    QAudioSource* _quelle = nullptr;
+    TonStrecke* _quelle = nullptr;
     QPointer<QIODevice> _eingang;
     QByteArray _aufnahme;
     // Samples since the last level: their sum of squares and count.
@@ -93,7 +93,7 @@ private:
     qint64 _anzahl = 0;
     QElapsedTimer _pegelUhr;
 
-    QAudioSink* _senke = nullptr;
+    TonStrecke* _senke = nullptr;
     QBuffer _wiedergabe;
     QTimer _positionTakt;
 };

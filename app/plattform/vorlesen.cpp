@@ -2,14 +2,11 @@
 
 #include "kern/fehler.h"
 #include "plattform/spaete_bibliothek.h"
+#include "plattform/ton_strecke.h"
 #include "plattform/zukunft.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
 #include <QBuffer>
 #include <QHash>
-#include <QMediaDevices>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QThreadPool>
@@ -251,31 +248,34 @@ QFuture<void> SystemSprecher::sprechen(const QString& text) {
             _abschliessen(false);
             return;
         }
-        const QAudioDevice geraet = QMediaDevices::defaultAudioOutput();
-        if (geraet.isNull()) {
-            _abschliessen(false, std::make_exception_ptr(ZustandsFehler(QStringLiteral("Keine Tonausgabe gefunden"))));
+        TonStrecke::Ohne ohne = TonStrecke::Ohne::nichts;
+        std::unique_ptr<TonStrecke> sink = TonStrecke::oeffnen(
+            TonStrecke::Richtung::ausgabe, {.rate = vorlesen::abtastrate(), .kanaele = 1, .bits = 16}, &ohne, nullptr,
+            this);
+        if (!sink) {
+            _abschliessen(false, std::make_exception_ptr(ZustandsFehler(
+                                     ohne == TonStrecke::Ohne::formatNichtUnterstuetzt
+                                         ? QStringLiteral("Die Tonausgabe ist nicht verfügbar")
+                                         : QStringLiteral("Keine Tonausgabe gefunden"))));
             return;
         }
-        QAudioFormat format;
-        format.setSampleRate(vorlesen::abtastrate());
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
-        _sink = new QAudioSink(geraet, format, this);
-        _sink->setVolume(_lautstaerke);
+        _sink = sink.release();
+        _sink->lautstaerkeSetzen(_lautstaerke);
         _puffer = new QBuffer(_sink);
         _puffer->setData(pcm);
         _puffer->open(QIODevice::ReadOnly);
-        connect(_sink, &QAudioSink::stateChanged, this, [this, nummer](QAudio::State zustand) {
+        connect(_sink, &TonStrecke::zustandGeaendert, this, [this, nummer] {
             if (nummer != _auftrag || !_sink)
                 return;
-            if (zustand == QAudio::IdleState && _puffer->atEnd())
+            const TonStrecke::Fehler fehler = _sink->fehler();
+            if (_sink->zustand() == TonStrecke::Zustand::leerlauf && _puffer->atEnd())
                 _abschliessen(false);
-            else if (_sink->error() != QAudio::NoError && _sink->error() != QAudio::UnderrunError)
+            else if (fehler != TonStrecke::Fehler::keiner && fehler != TonStrecke::Fehler::unterlauf)
                 _abschliessen(false, std::make_exception_ptr(
                                          ZustandsFehler(QStringLiteral("Die Tonausgabe ist nicht verfügbar"))));
         });
-        _sink->start(_puffer);
-        if (_sink->error() == QAudio::OpenError || _sink->error() == QAudio::FatalError)
+        _sink->starten(_puffer);
+        if (_sink->fehler() == TonStrecke::Fehler::oeffnen || _sink->fehler() == TonStrecke::Fehler::schwer)
             _abschliessen(false,
                           std::make_exception_ptr(ZustandsFehler(QStringLiteral("Die Tonausgabe ist nicht verfügbar"))));
     });
@@ -289,11 +289,11 @@ void SystemSprecher::stoppen() {
 
 void SystemSprecher::_abschliessen(bool abgebrochen, std::exception_ptr fehler) {
     if (_sink) {
-        QAudioSink* sink = _sink;
+        TonStrecke* sink = _sink;
         _sink = nullptr;
         _puffer = nullptr;
         sink->disconnect(this);
-        sink->stop();
+        sink->stoppen();
         sink->deleteLater();
     }
     if (!_offen)

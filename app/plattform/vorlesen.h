@@ -15,10 +15,11 @@
 #include <memory>
 #include <optional>
 
-class QAudioSink;
 class QBuffer;
 
 namespace velmor {
+
+class TonStrecke;
 
 // The words to speak for one page (0-based index in the page list), never
 // more than 600 characters.
@@ -84,7 +85,7 @@ private:
     double _lautstaerke = 1;
     int _auftrag = 0;  // the number of the pending sprechen
     std::shared_ptr<QPromise<void>> _offen;
-    QAudioSink* _sink = nullptr;
+    TonStrecke* _sink = nullptr;
     QBuffer* _puffer = nullptr;
     QByteArray _gesprochen;
 };
