@@ -3,6 +3,7 @@
 #include "kern/fehler.h"
 #include "data/pdf/pdf_objekte.h"
 #include "fuzz_pruefen.h"
+#include "parser_oben_vergleich.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,6 +29,8 @@ bool mitSchluesselwort(const PdfWert& wert) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
     const QByteArray text(reinterpret_cast<const char*>(daten), static_cast<qsizetype>(groesse));
+    // The top-level read of the first value agrees with the whole read.
+    FUZZ_PRUEFEN(parser_vergleich::obenWieGanz(text).isEmpty());
     PdfParser parser(text);
     // Successive values, as a caller reading an object stream would.
     for (int i = 0; i < 64; ++i) {

@@ -96,6 +96,9 @@ publish-hinfo=no
 EOF2
   avahi-daemon --no-drop-root --no-chroot --no-rlimits --no-proc-title -f "$w/avahi.conf" > "$w/avahi.log" 2>&1 &
   pids+=($!)
-  warten 6000 dbus-send --system --print-reply --dest=org.freedesktop.Avahi / \
-    org.freedesktop.Avahi.Server.GetVersionString
+  # Running, not only on the bus: a service registered while the daemon
+  # still probes its host name is dropped when the probe meets a conflict,
+  # and ippeveprinter does not register again.
+  warten 6000 sh -c 'dbus-send --system --print-reply --dest=org.freedesktop.Avahi / \
+    org.freedesktop.Avahi.Server.GetState | grep -q "int32 2"'
 }

@@ -24,12 +24,15 @@ protokolle_zeigen() {
   done
 }
 namensraum_einrichten velmor-netz
-dbus_und_avahi || exit 1
 
 # The machine's own address and a neighbour in the same /24, both on the
-# loopback: the subnet probe finds the neighbour and nothing else.
+# loopback: the subnet probe finds the neighbour and nothing else. They are
+# there before Avahi starts: added while it ran, they made it announce its
+# host name anew, meet its own records as a conflict and drop the printers
+# registered meanwhile.
 ip addr add 10.77.0.5/32 dev lo
 ip addr add 10.77.0.23/32 dev lo
+dbus_und_avahi || exit 1
 
 # Each printer keeps its jobs to itself; only its announcement matters here.
 for drucker in "8631 application/pdf,image/jpeg PDFJPEG" "8632 image/jpeg JPEG" "8633 image/png PNG"; do

@@ -229,7 +229,7 @@ private:
         if (const PdfWert* annots = seite.wert("/Annots")) {
             if (const std::shared_ptr<const PdfListe> liste = _q.array(*annots)) {
                 for (const PdfWert& eintrag : *liste) {
-                    const std::shared_ptr<const PdfDict> a = _q.dict(eintrag);
+                    const std::shared_ptr<const PdfDict> a = _annotation(eintrag);
                     if (!a) {
                         ++s.anmerkungen;
                         continue;
@@ -243,6 +243,21 @@ private:
             }
         }
         return s;
+    }
+
+    // An entry of /Annots as far as its count needs it: where the reader
+    // can, the annotation's top level only (its action, border and
+    // appearance are what a long document's links cost to read).
+    std::shared_ptr<const PdfDict> _annotation(const PdfWert& eintrag) {
+        if constexpr (requires { _q.objektOben(qint64{}); }) {
+            if (const std::optional<PdfVerweis> v = eintrag.verweis()) {
+                const std::optional<PdfWert> w = _q.objektOben(v->nummer);
+                if (!w)
+                    return nullptr;
+                return w->verweis() ? _q.dict(*w) : w->dict();
+            }
+        }
+        return _q.dict(eintrag);
     }
 
     // ---- form fields ----

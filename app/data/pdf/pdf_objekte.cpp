@@ -249,6 +249,10 @@ void PdfDict::setzen(const QByteArray& schluessel, PdfWert wert) {
                 return;
             }
         }
+        // Most dictionaries of a file hold a handful of keys: room for four
+        // at once spares the growth by one, two and four.
+        if (_eintraege.capacity() == 0)
+            _eintraege.reserve(4);
         _eintraege.emplace_back(schluessel, std::move(wert));
         if (size() >= verzeichnisAb) {
             for (qsizetype i = 0; i < size(); ++i)
@@ -348,6 +352,111 @@ PdfWert PdfParser::_wert() {
     return _zahlOderVerweis(wort);
 }
 
+PdfWert PdfParser::wertOben() {
+    _leer();
+    if (!(_pos + 1 < _text.size() && _text.at(_pos) == '<' && _text.at(_pos + 1) == '<'))
+        return wert();
+    ++_tiefe;
+    TiefenWaechter waechter{_tiefe};
+    return _dict(true);
+}
+
+void PdfParser::_ueberspringen() {
+    ++_tiefe;
+    TiefenWaechter waechter{_tiefe};
+    if (_tiefe > maxTiefe)
+        throw FormatFehler(QStringLiteral("Zu tief verschachtelt"));
+    _leer();
+    const qsizetype n = _text.size();
+    if (_pos >= n)
+        throw FormatFehler(QStringLiteral("Ende"));
+    const char c = _text.at(_pos);
+    if (c == '<' && _pos + 1 < n && _text.at(_pos + 1) == '<') {
+        _pos += 2;
+        for (;;) {
+            _leer();
+            if (_pos + 1 < n && _text.at(_pos) == '>' && _text.at(_pos + 1) == '>') {
+                _pos += 2;
+                return;
+            }
+            if (_pos >= n || _text.at(_pos) != '/')
+                throw FormatFehler(QStringLiteral("Schlüssel erwartet"));
+            ++_pos;
+            _wort();
+            _ueberspringen();
+        }
+    }
+    if (c == '[') {
+        ++_pos;
+        for (;;) {
+            _leer();
+            if (_pos >= n)
+                throw FormatFehler(QStringLiteral("Array offen"));
+            if (_text.at(_pos) == ']') {
+                ++_pos;
+                return;
+            }
+            _ueberspringen();
+        }
+    }
+    if (c == '/') {
+        ++_pos;
+        _wort();
+        return;
+    }
+    if (c == '(') {
+        _literalUeberspringen();
+        return;
+    }
+    if (c == '<') {
+        _hex();
+        return;
+    }
+    const QByteArrayView wort = _wort();
+    if (wort.isEmpty()) {
+        ++_pos;
+        throw FormatFehler(QStringLiteral("Unerwartetes Zeichen {0}"), {QString(QChar(static_cast<uchar>(c)))});
+    }
+    if (wort == "true" || wort == "false" || wort == "null")
+        return;
+    // A number, a reference or a bare word: wert() never fails on either.
+    if (ganzzahlAus(wort)) {
+        const qsizetype gemerkt = _pos;
+        _leer();
+        if (ganzzahlAus(_wort())) {
+            _leer();
+            if (_pos < n && _text.at(_pos) == 'R') {
+                ++_pos;
+                return;
+            }
+        }
+        _pos = gemerkt;
+    }
+}
+
+void PdfParser::_literalUeberspringen() {
+    ++_pos;
+    const qsizetype n = _text.size();
+    const char* t = _text.constData();
+    // Escapes are read as _literal() reads them, into a scratch buffer.
+    QByteArray ausFlucht;
+    int klammern = 1;
+    while (_pos < n) {
+        const char c = t[_pos++];
+        if (c == '(') {
+            ++klammern;
+        } else if (c == ')') {
+            if (--klammern == 0)
+                return;
+        } else if (c == '\\') {
+            if (_pos >= n)
+                return;
+            ausFlucht.clear();
+            _pos = pdf_objekte::zeichen::fluchtLesen(_text, _pos, ausFlucht);
+        }
+    }
+}
+
 PdfWert PdfParser::_zahlOderVerweis(QByteArrayView wort) {
     if (const std::optional<qint64> ganz = ganzzahlAus(wort)) {
         // «12 0 R» is a reference; otherwise the integer stands alone.
@@ -368,7 +477,7 @@ PdfWert PdfParser::_zahlOderVerweis(QByteArrayView wort) {
     return PdfNameWert{QByteArray(wort.data(), wort.size())};
 }
 
-PdfWert PdfParser::_dict() {
+PdfWert PdfParser::_dict(bool nurOben) {
     _pos += 2;
     PdfDict dict;
     for (;;) {
@@ -384,6 +493,17 @@ PdfWert PdfParser::_dict() {
         QByteArray schluessel;
         schluessel.reserve(wort.size() + 1);
         schluessel.append('/').append(wort);
+        if (nurOben) {
+            _leer();
+            const bool verschachtelt = _pos < _text.size() &&
+                                       (_text.at(_pos) == '[' || (_text.at(_pos) == '<' && _pos + 1 < _text.size() &&
+                                                                  _text.at(_pos + 1) == '<'));
+            if (verschachtelt) {
+                _ueberspringen();
+                dict.setzen(schluessel, PdfWert());
+                continue;
+            }
+        }
         dict.setzen(schluessel, wert());
     }
 }

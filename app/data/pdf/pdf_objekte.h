@@ -136,6 +136,12 @@ public:
     // The value starting at pos (after whitespace and comments); pos is then
     // just behind it. Nesting deeper than 64 fails with "Zu tief verschachtelt".
     PdfWert wert();
+    // The same value read the same way (the same end, the same failures),
+    // but a dictionary keeps only its top level: a value that is itself a
+    // dictionary or an array is passed over and null in its place. Looking
+    // at an annotation's type then builds none of its action, border or
+    // appearance.
+    PdfWert wertOben();
 
     const QByteArray& text() const { return _text; }
     qsizetype pos() const { return _pos; }
@@ -143,13 +149,17 @@ public:
 
 private:
     PdfWert _wert();
-    PdfWert _dict();
+    // With nurOben, values that are dictionaries or arrays are passed over.
+    PdfWert _dict(bool nurOben = false);
     PdfWert _array();
     PdfZeichenkette _literal();
     PdfZeichenkette _hex();
     PdfWert _zahlOderVerweis(QByteArrayView wort);
     QByteArrayView _wort();
     void _leer();
+    // Passes over one value as wert() reads it, building nothing.
+    void _ueberspringen();
+    void _literalUeberspringen();
 
     QByteArray _text;
     qsizetype _pos = 0;

@@ -354,7 +354,8 @@ void PdfQuerverweise::_trailerMerken(const PdfDict& trailer) {
         _wurzel = wurzel->verweis();
 }
 
-std::optional<PdfWert> PdfQuerverweise::_objektBei(qsizetype ort, qint64 nummer, qsizetype* danach) const {
+std::optional<PdfWert> PdfQuerverweise::_objektBei(qsizetype ort, qint64 nummer, qsizetype* danach,
+                                                   bool nurOben) const {
     const QByteArrayView t(_text);
     if (ort < 0 || ort >= t.size())
         return std::nullopt;
@@ -377,7 +378,7 @@ std::optional<PdfWert> PdfQuerverweise::_objektBei(qsizetype ort, qint64 nummer,
     try {
         PdfParser parser(
             QByteArray::fromRawData(_text.constData() + start, std::min<qsizetype>(maxObjektText, t.size() - start)));
-        PdfWert wert = parser.wert();
+        PdfWert wert = nurOben ? parser.wertOben() : parser.wert();
         if (danach)
             *danach = start + parser.pos();
         return wert;
@@ -516,29 +517,49 @@ std::optional<QByteArray> PdfQuerverweise::stromObjektText(qint64 nummer) const 
     return strom.daten.mid(*lage, ende - *lage).trimmed();
 }
 
+std::optional<PdfWert> PdfQuerverweise::_lesen(qint64 nummer, bool nurOben) const {
+    std::optional<PdfWert> wert;
+    const auto eintrag = _eintraege.constFind(nummer);
+    if (eintrag == _eintraege.constEnd() || eintrag->ort < 0)
+        return wert;
+    if (eintrag->index < 0) {
+        wert = _objektBei(qsizetype(eintrag->ort), nummer, nullptr, nurOben);
+    } else {
+        const Strom& strom = _objektStrom(eintrag->ort);
+        const auto lage = strom.lage.constFind(nummer);
+        if (strom.lesbar && lage != strom.lage.constEnd()) {
+            try {
+                PdfParser parser(
+                    QByteArray::fromRawData(strom.daten.constData() + *lage, strom.daten.size() - *lage));
+                wert = nurOben ? parser.wertOben() : parser.wert();
+            } catch (const Fehler&) {
+            }
+        }
+    }
+    if (!wert)
+        _fehlerhaft = true;
+    return wert;
+}
+
+std::optional<PdfWert> PdfQuerverweise::objektOben(qint64 nummer) const {
+    if (auto it = _objekte.constFind(nummer); it != _objekte.constEnd())
+        return *it;
+    // A second look, and an object that is no page or annotation, is read
+    // whole and kept as objekt() keeps it: a crafted file that lists one
+    // object on every page has it read once, not once per page.
+    if (_nurEinmal.contains(nummer))
+        return objekt(nummer);
+    std::optional<PdfWert> wert = _lesen(nummer, true);
+    if (!einmalGelesen(wert))
+        return objekt(nummer);
+    _nurEinmal.insert(nummer);
+    return wert;
+}
+
 std::optional<PdfWert> PdfQuerverweise::objekt(qint64 nummer) const {
     if (auto it = _objekte.constFind(nummer); it != _objekte.constEnd())
         return *it;
-    std::optional<PdfWert> wert;
-    const auto eintrag = _eintraege.constFind(nummer);
-    if (eintrag != _eintraege.constEnd() && eintrag->ort >= 0) {
-        if (eintrag->index < 0) {
-            wert = _objektBei(qsizetype(eintrag->ort), nummer);
-        } else {
-            const Strom& strom = _objektStrom(eintrag->ort);
-            const auto lage = strom.lage.constFind(nummer);
-            if (strom.lesbar && lage != strom.lage.constEnd()) {
-                try {
-                    PdfParser parser(QByteArray::fromRawData(strom.daten.constData() + *lage,
-                                                             strom.daten.size() - *lage));
-                    wert = parser.wert();
-                } catch (const Fehler&) {
-                }
-            }
-        }
-        if (!wert)
-            _fehlerhaft = true;
-    }
+    const std::optional<PdfWert> wert = _lesen(nummer, false);
     // Pages and annotations are read once each on the way through the page
     // tree; keeping them would hold every page of a long document for as
     // long as the reader lives. One asked for a second time is kept (a

@@ -38,6 +38,10 @@ public:
     // The object, parsed; none when the tables do not name it (a free or
     // missing object) or when it cannot be read (then fehlerhaft()).
     std::optional<PdfWert> objekt(qint64 nummer) const;
+    // The object with a dictionary's top level only (PdfParser::wertOben),
+    // for a look at its keys: the whole object when it is kept already.
+    // Kept itself never; a failure to read it counts as in objekt().
+    std::optional<PdfWert> objektOben(qint64 nummer) const;
 
     // An object the tables name could not be read where they say it is:
     // the tables do not describe this file, and what was read through them
@@ -91,7 +95,10 @@ private:
     // The value of the object whose header "n g obj" stands at `ort`, after
     // a short run of whitespace and comments there, and where its text
     // continues; none when no such header is there.
-    std::optional<PdfWert> _objektBei(qsizetype ort, qint64 nummer, qsizetype* danach = nullptr) const;
+    // One object read afresh, whole or with its top level only.
+    std::optional<PdfWert> _lesen(qint64 nummer, bool nurOben) const;
+    std::optional<PdfWert> _objektBei(qsizetype ort, qint64 nummer, qsizetype* danach = nullptr,
+                                      bool nurOben = false) const;
     // The data of the stream whose dictionary ends at `nachDict`, decoded
     // (Flate, PNG predictors, the TIFF predictor for bytes); none for anything else.
     std::optional<QByteArray> _stromDaten(const PdfDict& dict, qsizetype nachDict, qint64 max) const;

@@ -371,9 +371,9 @@ PdfWert ohne(const PdfWert& dict, std::initializer_list<const char*> schluessel)
     if (!d)
         return dict;
     PdfDict rest;
-    for (const auto& [k, w] : *d)
-        if (std::none_of(schluessel.begin(), schluessel.end(), [&](const char* s) { return k == s; }))
-            rest.setzen(k, w);
+    for (const PdfDict::Eintrag& e : *d)
+        if (std::none_of(schluessel.begin(), schluessel.end(), [&](const char* s) { return e.first == s; }))
+            rest.setzen(e.first, e.second);
     return PdfWert(std::move(rest));
 }
 

@@ -29,11 +29,16 @@ QByteArray seitenbaum() {
         {4, "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R 7 0 R] /Count 3 /CropBox [100 50 500 390] >>"},
         {5, "<< /Type /Page /Parent 4 0 R /Rotate 180 /Annots [<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] "
             "/VelmorDaten (x) >>] >>"},
-        {6, "<< /Type /Page /Parent 4 0 R /Rotate -90 /MediaBox [0 0 300 200] /Annots [99 0 R] >>"},
+        {6, "<< /Type /Page /Parent 4 0 R /Rotate -90 /MediaBox [0 0 300 200] /Annots [99 0 R 12 0 R 13 0 R] >>"},
         {7, "<< /Type /Page /Parent 4 0 R /Rotate 45.7 /CropBox [500 390 100 50] /MediaBox [0 0 0 0] >>"},
         {9, "<< /Type /Page /Parent 2 0 R /Rotate 270 /MediaBox [0 0 200 100 5] /CropBox [10 20] >>"},
         {10, "<< /Type /Annot /Subtype /Link /Rect [10 10 50 50] >>"},
         {11, "<< /Type /Annot /Subtype /Popup /Rect [0 0 10 10] >>"},
+        // An own link and a file's link, with actions and borders whose
+        // strings hold what ends a dictionary or an array.
+        {12, "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /A << /S /URI /URI (http://x/>>]\\)) >> "
+             "/VelmorDaten << /Farbe [1 0 0] >> >>"},
+        {13, "<< /Type /Annot /Border [0 0 1 [3 (])]] /Subtype /Link /Rect [0 0 9 9] /A << /S /GoTo /D [3 0 R /Fit] >> >>"},
     });
 }
 

@@ -2,6 +2,7 @@
 // the writer back to PDF syntax.
 #include "kern/fehler.h"
 #include "data/pdf/pdf_objekte.h"
+#include "fuzz/parser_oben_vergleich.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -110,6 +111,45 @@ TEST(PdfParser, MeldetJedenFormatfehler) {
             EXPECT_EQ(f.meldung(), meldung);
         }
     }
+}
+
+// The top level of a dictionary alone: the same end and the same failures
+// as the whole read, the simple values the same, the nested ones null.
+TEST(PdfParser, ObenLiestWieGanzNurOhneVerschachteltes) {
+    const QByteArray werte[] = {
+        "1",
+        "12 0 R",
+        "/Link",
+        "(a>>b])",
+        "(a\\)>>]b)",
+        "[ (a\\)>>]b) (\\\\) (\\() ]",
+        "<< /D (\\(>>) /E (\\101) >>",
+        "<3E3E5D>",
+        "[1 (]) <5D> << /A (>>) >> [2 [3]] % ] >>\n 4]",
+        "<< /S /URI /URI (http://x/>>) /Next [ << /D [1 0 R /XYZ] >> ] >>",
+        "<< /A << /B << /C (x) >> >> >>",
+        "[ 1 0 R 2 0 R ]",
+        "true",
+        "null",
+        verschachtelt(62, "(])"),
+        // Failures of the nested value, as the whole read meets them.
+        verschachtelt(63, ""),
+        "[1 2",
+        "<< 1 2 >>",
+        "[ <4G> ]",
+        "[ ) ]",
+        "<< /A >>",
+    };
+    for (const QByteArray& w : werte) {
+        const QByteArray text = "<< /Type /Annot /Subtype /Link /X " + w + " /Rect [0 0 1 1] /F 4 >> rest";
+        EXPECT_EQ(parser_vergleich::obenWieGanz(text), QString()) << text.left(120).toStdString();
+    }
+    // The nested values are null, the simple ones as read.
+    const PdfWert oben = PdfParser("<< /A [1] /B << /C 2 >> /D 3 0 R /E (x) >>").wertOben();
+    EXPECT_EQ(oben, (PdfDict{{"/A", PdfWert()}, {"/B", PdfWert()}, {"/D", verweis(3)}, {"/E", kette("x")}}));
+    // Anything but a dictionary is read whole.
+    PdfParser liste("[1 [2] << /A 3 >>]");
+    EXPECT_EQ(liste.wertOben(), parse("[1 [2] << /A 3 >>]"));
 }
 
 TEST(PdfParser, TiefeFaelltNachEinemFehlerZurueck) {
