@@ -20,6 +20,7 @@
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "grosses_dokument.h"
+#include "messreihe.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
@@ -162,11 +163,6 @@ qsizetype aenderung(const QByteArray& original, const QByteArray& gespeichert) {
     }
 }
 
-double median(std::vector<double> werte) {
-    std::sort(werte.begin(), werte.end());
-    return werte.empty() ? 0 : werte[werte.size() / 2];
-}
-
 void messen(const QString& pfad, int runden) {
     QFile f(pfad);
     if (!f.open(QIODevice::ReadOnly))
@@ -177,7 +173,7 @@ void messen(const QString& pfad, int runden) {
     const QString rohesZiel = ordner.filePath(QStringLiteral("roh.pdf"));
     auto modell = test::warteAuf(dokument_laden::oeffnen(pdf, QFileInfo(pfad).fileName()));
     annotationHinzufuegen(*modell);
-    std::vector<double> unsere, rohe, verhaeltnisse;
+    bench::Messreihe unsere, rohe, verhaeltnisse;
     bool vorne = true, angehaengt = true;
     qsizetype unsereGroesse = 0, geaendert = 0;
     qint64 roheGroesse = 0;
@@ -194,9 +190,9 @@ void messen(const QString& pfad, int runden) {
             return;
         if (i == 0)
             continue;  // warm-up
-        unsere.push_back(ms);
-        rohe.push_back(roh.ms);
-        verhaeltnisse.push_back(ms / roh.ms);
+        unsere.werte.push_back(ms);
+        rohe.werte.push_back(roh.ms);
+        verhaeltnisse.werte.push_back(ms / roh.ms);
         vorne = vorne && e.pdf.startsWith(pdf);
         angehaengt = angehaengt && e.angehaengt;
         unsereGroesse = e.pdf.size();
@@ -207,8 +203,8 @@ void messen(const QString& pfad, int runden) {
     }
     std::printf("%s (%.1f MB, %d Seiten): Speichern mit Datei %.1f ms, einfaches Programm %.1f ms, Verhältnis "
                 "(Median je Paar) %.2f; Original vorne: %s, angehängt: %s\n",
-                qPrintable(QFileInfo(pfad).fileName()), pdf.size() / 1e6, modell->seitenzahl(), median(unsere),
-                median(rohe), median(verhaeltnisse), vorne ? "ja" : "nein", angehaengt ? "ja" : "nein");
+                qPrintable(QFileInfo(pfad).fileName()), pdf.size() / 1e6, modell->seitenzahl(), unsere.median(),
+                rohe.median(), verhaeltnisse.median(), vorne ? "ja" : "nein", angehaengt ? "ja" : "nein");
     std::printf("  Nachtrag %lld Bytes, Engine %lld Bytes, Änderung (neue Objekte) %lld Bytes; Nachtrag/Änderung "
                 "%.2f, Engine/Änderung %.2f\n",
                 qlonglong(unsereGroesse - pdf.size()), qlonglong(roheGroesse - pdf.size()), qlonglong(geaendert),

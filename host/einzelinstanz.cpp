@@ -1,5 +1,4 @@
 #include "einzelinstanz.h"
-#include "uebergabe.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +16,7 @@ namespace velmor {
 
 namespace {
 
-constexpr int kopfBytes = 8;
+using uebergabe::kopfBytes;
 
 // The connecting process belongs to this user. The socket lies in a folder
 // only the user can enter; this holds even where that folder is shared.

@@ -10,6 +10,8 @@
 // that sends anything else, a path longer than `maxPfadBytes` or nothing
 // for `ruhezeit` is dropped, and only the same user may connect.
 
+#include "uebergabe.h"
+
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QObject>
@@ -24,9 +26,9 @@ namespace velmor {
 class Einzelinstanz : public QObject {
     Q_OBJECT
 public:
-    static constexpr quint32 tagOeffnen = 0x56454C4D;          // "VELM"
-    static constexpr quint32 tagZusammenfuehren = 0x56454C5A;  // "VELZ"
-    static constexpr qint64 maxPfadBytes = 128 * 1024;
+    static constexpr quint32 tagOeffnen = uebergabe::tagOeffnen;
+    static constexpr quint32 tagZusammenfuehren = uebergabe::tagZusammenfuehren;
+    static constexpr qint64 maxPfadBytes = uebergabe::maxPfadBytes;
     static constexpr std::chrono::milliseconds ruhezeit{10000};
 
     // The socket "VelmorPDF.Einzelinstanz" in the user's runtime folder

@@ -15,9 +15,6 @@ namespace velmor::uebergabe {
 
 namespace {
 
-constexpr uint32_t tagOeffnen = 0x56454C4D;          // "VELM"
-constexpr uint32_t tagZusammenfuehren = 0x56454C5A;  // "VELZ"
-constexpr size_t maxPfadBytes = 128 * 1024;
 constexpr int maxVersuche = 100;
 
 using Uhr = std::chrono::steady_clock;
@@ -108,7 +105,7 @@ Ausgang senden(const std::string& socket, const std::vector<std::string>& argume
         std::string pfad = argument;
         if (!pfad.empty() && pfad.front() != '/')
             pfad = arbeitsordner + (arbeitsordner.empty() || arbeitsordner.back() != '/' ? "/" : "") + pfad;
-        if (pfad.size() > maxPfadBytes)
+        if (pfad.size() > size_t(maxPfadBytes))
             continue;
         std::string satz;
         grossEndian(tag, satz);

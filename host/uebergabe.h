@@ -4,6 +4,7 @@
 // loaded, so a later start costs little more than its process (see
 // einzelinstanz.h for the records and answers).
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,13 @@ enum class Ausgang {
 };
 
 inline constexpr const char* zusammenSchalter = "--zusammenfuehren";
+
+// The records both sides speak: a tag, the path's length (both 32-bit,
+// big-endian) and the path.
+inline constexpr uint32_t tagOeffnen = 0x56454C4D;          // "VELM"
+inline constexpr uint32_t tagZusammenfuehren = 0x56454C5A;  // "VELZ"
+inline constexpr int kopfBytes = 8;
+inline constexpr int64_t maxPfadBytes = 128 * 1024;
 
 // Hands every argument but the merge switch over as an absolute path (a
 // relative one taken from `arbeitsordner`), tagged as a merge when the

@@ -8,7 +8,6 @@
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 
-
 namespace velmor {
 
 using namespace pdf_objekte::zeichen;

@@ -419,19 +419,9 @@ void PdfParser::_ueberspringen() {
     }
     if (wort == "true" || wort == "false" || wort == "null")
         return;
-    // A number, a reference or a bare word: wert() never fails on either.
-    if (ganzzahlAus(wort)) {
-        const qsizetype gemerkt = _pos;
-        _leer();
-        if (ganzzahlAus(_wort())) {
-            _leer();
-            if (_pos < n && _text.at(_pos) == 'R') {
-                ++_pos;
-                return;
-            }
-        }
-        _pos = gemerkt;
-    }
+    // A number, a reference or a bare word, read to its end as wert() reads
+    // it (only a bare word builds anything).
+    _zahlOderVerweis(wort);
 }
 
 void PdfParser::_literalUeberspringen() {

@@ -92,11 +92,11 @@ private:
     bool _tabelleLesen(qsizetype ort, QHash<qint64, bool>& besucht, int tiefe);
     bool _stromAbschnittLesen(qsizetype ort);
     void _trailerMerken(const PdfDict& trailer);
+    // One object read afresh, whole or with its top level only.
+    std::optional<PdfWert> _lesen(qint64 nummer, bool nurOben) const;
     // The value of the object whose header "n g obj" stands at `ort`, after
     // a short run of whitespace and comments there, and where its text
     // continues; none when no such header is there.
-    // One object read afresh, whole or with its top level only.
-    std::optional<PdfWert> _lesen(qint64 nummer, bool nurOben) const;
     std::optional<PdfWert> _objektBei(qsizetype ort, qint64 nummer, qsizetype* danach = nullptr,
                                       bool nurOben = false) const;
     // The data of the stream whose dictionary ends at `nachDict`, decoded

@@ -417,7 +417,7 @@ NachSignatur danachGeaendert(QByteArrayView datei, const GefundeneSignatur& sign
                 if (strom != alt.istStrom(n))
                     return NachSignatur::inhalt;
                 if (pdf_objekte::gleicherWert(ohne(*vorher, {"/Length", "/Filter", "/DecodeParms"}),
-                           ohne(*w, {"/Length", "/Filter", "/DecodeParms"}))) {
+                                              ohne(*w, {"/Length", "/Filter", "/DecodeParms"}))) {
                     if (!strom)
                         continue;
                     // White space around the data is no content (a writer
@@ -438,10 +438,11 @@ NachSignatur danachGeaendert(QByteArrayView datei, const GefundeneSignatur& sign
             // one that now refers to it; those are judged themselves.
             if (!vorher)
                 continue;
-            if (typ == "/Page" && pdf_objekte::gleicherWert(ohne(*vorher, {"/Annots"}), ohne(*w, {"/Annots"})) && !neu.istStrom(n))
+            if (typ == "/Page" && pdf_objekte::gleicherWert(ohne(*vorher, {"/Annots"}), ohne(*w, {"/Annots"})) &&
+                !neu.istStrom(n))
                 continue;
             if (typ == "/Catalog" && pdf_objekte::gleicherWert(ohne(*vorher, {"/AcroForm", "/DSS", "/Metadata"}),
-                                            ohne(*w, {"/AcroForm", "/DSS", "/Metadata"})))
+                                                               ohne(*w, {"/AcroForm", "/DSS", "/Metadata"})))
                 continue;
             return NachSignatur::inhalt;
         }

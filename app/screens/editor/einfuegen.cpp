@@ -96,12 +96,13 @@ QFuture<bool> EditorEinfuegen::_bildBereitstellen(const QByteArray& daten, const
     return _k._ausfuehren([this, selbst, daten, hinweis]() -> QFuture<void> {
         // The pool's future comes over to this thread first: then() on it
         // could meet the moment the picture is decoded.
-        return zukunft::hierFertig(bild_laden::bildLaden(daten)).then(selbst.data(), [this, selbst, hinweis](BildDatenPtr bild) {
-            if (!selbst || !bild)
-                return;
-            _k.steuerung().bildBereit(bild);
-            _k._meldung(hinweis);
-        });
+        return zukunft::hierFertig(bild_laden::bildLaden(daten))
+            .then(selbst.data(), [this, selbst, hinweis](BildDatenPtr bild) {
+                if (!selbst || !bild)
+                    return;
+                _k.steuerung().bildBereit(bild);
+                _k._meldung(hinweis);
+            });
     });
 }
 
