@@ -38,6 +38,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 using namespace velmor;
@@ -62,9 +63,14 @@ qint64 statusKb(const char* feld) {
     return -1;
 }
 
+// The target as a user's file stands before a save: written and on the
+// disk. A file still waiting in the page cache makes the next write, and
+// dropping it on the rename, cost whatever the kernel's write-back has or
+// has not done meanwhile, on each side differently.
 void dateiSetzen(const QString& ziel, const QByteArray& inhalt) {
     QFile f(ziel);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(inhalt) != inhalt.size())
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(inhalt) != inhalt.size() || !f.flush() ||
+        ::fsync(f.handle()) != 0)
         qFatal("%s nicht geschrieben", qPrintable(ziel));
 }
 

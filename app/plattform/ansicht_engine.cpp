@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <unordered_map>
@@ -164,6 +165,10 @@ FPDF_BOOL pausieren(IFSDK_PAUSE*) { return EngineArbeiter::abgebrochen() ? 1 : 0
 
 struct Schreiber : FPDF_FILEWRITE {
     QByteArray* ziel = nullptr;
+    // The bytes the engine's output must start with, compared block by
+    // block while they are still in the cache; cleared at a difference.
+    QByteArrayView vorne;
+    bool vorneGleich = true;
 };
 
 int blockSchreiben(FPDF_FILEWRITE* block, const void* daten, unsigned long groesse) {
@@ -173,7 +178,12 @@ int blockSchreiben(FPDF_FILEWRITE* block, const void* daten, unsigned long groes
             return 1;
         if (!daten || !schreiber->ziel)
             return 0;
+        const qsizetype ort = schreiber->ziel->size();
         schreiber->ziel->append(static_cast<const char*>(daten), static_cast<qsizetype>(groesse));
+        if (schreiber->vorneGleich && ort < schreiber->vorne.size()) {
+            const qsizetype n = std::min(qsizetype(groesse), schreiber->vorne.size() - ort);
+            schreiber->vorneGleich = std::memcmp(daten, schreiber->vorne.data() + ort, size_t(n)) == 0;
+        }
         return 1;
     } catch (...) {
         return 0;
@@ -561,16 +571,21 @@ QList<PdfLink> seitenLinks(FPDF_DOCUMENT dokument, int index, FPDF_PAGE geladen)
 
 namespace {
 
-QByteArray speichernMit(FPDF_DOCUMENT dokument, FPDF_DWORD flags, qsizetype platz) {
+QByteArray speichernMit(FPDF_DOCUMENT dokument, FPDF_DWORD flags, qsizetype platz, QByteArrayView vorne = {}) {
     const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
     QByteArray bytes;
-    bytes.reserve(platz);
+    // The whole file passes through here: memory backed by huge pages
+    // takes it with a few hundred page faults instead of tens of thousands.
+    grosse_puffer::platzSchaffen(bytes, platz);
     Schreiber schreiber;
     schreiber.version = 1;
     schreiber.WriteBlock = &blockSchreiben;
     schreiber.ziel = &bytes;
+    schreiber.vorne = vorne;
     if (!pd.FPDF_SaveAsCopy(dokument, &schreiber, flags))
         throw ZustandsFehler(EngineArbeiter::speichernMeldung());
+    if (!schreiber.vorneGleich || bytes.size() < vorne.size())
+        throw FormatFehler(QStringLiteral("Nachtrag verändert die Datei davor"));
     return bytes;
 }
 
@@ -578,10 +593,11 @@ QByteArray speichernMit(FPDF_DOCUMENT dokument, FPDF_DWORD flags, qsizetype plat
 
 QByteArray ohneSchutzSpeichern(FPDF_DOCUMENT dokument) { return speichernMit(dokument, FPDF_REMOVE_SECURITY, 0); }
 
-QByteArray inkrementellSpeichern(FPDF_DOCUMENT dokument, qsizetype groesse) {
+QByteArray inkrementellSpeichern(FPDF_DOCUMENT dokument, const QByteArray& datei) {
     // Room for the file, its update and the own passes' updates, so that
     // neither the engine's blocks nor the passes move the whole file again.
-    return speichernMit(dokument, FPDF_INCREMENTAL, groesse + groesse / 16 + (1 << 20));
+    const qsizetype groesse = datei.size();
+    return speichernMit(dokument, FPDF_INCREMENTAL, groesse + groesse / 16 + (1 << 20), datei);
 }
 
 }  // namespace velmor::ansicht_engine

@@ -154,9 +154,12 @@ QList<PdfLink> seitenLinks(FPDF_DOCUMENT dokument, int index, FPDF_PAGE geladen 
 // ZustandsFehler "PDF ließ sich nicht speichern" when the engine refuses.
 QByteArray ohneSchutzSpeichern(FPDF_DOCUMENT dokument);
 
-// The document as an update appended to the bytes it was loaded from
-// (`groesse` of them): what the engine changed or loaded follows them.
+// The document as an update appended to `datei`, the bytes it was loaded
+// from: what the engine changed or loaded follows them. The engine copies
+// them from its source; they are compared as they come, and a copy that
+// differs (a file with bytes before its header, which the engine leaves
+// out) is a FormatFehler "Nachtrag verändert die Datei davor".
 // ZustandsFehler when the engine refuses.
-QByteArray inkrementellSpeichern(FPDF_DOCUMENT dokument, qsizetype groesse);
+QByteArray inkrementellSpeichern(FPDF_DOCUMENT dokument, const QByteArray& datei);
 
 }  // namespace velmor::ansicht_engine

@@ -520,7 +520,7 @@ TEST(PdfRoh, DerNachtragDerEngineNenntDieGenerationenDerDatei) {
             EngineDokument d = EngineDokument::ausBytes(alt);
             EngineSeite seite(d.get(), 0);
             pdfium::_pdfiumLaden().FPDFPage_SetRotation(seite.get(), 1);
-            return ansicht_engine::inkrementellSpeichern(d.get(), alt.size());
+            return ansicht_engine::inkrementellSpeichern(d.get(), alt);
         });
         const QByteArray tabelle = pdf_nachtrag::querverweisAlsTabelle(engine, alt.size());
         const QByteArray datei = pdf_nachtrag::generationenUebernehmen(tabelle, PdfRoh(alt));
@@ -670,4 +670,29 @@ TEST(PdfRoh, DerLetzteNachtragSchreibtDieQuerverweiseWieDieDatei) {
         EXPECT_EQ(test::pdftotext(weiter).first.trimmed().toStdString(), "Weiter");
         EXPECT_EQ(test::qpdfPruefen(weiter).first, 0) << test::qpdfPruefen(weiter).second.toStdString();
     }
+}
+
+// Bytes before the header (a mail program's line, another file glued in
+// front): the engine's copy of the file under its update leaves them out,
+// so its output does not start with the file. That is never handed on as
+// an update of the file.
+TEST(PdfRoh, EineKopieOhneDieBytesVorDemKopfIstKeinNachtrag) {
+    const QByteArray alt =
+        "Von: Buchhaltung\r\n\r\n" +
+        test::pdfAusObjekten({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"});
+    const auto [ergebnis, meldung] = test::imEngine([alt] {
+        EngineDokument d = EngineDokument::ausBytes(alt);
+        EngineSeite seite(d.get(), 0);
+        pdfium::_pdfiumLaden().FPDFPage_SetRotation(seite.get(), 1);
+        try {
+            return std::pair{ansicht_engine::inkrementellSpeichern(d.get(), alt), QString()};
+        } catch (const FormatFehler& f) {
+            return std::pair{QByteArray(), f.meldung()};
+        }
+    });
+    if (meldung.isEmpty())
+        EXPECT_TRUE(ergebnis.startsWith(alt));
+    else
+        EXPECT_EQ(meldung, "Nachtrag verändert die Datei davor");
 }

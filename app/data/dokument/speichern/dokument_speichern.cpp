@@ -778,8 +778,8 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         // update appended to them copy the whole file.
         const auto kodiertHalter = std::make_shared<QByteArray>();
         QFuture<void> kodiert = EngineArbeiter::instanz().mitDokument(
-            handle, [anhaengen, groesse = dateiBytes.size(), kodiertHalter](FPDF_DOCUMENT d) {
-                *kodiertHalter = anhaengen ? ansicht_engine::inkrementellSpeichern(d, groesse)
+            handle, [anhaengen, vorne = dateiBytes, kodiertHalter](FPDF_DOCUMENT d) {
+                *kodiertHalter = anhaengen ? ansicht_engine::inkrementellSpeichern(d, vorne)
                                            : ansicht_engine::ohneSchutzSpeichern(d);
             });
         co_await zukunft::warten(kodiert);
@@ -807,7 +807,9 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             if (stand->basis)
                 stand->daten = pdf_nachtrag::generationenUebernehmen(std::move(stand->daten), *stand->basis);
         }
-        speicher_durchgang::ergebnisPruefen(dateiBytes, stand->daten, anhaengen, stand->basis);
+        // The engine's copy of the file was compared as it wrote it, and
+        // both rewrites above change only what follows the file.
+        speicher_durchgang::endePruefen(dateiBytes.size(), stand->daten, anhaengen, stand->basis);
         if (anhaengen && stand->basis) {
             // The engine writes again whatever it loaded for the pages it
             // touched (their fonts, font programs and content), as it read

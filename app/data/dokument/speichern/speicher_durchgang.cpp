@@ -62,10 +62,15 @@ zukunft::Ablauf<void> durchgangLaufen(std::shared_ptr<SpeicherStand> stand, QStr
 
 void ergebnisPruefen(const QByteArray& alt, const QByteArray& neu, bool inkrementell,
                      const std::shared_ptr<const PdfRoh>& basis) {
+    if (inkrementell && !neu.isEmpty() && !neu.startsWith(alt))
+        throw FormatFehler(QStringLiteral("Nachtrag verändert die Datei davor"));
+    endePruefen(alt.size(), neu, inkrementell, basis);
+}
+
+void endePruefen(qsizetype altGroesse, const QByteArray& neu, bool inkrementell,
+                 const std::shared_ptr<const PdfRoh>& basis) {
     if (neu.isEmpty())
         throw FormatFehler(QStringLiteral("Leeres Ergebnis"));
-    if (inkrementell && !neu.startsWith(alt))
-        throw FormatFehler(QStringLiteral("Nachtrag verändert die Datei davor"));
     // A file cut short may still end in an older, complete version; only its
     // own end marker and cross-reference section show the update whole.
     if (!endetMitEof(neu))
@@ -78,7 +83,7 @@ void ergebnisPruefen(const QByteArray& alt, const QByteArray& neu, bool inkremen
     } catch (const Fehler& e) {
         throw FormatFehler(e.meldung());
     }
-    if (inkrementell && neu.size() > alt.size() && startxref < alt.size())
+    if (inkrementell && neu.size() > altGroesse && startxref < altGroesse)
         throw FormatFehler(QStringLiteral("Nachtrag ohne eigenen Querverweis"));
 }
 

@@ -55,7 +55,11 @@ QFuture<void> eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QStri
 // the bytes of `alt`. With `basis` (a version `alt` starts with, as read),
 // only the chain past it is read again.
 void ergebnisPruefen(const QByteArray& alt, const QByteArray& neu, bool inkrementell,
-                     const std::shared_ptr<const PdfRoh>& basis = {});
+                     const std::shared_ptr<const PdfRoh>& basis = nullptr);
+// The same for a `neu` known to start with the `altGroesse` bytes of the
+// older version, without comparing them again.
+void endePruefen(qsizetype altGroesse, const QByteArray& neu, bool inkrementell,
+                 const std::shared_ptr<const PdfRoh>& basis = nullptr);
 // The check of a save that appended to `basis`: ZustandsFehler "Gespeicherte
 // Datei ist nicht lesbar" unless the updates past it lead back to it through
 // their cross-reference sections, every object they name stands whole where
