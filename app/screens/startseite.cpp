@@ -616,11 +616,24 @@ Startseite::Startseite(const QStringList& argumente, QWidget* parent) : QWidget(
     });
     System::_einrichten();
 
-    // The start arguments are handled once the first frame is on screen;
-    // the file they name is read meanwhile.
+    // The start arguments are handled once the event loop runs; the file
+    // they name is read meanwhile.
     if (!zusammenfuehren_sammler::zusammenfuehrenArgumente(_argumente))
         _anfangsDatei = System::anfangsDatei(_argumente);
+    // While a file named at start opens, the window shows nothing of this
+    // page: it would be laid out and painted only to be covered by the
+    // document a moment later, and the window's thread the load goes on
+    // on would be busy with it meanwhile. It shows once the document's tab
+    // covers this page (hideEvent), or once the file could not be opened.
+    if (_anfangsDatei.isValid() && !_argumente.isEmpty())
+        _auswahl->hide();
     QTimer::singleShot(0, this, &Startseite::_argumenteOeffnen);
+}
+
+void Startseite::hideEvent(QHideEvent* ereignis) {
+    QWidget::hideEvent(ereignis);
+    // Covered: what it shows when it comes back is laid out then.
+    _auswahl->show();
 }
 
 void Startseite::_argumenteOeffnen() {
@@ -639,8 +652,9 @@ void Startseite::_argumenteOeffnen() {
     // Start arguments that name no readable PDF or UDF file are passed
     // over without a word.
     const auto mitDatei = [selbst = QPointer<Startseite>(this)](QFuture<std::optional<DateiDaten>> lesen,
-                                                                 std::function<void(Startseite*, const DateiDaten&)> weiter) {
-        arbeitsbereich::intern::wennFertig(lesen, [selbst, weiter](QFuture<std::optional<DateiDaten>> f) {
+                                                                 std::function<void(Startseite*, const DateiDaten&)> weiter,
+                                                                 std::function<void()> ohne = {}) {
+        const auto gelesen = [selbst, weiter, ohne](QFuture<std::optional<DateiDaten>> f) {
             std::optional<DateiDaten> datei;
             try {
                 datei = f.result();
@@ -648,14 +662,32 @@ void Startseite::_argumenteOeffnen() {
             }
             if (selbst && datei)
                 weiter(selbst, *datei);
-        });
+            else if (ohne)
+                ohne();
+        };
+        // A file read by now opens at once: the engine reads it while this
+        // page is painted, instead of after.
+        if (lesen.isFinished())
+            gelesen(lesen);
+        else
+            arbeitsbereich::intern::wennFertig(lesen, gelesen);
     };
     if (const auto zusammen = zusammenfuehren_sammler::zusammenfuehrenArgumente(_argumente)) {
         for (const QString& pfad : *zusammen)
             mitDatei(System::pdfVonPfad(pfad), [](Startseite* s, const DateiDaten& d) { s->_sammler->hinzufuegen(d); });
         return;
     }
-    mitDatei(_anfangsDatei, [](Startseite* s, const DateiDaten& d) { arbeitsbereich::dateiOeffnen(s, d); });
+    // A file that did not open leaves the user here, with the reason.
+    const auto zeigen = [selbst = QPointer<Startseite>(this)] {
+        if (selbst)
+            selbst->_auswahl->show();
+    };
+    mitDatei(
+        _anfangsDatei,
+        [zeigen](Startseite* s, const DateiDaten& d) {
+            arbeitsbereich::intern::wennFertig(arbeitsbereich::dateiOeffnen(s, d), [zeigen](QFuture<void>) { zeigen(); });
+        },
+        zeigen);
 }
 
 }  // namespace velmor

@@ -96,6 +96,9 @@ public:
 
     const QStringList& argumente() const { return _argumente; }
 
+protected:
+    void hideEvent(QHideEvent* ereignis) override;
+
 private:
     // With "--zusammenfuehren" the paths after it go to the collector;
     // otherwise the first argument that names an existing PDF or UDF file

@@ -441,6 +441,43 @@ TEST_F(ArbeitsbereichSeiteTest, StartargumentUndZuletztListeOeffnenTabs) {
     EXPECT_EQ(titel(1), "drei");
 }
 
+// A file named at start opens without the start page being laid out and
+// painted first; the page's choices are there once the document's tab
+// covers the page, or once the file could not be opened.
+class StartdateiTest : public ArbeitsbereichSeiteTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StartdateiTest, StartseiteErscheintErstNachDerStartdatei) {
+    const bool beschaedigt = GetParam();
+    QString pfad = pfade[1];
+    if (beschaedigt) {
+        pfad = ordner.filePath(QStringLiteral("kaputt.pdf"));
+        QFile f(pfad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.7\n1 0 obj\n<< /Type /Catalog");
+        f.close();
+    }
+    Einstellungen::instanz().speichern();
+    fenster.resize(1280, 860);
+    appStarten(&fenster, {pfad});
+    QWidget* auswahl = test::element(&fenster, "start_auswahl");
+    ASSERT_NE(auswahl, nullptr);
+    EXPECT_TRUE(auswahl->isHidden());
+    fenster.show();
+    if (beschaedigt) {
+        ASSERT_TRUE(test::warteBis([&] { return !auswahl->isHidden(); }));
+        EXPECT_TRUE(auswahl->isVisible());
+        EXPECT_TRUE(tabs().isEmpty());
+        auto* meldung = test::element<QLabel>(&fenster, "meldung");
+        ASSERT_NE(meldung, nullptr);
+        EXPECT_TRUE(meldung->text().contains("beschädigt")) << meldung->text().toStdString();
+    } else {
+        ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 1 && seite() && seite()->isVisible(); }));
+        EXPECT_FALSE(auswahl->isHidden());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ArbeitsbereichSeite, StartdateiTest, ::testing::Bool());
+
 TEST_F(ArbeitsbereichSeiteTest, ZusammenfuehrenSchalterSammeltErst) {
     // Paths before the switch are passed over; those after it are collected
     // and, once none has arrived for a moment, go to the merge screen in
