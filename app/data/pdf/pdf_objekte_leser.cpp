@@ -227,8 +227,12 @@ QByteArray entpacken(QByteArrayView daten, qint64 max, qint64* geleistet) {
         ~Ende() { inflateEnd(&s); }
     } ende{strom};
 
-    // The sink: grows chunk by chunk and refuses to go past `max`.
+    // The sink: grows chunk by chunk and refuses to go past `max`. Room
+    // for what small data usually holds, so that it seldom moves; large
+    // data grows as it comes, never held at four times its size.
+    constexpr qint64 vorabHoechstens = 8 << 20;
     QByteArray senke;
+    senke.reserve(qsizetype(std::min({max, qint64(daten.size()) * 4 + 64, vorabHoechstens})));
     char puffer[scheibe];
     qsizetype gelesen = 0;
     for (;;) {

@@ -317,6 +317,12 @@ bool PdfQuerverweise::_stromAbschnittLesen(qsizetype ort) {
     const std::optional<QByteArray> daten = _stromDaten(*dict, nachDict, maxObjektStrom);
     if (!daten)
         return false;
+    // Room for the entries the data can hold, not for what /Size claims.
+    const qint64 platz = daten->size() / zeile;
+    qint64 zeilen = 0;
+    for (const auto& bereich : std::as_const(bereiche))
+        zeilen = std::min(platz, zeilen + std::min(platz, bereich.second));
+    _eintraege.reserve(_eintraege.size() + qsizetype(zeilen));
     const auto* d = reinterpret_cast<const unsigned char*>(daten->constData());
     const auto feld = [&](qsizetype& pos, int breite) {
         qint64 wert = 0;
