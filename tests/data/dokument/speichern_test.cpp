@@ -134,6 +134,57 @@ TEST(EigenerDurchgang, EinNachtragWirdFuerSichGeprueftUndAngehaengt) {
     }
 }
 
+// Passes that take the file as read, run together, give what they give run
+// one by one: each pass reads the updates of the passes before it, a
+// tolerant failure is skipped and named, a strict one ends the run with
+// the updates before it kept.
+TEST(EigenerDurchgang, DateiLeserGemeinsamWieEinzeln) {
+    const QByteArray pdf = test::pdfMitSeiten({"a"});
+    using speicher_durchgang::RohSchritt;
+    // Appends one object that names how many objects the file holds as read.
+    const auto zaehlen = [](const PdfRoh& r) {
+        return r.nachtrag({{r.groesse(), "<< /Gezaehlt " + QByteArray::number(r.versaetze().size()) + " >>"}});
+    };
+    const auto nichts = [](const PdfRoh&) { return PdfNachtrag(); };
+    const auto kaputt = [](const PdfRoh&) -> PdfNachtrag { throw FormatFehler("kaputt"); };
+    struct Fall {
+        const char* name;
+        QList<RohSchritt> schritte;
+        bool scheitert;
+    };
+    const QList<Fall> faelle{
+        {"nacheinander", {{"A", true, zaehlen}, {"B", true, nichts}, {"C", true, zaehlen}}, false},
+        {"tolerant übersprungen", {{"A", true, zaehlen}, {"B", true, kaputt}, {"C", true, zaehlen}}, false},
+        {"streng", {{"A", true, zaehlen}, {"B", false, kaputt}, {"C", true, zaehlen}}, true},
+        {"anderer Fehler",
+         {{"A", true, zaehlen}, {"B", true, [](const PdfRoh&) -> PdfNachtrag { throw ZustandsFehler("Engine"); }}},
+         true},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        auto einzeln = std::make_shared<speicher_durchgang::SpeicherStand>(speicher_durchgang::SpeicherStand{pdf, {"vorher"}});
+        QString fehlerEinzeln = "(kein Fehler)";
+        for (const RohSchritt& s : fall.schritte) {
+            fehlerEinzeln = test::fehlerVon(speicher_durchgang::eigenerDurchgang(einzeln, s.name, s.tolerant, s.f));
+            if (fehlerEinzeln != "(kein Fehler)")
+                break;
+        }
+        auto gemeinsam = std::make_shared<speicher_durchgang::SpeicherStand>(speicher_durchgang::SpeicherStand{pdf, {"vorher"}});
+        const QString fehler = test::fehlerVon(speicher_durchgang::eigeneDurchgaenge(gemeinsam, fall.schritte));
+        EXPECT_EQ(fehler != "(kein Fehler)", fall.scheitert) << fehler.toStdString();
+        EXPECT_EQ(fehler, fehlerEinzeln);
+        EXPECT_EQ(gemeinsam->daten, einzeln->daten);
+        EXPECT_EQ(gemeinsam->uebersprungen, einzeln->uebersprungen);
+        EXPECT_TRUE(gemeinsam->daten.startsWith(pdf));
+    }
+    // The third pass counts the object the first appended.
+    auto stand = std::make_shared<speicher_durchgang::SpeicherStand>(speicher_durchgang::SpeicherStand{pdf, {}});
+    test::warteAuf(speicher_durchgang::eigeneDurchgaenge(stand, faelle[0].schritte));
+    const qsizetype vorher = PdfRoh(pdf).versaetze().size();
+    EXPECT_TRUE(stand->daten.contains("/Gezaehlt " + QByteArray::number(vorher) + " >>"));
+    EXPECT_TRUE(stand->daten.contains("/Gezaehlt " + QByteArray::number(vorher + 1) + " >>"));
+}
+
 TEST(Speichern, GeloeschteUndGedrehteSeitenSchwaerzungsmarkenNie) {
     auto m = oeffnen(dreiSeiten());
     QList<SeitenEintragPtr> liste = m->eintraege();

@@ -221,6 +221,26 @@ struct Schritt {
     RohDurchgang roh;
 };
 
+// Runs the listed passes in their order. Passes that take the file as read
+// and follow one another run together: the file is read once for them, not
+// once for each.
+zukunft::Ablauf<void> schritteLaufen(std::shared_ptr<SpeicherStand> stand, QList<Schritt> schritte) {
+    for (qsizetype i = 0; i < schritte.size();) {
+        if (schritte[i].roh) {
+            QList<speicher_durchgang::RohSchritt> gruppe;
+            for (; i < schritte.size() && schritte[i].roh; ++i)
+                gruppe.append({schritte[i].name, schritte[i].tolerant, schritte[i].roh});
+            QFuture<void> gelaufen = speicher_durchgang::eigeneDurchgaenge(stand, std::move(gruppe));
+            co_await zukunft::warten(gelaufen);
+        } else {
+            QFuture<void> gelaufen =
+                speicher_durchgang::eigenerDurchgang(stand, schritte[i].name, schritte[i].tolerant, schritte[i].f);
+            ++i;
+            co_await zukunft::warten(gelaufen);
+        }
+    }
+}
+
 // The content streams of the pages of the file, by number.
 QSet<qint64> seitenInhalte(const PdfRoh& roh) {
     QSet<qint64> nummern;
@@ -628,10 +648,6 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
     const auto lauf = [stand](const QString& name, bool tolerant, auto f) {
         return speicher_durchgang::eigenerDurchgang(stand, name, tolerant, std::move(f));
     };
-    const auto schrittLaufen = [&lauf](const Schritt& schritt) {
-        return schritt.roh ? lauf(schritt.name, schritt.tolerant, schritt.roh)
-                           : lauf(schritt.name, schritt.tolerant, schritt.f);
-    };
     // Closed as soon as nothing needs it any more.
     std::optional<QFuture<void>> geschlossen;
     std::exception_ptr fehler;
@@ -899,8 +915,8 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                                  return formular_nachtrag::acroFormSchreiben(d, neueNachId, barcodeMarken, bildWerte,
                                                                         schalterWerte);
                              }});
-        for (const Schritt& schritt : std::as_const(schritte)) {
-            QFuture<void> gelaufen = schrittLaufen(schritt);
+        {
+            QFuture<void> gelaufen = schritteLaufen(stand, schritte);
             co_await zukunft::warten(gelaufen);
         }
         schritte.clear();
@@ -930,8 +946,8 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             schritte.append({durchgangName(5), true, alsNachtrag([skripte](const QByteArray& d) {
                                  return formular_skripte::formularSkripteSchreiben(d, skripte);
                              })});
-        for (const Schritt& schritt : std::as_const(schritte)) {
-            QFuture<void> gelaufen = schrittLaufen(schritt);
+        {
+            QFuture<void> gelaufen = schritteLaufen(stand, schritte);
             co_await zukunft::warten(gelaufen);
         }
         schritte.clear();
@@ -1007,8 +1023,8 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                                  })});
             }
         }
-        for (const Schritt& schritt : std::as_const(schritte)) {
-            QFuture<void> gelaufen = schrittLaufen(schritt);
+        {
+            QFuture<void> gelaufen = schritteLaufen(stand, schritte);
             co_await zukunft::warten(gelaufen);
         }
         schritte.clear();
@@ -1055,23 +1071,23 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             }
         }
 
-        // One update per save, holding only what differs from the file.
+        // One update per save, holding only what differs from the file,
+        // checked where it stands (the file before it is the one the engine
+        // opened) in the same run. Nothing appended: the bytes are the file
+        // as the engine opened it. One without a basis is opened whole.
         if (anhaengen && stand->basis) {
-            QFuture<QByteArray> einsF = QtConcurrent::run([daten = std::move(stand->daten), basis = stand->basis]() mutable {
-                return pdf_nachtrag::nachtraegeZusammenfassen(std::move(daten), basis, {}, true);
-            });
+            QFuture<QByteArray> einsF = QtConcurrent::run(
+                [daten = std::move(stand->daten), basis = stand->basis, n, groesse = dateiBytes.size()]() mutable {
+                    QByteArray eins = pdf_nachtrag::nachtraegeZusammenfassen(std::move(daten), basis, {}, true);
+                    if (eins.size() != groesse)
+                        speicher_durchgang::nachtraegePruefen(eins, basis, n);
+                    return eins;
+                });
             stand->daten = co_await zukunft::warten(einsF);
+        } else if (!anhaengen || stand->daten.size() != dateiBytes.size()) {
+            QFuture<void> lesbar = lesbarPruefen(stand->daten, n).future();
+            co_await zukunft::warten(lesbar);
         }
-        // An update is checked where it stands: the file before it is the
-        // one the engine opened. One without a basis is opened whole.
-        // Nothing appended: the bytes are the file as the engine opened it.
-        QFuture<void> lesbar =
-            anhaengen && stand->daten.size() == dateiBytes.size() ? QtFuture::makeReadyFuture()
-            : anhaengen && stand->basis ? QtConcurrent::run([daten = stand->daten, basis = stand->basis, n] {
-                speicher_durchgang::nachtraegePruefen(daten, basis, n);
-            })
-                      : lesbarPruefen(stand->daten, n).future();
-        co_await zukunft::warten(lesbar);
     } catch (...) {
         fehler = std::current_exception();
     }

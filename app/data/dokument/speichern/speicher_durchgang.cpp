@@ -190,4 +190,64 @@ QFuture<void> eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QStri
     return eigenerDurchgang(std::move(stand), name, tolerant, alsNachtrag(std::move(f)));
 }
 
+namespace {
+
+// What the worker hands back: the bytes with every update appended, the
+// passes it skipped, and the failure that ended the run, if one did.
+struct Gruppenergebnis {
+    QByteArray daten;
+    QStringList uebersprungen;
+    std::exception_ptr fehler;
+};
+
+zukunft::Ablauf<void> gruppeLaufen(std::shared_ptr<SpeicherStand> stand, QList<RohSchritt> schritte) {
+    // The bytes go to the worker and come back with the updates: held in
+    // one place only, each update is appended to them in place.
+    QFuture<Gruppenergebnis> arbeit =
+        QtConcurrent::run([daten = std::move(stand->daten), basis = stand->basis, schritte]() mutable {
+            Gruppenergebnis e{std::move(daten), {}, nullptr};
+            std::optional<PdfRoh> roh;
+            for (const RohSchritt& schritt : std::as_const(schritte)) {
+                try {
+                    if (!roh)
+                        roh.emplace(e.daten, basis);
+                    const PdfNachtrag nachtrag = schritt.f(*roh);
+                    nachtragPruefen(e.daten.size(), nachtrag);
+                    if (!nachtrag.leer()) {
+                        // Read again by the next pass: its file is this one.
+                        roh.reset();
+                        nachtrag.anhaengenAn(e.daten);
+                    }
+                } catch (const FormatFehler&) {
+                    if (!schritt.tolerant) {
+                        e.fehler = std::current_exception();
+                        break;
+                    }
+                    e.uebersprungen.append(schritt.name);
+                } catch (const DienstFehlt&) {
+                    if (!schritt.tolerant) {
+                        e.fehler = std::current_exception();
+                        break;
+                    }
+                    e.uebersprungen.append(schritt.name);
+                } catch (...) {
+                    e.fehler = std::current_exception();
+                    break;
+                }
+            }
+            return e;
+        });
+    Gruppenergebnis e = co_await zukunft::warten(arbeit);
+    stand->daten = std::move(e.daten);
+    stand->uebersprungen += e.uebersprungen;
+    if (e.fehler)
+        std::rethrow_exception(e.fehler);
+}
+
+}  // namespace
+
+QFuture<void> eigeneDurchgaenge(std::shared_ptr<SpeicherStand> stand, QList<RohSchritt> schritte) {
+    return gruppeLaufen(std::move(stand), std::move(schritte));
+}
+
 }  // namespace velmor::speicher_durchgang

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -45,6 +46,16 @@ NachtragsDurchgang alsNachtrag(EigenerDurchgang f);
 // failure fails the future.
 QFuture<void> eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name, bool tolerant,
                                EigenerDurchgang f);
+// Passes that take the file as read, run one after the other as each would
+// run alone (the same updates, the same passes skipped, the same failure),
+// in one go on one worker: the file is read again only after a pass
+// appended to it, so passes that find nothing to do cost no read of it.
+struct RohSchritt {
+    QString name;
+    bool tolerant = true;
+    RohDurchgang f;
+};
+QFuture<void> eigeneDurchgaenge(std::shared_ptr<SpeicherStand> stand, QList<RohSchritt> schritte);
 QFuture<void> eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name, bool tolerant,
                                NachtragsDurchgang f);
 QFuture<void> eigenerDurchgang(std::shared_ptr<SpeicherStand> stand, const QString& name, bool tolerant,
