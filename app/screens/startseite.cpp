@@ -622,9 +622,10 @@ Startseite::Startseite(const QStringList& argumente, QWidget* parent) : QWidget(
         _anfangsDatei = System::anfangsDatei(_argumente);
     // While a file named at start opens, the window shows nothing of this
     // page: it would be laid out and painted only to be covered by the
-    // document a moment later, and the window's thread the load goes on
-    // on would be busy with it meanwhile. It shows once the document's tab
-    // covers this page (hideEvent), or once the file could not be opened.
+    // document a moment later, keeping the window's thread, which the
+    // load's next steps wait for, busy meanwhile. It shows once the
+    // document's tab covers this page (hideEvent), or once the file could
+    // not be opened.
     if (_anfangsDatei.isValid() && !_argumente.isEmpty())
         _auswahl->hide();
     QTimer::singleShot(0, this, &Startseite::_argumenteOeffnen);
