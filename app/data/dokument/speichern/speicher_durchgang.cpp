@@ -30,6 +30,20 @@ bool endetMitEof(QByteArrayView b) {
     return b.first(ende).endsWith("%%EOF");
 }
 
+// Whether a tolerant pass is skipped for this failure: one of the file's
+// format, or a service this build lacks. Any other failure ends the save.
+bool uebergehbar(std::exception_ptr fehler) {
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const FormatFehler&) {
+        return true;
+    } catch (const DienstFehlt&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // One pass as the worker calls it: with the bytes, and the save's basis
 // when it has one.
 using Aufruf = std::function<PdfNachtrag(const QByteArray&, const std::shared_ptr<const PdfRoh>&)>;
@@ -48,11 +62,8 @@ zukunft::Ablauf<void> durchgangLaufen(std::shared_ptr<SpeicherStand> stand, QStr
         const PdfNachtrag nachtrag = co_await zukunft::warten(arbeit);
         nachtrag.anhaengenAn(stand->daten);
         co_return;
-    } catch (const FormatFehler&) {
-        if (!tolerant)
-            throw;
-    } catch (const DienstFehlt&) {
-        if (!tolerant)
+    } catch (...) {
+        if (!tolerant || !uebergehbar(std::current_exception()))
             throw;
     }
     stand->uebersprungen.append(name);
@@ -218,21 +229,12 @@ zukunft::Ablauf<void> gruppeLaufen(std::shared_ptr<SpeicherStand> stand, QList<R
                         roh.reset();
                         nachtrag.anhaengenAn(e.daten);
                     }
-                } catch (const FormatFehler&) {
-                    if (!schritt.tolerant) {
-                        e.fehler = std::current_exception();
-                        break;
-                    }
-                    e.uebersprungen.append(schritt.name);
-                } catch (const DienstFehlt&) {
-                    if (!schritt.tolerant) {
-                        e.fehler = std::current_exception();
-                        break;
-                    }
-                    e.uebersprungen.append(schritt.name);
                 } catch (...) {
-                    e.fehler = std::current_exception();
-                    break;
+                    if (!schritt.tolerant || !uebergehbar(std::current_exception())) {
+                        e.fehler = std::current_exception();
+                        break;
+                    }
+                    e.uebersprungen.append(schritt.name);
                 }
             }
             return e;
