@@ -1,7 +1,10 @@
 #include "data/pdf/pdf_aufbau.h"
 
+#include "kern/nebenlaeufig.h"
+
 #include <QHash>
 #include <QSet>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -126,7 +129,10 @@ private:
                 _eindeutig = false;
                 seiten.append(SeitenAufbau{});  // a slot the engine counts, but cannot load
             } else if (!d->enthaelt("/Kids")) {
-                seiten.append(_seite(*d));
+                _offen.push_back({seiten.size(), d});
+                seiten.append(SeitenAufbau{});
+                if (qsizetype(_offen.size()) >= offenMax)
+                    _offeneLesen(seiten);
             } else if (stapel.size() >= maxSeitenEbenen) {
                 return false;
             } else {
@@ -135,7 +141,52 @@ private:
             if (seiten.size() > maxSeiten)
                 return false;
         }
+        _offeneLesen(seiten);
         return true;
+    }
+
+    // The pages met on the walk and not read yet: where the reader can
+    // branch, on several threads at once, each part through its own
+    // branch (a long document's pages with their annotations take most of
+    // the read).
+    void _offeneLesen(QList<SeitenAufbau>& seiten) {
+        const std::vector<OffeneSeite> offen = std::exchange(_offen, {});
+        const qsizetype anzahl = qsizetype(offen.size());
+        // Small parts, taken by whichever thread is free: a few pages (a
+        // table of contents) may hold most of the annotations.
+        const qsizetype teile = (anzahl + seitenJeTeil - 1) / seitenJeTeil;
+        if constexpr (requires { _q.zweig(); }) {
+            const int threads = nebenlaeufig::threadAnzahl(teile);
+            if (teile >= 4 && threads >= 2) {
+                // A branch per thread, not per part: what the pages share (a
+                // crafted file may give them all one huge box) is read once
+                // per thread, not once per part.
+                struct Zweig {
+                    std::optional<Quelle> quelle;
+                    std::optional<Leser> leser;
+                };
+                std::vector<Zweig> zweige(static_cast<size_t>(threads));
+                for (Zweig& z : zweige) {
+                    z.quelle = _q.zweig();
+                    z.leser.emplace(*z.quelle, 0);
+                }
+                std::vector<SeitenAufbau> gelesen(static_cast<size_t>(anzahl));
+                nebenlaeufig::fuerAlleAuf(threads, teile, [&](qsizetype teil, int t) {
+                    Leser& leser = *zweige[size_t(t)].leser;
+                    for (qsizetype i = teil * seitenJeTeil; i < std::min(anzahl, (teil + 1) * seitenJeTeil); ++i)
+                        gelesen[size_t(i)] = leser._seite(*offen[size_t(i)].dict);
+                });
+                for (const Zweig& z : zweige) {
+                    _q.zweigUebernehmen(*z.quelle);
+                    _eindeutig = _eindeutig && z.leser->_eindeutig;
+                }
+                for (qsizetype i = 0; i < anzahl; ++i)
+                    seiten[offen[size_t(i)].index] = std::move(gelesen[size_t(i)]);
+                return;
+            }
+        }
+        for (const OffeneSeite& o : offen)
+            seiten[o.index] = _seite(*o.dict);
     }
 
     // The value of a key of the page or of the nearest ancestor (through
@@ -366,8 +417,18 @@ private:
         return true;
     }
 
+    struct OffeneSeite {
+        qsizetype index = 0;
+        std::shared_ptr<const PdfDict> dict;
+    };
+    // Pages read together, at most (their dictionaries are held meanwhile),
+    // and the pages of one part.
+    static constexpr qsizetype offenMax = 4096;
+    static constexpr qsizetype seitenJeTeil = 8;
+
     const Quelle& _q;
     qint64 _besuche;
+    std::vector<OffeneSeite> _offen;
     bool _eindeutig = true;
     QHash<QString, int> _maxLaengen;
 };
@@ -384,6 +445,8 @@ DateiAufbau lesen(const PdfObjekte& quelle) { return Leser<PdfObjekte>(quelle, b
 
 DateiAufbau lesen(const QByteArray& datei) {
     if (const std::optional<PdfQuerverweise> verweise = PdfQuerverweise::lesen(datei)) {
+        // Pages and their annotations lie spread over the object streams.
+        verweise->stroemeVorab();
         DateiAufbau aufbau = lesen(*verweise);
         if (aufbau.seitenGelesen && !verweise->fehlerhaft())
             return aufbau;

@@ -1,10 +1,12 @@
 #include "data/pdf/pdf_querverweise.h"
 
 #include "kern/fehler.h"
+#include "kern/nebenlaeufig.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace velmor {
 
@@ -451,29 +453,33 @@ std::optional<QByteArray> PdfQuerverweise::_stromDaten(const PdfDict& dict, qsiz
                            ganzzahl(*parameter, "/BitsPerComponent").value_or(8));
 }
 
-const PdfQuerverweise::Strom& PdfQuerverweise::_objektStrom(qint64 nummer) const {
-    if (auto it = _stroeme.constFind(nummer); it != _stroeme.constEnd())
-        return **it;
+std::shared_ptr<PdfQuerverweise::Strom> PdfQuerverweise::_stromBauen(qint64 nummer,
+                                                                      std::atomic<qint64>& budget) const {
     auto strom = std::make_shared<Strom>();
-    _stroeme.insert(nummer, strom);
     const auto eintrag = _eintraege.constFind(nummer);
     if (eintrag == _eintraege.constEnd() || eintrag->index >= 0 || eintrag->ort < 0)
-        return *strom;
+        return strom;
     qsizetype nachDict = 0;
     const std::optional<PdfWert> wert = _objektBei(qsizetype(eintrag->ort), nummer, &nachDict);
     const std::shared_ptr<const PdfDict> dict = wert ? wert->dict() : nullptr;
     if (!dict)
-        return *strom;
+        return strom;
     const std::optional<qint64> n = ganzzahl(*dict, "/N");
     const std::optional<qint64> erstes = ganzzahl(*dict, "/First");
-    std::optional<QByteArray> daten =
-        n && erstes && *n >= 0 && *erstes >= 0 && _budget > 0
-            ? _stromDaten(*dict, nachDict, std::min<qint64>(maxObjektStrom, _budget))
-            : std::nullopt;
+    const qint64 rest = budget.load();
+    std::optional<QByteArray> daten = n && erstes && *n >= 0 && *erstes >= 0 && rest > 0
+                                          ? _stromDaten(*dict, nachDict, std::min<qint64>(maxObjektStrom, rest))
+                                          : std::nullopt;
     if (!daten || *erstes > daten->size() || *n > daten->size())
-        return *strom;
-    _budget -= daten->size();
+        return strom;
+    // Streams read side by side share the budget: one that finds it spent
+    // by the others counts as unreadable, as it would read one after the other.
+    if (budget.fetch_sub(daten->size()) < daten->size()) {
+        budget.fetch_add(daten->size());
+        return strom;
+    }
     const QByteArrayView kopf = QByteArrayView(*daten).first(qsizetype(*erstes));
+    strom->lage.reserve(qsizetype(std::min<qint64>(*n, kopf.size() / 4 + 1)));
     qsizetype i = 0;
     for (qint64 k = 0; k < *n; ++k) {
         const auto objekt = zahlBei(kopf, leerUeberspringen(kopf, i));
@@ -490,7 +496,52 @@ const PdfQuerverweise::Strom& PdfQuerverweise::_objektStrom(qint64 nummer) const
     std::sort(strom->anfaenge.begin(), strom->anfaenge.end());
     strom->daten = std::move(*daten);
     strom->lesbar = true;
+    return strom;
+}
+
+const PdfQuerverweise::Strom& PdfQuerverweise::_objektStrom(qint64 nummer) const {
+    if (auto it = _stroeme.constFind(nummer); it != _stroeme.constEnd())
+        return **it;
+    std::shared_ptr<Strom> strom = _stromBauen(nummer, *_budget);
+    _stroeme.insert(nummer, strom);
     return *strom;
+}
+
+void PdfQuerverweise::stroemeVorab() const {
+    QList<qint64> nummern;
+    {
+        QSet<qint64> gesehen;
+        for (const Eintrag& e : _eintraege)
+            if (e.index >= 0 && !_stroeme.contains(e.ort) && !gesehen.contains(e.ort)) {
+                gesehen.insert(e.ort);
+                nummern << e.ort;
+            }
+    }
+    if (nummern.size() < vorabAb)
+        return;
+    std::sort(nummern.begin(), nummern.end());
+    // What is read ahead stays within a part of the budget; the streams
+    // beyond it are read when asked for.
+    std::atomic<qint64> vorab = std::min<qint64>(_budget->load(), maxVorab);
+    const qint64 anfang = vorab.load();
+    QList<std::shared_ptr<Strom>> gelesen(nummern.size());
+    nebenlaeufig::fuerAlle(nummern.size(), [&](qsizetype k) {
+        std::shared_ptr<Strom> strom = _stromBauen(nummern[k], vorab);
+        if (strom->lesbar)
+            gelesen[k] = std::move(strom);
+    });
+    for (qsizetype k = 0; k < nummern.size(); ++k)
+        if (gelesen[k])
+            _stroeme.insert(nummern[k], gelesen[k]);
+    _budget->fetch_sub(anfang - vorab.load());
+}
+
+PdfQuerverweise PdfQuerverweise::zweig() const { return *this; }
+
+void PdfQuerverweise::zweigUebernehmen(const PdfQuerverweise& zweig) const {
+    _fehlerhaft = _fehlerhaft || zweig._fehlerhaft;
+    for (auto it = zweig._stroeme.cbegin(); it != zweig._stroeme.cend(); ++it)
+        _stroeme.insert(it.key(), it.value());
 }
 
 void PdfQuerverweise::eintraegeAufteilen(QHash<qint64, qint64>& imText, QSet<qint64>& imStrom,

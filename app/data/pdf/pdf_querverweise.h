@@ -11,13 +11,15 @@
 // (lesen() gives none, fehlerhaft() turns true), and the caller turns to
 // the scanning reader.
 //
-// Not thread-safe: parsed objects and object streams are cached inside.
+// Not thread-safe: parsed objects and object streams are cached inside. A
+// thread of its own reads through a branch (zweig()).
 
 #include "data/pdf/pdf_objekte.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -69,10 +71,26 @@ public:
     };
     static std::optional<StromAbschnitt> stromAbschnitt(const QByteArray& text, qsizetype ort);
 
-    // The most a single object's text may take, and what all object
-    // streams together may inflate to.
+    // Reads the object streams the tables name on several threads at once,
+    // as far as maxVorab reaches, for a reader that will ask for objects
+    // spread over most of them (the page tree with its annotations). A
+    // stream that cannot be read here is tried again when asked for.
+    void stroemeVorab() const;
+
+    // A reader of the same file for another thread: it starts from what
+    // this one has read and draws on the same budget, and keeps its own
+    // caches. zweigUebernehmen() takes back what a branch learnt: the
+    // object streams it read, and whether the tables failed it.
+    PdfQuerverweise zweig() const;
+    void zweigUebernehmen(const PdfQuerverweise& zweig) const;
+
+    // The most a single object's text may take, what all object streams
+    // together may inflate to, and what of that stroemeVorab() may take.
     static constexpr qsizetype maxObjektText = 4'194'304;
     static constexpr qint64 maxStroemeGesamt = 268'435'456;
+    static constexpr qint64 maxVorab = 67'108'864;
+    // Fewer object streams are read one by one.
+    static constexpr qsizetype vorabAb = 4;
 
 private:
     struct Eintrag {
@@ -103,6 +121,10 @@ private:
     // (Flate, PNG predictors, the TIFF predictor for bytes); none for anything else.
     std::optional<QByteArray> _stromDaten(const PdfDict& dict, qsizetype nachDict, qint64 max) const;
     const Strom& _objektStrom(qint64 nummer) const;
+    // The object stream `nummer` read and indexed, its inflated size taken
+    // from `budget`; reads only the file's bytes, so several may be built
+    // at once.
+    std::shared_ptr<Strom> _stromBauen(qint64 nummer, std::atomic<qint64>& budget) const;
 
     QByteArray _text;
     QHash<qint64, Eintrag> _eintraege;
@@ -111,7 +133,8 @@ private:
     // Pages and annotations read once and not kept (see objekt()).
     mutable QSet<qint64> _nurEinmal;
     mutable QHash<qint64, std::shared_ptr<Strom>> _stroeme;
-    mutable qint64 _budget = maxStroemeGesamt;
+    // Shared with the branches (zweig()).
+    std::shared_ptr<std::atomic<qint64>> _budget = std::make_shared<std::atomic<qint64>>(maxStroemeGesamt);
     mutable bool _fehlerhaft = false;
 };
 

@@ -132,6 +132,52 @@ void wieDieEngine(const DateiAufbau& aufbau, const QByteArray& pdf) {
     }
 }
 
+// A long document whose pages take turns through the rules of
+// seitenbaum() (inherited boxes and turns, own links, popups, references to
+// nothing, a link the pages share), in three subtrees: read in parts on
+// several threads, it must read as one walk does. `falscheAnmerkung`: the
+// table names a wrong place for the annotation of that page.
+QByteArray langesDokument(int seitenAnzahl, std::optional<int> falscheAnmerkung = std::nullopt) {
+    QList<std::pair<qint64, QByteArray>> o{{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                           {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count " +
+                                                   QByteArray::number(seitenAnzahl) + " /MediaBox [0 0 600 400] >>"},
+                                           {6, "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] >>"}};
+    const QByteArray knoten[3] = {"/Rotate 90", "/CropBox [100 50 500 390]", "/MediaBox [0 0 300 200] /Rotate -90"};
+    QByteArray kinder[3];
+    const qint64 ersteSeite = 10;
+    for (int i = 0; i < seitenAnzahl; ++i) {
+        const int teil = i * 3 / seitenAnzahl;
+        const qint64 nummer = ersteSeite + 2 * i, anmerkung = nummer + 1;
+        kinder[teil] += QByteArray::number(nummer) + " 0 R ";
+        QByteArray seite = "<< /Type /Page /Parent " + QByteArray::number(3 + teil) + " 0 R";
+        switch (i % 5) {
+        case 0: seite += " /Annots [" + QByteArray::number(anmerkung) + " 0 R 6 0 R]"; break;
+        case 1: seite += " /Rotate 180 /Annots [99999 0 R " + QByteArray::number(anmerkung) + " 0 R]"; break;
+        case 2: seite += " /CropBox [500 390 100 50]"; break;
+        case 3: seite += " /MediaBox [0 0 200 100 5] /Annots [6 0 R]"; break;
+        default: seite += " /Rotate 45.7 /Annots [" + QByteArray::number(anmerkung) + " 0 R]"; break;
+        }
+        o.append({nummer, seite + " >>"});
+        const QByteArray art = i % 2 ? "/Popup" : "/Link";
+        o.append({anmerkung, "<< /Type /Annot /Subtype " + art + " /Rect [0 0 9 9]" +
+                                 (i % 4 == 0 ? " /VelmorDaten (x)" : "") + " >>"});
+    }
+    for (int t = 0; t < 3; ++t)
+        o.append({3 + t, "<< /Type /Pages /Parent 2 0 R /Kids [" + kinder[t] + "] /Count " +
+                             QByteArray::number(kinder[t].count(" R ")) + " " + knoten[t] + " >>"});
+    QByteArray pdf = test::pdfAusNummerierten(o);
+    if (falscheAnmerkung) {
+        // The entry of that annotation points at the catalog.
+        const qint64 nummer = ersteSeite + 2 * *falscheAnmerkung + 1;
+        const qsizetype tabelle = pdf.lastIndexOf("\nxref\n");
+        const qsizetype zeile = pdf.indexOf("\n" + QByteArray::number(nummer) + " 1\n", tabelle) +
+                                QByteArray::number(nummer).size() + 4;
+        const qsizetype katalog = pdf.indexOf("1 0 obj");
+        pdf.replace(zeile, 10, QByteArray::number(katalog).rightJustified(10, '0'));
+    }
+    return pdf;
+}
+
 }  // namespace
 
 TEST(PdfAufbau, SeitenbaumWieDieEngineIhnLiest) {
@@ -308,4 +354,34 @@ TEST(PdfAufbau, FeldbaeumeDieDerEngineNichtGegebenWerden) {
         EXPECT_EQ(pdf_aufbau::lesen(f.pdf).formular, befund);
         EXPECT_EQ(pdf_aufbau::lesen(PdfObjekte::text(f.pdf)).formular, befund);
     }
+}
+
+TEST(PdfAufbau, LangeDokumenteInTeilenWieInEinemGang) {
+    // Enough pages that they are read in parts, in the plain file and with
+    // every page and annotation in object streams.
+    const QByteArray einfach = langesDokument(150);
+    const QByteArray gepackt = test::qpdfUmschreiben(einfach, {"--object-streams=generate"});
+    ASSERT_TRUE(gepackt.contains("/ObjStm"));
+    for (const QByteArray& pdf : {einfach, gepackt}) {
+        const DateiAufbau aufbau = pdf_aufbau::lesen(pdf);
+        EXPECT_TRUE(aufbau.eindeutig);
+        wieDieEngine(aufbau, pdf);
+        const DateiAufbau gescannt = pdf_aufbau::lesen(PdfObjekte::text(pdf));
+        ASSERT_EQ(gescannt.seiten.size(), aufbau.seiten.size());
+        for (qsizetype i = 0; i < aufbau.seiten.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(gescannt.seiten[i].breite, aufbau.seiten[i].breite);
+            EXPECT_EQ(gescannt.seiten[i].drehung, aufbau.seiten[i].drehung);
+            EXPECT_EQ(gescannt.seiten[i].anmerkungen, aufbau.seiten[i].anmerkungen);
+        }
+    }
+    // A table that lies about one annotation far down the document, which
+    // a part on another thread reads: the reader says so as when it reads
+    // in one go, and the open scans the file.
+    const QByteArray falsch = langesDokument(150, 140);
+    const std::optional<PdfQuerverweise> verweise = PdfQuerverweise::lesen(falsch);
+    ASSERT_TRUE(verweise);
+    EXPECT_FALSE(pdf_aufbau::lesen(*verweise).eindeutig);
+    EXPECT_TRUE(verweise->fehlerhaft());
+    EXPECT_FALSE(pdf_aufbau::lesen(falsch).eindeutig);
 }
