@@ -257,7 +257,8 @@ void AnsichtDokument::_massUebernehmen(const QList<ansicht_engine::SeitenMass>& 
     emit geaendert();
 }
 
-QFuture<QImage> AnsichtDokument::seiteRendern(SeitenRenderAnfrage anfrage) {
+QFuture<QImage> AnsichtDokument::seiteRendern(SeitenRenderAnfrage anfrage,
+                                              std::function<std::optional<QImage>()>* vorziehen) {
     ansicht_engine::RenderAuftrag a;
     a.handle = _handle;
     a.index = anfrage.seite - 1;
@@ -289,6 +290,19 @@ QFuture<QImage> AnsichtDokument::seiteRendern(SeitenRenderAnfrage anfrage) {
             return Ergebnis{std::move(bild), messen && mass.geladen ? std::optional(mass) : std::nullopt};
         },
         std::move(auftrag));
+    if (vorziehen)
+        *vorziehen = [job]() -> std::optional<QImage> {
+            if (!job.isFinished() || job.isCanceled() || job.resultCount() == 0)
+                return std::nullopt;
+            try {
+                const Ergebnis e = job.result();
+                if (e.second)
+                    return std::nullopt;
+                return e.first;
+            } catch (...) {
+                return std::nullopt;
+            }
+        };
     // Continued once the render has come to the window's thread: then() on
     // the engine's future could meet the moment the job finishes and run
     // twice.

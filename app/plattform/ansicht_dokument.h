@@ -134,8 +134,14 @@ public:
     }
 
     // Renders a page (the document's flags copied into the request). A null
-    // image when the page does not load.
-    QFuture<QImage> seiteRendern(SeitenRenderAnfrage anfrage);
+    // image when the page does not load. With `vorziehen`, it is set to a
+    // call that gives the image as soon as the engine has drawn it, before
+    // the future (which finishes through the window's event loop) has it:
+    // for a paint that comes first. It gives none while the engine draws,
+    // and for a render that measured the page, whose size is taken in the
+    // future's way.
+    QFuture<QImage> seiteRendern(SeitenRenderAnfrage anfrage,
+                                 std::function<std::optional<QImage>()>* vorziehen = nullptr);
     // The page's text with its character boxes (kept once read).
     QFuture<SeitenZeichen> seitenText(int nummer, EnginePrioritaet prioritaet = EnginePrioritaet::Normal);
     // The text, if already read.

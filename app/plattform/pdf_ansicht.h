@@ -338,6 +338,14 @@ private:
     void _rendernPlanen();
     void _auftragStarten(int seite, bool ausschnitt, const QSize& voll, const QRect& teil, double skala,
                          EnginePrioritaet prioritaet);
+    // Takes a finished render into the cache, once: its future's image, or
+    // the one taken ahead of it. `imMalen`: from inside a paint of that part
+    // of the view, which then paints it itself.
+    void _auftragFertig(const std::shared_ptr<Auftrag>& auftrag, std::optional<QImage> vorgezogen,
+                        std::optional<QRect> imMalen);
+    // Renders of visible pages finished by the time the view paints are
+    // taken at once, not one paint later.
+    void _fertigeAuftraegeNehmen(const QList<int>& sichtbar, const QRect& gemalt);
     void _auftraegeAbbrechen(const std::function<bool(int seite, bool ausschnitt)>& welche);
     double _renderSkalaFuer(const AnsichtSeite& seite, double gewuenscht) const;
     void _seiteMalen(QPainter& maler, const AnsichtSeite& seite, const QRectF& rechteck);

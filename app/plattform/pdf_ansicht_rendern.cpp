@@ -25,6 +25,12 @@ struct PdfAnsicht::Auftrag {
     double skala = 0;
     quint64 stand = 0;
     EngineAbbruch abbruch;
+    std::weak_ptr<AnsichtDokument> dokument;
+    QFuture<QImage> bild;
+    std::function<std::optional<QImage>()> vorziehen;
+    // Taken into the cache (or dropped): the watcher's call comes later
+    // when the paint took the image first.
+    bool erledigt = false;
 };
 
 namespace {
@@ -214,41 +220,76 @@ void PdfAnsicht::_auftragStarten(int seite, bool ausschnitt, const QSize& voll, 
     anfrage.farbFilter = _einstellungen.farbFilter;
     anfrage.prioritaet = prioritaet;
     anfrage.abbruch = auftrag->abbruch;
-    const std::weak_ptr<AnsichtDokument> dokument = _dokument;
-    zukunft::wennFertig(this, _dokument->seiteRendern(std::move(anfrage)), [this, auftrag, dokument](QFuture<QImage> f) {
-        const qint64 schluessel = auftragsSchluessel(auftrag->seite, auftrag->ausschnitt);
-        auto it = _auftraege.find(schluessel);
-        const bool aktuell = it != _auftraege.end() && *it == auftrag;
-        if (aktuell)
-            _auftraege.erase(it);
-        if (dokument.lock() != _dokument || f.resultCount() == 0)
-            return;  // another document, cancelled, or failed
-        QImage bild;
+    auftrag->dokument = _dokument;
+    auftrag->bild = _dokument->seiteRendern(std::move(anfrage), &auftrag->vorziehen);
+    zukunft::wennFertig(this, auftrag->bild, [this, auftrag](QFuture<QImage>) {
+        _auftragFertig(auftrag, std::nullopt, std::nullopt);
+    });
+}
+
+void PdfAnsicht::_fertigeAuftraegeNehmen(const QList<int>& sichtbar, const QRect& gemalt) {
+    for (int seite : sichtbar)
+        for (const bool ausschnitt : {false, true}) {
+            const auto it = _auftraege.constFind(auftragsSchluessel(seite, ausschnitt));
+            if (it == _auftraege.constEnd() || !(*it)->vorziehen)
+                continue;
+            const std::shared_ptr<Auftrag> auftrag = *it;  // the entry goes
+            if (std::optional<QImage> bild = auftrag->vorziehen())
+                _auftragFertig(auftrag, std::move(bild), gemalt);
+        }
+}
+
+void PdfAnsicht::_auftragFertig(const std::shared_ptr<Auftrag>& auftrag, std::optional<QImage> vorgezogen,
+                                std::optional<QRect> imMalen) {
+    if (std::exchange(auftrag->erledigt, true))
+        return;
+    const QFuture<QImage> f = auftrag->bild;
+    const qint64 schluessel = auftragsSchluessel(auftrag->seite, auftrag->ausschnitt);
+    auto it = _auftraege.find(schluessel);
+    const bool aktuell = it != _auftraege.end() && *it == auftrag;
+    if (aktuell)
+        _auftraege.erase(it);
+    if (auftrag->dokument.lock() != _dokument || (!vorgezogen && f.resultCount() == 0))
+        return;  // another document, cancelled, or failed
+    QImage bild;
+    if (vorgezogen) {
+        bild = std::move(*vorgezogen);
+    } else {
         try {
             bild = f.result();
         } catch (const std::exception&) {
             return;
         }
-        if (bild.isNull())
-            return;
-        // An outdated render is still better than the page colour.
-        if (!aktuell && _bilder->ansehen(auftrag->seite, auftrag->ausschnitt))
-            return;
-        SeitenBild eintrag;
-        eintrag.bild = std::move(bild);
-        eintrag.skala = auftrag->skala;
-        eintrag.teil = QRectF(QPointF(auftrag->teil.topLeft()) / auftrag->skala,
-                              QSizeF(auftrag->teil.size()) / auftrag->skala);
-        eintrag.stand = auftrag->stand;
-        // Visible pages keep their images before the pages around them.
-        const QList<int> sichtbar = _seitenIn(sichtbaresRechteck());
-        _bilder->ablegen(auftrag->seite, auftrag->ausschnitt, std::move(eintrag),
-                         QSet<int>(sichtbar.begin(), sichtbar.end()));
-        if (!_bilder->ansehen(auftrag->seite, auftrag->ausschnitt))
-            return;  // no room beside the visible pages
-        update(seitenRechteckLokal(auftrag->seite).toAlignedRect().adjusted(-8, -8, 8, 8));
-        emit bildEingetroffen(auftrag->seite);
-    });
+    }
+    if (bild.isNull())
+        return;
+    // An outdated render is still better than the page colour.
+    if (!aktuell && _bilder->ansehen(auftrag->seite, auftrag->ausschnitt))
+        return;
+    SeitenBild eintrag;
+    eintrag.bild = std::move(bild);
+    eintrag.skala = auftrag->skala;
+    eintrag.teil = QRectF(QPointF(auftrag->teil.topLeft()) / auftrag->skala,
+                          QSizeF(auftrag->teil.size()) / auftrag->skala);
+    eintrag.stand = auftrag->stand;
+    // Visible pages keep their images before the pages around them.
+    const QList<int> sichtbar = _seitenIn(sichtbaresRechteck());
+    _bilder->ablegen(auftrag->seite, auftrag->ausschnitt, std::move(eintrag),
+                     QSet<int>(sichtbar.begin(), sichtbar.end()));
+    if (!_bilder->ansehen(auftrag->seite, auftrag->ausschnitt))
+        return;  // no room beside the visible pages
+    const QRect flaeche = seitenRechteckLokal(auftrag->seite).toAlignedRect().adjusted(-8, -8, 8, 8);
+    if (imMalen) {
+        // The paint under way shows it as far as it reaches; listeners hear
+        // of it after.
+        if (!imMalen->contains(flaeche))
+            update(QRegion(flaeche).subtracted(*imMalen));
+        QMetaObject::invokeMethod(
+            this, [this, seite = auftrag->seite] { emit bildEingetroffen(seite); }, Qt::QueuedConnection);
+        return;
+    }
+    update(flaeche);
+    emit bildEingetroffen(auftrag->seite);
 }
 
 void PdfAnsicht::_vorratNachfuellen(const QSize& groesse) {
@@ -303,6 +344,7 @@ void PdfAnsicht::paintEvent(QPaintEvent* ereignis) {
     const QRectF sicht = sichtbaresRechteck();
     const QRectF bereich = QRectF(ereignis->rect());
     const QList<int> sichtbar = _seitenIn(sicht);
+    _fertigeAuftraegeNehmen(sichtbar, ereignis->rect());
     bool alleGemalt = true;
     for (int nummer : sichtbar) {
         const QRectF lokal = seitenRechteckLokal(nummer);

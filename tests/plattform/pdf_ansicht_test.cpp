@@ -263,6 +263,28 @@ TEST(PdfAnsicht, RendernLaeuftNieImUiThreadUndVerworfeneSeitenKommenNie) {
     EXPECT_TRUE(hatTinte(bild, a.ansicht.seitenRechteckLokal(16).toAlignedRect().intersected(a.ansicht.rect())));
 }
 
+TEST(PdfAnsicht, EinBildDasVorDemMalenFertigIstKommtMitDiesemMalen) {
+    // The engine has drawn the page, but the window's thread has not yet
+    // come round to hear of it: the paint that comes first shows it, and
+    // listeners hear of it once, after.
+    Aufbau a(zwanzigSeiten(), {400, 300});
+    ASSERT_TRUE(a.bereit());
+    ASSERT_TRUE(a.ruhig());
+    QSignalSpy bilder(&a.ansicht, &PdfAnsicht::bildEingetroffen);
+    a.steuerung.zuSeite(10, SeitenAnker::Oben);
+    ASSERT_GT(a.ansicht.laufendeRenders(), 0);
+    test::imEngine([] {});  // after the renders asked for before it
+    const QRect seite = a.ansicht.seitenRechteckLokal(10).toAlignedRect().intersected(a.ansicht.rect());
+    ASSERT_FALSE(seite.isEmpty());
+    EXPECT_TRUE(hatTinte(a.ansicht.grab().toImage(), seite));
+    EXPECT_TRUE(a.ansicht.seitenMitBild().contains(10));
+    EXPECT_TRUE(bilder.isEmpty());
+    ASSERT_TRUE(test::warteBis([&] { return bilder.contains(QList<QVariant>{10}); }));
+    ASSERT_TRUE(a.ruhig());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bilder.count(QList<QVariant>{10}), 1);
+}
+
 TEST(PdfAnsicht, NachDemZoomErstDasAlteBildDannDasScharfe) {
     Aufbau a(test::pdfMitSeiten({"Eins"}), {400, 300});
     ASSERT_TRUE(a.bereit());
@@ -925,9 +947,12 @@ TEST(PdfAnsicht, MalerUnterUndUeberDemSeitenbildUndTransparenterHintergrund) {
 
     // With the background override 0 the page is transparent once all
     // images are rendered again; the old ones stay meanwhile.
-    a.dokument().setzeBackgroundOverride(0);
-    a.steuerung.alleNeuZeichnen();
-    EXPECT_EQ(a.ansicht.grab().toImage().pixel(papier), QColor(Qt::white).rgb());
+    {
+        test::EngineSperre sperre;  // a render done by the paint would show at once
+        a.dokument().setzeBackgroundOverride(0);
+        a.steuerung.alleNeuZeichnen();
+        EXPECT_EQ(a.ansicht.grab().toImage().pixel(papier), QColor(Qt::white).rgb());
+    }
     ASSERT_TRUE(a.ruhig());
     bild = a.ansicht.grab().toImage();
     EXPECT_EQ(bild.pixel(papier), QColor(Qt::green).rgb());
