@@ -293,7 +293,13 @@ void EditorMenue::_hauptmenue(bool seitenModus) {
         z.uebergang = _k._b().daten().seitenuebergang->stil;
     z.liestVor = _k.liestVor();
     _menueStand = z;
-    _befehle = hauptmenue::bauen(z, aktionen).befehle;
+    _befehle.reset();
+}
+
+const QList<Befehl>& EditorMenue::befehle() {
+    if (!_befehle)
+        _befehle = hauptmenue::bauen(_menueStand, _aktionen()).befehle;
+    return *_befehle;
 }
 
 void EditorMenue::_hauptmenueOeffnen() {
@@ -326,7 +332,7 @@ QFuture<void> EditorMenue::_befehlSuchen() {
         return zukunft::fertig();
     // The tool bar's tools join the menu's commands while the reading view
     // shows the bar.
-    QList<Befehl> befehle = _befehle;
+    QList<Befehl> befehle = this->befehle();
     if (!_menueStand.seitenModus)
         if (auto* leiste = _k.werkzeugPlatz() ? _k.werkzeugPlatz()->findChild<Werkzeugleiste*>() : nullptr)
             befehle += leiste->befehle();
