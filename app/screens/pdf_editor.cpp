@@ -146,7 +146,15 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
     // The first page is rendered while the window is built around it.
     _familien->leseansicht._vorwegGroesseSetzen(anschluss.groesse);
     _rahmenBauen();
-    _aktualisieren();
+    // In the reading view the page is asked for before the frame around it
+    // is brought up to date (title, buttons, menu state), so that the engine
+    // draws meanwhile. The viewer's ready step, which the request sets off,
+    // brings the whole editor up to date itself; otherwise it is done here.
+    const quint64 vorher = _aktualisierungen;
+    if (_modus == EditorModus::lesen)
+        kontext()._leseansichtAktualisieren();
+    if (_aktualisierungen == vorher)
+        _aktualisieren();
     if (rendern) {
         QPointer<PdfEditor> selbst(this);
         QTimer::singleShot(0, this, [selbst] {
@@ -518,6 +526,7 @@ void PdfEditor::_aktualisierenSpaeter() {
 }
 
 void PdfEditor::_aktualisieren() {
+    ++_aktualisierungen;
     _seitenRuhe.stop();  // what it waited for is done now
     _rahmenAktualisieren();
     if (_modus == EditorModus::seiten)

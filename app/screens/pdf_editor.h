@@ -282,6 +282,8 @@ private:
     // rested on a page for a moment. Rebuilding all of it for every page
     // paged past cost more than drawing the page.
     QTimer _seitenRuhe;
+    // How often _aktualisieren() ran.
+    quint64 _aktualisierungen = 0;
 
     // The render snapshot: what the shown PDF was written from.
     struct Gezeigt {
