@@ -1,8 +1,9 @@
 #pragma once
 // Work spread over threads of its own for a moment: each call once, taken
-// in turn by whichever thread is free, the calling thread among them. Own threads rather than the shared pool: the caller may be a
-// pool thread itself, and a process forked from this one (which keeps none
-// of its threads) must still get its work done.
+// in turn by whichever thread is free, the calling thread among them. Own
+// threads rather than the shared pool: the caller may be a pool thread
+// itself, and a process forked from this one (which keeps none of its
+// threads) must still get its work done.
 
 #include <QThread>
 #include <algorithm>
