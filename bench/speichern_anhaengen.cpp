@@ -83,8 +83,10 @@ SpeicherErgebnis unsereSpeichern(PdfBearbeitung& modell, const QString& ziel) {
 
 // The plain program in its own process: its time for the save with the
 // file written, the bytes it wrote, what it added to its peak. Its second
-// round counts: the first also sets up the engine's fonts for the process,
-// which ours did when it showed the page.
+// round's time counts: the first also sets up the engine's fonts for the
+// process, which ours did when it showed the page. Its first round's peak
+// counts: the second reuses the heap the first freed and adds next to
+// nothing, where ours is measured on the first save of its process.
 struct Roh {
     double ms = -1;
     qint64 groesse = 0;
@@ -99,17 +101,19 @@ Roh rohLauf(const QString& pfad, const QString& ziel) {
         std::fprintf(stderr, "bench_roh_speichern: %s\n", kind.readAllStandardError().constData());
         return r;
     }
-    for (const QByteArray& feld : kind.readAllStandardOutput().trimmed().split('\n').last().split(' ')) {
-        const QList<QByteArray> paar = feld.split('=');
-        if (paar.size() != 2)
-            continue;
-        if (paar[0] == "ms")
-            r.ms = paar[1].toDouble();
-        else if (paar[0] == "groesse")
-            r.groesse = paar[1].toLongLong();
-        else if (paar[0] == "spitze_kb")
-            r.spitzeKb = paar[1].toLongLong();
-    }
+    const QList<QByteArray> zeilen = kind.readAllStandardOutput().trimmed().split('\n');
+    for (qsizetype i = 0; i < zeilen.size(); ++i)
+        for (const QByteArray& feld : zeilen[i].split(' ')) {
+            const QList<QByteArray> paar = feld.split('=');
+            if (paar.size() != 2)
+                continue;
+            if (paar[0] == "ms")
+                r.ms = paar[1].toDouble();
+            else if (paar[0] == "groesse")
+                r.groesse = paar[1].toLongLong();
+            else if (paar[0] == "spitze_kb" && i == 0)
+                r.spitzeKb = paar[1].toLongLong();
+        }
     return r;
 }
 
