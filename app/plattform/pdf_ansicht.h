@@ -350,6 +350,9 @@ private:
     double _renderSkalaFuer(const AnsichtSeite& seite, double gewuenscht) const;
     void _seiteMalen(QPainter& maler, const AnsichtSeite& seite, const QRectF& rechteck);
     void _schattenMalen(QPainter& maler, const QRectF& rechteck);
+    // The shadow as the settings draw it, layer by layer (the template for
+    // _schattenMalen, and pages too small for it).
+    void _schattenZeichnen(QPainter& maler, const QRectF& rechteck) const;
     void _auswahlMalen(QPainter& maler, const AnsichtSeite& seite, const QRectF& rechteck);
 
     // input (pdf_ansicht_eingabe.cpp)
@@ -402,6 +405,20 @@ private:
     std::optional<int> _aktuelleSeite;
     std::optional<int> _festeSeite;  // set by navigation until the next scroll
     QList<std::pair<std::shared_ptr<QPromise<void>>, std::function<void()>>> _wartend;
+
+    // The shadow around a small page, drawn once for the shadow settings
+    // and the pixel ratio it was made for; the pages' shadows are cut from
+    // it (corners as they are, the edges' middle line stretched).
+    struct SchattenVorlage {
+        QImage bild;
+        int reichweite = 0;  // how far the shadow's corners reach from the page's
+        QRgb farbe = 0;
+        QPointF versatz;
+        double unschaerfe = 0;
+        double ausdehnung = 0;
+        double pixelVerhaeltnis = 0;
+    };
+    SchattenVorlage _schatten;
 
     // images
     std::unique_ptr<SeitenBildSpeicher> _bilder;

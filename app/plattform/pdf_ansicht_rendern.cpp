@@ -382,6 +382,62 @@ void PdfAnsicht::_schattenMalen(QPainter& maler, const QRectF& rechteck) {
     const QColor farbe = _einstellungen.schattenFarbe;
     if (farbe.alpha() == 0)
         return;
+    // Drawing the layers with antialiasing costs a scan of every row the
+    // page spans, a millisecond and more per page and paint, whatever part
+    // of it is on screen; the shadow is the same all along a straight edge,
+    // so it is cut from a template instead, on whole pixels as the page's
+    // image lies. Pages too small for the template's corners, and screens
+    // whose pixel ratio is not whole, are drawn layer by layer.
+    const QRect innen(QPoint(int(std::round(rechteck.left())), int(std::round(rechteck.top()))),
+                      QPoint(int(std::round(rechteck.right())) - 1, int(std::round(rechteck.bottom())) - 1));
+    const double dpr = devicePixelRatioF();
+    // How far the uneven part of the shadow (its corners, its blur, its
+    // offset) reaches from the page's edge, outwards and inwards.
+    const int r = int(std::ceil(_einstellungen.schattenUnschaerfe * 1.5 + _einstellungen.schattenAusdehnung +
+                                std::max(std::abs(_einstellungen.schattenVersatz.x()),
+                                         std::abs(_einstellungen.schattenVersatz.y())) +
+                                2)) +
+                  1;
+    if (innen.width() < 2 * r + 1 || innen.height() < 2 * r + 1 || dpr != std::round(dpr) || r > 256) {
+        _schattenZeichnen(maler, rechteck);
+        return;
+    }
+    SchattenVorlage& v = _schatten;
+    if (v.bild.isNull() || v.reichweite != r || v.farbe != farbe.rgba() || v.versatz != _einstellungen.schattenVersatz ||
+        v.unschaerfe != _einstellungen.schattenUnschaerfe || v.ausdehnung != _einstellungen.schattenAusdehnung ||
+        v.pixelVerhaeltnis != dpr) {
+        const int seite = 4 * r + 2;
+        v = {.bild = QImage(QSize(seite, seite) * int(dpr), QImage::Format_ARGB32_Premultiplied),
+             .reichweite = r,
+             .farbe = farbe.rgba(),
+             .versatz = _einstellungen.schattenVersatz,
+             .unschaerfe = _einstellungen.schattenUnschaerfe,
+             .ausdehnung = _einstellungen.schattenAusdehnung,
+             .pixelVerhaeltnis = dpr};
+        v.bild.setDevicePixelRatio(dpr);
+        v.bild.fill(Qt::transparent);
+        QPainter vorlage(&v.bild);
+        _schattenZeichnen(vorlage, QRectF(r, r, 2 * r + 2, 2 * r + 2));
+    }
+    const int k = int(dpr);
+    const int n = 4 * r + 2;  // the template's side
+    const int m = 2 * r;      // a corner's side
+    const int mitte = n / 2;
+    const int links = innen.left(), oben = innen.top(), rechts = innen.right() + 1, unten = innen.bottom() + 1;
+    const auto teil = [&](int x, int y, int w, int h) { return QRect(x * k, y * k, w * k, h * k); };
+    maler.drawImage(QRect(links - r, oben - r, m, m), v.bild, teil(0, 0, m, m));
+    maler.drawImage(QRect(rechts + r - m, oben - r, m, m), v.bild, teil(n - m, 0, m, m));
+    maler.drawImage(QRect(links - r, unten + r - m, m, m), v.bild, teil(0, n - m, m, m));
+    maler.drawImage(QRect(rechts + r - m, unten + r - m, m, m), v.bild, teil(n - m, n - m, m, m));
+    const int breite = rechts - links - 2 * r, hoehe = unten - oben - 2 * r;
+    maler.drawImage(QRect(links + r, oben - r, breite, m), v.bild, teil(mitte, 0, 1, m));
+    maler.drawImage(QRect(links + r, unten + r - m, breite, m), v.bild, teil(mitte, n - m, 1, m));
+    maler.drawImage(QRect(links - r, oben + r, m, hoehe), v.bild, teil(0, mitte, m, 1));
+    maler.drawImage(QRect(rechts + r - m, oben + r, m, hoehe), v.bild, teil(n - m, mitte, m, 1));
+}
+
+void PdfAnsicht::_schattenZeichnen(QPainter& maler, const QRectF& rechteck) const {
+    const QColor farbe = _einstellungen.schattenFarbe;
     // The blur as a few stacked rectangles: together they reach the
     // shadow's colour in the middle and fade over the blur width.
     const int stufen = std::max(1, int(std::ceil(_einstellungen.schattenUnschaerfe)));

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <optional>
 
 using namespace velmor;
@@ -283,6 +284,80 @@ TEST(PdfAnsicht, EinBildDasVorDemMalenFertigIstKommtMitDiesemMalen) {
     ASSERT_TRUE(a.ruhig());
     QCoreApplication::processEvents();
     EXPECT_EQ(bilder.count(QList<QVariant>{10}), 1);
+}
+
+TEST(PdfAnsicht, DerSchattenUmDieSeiteIstDerGeschichtete) {
+    // The shadow is cut from a template drawn once; around the page it must
+    // look as the stacked layers drawn there directly: corners, all four
+    // edges, whatever the page's size and place (a page in the middle of
+    // the view, one cut off by the view's edges after a zoom).
+    PdfAnsichtEinstellungen e;
+    e.hintergrund = QColor(0xFF9E9E9E);
+    e.schattenFarbe = QColor(0, 0, 0, 138);
+    e.schattenVersatz = {2, 2};
+    e.schattenUnschaerfe = 4;
+    e.schattenAusdehnung = 2;
+    e.seitenRand = 24;  // room for the whole shadow around the page
+    const PdfAnsichtEinstellungen einstellungen = e;
+    Aufbau a(test::pdfMitSeiten({"Eins"}), {400, 400}, std::move(e));
+    ASSERT_TRUE(a.bereit());
+    ASSERT_TRUE(a.ruhig());
+    const auto vergleichen = [&](const char* fall) {
+        SCOPED_TRACE(fall);
+        const QImage bild = a.ansicht.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRectF seite = a.ansicht.seitenRechteckLokal(1);
+        // The layers as the settings describe them, drawn straight onto
+        // the background outside the page.
+        QImage erwartet(bild.size(), QImage::Format_RGB32);
+        erwartet.fill(einstellungen.hintergrund);
+        {
+            QPainter maler(&erwartet);
+            const int stufen = int(std::ceil(einstellungen.schattenUnschaerfe));
+            QColor schicht = einstellungen.schattenFarbe;
+            schicht.setAlphaF(float(1.0 - std::pow(1.0 - schicht.alphaF(), 1.0 / stufen)));
+            const QRectF basis = seite.translated(einstellungen.schattenVersatz)
+                                     .adjusted(-einstellungen.schattenAusdehnung, -einstellungen.schattenAusdehnung,
+                                               einstellungen.schattenAusdehnung, einstellungen.schattenAusdehnung);
+            maler.setPen(Qt::NoPen);
+            maler.setBrush(schicht);
+            maler.setRenderHint(QPainter::Antialiasing, true);
+            for (int i = 0; i < stufen; ++i) {
+                const double d = einstellungen.schattenUnschaerfe * (double(i) / stufen - 0.5);
+                maler.drawRoundedRect(basis.adjusted(-d, -d, d, d), 2, 2);
+            }
+        }
+        // Outside the page and the pixel its edge may fall on; a shadow
+        // on whole pixels may differ from one drawn at the page's fraction
+        // of a pixel by that fraction of its steps, no more.
+        const QRect ausgenommen = seite.toAlignedRect().adjusted(-1, -1, 1, 1);
+        const QRect umfeld = seite.toAlignedRect().adjusted(-12, -12, 12, 12).intersected(bild.rect());
+        int verglichen = 0, groessteAbweichung = 0;
+        qint64 summe = 0;
+        for (int y = umfeld.top(); y <= umfeld.bottom(); ++y)
+            for (int x = umfeld.left(); x <= umfeld.right(); ++x) {
+                if (ausgenommen.contains(x, y))
+                    continue;
+                const QRgb ist = bild.pixel(x, y), soll = erwartet.pixel(x, y);
+                const int d = std::max({std::abs(qRed(ist) - qRed(soll)), std::abs(qGreen(ist) - qGreen(soll)),
+                                        std::abs(qBlue(ist) - qBlue(soll))});
+                groessteAbweichung = std::max(groessteAbweichung, d);
+                summe += d;
+                ++verglichen;
+            }
+        ASSERT_GT(verglichen, 0);
+        EXPECT_LE(groessteAbweichung, 24);
+        EXPECT_LE(double(summe) / verglichen, 2.0);
+    };
+    vergleichen("ganze Seite");
+    a.steuerung.setzeZoom(a.steuerung.zoom() * 0.8, a.steuerung.ansichtsMitte());
+    ASSERT_TRUE(a.ruhig());
+    ASSERT_FALSE(a.ansicht.rect().contains(a.ansicht.seitenRechteckLokal(1).toAlignedRect()));
+    vergleichen("kleiner, oben und unten vom Rand geschnitten");
+    // As small as it goes: the whole page in the view, with its corners.
+    a.steuerung.setzeZoom(0.1, a.steuerung.ansichtsMitte());
+    ASSERT_TRUE(a.ruhig());
+    ASSERT_TRUE(a.ansicht.rect().contains(a.ansicht.seitenRechteckLokal(1).toAlignedRect().adjusted(0, 0, 4, 4)));
+    vergleichen("ganz zu sehen, alle vier Ecken");
 }
 
 TEST(PdfAnsicht, NachDemZoomErstDasAlteBildDannDasScharfe) {
