@@ -410,7 +410,10 @@ QImage rendern(RenderAuftrag a, SeitenMass* mass) {
         bild = std::move(a.ziel);
         bild.reinterpretAsFormat(QImage::Format_ARGB32);
     } else {
-        bild = grosse_puffer::bild(teil.size(), QImage::Format_ARGB32);
+        // The view waits for this image: in small pages, whose faults cost
+        // little and always the same (the spares the viewer makes ahead take
+        // huge pages, off this path).
+        bild = grosse_puffer::bild(teil.size(), QImage::Format_ARGB32, false);
     }
     a.ziel = QImage();
     if (bild.isNull())

@@ -199,8 +199,9 @@ void bildSpeicherFrei(void* info) {
 // a buffer that malloc places anywhere may hold few whole huge pages or
 // none, and then every 4 KiB page of it faults on its own when first
 // written (tens of milliseconds for one page image on a virtual machine,
-// against one for huge pages). Null when the system refuses.
-QImage eigenerSpeicher(const QSize& groesse, QImage::Format format) {
+// against one for huge pages), advised for huge pages when asked to. Null
+// when the system refuses.
+QImage eigenerSpeicher(const QSize& groesse, QImage::Format format, bool grosseSeiten) {
     if (QImage::toPixelFormat(format).bitsPerPixel() != 32 || groesse.isEmpty())
         return {};
     const std::size_t zeile = std::size_t(groesse.width()) * 4;
@@ -222,7 +223,8 @@ QImage eigenerSpeicher(const QSize& groesse, QImage::Format format) {
     if (gross - vorne)
         munmap(reinterpret_cast<void*>(anfang + laenge), gross - vorne);
 #ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void*>(anfang), laenge, MADV_HUGEPAGE);
+    if (grosseSeiten)
+        madvise(reinterpret_cast<void*>(anfang), laenge, MADV_HUGEPAGE);
 #endif
     auto* info = new BildSpeicher{reinterpret_cast<void*>(anfang), laenge};
     QImage neu(reinterpret_cast<uchar*>(anfang), groesse.width(), groesse.height(), qsizetype(zeile), format,
@@ -235,13 +237,13 @@ QImage eigenerSpeicher(const QSize& groesse, QImage::Format format) {
 }  // namespace
 #endif
 
-QImage bild(const QSize& groesse, QImage::Format format) {
+QImage bild(const QSize& groesse, QImage::Format format, bool grosseSeiten) {
 #ifdef __linux__
-    if (QImage eigen = eigenerSpeicher(groesse, format); !eigen.isNull())
+    if (QImage eigen = eigenerSpeicher(groesse, format, grosseSeiten); !eigen.isNull())
         return eigen;
 #endif
     QImage neu(groesse, format);
-    if (!neu.isNull())
+    if (!neu.isNull() && grosseSeiten)
         grosseSeitenRaten(neu.bits(), neu.sizeInBytes());
     return neu;
 }

@@ -50,8 +50,14 @@ QByteArray feld(qsizetype groesse);
 // above when the array gets new memory for it.
 void platzSchaffen(QByteArray& bytes, qsizetype groesse);
 
-// A new image whose memory is advised as above (uninitialised).
-QImage bild(const QSize& groesse, QImage::Format format);
+// A new image whose memory is advised as above (uninitialised). Without
+// `grosseSeiten` the image still gets memory of its own, in ordinary pages:
+// where the system has no free huge page at hand, the first write into an
+// advised buffer waits while it compacts memory for one, which costs more
+// than the small pages would (up to 15 ms for one page image here, against
+// 2-3 ms in small pages). Work someone waits for takes that path; memory
+// made ahead, off that path, takes the advice.
+QImage bild(const QSize& groesse, QImage::Format format, bool grosseSeiten = true);
 
 // Hands memory that was freed back to the system. The allocator keeps what
 // a thread freed for that thread's later use, so a large read that built

@@ -39,6 +39,13 @@ TEST(GrossePuffer, SeitenbildAusEigenemSpeicher) {
     // Let go of on a worker, as the engine's results are.
     QtConcurrent::run([b = std::move(wieder)]() mutable { b = QImage(); }).waitForFinished();
 
+    // Without the advice for huge pages: memory of its own all the same.
+    QImage klein = grosse_puffer::bild(groesse, QImage::Format_ARGB32, false);
+    ASSERT_FALSE(klein.isNull());
+    EXPECT_EQ(klein.bytesPerLine(), groesse.width() * 4);
+    klein.fill(0xFF112233u);
+    EXPECT_EQ(klein.pixel(groesse.width() - 1, groesse.height() - 1), 0xFF112233u);
+
     // Small images and other depths keep the ordinary memory.
     EXPECT_EQ(grosse_puffer::bild(QSize(10, 10), QImage::Format_ARGB32).size(), QSize(10, 10));
     EXPECT_EQ(grosse_puffer::bild(groesse, QImage::Format_Grayscale8).size(), groesse);
