@@ -106,6 +106,10 @@ void appStarten(QWidget* bereich, const QStringList& argumente, KanalBote* bote)
                            [] { return lizenzen::ressourceText(QStringLiteral(":/assets/trennmuster/LIZENZ.txt")); });
     Einstellungen& einstellungen = Einstellungen::instanz();
     einstellungen.laden();
+    // What the settings still write in the background reaches the disk
+    // before the program ends.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &einstellungen,
+                     [&einstellungen] { einstellungen.schreibenAbwarten(); });
     Sprache::setzeGewaehlt(einstellungen.sprache);
     // The engine thread starts now and loads and sets up the library while
     // the start page shows: the first document the user opens does not wait

@@ -9,7 +9,9 @@
 #include <QStandardPaths>
 #include <QTimeZone>
 
+#include <chrono>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -116,8 +118,43 @@ Json KommentarStil::toJson() const {
     return j;
 }
 
+// What the writes of one settings object share across threads: the state
+// handed to the last write started, and the newest written so far.
+struct Einstellungen::Schreiben {
+    std::mutex sperre;
+    quint64 vergeben = 0;     // the caller's thread only
+    quint64 geschrieben = 0;  // under `sperre`
+};
+
+namespace {
+
+// Writes `inhalt` through a temporary file and a rename, so a crash leaves
+// either the old or the new file, never half of one; nothing when a newer
+// state `stand` is on the disk already.
+bool dateiSchreiben(std::mutex& sperre, quint64& geschrieben, const QString& pfad, const std::string& inhalt,
+                    quint64 stand) {
+    std::lock_guard halten(sperre);
+    if (stand <= geschrieben)
+        return true;
+    if (!QDir().mkpath(QFileInfo(pfad).absolutePath()))
+        return false;
+    QSaveFile datei(pfad);
+    if (!datei.open(QIODevice::WriteOnly))
+        return false;
+    if (datei.write(inhalt.data(), static_cast<qint64>(inhalt.size())) != static_cast<qint64>(inhalt.size())) {
+        datei.cancelWriting();
+        return false;
+    }
+    if (!datei.commit())
+        return false;
+    geschrieben = stand;
+    return true;
+}
+
+}  // namespace
+
 Einstellungen::Einstellungen(const QString& ordner, QObject* parent)
-    : QObject(parent), autor(_vorgabeAutor()), _ordner(ordner) {}
+    : QObject(parent), autor(_vorgabeAutor()), _ordner(ordner), _schreiben(std::make_shared<Schreiben>()) {}
 
 Einstellungen& Einstellungen::instanz() {
     static Einstellungen* einzige = new Einstellungen();
@@ -279,11 +316,29 @@ QString dateiBeiseiteLegen(const QString& pfad) {
 
 bool Einstellungen::speichern() {
     emit geaendert();
+    // Errors are reported to the caller: the values stay in memory for this
+    // run.
+    return dateiSchreiben(_schreiben->sperre, _schreiben->geschrieben, _datei(), _inhalt(), ++_schreiben->vergeben);
+}
 
-    const QString pfad = _datei();
-    if (!QDir().mkpath(QFileInfo(pfad).absolutePath()))
-        return false;
+void Einstellungen::_imHintergrundSpeichern() {
+    emit geaendert();
+    std::erase_if(_laufend, [](const std::future<void>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    _laufend.push_back(std::async(std::launch::async, [schreiben = _schreiben, pfad = _datei(), inhalt = _inhalt(),
+                                                         stand = ++_schreiben->vergeben] {
+        dateiSchreiben(schreiben->sperre, schreiben->geschrieben, pfad, inhalt, stand);
+    }));
+}
 
+void Einstellungen::schreibenAbwarten() {
+    for (std::future<void>& f : _laufend)
+        f.wait();
+    _laufend.clear();
+}
+
+std::string Einstellungen::_inhalt() const {
     Json j = Json::object();
     j["autor"] = utf8(autor);
     j["farbe"] = farbe;
@@ -311,18 +366,7 @@ bool Einstellungen::speichern() {
     j["vorschauStufe"] = vorschauStufe;
     j["websuche"] = utf8(websuche);
 
-    // Written through a temporary file and a rename, so a crash leaves
-    // either the old or the new file, never half of one. Errors are
-    // reported to the caller: the values stay in memory for this run.
-    const std::string inhalt = j.dump(-1, ' ', false, Json::error_handler_t::replace);
-    QSaveFile datei(pfad);
-    if (!datei.open(QIODevice::WriteOnly))
-        return false;
-    if (datei.write(inhalt.data(), static_cast<qint64>(inhalt.size())) != static_cast<qint64>(inhalt.size())) {
-        datei.cancelWriting();
-        return false;
-    }
-    return datei.commit();
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 void Einstellungen::geoeffnet(const QString& pfad) {
@@ -331,19 +375,19 @@ void Einstellungen::geoeffnet(const QString& pfad) {
         if (p != pfad)
             neu << p;
     zuletzt = neu.mid(0, zuletztGrenze);
-    speichern();
+    _imHintergrundSpeichern();
 }
 
 void Einstellungen::vergessen(const QString& pfad) {
     zuletzt.removeAll(pfad);
-    speichern();
+    _imHintergrundSpeichern();
 }
 
 void Einstellungen::sitzungMerken(const QStringList& pfade) {
     if (pfade == sitzung)
         return;
     sitzung = pfade;
-    speichern();
+    _imHintergrundSpeichern();
 }
 
 }  // namespace velmor

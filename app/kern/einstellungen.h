@@ -8,8 +8,12 @@
 #include <QString>
 #include <QStringList>
 #include <QList>
+#include <future>
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -85,6 +89,13 @@ public:
     void vergessen(const QString& pfad);
     // Stores the tab paths; saves only when they differ from `sitzung`.
     void sitzungMerken(const QStringList& pfade);
+    // These three notify at once and write the file on a thread of its own:
+    // they come with every file opened and every tab opened or closed,
+    // where a write synced to the disk held up the window's thread for a
+    // millisecond or more, and none of their callers can do anything about
+    // a failed write. Whatever is written last is the newest state, in
+    // whatever order the writes end. Returns once those writes are done.
+    void schreibenAbwarten();
 
     // The settings file.
     QString _datei() const;
@@ -106,6 +117,12 @@ signals:
 private:
     static QString _vorgabeAutor();
     void _beiseiteLegen(const QString& pfad);
+    // The file's content as the fields stand now.
+    std::string _inhalt() const;
+    void _imHintergrundSpeichern();
+    struct Schreiben;
+    std::shared_ptr<Schreiben> _schreiben;
+    std::vector<std::future<void>> _laufend;
     QString _ordner;
     bool _unlesbar = false;
     bool _melden = false;

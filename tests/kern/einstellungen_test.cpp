@@ -254,6 +254,7 @@ TEST_F(EinstellungenTest, ZuletztGeoeffnet) {
     EXPECT_EQ(e.zuletzt.count("C:\\x.pdf"), 1);
     e.vergessen("C:\\x.pdf");
     EXPECT_FALSE(e.zuletzt.contains("C:\\x.pdf"));
+    e.schreibenAbwarten();
     EXPECT_EQ(gespeichert()["zuletzt"].size(), 11u);
 }
 
@@ -262,13 +263,37 @@ TEST_F(EinstellungenTest, SitzungWirdNurBeiAenderungGespeichert) {
     QSignalSpy spion(&e, &Einstellungen::geaendert);
     e.sitzungMerken({"/a.pdf", "/b.pdf"});
     EXPECT_EQ(spion.count(), 1);
+    e.schreibenAbwarten();
     QFile::remove(QDir(ordner.path()).filePath("einstellungen.json"));
     e.sitzungMerken({"/a.pdf", "/b.pdf"});
     EXPECT_EQ(spion.count(), 1);
+    e.schreibenAbwarten();
     EXPECT_FALSE(QFile::exists(QDir(ordner.path()).filePath("einstellungen.json")));
     e.sitzungMerken({"/b.pdf", "/a.pdf"});
     EXPECT_EQ(spion.count(), 2);
+    e.schreibenAbwarten();
     EXPECT_EQ(gespeichert()["sitzung"][0], "/b.pdf");
+}
+
+TEST_F(EinstellungenTest, ImHintergrundGeschriebenGiltDerNeuesteStand) {
+    // Writes in the background end in any order, also after a write made
+    // at once: the file holds the newest state all the same, and an object
+    // going away first finishes what it still writes.
+    {
+        Einstellungen e(ordner.path());
+        for (int i = 0; i < 20; ++i) {
+            e.sitzungMerken({QStringLiteral("/%1.pdf").arg(i)});
+            e.geoeffnet(QStringLiteral("/z%1.pdf").arg(i));
+        }
+        e.autor = QStringLiteral("Zuletzt");
+        ASSERT_TRUE(e.speichern());
+        e.sitzungMerken({QStringLiteral("/ende.pdf")});
+    }
+    const Json j = gespeichert();
+    EXPECT_EQ(j["autor"], "Zuletzt");
+    EXPECT_EQ(j["sitzung"], Json::array({"/ende.pdf"}));
+    EXPECT_EQ(j["zuletzt"][0], "/z19.pdf");
+    EXPECT_EQ(j["zuletzt"].size(), 12u);
 }
 
 TEST_F(EinstellungenTest, SpeichernInNichtBeschreibbarenOrdnerBleibtStill) {
