@@ -647,24 +647,32 @@ QFuture<LadeErgebnis> laden(QByteArray daten, QString name, PasswortAbfrage pass
     // encryption.
     zukunft::Vorab<DateiAufbau> seitenbaum;
     ladung->aufbau = seitenbaum.future();
-    ladung->verschluesselt = pdf_bearbeitung::pdfVerschluesselt(ladung->daten);
-    if (!ladung->verschluesselt) {
-        ladung->rohFrueh = true;
-        // After the page tree, from what it found: a file whose catalog and
-        // pages name nothing for the raw read is not read a second time.
-        ladung->roh =
-            ladung->aufbau.then(QtFuture::Launch::Async, [daten = ladung->daten](const DateiAufbau& aufbau) {
-                RohdatenAuszug auszug = rohdaten_lesen::rohdatenLesen(daten, aufbau);
-                grosse_puffer::eigeneArenaKuerzen();
-                return auszug;
-            });
-    }
+    // After the page tree, from what it found: a file whose catalog and
+    // pages name nothing for the raw read is not read a second time. An
+    // encrypted file is read from the engine's copy without the security
+    // instead (once the engine has opened it), and this read does nothing.
+    // Whether the file is encrypted is looked for below, while the page
+    // tree is read already: that search takes a millisecond for a file of
+    // 2 MB, and the page tree is what the first view waits for longest.
+    auto verschluesselt = std::make_shared<std::atomic<int>>(-1);
+    ladung->roh = ladung->aufbau.then(QtFuture::Launch::Async, [daten = ladung->daten, verschluesselt](
+                                                                   const DateiAufbau& aufbau) {
+        const int bekannt = verschluesselt->load();
+        if (bekannt == 1 || (bekannt < 0 && pdf_bearbeitung::pdfVerschluesselt(daten)))
+            return RohdatenAuszug{};
+        RohdatenAuszug auszug = rohdaten_lesen::rohdatenLesen(daten, aufbau);
+        grosse_puffer::eigeneArenaKuerzen();
+        return auszug;
+    });
     // Started once the raw read hangs on it.
     seitenbaum.starten([daten = ladung->daten] {
         DateiAufbau gelesen = pdf_aufbau::lesen(daten);
         grosse_puffer::eigeneArenaKuerzen();
         return gelesen;
     });
+    ladung->verschluesselt = pdf_bearbeitung::pdfVerschluesselt(ladung->daten);
+    verschluesselt->store(ladung->verschluesselt ? 1 : 0);
+    ladung->rohFrueh = !ladung->verschluesselt;
     return ergebnis;
 }
 
