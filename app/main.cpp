@@ -111,6 +111,7 @@ void appStarten(QWidget* bereich, const QStringList& argumente, KanalBote* bote)
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &einstellungen,
                      [&einstellungen] { einstellungen.schreibenAbwarten(); });
     Sprache::setzeGewaehlt(einstellungen.sprache);
+    Sprache::tabellenVorbereiten();
     // The engine thread starts now and loads and sets up the library while
     // the start page shows: the first document the user opens does not wait
     // for it.

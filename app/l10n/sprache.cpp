@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QHash>
 #include <QLocale>
+#include <QThreadPool>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -17,25 +19,33 @@ thread_local std::optional<QString> t_gewaehlt;
 std::optional<QString> g_geraeteFuerTests;
 std::mutex g_geraeteMutex;
 
-// Reverses the escapes of the table files: \n, \t and \\.
-QString entschluesseln(const QString& feld) {
-    QString aus;
+// One field of a table file as text, its escapes (\n, \t and \\)
+// reversed. They are ASCII, so they are undone on the UTF-8 bytes: a
+// backslash byte never stands inside a longer character.
+QString feldText(QByteArrayView feld) {
+    if (!feld.contains('\\'))
+        return QString::fromUtf8(feld);
+    QByteArray aus;
     aus.reserve(feld.size());
     for (qsizetype i = 0; i < feld.size(); ++i) {
-        const QChar c = feld.at(i);
-        if (c == u'\\' && i + 1 < feld.size()) {
-            const QChar n = feld.at(++i);
-            if (n == u'n')
-                aus += u'\n';
-            else if (n == u't')
-                aus += u'\t';
-            else
-                aus += n;
+        const char c = feld[i];
+        if (c == '\\' && i + 1 < feld.size()) {
+            const char n = feld[++i];
+            aus += n == 'n' ? '\n' : n == 't' ? '\t' : n;
         } else {
             aus += c;
         }
     }
-    return aus;
+    return QString::fromUtf8(aus);
+}
+
+// Field `k` (from 0) of a line whose fields are separated by tabs.
+QByteArrayView feld(QByteArrayView zeile, int k) {
+    qsizetype von = 0;
+    for (int j = 0; j < k; ++j)
+        von = zeile.indexOf('\t', von) + 1;
+    const qsizetype bis = zeile.indexOf('\t', von);
+    return zeile.sliced(von, (bis < 0 ? zeile.size() : bis) - von);
 }
 
 // The table of one language (index 0..5 in the order of tabellenCodes()),
@@ -57,21 +67,29 @@ const QHash<QString, QString>& tabelle(int index) {
             QFile f(pfad);
             if (!f.open(QIODevice::ReadOnly))
                 continue;
-            const QString inhalt = QString::fromUtf8(f.readAll());
+            // Read as bytes, and only the two fields this language needs
+            // made text: the whole of every file as text cost the first
+            // translated text of a start about 4 ms.
+            const QByteArray inhalt = f.readAll();
+            const QByteArrayView alles(inhalt);
             bool kopf = true;
-            for (QStringView zeile : QStringView(inhalt).split(u'\n')) {
-                if (zeile.endsWith(u'\r'))
+            for (qsizetype anfang = 0; anfang < alles.size();) {
+                qsizetype ende = alles.indexOf('\n', anfang);
+                if (ende < 0)
+                    ende = alles.size();
+                QByteArrayView zeile = alles.sliced(anfang, ende - anfang);
+                anfang = ende + 1;
+                if (zeile.endsWith('\r'))
                     zeile.chop(1);
-                if (zeile.isEmpty() || zeile.startsWith(u'#'))
+                if (zeile.isEmpty() || zeile.startsWith('#'))
                     continue;
                 if (kopf) {
                     kopf = false;
                     continue;
                 }
-                const QList<QStringView> felder = zeile.split(u'\t');
-                if (felder.size() != 7)
+                if (std::count(zeile.begin(), zeile.end(), '\t') != 6)
                     continue;
-                erg.insert(entschluesseln(felder[0].toString()), entschluesseln(felder[index + 1].toString()));
+                erg.insert(feldText(feld(zeile, 0)), feldText(feld(zeile, index + 1)));
             }
         }
     });
@@ -136,6 +154,19 @@ QString Sprache::aktiv() {
     if (sprache::unterstuetzt(geraet))
         return geraet;
     return QStringLiteral("en");
+}
+
+void Sprache::tabellenVorbereiten() {
+    const QString code = aktiv();
+    const int eigene = tabellenIndex(code);
+    const int englisch = tabellenIndex(QStringLiteral("en"));
+    if (eigene < 0)
+        return;  // German: the texts stand in the code
+    QThreadPool::globalInstance()->start([eigene, englisch] {
+        tabelle(eigene);
+        if (englisch >= 0 && englisch != eigene)
+            tabelle(englisch);
+    });
 }
 
 bool Sprache::rechtstexteEnglisch() { return aktiv() != u"de"; }

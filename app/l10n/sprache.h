@@ -27,6 +27,11 @@ public:
     // builds texts sets the code its job carries.
     static void setzeGewaehlt(const std::optional<QString>& code);
     static std::optional<QString> gewaehlt();
+    // Reads the tables the active language needs (its own, and English for
+    // what it lacks) on a worker thread, so that the program's first texts
+    // find them read while the window is still being set up; a text asked
+    // for meanwhile waits for the read instead of reading itself.
+    static void tabellenVorbereiten();
 
     // The device language as the toolkit reports it; tests replace it.
     static QString geraeteCode();

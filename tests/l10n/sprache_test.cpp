@@ -102,6 +102,17 @@ TEST(Sprache, RueckfallAufEnglisch) {
     EXPECT_EQ(sprache::tr("Schließen"), "Cerrar");
 }
 
+TEST(Sprache, TabellenFelderMitZeichenfolgen) {
+    // The tables write a line break as \n; the text they hold has it back,
+    // in the German key and in the translation alike, in every language.
+    EXPECT_EQ(sprache::eintrag("en", "Nicht gespeichert:\n{0}"), QStringLiteral("Not saved:\n{0}"));
+    for (const QString& code : sprache::tabellenCodes()) {
+        const std::optional<QString> text = sprache::eintrag(code, "Nicht gespeichert:\n{0}");
+        ASSERT_TRUE(text.has_value()) << code.toStdString();
+        EXPECT_TRUE(text->contains(u'\n') && !text->contains(QStringLiteral("\\n"))) << code.toStdString();
+    }
+}
+
 TEST(Sprache, ZahlText) {
     struct Fall {
         const char* sprache;
