@@ -89,6 +89,7 @@ void PdfAnsicht::setzeEinstellungen(PdfAnsichtEinstellungen einstellungen) {
                            einstellungen.seitenRand != _einstellungen.seitenRand;
     const bool auswahlAus = !einstellungen.textAuswahl && _einstellungen.textAuswahl;
     _einstellungen = std::move(einstellungen);
+    _schattenVorlage = QImage();
     _bilder->setzeGrenze(bildGrenze(_einstellungen.bildSpeicher));
     if (bilderAlt)
         ++_bildStand;

@@ -406,19 +406,10 @@ private:
     std::optional<int> _festeSeite;  // set by navigation until the next scroll
     QList<std::pair<std::shared_ptr<QPromise<void>>, std::function<void()>>> _wartend;
 
-    // The shadow around a small page, drawn once for the shadow settings
-    // and the pixel ratio it was made for; the pages' shadows are cut from
-    // it (corners as they are, the edges' middle line stretched).
-    struct SchattenVorlage {
-        QImage bild;
-        int reichweite = 0;  // how far the shadow's corners reach from the page's
-        QRgb farbe = 0;
-        QPointF versatz;
-        double unschaerfe = 0;
-        double ausdehnung = 0;
-        double pixelVerhaeltnis = 0;
-    };
-    SchattenVorlage _schatten;
+    // The shadow around a small page, drawn once for the settings (new
+    // settings drop it) and the pixel ratio it carries; the pages' shadows
+    // are cut from it (corners as they are, the edges' middle line stretched).
+    QImage _schattenVorlage;
 
     // images
     std::unique_ptr<SeitenBildSpeicher> _bilder;

@@ -402,38 +402,29 @@ void PdfAnsicht::_schattenMalen(QPainter& maler, const QRectF& rechteck) {
         _schattenZeichnen(maler, rechteck);
         return;
     }
-    SchattenVorlage& v = _schatten;
-    if (v.bild.isNull() || v.reichweite != r || v.farbe != farbe.rgba() || v.versatz != _einstellungen.schattenVersatz ||
-        v.unschaerfe != _einstellungen.schattenUnschaerfe || v.ausdehnung != _einstellungen.schattenAusdehnung ||
-        v.pixelVerhaeltnis != dpr) {
-        const int seite = 4 * r + 2;
-        v = {.bild = QImage(QSize(seite, seite) * int(dpr), QImage::Format_ARGB32_Premultiplied),
-             .reichweite = r,
-             .farbe = farbe.rgba(),
-             .versatz = _einstellungen.schattenVersatz,
-             .unschaerfe = _einstellungen.schattenUnschaerfe,
-             .ausdehnung = _einstellungen.schattenAusdehnung,
-             .pixelVerhaeltnis = dpr};
-        v.bild.setDevicePixelRatio(dpr);
-        v.bild.fill(Qt::transparent);
-        QPainter vorlage(&v.bild);
-        _schattenZeichnen(vorlage, QRectF(r, r, 2 * r + 2, 2 * r + 2));
-    }
     const int k = int(dpr);
     const int n = 4 * r + 2;  // the template's side
-    const int m = 2 * r;      // a corner's side
+    if (_schattenVorlage.isNull() || _schattenVorlage.devicePixelRatio() != dpr) {
+        _schattenVorlage = QImage(QSize(n, n) * k, QImage::Format_ARGB32_Premultiplied);
+        _schattenVorlage.setDevicePixelRatio(dpr);
+        _schattenVorlage.fill(Qt::transparent);
+        QPainter vorlage(&_schattenVorlage);
+        _schattenZeichnen(vorlage, QRectF(r, r, 2 * r + 2, 2 * r + 2));
+    }
+    const QImage& v = _schattenVorlage;
+    const int m = 2 * r;  // a corner's side
     const int mitte = n / 2;
     const int links = innen.left(), oben = innen.top(), rechts = innen.right() + 1, unten = innen.bottom() + 1;
     const auto teil = [&](int x, int y, int w, int h) { return QRect(x * k, y * k, w * k, h * k); };
-    maler.drawImage(QRect(links - r, oben - r, m, m), v.bild, teil(0, 0, m, m));
-    maler.drawImage(QRect(rechts + r - m, oben - r, m, m), v.bild, teil(n - m, 0, m, m));
-    maler.drawImage(QRect(links - r, unten + r - m, m, m), v.bild, teil(0, n - m, m, m));
-    maler.drawImage(QRect(rechts + r - m, unten + r - m, m, m), v.bild, teil(n - m, n - m, m, m));
+    maler.drawImage(QRect(links - r, oben - r, m, m), v, teil(0, 0, m, m));
+    maler.drawImage(QRect(rechts + r - m, oben - r, m, m), v, teil(n - m, 0, m, m));
+    maler.drawImage(QRect(links - r, unten + r - m, m, m), v, teil(0, n - m, m, m));
+    maler.drawImage(QRect(rechts + r - m, unten + r - m, m, m), v, teil(n - m, n - m, m, m));
     const int breite = rechts - links - 2 * r, hoehe = unten - oben - 2 * r;
-    maler.drawImage(QRect(links + r, oben - r, breite, m), v.bild, teil(mitte, 0, 1, m));
-    maler.drawImage(QRect(links + r, unten + r - m, breite, m), v.bild, teil(mitte, n - m, 1, m));
-    maler.drawImage(QRect(links - r, oben + r, m, hoehe), v.bild, teil(0, mitte, m, 1));
-    maler.drawImage(QRect(rechts + r - m, oben + r, m, hoehe), v.bild, teil(n - m, mitte, m, 1));
+    maler.drawImage(QRect(links + r, oben - r, breite, m), v, teil(mitte, 0, 1, m));
+    maler.drawImage(QRect(links + r, unten + r - m, breite, m), v, teil(mitte, n - m, 1, m));
+    maler.drawImage(QRect(links - r, oben + r, m, hoehe), v, teil(0, mitte, m, 1));
+    maler.drawImage(QRect(rechts + r - m, oben + r, m, hoehe), v, teil(n - m, mitte, m, 1));
 }
 
 void PdfAnsicht::_schattenZeichnen(QPainter& maler, const QRectF& rechteck) const {

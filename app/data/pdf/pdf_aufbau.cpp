@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
