@@ -244,6 +244,8 @@ private:
 
     // the app bar (pdf_editor_rahmen.cpp)
     void _rahmenBauen();
+    // The page organiser, once.
+    void _organisatorBauen();
     void _rahmenAktualisieren();
     void _texteSetzen();
     void _symboleSetzen();

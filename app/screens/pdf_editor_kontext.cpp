@@ -84,7 +84,9 @@ public:
     int offeneDokumente() const override { return static_cast<int>(Arbeitsbereich::instanz().dokumente().size()); }
     const std::optional<QByteArray>& ansichtPdf() const override { return e.ansichtPdf(); }
     int ansichtNummer() const override { return e.ansichtNummer(); }
-    int _appLeistenHoehe() const override { return e._app.leiste->isHidden() ? 0 : e._app.leiste->sizeHint().height(); }
+    // The bar's height is fixed: its size hint would lay out every button
+    // for a figure the layout does not use.
+    int _appLeistenHoehe() const override { return e._app.leiste->isHidden() ? 0 : appLeistenHoehe; }
     void _viewerSeitenUebernehmen() override { e._familien->suche.viewerSeiten() = e._gezeigt.seiten; }
     void _renderGezeigt(const QString& quelle) override { return e._renderGezeigt(quelle); }
     void _seitenRuheStarten() override { return e._seitenRuhe.start(); }

@@ -89,12 +89,15 @@ void PdfEditor::_rahmenBauen() {
     zeile->addWidget(_app.menueKnopf);
     wurzel->addWidget(_app.leiste);
 
-    // The two screens are built inside the stack that holds them.
+    // The two screens are built inside the stack that holds them. The page
+    // organiser comes when it is first shown: an editor opened for reading
+    // would build it for nothing before its first page.
     _koerper = new QStackedWidget(this);
     _koerper->setObjectName(QStringLiteral("editor_koerper"));
     _lesen = kontext()._leseansichtBauen(_koerper);
     _koerper->addWidget(_lesen);
-    _koerper->addWidget(_familien->seiten._seitenBauen(_koerper));
+    if (_modus != EditorModus::lesen)
+        _organisatorBauen();
     wurzel->addWidget(_koerper, 1);
 
     // Lies over the body under the app bar, so that nothing moves when it
@@ -108,6 +111,14 @@ void PdfEditor::_rahmenBauen() {
 
     _texteSetzen();
     _symboleSetzen();
+}
+
+void PdfEditor::_organisatorBauen() {
+    if (_familien->seiten.organisator())
+        return;
+    _koerper->addWidget(_familien->seiten._seitenBauen(_koerper));
+    _familien->seiten._texteSetzen();
+    _familien->seiten._symboleSetzen();
 }
 
 void PdfEditor::_texteSetzen() {
@@ -168,6 +179,8 @@ void PdfEditor::_rahmenAktualisieren() {
     _app.fortschritt->setVisible(!frei);
     if (!frei)
         _app.fortschritt->raise();
+    if (!lesen)
+        _organisatorBauen();
     _koerper->setCurrentWidget(lesen ? _lesen : _familien->seiten.organisator());
 }
 

@@ -134,9 +134,13 @@ TEST_F(PdfEditorTest, OrganiserVerschiebtDrehtUndSpeichertDieNeueOrdnung) {
     editorStarten(startBytes);
     EXPECT_EQ(editor->modus(), EditorModus::lesen);
     EXPECT_EQ(editor->ansichtNummer(), 0) << "shown from the opened bytes, without a render";
+    EXPECT_EQ(editor->findChild<QWidget*>("seiten_organisator"), nullptr) << "built when first shown";
 
     QTest::mouseClick(el("modus_wechseln"), Qt::LeftButton);
     ASSERT_EQ(editor->modus(), EditorModus::seiten);
+    // Built then with its texts and symbols.
+    EXPECT_EQ(el<QToolButton>("links_drehen")->toolTip(), QStringLiteral("Links drehen"));
+    EXPECT_FALSE(el<QToolButton>("loeschen")->icon().isNull());
     auto* raster = el<SeitenRaster>("seiten_raster");
     ASSERT_TRUE(test::warteBis([&] { return raster->gebauteKacheln().size() == 4; }));
 

@@ -294,11 +294,13 @@ bool EditorLeseansicht::_ansichtsGroesseVorwegnehmen(const QSize& editor, bool m
         return false;
     // The rows above and below the page area, as the two columns stack them
     // (the tool bar is not built yet: only the pages below the first may
-    // count as visible for a moment, and those wait behind it).
+    // count as visible for a moment, and those wait behind it). Both bars
+    // have fixed heights, which is what the layout gives them, not their
+    // size hints.
     int hoehe = editor.height();
     hoehe -= _k._appLeistenHoehe();
     if (mitLeisten)
-        hoehe -= _statusleiste->sizeHint().height();
+        hoehe -= Statusleiste::hoehe;
     // What the ready step sets on the document, before the first render.
     if (const std::shared_ptr<AnsichtDokument> dokument = _ansicht->dokument()) {
         dokument->setzeKeepPageLoaded(true);

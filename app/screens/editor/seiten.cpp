@@ -202,6 +202,8 @@ void EditorSeiten::_seitenBefehl(const QString& wert) {
 }
 
 void EditorSeiten::_texteSetzen() {
+    if (!_organisator)
+        return;  // built later with its texts
     _linksKnopf->setToolTip(sprache::tr("Links drehen"));
     _rechtsKnopf->setToolTip(sprache::tr("Rechts drehen"));
     _extrahierenKnopf->setToolTip(sprache::tr("Als neues PDF extrahieren"));
@@ -210,6 +212,8 @@ void EditorSeiten::_texteSetzen() {
 }
 
 void EditorSeiten::_symboleSetzen() {
+    if (!_organisator)
+        return;
     const QColor f = theme::aktuell().text;
     _linksKnopf->setIcon(symbole::icon(Symbol::linksDrehen, f));
     _rechtsKnopf->setIcon(symbole::icon(Symbol::rechtsDrehen, f));
