@@ -395,6 +395,18 @@ std::optional<PdfWert> PdfQuerverweise::_objektBei(qsizetype ort, qint64 nummer,
     }
 }
 
+qsizetype PdfQuerverweise::_naechstesStromEnde(qsizetype ab) const {
+    StromEnden& enden = *_stromEnden;
+    std::call_once(enden.einmal, [&] {
+        const QByteArrayView t(_text);
+        constexpr QByteArrayView wort("endstream");
+        for (qsizetype i = t.indexOf(wort); i >= 0; i = t.indexOf(wort, i + wort.size()))
+            enden.orte.push_back(i);
+    });
+    const auto it = std::lower_bound(enden.orte.cbegin(), enden.orte.cend(), ab);
+    return it == enden.orte.cend() ? -1 : *it;
+}
+
 std::optional<QByteArray> PdfQuerverweise::_stromDaten(const PdfDict& dict, qsizetype nachDict, qint64 max) const {
     const QByteArrayView t(_text);
     qsizetype i = leerUeberspringen(t, nachDict);
@@ -411,7 +423,7 @@ std::optional<QByteArray> PdfQuerverweise::_stromDaten(const PdfDict& dict, qsiz
     if (laenge < 0) {
         // An indirect or wrong /Length: up to "endstream", without the line
         // end before it.
-        const qsizetype ende = t.indexOf(QByteArrayView("endstream"), i);
+        const qsizetype ende = _naechstesStromEnde(i);
         if (ende < 0)
             return std::nullopt;
         laenge = ende - i;

@@ -21,6 +21,7 @@
 #include <QSet>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -125,6 +126,16 @@ private:
     // from `budget`; reads only the file's bytes, so several may be built
     // at once.
     std::shared_ptr<Strom> _stromBauen(qint64 nummer, std::atomic<qint64>& budget) const;
+    // Where the first "endstream" at or after `ab` stands; -1 when none
+    // follows. The file is searched once, when a stream is first met whose
+    // length must be found that way: searched from each such stream, a file
+    // of many of them and no end after them took time in their number times
+    // its size.
+    qsizetype _naechstesStromEnde(qsizetype ab) const;
+    struct StromEnden {
+        std::once_flag einmal;
+        std::vector<qsizetype> orte;
+    };
 
     QByteArray _text;
     QHash<qint64, Eintrag> _eintraege;
@@ -135,6 +146,8 @@ private:
     mutable QHash<qint64, std::shared_ptr<Strom>> _stroeme;
     // Shared with the branches (zweig()).
     std::shared_ptr<std::atomic<qint64>> _budget = std::make_shared<std::atomic<qint64>>(maxStroemeGesamt);
+    // Shared with the branches, which read the same bytes.
+    std::shared_ptr<StromEnden> _stromEnden = std::make_shared<StromEnden>();
     mutable bool _fehlerhaft = false;
 };
 

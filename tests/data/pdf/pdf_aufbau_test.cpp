@@ -4,11 +4,14 @@
 // check of form field trees.
 #include "data/pdf/pdf_aufbau.h"
 #include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/grenzen.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "plattform/ansicht_engine.h"
 
 #include <gtest/gtest.h>
+
+#include <QMap>
 
 #include <algorithm>
 
@@ -384,4 +387,76 @@ TEST(PdfAufbau, LangeDokumenteInTeilenWieInEinemGang) {
     EXPECT_FALSE(pdf_aufbau::lesen(*verweise).eindeutig);
     EXPECT_TRUE(verweise->fehlerhaft());
     EXPECT_FALSE(pdf_aufbau::lesen(falsch).eindeutig);
+}
+
+namespace {
+
+// A file whose catalog and page tree lie in an object stream with an
+// indirect /Length, and `n` object streams more whose /Length is indirect
+// too and which never end: the only "endstream" after them is the one of
+// the cross-reference stream that closes the file.
+QByteArray objektStroemeOhneEnde(int n) {
+    const auto zahl = [](qint64 z) { return QByteArray::number(z); };
+    const QByteArray katalog = "<< /Type /Catalog /Pages 2 0 R >>";
+    const QByteArray seiten = "<< /Type /Pages /Kids [5 0 R] /Count 1 >>";
+    const QByteArray kopf = "1 0 2 " + zahl(katalog.size() + 1) + " ";
+    const QByteArray inhalt = kopf + katalog + " " + seiten;
+    QByteArray pdf = "%PDF-1.5\n";
+    QMap<int, qsizetype> orte;
+    QMap<int, std::pair<int, int>> gepackt{{1, {3, 0}}, {2, {3, 1}}};
+    orte[3] = pdf.size();
+    pdf += "3 0 obj\n<< /Type /ObjStm /N 2 /First " + zahl(kopf.size()) + " /Length 4 0 R >>\nstream\n" + inhalt +
+           "\nendstream\nendobj\n";
+    orte[4] = pdf.size();
+    pdf += "4 0 obj\n" + zahl(inhalt.size()) + "\nendobj\n";
+    orte[5] = pdf.size();
+    pdf += "5 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>\nendobj\n";
+    for (int k = 0; k < n; ++k) {
+        orte[6 + k] = pdf.size();
+        pdf += zahl(6 + k) + " 0 obj\n<< /Type /ObjStm /N 1 /First 2 /Length 4 0 R >>\nstream\nxx\n";
+        gepackt[6 + n + k] = {6 + k, 0};
+    }
+    const int tabelle = 6 + 2 * n;
+    orte[tabelle] = pdf.size();
+    QByteArray zeilen;
+    const auto zeile = [&](int typ, qint64 a, int b) {
+        zeilen += char(typ);
+        for (int s = 24; s >= 0; s -= 8)
+            zeilen += char((a >> s) & 0xFF);
+        zeilen += char((b >> 8) & 0xFF);
+        zeilen += char(b & 0xFF);
+    };
+    for (int i = 0; i <= tabelle; ++i) {
+        if (orte.contains(i))
+            zeile(1, orte[i], 0);
+        else if (gepackt.contains(i))
+            zeile(2, gepackt[i].first, gepackt[i].second);
+        else
+            zeile(0, 0, 65535);
+    }
+    const QByteArray gepackteZeilen = qCompress(zeilen).mid(4);  // the zlib stream without Qt's length
+    pdf += zahl(tabelle) + " 0 obj\n<< /Type /XRef /Size " + zahl(tabelle + 1) +
+           " /W [1 4 2] /Root 1 0 R /Filter /FlateDecode /Length " + zahl(gepackteZeilen.size()) + " >>\nstream\n" +
+           gepackteZeilen + "\nendstream\nendobj\nstartxref\n" + zahl(orte[tabelle]) + "\n%%EOF\n";
+    return pdf;
+}
+
+}  // namespace
+
+TEST(PdfAufbau, ObjektStroemeOhneLaengeFindenIhrEndeInLinearerZeit) {
+    // The stream that holds the catalog is read up to the "endstream" after
+    // it; the others up to the file's last one, which holds no object
+    // stream.
+    QMap<int, QByteArray> dateien;
+    for (int n : {4'000, 32'000})
+        dateien.insert(n, objektStroemeOhneEnde(n));
+    const auto lesen = [&](int n) {
+        const DateiAufbau aufbau = pdf_aufbau::lesen(dateien[n]);
+        return aufbau.seitenGelesen && aufbau.seiten.size() == 1 && aufbau.seiten[0].breite == 300;
+    };
+    ASSERT_TRUE(lesen(4'000));
+    const double wachstum = test::wachstum(lesen, 4'000, 32'000);
+    // Linear work takes eight times as long, quadratic work sixty-four times.
+    EXPECT_GT(wachstum, 0);
+    EXPECT_LT(wachstum, 20) << "eight times the streams";
 }
