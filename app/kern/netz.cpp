@@ -34,7 +34,12 @@ QFuture<Antwort> begleiten(QNetworkReply* antwort, const Grenzen& grenzen) {
     antwort->setReadBufferSize(std::min<qint64>(grenzen.hoechstens + 1, qint64(1) << 20));
     auto* uhr = new QTimer(antwort);
     uhr->setSingleShot(true);
+    // The body grows inside one block reserved for the whole limit: a block
+    // that grows is copied into a larger one, and the allocator keeps the
+    // old one for reuse, so a body near the limit held up to twice the
+    // limit. Pages of the block that nothing was written to take no memory.
     auto gelesen = std::make_shared<QByteArray>();
+    gelesen->reserve(std::clamp<qint64>(grenzen.hoechstens, 0, qint64(256) << 20));
     auto offen = std::make_shared<bool>(true);
     // Ends the exchange once, whatever comes first.
     const auto ende = [=](std::exception_ptr fehler) {
@@ -43,6 +48,8 @@ QFuture<Antwort> begleiten(QNetworkReply* antwort, const Grenzen& grenzen) {
         if (fehler) {
             versprechen->setException(fehler);
         } else {
+            // Shrunk in place to what came: the answer may be kept a while.
+            gelesen->squeeze();
             versprechen->addResult(Antwort{antwort->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                                            *gelesen, antwort->rawHeaderPairs()});
         }
