@@ -378,6 +378,8 @@ ZuletztGeoeffnet::ZuletztGeoeffnet(QWidget* parent) : QWidget(parent) {
     _eintraege->setSpacing(0);
     layout->addWidget(_karte);
     connect(&Einstellungen::instanz(), &Einstellungen::geaendert, this, &ZuletztGeoeffnet::_aktualisieren);
+    if (parent)
+        parent->installEventFilter(this);
     _aktualisieren();
 }
 
@@ -391,7 +393,22 @@ void ZuletztGeoeffnet::changeEvent(QEvent* ereignis) {
     QWidget::changeEvent(ereignis);
 }
 
+bool ZuletztGeoeffnet::eventFilter(QObject* objekt, QEvent* ereignis) {
+    if (ereignis->type() == QEvent::Show && objekt == parentWidget() && _veraltet)
+        _aktualisieren();
+    return QWidget::eventFilter(objekt, ereignis);
+}
+
 void ZuletztGeoeffnet::_aktualisieren() {
+    // Out of sight (behind a document's tab, or while a file named at start
+    // opens) the list waits for its page to show again: its entries, their
+    // fonts and the layout would be built on the window's thread while the
+    // document that covers them is being opened.
+    if (QWidget* eltern = parentWidget(); eltern && !eltern->isVisible()) {
+        _veraltet = true;
+        return;
+    }
+    _veraltet = false;
     const QStringList& zuletzt = Einstellungen::instanz().zuletzt;
     _ueberschrift->setText(sprache::tr("Zuletzt geöffnet"));
     setVisible(!zuletzt.isEmpty());

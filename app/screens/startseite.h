@@ -52,6 +52,7 @@ public:
 
 protected:
     void changeEvent(QEvent* ereignis) override;
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 private:
     void _aktualisieren();
@@ -61,6 +62,8 @@ private:
     QWidget* _karte = nullptr;
     QVBoxLayout* _eintraege = nullptr;
     QStringList _gezeigt;
+    // Changed while out of sight: rebuilt when its page shows.
+    bool _veraltet = false;
 };
 
 // The start choice: logo, the seven start buttons, settings and legal

@@ -435,8 +435,14 @@ TEST_F(ArbeitsbereichSeiteTest, StartargumentUndZuletztListeOeffnenTabs) {
     // The recent list now starts with the opened file.
     EXPECT_EQ(Einstellungen::instanz().zuletzt, QStringList({pfade[1], pfade[2]}));
 
-    // A recent entry opens as a further tab.
-    QTest::mouseClick(test::element(&fenster, "startseite")->findChild<QWidget*>("zuletzt_1"), Qt::LeftButton);
+    // A recent entry opens as a further tab: from the start choice the
+    // tab strip's start button brings up (the start page lies covered).
+    QTest::mouseClick(test::element(&fenster, "zur_startseite"), Qt::LeftButton);
+    test::ereignisseAbarbeiten();
+    QWidget* eintrag = test::element(&fenster, "arbeitsbereich_seite")->findChild<QWidget*>("zuletzt_1");
+    ASSERT_NE(eintrag, nullptr);
+    ASSERT_TRUE(eintrag->isVisible());
+    QTest::mouseClick(eintrag, Qt::LeftButton);
     ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 2; }));
     EXPECT_EQ(titel(1), "drei");
 }

@@ -157,6 +157,34 @@ TEST_F(StartseiteTest, ZuletztGeoeffnetZeigtNameUndPfadUndEntferntEintraege) {
     EXPECT_FALSE(test::element(&fenster, "zuletzt_bereich")->isVisible());
 }
 
+TEST_F(StartseiteTest, ZuletztGeoeffnetHoltVerdecktGeoeffnetesNachWennDieSeiteWiederKommt) {
+    // A file opened while the page is covered (as a document's tab covers
+    // it) reaches the list when the page shows again, not before.
+    starten();
+    QWidget* seite = test::element(&fenster, "startseite");
+    ASSERT_NE(seite, nullptr);
+    seite->hide();
+    Einstellungen::instanz().geoeffnet(QStringLiteral("/home/anna/Neu.pdf"));
+    EXPECT_TRUE(fenster.findChildren<QWidget*>("zuletzt_0").isEmpty());
+    seite->show();
+    test::ereignisseAbarbeiten();
+    EXPECT_TRUE(test::element(&fenster, "zuletzt_bereich")->isVisible());
+    auto* eintrag = test::element(&fenster, "zuletzt_0");
+    ASSERT_NE(eintrag, nullptr);
+    EXPECT_TRUE(eintrag->isVisible());
+    QStringList texte;
+    for (QLabel* l : eintrag->findChildren<QLabel*>())
+        texte << l->toolTip();
+    EXPECT_TRUE(texte.contains("/home/anna/Neu.pdf")) << texte.join(", ").toStdString();
+
+    // Emptied while covered, the list is gone when the page is back.
+    seite->hide();
+    Einstellungen::instanz().vergessen(QStringLiteral("/home/anna/Neu.pdf"));
+    seite->show();
+    test::ereignisseAbarbeiten();
+    EXPECT_FALSE(test::element(&fenster, "zuletzt_bereich")->isVisible());
+}
+
 TEST_F(StartseiteTest, FehlendeDateiWirdGemeldetUndAusDerListeGenommen) {
     QTemporaryDir ordner;
     const QString weg = ordner.filePath(QStringLiteral("geloescht.pdf"));
