@@ -383,13 +383,20 @@ TEST(MailSenden, DateienAlsArgumenteOhneShell) {
     ASSERT_TRUE(anhang.open(QIODevice::ReadOnly));
     EXPECT_EQ(anhang.readAll(), "<xfdf/>");
     QDir(QFileInfo(argumente[4]).dir().absolutePath() + "/..").removeRecursively();
-    // A failed hand-off leaves no files behind.
-    const auto vorher = QDir::temp().entryList({"velmor-mail-*"}, QDir::Dirs).size();
-
+    // A failed hand-off leaves no files behind: in a temporary folder of
+    // this test's own, which other programs running beside it do not use.
+    QTemporaryDir eigenerTemp;
+    const QByteArray tempVorher = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(eigenerTemp.path()));
     mail_senden::programmSetzen(ordner.filePath("gibt_es_nicht"));
     EXPECT_EQ(test::warteAuf(mail_senden::dateienPerMailSenden({MailAnhang{"x", "a.xfdf", {}}}, "x")),
               MailErgebnis::keinMailprogramm);
-    EXPECT_EQ(QDir::temp().entryList({"velmor-mail-*"}, QDir::Dirs).size(), vorher);
+    EXPECT_EQ(QDir(eigenerTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+    if (tempVorher.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tempVorher);
     mail_senden::programmSetzen({});
 }
 
