@@ -175,4 +175,16 @@ double qpdfKopierZeit(const QByteArray& pdf, const QString& pfad) {
     return uhr.nsecsElapsed() / 1e9;
 }
 
+UmgebungSetzen::UmgebungSetzen(const char* name, const QByteArray& wert)
+    : _name(name), _vorher(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
+    qputenv(name, wert);
+}
+
+UmgebungSetzen::~UmgebungSetzen() {
+    if (_vorher)
+        qputenv(_name, *_vorher);
+    else
+        qunsetenv(_name);
+}
+
 }  // namespace velmor::test

@@ -82,4 +82,18 @@ std::optional<std::pair<QByteArray, QString>> ersteLesbareDatei(const QStringLis
 // temporary first (not timed). 0 when qpdf is not installed.
 double qpdfKopierZeit(const QByteArray& pdf, const QString& pfad = {});
 
+// Sets an environment variable for its lifetime and then puts back what it
+// was (unset again when it was unset), also when a test ends early.
+class UmgebungSetzen {
+public:
+    UmgebungSetzen(const char* name, const QByteArray& wert);
+    ~UmgebungSetzen();
+    UmgebungSetzen(const UmgebungSetzen&) = delete;
+    UmgebungSetzen& operator=(const UmgebungSetzen&) = delete;
+
+private:
+    const char* _name;
+    std::optional<QByteArray> _vorher;
+};
+
 }  // namespace velmor::test

@@ -386,17 +386,14 @@ TEST(MailSenden, DateienAlsArgumenteOhneShell) {
     // A failed hand-off leaves no files behind: in a temporary folder of
     // this test's own, which other programs running beside it do not use.
     QTemporaryDir eigenerTemp;
-    const QByteArray tempVorher = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(eigenerTemp.path()));
-    mail_senden::programmSetzen(ordner.filePath("gibt_es_nicht"));
-    EXPECT_EQ(test::warteAuf(mail_senden::dateienPerMailSenden({MailAnhang{"x", "a.xfdf", {}}}, "x")),
-              MailErgebnis::keinMailprogramm);
-    EXPECT_EQ(QDir(eigenerTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList());
-    if (tempVorher.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", tempVorher);
+    {
+        const test::UmgebungSetzen temp("TMPDIR", QFile::encodeName(eigenerTemp.path()));
+        mail_senden::programmSetzen(ordner.filePath("gibt_es_nicht"));
+        EXPECT_EQ(test::warteAuf(mail_senden::dateienPerMailSenden({MailAnhang{"x", "a.xfdf", {}}}, "x")),
+                  MailErgebnis::keinMailprogramm);
+        EXPECT_EQ(QDir(eigenerTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList());
+    }
     mail_senden::programmSetzen({});
 }
 

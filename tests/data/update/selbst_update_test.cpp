@@ -96,8 +96,7 @@ TEST(SelbstUpdate, FehlerDesDownloads) {
     const QString adresse = "https://" + server.host() + "/v.exe";
     // A failed download leaves nothing behind.
     QTemporaryDir tmp;
-    const QByteArray altTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const test::UmgebungSetzen temp("TMPDIR", QFile::encodeName(tmp.path()));
     const auto fehler = [&](const UpdateInfo& info) {
         const QString meldung = test::fehlerVon(selbst_update::updateLaden(info, {}));
         EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) << meldung.toStdString();
@@ -123,8 +122,4 @@ TEST(SelbstUpdate, FehlerDesDownloads) {
     selbst_update::ruhefristSetzen(std::chrono::milliseconds(300));
     EXPECT_EQ(fehler({"https://" + version::host() + "/v.exe", 0, "", summe(daten), "0.57"}),
               "Download abgebrochen, keine Verbindung");
-    if (altTmp.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", altTmp);
 }
