@@ -91,7 +91,9 @@ bool haeltGenau(int fd, QByteArrayView erwartet) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != erwartet.size())
         return false;
-    std::vector<char> puffer(size_t(1) << 20);
+    // A small block: it is resident at the save's peak, beside the new
+    // bytes, and a larger one compares no faster.
+    std::vector<char> puffer(size_t(128) << 10);
     for (qsizetype ort = 0; ort < erwartet.size();) {
         const ssize_t n = ::pread(fd, puffer.data(), std::min(puffer.size(), size_t(erwartet.size() - ort)), off_t(ort));
         if (n < 0 && errno == EINTR)
