@@ -93,17 +93,32 @@ void popupsVerknuepfen(const PdfRoh& roh, PdfAenderungen& aenderungen) {
     }
 }
 
-// Whether an /Annots array of the text holds a dictionary.
-bool hatInlineAnnots(QByteArrayView pdf) {
-    for (qsizetype i = pdf.indexOf("/Annots"); i >= 0; i = pdf.indexOf("/Annots", i + 1)) {
+// Where the array of an "/Annots [" entry opens (its '['), looking from
+// `ab`; -1 when there is none. A plain scan: this runs on every save.
+qsizetype annotsArray(QByteArrayView text, qsizetype ab = 0) {
+    for (qsizetype i = text.indexOf("/Annots", ab); i >= 0; i = text.indexOf("/Annots", i + 1)) {
         qsizetype k = i + 7;
-        while (k < pdf.size() && QChar::isSpace(uchar(pdf[k])))
+        while (k < text.size() && pdf_objekte::zeichen::istLeer(text[k]))
             ++k;
-        if (k >= pdf.size() || pdf[k] != '[')
-            continue;
-        const qsizetype zu = pdf.indexOf(']', k);
-        const qsizetype dict = pdf.indexOf("<<", k);
-        if (dict >= 0 && (zu < 0 || dict < zu))
+        if (k < text.size() && text[k] == '[')
+            return k;
+    }
+    return -1;
+}
+
+// Whether an /Annots array of the text holds a dictionary. The next ']'
+// and "<<" are looked for again only once an array opens past them, so
+// that many arrays read the text once.
+bool hatInlineAnnots(QByteArrayView pdf) {
+    // The next "<<" and ']' at or after the last array; `pdf.size()` for a
+    // ']' that does not come.
+    qsizetype dict = -1, zu = -1;
+    for (qsizetype k = annotsArray(pdf); k >= 0; k = annotsArray(pdf, k)) {
+        if (dict < k && (dict = pdf.indexOf("<<", k)) < 0)
+            return false;
+        if (zu < k && (zu = pdf.indexOf(']', k)) < 0)
+            zu = pdf.size();
+        if (dict < zu)
             return true;
     }
     return false;
@@ -143,17 +158,15 @@ PdfNachtrag annotationenIndirekt(const PdfRoh& roh) {
     if (!hatInlineAnnots(roh.nachtragsText()))
         return {};
 
-    static const QRegularExpression annots(QStringLiteral("/Annots\\s*\\["));
     PdfAenderungen aenderungen(roh);
     for (const qint64 seite : seitenMitAnnots(roh)) {
         const std::optional<QByteArray> koerper = roh.objekt(seite);
         if (!koerper || !koerper->startsWith("<<"))
             continue;
         const qsizetype dictEnde = pdf_nachtrag::dictEnde(*koerper, 0);
-        const QRegularExpressionMatch m = annots.match(QString::fromLatin1(koerper->left(dictEnde)));
-        if (!m.hasMatch())
+        const qsizetype auf = annotsArray(QByteArrayView(*koerper).first(dictEnde));
+        if (auf < 0)
             continue;
-        const qsizetype auf = m.capturedEnd() - 1;
         const qsizetype zu = pdf_nachtrag::arrayEnde(*koerper, auf);
         const QByteArrayView array = QByteArrayView(*koerper).sliced(auf, zu - auf);
         if (!array.contains("<<"))

@@ -44,6 +44,21 @@ TEST(AnnotationenIndirekt, InlineDictsWerdenObjekteInArrayFolge) {
     EXPECT_TRUE(an::annotationenIndirekt(test::pdfMitSeiten({"x"})).leer());
 }
 
+TEST(AnnotationenIndirekt, InlineDictHinterEinemArrayNurAusVerweisen) {
+    // The first page's array holds only references; the second's opens
+    // after a line break and holds a dictionary.
+    const QByteArray pdf = test::pdfAusObjekten(QList<QByteArray>{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [5 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots\r\n[<< /Subtype /Square /Rect [1 1 9 9] >>] >>",
+        "<< /Subtype /Text /Rect [0 0 5 5] >>"});
+    const QByteArray neu = test::mitNachtrag(pdf, an::annotationenIndirekt(pdf));
+    EXPECT_EQ(objekt(neu, 3), objekt(pdf, 3));
+    EXPECT_TRUE(objekt(neu, 4).contains("/Annots\r\n[ 6 0 R ]")) << objekt(neu, 4).toStdString();
+    EXPECT_EQ(objekt(neu, 6), "<< /Subtype /Square /Rect [1 1 9 9] >>");
+}
+
 TEST(Korrekturen, EinfuegenUndErsetzenWerdenCaretUndDurchstreichung) {
     const QByteArray pdf = eineSeite(
         "[4 0 R 5 0 R 6 0 R 7 0 R 8 0 R]",
