@@ -4,7 +4,9 @@
 #include "kern/fehler.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -20,6 +22,67 @@ namespace {
 constexpr int maxTiefe = 64;
 // From this many entries on, a dictionary keeps an index of its keys.
 constexpr qsizetype verzeichnisAb = 12;
+
+// A name as the parser keeps it: "/" and its characters as written. The
+// names nearly every object of a file holds (the keys of pages, resources,
+// annotations, fonts and streams, and the usual values of /Type and
+// /Subtype) are constants shared by all, with nothing to allocate or free.
+QByteArray nameAus(QByteArrayView wort) {
+    static const auto haeufige = [] {
+        const QByteArray alle[] = {
+            QByteArrayLiteral("/Type"), QByteArrayLiteral("/Subtype"), QByteArrayLiteral("/Page"),
+            QByteArrayLiteral("/Pages"), QByteArrayLiteral("/Parent"), QByteArrayLiteral("/Kids"),
+            QByteArrayLiteral("/Count"), QByteArrayLiteral("/Annots"), QByteArrayLiteral("/Annot"),
+            QByteArrayLiteral("/MediaBox"), QByteArrayLiteral("/CropBox"), QByteArrayLiteral("/BleedBox"),
+            QByteArrayLiteral("/TrimBox"), QByteArrayLiteral("/ArtBox"), QByteArrayLiteral("/Resources"),
+            QByteArrayLiteral("/Contents"), QByteArrayLiteral("/Rotate"), QByteArrayLiteral("/Group"),
+            QByteArrayLiteral("/Rect"), QByteArrayLiteral("/Border"), QByteArrayLiteral("/BS"), QByteArrayLiteral("/A"),
+            QByteArrayLiteral("/S"), QByteArrayLiteral("/URI"), QByteArrayLiteral("/GoTo"), QByteArrayLiteral("/D"),
+            QByteArrayLiteral("/Dest"), QByteArrayLiteral("/Link"), QByteArrayLiteral("/Font"),
+            QByteArrayLiteral("/XObject"), QByteArrayLiteral("/ProcSet"), QByteArrayLiteral("/ExtGState"),
+            QByteArrayLiteral("/ColorSpace"), QByteArrayLiteral("/Pattern"), QByteArrayLiteral("/Shading"),
+            QByteArrayLiteral("/Length"), QByteArrayLiteral("/Filter"), QByteArrayLiteral("/FlateDecode"),
+            QByteArrayLiteral("/DecodeParms"), QByteArrayLiteral("/N"), QByteArrayLiteral("/First"),
+            QByteArrayLiteral("/ObjStm"), QByteArrayLiteral("/XRef"), QByteArrayLiteral("/W"),
+            QByteArrayLiteral("/Index"), QByteArrayLiteral("/Size"), QByteArrayLiteral("/Prev"),
+            QByteArrayLiteral("/Root"), QByteArrayLiteral("/Info"), QByteArrayLiteral("/ID"), QByteArrayLiteral("/F"),
+            QByteArrayLiteral("/P"), QByteArrayLiteral("/H"), QByteArrayLiteral("/I"), QByteArrayLiteral("/C"),
+            QByteArrayLiteral("/StructParent"), QByteArrayLiteral("/StructParents"), QByteArrayLiteral("/Tabs"),
+            QByteArrayLiteral("/Widget"), QByteArrayLiteral("/FT"), QByteArrayLiteral("/T"), QByteArrayLiteral("/V"),
+            QByteArrayLiteral("/AP"), QByteArrayLiteral("/MK"), QByteArrayLiteral("/DA"), QByteArrayLiteral("/Name"),
+            QByteArrayLiteral("/BaseFont"), QByteArrayLiteral("/Encoding"), QByteArrayLiteral("/FontDescriptor"),
+            QByteArrayLiteral("/Widths"), QByteArrayLiteral("/FirstChar"), QByteArrayLiteral("/LastChar"),
+            QByteArrayLiteral("/ToUnicode"), QByteArrayLiteral("/Type1"), QByteArrayLiteral("/TrueType"),
+            QByteArrayLiteral("/Type0"), QByteArrayLiteral("/Image"), QByteArrayLiteral("/Form"),
+            QByteArrayLiteral("/BBox"), QByteArrayLiteral("/Matrix"), QByteArrayLiteral("/Width"),
+            QByteArrayLiteral("/Height"), QByteArrayLiteral("/BitsPerComponent"), QByteArrayLiteral("/DeviceRGB"),
+            QByteArrayLiteral("/DeviceGray"), QByteArrayLiteral("/PDF"), QByteArrayLiteral("/Text"),
+            QByteArrayLiteral("/ImageB"), QByteArrayLiteral("/ImageC"), QByteArrayLiteral("/Flags"),
+            QByteArrayLiteral("/FontName"), QByteArrayLiteral("/FontFile"), QByteArrayLiteral("/FontFile2"),
+            QByteArrayLiteral("/FontFile3"), QByteArrayLiteral("/ItalicAngle"), QByteArrayLiteral("/Ascent"),
+            QByteArrayLiteral("/Descent"), QByteArrayLiteral("/CapHeight"), QByteArrayLiteral("/StemV"),
+            QByteArrayLiteral("/XYZ"), QByteArrayLiteral("/Fit"), QByteArrayLiteral("/FitH"), QByteArrayLiteral("/Next"),
+            QByteArrayLiteral("/Last"), QByteArrayLiteral("/Title"), QByteArrayLiteral("/Outlines"),
+            QByteArrayLiteral("/Dests"), QByteArrayLiteral("/Names"), QByteArrayLiteral("/Limits"),
+            QByteArrayLiteral("/Predictor"), QByteArrayLiteral("/Columns"), QByteArrayLiteral("/CS"),
+            QByteArrayLiteral("/GS"), QByteArrayLiteral("/Ff"), QByteArrayLiteral("/Q"), QByteArrayLiteral("/Off"),
+            QByteArrayLiteral("/Yes")
+        };
+        std::array<std::vector<QByteArray>, 20> nachLaenge;
+        for (const QByteArray& n : alle)
+            nachLaenge.at(size_t(n.size())).push_back(n);
+        return nachLaenge;
+    }();
+    const qsizetype laenge = wort.size() + 1;
+    if (laenge < qsizetype(haeufige.size()))
+        for (const QByteArray& n : haeufige[size_t(laenge)])
+            if (std::memcmp(n.constData() + 1, wort.data(), size_t(wort.size())) == 0)
+                return n;
+    QByteArray name;
+    name.reserve(laenge);
+    name.append('/').append(wort);
+    return name;
+}
 
 // Optional sign and decimal digits; none for any other form and on overflow.
 std::optional<qint64> ganzzahlAus(QByteArrayView wort) {
@@ -328,11 +391,7 @@ PdfWert PdfParser::_wert() {
         return _array();
     if (c == '/') {
         ++_pos;
-        const QByteArrayView wort = _wort();
-        QByteArray name;
-        name.reserve(wort.size() + 1);
-        name.append('/').append(wort);
-        return PdfNameWert{std::move(name)};
+        return PdfNameWert{nameAus(_wort())};
     }
     if (c == '(')
         return _literal();
@@ -479,10 +538,7 @@ PdfWert PdfParser::_dict(bool nurOben) {
         if (_pos >= _text.size() || _text.at(_pos) != '/')
             throw FormatFehler(QStringLiteral("Schlüssel erwartet"));
         ++_pos;
-        const QByteArrayView wort = _wort();
-        QByteArray schluessel;
-        schluessel.reserve(wort.size() + 1);
-        schluessel.append('/').append(wort);
+        const QByteArray schluessel = nameAus(_wort());
         if (nurOben) {
             _leer();
             const bool verschachtelt = _pos < _text.size() &&
