@@ -23,54 +23,30 @@ constexpr int maxTiefe = 64;
 // From this many entries on, a dictionary keeps an index of its keys.
 constexpr qsizetype verzeichnisAb = 12;
 
-// A name as the parser keeps it: "/" and its characters as written. The
-// names nearly every object of a file holds (the keys of pages, resources,
-// annotations, fonts and streams, and the usual values of /Type and
-// /Subtype) are constants shared by all, with nothing to allocate or free.
+// The names nearly every object of a file holds: the keys of pages,
+// resources, annotations, fonts and streams, and the usual values of /Type
+// and /Subtype. Each ends with its own NUL, so that a name taken from here
+// is terminated like any other.
+constexpr char haeufigeNamen[] =
+    "/Type\0/Subtype\0/Page\0/Pages\0/Parent\0/Kids\0/Count\0/Annots\0/Annot\0/MediaBox\0/CropBox\0/BleedBox\0"
+    "/TrimBox\0/ArtBox\0/Resources\0/Contents\0/Rotate\0/Group\0/Rect\0/Border\0/BS\0/A\0/S\0/URI\0/GoTo\0/D\0"
+    "/Dest\0/Link\0/Font\0/XObject\0/ProcSet\0/ExtGState\0/ColorSpace\0/Pattern\0/Shading\0/Length\0/Filter\0"
+    "/FlateDecode\0/DecodeParms\0/N\0/First\0/ObjStm\0/XRef\0/W\0/Index\0/Size\0/Prev\0/Root\0/Info\0/ID\0/F\0"
+    "/P\0/H\0/I\0/C\0/StructParent\0/StructParents\0/Tabs\0/Widget\0/FT\0/T\0/V\0/AP\0/MK\0/DA\0/Name\0"
+    "/BaseFont\0/Encoding\0/FontDescriptor\0/Widths\0/FirstChar\0/LastChar\0/ToUnicode\0/Type1\0/TrueType\0"
+    "/Type0\0/Image\0/Form\0/BBox\0/Matrix\0/Width\0/Height\0/BitsPerComponent\0/DeviceRGB\0/DeviceGray\0/PDF\0"
+    "/Text\0/ImageB\0/ImageC\0/Flags\0/FontName\0/FontFile\0/FontFile2\0/FontFile3\0/ItalicAngle\0/Ascent\0"
+    "/Descent\0/CapHeight\0/StemV\0/XYZ\0/Fit\0/FitH\0/Next\0/Last\0/Title\0/Outlines\0/Dests\0/Names\0/Limits\0"
+    "/Predictor\0/Columns\0/CS\0/GS\0/Ff\0/Q\0/Off\0/Yes\0";
+
+// A name as the parser keeps it: "/" and its characters as written. A name
+// of haeufigeNamen refers to the text there, with nothing to allocate or
+// free.
 QByteArray nameAus(QByteArrayView wort) {
     static const auto haeufige = [] {
-        const QByteArray alle[] = {
-            QByteArrayLiteral("/Type"), QByteArrayLiteral("/Subtype"), QByteArrayLiteral("/Page"),
-            QByteArrayLiteral("/Pages"), QByteArrayLiteral("/Parent"), QByteArrayLiteral("/Kids"),
-            QByteArrayLiteral("/Count"), QByteArrayLiteral("/Annots"), QByteArrayLiteral("/Annot"),
-            QByteArrayLiteral("/MediaBox"), QByteArrayLiteral("/CropBox"), QByteArrayLiteral("/BleedBox"),
-            QByteArrayLiteral("/TrimBox"), QByteArrayLiteral("/ArtBox"), QByteArrayLiteral("/Resources"),
-            QByteArrayLiteral("/Contents"), QByteArrayLiteral("/Rotate"), QByteArrayLiteral("/Group"),
-            QByteArrayLiteral("/Rect"), QByteArrayLiteral("/Border"), QByteArrayLiteral("/BS"), QByteArrayLiteral("/A"),
-            QByteArrayLiteral("/S"), QByteArrayLiteral("/URI"), QByteArrayLiteral("/GoTo"), QByteArrayLiteral("/D"),
-            QByteArrayLiteral("/Dest"), QByteArrayLiteral("/Link"), QByteArrayLiteral("/Font"),
-            QByteArrayLiteral("/XObject"), QByteArrayLiteral("/ProcSet"), QByteArrayLiteral("/ExtGState"),
-            QByteArrayLiteral("/ColorSpace"), QByteArrayLiteral("/Pattern"), QByteArrayLiteral("/Shading"),
-            QByteArrayLiteral("/Length"), QByteArrayLiteral("/Filter"), QByteArrayLiteral("/FlateDecode"),
-            QByteArrayLiteral("/DecodeParms"), QByteArrayLiteral("/N"), QByteArrayLiteral("/First"),
-            QByteArrayLiteral("/ObjStm"), QByteArrayLiteral("/XRef"), QByteArrayLiteral("/W"),
-            QByteArrayLiteral("/Index"), QByteArrayLiteral("/Size"), QByteArrayLiteral("/Prev"),
-            QByteArrayLiteral("/Root"), QByteArrayLiteral("/Info"), QByteArrayLiteral("/ID"), QByteArrayLiteral("/F"),
-            QByteArrayLiteral("/P"), QByteArrayLiteral("/H"), QByteArrayLiteral("/I"), QByteArrayLiteral("/C"),
-            QByteArrayLiteral("/StructParent"), QByteArrayLiteral("/StructParents"), QByteArrayLiteral("/Tabs"),
-            QByteArrayLiteral("/Widget"), QByteArrayLiteral("/FT"), QByteArrayLiteral("/T"), QByteArrayLiteral("/V"),
-            QByteArrayLiteral("/AP"), QByteArrayLiteral("/MK"), QByteArrayLiteral("/DA"), QByteArrayLiteral("/Name"),
-            QByteArrayLiteral("/BaseFont"), QByteArrayLiteral("/Encoding"), QByteArrayLiteral("/FontDescriptor"),
-            QByteArrayLiteral("/Widths"), QByteArrayLiteral("/FirstChar"), QByteArrayLiteral("/LastChar"),
-            QByteArrayLiteral("/ToUnicode"), QByteArrayLiteral("/Type1"), QByteArrayLiteral("/TrueType"),
-            QByteArrayLiteral("/Type0"), QByteArrayLiteral("/Image"), QByteArrayLiteral("/Form"),
-            QByteArrayLiteral("/BBox"), QByteArrayLiteral("/Matrix"), QByteArrayLiteral("/Width"),
-            QByteArrayLiteral("/Height"), QByteArrayLiteral("/BitsPerComponent"), QByteArrayLiteral("/DeviceRGB"),
-            QByteArrayLiteral("/DeviceGray"), QByteArrayLiteral("/PDF"), QByteArrayLiteral("/Text"),
-            QByteArrayLiteral("/ImageB"), QByteArrayLiteral("/ImageC"), QByteArrayLiteral("/Flags"),
-            QByteArrayLiteral("/FontName"), QByteArrayLiteral("/FontFile"), QByteArrayLiteral("/FontFile2"),
-            QByteArrayLiteral("/FontFile3"), QByteArrayLiteral("/ItalicAngle"), QByteArrayLiteral("/Ascent"),
-            QByteArrayLiteral("/Descent"), QByteArrayLiteral("/CapHeight"), QByteArrayLiteral("/StemV"),
-            QByteArrayLiteral("/XYZ"), QByteArrayLiteral("/Fit"), QByteArrayLiteral("/FitH"), QByteArrayLiteral("/Next"),
-            QByteArrayLiteral("/Last"), QByteArrayLiteral("/Title"), QByteArrayLiteral("/Outlines"),
-            QByteArrayLiteral("/Dests"), QByteArrayLiteral("/Names"), QByteArrayLiteral("/Limits"),
-            QByteArrayLiteral("/Predictor"), QByteArrayLiteral("/Columns"), QByteArrayLiteral("/CS"),
-            QByteArrayLiteral("/GS"), QByteArrayLiteral("/Ff"), QByteArrayLiteral("/Q"), QByteArrayLiteral("/Off"),
-            QByteArrayLiteral("/Yes")
-        };
         std::array<std::vector<QByteArray>, 20> nachLaenge;
-        for (const QByteArray& n : alle)
-            nachLaenge.at(size_t(n.size())).push_back(n);
+        for (const char* n = haeufigeNamen; n < haeufigeNamen + sizeof(haeufigeNamen) - 1; n += std::strlen(n) + 1)
+            nachLaenge.at(std::strlen(n)).push_back(QByteArray::fromRawData(n, qsizetype(std::strlen(n))));
         return nachLaenge;
     }();
     const qsizetype laenge = wort.size() + 1;
