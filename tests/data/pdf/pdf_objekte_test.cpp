@@ -46,6 +46,8 @@ TEST(PdfParser, LiestDieGrammatikDerWerte) {
          PdfListe{true, false, PdfWert(), name("endobj"), name("stream")}},
         {"Name bleibt wie geschrieben", "/A#20B", name("/A#20B")},
         {"leerer Name", "/", name("/")},
+        {"Namen, die mit einem häufigen beginnen", "[/Types /Typ /Type /TYPE]",
+         PdfListe{name("/Types"), name("/Typ"), name("/Type"), name("/TYPE")}},
         {"geschachtelte Klammern", "(a(b)c)", kette("a(b)c")},
         {"maskierte Klammer", "(a\\)b)", kette("a)b")},
         {"Oktal", "(\\101\\1011)", kette("AA1")},
@@ -70,6 +72,18 @@ TEST(PdfParser, LiestDieGrammatikDerWerte) {
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.beschreibung);
         EXPECT_EQ(parse(fall.text), fall.erwartet) << pdf_objekte::pdfWertText(parse(fall.text)).toStdString();
+    }
+}
+
+TEST(PdfParser, HaeufigeNamenEndenWieAndereMitNull) {
+    // Keys and values the parser shares between objects are still whole,
+    // terminated names for whoever hands them on as C strings.
+    const PdfWert dict = parse("<< /Type /Page /Kids [] /Eigenes /Wert >>");
+    for (const auto& [schluessel, wert] : *dict.dict()) {
+        SCOPED_TRACE(schluessel.toStdString());
+        EXPECT_EQ(qstrlen(schluessel.constData()), uint(schluessel.size()));
+        if (const PdfNameWert* n = wert.name())
+            EXPECT_EQ(qstrlen(n->name.constData()), uint(n->name.size()));
     }
 }
 
