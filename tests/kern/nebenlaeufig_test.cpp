@@ -54,16 +54,20 @@ TEST(Nebenlaeufig, VerschachtelteAufrufeEndenUndZaehlenAlles) {
 }
 
 TEST(Nebenlaeufig, ErsterFehlerKommtAnUndDieHelferArbeitenWeiter) {
+    const auto dreiScheitert = [](std::atomic<int>& gelaufen) {
+        return [&gelaufen](qsizetype i, int) {
+            ++gelaufen;
+            if (i == 3)
+                throw std::runtime_error("drei");
+        };
+    };
     std::atomic<int> gelaufen = 0;
-    EXPECT_THROW(nebenlaeufig::fuerAlleAuf(4, 10'000,
-                                           [&](qsizetype i, int) {
-                                               ++gelaufen;
-                                               if (i == 3)
-                                                   throw std::runtime_error("drei");
-                                           }),
-                 std::runtime_error);
-    // What had not begun when it failed was left out.
-    EXPECT_LT(gelaufen.load(), 10'000);
+    EXPECT_THROW(nebenlaeufig::fuerAlleAuf(4, 10'000, dreiScheitert(gelaufen)), std::runtime_error);
+    // What had not begun when it failed is left out. How much began beside
+    // it depends on the machine, so this is counted on one thread.
+    std::atomic<int> allein = 0;
+    EXPECT_THROW(nebenlaeufig::fuerAlleAuf(1, 10'000, dreiScheitert(allein)), std::runtime_error);
+    EXPECT_EQ(allein.load(), 4);
     for (const int n : gezaehlt(1000))
         ASSERT_EQ(n, 1);
 }

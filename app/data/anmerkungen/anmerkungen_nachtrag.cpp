@@ -97,9 +97,7 @@ void popupsVerknuepfen(const PdfRoh& roh, PdfAenderungen& aenderungen) {
 // `ab`; -1 when there is none. A plain scan: this runs on every save.
 qsizetype annotsArray(QByteArrayView text, qsizetype ab = 0) {
     for (qsizetype i = text.indexOf("/Annots", ab); i >= 0; i = text.indexOf("/Annots", i + 1)) {
-        qsizetype k = i + 7;
-        while (k < text.size() && pdf_objekte::zeichen::istLeer(text[k]))
-            ++k;
+        const qsizetype k = pdf_objekte::zeichen::leerEnde(text, i + 7, text.size());
         if (k < text.size() && text[k] == '[')
             return k;
     }
