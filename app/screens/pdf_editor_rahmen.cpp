@@ -94,8 +94,10 @@ void PdfEditor::_rahmenBauen() {
     // would build it for nothing before its first page.
     _koerper = new QStackedWidget(this);
     _koerper->setObjectName(QStringLiteral("editor_koerper"));
+    // The reading view joins the stack on the first rebuild: joining shows
+    // it and styles all its widgets, which can wait until its first page
+    // was asked for.
     _lesen = kontext()._leseansichtBauen(_koerper);
-    _koerper->addWidget(_lesen);
     if (_modus != EditorModus::lesen)
         _organisatorBauen();
     wurzel->addWidget(_koerper, 1);
@@ -179,6 +181,8 @@ void PdfEditor::_rahmenAktualisieren() {
     _app.fortschritt->setVisible(!frei);
     if (!frei)
         _app.fortschritt->raise();
+    if (_koerper->indexOf(_lesen) < 0)
+        _koerper->insertWidget(0, _lesen);
     if (!lesen)
         _organisatorBauen();
     _koerper->setCurrentWidget(lesen ? _lesen : _familien->seiten.organisator());

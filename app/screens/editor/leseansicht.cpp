@@ -275,9 +275,9 @@ QWidget* EditorLeseansicht::_leseansichtBauen(QWidget* eltern) {
     _lupe = new Lupe(_bereich, [this](QObject* objekt, QEvent* ereignis) { _lupenEreignis(objekt, ereignis); });
 
     _k._leisteBauen(_flaeche);
-
-    _statusleiste = new Statusleiste(seite);
-    spalte->addWidget(_statusleiste);
+    // The status bar is built by the first rebuild, after the first page
+    // was asked for: the engine draws while it is made.
+    _spalte = spalte;
 
     QObject::connect(_ansicht, &PdfAnsicht::oeffnenFehlgeschlagen, _k.dialogEltern(), [this] {
         _leistenAufgeschoben = false;
@@ -481,6 +481,10 @@ void EditorLeseansicht::_leseansichtAktualisieren() {
     // The search bar is in its place once it was first opened.
     _k.suchPlatz()->setVisible(daten && _k.suchleisteOffen() && _k.suchPlatz()->layout()->count() > 0);
     _k._suchleisteAktualisieren();
+    if (!_statusleiste) {
+        _statusleiste = new Statusleiste(_spalte->parentWidget());
+        _spalte->addWidget(_statusleiste);
+    }
     _statusleiste->setVisible(daten && !anzeige.lesemodus);
     StatusleistenDaten s;
     s.raster = anzeige.rasterAn;
@@ -569,10 +573,14 @@ void EditorLeseansicht::_seiteGewechselt(std::optional<int> seite) {
     _k.aktuelleSeite() = seite;
     // What a tool on the page needs and the page display follow at once.
     _seitenMassstabSetzen();
-    StatusleistenDaten s = _statusleiste->daten();
-    s.seite = seite;
-    s.beschriftung = _beschriftungVon(seite);
-    _statusleiste->setzen(std::move(s));
+    // The page changes while the first rebuild asks for it, before the
+    // status bar is built; that rebuild shows the page then.
+    if (_statusleiste) {
+        StatusleistenDaten s = _statusleiste->daten();
+        s.seite = seite;
+        s.beschriftung = _beschriftungVon(seite);
+        _statusleiste->setzen(std::move(s));
+    }
     _k._seitenRuheStarten();
 }
 

@@ -26,6 +26,7 @@
 
 class QEvent;
 class QObject;
+class QVBoxLayout;
 class QWidget;
 
 namespace velmor {
@@ -142,6 +143,7 @@ private:
     PdfAnsicht* _zweite = nullptr;
     PdfAnsichtSteuerung* _zweiterViewer = nullptr;
     QPointer<pdf_editor_intern::Lupe> _lupe;
+    QVBoxLayout* _spalte = nullptr;
     Statusleiste* _statusleiste = nullptr;
 };
 
