@@ -321,8 +321,8 @@ bool Einstellungen::speichern() {
     return dateiSchreiben(_schreiben->sperre, _schreiben->geschrieben, _datei(), _inhalt(), ++_schreiben->vergeben);
 }
 
-void Einstellungen::_imHintergrundSpeichern() {
-    emit geaendert();
+void Einstellungen::_listenSpeichern() {
+    emit listenGeaendert();
     std::erase_if(_laufend, [](const std::future<void>& f) {
         return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
@@ -375,19 +375,19 @@ void Einstellungen::geoeffnet(const QString& pfad) {
         if (p != pfad)
             neu << p;
     zuletzt = neu.mid(0, zuletztGrenze);
-    _imHintergrundSpeichern();
+    _listenSpeichern();
 }
 
 void Einstellungen::vergessen(const QString& pfad) {
     zuletzt.removeAll(pfad);
-    _imHintergrundSpeichern();
+    _listenSpeichern();
 }
 
 void Einstellungen::sitzungMerken(const QStringList& pfade) {
     if (pfade == sitzung)
         return;
     sitzung = pfade;
-    _imHintergrundSpeichern();
+    _listenSpeichern();
 }
 
 }  // namespace velmor

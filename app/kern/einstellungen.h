@@ -89,7 +89,10 @@ public:
     void vergessen(const QString& pfad);
     // Stores the tab paths; saves only when they differ from `sitzung`.
     void sitzungMerken(const QStringList& pfade);
-    // These three notify at once and write the file on a thread of its own:
+    // These three notify through listenGeaendert, not geaendert: the lists
+    // are the start page's, and nothing a document's view shows depends on
+    // them (every open editor rebuilt itself on each file opened, a hidden
+    // tab as well). They write the file on a thread of its own:
     // they come with every file opened and every tab opened or closed,
     // where a write synced to the disk held up the window's thread for a
     // millisecond or more, and none of their callers can do anything about
@@ -112,14 +115,18 @@ public:
     bool unlesbarMelden() { return std::exchange(_melden, false); }
 
 signals:
+    // A setting changed (or all of them, read from the file).
     void geaendert();
+    // `zuletzt` or `sitzung` changed through the three calls above.
+    void listenGeaendert();
 
 private:
     static QString _vorgabeAutor();
     void _beiseiteLegen(const QString& pfad);
     // The file's content as the fields stand now.
     std::string _inhalt() const;
-    void _imHintergrundSpeichern();
+    // Notifies that the lists changed and writes in the background.
+    void _listenSpeichern();
     struct Schreiben;
     std::shared_ptr<Schreiben> _schreiben;
     std::vector<std::future<void>> _laufend;

@@ -290,6 +290,7 @@ SitzungWiederherstellen::SitzungWiederherstellen(QWidget* parent) : QWidget(pare
     layout->addStretch(1);
     connect(_knopf, &QPushButton::clicked, this, &SitzungWiederherstellen::_wiederherstellen);
     connect(&Einstellungen::instanz(), &Einstellungen::geaendert, this, &SitzungWiederherstellen::_aktualisieren);
+    connect(&Einstellungen::instanz(), &Einstellungen::listenGeaendert, this, &SitzungWiederherstellen::_aktualisieren);
     connect(&Arbeitsbereich::instanz(), &Arbeitsbereich::geaendert, this, &SitzungWiederherstellen::_aktualisieren);
     _aktualisieren();
 }
@@ -378,6 +379,7 @@ ZuletztGeoeffnet::ZuletztGeoeffnet(QWidget* parent) : QWidget(parent) {
     _eintraege->setSpacing(0);
     layout->addWidget(_karte);
     connect(&Einstellungen::instanz(), &Einstellungen::geaendert, this, &ZuletztGeoeffnet::_aktualisieren);
+    connect(&Einstellungen::instanz(), &Einstellungen::listenGeaendert, this, &ZuletztGeoeffnet::_aktualisieren);
     if (parent)
         parent->installEventFilter(this);
     _aktualisieren();

@@ -241,6 +241,10 @@ TEST_F(EinstellungenTest, KaputteDateiBehaeltVorgabenUndWirdBeiseiteGelegt) {
 
 TEST_F(EinstellungenTest, ZuletztGeoeffnet) {
     Einstellungen e(ordner.path());
+    // The list is the start page's: whoever shows a document (every open
+    // editor rebuilds on geaendert) is not told of it.
+    QSignalSpy listen(&e, &Einstellungen::listenGeaendert);
+    QSignalSpy einstellungen(&e, &Einstellungen::geaendert);
     for (int i = 0; i < 12; ++i)
         e.zuletzt << QStringLiteral("C:\\%1.pdf").arg(i);
     e.geoeffnet("C:\\x.pdf");
@@ -254,13 +258,16 @@ TEST_F(EinstellungenTest, ZuletztGeoeffnet) {
     EXPECT_EQ(e.zuletzt.count("C:\\x.pdf"), 1);
     e.vergessen("C:\\x.pdf");
     EXPECT_FALSE(e.zuletzt.contains("C:\\x.pdf"));
+    EXPECT_EQ(listen.count(), 4);
+    EXPECT_EQ(einstellungen.count(), 0);
     e.schreibenAbwarten();
     EXPECT_EQ(gespeichert()["zuletzt"].size(), 11u);
 }
 
 TEST_F(EinstellungenTest, SitzungWirdNurBeiAenderungGespeichert) {
     Einstellungen e(ordner.path());
-    QSignalSpy spion(&e, &Einstellungen::geaendert);
+    QSignalSpy spion(&e, &Einstellungen::listenGeaendert);
+    QSignalSpy einstellungen(&e, &Einstellungen::geaendert);
     e.sitzungMerken({"/a.pdf", "/b.pdf"});
     EXPECT_EQ(spion.count(), 1);
     e.schreibenAbwarten();
@@ -271,6 +278,7 @@ TEST_F(EinstellungenTest, SitzungWirdNurBeiAenderungGespeichert) {
     EXPECT_FALSE(QFile::exists(QDir(ordner.path()).filePath("einstellungen.json")));
     e.sitzungMerken({"/b.pdf", "/a.pdf"});
     EXPECT_EQ(spion.count(), 2);
+    EXPECT_EQ(einstellungen.count(), 0);
     e.schreibenAbwarten();
     EXPECT_EQ(gespeichert()["sitzung"][0], "/b.pdf");
 }
