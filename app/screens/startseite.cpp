@@ -600,8 +600,6 @@ Startseite::Startseite(const QStringList& argumente, QWidget* parent) : QWidget(
     setObjectName(QStringLiteral("startseite"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    _auswahl = new StartAuswahl(nullptr, this);
-    layout->addWidget(_auswahl);
     setFocusPolicy(Qt::StrongFocus);
 
     // Ctrl+O exactly (not with Shift, Alt or the Windows key) opens a PDF;
@@ -640,20 +638,37 @@ Startseite::Startseite(const QStringList& argumente, QWidget* parent) : QWidget(
     if (!zusammenfuehren_sammler::zusammenfuehrenArgumente(_argumente))
         _anfangsDatei = System::anfangsDatei(_argumente);
     // While a file named at start opens, the window shows nothing of this
-    // page: it would be laid out and painted only to be covered by the
-    // document a moment later, keeping the window's thread, which the
-    // load's next steps wait for, busy meanwhile. It shows once the
-    // document's tab covers this page (hideEvent), or once the file could
-    // not be opened.
-    if (_anfangsDatei.isValid() && !_argumente.isEmpty())
-        _auswahl->hide();
+    // page: it would be built, laid out and painted only to be covered by
+    // the document a moment later, keeping the window's thread, which the
+    // engine's open and the load's next steps wait for, busy meanwhile. It
+    // is built once the page shows after the document's tab covered it, or
+    // once the file could not be opened.
+    _anfangsDateiOffen = _anfangsDatei.isValid() && !_argumente.isEmpty();
+    if (!_anfangsDateiOffen)
+        _auswahlZeigen();
     QTimer::singleShot(0, this, &Startseite::_argumenteOeffnen);
+}
+
+void Startseite::_auswahlZeigen() {
+    _anfangsDateiOffen = false;
+    if (!_auswahl) {
+        _auswahl = new StartAuswahl(nullptr, this);
+        layout()->addWidget(_auswahl);
+    }
+    _auswahl->show();
+}
+
+void Startseite::showEvent(QShowEvent* ereignis) {
+    QWidget::showEvent(ereignis);
+    if (!_anfangsDateiOffen)
+        _auswahlZeigen();
 }
 
 void Startseite::hideEvent(QHideEvent* ereignis) {
     QWidget::hideEvent(ereignis);
-    // Covered: what it shows when it comes back is laid out then.
-    _auswahl->show();
+    // Covered by the document named at start: the choices are built when
+    // the page comes back.
+    _anfangsDateiOffen = false;
 }
 
 void Startseite::_argumenteOeffnen() {
@@ -700,7 +715,7 @@ void Startseite::_argumenteOeffnen() {
     // A file that did not open leaves the user here, with the reason.
     const auto zeigen = [selbst = QPointer<Startseite>(this)] {
         if (selbst)
-            selbst->_auswahl->show();
+            selbst->_auswahlZeigen();
     };
     mitDatei(
         _anfangsDatei,

@@ -100,9 +100,12 @@ public:
     const QStringList& argumente() const { return _argumente; }
 
 protected:
+    void showEvent(QShowEvent* ereignis) override;
     void hideEvent(QHideEvent* ereignis) override;
 
 private:
+    // Builds the page's choices on first use and shows them.
+    void _auswahlZeigen();
     // With "--zusammenfuehren" the paths after it go to the collector;
     // otherwise the first argument that names an existing PDF or UDF file
     // opens.
@@ -113,6 +116,8 @@ private:
     // there by the time the first frame is, not only then asked for.
     QFuture<std::optional<DateiDaten>> _anfangsDatei;
     StartAuswahl* _auswahl = nullptr;
+    // The file named at start is opening and has not covered the page yet.
+    bool _anfangsDateiOffen = false;
     ZusammenfuehrenSammler* _sammler = nullptr;
 };
 

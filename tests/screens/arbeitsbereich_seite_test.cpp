@@ -447,9 +447,10 @@ TEST_F(ArbeitsbereichSeiteTest, StartargumentUndZuletztListeOeffnenTabs) {
     EXPECT_EQ(titel(1), "drei");
 }
 
-// A file named at start opens without the start page being laid out and
-// painted first; the page's choices are there once the document's tab
-// covers the page, or once the file could not be opened.
+// A file named at start opens without the start page's choices being
+// built, laid out and painted first; they are there once the file could
+// not be opened, or once the page comes back after the document's tab
+// covered it.
 class StartdateiTest : public ArbeitsbereichSeiteTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(StartdateiTest, StartseiteErscheintErstNachDerStartdatei) {
@@ -465,20 +466,23 @@ TEST_P(StartdateiTest, StartseiteErscheintErstNachDerStartdatei) {
     Einstellungen::instanz().speichern();
     fenster.resize(1280, 860);
     appStarten(&fenster, {pfad});
-    QWidget* auswahl = test::element(&fenster, "start_auswahl");
-    ASSERT_NE(auswahl, nullptr);
-    EXPECT_TRUE(auswahl->isHidden());
+    const auto auswahl = [&] { return fenster.findChild<QWidget*>("start_auswahl"); };
+    EXPECT_EQ(auswahl(), nullptr);
     fenster.show();
     if (beschaedigt) {
-        ASSERT_TRUE(test::warteBis([&] { return !auswahl->isHidden(); }));
-        EXPECT_TRUE(auswahl->isVisible());
+        ASSERT_TRUE(test::warteBis([&] { return auswahl() && auswahl()->isVisible(); }));
         EXPECT_TRUE(tabs().isEmpty());
         auto* meldung = test::element<QLabel>(&fenster, "meldung");
         ASSERT_NE(meldung, nullptr);
         EXPECT_TRUE(meldung->text().contains("beschädigt")) << meldung->text().toStdString();
     } else {
         ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 1 && seite() && seite()->isVisible(); }));
-        EXPECT_FALSE(auswahl->isHidden());
+        EXPECT_EQ(auswahl(), nullptr);
+        // Closing the document brings the start page back with its choices.
+        QTest::mouseClick(test::element<QAbstractButton>(seite(), "zur_startseite"), Qt::LeftButton);
+        QTest::mouseClick(test::element<QAbstractButton>(seite(), "alle_schliessen"), Qt::LeftButton);
+        ASSERT_TRUE(test::warteBis([&] { return seite() == nullptr && auswahl() && auswahl()->isVisible(); }));
+        EXPECT_NE(test::element(auswahl(), "pdf_oeffnen"), nullptr);
     }
 }
 
