@@ -304,7 +304,8 @@ void SitzungWiederherstellen::changeEvent(QEvent* ereignis) {
 void SitzungWiederherstellen::_aktualisieren() {
     const QStringList& sitzung = Einstellungen::instanz().sitzung;
     setVisible(!sitzung.isEmpty() && Arbeitsbereich::instanz().dokumente().isEmpty());
-    _knopf->setText(sprache::tr("Letzte Sitzung wiederherstellen ({0} PDFs)", {static_cast<int>(sitzung.size())}));
+    _knopf->setText(sprache::trn("Letzte Sitzung wiederherstellen ({0} PDF)|Letzte Sitzung wiederherstellen ({0} PDFs)",
+                                  static_cast<int>(sitzung.size()), {static_cast<int>(sitzung.size())}));
     _knopf->setIcon(symbole::icon(Symbol::wiederherstellen, theme::aktuell().aufTonal));
 }
 

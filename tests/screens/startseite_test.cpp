@@ -217,6 +217,23 @@ TEST_F(StartseiteTest, WiederherstellenZaehltDieGespeichertenPfade) {
     auto* k = test::element<QPushButton>(&fenster, "sitzung_wiederherstellen");
     EXPECT_TRUE(k->isVisible());
     EXPECT_EQ(k->text(), "Letzte Sitzung wiederherstellen (3 PDFs)");
+    // One PDF is counted in the singular.
+    const struct {
+        const char* sprache;
+        QStringList pfade;
+        const char* text;
+    } faelle[] = {
+        {"de", {"/a.pdf"}, "Letzte Sitzung wiederherstellen (1 PDF)"},
+        {"en", {"/a.pdf", "/b.pdf"}, "Restore last session (2 PDFs)"},
+        {"en", {"/b.pdf"}, "Restore last session (1 PDF)"},
+    };
+    for (const auto& f : faelle) {
+        Sprache::setzeGewaehlt(QString::fromLatin1(f.sprache));
+        e.sitzungMerken(f.pfade);
+        test::ereignisseAbarbeiten();
+        EXPECT_EQ(k->text().toStdString(), f.text);
+    }
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
     e.sitzungMerken({});
     test::ereignisseAbarbeiten();
     EXPECT_FALSE(k->isVisible());
