@@ -7,6 +7,8 @@
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/schwaerzen/bild_proben.h"
+#include "data/schwaerzen/linien_schneiden.h"
+#include "data/schwaerzen/schwaerzen_reste.h"
 #include "data/schwaerzen/standard_schriften.h"
 #include "kern/fehler.h"
 
@@ -326,7 +328,8 @@ struct Zustand {
     double tc = 0, tw = 0, th = 1, tl = 0, tfs = 0, ts = 0;
     int tr = 0;
     std::shared_ptr<const Schrift> schrift;
-    double linie = 1;
+    // Width, cap, join, miter limit and dash of strokes.
+    linien_schneiden::Strich strich;
     // The pattern set as fill or stroke colour: the index of its patch
     // candidate, -1 for none.
     int fuellMuster = -1, strichMuster = -1;
@@ -395,6 +398,7 @@ private:
     bool _ganz(const PdfRechteck& g, const InhaltsAnweisung& a, QByteArrayView inhalt);
     void _ersatztextFort();
     void _musterBenutzt(bool fuellen, bool strich);
+    void _strichMuster(const PdfWert& feld, const PdfWert& phase);
 
     Leser& _l;
     const QList<PdfRechteck>& _bereiche;
@@ -415,6 +419,8 @@ private:
     bool _pfadClip = false;
     bool _pfadKurve = false;
     PdfPunkt _aktuell;
+    // The path in user space, for a stroke that is cut.
+    QList<linien_schneiden::Teilpfad> _teilpfade;
     // Marked content: the flicken index of each open sequence that carries
     // a replacement text, else -1.
     std::vector<int> _markiert;
@@ -440,6 +446,24 @@ bool Filter::_ganz(const PdfRechteck& g, const InhaltsAnweisung& a, QByteArrayVi
         return true;
     }
     return false;
+}
+
+void Filter::_strichMuster(const PdfWert& feld, const PdfWert& phase) {
+    const std::shared_ptr<const PdfListe> f = _l.o.array(feld);
+    if (!f)
+        unlesbar("Strichmuster");
+    QList<double> muster;
+    for (const PdfWert& w : *f) {
+        const std::optional<double> z = _l.o.zahl(w);
+        if (!z || !std::isfinite(*z) || muster.size() > 1000)
+            unlesbar("Strichmuster");
+        muster.append(*z);
+    }
+    const std::optional<double> p = _l.o.zahl(phase);
+    if (!p || !std::isfinite(*p))
+        unlesbar("Strichmuster");
+    _z.strich.muster = muster;
+    _z.strich.phase = *p;
 }
 
 void Filter::_ersatztextFort() {
@@ -590,8 +614,15 @@ void Filter::_pfad(const InhaltsAnweisung& a, QByteArrayView inhalt) {
             _pfadGrenzen = {inf, inf, -inf, -inf};
             _pfadClip = false;
             _pfadKurve = false;
+            _teilpfade.clear();
         }
         const QList<PdfWert>& o = a.operanden;
+        // A segment after a closed subpath begins a new one where that began.
+        const auto weiter = [&]() -> linien_schneiden::Teilpfad& {
+            if (_teilpfade.isEmpty() || _teilpfade.last().geschlossen)
+                _teilpfade.append({_aktuell, {}, false});
+            return _teilpfade.last();
+        };
         if (op == "re") {
             if (o.size() < 4)
                 unlesbar("re");
@@ -601,16 +632,37 @@ void Filter::_pfad(const InhaltsAnweisung& a, QByteArrayView inhalt) {
             punkt(x + w, y);
             punkt(x, y + h);
             punkt(x + w, y + h);
-        } else if (op != "h") {
+            _teilpfade.append({{x, y}, {{false, {}, {}, {x + w, y}}, {false, {}, {}, {x + w, y + h}},
+                                        {false, {}, {}, {x, y + h}}}, true});
+            _aktuell = {x, y};
+        } else if (op == "h") {
+            if (!_teilpfade.isEmpty() && !_teilpfade.last().geschlossen) {
+                _teilpfade.last().geschlossen = true;
+                _aktuell = _teilpfade.last().start;
+            }
+        } else {
             const qsizetype n = op == "c" ? 6 : (op == "v" || op == "y") ? 4 : 2;
             if (o.size() < n)
                 unlesbar("Pfad");
-            for (qsizetype i = o.size() - n; i < o.size(); i += 2)
+            QList<PdfPunkt> p;
+            for (qsizetype i = o.size() - n; i < o.size(); i += 2) {
                 punkt(zahl(o[i]), zahl(o[i + 1]));
+                p.append({zahl(o[i]), zahl(o[i + 1])});
+            }
             if (op == "v")
                 punkt(_aktuell.x, _aktuell.y);
             _pfadKurve = _pfadKurve || op == "c" || op == "v" || op == "y";
-            _aktuell = {zahl(o[o.size() - 2]), zahl(o[o.size() - 1])};
+            if (op == "m")
+                _teilpfade.append({p[0], {}, false});
+            else if (op == "l")
+                weiter().abschnitte.append({false, {}, {}, p[0]});
+            else if (op == "c")
+                weiter().abschnitte.append({true, p[0], p[1], p[2]});
+            else if (op == "v")
+                weiter().abschnitte.append({true, _aktuell, p[0], p[1]});
+            else
+                weiter().abschnitte.append({true, p[0], p[1], p[1]});
+            _aktuell = p.last();
         }
         _kopieren(a, inhalt);
         return;
@@ -631,13 +683,43 @@ void Filter::_pfad(const InhaltsAnweisung& a, QByteArrayView inhalt) {
     }
     PdfRechteck g = _pfadGrenzen;
     if (strich) {
+        // Caps and miter joins reach past the line by up to half its
+        // width times the miter limit.
         const double s = std::sqrt(std::abs(_z.ctm.det()));
-        g = g.erweitert(std::max(_z.linie * s, 1.0) / 2 * 10.0 /* miter joins */);
+        g = g.erweitert(std::max(_z.strich.breite * s, 1.0) / 2 * std::max(_z.strich.gehrung, 1.5));
     }
     if (!trifft(g, _bereiche)) {
         _kopieren(a, inhalt);
         _musterBenutzt(fuellen, strich);
         return;
+    }
+    if (strich && !fuellen && !_pfadClip) {
+        // A stroke is cut to what it draws beside the areas.
+        if (op == "s" && !_teilpfade.isEmpty())
+            _teilpfade.last().geschlossen = true;
+        const linien_schneiden::Ergebnis e = linien_schneiden::schneiden(_teilpfade, _z.ctm, _z.strich, _bereiche);
+        if (e.verblieben)
+            ++_aus.verblieben;
+        switch (e.art) {
+        case linien_schneiden::Schnitt::daneben:
+            _kopieren(a, inhalt);
+            _musterBenutzt(false, true);
+            return;
+        case linien_schneiden::Schnitt::entfernt:
+        case linien_schneiden::Schnitt::geschnitten:
+            _o.truncate(start);
+            _o.append(e.inhalt);
+            if (e.art == linien_schneiden::Schnitt::geschnitten)
+                _musterBenutzt(false, true);
+            _geaendert = true;
+            ++_aus.geaendert;
+            return;
+        case linien_schneiden::Schnitt::unschneidbar:
+            ++_aus.verblieben;
+            _kopieren(a, inhalt);
+            _musterBenutzt(false, true);
+            return;
+        }
     }
     if (!_pfadClip && inEinem(g, _bereiche)) {
         // Wholly under an area: the path goes.
@@ -830,7 +912,12 @@ void Filter::_xobjekt(const InhaltsAnweisung& a, QByteArrayView inhalt, PdfDict&
         neu += "\nQ";
     PdfDict nd = ohneFilter(*d);
     nd.setzen("/Filter", PdfNameWert{"/FlateDecode"});
-    nd.setzen("/Resources", PdfWert(formRessourcen));
+    // Only what the new content draws: the entries it no longer names (a
+    // form or image that was cut and drawn anew under another name, a font
+    // only text under the area used) would keep the old objects in the
+    // file through this form.
+    nd.setzen("/Resources",
+              PdfWert(schwaerzen_reste::ressourcenBeschnitten(_l.o, formRessourcen, schwaerzen_reste::inhaltsNamen(neu))));
     const qint64 nummer = _aus.neu(nd, qCompress(neu, 6).mid(4));
     const QByteArray name = _neuerName(ressourcen, "/XObject", nummer);
     _o.append(name + " Do");
@@ -928,7 +1015,30 @@ QByteArray Filter::filtern(QByteArrayView inhalt, PdfDict& ressourcen, const Zus
         } else if (op == "cm") {
             _z.ctm = matrixAus(o, o.size() - 6).dann(_z.ctm);
         } else if (op == "w" && !o.isEmpty()) {
-            _z.linie = std::abs(zahl(o.last()));
+            _z.strich.breite = std::abs(zahl(o.last()));
+        } else if (op == "J" && !o.isEmpty()) {
+            _z.strich.kappe = int(zahl(o.last()));
+        } else if (op == "j" && !o.isEmpty()) {
+            _z.strich.ecke = int(zahl(o.last()));
+        } else if (op == "M" && !o.isEmpty()) {
+            _z.strich.gehrung = zahl(o.last());
+        } else if (op == "d" && o.size() >= 2) {
+            _strichMuster(o[o.size() - 2], o.last());
+        } else if (op == "gs" && !o.isEmpty() && o.last().name()) {
+            const std::shared_ptr<const PdfDict> zustaende = _l.dict(ressourcen.wert("/ExtGState"));
+            if (const std::shared_ptr<const PdfDict> gs = zustaende ? _l.dict(zustaende->wert(o.last().name()->name))
+                                                                    : nullptr) {
+                if (const std::optional<double> b = _l.zahlVon(*gs, "/LW"))
+                    _z.strich.breite = std::abs(*b);
+                if (const std::optional<double> k = _l.zahlVon(*gs, "/LC"))
+                    _z.strich.kappe = int(*k);
+                if (const std::optional<double> e = _l.zahlVon(*gs, "/LJ"))
+                    _z.strich.ecke = int(*e);
+                if (const std::optional<double> m = _l.zahlVon(*gs, "/ML"))
+                    _z.strich.gehrung = *m;
+                if (const auto d = gs->wert("/D") ? _l.o.array(*gs->wert("/D")) : nullptr; d && d->size() == 2)
+                    _strichMuster((*d)[0], (*d)[1]);
+            }
         } else if (op == "BT") {
             _tm = _tlm = Abbildung{};
             _spiel = 0;

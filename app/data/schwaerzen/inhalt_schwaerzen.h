@@ -6,9 +6,11 @@
 // becomes an offset of the text array); images lose the pixels under an
 // area, in their own colour space, packed with Flate; inline images alike;
 // forms that reach under an area are copied for this use and cut the same
-// way, so that other uses and other pages keep theirs; paths and images
-// wholly under an area go. Shadings and paths that only reach under an area
-// stay beneath the black cover that closes the page's content.
+// way, so that other uses and other pages keep theirs, and keep only the
+// resources their new content names; paths and images wholly under an area
+// go; stroked lines lose what their stroke draws under an area
+// (linien_schneiden). Shadings and filled shapes that only reach under an
+// area stay beneath the black cover that closes the page's content.
 //
 // The pass works on a file of one page (EinzelSeiten) with the own object
 // reader and incremental writer. Content it cannot read (a filter it does
