@@ -32,6 +32,7 @@
 #include "data/ton/ton.h"
 #include "data/dokument/farben_pdfium.h"
 #include "data/signatur/krypto.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_engine.h"
 #include "plattform/engine_arbeiter.h"
@@ -693,8 +694,17 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                 if (!e.gefunden() && !fehlend.contains(e.seite))
                     fehlend.append(e.seite);
             std::sort(fehlend.begin(), fehlend.end());
-            if (!fehlend.isEmpty() && selbst)
-                emit selbst->textNichtGefunden(fehlend);
+            if (!fehlend.isEmpty()) {
+                // The file keeps the old text there: the save names the
+                // pages, and the document stays unsaved for them.
+                QStringList nummern;
+                for (int s : std::as_const(fehlend))
+                    nummern << QString::number(s + 1);
+                stand->uebersprungen.append(sprache::trn("Textänderung auf Seite {0}|Textänderungen auf den Seiten {0}",
+                                                         fehlend.size(), {nummern.join(QStringLiteral(", "))}));
+                if (selbst)
+                    emit selbst->textNichtGefunden(fehlend);
+            }
         }
         if (!zusaetze.isEmpty()) {
             QFuture<void> f = anmerkungen_schreiben::zusaetzeInDokument(handle, zusaetze, auftrag.schrift);
