@@ -84,6 +84,14 @@ QList<qint64> annotationenDerSeite(const PdfRoh& roh, qint64 seite);
 using KinderListen = QHash<qint64, QSet<qint64>>;
 std::optional<qint64> _elternFeld(const PdfRoh& roh, qint64 kind, QByteArrayView dict, KinderListen& kinder);
 
+// The field a reader names the field or widget `kind` after: the object its
+// /Parent names when that lists it, or when it is a field that lists no
+// kids of this kind (a dictionary without /Subtype holding /T, /FT or
+// /Kids, no page node). Readers follow /Parent whether the parent lists
+// the kid or not; a number that names a stream, a page or an annotation
+// names no field.
+std::optional<qint64> _feldDarueber(const PdfRoh& roh, qint64 kind, QByteArrayView dict, KinderListen& kinder);
+
 // Every page dictionary gets the field tab order /Tabs `name` ("R" rows,
 // "C" columns, "S" the structure order), replacing the one it had. Pages
 // that cannot be read are left out; empty when no page can be. A
