@@ -32,7 +32,7 @@ const QByteArray zweiAp = "/AP << /N << /1 30 0 R /Off 31 0 R >> >>";
 // Three pages (objects 3, 4 and 5) with the given annotations, a catalog
 // with `katalogZusatz`, and the objects of the form; 30 and 31 are button
 // appearances, 32 a font.
-QByteArray formular(const QByteArray& katalogZusatz, const QList<QByteArray>& annots,
+QByteArray formularPdf(const QByteArray& katalogZusatz, const QList<QByteArray>& annots,
                     const QList<std::pair<qint64, QByteArray>>& felder) {
     QList<std::pair<qint64, QByteArray>> objekte{
         {1, "<< /Type /Catalog /Pages 2 0 R " + katalogZusatz + " >>"},
@@ -66,7 +66,7 @@ QList<Fall> faelle() {
     // A check box whose on-state is /1, its value on the parent of two
     // widgets on pages 1 and 3.
     f.append({"Kästchen mit Zustand 1",
-              formular("/AcroForm << /Fields [10 0 R 12 0 R] >>", {"11 0 R 12 0 R", {}, "13 0 R"},
+              formularPdf("/AcroForm << /Fields [10 0 R 12 0 R] >>", {"11 0 R 12 0 R", {}, "13 0 R"},
                        {{10, "<< /FT /Btn /T (Ok) /V /Off /Kids [11 0 R 13 0 R] >>"},
                         {11, widget("3 0 R", "20 200 35 215", "/Parent 10 0 R /AS /Off " + zweiAp)},
                         {13, widget("5 0 R", "20 200 35 215", "/Parent 10 0 R /AS /Off " + zweiAp)},
@@ -74,7 +74,7 @@ QList<Fall> faelle() {
               "Ok", "1", "/1"});
     // Widgets that /Fields does not list, reachable through their page.
     f.append({"Widgets außerhalb von /Fields",
-              formular("/AcroForm << /Fields [12 0 R] >>", {"12 0 R 14 0 R", "15 0 R", "16 0 R"},
+              formularPdf("/AcroForm << /Fields [12 0 R] >>", {"12 0 R 14 0 R", "15 0 R", "16 0 R"},
                        {{12, widget("3 0 R", "20 250 120 270", "/FT /Tx /T (Name) /V (Anna)")},
                         {14, widget("3 0 R", "20 200 120 220", "/FT /Tx /T (Ort) /V (Bonn)")},
                         {15, widget("4 0 R", "20 200 120 220", "/FT /Tx /T (Mitte) /V (m)")},
@@ -82,14 +82,14 @@ QList<Fall> faelle() {
               "Name", "Berta", "u:Berta"});
     // No form at all in the catalog: widgets with /P only.
     f.append({"Kein /AcroForm",
-              formular({}, {"12 0 R 14 0 R", {}, "16 0 R"},
+              formularPdf({}, {"12 0 R 14 0 R", {}, "16 0 R"},
                        {{12, widget("3 0 R", "20 250 120 270", "/FT /Tx /T (Name) /V (Anna)")},
                         {14, widget("3 0 R", "20 200 120 220", "/FT /Tx /T (Ort) /V (Bonn)")},
                         {16, widget("5 0 R", "20 200 35 215", "/FT /Btn /T (Haken) /V /1 /AS /1 " + zweiAp)}}),
               "Ort", "Koeln", "u:Koeln", {"Haken /Btn = [\"/1\"] ← —", "Name /Tx = [\"u:Anna\"] ← —"}});
     // /Fields names a kid widget instead of the field above it.
     f.append({"/Fields nennt ein Widget",
-              formular("/AcroForm << /Fields [11 0 R 12 0 R] >>", {"11 0 R 12 0 R", {}, "13 0 R"},
+              formularPdf("/AcroForm << /Fields [11 0 R 12 0 R] >>", {"11 0 R 12 0 R", {}, "13 0 R"},
                        {{10, "<< /FT /Tx /T (Adresse) /V (Bonn) /Kids [11 0 R 13 0 R] >>"},
                         {11, widget("3 0 R", "20 200 120 220", "/Parent 10 0 R")},
                         {13, widget("5 0 R", "20 200 120 220", "/Parent 10 0 R")},
@@ -97,7 +97,7 @@ QList<Fall> faelle() {
               "Name", "Berta", "u:Berta"});
     // A node without a name between the root and the terminal fields.
     f.append({"Namenloser Zwischenknoten",
-              formular("/AcroForm << /Fields [10 0 R] >>", {"12 0 R", {}, "13 0 R"},
+              formularPdf("/AcroForm << /Fields [10 0 R] >>", {"12 0 R", {}, "13 0 R"},
                        {{10, "<< /T (Kunde) /Kids [11 0 R] >>"},
                         {11, "<< /Parent 10 0 R /Kids [12 0 R 13 0 R] >>"},
                         {12, widget("3 0 R", "20 250 120 270", "/Parent 11 0 R /FT /Tx /T (Name) /V (Anna)")},
@@ -106,7 +106,7 @@ QList<Fall> faelle() {
     // Defaults of the form: the fields' appearance comes from /DA and /DR of
     // the catalog's form.
     f.append({"Vorgaben des Formulars",
-              formular("/AcroForm << /Fields [12 0 R 13 0 R] /DA (/Cour 9 Tf 0 g) /DR << /Font << /Cour 32 0 R >> >> "
+              formularPdf("/AcroForm << /Fields [12 0 R 13 0 R] /DA (/Cour 9 Tf 0 g) /DR << /Font << /Cour 32 0 R >> >> "
                        "/NeedAppearances true /Q 1 >>",
                        {"12 0 R", {}, "13 0 R"},
                        {{12, widget("3 0 R", "20 250 120 270", "/FT /Tx /T (Name) /V (Anna)")},
@@ -114,7 +114,7 @@ QList<Fall> faelle() {
               "Name", "Berta", "u:Berta"});
     // Choices of export value and display text.
     f.append({"Optionen als Paare",
-              formular("/AcroForm << /Fields [12 0 R 13 0 R] >>", {"12 0 R", {}, "13 0 R"},
+              formularPdf("/AcroForm << /Fields [12 0 R 13 0 R] >>", {"12 0 R", {}, "13 0 R"},
                        {{12, widget("3 0 R", "20 240 120 280",
                                     "/FT /Ch /T (Liste) /Opt [[(a) (Anton)] [(b) (Berta)]] /V (a)")},
                         {13, widget("5 0 R", "20 240 120 280",
@@ -122,7 +122,7 @@ QList<Fall> faelle() {
               "Liste", "Berta", "u:b"});
     // Two fields of one name, each its own dictionary.
     f.append({"Zwei Felder eines Namens",
-              formular("/AcroForm << /Fields [12 0 R 13 0 R 14 0 R] >>", {"12 0 R 14 0 R", {}, "13 0 R"},
+              formularPdf("/AcroForm << /Fields [12 0 R 13 0 R 14 0 R] >>", {"12 0 R 14 0 R", {}, "13 0 R"},
                        {{12, widget("3 0 R", "20 250 120 270", "/FT /Tx /T (Name) /V (Anna)")},
                         {13, widget("5 0 R", "20 250 120 270", "/FT /Tx /T (Name) /V (Anna)")},
                         {14, widget("3 0 R", "20 200 120 220", "/FT /Tx /T (Ort) /V (Bonn)")}}),
@@ -131,7 +131,7 @@ QList<Fall> faelle() {
     // which name it as their parent; its /Opt gives the export values of the
     // states /0 and /1.
     f.append({"Eltern ohne /Kids",
-              formular("/AcroForm << /Fields [11 0 R 13 0 R 12 0 R] >>", {"11 0 R 12 0 R", {}, "13 0 R"},
+              formularPdf("/AcroForm << /Fields [11 0 R 13 0 R 12 0 R] >>", {"11 0 R 12 0 R", {}, "13 0 R"},
                        {{10, "<< /FT /Btn /Ff 49152 /T (Gemuese) /V /1 /Opt [(Kohl) (Mais)] >>"},
                         {11, widget("3 0 R", "20 200 35 215", "/Parent 10 0 R /AS /Off /AP << /N << /0 30 0 R /Off 31 0 R >> >>")},
                         {13, widget("5 0 R", "20 200 35 215", "/Parent 10 0 R /AS /1 /AP << /N << /1 30 0 R /Off 31 0 R >> >>")},
@@ -139,7 +139,7 @@ QList<Fall> faelle() {
               "Gemuese", "Kohl", "/0"});
     // A radio group that lists one of its two widgets.
     f.append({"Eltern nennt ein Widget nicht",
-              formular("/AcroForm << /Fields [10 0 R 12 0 R] >>", {"11 0 R 12 0 R", {}, "13 0 R"},
+              formularPdf("/AcroForm << /Fields [10 0 R 12 0 R] >>", {"11 0 R 12 0 R", {}, "13 0 R"},
                        {{10, "<< /FT /Btn /Ff 49152 /T (Wahl) /V /b /Kids [11 0 R] >>"},
                         {11, widget("3 0 R", "20 200 35 215", "/Parent 10 0 R /AS /Off /AP << /N << /a 30 0 R /Off 31 0 R >> >>")},
                         {13, widget("5 0 R", "20 200 35 215", "/Parent 10 0 R /AS /b /AP << /N << /b 30 0 R /Off 31 0 R >> >>")},
@@ -148,7 +148,7 @@ QList<Fall> faelle() {
     // A radio group with a named kid, a field of its own, beside its own
     // nameless widgets.
     f.append({"Benanntes Kind neben Widgets",
-              formular("/AcroForm << /Fields [10 0 R] >>", {"11 0 R 13 0 R", {}, "14 0 R"},
+              formularPdf("/AcroForm << /Fields [10 0 R] >>", {"11 0 R 13 0 R", {}, "14 0 R"},
                        {{10, "<< /FT /Btn /Ff 49152 /T (Gruppe) /V /x /Kids [11 0 R 13 0 R 14 0 R] >>"},
                         {11, widget("3 0 R", "20 250 120 270", "/Parent 10 0 R /FT /Tx /T (Frage) /V (f)")},
                         {13, widget("3 0 R", "20 200 35 215", "/Parent 10 0 R /AS /x /AP << /N << /x 30 0 R /Off 31 0 R >> >>")},
@@ -156,7 +156,7 @@ QList<Fall> faelle() {
               "Gruppe", "y", "/y"});
     // A kid widget without /Parent, listed by its field.
     f.append({"Kind ohne /Parent",
-              formular("/AcroForm << /Fields [10 0 R 12 0 R] >>", {"11 0 R 12 0 R", {}, "13 0 R"},
+              formularPdf("/AcroForm << /Fields [10 0 R 12 0 R] >>", {"11 0 R 12 0 R", {}, "13 0 R"},
                        {{10, "<< /FT /Tx /T (Box) /V (v) /Kids [11 0 R 13 0 R] >>"},
                         {11, widget("3 0 R", "20 200 120 220", "")},
                         {13, widget("5 0 R", "20 200 120 220", "/Parent 10 0 R")},
@@ -164,14 +164,14 @@ QList<Fall> faelle() {
               "Name", "Berta", "u:Berta"});
     // One widget on the first and the last page.
     f.append({"Widget auf zwei Seiten",
-              formular("/AcroForm << /Fields [12 0 R 14 0 R] >>", {"12 0 R 14 0 R", {}, "12 0 R"},
+              formularPdf("/AcroForm << /Fields [12 0 R 14 0 R] >>", {"12 0 R 14 0 R", {}, "12 0 R"},
                        {{12, widget("3 0 R", "20 250 120 270", "/FT /Tx /T (Name) /V (Anna)")},
                         {14, widget("3 0 R", "20 200 120 220", "/FT /Tx /T (Ort) /V (Bonn)")}}),
               "Ort", "Koeln", "u:Koeln"});
     // A widget its field lists, whose /Parent names another field of the
     // same name (annotations copied from another file).
     f.append({"/Parent nennt ein anderes Feld",
-              formular("/AcroForm << /Fields [10 0 R 14 0 R 12 0 R] >>", {"11 0 R 12 0 R", {}, "15 0 R"},
+              formularPdf("/AcroForm << /Fields [10 0 R 14 0 R 12 0 R] >>", {"11 0 R 12 0 R", {}, "15 0 R"},
                        {{10, "<< /FT /Tx /T (Feld) /V (f) /Kids [11 0 R] >>"},
                         {11, widget("3 0 R", "20 200 120 220", "/Parent 14 0 R")},
                         {14, "<< /FT /Tx /T (Feld) /V (f) /Kids [15 0 R] >>"},
@@ -181,7 +181,7 @@ QList<Fall> faelle() {
     // Radio buttons an update wrote without /Parent, which their field
     // still lists; two text fields of one name with values of their own.
     f.append({"Kinder ohne /Parent, Namen doppelt",
-              formular("/AcroForm << /Fields [10 0 R 14 0 R 15 0 R 12 0 R] >>", {"11 0 R 14 0 R 12 0 R", {}, "13 0 R 15 0 R"},
+              formularPdf("/AcroForm << /Fields [10 0 R 14 0 R 15 0 R 12 0 R] >>", {"11 0 R 14 0 R 12 0 R", {}, "13 0 R 15 0 R"},
                        {{10, "<< /FT /Btn /Ff 49152 /T (Wahl) /V /b /Kids [11 0 R 13 0 R] >>"},
                         {11, widget("3 0 R", "20 200 35 215", "/AS /Off /AP << /N << /a 30 0 R /Off 31 0 R >> >>")},
                         {13, widget("5 0 R", "20 200 35 215", "/AS /b /AP << /N << /b 30 0 R /Off 31 0 R >> >>")},
@@ -191,7 +191,7 @@ QList<Fall> faelle() {
               "Name", "Berta", "u:Berta"});
     // A sum whose widgets hold values of their own, shown with two decimals.
     f.append({"Summe mit Format",
-              formular("/AcroForm << /Fields [10 0 R 11 0 R 12 0 R 13 0 R] >>", {"11 0 R 12 0 R 13 0 R 14 0 R", {}, "15 0 R"},
+              formularPdf("/AcroForm << /Fields [10 0 R 11 0 R 12 0 R 13 0 R] >>", {"11 0 R 12 0 R 13 0 R 14 0 R", {}, "15 0 R"},
                        {{10, "<< /FT /Tx /T (Summe) /V (3.00) /AA << /C << /S /JavaScript /JS "
                              "(AFSimple_Calculate(\"SUM\", new Array (\"A\", \"B\"));) >> "
                              "/F << /S /JavaScript /JS (AFNumber_Format(2, 0, 0, 0, \"\", true);) >> >> "
@@ -292,4 +292,39 @@ TEST(FormularErhalt, GespeicherteFormulareBehaltenIhreFelder) {
             test::warteAuf(m->dispose());
         }
     }
+}
+
+TEST(FormularErhalt, FelderOhneNamenBleibenImNeuGeschriebenenFormular) {
+    // No field has a name, so the program reads none; the file's form is
+    // still what other readers show.
+    const QByteArray pdf =
+        formularPdf("/AcroForm << /Fields [10 0 R 14 0 R] /DA (/Cour 9 Tf 0 g) /DR << /Font << /Cour 32 0 R >> >> "
+                 "/NeedAppearances true >>",
+                 {"11 0 R 14 0 R", {}, "13 0 R"},
+                 {{10, "<< /FT /Tx /V (a) /Kids [11 0 R 13 0 R] >>"},
+                  {11, widget("3 0 R", "20 200 120 220", "/Parent 10 0 R")},
+                  {13, widget("5 0 R", "20 200 120 220", "/Parent 10 0 R")},
+                  {14, widget("3 0 R", "20 250 120 270", "/FT /Tx /V (b)")}});
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "formular.pdf", {}));
+    ASSERT_TRUE(modellFelder(*m).isEmpty());
+    seiten_bearbeitung::loeschen(*m, {1});
+    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    ASSERT_FALSE(s.angehaengt);
+    EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0) << test::qpdfPruefen(s.pdf).second.toStdString();
+    EXPECT_EQ(qpdfFelder(s.pdf).join('\n').toStdString(), qpdfFelder(pdf, 2).join('\n').toStdString());
+    EXPECT_EQ(qpdfFelder(s.pdf).size(), 2);
+    const QJsonObject objekte = test::qpdfJson(s.pdf, {"qpdf"}).value("qpdf").toArray()[1].toObject();
+    const auto wert = [&](const QJsonValue& v) {
+        return v.isString() && objekte.contains("obj:" + v.toString())
+                   ? objekte.value("obj:" + v.toString()).toObject().value("value")
+                   : v;
+    };
+    const QJsonObject katalog =
+        wert(objekte.value("trailer").toObject().value("value").toObject().value("/Root")).toObject();
+    const QJsonObject form = wert(katalog.value("/AcroForm")).toObject();
+    EXPECT_EQ(form.value("/DA").toString().toStdString(), "u:/Cour 9 Tf 0 g");
+    EXPECT_TRUE(form.value("/NeedAppearances").toBool());
+    const QJsonObject schriften = wert(wert(form.value("/DR")).toObject().value("/Font")).toObject();
+    EXPECT_EQ(wert(schriften.value("/Cour")).toObject().value("/BaseFont").toString(), "/Courier");
+    test::warteAuf(m->dispose());
 }
