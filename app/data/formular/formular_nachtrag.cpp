@@ -85,32 +85,22 @@ QStringList optionenVon(const PdfRoh& roh, QByteArrayView feld) {
 // after the field that lists it.
 using Aufgelistet = QHash<qint64, qint64>;
 
-// Existing check boxes and radio buttons take their new state.
-void schalterSetzen(PdfAenderungen& aenderungen, const QList<MarkiertesWidget>& widgets,
-                    const QMap<QString, QString>& schalterWerte, const Aufgelistet& aufgelistet) {
-    if (schalterWerte.isEmpty())
-        return;
-    QMap<qint64, QByteArray> neueWerte;  // terminal field to its new /V
+// A marked widget with the full name of its field and the object that
+// holds the field's value (the first one with /T on the way up).
+struct WidgetFeld {
+    qint64 widget;
+    QString name;
+    std::optional<qint64> terminal;
+};
+
+// The field of each marked widget: the partial names from the widget up to
+// the root, through /Parent as readers follow it, else through the field
+// that lists the node.
+QList<WidgetFeld> widgetFelder(const PdfAenderungen& aenderungen, const QList<MarkiertesWidget>& widgets,
+                               const Aufgelistet& aufgelistet) {
+    QList<WidgetFeld> felder;
     KinderListen kinder;
-    QList<qint64> felder;                // in order of first change
-    QSet<qint64> geaendert;
-    // The widgets to switch with their field and on-state, and the
-    // export values each field's widgets have: widgets of one check box with
-    // states of their own are on only where the value names theirs.
-    struct Schalter {
-        QByteArray text;
-        qint64 widget;
-        qint64 feld;
-        QByteArray an;
-        QString wert;
-        QString export_;
-    };
-    QList<Schalter> schalter;
-    QHash<qint64, QList<qint64>> widgetsDesFelds;  // in the order they are met
     for (const MarkiertesWidget& w : widgets) {
-        // The full name: the partial names from the widget up to the root,
-        // through /Parent as readers follow it, else through the field that
-        // lists the node.
         QStringList teile;
         std::optional<qint64> terminal;
         QSet<qint64> besucht;
@@ -128,15 +118,65 @@ void schalterSetzen(PdfAenderungen& aenderungen, const QList<MarkiertesWidget>& 
                     darueber = *liste;
             n = darueber;
         }
-        const auto wert = schalterWerte.constFind(teile.join(QLatin1Char('.')));
+        felder.append({w.nummer, teile.join(QLatin1Char('.')), terminal});
+    }
+    return felder;
+}
+
+// Widgets of a field whose value is set lose values of their own: the value
+// is the field's, and readers that take a widget's own /V first would show
+// the old one beside the new.
+void widgetWerteEntfernen(PdfAenderungen& aenderungen, const QList<WidgetFeld>& felder, const QSet<QString>& gesetzt) {
+    for (const WidgetFeld& f : felder) {
+        if (!f.terminal || *f.terminal == f.widget || !gesetzt.contains(f.name) ||
+            pdf_nachtrag::istStrom(aenderungen.roh(), f.widget))
+            continue;
+        std::optional<QByteArray> text = aenderungen.dict(f.widget);
+        bool geaendert = false;
+        for (const char* schluessel : {"/V", "/I", "/RV"})
+            while (text && pdf_nachtrag::eintragWert(*text, schluessel))
+                if (const std::optional<QByteArray> ohne = pdf_nachtrag::ohneEintrag(*text, schluessel)) {
+                    text = ohne;
+                    geaendert = true;
+                } else {
+                    break;
+                }
+        if (geaendert)
+            aenderungen.setzen(f.widget, *text);
+    }
+}
+
+// Existing check boxes and radio buttons take their new state.
+void schalterSetzen(PdfAenderungen& aenderungen, const QList<WidgetFeld>& widgetFelder,
+                    const QMap<QString, QString>& schalterWerte) {
+    if (schalterWerte.isEmpty())
+        return;
+    QMap<qint64, QByteArray> neueWerte;  // terminal field to its new /V
+    QList<qint64> felder;                // in order of first change
+    QSet<qint64> geaendert;
+    // The widgets to switch with their field and on-state, and the
+    // export values each field's widgets have: widgets of one check box with
+    // states of their own are on only where the value names theirs.
+    struct Schalter {
+        QByteArray text;
+        qint64 widget;
+        qint64 feld;
+        QByteArray an;
+        QString wert;
+        QString export_;
+    };
+    QList<Schalter> schalter;
+    QHash<qint64, QList<qint64>> widgetsDesFelds;  // in the order they are met
+    for (const auto& [widget, name, terminal] : widgetFelder) {
+        const auto wert = schalterWerte.constFind(name);
         if (!terminal || wert == schalterWerte.constEnd())
             continue;
-        const QByteArray widgetText = aenderungen.dict(w.nummer).value_or(w.text);
-        const std::optional<QByteArray> an = _anZustand(widgetText);
+        const std::optional<QByteArray> widgetText = aenderungen.dict(widget);
+        const std::optional<QByteArray> an = widgetText ? _anZustand(*widgetText) : std::nullopt;
         if (!an)
             continue;
-        schalter.append({widgetText, w.nummer, *terminal, *an, *wert, pdf_nachtrag::_nameLesen(*an)});
-        widgetsDesFelds[*terminal].append(w.nummer);
+        schalter.append({*widgetText, widget, *terminal, *an, *wert, pdf_nachtrag::_nameLesen(*an)});
+        widgetsDesFelds[*terminal].append(widget);
     }
     // A field with /Opt exports the text at each widget's place among its
     // widgets instead of the state's name: its kids in order, then those
@@ -432,7 +472,7 @@ std::optional<QByteArray> _anZustand(QByteArrayView dict) {
 
 PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFeldZeiger>& neueFelder,
                               const QMap<QString, QString>& barcodeMarken, const QMap<QString, QString>& bildWerte,
-                              const QMap<QString, QString>& schalterWerte) {
+                              const QMap<QString, QString>& schalterWerte, const QSet<QString>& gesetzt) {
     const PdfRoh roh(pdf);
     const QList<qint64> kandidaten = pdf_nachtrag::mitSchluesseln(roh, {"/VelmorWidget", "/VelmorFeld"});
     if (kandidaten.isEmpty())
@@ -533,7 +573,9 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
     Aufgelistet aufgelistet;
     felder = nurWurzeln(aenderungen, felder, aufgelistet);
 
-    schalterSetzen(aenderungen, widgets, schalterWerte, aufgelistet);
+    const QList<WidgetFeld> felderDerWidgets = widgetFelder(aenderungen, widgets, aufgelistet);
+    widgetWerteEntfernen(aenderungen, felderDerWidgets, gesetzt);
+    schalterSetzen(aenderungen, felderDerWidgets, schalterWerte);
 
     // Existing image and barcode fields show their current image.
     static const QRegularExpression nurNormal(QStringLiteral("/AP\\s*<<\\s*/N\\s+\\d+\\s+\\d+\\s+R\\s*>>"));

@@ -38,11 +38,14 @@ namespace formular_nachtrag {
 //   widgets and the new fields, with Helvetica and ZapfDingbats as default
 //   resources; the old form's fonts, default appearance, signature flags
 //   and /NeedAppearances stay where existing fields still use them.
+// - the widgets of the fields named in `gesetzt` (full names of existing
+//   fields whose value the save sets) lose values of their own, which would
+//   show beside the field's new one.
 // Empty when the file holds no marker. Every error, format errors included,
 // is meant to end the save: a form written half would lose fields.
 PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFeldZeiger>& neueFelder,
                               const QMap<QString, QString>& barcodeMarken, const QMap<QString, QString>& bildWerte,
-                              const QMap<QString, QString>& schalterWerte);
+                              const QMap<QString, QString>& schalterWerte, const QSet<QString>& gesetzt = {});
 
 // Where a written page comes from: the number of its source file and its
 // 1-based page number there.

@@ -328,3 +328,37 @@ TEST(FormularErhalt, FelderOhneNamenBleibenImNeuGeschriebenenFormular) {
     EXPECT_EQ(wert(schriften.value("/Cour")).toObject().value("/BaseFont").toString(), "/Courier");
     test::warteAuf(m->dispose());
 }
+
+TEST(FormularErhalt, WidgetsZeigenDenNeuenWertIhresFelds) {
+    // Widgets of a text field and of a check box that hold old values of
+    // their own beside their field's.
+    const QByteArray pdf = formularPdf(
+        "/AcroForm << /Fields [10 0 R 20 0 R] >>", {"11 0 R 21 0 R", {}, "12 0 R 22 0 R"},
+        {{10, "<< /FT /Tx /T (Gesamt) /V (3.00) /Kids [11 0 R 12 0 R] >>"},
+         {11, widget("3 0 R", "20 200 120 220", "/Parent 10 0 R /V (3.00)")},
+         {12, widget("5 0 R", "20 200 120 220", "/Parent 10 0 R /V (232,324.00)")},
+         {20, "<< /FT /Btn /T (Ok) /V /Off /Kids [21 0 R 22 0 R] >>"},
+         {21, widget("3 0 R", "20 100 35 115", "/Parent 20 0 R /V /1 /AS /Off " + zweiAp)},
+         {22, widget("5 0 R", "20 100 35 115", "/Parent 20 0 R /AS /Off " + zweiAp)}});
+    for (const bool neuSchreiben : {false, true}) {
+        auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "formular.pdf", {}));
+        formular_bearbeitung::feldWerteSetzen(*m, {{"Gesamt", "7"}, {"Ok", "1"}});
+        if (neuSchreiben)
+            seiten_bearbeitung::loeschen(*m, {1});
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+        EXPECT_EQ(s.angehaengt, !neuSchreiben);
+        EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0) << test::qpdfPruefen(s.pdf).second.toStdString();
+        // Every widget reads the field's value.
+        QStringList werte;
+        for (const QJsonValue& f : test::qpdfJson(s.pdf, {"acroform"}).value("acroform").toObject().value("fields").toArray())
+            werte << f.toObject().value("fullname").toString() + " = " + f.toObject().value("value").toString();
+        werte.sort();
+        EXPECT_EQ(werte.join(", ").toStdString(), "Gesamt = u:7, Gesamt = u:7, Ok = /1, Ok = /1") << neuSchreiben;
+        auto wieder = test::warteAuf(dokument_laden::oeffnen(s.pdf, "formular.pdf", {}));
+        EXPECT_EQ(modellFelder(*wieder).join(", ").toStdString(),
+                  (neuSchreiben ? "S.1: Gesamt = 7, S.1: Ok = 1, S.2: Gesamt = 7, S.2: Ok = 1"
+                                : "S.1: Gesamt = 7, S.1: Ok = 1, S.3: Gesamt = 7, S.3: Ok = 1"));
+        test::warteAuf(wieder->dispose());
+        test::warteAuf(m->dispose());
+    }
+}

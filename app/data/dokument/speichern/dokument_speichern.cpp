@@ -907,14 +907,19 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                                  return formular_nachtrag::feldElternUebernehmen(d, ursprung, q);
                              }});
         }
-        if (formulare)
+        if (formulare) {
+            // The existing fields whose value the save sets.
+            QSet<QString> gesetzt;
+            for (const QString& name : feldWerte.keys() + schalterWerte.keys())
+                gesetzt.insert(name);
             // Fields and their values end the save on any failure: a form
             // saved without them would lose what the user filled in.
             schritte.append({sprache::tr("Formularfelder"), false,
-                             [neueNachId, barcodeMarken, bildWerte, schalterWerte](const QByteArray& d) {
+                             [neueNachId, barcodeMarken, bildWerte, schalterWerte, gesetzt](const QByteArray& d) {
                                  return formular_nachtrag::acroFormSchreiben(d, neueNachId, barcodeMarken, bildWerte,
-                                                                        schalterWerte);
+                                                                        schalterWerte, gesetzt);
                              }});
+        }
         {
             QFuture<void> gelaufen = schritteLaufen(stand, schritte);
             co_await zukunft::warten(gelaufen);
