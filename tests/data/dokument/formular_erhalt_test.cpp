@@ -59,6 +59,8 @@ struct Fall {
     // What qpdf reads of the other fields afterwards, where it differs from
     // what it read of the file: a form the file lacked.
     QStringList andereNachher = {};
+    // The value the reopened program reads, where it is not the one set.
+    QString wiederGelesen = {};
 };
 
 QList<Fall> faelle() {
@@ -202,6 +204,21 @@ QList<Fall> faelle() {
                         {12, widget("3 0 R", "20 200 120 220", "/FT /Tx /T (B) /V (2.00)")},
                         {13, widget("3 0 R", "20 150 120 170", "/FT /Tx /T (C) /V (x)")}}),
               "C", "y", "u:y"});
+    // A check box drawn by appearances without /BBox, and one without any
+    // appearance, which the engine draws with the state /Yes and the program
+    // reads back as that.
+    f.append({"Kästchen ohne /BBox, aus",
+              formularPdf("/AcroForm << /Fields [12 0 R 14 0 R] >>", {"12 0 R 14 0 R", {}, {}},
+                       {{12, widget("3 0 R", "20 200 35 215", "/FT /Btn /T (Haken) /V /Off /AS /Off /AP << /N << /1 33 0 R /Off 34 0 R >> >>")},
+                        {14, widget("3 0 R", "20 250 120 270", "/FT /Tx /T (Name) /V (Anna)")},
+                        {33, "<< /Type /XObject /Subtype /Form /Length 8 >>\nstream\n0 0 m S\nendstream"},
+                        {34, "<< /Type /XObject /Subtype /Form /Length 0 >>\nstream\n\nendstream"}}),
+              "Haken", "1", "/1"});
+    f.append({"Kästchen ohne Aussehen",
+              formularPdf("/AcroForm << /Fields [12 0 R 14 0 R] /NeedAppearances true >>", {"12 0 R 14 0 R", {}, {}},
+                       {{12, widget("3 0 R", "20 200 35 215", "/FT /Btn /T (Haken) /V /Off /MK << /CA (4) >>")},
+                        {14, widget("3 0 R", "20 250 120 270", "/FT /Tx /T (Name) /V (Anna)")}}),
+              "Haken", "Ja", "/Yes", {}, "Yes"});
     return f;
 }
 
@@ -266,7 +283,9 @@ TEST(FormularErhalt, GespeicherteFormulareBehaltenIhreFelder) {
                 seiten_bearbeitung::loeschen(*m, {1});
             }
             // What the program holds before the save is what it must read back.
-            const QStringList erwartet = modellFelder(*m);
+            QStringList erwartet = modellFelder(*m);
+            if (!fall.wiederGelesen.isEmpty())
+                erwartet.replaceInStrings(": " + fall.feld + " = " + fall.wert, ": " + fall.feld + " = " + fall.wiederGelesen);
             const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
             EXPECT_EQ(s.angehaengt, !neuSchreiben) << name;
             EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0) << name << test::qpdfPruefen(s.pdf).second.toStdString();
