@@ -146,6 +146,51 @@ void widgetWerteEntfernen(PdfAenderungen& aenderungen, const QList<WidgetFeld>& 
     }
 }
 
+// The value a choice field stores for the text of one of its options: the
+// export value paired with it in /Opt, else the text itself.
+QString gespeicherterWert(const PdfRoh& roh, QByteArrayView feld, const QString& text) {
+    std::optional<QByteArray> wert = pdf_nachtrag::eintragWert(feld, "/Opt");
+    if (wert)
+        if (const auto v = pdf_objekte::zeichen::verweisAb(*wert, 0, wert->size()))
+            wert = roh.objekt(v->nummer);
+    if (!wert || !wert->trimmed().startsWith('['))
+        return text;
+    try {
+        if (const std::shared_ptr<const PdfListe> liste = PdfParser(*wert).wert().liste())
+            for (const PdfWert& w : *liste)
+                if (const std::shared_ptr<const PdfListe> paar = w.liste(); paar && paar->size() == 2 &&
+                    (*paar)[0].zeichenkette() && (*paar)[1].zeichenkette() && (*paar)[1].zeichenkette()->text() == text)
+                    return (*paar)[0].zeichenkette()->text();
+    } catch (const FormatFehler&) {
+    }
+    return text;
+}
+
+// Text and choice fields of one name that are fields of their own each take
+// the value set: the engine fills only the first of them (it draws the
+// widgets of all), and readers that take each field's value would show the
+// old one on the others.
+void gleichnamigeSetzen(PdfAenderungen& aenderungen, const QList<WidgetFeld>& felder,
+                        const QMap<QString, QString>& textWerte) {
+    QHash<QString, QList<qint64>> terminale;
+    for (const WidgetFeld& f : felder)
+        if (f.terminal && textWerte.contains(f.name) && !terminale[f.name].contains(*f.terminal))
+            terminale[f.name].append(*f.terminal);
+    for (auto it = terminale.cbegin(); it != terminale.cend(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        for (const qint64 feld : it.value()) {
+            const std::optional<QByteArray> text = aenderungen.dict(feld);
+            if (!text || pdf_nachtrag::istStrom(aenderungen.roh(), feld))
+                continue;
+            const QString wert = gespeicherterWert(aenderungen.roh(), *text, textWerte.value(it.key()));
+            QByteArray neu = pdf_nachtrag::ohneEintrag(*text, "/I").value_or(*text);
+            neu = pdf_nachtrag::ohneEintrag(neu, "/V").value_or(neu);
+            aenderungen.setzen(feld, pdf_nachtrag::mitEintraegen(neu, "/V " + pdf_nachtrag::pdfText(wert)));
+        }
+    }
+}
+
 // Existing check boxes and radio buttons take their new state.
 void schalterSetzen(PdfAenderungen& aenderungen, const QList<WidgetFeld>& widgetFelder,
                     const QMap<QString, QString>& schalterWerte) {
@@ -472,7 +517,8 @@ std::optional<QByteArray> _anZustand(QByteArrayView dict) {
 
 PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFeldZeiger>& neueFelder,
                               const QMap<QString, QString>& barcodeMarken, const QMap<QString, QString>& bildWerte,
-                              const QMap<QString, QString>& schalterWerte, const QSet<QString>& gesetzt) {
+                              const QMap<QString, QString>& schalterWerte, const QSet<QString>& gesetzt,
+                              const QMap<QString, QString>& textWerte) {
     const PdfRoh roh(pdf);
     const QList<qint64> kandidaten = pdf_nachtrag::mitSchluesseln(roh, {"/VelmorWidget", "/VelmorFeld"});
     if (kandidaten.isEmpty())
@@ -575,6 +621,7 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
 
     const QList<WidgetFeld> felderDerWidgets = widgetFelder(aenderungen, widgets, aufgelistet);
     widgetWerteEntfernen(aenderungen, felderDerWidgets, gesetzt);
+    gleichnamigeSetzen(aenderungen, felderDerWidgets, textWerte);
     schalterSetzen(aenderungen, felderDerWidgets, schalterWerte);
 
     // Existing image and barcode fields show their current image.

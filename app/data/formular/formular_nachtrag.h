@@ -40,12 +40,17 @@ namespace formular_nachtrag {
 //   and /NeedAppearances stay where existing fields still use them.
 // - the widgets of the fields named in `gesetzt` (full names of existing
 //   fields whose value the save sets) lose values of their own, which would
-//   show beside the field's new one.
+//   show beside the field's new one;
+// - text and choice fields of one name in `textWerte` (name to the value
+//   set, a choice's option text) that are fields of their own each take it
+//   (a choice its option's export value); the engine's filling, which sets
+//   the value of one of them, follows this pass.
 // Empty when the file holds no marker. Every error, format errors included,
 // is meant to end the save: a form written half would lose fields.
 PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFeldZeiger>& neueFelder,
                               const QMap<QString, QString>& barcodeMarken, const QMap<QString, QString>& bildWerte,
-                              const QMap<QString, QString>& schalterWerte, const QSet<QString>& gesetzt = {});
+                              const QMap<QString, QString>& schalterWerte, const QSet<QString>& gesetzt = {},
+                              const QMap<QString, QString>& textWerte = {});
 
 // Where a written page comes from: the number of its source file and its
 // 1-based page number there.

@@ -129,6 +129,27 @@ QList<Fall> faelle() {
                         {13, widget("5 0 R", "20 250 120 270", "/FT /Tx /T (Name) /V (Anna)")},
                         {14, widget("3 0 R", "20 200 120 220", "/FT /Tx /T (Ort) /V (Bonn)")}}),
               "Ort", "Koeln", "u:Koeln"});
+    // The same with the value set on the name the two share.
+    f.append({"Wert zweier Felder eines Namens",
+              formularPdf("/AcroForm << /Fields [12 0 R 13 0 R 14 0 R] >>", {"12 0 R 14 0 R", {}, "13 0 R"},
+                       {{12, widget("3 0 R", "20 250 120 270", "/FT /Tx /T (Name) /V (Anna)")},
+                        {13, widget("5 0 R", "20 250 120 270", "/FT /Tx /T (Name) /V (Bert)")},
+                        {14, widget("3 0 R", "20 200 120 220", "/FT /Tx /T (Ort) /V (Bonn)")}}),
+              "Name", "Carla", "u:Carla"});
+    f.append({"Wert zweier Listen eines Namens",
+              formularPdf("/AcroForm << /Fields [12 0 R 13 0 R] >>", {"12 0 R", {}, "13 0 R"},
+                       {{12, widget("3 0 R", "20 240 120 280", "/FT /Ch /T (Liste) /Opt [[(a) (Anton)] [(b) (Berta)]] /V (a) /I [0]")},
+                        {13, widget("5 0 R", "20 240 120 280", "/FT /Ch /T (Liste) /Opt [[(a) (Anton)] [(b) (Berta)]] /V (a) /I [0]")}}),
+              "Liste", "Berta", "u:b"});
+    // Widgets naming a page node, a font and an image as /Parent, and no
+    // form in the catalog.
+    f.append({"/Parent nennt Seite, Schrift, Bild",
+              formularPdf({}, {"12 0 R 14 0 R", {}, "16 0 R"},
+                       {{12, widget("3 0 R", "20 250 120 270", "/Parent 2 0 R /FT /Tx /T (Name) /V (Anna)")},
+                        {14, widget("3 0 R", "20 200 120 220", "/Parent 32 0 R /FT /Tx /T (Ort) /V (Bonn)")},
+                        {16, widget("5 0 R", "20 200 120 220", "/Parent 30 0 R /FT /Tx /T (Land) /V (DE)")}}),
+              "Ort", "Koeln", "u:Koeln",
+              {"Land /Tx = [\"u:DE\"] ← —", "Name /Tx = [\"u:Anna\"] ← —"}});
     // A radio group whose field has no /Kids: /Fields lists its widgets,
     // which name it as their parent; its /Opt gives the export values of the
     // states /0 and /1.
@@ -295,15 +316,16 @@ TEST(FormularErhalt, GespeicherteFormulareBehaltenIhreFelder) {
                 if (fall.andereNachher.isEmpty() && !zeile.startsWith(fall.feld + " "))
                     qpdfErwartet << zeile;
             QStringList qpdfNachher;
-            QString gelesen;
+            QStringList gelesen;  // each field of the name reads the value set
             for (const QString& zeile : qpdfFelder(s.pdf)) {
                 if (zeile.startsWith(fall.feld + " "))
-                    gelesen = zeile.section(" = ", 1).section(" ← ", 0, 0);
+                    gelesen << zeile.section(" = ", 1).section(" ← ", 0, 0);
                 else
                     qpdfNachher << zeile;
             }
             EXPECT_EQ(qpdfNachher.join('\n').toStdString(), qpdfErwartet.join('\n').toStdString()) << name;
-            EXPECT_EQ(gelesen.toStdString(), "[\"" + fall.gelesen.toStdString() + "\"]") << name;
+            gelesen.removeDuplicates();
+            EXPECT_EQ(gelesen.join(", ").toStdString(), "[\"" + fall.gelesen.toStdString() + "\"]") << name;
 
             auto wieder = test::warteAuf(dokument_laden::oeffnen(s.pdf, "formular.pdf", {}));
             EXPECT_EQ(modellFelder(*wieder).join('\n').toStdString(), erwartet.join('\n').toStdString()) << name;

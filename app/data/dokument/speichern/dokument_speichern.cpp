@@ -910,14 +910,20 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         if (formulare) {
             // The existing fields whose value the save sets.
             QSet<QString> gesetzt;
-            for (const QString& name : feldWerte.keys() + schalterWerte.keys())
+            QMap<QString, QString> textWerte;
+            for (auto it = feldWerte.cbegin(); it != feldWerte.cend(); ++it) {
+                gesetzt.insert(it.key());
+                if (!istSchalter(it->typ))
+                    textWerte.insert(it.key(), it->wert);
+            }
+            for (const QString& name : schalterWerte.keys())
                 gesetzt.insert(name);
             // Fields and their values end the save on any failure: a form
             // saved without them would lose what the user filled in.
             schritte.append({sprache::tr("Formularfelder"), false,
-                             [neueNachId, barcodeMarken, bildWerte, schalterWerte, gesetzt](const QByteArray& d) {
+                             [neueNachId, barcodeMarken, bildWerte, schalterWerte, gesetzt, textWerte](const QByteArray& d) {
                                  return formular_nachtrag::acroFormSchreiben(d, neueNachId, barcodeMarken, bildWerte,
-                                                                        schalterWerte, gesetzt);
+                                                                        schalterWerte, gesetzt, textWerte);
                              }});
         }
         {
