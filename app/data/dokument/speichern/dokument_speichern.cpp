@@ -917,14 +917,25 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                                  return formular_nachtrag::feldElternUebernehmen(d, ursprung, q);
                              }});
         }
-        if (formulare)
+        if (formulare) {
+            // The existing fields whose value the save sets.
+            QSet<QString> gesetzt;
+            QMap<QString, QString> textWerte;
+            for (auto it = feldWerte.cbegin(); it != feldWerte.cend(); ++it) {
+                gesetzt.insert(it.key());
+                if (!istSchalter(it->typ))
+                    textWerte.insert(it.key(), it->wert);
+            }
+            for (const QString& name : schalterWerte.keys())
+                gesetzt.insert(name);
             // Fields and their values end the save on any failure: a form
             // saved without them would lose what the user filled in.
             schritte.append({sprache::tr("Formularfelder"), false,
-                             [neueNachId, barcodeMarken, bildWerte, schalterWerte](const QByteArray& d) {
+                             [neueNachId, barcodeMarken, bildWerte, schalterWerte, gesetzt, textWerte](const QByteArray& d) {
                                  return formular_nachtrag::acroFormSchreiben(d, neueNachId, barcodeMarken, bildWerte,
-                                                                        schalterWerte);
+                                                                        schalterWerte, gesetzt, textWerte);
                              }});
+        }
         {
             QFuture<void> gelaufen = schritteLaufen(stand, schritte);
             co_await zukunft::warten(gelaufen);
