@@ -1008,8 +1008,10 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                                  })});
         }
         // Pages written anew leave the catalog of the opened file behind:
-        // what no pass above wrote comes along from it. A redacted file
-        // takes nothing along that might hold what was cut.
+        // what no pass above wrote comes along from it, its embedded files
+        // and scripts too unless the user changed those lists. A redacted
+        // file takes nothing along that might hold what was cut.
+        const auto oeffnenEntfallen = std::make_shared<bool>(false);
         if (auftrag.mitAnmerkungen && !anhaengen && !m.quellen().isEmpty() && schwaerzung.isEmpty()) {
             const QuellDokumentPtr& erste = m.quellen().first();
             if (const std::optional<QByteArray> quelle = dokument_laden::rohdaten(*erste)) {
@@ -1018,8 +1020,17 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                     const QuellUrsprung u = m.ursprung(*e->seite);
                     herkunft.append(u.dokument == erste ? std::optional<int>(u.nummer) : std::nullopt);
                 }
-                schritte.append({durchgangName(17), true, alsNachtrag([q = *quelle, herkunft](const QByteArray& d) {
-                                     return katalog_uebernahme::katalogUebernehmen(d, q, herkunft);
+                QSet<QByteArray> eigeneBaeume;
+                if (m.stand(AenderungsArt::anhaenge) != 0)
+                    eigeneBaeume.insert("/EmbeddedFiles");
+                if (m.stand(AenderungsArt::skripte) != 0)
+                    eigeneBaeume.insert("/JavaScript");
+                schritte.append({durchgangName(17), true,
+                                 alsNachtrag([q = *quelle, herkunft, eigeneBaeume, oeffnenEntfallen](const QByteArray& d) {
+                                     katalog_uebernahme::Uebernahme u =
+                                         katalog_uebernahme::katalogUebernehmen(d, q, herkunft, eigeneBaeume);
+                                     *oeffnenEntfallen = u.oeffnenEntfallen;
+                                     return std::move(u.pdf);
                                  })});
             }
         }
@@ -1028,6 +1039,9 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             co_await zukunft::warten(gelaufen);
         }
         schritte.clear();
+        // The open action showed a page that is no longer there.
+        if (*oeffnenEntfallen)
+            stand->uebersprungen.append(sprache::tr("Aktion beim Öffnen (ihre Seite fehlt)"));
 
         // ---- Step 8: layer names of the written annotations join the
         // model's layers, visible; no counter step.

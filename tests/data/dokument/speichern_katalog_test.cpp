@@ -1,0 +1,217 @@
+// What a file's catalog holds beside its pages survives the editor's saves:
+// saved unchanged, saved with a note and a turned page (an update appended)
+// and saved with a page deleted (the pages written anew). Name trees of
+// destinations, embedded files and scripts, the open action, the tag
+// structure of a protected file; and files whose end or cross-reference
+// data is damaged, which the engine reads by scanning.
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf) {
+    return test::warteAuf(dokument_laden::oeffnen(pdf, "katalog.pdf", {}));
+}
+
+enum class Weise { unveraendert, notiz, geloescht };
+
+const char* name(Weise w) {
+    switch (w) {
+    case Weise::unveraendert: return "unverändert";
+    case Weise::notiz: return "Notiz";
+    case Weise::geloescht: return "Seite gelöscht";
+    }
+    return "";
+}
+
+// The file opened and saved as a user saves it in the way `w` says.
+SpeicherErgebnis gespeichert(const QByteArray& pdf, Weise w) {
+    auto m = oeffnen(pdf);
+    if (w == Weise::notiz) {
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(
+            *m, 0,
+            Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{60, 600}, {200, 650}}, .farbe = 0xFFD32F2F}));
+        seiten_bearbeitung::drehen(*m, {m->seitenzahl() - 1});
+    } else if (w == Weise::geloescht) {
+        seiten_bearbeitung::loeschen(*m, {m->seitenzahl() / 2});
+    }
+    SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, true));
+    test::warteAuf(m->dispose());
+    return s;
+}
+
+// The objects of qpdf's JSON form, by "obj:n 0 R", and the trailer.
+struct Objekte {
+    QJsonObject alle;
+    QJsonValue wert(const QJsonValue& v) const {
+        if (v.isString() && v.toString().endsWith(" R"))
+            return alle.value("obj:" + v.toString()).toObject().value("value");
+        return v;
+    }
+    QJsonObject dict(const QJsonValue& v) const { return wert(v).toObject(); }
+    QJsonObject katalog() const { return dict(alle.value("trailer").toObject().value("value").toObject().value("/Root")); }
+};
+
+Objekte objekte(const QByteArray& pdf) {
+    const QJsonArray teile = test::qpdfJson(pdf, {"qpdf"}).value("qpdf").toArray();
+    return {teile.size() < 2 ? QJsonObject() : teile[1].toObject()};
+}
+
+// The keys of a name tree in order, each with the value it names as text
+// (a page reference as "S.n" by its position in `seiten`), through its kids.
+QStringList namensbaum(const Objekte& o, const QJsonValue& knoten, const QStringList& seiten, int tiefe = 0) {
+    QStringList aus;
+    const QJsonObject d = o.dict(knoten);
+    if (tiefe > 16)
+        return aus;
+    for (const QJsonValue& kind : d.value("/Kids").toArray())
+        aus += namensbaum(o, kind, seiten, tiefe + 1);
+    const QJsonArray namen = d.value("/Names").toArray();
+    for (qsizetype i = 0; i + 1 < namen.size(); i += 2) {
+        QJsonValue wert = o.wert(namen[i + 1]);
+        QString text;
+        if (wert.isArray() && seiten.contains(wert.toArray().at(0).toString()))
+            text = QString("S.%1").arg(seiten.indexOf(wert.toArray().at(0).toString()) + 1);
+        else if (wert.isObject() && wert.toObject().contains("/S"))
+            text = wert.toObject().value("/S").toString();
+        else if (wert.isObject() && wert.toObject().contains("/Type"))
+            text = wert.toObject().value("/Type").toString();
+        else
+            text = "?";
+        // qpdf writes a text string as "u:" and its text.
+        QString schluessel = namen[i].toString();
+        if (schluessel.startsWith("u:") || schluessel.startsWith("b:"))
+            schluessel.remove(0, 2);
+        aus << schluessel + " " + text;
+    }
+    return aus;
+}
+
+QStringList seitenVon(const QByteArray& pdf) {
+    QStringList seiten;
+    for (const QJsonValue& s : test::qpdfJson(pdf, {"pages"}).value("pages").toArray())
+        seiten << s.toObject().value("object").toString();
+    return seiten;
+}
+
+// What the tests compare of the catalog: its /Names trees with their
+// entries and the kind of its open action.
+QStringList namenUndAktion(const QByteArray& pdf) {
+    const Objekte o = objekte(pdf);
+    const QStringList seiten = seitenVon(pdf);
+    const QJsonObject katalog = o.katalog();
+    QStringList aus;
+    const QJsonObject namen = o.dict(katalog.value("/Names"));
+    for (const QString& baum : namen.keys())
+        for (const QString& eintrag : namensbaum(o, namen.value(baum), seiten))
+            aus << baum + ": " + eintrag;
+    if (katalog.contains("/OpenAction")) {
+        const QJsonValue aktion = o.wert(katalog.value("/OpenAction"));
+        aus << "/OpenAction " + (aktion.isObject() ? aktion.toObject().value("/S").toString() : QString("Ziel"));
+    }
+    return aus;
+}
+
+// A file of the objects as the test writes them; `ohneEndobj` are written
+// without their "endobj" and, with `ohneSize`, the trailer has no /Size:
+// files of hand-made test suites look like that, and the engine reads them.
+QByteArray datei(const QList<std::pair<qint64, QByteArray>>& objekte, const QSet<qint64>& ohneEndobj = {},
+                 bool ohneSize = false) {
+    QByteArray pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    QList<std::pair<qint64, qsizetype>> lagen;
+    qint64 hoechste = 0;
+    for (const auto& [nummer, text] : objekte) {
+        lagen.append({nummer, pdf.size()});
+        hoechste = std::max(hoechste, nummer);
+        pdf += QByteArray::number(nummer) + " 0 obj\n" + text + (ohneEndobj.contains(nummer) ? "\n" : "\nendobj\n");
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 1\n0000000000 65535 f \n";
+    for (const auto& [nummer, lage] : lagen)
+        pdf += QByteArray::number(nummer) + " 1\n" + QByteArray::number(lage).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< " + (ohneSize ? QByteArray() : "/Size " + QByteArray::number(hoechste + 1) + " ") +
+           "/Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+QByteArray strom(const QByteArray& daten, const QByteArray& zusatz = {}) {
+    return "<< /Length " + QByteArray::number(daten.size()) + zusatz + " >>\nstream\n" + daten + "\nendstream";
+}
+
+// Three pages (objects 3, 5, 7 with their contents 4, 6, 8), a font (9),
+// the catalog's further entries and further objects.
+QList<std::pair<qint64, QByteArray>> dreiSeiten(const QByteArray& katalogZusatz,
+                                                const QList<std::pair<qint64, QByteArray>>& weitere,
+                                                const QByteArray& seitenZusatz = {}) {
+    QList<std::pair<qint64, QByteArray>> o{
+        {1, "<< /Type /Catalog /Pages 2 0 R " + katalogZusatz + " >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>"}};
+    const QStringList texte{"Erste Seite", "Zweite Seite", "Dritte Seite"};
+    for (int i = 0; i < 3; ++i) {
+        o.append({3 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 9 0 R "
+                             ">> >> /Contents " + QByteArray::number(4 + 2 * i) + " 0 R " +
+                                 seitenZusatz + (seitenZusatz.isEmpty() ? "" : QByteArray::number(i)) + " >>"});
+        o.append({4 + 2 * i, strom(test::textInhalt(texte[i], 72, 700))});
+    }
+    o.append({9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+    o += weitere;
+    return o;
+}
+
+// Document scripts, destinations and an embedded file in name trees with
+// kids, and an open action that runs a script.
+QList<std::pair<qint64, QByteArray>> mitNamensbaeumen() {
+    return dreiSeiten("/OpenAction 10 0 R /Names << /JavaScript 12 0 R /Dests 15 0 R /EmbeddedFiles 17 0 R >>",
+                      {{10, "<< /Type /Action /S /JavaScript /JS 11 0 R >>"},
+                       {11, strom("app.alert('Hallo');")},
+                       {12, "<< /Kids [13 0 R] >>"},
+                       {13, "<< /Limits [(startDelay) (startDelay)] /Names [(startDelay) 14 0 R] >>"},
+                       {14, "<< /Type /Action /S /JavaScript /JS (var t = app.setTimeOut\\('1', 3000\\);) >>"},
+                       {15, "<< /Kids [16 0 R] >>"},
+                       {16, "<< /Limits [(ende) (ende)] /Names [(ende) [7 0 R /Fit]] >>"},
+                       {17, "<< /Names [(notiz.txt) 18 0 R] >>"},
+                       {18, "<< /Type /Filespec /F (notiz.txt) /UF (notiz.txt) /EF << /F 19 0 R >> >>"},
+                       {19, strom("Inhalt", " /Type /EmbeddedFile")}});
+}
+
+}  // namespace
+
+// Name trees with kids, scripts with no form beside them, an open action
+// that runs a script: all of them stay through each save, also in a file
+// whose trailer has no /Size and whose page objects lack their "endobj".
+TEST(SpeichernKatalog, NamensbaeumeUndOeffnenAktionBleiben) {
+    const QStringList erwartet{"/Dests: ende S.3", "/EmbeddedFiles: notiz.txt /Filespec",
+                               "/JavaScript: startDelay /JavaScript", "/OpenAction /JavaScript"};
+    struct Fall {
+        const char* name;
+        QByteArray pdf;
+    };
+    const QList<Fall> faelle{{"gesund", datei(mitNamensbaeumen())},
+                             {"ohne /Size und endobj", datei(mitNamensbaeumen(), {3, 5, 7}, true)}};
+    for (const Fall& fall : faelle) {
+        ASSERT_EQ(namenUndAktion(fall.pdf).join('\n').toStdString(), erwartet.join('\n').toStdString()) << fall.name;
+        for (const Weise w : {Weise::unveraendert, Weise::notiz, Weise::geloescht}) {
+            const SpeicherErgebnis s = gespeichert(fall.pdf, w);
+            QStringList nachher = erwartet;
+            // The deleted middle page moves the last one up.
+            if (w == Weise::geloescht)
+                nachher[0] = "/Dests: ende S.2";
+            EXPECT_EQ(namenUndAktion(s.pdf).join('\n').toStdString(), nachher.join('\n').toStdString())
+                << fall.name << ", " << name(w);
+            EXPECT_TRUE(s.uebersprungen.isEmpty()) << fall.name << ", " << name(w) << ": "
+                                                   << s.uebersprungen.join(", ").toStdString();
+            EXPECT_LE(test::qpdfPruefen(s.pdf).first, fall.name == faelle[0].name ? 0 : 3) << fall.name << ", " << name(w);
+        }
+    }
+}
