@@ -378,6 +378,22 @@ Uebernahme katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
         etwas = true;
     }
 
+    // A structure that names no page (a tree without elements, or the
+    // marked flag alone): the carry-over of the tags, which follows the
+    // pages, writes none of it, and no page left out can make it stale.
+    if (!zielKatalog->enthaelt("/StructTreeRoot") && !zielKatalog->enthaelt("/MarkInfo")) {
+        const PdfWert* baum = altKatalog->wert("/StructTreeRoot");
+        const std::shared_ptr<const PdfDict> wurzel = dictVon(alt, baum);
+        const PdfWert* elemente = wurzel ? wurzel->wert("/K") : nullptr;
+        if (!baum || (wurzel && (!elemente || (elemente->liste() && elemente->liste()->isEmpty()))))
+            for (const char* schluessel : {"/StructTreeRoot", "/MarkInfo"})
+                if (const PdfWert* w = altKatalog->wert(schluessel)) {
+                    bool ohneSeite = false;
+                    katalog.setzen(schluessel, kopierer.abbilden(*w, ohneSeite));
+                    etwas = true;
+                }
+    }
+
     // /Names: the trees the new file lacks and the save did not write from
     // the model.
     QMap<qint64, QByteArray> objekte;

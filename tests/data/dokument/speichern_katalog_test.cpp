@@ -162,7 +162,9 @@ QList<std::pair<qint64, QByteArray>> dreiSeiten(const QByteArray& katalogZusatz,
         o.append({3 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 9 0 R "
                              ">> >> /Contents " + QByteArray::number(4 + 2 * i) + " 0 R " +
                                  seitenZusatz + (seitenZusatz.isEmpty() ? "" : QByteArray::number(i)) + " >>"});
-        o.append({4 + 2 * i, strom(test::textInhalt(texte[i], 72, 700))});
+        // Pages with a structure entry show their text as marked content.
+        const QByteArray text = test::textInhalt(texte[i], 72, 700);
+        o.append({4 + 2 * i, strom(seitenZusatz.isEmpty() ? text : "/P << /MCID 0 >> BDC\n" + text + "EMC\n")});
     }
     o.append({9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
     o += weitere;
@@ -214,4 +216,93 @@ TEST(SpeichernKatalog, NamensbaeumeUndOeffnenAktionBleiben) {
             EXPECT_LE(test::qpdfPruefen(s.pdf).first, fall.name == faelle[0].name ? 0 : 3) << fall.name << ", " << name(w);
         }
     }
+}
+
+namespace {
+
+// Tagged pages: a document element with one paragraph per page, each over
+// its page's marked text.
+QByteArray getaggt() {
+    return datei(dreiSeiten("/StructTreeRoot 20 0 R /MarkInfo << /Marked true >> /Lang (de-DE)",
+                            {{20, "<< /Type /StructTreeRoot /K [21 0 R] /ParentTree 25 0 R /ParentTreeNextKey 3 >>"},
+                             {21, "<< /Type /StructElem /S /Document /P 20 0 R /K [22 0 R 23 0 R 24 0 R] >>"},
+                             {22, "<< /Type /StructElem /S /P /P 21 0 R /Pg 3 0 R /K 0 >>"},
+                             {23, "<< /Type /StructElem /S /P /P 21 0 R /Pg 5 0 R /K 0 >>"},
+                             {24, "<< /Type /StructElem /S /P /P 21 0 R /Pg 7 0 R /K 0 >>"},
+                             {25, "<< /Nums [0 [22 0 R] 1 [23 0 R] 2 [24 0 R]] >>"}},
+                            "/StructParents "));
+}
+
+// The structure elements under the catalog's tree, by their type, each
+// with the position of its page ("P S.2"); the marked flag.
+QStringList struktur(const QByteArray& pdf) {
+    const Objekte o = objekte(pdf);
+    const QStringList seiten = seitenVon(pdf);
+    const QJsonObject katalog = o.katalog();
+    QStringList aus;
+    if (o.dict(katalog.value("/MarkInfo")).value("/Marked").toBool())
+        aus << "markiert";
+    std::function<void(const QJsonValue&, int)> gehen = [&](const QJsonValue& k, int tiefe) {
+        const QJsonValue w = o.wert(k);
+        if (tiefe > 32)
+            return;
+        if (w.isArray()) {
+            for (const QJsonValue& kind : w.toArray())
+                gehen(kind, tiefe + 1);
+            return;
+        }
+        const QJsonObject d = w.toObject();
+        if (!d.contains("/S"))
+            return;
+        const QString seite = d.value("/Pg").toString();
+        aus << d.value("/S").toString() + (seite.isEmpty() ? QString() : QString(" S.%1").arg(seiten.indexOf(seite) + 1));
+        gehen(d.value("/K"), tiefe + 1);
+    };
+    gehen(o.dict(katalog.value("/StructTreeRoot")).value("/K"), 0);
+    return aus;
+}
+
+}  // namespace
+
+// A protected file is written anew by every save that changes it; its tag
+// structure and marked flag come along as they do for an open file, also
+// where the permissions forbid copying text.
+TEST(SpeichernKatalog, GeschuetzteDateiBehaeltIhreStruktur) {
+    const QByteArray offen = getaggt();
+    const QStringList erwartet{"markiert", "/Document", "/P S.1", "/P S.2", "/P S.3"};
+    ASSERT_EQ(struktur(offen).join(", ").toStdString(), erwartet.join(", ").toStdString());
+    struct Fall {
+        const char* name;
+        QStringList verschluesseln;
+    };
+    for (const Fall& fall : QList<Fall>{{"RC4, ohne Kopieren", {"--allow-weak-crypto", "--encrypt", "", "eigner", "128", "--use-aes=n", "--extract=n", "--"}},
+                                         {"AES-256, ohne Drucken", {"--encrypt", "", "eigner", "256", "--print=none", "--"}},
+                                         {"AES-128, Objektströme", {"--object-streams=generate", "--encrypt", "", "eigner", "128", "--use-aes=y", "--accessibility=n", "--"}}}) {
+        const QByteArray geschuetzt = test::qpdfUmschreiben(offen, fall.verschluesseln);
+        ASSERT_TRUE(geschuetzt.contains("/Encrypt")) << fall.name;
+        for (const Weise w : {Weise::unveraendert, Weise::notiz, Weise::geloescht}) {
+            const SpeicherErgebnis s = gespeichert(geschuetzt, w);
+            ASSERT_TRUE(s.pdf.contains("/Encrypt")) << fall.name << ", " << name(w);
+            QStringList nachher = erwartet;
+            if (w == Weise::geloescht) {
+                nachher.removeAt(3);
+                nachher[3] = "/P S.2";
+            }
+            EXPECT_EQ(struktur(s.pdf).join(", ").toStdString(), nachher.join(", ").toStdString())
+                << fall.name << ", " << name(w);
+            EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0) << fall.name << ", " << name(w);
+        }
+    }
+}
+
+// A structure that names no page, a tree root without elements and the
+// marked flag, stays when the pages are written anew.
+TEST(SpeichernKatalog, StrukturOhneSeitenBleibt) {
+    const QByteArray pdf = datei(dreiSeiten("/StructTreeRoot 20 0 R /MarkInfo << /Marked true >>",
+                                            {{20, "<< /Type /StructTreeRoot >>"}}));
+    const SpeicherErgebnis s = gespeichert(pdf, Weise::geloescht);
+    const QJsonObject katalog = objekte(s.pdf).katalog();
+    EXPECT_TRUE(katalog.contains("/StructTreeRoot"));
+    EXPECT_TRUE(katalog.contains("/MarkInfo"));
+    EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0);
 }
