@@ -9,6 +9,7 @@
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/signiert_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 
@@ -305,4 +306,33 @@ TEST(SpeichernKatalog, StrukturOhneSeitenBleibt) {
     EXPECT_TRUE(katalog.contains("/StructTreeRoot"));
     EXPECT_TRUE(katalog.contains("/MarkInfo"));
     EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0);
+}
+
+// A protected, signed file saved without a change is the file as it was:
+// nothing is written anew, its signature is untouched. After a change it is
+// written anew, and the save says the signature no longer holds; undoing
+// the change leaves nothing to write again.
+TEST(SpeichernKatalog, GeschuetztOhneAenderungBleibtDieDatei) {
+    const QByteArray signiert = test::signiertesPdf(test::pdfMitSeiten({"Vertrag", "Anlage"}),
+                                                    [](const QByteArray&) { return QByteArray::fromHex("3003020101"); });
+    const QByteArray geschuetzt = test::qpdfUmschreiben(signiert, {"--encrypt", "", "eigner", "256", "--"});
+    ASSERT_TRUE(geschuetzt.contains("/Encrypt"));
+    auto m = oeffnen(geschuetzt);
+    ASSERT_TRUE(m->daten().schutz);
+
+    const SpeicherErgebnis unveraendert = test::warteAuf(dokument_speichern::speichern(*m, true, true));
+    EXPECT_TRUE(unveraendert.pdf == geschuetzt);
+    EXPECT_FALSE(unveraendert.signaturenUngueltig);
+
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *m, 0, Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{60, 600}, {200, 650}}, .farbe = 0xFFD32F2F}));
+    const SpeicherErgebnis geaendert = test::warteAuf(dokument_speichern::speichern(*m, true, true));
+    EXPECT_FALSE(geaendert.pdf == geschuetzt);
+    EXPECT_TRUE(geaendert.pdf.contains("/Encrypt"));
+    EXPECT_TRUE(geaendert.signaturenUngueltig);
+
+    m->rueckgaengig();
+    const SpeicherErgebnis zurueck = test::warteAuf(dokument_speichern::speichern(*m, true, true));
+    EXPECT_TRUE(zurueck.pdf == geschuetzt);
+    test::warteAuf(m->dispose());
 }

@@ -1185,9 +1185,40 @@ zukunft::Ablauf<verschluesselung::Verschluesselt> verschluesseln(QByteArray pdf,
     co_return geschuetzt;
 }
 
+// The model holds what the opened file held: its page list and metadata as
+// opened, and no counted change since.
+bool wieGeoeffnet(const PdfBearbeitung& m) {
+    const GeoeffneteDatei& geoeffnet = m.geoeffnet();
+    if (!geoeffnet.seiten || m.eintraege() != *geoeffnet.seiten ||
+        !pdf_bearbeitung::gleicheMetadaten(m.daten().metadaten, geoeffnet.metadaten))
+        return false;
+    for (int art = 0; art < aenderungsArten; ++art)
+        if (art != int(AenderungsArt::ocr) && m.stand(AenderungsArt(art)) != 0)
+            return false;
+    return true;
+}
+
 zukunft::Ablauf<SpeicherErgebnis> speichernAblauf(PdfBearbeitung& m, bool mitAnmerkungen, bool mitSchutz) {
     const QPointer<PdfBearbeitung> selbst(&m);
     const PdfBearbeitung::Speicherstand stand = m.speicherstand();
+    // A protected file is written anew by every save, which moves every
+    // byte its signatures cover. With nothing to write, the save is the
+    // file as it was opened, protection and signatures untouched.
+    const std::optional<KennwortSchutz>& schutz = m.daten().schutz;
+    if (mitAnmerkungen && mitSchutz && schutz && schutz->datei && !schutz->datei->eignerErneuern &&
+        !m.quellen().isEmpty() && wieGeoeffnet(m)) {
+        QFuture<QByteArray> dateiF = EngineArbeiter::instanz().ausfuehren(
+            [h = m.quellen().first()->handle()] { return EngineArbeiter::quelle(h); });
+        SpeicherErgebnis ergebnis;
+        ergebnis.pdf = co_await zukunft::warten(dateiF);
+        if (!ergebnis.pdf.isEmpty()) {
+            ergebnis.angehaengt = true;
+            ergebnis.stand = stand;
+            co_return ergebnis;
+        }
+        if (!selbst)
+            throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+    }
     const SchreibAuftrag auftrag{.anhaengen = true, .mitAnmerkungen = mitAnmerkungen, .mitAnhaengen = mitAnmerkungen};
     const bool anhaengen = anhaengenAn(m, m.eintraege(), auftrag) != nullptr;
     QFuture<SpeicherErgebnis> geschriebenF = dokument_speichern::schreiben(m, m.eintraege(), auftrag);
