@@ -270,20 +270,27 @@ TEST(SchutzBehalten, AeltereVerfahrenBleibenWieSieSind) {
 
 // Opened with the permissions password, the open password unknown: new
 // permissions and a new permissions password are written, the open password
-// stays as the file has it.
+// stays as the file has it, in revision 6 and in the older revision 5.
 TEST(SchutzBehalten, NeueRechteBehaltenDasUnbekannteOeffnenKennwort) {
-    const auto geschuetzt = test::verschluesselt(zweiSeiten(), "oeffne1", "chef999", {"--modify=none"});
-    ASSERT_TRUE(geschuetzt);
-    auto m = oeffnen(*geschuetzt, "chef999");
-    ASSERT_TRUE(m->daten().schutz && m->daten().schutz->datei);
-    EXPECT_TRUE(m->daten().schutz->datei->oeffnenUnbekannt);
-    const PdfRechte neu{false, true, true, true};
-    dokument_speichern::schutzSetzen(*m, KennwortSchutz{QString("neu42"), QString(), neu});
-    const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*m));
-    const QString datei = test::dateiSchreiben(QDir::tempPath(), "schutz_neue_rechte.pdf", e.pdf);
-    EXPECT_EQ(befund(datei, "oeffne1").rolle, "user");
-    EXPECT_EQ(befund(datei, "oeffne1").p, neu.pWert());
-    EXPECT_EQ(befund(datei, "neu42").rolle, "owner");
-    EXPECT_EQ(befund(datei, "chef999").rolle, "");
-    test::warteAuf(m->dispose());
+    for (const QStringList& vorne : {QStringList{}, QStringList{"--allow-weak-crypto"}}) {
+        const bool r5 = !vorne.isEmpty();
+        SCOPED_TRACE(r5 ? "R 5" : "R 6");
+        const QByteArray geschuetzt = test::qpdfUmschreiben(
+            zweiSeiten(), vorne + QStringList{"--encrypt", "oeffne1", "chef999", "256", "--modify=none"} +
+                              (r5 ? QStringList{"--force-R5"} : QStringList{}) + QStringList{"--"});
+        ASSERT_FALSE(geschuetzt.isEmpty());
+        auto m = oeffnen(geschuetzt, "chef999");
+        ASSERT_TRUE(m->daten().schutz && m->daten().schutz->datei);
+        EXPECT_TRUE(m->daten().schutz->datei->oeffnenUnbekannt);
+        const PdfRechte neu{false, true, true, true};
+        dokument_speichern::schutzSetzen(*m, KennwortSchutz{QString("neu42"), QString(), neu});
+        const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*m));
+        const QString datei = test::dateiSchreiben(QDir::tempPath(), "schutz_neue_rechte.pdf", e.pdf);
+        EXPECT_EQ(befund(datei, "oeffne1").rolle, "user");
+        EXPECT_EQ(befund(datei, "oeffne1").p, neu.pWert());
+        EXPECT_EQ(befund(datei, "neu42").rolle, "owner");
+        EXPECT_EQ(befund(datei, "chef999").rolle, "");
+        EXPECT_EQ(befund(datei, "").rolle, "");
+        test::warteAuf(m->dispose());
+    }
 }

@@ -400,7 +400,8 @@ void dokument_speichern::schutzSetzen(PdfBearbeitung& m, std::optional<KennwortS
         // empty) keeps that one: the file's values stay, the writer renews
         // only what the permissions password and the permissions hold.
         if (schutz->oeffnen.isEmpty() && aktuell->oeffnen.isEmpty() &&
-            aktuell->datei->verfahren == DateiSicherheit::Verfahren::aes256 && aktuell->datei->r == 6) {
+            aktuell->datei->verfahren == DateiSicherheit::Verfahren::aes256 &&
+            (aktuell->datei->r == 5 || aktuell->datei->r == 6)) {
             schutz->datei = aktuell->datei;
             schutz->datei->eignerErneuern = true;
         }
