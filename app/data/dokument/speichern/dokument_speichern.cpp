@@ -401,7 +401,8 @@ void dokument_speichern::schutzSetzen(PdfBearbeitung& m, std::optional<KennwortS
         // empty) keeps that one: the file's values stay, the writer renews
         // only what the permissions password and the permissions hold.
         if (schutz->oeffnen.isEmpty() && aktuell->oeffnen.isEmpty() &&
-            aktuell->datei->verfahren == DateiSicherheit::Verfahren::aes256 && aktuell->datei->r == 6) {
+            aktuell->datei->verfahren == DateiSicherheit::Verfahren::aes256 &&
+            (aktuell->datei->r == 5 || aktuell->datei->r == 6)) {
             schutz->datei = aktuell->datei;
             schutz->datei->eignerErneuern = true;
         }
@@ -1029,8 +1030,10 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                                  })});
         }
         // Pages written anew leave the catalog of the opened file behind:
-        // what no pass above wrote comes along from it. A redacted file
-        // takes nothing along that might hold what was cut.
+        // what no pass above wrote comes along from it, its embedded files
+        // and scripts too unless the user changed those lists. A redacted
+        // file takes nothing along that might hold what was cut.
+        const auto oeffnenEntfallen = std::make_shared<bool>(false);
         if (auftrag.mitAnmerkungen && !anhaengen && !m.quellen().isEmpty() && schwaerzung.isEmpty()) {
             const QuellDokumentPtr& erste = m.quellen().first();
             if (const std::optional<QByteArray> quelle = dokument_laden::rohdaten(*erste)) {
@@ -1039,8 +1042,17 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                     const QuellUrsprung u = m.ursprung(*e->seite);
                     herkunft.append(u.dokument == erste ? std::optional<int>(u.nummer) : std::nullopt);
                 }
-                schritte.append({durchgangName(17), true, alsNachtrag([q = *quelle, herkunft](const QByteArray& d) {
-                                     return katalog_uebernahme::katalogUebernehmen(d, q, herkunft);
+                QSet<QByteArray> eigeneBaeume;
+                if (m.stand(AenderungsArt::anhaenge) != 0)
+                    eigeneBaeume.insert("/EmbeddedFiles");
+                if (m.stand(AenderungsArt::skripte) != 0)
+                    eigeneBaeume.insert("/JavaScript");
+                schritte.append({durchgangName(17), true,
+                                 alsNachtrag([q = *quelle, herkunft, eigeneBaeume, oeffnenEntfallen](const QByteArray& d) {
+                                     katalog_uebernahme::Uebernahme u =
+                                         katalog_uebernahme::katalogUebernehmen(d, q, herkunft, eigeneBaeume);
+                                     *oeffnenEntfallen = u.oeffnenEntfallen;
+                                     return std::move(u.pdf);
                                  })});
             }
         }
@@ -1049,6 +1061,9 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             co_await zukunft::warten(gelaufen);
         }
         schritte.clear();
+        // The open action showed a page that is no longer there.
+        if (*oeffnenEntfallen)
+            stand->uebersprungen.append(sprache::tr("Aktion beim Öffnen (ihre Seite fehlt)"));
 
         // ---- Step 8: layer names of the written annotations join the
         // model's layers, visible; no counter step.
@@ -1192,9 +1207,40 @@ zukunft::Ablauf<verschluesselung::Verschluesselt> verschluesseln(QByteArray pdf,
     co_return geschuetzt;
 }
 
+// The model holds what the opened file held: its page list and metadata as
+// opened, and no counted change since.
+bool wieGeoeffnet(const PdfBearbeitung& m) {
+    const GeoeffneteDatei& geoeffnet = m.geoeffnet();
+    if (!geoeffnet.seiten || m.eintraege() != *geoeffnet.seiten ||
+        !pdf_bearbeitung::gleicheMetadaten(m.daten().metadaten, geoeffnet.metadaten))
+        return false;
+    for (int art = 0; art < aenderungsArten; ++art)
+        if (art != int(AenderungsArt::ocr) && m.stand(AenderungsArt(art)) != 0)
+            return false;
+    return true;
+}
+
 zukunft::Ablauf<SpeicherErgebnis> speichernAblauf(PdfBearbeitung& m, bool mitAnmerkungen, bool mitSchutz) {
     const QPointer<PdfBearbeitung> selbst(&m);
     const PdfBearbeitung::Speicherstand stand = m.speicherstand();
+    // A protected file is written anew by every save, which moves every
+    // byte its signatures cover. With nothing to write, the save is the
+    // file as it was opened, protection and signatures untouched.
+    const std::optional<KennwortSchutz>& schutz = m.daten().schutz;
+    if (mitAnmerkungen && mitSchutz && schutz && schutz->datei && !schutz->datei->eignerErneuern &&
+        !m.quellen().isEmpty() && wieGeoeffnet(m)) {
+        QFuture<QByteArray> dateiF = EngineArbeiter::instanz().ausfuehren(
+            [h = m.quellen().first()->handle()] { return EngineArbeiter::quelle(h); });
+        SpeicherErgebnis ergebnis;
+        ergebnis.pdf = co_await zukunft::warten(dateiF);
+        if (!ergebnis.pdf.isEmpty()) {
+            ergebnis.angehaengt = true;
+            ergebnis.stand = stand;
+            co_return ergebnis;
+        }
+        if (!selbst)
+            throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+    }
     const SchreibAuftrag auftrag{.anhaengen = true, .mitAnmerkungen = mitAnmerkungen, .mitAnhaengen = mitAnmerkungen};
     const bool anhaengen = anhaengenAn(m, m.eintraege(), auftrag) != nullptr;
     QFuture<SpeicherErgebnis> geschriebenF = dokument_speichern::schreiben(m, m.eintraege(), auftrag);
