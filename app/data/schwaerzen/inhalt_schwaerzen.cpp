@@ -110,6 +110,10 @@ struct Schrift {
     std::vector<Spanne> spannen;
     double vorgabe = 0;
     double oben = 0.8, unten = -0.2;
+    // A Type 3 font, and the number of its object (-1 when it stands in
+    // the resources themselves).
+    bool typ3 = false;
+    qint64 nummer = -1;
 
     double breite(int code) const {
         if (!zweiByte)
@@ -201,6 +205,7 @@ std::shared_ptr<const Schrift> Leser::schrift(const PdfWert& wert) {
     if (!d)
         unlesbar("Schrift");
     auto s = std::make_shared<Schrift>();
+    s->nummer = v ? v->nummer : -1;
     const PdfWert* art = d->wert("/Subtype");
     if (art && art->istName("/Type0")) {
         const PdfWert* kodierung = d->wert("/Encoding");
@@ -242,6 +247,7 @@ std::shared_ptr<const Schrift> Leser::schrift(const PdfWert& wert) {
         hoeheLesen(dict(cid->wert("/FontDescriptor")).get(), *cid, 0.001, *s);
     } else {
         const bool typ3 = art && art->istName("/Type3");
+        s->typ3 = typ3;
         double skala = 0.001, hoeheSkala = 0.001;
         if (typ3) {
             const auto fm = d->wert("/FontMatrix") ? o.array(*d->wert("/FontMatrix")) : nullptr;
@@ -335,6 +341,24 @@ struct Zustand {
     int fuellMuster = -1, strichMuster = -1;
 };
 
+// The page's copy of a Type 3 font in which glyphs under an area are
+// shown by codes that draw nothing and advance by the same entry of
+// /Widths. An offset in their place would not do: the engine rounds a
+// Type 3 advance to whole thousandths of text space, pdftoppm takes it as
+// written, so the glyphs after the gap would move in one of them.
+struct Typ3Kopie {
+    qint64 nummer = -1;  // the copy's object, once a blank code is taken
+    int erster = 0;
+    QList<double> breiten;  // /Widths from `erster` on, resolved
+    double skala = 0.001;
+    QByteArray leerName;  // the blank glyph's name; empty: none can be added
+    std::vector<int> frei;  // codes that extend the widths' range, in order
+    QMap<double, int> leere;  // advance as written → blank code
+    QHash<int, QByteArray> namen;  // code → glyph name, from /Differences
+    bool alleNamen = true;  // every code shown has its name in /Differences
+    QSet<int> gezeigt;  // codes the kept text shows through the copy
+};
+
 // What a redaction made beside the content: new objects of the file.
 struct Ausgabe {
     qint64 naechste = 0;
@@ -342,6 +366,7 @@ struct Ausgabe {
     int geaendert = 0;
     int verblieben = 0;
     qint64 anweisungen = 0;
+    std::map<qint64, Typ3Kopie> kopien;  // by the font's object
 
     qint64 neu(const PdfDict& dict, const QByteArray& daten) {
         PdfDict d = dict;
@@ -399,6 +424,8 @@ private:
     void _ersatztextFort();
     void _musterBenutzt(bool fuellen, bool strich);
     void _strichMuster(const PdfWert& feld, const PdfWert& phase);
+    std::optional<int> _leerCode(const Schrift& f, int code);
+    void _typ3Umlenken(PdfDict& ressourcen);
 
     Leser& _l;
     const QList<PdfRechteck>& _bereiche;
@@ -426,7 +453,94 @@ private:
     std::vector<int> _markiert;
     std::vector<Flicken> _flicken;
     QHash<qint64, bool> _muster;  // flicken index → used by a kept paint
+    // Type 3 fonts (by object) whose glyphs were blanked in this content,
+    // and the codes each Type 3 font shows here.
+    QSet<qint64> _leerSchriften;
+    QHash<qint64, QSet<int>> _typ3Gezeigt;
 };
+
+std::optional<int> Filter::_leerCode(const Schrift& f, int code) {
+    if (!f.typ3 || f.nummer < 0)
+        return std::nullopt;
+    auto it = _aus.kopien.find(f.nummer);
+    if (it == _aus.kopien.end()) {
+        Typ3Kopie k;
+        const std::shared_ptr<const PdfDict> d = _l.o.dict(PdfWert(PdfVerweis{f.nummer}));
+        const auto breiten = d && d->wert("/Widths") ? _l.o.array(*d->wert("/Widths")) : nullptr;
+        const auto fm = d && d->wert("/FontMatrix") ? _l.o.array(*d->wert("/FontMatrix")) : nullptr;
+        const std::optional<double> erster = d ? _l.zahlVon(*d, "/FirstChar") : std::nullopt;
+        const std::optional<double> letzter = d ? _l.zahlVon(*d, "/LastChar") : std::nullopt;
+        const std::shared_ptr<const PdfDict> kodierung = d ? _l.dict(d->wert("/Encoding")) : nullptr;
+        const std::shared_ptr<const PdfDict> procs = d ? _l.dict(d->wert("/CharProcs")) : nullptr;
+        // A font that maps codes to text itself would read the blank codes
+        // as whatever it says of them.
+        if (breiten && fm && !fm->isEmpty() && erster && letzter && kodierung && procs && !d->enthaelt("/ToUnicode") &&
+            *erster >= 0 && *letzter <= 255 && *letzter - *erster + 1 == double(breiten->size())) {
+            k.erster = int(*erster);
+            k.skala = _l.o.zahl(fm->first()).value_or(0);
+            for (const PdfWert& w : *breiten)
+                k.breiten.append(_l.o.zahl(w).value_or(std::numeric_limits<double>::quiet_NaN()));
+            if (const auto diff = kodierung->wert("/Differences") ? _l.o.array(*kodierung->wert("/Differences"))
+                                                                   : nullptr) {
+                int c = 0;
+                for (const PdfWert& x : *diff) {
+                    if (const std::optional<double> z = _l.o.zahl(x))
+                        c = int(*z);
+                    else if (x.name() && c >= 0 && c < 256)
+                        k.namen.insert(c++, x.name()->name);
+                }
+            }
+            // The blank glyph reads as a space: both readers know the name.
+            for (const char* n : {"/space", "/uni0020", "/u0020"})
+                if (!procs->enthaelt(n)) {
+                    k.leerName = n;
+                    break;
+                }
+            // Codes right beside the range, so that /Widths grows without
+            // a gap; not the space, which word spacing would widen.
+            for (int c = int(*letzter) + 1; c < 256 && c != 32 && !k.namen.contains(c); ++c)
+                k.frei.push_back(c);
+            for (int c = int(*erster) - 1; c >= 0 && c != 32 && !k.namen.contains(c); --c)
+                k.frei.push_back(c);
+        }
+        it = _aus.kopien.emplace(f.nummer, std::move(k)).first;
+    }
+    Typ3Kopie& k = it->second;
+    if (k.leerName.isEmpty() || code < k.erster || code - k.erster >= k.breiten.size())
+        return std::nullopt;
+    const double w = k.breiten[code - k.erster];
+    // An advance that the engine rounds to nothing is taken from the
+    // glyph's own drawing instead.
+    if (!std::isfinite(w) || !(std::abs(w * k.skala * 1000) >= 0.5))
+        return std::nullopt;
+    if (const auto l = k.leere.constFind(w); l != k.leere.constEnd())
+        return *l;
+    if (k.frei.empty())
+        return std::nullopt;
+    if (k.nummer < 0)
+        k.nummer = _aus.naechste++;
+    const int c = k.frei.front();
+    k.frei.erase(k.frei.begin());
+    k.leere.insert(w, c);
+    return c;
+}
+
+void Filter::_typ3Umlenken(PdfDict& ressourcen) {
+    if (_leerSchriften.isEmpty())
+        return;
+    const std::shared_ptr<const PdfDict> schriften = _l.dict(ressourcen.wert("/Font"));
+    if (!schriften)
+        unlesbar("Schriften");
+    PdfDict neu = *schriften;
+    for (const auto& [name, wert] : *schriften) {
+        const std::optional<PdfVerweis> v = wert.verweis();
+        if (v && _leerSchriften.contains(v->nummer))
+            neu.setzen(name, PdfVerweis{_aus.kopien.at(v->nummer).nummer});
+    }
+    ressourcen.setzen("/Font", PdfWert(std::move(neu)));
+    for (const qint64 n : _leerSchriften)
+        _aus.kopien.at(n).gezeigt.unite(_typ3Gezeigt.value(n));
+}
 
 void Filter::_musterBenutzt(bool fuellen, bool strich) {
     if (fuellen && _z.fuellMuster >= 0)
@@ -490,6 +604,7 @@ void Filter::_zeigen(const PdfZeichenkette& s, PdfListe& teile, bool& entfernt, 
         }
     };
     const double skala = _z.tfs * _z.th;
+    QSet<int>* typ3 = f.typ3 && f.nummer >= 0 ? &_typ3Gezeigt[f.nummer] : nullptr;
     for (qsizetype i = 0; i + schritt <= b.size(); i += schritt) {
         const int code = schritt == 2 ? (uchar(b[i]) << 8) | uchar(b[i + 1]) : uchar(b[i]);
         const Abbildung m = _tm.dann(_z.ctm);
@@ -506,6 +621,8 @@ void Filter::_zeigen(const PdfZeichenkette& s, PdfListe& teile, bool& entfernt, 
             if (trifft(huelle(m, std::min({0.0, lo, exakt}), y0, std::max({0.0, hi, exakt}) + _spiel, y1), _bereiche))
                 unlesbar("Text ohne bekannte Breiten unter der Fläche");
             behalten.append(b.constData() + i, schritt);
+            if (typ3)
+                typ3->insert(code);
             const double vor = bekannt ? exakt : lo;
             _spiel += bekannt ? 0 : hi - lo;
             _tm = Abbildung{1, 0, 0, 1, vor, 0}.dann(_tm);
@@ -515,8 +632,15 @@ void Filter::_zeigen(const PdfZeichenkette& s, PdfListe& teile, bool& entfernt, 
         const double tx = (w0 * _z.tfs + _z.tc + (!f.zweiByte && code == 32 ? _z.tw : 0)) * _z.th;
         const PdfPunkt mitte = m.abbilden(w0 * skala / 2, (y0 + y1) / 2);
         if (unter(mitte, _bereiche)) {
-            abschliessen();
             entfernt = true;
+            // A Type 3 glyph becomes a blank one of the same advance.
+            if (const std::optional<int> leer = code != 32 || _z.tw == 0 ? _leerCode(f, code) : std::nullopt) {
+                behalten.append(char(*leer));
+                _leerSchriften.insert(f.nummer);
+                _tm = Abbildung{1, 0, 0, 1, tx, 0}.dann(_tm);
+                continue;
+            }
+            abschliessen();
             // The gap in thousandths of text space, as a text array counts.
             if (skala == 0) {
                 if (tx != 0)
@@ -526,6 +650,8 @@ void Filter::_zeigen(const PdfZeichenkette& s, PdfListe& teile, bool& entfernt, 
             }
         } else {
             behalten.append(b.constData() + i, schritt);
+            if (typ3)
+                typ3->insert(code);
         }
         _tm = Abbildung{1, 0, 0, 1, tx, 0}.dann(_tm);
     }
@@ -1093,6 +1219,7 @@ QByteArray Filter::filtern(QByteArrayView inhalt, PdfDict& ressourcen, const Zus
         }
     }
     _o.append(inhalt.sliced(kopiertBis));
+    _typ3Umlenken(ressourcen);
     if (_geaendert) {
         for (size_t i = 0; i < _flicken.size(); ++i)
             if (_flicken[i].muster && !_muster.value(qint64(i)))
@@ -1106,6 +1233,65 @@ QByteArray Filter::filtern(QByteArrayView inhalt, PdfDict& ressourcen, const Zus
     }
     geaendert = _geaendert;
     return _o;
+}
+
+// The page's copies of Type 3 fonts: the blank codes join /Widths and
+// /Encoding, and /CharProcs keeps the glyphs the kept text still shows and
+// the blank one, so that a glyph only the text under an area used stays
+// out of the copy.
+void typ3KopienSchreiben(const PdfObjekte& o, Ausgabe& aus) {
+    for (const auto& [schrift, k] : aus.kopien) {
+        if (k.nummer < 0)
+            continue;
+        for (const int c : k.gezeigt)
+            if (std::find(k.leere.cbegin(), k.leere.cend(), c) != k.leere.cend())
+                unlesbar("Typ-3-Code doppelt");
+        const std::shared_ptr<const PdfDict> alt = o.dict(PdfWert(PdfVerweis{schrift}));
+        const PdfWert* kodierungWert = alt ? alt->wert("/Encoding") : nullptr;
+        const PdfWert* procsWert = alt ? alt->wert("/CharProcs") : nullptr;
+        const std::shared_ptr<const PdfDict> kodierung = kodierungWert ? o.dict(*kodierungWert) : nullptr;
+        const std::shared_ptr<const PdfDict> procs = procsWert ? o.dict(*procsWert) : nullptr;
+        if (!kodierung || !procs)
+            unlesbar("Typ-3-Schrift");
+        int erster = k.erster, letzter = k.erster + int(k.breiten.size()) - 1;
+        QMap<int, double> leerBreite;
+        for (auto it = k.leere.cbegin(); it != k.leere.cend(); ++it) {
+            leerBreite.insert(it.value(), it.key());
+            erster = std::min(erster, it.value());
+            letzter = std::max(letzter, it.value());
+        }
+        PdfListe breiten;
+        for (int c = erster; c <= letzter; ++c)
+            breiten.append(PdfWert(leerBreite.contains(c) ? leerBreite.value(c) : k.breiten[c - k.erster]));
+        PdfListe unterschiede;
+        if (const PdfWert* d = kodierung->wert("/Differences"))
+            if (const auto l = o.array(*d))
+                unterschiede = *l;
+        for (auto it = leerBreite.cbegin(); it != leerBreite.cend(); ++it)
+            unterschiede << PdfWert(it.key()) << PdfWert(PdfNameWert{k.leerName});
+        PdfDict neueKodierung = *kodierung;
+        neueKodierung.setzen("/Differences", PdfWert(unterschiede));
+        // The names of the codes still shown; all of them when a code
+        // takes its name from elsewhere than /Differences.
+        bool alle = kodierung->enthaelt("/BaseEncoding");
+        QSet<QByteArray> genutzt;
+        for (const int c : k.gezeigt) {
+            alle = alle || !k.namen.contains(c);
+            genutzt.insert(k.namen.value(c));
+        }
+        PdfDict neueProcs;
+        for (const auto& [name, wert] : *procs)
+            if (alle || genutzt.contains(name))
+                neueProcs.setzen(name, wert);
+        neueProcs.setzen(k.leerName, PdfVerweis{aus.neu(PdfDict{}, "0 0 d0")});
+        PdfDict neu = *alt;
+        neu.setzen("/FirstChar", PdfWert(erster));
+        neu.setzen("/LastChar", PdfWert(letzter));
+        neu.setzen("/Widths", PdfWert(breiten));
+        neu.setzen("/Encoding", PdfWert(neueKodierung));
+        neu.setzen("/CharProcs", PdfWert(neueProcs));
+        aus.objekte.insert(k.nummer, pdf_objekte::pdfWertText(PdfWert(std::move(neu))));
+    }
 }
 
 }  // namespace
@@ -1151,6 +1337,7 @@ std::optional<Ergebnis> seiteSchwaerzen(const QByteArray& datei, const QList<Pdf
                    pdf_objekte::_zahlText(b.rechts - b.links) + " " + pdf_objekte::_zahlText(b.oben - b.unten) +
                    " re";
         neu += " f Q\n";
+        typ3KopienSchreiben(o, ausgabe);
         const qint64 strom = ausgabe.neu(PdfDict{{"/Filter", PdfNameWert{"/FlateDecode"}}}, qCompress(neu, 6).mid(4));
         PdfDict nd = *seitenDict;
         nd.setzen("/Contents", PdfVerweis{strom});
