@@ -351,9 +351,10 @@ struct Typ3Kopie {
     int erster = 0;
     QList<double> breiten;  // /Widths from `erster` on, resolved
     double skala = 0.001;
-    QByteArray leerName;  // the blank glyph's name; empty: none can be added
+    std::shared_ptr<const PdfDict> procs;  // none: no blank code can be added
     std::vector<int> frei;  // codes that extend the widths' range, in order
-    QMap<double, int> leere;  // advance as written → blank code
+    // Advance as written and drawing of each blank glyph → its code.
+    QMap<std::pair<double, QByteArray>, int> leere;
     QHash<int, QByteArray> namen;  // code → glyph name, from /Differences
     bool alleNamen = true;  // every code shown has its name in /Differences
     QSet<int> gezeigt;  // codes the kept text shows through the copy
@@ -425,6 +426,7 @@ private:
     void _musterBenutzt(bool fuellen, bool strich);
     void _strichMuster(const PdfWert& feld, const PdfWert& phase);
     std::optional<int> _leerCode(const Schrift& f, int code);
+    std::optional<QByteArray> _leereZeichnung(const Typ3Kopie& k, int code);
     void _typ3Umlenken(PdfDict& ressourcen);
 
     Leser& _l;
@@ -490,12 +492,7 @@ std::optional<int> Filter::_leerCode(const Schrift& f, int code) {
                         k.namen.insert(c++, x.name()->name);
                 }
             }
-            // The blank glyph reads as a space: both readers know the name.
-            for (const char* n : {"/space", "/uni0020", "/u0020"})
-                if (!procs->enthaelt(n)) {
-                    k.leerName = n;
-                    break;
-                }
+            k.procs = procs;
             // Codes right beside the range, so that /Widths grows without
             // a gap; not the space, which word spacing would widen.
             for (int c = int(*letzter) + 1; c < 256 && c != 32 && !k.namen.contains(c); ++c)
@@ -506,14 +503,17 @@ std::optional<int> Filter::_leerCode(const Schrift& f, int code) {
         it = _aus.kopien.emplace(f.nummer, std::move(k)).first;
     }
     Typ3Kopie& k = it->second;
-    if (k.leerName.isEmpty() || code < k.erster || code - k.erster >= k.breiten.size())
+    if (!k.procs || code < k.erster || code - k.erster >= k.breiten.size() || !k.namen.contains(code))
         return std::nullopt;
     const double w = k.breiten[code - k.erster];
     // An advance that the engine rounds to nothing is taken from the
     // glyph's own drawing instead.
     if (!std::isfinite(w) || !(std::abs(w * k.skala * 1000) >= 0.5))
         return std::nullopt;
-    if (const auto l = k.leere.constFind(w); l != k.leere.constEnd())
+    const std::optional<QByteArray> zeichnung = _leereZeichnung(k, code);
+    if (!zeichnung)
+        return std::nullopt;
+    if (const auto l = k.leere.constFind({w, *zeichnung}); l != k.leere.constEnd())
         return *l;
     if (k.frei.empty())
         return std::nullopt;
@@ -521,8 +521,101 @@ std::optional<int> Filter::_leerCode(const Schrift& f, int code) {
         k.nummer = _aus.naechste++;
     const int c = k.frei.front();
     k.frei.erase(k.frei.begin());
-    k.leere.insert(w, c);
+    k.leere.insert({w, *zeichnung}, c);
     return c;
+}
+
+// What a blank glyph draws in place of the glyph of `code`; none when that
+// cannot be told. The engine draws a glyph that is one image mask from a
+// picture it snaps to the heights of glyphs drawn before in the font, and
+// learns such heights from every one whose mask is inked in its first and
+// last row. A blank stands for such a glyph by a mask of the same height
+// and place, inked in one dot of those rows and one glyph unit wide, so
+// that it draws nothing to be seen (under the cover, too) but teaches the
+// same heights; for any other glyph it draws nothing.
+std::optional<QByteArray> Filter::_leereZeichnung(const Typ3Kopie& k, int code) {
+    const QByteArray leer = "0 0 d0";
+    const PdfWert* proc = k.procs->wert(k.namen.value(code));
+    if (!proc)
+        return leer;
+    QByteArray daten;
+    try {
+        daten = _l.strom(*proc);
+    } catch (const Unlesbar&) {
+        return std::nullopt;
+    }
+    InhaltsLeser leser(daten);
+    InhaltsAnweisung a;
+    Abbildung m;
+    std::vector<Abbildung> stapel;
+    bool einfarbig = false;
+    std::optional<QByteArray> bild;
+    try {
+        while (leser.naechste(a)) {
+            if (a.op == "d0" || a.op == "d1") {
+                einfarbig = a.op == "d1";
+            } else if (a.op == "q") {
+                if (stapel.size() > 64)
+                    return std::nullopt;
+                stapel.push_back(m);
+            } else if (a.op == "Q") {
+                if (!stapel.empty()) {
+                    m = stapel.back();
+                    stapel.pop_back();
+                }
+            } else if (a.op == "cm") {
+                m = matrixAus(a.operanden, a.operanden.size() - 6).dann(m);
+            } else if (a.op == "BI" && !bild) {
+                const PdfDict& d = a.bild;
+                const PdfWert* maske = d.wert("/IM") ? d.wert("/IM") : d.wert("/ImageMask");
+                if (!maske || !maske->wahrheitswert().value_or(false))
+                    return einfarbig ? std::nullopt : std::optional<QByteArray>(leer);
+                const PdfWert* bw = d.wert("/W") ? d.wert("/W") : d.wert("/Width");
+                const PdfWert* bh = d.wert("/H") ? d.wert("/H") : d.wert("/Height");
+                const std::optional<double> breite = bw ? bw->zahl() : std::nullopt;
+                const std::optional<double> hoehe = bh ? bh->zahl() : std::nullopt;
+                if (d.enthaelt("/F") || d.enthaelt("/Filter") || !breite || !hoehe || *breite < 1 || *hoehe < 1 ||
+                    *breite > 65536 || *hoehe > 65536 || std::abs(m.b) > 0 || std::abs(m.c) > 0)
+                    return std::nullopt;
+                const PdfWert* dw = d.wert("/D") ? d.wert("/D") : d.wert("/Decode");
+                const auto dl = dw ? dw->liste() : nullptr;
+                const bool eins = dl && !dl->isEmpty() && dl->first().zahl().value_or(0) == 1;
+                const qsizetype zeile = (qsizetype(*breite) + 7) / 8;
+                const qsizetype h = qsizetype(*hoehe);
+                if (a.datenEnde - a.datenStart < zeile * h)
+                    return std::nullopt;
+                const auto getintet = [&](qsizetype r) {
+                    for (qsizetype x = 0; x < qsizetype(*breite); ++x) {
+                        const bool bit = (uchar(daten[a.datenStart + r * zeile + x / 8]) >> (7 - x % 8)) & 1;
+                        if (bit == eins)
+                            return true;
+                    }
+                    return false;
+                };
+                if (!getintet(0) || !getintet(h - 1)) {
+                    bild = leer;
+                    continue;
+                }
+                QByteArray punkte(8 * 128 / 8, '\0');
+                punkte[0] = char(0x80);
+                punkte[punkte.size() - 1] = char(0x80);
+                const double a1 = m.a < 0 ? -1 : 1;
+                bild = "0 0 0 0 0 0 d1 q " + pdf_objekte::_zahlText(a1) + " 0 0 " + pdf_objekte::_zahlText(m.d) + " " +
+                       pdf_objekte::_zahlText(m.e) + " " + pdf_objekte::_zahlText(m.f) +
+                       " cm BI /W 8 /H 128 /IM true /BPC 1 /D [1 0] ID " + punkte + " EI Q";
+            } else if (a.op == "Do") {
+                return std::nullopt;
+            } else if (!QByteArrayList{"w", "J", "j", "M", "d", "i", "ri", "gs", "g", "G", "rg", "RG", "k", "K", "cs",
+                                       "CS", "sc", "SC", "scn", "SCN"}
+                            .contains(a.op)) {
+                // Anything else drawn: the glyph is no sole picture.
+                return leer;
+            }
+        }
+    } catch (const FormatFehler&) {
+        return std::nullopt;
+    }
+    return bild.value_or(leer);
 }
 
 void Filter::_typ3Umlenken(PdfDict& ressourcen) {
@@ -1246,6 +1339,17 @@ void typ3KopienSchreiben(const PdfObjekte& o, Ausgabe& aus) {
         for (const int c : k.gezeigt)
             if (std::find(k.leere.cbegin(), k.leere.cend(), c) != k.leere.cend())
                 unlesbar("Typ-3-Code doppelt");
+        // Each drawing of a blank glyph under a name that reads as a space.
+        QMap<QByteArray, QByteArray> leerNamen;
+        int variante = 0;
+        for (auto it = k.leere.cbegin(); it != k.leere.cend(); ++it) {
+            if (leerNamen.contains(it.key().second))
+                continue;
+            QByteArray name = "/space";
+            while (k.procs->enthaelt(name) || std::find(leerNamen.cbegin(), leerNamen.cend(), name) != leerNamen.cend())
+                name = "/space.vr" + QByteArray::number(++variante);
+            leerNamen.insert(it.key().second, name);
+        }
         const std::shared_ptr<const PdfDict> alt = o.dict(PdfWert(PdfVerweis{schrift}));
         const PdfWert* kodierungWert = alt ? alt->wert("/Encoding") : nullptr;
         const PdfWert* procsWert = alt ? alt->wert("/CharProcs") : nullptr;
@@ -1255,8 +1359,10 @@ void typ3KopienSchreiben(const PdfObjekte& o, Ausgabe& aus) {
             unlesbar("Typ-3-Schrift");
         int erster = k.erster, letzter = k.erster + int(k.breiten.size()) - 1;
         QMap<int, double> leerBreite;
+        QMap<int, QByteArray> leerName;
         for (auto it = k.leere.cbegin(); it != k.leere.cend(); ++it) {
-            leerBreite.insert(it.value(), it.key());
+            leerBreite.insert(it.value(), it.key().first);
+            leerName.insert(it.value(), leerNamen.value(it.key().second));
             erster = std::min(erster, it.value());
             letzter = std::max(letzter, it.value());
         }
@@ -1268,7 +1374,7 @@ void typ3KopienSchreiben(const PdfObjekte& o, Ausgabe& aus) {
             if (const auto l = o.array(*d))
                 unterschiede = *l;
         for (auto it = leerBreite.cbegin(); it != leerBreite.cend(); ++it)
-            unterschiede << PdfWert(it.key()) << PdfWert(PdfNameWert{k.leerName});
+            unterschiede << PdfWert(it.key()) << PdfWert(PdfNameWert{leerName.value(it.key())});
         PdfDict neueKodierung = *kodierung;
         neueKodierung.setzen("/Differences", PdfWert(unterschiede));
         // The names of the codes still shown; all of them when a code
@@ -1283,7 +1389,8 @@ void typ3KopienSchreiben(const PdfObjekte& o, Ausgabe& aus) {
         for (const auto& [name, wert] : *procs)
             if (alle || genutzt.contains(name))
                 neueProcs.setzen(name, wert);
-        neueProcs.setzen(k.leerName, PdfVerweis{aus.neu(PdfDict{}, "0 0 d0")});
+        for (auto it = leerNamen.cbegin(); it != leerNamen.cend(); ++it)
+            neueProcs.setzen(it.value(), PdfVerweis{aus.neu(PdfDict{}, it.key())});
         PdfDict neu = *alt;
         neu.setzen("/FirstChar", PdfWert(erster));
         neu.setzen("/LastChar", PdfWert(letzter));

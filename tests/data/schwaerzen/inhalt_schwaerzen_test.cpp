@@ -573,13 +573,8 @@ TEST(InhaltsSchwaerzen, Typ3GlyphenNebenDerFlaecheBleibenInBeidenZeichnernStehen
         QString weg;
         // The drawing of a glyph only the redacted text used.
         QByteArray glyphe = {};
-        // The engine places the glyphs of a font drawn as pictures at the
-        // heights of the glyphs it drew before them in that font, so that
-        // a glyph taken away can move a later one by a pixel; only glyphs
-        // drawn as shapes are compared in its picture.
-        bool glyphenGezeichnet = false;
     };
-    QList<Fall> faelle{{"gebaut", typ3, c, 400, "C", "433.83 0 d0 80 0 273.83 600 re f", true}};
+    QList<Fall> faelle{{"gebaut", typ3, c, 400, "C", "433.83 0 d0 80 0 273.83 600 re f"}};
     if (const auto datei = test::ersteLesbareDatei(
             {"/usr/share/doc/texlive-doc/latex/translation-europecv-de/Beispiele/greek-utf8.pdf"})) {
         const std::optional<PdfRechteck> box = wortBox(datei->first, 0, "pìlh,", 841.89);
@@ -593,8 +588,7 @@ TEST(InhaltsSchwaerzen, Typ3GlyphenNebenDerFlaecheBleibenInBeidenZeichnernStehen
         EXPECT_EQ(ergebnis.alsBild, QList<int>{});
         EXPECT_EQ(test::qpdfPruefen(neu).first, 0) << test::qpdfPruefen(neu).second.toStdString();
         EXPECT_FALSE(test::seitenTexte(neu).value(0).contains(f.weg)) << test::seitenTexte(neu).value(0).toStdString();
-        if (f.glyphenGezeichnet)
-            EXPECT_EQ(andersDaneben(vonDerEngine(f.pdf, 0, 100), vonDerEngine(neu, 0, 100), {f.bereich}, f.hoehe, 100), 0);
+        EXPECT_EQ(andersDaneben(vonDerEngine(f.pdf, 0, 100), vonDerEngine(neu, 0, 100), {f.bereich}, f.hoehe, 100), 0);
         EXPECT_EQ(andersDaneben(gezeichnet(f.pdf, 0, 100), gezeichnet(neu, 0, 100), {f.bereich}, f.hoehe, 100), 0);
         if (!f.glyphe.isEmpty()) {
             EXPECT_TRUE(test::allesEntpackt(f.pdf).contains(f.glyphe));
