@@ -537,10 +537,14 @@ TEST(InhaltsSchwaerzen, WortInTiefVerschachteltenFormenIstInKeinemStrom) {
 TEST(InhaltsSchwaerzen, Typ3GlyphenNebenDerFlaecheBleibenInBeidenZeichnernStehen) {
     // A Type 3 font whose widths are no whole thousandths: the engine
     // rounds each advance to whole thousandths of text space, pdftoppm
-    // takes it as written. Each glyph is a bar inset in its cell; C stands
-    // once, in the middle of one text-showing instruction.
+    // takes it as written. A, B and E are bars inset in their cells; C and
+    // D are pictures (one-pixel masks) of nearly the same height, which
+    // the engine snaps to the heights of the picture glyphs it drew before
+    // in the font: D to C's. C stands once, in the middle of one
+    // text-showing instruction.
     const QList<std::pair<char, QByteArray>> glyphen{
         {'A', "527.59"}, {'B', "611.37"}, {'C', "433.83"}, {'D', "588.41"}, {'E', "502.77"}};
+    const QHash<char, QByteArray> bilder{{'C', "250 0 0 500 90 0"}, {'D', "250 0 0 480 90 12"}};
     QByteArray breiten, namen, procs;
     QList<QByteArray> extra;
     for (qsizetype i = 0; i < glyphen.size(); ++i) {
@@ -548,7 +552,9 @@ TEST(InhaltsSchwaerzen, Typ3GlyphenNebenDerFlaecheBleibenInBeidenZeichnernStehen
         breiten += w + " ";
         namen += " /" + QByteArray(1, c);
         procs += " /" + QByteArray(1, c) + " " + QByteArray::number(6 + i) + " 0 R";
-        extra << strom("", w + " 0 d0 80 0 " + QByteArray::number(w.toDouble() - 160) + " 600 re f");
+        extra << strom("", bilder.contains(c) ? w + " 0 0 0 400 600 d1 q " + bilder[c] +
+                                                  " cm BI /W 1 /H 1 /IM true /BPC 1 /D [1 0] ID \x80 EI Q"
+                                            : w + " 0 d0 80 0 " + QByteArray::number(w.toDouble() - 160) + " 600 re f");
     }
     const QByteArray inhalt = "BT /T 40 Tf 30.3 200 Td (ABCDEDBA) Tj ET\n"
                               "BT /T 24 Tf 30.7 120 Td [(EDBA) -17.5 (ADBE)] TJ ET\n";
@@ -574,7 +580,7 @@ TEST(InhaltsSchwaerzen, Typ3GlyphenNebenDerFlaecheBleibenInBeidenZeichnernStehen
         // The drawing of a glyph only the redacted text used.
         QByteArray glyphe = {};
     };
-    QList<Fall> faelle{{"gebaut", typ3, c, 400, "C", "433.83 0 d0 80 0 273.83 600 re f"}};
+    QList<Fall> faelle{{"gebaut", typ3, c, 400, "C", "250 0 0 500 90 0 cm"}};
     if (const auto datei = test::ersteLesbareDatei(
             {"/usr/share/doc/texlive-doc/latex/translation-europecv-de/Beispiele/greek-utf8.pdf"})) {
         const std::optional<PdfRechteck> box = wortBox(datei->first, 0, "pìlh,", 841.89);
