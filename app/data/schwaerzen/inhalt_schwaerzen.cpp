@@ -355,6 +355,8 @@ struct Typ3Kopie {
     std::vector<int> frei;  // codes that extend the widths' range, in order
     // Advance as written and drawing of each blank glyph → its code.
     QMap<std::pair<double, QByteArray>, int> leere;
+    // The blank drawing for each code asked for; none: it cannot be told.
+    QHash<int, std::optional<QByteArray>> zeichnungen;
     QHash<int, QByteArray> namen;  // code → glyph name, from /Differences
     bool alleNamen = true;  // every code shown has its name in /Differences
     QSet<int> gezeigt;  // codes the kept text shows through the copy
@@ -510,7 +512,9 @@ std::optional<int> Filter::_leerCode(const Schrift& f, int code) {
     // glyph's own drawing instead.
     if (!std::isfinite(w) || !(std::abs(w * k.skala * 1000) >= 0.5))
         return std::nullopt;
-    const std::optional<QByteArray> zeichnung = _leereZeichnung(k, code);
+    if (!k.zeichnungen.contains(code))
+        k.zeichnungen.insert(code, _leereZeichnung(k, code));
+    const std::optional<QByteArray> zeichnung = k.zeichnungen.value(code);
     if (!zeichnung)
         return std::nullopt;
     if (const auto l = k.leere.constFind({w, *zeichnung}); l != k.leere.constEnd())
