@@ -110,6 +110,10 @@ struct Schrift {
     std::vector<Spanne> spannen;
     double vorgabe = 0;
     double oben = 0.8, unten = -0.2;
+    // A Type 3 font, and the number of its object (-1 when it stands in
+    // the resources themselves).
+    bool typ3 = false;
+    qint64 nummer = -1;
 
     double breite(int code) const {
         if (!zweiByte)
@@ -201,6 +205,7 @@ std::shared_ptr<const Schrift> Leser::schrift(const PdfWert& wert) {
     if (!d)
         unlesbar("Schrift");
     auto s = std::make_shared<Schrift>();
+    s->nummer = v ? v->nummer : -1;
     const PdfWert* art = d->wert("/Subtype");
     if (art && art->istName("/Type0")) {
         const PdfWert* kodierung = d->wert("/Encoding");
@@ -242,6 +247,7 @@ std::shared_ptr<const Schrift> Leser::schrift(const PdfWert& wert) {
         hoeheLesen(dict(cid->wert("/FontDescriptor")).get(), *cid, 0.001, *s);
     } else {
         const bool typ3 = art && art->istName("/Type3");
+        s->typ3 = typ3;
         double skala = 0.001, hoeheSkala = 0.001;
         if (typ3) {
             const auto fm = d->wert("/FontMatrix") ? o.array(*d->wert("/FontMatrix")) : nullptr;
@@ -335,6 +341,27 @@ struct Zustand {
     int fuellMuster = -1, strichMuster = -1;
 };
 
+// The page's copy of a Type 3 font in which glyphs under an area are
+// shown by codes that draw nothing and advance by the same entry of
+// /Widths. An offset in their place would not do: the engine rounds a
+// Type 3 advance to whole thousandths of text space, pdftoppm takes it as
+// written, so the glyphs after the gap would move in one of them.
+struct Typ3Kopie {
+    qint64 nummer = -1;  // the copy's object, once a blank code is taken
+    int erster = 0;
+    QList<double> breiten;  // /Widths from `erster` on, resolved
+    double skala = 0.001;
+    std::shared_ptr<const PdfDict> procs;  // none: no blank code can be added
+    std::vector<int> frei;  // codes that extend the widths' range, in order
+    // Advance as written and drawing of each blank glyph → its code.
+    QMap<std::pair<double, QByteArray>, int> leere;
+    // The blank drawing for each code asked for; none: it cannot be told.
+    QHash<int, std::optional<QByteArray>> zeichnungen;
+    QHash<int, QByteArray> namen;  // code → glyph name, from /Differences
+    bool alleNamen = true;  // every code shown has its name in /Differences
+    QSet<int> gezeigt;  // codes the kept text shows through the copy
+};
+
 // What a redaction made beside the content: new objects of the file.
 struct Ausgabe {
     qint64 naechste = 0;
@@ -342,6 +369,7 @@ struct Ausgabe {
     int geaendert = 0;
     int verblieben = 0;
     qint64 anweisungen = 0;
+    std::map<qint64, Typ3Kopie> kopien;  // by the font's object
 
     qint64 neu(const PdfDict& dict, const QByteArray& daten) {
         PdfDict d = dict;
@@ -399,6 +427,9 @@ private:
     void _ersatztextFort();
     void _musterBenutzt(bool fuellen, bool strich);
     void _strichMuster(const PdfWert& feld, const PdfWert& phase);
+    std::optional<int> _leerCode(const Schrift& f, int code);
+    std::optional<QByteArray> _leereZeichnung(const Typ3Kopie& k, int code);
+    void _typ3Umlenken(PdfDict& ressourcen);
 
     Leser& _l;
     const QList<PdfRechteck>& _bereiche;
@@ -426,7 +457,187 @@ private:
     std::vector<int> _markiert;
     std::vector<Flicken> _flicken;
     QHash<qint64, bool> _muster;  // flicken index → used by a kept paint
+    // Type 3 fonts (by object) whose glyphs were blanked in this content,
+    // and the codes each Type 3 font shows here.
+    QSet<qint64> _leerSchriften;
+    QHash<qint64, QSet<int>> _typ3Gezeigt;
 };
+
+std::optional<int> Filter::_leerCode(const Schrift& f, int code) {
+    if (!f.typ3 || f.nummer < 0)
+        return std::nullopt;
+    auto it = _aus.kopien.find(f.nummer);
+    if (it == _aus.kopien.end()) {
+        Typ3Kopie k;
+        const std::shared_ptr<const PdfDict> d = _l.o.dict(PdfWert(PdfVerweis{f.nummer}));
+        const auto breiten = d && d->wert("/Widths") ? _l.o.array(*d->wert("/Widths")) : nullptr;
+        const auto fm = d && d->wert("/FontMatrix") ? _l.o.array(*d->wert("/FontMatrix")) : nullptr;
+        const std::optional<double> erster = d ? _l.zahlVon(*d, "/FirstChar") : std::nullopt;
+        const std::optional<double> letzter = d ? _l.zahlVon(*d, "/LastChar") : std::nullopt;
+        const std::shared_ptr<const PdfDict> kodierung = d ? _l.dict(d->wert("/Encoding")) : nullptr;
+        const std::shared_ptr<const PdfDict> procs = d ? _l.dict(d->wert("/CharProcs")) : nullptr;
+        // A font that maps codes to text itself would read the blank codes
+        // as whatever it says of them.
+        if (breiten && fm && !fm->isEmpty() && erster && letzter && kodierung && procs && !d->enthaelt("/ToUnicode") &&
+            *erster >= 0 && *letzter <= 255 && *letzter - *erster + 1 == double(breiten->size())) {
+            k.erster = int(*erster);
+            k.skala = _l.o.zahl(fm->first()).value_or(0);
+            for (const PdfWert& w : *breiten)
+                k.breiten.append(_l.o.zahl(w).value_or(std::numeric_limits<double>::quiet_NaN()));
+            if (const auto diff = kodierung->wert("/Differences") ? _l.o.array(*kodierung->wert("/Differences"))
+                                                                   : nullptr) {
+                int c = 0;
+                for (const PdfWert& x : *diff) {
+                    if (const std::optional<double> z = _l.o.zahl(x))
+                        c = int(*z);
+                    else if (x.name() && c >= 0 && c < 256)
+                        k.namen.insert(c++, x.name()->name);
+                }
+            }
+            k.procs = procs;
+            // Codes right beside the range, so that /Widths grows without
+            // a gap; not the space, which word spacing would widen.
+            for (int c = int(*letzter) + 1; c < 256 && c != 32 && !k.namen.contains(c); ++c)
+                k.frei.push_back(c);
+            for (int c = int(*erster) - 1; c >= 0 && c != 32 && !k.namen.contains(c); --c)
+                k.frei.push_back(c);
+        }
+        it = _aus.kopien.emplace(f.nummer, std::move(k)).first;
+    }
+    Typ3Kopie& k = it->second;
+    if (!k.procs || code < k.erster || code - k.erster >= k.breiten.size() || !k.namen.contains(code))
+        return std::nullopt;
+    const double w = k.breiten[code - k.erster];
+    // An advance that the engine rounds to nothing is taken from the
+    // glyph's own drawing instead.
+    if (!std::isfinite(w) || !(std::abs(w * k.skala * 1000) >= 0.5))
+        return std::nullopt;
+    if (!k.zeichnungen.contains(code))
+        k.zeichnungen.insert(code, _leereZeichnung(k, code));
+    const std::optional<QByteArray> zeichnung = k.zeichnungen.value(code);
+    if (!zeichnung)
+        return std::nullopt;
+    if (const auto l = k.leere.constFind({w, *zeichnung}); l != k.leere.constEnd())
+        return *l;
+    if (k.frei.empty())
+        return std::nullopt;
+    if (k.nummer < 0)
+        k.nummer = _aus.naechste++;
+    const int c = k.frei.front();
+    k.frei.erase(k.frei.begin());
+    k.leere.insert({w, *zeichnung}, c);
+    return c;
+}
+
+// What a blank glyph draws in place of the glyph of `code`; none when that
+// cannot be told. The engine draws a glyph that is one image mask from a
+// picture it snaps to the heights of glyphs drawn before in the font, and
+// learns such heights from every one whose mask is inked in its first and
+// last row. A blank stands for such a glyph by a mask of the same height
+// and place, inked in one dot of those rows and one glyph unit wide, so
+// that it draws nothing to be seen (under the cover, too) but teaches the
+// same heights; for any other glyph it draws nothing.
+std::optional<QByteArray> Filter::_leereZeichnung(const Typ3Kopie& k, int code) {
+    const QByteArray leer = "0 0 d0";
+    const PdfWert* proc = k.procs->wert(k.namen.value(code));
+    if (!proc)
+        return leer;
+    QByteArray daten;
+    try {
+        daten = _l.strom(*proc);
+    } catch (const Unlesbar&) {
+        return std::nullopt;
+    }
+    InhaltsLeser leser(daten);
+    InhaltsAnweisung a;
+    Abbildung m;
+    std::vector<Abbildung> stapel;
+    bool einfarbig = false;
+    std::optional<QByteArray> bild;
+    try {
+        while (leser.naechste(a)) {
+            if (a.op == "d0" || a.op == "d1") {
+                einfarbig = a.op == "d1";
+            } else if (a.op == "q") {
+                if (stapel.size() > 64)
+                    return std::nullopt;
+                stapel.push_back(m);
+            } else if (a.op == "Q") {
+                if (!stapel.empty()) {
+                    m = stapel.back();
+                    stapel.pop_back();
+                }
+            } else if (a.op == "cm") {
+                m = matrixAus(a.operanden, a.operanden.size() - 6).dann(m);
+            } else if (a.op == "BI" && !bild) {
+                const PdfDict& d = a.bild;
+                const PdfWert* maske = d.wert("/IM") ? d.wert("/IM") : d.wert("/ImageMask");
+                if (!maske || !maske->wahrheitswert().value_or(false))
+                    return einfarbig ? std::nullopt : std::optional<QByteArray>(leer);
+                const PdfWert* bw = d.wert("/W") ? d.wert("/W") : d.wert("/Width");
+                const PdfWert* bh = d.wert("/H") ? d.wert("/H") : d.wert("/Height");
+                const std::optional<double> breite = bw ? bw->zahl() : std::nullopt;
+                const std::optional<double> hoehe = bh ? bh->zahl() : std::nullopt;
+                if (d.enthaelt("/F") || d.enthaelt("/Filter") || !breite || !hoehe || *breite < 1 || *hoehe < 1 ||
+                    *breite > 65536 || *hoehe > 65536 || std::abs(m.b) > 0 || std::abs(m.c) > 0)
+                    return std::nullopt;
+                const PdfWert* dw = d.wert("/D") ? d.wert("/D") : d.wert("/Decode");
+                const auto dl = dw ? dw->liste() : nullptr;
+                const bool eins = dl && !dl->isEmpty() && dl->first().zahl().value_or(0) == 1;
+                const qsizetype zeile = (qsizetype(*breite) + 7) / 8;
+                const qsizetype h = qsizetype(*hoehe);
+                if (a.datenEnde - a.datenStart < zeile * h)
+                    return std::nullopt;
+                const auto getintet = [&](qsizetype r) {
+                    for (qsizetype x = 0; x < qsizetype(*breite); ++x) {
+                        const bool bit = (uchar(daten[a.datenStart + r * zeile + x / 8]) >> (7 - x % 8)) & 1;
+                        if (bit == eins)
+                            return true;
+                    }
+                    return false;
+                };
+                if (!getintet(0) || !getintet(h - 1)) {
+                    bild = leer;
+                    continue;
+                }
+                QByteArray punkte(8 * 128 / 8, '\0');
+                punkte[0] = char(0x80);
+                punkte[punkte.size() - 1] = char(0x80);
+                const double a1 = m.a < 0 ? -1 : 1;
+                bild = "0 0 0 0 0 0 d1 q " + pdf_objekte::_zahlText(a1) + " 0 0 " + pdf_objekte::_zahlText(m.d) + " " +
+                       pdf_objekte::_zahlText(m.e) + " " + pdf_objekte::_zahlText(m.f) +
+                       " cm BI /W 8 /H 128 /IM true /BPC 1 /D [1 0] ID " + punkte + " EI Q";
+            } else if (a.op == "Do") {
+                return std::nullopt;
+            } else if (!QByteArrayList{"w", "J", "j", "M", "d", "i", "ri", "gs", "g", "G", "rg", "RG", "k", "K", "cs",
+                                       "CS", "sc", "SC", "scn", "SCN"}
+                            .contains(a.op)) {
+                // Anything else drawn: the glyph is no sole picture.
+                return leer;
+            }
+        }
+    } catch (const FormatFehler&) {
+        return std::nullopt;
+    }
+    return bild.value_or(leer);
+}
+
+void Filter::_typ3Umlenken(PdfDict& ressourcen) {
+    if (_leerSchriften.isEmpty())
+        return;
+    const std::shared_ptr<const PdfDict> schriften = _l.dict(ressourcen.wert("/Font"));
+    if (!schriften)
+        unlesbar("Schriften");
+    PdfDict neu = *schriften;
+    for (const auto& [name, wert] : *schriften) {
+        const std::optional<PdfVerweis> v = wert.verweis();
+        if (v && _leerSchriften.contains(v->nummer))
+            neu.setzen(name, PdfVerweis{_aus.kopien.at(v->nummer).nummer});
+    }
+    ressourcen.setzen("/Font", PdfWert(std::move(neu)));
+    for (const qint64 n : _leerSchriften)
+        _aus.kopien.at(n).gezeigt.unite(_typ3Gezeigt.value(n));
+}
 
 void Filter::_musterBenutzt(bool fuellen, bool strich) {
     if (fuellen && _z.fuellMuster >= 0)
@@ -490,6 +701,7 @@ void Filter::_zeigen(const PdfZeichenkette& s, PdfListe& teile, bool& entfernt, 
         }
     };
     const double skala = _z.tfs * _z.th;
+    QSet<int>* typ3 = f.typ3 && f.nummer >= 0 ? &_typ3Gezeigt[f.nummer] : nullptr;
     for (qsizetype i = 0; i + schritt <= b.size(); i += schritt) {
         const int code = schritt == 2 ? (uchar(b[i]) << 8) | uchar(b[i + 1]) : uchar(b[i]);
         const Abbildung m = _tm.dann(_z.ctm);
@@ -506,6 +718,8 @@ void Filter::_zeigen(const PdfZeichenkette& s, PdfListe& teile, bool& entfernt, 
             if (trifft(huelle(m, std::min({0.0, lo, exakt}), y0, std::max({0.0, hi, exakt}) + _spiel, y1), _bereiche))
                 unlesbar("Text ohne bekannte Breiten unter der Fläche");
             behalten.append(b.constData() + i, schritt);
+            if (typ3)
+                typ3->insert(code);
             const double vor = bekannt ? exakt : lo;
             _spiel += bekannt ? 0 : hi - lo;
             _tm = Abbildung{1, 0, 0, 1, vor, 0}.dann(_tm);
@@ -515,8 +729,15 @@ void Filter::_zeigen(const PdfZeichenkette& s, PdfListe& teile, bool& entfernt, 
         const double tx = (w0 * _z.tfs + _z.tc + (!f.zweiByte && code == 32 ? _z.tw : 0)) * _z.th;
         const PdfPunkt mitte = m.abbilden(w0 * skala / 2, (y0 + y1) / 2);
         if (unter(mitte, _bereiche)) {
-            abschliessen();
             entfernt = true;
+            // A Type 3 glyph becomes a blank one of the same advance.
+            if (const std::optional<int> leer = code != 32 || _z.tw == 0 ? _leerCode(f, code) : std::nullopt) {
+                behalten.append(char(*leer));
+                _leerSchriften.insert(f.nummer);
+                _tm = Abbildung{1, 0, 0, 1, tx, 0}.dann(_tm);
+                continue;
+            }
+            abschliessen();
             // The gap in thousandths of text space, as a text array counts.
             if (skala == 0) {
                 if (tx != 0)
@@ -526,6 +747,8 @@ void Filter::_zeigen(const PdfZeichenkette& s, PdfListe& teile, bool& entfernt, 
             }
         } else {
             behalten.append(b.constData() + i, schritt);
+            if (typ3)
+                typ3->insert(code);
         }
         _tm = Abbildung{1, 0, 0, 1, tx, 0}.dann(_tm);
     }
@@ -1093,6 +1316,7 @@ QByteArray Filter::filtern(QByteArrayView inhalt, PdfDict& ressourcen, const Zus
         }
     }
     _o.append(inhalt.sliced(kopiertBis));
+    _typ3Umlenken(ressourcen);
     if (_geaendert) {
         for (size_t i = 0; i < _flicken.size(); ++i)
             if (_flicken[i].muster && !_muster.value(qint64(i)))
@@ -1106,6 +1330,79 @@ QByteArray Filter::filtern(QByteArrayView inhalt, PdfDict& ressourcen, const Zus
     }
     geaendert = _geaendert;
     return _o;
+}
+
+// The page's copies of Type 3 fonts: the blank codes join /Widths and
+// /Encoding, and /CharProcs keeps the glyphs the kept text still shows and
+// the blank one, so that a glyph only the text under an area used stays
+// out of the copy.
+void typ3KopienSchreiben(const PdfObjekte& o, Ausgabe& aus) {
+    for (const auto& [schrift, k] : aus.kopien) {
+        if (k.nummer < 0)
+            continue;
+        for (const int c : k.gezeigt)
+            if (std::find(k.leere.cbegin(), k.leere.cend(), c) != k.leere.cend())
+                unlesbar("Typ-3-Code doppelt");
+        // Each drawing of a blank glyph under a name that reads as a space.
+        QMap<QByteArray, QByteArray> leerNamen;
+        int variante = 0;
+        for (auto it = k.leere.cbegin(); it != k.leere.cend(); ++it) {
+            if (leerNamen.contains(it.key().second))
+                continue;
+            QByteArray name = "/space";
+            while (k.procs->enthaelt(name) || std::find(leerNamen.cbegin(), leerNamen.cend(), name) != leerNamen.cend())
+                name = "/space.vr" + QByteArray::number(++variante);
+            leerNamen.insert(it.key().second, name);
+        }
+        const std::shared_ptr<const PdfDict> alt = o.dict(PdfWert(PdfVerweis{schrift}));
+        const PdfWert* kodierungWert = alt ? alt->wert("/Encoding") : nullptr;
+        const PdfWert* procsWert = alt ? alt->wert("/CharProcs") : nullptr;
+        const std::shared_ptr<const PdfDict> kodierung = kodierungWert ? o.dict(*kodierungWert) : nullptr;
+        const std::shared_ptr<const PdfDict> procs = procsWert ? o.dict(*procsWert) : nullptr;
+        if (!kodierung || !procs)
+            unlesbar("Typ-3-Schrift");
+        int erster = k.erster, letzter = k.erster + int(k.breiten.size()) - 1;
+        QMap<int, double> leerBreite;
+        QMap<int, QByteArray> leerName;
+        for (auto it = k.leere.cbegin(); it != k.leere.cend(); ++it) {
+            leerBreite.insert(it.value(), it.key().first);
+            leerName.insert(it.value(), leerNamen.value(it.key().second));
+            erster = std::min(erster, it.value());
+            letzter = std::max(letzter, it.value());
+        }
+        PdfListe breiten;
+        for (int c = erster; c <= letzter; ++c)
+            breiten.append(PdfWert(leerBreite.contains(c) ? leerBreite.value(c) : k.breiten[c - k.erster]));
+        PdfListe unterschiede;
+        if (const PdfWert* d = kodierung->wert("/Differences"))
+            if (const auto l = o.array(*d))
+                unterschiede = *l;
+        for (auto it = leerBreite.cbegin(); it != leerBreite.cend(); ++it)
+            unterschiede << PdfWert(it.key()) << PdfWert(PdfNameWert{leerName.value(it.key())});
+        PdfDict neueKodierung = *kodierung;
+        neueKodierung.setzen("/Differences", PdfWert(unterschiede));
+        // The names of the codes still shown; all of them when a code
+        // takes its name from elsewhere than /Differences.
+        bool alle = kodierung->enthaelt("/BaseEncoding");
+        QSet<QByteArray> genutzt;
+        for (const int c : k.gezeigt) {
+            alle = alle || !k.namen.contains(c);
+            genutzt.insert(k.namen.value(c));
+        }
+        PdfDict neueProcs;
+        for (const auto& [name, wert] : *procs)
+            if (alle || genutzt.contains(name))
+                neueProcs.setzen(name, wert);
+        for (auto it = leerNamen.cbegin(); it != leerNamen.cend(); ++it)
+            neueProcs.setzen(it.value(), PdfVerweis{aus.neu(PdfDict{}, it.key())});
+        PdfDict neu = *alt;
+        neu.setzen("/FirstChar", PdfWert(erster));
+        neu.setzen("/LastChar", PdfWert(letzter));
+        neu.setzen("/Widths", PdfWert(breiten));
+        neu.setzen("/Encoding", PdfWert(neueKodierung));
+        neu.setzen("/CharProcs", PdfWert(neueProcs));
+        aus.objekte.insert(k.nummer, pdf_objekte::pdfWertText(PdfWert(std::move(neu))));
+    }
 }
 
 }  // namespace
@@ -1151,6 +1448,7 @@ std::optional<Ergebnis> seiteSchwaerzen(const QByteArray& datei, const QList<Pdf
                    pdf_objekte::_zahlText(b.rechts - b.links) + " " + pdf_objekte::_zahlText(b.oben - b.unten) +
                    " re";
         neu += " f Q\n";
+        typ3KopienSchreiben(o, ausgabe);
         const qint64 strom = ausgabe.neu(PdfDict{{"/Filter", PdfNameWert{"/FlateDecode"}}}, qCompress(neu, 6).mid(4));
         PdfDict nd = *seitenDict;
         nd.setzen("/Contents", PdfVerweis{strom});

@@ -14,9 +14,12 @@
 #include "data/seitentext/text_pdfium.h"
 #include "data/schwaerzen/standard_schriften.h"
 #include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "kern/fehler.h"
+#include "plattform/engine_objekte.h"
+#include "plattform/pdfium_bindungen.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -108,19 +111,32 @@ std::pair<SchwaerzErgebnis, QByteArray> schwaerzen(const QByteArray& pdf, const 
     return {e, neu};
 }
 
-// The page drawn by pdftoppm at 150 dpi.
-QImage gezeichnet(const QByteArray& pdf, int seite) {
+// The page drawn by pdftoppm, at 150 dpi unless told.
+QImage gezeichnet(const QByteArray& pdf, int seite, int dpi = 150) {
     const QString n = QString::number(seite + 1);
-    return QImage::fromData(test::programmAusgabe("pdftoppm", {"-r", "150", "-f", n, "-l", n, "-png"}, pdf))
+    return QImage::fromData(test::programmAusgabe("pdftoppm", {"-r", QString::number(dpi), "-f", n, "-l", n, "-png"}, pdf))
         .convertToFormat(QImage::Format_RGB32);
+}
+
+// The page as the engine draws it in the window, at `dpi`.
+QImage vonDerEngine(const QByteArray& pdf, int seite, int dpi) {
+    return test::imEngine([pdf, seite, dpi] {
+        EngineDokument d = EngineDokument::ausBytes(pdf);
+        EngineSeite s(d.get(), seite);
+        const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+        const double f = dpi / 72.0;
+        return engine_objekte::seiteRendern(s.get(), int(std::lround(pd.FPDF_GetPageWidthF(s.get()) * f)),
+                                            int(std::lround(pd.FPDF_GetPageHeightF(s.get()) * f)), 0xFFFFFFFF, 0)
+            .convertToFormat(QImage::Format_RGB32);
+    });
 }
 
 // Pixels that differ beside the areas, each grown by one pixel; -1 when the
 // pictures do not compare.
-int andersDaneben(const QImage& a, const QImage& b, const QList<PdfRechteck>& flaechen, double hoehe) {
+int andersDaneben(const QImage& a, const QImage& b, const QList<PdfRechteck>& flaechen, double hoehe, int dpi = 150) {
     if (a.isNull() || a.size() != b.size())
         return -1;
-    const double s = 150.0 / 72.0;
+    const double s = dpi / 72.0;
     int anders = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
@@ -516,4 +532,73 @@ TEST(InhaltsSchwaerzen, WortInTiefVerschachteltenFormenIstInKeinemStrom) {
     EXPECT_FALSE(entpackt.toLower().contains(QByteArray("TIEFGEHEIM").toHex()));
     EXPECT_EQ(woerterDaneben(neu, 0, {flaeche}, 400), woerterDaneben(pdf, 0, {flaeche}, 400));
     EXPECT_EQ(andersDaneben(gezeichnet(pdf, 0), gezeichnet(neu, 0), {flaeche}, 400), 0);
+}
+
+TEST(InhaltsSchwaerzen, Typ3GlyphenNebenDerFlaecheBleibenInBeidenZeichnernStehen) {
+    // A Type 3 font whose widths are no whole thousandths: the engine
+    // rounds each advance to whole thousandths of text space, pdftoppm
+    // takes it as written. A, B and E are bars inset in their cells; C and
+    // D are pictures (one-pixel masks) of nearly the same height, which
+    // the engine snaps to the heights of the picture glyphs it drew before
+    // in the font: D to C's. C stands once, in the middle of one
+    // text-showing instruction.
+    const QList<std::pair<char, QByteArray>> glyphen{
+        {'A', "527.59"}, {'B', "611.37"}, {'C', "433.83"}, {'D', "588.41"}, {'E', "502.77"}};
+    const QHash<char, QByteArray> bilder{{'C', "250 0 0 500 90 0"}, {'D', "250 0 0 480 90 12"}};
+    QByteArray breiten, namen, procs;
+    QList<QByteArray> extra;
+    for (qsizetype i = 0; i < glyphen.size(); ++i) {
+        const auto& [c, w] = glyphen[i];
+        breiten += w + " ";
+        namen += " /" + QByteArray(1, c);
+        procs += " /" + QByteArray(1, c) + " " + QByteArray::number(6 + i) + " 0 R";
+        extra << strom("", bilder.contains(c) ? w + " 0 0 0 400 600 d1 q " + bilder[c] +
+                                                  " cm BI /W 1 /H 1 /IM true /BPC 1 /D [1 0] ID \x80 EI Q"
+                                            : w + " 0 d0 80 0 " + QByteArray::number(w.toDouble() - 160) + " 600 re f");
+    }
+    const QByteArray inhalt = "BT /T 40 Tf 30.3 200 Td (ABCDEDBA) Tj ET\n"
+                              "BT /T 24 Tf 30.7 120 Td [(EDBA) -17.5 (ADBE)] TJ ET\n";
+    QList<QByteArray> objekte{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /T 5 0 R "
+                              ">> >> /Contents 4 0 R >>",
+                              strom("", inhalt),
+                              "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 700 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+                              "/CharProcs <<" + procs + " >> /Encoding << /Type /Encoding /Differences [65" + namen +
+                                  "] >> /FirstChar 65 /LastChar 69 /Widths [" + breiten + "] /Resources << >> >>"};
+    const QByteArray typ3 = test::pdfAusObjekten(objekte << extra);
+    // Where C stands: after A and B, 40 points high.
+    const double links = 30.3 + 40 * (0.52759 + 0.61137);
+    const PdfRechteck c{links + 2.5, 198, links + 40 * 0.43383 - 2.5, 226};
+
+    struct Fall {
+        const char* name;
+        QByteArray pdf;
+        PdfRechteck bereich;
+        double hoehe;
+        // What pdftotext must no longer read on the page.
+        QString weg;
+        // The drawing of a glyph only the redacted text used.
+        QByteArray glyphe = {};
+    };
+    QList<Fall> faelle{{"gebaut", typ3, c, 400, "C", "250 0 0 500 90 0 cm"}};
+    if (const auto datei = test::ersteLesbareDatei(
+            {"/usr/share/doc/texlive-doc/latex/translation-europecv-de/Beispiele/greek-utf8.pdf"})) {
+        const std::optional<PdfRechteck> box = wortBox(datei->first, 0, "pìlh,", 841.89);
+        ASSERT_TRUE(box);
+        faelle.append({"greek-utf8.pdf", datei->first,
+                       {box->links - 1, box->unten - 3, box->rechts + 1, box->oben + 5}, 841.89, "pìlh"});
+    }
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const auto [ergebnis, neu] = schwaerzen(f.pdf, {{0, {f.bereich}}});
+        EXPECT_EQ(ergebnis.alsBild, QList<int>{});
+        EXPECT_EQ(test::qpdfPruefen(neu).first, 0) << test::qpdfPruefen(neu).second.toStdString();
+        EXPECT_FALSE(test::seitenTexte(neu).value(0).contains(f.weg)) << test::seitenTexte(neu).value(0).toStdString();
+        EXPECT_EQ(andersDaneben(vonDerEngine(f.pdf, 0, 100), vonDerEngine(neu, 0, 100), {f.bereich}, f.hoehe, 100), 0);
+        EXPECT_EQ(andersDaneben(gezeichnet(f.pdf, 0, 100), gezeichnet(neu, 0, 100), {f.bereich}, f.hoehe, 100), 0);
+        if (!f.glyphe.isEmpty()) {
+            EXPECT_TRUE(test::allesEntpackt(f.pdf).contains(f.glyphe));
+            EXPECT_FALSE(test::allesEntpackt(neu).contains(f.glyphe));
+        }
+    }
 }
