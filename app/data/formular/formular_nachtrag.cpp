@@ -435,9 +435,10 @@ QByteArray feldSchluessel(const FormFeld& feld, qint64 nummer, double breite, do
 }
 
 // The catalog's new /AcroForm. Of the old form, its default resources,
-// default appearance, signature flags and /NeedAppearances stay where they
-// still apply: existing fields name fonts of the old resources in their
-// appearance strings, and signatures need their flags.
+// default appearance, quadding, calculation order, signature flags and
+// /NeedAppearances stay where they still apply: existing fields name fonts
+// of the old resources in their appearance strings, and signatures need
+// their flags.
 QByteArray neuesFormular(const PdfRoh& roh, const std::optional<QByteArray>& alt, const QList<qint64>& felder,
                          qint64 helv, qint64 zadb, bool alteFelder, bool signaturen) {
     const QByteArray eigeneSchriften = "/Helv " + verweisText(helv) + " /ZaDb " + verweisText(zadb);
@@ -468,8 +469,11 @@ QByteArray neuesFormular(const PdfRoh& roh, const std::optional<QByteArray>& alt
     if (alt && alteFelder) {
         if (const auto altDa = pdf_nachtrag::eintragWert(*alt, "/DA"); altDa && altDa->startsWith('('))
             da = *altDa;
-        if (const auto brauchtAussehen = pdf_nachtrag::eintragWert(*alt, "/NeedAppearances"))
-            zusatz += " /NeedAppearances " + *brauchtAussehen;
+        // Whether readers draw the fields anew, the default quadding and the
+        // calculation order (whose fields are the file's own) stay.
+        for (const char* schluessel : {"/NeedAppearances", "/Q", "/CO"})
+            if (const auto wert = pdf_nachtrag::eintragWert(*alt, schluessel))
+                zusatz += QByteArray(" ") + schluessel + ' ' + *wert;
         if (const auto sigFlags = pdf_nachtrag::eintragWert(*alt, "/SigFlags"); sigFlags && signaturen)
             zusatz += " /SigFlags " + *sigFlags;
     }
