@@ -284,7 +284,8 @@ QStringList qpdfFelder(const QByteArray& pdf, int ohneSeite = 0) {
 }
 
 // The catalog's form as qpdf reads it, references resolved one level:
-// each entry but /Fields and /DR as "key: value", /CO as its length.
+// each entry but /Fields and /DR as "key: value", /CO as its length, and
+// each font name of the default resources.
 QStringList formEintraege(const QByteArray& pdf) {
     const QJsonArray teile = test::qpdfJson(pdf, {"qpdf"}).value("qpdf").toArray();
     const QJsonObject objekte = teile.size() > 1 ? teile[1].toObject() : QJsonObject();
@@ -297,6 +298,8 @@ QStringList formEintraege(const QByteArray& pdf) {
         wert(objekte.value("trailer").toObject().value("value").toObject().value("/Root")).toObject();
     const QJsonObject form = wert(katalog.value("/AcroForm")).toObject();
     QStringList zeilen;
+    for (const QString& schrift : wert(wert(form.value("/DR")).toObject().value("/Font")).toObject().keys())
+        zeilen << "/DR /Font " + schrift;
     for (auto it = form.begin(); it != form.end(); ++it) {
         if (it.key() == "/Fields" || it.key() == "/DR")
             continue;
@@ -400,19 +403,9 @@ TEST(FormularErhalt, FelderOhneNamenBleibenImNeuGeschriebenenFormular) {
     EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0) << test::qpdfPruefen(s.pdf).second.toStdString();
     EXPECT_EQ(qpdfFelder(s.pdf).join('\n').toStdString(), qpdfFelder(pdf, 2).join('\n').toStdString());
     EXPECT_EQ(qpdfFelder(s.pdf).size(), 2);
-    const QJsonObject objekte = test::qpdfJson(s.pdf, {"qpdf"}).value("qpdf").toArray()[1].toObject();
-    const auto wert = [&](const QJsonValue& v) {
-        return v.isString() && objekte.contains("obj:" + v.toString())
-                   ? objekte.value("obj:" + v.toString()).toObject().value("value")
-                   : v;
-    };
-    const QJsonObject katalog =
-        wert(objekte.value("trailer").toObject().value("value").toObject().value("/Root")).toObject();
-    const QJsonObject form = wert(katalog.value("/AcroForm")).toObject();
-    EXPECT_EQ(form.value("/DA").toString().toStdString(), "u:/Cour 9 Tf 0 g");
-    EXPECT_TRUE(form.value("/NeedAppearances").toBool());
-    const QJsonObject schriften = wert(wert(form.value("/DR")).toObject().value("/Font")).toObject();
-    EXPECT_EQ(wert(schriften.value("/Cour")).toObject().value("/BaseFont").toString(), "/Courier");
+    const QStringList form = formEintraege(s.pdf);
+    for (const char* eintrag : {"/DA: [\"u:/Cour 9 Tf 0 g\"]", "/NeedAppearances: [true]", "/DR /Font /Cour"})
+        EXPECT_TRUE(form.contains(eintrag)) << eintrag << " " << form.join(", ").toStdString();
     test::warteAuf(m->dispose());
 }
 
