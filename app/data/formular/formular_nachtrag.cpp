@@ -62,21 +62,28 @@ std::optional<QByteArray> alsDict(const PdfRoh& roh, const std::optional<QByteAr
 
 qint64 feldFlags(QByteArrayView dict) { return pdf_objekte::zeichen::zahlNach(dict, "/Ff").value_or(0); }
 
-// The texts of a field's /Opt, written inline or named by a reference.
-QStringList optionenVon(const PdfRoh& roh, QByteArrayView feld) {
-    QStringList texte;
+// The entries of a field's /Opt, written inline or named by a reference;
+// empty for none or one that does not parse.
+PdfListe optionenListe(const PdfRoh& roh, QByteArrayView feld) {
     std::optional<QByteArray> wert = pdf_nachtrag::eintragWert(feld, "/Opt");
     if (wert)
         if (const auto v = pdf_objekte::zeichen::verweisAb(*wert, 0, wert->size()))
             wert = roh.objekt(v->nummer);
     if (!wert || !wert->trimmed().startsWith('['))
-        return texte;
+        return {};
     try {
         if (const std::shared_ptr<const PdfListe> liste = PdfParser(*wert).wert().liste())
-            for (const PdfWert& w : *liste)
-                texte << (w.zeichenkette() ? w.zeichenkette()->text() : QString());
+            return *liste;
     } catch (const FormatFehler&) {
     }
+    return {};
+}
+
+// The texts of a button field's /Opt: the export value of each widget.
+QStringList optionenVon(const PdfRoh& roh, QByteArrayView feld) {
+    QStringList texte;
+    for (const PdfWert& w : optionenListe(roh, feld))
+        texte << (w.zeichenkette() ? w.zeichenkette()->text() : QString());
     return texte;
 }
 
@@ -149,20 +156,10 @@ void widgetWerteEntfernen(PdfAenderungen& aenderungen, const QList<WidgetFeld>& 
 // The value a choice field stores for the text of one of its options: the
 // export value paired with it in /Opt, else the text itself.
 QString gespeicherterWert(const PdfRoh& roh, QByteArrayView feld, const QString& text) {
-    std::optional<QByteArray> wert = pdf_nachtrag::eintragWert(feld, "/Opt");
-    if (wert)
-        if (const auto v = pdf_objekte::zeichen::verweisAb(*wert, 0, wert->size()))
-            wert = roh.objekt(v->nummer);
-    if (!wert || !wert->trimmed().startsWith('['))
-        return text;
-    try {
-        if (const std::shared_ptr<const PdfListe> liste = PdfParser(*wert).wert().liste())
-            for (const PdfWert& w : *liste)
-                if (const std::shared_ptr<const PdfListe> paar = w.liste(); paar && paar->size() == 2 &&
-                    (*paar)[0].zeichenkette() && (*paar)[1].zeichenkette() && (*paar)[1].zeichenkette()->text() == text)
-                    return (*paar)[0].zeichenkette()->text();
-    } catch (const FormatFehler&) {
-    }
+    for (const PdfWert& w : optionenListe(roh, feld))
+        if (const std::shared_ptr<const PdfListe> paar = w.liste(); paar && paar->size() == 2 &&
+            (*paar)[0].zeichenkette() && (*paar)[1].zeichenkette() && (*paar)[1].zeichenkette()->text() == text)
+            return (*paar)[0].zeichenkette()->text();
     return text;
 }
 
@@ -435,9 +432,10 @@ QByteArray feldSchluessel(const FormFeld& feld, qint64 nummer, double breite, do
 }
 
 // The catalog's new /AcroForm. Of the old form, its default resources,
-// default appearance, signature flags and /NeedAppearances stay where they
-// still apply: existing fields name fonts of the old resources in their
-// appearance strings, and signatures need their flags.
+// default appearance, quadding, calculation order, signature flags and
+// /NeedAppearances stay where they still apply: existing fields name fonts
+// of the old resources in their appearance strings, and signatures need
+// their flags.
 QByteArray neuesFormular(const PdfRoh& roh, const std::optional<QByteArray>& alt, const QList<qint64>& felder,
                          qint64 helv, qint64 zadb, bool alteFelder, bool signaturen) {
     const QByteArray eigeneSchriften = "/Helv " + verweisText(helv) + " /ZaDb " + verweisText(zadb);
@@ -468,8 +466,11 @@ QByteArray neuesFormular(const PdfRoh& roh, const std::optional<QByteArray>& alt
     if (alt && alteFelder) {
         if (const auto altDa = pdf_nachtrag::eintragWert(*alt, "/DA"); altDa && altDa->startsWith('('))
             da = *altDa;
-        if (const auto brauchtAussehen = pdf_nachtrag::eintragWert(*alt, "/NeedAppearances"))
-            zusatz += " /NeedAppearances " + *brauchtAussehen;
+        // Whether readers draw the fields anew, the default quadding and the
+        // calculation order (whose fields are the file's own) stay.
+        for (const char* schluessel : {"/NeedAppearances", "/Q", "/CO"})
+            if (const auto wert = pdf_nachtrag::eintragWert(*alt, schluessel))
+                zusatz += QByteArray(" ") + schluessel + ' ' + *wert;
         if (const auto sigFlags = pdf_nachtrag::eintragWert(*alt, "/SigFlags"); sigFlags && signaturen)
             zusatz += " /SigFlags " + *sigFlags;
     }

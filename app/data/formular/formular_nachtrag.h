@@ -36,8 +36,9 @@ namespace formular_nachtrag {
 //   the marker of `barcodeMarken`;
 // - the catalog gets a new /AcroForm listing the root fields of all marked
 //   widgets and the new fields, with Helvetica and ZapfDingbats as default
-//   resources; the old form's fonts, default appearance, signature flags
-//   and /NeedAppearances stay where existing fields still use them.
+//   resources; the old form's fonts, default appearance, quadding,
+//   calculation order, signature flags and /NeedAppearances stay where
+//   existing fields still use them;
 // - the widgets of the fields named in `gesetzt` (full names of existing
 //   fields whose value the save sets) lose values of their own, which would
 //   show beside the field's new one;

@@ -10,6 +10,7 @@
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
+#include "data/pdf/pdf_nachtrag.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -106,10 +107,10 @@ QList<Fall> faelle() {
                         {13, widget("5 0 R", "20 250 120 270", "/Parent 11 0 R /FT /Tx /T (Ort) /V (Bonn)")}}),
               "Kunde.Name", "Berta", "u:Berta"});
     // Defaults of the form: the fields' appearance comes from /DA and /DR of
-    // the catalog's form.
+    // the catalog's form; a calculation order.
     f.append({"Vorgaben des Formulars",
               formularPdf("/AcroForm << /Fields [12 0 R 13 0 R] /DA (/Cour 9 Tf 0 g) /DR << /Font << /Cour 32 0 R >> >> "
-                       "/NeedAppearances true /Q 1 >>",
+                       "/NeedAppearances true /Q 1 /CO [13 0 R] >>",
                        {"12 0 R", {}, "13 0 R"},
                        {{12, widget("3 0 R", "20 250 120 270", "/FT /Tx /T (Name) /V (Anna)")},
                         {13, widget("5 0 R", "20 250 120 270", "/FT /Tx /T (Ort) /V (Bonn)")}}),
@@ -240,6 +241,21 @@ QList<Fall> faelle() {
                        {{12, widget("3 0 R", "20 200 35 215", "/FT /Btn /T (Haken) /V /Off /MK << /CA (4) >>")},
                         {14, widget("3 0 R", "20 250 120 270", "/FT /Tx /T (Name) /V (Anna)")}}),
               "Haken", "Ja", "/Yes", {}, "Yes"});
+    // A form in object streams behind a cross-reference stream, and one that
+    // an update changed: a new value, a field added, /Fields written anew.
+    f.append({"Formular in Objektströmen",
+              test::qpdfUmschreiben(f[4].pdf, {"--object-streams=generate"}), f[4].feld, f[4].wert, f[4].gelesen});
+    {
+        QByteArray pdf = formularPdf("/AcroForm 40 0 R", {"12 0 R", {}, "13 0 R"},
+                                     {{40, "<< /Fields [12 0 R 13 0 R] >>"},
+                                      {12, widget("3 0 R", "20 250 120 270", "/FT /Tx /T (Name) /V (Anna)")},
+                                      {13, widget("5 0 R", "20 250 120 270", "/FT /Tx /T (Ort) /V (Bonn)")}});
+        pdf = PdfRoh(pdf).nachtragen({{40, "<< /Fields [12 0 R 13 0 R 14 0 R] >>"},
+                                      {5, "<< /Type /Page /Parent 2 0 R /Annots [13 0 R 14 0 R] >>"},
+                                      {13, widget("5 0 R", "20 250 120 270", "/FT /Tx /T (Ort) /V (Ulm)")},
+                                      {14, widget("5 0 R", "20 200 120 220", "/FT /Tx /T (Land) /V (DE)")}});
+        f.append({"Formular mit Nachtrag", pdf, "Name", "Berta", "u:Berta"});
+    }
     return f;
 }
 
@@ -267,6 +283,34 @@ QStringList qpdfFelder(const QByteArray& pdf, int ohneSeite = 0) {
     return zeilen;
 }
 
+// The catalog's form as qpdf reads it, references resolved one level:
+// each entry but /Fields and /DR as "key: value", /CO as its length, and
+// each font name of the default resources.
+QStringList formEintraege(const QByteArray& pdf) {
+    const QJsonArray teile = test::qpdfJson(pdf, {"qpdf"}).value("qpdf").toArray();
+    const QJsonObject objekte = teile.size() > 1 ? teile[1].toObject() : QJsonObject();
+    const auto wert = [&](const QJsonValue& v) {
+        return v.isString() && objekte.contains("obj:" + v.toString())
+                   ? objekte.value("obj:" + v.toString()).toObject().value("value")
+                   : v;
+    };
+    const QJsonObject katalog =
+        wert(objekte.value("trailer").toObject().value("value").toObject().value("/Root")).toObject();
+    const QJsonObject form = wert(katalog.value("/AcroForm")).toObject();
+    QStringList zeilen;
+    for (const QString& schrift : wert(wert(form.value("/DR")).toObject().value("/Font")).toObject().keys())
+        zeilen << "/DR /Font " + schrift;
+    for (auto it = form.begin(); it != form.end(); ++it) {
+        if (it.key() == "/Fields" || it.key() == "/DR")
+            continue;
+        const QJsonValue w = wert(it.value());
+        zeilen << it.key() + ": " +
+                      (it.key() == "/CO" ? QString::number(w.toArray().size())
+                                         : QString::fromUtf8(QJsonDocument(QJsonArray{w}).toJson(QJsonDocument::Compact)));
+    }
+    return zeilen;
+}
+
 // Each field of the reopened program: "page: name = value".
 QStringList modellFelder(const PdfBearbeitung& m) {
     QStringList zeilen;
@@ -280,6 +324,7 @@ QStringList modellFelder(const PdfBearbeitung& m) {
 
 TEST(FormularErhalt, GespeicherteFormulareBehaltenIhreFelder) {
     for (const Fall& fall : faelle()) {
+        const QStringList formVorher = formEintraege(fall.pdf);
         for (const bool neuSchreiben : {false, true}) {
             const std::string name = fall.name.toStdString() + (neuSchreiben ? " (neu geschrieben)" : " (angehängt)");
             auto m = test::warteAuf(dokument_laden::oeffnen(fall.pdf, "formular.pdf", {}));
@@ -310,6 +355,10 @@ TEST(FormularErhalt, GespeicherteFormulareBehaltenIhreFelder) {
             const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
             EXPECT_EQ(s.angehaengt, !neuSchreiben) << name;
             EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0) << name << test::qpdfPruefen(s.pdf).second.toStdString();
+            // The form keeps its settings: what the file had is there, as it was.
+            const QStringList formNachher = formEintraege(s.pdf);
+            for (const QString& eintrag : formVorher)
+                EXPECT_TRUE(formNachher.contains(eintrag)) << name << " " << eintrag.toStdString();
 
             QStringList qpdfErwartet = fall.andereNachher;
             for (const QString& zeile : qpdfVorher)
@@ -354,19 +403,9 @@ TEST(FormularErhalt, FelderOhneNamenBleibenImNeuGeschriebenenFormular) {
     EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0) << test::qpdfPruefen(s.pdf).second.toStdString();
     EXPECT_EQ(qpdfFelder(s.pdf).join('\n').toStdString(), qpdfFelder(pdf, 2).join('\n').toStdString());
     EXPECT_EQ(qpdfFelder(s.pdf).size(), 2);
-    const QJsonObject objekte = test::qpdfJson(s.pdf, {"qpdf"}).value("qpdf").toArray()[1].toObject();
-    const auto wert = [&](const QJsonValue& v) {
-        return v.isString() && objekte.contains("obj:" + v.toString())
-                   ? objekte.value("obj:" + v.toString()).toObject().value("value")
-                   : v;
-    };
-    const QJsonObject katalog =
-        wert(objekte.value("trailer").toObject().value("value").toObject().value("/Root")).toObject();
-    const QJsonObject form = wert(katalog.value("/AcroForm")).toObject();
-    EXPECT_EQ(form.value("/DA").toString().toStdString(), "u:/Cour 9 Tf 0 g");
-    EXPECT_TRUE(form.value("/NeedAppearances").toBool());
-    const QJsonObject schriften = wert(wert(form.value("/DR")).toObject().value("/Font")).toObject();
-    EXPECT_EQ(wert(schriften.value("/Cour")).toObject().value("/BaseFont").toString(), "/Courier");
+    const QStringList form = formEintraege(s.pdf);
+    for (const char* eintrag : {"/DA: [\"u:/Cour 9 Tf 0 g\"]", "/NeedAppearances: [true]", "/DR /Font /Cour"})
+        EXPECT_TRUE(form.contains(eintrag)) << eintrag << " " << form.join(", ").toStdString();
     test::warteAuf(m->dispose());
 }
 
