@@ -1133,7 +1133,7 @@ Herkunft dokument_speichern::herkunft(const QList<QuellUrsprung>& seiten,
             it = nummern.insert(&dokument, static_cast<int>(nummern.size()));
             h.quellen.insert(*it, *bytes);
         }
-        h.seiten.append(SeitenHerkunft{*it, u.nummer, u.groesse});
+        h.seiten.append(SeitenHerkunft{*it, u.nummer, u.groesse, u.nurZiel});
     }
     return h;
 }
