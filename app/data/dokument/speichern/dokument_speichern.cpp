@@ -18,6 +18,7 @@
 #include "data/dokument/dokument_laden.h"
 #include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/speichern/speicher_durchgang.h"
+#include "data/dokument/speichern/wie_gelesen.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "data/dokument/katalog_uebernahme.h"
 #include "data/anmerkungen/anmerkungen_nachtrag.h"
@@ -209,6 +210,7 @@ QString durchgangName(int nummer) {
     case 15: return sprache::tr("Lesehilfe");
     case 16: return sprache::tr("Ebenen");
     case 17: return sprache::tr("Dokumentangaben");
+    case 18: return sprache::tr("Werte und gemeinsame Objekte wie im Original");
     default: return sprache::tr("Anmerkungsobjekte");
     }
 }
@@ -613,6 +615,17 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             if (!a->seite)
                 anhaenge.append(a);
 
+    // Pages written anew get back from their sources what the engine
+    // changed only in form (the digits of numbers, shared resources); a
+    // page this write redacts is left as the engine writes it.
+    std::optional<Herkunft> wieGelesenAus;
+    if (auftrag.mitAnmerkungen && !anhaengen) {
+        QList<QuellUrsprung> urspruenge;
+        for (const SeitenEintragPtr& e : std::as_const(eintraege))
+            urspruenge.append(m.ursprung(*e->seite));
+        wieGelesenAus = dokument_speichern::herkunft(urspruenge, schwaerzung);
+    }
+
     // ---- Steps 1 and 2: the new engine document with the entries' pages ----
     QList<SeitenQuelle> seiten;
     seiten.reserve(n);
@@ -837,6 +850,25 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         // The engine's copy of the file was compared as it wrote it, and
         // both rewrites above change only what follows the file.
         speicher_durchgang::endePruefen(dateiBytes.size(), stand->daten, anhaengen, stand->basis);
+        if (wieGelesenAus) {
+            // The bytes go to the worker and back through a holder of their
+            // own, so that no second share of them stays behind.
+            const auto halter = std::make_shared<QByteArray>(std::move(stand->daten));
+            QFuture<bool> f = QtConcurrent::run([halter, h = *std::exchange(wieGelesenAus, std::nullopt)] {
+                try {
+                    QByteArray neu = wie_gelesen::wieGelesen(*halter, h.seiten, h.quellen);
+                    speicher_durchgang::endePruefen(0, neu, false);
+                    *halter = std::move(neu);
+                    return true;
+                } catch (const Fehler&) {
+                    return false;
+                }
+            });
+            const bool gelungen = co_await zukunft::warten(f);
+            stand->daten = std::move(*halter);
+            if (!gelungen)
+                stand->uebersprungen.append(durchgangName(18));
+        }
         if (anhaengen && stand->basis) {
             // The engine writes again whatever it loaded for the pages it
             // touched (their fonts, font programs and content), as it read
@@ -1169,7 +1201,7 @@ Herkunft dokument_speichern::herkunft(const QList<QuellUrsprung>& seiten,
             it = nummern.insert(&dokument, static_cast<int>(nummern.size()));
             h.quellen.insert(*it, *bytes);
         }
-        h.seiten.append(SeitenHerkunft{*it, u.nummer, u.groesse});
+        h.seiten.append(SeitenHerkunft{*it, u.nummer, u.groesse, u.nurZiel});
     }
     return h;
 }
