@@ -111,7 +111,8 @@ QList<WidgetFeld> widgetFelder(const PdfAenderungen& aenderungen, const QList<Ma
         QStringList teile;
         std::optional<qint64> terminal;
         QSet<qint64> besucht;
-        for (std::optional<qint64> n = w.nummer; n && !besucht.contains(*n);) {
+        // Readers name no field from deeper than a form may reach.
+        for (std::optional<qint64> n = w.nummer; n && !besucht.contains(*n) && besucht.size() <= pdf_aufbau::maxFeldTiefe;) {
             besucht.insert(*n);
             const QByteArray dict = aenderungen.dict(*n).value_or(QByteArray("<< >>"));
             if (const std::optional<QString> t = pdf_nachtrag::_tLesen(dict)) {
@@ -620,7 +621,9 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
     Aufgelistet aufgelistet;
     felder = nurWurzeln(aenderungen, felder, aufgelistet);
 
-    const QList<WidgetFeld> felderDerWidgets = widgetFelder(aenderungen, widgets, aufgelistet);
+    const QList<WidgetFeld> felderDerWidgets = schalterWerte.isEmpty() && gesetzt.isEmpty() && textWerte.isEmpty()
+                                                   ? QList<WidgetFeld>()
+                                                   : widgetFelder(aenderungen, widgets, aufgelistet);
     widgetWerteEntfernen(aenderungen, felderDerWidgets, gesetzt);
     gleichnamigeSetzen(aenderungen, felderDerWidgets, textWerte);
     schalterSetzen(aenderungen, felderDerWidgets, schalterWerte);
