@@ -290,17 +290,8 @@ EditorAktionen PdfEditor::_aktionen() {
 // ---- the three rules ---------------------------------------------------------------
 
 void PdfEditor::_zustand(const std::function<void()>& aenderung) {
-    if (aenderung) {
-        try {
-            aenderung();
-        } catch (const RechteFehler& f) {
-            // Whatever way the change came (button, key, drag, menu,
-            // dialog), the file's permissions refuse it here, and the user
-            // is told why; the caller learns it from the error.
-            _meldung(f.text());
-            throw;
-        }
-    }
+    if (aenderung)
+        aenderung();
     _aktualisieren();
 }
 
@@ -311,8 +302,10 @@ QFuture<void> PdfEditor::_aendern(const std::function<void()>& aenderung) {
             const int anzahl = _b().seitenzahl();
             _seitenAuswahl.removeIf([anzahl](int i) { return i >= anzahl; });
         });
-    } catch (const RechteFehler&) {
-        // Told by _zustand.
+    } catch (const RechteFehler& f) {
+        // Whatever way the change came (button, key, drag, menu), the file's
+        // permissions refuse it here, and the user is told why.
+        _meldung(f.text());
         return QtFuture::makeExceptionalFuture<void>(std::current_exception());
     }
     _steuerung->benachrichtigen();

@@ -6,7 +6,6 @@
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/engine/anmerkungen_schreiben.h"
-#include "data/konformitaet/verschluesseln.h"
 #include "data/erkennung/ocr.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
@@ -289,8 +288,7 @@ void EditorMenue::_hauptmenue(bool seitenModus) {
     // only while the editor offers the command it describes.
     z.ocrVorhanden = aktionen(QStringLiteral("ocr")) && ocr::texterkennungVorhanden && ocr::texterkennungVorhanden();
     z.anhaenge = static_cast<int>(_k._b().daten().anhaenge.size());
-    if (const std::optional<KennwortSchutz>& schutz = _k._b().daten().schutz)
-        z.kennwortVerfahren = verschluesselung::verfahrenName(*schutz);
+    z.kennwortSchutz = _k._b().daten().schutz.has_value();
     if (_k._b().daten().seitenuebergang)
         z.uebergang = _k._b().daten().seitenuebergang->stil;
     z.liestVor = _k.liestVor();

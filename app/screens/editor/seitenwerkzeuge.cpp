@@ -10,7 +10,6 @@
 #include "data/erkennung/ocr.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
-#include "screens/editor/rechte.h"
 #include "plattform/zukunft.h"
 #include "screens/editor/dienste.h"
 #include "widgets/analyse_dialoge.h"
@@ -89,8 +88,10 @@ void EditorSeitenwerkzeuge::_loeschen(const QList<int>& seiten) {
 }
 
 zukunft::Ablauf<void> EditorSeitenwerkzeuge::_scansAufbereiten() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._b().daten().rechte.aendern) {
+        _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
         co_return;
+    }
     const bool markiert = _markiert();
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<AufbereitenWahl>> dialog =
@@ -204,8 +205,6 @@ zukunft::Ablauf<void> blaetterSpeichern(EditorKontext* k, QPointer<QWidget> selb
 }  // namespace
 
 zukunft::Ablauf<void> EditorSeitenwerkzeuge::_geradeRichten() {
-    if (!editor_rechte::aendern(_k))
-        co_return;
     const bool ocrVorhanden = ocr::texterkennungVorhanden && ocr::texterkennungVorhanden();
     const bool markiert = _markiert();
     const QPointer<QWidget> selbst(_k.dialogEltern());
@@ -243,8 +242,6 @@ zukunft::Ablauf<void> EditorSeitenwerkzeuge::_seitenProBlatt() {
 }
 
 zukunft::Ablauf<void> EditorSeitenwerkzeuge::_doppelteSeiten() {
-    if (!editor_rechte::aendern(_k))
-        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();
     const Seitenliste liste = bearbeitung->seitenliste();
@@ -277,8 +274,6 @@ zukunft::Ablauf<void> EditorSeitenwerkzeuge::_doppelteSeiten() {
 }
 
 zukunft::Ablauf<void> EditorSeitenwerkzeuge::_leereSeitenLoeschen() {
-    if (!editor_rechte::aendern(_k))
-        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();
     const Seitenliste liste = bearbeitung->seitenliste();
