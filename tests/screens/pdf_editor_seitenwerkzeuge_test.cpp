@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -116,8 +117,11 @@ TEST_F(SeitenwerkzeugeTest, GeradeRichtetNurDieSchraegeSeite) {
     ASSERT_NO_FATAL_FAILURE(dialogAntworten("gerade_dialog", "gerade_ok"));
     ASSERT_TRUE(test::warteBis([&] { return meldung().startsWith("1 Seite gerade gerichtet, z. B. Seite 1 um "); }))
         << meldung().toStdString();
-    const double winkel = meldung().section(" um ", 1).chopped(1).toDouble();
-    EXPECT_NEAR(std::abs(winkel), 2.0, 0.2) << "one decimal after a point: " << meldung().toStdString();
+    // One decimal, with the decimal comma of German.
+    const QString zahl = meldung().section(" um ", 1).chopped(1);
+    EXPECT_TRUE(zahl.contains(QRegularExpression("^-?\\d+,\\d$"))) << meldung().toStdString();
+    const double winkel = QString(zahl).replace(u',', u'.').toDouble();
+    EXPECT_NEAR(std::abs(winkel), 2.0, 0.2) << meldung().toStdString();
     const QList<QuellSeitePtr> nachher = seiten();
     ASSERT_EQ(nachher.size(), 5);
     EXPECT_NE(nachher[0], vorher[0]);

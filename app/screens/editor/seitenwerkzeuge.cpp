@@ -179,7 +179,7 @@ zukunft::Ablauf<void> geradeLauf(EditorKontext* k, QPointer<QWidget> selbst, std
     else
         k->_meldung(sprache::trn("{0} Seite gerade gerichtet, z. B. Seite {1} um {2}°|{0} Seiten gerade gerichtet, z. B. Seite {1} um {2}°",
                                  neu.size(), {static_cast<int>(neu.size()), neu.first().seite + 1,
-                                 QString::number(neu.first().winkel, 'f', 1)}));
+                                 sprache::zahlText(1, neu.first().winkel)}));
 }
 
 // The flattened pages set on sheets and offered for saving; the open
