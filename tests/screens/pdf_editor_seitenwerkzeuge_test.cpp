@@ -16,6 +16,7 @@
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "kern/fehler.h"
+#include "l10n/sprache.h"
 #include "plattform/ansicht_steuerung.h"
 #include "screens/editor/kontext.h"
 #include "screens/editor/seiten.h"
@@ -194,7 +195,7 @@ TEST_F(SeitenwerkzeugeTest, DoppelteSeitenWerdenImOrganiserMarkiert) {
     EXPECT_TRUE(texte.join("\n").contains("Seite 5 wie Seite 4")) << texte.join(" / ").toStdString();
     EXPECT_FALSE(texte.join("\n").contains("wie Seite 2")) << texte.join(" / ").toStdString();
     ASSERT_NO_FATAL_FAILURE(dialogAntworten("doppelt_dialog", "doppelt_markieren"));
-    ASSERT_TRUE(meldungWird("1 doppelte Seite(n) markiert")) << meldung().toStdString();
+    ASSERT_TRUE(meldungWird("1 doppelte Seite markiert")) << meldung().toStdString();
     EXPECT_EQ(editor->kontext().modus(), EditorModus::seiten);
     EXPECT_EQ(editor->kontext().seitenAuswahl(), QList<int>{4});
     EXPECT_EQ(bearbeitung->seitenzahl(), 5);
@@ -211,12 +212,16 @@ TEST_F(SeitenwerkzeugeTest, DoppelteFindenMarkiertDirekt) {
     QFuture<void> fertig = editor->seiten()._doppelteFinden();
     ASSERT_TRUE(test::warteBis([&] { return fertig.isFinished() || test::dialogSichtbar("doppelt_dialog"); }));
     ASSERT_FALSE(test::dialogSichtbar("doppelt_dialog"));
-    EXPECT_EQ(meldung(),
-              "1 doppelte Seite(n) markiert, das Original bleibt unmarkiert. Mit \"Löschen\" entfernen.");
+    EXPECT_EQ(meldung(), "1 doppelte Seite markiert, das Original bleibt unmarkiert. Mit \"Löschen\" entfernen.");
     EXPECT_EQ(editor->kontext().seitenAuswahl(), QList<int>{4});
     EXPECT_EQ(editor->kontext().modus(), modus);
     EXPECT_EQ(bearbeitung->seitenzahl(), 5);
     EXPECT_EQ(schritte(), schritteVorher);
+    // The same in English: one page in the singular.
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    warteAuf(editor->seiten()._doppelteFinden());
+    EXPECT_EQ(meldung(), "1 duplicate page selected, the original stays unselected. Remove it with \"Delete\".");
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
 }
 
 TEST_F(SeitenwerkzeugeTest, GeaenderteSeitenlisteWirdNichtMitAltenIndizesGeloescht) {

@@ -565,9 +565,10 @@ QFuture<void> EditorSeiten::_doppelteFinden() {
                     wiederholt << g[i];
             std::sort(wiederholt.begin(), wiederholt.end());
             _k._zustand([&] { _k.seitenAuswahl() = wiederholt; });
-            _k._meldung(sprache::tr(
-                "{0} doppelte Seite(n) markiert, das Original bleibt unmarkiert. Mit \"Löschen\" entfernen.",
-                {static_cast<int>(wiederholt.size())}));
+            _k._meldung(sprache::trn(
+                "{0} doppelte Seite markiert, das Original bleibt unmarkiert. Mit \"Löschen\" entfernen.|"
+                "{0} doppelte Seiten markiert, das Original bleibt unmarkiert. Mit \"Löschen\" entfernen.",
+                wiederholt.size(), {static_cast<int>(wiederholt.size())}));
         });
 }
 

@@ -267,7 +267,8 @@ zukunft::Ablauf<void> EditorSeitenwerkzeuge::_doppelteSeiten() {
             _k.modusStand() = EditorModus::seiten;
             _k.seitenAuswahl() = doppelte;
         });
-        _k._meldung(sprache::tr("{0} doppelte Seite(n) markiert", {static_cast<int>(doppelte.size())}));
+        _k._meldung(sprache::trn("{0} doppelte Seite markiert|{0} doppelte Seiten markiert", doppelte.size(),
+                                 {static_cast<int>(doppelte.size())}));
         co_return;
     }
     _loeschen(doppelte);
