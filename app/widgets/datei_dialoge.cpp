@@ -1,6 +1,7 @@
 #include "widgets/datei_dialoge.h"
 
 #include "data/umwandlung/export.h"
+#include "data/umwandlung/text_umwandeln.h"
 #include "kern/datei_fehler.h"
 #include "l10n/sprache.h"
 #include "plattform/datei_waehler.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
-#include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
@@ -245,8 +245,7 @@ QFuture<std::optional<QString>> textWaehlen(const QStringList& e) {
     return waehlen(endungen(e), false).then([](const Gewaehlt& g) -> std::optional<QString> {
         if (!g || g->isEmpty())
             return std::nullopt;
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        return QString(utf8(g->first().daten));
+        return text_umwandeln::textDekodieren(g->first().daten);
     });
 }
 

@@ -21,8 +21,10 @@ QFuture<std::optional<DateiDaten>> pdfWaehlen();
 QFuture<QList<DateiDaten>> pdfsWaehlen();
 // One PDF or UDF file.
 QFuture<std::optional<DateiDaten>> pdfOderUdfWaehlen();
-// One file with one of the extensions (without dots), decoded as UTF-8
-// with invalid sequences replaced by U+FFFD.
+// One file with one of the extensions (without dots) as text: UTF-8 (or
+// UTF-16 after a byte-order mark) with invalid sequences replaced by
+// U+FFFD, and bytes that are no UTF-8 read as Latin-1
+// (text_umwandeln::textDekodieren).
 QFuture<std::optional<QString>> textWaehlen(const QStringList& endungen);
 // One image file's bytes.
 QFuture<std::optional<QByteArray>> bildDateiWaehlen();

@@ -85,12 +85,13 @@ TEST(DateiDialoge, MehrereDateienInWaehlerReihenfolgeAbbruchGibtLeereListe) {
     EXPECT_EQ(pdfs[1].pfad, std::nullopt);
 }
 
-TEST(DateiDialoge, TextWirdAlsUtf8MitErsatzzeichenGelesen) {
+TEST(DateiDialoge, TextAlsUtf8OderLatin1Gelesen) {
     test::WaehlerAttrappe waehler;
-    // "Grüße" in Latin-1: ü and ß are no valid UTF-8.
+    // "Grüße" in Latin-1: ü and ß are no valid UTF-8, and no replacement
+    // characters either.
     waehler.oeffnenAntworten = {QList<GewaehlteDatei>{{"alt.txt", "/x/alt.txt", "Gr\xfc\xdf" "e"}},
                                 QList<GewaehlteDatei>{{"neu.md", "/x/neu.md", "\xef\xbb\xbf# Grüße"}}};
-    EXPECT_EQ(warteAuf(datei_dialoge::textWaehlen({"txt", "md"})), QStringLiteral("Gr\uFFFD\uFFFDe"));
+    EXPECT_EQ(warteAuf(datei_dialoge::textWaehlen({"txt", "md"})), QStringLiteral("Grüße"));
     EXPECT_EQ(waehler.anfragen[0].filter, (DateiFilter{DateiFilter::Art::Endungen, {"txt", "md"}}));
     EXPECT_EQ(warteAuf(datei_dialoge::textWaehlen({"md"})), QStringLiteral("# Grüße"));
 }
