@@ -291,7 +291,8 @@ QFuture<bool> textSpeichern(const QString& text, const QString& name) {
         .then([](const std::optional<QString>& ort) { return ort.has_value(); });
 }
 
-QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dateien) {
+QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dateien,
+                                                 const std::optional<QString>& startOrdner) {
     using Ergebnis = std::optional<QString>;
     if (dateien.isEmpty())
         return QtFuture::makeReadyFuture(Ergebnis());
@@ -302,7 +303,7 @@ QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dat
     if (sicher.size() == 1) {
         const QString name = sicher.first().name;
         return DateiWaehler::instanz()
-            .speichern(sprache::tr("Speichern"), name, sicher.first().daten)
+            .speichern(sprache::tr("Speichern"), name, sicher.first().daten, startOrdner)
             .then([name](const std::optional<QString>& ort) { return ort ? Ergebnis(name) : Ergebnis(); });
     }
 
@@ -311,7 +312,7 @@ QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dat
     versprechen->start();
     // The folder dialog answers on the user-interface thread; the text is
     // made there, in the active language, before the writes go to a worker.
-    DateiWaehler::instanz().ordnerWaehlen(titel).then(
+    DateiWaehler::instanz().ordnerWaehlen(titel, startOrdner).then(
         QCoreApplication::instance(), [versprechen, sicher](QFuture<std::optional<QString>> gewaehlt) {
             std::optional<QString> ordner;
             try {
@@ -343,8 +344,8 @@ QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dat
     return versprechen->future();
 }
 
-QFuture<std::optional<QString>> ordnerWaehlen(const QString& titel) {
-    return DateiWaehler::instanz().ordnerWaehlen(titel);
+QFuture<std::optional<QString>> ordnerWaehlen(const QString& titel, const std::optional<QString>& startOrdner) {
+    return DateiWaehler::instanz().ordnerWaehlen(titel, startOrdner);
 }
 
 QFuture<void> inOrdnerSpeichern(const QString& ordner, const BenannteDatei& datei) {
