@@ -324,7 +324,9 @@ TEST_F(SeitenwerkzeugeTest, MehrereSeitenProBlattAlsKopie) {
 }
 
 TEST_F(SeitenwerkzeugeTest, MehrereSeitenProBlattEinesGeschuetztenDokuments) {
-    // The sheets are set from unprotected bytes, as printing takes them.
+    // The sheets are set from unprotected bytes, as printing takes them,
+    // and written with the document's protection: the copy asks for the
+    // same password.
     QTemporaryDir ordner;
     test::WaehlerAttrappe waehler;
     const QString pfad = ordner.filePath("Blatt.pdf");
@@ -340,6 +342,8 @@ TEST_F(SeitenwerkzeugeTest, MehrereSeitenProBlattEinesGeschuetztenDokuments) {
     // The job ends with a message either way: saved, or the error it met.
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && !meldung().isEmpty(); }));
     ASSERT_EQ(meldung(), "Gespeichert: " + pfad);
-    const QString info = test::dateiProgrammAusgabe("pdfinfo", {pfad});
+    const QString info = test::dateiProgrammAusgabe("pdfinfo", {"-upw", "oeffne1", pfad});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\b"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Encrypted:\\s+yes"))) << info.toStdString();
+    EXPECT_FALSE(test::dateiProgrammAusgabe("pdfinfo", {pfad}).contains("Pages:")) << "opens without the password";
 }
