@@ -2,7 +2,7 @@
 // it leaves like a window that is closed (exit status 0, its cleanup done),
 // and its start removes the mail copies a killed run left behind.
 
-#include "einzelinstanz.h"
+#include "eigener_start.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/frist.h"
 #include "gemeinsam/testhilfe.h"
@@ -11,9 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QProcess>
-#include <QtEndian>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -25,9 +23,8 @@ using namespace velmor;
 
 TEST(Programmende, SigtermEndetSauberUndDerStartRaeumtMailResteAuf) {
     QTemporaryDir wurzel;
-    for (const char* n : {"heim", "daten", "lauf", "tmp"})
-        ASSERT_TRUE(QDir().mkpath(wurzel.filePath(QString::fromUtf8(n))));
-    QFile::setPermissions(wurzel.filePath("lauf"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment umgebung = test::eigeneUmgebung(wurzel.path());
+    ASSERT_TRUE(QDir().mkpath(wurzel.filePath("tmp")));
     const QDir tmp(wurzel.filePath("tmp"));
     // A run that was killed left its copies; another that still runs holds
     // its folder.
@@ -38,13 +35,6 @@ TEST(Programmende, SigtermEndetSauberUndDerStartRaeumtMailResteAuf) {
     ASSERT_GE(gesperrt, 0);
     ASSERT_EQ(::flock(gesperrt, LOCK_EX | LOCK_NB), 0);
 
-    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
-    umgebung.insert("QT_QPA_PLATFORM", "offscreen");
-    umgebung.insert("HOME", wurzel.filePath("heim"));
-    umgebung.insert("XDG_DATA_HOME", wurzel.filePath("daten"));
-    umgebung.insert("XDG_CONFIG_HOME", wurzel.filePath("heim/.config"));
-    umgebung.insert("XDG_CACHE_HOME", wurzel.filePath("heim/.cache"));
-    umgebung.insert("XDG_RUNTIME_DIR", wurzel.filePath("lauf"));
     umgebung.insert("TMPDIR", tmp.path());
     QProcess programm;
     programm.setProgram(QCoreApplication::applicationDirPath() + "/velmor_pdf");
@@ -54,21 +44,7 @@ TEST(Programmende, SigtermEndetSauberUndDerStartRaeumtMailResteAuf) {
     programm.start();
     ASSERT_TRUE(programm.waitForStarted(test::haengtNachMs));
 
-    // Up once it answers a record on its socket (an empty path, which it
-    // passes over).
-    ASSERT_TRUE(test::warteBis([&] {
-        if (programm.state() != QProcess::Running)
-            return false;
-        QLocalSocket s;
-        s.connectToServer(wurzel.filePath("lauf/VelmorPDF.Einzelinstanz"));
-        if (!s.waitForConnected(200))
-            return false;
-        QByteArray satz(8, '\0');
-        qToBigEndian(Einzelinstanz::tagOeffnen, satz.data());
-        s.write(satz);
-        s.flush();
-        return s.waitForReadyRead(2000) && s.read(1) == "\x01";
-    }));
+    ASSERT_TRUE(test::programmBereit(programm, wurzel.path()));
 
     programm.terminate();
     ASSERT_TRUE(programm.waitForFinished(test::haengtNachMs));

@@ -4,6 +4,7 @@
 // drive the system's own dialog on the offscreen platform.
 
 #include "kern/fehler.h"
+#include "gemeinsam/datei_dialog_hilfe.h"
 #include "gemeinsam/groessen_grenze.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -393,26 +394,11 @@ TEST(DateiUeberschreiben, OhneTemporaereDateiBleibtAllesWieEsWar) {
 
 // ---- the system's own dialogs ------------------------------------------------
 
-namespace {
-
-QFileDialog* offenerDialog() {
-    QFileDialog* gefunden = nullptr;
-    test::warteBis([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-                gefunden = d;
-        return gefunden != nullptr;
-    });
-    return gefunden;
-}
-
-}  // namespace
-
 TEST(SystemDateiWaehler, OeffnenLiestDieGewaehlteDatei) {
     QTemporaryDir ordner;
     schreiben(ordner.filePath("Bericht.PDF"), "%PDF-1.7 Inhalt");
     auto zukunft = datei_dialoge::pdfWaehlen();
-    QFileDialog* dialog = offenerDialog();
+    QFileDialog* dialog = test::offenerDateiDialog();
     ASSERT_TRUE(dialog);
     EXPECT_FALSE(zukunft.isFinished());
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
@@ -431,7 +417,7 @@ TEST(SystemDateiWaehler, OeffnenLiestDieGewaehlteDatei) {
 
 TEST(SystemDateiWaehler, AbbrechenGibtNichts) {
     auto zukunft = datei_dialoge::bildDateienWaehlen();
-    QFileDialog* dialog = offenerDialog();
+    QFileDialog* dialog = test::offenerDateiDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
     dialog->reject();
@@ -445,7 +431,7 @@ TEST(SystemDateiWaehler, SpeichernSchreibtDieBytes) {
     Sprache::setzeGewaehlt(QStringLiteral("pt"));
     ASSERT_TRUE(qt_texte::laden(QStringLiteral("pt")));
     auto zukunft = datei_dialoge::pdfSpeichern("%PDF neu", "Vertrag.pdf");
-    QFileDialog* dialog = offenerDialog();
+    QFileDialog* dialog = test::offenerDateiDialog();
     qt_texte::laden(QStringLiteral("en"));
     Sprache::setzeGewaehlt(std::nullopt);
     ASSERT_TRUE(dialog);

@@ -6,6 +6,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/datei_dialog_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
@@ -146,19 +147,8 @@ TEST_F(StapelTest, EineAusgabeWirdNebenIhrerEingabeAngeboten) {
     QTemporaryDir quelle;
     ASSERT_NE(QDir::currentPath(), QDir(quelle.path()).absolutePath());
     const QString pfad = test::dateiSchreiben(quelle.path(), "Bericht.pdf", test::pdfMitSeiten({"A"}));
-    const auto dateiDialog = [] {
-        QFileDialog* gefunden = nullptr;
-        test::warteBis([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-                    gefunden = d;
-            return gefunden != nullptr;
-        });
-        return gefunden;
-    };
-
     auto lauf = stapel::stapelStarten(&halter);
-    QFileDialog* oeffnen = dateiDialog();
+    QFileDialog* oeffnen = test::offenerDateiDialog();
     ASSERT_TRUE(oeffnen);
     oeffnen->setDirectory(quelle.path());
     oeffnen->selectFile(QStringLiteral("Bericht.pdf"));
@@ -176,7 +166,7 @@ TEST_F(StapelTest, EineAusgabeWirdNebenIhrerEingabeAngeboten) {
     EXPECT_EQ(wahl->windowTitle(), "Stapelverarbeitung: 1 PDF");
     test::element<QPushButton>(wahl, QStringLiteral("stapel_seitenzahlen"))->click();
 
-    QFileDialog* speichern = dateiDialog();
+    QFileDialog* speichern = test::offenerDateiDialog();
     ASSERT_TRUE(speichern);
     EXPECT_EQ(speichern->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(speichern->directory().absolutePath(), QDir(quelle.path()).absolutePath());
