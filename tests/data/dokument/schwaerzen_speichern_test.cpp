@@ -13,6 +13,7 @@
 #include "data/seitentext/text_pdfium.h"
 #include "data/engine/lesen_testhilfe.h"
 #include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/grenzen.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -642,4 +643,35 @@ TEST(WieGelesen, ZahlenUndKopienWieInDerQuelle) {
         << "nothing left to give back";
     EXPECT_EQ(wie_gelesen::wieGelesen(ausgabe, {std::nullopt, std::nullopt}, {{0, quelle}}), ausgabe);
     EXPECT_EQ(wie_gelesen::wieGelesen(ausgabe, {SeitenHerkunft{0, 1}}, {{0, quelle}}), ausgabe) << "pages do not match";
+}
+
+// A page and a font of many entries each, written by the engine in another
+// order with every real rounded: every real gets the source's digits back,
+// and four times the entries cost about four times as much, not sixteen.
+TEST(WieGelesen, VieleEintraegeBleibenLinear) {
+    const auto datei = [](int n, bool ausgabe) {
+        QByteArray eintraege;
+        for (int i = 0; i < n; ++i)
+            eintraege += " /k" + QByteArray::number(ausgabe ? n - 1 - i : i) + (ausgabe ? " .100000001" : " 0.1");
+        return test::pdfAusObjekten({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400]" + eintraege +
+                " /Resources << /Font << /F1 4 0 R >> >> >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica" + eintraege + " >>",
+        });
+    };
+    const int gross = 40'000;
+    QHash<int, std::pair<QByteArray, QByteArray>> dateien;
+    for (int n : {gross / 4, gross})
+        dateien.insert(n, {datei(n, false), datei(n, true)});
+    const double wachstum = test::wachstum(
+        [&](int n) {
+            const auto& [quelle, ausgabe] = dateien[n];
+            const QByteArray pdf = wie_gelesen::wieGelesen(ausgabe, {SeitenHerkunft{0, 1}}, {{0, quelle}});
+            return !pdf.contains(".100000001") && pdf.count(" 0.1") == 2 * n;
+        },
+        gross / 4, gross, {.cpuSekunden = 120});
+    EXPECT_GT(wachstum, 0);
+    EXPECT_LT(wachstum, 11) << "four times the entries";
 }
