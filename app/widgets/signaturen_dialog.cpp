@@ -1,6 +1,8 @@
 #include "widgets/signaturen_dialog.h"
 
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
+#include "l10n/zeit_formen.h"
 #include "widgets/dialog_bau.h"
 #include "widgets/symbole.h"
 
@@ -38,12 +40,7 @@ QString pdfZeitText(const QString& pdfDatum) {
     const std::optional<QDateTime> zeit = signatur::zeitLesen(pdfDatum);
     if (!zeit || !zeit->isValid())
         return pdfDatum;
-    const QLocale ort(Sprache::aktiv());
-    QString datum = ort.dateFormat(QLocale::ShortFormat);
-    if (!datum.contains(QStringLiteral("yyyy")))
-        datum.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    const QDateTime lokal = zeit->toLocalTime();
-    return ort.toString(lokal.date(), datum) + u' ' + ort.toString(lokal.time(), QLocale::ShortFormat);
+    return sprache::datumText(*zeit);
 }
 
 QString urteilName(Urteil u) {
@@ -112,17 +109,9 @@ QIcon urteilIcon(Urteil u) {
         rot);
 }
 
-QString zwei(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
-
 }  // namespace
 
-QString _ortsZeit(const QDateTime& zeit) {
-    const QDateTime ort = zeit.toLocalTime();
-    const QDate d = ort.date();
-    const QTime t = ort.time();
-    return zwei(d.day()) + u'.' + zwei(d.month()) + u'.' + QString::number(d.year()) + u' ' + zwei(t.hour()) + u':' +
-           zwei(t.minute()) + u':' + zwei(t.second());
-}
+QString _ortsZeit(const QDateTime& zeit) { return sprache::datumZeitSekunden(zeit.toLocalTime()); }
 
 QStringList _signaturZeilen(const SignaturBefund& befund) {
     const auto& [s, e] = befund;

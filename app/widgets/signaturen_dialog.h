@@ -28,7 +28,8 @@ QFuture<void> signaturenZeigen(QWidget* kontext, const QList<SignaturBefund>& be
 // The lines under an entry's title, as the panel shows them.
 QStringList _signaturZeilen(const SignaturBefund& befund);
 
-// "31.12.2024 09:05:00" in local time.
+// Date and time to the second in local time, in the active language's
+// form: "31.12.2024 09:05:00", "12/31/2024 9:05:00 AM".
 QString _ortsZeit(const QDateTime& zeit);
 
 }  // namespace velmor::werkzeug_dialoge

@@ -14,6 +14,7 @@
 #include "kern/fehler.h"
 #include "data/umwandlung/export.h"
 #include "l10n/sprache.h"
+#include "screens/editor/rechte.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/zukunft_ablauf.h"
 #include "plattform/zukunft_vorab.h"
@@ -215,6 +216,12 @@ QFuture<GefundeneFelder> EditorFormular::_felderSuchen(std::optional<int> maxSei
 }
 
 QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
+    // Fields and their values are the permission of comments; the tab
+    // order is the document's.
+    const bool liest = aktion == FormularAktion::exportieren || aktion == FormularAktion::perMail;
+    if (!liest && !(aktion == FormularAktion::tabReihenfolge ? editor_rechte::aendern(_k)
+                                                             : editor_rechte::kommentieren(_k)))
+        return zukunft::fertig();
     QPointer<QWidget> selbst(_k.dialogEltern());
     const auto app = QCoreApplication::instance();
     switch (aktion) {
@@ -510,6 +517,8 @@ QFuture<void> EditorFormular::_zuruecksetzenFragen(const QString& text) {
 }
 
 QFuture<void> EditorFormular::_rechenfolge() {
+    if (!editor_rechte::aendern(_k))
+        return zukunft::fertig();
     const QStringList folge = formular_bearbeitung::rechenfolge(_k._b());
     if (folge.isEmpty()) {
         _k._meldung(sprache::tr("Keine Rechenfelder. Im Feldwerkzeug ein Textfeld antippen und unter „Berechnen“ "

@@ -16,6 +16,7 @@
 #include "kern/fehler.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
+#include "screens/editor/rechte.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/pdf_ansicht.h"
 #include "plattform/text_sucher.h"
@@ -322,6 +323,8 @@ void EditorKommentare::_kommentarSpringen(int richtung) {
 }
 
 zukunft::Ablauf<void> EditorKommentare::_kommentareLoeschen() {
+    if (!editor_rechte::kommentieren(_k))
+        co_return;
     int gesamt = 0, hier = 0;
     const QList<SeitenEintragPtr> seiten = _k._b().eintraege();
     const int aktuell = _k._seitenIndex();

@@ -8,6 +8,7 @@
 #include "data/formular/formular.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
+#include "screens/editor/rechte.h"
 #include "plattform/zukunft_ablauf.h"
 #include "widgets/anmerkungs_ebene.h"
 #include "widgets/dialog_bau.h"
@@ -157,10 +158,8 @@ void EditorObjekte::_nebenHervorhebung(QWidget* fenster) const {
 
 zukunft::Ablauf<void> EditorObjekte::_objekteBearbeiten() {
     const QPointer<QWidget> selbst(_k.dialogEltern());
-    if (!_k._b().daten().rechte.aendern) {
-        _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
+    if (!editor_rechte::aendern(_k))
         co_return;
-    }
     const QFuture<std::optional<std::pair<int, PdfRechteck>>> platzF = _k._signaturPlatzAufziehen(
         sprache::tr("Objekt antippen oder einen Rahmen um mehrere Objekte aufziehen (Esc bricht ab)"));
     const std::optional<std::pair<int, PdfRechteck>> platz = co_await zukunft::warten(platzF);

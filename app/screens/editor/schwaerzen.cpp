@@ -10,6 +10,7 @@
 #include "data/schwaerzen/schwaerzen_muster.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
+#include "screens/editor/rechte.h"
 #include "plattform/zukunft.h"
 #include "widgets/frage_dialog.h"
 #include "widgets/schuetzen_dialoge.h"
@@ -162,6 +163,8 @@ QFuture<bool> EditorSchwaerzen::_schwaerzenAnwenden(bool fragen) {
 }
 
 QFuture<void> EditorSchwaerzen::_musterSchwaerzen() {
+    if (!editor_rechte::aendern(_k))
+        return zukunft::fertig();
     QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();
     return schuetzen_dialoge::musterSchwaerzenDialog(_k.dialogEltern())

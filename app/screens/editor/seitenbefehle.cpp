@@ -6,6 +6,7 @@
 #include "data/dokument/umschreiben/umschreiben.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
+#include "screens/editor/rechte.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/pdfium_bindungen.h"
 #include "plattform/zukunft.h"
@@ -41,12 +42,7 @@ EditorSeitenbefehle::Ablage& EditorSeitenbefehle::ablage() {
     return a;
 }
 
-bool EditorSeitenbefehle::_aendernErlaubt() {
-    if (_k._b().daten().rechte.aendern)
-        return true;
-    _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
-    return false;
-}
+bool EditorSeitenbefehle::_aendernErlaubt() { return editor_rechte::aendern(_k); }
 
 void EditorSeitenbefehle::_angekuendigt() { _k._aendern([] {}); }
 
@@ -144,6 +140,8 @@ zukunft::Ablauf<std::optional<DateiDaten>> EditorSeitenbefehle::_pdfWaehlen() {
 }
 
 zukunft::Ablauf<void> EditorSeitenbefehle::_einfuegen() {
+    if (!_aendernErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<DateiDaten>> wahl = _pdfWaehlen();
     const std::optional<DateiDaten> datei = co_await zukunft::warten(wahl);
@@ -170,6 +168,8 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_einfuegen() {
 }
 
 zukunft::Ablauf<void> EditorSeitenbefehle::_ersetzen() {
+    if (!_aendernErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<DateiDaten>> wahl = _pdfWaehlen();
     const std::optional<DateiDaten> datei = co_await zukunft::warten(wahl);

@@ -10,6 +10,7 @@
 #include "data/seitentext/text_objekt_pdfium.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
+#include "screens/editor/rechte.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/engine_arbeiter.h"
@@ -197,10 +198,8 @@ void EditorSeitentext::_textPruefenUndUebernehmen(const std::shared_ptr<AnsichtD
 }
 
 QFuture<void> EditorSeitentext::_textErsetzen() {
-    if (!_k._b().daten().rechte.aendern) {
-        _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
+    if (!editor_rechte::aendern(_k))
         return zukunft::fertig();
-    }
     if (_k.modus() != EditorModus::lesen || !_k.viewer().istBereit()) {
         _k._meldung(sprache::tr("Suchen und Ersetzen geht in der Leseansicht"));
         return zukunft::fertig();

@@ -10,6 +10,7 @@
 #include "data/erkennung/ocr.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
+#include "screens/editor/rechte.h"
 #include "plattform/zukunft.h"
 #include "screens/editor/dienste.h"
 #include "widgets/analyse_dialoge.h"
@@ -88,10 +89,8 @@ void EditorSeitenwerkzeuge::_loeschen(const QList<int>& seiten) {
 }
 
 zukunft::Ablauf<void> EditorSeitenwerkzeuge::_scansAufbereiten() {
-    if (!_k._b().daten().rechte.aendern) {
-        _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
+    if (!editor_rechte::aendern(_k))
         co_return;
-    }
     const bool markiert = _markiert();
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<AufbereitenWahl>> dialog =
@@ -205,6 +204,8 @@ zukunft::Ablauf<void> blaetterSpeichern(EditorKontext* k, QPointer<QWidget> selb
 }  // namespace
 
 zukunft::Ablauf<void> EditorSeitenwerkzeuge::_geradeRichten() {
+    if (!editor_rechte::aendern(_k))
+        co_return;
     const bool ocrVorhanden = ocr::texterkennungVorhanden && ocr::texterkennungVorhanden();
     const bool markiert = _markiert();
     const QPointer<QWidget> selbst(_k.dialogEltern());
@@ -242,6 +243,8 @@ zukunft::Ablauf<void> EditorSeitenwerkzeuge::_seitenProBlatt() {
 }
 
 zukunft::Ablauf<void> EditorSeitenwerkzeuge::_doppelteSeiten() {
+    if (!editor_rechte::aendern(_k))
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();
     const Seitenliste liste = bearbeitung->seitenliste();
@@ -274,6 +277,8 @@ zukunft::Ablauf<void> EditorSeitenwerkzeuge::_doppelteSeiten() {
 }
 
 zukunft::Ablauf<void> EditorSeitenwerkzeuge::_leereSeitenLoeschen() {
+    if (!editor_rechte::aendern(_k))
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();
     const Seitenliste liste = bearbeitung->seitenliste();

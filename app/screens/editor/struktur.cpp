@@ -6,6 +6,7 @@
 #include "data/struktur/links_erkennen.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
+#include "screens/editor/rechte.h"
 
 #include <QPointer>
 #include <QSet>
@@ -14,6 +15,8 @@
 namespace velmor {
 
 QFuture<void> EditorStruktur::_webadressenVerlinken() {
+    if (!editor_rechte::kommentieren(_k))
+        return zukunft::fertig();
     const QList<MusterSeite> seiten = _k._textSeiten();
     // The own links cover their addresses already.
     QMap<int, QList<PdfRechteck>> verlinkt;

@@ -9,6 +9,7 @@
 #include "kern/einstellungen.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
+#include "screens/editor/rechte.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/pdf_ansicht.h"
@@ -258,6 +259,8 @@ void EditorSuche::_trefferSchwaerzen() {
 // ---- highlighting terms ------------------------------------------------------------------
 
 QFuture<void> EditorSuche::_begriffeHervorheben() {
+    if (!editor_rechte::kommentieren(_k))
+        return zukunft::fertig();
     auto versprechen = std::make_shared<QPromise<void>>();
     versprechen->start();
     QPointer<QWidget> selbst(_k.dialogEltern());
