@@ -214,6 +214,10 @@ std::optional<QString> eintrag(const QString& code, const QString& text) {
     return *it;
 }
 
+// A German word that stands for two things (the zoom's "Verkleinern" and
+// the file size's) gets a row of its own for the second, its sense in front
+// and split off by "::" ("Dateigröße::Verkleinern"): German, and a text
+// without a row, show only what follows the mark.
 QString tr(const QString& text, const QVariantList& argumente) {
     const QString code = Sprache::aktiv();
     if (code != u"de") {

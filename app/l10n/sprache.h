@@ -46,10 +46,6 @@ bool unterstuetzt(const QString& code);
 
 // Looks the German text up in the active language's table (then English,
 // then keeps the German) and fills {0}, {1}, … with the arguments.
-// A German word that stands for two things (the zoom's "Verkleinern" and
-// the file size's) gets a row of its own for the second, its sense in
-// front and split off by "::" ("Dateigröße::Verkleinern"): German shows
-// only what follows the mark.
 QString tr(const QString& text, const QVariantList& argumente = {});
 // Fills {0}, {1}, … with the arguments as tr does, without translating.
 QString einsetzen(QString text, const QVariantList& argumente);

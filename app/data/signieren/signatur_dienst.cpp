@@ -39,6 +39,7 @@ bool kennwortFalsch(const FormatFehler& f) {
 // other stands in brackets as the library named it.
 QString hostGrund(const QString& text) {
     QString grund = text.trimmed();
+    // untranslated: the host's own prefix, compared and never shown.
     const QString vorn = QStringLiteral("Signatur ungültig:");
     if (grund.startsWith(vorn))
         grund = grund.sliced(vorn.size()).trimmed();
