@@ -16,7 +16,6 @@
 #include "kern/fehler.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
-#include "screens/editor/rechte.h"
 #include "plattform/ansicht_dokument.h"
 #include "theme.h"
 #include "widgets/analyse_dialoge.h"
@@ -318,7 +317,7 @@ zukunft::Ablauf<void> EditorAnalyse::_barrierefreiheit() {
     QFuture<bool> behebenF = barriere_dialog::barriereBerichtZeigen(k->dialogEltern(), *befunde);
     const bool beheben = co_await zukunft::warten(behebenF);
     // Fixing changes the file: refused before the title is asked for.
-    if (!beheben || !selbst || k->endet() || !editor_rechte::aendern(*k))
+    if (!beheben || !selbst || k->endet() || !k->_aendernErlaubt())
         co_return;
     const auto behebbar = [&](const char16_t* id) {
         return std::any_of(befunde->cbegin(), befunde->cend(),

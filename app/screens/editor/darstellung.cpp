@@ -7,7 +7,6 @@
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "l10n/sprache.h"
-#include "screens/editor/rechte.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/pdf_ansicht.h"
@@ -112,7 +111,7 @@ QFuture<void> EditorDarstellung::_anHilfslinienTeilen(int index) {
 }
 
 QFuture<void> EditorDarstellung::_seitenuebergaenge() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         return zukunft::fertig();
     QPointer<QWidget> selbst(_k.dialogEltern());
     return werkzeug_dialoge::uebergangDialog(_k.dialogEltern(), _k._b().daten().seitenuebergang)

@@ -2,7 +2,6 @@
 #include "screens/editor/dateibefehle.h"
 
 #include "screens/editor/dienste.h"
-#include "screens/editor/rechte.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
@@ -310,7 +309,7 @@ zukunft::Ablauf<void> EditorDateibefehle::_platzbedarf() {
 }
 
 zukunft::Ablauf<void> EditorDateibefehle::_optimieren() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<OptimierenWahl>> dialog = seiten_dialoge::optimierenDialog(_k.dialogEltern());

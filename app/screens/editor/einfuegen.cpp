@@ -18,7 +18,6 @@
 #include "kern/fehler.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
-#include "screens/editor/rechte.h"
 #include "plattform/zukunft_vorab.h"
 #include "screens/editor/dienste.h"
 #include "widgets/datei_dialoge.h"
@@ -119,7 +118,7 @@ zukunft::Ablauf<void> EditorEinfuegen::_bildEinfuegen() {
 }
 
 zukunft::Ablauf<void> EditorEinfuegen::_codeEinfuegen() {
-    if (!editor_rechte::kommentieren(_k))
+    if (!_k._kommentierenErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QString vorgabe = _k._b().pfad().value_or(_k._b().name());

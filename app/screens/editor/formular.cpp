@@ -14,7 +14,6 @@
 #include "kern/fehler.h"
 #include "data/umwandlung/export.h"
 #include "l10n/sprache.h"
-#include "screens/editor/rechte.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/zukunft_ablauf.h"
 #include "plattform/zukunft_vorab.h"
@@ -219,8 +218,8 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
     // Fields and their values are the permission of comments; the tab
     // order is the document's.
     const bool liest = aktion == FormularAktion::exportieren || aktion == FormularAktion::perMail;
-    if (!liest && !(aktion == FormularAktion::tabReihenfolge ? editor_rechte::aendern(_k)
-                                                             : editor_rechte::kommentieren(_k)))
+    if (!liest && !(aktion == FormularAktion::tabReihenfolge ? _k._aendernErlaubt()
+                                                             : _k._kommentierenErlaubt()))
         return zukunft::fertig();
     QPointer<QWidget> selbst(_k.dialogEltern());
     const auto app = QCoreApplication::instance();
@@ -517,7 +516,7 @@ QFuture<void> EditorFormular::_zuruecksetzenFragen(const QString& text) {
 }
 
 QFuture<void> EditorFormular::_rechenfolge() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         return zukunft::fertig();
     const QStringList folge = formular_bearbeitung::rechenfolge(_k._b());
     if (folge.isEmpty()) {

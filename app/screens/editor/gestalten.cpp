@@ -11,7 +11,6 @@
 #include "data/seitentext/tabelle.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
-#include "screens/editor/rechte.h"
 #include "widgets/gestalten_dialoge.h"
 #include "widgets/schuetzen_dialoge.h"
 #include "widgets/tabellen_dialog.h"
@@ -62,7 +61,7 @@ std::optional<QSet<int>> EditorGestalten::_markierte() {
 }
 
 zukunft::Ablauf<void> EditorGestalten::_zusatz(bool wasserzeichen) {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     // A background alone never counts as an addition of either kind.
@@ -88,7 +87,7 @@ zukunft::Ablauf<void> EditorGestalten::_zusatz(bool wasserzeichen) {
 }
 
 zukunft::Ablauf<void> EditorGestalten::_hintergrund() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const bool markiert = _markierteAngeboten();
@@ -129,7 +128,7 @@ zukunft::Ablauf<void> EditorGestalten::_hintergrund() {
 }
 
 zukunft::Ablauf<void> EditorGestalten::_ueberlagern() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<UeberlagernWahl>> f =
@@ -154,7 +153,7 @@ zukunft::Ablauf<void> EditorGestalten::_ueberlagern() {
 }
 
 zukunft::Ablauf<void> EditorGestalten::_graustufen() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const bool markiert = _markierteAngeboten();
@@ -178,7 +177,7 @@ zukunft::Ablauf<void> EditorGestalten::_graustufen() {
 }
 
 zukunft::Ablauf<void> EditorGestalten::_einfaerben() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const bool markiert = _markierteAngeboten();
@@ -204,7 +203,7 @@ zukunft::Ablauf<void> EditorGestalten::_einfaerben() {
 }
 
 zukunft::Ablauf<void> EditorGestalten::_schriftenErsetzen() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();
@@ -241,7 +240,7 @@ zukunft::Ablauf<void> EditorGestalten::_schriftenErsetzen() {
 QString EditorGestalten::_seitenKurz(const QList<int>& seiten) { return gestalten_dialoge::seitenKurz(seiten); }
 
 zukunft::Ablauf<void> EditorGestalten::_tabelleEinfuegen() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<TabellenVorlage>> f = tabellen_dialog::tabellenDialog(_k.dialogEltern());
@@ -275,7 +274,7 @@ zukunft::Ablauf<void> EditorGestalten::_tabelleEinfuegen() {
 }
 
 zukunft::Ablauf<void> EditorGestalten::_ebeneNeu() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<QString>> f = _k._textErfragen(

@@ -15,7 +15,6 @@
 #include "data/umwandlung/export.h"
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
-#include "screens/editor/rechte.h"
 #include "plattform/zukunft.h"
 #include "plattform/zukunft_vorab.h"
 #include "widgets/datei_dialoge.h"
@@ -177,7 +176,7 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_messwerteExportieren() {
 }
 
 zukunft::Ablauf<void> EditorKommentarAustausch::_xfdfImportieren() {
-    if (!editor_rechte::kommentieren(_k))
+    if (!_k._kommentierenErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<BenannteDatei>> wahl =

@@ -16,7 +16,6 @@
 #include "kern/fehler.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
-#include "screens/editor/rechte.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/pdf_ansicht.h"
 #include "plattform/text_sucher.h"
@@ -323,7 +322,7 @@ void EditorKommentare::_kommentarSpringen(int richtung) {
 }
 
 zukunft::Ablauf<void> EditorKommentare::_kommentareLoeschen() {
-    if (!editor_rechte::kommentieren(_k))
+    if (!_k._kommentierenErlaubt())
         co_return;
     int gesamt = 0, hier = 0;
     const QList<SeitenEintragPtr> seiten = _k._b().eintraege();

@@ -11,7 +11,6 @@
 #include "data/umwandlung/export.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
-#include "screens/editor/rechte.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/zukunft_ablauf.h"
 #include "widgets/datei_dialoge.h"
@@ -101,7 +100,7 @@ void EditorLesezeichen::_lesezeichenAendern(const QList<LesezeichenPtr>& liste) 
 }
 
 zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenAktion(QString aktion, InhaltsEintrag eintrag) {
-    if (!eintrag.lesezeichen || !editor_rechte::aendern(_k))
+    if (!eintrag.lesezeichen || !_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<QList<LesezeichenPtr>> listeF = lesezeichen_bearbeitung::lesezeichen(_k._b());
@@ -142,7 +141,7 @@ zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenAktion(QString aktion, Inha
 }
 
 zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenNeu(std::optional<int> aufSeite, std::optional<QString> vorgabe) {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const int seite = std::clamp(aufSeite.value_or(_k._seitenIndex()), 0, std::max(0, _k._b().seitenzahl() - 1));
@@ -210,7 +209,7 @@ zukunft::Ablauf<QList<LesezeichenZeile>> EditorLesezeichen::_zeichenZeilen() {
 
 zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenMehr(QString aktion) {
     // Only the exports leave the document as it is.
-    if (aktion != u"als_text" && aktion != u"als_html" && aktion != u"pruefen" && !editor_rechte::aendern(_k))
+    if (aktion != u"als_text" && aktion != u"als_html" && aktion != u"pruefen" && !_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     PdfBearbeitung& b = _k._b();
@@ -361,7 +360,7 @@ zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenMehr(QString aktion) {
 }
 
 zukunft::Ablauf<void> EditorLesezeichen::_verzeichnisErstellen() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();

@@ -8,7 +8,6 @@
 #include "data/formular/formular.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
-#include "screens/editor/rechte.h"
 #include "plattform/zukunft_ablauf.h"
 #include "widgets/anmerkungs_ebene.h"
 #include "widgets/dialog_bau.h"
@@ -158,7 +157,7 @@ void EditorObjekte::_nebenHervorhebung(QWidget* fenster) const {
 
 zukunft::Ablauf<void> EditorObjekte::_objekteBearbeiten() {
     const QPointer<QWidget> selbst(_k.dialogEltern());
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         co_return;
     const QFuture<std::optional<std::pair<int, PdfRechteck>>> platzF = _k._signaturPlatzAufziehen(
         sprache::tr("Objekt antippen oder einen Rahmen um mehrere Objekte aufziehen (Esc bricht ab)"));

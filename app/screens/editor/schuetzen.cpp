@@ -7,7 +7,6 @@
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "data/konformitaet/verschluesseln.h"
 #include "l10n/sprache.h"
-#include "screens/editor/rechte.h"
 #include "widgets/frage_dialog.h"
 #include "widgets/kennwort_dialog.h"
 #include "widgets/zusatz_dialoge.h"
@@ -32,7 +31,7 @@ zukunft::Ablauf<void> bereinigenUndZeigen(std::shared_ptr<PdfBearbeitung> bearbe
 }  // namespace
 
 zukunft::Ablauf<void> EditorSchuetzen::_bereinigen() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();

@@ -10,7 +10,6 @@
 #include "data/schwaerzen/schwaerzen_muster.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
-#include "screens/editor/rechte.h"
 #include "plattform/zukunft.h"
 #include "widgets/frage_dialog.h"
 #include "widgets/schuetzen_dialoge.h"
@@ -163,7 +162,7 @@ QFuture<bool> EditorSchwaerzen::_schwaerzenAnwenden(bool fragen) {
 }
 
 QFuture<void> EditorSchwaerzen::_musterSchwaerzen() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         return zukunft::fertig();
     QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();

@@ -7,7 +7,6 @@
 #include "kern/einstellungen.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
-#include "screens/editor/rechte.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/zukunft.h"
 #include "screens/editor/dienste.h"
@@ -452,7 +451,7 @@ void EditorSeiten::_loeschen() {
     const auto& loeschen = pdfEditorDienste().loeschen;
     if (!_k._verfuegbar(bool(loeschen), sprache::tr("Das Löschen von Seiten ist noch nicht verfügbar")))
         return;
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         return;
     const int zahl = static_cast<int>(auswahl.size());
     if (zahl >= _k._b().seitenzahl()) {
@@ -571,7 +570,7 @@ QFuture<void> EditorSeiten::_doppelteFinden() {
 }
 
 QFuture<void> EditorSeiten::_aufteilen() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         return zukunft::fertig();
     const auto aufteilen = pdfEditorDienste().aufteilen;
     if (!_k._verfuegbar(bool(aufteilen), sprache::tr("Das Aufteilen von Seiten ist noch nicht verfügbar")))
@@ -621,7 +620,7 @@ QList<NormalGroesse> EditorSeiten::normalGroessen(const QList<std::pair<double, 
 }
 
 QFuture<void> EditorSeiten::_normalisieren() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         return zukunft::fertig();
     const auto normalisieren = pdfEditorDienste().normalisieren;
     if (!_k._verfuegbar(bool(normalisieren), sprache::tr("Das Normalisieren von Seiten ist noch nicht verfügbar")))
@@ -661,7 +660,7 @@ QString EditorSeiten::_umfangText() const {
 }
 
 QFuture<void> EditorSeiten::_groesseAendern() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         return zukunft::fertig();
     const auto groesseAendern = pdfEditorDienste().groesseAendern;
     if (!_k._verfuegbar(bool(groesseAendern), sprache::tr("Das Ändern der Seitengröße ist noch nicht verfügbar")) ||
@@ -697,7 +696,7 @@ QFuture<void> EditorSeiten::_groesseAendern() {
 }
 
 QFuture<void> EditorSeiten::_zuschneiden() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         return zukunft::fertig();
     const auto zuschneiden = pdfEditorDienste().zuschneiden;
     if (!_k._verfuegbar(bool(zuschneiden), sprache::tr("Das Zuschneiden von Seiten ist noch nicht verfügbar")) ||

@@ -6,7 +6,6 @@
 #include "data/dokument/umschreiben/umschreiben.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
-#include "screens/editor/rechte.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/pdfium_bindungen.h"
 #include "plattform/zukunft.h"
@@ -42,8 +41,6 @@ EditorSeitenbefehle::Ablage& EditorSeitenbefehle::ablage() {
     return a;
 }
 
-bool EditorSeitenbefehle::_aendernErlaubt() { return editor_rechte::aendern(_k); }
-
 void EditorSeitenbefehle::_angekuendigt() { _k._aendern([] {}); }
 
 std::pair<double, double> EditorSeitenbefehle::_anzeigeGroesse(int index) const {
@@ -55,7 +52,7 @@ std::pair<double, double> EditorSeitenbefehle::_anzeigeGroesse(int index) const 
 }
 
 zukunft::Ablauf<void> EditorSeitenbefehle::_seitenInAblage(bool ausschneiden) {
-    if (ausschneiden && !_aendernErlaubt())
+    if (ausschneiden && !_k._aendernErlaubt())
         co_return;
     const QList<int>& auswahl = _k.seitenAuswahl();
     const QSet<int> seiten = _k.modus() == EditorModus::seiten && !auswahl.isEmpty()
@@ -102,7 +99,7 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_seitenInAblage(bool ausschneiden) {
 }
 
 zukunft::Ablauf<void> EditorSeitenbefehle::_seitenAusAblage() {
-    if (!_aendernErlaubt())
+    if (!_k._aendernErlaubt())
         co_return;
     const Ablage a = ablage();
     if (!a.gefuellt()) {
@@ -131,7 +128,7 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_seitenAusAblage() {
 }
 
 zukunft::Ablauf<std::optional<DateiDaten>> EditorSeitenbefehle::_pdfWaehlen() {
-    if (!_aendernErlaubt())
+    if (!_k._aendernErlaubt())
         co_return std::nullopt;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<DateiDaten>> wahl = datei_dialoge::pdfWaehlen();
@@ -140,7 +137,7 @@ zukunft::Ablauf<std::optional<DateiDaten>> EditorSeitenbefehle::_pdfWaehlen() {
 }
 
 zukunft::Ablauf<void> EditorSeitenbefehle::_einfuegen() {
-    if (!_aendernErlaubt())
+    if (!_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<DateiDaten>> wahl = _pdfWaehlen();
@@ -168,7 +165,7 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_einfuegen() {
 }
 
 zukunft::Ablauf<void> EditorSeitenbefehle::_ersetzen() {
-    if (!_aendernErlaubt())
+    if (!_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<DateiDaten>> wahl = _pdfWaehlen();
@@ -213,7 +210,7 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_ersetzen() {
 }
 
 void EditorSeitenbefehle::_duplizieren() {
-    if (!_aendernErlaubt())
+    if (!_k._aendernErlaubt())
         return;
     QList<int>& auswahl = _k.seitenAuswahl();
     if (auswahl.isEmpty())
@@ -228,7 +225,7 @@ void EditorSeitenbefehle::_duplizieren() {
 }
 
 zukunft::Ablauf<void> EditorSeitenbefehle::_leereSeite() {
-    if (!_aendernErlaubt())
+    if (!_k._aendernErlaubt())
         co_return;
     const QList<int>& auswahl = _k.seitenAuswahl();
     std::optional<int> nach;
@@ -251,7 +248,7 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_leereSeite() {
 }
 
 void EditorSeitenbefehle::_umkehren() {
-    if (!_aendernErlaubt())
+    if (!_k._aendernErlaubt())
         return;
     const QList<int>& auswahl = _k.seitenAuswahl();
     const bool markierte = auswahl.size() > 1;
@@ -266,7 +263,7 @@ void EditorSeitenbefehle::_umkehren() {
 }
 
 void EditorSeitenbefehle::_tauschen() {
-    if (!_aendernErlaubt())
+    if (!_k._aendernErlaubt())
         return;
     QList<int> paar = _k.seitenAuswahl();
     if (paar.size() != 2) {
@@ -279,7 +276,7 @@ void EditorSeitenbefehle::_tauschen() {
 }
 
 zukunft::Ablauf<void> EditorSeitenbefehle::_beschriftung() {
-    if (!_aendernErlaubt())
+    if (!_k._aendernErlaubt())
         co_return;
     const QList<int>& auswahl = _k.seitenAuswahl();
     const int anzahl = _k._b().seitenzahl();
@@ -309,7 +306,7 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_beschriftung() {
 }
 
 zukunft::Ablauf<void> EditorSeitenbefehle::_seitenAlsBild() {
-    if (!_aendernErlaubt())
+    if (!_k._aendernErlaubt())
         co_return;
     const bool markiert = _k.modus() == EditorModus::seiten && !_k.seitenAuswahl().isEmpty();
     QList<wahl_dialog::Zeile> zeilen{

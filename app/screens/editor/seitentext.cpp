@@ -10,7 +10,6 @@
 #include "data/seitentext/text_objekt_pdfium.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
-#include "screens/editor/rechte.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/engine_arbeiter.h"
@@ -198,7 +197,7 @@ void EditorSeitentext::_textPruefenUndUebernehmen(const std::shared_ptr<AnsichtD
 }
 
 QFuture<void> EditorSeitentext::_textErsetzen() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         return zukunft::fertig();
     if (_k.modus() != EditorModus::lesen || !_k.viewer().istBereit()) {
         _k._meldung(sprache::tr("Suchen und Ersetzen geht in der Leseansicht"));

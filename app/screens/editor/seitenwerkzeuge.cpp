@@ -10,7 +10,6 @@
 #include "data/erkennung/ocr.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
-#include "screens/editor/rechte.h"
 #include "plattform/zukunft.h"
 #include "screens/editor/dienste.h"
 #include "widgets/analyse_dialoge.h"
@@ -89,7 +88,7 @@ void EditorSeitenwerkzeuge::_loeschen(const QList<int>& seiten) {
 }
 
 zukunft::Ablauf<void> EditorSeitenwerkzeuge::_scansAufbereiten() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         co_return;
     const bool markiert = _markiert();
     const QPointer<QWidget> selbst(_k.dialogEltern());
@@ -204,7 +203,7 @@ zukunft::Ablauf<void> blaetterSpeichern(EditorKontext* k, QPointer<QWidget> selb
 }  // namespace
 
 zukunft::Ablauf<void> EditorSeitenwerkzeuge::_geradeRichten() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         co_return;
     const bool ocrVorhanden = ocr::texterkennungVorhanden && ocr::texterkennungVorhanden();
     const bool markiert = _markiert();
@@ -243,7 +242,7 @@ zukunft::Ablauf<void> EditorSeitenwerkzeuge::_seitenProBlatt() {
 }
 
 zukunft::Ablauf<void> EditorSeitenwerkzeuge::_doppelteSeiten() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();
@@ -277,7 +276,7 @@ zukunft::Ablauf<void> EditorSeitenwerkzeuge::_doppelteSeiten() {
 }
 
 zukunft::Ablauf<void> EditorSeitenwerkzeuge::_leereSeitenLoeschen() {
-    if (!editor_rechte::aendern(_k))
+    if (!_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();

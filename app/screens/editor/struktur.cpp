@@ -6,7 +6,6 @@
 #include "data/struktur/links_erkennen.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
-#include "screens/editor/rechte.h"
 
 #include <QPointer>
 #include <QSet>
@@ -15,7 +14,7 @@
 namespace velmor {
 
 QFuture<void> EditorStruktur::_webadressenVerlinken() {
-    if (!editor_rechte::kommentieren(_k))
+    if (!_k._kommentierenErlaubt())
         return zukunft::fertig();
     const QList<MusterSeite> seiten = _k._textSeiten();
     // The own links cover their addresses already.

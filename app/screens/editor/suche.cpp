@@ -9,7 +9,6 @@
 #include "kern/einstellungen.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
-#include "screens/editor/rechte.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/pdf_ansicht.h"
@@ -259,7 +258,7 @@ void EditorSuche::_trefferSchwaerzen() {
 // ---- highlighting terms ------------------------------------------------------------------
 
 QFuture<void> EditorSuche::_begriffeHervorheben() {
-    if (!editor_rechte::kommentieren(_k))
+    if (!_k._kommentierenErlaubt())
         return zukunft::fertig();
     auto versprechen = std::make_shared<QPromise<void>>();
     versprechen->start();
