@@ -121,8 +121,10 @@ TEST(SignaturStil, BreitenUndDatum) {
     // The stamp speaks the language of the one who signs.
     Sprache::setzeGewaehlt(QStringLiteral("en"));
     EXPECT_EQ(signatur_stil::signaturDatum(zeit), "3/5/2026 9:07:02 AM +01:00");
+    // Turkish writes the day without a leading zero, as every other date
+    // the program shows in Turkish.
     Sprache::setzeGewaehlt(QStringLiteral("tr"));
-    EXPECT_EQ(signatur_stil::signaturDatum(zeit), "05.03.2026 09:07:02 +01:00");
+    EXPECT_EQ(signatur_stil::signaturDatum(zeit), "5.03.2026 09:07:02 +01:00");
     Sprache::setzeGewaehlt(QStringLiteral("pt"));
     EXPECT_EQ(signatur_stil::signaturDatum(zeit), "05/03/2026 09:07:02 +01:00");
     Sprache::setzeGewaehlt(QStringLiteral("de"));
