@@ -201,8 +201,8 @@ TEST_F(SignaturenPruefenTest, HostUndEigenePruefungMuessenBeideBestehen) {
         {"both, not trusted, names from the host", karte(true, false, {}, "Host Name"), daten, true, false, "",
          "Host Name", "Host CA"},
         {"both and trusted", karte(true, true), daten, true, true, "", "Erika Mustermann", "Erika Mustermann"},
-        {"an empty reply counts as a map without keys", KanalWert(), daten, false, false, "", "Erika Mustermann",
-         "Erika Mustermann"},
+        {"an empty reply counts as a map without keys: not confirmed, so refused", KanalWert(), daten, false,
+         false, "Von der Prüfung des Systems abgelehnt", "Erika Mustermann", "Erika Mustermann"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
