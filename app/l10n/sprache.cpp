@@ -214,17 +214,22 @@ std::optional<QString> eintrag(const QString& code, const QString& text) {
     return *it;
 }
 
+// A German word that stands for two things (the zoom's "Verkleinern" and
+// the file size's) gets a row of its own for the second, its sense in front
+// and split off by "::" ("Dateigröße::Verkleinern"): German, and a text
+// without a row, show only what follows the mark.
 QString tr(const QString& text, const QVariantList& argumente) {
-    QString s = text;
     const QString code = Sprache::aktiv();
     if (code != u"de") {
         std::optional<QString> gefunden = eintrag(code, text);
         if (!gefunden)
             gefunden = eintrag(QStringLiteral("en"), text);
         if (gefunden)
-            s = *gefunden;
+            return einsetzen(*gefunden, argumente);
     }
-    return einsetzen(s, argumente);
+    // German, or a text without a row: without the sense in front of it.
+    const qsizetype sinn = text.indexOf(QLatin1String("::"));
+    return einsetzen(sinn < 0 ? text : text.sliced(sinn + 2), argumente);
 }
 
 QString einsetzen(QString text, const QVariantList& argumente) {

@@ -290,8 +290,17 @@ EditorAktionen PdfEditor::_aktionen() {
 // ---- the three rules ---------------------------------------------------------------
 
 void PdfEditor::_zustand(const std::function<void()>& aenderung) {
-    if (aenderung)
-        aenderung();
+    if (aenderung) {
+        try {
+            aenderung();
+        } catch (const RechteFehler& f) {
+            // Whatever way the change came (button, key, drag, menu,
+            // dialog), the file's permissions refuse it here, and the user
+            // is told why; the caller learns it from the error.
+            _meldung(f.text());
+            throw;
+        }
+    }
     _aktualisieren();
 }
 
@@ -302,10 +311,8 @@ QFuture<void> PdfEditor::_aendern(const std::function<void()>& aenderung) {
             const int anzahl = _b().seitenzahl();
             _seitenAuswahl.removeIf([anzahl](int i) { return i >= anzahl; });
         });
-    } catch (const RechteFehler& f) {
-        // Whatever way the change came (button, key, drag, menu), the file's
-        // permissions refuse it here, and the user is told why.
-        _meldung(f.text());
+    } catch (const RechteFehler&) {
+        // Told by _zustand.
         return QtFuture::makeExceptionalFuture<void>(std::current_exception());
     }
     _steuerung->benachrichtigen();

@@ -5,6 +5,7 @@
 #include "screens/pdf_editor_familien.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "l10n/sprache.h"
 #include "screens/arbeitsbereich.h"
 
 #include <QToolButton>
@@ -62,6 +63,8 @@ public:
     void _meldung(const QString& text) override { return e._meldung(text); }
     bool _verfuegbar(bool vorhanden, const QString& sonst) override { return e._verfuegbar(vorhanden, sonst); }
     bool _angeboten(bool vorhanden, const QString& titel) override { return e._angeboten(vorhanden, titel); }
+    bool _aendernErlaubt() override { return e._verfuegbar(e._b().daten().rechte.aendern, sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen")); }
+    bool _kommentierenErlaubt() override { return e._verfuegbar(e._b().daten().rechte.kommentieren, sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Kommentare")); }
     QString fehlerText(std::exception_ptr fehler) const override { return arbeitsbereich::fehlerText(fehler); }
     QFuture<std::optional<double>> _zahlErfragen(const QString& erklaerung, const QString& titel, const QString& praefix, const QString& suffix, const QString& vorgabe) override { return e._zahlErfragen(erklaerung, titel, praefix, suffix, vorgabe); }
     QFuture<std::optional<QString>> _textErfragen(const QString& titel, const QString& vorgabe) override { return e._textErfragen(titel, vorgabe); }

@@ -174,7 +174,7 @@ void PdfEditor::_rahmenAktualisieren() {
     _familien->analyse._ocrKnopfAktualisieren(lesen, frei);
     _app.speichernKnopf->setToolTip(_b().pfad() ? sprache::tr("Speichern (Strg+S)") : sprache::tr("Speichern unter"));
     _app.speichernKnopf->setEnabled(frei);
-    _app.menueKnopf->setToolTip(sprache::tr("Menü"));
+    _app.menueKnopf->setToolTip(sprache::tr("Hauptmenü::Menü"));
     _app.menueKnopf->setEnabled(frei);
     kontext()._hauptmenue(!lesen);
 

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -64,7 +65,7 @@ Metadaten eigenschaftenUebernehmen(const Metadaten& info, const QList<QPair<QStr
 }
 
 QFuture<std::optional<Metadaten>> eigenschaftenDialog(QWidget* kontext, const Metadaten& info,
-                                                      const QList<QPair<QString, QString>>& zusatz) {
+                                                      const QList<QPair<QString, QString>>& zusatz, bool aenderbar) {
     QDialog* dialog = dialog_bau::neuerDialog(kontext, QStringLiteral("eigenschaften_dialog"),
                                               sprache::tr("Dokumenteigenschaften"), {}, 460);
     auto* aussen = static_cast<QVBoxLayout*>(dialog->layout());
@@ -75,6 +76,13 @@ QFuture<std::optional<Metadaten>> eigenschaftenDialog(QWidget* kontext, const Me
     auto* layout = new QVBoxLayout(inhalt);
     layout->setContentsMargins(0, 0, 0, 0);
 
+    if (!aenderbar) {
+        // Said before anything is typed: a change would be refused.
+        QLabel* grund = dialog_bau::kleinerText(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"),
+                                                inhalt);
+        grund->setObjectName(QStringLiteral("eigenschaften_gesperrt"));
+        layout->addWidget(grund);
+    }
     QList<QPair<QString, QLineEdit*>> eingaben;
     for (const Feld& f : felder) {
         const QString schluessel = QString::fromLatin1(f.schluessel);
@@ -85,6 +93,7 @@ QFuture<std::optional<Metadaten>> eigenschaftenDialog(QWidget* kontext, const Me
             new QLineEdit(sprache::einzeilig(wert(info, schluessel).value_or(QString()).simplified()), inhalt);
         eingabe->setProperty("gezeigt", eingabe->text());
         eingabe->setObjectName(QStringLiteral("eigenschaft_") + schluessel);
+        eingabe->setReadOnly(!aenderbar);
         layout->addWidget(eingabe);
         eingaben.append({schluessel, eingabe});
     }
@@ -117,6 +126,14 @@ QFuture<std::optional<Metadaten>> eigenschaftenDialog(QWidget* kontext, const Me
     layout->addStretch(1);
     flaeche->setWidget(inhalt);
     aussen->addWidget(flaeche);
+    if (!aenderbar) {
+        auto* schliessen = new QPushButton(sprache::tr("Schließen"), dialog);
+        schliessen->setObjectName(QStringLiteral("eigenschaften_schliessen"));
+        schliessen->setDefault(true);
+        QObject::connect(schliessen, &QPushButton::clicked, dialog, &QDialog::reject);
+        aussen->addWidget(schliessen, 0, Qt::AlignRight);
+        return dialog_bau::oeffnen<Metadaten>(dialog, [info] { return info; });
+    }
     dialog_bau::knoepfe(dialog, QStringLiteral("eigenschaften_ok"), sprache::tr("Übernehmen"));
     return dialog_bau::oeffnen<Metadaten>(dialog, [info, eingaben] {
         QList<QPair<QString, QString>> werte;

@@ -26,10 +26,14 @@ Metadaten eigenschaftenUebernehmen(const Metadaten& info, const QList<QPair<QStr
 
 // The dialog over `info`; `zusatz` are (label, value) rows shown read-only
 // before the file's own facts (creator, producer, dates). The new document
-// information, or none when cancelled. Element keys: eigenschaften_dialog,
+// information, or none when cancelled. Without `aenderbar` (the file's
+// permissions forbid changes) the fields only show the information, the
+// dialog says why and closes with none. Element keys: eigenschaften_dialog,
 // eigenschaft_Title, eigenschaft_Author, eigenschaft_Subject,
-// eigenschaft_Keywords, eigenschaften_ok.
+// eigenschaft_Keywords, eigenschaften_ok (only when editable),
+// eigenschaften_gesperrt and eigenschaften_schliessen (only when not).
 QFuture<std::optional<Metadaten>> eigenschaftenDialog(QWidget* kontext, const Metadaten& info,
-                                                      const QList<QPair<QString, QString>>& zusatz);
+                                                      const QList<QPair<QString, QString>>& zusatz,
+                                                      bool aenderbar = true);
 
 }  // namespace velmor::dokument_dialoge

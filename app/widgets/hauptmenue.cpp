@@ -189,7 +189,7 @@ Menue bauen(const Zustand& z, const Aktionen& aktionen) {
     m.eintrag("bereinigen", sprache::tr("Dokument bereinigen …"));
     m.trenner();
     m.eintrag("kennwort", sprache::tr("Kennwortschutz …"),
-              {.hinweis = z.kennwortSchutz ? sprache::tr("an (AES-256)") : sprache::tr("aus")});
+              {.hinweis = z.kennwortVerfahren ? sprache::tr("an ({0})", {*z.kennwortVerfahren}) : sprache::tr("aus")});
     m.eintrag("signieren", sprache::tr("Digital signieren …"));
     m.eintrag("signaturen", sprache::tr("Signaturen prüfen"));
     m.gruppe("schuetzen", sprache::tr("Schützen"));

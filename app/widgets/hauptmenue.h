@@ -35,7 +35,8 @@ struct Zustand {
     // Whether text recognition can run (its data are installed).
     bool ocrVorhanden = true;
     int anhaenge = 0;
-    bool kennwortSchutz = false;
+    // The cipher a save writes; none without password protection.
+    std::optional<QString> kennwortVerfahren;
     // The style name of the document's page transition; none when unset.
     std::optional<QString> uebergang;
     // The document is being read aloud.

@@ -1,5 +1,6 @@
 #include "widgets/kennwort_dialog.h"
 
+#include "data/konformitaet/verschluesseln.h"
 #include "l10n/sprache.h"
 #include "widgets/dialog_bau.h"
 
@@ -90,9 +91,17 @@ QFuture<std::optional<SchutzWahl>> kennwortDialog(QWidget* kontext, const std::o
         });
         spalte->addWidget(kasten);
     }
-    spalte->addWidget(
-        dialog_bau::kleinerText(sprache::tr("Verschlüsselt mit AES-256. Der Schutz gilt ab dem nächsten Speichern."),
-                                inhalt));
+    // What a save writes: a file's own cipher stays while its passwords
+    // and permissions do; a choice made here is written with AES-256.
+    QLabel* verfahren = dialog_bau::kleinerText(
+        schutz && schutz->datei
+            ? sprache::tr("Die Datei ist mit {0} verschlüsselt; so bleibt sie beim Speichern, solange Kennwörter und "
+                          "Rechte bleiben. Geänderte werden mit AES-256 verschlüsselt.",
+                          {verschluesselung::verfahrenName(*schutz)})
+            : sprache::tr("Verschlüsselt mit AES-256. Der Schutz gilt ab dem nächsten Speichern."),
+        inhalt);
+    verfahren->setObjectName(QStringLiteral("kennwort_verfahren"));
+    spalte->addWidget(verfahren);
 
     auto ergebnis = std::make_shared<std::optional<SchutzWahl>>();
     auto* zeile = new QHBoxLayout;

@@ -157,7 +157,7 @@ QFuture<std::optional<CodeWahl>> codeDialog(QWidget* kontext, const QString& vor
     art->addItem(QStringLiteral("DataMatrix"), static_cast<int>(CodeArt::dataMatrix));
     art->addItem(sprache::tr("Strichcode (Code 128)"), static_cast<int>(CodeArt::code128));
     layout->addWidget(art);
-    layout->addWidget(new QLabel(sprache::tr("Inhalt"), dialog));
+    layout->addWidget(new QLabel(sprache::tr("Daten::Inhalt"), dialog));
     auto* daten = new QPlainTextEdit(vorgabe, dialog);
     daten->setObjectName(QStringLiteral("code_daten"));
     daten->setTabChangesFocus(true);

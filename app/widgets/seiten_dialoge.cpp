@@ -393,14 +393,14 @@ QFuture<std::optional<OptimierenWahl>> optimierenDialog(QWidget* kontext) {
     zeile(layout, sprache::tr("Auflösung"), dpi);
     QComboBox* qualitaet = wahlListe(
         QStringLiteral("optimieren_qualitaet"),
-        {{sprache::tr("Hoch"), 90}, {sprache::tr("Mittel"), 75}, {sprache::tr("Niedrig (klein)"), 55}}, 75, dialog);
+        {{sprache::tr("Bildqualität::Hoch"), 90}, {sprache::tr("Bildqualität::Mittel"), 75}, {sprache::tr("Niedrig (klein)"), 55}}, 75, dialog);
     zeile(layout, sprache::tr("Bildqualität"), qualitaet);
     auto* jpeg = new QCheckBox(sprache::tr("Verlustfreie Farbbilder als JPEG"), dialog);
     jpeg->setObjectName(QStringLiteral("optimieren_jpeg"));
     layout->addWidget(jpeg);
     layout->addWidget(
         dialog_bau::kleinerText(sprache::tr("Kleiner, aber Linien in Plänen können unscharf werden"), dialog));
-    dialog_bau::knoepfe(dialog, QStringLiteral("optimieren_ok"), sprache::tr("Verkleinern"));
+    dialog_bau::knoepfe(dialog, QStringLiteral("optimieren_ok"), sprache::tr("Dateigröße::Verkleinern"));
     return dialog_bau::oeffnen<OptimierenWahl>(dialog, [dpi, qualitaet, jpeg] {
         return OptimierenWahl{dpi->currentData().toInt(), jpeg->isChecked(), qualitaet->currentData().toInt()};
     });

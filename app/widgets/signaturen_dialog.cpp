@@ -2,6 +2,7 @@
 
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
+#include "l10n/zeit_formen.h"
 #include "widgets/dialog_bau.h"
 #include "widgets/symbole.h"
 
@@ -39,12 +40,7 @@ QString pdfZeitText(const QString& pdfDatum) {
     const std::optional<QDateTime> zeit = signatur::zeitLesen(pdfDatum);
     if (!zeit || !zeit->isValid())
         return pdfDatum;
-    const QLocale ort(Sprache::aktiv());
-    QString datum = ort.dateFormat(QLocale::ShortFormat);
-    if (!datum.contains(QStringLiteral("yyyy")))
-        datum.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    const QDateTime lokal = zeit->toLocalTime();
-    return ort.toString(lokal.date(), datum) + u' ' + ort.toString(lokal.time(), QLocale::ShortFormat);
+    return sprache::datumText(*zeit);
 }
 
 QString urteilName(Urteil u) {
@@ -115,13 +111,7 @@ QIcon urteilIcon(Urteil u) {
 
 }  // namespace
 
-QString _ortsZeit(const QDateTime& zeit) {
-    // The language's short forms, the time with its seconds.
-    QString uhr = sprache::locale().timeFormat(QLocale::ShortFormat);
-    if (!uhr.contains(QStringLiteral("ss")))
-        uhr.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
-    return sprache::datumText(zeit, false) + u' ' + sprache::locale().toString(zeit.toLocalTime().time(), uhr);
-}
+QString _ortsZeit(const QDateTime& zeit) { return sprache::datumZeitSekunden(zeit.toLocalTime()); }
 
 QStringList _signaturZeilen(const SignaturBefund& befund) {
     const auto& [s, e] = befund;

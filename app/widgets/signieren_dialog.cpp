@@ -85,6 +85,8 @@ private:
     bool _kennwortPruefen();
     void accept() override;
     void _idWaehlen(const DigitaleIdEintrag& id);
+    // Everything of an earlier answer, as it was chosen and typed.
+    void _wiederherstellen(const SignierenWahl& w);
     QString _auswahl() const;
     VorschauDaten _vorschauDaten() const;
 
@@ -146,6 +148,8 @@ SignierenDialog::SignierenDialog(QWidget* eltern, SignierenEingaben eingaben)
     _stil = l ? l->stil : SignaturStil{};
     _nameText = _stil.nameText;
     _zusatz = _stil.zusatz;
+    if (_e.vorher)
+        _wiederherstellen(*_e.vorher);
 
     QVBoxLayout* layout = dialog_bau::ueberschrift(this, sprache::tr("Digital signieren"));
     _rolle = new QScrollArea(this);
@@ -170,6 +174,32 @@ const SpeicherZertifikat* SignierenDialog::_zert() const {
         if (z.fingerabdruck == *_fingerabdruck)
             return &z;
     return nullptr;
+}
+
+void SignierenDialog::_wiederherstellen(const SignierenWahl& w) {
+    if (w.pfx) {
+        _datei = Datei{*w.pfx, w.dateiName};
+        _idPfad = w.idPfad;
+    } else if (w.fingerabdruck) {
+        _fingerabdruck = w.fingerabdruck;
+        _datei.reset();
+        _idPfad.reset();
+    }
+    _dateiName.reset();
+    _kennwortFehler.clear();
+    _kennwort = w.kennwort;
+    _grund = w.grund;
+    _ort = w.ort;
+    _pades = w.pades;
+    _zertifizieren = w.zertifizieren && !_e.schonSigniert;
+    _zeitstempel = !w.zeitstempel.isEmpty();
+    if (_zeitstempel)
+        _dienst = w.zeitstempel;
+    _sichtbar = w.sichtbar;
+    _stil = w.stil;
+    _nameText = w.stil.nameText;
+    _zusatz = w.stil.zusatz;
+    _profilTitel = w.profilTitel;
 }
 
 void SignierenDialog::_idWaehlen(const DigitaleIdEintrag& id) {
@@ -210,7 +240,10 @@ SignierenWahl SignierenDialog::wahl() const {
             .stil = _stilJetzt(),
             .zeitstempel = _zeitstempel ? _dienst.trimmed() : QString(),
             .zertName = z ? std::optional<QString>(z->name) : std::nullopt,
-            .zertifizieren = _zertifizieren};
+            .zertifizieren = _zertifizieren,
+            .dateiName = _datei ? _datei->name : QString(),
+            .idPfad = _idPfad,
+            .profilTitel = _profilTitel};
 }
 
 void SignierenDialog::_bauen() {
@@ -304,6 +337,15 @@ QWidget* SignierenDialog::_inhalt() {
         spalte->addWidget(l);
     };
 
+    // Why the last attempt did not sign; gone with the next one.
+    if (!_e.fehler.isEmpty()) {
+        auto* fehler = new QLabel(_e.fehler, inhalt);
+        fehler->setObjectName(QStringLiteral("signieren_fehler"));
+        fehler->setWordWrap(true);
+        fehler->setTextFormat(Qt::PlainText);
+        fehler->setStyleSheet(QStringLiteral("color: #c62828;"));
+        spalte->addWidget(fehler);
+    }
     ueberschrift(sprache::tr("Zertifikat"));
     if (_e.zertifikate.isEmpty() && !_datei && _e.ids.isEmpty())
         spalte->addWidget(dialog_bau::kleinerText(

@@ -71,6 +71,11 @@ struct SignierenWahl {
     QString zeitstempel;
     std::optional<QString> zertName;
     bool zertifizieren = false;
+    // What the dialog needs to show the same choice again: the key file's
+    // name as listed, the own ID's path and the chosen profile's title.
+    QString dateiName;
+    std::optional<QString> idPfad;
+    std::optional<QString> profilTitel;
 };
 
 // What the signing dialog is given besides its parent.
@@ -87,6 +92,10 @@ struct SignierenEingaben {
     std::optional<LetzteSignatur> letzte;
     // The document carries a signature already: certifying is not offered.
     bool schonSigniert = false;
+    // The answer of an attempt whose signing failed and why: the dialog
+    // opens with that answer again, the reason above it.
+    std::optional<SignierenWahl> vorher;
+    QString fehler;
 };
 
 namespace werkzeug_dialoge {

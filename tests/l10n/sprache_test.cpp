@@ -92,6 +92,18 @@ TEST(Sprache, RueckfallUndPlatzhalter) {
     EXPECT_EQ(sprache::tr("Zurück zu den {0} offenen PDFs", {3}), "Volver a los 3 PDF abiertos");
 }
 
+// A German word of two senses: each has its row, German shows the word
+// without the sense in front of it.
+TEST(Sprache, GleichesWortInZweiBedeutungen) {
+    SprachUmgebung u("de", "de");
+    EXPECT_EQ(sprache::tr("Dateigröße::Verkleinern"), "Verkleinern");
+    EXPECT_EQ(sprache::tr("Sinn::Text {0} ohne Eintrag", {1}), "Text 1 ohne Eintrag");
+    Sprache::setzeGewaehlt("fr");
+    EXPECT_EQ(sprache::tr("Verkleinern"), "Zoom arrière");
+    EXPECT_EQ(sprache::tr("Dateigröße::Verkleinern"), "Réduire");
+    EXPECT_EQ(sprache::tr("Sinn::Text ohne Eintrag"), "Text ohne Eintrag");
+}
+
 TEST(Sprache, RueckfallAufEnglisch) {
     // A text with an English entry but none in the active language shows in
     // English. The tables always carry all six languages, so build the case

@@ -8,6 +8,7 @@
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
+#include "l10n/sprache.h"
 #include "widgets/hauptmenue.h"
 #include "screens/editor/menue.h"
 #include "screens/pdf_editor.h"
@@ -191,22 +192,22 @@ TEST(Hauptmenue, ZweiteZeilenFolgenDemDokument) {
     test::einstellungenZuruecksetzen();
     struct Fall {
         int anhaenge;
-        bool schutz;
+        std::optional<QString> schutz;
         std::optional<QString> uebergang;
         bool ocr, gitter;
         std::optional<QString> anhangZeile, uebergangZeile;
         QString schutzZeile;
     };
     const Fall faelle[] = {
-        {0, false, std::nullopt, true, false, std::nullopt, std::nullopt, "aus"},
-        {3, true, "R", true, true, "3 im Dokument", std::nullopt, "an (AES-256)"},
-        {1, false, "Fade", false, false, "1 im Dokument", "Überblenden", "aus"},
-        {0, false, "Glitter", true, false, std::nullopt, "", "aus"},
+        {0, std::nullopt, std::nullopt, true, false, std::nullopt, std::nullopt, "aus"},
+        {3, "AES-256", "R", true, true, "3 im Dokument", std::nullopt, "an (AES-256)"},
+        {1, std::nullopt, "Fade", false, false, "1 im Dokument", "Überblenden", "aus"},
+        {0, "RC4, 40 Bit", "Glitter", true, false, std::nullopt, "", "an (RC4, 40 Bit)"},
     };
     for (const Fall& f : faelle) {
         hauptmenue::Zustand z;
         z.anhaenge = f.anhaenge;
-        z.kennwortSchutz = f.schutz;
+        z.kennwortVerfahren = f.schutz;
         z.uebergang = f.uebergang;
         z.ocrVorhanden = f.ocr;
         z.transparenzgitter = f.gitter;
@@ -287,6 +288,13 @@ protected:
 TEST_F(HauptmenueEditorTest, MenueUndBefehlssucheFolgenDemEditor) {
     auto* knopf = test::element<QToolButton>(editor.get(), "menue");
     EXPECT_EQ(knopf->toolTip(), "Menü");
+    // The menu of the program, not a form's drop-down list of the same
+    // German word.
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    editor->kontext()._zustand();
+    EXPECT_EQ(knopf->toolTip(), "Menu");
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
+    editor->kontext()._zustand();
     EXPECT_EQ(ids(editor->menue().befehle()), lesenIds);
 
     QTest::mouseClick(knopf, Qt::LeftButton);

@@ -14,6 +14,7 @@
 #include "gemeinsam/waehler_attrappe.h"
 #include "screens/arbeitsbereich.h"
 #include "screens/editor/dienste.h"
+#include "screens/editor/menue.h"
 #include "screens/pdf_editor.h"
 
 #include <QCheckBox>
@@ -278,10 +279,82 @@ TEST_F(DateibefehleTest, EigenschaftenMitFaktenUndNeuemTitel) {
         d = test::offenerDialog(QStringLiteral("eigenschaften_dialog"));
         ASSERT_TRUE(d);
         EXPECT_EQ(fakten(d).value("Seitengröße"), "210 × 297 mm (Seite 1)");
-        EXPECT_EQ(fakten(d).value("Schutz"), mitEigner ? "Kennwort, AES-256, mit Berechtigungen" : "keiner");
+        EXPECT_EQ(fakten(d).value("Schutz"),
+                  mitEigner ? "Kennwort, AES-256, mit Berechtigungen (ab dem nächsten Speichern)" : "keiner");
         d->reject();
         warteAuf(lauf);
         EXPECT_EQ(bearbeitung->daten().metadaten, vorher) << "cancelled";
+    }
+}
+
+// A protected file is described by the cipher it has, which a save keeps
+// while its passwords and permissions stay; the password dialog says so,
+// and a new choice is written with AES-256 from the next save on.
+TEST_F(DateibefehleTest, SchutzNenntDasVerfahrenDerDatei) {
+    struct Fall {
+        const char* was;
+        QStringList qpdf;
+        QString verfahren, gelesen;
+    };
+    const QList<Fall> faelle{
+        {"RC4, 40 bit", {"--allow-weak-crypto", "--encrypt", "nutzer", "eigner", "40", "--"}, "RC4, 40 Bit", "R = 2"},
+        {"RC4, 128 bit", {"--allow-weak-crypto", "--encrypt", "nutzer", "eigner", "128", "--use-aes=n", "--"},
+         "RC4, 128 Bit", "R = 3"},
+        {"AES-128", {"--encrypt", "nutzer", "eigner", "128", "--use-aes=y", "--"}, "AES-128", "AESv2"},
+        {"AES-256", {"--encrypt", "nutzer", "eigner", "256", "--"}, "AES-256", "R = 6"},
+    };
+    const auto verschluesselung = [](const QByteArray& pdf, const QString& kennwort) {
+        return QString::fromUtf8(
+            test::programmAusgabe("qpdf", {"--show-encryption", "--password=" + kennwort, "DATEI"}, pdf));
+    };
+    const auto schutzFakt = [this] {
+        QFuture<void> lauf = editor->kontext()._eigenschaften();
+        QDialog* d = test::offenerDialog(QStringLiteral("eigenschaften_dialog"));
+        const QString schutz = d ? fakten(d).value("Schutz") : QString();
+        if (d)
+            d->reject();
+        warteAuf(lauf);
+        return schutz;
+    };
+    const auto kennwortDialog = [this](const QString& neu) {
+        editor->_meldung(QString());
+        menueWaehlen(QStringLiteral("kennwort"));
+        QDialog* d = test::offenerDialog(QStringLiteral("kennwort_dialog"));
+        if (!d)
+            return QString();
+        auto* verfahren = d->findChild<QLabel*>(QStringLiteral("kennwort_verfahren"));
+        EXPECT_TRUE(verfahren);
+        const QString hinweis = verfahren ? verfahren->text() : QString();
+        if (!neu.isEmpty()) {
+            test::element<QLineEdit>(d, "kennwort_1")->setText(neu);
+            test::element<QLineEdit>(d, "kennwort_2")->setText(neu);
+        }
+        test::element<QPushButton>(d, "kennwort_ok")->click();
+        EXPECT_TRUE(test::warteBis([&] { return !meldung().isEmpty(); }));
+        return hinweis;
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        const QByteArray datei = test::qpdfUmschreiben(test::pdfMitSeiten({"A4"}), f.qpdf);
+        ASSERT_TRUE(verschluesselung(datei, "nutzer").contains(f.gelesen));
+        ASSERT_NO_FATAL_FAILURE(zeigen(datei, "Vertrag.pdf", "nutzer"));
+        EXPECT_EQ(schutzFakt(), "Kennwort, " + f.verfahren);
+        editor->menue()._hauptmenue(false);
+        for (const Befehl& b : editor->menue().befehle())
+            if (b.id == "kennwort")
+                EXPECT_EQ(b.hinweis, "an (" + f.verfahren + ")");
+
+        // The same passwords again: the file's cipher stays.
+        EXPECT_TRUE(kennwortDialog({}).contains(f.verfahren));
+        EXPECT_EQ(meldung(), "Kennwortschutz wird beim Speichern gesetzt (" + f.verfahren + ")");
+        EXPECT_TRUE(verschluesselung(warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf, "nutzer")
+                        .contains(f.gelesen));
+
+        // A new open password is written with AES-256.
+        kennwortDialog(QStringLiteral("neu"));
+        EXPECT_EQ(meldung(), "Kennwortschutz wird beim Speichern gesetzt (AES-256)");
+        EXPECT_EQ(schutzFakt(), "Kennwort, AES-256 (ab dem nächsten Speichern)");
+        EXPECT_TRUE(verschluesselung(warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf, "neu").contains("R = 6"));
     }
 }
 

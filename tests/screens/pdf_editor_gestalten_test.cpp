@@ -31,7 +31,9 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace velmor;
 using test::warteAuf;
@@ -258,6 +260,60 @@ TEST_F(GestaltenTest, SchriftenErsetztUndEingebettet) {
         EXPECT_TRUE(z.contains(" yes ")) << z.toStdString();
 }
 
+// Text in Helvetica and Times-Roman that the file names without carrying
+// them: the copy as PDF/A is refused with a reason that stays until it is
+// read and leads to the fonts command; embedding all sets the text in the
+// free fonts of their metrics, which the saved file carries, its text
+// still readable, and the copy then goes through.
+TEST_F(GestaltenTest, StandardschriftenEinbettenMachtPdfAMoeglich) {
+    const QByteArray inhalt = "BT /F1 20 Tf 72 700 Td (Hallo Welt) Tj ET\nBT /F2 16 Tf 72 650 Td (Guten Tag) Tj ET";
+    starten(test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+        "/F2 6 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+    }));
+    test::WaehlerAttrappe waehler;
+    QTemporaryDir ordner;
+    waehler.speichernAntworten = {ordner.filePath("Plan_PDFA.pdf")};
+
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("pdfa"));
+    ASSERT_TRUE(test::warteBis([&] { return meldung().contains("Als PDF/A nicht möglich") && !editor->beschaeftigt(); }))
+        << meldung().toStdString();
+    EXPECT_TRUE(waehler.anfragen.isEmpty());
+    auto* leiste = editor->window()->findChild<QLabel*>(QStringLiteral("meldung"));
+    ASSERT_TRUE(leiste);
+    EXPECT_TRUE(leiste->findChild<QToolButton*>(QStringLiteral("meldung_schliessen"))) << "stays until closed";
+    auto* einbetten = leiste->findChild<QToolButton*>(QStringLiteral("meldung_aktion"));
+    ASSERT_TRUE(einbetten);
+    EXPECT_EQ(einbetten->text(), "Schriften einbetten …");
+    einbetten->click();
+
+    QDialog* d = nullptr;
+    ASSERT_TRUE(test::warteBis([&] { return (d = test::offenerDialog("schriften_dialog")) != nullptr; }));
+    klicken(d, "schriften_einbetten");
+    klicken(d, "schriften_ok");
+    ASSERT_TRUE(test::warteBis([&] { return meldung().contains("neu gesetzt") && !editor->beschaeftigt(); }));
+    EXPECT_EQ(meldung(), "2 Textobjekte neu gesetzt");
+    const QByteArray pdf = gespeichert();
+    const QStringList zeilen =
+        QString::fromUtf8(test::programmAusgabe("pdffonts", {}, pdf)).split('\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(zeilen.isEmpty());
+    for (const QString& z : zeilen)
+        EXPECT_TRUE(z.contains(" yes ")) << z.toStdString();
+    const QString text = QString::fromUtf8(test::programmAusgabe("pdftotext", {"DATEI", "-"}, pdf));
+    EXPECT_TRUE(text.contains("Hallo Welt") && text.contains("Guten Tag")) << text.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("pdfa"));
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Als PDF/A-2b gespeichert" && !editor->beschaeftigt(); }))
+        << meldung().toStdString();
+    ASSERT_EQ(waehler.anfragen.size(), 1);
+    EXPECT_TRUE(test::programmAusgabe("pdfinfo", {"-meta"}, waehler.anfragen[0].daten).contains("<pdfaid:part>2"));
+}
+
 TEST_F(GestaltenTest, SchriftenOhneTextSagenEsNachDemLesen) {
     starten(test::pdfMitSeiten({""}));
     fertig(editor->gestalten()._schriftenErsetzen());
@@ -418,12 +474,17 @@ TEST_F(GestaltenTest, OhneAenderungsrechtVerweigertWasDieRechteVerlangen) {
     EXPECT_TRUE(meldung().startsWith("Die Berechtigungen dieses PDFs verbieten das Ändern des Schutzes"));
     EXPECT_FALSE(test::dialogSichtbar("kennwort_dialog"));
 
-    // Grey asks nonetheless.
+    // Grey as well, before its question.
+    editor->_meldung(QString());
     zukunft::Ablauf<void> lauf = editor->gestalten()._graustufen();
-    QDialog* d = dialog("grau_frage");
-    ASSERT_TRUE(d);
-    d->reject();
+    const QFuture<void> grau = lauf.future();
+    ASSERT_TRUE(test::warteBis([&] { return grau.isFinished() || test::dialogSichtbar("grau_frage"); }));
+    if (test::dialogSichtbar("grau_frage")) {
+        ADD_FAILURE() << "asked first";
+        test::offenerDialog("grau_frage")->reject();
+    }
     fertig(lauf);
+    EXPECT_EQ(meldung(), verboten);
 }
 
 TEST_F(GestaltenTest, UeberlagernNurMarkierteSeitenUndUnlesbaresSagtEsSo) {

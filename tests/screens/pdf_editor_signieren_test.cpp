@@ -14,6 +14,7 @@
 #include "data/signieren/signatur_speicher.h"
 #include "data/signieren/signatur_vorbereiten.h"
 #include "gemeinsam/editor_hilfe.h"
+#include "gemeinsam/http_antwortgeber.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
@@ -221,6 +222,60 @@ TEST_F(PdfEditorSignierenTest, VorhandeneSignaturBleibtOderWirdErfragt) {
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->objectName() == "signieren" && w->isVisible()) << "nothing signed after no";
     EXPECT_EQ(lesen(pfad), erst);
+}
+
+// The timestamp service refuses: the signing dialog comes back with the
+// reason above it and everything chosen and typed as it was; without the
+// timestamp the same choice signs.
+TEST_F(PdfEditorSignierenTest, ZeitstempelFehlerBehaeltDialogUndEingaben) {
+    starten(test::pdfMitSeiten({"1"}));
+    test::HttpAntwortgeber dienst;
+    dienst.antworten = [](const QByteArray&) { return std::pair{404, QByteArray("nicht hier")}; };
+    test::WaehlerAttrappe waehler;
+    const QString ziel = ordner.filePath("Vertrag_signiert.pdf");
+    waehler.speichernAntworten = {ziel};
+
+    menueWaehlen(QStringLiteral("signieren"));
+    QDialog* d = test::offenerDialog(QStringLiteral("signieren"));
+    ASSERT_TRUE(d);
+    test::element<QLineEdit>(d, "pfx_kennwort")->setText("geheim");
+    test::element<QLineEdit>(d, "signatur_grund_text")->setText("Abnahme");
+    test::element<QLineEdit>(d, "signatur_ort_text")->setText("Köln");
+    test::element<QAbstractButton>(d, "signatur_sichtbar")->click();
+    test::element<QAbstractButton>(d, "signatur_zeitstempel")->click();
+    test::ereignisseAbarbeiten();
+    auto* adresse = test::element<QLineEdit>(d, "signatur_dienst");
+    adresse->setText(dienst.adresse(QStringLiteral("/tsa")));
+    test::element<QPushButton>(d, "signieren_ok")->click();
+
+    // The dialog again, or (as it was) the reason in the message bar.
+    QLabel* grund = nullptr;
+    ASSERT_TRUE(test::warteBis([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "signieren" && w->isVisible())
+                grund = w->findChild<QLabel*>(QStringLiteral("signieren_fehler"));
+        return grund || meldung().startsWith("Fehler");
+    }));
+    ASSERT_TRUE(grund) << meldung().toStdString();
+    d = qobject_cast<QDialog*>(grund->window());
+    EXPECT_EQ(dienst.anfragen, 1);
+    EXPECT_EQ(grund->text(), "Zeitstempeldienst antwortet mit HTTP 404");
+    EXPECT_EQ(test::element<QLineEdit>(d, "pfx_kennwort")->text(), "geheim");
+    EXPECT_EQ(test::element<QLineEdit>(d, "signatur_grund_text")->text(), "Abnahme");
+    EXPECT_EQ(test::element<QLineEdit>(d, "signatur_ort_text")->text(), "Köln");
+    EXPECT_FALSE(test::element<QAbstractButton>(d, "signatur_sichtbar")->isChecked());
+    EXPECT_TRUE(test::element<QAbstractButton>(d, "signatur_zeitstempel")->isChecked());
+    EXPECT_EQ(test::element<QLineEdit>(d, "signatur_dienst")->text(), dienst.adresse(QStringLiteral("/tsa")));
+    EXPECT_TRUE(waehler.anfragen.isEmpty()) << "nothing signed";
+
+    test::element<QAbstractButton>(d, "signatur_zeitstempel")->click();
+    test::ereignisseAbarbeiten();
+    test::element<QPushButton>(d, "signieren_ok")->click();
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Signiert von Erika Muster und gespeichert"; }))
+        << meldung().toStdString();
+    EXPECT_EQ(dienst.anfragen, 1);
+    const QString bericht = pdfsig(ziel);
+    EXPECT_TRUE(bericht.contains("Signature is Valid")) << bericht.toStdString();
 }
 
 // Saved after a change, the document is its file as written: that file is

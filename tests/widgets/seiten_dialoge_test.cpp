@@ -512,3 +512,48 @@ TEST_F(SeitenDialoge, DokumentWerkzeugeStartwerte) {
     test::element<QPushButton>(d, "hinweise_ok")->click();
     warteAuf(hinweise);
 }
+
+// The dialog's words are its own, not those of another command spelt the
+// same in German: its button reduces the file (not the zoom), its quality
+// is high (not an upright page).
+TEST_F(SeitenDialoge, DateigroesseMitEigenenWorten) {
+    struct Fall {
+        const char* sprache;
+        QString knopf, hoch, mittel;
+    };
+    const QList<Fall> faelle{
+        {"de", "Verkleinern", "Hoch", "Mittel"},
+        {"en", "Reduce", "High", "Medium"},
+        {"fr", "Réduire", "Élevée", "Moyenne"},
+        {"tr", "Küçült", "Yüksek", "Orta"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.sprache);
+        Sprache::setzeGewaehlt(QString::fromLatin1(f.sprache));
+        auto wahl = seiten_dialoge::optimierenDialog(nullptr);
+        QDialog* d = test::offenerDialog("optimieren_dialog");
+        ASSERT_TRUE(d);
+        auto* ok = test::element<QPushButton>(d, "optimieren_ok");
+        EXPECT_EQ(ok->text(), f.knopf);
+        auto* qualitaet = test::element<QComboBox>(d, "optimieren_qualitaet");
+        EXPECT_EQ(qualitaet->itemText(0), f.hoch);
+        EXPECT_EQ(qualitaet->itemText(1), f.mittel);
+        ok->click();
+        EXPECT_EQ(warteAuf(wahl), (OptimierenWahl{150, false, 75}));
+    }
+}
+
+// The code's content is what it encodes, not a table of contents.
+TEST_F(SeitenDialoge, InhaltDesCodesIstKeinVerzeichnis) {
+    Sprache::setzeGewaehlt(QStringLiteral("fr"));
+    auto antwort = schuetzen_dialoge::codeDialog(nullptr, "x");
+    QDialog* d = test::offenerDialog("code_dialog");
+    ASSERT_TRUE(d);
+    QStringList texte;
+    for (const QLabel* l : d->findChildren<QLabel*>())
+        texte << l->text();
+    EXPECT_TRUE(texte.contains("Contenu")) << texte.join(" | ").toStdString();
+    EXPECT_FALSE(texte.contains("Sommaire"));
+    d->reject();
+    EXPECT_FALSE(warteAuf(antwort));
+}

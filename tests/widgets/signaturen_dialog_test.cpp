@@ -118,4 +118,13 @@ TEST_F(SignaturenDialogTest, OrtszeitUndAndereSprache) {
     EXPECT_EQ(werkzeug_dialoge::_ortsZeit(QDateTime(QDate(2024, 12, 31), QTime(9, 5, 0)).toUTC())
                   .replace(u'\u202F', u' '),
               "12/31/2024 9:05:00 AM");
+    // The timestamp too is in the language's form, and so is the reason an
+    // invalid signature gives.
+    PruefErgebnis gestempelt = ergebnis(false, true, false);
+    gestempelt.fehler = sprache::tr("Dokument nach dem Signieren verändert");
+    gestempelt.zeitstempel = QDateTime(QDate(2026, 12, 17), QTime(9, 35, 41));
+    EXPECT_EQ(werkzeug_dialoge::_signaturZeilen({gefunden(true), gestempelt}).join('\n'),
+              "INVALID: Document changed after signing\nTimestamp: 12/17/2026 9:35:41 AM");
+    Sprache::setzeGewaehlt(QStringLiteral("fr"));
+    EXPECT_EQ(werkzeug_dialoge::_ortsZeit(*gestempelt.zeitstempel), "17/12/2026 09:35:41");
 }

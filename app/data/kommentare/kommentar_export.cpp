@@ -232,7 +232,7 @@ QFuture<QByteArray> kommentareAlsPdf(const QList<KommentarEintrag>& eintraege, c
         return z;
     };
     const TabellenZeile kopfZeile = zeileMessen({sprache::tr("Seite"), sprache::tr("Art"), sprache::tr("Autor"),
-                                                 sprache::tr("Inhalt"), sprache::tr("Status"), sprache::tr("Antworten")},
+                                                 sprache::tr("Daten::Inhalt"), sprache::tr("Status"), sprache::tr("Antworten")},
                                                 zellKopfMass);
     const QString kopf = sprache::tr("Kommentare: {0} ({1})", {dokumentName, eintraege.size()});
     const double kopfHoehe = kopfMass.height() + 8;

@@ -5,6 +5,7 @@
 #include "data/pdf/pdf_objekte_zeichen.h"
 #include "data/signatur/krypto.h"
 #include "kern/fehler.h"
+#include "l10n/sprache.h"
 
 #include <QList>
 #include <QSet>
@@ -715,6 +716,21 @@ bool unterschrieben(const QByteArray& pdf) {
             return true;
     }
     return false;
+}
+
+QString verfahrenName(const KennwortSchutz& schutz) {
+    // Renewing the permissions password rewrites revision 6 values only.
+    if (!schutz.datei || schutz.datei->eignerErneuern)
+        return QStringLiteral("AES-256");
+    switch (schutz.datei->verfahren) {
+    case DateiSicherheit::Verfahren::rc4:
+        return sprache::tr("RC4, {0} Bit", {schutz.datei->laenge * 8});
+    case DateiSicherheit::Verfahren::aes128:
+        return QStringLiteral("AES-128");
+    case DateiSicherheit::Verfahren::aes256:
+        break;
+    }
+    return QStringLiteral("AES-256");
 }
 
 }  // namespace velmor::verschluesselung

@@ -57,6 +57,10 @@ QString pruefKennwort(const KennwortSchutz& schutz);
 // Whether the file holds a signature dictionary with a /ByteRange, which an
 // encryption would leave without the bytes it covers.
 bool unterschrieben(const QByteArray& pdf);
+// The cipher a save of `schutz` writes, as people name it ("RC4, 40 Bit",
+// "AES-128", "AES-256"): the opened file's own while the protection keeps
+// that file's values, else AES-256, the one the writer makes anew.
+QString verfahrenName(const KennwortSchutz& schutz);
 
 // The revision 6 hash of a password (at most 127 octets), an 8-octet salt
 // and the extra octets (empty, or the 48 octets of /U for the owner values).

@@ -42,6 +42,12 @@ const Familie k_familien[] = {
     {"garamond", {{"gara", nullptr}, {"garabd", nullptr}, {"garait", nullptr}, {"gara", nullptr}}},
     {"bookantiqua", {{"bkant", nullptr}, {"antquab", nullptr}, {"antquai", nullptr}, {"antquabi", nullptr}}},
     {"roboto", {{"Roboto-Regular", nullptr}, {"Roboto-Bold", nullptr}, {"Roboto-Italic", nullptr}, {"Roboto-BoldItalic", nullptr}}},
+    // The standard fonts a file may name without carrying them: the free
+    // families made to their metrics stand in, so that the same font can be
+    // embedded.
+    {"helvetica", {{"LiberationSans-Regular", nullptr}, {"LiberationSans-Bold", nullptr}, {"LiberationSans-Italic", nullptr}, {"LiberationSans-BoldItalic", nullptr}}},
+    {"times", {{"LiberationSerif-Regular", nullptr}, {"LiberationSerif-Bold", nullptr}, {"LiberationSerif-Italic", nullptr}, {"LiberationSerif-BoldItalic", nullptr}}},
+    {"courier", {{"LiberationMono-Regular", nullptr}, {"LiberationMono-Bold", nullptr}, {"LiberationMono-Italic", nullptr}, {"LiberationMono-BoldItalic", nullptr}}},
     // The free families themselves, as documents made on this system name them.
     {"liberationsans", {{"LiberationSans-Regular", nullptr}, {"LiberationSans-Bold", nullptr}, {"LiberationSans-Italic", nullptr}, {"LiberationSans-BoldItalic", nullptr}}},
     {"liberationsansnarrow", {{"LiberationSansNarrow-Regular", nullptr}, {"LiberationSansNarrow-Bold", nullptr}, {"LiberationSansNarrow-Italic", nullptr}, {"LiberationSansNarrow-BoldItalic", nullptr}}},

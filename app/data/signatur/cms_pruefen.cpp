@@ -293,7 +293,7 @@ CmsErgebnis cmsPruefen(const QByteArray& daten, const QByteArray& cms) {
         e.fehler = sprache::tr("Signatur nicht lesbar");
     } catch (const FormatFehler& f) {
         e.gueltig = false;
-        e.fehler = f.meldung();
+        e.fehler = f.text();
     } catch (...) {
         e.gueltig = false;
         e.fehler = sprache::tr("Signatur nicht lesbar");

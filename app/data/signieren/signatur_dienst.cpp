@@ -33,6 +33,27 @@ bool kennwortFalsch(const FormatFehler& f) {
     return f.meldung() == sprache::tr("Kennwort falsch") || f.meldung() == QStringLiteral("Kennwort falsch");
 }
 
+// Why the host's check refused a signature, in the active language. The
+// host writes its fixed German text with the crypto library's English
+// reason after it; the reasons that check gives are said in our words, any
+// other stands in brackets as the library named it.
+QString hostGrund(const QString& text) {
+    QString grund = text.trimmed();
+    // untranslated: the host's own prefix, compared and never shown.
+    const QString vorn = QStringLiteral("Signatur ungültig:");
+    if (grund.startsWith(vorn))
+        grund = grund.sliced(vorn.size()).trimmed();
+    if (grund == u"content verify error")
+        return sprache::tr("Die signierten Daten passen nicht zur Signatur");
+    if (grund == u"verification failure")
+        return sprache::tr("Signatur passt nicht zum Zertifikat");
+    if (grund == u"signer certificate not found")
+        return sprache::tr("Kein Zertifikat");
+    if (grund.isEmpty() || grund == u"0x00000000")
+        return sprache::tr("Von der Prüfung des Systems abgelehnt");
+    return sprache::tr("Von der Prüfung des Systems abgelehnt ({0})", {grund});
+}
+
 }  // namespace
 
 void SignaturDienst::verbinden(KanalBote* bote) { klient().verbinden(bote); }
@@ -133,13 +154,13 @@ QFuture<PruefErgebnis> SignaturDienst::pruefen(const QByteArray& daten, const QB
             r.name = n;
         if (const QString a = antwort.text(QStringLiteral("aussteller")); !a.isEmpty())
             r.aussteller = a;
-        const QString hostFehler = antwort.text(QStringLiteral("fehler"));
+        // Our own reason is already in the user's language and names the
+        // part that failed; the host's is said in our words when only the
+        // host refuses.
         if (r.gueltig)
             r.fehler.clear();
-        else if (!hostGueltig && !hostFehler.isEmpty())
-            r.fehler = hostFehler;
         else if (r.fehler.isEmpty())
-            r.fehler = hostFehler;
+            r.fehler = hostGrund(antwort.text(QStringLiteral("fehler")));
         return r;
     });
 }

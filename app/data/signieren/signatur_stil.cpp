@@ -3,6 +3,7 @@
 #include "data/anmerkungen/bild_laden.h"
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
+#include "l10n/zeit_formen.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -233,14 +234,14 @@ double helveticaBreite(const QString& text, bool fett) {
 }
 
 QString signaturDatum(const QDateTime& zeit) {
-    const QDate d = zeit.date();
-    const QTime u = zeit.time();
     const int versatz = zeit.offsetFromUtc() / 60;
     const int betrag = std::abs(versatz);
-    return QStringLiteral("%1.%2.%3 %4:%5:%6 %7%8:%9")
-        .arg(zweiStellen(d.day()), zweiStellen(d.month()), QString::number(d.year()), zweiStellen(u.hour()),
-             zweiStellen(u.minute()), zweiStellen(u.second()), versatz < 0 ? QStringLiteral("-") : QStringLiteral("+"),
-             zweiStellen(betrag / 60), zweiStellen(betrag % 60));
+    // In the language of the one who signs; the stamp's font knows plain
+    // spaces only, not the narrow ones some languages put before AM and PM.
+    QString text = sprache::datumZeitSekunden(zeit) + u' ' + (versatz < 0 ? u'-' : u'+') + zweiStellen(betrag / 60) +
+                   u':' + zweiStellen(betrag % 60);
+    text.replace(QChar(0x202F), u' ').replace(QChar(0x00A0), u' ');
+    return text;
 }
 
 std::optional<double> grafikVerhaeltnis(const SignaturStil& stil, const BildDatenPtr& bild) {

@@ -108,7 +108,8 @@ SignaturAufbau signaturAufbau(const SignaturStil& stil, const QString& ausstelle
 // (ß as B), anything else as 556; bold 6 % wider.
 double helveticaBreite(const QString& text, bool fett = false);
 
-// "05.03.2026 09:07:02 +01:00" in the time's own zone.
+// Date and time to the second in the active language's form, in the time's
+// own zone, and that zone's offset: "05.03.2026 09:07:02 +01:00".
 QString signaturDatum(const QDateTime& zeit);
 
 // Width ÷ height of the graphic: the signature's stored ratio, or that of

@@ -321,7 +321,8 @@ zukunft::Ablauf<void> EditorAnalyse::_barrierefreiheit() {
         co_return;
     QFuture<bool> behebenF = barriere_dialog::barriereBerichtZeigen(k->dialogEltern(), *befunde);
     const bool beheben = co_await zukunft::warten(behebenF);
-    if (!beheben || !selbst || k->endet())
+    // Fixing changes the file: refused before the title is asked for.
+    if (!beheben || !selbst || k->endet() || !k->_aendernErlaubt())
         co_return;
     const auto behebbar = [&](const char16_t* id) {
         return std::any_of(befunde->cbegin(), befunde->cend(),

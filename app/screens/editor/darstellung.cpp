@@ -111,6 +111,8 @@ QFuture<void> EditorDarstellung::_anHilfslinienTeilen(int index) {
 }
 
 QFuture<void> EditorDarstellung::_seitenuebergaenge() {
+    if (!_k._aendernErlaubt())
+        return zukunft::fertig();
     QPointer<QWidget> selbst(_k.dialogEltern());
     return werkzeug_dialoge::uebergangDialog(_k.dialogEltern(), _k._b().daten().seitenuebergang)
         .then(_k.dialogEltern(), [this, selbst](std::optional<Seitenuebergang> wahl) {

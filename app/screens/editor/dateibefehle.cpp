@@ -7,6 +7,7 @@
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/seiten_analyse.h"
 #include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/speichern/pdfa_schriften.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "data/dokument/umschreiben/umschreiben.h"
@@ -17,6 +18,7 @@
 #include "plattform/mail_senden.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/eigenschaften_dialog.h"
+#include "widgets/meldungsleiste.h"
 #include "widgets/platzbedarf_dialog.h"
 #include "widgets/seiten_dialoge.h"
 
@@ -112,7 +114,22 @@ QString seitenGroesse(std::pair<double, double> punkte) {
 zukunft::Ablauf<void> alsPdfASpeichern(std::shared_ptr<PdfBearbeitung> b, QString vorschlag, QWidget* eltern,
                                       QPointer<QWidget> selbst, EditorKontext* k) {
     const QFuture<PdfAErgebnis> f = dokument_speichern::speichernAlsPdfA(*b);
-    const PdfAErgebnis ergebnis = co_await zukunft::warten(f);
+    PdfAErgebnis ergebnis;
+    try {
+        ergebnis = co_await zukunft::warten(f);
+    } catch (const SchriftenNichtEingebettet& fehler) {
+        // The fonts can be embedded here: the reason stays until it is read
+        // and leads to the command that embeds them.
+        if (selbst && !k->endet())
+            meldungsleiste::zeigen(
+                eltern, fehler.text(), sprache::tr("Schriften einbetten …"),
+                [selbst, k] {
+                    if (selbst && !k->endet())
+                        k->_schriftenErsetzen();
+                },
+                0, true);
+        co_return;
+    }
     const QFuture<std::optional<QString>> dialog = datei_dialoge::pdfSpeichern(ergebnis.pdf, vorschlag);
     const std::optional<QString> ziel = co_await zukunft::warten(dialog);
     if (!ziel || !selbst)
@@ -218,10 +235,20 @@ zukunft::Ablauf<void> EditorDateibefehle::_eigenschaften() {
     }
     if (!selbst || _k.endet())
         co_return;
+    // The cipher the file has, which a save keeps while the protection is
+    // the file's own; one set, changed or removed since the file was
+    // written, or one the writer cannot write as the file has it, holds
+    // from the next save on.
     QString schutz = sprache::tr("keiner");
-    if (b->daten().schutz)
-        schutz = sprache::tr("Kennwort, AES-256{0}",
-                             {b->daten().schutz->eigner ? sprache::tr(", mit Berechtigungen") : QString()});
+    const std::optional<KennwortSchutz>& s = b->daten().schutz;
+    if (s)
+        schutz = sprache::tr("Kennwort, {0}{1}", {verschluesselung::verfahrenName(*s),
+                                                  s->eigner || s->rechte != PdfRechte::alle()
+                                                      ? sprache::tr(", mit Berechtigungen")
+                                                      : QString()});
+    const int schutzStand = b->stand(AenderungsArt::schutz);
+    if (schutzStand != b->standGespeichert(AenderungsArt::schutz) || (s && !s->datei && schutzStand == 0))
+        schutz = sprache::tr("{0} (ab dem nächsten Speichern)", {schutz});
     const QList<QPair<QString, QString>> zeilen{
         {sprache::tr("Datei"), b->pfad().value_or(b->name())},
         {sprache::tr("Seiten"), QString::number(b->seitenzahl())},
@@ -230,7 +257,7 @@ zukunft::Ablauf<void> EditorDateibefehle::_eigenschaften() {
         {sprache::tr("Schutz"), schutz},
     };
     const QFuture<std::optional<Metadaten>> dialog =
-        dokument_dialoge::eigenschaftenDialog(_k.dialogEltern(), b->daten().metadaten, zeilen);
+        dokument_dialoge::eigenschaftenDialog(_k.dialogEltern(), b->daten().metadaten, zeilen, b->daten().rechte.aendern);
     const std::optional<Metadaten> neu = co_await zukunft::warten(dialog);
     if (!neu || !selbst || _k.endet())
         co_return;
@@ -278,6 +305,8 @@ zukunft::Ablauf<void> EditorDateibefehle::_platzbedarf() {
 }
 
 zukunft::Ablauf<void> EditorDateibefehle::_optimieren() {
+    if (!_k._aendernErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<OptimierenWahl>> dialog = seiten_dialoge::optimierenDialog(_k.dialogEltern());
     const std::optional<OptimierenWahl> wahl = co_await zukunft::warten(dialog);

@@ -118,6 +118,8 @@ zukunft::Ablauf<void> EditorEinfuegen::_bildEinfuegen() {
 }
 
 zukunft::Ablauf<void> EditorEinfuegen::_codeEinfuegen() {
+    if (!_k._kommentierenErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QString vorgabe = _k._b().pfad().value_or(_k._b().name());
     const QFuture<std::optional<CodeWahl>> f = schuetzen_dialoge::codeDialog(_k.dialogEltern(), vorgabe);

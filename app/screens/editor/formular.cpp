@@ -215,6 +215,12 @@ QFuture<GefundeneFelder> EditorFormular::_felderSuchen(std::optional<int> maxSei
 }
 
 QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
+    // Fields and their values are the permission of comments; the tab
+    // order is the document's.
+    const bool liest = aktion == FormularAktion::exportieren || aktion == FormularAktion::perMail;
+    if (!liest && !(aktion == FormularAktion::tabReihenfolge ? _k._aendernErlaubt()
+                                                             : _k._kommentierenErlaubt()))
+        return zukunft::fertig();
     QPointer<QWidget> selbst(_k.dialogEltern());
     const auto app = QCoreApplication::instance();
     switch (aktion) {
@@ -510,6 +516,8 @@ QFuture<void> EditorFormular::_zuruecksetzenFragen(const QString& text) {
 }
 
 QFuture<void> EditorFormular::_rechenfolge() {
+    if (!_k._aendernErlaubt())
+        return zukunft::fertig();
     const QStringList folge = formular_bearbeitung::rechenfolge(_k._b());
     if (folge.isEmpty()) {
         _k._meldung(sprache::tr("Keine Rechenfelder. Im Feldwerkzeug ein Textfeld antippen und unter „Berechnen“ "

@@ -61,6 +61,8 @@ std::optional<QSet<int>> EditorGestalten::_markierte() {
 }
 
 zukunft::Ablauf<void> EditorGestalten::_zusatz(bool wasserzeichen) {
+    if (!_k._aendernErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     // A background alone never counts as an addition of either kind.
     bool vorhanden = false;
@@ -85,6 +87,8 @@ zukunft::Ablauf<void> EditorGestalten::_zusatz(bool wasserzeichen) {
 }
 
 zukunft::Ablauf<void> EditorGestalten::_hintergrund() {
+    if (!_k._aendernErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const bool markiert = _markierteAngeboten();
     const QFuture<std::optional<HintergrundWahl>> f = schuetzen_dialoge::hintergrundDialog(_k.dialogEltern(), markiert);
@@ -124,6 +128,8 @@ zukunft::Ablauf<void> EditorGestalten::_hintergrund() {
 }
 
 zukunft::Ablauf<void> EditorGestalten::_ueberlagern() {
+    if (!_k._aendernErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<UeberlagernWahl>> f =
         schuetzen_dialoge::ueberlagernDialog(_k.dialogEltern(), _markierteAngeboten());
@@ -147,6 +153,8 @@ zukunft::Ablauf<void> EditorGestalten::_ueberlagern() {
 }
 
 zukunft::Ablauf<void> EditorGestalten::_graustufen() {
+    if (!_k._aendernErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const bool markiert = _markierteAngeboten();
     const QFuture<std::optional<bool>> f = gestalten_dialoge::graustufenDialog(_k.dialogEltern(), markiert);
@@ -169,10 +177,8 @@ zukunft::Ablauf<void> EditorGestalten::_graustufen() {
 }
 
 zukunft::Ablauf<void> EditorGestalten::_einfaerben() {
-    if (!_k._b().daten().rechte.aendern) {
-        _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
+    if (!_k._aendernErlaubt())
         co_return;
-    }
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const bool markiert = _markierteAngeboten();
     const QFuture<std::optional<EinfaerbenWahl>> f = gestalten_dialoge::einfaerbenDialog(_k.dialogEltern(), markiert);
@@ -197,10 +203,8 @@ zukunft::Ablauf<void> EditorGestalten::_einfaerben() {
 }
 
 zukunft::Ablauf<void> EditorGestalten::_schriftenErsetzen() {
-    if (!_k._b().daten().rechte.aendern) {
-        _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
+    if (!_k._aendernErlaubt())
         co_return;
-    }
     const QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();
     auto schriften = std::make_shared<std::optional<QList<SchriftEintrag>>>();
@@ -236,6 +240,8 @@ zukunft::Ablauf<void> EditorGestalten::_schriftenErsetzen() {
 QString EditorGestalten::_seitenKurz(const QList<int>& seiten) { return gestalten_dialoge::seitenKurz(seiten); }
 
 zukunft::Ablauf<void> EditorGestalten::_tabelleEinfuegen() {
+    if (!_k._aendernErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<TabellenVorlage>> f = tabellen_dialog::tabellenDialog(_k.dialogEltern());
     const std::optional<TabellenVorlage> vorlage = co_await zukunft::warten(f);
@@ -268,6 +274,8 @@ zukunft::Ablauf<void> EditorGestalten::_tabelleEinfuegen() {
 }
 
 zukunft::Ablauf<void> EditorGestalten::_ebeneNeu() {
+    if (!_k._aendernErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<QString>> f = _k._textErfragen(
         sprache::tr("Neue Ebene"), sprache::tr("Ebene {0}", {_k._b().daten().ebenen.size() + 1}));

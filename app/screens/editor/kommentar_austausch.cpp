@@ -184,6 +184,8 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_messwerteExportieren() {
 }
 
 zukunft::Ablauf<void> EditorKommentarAustausch::_xfdfImportieren() {
+    if (!_k._kommentierenErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<BenannteDatei>> wahl =
         datei_dialoge::dateiWaehlen({QStringLiteral("xfdf"), QStringLiteral("xml"), QStringLiteral("fdf")});

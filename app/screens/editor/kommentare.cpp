@@ -322,6 +322,8 @@ void EditorKommentare::_kommentarSpringen(int richtung) {
 }
 
 zukunft::Ablauf<void> EditorKommentare::_kommentareLoeschen() {
+    if (!_k._kommentierenErlaubt())
+        co_return;
     int gesamt = 0, hier = 0;
     const QList<SeitenEintragPtr> seiten = _k._b().eintraege();
     const int aktuell = _k._seitenIndex();

@@ -108,6 +108,13 @@ public:
     // offered; _angeboten says that the command `titel` is not available yet.
     virtual bool _verfuegbar(bool vorhanden, const QString& sonst) = 0;
     virtual bool _angeboten(bool vorhanden, const QString& titel) = 0;
+    // The file's permissions as a command asks them, before its dialog takes
+    // any input so that nothing typed is lost to a refusal: true when the
+    // file may be changed (_aendernErlaubt), or comments added and forms
+    // filled in (_kommentierenErlaubt); otherwise false, with the reason in
+    // the message bar.
+    virtual bool _aendernErlaubt() = 0;
+    virtual bool _kommentierenErlaubt() = 0;
     // The text of a failure for the message bar.
     virtual QString fehlerText(std::exception_ptr fehler) const = 0;
     // The input dialogs for one number or one line of text; none when

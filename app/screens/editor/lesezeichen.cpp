@@ -100,7 +100,7 @@ void EditorLesezeichen::_lesezeichenAendern(const QList<LesezeichenPtr>& liste) 
 }
 
 zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenAktion(QString aktion, InhaltsEintrag eintrag) {
-    if (!eintrag.lesezeichen)
+    if (!eintrag.lesezeichen || !_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<QList<LesezeichenPtr>> listeF = lesezeichen_bearbeitung::lesezeichen(_k._b());
@@ -141,6 +141,8 @@ zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenAktion(QString aktion, Inha
 }
 
 zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenNeu(std::optional<int> aufSeite, std::optional<QString> vorgabe) {
+    if (!_k._aendernErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const int seite = std::clamp(aufSeite.value_or(_k._seitenIndex()), 0, std::max(0, _k._b().seitenzahl() - 1));
     const QString vorschlag = vorgabe ? *vorgabe : sprache::tr("Seite {0}", {seite + 1});
@@ -206,6 +208,9 @@ zukunft::Ablauf<QList<LesezeichenZeile>> EditorLesezeichen::_zeichenZeilen() {
 }
 
 zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenMehr(QString aktion) {
+    // Only the exports leave the document as it is.
+    if (aktion != u"als_text" && aktion != u"als_html" && aktion != u"pruefen" && !_k._aendernErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     PdfBearbeitung& b = _k._b();
     const auto neuLesen = [&]() -> QFuture<QList<LesezeichenPtr>> { return lesezeichen_bearbeitung::lesezeichen(b); };
@@ -355,6 +360,8 @@ zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenMehr(QString aktion) {
 }
 
 zukunft::Ablauf<void> EditorLesezeichen::_verzeichnisErstellen() {
+    if (!_k._aendernErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
     const QFuture<Inhalt> inhaltF = lesezeichen_bearbeitung::inhalt(*b);

@@ -6,6 +6,7 @@
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/konformitaet/verschluesseln.h"
 #include "data/erkennung/ocr.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
@@ -288,7 +289,8 @@ void EditorMenue::_hauptmenue(bool seitenModus) {
     // only while the editor offers the command it describes.
     z.ocrVorhanden = aktionen(QStringLiteral("ocr")) && ocr::texterkennungVorhanden && ocr::texterkennungVorhanden();
     z.anhaenge = static_cast<int>(_k._b().daten().anhaenge.size());
-    z.kennwortSchutz = _k._b().daten().schutz.has_value();
+    if (const std::optional<KennwortSchutz>& schutz = _k._b().daten().schutz)
+        z.kennwortVerfahren = verschluesselung::verfahrenName(*schutz);
     if (_k._b().daten().seitenuebergang)
         z.uebergang = _k._b().daten().seitenuebergang->stil;
     z.liestVor = _k.liestVor();

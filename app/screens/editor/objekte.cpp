@@ -157,10 +157,8 @@ void EditorObjekte::_nebenHervorhebung(QWidget* fenster) const {
 
 zukunft::Ablauf<void> EditorObjekte::_objekteBearbeiten() {
     const QPointer<QWidget> selbst(_k.dialogEltern());
-    if (!_k._b().daten().rechte.aendern) {
-        _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
+    if (!_k._aendernErlaubt())
         co_return;
-    }
     const QFuture<std::optional<std::pair<int, PdfRechteck>>> platzF = _k._signaturPlatzAufziehen(
         sprache::tr("Objekt antippen oder einen Rahmen um mehrere Objekte aufziehen (Esc bricht ab)"));
     const std::optional<std::pair<int, PdfRechteck>> platz = co_await zukunft::warten(platzF);

@@ -5,6 +5,7 @@
 #include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
+#include "data/konformitaet/verschluesseln.h"
 #include "l10n/sprache.h"
 #include "widgets/frage_dialog.h"
 #include "widgets/kennwort_dialog.h"
@@ -30,6 +31,8 @@ zukunft::Ablauf<void> bereinigenUndZeigen(std::shared_ptr<PdfBearbeitung> bearbe
 }  // namespace
 
 zukunft::Ablauf<void> EditorSchuetzen::_bereinigen() {
+    if (!_k._aendernErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();
     const QFuture<QList<LesezeichenPtr>> zeichenF = lesezeichen_bearbeitung::lesezeichen(*bearbeitung);
@@ -100,8 +103,12 @@ zukunft::Ablauf<void> EditorSchuetzen::_kennwort() {
             co_return;
     }
     _k._zustand([&] { dokument_speichern::schutzSetzen(_k._b(), entfernen ? std::nullopt : wahl->schutz); });
-    _k._meldung(entfernen ? sprache::tr("Kennwortschutz wird beim Speichern entfernt")
-                          : sprache::tr("Kennwortschutz wird beim Speichern gesetzt (AES-256)"));
+    // The same choice keeps the file's own cipher; what the save writes is
+    // named either way.
+    const std::optional<KennwortSchutz>& jetzt = _k._b().daten().schutz;
+    _k._meldung(!jetzt ? sprache::tr("Kennwortschutz wird beim Speichern entfernt")
+                       : sprache::tr("Kennwortschutz wird beim Speichern gesetzt ({0})",
+                                     {verschluesselung::verfahrenName(*jetzt)}));
 }
 
 }  // namespace velmor

@@ -162,6 +162,8 @@ QFuture<bool> EditorSchwaerzen::_schwaerzenAnwenden(bool fragen) {
 }
 
 QFuture<void> EditorSchwaerzen::_musterSchwaerzen() {
+    if (!_k._aendernErlaubt())
+        return zukunft::fertig();
     QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();
     return schuetzen_dialoge::musterSchwaerzenDialog(_k.dialogEltern())

@@ -452,10 +452,8 @@ void EditorSeiten::_loeschen() {
     const auto& loeschen = pdfEditorDienste().loeschen;
     if (!_k._verfuegbar(bool(loeschen), sprache::tr("Das Löschen von Seiten ist noch nicht verfügbar")))
         return;
-    if (!_k._b().daten().rechte.aendern) {
-        _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
+    if (!_k._aendernErlaubt())
         return;
-    }
     const int zahl = static_cast<int>(auswahl.size());
     if (zahl >= _k._b().seitenzahl()) {
         _k._meldung(sprache::tr("Mindestens eine Seite muss bleiben"));
@@ -574,6 +572,8 @@ QFuture<void> EditorSeiten::_doppelteFinden() {
 }
 
 QFuture<void> EditorSeiten::_aufteilen() {
+    if (!_k._aendernErlaubt())
+        return zukunft::fertig();
     const auto aufteilen = pdfEditorDienste().aufteilen;
     if (!_k._verfuegbar(bool(aufteilen), sprache::tr("Das Aufteilen von Seiten ist noch nicht verfügbar")))
         return zukunft::fertig();
@@ -622,6 +622,8 @@ QList<NormalGroesse> EditorSeiten::normalGroessen(const QList<std::pair<double, 
 }
 
 QFuture<void> EditorSeiten::_normalisieren() {
+    if (!_k._aendernErlaubt())
+        return zukunft::fertig();
     const auto normalisieren = pdfEditorDienste().normalisieren;
     if (!_k._verfuegbar(bool(normalisieren), sprache::tr("Das Normalisieren von Seiten ist noch nicht verfügbar")))
         return zukunft::fertig();
@@ -660,6 +662,8 @@ QString EditorSeiten::_umfangText() const {
 }
 
 QFuture<void> EditorSeiten::_groesseAendern() {
+    if (!_k._aendernErlaubt())
+        return zukunft::fertig();
     const auto groesseAendern = pdfEditorDienste().groesseAendern;
     if (!_k._verfuegbar(bool(groesseAendern), sprache::tr("Das Ändern der Seitengröße ist noch nicht verfügbar")) ||
         _k._b().seitenzahl() == 0)
@@ -694,6 +698,8 @@ QFuture<void> EditorSeiten::_groesseAendern() {
 }
 
 QFuture<void> EditorSeiten::_zuschneiden() {
+    if (!_k._aendernErlaubt())
+        return zukunft::fertig();
     const auto zuschneiden = pdfEditorDienste().zuschneiden;
     if (!_k._verfuegbar(bool(zuschneiden), sprache::tr("Das Zuschneiden von Seiten ist noch nicht verfügbar")) ||
         _k._b().seitenzahl() == 0)

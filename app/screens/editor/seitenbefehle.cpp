@@ -42,13 +42,6 @@ EditorSeitenbefehle::Ablage& EditorSeitenbefehle::ablage() {
     return a;
 }
 
-bool EditorSeitenbefehle::_aendernErlaubt() {
-    if (_k._b().daten().rechte.aendern)
-        return true;
-    _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
-    return false;
-}
-
 void EditorSeitenbefehle::_angekuendigt() { _k._aendern([] {}); }
 
 std::pair<double, double> EditorSeitenbefehle::_anzeigeGroesse(int index) const {
@@ -60,7 +53,7 @@ std::pair<double, double> EditorSeitenbefehle::_anzeigeGroesse(int index) const 
 }
 
 zukunft::Ablauf<void> EditorSeitenbefehle::_seitenInAblage(bool ausschneiden) {
-    if (ausschneiden && !_aendernErlaubt())
+    if (ausschneiden && !_k._aendernErlaubt())
         co_return;
     const QList<int>& auswahl = _k.seitenAuswahl();
     const QSet<int> seiten = _k.modus() == EditorModus::seiten && !auswahl.isEmpty()
@@ -107,7 +100,7 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_seitenInAblage(bool ausschneiden) {
 }
 
 zukunft::Ablauf<void> EditorSeitenbefehle::_seitenAusAblage() {
-    if (!_aendernErlaubt())
+    if (!_k._aendernErlaubt())
         co_return;
     const Ablage a = ablage();
     if (!a.gefuellt()) {
@@ -136,7 +129,7 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_seitenAusAblage() {
 }
 
 zukunft::Ablauf<std::optional<DateiDaten>> EditorSeitenbefehle::_pdfWaehlen() {
-    if (!_aendernErlaubt())
+    if (!_k._aendernErlaubt())
         co_return std::nullopt;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<DateiDaten>> wahl = datei_dialoge::pdfWaehlen();
@@ -145,6 +138,8 @@ zukunft::Ablauf<std::optional<DateiDaten>> EditorSeitenbefehle::_pdfWaehlen() {
 }
 
 zukunft::Ablauf<void> EditorSeitenbefehle::_einfuegen() {
+    if (!_k._aendernErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<DateiDaten>> wahl = _pdfWaehlen();
     const std::optional<DateiDaten> datei = co_await zukunft::warten(wahl);
@@ -171,6 +166,8 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_einfuegen() {
 }
 
 zukunft::Ablauf<void> EditorSeitenbefehle::_ersetzen() {
+    if (!_k._aendernErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<DateiDaten>> wahl = _pdfWaehlen();
     const std::optional<DateiDaten> datei = co_await zukunft::warten(wahl);
@@ -214,7 +211,7 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_ersetzen() {
 }
 
 void EditorSeitenbefehle::_duplizieren() {
-    if (!_aendernErlaubt())
+    if (!_k._aendernErlaubt())
         return;
     QList<int>& auswahl = _k.seitenAuswahl();
     if (auswahl.isEmpty())
@@ -229,7 +226,7 @@ void EditorSeitenbefehle::_duplizieren() {
 }
 
 zukunft::Ablauf<void> EditorSeitenbefehle::_leereSeite() {
-    if (!_aendernErlaubt())
+    if (!_k._aendernErlaubt())
         co_return;
     const QList<int>& auswahl = _k.seitenAuswahl();
     std::optional<int> nach;
@@ -252,7 +249,7 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_leereSeite() {
 }
 
 void EditorSeitenbefehle::_umkehren() {
-    if (!_aendernErlaubt())
+    if (!_k._aendernErlaubt())
         return;
     const QList<int>& auswahl = _k.seitenAuswahl();
     const bool markierte = auswahl.size() > 1;
@@ -267,7 +264,7 @@ void EditorSeitenbefehle::_umkehren() {
 }
 
 void EditorSeitenbefehle::_tauschen() {
-    if (!_aendernErlaubt())
+    if (!_k._aendernErlaubt())
         return;
     QList<int> paar = _k.seitenAuswahl();
     if (paar.size() != 2) {
@@ -280,7 +277,7 @@ void EditorSeitenbefehle::_tauschen() {
 }
 
 zukunft::Ablauf<void> EditorSeitenbefehle::_beschriftung() {
-    if (!_aendernErlaubt())
+    if (!_k._aendernErlaubt())
         co_return;
     const QList<int>& auswahl = _k.seitenAuswahl();
     const int anzahl = _k._b().seitenzahl();
@@ -310,7 +307,7 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_beschriftung() {
 }
 
 zukunft::Ablauf<void> EditorSeitenbefehle::_seitenAlsBild() {
-    if (!_aendernErlaubt())
+    if (!_k._aendernErlaubt())
         co_return;
     const bool markiert = _k.modus() == EditorModus::seiten && !_k.seitenAuswahl().isEmpty();
     QList<wahl_dialog::Zeile> zeilen{

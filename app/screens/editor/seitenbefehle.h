@@ -68,9 +68,6 @@ public:
     std::pair<double, double> _anzeigeGroesse(int index) const;
 
 private:
-    // False, with the refusal in the message bar, when the document
-    // forbids changes.
-    bool _aendernErlaubt();
     // The PDF the user picks, none when the document forbids changes, the
     // picker was cancelled or the editor has gone meanwhile.
     zukunft::Ablauf<std::optional<DateiDaten>> _pdfWaehlen();

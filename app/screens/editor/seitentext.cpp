@@ -197,10 +197,8 @@ void EditorSeitentext::_textPruefenUndUebernehmen(const std::shared_ptr<AnsichtD
 }
 
 QFuture<void> EditorSeitentext::_textErsetzen() {
-    if (!_k._b().daten().rechte.aendern) {
-        _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
+    if (!_k._aendernErlaubt())
         return zukunft::fertig();
-    }
     if (_k.modus() != EditorModus::lesen || !_k.viewer().istBereit()) {
         _k._meldung(sprache::tr("Suchen und Ersetzen geht in der Leseansicht"));
         return zukunft::fertig();

@@ -88,10 +88,8 @@ void EditorSeitenwerkzeuge::_loeschen(const QList<int>& seiten) {
 }
 
 zukunft::Ablauf<void> EditorSeitenwerkzeuge::_scansAufbereiten() {
-    if (!_k._b().daten().rechte.aendern) {
-        _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
+    if (!_k._aendernErlaubt())
         co_return;
-    }
     const bool markiert = _markiert();
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<AufbereitenWahl>> dialog =
@@ -207,6 +205,8 @@ zukunft::Ablauf<void> blaetterSpeichern(EditorKontext* k, QPointer<QWidget> selb
 }  // namespace
 
 zukunft::Ablauf<void> EditorSeitenwerkzeuge::_geradeRichten() {
+    if (!_k._aendernErlaubt())
+        co_return;
     const bool ocrVorhanden = ocr::texterkennungVorhanden && ocr::texterkennungVorhanden();
     const bool markiert = _markiert();
     const QPointer<QWidget> selbst(_k.dialogEltern());
@@ -244,6 +244,8 @@ zukunft::Ablauf<void> EditorSeitenwerkzeuge::_seitenProBlatt() {
 }
 
 zukunft::Ablauf<void> EditorSeitenwerkzeuge::_doppelteSeiten() {
+    if (!_k._aendernErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();
     const Seitenliste liste = bearbeitung->seitenliste();
@@ -277,6 +279,8 @@ zukunft::Ablauf<void> EditorSeitenwerkzeuge::_doppelteSeiten() {
 }
 
 zukunft::Ablauf<void> EditorSeitenwerkzeuge::_leereSeitenLoeschen() {
+    if (!_k._aendernErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();
     const Seitenliste liste = bearbeitung->seitenliste();

@@ -8,6 +8,7 @@
 #include "data/signieren/signatur_speicher.h"
 #include "data/signieren/signatur_vorbereiten.h"
 #include "kern/einstellungen.h"
+#include "kern/fehler.h"
 #include "l10n/sprache.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/digitale_id_dialog.h"
@@ -35,6 +36,9 @@ struct SignierAuftrag {
     QString name;
     QByteArray signiert;
     bool schonSigniert = false;
+    // Why the signing service did not sign: what the dialog's choice
+    // (key, password, timestamp service) led to, which the user mends there.
+    QString fehler;
 };
 
 // The file the unchanged document is: the one at its path (a save since
@@ -57,9 +61,15 @@ std::optional<QByteArray> eigeneDatei(const PdfBearbeitung& b) {
 zukunft::Ablauf<void> signierenAuftrag(std::shared_ptr<SignierAuftrag> a) {
     const SignierenWahl& w = a->wahl;
     a->name = w.zertName.value_or(QString());
+    a->fehler.clear();
     if (!w.zertName && w.pfx) {
         const QFuture<QString> f = SignaturDienst::pfxName(*w.pfx, w.kennwort);
-        a->name = co_await zukunft::warten(f);
+        try {
+            a->name = co_await zukunft::warten(f);
+        } catch (...) {
+            a->fehler = fehler::text(std::current_exception());
+            co_return;
+        }
     }
     QByteArray bytes;
     if (a->eigeneBytes) {
@@ -76,7 +86,13 @@ zukunft::Ablauf<void> signierenAuftrag(std::shared_ptr<SignierAuftrag> a) {
     const signatur::SignaturVorbereitung v = signatur::signaturVorbereiten(bytes, a->angaben);
     const QFuture<SignaturErgebnis> f =
         SignaturDienst::signieren(v.zuSignieren(), w.fingerabdruck, w.kennwort, w.pades, w.pfx, w.zeitstempel);
-    const SignaturErgebnis ergebnis = co_await zukunft::warten(f);
+    SignaturErgebnis ergebnis;
+    try {
+        ergebnis = co_await zukunft::warten(f);
+    } catch (...) {
+        a->fehler = fehler::text(std::current_exception());
+        co_return;
+    }
     a->signiert = v.einsetzen(ergebnis.cms);
 }
 
@@ -118,66 +134,94 @@ zukunft::Ablauf<void> EditorSignieren::_signieren() {
     if (!selbst || _k.endet())
         co_return;
 
-    SignierenEingaben eingaben;
-    for (const ZertifikatEintrag& z : zertifikate)
-        eingaben.zertifikate.append({z.aussteller, z.fingerabdruck, z.gueltigBis, z.name});
-    eingaben.ids = DigitaleIdSpeicher().laden();
-    const QString autor = Einstellungen::instanz().autor;
-    eingaben.idErstellen = [autor](QWidget* fenster) {
-        return digitale_id_dialog::digitaleIdErstellenDialog(fenster, autor);
-    };
-    eingaben.profile = SignaturProfilSpeicher().laden();
-    eingaben.profileSpeichern = [](const QList<SignaturProfil>& liste) { SignaturProfilSpeicher().speichern(liste); };
-    eingaben.letzte = SignaturStilSpeicher().laden();
-    // Certifying is for a first signature only: not offered once there is one.
-    eingaben.schonSigniert = auftrag->eigeneBytes ? signatur::schonSigniert(*auftrag->eigeneBytes)
-                                                  : !dokument_speichern::signaturNamen(_k._b()).isEmpty();
-    const QFuture<std::optional<SignierenWahl>> dialog = werkzeug_dialoge::signierenDialog(_k.dialogEltern(), eingaben);
-    const std::optional<SignierenWahl> wahl = co_await zukunft::warten(dialog);
-    if (!selbst || _k.endet() || !wahl)
-        co_return;
-    try {
-        SignaturStilSpeicher().speichern(wahl->stil, wahl->grund, wahl->ort, wahl->pades, wahl->zeitstempel);
-    } catch (const Fehler&) {
-        // Only next time's presets are lost; the signature does not need
-        // them.
-    }
-
-    signatur::SignaturAngaben& angaben = auftrag->angaben;
-    angaben.aussteller = wahl->aussteller;
-    angaben.grund = wahl->grund;
-    angaben.ort = wahl->ort;
-    angaben.pades = wahl->pades;
-    angaben.stil = wahl->stil;
-    angaben.zertifizieren = wahl->zertifizieren;
-    angaben.seite = _k._seitenIndex();
-    if (wahl->sichtbar) {
-        const QFuture<std::optional<std::pair<int, PdfRechteck>>> platzF = _k._signaturPlatzAufziehen(
-            sprache::tr("Signaturplatz auf der Seite aufziehen oder antippen (Esc oder anderes Werkzeug bricht ab)"));
-        const std::optional<std::pair<int, PdfRechteck>> platz = co_await zukunft::warten(platzF);
-        if (!selbst || _k.endet() || !platz)
+    // A signing that fails for what the dialog chose (a password, the
+    // timestamp service) opens the dialog again with everything as it was
+    // and the reason; a place drawn for a visible signature stays drawn.
+    std::optional<SignierenWahl> vorher;
+    QString fehler;
+    std::optional<std::pair<int, PdfRechteck>> platz;
+    std::optional<QSet<int>> seiten;
+    for (;;) {
+        SignierenEingaben eingaben;
+        for (const ZertifikatEintrag& z : zertifikate)
+            eingaben.zertifikate.append({z.aussteller, z.fingerabdruck, z.gueltigBis, z.name});
+        eingaben.ids = DigitaleIdSpeicher().laden();
+        const QString autor = Einstellungen::instanz().autor;
+        eingaben.idErstellen = [autor](QWidget* fenster) {
+            return digitale_id_dialog::digitaleIdErstellenDialog(fenster, autor);
+        };
+        eingaben.profile = SignaturProfilSpeicher().laden();
+        eingaben.profileSpeichern = [](const QList<SignaturProfil>& liste) {
+            SignaturProfilSpeicher().speichern(liste);
+        };
+        eingaben.letzte = SignaturStilSpeicher().laden();
+        // Certifying is for a first signature only: not offered once there is one.
+        eingaben.schonSigniert = auftrag->eigeneBytes ? signatur::schonSigniert(*auftrag->eigeneBytes)
+                                                      : !dokument_speichern::signaturNamen(_k._b()).isEmpty();
+        eingaben.vorher = vorher;
+        eingaben.fehler = fehler;
+        const QFuture<std::optional<SignierenWahl>> dialog =
+            werkzeug_dialoge::signierenDialog(_k.dialogEltern(), eingaben);
+        const std::optional<SignierenWahl> wahl = co_await zukunft::warten(dialog);
+        if (!selbst || _k.endet() || !wahl)
             co_return;
-        angaben.seite = platz->first;
-        angaben.rechteck = platz->second;
-        if (_k._b().seitenzahl() > 1) {
-            const QFuture<std::optional<QSet<int>>> seitenF = _signaturSeitenWaehlen(angaben.seite);
-            const std::optional<QSet<int>> seiten = co_await zukunft::warten(seitenF);
-            if (!selbst || _k.endet() || !seiten || seiten->isEmpty())
-                co_return;
-            if (!seiten->contains(angaben.seite))
-                angaben.seite = *std::min_element(seiten->cbegin(), seiten->cend());
-            for (const int s : *seiten)
-                if (s != angaben.seite)
-                    angaben.weitereSeiten.insert(s, _k._b().eintraege()[s]->seite->drehung());
+        try {
+            SignaturStilSpeicher().speichern(wahl->stil, wahl->grund, wahl->ort, wahl->pades, wahl->zeitstempel);
+        } catch (const Fehler&) {
+            // Only next time's presets are lost; the signature does not need
+            // them.
         }
-    }
-    angaben.drehung = _k._b().eintraege()[angaben.seite]->seite->drehung();
-    auftrag->wahl = *wahl;
 
-    const QFuture<bool> lauf = _k._ausfuehren([auftrag]() -> QFuture<void> { return signierenAuftrag(auftrag); });
-    const bool ok = co_await zukunft::warten(lauf);
-    if (!ok)
-        co_return;
+        signatur::SignaturAngaben angaben;
+        angaben.aussteller = wahl->aussteller;
+        angaben.grund = wahl->grund;
+        angaben.ort = wahl->ort;
+        angaben.pades = wahl->pades;
+        angaben.stil = wahl->stil;
+        angaben.zertifizieren = wahl->zertifizieren;
+        angaben.seite = _k._seitenIndex();
+        if (wahl->sichtbar) {
+            if (!platz) {
+                const QFuture<std::optional<std::pair<int, PdfRechteck>>> platzF =
+                    _k._signaturPlatzAufziehen(sprache::tr(
+                        "Signaturplatz auf der Seite aufziehen oder antippen (Esc oder anderes Werkzeug bricht ab)"));
+                platz = co_await zukunft::warten(platzF);
+                if (!selbst || _k.endet() || !platz)
+                    co_return;
+                seiten.reset();
+                if (_k._b().seitenzahl() > 1) {
+                    const QFuture<std::optional<QSet<int>>> seitenF = _signaturSeitenWaehlen(platz->first);
+                    seiten = co_await zukunft::warten(seitenF);
+                    if (!selbst || _k.endet() || !seiten || seiten->isEmpty())
+                        co_return;
+                }
+            }
+            angaben.seite = platz->first;
+            angaben.rechteck = platz->second;
+            if (seiten) {
+                if (!seiten->contains(angaben.seite))
+                    angaben.seite = *std::min_element(seiten->cbegin(), seiten->cend());
+                for (const int s : *seiten)
+                    if (s != angaben.seite)
+                        angaben.weitereSeiten.insert(s, _k._b().eintraege()[s]->seite->drehung());
+            }
+        }
+        angaben.drehung = _k._b().eintraege()[angaben.seite]->seite->drehung();
+        auftrag->angaben = angaben;
+        auftrag->wahl = *wahl;
+
+        const QFuture<bool> lauf =
+            _k._ausfuehren([auftrag]() -> QFuture<void> { return signierenAuftrag(auftrag); });
+        const bool ok = co_await zukunft::warten(lauf);
+        if (!ok)
+            co_return;
+        if (auftrag->fehler.isEmpty())
+            break;
+        if (!selbst || _k.endet())
+            co_return;
+        vorher = *wahl;
+        fehler = auftrag->fehler;
+    }
     if (auftrag->schonSigniert) {
         if (selbst && !_k.endet())
             _k._meldung(sprache::tr("Das Dokument ist schon signiert, zertifizieren geht nur als erste Signatur"));

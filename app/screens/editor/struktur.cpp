@@ -14,6 +14,8 @@
 namespace velmor {
 
 QFuture<void> EditorStruktur::_webadressenVerlinken() {
+    if (!_k._kommentierenErlaubt())
+        return zukunft::fertig();
     const QList<MusterSeite> seiten = _k._textSeiten();
     // The own links cover their addresses already.
     QMap<int, QList<PdfRechteck>> verlinkt;

@@ -258,6 +258,8 @@ void EditorSuche::_trefferSchwaerzen() {
 // ---- highlighting terms ------------------------------------------------------------------
 
 QFuture<void> EditorSuche::_begriffeHervorheben() {
+    if (!_k._kommentierenErlaubt())
+        return zukunft::fertig();
     auto versprechen = std::make_shared<QPromise<void>>();
     versprechen->start();
     QPointer<QWidget> selbst(_k.dialogEltern());

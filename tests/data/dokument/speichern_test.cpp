@@ -610,8 +610,8 @@ TEST(Speichern, PdfAMitNichtEingebettetenSchriftenWirdAbgelehnt) {
     });
     auto m = oeffnen(pdf);
     EXPECT_EQ(test::fehlerVon(dokument_speichern::speichernAlsPdfA(*m)),
-              "Als PDF/A nicht möglich: diese Schriften sind nicht eingebettet: Helvetica, Times-Roman. Das "
-              "Original mit eingebetteten Schriften erzeugen.");
+              "Als PDF/A nicht möglich: diese Schriften sind nicht eingebettet: Helvetica, Times-Roman. Erst die "
+              "Schriften einbetten.");
     test::warteAuf(m->dispose());
     Sprache::setzeGewaehlt(sprache);
 }

@@ -336,14 +336,16 @@ TEST_F(Schriften, VorschauDerSchrift) {
     EXPECT_EQ(vorschau(1, zeilen[0], "Hallo Welt", "Hallo Leute"), QStringLiteral("Helvetica"));
     EXPECT_EQ(vorschau(1, zeilen[1], "Preis", QStringLiteral("Preiß Ğ")),
               QStringLiteral("Arial-BoldMT fehlen Zeichen, Ersatz: LiberationSans-Bold.ttf aus dem System"));
+    // Helvetica cannot write Ğ: the preview names the free font of its
+    // metrics that the pass then embeds, not Helvetica again.
     EXPECT_EQ(vorschau(1, zeilen[0], "Hallo Welt", QStringLiteral("Ğ")),
-              QStringLiteral("Helvetica fehlen Zeichen, Ersatz: Helvetica"));
+              QStringLiteral("Helvetica fehlen Zeichen, Ersatz: LiberationSans-Regular.ttf aus dem System"));
     EXPECT_EQ(vorschau(1, zeilen[0], "Hallo Welt!", "x"), QString());
     EXPECT_EQ(vorschau(9, zeilen[0], "Hallo Welt", "x"), QString());
     // In the language of the screen that asks.
     Sprache::setzeGewaehlt(QStringLiteral("en"));
     EXPECT_EQ(vorschau(1, zeilen[0], "Hallo Welt", QStringLiteral("Ğ")),
-              QStringLiteral("Helvetica lacks characters, replacement: Helvetica"));
+              QStringLiteral("Helvetica lacks characters, replacement: LiberationSans-Regular.ttf from the system"));
     Sprache::setzeGewaehlt(std::nullopt);
 }
 

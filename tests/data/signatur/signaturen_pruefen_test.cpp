@@ -13,6 +13,7 @@
 #include "gemeinsam/signiert_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
+#include "l10n/sprache.h"
 #include "plattform/kanal.h"
 #include "widgets/signaturen_dialog.h"
 
@@ -191,13 +192,17 @@ TEST_F(SignaturenPruefenTest, HostUndEigenePruefungMuessenBeideBestehen) {
     const QList<Fall> faelle{
         {"host alone finds it valid", karte(true, true), daten + "!", false, true,
          "Dokument nach dem Signieren verändert", "Erika Mustermann", "Erika Mustermann"},
-        {"we alone find it valid", karte(false, false, "Signatur ungültig: x"), daten, false, false,
-         "Signatur ungültig: x", "Erika Mustermann", "Erika Mustermann"},
+        {"we alone find it valid: the host's reason in our words", karte(false, false, "Signatur ungültig: x"),
+         daten, false, false, "Von der Prüfung des Systems abgelehnt (x)", "Erika Mustermann", "Erika Mustermann"},
+        {"the library's reason said as ours", karte(false, false, "Signatur ungültig: content verify error"), daten,
+         false, false, "Die signierten Daten passen nicht zur Signatur", "Erika Mustermann", "Erika Mustermann"},
+        {"both refuse: ours names the part", karte(false, false, "Signatur ungültig: content verify error"),
+         daten + "!", false, false, "Dokument nach dem Signieren verändert", "Erika Mustermann", "Erika Mustermann"},
         {"both, not trusted, names from the host", karte(true, false, {}, "Host Name"), daten, true, false, "",
          "Host Name", "Host CA"},
         {"both and trusted", karte(true, true), daten, true, true, "", "Erika Mustermann", "Erika Mustermann"},
-        {"an empty reply counts as a map without keys", KanalWert(), daten, false, false, "", "Erika Mustermann",
-         "Erika Mustermann"},
+        {"an empty reply counts as a map without keys: not confirmed, so refused", KanalWert(), daten, false,
+         false, "Von der Prüfung des Systems abgelehnt", "Erika Mustermann", "Erika Mustermann"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
@@ -211,6 +216,13 @@ TEST_F(SignaturenPruefenTest, HostUndEigenePruefungMuessenBeideBestehen) {
         EXPECT_EQ(e.aussteller, f.aussteller);
         EXPECT_TRUE(e.pades);
     }
+    // In another language no German and no library text is left.
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    antwort = [&](const KanalRueckgabe& r) { r.erfolg(karte(false, false, "Signatur ungültig: content verify error")); };
+    EXPECT_EQ(test::warteAuf(SignaturDienst::pruefen(daten + "!", cms)).fehler, "Document changed after signing");
+    EXPECT_EQ(test::warteAuf(SignaturDienst::pruefen(daten, cms)).fehler, "The signed data do not match the signature");
+    EXPECT_EQ(cms::cmsPruefen(daten, QByteArray::fromHex("0405010203")).fehler, "DER truncated");
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
     EXPECT_EQ(aufrufe.last().methode, "pruefen");
     EXPECT_EQ(aufrufe.last().argument.bytes("cms"), cms);
     EXPECT_EQ(aufrufe.last().argument.bytes("daten"), daten);

@@ -105,6 +105,7 @@ TEST(SignaturAufbau, ZeilenBeschriftungNameUndZusatz) {
 }
 
 TEST(SignaturStil, BreitenUndDatum) {
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
     EXPECT_DOUBLE_EQ(signatur_stil::helveticaBreite(QString::fromUtf8("Äß")), 1.334);
     EXPECT_DOUBLE_EQ(signatur_stil::helveticaBreite(QString::fromUtf8("Äß"), true), 1.334 * 1.06);
     EXPECT_DOUBLE_EQ(signatur_stil::helveticaBreite(QString::fromUtf8("€'`@")), (556 + 191 + 333 + 1015) / 1000.0);
@@ -117,6 +118,16 @@ TEST(SignaturStil, BreitenUndDatum) {
               "24.12.987 23:00:09 -01:30");
     EXPECT_EQ(signatur_stil::signaturDatum(QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)),
               "01.01.2026 00:00:00 +00:00");
+    // The stamp speaks the language of the one who signs.
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    EXPECT_EQ(signatur_stil::signaturDatum(zeit), "3/5/2026 9:07:02 AM +01:00");
+    // Turkish writes the day without a leading zero, as every other date
+    // the program shows in Turkish.
+    Sprache::setzeGewaehlt(QStringLiteral("tr"));
+    EXPECT_EQ(signatur_stil::signaturDatum(zeit), "5.03.2026 09:07:02 +01:00");
+    Sprache::setzeGewaehlt(QStringLiteral("pt"));
+    EXPECT_EQ(signatur_stil::signaturDatum(zeit), "05/03/2026 09:07:02 +01:00");
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
 }
 
 TEST(SignaturStil, KopieBehaeltUnterschriftUndBild) {

@@ -13,6 +13,7 @@
 // opening it in the engine: no save reports success with a file that cannot
 // be opened.
 #include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/speichern/pdfa_schriften.h"
 
 #include "kern/fehler.h"
 #include "data/dokument/dokument_laden.h"
@@ -1361,9 +1362,10 @@ zukunft::Ablauf<PdfAErgebnis> pdfAAblauf(PdfBearbeitung& m) {
     // A file whose text depends on fonts it does not carry is no PDF/A:
     // it is refused rather than marked as one.
     if (!fehlend.isEmpty())
-        throw ZustandsFehler(QStringLiteral("Als PDF/A nicht möglich: diese Schriften sind nicht eingebettet: {0}. "
-                                            "Das Original mit eingebetteten Schriften erzeugen."),
-                             {fehlend.join(QStringLiteral(", "))});
+        throw SchriftenNichtEingebettet(
+            QStringLiteral("Als PDF/A nicht möglich: diese Schriften sind nicht eingebettet: {0}. Erst die Schriften "
+                           "einbetten."),
+            {fehlend.join(QStringLiteral(", "))});
     if (!geschrieben.uebersprungen.isEmpty())
         ergebnis.hinweise.append(
             sprache::tr("Nicht gespeichert: {0}", {geschrieben.uebersprungen.join(QStringLiteral(", "))}));

@@ -1,0 +1,109 @@
+// A file whose permissions forbid changes: every command that would change
+// it says so before a dialog takes any input, with the message all of them
+// give, and the properties show the document information without taking
+// any.
+
+#include "data/dokument/pdf_bearbeitung.h"
+#include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/editor_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/waehler_attrappe.h"
+#include "plattform/ansicht_steuerung.h"
+#include "screens/editor/menue.h"
+#include "screens/pdf_editor.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+using test::warteAuf;
+
+namespace {
+
+class RechteBefehleTest : public test::EditorTest {
+protected:
+    void starten(const QStringList& rechte) {
+        const auto geschuetzt = test::verschluesselt(test::pdfMitSeiten({"Eins", "Zwei"}), "", "eigner", rechte);
+        ASSERT_TRUE(geschuetzt);
+        oeffnen(*geschuetzt, QStringLiteral("Vertrag.pdf"));
+        editorZeigen(*geschuetzt, {.bereit = [this] { return editor->viewer().istBereit(); }});
+    }
+
+    // The dialogs shown now.
+    static QList<QDialog*> offeneDialoge() {
+        QList<QDialog*> offen;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                offen << d;
+        return offen;
+    }
+};
+
+}  // namespace
+
+// Nothing may be changed: the commands that change pages, their content,
+// the document's data, comments or fields refuse before any dialog.
+TEST_F(RechteBefehleTest, VerweigernVorDemDialog) {
+    ASSERT_NO_FATAL_FAILURE(starten({"--modify=none"}));
+    ASSERT_FALSE(bearbeitung->daten().rechte.aendern);
+    ASSERT_FALSE(bearbeitung->daten().rechte.kommentieren);
+    test::WaehlerAttrappe waehler;
+    const QStringList befehle{
+        "optimieren",    "zuschneiden",     "groesse",           "normalisieren",    "aufteilen",
+        "ersetzen",      "einfuegen",       "leer",              "als_bild",         "beschriftung",
+        "leere_loeschen", "doppelte_seiten", "gerade",           "scans_aufbereiten", "kopf",
+        "wasserzeichen", "hintergrund",     "ueberlagern",       "graustufen",       "einfaerben",
+        "schriften",     "text_ersetzen",   "tabelle",           "code",             "ebene_neu",
+        "webadressen",   "begriffe",        "xfdf_import",       "kommentare_loeschen", "formular_erkennen",
+        "formular_tabs", "formular_rechenfolge", "formular_zuruecksetzen", "formular_importieren",
+        "formular_csv",  "muster_schwaerzen", "bereinigen",      "uebergaenge",
+    };
+    for (const QString& id : befehle) {
+        SCOPED_TRACE(id.toStdString());
+        editor->_meldung(QString());
+        // As the menu and the command search run it.
+        editor->menue()._hauptmenue(false);
+        const QList<Befehl> liste = editor->menue().befehle();
+        const auto befehl = std::find_if(liste.cbegin(), liste.cend(), [&](const Befehl& b) { return b.id == id; });
+        ASSERT_NE(befehl, liste.cend());
+        ASSERT_TRUE(befehl->aktiv);
+        befehl->aktion();
+        QList<QDialog*> offen;
+        ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty() || !(offen = offeneDialoge()).isEmpty(); }));
+        EXPECT_TRUE(offen.isEmpty()) << offen.value(0)->objectName().toStdString();
+        EXPECT_TRUE(meldung().startsWith("Die Berechtigungen dieses PDFs erlauben kein")) << meldung().toStdString();
+        for (QDialog* d : offen)
+            d->reject();
+        ASSERT_TRUE(test::warteBis([&] { return offeneDialoge().isEmpty() && !editor->beschaeftigt(); }));
+    }
+    EXPECT_TRUE(waehler.anfragen.isEmpty());
+}
+
+// The properties show the document information of a file that may not be
+// changed, and say why it cannot be edited: nothing typed is lost.
+TEST_F(RechteBefehleTest, EigenschaftenNurZumLesen) {
+    ASSERT_NO_FATAL_FAILURE(starten({"--modify=none"}));
+    const Metadaten vorher = bearbeitung->daten().metadaten;
+    QFuture<void> lauf = editor->kontext()._eigenschaften();
+    QDialog* d = test::offenerDialog(QStringLiteral("eigenschaften_dialog"));
+    ASSERT_TRUE(d);
+    auto* titel = test::element<QLineEdit>(d, "eigenschaft_Title");
+    titel->setFocus();
+    QTest::keyClicks(titel, "Neuer Titel");
+    EXPECT_EQ(titel->text(), "") << "takes no input";
+    auto* grund = d->findChild<QLabel*>(QStringLiteral("eigenschaften_gesperrt"));
+    ASSERT_TRUE(grund);
+    EXPECT_EQ(grund->text(), "Die Berechtigungen dieses PDFs erlauben keine Änderungen");
+    EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("eigenschaften_ok")));
+    d->reject();
+    warteAuf(lauf);
+    EXPECT_EQ(bearbeitung->daten().metadaten, vorher);
+    EXPECT_FALSE(bearbeitung->ungespeichert());
+}
