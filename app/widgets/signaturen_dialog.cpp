@@ -23,11 +23,11 @@ namespace {
 enum class Urteil { unpruefbar, vertraut, gueltig, ungueltig };
 
 // A signature holds for the file when it is valid and what followed its
-// revision (if anything) touched annotations and form fields only.
+// revision (if anything) left the content alone.
 Urteil urteil(const SignaturBefund& b) {
     if (!b.second)
         return Urteil::unpruefbar;
-    if (b.second->gueltig && (b.first.ganzeDatei || b.first.danach == NachSignatur::nurAnmerkungen))
+    if (b.second->gueltig && (b.first.ganzeDatei || b.first.danach != NachSignatur::inhalt))
         return b.second->vertraut ? Urteil::vertraut : Urteil::gueltig;
     return Urteil::ungueltig;
 }
@@ -148,6 +148,8 @@ QStringList _signaturZeilen(const SignaturBefund& befund) {
         zeilen << sprache::tr("Zeitstempel: {0}", {_ortsZeit(*e->zeitstempel)});
     if (!s.ganzeDatei) {
         switch (s.danach) {
+        case NachSignatur::nurSignaturen:
+        case NachSignatur::nurFormular:
         case NachSignatur::nurAnmerkungen:
             zeilen << sprache::tr("Danach nur Anmerkungen oder Formularfelder geändert");
             break;

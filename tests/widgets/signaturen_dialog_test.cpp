@@ -61,8 +61,9 @@ TEST_F(SignaturenDialogTest, ZeilenUndUrteilJeBefund) {
          "Signatur gültig\nZertifikat nicht vertrauenswürdig (z. B. selbst ausgestellt)"},
         {"valid, trust not examined", {gefunden(true), ergebnis(true, false, false)}, "gueltig", "Erika",
          "Signatur gültig\nZertifikat von Test CA, Vertrauen auf diesem Gerät nicht geprüft"},
+        // An update that changes nothing the signature covers.
         {"valid value, file changed after", {gefunden(false, "Abnahme", "gestern"), ergebnis(true, true, true)},
-         "ungueltig", "Erika",
+         "vertraut", "Erika",
          "Signatur gültig für die signierte Fassung\nZertifikat vertrauenswürdig (Test CA)\nNach dem Signieren "
          "wurde das Dokument geändert\nGrund: Abnahme\nZeit: gestern"},
         {"valid, only annotations after", {gefunden(false, "Abnahme", {}, NachSignatur::nurAnmerkungen, "Köln"),
