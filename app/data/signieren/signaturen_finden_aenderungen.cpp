@@ -292,15 +292,24 @@ private:
         if (!strom)
             return pdf_objekte::gleicherWert(*a, *b);
         // Written anew unchanged: the same dictionary, and the same data
-        // however it is compressed. White space around the data is no
-        // content (a writer may end a content stream with a line break or
-        // not).
+        // however it is compressed. White space around the data of a
+        // content stream (a page's, whose dictionary holds nothing but its
+        // length and filters, or a form's) is no content: a writer may end
+        // one with a line break or not. In a picture, a font program, a
+        // colour profile or a function every byte counts.
         if (!pdf_objekte::gleicherWert(ohne(*a, {"/Length", "/Filter", "/DecodeParms"}),
                                        ohne(*b, {"/Length", "/Filter", "/DecodeParms"})))
             return false;
         const std::optional<QByteArray> x = daten(_alt, n, false), y = daten(_neu, n, false);
-        if (x && y)
-            return x->trimmed() == y->trimmed();
+        if (x && y) {
+            const auto d = a->dict();
+            bool inhalt = d && nameVon(*d, "/Subtype") == "/Form";
+            if (d && !inhalt)
+                inhalt = std::all_of(d->begin(), d->end(), [](const PdfDict::Eintrag& e) {
+                    return e.first == "/Length" || e.first == "/Filter" || e.first == "/DecodeParms";
+                });
+            return inhalt ? x->trimmed() == y->trimmed() : *x == *y;
+        }
         // Data neither reader decodes (an image's own filter): as stored.
         if (!pdf_objekte::gleicherWert(ohne(*a, {"/Length"}), ohne(*b, {"/Length"})))
             return false;

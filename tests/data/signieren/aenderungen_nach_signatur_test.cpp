@@ -280,8 +280,9 @@ TEST_F(NachSignaturTest, VerkleidungenSindInhalt) {
 
 // What the signed revision left open is judged by what refers to it there:
 // a content stream it named but did not hold, supplied later, is content;
-// so is a signed signature dictionary written anew, and a content stream
-// freed.
+// so is a signed signature dictionary written anew, a content stream
+// freed, and a picture or a colour profile whose data differ only in white
+// space.
 TEST_F(NachSignaturTest, WasDieSignierteFassungMeintZaehlt) {
     const QByteArray offen = vomProgramm(grundPdf("[4 0 R 99 0 R]"));
     const PdfRoh roh(offen);
@@ -303,6 +304,32 @@ TEST_F(NachSignaturTest, WasDieSignierteFassungMeintZaehlt) {
     frei += "xref\n4 1\n0000000000 00001 f \ntrailer\n<< /Size " + QByteArray::number(r.groesse()) + " /Root 1 0 R /Prev " +
             QByteArray::number(r.startxref()) + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     EXPECT_EQ(erste(frei).danach, NachSignatur::inhalt);
+
+    // A picture drawn on the page, and a colour profile it uses, whose last
+    // byte changes from one white-space character to another: another
+    // pixel, not the same data written anew (white space only ends content
+    // streams without meaning).
+    const auto bildStrom = [](char letztes) {
+        return strom("/Type /XObject /Subtype /Image /Width 4 /Height 1 /ColorSpace [/ICCBased 6 0 R] "
+                     "/BitsPerComponent 8",
+                     QByteArray("\x00\x80\xff", 3) + letztes);
+    };
+    const auto profilStrom = [](char letztes) { return strom("/N 1", QByteArray("\x00\x01\x02", 3) + letztes); };
+    const QByteArray bild = vomProgramm(test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /XObject << /Im 5 0 R "
+        ">> >> >>",
+        strom({}, "q 200 0 0 50 72 700 cm /Im Do Q"),
+        bildStrom(' '),
+        profilStrom(' '),
+    }));
+    for (const auto& [nummer, neu] : {std::pair{5, bildStrom('\n')}, std::pair{6, profilStrom('\n')}}) {
+        SCOPED_TRACE(nummer);
+        const QByteArray geaendert = PdfRoh(bild).nachtragen({{nummer, neu}});
+        EXPECT_EQ(erste(geaendert).danach, NachSignatur::inhalt);
+        EXPECT_EQ(pdfsig(geaendert, bild.size()), std::pair(true, false));
+    }
 }
 
 // A certification allows what its permission names and nothing more: the
@@ -342,8 +369,6 @@ TEST_F(NachSignaturTest, ZertifizierungErlaubtNurIhreStufe) {
             EXPECT_EQ(signatur::zertifizierungGebrochen(PdfRoh(datei).nachtragen({}), datei), std::nullopt);
         }
     }
-    // A certification signed by pdfsig's sibling writers carries no /P:
-    // the format's default, filling in and signing.
 }
 
 // Hostile updates and revisions: the comparison stays linear in the file
