@@ -371,6 +371,52 @@ TEST_F(NachSignaturTest, ZertifizierungErlaubtNurIhreStufe) {
     }
 }
 
+// A file certified by another program with /P 1: read as such, and a note
+// appended to it breaks it, where pdfsig still finds the value valid.
+TEST_F(NachSignaturTest, FremdeZertifizierungOhneAenderungen) {
+    const QByteArray signiert = test::lesenDatei(test::fixturesOrdner() + "/minimal-signed-restricted.pdf");
+    const GefundeneSignatur s = erste(signiert);
+    ASSERT_TRUE(s.ganzeDatei);
+    EXPECT_EQ(s.zertifizierung, 1);
+    const PdfRoh roh(signiert);
+    const qint64 seite = pdf_nachtrag::seitenObjekte(roh).first();
+    QByteArray dict = *roh.dict(seite);
+    const QByteArray notiz = QByteArray::number(roh.groesse()) + " 0 R";
+    if (dict.contains("/Annots["))
+        dict.replace("/Annots[", "/Annots[" + notiz + " ");
+    else if (dict.contains("/Annots ["))
+        dict.replace("/Annots [", "/Annots [" + notiz + " ");
+    else
+        dict.insert(dict.lastIndexOf(">>"), " /Annots [" + notiz + "] ");
+    // The file is encrypted, and this program appends nothing to such a
+    // file; the update is written by hand, with the old trailer's /Encrypt
+    // and /ID (the note holds no string that would need encrypting).
+    QByteArray datei = signiert;
+    if (!datei.endsWith('\n'))
+        datei += '\n';
+    const qint64 neu = roh.groesse();
+    const qsizetype seitenOrt = datei.size();
+    datei += QByteArray::number(seite) + " 0 obj\n" + dict + "\nendobj\n";
+    const qsizetype notizOrt = datei.size();
+    datei += QByteArray::number(neu) + " 0 obj\n" + Nachtraege::notiz() + "\nendobj\n";
+    QString trailer = QString::fromLatin1(roh.trailer());
+    trailer.replace(QRegularExpression("/Size\\s*\\d+"), "/Size " + QString::number(neu + 1));
+    trailer.insert(trailer.lastIndexOf(">>"), " /Prev " + QString::number(roh.startxref()));
+    const qsizetype xref = datei.size();
+    datei += QStringLiteral("xref\n%1 1\n%2 00000 n \n%3 1\n%4 00000 n \ntrailer\n")
+                 .arg(seite)
+                 .arg(seitenOrt, 10, 10, QChar('0'))
+                 .arg(neu)
+                 .arg(notizOrt, 10, 10, QChar('0'))
+                 .toLatin1() +
+             trailer.toLatin1() + "\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    const GefundeneSignatur danach = erste(datei);
+    EXPECT_EQ(danach.danach, NachSignatur::nurAnmerkungen);
+    EXPECT_TRUE(danach.zertifizierungVerletzt());
+    EXPECT_EQ(signatur::zertifizierungGebrochen(datei, signiert), 1);
+    EXPECT_EQ(pdfsig(datei, signiert.size()), std::pair(true, false));
+}
+
 // Hostile updates and revisions: the comparison stays linear in the file
 // and bounded in memory, and a damaged update never crashes it. The
 // signature is only its byte range here: what follows it is what counts.
