@@ -252,6 +252,9 @@ public:
     QFuture<void> _neuerTab(TabAuftrag auftrag) override { return neuerTab(&e, std::move(auftrag)); }
     zukunft::Ablauf<void> _signieren() override { return e._familien->signieren._signieren(); }
     QFuture<bool> _vorDemSpeichern() override { return e._familien->speichern._vorDemSpeichern(); }
+    QFuture<bool> _zertifizierungFragen(const QByteArray& neu) override {
+        return e._familien->speichern._zertifizierungFragen(neu);
+    }
     QFuture<void> _dateiOeffnen(const DateiDaten& datei) override { return arbeitsbereich::dateiOeffnen(&e, datei); }
 
     zukunft::Ablauf<void> _signaturenPruefen() override { return e._familien->signaturen._signaturenPruefen(); }

@@ -24,12 +24,14 @@ namespace {
 
 enum class Urteil { unpruefbar, vertraut, gueltig, ungueltig };
 
-// A signature holds for the file when it is valid and what followed its
-// revision (if anything) touched annotations and form fields only.
+// A signature holds for the file when it is valid, what followed its
+// revision (if anything) left the content alone, and a certification
+// allowed it.
 Urteil urteil(const SignaturBefund& b) {
     if (!b.second)
         return Urteil::unpruefbar;
-    if (b.second->gueltig && (b.first.ganzeDatei || b.first.danach == NachSignatur::nurAnmerkungen))
+    if (b.second->gueltig && (b.first.ganzeDatei || b.first.danach != NachSignatur::inhalt) &&
+        !b.first.zertifizierungVerletzt())
         return b.second->vertraut ? Urteil::vertraut : Urteil::gueltig;
     return Urteil::ungueltig;
 }
@@ -135,8 +137,25 @@ QStringList _signaturZeilen(const SignaturBefund& befund) {
     }
     if (e && e->zeitstempel)
         zeilen << sprache::tr("Zeitstempel: {0}", {_ortsZeit(*e->zeitstempel)});
+    if (s.zertifizierung) {
+        switch (*s.zertifizierung) {
+        case 2:
+            zeilen << sprache::tr("Zertifiziert: danach nur Formulare ausfüllen und signieren erlaubt");
+            break;
+        case 3:
+            zeilen << sprache::tr("Zertifiziert: danach nur Formulare ausfüllen, kommentieren und signieren erlaubt");
+            break;
+        default:
+            zeilen << sprache::tr("Zertifiziert: danach keine Änderungen erlaubt");
+            break;
+        }
+    }
+    if (s.zertifizierungVerletzt())
+        zeilen << sprache::tr("Die Änderungen nach der Zertifizierung sind nicht erlaubt");
     if (!s.ganzeDatei) {
         switch (s.danach) {
+        case NachSignatur::nurSignaturen:
+        case NachSignatur::nurFormular:
         case NachSignatur::nurAnmerkungen:
             zeilen << sprache::tr("Danach nur Anmerkungen oder Formularfelder geändert");
             break;

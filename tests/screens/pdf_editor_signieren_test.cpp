@@ -13,6 +13,7 @@
 #include "data/signieren/signatur_dienst.h"
 #include "data/signieren/signatur_speicher.h"
 #include "data/signieren/signatur_vorbereiten.h"
+#include "data/signieren/signaturen_finden.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/http_antwortgeber.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -276,6 +277,53 @@ TEST_F(PdfEditorSignierenTest, ZeitstempelFehlerBehaeltDialogUndEingaben) {
     EXPECT_EQ(dienst.anfragen, 1);
     const QString bericht = pdfsig(ziel);
     EXPECT_TRUE(bericht.contains("Signature is Valid")) << bericht.toStdString();
+}
+
+// A document certified to allow no changes afterwards: a further signature
+// breaks the certification, and the user is asked before the signed copy is
+// saved anywhere. "Abbrechen" saves nothing; "Trotzdem speichern" goes on.
+TEST_F(PdfEditorSignierenTest, ZertifizierungOhneAenderungenFragtVorDemSpeichern) {
+    const Pfx pfx = Pfx::lesen(idBytes(), "geheim");
+    signatur::SignaturAngaben a;
+    a.name = "Erste";
+    a.zertifizieren = true;
+    const signatur::SignaturVorbereitung v = signatur::signaturVorbereiten(test::pdfMitSeiten({"1"}), a);
+    // This program certifies with /P 2; /P 1 is set (same length) before
+    // the bytes are signed.
+    QByteArray datei = v.datei();
+    const qsizetype p = datei.indexOf("/P 2 /V /1.2");
+    ASSERT_GT(p, 0);
+    datei[p + 3] = '1';
+    const signatur::SignaturVorbereitung v1(datei, v.bereich());
+    const QByteArray zertifiziert = v1.einsetzen(cms::cmsSignieren(v1.zuSignieren(), pfx, false));
+    ASSERT_EQ(signatur::revisionPruefen(zertifiziert, signatur::signaturenFinden(zertifiziert).first()).zertifizierung,
+              1);
+    const QString pfad = test::dateiSchreiben(ordner.path(), "Vertrag.pdf", zertifiziert);
+    starten(zertifiziert, pfad);
+    test::WaehlerAttrappe waehler;
+    const QString ziel = ordner.filePath("zwei.pdf");
+    waehler.speichernAntworten = {ziel};
+
+    ASSERT_NO_FATAL_FAILURE(signierenBestaetigen(false));
+    QDialog* frage = nullptr;
+    ASSERT_TRUE(test::warteBis([&] { return (frage = editorDialog("zertifizierung_frage")) != nullptr; }));
+    EXPECT_EQ(test::element<QLabel>(frage, "zertifizierung_frage_text")->text(),
+              "Das Dokument ist zertifiziert und erlaubt danach keine Änderungen. Mit diesem Speichern gilt die "
+              "Zertifizierung nicht mehr. Trotzdem speichern?");
+    dialogKlicken(frage, "zertifizierung_frage_abbrechen");
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    EXPECT_TRUE(waehler.anfragen.isEmpty()) << "no save dialog";
+    EXPECT_FALSE(QFile::exists(ziel));
+    EXPECT_EQ(lesen(pfad), zertifiziert);
+
+    ASSERT_NO_FATAL_FAILURE(signierenBestaetigen(false));
+    ASSERT_TRUE(test::warteBis([&] { return (frage = editorDialog("zertifizierung_frage")) != nullptr; }));
+    dialogKlicken(frage, "zertifizierung_brechen");
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Signiert von Erika Muster und gespeichert"; }))
+        << meldung().toStdString();
+    const QByteArray zwei = lesen(ziel);
+    EXPECT_TRUE(zwei.startsWith(zertifiziert));
+    EXPECT_EQ(signatur::zertifizierungGebrochen(zwei, zertifiziert), 1);
 }
 
 // Saved after a change, the document is its file as written: that file is

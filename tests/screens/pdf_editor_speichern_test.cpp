@@ -11,7 +11,12 @@
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "data/dokument/struktur/struktur_bearbeitung.h"
+#include "data/signieren/signaturen_finden.h"
 #include "data/formular/formular.h"
+#include "data/signatur/cms.h"
+#include "data/signatur/digitale_id.h"
+#include "data/signatur/pkcs12.h"
+#include "data/signieren/signatur_vorbereiten.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -380,6 +385,69 @@ TEST_F(PdfEditorSpeichernTest, SignaturenWerdenVorDemNeuschreibenGenanntUndAbbre
     dialogKlicken(d, "signaturen_brechen");
     ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Bericht.pdf"; })) << meldung().toStdString();
     EXPECT_NE(lesen(pfad), signiert);
+}
+
+// A document certified for filling in and signing: a field filled in is
+// saved without a word; a rectangle drawn goes beyond what the certification
+// allows, and the user is asked before it is written. "Abbrechen" leaves
+// the file as it was.
+TEST_F(PdfEditorSpeichernTest, ZertifizierungFragtVorVerbotenenAenderungen) {
+    test::warteAuf(bearbeitung->dispose());
+    const QByteArray inhalt = "BT /F1 24 Tf 72 700 Td (Vertrag) Tj ET";
+    const QByteArray formular = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 6 0 R "
+        ">> >> /Annots [5 0 R] >>",
+        "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V () /Rect [72 600 300 630] /P 3 0 R /F 4 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    });
+    signatur::SignaturAngaben angaben;
+    angaben.name = "Erika Mustermann";
+    angaben.zertifizieren = true;
+    const signatur::SignaturVorbereitung v = signatur::signaturVorbereiten(formular, angaben);
+    const Pfx pfx = Pfx::lesen(
+        digitale_id::_erstellen("Erika Mustermann", "Velmor", "", "pw", QDateTime::currentDateTimeUtc()), "pw");
+    const QByteArray zertifiziert = v.einsetzen(cms::cmsSignieren(v.zuSignieren(), pfx, true));
+    ASSERT_NO_FATAL_FAILURE(test::dateiSchreiben(pfad, zertifiziert));
+    oeffnen(zertifiziert, QStringLiteral("Bericht.pdf"), pfad);
+    startBytes = zertifiziert;
+    editorStarten();
+    ASSERT_TRUE(dokument_speichern::speichernHaengtAn(*bearbeitung));
+
+    formular_bearbeitung::feldWerteSetzen(*bearbeitung, {{"Name", QStringLiteral("Max Muster")}});
+    editor->speichern()._speichern();
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Bericht.pdf"; })) << meldung().toStdString();
+    // Saved without a question.
+    EXPECT_FALSE(editor->findChild<QDialog*>(QStringLiteral("zertifizierung_frage")));
+    const QByteArray ausgefuellt = lesen(pfad);
+    ASSERT_TRUE(ausgefuellt.startsWith(zertifiziert));
+    EXPECT_FALSE(signatur::zertifizierungGebrochen(ausgefuellt, zertifiziert));
+
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *bearbeitung, 0,
+        Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{300, 400}, {450, 440}}, .farbe = 0xFF2E7D32,
+                        .breite = 2}));
+    editor->speichern()._speichern();
+    QDialog* d = editorDialog("zertifizierung_frage");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(test::element<QLabel>(d, "zertifizierung_frage_text")->text(),
+              "Das Dokument ist zertifiziert und erlaubt danach nur Formulare ausfüllen und signieren. Diese "
+              "Änderungen gehen darüber hinaus, die Zertifizierung gilt dann nicht mehr. Trotzdem speichern?");
+    dialogKlicken(d, "zertifizierung_frage_abbrechen");
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    EXPECT_EQ(lesen(pfad), ausgefuellt);
+    EXPECT_TRUE(bearbeitung->ungespeichert());
+
+    editor->speichern()._speichern();
+    d = editorDialog("zertifizierung_frage");
+    ASSERT_TRUE(d);
+    dialogKlicken(d, "zertifizierung_brechen");
+    ASSERT_TRUE(test::warteBis([&] { return !bearbeitung->ungespeichert(); }));
+    const QByteArray gezeichnet = lesen(pfad);
+    EXPECT_TRUE(gezeichnet.startsWith(zertifiziert));
+    EXPECT_EQ(signatur::zertifizierungGebrochen(gezeichnet, zertifiziert), 2);
 }
 
 // A file whose page tree counts more pages than it holds: the save names

@@ -13,6 +13,7 @@
 #include "gemeinsam/signiert_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "data/signieren/signatur_dienst.h"
+#include "data/signieren/signatur_vorbereiten.h"
 #include "plattform/kanal.h"
 #include "screens/editor/menue.h"
 #include "screens/editor/signaturen.h"
@@ -137,6 +138,53 @@ TEST_F(SignaturenPruefenTest, DieDateiAufDerPlatteZaehlt) {
     ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty(); }));
     EXPECT_EQ(meldung(), "Hinweis: Ungespeicherte Änderungen sind nicht Teil der Prüfung; erneutes Speichern macht "
                          "die Signatur ungültig.");
+}
+
+// A document certified for filling in and signing, then a rectangle drawn
+// and saved: the check reports the change the certification forbids, where
+// the signature's value still holds for what it signed.
+TEST_F(SignaturenPruefenTest, ZertifizierungVerbietetAnmerkungen) {
+    static const Pfx pfx = Pfx::lesen(
+        digitale_id::_erstellen("Erika Mustermann", "Velmor", "", "pw", QDateTime::currentDateTimeUtc()), "pw");
+    signatur::SignaturAngaben angaben;
+    angaben.name = "Erika Mustermann";
+    angaben.zertifizieren = true;
+    const signatur::SignaturVorbereitung v = signatur::signaturVorbereiten(test::pdfMitSeiten({"Vertrag"}), angaben);
+    const QByteArray pdf = v.einsetzen(cms::cmsSignieren(v.zuSignieren(), pfx, true));
+    const QString pfad = ordner.filePath("Vertrag.pdf");
+    test::dateiSchreiben(pfad, pdf);
+    oeffnen(pdf, "Vertrag.pdf", pfad);
+    editorZeigen(pdf);
+
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("signaturen"));
+    QDialog* d = editorDialog("signaturen_dialog");
+    ASSERT_TRUE(d);
+    auto e = eintraege(d);
+    ASSERT_EQ(e.size(), 1);
+    EXPECT_EQ(e[0].first, "gueltig");
+    EXPECT_TRUE(e[0].second.contains("\nZertifiziert: danach nur Formulare ausfüllen und signieren erlaubt"))
+        << e[0].second.toStdString();
+    ASSERT_NO_FATAL_FAILURE(schliessen(d));
+
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *bearbeitung, 0,
+        Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{300, 400}, {450, 440}}, .farbe = 0xFF2E7D32,
+                        .breite = 2}));
+    const QByteArray gezeichnet = test::warteAuf(dokument_speichern::speichern(*bearbeitung, true, true)).pdf;
+    ASSERT_TRUE(gezeichnet.startsWith(pdf));
+    test::dateiSchreiben(pfad, gezeichnet);
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("signaturen"));
+    d = editorDialog("signaturen_dialog");
+    ASSERT_TRUE(d);
+    e = eintraege(d);
+    ASSERT_EQ(e.size(), 1);
+    EXPECT_EQ(e[0].first, "ungueltig");
+    EXPECT_TRUE(e[0].second.startsWith("Signatur gültig für die signierte Fassung (PAdES)\n")) << e[0].second.toStdString();
+    EXPECT_TRUE(e[0].second.contains("\nZertifiziert: danach nur Formulare ausfüllen und signieren erlaubt\nDie "
+                                     "Änderungen nach der Zertifizierung sind nicht erlaubt\nDanach nur Anmerkungen "
+                                     "oder Formularfelder geändert"))
+        << e[0].second.toStdString();
+    ASSERT_NO_FATAL_FAILURE(schliessen(d));
 }
 
 TEST_F(SignaturenPruefenTest, OhneSignaturen) {

@@ -33,6 +33,11 @@ GefundeneSignatur gefunden(bool ganz, const QString& grund = {}, const QString& 
     return s;
 }
 
+GefundeneSignatur zertifiziert(GefundeneSignatur s, int p) {
+    s.zertifizierung = p;
+    return s;
+}
+
 PruefErgebnis ergebnis(bool gueltig, bool geprueft, bool vertraut, bool pades = false) {
     PruefErgebnis e;
     e.gueltig = gueltig;
@@ -61,8 +66,9 @@ TEST_F(SignaturenDialogTest, ZeilenUndUrteilJeBefund) {
          "Signatur gültig\nZertifikat nicht vertrauenswürdig (z. B. selbst ausgestellt)"},
         {"valid, trust not examined", {gefunden(true), ergebnis(true, false, false)}, "gueltig", "Erika",
          "Signatur gültig\nZertifikat von Test CA, Vertrauen auf diesem Gerät nicht geprüft"},
+        // An update that changes nothing the signature covers.
         {"valid value, file changed after", {gefunden(false, "Abnahme", "gestern"), ergebnis(true, true, true)},
-         "ungueltig", "Erika",
+         "vertraut", "Erika",
          "Signatur gültig für die signierte Fassung\nZertifikat vertrauenswürdig (Test CA)\nNach dem Signieren "
          "wurde das Dokument geändert\nGrund: Abnahme\nZeit: gestern"},
         {"valid, only annotations after", {gefunden(false, "Abnahme", {}, NachSignatur::nurAnmerkungen, "Köln"),
@@ -77,6 +83,25 @@ TEST_F(SignaturenDialogTest, ZeilenUndUrteilJeBefund) {
          "geprüft\nNach dem Signieren wurde der Inhalt des Dokuments geändert"},
         {"invalid", {gefunden(true), ergebnis(false, true, true)}, "ungueltig", "Erika",
          "UNGÜLTIG: Signatur passt nicht zum Zertifikat"},
+        {"certified, nothing after", {zertifiziert(gefunden(true), 1), ergebnis(true, true, true)}, "vertraut",
+         "Erika", "Signatur gültig\nZertifikat vertrauenswürdig (Test CA)\nZertifiziert: danach keine Änderungen erlaubt"},
+        {"certified, a form filled in after",
+         {zertifiziert(gefunden(false, {}, {}, NachSignatur::nurFormular), 2), ergebnis(true, true, true)}, "vertraut",
+         "Erika",
+         "Signatur gültig für die signierte Fassung\nZertifikat vertrauenswürdig (Test CA)\nZertifiziert: danach nur "
+         "Formulare ausfüllen und signieren erlaubt\nDanach nur Anmerkungen oder Formularfelder geändert"},
+        {"certified, an annotation after",
+         {zertifiziert(gefunden(false, {}, {}, NachSignatur::nurAnmerkungen), 2), ergebnis(true, true, true)},
+         "ungueltig", "Erika",
+         "Signatur gültig für die signierte Fassung\nZertifikat vertrauenswürdig (Test CA)\nZertifiziert: danach nur "
+         "Formulare ausfüllen und signieren erlaubt\nDie Änderungen nach der Zertifizierung sind nicht erlaubt\n"
+         "Danach nur Anmerkungen oder Formularfelder geändert"},
+        {"certified with annotations, an annotation after",
+         {zertifiziert(gefunden(false, {}, {}, NachSignatur::nurAnmerkungen), 3), ergebnis(true, true, true)},
+         "vertraut", "Erika",
+         "Signatur gültig für die signierte Fassung\nZertifikat vertrauenswürdig (Test CA)\nZertifiziert: danach nur "
+         "Formulare ausfüllen, kommentieren und signieren erlaubt\nDanach nur Anmerkungen oder Formularfelder "
+         "geändert"},
     };
     QList<werkzeug_dialoge::SignaturBefund> alle;
     for (const Fall& f : faelle) {

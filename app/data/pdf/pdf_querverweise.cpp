@@ -361,6 +361,8 @@ void PdfQuerverweise::_trailerMerken(const PdfDict& trailer) {
         return;
     if (const PdfWert* wurzel = trailer.wert("/Root"))
         _wurzel = wurzel->verweis();
+    if (const PdfWert* info = trailer.wert("/Info"); info && _wurzel)
+        _info = info->verweis();
 }
 
 std::optional<PdfWert> PdfQuerverweise::_objektBei(qsizetype ort, qint64 nummer, qsizetype* danach,
@@ -384,14 +386,20 @@ std::optional<PdfWert> PdfQuerverweise::_objektBei(qsizetype ort, qint64 nummer,
     if (o == generation->second || !t.sliced(o).startsWith("obj"))
         return std::nullopt;
     const qsizetype start = o + 3;
+    if (_arbeit && _arbeit->load() <= 0)
+        return std::nullopt;
+    PdfParser parser(
+        QByteArray::fromRawData(_text.constData() + start, std::min<qsizetype>(maxObjektText, t.size() - start)));
     try {
-        PdfParser parser(
-            QByteArray::fromRawData(_text.constData() + start, std::min<qsizetype>(maxObjektText, t.size() - start)));
         PdfWert wert = nurOben ? parser.wertOben() : parser.wert();
+        if (_arbeit)
+            _arbeit->fetch_sub(parser.pos());
         if (danach)
             *danach = start + parser.pos();
         return wert;
     } catch (const Fehler&) {
+        if (_arbeit)
+            _arbeit->fetch_sub(parser.pos());
         return std::nullopt;
     }
 }
@@ -408,7 +416,7 @@ qsizetype PdfQuerverweise::_naechstesStromEnde(qsizetype ab) const {
     return it == enden.orte.cend() ? -1 : *it;
 }
 
-std::optional<QByteArray> PdfQuerverweise::_stromDaten(const PdfDict& dict, qsizetype nachDict, qint64 max) const {
+std::optional<QByteArrayView> PdfQuerverweise::_stromRoh(const PdfDict& dict, qsizetype nachDict) const {
     const QByteArrayView t(_text);
     qsizetype i = leerUeberspringen(t, nachDict);
     if (!t.sliced(i).startsWith("stream"))
@@ -431,7 +439,14 @@ std::optional<QByteArray> PdfQuerverweise::_stromDaten(const PdfDict& dict, qsiz
         while (laenge > 0 && (t[i + laenge - 1] == '\n' || t[i + laenge - 1] == '\r'))
             --laenge;
     }
-    const QByteArrayView roh = t.sliced(i, laenge);
+    return t.sliced(i, laenge);
+}
+
+std::optional<QByteArray> PdfQuerverweise::_stromDaten(const PdfDict& dict, qsizetype nachDict, qint64 max) const {
+    const std::optional<QByteArrayView> gespeichert = _stromRoh(dict, nachDict);
+    if (!gespeichert)
+        return std::nullopt;
+    const QByteArrayView roh = *gespeichert;
 
     QByteArray daten;
     const PdfWert* filter = dict.wert("/Filter");
@@ -572,6 +587,48 @@ void PdfQuerverweise::eintraegeAufteilen(QHash<qint64, qint64>& imText, QSet<qin
     }
 }
 
+std::optional<PdfQuerverweise::Lage> PdfQuerverweise::lage(qint64 nummer) const {
+    const auto eintrag = _eintraege.constFind(nummer);
+    if (eintrag == _eintraege.constEnd() || eintrag->ort < 0)
+        return std::nullopt;
+    return Lage{eintrag->ort, eintrag->index};
+}
+
+QList<qint64> PdfQuerverweise::nummern() const { return _eintraege.keys(); }
+
+bool PdfQuerverweise::istStrom(qint64 nummer) const {
+    const auto eintrag = _eintraege.constFind(nummer);
+    if (eintrag == _eintraege.constEnd() || eintrag->ort < 0 || eintrag->index >= 0)
+        return false;
+    qsizetype nachDict = 0;
+    const std::optional<PdfWert> wert = _objektBei(qsizetype(eintrag->ort), nummer, &nachDict, true);
+    if (!wert || !wert->dict())
+        return false;
+    return QByteArrayView(_text).sliced(leerUeberspringen(_text, nachDict)).startsWith("stream");
+}
+
+std::optional<QByteArray> PdfQuerverweise::stromDaten(qint64 nummer, qint64 max, bool roh) const {
+    const auto eintrag = _eintraege.constFind(nummer);
+    if (eintrag == _eintraege.constEnd() || eintrag->ort < 0 || eintrag->index >= 0)
+        return std::nullopt;
+    qsizetype nachDict = 0;
+    const std::optional<PdfWert> wert = _objektBei(qsizetype(eintrag->ort), nummer, &nachDict);
+    const std::shared_ptr<const PdfDict> dict = wert ? wert->dict() : nullptr;
+    if (!dict)
+        return std::nullopt;
+    if (!roh)
+        return _stromDaten(*dict, nachDict, max);
+    const std::optional<QByteArrayView> daten = _stromRoh(*dict, nachDict);
+    if (!daten || daten->size() > max)
+        return std::nullopt;
+    return daten->toByteArray();
+}
+
+void PdfQuerverweise::begrenzen(qint64 stroeme, qint64 arbeit) {
+    _budget = std::make_shared<std::atomic<qint64>>(std::min(stroeme, maxStroemeGesamt));
+    _arbeit = std::make_shared<std::atomic<qint64>>(arbeit);
+}
+
 std::optional<QByteArray> PdfQuerverweise::stromObjektText(qint64 nummer) const {
     const auto eintrag = _eintraege.constFind(nummer);
     if (eintrag == _eintraege.constEnd() || eintrag->ort < 0 || eintrag->index < 0)
@@ -597,13 +654,14 @@ std::optional<PdfWert> PdfQuerverweise::_lesen(qint64 nummer, bool nurOben) cons
     } else {
         const Strom& strom = _objektStrom(eintrag->ort);
         const auto lage = strom.lage.constFind(nummer);
-        if (strom.lesbar && lage != strom.lage.constEnd()) {
+        if (strom.lesbar && lage != strom.lage.constEnd() && (!_arbeit || _arbeit->load() > 0)) {
+            PdfParser parser(QByteArray::fromRawData(strom.daten.constData() + *lage, strom.daten.size() - *lage));
             try {
-                PdfParser parser(
-                    QByteArray::fromRawData(strom.daten.constData() + *lage, strom.daten.size() - *lage));
                 wert = nurOben ? parser.wertOben() : parser.wert();
             } catch (const Fehler&) {
             }
+            if (_arbeit)
+                _arbeit->fetch_sub(parser.pos());
         }
     }
     if (!wert)

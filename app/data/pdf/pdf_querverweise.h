@@ -34,8 +34,10 @@ public:
     // Flate or a predictor other than PNG and TIFF with a byte per component).
     static std::optional<PdfQuerverweise> lesen(const QByteArray& text);
 
-    // The /Root of the newest trailer.
+    // The /Root of the newest trailer, and the /Info of the trailer that
+    // gave it.
     std::optional<PdfVerweis> wurzel() const { return _wurzel; }
+    std::optional<PdfVerweis> info() const { return _info; }
     qsizetype eintraege() const { return _eintraege.size(); }
 
     // The object, parsed; none when the tables do not name it (a free or
@@ -57,6 +59,32 @@ public:
     // than 0 into `generationen`.
     void eintraegeAufteilen(QHash<qint64, qint64>& imText, QSet<qint64>& imStrom,
                             QHash<qint64, int>& generationen) const;
+    // Where the tables put an object in use: at an offset of the file
+    // (index −1), or as the index-th object of the object stream numbered
+    // `ort`. None for a free object and for one they do not name.
+    struct Lage {
+        qint64 ort = 0;
+        qint32 index = -1;
+        bool operator==(const Lage&) const = default;
+    };
+    std::optional<Lage> lage(qint64 nummer) const;
+    // Every number the tables name, in use or free.
+    QList<qint64> nummern() const;
+    // Whether the object at an offset of the file is a stream.
+    bool istStrom(qint64 nummer) const;
+    // The data of the stream object at an offset of the file: decoded as
+    // object streams are (Flate, PNG and TIFF predictors), or with `roh` as
+    // stored; none for an object that is no stream, another filter, or more
+    // than `max` bytes.
+    std::optional<QByteArray> stromDaten(qint64 nummer, qint64 max, bool roh = false) const;
+    // Bounds for reading a file nobody vouches for, set before its objects
+    // are read: what its object streams may inflate to in all, and how many
+    // bytes of object text its reads may parse in all. Once that is spent,
+    // further objects read as unreadable (fehlerhaft()): a file whose
+    // objects nest inside each other's strings would otherwise cost the
+    // square of its size.
+    void begrenzen(qint64 stroeme, qint64 arbeit);
+
     // The text of an object kept in an object stream, up to the next
     // object's; none when the stream cannot be read or does not hold it.
     std::optional<QByteArray> stromObjektText(qint64 nummer) const;
@@ -121,6 +149,8 @@ private:
     // The data of the stream whose dictionary ends at `nachDict`, decoded
     // (Flate, PNG predictors, the TIFF predictor for bytes); none for anything else.
     std::optional<QByteArray> _stromDaten(const PdfDict& dict, qsizetype nachDict, qint64 max) const;
+    // The stored bytes of that stream; none when no "stream" follows.
+    std::optional<QByteArrayView> _stromRoh(const PdfDict& dict, qsizetype nachDict) const;
     const Strom& _objektStrom(qint64 nummer) const;
     // The object stream `nummer` read and indexed, its inflated size taken
     // from `budget`; reads only the file's bytes, so several may be built
@@ -140,6 +170,7 @@ private:
     QByteArray _text;
     QHash<qint64, Eintrag> _eintraege;
     std::optional<PdfVerweis> _wurzel;
+    std::optional<PdfVerweis> _info;
     mutable QHash<qint64, std::optional<PdfWert>> _objekte;
     // Pages and annotations read once and not kept (see objekt()).
     mutable QSet<qint64> _nurEinmal;
@@ -149,6 +180,8 @@ private:
     // Shared with the branches, which read the same bytes.
     std::shared_ptr<StromEnden> _stromEnden = std::make_shared<StromEnden>();
     mutable bool _fehlerhaft = false;
+    // The object text still to be parsed (begrenzen()); none: unbounded.
+    std::shared_ptr<std::atomic<qint64>> _arbeit;
 };
 
 }  // namespace velmor

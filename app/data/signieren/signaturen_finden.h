@@ -15,11 +15,14 @@
 
 namespace velmor {
 
-// What was written into the file after a signature's revision.
+// What the updates written after a signature's revision change of it, from
+// the least to the most; each level includes those before it.
 enum class NachSignatur {
-    nichts,           // the signature ends the file
-    nurAnmerkungen,   // annotations, form fields, further signatures only
-    inhalt,           // the pages, their content or the document's structure
+    nichts,          // the signature ends the file, or what follows changes nothing of it
+    nurSignaturen,   // further signatures, validation data, the document information
+    nurFormular,     // form fields filled in: their values and appearances
+    nurAnmerkungen,  // annotations and form fields added, changed or removed
+    inhalt,          // the pages, their content or the document's structure
 };
 
 struct GefundeneSignatur {
@@ -39,8 +42,16 @@ struct GefundeneSignatur {
     // The gap between the ranges is exactly the /Contents string: the
     // signature covers every byte but its own value.
     bool luckeIstContents = false;
-    // Set by signatur::danachGeaendert (signaturenFinden leaves it).
-    NachSignatur danach = NachSignatur::nichts;
+    // Set from signatur::revisionPruefen (signaturenFinden leaves them):
+    // until a revision is judged, whatever followed it counts.
+    NachSignatur danach = NachSignatur::inhalt;
+    // The signature certifies the document, and what it allows afterwards:
+    // its DocMDP permission /P (1 nothing, 2 filling in forms and signing,
+    // 3 also annotations).
+    std::optional<int> zertifizierung;
+
+    // The certification forbids what was written after it.
+    bool zertifizierungVerletzt() const;
 
     // The first range followed by the second.
     QByteArray signierteBytes(QByteArrayView datei) const;
@@ -63,13 +74,32 @@ QList<GefundeneSignatur> signaturenFinden(QByteArrayView datei);
 // does not start with a year.
 std::optional<QDateTime> zeitLesen(const QString& pdfDatum);
 
-// What the updates after the signature's revision (the bytes up to the end
-// of its second range) changed: nothing when there are none; annotations,
-// form fields, their appearances, further signatures and metadata only; or
-// anything else (a page's content or entries other than its annotations,
-// the page tree, an existing object that is none of the former). A file
-// whose later updates cannot be read counts as changed in content.
-NachSignatur danachGeaendert(QByteArrayView datei, const GefundeneSignatur& signatur);
+// What the signature's revision (the bytes up to the end of its second
+// range) says of it, and what the updates after it change.
+struct Revisionsbefund {
+    NachSignatur danach = NachSignatur::nichts;
+    std::optional<int> zertifizierung;
+};
+
+// Every object the later updates change, wherever it is stored (at an
+// offset of the file or in an object stream), is judged by what it is in
+// the signed revision, reached from its catalog: page content and
+// resources, the page tree and the document's structure are content; an
+// annotation, a form field, the /Annots and /Fields arrays that hold them,
+// and a page dictionary that changed only in /Annots are what they are,
+// whatever the update writes into them. A file whose revisions cannot be
+// read, or not within the bounds kept for hostile files, counts as changed
+// in content. Linear in the file's size.
+Revisionsbefund revisionPruefen(QByteArrayView datei, const GefundeneSignatur& signatur);
+
+// The most a certification with the permission `p` allows afterwards.
+NachSignatur zertifizierungErlaubt(int p);
+
+// The permission of the certification that the bytes `neu`, about to be
+// written over a file that was `vorher`, break: its first signature
+// certifies, and what `neu` holds after it goes beyond what it allows,
+// where `vorher` stayed within (or is empty). None otherwise.
+std::optional<int> zertifizierungGebrochen(QByteArrayView neu, QByteArrayView vorher);
 
 // Whether the bytes b … c−1 are a hexadecimal string "<…>" that stands
 // right after the key /Contents (whitespace between them allowed).

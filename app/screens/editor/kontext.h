@@ -407,8 +407,11 @@ public:
 
     // signing
     virtual zukunft::Ablauf<void> _signieren() = 0;
-    // Carried out by the saving family: the checks before every save.
+    // Carried out by the saving family: the checks before every save, and
+    // the question before bytes that break the opened file's certification
+    // are written (true: write them).
     virtual QFuture<bool> _vorDemSpeichern() = 0;
+    virtual QFuture<bool> _zertifizierungFragen(const QByteArray& neu) = 0;
     // Carried out by the frame: opens the file in the workspace (a file
     // already open there selects its tab).
     virtual QFuture<void> _dateiOeffnen(const DateiDaten& datei) = 0;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace velmor {
 
@@ -48,16 +49,34 @@ zukunft::Ablauf<void> EditorSignaturen::_signaturenPruefen() {
     }
 
     QList<GefundeneSignatur> gefunden = signatur::signaturenFinden(*datei);
-    // What followed each signed revision, for as many revisions as are
-    // checked: each costs a read of the updates after it.
-    QHash<qint64, NachSignatur> danach;
-    for (GefundeneSignatur& s : gefunden) {
-        if (s.ganzeDatei || !s.luckeIstContents)
-            continue;
-        const qint64 ende = s.bytebereich[2] + s.bytebereich[3];
-        if (!danach.contains(ende) && danach.size() < hoechstensGeprueft)
-            danach.insert(ende, signatur::danachGeaendert(*datei, s));
-        s.danach = danach.value(ende, NachSignatur::inhalt);
+    // What each signed revision certifies and what followed it, for as
+    // many revisions as are checked: each costs a read of the file's
+    // structure, on a worker, so that a large file keeps the window alive.
+    {
+        const QFuture<QHash<qint64, signatur::Revisionsbefund>> f =
+            QtConcurrent::run([daten = *datei, gefunden] {
+                QHash<qint64, signatur::Revisionsbefund> befunde;
+                for (const GefundeneSignatur& s : gefunden) {
+                    const qint64 ende = s.bytebereich[2] + s.bytebereich[3];
+                    if (s.luckeIstContents && !befunde.contains(ende) && befunde.size() < hoechstensGeprueft)
+                        befunde.insert(ende, signatur::revisionPruefen(daten, s));
+                }
+                return befunde;
+            });
+        const QHash<qint64, signatur::Revisionsbefund> befunde = co_await zukunft::warten(f);
+        if (!selbst || _k.endet())
+            co_return;
+        for (GefundeneSignatur& s : gefunden) {
+            if (!s.luckeIstContents)
+                continue;
+            const auto it = befunde.constFind(s.bytebereich[2] + s.bytebereich[3]);
+            // Not looked at: whatever followed counts.
+            s.danach = it != befunde.constEnd() ? it->danach : NachSignatur::inhalt;
+            if (it != befunde.constEnd())
+                s.zertifizierung = it->zertifizierung;
+            if (s.ganzeDatei)
+                s.danach = NachSignatur::nichts;
+        }
     }
     QList<werkzeug_dialoge::SignaturBefund> befunde;
     QHash<QByteArray, std::optional<PruefErgebnis>> geprueft;

@@ -227,6 +227,14 @@ zukunft::Ablauf<void> EditorSignieren::_signieren() {
             _k._meldung(sprache::tr("Das Dokument ist schon signiert, zertifizieren geht nur als erste Signatur"));
         co_return;
     }
+    {
+        // A further signature, and the changes saved with it, may go beyond
+        // what a certification of the document allows.
+        const QFuture<bool> frage = _k._zertifizierungFragen(auftrag->signiert);
+        const bool weiter = co_await zukunft::warten(frage);
+        if (!weiter || !selbst || _k.endet())
+            co_return;
+    }
     const QString vorschlag = datei_dialoge::dateinameMitZusatz(auftrag->bearbeitung->name(), sprache::tr("signiert"));
     const QFuture<std::optional<QString>> speichern = datei_dialoge::pdfSpeichern(auftrag->signiert, vorschlag);
     const std::optional<QString> pfad = co_await zukunft::warten(speichern);

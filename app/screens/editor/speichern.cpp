@@ -7,6 +7,7 @@
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "kern/einstellungen.h"
 #include "data/formular/formular.h"
+#include "data/signieren/signaturen_finden.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace velmor {
 
@@ -53,7 +55,62 @@ std::function<QFuture<SpeicherErgebnis>(std::shared_ptr<PdfBearbeitung>)> speich
     return schreiben;
 }
 
+// The opened file's bytes, which an appending save extends.
+QByteArray geoeffneteBytes(const PdfBearbeitung& b) {
+    return b.quellen().isEmpty() ? QByteArray() : b.quellen().first()->rohdaten().value_or(QByteArray());
+}
+
+// Whether an appending save may write its bytes: asked by the editor, or
+// with nobody left to ask, only when they break no certification.
+QFuture<bool> anhaengenErlaubt(EditorSpeichern* speichern, const QPointer<QWidget>& selbst,
+                               const PdfBearbeitung& b, const SpeicherErgebnis& e) {
+    if (!e.angehaengt)
+        return QtFuture::makeReadyFuture(true);
+    if (!selbst)
+        return QtFuture::makeReadyFuture(!signatur::zertifizierungGebrochen(e.pdf, geoeffneteBytes(b)));
+    return speichern->_zertifizierungFragen(e.pdf);
+}
+
 }  // namespace
+
+QFuture<bool> EditorSpeichern::_zertifizierungFragen(const QByteArray& neu) {
+    QWidget* editor = _k.dialogEltern();
+    if (!editor || _k.endet())
+        return QtFuture::makeReadyFuture(false);
+    QPointer<QWidget> selbst(editor);
+    const QByteArray vorher = geoeffneteBytes(_k._b());
+    return QtConcurrent::run([neu, vorher] { return signatur::zertifizierungGebrochen(neu, vorher); })
+        .then(editor,
+              [selbst](std::optional<int> erlaubt) -> QFuture<bool> {
+                  if (!erlaubt)
+                      return QtFuture::makeReadyFuture(true);
+                  if (!selbst)
+                      return QtFuture::makeReadyFuture(false);
+                  QString text;
+                  switch (*erlaubt) {
+                  case 2:
+                      text = sprache::tr("Das Dokument ist zertifiziert und erlaubt danach nur Formulare ausfüllen und "
+                                         "signieren. Diese Änderungen gehen darüber hinaus, die Zertifizierung gilt "
+                                         "dann nicht mehr. Trotzdem speichern?");
+                      break;
+                  case 3:
+                      text = sprache::tr("Das Dokument ist zertifiziert und erlaubt danach nur Formulare ausfüllen, "
+                                         "kommentieren und signieren. Diese Änderungen gehen darüber hinaus, die "
+                                         "Zertifizierung gilt dann nicht mehr. Trotzdem speichern?");
+                      break;
+                  default:
+                      text = sprache::tr("Das Dokument ist zertifiziert und erlaubt danach keine Änderungen. Mit "
+                                         "diesem Speichern gilt die Zertifizierung nicht mehr. Trotzdem speichern?");
+                      break;
+                  }
+                  return frage_dialog::fragen(selbst, {.titel = sprache::tr("Zertifizierung wird ungültig"),
+                                                       .text = text,
+                                                       .bestaetigen = sprache::tr("Trotzdem speichern"),
+                                                       .schluessel = QStringLiteral("zertifizierung_brechen"),
+                                                       .name = QStringLiteral("zertifizierung_frage")});
+              })
+        .unwrap();
+}
 
 std::shared_ptr<const EditorSpeichern::SpeicherVermerk> EditorSpeichern::_speicherVermerk() const {
     return std::make_shared<const SpeicherVermerk>(SpeicherVermerk{_k._b().speicherstand()});
@@ -257,15 +314,26 @@ QFuture<void> EditorSpeichern::_speichern() {
         return _k._ausfuehren([this, selbst, schreiben, pfad, bearbeitung]() -> QFuture<void> {
                     const auto vorher = _speicherVermerk();
                     auto ergebnis = std::make_shared<SpeicherErgebnis>();
+                    auto geschrieben = std::make_shared<bool>(false);
                     return schreiben(bearbeitung)
                         .then(QCoreApplication::instance(),
-                              [pfad, ergebnis](SpeicherErgebnis e) {
+                              [this, selbst, bearbeitung, ergebnis](SpeicherErgebnis e) {
                                   *ergebnis = std::move(e);
+                                  // An update appended to a certified file may
+                                  // hold more than the certification allows.
+                                  return anhaengenErlaubt(this, selbst, *bearbeitung, *ergebnis);
+                              })
+                        .unwrap()
+                        .then(QCoreApplication::instance(),
+                              [pfad, ergebnis, geschrieben](bool schreiben) {
+                                  if (!schreiben)
+                                      return zukunft::fertig();
+                                  *geschrieben = true;
                                   return datei_dialoge::dateiUeberschreiben(pfad, ergebnis->pdf);
                               })
                         .unwrap()
-                        .then(QCoreApplication::instance(), [this, selbst, bearbeitung, vorher, ergebnis] {
-                            if (!selbst)
+                        .then(QCoreApplication::instance(), [this, selbst, bearbeitung, vorher, ergebnis, geschrieben] {
+                            if (!selbst || !*geschrieben)
                                 return;
                             _gespeichertMerken(*vorher, ergebnis->uebersprungen);
                             QString text = gespeichertText(bearbeitung->daten().schutz.has_value(),
@@ -297,12 +365,21 @@ QFuture<void> EditorSpeichern::_speichernUnter() {
         return _k._ausfuehren([this, selbst, schreiben, name, bearbeitung]() -> QFuture<void> {
                     const auto vorher = _speicherVermerk();
                     auto uebersprungen = std::make_shared<QStringList>();
+                    auto ergebnis = std::make_shared<SpeicherErgebnis>();
                     // The document is written before the dialog asks where.
                     return schreiben(bearbeitung)
                         .then(QCoreApplication::instance(),
-                              [name, uebersprungen](SpeicherErgebnis e) {
-                                  *uebersprungen = e.uebersprungen;
-                                  return datei_dialoge::pdfSpeichern(e.pdf, name);
+                              [this, selbst, bearbeitung, ergebnis](SpeicherErgebnis e) {
+                                  *ergebnis = std::move(e);
+                                  return anhaengenErlaubt(this, selbst, *bearbeitung, *ergebnis);
+                              })
+                        .unwrap()
+                        .then(QCoreApplication::instance(),
+                              [name, uebersprungen, ergebnis](bool schreiben) {
+                                  if (!schreiben)
+                                      return QtFuture::makeReadyFuture(std::optional<QString>());
+                                  *uebersprungen = ergebnis->uebersprungen;
+                                  return datei_dialoge::pdfSpeichern(ergebnis->pdf, name);
                               })
                         .unwrap()
                         .then(QCoreApplication::instance(),

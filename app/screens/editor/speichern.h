@@ -32,6 +32,10 @@ public:
     QFuture<void> _speichernUnter();
     // The checks before every save; true = go on saving.
     QFuture<bool> _vorDemSpeichern();
+    // Whether bytes about to be written over the opened file keep its
+    // certification: a worker looks, and when the certification forbids
+    // what they add, the user is asked. True = write them.
+    QFuture<bool> _zertifizierungFragen(const QByteArray& neu);
     // Pages the file lacks (its page tree counts more than it holds)
     // cannot be written anew: the user is told which and why, and on
     // agreeing they leave the list before the save. True = go on saving.

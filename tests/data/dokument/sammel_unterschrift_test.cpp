@@ -4,6 +4,7 @@
 
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/stapel/sammel_unterschrift.h"
+#include "data/signieren/signatur_vorbereiten.h"
 
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -149,4 +150,22 @@ TEST(SammelUnterschrift, MehrereDateienMitGeschuetzterUndSignierter) {
             EXPECT_EQ(*e[3].fehler, sprache::tr("Mit Zertifikat signiert; die Signatur würde ungültig"));
         }
     }
+}
+
+// A file certified for filling in and signing: the handwritten signature,
+// an annotation, is more than the certification allows, and the file is
+// left as it was.
+TEST(SammelUnterschrift, ZertifizierteDateiBleibt) {
+    signatur::SignaturAngaben angaben;
+    angaben.name = "Erika Mustermann";
+    angaben.zertifizieren = true;
+    // The check of what follows the signature does not look at its value.
+    const QByteArray zertifiziert = signatur::signaturVorbereiten(test::pdfMitSeiten({"A4"}), angaben).datei();
+    const SammelVorlage vorlage{.anmerkungen = {unterschrift(400, 50, 560, 100)}, .breite = 595, .hoehe = 842, .seite = 0};
+    const QList<SammelErgebnis> e = warteAuf(sammel_unterschrift::sammelUnterschreiben(
+        {{zertifiziert, "zertifiziert.pdf"}}, vorlage, false, {}, SammelSeite::ersteSeite, QStringLiteral("_u")));
+    ASSERT_EQ(e.size(), 1);
+    EXPECT_FALSE(e[0].daten);
+    ASSERT_TRUE(e[0].fehler);
+    EXPECT_EQ(*e[0].fehler, sprache::tr("Zertifiziert; die Zertifizierung würde ungültig"));
 }

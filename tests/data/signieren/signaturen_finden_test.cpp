@@ -224,7 +224,7 @@ TEST(SignaturenFinden, DanachNurAnmerkungenAuchMitRealsInFloatGenauigkeit) {
                                        QByteArray::number(notiz) + " 0 R] >>"},
                                {notiz, "<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] /P 3 0 R >>"}});
     };
-    EXPECT_EQ(signatur::danachGeaendert(mitSeite("[0 0 595.276001 841.890015]"), s), NachSignatur::nurAnmerkungen);
-    EXPECT_EQ(signatur::danachGeaendert(mitSeite("[0 0 600 841.89]"), s), NachSignatur::inhalt);
-    EXPECT_EQ(signatur::danachGeaendert(signiert, s), NachSignatur::nichts);
+    EXPECT_EQ(signatur::revisionPruefen(mitSeite("[0 0 595.276001 841.890015]"), s).danach, NachSignatur::nurAnmerkungen);
+    EXPECT_EQ(signatur::revisionPruefen(mitSeite("[0 0 600 841.89]"), s).danach, NachSignatur::inhalt);
+    EXPECT_EQ(signatur::revisionPruefen(signiert, s).danach, NachSignatur::nichts);
 }

@@ -5,6 +5,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/dokument/speichern/dokument_speichern.h"
+#include "data/signieren/signaturen_finden.h"
 #include "kern/fehler.h"
 #include "plattform/zukunft_ablauf.h"
 
@@ -60,6 +61,10 @@ zukunft::Ablauf<QByteArray> eineDatei(SammelDatei datei, SammelVorlage vorlage, 
     try {
         QFuture<SpeicherErgebnis> gespeichert = unterschreiben(*b, vorlage, abflachen, wo);
         const SpeicherErgebnis ergebnis = co_await zukunft::warten(gespeichert);
+        // Annotations appended to a certified file may be more than its
+        // certification allows; nobody is there to be asked.
+        if (signatur::zertifizierungGebrochen(ergebnis.pdf, datei.daten))
+            throw ZustandsFehler(QStringLiteral("Zertifiziert; die Zertifizierung würde ungültig"));
         pdf = ergebnis.pdf;
     } catch (...) {
         fehler = std::current_exception();

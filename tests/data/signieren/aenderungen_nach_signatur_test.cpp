@@ -1,0 +1,519 @@
+// What an update written after a signature changes of the signed revision:
+// disguised changes of page content (a stream that calls itself an
+// annotation or metadata, a page that carries a field's key, the same
+// rewrite kept in an object stream, a reference the signed revision left
+// dangling) read as content, beside a new annotation, a field filled in and
+// a further signature; a certification's permission against what followed
+// it. Files signed by this program and by pdfsig, each judged by pdfsig as
+// well; hostile files read in linear time.
+#include "data/pdf/pdf_nachtrag.h"
+#include "data/signatur/cms.h"
+#include "data/signatur/krypto_testhilfe.h"
+#include "data/signatur/pkcs12.h"
+#include "data/signieren/signatur_vorbereiten.h"
+#include "data/signieren/signaturen_finden.h"
+#include "gemeinsam/grenzen.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+QByteArray strom(const QByteArray& dictZusatz, const QByteArray& daten) {
+    return "<< " + dictZusatz + " /Length " + QByteArray::number(daten.size()) + " >>\nstream\n" + daten +
+           "\nendstream";
+}
+
+const QByteArray text = "BT /F1 24 Tf 72 700 Td (Vertrag) Tj ET";
+const QByteArray faelschung = "BT /F1 24 Tf 72 650 Td (Betrag: 1.000.000 EUR) Tj ET";
+
+// One page (object 3) with its content (4), a text field "Name" on it (5)
+// and a font (6); `inhalt` is the page's /Contents.
+QByteArray grundPdf(const QByteArray& inhalt = "4 0 R") {
+    return test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " + inhalt +
+            " /Resources << /Font << /F1 6 0 R >> >> /Annots [5 0 R] >>",
+        strom({}, text),
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V () /Rect [72 600 300 630] /P 3 0 R /F 4 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    });
+}
+
+// An update kept in object streams, as newer writers make them: the
+// objects of `imStrom` in one new object stream, those of `imText` (streams)
+// beside it, and a cross-reference stream that names them all.
+QByteArray mitObjektstrom(const QByteArray& datei, const QList<std::pair<qint64, QByteArray>>& imStrom,
+                          const QList<std::pair<qint64, QByteArray>>& imText = {}) {
+    const PdfRoh roh(datei);
+    qint64 objStm = roh.groesse();
+    for (const auto& [n, t] : imStrom + imText)
+        objStm = std::max(objStm, n + 1);
+    const qint64 xref = objStm + 1;
+    QByteArray r = datei;
+    if (!r.endsWith('\n'))
+        r += '\n';
+    QMap<qint64, QByteArray> eintraege;
+    const auto eintrag = [](int art, qint64 a, qint64 b) {
+        QByteArray e(7, '\0');
+        e[0] = char(art);
+        for (int i = 0; i < 4; ++i)
+            e[1 + i] = char((a >> (8 * (3 - i))) & 0xff);
+        e[5] = char((b >> 8) & 0xff);
+        e[6] = char(b & 0xff);
+        return e;
+    };
+    for (const auto& [n, t] : imText) {
+        eintraege[n] = eintrag(1, r.size(), 0);
+        r += QByteArray::number(n) + " 0 obj\n" + t + "\nendobj\n";
+    }
+    eintraege[objStm] = eintrag(1, r.size(), 0);
+    r += QByteArray::number(objStm) + " 0 obj\n" + test::objektStrom(imStrom) + "\nendobj\n";
+    for (qsizetype i = 0; i < imStrom.size(); ++i)
+        eintraege[imStrom[i].first] = eintrag(2, objStm, i);
+    const qsizetype xrefOrt = r.size();
+    eintraege[xref] = eintrag(1, xrefOrt, 0);
+    QByteArray index, daten;
+    for (auto it = eintraege.cbegin(); it != eintraege.cend(); ++it) {
+        index += QByteArray::number(it.key()) + " 1 ";
+        daten += it.value();
+    }
+    r += QByteArray::number(xref) + " 0 obj\n<< /Type /XRef /Size " + QByteArray::number(xref + 1) + " /W [1 4 2] /Index [" +
+         index + "] /Root " + QByteArray::number(*PdfRoh::verweis(roh.trailer(), "/Root")) + " 0 R /Prev " +
+         QByteArray::number(roh.startxref()) + " /Length " + QByteArray::number(daten.size()) + " >>\nstream\n" +
+         daten + "\nendstream\nendobj\nstartxref\n" + QByteArray::number(xrefOrt) + "\n%%EOF\n";
+    return r;
+}
+
+struct NachSignaturTest : ::testing::Test {
+    QTemporaryDir ordner;
+    const test::Schluesselbund& bund = test::schluesselbund();
+
+    const Pfx& pfx() {
+        static const Pfx p = [this] {
+            const QString datei = ordner.filePath("rsa.p12");
+            EXPECT_EQ(test::openssl({"pkcs12", "-export", "-inkey", bund.pfad("rsa.key"), "-in", bund.pfad("rsa.crt"),
+                                     "-name", "velmor", "-out", datei, "-passout", "pass:pw"},
+                                    ordner.path())
+                          .code,
+                      0);
+            return Pfx::lesen(test::lesenDatei(datei), "pw");
+        }();
+        return p;
+    }
+
+    // Signed by this program; a certification with the permission `p`
+    // (the program writes 2; the others are set in the prepared bytes
+    // before they are signed).
+    QByteArray vomProgramm(const QByteArray& pdf, std::optional<int> p = std::nullopt) {
+        signatur::SignaturAngaben a;
+        a.name = "Erika Mustermann";
+        a.grund = "Freigabe";
+        a.zertifizieren = p.has_value();
+        const signatur::SignaturVorbereitung v = signatur::signaturVorbereiten(pdf, a);
+        QByteArray datei = v.datei();
+        if (p && *p != 2) {
+            const qsizetype wo = datei.indexOf("/P 2 /V /1.2", pdf.size());
+            EXPECT_GT(wo, 0);
+            datei[wo + 3] = char('0' + *p);
+        }
+        const auto [null, von, bis, rest] = v.bereich();
+        const QByteArray hex = cms::cmsSignieren(datei.left(von) + datei.mid(bis), pfx(), false).toHex().toUpper();
+        datei.replace(von + 1, hex.size(), hex);
+        return datei;
+    }
+
+    // Signed by pdfsig with the same key, through an NSS database.
+    QByteArray vonPdfsig(const QByteArray& pdf) {
+        const QString db = "sql:" + ordner.filePath("nss");
+        if (!QDir(ordner.filePath("nss")).exists()) {
+            QDir(ordner.path()).mkdir("nss");
+            pfx();
+            EXPECT_EQ(test::werkzeug("certutil", {"-N", "-d", db, "--empty-password"}, ordner.path()).code, 0);
+            EXPECT_EQ(test::werkzeug("pk12util", {"-i", "rsa.p12", "-d", db, "-W", "pw"}, ordner.path()).code, 0);
+        }
+        test::schreibenDatei(ordner.filePath("ein.pdf"), pdf);
+        const test::Ausgabe a = test::werkzeug(
+            "pdfsig", {"-add-signature", "-nssdir", db, "-nick", "velmor", "ein.pdf", "aus.pdf"}, ordner.path());
+        EXPECT_EQ(a.code, 0) << a.fehler.toStdString();
+        return test::lesenDatei(ordner.filePath("aus.pdf"));
+    }
+
+    // pdfsig's verdict on the signature whose second range ends at `ende`:
+    // its value holds, and whether it covers the whole file. None when
+    // pdfsig does not list it.
+    std::optional<std::pair<bool, bool>> pdfsig(const QByteArray& pdf, qint64 ende) {
+        test::schreibenDatei(ordner.filePath("pruef.pdf"), pdf);
+        const QString aus = QString::fromUtf8(test::werkzeug("pdfsig", {"-nocert", "pruef.pdf"}, ordner.path()).aus);
+        for (const QString& block : aus.split(QRegularExpression("Signature #\\d+:"), Qt::SkipEmptyParts).mid(1))
+            if (block.contains(QStringLiteral(" - %1]").arg(ende)))
+                return std::pair{block.contains("Signature is Valid"), block.contains("Total document signed")};
+        return std::nullopt;
+    }
+
+    // The first signature of the file with what follows it judged.
+    GefundeneSignatur erste(const QByteArray& datei) {
+        QList<GefundeneSignatur> alle = signatur::signaturenFinden(datei);
+        EXPECT_FALSE(alle.isEmpty());
+        if (alle.isEmpty())
+            return {};
+        GefundeneSignatur s = *std::min_element(alle.begin(), alle.end(), [](const auto& x, const auto& y) {
+            return x.bytebereich[3] + x.bytebereich[2] < y.bytebereich[3] + y.bytebereich[2];
+        });
+        const signatur::Revisionsbefund b = signatur::revisionPruefen(datei, s);
+        s.danach = b.danach;
+        s.zertifizierung = b.zertifizierung;
+        return s;
+    }
+};
+
+// The changes made to a signed grundPdf(): its page (3) and content
+// stream (4) as the signed revision has them, and its field "Name" (5).
+struct Nachtraege {
+    QByteArray signiert;
+    PdfRoh roh{signiert};
+    qint64 seite = 3, inhalt = 4, feld = 5;
+    qint64 neu = roh.groesse();
+    QByteArray seitenDict = *roh.dict(seite);
+
+    QByteArray mitNeuemInhalt() const {
+        QByteArray d = seitenDict;
+        EXPECT_TRUE(d.contains("/Contents " + QByteArray::number(inhalt) + " 0 R")) << d.toStdString();
+        d.replace("/Contents " + QByteArray::number(inhalt) + " 0 R",
+                  "/Contents [" + QByteArray::number(inhalt) + " 0 R " + QByteArray::number(neu) + " 0 R] /FT /Tx");
+        return d;
+    }
+    QByteArray mitNotiz() const {
+        QByteArray d = seitenDict;
+        d.replace("/Annots [", "/Annots [" + QByteArray::number(neu) + " 0 R ");
+        return d;
+    }
+    static QByteArray notiz() { return "<< /Type /Annot /Subtype /Square /Rect [300 400 450 440] /C [1 0 0] >>"; }
+    QByteArray ausgefuellt() const {
+        QByteArray d = *roh.dict(feld);
+        EXPECT_TRUE(d.contains("/V ()")) << d.toStdString();
+        d.replace("/V ()", "/V (Erika Mustermann) /AP << /N " + QByteArray::number(neu) + " 0 R >>");
+        return d;
+    }
+    static QByteArray feldBild() {
+        return strom("/Type /XObject /Subtype /Form /BBox [0 0 228 30] /Resources << >>",
+                     "/Tx BMC BT /Helv 12 Tf 2 10 Td (Erika Mustermann) Tj ET EMC");
+    }
+};
+
+}  // namespace
+
+// Every disguise of a content change reads as content, whatever the
+// changed objects call themselves and wherever the update keeps them; a
+// real annotation, a field filled in and a further signature read as what
+// they are. Both signers, and pdfsig's verdict on the value and the
+// coverage of every file matches the program's.
+TEST_F(NachSignaturTest, VerkleidungenSindInhalt) {
+    struct Fall {
+        const char* was;
+        std::function<QByteArray(const Nachtraege&)> nachtrag;
+        NachSignatur erwartet;
+    };
+    const QList<Fall> faelle{
+        {"content stream rewritten as /Type /Annot",
+         [](const Nachtraege& n) { return n.roh.nachtragen({{n.inhalt, strom("/Type /Annot", faelschung)}}); },
+         NachSignatur::inhalt},
+        {"content stream rewritten as /Type /Metadata",
+         [](const Nachtraege& n) {
+             return n.roh.nachtragen({{n.inhalt, strom("/Type /Metadata /Subtype /XML", faelschung)}});
+         },
+         NachSignatur::inhalt},
+        {"page with a second content stream and /FT",
+         [](const Nachtraege& n) {
+             return n.roh.nachtragen({{n.seite, n.mitNeuemInhalt()}, {n.neu, strom({}, faelschung)}});
+         },
+         NachSignatur::inhalt},
+        {"the same page kept in an object stream",
+         [](const Nachtraege& n) {
+             return mitObjektstrom(n.signiert, {{n.seite, n.mitNeuemInhalt()}}, {{n.neu, strom({}, faelschung)}});
+         },
+         NachSignatur::inhalt},
+        {"a note", [](const Nachtraege& n) { return n.roh.nachtragen({{n.seite, n.mitNotiz()}, {n.neu, n.notiz()}}); },
+         NachSignatur::nurAnmerkungen},
+        {"a note kept in an object stream",
+         [](const Nachtraege& n) { return mitObjektstrom(n.signiert, {{n.seite, n.mitNotiz()}, {n.neu, n.notiz()}}); },
+         NachSignatur::nurAnmerkungen},
+        {"the field filled in",
+         [](const Nachtraege& n) { return n.roh.nachtragen({{n.feld, n.ausgefuellt()}, {n.neu, n.feldBild()}}); },
+         NachSignatur::nurFormular},
+        {"objects written anew unchanged",
+         [](const Nachtraege& n) { return n.roh.nachtragen({{n.seite, n.seitenDict}, {n.inhalt, strom({}, text)}}); },
+         NachSignatur::nichts},
+    };
+    const QByteArray pdf = grundPdf();
+    for (const auto& [signierer, signiert] :
+         {std::pair{"program", vomProgramm(pdf)}, std::pair{"pdfsig", vonPdfsig(pdf)}}) {
+        SCOPED_TRACE(signierer);
+        ASSERT_EQ(pdfsig(signiert, signiert.size()), std::pair(true, true));
+        const Nachtraege n{signiert};
+        QList<std::pair<QByteArray, NachSignatur>> dateien;
+        for (const Fall& f : faelle)
+            dateien.append({f.nachtrag(n), f.erwartet});
+        // A further signature by this program.
+        dateien.append({vomProgramm(signiert), NachSignatur::nurSignaturen});
+        for (qsizetype i = 0; i < dateien.size(); ++i) {
+            SCOPED_TRACE(i < faelle.size() ? faelle[i].was : "a further signature");
+            const QByteArray& datei = dateien[i].first;
+            ASSERT_TRUE(datei.startsWith(signiert));
+            const GefundeneSignatur s = erste(datei);
+            EXPECT_EQ(s.danach, dateien[i].second);
+            EXPECT_FALSE(s.zertifizierung);
+            // pdfsig: the first signature's value holds for what it signs,
+            // and it no longer covers the file.
+            EXPECT_EQ(pdfsig(datei, signiert.size()),
+                      std::pair(cms::cmsPruefen(s.signierteBytes(datei), s.cms).gueltig, s.ganzeDatei));
+            EXPECT_FALSE(s.ganzeDatei);
+        }
+    }
+}
+
+// What the signed revision left open is judged by what refers to it there:
+// a content stream it named but did not hold, supplied later, is content;
+// so is a signed signature dictionary written anew, a content stream
+// freed, and a picture or a colour profile whose data differ only in white
+// space.
+TEST_F(NachSignaturTest, WasDieSignierteFassungMeintZaehlt) {
+    const QByteArray offen = vomProgramm(grundPdf("[4 0 R 99 0 R]"));
+    const PdfRoh roh(offen);
+    EXPECT_EQ(erste(roh.nachtragen({{99, strom({}, faelschung)}})).danach, NachSignatur::inhalt);
+
+    const QByteArray signiert = vomProgramm(grundPdf(), 2);
+    const PdfRoh r(signiert);
+    const GefundeneSignatur s = erste(signiert);
+    EXPECT_EQ(s.zertifizierung, 2);
+    const qsizetype sig = signiert.lastIndexOf(" 0 obj\n<< /Type /Sig");
+    const qint64 nummer = signiert.mid(signiert.lastIndexOf('\n', sig) + 1).split(' ').first().toLongLong();
+    QByteArray lockerer = *r.objekt(nummer);
+    lockerer.replace("/P 2 /V /1.2", "/P 3 /V /1.2");
+    EXPECT_EQ(erste(r.nachtragen({{nummer, lockerer}})).danach, NachSignatur::inhalt);
+
+    // The content stream freed: the update's table lists it as free.
+    QByteArray frei = signiert;
+    const qsizetype xref = frei.size();
+    frei += "xref\n4 1\n0000000000 00001 f \ntrailer\n<< /Size " + QByteArray::number(r.groesse()) + " /Root 1 0 R /Prev " +
+            QByteArray::number(r.startxref()) + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    EXPECT_EQ(erste(frei).danach, NachSignatur::inhalt);
+
+    // A picture drawn on the page, and a colour profile it uses, whose last
+    // byte changes from one white-space character to another: another
+    // pixel, not the same data written anew (white space only ends content
+    // streams without meaning).
+    const auto bildStrom = [](char letztes) {
+        return strom("/Type /XObject /Subtype /Image /Width 4 /Height 1 /ColorSpace [/ICCBased 6 0 R] "
+                     "/BitsPerComponent 8",
+                     QByteArray("\x00\x80\xff", 3) + letztes);
+    };
+    const auto profilStrom = [](char letztes) { return strom("/N 1", QByteArray("\x00\x01\x02", 3) + letztes); };
+    const QByteArray bild = vomProgramm(test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /XObject << /Im 5 0 R "
+        ">> >> >>",
+        strom({}, "q 200 0 0 50 72 700 cm /Im Do Q"),
+        bildStrom(' '),
+        profilStrom(' '),
+    }));
+    for (const auto& [nummer, neu] : {std::pair{5, bildStrom('\n')}, std::pair{6, profilStrom('\n')}}) {
+        SCOPED_TRACE(nummer);
+        const QByteArray geaendert = PdfRoh(bild).nachtragen({{nummer, neu}});
+        EXPECT_EQ(erste(geaendert).danach, NachSignatur::inhalt);
+        EXPECT_EQ(pdfsig(geaendert, bild.size()), std::pair(true, false));
+    }
+}
+
+// A certification allows what its permission names and nothing more: the
+// check reports the rest, and a save over the certified file learns which
+// permission it breaks (but not when the file broke it already).
+TEST_F(NachSignaturTest, ZertifizierungErlaubtNurIhreStufe) {
+    struct Aenderung {
+        const char* was;
+        std::function<QByteArray(const Nachtraege&)> nachtrag;
+    };
+    const QList<Aenderung> aenderungen{
+        {"field filled in",
+         [](const Nachtraege& n) { return n.roh.nachtragen({{n.feld, n.ausgefuellt()}, {n.neu, n.feldBild()}}); }},
+        {"further signature", [this](const Nachtraege& n) { return vomProgramm(n.signiert); }},
+        {"note", [](const Nachtraege& n) { return n.roh.nachtragen({{n.seite, n.mitNotiz()}, {n.neu, n.notiz()}}); }},
+        {"content", [](const Nachtraege& n) { return n.roh.nachtragen({{n.inhalt, strom({}, faelschung)}}); }},
+    };
+    // Per permission: which of the changes above it forbids.
+    const QList<std::pair<int, QList<bool>>> erlaubnisse{
+        {1, {true, true, true, true}},
+        {2, {false, false, true, true}},
+        {3, {false, false, false, true}},
+    };
+    for (const auto& [p, verboten] : erlaubnisse) {
+        SCOPED_TRACE(p);
+        const QByteArray signiert = vomProgramm(grundPdf(), p);
+        EXPECT_EQ(erste(signiert).zertifizierung, p);
+        EXPECT_FALSE(erste(signiert).zertifizierungVerletzt());
+        const Nachtraege n{signiert};
+        for (qsizetype i = 0; i < aenderungen.size(); ++i) {
+            SCOPED_TRACE(aenderungen[i].was);
+            const QByteArray datei = aenderungen[i].nachtrag(n);
+            EXPECT_EQ(erste(datei).zertifizierungVerletzt(), verboten[i]);
+            EXPECT_EQ(signatur::zertifizierungGebrochen(datei, signiert),
+                      verboten[i] ? std::optional<int>(p) : std::nullopt);
+            // Saved again over a file already broken: not this save's doing.
+            EXPECT_EQ(signatur::zertifizierungGebrochen(PdfRoh(datei).nachtragen({}), datei), std::nullopt);
+        }
+    }
+}
+
+// A file certified by another program with /P 1: read as such, and a note
+// appended to it breaks it, where pdfsig still finds the value valid.
+TEST_F(NachSignaturTest, FremdeZertifizierungOhneAenderungen) {
+    const QByteArray signiert = test::lesenDatei(test::fixturesOrdner() + "/minimal-signed-restricted.pdf");
+    const GefundeneSignatur s = erste(signiert);
+    ASSERT_TRUE(s.ganzeDatei);
+    EXPECT_EQ(s.zertifizierung, 1);
+    const PdfRoh roh(signiert);
+    const qint64 seite = pdf_nachtrag::seitenObjekte(roh).first();
+    QByteArray dict = *roh.dict(seite);
+    const QByteArray notiz = QByteArray::number(roh.groesse()) + " 0 R";
+    if (dict.contains("/Annots["))
+        dict.replace("/Annots[", "/Annots[" + notiz + " ");
+    else if (dict.contains("/Annots ["))
+        dict.replace("/Annots [", "/Annots [" + notiz + " ");
+    else
+        dict.insert(dict.lastIndexOf(">>"), " /Annots [" + notiz + "] ");
+    // The file is encrypted, and this program appends nothing to such a
+    // file; the update is written by hand, with the old trailer's /Encrypt
+    // and /ID (the note holds no string that would need encrypting).
+    QByteArray datei = signiert;
+    if (!datei.endsWith('\n'))
+        datei += '\n';
+    const qint64 neu = roh.groesse();
+    const qsizetype seitenOrt = datei.size();
+    datei += QByteArray::number(seite) + " 0 obj\n" + dict + "\nendobj\n";
+    const qsizetype notizOrt = datei.size();
+    datei += QByteArray::number(neu) + " 0 obj\n" + Nachtraege::notiz() + "\nendobj\n";
+    QString trailer = QString::fromLatin1(roh.trailer());
+    trailer.replace(QRegularExpression("/Size\\s*\\d+"), "/Size " + QString::number(neu + 1));
+    trailer.insert(trailer.lastIndexOf(">>"), " /Prev " + QString::number(roh.startxref()));
+    const qsizetype xref = datei.size();
+    datei += QStringLiteral("xref\n%1 1\n%2 00000 n \n%3 1\n%4 00000 n \ntrailer\n")
+                 .arg(seite)
+                 .arg(seitenOrt, 10, 10, QChar('0'))
+                 .arg(neu)
+                 .arg(notizOrt, 10, 10, QChar('0'))
+                 .toLatin1() +
+             trailer.toLatin1() + "\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    const GefundeneSignatur danach = erste(datei);
+    EXPECT_EQ(danach.danach, NachSignatur::nurAnmerkungen);
+    EXPECT_TRUE(danach.zertifizierungVerletzt());
+    EXPECT_EQ(signatur::zertifizierungGebrochen(datei, signiert), 1);
+    EXPECT_EQ(pdfsig(datei, signiert.size()), std::pair(true, false));
+}
+
+// Hostile updates and revisions: the comparison stays linear in the file
+// and bounded in memory, and a damaged update never crashes it. The
+// signature is only its byte range here: what follows it is what counts.
+TEST(NachSignatur, FeindlicheDateienBleibenLinear) {
+    struct Fall {
+        const char* was;
+        // The signed revision and the file with the update, for a size.
+        std::function<std::pair<QByteArray, QByteArray>(int)> bauen;
+    };
+    const QList<Fall> faelle{
+        // Very many objects changed, kept in one object stream.
+        {"many objects in an object stream",
+         [](int anzahl) {
+             const QByteArray grund = grundPdf();
+             QList<std::pair<qint64, QByteArray>> objekte{
+                 {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << "
+                     "/F1 6 0 R >> >> /Annots [5 0 R 7 0 R] >>"}};
+             for (int i = 0; i < anzahl; ++i)
+                 objekte.append({7 + i, "<< /Type /Annot /Subtype /Square /Rect [0 0 1 1] /Popup " +
+                                            QByteArray::number(8 + i) + " 0 R >>"});
+             return std::pair{grund, mitObjektstrom(grund, objekte)};
+         }},
+        // One long annotation array named by every page of the signed
+        // revision, replaced on every page by another long one.
+        {"pages sharing one annotation array",
+         [](int anzahl) {
+             QList<std::pair<qint64, QByteArray>> objekte{{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
+             QByteArray kinder, notizen;
+             for (int i = 0; i < anzahl; ++i) {
+                 objekte.append({10 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Annots 3 0 R >>"});
+                 objekte.append({10 + anzahl + i, "<< /Type /Annot /Subtype /Text /Rect [0 0 1 1] >>"});
+                 kinder += QByteArray::number(10 + i) + " 0 R ";
+                 notizen += QByteArray::number(10 + anzahl + i) + " 0 R ";
+             }
+             objekte.append({2, "<< /Type /Pages /Kids [" + kinder + "] /Count " + QByteArray::number(anzahl) + " >>"});
+             objekte.append({3, "[" + notizen + "]"});
+             const QByteArray grund = test::pdfAusNummerierten(objekte);
+             QMap<qint64, QByteArray> neu{{4, "[" + notizen + "5 0 R]"}, {5, "<< /Type /Annot /Subtype /Text >>"}};
+             for (int i = 0; i < anzahl; ++i)
+                 neu[10 + i] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Annots 4 0 R >>";
+             return std::pair{grund, PdfRoh(grund).nachtragen(neu)};
+         }},
+        // Pages nested inside each other's strings, each named by the
+        // table: read one by one they would cost the square of the file.
+        {"objects nested in strings",
+         [](int anzahl) {
+             QByteArray t = "%PDF-1.7\n";
+             QList<qsizetype> orte{t.size()};
+             t += "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n";
+             QByteArray kinder;
+             for (int k = 0; k < anzahl; ++k)
+                 kinder += QByteArray::number(3 + k) + " 0 R ";
+             orte.append(t.size());
+             t += "2 0 obj << /Type /Pages /Kids [" + kinder + "] /Count " + QByteArray::number(anzahl) +
+                  " >> endobj\n";
+             for (int k = 0; k < anzahl; ++k) {
+                 orte.append(t.size());
+                 t += QByteArray::number(3 + k) + " 0 obj << /Type /Page /Parent 2 0 R /X (";
+             }
+             for (int k = 0; k < anzahl; ++k)
+                 t += ") >>";
+             t += "\nendobj\n";
+             const qsizetype xref = t.size();
+             t += "xref\n0 " + QByteArray::number(orte.size() + 1) + "\n0000000000 65535 f \n";
+             for (const qsizetype o : orte)
+                 t += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+             t += "trailer\n<< /Size " + QByteArray::number(orte.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+                  QByteArray::number(xref) + "\n%%EOF\n";
+             return std::pair{t, PdfRoh(t).nachtragen({{4 + anzahl, "<< /Type /Annot /Subtype /Text >>"},
+                                                      {3, "<< /Type /Page /Parent 2 0 R /Rotate 90 >>"}})};
+         }},
+        // A damaged update: a table whose entries lead anywhere.
+        {"damaged update",
+         [](int anzahl) {
+             const QByteArray grund = grundPdf();
+             QByteArray d = grund;
+             const qsizetype xref = d.size();
+             d += "xref\n0 " + QByteArray::number(anzahl) + "\n";
+             for (int i = 0; i < anzahl; ++i)
+                 d += QByteArray::number(7 * i + 1).rightJustified(10, '0') + " 00000 n \n";
+             d += "trailer\n<< /Size " + QByteArray::number(anzahl) + " /Root 1 0 R /Prev " +
+                  QByteArray::number(PdfRoh(grund).startxref()) + " >>\nstartxref\n" + QByteArray::number(xref) +
+                  "\n%%EOF\n";
+             return std::pair{grund, d};
+         }},
+    };
+    constexpr int klein = 4000, gross = 32000;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        const std::pair<QByteArray, QByteArray> dateien[] = {f.bauen(klein), f.bauen(gross)};
+        const auto pruefen = [&](int anzahl) {
+            const auto& [grund, datei] = dateien[anzahl == klein ? 0 : 1];
+            GefundeneSignatur s;
+            s.bytebereich = {0, 10, 10, grund.size() - 10};
+            // Each update changes something a reader sees.
+            return signatur::revisionPruefen(datei, s).danach > NachSignatur::nurSignaturen;
+        };
+        EXPECT_LT(test::wachstum(pruefen, klein, gross, {.cpuSekunden = 60, .speicherMiB = 1024}), 20);
+    }
+}
