@@ -7,6 +7,7 @@
 #include <mutex>
 
 #ifdef __GLIBC__
+#include <dlfcn.h>
 #include <malloc.h>
 #endif
 #ifdef __linux__
@@ -248,8 +249,57 @@ QImage bild(const QSize& groesse, QImage::Format format, bool grosseSeiten) {
     return neu;
 }
 
+#ifdef __GLIBC__
+namespace {
+
+// Whether glibc's allocator serves the process. A sanitizer's runtime
+// replaces malloc and free with its own (and exports its allocator's
+// interface): glibc's arenas then hold nothing of the program's, and are
+// never set up until the first malloc_trim does it, without a lock, so that
+// two first calls at once walk arenas half set up and crash. Where glibc
+// does serve the process, it set them up with the first allocation, long
+// before, and malloc_trim and mallopt take each arena's lock: trimming may
+// run beside any other allocation.
+bool glibcTeiltZu() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return false;
+#else
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer) || \
+    __has_feature(hwaddress_sanitizer)
+    return false;
+#endif
+#endif
+    static const bool glibc = dlsym(RTLD_DEFAULT, "__sanitizer_get_allocated_size") == nullptr;
+    return glibc;
+#endif
+}
+
+// One trim at a time: the arena's trim below lowers the process-wide trim
+// threshold for one block, which another trim would put back midway.
+std::mutex trimmen;
+
+void arenaKuerzen() {
+    // malloc_trim hands back the free pages inside every arena but leaves
+    // the free top of a thread's own arena resident (megabytes on the
+    // engine thread after a render, hundreds of KiB on a worker after a
+    // read). Freeing a block of 64 KiB or more trims that top down to the
+    // trim threshold, so for one such block the threshold is low.
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    void* block = malloc(96 * 1024);
+    if (block)
+        static_cast<volatile char*>(block)[0] = 0;
+    free(block);
+    mallopt(M_TRIM_THRESHOLD, behaltenBis);
+}
+
+}  // namespace
+#endif
+
 void speicherRegelnSetzen() {
 #ifdef __GLIBC__
+    if (!glibcTeiltZu())
+        return;
     static std::once_flag einmal;
     std::call_once(einmal, [] {
         // glibc raises the size from which it maps blocks of their own, and
@@ -265,26 +315,22 @@ void speicherRegelnSetzen() {
 
 void freienSpeicherZurueckgeben() {
 #ifdef __GLIBC__
+    if (!glibcTeiltZu())
+        return;
     speicherRegelnSetzen();
+    std::lock_guard halten(trimmen);
     malloc_trim(0);
-    eigeneArenaKuerzen();
+    arenaKuerzen();
 #endif
 }
 
 void eigeneArenaKuerzen() {
 #ifdef __GLIBC__
+    if (!glibcTeiltZu())
+        return;
     speicherRegelnSetzen();
-    // malloc_trim hands back the free pages inside every arena but leaves
-    // the free top of a thread's own arena resident (megabytes on the
-    // engine thread after a render, hundreds of KiB on a worker after a
-    // read). Freeing a block of 64 KiB or more trims that top down to the
-    // trim threshold, so for one such block the threshold is low.
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-    void* block = malloc(96 * 1024);
-    if (block)
-        static_cast<volatile char*>(block)[0] = 0;
-    free(block);
-    mallopt(M_TRIM_THRESHOLD, behaltenBis);
+    std::lock_guard halten(trimmen);
+    arenaKuerzen();
 #endif
 }
 

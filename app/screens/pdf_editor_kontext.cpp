@@ -205,12 +205,10 @@ public:
     QLineEdit* suchfeld() const override { return e._familien->suche.suchfeld(); }
     TextSucher* sucher() const override { return e._familien->suche.sucher(); }
     std::optional<QList<QuellSeitePtr>>& viewerSeiten() override { return e._familien->suche.viewerSeiten(); }
-    QString _mitTextHinweis(const QString& meldung) const override { return e._familien->seitentext._mitTextHinweis(meldung); }
     QFuture<void> _textAntippen(int index, PdfPunkt punkt) override { return e._familien->seitentext._textAntippen(index, punkt); }
     TextAufSeite* _textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern) override { return e._familien->seitentext._textAufSeiteBauen(seite, eltern); }
     QFuture<void> _textErsetzen() override { return e._familien->seitentext._textErsetzen(); }
     std::optional<int> _textBearbeitungAuf(int index) const override { return e._familien->seitentext._textBearbeitungAuf(index); }
-    void _textHinweisLeeren() override { return e._familien->seitentext._textHinweisLeeren(); }
 
     zukunft::Ablauf<void> _kommentarListeExportieren(QString art) override { return e._familien->kommentarAustausch._kommentarListeExportieren(art); }
     zukunft::Ablauf<void> _zusammenfassung() override { return e._familien->kommentarAustausch._zusammenfassung(); }

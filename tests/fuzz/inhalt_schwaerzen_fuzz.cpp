@@ -1,5 +1,6 @@
 // A content stream of any bytes on a page with a standard font, a Type 0
-// font, an image and a form, redacted under one area: the content reader
+// font, a Type 3 font (a picture glyph and a drawn one), an image and a
+// form, redacted under one area: the content reader
 // either fails with one of the system's errors or hands back pieces that
 // give the stream again byte for byte; the filter either gives up on the
 // page or gives a file whose one page the system's reader finds.
@@ -23,7 +24,7 @@ QByteArray seite(const QByteArray& inhalt) {
     const QList<QByteArray> objekte{
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> "
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 10 0 R >> "
         "/XObject << /Im1 8 0 R /Fm1 9 0 R >> >> /Contents 4 0 R >>",
         strom("", inhalt),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
@@ -33,6 +34,10 @@ QByteArray seite(const QByteArray& inhalt) {
               "ABCDEFGH"),
         strom("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /Font << /F1 5 0 R >> >>",
               "BT /F1 12 Tf 0 10 Td (GEHEIM) Tj ET"),
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 600 700] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /a 11 "
+        "0 R /b 12 0 R >> /Encoding << /Differences [97 /a /b] >> /FirstChar 97 /LastChar 98 /Widths [527.59 611.37] >>",
+        strom("", "527.59 0 0 0 500 600 d1 q 400 0 0 500 50 0 cm BI /W 1 /H 1 /IM true /BPC 1 /D [1 0] ID \x80 EI Q"),
+        strom("", "611.37 0 d0 80 0 400 600 re f"),
     };
     QByteArray aus = "%PDF-1.7\n";
     QList<qsizetype> versatz;

@@ -29,7 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
         [&] { return anmerkungen_nachtrag::korrekturenSchreiben(pdf); },
         [&] {
             return formular_nachtrag::acroFormSchreiben(pdf, felder, {{"F", "qr"}}, {{"F", "jpeg:1x1:AA=="}},
-                                                        {{"F", "Ja"}});
+                                                        {{"F", "Ja"}}, {"F", "G"}, {{"G", "b"}});
+        },
+        // The file as the source of its own first two pages.
+        [&] {
+            return formular_nachtrag::feldElternUebernehmen(
+                pdf, {formular_nachtrag::SeitenUrsprung{0, 1}, formular_nachtrag::SeitenUrsprung{0, 2}}, {{0, pdf}});
         },
         [&] {
             return struktur_nachtrag::lesezeichenSchreiben(pdf, {{.seite = 0, .titel = "a"},

@@ -7,6 +7,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace velmor;
 
 TEST(GrossePuffer, SeitenbildAusEigenemSpeicher) {
@@ -93,4 +97,50 @@ TEST(GrossePuffer, SeiteAusserReichweiteGibtIhrBildFuerDenNaechstenRenderAb) {
     EXPECT_TRUE(speicher.abgeben(groesse, {1}).isNull());
     EXPECT_TRUE(speicher.abgeben(QSize(10, 10), {}).isNull());
     EXPECT_EQ(speicher.seiten(), (QList<int>{1, 2, 3}));
+}
+
+// Memory goes back to the system from worker threads while others allocate
+// (a raw read ends on a pool thread while the window's thread renders). Eight
+// threads start returning it at the same moment, the first calls of the
+// process among them, beside four that allocate and check what they wrote;
+// under a sanitizer's allocator, whose runtime leaves glibc's arenas unset,
+// two first calls at once crashed.
+TEST(GrossePuffer, SpeicherZurueckgebenBeiZuteilungAufAnderenThreads) {
+    std::atomic<int> bereit{0};
+    std::atomic<bool> los{false}, fertig{false};
+    std::atomic<int> falsch{0};
+    std::vector<std::thread> zuteiler, trimmer;
+    for (int t = 0; t < 4; ++t)
+        zuteiler.emplace_back([&, t] {
+            ++bereit;
+            while (!los.load())
+                std::this_thread::yield();
+            for (int runde = 0; !fertig.load() || runde < 64; ++runde) {
+                const std::size_t groesse = std::size_t(1) << (6 + (runde + t) % 16);
+                std::vector<unsigned char> block(groesse, static_cast<unsigned char>(runde));
+                if (block.front() != static_cast<unsigned char>(runde) || block.back() != block.front())
+                    ++falsch;
+            }
+        });
+    for (int t = 0; t < 8; ++t)
+        trimmer.emplace_back([&, t] {
+            ++bereit;
+            while (!los.load())
+                std::this_thread::yield();
+            for (int i = 0; i < 4; ++i) {
+                if ((t + i) % 2 == 0)
+                    grosse_puffer::freienSpeicherZurueckgeben();
+                else
+                    grosse_puffer::eigeneArenaKuerzen();
+            }
+        });
+    while (bereit.load() < 12)
+        std::this_thread::yield();
+    los = true;
+    for (std::thread& t : trimmer)
+        t.join();
+    fertig = true;
+    for (std::thread& t : zuteiler)
+        t.join();
+    EXPECT_EQ(falsch.load(), 0);
 }

@@ -208,12 +208,13 @@ TEST_F(PdfEditorText, SpeichernMeldetNichtGefundeneAenderung) {
     });
     // The refresh of the shown PDF says so …
     EXPECT_TRUE(meldungIst("Text nicht gefunden, Änderung nicht übernommen (Seite 2)")) << meldung().toStdString();
-    // … and so does the save, after its own message.
+    // … and so does the save, which names the page that kept its old text
+    // and leaves the document unsaved for it.
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
     ASSERT_TRUE(aktionen && aktionen->speichern);
     aktionen->speichern();
-    EXPECT_TRUE(meldungIst("Gespeichert: Text.pdf – Text nicht gefunden, Änderung nicht übernommen (Seite 2)"))
-        << meldung().toStdString();
+    EXPECT_TRUE(meldungIst("Gespeichert ohne Textänderung auf Seite 2: Text.pdf")) << meldung().toStdString();
+    EXPECT_TRUE(bearbeitung->ungespeichert());
 }
 
 TEST_F(PdfEditorText, AntippenNachAenderungLiestDenNeuenText) {

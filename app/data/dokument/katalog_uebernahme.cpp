@@ -15,17 +15,103 @@ namespace {
 
 FormatFehler zuWeit() { return FormatFehler(QStringLiteral("Katalog reicht zu weit")); }
 
-// Trees of /Names that the save writes from the model.
-bool eigenerNamensbaum(const QByteArray& schluessel) {
-    return schluessel == "/EmbeddedFiles" || schluessel == "/JavaScript";
+// Whether an object header "n g obj" starts at `lage` (after white space).
+bool kopfBei(QByteArrayView text, qsizetype lage, qint64 nummer) {
+    if (lage < 0 || lage >= text.size())
+        return false;
+    while (lage < text.size() && QByteArrayView(" \t\r\n\f").contains(text[lage]))
+        ++lage;
+    const QByteArray zahl = QByteArray::number(nummer);
+    if (!text.sliced(lage).startsWith(zahl))
+        return false;
+    lage += zahl.size();
+    return lage < text.size() && QByteArrayView(" \t\r\n\f").contains(text[lage]);
 }
+
+// The opened file as the carry-over reads it: through its cross-reference
+// data where that holds, else by scanning it for its objects, as the engine
+// reads a file whose trailer, table or object ends are damaged (and shows
+// its pages, so that its catalog must come along as well).
+class Quelle {
+public:
+    explicit Quelle(const QByteArray& daten) {
+        try {
+            PdfRoh roh(daten);
+            // A table whose offsets do not lead to the objects it names
+            // would hand over whatever stands there.
+            const QByteArrayView text(roh.daten());
+            for (auto it = roh.versaetze().cbegin(); it != roh.versaetze().cend(); ++it)
+                if (!kopfBei(text, it.value(), it.key()))
+                    throw Fehler(QStringLiteral("Querverweis trifft kein Objekt"));
+            if (!PdfRoh::verweis(roh.trailer(), "/Root"))
+                throw Fehler(QStringLiteral("Kein Katalog"));
+            _roh.emplace(std::move(roh));
+        } catch (const Fehler&) {
+            _objekte.emplace(PdfObjekte::text(daten));
+        }
+    }
+
+    std::optional<qint64> wurzel() const {
+        if (_roh)
+            return PdfRoh::verweis(_roh->trailer(), "/Root");
+        const std::optional<PdfVerweis> w = _objekte->wurzel();
+        return w ? std::optional<qint64>(w->nummer) : std::nullopt;
+    }
+
+    // The object's dictionary, "<<" to ">>"; none for any other object.
+    std::optional<QByteArray> dict(qint64 nummer) const {
+        if (_roh)
+            return _roh->dict(nummer);
+        const std::optional<QByteArray> text = _objekte->objektText(nummer);
+        if (!text || !text->startsWith("<<"))
+            return std::nullopt;
+        return text->left(pdf_nachtrag::dictEnde(*text, 0));
+    }
+
+    // The object's whole text, a stream with its data and a /Length that
+    // counts it.
+    std::optional<QByteArray> roh(qint64 nummer) const {
+        if (_roh)
+            return _roh->objektRoh(nummer);
+        std::optional<QByteArray> text = _objekte->objektText(nummer);
+        const auto bereich = _objekte->stromBereich(nummer);
+        if (!text || !bereich || !text->startsWith("<<"))
+            return text;
+        const std::shared_ptr<const PdfDict> d = PdfParser(*text).wert().dict();
+        if (!d)
+            return text;
+        PdfDict mitLaenge = *d;
+        const qsizetype laenge = bereich->second - bereich->first;
+        mitLaenge.setzen("/Length", PdfWert(laenge));
+        return pdf_objekte::pdfWertText(PdfWert(std::move(mitLaenge))) + "\nstream\n" +
+               _objekte->text().mid(bereich->first, laenge) + "\nendstream";
+    }
+
+    QList<qint64> seiten() const { return _roh ? pdf_nachtrag::seitenObjekte(*_roh) : _objekte->seitenNummern(); }
+
+    // The objects whose text holds `schluessel` (candidates, as
+    // PdfRoh::mitSchluessel gives them).
+    QList<qint64> mitSchluessel(QByteArrayView schluessel) const {
+        if (_roh)
+            return _roh->mitSchluessel(schluessel);
+        QList<qint64> nummern;
+        for (const qint64 n : _objekte->objektNummern())
+            if (const std::optional<QByteArray> text = _objekte->objektText(n); text && text->contains(schluessel))
+                nummern.append(n);
+        return nummern;
+    }
+
+private:
+    std::optional<PdfRoh> _roh;
+    std::optional<PdfObjekte> _objekte;
+};
 
 // Copies objects of the source into the new file under new numbers: every
 // object reached once, iteratively (a chain of objects costs no stack),
 // page references turned to the written pages and the page tree left out.
 class Kopierer {
 public:
-    Kopierer(const PdfRoh& quelle, QHash<qint64, std::optional<qint64>> seiten, qint64 erste)
+    Kopierer(const Quelle& quelle, QHash<qint64, std::optional<qint64>> seiten, qint64 erste)
         : _quelle(quelle), _seiten(std::move(seiten)), _naechste(erste) {}
 
     // The value with its references mapped; whether it named a page that
@@ -53,7 +139,7 @@ public:
     void abarbeiten(QMap<qint64, QByteArray>& objekte) {
         while (!_offen.isEmpty()) {
             const auto [alt, neu] = _offen.dequeue();
-            const std::optional<QByteArray> text = _quelle.objektRoh(alt);
+            const std::optional<QByteArray> text = _quelle.roh(alt);
             if (!text) {
                 objekte.insert(neu, "null");
                 continue;
@@ -107,7 +193,7 @@ private:
         return PdfVerweis{neu};
     }
 
-    const PdfRoh& _quelle;
+    const Quelle& _quelle;
     QHash<qint64, std::optional<qint64>> _seiten;
     qint64 _naechste;
     QHash<qint64, qint64> _kopiert;
@@ -115,7 +201,8 @@ private:
     qint64 _bytes = 0;
 };
 
-std::shared_ptr<const PdfDict> dictVon(const PdfRoh& roh, const PdfWert* wert) {
+template <typename Leser>
+std::shared_ptr<const PdfDict> dictVon(const Leser& roh, const PdfWert* wert) {
     if (!wert)
         return nullptr;
     if (const std::optional<PdfVerweis> v = wert->verweis()) {
@@ -133,7 +220,7 @@ std::shared_ptr<const PdfDict> dictVon(const PdfRoh& roh, const PdfWert* wert) {
 // appearance strings name), its default appearance, which fields without
 // one of their own inherit, and whether readers are to draw the fields
 // anew. What the new form lacks of them comes along; what it has stays.
-bool formularErgaenzen(const PdfRoh& ziel, const PdfRoh& alt, const PdfDict& zielKatalog, const PdfDict& altKatalog,
+bool formularErgaenzen(const PdfRoh& ziel, const Quelle& alt, const PdfDict& zielKatalog, const PdfDict& altKatalog,
                        Kopierer& kopierer, PdfDict& katalog, QMap<qint64, QByteArray>& objekte) {
     const PdfWert* zielFormWert = zielKatalog.wert("/AcroForm");
     const std::shared_ptr<const PdfDict> zielForm = dictVon(ziel, zielFormWert);
@@ -212,7 +299,8 @@ namespace {
 // The signature dictionaries of a file by their /Contents: the signatures
 // the rewrite took along with the form are the same objects the catalog's
 // /Perms names, so they are not copied a second time.
-QHash<QByteArray, qint64> signaturenNachInhalt(const PdfRoh& roh) {
+template <typename Leser>
+QHash<QByteArray, qint64> signaturenNachInhalt(const Leser& roh) {
     QHash<QByteArray, qint64> ergebnis;
     for (const qint64 n : roh.mitSchluessel("/ByteRange")) {
         try {
@@ -229,23 +317,12 @@ QHash<QByteArray, qint64> signaturenNachInhalt(const PdfRoh& roh) {
 
 }  // namespace
 
-QByteArray katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
-                              const QList<std::optional<int>>& herkunft) {
+Uebernahme katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
+                              const QList<std::optional<int>>& herkunft, const QSet<QByteArray>& eigeneBaeume) {
     const PdfRoh ziel(neu);
-    // A damaged file the engine opens and shows (a trailer without /Size,
-    // say) may not read as a chain of sections: its pages are written as
-    // the engine shows them, and its catalog has nothing to give.
-    std::optional<PdfRoh> gelesen;
-    try {
-        gelesen.emplace(quelle);
-    } catch (const FormatFehler&) {
-        throw;
-    } catch (const Fehler&) {
-        return neu;
-    }
-    const PdfRoh& alt = *gelesen;
+    const Quelle alt(quelle);
     const std::optional<qint64> zielWurzel = PdfRoh::verweis(ziel.trailer(), "/Root");
-    const std::optional<qint64> altWurzel = PdfRoh::verweis(alt.trailer(), "/Root");
+    const std::optional<qint64> altWurzel = alt.wurzel();
     if (!zielWurzel || !altWurzel)
         throw FormatFehler(QStringLiteral("Kein Katalog"));
     const std::optional<QByteArray> zielText = ziel.dict(*zielWurzel);
@@ -259,7 +336,7 @@ QByteArray katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
         throw FormatFehler(QStringLiteral("Kein Katalog"));
 
     // Source page → the first written page that came from it.
-    const QList<qint64> altSeiten = pdf_nachtrag::seitenObjekte(alt);
+    const QList<qint64> altSeiten = alt.seiten();
     const QList<qint64> neueSeiten = pdf_nachtrag::seitenObjekte(ziel);
     QHash<qint64, std::optional<qint64>> seiten;
     for (const qint64 s : altSeiten)
@@ -283,6 +360,7 @@ QByteArray katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
                 seiten.insert(it.value(), *gleich);
     }
     Kopierer kopierer(alt, std::move(seiten), ziel.groesse());
+    Uebernahme ergebnis{neu};
     PdfDict katalog = *zielKatalog;
     bool etwas = false;
     for (const auto& [schluessel, wert] : *altKatalog) {
@@ -290,15 +368,34 @@ QByteArray katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
             continue;
         bool ohneSeite = false;
         PdfWert neuerWert = kopierer.abbilden(wert, ohneSeite);
-        // An open action that showed a page no longer written goes.
-        if (ohneSeite && schluessel == "/OpenAction")
+        // An open action that showed a page no longer written goes, and the
+        // caller says so.
+        if (ohneSeite && schluessel == "/OpenAction") {
+            ergebnis.oeffnenEntfallen = true;
             continue;
+        }
         katalog.setzen(schluessel, std::move(neuerWert));
         etwas = true;
     }
 
-    // /Names: the trees the save does not write, where the new file lacks
-    // them.
+    // A structure that names no page (a tree without elements, or the
+    // marked flag alone): the carry-over of the tags, which follows the
+    // pages, writes none of it, and no page left out can make it stale.
+    if (!zielKatalog->enthaelt("/StructTreeRoot") && !zielKatalog->enthaelt("/MarkInfo")) {
+        const PdfWert* baum = altKatalog->wert("/StructTreeRoot");
+        const std::shared_ptr<const PdfDict> wurzel = dictVon(alt, baum);
+        const PdfWert* elemente = wurzel ? wurzel->wert("/K") : nullptr;
+        if (!baum || (wurzel && (!elemente || (elemente->liste() && elemente->liste()->isEmpty()))))
+            for (const char* schluessel : {"/StructTreeRoot", "/MarkInfo"})
+                if (const PdfWert* w = altKatalog->wert(schluessel)) {
+                    bool ohneSeite = false;
+                    katalog.setzen(schluessel, kopierer.abbilden(*w, ohneSeite));
+                    etwas = true;
+                }
+    }
+
+    // /Names: the trees the new file lacks and the save did not write from
+    // the model.
     QMap<qint64, QByteArray> objekte;
     if (const std::shared_ptr<const PdfDict> altNamen = dictVon(alt, altKatalog->wert("/Names"))) {
         const PdfWert* zielNamenWert = zielKatalog->wert("/Names");
@@ -306,7 +403,7 @@ QByteArray katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
         PdfDict namen = zielNamen ? *zielNamen : PdfDict();
         bool neueNamen = false;
         for (const auto& [schluessel, wert] : *altNamen) {
-            if (eigenerNamensbaum(schluessel) || namen.enthaelt(schluessel))
+            if (eigeneBaeume.contains(schluessel) || namen.enthaelt(schluessel))
                 continue;
             bool ohneSeite = false;
             namen.setzen(schluessel, kopierer.abbilden(wert, ohneSeite));
@@ -323,10 +420,11 @@ QByteArray katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
     }
     etwas = formularErgaenzen(ziel, alt, *zielKatalog, *altKatalog, kopierer, katalog, objekte) || etwas;
     if (!etwas)
-        return neu;
+        return ergebnis;
     kopierer.abarbeiten(objekte);
     objekte.insert(*zielWurzel, pdf_objekte::pdfWertText(PdfWert(std::move(katalog))));
-    return ziel.nachtragen(objekte);
+    ergebnis.pdf = ziel.nachtragen(objekte);
+    return ergebnis;
 }
 
 }  // namespace velmor::katalog_uebernahme

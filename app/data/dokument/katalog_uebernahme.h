@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <optional>
 
 namespace velmor::katalog_uebernahme {
@@ -22,16 +23,25 @@ bool _eigenerSchluessel(const QByteArray& schluessel);
 inline constexpr int maxObjekte = 100'000;
 inline constexpr qint64 maxBytes = 256LL * 1024 * 1024;
 
+struct Uebernahme {
+    QByteArray pdf;
+    // The catalog's open action showed a page that was not written: it
+    // was left out.
+    bool oeffnenEntfallen = false;
+};
+
 // `neu` with an update that adds to its catalog every entry of the catalog
-// of `quelle` it does not have (of /Names, every tree but the embedded files
-// and scripts, which the save writes). `herkunft` gives for each page of
-// `neu`, in order, the 1-based number of the page of `quelle` it was written
-// from, or none. A reference to a page of `quelle` becomes one to the first
-// page of `neu` written from it, or null when none was; the open action
-// goes when its page went. `neu` itself when there is nothing to carry.
-// FormatFehler when either file cannot be read or the carry-over would go
-// past the limits above.
-QByteArray katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
-                              const QList<std::optional<int>>& herkunft);
+// of `quelle` it does not have, and to its /Names every tree it does not
+// have but those of `eigeneBaeume` (/EmbeddedFiles, /JavaScript: the trees
+// the save wrote from the model's lists). `quelle` is read through its
+// cross-reference data, or by scanning where that does not hold. `herkunft`
+// gives for each page of `neu`, in order, the 1-based number of the page
+// of `quelle` it was written from, or none. A reference to a page of
+// `quelle` becomes one to the first page of `neu` written from it, or null
+// when none was; the open action goes when its page went. `neu` itself
+// when there is nothing to carry. FormatFehler when `neu` cannot be read or
+// the carry-over would go past the limits above.
+Uebernahme katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
+                              const QList<std::optional<int>>& herkunft, const QSet<QByteArray>& eigeneBaeume = {});
 
 }  // namespace velmor::katalog_uebernahme

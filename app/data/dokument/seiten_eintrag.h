@@ -129,6 +129,11 @@ struct QuellUrsprung {
     // of the source page's visible box now stands: a crop moves it, a size
     // change puts the box at the origin.
     PdfPunkt versatz{};
+    // The page's content was cut (a redaction) or replaced by a picture of
+    // it: it still is that page, the one links, named destinations and the
+    // open action of the source lead to, but nothing of the source page's
+    // structure comes back onto it.
+    bool nurZiel = false;
     // After a size change, made about the page's visible box.
     QuellUrsprung nachGroesse(const GroessenAnpassung& g) const;
     // After a crop to `box`, given from the visible box's corner.

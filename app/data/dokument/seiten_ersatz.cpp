@@ -23,4 +23,12 @@ Ersatz einsetzen(QList<SeitenEintragPtr> liste, const QList<SeitenEintragPtr>& v
     return e;
 }
 
+void alsZielMerken(PdfBearbeitung& m, const QList<QPair<QuellSeitePtr, QuellSeitePtr>>& paare) {
+    for (const auto& [alt, neu] : paare) {
+        QuellUrsprung u = m.ursprung(*alt);
+        u.nurZiel = true;
+        m.ursprungMerken(*neu, std::move(u));
+    }
+}
+
 }  // namespace velmor::seiten_ersatz

@@ -23,4 +23,9 @@ Ersatz einsetzen(QList<SeitenEintragPtr> liste, const QList<SeitenEintragPtr>& v
                  const QList<SeitenEintragPtr>& neu,
                  const std::function<void(int j, const SeitenEintrag& alt, SeitenEintragsFelder& f)>& uebernehmen);
 
+// Records that each new page of the pairs is still the old page for the
+// links and names of the file (PdfBearbeitung::ursprungMerken): a save
+// leads them to it, and takes nothing else over from the old page.
+void alsZielMerken(PdfBearbeitung& m, const QList<QPair<QuellSeitePtr, QuellSeitePtr>>& paare);
+
 }  // namespace velmor::seiten_ersatz

@@ -7,6 +7,7 @@
 #include "data/formular/formular_nachtrag.h"
 
 #include "kern/fehler.h"
+#include "data/pdf/pdf_aufbau.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/pdf/pdf_objekte.h"
 
@@ -111,13 +112,31 @@ std::optional<qint64> _elternFeld(const PdfRoh& roh, qint64 kind, QByteArrayView
     return std::nullopt;
 }
 
+std::optional<qint64> _feldDarueber(const PdfRoh& roh, qint64 kind, QByteArrayView dict, KinderListen& kinder) {
+    const std::optional<qint64> eltern = PdfRoh::verweis(dict, "/Parent");
+    if (!eltern || eltern == kind || pdf_nachtrag::istStrom(roh, *eltern))
+        return std::nullopt;
+    if (listetKind(roh, *eltern, kind, kinder))
+        return eltern;
+    const std::optional<PdfDict> d = dictAus(roh.dict(*eltern));
+    if (!d || d->enthaelt("/Subtype") || hatName(*d, "/Type", "/Pages") || hatName(*d, "/Type", "/Page") ||
+        hatName(*d, "/Type", "/Catalog"))
+        return std::nullopt;
+    if (d->enthaelt("/T") || d->enthaelt("/FT") || d->enthaelt("/Kids"))
+        return eltern;
+    return std::nullopt;
+}
+
 namespace {
 
-// A widget of a written page whose /Parent still holds a source number.
+// A widget of a written page whose field is not in this file: its copy,
+// its source, the field above it there, and whether it names that field as
+// its /Parent (else the field only lists it).
 struct Verwaist {
     qint64 nummer;
     int quelle;
-    qint64 eltern;
+    std::optional<qint64> eltern;
+    bool mitParent = true;
 };
 
 // The copy of the parent fields of one file.
@@ -152,12 +171,66 @@ public:
         return *it;
     }
 
+    // The entries of the source's /Fields, in order.
+    QList<qint64> wurzelnVon(int q) {
+        const PdfObjekte* objekte = quelle(q);
+        const std::optional<PdfVerweis> wurzel = objekte ? objekte->wurzel() : std::nullopt;
+        const std::shared_ptr<const PdfDict> katalog = wurzel ? objekte->dict(PdfWert(*wurzel)) : nullptr;
+        const PdfWert* form = katalog ? katalog->wert("/AcroForm") : nullptr;
+        const std::shared_ptr<const PdfDict> formDict = form ? objekte->dict(*form) : nullptr;
+        return formDict ? verweiseIn(*objekte, formDict->wert("/Fields")) : QList<qint64>();
+    }
+
+    // The source's field tree as /Fields and /Kids lay it out: the field
+    // that lists each node, the first one for a node listed twice. Walked
+    // once per source, no further than a form may reach.
+    const QHash<qint64, qint64>& aufgelistet(int q) {
+        auto it = _aufgelistet.find(q);
+        if (it != _aufgelistet.end())
+            return *it;
+        QHash<qint64, qint64> eltern;
+        if (const PdfObjekte* objekte = quelle(q)) {
+            QList<qint64> stapel = wurzelnVon(q);
+            QSet<qint64> besucht(stapel.cbegin(), stapel.cend());
+            for (qint64 knoten = 0; !stapel.isEmpty() && ++knoten <= pdf_aufbau::maxFeldKnoten;) {
+                const qint64 n = stapel.takeLast();
+                const std::shared_ptr<const PdfDict> d = objekte->istStrom(n) ? nullptr : objekte->dict(PdfVerweis{n});
+                for (const qint64 kind : verweiseIn(*objekte, d ? d->wert("/Kids") : nullptr)) {
+                    if (!eltern.contains(kind))
+                        eltern.insert(kind, n);
+                    if (!besucht.contains(kind)) {
+                        besucht.insert(kind);
+                        stapel.append(kind);
+                    }
+                }
+            }
+        }
+        return *_aufgelistet.insert(q, eltern);
+    }
+
+    // The field above a source node: its /Parent when that is a field, else
+    // the field that lists it.
+    std::optional<qint64> darueber(int q, qint64 nummer, const PdfDict& dict) {
+        const PdfObjekte& objekte = *quelle(q);
+        if (const PdfWert* p = dict.wert("/Parent"))
+            if (const std::optional<PdfVerweis> v = p->verweis())
+                if (const std::optional<PdfWert> w = objekte.objekt(v->nummer); w && istEltern(objekte, v->nummer, *w))
+                    return v->nummer;
+        const auto liste = aufgelistet(q).constFind(nummer);
+        if (liste == aufgelistet(q).cend())
+            return std::nullopt;
+        const std::optional<PdfWert> w = objekte.objekt(*liste);
+        return w && istEltern(objekte, *liste, *w) ? std::optional(*liste) : std::nullopt;
+    }
+
     // Pages: source page object → the written page, for references to
     // pages inside copied objects.
     void seiteMerken(int q, qint64 quellSeite, qint64 neueSeite) { _seiten.insert({q, quellSeite}, neueSeite); }
     // A source widget and its copy on a written page.
     void widgetMerken(int q, qint64 quellWidget, qint64 neuesWidget) {
-        _widgets[{q, quellWidget}].append(neuesWidget);
+        QList<qint64>& kopien = _widgets[{q, quellWidget}];
+        if (!kopien.contains(neuesWidget))
+            kopien.append(neuesWidget);
     }
 
     // The copy of a parent field and of its ancestors; none when the source
@@ -178,17 +251,94 @@ public:
             if (!w || !istEltern(*objekte, n, *w))
                 break;
             _felder.insert({q, n});
+            _felderFolge.append({q, n});
             neueKopie({q, n});
-            const PdfWert* eltern = w->dict()->wert("/Parent");
-            const std::optional<PdfVerweis> v = eltern ? eltern->verweis() : std::nullopt;
-            if (!v)
+            const std::optional<qint64> weiter = darueber(q, n, *w->dict());
+            if (!weiter)
                 break;
-            n = v->nummer;
+            n = *weiter;
         }
         return _kopien.value({q, nummer});
     }
 
-    // Writes every copy made so far, and what they reference.
+    // What the form of the written pages lists at its top, source by source
+    // in the order of their /Fields: each copied field that no other copied
+    // field lists, and each written widget that was a root there.
+    QList<qint64> wurzeln(const QList<int>& quellen) {
+        QList<qint64> liste;
+        QSet<qint64> drin;
+        const auto nehmen = [&](qint64 n) {
+            if (!drin.contains(n)) {
+                drin.insert(n);
+                liste.append(n);
+            }
+        };
+        // Listed by a field that was copied: not a root of the new form.
+        const auto untergeordnet = [&](int q, qint64 n) {
+            const auto liste = aufgelistet(q).constFind(n);
+            return liste != aufgelistet(q).cend() && _felder.contains({q, *liste});
+        };
+        for (const int q : quellen) {
+            for (const qint64 n : wurzelnVon(q)) {
+                if (_felder.contains({q, n}) && !untergeordnet(q, n))
+                    nehmen(_kopien.value({q, n}));
+                else if (const auto w = _widgets.constFind({q, n}); w != _widgets.constEnd() && !untergeordnet(q, n))
+                    for (const qint64 kopie : *w)
+                        nehmen(kopie);
+            }
+        }
+        // Fields reached only through /Parent, which /Fields did not list.
+        for (const auto& [q, n] : std::as_const(_felderFolge)) {
+            const std::optional<PdfWert> w = quelle(q)->objekt(n);
+            const std::optional<qint64> oben = w && w->dict() ? darueber(q, n, *w->dict()) : std::nullopt;
+            if (!oben || !_felder.contains({q, *oben}))
+                nehmen(_kopien.value({q, n}));
+        }
+        return liste;
+    }
+
+    // The form's defaults the new form lacks, from the sources in turn: the
+    // default appearance, whether readers draw the fields anew, the quadding,
+    // and the default resources by name. Fields without an appearance string
+    // of their own are drawn with these.
+    void vorgabenErgaenzen(PdfDict& form, const QList<int>& quellen) {
+        for (const int q : quellen) {
+            const PdfObjekte* objekte = quelle(q);
+            const std::optional<PdfVerweis> wurzel = objekte ? objekte->wurzel() : std::nullopt;
+            const std::shared_ptr<const PdfDict> katalog = wurzel ? objekte->dict(PdfWert(*wurzel)) : nullptr;
+            const PdfWert* formWert = katalog ? katalog->wert("/AcroForm") : nullptr;
+            const std::shared_ptr<const PdfDict> alt = formWert ? objekte->dict(*formWert) : nullptr;
+            if (!alt)
+                continue;
+            for (const char* schluessel : {"/DA", "/NeedAppearances", "/Q"})
+                if (const PdfWert* w = alt->wert(schluessel); w && !form.enthaelt(schluessel))
+                    form.setzen(schluessel, uebertragen(q, *w));
+            const std::shared_ptr<const PdfDict> altDr = alt->wert("/DR") ? objekte->dict(*alt->wert("/DR")) : nullptr;
+            // Resources named by a reference here are left as they are.
+            if (!altDr || (form.wert("/DR") && !form.wert("/DR")->dict()))
+                continue;
+            PdfDict dr = form.wert("/DR") ? *form.wert("/DR")->dict() : PdfDict();
+            for (const auto& [art, werte] : *altDr) {
+                const std::shared_ptr<const PdfDict> namen = objekte->dict(werte);
+                const PdfWert* bisher = dr.wert(art);
+                if (!namen || !bisher) {
+                    if (!bisher)
+                        dr.setzen(art, uebertragen(q, werte));
+                    continue;
+                }
+                if (!bisher->dict())
+                    continue;
+                PdfDict vereint = *bisher->dict();
+                for (const auto& [name, wert] : *namen)
+                    if (!vereint.enthaelt(name))
+                        vereint.setzen(name, uebertragen(q, wert));
+                dr.setzen(art, PdfWert(std::move(vereint)));
+            }
+            form.setzen("/DR", PdfWert(std::move(dr)));
+        }
+    }
+
+// Writes every copy made so far, and what they reference.
     void schreiben() {
         for (qsizetype i = 0; i < _offen.size(); ++i) {
             const auto [q, nummer] = _offen[i];
@@ -229,12 +379,16 @@ public:
     }
 
 private:
-    // A field with kids: a dictionary (no stream) with /Kids that is no part
-    // of the page tree.
+    // A field above others: a dictionary (no stream, no annotation, no
+    // part of the page tree) with /Kids, or one without kids that names a
+    // kind or a name: widgets may name it as their /Parent without its
+    // listing them.
     static bool istEltern(const PdfObjekte& objekte, qint64 nummer, const PdfWert& wert) {
         const std::shared_ptr<const PdfDict> d = wert.dict();
-        return d && !objekte.istStrom(nummer) && d->enthaelt("/Kids") && !hatName(*d, "/Type", "/Pages") &&
-               !hatName(*d, "/Type", "/Page");
+        if (!d || objekte.istStrom(nummer) || d->enthaelt("/Subtype") || hatName(*d, "/Type", "/Pages") ||
+            hatName(*d, "/Type", "/Page"))
+            return false;
+        return d->enthaelt("/Kids") || d->enthaelt("/T") || d->enthaelt("/FT");
     }
 
     static bool verschluesselt(const QByteArray& bytes) {
@@ -334,7 +488,9 @@ private:
     QHash<QuellObjekt, QList<qint64>> _widgets;
     QHash<QuellObjekt, qint64> _kopien;
     QSet<QuellObjekt> _felder;
+    QList<QuellObjekt> _felderFolge;
     QList<QuellObjekt> _offen;
+    QHash<int, QHash<qint64, qint64>> _aufgelistet;
 };
 
 // The widget's dictionary with its /Parent naming `eltern`, or without a
@@ -350,55 +506,100 @@ std::optional<QByteArray> elternSetzen(const QByteArray& dict, std::optional<qin
 
 PdfNachtrag feldElternUebernehmen(const QByteArray& pdf, const QList<std::optional<SeitenUrsprung>>& herkunft,
                                   const QMap<int, QByteArray>& quellen) {
-    if (!pdf.contains("/Parent") || quellen.isEmpty())
+    if (!pdf.contains("/Widget") || quellen.isEmpty())
         return {};
     const PdfRoh roh(pdf);
     const QList<qint64> seiten = pdf_nachtrag::seitenObjekte(roh);
     PdfAenderungen aenderungen(roh);
     Uebernahme uebernahme(aenderungen, quellen);
 
-    // The widgets of each written page whose parent is not in this file.
+    // The widgets of each written page whose field is not in this file.
     QList<Verwaist> verwaist;
+    QList<int> beteiligt;  // the sources of written widgets, in page order
     KinderListen kinder;
     for (qsizetype j = 0; j < seiten.size() && j < herkunft.size(); ++j) {
         const std::optional<SeitenUrsprung>& ursprung = herkunft[j];
         if (!ursprung || !quellen.contains(ursprung->quelle))
             continue;
-        // Per parent number, this page's widgets in /Annots order.
-        QHash<qint64, QList<qint64>> neue;
-        for (const qint64 a : annotationenDerSeite(roh, seiten[j])) {
-            const std::optional<PdfDict> d = dictAus(roh.dict(a));
-            const PdfWert* eltern = d ? d->wert("/Parent") : nullptr;
-            const std::optional<PdfVerweis> v = eltern ? eltern->verweis() : std::nullopt;
-            if (!v || !hatName(*d, "/Subtype", "/Widget") || listetKind(roh, v->nummer, a, kinder))
-                continue;
-            verwaist.append({a, ursprung->quelle, v->nummer});
-            neue[v->nummer].append(a);
+        const int q = ursprung->quelle;
+        // This page's widgets in /Annots order, with their dictionaries.
+        QList<std::pair<qint64, PdfDict>> neue;
+        for (const qint64 a : annotationenDerSeite(roh, seiten[j]))
+            if (const std::optional<PdfDict> d = dictAus(roh.dict(a)); d && hatName(*d, "/Subtype", "/Widget"))
+                neue.append({a, *d});
+        if (neue.isEmpty())
+            continue;
+        const auto ohneQuelle = [&] {
+            // A parent that cannot be had from the source goes, rather than
+            // keep a number that names something else here.
+            for (const auto& [a, d] : std::as_const(neue)) {
+                const PdfWert* p = d.wert("/Parent");
+                const std::optional<PdfVerweis> v = p ? p->verweis() : std::nullopt;
+                if (v && !listetKind(roh, v->nummer, a, kinder))
+                    verwaist.append({a, q, std::nullopt});
+            }
+        };
+        const PdfObjekte* quelle = uebernahme.quelle(q);
+        const QList<qint64> quellSeiten = quelle ? uebernahme.seitenVon(q) : QList<qint64>();
+        const std::optional<PdfWert> quellDict = ursprung->seite >= 1 && ursprung->seite <= quellSeiten.size()
+                                                     ? quelle->objekt(quellSeiten[ursprung->seite - 1])
+                                                     : std::nullopt;
+        if (!quellDict || !quellDict->dict()) {
+            ohneQuelle();
+            continue;
         }
-        const PdfObjekte* quelle = neue.isEmpty() ? nullptr : uebernahme.quelle(ursprung->quelle);
-        if (!quelle)
-            continue;
-        const QList<qint64> quellSeiten = uebernahme.seitenVon(ursprung->quelle);
-        if (ursprung->seite < 1 || ursprung->seite > quellSeiten.size())
-            continue;
-        const qint64 quellSeite = quellSeiten[ursprung->seite - 1];
-        uebernahme.seiteMerken(ursprung->quelle, quellSeite, seiten[j]);
+        uebernahme.seiteMerken(q, quellSeiten[ursprung->seite - 1], seiten[j]);
+        if (!beteiligt.contains(q))
+            beteiligt.append(q);
+        QList<std::pair<qint64, std::shared_ptr<const PdfDict>>> alte;
+        for (const qint64 a : verweiseIn(*quelle, quellDict->dict()->wert("/Annots")))
+            if (const std::shared_ptr<const PdfDict> d = quelle->dict(PdfVerweis{a}); d && hatName(*d, "/Subtype", "/Widget"))
+                alte.append({a, d});
         // The engine copies /Annots in order and leaves widgets where they
-        // are, so the k-th widget of a parent here is its k-th widget there.
-        const std::optional<PdfWert> quellDict = quelle->objekt(quellSeite);
-        if (!quellDict || !quellDict->dict())
-            continue;
-        QHash<qint64, int> gezaehlt;
-        for (const qint64 a : verweiseIn(*quelle, quellDict->dict()->wert("/Annots"))) {
-            const std::shared_ptr<const PdfDict> d = quelle->dict(PdfVerweis{a});
-            const PdfWert* eltern = d ? d->wert("/Parent") : nullptr;
-            const std::optional<PdfVerweis> v = eltern ? eltern->verweis() : std::nullopt;
-            if (!v || !hatName(*d, "/Subtype", "/Widget"))
+        // are, so the k-th widget here is the k-th widget there; should the
+        // counts differ, the k-th widget of a parent is its k-th there.
+        QList<std::pair<qsizetype, qsizetype>> paare;
+        if (alte.size() == neue.size()) {
+            for (qsizetype k = 0; k < neue.size(); ++k)
+                paare.append({k, k});
+        } else {
+            QHash<qint64, QList<qsizetype>> nachEltern;
+            for (qsizetype k = 0; k < neue.size(); ++k)
+                if (const PdfWert* p = neue[k].second.wert("/Parent"); p && p->verweis())
+                    nachEltern[p->verweis()->nummer].append(k);
+            QHash<qint64, int> gezaehlt;
+            for (qsizetype k = 0; k < alte.size(); ++k)
+                if (const PdfWert* p = alte[k].second->wert("/Parent"); p && p->verweis()) {
+                    const QList<qsizetype> kopien = nachEltern.value(p->verweis()->nummer);
+                    if (const int i = gezaehlt[p->verweis()->nummer]++; i < kopien.size())
+                        paare.append({kopien[i], k});
+                }
+        }
+        QSet<qsizetype> gepaart;
+        for (const auto& [k, i] : std::as_const(paare)) {
+            const auto& [a, d] = neue[k];
+            const auto& [s, sd] = alte[i];
+            gepaart.insert(k);
+            uebernahme.widgetMerken(q, s, a);
+            const PdfWert* p = d.wert("/Parent");
+            const std::optional<PdfVerweis> v = p ? p->verweis() : std::nullopt;
+            // A field of this file that lists it: not copied page by page.
+            if (v && listetKind(roh, v->nummer, a, kinder))
                 continue;
-            const QList<qint64> kopien = neue.value(v->nummer);
-            const int k = gezaehlt[v->nummer]++;
-            if (k < kopien.size())
-                uebernahme.widgetMerken(ursprung->quelle, a, kopien[k]);
+            const std::optional<qint64> eltern = uebernahme.darueber(q, s, *sd);
+            if (!v) {
+                if (!eltern || (s == a && listetKind(roh, *eltern, a, kinder)))
+                    continue;
+                verwaist.append({a, q, eltern, false});
+            } else {
+                verwaist.append({a, q, eltern, true});
+            }
+        }
+        for (qsizetype k = 0; k < neue.size(); ++k) {
+            const PdfWert* p = neue[k].second.wert("/Parent");
+            const std::optional<PdfVerweis> v = p ? p->verweis() : std::nullopt;
+            if (!gepaart.contains(k) && v && !listetKind(roh, v->nummer, neue[k].first, kinder))
+                verwaist.append({neue[k].first, q, std::nullopt});
         }
     }
     if (verwaist.isEmpty())
@@ -406,14 +607,53 @@ PdfNachtrag feldElternUebernehmen(const QByteArray& pdf, const QList<std::option
 
     // Each widget names the copy of its parent; one whose parent cannot be
     // had from the source loses the reference rather than keep a number
-    // that names something else here.
+    // that names something else here. A widget its field only lists stays
+    // without /Parent, as the source has it.
     for (const Verwaist& w : verwaist) {
-        const std::optional<qint64> eltern = uebernahme.feld(w.quelle, w.eltern);
+        const std::optional<qint64> eltern = w.eltern ? uebernahme.feld(w.quelle, *w.eltern) : std::nullopt;
+        if (!w.mitParent)
+            continue;
         const std::optional<QByteArray> dict = aenderungen.dict(w.nummer);
         if (!dict)
             continue;
         if (const std::optional<QByteArray> neu = elternSetzen(*dict, eltern))
             aenderungen.setzen(w.nummer, *neu);
+    }
+
+    // The form of this file lists the copied fields: a reader reaches a
+    // widget its field lists without /Parent only from there. The form's
+    // defaults come along, which the fields' appearances draw with.
+    const QList<qint64> wurzeln = uebernahme.wurzeln(beteiligt);
+    const std::optional<qint64> katalogNummer = PdfRoh::verweis(roh.trailer(), "/Root");
+    const std::optional<PdfDict> katalog = katalogNummer ? dictAus(roh.dict(*katalogNummer)) : std::nullopt;
+    if (katalog && !wurzeln.isEmpty()) {
+        const PdfWert* formWert = katalog->wert("/AcroForm");
+        std::optional<qint64> formNummer;
+        std::optional<PdfDict> form;
+        if (formWert && formWert->verweis()) {
+            formNummer = formWert->verweis()->nummer;
+            form = dictAus(roh.dict(*formNummer));
+        } else if (formWert && formWert->dict()) {
+            form = *formWert->dict();
+        }
+        if (!form)
+            form.emplace();
+        QList<qint64> felder = verweiseIn(roh, form->wert("/Fields"));
+        for (const qint64 n : wurzeln)
+            if (!felder.contains(n))
+                felder.append(n);
+        PdfListe liste;
+        for (const qint64 n : std::as_const(felder))
+            liste.append(PdfVerweis{n});
+        form->setzen("/Fields", PdfWert(std::move(liste)));
+        uebernahme.vorgabenErgaenzen(*form, beteiligt);
+        if (formNummer) {
+            aenderungen.setzen(*formNummer, pdf_objekte::pdfWertText(PdfWert(std::move(*form))));
+        } else {
+            PdfDict neuerKatalog = *katalog;
+            neuerKatalog.setzen("/AcroForm", PdfWert(std::move(*form)));
+            aenderungen.setzen(*katalogNummer, pdf_objekte::pdfWertText(PdfWert(std::move(neuerKatalog))));
+        }
     }
     uebernahme.schreiben();
     return aenderungen.nachtrag();

@@ -3,7 +3,9 @@
 
 #include "kern/fehler.h"
 #include "data/formular/formular_rechnen.h"
+#include "data/pdf/pdf_aufbau.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
+#include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 
 #include <QByteArrayList>
@@ -60,33 +62,57 @@ std::optional<QByteArray> alsDict(const PdfRoh& roh, const std::optional<QByteAr
 
 qint64 feldFlags(QByteArrayView dict) { return pdf_objekte::zeichen::zahlNach(dict, "/Ff").value_or(0); }
 
-// Existing check boxes and radio buttons take their new state.
-void schalterSetzen(PdfAenderungen& aenderungen, const QList<MarkiertesWidget>& widgets,
-                    const QMap<QString, QString>& schalterWerte) {
-    if (schalterWerte.isEmpty())
-        return;
-    QMap<qint64, QByteArray> neueWerte;  // terminal field to its new /V
+// The entries of a field's /Opt, written inline or named by a reference;
+// empty for none or one that does not parse.
+PdfListe optionenListe(const PdfRoh& roh, QByteArrayView feld) {
+    std::optional<QByteArray> wert = pdf_nachtrag::eintragWert(feld, "/Opt");
+    if (wert)
+        if (const auto v = pdf_objekte::zeichen::verweisAb(*wert, 0, wert->size()))
+            wert = roh.objekt(v->nummer);
+    if (!wert || !wert->trimmed().startsWith('['))
+        return {};
+    try {
+        if (const std::shared_ptr<const PdfListe> liste = PdfParser(*wert).wert().liste())
+            return *liste;
+    } catch (const FormatFehler&) {
+    }
+    return {};
+}
+
+// The texts of a button field's /Opt: the export value of each widget.
+QStringList optionenVon(const PdfRoh& roh, QByteArrayView feld) {
+    QStringList texte;
+    for (const PdfWert& w : optionenListe(roh, feld))
+        texte << (w.zeichenkette() ? w.zeichenkette()->text() : QString());
+    return texte;
+}
+
+// The form's field tree as /Fields and /Kids lay it out: which field lists
+// each node. A reader that walks the tree names a widget without /Parent
+// after the field that lists it.
+using Aufgelistet = QHash<qint64, qint64>;
+
+// A marked widget with the full name of its field and the object that
+// holds the field's value (the first one with /T on the way up).
+struct WidgetFeld {
+    qint64 widget;
+    QString name;
+    std::optional<qint64> terminal;
+};
+
+// The field of each marked widget: the partial names from the widget up to
+// the root, through /Parent as readers follow it, else through the field
+// that lists the node.
+QList<WidgetFeld> widgetFelder(const PdfAenderungen& aenderungen, const QList<MarkiertesWidget>& widgets,
+                               const Aufgelistet& aufgelistet) {
+    QList<WidgetFeld> felder;
     KinderListen kinder;
-    QList<qint64> felder;                // in order of first change
-    QSet<qint64> geaendert;
-    // The widgets to switch with their field and on-state, and the
-    // on-states each field's widgets have: widgets of one check box with
-    // states of their own are on only where the value names theirs.
-    struct Schalter {
-        QByteArray text;
-        qint64 widget;
-        qint64 feld;
-        QByteArray an;
-        QString wert;
-    };
-    QList<Schalter> schalter;
-    QHash<qint64, QSet<QString>> anZustaende;
     for (const MarkiertesWidget& w : widgets) {
-        // The full name: the partial names from the widget up to the root.
         QStringList teile;
         std::optional<qint64> terminal;
         QSet<qint64> besucht;
-        for (std::optional<qint64> n = w.nummer; n && !besucht.contains(*n);) {
+        // Readers name no field from deeper than a form may reach.
+        for (std::optional<qint64> n = w.nummer; n && !besucht.contains(*n) && besucht.size() <= pdf_aufbau::maxFeldTiefe;) {
             besucht.insert(*n);
             const QByteArray dict = aenderungen.dict(*n).value_or(QByteArray("<< >>"));
             if (const std::optional<QString> t = pdf_nachtrag::_tLesen(dict)) {
@@ -94,25 +120,139 @@ void schalterSetzen(PdfAenderungen& aenderungen, const QList<MarkiertesWidget>& 
                 if (!terminal)
                     terminal = n;
             }
-            n = _elternFeld(aenderungen.roh(), *n, dict, kinder);
+            std::optional<qint64> darueber = _feldDarueber(aenderungen.roh(), *n, dict, kinder);
+            if (!darueber && !PdfRoh::verweis(dict, "/Parent"))
+                if (const auto liste = aufgelistet.constFind(*n); liste != aufgelistet.cend())
+                    darueber = *liste;
+            n = darueber;
         }
-        const auto wert = schalterWerte.constFind(teile.join(QLatin1Char('.')));
+        felder.append({w.nummer, teile.join(QLatin1Char('.')), terminal});
+    }
+    return felder;
+}
+
+// Widgets of a field whose value is set lose values of their own: the value
+// is the field's, and readers that take a widget's own /V first would show
+// the old one beside the new.
+void widgetWerteEntfernen(PdfAenderungen& aenderungen, const QList<WidgetFeld>& felder, const QSet<QString>& gesetzt) {
+    for (const WidgetFeld& f : felder) {
+        if (!f.terminal || *f.terminal == f.widget || !gesetzt.contains(f.name) ||
+            pdf_nachtrag::istStrom(aenderungen.roh(), f.widget))
+            continue;
+        std::optional<QByteArray> text = aenderungen.dict(f.widget);
+        bool geaendert = false;
+        for (const char* schluessel : {"/V", "/I", "/RV"})
+            while (text && pdf_nachtrag::eintragWert(*text, schluessel))
+                if (const std::optional<QByteArray> ohne = pdf_nachtrag::ohneEintrag(*text, schluessel)) {
+                    text = ohne;
+                    geaendert = true;
+                } else {
+                    break;
+                }
+        if (geaendert)
+            aenderungen.setzen(f.widget, *text);
+    }
+}
+
+// The value a choice field stores for the text of one of its options: the
+// export value paired with it in /Opt, else the text itself.
+QString gespeicherterWert(const PdfRoh& roh, QByteArrayView feld, const QString& text) {
+    for (const PdfWert& w : optionenListe(roh, feld))
+        if (const std::shared_ptr<const PdfListe> paar = w.liste(); paar && paar->size() == 2 &&
+            (*paar)[0].zeichenkette() && (*paar)[1].zeichenkette() && (*paar)[1].zeichenkette()->text() == text)
+            return (*paar)[0].zeichenkette()->text();
+    return text;
+}
+
+// Text and choice fields of one name that are fields of their own each take
+// the value set: the engine fills only the first of them (it draws the
+// widgets of all), and readers that take each field's value would show the
+// old one on the others.
+void gleichnamigeSetzen(PdfAenderungen& aenderungen, const QList<WidgetFeld>& felder,
+                        const QMap<QString, QString>& textWerte) {
+    QHash<QString, QList<qint64>> terminale;
+    for (const WidgetFeld& f : felder)
+        if (f.terminal && textWerte.contains(f.name) && !terminale[f.name].contains(*f.terminal))
+            terminale[f.name].append(*f.terminal);
+    for (auto it = terminale.cbegin(); it != terminale.cend(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        for (const qint64 feld : it.value()) {
+            const std::optional<QByteArray> text = aenderungen.dict(feld);
+            if (!text || pdf_nachtrag::istStrom(aenderungen.roh(), feld))
+                continue;
+            const QString wert = gespeicherterWert(aenderungen.roh(), *text, textWerte.value(it.key()));
+            QByteArray neu = pdf_nachtrag::ohneEintrag(*text, "/I").value_or(*text);
+            neu = pdf_nachtrag::ohneEintrag(neu, "/V").value_or(neu);
+            aenderungen.setzen(feld, pdf_nachtrag::mitEintraegen(neu, "/V " + pdf_nachtrag::pdfText(wert)));
+        }
+    }
+}
+
+// Existing check boxes and radio buttons take their new state.
+void schalterSetzen(PdfAenderungen& aenderungen, const QList<WidgetFeld>& widgetFelder,
+                    const QMap<QString, QString>& schalterWerte) {
+    if (schalterWerte.isEmpty())
+        return;
+    QMap<qint64, QByteArray> neueWerte;  // terminal field to its new /V
+    QList<qint64> felder;                // in order of first change
+    QSet<qint64> geaendert;
+    // The widgets to switch with their field and on-state, and the
+    // export values each field's widgets have: widgets of one check box with
+    // states of their own are on only where the value names theirs.
+    struct Schalter {
+        QByteArray text;
+        qint64 widget;
+        qint64 feld;
+        QByteArray an;
+        QString wert;
+        QString export_;
+    };
+    QList<Schalter> schalter;
+    QHash<qint64, QList<qint64>> widgetsDesFelds;  // in the order they are met
+    for (const auto& [widget, name, terminal] : widgetFelder) {
+        const auto wert = schalterWerte.constFind(name);
         if (!terminal || wert == schalterWerte.constEnd())
             continue;
-        const QByteArray widgetText = aenderungen.dict(w.nummer).value_or(w.text);
-        const std::optional<QByteArray> an = _anZustand(widgetText);
+        const std::optional<QByteArray> widgetText = aenderungen.dict(widget);
+        const std::optional<QByteArray> an = widgetText ? _anZustand(*widgetText) : std::nullopt;
         if (!an)
             continue;
-        schalter.append({widgetText, w.nummer, *terminal, *an, *wert});
-        anZustaende[*terminal].insert(pdf_nachtrag::_nameLesen(*an));
+        schalter.append({*widgetText, widget, *terminal, *an, *wert, pdf_nachtrag::_nameLesen(*an)});
+        widgetsDesFelds[*terminal].append(widget);
     }
-    for (const auto& [widgetText, widget, terminal, an, wert] : std::as_const(schalter)) {
+    // A field with /Opt exports the text at each widget's place among its
+    // widgets instead of the state's name: its kids in order, then those
+    // only found on the pages.
+    QHash<qint64, QSet<QString>> exporte;
+    for (auto it = widgetsDesFelds.cbegin(); it != widgetsDesFelds.cend(); ++it) {
+        const QByteArray feldText = aenderungen.dict(it.key()).value_or(QByteArray("<< >>"));
+        const QStringList optionen = optionenVon(aenderungen.roh(), feldText);
+        if (optionen.isEmpty())
+            continue;
+        const QSet<qint64> eigene(it.value().cbegin(), it.value().cend());
+        QList<qint64> folge;
+        if (it.key() != it.value().first() || it.value().size() > 1)
+            if (const auto kids = pdf_nachtrag::eintragWert(feldText, "/Kids"))
+                for (const qint64 k : _verweisListe(aenderungen.roh(), *kids))
+                    if (eigene.contains(k) && !folge.contains(k))
+                        folge.append(k);
+        for (const qint64 w : it.value())
+            if (!folge.contains(w))
+                folge.append(w);
+        for (Schalter& s : schalter)
+            if (s.feld == it.key())
+                if (const qsizetype i = folge.indexOf(s.widget); i >= 0 && i < optionen.size())
+                    s.export_ = optionen[i];
+    }
+    for (const Schalter& s : std::as_const(schalter))
+        exporte[s.feld].insert(s.export_);
+    for (const auto& [widgetText, widget, terminal, an, wert, export_] : std::as_const(schalter)) {
         const QByteArray feldText = aenderungen.dict(terminal).value_or(QByteArray("<< >>"));
         const bool radio = feldFlags(feldText) & 32768;
-        const QString zustand = pdf_nachtrag::_nameLesen(an);
-        const bool gewaehlt = radio ? wert == zustand
+        const bool gewaehlt = radio ? wert == export_
                                     : !wert.isEmpty() && wert != formular::aus &&
-                                          (wert == zustand || !anZustaende.value(terminal).contains(wert));
+                                          (wert == export_ || !exporte.value(terminal).contains(wert));
         aenderungen.setzen(widget, pdf_nachtrag::_nameSetzen(widgetText, "/AS", gewaehlt ? an : "/Off"));
         if (!geaendert.contains(terminal)) {
             geaendert.insert(terminal);
@@ -127,6 +267,53 @@ void schalterSetzen(PdfAenderungen& aenderungen, const QList<MarkiertesWidget>& 
         const QByteArray text = aenderungen.dict(feld).value_or(QByteArray("<< >>"));
         aenderungen.setzen(feld, pdf_nachtrag::_nameSetzen(text, "/V", neueWerte.value(feld)));
     }
+}
+
+// The entries of /Fields, none of them below another: a node that /Fields
+// names and that a field reached from it lists as its kid would be read
+// twice, which makes readers take its widgets for two fields (and the open
+// keep such a form from the engine). Also gives which field lists each
+// node. A tree too large to walk keeps its entries.
+QList<qint64> nurWurzeln(const PdfAenderungen& aenderungen, const QList<qint64>& felder, Aufgelistet& aufgelistet) {
+    QHash<qint64, qint64> gefundenVon;  // node → the entry whose walk first met it as a kid
+    QSet<qint64> besucht;
+    qint64 knoten = 0;
+    for (const qint64 start : felder) {
+        if (besucht.contains(start))
+            continue;
+        besucht.insert(start);
+        QList<qint64> stapel{start};
+        while (!stapel.isEmpty()) {
+            const qint64 n = stapel.takeLast();
+            if (++knoten > pdf_aufbau::maxFeldKnoten)
+                return felder;
+            if (n < aenderungen.roh().groesse() && pdf_nachtrag::istStrom(aenderungen.roh(), n))
+                continue;
+            // An annotation with /Kids lists no fields: only a form that is
+            // unsound anyway has one, and its kids stay as the file has them.
+            const std::optional<QByteArray> text = aenderungen.dict(n);
+            const std::optional<QByteArray> kids = text && !pdf_nachtrag::eintragWert(*text, "/Subtype")
+                                                       ? pdf_nachtrag::eintragWert(*text, "/Kids")
+                                                       : std::nullopt;
+            if (!kids)
+                continue;
+            for (const qint64 k : _verweisListe(aenderungen.roh(), *kids)) {
+                if (!gefundenVon.contains(k)) {
+                    gefundenVon.insert(k, start);
+                    aufgelistet.insert(k, n);
+                }
+                if (!besucht.contains(k)) {
+                    besucht.insert(k);
+                    stapel.append(k);
+                }
+            }
+        }
+    }
+    QList<qint64> wurzeln;
+    for (const qint64 n : felder)
+        if (const auto von = gefundenVon.constFind(n); von == gefundenVon.cend() || *von == n)
+            wurzeln.append(n);
+    return wurzeln;
 }
 
 // The four numbers of a placeholder's /Rect: its text between the brackets
@@ -246,9 +433,10 @@ QByteArray feldSchluessel(const FormFeld& feld, qint64 nummer, double breite, do
 }
 
 // The catalog's new /AcroForm. Of the old form, its default resources,
-// default appearance, signature flags and /NeedAppearances stay where they
-// still apply: existing fields name fonts of the old resources in their
-// appearance strings, and signatures need their flags.
+// default appearance, quadding, calculation order, signature flags and
+// /NeedAppearances stay where they still apply: existing fields name fonts
+// of the old resources in their appearance strings, and signatures need
+// their flags.
 QByteArray neuesFormular(const PdfRoh& roh, const std::optional<QByteArray>& alt, const QList<qint64>& felder,
                          qint64 helv, qint64 zadb, bool alteFelder, bool signaturen) {
     const QByteArray eigeneSchriften = "/Helv " + verweisText(helv) + " /ZaDb " + verweisText(zadb);
@@ -279,8 +467,11 @@ QByteArray neuesFormular(const PdfRoh& roh, const std::optional<QByteArray>& alt
     if (alt && alteFelder) {
         if (const auto altDa = pdf_nachtrag::eintragWert(*alt, "/DA"); altDa && altDa->startsWith('('))
             da = *altDa;
-        if (const auto brauchtAussehen = pdf_nachtrag::eintragWert(*alt, "/NeedAppearances"))
-            zusatz += " /NeedAppearances " + *brauchtAussehen;
+        // Whether readers draw the fields anew, the default quadding and the
+        // calculation order (whose fields are the file's own) stay.
+        for (const char* schluessel : {"/NeedAppearances", "/Q", "/CO"})
+            if (const auto wert = pdf_nachtrag::eintragWert(*alt, schluessel))
+                zusatz += QByteArray(" ") + schluessel + ' ' + *wert;
         if (const auto sigFlags = pdf_nachtrag::eintragWert(*alt, "/SigFlags"); sigFlags && signaturen)
             zusatz += " /SigFlags " + *sigFlags;
     }
@@ -288,17 +479,13 @@ QByteArray neuesFormular(const PdfRoh& roh, const std::optional<QByteArray>& alt
 }
 
 // A field or widget that becomes a root drops a /Parent naming an object
-// that has no kids at all (a stream, a widget, nothing): the number is a
+// that is no field (a stream, a page, a widget, nothing): the number is a
 // leftover of a page copy, and any reader that followed it would name the
-// field after that object. A parent with kids that merely does not list it
-// stays, as the file has it.
-void ohneFremdeEltern(PdfAenderungen& aenderungen, qint64 nummer, const QByteArray& text) {
-    const std::optional<qint64> eltern = PdfRoh::verweis(text, "/Parent");
-    if (!eltern || pdf_nachtrag::istStrom(aenderungen.roh(), nummer))
-        return;
-    const std::optional<QByteArray> elternText =
-        pdf_nachtrag::istStrom(aenderungen.roh(), *eltern) ? std::nullopt : aenderungen.roh().dict(*eltern);
-    if (elternText && pdf_nachtrag::eintragWert(*elternText, "/Kids"))
+// field after that object. A field that merely does not list it stays, as
+// the file has it: readers name the kid after it all the same.
+void ohneFremdeEltern(PdfAenderungen& aenderungen, qint64 nummer, const QByteArray& text, KinderListen& kinder) {
+    if (!PdfRoh::verweis(text, "/Parent") || pdf_nachtrag::istStrom(aenderungen.roh(), nummer) ||
+        _feldDarueber(aenderungen.roh(), nummer, text, kinder))
         return;
     const QByteArray aktuell = aenderungen.dict(nummer).value_or(text);
     if (const std::optional<QByteArray> ohne = pdf_nachtrag::ohneEintrag(aktuell, "/Parent"))
@@ -332,7 +519,8 @@ std::optional<QByteArray> _anZustand(QByteArrayView dict) {
 
 PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFeldZeiger>& neueFelder,
                               const QMap<QString, QString>& barcodeMarken, const QMap<QString, QString>& bildWerte,
-                              const QMap<QString, QString>& schalterWerte) {
+                              const QMap<QString, QString>& schalterWerte, const QSet<QString>& gesetzt,
+                              const QMap<QString, QString>& textWerte) {
     const PdfRoh roh(pdf);
     const QList<qint64> kandidaten = pdf_nachtrag::mitSchluesseln(roh, {"/VelmorWidget", "/VelmorFeld"});
     if (kandidaten.isEmpty())
@@ -389,7 +577,7 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
             // name any object, a stream or a widget of another field too.
             const std::optional<qint64> eltern = _elternFeld(roh, wurzel, text, kinder);
             if (!eltern) {
-                ohneFremdeEltern(aenderungen, wurzel, text);
+                ohneFremdeEltern(aenderungen, wurzel, text, kinder);
                 break;
             }
             if (besucht.contains(*eltern))
@@ -407,7 +595,38 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
         }
     }
 
-    schalterSetzen(aenderungen, widgets, schalterWerte);
+    // The old form's root fields stay listed, in their order and ahead of the
+    // others: a field none of whose widgets was marked (one without a
+    // widget on a page) is still part of the form of this file.
+    const std::optional<qint64> wurzel = PdfRoh::verweis(roh.trailer(), "/Root");
+    const std::optional<QByteArray> katalog = wurzel ? roh.dict(*wurzel) : std::nullopt;
+    if (!katalog)
+        throw FormatFehler(QStringLiteral("Kein Katalog für das Formular"));
+    const std::optional<QByteArray> altesFormular = alsDict(roh, pdf_nachtrag::eintragWert(*katalog, "/AcroForm"));
+    if (const auto alteFelder = altesFormular ? pdf_nachtrag::eintragWert(*altesFormular, "/Fields") : std::nullopt) {
+        QList<qint64> alle;
+        QSet<qint64> gelistet;
+        for (const qint64 n : _verweisListe(roh, *alteFelder)) {
+            const std::optional<QByteArray> d = pdf_nachtrag::istStrom(roh, n) ? std::nullopt : roh.dict(n);
+            if (d && !gelistet.contains(n) && (d->contains("/T") || d->contains("/Kids") || d->contains("/FT"))) {
+                gelistet.insert(n);
+                alle.append(n);
+            }
+        }
+        for (const qint64 n : std::as_const(felder))
+            if (!gelistet.contains(n))
+                alle.append(n);
+        felder = alle;
+    }
+    Aufgelistet aufgelistet;
+    felder = nurWurzeln(aenderungen, felder, aufgelistet);
+
+    const QList<WidgetFeld> felderDerWidgets = schalterWerte.isEmpty() && gesetzt.isEmpty() && textWerte.isEmpty()
+                                                   ? QList<WidgetFeld>()
+                                                   : widgetFelder(aenderungen, widgets, aufgelistet);
+    widgetWerteEntfernen(aenderungen, felderDerWidgets, gesetzt);
+    gleichnamigeSetzen(aenderungen, felderDerWidgets, textWerte);
+    schalterSetzen(aenderungen, felderDerWidgets, schalterWerte);
 
     // Existing image and barcode fields show their current image.
     static const QRegularExpression nurNormal(QStringLiteral("/AP\\s*<<\\s*/N\\s+\\d+\\s+\\d+\\s+R\\s*>>"));
@@ -467,29 +686,6 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
     }
 
     // The catalog names the new form; the old one is no longer referenced.
-    const std::optional<qint64> wurzel = PdfRoh::verweis(roh.trailer(), "/Root");
-    const std::optional<QByteArray> katalog = wurzel ? roh.dict(*wurzel) : std::nullopt;
-    if (!katalog)
-        throw FormatFehler(QStringLiteral("Kein Katalog für das Formular"));
-    const std::optional<QByteArray> altesFormular = alsDict(roh, pdf_nachtrag::eintragWert(*katalog, "/AcroForm"));
-    // The old form's root fields stay listed, in their order and ahead of the
-    // others: a field none of whose widgets was marked (one without a
-    // widget on a page) is still part of the form of this file.
-    if (const auto alteFelder = altesFormular ? pdf_nachtrag::eintragWert(*altesFormular, "/Fields") : std::nullopt) {
-        QList<qint64> alle;
-        QSet<qint64> gelistet;
-        for (const qint64 n : _verweisListe(roh, *alteFelder)) {
-            const std::optional<QByteArray> d = pdf_nachtrag::istStrom(roh, n) ? std::nullopt : roh.dict(n);
-            if (d && !gelistet.contains(n) && (d->contains("/T") || d->contains("/Kids") || d->contains("/FT"))) {
-                gelistet.insert(n);
-                alle.append(n);
-            }
-        }
-        for (const qint64 n : std::as_const(felder))
-            if (!gelistet.contains(n))
-                alle.append(n);
-        felder = alle;
-    }
     std::optional<QByteArray> ohneFormular = pdf_nachtrag::ohneEintrag(*katalog, "/AcroForm");
     if (!ohneFormular) {
         static const QRegularExpression verweis(QStringLiteral("/AcroForm\\s+\\d+\\s+\\d+\\s+R"));

@@ -36,13 +36,22 @@ namespace formular_nachtrag {
 //   the marker of `barcodeMarken`;
 // - the catalog gets a new /AcroForm listing the root fields of all marked
 //   widgets and the new fields, with Helvetica and ZapfDingbats as default
-//   resources; the old form's fonts, default appearance, signature flags
-//   and /NeedAppearances stay where existing fields still use them.
+//   resources; the old form's fonts, default appearance, quadding,
+//   calculation order, signature flags and /NeedAppearances stay where
+//   existing fields still use them;
+// - the widgets of the fields named in `gesetzt` (full names of existing
+//   fields whose value the save sets) lose values of their own, which would
+//   show beside the field's new one;
+// - text and choice fields of one name in `textWerte` (name to the value
+//   set, a choice's option text) that are fields of their own each take it
+//   (a choice its option's export value); the engine's filling, which sets
+//   the value of one of them, follows this pass.
 // Empty when the file holds no marker. Every error, format errors included,
 // is meant to end the save: a form written half would lose fields.
 PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFeldZeiger>& neueFelder,
                               const QMap<QString, QString>& barcodeMarken, const QMap<QString, QString>& bildWerte,
-                              const QMap<QString, QString>& schalterWerte);
+                              const QMap<QString, QString>& schalterWerte, const QSet<QString>& gesetzt = {},
+                              const QMap<QString, QString>& textWerte = {});
 
 // Where a written page comes from: the number of its source file and its
 // 1-based page number there.
@@ -83,6 +92,14 @@ QList<qint64> annotationenDerSeite(const PdfRoh& roh, qint64 seite);
 // widgets is read once.
 using KinderListen = QHash<qint64, QSet<qint64>>;
 std::optional<qint64> _elternFeld(const PdfRoh& roh, qint64 kind, QByteArrayView dict, KinderListen& kinder);
+
+// The field a reader names the field or widget `kind` after: the object its
+// /Parent names when that lists it, or when it is a field that lists no
+// kids of this kind (a dictionary without /Subtype holding /T, /FT or
+// /Kids, no page node). Readers follow /Parent whether the parent lists
+// the kid or not; a number that names a stream, a page or an annotation
+// names no field.
+std::optional<qint64> _feldDarueber(const PdfRoh& roh, qint64 kind, QByteArrayView dict, KinderListen& kinder);
 
 // Every page dictionary gets the field tab order /Tabs `name` ("R" rows,
 // "C" columns, "S" the structure order), replacing the one it had. Pages

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -300,9 +301,18 @@ FeldWerte neuBerechnen(const QList<FormFeldZeiger>& felder, const FeldWerte& wer
     if (rechnungen.isEmpty())
         return werte;
 
+    // Set values reach the calculations that depend on them, directly or
+    // through other calculations; a calculation none of whose operands
+    // changed keeps its value, whatever it would come to (a file's totals
+    // that no longer add up stay as the file has them). Without any value
+    // set, everything is calculated.
+    QSet<QString> geaendert;
     for (auto it = werte.cbegin(); it != werte.cend(); ++it)
-        if (it.value())
+        if (it.value()) {
             aktuell.insert(it.key(), *it.value());
+            geaendert.insert(it.key());
+        }
+    const bool alle = werte.isEmpty();
     FeldWerte ergebnis = werte;
 
     QStringList folge;
@@ -317,6 +327,9 @@ FeldWerte neuBerechnen(const QList<FormFeldZeiger>& felder, const FeldWerte& wer
     // One pass, no repetition: this is what keeps cycles finite.
     for (const QString& name : folge) {
         const Berechnung& b = **rechnungen.constFind(name);
+        if (!alle && !geaendert.contains(name) &&
+            std::none_of(b.felder.cbegin(), b.felder.cend(), [&](const QString& f) { return geaendert.contains(f); }))
+            continue;
         QList<double> zahlen;
         bool komma = false, punkt = false;
         for (const QString& operand : b.felder) {
@@ -330,10 +343,16 @@ FeldWerte neuBerechnen(const QList<FormFeldZeiger>& felder, const FeldWerte& wer
             if (const auto zahl = zahlLesen(*wert))
                 zahlen << *zahl;
         }
-        const QString neu = zahlen.isEmpty() ? QString() : zahlSchreiben(komma || !punkt, rechnen(b.art, zahlen));
-        if (neu != aktuell.value(name)) {
+        const bool dezimalKomma = komma || !punkt;
+        const QString neu = zahlen.isEmpty() ? QString() : zahlSchreiben(dezimalKomma, rechnen(b.art, zahlen));
+        // The same number in the field's own form ("3.00" for 3) is no new
+        // value.
+        const QString bisher = aktuell.value(name);
+        const std::optional<double> bisherZahl = neu.isEmpty() ? std::nullopt : zahlLesen(bisher);
+        if (neu != bisher && !(bisherZahl && zahlSchreiben(dezimalKomma, *bisherZahl) == neu)) {
             aktuell.insert(name, neu);
             ergebnis.insert(name, neu);
+            geaendert.insert(name);
         }
     }
     return ergebnis;

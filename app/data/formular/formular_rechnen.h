@@ -30,11 +30,15 @@ std::optional<Berechnung> berechnungLesen(const QString& skript);
 QString berechnungJs(const Berechnung& berechnung);
 
 // The values to apply after `werte` were set: every given entry plus each
-// calculated field whose new value differs from its current one. Calculated
-// fields run once, first those named in `reihenfolge` (in that order), then
-// the others in the order they first appear; a field that depends on a
-// field evaluated later sees that field's previous value, so a cycle cannot
-// loop. Without any calculation the given map comes back unchanged.
+// calculated field whose new value differs from its current one (a number
+// it already holds in another form, "3.00" for 3, is no new value).
+// Calculated fields run once, first those named in `reihenfolge` (in that
+// order), then the others in the order they first appear; a field that
+// depends on a field evaluated later sees that field's previous value, so a
+// cycle cannot loop. Only calculations that are given a value or have an
+// operand that was given one or was calculated anew in this pass run; with
+// an empty `werte` every calculation runs. Without any calculation the
+// given map comes back unchanged.
 FeldWerte neuBerechnen(const QList<FormFeldZeiger>& felder, const FeldWerte& werte,
                        const QStringList& reihenfolge);
 

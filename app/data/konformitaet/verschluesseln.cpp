@@ -645,15 +645,22 @@ Verschluesselt verschluesselnMit(const QByteArray& pdf, const std::optional<QStr
 Verschluesselt verschluesselnMit(const QByteArray& pdf, const KennwortSchutz& schutz, Zufall& zufall) {
     if (schutz.datei && schutz.datei->eignerErneuern) {
         // /O and /OE hash /U: with /U kept, the new permissions password
-        // wraps the same file key, which /Perms binds to the new /P.
+        // wraps the same file key, which /Perms binds to the new /P. The
+        // file's revision (5 or 6) stays, and with it the hash /U was made
+        // with.
         DateiSicherheit werte = *schutz.datei;
         const QString eignerText = schutz.eigner ? *schutz.eigner : QString::fromLatin1(hex(zufall.ziehen(16)));
         const Sicherheitswerte neu = _sicherheitswerte(werte.schluessel, {}, _kennwortBytes(eignerText),
                                                        schutz.rechte.pWert(), zufall);
-        werte.o = pdfHash2B(_kennwortBytes(eignerText), neu.o.sliced(32, 8), werte.u) + neu.o.sliced(32, 16);
-        werte.oe = krypto::cbcVerschluesseln(Chiffre::Aes256,
-                                             pdfHash2B(_kennwortBytes(eignerText), neu.o.sliced(40, 8), werte.u),
-                                             QByteArray(16, '\0'), werte.schluessel);
+        // Revision 5 hashes with a single SHA-256.
+        const QByteArray eigner = _kennwortBytes(eignerText);
+        const auto hash = [&](QByteArrayView salz) {
+            return werte.r == 5 ? krypto::hash(HashArt::Sha256, eigner + salz.toByteArray() + werte.u)
+                                : pdfHash2B(eigner, salz, werte.u);
+        };
+        werte.o = hash(neu.o.sliced(32, 8)) + neu.o.sliced(32, 16);
+        werte.oe = krypto::cbcVerschluesseln(Chiffre::Aes256, hash(neu.o.sliced(40, 8)), QByteArray(16, '\0'),
+                                             werte.schluessel);
         werte.perms = neu.perms;
         werte.p = schutz.rechte.pWert();
         return mitWerten(pdf, werte, zufall);

@@ -269,6 +269,22 @@ std::optional<QString> _tLesen(QByteArrayView dict) {
 }
 
 QByteArray _nameSetzen(QByteArrayView dict, QByteArrayView schluessel, QByteArrayView name) {
+    if (const std::optional<QList<DictEintrag>> eintraege = dictEintraege(dict)) {
+        // Replaced from the last entry of the key to the first, so that the
+        // earlier places stay where they are; the first takes the name.
+        const QByteArray eintrag = schluessel.toByteArray() + ' ' + name.toByteArray();
+        const auto erster = std::find_if(eintraege->cbegin(), eintraege->cend(),
+                                         [&](const DictEintrag& e) { return e.schluessel == schluessel; });
+        if (erster == eintraege->cend())
+            return mitEintraegen(dict, eintrag);
+        QByteArray ergebnis = dict.toByteArray();
+        for (auto it = eintraege->cend(); it != erster;) {
+            --it;
+            if (it->schluessel == schluessel)
+                ergebnis.replace(it->start, it->ende - it->start, it == erster ? eintrag : QByteArray());
+        }
+        return ergebnis;
+    }
     static const QString nameZeichen = QStringLiteral("\\s*/[^\\s/<>\\[\\]()]*");
     const QRegularExpression muster(QRegularExpression::escape(QString::fromLatin1(schluessel)) + nameZeichen);
     const QString alsText = QString::fromLatin1(dict);

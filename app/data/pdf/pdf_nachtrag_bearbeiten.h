@@ -109,9 +109,12 @@ std::optional<QString> textNach(QByteArrayView text, QByteArrayView schluessel);
 // end: (text, index after the token).
 std::optional<std::pair<QString, qsizetype>> textAb(QByteArrayView text, qsizetype ab);
 
-// The dictionary with the first `schluessel` that holds a name replaced by
-// "schluessel name", or, without one, with " schluessel name" added before
-// its closing ">>".
+// The dictionary with its top-level entry of `schluessel` replaced by
+// "schluessel name", whatever value the entry held (a name, or a string as
+// some writers put for a state), and further entries of the key removed;
+// without one, with " schluessel name" added before its closing ">>". A
+// dictionary that does not parse gets its first entry holding a name
+// replaced.
 QByteArray _nameSetzen(QByteArrayView dict, QByteArrayView schluessel, QByteArrayView name);
 // The text of a name token: "#xx" escapes resolved, UTF-8 decoded.
 QString _nameLesen(QByteArrayView name);

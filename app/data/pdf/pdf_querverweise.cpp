@@ -201,8 +201,9 @@ bool PdfQuerverweise::_tabelleLesen(qsizetype i, QHash<qint64, bool>& besucht, i
         if (!anzahl || anzahl->first < 0 || anzahl->first > (t.size() - anzahl->second) / 10)
             return false;
         i = anzahl->second;
-        // Bounded by the text left (ten bytes an entry at least).
-        tabelle.reserve(tabelle.size() + qsizetype(anzahl->first));
+        // Grown as entries come, not reserved per subsection: a table of
+        // one subsection per object would copy all entries read so far
+        // once for each of them.
         for (qint64 k = 0; k < anzahl->first; ++k) {
             const auto ort = zahlBei(t, leerUeberspringen(t, i));
             if (!ort)

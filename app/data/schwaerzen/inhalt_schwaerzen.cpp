@@ -7,6 +7,8 @@
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/schwaerzen/bild_proben.h"
+#include "data/schwaerzen/linien_schneiden.h"
+#include "data/schwaerzen/schwaerzen_reste.h"
 #include "data/schwaerzen/standard_schriften.h"
 #include "kern/fehler.h"
 
@@ -108,6 +110,10 @@ struct Schrift {
     std::vector<Spanne> spannen;
     double vorgabe = 0;
     double oben = 0.8, unten = -0.2;
+    // A Type 3 font, and the number of its object (-1 when it stands in
+    // the resources themselves).
+    bool typ3 = false;
+    qint64 nummer = -1;
 
     double breite(int code) const {
         if (!zweiByte)
@@ -199,6 +205,7 @@ std::shared_ptr<const Schrift> Leser::schrift(const PdfWert& wert) {
     if (!d)
         unlesbar("Schrift");
     auto s = std::make_shared<Schrift>();
+    s->nummer = v ? v->nummer : -1;
     const PdfWert* art = d->wert("/Subtype");
     if (art && art->istName("/Type0")) {
         const PdfWert* kodierung = d->wert("/Encoding");
@@ -240,6 +247,7 @@ std::shared_ptr<const Schrift> Leser::schrift(const PdfWert& wert) {
         hoeheLesen(dict(cid->wert("/FontDescriptor")).get(), *cid, 0.001, *s);
     } else {
         const bool typ3 = art && art->istName("/Type3");
+        s->typ3 = typ3;
         double skala = 0.001, hoeheSkala = 0.001;
         if (typ3) {
             const auto fm = d->wert("/FontMatrix") ? o.array(*d->wert("/FontMatrix")) : nullptr;
@@ -326,10 +334,32 @@ struct Zustand {
     double tc = 0, tw = 0, th = 1, tl = 0, tfs = 0, ts = 0;
     int tr = 0;
     std::shared_ptr<const Schrift> schrift;
-    double linie = 1;
+    // Width, cap, join, miter limit and dash of strokes.
+    linien_schneiden::Strich strich;
     // The pattern set as fill or stroke colour: the index of its patch
     // candidate, -1 for none.
     int fuellMuster = -1, strichMuster = -1;
+};
+
+// The page's copy of a Type 3 font in which glyphs under an area are
+// shown by codes that draw nothing and advance by the same entry of
+// /Widths. An offset in their place would not do: the engine rounds a
+// Type 3 advance to whole thousandths of text space, pdftoppm takes it as
+// written, so the glyphs after the gap would move in one of them.
+struct Typ3Kopie {
+    qint64 nummer = -1;  // the copy's object, once a blank code is taken
+    int erster = 0;
+    QList<double> breiten;  // /Widths from `erster` on, resolved
+    double skala = 0.001;
+    std::shared_ptr<const PdfDict> procs;  // none: no blank code can be added
+    std::vector<int> frei;  // codes that extend the widths' range, in order
+    // Advance as written and drawing of each blank glyph → its code.
+    QMap<std::pair<double, QByteArray>, int> leere;
+    // The blank drawing for each code asked for; none: it cannot be told.
+    QHash<int, std::optional<QByteArray>> zeichnungen;
+    QHash<int, QByteArray> namen;  // code → glyph name, from /Differences
+    bool alleNamen = true;  // every code shown has its name in /Differences
+    QSet<int> gezeigt;  // codes the kept text shows through the copy
 };
 
 // What a redaction made beside the content: new objects of the file.
@@ -339,6 +369,7 @@ struct Ausgabe {
     int geaendert = 0;
     int verblieben = 0;
     qint64 anweisungen = 0;
+    std::map<qint64, Typ3Kopie> kopien;  // by the font's object
 
     qint64 neu(const PdfDict& dict, const QByteArray& daten) {
         PdfDict d = dict;
@@ -395,6 +426,10 @@ private:
     bool _ganz(const PdfRechteck& g, const InhaltsAnweisung& a, QByteArrayView inhalt);
     void _ersatztextFort();
     void _musterBenutzt(bool fuellen, bool strich);
+    void _strichMuster(const PdfWert& feld, const PdfWert& phase);
+    std::optional<int> _leerCode(const Schrift& f, int code);
+    std::optional<QByteArray> _leereZeichnung(const Typ3Kopie& k, int code);
+    void _typ3Umlenken(PdfDict& ressourcen);
 
     Leser& _l;
     const QList<PdfRechteck>& _bereiche;
@@ -415,12 +450,194 @@ private:
     bool _pfadClip = false;
     bool _pfadKurve = false;
     PdfPunkt _aktuell;
+    // The path in user space, for a stroke that is cut.
+    QList<linien_schneiden::Teilpfad> _teilpfade;
     // Marked content: the flicken index of each open sequence that carries
     // a replacement text, else -1.
     std::vector<int> _markiert;
     std::vector<Flicken> _flicken;
     QHash<qint64, bool> _muster;  // flicken index → used by a kept paint
+    // Type 3 fonts (by object) whose glyphs were blanked in this content,
+    // and the codes each Type 3 font shows here.
+    QSet<qint64> _leerSchriften;
+    QHash<qint64, QSet<int>> _typ3Gezeigt;
 };
+
+std::optional<int> Filter::_leerCode(const Schrift& f, int code) {
+    if (!f.typ3 || f.nummer < 0)
+        return std::nullopt;
+    auto it = _aus.kopien.find(f.nummer);
+    if (it == _aus.kopien.end()) {
+        Typ3Kopie k;
+        const std::shared_ptr<const PdfDict> d = _l.o.dict(PdfWert(PdfVerweis{f.nummer}));
+        const auto breiten = d && d->wert("/Widths") ? _l.o.array(*d->wert("/Widths")) : nullptr;
+        const auto fm = d && d->wert("/FontMatrix") ? _l.o.array(*d->wert("/FontMatrix")) : nullptr;
+        const std::optional<double> erster = d ? _l.zahlVon(*d, "/FirstChar") : std::nullopt;
+        const std::optional<double> letzter = d ? _l.zahlVon(*d, "/LastChar") : std::nullopt;
+        const std::shared_ptr<const PdfDict> kodierung = d ? _l.dict(d->wert("/Encoding")) : nullptr;
+        const std::shared_ptr<const PdfDict> procs = d ? _l.dict(d->wert("/CharProcs")) : nullptr;
+        // A font that maps codes to text itself would read the blank codes
+        // as whatever it says of them.
+        if (breiten && fm && !fm->isEmpty() && erster && letzter && kodierung && procs && !d->enthaelt("/ToUnicode") &&
+            *erster >= 0 && *letzter <= 255 && *letzter - *erster + 1 == double(breiten->size())) {
+            k.erster = int(*erster);
+            k.skala = _l.o.zahl(fm->first()).value_or(0);
+            for (const PdfWert& w : *breiten)
+                k.breiten.append(_l.o.zahl(w).value_or(std::numeric_limits<double>::quiet_NaN()));
+            if (const auto diff = kodierung->wert("/Differences") ? _l.o.array(*kodierung->wert("/Differences"))
+                                                                   : nullptr) {
+                int c = 0;
+                for (const PdfWert& x : *diff) {
+                    if (const std::optional<double> z = _l.o.zahl(x))
+                        c = int(*z);
+                    else if (x.name() && c >= 0 && c < 256)
+                        k.namen.insert(c++, x.name()->name);
+                }
+            }
+            k.procs = procs;
+            // Codes right beside the range, so that /Widths grows without
+            // a gap; not the space, which word spacing would widen.
+            for (int c = int(*letzter) + 1; c < 256 && c != 32 && !k.namen.contains(c); ++c)
+                k.frei.push_back(c);
+            for (int c = int(*erster) - 1; c >= 0 && c != 32 && !k.namen.contains(c); --c)
+                k.frei.push_back(c);
+        }
+        it = _aus.kopien.emplace(f.nummer, std::move(k)).first;
+    }
+    Typ3Kopie& k = it->second;
+    if (!k.procs || code < k.erster || code - k.erster >= k.breiten.size() || !k.namen.contains(code))
+        return std::nullopt;
+    const double w = k.breiten[code - k.erster];
+    // An advance that the engine rounds to nothing is taken from the
+    // glyph's own drawing instead.
+    if (!std::isfinite(w) || !(std::abs(w * k.skala * 1000) >= 0.5))
+        return std::nullopt;
+    if (!k.zeichnungen.contains(code))
+        k.zeichnungen.insert(code, _leereZeichnung(k, code));
+    const std::optional<QByteArray> zeichnung = k.zeichnungen.value(code);
+    if (!zeichnung)
+        return std::nullopt;
+    if (const auto l = k.leere.constFind({w, *zeichnung}); l != k.leere.constEnd())
+        return *l;
+    if (k.frei.empty())
+        return std::nullopt;
+    if (k.nummer < 0)
+        k.nummer = _aus.naechste++;
+    const int c = k.frei.front();
+    k.frei.erase(k.frei.begin());
+    k.leere.insert({w, *zeichnung}, c);
+    return c;
+}
+
+// What a blank glyph draws in place of the glyph of `code`; none when that
+// cannot be told. The engine draws a glyph that is one image mask from a
+// picture it snaps to the heights of glyphs drawn before in the font, and
+// learns such heights from every one whose mask is inked in its first and
+// last row. A blank stands for such a glyph by a mask of the same height
+// and place, inked in one dot of those rows and one glyph unit wide, so
+// that it draws nothing to be seen (under the cover, too) but teaches the
+// same heights; for any other glyph it draws nothing.
+std::optional<QByteArray> Filter::_leereZeichnung(const Typ3Kopie& k, int code) {
+    const QByteArray leer = "0 0 d0";
+    const PdfWert* proc = k.procs->wert(k.namen.value(code));
+    if (!proc)
+        return leer;
+    QByteArray daten;
+    try {
+        daten = _l.strom(*proc);
+    } catch (const Unlesbar&) {
+        return std::nullopt;
+    }
+    InhaltsLeser leser(daten);
+    InhaltsAnweisung a;
+    Abbildung m;
+    std::vector<Abbildung> stapel;
+    bool einfarbig = false;
+    std::optional<QByteArray> bild;
+    try {
+        while (leser.naechste(a)) {
+            if (a.op == "d0" || a.op == "d1") {
+                einfarbig = a.op == "d1";
+            } else if (a.op == "q") {
+                if (stapel.size() > 64)
+                    return std::nullopt;
+                stapel.push_back(m);
+            } else if (a.op == "Q") {
+                if (!stapel.empty()) {
+                    m = stapel.back();
+                    stapel.pop_back();
+                }
+            } else if (a.op == "cm") {
+                m = matrixAus(a.operanden, a.operanden.size() - 6).dann(m);
+            } else if (a.op == "BI" && !bild) {
+                const PdfDict& d = a.bild;
+                const PdfWert* maske = d.wert("/IM") ? d.wert("/IM") : d.wert("/ImageMask");
+                if (!maske || !maske->wahrheitswert().value_or(false))
+                    return einfarbig ? std::nullopt : std::optional<QByteArray>(leer);
+                const PdfWert* bw = d.wert("/W") ? d.wert("/W") : d.wert("/Width");
+                const PdfWert* bh = d.wert("/H") ? d.wert("/H") : d.wert("/Height");
+                const std::optional<double> breite = bw ? bw->zahl() : std::nullopt;
+                const std::optional<double> hoehe = bh ? bh->zahl() : std::nullopt;
+                if (d.enthaelt("/F") || d.enthaelt("/Filter") || !breite || !hoehe || *breite < 1 || *hoehe < 1 ||
+                    *breite > 65536 || *hoehe > 65536 || std::abs(m.b) > 0 || std::abs(m.c) > 0)
+                    return std::nullopt;
+                const PdfWert* dw = d.wert("/D") ? d.wert("/D") : d.wert("/Decode");
+                const auto dl = dw ? dw->liste() : nullptr;
+                const bool eins = dl && !dl->isEmpty() && dl->first().zahl().value_or(0) == 1;
+                const qsizetype zeile = (qsizetype(*breite) + 7) / 8;
+                const qsizetype h = qsizetype(*hoehe);
+                if (a.datenEnde - a.datenStart < zeile * h)
+                    return std::nullopt;
+                const auto getintet = [&](qsizetype r) {
+                    for (qsizetype x = 0; x < qsizetype(*breite); ++x) {
+                        const bool bit = (uchar(daten[a.datenStart + r * zeile + x / 8]) >> (7 - x % 8)) & 1;
+                        if (bit == eins)
+                            return true;
+                    }
+                    return false;
+                };
+                if (!getintet(0) || !getintet(h - 1)) {
+                    bild = leer;
+                    continue;
+                }
+                QByteArray punkte(8 * 128 / 8, '\0');
+                punkte[0] = char(0x80);
+                punkte[punkte.size() - 1] = char(0x80);
+                const double a1 = m.a < 0 ? -1 : 1;
+                bild = "0 0 0 0 0 0 d1 q " + pdf_objekte::_zahlText(a1) + " 0 0 " + pdf_objekte::_zahlText(m.d) + " " +
+                       pdf_objekte::_zahlText(m.e) + " " + pdf_objekte::_zahlText(m.f) +
+                       " cm BI /W 8 /H 128 /IM true /BPC 1 /D [1 0] ID " + punkte + " EI Q";
+            } else if (a.op == "Do") {
+                return std::nullopt;
+            } else if (!QByteArrayList{"w", "J", "j", "M", "d", "i", "ri", "gs", "g", "G", "rg", "RG", "k", "K", "cs",
+                                       "CS", "sc", "SC", "scn", "SCN"}
+                            .contains(a.op)) {
+                // Anything else drawn: the glyph is no sole picture.
+                return leer;
+            }
+        }
+    } catch (const FormatFehler&) {
+        return std::nullopt;
+    }
+    return bild.value_or(leer);
+}
+
+void Filter::_typ3Umlenken(PdfDict& ressourcen) {
+    if (_leerSchriften.isEmpty())
+        return;
+    const std::shared_ptr<const PdfDict> schriften = _l.dict(ressourcen.wert("/Font"));
+    if (!schriften)
+        unlesbar("Schriften");
+    PdfDict neu = *schriften;
+    for (const auto& [name, wert] : *schriften) {
+        const std::optional<PdfVerweis> v = wert.verweis();
+        if (v && _leerSchriften.contains(v->nummer))
+            neu.setzen(name, PdfVerweis{_aus.kopien.at(v->nummer).nummer});
+    }
+    ressourcen.setzen("/Font", PdfWert(std::move(neu)));
+    for (const qint64 n : _leerSchriften)
+        _aus.kopien.at(n).gezeigt.unite(_typ3Gezeigt.value(n));
+}
 
 void Filter::_musterBenutzt(bool fuellen, bool strich) {
     if (fuellen && _z.fuellMuster >= 0)
@@ -440,6 +657,24 @@ bool Filter::_ganz(const PdfRechteck& g, const InhaltsAnweisung& a, QByteArrayVi
         return true;
     }
     return false;
+}
+
+void Filter::_strichMuster(const PdfWert& feld, const PdfWert& phase) {
+    const std::shared_ptr<const PdfListe> f = _l.o.array(feld);
+    if (!f)
+        unlesbar("Strichmuster");
+    QList<double> muster;
+    for (const PdfWert& w : *f) {
+        const std::optional<double> z = _l.o.zahl(w);
+        if (!z || !std::isfinite(*z) || muster.size() > 1000)
+            unlesbar("Strichmuster");
+        muster.append(*z);
+    }
+    const std::optional<double> p = _l.o.zahl(phase);
+    if (!p || !std::isfinite(*p))
+        unlesbar("Strichmuster");
+    _z.strich.muster = muster;
+    _z.strich.phase = *p;
 }
 
 void Filter::_ersatztextFort() {
@@ -466,6 +701,7 @@ void Filter::_zeigen(const PdfZeichenkette& s, PdfListe& teile, bool& entfernt, 
         }
     };
     const double skala = _z.tfs * _z.th;
+    QSet<int>* typ3 = f.typ3 && f.nummer >= 0 ? &_typ3Gezeigt[f.nummer] : nullptr;
     for (qsizetype i = 0; i + schritt <= b.size(); i += schritt) {
         const int code = schritt == 2 ? (uchar(b[i]) << 8) | uchar(b[i + 1]) : uchar(b[i]);
         const Abbildung m = _tm.dann(_z.ctm);
@@ -482,6 +718,8 @@ void Filter::_zeigen(const PdfZeichenkette& s, PdfListe& teile, bool& entfernt, 
             if (trifft(huelle(m, std::min({0.0, lo, exakt}), y0, std::max({0.0, hi, exakt}) + _spiel, y1), _bereiche))
                 unlesbar("Text ohne bekannte Breiten unter der Fläche");
             behalten.append(b.constData() + i, schritt);
+            if (typ3)
+                typ3->insert(code);
             const double vor = bekannt ? exakt : lo;
             _spiel += bekannt ? 0 : hi - lo;
             _tm = Abbildung{1, 0, 0, 1, vor, 0}.dann(_tm);
@@ -491,8 +729,15 @@ void Filter::_zeigen(const PdfZeichenkette& s, PdfListe& teile, bool& entfernt, 
         const double tx = (w0 * _z.tfs + _z.tc + (!f.zweiByte && code == 32 ? _z.tw : 0)) * _z.th;
         const PdfPunkt mitte = m.abbilden(w0 * skala / 2, (y0 + y1) / 2);
         if (unter(mitte, _bereiche)) {
-            abschliessen();
             entfernt = true;
+            // A Type 3 glyph becomes a blank one of the same advance.
+            if (const std::optional<int> leer = code != 32 || _z.tw == 0 ? _leerCode(f, code) : std::nullopt) {
+                behalten.append(char(*leer));
+                _leerSchriften.insert(f.nummer);
+                _tm = Abbildung{1, 0, 0, 1, tx, 0}.dann(_tm);
+                continue;
+            }
+            abschliessen();
             // The gap in thousandths of text space, as a text array counts.
             if (skala == 0) {
                 if (tx != 0)
@@ -502,6 +747,8 @@ void Filter::_zeigen(const PdfZeichenkette& s, PdfListe& teile, bool& entfernt, 
             }
         } else {
             behalten.append(b.constData() + i, schritt);
+            if (typ3)
+                typ3->insert(code);
         }
         _tm = Abbildung{1, 0, 0, 1, tx, 0}.dann(_tm);
     }
@@ -590,8 +837,15 @@ void Filter::_pfad(const InhaltsAnweisung& a, QByteArrayView inhalt) {
             _pfadGrenzen = {inf, inf, -inf, -inf};
             _pfadClip = false;
             _pfadKurve = false;
+            _teilpfade.clear();
         }
         const QList<PdfWert>& o = a.operanden;
+        // A segment after a closed subpath begins a new one where that began.
+        const auto weiter = [&]() -> linien_schneiden::Teilpfad& {
+            if (_teilpfade.isEmpty() || _teilpfade.last().geschlossen)
+                _teilpfade.append({_aktuell, {}, false});
+            return _teilpfade.last();
+        };
         if (op == "re") {
             if (o.size() < 4)
                 unlesbar("re");
@@ -601,16 +855,37 @@ void Filter::_pfad(const InhaltsAnweisung& a, QByteArrayView inhalt) {
             punkt(x + w, y);
             punkt(x, y + h);
             punkt(x + w, y + h);
-        } else if (op != "h") {
+            _teilpfade.append({{x, y}, {{false, {}, {}, {x + w, y}}, {false, {}, {}, {x + w, y + h}},
+                                        {false, {}, {}, {x, y + h}}}, true});
+            _aktuell = {x, y};
+        } else if (op == "h") {
+            if (!_teilpfade.isEmpty() && !_teilpfade.last().geschlossen) {
+                _teilpfade.last().geschlossen = true;
+                _aktuell = _teilpfade.last().start;
+            }
+        } else {
             const qsizetype n = op == "c" ? 6 : (op == "v" || op == "y") ? 4 : 2;
             if (o.size() < n)
                 unlesbar("Pfad");
-            for (qsizetype i = o.size() - n; i < o.size(); i += 2)
+            QList<PdfPunkt> p;
+            for (qsizetype i = o.size() - n; i < o.size(); i += 2) {
                 punkt(zahl(o[i]), zahl(o[i + 1]));
+                p.append({zahl(o[i]), zahl(o[i + 1])});
+            }
             if (op == "v")
                 punkt(_aktuell.x, _aktuell.y);
             _pfadKurve = _pfadKurve || op == "c" || op == "v" || op == "y";
-            _aktuell = {zahl(o[o.size() - 2]), zahl(o[o.size() - 1])};
+            if (op == "m")
+                _teilpfade.append({p[0], {}, false});
+            else if (op == "l")
+                weiter().abschnitte.append({false, {}, {}, p[0]});
+            else if (op == "c")
+                weiter().abschnitte.append({true, p[0], p[1], p[2]});
+            else if (op == "v")
+                weiter().abschnitte.append({true, _aktuell, p[0], p[1]});
+            else
+                weiter().abschnitte.append({true, p[0], p[1], p[1]});
+            _aktuell = p.last();
         }
         _kopieren(a, inhalt);
         return;
@@ -631,13 +906,43 @@ void Filter::_pfad(const InhaltsAnweisung& a, QByteArrayView inhalt) {
     }
     PdfRechteck g = _pfadGrenzen;
     if (strich) {
+        // Caps and miter joins reach past the line by up to half its
+        // width times the miter limit.
         const double s = std::sqrt(std::abs(_z.ctm.det()));
-        g = g.erweitert(std::max(_z.linie * s, 1.0) / 2 * 10.0 /* miter joins */);
+        g = g.erweitert(std::max(_z.strich.breite * s, 1.0) / 2 * std::max(_z.strich.gehrung, 1.5));
     }
     if (!trifft(g, _bereiche)) {
         _kopieren(a, inhalt);
         _musterBenutzt(fuellen, strich);
         return;
+    }
+    if (strich && !fuellen && !_pfadClip) {
+        // A stroke is cut to what it draws beside the areas.
+        if (op == "s" && !_teilpfade.isEmpty())
+            _teilpfade.last().geschlossen = true;
+        const linien_schneiden::Ergebnis e = linien_schneiden::schneiden(_teilpfade, _z.ctm, _z.strich, _bereiche);
+        if (e.verblieben)
+            ++_aus.verblieben;
+        switch (e.art) {
+        case linien_schneiden::Schnitt::daneben:
+            _kopieren(a, inhalt);
+            _musterBenutzt(false, true);
+            return;
+        case linien_schneiden::Schnitt::entfernt:
+        case linien_schneiden::Schnitt::geschnitten:
+            _o.truncate(start);
+            _o.append(e.inhalt);
+            if (e.art == linien_schneiden::Schnitt::geschnitten)
+                _musterBenutzt(false, true);
+            _geaendert = true;
+            ++_aus.geaendert;
+            return;
+        case linien_schneiden::Schnitt::unschneidbar:
+            ++_aus.verblieben;
+            _kopieren(a, inhalt);
+            _musterBenutzt(false, true);
+            return;
+        }
     }
     if (!_pfadClip && inEinem(g, _bereiche)) {
         // Wholly under an area: the path goes.
@@ -830,7 +1135,12 @@ void Filter::_xobjekt(const InhaltsAnweisung& a, QByteArrayView inhalt, PdfDict&
         neu += "\nQ";
     PdfDict nd = ohneFilter(*d);
     nd.setzen("/Filter", PdfNameWert{"/FlateDecode"});
-    nd.setzen("/Resources", PdfWert(formRessourcen));
+    // Only what the new content draws: the entries it no longer names (a
+    // form or image that was cut and drawn anew under another name, a font
+    // only text under the area used) would keep the old objects in the
+    // file through this form.
+    nd.setzen("/Resources",
+              PdfWert(schwaerzen_reste::ressourcenBeschnitten(_l.o, formRessourcen, schwaerzen_reste::inhaltsNamen(neu))));
     const qint64 nummer = _aus.neu(nd, qCompress(neu, 6).mid(4));
     const QByteArray name = _neuerName(ressourcen, "/XObject", nummer);
     _o.append(name + " Do");
@@ -928,7 +1238,30 @@ QByteArray Filter::filtern(QByteArrayView inhalt, PdfDict& ressourcen, const Zus
         } else if (op == "cm") {
             _z.ctm = matrixAus(o, o.size() - 6).dann(_z.ctm);
         } else if (op == "w" && !o.isEmpty()) {
-            _z.linie = std::abs(zahl(o.last()));
+            _z.strich.breite = std::abs(zahl(o.last()));
+        } else if (op == "J" && !o.isEmpty()) {
+            _z.strich.kappe = int(zahl(o.last()));
+        } else if (op == "j" && !o.isEmpty()) {
+            _z.strich.ecke = int(zahl(o.last()));
+        } else if (op == "M" && !o.isEmpty()) {
+            _z.strich.gehrung = zahl(o.last());
+        } else if (op == "d" && o.size() >= 2) {
+            _strichMuster(o[o.size() - 2], o.last());
+        } else if (op == "gs" && !o.isEmpty() && o.last().name()) {
+            const std::shared_ptr<const PdfDict> zustaende = _l.dict(ressourcen.wert("/ExtGState"));
+            if (const std::shared_ptr<const PdfDict> gs = zustaende ? _l.dict(zustaende->wert(o.last().name()->name))
+                                                                    : nullptr) {
+                if (const std::optional<double> b = _l.zahlVon(*gs, "/LW"))
+                    _z.strich.breite = std::abs(*b);
+                if (const std::optional<double> k = _l.zahlVon(*gs, "/LC"))
+                    _z.strich.kappe = int(*k);
+                if (const std::optional<double> e = _l.zahlVon(*gs, "/LJ"))
+                    _z.strich.ecke = int(*e);
+                if (const std::optional<double> m = _l.zahlVon(*gs, "/ML"))
+                    _z.strich.gehrung = *m;
+                if (const auto d = gs->wert("/D") ? _l.o.array(*gs->wert("/D")) : nullptr; d && d->size() == 2)
+                    _strichMuster((*d)[0], (*d)[1]);
+            }
         } else if (op == "BT") {
             _tm = _tlm = Abbildung{};
             _spiel = 0;
@@ -983,6 +1316,7 @@ QByteArray Filter::filtern(QByteArrayView inhalt, PdfDict& ressourcen, const Zus
         }
     }
     _o.append(inhalt.sliced(kopiertBis));
+    _typ3Umlenken(ressourcen);
     if (_geaendert) {
         for (size_t i = 0; i < _flicken.size(); ++i)
             if (_flicken[i].muster && !_muster.value(qint64(i)))
@@ -996,6 +1330,79 @@ QByteArray Filter::filtern(QByteArrayView inhalt, PdfDict& ressourcen, const Zus
     }
     geaendert = _geaendert;
     return _o;
+}
+
+// The page's copies of Type 3 fonts: the blank codes join /Widths and
+// /Encoding, and /CharProcs keeps the glyphs the kept text still shows and
+// the blank one, so that a glyph only the text under an area used stays
+// out of the copy.
+void typ3KopienSchreiben(const PdfObjekte& o, Ausgabe& aus) {
+    for (const auto& [schrift, k] : aus.kopien) {
+        if (k.nummer < 0)
+            continue;
+        for (const int c : k.gezeigt)
+            if (std::find(k.leere.cbegin(), k.leere.cend(), c) != k.leere.cend())
+                unlesbar("Typ-3-Code doppelt");
+        // Each drawing of a blank glyph under a name that reads as a space.
+        QMap<QByteArray, QByteArray> leerNamen;
+        int variante = 0;
+        for (auto it = k.leere.cbegin(); it != k.leere.cend(); ++it) {
+            if (leerNamen.contains(it.key().second))
+                continue;
+            QByteArray name = "/space";
+            while (k.procs->enthaelt(name) || std::find(leerNamen.cbegin(), leerNamen.cend(), name) != leerNamen.cend())
+                name = "/space.vr" + QByteArray::number(++variante);
+            leerNamen.insert(it.key().second, name);
+        }
+        const std::shared_ptr<const PdfDict> alt = o.dict(PdfWert(PdfVerweis{schrift}));
+        const PdfWert* kodierungWert = alt ? alt->wert("/Encoding") : nullptr;
+        const PdfWert* procsWert = alt ? alt->wert("/CharProcs") : nullptr;
+        const std::shared_ptr<const PdfDict> kodierung = kodierungWert ? o.dict(*kodierungWert) : nullptr;
+        const std::shared_ptr<const PdfDict> procs = procsWert ? o.dict(*procsWert) : nullptr;
+        if (!kodierung || !procs)
+            unlesbar("Typ-3-Schrift");
+        int erster = k.erster, letzter = k.erster + int(k.breiten.size()) - 1;
+        QMap<int, double> leerBreite;
+        QMap<int, QByteArray> leerName;
+        for (auto it = k.leere.cbegin(); it != k.leere.cend(); ++it) {
+            leerBreite.insert(it.value(), it.key().first);
+            leerName.insert(it.value(), leerNamen.value(it.key().second));
+            erster = std::min(erster, it.value());
+            letzter = std::max(letzter, it.value());
+        }
+        PdfListe breiten;
+        for (int c = erster; c <= letzter; ++c)
+            breiten.append(PdfWert(leerBreite.contains(c) ? leerBreite.value(c) : k.breiten[c - k.erster]));
+        PdfListe unterschiede;
+        if (const PdfWert* d = kodierung->wert("/Differences"))
+            if (const auto l = o.array(*d))
+                unterschiede = *l;
+        for (auto it = leerBreite.cbegin(); it != leerBreite.cend(); ++it)
+            unterschiede << PdfWert(it.key()) << PdfWert(PdfNameWert{leerName.value(it.key())});
+        PdfDict neueKodierung = *kodierung;
+        neueKodierung.setzen("/Differences", PdfWert(unterschiede));
+        // The names of the codes still shown; all of them when a code
+        // takes its name from elsewhere than /Differences.
+        bool alle = kodierung->enthaelt("/BaseEncoding");
+        QSet<QByteArray> genutzt;
+        for (const int c : k.gezeigt) {
+            alle = alle || !k.namen.contains(c);
+            genutzt.insert(k.namen.value(c));
+        }
+        PdfDict neueProcs;
+        for (const auto& [name, wert] : *procs)
+            if (alle || genutzt.contains(name))
+                neueProcs.setzen(name, wert);
+        for (auto it = leerNamen.cbegin(); it != leerNamen.cend(); ++it)
+            neueProcs.setzen(it.value(), PdfVerweis{aus.neu(PdfDict{}, it.key())});
+        PdfDict neu = *alt;
+        neu.setzen("/FirstChar", PdfWert(erster));
+        neu.setzen("/LastChar", PdfWert(letzter));
+        neu.setzen("/Widths", PdfWert(breiten));
+        neu.setzen("/Encoding", PdfWert(neueKodierung));
+        neu.setzen("/CharProcs", PdfWert(neueProcs));
+        aus.objekte.insert(k.nummer, pdf_objekte::pdfWertText(PdfWert(std::move(neu))));
+    }
 }
 
 }  // namespace
@@ -1041,6 +1448,7 @@ std::optional<Ergebnis> seiteSchwaerzen(const QByteArray& datei, const QList<Pdf
                    pdf_objekte::_zahlText(b.rechts - b.links) + " " + pdf_objekte::_zahlText(b.oben - b.unten) +
                    " re";
         neu += " f Q\n";
+        typ3KopienSchreiben(o, ausgabe);
         const qint64 strom = ausgabe.neu(PdfDict{{"/Filter", PdfNameWert{"/FlateDecode"}}}, qCompress(neu, 6).mid(4));
         PdfDict nd = *seitenDict;
         nd.setzen("/Contents", PdfVerweis{strom});

@@ -3,12 +3,16 @@
 // what lies under the areas is taken out and everything else is written
 // back byte for byte. Text-showing instructions lose the glyphs under an
 // area while the others keep their exact place (the removed glyphs' advance
-// becomes an offset of the text array); images lose the pixels under an
+// becomes an offset of the text array; in a Type 3 font, whose advances
+// readers round differently, a blank glyph of the page's copy of the font
+// takes each one's place); images lose the pixels under an
 // area, in their own colour space, packed with Flate; inline images alike;
 // forms that reach under an area are copied for this use and cut the same
-// way, so that other uses and other pages keep theirs; paths and images
-// wholly under an area go. Shadings and paths that only reach under an area
-// stay beneath the black cover that closes the page's content.
+// way, so that other uses and other pages keep theirs, and keep only the
+// resources their new content names; paths and images wholly under an area
+// go; stroked lines lose what their stroke draws under an area
+// (linien_schneiden). Shadings and filled shapes that only reach under an
+// area stay beneath the black cover that closes the page's content.
 //
 // The pass works on a file of one page (EinzelSeiten) with the own object
 // reader and incremental writer. Content it cannot read (a filter it does

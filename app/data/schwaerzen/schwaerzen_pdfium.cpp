@@ -9,6 +9,7 @@
 #include "data/schwaerzen/bild_proben.h"
 #include "data/schwaerzen/einzelseiten.h"
 #include "data/schwaerzen/inhalt_schwaerzen.h"
+#include "data/schwaerzen/linien_schneiden.h"
 #include "data/schwaerzen/schwaerzen_reste.h"
 #include "data/seitentext/schriften_pdfium.h"
 #include "plattform/ansicht_engine.h"
@@ -319,32 +320,7 @@ void _textSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGEOBJECT te
 
 std::optional<std::pair<double, double>> _innenBereich(const PdfPunkt& p0, const PdfPunkt& p1,
                                                        const PdfRechteck& bereich) {
-    double t0 = 0, t1 = 1;
-    const double dx = p1.x - p0.x, dy = p1.y - p0.y;
-    const double kanten[4][2] = {{-dx, p0.x - bereich.links},
-                                 {dx, bereich.rechts - p0.x},
-                                 {-dy, p0.y - bereich.unten},
-                                 {dy, bereich.oben - p0.y}};
-    for (const auto& [p, q] : kanten) {
-        if (p == 0) {
-            if (q < 0)
-                return std::nullopt;
-            continue;
-        }
-        const double r = q / p;
-        if (p < 0) {
-            if (r > t1)
-                return std::nullopt;
-            t0 = std::max(t0, r);
-        } else {
-            if (r < t0)
-                return std::nullopt;
-            t1 = std::min(t1, r);
-        }
-    }
-    if (t1 - t0 > 1e-9)
-        return std::pair{t0, t1};
-    return std::nullopt;
+    return linien_schneiden::innenBereich(p0, p1, bereich);
 }
 
 QList<std::pair<double, double>> _ausserhalb(const PdfPunkt& p0, const PdfPunkt& p1,

@@ -51,6 +51,16 @@ qsizetype nachBildDaten(QByteArrayView s, qsizetype i) {
     return s.size();
 }
 
+void namenAusStrom(const PdfObjekte& o, const PdfWert& verweis, QSet<QByteArray>& namen) {
+    const std::optional<PdfVerweis> v = verweis.verweis();
+    if (!v || !o.istStrom(v->nummer))
+        return;
+    const std::optional<QByteArray> daten = o.stromDaten(v->nummer, maxInhalt);
+    if (!daten)
+        throw ZustandsFehler(QStringLiteral("Seiteninhalt ließ sich nicht prüfen"));
+    namen.unite(inhaltsNamen(*daten));
+}
+
 class Bereiniger {
 public:
     explicit Bereiniger(const QByteArray& pdf) : _o(PdfObjekte::text(pdf)) {}
@@ -73,7 +83,7 @@ public:
             if (!weg)
                 neu.setzen(schluessel, wert);
         }
-        neu.setzen("/Resources", ressourcen ? PdfWert(beschnitten(*ressourcen, namen)) : PdfWert(PdfDict{}));
+        neu.setzen("/Resources", ressourcen ? PdfWert(ressourcenBeschnitten(_o, *ressourcen, namen)) : PdfWert(PdfDict{}));
         return neu;
     }
 
@@ -94,67 +104,14 @@ private:
         return {};
     }
 
-    void namenAusStrom(const PdfWert& verweis, QSet<QByteArray>& namen) const {
-        const std::optional<PdfVerweis> v = verweis.verweis();
-        if (!v || !_o.istStrom(v->nummer))
-            return;
-        const std::optional<QByteArray> daten = _o.stromDaten(v->nummer, maxInhalt);
-        if (!daten)
-            throw ZustandsFehler(QStringLiteral("Seiteninhalt ließ sich nicht prüfen"));
-        namen.unite(inhaltsNamen(*daten));
-    }
-
     void namenAusInhalt(const PdfWert& inhalt, QSet<QByteArray>& namen) const {
         if (inhalt.verweis() && _o.istStrom(inhalt.verweis()->nummer)) {
-            namenAusStrom(inhalt, namen);
+            namenAusStrom(_o, inhalt, namen);
             return;
         }
         if (const std::shared_ptr<const PdfListe> liste = _o.array(inhalt))
             for (const PdfWert& teil : *liste)
-                namenAusStrom(teil, namen);
-    }
-
-    // The resources with only the named entries of each kind. A form or
-    // pattern without resources of its own draws with the page's: its
-    // content names count as well.
-    PdfDict beschnitten(const PdfDict& ressourcen, QSet<QByteArray> namen) const {
-        QMap<QByteArray, PdfDict> arten;
-        QSet<qint64> gelesen;
-        for (bool weiter = true; weiter;) {
-            weiter = false;
-            arten.clear();
-            for (const char* art : benannteArten) {
-                const PdfWert* wert = ressourcen.wert(art);
-                const std::shared_ptr<const PdfDict> eintraege = wert ? _o.dict(*wert) : nullptr;
-                if (!eintraege)
-                    continue;
-                PdfDict behalten;
-                for (const auto& [name, eintrag] : *eintraege) {
-                    if (!namen.contains(klarName(name)))
-                        continue;
-                    behalten.setzen(name, eintrag);
-                    const std::optional<PdfVerweis> v = eintrag.verweis();
-                    if ((qstrcmp(art, "/XObject") == 0 || qstrcmp(art, "/Pattern") == 0) && v &&
-                        !gelesen.contains(v->nummer) && _o.istStrom(v->nummer)) {
-                        gelesen.insert(v->nummer);
-                        const std::shared_ptr<const PdfDict> d = _o.dict(eintrag);
-                        if (d && !d->enthaelt("/Resources") && !(d->wert("/Subtype") && d->wert("/Subtype")->istName("/Image"))) {
-                            const qsizetype vorher = namen.size();
-                            namenAusStrom(eintrag, namen);
-                            weiter = weiter || namen.size() != vorher;
-                        }
-                    }
-                }
-                if (!behalten.isEmpty())
-                    arten.insert(art, behalten);
-            }
-        }
-        PdfDict neu;
-        if (const PdfWert* procSet = ressourcen.wert("/ProcSet"))
-            neu.setzen("/ProcSet", *procSet);
-        for (auto it = arten.cbegin(); it != arten.cend(); ++it)
-            neu.setzen(it.key(), it.value());
-        return neu;
+                namenAusStrom(_o, teil, namen);
     }
 
     PdfObjekte _o;
@@ -214,6 +171,47 @@ QSet<QByteArray> inhaltsNamen(QByteArrayView s) {
     }
     return namen;
 }
+
+PdfDict ressourcenBeschnitten(const PdfObjekte& o, const PdfDict& ressourcen, QSet<QByteArray> namen) {
+    QMap<QByteArray, PdfDict> arten;
+    QSet<qint64> gelesen;
+    for (bool weiter = true; weiter;) {
+        weiter = false;
+        arten.clear();
+        for (const char* art : benannteArten) {
+            const PdfWert* wert = ressourcen.wert(art);
+            const std::shared_ptr<const PdfDict> eintraege = wert ? o.dict(*wert) : nullptr;
+            if (!eintraege)
+                continue;
+            PdfDict behalten;
+            for (const auto& [name, eintrag] : *eintraege) {
+                if (!namen.contains(klarName(name)))
+                    continue;
+                behalten.setzen(name, eintrag);
+                const std::optional<PdfVerweis> v = eintrag.verweis();
+                if ((qstrcmp(art, "/XObject") == 0 || qstrcmp(art, "/Pattern") == 0) && v &&
+                    !gelesen.contains(v->nummer) && o.istStrom(v->nummer)) {
+                    gelesen.insert(v->nummer);
+                    const std::shared_ptr<const PdfDict> d = o.dict(eintrag);
+                    if (d && !d->enthaelt("/Resources") && !(d->wert("/Subtype") && d->wert("/Subtype")->istName("/Image"))) {
+                        const qsizetype vorher = namen.size();
+                        namenAusStrom(o, eintrag, namen);
+                        weiter = weiter || namen.size() != vorher;
+                    }
+                }
+            }
+            if (!behalten.isEmpty())
+                arten.insert(art, behalten);
+        }
+    }
+    PdfDict neu;
+    if (const PdfWert* procSet = ressourcen.wert("/ProcSet"))
+        neu.setzen("/ProcSet", *procSet);
+    for (auto it = arten.cbegin(); it != arten.cend(); ++it)
+        neu.setzen(it.key(), it.value());
+    return neu;
+}
+
 
 QByteArray seitenBereinigen(const QByteArray& pdf, const QList<int>& seiten) {
     if (seiten.isEmpty())

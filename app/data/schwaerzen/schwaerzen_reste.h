@@ -6,6 +6,8 @@
 // own metadata. Whatever the page still references is copied with it, so
 // these must go before the pages are taken into a fresh document.
 
+#include "data/pdf/pdf_objekte.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -17,6 +19,12 @@ namespace velmor::schwaerzen_reste {
 // escapes resolved: every name token outside strings and inline image data.
 // Linear in the stream; never fails.
 QSet<QByteArray> inhaltsNamen(QByteArrayView inhalt);
+
+// The resources with only the entries of each kind whose names are in
+// `namen`; a form or pattern kept that has no resources of its own draws
+// with these, so its content's names count as well. A ZustandsFehler when
+// such content cannot be read.
+PdfDict ressourcenBeschnitten(const PdfObjekte& objekte, const PdfDict& ressourcen, QSet<QByteArray> namen);
 
 // The file with one incremental update that leaves on each of the pages
 // `seiten` (0-based) only the resources its content uses (taken over into

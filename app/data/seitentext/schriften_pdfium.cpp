@@ -238,10 +238,22 @@ SchriftVorschau _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, 
                 zeile = std::move(gefunden);
         }
     }
-    // The pass would refuse a paragraph that no longer fits its box: the
-    // user hears it now, and nothing is stored.
-    if (absatz && _absatzPasst(dokument, s->seite.get(), aenderung, s->ursprung, trennung) == false)
-        return {{}, sprache::tr("Der neue Text passt nicht in den bisherigen Absatz; die Änderung wird nicht übernommen. Bitte kürzen.")};
+    // The pass would refuse a paragraph that no longer fits its box, unless
+    // the change stays within one line, which it then writes alone: the
+    // user hears it now, and nothing is stored. A font the pass would load
+    // for the text is loaded here too; the shown document is never saved.
+    if (absatz) {
+        SchriftCache cache(dateien);
+        const std::optional<bool> passt =
+            _absatzPasst(dokument, s->seite.get(), aenderung, s->ursprung, trennung, cache);
+        if (passt != true) {
+            if (const std::optional<TextAenderung> einzeln = text_aenderung::zeilenAenderung(aenderung))
+                return _schriftPruefenImHintergrund(dokument, index, *einzeln, dateien, trennung);
+            if (!passt)
+                return fehlt;
+            return {{}, sprache::tr("Der neue Text passt nicht in den bisherigen Absatz; die Änderung wird nicht übernommen. Bitte kürzen.")};
+        }
+    }
     FPDF_FONT schrift = pd().FPDFTextObj_GetFont(zeile->first().objekt);
     const SchriftStil stil = _schriftStil(schrift);
     const QString neu = _schreibText(aenderung.neu).replace(u'\n', u' ');

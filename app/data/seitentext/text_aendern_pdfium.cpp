@@ -943,9 +943,9 @@ std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, 
 }
 
 std::optional<bool> _absatzPasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
-                                 const PdfPunkt& ursprung, const Silbentrennung* trennung) {
+                                 const PdfPunkt& ursprung, const Silbentrennung* trennung, SchriftCache& cache) {
     EngineArena arena;
-    const std::optional<AbsatzPlan> plan = absatzPlanen(dokument, seite, aenderung, ursprung, nullptr, arena, trennung);
+    const std::optional<AbsatzPlan> plan = absatzPlanen(dokument, seite, aenderung, ursprung, &cache, arena, trennung);
     if (!plan)
         return std::nullopt;
     return plan->passt;
@@ -997,10 +997,16 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
         for (const TextAenderungPtr& a : it.value()) {
             if (!a)
                 continue;
-            const std::optional<QString> name =
+            std::optional<QString> name =
                 a->absatzZeilen
                     ? _absatzErsetzen(dokument, seite.get(), *a, ursprung, cache, arena, trennung.get(), *suche)
                     : _textErsetzen(dokument, seite.get(), *a, ursprung, cache, arena, *suche);
+            // A paragraph set anew in its own words may need more room than
+            // the page gave it (TeX squeezes the spaces of a line); a word
+            // typed over in one line is then written into that line alone.
+            if (!name && a->absatzZeilen)
+                if (const std::optional<TextAenderung> zeile = text_aenderung::zeilenAenderung(*a))
+                    name = _textErsetzen(dokument, seite.get(), *zeile, ursprung, cache, arena, *suche);
             ergebnis.append({it.key(), name.value_or(TextErgebnis::nichtGefunden())});
         }
         suche.reset();

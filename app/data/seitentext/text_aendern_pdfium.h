@@ -88,11 +88,12 @@ std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, 
                                        const Silbentrennung* trennung, SeitenSuche& suche);
 
 // Whether the paragraph change's new text fits the old paragraph's box,
-// laid out in the paragraph's own font; none when a line is missing or the
-// own font does not encode the new text (another font would be loaded,
-// which a look-up does not do). Does not change the page.
+// laid out in the font the text-change pass would choose (loaded through
+// `cache` where the paragraph's own font does not encode the text, so the
+// answer is the pass's); none when a line or every font is missing. Does
+// not change the page.
 std::optional<bool> _absatzPasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
-                                 const PdfPunkt& ursprung, const Silbentrennung* trennung);
+                                 const PdfPunkt& ursprung, const Silbentrennung* trennung, SchriftCache& cache);
 
 // The text a change writes for its new text: the engine's mark of a hyphen
 // at a line end (U+0002) becomes the hyphen it stands for.

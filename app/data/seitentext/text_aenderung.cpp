@@ -136,12 +136,25 @@ TextAusrichtung ausrichtungErkennen(const QList<PdfRechteck>& zeilen) {
     return TextAusrichtung::links;
 }
 
-QString absatzVerbinden(const QStringList& zeilen) {
+namespace {
+
+// Where one line stands in the joined text: from `anfang` up to `ende`
+// (exclusive), and whether a hyphen at its end was taken out to join a
+// divided word. A blank line stands nowhere (-1).
+struct ZeilenStelle {
+    qsizetype anfang = -1;
+    qsizetype ende = -1;
+    bool strich = false;
+};
+
+QString verbinden(const QStringList& zeilen, QList<ZeilenStelle>* stellen) {
     QString text;
     for (const QString& roh : zeilen) {
         QString zeile = roh.trimmed();
         if (zeile.endsWith(QChar(0x0002)) || zeile.endsWith(QChar(0x00AD)))
             zeile.back() = u'-';
+        if (stellen)
+            stellen->append(ZeilenStelle{});
         if (zeile.isEmpty())
             continue;
         if (!text.isEmpty()) {
@@ -149,14 +162,72 @@ QString absatzVerbinden(const QStringList& zeilen) {
             const char32_t c = erstes.isHighSurrogate() && zeile.size() > 1
                                    ? QChar::surrogateToUcs4(erstes, zeile.at(1))
                                    : erstes.unicode();
-            if (text.endsWith(u'-') && istKleinbuchstabe(c))
+            if (text.endsWith(u'-') && istKleinbuchstabe(c)) {
                 text.chop(1);
-            else
+                if (stellen)
+                    for (auto it = stellen->rbegin(); it != stellen->rend(); ++it)
+                        if (it->anfang >= 0) {
+                            --it->ende;
+                            it->strich = true;
+                            break;
+                        }
+            } else {
                 text += u' ';
+            }
         }
+        if (stellen)
+            stellen->back() = {text.size(), text.size() + zeile.size(), false};
         text += zeile;
     }
     return text;
+}
+
+}  // namespace
+
+QString absatzVerbinden(const QStringList& zeilen) { return verbinden(zeilen, nullptr); }
+
+std::optional<TextAenderung> zeilenAenderung(const TextAenderung& absatz) {
+    if (!absatz.absatzZeilen || absatz.absatzZeilen->isEmpty() || absatz.schriftGeaendert() || absatz.unterstrichen ||
+        absatz.durchgestrichen || absatz.zeilenabstand || absatz.groesse || absatz.farbe || absatz.neu.contains(u'\n'))
+        return std::nullopt;
+    const QList<TextZeile>& zeilen = *absatz.absatzZeilen;
+    QStringList texte;
+    QList<PdfRechteck> rechtecke;
+    for (const TextZeile& z : zeilen) {
+        texte << z.text;
+        rechtecke << z.rechteck;
+    }
+    // An alignment other than the paragraph's own asks for it to be set anew.
+    if (absatz.ausrichtung && *absatz.ausrichtung != ausrichtungErkennen(rechtecke))
+        return std::nullopt;
+    QList<ZeilenStelle> stellen;
+    const QString alt = verbinden(texte, &stellen);
+    const QString& neu = absatz.neu;
+    if (alt != absatz.alt || alt == neu)
+        return std::nullopt;
+    // The part that differs: what is left between the common beginning and
+    // the common end.
+    const qsizetype kuerzer = std::min(alt.size(), neu.size());
+    qsizetype vorne = 0;
+    while (vorne < kuerzer && alt[vorne] == neu[vorne])
+        ++vorne;
+    qsizetype hinten = 0;
+    while (hinten < kuerzer - vorne && alt[alt.size() - 1 - hinten] == neu[neu.size() - 1 - hinten])
+        ++hinten;
+    const qsizetype altEnde = alt.size() - hinten;
+    for (qsizetype i = 0; i < zeilen.size(); ++i) {
+        const ZeilenStelle& st = stellen[i];
+        if (st.anfang < 0 || vorne < st.anfang || altEnde > st.ende)
+            continue;
+        QString zeile = alt.mid(st.anfang, vorne - st.anfang) + neu.mid(vorne, neu.size() - hinten - vorne) +
+                        alt.mid(altEnde, st.ende - altEnde);
+        if (st.strich)
+            zeile += u'-';
+        if (zeile.trimmed().isEmpty())
+            return std::nullopt;
+        return TextAenderung{.rechteck = zeilen[i].rechteck, .alt = zeilen[i].text, .neu = zeile};
+    }
+    return std::nullopt;
 }
 
 ErsetzenErgebnis ersetzenAenderungen(const QList<TextZeile>& zeilen, const QString& suche, const QString& ersatz,

@@ -156,6 +156,14 @@ TextAusrichtung ausrichtungErkennen(const QList<PdfRechteck>& zeilen);
 // letter. A soft hyphen or U+0002 at a line end counts as a hyphen.
 QString absatzVerbinden(const QStringList& zeilen);
 
+// A paragraph change whose new text differs from the old one within one of
+// its lines, as a change of that line alone: typing over a word changes
+// nothing else of the paragraph. None when the difference reaches over a
+// line end, the new text starts a paragraph, or the change asks for a font,
+// size, colour, line spacing, lines or an alignment other than the
+// paragraph's own, all of which take the whole paragraph.
+std::optional<TextAenderung> zeilenAenderung(const TextAenderung& absatz);
+
 // The changes search and replace makes of a page's lines: one per line
 // that holds the search text (matched literally; with `ganzesWort` not
 // next to a letter or digit; case-insensitively unless `grossKlein`), its

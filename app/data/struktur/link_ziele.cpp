@@ -336,8 +336,15 @@ QFuture<QByteArray> ausQuellenUebernehmenAsync(const QByteArray& pdf, const QLis
             return pdf;
         }
         QByteArray stand = pdf;
+        // A page whose content was cut stays the target of links, but its
+        // structure (alternate and replacement texts) would bring back what
+        // was cut.
+        QList<std::optional<SeitenHerkunft>> mitStruktur = herkunft;
+        for (std::optional<SeitenHerkunft>& h : mitStruktur)
+            if (h && h->nurZiel)
+                h.reset();
         try {
-            stand = tag_struktur::tagStrukturAusGelesenen(pdf, herkunft, gelesen);
+            stand = tag_struktur::tagStrukturAusGelesenen(pdf, mitStruktur, gelesen);
         } catch (const std::exception& e) {
             qDebug().noquote() << "Velmor Tags: nicht übernommen (" + QString::fromUtf8(e.what()) + ")";
         }

@@ -50,12 +50,33 @@ struct Quelle {
     QList<qint64> entscheidungsFolge;
 };
 
-// The last MiB of a source as text: an indirect /Encrypt there means the
-// source is encrypted and its strings cannot be carried as they are.
+// Whether a source is encrypted, so that its strings cannot be carried as
+// they are. Its newest trailer says so: the dictionary of the cross-
+// reference stream its last startxref points to, else the trailer before
+// that startxref. Other objects may name an /Encrypt: the copy the engine
+// writes of a protected file without its security keeps the old cross-
+// reference stream's dictionary as an object of its own. Without a
+// startxref, the last MiB decides.
 bool verschluesselt(const QByteArray& daten) {
-    static const QRegularExpression muster(QStringLiteral("/Encrypt\\s+\\d+\\s+\\d+\\s+R"));
+    static const QRegularExpression muster(QStringLiteral("/Encrypt(?![A-Za-z0-9#_.-])"));
+    const auto nennt = [&](qsizetype von, qsizetype bis) {
+        return muster.match(QString::fromLatin1(QByteArrayView(daten).sliced(von, bis - von))).hasMatch();
+    };
+    const qsizetype ende = daten.lastIndexOf("startxref");
+    if (ende >= 0) {
+        bool zahl = false;
+        const qint64 versatz = daten.mid(ende + 9, 32).trimmed().split('\n').value(0).trimmed().toLongLong(&zahl);
+        if (zahl && versatz >= 0 && versatz < ende && !daten.mid(versatz, 64).trimmed().startsWith("xref")) {
+            const qsizetype strom = daten.indexOf("stream", versatz);
+            if (strom > versatz && strom - versatz <= 65'536)
+                return nennt(versatz, strom);
+        }
+        const qsizetype trailer = daten.lastIndexOf("trailer", ende);
+        if (trailer >= 0)
+            return nennt(trailer, ende);
+    }
     const qsizetype n = std::min<qsizetype>(daten.size(), 1'048'576);
-    return muster.match(QString::fromLatin1(daten.right(n))).hasMatch();
+    return nennt(daten.size() - n, daten.size());
 }
 
 // /K (or any list-valued entry) as a list: an array, a reference to an array,

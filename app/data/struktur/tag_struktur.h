@@ -40,6 +40,9 @@ struct SeitenHerkunft {
     int quelle = 0;
     int seite = 0;
     std::optional<SeitenSkalierung> groesse = std::nullopt;
+    // The page stands for the source page only as the target of links and
+    // names: its content was cut or replaced, so it takes no structure.
+    bool nurZiel = false;
     bool operator==(const SeitenHerkunft&) const = default;
 };
 

@@ -342,15 +342,12 @@ public:
     virtual QFuture<void> _webadressenVerlinken() = 0;
 
     // page text
-    virtual QString _mitTextHinweis(const QString& meldung) const = 0;
     virtual QFuture<void> _textAntippen(int index, PdfPunkt punkt) = 0;
     virtual TextAufSeite* _textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern) = 0;
     virtual QFuture<void> _textErsetzen() = 0;
     // The counter of the in-place text editing open on the page, none when
     // none is open there.
     virtual std::optional<int> _textBearbeitungAuf(int index) const = 0;
-    // Forgets the note of text changes a write did not find.
-    virtual void _textHinweisLeeren() = 0;
 
     // comment exchange: lists, summary and exchange files
     virtual zukunft::Ablauf<void> _kommentarListeExportieren(QString art) = 0;

@@ -69,17 +69,12 @@ std::optional<int> EditorSeitentext::_textBearbeitungAuf(int index) const {
     return _textBearbeitung->zaehler;
 }
 
-QString EditorSeitentext::_mitTextHinweis(const QString& meldung) const {
-    return _textHinweis.isEmpty() ? meldung : meldung + QStringLiteral(" – ") + _textHinweis;
-}
-
 void EditorSeitentext::_textNichtGefunden(const QList<int>& seiten) {
     QStringList nummern;
     for (int s : seiten)
         nummern << QString::number(s + 1);
-    _textHinweis = sprache::tr("Text nicht gefunden, Änderung nicht übernommen (Seite {0})",
-                               {nummern.join(QStringLiteral(", "))});
-    _k._meldung(_textHinweis);
+    _k._meldung(sprache::tr("Text nicht gefunden, Änderung nicht übernommen (Seite {0})",
+                            {nummern.join(QStringLiteral(", "))}));
 }
 
 TextAufSeite* EditorSeitentext::_textAufSeiteBauen(const AnsichtSeite& seite, QWidget* eltern) {

@@ -55,13 +55,9 @@ public:
     TextAufSeite* textAufSeite() const;
     // The counter of the editing open on the page, none when none is.
     std::optional<int> _textBearbeitungAuf(int index) const;
-    // A save's message followed by the note that stored text changes were
-    // not found while it wrote, if they were.
-    QString _mitTextHinweis(const QString& meldung) const;
     // Stored text changes of these pages (0-based) were not found by a
-    // write: the note is kept for the save's message and shown now.
+    // write (a save names them in its own message).
     void _textNichtGefunden(const QList<int>& seiten);
-    void _textHinweisLeeren() { _textHinweis.clear(); }
     // Search and replace over the page text of the whole document.
     QFuture<void> _textErsetzen();
 
@@ -69,8 +65,6 @@ private:
     std::optional<TextBearbeitung> _textBearbeitung;
     int _textZaehler = 0;
     QPointer<TextAufSeite> _textAufSeite;
-    // The last note of text changes a write did not find.
-    QString _textHinweis;
 };
 
 }  // namespace velmor

@@ -256,7 +256,6 @@ QFuture<void> EditorSpeichern::_speichern() {
         auto bearbeitung = _k.bearbeitung();
         return _k._ausfuehren([this, selbst, schreiben, pfad, bearbeitung]() -> QFuture<void> {
                     const auto vorher = _speicherVermerk();
-                    _k._textHinweisLeeren();
                     auto ergebnis = std::make_shared<SpeicherErgebnis>();
                     return schreiben(bearbeitung)
                         .then(QCoreApplication::instance(),
@@ -275,7 +274,7 @@ QFuture<void> EditorSpeichern::_speichern() {
                             if (ergebnis->signaturenUngueltig)
                                 text += QLatin1Char(' ') +
                                         sprache::tr("Die Signaturen gelten nach dem Verschlüsseln nicht mehr.");
-                            _k._meldung(_k._mitTextHinweis(text));
+                            _k._meldung(text);
                         });
                 })
             .then([](bool) {});
@@ -297,7 +296,6 @@ QFuture<void> EditorSpeichern::_speichernUnter() {
         auto bearbeitung = _k.bearbeitung();
         return _k._ausfuehren([this, selbst, schreiben, name, bearbeitung]() -> QFuture<void> {
                     const auto vorher = _speicherVermerk();
-                    _k._textHinweisLeeren();
                     auto uebersprungen = std::make_shared<QStringList>();
                     // The document is written before the dialog asks where.
                     return schreiben(bearbeitung)
@@ -318,8 +316,7 @@ QFuture<void> EditorSpeichern::_speichernUnter() {
                                   if (!selbst)
                                       return;
                                   _gespeichertMerken(*vorher, *uebersprungen);
-                                  _k._meldung(_k._mitTextHinweis(
-                                      gespeichertText(false, *uebersprungen, bearbeitung->name())));
+                                  _k._meldung(gespeichertText(false, *uebersprungen, bearbeitung->name()));
                               });
                 })
             .then([](bool) {});

@@ -156,8 +156,8 @@ QString korpusDatei(const QString& name) {
 
 }  // namespace
 
-// A protected file is always written anew: its structure tree and marking
-// come along, and it keeps both passwords.
+// A protected file is written anew by every save that changes it: its
+// structure tree and marking come along, and it keeps both passwords.
 TEST(SchutzBehalten, GeschuetzteDateiBehaeltStrukturBeimNeuschreiben) {
     const QList<QByteArray> o{
         "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 5 0 R /MarkInfo << /Marked true >> /Lang (de) >>",
@@ -179,6 +179,7 @@ TEST(SchutzBehalten, GeschuetzteDateiBehaeltStrukturBeimNeuschreiben) {
         const QByteArray geschuetzt = test::qpdfUmschreiben(test::pdfAusObjekten(o), art);
         ASSERT_FALSE(geschuetzt.isEmpty());
         auto m = oeffnen(geschuetzt, art[art.indexOf("--encrypt") + 1]);
+        seiten_bearbeitung::drehen(*m, {0});
         const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*m));
         EXPECT_FALSE(e.angehaengt);
         const QByteArray klar = entschluesselt(e.pdf, "chef999");
@@ -191,9 +192,10 @@ TEST(SchutzBehalten, GeschuetzteDateiBehaeltStrukturBeimNeuschreiben) {
 }
 
 // A signed file of another program, protected with an empty open password
-// (AES-128, changes forbidden): a save writes it anew, so its signature
-// breaks, which the save reports; its protection and the catalog's
-// signature permissions stay.
+// (AES-128, changes forbidden). Saved without a change it stays the file it
+// was, its signature valid. A new protection writes it anew, so its
+// signature breaks, which the save reports; the catalog's signature
+// permissions stay.
 TEST(SchutzBehalten, SigniertUndGeschuetztMeldetUngueltigeSignaturen) {
     const QString pfad = korpusDatei("minimal-signed-restricted.pdf");
     if (pfad.isEmpty())
@@ -204,13 +206,16 @@ TEST(SchutzBehalten, SigniertUndGeschuetztMeldetUngueltigeSignaturen) {
     auto m = test::warteAuf(dokument_laden::oeffnen(original, "signiert.pdf"));
     ASSERT_TRUE(m->daten().schutz);
     EXPECT_FALSE(m->daten().rechte.aendern);
+    const SpeicherErgebnis gleich = test::warteAuf(dokument_speichern::speichern(*m));
+    EXPECT_FALSE(gleich.signaturenUngueltig);
+    EXPECT_TRUE(gleich.pdf == original);
+
+    dokument_speichern::schutzSetzen(*m, KennwortSchutz{.eigner = "chef999", .oeffnen = "", .rechte = m->daten().rechte});
     const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*m));
     EXPECT_TRUE(e.signaturenUngueltig);
     const QString datei = test::dateiSchreiben(QDir::tempPath(), "signiert_gespeichert.pdf", e.pdf);
     const Befund b = befund(datei, "");
     EXPECT_EQ(b.rolle, "user");
-    EXPECT_EQ(b.p, -1324);
-    EXPECT_TRUE(test::dateiProgrammAusgabe("qpdf", {"--show-encryption", "--password=", datei}).contains("AESv2"));
     const QByteArray klar = entschluesselt(e.pdf, "");
     ASSERT_FALSE(klar.isEmpty());
     EXPECT_TRUE(klar.contains("/Perms")) << "the catalog's signature permissions stay";
@@ -265,20 +270,27 @@ TEST(SchutzBehalten, AeltereVerfahrenBleibenWieSieSind) {
 
 // Opened with the permissions password, the open password unknown: new
 // permissions and a new permissions password are written, the open password
-// stays as the file has it.
+// stays as the file has it, in revision 6 and in the older revision 5.
 TEST(SchutzBehalten, NeueRechteBehaltenDasUnbekannteOeffnenKennwort) {
-    const auto geschuetzt = test::verschluesselt(zweiSeiten(), "oeffne1", "chef999", {"--modify=none"});
-    ASSERT_TRUE(geschuetzt);
-    auto m = oeffnen(*geschuetzt, "chef999");
-    ASSERT_TRUE(m->daten().schutz && m->daten().schutz->datei);
-    EXPECT_TRUE(m->daten().schutz->datei->oeffnenUnbekannt);
-    const PdfRechte neu{false, true, true, true};
-    dokument_speichern::schutzSetzen(*m, KennwortSchutz{QString("neu42"), QString(), neu});
-    const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*m));
-    const QString datei = test::dateiSchreiben(QDir::tempPath(), "schutz_neue_rechte.pdf", e.pdf);
-    EXPECT_EQ(befund(datei, "oeffne1").rolle, "user");
-    EXPECT_EQ(befund(datei, "oeffne1").p, neu.pWert());
-    EXPECT_EQ(befund(datei, "neu42").rolle, "owner");
-    EXPECT_EQ(befund(datei, "chef999").rolle, "");
-    test::warteAuf(m->dispose());
+    for (const QStringList& vorne : {QStringList{}, QStringList{"--allow-weak-crypto"}}) {
+        const bool r5 = !vorne.isEmpty();
+        SCOPED_TRACE(r5 ? "R 5" : "R 6");
+        const QByteArray geschuetzt = test::qpdfUmschreiben(
+            zweiSeiten(), vorne + QStringList{"--encrypt", "oeffne1", "chef999", "256", "--modify=none"} +
+                              (r5 ? QStringList{"--force-R5"} : QStringList{}) + QStringList{"--"});
+        ASSERT_FALSE(geschuetzt.isEmpty());
+        auto m = oeffnen(geschuetzt, "chef999");
+        ASSERT_TRUE(m->daten().schutz && m->daten().schutz->datei);
+        EXPECT_TRUE(m->daten().schutz->datei->oeffnenUnbekannt);
+        const PdfRechte neu{false, true, true, true};
+        dokument_speichern::schutzSetzen(*m, KennwortSchutz{QString("neu42"), QString(), neu});
+        const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*m));
+        const QString datei = test::dateiSchreiben(QDir::tempPath(), "schutz_neue_rechte.pdf", e.pdf);
+        EXPECT_EQ(befund(datei, "oeffne1").rolle, "user");
+        EXPECT_EQ(befund(datei, "oeffne1").p, neu.pWert());
+        EXPECT_EQ(befund(datei, "neu42").rolle, "owner");
+        EXPECT_EQ(befund(datei, "chef999").rolle, "");
+        EXPECT_EQ(befund(datei, "").rolle, "");
+        test::warteAuf(m->dispose());
+    }
 }

@@ -13,6 +13,7 @@
 #include "data/signatur/digitale_id.h"
 #include "data/signatur/pkcs12.h"
 #include "data/signieren/signatur_vorbereiten.h"
+#include "l10n/sprache.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -312,7 +313,11 @@ TEST(KatalogUebernahme, NeuGeschriebeneSeitenBehaltenDenKatalogDerDatei) {
         m->seitenSetzen(liste);
         const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m, true, false));
         EXPECT_FALSE(gespeichert.angehaengt) << fall.name;
-        EXPECT_TRUE(gespeichert.uebersprungen.isEmpty()) << gespeichert.uebersprungen.join(", ").toStdString();
+        // An open action left out with its page is named, as the passes
+        // that could not write their part are.
+        EXPECT_EQ(gespeichert.uebersprungen,
+                  fall.oeffnenBleibt ? QStringList() : QStringList{sprache::tr("Aktion beim Öffnen (ihre Seite fehlt)")})
+            << gespeichert.uebersprungen.join(", ").toStdString();
         const auto [code, ausgabe] = test::qpdfPruefen(gespeichert.pdf);
         EXPECT_EQ(code, 0) << fall.name << ausgabe.toStdString();
 

@@ -121,9 +121,8 @@ TEST(FormularNachtrag, BestehendeFelderUndDasAlteFormular) {
     EXPECT_EQ(katalog.count("/AcroForm"), 1);
     EXPECT_TRUE(katalog.contains("/AcroForm << /Fields [7 0 R 5 0 R 10 0 R 12 0 R 14 0 R 18 0 R] /DA (/Helv 9 Tf 0 g) "
                                  "/DR <<   /Font << /Helv 16 0 R /TiRo 17 0 R  /ZaDb 20 0 R >> >> "
-                                 "/NeedAppearances true /SigFlags 3 >>"))
+                                 "/NeedAppearances true /CO [4 0 R] /SigFlags 3 >>"))
         << katalog.toStdString();
-    EXPECT_FALSE(katalog.contains("/CO"));
     EXPECT_EQ(feldNamen(neu), (QStringList{"Kunde.Name", "Ok", "Wahl", "Wahl", "Foto", "Code", "Unterschrift"}));
 
     // Check box on with its on state; the radio value "A 1" names the first

@@ -184,6 +184,27 @@ TEST(FormularRechnen, NeuBerechnenMitGegebenenWertenUndReihenfolge) {
     EXPECT_EQ(formular_rechnen::neuBerechnen({textfeld("x", "0")}, werte, {"x"}), werte);
 }
 
+TEST(FormularRechnen, NeuBerechnenNurWasVomGesetztenAbhaengt) {
+    // A file's totals in its own number form, one of them no longer adding
+    // up: a value set elsewhere changes neither.
+    const QList<FormFeldZeiger> felder{
+        textfeld("a", "1.00"),
+        textfeld("b", "2.00"),
+        textfeld("summe", "3.00", rechnung("SUM", {"a", "b"})),
+        textfeld("alt", "232,324.00", rechnung("SUM", {"a", "b"})),
+        textfeld("c", "x"),
+        textfeld("produkt", "0", rechnung("PRD", {"c", "d"})),
+        textfeld("doppelt", "6.00", rechnung("SUM", {"summe", "summe"})),
+    };
+    EXPECT_EQ(formular_rechnen::neuBerechnen(felder, {{"c", "y"}}, {}), (FeldWerte{{"c", "y"}, {"produkt", ""}}));
+    EXPECT_EQ(formular_rechnen::neuBerechnen(felder, {{"x", "1"}}, {}), (FeldWerte{{"x", "1"}}));
+    // An operand set: its totals are calculated, and so is what adds them.
+    EXPECT_EQ(formular_rechnen::neuBerechnen(felder, {{"a", "2.00"}}, {}),
+              (FeldWerte{{"a", "2.00"}, {"summe", "4"}, {"alt", "4"}, {"doppelt", "8"}}));
+    // The same number as before, in the field's own form, stays.
+    EXPECT_EQ(formular_rechnen::neuBerechnen(felder, {{"a", "1"}}, {}), (FeldWerte{{"a", "1"}, {"alt", "3"}}));
+}
+
 TEST(FormularRechnen, NeuBerechnenNamenUndSelbstbezug) {
     // A calculated field among its own operands is not added, but its comma
     // still decides the decimal sign.

@@ -460,3 +460,26 @@ TEST(PdfAufbau, ObjektStroemeOhneLaengeFindenIhrEndeInLinearerZeit) {
     EXPECT_GT(wachstum, 0);
     EXPECT_LT(wachstum, 20) << "eight times the streams";
 }
+
+// A classic table written one subsection per object, as some writers do:
+// its entries are read in time linear in their number.
+TEST(PdfAufbau, TabelleMitAbschnittJeObjektInLinearerZeit) {
+    QMap<int, QByteArray> dateien;
+    for (int n : {10'000, 80'000}) {
+        QList<std::pair<qint64, QByteArray>> objekte{
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>"}};
+        for (int k = 0; k < n; ++k)
+            objekte.append({4 + k, "null"});
+        dateien.insert(n, test::pdfAusNummerierten(objekte));
+    }
+    const auto lesen = [&](int n) {
+        const DateiAufbau aufbau = pdf_aufbau::lesen(dateien[n]);
+        return aufbau.seitenGelesen && aufbau.eindeutig && aufbau.seiten.size() == 1;
+    };
+    ASSERT_TRUE(lesen(10'000));
+    const double wachstum = test::wachstum(lesen, 10'000, 80'000);
+    EXPECT_GT(wachstum, 0);
+    EXPECT_LT(wachstum, 20) << "eight times the entries";
+}

@@ -54,6 +54,10 @@ TEST(ObjektTexte, EintraegeLesenSetzenEntfernen) {
 
     EXPECT_EQ(pn::_nameSetzen("<< /AS /Off /V /Ja >>", "/AS", "/Ja"), "<< /AS /Ja /V /Ja >>");
     EXPECT_EQ(pn::_nameSetzen("<< /V (x) >>", "/AS", "/Off"), "<< /V (x)  /AS /Off >>");
+    // A state written as a string, and a key given twice: one entry stays.
+    EXPECT_EQ(pn::_nameSetzen("<</AS(Off)/F 4/V /Off /AS /Off>>", "/AS", "/Ja"), "<</AS /Ja/F 4/V /Off >>");
+    // Only the dictionary's own entry, not one of a nested dictionary.
+    EXPECT_EQ(pn::_nameSetzen("<< /MK << /AS /x >> /AS /Off >>", "/AS", "/Ja"), "<< /MK << /AS /x >> /AS /Ja >>");
 
     EXPECT_EQ(pn::_nameLesen("/Auswahl#201"), "Auswahl 1");
     EXPECT_EQ(pn::_nameLesen("/#C3#84"), QStringLiteral("Ä"));

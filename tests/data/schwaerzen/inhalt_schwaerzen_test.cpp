@@ -14,9 +14,12 @@
 #include "data/seitentext/text_pdfium.h"
 #include "data/schwaerzen/standard_schriften.h"
 #include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "kern/fehler.h"
+#include "plattform/engine_objekte.h"
+#include "plattform/pdfium_bindungen.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -108,19 +111,32 @@ std::pair<SchwaerzErgebnis, QByteArray> schwaerzen(const QByteArray& pdf, const 
     return {e, neu};
 }
 
-// The page drawn by pdftoppm at 150 dpi.
-QImage gezeichnet(const QByteArray& pdf, int seite) {
+// The page drawn by pdftoppm, at 150 dpi unless told.
+QImage gezeichnet(const QByteArray& pdf, int seite, int dpi = 150) {
     const QString n = QString::number(seite + 1);
-    return QImage::fromData(test::programmAusgabe("pdftoppm", {"-r", "150", "-f", n, "-l", n, "-png"}, pdf))
+    return QImage::fromData(test::programmAusgabe("pdftoppm", {"-r", QString::number(dpi), "-f", n, "-l", n, "-png"}, pdf))
         .convertToFormat(QImage::Format_RGB32);
+}
+
+// The page as the engine draws it in the window, at `dpi`.
+QImage vonDerEngine(const QByteArray& pdf, int seite, int dpi) {
+    return test::imEngine([pdf, seite, dpi] {
+        EngineDokument d = EngineDokument::ausBytes(pdf);
+        EngineSeite s(d.get(), seite);
+        const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+        const double f = dpi / 72.0;
+        return engine_objekte::seiteRendern(s.get(), int(std::lround(pd.FPDF_GetPageWidthF(s.get()) * f)),
+                                            int(std::lround(pd.FPDF_GetPageHeightF(s.get()) * f)), 0xFFFFFFFF, 0)
+            .convertToFormat(QImage::Format_RGB32);
+    });
 }
 
 // Pixels that differ beside the areas, each grown by one pixel; -1 when the
 // pictures do not compare.
-int andersDaneben(const QImage& a, const QImage& b, const QList<PdfRechteck>& flaechen, double hoehe) {
+int andersDaneben(const QImage& a, const QImage& b, const QList<PdfRechteck>& flaechen, double hoehe, int dpi = 150) {
     if (a.isNull() || a.size() != b.size())
         return -1;
-    const double s = 150.0 / 72.0;
+    const double s = dpi / 72.0;
     int anders = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
@@ -399,5 +415,190 @@ TEST(InhaltsSchwaerzen, FeindlicherInhaltGibtAufStattZuHaengen) {
         const QByteArray pdf = test::pdfAusObjekten(objekte << formen);
         const auto e = inhalt_schwaerzen::seiteSchwaerzen(pdf, {{60, 80, 200, 130}});
         EXPECT_EQ(e.has_value(), f.lesbar);
+    }
+}
+
+TEST(InhaltsSchwaerzen, StricheUnterDerFlaecheGehenAusDerDatei) {
+    // Stroked paths on a page of 612 × 792 points with one area over them:
+    // a line drawn wholly inside it, and lines that cross it straight, at a
+    // slant, dashed, as the closed edge of a rectangle, as a V whose corner
+    // lies under it, a line drawn at half size by the matrix that lies
+    // inside it, a curve inside it, and a curve across it, which stays whole
+    // (in parts it would be drawn otherwise beside the area) and is counted.
+    const PdfRechteck flaeche{200, 440, 300, 460};
+    const QByteArray inhalt =
+        "0 0 1 RG 2 w 210.125 445.375 m 260.625 455.875 l 280.5 447.25 l S\n"
+        "1 0 0 RG 1.5 w 120.25 450.125 m 380.75 450.125 l S\n"
+        "0 0.5 0 RG 2 w 150.5 401.5 m 250.5 501.5 l S\n"
+        "[4 3] 0.5 d 0 G 1 w 130.5 443.25 m 370.5 443.25 l S [] 0 d\n"
+        "0.2 0.2 0.2 RG 1 w 260.5 430.5 60 40 re S\n"
+        "0.5 0 0.5 RG 235.5 400.5 m 245.75 452.25 l 255.5 400.5 l S\n"
+        "0 0 1 RG 1 J 180.5 380.5 m 230.5 520.5 270.5 380.5 320.5 470.5 c S 0 J\n"
+        "q 0.5 0 0 0.5 0 0 cm 3 w 0 G 440.5 890.5 m 560.5 890.5 l S Q\n"
+        "220.5 445.5 m 230.25 458.75 270.75 441.25 285.5 450.5 c S\n"
+        "BT /F1 12 Tf 50 700 Td (Fusszeile bleibt stehen) Tj ET\n";
+    const QByteArray pdf = test::pdfAusObjekten(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+         "/Contents 5 0 R >>",
+         strom("", inhalt)});
+    const auto [ergebnis, neu] = schwaerzen(pdf, {{0, {flaeche}}});
+    EXPECT_EQ(ergebnis.alsBild, QList<int>{});
+    EXPECT_EQ(ergebnis.verblieben, 1);
+    // The points under the area are in no stream and no revision.
+    const QByteArray entpackt = test::allesEntpackt(neu);
+    for (const QByteArray zahl : {"210.125", "260.625", "455.875", "245.75", "452.25", "440.5 890.5", "560.5 890.5",
+                                  "230.25 458.75"}) {
+        EXPECT_FALSE(neu.contains(zahl)) << zahl.constData();
+        EXPECT_FALSE(entpackt.contains(zahl)) << zahl.constData();
+    }
+    // What lies beside the area stays: the lines' ends outside it.
+    EXPECT_TRUE(entpackt.contains("120.25 450.125 m 200 450.125 l"));
+    EXPECT_TRUE(entpackt.contains("300 450.125 m 380.75 450.125 l"));
+    EXPECT_EQ(andersDaneben(gezeichnet(pdf, 0), gezeichnet(neu, 0), {flaeche}, 792), 0);
+}
+
+TEST(InhaltsSchwaerzen, TextInFormenInFormenGehtAusDerDatei) {
+    // The word is drawn by a form inside a form inside a form, each turned
+    // or scaled by its matrix or by the content that draws it (by factors a
+    // float holds exactly, as the engine writes the pages' objects again). The middle
+    // form draws the inner one twice (the second time beside the area), and
+    // the outer form stands on a second page without a mark.
+    const QByteArray innen = strom("/Type /XObject /Subtype /Form /BBox [0 0 300 40] /Matrix [1.25 0 0 0.75 0 0] "
+                                   "/Resources << /Font << /F1 3 0 R >> >>",
+                                   "BT /F1 12 Tf 5 10 Td (Kunde TIEFGEHEIM Ort) Tj ET");
+    const QByteArray mitte = strom("/Type /XObject /Subtype /Form /BBox [-50 -50 500 400] /Matrix [0 1 -1 0 300 0] "
+                                   "/Resources << /XObject << /I 13 0 R >> /Font << /F1 3 0 R >> >>",
+                                   "q 0.875 0 0 0.875 10 20 cm /I Do Q q 1 0 0 1 0 150 cm /I Do Q "
+                                   "BT /F1 10 Tf 0 0 Td (Mitte) Tj ET");
+    const QByteArray aussen = strom("/Type /XObject /Subtype /Form /BBox [-400 -400 400 400] /Matrix [0 -1 1 0 0 400] "
+                                    "/Resources << /XObject << /M 12 0 R >> >>",
+                                    "q 0.75 0 0 0.75 20 30 cm /M Do Q");
+    const QList<std::pair<QByteArray, QByteArray>> seiten{
+        {"q 1 0 0 1 20 -20 cm /A Do Q\nBT /F1 9 Tf 50 30 Td (Fusszeile bleibt stehen) Tj ET\n",
+         "/XObject << /A 11 0 R >>"},
+        {"q 1 0 0 1 20 -20 cm /A Do Q\n", "/XObject << /A 11 0 R >>"},
+    };
+    const QByteArray pdf = dokument(seiten, {aussen, mitte, innen});
+    // pdftotext reads the word twice on each page; the area covers the
+    // first (lowest) one on page 1.
+    QList<PdfRechteck> boxen;
+    for (const test::BoxWort& w : test::seitenWoerter(pdf, 1))
+        if (w.text == "TIEFGEHEIM")
+            boxen << PdfRechteck{w.x0, 400 - w.y1, w.x1, 400 - w.y0};
+    ASSERT_EQ(boxen.size(), 2);
+    std::sort(boxen.begin(), boxen.end(), [](const PdfRechteck& a, const PdfRechteck& b) { return a.unten < b.unten; });
+    const PdfRechteck flaeche = boxen.first().erweitert(1);
+    ASSERT_FALSE(flaeche.schneidet(boxen.last()));
+    const auto [ergebnis, neu] = schwaerzen(pdf, {{0, {flaeche}}});
+    EXPECT_EQ(ergebnis.alsBild, QList<int>{});
+    // Page 1 keeps the word once, beside the area; page 2 keeps both.
+    int geblieben = 0;
+    for (const test::BoxWort& w : test::seitenWoerter(neu, 1))
+        geblieben += w.text == "TIEFGEHEIM";
+    EXPECT_EQ(geblieben, 1);
+    EXPECT_EQ(woerterDaneben(neu, 0, {flaeche}, 400), woerterDaneben(pdf, 0, {flaeche}, 400));
+    EXPECT_EQ(andersDaneben(gezeichnet(pdf, 0), gezeichnet(neu, 0), {flaeche}, 400), 0);
+    EXPECT_EQ(andersDaneben(gezeichnet(pdf, 1), gezeichnet(neu, 1), {}, 400), 0);
+    EXPECT_EQ(test::seitenTexte(neu).last(), test::seitenTexte(pdf).last());
+}
+
+TEST(InhaltsSchwaerzen, WortInTiefVerschachteltenFormenIstInKeinemStrom) {
+    // Forms eleven deep, each drawn turned and scaled by the one around it;
+    // the innermost shows the word, once. After the redaction the word is
+    // in no stream, raw or decoded.
+    constexpr int tiefe = 11;
+    QList<QByteArray> formen;
+    for (int i = 0; i < tiefe; ++i) {
+        const qint64 nummer = 9 + i;
+        const QByteArray matrix = i % 2 ? "[0 -0.875 0.875 0 25 375]" : "[0 1.125 -1.125 0 425 -25]";
+        const QByteArray daten = i + 1 < tiefe ? "q 1 0 0 1 2 3 cm /N Do Q"
+                                               : "BT /F1 12 Tf 150 200 Td (Kunde TIEFGEHEIM Ort) Tj ET";
+        formen << strom("/Type /XObject /Subtype /Form /BBox [-1000 -1000 1000 1000] /Matrix " + matrix +
+                            " /Resources << /Font << /F1 3 0 R >> /XObject << /N " + QByteArray::number(nummer + 1) +
+                            " 0 R >> >>",
+                        daten);
+    }
+    const QByteArray pdf = dokument({{"/A Do\n", "/XObject << /A 9 0 R >>"}}, formen);
+    const std::optional<PdfRechteck> box = wortBox(pdf, 0, "TIEFGEHEIM", 400);
+    ASSERT_TRUE(box);
+    const PdfRechteck flaeche = box->erweitert(1);
+    const auto [ergebnis, neu] = schwaerzen(pdf, {{0, {flaeche}}});
+    EXPECT_EQ(ergebnis.alsBild, QList<int>{});
+    const QByteArray entpackt = test::allesEntpackt(neu);
+    EXPECT_FALSE(neu.contains("TIEFGEHEIM"));
+    EXPECT_FALSE(entpackt.contains("TIEFGEHEIM"));
+    EXPECT_FALSE(entpackt.toLower().contains(QByteArray("TIEFGEHEIM").toHex()));
+    EXPECT_EQ(woerterDaneben(neu, 0, {flaeche}, 400), woerterDaneben(pdf, 0, {flaeche}, 400));
+    EXPECT_EQ(andersDaneben(gezeichnet(pdf, 0), gezeichnet(neu, 0), {flaeche}, 400), 0);
+}
+
+TEST(InhaltsSchwaerzen, Typ3GlyphenNebenDerFlaecheBleibenInBeidenZeichnernStehen) {
+    // A Type 3 font whose widths are no whole thousandths: the engine
+    // rounds each advance to whole thousandths of text space, pdftoppm
+    // takes it as written. A, B and E are bars inset in their cells; C and
+    // D are pictures (one-pixel masks) of nearly the same height, which
+    // the engine snaps to the heights of the picture glyphs it drew before
+    // in the font: D to C's. C stands once, in the middle of one
+    // text-showing instruction.
+    const QList<std::pair<char, QByteArray>> glyphen{
+        {'A', "527.59"}, {'B', "611.37"}, {'C', "433.83"}, {'D', "588.41"}, {'E', "502.77"}};
+    const QHash<char, QByteArray> bilder{{'C', "250 0 0 500 90 0"}, {'D', "250 0 0 480 90 12"}};
+    QByteArray breiten, namen, procs;
+    QList<QByteArray> extra;
+    for (qsizetype i = 0; i < glyphen.size(); ++i) {
+        const auto& [c, w] = glyphen[i];
+        breiten += w + " ";
+        namen += " /" + QByteArray(1, c);
+        procs += " /" + QByteArray(1, c) + " " + QByteArray::number(6 + i) + " 0 R";
+        extra << strom("", bilder.contains(c) ? w + " 0 0 0 400 600 d1 q " + bilder[c] +
+                                                  " cm BI /W 1 /H 1 /IM true /BPC 1 /D [1 0] ID \x80 EI Q"
+                                            : w + " 0 d0 80 0 " + QByteArray::number(w.toDouble() - 160) + " 600 re f");
+    }
+    const QByteArray inhalt = "BT /T 40 Tf 30.3 200 Td (ABCDEDBA) Tj ET\n"
+                              "BT /T 24 Tf 30.7 120 Td [(EDBA) -17.5 (ADBE)] TJ ET\n";
+    QList<QByteArray> objekte{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /T 5 0 R "
+                              ">> >> /Contents 4 0 R >>",
+                              strom("", inhalt),
+                              "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 700 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+                              "/CharProcs <<" + procs + " >> /Encoding << /Type /Encoding /Differences [65" + namen +
+                                  "] >> /FirstChar 65 /LastChar 69 /Widths [" + breiten + "] /Resources << >> >>"};
+    const QByteArray typ3 = test::pdfAusObjekten(objekte << extra);
+    // Where C stands: after A and B, 40 points high.
+    const double links = 30.3 + 40 * (0.52759 + 0.61137);
+    const PdfRechteck c{links + 2.5, 198, links + 40 * 0.43383 - 2.5, 226};
+
+    struct Fall {
+        const char* name;
+        QByteArray pdf;
+        PdfRechteck bereich;
+        double hoehe;
+        // What pdftotext must no longer read on the page.
+        QString weg;
+        // The drawing of a glyph only the redacted text used.
+        QByteArray glyphe = {};
+    };
+    QList<Fall> faelle{{"gebaut", typ3, c, 400, "C", "250 0 0 500 90 0 cm"}};
+    if (const auto datei = test::ersteLesbareDatei(
+            {"/usr/share/doc/texlive-doc/latex/translation-europecv-de/Beispiele/greek-utf8.pdf"})) {
+        const std::optional<PdfRechteck> box = wortBox(datei->first, 0, "pìlh,", 841.89);
+        ASSERT_TRUE(box);
+        faelle.append({"greek-utf8.pdf", datei->first,
+                       {box->links - 1, box->unten - 3, box->rechts + 1, box->oben + 5}, 841.89, "pìlh"});
+    }
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const auto [ergebnis, neu] = schwaerzen(f.pdf, {{0, {f.bereich}}});
+        EXPECT_EQ(ergebnis.alsBild, QList<int>{});
+        EXPECT_EQ(test::qpdfPruefen(neu).first, 0) << test::qpdfPruefen(neu).second.toStdString();
+        EXPECT_FALSE(test::seitenTexte(neu).value(0).contains(f.weg)) << test::seitenTexte(neu).value(0).toStdString();
+        EXPECT_EQ(andersDaneben(vonDerEngine(f.pdf, 0, 100), vonDerEngine(neu, 0, 100), {f.bereich}, f.hoehe, 100), 0);
+        EXPECT_EQ(andersDaneben(gezeichnet(f.pdf, 0, 100), gezeichnet(neu, 0, 100), {f.bereich}, f.hoehe, 100), 0);
+        if (!f.glyphe.isEmpty()) {
+            EXPECT_TRUE(test::allesEntpackt(f.pdf).contains(f.glyphe));
+            EXPECT_FALSE(test::allesEntpackt(neu).contains(f.glyphe));
+        }
     }
 }

@@ -57,6 +57,7 @@ struct Pfad {
     FarbKanaele farbe;
     float breite = 0;
     int striche = 0;
+    float phase = 0;
 };
 
 // The stroked paths of the page, in object order, as polylines.
@@ -76,6 +77,7 @@ QList<Pfad> pfade(FPDF_DOCUMENT d) {
         p.farbe = {int(r), int(g), int(b), int(a)};
         pd.FPDFPageObj_GetStrokeWidth(o, &p.breite);
         p.striche = pd.FPDFPageObj_GetDashCount(o);
+        pd.FPDFPageObj_GetDashPhase(o, &p.phase);
         for (int k = 0; k < pd.FPDFPath_CountSegments(o); ++k) {
             FPDF_PATHSEGMENT seg = pd.FPDFPath_GetPathSegment(o, k);
             float x = 0, y = 0;
@@ -124,10 +126,12 @@ TEST(SchwaerzenStrecke, AussenIntervalle) {
 
 TEST(Schwaerzen, StrichUnterDerFlaecheGehtDerUebrigeBleibtWieErWar) {
     // A red dashed line, a closed stroked square and a curve reach under
-    // the area, an L misses it, a short line lies wholly under it. What
-    // reaches out stays as it was (a cut would change its caps and joins
-    // beside the area), beneath the cover; what lies under it goes. The
-    // curve is counted: drawn by hand it may carry what the area hides.
+    // the area, an L misses it, a short line lies wholly under it. The
+    // lines lose what their stroke draws under the area: the dashed one
+    // goes on behind it with the phase it had there, the square stays one
+    // line around its corner where the area cut it open. The curve stays
+    // whole (drawn in parts it would change beside the area) and is
+    // counted; what lies under the area goes.
     const QByteArray inhalt = "1 0 0 RG 3 w 1 J 1 j [6 2] 1 d 40 300 m 360 300 l S\n"
                               "[] 0 d 0 0 1 RG 1 w 150 50 m 250 50 l 250 100 l 150 100 l h S\n"
                               "20 200 m 100 260 200 260 380 200 c S\n"
@@ -136,18 +140,24 @@ TEST(Schwaerzen, StrichUnterDerFlaecheGehtDerUebrigeBleibtWieErWar) {
     const PdfRechteck bereich{100, 80, 200, 360};
     const Lauf lauf = schwaerzen(seite(inhalt), {bereich}, [](FPDF_DOCUMENT d) {
         const QList<Pfad> p = pfade(d);
-        // Four paths; the short line is gone.
-        ASSERT_EQ(p.size(), 4);
-        const Pfad& linie = p[0];
-        ASSERT_EQ(linie.stuecke.size(), 1);
-        EXPECT_NEAR(linie.stuecke[0].front().x, 40, 1e-3);
-        EXPECT_NEAR(linie.stuecke[0].back().x, 360, 1e-3);
-        EXPECT_EQ(linie.farbe, (FarbKanaele{255, 0, 0, 255}));
-        EXPECT_EQ(linie.striche, 2);
+        ASSERT_EQ(p.size(), 5);
+        const QList<PdfPunkt> vorne{{40, 300}, {100, 300}}, hinten{{200, 300}, {360, 300}};
+        EXPECT_EQ(p[0].stuecke, QList<QList<PdfPunkt>>{vorne});
+        EXPECT_EQ(p[1].stuecke, QList<QList<PdfPunkt>>{hinten});
+        for (const Pfad& linie : {p[0], p[1]}) {
+            EXPECT_EQ(linie.farbe, (FarbKanaele{255, 0, 0, 255}));
+            EXPECT_EQ(linie.striche, 2);
+        }
+        EXPECT_FLOAT_EQ(p[0].phase, 1);
+        EXPECT_FLOAT_EQ(p[1].phase, 161);
+        const QList<PdfPunkt> quadrat{{150, 80}, {150, 50}, {250, 50}, {250, 100}, {200, 100}};
+        EXPECT_EQ(p[2].stuecke, QList<QList<PdfPunkt>>{quadrat});
         EXPECT_EQ(p[3].stuecke.size(), 1);
-        EXPECT_EQ(p[3].stuecke[0].size(), 3);
+        EXPECT_EQ(p[3].stuecke[0].size(), 4);
+        EXPECT_EQ(p[4].stuecke.size(), 1);
+        EXPECT_EQ(p[4].stuecke[0].size(), 3);
     });
-    EXPECT_EQ(lauf.zaehlung.geaendert.value(0), 1);
+    EXPECT_EQ(lauf.zaehlung.geaendert.value(0), 3);
     EXPECT_EQ(lauf.zaehlung.verblieben.value(0), 1);
 }
 

@@ -163,6 +163,10 @@ Ergebnis antippen(const QByteArray& pdf, int seite, const QString& wort, const Q
     neu.replace(QRegularExpression("\\b" + wort + "\\b"), ersatz);
     auto a = std::make_shared<const TextAenderung>(TextAenderung{
         .absatzZeilen = mitAbsatz ? info->absatzZeilen : std::nullopt, .rechteck = info->rechteck, .alt = alt, .neu = neu});
+    // What the editor is told before it stores the change agrees with what
+    // the save then writes.
+    const SchriftVorschau vorschau = test::warte(as::schriftFuerAenderung(dok.handle(), seite, a));
+    EXPECT_FALSE(vorschau.schrift.isEmpty()) << vorschau.fehler.toStdString();
     Ergebnis e{pdf, {}, test::warte(as::textAenderungenInDokument(dok.handle(), {{seite - 1, {a}}}, true)), {}, 1};
     // A paragraph may be set anew anywhere within its old box.
     PdfRechteck box = info->rechteck;
@@ -202,6 +206,8 @@ TEST(TextAendernEcht, AenderungenBleibenInIhrenZeilen) {
          Fall::zeile},
         {"Zeile mit zwei Schriften", "latex/lshort-german/l2kurz.pdf", 8, "Dort", "Hier", Fall::zeile},
         {"Absatz im Editor", "latex/lshort-german/l2kurz.pdf", 8, "Festplatte", "Platte", Fall::absatz},
+        {"Absatz mit LaTeX-Logo und Anführungszeichen", "latex/lshort-german/l2kurz.pdf", 8, "gleichzeitig", "zugleich",
+         Fall::absatz},
         {"enge Zeile, breiteres Wort", "latex/lshort-german/l2kurz.pdf", 10, "der", "DER", Fall::ersetzen},
         // TeX fonts in several encodings, under one name each.
         {"vier Schriften mit Namensvettern", "latex/lshort-german/l2kurz.pdf", 31, "der", "DER", Fall::ersetzen},

@@ -143,6 +143,51 @@ TEST(AbsatzVerbinden, Zeilen) {
         EXPECT_EQ(ta::absatzVerbinden(zeilen), erwartet) << zeilen.join('|').toStdString();
 }
 
+// A paragraph change that stays within one line becomes that line's own
+// change; one that reaches over a line end or asks for a format of the
+// whole paragraph does not.
+TEST(AbsatzVerbinden, ZeilenAenderung) {
+    const QList<TextZeile> zeilen{{{72, 700, 300, 710}, "Der Texteditor und das Pre-"},
+                                  {{72, 688, 300, 698}, "view-Programm sind offen;"},
+                                  {{72, 676, 200, 686}, "beim Lauf."}};
+    const auto absatz = [&](const QString& neu, std::optional<quint32> farbe = {}) {
+        QStringList texte;
+        for (const TextZeile& z : zeilen)
+            texte << z.text;
+        return TextAenderung{
+            .absatzZeilen = zeilen, .rechteck = zeilen[0].rechteck, .alt = ta::absatzVerbinden(texte), .neu = neu,
+            .farbe = farbe};
+    };
+    const struct {
+        const char* name;
+        QString neu;
+        int zeile;  // -1: none
+        QString zeilenText;
+    } faelle[] = {
+        {"word in the first line", "Der Editor und das Preview-Programm sind offen; beim Lauf.", 0,
+         "Der Editor und das Pre-"},
+        {"word after the joined hyphen", "Der Texteditor und das Preview-Fenster sind offen; beim Lauf.", 1,
+         "view-Fenster sind offen;"},
+        {"text added at a line's end", "Der Texteditor und das Preview-Programm sind offen; beim Lauf. Ende", 2,
+         "beim Lauf. Ende"},
+        {"over a line end", "Der Texteditor und das Programm sind offen; beim Lauf.", -1, {}},
+        {"a new paragraph", "Der Texteditor\nund das Preview-Programm sind offen; beim Lauf.", -1, {}},
+        {"a line emptied", "Der Texteditor und das Preview-Programm sind offen; ", -1, {}},
+    };
+    for (const auto& f : faelle) {
+        const std::optional<TextAenderung> z = ta::zeilenAenderung(absatz(f.neu));
+        ASSERT_EQ(z.has_value(), f.zeile >= 0) << f.name;
+        if (!z)
+            continue;
+        EXPECT_FALSE(z->absatzZeilen) << f.name;
+        EXPECT_EQ(z->rechteck, zeilen[f.zeile].rechteck) << f.name;
+        EXPECT_EQ(z->alt, zeilen[f.zeile].text) << f.name;
+        EXPECT_EQ(z->neu, f.zeilenText) << f.name;
+    }
+    EXPECT_FALSE(ta::zeilenAenderung(absatz("Der Editor und das Preview-Programm sind offen; beim Lauf.", 0xFFFF0000)))
+        << "a colour is the whole paragraph's";
+}
+
 TEST(Ersetzen, TrefferUndNeuerText) {
     struct Fall {
         const char* zeile;

@@ -167,6 +167,7 @@ zukunft::Ablauf<SchwaerzErgebnis> rasterSchwaerzenAblauf(PdfBearbeitung& m) {
                                  });
     if (zeichen.vollstaendig)
         lesezeichen_bearbeitung::zeichenErsetzen(m, m.daten().lesezeichen.value_or(zeichen.liste), ersatz.paare);
+    seiten_ersatz::alsZielMerken(m, ersatz.paare);
     m.seitenSetzen(ersatz.liste);
     co_return SchwaerzErgebnis{indizes, 0};
 }

@@ -18,6 +18,7 @@
 #include "data/dokument/dokument_laden.h"
 #include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/speichern/speicher_durchgang.h"
+#include "data/dokument/speichern/wie_gelesen.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "data/dokument/katalog_uebernahme.h"
 #include "data/anmerkungen/anmerkungen_nachtrag.h"
@@ -32,6 +33,7 @@
 #include "data/ton/ton.h"
 #include "data/dokument/farben_pdfium.h"
 #include "data/signatur/krypto.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_engine.h"
 #include "plattform/engine_arbeiter.h"
@@ -208,6 +210,7 @@ QString durchgangName(int nummer) {
     case 15: return sprache::tr("Lesehilfe");
     case 16: return sprache::tr("Ebenen");
     case 17: return sprache::tr("Dokumentangaben");
+    case 18: return sprache::tr("Werte und gemeinsame Objekte wie im Original");
     default: return sprache::tr("Anmerkungsobjekte");
     }
 }
@@ -400,7 +403,8 @@ void dokument_speichern::schutzSetzen(PdfBearbeitung& m, std::optional<KennwortS
         // empty) keeps that one: the file's values stay, the writer renews
         // only what the permissions password and the permissions hold.
         if (schutz->oeffnen.isEmpty() && aktuell->oeffnen.isEmpty() &&
-            aktuell->datei->verfahren == DateiSicherheit::Verfahren::aes256 && aktuell->datei->r == 6) {
+            aktuell->datei->verfahren == DateiSicherheit::Verfahren::aes256 &&
+            (aktuell->datei->r == 5 || aktuell->datei->r == 6)) {
             schutz->datei = aktuell->datei;
             schutz->datei->eignerErneuern = true;
         }
@@ -611,6 +615,17 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             if (!a->seite)
                 anhaenge.append(a);
 
+    // Pages written anew get back from their sources what the engine
+    // changed only in form (the digits of numbers, shared resources); a
+    // page this write redacts is left as the engine writes it.
+    std::optional<Herkunft> wieGelesenAus;
+    if (auftrag.mitAnmerkungen && !anhaengen) {
+        QList<QuellUrsprung> urspruenge;
+        for (const SeitenEintragPtr& e : std::as_const(eintraege))
+            urspruenge.append(m.ursprung(*e->seite));
+        wieGelesenAus = dokument_speichern::herkunft(urspruenge, schwaerzung);
+    }
+
     // ---- Steps 1 and 2: the new engine document with the entries' pages ----
     QList<SeitenQuelle> seiten;
     seiten.reserve(n);
@@ -693,8 +708,17 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                 if (!e.gefunden() && !fehlend.contains(e.seite))
                     fehlend.append(e.seite);
             std::sort(fehlend.begin(), fehlend.end());
-            if (!fehlend.isEmpty() && selbst)
-                emit selbst->textNichtGefunden(fehlend);
+            if (!fehlend.isEmpty()) {
+                // The file keeps the old text there: the save names the
+                // pages, and the document stays unsaved for them.
+                QStringList nummern;
+                for (int s : std::as_const(fehlend))
+                    nummern << QString::number(s + 1);
+                stand->uebersprungen.append(sprache::trn("Textänderung auf Seite {0}|Textänderungen auf den Seiten {0}",
+                                                         fehlend.size(), {nummern.join(QStringLiteral(", "))}));
+                if (selbst)
+                    emit selbst->textNichtGefunden(fehlend);
+            }
         }
         if (!zusaetze.isEmpty()) {
             QFuture<void> f = anmerkungen_schreiben::zusaetzeInDokument(handle, zusaetze, auftrag.schrift);
@@ -826,6 +850,25 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         // The engine's copy of the file was compared as it wrote it, and
         // both rewrites above change only what follows the file.
         speicher_durchgang::endePruefen(dateiBytes.size(), stand->daten, anhaengen, stand->basis);
+        if (wieGelesenAus) {
+            // The bytes go to the worker and back through a holder of their
+            // own, so that no second share of them stays behind.
+            const auto halter = std::make_shared<QByteArray>(std::move(stand->daten));
+            QFuture<bool> f = QtConcurrent::run([halter, h = *std::exchange(wieGelesenAus, std::nullopt)] {
+                try {
+                    QByteArray neu = wie_gelesen::wieGelesen(*halter, h.seiten, h.quellen);
+                    speicher_durchgang::endePruefen(0, neu, false);
+                    *halter = std::move(neu);
+                    return true;
+                } catch (const Fehler&) {
+                    return false;
+                }
+            });
+            const bool gelungen = co_await zukunft::warten(f);
+            stand->daten = std::move(*halter);
+            if (!gelungen)
+                stand->uebersprungen.append(durchgangName(18));
+        }
         if (anhaengen && stand->basis) {
             // The engine writes again whatever it loaded for the pages it
             // touched (their fonts, font programs and content), as it read
@@ -907,14 +950,25 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                                  return formular_nachtrag::feldElternUebernehmen(d, ursprung, q);
                              }});
         }
-        if (formulare)
+        if (formulare) {
+            // The existing fields whose value the save sets.
+            QSet<QString> gesetzt;
+            QMap<QString, QString> textWerte;
+            for (auto it = feldWerte.cbegin(); it != feldWerte.cend(); ++it) {
+                gesetzt.insert(it.key());
+                if (!istSchalter(it->typ))
+                    textWerte.insert(it.key(), it->wert);
+            }
+            for (const QString& name : schalterWerte.keys())
+                gesetzt.insert(name);
             // Fields and their values end the save on any failure: a form
             // saved without them would lose what the user filled in.
             schritte.append({sprache::tr("Formularfelder"), false,
-                             [neueNachId, barcodeMarken, bildWerte, schalterWerte](const QByteArray& d) {
+                             [neueNachId, barcodeMarken, bildWerte, schalterWerte, gesetzt, textWerte](const QByteArray& d) {
                                  return formular_nachtrag::acroFormSchreiben(d, neueNachId, barcodeMarken, bildWerte,
-                                                                        schalterWerte);
+                                                                        schalterWerte, gesetzt, textWerte);
                              }});
+        }
         {
             QFuture<void> gelaufen = schritteLaufen(stand, schritte);
             co_await zukunft::warten(gelaufen);
@@ -1008,8 +1062,10 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                                  })});
         }
         // Pages written anew leave the catalog of the opened file behind:
-        // what no pass above wrote comes along from it. A redacted file
-        // takes nothing along that might hold what was cut.
+        // what no pass above wrote comes along from it, its embedded files
+        // and scripts too unless the user changed those lists. A redacted
+        // file takes nothing along that might hold what was cut.
+        const auto oeffnenEntfallen = std::make_shared<bool>(false);
         if (auftrag.mitAnmerkungen && !anhaengen && !m.quellen().isEmpty() && schwaerzung.isEmpty()) {
             const QuellDokumentPtr& erste = m.quellen().first();
             if (const std::optional<QByteArray> quelle = dokument_laden::rohdaten(*erste)) {
@@ -1018,8 +1074,17 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                     const QuellUrsprung u = m.ursprung(*e->seite);
                     herkunft.append(u.dokument == erste ? std::optional<int>(u.nummer) : std::nullopt);
                 }
-                schritte.append({durchgangName(17), true, alsNachtrag([q = *quelle, herkunft](const QByteArray& d) {
-                                     return katalog_uebernahme::katalogUebernehmen(d, q, herkunft);
+                QSet<QByteArray> eigeneBaeume;
+                if (m.stand(AenderungsArt::anhaenge) != 0)
+                    eigeneBaeume.insert("/EmbeddedFiles");
+                if (m.stand(AenderungsArt::skripte) != 0)
+                    eigeneBaeume.insert("/JavaScript");
+                schritte.append({durchgangName(17), true,
+                                 alsNachtrag([q = *quelle, herkunft, eigeneBaeume, oeffnenEntfallen](const QByteArray& d) {
+                                     katalog_uebernahme::Uebernahme u =
+                                         katalog_uebernahme::katalogUebernehmen(d, q, herkunft, eigeneBaeume);
+                                     *oeffnenEntfallen = u.oeffnenEntfallen;
+                                     return std::move(u.pdf);
                                  })});
             }
         }
@@ -1028,6 +1093,9 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             co_await zukunft::warten(gelaufen);
         }
         schritte.clear();
+        // The open action showed a page that is no longer there.
+        if (*oeffnenEntfallen)
+            stand->uebersprungen.append(sprache::tr("Aktion beim Öffnen (ihre Seite fehlt)"));
 
         // ---- Step 8: layer names of the written annotations join the
         // model's layers, visible; no counter step.
@@ -1133,7 +1201,7 @@ Herkunft dokument_speichern::herkunft(const QList<QuellUrsprung>& seiten,
             it = nummern.insert(&dokument, static_cast<int>(nummern.size()));
             h.quellen.insert(*it, *bytes);
         }
-        h.seiten.append(SeitenHerkunft{*it, u.nummer, u.groesse});
+        h.seiten.append(SeitenHerkunft{*it, u.nummer, u.groesse, u.nurZiel});
     }
     return h;
 }
@@ -1171,9 +1239,40 @@ zukunft::Ablauf<verschluesselung::Verschluesselt> verschluesseln(QByteArray pdf,
     co_return geschuetzt;
 }
 
+// The model holds what the opened file held: its page list and metadata as
+// opened, and no counted change since.
+bool wieGeoeffnet(const PdfBearbeitung& m) {
+    const GeoeffneteDatei& geoeffnet = m.geoeffnet();
+    if (!geoeffnet.seiten || m.eintraege() != *geoeffnet.seiten ||
+        !pdf_bearbeitung::gleicheMetadaten(m.daten().metadaten, geoeffnet.metadaten))
+        return false;
+    for (int art = 0; art < aenderungsArten; ++art)
+        if (art != int(AenderungsArt::ocr) && m.stand(AenderungsArt(art)) != 0)
+            return false;
+    return true;
+}
+
 zukunft::Ablauf<SpeicherErgebnis> speichernAblauf(PdfBearbeitung& m, bool mitAnmerkungen, bool mitSchutz) {
     const QPointer<PdfBearbeitung> selbst(&m);
     const PdfBearbeitung::Speicherstand stand = m.speicherstand();
+    // A protected file is written anew by every save, which moves every
+    // byte its signatures cover. With nothing to write, the save is the
+    // file as it was opened, protection and signatures untouched.
+    const std::optional<KennwortSchutz>& schutz = m.daten().schutz;
+    if (mitAnmerkungen && mitSchutz && schutz && schutz->datei && !schutz->datei->eignerErneuern &&
+        !m.quellen().isEmpty() && wieGeoeffnet(m)) {
+        QFuture<QByteArray> dateiF = EngineArbeiter::instanz().ausfuehren(
+            [h = m.quellen().first()->handle()] { return EngineArbeiter::quelle(h); });
+        SpeicherErgebnis ergebnis;
+        ergebnis.pdf = co_await zukunft::warten(dateiF);
+        if (!ergebnis.pdf.isEmpty()) {
+            ergebnis.angehaengt = true;
+            ergebnis.stand = stand;
+            co_return ergebnis;
+        }
+        if (!selbst)
+            throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+    }
     const SchreibAuftrag auftrag{.anhaengen = true, .mitAnmerkungen = mitAnmerkungen, .mitAnhaengen = mitAnmerkungen};
     const bool anhaengen = anhaengenAn(m, m.eintraege(), auftrag) != nullptr;
     QFuture<SpeicherErgebnis> geschriebenF = dokument_speichern::schreiben(m, m.eintraege(), auftrag);

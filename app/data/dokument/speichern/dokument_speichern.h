@@ -57,8 +57,9 @@ struct PdfAErgebnis {
 
 // Where each written entry's page comes from (one QuellUrsprung per entry):
 // the index of its source among `quellen`, its page number there and its
-// size change; none for a redacted page or one whose source has no bytes to
-// read.
+// size change; none for a page this write redacts or one whose source has
+// no bytes to read. A page redacted before stands for its source page only
+// as the target of links (nurZiel).
 struct Herkunft {
     QList<std::optional<SeitenHerkunft>> seiten;
     QMap<int, QByteArray> quellen;

@@ -122,6 +122,7 @@ zukunft::Ablauf<QList<gerade_richten::GeradeSeite>> geradeRichtenAblauf(PdfBearb
                                  });
     if (zeichen.vollstaendig)
         lesezeichen_bearbeitung::zeichenErsetzen(m, m.daten().lesezeichen.value_or(zeichen.liste), ersatz.paare);
+    seiten_ersatz::alsZielMerken(m, ersatz.paare);
     m.seitenSetzen(ersatz.liste);
     co_return ergebnis;
 }

@@ -99,13 +99,16 @@ zukunft::Ablauf<QStringList> neuSchreibenAblauf(PdfBearbeitung& m, QList<int> in
                     f.anmerkungen.append(a);
             }
         // The new page stands for the page the old one stood for, moved by
-        // this write; a redacted one takes nothing over from there.
-        if (!schwaerzung || schwaerzung->flaechen.value(i).isEmpty()) {
+        // this write: links and names of the file still lead to it. A
+        // redacted one takes nothing else over from there.
+        {
             QuellUrsprung u = m.ursprung(*alt->seite);
             if (zuschnitt)
                 u = u.nachZuschnitt(*zuschnitt);
             if (groesse)
                 u = u.nachGroesse(*groesse);
+            if (schwaerzung && !schwaerzung->flaechen.value(i).isEmpty())
+                u.nurZiel = true;
             m.ursprungMerken(*f.seite, std::move(u));
         }
         // The label stays the page's own: read back from a file of only the

@@ -1,0 +1,115 @@
+// Replies through saves that write only some pages again: each reply stays
+// tied (/IRT) to the comment it answers, on that comment's page, also when
+// that page is not written again and when an earlier save left its private
+// reply marks in the file.
+
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/zukunft_hilfe.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+QByteArray notiz(const char* name, const char* rechteck) {
+    return QByteArray("<< /Type /Annot /Subtype /Text /NM (") + name + ") /Contents (" + name + ") /Rect [" + rechteck +
+           "] /T (Fremd) >>";
+}
+
+// Two pages with two foreign notes each: e and f on the first, h and g on
+// the second, each pair at the same two places.
+QByteArray zweiSeiten() {
+    return test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 300] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Annots [5 0 R 6 0 R] >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /Annots [7 0 R 8 0 R] >>"},
+        {5, notiz("e", "10 10 30 30")},
+        {6, notiz("f", "50 10 70 30")},
+        {7, notiz("h", "10 10 30 30")},
+        {8, notiz("g", "50 10 70 30")},
+    });
+}
+
+// Each reply as "its text → what its /IRT names (/NM or /Contents), page of
+// the reply = page of the parent", as qpdf reads the file.
+QStringList antworten(const QByteArray& pdf) {
+    const QJsonObject j = test::qpdfJson(pdf, {"qpdf", "pages"});
+    const QJsonObject objekte = j.value("qpdf").toArray()[1].toObject();
+    const auto dict = [&](const QString& ref) { return objekte.value("obj:" + ref).toObject().value("value").toObject(); };
+    const auto text = [](const QJsonObject& d, const char* schluessel) { return d.value(schluessel).toString().mid(2); };
+    QHash<QString, int> seiteVon;
+    const QJsonArray seiten = j.value("pages").toArray();
+    for (int s = 0; s < seiten.size(); ++s)
+        for (const QJsonValue& a : dict(seiten[s].toObject().value("object").toString()).value("/Annots").toArray())
+            seiteVon.insert(a.toString(), s + 1);
+    QStringList zeilen;
+    for (auto it = seiteVon.cbegin(); it != seiteVon.cend(); ++it) {
+        const QJsonObject d = dict(it.key());
+        if (!d.contains("/IRT") || d.contains("/State"))
+            continue;
+        const QString ziel = d.value("/IRT").toString();
+        const QJsonObject eltern = dict(ziel);
+        const QString name = eltern.contains("/NM") ? text(eltern, "/NM") : text(eltern, "/Contents");
+        zeilen << QString("%1 → %2, S.%3 = S.%4").arg(text(d, "/Contents"), name).arg(it.value()).arg(seiteVon.value(ziel));
+    }
+    zeilen.sort();
+    return zeilen;
+}
+
+SpeicherErgebnis speichern(PdfBearbeitung& m) { return test::warteAuf(dokument_speichern::speichern(m, true, false)); }
+
+Antwort antwort(const QString& text) {
+    return Antwort{"Ich", text, QDateTime(QDate(2026, 5, 4), QTime(10, 0), Qt::UTC)};
+}
+
+}  // namespace
+
+TEST(AntwortenSpeichern, AntwortBleibtBeiIhremKommentar) {
+    // A reply to f and an own comment with a reply on page 1.
+    auto m = test::warteAuf(dokument_laden::oeffnen(zweiSeiten(), "antworten.pdf", {}));
+    const FremdeAnmerkungPtr f = m->eintraege()[0]->fremde.value(1);
+    ASSERT_TRUE(f && f->name == "f");
+    anmerkungs_bearbeitung::fremdeErsetzen(*m, 0, f, f->kopie({.eigeneAntworten = QList<Antwort>{antwort("Zu f")}}));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0,
+                                                 Anmerkung::neu({.art = AnmerkungsArt::notiz,
+                                                                 .antworten = {antwort("Zu eigen")},
+                                                                 .punkte = {{100, 100}},
+                                                                 .farbe = 0xFFFFC107,
+                                                                 .text = "eigen"}));
+    const SpeicherErgebnis erste = speichern(*m);
+    ASSERT_TRUE(erste.angehaengt);
+    EXPECT_EQ(antworten(erste.pdf).join("; ").toStdString(), "Zu eigen → eigen, S.1 = S.1; Zu f → f, S.1 = S.1");
+    test::warteAuf(m->dispose());
+
+    // Page 2 alone changes: page 1 is not written again, and its replies
+    // keep their comments.
+    m = test::warteAuf(dokument_laden::oeffnen(erste.pdf, "antworten.pdf", {}));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *m, 1, Anmerkung::neu({.art = AnmerkungsArt::notiz, .punkte = {{200, 200}}, .farbe = 0xFFFFC107, .text = "neu"}));
+    const SpeicherErgebnis zweite = speichern(*m);
+    ASSERT_TRUE(zweite.angehaengt);
+    EXPECT_EQ(antworten(zweite.pdf).join("; ").toStdString(), "Zu eigen → eigen, S.1 = S.1; Zu f → f, S.1 = S.1");
+    test::warteAuf(m->dispose());
+
+    // The pages swapped (written anew) and a reply to g, which now has the
+    // place in the lists that f had when its reply was written: the reply
+    // is tied to g, on its page, not to f.
+    m = test::warteAuf(dokument_laden::oeffnen(zweite.pdf, "antworten.pdf", {}));
+    seiten_bearbeitung::umordnen(*m, {1, 0});
+    const FremdeAnmerkungPtr g = m->eintraege()[0]->fremde.value(1);
+    ASSERT_TRUE(g && g->name == "g");
+    anmerkungs_bearbeitung::fremdeErsetzen(*m, 0, g, g->kopie({.eigeneAntworten = QList<Antwort>{antwort("Zu g")}}));
+    const SpeicherErgebnis dritte = speichern(*m);
+    ASSERT_FALSE(dritte.angehaengt);
+    EXPECT_EQ(antworten(dritte.pdf).join("; ").toStdString(),
+              "Zu eigen → eigen, S.2 = S.2; Zu f → f, S.2 = S.2; Zu g → g, S.1 = S.1");
+    test::warteAuf(m->dispose());
+}

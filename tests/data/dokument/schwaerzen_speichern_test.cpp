@@ -1,0 +1,495 @@
+// A redacted or text-edited document as a save writes it: every link and
+// named destination still leads to the page it led to, pages nobody touched
+// keep their numbers and their drawing, and what the pages share stays
+// shared.
+
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/dokument_laden.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/speichern/wie_gelesen.h"
+#include "data/seitentext/text_aenderung.h"
+#include "data/seitentext/text_pdfium.h"
+#include "data/engine/lesen_testhilfe.h"
+#include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+#include "data/pdf/pdf_nachtrag.h"
+#include "plattform/engine_objekte.h"
+#include "plattform/pdfium_api.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace velmor;
+
+namespace {
+
+std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf, const QString& kennwort = {}) {
+    PasswortAbfrage abfrage;
+    if (!kennwort.isEmpty())
+        abfrage = [kennwort] { return QtFuture::makeReadyFuture(std::optional<QString>(kennwort)); };
+    return test::warteAuf(dokument_laden::oeffnen(pdf, "test.pdf", abfrage));
+}
+
+QByteArray lesen(const QString& pfad) {
+    QFile datei(pfad);
+    return datei.open(QIODevice::ReadOnly) ? datei.readAll() : QByteArray();
+}
+
+AnmerkungPtr marke(const PdfRechteck& r) {
+    return Anmerkung::neu({.art = AnmerkungsArt::schwaerzung,
+                           .punkte = {{r.links, r.oben}, {r.rechts, r.unten}},
+                           .farbe = 0xFF000000,
+                           .breite = 2});
+}
+
+// Redacts the area on the page (0-based) as vectors and saves.
+QByteArray geschwaerztGespeichert(PdfBearbeitung& m, int seite, const PdfRechteck& flaeche) {
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(m, seite, marke(flaeche));
+    const SchwaerzErgebnis e = test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(m, false, "schwarz"));
+    EXPECT_EQ(e.seiten, QList<int>{seite});
+    EXPECT_TRUE(e.alsBild.isEmpty());
+    return test::warteAuf(dokument_speichern::speichern(m)).pdf;
+}
+
+// Every named destination as pdfinfo lists it: name → 1-based page (0 when
+// it leads to no page).
+QMap<QString, int> namensZiele(const QByteArray& pdf) {
+    static const QRegularExpression zeile(R"x(^\s*(\d+)\s+\[.*\]\s+"(.*)"\s*$)x");
+    QMap<QString, int> ziele;
+    for (const QString& z : QString::fromUtf8(test::programmAusgabe("pdfinfo", {"-dests", "DATEI"}, pdf)).split(u'\n'))
+        if (const QRegularExpressionMatch t = zeile.match(z); t.hasMatch())
+            ziele.insert(t.captured(2), t.captured(1).toInt());
+    return ziele;
+}
+
+// One link as the engine reads it: its page, its rectangle in whole points
+// and the 0-based page it leads to (-1: none; -2: an action that does not
+// jump within the document).
+struct LinkZiel {
+    int seite = 0;
+    QRect rechteck;
+    int ziel = -1;
+    bool operator==(const LinkZiel&) const = default;
+};
+
+void PrintTo(const LinkZiel& l, std::ostream* os) {
+    *os << "page " << l.seite << " [" << l.rechteck.left() << ' ' << l.rechteck.top() << ' ' << l.rechteck.right()
+        << ' ' << l.rechteck.bottom() << "] → " << l.ziel;
+}
+
+QList<LinkZiel> linkZiele(const QByteArray& pdf) {
+    return test::imEngine([pdf] {
+        const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+        EngineDokument d = EngineDokument::ausBytes(pdf);
+        QList<LinkZiel> links;
+        for (int s = 0; d && s < pd.FPDF_GetPageCount(d.get()); ++s) {
+            EngineSeite seite(d.get(), s);
+            int stelle = 0;
+            FPDF_LINK link = nullptr;
+            while (pd.FPDFLink_Enumerate(seite.get(), &stelle, &link)) {
+                FS_RECTF r{};
+                pd.FPDFLink_GetAnnotRect(link, &r);
+                LinkZiel l{s, QRect(QPoint(int(std::lround(r.left)), int(std::lround(r.bottom))),
+                                    QPoint(int(std::lround(r.right)), int(std::lround(r.top)))),
+                           -1};
+                FPDF_DEST ziel = pd.FPDFLink_GetDest(d.get(), link);
+                if (!ziel)
+                    if (FPDF_ACTION a = pd.FPDFLink_GetAction(link)) {
+                        if (pd.FPDFAction_GetType(a) == PDFACTION_GOTO)
+                            ziel = pd.FPDFAction_GetDest(d.get(), a);
+                        else
+                            l.ziel = -2;
+                    }
+                if (ziel)
+                    l.ziel = pd.FPDFDest_GetDestPageIndex(d.get(), ziel);
+                links.append(l);
+            }
+        }
+        return links;
+    });
+}
+
+// The objects of the file as qpdf reads them: "N 0 R" → dictionary.
+QMap<QString, QJsonObject> objekte(const QByteArray& pdf) {
+    QMap<QString, QJsonObject> ergebnis;
+    const QJsonObject json =
+        QJsonDocument::fromJson(test::programmAusgabe("qpdf", {"--json=2", "--json-key=qpdf", "DATEI", "-"}, pdf))
+            .object();
+    const QJsonObject alle = json.value("qpdf").toArray().at(1).toObject();
+    for (auto it = alle.begin(); it != alle.end(); ++it) {
+        const QJsonObject o = it.value().toObject();
+        ergebnis.insert(it.key().mid(4), o.contains("stream") ? o.value("stream").toObject().value("dict").toObject()
+                                                               : o.value("value").toObject());
+    }
+    return ergebnis;
+}
+
+// The media box of every page, inherited or its own, as qpdf reads its
+// numbers (a real keeps the digits the file writes).
+QStringList medienBoxen(const QByteArray& pdf) {
+    const QMap<QString, QJsonObject> o = objekte(pdf);
+    QList<QString> seiten;
+    for (auto it = o.begin(); it != o.end(); ++it)
+        if (it->value("/Type").toString() == "/Page")
+            seiten.append(it.key());
+    // Page order: the tree's, through /Kids.
+    QList<QString> geordnet;
+    std::function<void(const QString&, int)> laufen = [&](const QString& knoten, int tiefe) {
+        const QJsonObject k = o.value(knoten);
+        if (tiefe > 32)
+            return;
+        if (k.value("/Type").toString() == "/Page") {
+            geordnet.append(knoten);
+            return;
+        }
+        for (const QJsonValue& kind : k.value("/Kids").toArray())
+            laufen(kind.toString(), tiefe + 1);
+    };
+    for (auto it = o.begin(); it != o.end(); ++it)
+        if (it->value("/Type").toString() == "/Catalog")
+            laufen(it->value("/Pages").toString(), 0);
+    QStringList boxen;
+    for (const QString& s : std::as_const(geordnet)) {
+        QString knoten = s;
+        QJsonValue box(QJsonValue::Undefined);
+        for (int i = 0; i < 32 && box.isUndefined() && !knoten.isEmpty(); ++i) {
+            box = o.value(knoten).value("/MediaBox");
+            knoten = o.value(knoten).value("/Parent").toString();
+        }
+        if (box.isString())
+            box = o.value(box.toString()).value("value");
+        boxen.append(QString::fromUtf8(QJsonDocument(box.toArray()).toJson(QJsonDocument::Compact)));
+    }
+    return boxen;
+}
+
+// Font descriptors and font programs of the file.
+std::pair<int, int> schriftObjekte(const QByteArray& pdf) {
+    int beschreibungen = 0;
+    QSet<QString> programme;
+    for (const QJsonObject& o : objekte(pdf))
+        if (o.value("/Type").toString() == "/FontDescriptor") {
+            ++beschreibungen;
+            for (const char* schluessel : {"/FontFile", "/FontFile2", "/FontFile3"})
+                if (o.contains(schluessel))
+                    programme.insert(o.value(schluessel).toString());
+        }
+    return {beschreibungen, int(programme.size())};
+}
+
+// Three A4 pages in one embedded TrueType font, a shading and a layer on
+// the third; links between the pages, named destinations of both kinds, an
+// open action and a bookmark lead to the second page, whose word "GEHEIM"
+// is redacted. Its link under the word goes with it; the one beside it
+// stays. A title and an author.
+QByteArray dreiSeiten() {
+    QFile datei(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    const QByteArray ttf = datei.open(QIODevice::ReadOnly) ? datei.readAll() : QByteArray();
+    EXPECT_GT(ttf.size(), 100'000) << "DejaVuSans.ttf missing";
+    QByteArray breiten;
+    for (int c = 32; c <= 126; ++c)
+        breiten += "600 ";
+    const auto text = [](const QByteArray& t, int x, int y) {
+        return "BT /F1 14 Tf " + QByteArray::number(x) + ' ' + QByteArray::number(y) + " Td (" + t + ") Tj ET\n";
+    };
+    const auto strom = [](const QByteArray& inhalt) {
+        return "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream";
+    };
+    const QByteArray box = "/MediaBox [0 0 595.28 841.89] ";
+    const QByteArray res =
+        "/Resources << /Font << /F1 3 0 R >> /Shading << /Sh1 16 0 R >> /Properties << /L1 21 0 R >> >> ";
+    return pdf_nachtrag::neueDatei({
+        // 1 catalog, 2 pages, 3-5 font, 6-8 pages, 9-11 content, 12-15 and
+        // 18 links, 16 shading, 17 and 19 outline, 20 information, 21 layer
+        "<< /Type /Catalog /Pages 2 0 R /Names << /Dests << /Names [(ziel) [7 0 R /XYZ 10 500 null]] >> >> "
+        "/Dests << /zwei [7 0 R /Fit] >> /OpenAction [7 0 R /Fit] /Outlines 17 0 R /PageMode /UseOutlines "
+        "/OCProperties << /OCGs [21 0 R] /D << /Order [21 0 R] >> >> >>",
+        "<< /Type /Pages /Kids [6 0 R 7 0 R 8 0 R] /Count 3 >>",
+        "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 /Widths [" + breiten +
+            "] /Encoding /WinAnsiEncoding /FontDescriptor 4 0 R >>",
+        "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0 "
+        "/Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 5 0 R >>",
+        "<< /Length " + QByteArray::number(ttf.size()) + " /Length1 " + QByteArray::number(ttf.size()) +
+            " >>\nstream\n" + ttf + "\nendstream",
+        "<< /Type /Page /Parent 2 0 R " + box + res + "/Contents 9 0 R /Annots [12 0 R 13 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R " + box + res + "/Contents 10 0 R /Annots [14 0 R 15 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R " + box + res + "/Contents 11 0 R /Annots [18 0 R] >>",
+        strom(text("Eins zum Ziel", 100, 700) + text("Sprung auf zwei", 100, 600)),
+        strom(text("Kunde GEHEIM Ort", 100, 700) + text("Weiter zu drei", 100, 400)),
+        strom(text("Drei", 100, 700) + "q 50 50 200 100 re W n /Sh1 sh Q\n/OC /L1 BDC\n" + text("Ebene", 300, 700) +
+              "EMC\n"),
+        "<< /Type /Annot /Subtype /Link /Rect [95 695 200 715] /Border [0 0 0] /Dest (ziel) >>",
+        "<< /Type /Annot /Subtype /Link /Rect [95 595 220 615] /Border [0 0 0] "
+        "/A << /S /GoTo /D [7 0 R /XYZ 0 800 null] >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [150 698 200 712] /Border [0 0 0] /Dest [8 0 R /Fit] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [95 395 220 415] /Border [0 0 0] /Dest [8 0 R /XYZ 0 700 null] >>",
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [50 50 250 150] /Extend [true true] "
+        "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.1 0.2 0.3] /C1 [0.9 0.8 0.7] /N 1 >> >>",
+        "<< /Type /Outlines /First 19 0 R /Last 19 0 R /Count 1 >>",
+        "<< /Type /Annot /Subtype /Link /Rect [95 695 160 715] /Border [0 0 0] /Dest /zwei >>",
+        "<< /Title (Zweite Seite) /Parent 17 0 R /Dest [7 0 R /XYZ 0 842 null] >>",
+        "<< /Title (Geheimakte) /Author (Amt) >>",
+        "<< /Type /OCG /Name (Ebene A) >>",
+    }, 20);
+}
+
+// Around "GEHEIM" on the second page.
+const PdfRechteck geheimFlaeche{148, 695, 203, 715};
+
+}  // namespace
+
+// The fixture redacted and saved, plain and protected: the names, links,
+// open action and bookmark lead where they led; the other pages draw as
+// before and keep their media box and shading numbers as the file writes
+// them; the font is written once; the protection stays.
+TEST(SchwaerzenSpeichern, ZieleZahlenUndGeteilteSchriftBleiben) {
+    const QByteArray offen = dreiSeiten();
+    ASSERT_EQ(test::qpdfPruefen(offen).first, 0) << test::qpdfPruefen(offen).second.toStdString();
+    const QByteArray geschuetzt =
+        test::qpdfUmschreiben(offen, {"--encrypt", "oeffne", "eigner", "256", "--", "--object-streams=disable"});
+    ASSERT_FALSE(geschuetzt.isEmpty());
+    const QList<LinkZiel> linksVorher = linkZiele(offen);
+    ASSERT_EQ(linksVorher.size(), 5);
+    for (const auto& [original, kennwort] : {std::pair{offen, QString()}, std::pair{geschuetzt, QString("oeffne")}}) {
+        SCOPED_TRACE(kennwort.isEmpty() ? "plain" : "protected");
+        auto m = oeffnen(original, kennwort);
+        const QByteArray pdf = geschwaerztGespeichert(*m, 1, geheimFlaeche);
+        QByteArray klar = pdf;
+        if (!kennwort.isEmpty()) {
+            EXPECT_TRUE(test::qpdfUmschreiben(pdf, {"--decrypt"}).isEmpty()) << "the file still needs its password";
+            klar = test::qpdfUmschreiben(pdf, {"--password=" + kennwort, "--decrypt"});
+            ASSERT_FALSE(klar.isEmpty()) << "the password still opens the file";
+        }
+        const auto [code, meldung] = test::qpdfPruefen(klar);
+        EXPECT_EQ(code, 0) << meldung.toStdString();
+
+        // Links and names.
+        EXPECT_EQ(namensZiele(klar), (QMap<QString, int>{{"ziel", 2}, {"zwei", 2}}));
+        QList<LinkZiel> erwartet = linksVorher;
+        erwartet.removeAt(2);  // under the area
+        EXPECT_EQ(linkZiele(klar), erwartet);
+        const QMap<QString, QJsonObject> o = objekte(klar);
+        QString oeffnenZiel;
+        for (const QJsonObject& x : o)
+            if (x.value("/Type").toString() == "/Catalog")
+                oeffnenZiel = x.value("/OpenAction").toArray().at(0).toString();
+        EXPECT_EQ(o.value(oeffnenZiel).value("/Type").toString(), "/Page") << "the open action leads to a page";
+        EXPECT_EQ(test::qpdfUmriss(klar), (QList<test::UmrissEintrag>{{"Zweite Seite", 2, 0}}));
+        // Title and layer as they were; the layer's page names the layer the
+        // catalog lists.
+        const QString info = QString::fromUtf8(test::programmAusgabe("pdfinfo", {"DATEI"}, klar));
+        EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+Geheimakte"))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QRegularExpression("Author:\\s+Amt"))) << info.toStdString();
+        QStringList ebenen;
+        QSet<QString> ebenenVonSeiten;
+        for (const QJsonObject& x : o) {
+            if (x.value("/Type").toString() == "/Catalog")
+                for (const QJsonValue& g : x.value("/OCProperties").toObject().value("/OCGs").toArray())
+                    ebenen.append(o.value(g.toString()).value("/Name").toString());
+            if (x.value("/Type").toString() == "/Page")
+                if (const QJsonValue l = x.value("/Resources").toObject().value("/Properties").toObject().value("/L1");
+                    l.isString())
+                    ebenenVonSeiten.insert(l.toString());
+        }
+        EXPECT_EQ(ebenen, QStringList{"u:Ebene A"});
+        EXPECT_EQ(ebenenVonSeiten.size(), 1) << "one layer object for the pages that name it";
+        EXPECT_TRUE(test::seitenTexte(klar).value(2).contains("Ebene"));
+        const QStringList texte = test::seitenTexte(klar);
+        ASSERT_EQ(texte.size(), 3);
+        EXPECT_FALSE(texte[1].contains("GEHEIM"));
+        EXPECT_TRUE(texte[1].contains("Kunde"));
+
+        // Drawing as before; numbers as written. A protected file is read
+        // through the engine's copy of it without its security, whose
+        // numbers the engine has rounded already.
+        for (int seite : {1, 3})
+            EXPECT_EQ(test::seiteGerendert(klar, seite, 100), test::seiteGerendert(offen, seite, 100)) << seite;
+        if (kennwort.isEmpty()) {
+            EXPECT_EQ(medienBoxen(klar).join(' ').toStdString(), medienBoxen(offen).join(' ').toStdString());
+            EXPECT_FALSE(test::qpdfUmschreiben(klar, {"--qdf", "--object-streams=disable"}).contains("841.89001"));
+            QByteArray funktion;
+            for (const QJsonObject& x : o)
+                if (x.contains("/ShadingType"))
+                    funktion = QJsonDocument(x.value("/Function").toObject()).toJson(QJsonDocument::Compact);
+            EXPECT_TRUE(funktion.contains(R"x("/C0":[0.1,0.2,0.3])x")) << funktion.toStdString();
+        }
+
+        // One font program, and the file no larger than the font and some.
+        EXPECT_EQ(schriftObjekte(klar), (std::pair{1, 1}));
+        EXPECT_LT(klar.size(), offen.size() + 60'000);
+        test::warteAuf(m->dispose());
+    }
+}
+
+// A text change on the first page of the same file: the pages it did not
+// change keep their numbers and their drawing, the font stays one.
+TEST(SchwaerzenSpeichern, TextAenderungLaesstAndereSeitenWieSieWaren) {
+    const QByteArray original = dreiSeiten();
+    QList<TextAenderungPtr> aenderungen;
+    {
+        test::OffenesDokument dok(original);
+        aenderungen = text_aenderung::ersetzenAenderungen(
+                          test::warte(anmerkungen_schreiben::textZeilenLesen(dok.handle(), 1)), "Eins", "Ones", true,
+                          true)
+                          .aenderungen;
+    }
+    ASSERT_EQ(aenderungen.size(), 1);
+    auto m = oeffnen(original);
+    anmerkungs_bearbeitung::textAenderungenSetzen(*m, {{0, aenderungen}});
+    const QByteArray pdf = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
+    EXPECT_EQ(test::qpdfPruefen(pdf).first, 0) << test::qpdfPruefen(pdf).second.toStdString();
+    EXPECT_TRUE(test::seitenTexte(pdf).value(0).contains("Ones"));
+    EXPECT_EQ(medienBoxen(pdf).join(' ').toStdString(), medienBoxen(original).join(' ').toStdString());
+    for (int seite : {2, 3})
+        EXPECT_EQ(test::seiteGerendert(pdf, seite, 100), test::seiteGerendert(original, seite, 100)) << seite;
+    EXPECT_EQ(schriftObjekte(pdf), (std::pair{1, 1}));
+    EXPECT_EQ(linkZiele(pdf), linkZiele(original));
+    EXPECT_EQ(namensZiele(pdf), namensZiele(original));
+    test::warteAuf(m->dispose());
+}
+
+// Three TeX Live manuals, a word redacted on a page that named destinations
+// and links of other pages lead to: every name and every link leads to the
+// page it led to, the media boxes read as before, a few pages elsewhere draw
+// as before, and the file has as many font descriptors and programs.
+TEST(SchwaerzenSpeichern, TexHandbuecherBehaltenZieleZahlenUndSchriften) {
+    struct Fall {
+        const char* pfad;
+        int seite;  // 0-based
+        QList<int> andere;  // 1-based pages to draw
+    };
+    const QList<Fall> faelle{
+        {"/usr/share/doc/texlive-doc/latex/lshort-german/l2kurz.pdf", 13, {29, 37, 45}},
+        {"/usr/share/doc/texlive-doc/latex/lualatex-doc-de/lualatex-doc-DE.pdf", 3, {2, 9}},
+        {"/usr/share/doc/texlive-doc/support/texdoc/texdoc.pdf", 2, {1, 8}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.pfad);
+        const QByteArray original = lesen(QString::fromUtf8(f.pfad));
+        ASSERT_FALSE(original.isEmpty()) << "TeX Live manual missing";
+        // A word of four letters or more on the page, not a link.
+        const QList<LinkZiel> linksVorher = linkZiele(original);
+        const double hoehe = 841.89;
+        std::optional<PdfRechteck> flaeche;
+        for (const test::BoxWort& w : test::seitenWoerter(original, f.seite + 1)) {
+            const PdfRechteck r{w.x0 - 0.5, hoehe - w.y1 - 0.5, w.x1 + 0.5, hoehe - w.y0 + 0.5};
+            const bool unterLink = std::any_of(linksVorher.begin(), linksVorher.end(), [&](const LinkZiel& l) {
+                return l.seite == f.seite && l.rechteck.left() <= r.rechts + 2 && r.links - 2 <= l.rechteck.right() &&
+                       l.rechteck.top() <= r.oben + 2 && r.unten - 2 <= l.rechteck.bottom();
+            });
+            if (w.text.size() >= 4 && w.text.front().isLetter() && !unterLink && w.y0 > 200) {
+                flaeche = r;
+                break;
+            }
+        }
+        ASSERT_TRUE(flaeche);
+        const QMap<QString, int> namenVorher = namensZiele(original);
+        ASSERT_GE(std::count(namenVorher.begin(), namenVorher.end(), f.seite + 1), 1);
+
+        auto m = oeffnen(original);
+        const QByteArray pdf = geschwaerztGespeichert(*m, f.seite, *flaeche);
+        EXPECT_EQ(test::qpdfPruefen(pdf).first, 0) << test::qpdfPruefen(pdf).second.toStdString();
+        EXPECT_EQ(namensZiele(pdf), namenVorher);
+        EXPECT_EQ(linkZiele(pdf), linksVorher);
+        EXPECT_EQ(medienBoxen(pdf).join(' ').toStdString(), medienBoxen(original).join(' ').toStdString());
+        for (int seite : f.andere)
+            EXPECT_EQ(test::seiteGerendert(pdf, seite, 100), test::seiteGerendert(original, seite, 100)) << seite;
+        EXPECT_EQ(schriftObjekte(pdf), schriftObjekte(original));
+        test::warteAuf(m->dispose());
+    }
+}
+
+// An image both pages draw, redacted on the first: the copies that came out
+// alike become one again, never the redacted one and the other.
+TEST(SchwaerzenSpeichern, GeteiltesBildBleibtAufDerGeschwaerztenSeiteSchwarz) {
+    const QByteArray pixel(20 * 20 * 3, '\0');
+    QByteArray rot;
+    for (int i = 0; i < 400; ++i)
+        rot += QByteArray("\xff\x00\x00", 3);
+    const QByteArray inhalt = "q 100 0 0 100 100 600 cm /Im1 Do Q\n";
+    const QByteArray original = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << /XObject << /Im1 6 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << /XObject << /Im1 6 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width 20 /Height 20 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+        "/Length 1200 >>\nstream\n" + rot + "\nendstream",
+    });
+    auto m = oeffnen(original);
+    const QByteArray pdf = geschwaerztGespeichert(*m, 0, {100, 600, 150, 700});
+    EXPECT_EQ(test::qpdfPruefen(pdf).first, 0) << test::qpdfPruefen(pdf).second.toStdString();
+    EXPECT_EQ(test::seiteGerendert(pdf, 2, 72), test::seiteGerendert(original, 2, 72));
+    EXPECT_NE(test::seiteGerendert(pdf, 1, 72), test::seiteGerendert(original, 1, 72));
+    int bilder = 0;
+    for (const QJsonObject& o : objekte(pdf))
+        bilder += o.value("/Subtype").toString() == "/Image";
+    EXPECT_EQ(bilder, 2);
+    test::warteAuf(m->dispose());
+}
+
+// The pass on a file as the engine writes it: reals it rounded get the
+// source's digits where the file has them unchanged; copies of one shared
+// source object that came out alike become one, and what referred to them
+// refers to it; a copy that differs stays; what no page reaches stays as
+// it is.
+TEST(WieGelesen, ZahlenUndKopienWieInDerQuelle) {
+    const QByteArray quelle = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 595.28 841.89] >>",
+        "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> /XObject << /Im1 8 0 R >> >> "
+        "/CropBox [10.5 20.25 500.125 800.3] >>",
+        "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> /XObject << /Im1 8 0 R >> >> "
+        "/CropBox [10.5 20.25 500.125 800.3] >>",
+        "<< /Type /Font /Subtype /TrueType /BaseFont /A /FontDescriptor 6 0 R /Widths [0.1 250] >>",
+        "<< /Type /FontDescriptor /FontName /A /ItalicAngle -12.3 /FontFile2 7 0 R >>",
+        "<< /Length 4 >>\nstream\nFONT\nendstream",
+        "<< /Subtype /Image /Width 1 /Height 1 /Decode [0.1 1] /Length 3 >>\nstream\nabc\nendstream",
+    });
+    const QByteArray ausgabe = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R /Zusatz [0.30000001] >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28003 841.89001] /Resources << /Font << /F1 5 0 R >> "
+            "/XObject << /Im1 8 0 R >> >> /CropBox [10.5 20.25 400 800.29999] >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28003 841.89001] /Resources << /Font << /F1 9 0 R >> "
+            "/XObject << /Im1 12 0 R >> >> /CropBox [10.5 20.25 500.12501 800.29999] >>"},
+        {5, "<< /BaseFont /A /FontDescriptor 6 0 R /Subtype /TrueType /Type /Font /Widths [.100000001 250] >>"},
+        {6, "<< /FontFile2 7 0 R /FontName /A /ItalicAngle -12.30000019 /Type /FontDescriptor >>"},
+        {7, "<< /Length 4 >>\nstream\nFONT\nendstream"},
+        {8, "<< /Decode [.100000001 1] /Height 1 /Length 3 /Subtype /Image /Width 1 >>\nstream\nabc\nendstream"},
+        {9, "<< /BaseFont /A /FontDescriptor 10 0 R /Subtype /TrueType /Type /Font /Widths [.100000001 250] >>"},
+        {10, "<< /FontFile2 11 0 R /FontName /A /ItalicAngle -12.30000019 /Type /FontDescriptor >>"},
+        {11, "<< /Length 4 >>\nstream\nFONT\nendstream"},
+        {12, "<< /Decode [.100000001 1] /Height 1 /Length 3 /Subtype /Image /Width 1 >>\nstream\nxyz\nendstream"},
+    });
+    const QByteArray pdf = wie_gelesen::wieGelesen(ausgabe, {SeitenHerkunft{0, 1}, SeitenHerkunft{0, 2}}, {{0, quelle}});
+    const auto [code, meldung] = test::qpdfPruefen(pdf);
+    EXPECT_EQ(code, 0) << meldung.toStdString();
+    const PdfRoh roh(pdf);
+    EXPECT_EQ(*roh.objekt(3), "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << /Font << /F1 5 0 R "
+                              ">> /XObject << /Im1 8 0 R >> >> /CropBox [10.5 20.25 400 800.3] >>");
+    EXPECT_EQ(*roh.objekt(4), "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << /Font << /F1 5 0 R "
+                              ">> /XObject << /Im1 12 0 R >> >> /CropBox [10.5 20.25 500.125 800.3] >>");
+    EXPECT_EQ(*roh.objekt(5), "<< /BaseFont /A /FontDescriptor 6 0 R /Subtype /TrueType /Type /Font /Widths [0.1 250] >>");
+    EXPECT_EQ(*roh.objekt(6), "<< /FontFile2 7 0 R /FontName /A /ItalicAngle -12.3 /Type /FontDescriptor >>");
+    for (const qint64 weg : {9, 10, 11})
+        EXPECT_FALSE(roh.objekt(weg)) << weg;
+    EXPECT_TRUE(roh.objekt(12)->startsWith("<< /Decode [0.1 1] "));
+    EXPECT_EQ(*roh.objekt(1), "<< /Type /Catalog /Pages 2 0 R /Zusatz [0.30000001] >>");
+    EXPECT_EQ(wie_gelesen::wieGelesen(pdf, {SeitenHerkunft{0, 1}, SeitenHerkunft{0, 2}}, {{0, quelle}}), pdf)
+        << "nothing left to give back";
+    EXPECT_EQ(wie_gelesen::wieGelesen(ausgabe, {std::nullopt, std::nullopt}, {{0, quelle}}), ausgabe);
+    EXPECT_EQ(wie_gelesen::wieGelesen(ausgabe, {SeitenHerkunft{0, 1}}, {{0, quelle}}), ausgabe) << "pages do not match";
+}

@@ -1,0 +1,338 @@
+// What a file's catalog holds beside its pages survives the editor's saves:
+// saved unchanged, saved with a note and a turned page (an update appended)
+// and saved with a page deleted (the pages written anew). Name trees of
+// destinations, embedded files and scripts, the open action, the tag
+// structure of a protected file; and files whose end or cross-reference
+// data is damaged, which the engine reads by scanning.
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/signiert_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+std::shared_ptr<PdfBearbeitung> oeffnen(const QByteArray& pdf) {
+    return test::warteAuf(dokument_laden::oeffnen(pdf, "katalog.pdf", {}));
+}
+
+enum class Weise { unveraendert, notiz, geloescht };
+
+const char* name(Weise w) {
+    switch (w) {
+    case Weise::unveraendert: return "unverändert";
+    case Weise::notiz: return "Notiz";
+    case Weise::geloescht: return "Seite gelöscht";
+    }
+    return "";
+}
+
+// The file opened and saved as a user saves it in the way `w` says.
+SpeicherErgebnis gespeichert(const QByteArray& pdf, Weise w) {
+    auto m = oeffnen(pdf);
+    if (w == Weise::notiz) {
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(
+            *m, 0,
+            Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{60, 600}, {200, 650}}, .farbe = 0xFFD32F2F}));
+        seiten_bearbeitung::drehen(*m, {m->seitenzahl() - 1});
+    } else if (w == Weise::geloescht) {
+        seiten_bearbeitung::loeschen(*m, {m->seitenzahl() / 2});
+    }
+    SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, true));
+    test::warteAuf(m->dispose());
+    return s;
+}
+
+// The objects of qpdf's JSON form, by "obj:n 0 R", and the trailer.
+struct Objekte {
+    QJsonObject alle;
+    QJsonValue wert(const QJsonValue& v) const {
+        if (v.isString() && v.toString().endsWith(" R"))
+            return alle.value("obj:" + v.toString()).toObject().value("value");
+        return v;
+    }
+    QJsonObject dict(const QJsonValue& v) const { return wert(v).toObject(); }
+    QJsonObject katalog() const { return dict(alle.value("trailer").toObject().value("value").toObject().value("/Root")); }
+};
+
+Objekte objekte(const QByteArray& pdf) {
+    const QJsonArray teile = test::qpdfJson(pdf, {"qpdf"}).value("qpdf").toArray();
+    return {teile.size() < 2 ? QJsonObject() : teile[1].toObject()};
+}
+
+// The keys of a name tree in order, each with the value it names as text
+// (a page reference as "S.n" by its position in `seiten`), through its kids.
+QStringList namensbaum(const Objekte& o, const QJsonValue& knoten, const QStringList& seiten, int tiefe = 0) {
+    QStringList aus;
+    const QJsonObject d = o.dict(knoten);
+    if (tiefe > 16)
+        return aus;
+    for (const QJsonValue& kind : d.value("/Kids").toArray())
+        aus += namensbaum(o, kind, seiten, tiefe + 1);
+    const QJsonArray namen = d.value("/Names").toArray();
+    for (qsizetype i = 0; i + 1 < namen.size(); i += 2) {
+        QJsonValue wert = o.wert(namen[i + 1]);
+        QString text;
+        if (wert.isArray() && seiten.contains(wert.toArray().at(0).toString()))
+            text = QString("S.%1").arg(seiten.indexOf(wert.toArray().at(0).toString()) + 1);
+        else if (wert.isObject() && wert.toObject().contains("/S"))
+            text = wert.toObject().value("/S").toString();
+        else if (wert.isObject() && wert.toObject().contains("/Type"))
+            text = wert.toObject().value("/Type").toString();
+        else
+            text = "?";
+        // qpdf writes a text string as "u:" and its text.
+        QString schluessel = namen[i].toString();
+        if (schluessel.startsWith("u:") || schluessel.startsWith("b:"))
+            schluessel.remove(0, 2);
+        aus << schluessel + " " + text;
+    }
+    return aus;
+}
+
+QStringList seitenVon(const QByteArray& pdf) {
+    QStringList seiten;
+    for (const QJsonValue& s : test::qpdfJson(pdf, {"pages"}).value("pages").toArray())
+        seiten << s.toObject().value("object").toString();
+    return seiten;
+}
+
+// What the tests compare of the catalog: its /Names trees with their
+// entries and the kind of its open action.
+QStringList namenUndAktion(const QByteArray& pdf) {
+    const Objekte o = objekte(pdf);
+    const QStringList seiten = seitenVon(pdf);
+    const QJsonObject katalog = o.katalog();
+    QStringList aus;
+    const QJsonObject namen = o.dict(katalog.value("/Names"));
+    for (const QString& baum : namen.keys())
+        for (const QString& eintrag : namensbaum(o, namen.value(baum), seiten))
+            aus << baum + ": " + eintrag;
+    if (katalog.contains("/OpenAction")) {
+        const QJsonValue aktion = o.wert(katalog.value("/OpenAction"));
+        aus << "/OpenAction " + (aktion.isObject() ? aktion.toObject().value("/S").toString() : QString("Ziel"));
+    }
+    return aus;
+}
+
+// A file of the objects as the test writes them; `ohneEndobj` are written
+// without their "endobj" and, with `ohneSize`, the trailer has no /Size:
+// files of hand-made test suites look like that, and the engine reads them.
+QByteArray datei(const QList<std::pair<qint64, QByteArray>>& objekte, const QSet<qint64>& ohneEndobj = {},
+                 bool ohneSize = false) {
+    QByteArray pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    QList<std::pair<qint64, qsizetype>> lagen;
+    qint64 hoechste = 0;
+    for (const auto& [nummer, text] : objekte) {
+        lagen.append({nummer, pdf.size()});
+        hoechste = std::max(hoechste, nummer);
+        pdf += QByteArray::number(nummer) + " 0 obj\n" + text + (ohneEndobj.contains(nummer) ? "\n" : "\nendobj\n");
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 1\n0000000000 65535 f \n";
+    for (const auto& [nummer, lage] : lagen)
+        pdf += QByteArray::number(nummer) + " 1\n" + QByteArray::number(lage).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< " + (ohneSize ? QByteArray() : "/Size " + QByteArray::number(hoechste + 1) + " ") +
+           "/Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+QByteArray strom(const QByteArray& daten, const QByteArray& zusatz = {}) {
+    return "<< /Length " + QByteArray::number(daten.size()) + zusatz + " >>\nstream\n" + daten + "\nendstream";
+}
+
+// Three pages (objects 3, 5, 7 with their contents 4, 6, 8), a font (9),
+// the catalog's further entries and further objects.
+QList<std::pair<qint64, QByteArray>> dreiSeiten(const QByteArray& katalogZusatz,
+                                                const QList<std::pair<qint64, QByteArray>>& weitere,
+                                                const QByteArray& seitenZusatz = {}) {
+    QList<std::pair<qint64, QByteArray>> o{
+        {1, "<< /Type /Catalog /Pages 2 0 R " + katalogZusatz + " >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>"}};
+    const QStringList texte{"Erste Seite", "Zweite Seite", "Dritte Seite"};
+    for (int i = 0; i < 3; ++i) {
+        o.append({3 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 9 0 R "
+                             ">> >> /Contents " + QByteArray::number(4 + 2 * i) + " 0 R " +
+                                 seitenZusatz + (seitenZusatz.isEmpty() ? "" : QByteArray::number(i)) + " >>"});
+        // Pages with a structure entry show their text as marked content.
+        const QByteArray text = test::textInhalt(texte[i], 72, 700);
+        o.append({4 + 2 * i, strom(seitenZusatz.isEmpty() ? text : "/P << /MCID 0 >> BDC\n" + text + "EMC\n")});
+    }
+    o.append({9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+    o += weitere;
+    return o;
+}
+
+// Document scripts, destinations and an embedded file in name trees with
+// kids, and an open action that runs a script.
+QList<std::pair<qint64, QByteArray>> mitNamensbaeumen() {
+    return dreiSeiten("/OpenAction 10 0 R /Names << /JavaScript 12 0 R /Dests 15 0 R /EmbeddedFiles 17 0 R >>",
+                      {{10, "<< /Type /Action /S /JavaScript /JS 11 0 R >>"},
+                       {11, strom("app.alert('Hallo');")},
+                       {12, "<< /Kids [13 0 R] >>"},
+                       {13, "<< /Limits [(startDelay) (startDelay)] /Names [(startDelay) 14 0 R] >>"},
+                       {14, "<< /Type /Action /S /JavaScript /JS (var t = app.setTimeOut\\('1', 3000\\);) >>"},
+                       {15, "<< /Kids [16 0 R] >>"},
+                       {16, "<< /Limits [(ende) (ende)] /Names [(ende) [7 0 R /Fit]] >>"},
+                       {17, "<< /Names [(notiz.txt) 18 0 R] >>"},
+                       {18, "<< /Type /Filespec /F (notiz.txt) /UF (notiz.txt) /EF << /F 19 0 R >> >>"},
+                       {19, strom("Inhalt", " /Type /EmbeddedFile")}});
+}
+
+}  // namespace
+
+// Name trees with kids, scripts with no form beside them, an open action
+// that runs a script: all of them stay through each save, also in a file
+// whose trailer has no /Size and whose page objects lack their "endobj".
+TEST(SpeichernKatalog, NamensbaeumeUndOeffnenAktionBleiben) {
+    const QStringList erwartet{"/Dests: ende S.3", "/EmbeddedFiles: notiz.txt /Filespec",
+                               "/JavaScript: startDelay /JavaScript", "/OpenAction /JavaScript"};
+    struct Fall {
+        const char* name;
+        QByteArray pdf;
+    };
+    const QList<Fall> faelle{{"gesund", datei(mitNamensbaeumen())},
+                             {"ohne /Size und endobj", datei(mitNamensbaeumen(), {3, 5, 7}, true)}};
+    for (const Fall& fall : faelle) {
+        ASSERT_EQ(namenUndAktion(fall.pdf).join('\n').toStdString(), erwartet.join('\n').toStdString()) << fall.name;
+        for (const Weise w : {Weise::unveraendert, Weise::notiz, Weise::geloescht}) {
+            const SpeicherErgebnis s = gespeichert(fall.pdf, w);
+            QStringList nachher = erwartet;
+            // The deleted middle page moves the last one up.
+            if (w == Weise::geloescht)
+                nachher[0] = "/Dests: ende S.2";
+            EXPECT_EQ(namenUndAktion(s.pdf).join('\n').toStdString(), nachher.join('\n').toStdString())
+                << fall.name << ", " << name(w);
+            EXPECT_TRUE(s.uebersprungen.isEmpty()) << fall.name << ", " << name(w) << ": "
+                                                   << s.uebersprungen.join(", ").toStdString();
+            EXPECT_LE(test::qpdfPruefen(s.pdf).first, fall.name == faelle[0].name ? 0 : 3) << fall.name << ", " << name(w);
+        }
+    }
+}
+
+namespace {
+
+// Tagged pages: a document element with one paragraph per page, each over
+// its page's marked text.
+QByteArray getaggt() {
+    return datei(dreiSeiten("/StructTreeRoot 20 0 R /MarkInfo << /Marked true >> /Lang (de-DE)",
+                            {{20, "<< /Type /StructTreeRoot /K [21 0 R] /ParentTree 25 0 R /ParentTreeNextKey 3 >>"},
+                             {21, "<< /Type /StructElem /S /Document /P 20 0 R /K [22 0 R 23 0 R 24 0 R] >>"},
+                             {22, "<< /Type /StructElem /S /P /P 21 0 R /Pg 3 0 R /K 0 >>"},
+                             {23, "<< /Type /StructElem /S /P /P 21 0 R /Pg 5 0 R /K 0 >>"},
+                             {24, "<< /Type /StructElem /S /P /P 21 0 R /Pg 7 0 R /K 0 >>"},
+                             {25, "<< /Nums [0 [22 0 R] 1 [23 0 R] 2 [24 0 R]] >>"}},
+                            "/StructParents "));
+}
+
+// The structure elements under the catalog's tree, by their type, each
+// with the position of its page ("P S.2"); the marked flag.
+QStringList struktur(const QByteArray& pdf) {
+    const Objekte o = objekte(pdf);
+    const QStringList seiten = seitenVon(pdf);
+    const QJsonObject katalog = o.katalog();
+    QStringList aus;
+    if (o.dict(katalog.value("/MarkInfo")).value("/Marked").toBool())
+        aus << "markiert";
+    std::function<void(const QJsonValue&, int)> gehen = [&](const QJsonValue& k, int tiefe) {
+        const QJsonValue w = o.wert(k);
+        if (tiefe > 32)
+            return;
+        if (w.isArray()) {
+            for (const QJsonValue& kind : w.toArray())
+                gehen(kind, tiefe + 1);
+            return;
+        }
+        const QJsonObject d = w.toObject();
+        if (!d.contains("/S"))
+            return;
+        const QString seite = d.value("/Pg").toString();
+        aus << d.value("/S").toString() + (seite.isEmpty() ? QString() : QString(" S.%1").arg(seiten.indexOf(seite) + 1));
+        gehen(d.value("/K"), tiefe + 1);
+    };
+    gehen(o.dict(katalog.value("/StructTreeRoot")).value("/K"), 0);
+    return aus;
+}
+
+}  // namespace
+
+// A protected file is written anew by every save that changes it; its tag
+// structure and marked flag come along as they do for an open file, also
+// where the permissions forbid copying text.
+TEST(SpeichernKatalog, GeschuetzteDateiBehaeltIhreStruktur) {
+    const QByteArray offen = getaggt();
+    const QStringList erwartet{"markiert", "/Document", "/P S.1", "/P S.2", "/P S.3"};
+    ASSERT_EQ(struktur(offen).join(", ").toStdString(), erwartet.join(", ").toStdString());
+    struct Fall {
+        const char* name;
+        QStringList verschluesseln;
+    };
+    for (const Fall& fall : QList<Fall>{{"RC4, ohne Kopieren", {"--allow-weak-crypto", "--encrypt", "", "eigner", "128", "--use-aes=n", "--extract=n", "--"}},
+                                         {"AES-256, ohne Drucken", {"--encrypt", "", "eigner", "256", "--print=none", "--"}},
+                                         {"AES-128, Objektströme", {"--object-streams=generate", "--encrypt", "", "eigner", "128", "--use-aes=y", "--accessibility=n", "--"}}}) {
+        const QByteArray geschuetzt = test::qpdfUmschreiben(offen, fall.verschluesseln);
+        ASSERT_TRUE(geschuetzt.contains("/Encrypt")) << fall.name;
+        for (const Weise w : {Weise::unveraendert, Weise::notiz, Weise::geloescht}) {
+            const SpeicherErgebnis s = gespeichert(geschuetzt, w);
+            ASSERT_TRUE(s.pdf.contains("/Encrypt")) << fall.name << ", " << name(w);
+            QStringList nachher = erwartet;
+            if (w == Weise::geloescht) {
+                nachher.removeAt(3);
+                nachher[3] = "/P S.2";
+            }
+            EXPECT_EQ(struktur(s.pdf).join(", ").toStdString(), nachher.join(", ").toStdString())
+                << fall.name << ", " << name(w);
+            EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0) << fall.name << ", " << name(w);
+        }
+    }
+}
+
+// A structure that names no page, a tree root without elements and the
+// marked flag, stays when the pages are written anew.
+TEST(SpeichernKatalog, StrukturOhneSeitenBleibt) {
+    const QByteArray pdf = datei(dreiSeiten("/StructTreeRoot 20 0 R /MarkInfo << /Marked true >>",
+                                            {{20, "<< /Type /StructTreeRoot >>"}}));
+    const SpeicherErgebnis s = gespeichert(pdf, Weise::geloescht);
+    const QJsonObject katalog = objekte(s.pdf).katalog();
+    EXPECT_TRUE(katalog.contains("/StructTreeRoot"));
+    EXPECT_TRUE(katalog.contains("/MarkInfo"));
+    EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0);
+}
+
+// A protected, signed file saved without a change is the file as it was:
+// nothing is written anew, its signature is untouched. After a change it is
+// written anew, and the save says the signature no longer holds; undoing
+// the change leaves nothing to write again.
+TEST(SpeichernKatalog, GeschuetztOhneAenderungBleibtDieDatei) {
+    const QByteArray signiert = test::signiertesPdf(test::pdfMitSeiten({"Vertrag", "Anlage"}),
+                                                    [](const QByteArray&) { return QByteArray::fromHex("3003020101"); });
+    const QByteArray geschuetzt = test::qpdfUmschreiben(signiert, {"--encrypt", "", "eigner", "256", "--"});
+    ASSERT_TRUE(geschuetzt.contains("/Encrypt"));
+    auto m = oeffnen(geschuetzt);
+    ASSERT_TRUE(m->daten().schutz);
+
+    const SpeicherErgebnis unveraendert = test::warteAuf(dokument_speichern::speichern(*m, true, true));
+    EXPECT_TRUE(unveraendert.pdf == geschuetzt);
+    EXPECT_FALSE(unveraendert.signaturenUngueltig);
+
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *m, 0, Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{60, 600}, {200, 650}}, .farbe = 0xFFD32F2F}));
+    const SpeicherErgebnis geaendert = test::warteAuf(dokument_speichern::speichern(*m, true, true));
+    EXPECT_FALSE(geaendert.pdf == geschuetzt);
+    EXPECT_TRUE(geaendert.pdf.contains("/Encrypt"));
+    EXPECT_TRUE(geaendert.signaturenUngueltig);
+
+    m->rueckgaengig();
+    const SpeicherErgebnis zurueck = test::warteAuf(dokument_speichern::speichern(*m, true, true));
+    EXPECT_TRUE(zurueck.pdf == geschuetzt);
+    test::warteAuf(m->dispose());
+}
