@@ -269,9 +269,23 @@ TEST_F(ArbeitsbereichSeiteTest, NachSprachwechselZeigtDerStreifenSeineTabs) {
 
     Einstellungen::instanz().sprache = QStringLiteral("en");
     Einstellungen::instanz().speichern();
-    test::ereignisseAbarbeiten();
+    // Every widget is told of the change by an event of its own, after
+    // which the window may well be painted before anything else runs: the
+    // strip built anew holds its tabs, shown and laid out, at once. (Tabs
+    // left to be shown later drew the strip empty.)
+    QEvent wechsel(QEvent::LanguageChange);
+    QApplication::sendEvent(seite(), &wechsel);
     QWidget* neu = test::element(seite(), tabKey(13));
     ASSERT_NE(neu, tab) << "the strip was built anew";
+    QWidget* sicht = neu->parentWidget()->parentWidget();
+    int zuSehenSofort = 0;
+    for (int i = 0; i < tabs().size(); ++i) {
+        QWidget* t = test::element(seite(), tabKey(i));
+        EXPECT_TRUE(t->isVisible()) << "tab " << i;
+        zuSehenSofort += sicht->rect().intersects(QRect(t->mapTo(sicht, QPoint()), t->size())) && t->width() > 0;
+    }
+    EXPECT_GT(zuSehenSofort, 3);
+    test::ereignisseAbarbeiten();
     EXPECT_EQ(test::element(seite(), "tab_zu_" + QString::number(tabs()[13]->id))->toolTip(), "Close tab");
     EXPECT_TRUE(zuSehen());
 }
