@@ -2,10 +2,14 @@
 // instance took the arguments, and calls velmor_programm with them.
 #include "einzelinstanz.h"
 #include "hauptfenster.h"
+#include "plattform/mail_senden.h"
+#include "plattform/signal_beenden.h"
 #include "plattform/zeitmarken.h"
 #include "programm.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 extern "C" int velmor_programm(int argc, char** argv, int vorher) {
     QApplication::setOrganizationName(QStringLiteral("Velmor"));
@@ -27,6 +31,9 @@ extern "C" int velmor_programm(int argc, char** argv, int vorher) {
         instanz.starten(argumente) == velmor::Einzelinstanz::Ergebnis::uebergeben)
         return 0;
 
+    // Ended by the session (logout) or from a terminal, the program cleans
+    // up as when its window closes.
+    velmor::signal_beenden::einrichten();
     velmor::Hauptfenster fenster(argumente);
     velmor::zeitmarken::melden("fenster");
     instanz.setzeEmpfaenger([&fenster](const QString& pfad, bool zusammenfuehren) {
@@ -35,5 +42,8 @@ extern "C" int velmor_programm(int argc, char** argv, int vorher) {
     QObject::connect(&instanz, &velmor::Einzelinstanz::geweckt, &fenster, &velmor::Hauptfenster::nachVorn);
     fenster.showMaximized();
     velmor::zeitmarken::melden("gezeigt");
+    // Mail copies that an earlier run could not remove (it was killed) go
+    // once the window is up, away from its thread.
+    QTimer::singleShot(0, [] { (void)QtConcurrent::run(&velmor::mail_senden::resteEntfernen); });
     return anwendung.exec();
 }

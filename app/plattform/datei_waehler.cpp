@@ -208,17 +208,21 @@ public:
         return versprechen->future();
     }
 
-    QFuture<std::optional<QString>> speichern(const QString& titel, const QString& vorschlag,
-                                              const QByteArray& daten) override {
+    QFuture<std::optional<QString>> speichern(const QString& titel, const QString& vorschlag, const QByteArray& daten,
+                                              const std::optional<QString>& ordner) override {
         using Ergebnis = std::optional<QString>;
         auto* dialog = new QFileDialog(QApplication::activeWindow(), titel);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         const QString endung = QFileInfo(vorschlag).suffix();
-        if (!endung.isEmpty())
+        if (!endung.isEmpty()) {
+            // The list shows the files of the kind being saved, not all.
+            dialog->setOption(QFileDialog::HideNameFilterDetails);
+            dialog->setNameFilter(endung.toUpper() + QStringLiteral(" (") + datei_waehler::endungsMuster(endung) + u')');
             dialog->setDefaultSuffix(endung);
-        if (const std::optional<QString> ordner = datei_waehler::startOrdner())
-            dialog->setDirectory(*ordner);
+        }
+        if (const std::optional<QString> start = ordner ? ordner : datei_waehler::startOrdner())
+            dialog->setDirectory(*start);
         dialog->selectFile(vorschlag);
 
         auto versprechen = std::make_shared<QPromise<Ergebnis>>();
@@ -246,11 +250,13 @@ public:
         return versprechen->future();
     }
 
-    QFuture<std::optional<QString>> ordnerWaehlen(const QString& titel) override {
+    QFuture<std::optional<QString>> ordnerWaehlen(const QString& titel, const std::optional<QString>& ordner) override {
         using Ergebnis = std::optional<QString>;
         auto* dialog = new QFileDialog(QApplication::activeWindow(), titel);
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
+        if (const std::optional<QString> start = ordner ? ordner : datei_waehler::startOrdner())
+            dialog->setDirectory(*start);
         auto versprechen = std::make_shared<QPromise<Ergebnis>>();
         versprechen->start();
         dialogOeffnen(dialog, [versprechen](const std::optional<QStringList>& pfade) {

@@ -44,15 +44,20 @@ public:
     // A file that cannot be read fails the future with DateiFehler.
     virtual QFuture<std::optional<QList<GewaehlteDatei>>> oeffnen(const DateiFilter& filter, bool mehrere) = 0;
 
-    // Save dialog titled `titel` with `vorschlag` filled in. Writes `daten`
-    // to the chosen file (atomically) and completes with its location: the
-    // path, or the empty text when the location is no file on a file
-    // system; none when cancelled. A failed write fails with DateiFehler.
+    // Save dialog titled `titel` with `vorschlag` filled in, offering the
+    // files of the suggestion's extension. Writes `daten` to the chosen file
+    // (atomically) and completes with its location: the path, or the empty
+    // text when the location is no file on a file system; none when
+    // cancelled. A failed write fails with DateiFehler. It starts in
+    // `ordner`, else where datei_waehler::startOrdner says.
     virtual QFuture<std::optional<QString>> speichern(const QString& titel, const QString& vorschlag,
-                                                      const QByteArray& daten) = 0;
+                                                      const QByteArray& daten,
+                                                      const std::optional<QString>& ordner = std::nullopt) = 0;
 
-    // Folder dialog; the chosen folder's path, none when cancelled.
-    virtual QFuture<std::optional<QString>> ordnerWaehlen(const QString& titel) = 0;
+    // Folder dialog starting in `ordner` (else as the save dialog); the
+    // chosen folder's path, none when cancelled.
+    virtual QFuture<std::optional<QString>> ordnerWaehlen(const QString& titel,
+                                                          const std::optional<QString>& ordner = std::nullopt) = 0;
 
     // The process-wide picker: the system's dialogs unless replaced.
     static DateiWaehler& instanz();

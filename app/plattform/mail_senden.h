@@ -1,9 +1,12 @@
 #pragma once
 // Handing files to the user's mail program: a new message with the files
 // attached opens there, and the user sends it. The files are written into a
-// private folder of their own (mode 0700) that stays until this program
-// ends, since the mail program may read them after the hand-off has
-// returned; xdg-email gets their paths as arguments, never through a shell.
+// private folder (mode 0700) inside the process's own folder of mail copies
+// in the temporary folder; they stay until this program ends, since the
+// mail program may read them after the hand-off has returned. xdg-email
+// gets their paths as arguments, never through a shell. The process holds a
+// lock on its folder while it lives, so that the next start can tell the
+// leftovers of a program that was killed from the folder of one running.
 
 #include <QByteArray>
 #include <QFuture>
@@ -53,8 +56,15 @@ QFuture<MailErgebnis> perMailSenden(const QByteArray& daten, const QString& date
 QString ergebnisMeldung(MailErgebnis ergebnis, const QString& geoeffnet);
 
 // Removes the attachments of every successful hand-off; runs by itself
-// when the program ends.
+// when the program ends, and the process's folder goes with it.
 void anhaengeEntfernen();
+
+// Removes the folders of mail copies that programs ended without their
+// cleanup (killed, or a crash) left in the temporary folder: only folders
+// of this user's, found by their name, that no running program holds
+// locked; links are never followed. Gives how many went. Reads folders:
+// meant for a worker at the start.
+int resteEntfernen();
 
 // The program that takes the message (xdg-email on the path unless set);
 // an empty text restores it. For tests.

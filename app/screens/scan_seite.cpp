@@ -478,8 +478,8 @@ QFuture<void> ScanSeite::_scannen(const NetzScanner& scanner) {
                         if (e.abbruch)
                             selbst->_melden(e.seiten.isEmpty()
                                                 ? *e.abbruch
-                                                : sprache::tr("Nach {0} Seite(n) abgebrochen: {1}",
-                                                              {int(e.seiten.size()), *e.abbruch}));
+                                                : sprache::trn("Nach {0} Seite abgebrochen: {1}|Nach {0} Seiten abgebrochen: {1}",
+                                                               e.seiten.size(), {int(e.seiten.size()), *e.abbruch}));
                         ende();
                     });
                     dekodiert.starten([seiten = e.seiten] {
@@ -608,7 +608,8 @@ void ScanSeite::_seitenAufbauen() {
         _streifenLayout->insertWidget(i, rahmen);
     }
     _seitenTitel->setText(_seiten.isEmpty() ? sprache::tr("Noch keine Seiten")
-                                            : sprache::tr("{0} Seite(n) gescannt", {int(_seiten.size())}));
+                                            : sprache::trn("{0} Seite gescannt|{0} Seiten gescannt", _seiten.size(),
+                                                           {int(_seiten.size())}));
     _zustandZeigen();
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/analyse_dialoge.h"
 
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "theme.h"
 #include "widgets/dialog_bau.h"
@@ -32,11 +33,13 @@ QString gruppenZeile(const QList<int>& gruppe) {
 }
 
 QFuture<std::optional<QString>> doppelteSeitenDialog(QWidget* kontext, const SeitenGruppen& gruppen) {
+    const int zahl = wiederholungen(gruppen);
     QDialog* dialog = dialog_bau::neuerDialog(
         kontext, QStringLiteral("doppelt_dialog"), sprache::tr("Doppelte Seiten"),
-        sprache::tr("{0} Seite(n) kommen mehrfach vor. Die jeweils erste bleibt, die Wiederholungen lassen sich "
-                    "markieren oder löschen.",
-                    {wiederholungen(gruppen)}),
+        sprache::trn("{0} Seite kommt mehrfach vor. Die erste bleibt, die Wiederholung lässt sich markieren oder "
+                     "löschen.|{0} Seiten kommen mehrfach vor. Die jeweils erste bleibt, die Wiederholungen lassen "
+                     "sich markieren oder löschen.",
+                     zahl, {zahl}),
         380);
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     auto* flaeche = new QScrollArea(dialog);
@@ -96,7 +99,7 @@ QFuture<void> woerterZaehlenDialog(QWidget* kontext, const TextZaehlung& dokumen
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     auto* raster = new QGridLayout;
     raster->addWidget(new QLabel(sprache::tr("Seite {0}", {seitenNummer}), dialog), 0, 1, Qt::AlignRight);
-    raster->addWidget(new QLabel(sprache::tr("Dokument ({0} Seiten)", {seiten}), dialog), 0, 2, Qt::AlignRight);
+    raster->addWidget(new QLabel(sprache::trn("Dokument ({0} Seite)|Dokument ({0} Seiten)", seiten, {seiten}), dialog), 0, 2, Qt::AlignRight);
     const struct {
         const char* text;
         int TextZaehlung::*wert;

@@ -1,6 +1,7 @@
 #include "widgets/datei_dialoge.h"
 
 #include "data/umwandlung/export.h"
+#include "data/umwandlung/text_umwandeln.h"
 #include "kern/datei_fehler.h"
 #include "l10n/sprache.h"
 #include "plattform/datei_waehler.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
-#include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
@@ -245,8 +245,7 @@ QFuture<std::optional<QString>> textWaehlen(const QStringList& e) {
     return waehlen(endungen(e), false).then([](const Gewaehlt& g) -> std::optional<QString> {
         if (!g || g->isEmpty())
             return std::nullopt;
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        return QString(utf8(g->first().daten));
+        return text_umwandeln::textDekodieren(g->first().daten);
     });
 }
 
@@ -292,7 +291,8 @@ QFuture<bool> textSpeichern(const QString& text, const QString& name) {
         .then([](const std::optional<QString>& ort) { return ort.has_value(); });
 }
 
-QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dateien) {
+QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dateien,
+                                                 const std::optional<QString>& startOrdner) {
     using Ergebnis = std::optional<QString>;
     if (dateien.isEmpty())
         return QtFuture::makeReadyFuture(Ergebnis());
@@ -303,7 +303,7 @@ QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dat
     if (sicher.size() == 1) {
         const QString name = sicher.first().name;
         return DateiWaehler::instanz()
-            .speichern(sprache::tr("Speichern"), name, sicher.first().daten)
+            .speichern(sprache::tr("Speichern"), name, sicher.first().daten, startOrdner)
             .then([name](const std::optional<QString>& ort) { return ort ? Ergebnis(name) : Ergebnis(); });
     }
 
@@ -312,7 +312,7 @@ QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dat
     versprechen->start();
     // The folder dialog answers on the user-interface thread; the text is
     // made there, in the active language, before the writes go to a worker.
-    DateiWaehler::instanz().ordnerWaehlen(titel).then(
+    DateiWaehler::instanz().ordnerWaehlen(titel, startOrdner).then(
         QCoreApplication::instance(), [versprechen, sicher](QFuture<std::optional<QString>> gewaehlt) {
             std::optional<QString> ordner;
             try {
@@ -344,8 +344,8 @@ QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dat
     return versprechen->future();
 }
 
-QFuture<std::optional<QString>> ordnerWaehlen(const QString& titel) {
-    return DateiWaehler::instanz().ordnerWaehlen(titel);
+QFuture<std::optional<QString>> ordnerWaehlen(const QString& titel, const std::optional<QString>& startOrdner) {
+    return DateiWaehler::instanz().ordnerWaehlen(titel, startOrdner);
 }
 
 QFuture<void> inOrdnerSpeichern(const QString& ordner, const BenannteDatei& datei) {

@@ -21,8 +21,10 @@ QFuture<std::optional<DateiDaten>> pdfWaehlen();
 QFuture<QList<DateiDaten>> pdfsWaehlen();
 // One PDF or UDF file.
 QFuture<std::optional<DateiDaten>> pdfOderUdfWaehlen();
-// One file with one of the extensions (without dots), decoded as UTF-8
-// with invalid sequences replaced by U+FFFD.
+// One file with one of the extensions (without dots) as text: UTF-8 (or
+// UTF-16 after a byte-order mark) with invalid sequences replaced by
+// U+FFFD, and bytes that are no UTF-8 read as Latin-1
+// (text_umwandeln::textDekodieren).
 QFuture<std::optional<QString>> textWaehlen(const QStringList& endungen);
 // One image file's bytes.
 QFuture<std::optional<QByteArray>> bildDateiWaehlen();
@@ -46,8 +48,10 @@ QFuture<bool> textSpeichern(const QString& text, const QString& name);
 // folder dialog, each file under its safe name, numbered " (2)", " (3)", …
 // when the name is taken, giving "{0} Dateien in {1}". None when the list is
 // empty or the dialog was cancelled. A failed write ends the operation with
-// its error; files written before stay.
-QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dateien);
+// its error; files written before stay. The dialogs start in `startOrdner`
+// when it is given (the folder of the files the outputs were made from).
+QFuture<std::optional<QString>> dateienSpeichern(const QList<BenannteDatei>& dateien,
+                                                 const std::optional<QString>& startOrdner = std::nullopt);
 
 // Overwrites the file at `pfad`: the bytes go to a new file beside it,
 // `pfad` + ".velmor-tmp." and six random characters, created exclusively
@@ -71,8 +75,10 @@ bool schreibgeschuetzt(const QString& pfad);
 // its last ".pdf" (any case, not at position 0), "_", the suffix, ".pdf".
 QString dateinameMitZusatz(const QString& name, const QString& zusatz);
 
-// Folder dialog titled `titel`; the chosen folder, none when cancelled.
-QFuture<std::optional<QString>> ordnerWaehlen(const QString& titel);
+// Folder dialog titled `titel`, starting in `startOrdner` when given; the
+// chosen folder, none when cancelled.
+QFuture<std::optional<QString>> ordnerWaehlen(const QString& titel,
+                                              const std::optional<QString>& startOrdner = std::nullopt);
 // Writes one file into `ordner` under the safe form of its name, numbered
 // " (2)", " (3)", … when the name is taken, off the calling thread; fails
 // with the write's error.

@@ -330,7 +330,7 @@ void EinstellungenDialog::_aktualisieren() {
         _stiftFelder[i]->setToolTip(sprache::tr(werkzeugleiste::farben()[i].name));
     for (int i = 0; i < _markerFelder.size(); ++i)
         _markerFelder[i]->setToolTip(sprache::tr(werkzeugleiste::markerFarben()[i].name));
-    _breiteText->setText(sprache::tr("Strichstärke {0} pt", {QString::number(_kopie.breite, 'f', 1)}));
+    _breiteText->setText(sprache::tr("Strichstärke {0} pt", {sprache::zahlText(1, _kopie.breite)}));
     _groesseText->setText(
         sprache::tr("Schriftgröße {0} pt", {QString::number(std::lround(_kopie.schriftgroesse))}));
     _hinweis->setText(sprache::tr("Gilt für neu geöffnete Dokumente."));

@@ -47,10 +47,10 @@ QString zeilenText(const Hilfslinie& l) {
 }  // namespace
 
 QString mmText(double mm) {
-    QString text = QString::number(mm, 'f', 1);
-    if (text.endsWith(QLatin1String(".0")))
+    QString text = sprache::zahlText(1, mm);
+    if (text.endsWith(Sprache::dezimalzeichen() + u'0'))
         text.chop(2);
-    return text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
 }
 
 std::optional<double> mmAusText(const QString& text) {

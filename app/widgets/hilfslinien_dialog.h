@@ -27,8 +27,9 @@ struct HilfslinienWahl {
 
 namespace hilfslinien_dialog {
 
-// A position as the dialog lists it: one decimal with a comma whatever the
-// language, a trailing ",0" dropped (25 → "25", 12.5 → "12,5").
+// A position as the dialog lists it: one decimal with the language's
+// decimal sign, a trailing ",0" dropped (25 → "25", 12.5 → "12,5", in
+// English "12.5").
 QString mmText(double mm);
 
 // The position a typed text gives: "," read as ".", a finite number

@@ -1,5 +1,6 @@
 #include "widgets/signaturen_dialog.h"
 
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "widgets/dialog_bau.h"
 #include "widgets/symbole.h"
@@ -112,16 +113,14 @@ QIcon urteilIcon(Urteil u) {
         rot);
 }
 
-QString zwei(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
-
 }  // namespace
 
 QString _ortsZeit(const QDateTime& zeit) {
-    const QDateTime ort = zeit.toLocalTime();
-    const QDate d = ort.date();
-    const QTime t = ort.time();
-    return zwei(d.day()) + u'.' + zwei(d.month()) + u'.' + QString::number(d.year()) + u' ' + zwei(t.hour()) + u':' +
-           zwei(t.minute()) + u':' + zwei(t.second());
+    // The language's short forms, the time with its seconds.
+    QString uhr = sprache::locale().timeFormat(QLocale::ShortFormat);
+    if (!uhr.contains(QStringLiteral("ss")))
+        uhr.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
+    return sprache::datumText(zeit, false) + u' ' + sprache::locale().toString(zeit.toLocalTime().time(), uhr);
 }
 
 QStringList _signaturZeilen(const SignaturBefund& befund) {

@@ -28,7 +28,8 @@ QFuture<void> signaturenZeigen(QWidget* kontext, const QList<SignaturBefund>& be
 // The lines under an entry's title, as the panel shows them.
 QStringList _signaturZeilen(const SignaturBefund& befund);
 
-// "31.12.2024 09:05:00" in local time.
+// The local time in the interface language's short forms with seconds:
+// "31.12.2024 09:05:00", in English "12/31/2024 9:05:00 AM".
 QString _ortsZeit(const QDateTime& zeit);
 
 }  // namespace velmor::werkzeug_dialoge

@@ -2,6 +2,7 @@
 
 #include "data/signieren/signatur_dienst.h"
 #include "kern/fehler.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
 #include "widgets/datei_dialoge.h"
@@ -43,6 +44,13 @@ const QStringList zeitstempelDienste{
 };
 
 namespace {
+
+// A validity end (year-month-day) in the language's short form; a text of
+// another form as it stands.
+QString bisText(const QString& tag) {
+    const QDate datum = QDate::fromString(tag, Qt::ISODate);
+    return datum.isValid() ? sprache::datumText(QDateTime(datum, QTime(12, 0)), false) : tag;
+}
 
 // Whether a reason is the default reason of any interface language.
 bool istStandardGrund(const QString& grund) {
@@ -316,7 +324,7 @@ QWidget* SignierenDialog::_inhalt() {
         spalte->addWidget(unter);
     };
     for (const SpeicherZertifikat& z : _e.zertifikate)
-        zeile(z.fingerabdruck, z.name, sprache::tr("{0} · gültig bis {1}", {z.aussteller, z.gueltigBis}),
+        zeile(z.fingerabdruck, z.name, sprache::tr("{0} · gültig bis {1}", {z.aussteller, bisText(z.gueltigBis)}),
               [this, fp = z.fingerabdruck] {
                   _fingerabdruck = fp;
                   _datei.reset();
@@ -326,7 +334,7 @@ QWidget* SignierenDialog::_inhalt() {
               });
     for (const DigitaleIdEintrag& id : _e.ids)
         zeile(QStringLiteral("#id:") + id.datei, id.name,
-              sprache::tr("Eigene digitale ID · gültig bis {0}", {id.gueltigBis}), [this, id] {
+              sprache::tr("Eigene digitale ID · gültig bis {0}", {bisText(id.gueltigBis)}), [this, id] {
                   _idWaehlen(id);
                   _kennwort.clear();
                   _bauen();

@@ -19,6 +19,7 @@
 #include "widgets/wahl_dialog.h"
 
 #include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -293,6 +294,12 @@ zukunft::Ablauf<void> startenAblauf(QWidget* kontext) {
     if (!selbst || dateien.isEmpty())
         co_return;
     const int anzahl = int(dateien.size());
+    // The outputs belong beside their inputs: the dialogs start in the
+    // folder of the first input that has one.
+    std::optional<QString> eingabeOrdner;
+    for (const DateiDaten& d : dateien)
+        if (d.pfad && !eingabeOrdner)
+            eingabeOrdner = QFileInfo(*d.pfad).absolutePath();
 
     QList<wahl_dialog::Zeile> zeilen;
     for (const StapelAktion a : aktionen())
@@ -325,7 +332,7 @@ zukunft::Ablauf<void> startenAblauf(QWidget* kontext) {
     std::optional<QString> ordner;
     if (anzahl > 1) {
         QFuture<std::optional<QString>> ordnerF =
-            datei_dialoge::ordnerWaehlen(sprache::tr("Ordner für {0} Dateien wählen", {anzahl}));
+            datei_dialoge::ordnerWaehlen(sprache::tr("Ordner für {0} Dateien wählen", {anzahl}), eingabeOrdner);
         ordner = co_await zukunft::warten(ordnerF);
         if (!selbst || !ordner)
             co_return;
@@ -365,14 +372,14 @@ zukunft::Ablauf<void> startenAblauf(QWidget* kontext) {
         erfolge += e.erfolg() ? 1 : 0;
     std::optional<QString> gespeichert;
     if (ordner && erfolge > 0) {
-        gespeichert = sprache::tr("{0} Dateien in {1}", {erfolge, *ordner});
+        gespeichert = sprache::trn("{0} Datei in {1}|{0} Dateien in {1}", erfolge, {erfolge, *ordner});
     } else if (!ordner) {
         QList<BenannteDatei> ausgaben;
         for (const StapelErgebnis& e : ergebnisse)
             if (e.daten)
                 ausgaben << BenannteDatei{*e.daten, e.name};
         if (!ausgaben.isEmpty()) {
-            QFuture<std::optional<QString>> speichernF = datei_dialoge::dateienSpeichern(ausgaben);
+            QFuture<std::optional<QString>> speichernF = datei_dialoge::dateienSpeichern(ausgaben, eingabeOrdner);
             gespeichert = co_await zukunft::warten(speichernF);
             if (!selbst)
                 co_return;

@@ -23,12 +23,13 @@ namespace {
 
 const double k_linienBreiten[] = {0.25, 0.5, 0.75, 1.0, 1.5};
 
-// "0,25", "1,0": one decimal at least and a comma in every language.
+// "0,25", "1,0" ("0.25", "1.0" in English): one decimal at least, the
+// language's decimal sign.
 QString breiteText(double wert) {
-    QString t = QString::number(wert, 'f', 2);
+    QString t = sprache::zahlText(2, wert);
     if (t.endsWith(QLatin1Char('0')))
         t.chop(1);
-    return t.replace(QLatin1Char('.'), QLatin1Char(','));
+    return t;
 }
 
 }  // namespace

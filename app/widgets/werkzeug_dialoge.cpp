@@ -245,9 +245,7 @@ QFuture<std::optional<Seitenuebergang>> uebergangDialog(QWidget* kontext, const 
     layout->addWidget(dauerText);
     layout->addWidget(dauer);
     const auto zeigen = [=] {
-        // The decimal comma stands whatever the language.
-        dauerText->setText(sprache::tr("Dauer: {0} s", {QString::number(dauer->value() * 0.2, 'f', 1).replace(
-                                                            QLatin1Char('.'), QLatin1Char(','))}));
+        dauerText->setText(sprache::tr("Dauer: {0} s", {sprache::zahlText(1, dauer->value() * 0.2)}));
         const bool mitDauer = gruppe->checkedId() > 0;
         dauerText->setVisible(mitDauer);
         dauer->setVisible(mitDauer);

@@ -20,8 +20,8 @@ QFuture<std::optional<QList<GewaehlteDatei>>> WaehlerAttrappe::oeffnen(const Dat
 }
 
 QFuture<std::optional<QString>> WaehlerAttrappe::speichern(const QString& titel, const QString& vorschlag,
-                                                           const QByteArray& daten) {
-    anfragen << Anfrage{QStringLiteral("speichern"), {}, false, titel, vorschlag, daten};
+                                                           const QByteArray& daten, const std::optional<QString>& ordner) {
+    anfragen << Anfrage{QStringLiteral("speichern"), {}, false, titel, vorschlag, daten, ordner};
     if (speichernAntworten.isEmpty()) {
         ADD_FAILURE() << "Speichern-Dialog ohne vorbereitete Antwort";
         return QtFuture::makeReadyFuture(std::optional<QString>());
@@ -35,8 +35,9 @@ QFuture<std::optional<QString>> WaehlerAttrappe::speichern(const QString& titel,
     return QtFuture::makeReadyFuture(ort);
 }
 
-QFuture<std::optional<QString>> WaehlerAttrappe::ordnerWaehlen(const QString& titel) {
-    anfragen << Anfrage{QStringLiteral("ordner"), {}, false, titel, {}, {}};
+QFuture<std::optional<QString>> WaehlerAttrappe::ordnerWaehlen(const QString& titel,
+                                                               const std::optional<QString>& ordner) {
+    anfragen << Anfrage{QStringLiteral("ordner"), {}, false, titel, {}, {}, ordner};
     if (ordnerAntworten.isEmpty()) {
         ADD_FAILURE() << "Ordner-Dialog ohne vorbereitete Antwort";
         return QtFuture::makeReadyFuture(std::optional<QString>());

@@ -20,6 +20,8 @@ public:
         QString titel;
         QString vorschlag;
         QByteArray daten;
+        // The folder the save or folder dialog was asked to start in.
+        std::optional<QString> ordner = std::nullopt;
     };
 
     WaehlerAttrappe();
@@ -36,9 +38,9 @@ public:
     QList<Anfrage> anfragen;
 
     QFuture<std::optional<QList<GewaehlteDatei>>> oeffnen(const DateiFilter& filter, bool mehrere) override;
-    QFuture<std::optional<QString>> speichern(const QString& titel, const QString& vorschlag,
-                                              const QByteArray& daten) override;
-    QFuture<std::optional<QString>> ordnerWaehlen(const QString& titel) override;
+    QFuture<std::optional<QString>> speichern(const QString& titel, const QString& vorschlag, const QByteArray& daten,
+                                              const std::optional<QString>& ordner) override;
+    QFuture<std::optional<QString>> ordnerWaehlen(const QString& titel, const std::optional<QString>& ordner) override;
 };
 
 // A picked file as the system's picker reports it: its name and path from

@@ -1,7 +1,7 @@
 // The program itself, started twice as a user would: the second start
 // hands its file to the first and ends; the first opens it.
 
-#include "einzelinstanz.h"
+#include "eigener_start.h"
 #include "gemeinsam/frist.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"
@@ -12,10 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -26,15 +24,8 @@ class ZweiStartsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // A user of its own: home, data, runtime folder.
-        for (const char* n : {"heim", "daten", "lauf", "dokumente"})
-            ASSERT_TRUE(QDir().mkpath(wurzel.filePath(QString::fromUtf8(n))));
-        QFile::setPermissions(wurzel.filePath("lauf"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        umgebung.insert("QT_QPA_PLATFORM", "offscreen");
-        umgebung.insert("HOME", wurzel.filePath("heim"));
-        umgebung.insert("XDG_DATA_HOME", wurzel.filePath("daten"));
-        umgebung.insert("XDG_CONFIG_HOME", wurzel.filePath("heim/.config"));
-        umgebung.insert("XDG_CACHE_HOME", wurzel.filePath("heim/.cache"));
-        umgebung.insert("XDG_RUNTIME_DIR", wurzel.filePath("lauf"));
+        umgebung = test::eigeneUmgebung(wurzel.path());
+        ASSERT_TRUE(QDir().mkpath(wurzel.filePath("dokumente")));
         programm = QCoreApplication::applicationDirPath() + "/velmor_pdf";
         ASSERT_TRUE(QFileInfo(programm).isExecutable()) << programm.toStdString();
     }
@@ -52,24 +43,7 @@ protected:
         p.setWorkingDirectory(ordner);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }
-    // The first instance is up when it answers a record (an empty path,
-    // which the application passes over).
-    bool ersteBereit() {
-        const QString socket = wurzel.filePath("lauf/VelmorPDF.Einzelinstanz");
-        return test::warteBis([&] {
-            if (erste.state() != QProcess::Running)
-                return false;
-            QLocalSocket s;
-            s.connectToServer(socket);
-            if (!s.waitForConnected(200))
-                return false;
-            QByteArray satz(8, '\0');
-            qToBigEndian(Einzelinstanz::tagOeffnen, satz.data());
-            s.write(satz);
-            s.flush();
-            return s.waitForReadyRead(2000) && s.read(1) == "\x01";
-        });
-    }
+    bool ersteBereit() { return test::programmBereit(erste, wurzel.path()); }
     QStringList zuletzt() {
         QFile f(wurzel.filePath("daten/Velmor/VelmorPDF/einstellungen.json"));
         if (!f.open(QIODevice::ReadOnly))
@@ -81,7 +55,7 @@ protected:
     }
 
     QTemporaryDir wurzel;
-    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment umgebung;
     QString programm;
     QProcess erste;
 };

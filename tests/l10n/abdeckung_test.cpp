@@ -412,6 +412,23 @@ TEST(Uebersetzungen, MehrzahlzeilenHabenDieFormenIhrerSprache) {
     EXPECT_TRUE(probleme.isEmpty()) << probleme.join('\n').toStdString();
 }
 
+// A count is never written as "Seite(n)", "page(s)" or "pagina/e": such
+// texts are counted texts with their forms (sprache::trn).
+TEST(Uebersetzungen, KeineMehrzahlInKlammern) {
+    const QRegularExpression klammer(QStringLiteral(R"(\p{L}\((?:n|s|e|en|es|er|a|as|os|i|o)\)|\p{L}/(?:e|i|as|os|es)\b)"),
+                                     QRegularExpression::UseUnicodePropertiesOption);
+    QStringList gefunden;
+    QDirIterator it(QDir(test::quellOrdner()).filePath("app/l10n/texte"), {"*.tsv"}, QDir::Files);
+    while (it.hasNext()) {
+        const QString datei = it.next();
+        const QStringList zeilen = lesen(datei).split('\n');
+        for (int i = 0; i < zeilen.size(); ++i)
+            if (!zeilen[i].startsWith('#') && zeilen[i].contains(klammer))
+                gefunden << QStringLiteral("%1:%2 %3").arg(QFileInfo(datei).fileName()).arg(i + 1).arg(zeilen[i]);
+    }
+    EXPECT_TRUE(gefunden.isEmpty()) << gefunden.join('\n').toStdString();
+}
+
 TEST(Uebersetzungen, PortugiesischDurchgehendBrasilianisch) {
     // One form of Portuguese throughout: words of the European form next to
     // the Brazilian "Salvar" read as mistakes.

@@ -6,8 +6,11 @@
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "plattform/mail_senden.h"
+#include "plattform/signal_beenden.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -17,6 +20,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace velmor;
 
@@ -219,4 +227,108 @@ TEST(MailSenden, DasEchteUebergabeprogrammReichtDieAnhaengeWeiter) {
     qputenv("PATH", ordner.filePath("leer").toUtf8());
     EXPECT_EQ(test::warteAuf(mail_senden::perMailSenden("%PDF-x", "Bericht", "Bericht")),
               MailErgebnis::keinMailprogramm);
+}
+
+namespace {
+
+// Every name below `ordner`, its sub-folders included, that marks mail
+// copies: the folders of a process and the attachments written into them.
+QStringList mailReste(const QString& ordner) {
+    QStringList reste;
+    for (QDirIterator it(ordner, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString name = it.nextFileInfo().fileName();
+        if (name.startsWith("velmor-mail") || name.endsWith(".pdf"))
+            reste << it.filePath();
+    }
+    return reste;
+}
+
+}  // namespace
+
+// Ended by SIGTERM, as at logout, the program leaves its event loop and the
+// copies it handed to the mail program go with its normal end.
+TEST(MailSendenDeathTest, KopienGehenAuchBeiSigterm) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir ordner;
+    const QString prog = programm(ordner, "exit 0");
+    // The child runs this test again: its own folder lies inside this one.
+    QTemporaryDir temp;
+    const test::UmgebungSetzen tmpdir("TMPDIR", QFile::encodeName(temp.path()));
+    EXPECT_EXIT(
+        {
+            mail_senden::programmSetzen(prog);
+            if (test::warteAuf(mail_senden::dateienPerMailSenden({{"%PDF-A", "A.pdf", "application/pdf"}}, "A")) !=
+                MailErgebnis::geoeffnet)
+                std::exit(2);
+            if (mailReste(QDir::tempPath()).size() < 2)
+                std::exit(3);
+            signal_beenden::einrichten();
+            ::kill(::getpid(), SIGTERM);
+            // The loop returns once the signal has been read, and exit()
+            // ends the program as its main does.
+            std::exit(QCoreApplication::exec() == 0 ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(mailReste(temp.path()), QStringList{});
+}
+
+// The next start removes the folders of mail copies a killed program left:
+// only this user's, only folders no running program holds, never through a
+// link, never anything else.
+TEST(MailSenden, ResteEinesBeendetenProgrammsGehenBeimNaechstenStart) {
+    ProgrammZuruecksetzen zurueck;
+    QTemporaryDir ordner, fremd;
+    mail_senden::programmSetzen(programm(ordner, "exit 0"));
+    QTemporaryDir temp;
+    const test::UmgebungSetzen tmpdir("TMPDIR", QFile::encodeName(temp.path()));
+    const QDir t(temp.path());
+    // Left by a program that was killed, in the layout of older versions
+    // and of this one.
+    ASSERT_TRUE(t.mkpath("velmor-mail-Ab12Cd/0"));
+    test::dateiSchreiben(t.filePath("velmor-mail-Ab12Cd/0"), "Bericht.pdf", "%PDF-alt");
+    ASSERT_TRUE(t.mkpath("velmor-mail-Ef34Gh/x1Y2z3/0"));
+    test::dateiSchreiben(t.filePath("velmor-mail-Ef34Gh/x1Y2z3/0"), "Vertrag.pdf", "%PDF-alt");
+    // The folder of a program that still runs: it holds its lock.
+    ASSERT_TRUE(t.mkpath("velmor-mail-Laeuft/0"));
+    test::dateiSchreiben(t.filePath("velmor-mail-Laeuft/0"), "Offen.pdf", "%PDF-offen");
+    const int gesperrt = ::open(QFile::encodeName(t.filePath("velmor-mail-Laeuft")).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(gesperrt, 0);
+    ASSERT_EQ(::flock(gesperrt, LOCK_EX | LOCK_NB), 0);
+    const auto entsperren = qScopeGuard([gesperrt] { ::close(gesperrt); });
+    // A link under such a name, a file, and a folder of another name.
+    test::dateiSchreiben(fremd.path(), "Wichtig.pdf", "%PDF-fremd");
+    ASSERT_TRUE(QFile::link(fremd.path(), t.filePath("velmor-mail-Link")));
+    test::dateiSchreiben(temp.path(), "velmor-mail-Datei", "kein Ordner");
+    ASSERT_TRUE(t.mkpath("velmor-anders/0"));
+    QStringList bleiben{"velmor-anders", "velmor-mail-Datei", "velmor-mail-Laeuft", "velmor-mail-Link"};
+    // Another user's folder, where the test may make one.
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(t.mkpath("velmor-mail-Fremd/0"));
+        ASSERT_EQ(::chown(QFile::encodeName(t.filePath("velmor-mail-Fremd")).constData(), 4242, 4242), 0);
+        bleiben << "velmor-mail-Fremd";
+    }
+    // This program's own folder, in use.
+    EXPECT_EQ(test::warteAuf(mail_senden::dateienPerMailSenden({{"%PDF-neu", "Neu.pdf", "application/pdf"}}, "Neu")),
+              MailErgebnis::geoeffnet);
+    QStringList eigene = t.entryList({"velmor-mail-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& n : std::as_const(bleiben))
+        eigene.removeAll(n);
+    eigene.removeAll("velmor-mail-Ab12Cd");
+    eigene.removeAll("velmor-mail-Ef34Gh");
+    ASSERT_EQ(eigene.size(), 1) << eigene.join(' ').toStdString();
+    bleiben << eigene;
+
+    EXPECT_EQ(mail_senden::resteEntfernen(), 2);
+    QStringList da = t.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    // The own folder's random name may sort anywhere: both in one order.
+    std::sort(da.begin(), da.end());
+    std::sort(bleiben.begin(), bleiben.end());
+    EXPECT_EQ(da, bleiben);
+    EXPECT_EQ(lesen(t.filePath("velmor-mail-Laeuft/0/Offen.pdf")), "%PDF-offen");
+    EXPECT_EQ(lesen(QDir(fremd.path()).filePath("Wichtig.pdf")), "%PDF-fremd");
+    EXPECT_TRUE(QFileInfo(t.filePath("velmor-mail-Link")).isSymLink());
+    EXPECT_EQ(mailReste(t.filePath(eigene.first())).size(), 1) << "the copy handed over stays";
+    mail_senden::anhaengeEntfernen();
 }

@@ -543,14 +543,29 @@ TEST_F(TextOeffnen, LeereZwischenablageUndAbgebrochenerDateiDialog) {
     EXPECT_TRUE(tabs().size() == 1);
 }
 
-TEST_F(TextOeffnen, BinaerdateiWirdAbgelehnt) {
+// Binary files are refused; text in Latin-1 is text, read as Latin-1, be it
+// one short line or among others.
+TEST_F(TextOeffnen, BinaerdateiWirdAbgelehntLatin1Gelesen) {
     test::WaehlerAttrappe waehler;
     const QByteArray docx = QByteArray("PK\x03\x04\x14\0\x06\0\x08\0\0\0!\0", 16) + "[Content_Types].xml";
-    waehler.oeffnenAntworten = {QList<GewaehlteDatei>{{"Brief.docx", "/x/Brief.docx", docx}}};
+    const QByteArray koeln("Gr\xfc\xdf" "e aus K\xf6ln, sch\xf6ne Stra\xdf" "e\n", 30);
+    waehler.oeffnenAntworten = {QList<GewaehlteDatei>{{"Brief.docx", "/x/Brief.docx", docx}},
+                                QList<GewaehlteDatei>{{"null.txt", "/x/null.txt", QByteArray("Text\0mit Null", 13)}},
+                                QList<GewaehlteDatei>{{"latin1.txt", "/x/latin1.txt", koeln}},
+                                QList<GewaehlteDatei>{{"drei.txt", "/x/drei.txt", "Hallo\n" + koeln + "Tsch\xfc\xdf\n"}}};
     warteAuf(starten("text_datei"));
     EXPECT_EQ(meldung(), "Brief.docx ist keine Textdatei");
+    warteAuf(starten("text_datei"));
+    EXPECT_EQ(meldung(), "null.txt ist keine Textdatei");
     EXPECT_TRUE(aufrufe.isEmpty());
     EXPECT_TRUE(tabs().isEmpty());
+
+    warteAuf(starten("text_datei"));
+    warteAuf(starten("text_datei"));
+    ASSERT_EQ(aufrufe.size(), 2);
+    EXPECT_EQ(aufrufe[0].text, QStringLiteral("Grüße aus Köln, schöne Straße\n"));
+    EXPECT_EQ(aufrufe[1].text, QStringLiteral("Hallo\nGrüße aus Köln, schöne Straße\nTschüß\n"));
+    EXPECT_EQ(tabs().size(), 2);
 }
 
 TEST_F(TextOeffnen, Rtf) {

@@ -6,6 +6,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/datei_dialog_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "l10n/sprache.h"
 #include "plattform/datei_waehler.h"
@@ -25,16 +26,6 @@ namespace {
 
 class DateiDialogOrdnerTest : public test::BildschirmTest {
 protected:
-    QFileDialog* offenerDateiDialog() {
-        QFileDialog* gefunden = nullptr;
-        test::warteBis([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-                    gefunden = d;
-            return gefunden != nullptr;
-        });
-        return gefunden;
-    }
     void schliessen(QFileDialog* d) {
         d->reject();
         test::ereignisseAbarbeiten();
@@ -71,7 +62,7 @@ TEST_F(DateiDialogOrdnerTest, DialogeBeginnenImOrdnerDesDokuments) {
     // Save as: the proposed name in the document's folder.
     QFuture<std::optional<QString>> gespeichert =
         DateiWaehler::instanz().speichern(QStringLiteral("Speichern"), QStringLiteral("Vertrag_Kopie.pdf"), "x");
-    QFileDialog* d = offenerDateiDialog();
+    QFileDialog* d = test::offenerDateiDialog();
     ASSERT_TRUE(d);
     EXPECT_EQ(d->directory().absolutePath(), QDir(ordner.path()).absolutePath());
     schliessen(d);
@@ -80,7 +71,7 @@ TEST_F(DateiDialogOrdnerTest, DialogeBeginnenImOrdnerDesDokuments) {
     // Open (a certificate, say): the same folder.
     QFuture<std::optional<QList<GewaehlteDatei>>> gewaehlt =
         DateiWaehler::instanz().oeffnen(DateiFilter{DateiFilter::Art::Endungen, {"p12"}}, false);
-    d = offenerDateiDialog();
+    d = test::offenerDateiDialog();
     ASSERT_TRUE(d);
     EXPECT_EQ(d->directory().absolutePath(), QDir(ordner.path()).absolutePath());
     schliessen(d);
@@ -105,7 +96,7 @@ TEST_F(DateiDialogOrdnerTest, ListeSchreibtGroessenInDerSpracheDerOberflaeche) {
         Sprache::setzeGewaehlt(QString::fromLatin1(code));
         QFuture<std::optional<QList<GewaehlteDatei>>> gewaehlt =
             DateiWaehler::instanz().oeffnen(DateiFilter{}, false);
-        QFileDialog* d = offenerDateiDialog();
+        QFileDialog* d = test::offenerDateiDialog();
         ASSERT_TRUE(d);
         auto* liste = d->proxyModel();
         ASSERT_TRUE(liste);

@@ -3,7 +3,9 @@
 // the test, the compare with another PDF, the accessibility check with its
 // repair, and the word count.
 
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/erkennung/ocr.h"
 #include "data/formular/formular.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -171,6 +173,34 @@ TEST_F(AnalyseTest, VergleichOeffnetDasErgebnisAlsTab) {
         a.entfernen(tab);
         test::warteAuf(tab->bearbeitung->dispose());
     }
+}
+
+// The comparison shows the pages of the document: for a document with an
+// open password the new tab keeps its protection, and saved it opens only
+// with that password.
+TEST_F(AnalyseTest, VergleichEinesGeschuetztenDokumentsBehaeltDenSchutz) {
+    const QByteArray pdf = test::pdfMitSeiten({"Wand 24 cm", "Decke"});
+    const auto geschuetzt = test::verschluesselt(pdf, "oeffne1", "chef999");
+    ASSERT_TRUE(geschuetzt);
+    const auto kennwort = [] { return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("oeffne1"))); };
+    bearbeitung = test::warteAuf(dokument_laden::oeffnen(*geschuetzt, "Bericht.pdf", kennwort));
+    ASSERT_NO_FATAL_FAILURE(editorZeigen(std::nullopt));
+    test::WaehlerAttrappe waehler;
+    waehler.oeffnenAntworten = {QList<GewaehlteDatei>{{"Neu.pdf", std::nullopt, test::pdfMitSeiten({"Wand 36 cm", "Decke"})}}};
+    Arbeitsbereich& a = Arbeitsbereich::instanz();
+    const qsizetype vorher = a.dokumente().size();
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("vergleichen"));
+    ASSERT_TRUE(test::warteBis([&] { return a.dokumente().size() == vorher + 1; })) << meldung().toStdString();
+    const OffenesDokumentPtr tab = a.dokumente().last();
+    ASSERT_NE(tab->bearbeitung, bearbeitung);
+    EXPECT_TRUE(tab->bearbeitung->daten().schutz);
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*tab->bearbeitung)).pdf;
+    EXPECT_THROW(test::warteAuf(dokument_laden::oeffnen(gespeichert, "x.pdf")), std::exception);
+    const auto offen = test::warteAuf(dokument_laden::oeffnen(gespeichert, "x.pdf", kennwort));
+    EXPECT_EQ(offen->seitenzahl(), 2);
+    test::warteAuf(offen->dispose());
+    a.entfernen(tab);
+    test::warteAuf(tab->bearbeitung->dispose());
 }
 
 TEST_F(AnalyseTest, BarrierefreiheitBehebenUndErneutPruefen) {

@@ -3,6 +3,7 @@
 // well-formed XML, the text the pages hold, one image per page, and the
 // permissions that refuse them.
 
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/frist.h"
 #include "data/dokument/speichern/dokument_speichern.h"
@@ -15,6 +16,7 @@
 #include "screens/pdf_editor.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -180,4 +182,40 @@ TEST_F(ExportTest, BerechtigungenVerweigern) {
     ASSERT_NO_FATAL_FAILURE(menueWaehlen("word"));
     EXPECT_TRUE(fertig("Als Word-Datei gespeichert")) << meldung().toStdString();
     EXPECT_EQ(waehler.anfragen.size(), 1);
+}
+
+// A document with an open password: each export says first that its file
+// goes without the password; declined, nothing is written, agreed, the
+// export runs.
+TEST_F(ExportTest, OhneKennwortNurNachFrage) {
+    const auto geschuetzt = test::verschluesselt(test::pdfMitSeiten(woerter), "oeffne1", "chef999");
+    ASSERT_TRUE(geschuetzt);
+    bearbeitung = test::warteAuf(dokument_laden::oeffnen(*geschuetzt, "Bericht.pdf", [] {
+        return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("oeffne1")));
+    }));
+    ASSERT_NO_FATAL_FAILURE(editorZeigen(std::nullopt));
+    test::WaehlerAttrappe waehler;
+    for (const char* id : {"word", "excel", "powerpoint", "text_export", "bilder"}) {
+        SCOPED_TRACE(id);
+        editor->kontext()._meldung(QString());
+        test::ereignisseAbarbeiten();
+        ASSERT_NO_FATAL_FAILURE(menueWaehlen(QString::fromLatin1(id)));
+        QDialog* frage = test::offenerDialog(QStringLiteral("bestaetigen_dialog"));
+        ASSERT_TRUE(frage);
+        EXPECT_EQ(frage->windowTitle(), "Export ohne Kennwort");
+        frage->reject();
+        ASSERT_TRUE(test::warteBis([&] { return !test::dialogSichtbar(QStringLiteral("bestaetigen_dialog")); }));
+        test::ereignisseAbarbeiten();
+        EXPECT_FALSE(editor->beschaeftigt());
+        EXPECT_FALSE(test::dialogSichtbar(QStringLiteral("bilder_dialog")));
+    }
+    EXPECT_TRUE(waehler.anfragen.isEmpty());
+
+    waehler.speichernAntworten = {ordner.filePath("Bericht.txt")};
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("text_export"));
+    ASSERT_NO_FATAL_FAILURE(dialogAntworten(QStringLiteral("bestaetigen_dialog"), QStringLiteral("bestaetigen_ok")));
+    ASSERT_TRUE(fertig("Text gespeichert (6 Wörter)")) << meldung().toStdString();
+    QFile text(ordner.filePath("Bericht.txt"));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(text.readAll().contains("Kellerdecke"));
 }

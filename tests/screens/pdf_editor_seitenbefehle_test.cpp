@@ -3,8 +3,10 @@
 // delete by keys that hits the pressed page only, the page clipboard
 // across tabs (and a cut whose copy fails), the page labels as saved, and
 // the modify permission asked by every changing command.
+#include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
+#include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -28,6 +30,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velmor;
@@ -324,6 +328,49 @@ TEST_F(SeitenbefehleTest, SeitenAuswaehlenWechseltInDenOrganisator) {
     ASSERT_TRUE(test::warteBis([&] { return editor->kontext().modus() == EditorModus::seiten; }));
     EXPECT_EQ(editor->kontext().seitenAuswahl(), (QList<int>{1, 2}));
     EXPECT_EQ(meldung(), "2 Seiten markiert");
+}
+
+// Pages of a protected document taken out keep its protection: the file
+// the organiser's "extract" writes asks for the document's password, and
+// so does a new document made of them once it is saved.
+TEST_F(SeitenbefehleTest, AusgezogeneSeitenBehaltenDenSchutz) {
+    const auto geschuetzt = test::verschluesselt(dreiSeiten(), "oeffne1", "chef999", {"--print=none"});
+    ASSERT_TRUE(geschuetzt);
+    bearbeitung = warteAuf(dokument_laden::oeffnen(*geschuetzt, "Plan.pdf", [] {
+        return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("oeffne1")));
+    }));
+    ASSERT_NO_FATAL_FAILURE(editorZeigen(std::nullopt));
+    QTemporaryDir ordner;
+    test::WaehlerAttrappe waehler;
+    const QString pfad = ordner.filePath("Plan_Auszug.pdf");
+    waehler.speichernAntworten = {pfad};
+
+    QMenu* menue = menueOeffnen(1);
+    ASSERT_TRUE(menue);
+    QAction* extrahieren = menue->findChild<QAction*>(QStringLiteral("seitenmenue_extrahieren"));
+    ASSERT_TRUE(extrahieren);
+    extrahieren->trigger();
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "1 Seite als neues PDF gespeichert"; }))
+        << meldung().toStdString();
+    const QString info = test::dateiProgrammAusgabe("pdfinfo", {"-upw", "oeffne1", pfad});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\b"))) << info.toStdString();
+    EXPECT_TRUE(info.contains("print:no")) << info.toStdString();
+    EXPECT_FALSE(test::dateiProgrammAusgabe("pdfinfo", {pfad}).contains("Pages:")) << "opens without the password";
+
+    Arbeitsbereich& a = Arbeitsbereich::instanz();
+    warteAuf(QFuture<void>(editor->kontext()._alsNeuesDokument({2})));
+    const OffenesDokumentPtr neu = a.dokumente().last();
+    ASSERT_NE(neu->bearbeitung, bearbeitung);
+    ASSERT_TRUE(neu->bearbeitung->daten().schutz);
+    const QByteArray gespeichert = warteAuf(dokument_speichern::speichern(*neu->bearbeitung)).pdf;
+    EXPECT_THROW(warteAuf(dokument_laden::oeffnen(gespeichert, "x.pdf")), std::exception);
+    const auto offen = warteAuf(dokument_laden::oeffnen(
+        gespeichert, "x.pdf", [] { return QtFuture::makeReadyFuture(std::optional<QString>("oeffne1")); }));
+    EXPECT_EQ(test::seitenTexte(warteAuf(dokument_speichern::speichern(*offen, true, false)).pdf),
+              QStringList{"Drei"});
+    warteAuf(offen->dispose());
+    a.entfernen(neu);
+    warteAuf(neu->bearbeitung->dispose());
 }
 
 // A page as a new document: a tab named after the document with the

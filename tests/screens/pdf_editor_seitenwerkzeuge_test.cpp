@@ -16,6 +16,7 @@
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "kern/fehler.h"
+#include "l10n/sprache.h"
 #include "plattform/ansicht_steuerung.h"
 #include "screens/editor/kontext.h"
 #include "screens/editor/seiten.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -116,8 +118,11 @@ TEST_F(SeitenwerkzeugeTest, GeradeRichtetNurDieSchraegeSeite) {
     ASSERT_NO_FATAL_FAILURE(dialogAntworten("gerade_dialog", "gerade_ok"));
     ASSERT_TRUE(test::warteBis([&] { return meldung().startsWith("1 Seite gerade gerichtet, z. B. Seite 1 um "); }))
         << meldung().toStdString();
-    const double winkel = meldung().section(" um ", 1).chopped(1).toDouble();
-    EXPECT_NEAR(std::abs(winkel), 2.0, 0.2) << "one decimal after a point: " << meldung().toStdString();
+    // One decimal, with the decimal comma of German.
+    const QString zahl = meldung().section(" um ", 1).chopped(1);
+    EXPECT_TRUE(zahl.contains(QRegularExpression("^-?\\d+,\\d$"))) << meldung().toStdString();
+    const double winkel = QString(zahl).replace(u',', u'.').toDouble();
+    EXPECT_NEAR(std::abs(winkel), 2.0, 0.2) << meldung().toStdString();
     const QList<QuellSeitePtr> nachher = seiten();
     ASSERT_EQ(nachher.size(), 5);
     EXPECT_NE(nachher[0], vorher[0]);
@@ -190,7 +195,7 @@ TEST_F(SeitenwerkzeugeTest, DoppelteSeitenWerdenImOrganiserMarkiert) {
     EXPECT_TRUE(texte.join("\n").contains("Seite 5 wie Seite 4")) << texte.join(" / ").toStdString();
     EXPECT_FALSE(texte.join("\n").contains("wie Seite 2")) << texte.join(" / ").toStdString();
     ASSERT_NO_FATAL_FAILURE(dialogAntworten("doppelt_dialog", "doppelt_markieren"));
-    ASSERT_TRUE(meldungWird("1 doppelte Seite(n) markiert")) << meldung().toStdString();
+    ASSERT_TRUE(meldungWird("1 doppelte Seite markiert")) << meldung().toStdString();
     EXPECT_EQ(editor->kontext().modus(), EditorModus::seiten);
     EXPECT_EQ(editor->kontext().seitenAuswahl(), QList<int>{4});
     EXPECT_EQ(bearbeitung->seitenzahl(), 5);
@@ -207,12 +212,16 @@ TEST_F(SeitenwerkzeugeTest, DoppelteFindenMarkiertDirekt) {
     QFuture<void> fertig = editor->seiten()._doppelteFinden();
     ASSERT_TRUE(test::warteBis([&] { return fertig.isFinished() || test::dialogSichtbar("doppelt_dialog"); }));
     ASSERT_FALSE(test::dialogSichtbar("doppelt_dialog"));
-    EXPECT_EQ(meldung(),
-              "1 doppelte Seite(n) markiert, das Original bleibt unmarkiert. Mit \"Löschen\" entfernen.");
+    EXPECT_EQ(meldung(), "1 doppelte Seite markiert, das Original bleibt unmarkiert. Mit \"Löschen\" entfernen.");
     EXPECT_EQ(editor->kontext().seitenAuswahl(), QList<int>{4});
     EXPECT_EQ(editor->kontext().modus(), modus);
     EXPECT_EQ(bearbeitung->seitenzahl(), 5);
     EXPECT_EQ(schritte(), schritteVorher);
+    // The same in English: one page in the singular.
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    warteAuf(editor->seiten()._doppelteFinden());
+    EXPECT_EQ(meldung(), "1 duplicate page selected, the original stays unselected. Remove it with \"Delete\".");
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
 }
 
 TEST_F(SeitenwerkzeugeTest, GeaenderteSeitenlisteWirdNichtMitAltenIndizesGeloescht) {
@@ -315,7 +324,9 @@ TEST_F(SeitenwerkzeugeTest, MehrereSeitenProBlattAlsKopie) {
 }
 
 TEST_F(SeitenwerkzeugeTest, MehrereSeitenProBlattEinesGeschuetztenDokuments) {
-    // The sheets are set from unprotected bytes, as printing takes them.
+    // The sheets are set from unprotected bytes, as printing takes them,
+    // and written with the document's protection: the copy asks for the
+    // same password.
     QTemporaryDir ordner;
     test::WaehlerAttrappe waehler;
     const QString pfad = ordner.filePath("Blatt.pdf");
@@ -331,6 +342,8 @@ TEST_F(SeitenwerkzeugeTest, MehrereSeitenProBlattEinesGeschuetztenDokuments) {
     // The job ends with a message either way: saved, or the error it met.
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && !meldung().isEmpty(); }));
     ASSERT_EQ(meldung(), "Gespeichert: " + pfad);
-    const QString info = test::dateiProgrammAusgabe("pdfinfo", {pfad});
+    const QString info = test::dateiProgrammAusgabe("pdfinfo", {"-upw", "oeffne1", pfad});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\b"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Encrypted:\\s+yes"))) << info.toStdString();
+    EXPECT_FALSE(test::dateiProgrammAusgabe("pdfinfo", {pfad}).contains("Pages:")) << "opens without the password";
 }

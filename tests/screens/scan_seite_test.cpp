@@ -176,7 +176,8 @@ TEST_F(ScanSeiteTest, QuelleNachDemScanner) {
     test::warteAuf(f);
     EXPECT_EQ(bytes(), QList<QByteArray>{jpeg(1)});
     EXPECT_FALSE(seite->status());
-    EXPECT_EQ(meldung(), sprache::tr("Nach {0} Seite(n) abgebrochen: {1}", {1, sprache::tr("Scan abgebrochen")}));
+    EXPECT_EQ(meldung(), "Nach 1 Seite abgebrochen: Scan abgebrochen");
+    EXPECT_EQ(test::element<QLabel>(seite.get(), "seiten_titel")->text(), "1 Seite gescannt");
 
     // Neither flatbed nor feeder named: the flatbed.
     danach = {404, {}};
@@ -334,7 +335,7 @@ TEST_F(ScanSeiteTest, SeitenSammelnOrdnenUndAbgeben) {
     EXPECT_EQ(bytes(), (QList<QByteArray>{jpeg(1), jpeg(2), jpeg(3), jpeg(4), jpeg(5)}));
     test::ereignisseAbarbeiten();
     EXPECT_EQ(test::element<QLabel>(seite.get(), "nummer_4")->text(), "5");
-    EXPECT_EQ(test::element<QLabel>(seite.get(), "seiten_titel")->text(), sprache::tr("{0} Seite(n) gescannt", {5}));
+    EXPECT_EQ(test::element<QLabel>(seite.get(), "seiten_titel")->text(), "5 Seiten gescannt");
 
     test::element<QToolButton>(seite.get(), "entfernen_1")->click();
     test::ereignisseAbarbeiten();
@@ -356,6 +357,27 @@ TEST_F(ScanSeiteTest, SeitenSammelnOrdnenUndAbgeben) {
     test::element<QPushButton>(seite.get(), "scan_fertig")->click();
     ASSERT_EQ(fertig.size(), 1);
     EXPECT_EQ(fertig[0][0].value<QList<ScanBild>>(), seite->seiten());
+}
+
+// In English the counts of the strip and of a cancelled scan take the
+// singular for one page and the plural for several.
+TEST_F(ScanSeiteTest, SeitenZahlenInDerSpracheDerOberflaeche) {
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    oeffnen();
+    caps = faehigkeiten(false, true);
+    seiten = {{200, jpeg(1)}, {-2, {}}};
+    danach = {-2, {}};
+    QFuture<void> f = scannen([](QDialog&) {});
+    ASSERT_TRUE(test::warteBis([&] { return server.anfragen >= 4; }));
+    test::element<QPushButton>(seite.get(), "scan_abbrechen")->click();
+    test::warteAuf(f);
+    EXPECT_EQ(meldung(), "Stopped after 1 page: Scan cancelled");
+    EXPECT_EQ(test::element<QLabel>(seite.get(), "seiten_titel")->text(), "1 page scanned");
+
+    danach = {404, {}};
+    seiten = {{200, jpeg(2)}, {200, jpeg(3)}};
+    test::warteAuf(scannen([](QDialog&) {}));
+    EXPECT_EQ(test::element<QLabel>(seite.get(), "seiten_titel")->text(), "3 pages scanned");
 }
 
 TEST_F(ScanSeiteTest, SucheUndAdresse) {

@@ -94,25 +94,36 @@ TEST_F(AnalyseDialogeTest, DoppelteSeiten) {
         auto antwort = analyse_dialoge::doppelteSeitenDialog(&fenster, gruppen);
         QDialog* d = test::offenerDialog(QStringLiteral("doppelt_dialog"));
         ASSERT_TRUE(d);
-        EXPECT_TRUE(texte(d).join("\n").contains("3 Seite(n) kommen mehrfach vor."));
+        EXPECT_TRUE(texte(d).join("\n").contains("3 Seiten kommen mehrfach vor."));
         test::element<QPushButton>(d, knopf)->click();
         const std::optional<QString> wahl = warteAuf(antwort);
         EXPECT_EQ(wahl.value_or("(keine)"), QString(knopf) == "doppelt_markieren"  ? "markieren"
                                             : QString(knopf) == "doppelt_loeschen" ? "loeschen"
                                                                                     : "(keine)");
     }
+    // One repeat in the singular.
+    auto antwort = analyse_dialoge::doppelteSeitenDialog(&fenster, {{0, 3}});
+    QDialog* d = test::offenerDialog(QStringLiteral("doppelt_dialog"));
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(texte(d).join("\n").contains("1 Seite kommt mehrfach vor. Die erste bleibt, die Wiederholung lässt "
+                                             "sich markieren oder löschen."))
+        << texte(d).join("\n").toStdString();
+    test::element<QPushButton>(d, "doppelt_abbrechen")->click();
+    warteAuf(antwort);
 }
 
 TEST_F(AnalyseDialogeTest, WoerterZaehlen) {
     QWidget fenster;
     fenster.show();
     for (const int woerter : {0, 7}) {
-        auto fertig = analyse_dialoge::woerterZaehlenDialog(&fenster, {woerter, 40, 33, 4}, {2, 9, 8, 1}, 3, 5);
+        // A document of one page counts it in the singular.
+        const int seiten = woerter == 0 ? 1 : 5;
+        auto fertig = analyse_dialoge::woerterZaehlenDialog(&fenster, {woerter, 40, 33, 4}, {2, 9, 8, 1}, 3, seiten);
         QDialog* d = test::offenerDialog(QStringLiteral("woerter_dialog"));
         ASSERT_TRUE(d);
         const QStringList t = texte(d);
         EXPECT_TRUE(t.contains("Seite 3"));
-        EXPECT_TRUE(t.contains("Dokument (5 Seiten)"));
+        EXPECT_TRUE(t.contains(seiten == 1 ? "Dokument (1 Seite)" : "Dokument (5 Seiten)"));
         EXPECT_TRUE(t.contains("33"));
         EXPECT_EQ(t.contains("Kein Text gefunden. Bei Scans erst die Texterkennung laufen lassen."), woerter == 0);
         test::element<QPushButton>(d, "woerter_schliessen")->click();

@@ -4,6 +4,7 @@
 // drive the system's own dialog on the offscreen platform.
 
 #include "kern/fehler.h"
+#include "gemeinsam/datei_dialog_hilfe.h"
 #include "gemeinsam/groessen_grenze.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -85,12 +86,13 @@ TEST(DateiDialoge, MehrereDateienInWaehlerReihenfolgeAbbruchGibtLeereListe) {
     EXPECT_EQ(pdfs[1].pfad, std::nullopt);
 }
 
-TEST(DateiDialoge, TextWirdAlsUtf8MitErsatzzeichenGelesen) {
+TEST(DateiDialoge, TextAlsUtf8OderLatin1Gelesen) {
     test::WaehlerAttrappe waehler;
-    // "Grüße" in Latin-1: ü and ß are no valid UTF-8.
+    // "Grüße" in Latin-1: ü and ß are no valid UTF-8, and no replacement
+    // characters either.
     waehler.oeffnenAntworten = {QList<GewaehlteDatei>{{"alt.txt", "/x/alt.txt", "Gr\xfc\xdf" "e"}},
                                 QList<GewaehlteDatei>{{"neu.md", "/x/neu.md", "\xef\xbb\xbf# Grüße"}}};
-    EXPECT_EQ(warteAuf(datei_dialoge::textWaehlen({"txt", "md"})), QStringLiteral("Gr\uFFFD\uFFFDe"));
+    EXPECT_EQ(warteAuf(datei_dialoge::textWaehlen({"txt", "md"})), QStringLiteral("Grüße"));
     EXPECT_EQ(waehler.anfragen[0].filter, (DateiFilter{DateiFilter::Art::Endungen, {"txt", "md"}}));
     EXPECT_EQ(warteAuf(datei_dialoge::textWaehlen({"md"})), QStringLiteral("# Grüße"));
 }
@@ -392,26 +394,11 @@ TEST(DateiUeberschreiben, OhneTemporaereDateiBleibtAllesWieEsWar) {
 
 // ---- the system's own dialogs ------------------------------------------------
 
-namespace {
-
-QFileDialog* offenerDialog() {
-    QFileDialog* gefunden = nullptr;
-    test::warteBis([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-                gefunden = d;
-        return gefunden != nullptr;
-    });
-    return gefunden;
-}
-
-}  // namespace
-
 TEST(SystemDateiWaehler, OeffnenLiestDieGewaehlteDatei) {
     QTemporaryDir ordner;
     schreiben(ordner.filePath("Bericht.PDF"), "%PDF-1.7 Inhalt");
     auto zukunft = datei_dialoge::pdfWaehlen();
-    QFileDialog* dialog = offenerDialog();
+    QFileDialog* dialog = test::offenerDateiDialog();
     ASSERT_TRUE(dialog);
     EXPECT_FALSE(zukunft.isFinished());
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
@@ -430,7 +417,7 @@ TEST(SystemDateiWaehler, OeffnenLiestDieGewaehlteDatei) {
 
 TEST(SystemDateiWaehler, AbbrechenGibtNichts) {
     auto zukunft = datei_dialoge::bildDateienWaehlen();
-    QFileDialog* dialog = offenerDialog();
+    QFileDialog* dialog = test::offenerDateiDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
     dialog->reject();
@@ -444,7 +431,7 @@ TEST(SystemDateiWaehler, SpeichernSchreibtDieBytes) {
     Sprache::setzeGewaehlt(QStringLiteral("pt"));
     ASSERT_TRUE(qt_texte::laden(QStringLiteral("pt")));
     auto zukunft = datei_dialoge::pdfSpeichern("%PDF neu", "Vertrag.pdf");
-    QFileDialog* dialog = offenerDialog();
+    QFileDialog* dialog = test::offenerDateiDialog();
     qt_texte::laden(QStringLiteral("en"));
     Sprache::setzeGewaehlt(std::nullopt);
     ASSERT_TRUE(dialog);

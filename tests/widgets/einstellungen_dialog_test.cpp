@@ -182,10 +182,11 @@ TEST_F(EinstellungenDialogTest, SchiebereglerBietenGenauDieStufen) {
     for (int i = breite->minimum(); i <= breite->maximum(); ++i) {
         breite->setValue(i);
         breiten << QString::number(d->kopie().breite);
-        EXPECT_EQ(labelMit("Strichstärke"), QStringLiteral("Strichstärke %1 pt").arg(d->kopie().breite, 0, 'f', 1));
+        EXPECT_EQ(labelMit("Strichstärke"),
+                  QStringLiteral("Strichstärke %1 pt").arg(d->kopie().breite, 0, 'f', 1).replace(u'.', u','));
     }
     EXPECT_EQ(breiten.join(' '), "0.5 1 1.5 2 2.5 3 3.5 4 4.5 5 5.5 6 6.5 7 7.5 8");
-    EXPECT_EQ(labelMit("Strichstärke"), "Strichstärke 8.0 pt");
+    EXPECT_EQ(labelMit("Strichstärke"), "Strichstärke 8,0 pt");
 
     QList<double> groessen;
     for (int i = groesse->minimum(); i <= groesse->maximum(); ++i) {
@@ -206,7 +207,7 @@ TEST_F(EinstellungenDialogTest, SchiebereglerZeigtEinenGespeichertenZwischenwert
     auto* d = oeffnen();
     bool gefunden = false;
     for (QLabel* l : d->findChildren<QLabel*>())
-        gefunden |= l->text() == "Strichstärke 2.3 pt";
+        gefunden |= l->text() == "Strichstärke 2,3 pt";
     EXPECT_TRUE(gefunden);
     klicken("einstellungen_ok");
     ASSERT_TRUE(geschlossen());

@@ -121,12 +121,12 @@ TEST_F(HilfslinienDialogTest, KnoepfeUndAbbruch) {
     EXPECT_EQ(warteAuf(antwort), std::nullopt);
 }
 
-// The decimal comma stays whatever the language.
+// The decimal sign is the language's; a typed position may have either.
 TEST_F(HilfslinienDialogTest, ZahlTextInJederSprache) {
     for (const char* sprache : {"de", "en", "tr"}) {
         Sprache::setzeGewaehlt(QString::fromLatin1(sprache));
         EXPECT_EQ(hilfslinien_dialog::mmText(25), "25") << sprache;
-        EXPECT_EQ(hilfslinien_dialog::mmText(12.5), "12,5") << sprache;
+        EXPECT_EQ(hilfslinien_dialog::mmText(12.5), QString::fromLatin1(sprache) == u"en" ? "12.5" : "12,5") << sprache;
         EXPECT_EQ(hilfslinien_dialog::mmText(104.96), "105") << sprache;
         EXPECT_EQ(hilfslinien_dialog::mmText(7.04), "7") << sprache;
     }

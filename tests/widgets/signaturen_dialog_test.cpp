@@ -114,4 +114,8 @@ TEST_F(SignaturenDialogTest, OrtszeitUndAndereSprache) {
     EXPECT_TRUE(werkzeug_dialoge::_signaturZeilen({gefunden(true, {}, mittag), ergebnis(true, false, false)})
                     .last()
                     .startsWith("Time: 12/16/2026 "));
+    // The time stamp's time too: no day-first form in English.
+    EXPECT_EQ(werkzeug_dialoge::_ortsZeit(QDateTime(QDate(2024, 12, 31), QTime(9, 5, 0)).toUTC())
+                  .replace(u'\u202F', u' '),
+              "12/31/2024 9:05:00 AM");
 }

@@ -69,8 +69,9 @@ protected:
     DigitaleIdSpeicher ids{ordner.path()};
     QWidget fenster;
     QFuture<std::optional<SignierenWahl>> antwort;
-    const QList<SpeicherZertifikat> zwei{{"CA Eins", "aa11", "01.01.2030", "Erika Muster"},
-                                         {"CA Zwei", "bb22", "01.01.2031", "Max Muster"}};
+    // Dates as the host's list gives them.
+    const QList<SpeicherZertifikat> zwei{{"CA Eins", "aa11", "2030-01-01", "Erika Muster"},
+                                         {"CA Zwei", "bb22", "2031-01-31", "Max Muster"}};
 };
 
 std::optional<SignierenWahl> bestaetigen(QDialog* d, QFuture<std::optional<SignierenWahl>> antwort) {
@@ -117,6 +118,30 @@ TEST_F(SignierenDialogTest, OhneSpeicherZertifikateIstDieErsteEigeneIdGewaehlt) 
     EXPECT_FALSE(w->zertifizieren);
     EXPECT_EQ(w->zeitstempel, "");
     EXPECT_EQ(w->stil, SignaturStil{});
+}
+
+// The validity of store certificates and own IDs in the date form of the
+// interface language.
+TEST_F(SignierenDialogTest, GueltigBisInDerFormDerSprache) {
+    const DigitaleIdEintrag a = id("A");
+    const QList<std::pair<const char*, QStringList>> faelle{
+        {"de", {"CA Zwei · gültig bis 31.01.2031", "Eigene digitale ID · gültig bis 05.03.2031"}},
+        {"en", {"CA Zwei · valid until 1/31/2031", "Own digital ID · valid until 3/5/2031"}},
+        {"fr", {"CA Zwei · valide jusqu'au 31/01/2031", "ID numérique personnel · valide jusqu'au 05/03/2031"}},
+    };
+    for (const auto& [sprache, zeilen] : faelle) {
+        SCOPED_TRACE(sprache);
+        Sprache::setzeGewaehlt(QString::fromLatin1(sprache));
+        QDialog* d = oeffnen({.zertifikate = zwei, .ids = {a}});
+        ASSERT_TRUE(d);
+        QStringList texte;
+        for (QLabel* l : d->findChildren<QLabel*>())
+            texte << l->text();
+        for (const QString& zeile : zeilen)
+            EXPECT_TRUE(texte.contains(zeile)) << zeile.toStdString() << "\n" << texte.join('\n').toStdString();
+        d->reject();
+        warteAuf(antwort);
+    }
 }
 
 TEST_F(SignierenDialogTest, SpeicherZertifikatNachEigenerIdUndZeitstempel) {

@@ -6,12 +6,17 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/bildschirm_hilfe.h"
+#include "gemeinsam/datei_dialog_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "l10n/sprache.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -117,16 +122,60 @@ TEST_F(StapelTest, AblaufMitOrdnerVorDerArbeit) {
     // The progress window has gone with the run: it is modal and would keep
     // the main window from any input.
     EXPECT_FALSE(test::dialogSichtbar(QStringLiteral("stapel_fortschritt")));
-    // The folder was asked for before the work, and no save dialog after it.
+    // The folder was asked for before the work, starting beside the
+    // inputs, and no save dialog after it.
     ASSERT_EQ(waehler.anfragen.size(), 2);
     EXPECT_EQ(waehler.anfragen[1].art, "ordner");
+    EXPECT_EQ(waehler.anfragen[1].ordner, quelle.path());
     const QStringList zeilen =
         test::element<QLabel>(fertig, QStringLiteral("stapel_fertig_text"))->text().split(u'\n');
     EXPECT_EQ(zeilen.value(0), "1 von 2 Dateien verarbeitet.");
-    EXPECT_TRUE(zeilen.value(1).startsWith("Gespeichert: 1 Dateien in ")) << zeilen.value(1).toStdString();
+    EXPECT_EQ(zeilen.value(1), "Gespeichert: 1 Datei in " + ziel.path());
     EXPECT_EQ(zeilen.value(2), "Nicht verarbeitet (z. B. mit Kennwort geschützt):");
     EXPECT_EQ(zeilen.value(3), "• geheim.pdf");
     EXPECT_EQ(QDir(ziel.path()).entryList(QDir::Files), QStringList{"Bericht_nummeriert.pdf"});
+    test::element<QPushButton>(fertig, QStringLiteral("stapel_fertig_ok"))->click();
+    test::warteAuf(lauf);
+}
+
+// With the system's dialogs, as a user meets them: one input gives one
+// output, offered in a save dialog that starts in the input's folder and
+// lists PDF files, not all files of the program's working folder.
+TEST_F(StapelTest, EineAusgabeWirdNebenIhrerEingabeAngeboten) {
+    QWidget halter;
+    halter.show();
+    QTemporaryDir quelle;
+    ASSERT_NE(QDir::currentPath(), QDir(quelle.path()).absolutePath());
+    const QString pfad = test::dateiSchreiben(quelle.path(), "Bericht.pdf", test::pdfMitSeiten({"A"}));
+    auto lauf = stapel::stapelStarten(&halter);
+    QFileDialog* oeffnen = test::offenerDateiDialog();
+    ASSERT_TRUE(oeffnen);
+    oeffnen->setDirectory(quelle.path());
+    oeffnen->selectFile(QStringLiteral("Bericht.pdf"));
+    const auto bestaetigen = [](QFileDialog* d) {
+        auto* knoepfe = d->findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(knoepfe);
+        QPushButton* ok = knoepfe->button(d->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                                    : QDialogButtonBox::Open);
+        ASSERT_TRUE(ok && ok->isEnabled());
+        ok->click();
+    };
+    ASSERT_NO_FATAL_FAILURE(bestaetigen(oeffnen));
+    QDialog* wahl = test::offenerDialog(QStringLiteral("stapel_dialog"));
+    ASSERT_TRUE(wahl);
+    EXPECT_EQ(wahl->windowTitle(), "Stapelverarbeitung: 1 PDF");
+    test::element<QPushButton>(wahl, QStringLiteral("stapel_seitenzahlen"))->click();
+
+    QFileDialog* speichern = test::offenerDateiDialog();
+    ASSERT_TRUE(speichern);
+    EXPECT_EQ(speichern->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(speichern->directory().absolutePath(), QDir(quelle.path()).absolutePath());
+    EXPECT_EQ(speichern->nameFilters(), QStringList{"PDF (*.[pP][dD][fF])"});
+    EXPECT_EQ(speichern->selectedFiles().value(0), QDir(quelle.path()).filePath("Bericht_nummeriert.pdf"));
+    ASSERT_NO_FATAL_FAILURE(bestaetigen(speichern));
+    QDialog* fertig = test::offenerDialog(QStringLiteral("stapel_fertig"));
+    ASSERT_TRUE(fertig);
+    EXPECT_TRUE(QFileInfo::exists(QDir(quelle.path()).filePath("Bericht_nummeriert.pdf"))) << pfad.toStdString();
     test::element<QPushButton>(fertig, QStringLiteral("stapel_fertig_ok"))->click();
     test::warteAuf(lauf);
 }

@@ -1,5 +1,5 @@
 // The page transitions dialog: the duration shows only with a style, with
-// a decimal comma in every language, over 0.2 to 3 s; only "OK" answers.
+// the decimal sign of the language, over 0.2 to 3 s; only "OK" answers.
 
 #include "widgets/werkzeug_dialoge.h"
 
@@ -29,7 +29,7 @@ protected:
 
 }  // namespace
 
-TEST_F(UebergangDialog, DauerMitKommaUndNurOkAntwortet) {
+TEST_F(UebergangDialog, DauerInDerSpracheUndNurOkAntwortet) {
     auto antwort = werkzeug_dialoge::uebergangDialog(nullptr, std::nullopt);
     QDialog* d = test::offenerDialog("uebergang_dialog");
     ASSERT_TRUE(d);
@@ -39,11 +39,11 @@ TEST_F(UebergangDialog, DauerMitKommaUndNurOkAntwortet) {
     EXPECT_FALSE(regler->isVisible());
     test::element<QRadioButton>(d, "uebergang_Push")->click();
     EXPECT_TRUE(regler->isVisible());
-    EXPECT_EQ(text->text(), "Duration: 1,0 s");
+    EXPECT_EQ(text->text(), "Duration: 1.0 s");
     regler->setValue(regler->minimum());
-    EXPECT_EQ(text->text(), "Duration: 0,2 s");
+    EXPECT_EQ(text->text(), "Duration: 0.2 s");
     regler->setValue(regler->maximum());
-    EXPECT_EQ(text->text(), "Duration: 3,0 s");
+    EXPECT_EQ(text->text(), "Duration: 3.0 s");
     EXPECT_EQ(regler->maximum() - regler->minimum(), 14) << "steps of 0.2 s";
     QTest::keyClick(d, Qt::Key_Escape);
     EXPECT_EQ(warteAuf(antwort), std::nullopt);
@@ -52,7 +52,7 @@ TEST_F(UebergangDialog, DauerMitKommaUndNurOkAntwortet) {
     d = test::offenerDialog("uebergang_dialog");
     ASSERT_TRUE(d);
     EXPECT_TRUE(test::element<QRadioButton>(d, "uebergang_Fade")->isChecked());
-    EXPECT_EQ(test::element<QLabel>(d, "uebergang_dauer_text")->text(), "Duration: 0,6 s");
+    EXPECT_EQ(test::element<QLabel>(d, "uebergang_dauer_text")->text(), "Duration: 0.6 s");
     test::element<QPushButton>(d, "uebergang_ok")->click();
     EXPECT_EQ(warteAuf(antwort), (Seitenuebergang{"Fade", 0.6}));
 }

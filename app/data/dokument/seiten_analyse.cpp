@@ -3,6 +3,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/quell_dokument.h"
 #include "data/dokument/seiten_werkzeuge.h"
+#include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
 #include "plattform/pdfium_bindungen.h"
@@ -354,7 +355,7 @@ QString groesseText(qint64 n) {
         return QString::number(n) + QStringLiteral(" Bytes");
     if (n < 1024 * 1024)
         return QString::number(std::llround(double(n) / 1024)) + QStringLiteral(" KB");
-    return QString::number(double(n) / (1024.0 * 1024.0), 'f', 1).replace(u'.', u',') + QStringLiteral(" MB");
+    return sprache::zahlText(1, double(n) / (1024.0 * 1024.0)) + QStringLiteral(" MB");
 }
 
 namespace {

@@ -170,13 +170,8 @@ QList<DigitaleIdEintrag> DigitaleIdSpeicher::laden() const {
         if (!zert)
             continue;
         QString bis;
-        if (const auto& ende = zert->gueltigBis()) {
-            const QDate d = ende->toLocalTime().date();
-            bis = QStringLiteral("%1.%2.%3")
-                      .arg(d.day(), 2, 10, QLatin1Char('0'))
-                      .arg(d.month(), 2, 10, QLatin1Char('0'))
-                      .arg(d.year());
-        }
+        if (const auto& ende = zert->gueltigBis())
+            bis = ende->toLocalTime().date().toString(Qt::ISODate);
         liste << DigitaleIdEintrag{pfad, daten, bis, zert->name()};
     }
     return liste;

@@ -96,8 +96,9 @@ private:
 struct DigitaleIdEintrag {
     QString datei;
     QByteArray daten;
-    // The end of the certificate's validity as a local date (05.03.2027);
-    // empty when it has none.
+    // The end of the certificate's validity as a local date, year-month-day
+    // as the host's certificates give it (2027-03-05), shown in the
+    // language's form; empty when it has none.
     QString gueltigBis;
     // The subject's common name, else its organisation, else empty.
     QString name;

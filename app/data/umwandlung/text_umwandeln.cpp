@@ -19,6 +19,17 @@
 
 namespace velmor::text_umwandeln {
 
+namespace {
+
+// The code page's characters for 0x80 … 0x9F; 0 where it leaves one
+// unassigned (the byte then stands for itself).
+constexpr char16_t cp1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+}  // namespace
+
 std::optional<QUrl> webAdresse(const QString& eingabe) {
     QString s = eingabe.trimmed();
     if (s.isEmpty() || s.contains(u' '))
@@ -413,18 +424,105 @@ MarkdownSeite htmlZuMarkdown(const QString& html) {
 
 // ---- text files ----------------------------------------------------------------
 
+namespace {
+
+// The sequences of well-formed UTF-8 of more than one byte, and the bytes
+// that belong to none (a lone continuation byte, a cut or overlong
+// sequence, a surrogate, a lead byte no sequence has), in one pass.
+struct Utf8Bilanz {
+    qsizetype folgen = 0;
+    qsizetype fehler = 0;
+};
+
+Utf8Bilanz utf8Bilanz(QByteArrayView bytes) {
+    Utf8Bilanz b;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int laenge = 0;
+        char32_t kleinster = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            laenge = 2, kleinster = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF)
+            laenge = 3, kleinster = 0x800;
+        else if (c >= 0xF0 && c <= 0xF4)
+            laenge = 4, kleinster = 0x10000;
+        char32_t z = c & (0x7F >> laenge);
+        bool gut = laenge > 0 && i + laenge <= n;
+        for (int k = 1; gut && k < laenge; ++k) {
+            const auto f = static_cast<unsigned char>(bytes[i + k]);
+            gut = (f & 0xC0) == 0x80;
+            z = (z << 6) | (f & 0x3F);
+        }
+        gut = gut && z >= kleinster && z <= 0x10FFFF && (z < 0xD800 || z > 0xDFFF);
+        if (gut) {
+            ++b.folgen;
+            i += laenge;
+        } else {
+            ++b.fehler;
+            ++i;
+        }
+    }
+    return b;
+}
+
+}  // namespace
+
+TextKodierung kodierungVon(const QByteArray& bytes) {
+    if (bytes.startsWith("\xFF\xFE"))
+        return TextKodierung::utf16le;
+    if (bytes.startsWith("\xFE\xFF"))
+        return TextKodierung::utf16be;
+    const Utf8Bilanz b = utf8Bilanz(bytes);
+    // A few damaged bytes among many sequences are a UTF-8 file that took
+    // harm; bytes that are no UTF-8 and nothing else are a legacy file.
+    return b.fehler == 0 || b.folgen > b.fehler ? TextKodierung::utf8 : TextKodierung::latin1;
+}
+
+QString textDekodieren(const QByteArray& bytes) {
+    switch (kodierungVon(bytes)) {
+    case TextKodierung::utf16le:
+        return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes);
+    case TextKodierung::utf16be:
+        return QStringDecoder(QStringDecoder::Utf16BE).decode(bytes);
+    case TextKodierung::utf8:
+        return QStringDecoder(QStringDecoder::Utf8).decode(bytes);
+    case TextKodierung::latin1:
+        break;
+    }
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t* ziel = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        ziel[i] = c >= 0x80 && c <= 0x9F && cp1252[c - 0x80] ? cp1252[c - 0x80] : char16_t(c);
+    }
+    return text;
+}
+
 std::optional<QString> alsText(const QByteArray& bytes) {
-    if (bytes.contains('\0'))
+    const TextKodierung kodierung = kodierungVon(bytes);
+    const bool utf16 = kodierung == TextKodierung::utf16le || kodierung == TextKodierung::utf16be;
+    if (!utf16 && bytes.contains('\0'))
         return std::nullopt;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
+    const QString text = textDekodieren(bytes);
     qsizetype fremd = 0;
+    qsizetype oben = 0;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        const bool steuer = (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != u'\f') || u == 0x7F;
+        const bool steuer = (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != u'\f') ||
+                            (u >= 0x7F && u <= 0x9F);
         fremd += steuer || u == 0xFFFD;
+        oben += u >= 0x80;
     }
     if (fremd * 10 > text.size())
+        return std::nullopt;
+    // Text of the languages a one-byte code page serves is mostly letters
+    // of the lower half; bytes of the upper half throughout are data.
+    if (kodierung == TextKodierung::latin1 && oben * 2 > text.size())
         return std::nullopt;
     return text;
 }
@@ -432,13 +530,6 @@ std::optional<QString> alsText(const QByteArray& bytes) {
 // ---- RTF -------------------------------------------------------------------------
 
 namespace {
-
-// The code page's characters for 0x80 … 0x9F; 0 where it leaves one
-// unassigned (the byte then stands for itself).
-constexpr char16_t cp1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 bool buchstabe(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 

@@ -46,11 +46,24 @@ MarkdownSeite htmlZuMarkdown(const QString& html);
 // FormatFehler.
 QString rtfZuText(const QString& rtf);
 
-// The file's text, decoded as UTF-8 with malformed sequences replaced;
-// none when the bytes are no text: a zero byte, or more than one in ten
-// characters that no text holds (malformed sequences, control characters
-// other than tab, line and page breaks), as in office documents, archives
-// and pictures.
+// How the bytes of a text file are read: UTF-16 after its byte-order mark,
+// UTF-8 when the bytes are UTF-8 (a few damaged bytes among many sequences
+// included), else Latin-1, the code page of older files of the Western
+// languages.
+enum class TextKodierung { utf8, utf16le, utf16be, latin1 };
+TextKodierung kodierungVon(const QByteArray& bytes);
+
+// The bytes as text in the encoding kodierungVon finds: UTF-8 and UTF-16
+// with malformed sequences replaced by U+FFFD and the byte-order mark
+// dropped; Latin-1 with the characters Windows puts at 0x80 … 0x9F (€, the
+// typographic quotes and dashes) where it has them.
+QString textDekodieren(const QByteArray& bytes);
+
+// The file's text, decoded as textDekodieren does; none when the bytes are
+// no text: a zero byte outside UTF-16, more than one in ten characters that
+// no text holds (malformed sequences, control characters other than tab,
+// line and page breaks), or, read as Latin-1, more characters of the upper
+// half than of the lower, as in office documents, archives and pictures.
 std::optional<QString> alsText(const QByteArray& bytes);
 
 }  // namespace velmor::text_umwandeln

@@ -297,9 +297,14 @@ zukunft::Ablauf<void> EditorAnalyse::_vergleichen() {
                                                {seiten.join(QStringLiteral(", ")), datei.name}));
     const QByteArray pdf = (*ergebnis)->pdf;
     const QString name = sprache::tr("Vergleich {0}.pdf", {basis});
-    QFuture<void> tab = k->_neuerTab([pdf, name](const std::function<void(const QString&)>&) {
+    // The comparison shows the document's pages: saved, it opens with the
+    // document's passwords.
+    const std::optional<KennwortSchutz> schutz = b->daten().schutz;
+    QFuture<void> tab = k->_neuerTab([pdf, name, schutz](const std::function<void(const QString&)>&) {
         return dokument_laden::oeffnen(pdf, name).then(QCoreApplication::instance(),
-                                                       [pdf](std::shared_ptr<PdfBearbeitung> neu) {
+                                                       [pdf, schutz](std::shared_ptr<PdfBearbeitung> neu) {
+                                                           if (schutz)
+                                                               dokument_speichern::schutzSetzen(*neu, schutz);
                                                            return std::pair{pdf, std::move(neu)};
                                                        });
     });

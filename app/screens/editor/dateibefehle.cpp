@@ -10,7 +10,6 @@
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "data/dokument/umschreiben/umschreiben.h"
-#include "data/konformitaet/verschluesseln.h"
 #include "data/umwandlung/export.h"
 #include "kern/fehler.h"
 #include "l10n/formen.h"
@@ -167,7 +166,6 @@ QString teilTitel(const QList<int>& seiten, bool einzelnKurz) {
 zukunft::Ablauf<void> teileSchreiben(std::shared_ptr<PdfBearbeitung> b, QList<export_::DokumentTeil> teile,
                                      bool nachLesezeichen, QString basis, QPointer<QWidget> selbst, EditorKontext* k,
                                      std::shared_ptr<QList<BenannteDatei>> dateien) {
-    const std::optional<KennwortSchutz> schutz = b->daten().schutz;
     for (qsizetype i = 0; i < teile.size(); ++i) {
         const export_::DokumentTeil& teil = teile[i];
         if (selbst)
@@ -177,12 +175,10 @@ zukunft::Ablauf<void> teileSchreiben(std::shared_ptr<PdfBearbeitung> b, QList<ex
                             : basis + QStringLiteral("_") + teil.titel + QStringLiteral(".pdf");
         const QFuture<QByteArray> f =
             seiten_bearbeitung::extrahieren(*b, QSet<int>(teil.seiten.cbegin(), teil.seiten.cend()));
-        QByteArray daten = co_await zukunft::warten(f);
-        if (schutz) {
-            // Each part keeps the passwords and permissions of the whole.
-            const QFuture<QByteArray> v = verschluesselung::verschluesselnImHintergrund(daten, *schutz);
-            daten = co_await zukunft::warten(v);
-        }
+        const QByteArray teilDaten = co_await zukunft::warten(f);
+        // Each part keeps the passwords and permissions of the whole.
+        const QFuture<QByteArray> v = dokument_speichern::kopieSchuetzen(*b, teilDaten);
+        const QByteArray daten = co_await zukunft::warten(v);
         dateien->append(BenannteDatei{daten, export_::sichererDateiname(name)});
     }
 }

@@ -102,12 +102,31 @@ export_::ExportFortschritt EditorExportieren::_fortschritt() {
     };
 }
 
+zukunft::Ablauf<bool> EditorExportieren::_ohneSchutzErlaubt() {
+    // Only an open password is lost: what the permissions forbid, the
+    // guards of the exports refuse already.
+    const std::optional<KennwortSchutz>& schutz = _k._b().daten().schutz;
+    if (!schutz || (schutz->oeffnen.isEmpty() && !(schutz->datei && schutz->datei->oeffnenUnbekannt)))
+        co_return true;
+    const QPointer<QWidget> selbst(_k.dialogEltern());
+    const QFuture<bool> frage = seiten_dialoge::bestaetigen(
+        _k.dialogEltern(),
+        sprache::tr("Dieses PDF ist mit einem Kennwort geschützt. Die exportierte Datei kann keinen Kennwortschutz "
+                    "tragen und wird ohne ihn gespeichert."),
+        sprache::tr("Export ohne Kennwort"));
+    const bool ja = co_await zukunft::warten(frage);
+    co_return ja && selbst && !_k.endet();
+}
+
 zukunft::Ablauf<void> EditorExportieren::_paketExport(bool erlaubt, QString verweigert, Umwandlung umwandeln,
                                                       QString endung, QString gespeichert) {
     if (!erlaubt) {
         _k._meldung(verweigert);
         co_return;
     }
+    QFuture<bool> ohneSchutz = _ohneSchutzErlaubt();
+    if (!co_await zukunft::warten(ohneSchutz))
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     EditorKontext* k = &_k;
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
@@ -157,6 +176,9 @@ zukunft::Ablauf<void> EditorExportieren::_textExport() {
         _k._meldung(keinKopieren());
         co_return;
     }
+    QFuture<bool> ohneSchutz = _ohneSchutzErlaubt();
+    if (!co_await zukunft::warten(ohneSchutz))
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     EditorKontext* k = &_k;
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
@@ -171,6 +193,9 @@ zukunft::Ablauf<void> EditorExportieren::_bilderExport() {
         _k._meldung(keinBildExport());
         co_return;
     }
+    QFuture<bool> ohneSchutz = _ohneSchutzErlaubt();
+    if (!co_await zukunft::warten(ohneSchutz))
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     EditorKontext* k = &_k;
     const bool markiert = _k.modus() == EditorModus::seiten && !_k.seitenAuswahl().isEmpty();

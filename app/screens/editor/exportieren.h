@@ -6,7 +6,9 @@
 // shows only once the user saved. The document itself never changes.
 //
 // The copy permission guards the text-bearing exports; the picture
-// exports need printing as well.
+// exports need printing as well. None of these files can carry a
+// password: for a document with an open password the user is told so
+// first and chooses whether to write the copy without it.
 
 #include "data/umwandlung/export.h"
 #include "screens/editor/kontext.h"
@@ -45,6 +47,9 @@ private:
     // "Seite {0} von {1} …" in the message bar, from any thread, while the
     // editor lives.
     export_::ExportFortschritt _fortschritt();
+    // True when no open password protects the document, or the user
+    // agreed that the exported file goes without it.
+    zukunft::Ablauf<bool> _ohneSchutzErlaubt();
 };
 
 }  // namespace velmor

@@ -55,13 +55,17 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_kommentarListeExportieren(QStri
     const bool csv = art == u"csv";
     auto gespeichert = std::make_shared<bool>(false);
     const QString dokument = b->name();
-    const QFuture<bool> lauf = _k._ausfuehren([liste, csv, dokument, gespeichert]() -> QFuture<void> {
+    const QFuture<bool> lauf = _k._ausfuehren([b, liste, csv, dokument, gespeichert]() -> QFuture<void> {
         const QString name = datei_dialoge::dateinameMitZusatz(dokument, sprache::tr("Kommentare"));
         if (csv)
             return datei_dialoge::textSpeichern(kommentar_export::kommentareAlsCsv(liste),
                                                 csvName(dokument, sprache::tr("Kommentare")))
                 .then([gespeichert](bool ok) { *gespeichert = ok; });
+        // The list of a protected document's comments is protected as it is.
         return kommentar_export::kommentareAlsPdf(liste, dokument)
+            .then(QCoreApplication::instance(),
+                  [b](const QByteArray& pdf) { return dokument_speichern::kopieSchuetzen(*b, pdf); })
+            .unwrap()
             .then(QCoreApplication::instance(),
                   [name, gespeichert](const QByteArray& pdf) {
                       return datei_dialoge::pdfSpeichern(pdf, name).then(
@@ -96,6 +100,10 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_zusammenfassung() {
                   [seiten, name, fortschritt](const SpeicherErgebnis& e) {
                       return kommentar_zusammenfassung::kommentarZusammenfassung(e.pdf, seiten, name, fortschritt);
                   })
+            .unwrap()
+            // It shows the pages: it keeps the document's protection.
+            .then(QCoreApplication::instance(),
+                  [b](const QByteArray& pdf) { return dokument_speichern::kopieSchuetzen(*b, pdf); })
             .unwrap()
             .then(QCoreApplication::instance(),
                   [name, pfad](const QByteArray& pdf) {

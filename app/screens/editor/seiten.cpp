@@ -3,6 +3,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten_analyse.h"
 #include "data/dokument/seiten_auswahl.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "kern/einstellungen.h"
 #include "l10n/formen.h"
@@ -565,9 +566,10 @@ QFuture<void> EditorSeiten::_doppelteFinden() {
                     wiederholt << g[i];
             std::sort(wiederholt.begin(), wiederholt.end());
             _k._zustand([&] { _k.seitenAuswahl() = wiederholt; });
-            _k._meldung(sprache::tr(
-                "{0} doppelte Seite(n) markiert, das Original bleibt unmarkiert. Mit \"Löschen\" entfernen.",
-                {static_cast<int>(wiederholt.size())}));
+            _k._meldung(sprache::trn(
+                "{0} doppelte Seite markiert, das Original bleibt unmarkiert. Mit \"Löschen\" entfernen.|"
+                "{0} doppelte Seiten markiert, das Original bleibt unmarkiert. Mit \"Löschen\" entfernen.",
+                wiederholt.size(), {static_cast<int>(wiederholt.size())}));
         });
 }
 
@@ -737,7 +739,11 @@ QFuture<void> EditorSeiten::_extrahieren() {
     auto bearbeitung = _k.bearbeitung();
     return _k
         ._ausfuehren([=, this]() -> QFuture<void> {
+            // The pages keep the document's passwords and permissions.
             return extrahieren(bearbeitung, seiten)
+                .then(QCoreApplication::instance(),
+                      [bearbeitung](QByteArray daten) { return dokument_speichern::kopieSchuetzen(*bearbeitung, daten); })
+                .unwrap()
                 .then(QCoreApplication::instance(),
                       [name](QByteArray daten) { return datei_dialoge::pdfSpeichern(daten, name); })
                 .unwrap()

@@ -2,6 +2,7 @@
 
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "data/dokument/umschreiben/umschreiben.h"
 #include "l10n/formen.h"
@@ -361,13 +362,18 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_alsNeuesDokument(QSet<int> seiten) {
     const QString name = datei_dialoge::dateinameMitZusatz(_k._b().name(), sprache::tr("Auszug"));
     const QString status = sprache::tr("Erstelle neues Dokument …");
     auto bearbeitung = _k.bearbeitung();
+    // The new document keeps the protection of the one its pages come
+    // from: saved, it opens with the same passwords.
+    const std::optional<KennwortSchutz> schutz = bearbeitung->daten().schutz;
     const QFuture<void> tab = _k._neuerTab([=](const std::function<void(const QString&)>& melden) {
         melden(status);
         return extrahieren(bearbeitung, seiten)
             .then(QCoreApplication::instance(),
-                  [name](QByteArray daten) {
+                  [name, schutz](QByteArray daten) {
                       return dokument_laden::oeffnen(daten, name).then(
-                          QCoreApplication::instance(), [daten](std::shared_ptr<PdfBearbeitung> neu) {
+                          QCoreApplication::instance(), [daten, schutz](std::shared_ptr<PdfBearbeitung> neu) {
+                              if (schutz)
+                                  dokument_speichern::schutzSetzen(*neu, schutz);
                               return std::pair<QByteArray, std::shared_ptr<PdfBearbeitung>>{daten, std::move(neu)};
                           });
                   })

@@ -179,21 +179,23 @@ zukunft::Ablauf<void> geradeLauf(EditorKontext* k, QPointer<QWidget> selbst, std
     else
         k->_meldung(sprache::trn("{0} Seite gerade gerichtet, z. B. Seite {1} um {2}°|{0} Seiten gerade gerichtet, z. B. Seite {1} um {2}°",
                                  neu.size(), {static_cast<int>(neu.size()), neu.first().seite + 1,
-                                 QString::number(neu.first().winkel, 'f', 1)}));
+                                 sprache::zahlText(1, neu.first().winkel)}));
 }
 
-// The flattened pages set on sheets and offered for saving; the open
-// document is not changed.
+// The flattened pages set on sheets and offered for saving, protected as
+// the document is; the open document is not changed.
 zukunft::Ablauf<void> blaetterSpeichern(EditorKontext* k, QPointer<QWidget> selbst, std::shared_ptr<PdfBearbeitung> b,
                                         BlattWahl w, QString vorschlag) {
     // The sheets are set from the pages themselves: unprotected bytes, as
     // printing and the exports take them (the engine pass cannot read an
-    // encrypted file).
+    // encrypted file); the sheets then get the document's protection.
     QFuture<SpeicherErgebnis> flachF = dokument_speichern::speichernAbgeflacht(*b, false);
     const SpeicherErgebnis flach = co_await zukunft::warten(flachF);
     QFuture<QByteArray> blattF =
         anmerkungen_schreiben::mehrereSeitenProBlatt(flach.pdf, w.spalten, w.zeilen, w.breite, w.hoehe);
-    const QByteArray neu = co_await zukunft::warten(blattF);
+    const QByteArray blaetter = co_await zukunft::warten(blattF);
+    QFuture<QByteArray> geschuetztF = dokument_speichern::kopieSchuetzen(*b, blaetter);
+    const QByteArray neu = co_await zukunft::warten(geschuetztF);
     if (!selbst)
         co_return;
     QFuture<std::optional<QString>> speichernF = datei_dialoge::pdfSpeichern(neu, vorschlag);
@@ -267,7 +269,8 @@ zukunft::Ablauf<void> EditorSeitenwerkzeuge::_doppelteSeiten() {
             _k.modusStand() = EditorModus::seiten;
             _k.seitenAuswahl() = doppelte;
         });
-        _k._meldung(sprache::tr("{0} doppelte Seite(n) markiert", {static_cast<int>(doppelte.size())}));
+        _k._meldung(sprache::trn("{0} doppelte Seite markiert|{0} doppelte Seiten markiert", doppelte.size(),
+                                 {static_cast<int>(doppelte.size())}));
         co_return;
     }
     _loeschen(doppelte);

@@ -13,6 +13,7 @@
 #include "data/seitentext/text_pdfium.h"
 #include "data/engine/lesen_testhilfe.h"
 #include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/grenzen.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -409,6 +410,156 @@ TEST(SchwaerzenSpeichern, TexHandbuecherBehaltenZieleZahlenUndSchriften) {
     }
 }
 
+// l2kurz.pdf redacted on one page, on two pages that share their fonts,
+// and with a text edit on one page: the file has as many font descriptors
+// and programs as before and grows by less than a third (its objects
+// taken out of their object streams alone make a fifth; the fonts of a
+// page written again, near a half), and every other page reads and draws
+// as before.
+TEST(SchwaerzenSpeichern, HandbuchSchreibtGeteilteSchriftenEinmal) {
+    const QByteArray original = lesen(QStringLiteral("/usr/share/doc/texlive-doc/latex/lshort-german/l2kurz.pdf"));
+    ASSERT_FALSE(original.isEmpty()) << "l2kurz.pdf missing (texlive-lang-german)";
+    const std::pair<int, int> schriften = schriftObjekte(original);
+    const QStringList texte = test::seitenTexte(original);
+    // A word on each of the pages, as pdftotext places it.
+    const auto wortFlaeche = [&](int seite, const QString& wort) -> PdfRechteck {
+        for (const test::BoxWort& w : test::seitenWoerter(original, seite + 1))
+            if (w.text == wort)
+                return {w.x0 - 0.5, 841.89 - w.y1 - 0.5, w.x1 + 0.5, 841.89 - w.y0 + 0.5};
+        ADD_FAILURE() << wort.toStdString() << " not on page " << seite + 1;
+        return {};
+    };
+    struct Fall {
+        const char* name;
+        QList<int> seiten;  // 0-based
+        bool text;
+    };
+    for (const Fall& f : {Fall{"one page redacted", {13}, false}, Fall{"two pages redacted", {13, 14}, false},
+                          Fall{"text edit", {7}, true}}) {
+        SCOPED_TRACE(f.name);
+        auto m = oeffnen(original);
+        QByteArray pdf;
+        if (f.text) {
+            QList<TextAenderungPtr> aenderungen;
+            {
+                test::OffenesDokument dok(original);
+                aenderungen = text_aenderung::ersetzenAenderungen(
+                                  test::warte(anmerkungen_schreiben::textZeilenLesen(dok.handle(), f.seiten[0] + 1)),
+                                  "Festplatte", "Platte", true, true)
+                                  .aenderungen;
+            }
+            ASSERT_FALSE(aenderungen.isEmpty());
+            anmerkungs_bearbeitung::textAenderungenSetzen(*m, {{f.seiten[0], aenderungen}});
+            pdf = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
+        } else {
+            for (int seite : f.seiten) {
+                const QStringList woerter = texte[seite].split(QRegularExpression("\\s+"));
+                const auto wort = std::find_if(woerter.begin(), woerter.end(), [](const QString& w) {
+                    return w.size() >= 6 && std::all_of(w.begin(), w.end(), [](QChar c) { return c.isLetter(); });
+                });
+                ASSERT_NE(wort, woerter.end());
+                anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, seite, marke(wortFlaeche(seite, *wort)));
+            }
+            const SchwaerzErgebnis e = test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*m, false, "schwarz"));
+            EXPECT_EQ(e.seiten, f.seiten);
+            EXPECT_TRUE(e.alsBild.isEmpty());
+            pdf = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
+        }
+        EXPECT_EQ(test::qpdfPruefen(pdf).first, 0) << test::qpdfPruefen(pdf).second.toStdString();
+        EXPECT_EQ(schriftObjekte(pdf), schriften);
+        EXPECT_LT(pdf.size(), original.size() * 13 / 10);
+        const QStringList nachher = test::seitenTexte(pdf);
+        ASSERT_EQ(nachher.size(), texte.size());
+        for (int i = 0; i < texte.size(); ++i) {
+            if (!f.seiten.contains(i)) {
+                EXPECT_EQ(nachher[i], texte[i]) << "page " << i + 1;
+            } else {
+                EXPECT_NE(nachher[i], texte[i]) << "page " << i + 1;
+            }
+        }
+        for (int seite : {1, 13, 16, 17, 29}) {
+            if (!f.seiten.contains(seite - 1)) {
+                EXPECT_EQ(test::seiteGerendert(pdf, seite, 100), test::seiteGerendert(original, seite, 100)) << seite;
+            }
+        }
+        test::warteAuf(m->dispose());
+    }
+}
+
+// Three pages share a Type 3 font and an embedded TrueType font; a glyph of
+// the Type 3 font is redacted on the second, which gives that page a copy
+// of the font with a blank glyph in its place. The copy stays the second
+// page's own, the pages before and after it keep sharing the font as it
+// was, and the TrueType font is still written once.
+TEST(SchwaerzenSpeichern, UmgeschriebeneSchriftBleibtBeiIhrerSeite) {
+    QFile datei(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    const QByteArray ttf = datei.open(QIODevice::ReadOnly) ? datei.readAll() : QByteArray();
+    ASSERT_GT(ttf.size(), 100'000) << "DejaVuSans.ttf missing";
+    const auto strom = [](const QByteArray& inhalt) {
+        return "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream";
+    };
+    const QByteArray inhalt = "BT /T3 40 Tf 50 700 Td (abab) Tj ET BT /F1 14 Tf 50 600 Td (Kunde Ort) Tj ET\n";
+    const QByteArray seite = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 842] /Resources << /Font << /T3 3 0 R "
+                             "/F1 6 0 R >> >> /Contents 4 0 R >>";
+    const QByteArray original = pdf_nachtrag::neueDatei({
+        // 1 catalog, 2 pages, 3 Type 3 font and 5, 9 its glyphs, 4 content,
+        // 6-8 TrueType font, 10-12 pages
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count 3 >>",
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /a 5 0 R /b 9 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b] >> "
+        "/FirstChar 97 /LastChar 98 /Widths [1000 1000] /Resources << >> >>",
+        strom(inhalt),
+        strom("1000 0 0 0 800 800 d1 100 0 600 800 re f"),
+        "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 /Widths [" +
+            QByteArray("600 ").repeated(95) + "] /Encoding /WinAnsiEncoding /FontDescriptor 7 0 R >>",
+        "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0 "
+        "/Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 8 0 R >>",
+        "<< /Length " + QByteArray::number(ttf.size()) + " /Length1 " + QByteArray::number(ttf.size()) +
+            " >>\nstream\n" + ttf + "\nendstream",
+        strom("1000 0 0 0 800 800 d1 100 0 300 400 re f"),
+        seite,
+        seite,
+        seite,
+    });
+    ASSERT_EQ(test::qpdfPruefen(original).first, 0) << test::qpdfPruefen(original).second.toStdString();
+    auto m = oeffnen(original);
+    const QByteArray pdf = geschwaerztGespeichert(*m, 1, {52, 698, 88, 736});
+    EXPECT_EQ(test::qpdfPruefen(pdf).first, 0) << test::qpdfPruefen(pdf).second.toStdString();
+    EXPECT_NE(test::seiteGerendert(pdf, 2, 72), test::seiteGerendert(original, 2, 72));
+    for (int s : {1, 3})
+        EXPECT_EQ(test::seiteGerendert(pdf, s, 72), test::seiteGerendert(original, s, 72)) << s;
+    EXPECT_EQ(test::seitenTexte(pdf).value(1), test::seitenTexte(original).value(1).mid(1));
+
+    // The fonts each page names, in page order.
+    const QMap<QString, QJsonObject> o = objekte(pdf);
+    QString wurzel;
+    for (const QJsonObject& x : o)
+        if (x.value("/Type").toString() == "/Catalog")
+            wurzel = x.value("/Pages").toString();
+    QList<std::pair<QString, QString>> schriften;
+    for (const QJsonValue& kind : o.value(wurzel).value("/Kids").toArray()) {
+        QJsonObject res = o.value(kind.toString()).value("/Resources").toObject();
+        if (res.isEmpty())
+            res = o.value(o.value(kind.toString()).value("/Resources").toString());
+        QJsonObject fonts = res.value("/Font").toObject();
+        if (fonts.isEmpty())
+            fonts = o.value(res.value("/Font").toString());
+        schriften.append({fonts.value("/T3").toString(), fonts.value("/F1").toString()});
+    }
+    ASSERT_EQ(schriften.size(), 3);
+    EXPECT_NE(schriften[1].first, schriften[0].first) << "the redacted page's copy is its own";
+    EXPECT_EQ(schriften[0].first, schriften[2].first) << "the other pages share one";
+    EXPECT_EQ(schriften[0].second, schriften[1].second);
+    EXPECT_EQ(schriften[1].second, schriften[2].second);
+    int typ3 = 0;
+    for (const QJsonObject& x : o)
+        typ3 += x.value("/Subtype").toString() == "/Type3";
+    EXPECT_EQ(typ3, 2);
+    EXPECT_EQ(schriftObjekte(pdf), (std::pair{1, 1}));
+    test::warteAuf(m->dispose());
+}
+
 // An image both pages draw, redacted on the first: the copies that came out
 // alike become one again, never the redacted one and the other.
 TEST(SchwaerzenSpeichern, GeteiltesBildBleibtAufDerGeschwaerztenSeiteSchwarz) {
@@ -492,4 +643,35 @@ TEST(WieGelesen, ZahlenUndKopienWieInDerQuelle) {
         << "nothing left to give back";
     EXPECT_EQ(wie_gelesen::wieGelesen(ausgabe, {std::nullopt, std::nullopt}, {{0, quelle}}), ausgabe);
     EXPECT_EQ(wie_gelesen::wieGelesen(ausgabe, {SeitenHerkunft{0, 1}}, {{0, quelle}}), ausgabe) << "pages do not match";
+}
+
+// A page and a font of many entries each, written by the engine in another
+// order with every real rounded: every real gets the source's digits back,
+// and four times the entries cost about four times as much, not sixteen.
+TEST(WieGelesen, VieleEintraegeBleibenLinear) {
+    const auto datei = [](int n, bool ausgabe) {
+        QByteArray eintraege;
+        for (int i = 0; i < n; ++i)
+            eintraege += " /k" + QByteArray::number(ausgabe ? n - 1 - i : i) + (ausgabe ? " .100000001" : " 0.1");
+        return test::pdfAusObjekten({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400]" + eintraege +
+                " /Resources << /Font << /F1 4 0 R >> >> >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica" + eintraege + " >>",
+        });
+    };
+    const int gross = 40'000;
+    QHash<int, std::pair<QByteArray, QByteArray>> dateien;
+    for (int n : {gross / 4, gross})
+        dateien.insert(n, {datei(n, false), datei(n, true)});
+    const double wachstum = test::wachstum(
+        [&](int n) {
+            const auto& [quelle, ausgabe] = dateien[n];
+            const QByteArray pdf = wie_gelesen::wieGelesen(ausgabe, {SeitenHerkunft{0, 1}}, {{0, quelle}});
+            return !pdf.contains(".100000001") && pdf.count(" 0.1") == 2 * n;
+        },
+        gross / 4, gross, {.cpuSekunden = 120});
+    EXPECT_GT(wachstum, 0);
+    EXPECT_LT(wachstum, 11) << "four times the entries";
 }

@@ -7,6 +7,7 @@
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
+#include "l10n/sprache.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -59,11 +60,18 @@ TEST(SeitenAnalyse, TextZaehlen) {
 }
 
 TEST(SeitenAnalyse, GroesseText) {
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
     const std::pair<qint64, const char*> faelle[] = {{1000, "1000 Bytes"}, {1023, "1023 Bytes"}, {1024, "1 KB"},
                                                      {2048, "2 KB"},       {1048575, "1024 KB"},   {1048576, "1,0 MB"},
                                                      {1572864, "1,5 MB"}};
     for (const auto& [n, text] : faelle)
         EXPECT_EQ(groesseText(n), QString::fromUtf8(text)) << n;
+    // The decimal sign of the language shown.
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    EXPECT_EQ(groesseText(1887437), "1.8 MB");
+    Sprache::setzeGewaehlt(QStringLiteral("fr"));
+    EXPECT_EQ(groesseText(1887437), "1,8 MB");
+    Sprache::setzeGewaehlt(std::nullopt);
 }
 
 TEST(SeitenAnalyse, DunkelAnteilZaehltNurInnerhalbDesRands) {

@@ -134,7 +134,7 @@ TEST(DigitaleIdSpeicher, ListetLesbareP12InCodeReihenfolge) {
     EXPECT_EQ(l[1].daten, eineId());
     EXPECT_EQ(l[1].name, QString::fromUtf8("Prüfstelle Süd"));
     // Five years from noon UTC: the same date in every zone.
-    EXPECT_EQ(l[1].gueltigBis, "05.03.2031");
+    EXPECT_EQ(l[1].gueltigBis, "2031-03-05");
 
     // The stored ID is a PKCS#12 file openssl opens with the password.
     QProcess p;

@@ -105,6 +105,35 @@ TEST(AlsText, TextJaBinaerNein) {
     EXPECT_EQ(text_umwandeln::alsText("Grüße\n"), QStringLiteral("Grüße\n"));
 }
 
+// Text in another encoding is read as what it is: bytes that are no UTF-8
+// as Latin-1 (with Windows' characters at 0x80 … 0x9F), UTF-16 after its
+// mark; a UTF-8 file with one damaged byte stays UTF-8.
+TEST(TextUmwandeln, TextInAndererKodierungWirdGelesen) {
+    const QByteArray koeln("Gr\xfc\xdf" "e aus K\xf6ln, sch\xf6ne Stra\xdf" "e", 29);
+    const QString koelnText = QStringLiteral("Grüße aus Köln, schöne Straße");
+    struct Fall {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    };
+    const QList<Fall> faelle = {
+        {"one short line of Latin-1", koeln + '\n', koelnText + u'\n'},
+        {"the same among three lines", "Hallo\n" + koeln + "\nTsch\xfc\xdf\n",
+         QStringLiteral("Hallo\n") + koelnText + QStringLiteral("\nTschüß\n")},
+        {"Windows quotes and the euro", "\x84" "Preis\x93: 5 \x80 \x96 netto", QStringLiteral("„Preis“: 5 € – netto")},
+        {"UTF-8 with one damaged byte", "Grüße, schöne Straße \xff", QStringLiteral("Grüße, schöne Straße \uFFFD")},
+        {"UTF-16 with its mark", QByteArray("\xff\xfeG\0r\0\xfc\0\xdf\0e\0\n\0", 14), QStringLiteral("Grüße\n")},
+    };
+    for (const Fall& f : faelle) {
+        EXPECT_EQ(text_umwandeln::alsText(f.bytes), std::optional<QString>(f.text)) << f.name;
+        EXPECT_EQ(text_umwandeln::textDekodieren(f.bytes), f.text) << f.name;
+    }
+    // Still no text: what only looks like upper-half letters, and UTF-16
+    // without a mark (its zero bytes).
+    EXPECT_EQ(text_umwandeln::alsText(QByteArray(30, '\xe4')), std::nullopt);
+    EXPECT_EQ(text_umwandeln::alsText(QByteArray("G\0r\0\xfc\0", 6)), std::nullopt);
+}
+
 TEST(TextUmwandeln, FeindlicheEingabenBleibenLinear) {
     // 100,000 tags left open, and as many nested RTF groups: one pass each.
     const QString offen = QStringLiteral("<body>") + QString("<div><b><li>x").repeated(100000);

@@ -1252,6 +1252,17 @@ bool wieGeoeffnet(const PdfBearbeitung& m) {
     return true;
 }
 
+// A copy's bytes encrypted with the protection, checked to open with its
+// password and all its pages.
+zukunft::Ablauf<QByteArray> kopieSchuetzenAblauf(QByteArray pdf, std::optional<KennwortSchutz> schutz) {
+    if (!schutz)
+        co_return pdf;
+    QFuture<int> seitenF = EngineArbeiter::instanz().ausfuehren([pdf] { return seitenImHintergrund(pdf, {}); });
+    const int seiten = co_await zukunft::warten(seitenF);
+    QFuture<verschluesselung::Verschluesselt> geschuetzt = verschluesseln(pdf, *schutz, seiten).future();
+    co_return (co_await zukunft::warten(geschuetzt)).pdf;
+}
+
 zukunft::Ablauf<SpeicherErgebnis> speichernAblauf(PdfBearbeitung& m, bool mitAnmerkungen, bool mitSchutz) {
     const QPointer<PdfBearbeitung> selbst(&m);
     const PdfBearbeitung::Speicherstand stand = m.speicherstand();
@@ -1386,5 +1397,9 @@ QFuture<SpeicherErgebnis> dokument_speichern::speichernAbgeflacht(PdfBearbeitung
 }
 
 QFuture<PdfAErgebnis> dokument_speichern::speichernAlsPdfA(PdfBearbeitung& m) { return pdfAAblauf(m); }
+
+QFuture<QByteArray> dokument_speichern::kopieSchuetzen(const PdfBearbeitung& m, const QByteArray& pdf) {
+    return kopieSchuetzenAblauf(pdf, m.daten().schutz);
+}
 
 }  // namespace velmor

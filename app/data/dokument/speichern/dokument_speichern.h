@@ -87,6 +87,12 @@ QFuture<QByteArray> ansichtSchreiben(PdfBearbeitung& m);
 QFuture<SpeicherErgebnis> speichernAbgeflacht(PdfBearbeitung& m, bool mitSchutz = true);
 // A PDF/A-2b copy, never encrypted.
 QFuture<PdfAErgebnis> speichernAlsPdfA(PdfBearbeitung& m);
+// The bytes of a copy made from the document (its pages on sheets, a part,
+// chosen pages, a summary of its pages) protected as a save of the
+// document is: encrypted last with its protection when it has one, so the
+// copy opens with the same passwords and keeps the permissions; unchanged
+// otherwise. Fails when the protected copy does not open with all its pages.
+QFuture<QByteArray> kopieSchuetzen(const PdfBearbeitung& m, const QByteArray& pdf);
 // The carry-over of links and structure from the sources of the written
 // entries.
 // Pages at the positions of `geschwaerzt` take nothing over.

@@ -46,6 +46,29 @@ struct Knoten {
 
 FormatFehler unlesbar() { return FormatFehler(QStringLiteral("Objekt nicht lesbar")); }
 
+// A dictionary's entries by key, for walking the entries of another: a
+// dictionary of many entries is looked up through a table, so that a walk
+// costs as much as the entries, not their square. The first of a key
+// counts, as in Knoten::wert.
+class Eintraege {
+public:
+    explicit Eintraege(const Knoten& dict) : _dict(dict) {
+        if (dict.eintraege.size() <= 16)
+            return;
+        _tabelle.reserve(qsizetype(dict.eintraege.size()));
+        for (const auto& [schluessel, wert] : dict.eintraege)
+            if (!_tabelle.contains(schluessel))
+                _tabelle.insert(schluessel, &wert);
+    }
+    const Knoten* wert(QByteArrayView schluessel) const {
+        return _tabelle.isEmpty() ? _dict.wert(schluessel) : _tabelle.value(schluessel);
+    }
+
+private:
+    const Knoten& _dict;
+    QHash<QByteArrayView, const Knoten*> _tabelle;
+};
+
 // Reads one value of PDF syntax with the places of its parts.
 class Leser {
 public:
@@ -208,11 +231,12 @@ public:
         if (!o || !q || _herkunft.contains(ausSeite))
             return;
         _herkunft.insert(ausSeite, {quelle, quellSeite});
+        const Eintraege quellSeitenEintraege(q->wert);
         for (const auto& [schluessel, wert] : o->wert.eintraege) {
             if (schluessel == "/Parent")
                 continue;
             const Gelesen* g = q;
-            const Knoten* k = q->wert.wert(schluessel);
+            const Knoten* k = quellSeitenEintraege.wert(schluessel);
             // Inherited in the source, the page's own in the output.
             for (int tiefe = 0; !k && geerbt(schluessel) && tiefe < maxTiefe; ++tiefe) {
                 const Knoten* eltern = g->wert.wert("/Parent");
@@ -380,11 +404,13 @@ private:
         if (o.art != q.art)
             return;
         switch (o.art) {
-        case Knoten::Art::dict:
+        case Knoten::Art::dict: {
+            const Eintraege quellEintraege(q);
             for (const auto& [schluessel, wert] : o.eintraege)
-                if (const Knoten* k = q.wert(schluessel))
+                if (const Knoten* k = quellEintraege.wert(schluessel))
                     vergleichen(nummer, og, wert, qg, *k, quelle, teilbar || schluessel == "/Resources", tiefe + 1);
             return;
+        }
         case Knoten::Art::liste:
             if (o.elemente.size() == q.elemente.size())
                 for (size_t i = 0; i < o.elemente.size(); ++i)
