@@ -292,6 +292,23 @@ void Einstellungen::laden() {
         const std::optional<qint64> stufe = ganzzahl(j);
         vorschauStufe = stufe ? std::clamp<qint64>(*stufe, 0, 4) : standardVorschauStufe;
     });
+    // A value outside its set keeps the default.
+    auto einerVon = [](const Json& j, const char* schluessel, std::initializer_list<const char*> werte) {
+        if (!j.is_string()) typFehler(schluessel);
+        const std::string t = j.get<std::string>();
+        for (const char* w : werte)
+            if (t == w)
+                return QString::fromLatin1(w);
+        typFehler(schluessel);
+    };
+    lies("scanQuelle", [&](const Json& j) { scanQuelle = einerVon(j, "scanQuelle", {"glas", "einzug"}); });
+    lies("scanFarbe", [&](const Json& j) { scanFarbe = einerVon(j, "scanFarbe", {"farbe", "grau", "schwarzweiss"}); });
+    lies("scanDpi", [&](const Json& j) {
+        if (!istGanzzahl(j)) typFehler("scanDpi");
+        const std::optional<qint64> dpi = ganzzahl(j);
+        if (!dpi || *dpi < scanDpiMin || *dpi > scanDpiMax) typFehler("scanDpi");
+        scanDpi = *dpi;
+    });
 
     emit geaendert();
 }
@@ -365,6 +382,9 @@ std::string Einstellungen::_inhalt() const {
         j["updateGeprueft"] = utf8(isoText(*updateGeprueft));
     j["vorschauStufe"] = vorschauStufe;
     j["websuche"] = utf8(websuche);
+    j["scanQuelle"] = utf8(scanQuelle);
+    j["scanFarbe"] = utf8(scanFarbe);
+    j["scanDpi"] = scanDpi;
 
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

@@ -75,6 +75,14 @@ public:
     // The web search behind the text menu's "search the web": an https
     // address (host and path) that takes the text in its parameter "q".
     QString websuche = QStringLiteral("https://www.google.com/search");
+    // The choices of the last scan, which the next one starts from: the
+    // source ("glas" or "einzug"), the colour ("farbe", "grau" or
+    // "schwarzweiss") and the resolution in dpi (scanDpiMin to scanDpiMax).
+    static constexpr qint64 scanDpiMin = 50;
+    static constexpr qint64 scanDpiMax = 4800;
+    QString scanQuelle = QStringLiteral("glas");
+    QString scanFarbe = QStringLiteral("farbe");
+    qint64 scanDpi = 300;
 
     // Reads the file; keeps the defaults where it is missing or unreadable.
     // A file that cannot be read is moved aside (einstellungen.json.defekt,

@@ -201,6 +201,10 @@ ArbeitsbereichSeite::ArbeitsbereichSeite(QWidget* parent) : QWidget(parent) {
     _tabZeile->addStretch(1);
     _tabRolle->setWidget(_tabFlaeche);
     _tabRolle->viewport()->installEventFilter(this);
+    // The strip's width changes once new tabs are laid out (or the window
+    // is resized): the active tab is brought into view then, when its place
+    // is known.
+    connect(_tabRolle->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { _aktivenTabZeigen(); });
     leiste->addWidget(_tabRolle, 1);
 
     _neuKnopf = new QToolButton(_leiste);
@@ -438,12 +442,18 @@ void ArbeitsbereichSeite::_tabsBauen() {
             },
             _tabFlaeche);
         _tabZeile->insertWidget(i, reiter);
+        // Shown now, not when the layout gets round to it: the strip is
+        // laid out with every tab in it.
+        reiter->show();
     }
-    if (QWidget* aktiverReiter = _tabZeile->itemAt(aktiv) ? _tabZeile->itemAt(aktiv)->widget() : nullptr)
-        QTimer::singleShot(0, _tabRolle, [r = QPointer<QScrollArea>(_tabRolle), w = QPointer<QWidget>(aktiverReiter)] {
-            if (r && w)
-                r->ensureWidgetVisible(w, 8, 0);
-        });
+    QTimer::singleShot(0, this, [this] { _aktivenTabZeigen(); });
+}
+
+void ArbeitsbereichSeite::_aktivenTabZeigen() {
+    const QLayoutItem* item = _tabZeile->itemAt(Arbeitsbereich::instanz().aktiverIndex());
+    QWidget* reiter = item ? item->widget() : nullptr;
+    if (reiter && reiter->testAttribute(Qt::WA_WState_Visible))
+        _tabRolle->ensureWidgetVisible(reiter, 8, 0);
 }
 
 void ArbeitsbereichSeite::_schliessenSeite() {

@@ -83,6 +83,8 @@ private:
     void _geaendert();
     void _aktualisieren();
     void _tabsBauen();
+    // Scrolls the tab strip so that the active tab shows whole.
+    void _aktivenTabZeigen();
     void _editorenAbgleichen();
     // The size an editor gets once the page is shown: the body's, or, while
     // the page is still being built inside the navigator, the navigator's

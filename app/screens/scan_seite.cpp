@@ -1,9 +1,12 @@
 #include "screens/scan_seite.h"
 
+#include "kern/einstellungen.h"
 #include "kern/fehler.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
+#include "plattform/zukunft.h"
 #include "plattform/zukunft_vorab.h"
+#include "widgets/frage_dialog.h"
 #include "widgets/meldungsleiste.h"
 #include "widgets/navigator.h"
 #include "widgets/symbole.h"
@@ -53,6 +56,43 @@ QImage vorschau(const QByteArray& bytes) {
         bild.fill(Qt::lightGray);
     }
     return bild;
+}
+
+// The choice of the last scan, as the settings keep it: the next visit to
+// the screen starts from it.
+constexpr std::pair<ScanQuelle, const char*> quellNamen[] = {{ScanQuelle::glas, "glas"},
+                                                             {ScanQuelle::einzug, "einzug"}};
+constexpr std::pair<ScanFarbe, const char*> farbNamen[] = {
+    {ScanFarbe::farbe, "farbe"}, {ScanFarbe::grau, "grau"}, {ScanFarbe::schwarzweiss, "schwarzweiss"}};
+
+ScanWahl gemerkteWahl() {
+    const Einstellungen& e = Einstellungen::instanz();
+    ScanWahl w;
+    w.dpi = static_cast<int>(std::clamp(e.scanDpi, Einstellungen::scanDpiMin, Einstellungen::scanDpiMax));
+    for (const auto& [quelle, name] : quellNamen)
+        if (e.scanQuelle == QLatin1String(name))
+            w.quelle = quelle;
+    for (const auto& [farbe, name] : farbNamen)
+        if (e.scanFarbe == QLatin1String(name))
+            w.farbe = farbe;
+    return w;
+}
+
+void wahlMerken(const ScanWahl& w) {
+    Einstellungen& e = Einstellungen::instanz();
+    QString quelle, farbe;
+    for (const auto& [q, name] : quellNamen)
+        if (q == w.quelle)
+            quelle = QLatin1String(name);
+    for (const auto& [f, name] : farbNamen)
+        if (f == w.farbe)
+            farbe = QLatin1String(name);
+    if (e.scanQuelle == quelle && e.scanFarbe == farbe && e.scanDpi == w.dpi)
+        return;
+    e.scanQuelle = quelle;
+    e.scanFarbe = farbe;
+    e.scanDpi = w.dpi;
+    e.speichern();
 }
 
 }  // namespace
@@ -154,9 +194,11 @@ ScanSeite::ScanSeite(Suche suche, KlientMacher klient, QWidget* parent)
 
     _leiste = new Titelleiste(QStringLiteral("scan_zurueck"), this);
     layout->addWidget(_leiste);
+    // The back arrow is a request to leave like the back key: with pages
+    // collected it asks first.
     connect(_leiste, &Titelleiste::zurueck, this, [this] {
-        if (Navigator* n = Navigator::von(this))
-            n->pop(this);
+        if (Navigator* n = Navigator::von(this); n && n->currentWidget() == this)
+            n->zurueck();
     });
     _fortschritt = new QProgressBar(this);
     _fortschritt->setObjectName(QStringLiteral("scan_fortschritt"));
@@ -254,6 +296,7 @@ ScanSeite::ScanSeite(Suche suche, KlientMacher klient, QWidget* parent)
     fuss->addWidget(_pdfKnopf);
     layout->addLayout(fuss);
 
+    _letzteWahl = gemerkteWahl();
     _texteSetzen();
     _scannerAufbauen();
     _seitenAufbauen();
@@ -397,6 +440,7 @@ QFuture<void> ScanSeite::_scannen(const NetzScanner& scanner) {
                 return ende();
             const ScanWahl wahl = blatt->wahl();
             selbst->_letzteWahl = wahl;
+            wahlMerken(wahl);
             const QString status = wahl.quelle == ScanQuelle::einzug ? sprache::tr("Scanne Einzug …")
                                                                      : sprache::tr("Scanne …");
             selbst->_statusSetzen(status);
@@ -512,7 +556,10 @@ void ScanSeite::_scannerAufbauen() {
         eintrag->setFlat(true);
         eintrag->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
         eintrag->setIcon(symbole::icon(Symbol::scannen, palette().color(QPalette::ButtonText)));
-        eintrag->setText(s.name + QStringLiteral("\n") + s.uri.host());
+        // The service name tells two scanners of one host apart.
+        const bool dienstZeigen = !s.dienst.isEmpty() && s.dienst != s.name;
+        eintrag->setText(s.name + QStringLiteral("\n") + s.uri.host() +
+                         (dienstZeigen ? QStringLiteral(" · ") + s.dienst : QString()));
         connect(eintrag, &QPushButton::clicked, this, [this, i] {
             if (i < _scanner.size())
                 _scannen(_scanner[i]);
@@ -592,6 +639,38 @@ void ScanSeite::_texteSetzen() {
                                       "IP-Adresse des Druckers eingeben."));
     _adresseKnopf->setText(sprache::tr("Scanner per IP-Adresse"));
     _pdfKnopf->setText(sprache::tr("PDF erstellen"));
+}
+
+void ScanSeite::showEvent(QShowEvent* ereignis) {
+    QWidget::showEvent(ereignis);
+    Navigator* n = Navigator::von(this);
+    if (!n || n == _navigator)
+        return;
+    _navigator = n;
+    n->setzeWaechter(this, [this] { return _seiten.isEmpty(); });
+    connect(n, &Navigator::verlassenAbgelehnt, this, [this](QWidget* seite) {
+        if (seite == this)
+            _verlassenFragen();
+    });
+}
+
+void ScanSeite::_verlassenFragen() {
+    const int n = static_cast<int>(_seiten.size());
+    const QFuture<bool> antwort = frage_dialog::fragen(
+        this, {.titel = sprache::tr("Gescannte Seiten verwerfen?"),
+               .text = sprache::trn("{0} gescannte Seite wird verworfen. „PDF erstellen“ macht daraus ein Dokument.|"
+                                    "{0} gescannte Seiten werden verworfen. „PDF erstellen“ macht daraus ein Dokument.",
+                                    n, {n}),
+               .bestaetigen = sprache::tr("Verwerfen"),
+               .schluessel = QStringLiteral("verwerfen"),
+               .name = QStringLiteral("scan_verlassen_frage")});
+    QPointer<ScanSeite> selbst(this);
+    zukunft::wennFertig(this, antwort, [selbst](QFuture<bool> f) {
+        if (!selbst || !f.result())
+            return;
+        if (Navigator* nav = Navigator::von(selbst))
+            nav->pop(selbst);
+    });
 }
 
 void ScanSeite::changeEvent(QEvent* ereignis) {

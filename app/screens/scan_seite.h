@@ -3,7 +3,7 @@
 // or typed as an address), chooses source, colour and resolution, and
 // scans; the pages of all scans collect in a strip where they are put in
 // order or taken out. "PDF erstellen" hands the pages back; leaving the
-// screen any other way gives none.
+// screen any other way gives none, and asks first while pages are there.
 
 #include "data/drucken/escl.h"
 #include "data/drucken/netzgeraete.h"
@@ -13,6 +13,7 @@
 #include <QFuture>
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@ class QVBoxLayout;
 
 namespace velmor {
 
+class Navigator;
 class Titelleiste;
 
 // What the user chose in the settings sheet.
@@ -104,8 +106,12 @@ signals:
 
 protected:
     void changeEvent(QEvent* ereignis) override;
+    void showEvent(QShowEvent* ereignis) override;
 
 private:
+    // Leaving would drop the scanned pages: asks, and leaves when the user
+    // agrees (key "scan_verlassen_frage", its button "verwerfen").
+    void _verlassenFragen();
     void _texteSetzen();
     void _scannerAufbauen();
     void _seitenAufbauen();
@@ -128,9 +134,11 @@ private:
     bool _sucht = false;
     std::optional<QString> _status;
     bool _abgebrochen = false;
-    // What was chosen for the last scan; the next one starts from it.
+    // What was chosen for the last scan, in this visit or one before (the
+    // settings keep it); the next one starts from it.
     std::optional<ScanWahl> _letzteWahl;
 
+    QPointer<Navigator> _navigator;
     Titelleiste* _leiste = nullptr;
     QProgressBar* _fortschritt = nullptr;
     QWidget* _statusZeile = nullptr;

@@ -16,6 +16,7 @@
 #include <QTouchEvent>
 #include <QWheelEvent>
 #include <QtConcurrent>
+#include <algorithm>
 #include <cmath>
 
 namespace velmor {
@@ -61,6 +62,63 @@ private:
 };
 
 bool textFeld(const FormFeld& f) { return f.typ == FeldTyp::text || f.typ == FeldTyp::datum; }
+
+// The part of `w` that shows on screen, in its own coordinates: every
+// widget above it up to the window clips it (the viewer's viewport above
+// all, which shows only part of a page at a high zoom).
+QRect sichtbarerTeil(const QWidget* w) {
+    QRect r = w->rect();
+    QPoint versatz;
+    for (const QWidget* p = w; !p->isWindow() && p->parentWidget(); p = p->parentWidget()) {
+        versatz += p->pos();
+        r &= p->parentWidget()->rect().translated(-versatz);
+    }
+    return r;
+}
+
+// Runs `legen` whenever the widget it watches moves or changes size: the
+// viewer scrolls by moving the holder of a page's layers, not the layers.
+class Nachfuehren : public QObject {
+public:
+    Nachfuehren(std::function<void()> legen, QObject* eltern) : QObject(eltern), _legen(std::move(legen)) {
+        setObjectName(QStringLiteral("leiste_nachfuehren"));
+    }
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override {
+        if (ereignis->type() == QEvent::Move || ereignis->type() == QEvent::Resize)
+            _legen();
+        return QObject::eventFilter(objekt, ereignis);
+    }
+
+private:
+    std::function<void()> _legen;
+};
+
+// The selected annotation's box on the layer; empty without one.
+QRectF auswahlBox(const AnmerkungsEbene& ebene) {
+    const AnmerkungsSteuerung* s = ebene.steuerung();
+    if (!s || !s->auswahl || !s->auswahl->anmerkung)
+        return {};
+    const PdfRechteck u = s->auswahl->anmerkung->umriss();
+    return QRectF(ebene.zuBildschirm({u.links, u.oben}), ebene.zuBildschirm({u.rechts, u.unten})).normalized();
+}
+
+// Places the selection bar by the annotation's box `box`: 8 pixels above
+// it, or below it where there is no room above, and always inside the part
+// of the page that shows, so that none of its buttons lies beyond the
+// view's edge.
+void auswahlLeisteLegen(QWidget* ebene, QWidget* leiste, const QRectF& box) {
+    const QRect sicht = sichtbarerTeil(ebene);
+    constexpr int hoehe = 44;  // the selection bar's own height
+    const int breite = std::clamp(leiste->sizeHint().width(), leiste->minimumWidth(), leiste->maximumWidth());
+    const int abstand = 8;
+    const int ueber = static_cast<int>(std::floor(box.top())) - hoehe - abstand;
+    const int unter = static_cast<int>(std::ceil(box.bottom())) + abstand;
+    int y = ueber;
+    if (ueber < sicht.top())
+        y = unter + hoehe <= sicht.bottom() + 1 ? unter : std::max(sicht.top(), sicht.bottom() + 1 - hoehe);
+    const int x = std::max(sicht.left(), std::min(static_cast<int>(box.left()), sicht.right() + 1 - breite));
+    leiste->setGeometry(x, y, breite, hoehe);
+}
 
 }  // namespace
 
@@ -266,15 +324,9 @@ void AnmerkungsEbene::_auswahlLeisteAn() {
     QWidget* leiste = _e.auswahlLeiste();
     if (!leiste)
         return;
-    const PdfRechteck u = s->auswahl->anmerkung->umriss();
-    const QRectF box =
-        QRectF(zuBildschirm({u.links, u.oben}), zuBildschirm({u.rechts, u.unten})).normalized();
     leiste->setParent(this);
     leiste->adjustSize();
-    constexpr double hoehe = 44;
-    const double oben = box.top() >= hoehe + 8 ? box.top() - hoehe - 8 : box.bottom() + 8;
-    leiste->move(QPoint(static_cast<int>(std::max(0.0, box.left())), static_cast<int>(oben)));
-    leiste->resize(leiste->sizeHint().width(), static_cast<int>(hoehe));
+    auswahlLeisteLegen(this, leiste, auswahlBox(*this));
     leiste->show();
     leiste->raise();
     _leiste = leiste;
@@ -363,6 +415,19 @@ bool AnmerkungsEbene::zeigerGewuenscht(const ZeigerAnfrage& anfrage) const {
 
 bool AnmerkungsEbene::event(QEvent* ereignis) {
     switch (ereignis->type()) {
+    case QEvent::ParentChange: {
+        // Scrolled, the page's holder moves: the bar stays inside the part
+        // of the page that shows.
+        delete findChild<QObject*>(QStringLiteral("leiste_nachfuehren"), Qt::FindDirectChildrenOnly);
+        if (QWidget* eltern = parentWidget())
+            eltern->installEventFilter(new Nachfuehren(
+                [this] {
+                    if (_leiste)
+                        auswahlLeisteLegen(this, _leiste, auswahlBox(*this));
+                },
+                this));
+        return QWidget::event(ereignis);
+    }
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:

@@ -3,12 +3,40 @@
 #include "l10n/sprache.h"
 #include "theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace velmor::dialog_bau {
+
+namespace {
+
+// Lays the dialog out anew for its content once the layout has taken in a
+// change: the layout has then set its sizes, and the height the wrapped
+// texts need at the dialog's width is known.
+class HoeheFolgtInhalt : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override {
+        if (ereignis->type() == QEvent::LayoutRequest) {
+            auto* dialog = static_cast<QWidget*>(objekt);
+            QLayout* layout = dialog->layout();
+            if (dialog->isVisible() && layout && layout->hasHeightForWidth()) {
+                // Only ever taller: a dialog the user made larger keeps its size.
+                const int noetig = layout->totalHeightForWidth(dialog->width());
+                if (noetig > dialog->height())
+                    dialog->resize(dialog->width(), noetig);
+            }
+        }
+        return QObject::eventFilter(objekt, ereignis);
+    }
+};
+
+}  // namespace
+
+void hoeheFolgtInhalt(QDialog* dialog) { dialog->installEventFilter(new HoeheFolgtInhalt(dialog)); }
 
 QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel, const QString& text, int breite) {
     auto* dialog = new QDialog(kontext ? kontext->window() : nullptr);
@@ -17,6 +45,7 @@ QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel
     dialog->setWindowTitle(titel);
     dialog->setMinimumWidth(breite);
     auto* layout = new QVBoxLayout(dialog);
+    hoeheFolgtInhalt(dialog);
     if (!text.isEmpty()) {
         auto* beschreibung = new QLabel(text, dialog);
         beschreibung->setWordWrap(true);

@@ -19,8 +19,15 @@ class QWidget;
 
 namespace velmor::dialog_bau {
 
+// Makes the dialog grow to the height its content needs once it shows: a
+// text that appears later (a hint to a choice, an error under a field) and
+// wraps over several lines is not cut off. A window grows by itself only
+// by one line of such a text.
+void hoeheFolgtInhalt(QDialog* dialog);
+
 // A dialog over the window of `kontext`, deleted when it closes, with a
-// vertical layout that holds the explanation (none when `text` is empty).
+// vertical layout that holds the explanation (none when `text` is empty);
+// its height follows its content.
 QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel, const QString& text,
                      int breite = 420);
 

@@ -375,7 +375,8 @@ private:
         _druckerWahl->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         _druckerWahl->setMinimumContentsLength(14);
         connect(_druckerWahl, &QComboBox::activated, this, [this](int i) {
-            _drucker = _druckerWahl->itemText(i);
+            // The item's text may be shortened for the list; the name is its data.
+            _drucker = _druckerWahl->itemData(i).toString();
             _papierLaden();
             _aktualisieren();
         });
@@ -530,6 +531,7 @@ private:
             {{QStringLiteral("farbe"), sprache::tr("Farbe")}, {QStringLiteral("grau"), sprache::tr("Graustufen")}},
             [this](int i) {
                 _grau = i == 1;
+                _grauVomDrucker = false;
                 _aktualisieren();
             },
             _farbKnoepfe));
@@ -722,8 +724,16 @@ private:
                                     _papier = papier;
                                     // A printer without colour prints grey
                                     // whatever is asked: the choice says so.
-                                    if (papier && papier->farbe == false)
+                                    // Grey set for that printer goes with
+                                    // it; grey the user chose stays.
+                                    if (papier && papier->farbe == false) {
+                                        if (!_grau)
+                                            _grauVomDrucker = true;
                                         _grau = true;
+                                    } else if (_grauVomDrucker) {
+                                        _grau = false;
+                                        _grauVomDrucker = false;
+                                    }
                                     _hinweis = papier ? QString()
                                                       : sprache::tr("Drucker „{0}“ ist nicht erreichbar", {name});
                                 }
@@ -756,7 +766,8 @@ private:
         Letzte& l = letzte();
         l.drucker = _drucker;
         l.skalierung = _skalierung;
-        l.grau = _grau;
+        // What the user chose, not what the printer forced.
+        l.grau = _grau && !_grauVomDrucker;
         l.zoom = _zoomWert();
         l.proBlatt = _proBlatt;
         l.drehen = _drehen;
@@ -867,6 +878,8 @@ private:
     DruckAnmerkungen _anmerkungen;
     bool _quer = false;
     bool _grau = false;
+    // Grey was set because the printer has no colour, not by the user.
+    bool _grauVomDrucker = false;
     std::optional<DruckDuplex> _duplex;
     int _blattNr = 0;
 

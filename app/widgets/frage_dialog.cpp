@@ -1,6 +1,7 @@
 #include "widgets/frage_dialog.h"
 
 #include "l10n/sprache.h"
+#include "widgets/dialog_bau.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@ QFuture<Antwort> waehlen(QWidget* kontext, const Frage& frage) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setMinimumWidth(400);
     auto* layout = new QVBoxLayout(dialog);
+    dialog_bau::hoeheFolgtInhalt(dialog);
     layout->setContentsMargins(24, 22, 24, 18);
     layout->setSpacing(14);
     auto* titel = new QLabel(frage.titel, dialog);

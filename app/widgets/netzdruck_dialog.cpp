@@ -50,7 +50,10 @@ Gedaechtnis& gedaechtnis() {
 bool geeignet(const NetzDrucker& d) { return d.formate.isEmpty() || d.pdf() || d.jpeg(); }
 
 QString formatText(const NetzDrucker& d) {
-    const QString host = d.uri.host();
+    // The service name tells two printers of one host apart.
+    QString host = d.uri.host();
+    if (!d.dienst.isEmpty() && d.dienst != d.name)
+        host += QStringLiteral(" · ") + d.dienst;
     if (d.formate.isEmpty())
         return host;
     if (d.pdf())
@@ -122,6 +125,12 @@ private:
     void waehlen(const NetzDrucker& d);
     void adresseEingeben();
     void zeigen();
+    // A printer without colour prints grey whatever is asked: the box says
+    // so. Grey ticked that way goes with the printer; grey the user ticked
+    // stays.
+    void grauNachDrucker(const NetzDrucker& d);
+    // The user's grey choice, without what a printer forced.
+    bool grauGewaehlt() const { return _grau->isChecked() && !_grauVomDrucker; }
 
     QDialog* _dialog;
     const int _seite;
@@ -147,6 +156,7 @@ private:
     QLabel* _bereichFehler = nullptr;
     QLineEdit* _kopien = nullptr;
     QCheckBox* _grau = nullptr;
+    bool _grauVomDrucker = false;
     QPushButton* _starten = nullptr;
 };
 
@@ -267,6 +277,7 @@ void Zustand::bauen() {
     _grau = new QCheckBox(sprache::tr("Graustufen"), inhalt);
     _grau->setObjectName(QStringLiteral("netzdruck_grau"));
     _grau->setChecked(gedaechtnis().grau);
+    QObject::connect(_grau, &QCheckBox::clicked, this, [this] { _grauVomDrucker = false; });
     unten->addWidget(kopienText);
     unten->addWidget(_kopien);
     unten->addSpacing(16);
@@ -282,7 +293,7 @@ void Zustand::bauen() {
         // Remembered for the next opening in this run.
         Gedaechtnis& g = gedaechtnis();
         g.letzteUri = _gewaehlt->uri;
-        g.grau = _grau->isChecked();
+        g.grau = grauGewaehlt();
         g.bekannt.removeIf([&](const NetzDrucker& d) { return d.uri == _gewaehlt->uri; });
         g.bekannt.append(*_gewaehlt);
         _dialog->accept();
@@ -314,6 +325,8 @@ void Zustand::bauen() {
     for (const NetzDrucker& d : _liste)
         if (gedaechtnis().letzteUri == d.uri)
             _gewaehlt = d;
+    if (_gewaehlt)
+        grauNachDrucker(*_gewaehlt);
     zeigen();
 }
 
@@ -336,12 +349,12 @@ void Zustand::suchen() {
 }
 
 void Zustand::hinzu(const NetzDrucker& d) {
-    const auto gleicherHost = std::find_if(_liste.begin(), _liste.end(),
-                                           [&](const NetzDrucker& x) { return x.uri.host() == d.uri.host(); });
-    if (gleicherHost == _liste.end())
+    const auto gleich = std::find_if(_liste.begin(), _liste.end(),
+                                     [&](const NetzDrucker& x) { return netzgeraete::dasselbeGeraet(d, x); });
+    if (gleich == _liste.end())
         _liste.append(d);
-    else if (gleicherHost->formate.isEmpty() && !d.formate.isEmpty())
-        *gleicherHost = d;
+    else if (gleich->formate.isEmpty() && !d.formate.isEmpty())
+        *gleich = d;
     if (!_gewaehlt && _liste.size() == 1)
         waehlen(_liste.first());
     else
@@ -352,6 +365,8 @@ void Zustand::waehlen(const NetzDrucker& d) {
     _gewaehlt = d;
     _laedt = true;
     _fehler.reset();
+    // What the search said of its colour, until the printer answers.
+    grauNachDrucker(d);
     zeigen();
     if (!_klient)
         _klient = std::make_unique<IppKlient>();
@@ -367,10 +382,7 @@ void Zustand::waehlen(const NetzDrucker& d) {
             if (i >= 0)
                 selbst->_liste[i] = antwort;
             selbst->_gewaehlt = antwort;
-            // A printer without colour prints grey whatever is asked: the
-            // choice says so.
-            if (antwort.farbe == false && selbst->_grau)
-                selbst->_grau->setChecked(true);
+            selbst->grauNachDrucker(antwort);
         } catch (const Fehler& e) {
             selbst->_fehler = sprache::tr("{0} nicht erreichbar: {1}", {d.name, e.text()});
         } catch (const std::exception& e) {
@@ -379,6 +391,17 @@ void Zustand::waehlen(const NetzDrucker& d) {
         selbst->_laedt = false;
         selbst->zeigen();
     });
+}
+
+void Zustand::grauNachDrucker(const NetzDrucker& d) {
+    if (d.farbe == false) {
+        if (!_grau->isChecked())
+            _grauVomDrucker = true;
+        _grau->setChecked(true);
+    } else if (_grauVomDrucker) {
+        _grau->setChecked(false);
+        _grauVomDrucker = false;
+    }
 }
 
 void Zustand::adresseEingeben() {

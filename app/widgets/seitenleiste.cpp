@@ -479,8 +479,10 @@ void Seitenleiste::_tabsAktualisieren() {
 void Seitenleiste::_texteSetzen() {
     const Theme& t = theme::aktuell();
     // Rebuilt with every change of the editor: icons are drawn again only
-    // when the language or the theme changed.
-    const QString stand = tabText(Tab::seiten) + t.textLeise.name() + t.sekundaer.name();
+    // when the language or the theme changed. The language is known by its
+    // code, not by one of the words: "Seiten" reads "Pages" in English and
+    // French alike.
+    const QString stand = Sprache::aktiv() + t.textLeise.name() + t.sekundaer.name();
     if (stand == _textStand)
         return;
     _textStand = stand;

@@ -35,6 +35,9 @@ inline void einstellungenZuruecksetzen() {
     e.nachtmodus = false;
     e.formularErkennenBeimOeffnen = false;
     e.vorschauStufe = 2;
+    e.scanQuelle = QStringLiteral("glas");
+    e.scanFarbe = QStringLiteral("farbe");
+    e.scanDpi = 300;
     Sprache::setzeGewaehlt(e.sprache);
 }
 

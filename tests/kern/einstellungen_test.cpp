@@ -42,6 +42,9 @@ void erwarteVorgaben(const Einstellungen& e) {
     EXPECT_FALSE(e.nachtmodus);
     EXPECT_FALSE(e.formularErkennenBeimOeffnen);
     EXPECT_EQ(e.vorschauStufe, 2);
+    EXPECT_EQ(e.scanQuelle, "glas");
+    EXPECT_EQ(e.scanFarbe, "farbe");
+    EXPECT_EQ(e.scanDpi, 300);
 }
 
 }  // namespace
@@ -86,6 +89,9 @@ TEST_F(EinstellungenTest, RundreiseBehaeltJedenWertUndDieSchluesselfolge) {
         e.nachtmodus = true;
         e.formularErkennenBeimOeffnen = true;
         e.vorschauStufe = 4;
+        e.scanQuelle = "einzug";
+        e.scanFarbe = "schwarzweiss";
+        e.scanDpi = 600;
         e.speichern();
     }
     const Json j = gespeichert();
@@ -95,7 +101,8 @@ TEST_F(EinstellungenTest, RundreiseBehaeltJedenWertUndDieSchluesselfolge) {
     EXPECT_EQ(schluessel, (std::vector<std::string>{"autor", "farbe", "markerFarbe", "breite", "schriftgroesse",
                                                     "zuletzt", "sitzung", "stile", "sprache", "darstellung",
                                                     "nachtmodus", "formularErkennenBeimOeffnen", "updateGeprueft",
-                                                    "vorschauStufe", "websuche"}));
+                                                    "vorschauStufe", "websuche", "scanQuelle", "scanFarbe",
+                                                    "scanDpi"}));
     EXPECT_EQ(j["updateGeprueft"], "2026-03-01T10:20:30.250");
 
     Einstellungen e(ordner.path());
@@ -116,6 +123,9 @@ TEST_F(EinstellungenTest, RundreiseBehaeltJedenWertUndDieSchluesselfolge) {
     EXPECT_TRUE(e.nachtmodus);
     EXPECT_TRUE(e.formularErkennenBeimOeffnen);
     EXPECT_EQ(e.vorschauStufe, 4);
+    EXPECT_EQ(e.scanQuelle, "einzug");
+    EXPECT_EQ(e.scanFarbe, "schwarzweiss");
+    EXPECT_EQ(e.scanDpi, 600);
 }
 
 TEST_F(EinstellungenTest, ZeitOhneBruchteileWirdOhneSieGeschrieben) {
@@ -184,6 +194,30 @@ TEST_F(EinstellungenTest, WerteUndTypenBeimLesen) {
              EXPECT_EQ(e.farbe, 9223372036854775807LL);
              EXPECT_EQ(e.vorschauStufe, 4);
          }},
+        // The scan choices: a value of the wrong type or outside its set
+        // or range keeps the default, and costs nothing else.
+        {R"({"scanQuelle":"einzug","scanFarbe":"grau","scanDpi":75})",
+         [](auto& e) {
+             EXPECT_EQ(e.scanQuelle, "einzug");
+             EXPECT_EQ(e.scanFarbe, "grau");
+             EXPECT_EQ(e.scanDpi, 75);
+         }},
+        {R"({"scanQuelle":"Einzug","scanFarbe":2,"scanDpi":"600","autor":"C"})",
+         [](auto& e) {
+             EXPECT_EQ(e.scanQuelle, "glas");
+             EXPECT_EQ(e.scanFarbe, "farbe");
+             EXPECT_EQ(e.scanDpi, 300);
+             EXPECT_EQ(e.autor, "C");
+         }},
+        {R"({"scanQuelle":["glas"],"scanFarbe":"bunt","scanDpi":0})",
+         [](auto& e) {
+             EXPECT_EQ(e.scanQuelle, "glas");
+             EXPECT_EQ(e.scanFarbe, "farbe");
+             EXPECT_EQ(e.scanDpi, 300);
+         }},
+        {R"({"scanDpi":99999})", [](auto& e) { EXPECT_EQ(e.scanDpi, 300); }},
+        {R"({"scanDpi":600.5})", [](auto& e) { EXPECT_EQ(e.scanDpi, 300); }},
+        {R"({"scanDpi":18446744073709551615})", [](auto& e) { EXPECT_EQ(e.scanDpi, 300); }},
         {R"({"stile":[{"name":"N","farbe":18446744073709551615}]})",
          [](auto& e) {
              ASSERT_EQ(e.stile.size(), 1);

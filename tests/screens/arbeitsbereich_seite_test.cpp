@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -198,6 +199,95 @@ TEST_F(ArbeitsbereichSeiteTest, ZweiDateienWechselnSchliessenMitFrageUndMitDerTa
     EXPECT_EQ(titel(1), "Bericht");
     EXPECT_TRUE(Arbeitsbereich::instanz().geschlossen().isEmpty());
     EXPECT_EQ(Einstellungen::instanz().sitzung, QStringList({pfade[1], pfade[0]}));
+}
+
+// The tab strip, full of tabs, shows the active tab: each document opened
+// (through the menu for a further PDF, Ctrl+O, an empty PDF) lands beyond
+// the strip's right edge and must be scrolled into view once laid out.
+TEST_F(ArbeitsbereichSeiteTest, DerAktiveTabIstImStreifenZuSehen) {
+    starten();
+    fenster.resize(1600, 860);
+    QApplication::setActiveWindow(&fenster);
+    QStringList viele;
+    for (int i = 0; i < 16; ++i)
+        viele << test::pdfDateiAnlegen(ordner.path(), QStringLiteral("Quartalsbericht Abteilung %1.pdf").arg(i + 1));
+    oeffnenUeberStartseite(viele[0]);
+    const auto aktiverZuSehen = [&] {
+        test::ereignisseAbarbeiten();
+        QWidget* tab = test::element(seite(), tabKey(Arbeitsbereich::instanz().aktiverIndex()));
+        QWidget* sicht = tab->parentWidget()->parentWidget();
+        const QRect r(tab->mapTo(sicht, QPoint()), tab->size());
+        return tab->isVisible() && sicht->rect().contains(r);
+    };
+    for (int i = 1; i < 14; ++i) {
+        oeffnenUeberTabNeu(viele[i]);
+        EXPECT_TRUE(aktiverZuSehen()) << "tab " << i + 1;
+    }
+    // Ctrl+O with the strip full.
+    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(viele[14])};
+    taste(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 15; }));
+    EXPECT_TRUE(aktiverZuSehen()) << "Ctrl+O";
+    // An empty PDF from the menu.
+    seite()->findChild<QMenu*>("tab_neu_menue")->findChild<QAction*>("neu_leer")->trigger();
+    ASSERT_TRUE(test::warteBis([&] { return tabs().size() == 16; }));
+    EXPECT_TRUE(aktiverZuSehen()) << "Leeres PDF";
+    // Choosing the first tab again brings it back.
+    Arbeitsbereich::instanz().waehlen(0);
+    EXPECT_TRUE(aktiverZuSehen()) << "back to the first";
+}
+
+// After a change of language the tab strip on screen shows its tabs at
+// once, not an empty strip until the pointer passes over it.
+TEST_F(ArbeitsbereichSeiteTest, NachSprachwechselZeigtDerStreifenSeineTabs) {
+    // The documents' own editors, which build their texts anew as well.
+    ArbeitsbereichSeite::setzeEditorBauer({});
+    starten();
+    fenster.resize(1600, 860);
+    QStringList viele;
+    for (int i = 0; i < 14; ++i)
+        viele << test::pdfDateiAnlegen(ordner.path(), QStringLiteral("Quartalsbericht Abteilung %1.pdf").arg(i + 1));
+    oeffnenUeberStartseite(viele[0]);
+    for (int i = 1; i < 14; ++i)
+        oeffnenUeberTabNeu(viele[i]);
+    test::ereignisseAbarbeiten();
+    QWidget* tab = test::element(seite(), tabKey(13));
+    QWidget* streifen = tab->parentWidget()->parentWidget()->parentWidget();
+    // What the window shows of the strip, against what it paints when
+    // asked to draw it all anew.
+    const auto zuSehen = [&] {
+        test::ereignisseAbarbeiten();
+        const QRect r(streifen->mapTo(&fenster, QPoint()), streifen->size());
+        const QImage schirm = fenster.screen()
+                                  ->grabWindow(fenster.winId(), r.x(), r.y(), r.width(), r.height())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        const QImage neu = fenster.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+        return !schirm.isNull() && schirm == neu;
+    };
+    ASSERT_TRUE(zuSehen());
+
+    Einstellungen::instanz().sprache = QStringLiteral("en");
+    Einstellungen::instanz().speichern();
+    // Every widget is told of the change by an event of its own, after
+    // which the window may well be painted before anything else runs: the
+    // strip built anew holds its tabs, shown and laid out, at once. (Tabs
+    // left to be shown later drew the strip empty.)
+    QEvent wechsel(QEvent::LanguageChange);
+    QApplication::sendEvent(seite(), &wechsel);
+    QWidget* neu = test::element(seite(), tabKey(13));
+    ASSERT_NE(neu, tab) << "the strip was built anew";
+    QWidget* sicht = neu->parentWidget()->parentWidget();
+    int zuSehenSofort = 0;
+    for (int i = 0; i < tabs().size(); ++i) {
+        QWidget* t = test::element(seite(), tabKey(i));
+        EXPECT_TRUE(t->isVisible()) << "tab " << i;
+        zuSehenSofort += sicht->rect().intersects(QRect(t->mapTo(sicht, QPoint()), t->size())) && t->width() > 0;
+    }
+    EXPECT_GT(zuSehenSofort, 3);
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(test::element(seite(), "tab_zu_" + QString::number(tabs()[13]->id))->toolTip(), "Close tab");
+    EXPECT_TRUE(zuSehen());
 }
 
 TEST_F(ArbeitsbereichSeiteTest, TastaturErreichtDenEditorDesAktivenTabs) {

@@ -477,13 +477,17 @@ TEST_F(PdfEditorTest, GeheZuSeiteNachBeschriftungOderNummer) {
     struct Fall {
         const char* eingabe;
         std::optional<int> seite;
+        bool eingabetaste = false;  // confirmed by Return instead of the button
     };
-    for (const Fall& f : {Fall{"II", 2}, Fall{"2", 4}, Fall{"5", std::nullopt}}) {
+    for (const Fall& f : {Fall{"II", 2}, Fall{"2", 4}, Fall{"5", std::nullopt}, Fall{"1", 3, true}}) {
         QFuture<void> fertig = editor->leseansicht()._seiteWaehlen();
         auto* eingabe = test::element<QPlainTextEdit>(editor.get(), "text_eingabe");
         ASSERT_TRUE(eingabe);
         eingabe->setPlainText(f.eingabe);
-        QTest::mouseClick(test::element(editor.get(), "text_ok"), Qt::LeftButton);
+        if (f.eingabetaste)
+            QTest::keyClick(eingabe, Qt::Key_Return);
+        else
+            QTest::mouseClick(test::element(editor.get(), "text_ok"), Qt::LeftButton);
         ASSERT_TRUE(test::warteBis([&] { return fertig.isFinished(); }));
         if (f.seite) {
             EXPECT_TRUE(test::warteBis([&] { return editor->viewer().seitenNummer() == f.seite; })) << f.eingabe;

@@ -9,10 +9,15 @@
 #include "gemeinsam/http_antwortgeber.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
+#include "kern/einstellungen.h"
 #include "kern/fehler.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
+#include "widgets/navigator.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
+#include <QPointer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -232,6 +237,92 @@ TEST_F(ScanSeiteTest, WahlBleibtFuerDenNaechstenScan) {
         EXPECT_FALSE(test::element<QPushButton>(&blatt, "dpi_0")->isChecked());
     }));
     EXPECT_TRUE(einstellungen.contains("<scan:XResolution>400</scan:XResolution>"));
+}
+
+// The choice of a scan outlives the screen: the next visit starts from it,
+// and the settings file keeps it.
+TEST_F(ScanSeiteTest, WahlBleibtUeberDenBesuchHinaus) {
+    oeffnen();
+    caps = QStringLiteral("<scan:ScannerCapabilities xmlns:scan=\"x\" xmlns:pwg=\"y\">"
+                          "<pwg:MakeAndModel>Testscanner</pwg:MakeAndModel><scan:Platen/><scan:Adf/>"
+                          "<scan:XResolution>150</scan:XResolution><scan:XResolution>300</scan:XResolution>"
+                          "<scan:XResolution>600</scan:XResolution></scan:ScannerCapabilities>");
+    seiten = {{200, jpeg(1)}};
+    test::warteAuf(scannen([](QDialog& blatt) {
+        test::element<QPushButton>(&blatt, "quelle_1")->click();
+        test::element<QPushButton>(&blatt, "farbe_1")->click();
+        test::element<QPushButton>(&blatt, "dpi_2")->click();
+    }));
+    EXPECT_TRUE(einstellungen.contains("<scan:XResolution>600</scan:XResolution>"));
+    Einstellungen gelesen(Einstellungen::instanz().ordner());
+    gelesen.laden();
+    EXPECT_EQ(gelesen.scanQuelle, "einzug");
+    EXPECT_EQ(gelesen.scanFarbe, "grau");
+    EXPECT_EQ(gelesen.scanDpi, 600);
+
+    seite.reset();
+    oeffnen();
+    seiten = {{200, jpeg(2)}};
+    test::warteAuf(scannen([](QDialog& blatt) {
+        EXPECT_TRUE(test::element<QPushButton>(&blatt, "quelle_1")->isChecked());
+        EXPECT_TRUE(test::element<QPushButton>(&blatt, "farbe_1")->isChecked());
+        EXPECT_TRUE(test::element<QPushButton>(&blatt, "dpi_2")->isChecked());
+    }));
+    EXPECT_TRUE(einstellungen.contains("<pwg:InputSource>Feeder</pwg:InputSource>"));
+    EXPECT_TRUE(einstellungen.contains("<scan:ColorMode>Grayscale8</scan:ColorMode>"));
+}
+
+// Leaving the screen by its back arrow or the back key with pages
+// collected asks first, as a document with unsaved changes does; without
+// pages it leaves at once.
+TEST_F(ScanSeiteTest, VerlassenMitSeitenFragtErst) {
+    Navigator navigator;
+    navigator.resize(900, 700);
+    navigator.push(new QWidget);
+    navigator.show();
+    oeffnen();
+    // The navigator takes the screen over; whoever deletes it first, the
+    // other does not.
+    QObject::connect(seite.get(), &QObject::destroyed, [this] { (void)seite.release(); });
+    QPointer<ScanSeite> s = seite.get();
+    QFuture<void> weg = navigator.push(s);
+    seiten = {{200, jpeg(1)}, {200, jpeg(2)}};
+    caps = faehigkeiten(false, true);
+    test::warteAuf(scannen([](QDialog&) {}));
+    ASSERT_EQ(s->seiten().size(), 2);
+
+    const auto frage = [] { return test::offenerDialog("scan_verlassen_frage"); };
+    QTest::mouseClick(test::element<QAbstractButton>(s, "scan_zurueck"), Qt::LeftButton);
+    QDialog* f = frage();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(test::element<QLabel>(f, "scan_verlassen_frage_text")->text(),
+              sprache::trn("{0} gescannte Seite wird verworfen. „PDF erstellen“ macht daraus ein Dokument.|"
+                           "{0} gescannte Seiten werden verworfen. „PDF erstellen“ macht daraus ein Dokument.",
+                           2, {2}));
+    QTest::mouseClick(test::element<QAbstractButton>(f, "scan_verlassen_frage_abbrechen"), Qt::LeftButton);
+    test::ereignisseAbarbeiten();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(navigator.currentWidget(), s.data());
+    EXPECT_EQ(s->seiten().size(), 2);
+
+    // The back key asks the same; "Verwerfen" leaves.
+    QTest::keyClick(s, Qt::Key_Back);
+    f = frage();
+    ASSERT_TRUE(f);
+    QTest::mouseClick(test::element<QAbstractButton>(f, "verwerfen"), Qt::LeftButton);
+    test::warteAuf(weg);
+    test::ereignisseAbarbeiten();
+    EXPECT_FALSE(s);
+    EXPECT_EQ(navigator.count(), 1);
+
+    // Without pages: gone at once, no question.
+    oeffnen();
+    QObject::connect(seite.get(), &QObject::destroyed, [this] { (void)seite.release(); });
+    s = seite.get();
+    weg = navigator.push(s);
+    QTest::mouseClick(test::element<QAbstractButton>(s, "scan_zurueck"), Qt::LeftButton);
+    test::warteAuf(weg);
+    EXPECT_FALSE(test::dialogSichtbar("scan_verlassen_frage"));
 }
 
 TEST_F(ScanSeiteTest, SeitenSammelnOrdnenUndAbgeben) {

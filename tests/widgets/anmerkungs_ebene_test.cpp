@@ -255,6 +255,76 @@ TEST_F(AnmerkungsEbeneTest, ZeichnenAuswaehlenVerschiebenGroesseLoeschenUndRueck
     EXPECT_EQ(b.anmerkungen(0)[0]->rahmen(), v) << "each edit is its own undo step";
 }
 
+// At a zoom that shows only part of the page (400 % here, where 217 % of the
+// user's narrower window does the same), the selection bar of an
+// annotation near any edge of the view lies wholly inside the view: a sound
+// comment and a note at the right edge, a note in the top-left corner
+// (room only below), shapes at the bottom, reaching out on the left, and
+// one taller than the view; also after scrolling sideways.
+TEST_F(AnmerkungsEbeneTest, AuswahlLeisteBleibtInDerAnsicht) {
+    Buehne b(test::pdfMitSeiten({QStringLiteral("Seite")}));
+    b.leisteBauen = [] {
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("auswahl_leiste"));
+        w->setFixedWidth(260);
+        return w;
+    };
+    b.ansichtSteuerung.setzeZoom(4, b.ansichtSteuerung.ansichtsMitte());
+    ASSERT_TRUE(test::warteBis([&] { return b.ebene(0)->width() > 1.5 * b.ansicht->width(); }));
+    b.knopf(QStringLiteral("werkzeug_auswahl"));
+    AnmerkungsEbene* e = b.ebene(0);
+    const QRect sicht = QRect(e->mapFrom(b.ansicht, QPoint()), b.ansicht->size()) & e->rect();
+    ASSERT_GT(sicht.height(), 300);
+    const auto pdf = [e](QPoint p) { return e->zuPdf(p); };
+    const auto flaeche = [&](AnmerkungsArt art, QPoint a, QPoint z) {
+        return Anmerkung::neu({.art = art, .punkte = {pdf(a), pdf(z)}, .breite = 2.0});
+    };
+    const auto symbol = [&](AnmerkungsArt art, QPoint p) { return Anmerkung::neu({.art = art, .punkte = {pdf(p)}}); };
+    const struct {
+        const char* name;
+        AnmerkungPtr a;
+    } faelle[] = {
+        {"Ton am rechten Rand", symbol(AnmerkungsArt::ton, sicht.topRight() + QPoint(-50, 200))},
+        {"Notiz am rechten Rand", symbol(AnmerkungsArt::notiz, sicht.topRight() + QPoint(-30, 120))},
+        {"Notiz oben links", symbol(AnmerkungsArt::notiz, sicht.topLeft() + QPoint(2, 4))},
+        {"Rechteck unten rechts",
+         flaeche(AnmerkungsArt::rechteck, sicht.bottomRight() - QPoint(60, 40), sicht.bottomRight() - QPoint(4, 4))},
+        {"Ellipse links hinaus",
+         flaeche(AnmerkungsArt::ellipse, sicht.topLeft() + QPoint(-80, 300), sicht.topLeft() + QPoint(40, 340))},
+        {"Rechteck hoeher als die Ansicht",
+         flaeche(AnmerkungsArt::rechteck, sicht.topLeft() + QPoint(200, -60), sicht.bottomLeft() + QPoint(400, 60))},
+    };
+    const auto ganzZuSehen = [&](const char* name) {
+        QWidget* bar = nullptr;
+        EXPECT_TRUE(test::warteBis([&] {
+            bar = b.ebene(0)->findChild<QWidget*>(QStringLiteral("auswahl_leiste"));
+            return bar && bar->isVisible();
+        })) << name;
+        if (!bar)
+            return;
+        EXPECT_EQ(bar->visibleRegion(), QRegion(bar->rect())) << name << ": the bar is cut at the view's edge";
+        EXPECT_TRUE(b.ansicht->rect().contains(QRect(bar->mapTo(b.ansicht, QPoint()), bar->size()))) << name;
+    };
+    for (const auto& f : faelle) {
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*b.modell, 0, f.a);
+        b.steuerung.auswaehlen(Auswahl{f.a, 0});
+        ganzZuSehen(f.name);
+    }
+    // The sound comment at the right edge again, the view then scrolled so
+    // that the comment moves towards that edge.
+    b.steuerung.auswaehlen(Auswahl{faelle[0].a, 0});
+    ganzZuSehen(faelle[0].name);
+    const QPoint mitte = b.ansicht->rect().center();
+    QWheelEvent rad(mitte, b.ansicht->mapToGlobal(mitte), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ShiftModifier,
+                    Qt::NoScrollPhase, false);
+    // The viewer moves the holder of the page's layers.
+    const auto seitenX = [&] { return b.ebene(0)->mapTo(b.ansicht, QPoint()).x(); };
+    const int vorher = seitenX();
+    QApplication::sendEvent(b.ansicht, &rad);
+    ASSERT_TRUE(test::warteBis([&] { return seitenX() > vorher; })) << "scrolled sideways";
+    ganzZuSehen("nach dem Rollen");
+}
+
 TEST_F(AnmerkungsEbeneTest, AuswahlLeisteUndTippenImHandModus) {
     Buehne b(test::pdfMitSeiten({QStringLiteral("Seite")}));
     AnmerkungsEbene* e = b.ebene(0);

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -32,7 +33,7 @@ protected:
         Drucker::verbinden(&bote);
         host.setzeHandler([this](const MethodenAufruf& a, const KanalRueckgabe& r) {
             if (a.methode == u"drucker") {
-                r.erfolg(KanalWert::Karte{{"liste", KanalWert::Liste{"Büro", "x"}}, {"standard", "Büro"}});
+                r.erfolg(KanalWert::Karte{{"liste", KanalWert::Liste{"Büro", "x", grauerDrucker}}, {"standard", "Büro"}});
             } else if (a.methode == u"papier" && a.argument.text("drucker") == u"x") {
                 r.fehler("drucker", "Drucker nicht erreichbar");
             } else if (a.methode == u"papier") {
@@ -43,7 +44,9 @@ protected:
                                    {"dpiY", qint32(72)}};
                 if (druckerDuplex)
                     m.push_back({"duplex", qint32(*druckerDuplex)});
-                if (druckerFarbe)
+                if (a.argument.text("drucker") == grauerDrucker)
+                    m.push_back({"farbe", false});
+                else if (druckerFarbe)
                     m.push_back({"farbe", *druckerFarbe});
                 r.erfolg(m);
             } else {
@@ -90,6 +93,8 @@ protected:
 
     std::optional<int> druckerDuplex;
     std::optional<bool> druckerFarbe;
+    // A printer without colour, its name too long for the list to show whole.
+    const QString grauerDrucker = QStringLiteral("Graudrucker im Keller, Gang links, dritte Tür, hinter dem Regal");
     KanalBote bote;
     MethodChannel host{&bote, KanalBote::Seite::host, Drucker::kanalName};
     QWidget fenster;
@@ -137,6 +142,53 @@ TEST_F(DruckDialogTest, GraustufenFuerEinenDruckerOhneFarbe) {
     EXPECT_TRUE(test::element<QAbstractButton>(d, "druck_farbe_grau")->isChecked());
     const std::optional<DruckAuftrag> auftrag = drucken(d);
     ASSERT_TRUE(auftrag);
+    EXPECT_TRUE(auftrag->grau);
+    dokument->schliessen();
+}
+
+// Grey that the dialog set for a printer without colour goes when a colour
+// printer is chosen, and is not remembered as the user's choice; grey the
+// user chose stays whichever printer is chosen.
+TEST_F(DruckDialogTest, GrauDesDruckersFolgtDemDruckerDieWahlDesNutzersBleibt) {
+    druckerFarbe = true;
+    QDialog* d = oeffnen(1);
+    ASSERT_TRUE(d);
+    auto* farbe = test::element<QAbstractButton>(d, "druck_farbe_farbe");
+    auto* grau = test::element<QAbstractButton>(d, "druck_farbe_grau");
+    EXPECT_TRUE(farbe->isChecked());
+    waehlen(d, "druck_drucker", 2);
+    ASSERT_TRUE(test::warteBis([&] { return grau->isChecked(); })) << "the long name is asked for whole";
+    waehlen(d, "druck_drucker", 0);
+    ASSERT_TRUE(test::warteBis([&] { return farbe->isChecked(); }));
+    // Printed on the grey printer: the next opening starts there in grey,
+    // and a colour printer brings colour back.
+    waehlen(d, "druck_drucker", 2);
+    ASSERT_TRUE(test::warteBis([&] { return grau->isChecked(); }));
+    std::optional<DruckAuftrag> auftrag = drucken(d);
+    ASSERT_TRUE(auftrag);
+    EXPECT_EQ(auftrag->drucker, grauerDrucker);
+    EXPECT_TRUE(auftrag->grau);
+    dokument->schliessen();
+    d = oeffnen(1);
+    ASSERT_TRUE(d);
+    farbe = test::element<QAbstractButton>(d, "druck_farbe_farbe");
+    grau = test::element<QAbstractButton>(d, "druck_farbe_grau");
+    EXPECT_TRUE(grau->isChecked());
+    waehlen(d, "druck_drucker", 0);
+    ASSERT_TRUE(test::warteBis([&] { return farbe->isChecked(); }));
+
+    // The user's grey: kept over an unreachable printer, the grey one and
+    // back on the colour printer once it has answered.
+    QTest::mouseClick(grau, Qt::LeftButton);
+    waehlen(d, "druck_drucker", 1);
+    ASSERT_TRUE(test::warteBis([&] { return hinweis(d) == QStringLiteral("Drucker „x“ ist nicht erreichbar"); }));
+    waehlen(d, "druck_drucker", 2);
+    waehlen(d, "druck_drucker", 0);
+    ASSERT_TRUE(test::warteBis([&] { return hinweis(d).isEmpty(); }));
+    EXPECT_TRUE(grau->isChecked());
+    auftrag = drucken(d);
+    ASSERT_TRUE(auftrag);
+    EXPECT_EQ(auftrag->drucker, "Büro");
     EXPECT_TRUE(auftrag->grau);
     dokument->schliessen();
 }

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -37,7 +38,7 @@ struct IppDrucker {
             return std::pair{200, test::ippAntwort(0, a + char(0x03))};
         };
     }
-    // Listed under one host per entry: the dialog keeps one printer per
+    // Under the host given: a printer found by the probe stands for its
     // host, and the loopback answers to two names.
     NetzDrucker drucker(const QString& host = QStringLiteral("127.0.0.1")) const {
         return NetzDrucker::ausAdresse(QStringLiteral("%1:%2").arg(host).arg(http.port()));
@@ -175,8 +176,9 @@ TEST_F(NetzdruckDialogTest, ErsterDruckerWirdGewaehltUndDerZweiteAufrufKenntIhn)
 }
 
 // A printer that prints no colour has "Graustufen" ticked once it has said
-// so; choosing a colour printer afterwards leaves the tick as it is.
-TEST_F(NetzdruckDialogTest, GraustufenFuerEinenDruckerOhneFarbe) {
+// so; the tick goes when a colour printer is chosen again, and is not
+// remembered as the user's. A tick the user set stays with every printer.
+TEST_F(NetzdruckDialogTest, GraustufenFolgenDemDruckerDieWahlDesNutzersBleibt) {
     IppDrucker schwarz("Laser", {"application/pdf"}, false);
     IppDrucker bunt("Tinte", {"application/pdf"}, true);
     QDialog* d = oeffnen();
@@ -188,11 +190,69 @@ TEST_F(NetzdruckDialogTest, GraustufenFuerEinenDruckerOhneFarbe) {
     gefunden(schwarz.drucker(QStringLiteral("localhost")));
     waehlen(d, 1);
     EXPECT_TRUE(grau->isChecked());
+    waehlen(d, 0);
+    EXPECT_FALSE(grau->isChecked()) << "grey set for the grey printer goes with it";
+    waehlen(d, 1);
     starten(d)->click();
-    const std::optional<NetzDruckAuftrag> auftrag = test::warteAuf(ergebnis);
+    std::optional<NetzDruckAuftrag> auftrag = test::warteAuf(ergebnis);
     ASSERT_TRUE(auftrag);
     EXPECT_EQ(auftrag->drucker.name, "Laser");
     EXPECT_TRUE(auftrag->grau);
+
+    // Opened again with the grey printer chosen: ticked for it, not kept
+    // for the colour printer.
+    d = oeffnen();
+    grau = test::element<QCheckBox>(d, "netzdruck_grau");
+    EXPECT_TRUE(grau->isChecked());
+    gefunden(bunt.drucker());
+    waehlen(d, 1);
+    EXPECT_FALSE(grau->isChecked());
+    // The user's tick stays over the grey printer and back.
+    QTest::mouseClick(grau, Qt::LeftButton);
+    ASSERT_TRUE(grau->isChecked());
+    waehlen(d, 0);
+    waehlen(d, 1);
+    EXPECT_TRUE(grau->isChecked());
+    starten(d)->click();
+    auftrag = test::warteAuf(ergebnis);
+    ASSERT_TRUE(auftrag);
+    EXPECT_EQ(auftrag->drucker.name, "Tinte");
+    EXPECT_TRUE(auftrag->grau);
+}
+
+// Two printers of one host, announced with the same model under their own
+// service names: two rows, each naming its service, each printed to.
+TEST_F(NetzdruckDialogTest, ZweiDruckerEinesHostsNachIhremDienst) {
+    IppDrucker farbe("Farbe", {"application/pdf"}, true);
+    IppDrucker grau("Grau", {"application/pdf"}, false);
+    QDialog* d = oeffnen();
+    NetzDrucker a = farbe.drucker();
+    NetzDrucker b = grau.drucker();
+    for (auto [drucker, dienst] : {std::pair{&a, "Farbdrucker"}, {&b, "Graudrucker"}}) {
+        drucker->name = QStringLiteral("Velmor Laser 9");
+        drucker->dienst = QString::fromUtf8(dienst);
+    }
+    gefunden(a);
+    gefunden(b);
+    fertig();
+    ASSERT_TRUE(test::warteBis([&] { return !laedt(d); }));
+    ASSERT_EQ(zeilen(d), 2);
+    EXPECT_EQ(text(d, "netzdruck_status"), "2 Drucker gefunden");
+    const auto texte = [d](int zeile) {
+        QStringList l;
+        for (QLabel* t : test::element<QWidget>(d, QStringLiteral("netzdrucker_%1").arg(zeile))->findChildren<QLabel*>())
+            l << t->text();
+        return l;
+    };
+    EXPECT_EQ(texte(0), (QStringList{"Farbe", "127.0.0.1 · Farbdrucker · druckt PDF direkt"}));
+    EXPECT_EQ(texte(1), (QStringList{"Velmor Laser 9", "127.0.0.1 · Graudrucker"}));
+    waehlen(d, 1);
+    EXPECT_TRUE(test::element<QCheckBox>(d, "netzdruck_grau")->isChecked());
+    starten(d)->click();
+    const std::optional<NetzDruckAuftrag> auftrag = test::warteAuf(ergebnis);
+    ASSERT_TRUE(auftrag);
+    EXPECT_EQ(auftrag->drucker.uri, b.uri);
+    EXPECT_EQ(auftrag->drucker.dienst, "Graudrucker");
 }
 
 TEST_F(NetzdruckDialogTest, AdressenFehlerUndDieLetzteWahlGewinnt) {

@@ -12,6 +12,7 @@
 #include "widgets/seitenleiste_seiten.h"
 #include "widgets/vorschau_aufloesung.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPromise>
@@ -367,6 +368,43 @@ TEST(Seitenleiste, TabInhaltErstBeimErstenZeigen) {
     EXPECT_EQ(gebaut, 1);
     EXPECT_EQ(leiste.tabInhalt(Seitenleiste::Tab::kommentare), inhalt);
     EXPECT_EQ(gemeldet, 3);
+}
+
+// A change of language renames every tab, also between two languages that
+// share the word for "Seiten" (fr and en: "Pages"; es and pt: "Páginas").
+TEST(Seitenleiste, SprachwechselBenenntAlleTabsNeu) {
+    struct Fall {
+        const char* von;
+        const char* nach;
+        const char* inhalt;
+        const char* kommentare;
+    };
+    const Fall faelle[] = {
+        {"fr", "en", "Contents", "Comments"},
+        {"es", "pt", "Conteúdo", "Comentários"},
+        {"en", "de", "Inhalt", "Kommentare"},
+    };
+    for (const Fall& f : faelle) {
+        Sprache::setzeGewaehlt(QString::fromLatin1(f.von));
+        Seitenleiste leiste;
+        leiste.tabEinsetzen(Seitenleiste::Tab::inhalt, new QLabel);
+        leiste.tabEinsetzen(Seitenleiste::Tab::kommentare, new QLabel);
+        leiste.resize(260, 700);
+        leiste.show();
+        test::ereignisseAbarbeiten();
+        auto* inhalt = test::element<seitenleiste::Reiter>(&leiste, QStringLiteral("leiste_inhalt"));
+        auto* kommentare = test::element<seitenleiste::Reiter>(&leiste, QStringLiteral("leiste_kommentare"));
+        ASSERT_TRUE(inhalt && kommentare);
+        ASSERT_NE(inhalt->text(), QString::fromUtf8(f.inhalt)) << f.von;
+
+        Sprache::setzeGewaehlt(QString::fromLatin1(f.nach));
+        QEvent wechsel(QEvent::LanguageChange);
+        QApplication::sendEvent(&leiste, &wechsel);
+        EXPECT_EQ(inhalt->text(), QString::fromUtf8(f.inhalt)) << f.von << " -> " << f.nach;
+        EXPECT_EQ(kommentare->text(), QString::fromUtf8(f.kommentare)) << f.von << " -> " << f.nach;
+        EXPECT_EQ(inhalt->toolTip(), inhalt->text());
+    }
+    Sprache::setzeGewaehlt(std::nullopt);
 }
 
 TEST(Seitenleiste, TausendSeitenBauenNurSichtbareZeilen) {

@@ -29,6 +29,9 @@ namespace velmor {
 struct NetzScanner {
     QString name;
     QUrl uri;
+    // The service name it was announced under; empty for one typed or
+    // found by the probe of the subnet.
+    QString dienst;
 
     friend bool operator==(const NetzScanner& a, const NetzScanner& b) { return a.uri == b.uri; }
 

@@ -52,7 +52,7 @@ QUrl NetzDrucker::http() const {
 NetzDrucker NetzDrucker::mit(std::optional<bool> neueFarbe, QStringList neueFormate,
                              std::optional<QString> neuesModell, std::optional<QString> neuerName) const {
     return NetzDrucker{neuerName.value_or(name), uri, neuesModell ? neuesModell : modell, std::move(neueFormate),
-                       neueFarbe ? neueFarbe : farbe};
+                       neueFarbe ? neueFarbe : farbe, dienst};
 }
 
 NetzDrucker NetzDrucker::ausAdresse(const QString& text) {

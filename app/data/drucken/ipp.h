@@ -27,6 +27,10 @@ struct NetzDrucker {
     std::optional<QString> modell;
     QStringList formate;  // lower case; empty: the printer named none
     std::optional<bool> farbe;
+    // The service name it was announced under in the network; empty for
+    // one typed or found by the probe of the subnet. Two printers of one
+    // host differ by it.
+    QString dienst;
 
     bool pdf() const { return formate.contains(QStringLiteral("application/pdf")); }
     bool jpeg() const { return formate.contains(QStringLiteral("image/jpeg")); }

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QPromise>
 #include <QSet>
+#include <algorithm>
 #include <QStringDecoder>
 #include <QTcpSocket>
 #include <QTimer>
@@ -180,7 +181,7 @@ std::unique_ptr<Suche> imNetzSuchen(Quelle<T> mdnsQuelle, Probe<T> probe, Adress
     if (!adressen)
         adressen = eigeneAdressen;
     const Quelle<T> beide = _zusammen<T>({std::move(mdnsQuelle), subnetz<T>(std::move(adressen), std::move(probe))},
-                                         [](const T& geraet) { return geraet.uri.host(); });
+                                         [](const T& neu, const T& gesehen) { return dasselbeGeraet(neu, gesehen); });
     return std::make_unique<OeffentlicheSuche<T>>(beide, std::move(gefunden), std::move(fertig));
 }
 
@@ -348,12 +349,41 @@ AbfragerFabrik echteAbfrager(AbfragerFabrik fabrik) {
 
 }  // namespace
 
+namespace {
+
+// The port a device's address means: the one it names, else its scheme's.
+int wirksamerPort(const QUrl& uri) {
+    const QString schema = uri.scheme();
+    return uri.port(schema == u"https" ? 443 : schema == u"http" ? 80 : 631);
+}
+
 template <typename T>
-Quelle<T> _zusammen(QList<Quelle<T>> quellen, std::function<QString(const T&)> schluessel) {
-    return [quellen = std::move(quellen), schluessel = std::move(schluessel)](std::function<void(const T&)> element,
-                                                                              std::function<void()> ende) {
+bool gleichesGeraet(const T& neu, const T& gesehen) {
+    if (neu.uri.host().compare(gesehen.uri.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    if (neu.dienst.isEmpty())
+        return true;
+    const bool gleicherOrt = wirksamerPort(neu.uri) == wirksamerPort(gesehen.uri) &&
+                             neu.uri.path() == gesehen.uri.path();
+    if (gesehen.dienst.isEmpty())
+        return gleicherOrt;
+    return gleicherOrt || neu.dienst.compare(gesehen.dienst, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+bool dasselbeGeraet(const NetzDrucker& neu, const NetzDrucker& gesehen) { return gleichesGeraet(neu, gesehen); }
+bool dasselbeGeraet(const NetzScanner& neu, const NetzScanner& gesehen) { return gleichesGeraet(neu, gesehen); }
+
+template <typename T>
+Quelle<T> _zusammen(QList<Quelle<T>> quellen, Gleich<T> gleich) {
+    return [quellen = std::move(quellen), gleich = std::move(gleich)](std::function<void(const T&)> element,
+                                                                      std::function<void()> ende) {
         struct Zustand {
-            QSet<QString> gesehen;
+            // Every device met, dropped ones too: the secure twin of an
+            // announcement dropped for the probe's device goes as well.
+            // A search meets a few hundred devices at most.
+            QList<T> gesehen;
             qsizetype offen = 0;
             bool aus = false;
             std::vector<std::unique_ptr<Suche>> laeufe;
@@ -371,15 +401,15 @@ Quelle<T> _zusammen(QList<Quelle<T>> quellen, std::function<QString(const T&)> s
         const std::weak_ptr<Zustand> w = z;
         for (const Quelle<T>& q : quellen)
             z->laeufe.push_back(q(
-                [w, element, schluessel](const T& geraet) {
+                [w, element, gleich](const T& geraet) {
                     const auto z = w.lock();
                     if (!z || z->aus)
                         return;
-                    const QString s = schluessel(geraet);
-                    if (z->gesehen.contains(s))
-                        return;
-                    z->gesehen.insert(s);
-                    element(geraet);
+                    const bool neu = std::none_of(z->gesehen.cbegin(), z->gesehen.cend(),
+                                                  [&](const T& g) { return gleich(geraet, g); });
+                    z->gesehen.append(geraet);
+                    if (neu)
+                        element(geraet);
                 },
                 [w, ende] {
                     const auto z = w.lock();
@@ -581,7 +611,7 @@ NetzDrucker _druckerAusDienst(const Dienst& d) {
         farbe = true;
     else if (color == QStringLiteral("F"))
         farbe = false;
-    return NetzDrucker{modell.value_or(d.name), uri, modell, formate, farbe};
+    return NetzDrucker{modell.value_or(d.name), uri, modell, formate, farbe, d.name};
 }
 
 NetzScanner _scannerAusDienst(const Dienst& d) {
@@ -594,7 +624,7 @@ NetzScanner _scannerAusDienst(const Dienst& d) {
     uri.setPort(d.port);
     uri.setPath(rs.isEmpty() ? QStringLiteral("/") : u'/' + rs + u'/');
     const QString ty = d.txt.value(QStringLiteral("ty"));
-    return NetzScanner{ty.isEmpty() ? d.name : ty, uri};
+    return NetzScanner{ty.isEmpty() ? d.name : ty, uri, d.name};
 }
 
 Quelle<NetzDrucker> druckerPerBonjour(int dauerMs, AbfragerFabrik fabrik) {
@@ -617,8 +647,8 @@ std::unique_ptr<Suche> scannerImNetzSuchen(std::function<void(const NetzScanner&
                                      std::move(fertig));
 }
 
-template Quelle<NetzDrucker> _zusammen(QList<Quelle<NetzDrucker>>, std::function<QString(const NetzDrucker&)>);
-template Quelle<NetzScanner> _zusammen(QList<Quelle<NetzScanner>>, std::function<QString(const NetzScanner&)>);
+template Quelle<NetzDrucker> _zusammen(QList<Quelle<NetzDrucker>>, Gleich<NetzDrucker>);
+template Quelle<NetzScanner> _zusammen(QList<Quelle<NetzScanner>>, Gleich<NetzScanner>);
 template Quelle<NetzDrucker> _parallel(QStringList, Probe<NetzDrucker>);
 template Quelle<NetzScanner> _parallel(QStringList, Probe<NetzScanner>);
 template QFuture<std::optional<NetzDrucker>> _geschuetzt(const std::function<QFuture<std::optional<NetzDrucker>>()>&);
@@ -632,15 +662,18 @@ netzgeraete::Quelle<NetzScanner> scannerSuchen(int dauerMs, netzgeraete::Abfrage
     const netzgeraete::Quelle<netzgeraete::Dienst> dienste = netzgeraete::_bonjour(
         {QStringLiteral("_uscan._tcp.local"), QStringLiteral("_uscans._tcp.local")}, dauerMs, std::move(fabrik));
     return [dienste](std::function<void(const NetzScanner&)> element, std::function<void()> ende) {
-        // The same scanner under both types comes once, as first heard.
-        auto gesehen = std::make_shared<QSet<QString>>();
+        // The same scanner under both types comes once, as first heard;
+        // two scanners of one host both come.
+        auto gesehen = std::make_shared<QList<NetzScanner>>();
         return dienste(
             [element, gesehen](const netzgeraete::Dienst& d) {
                 const NetzScanner s = netzgeraete::_scannerAusDienst(d);
-                if (gesehen->contains(s.uri.host()))
-                    return;
-                gesehen->insert(s.uri.host());
-                element(s);
+                const bool neu = std::none_of(gesehen->cbegin(), gesehen->cend(), [&](const NetzScanner& g) {
+                    return netzgeraete::dasselbeGeraet(s, g);
+                });
+                gesehen->append(s);
+                if (neu)
+                    element(s);
             },
             std::move(ende));
     };

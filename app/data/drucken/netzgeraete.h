@@ -1,7 +1,7 @@
 #pragma once
 // Finding printers and scanners in the local network: multicast DNS
 // service discovery and a probe of the machine's own /24 networks run side
-// by side; each host is delivered once, in the order found. No search
+// by side; each device is delivered once, in the order found. No search
 // reports an error: what fails is simply not found.
 
 #include "data/drucken/escl.h"
@@ -47,11 +47,22 @@ using Quelle = std::function<std::unique_ptr<Suche>(std::function<void(const T&)
 template <typename T>
 using Probe = std::function<QFuture<std::optional<T>>(const QString& host)>;
 
-// The sources side by side; a device whose key was seen is dropped, errors
-// of a source cannot reach the caller, the end comes after the last
-// source's.
+// Whether `neu` is a device already met as `gesehen`. Announced devices
+// are told apart by their service name, so that two printers or scanners
+// of one host both come, while the same one under a secure and a plain
+// service type comes once. One found by the probe has no service name and
+// stands for its host: it comes only for a host not met before, and an
+// announced one is the same as it when it has its port and path.
+bool dasselbeGeraet(const NetzDrucker& neu, const NetzDrucker& gesehen);
+bool dasselbeGeraet(const NetzScanner& neu, const NetzScanner& gesehen);
+
+// The sources side by side; a device that is the same as one met before
+// (delivered or dropped) is dropped, errors of a source cannot reach the
+// caller, the end comes after the last source's.
 template <typename T>
-Quelle<T> _zusammen(QList<Quelle<T>> quellen, std::function<QString(const T&)> schluessel);
+using Gleich = std::function<bool(const T& neu, const T& gesehen)>;
+template <typename T>
+Quelle<T> _zusammen(QList<Quelle<T>> quellen, Gleich<T> gleich);
 // The probe over the addresses, at most 96 at a time; devices in the order
 // their probes finish.
 template <typename T>

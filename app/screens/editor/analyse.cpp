@@ -21,6 +21,7 @@
 #include "widgets/analyse_dialoge.h"
 #include "widgets/barriere_dialog.h"
 #include "widgets/datei_dialoge.h"
+#include "widgets/eingabe_dialoge.h"
 #include "widgets/leisten_knopf.h"
 #include "widgets/symbole.h"
 
@@ -330,7 +331,8 @@ zukunft::Ablauf<void> EditorAnalyse::_barrierefreiheit() {
     };
     std::optional<QString> titel;
     if (behebbar(u"titel")) {
-        QFuture<std::optional<QString>> f = k->_textErfragen(sprache::tr("Dokumenttitel"), k->_basisName());
+        QFuture<std::optional<QString>> f =
+            eingabe_dialoge::zeileErfragen(k->dialogEltern(), sprache::tr("Dokumenttitel"), k->_basisName());
         const std::optional<QString> antwort = co_await zukunft::warten(f);
         if (!selbst || k->endet())
             co_return;

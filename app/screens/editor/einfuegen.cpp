@@ -21,6 +21,7 @@
 #include "plattform/zukunft_vorab.h"
 #include "screens/editor/dienste.h"
 #include "widgets/datei_dialoge.h"
+#include "widgets/eingabe_dialoge.h"
 #include "widgets/schuetzen_dialoge.h"
 #include "widgets/wahl_dialog.h"
 #include "widgets/werkzeugleiste.h"
@@ -251,7 +252,8 @@ zukunft::Ablauf<void> EditorEinfuegen::_auswahlWiederholen() {
         co_return;
     const Auswahl auswahl = *_k.steuerung().auswahl;
     const QFuture<std::optional<QString>> f =
-        _k._textErfragen(sprache::tr("Auf Seiten wiederholen (z. B. alle, 2-5, 7)"), sprache::tr("alle"));
+        eingabe_dialoge::zeileErfragen(_k.dialogEltern(), sprache::tr("Auf Seiten wiederholen (z. B. alle, 2-5, 7)"),
+                                       sprache::tr("alle"));
     const std::optional<QString> antwort = co_await zukunft::warten(f);
     if (!selbst || !antwort)
         co_return;

@@ -11,6 +11,7 @@
 #include "data/seitentext/tabelle.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
+#include "widgets/eingabe_dialoge.h"
 #include "widgets/gestalten_dialoge.h"
 #include "widgets/schuetzen_dialoge.h"
 #include "widgets/tabellen_dialog.h"
@@ -277,8 +278,8 @@ zukunft::Ablauf<void> EditorGestalten::_ebeneNeu() {
     if (!_k._aendernErlaubt())
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
-    const QFuture<std::optional<QString>> f = _k._textErfragen(
-        sprache::tr("Neue Ebene"), sprache::tr("Ebene {0}", {_k._b().daten().ebenen.size() + 1}));
+    const QFuture<std::optional<QString>> f = eingabe_dialoge::zeileErfragen(
+        _k.dialogEltern(), sprache::tr("Neue Ebene"), sprache::tr("Ebene {0}", {_k._b().daten().ebenen.size() + 1}));
     const std::optional<QString> text = co_await zukunft::warten(f);
     if (!selbst || _k.endet() || !text || text->trimmed().isEmpty())
         co_return;

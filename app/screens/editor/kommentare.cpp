@@ -23,6 +23,7 @@
 #include "plattform/zukunft_antwort.h"
 #include "screens/editor/dienste.h"
 #include "widgets/datei_dialoge.h"
+#include "widgets/eingabe_dialoge.h"
 #include "widgets/frage_dialog.h"
 #include "widgets/lesezeichen_dialoge.h"
 #include "widgets/symbole.h"
@@ -447,7 +448,8 @@ QFuture<void> EditorKommentare::_auswahlLink() {
     auto versprechen = std::make_shared<QPromise<void>>();
     versprechen->start();
     zukunft::wennFertig(_k.dialogEltern(),
-                        _k._textErfragen(sprache::tr("Linkziel: Webadresse, E-Mail oder Seitenzahl"), vorgabe),
+                        eingabe_dialoge::zeileErfragen(
+                            _k.dialogEltern(), sprache::tr("Linkziel: Webadresse, E-Mail oder Seitenzahl"), vorgabe),
                         [this, selbst, zeilen, versprechen](QFuture<std::optional<QString>> f) {
                             const std::optional<QString> antwort = zukunft::ergebnisOderLeer(f);
                             const std::optional<QString> ziel =

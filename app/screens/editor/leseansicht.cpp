@@ -12,6 +12,7 @@
 #include "plattform/zukunft.h"
 #include "plattform/zukunft_antwort.h"
 #include "theme.h"
+#include "widgets/eingabe_dialoge.h"
 #include "widgets/laufbalken.h"
 #include "widgets/raster_maler.h"
 #include "widgets/statusleiste.h"
@@ -746,7 +747,9 @@ QFuture<void> EditorLeseansicht::_seiteWaehlen() {
         for (int i = 0; i < anzahl; ++i)
             beschriftungen << struktur_bearbeitung::beschriftungVon(_k._b(), i).value_or(QString::number(i + 1));
         const QString vorgabe = anzahl > 0 ? *beschriftungen[_k._seitenIndex()] : QString();
-        zukunft::wennFertig(_k.dialogEltern(), _k._textErfragen(sprache::tr("Gehe zu Seite"), vorgabe),
+        // A page label is one line: Return goes to the page.
+        zukunft::wennFertig(_k.dialogEltern(),
+                            eingabe_dialoge::zeileErfragen(_k.dialogEltern(), sprache::tr("Gehe zu Seite"), vorgabe),
                             [this, beschriftungen, versprechen](QFuture<std::optional<QString>> f) {
                                 const std::optional<QString> antwort = zukunft::ergebnisOderLeer(f);
                                 if (antwort && _k.viewer().istBereit()) {

@@ -374,7 +374,8 @@ zukunft::Ablauf<void> EditorLesezeichen::_verzeichnisErstellen() {
         co_return;
     }
     const QFuture<std::optional<QString>> f =
-        _k._textErfragen(sprache::tr("Inhaltsverzeichnis erstellen"), sprache::tr("Inhaltsverzeichnis"));
+        eingabe_dialoge::zeileErfragen(_k.dialogEltern(), sprache::tr("Inhaltsverzeichnis erstellen"),
+                                       sprache::tr("Inhaltsverzeichnis"));
     const std::optional<QString> ueberschrift = co_await zukunft::warten(f);
     if (!selbst || !ueberschrift || !_k.dialogEltern()->isVisible())
         co_return;

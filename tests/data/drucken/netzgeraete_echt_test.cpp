@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -29,16 +30,28 @@ QList<T> alleAus(const Quelle<T>& q) {
     return aus;
 }
 
-// A whole search from the own address: the neighbour is found, each host
-// comes once, and the search ends once.
+// A whole search from the own address: every announced service comes once
+// (not again under its secure twin), the neighbour's address is found, a
+// device the probe found comes at most once for its host, and the search
+// ends once.
 template <typename T, typename F>
-void jederHostEinmal(F suchen) {
-    QStringList h;
+void jedesGeraetEinmal(F suchen, const QStringList& dienste) {
+    QList<T> l;
     int fertig = 0;
-    const auto suche = suchen([&](const T& t) { h.append(t.uri.host()); }, [&] { ++fertig; }, eigene);
+    const auto suche = suchen([&](const T& t) { l.append(t); }, [&] { ++fertig; }, eigene);
     ASSERT_TRUE(test::warteBis([&] { return fertig > 0; }));
-    EXPECT_TRUE(h.contains("10.77.0.23")) << h.join(' ').toStdString();
-    EXPECT_EQ(QSet<QString>(h.begin(), h.end()).size(), h.size()) << h.join(' ').toStdString();
+    QStringList angekuendigt, geprueft, alle;
+    for (const T& t : l) {
+        (t.dienst.isEmpty() ? geprueft : angekuendigt) << (t.dienst.isEmpty() ? t.uri.host() : t.dienst);
+        alle << t.dienst + u'@' + t.uri.toString();
+    }
+    const std::string text = alle.join(' ').toStdString();
+    angekuendigt.sort();
+    QStringList erwartet = dienste;
+    erwartet.sort();
+    EXPECT_EQ(angekuendigt, erwartet) << text;
+    EXPECT_EQ(QSet<QString>(geprueft.begin(), geprueft.end()).size(), geprueft.size()) << text;
+    EXPECT_TRUE(std::any_of(l.cbegin(), l.cend(), [](const T& t) { return t.uri.host() == "10.77.0.23"; })) << text;
     EXPECT_EQ(fertig, 1);
 }
 
@@ -78,10 +91,10 @@ TEST(NetzgeraeteEcht, SubnetzProbeFindetNurDenDruckerBei23) {
     EXPECT_TRUE(l[0].modell.value_or(QString()).endsWith("PDFJPEG"));
 }
 
-TEST(NetzgeraeteEcht, DruckerSucheLiefertJedenHostEinmal) {
+TEST(NetzgeraeteEcht, DruckerSucheLiefertJedesGeraetEinmal) {
     if (!imNetz())
         GTEST_SKIP() << "nur unter tests/skripte/netzgeraete_test.sh";
-    jederHostEinmal<NetzDrucker>(druckerImNetzSuchen);
+    jedesGeraetEinmal<NetzDrucker>(druckerImNetzSuchen, {"DruckerPDFJPEG", "DruckerJPEG", "DruckerPNG"});
 }
 
 TEST(NetzgeraeteEcht, ScannerPerBonjourUndProbe) {
@@ -103,7 +116,7 @@ TEST(NetzgeraeteEcht, ScannerPerBonjourUndProbe) {
     ASSERT_TRUE(tls);
     EXPECT_EQ(tls->uri.toString(), "https://10.77.0.5:443/eSCL/");
 
-    jederHostEinmal<NetzScanner>(scannerImNetzSuchen);
+    jedesGeraetEinmal<NetzScanner>(scannerImNetzSuchen, {"Velmor Scan"});
 }
 
 TEST(NetzgeraeteEcht, AbbrechenBeendetDieSuche) {

@@ -248,6 +248,7 @@ TEST(Bonjour, DruckerUndScannerAusDenAnkuendigungen) {
     const NetzDrucker& a = d.geraete[0];
     EXPECT_EQ(a.uri.toString(), "ipp://10.0.0.7:631/ipp/print");
     EXPECT_EQ(a.name, "Velmor Laser 9");
+    EXPECT_EQ(a.dienst, "Buero");
     EXPECT_EQ(a.modell, "Velmor Laser 9");
     EXPECT_EQ(a.formate, QStringList({"application/pdf", "image/jpeg", "image/urf"}));
     EXPECT_EQ(a.farbe, true);
@@ -265,14 +266,19 @@ TEST(Bonjour, DruckerUndScannerAusDenAnkuendigungen) {
     skript->dienst("_uscans._tcp.local", "Scanner im Flur._uscans._tcp.local", "flur.local", 443, {}, "10.0.0.8");
     skript->dienst("_uscan._tcp.local", "S2._uscan._tcp.local", "s2.local", 8080, {"ty=Office Scanner 5000", "rs=scan"},
                    "10.0.0.9");
+    skript->dienst("_uscan._tcp.local", "Zweiter im Flur._uscan._tcp.local", "flur.local", 8080, {}, "10.0.0.8");
     Sammler<NetzScanner> s;
     s.starten(escl::scannerSuchen(5000, [skript] { return skript; }));
     ASSERT_TRUE(test::warteBis([&] { return s.enden == 1; }));
-    ASSERT_EQ(s.geraete.size(), 2) << "the same host under both types comes once";
+    ASSERT_EQ(s.geraete.size(), 3) << "the same scanner under both types comes once, a second of its host too";
     EXPECT_EQ(s.geraete[0].name, "Scanner im Flur");
+    EXPECT_EQ(s.geraete[0].dienst, "Scanner im Flur");
     EXPECT_EQ(s.geraete[0].uri.toString(), "http://10.0.0.8:80/eSCL/");
     EXPECT_EQ(s.geraete[1].name, "Office Scanner 5000");
+    EXPECT_EQ(s.geraete[1].dienst, "S2");
     EXPECT_EQ(s.geraete[1].uri.toString(), "http://10.0.0.9:8080/scan/");
+    EXPECT_EQ(s.geraete[2].name, "Zweiter im Flur");
+    EXPECT_EQ(s.geraete[2].uri.toString(), "http://10.0.0.8:8080/eSCL/");
 }
 
 TEST(Bonjour, TxtKarteUndFehlendeSchluessel) {
@@ -354,12 +360,38 @@ TEST(Subnetz, ZusammenLiefertJedenHostEinmalUndEndetNachAllen) {
     const NetzDrucker a{"a", QUrl("ipp://10.0.0.7:631/ipp/print"), {}, {}, {}};
     const NetzDrucker a2{"a2", QUrl("ipps://10.0.0.7:443/ipp/print"), {}, {}, {}};
     const NetzDrucker b{"b", QUrl("ipp://drucker.local:631/ipp/print"), {}, {}, {}};
+    const Gleich<NetzDrucker> gleich = [](const NetzDrucker& n, const NetzDrucker& g) { return dasselbeGeraet(n, g); };
     Sammler<NetzDrucker> s;
-    s.starten(_zusammen<NetzDrucker>({liste({a, b}), liste({a2, b})}, [](const NetzDrucker& d) { return d.uri.host(); }));
+    s.starten(_zusammen<NetzDrucker>({liste({a, b}), liste({a2, b})}, gleich));
     EXPECT_EQ(s.enden, 1);
     ASSERT_EQ(s.geraete.size(), 2);
     EXPECT_EQ(s.geraete[0].name, "a") << "the first device of a host wins";
     EXPECT_EQ(s.geraete[1].name, "b");
+
+    // Announced printers are told apart by their service name: two of one
+    // host both come, the same one under ipp and ipps once. The probe's
+    // device of a host stands for the announced one on its port and path
+    // (and that one's ipps twin), not for another queue of the host.
+    const auto drucker = [](const char* name, const char* uri, const char* dienst = "") {
+        return NetzDrucker{name, QUrl(uri), {}, {}, {}, dienst};
+    };
+    const QList<NetzDrucker> angekuendigt = {
+        drucker("Farbe", "ipp://127.0.0.1:8631/ipp/print", "Farbdrucker"),
+        drucker("Farbe sicher", "ipps://127.0.0.1:8632/ipp/print", "farbdrucker"),
+        drucker("Grau", "ipp://127.0.0.1:8633/ipp/print", "Graudrucker"),
+        drucker("Büro", "ipp://10.0.0.7:631/ipp/print", "Büro"),
+        drucker("Büro sicher", "ipps://10.0.0.7:443/ipp/print", "Büro"),
+        drucker("Flur", "ipp://10.0.0.7:631/printers/flur", "Flur"),
+        drucker("Keller", "ipp://10.0.0.8:631/ipp/print", "Keller"),
+    };
+    Sammler<NetzDrucker> t;
+    t.starten(_zusammen<NetzDrucker>({liste({drucker("10.0.0.7", "ipp://10.0.0.7:631/ipp/print")}), liste(angekuendigt),
+                                      liste({drucker("10.0.0.8", "ipp://10.0.0.8:631/ipp/print")})},
+                                     gleich));
+    QStringList namen;
+    for (const NetzDrucker& d : t.geraete)
+        namen << d.name;
+    EXPECT_EQ(namen, (QStringList{"10.0.0.7", "Farbe", "Grau", "Flur", "Keller"}));
 }
 
 TEST(Subnetz, FaehigkeitenPruefenNimmtNurEinenScanner) {
