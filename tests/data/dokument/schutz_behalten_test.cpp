@@ -11,6 +11,7 @@
 #include "gemeinsam/testhilfe.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,6 +20,13 @@
 using namespace velmor;
 
 namespace {
+
+// The files handed to qpdf and pdfsig lie in a folder of this run, where a
+// second run of the tests at the same time cannot overwrite them.
+QString ablage() {
+    static const QTemporaryDir ordner;
+    return ordner.path();
+}
 
 QByteArray zweiSeiten() { return test::pdfMitSeiten({"Eins", "Zwei"}); }
 
@@ -94,7 +102,7 @@ TEST(SchutzBehalten, JedeSpeicherungOhneNeueWahlBehaeltBeideKennwoerterUndRechte
         const Datei& d = dateien[fall.datei];
         const auto geschuetzt = test::verschluesselt(zweiSeiten(), d.oeffnen, d.eigner, d.rechte);
         ASSERT_TRUE(geschuetzt);
-        const QString original = test::dateiSchreiben(QDir::tempPath(), QString("schutz_%1.pdf").arg(d.name), *geschuetzt);
+        const QString original = test::dateiSchreiben(ablage(), QString("schutz_%1.pdf").arg(d.name), *geschuetzt);
         const std::optional<qint64> pOriginal = befund(original, d.eigner).p;
         ASSERT_TRUE(pOriginal);
         for (const Schritt schritt : {Schritt::unveraendert, Schritt::seiteGedreht, Schritt::dialogUnveraendert}) {
@@ -117,7 +125,7 @@ TEST(SchutzBehalten, JedeSpeicherungOhneNeueWahlBehaeltBeideKennwoerterUndRechte
                 dokument_speichern::schutzSetzen(*m, KennwortSchutz{s.eigner, s.oeffnen, s.rechte});
             }
             const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*m));
-            const QString datei = test::dateiSchreiben(QDir::tempPath(), QString("schutz_%1_ergebnis.pdf").arg(d.name), e.pdf);
+            const QString datei = test::dateiSchreiben(ablage(), QString("schutz_%1_ergebnis.pdf").arg(d.name), e.pdf);
             const Befund alsOeffnen = befund(datei, d.oeffnen);
             const Befund alsEigner = befund(datei, d.eigner);
             EXPECT_EQ(alsOeffnen.rolle, "user");
@@ -137,7 +145,7 @@ namespace {
 // The file decrypted by qpdf with the password, objects written out plainly;
 // empty when qpdf cannot.
 QByteArray entschluesselt(const QByteArray& pdf, const QString& kennwort) {
-    const QString ein = test::dateiSchreiben(QDir::tempPath(), "schutz_ein.pdf", pdf);
+    const QString ein = test::dateiSchreiben(ablage(), "schutz_ein.pdf", pdf);
     const QString aus = QDir::temp().filePath("schutz_aus.pdf");
     QFile::remove(aus);
     QProcess q;
@@ -213,7 +221,7 @@ TEST(SchutzBehalten, SigniertUndGeschuetztMeldetUngueltigeSignaturen) {
     dokument_speichern::schutzSetzen(*m, KennwortSchutz{.eigner = "chef999", .oeffnen = "", .rechte = m->daten().rechte});
     const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*m));
     EXPECT_TRUE(e.signaturenUngueltig);
-    const QString datei = test::dateiSchreiben(QDir::tempPath(), "signiert_gespeichert.pdf", e.pdf);
+    const QString datei = test::dateiSchreiben(ablage(), "signiert_gespeichert.pdf", e.pdf);
     const Befund b = befund(datei, "");
     EXPECT_EQ(b.rolle, "user");
     const QByteArray klar = entschluesselt(e.pdf, "");
@@ -245,12 +253,12 @@ TEST(SchutzBehalten, AeltereVerfahrenBleibenWieSieSind) {
         SCOPED_TRACE(art.qpdf.join(' ').toStdString());
         const QByteArray pdf = test::qpdfUmschreiben(zweiSeiten(), art.qpdf);
         ASSERT_FALSE(pdf.isEmpty());
-        const QString original = test::dateiSchreiben(QDir::tempPath(), "schutz_art.pdf", pdf);
+        const QString original = test::dateiSchreiben(ablage(), "schutz_art.pdf", pdf);
         const std::optional<qint64> p = befund(original, "chef999").p;
         for (const QString kennwort : {"oeffne1", "chef999"}) {
             auto m = oeffnen(pdf, kennwort);
             const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*m));
-            const QString datei = test::dateiSchreiben(QDir::tempPath(), "schutz_art_ergebnis.pdf", e.pdf);
+            const QString datei = test::dateiSchreiben(ablage(), "schutz_art_ergebnis.pdf", e.pdf);
             EXPECT_EQ(befund(datei, "oeffne1").rolle, "user");
             EXPECT_EQ(befund(datei, "chef999").rolle, "owner");
             EXPECT_EQ(befund(datei, "oeffne1").p, p);
@@ -285,7 +293,7 @@ TEST(SchutzBehalten, NeueRechteBehaltenDasUnbekannteOeffnenKennwort) {
         const PdfRechte neu{false, true, true, true};
         dokument_speichern::schutzSetzen(*m, KennwortSchutz{QString("neu42"), QString(), neu});
         const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*m));
-        const QString datei = test::dateiSchreiben(QDir::tempPath(), "schutz_neue_rechte.pdf", e.pdf);
+        const QString datei = test::dateiSchreiben(ablage(), "schutz_neue_rechte.pdf", e.pdf);
         EXPECT_EQ(befund(datei, "oeffne1").rolle, "user");
         EXPECT_EQ(befund(datei, "oeffne1").p, neu.pWert());
         EXPECT_EQ(befund(datei, "neu42").rolle, "owner");

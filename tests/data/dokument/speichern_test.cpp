@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QJsonDocument>
 
 using namespace velmor;
@@ -226,10 +227,11 @@ TEST(Speichern, GeschuetztesDokumentLaeuftOhneSchutzDurchDieDurchgaenge) {
     // Saved as the document: never unprotected. It opens with the password
     // it was opened with, and only with it.
     const SpeicherErgebnis geschuetztGespeichert = test::warteAuf(dokument_speichern::speichern(*m));
+    const QTemporaryDir ordner;
     EXPECT_TRUE(pdf_bearbeitung::pdfVerschluesselt(geschuetztGespeichert.pdf));
     const QString verschluesselung = test::dateiProgrammAusgabe(
         "qpdf", {"--show-encryption", "--password=benutzer",
-                 test::dateiSchreiben(QDir::tempPath(), "geschuetzt_gespeichert.pdf", geschuetztGespeichert.pdf)});
+                 test::dateiSchreiben(ordner.path(), "geschuetzt_gespeichert.pdf", geschuetztGespeichert.pdf)});
     EXPECT_TRUE(verschluesselung.contains("R = 6")) << verschluesselung.toStdString();
     auto geschuetztWieder = oeffnen(geschuetztGespeichert.pdf, [] {
         return QtFuture::makeReadyFuture(std::optional<QString>("benutzer"));
