@@ -294,6 +294,13 @@ TEST(SpeichernVerluste, KleineTeileBleiben) {
                    {{20, "<< /Type /Annot /Subtype /Text /Rect [50 500 70 520] /Contents (Frage) /Popup 21 0 R "
                          "/P 3 0 R >>"},
                     {21, "<< /Type /Annot /Subtype /Popup /Rect [80 400 280 520] /Parent 20 0 R /P 3 0 R >>"}})},
+        {"Pop-up, dessen Eltern es nicht kennen, und eines auf Seite 3",
+         seitenMit({}, {"[20 0 R 21 0 R]", {}, "[22 0 R 23 0 R]"},
+                   {{20, "<< /Type /Annot /Subtype /Square /Rect [50 500 70 520] /Contents (Kasten) /P 3 0 R >>"},
+                    {21, "<< /Type /Annot /Subtype /Popup /Rect [80 400 280 520] /Parent 20 0 R /P 3 0 R >>"},
+                    {22, "<< /Type /Annot /Subtype /Popup /Rect [80 400 280 520] /Parent 23 0 R /P 5 0 R >>"},
+                    {23, "<< /Type /Annot /Subtype /FreeText /Rect [50 300 200 320] /Contents (Frei) /DA (/Helv 12 Tf 0 g) "
+                         "/Popup 22 0 R /P 5 0 R >>"}})},
         {"beschädigte Seitenbeschriftungen",
          seitenMit("/PageLabels 20 0 R", {},
                    {{20, "<< /Kids [21 0 R 22 0 R] >>"},
