@@ -265,7 +265,8 @@ QStringList teile(const QByteArray& pdf, const std::function<int(int)>& neu) {
 
 // Smaller parts of a file a save must keep: outline items that lead to no
 // page or through a name, an outline whose items lead back in a loop, the
-// catalog's /NeedsRendering, a pop-up's parent, damaged page labels.
+// catalog's /NeedsRendering, pop-ups' parents, the annotations of a linearized
+// file, damaged page labels.
 TEST(SpeichernVerluste, KleineTeileBleiben) {
     struct Fall {
         const char* name;
@@ -301,6 +302,15 @@ TEST(SpeichernVerluste, KleineTeileBleiben) {
                     {22, "<< /Type /Annot /Subtype /Popup /Rect [80 400 280 520] /Parent 23 0 R /P 5 0 R >>"},
                     {23, "<< /Type /Annot /Subtype /FreeText /Rect [50 300 200 320] /Contents (Frei) /DA (/Helv 12 Tf 0 g) "
                          "/Popup 22 0 R /P 5 0 R >>"}})},
+        {"linearisiert",
+         test::qpdfUmschreiben(
+             seitenMit("/Outlines 20 0 R", {"[22 0 R]", "[23 0 R]", "[24 0 R]"},
+                       {{20, "<< /Type /Outlines /First 21 0 R /Last 21 0 R /Count 1 >>"},
+                        {21, "<< /Title (Drei) /Parent 20 0 R /Dest [5 0 R /Fit] >>"},
+                        {22, "<< /Type /Annot /Subtype /Square /Rect [50 500 70 520] /P 3 0 R >>"},
+                        {23, "<< /Type /Annot /Subtype /Circle /Rect [50 500 70 520] /P 4 0 R >>"},
+                        {24, "<< /Type /Annot /Subtype /Link /Rect [50 500 70 520] /Dest [3 0 R /Fit] >>"}}),
+             {"--linearize"})},
         {"beschädigte Seitenbeschriftungen",
          seitenMit("/PageLabels 20 0 R", {},
                    {{20, "<< /Kids [21 0 R 22 0 R] >>"},
