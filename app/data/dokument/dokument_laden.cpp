@@ -12,6 +12,7 @@
 #include "data/dokument/rohdaten_lesen.h"
 #include "data/ton/ton.h"
 #include "data/pdf/pdf_aufbau.h"
+#include "data/struktur/seitenbeschriftung.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_engine.h"
 #include "plattform/engine_arbeiter.h"
@@ -24,7 +25,9 @@
 #include <QSizeF>
 #include <QThreadPool>
 #include <atomic>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <exception>
 #include <map>
 #include <utility>
@@ -136,6 +139,38 @@ Grundmass grundLesen(FPDF_DOCUMENT dokument, bool ohneSchutzKopie) {
 
 // Whether the own reader's page tree gives what the engine would measure,
 // page for page: then the engine is not asked.
+// The label of each page from the entries of a page labels tree: the entry
+// with the greatest start at or before the page gives prefix, style and
+// number; a page before every entry has no label, and an entry with neither
+// prefix nor style gives the empty label.
+QList<std::optional<QString>> beschriftungenAus(const QList<BeschriftungsEintrag>& eintraege, int seitenzahl) {
+    static const QHash<QByteArray, NummernStil> stile{{"/D", NummernStil::dezimal},
+                                                      {"/R", NummernStil::roemischGross},
+                                                      {"/r", NummernStil::roemischKlein},
+                                                      {"/A", NummernStil::buchstabeGross},
+                                                      {"/a", NummernStil::buchstabeKlein}};
+    QList<std::optional<QString>> aus;
+    aus.reserve(seitenzahl);
+    qsizetype k = -1;
+    for (int i = 0; i < seitenzahl; ++i) {
+        while (k + 1 < eintraege.size() && eintraege[k + 1].start <= i)
+            ++k;
+        if (k < 0) {
+            aus << std::nullopt;
+            continue;
+        }
+        const BeschriftungsEintrag& e = eintraege[k];
+        const NummernStil stil = stile.value(e.stil, NummernStil::keiner);
+        qint64 nummer = qint64(e.erste) + (i - e.start);
+        // Letters and Roman numerals grow with the number: a crafted start
+        // must not make a label of millions of characters.
+        if (stil != NummernStil::dezimal && nummer > 10'000)
+            nummer = (nummer - 1) % 10'000 + 1;
+        aus << e.praefix + seitenbeschriftung::nummerText(stil, int(std::min<qint64>(nummer, std::numeric_limits<int>::max())));
+    }
+    return aus;
+}
+
 bool wieDieEngine(const DateiAufbau& aufbau, int seitenzahl) {
     return aufbau.eindeutig && aufbau.seiten.size() == seitenzahl;
 }
@@ -243,6 +278,8 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     // The length limits of the text fields as the own reader found them
     // in the field tree.
     QHash<QString, int> maxLaengen;
+    // The page labels of a damaged number tree as the own reader read it.
+    std::optional<QList<BeschriftungsEintrag>> beschaedigteBeschriftungen;
 
     void versuchen(const QByteArray& kennwortBytes);
     void fragen(std::exception_ptr kennwortFehler);
@@ -369,6 +406,7 @@ void Ladung::aufbauPruefen(const DateiAufbau& gelesen) {
     }
     masse = ausAufbau(grund, gelesen, seitenzahl);
     maxLaengen = gelesen.maxLaengen;
+    beschaedigteBeschriftungen = gelesen.beschaedigteBeschriftungen;
     ohneQuerverweise = !aufbauAusKopie && gelesen.ohneQuerverweise;
     eindeutig = !aufbauAusKopie && (wieDieEngine(gelesen, seitenzahl) || ohneQuerverweise);
     QList<int> fehlend;
@@ -484,6 +522,13 @@ void Ladung::anmerkungenGelesen() {
     wennFertig(beschriftungenF, [selbst, anhaengeF, metadatenF, toene](QFuture<QList<std::optional<QString>>> b) {
         selbst->sicher([&] {
             selbst->beschriftungen = nehmen(b);
+            // A damaged tree reads as the file format defines it, skipping
+            // what is broken, as other readers do: the engine's own reading
+            // restarts the plain page numbers at a key without its value,
+            // and a save would write those numbers as the labels.
+            if (selbst->beschaedigteBeschriftungen)
+                selbst->beschriftungen =
+                    beschriftungenAus(*selbst->beschaedigteBeschriftungen, selbst->seitenzahl);
             wennFertig(anhaengeF, [selbst, metadatenF, toene](QFuture<QList<AnhangPtr>> a) {
                 selbst->sicher([&] {
                     selbst->anhaenge = nehmen(a);

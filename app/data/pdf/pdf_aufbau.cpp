@@ -6,6 +6,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -64,6 +65,8 @@ public:
                     aufbau.seiten.clear();
             }
         }
+        if (const PdfWert* beschriftungen = katalog->wert("/PageLabels"))
+            aufbau.beschaedigteBeschriftungen = _beschriftungen(*beschriftungen);
         // The scanning reader repairs what the engine may read otherwise.
         if constexpr (std::is_same_v<Quelle, PdfQuerverweise>)
             aufbau.eindeutig = aufbau.seitenGelesen && _eindeutig && !_q.fehlerhaft();
@@ -71,6 +74,84 @@ public:
     }
 
 private:
+    // ---- page labels ----
+
+    // The entries of the page labels' number tree when it is damaged; none
+    // for a sound one. Each node is read once and no deeper than a tree of
+    // any size needs; what lies beyond counts as damage and is skipped.
+    std::optional<QList<BeschriftungsEintrag>> _beschriftungen(const PdfWert& wurzel) {
+        static constexpr int maxTiefe = 32;
+        static constexpr qsizetype maxEintraege = 1'000'000;
+        QList<BeschriftungsEintrag> eintraege;
+        bool beschaedigt = false;
+        QSet<qint64> gesehen;
+        std::vector<std::pair<PdfWert, int>> stapel{{wurzel, 0}};
+        while (!stapel.empty()) {
+            const auto [knotenWert, tiefe] = stapel.back();
+            stapel.pop_back();
+            if (const std::optional<PdfVerweis> v = knotenWert.verweis()) {
+                if (gesehen.contains(v->nummer)) {
+                    beschaedigt = true;  // a node listed twice or below itself
+                    continue;
+                }
+                gesehen.insert(v->nummer);
+            }
+            const std::shared_ptr<const PdfDict> knoten = _q.dict(knotenWert);
+            if (!knoten || tiefe > maxTiefe || --_besuche < 0) {
+                beschaedigt = true;
+                continue;
+            }
+            if (const PdfWert* nums = knoten->wert("/Nums")) {
+                const std::shared_ptr<const PdfListe> liste = _q.array(*nums);
+                if (!liste || liste->size() % 2 != 0)
+                    beschaedigt = true;
+                for (qsizetype i = 0; liste && i + 1 < liste->size() && eintraege.size() < maxEintraege; i += 2) {
+                    const std::optional<double> schluessel = _q.zahl((*liste)[i]);
+                    const std::shared_ptr<const PdfDict> wert = _q.dict((*liste)[i + 1]);
+                    if (!schluessel || *schluessel < 0 || *schluessel > std::numeric_limits<int>::max() ||
+                        *schluessel != std::floor(*schluessel) || !wert) {
+                        beschaedigt = true;
+                        continue;
+                    }
+                    BeschriftungsEintrag e;
+                    e.start = int(*schluessel);
+                    if (const PdfWert* stil = wert->wert("/S"); stil && stil->name())
+                        e.stil = stil->name()->name;
+                    if (const PdfWert* praefix = wert->wert("/P"))
+                        if (const std::optional<PdfWert> p = _q.aufloesen(*praefix); p && p->zeichenkette())
+                            e.praefix = p->zeichenkette()->text();
+                    if (const PdfWert* erste = wert->wert("/St"))
+                        e.erste = int(std::clamp(_q.zahl(*erste).value_or(1), 1.0, double(std::numeric_limits<int>::max())));
+                    if (!eintraege.isEmpty() && eintraege.last().start >= e.start)
+                        beschaedigt = true;
+                    eintraege.append(std::move(e));
+                }
+            }
+            if (const PdfWert* kids = knoten->wert("/Kids")) {
+                const std::shared_ptr<const PdfListe> liste = _q.array(*kids);
+                if (!liste) {
+                    beschaedigt = true;
+                    continue;
+                }
+                // Reversed onto the stack, so kids are read in their order.
+                for (auto it = liste->crbegin(); it != liste->crend(); ++it)
+                    stapel.emplace_back(*it, tiefe + 1);
+            }
+        }
+        if (!beschaedigt)
+            return std::nullopt;
+        // Later entries for a page replace earlier ones.
+        std::stable_sort(eintraege.begin(), eintraege.end(),
+                         [](const BeschriftungsEintrag& a, const BeschriftungsEintrag& b) { return a.start < b.start; });
+        QList<BeschriftungsEintrag> eindeutig;
+        for (BeschriftungsEintrag& e : eintraege) {
+            if (!eindeutig.isEmpty() && eindeutig.last().start == e.start)
+                eindeutig.removeLast();
+            eindeutig.append(std::move(e));
+        }
+        return eindeutig;
+    }
+
     // ---- pages ----
 
     bool _seitenbaum(const std::shared_ptr<const PdfDict>& wurzel, std::optional<PdfVerweis> nummer,

@@ -51,6 +51,17 @@ enum class FormularBefund {
     fehlerhaft,  // shared or repeated kids, cycles, too deep or too large
 };
 
+// One entry of the page labels' number tree: from the page at `start`
+// (0-based) on, the number style (its name, "/D", "/r", …; empty for none),
+// the prefix and the number of that first page.
+struct BeschriftungsEintrag {
+    int start = 0;
+    QByteArray stil;
+    QString praefix;
+    int erste = 1;
+    bool operator==(const BeschriftungsEintrag&) const = default;
+};
+
 struct DateiAufbau {
     // Whether the page tree was found; the pages in the engine's order.
     bool seitenGelesen = false;
@@ -78,6 +89,13 @@ struct DateiAufbau {
     // well when there is no catalog to tell.
     bool katalogMitRohdaten = true;
 
+    // The catalog's page labels, read as the file format defines them, when
+    // their number tree is damaged (a key without its value, a value or kid
+    // that is no dictionary, keys out of order): the engine reads such a
+    // tree its own way (a key without value restarts the plain page
+    // numbers), other readers skip what is broken. The entries in page
+    // order; none for a sound tree or none at all.
+    std::optional<QList<BeschriftungsEintrag>> beschaedigteBeschriftungen;
     // Whether the raw-data read can find nothing in this file: none of the
     // above in the catalog, and no page with viewports.
     bool nichtsFuerRohdaten() const;
