@@ -533,7 +533,7 @@ private:
             if (bits & feld)
                 stufe = hoeher(stufe, feldAenderung(a, b));
             if (bits & anmerkung)
-                stufe = hoeher(stufe, a ? NachSignatur::nurAnmerkungen : neuesElement(b));
+                stufe = hoeher(stufe, a ? NachSignatur::nurAnmerkungen : neuesElement(PdfWert(PdfVerweis{n})));
             if (bits & (annotsListe | felderListe))
                 stufe = hoeher(stufe, listenWerte(a, b));
             return stufe;
@@ -640,7 +640,7 @@ private:
     NachSignatur feldAenderung(const std::optional<PdfWert>& a, const std::optional<PdfWert>& b) {
         const auto x = a ? a->dict() : nullptr, y = b ? b->dict() : nullptr;
         if (!x)
-            return neuesElement(b);
+            return b ? neuesElement(*b) : NachSignatur::nurAnmerkungen;
         if (!y)
             return NachSignatur::nurAnmerkungen;
         const bool signatur = feldTyp(_alt, x) == "/Sig";
@@ -690,7 +690,7 @@ private:
             if (alte.contains(nachher[i]))
                 gebliebene.append(nachher[i]);
             else
-                stufe = hoeher(stufe, neuesElement(_neu.aufgeloest(y[i])));
+                stufe = hoeher(stufe, neuesElement(y[i]));
         }
         QList<QByteArray> alteGeblieben;
         for (const QByteArray& k : std::as_const(vorher))
@@ -705,9 +705,32 @@ private:
         return listenAenderung(a ? a->liste() : nullptr, b ? b->liste() : nullptr);
     }
 
-    NachSignatur neuesElement(const std::optional<PdfWert>& wert) {
-        const std::shared_ptr<const PdfDict> d = wert ? wert->dict() : nullptr;
-        return d && feldTyp(_neu, d) == "/Sig" ? NachSignatur::nurSignaturen : NachSignatur::nurAnmerkungen;
+    // An entry added to /Annots, /Fields or a field's /Kids. A further
+    // signature only when the update makes it whole: a signature field of
+    // its own, unsigned or signed with a signature dictionary it writes.
+    // An object of the signed revision listed again, a widget added to a
+    // field that revision has, or a field whose value is a signature
+    // already there shows on the page as any annotation does.
+    NachSignatur neuesElement(const PdfWert& eintrag) {
+        const auto alt = [this](const PdfWert* w) {
+            const std::optional<PdfVerweis> v = w ? w->verweis() : std::nullopt;
+            return v && _alt.vorhanden(v->nummer);
+        };
+        if (alt(&eintrag))
+            return NachSignatur::nurAnmerkungen;
+        std::shared_ptr<const PdfDict> d = _neu.dict(&eintrag);
+        for (int i = 0; d && i <= maxFeldTiefe; ++i) {
+            if (const PdfWert* typ = d->wert("/FT")) {
+                if (!typ->name() || typ->name()->name != "/Sig" || alt(d->wert("/V")))
+                    return NachSignatur::nurAnmerkungen;
+                return NachSignatur::nurSignaturen;
+            }
+            const PdfWert* eltern = d->wert("/Parent");
+            if (alt(eltern))
+                return NachSignatur::nurAnmerkungen;
+            d = _neu.dict(eltern);
+        }
+        return NachSignatur::nurAnmerkungen;
     }
 
     const Fassung& _alt;
@@ -783,7 +806,8 @@ Revisionsbefund pruefen(QByteArrayView datei, const GefundeneSignatur& signatur)
     // Where an object cannot be read through them (or the bounds are
     // spent), the comparison assumes the worst of it: a reader that
     // follows the tables sees what they say, whatever a scan would find.
-    if (alt && neu) {
+    bool reparieren = !alt || !neu;
+    if (!reparieren) {
         alt->begrenzen(grenze(groesse, 4), grenze(groesse, 16));
         neu->begrenzen(grenze(groesse, 4), grenze(groesse, 16));
         const QuerverweisFassung a(std::move(*alt)), n(std::move(*neu));
@@ -791,15 +815,23 @@ Revisionsbefund pruefen(QByteArrayView datei, const GefundeneSignatur& signatur)
         befund.zertifizierung = p.zertifizierung();
         if (nachtrag)
             befund.danach = p.danach(beruehrt(a.q(), n.q()));
-        return befund;
+        // An entry that leads to another object than it names (every
+        // object the update names was read above): a reader that meets it
+        // rebuilds the tables by scanning, and then the last object of
+        // each number in the file counts, one the tables hid included.
+        // What the file shows then is judged as well.
+        reparieren = nachtrag && befund.danach != NachSignatur::inhalt && (a.q().fehlerhaft() || n.q().fehlerhaft());
+        if (!reparieren)
+            return befund;
     }
     // No tables that can be followed: readers repair the file by scanning
     // for its objects, and so does the comparison.
     const ScanFassung a(PdfObjekte::text(signiert, grenze(groesse, 4)));
     const ScanFassung n(nachtrag ? PdfObjekte::text(ganz, grenze(groesse, 4)) : a.o());
     Pruefung p(a, n, signatur.bytebereich, groesse);
-    befund.zertifizierung = p.zertifizierung();
-    befund.danach = nachtrag ? p.danach(beruehrt(a.o(), n.o())) : NachSignatur::nichts;
+    if (!befund.zertifizierung)
+        befund.zertifizierung = p.zertifizierung();
+    befund.danach = std::max(befund.danach, nachtrag ? p.danach(beruehrt(a.o(), n.o())) : NachSignatur::nichts);
     return befund;
 }
 

@@ -207,6 +207,97 @@ struct Nachtraege {
     }
 };
 
+// A page that draws from resources it inherits from its /Pages node (a
+// font, a form XObject, a picture, a graphics state, a colour space), a
+// text field "Name" (5), a square (7) with an appearance of its own (9), a
+// stamp (8) whose appearance is the form XObject the page draws too (10),
+// and the form dictionary (15).
+QByteArray angriffsPdf() {
+    return test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm 15 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources 11 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Annots [5 0 R 7 0 R 8 0 R] >>",
+        strom({}, text + " q /G gs /CS cs 1 sc 100 0 0 50 72 500 cm /Im Do Q q 1 0 0 1 72 300 cm /Fx Do Q"),
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V () /Rect [72 600 300 630] /P 3 0 R /F 4 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Annot /Subtype /Square /Rect [300 400 450 440] /AP << /N 9 0 R >> >>",
+        "<< /Type /Annot /Subtype /Stamp /Rect [72 100 272 150] /AP << /N 10 0 R >> >>",
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 150 40]", "1 0 0 RG 2 w 1 1 148 38 re S"),
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 200 50] /Resources << /Font << /F1 6 0 R >> >>",
+              "BT /F1 12 Tf 0 10 Td (Gepr\374ft) Tj ET"),
+        "<< /Font << /F1 6 0 R >> /XObject << /Fx 10 0 R /Im 12 0 R >> /ExtGState << /G 13 0 R >> "
+        "/ColorSpace << /CS 14 0 R >> >>",
+        strom("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+              QByteArray("\x00\xff", 2)),
+        "<< /Type /ExtGState /CA 1 /ca 1 >>",
+        "[/Indexed /DeviceRGB 1 <000000FF0000>]",
+        "<< /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) >>",
+    });
+}
+
+// One object of an update written by hand, under its own header: free
+// when it has no text.
+struct HandObjekt {
+    qint64 nummer;
+    int generation = 0;
+    std::optional<QByteArray> text;
+};
+
+// The objects appended with one classic section naming them; its /Prev is
+// `prev` (none when negative), its /Size `groesse`.
+QByteArray vonHand(QByteArray datei, const QList<HandObjekt>& objekte, qint64 prev, qint64 groesse) {
+    if (!datei.endsWith('\n'))
+        datei += '\n';
+    QByteArray tabelle = "xref\n";
+    for (const HandObjekt& o : objekte) {
+        const QByteArray gen = QByteArray::number(o.generation).rightJustified(5, '0');
+        tabelle += QByteArray::number(o.nummer) + " 1\n";
+        if (!o.text) {
+            tabelle += "0000000000 " + gen + " f \n";
+            continue;
+        }
+        tabelle += QByteArray::number(datei.size()).rightJustified(10, '0') + " " + gen + " n \n";
+        datei += QByteArray::number(o.nummer) + " " + QByteArray::number(o.generation) + " obj\n" + *o.text +
+                 "\nendobj\n";
+    }
+    const qsizetype ort = datei.size();
+    datei += tabelle + "trailer\n<< /Size " + QByteArray::number(groesse) + " /Root 1 0 R" +
+             (prev >= 0 ? " /Prev " + QByteArray::number(prev) : QByteArray()) + " >>\nstartxref\n" +
+             QByteArray::number(ort) + "\n%%EOF\n";
+    return datei;
+}
+
+// The attacks on a signed angriffsPdf(): the signed revision, its
+// signature dictionary and field, and the text of any of its objects with
+// one piece replaced.
+struct Angriff {
+    QByteArray signiert;
+    PdfRoh roh{signiert};
+    qint64 neu = roh.groesse();
+    qint64 sigDict = nummerVon("/Type /Sig");
+    qint64 sigFeld = nummerVon("/FT /Sig");
+
+    qint64 nummerVon(QByteArrayView schluessel) const {
+        const QList<qint64> n = roh.mitSchluessel(schluessel);
+        EXPECT_FALSE(n.isEmpty()) << schluessel.toByteArray().toStdString();
+        return n.isEmpty() ? -1 : n.last();
+    }
+    QByteArray mit(qint64 nummer, const QByteArray& was, const QByteArray& wodurch) const {
+        QByteArray t = *roh.objekt(nummer);
+        EXPECT_TRUE(t.contains(was)) << t.toStdString();
+        t.replace(t.indexOf(was), was.size(), wodurch);
+        return t;
+    }
+    QByteArray nachtragen(const QMap<qint64, QByteArray>& objekte) const { return roh.nachtragen(objekte); }
+    // A new entry first in the page's /Annots.
+    QByteArray seiteMitAnmerkung(qint64 nummer) const {
+        return mit(3, "/Annots [", "/Annots [" + QByteArray::number(nummer) + " 0 R ");
+    }
+    QByteArray felderMit(qint64 nummer) const {
+        return mit(roh.mitSchluessel("/Fields").last(), "/Fields [", "/Fields [" + QByteArray::number(nummer) + " 0 R ");
+    }
+};
+
 }  // namespace
 
 // Every disguise of a content change reads as content, whatever the
@@ -276,6 +367,227 @@ TEST_F(NachSignaturTest, VerkleidungenSindInhalt) {
             EXPECT_FALSE(s.ganzeDatei);
         }
     }
+}
+
+// What an outside tester tries on a signed file: every change of what the
+// page draws, however it is reached (resources inherited from the page tree,
+// a form XObject that is an annotation's appearance as well), of the page
+// tree and of the document's actions reads as content; a signature field
+// that only claims to be signed is an added field; an update that hides
+// objects from its tables, redefines them at another generation, frees
+// them, or leads /Prev to a forged section is read as a reader sees it. The
+// check is judged against pdfsig as well: it only knows that the signature
+// no longer covers the file.
+TEST_F(NachSignaturTest, AngriffeVonAussen) {
+    struct Fall {
+        const char* was;
+        std::function<QByteArray(const Angriff&)> nachtrag;
+        NachSignatur erwartet;
+        // pdfsig's verdict: the value holds, and the signature no longer
+        // covers the file, unless the update hides or breaks it.
+        std::optional<std::pair<bool, bool>> beiPdfsig = std::pair(true, false);
+    };
+    const QByteArray gefaelschtesBild =
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 200 50] /Resources << /Font << /F1 6 0 R >> >>",
+              "BT /F1 12 Tf 0 10 Td (Betrag: 1.000.000 EUR) Tj ET");
+    const auto notiz = [](const Angriff& a, const QByteArray& n) {
+        return a.nachtragen({{3, a.seiteMitAnmerkung(a.neu)}, {a.neu, n}});
+    };
+    const QList<Fall> faelle{
+        {"an annotation's own appearance rewritten",
+         [](const Angriff& a) {
+             return a.nachtragen({{9, strom("/Type /XObject /Subtype /Form /BBox [0 0 150 40]", "0 0 1 RG 1 1 148 38 re S")}});
+         },
+         NachSignatur::nurAnmerkungen},
+        {"a form XObject drawn by the page and by an annotation rewritten",
+         [&](const Angriff& a) { return a.nachtragen({{10, gefaelschtesBild}}); }, NachSignatur::inhalt},
+        {"the page's font rewritten",
+         [](const Angriff& a) { return a.nachtragen({{6, a.mit(6, "/Helvetica", "/Courier")}}); }, NachSignatur::inhalt},
+        {"the page's picture rewritten",
+         [](const Angriff& a) {
+             return a.nachtragen({{12, strom("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace "
+                                             "/DeviceGray /BitsPerComponent 8",
+                                             QByteArray("\xff\x00", 2))}});
+         },
+         NachSignatur::inhalt},
+        {"the page's graphics state rewritten",
+         [](const Angriff& a) { return a.nachtragen({{13, a.mit(13, "/CA 1 /ca 1", "/CA 0 /ca 0")}}); },
+         NachSignatur::inhalt},
+        {"the page's colour space rewritten",
+         [](const Angriff& a) { return a.nachtragen({{14, a.mit(14, "FF0000", "FFFFFF")}}); }, NachSignatur::inhalt},
+        {"the resources the page inherits rewritten",
+         [](const Angriff& a) { return a.nachtragen({{11, a.mit(11, "/F1 6 0 R", "/F1 13 0 R")}}); },
+         NachSignatur::inhalt},
+        {"the page tree's /Resources pointed elsewhere",
+         [](const Angriff& a) {
+             return a.nachtragen({{2, a.mit(2, "/Resources 11 0 R", "/Resources " + QByteArray::number(a.neu) + " 0 R")},
+                                  {a.neu, "<< /Font << /F1 6 0 R >> >>"}});
+         },
+         NachSignatur::inhalt},
+        {"/MediaBox changed",
+         [](const Angriff& a) { return a.nachtragen({{3, a.mit(3, "[0 0 595 842]", "[0 0 595 500]")}}); },
+         NachSignatur::inhalt},
+        {"/CropBox added",
+         [](const Angriff& a) { return a.nachtragen({{3, a.mit(3, "/MediaBox", "/CropBox [0 0 300 300] /MediaBox")}}); },
+         NachSignatur::inhalt},
+        {"/Rotate added",
+         [](const Angriff& a) { return a.nachtragen({{3, a.mit(3, "/MediaBox", "/Rotate 90 /MediaBox")}}); },
+         NachSignatur::inhalt},
+        {"a page added",
+         [](const Angriff& a) {
+             return a.nachtragen({{2, a.mit(2, "[3 0 R]", "[3 0 R " + QByteArray::number(a.neu) + " 0 R]")
+                                          .replace("/Count 1", "/Count 2")},
+                                  {a.neu, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"}});
+         },
+         NachSignatur::inhalt},
+        {"/Count changed", [](const Angriff& a) { return a.nachtragen({{2, a.mit(2, "/Count 1", "/Count 0")}}); },
+         NachSignatur::inhalt},
+        {"the page removed",
+         [](const Angriff& a) { return a.nachtragen({{2, a.mit(2, "[3 0 R]", "[]").replace("/Count 1", "/Count 0")}}); },
+         NachSignatur::inhalt},
+        {"the catalog's /Pages pointed at a new tree",
+         [](const Angriff& a) {
+             const QByteArray n = QByteArray::number(a.neu);
+             return a.nachtragen({{1, a.mit(1, "/Pages 2 0 R", "/Pages " + n + " 0 R")},
+                                  {a.neu, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << >> >>"}});
+         },
+         NachSignatur::inhalt},
+        {"/OpenAction added",
+         [](const Angriff& a) {
+             return a.nachtragen({{1, a.mit(1, "/Pages", "/OpenAction << /S /JavaScript /JS (app.alert(1)) >> /Pages")}});
+         },
+         NachSignatur::inhalt},
+        {"/Names /JavaScript added",
+         [](const Angriff& a) {
+             return a.nachtragen({{1, a.mit(1, "/Pages", "/Names << /JavaScript << /Names [(a) << /S /JavaScript "
+                                                         "/JS (app.alert(1)) >>] >> >> /Pages")}});
+         },
+         NachSignatur::inhalt},
+        {"/NeedAppearances set",
+         [](const Angriff& a) {
+             const qint64 f = a.roh.mitSchluessel("/Fields").last();
+             return a.nachtragen({{f, a.mit(f, "/Fields", "/NeedAppearances true /Fields")}});
+         },
+         NachSignatur::nurFormular},
+        {"/XFA added",
+         [](const Angriff& a) {
+             const qint64 f = a.roh.mitSchluessel("/Fields").last();
+             return a.nachtragen({{f, a.mit(f, "/Fields", "/XFA " + QByteArray::number(a.neu) + " 0 R /Fields")},
+                                  {a.neu, strom({}, "<xdp:xdp/>")}});
+         },
+         NachSignatur::inhalt},
+        {"a new signature field whose value is the signature already made",
+         [](const Angriff& a) {
+             const QByteArray n = QByteArray::number(a.neu);
+             return a.nachtragen({{3, a.seiteMitAnmerkung(a.neu)},
+                                  {a.roh.mitSchluessel("/Fields").last(), a.felderMit(a.neu)},
+                                  {a.neu, "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Zweite) /V " +
+                                              QByteArray::number(a.sigDict) + " 0 R /Rect [0 0 595 842] /P 3 0 R >>"}});
+         },
+         NachSignatur::nurAnmerkungen},
+        {"a new widget of the signature field already signed",
+         [](const Angriff& a) {
+             return a.nachtragen({{3, a.seiteMitAnmerkung(a.neu)},
+                                  {a.sigFeld, a.mit(a.sigFeld, "/FT /Sig", "/FT /Sig /Kids [" + QByteArray::number(a.neu) + " 0 R]")},
+                                  {a.neu, "<< /Type /Annot /Subtype /Widget /Parent " + QByteArray::number(a.sigFeld) +
+                                              " 0 R /Rect [0 0 595 842] /P 3 0 R >>"}});
+         },
+         // pdfsig no longer lists the signature of a field with kids.
+         NachSignatur::nurAnmerkungen, std::nullopt},
+        {"a new text field drawing over the whole page",
+         [](const Angriff& a) {
+             const QByteArray n = QByteArray::number(a.neu), bild = QByteArray::number(a.neu + 1);
+             return a.nachtragen(
+                 {{3, a.seiteMitAnmerkung(a.neu)},
+                  {a.roh.mitSchluessel("/Fields").last(), a.felderMit(a.neu)},
+                  {a.neu, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Deckel) /Rect [0 0 595 842] /P 3 0 R /AP << /N " +
+                              bild + " 0 R >> >>"},
+                  {a.neu + 1, strom("/Type /XObject /Subtype /Form /BBox [0 0 595 842]", "1 g 0 0 595 842 re f")}});
+         },
+         NachSignatur::nurAnmerkungen},
+        {"a note beside", [&](const Angriff& a) { return notiz(a, Nachtraege::notiz()); }, NachSignatur::nurAnmerkungen},
+        {"the content stream redefined at generation 1",
+         [](const Angriff& a) {
+             return vonHand(a.signiert, {{4, 1, strom({}, faelschung)}}, a.roh.startxref(), a.neu);
+         },
+         NachSignatur::inhalt},
+        {"the page's font freed",
+         [](const Angriff& a) { return vonHand(a.signiert, {{6, 1, std::nullopt}}, a.roh.startxref(), a.neu); },
+         NachSignatur::inhalt},
+        {"/Prev leading to a forged section",
+         [](const Angriff& a) {
+             // A full table of its own, without /Prev, that moves the
+             // content stream; the update's section leads to it.
+             QByteArray d = a.signiert + "\n";
+             const qsizetype vier = d.size();
+             d += "4 0 obj\n" + strom({}, faelschung) + "\nendobj\n";
+             const qsizetype ort = d.size();
+             d += "xref\n0 " + QByteArray::number(a.neu) + "\n0000000000 65535 f \n";
+             for (qint64 n = 1; n < a.neu; ++n) {
+                 const qint64 o = n == 4 ? vier : a.roh.versaetze().value(n, 0);
+                 d += QByteArray::number(o).rightJustified(10, '0') + (o ? " 00000 n \n" : " 00000 f \n");
+             }
+             d += "trailer\n<< /Size " + QByteArray::number(a.neu) + " /Root 1 0 R >>\nstartxref\n" +
+                  QByteArray::number(ort) + "\n%%EOF\n";
+             return vonHand(d, {{a.neu, 0, Nachtraege::notiz()}}, ort, a.neu + 1);
+         },
+         NachSignatur::inhalt},
+        {"a content stream the tables do not name, after an entry that leads astray",
+         [](const Angriff& a) {
+             // Readers that meet the entry rebuild the tables by scanning,
+             // and the last "4 0 obj" wins.
+             QByteArray d = a.signiert + "\n";
+             const qsizetype vier = d.size();
+             d += "4 0 obj\n" + strom({}, faelschung) + "\nendobj\n";
+             d = vonHand(d, {{3, 0, a.seiteMitAnmerkung(a.neu)}, {a.neu, 0, Nachtraege::notiz()}}, a.roh.startxref(),
+                         a.neu + 1);
+             const qsizetype eintrag = d.lastIndexOf("\n" + QByteArray::number(a.neu) + " 1\n") +
+                                       QByteArray::number(a.neu).size() + 4;
+             d.replace(eintrag, 10, QByteArray::number(vier).rightJustified(10, '0'));
+             return d;
+         },
+         NachSignatur::inhalt},
+        {"two updates, the second restoring what the first changed",
+         [](const Angriff& a) {
+             const QByteArray erste = a.nachtragen({{4, strom({}, faelschung)}});
+             return PdfRoh(erste).nachtragen({{4, *a.roh.objektRoh(4)}});
+         },
+         NachSignatur::nichts},
+        {"the signature's /ByteRange changed",
+         [](const Angriff& a) {
+             QByteArray t = *a.roh.objektRoh(a.sigDict);
+             const qsizetype b = t.indexOf("/ByteRange [0 ");
+             t.replace(b + 14, 1, "1");
+             return a.nachtragen({{a.sigDict, t}});
+         },
+         // pdfsig checks the value against the changed ranges.
+         NachSignatur::inhalt, std::pair(false, false)},
+        {"a field filled in where the page's content changes too",
+         [](const Angriff& a) {
+             return a.nachtragen({{5, a.mit(5, "/V ()", "/V (Erika)")},
+                                  {3, a.mit(3, "/Contents 4 0 R", "/Contents " + QByteArray::number(a.neu) + " 0 R")},
+                                  {a.neu, strom({}, faelschung)}});
+         },
+         NachSignatur::inhalt},
+    };
+    const qsizetype verstecktIndex = std::find_if(faelle.begin(), faelle.end(), [](const Fall& f) {
+                                         return QByteArrayView(f.was).startsWith("a content stream the tables");
+                                     }) - faelle.begin();
+    ASSERT_LT(verstecktIndex, faelle.size());
+    const QByteArray signiert = vomProgramm(angriffsPdf());
+    ASSERT_EQ(pdfsig(signiert, signiert.size()), std::pair(true, true));
+    const Angriff a{signiert};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        const QByteArray datei = f.nachtrag(a);
+        ASSERT_TRUE(datei.startsWith(signiert));
+        const GefundeneSignatur s = erste(datei);
+        EXPECT_EQ(s.danach, f.erwartet);
+        EXPECT_EQ(pdfsig(datei, signiert.size()), f.beiPdfsig);
+    }
+    // A reader meets the entry that leads astray and rebuilds the tables
+    // by scanning, as the check reads the file then.
+    EXPECT_TRUE(test::qpdfPruefen(faelle[verstecktIndex].nachtrag(a)).second.contains("reconstruct"));
 }
 
 // What the signed revision left open is judged by what refers to it there:
