@@ -58,6 +58,8 @@ public:
     virtual std::optional<QByteArray> stromDaten(qint64 nummer, qint64 max, bool roh) const = 0;
     // The revision names the object (in use), whether or not it reads.
     virtual bool vorhanden(qint64 nummer) const = 0;
+    // The newest trailer's /Encrypt.
+    virtual std::optional<PdfWert> verschluesselung() const { return std::nullopt; }
 
     // References followed, at most a few steps (a reference to a reference
     // is rare and a chain of them no real file's).
@@ -96,6 +98,7 @@ public:
         return _q.stromDaten(nummer, max, roh);
     }
     bool vorhanden(qint64 nummer) const override { return _q.lage(nummer).has_value(); }
+    std::optional<PdfWert> verschluesselung() const override { return _q.verschluesselung(); }
     const PdfQuerverweise& q() const { return _q; }
 
 private:
@@ -349,6 +352,9 @@ private:
         const std::optional<PdfVerweis> wurzel = _alt.wurzel();
         if (const std::optional<PdfVerweis> info = _alt.info())
             _auftraege.push_back({PdfWert(*info), nebensache});
+        // How every string and stream is decrypted.
+        if (const std::optional<PdfWert> verschluesselung = _alt.verschluesselung())
+            _auftraege.push_back({*verschluesselung, dokument});
         const std::optional<PdfWert> k = betreten(PdfWert(*wurzel), katalog);
         const std::shared_ptr<const PdfDict> kat = k ? k->dict() : nullptr;
         if (!kat) {
@@ -652,8 +658,11 @@ private:
                 continue;
             if (k == "/V" && signatur)
                 // An empty signature field signed; a signature replaced is
-                // no form filling.
-                stufe = hoeher(stufe, x->wert(k) ? NachSignatur::inhalt : NachSignatur::nurSignaturen);
+                // no form filling, and one that names a signature already
+                // there makes no new one.
+                stufe = hoeher(stufe, x->wert(k)                   ? NachSignatur::inhalt
+                                      : ausAlterFassung(y->wert(k)) ? NachSignatur::nurAnmerkungen
+                                                                    : NachSignatur::nurSignaturen);
             else if (k == "/V" || k == "/AP" || k == "/AS" || k == "/I" || k == "/RV" || k == "/M")
                 stufe = hoeher(stufe, NachSignatur::nurFormular);
             else if (k == "/Kids")
@@ -711,11 +720,14 @@ private:
     // An object of the signed revision listed again, a widget added to a
     // field that revision has, or a field whose value is a signature
     // already there shows on the page as any annotation does.
+    // A reference to an object the signed revision holds.
+    bool ausAlterFassung(const PdfWert* w) const {
+        const std::optional<PdfVerweis> v = w ? w->verweis() : std::nullopt;
+        return v && _alt.vorhanden(v->nummer);
+    }
+
     NachSignatur neuesElement(const PdfWert& eintrag) {
-        const auto alt = [this](const PdfWert* w) {
-            const std::optional<PdfVerweis> v = w ? w->verweis() : std::nullopt;
-            return v && _alt.vorhanden(v->nummer);
-        };
+        const auto alt = [this](const PdfWert* w) { return ausAlterFassung(w); };
         if (alt(&eintrag))
             return NachSignatur::nurAnmerkungen;
         std::shared_ptr<const PdfDict> d = _neu.dict(&eintrag);
@@ -760,6 +772,25 @@ QList<qint64> beruehrt(const PdfQuerverweise& alt, const PdfQuerverweise& neu) {
     }
     std::sort(r.begin(), r.end());
     return r;
+}
+
+// Whether the newest trailers decrypt the file alike: the same /Encrypt,
+// and for an encrypted file the same first /ID string, part of its key. An
+// update that adds, removes or replaces them changes every string and
+// stream the signed revision holds.
+bool schluesselGleich(const PdfQuerverweise& alt, const PdfQuerverweise& neu) {
+    const auto gleich = [](const std::optional<PdfWert>& x, const std::optional<PdfWert>& y) {
+        return x.has_value() == y.has_value() && (!x || pdf_objekte::gleicherWert(*x, *y));
+    };
+    if (!gleich(alt.verschluesselung(), neu.verschluesselung()))
+        return false;
+    if (!alt.verschluesselung())
+        return true;
+    const auto erste = [](const std::optional<PdfWert>& id) -> std::optional<PdfWert> {
+        const auto l = id ? id->liste() : nullptr;
+        return l && !l->isEmpty() ? std::optional<PdfWert>(l->first()) : std::nullopt;
+    };
+    return gleich(erste(alt.kennung()), erste(neu.kennung()));
 }
 
 // The same for two scans: every object whose text or stream differs.
@@ -814,7 +845,9 @@ Revisionsbefund pruefen(QByteArrayView datei, const GefundeneSignatur& signatur)
         Pruefung p(a, n, signatur.bytebereich, groesse);
         befund.zertifizierung = p.zertifizierung();
         if (nachtrag)
-            befund.danach = p.danach(beruehrt(a.q(), n.q()));
+            befund.danach = schluesselGleich(a.q(), n.q()) && a.q().zweideutig().contains(n.q().zweideutig())
+                                ? p.danach(beruehrt(a.q(), n.q()))
+                                : NachSignatur::inhalt;
         // An entry that leads to another object than it names (every
         // object the update names was read above): a reader that meets it
         // rebuilds the tables by scanning, and then the last object of

@@ -211,12 +211,12 @@ struct Nachtraege {
 // font, a form XObject, a picture, a graphics state, a colour space), a
 // text field "Name" (5), a square (7) with an appearance of its own (9), a
 // stamp (8) whose appearance is the form XObject the page draws too (10),
-// and the form dictionary (15).
+// the form dictionary (15) and an empty signature field (16).
 QByteArray angriffsPdf() {
     return test::pdfAusObjekten({
         "<< /Type /Catalog /Pages 2 0 R /AcroForm 15 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources 11 0 R >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Annots [5 0 R 7 0 R 8 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Annots [5 0 R 7 0 R 8 0 R 16 0 R] >>",
         strom({}, text + " q /G gs /CS cs 1 sc 100 0 0 50 72 500 cm /Im Do Q q 1 0 0 1 72 300 cm /Fx Do Q"),
         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V () /Rect [72 600 300 630] /P 3 0 R /F 4 >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
@@ -231,7 +231,8 @@ QByteArray angriffsPdf() {
               QByteArray("\x00\xff", 2)),
         "<< /Type /ExtGState /CA 1 /ca 1 >>",
         "[/Indexed /DeviceRGB 1 <000000FF0000>]",
-        "<< /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) >>",
+        "<< /Fields [5 0 R 16 0 R] /DA (/Helv 0 Tf 0 g) >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Leer) /Rect [400 50 550 90] /P 3 0 R >>",
     });
 }
 
@@ -245,7 +246,8 @@ struct HandObjekt {
 
 // The objects appended with one classic section naming them; its /Prev is
 // `prev` (none when negative), its /Size `groesse`.
-QByteArray vonHand(QByteArray datei, const QList<HandObjekt>& objekte, qint64 prev, qint64 groesse) {
+QByteArray vonHand(QByteArray datei, const QList<HandObjekt>& objekte, qint64 prev, qint64 groesse,
+                   const QByteArray& trailerZusatz = {}) {
     if (!datei.endsWith('\n'))
         datei += '\n';
     QByteArray tabelle = "xref\n";
@@ -262,7 +264,7 @@ QByteArray vonHand(QByteArray datei, const QList<HandObjekt>& objekte, qint64 pr
     }
     const qsizetype ort = datei.size();
     datei += tabelle + "trailer\n<< /Size " + QByteArray::number(groesse) + " /Root 1 0 R" +
-             (prev >= 0 ? " /Prev " + QByteArray::number(prev) : QByteArray()) + " >>\nstartxref\n" +
+             (prev >= 0 ? " /Prev " + QByteArray::number(prev) : QByteArray()) + trailerZusatz + " >>\nstartxref\n" +
              QByteArray::number(ort) + "\n%%EOF\n";
     return datei;
 }
@@ -494,6 +496,17 @@ TEST_F(NachSignaturTest, AngriffeVonAussen) {
          },
          // pdfsig no longer lists the signature of a field with kids.
          NachSignatur::nurAnmerkungen, std::nullopt},
+        {"the empty signature field given the signature already made",
+         [](const Angriff& a) {
+             return a.nachtragen({{16, a.mit(16, "/FT /Sig", "/FT /Sig /V " + QByteArray::number(a.sigDict) + " 0 R")}});
+         },
+         NachSignatur::nurAnmerkungen},
+        {"the trailer's /Root pointed at a copy of the catalog",
+         [](const Angriff& a) {
+             QByteArray d = vonHand(a.signiert, {{a.neu, 0, *a.roh.objekt(1)}}, a.roh.startxref(), a.neu + 1);
+             return d.replace(d.lastIndexOf("/Root 1 0 R"), 11, "/Root " + QByteArray::number(a.neu) + " 0 R");
+         },
+         NachSignatur::inhalt},
         {"a new text field drawing over the whole page",
          [](const Angriff& a) {
              const QByteArray n = QByteArray::number(a.neu), bild = QByteArray::number(a.neu + 1);
@@ -547,6 +560,36 @@ TEST_F(NachSignaturTest, AngriffeVonAussen) {
              return d;
          },
          NachSignatur::inhalt},
+        {"the trailer names an encryption the signed revision did not have",
+         [](const Angriff& a) {
+             return vonHand(a.signiert,
+                            {{a.neu, 0,
+                              "<< /Filter /Standard /V 1 /R 2 /P -4 /O <" + QByteArray(64, 'A') + "> /U <" +
+                                  QByteArray(64, 'B') + "> >>"}},
+                            a.roh.startxref(), a.neu + 1,
+                            " /Encrypt " + QByteArray::number(a.neu) + " 0 R /ID [<0123456789ABCDEF> <0123456789ABCDEF>]");
+         },
+         NachSignatur::inhalt, std::nullopt},
+        {"a table and the cross-reference stream it names put the content stream in two places",
+         [](const Angriff& a) {
+             // The table moves it to a forged copy; the stream, read first
+             // by some readers, keeps it where it was.
+             QByteArray d = a.signiert + "\n";
+             const qsizetype vier = d.size();
+             d += "4 0 obj\n" + strom({}, faelschung) + "\nendobj\n";
+             const qint64 alt = a.roh.versaetze().value(4);
+             QByteArray eintrag(7, '\0');
+             eintrag[0] = 1;
+             for (int i = 0; i < 4; ++i)
+                 eintrag[1 + i] = char((alt >> (8 * (3 - i))) & 0xff);
+             const qsizetype stromOrt = d.size();
+             d += QByteArray::number(a.neu) + " 0 obj\n<< /Type /XRef /Size " + QByteArray::number(a.neu + 1) +
+                  " /W [1 4 2] /Index [4 1] /Length 7 >>\nstream\n" + eintrag + "\nendstream\nendobj\n";
+             return vonHand(d, {{4, 0, std::nullopt}}, a.roh.startxref(), a.neu + 1,
+                            " /XRefStm " + QByteArray::number(stromOrt))
+                 .replace("0000000000 00000 f \n", QByteArray::number(vier).rightJustified(10, '0') + " 00000 n \n");
+         },
+         NachSignatur::inhalt},
         {"two updates, the second restoring what the first changed",
          [](const Angriff& a) {
              const QByteArray erste = a.nachtragen({{4, strom({}, faelschung)}});
@@ -588,6 +631,59 @@ TEST_F(NachSignaturTest, AngriffeVonAussen) {
     // A reader meets the entry that leads astray and rebuilds the tables
     // by scanning, as the check reads the file then.
     EXPECT_TRUE(test::qpdfPruefen(faelle[verstecktIndex].nachtrag(a)).second.contains("reconstruct"));
+}
+
+// A certification removed or loosened in the update is a change of the
+// document; so is a page object rewritten inside an object stream of the
+// signed revision, where an annotation there rewritten is one.
+TEST_F(NachSignaturTest, ZertifizierungUndObjektstroemeAngegriffen) {
+    const QByteArray zertifiziert = vomProgramm(angriffsPdf(), 3);
+    const Angriff a{zertifiziert};
+    ASSERT_EQ(erste(zertifiziert).zertifizierung, 3);
+    const qint64 katalog = 1;
+    QByteArray ohnePerms = *a.roh.objekt(katalog);
+    const qsizetype perms = ohnePerms.indexOf("/Perms");
+    ASSERT_GT(perms, 0);
+    ohnePerms.remove(perms, ohnePerms.indexOf(">>", perms) + 2 - perms);
+    QByteArray ohneReferenz = *a.roh.objektRoh(a.sigDict);
+    const qsizetype ref = ohneReferenz.indexOf("/Reference");
+    ASSERT_GT(ref, 0);
+    ohneReferenz.replace(ref, 10, "/Xeference");
+    for (const auto& [was, datei] : {std::pair{"/Perms removed", a.nachtragen({{katalog, ohnePerms}})},
+                                     std::pair{"DocMDP reference undone", a.nachtragen({{a.sigDict, ohneReferenz}})}}) {
+        SCOPED_TRACE(was);
+        const GefundeneSignatur s = erste(datei);
+        EXPECT_EQ(s.danach, NachSignatur::inhalt);
+        EXPECT_EQ(s.zertifizierung, 3);
+        EXPECT_TRUE(s.zertifizierungVerletzt());
+    }
+
+    // The font, the square and the graphics state kept in an object stream
+    // before the file was signed.
+    const QByteArray pdf = angriffsPdf();
+    const PdfRoh basis(pdf);
+    const QByteArray mitStrom =
+        mitObjektstrom(pdf, {{6, *basis.objekt(6)}, {7, *basis.objekt(7)}, {13, *basis.objekt(13)}});
+    const QByteArray signiert = vomProgramm(mitStrom);
+    ASSERT_EQ(pdfsig(signiert, signiert.size()), std::pair(true, true));
+    const PdfRoh r(signiert);
+    const QList<std::tuple<const char*, QByteArray, NachSignatur>> faelle{
+        {"font replaced in a new object stream",
+         mitObjektstrom(signiert, {{6, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}}), NachSignatur::inhalt},
+        {"graphics state replaced at an offset",
+         r.nachtragen({{13, "<< /Type /ExtGState /CA 0 /ca 0 >>"}}), NachSignatur::inhalt},
+        {"square replaced in a new object stream",
+         mitObjektstrom(signiert, {{7, "<< /Type /Annot /Subtype /Square /Rect [0 0 595 842] /AP << /N 9 0 R >> >>"}}),
+         NachSignatur::nurAnmerkungen},
+        {"the object stream written anew unchanged",
+         mitObjektstrom(signiert, {{6, *basis.objekt(6)}, {7, *basis.objekt(7)}, {13, *basis.objekt(13)}}),
+         NachSignatur::nichts},
+    };
+    for (const auto& [was, datei, erwartet] : faelle) {
+        SCOPED_TRACE(was);
+        EXPECT_EQ(erste(datei).danach, erwartet);
+        EXPECT_EQ(pdfsig(datei, signiert.size()), std::pair(true, false));
+    }
 }
 
 // What the signed revision left open is judged by what refers to it there:
@@ -727,6 +823,36 @@ TEST_F(NachSignaturTest, FremdeZertifizierungOhneAenderungen) {
     EXPECT_TRUE(danach.zertifizierungVerletzt());
     EXPECT_EQ(signatur::zertifizierungGebrochen(datei, signiert), 1);
     EXPECT_EQ(pdfsig(datei, signiert.size()), std::pair(true, false));
+
+    // The encryption dictionary rewritten (with other permissions) is a
+    // change of every string and stream, as is a trailer with another /ID.
+    const std::optional<qint64> verschluesselung = PdfRoh::verweis(roh.trailer(), "/Encrypt");
+    ASSERT_TRUE(verschluesselung);
+    QByteArray anders = *roh.objekt(*verschluesselung);
+    const QRegularExpressionMatch p = QRegularExpression("/P\\s*(-?\\d+)").match(QString::fromLatin1(anders));
+    ASSERT_TRUE(p.hasMatch());
+    anders.replace(p.capturedStart(1), p.capturedLength(1), "-1");
+    const QByteArray neuerSchluessel = datei.left(datei.lastIndexOf("xref\n")) + QByteArray::number(*verschluesselung) +
+                                       " 0 obj\n" + anders + "\nendobj\n";
+    const qsizetype ort = neuerSchluessel.lastIndexOf(QByteArray::number(*verschluesselung) + " 0 obj");
+    QByteArray mitSchluessel = neuerSchluessel;
+    const qsizetype xref2 = mitSchluessel.size();
+    mitSchluessel += QStringLiteral("xref\n%1 1\n%2 00000 n \n%3 1\n%4 00000 n \n%5 1\n%6 00000 n \ntrailer\n")
+                         .arg(seite)
+                         .arg(seitenOrt, 10, 10, QChar('0'))
+                         .arg(neu)
+                         .arg(notizOrt, 10, 10, QChar('0'))
+                         .arg(*verschluesselung)
+                         .arg(ort, 10, 10, QChar('0'))
+                         .toLatin1() +
+                     trailer.toLatin1() + "\nstartxref\n" + QByteArray::number(xref2) + "\n%%EOF\n";
+    EXPECT_EQ(erste(mitSchluessel).danach, NachSignatur::inhalt);
+    QByteArray andereId = datei;
+    const qsizetype id = andereId.lastIndexOf("/ID");
+    ASSERT_GT(id, qsizetype(signiert.size()));
+    const qsizetype hex = andereId.indexOf('<', id);
+    andereId[hex + 1] = andereId[hex + 1] == '0' ? '1' : '0';
+    EXPECT_EQ(erste(andereId).danach, NachSignatur::inhalt);
 }
 
 // Hostile updates and revisions: the comparison stays linear in the file
