@@ -648,7 +648,7 @@ private:
         if (!x)
             return b ? neuesElement(*b) : NachSignatur::nurAnmerkungen;
         if (!y)
-            return NachSignatur::nurAnmerkungen;
+            return signiertesFeld(x) ? NachSignatur::inhalt : NachSignatur::nurAnmerkungen;
         const bool signatur = feldTyp(_alt, x) == "/Sig";
         NachSignatur stufe = NachSignatur::nichts;
         for (const QByteArray& k : andereSchluessel(*x, *y)) {
@@ -692,8 +692,12 @@ private:
         const QSet<QByteArray> alte(vorher.cbegin(), vorher.cend());
         const QSet<QByteArray> neue(nachher.cbegin(), nachher.cend());
         NachSignatur stufe = NachSignatur::nichts;
-        if (!neue.contains(alte))
-            stufe = NachSignatur::nurAnmerkungen;
+        for (qsizetype i = 0; i < x.size(); ++i)
+            if (!neue.contains(vorher[i])) {
+                stufe = NachSignatur::nurAnmerkungen;
+                if (signiertesFeld(_alt.dict(&x[i])))
+                    return NachSignatur::inhalt;
+            }
         QList<QByteArray> gebliebene;
         for (qsizetype i = 0; i < y.size(); ++i) {
             if (alte.contains(nachher[i]))
@@ -720,6 +724,20 @@ private:
     // An object of the signed revision listed again, a widget added to a
     // field that revision has, or a field whose value is a signature
     // already there shows on the page as any annotation does.
+    // A signature field of the signed revision that is signed there (or
+    // one of its widgets): taken away, readers that list signatures by
+    // their fields no longer show the signature.
+    bool signiertesFeld(std::shared_ptr<const PdfDict> d) const {
+        bool wert = false;
+        for (int i = 0; d && i <= maxFeldTiefe; ++i) {
+            wert = wert || d->wert("/V");
+            if (const PdfWert* typ = d->wert("/FT"))
+                return wert && typ->name() && typ->name()->name == "/Sig";
+            d = _alt.dict(d->wert("/Parent"));
+        }
+        return false;
+    }
+
     // A reference to an object the signed revision holds.
     bool ausAlterFassung(const PdfWert* w) const {
         const std::optional<PdfVerweis> v = w ? w->verweis() : std::nullopt;

@@ -507,6 +507,23 @@ TEST_F(NachSignaturTest, AngriffeVonAussen) {
              return d.replace(d.lastIndexOf("/Root 1 0 R"), 11, "/Root " + QByteArray::number(a.neu) + " 0 R");
          },
          NachSignatur::inhalt},
+        {"the signed signature field taken out of /Fields and /Annots",
+         [](const Angriff& a) {
+             const QByteArray feld = QByteArray::number(a.sigFeld) + " 0 R";
+             const qint64 f = a.roh.mitSchluessel("/Fields").last();
+             return a.nachtragen({{3, a.mit(3, " " + feld, "")}, {f, a.mit(f, feld + " ", "")}});
+         },
+         // pdfsig lists signatures by their fields: this one no longer.
+         NachSignatur::inhalt, std::nullopt},
+        {"the signed signature field freed",
+         [](const Angriff& a) { return vonHand(a.signiert, {{a.sigFeld, 1, std::nullopt}}, a.roh.startxref(), a.neu); },
+         NachSignatur::inhalt},
+        {"the empty signature field taken out",
+         [](const Angriff& a) {
+             const qint64 f = a.roh.mitSchluessel("/Fields").last();
+             return a.nachtragen({{3, a.mit(3, " 16 0 R", "")}, {f, a.mit(f, " 16 0 R", "")}});
+         },
+         NachSignatur::nurAnmerkungen},
         {"a new text field drawing over the whole page",
          [](const Angriff& a) {
              const QByteArray n = QByteArray::number(a.neu), bild = QByteArray::number(a.neu + 1);
