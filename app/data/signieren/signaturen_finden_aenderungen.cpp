@@ -5,6 +5,7 @@
 
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_querverweise.h"
+#include "kern/fehler.h"
 
 #include <QHash>
 #include <QSet>
@@ -796,19 +797,50 @@ QList<qint64> beruehrt(const PdfQuerverweise& alt, const PdfQuerverweise& neu) {
 // and for an encrypted file the same first /ID string, part of its key. An
 // update that adds, removes or replaces them changes every string and
 // stream the signed revision holds.
-bool schluesselGleich(const PdfQuerverweise& alt, const PdfQuerverweise& neu) {
+struct Schluessel {
+    std::optional<PdfWert> verschluesselung, kennung;
+};
+
+bool schluesselGleich(const Schluessel& alt, const Schluessel& neu) {
     const auto gleich = [](const std::optional<PdfWert>& x, const std::optional<PdfWert>& y) {
         return x.has_value() == y.has_value() && (!x || pdf_objekte::gleicherWert(*x, *y));
     };
-    if (!gleich(alt.verschluesselung(), neu.verschluesselung()))
+    if (!gleich(alt.verschluesselung, neu.verschluesselung))
         return false;
-    if (!alt.verschluesselung())
+    if (!alt.verschluesselung)
         return true;
     const auto erste = [](const std::optional<PdfWert>& id) -> std::optional<PdfWert> {
         const auto l = id ? id->liste() : nullptr;
         return l && !l->isEmpty() ? std::optional<PdfWert>(l->first()) : std::nullopt;
     };
-    return gleich(erste(alt.kennung()), erste(neu.kennung()));
+    return gleich(erste(alt.kennung), erste(neu.kennung));
+}
+
+bool schluesselGleich(const PdfQuerverweise& alt, const PdfQuerverweise& neu) {
+    return schluesselGleich({alt.verschluesselung(), alt.kennung()}, {neu.verschluesselung(), neu.kennung()});
+}
+
+// Of a file whose tables cannot be followed: the last classic trailer, as
+// readers that rebuild the tables take it.
+Schluessel letzterTrailer(const QByteArray& text) {
+    const qsizetype ort = text.lastIndexOf("trailer");
+    if (ort < 0)
+        return {};
+    try {
+        const qsizetype start = ort + 7;
+        PdfParser parser(QByteArray::fromRawData(text.constData() + start,
+                                                 std::min<qsizetype>(PdfQuerverweise::maxObjektText, text.size() - start)));
+        const std::shared_ptr<const PdfDict> d = parser.wert().dict();
+        if (!d)
+            return {};
+        const auto wert = [&](QByteArrayView k) {
+            const PdfWert* w = d->wert(k);
+            return w ? std::optional<PdfWert>(*w) : std::nullopt;
+        };
+        return {wert("/Encrypt"), wert("/ID")};
+    } catch (const Fehler&) {
+        return {};
+    }
 }
 
 // The same for two scans: every object whose text or stream differs.
@@ -882,7 +914,10 @@ Revisionsbefund pruefen(QByteArrayView datei, const GefundeneSignatur& signatur)
     Pruefung p(a, n, signatur.bytebereich, groesse);
     if (!befund.zertifizierung)
         befund.zertifizierung = p.zertifizierung();
-    befund.danach = std::max(befund.danach, nachtrag ? p.danach(beruehrt(a.o(), n.o())) : NachSignatur::nichts);
+    if (nachtrag)
+        befund.danach = std::max(befund.danach, schluesselGleich(letzterTrailer(signiert), letzterTrailer(ganz))
+                                                    ? p.danach(beruehrt(a.o(), n.o()))
+                                                    : NachSignatur::inhalt);
     return befund;
 }
 

@@ -587,6 +587,20 @@ TEST_F(NachSignaturTest, AngriffeVonAussen) {
                             " /Encrypt " + QByteArray::number(a.neu) + " 0 R /ID [<0123456789ABCDEF> <0123456789ABCDEF>]");
          },
          NachSignatur::inhalt, std::nullopt},
+        {"an encryption named by a trailer whose table cannot be followed",
+         [](const Angriff& a) {
+             QByteArray d = vonHand(a.signiert,
+                                    {{a.neu, 0,
+                                      "<< /Filter /Standard /V 1 /R 2 /P -4 /O <" + QByteArray(64, 'A') + "> /U <" +
+                                          QByteArray(64, 'B') + "> >>"}},
+                                    a.roh.startxref(), a.neu + 1,
+                                    " /Encrypt " + QByteArray::number(a.neu) + " 0 R /ID [<0123456789ABCDEF> <01>]");
+             // startxref leads nowhere: readers rebuild the tables.
+             const qsizetype ort = d.lastIndexOf("startxref\n") + 10;
+             return d.replace(ort, d.indexOf('\n', ort) - ort, "7");
+         },
+         // pdfsig rebuilds the tables without the encryption.
+         NachSignatur::inhalt},
         {"a table and the cross-reference stream it names put the content stream in two places",
          [](const Angriff& a) {
              // The table moves it to a forged copy; the stream, read first
@@ -684,6 +698,9 @@ TEST_F(NachSignaturTest, ZertifizierungUndObjektstroemeAngegriffen) {
     const QByteArray signiert = vomProgramm(mitStrom);
     ASSERT_EQ(pdfsig(signiert, signiert.size()), std::pair(true, true));
     const PdfRoh r(signiert);
+    // The object stream mitObjektstrom() wrote: one past the highest object.
+    const qint64 stromNummer = PdfRoh(pdf).groesse();
+    ASSERT_TRUE(r.imStrom().contains(6));
     const QList<std::tuple<const char*, QByteArray, NachSignatur>> faelle{
         {"font replaced in a new object stream",
          mitObjektstrom(signiert, {{6, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}}), NachSignatur::inhalt},
@@ -692,6 +709,12 @@ TEST_F(NachSignaturTest, ZertifizierungUndObjektstroemeAngegriffen) {
         {"square replaced in a new object stream",
          mitObjektstrom(signiert, {{7, "<< /Type /Annot /Subtype /Square /Rect [0 0 595 842] /AP << /N 9 0 R >> >>"}}),
          NachSignatur::nurAnmerkungen},
+        {"the object stream of the signed revision rewritten in place with another font",
+         r.nachtragen({{stromNummer,
+                        test::objektStrom({{6, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"},
+                                           {7, *basis.objekt(7)},
+                                           {13, *basis.objekt(13)}})}}),
+         NachSignatur::inhalt},
         {"the object stream written anew unchanged",
          mitObjektstrom(signiert, {{6, *basis.objekt(6)}, {7, *basis.objekt(7)}, {13, *basis.objekt(13)}}),
          NachSignatur::nichts},
