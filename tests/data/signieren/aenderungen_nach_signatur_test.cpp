@@ -291,6 +291,23 @@ struct Angriff {
         return t;
     }
     QByteArray nachtragen(const QMap<qint64, QByteArray>& objekte) const { return roh.nachtragen(objekte); }
+    // The signed bytes with a forged content stream 4 after them that no
+    // table names yet; `ort` is where it stands.
+    QByteArray mitFaelschung(qsizetype& ort) const {
+        QByteArray d = signiert + "\n";
+        ort = d.size();
+        return d + "4 0 obj\n" + strom({}, faelschung) + "\nendobj\n";
+    }
+    // An encryption dictionary (object `neu`) and the trailer's keys that
+    // name it.
+    QList<HandObjekt> verschluesselung() const {
+        return {{neu, 0,
+                 "<< /Filter /Standard /V 1 /R 2 /P -4 /O <" + QByteArray(64, 'A') + "> /U <" + QByteArray(64, 'B') +
+                     "> >>"}};
+    }
+    QByteArray verschluesselungImTrailer() const {
+        return " /Encrypt " + QByteArray::number(neu) + " 0 R /ID [<0123456789ABCDEF> <0123456789ABCDEF>]";
+    }
     // A new entry first in the page's /Annots.
     QByteArray seiteMitAnmerkung(qint64 nummer) const {
         return mit(3, "/Annots [", "/Annots [" + QByteArray::number(nummer) + " 0 R ");
@@ -548,9 +565,8 @@ TEST_F(NachSignaturTest, AngriffeVonAussen) {
          [](const Angriff& a) {
              // A full table of its own, without /Prev, that moves the
              // content stream; the update's section leads to it.
-             QByteArray d = a.signiert + "\n";
-             const qsizetype vier = d.size();
-             d += "4 0 obj\n" + strom({}, faelschung) + "\nendobj\n";
+             qsizetype vier = 0;
+             QByteArray d = a.mitFaelschung(vier);
              const qsizetype ort = d.size();
              d += "xref\n0 " + QByteArray::number(a.neu) + "\n0000000000 65535 f \n";
              for (qint64 n = 1; n < a.neu; ++n) {
@@ -566,9 +582,8 @@ TEST_F(NachSignaturTest, AngriffeVonAussen) {
          [](const Angriff& a) {
              // Readers that meet the entry rebuild the tables by scanning,
              // and the last "4 0 obj" wins.
-             QByteArray d = a.signiert + "\n";
-             const qsizetype vier = d.size();
-             d += "4 0 obj\n" + strom({}, faelschung) + "\nendobj\n";
+             qsizetype vier = 0;
+             QByteArray d = a.mitFaelschung(vier);
              d = vonHand(d, {{3, 0, a.seiteMitAnmerkung(a.neu)}, {a.neu, 0, Nachtraege::notiz()}}, a.roh.startxref(),
                          a.neu + 1);
              const qsizetype eintrag = d.lastIndexOf("\n" + QByteArray::number(a.neu) + " 1\n") +
@@ -579,22 +594,13 @@ TEST_F(NachSignaturTest, AngriffeVonAussen) {
          NachSignatur::inhalt},
         {"the trailer names an encryption the signed revision did not have",
          [](const Angriff& a) {
-             return vonHand(a.signiert,
-                            {{a.neu, 0,
-                              "<< /Filter /Standard /V 1 /R 2 /P -4 /O <" + QByteArray(64, 'A') + "> /U <" +
-                                  QByteArray(64, 'B') + "> >>"}},
-                            a.roh.startxref(), a.neu + 1,
-                            " /Encrypt " + QByteArray::number(a.neu) + " 0 R /ID [<0123456789ABCDEF> <0123456789ABCDEF>]");
+             return vonHand(a.signiert, a.verschluesselung(), a.roh.startxref(), a.neu + 1, a.verschluesselungImTrailer());
          },
          NachSignatur::inhalt, std::nullopt},
         {"an encryption named by a trailer whose table cannot be followed",
          [](const Angriff& a) {
-             QByteArray d = vonHand(a.signiert,
-                                    {{a.neu, 0,
-                                      "<< /Filter /Standard /V 1 /R 2 /P -4 /O <" + QByteArray(64, 'A') + "> /U <" +
-                                          QByteArray(64, 'B') + "> >>"}},
-                                    a.roh.startxref(), a.neu + 1,
-                                    " /Encrypt " + QByteArray::number(a.neu) + " 0 R /ID [<0123456789ABCDEF> <01>]");
+             QByteArray d =
+                 vonHand(a.signiert, a.verschluesselung(), a.roh.startxref(), a.neu + 1, a.verschluesselungImTrailer());
              // startxref leads nowhere: readers rebuild the tables.
              const qsizetype ort = d.lastIndexOf("startxref\n") + 10;
              return d.replace(ort, d.indexOf('\n', ort) - ort, "7");
@@ -605,9 +611,8 @@ TEST_F(NachSignaturTest, AngriffeVonAussen) {
          [](const Angriff& a) {
              // The table moves it to a forged copy; the stream, read first
              // by some readers, keeps it where it was.
-             QByteArray d = a.signiert + "\n";
-             const qsizetype vier = d.size();
-             d += "4 0 obj\n" + strom({}, faelschung) + "\nendobj\n";
+             qsizetype vier = 0;
+             QByteArray d = a.mitFaelschung(vier);
              const qint64 alt = a.roh.versaetze().value(4);
              QByteArray eintrag(7, '\0');
              eintrag[0] = 1;
@@ -850,14 +855,16 @@ TEST_F(NachSignaturTest, FremdeZertifizierungOhneAenderungen) {
     QString trailer = QString::fromLatin1(roh.trailer());
     trailer.replace(QRegularExpression("/Size\\s*\\d+"), "/Size " + QString::number(neu + 1));
     trailer.insert(trailer.lastIndexOf(">>"), " /Prev " + QString::number(roh.startxref()));
-    const qsizetype xref = datei.size();
-    datei += QStringLiteral("xref\n%1 1\n%2 00000 n \n%3 1\n%4 00000 n \ntrailer\n")
-                 .arg(seite)
-                 .arg(seitenOrt, 10, 10, QChar('0'))
-                 .arg(neu)
-                 .arg(notizOrt, 10, 10, QChar('0'))
-                 .toLatin1() +
-             trailer.toLatin1() + "\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    // The table of the objects at their offsets, and the old trailer.
+    const auto abschliessen = [&](QByteArray d, const QList<std::pair<qint64, qsizetype>>& orte) {
+        const qsizetype xref = d.size();
+        d += "xref\n";
+        for (const auto& [n, o] : orte)
+            d += QByteArray::number(n) + " 1\n" + QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+        return d + "trailer\n" + trailer.toLatin1() + "\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    };
+    const QByteArray objekte = datei;
+    datei = abschliessen(objekte, {{seite, seitenOrt}, {neu, notizOrt}});
     const GefundeneSignatur danach = erste(datei);
     EXPECT_EQ(danach.danach, NachSignatur::nurAnmerkungen);
     EXPECT_TRUE(danach.zertifizierungVerletzt());
@@ -872,20 +879,9 @@ TEST_F(NachSignaturTest, FremdeZertifizierungOhneAenderungen) {
     const QRegularExpressionMatch p = QRegularExpression("/P\\s*(-?\\d+)").match(QString::fromLatin1(anders));
     ASSERT_TRUE(p.hasMatch());
     anders.replace(p.capturedStart(1), p.capturedLength(1), "-1");
-    const QByteArray neuerSchluessel = datei.left(datei.lastIndexOf("xref\n")) + QByteArray::number(*verschluesselung) +
-                                       " 0 obj\n" + anders + "\nendobj\n";
-    const qsizetype ort = neuerSchluessel.lastIndexOf(QByteArray::number(*verschluesselung) + " 0 obj");
-    QByteArray mitSchluessel = neuerSchluessel;
-    const qsizetype xref2 = mitSchluessel.size();
-    mitSchluessel += QStringLiteral("xref\n%1 1\n%2 00000 n \n%3 1\n%4 00000 n \n%5 1\n%6 00000 n \ntrailer\n")
-                         .arg(seite)
-                         .arg(seitenOrt, 10, 10, QChar('0'))
-                         .arg(neu)
-                         .arg(notizOrt, 10, 10, QChar('0'))
-                         .arg(*verschluesselung)
-                         .arg(ort, 10, 10, QChar('0'))
-                         .toLatin1() +
-                     trailer.toLatin1() + "\nstartxref\n" + QByteArray::number(xref2) + "\n%%EOF\n";
+    const QByteArray mitSchluessel =
+        abschliessen(objekte + QByteArray::number(*verschluesselung) + " 0 obj\n" + anders + "\nendobj\n",
+                     {{seite, seitenOrt}, {neu, notizOrt}, {*verschluesselung, objekte.size()}});
     EXPECT_EQ(erste(mitSchluessel).danach, NachSignatur::inhalt);
     QByteArray andereId = datei;
     const qsizetype id = andereId.lastIndexOf("/ID");
