@@ -626,6 +626,17 @@ TEST_F(NachSignaturTest, AngriffeVonAussen) {
                  .replace("0000000000 00000 f \n", QByteArray::number(vier).rightJustified(10, '0') + " 00000 n \n");
          },
          NachSignatur::inhalt},
+        {"the page written with /Contents twice, the forged one first",
+         [](const Angriff& a) {
+             return a.nachtragen({{3, a.seiteMitAnmerkung(a.neu + 1)
+                                          .replace("/Contents 4 0 R", "/Contents " + QByteArray::number(a.neu) +
+                                                                          " 0 R /Contents 4 0 R")},
+                                  {a.neu, strom({}, faelschung)},
+                                  {a.neu + 1, Nachtraege::notiz()}});
+         },
+         // Readers take the last of a key written twice (qpdf warns so, and
+         // pdftotext reads the signed text), as the check does: a note.
+         NachSignatur::nurAnmerkungen},
         {"two updates, the second restoring what the first changed",
          [](const Angriff& a) {
              const QByteArray erste = a.nachtragen({{4, strom({}, faelschung)}});
