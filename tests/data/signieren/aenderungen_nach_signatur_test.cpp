@@ -211,13 +211,16 @@ struct Nachtraege {
 // font, a form XObject, a picture, a graphics state, a colour space), a
 // text field "Name" (5), a square (7) with an appearance of its own (9), a
 // stamp (8) whose appearance is the form XObject the page draws too (10),
-// the form dictionary (15) and an empty signature field (16).
+// the form dictionary (15), an empty signature field (16) and the length of
+// the page's content (17).
+const QByteArray inhaltsText = text + " q /G gs /CS cs 1 sc 100 0 0 50 72 500 cm /Im Do Q q 1 0 0 1 72 300 cm /Fx Do Q";
+
 QByteArray angriffsPdf() {
     return test::pdfAusObjekten({
         "<< /Type /Catalog /Pages 2 0 R /AcroForm 15 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources 11 0 R >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Annots [5 0 R 7 0 R 8 0 R 16 0 R] >>",
-        strom({}, text + " q /G gs /CS cs 1 sc 100 0 0 50 72 500 cm /Im Do Q q 1 0 0 1 72 300 cm /Fx Do Q"),
+        "<< /Length 17 0 R >>\nstream\n" + inhaltsText + "\nendstream",
         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V () /Rect [72 600 300 630] /P 3 0 R /F 4 >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         "<< /Type /Annot /Subtype /Square /Rect [300 400 450 440] /AP << /N 9 0 R >> >>",
@@ -233,6 +236,7 @@ QByteArray angriffsPdf() {
         "[/Indexed /DeviceRGB 1 <000000FF0000>]",
         "<< /Fields [5 0 R 16 0 R] /DA (/Helv 0 Tf 0 g) >>",
         "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Leer) /Rect [400 50 550 90] /P 3 0 R >>",
+        QByteArray::number(inhaltsText.size()),
     });
 }
 
@@ -637,6 +641,8 @@ TEST_F(NachSignaturTest, AngriffeVonAussen) {
          // Readers take the last of a key written twice (qpdf warns so, and
          // pdftotext reads the signed text), as the check does: a note.
          NachSignatur::nurAnmerkungen},
+        {"the content stream's length, an object of its own, shortened",
+         [](const Angriff& a) { return a.nachtragen({{17, "12"}}); }, NachSignatur::inhalt},
         {"two updates, the second restoring what the first changed",
          [](const Angriff& a) {
              const QByteArray erste = a.nachtragen({{4, strom({}, faelschung)}});
