@@ -235,8 +235,20 @@ bool PdfQuerverweise::_tabelleLesen(qsizetype i, QHash<qint64, bool>& besucht, i
     if (!trailer)
         return false;
     if (const std::optional<qint64> strom = ganzzahl(*trailer, "/XRefStm")) {
+        // Objects in use in the table that no newer section names: where
+        // the stream puts them elsewhere, readers that take the table
+        // first see another object than those that take the stream.
+        QHash<qint64, Eintrag> belegt;
+        for (const auto& [nummer, eintrag] : tabelle)
+            if (eintrag.ort >= 0 && !_eintraege.contains(nummer))
+                belegt.insert(nummer, eintrag);
         if (*strom <= 0 || *strom >= _text.size() || !_stromAbschnittLesen(qsizetype(*strom)))
             return false;
+        for (auto it = belegt.cbegin(); it != belegt.cend(); ++it) {
+            const auto neu = _eintraege.constFind(it.key());
+            if (neu != _eintraege.cend() && (neu->ort != it->ort || neu->index != it->index))
+                _zweideutig.insert(it.key());
+        }
     }
     _eintraege.reserve(_eintraege.size() + tabelle.size());
     for (const auto& [nummer, eintrag] : tabelle)
@@ -357,6 +369,13 @@ bool PdfQuerverweise::_stromAbschnittLesen(qsizetype ort) {
 }
 
 void PdfQuerverweise::_trailerMerken(const PdfDict& trailer) {
+    if (!_trailerGelesen) {
+        _trailerGelesen = true;
+        if (const PdfWert* w = trailer.wert("/Encrypt"))
+            _verschluesselung = *w;
+        if (const PdfWert* w = trailer.wert("/ID"))
+            _kennung = *w;
+    }
     if (_wurzel)
         return;
     if (const PdfWert* wurzel = trailer.wert("/Root"))

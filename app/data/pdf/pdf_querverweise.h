@@ -39,6 +39,13 @@ public:
     std::optional<PdfVerweis> wurzel() const { return _wurzel; }
     std::optional<PdfVerweis> info() const { return _info; }
     qsizetype eintraege() const { return _eintraege.size(); }
+    // The newest trailer's /Encrypt and /ID as written; none without them.
+    const std::optional<PdfWert>& verschluesselung() const { return _verschluesselung; }
+    const std::optional<PdfWert>& kennung() const { return _kennung; }
+    // Objects that a section's table puts in use elsewhere than the cross-
+    // reference stream it names (/XRefStm): readers differ in which one
+    // they take.
+    const QSet<qint64>& zweideutig() const { return _zweideutig; }
 
     // The object, parsed; none when the tables do not name it (a free or
     // missing object) or when it cannot be read (then fehlerhaft()).
@@ -171,6 +178,10 @@ private:
     QHash<qint64, Eintrag> _eintraege;
     std::optional<PdfVerweis> _wurzel;
     std::optional<PdfVerweis> _info;
+    bool _trailerGelesen = false;
+    std::optional<PdfWert> _verschluesselung;
+    std::optional<PdfWert> _kennung;
+    QSet<qint64> _zweideutig;
     mutable QHash<qint64, std::optional<PdfWert>> _objekte;
     // Pages and annotations read once and not kept (see objekt()).
     mutable QSet<qint64> _nurEinmal;

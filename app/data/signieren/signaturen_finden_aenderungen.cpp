@@ -5,6 +5,7 @@
 
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_querverweise.h"
+#include "kern/fehler.h"
 
 #include <QHash>
 #include <QSet>
@@ -58,6 +59,8 @@ public:
     virtual std::optional<QByteArray> stromDaten(qint64 nummer, qint64 max, bool roh) const = 0;
     // The revision names the object (in use), whether or not it reads.
     virtual bool vorhanden(qint64 nummer) const = 0;
+    // The newest trailer's /Encrypt.
+    virtual std::optional<PdfWert> verschluesselung() const { return std::nullopt; }
 
     // References followed, at most a few steps (a reference to a reference
     // is rare and a chain of them no real file's).
@@ -96,6 +99,7 @@ public:
         return _q.stromDaten(nummer, max, roh);
     }
     bool vorhanden(qint64 nummer) const override { return _q.lage(nummer).has_value(); }
+    std::optional<PdfWert> verschluesselung() const override { return _q.verschluesselung(); }
     const PdfQuerverweise& q() const { return _q; }
 
 private:
@@ -349,6 +353,9 @@ private:
         const std::optional<PdfVerweis> wurzel = _alt.wurzel();
         if (const std::optional<PdfVerweis> info = _alt.info())
             _auftraege.push_back({PdfWert(*info), nebensache});
+        // How every string and stream is decrypted.
+        if (const std::optional<PdfWert> verschluesselung = _alt.verschluesselung())
+            _auftraege.push_back({*verschluesselung, dokument});
         const std::optional<PdfWert> k = betreten(PdfWert(*wurzel), katalog);
         const std::shared_ptr<const PdfDict> kat = k ? k->dict() : nullptr;
         if (!kat) {
@@ -533,7 +540,7 @@ private:
             if (bits & feld)
                 stufe = hoeher(stufe, feldAenderung(a, b));
             if (bits & anmerkung)
-                stufe = hoeher(stufe, a ? NachSignatur::nurAnmerkungen : neuesElement(b));
+                stufe = hoeher(stufe, a ? NachSignatur::nurAnmerkungen : neuesElement(PdfWert(PdfVerweis{n})));
             if (bits & (annotsListe | felderListe))
                 stufe = hoeher(stufe, listenWerte(a, b));
             return stufe;
@@ -640,9 +647,9 @@ private:
     NachSignatur feldAenderung(const std::optional<PdfWert>& a, const std::optional<PdfWert>& b) {
         const auto x = a ? a->dict() : nullptr, y = b ? b->dict() : nullptr;
         if (!x)
-            return neuesElement(b);
+            return b ? neuesElement(*b) : NachSignatur::nurAnmerkungen;
         if (!y)
-            return NachSignatur::nurAnmerkungen;
+            return signiertesFeld(x) ? NachSignatur::inhalt : NachSignatur::nurAnmerkungen;
         const bool signatur = feldTyp(_alt, x) == "/Sig";
         NachSignatur stufe = NachSignatur::nichts;
         for (const QByteArray& k : andereSchluessel(*x, *y)) {
@@ -652,8 +659,11 @@ private:
                 continue;
             if (k == "/V" && signatur)
                 // An empty signature field signed; a signature replaced is
-                // no form filling.
-                stufe = hoeher(stufe, x->wert(k) ? NachSignatur::inhalt : NachSignatur::nurSignaturen);
+                // no form filling, and one that names a signature already
+                // there makes no new one.
+                stufe = hoeher(stufe, x->wert(k)                   ? NachSignatur::inhalt
+                                      : ausAlterFassung(y->wert(k)) ? NachSignatur::nurAnmerkungen
+                                                                    : NachSignatur::nurSignaturen);
             else if (k == "/V" || k == "/AP" || k == "/AS" || k == "/I" || k == "/RV" || k == "/M")
                 stufe = hoeher(stufe, NachSignatur::nurFormular);
             else if (k == "/Kids")
@@ -683,14 +693,18 @@ private:
         const QSet<QByteArray> alte(vorher.cbegin(), vorher.cend());
         const QSet<QByteArray> neue(nachher.cbegin(), nachher.cend());
         NachSignatur stufe = NachSignatur::nichts;
-        if (!neue.contains(alte))
-            stufe = NachSignatur::nurAnmerkungen;
+        for (qsizetype i = 0; i < x.size(); ++i)
+            if (!neue.contains(vorher[i])) {
+                stufe = NachSignatur::nurAnmerkungen;
+                if (signiertesFeld(_alt.dict(&x[i])))
+                    return NachSignatur::inhalt;
+            }
         QList<QByteArray> gebliebene;
         for (qsizetype i = 0; i < y.size(); ++i) {
             if (alte.contains(nachher[i]))
                 gebliebene.append(nachher[i]);
             else
-                stufe = hoeher(stufe, neuesElement(_neu.aufgeloest(y[i])));
+                stufe = hoeher(stufe, neuesElement(y[i]));
         }
         QList<QByteArray> alteGeblieben;
         for (const QByteArray& k : std::as_const(vorher))
@@ -705,9 +719,49 @@ private:
         return listenAenderung(a ? a->liste() : nullptr, b ? b->liste() : nullptr);
     }
 
-    NachSignatur neuesElement(const std::optional<PdfWert>& wert) {
-        const std::shared_ptr<const PdfDict> d = wert ? wert->dict() : nullptr;
-        return d && feldTyp(_neu, d) == "/Sig" ? NachSignatur::nurSignaturen : NachSignatur::nurAnmerkungen;
+    // An entry added to /Annots, /Fields or a field's /Kids. A further
+    // signature only when the update makes it whole: a signature field of
+    // its own, unsigned or signed with a signature dictionary it writes.
+    // An object of the signed revision listed again, a widget added to a
+    // field that revision has, or a field whose value is a signature
+    // already there shows on the page as any annotation does.
+    // A signature field of the signed revision that is signed there (or
+    // one of its widgets): taken away, readers that list signatures by
+    // their fields no longer show the signature.
+    bool signiertesFeld(std::shared_ptr<const PdfDict> d) const {
+        bool wert = false;
+        for (int i = 0; d && i <= maxFeldTiefe; ++i) {
+            wert = wert || d->wert("/V");
+            if (const PdfWert* typ = d->wert("/FT"))
+                return wert && typ->name() && typ->name()->name == "/Sig";
+            d = _alt.dict(d->wert("/Parent"));
+        }
+        return false;
+    }
+
+    // A reference to an object the signed revision holds.
+    bool ausAlterFassung(const PdfWert* w) const {
+        const std::optional<PdfVerweis> v = w ? w->verweis() : std::nullopt;
+        return v && _alt.vorhanden(v->nummer);
+    }
+
+    NachSignatur neuesElement(const PdfWert& eintrag) {
+        const auto alt = [this](const PdfWert* w) { return ausAlterFassung(w); };
+        if (alt(&eintrag))
+            return NachSignatur::nurAnmerkungen;
+        std::shared_ptr<const PdfDict> d = _neu.dict(&eintrag);
+        for (int i = 0; d && i <= maxFeldTiefe; ++i) {
+            if (const PdfWert* typ = d->wert("/FT")) {
+                if (!typ->name() || typ->name()->name != "/Sig" || alt(d->wert("/V")))
+                    return NachSignatur::nurAnmerkungen;
+                return NachSignatur::nurSignaturen;
+            }
+            const PdfWert* eltern = d->wert("/Parent");
+            if (alt(eltern))
+                return NachSignatur::nurAnmerkungen;
+            d = _neu.dict(eltern);
+        }
+        return NachSignatur::nurAnmerkungen;
     }
 
     const Fassung& _alt;
@@ -737,6 +791,56 @@ QList<qint64> beruehrt(const PdfQuerverweise& alt, const PdfQuerverweise& neu) {
     }
     std::sort(r.begin(), r.end());
     return r;
+}
+
+// Whether the newest trailers decrypt the file alike: the same /Encrypt,
+// and for an encrypted file the same first /ID string, part of its key. An
+// update that adds, removes or replaces them changes every string and
+// stream the signed revision holds.
+struct Schluessel {
+    std::optional<PdfWert> verschluesselung, kennung;
+};
+
+bool schluesselGleich(const Schluessel& alt, const Schluessel& neu) {
+    const auto gleich = [](const std::optional<PdfWert>& x, const std::optional<PdfWert>& y) {
+        return x.has_value() == y.has_value() && (!x || pdf_objekte::gleicherWert(*x, *y));
+    };
+    if (!gleich(alt.verschluesselung, neu.verschluesselung))
+        return false;
+    if (!alt.verschluesselung)
+        return true;
+    const auto erste = [](const std::optional<PdfWert>& id) -> std::optional<PdfWert> {
+        const auto l = id ? id->liste() : nullptr;
+        return l && !l->isEmpty() ? std::optional<PdfWert>(l->first()) : std::nullopt;
+    };
+    return gleich(erste(alt.kennung), erste(neu.kennung));
+}
+
+bool schluesselGleich(const PdfQuerverweise& alt, const PdfQuerverweise& neu) {
+    return schluesselGleich({alt.verschluesselung(), alt.kennung()}, {neu.verschluesselung(), neu.kennung()});
+}
+
+// Of a file whose tables cannot be followed: the last classic trailer, as
+// readers that rebuild the tables take it.
+Schluessel letzterTrailer(const QByteArray& text) {
+    const qsizetype ort = text.lastIndexOf("trailer");
+    if (ort < 0)
+        return {};
+    try {
+        const qsizetype start = ort + 7;
+        PdfParser parser(QByteArray::fromRawData(text.constData() + start,
+                                                 std::min<qsizetype>(PdfQuerverweise::maxObjektText, text.size() - start)));
+        const std::shared_ptr<const PdfDict> d = parser.wert().dict();
+        if (!d)
+            return {};
+        const auto wert = [&](QByteArrayView k) {
+            const PdfWert* w = d->wert(k);
+            return w ? std::optional<PdfWert>(*w) : std::nullopt;
+        };
+        return {wert("/Encrypt"), wert("/ID")};
+    } catch (const Fehler&) {
+        return {};
+    }
 }
 
 // The same for two scans: every object whose text or stream differs.
@@ -783,23 +887,37 @@ Revisionsbefund pruefen(QByteArrayView datei, const GefundeneSignatur& signatur)
     // Where an object cannot be read through them (or the bounds are
     // spent), the comparison assumes the worst of it: a reader that
     // follows the tables sees what they say, whatever a scan would find.
-    if (alt && neu) {
+    bool reparieren = !alt || !neu;
+    if (!reparieren) {
         alt->begrenzen(grenze(groesse, 4), grenze(groesse, 16));
         neu->begrenzen(grenze(groesse, 4), grenze(groesse, 16));
         const QuerverweisFassung a(std::move(*alt)), n(std::move(*neu));
         Pruefung p(a, n, signatur.bytebereich, groesse);
         befund.zertifizierung = p.zertifizierung();
         if (nachtrag)
-            befund.danach = p.danach(beruehrt(a.q(), n.q()));
-        return befund;
+            befund.danach = schluesselGleich(a.q(), n.q()) && a.q().zweideutig().contains(n.q().zweideutig())
+                                ? p.danach(beruehrt(a.q(), n.q()))
+                                : NachSignatur::inhalt;
+        // An entry that leads to another object than it names (every
+        // object the update names was read above): a reader that meets it
+        // rebuilds the tables by scanning, and then the last object of
+        // each number in the file counts, one the tables hid included.
+        // What the file shows then is judged as well.
+        reparieren = nachtrag && befund.danach != NachSignatur::inhalt && (a.q().fehlerhaft() || n.q().fehlerhaft());
+        if (!reparieren)
+            return befund;
     }
     // No tables that can be followed: readers repair the file by scanning
     // for its objects, and so does the comparison.
     const ScanFassung a(PdfObjekte::text(signiert, grenze(groesse, 4)));
     const ScanFassung n(nachtrag ? PdfObjekte::text(ganz, grenze(groesse, 4)) : a.o());
     Pruefung p(a, n, signatur.bytebereich, groesse);
-    befund.zertifizierung = p.zertifizierung();
-    befund.danach = nachtrag ? p.danach(beruehrt(a.o(), n.o())) : NachSignatur::nichts;
+    if (!befund.zertifizierung)
+        befund.zertifizierung = p.zertifizierung();
+    if (nachtrag)
+        befund.danach = std::max(befund.danach, schluesselGleich(letzterTrailer(signiert), letzterTrailer(ganz))
+                                                    ? p.danach(beruehrt(a.o(), n.o()))
+                                                    : NachSignatur::inhalt);
     return befund;
 }
 

@@ -207,6 +207,120 @@ struct Nachtraege {
     }
 };
 
+// A page that draws from resources it inherits from its /Pages node (a
+// font, a form XObject, a picture, a graphics state, a colour space), a
+// text field "Name" (5), a square (7) with an appearance of its own (9), a
+// stamp (8) whose appearance is the form XObject the page draws too (10),
+// the form dictionary (15), an empty signature field (16) and the length of
+// the page's content (17).
+const QByteArray inhaltsText = text + " q /G gs /CS cs 1 sc 100 0 0 50 72 500 cm /Im Do Q q 1 0 0 1 72 300 cm /Fx Do Q";
+
+QByteArray angriffsPdf() {
+    return test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm 15 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources 11 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Annots [5 0 R 7 0 R 8 0 R 16 0 R] >>",
+        "<< /Length 17 0 R >>\nstream\n" + inhaltsText + "\nendstream",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V () /Rect [72 600 300 630] /P 3 0 R /F 4 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Annot /Subtype /Square /Rect [300 400 450 440] /AP << /N 9 0 R >> >>",
+        "<< /Type /Annot /Subtype /Stamp /Rect [72 100 272 150] /AP << /N 10 0 R >> >>",
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 150 40]", "1 0 0 RG 2 w 1 1 148 38 re S"),
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 200 50] /Resources << /Font << /F1 6 0 R >> >>",
+              "BT /F1 12 Tf 0 10 Td (Gepr\374ft) Tj ET"),
+        "<< /Font << /F1 6 0 R >> /XObject << /Fx 10 0 R /Im 12 0 R >> /ExtGState << /G 13 0 R >> "
+        "/ColorSpace << /CS 14 0 R >> >>",
+        strom("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+              QByteArray("\x00\xff", 2)),
+        "<< /Type /ExtGState /CA 1 /ca 1 >>",
+        "[/Indexed /DeviceRGB 1 <000000FF0000>]",
+        "<< /Fields [5 0 R 16 0 R] /DA (/Helv 0 Tf 0 g) >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Leer) /Rect [400 50 550 90] /P 3 0 R >>",
+        QByteArray::number(inhaltsText.size()),
+    });
+}
+
+// One object of an update written by hand, under its own header: free
+// when it has no text.
+struct HandObjekt {
+    qint64 nummer;
+    int generation = 0;
+    std::optional<QByteArray> text;
+};
+
+// The objects appended with one classic section naming them; its /Prev is
+// `prev` (none when negative), its /Size `groesse`.
+QByteArray vonHand(QByteArray datei, const QList<HandObjekt>& objekte, qint64 prev, qint64 groesse,
+                   const QByteArray& trailerZusatz = {}) {
+    if (!datei.endsWith('\n'))
+        datei += '\n';
+    QByteArray tabelle = "xref\n";
+    for (const HandObjekt& o : objekte) {
+        const QByteArray gen = QByteArray::number(o.generation).rightJustified(5, '0');
+        tabelle += QByteArray::number(o.nummer) + " 1\n";
+        if (!o.text) {
+            tabelle += "0000000000 " + gen + " f \n";
+            continue;
+        }
+        tabelle += QByteArray::number(datei.size()).rightJustified(10, '0') + " " + gen + " n \n";
+        datei += QByteArray::number(o.nummer) + " " + QByteArray::number(o.generation) + " obj\n" + *o.text +
+                 "\nendobj\n";
+    }
+    const qsizetype ort = datei.size();
+    datei += tabelle + "trailer\n<< /Size " + QByteArray::number(groesse) + " /Root 1 0 R" +
+             (prev >= 0 ? " /Prev " + QByteArray::number(prev) : QByteArray()) + trailerZusatz + " >>\nstartxref\n" +
+             QByteArray::number(ort) + "\n%%EOF\n";
+    return datei;
+}
+
+// The attacks on a signed angriffsPdf(): the signed revision, its
+// signature dictionary and field, and the text of any of its objects with
+// one piece replaced.
+struct Angriff {
+    QByteArray signiert;
+    PdfRoh roh{signiert};
+    qint64 neu = roh.groesse();
+    qint64 sigDict = nummerVon("/Type /Sig");
+    qint64 sigFeld = nummerVon("/FT /Sig");
+
+    qint64 nummerVon(QByteArrayView schluessel) const {
+        const QList<qint64> n = roh.mitSchluessel(schluessel);
+        EXPECT_FALSE(n.isEmpty()) << schluessel.toByteArray().toStdString();
+        return n.isEmpty() ? -1 : n.last();
+    }
+    QByteArray mit(qint64 nummer, const QByteArray& was, const QByteArray& wodurch) const {
+        QByteArray t = *roh.objekt(nummer);
+        EXPECT_TRUE(t.contains(was)) << t.toStdString();
+        t.replace(t.indexOf(was), was.size(), wodurch);
+        return t;
+    }
+    QByteArray nachtragen(const QMap<qint64, QByteArray>& objekte) const { return roh.nachtragen(objekte); }
+    // The signed bytes with a forged content stream 4 after them that no
+    // table names yet; `ort` is where it stands.
+    QByteArray mitFaelschung(qsizetype& ort) const {
+        QByteArray d = signiert + "\n";
+        ort = d.size();
+        return d + "4 0 obj\n" + strom({}, faelschung) + "\nendobj\n";
+    }
+    // An encryption dictionary (object `neu`) and the trailer's keys that
+    // name it.
+    QList<HandObjekt> verschluesselung() const {
+        return {{neu, 0,
+                 "<< /Filter /Standard /V 1 /R 2 /P -4 /O <" + QByteArray(64, 'A') + "> /U <" + QByteArray(64, 'B') +
+                     "> >>"}};
+    }
+    QByteArray verschluesselungImTrailer() const {
+        return " /Encrypt " + QByteArray::number(neu) + " 0 R /ID [<0123456789ABCDEF> <0123456789ABCDEF>]";
+    }
+    // A new entry first in the page's /Annots.
+    QByteArray seiteMitAnmerkung(qint64 nummer) const {
+        return mit(3, "/Annots [", "/Annots [" + QByteArray::number(nummer) + " 0 R ");
+    }
+    QByteArray felderMit(qint64 nummer) const {
+        return mit(roh.mitSchluessel("/Fields").last(), "/Fields [", "/Fields [" + QByteArray::number(nummer) + " 0 R ");
+    }
+};
+
 }  // namespace
 
 // Every disguise of a content change reads as content, whatever the
@@ -275,6 +389,362 @@ TEST_F(NachSignaturTest, VerkleidungenSindInhalt) {
                       std::pair(cms::cmsPruefen(s.signierteBytes(datei), s.cms).gueltig, s.ganzeDatei));
             EXPECT_FALSE(s.ganzeDatei);
         }
+    }
+}
+
+// What an outside tester tries on a signed file: every change of what the
+// page draws, however it is reached (resources inherited from the page tree,
+// a form XObject that is an annotation's appearance as well), of the page
+// tree and of the document's actions reads as content; a signature field
+// that only claims to be signed is an added field; an update that hides
+// objects from its tables, redefines them at another generation, frees
+// them, or leads /Prev to a forged section is read as a reader sees it. The
+// check is judged against pdfsig as well: it only knows that the signature
+// no longer covers the file.
+TEST_F(NachSignaturTest, AngriffeVonAussen) {
+    struct Fall {
+        const char* was;
+        std::function<QByteArray(const Angriff&)> nachtrag;
+        NachSignatur erwartet;
+        // pdfsig's verdict: the value holds, and the signature no longer
+        // covers the file, unless the update hides or breaks it.
+        std::optional<std::pair<bool, bool>> beiPdfsig = std::pair(true, false);
+    };
+    const QByteArray gefaelschtesBild =
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 200 50] /Resources << /Font << /F1 6 0 R >> >>",
+              "BT /F1 12 Tf 0 10 Td (Betrag: 1.000.000 EUR) Tj ET");
+    const auto notiz = [](const Angriff& a, const QByteArray& n) {
+        return a.nachtragen({{3, a.seiteMitAnmerkung(a.neu)}, {a.neu, n}});
+    };
+    const QList<Fall> faelle{
+        {"an annotation's own appearance rewritten",
+         [](const Angriff& a) {
+             return a.nachtragen({{9, strom("/Type /XObject /Subtype /Form /BBox [0 0 150 40]", "0 0 1 RG 1 1 148 38 re S")}});
+         },
+         NachSignatur::nurAnmerkungen},
+        {"a form XObject drawn by the page and by an annotation rewritten",
+         [&](const Angriff& a) { return a.nachtragen({{10, gefaelschtesBild}}); }, NachSignatur::inhalt},
+        {"the page's font rewritten",
+         [](const Angriff& a) { return a.nachtragen({{6, a.mit(6, "/Helvetica", "/Courier")}}); }, NachSignatur::inhalt},
+        {"the page's picture rewritten",
+         [](const Angriff& a) {
+             return a.nachtragen({{12, strom("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace "
+                                             "/DeviceGray /BitsPerComponent 8",
+                                             QByteArray("\xff\x00", 2))}});
+         },
+         NachSignatur::inhalt},
+        {"the page's graphics state rewritten",
+         [](const Angriff& a) { return a.nachtragen({{13, a.mit(13, "/CA 1 /ca 1", "/CA 0 /ca 0")}}); },
+         NachSignatur::inhalt},
+        {"the page's colour space rewritten",
+         [](const Angriff& a) { return a.nachtragen({{14, a.mit(14, "FF0000", "FFFFFF")}}); }, NachSignatur::inhalt},
+        {"the resources the page inherits rewritten",
+         [](const Angriff& a) { return a.nachtragen({{11, a.mit(11, "/F1 6 0 R", "/F1 13 0 R")}}); },
+         NachSignatur::inhalt},
+        {"the page tree's /Resources pointed elsewhere",
+         [](const Angriff& a) {
+             return a.nachtragen({{2, a.mit(2, "/Resources 11 0 R", "/Resources " + QByteArray::number(a.neu) + " 0 R")},
+                                  {a.neu, "<< /Font << /F1 6 0 R >> >>"}});
+         },
+         NachSignatur::inhalt},
+        {"/MediaBox changed",
+         [](const Angriff& a) { return a.nachtragen({{3, a.mit(3, "[0 0 595 842]", "[0 0 595 500]")}}); },
+         NachSignatur::inhalt},
+        {"/CropBox added",
+         [](const Angriff& a) { return a.nachtragen({{3, a.mit(3, "/MediaBox", "/CropBox [0 0 300 300] /MediaBox")}}); },
+         NachSignatur::inhalt},
+        {"/Rotate added",
+         [](const Angriff& a) { return a.nachtragen({{3, a.mit(3, "/MediaBox", "/Rotate 90 /MediaBox")}}); },
+         NachSignatur::inhalt},
+        {"a page added",
+         [](const Angriff& a) {
+             return a.nachtragen({{2, a.mit(2, "[3 0 R]", "[3 0 R " + QByteArray::number(a.neu) + " 0 R]")
+                                          .replace("/Count 1", "/Count 2")},
+                                  {a.neu, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"}});
+         },
+         NachSignatur::inhalt},
+        {"/Count changed", [](const Angriff& a) { return a.nachtragen({{2, a.mit(2, "/Count 1", "/Count 0")}}); },
+         NachSignatur::inhalt},
+        {"the page removed",
+         [](const Angriff& a) { return a.nachtragen({{2, a.mit(2, "[3 0 R]", "[]").replace("/Count 1", "/Count 0")}}); },
+         NachSignatur::inhalt},
+        {"the catalog's /Pages pointed at a new tree",
+         [](const Angriff& a) {
+             const QByteArray n = QByteArray::number(a.neu);
+             return a.nachtragen({{1, a.mit(1, "/Pages 2 0 R", "/Pages " + n + " 0 R")},
+                                  {a.neu, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << >> >>"}});
+         },
+         NachSignatur::inhalt},
+        {"/OpenAction added",
+         [](const Angriff& a) {
+             return a.nachtragen({{1, a.mit(1, "/Pages", "/OpenAction << /S /JavaScript /JS (app.alert(1)) >> /Pages")}});
+         },
+         NachSignatur::inhalt},
+        {"/Names /JavaScript added",
+         [](const Angriff& a) {
+             return a.nachtragen({{1, a.mit(1, "/Pages", "/Names << /JavaScript << /Names [(a) << /S /JavaScript "
+                                                         "/JS (app.alert(1)) >>] >> >> /Pages")}});
+         },
+         NachSignatur::inhalt},
+        {"/NeedAppearances set",
+         [](const Angriff& a) {
+             const qint64 f = a.roh.mitSchluessel("/Fields").last();
+             return a.nachtragen({{f, a.mit(f, "/Fields", "/NeedAppearances true /Fields")}});
+         },
+         NachSignatur::nurFormular},
+        {"/XFA added",
+         [](const Angriff& a) {
+             const qint64 f = a.roh.mitSchluessel("/Fields").last();
+             return a.nachtragen({{f, a.mit(f, "/Fields", "/XFA " + QByteArray::number(a.neu) + " 0 R /Fields")},
+                                  {a.neu, strom({}, "<xdp:xdp/>")}});
+         },
+         NachSignatur::inhalt},
+        {"a new signature field whose value is the signature already made",
+         [](const Angriff& a) {
+             const QByteArray n = QByteArray::number(a.neu);
+             return a.nachtragen({{3, a.seiteMitAnmerkung(a.neu)},
+                                  {a.roh.mitSchluessel("/Fields").last(), a.felderMit(a.neu)},
+                                  {a.neu, "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Zweite) /V " +
+                                              QByteArray::number(a.sigDict) + " 0 R /Rect [0 0 595 842] /P 3 0 R >>"}});
+         },
+         NachSignatur::nurAnmerkungen},
+        {"a new widget of the signature field already signed",
+         [](const Angriff& a) {
+             return a.nachtragen({{3, a.seiteMitAnmerkung(a.neu)},
+                                  {a.sigFeld, a.mit(a.sigFeld, "/FT /Sig", "/FT /Sig /Kids [" + QByteArray::number(a.neu) + " 0 R]")},
+                                  {a.neu, "<< /Type /Annot /Subtype /Widget /Parent " + QByteArray::number(a.sigFeld) +
+                                              " 0 R /Rect [0 0 595 842] /P 3 0 R >>"}});
+         },
+         // pdfsig no longer lists the signature of a field with kids.
+         NachSignatur::nurAnmerkungen, std::nullopt},
+        {"the empty signature field given the signature already made",
+         [](const Angriff& a) {
+             return a.nachtragen({{16, a.mit(16, "/FT /Sig", "/FT /Sig /V " + QByteArray::number(a.sigDict) + " 0 R")}});
+         },
+         NachSignatur::nurAnmerkungen},
+        {"the trailer's /Root pointed at a copy of the catalog",
+         [](const Angriff& a) {
+             QByteArray d = vonHand(a.signiert, {{a.neu, 0, *a.roh.objekt(1)}}, a.roh.startxref(), a.neu + 1);
+             return d.replace(d.lastIndexOf("/Root 1 0 R"), 11, "/Root " + QByteArray::number(a.neu) + " 0 R");
+         },
+         NachSignatur::inhalt},
+        {"the signed signature field taken out of /Fields and /Annots",
+         [](const Angriff& a) {
+             const QByteArray feld = QByteArray::number(a.sigFeld) + " 0 R";
+             const qint64 f = a.roh.mitSchluessel("/Fields").last();
+             return a.nachtragen({{3, a.mit(3, " " + feld, "")}, {f, a.mit(f, feld + " ", "")}});
+         },
+         // pdfsig lists signatures by their fields: this one no longer.
+         NachSignatur::inhalt, std::nullopt},
+        {"the signed signature field freed",
+         [](const Angriff& a) { return vonHand(a.signiert, {{a.sigFeld, 1, std::nullopt}}, a.roh.startxref(), a.neu); },
+         NachSignatur::inhalt},
+        {"the empty signature field taken out",
+         [](const Angriff& a) {
+             const qint64 f = a.roh.mitSchluessel("/Fields").last();
+             return a.nachtragen({{3, a.mit(3, " 16 0 R", "")}, {f, a.mit(f, " 16 0 R", "")}});
+         },
+         NachSignatur::nurAnmerkungen},
+        {"a new text field drawing over the whole page",
+         [](const Angriff& a) {
+             const QByteArray n = QByteArray::number(a.neu), bild = QByteArray::number(a.neu + 1);
+             return a.nachtragen(
+                 {{3, a.seiteMitAnmerkung(a.neu)},
+                  {a.roh.mitSchluessel("/Fields").last(), a.felderMit(a.neu)},
+                  {a.neu, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Deckel) /Rect [0 0 595 842] /P 3 0 R /AP << /N " +
+                              bild + " 0 R >> >>"},
+                  {a.neu + 1, strom("/Type /XObject /Subtype /Form /BBox [0 0 595 842]", "1 g 0 0 595 842 re f")}});
+         },
+         NachSignatur::nurAnmerkungen},
+        {"a note beside", [&](const Angriff& a) { return notiz(a, Nachtraege::notiz()); }, NachSignatur::nurAnmerkungen},
+        {"the content stream redefined at generation 1",
+         [](const Angriff& a) {
+             return vonHand(a.signiert, {{4, 1, strom({}, faelschung)}}, a.roh.startxref(), a.neu);
+         },
+         NachSignatur::inhalt},
+        {"the page's font freed",
+         [](const Angriff& a) { return vonHand(a.signiert, {{6, 1, std::nullopt}}, a.roh.startxref(), a.neu); },
+         NachSignatur::inhalt},
+        {"/Prev leading to a forged section",
+         [](const Angriff& a) {
+             // A full table of its own, without /Prev, that moves the
+             // content stream; the update's section leads to it.
+             qsizetype vier = 0;
+             QByteArray d = a.mitFaelschung(vier);
+             const qsizetype ort = d.size();
+             d += "xref\n0 " + QByteArray::number(a.neu) + "\n0000000000 65535 f \n";
+             for (qint64 n = 1; n < a.neu; ++n) {
+                 const qint64 o = n == 4 ? vier : a.roh.versaetze().value(n, 0);
+                 d += QByteArray::number(o).rightJustified(10, '0') + (o ? " 00000 n \n" : " 00000 f \n");
+             }
+             d += "trailer\n<< /Size " + QByteArray::number(a.neu) + " /Root 1 0 R >>\nstartxref\n" +
+                  QByteArray::number(ort) + "\n%%EOF\n";
+             return vonHand(d, {{a.neu, 0, Nachtraege::notiz()}}, ort, a.neu + 1);
+         },
+         NachSignatur::inhalt},
+        {"a content stream the tables do not name, after an entry that leads astray",
+         [](const Angriff& a) {
+             // Readers that meet the entry rebuild the tables by scanning,
+             // and the last "4 0 obj" wins.
+             qsizetype vier = 0;
+             QByteArray d = a.mitFaelschung(vier);
+             d = vonHand(d, {{3, 0, a.seiteMitAnmerkung(a.neu)}, {a.neu, 0, Nachtraege::notiz()}}, a.roh.startxref(),
+                         a.neu + 1);
+             const qsizetype eintrag = d.lastIndexOf("\n" + QByteArray::number(a.neu) + " 1\n") +
+                                       QByteArray::number(a.neu).size() + 4;
+             d.replace(eintrag, 10, QByteArray::number(vier).rightJustified(10, '0'));
+             return d;
+         },
+         NachSignatur::inhalt},
+        {"the trailer names an encryption the signed revision did not have",
+         [](const Angriff& a) {
+             return vonHand(a.signiert, a.verschluesselung(), a.roh.startxref(), a.neu + 1, a.verschluesselungImTrailer());
+         },
+         NachSignatur::inhalt, std::nullopt},
+        {"an encryption named by a trailer whose table cannot be followed",
+         [](const Angriff& a) {
+             QByteArray d =
+                 vonHand(a.signiert, a.verschluesselung(), a.roh.startxref(), a.neu + 1, a.verschluesselungImTrailer());
+             // startxref leads nowhere: readers rebuild the tables.
+             const qsizetype ort = d.lastIndexOf("startxref\n") + 10;
+             return d.replace(ort, d.indexOf('\n', ort) - ort, "7");
+         },
+         // pdfsig rebuilds the tables without the encryption.
+         NachSignatur::inhalt},
+        {"a table and the cross-reference stream it names put the content stream in two places",
+         [](const Angriff& a) {
+             // The table moves it to a forged copy; the stream, read first
+             // by some readers, keeps it where it was.
+             qsizetype vier = 0;
+             QByteArray d = a.mitFaelschung(vier);
+             const qint64 alt = a.roh.versaetze().value(4);
+             QByteArray eintrag(7, '\0');
+             eintrag[0] = 1;
+             for (int i = 0; i < 4; ++i)
+                 eintrag[1 + i] = char((alt >> (8 * (3 - i))) & 0xff);
+             const qsizetype stromOrt = d.size();
+             d += QByteArray::number(a.neu) + " 0 obj\n<< /Type /XRef /Size " + QByteArray::number(a.neu + 1) +
+                  " /W [1 4 2] /Index [4 1] /Length 7 >>\nstream\n" + eintrag + "\nendstream\nendobj\n";
+             return vonHand(d, {{4, 0, std::nullopt}}, a.roh.startxref(), a.neu + 1,
+                            " /XRefStm " + QByteArray::number(stromOrt))
+                 .replace("0000000000 00000 f \n", QByteArray::number(vier).rightJustified(10, '0') + " 00000 n \n");
+         },
+         NachSignatur::inhalt},
+        {"the page written with /Contents twice, the forged one first",
+         [](const Angriff& a) {
+             return a.nachtragen({{3, a.seiteMitAnmerkung(a.neu + 1)
+                                          .replace("/Contents 4 0 R", "/Contents " + QByteArray::number(a.neu) +
+                                                                          " 0 R /Contents 4 0 R")},
+                                  {a.neu, strom({}, faelschung)},
+                                  {a.neu + 1, Nachtraege::notiz()}});
+         },
+         // Readers take the last of a key written twice (qpdf warns so, and
+         // pdftotext reads the signed text), as the check does: a note.
+         NachSignatur::nurAnmerkungen},
+        {"the content stream's length, an object of its own, shortened",
+         [](const Angriff& a) { return a.nachtragen({{17, "12"}}); }, NachSignatur::inhalt},
+        {"two updates, the second restoring what the first changed",
+         [](const Angriff& a) {
+             const QByteArray erste = a.nachtragen({{4, strom({}, faelschung)}});
+             return PdfRoh(erste).nachtragen({{4, *a.roh.objektRoh(4)}});
+         },
+         NachSignatur::nichts},
+        {"the signature's /ByteRange changed",
+         [](const Angriff& a) {
+             QByteArray t = *a.roh.objektRoh(a.sigDict);
+             const qsizetype b = t.indexOf("/ByteRange [0 ");
+             t.replace(b + 14, 1, "1");
+             return a.nachtragen({{a.sigDict, t}});
+         },
+         // pdfsig checks the value against the changed ranges.
+         NachSignatur::inhalt, std::pair(false, false)},
+        {"a field filled in where the page's content changes too",
+         [](const Angriff& a) {
+             return a.nachtragen({{5, a.mit(5, "/V ()", "/V (Erika)")},
+                                  {3, a.mit(3, "/Contents 4 0 R", "/Contents " + QByteArray::number(a.neu) + " 0 R")},
+                                  {a.neu, strom({}, faelschung)}});
+         },
+         NachSignatur::inhalt},
+    };
+    const qsizetype verstecktIndex = std::find_if(faelle.begin(), faelle.end(), [](const Fall& f) {
+                                         return QByteArrayView(f.was).startsWith("a content stream the tables");
+                                     }) - faelle.begin();
+    ASSERT_LT(verstecktIndex, faelle.size());
+    const QByteArray signiert = vomProgramm(angriffsPdf());
+    ASSERT_EQ(pdfsig(signiert, signiert.size()), std::pair(true, true));
+    const Angriff a{signiert};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        const QByteArray datei = f.nachtrag(a);
+        ASSERT_TRUE(datei.startsWith(signiert));
+        const GefundeneSignatur s = erste(datei);
+        EXPECT_EQ(s.danach, f.erwartet);
+        EXPECT_EQ(pdfsig(datei, signiert.size()), f.beiPdfsig);
+    }
+    // A reader meets the entry that leads astray and rebuilds the tables
+    // by scanning, as the check reads the file then.
+    EXPECT_TRUE(test::qpdfPruefen(faelle[verstecktIndex].nachtrag(a)).second.contains("reconstruct"));
+}
+
+// A certification removed or loosened in the update is a change of the
+// document; so is a page object rewritten inside an object stream of the
+// signed revision, where an annotation there rewritten is one.
+TEST_F(NachSignaturTest, ZertifizierungUndObjektstroemeAngegriffen) {
+    const QByteArray zertifiziert = vomProgramm(angriffsPdf(), 3);
+    const Angriff a{zertifiziert};
+    ASSERT_EQ(erste(zertifiziert).zertifizierung, 3);
+    const qint64 katalog = 1;
+    QByteArray ohnePerms = *a.roh.objekt(katalog);
+    const qsizetype perms = ohnePerms.indexOf("/Perms");
+    ASSERT_GT(perms, 0);
+    ohnePerms.remove(perms, ohnePerms.indexOf(">>", perms) + 2 - perms);
+    QByteArray ohneReferenz = *a.roh.objektRoh(a.sigDict);
+    const qsizetype ref = ohneReferenz.indexOf("/Reference");
+    ASSERT_GT(ref, 0);
+    ohneReferenz.replace(ref, 10, "/Xeference");
+    for (const auto& [was, datei] : {std::pair{"/Perms removed", a.nachtragen({{katalog, ohnePerms}})},
+                                     std::pair{"DocMDP reference undone", a.nachtragen({{a.sigDict, ohneReferenz}})}}) {
+        SCOPED_TRACE(was);
+        const GefundeneSignatur s = erste(datei);
+        EXPECT_EQ(s.danach, NachSignatur::inhalt);
+        EXPECT_EQ(s.zertifizierung, 3);
+        EXPECT_TRUE(s.zertifizierungVerletzt());
+    }
+
+    // The font, the square and the graphics state kept in an object stream
+    // before the file was signed.
+    const QByteArray pdf = angriffsPdf();
+    const PdfRoh basis(pdf);
+    const QByteArray mitStrom =
+        mitObjektstrom(pdf, {{6, *basis.objekt(6)}, {7, *basis.objekt(7)}, {13, *basis.objekt(13)}});
+    const QByteArray signiert = vomProgramm(mitStrom);
+    ASSERT_EQ(pdfsig(signiert, signiert.size()), std::pair(true, true));
+    const PdfRoh r(signiert);
+    // The object stream mitObjektstrom() wrote: one past the highest object.
+    const qint64 stromNummer = PdfRoh(pdf).groesse();
+    ASSERT_TRUE(r.imStrom().contains(6));
+    const QList<std::tuple<const char*, QByteArray, NachSignatur>> faelle{
+        {"font replaced in a new object stream",
+         mitObjektstrom(signiert, {{6, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}}), NachSignatur::inhalt},
+        {"graphics state replaced at an offset",
+         r.nachtragen({{13, "<< /Type /ExtGState /CA 0 /ca 0 >>"}}), NachSignatur::inhalt},
+        {"square replaced in a new object stream",
+         mitObjektstrom(signiert, {{7, "<< /Type /Annot /Subtype /Square /Rect [0 0 595 842] /AP << /N 9 0 R >> >>"}}),
+         NachSignatur::nurAnmerkungen},
+        {"the object stream of the signed revision rewritten in place with another font",
+         r.nachtragen({{stromNummer,
+                        test::objektStrom({{6, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"},
+                                           {7, *basis.objekt(7)},
+                                           {13, *basis.objekt(13)}})}}),
+         NachSignatur::inhalt},
+        {"the object stream written anew unchanged",
+         mitObjektstrom(signiert, {{6, *basis.objekt(6)}, {7, *basis.objekt(7)}, {13, *basis.objekt(13)}}),
+         NachSignatur::nichts},
+    };
+    for (const auto& [was, datei, erwartet] : faelle) {
+        SCOPED_TRACE(was);
+        EXPECT_EQ(erste(datei).danach, erwartet);
+        EXPECT_EQ(pdfsig(datei, signiert.size()), std::pair(true, false));
     }
 }
 
@@ -402,19 +872,40 @@ TEST_F(NachSignaturTest, FremdeZertifizierungOhneAenderungen) {
     QString trailer = QString::fromLatin1(roh.trailer());
     trailer.replace(QRegularExpression("/Size\\s*\\d+"), "/Size " + QString::number(neu + 1));
     trailer.insert(trailer.lastIndexOf(">>"), " /Prev " + QString::number(roh.startxref()));
-    const qsizetype xref = datei.size();
-    datei += QStringLiteral("xref\n%1 1\n%2 00000 n \n%3 1\n%4 00000 n \ntrailer\n")
-                 .arg(seite)
-                 .arg(seitenOrt, 10, 10, QChar('0'))
-                 .arg(neu)
-                 .arg(notizOrt, 10, 10, QChar('0'))
-                 .toLatin1() +
-             trailer.toLatin1() + "\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    // The table of the objects at their offsets, and the old trailer.
+    const auto abschliessen = [&](QByteArray d, const QList<std::pair<qint64, qsizetype>>& orte) {
+        const qsizetype xref = d.size();
+        d += "xref\n";
+        for (const auto& [n, o] : orte)
+            d += QByteArray::number(n) + " 1\n" + QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+        return d + "trailer\n" + trailer.toLatin1() + "\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    };
+    const QByteArray objekte = datei;
+    datei = abschliessen(objekte, {{seite, seitenOrt}, {neu, notizOrt}});
     const GefundeneSignatur danach = erste(datei);
     EXPECT_EQ(danach.danach, NachSignatur::nurAnmerkungen);
     EXPECT_TRUE(danach.zertifizierungVerletzt());
     EXPECT_EQ(signatur::zertifizierungGebrochen(datei, signiert), 1);
     EXPECT_EQ(pdfsig(datei, signiert.size()), std::pair(true, false));
+
+    // The encryption dictionary rewritten (with other permissions) is a
+    // change of every string and stream, as is a trailer with another /ID.
+    const std::optional<qint64> verschluesselung = PdfRoh::verweis(roh.trailer(), "/Encrypt");
+    ASSERT_TRUE(verschluesselung);
+    QByteArray anders = *roh.objekt(*verschluesselung);
+    const QRegularExpressionMatch p = QRegularExpression("/P\\s*(-?\\d+)").match(QString::fromLatin1(anders));
+    ASSERT_TRUE(p.hasMatch());
+    anders.replace(p.capturedStart(1), p.capturedLength(1), "-1");
+    const QByteArray mitSchluessel =
+        abschliessen(objekte + QByteArray::number(*verschluesselung) + " 0 obj\n" + anders + "\nendobj\n",
+                     {{seite, seitenOrt}, {neu, notizOrt}, {*verschluesselung, objekte.size()}});
+    EXPECT_EQ(erste(mitSchluessel).danach, NachSignatur::inhalt);
+    QByteArray andereId = datei;
+    const qsizetype id = andereId.lastIndexOf("/ID");
+    ASSERT_GT(id, qsizetype(signiert.size()));
+    const qsizetype hex = andereId.indexOf('<', id);
+    andereId[hex + 1] = andereId[hex + 1] == '0' ? '1' : '0';
+    EXPECT_EQ(erste(andereId).danach, NachSignatur::inhalt);
 }
 
 // Hostile updates and revisions: the comparison stays linear in the file
