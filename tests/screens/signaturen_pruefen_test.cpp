@@ -245,3 +245,29 @@ TEST_F(SignaturenPruefenTest, FehlschlagDesHostsUndVieleSignaturen) {
     EXPECT_EQ(aufrufe, EditorSignaturen::hoechstensGeprueft);
     ASSERT_NO_FATAL_FAILURE(schliessen(d));
 }
+
+// In an encrypted file the strings of a signature dictionary (/Reason, /M,
+// /Location, /Name) are encrypted as every other string, only /Contents is
+// not: read as they stand they are noise. The panel shows no such line
+// rather than the noise, and still names the signature and its verdict.
+TEST_F(SignaturenPruefenTest, VerschluesselteWerteNichtAlsRauschen) {
+    const QByteArray pdf = test::dateiLesen(test::fixturesOrdner() + "/minimal-signed-restricted.pdf");
+    ASSERT_FALSE(pdf.isEmpty());
+    const QString pfad = ordner.filePath("Eingeschraenkt.pdf");
+    test::dateiSchreiben(pfad, pdf);
+    oeffnen(pdf, "Eingeschraenkt.pdf", pfad);
+    editorZeigen(pdf);
+
+    ASSERT_NO_FATAL_FAILURE(menueWaehlen("signaturen"));
+    QDialog* d = editorDialog("signaturen_dialog");
+    ASSERT_TRUE(d);
+    const auto e = eintraege(d);
+    ASSERT_FALSE(e.isEmpty());
+    for (const auto& [urteil, text] : e) {
+        EXPECT_FALSE(urteil.isEmpty());
+        EXPECT_TRUE(text.contains("Zertifiziert: danach keine Änderungen erlaubt")) << text.toStdString();
+        for (const char* zeile : {"\nGrund: ", "\nOrt: ", "\nZeit: "})
+            EXPECT_FALSE(text.contains(QLatin1StringView(zeile))) << text.toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(schliessen(d));
+}

@@ -49,6 +49,12 @@ zukunft::Ablauf<void> EditorSignaturen::_signaturenPruefen() {
     }
 
     QList<GefundeneSignatur> gefunden = signatur::signaturenFinden(*datei);
+    // In an encrypted file every string of a signature dictionary but its
+    // /Contents is encrypted: /Name, /M, /Reason and /Location read as they
+    // stand are noise, so none of them is shown.
+    if (pdf_bearbeitung::pdfVerschluesselt(*datei))
+        for (GefundeneSignatur& s : gefunden)
+            s.name = s.zeit = s.grund = s.ort = QString();
     // What each signed revision certifies and what followed it, for as
     // many revisions as are checked: each costs a read of the file's
     // structure, on a worker, so that a large file keeps the window alive.
