@@ -3,6 +3,8 @@
 // give, and the properties show the document information without taking
 // any.
 
+#include "data/anmerkungen/anmerkung.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
@@ -106,4 +108,24 @@ TEST_F(RechteBefehleTest, EigenschaftenNurZumLesen) {
     warteAuf(lauf);
     EXPECT_EQ(bearbeitung->daten().metadaten, vorher);
     EXPECT_FALSE(bearbeitung->ungespeichert());
+}
+
+// Comments allowed, changes not: a redaction mark may be drawn (it is a
+// comment), but applying it rewrites the page's content, so the command
+// refuses before its question.
+TEST_F(RechteBefehleTest, SchwaerzenAnwendenNurMitAenderungsrecht) {
+    ASSERT_NO_FATAL_FAILURE(starten({"--modify=annotate"}));
+    ASSERT_FALSE(bearbeitung->daten().rechte.aendern);
+    ASSERT_TRUE(bearbeitung->daten().rechte.kommentieren);
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *bearbeitung, 0, Anmerkung::neu({.art = AnmerkungsArt::schwaerzung, .punkte = {{60, 600}, {200, 650}}}));
+    editor->_meldung(QString());
+    const QFuture<bool> angewandt = editor->kontext()._schwaerzenAnwenden(true);
+    QList<QDialog*> offen;
+    ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty() || !(offen = offeneDialoge()).isEmpty(); }));
+    EXPECT_TRUE(offen.isEmpty()) << offen.value(0)->objectName().toStdString();
+    for (QDialog* d : offen)
+        d->reject();
+    EXPECT_FALSE(warteAuf(angewandt));
+    EXPECT_EQ(meldung(), "Die Berechtigungen dieses PDFs erlauben keine Änderungen");
 }

@@ -98,6 +98,9 @@ AnmerkungPtr schwaerzMarke(const PdfRechteck& r) {
 }  // namespace
 
 QFuture<bool> EditorSchwaerzen::_schwaerzenAnwenden(bool fragen) {
+    // Marks are comments, but applying them rewrites the pages' content.
+    if (!_k._aendernErlaubt())
+        return QtFuture::makeReadyFuture(false);
     const int flaechen = _k._vorgemerkteSchwaerzungen();
     if (flaechen == 0) {
         _k._meldung(sprache::tr("Nichts vorgemerkt. Mit dem Werkzeug \"Schwärzen\" Bereiche aufziehen oder in der "
