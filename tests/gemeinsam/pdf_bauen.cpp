@@ -43,22 +43,29 @@ QByteArray objektStrom(const QList<std::pair<qint64, QByteArray>>& objekte, bool
 }
 
 QByteArray pdfAusNummerierten(const QList<std::pair<qint64, QByteArray>>& objekte, qint64 wurzel,
-                              const QByteArray& trailerZusatz) {
+                              const QByteArray& trailerZusatz, const Nachlaessig& form) {
     QByteArray pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
     QList<std::pair<qint64, qsizetype>> lagen;
     qint64 hoechste = 0;
     for (const auto& [nummer, text] : objekte) {
         lagen.append({nummer, pdf.size()});
         hoechste = std::max(hoechste, nummer);
-        pdf += QByteArray::number(nummer) + " 0 obj\n" + text + "\nendobj\n";
+        pdf += QByteArray::number(nummer) + " 0 obj\n" + text +
+               (form.ohneEndobj.contains(nummer) ? "\n" : "\nendobj\n");
     }
     const qsizetype xref = pdf.size();
     pdf += "xref\n0 1\n0000000000 65535 f \n";
     for (const auto& [nummer, lage] : lagen)
         pdf += QByteArray::number(nummer) + " 1\n" + QByteArray::number(lage).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(hoechste + 1) + " /Root " + QByteArray::number(wurzel) + " 0 R" +
-           trailerZusatz + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    const QByteArray groesse = form.ohneSize ? QByteArray() : "/Size " + QByteArray::number(hoechste + 1) + " ";
+    pdf += "trailer\n<< " + groesse + "/Root " + QByteArray::number(wurzel) + " 0 R" + trailerZusatz +
+           " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+QByteArray pdfAusNummerierten(const QList<std::pair<qint64, QByteArray>>& objekte, qint64 wurzel,
+                              const QByteArray& trailerZusatz) {
+    return pdfAusNummerierten(objekte, wurzel, trailerZusatz, {});
 }
 
 namespace {
@@ -369,6 +376,15 @@ QByteArray schraegeBalken(double grad) {
         for (int x = -220; x < 220; x += 40)
             inhalt += pdfZahl(x) + " " + pdfZahl(y) + " 32 6 re\n";
     return inhalt + "f Q\n";
+}
+
+}  // namespace velmor::test
+
+namespace velmor::test {
+
+QpdfObjekte qpdfObjekte(const QByteArray& pdf) {
+    const QJsonArray teile = qpdfJson(pdf, {"qpdf"}).value("qpdf").toArray();
+    return {teile.size() < 2 ? QJsonObject() : teile[1].toObject()};
 }
 
 }  // namespace velmor::test

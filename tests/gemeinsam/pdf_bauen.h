@@ -5,6 +5,7 @@
 #include "data/pdf/pdf_nachtrag.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -31,6 +32,15 @@ QByteArray objektStrom(const QList<std::pair<qint64, QByteArray>>& objekte, bool
 // /Root `wurzel` and `trailerZusatz`.
 QByteArray pdfAusNummerierten(const QList<std::pair<qint64, QByteArray>>& objekte, qint64 wurzel = 1,
                               const QByteArray& trailerZusatz = {});
+// The same written as files of hand-made test suites often are, which the
+// engine still reads: the objects of `ohneEndobj` without their "endobj",
+// and with `ohneSize` a trailer without /Size.
+struct Nachlaessig {
+    QSet<qint64> ohneEndobj;
+    bool ohneSize = false;
+};
+QByteArray pdfAusNummerierten(const QList<std::pair<qint64, QByteArray>>& objekte, qint64 wurzel,
+                              const QByteArray& trailerZusatz, const Nachlaessig& form);
 
 // Exit code and output of `qpdf --check` on the bytes: 0 without errors and
 // warnings, 3 with warnings only, -1 when qpdf did not run.
@@ -45,6 +55,23 @@ QByteArray mitNachtrag(const QByteArray& pdf, const PdfNachtrag& nachtrag);
 // top-level keys ("outlines", "pagelabels", "acroform", …); empty when qpdf
 // could not read them.
 QJsonObject qpdfJson(const QByteArray& pdf, const QStringList& schluessel);
+
+// The objects of qpdf's JSON form, by "obj:n 0 R", with the trailer.
+struct QpdfObjekte {
+    QJsonObject alle;
+    // A reference resolved one level to the object's value; anything else
+    // (and a reference to no object) as it is.
+    QJsonValue wert(const QJsonValue& v) const {
+        if (v.isString() && alle.contains("obj:" + v.toString()))
+            return alle.value("obj:" + v.toString()).toObject().value("value");
+        return v;
+    }
+    QJsonObject dict(const QJsonValue& v) const { return wert(v).toObject(); }
+    QJsonObject katalog() const {
+        return dict(alle.value("trailer").toObject().value("value").toObject().value("/Root"));
+    }
+};
+QpdfObjekte qpdfObjekte(const QByteArray& pdf);
 
 // The standard output of a reader such as pdfinfo or pdftotext run on the
 // bytes: the file stands where `argumente` say "DATEI", else last.

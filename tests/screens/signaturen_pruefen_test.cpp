@@ -49,6 +49,18 @@ protected:
         }
     }
 
+    // The file on disk under `name`, opened in the editor, and the
+    // signatures panel opened from the menu over it.
+    void panelZurDatei(const QByteArray& pdf, const QString& name, QDialog*& d) {
+        const QString pfad = ordner.filePath(name);
+        test::dateiSchreiben(pfad, pdf);
+        oeffnen(pdf, name, pfad);
+        editorZeigen(pdf);
+        ASSERT_NO_FATAL_FAILURE(menueWaehlen("signaturen"));
+        d = editorDialog("signaturen_dialog");
+        ASSERT_TRUE(d);
+    }
+
     // Closes the panel and waits until it is gone.
     void schliessen(QDialog* d) {
         const QPointer<QDialog> panel(d);
@@ -66,13 +78,8 @@ protected:
 TEST_F(SignaturenPruefenTest, DieDateiAufDerPlatteZaehlt) {
     const QString pfad = ordner.filePath("Vertrag.pdf");
     const QByteArray pdf = signiert();
-    test::dateiSchreiben(pfad, pdf);
-    oeffnen(pdf, "Vertrag.pdf", pfad);
-    editorZeigen(pdf);
-
-    ASSERT_NO_FATAL_FAILURE(menueWaehlen("signaturen"));
-    QDialog* d = editorDialog("signaturen_dialog");
-    ASSERT_TRUE(d);
+    QDialog* d = nullptr;
+    ASSERT_NO_FATAL_FAILURE(panelZurDatei(pdf, "Vertrag.pdf", d));
     auto e = eintraege(d);
     ASSERT_EQ(e.size(), 1);
     // No host in the tests: our check alone, trust not examined.
@@ -152,13 +159,8 @@ TEST_F(SignaturenPruefenTest, ZertifizierungVerbietetAnmerkungen) {
     const signatur::SignaturVorbereitung v = signatur::signaturVorbereiten(test::pdfMitSeiten({"Vertrag"}), angaben);
     const QByteArray pdf = v.einsetzen(cms::cmsSignieren(v.zuSignieren(), pfx, true));
     const QString pfad = ordner.filePath("Vertrag.pdf");
-    test::dateiSchreiben(pfad, pdf);
-    oeffnen(pdf, "Vertrag.pdf", pfad);
-    editorZeigen(pdf);
-
-    ASSERT_NO_FATAL_FAILURE(menueWaehlen("signaturen"));
-    QDialog* d = editorDialog("signaturen_dialog");
-    ASSERT_TRUE(d);
+    QDialog* d = nullptr;
+    ASSERT_NO_FATAL_FAILURE(panelZurDatei(pdf, "Vertrag.pdf", d));
     auto e = eintraege(d);
     ASSERT_EQ(e.size(), 1);
     EXPECT_EQ(e[0].first, "gueltig");
@@ -253,14 +255,8 @@ TEST_F(SignaturenPruefenTest, FehlschlagDesHostsUndVieleSignaturen) {
 TEST_F(SignaturenPruefenTest, VerschluesselteWerteNichtAlsRauschen) {
     const QByteArray pdf = test::dateiLesen(test::fixturesOrdner() + "/minimal-signed-restricted.pdf");
     ASSERT_FALSE(pdf.isEmpty());
-    const QString pfad = ordner.filePath("Eingeschraenkt.pdf");
-    test::dateiSchreiben(pfad, pdf);
-    oeffnen(pdf, "Eingeschraenkt.pdf", pfad);
-    editorZeigen(pdf);
-
-    ASSERT_NO_FATAL_FAILURE(menueWaehlen("signaturen"));
-    QDialog* d = editorDialog("signaturen_dialog");
-    ASSERT_TRUE(d);
+    QDialog* d = nullptr;
+    ASSERT_NO_FATAL_FAILURE(panelZurDatei(pdf, "Eingeschraenkt.pdf", d));
     const auto e = eintraege(d);
     ASSERT_FALSE(e.isEmpty());
     for (const auto& [urteil, text] : e) {

@@ -287,23 +287,15 @@ QStringList qpdfFelder(const QByteArray& pdf, int ohneSeite = 0) {
 // each entry but /Fields and /DR as "key: value", /CO as its length, and
 // each font name of the default resources.
 QStringList formEintraege(const QByteArray& pdf) {
-    const QJsonArray teile = test::qpdfJson(pdf, {"qpdf"}).value("qpdf").toArray();
-    const QJsonObject objekte = teile.size() > 1 ? teile[1].toObject() : QJsonObject();
-    const auto wert = [&](const QJsonValue& v) {
-        return v.isString() && objekte.contains("obj:" + v.toString())
-                   ? objekte.value("obj:" + v.toString()).toObject().value("value")
-                   : v;
-    };
-    const QJsonObject katalog =
-        wert(objekte.value("trailer").toObject().value("value").toObject().value("/Root")).toObject();
-    const QJsonObject form = wert(katalog.value("/AcroForm")).toObject();
+    const test::QpdfObjekte o = test::qpdfObjekte(pdf);
+    const QJsonObject form = o.dict(o.katalog().value("/AcroForm"));
     QStringList zeilen;
-    for (const QString& schrift : wert(wert(form.value("/DR")).toObject().value("/Font")).toObject().keys())
+    for (const QString& schrift : o.dict(o.dict(form.value("/DR")).value("/Font")).keys())
         zeilen << "/DR /Font " + schrift;
     for (auto it = form.begin(); it != form.end(); ++it) {
         if (it.key() == "/Fields" || it.key() == "/DR")
             continue;
-        const QJsonValue w = wert(it.value());
+        const QJsonValue w = o.wert(it.value());
         zeilen << it.key() + ": " +
                       (it.key() == "/CO" ? QString::number(w.toArray().size())
                                          : QString::fromUtf8(QJsonDocument(QJsonArray{w}).toJson(QJsonDocument::Compact)));

@@ -52,22 +52,9 @@ SpeicherErgebnis gespeichert(const QByteArray& pdf, Weise w) {
     return s;
 }
 
-// The objects of qpdf's JSON form, by "obj:n 0 R", and the trailer.
-struct Objekte {
-    QJsonObject alle;
-    QJsonValue wert(const QJsonValue& v) const {
-        if (v.isString() && v.toString().endsWith(" R"))
-            return alle.value("obj:" + v.toString()).toObject().value("value");
-        return v;
-    }
-    QJsonObject dict(const QJsonValue& v) const { return wert(v).toObject(); }
-    QJsonObject katalog() const { return dict(alle.value("trailer").toObject().value("value").toObject().value("/Root")); }
-};
+using Objekte = test::QpdfObjekte;
 
-Objekte objekte(const QByteArray& pdf) {
-    const QJsonArray teile = test::qpdfJson(pdf, {"qpdf"}).value("qpdf").toArray();
-    return {teile.size() < 2 ? QJsonObject() : teile[1].toObject()};
-}
+Objekte objekte(const QByteArray& pdf) { return test::qpdfObjekte(pdf); }
 
 // The keys of a name tree in order, each with the value it names as text
 // (a page reference as "S.n" by its position in `seiten`), through its kids.
@@ -129,21 +116,7 @@ QStringList namenUndAktion(const QByteArray& pdf) {
 // files of hand-made test suites look like that, and the engine reads them.
 QByteArray datei(const QList<std::pair<qint64, QByteArray>>& objekte, const QSet<qint64>& ohneEndobj = {},
                  bool ohneSize = false) {
-    QByteArray pdf = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    QList<std::pair<qint64, qsizetype>> lagen;
-    qint64 hoechste = 0;
-    for (const auto& [nummer, text] : objekte) {
-        lagen.append({nummer, pdf.size()});
-        hoechste = std::max(hoechste, nummer);
-        pdf += QByteArray::number(nummer) + " 0 obj\n" + text + (ohneEndobj.contains(nummer) ? "\n" : "\nendobj\n");
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 1\n0000000000 65535 f \n";
-    for (const auto& [nummer, lage] : lagen)
-        pdf += QByteArray::number(nummer) + " 1\n" + QByteArray::number(lage).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< " + (ohneSize ? QByteArray() : "/Size " + QByteArray::number(hoechste + 1) + " ") +
-           "/Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+    return test::pdfAusNummerierten(objekte, 1, {}, {.ohneEndobj = ohneEndobj, .ohneSize = ohneSize});
 }
 
 QByteArray strom(const QByteArray& daten, const QByteArray& zusatz = {}) {
