@@ -56,14 +56,38 @@ QString groesseText(qint64 bytes) {
     return zahlText(1, kb / 1024.0) + QStringLiteral(" MB");
 }
 
-QString datumText(const QDateTime& zeit, bool mitZeit) {
-    const QLocale ort = locale();
+namespace {
+
+// The language's short date form with a four-digit year.
+QString kurzesDatum(const QLocale& ort) {
     QString format = ort.dateFormat(QLocale::ShortFormat);
     if (!format.contains(QStringLiteral("yyyy")))
         format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return format;
+}
+
+}  // namespace
+
+QString datumText(const QDateTime& zeit, bool mitZeit) {
+    const QLocale ort = locale();
+    QString format = kurzesDatum(ort);
     if (mitZeit)
         format += u' ' + ort.timeFormat(QLocale::ShortFormat);
     return ort.toString(zeit.toLocalTime(), format);
+}
+
+QString datumZeitSekunden(const QDateTime& zeit) {
+    const QLocale ort = locale();
+    QString uhr = ort.timeFormat(QLocale::ShortFormat);
+    // The seconds follow the minutes with the separator before them.
+    if (!uhr.contains(u's'))
+        if (const qsizetype m = uhr.indexOf(QStringLiteral("mm")); m > 0)
+            uhr.insert(m + 2, uhr.at(m - 1) + QStringLiteral("ss"));
+    QString text = ort.toString(zeit.date(), kurzesDatum(ort));
+    const int jahr = zeit.date().year();
+    if (jahr > 0 && jahr < 1000)
+        text.replace(QStringLiteral("%1").arg(jahr, 4, 10, QLatin1Char('0')), QString::number(jahr));
+    return text + u' ' + ort.toString(zeit.time(), uhr);
 }
 
 QString einzeilig(const QString& text) {

@@ -29,6 +29,11 @@ QString groesseText(qint64 bytes);
 // Date (four-digit year) and, with `mitZeit`, the time of day, in the
 // active language's short forms, in local time.
 QString datumText(const QDateTime& zeit, bool mitZeit = true);
+// Date and time of day to the second in the active language's short forms,
+// the year without leading zeros, in the zone `zeit` carries (it is not
+// turned into local time), for what must name its second, a signature's
+// stamp and a timestamp: "05.03.2026 09:07:02", "3/5/2026 9:07:02 AM".
+QString datumZeitSekunden(const QDateTime& zeit);
 
 // A name or title as one readable line: tab, line breaks and other control
 // characters shown as escapes (\t, \n, \r, \xHH), so that a file name that

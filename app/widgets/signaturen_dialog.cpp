@@ -2,7 +2,6 @@
 
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
-#include "l10n/zeit_formen.h"
 #include "widgets/dialog_bau.h"
 #include "widgets/symbole.h"
 

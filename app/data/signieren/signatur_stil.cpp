@@ -3,7 +3,7 @@
 #include "data/anmerkungen/bild_laden.h"
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
-#include "l10n/zeit_formen.h"
+#include "l10n/formen.h"
 
 #include <QBuffer>
 #include <QImageReader>
