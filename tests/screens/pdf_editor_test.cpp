@@ -674,7 +674,9 @@ TEST_F(PdfEditorTest, BereichsbefehleDesMenuesWirkenAufDieGetippteAuswahl) {
     }
     EXPECT_FALSE(bearbeitung->kannRueckgaengig());
 
-    // Cancelling changes nothing.
+    // Cancelling changes nothing. The last undo may still be running, and
+    // while it runs the command does nothing.
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
     el<QMenu>("seiten_mehr_menue")->findChild<QAction*>("seiten_bereich_loeschen")->trigger();
     QDialog* d = test::offenerDialog("bereich_dialog");
     ASSERT_TRUE(d);
