@@ -134,8 +134,10 @@ QFuture<PruefErgebnis> SignaturDienst::pruefen(const QByteArray& daten, const QB
     const KanalWert::Karte argument{{QStringLiteral("daten"), daten}, {QStringLiteral("cms"), cms}};
     return rufen(QStringLiteral("pruefen"), argument).then([eigen](const KanalErgebnis& e) {
         PruefErgebnis r{eigen.aussteller, eigen.fehler, eigen.gueltig, eigen.name, eigen.pades, false, false,
-                        eigen.zeitstempel};
-        if (e.istNichtImplementiert())
+                        eigen.zeitstempel, eigen.dokumentZeitstempel};
+        // The host checks signatures over the bytes they sign; a time
+        // stamp token signs its own content and only names their hash.
+        if (e.istNichtImplementiert() || eigen.dokumentZeitstempel)
             return r;
         if (e.istFehler())
             throw ZustandsFehler(e.fehlerWert().meldung);
