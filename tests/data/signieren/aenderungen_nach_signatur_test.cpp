@@ -1120,8 +1120,8 @@ TEST_F(NachSignaturTest, SignierteFelderUndWasErscheinungenZeichnen) {
          },
          NachSignatur::nurAnmerkungen},
     };
-    for (const int p : {2, 3}) {
-        SCOPED_TRACE(p);
+    for (const std::optional<int> p : {std::optional<int>(), std::optional<int>(2), std::optional<int>(3)}) {
+        SCOPED_TRACE(p.value_or(0));
         const QByteArray signiert = vomProgramm(formularPdf(), p, true);
         ASSERT_EQ(pdfsig(signiert, signiert.size()), std::pair(true, true));
         const Angriff a{signiert};
@@ -1139,11 +1139,11 @@ TEST_F(NachSignaturTest, SignierteFelderUndWasErscheinungenZeichnen) {
             SCOPED_TRACE(was.toStdString());
             const auto& [datei, erwartet] = paar;
             ASSERT_TRUE(datei.startsWith(signiert));
-            ablegen(QStringLiteral("P%1_%2").arg(p).arg(i + 1, 2, 10, QChar('0')), datei);
+            ablegen(QStringLiteral("P%1_%2").arg(p.value_or(0)).arg(i + 1, 2, 10, QChar('0')), datei);
             const GefundeneSignatur s = erste(datei);
             EXPECT_EQ(s.zertifizierung, p);
             EXPECT_EQ(s.danach, erwartet);
-            EXPECT_EQ(s.zertifizierungVerletzt(), erwartet > signatur::zertifizierungErlaubt(p));
+            EXPECT_EQ(s.zertifizierungVerletzt(), p && erwartet > signatur::zertifizierungErlaubt(*p));
             EXPECT_EQ(pdfsig(datei, signiert.size()), std::pair(true, false));
         }
     }
