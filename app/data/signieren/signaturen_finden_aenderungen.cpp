@@ -478,7 +478,10 @@ private:
         if (!betreten(wert, anmerkung) || !d)
             return;
         for (const auto& [schluessel, e] : *d)
-            if (schluessel != "/P" && schluessel != "/Parent")
+            if (schluessel == "/A" || schluessel == "/AA")
+                // What it does when used is the document's behaviour.
+                _auftraege.push_back({e, dokument});
+            else if (schluessel != "/P" && schluessel != "/Parent")
                 _auftraege.push_back({e, anmerkungsTeil});
     }
 
@@ -608,7 +611,7 @@ private:
             if (bits & feld)
                 stufe = hoeher(stufe, feldAenderung(a, b));
             if (bits & anmerkung)
-                stufe = hoeher(stufe, a ? NachSignatur::nurAnmerkungen : neuesElement(PdfWert(PdfVerweis{n})));
+                stufe = hoeher(stufe, a ? anmerkungAenderung(a, b) : neuesElement(PdfWert(PdfVerweis{n})));
             if (bits & (annotsListe | felderListe))
                 stufe = hoeher(stufe, listenWerte(a, b));
             return stufe;
@@ -695,6 +698,18 @@ private:
             stufe = hoeher(stufe, eintrag(x->wert(k), y->wert(k), &Pruefung::listenWerte));
         }
         return stufe;
+    }
+
+    // An annotation of the signed revision changed is an annotation
+    // changed, unless its actions changed: those are the document's
+    // behaviour, as a field's are.
+    static NachSignatur anmerkungAenderung(const std::optional<PdfWert>& a, const std::optional<PdfWert>& b) {
+        const auto x = a ? a->dict() : nullptr, y = b ? b->dict() : nullptr;
+        if (x && y)
+            for (const QByteArray& k : andereSchluessel(*x, *y))
+                if (k == "/A" || k == "/AA")
+                    return NachSignatur::inhalt;
+        return NachSignatur::nurAnmerkungen;
     }
 
     NachSignatur formularAenderung(const std::optional<PdfWert>& a, const std::optional<PdfWert>& b) {

@@ -434,6 +434,12 @@ TEST_F(NachSignaturTest, AngriffeVonAussen) {
              return a.nachtragen({{9, strom("/Type /XObject /Subtype /Form /BBox [0 0 150 40]", "0 0 1 RG 1 1 148 38 re S")}});
          },
          NachSignatur::nurAnmerkungen},
+        {"a JavaScript action given to an annotation",
+         [](const Angriff& a) {
+             return a.nachtragen({{7, a.mit(7, "/Subtype /Square", "/Subtype /Square /AA << /E << /S /JavaScript /JS "
+                                                                   "(app.alert(1)) >> >>")}});
+         },
+         NachSignatur::inhalt},
         {"a form XObject drawn by the page and by an annotation rewritten",
          [&](const Angriff& a) { return a.nachtragen({{10, gefaelschtesBild}}); }, NachSignatur::inhalt},
         {"the page's font rewritten",
