@@ -120,6 +120,9 @@ QStringList _signaturZeilen(const SignaturBefund& befund) {
     const QString pades = e && e->pades ? QStringLiteral(" (PAdES)") : QString();
     if (!e)
         zeilen << sprache::tr("Nicht prüfbar");
+    else if (e->gueltig && e->dokumentZeitstempel)
+        zeilen << (s.ganzeDatei ? sprache::tr("Dokument-Zeitstempel gültig")
+                                : sprache::tr("Dokument-Zeitstempel gültig für die signierte Fassung"));
     else if (e->gueltig && s.ganzeDatei)
         zeilen << sprache::tr("Signatur gültig{0}", {pades});
     else if (e->gueltig)
@@ -153,10 +156,21 @@ QStringList _signaturZeilen(const SignaturBefund& befund) {
         zeilen << sprache::tr("Die Änderungen nach der Zertifizierung sind nicht erlaubt");
     if (!s.ganzeDatei) {
         switch (s.danach) {
+        case NachSignatur::nurValidierung:
+            zeilen << sprache::tr("Danach nur Validierungsdaten oder Dokument-Zeitstempel hinzugefügt");
+            break;
+        case NachSignatur::nurMetadaten:
+            zeilen << sprache::tr("Danach nur Dokumenteigenschaften oder Metadaten geändert");
+            break;
         case NachSignatur::nurSignaturen:
+        case NachSignatur::sichtbareSignaturen:
+            zeilen << sprache::tr("Danach nur weitere Signaturen hinzugefügt");
+            break;
         case NachSignatur::nurFormular:
+            zeilen << sprache::tr("Danach nur Formularfelder ausgefüllt");
+            break;
         case NachSignatur::nurAnmerkungen:
-            zeilen << sprache::tr("Danach nur Anmerkungen oder Formularfelder geändert");
+            zeilen << sprache::tr("Danach Anmerkungen oder Formularfelder hinzugefügt, geändert oder entfernt");
             break;
         case NachSignatur::inhalt:
             zeilen << sprache::tr("Nach dem Signieren wurde der Inhalt des Dokuments geändert");

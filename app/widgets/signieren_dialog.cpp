@@ -89,6 +89,7 @@ private:
     void _wiederherstellen(const SignierenWahl& w);
     QString _auswahl() const;
     VorschauDaten _vorschauDaten() const;
+    QString _vorschauName(const SpeicherZertifikat* z) const;
 
     void _bauen();
     QWidget* _inhalt();
@@ -217,10 +218,23 @@ QString SignierenDialog::_auswahl() const {
     return _fingerabdruck.value_or(QString());
 }
 
+QString SignierenDialog::_vorschauName(const SpeicherZertifikat* z) const {
+    if (z)
+        return z->name;
+    if (_dateiName)
+        return *_dateiName;
+    // A digital ID is listed by its certificate's name; a key file chosen
+    // from disk has only its file name until its password opens it, and
+    // a file name is no signer.
+    if (_datei && _idPfad)
+        return _datei->name;
+    return sprache::tr("Name aus Zertifikat");
+}
+
 VorschauDaten SignierenDialog::_vorschauDaten() const {
     const SpeicherZertifikat* z = _zert();
     return {.stil = _stilJetzt(),
-            .name = z ? z->name : _dateiName ? *_dateiName : _datei ? _datei->name : sprache::tr("Name aus Zertifikat"),
+            .name = _vorschauName(z),
             .zeit = _zeit,
             .grund = _grund,
             .ort = _ort,

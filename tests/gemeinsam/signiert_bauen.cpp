@@ -34,14 +34,33 @@ QByteArray signiertesPdf(const QByteArray& pdf, const Signierer& signieren, cons
     const QByteArray f = QByteArray::number(feld) + " 0 R";
     const QByteArray leer = "[0 0000000000 0000000000 0000000000]";
     QMap<qint64, QByteArray> objekte;
-    objekte[*wurzel] = mitEintrag(*roh.dict(*wurzel), "/AcroForm", "/AcroForm << /Fields [" + f + "] /SigFlags 3 >>");
-    objekte[seiten.first()] = mitEintrag(*roh.dict(seiten.first()), "/Annots", "/Annots [" + f + "]");
-    objekte[feld] = "<< /Type /Annot /Subtype /Widget /FT /Sig /Rect [0 0 0 0] /F 132 /T (Signatur1) /V " +
-                    QByteArray::number(sig) + " 0 R /P " + QByteArray::number(seiten.first()) + " 0 R >>";
-    objekte[sig] = "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /Name " + angaben.name +
-                   " /M " + angaben.zeit + " /Reason " + angaben.grund +
-                   (angaben.ort.isEmpty() ? QByteArray() : " /Location " + angaben.ort) + " /ByteRange " + leer + " /Contents <" +
-                   QByteArray(angaben.platz * 2, '0') + "> >>";
+    // The form and the annotations where they stand: in their object, or
+    // in the catalog's dictionary.
+    const auto einreihen = [&](qint64 nummer, QByteArrayView liste, QByteArrayView neu) {
+        QByteArray d = objekte.contains(nummer) ? objekte[nummer] : *roh.dict(nummer);
+        const qsizetype wo = d.indexOf(liste);
+        if (wo < 0)
+            return false;
+        d.insert(wo + liste.size(), neu.toByteArray() + ' ');
+        objekte[nummer] = d;
+        return true;
+    };
+    const std::optional<qint64> form = PdfRoh::verweis(*roh.dict(*wurzel), "/AcroForm");
+    if (!angaben.dazu || !einreihen(form.value_or(*wurzel), "/Fields [", f))
+        objekte[*wurzel] =
+            mitEintrag(*roh.dict(*wurzel), "/AcroForm", "/AcroForm << /Fields [" + f + "] /SigFlags 3 >>");
+    if (!angaben.dazu || !einreihen(seiten.first(), "/Annots [", f))
+        objekte[seiten.first()] = mitEintrag(*roh.dict(seiten.first()), "/Annots", "/Annots [" + f + "]");
+    objekte[feld] = "<< /Type /Annot /Subtype /Widget /FT /Sig /Rect [0 0 0 0] /F 132 /T (Signatur" +
+                    (angaben.dazu ? QByteArray::number(feld) : QByteArray("1")) + ") /V " + QByteArray::number(sig) + " 0 R /P " +
+                    QByteArray::number(seiten.first()) + " 0 R >>";
+    const auto wert = [](QByteArrayView schluessel, const QByteArray& w) {
+        return w.isEmpty() ? QByteArray() : ' ' + schluessel.toByteArray() + ' ' + w;
+    };
+    objekte[sig] = "<< /Type " + angaben.typ + " /Filter /Adobe.PPKLite /SubFilter " + angaben.subFilter +
+                   wert("/Name", angaben.name) + wert("/M", angaben.zeit) + wert("/Reason", angaben.grund) +
+                   wert("/Location", angaben.ort) + " /ByteRange " + leer + " /Contents <" +
+                   QByteArray(angaben.platz * 2, '0') + "> " + angaben.nachContents + ">>";
     QByteArray datei = roh.nachtragen(objekte);
 
     const auto [b, c] = letzteLuecke(datei);

@@ -12,11 +12,18 @@
 namespace velmor::test {
 
 struct SignaturAngaben {
-    QByteArray name = "(Erika Mustermann)";  // tokens as they stand in the file
+    QByteArray name = "(Erika Mustermann)";  // tokens as they stand in the file, left out when empty
     QByteArray zeit = "(D:20250101120000Z)";
     QByteArray grund = "(Abnahme)";
     QByteArray ort;  // no /Location when empty
     int platz = 8192;  // bytes of the placeholder
+    QByteArray typ = "/Sig";  // /DocTimeStamp for a document time stamp
+    QByteArray subFilter = "/adbe.pkcs7.detached";
+    // Entries written after /Contents, as some signers place them.
+    QByteArray nachContents;
+    // The field joins the form and the page's annotations the file has
+    // (both written directly in their dictionaries) instead of replacing them.
+    bool dazu = false;
 };
 
 // The signed bytes in, the DER of the CMS out.

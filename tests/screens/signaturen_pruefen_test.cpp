@@ -102,6 +102,10 @@ TEST_F(SignaturenPruefenTest, DieDateiAufDerPlatteZaehlt) {
     QByteArray kasten = *roh.dict(seite);
     kasten.replace("/MediaBox [0 0 595", "/MediaBox [0 0 600");
     ASSERT_NE(kasten, *roh.dict(seite));
+    const qint64 sigDict = roh.mitSchluessel("/Type /Sig").last();
+    QByteArray andererGrund = *roh.objekt(sigDict);
+    ASSERT_TRUE(andererGrund.contains("/Reason (Abnahme)"));
+    andererGrund.replace("/Reason (Abnahme)", "/Reason (Abgelehnt)");
     struct Fall {
         const char* was;
         QByteArray datei;
@@ -116,12 +120,16 @@ TEST_F(SignaturenPruefenTest, DieDateiAufDerPlatteZaehlt) {
     const QByteArray gezeichnet = test::warteAuf(dokument_speichern::speichern(*bearbeitung, true, true)).pdf;
     ASSERT_TRUE(gezeichnet.startsWith(pdf));
     const QList<Fall> faelle{
-        {"a rectangle saved here", gezeichnet, "gueltig", "Danach nur Anmerkungen oder Formularfelder geändert"},
+        {"a rectangle saved here", gezeichnet, "gueltig", "Danach Anmerkungen oder Formularfelder hinzugefügt, geändert oder entfernt"},
         {"a note", roh.nachtragen({{seite, mitNotiz},
                                    {roh.groesse(), "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (Ok) >>"}}),
-         "gueltig", "Danach nur Anmerkungen oder Formularfelder geändert"},
+         "gueltig", "Danach Anmerkungen oder Formularfelder hinzugefügt, geändert oder entfernt"},
         {"a page box", roh.nachtragen({{seite, kasten}}), "ungueltig",
          "Nach dem Signieren wurde der Inhalt des Dokuments geändert"},
+        // The signature dictionary written again with another reason: one
+        // signature, listed once with the reason it signed.
+        {"the signature dictionary redefined", roh.nachtragen({{sigDict, andererGrund}}), "ungueltig",
+         "Nach dem Signieren wurde der Inhalt des Dokuments geändert\nGrund: Abnahme\n"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
@@ -183,8 +191,8 @@ TEST_F(SignaturenPruefenTest, ZertifizierungVerbietetAnmerkungen) {
     EXPECT_EQ(e[0].first, "ungueltig");
     EXPECT_TRUE(e[0].second.startsWith("Signatur gültig für die signierte Fassung (PAdES)\n")) << e[0].second.toStdString();
     EXPECT_TRUE(e[0].second.contains("\nZertifiziert: danach nur Formulare ausfüllen und signieren erlaubt\nDie "
-                                     "Änderungen nach der Zertifizierung sind nicht erlaubt\nDanach nur Anmerkungen "
-                                     "oder Formularfelder geändert"))
+                                     "Änderungen nach der Zertifizierung sind nicht erlaubt\nDanach Anmerkungen "
+                                     "oder Formularfelder hinzugefügt, geändert oder entfernt"))
         << e[0].second.toStdString();
     ASSERT_NO_FATAL_FAILURE(schliessen(d));
 }
@@ -241,7 +249,8 @@ TEST_F(SignaturenPruefenTest, FehlschlagDesHostsUndVieleSignaturen) {
     SignaturDienst::verbinden(nullptr);
     ASSERT_TRUE(d);
     const auto e = eintraege(d);
-    ASSERT_EQ(e.size(), 2 * anzahl);
+    // Each signature is named by two entries: listed once.
+    ASSERT_EQ(e.size(), anzahl);
     for (const auto& [urteil, zeilen] : e)
         EXPECT_TRUE(urteil == "unpruefbar" && zeilen.startsWith("Nicht prüfbar")) << zeilen.toStdString();
     EXPECT_EQ(aufrufe, EditorSignaturen::hoechstensGeprueft);

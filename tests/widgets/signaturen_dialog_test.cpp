@@ -50,6 +50,14 @@ PruefErgebnis ergebnis(bool gueltig, bool geprueft, bool vertraut, bool pades = 
     return e;
 }
 
+const QDateTime stempelZeit(QDate(2026, 12, 17), QTime(10, 0), Qt::UTC);
+
+PruefErgebnis zeitstempel(PruefErgebnis e) {
+    e.dokumentZeitstempel = true;
+    e.zeitstempel = stempelZeit;
+    return e;
+}
+
 }  // namespace
 
 TEST_F(SignaturenDialogTest, ZeilenUndUrteilJeBefund) {
@@ -74,8 +82,31 @@ TEST_F(SignaturenDialogTest, ZeilenUndUrteilJeBefund) {
         {"valid, only annotations after", {gefunden(false, "Abnahme", {}, NachSignatur::nurAnmerkungen, "Köln"),
                                            ergebnis(true, true, true)},
          "vertraut", "Erika",
+         "Signatur gültig für die signierte Fassung\nZertifikat vertrauenswürdig (Test CA)\nDanach Anmerkungen "
+         "oder Formularfelder hinzugefügt, geändert oder entfernt\nGrund: Abnahme\nOrt: Köln"},
+        // What followed is said as what it is.
+        {"valid, a further signature after",
+         {gefunden(false, {}, {}, NachSignatur::nurSignaturen), ergebnis(true, true, true)}, "vertraut", "Erika",
+         "Signatur gültig für die signierte Fassung\nZertifikat vertrauenswürdig (Test CA)\nDanach nur weitere "
+         "Signaturen hinzugefügt"},
+        {"valid, metadata after", {gefunden(false, {}, {}, NachSignatur::nurMetadaten), ergebnis(true, true, true)},
+         "vertraut", "Erika",
          "Signatur gültig für die signierte Fassung\nZertifikat vertrauenswürdig (Test CA)\nDanach nur "
-         "Anmerkungen oder Formularfelder geändert\nGrund: Abnahme\nOrt: Köln"},
+         "Dokumenteigenschaften oder Metadaten geändert"},
+        {"certified without changes, a document time stamp after",
+         {zertifiziert(gefunden(false, {}, {}, NachSignatur::nurValidierung), 1), ergebnis(true, true, true)},
+         "vertraut", "Erika",
+         "Signatur gültig für die signierte Fassung\nZertifikat vertrauenswürdig (Test CA)\nZertifiziert: danach "
+         "keine Änderungen erlaubt\nDanach nur Validierungsdaten oder Dokument-Zeitstempel hinzugefügt"},
+        {"certified without changes, a further signature after",
+         {zertifiziert(gefunden(false, {}, {}, NachSignatur::nurSignaturen), 1), ergebnis(true, true, true)},
+         "ungueltig", "Erika",
+         "Signatur gültig für die signierte Fassung\nZertifikat vertrauenswürdig (Test CA)\nZertifiziert: danach "
+         "keine Änderungen erlaubt\nDie Änderungen nach der Zertifizierung sind nicht erlaubt\nDanach nur weitere "
+         "Signaturen hinzugefügt"},
+        {"a document time stamp", {gefunden(true), zeitstempel(ergebnis(true, false, false))}, "gueltig", "Erika",
+         "Dokument-Zeitstempel gültig\nZertifikat von Test CA, Vertrauen auf diesem Gerät nicht geprüft\n"
+         "Zeitstempel: " + werkzeug_dialoge::_ortsZeit(stempelZeit)},
         {"valid value, content changed after", {gefunden(false, {}, {}, NachSignatur::inhalt),
                                                 ergebnis(true, false, false)},
          "ungueltig", "Erika",
@@ -89,19 +120,19 @@ TEST_F(SignaturenDialogTest, ZeilenUndUrteilJeBefund) {
          {zertifiziert(gefunden(false, {}, {}, NachSignatur::nurFormular), 2), ergebnis(true, true, true)}, "vertraut",
          "Erika",
          "Signatur gültig für die signierte Fassung\nZertifikat vertrauenswürdig (Test CA)\nZertifiziert: danach nur "
-         "Formulare ausfüllen und signieren erlaubt\nDanach nur Anmerkungen oder Formularfelder geändert"},
+         "Formulare ausfüllen und signieren erlaubt\nDanach nur Formularfelder ausgefüllt"},
         {"certified, an annotation after",
          {zertifiziert(gefunden(false, {}, {}, NachSignatur::nurAnmerkungen), 2), ergebnis(true, true, true)},
          "ungueltig", "Erika",
          "Signatur gültig für die signierte Fassung\nZertifikat vertrauenswürdig (Test CA)\nZertifiziert: danach nur "
          "Formulare ausfüllen und signieren erlaubt\nDie Änderungen nach der Zertifizierung sind nicht erlaubt\n"
-         "Danach nur Anmerkungen oder Formularfelder geändert"},
+         "Danach Anmerkungen oder Formularfelder hinzugefügt, geändert oder entfernt"},
         {"certified with annotations, an annotation after",
          {zertifiziert(gefunden(false, {}, {}, NachSignatur::nurAnmerkungen), 3), ergebnis(true, true, true)},
          "vertraut", "Erika",
          "Signatur gültig für die signierte Fassung\nZertifikat vertrauenswürdig (Test CA)\nZertifiziert: danach nur "
-         "Formulare ausfüllen, kommentieren und signieren erlaubt\nDanach nur Anmerkungen oder Formularfelder "
-         "geändert"},
+         "Formulare ausfüllen, kommentieren und signieren erlaubt\nDanach Anmerkungen oder Formularfelder "
+         "hinzugefügt, geändert oder entfernt"},
     };
     QList<werkzeug_dialoge::SignaturBefund> alle;
     for (const Fall& f : faelle) {

@@ -255,6 +255,9 @@ TEST_F(SignierenDialogTest, ZertifikatsdateiWirdZeileUndSigniert) {
     ASSERT_TRUE(test::warteBis([&] { return d->findChild<QRadioButton*>("zertifikat_#pfx") != nullptr; }));
     test::ereignisseAbarbeiten();
     EXPECT_EQ(element<QRadioButton>(d, "zertifikat_#pfx")->text(), "firma.p12");
+    // The file's name is no signer: the stamp names none until a password
+    // opens the certificate.
+    EXPECT_EQ(vorschauName(d), "Name aus Zertifikat");
     EXPECT_EQ(element<QLineEdit>(d, "pfx_kennwort")->placeholderText(), "Kennwort der Zertifikatsdatei");
     ASSERT_EQ(waehler.anfragen.size(), 1);
     EXPECT_EQ(waehler.anfragen[0].filter.endungen, (QStringList{"pfx", "p12"}));

@@ -31,6 +31,9 @@ struct CmsErgebnis {
     // does not verify or cannot be checked: not to be shown as a verified
     // time.
     std::optional<QDateTime> zeitstempelUngeprueft;
+    // The signature is a document time stamp: a timestamp token over the
+    // signed bytes, whose time is `zeitstempel` (or the unverified one).
+    bool dokumentZeitstempel = false;
 
     bool operator==(const CmsErgebnis&) const = default;
 };

@@ -208,21 +208,57 @@ void signerPruefen(const Der& signedData, const QByteArray& daten, CmsErgebnis& 
     e.fehler = e.gueltig ? QString() : sprache::tr("Signatur passt nicht zum Zertifikat");
 }
 
+// The TSTInfo a SignedData carries as its content, as stored; none when
+// its content is something else or left out.
+std::optional<QByteArray> tstInfoBytes(const Der& signedData) {
+    std::optional<Der> inhaltsInfo;
+    for (const Der& feld : signedData.kinder())
+        if (feld.tag() == 0x30 && feld.anzahl() > 0 && feld.kind(0).tag() == 0x06) {
+            inhaltsInfo = feld;
+            break;
+        }
+    if (!inhaltsInfo || inhaltsInfo->kind(0).alsOid() != oid::tstInfo || inhaltsInfo->anzahl() < 2)
+        return std::nullopt;
+    return inhaltsInfo->kind(1).kind(0).alsOktette();
+}
+
+// A document time stamp: the token is the signature. Its own signature
+// covers the TSTInfo it carries, and that names the hash of the signed
+// bytes as its imprint; the time counts as verified only from a key made
+// for timestamps alone, as for a timestamp on a signature.
+void dokumentZeitstempelPruefen(const Der& token, const QByteArray& tstBytes, const QByteArray& daten,
+                                CmsErgebnis& e) {
+    e.dokumentZeitstempel = true;
+    const Der tstInfo = Der::lesen(tstBytes);
+    const Der abdruck = tstInfo.kind(2);
+    const HashArt art = Pfx::hashFuer(abdruck.kind(0).kind(0).alsOid());
+    signerPruefen(_signedData(token), tstBytes, e, nullptr);
+    if (!e.gueltig)
+        return;
+    if (!_gleich(krypto::hash(art, daten), abdruck.kind(1).inhalt())) {
+        e.gueltig = false;
+        e.fehler = sprache::tr("Dokument nach dem Signieren verändert");
+        return;
+    }
+    const auto genTime = tstInfo.kindMitTag(24);
+    const std::optional<QDateTime> zeit = genTime ? genTime->alsZeit() : std::nullopt;
+    const std::optional<X509> signer = _tokenSigner(token);
+    if (signer && _nurFuerZeitstempel(*signer))
+        e.zeitstempel = zeit;
+    else
+        e.zeitstempelUngeprueft = zeit;
+}
+
 }  // namespace
 
 TokenZeit _zeitAusToken(const Der& token, const QByteArray& signaturWert) {
     TokenZeit ergebnis;
     try {
         const Der signedData = token.kind(1).kind(0);
-        std::optional<Der> inhaltsInfo;
-        for (const Der& feld : signedData.kinder())
-            if (feld.tag() == 0x30 && feld.anzahl() > 0 && feld.kind(0).tag() == 0x06) {
-                inhaltsInfo = feld;
-                break;
-            }
-        if (!inhaltsInfo || inhaltsInfo->kind(0).alsOid() != oid::tstInfo)
+        const std::optional<QByteArray> tst = tstInfoBytes(signedData);
+        if (!tst)
             return ergebnis;
-        const QByteArray tstBytes = inhaltsInfo->kind(1).kind(0).alsOktette();
+        const QByteArray& tstBytes = *tst;
         const Der tstInfo = Der::lesen(tstBytes);
         const Der abdruck = tstInfo.kind(2);
         const HashArt art = Pfx::hashFuer(abdruck.kind(0).kind(0).alsOid());
@@ -257,6 +293,10 @@ CmsErgebnis cmsPruefen(const QByteArray& daten, const QByteArray& cms) {
     CmsErgebnis e;
     try {
         const Der wurzel = Der::lesen(cms);
+        if (const std::optional<QByteArray> tst = tstInfoBytes(_signedData(wurzel))) {
+            dokumentZeitstempelPruefen(wurzel, *tst, daten, e);
+            return e;
+        }
         signerPruefen(_signedData(wurzel), daten, e, [&e](const Der& signerInfo, const QByteArray& signatur) {
             // Unsigned attributes are outside the signature: whatever is
             // wrong in them only costs the timestamp, never the check.

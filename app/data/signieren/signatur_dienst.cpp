@@ -131,10 +131,15 @@ QFuture<QList<ZertifikatEintrag>> SignaturDienst::zertifikate() {
 
 QFuture<PruefErgebnis> SignaturDienst::pruefen(const QByteArray& daten, const QByteArray& cms) {
     const CmsErgebnis eigen = cms::cmsPruefen(daten, cms);
+    const PruefErgebnis allein{eigen.aussteller, eigen.fehler,      eigen.gueltig, eigen.name, eigen.pades, false,
+                               false,            eigen.zeitstempel, eigen.dokumentZeitstempel};
+    // The host checks signatures over the bytes they sign; a time stamp
+    // token signs its own content and only names their hash.
+    if (eigen.dokumentZeitstempel)
+        return QtFuture::makeReadyFuture(allein);
     const KanalWert::Karte argument{{QStringLiteral("daten"), daten}, {QStringLiteral("cms"), cms}};
-    return rufen(QStringLiteral("pruefen"), argument).then([eigen](const KanalErgebnis& e) {
-        PruefErgebnis r{eigen.aussteller, eigen.fehler, eigen.gueltig, eigen.name, eigen.pades, false, false,
-                        eigen.zeitstempel};
+    return rufen(QStringLiteral("pruefen"), argument).then([eigen, allein](const KanalErgebnis& e) {
+        PruefErgebnis r = allein;
         if (e.istNichtImplementiert())
             return r;
         if (e.istFehler())

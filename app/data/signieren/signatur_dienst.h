@@ -45,6 +45,8 @@ struct PruefErgebnis {
     // Only the time of a token that verifies and comes from a key made for
     // timestamps alone.
     std::optional<QDateTime> zeitstempel;
+    // A document time stamp rather than a signature.
+    bool dokumentZeitstempel = false;
 
     bool operator==(const PruefErgebnis&) const = default;
 };

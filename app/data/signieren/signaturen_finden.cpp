@@ -217,6 +217,54 @@ QHash<qsizetype, qsizetype> klammerEnden(QByteArrayView t, const std::vector<qsi
     return enden;
 }
 
+// How far past a signature's /Contents (or its /ByteRange, when that
+// stands behind) its dictionary is looked for: further than any signer
+// writes its values, and little enough that a dictionary left open costs
+// no more.
+constexpr qsizetype maxDictRest = 64 << 10;
+
+// Where the dictionary closes that `von` stands in at its top level: the
+// index after its ">>", read as a reader would, strings skipped and nested
+// dictionaries counted. None when it does not close before `bis`.
+std::optional<qsizetype> dictEnde(QByteArrayView t, qsizetype von, qsizetype bis) {
+    qint64 tiefe = 0;
+    qsizetype i = von;
+    while (i < bis) {
+        const char z = t[i];
+        if (z == '(') {
+            qint64 offen = 0;
+            for (; i < bis; ++i) {
+                if (t[i] == '\\')
+                    ++i;
+                else if (t[i] == '(')
+                    ++offen;
+                else if (t[i] == ')' && --offen == 0)
+                    break;
+            }
+            ++i;
+        } else if (z == '%') {
+            while (i < bis && t[i] != '\n' && t[i] != '\r')
+                ++i;
+        } else if (z == '<' && i + 1 < bis && t[i + 1] == '<') {
+            ++tiefe;
+            i += 2;
+        } else if (z == '<') {
+            const qsizetype zu = t.sliced(i, bis - i).indexOf('>');
+            if (zu < 0)
+                return std::nullopt;
+            i += zu + 1;
+        } else if (z == '>' && i + 1 < bis && t[i + 1] == '>') {
+            if (tiefe == 0)
+                return i + 2;
+            --tiefe;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 QByteArray GefundeneSignatur::signierteBytes(QByteArrayView datei) const {
@@ -325,6 +373,10 @@ QList<GefundeneSignatur> signaturenFinden(QByteArrayView t) {
     // are the same or apart: each is decoded once.
     QHash<qint64, QByteArray> contentsCms;
     QHash<qint64, qint64> laufEnden;
+    // The dictionaries' ends, each looked for once from where it is looked
+    // for, and no more bytes read for all of them than the file holds.
+    QHash<qint64, std::optional<qsizetype>> dictEnden;
+    qint64 dictBudget = t.size();
 
     for (const auto& [z, ende, dictStart] : treffer) {
         const auto [a, b, c, d] = z;
@@ -349,10 +401,22 @@ QList<GefundeneSignatur> signaturenFinden(QByteArrayView t) {
             lueckenBudget -= c - b;
             s.cms = derZuschneiden(hexLesen(t.sliced(b + 1, c - b - 2)));
         }
-        // The values stand before /Contents or shortly after it; a
-        // /ByteRange written further behind still reads the 200 bytes
-        // after itself.
-        const qsizetype fensterEnde = std::min<qint64>(t.size(), (ende <= c + 200 ? c : qint64(ende)) + 200);
+        // The values stand anywhere in the signature's dictionary: read up
+        // to its end, from behind the later of its /Contents string and its
+        // /ByteRange (both at its top level). Where that end is not found
+        // within bounds, the values stand before /Contents or shortly after
+        // it, and a /ByteRange written further behind still reads the 200
+        // bytes after itself.
+        qsizetype fensterEnde = std::min<qint64>(t.size(), (ende <= c + 200 ? c : qint64(ende)) + 200);
+        const qint64 rest = s.luckeIstContents ? std::max<qint64>(c, ende) : qint64(ende);
+        auto dictIt = dictEnden.find(rest);
+        if (dictIt == dictEnden.end()) {
+            const qsizetype bis = std::min<qint64>({t.size(), rest + maxDictRest, rest + std::max<qint64>(0, dictBudget)});
+            dictIt = dictEnden.insert(rest, dictEnde(t, rest, bis));
+            dictBudget -= (*dictIt ? **dictIt : bis) - rest;
+        }
+        if (*dictIt)
+            fensterEnde = **dictIt;
         s.name = name.wert(dictStart, fensterEnde, wertBudget);
         s.zeit = zeit.wert(dictStart, fensterEnde, wertBudget);
         s.grund = grund.wert(dictStart, fensterEnde, wertBudget);

@@ -19,8 +19,16 @@ namespace velmor {
 // the least to the most; each level includes those before it.
 enum class NachSignatur {
     nichts,          // the signature ends the file, or what follows changes nothing of it
-    nurSignaturen,   // further signatures, validation data, the document information
+    // Validation data (/DSS) and document time stamps: what keeps a
+    // signature verifiable later, allowed under every certification.
+    nurValidierung,
+    nurMetadaten,    // the document information or its XMP metadata
+    nurSignaturen,   // further signatures
     nurFormular,     // form fields filled in: their values and appearances
+    // Further signatures in fields of their own that show on a page: new
+    // annotations too, which a permission to fill in and sign does not
+    // cover.
+    sichtbareSignaturen,
     nurAnmerkungen,  // annotations and form fields added, changed or removed
     inhalt,          // the pages, their content or the document's structure
 };
@@ -46,8 +54,8 @@ struct GefundeneSignatur {
     // until a revision is judged, whatever followed it counts.
     NachSignatur danach = NachSignatur::inhalt;
     // The signature certifies the document, and what it allows afterwards:
-    // its DocMDP permission /P (1 nothing, 2 filling in forms and signing,
-    // 3 also annotations).
+    // its DocMDP permission /P (1 nothing but validation data and document
+    // time stamps, 2 also filling in forms and signing, 3 also annotations).
     std::optional<int> zertifizierung;
 
     // The certification forbids what was written after it.
@@ -62,12 +70,15 @@ struct GefundeneSignatur {
 namespace signatur {
 
 // Every /ByteRange [a b c d] with a = 0, c + d within the file and a gap
-// c − b of at least 2, in file order. The values /Name, /M and /Reason are
-// read from the dictionary's start (the last "<<" before the /ByteRange)
-// up to 200 bytes after the gap, or after the /ByteRange when that stands
-// further behind. Bounded for hostile files: values and gaps named by many entries
-// are read once, and once values (or gaps that are no /Contents string)
-// worth the file's size have been read, further ones stay empty.
+// c − b of at least 2, in file order. The values /Name, /M, /Reason and
+// /Location are read from the dictionary's start (the last "<<" before the
+// /ByteRange) up to its end, looked for at most 64 KiB behind the later of
+// the gap and the /ByteRange; where it is not found so, up to 200 bytes
+// after the gap, or after the /ByteRange when that stands further behind.
+// Bounded for hostile files: values and gaps named by many entries are
+// read once, and once values (or gaps that are no /Contents string, or
+// dictionaries looked through for their end) worth the file's size have
+// been read, further ones stay empty (or take the shorter window).
 QList<GefundeneSignatur> signaturenFinden(QByteArrayView datei);
 
 // The moment a PDF date (/M, "D:2026…") names, in UTC; none when the text

@@ -30,7 +30,9 @@ NachSignatur zertifizierungErlaubt(int p) {
     case 3:
         return NachSignatur::nurAnmerkungen;
     default:
-        return NachSignatur::nichts;
+        // Validation data and document time stamps keep the signatures
+        // verifiable; no certification forbids them.
+        return NachSignatur::nurValidierung;
     }
 }
 
@@ -174,11 +176,12 @@ enum Rolle : quint16 {
     annotsListe = 1 << 8,
     felderListe = 1 << 9,  // /Fields or a field's /Kids
     // Reached from an annotation (its appearance, popup, action), from a
-    // field's value or appearance, or from the document information,
-    // metadata and validation data.
+    // field's value or the appearance streams it may be given anew, from
+    // the validation data, or from the document information and metadata.
     anmerkungsTeil = 1 << 10,
     feldWert = 1 << 11,
-    nebensache = 1 << 12,
+    validierung = 1 << 12,
+    metadaten = 1 << 13,
 };
 constexpr quint16 inhaltsRollen = gezeichnet | dokument | seitenknoten;
 constexpr quint16 geruest =
@@ -352,7 +355,7 @@ private:
     void rollenLesen() {
         const std::optional<PdfVerweis> wurzel = _alt.wurzel();
         if (const std::optional<PdfVerweis> info = _alt.info())
-            _auftraege.push_back({PdfWert(*info), nebensache});
+            _auftraege.push_back({PdfWert(*info), metadaten});
         // How every string and stream is decrypted.
         if (const std::optional<PdfWert> verschluesselung = _alt.verschluesselung())
             _auftraege.push_back({*verschluesselung, dokument});
@@ -367,8 +370,10 @@ private:
                 seitenbaum(wert, 0);
             else if (schluessel == "/AcroForm")
                 formularLesen(wert);
-            else if (schluessel == "/Metadata" || schluessel == "/DSS" || schluessel == "/Extensions")
-                _auftraege.push_back({wert, nebensache});
+            else if (schluessel == "/Metadata")
+                _auftraege.push_back({wert, metadaten});
+            else if (schluessel == "/DSS" || schluessel == "/Extensions")
+                _auftraege.push_back({wert, validierung});
             else if (schluessel != "/Type")
                 _auftraege.push_back({wert, dokument});
         }
@@ -473,7 +478,10 @@ private:
         if (!betreten(wert, anmerkung) || !d)
             return;
         for (const auto& [schluessel, e] : *d)
-            if (schluessel != "/P" && schluessel != "/Parent")
+            if (schluessel == "/A" || schluessel == "/AA")
+                // What it does when used is the document's behaviour.
+                _auftraege.push_back({e, dokument});
+            else if (schluessel != "/P" && schluessel != "/Parent")
                 _auftraege.push_back({e, anmerkungsTeil});
     }
 
@@ -485,8 +493,9 @@ private:
         for (const auto& [schluessel, e] : *d) {
             if (schluessel == "/Fields")
                 listeLesen(e, felderListe, [&](const PdfWert& f) { feldLesen(f, 0, {}); });
-            else if (schluessel == "/DR" || schluessel == "/DA" || schluessel == "/NeedAppearances" ||
-                     schluessel == "/Q")
+            else if (schluessel == "/DR")
+                mittelLesen(e);
+            else if (schluessel == "/DA" || schluessel == "/NeedAppearances" || schluessel == "/Q")
                 _auftraege.push_back({e, feldWert});
             else if (schluessel != "/SigFlags")
                 _auftraege.push_back({e, dokument});
@@ -503,6 +512,9 @@ private:
         if (!d)
             return;
         const QByteArray typ = d->wert("/FT") || geerbterTyp.isEmpty() ? feldTyp(_alt, d) : geerbterTyp;
+        // A signature made locks its field and widget: their appearance
+        // shows the signature on the page, and nothing of it may change.
+        const bool gesperrt = typ == "/Sig" && signiertesFeld(d);
         for (const auto& [schluessel, e] : *d) {
             if (schluessel == "/Kids") {
                 listeLesen(e, felderListe, [&](const PdfWert& k) { feldLesen(k, tiefe + 1, typ); });
@@ -510,15 +522,74 @@ private:
                 // What a widget inherits: the parent is a field even when
                 // the tree does not list it.
                 feldLesen(e, tiefe + 1, {});
-            } else if (schluessel == "/V" && typ == "/Sig") {
+            } else if ((schluessel == "/V" && typ == "/Sig") || (gesperrt && schluessel != "/P")) {
                 // A signature already made: nothing of it may change.
                 _auftraege.push_back({e, dokument});
-            } else if (schluessel == "/V" || schluessel == "/AP" || schluessel == "/AS" || schluessel == "/I" ||
-                       schluessel == "/RV") {
+            } else if (schluessel == "/A" || schluessel == "/AA") {
+                // What the field does when used or when the document
+                // computes it is the document's behaviour, not its value.
+                _auftraege.push_back({e, dokument});
+            } else if (schluessel == "/AP") {
+                erscheinungLesen(e);
+            } else if (schluessel == "/V" || schluessel == "/AS" || schluessel == "/I" || schluessel == "/RV") {
                 _auftraege.push_back({e, feldWert});
             } else if (schluessel != "/P") {
                 _auftraege.push_back({e, anmerkungsTeil});
             }
+        }
+    }
+
+    // A field's appearances are given anew when it is filled in: the /AP
+    // dictionary, its states and their streams. What those streams draw
+    // with is another matter: a font or a picture they share with other
+    // appearances (or the page) redrawn changes values already signed,
+    // which no filling in does.
+    void erscheinungLesen(const PdfWert& wert) {
+        const std::optional<PdfWert> w = betreten(wert, feldWert);
+        const std::shared_ptr<const PdfDict> d = w ? w->dict() : nullptr;
+        if (!d)
+            return;
+        for (const auto& [art, e] : *d)
+            erscheinungsStrom(e, true);
+    }
+
+    // A stream of an appearance, or (with `zustaende`) the dictionary of
+    // the streams for each state.
+    void erscheinungsStrom(const PdfWert& wert, bool zustaende) {
+        const std::optional<PdfVerweis> v = wert.verweis();
+        const std::optional<PdfWert> w = betreten(wert, feldWert);
+        const std::shared_ptr<const PdfDict> d = w ? w->dict() : nullptr;
+        if (!d)
+            return;
+        if (!v || !_alt.istStrom(v->nummer)) {
+            if (zustaende)
+                for (const auto& [zustand, e] : *d)
+                    erscheinungsStrom(e, false);
+            return;
+        }
+        for (const auto& [schluessel, e] : *d) {
+            if (schluessel == "/Resources")
+                mittelLesen(e);
+            else
+                _auftraege.push_back({e, feldWert});
+        }
+    }
+
+    // Resources of field appearances (the form's /DR among them): the
+    // dictionaries that list them may gain an entry when a field is
+    // filled in; what they list is drawn.
+    void mittelLesen(const PdfWert& wert) {
+        const std::optional<PdfWert> w = betreten(wert, feldWert);
+        const std::shared_ptr<const PdfDict> d = w ? w->dict() : nullptr;
+        if (!d)
+            return;
+        for (const auto& [art, e] : *d) {
+            const std::optional<PdfWert> liste = betreten(e, feldWert);
+            const std::shared_ptr<const PdfDict> l = liste ? liste->dict() : nullptr;
+            if (!l)
+                continue;
+            for (const auto& [name, mittel] : *l)
+                _auftraege.push_back({mittel, gezeichnet});
         }
     }
 
@@ -540,7 +611,7 @@ private:
             if (bits & feld)
                 stufe = hoeher(stufe, feldAenderung(a, b));
             if (bits & anmerkung)
-                stufe = hoeher(stufe, a ? NachSignatur::nurAnmerkungen : neuesElement(PdfWert(PdfVerweis{n})));
+                stufe = hoeher(stufe, a ? anmerkungAenderung(a, b) : neuesElement(PdfWert(PdfVerweis{n})));
             if (bits & (annotsListe | felderListe))
                 stufe = hoeher(stufe, listenWerte(a, b));
             return stufe;
@@ -549,8 +620,10 @@ private:
             stufe = hoeher(stufe, NachSignatur::nurAnmerkungen);
         if (bits & feldWert)
             stufe = hoeher(stufe, NachSignatur::nurFormular);
-        if (bits & nebensache)
-            stufe = hoeher(stufe, NachSignatur::nurSignaturen);
+        if (bits & metadaten)
+            stufe = hoeher(stufe, NachSignatur::nurMetadaten);
+        if (bits & validierung)
+            stufe = hoeher(stufe, NachSignatur::nurValidierung);
         // Nothing of the signed revision reaches it: what changes it can
         // only show through another object that now refers to it, and
         // that one is judged itself.
@@ -604,8 +677,10 @@ private:
         for (const QByteArray& k : andereSchluessel(*x, *y)) {
             if (k == "/AcroForm")
                 stufe = hoeher(stufe, eintrag(x->wert(k), y->wert(k), &Pruefung::formularAenderung));
-            else if (k == "/Metadata" || k == "/DSS" || k == "/Extensions")
-                stufe = hoeher(stufe, NachSignatur::nurSignaturen);
+            else if (k == "/Metadata")
+                stufe = hoeher(stufe, NachSignatur::nurMetadaten);
+            else if (k == "/DSS" || k == "/Extensions")
+                stufe = hoeher(stufe, NachSignatur::nurValidierung);
             else
                 return NachSignatur::inhalt;
         }
@@ -625,6 +700,18 @@ private:
         return stufe;
     }
 
+    // An annotation of the signed revision changed is an annotation
+    // changed, unless its actions changed: those are the document's
+    // behaviour, as a field's are.
+    static NachSignatur anmerkungAenderung(const std::optional<PdfWert>& a, const std::optional<PdfWert>& b) {
+        const auto x = a ? a->dict() : nullptr, y = b ? b->dict() : nullptr;
+        if (x && y)
+            for (const QByteArray& k : andereSchluessel(*x, *y))
+                if (k == "/A" || k == "/AA")
+                    return NachSignatur::inhalt;
+        return NachSignatur::nurAnmerkungen;
+    }
+
     NachSignatur formularAenderung(const std::optional<PdfWert>& a, const std::optional<PdfWert>& b) {
         const auto x = a ? a->dict() : nullptr, y = b ? b->dict() : nullptr;
         if (!y)
@@ -635,7 +722,8 @@ private:
             if (k == "/Fields")
                 stufe = hoeher(stufe, eintrag(x ? x->wert(k) : nullptr, y->wert(k), &Pruefung::listenWerte));
             else if (k == "/SigFlags")
-                stufe = hoeher(stufe, NachSignatur::nurSignaturen);
+                // Set by a document time stamp as by any signature.
+                stufe = hoeher(stufe, NachSignatur::nurValidierung);
             else if (k == "/DR" || k == "/DA" || k == "/NeedAppearances" || k == "/Q")
                 stufe = hoeher(stufe, NachSignatur::nurFormular);
             else
@@ -651,19 +739,25 @@ private:
         if (!y)
             return signiertesFeld(x) ? NachSignatur::inhalt : NachSignatur::nurAnmerkungen;
         const bool signatur = feldTyp(_alt, x) == "/Sig";
+        const bool gesperrt = signatur && signiertesFeld(x);
         NachSignatur stufe = NachSignatur::nichts;
         for (const QByteArray& k : andereSchluessel(*x, *y)) {
             if (k == "/VelmorWidget")
                 // The mark this program's save leaves on every widget it
                 // writes: no reader shows anything of it.
                 continue;
+            if (gesperrt || k == "/A" || k == "/AA")
+                // A signed field and its widget are part of what the
+                // signature vouches for; an action is the document's
+                // behaviour, whichever field carries it.
+                return NachSignatur::inhalt;
             if (k == "/V" && signatur)
                 // An empty signature field signed; a signature replaced is
                 // no form filling, and one that names a signature already
                 // there makes no new one.
                 stufe = hoeher(stufe, x->wert(k)                   ? NachSignatur::inhalt
                                       : ausAlterFassung(y->wert(k)) ? NachSignatur::nurAnmerkungen
-                                                                    : NachSignatur::nurSignaturen);
+                                                                    : neueSignatur(*y, *y, false));
             else if (k == "/V" || k == "/AP" || k == "/AS" || k == "/I" || k == "/RV" || k == "/M")
                 stufe = hoeher(stufe, NachSignatur::nurFormular);
             else if (k == "/Kids")
@@ -749,12 +843,13 @@ private:
         const auto alt = [this](const PdfWert* w) { return ausAlterFassung(w); };
         if (alt(&eintrag))
             return NachSignatur::nurAnmerkungen;
-        std::shared_ptr<const PdfDict> d = _neu.dict(&eintrag);
+        const std::shared_ptr<const PdfDict> widget = _neu.dict(&eintrag);
+        std::shared_ptr<const PdfDict> d = widget;
         for (int i = 0; d && i <= maxFeldTiefe; ++i) {
             if (const PdfWert* typ = d->wert("/FT")) {
                 if (!typ->name() || typ->name()->name != "/Sig" || alt(d->wert("/V")))
                     return NachSignatur::nurAnmerkungen;
-                return NachSignatur::nurSignaturen;
+                return neueSignatur(*d, *widget, true);
             }
             const PdfWert* eltern = d->wert("/Parent");
             if (alt(eltern))
@@ -762,6 +857,31 @@ private:
             d = _neu.dict(eltern);
         }
         return NachSignatur::nurAnmerkungen;
+    }
+
+    // A signature the update makes, in a field of the signed revision or
+    // in one it adds (`neuesFeld`): a document time stamp that shows
+    // nothing on the page is validation data; a new field that shows on
+    // the page adds an annotation as well; any other is a further
+    // signature.
+    NachSignatur neueSignatur(const PdfDict& feld, const PdfDict& widget, bool neuesFeld) const {
+        const auto wert = _neu.dict(feld.wert("/V"));
+        const bool zeitstempel = wert && nameVon(*wert, "/Type") == "/DocTimeStamp";
+        const bool zuSehen = sichtbar(feld) || sichtbar(widget);
+        if (neuesFeld && zuSehen)
+            return NachSignatur::sichtbareSignaturen;
+        return zeitstempel && !zuSehen ? NachSignatur::nurValidierung : NachSignatur::nurSignaturen;
+    }
+
+    // A widget with an appearance and a rectangle of some area.
+    bool sichtbar(const PdfDict& d) const {
+        if (!d.wert("/AP"))
+            return false;
+        const auto rechteck = _neu.liste(d.wert("/Rect"));
+        if (!rechteck || rechteck->size() != 4)
+            return false;
+        const auto zahl = [&](int i) { return (*rechteck)[i].zahl().value_or(0); };
+        return std::abs(zahl(2) - zahl(0)) > 0 && std::abs(zahl(3) - zahl(1)) > 0;
     }
 
     const Fassung& _alt;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace velmor {
@@ -49,6 +50,19 @@ zukunft::Ablauf<void> EditorSignaturen::_signaturenPruefen() {
     }
 
     QList<GefundeneSignatur> gefunden = signatur::signaturenFinden(*datei);
+    // A signature dictionary written again in a later update names the
+    // same ranges: it is the one signature, listed once with the values
+    // of its first dictionary, the one its revision signed.
+    {
+        QSet<QByteArray> gesehen;
+        gefunden.removeIf([&](const GefundeneSignatur& s) {
+            const QByteArray k = pruefSchluessel(s);
+            if (gesehen.contains(k))
+                return true;
+            gesehen.insert(k);
+            return false;
+        });
+    }
     // In an encrypted file every string of a signature dictionary but its
     // /Contents is encrypted: /Name, /M, /Reason and /Location read as they
     // stand are noise, so none of them is shown.

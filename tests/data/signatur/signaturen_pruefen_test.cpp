@@ -281,3 +281,54 @@ TEST_F(SignaturenPruefenTest, ZeitstempelNurVonEinemDienstFuerZeitstempel) {
         "Zeitstempel: " + werkzeug_dialoge::_ortsZeit(*mit.zeitstempel)));
     EXPECT_EQ(werkzeug_dialoge::_signaturZeilen({s, ohne}).filter("Zeitstempel").size(), 0);
 }
+
+// A document time stamp: the token is the signature. Its imprint names the
+// hash of the signed bytes and its own signature covers its TSTInfo; the
+// time counts only from a key made for timestamps alone. The host, which
+// checks signatures over the bytes they sign, is not asked.
+TEST_F(SignaturenPruefenTest, DokumentZeitstempelPruefenWirSelbst) {
+    const QByteArray daten = "%PDF-1.7 signierte Bereiche";
+    test::schreibenDatei(ordner.filePath("q.tsq"), cms::zeitstempelAnfrage(daten));
+    const test::Ausgabe a = test::openssl({"ts", "-reply", "-config", bund.pfad("tsa.cnf"), "-queryfile", "q.tsq",
+                                           "-signer", bund.pfad("tsa.crt"), "-inkey", bund.pfad("tsa.key"), "-out",
+                                           "r.tsr"},
+                                          ordner.path());
+    ASSERT_EQ(a.code, 0) << a.fehler.toStdString();
+    const Der antwort = Der::lesen(test::lesenDatei(ordner.filePath("r.tsr")));
+    const QByteArray token = antwort.kind(1).kodieren();
+    // The same TSTInfo signed by a key not made for timestamps.
+    test::schreibenDatei(ordner.filePath("tst.der"), antwort.kind(1).kind(1).kind(0).kind(2).kind(1).kind(0).inhalt());
+    const test::Ausgabe b = test::openssl(
+        {"cms", "-sign", "-binary", "-nodetach", "-econtent_type", "1.2.840.113549.1.9.16.1.4", "-in", "tst.der",
+         "-signer", bund.pfad("rsa.crt"), "-inkey", bund.pfad("rsa.key"), "-outform", "DER", "-out", "token.der"},
+        ordner.path());
+    ASSERT_EQ(b.code, 0) << b.fehler.toStdString();
+    const QByteArray fremd = test::lesenDatei(ordner.filePath("token.der"));
+
+    KanalBote bote;
+    MethodChannel host{&bote, KanalBote::Seite::host, SignaturDienst::kanalName};
+    int aufrufe = 0;
+    host.setzeHandler([&](const MethodenAufruf&, const KanalRueckgabe& r) {
+        ++aufrufe;
+        r.erfolg(KanalWert(KanalWert::Karte{{"gueltig", false}, {"vertraut", false}}));
+    });
+    SignaturDienst::verbinden(&bote);
+    const PruefErgebnis echt = test::warteAuf(SignaturDienst::pruefen(daten, token));
+    EXPECT_TRUE(echt.gueltig) << echt.fehler.toStdString();
+    EXPECT_TRUE(echt.dokumentZeitstempel);
+    EXPECT_TRUE(echt.zeitstempel.has_value());
+    EXPECT_EQ(echt.name, "Test TSA");
+    EXPECT_FALSE(echt.vertrauenGeprueft);
+
+    const PruefErgebnis andere = test::warteAuf(SignaturDienst::pruefen(daten + "!", token));
+    EXPECT_FALSE(andere.gueltig);
+    EXPECT_EQ(andere.fehler, "Dokument nach dem Signieren verändert");
+
+    const PruefErgebnis ungeprueft = test::warteAuf(SignaturDienst::pruefen(daten, fremd));
+    EXPECT_TRUE(ungeprueft.gueltig) << ungeprueft.fehler.toStdString();
+    EXPECT_TRUE(ungeprueft.dokumentZeitstempel);
+    EXPECT_FALSE(ungeprueft.zeitstempel.has_value());
+    EXPECT_EQ(cms::cmsPruefen(daten, fremd).zeitstempelUngeprueft, cms::cmsPruefen(daten, token).zeitstempel);
+    EXPECT_EQ(aufrufe, 0);
+    SignaturDienst::verbinden(nullptr);
+}

@@ -10,10 +10,12 @@
 #include "data/signatur/cms.h"
 #include "data/signatur/krypto_testhilfe.h"
 #include "data/signatur/pkcs12.h"
+#include "data/signatur/zeitstempel.h"
 #include "data/signieren/signatur_vorbereiten.h"
 #include "data/signieren/signaturen_finden.h"
 #include "gemeinsam/grenzen.h"
 #include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/signiert_bauen.h"
 #include "gemeinsam/testhilfe.h"
 
 #include <QRegularExpression>
@@ -110,12 +112,14 @@ struct NachSignaturTest : ::testing::Test {
 
     // Signed by this program; a certification with the permission `p`
     // (the program writes 2; the others are set in the prepared bytes
-    // before they are signed).
-    QByteArray vomProgramm(const QByteArray& pdf, std::optional<int> p = std::nullopt) {
+    // before they are signed), visible in the lower right corner.
+    QByteArray vomProgramm(const QByteArray& pdf, std::optional<int> p = std::nullopt, bool sichtbar = false) {
         signatur::SignaturAngaben a;
         a.name = "Erika Mustermann";
         a.grund = "Freigabe";
         a.zertifizieren = p.has_value();
+        if (sichtbar)
+            a.rechteck = PdfRechteck{400, 50, 550, 90};
         const signatur::SignaturVorbereitung v = signatur::signaturVorbereiten(pdf, a);
         QByteArray datei = v.datei();
         if (p && *p != 2) {
@@ -155,6 +159,14 @@ struct NachSignaturTest : ::testing::Test {
             if (block.contains(QStringLiteral(" - %1]").arg(ende)))
                 return std::pair{block.contains("Signature is Valid"), block.contains("Total document signed")};
         return std::nullopt;
+    }
+
+    // The files of the tables also go to the folder VELMOR_SIGNATUR_ABLAGE
+    // names, for judging them with other tools by hand.
+    static void ablegen(const QString& name, const QByteArray& datei) {
+        const QString ordner = qEnvironmentVariable("VELMOR_SIGNATUR_ABLAGE");
+        if (!ordner.isEmpty())
+            test::schreibenDatei(ordner + u'/' + name + QStringLiteral(".pdf"), datei);
     }
 
     // The first signature of the file with what follows it judged.
@@ -422,6 +434,12 @@ TEST_F(NachSignaturTest, AngriffeVonAussen) {
              return a.nachtragen({{9, strom("/Type /XObject /Subtype /Form /BBox [0 0 150 40]", "0 0 1 RG 1 1 148 38 re S")}});
          },
          NachSignatur::nurAnmerkungen},
+        {"a JavaScript action given to an annotation",
+         [](const Angriff& a) {
+             return a.nachtragen({{7, a.mit(7, "/Subtype /Square", "/Subtype /Square /AA << /E << /S /JavaScript /JS "
+                                                                   "(app.alert(1)) >> >>")}});
+         },
+         NachSignatur::inhalt},
         {"a form XObject drawn by the page and by an annotation rewritten",
          [&](const Angriff& a) { return a.nachtragen({{10, gefaelschtesBild}}); }, NachSignatur::inhalt},
         {"the page's font rewritten",
@@ -515,8 +533,9 @@ TEST_F(NachSignaturTest, AngriffeVonAussen) {
                                   {a.neu, "<< /Type /Annot /Subtype /Widget /Parent " + QByteArray::number(a.sigFeld) +
                                               " 0 R /Rect [0 0 595 842] /P 3 0 R >>"}});
          },
-         // pdfsig no longer lists the signature of a field with kids.
-         NachSignatur::nurAnmerkungen, std::nullopt},
+         // The signed field itself changed: its signature locks it. pdfsig
+         // no longer lists the signature of a field with kids.
+         NachSignatur::inhalt, std::nullopt},
         {"the empty signature field given the signature already made",
          [](const Angriff& a) {
              return a.nachtragen({{16, a.mit(16, "/FT /Sig", "/FT /Sig /V " + QByteArray::number(a.sigDict) + " 0 R")}});
@@ -1006,5 +1025,201 @@ TEST(NachSignatur, FeindlicheDateienBleibenLinear) {
             return signatur::revisionPruefen(datei, s).danach > NachSignatur::nurSignaturen;
         };
         EXPECT_LT(test::wachstum(pruefen, klein, gross, {.cpuSekunden = 60, .speicherMiB = 1024}), 20);
+    }
+}
+
+namespace {
+
+// A form whose field "Name" (5) shows its value through an appearance (7)
+// drawn with the font (6) that the form's /DR offers too; the page's text
+// has a font of its own (8).
+QByteArray formularPdf() {
+    return test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /DR << /Font << /Helv 6 0 R >> >> /DA (/Helv 0 "
+        "Tf 0 g) >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 8 0 R >> >> "
+        "/Annots [5 0 R] >>",
+        strom({}, text),
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V (Erika) /DA (/Helv 12 Tf 0 g) /Rect [72 600 300 630] "
+        "/P 3 0 R /AP << /N 7 0 R >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 228 30] /Resources << /Font << /Helv 6 0 R >> >>",
+              "/Tx BMC BT /Helv 12 Tf 2 10 Td (Erika) Tj ET EMC"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    });
+}
+
+QByteArray feldBild(const QByteArray& wert) {
+    return strom("/Type /XObject /Subtype /Form /BBox [0 0 228 30] /Resources << /Font << /Helv 6 0 R >> >>",
+                 "/Tx BMC BT /Helv 12 Tf 2 10 Td (" + wert + ") Tj ET EMC");
+}
+
+const QByteArray abgelehnt = strom("/Type /XObject /Subtype /Form /BBox [0 0 150 40] /Resources << /Font << /F1 8 0 R "
+                                   ">> >>",
+                                   "1 0 0 rg 0 0 150 40 re f BT /F1 14 Tf 1 g 10 15 Td (ABGELEHNT) Tj ET");
+
+}  // namespace
+
+// A signed signature field and its widget are locked by their signature,
+// and a filled field's appearance may be drawn anew but not what it draws
+// with: any change of them, of the streams the signature's appearance
+// reaches, of a font a signed appearance shares with the form's /DR, or
+// of a field's actions is more than any certification allows. Filling in
+// the field, a further signature, metadata and an annotation each read as
+// what they are, and the panel tells them apart. pdfsig only knows that
+// the signature no longer covers the file.
+TEST_F(NachSignaturTest, SignierteFelderUndWasErscheinungenZeichnen) {
+    struct Fall {
+        const char* was;
+        std::function<QByteArray(const Angriff&)> nachtrag;
+        NachSignatur erwartet;
+    };
+    const auto erscheinung = [](const Angriff& a) {
+        const std::optional<qint64> n = PdfRoh::verweis(*a.roh.dict(a.sigFeld), "/N");
+        EXPECT_TRUE(n);
+        return n.value_or(-1);
+    };
+    const QList<Fall> faelle{
+        {"the signature's widget given a new appearance",
+         [&](const Angriff& a) {
+             const QByteArray n = QByteArray::number(erscheinung(a));
+             return a.nachtragen({{a.sigFeld, a.mit(a.sigFeld, "/N " + n + " 0 R", "/N " + QByteArray::number(a.neu) + " 0 R")},
+                                  {a.neu, abgelehnt}});
+         },
+         NachSignatur::inhalt},
+        {"the signature's appearance rewritten in place",
+         [&](const Angriff& a) { return a.nachtragen({{erscheinung(a), abgelehnt}}); }, NachSignatur::inhalt},
+        {"the signature's widget moved",
+         [](const Angriff& a) { return a.nachtragen({{a.sigFeld, a.mit(a.sigFeld, "/Rect [", "/Rect [1 1 2 2] /X [")}}); },
+         NachSignatur::inhalt},
+        {"the font the field's appearance shares with /DR redefined",
+         [](const Angriff& a) {
+             return a.nachtragen(
+                 {{6, a.mit(6, "/WinAnsiEncoding", "<< /Type /Encoding /Differences [69 /X 114 /Y 105 /Z] >>")}});
+         },
+         NachSignatur::inhalt},
+        {"a JavaScript /AA added to the field",
+         [](const Angriff& a) {
+             return a.nachtragen({{5, a.mit(5, "/FT /Tx", "/FT /Tx /AA << /K << /S /JavaScript /JS (event.value='X') >> >>")}});
+         },
+         NachSignatur::inhalt},
+        {"the field filled in with an appearance of its own",
+         [](const Angriff& a) {
+             return a.nachtragen({{5, a.mit(5, "/V (Erika) ", "/V (Max) ").replace("/N 7 0 R", "/N " + QByteArray::number(a.neu) + " 0 R")},
+                                  {a.neu, feldBild("Max")}});
+         },
+         NachSignatur::nurFormular},
+        {"the field filled in, its appearance drawn anew in place",
+         [](const Angriff& a) { return a.nachtragen({{5, a.mit(5, "/V (Erika) ", "/V (Max) ")}, {7, feldBild("Max")}}); },
+         NachSignatur::nurFormular},
+        {"XMP metadata added",
+         [](const Angriff& a) {
+             return a.nachtragen({{1, a.mit(1, "/Pages", "/Metadata " + QByteArray::number(a.neu) + " 0 R /Pages")},
+                                  {a.neu, strom("/Type /Metadata /Subtype /XML", "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>")}});
+         },
+         NachSignatur::nurMetadaten},
+        {"an opaque square over the signed text",
+         [](const Angriff& a) {
+             return a.nachtragen({{3, a.seiteMitAnmerkung(a.neu)},
+                                  {a.neu, "<< /Type /Annot /Subtype /Square /Rect [60 690 300 730] /IC [1 1 1] /C [1 1 1] >>"}});
+         },
+         NachSignatur::nurAnmerkungen},
+    };
+    for (const std::optional<int> p : {std::optional<int>(), std::optional<int>(2), std::optional<int>(3)}) {
+        SCOPED_TRACE(p.value_or(0));
+        const QByteArray signiert = vomProgramm(formularPdf(), p, true);
+        ASSERT_EQ(pdfsig(signiert, signiert.size()), std::pair(true, true));
+        const Angriff a{signiert};
+        QList<std::pair<QString, std::pair<QByteArray, NachSignatur>>> dateien;
+        for (const Fall& f : faelle)
+            dateien.append({QString::fromUtf8(f.was), {f.nachtrag(a), f.erwartet}});
+        // Further signatures by this program: one that shows nothing on the
+        // page is what signing means; a visible one in a field of its own
+        // adds an annotation to the page as well.
+        dateien.append({QStringLiteral("a further signature, visible"),
+                        {vomProgramm(signiert, std::nullopt, true), NachSignatur::sichtbareSignaturen}});
+        dateien.append({QStringLiteral("a further signature"), {vomProgramm(signiert), NachSignatur::nurSignaturen}});
+        for (qsizetype i = 0; i < dateien.size(); ++i) {
+            const auto& [was, paar] = dateien[i];
+            SCOPED_TRACE(was.toStdString());
+            const auto& [datei, erwartet] = paar;
+            ASSERT_TRUE(datei.startsWith(signiert));
+            ablegen(QStringLiteral("P%1_%2").arg(p.value_or(0)).arg(i + 1, 2, 10, QChar('0')), datei);
+            const GefundeneSignatur s = erste(datei);
+            EXPECT_EQ(s.zertifizierung, p);
+            EXPECT_EQ(s.danach, erwartet);
+            EXPECT_EQ(s.zertifizierungVerletzt(), p && erwartet > signatur::zertifizierungErlaubt(*p));
+            EXPECT_EQ(pdfsig(datei, signiert.size()), std::pair(true, false));
+        }
+    }
+}
+
+// A document time stamp, with or without validation data before it, is
+// what every certification allows, the one that allows no change at all
+// included; its token is checked by its imprint over the bytes it covers
+// and its own signature. A further signature still breaks that
+// certification, and a token whose imprint names other bytes is refused.
+TEST_F(NachSignaturTest, DokumentZeitstempelUndValidierungsdaten) {
+    test::DeutscheSprache deutsch;
+    // The token `openssl ts -reply` gives for the signed bytes (or for
+    // other ones).
+    const auto token = [this](const QByteArray& signiert) {
+        test::schreibenDatei(ordner.filePath("q.tsq"), cms::zeitstempelAnfrage(signiert));
+        const test::Ausgabe a = test::openssl({"ts", "-reply", "-config", bund.pfad("tsa.cnf"), "-queryfile",
+                                               ordner.filePath("q.tsq"), "-signer", bund.pfad("tsa.crt"), "-inkey",
+                                               bund.pfad("tsa.key"), "-out", ordner.filePath("r.tsr")},
+                                              bund.ordner);
+        EXPECT_EQ(a.code, 0) << a.fehler.toStdString();
+        return Der::lesen(test::lesenDatei(ordner.filePath("r.tsr"))).kind(1).kodieren();
+    };
+    test::SignaturAngaben zeitstempel{.name = {}, .zeit = {}, .grund = {}, .platz = 12000, .typ = "/DocTimeStamp",
+                                      .subFilter = "/ETSI.RFC3161", .dazu = true};
+    const auto gestempelt = [&](const QByteArray& pdf) { return test::signiertesPdf(pdf, token, zeitstempel); };
+    const QByteArray signiert = vomProgramm(grundPdf(), 1);
+    const PdfRoh roh(signiert);
+    const QByteArray zertifikat = bund.der("rsa.crt");
+    QByteArray dssKatalog = *roh.dict(1);
+    dssKatalog.insert(dssKatalog.lastIndexOf(">>"), " /DSS << /Certs [" + QByteArray::number(roh.groesse()) + " 0 R] >> ");
+    const QByteArray dss = roh.nachtragen({{1, dssKatalog}, {roh.groesse(), strom({}, zertifikat)}});
+    struct Fall {
+        const char* was;
+        QByteArray datei;
+        NachSignatur erwartet;
+        bool stempelGueltig = true;
+    };
+    const QList<Fall> faelle{
+        {"a document time stamp", gestempelt(signiert), NachSignatur::nurValidierung},
+        {"validation data, then a document time stamp", gestempelt(dss), NachSignatur::nurValidierung},
+        {"validation data alone", dss, NachSignatur::nurValidierung, false},
+        {"a token over other bytes",
+         test::signiertesPdf(signiert, [&](const QByteArray& b) { return token(b + "x"); }, zeitstempel),
+         NachSignatur::nurValidierung, false},
+        {"a further signature", vomProgramm(signiert), NachSignatur::nurSignaturen, false},
+    };
+    for (qsizetype i = 0; i < faelle.size(); ++i) {
+        const Fall& f = faelle[i];
+        SCOPED_TRACE(f.was);
+        ablegen(QStringLiteral("P1_zeitstempel_%1").arg(i + 1), f.datei);
+        const GefundeneSignatur s = erste(f.datei);
+        EXPECT_EQ(s.zertifizierung, 1);
+        EXPECT_EQ(s.danach, f.erwartet);
+        EXPECT_EQ(s.zertifizierungVerletzt(), f.erwartet > NachSignatur::nurValidierung);
+        EXPECT_EQ(pdfsig(f.datei, signiert.size()), std::pair(true, false));
+        const QList<GefundeneSignatur> alle = signatur::signaturenFinden(f.datei);
+        if (!f.datei.contains("/DocTimeStamp"))
+            continue;
+        ASSERT_EQ(alle.size(), 2);
+        const GefundeneSignatur& stempel = alle.last();
+        EXPECT_TRUE(stempel.ganzeDatei);
+        const CmsErgebnis e = cms::cmsPruefen(stempel.signierteBytes(f.datei), stempel.cms);
+        EXPECT_TRUE(e.dokumentZeitstempel);
+        EXPECT_EQ(e.gueltig, f.stempelGueltig) << e.fehler.toStdString();
+        EXPECT_EQ(e.name, "Test TSA");
+        if (f.stempelGueltig) {
+            EXPECT_TRUE(e.zeitstempel.has_value());
+        } else {
+            EXPECT_EQ(e.fehler, "Dokument nach dem Signieren verändert");
+        }
     }
 }

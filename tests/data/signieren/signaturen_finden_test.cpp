@@ -70,10 +70,17 @@ TEST(SignaturenFinden, DictionariesWieProgrammeSieSchreiben) {
         {"DER longer than the string: all bytes kept",
          datei("<< /ByteRange " + platzhalter + " /Contents <30820010AABB> >>"), "", "", "", true,
          QByteArray::fromHex("30820010AABB")},
-        {"a reason the window cuts off reads as empty",
+        {"a reason far behind /Contents, inside the dictionary",
          datei("<< /Name (N) /ByteRange " + platzhalter + " /Contents <" + hex82 + "> /Reason (" +
                QByteArray(300, 'x') + ") >>"),
+         "N", "", QString(300, u'x')},
+        {"a dictionary left open: only the 200 bytes after /Contents",
+         datei("<< /Name (N) /ByteRange " + platzhalter + " /Contents <" + hex82 + "> /Reason (" +
+               QByteArray(300, 'x') + ")"),
          "N", "", ""},
+        {"values behind the dictionary are not its own",
+         datei("<< /ByteRange " + platzhalter + " /Contents <" + hex82 + "> /Sub << /X (>>) >> >> (>>) /Reason (fremd)"),
+         "", "", ""},
     };
     {
         // Written after a long run behind the gap: its values are read up to
@@ -96,6 +103,23 @@ TEST(SignaturenFinden, DictionariesWieProgrammeSieSchreiben) {
         EXPECT_EQ(s[0].bytebereich[0] + s[0].bytebereich[1], f.datei.indexOf('<', f.datei.indexOf("/Contents")))
             << "the first range ends where the gap begins";
     }
+}
+
+// As a common signing library writes the dictionary: /Reason and
+// /Location some 200 bytes behind /Contents, after entries holding
+// dictionaries and strings with parentheses and ">>" in them.
+TEST(SignaturenFinden, WerteWeitHinterContents) {
+    const QByteArray rest = "/Filter /Adobe.PPKLite /SubFilter /ETSI.CAdES.detached /M (D:20250101120000+01'00') "
+                            "/Prop_Build << /App << /Name /Signer /REx (7.2 \\(>>\\)) >> /Filter << /Name "
+                            "/Adobe.PPKLite >> >> /ContactInfo (a\\)b) /Reason (Genehmigt) /Location (Bremen) ";
+    const QByteArray d = datei("<< /Type /Sig /ByteRange " + platzhalter + " /Contents <" + hex82 + "> " + rest + ">>");
+    const qsizetype c = d.indexOf('>', d.indexOf("/Contents")) + 1;
+    ASSERT_GT(d.indexOf("/Location") - c, 200);
+    const QList<GefundeneSignatur> s = signatur::signaturenFinden(d);
+    ASSERT_EQ(s.size(), 1);
+    EXPECT_EQ(s[0].grund, "Genehmigt");
+    EXPECT_EQ(s[0].ort, "Bremen");
+    EXPECT_EQ(s[0].zeit, "D:20250101120000+01'00'");
 }
 
 TEST(SignaturenFinden, BereicheDieNichtPassenUndSpaetereNachtraege) {
