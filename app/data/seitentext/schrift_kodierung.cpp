@@ -13,6 +13,8 @@ const PdfiumBindungen& pd() { return pdfium::_pdfiumLaden(); }
 
 thread_local SchriftKodierungen::Aktiv* t_aktiv = nullptr;
 
+constexpr size_t k_hoechstens = 64;
+
 // Two engine functions only this file needs, looked up by name in the
 // loaded library; without them the engine encodes all text itself.
 struct Zusatz {
@@ -32,7 +34,7 @@ const Zusatz& zusatz() {
     return z;
 }
 
-// What the text page reads of one code set alone.
+// What the text page reads of one code set twice in a row.
 struct Gelesen {
     char32_t zeichen = 0;
     int anzahl = 0;
@@ -157,8 +159,14 @@ const SchriftKodierung* SchriftKodierungen::fuer(FPDF_FONT schrift) {
     if (k._eigene.count(schrift))
         return nullptr;
     auto it = k._gelesen.find(schrift);
-    if (it == k._gelesen.end())
+    if (it == k._gelesen.end()) {
+        // Each reading reads the page's text once: a file of thousands of
+        // fonts costs no more than a bounded number of them, the rest is
+        // encoded by the engine.
+        if (k._gelesen.size() >= k_hoechstens)
+            return nullptr;
         it = k._gelesen.emplace(schrift, SchriftKodierung::lesen(t_aktiv->_dokument, t_aktiv->_seite, schrift)).first;
+    }
     return &it->second;
 }
 
