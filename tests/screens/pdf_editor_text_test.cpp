@@ -217,6 +217,29 @@ TEST_F(PdfEditorText, SpeichernMeldetNichtGefundeneAenderung) {
     EXPECT_TRUE(bearbeitung->ungespeichert());
 }
 
+TEST_F(PdfEditorText, ZeichenOhneSchriftNennenHinweisUndSpeichernGleich) {
+    // Ğ is not in Helvetica; U+10000 is in no installed font. The notice
+    // names the font the save then takes and the character it leaves out,
+    // and the save says the same instead of a plain success.
+    const QList<TextZeile> z = gezeigt(1);
+    ASSERT_GE(z.size(), 2);
+    const QString neu = QStringLiteral("Zweite Ğ Zeile ") + QString::fromUcs4(U"\U00010000");
+    test::warteAuf(editor->seitentext()._textUebernehmen(
+        0, std::make_shared<const TextAenderung>(TextAenderung{.rechteck = z[1].rechteck, .alt = z[1].text, .neu = neu})));
+    EXPECT_TRUE(meldungIst("Text geändert, Schrift: Helvetica fehlen Zeichen, Ersatz: LiberationSans-Regular.ttf aus "
+                           "dem System; keine Schrift hat die Zeichen U+10000, sie fehlen im gespeicherten Text"))
+        << meldung().toStdString();
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    ASSERT_TRUE(aktionen && aktionen->speichern);
+    aktionen->speichern();
+    EXPECT_TRUE(meldungIst("Gespeichert ohne Zeichen U+10000 auf Seite 1 (Schrift LiberationSans-Regular.ttf "
+                           "(System)): Text.pdf"))
+        << meldung().toStdString();
+    const QString text = pdftotext(pfad);
+    EXPECT_TRUE(text.contains(QStringLiteral("Zweite Ğ Zeile"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::fromUcs4(U"\U00010000"))) << text.toStdString();
+}
+
 TEST_F(PdfEditorText, AntippenNachAenderungLiestDenNeuenText) {
     const QList<TextZeile> z = gezeigt(1);
     // A change stored; its rendering has not reached the viewer when the

@@ -22,6 +22,13 @@ QString dateiName(const QString& pfad) { return QFileInfo(pfad).fileName(); }
 
 QString systemName(const QString& pfad) { return dateiName(pfad) + QStringLiteral(" (System)"); }
 
+// The installed family that stands in for any font of the style's kind.
+QString ersatzFamilie(const SchriftStil& stil) {
+    if (stil.art() == QLatin1String("mono"))
+        return QStringLiteral("CourierNew");
+    return stil.art() == QLatin1String("serif") ? QStringLiteral("TimesNewRoman") : QStringLiteral("Arial");
+}
+
 FPDF_FONT standardSchrift(FPDF_DOCUMENT dokument, const QString& name, SchriftCache& cache) {
     return cache.holen(name, [&] {
         return EngineSchrift(pd().FPDFText_LoadStandardFont(dokument, name.toLatin1().constData()));
@@ -36,9 +43,18 @@ FPDF_FONT dateiSchrift(FPDF_DOCUMENT dokument, const QString& pfad, SchriftCache
 
 FPDF_FONT SchriftCache::holen(const QString& schluessel, const std::function<EngineSchrift()>& laden) {
     auto it = _schriften.find(schluessel);
-    if (it == _schriften.end())
+    if (it == _schriften.end()) {
         it = _schriften.emplace(schluessel, laden()).first;
+        if (it->second)
+            _kodierungen.eigene(it->second.get());
+    }
     return it->second.get();
+}
+
+void SchriftCache::fehlendMerken(const QList<char32_t>& zeichen) {
+    for (char32_t c : zeichen)
+        if (!_fehlend.contains(c))
+            _fehlend.append(c);
 }
 
 bool SchriftCache::leerzeichen(FPDF_FONT schrift, const std::function<bool()>& messen) {
@@ -59,17 +75,36 @@ std::optional<SchriftWahl> _passendeSchrift(FPDF_DOCUMENT dokument, FPDF_FONT sc
                                             SchriftCache& cache, EngineArena& arena) {
     const SchriftStil stil = _schriftStil(schrift);
     if (_schriftReicht(dokument, schrift, text, arena))
-        return SchriftWahl{schrift, stil.name()};
+        return SchriftWahl{schrift, stil.name(), {}};
+    // The first candidate with every glyph wins; without one, the first
+    // that loads sets what it can (its glyph for a character it lacks is
+    // an empty box, so those characters are left out and named).
+    std::optional<SchriftWahl> erste;
+    auto nimmt = [&](FPDF_FONT f, const QString& name, bool gedeckt) {
+        if (!f)
+            return false;
+        SchriftWahl w{f, name, gedeckt ? QList<char32_t>() : _fehlendeZeichen(f, text)};
+        const bool alle = w.fehlend.isEmpty();
+        if (alle || !erste)
+            erste = std::move(w);
+        return alle;
+    };
     if (const auto pfad = stil.systemschrift(cache.dateien()))
-        if (FPDF_FONT f = dateiSchrift(dokument, *pfad, cache, arena))
-            return SchriftWahl{f, systemName(*pfad)};
+        if (nimmt(dateiSchrift(dokument, *pfad, cache, arena), systemName(*pfad), false))
+            return erste;
+    // A standard-14 font writes all of WinAnsi.
     if (text_aenderung::winAnsiReicht(text))
-        if (FPDF_FONT f = standardSchrift(dokument, stil.standardschrift(), cache))
-            return SchriftWahl{f, stil.standardschrift()};
-    if (const auto pfad = SchriftStil(QStringLiteral("Arial")).systemschrift(cache.dateien()))
-        if (FPDF_FONT f = dateiSchrift(dokument, *pfad, cache, arena))
-            return SchriftWahl{f, systemName(*pfad)};
-    return std::nullopt;
+        if (nimmt(standardSchrift(dokument, stil.standardschrift(), cache), stil.standardschrift(), true))
+            return erste;
+    // The last resort keeps the kind of the text: a monospaced table cell
+    // set anew in a proportional font, or a serif line in a sans one, no
+    // longer reads as the text around it.
+    if (const auto pfad = SchriftStil(ersatzFamilie(stil)).systemschrift(cache.dateien()))
+        if (nimmt(dateiSchrift(dokument, *pfad, cache, arena), systemName(*pfad), false))
+            return erste;
+    if (erste)
+        cache.fehlendMerken(erste->fehlend);
+    return erste;
 }
 
 std::optional<SchriftWahl> _gewaehlteSchrift(FPDF_DOCUMENT dokument, const SchriftStil& stil,
@@ -91,11 +126,11 @@ std::optional<SchriftWahl> _gewaehlteSchrift(FPDF_DOCUMENT dokument, const Schri
         if (const auto pfad = ziel.systemschrift(cache.dateien())) {
             FPDF_FONT f = dateiSchrift(dokument, *pfad, cache, arena);
             if (f && _glyphenVorhanden(f, text))
-                return SchriftWahl{f, systemName(*pfad)};
+                return SchriftWahl{f, systemName(*pfad), {}};
         }
     if (text_aenderung::winAnsiReicht(text))
         if (FPDF_FONT f = standardSchrift(dokument, ziel.standardschrift(), cache))
-            return SchriftWahl{f, ziel.standardschrift()};
+            return SchriftWahl{f, ziel.standardschrift(), {}};
     return std::nullopt;
 }
 
@@ -132,6 +167,14 @@ bool _glyphenVorhanden(FPDF_FONT schrift, const QString& text) {
             return false;
     }
     return true;
+}
+
+QList<char32_t> _fehlendeZeichen(FPDF_FONT schrift, const QString& text) {
+    QList<char32_t> fehlend;
+    for (char32_t c : text_aenderung::zeichenVon(text))
+        if (c != U' ' && !_glyphenVorhanden(schrift, QString::fromUcs4(&c, 1)))
+            fehlend.append(c);
+    return fehlend;
 }
 
 bool _hatLeerzeichen(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& text, EngineArena& arena) {
@@ -244,13 +287,17 @@ SchriftVorschau _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, 
     // for the text is loaded here too; the shown document is never saved.
     if (absatz) {
         SchriftCache cache(dateien);
+        const SchriftKodierungen::Aktiv kodiert(cache.kodierungen(), dokument, s->seite.get());
+        bool fremd = false;
         const std::optional<bool> passt =
-            _absatzPasst(dokument, s->seite.get(), aenderung, s->ursprung, trennung, cache);
+            _absatzPasst(dokument, s->seite.get(), aenderung, s->ursprung, trennung, cache, &fremd);
         if (passt != true) {
             if (const std::optional<TextAenderung> einzeln = text_aenderung::zeilenAenderung(aenderung))
                 return _schriftPruefenImHintergrund(dokument, index, *einzeln, dateien, trennung);
             if (!passt)
                 return fehlt;
+            if (fremd)
+                return {{}, sprache::tr("Die Schrift des Absatzes hat nicht alle Zeichen des neuen Textes, und in einer anderen Schrift würde der ganze Absatz anders aussehen; die Änderung wird nicht übernommen. Ändern Sie eine einzelne Zeile oder wählen Sie eine Schrift."), {}};
             return {{}, sprache::tr("Der neue Text passt nicht in den bisherigen Absatz; die Änderung wird nicht übernommen. Bitte kürzen.")};
         }
     }
@@ -258,10 +305,19 @@ SchriftVorschau _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, 
     const SchriftStil stil = _schriftStil(schrift);
     const QString neu = _schreibText(aenderung.neu).replace(u'\n', u' ');
     if (_glyphenVorhanden(schrift, neu))
-        return {stil.name(), {}};
-    if (const auto pfad = stil.systemschrift(dateien))
-        return {sprache::tr("{0} fehlen Zeichen, Ersatz: {1} aus dem System", {stil.name(), dateiName(*pfad)}), {}};
-    return {sprache::tr("{0} fehlen Zeichen, Ersatz: {1}", {stil.name(), stil.standardschrift()}), {}};
+        return {stil.name(), {}, {}};
+    // The font the pass will take, loaded into the shown document as the
+    // pass loads it into the saved one.
+    EngineArena arena;
+    SchriftCache cache(dateien);
+    const std::optional<SchriftWahl> wahl = _passendeSchrift(dokument, schrift, neu, cache, arena);
+    if (!wahl)
+        return {{}, sprache::tr("Für den neuen Text lässt sich keine Schrift laden, die Änderung wird nicht übernommen"), {}};
+    const QString ersatz = wahl->name.endsWith(QStringLiteral(" (System)"))
+                               ? sprache::tr("{0} fehlen Zeichen, Ersatz: {1} aus dem System",
+                                             {stil.name(), wahl->name.chopped(9)})
+                               : sprache::tr("{0} fehlen Zeichen, Ersatz: {1}", {stil.name(), wahl->name});
+    return {ersatz, {}, wahl->fehlend};
 }
 
 QFuture<SchriftVorschau> schriftFuerAenderung(qint64 handle, int seitenNummer, TextAenderungPtr aenderung) {

@@ -3,12 +3,13 @@
 // The text keeps its own font when that font has a glyph for every
 // character; otherwise an installed font file of the same family and style
 // is loaded into the document, else the standard-14 font of the same kind
-// when the text fits WinAnsi, else the installed Arial file (or its
-// metric-compatible stand-in).
+// when the text fits WinAnsi, else the installed Arial, Times New Roman or
+// Courier New file of the same kind (or its metric-compatible stand-in).
 //
 // Everything below except schriftFuerAenderung runs only on the engine
 // thread, inside one operation on one document (ZustandsFehler elsewhere).
 
+#include "data/seitentext/schrift_kodierung.h"
 #include "data/seitentext/schrift_stil.h"
 #include "data/seitentext/silbentrennung.h"
 #include "data/seitentext/text_aenderung.h"
@@ -18,6 +19,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <utility>
 #include <optional>
 
 namespace velmor {
@@ -28,6 +30,9 @@ namespace velmor {
 struct SchriftWahl {
     FPDF_FONT schrift = nullptr;
     QString name;
+    // The characters of the text the font has no glyph for: no font that
+    // could be chosen has them. They are left out of the text it sets.
+    QList<char32_t> fehlend;
 };
 
 // The fonts one engine pass loads into one document, each at most once: a
@@ -50,10 +55,21 @@ public:
     // Whether the font writes a space (_hatLeerzeichen), measured once.
     bool leerzeichen(FPDF_FONT schrift, const std::function<bool()>& messen);
 
+    // The characters a font choice of the pass had to leave out, each once
+    // in the order met; `nehmen` hands them over and starts anew.
+    void fehlendMerken(const QList<char32_t>& zeichen);
+    QList<char32_t> fehlendNehmen() { return std::exchange(_fehlend, {}); }
+
+    // The encodings of the page fonts the pass sets text in; the fonts
+    // loaded here are known to them as the pass's own.
+    SchriftKodierungen& kodierungen() { return _kodierungen; }
+
 private:
     SchriftDateien _dateien;
     std::map<QString, EngineSchrift> _schriften;
     std::map<FPDF_FONT, bool> _leerzeichen;
+    QList<char32_t> _fehlend;
+    SchriftKodierungen _kodierungen;
 };
 
 // What the editor is told before it stores a text change: the font the
@@ -61,6 +77,8 @@ private:
 struct SchriftVorschau {
     QString schrift;
     QString fehler;
+    // The characters of the new text no font has; the save leaves them out.
+    QList<char32_t> fehlend;
     bool operator==(const SchriftVorschau&) const = default;
 };
 
@@ -70,9 +88,16 @@ namespace anmerkungen_schreiben {
 SchriftStil _schriftStil(FPDF_FONT schrift);
 
 // The font for new text that replaces text set in `schrift` when the user
-// chose no font; none when no font fits (the caller leaves the text as it
-// is). A font file that is there but cannot be read or loaded counts as
-// missing, and the search goes on.
+// chose no font: the own font when it writes the text, else the first of
+// the installed file of the family, the standard-14 font of the kind (text
+// in WinAnsi) and the installed file of the kind (Arial, Times New Roman or
+// Courier New, or their stand-ins) that has every glyph; when none
+// has them all, the first of them that loads, with the characters it lacks
+// (noted in the cache). None when no font loads (the caller leaves the
+// text as it is). A font file that is there but cannot be read or loaded
+// counts as missing, and the search goes on. The editor's preview and the
+// text-change pass both choose through here, so what the user is told is
+// what the save writes.
 std::optional<SchriftWahl> _passendeSchrift(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& text,
                                             SchriftCache& cache, EngineArena& arena);
 
@@ -89,6 +114,9 @@ std::optional<SchriftWahl> _gewaehlteSchrift(FPDF_DOCUMENT dokument, const Schri
 // Whether the font encodes every character but the space, each to a glyph
 // with an outline. Control characters never pass.
 bool _glyphenVorhanden(FPDF_FONT schrift, const QString& text);
+// The characters of the text (spaces aside) the font has no glyph for,
+// each once.
+QList<char32_t> _fehlendeZeichen(FPDF_FONT schrift, const QString& text);
 // Whether the font writes a space as a blank about a word space wide,
 // measured with a character of `text`. Fonts set by TeX have none.
 bool _hatLeerzeichen(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& text, EngineArena& arena);
@@ -113,7 +141,8 @@ double _sichtbareGroesse(FPDF_PAGEOBJECT objekt);
 // The preview of a text edit, for the editor's message: `schrift` is the
 // line's font name when it covers the new text, else which font will stand
 // in for it ("Arial-BoldMT fehlen Zeichen, Ersatz: LiberationSans-Bold.ttf
-// aus dem System"); `fehler` says, translated, why the change cannot be
+// aus dem System"), chosen as the pass chooses it; `fehlend` the
+// characters even that font lacks; `fehler` says, translated, why the change cannot be
 // stored: the page does not load or the line (for a paragraph: any of its
 // lines) is not found, or a paragraph's new text does not fit its old box.
 // The change's own font choice plays no part. Page number counted from 1.

@@ -42,7 +42,7 @@ EngineSeitenObjekt zeilenObjekt(FPDF_DOCUMENT dokument, FPDF_FONT schrift, doubl
     EngineSeitenObjekt objekt(p.FPDFPageObj_CreateTextObj(dokument, schrift, float(groesse)));
     if (!objekt)
         throw ZustandsFehler(QStringLiteral("Textobjekt ließ sich nicht anlegen"));
-    p.FPDFText_SetText(objekt.get(), engine_objekte::breitText(text, arena));
+    _textSetzen(objekt.get(), schrift, text, arena);
     p.FPDFPageObj_SetMatrix(objekt.get(), &m);
     fuellen(objekt.get(), farbe);
     return objekt;
@@ -52,12 +52,11 @@ QStringList woerter(const QString& text) { return text.split(u' ', Qt::SkipEmpty
 
 // The advance of a text set in the font at that size, in text space.
 double textBreite(FPDF_FONT schrift, const QString& text, float groesse) {
-    const PdfiumBindungen& p = pd();
     double breite = 0;
     for (char32_t c : text.toUcs4()) {
-        float b = 0;
-        if (p.FPDFFont_GetGlyphWidth(schrift, c, groesse, &b))
-            breite += b;
+        double b = 0;
+        if (_zeichenBreite(schrift, c, b))
+            breite += b * double(groesse);
     }
     return breite;
 }
@@ -545,8 +544,9 @@ std::optional<LaufPlan> laufPlanen(FPDF_DOCUMENT dokument, const ZeilenTeil& tei
             return std::nullopt;
         plan.satz.schrift = wahl->schrift;
         plan.name = wahl->name;
+        plan.neu = text_aenderung::ohneZeichen(neu, wahl->fehlend);
     }
-    if (neu.contains(u' ') && !leerzeichen(dokument, plan.satz.schrift, neu, &cache, arena))
+    if (plan.neu.contains(u' ') && !leerzeichen(dokument, plan.satz.schrift, neu, &cache, arena))
         plan.satz.luecke = gemesseneLuecke(schrift, groesse, matrixVon(o), teil);
     return plan;
 }
@@ -663,7 +663,7 @@ std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, co
     const QList<ZeilenTeil> teile = zeile ? _zeilenTeile(*zeile, suche.text(), zeilenText) : QList<ZeilenTeil>();
     if (!zeile || teile.isEmpty())
         return std::nullopt;
-    const QString neuText = _schreibText(aenderung.neu);
+    QString neuText = _schreibText(aenderung.neu);
     const bool neueGroesse = aenderung.groesse && std::isfinite(*aenderung.groesse) && *aenderung.groesse > 0;
     if (!aenderung.schriftGeaendert() && !neueGroesse) {
         QSet<FPDF_PAGEOBJECT> veraendert;
@@ -689,6 +689,7 @@ std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, co
         wahl = _passendeSchrift(dokument, schrift, neuText, cache, arena);
     if (!wahl)
         return std::nullopt;
+    neuText = text_aenderung::ohneZeichen(neuText, wahl->fehlend);
 
     float groesse = 0;
     p.FPDFTextObj_GetFontSize(bezug, &groesse);
@@ -734,6 +735,9 @@ struct AbsatzPlan {
     QList<UmbruchZeile> neueZeilen;
     // Whether the new lines stay within the old paragraph's box.
     bool passt = true;
+    // The paragraph's own font lacks characters of the new text (nothing
+    // else of the plan is set then).
+    bool fremd = false;
 
     double breite(const QString& text) const { return satz.breite(text) * m.a; }
 };
@@ -786,18 +790,29 @@ std::optional<AbsatzPlan> absatzPlanen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, 
     const double v = _sichtbareGroesse(bezug);
     const double faktor = _groessenFaktor(aenderung, bezug);
 
-    const QString neu = _schreibText(aenderung.neu);
-    const QString ohneUmbruch = QString(neu).replace(u'\n', u' ');
+    QString neu = _schreibText(aenderung.neu);
+    QString ohneUmbruch = QString(neu).replace(u'\n', u' ');
     FPDF_FONT alteSchrift = p.FPDFTextObj_GetFont(bezug);
     std::optional<SchriftWahl> wahl;
     if (aenderung.schriftGeaendert() && cache)
         wahl = _gewaehlteSchrift(dokument, _schriftStil(alteSchrift), aenderung, ohneUmbruch, *cache, arena);
     if (!wahl && _glyphenVorhanden(alteSchrift, ohneUmbruch))
         wahl = SchriftWahl{alteSchrift, _schriftStil(alteSchrift).name()};
+    // Without a font asked for, a paragraph is set anew only in its own
+    // font: in another one every line of it would change its look for the
+    // sake of a few characters (a subset font lacks them). A change within
+    // one line sets only the words that need it in another font.
+    if (!wahl && !aenderung.schriftGeaendert()) {
+        plan.fremd = true;
+        plan.passt = false;
+        return plan;
+    }
     if (!wahl && cache)
         wahl = _passendeSchrift(dokument, alteSchrift, ohneUmbruch, *cache, arena);
     if (!wahl)
         return std::nullopt;
+    neu = text_aenderung::ohneZeichen(neu, wahl->fehlend);
+    ohneUmbruch = text_aenderung::ohneZeichen(ohneUmbruch, wahl->fehlend);
     plan.name = wahl->name;
     plan.satz = {wahl->schrift, float(double(s) * faktor), {}};
     if (ohneUmbruch.contains(u' ') && !leerzeichen(dokument, wahl->schrift, ohneUmbruch, cache, arena))
@@ -943,11 +958,14 @@ std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, 
 }
 
 std::optional<bool> _absatzPasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
-                                 const PdfPunkt& ursprung, const Silbentrennung* trennung, SchriftCache& cache) {
+                                 const PdfPunkt& ursprung, const Silbentrennung* trennung, SchriftCache& cache,
+                                 bool* fremd) {
     EngineArena arena;
     const std::optional<AbsatzPlan> plan = absatzPlanen(dokument, seite, aenderung, ursprung, &cache, arena, trennung);
     if (!plan)
         return std::nullopt;
+    if (fremd)
+        *fremd = plan->fremd;
     return plan->passt;
 }
 
@@ -981,7 +999,7 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
             ergebnis.resize(ab);
             for (const TextAenderungPtr& a : it.value())
                 if (a)
-                    ergebnis.append({it.key(), TextErgebnis::nichtGefunden()});
+                    ergebnis.append({it.key(), TextErgebnis::nichtGefunden(), {}});
         };
         if (unklar && !bewahren) {
             ablehnen(ergebnis.size());
@@ -989,6 +1007,8 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
         }
         const qsizetype erstes = ergebnis.size();
         const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite.get());
+        // New text in a font of the page keeps the codes its readers know.
+        const SchriftKodierungen::Aktiv kodiert(cache.kodierungen(), dokument, seite.get());
         std::optional<BewahrteSeite> bewahrt;
         if (bewahren)
             bewahrt.emplace(seite.get());
@@ -997,6 +1017,7 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
         for (const TextAenderungPtr& a : it.value()) {
             if (!a)
                 continue;
+            cache.fehlendNehmen();
             std::optional<QString> name =
                 a->absatzZeilen
                     ? _absatzErsetzen(dokument, seite.get(), *a, ursprung, cache, arena, trennung.get(), *suche)
@@ -1007,7 +1028,8 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
             if (!name && a->absatzZeilen)
                 if (const std::optional<TextAenderung> zeile = text_aenderung::zeilenAenderung(*a))
                     name = _textErsetzen(dokument, seite.get(), *zeile, ursprung, cache, arena, *suche);
-            ergebnis.append({it.key(), name.value_or(TextErgebnis::nichtGefunden())});
+            const QList<char32_t> fehlend = cache.fehlendNehmen();
+            ergebnis.append({it.key(), name.value_or(TextErgebnis::nichtGefunden()), name ? fehlend : QList<char32_t>()});
         }
         suche.reset();
         const BewahrteSeite::Geschrieben geschrieben =

@@ -30,6 +30,8 @@ namespace velmor {
 struct TextErgebnis {
     int seite = 0;
     QString schrift;
+    // Characters of the new text that no font could set: left out.
+    QList<char32_t> fehlend;
     bool operator==(const TextErgebnis&) const = default;
 
     bool gefunden() const { return schrift != nichtGefunden(); }
@@ -78,8 +80,10 @@ std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, co
 
 // Replaces a paragraph (a change with paragraph lines): all its lines go
 // and the new text is wrapped to the old width, in the old drawing order.
-// None when a line or a font is missing, or when the new text does not fit
-// the old paragraph's box (nothing changed).
+// None when a line or a font is missing, when the paragraph's own font
+// lacks characters of the new text and no other font was asked for, or
+// when the new text does not fit the old paragraph's box (nothing
+// changed).
 std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
                                        const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena,
                                        const Silbentrennung* trennung);
@@ -91,9 +95,12 @@ std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, 
 // laid out in the font the text-change pass would choose (loaded through
 // `cache` where the paragraph's own font does not encode the text, so the
 // answer is the pass's); none when a line or every font is missing. Does
-// not change the page.
+// not change the page. False with `fremd` set: the paragraph's own font
+// lacks characters of the new text and no font was asked for, so the pass
+// sets no paragraph of it (only a change within one line).
 std::optional<bool> _absatzPasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
-                                 const PdfPunkt& ursprung, const Silbentrennung* trennung, SchriftCache& cache);
+                                 const PdfPunkt& ursprung, const Silbentrennung* trennung, SchriftCache& cache,
+                                 bool* fremd = nullptr);
 
 // The text a change writes for its new text: the engine's mark of a hyphen
 // at a line end (U+0002) becomes the hyphen it stands for.

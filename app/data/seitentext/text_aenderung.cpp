@@ -1,6 +1,7 @@
 #include "data/seitentext/text_aenderung.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -114,6 +115,43 @@ bool winAnsiReicht(const QString& text) {
             return false;
     }
     return true;
+}
+
+QList<char32_t> zeichenVon(const QString& text) {
+    QList<char32_t> zeichen;
+    QSet<char32_t> gesehen;
+    for (char32_t c : text.toUcs4())
+        if (!gesehen.contains(c)) {
+            gesehen.insert(c);
+            zeichen.append(c);
+        }
+    return zeichen;
+}
+
+QString ohneZeichen(const QString& text, const QList<char32_t>& zeichen) {
+    if (zeichen.isEmpty())
+        return text;
+    const QSet<char32_t> weg(zeichen.cbegin(), zeichen.cend());
+    QString rest;
+    rest.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (weg.contains(c))
+            continue;
+        if (QChar::requiresSurrogates(c)) {
+            rest += QChar(QChar::highSurrogate(c));
+            rest += QChar(QChar::lowSurrogate(c));
+        } else {
+            rest += QChar(char16_t(c));
+        }
+    }
+    return rest;
+}
+
+QString zeichenListe(const QList<char32_t>& zeichen) {
+    QStringList namen;
+    for (char32_t c : zeichen)
+        namen << QStringLiteral("U+") + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0');
+    return namen.join(QStringLiteral(", "));
 }
 
 TextAusrichtung ausrichtungErkennen(const QList<PdfRechteck>& zeilen) {

@@ -145,6 +145,14 @@ QList<double> blocksatzPositionen(const QList<double>& breiten, double links, do
 // standard-14 fonts. The empty text can.
 bool winAnsiReicht(const QString& text);
 
+// The code points of the text, each once, in their order.
+QList<char32_t> zeichenVon(const QString& text);
+// The text without these characters.
+QString ohneZeichen(const QString& text, const QList<char32_t>& zeichen);
+// Characters for a message: "U+10000, U+1D11E" (a character no font has
+// cannot be shown as itself).
+QString zeichenListe(const QList<char32_t>& zeichen);
+
 // The alignment of a paragraph from its line rectangles, top to bottom,
 // with a tolerance of 1.5 pt. Fewer than two lines are `links`; justified
 // needs at least three lines with a shorter last line.

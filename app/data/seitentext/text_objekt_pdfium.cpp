@@ -37,6 +37,11 @@ TextEintraege _zeileUm(const TextEintraege& eintraege, qsizetype position) {
     const double h = hoehe(treffer.rahmen);
     const double u = treffer.rahmen.unten;
     const double o = treffer.rahmen.oben;
+    // Text set glyph by glyph has boxes as high as each glyph (an
+    // underscore, a comma): there the baseline and the size tell the line.
+    const FS_MATRIX tm = matrixVon(treffer.objekt);
+    const double tv = _sichtbareGroesse(treffer.objekt);
+    const bool aufrecht = std::abs(tm.b) < 0.001 && std::abs(tm.c) < 0.001 && tv > 0;
     TextEintraege kandidaten;
     for (const TextEintrag& e : eintraege) {
         const double eh = hoehe(e.rahmen);
@@ -46,7 +51,14 @@ TextEintraege _zeileUm(const TextEintraege& eintraege, qsizetype position) {
         // out, its letter would be missing from the edited text and stay
         // on the page beside the new one.
         const bool erhoeht = eh > 0 && eh <= 0.6 * h && e.rahmen.unten >= u - 0.3 * h && e.rahmen.oben <= o + 0.3 * h;
-        if (gleichHoch || erhoeht)
+        bool gleicheGrundlinie = false;
+        if (aufrecht && !gleichHoch && !erhoeht) {
+            const FS_MATRIX m = matrixVon(e.objekt);
+            const double v = _sichtbareGroesse(e.objekt);
+            gleicheGrundlinie = std::abs(m.b) < 0.001 && std::abs(m.c) < 0.001 && std::abs(m.f - tm.f) < 0.1 * tv &&
+                                v > 0.9 * tv && v < 1.1 * tv;
+        }
+        if (gleichHoch || erhoeht || gleicheGrundlinie)
             kandidaten.append(e);
     }
     kandidaten = nachLinks(kandidaten);
@@ -55,10 +67,14 @@ TextEintraege _zeileUm(const TextEintraege& eintraege, qsizetype position) {
     if (it == kandidaten.cend())
         return {};
     const qsizetype j = it - kandidaten.cbegin();
+    // A glyph hit alone (text set glyph by glyph, a low underscore or full
+    // stop) reaches its neighbours as far as a word space of its size: a
+    // monospaced word space is wider than the height of a small letter.
+    const double weite = aufrecht ? std::max(h, 1.2 * tv) : h;
     qsizetype a = j, e = j;
-    while (a > 0 && kandidaten[a].rahmen.links - kandidaten[a - 1].rahmen.rechts < h)
+    while (a > 0 && kandidaten[a].rahmen.links - kandidaten[a - 1].rahmen.rechts < weite)
         --a;
-    while (e + 1 < kandidaten.size() && kandidaten[e + 1].rahmen.links - kandidaten[e].rahmen.rechts < h)
+    while (e + 1 < kandidaten.size() && kandidaten[e + 1].rahmen.links - kandidaten[e].rahmen.rechts < weite)
         ++e;
     return kandidaten.mid(a, e - a + 1);
 }
@@ -96,11 +112,35 @@ QList<TextEintraege> _absatzUm(const QList<TextEintraege>& zeilen, qsizetype sta
         return {s};
     const qsizetype j = it - k.cbegin();
 
+    // The cells of a table: a short line with another line beside it on
+    // its baseline. Two rows of one column are no paragraph, even when
+    // they stand at an even distance like one.
+    QList<std::pair<double, PdfRechteck>> nachGrund;
+    nachGrund.reserve(zeilen.size());
+    for (const TextEintraege& l : zeilen)
+        nachGrund.append({grundlinie(l), _zeilenRahmen(l)});
+    std::sort(nachGrund.begin(), nachGrund.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto zelle = [&](const Kandidat& c) {
+        if (textVon(*c.zeile).split(u' ', Qt::SkipEmptyParts).size() > 3)
+            return false;
+        auto von = std::lower_bound(nachGrund.cbegin(), nachGrund.cend(), c.grund - 0.3 * sg,
+                                    [](const auto& a, double y) { return a.first < y; });
+        // A bounded look: a page of thousands of lines on one baseline
+        // costs no more than a few of them.
+        for (int n = 0; von != nachGrund.cend() && von->first < c.grund + 0.3 * sg && n < 64; ++von, ++n)
+            if (von->second.rechts < c.rahmen.links || von->second.links > c.rahmen.rechts)
+                return true;
+        return false;
+    };
+
     std::optional<double> erwartet;
     auto abstand = [&](qsizetype p, qsizetype q) { return k[p].grund - k[q].grund; };
     auto passt = [&](qsizetype p, qsizetype q) {
         const double d = abstand(p, q);
         if (d < 0.9 * sg || d > 2.2 * sg)
+            return false;
+        if (zelle(k[p]) && zelle(k[q]))
             return false;
         if (erwartet && std::abs(d - *erwartet) > 0.08 * *erwartet)
             return false;

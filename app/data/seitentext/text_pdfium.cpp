@@ -63,20 +63,49 @@ QString _objektText(FPDF_PAGEOBJECT objekt, FPDF_TEXTPAGE textSeite) {
 QList<ZeilenTeil> _zeilenTeile(const TextEintraege& zeile, FPDF_TEXTPAGE textSeite, QString& text) {
     text.clear();
     QList<ZeilenTeil> teile;
+    QString vorher;
     for (qsizetype i = 0; i < zeile.size(); ++i) {
         const QString teil = _objektText(zeile[i].objekt, textSeite);
         if (teil.isEmpty())
             continue;
         if (i > 0) {
             const PdfRechteck& r = zeile[i].rahmen;
-            const double luecke = r.links - zeile[i - 1].rahmen.rechts;
-            if (luecke > 0.15 * (r.oben - r.unten) && !text.endsWith(u' ') && !teil.startsWith(u' '))
+            const std::optional<double> zwischen = _vorschubLuecke(zeile[i - 1].objekt, vorher, zeile[i].objekt);
+            const bool getrennt = zwischen ? *zwischen > 0.15 * _sichtbareGroesse(zeile[i].objekt)
+                                           : r.links - zeile[i - 1].rahmen.rechts > 0.15 * (r.oben - r.unten);
+            if (getrennt && !text.endsWith(u' ') && !teil.startsWith(u' '))
                 text += u' ';
         }
         teile.append({zeile[i], teil, text.size()});
         text += teil;
+        vorher = teil;
     }
     return teile;
+}
+
+std::optional<double> _vorschubLuecke(FPDF_PAGEOBJECT vorher, const QString& vorherText, FPDF_PAGEOBJECT objekt) {
+    const PdfiumBindungen& p = pd();
+    const QList<uint> zeichen = vorherText.toUcs4();
+    if (zeichen.size() != 1)
+        return std::nullopt;
+    FS_MATRIX a{}, b{};
+    if (!p.FPDFPageObj_GetMatrix(vorher, &a) || !p.FPDFPageObj_GetMatrix(objekt, &b))
+        return std::nullopt;
+    // Upright text of one size on one baseline: the pen's advance is along
+    // x alone. A raised or lowered piece (an index, the E of a logo) is
+    // told apart by its box, as any other object.
+    auto aufrecht = [](const FS_MATRIX& m) { return std::abs(m.b) < 0.001 && std::abs(m.c) < 0.001 && m.a > 0; };
+    if (!aufrecht(a) || !aufrecht(b))
+        return std::nullopt;
+    const double va = _sichtbareGroesse(vorher), vb = _sichtbareGroesse(objekt);
+    if (!(va > 0) || std::abs(va - vb) > 0.02 * va || std::abs(double(a.f) - double(b.f)) > 0.02 * va)
+        return std::nullopt;
+    float groesse = 0;
+    double breite = 0;
+    if (!p.FPDFTextObj_GetFontSize(vorher, &groesse) ||
+        !_zeichenBreite(p.FPDFTextObj_GetFont(vorher), char32_t(zeichen.first()), breite) || !(breite > 0))
+        return std::nullopt;
+    return double(b.e) - (double(a.e) + breite * double(groesse) * double(a.a));
 }
 
 QString _zeilenText(const TextEintraege& zeile, FPDF_TEXTPAGE textSeite) {

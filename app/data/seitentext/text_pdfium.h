@@ -67,8 +67,17 @@ QList<ZeilenTeil> _zeilenTeile(const TextEintraege& zeile, FPDF_TEXTPAGE textSei
 
 // The texts of the entries in list order; one space goes between two
 // entries whose horizontal gap is more than 0.15 × the height of the
-// second, unless either side already has one there. Not trimmed.
+// second, unless either side already has one there. After an object of a
+// single character (text set glyph by glyph) the gap is measured from
+// where the pen stands after it, against 0.15 × the visible size: the
+// glyphs of a monospaced font stand farther apart than their height
+// allows within a word. Not trimmed.
 QString _zeilenText(const TextEintraege& zeile, FPDF_TEXTPAGE textSeite);
+
+// How far the second object starts after the pen's place behind the first
+// (text of one character), in page space; none where that cannot be told
+// (longer text, turned or skewed objects, no width known).
+std::optional<double> _vorschubLuecke(FPDF_PAGEOBJECT vorher, const QString& vorherText, FPDF_PAGEOBJECT objekt);
 
 // The text without any white space.
 QString _ohneLeerraum(const QString& text);

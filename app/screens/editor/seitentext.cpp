@@ -192,6 +192,11 @@ void EditorSeitentext::_textPruefenUndUebernehmen(const std::shared_ptr<AnsichtD
         if (index >= _k._b().seitenzahl())
             return;
         _k._aendern([&] { anmerkungs_bearbeitung::textAendern(_k._b(), index, aenderung); });
+        if (!v.fehlend.isEmpty()) {
+            _k._meldung(sprache::tr("Text geändert, Schrift: {0}; keine Schrift hat die Zeichen {1}, sie fehlen im gespeicherten Text",
+                                    {v.schrift, text_aenderung::zeichenListe(v.fehlend)}));
+            return;
+        }
         _k._meldung(sprache::tr("Text geändert, Schrift: {0}", {v.schrift}));
     });
 }

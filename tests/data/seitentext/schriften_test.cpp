@@ -67,7 +67,8 @@ private:
 
 struct Wahl {
     QString name;
-    bool deckt = false;  // the chosen font covers the text
+    bool deckt = false;  // the chosen font covers what it sets of the text
+    QList<char32_t> fehlend;
 };
 
 }  // namespace
@@ -188,7 +189,10 @@ protected:
             const auto w = as::_passendeSchrift(d, s[objekt], text, cache, arena);
             if (!w)
                 return std::nullopt;
-            return Wahl{w->name, as::_glyphenVorhanden(w->schrift, text)};
+            // What the pass was told to leave out is what the font lacks.
+            EXPECT_EQ(cache.fehlendNehmen(), w->fehlend);
+            return Wahl{w->name, as::_glyphenVorhanden(w->schrift, text_aenderung::ohneZeichen(text, w->fehlend)),
+                        w->fehlend};
         });
     }
 
@@ -244,18 +248,25 @@ TEST_F(Schriften, PassendeSchrift) {
         QString text;
         SchriftDateien dateien;
         std::optional<QString> erwartet;
+        QList<char32_t> fehlend = {};
     };
+    const QString linearB = QString::fromUcs4(U"\U00010000");
     const QList<Fall> faelle = {
         {"eigene Schrift deckt", 0, "Hallo Leute", system, "Helvetica"},
         {"Ğ: installierte Arial-Datei", 0, QStringLiteral("Ğüneş"), system, "LiberationSans-Regular.ttf (System)"},
         {"Ğ: Datei der eigenen Familie", 1, QStringLiteral("Ğ"), system, "LiberationSans-Bold.ttf (System)"},
         {"€ fehlt, WinAnsi: Standardschrift", 2, QStringLiteral("5 €"), system, "Helvetica-Bold"},
         {"nichts installiert, kein WinAnsi", 0, QStringLiteral("Ğ"), SchriftDateien(), std::nullopt},
+        // No font has it: the first candidate that loads sets the rest, and
+        // the character is named, never drawn as an empty box.
+        {"Zeichen in keiner Schrift", 2, "Foo " + linearB + QStringLiteral("Ğ") + linearB, system,
+         "LiberationSans-Regular.ttf (System)", {0x10000}},
     };
     for (const Fall& f : faelle) {
         const auto w = passend(f.objekt, f.text, f.dateien);
         EXPECT_EQ(w ? std::optional(w->name) : std::nullopt, f.erwartet) << f.name;
         EXPECT_TRUE(!w || w->deckt) << f.name;
+        EXPECT_EQ(w ? w->fehlend : QList<char32_t>(), f.fehlend) << f.name;
     }
 }
 
@@ -340,6 +351,12 @@ TEST_F(Schriften, VorschauDerSchrift) {
     // metrics that the pass then embeds, not Helvetica again.
     EXPECT_EQ(vorschau(1, zeilen[0], "Hallo Welt", QStringLiteral("Ğ")),
               QStringLiteral("Helvetica fehlen Zeichen, Ersatz: LiberationSans-Regular.ttf aus dem System"));
+    // A font without an installed file and a text outside WinAnsi: the
+    // pass sets it in the Arial file, and the preview says so (not the
+    // standard font, which cannot write it).
+    ASSERT_GE(zeilen.size(), 3);
+    EXPECT_EQ(vorschau(1, zeilen[2], "Foo", QStringLiteral("Foo Ğ")),
+              QStringLiteral("Foo-Bold fehlen Zeichen, Ersatz: LiberationSans-Regular.ttf aus dem System"));
     EXPECT_EQ(vorschau(1, zeilen[0], "Hallo Welt!", "x"), QString());
     EXPECT_EQ(vorschau(9, zeilen[0], "Hallo Welt", "x"), QString());
     // In the language of the screen that asks.

@@ -205,6 +205,10 @@ TEST(TextAendernEcht, AenderungenBleibenInIhrenZeilen) {
         {"Zeile in Schreibmaschinenschrift", "latex/lshort-german/l2kurz.pdf", 8, "masterarbeit", "bachelor",
          Fall::zeile},
         {"Zeile mit zwei Schriften", "latex/lshort-german/l2kurz.pdf", 8, "Dort", "Hier", Fall::zeile},
+        // T1 encoding puts ß at 0xFF; the font program's own encoding names
+        // it at 0xDF, where the widths hold the width of SS.
+        {"ß einer T1-Schrift in der Zeile", "latex/lshort-german/l2kurz.pdf", 8, "Betriebssysteme", "Systeme",
+         Fall::zeile},
         {"Absatz im Editor", "latex/lshort-german/l2kurz.pdf", 8, "Festplatte", "Platte", Fall::absatz},
         {"Absatz mit LaTeX-Logo und Anführungszeichen", "latex/lshort-german/l2kurz.pdf", 8, "gleichzeitig", "zugleich",
          Fall::absatz},

@@ -207,10 +207,16 @@ TEST_F(TextAendern, AbsatzDerNichtInSeinenRahmenPasstBleibtUnberuehrt) {
     const QList<TextZeile> absatz = zeilen(2).mid(0, 3);
     const QList<Objekt> vorher = objekte(1);
     // Four lines where three were would print over the line below; a word
-    // wider than the paragraph would reach past its right edge.
-    for (const QString& neu : {QStringLiteral("Ein ganz neuer Absatz mit deutlich mehr Wörtern als vorher, damit er "
-                                             "nicht mehr in die drei Zeilen passt"),
-                              QStringLiteral("Donaudampfschifffahrtsgesellschaftskapitänsmütze")}) {
+    // wider than the paragraph would reach past its right edge. Helvetica
+    // has no Ğ: set in another font, the whole paragraph would change its
+    // look for one letter.
+    const QList<std::pair<QString, QString>> faelle = {
+        {"Ein ganz neuer Absatz mit deutlich mehr Wörtern als vorher, damit er nicht mehr in die drei Zeilen passt",
+         "Der neue Text passt nicht"},
+        {"Donaudampfschifffahrtsgesellschaftskapitänsmütze", "Der neue Text passt nicht"},
+        {"Ğanz neu über zwei Zeilen", "Die Schrift des Absatzes hat nicht alle Zeichen"},
+    };
+    for (const auto& [neu, meldung] : faelle) {
         auto a = std::make_shared<const TextAenderung>(
             TextAenderung{.absatzZeilen = absatz, .rechteck = absatz[0].rechteck, .alt = "x", .neu = neu});
         EXPECT_EQ(aendern({{1, {a}}}), (QList<TextErgebnis>{{1, TextErgebnis::nichtGefunden()}}));
@@ -223,7 +229,7 @@ TEST_F(TextAendern, AbsatzDerNichtInSeinenRahmenPasstBleibtUnberuehrt) {
         const SchriftVorschau v = test::warte(as::schriftFuerAenderung(dok.handle(), 2, a));
         Sprache::setzeGewaehlt(std::nullopt);
         EXPECT_TRUE(v.schrift.isEmpty());
-        EXPECT_TRUE(v.fehler.startsWith("Der neue Text passt nicht")) << v.fehler.toStdString();
+        EXPECT_TRUE(v.fehler.startsWith(meldung)) << v.fehler.toStdString();
     }
 }
 

@@ -720,6 +720,13 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                 if (selbst)
                     emit selbst->textNichtGefunden(fehlend);
             }
+            // Characters no font has are left out of the new text: the save
+            // names them with the page and the font the rest was set in.
+            for (const TextErgebnis& e : ergebnisse)
+                if (e.gefunden() && !e.fehlend.isEmpty())
+                    stand->uebersprungen.append(sprache::tr("Zeichen {0} auf Seite {1} (Schrift {2})",
+                                                            {text_aenderung::zeichenListe(e.fehlend),
+                                                             QString::number(e.seite + 1), e.schrift}));
         }
         if (!zusaetze.isEmpty()) {
             QFuture<void> f = anmerkungen_schreiben::zusaetzeInDokument(handle, zusaetze, auftrag.schrift);
