@@ -854,7 +854,7 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             // be written with the file: the pass hands back a fresh
             // document that holds only what the pages still reference.
             QFuture<std::pair<SchwaerzZaehlung, qint64>> f =
-                anmerkungen_schreiben::schwaerzenVektorInDokument(handle, schwaerzung);
+                anmerkungen_schreiben::schwaerzenVektorInDokument(handle, schwaerzung, schwaerzen->anmerkungenBehalten);
             const auto [gezaehlt, frisch] = co_await zukunft::warten(f);
             melden(schwaerzen->rest, gezaehlt.verbliebenGesamt());
             melden(schwaerzen->alsBild, gezaehlt.alsBild);
