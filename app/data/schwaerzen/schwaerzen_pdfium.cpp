@@ -566,7 +566,7 @@ int _formAuspacken(FPDF_PAGE seite, FPDF_PAGEOBJECT form, int index, const QList
 // ---- Page and pass -------------------------------------------------------------------------
 
 int _seiteSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRechteck>& bereiche,
-                     EngineArena& arena, int& verblieben) {
+                     EngineArena& arena, int& verblieben, bool anmerkungenBehalten) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     const QHash<FPDF_PAGEOBJECT, QList<SchwaerzZeichen>> tabelle = zeichenTabelle(seite, bereiche, arena);
 
@@ -644,7 +644,7 @@ int _seiteSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRec
         if (objekte[size_t(i)])
             bearbeiten(objekte[size_t(i)], i);
 
-    return anzahl + _anmerkungenUndDeckel(seite, bereiche, arena);
+    return anzahl + _anmerkungenUndDeckel(seite, bereiche, arena, anmerkungenBehalten);
 }
 
 namespace {
@@ -662,9 +662,10 @@ int anmerkungenEntfernen(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, En
 
 }  // namespace
 
-int _anmerkungenUndDeckel(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena) {
+int _anmerkungenUndDeckel(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena,
+                          bool anmerkungenBehalten) {
     const PdfiumBindungen& pd = _pdfiumLaden();
-    const int anzahl = anmerkungenEntfernen(seite, bereiche, arena);
+    const int anzahl = anmerkungenBehalten ? 0 : anmerkungenEntfernen(seite, bereiche, arena);
 
     for (const PdfRechteck& b : bereiche) {
         EngineSeitenObjekt deckel(pd.FPDFPageObj_CreateNewRect(float(b.links), float(b.unten), float(b.rechts - b.links),
@@ -806,7 +807,7 @@ void _seiteAlsBild(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRecht
 }
 
 EngineDokument _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<PdfRechteck>>& bereiche,
-                                        SchwaerzZaehlung& ergebnis) {
+                                        SchwaerzZaehlung& ergebnis, bool anmerkungenBehalten) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     ergebnis = {};
     EngineArena arena;
@@ -845,7 +846,8 @@ EngineDokument _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, 
                     if (!seite)
                         throw ZustandsFehler(QStringLiteral("Seite {0} ließ sich nicht schwärzen"),
                                              {QString::number(it.key() + 1)});
-                    anzahl += anmerkungenEntfernen(seite.get(), absolut, arena);
+                    if (!anmerkungenBehalten)
+                        anzahl += anmerkungenEntfernen(seite.get(), absolut, arena);
                 }
                 ergebnis.geaendert.insert(it.key(), anzahl);
                 ergebnis.verblieben.insert(it.key(), eigen->verblieben);
@@ -863,10 +865,10 @@ EngineDokument _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, 
             // loss goes as a picture of itself; its annotations and covers
             // follow as on any other page.
             if (_verlustfreiSchreibbar(werkstatt.get(), 0, absolut, arena)) {
-                anzahl = _seiteSchwaerzen(werkstatt.get(), seite.get(), absolut, arena, verblieben);
+                anzahl = _seiteSchwaerzen(werkstatt.get(), seite.get(), absolut, arena, verblieben, anmerkungenBehalten);
             } else {
                 _seiteAlsBild(werkstatt.get(), seite.get(), absolut, arena);
-                anzahl = _anmerkungenUndDeckel(seite.get(), absolut, arena);
+                anzahl = _anmerkungenUndDeckel(seite.get(), absolut, arena, anmerkungenBehalten);
                 ergebnis.alsBild.append(it.key());
             }
             pd.FPDFPage_GenerateContent(seite.get());
@@ -882,10 +884,11 @@ EngineDokument _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, 
 }
 
 QFuture<std::pair<SchwaerzZaehlung, qint64>> schwaerzenVektorInDokument(qint64 handle,
-                                                                        const QMap<int, QList<PdfRechteck>>& bereiche) {
-    return EngineArbeiter::instanz().mitDokument(handle, [bereiche](FPDF_DOCUMENT dokument) {
+                                                                        const QMap<int, QList<PdfRechteck>>& bereiche,
+                                                                        bool anmerkungenBehalten) {
+    return EngineArbeiter::instanz().mitDokument(handle, [bereiche, anmerkungenBehalten](FPDF_DOCUMENT dokument) {
         SchwaerzZaehlung zaehlung;
-        EngineDokument geschwaerzt = _schwaerzenImHintergrund(dokument, bereiche, zaehlung);
+        EngineDokument geschwaerzt = _schwaerzenImHintergrund(dokument, bereiche, zaehlung, anmerkungenBehalten);
         EngineDokument frisch = _nurErreichbares(geschwaerzt.get(), zaehlung.geaendert.keys());
         return std::pair{zaehlung, EngineArbeiter::dokumentAufnehmen(std::move(frisch))};
     });

@@ -46,8 +46,11 @@ namespace anmerkungen_schreiben {
 // its pages reference (_nurErreichbares). Pages whose index does not load
 // are passed over; the document `handle` stays as it was. A failing engine
 // step ends the pass.
+// With `anmerkungenBehalten` only the page content goes, the annotations
+// under the areas stay.
 QFuture<std::pair<SchwaerzZaehlung, qint64>> schwaerzenVektorInDokument(qint64 handle,
-                                                                        const QMap<int, QList<PdfRechteck>>& bereiche);
+                                                                        const QMap<int, QList<PdfRechteck>>& bereiche,
+                                                                        bool anmerkungenBehalten = false);
 
 // ---- Worker half (engine thread only) ----
 
@@ -55,12 +58,12 @@ QFuture<std::pair<SchwaerzZaehlung, qint64>> schwaerzenVektorInDokument(qint64 h
 // its own (EinzelSeiten) and put back; `dokument` stays as it was. The
 // redacted document still holds what the cut left behind.
 EngineDokument _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<PdfRechteck>>& bereiche,
-                                        SchwaerzZaehlung& zaehlung);
+                                        SchwaerzZaehlung& zaehlung, bool anmerkungenBehalten = false);
 
 // One loaded page with absolute areas; the count of changed items, and
 // `verblieben` grows by the items left under a cover.
 int _seiteSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRechteck>& bereiche,
-                     EngineArena& arena, int& verblieben);
+                     EngineArena& arena, int& verblieben, bool anmerkungenBehalten = false);
 
 // Whether the engine writes the page `index` back as it was: a copy of the
 // page, its forms that meet an area unpacked and every object marked as
@@ -73,7 +76,8 @@ void _seiteAlsBild(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRecht
 
 // The page's annotations under the areas removed (with their pop-ups and
 // replies) and the black covers drawn; the number of annotations removed.
-int _anmerkungenUndDeckel(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena);
+int _anmerkungenUndDeckel(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena,
+                          bool anmerkungenBehalten = false);
 
 // One character of a text object as the text page reads it.
 struct SchwaerzZeichen {

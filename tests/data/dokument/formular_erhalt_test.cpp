@@ -434,3 +434,43 @@ TEST(FormularErhalt, WidgetsZeigenDenNeuenWertIhresFelds) {
         test::warteAuf(m->dispose());
     }
 }
+
+TEST(FormularErhalt, DuplizierteSeiteTraegtKeineFelderUndTeiltKeineAnmerkung) {
+    // The first page holds a text field and a highlight of another program.
+    const QByteArray pdf = formularPdf(
+        "/AcroForm << /Fields [12 0 R] >>", {"12 0 R 15 0 R", {}, {}},
+        {{12, widget("3 0 R", "20 250 120 270", "/FT /Tx /T (Name) /V (Anna)")},
+         {15, "<< /Type /Annot /Subtype /Highlight /P 3 0 R /Rect [20 100 120 120] "
+              "/QuadPoints [20 120 120 120 20 100 120 100] /C [1 1 0] /Contents (gelb) >>"}});
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "formular.pdf", {}));
+    EXPECT_EQ(seiten_bearbeitung::duplizieren(*m, {0}), QSet<int>{1});
+    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0) << test::qpdfPruefen(s.pdf).second.toStdString();
+
+    // The copy keeps the highlight as an annotation of its own and no widget:
+    // a widget object listed by two pages is one field shown twice, against
+    // the copy's empty field list, and belongs to neither page alone.
+    const test::QpdfObjekte o = test::qpdfObjekte(s.pdf);
+    const QJsonArray seiten = o.dict(o.katalog().value("/Pages")).value("/Kids").toArray();
+    ASSERT_EQ(seiten.size(), 4);
+    QList<QStringList> arten;
+    QSet<QString> gesehen;
+    for (int i = 0; i < 2; ++i) {
+        QStringList a;
+        for (const QJsonValue& v : o.wert(o.dict(seiten[i]).value("/Annots")).toArray()) {
+            EXPECT_FALSE(gesehen.contains(v.toString())) << "Seite " << i + 1 << ": " << v.toString().toStdString();
+            gesehen.insert(v.toString());
+            a << o.dict(v).value("/Subtype").toString();
+        }
+        a.sort();
+        arten << a;
+    }
+    EXPECT_EQ(arten[0].join(' ').toStdString(), "/Highlight /Widget");
+    EXPECT_EQ(arten[1].join(' ').toStdString(), "/Highlight");
+    EXPECT_EQ(qpdfFelder(s.pdf).join('\n').toStdString(), qpdfFelder(pdf).join('\n').toStdString());
+
+    auto wieder = test::warteAuf(dokument_laden::oeffnen(s.pdf, "formular.pdf", {}));
+    EXPECT_EQ(modellFelder(*wieder).join(", ").toStdString(), "S.1: Name = Anna");
+    test::warteAuf(wieder->dispose());
+    test::warteAuf(m->dispose());
+}

@@ -149,6 +149,44 @@ TEST(Aufteilen, EchteSeiteInHaelftenMitEinemSchritt) {
     EXPECT_EQ(m->seitenliste(), vorher);
 }
 
+TEST(Aufteilen, FelderUndKommentareDerDateiBleibenBeimEntfernenDesRestes) {
+    // An A4 page with three text fields of the file, one across the middle
+    // (its centre on the left), and a square of another program across it.
+    const auto widget = [](const QByteArray& name, const QByteArray& rechteck) {
+        return "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /FT /Tx /T (" + name + ") /V (" + name +
+               ") /Rect [" + rechteck + "] >>";
+    };
+    const QByteArray pdf = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R 12 0 R] >> >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Annots [10 0 R 11 0 R 12 0 R 13 0 R] >>"},
+        {10, widget("Links", "50 700 150 720")},
+        {11, widget("Quer", "250 650 320 670")},
+        {12, widget("Rechts", "400 700 500 720")},
+        {13, "<< /Type /Annot /Subtype /Square /P 3 0 R /Rect [200 500 400 550] /C [0 0 1] /Contents (quer) >>"},
+    });
+    const auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "felder.pdf"));
+    test::warteAuf(geometrie_bearbeitung::seitenAufteilen(*m, {0}));
+    ASSERT_EQ(m->seitenzahl(), 2);
+    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m));
+    EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0) << test::qpdfPruefen(s.pdf).second.toStdString();
+
+    // Each field stays on the tile its centre lies on, the square of the
+    // other program on both: removing what lies outside a tile takes page
+    // content, not what the split hands to the tile.
+    const auto wieder = test::warteAuf(dokument_laden::oeffnen(s.pdf, "wieder.pdf"));
+    QStringList gelesen;
+    for (int i = 0; i < wieder->seitenzahl(); ++i) {
+        for (const FormFeldZeiger& f : wieder->eintraege()[i]->felder)
+            gelesen << QString("%1: %2").arg(i + 1).arg(f->name);
+        for (const FremdeAnmerkungPtr& f : wieder->eintraege()[i]->fremde)
+            gelesen << QString("%1: %2").arg(i + 1).arg(f->text);
+    }
+    gelesen.sort();
+    EXPECT_EQ(gelesen.join(", ").toStdString(), "1: Links, 1: Quer, 1: quer, 2: Rechts, 2: quer");
+    test::warteAuf(wieder->dispose());
+}
+
 TEST(Zuschneiden, RandDerGedrehtenSeiteUndKleinsteBox) {
     const auto m = test::warteAuf(dokument_laden::oeffnen(zweiHaelften(), "rand.pdf"));
     seiten_bearbeitung::drehen(*m, {0});

@@ -250,7 +250,7 @@ QFuture<void> seitenAufteilen(PdfBearbeitung& m, const QSet<int>& seiten, int sp
     NeuSchreibAuftrag o;
     o.umschreibungen.append(umschreibung::Zuschnitt{zuschnitt});
     if (!aussen.isEmpty())
-        o.umschreibungen.append(umschreibung::Schwaerzen{.flaechen = aussen});
+        o.umschreibungen.append(umschreibung::Schwaerzen{.flaechen = aussen, .anmerkungenBehalten = true});
     // Annotations and redaction marks the user placed stay on their tile:
     // the removed areas are only what lies outside it.
     o.anmerkungenBehalten = true;

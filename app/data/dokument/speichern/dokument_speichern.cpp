@@ -44,6 +44,7 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -64,6 +65,9 @@ struct SeitenQuelle {
     int index = 0;
     int drehung = 0;
     int dateiDrehung = 0;
+    // Where the widgets lie that belong to another copy of the same page
+    // (relative to the page origin): they go from this one.
+    QList<PdfRechteck> fremdeWidgets;
 };
 
 // Turns the pages the user turned; only they are loaded for it.
@@ -108,6 +112,39 @@ void seiteLesbarPruefen(FPDF_DOCUMENT dokument, int index) {
                           QString::number(anzahl - fehlendeSeitenImHintergrund(dokument).size())});
 }
 
+bool gleicheLage(const PdfRechteck& a, const PdfRechteck& b) {
+    constexpr double toleranz = 0.01;
+    return std::abs(a.links - b.links) < toleranz && std::abs(a.unten - b.unten) < toleranz &&
+           std::abs(a.rechts - b.rechts) < toleranz && std::abs(a.oben - b.oben) < toleranz;
+}
+
+// Takes the widgets of other copies off each page.
+void fremdeWidgetsEntfernen(FPDF_DOCUMENT dokument, const QList<SeitenQuelle>& seiten) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    for (int k = 0; k < seiten.size(); ++k) {
+        const QList<PdfRechteck>& fremd = seiten[k].fremdeWidgets;
+        if (fremd.isEmpty())
+            continue;
+        EngineSeite seite(dokument, k);
+        if (!seite)
+            throw ZustandsFehler(QStringLiteral("Seite {0} ließ sich nicht laden"), {QString::number(k + 1)});
+        const PdfPunkt ursprung = anmerkungen_schreiben::_seitenUrsprung(seite.get());
+        for (int j = pd.FPDFPage_GetAnnotCount(seite.get()) - 1; j >= 0; --j) {
+            bool weg = false;
+            {
+                EngineAnmerkung anmerkung(seite.get(), j);
+                if (anmerkung && pd.FPDFAnnot_GetSubtype(anmerkung.get()) == FPDF_ANNOT_WIDGET) {
+                    const PdfRechteck lage = anmerkungen_schreiben::_rechteckLesen(anmerkung.get(), ursprung);
+                    weg = std::any_of(fremd.cbegin(), fremd.cend(),
+                                      [&](const PdfRechteck& r) { return gleicheLage(r, lage); });
+                }
+            }
+            if (weg && !pd.FPDFPage_RemoveAnnot(seite.get(), j))
+                throw ZustandsFehler(QStringLiteral("Seiten ließen sich nicht übernehmen"));
+        }
+    }
+}
+
 // Creates the engine document of the written pages on the engine thread and
 // keeps it open there; its handle.
 qint64 neuesDokumentImHintergrund(const QList<SeitenQuelle>& seiten) {
@@ -118,13 +155,19 @@ qint64 neuesDokumentImHintergrund(const QList<SeitenQuelle>& seiten) {
     // A page the source lacks fails the import: the error names it and why.
     for (const SeitenQuelle& s : seiten)
         seiteLesbarPruefen(EngineArbeiter::dokument(s.handle), s.index);
-    // Runs of pages from the same document go in one call.
+    // Runs of pages from the same document go in one call. The engine gives
+    // the pages of one call one copy of every object they share: a page that
+    // comes twice would list the very same annotations as its first copy, so
+    // it starts a call of its own.
     int ziel = 0;
     for (qsizetype i = 0; i < seiten.size();) {
         const qint64 handle = seiten[i].handle;
         std::vector<int> indizes;
-        for (; i < seiten.size() && seiten[i].handle == handle; ++i)
+        QSet<int> drin;
+        for (; i < seiten.size() && seiten[i].handle == handle && !drin.contains(seiten[i].index); ++i) {
             indizes.push_back(seiten[i].index);
+            drin.insert(seiten[i].index);
+        }
         if (!pd.FPDF_ImportPagesByIndex(neu.get(), EngineArbeiter::dokument(handle), indizes.data(),
                                         static_cast<unsigned long>(indizes.size()), ziel))
             throw ZustandsFehler(QStringLiteral("Seiten ließen sich nicht übernehmen"));
@@ -132,6 +175,7 @@ qint64 neuesDokumentImHintergrund(const QList<SeitenQuelle>& seiten) {
     }
     if (pd.FPDF_GetPageCount(neu.get()) != seiten.size())
         throw ZustandsFehler(QStringLiteral("Seiten ließen sich nicht übernehmen"));
+    fremdeWidgetsEntfernen(neu.get(), seiten);
     drehungenSetzen(neu.get(), seiten);
     return EngineArbeiter::dokumentAufnehmen(std::move(neu));
 }
@@ -630,10 +674,33 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
     // ---- Steps 1 and 2: the new engine document with the entries' pages ----
     QList<SeitenQuelle> seiten;
     seiten.reserve(n);
+    // A page written more than once (a duplicate, the tiles of a split)
+    // brings the same widgets to every copy, while a field of the file
+    // belongs to the copies whose entry holds it: on the others its widget
+    // goes. Widgets the model does not know (fields without a name) stay.
+    using SeitenSchluessel = std::pair<qint64, int>;
+    const auto schluessel = [](const SeitenEintragPtr& e) {
+        return SeitenSchluessel{e->seite->dokument()->handle(), e->seite->nummer() - 1};
+    };
+    QHash<SeitenSchluessel, int> vorkommen;
+    QHash<SeitenSchluessel, QList<PdfRechteck>> felderDerSeite;
+    for (const SeitenEintragPtr& e : eintraege) {
+        ++vorkommen[schluessel(e)];
+        for (const FormFeldZeiger& f : e->felder)
+            if (!f->neuAngelegt)
+                felderDerSeite[schluessel(e)].append(f->rechteck);
+    }
     for (const SeitenEintragPtr& e : eintraege) {
         const QuellSeitePtr& s = e->seite;
         const int dateiDrehung = s->dokument()->masse().value(s->nummer() - 1).drehung;
-        seiten.append({s->dokument()->handle(), s->nummer() - 1, s->drehung(), dateiDrehung});
+        QList<PdfRechteck> fremd;
+        if (vorkommen.value(schluessel(e)) > 1)
+            for (const PdfRechteck& r : felderDerSeite.value(schluessel(e)))
+                if (std::none_of(e->felder.cbegin(), e->felder.cend(), [&](const FormFeldZeiger& f) {
+                        return !f->neuAngelegt && gleicheLage(f->rechteck, r);
+                    }))
+                    fremd.append(r);
+        seiten.append({s->dokument()->handle(), s->nummer() - 1, s->drehung(), dateiDrehung, fremd});
     }
     QList<int> bereinigt;
     if (anhaengen) {
@@ -794,7 +861,7 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             // be written with the file: the pass hands back a fresh
             // document that holds only what the pages still reference.
             QFuture<std::pair<SchwaerzZaehlung, qint64>> f =
-                anmerkungen_schreiben::schwaerzenVektorInDokument(handle, schwaerzung);
+                anmerkungen_schreiben::schwaerzenVektorInDokument(handle, schwaerzung, schwaerzen->anmerkungenBehalten);
             const auto [gezaehlt, frisch] = co_await zukunft::warten(f);
             melden(schwaerzen->rest, gezaehlt.verbliebenGesamt());
             melden(schwaerzen->alsBild, gezaehlt.alsBild);

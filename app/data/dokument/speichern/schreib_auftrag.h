@@ -63,6 +63,9 @@ struct AlsBild {
 // under its covers, `alsBild` the pages (positions) it turned into pictures.
 struct Schwaerzen {
     QMap<int, QList<PdfRechteck>> flaechen;
+    // Only page content goes: the annotations under the areas stay (the
+    // outside of a split's tiles, not a redaction).
+    bool anmerkungenBehalten = false;
     std::function<void(int)> rest{};
     std::function<void(const QList<int>&)> alsBild{};
 };
