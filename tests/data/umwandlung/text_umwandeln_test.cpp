@@ -95,6 +95,8 @@ TEST(AlsText, TextJaBinaerNein) {
         {"UTF-8 with tabs and line ends", "Grüße\tdu\r\n# Titel\f\n", true},
         {"empty", "", true},
         {"a legacy file with a few umlauts", latin1, true},
+        {"a legacy line of umlauts only", "\xc4\xd6\xdc\xe4\xf6\xfc\xdf\xc4\xd6\xdc", true},
+        {"signs of the upper half", QByteArray(40, '\xb0') + "ab", false},
         {"an office document (a ZIP archive)", QByteArray("PK\x03\x04\x14\0\x06\0", 8) + "word/document.xml", false},
         {"a zero byte in text", QByteArray("abc\0def", 7), false},
         {"control characters", steuer, false},
