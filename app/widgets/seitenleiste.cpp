@@ -122,12 +122,13 @@ public:
     }
     bool eventFilter(QObject* o, QEvent* e) override {
         if (o == _kopf && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest))
-            _verteilen();
+            verteilen();
         return QObject::eventFilter(o, e);
     }
 
-private:
-    void _verteilen() {
+    // Also called at once when tabs come, go or get other labels: the
+    // layout may place them before its queued request comes round.
+    void verteilen() {
         QList<QAbstractButton*> gezeigt;
         for (QAbstractButton* r : _reiter)
             if (!r->isHidden())
@@ -155,15 +156,27 @@ private:
             breiten[i] += teil;
             rest -= teil;
         }
+        // A cap, not a fixed width: one made for a width the head no
+        // longer has must not widen the panel.
         for (qsizetype i = 0; i < gezeigt.size(); ++i)
-            if (gezeigt[i]->minimumWidth() != breiten[i] || gezeigt[i]->maximumWidth() != breiten[i])
-                gezeigt[i]->setFixedWidth(breiten[i]);
+            if (gezeigt[i]->maximumWidth() != breiten[i])
+                gezeigt[i]->setMaximumWidth(std::max(1, breiten[i]));
     }
 
+private:
     QWidget* _kopf;
     QList<QAbstractButton*> _reiter;
     QWidget* _rest;
 };
+
+void reiterVerteilen(QWidget* kopf) {
+    for (QObject* o : kopf->children())
+        if (auto* v = dynamic_cast<ReiterVerteiler*>(o)) {
+            v->verteilen();
+            if (kopf->layout())
+                kopf->layout()->activate();
+        }
+}
 
 }  // namespace
 
@@ -526,6 +539,7 @@ void Seitenleiste::_tabsAktualisieren() {
             _reiter[i]->setIcon(reiterSymbol(tab, tab == _gewaehlt ? t.sekundaer : t.textLeise));
         }
     }
+    reiterVerteilen(_kopf);
     if (auto& bauen = _bauer[int(_gewaehlt)]; bauen && !_inhalte[int(_gewaehlt)]) {
         // Taken first: building may come back here.
         const auto bauer = std::exchange(bauen, nullptr);
@@ -554,6 +568,7 @@ void Seitenleiste::_texteSetzen() {
         _reiter[i]->setToolTip(tabText(tab));
         _reiter[i]->setIcon(reiterSymbol(tab, tab == _gewaehlt ? t.sekundaer : t.textLeise));
     }
+    reiterVerteilen(_kopf);
     _schliessen->setIcon(symbole::icon(Symbol::schliessen, t.textLeise));
     _schliessen->setToolTip(sprache::tr("Seitenleiste schließen"));
     if (auto* linie = findChild<QFrame*>(QStringLiteral("leiste_trenner"))) {

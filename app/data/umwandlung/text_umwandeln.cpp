@@ -14,6 +14,7 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -518,6 +519,8 @@ std::optional<QString> alsText(const QByteArray& bytes) {
     const QString text = textDekodieren(bytes);
     qsizetype fremd = 0;
     qsizetype oben = 0;
+    qsizetype obenBuchstaben = 0;
+    quint64 verschiedene = 0;  // which of the upper half's letters occur
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         const bool steuer = (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != u'\f') ||
@@ -528,7 +531,14 @@ std::optional<QString> alsText(const QByteArray& bytes) {
         // data, is not taken for one.
         const bool buchstabe = u >= 0xC0 && u <= 0xFE && u != 0xD7 && u != 0xF7;
         oben += u >= 0x80 && !buchstabe;
+        if (buchstabe) {
+            ++obenBuchstaben;
+            verschiedene |= quint64(1) << (u - 0xC0);
+        }
     }
+    // One or two such letters over and over only look like text.
+    if (std::popcount(verschiedene) < 3)
+        oben += obenBuchstaben;
     if (fremd * 10 > text.size())
         return std::nullopt;
     // Text of the languages a one-byte code page serves is letters and
