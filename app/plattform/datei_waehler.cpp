@@ -162,7 +162,7 @@ void dialogOeffnen(QFileDialog* dialog, F fertig) {
         QHeaderView* kopf = liste->header();
         const QString probe = sprache::datumText(QDateTime(QDate(2028, 12, 28), QTime(23, 58)));
         const int rand = 2 * liste->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, kopf) +
-                         liste->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, kopf) + 16;
+                         liste->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, kopf) + 32;
         const int breite = std::max(liste->fontMetrics().horizontalAdvance(probe),
                                     kopf->fontMetrics().horizontalAdvance(
                                         kopf->model() ? kopf->model()->headerData(3, Qt::Horizontal).toString()
@@ -170,6 +170,13 @@ void dialogOeffnen(QFileDialog* dialog, F fertig) {
                            rand;
         if (kopf->count() > 3 && kopf->sectionSize(3) < breite)
             kopf->resizeSection(3, breite);
+        // Wide enough that the list shows its four columns side by side.
+        int spalten = 0;
+        for (int i = 0; i < kopf->count(); ++i)
+            spalten += kopf->sectionSize(i);
+        const int noetig = spalten + (dialog->sizeHint().width() - liste->sizeHint().width()) + 48;
+        if (dialog->width() < noetig)
+            dialog->resize(std::min(noetig, 1200), std::max(dialog->height(), 480));
     }
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, fertig = std::move(fertig)](int ergebnis) {
         std::optional<QStringList> pfade;

@@ -220,6 +220,12 @@ TEST(WebseiteLaden, ZeichensatzStatusUndGrenze) {
     server.kopf = "HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n";
     EXPECT_EQ(laden(server.adresse()), "Fehler: HTTP 404");
     EXPECT_EQ(laden(QUrl("ftp://example.com/")), "Fehler: Nur http- und https-Adressen");
+    // An address typed without scheme is tried encrypted: a server without
+    // encryption is told as such, not with the library's handshake text.
+    QUrl verschluesselt = server.adresse();
+    verschluesselt.setScheme(QStringLiteral("https"));
+    EXPECT_EQ(laden(verschluesselt), QString::fromUtf8("Fehler: Die Seite antwortet nicht verschlüsselt (HTTPS). Eine "
+                                                       "unverschlüsselte Seite mit „http://“ davor eingeben."));
 
     // An announced length past the cap is refused before the body comes:
     // none ever does here.
