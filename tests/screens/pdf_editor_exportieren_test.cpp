@@ -67,6 +67,17 @@ protected:
     void zeigen(const QByteArray& pdf, const QString& name = QStringLiteral("Bericht.PDF")) {
         ASSERT_NO_FATAL_FAILURE(oeffnenUndZeigen(pdf, name, {.bereit = [this] { return editor->viewer().istBereit(); }}));
     }
+    // The question "Export ohne Kennwort" shows and is declined: the editor
+    // goes on with nothing.
+    void ohneKennwortAblehnen() {
+        QDialog* frage = test::offenerDialog(QStringLiteral("bestaetigen_dialog"));
+        ASSERT_TRUE(frage);
+        EXPECT_EQ(frage->windowTitle(), "Export ohne Kennwort");
+        frage->reject();
+        ASSERT_TRUE(test::warteBis([&] { return !test::dialogSichtbar(QStringLiteral("bestaetigen_dialog")); }));
+        test::ereignisseAbarbeiten();
+        EXPECT_FALSE(editor->beschaeftigt());
+    }
     bool fertig(const QString& erwartet) {
         return test::warteBis([&] { return !editor->beschaeftigt() && meldung() == erwartet; });
     }
@@ -205,13 +216,7 @@ TEST_F(ExportTest, OhneKennwortNurNachFrage) {
         editor->kontext()._meldung(QString());
         test::ereignisseAbarbeiten();
         ASSERT_NO_FATAL_FAILURE(menueWaehlen(QString::fromLatin1(id)));
-        QDialog* frage = test::offenerDialog(QStringLiteral("bestaetigen_dialog"));
-        ASSERT_TRUE(frage);
-        EXPECT_EQ(frage->windowTitle(), "Export ohne Kennwort");
-        frage->reject();
-        ASSERT_TRUE(test::warteBis([&] { return !test::dialogSichtbar(QStringLiteral("bestaetigen_dialog")); }));
-        test::ereignisseAbarbeiten();
-        EXPECT_FALSE(editor->beschaeftigt());
+        ASSERT_NO_FATAL_FAILURE(ohneKennwortAblehnen());
         EXPECT_FALSE(test::dialogSichtbar(QStringLiteral("bilder_dialog")));
     }
     EXPECT_TRUE(waehler.anfragen.isEmpty());
@@ -286,13 +291,7 @@ TEST_F(ExportTest, AusgabenOhnePdfFragenVorDemKennwortverlust) {
         editor->kontext()._meldung(QString());
         test::ereignisseAbarbeiten();
         ASSERT_NO_FATAL_FAILURE(ausgeben());
-        QDialog* frage = test::offenerDialog(QStringLiteral("bestaetigen_dialog"));
-        ASSERT_TRUE(frage);
-        EXPECT_EQ(frage->windowTitle(), "Export ohne Kennwort");
-        frage->reject();
-        ASSERT_TRUE(test::warteBis([&] { return !test::dialogSichtbar(QStringLiteral("bestaetigen_dialog")); }));
-        test::ereignisseAbarbeiten();
-        EXPECT_FALSE(editor->beschaeftigt());
+        ASSERT_NO_FATAL_FAILURE(ohneKennwortAblehnen());
         if (test::dialogSichtbar(QStringLiteral("anhaenge_dialog")))
             test::offenerDialog(QStringLiteral("anhaenge_dialog"))->reject();
     }
