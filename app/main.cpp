@@ -7,6 +7,7 @@
 #include "data/signieren/signatur_dienst.h"
 #include "data/erkennung/ocr.h"
 #include "data/umwandlung/dokument_erkennung.h"
+#include "l10n/formen.h"
 #include "l10n/qt_texte.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
@@ -15,6 +16,7 @@
 #include "plattform/zeitmarken.h"
 #include "screens/arbeitsbereich.h"
 #include "screens/arbeitsbereich_seite.h"
+#include "screens/scan_seite.h"
 #include "screens/startseite.h"
 #include "theme.h"
 #include "widgets/frage_dialog.h"
@@ -70,6 +72,13 @@ QFuture<bool> VelmorApp::_beenden() {
     for (const OffenesDokumentPtr& d : Arbeitsbereich::instanz().dokumente())
         if (d->zuVerlieren())
             namen << QStringLiteral("• ") + d->bearbeitung->name();
+    // Pages on the scan screen are no document yet: quitting drops them
+    // just as leaving the screen would, so they are asked for as well.
+    qsizetype gescannt = 0;
+    for (const ScanSeite* scan : _navigator->findChildren<ScanSeite*>())
+        gescannt += scan->seiten().size();
+    if (gescannt > 0)
+        namen << QStringLiteral("• ") + sprache::trn("{0} gescannte Seite|{0} gescannte Seiten", gescannt, {gescannt});
     if (namen.isEmpty() || !window())
         return QtFuture::makeReadyFuture(true);
     _offeneFrage = frage_dialog::fragen(this, {.titel = sprache::tr("Velmor beenden?"),

@@ -29,7 +29,8 @@ public:
     const QStringList& argumente() const { return _argumente; }
 
     // The exit check: true when the application may close. It asks only
-    // while a tab holds unsaved changes; a dismissed question counts as
+    // while a tab holds unsaved changes or the scan screen holds scanned
+    // pages; a dismissed question counts as
     // "Abbrechen". Asked again while its question is open, it gives the
     // answer of that question rather than a second one. It saves nothing
     // and closes no tab.

@@ -49,11 +49,27 @@ QString trn(const QString& formen, qint64 n, const QVariantList& argumente) {
 QString groesseText(qint64 bytes) {
     bytes = std::max<qint64>(0, bytes);
     if (bytes < 1024)
-        return QString::number(bytes) + QStringLiteral(" B");
+        return QString::number(bytes) + u' ' + einheit(QStringLiteral("B"));
     const double kb = double(bytes) / 1024.0;
     if (bytes < 1024 * 1024)
-        return (kb < 10 ? zahlText(1, kb) : QString::number(std::llround(kb))) + QStringLiteral(" KB");
-    return zahlText(1, kb / 1024.0) + QStringLiteral(" MB");
+        return (kb < 10 ? zahlText(1, kb) : QString::number(std::llround(kb))) + u' ' + einheit(QStringLiteral("KB"));
+    return zahlText(1, kb / 1024.0) + u' ' + einheit(QStringLiteral("MB"));
+}
+
+QString einheit(const QString& einheit) {
+    if (einheit == u"Bytes")
+        return sprache::tr("Größeneinheit::Bytes");
+    if (einheit == u"KB")
+        return sprache::tr("Größeneinheit::KB");
+    if (einheit == u"MB")
+        return sprache::tr("Größeneinheit::MB");
+    return sprache::tr("Größeneinheit::B");
+}
+
+QString prozentText(qint64 prozent) {
+    if (Sprache::aktiv() == u"tr")
+        return u'%' + QString::number(prozent);
+    return QString::number(prozent) + QStringLiteral(" %");
 }
 
 namespace {

@@ -26,6 +26,12 @@ QString mehrzahlForm(const QString& code, const QString& formen, qint64 n);
 // A file size for people: bytes below 1 KB, then KB (one decimal below
 // 10 KB), from 1 MB on MB with one decimal; the language's decimal sign.
 QString groesseText(qint64 bytes);
+// A size unit in the active language, named as German writes it: "B",
+// "Bytes", "KB" or "MB" (French writes "o", "octets", "Ko", "Mo").
+QString einheit(const QString& einheit);
+// A whole percentage as the active language writes it: "69 %", and "%69"
+// in Turkish.
+QString prozentText(qint64 prozent);
 // Date (four-digit year) and, with `mitZeit`, the time of day, in the
 // active language's short forms, in local time.
 QString datumText(const QDateTime& zeit, bool mitZeit = true);

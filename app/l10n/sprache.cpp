@@ -15,7 +15,10 @@ namespace velmor {
 
 namespace {
 
-thread_local std::optional<QString> t_gewaehlt;
+// The chosen language holds for the whole process: texts built on a worker
+// or the engine thread come out in the language the interface shows.
+std::optional<QString> g_gewaehlt;
+std::mutex g_gewaehltMutex;
 std::optional<QString> g_geraeteFuerTests;
 std::mutex g_geraeteMutex;
 
@@ -122,9 +125,15 @@ QString argumentText(const QVariant& v) {
 
 }  // namespace
 
-void Sprache::setzeGewaehlt(const std::optional<QString>& code) { t_gewaehlt = code; }
+void Sprache::setzeGewaehlt(const std::optional<QString>& code) {
+    std::lock_guard lock(g_gewaehltMutex);
+    g_gewaehlt = code;
+}
 
-std::optional<QString> Sprache::gewaehlt() { return t_gewaehlt; }
+std::optional<QString> Sprache::gewaehlt() {
+    std::lock_guard lock(g_gewaehltMutex);
+    return g_gewaehlt;
+}
 
 QString Sprache::geraeteCode() {
     {
@@ -148,8 +157,9 @@ void Sprache::setzeGeraeteCodeFuerTests(const std::optional<QString>& code) {
 }
 
 QString Sprache::aktiv() {
-    if (t_gewaehlt && sprache::unterstuetzt(*t_gewaehlt))
-        return *t_gewaehlt;
+    const std::optional<QString> gewaehlt = Sprache::gewaehlt();
+    if (gewaehlt && sprache::unterstuetzt(*gewaehlt))
+        return *gewaehlt;
     const QString geraet = geraeteCode();
     if (sprache::unterstuetzt(geraet))
         return geraet;

@@ -23,8 +23,8 @@ public:
     static bool rechtstexteEnglisch();
 
     // The chosen code (setting `sprache`); the empty text or none means the
-    // device language. Each thread has its own: a background worker that
-    // builds texts sets the code its job carries.
+    // device language. One for the whole process, read safely from any
+    // thread: texts built by workers come out in the interface's language.
     static void setzeGewaehlt(const std::optional<QString>& code);
     static std::optional<QString> gewaehlt();
     // Reads the tables the active language needs (its own, and English for

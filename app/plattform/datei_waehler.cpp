@@ -10,6 +10,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QDateTime>
+#include <QStyle>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
@@ -150,6 +154,30 @@ void dialogOeffnen(QFileDialog* dialog, F fertig) {
     // Dates and sizes in the list in the interface language's forms.
     dialog->setLocale(sprache::locale());
     dialog->setProxyModel(new SprachlicheDateiliste(dialog));
+    // The toolkit sizes the date column for its own short dates: ours
+    // carry a four-digit year and the time, and were cut. It is made as
+    // wide as a long date of the interface language with the margins and
+    // the sort arrow of its header.
+    if (auto* liste = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* kopf = liste->header();
+        const QString probe = sprache::datumText(QDateTime(QDate(2028, 12, 28), QTime(23, 58)));
+        const int rand = 2 * liste->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, kopf) +
+                         liste->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, kopf) + 32;
+        const int breite = std::max(liste->fontMetrics().horizontalAdvance(probe),
+                                    kopf->fontMetrics().horizontalAdvance(
+                                        kopf->model() ? kopf->model()->headerData(3, Qt::Horizontal).toString()
+                                                      : QString())) +
+                           rand;
+        if (kopf->count() > 3 && kopf->sectionSize(3) < breite)
+            kopf->resizeSection(3, breite);
+        // Wide enough that the list shows its four columns side by side.
+        int spalten = 0;
+        for (int i = 0; i < kopf->count(); ++i)
+            spalten += kopf->sectionSize(i);
+        const int noetig = spalten + (dialog->sizeHint().width() - liste->sizeHint().width()) + 48;
+        if (dialog->width() < noetig)
+            dialog->resize(std::min(noetig, 1200), std::max(dialog->height(), 480));
+    }
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, fertig = std::move(fertig)](int ergebnis) {
         std::optional<QStringList> pfade;
         if (ergebnis == QDialog::Accepted) {

@@ -1,9 +1,29 @@
 #include "plattform/engine_arbeiter.h"
+#include "plattform/engine_leerlauf.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <atomic>
 
 namespace velmor {
+
+namespace {
+
+std::atomic<qint64> g_leerlaufMs{EngineArbeiter::leerlaufNach.count()};
+
+}  // namespace
+
+namespace engine_leerlauf {
+
+void setzeFrist(std::optional<std::chrono::milliseconds> frist) {
+    g_leerlaufMs = (frist ? *frist : EngineArbeiter::leerlaufNach).count();
+    // A job wakes the engine, which then waits by the new time.
+    EngineArbeiter::instanz().ausfuehren([] {}, {EnginePrioritaet::Hoch});
+}
+
+std::chrono::milliseconds frist() { return std::chrono::milliseconds(g_leerlaufMs.load()); }
+
+}  // namespace engine_leerlauf
 
 EngineArbeiter& EngineArbeiter::instanz() {
     static EngineArbeiter arbeiter;
@@ -106,7 +126,7 @@ void EngineArbeiter::_schleife() {
             while (!bereit()) {
                 const bool zurueck = _zurueckgehalten > 0 && !_warteschlangen[2].empty();
                 if (_letzterJob && !_leerlaufHaken.empty()) {
-                    const auto frist = *_letzterJob + leerlaufNach;
+                    const auto frist = *_letzterJob + engine_leerlauf::frist();
                     if (std::chrono::steady_clock::now() >= frist) {
                         leerlauf = true;
                         break;

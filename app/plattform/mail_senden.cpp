@@ -3,6 +3,7 @@
 #include "kern/datei_fehler.h"
 #include "l10n/sprache.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +62,9 @@ constexpr char mailPraefix[] = "velmor-mail-";
 // A folder being made has another name until it is locked, so that a
 // start looking for leftovers never meets it unlocked.
 constexpr char neuPraefix[] = "velmor-mailneu-";
+// A folder under the name of one being made that is older than this was
+// left by a program that ended while making it: making takes a moment.
+constexpr qint64 neuVerlassenNachS = 60;
 // Deeper than the copies ever lie: what is below is left alone.
 constexpr int maxTiefe = 8;
 
@@ -331,11 +335,12 @@ void anhaengeEntfernen() { gehalten().entfernen(); }
 
 int resteEntfernen() {
     const QString temp = QDir::tempPath();
-    const QStringList namen =
-        QDir(temp).entryList({QString::fromLatin1(mailPraefix) + u'*'},
-                             QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::CaseSensitive);
+    const QStringList namen = QDir(temp).entryList(
+        {QString::fromLatin1(mailPraefix) + u'*', QString::fromLatin1(neuPraefix) + u'*'},
+        QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::CaseSensitive);
     int entfernt = 0;
     const uid_t ich = ::geteuid();
+    const qint64 jetzt = QDateTime::currentSecsSinceEpoch();
     for (const QString& name : namen) {
         const QByteArray pfad = QFile::encodeName(temp + u'/' + name);
         // A link is never followed, a folder of someone else never touched.
@@ -343,8 +348,12 @@ int resteEntfernen() {
         if (fd < 0)
             continue;
         struct stat st {};
+        // A folder still being made is not locked yet: one of that name
+        // goes only once it is clearly older than any making.
+        const bool inArbeit = name.startsWith(QLatin1String(neuPraefix));
         // Held by a running program (this one's own included): in use.
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ich && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ich &&
+            (!inArbeit || jetzt - qint64(st.st_mtime) > neuVerlassenNachS) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ordnerEntfernen(fd, pfad))
             ++entfernt;
         ::close(fd);

@@ -62,7 +62,8 @@ void anhaengeEntfernen();
 // Removes the folders of mail copies that programs ended without their
 // cleanup (killed, or a crash) left in the temporary folder: only folders
 // of this user's, found by their name, that no running program holds
-// locked; links are never followed. Gives how many went. Reads folders:
+// locked (one left half made, before its lock, once it is a minute old);
+// links are never followed. Gives how many went. Reads folders:
 // meant for a worker at the start.
 int resteEntfernen();
 

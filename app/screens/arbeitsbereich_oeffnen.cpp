@@ -66,7 +66,9 @@ bool fehlt(const Ziel& ziel, bool gebaut, const QString& meldung) {
 }
 
 // The answer of a foreground step: its value, or none with the failure
-// shown as a message bar (when the screen is still there).
+// shown as a message bar (when the screen is still there). A failure stays
+// until it is closed: it may take a while to read, and the user may look
+// away while the step runs.
 template <typename T>
 std::optional<T> antwort(QFuture<T> f, const Ziel& ziel) {
     try {
@@ -75,7 +77,8 @@ std::optional<T> antwort(QFuture<T> f, const Ziel& ziel) {
         f.waitForFinished();
     } catch (...) {
         if (ziel)
-            meldungsleiste::zeigen(ziel, fehlerText(std::current_exception()));
+            meldungsleiste::zeigen(ziel, fehlerText(std::current_exception()), {}, {}, meldungsleiste::anzeigeMs,
+                                   true);
     }
     return std::nullopt;
 }

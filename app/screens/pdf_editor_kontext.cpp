@@ -278,6 +278,7 @@ public:
     zukunft::Ablauf<void> _powerpointExport() override { return e._familien->exportieren._powerpointExport(); }
     zukunft::Ablauf<void> _textExport() override { return e._familien->exportieren._textExport(); }
     zukunft::Ablauf<void> _bilderExport() override { return e._familien->exportieren._bilderExport(); }
+    zukunft::Ablauf<bool> _ohneSchutzErlaubt() override { return e._familien->exportieren._ohneSchutzErlaubt(); }
     zukunft::Ablauf<void> _schnappschuss() override { return e._familien->analyse._schnappschuss(); }
     QFuture<QList<int>> _seitenOhneText() override { return e._familien->analyse._seitenOhneText(); }
     zukunft::Ablauf<void> _textErkennen(std::optional<QList<int>> seiten) override { return e._familien->analyse._textErkennen(std::move(seiten)); }

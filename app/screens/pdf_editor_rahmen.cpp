@@ -28,6 +28,32 @@ namespace velmor {
 
 // ---- building ---------------------------------------------------------------------
 
+namespace {
+
+// The document's name in the app bar, cut to the width the bar gives it
+// whenever that changes: cut once to the width it had while the bar was
+// still being laid out, it stayed short with room beside it.
+class KurzerTitel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setzeTitel(const QString& titel) {
+        _voll = titel;
+        _kuerzen();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        _kuerzen();
+    }
+
+private:
+    void _kuerzen() { setText(fontMetrics().elidedText(_voll, Qt::ElideRight, std::max(0, width()))); }
+    QString _voll;
+};
+
+}  // namespace
+
 void PdfEditor::_rahmenBauen() {
     auto* wurzel = new QVBoxLayout(this);
     wurzel->setContentsMargins(0, 0, 0, 0);
@@ -41,7 +67,7 @@ void PdfEditor::_rahmenBauen() {
     auto* zeile = new QHBoxLayout(_app.leiste);
     zeile->setContentsMargins(16, 0, 8, 0);
     zeile->setSpacing(2);
-    _app.titel = new QLabel(_app.leiste);
+    _app.titel = new KurzerTitel(_app.leiste);
     _app.titel->setObjectName(QStringLiteral("editor_titel"));
     _app.titel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont f = _app.titel->font();
@@ -158,7 +184,7 @@ void PdfEditor::_rahmenAktualisieren() {
     const bool lesen = _modus == EditorModus::lesen;
     const bool frei = !beschaeftigt();
     const QString titel = sprache::einzeilig(_b().name()) + (_b().ungespeichert() ? QStringLiteral(" *") : QString());
-    _app.titel->setText(_app.titel->fontMetrics().elidedText(titel, Qt::ElideRight, std::max(0, _app.titel->width())));
+    static_cast<KurzerTitel*>(_app.titel)->setzeTitel(titel);
     _app.titel->setToolTip(sprache::einzeilig(_b().pfad().value_or(_b().name())));
     _app.titel->setProperty("volltitel", titel);
 

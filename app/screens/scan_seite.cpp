@@ -239,7 +239,7 @@ ScanSeite::ScanSeite(Suche suche, KlientMacher klient, QWidget* parent)
     _neuSuchen = new QToolButton(inhalt);
     _neuSuchen->setObjectName(QStringLiteral("scanner_neu_suchen"));
     _neuSuchen->setAutoRaise(true);
-    _neuSuchen->setIcon(symbole::icon(Symbol::aktualisieren, palette().color(QPalette::ButtonText)));
+    _neuSuchen->setIcon(symbole::icon(Symbol::neuLaden, palette().color(QPalette::ButtonText)));
     connect(_neuSuchen, &QToolButton::clicked, this, &ScanSeite::_suchen);
     kopf->addWidget(_scannerTitel);
     kopf->addWidget(_suchKreis);

@@ -1,5 +1,6 @@
 #include "screens/zusammenfuehren_seite.h"
 
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/navigator.h"
@@ -113,8 +114,8 @@ void ZusammenfuehrenSeite::_verschieben(int alt, int neu) {
 QString ZusammenfuehrenSeite::_groesse(const DateiDaten& datei) {
     const qsizetype n = datei.daten.size();
     if (n >= 1048576)
-        return sprache::zahlText(1, double(n) / 1048576.0) + QStringLiteral(" MB");
-    return QString::number(std::llround(double(n) / 1024.0)) + QStringLiteral(" KB");
+        return sprache::zahlText(1, double(n) / 1048576.0) + u' ' + sprache::einheit(QStringLiteral("MB"));
+    return QString::number(std::llround(double(n) / 1024.0)) + u' ' + sprache::einheit(QStringLiteral("KB"));
 }
 
 int ZusammenfuehrenSeite::_zeileBei(int y, int ohne) const {
@@ -198,7 +199,7 @@ void ZusammenfuehrenSeite::_aufbauen() {
         h->addWidget(griff);
         _zeilen->insertWidget(i, zeile);
     }
-    _los->setText(sprache::tr("{0} PDFs zusammenführen", {int(_dateien.size())}));
+    _los->setText(sprache::trn("{0} PDF zusammenführen|{0} PDFs zusammenführen", _dateien.size(), {int(_dateien.size())}));
     _los->setEnabled(_dateien.size() >= 2);
 }
 

@@ -77,7 +77,7 @@ QFuture<std::optional<QString>> doppelteSeitenDialog(QWidget* kontext, const Sei
     const QPair<const char*, const char*> aktionen[] = {{"doppelt_markieren", "markieren"},
                                                         {"doppelt_loeschen", "loeschen"}};
     for (const auto& [name, wert] : aktionen) {
-        auto* k = new QPushButton(QByteArray(wert) == "markieren" ? sprache::tr("Markieren")
+        auto* k = new QPushButton(QByteArray(wert) == "markieren" ? sprache::tr("Seitenauswahl::Markieren")
                                                                   : sprache::tr("Wiederholungen löschen"),
                                   dialog);
         k->setObjectName(QString::fromLatin1(name));

@@ -138,6 +138,7 @@ QFuture<std::optional<QMap<QString, QString>>> schriftenDialog(QWidget* kontext,
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     auto wahl = std::make_shared<QMap<QString, QString>>();
     QList<QComboBox*> felder;
+    QList<QWidget*> zeilen;
     bool nichtEingebettet = false;
     for (const SchriftEintrag& s : schriften)
         nichtEingebettet = nichtEingebettet || !s.eingebettet;
@@ -170,8 +171,15 @@ QFuture<std::optional<QMap<QString, QString>>> schriftenDialog(QWidget* kontext,
         reihe->addWidget(ziel);
         liste->addWidget(zeile);
         felder.append(ziel);
+        zeilen.append(zeile);
     }
     liste->addStretch(1);
+    // Up to six fonts show before the list scrolls: the scroll area's own
+    // size left room for two.
+    int hoehe = 0;
+    for (qsizetype i = 0; i < std::min<qsizetype>(zeilen.size(), 6); ++i)
+        hoehe += zeilen[i]->sizeHint().height() + (i > 0 ? liste->spacing() : 0);
+    flaeche->setMinimumHeight(hoehe);
     layout->addWidget(flaeche, 1);
     dialog_bau::knoepfe(dialog, QStringLiteral("schriften_ok"), sprache::tr("Ersetzen"));
     auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("schriften_ok"));

@@ -42,7 +42,14 @@ public:
     void zeigen(const QString& text) { zeigen(text, {}, {}, anzeigeMs, false); }
 
     void zeigen(const QString& text, const QString& aktionText, std::function<void()> aktion, int dauerMs,
-                bool bleibt) {
+                bool bleibt, QWidget* kontext = nullptr) {
+        // A message that stays speaks of what `kontext` shows: it goes
+        // when that is hidden (another tab chosen, the screen left).
+        if (_besitzer)
+            _besitzer->removeEventFilter(this);
+        _besitzer = bleibt && kontext && kontext != parentWidget() ? kontext : nullptr;
+        if (_besitzer)
+            _besitzer->installEventFilter(this);
         delete _knoepfe;
         _knoepfe = nullptr;
         setText(text);
@@ -90,6 +97,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (o == parent() && e->type() == QEvent::Resize)
             _einpassen();
+        if (_besitzer && o == _besitzer.data() && e->type() == QEvent::Hide && isVisible())
+            _schliessen();
         return QLabel::eventFilter(o, e);
     }
 
@@ -122,6 +131,7 @@ private:
 
     QTimer _zeit;
     QWidget* _knoepfe = nullptr;
+    QPointer<QWidget> _besitzer;
 };
 
 Leiste* leisteVon(QWidget* kontext, bool anlegen) {
@@ -145,7 +155,7 @@ void zeigen(QWidget* kontext, const QString& text, const QString& aktionText, st
             int dauerMs, bool bleibt) {
     if (!kontext)
         return;
-    leisteVon(kontext, true)->zeigen(text, aktionText, std::move(aktion), dauerMs, bleibt);
+    leisteVon(kontext, true)->zeigen(text, aktionText, std::move(aktion), dauerMs, bleibt, kontext);
 }
 
 void _beobachten(Beobachter b) { beobachter() = std::move(b); }

@@ -17,7 +17,8 @@ void zeigen(QWidget* kontext, const QString& text);
 // A message with one action button ("meldung_aktion"): taking the action
 // runs `aktion` and closes the message. With `bleibt` the message stays
 // until the action is taken, its close button ("meldung_schliessen") is
-// pressed or another message replaces it; otherwise it goes after `dauerMs`.
+// pressed, another message replaces it or `kontext` is hidden (it spoke of
+// that); otherwise it goes after `dauerMs`.
 void zeigen(QWidget* kontext, const QString& text, const QString& aktionText, std::function<void()> aktion,
             int dauerMs, bool bleibt);
 

@@ -102,7 +102,10 @@ ListenZeile::ListenZeile(Aufbau aufbau, QList<QWidget*> ende, QWidget* parent)
     for (QWidget* w : std::as_const(_ende))
         w->setParent(this);
     setAttribute(Qt::WA_Hover);
-    QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not fixed in height: the layout caps a fixed row at its size hint,
+    // made for the width the row had before it was laid out, and a title
+    // wrapped to more lines at its real width lost its last one.
+    QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
     p.setHeightForWidth(true);
     setSizePolicy(p);
 }

@@ -50,9 +50,11 @@ Gedaechtnis& gedaechtnis() {
 bool geeignet(const NetzDrucker& d) { return d.formate.isEmpty() || d.pdf() || d.jpeg(); }
 
 QString formatText(const NetzDrucker& d) {
-    // The service name tells two printers of one host apart.
+    // The service name tells two printers of one host apart; a name that
+    // holds it already ("Example Velmor Farbdrucker" of the service
+    // "Farbdrucker") tells them apart itself.
     QString host = d.uri.host();
-    if (!d.dienst.isEmpty() && d.dienst != d.name)
+    if (!d.dienst.isEmpty() && !d.name.contains(d.dienst, Qt::CaseInsensitive))
         host += QStringLiteral(" · ") + d.dienst;
     if (d.formate.isEmpty())
         return host;

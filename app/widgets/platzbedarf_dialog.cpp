@@ -1,6 +1,7 @@
 #include "widgets/platzbedarf_dialog.h"
 
 #include "data/dokument/seiten_analyse.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "widgets/dialog_bau.h"
 
@@ -17,8 +18,7 @@ namespace velmor::platzbedarf_dialog {
 
 QString zeilenText(qint64 bytes, qint64 gesamt) {
     const double anteil = double(bytes) * 100.0 / double(std::max<qint64>(gesamt, 1));
-    return seiten_analyse::groesseText(bytes) + QStringLiteral("  ·  ") +
-           QString::number(std::llround(anteil)) + QStringLiteral(" %");
+    return seiten_analyse::groesseText(bytes) + QStringLiteral("  ·  ") + sprache::prozentText(std::llround(anteil));
 }
 
 QFuture<bool> platzbedarfDialog(QWidget* kontext, qint64 gesamt, const QList<std::pair<QString, qint64>>& kategorien) {

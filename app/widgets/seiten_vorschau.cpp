@@ -419,7 +419,7 @@ void SeitenVorschau::_knopfZeigen() {
         _neuLaden->setFixedSize(32, 32);
         connect(_neuLaden, &QToolButton::clicked, this, [this] { _vorschau.neuLaden(); });
     }
-    _neuLaden->setIcon(symbole::icon(Symbol::aktualisieren, QColor(0x5F, 0x63, 0x68)));
+    _neuLaden->setIcon(symbole::icon(Symbol::neuLaden, QColor(0x5F, 0x63, 0x68)));
     _neuLaden->setToolTip(sprache::tr("Vorschau neu laden"));
     _neuLaden->move((width() - _neuLaden->width()) / 2, (height() - _neuLaden->height()) / 2);
     _neuLaden->show();

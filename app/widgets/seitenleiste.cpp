@@ -17,7 +17,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace velmor {
 
@@ -107,6 +109,74 @@ QString tabText(Seitenleiste::Tab tab) {
 }
 
 const char* const tabSchluessel[] = {"leiste_seiten", "leiste_inhalt", "leiste_kommentare", "leiste_ebenen"};
+
+// Shares the head's width out among the tabs: as many as the room allows
+// get their whole label, the shortest first, and what is left goes to the
+// others. Shared out evenly, every label was cut ("Pa…", "Komm…") while
+// some of them would have fit whole.
+class ReiterVerteiler : public QObject {
+public:
+    ReiterVerteiler(QWidget* kopf, QList<QAbstractButton*> reiter, QWidget* rest)
+        : QObject(kopf), _kopf(kopf), _reiter(std::move(reiter)), _rest(rest) {
+        kopf->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == _kopf && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest))
+            verteilen();
+        return QObject::eventFilter(o, e);
+    }
+
+    // Also called at once when tabs come, go or get other labels: the
+    // layout may place them before its queued request comes round.
+    void verteilen() {
+        QList<QAbstractButton*> gezeigt;
+        for (QAbstractButton* r : _reiter)
+            if (!r->isHidden())
+                gezeigt << r;
+        const QMargins m = _kopf->layout()->contentsMargins();
+        int rest = _kopf->width() - m.left() - m.right() - (_rest->isHidden() ? 0 : _rest->sizeHint().width());
+        QList<int> breiten;
+        for (QAbstractButton* r : gezeigt) {
+            breiten << r->minimumSizeHint().width();
+            rest -= breiten.back();
+        }
+        QList<int> folge(gezeigt.size());
+        std::iota(folge.begin(), folge.end(), 0);
+        std::stable_sort(folge.begin(), folge.end(), [&](int a, int b) {
+            return gezeigt[a]->sizeHint().width() < gezeigt[b]->sizeHint().width();
+        });
+        for (int i : folge) {
+            const int mehr = std::max(0, std::min(rest, gezeigt[i]->sizeHint().width() - breiten[i]));
+            breiten[i] += mehr;
+            rest -= mehr;
+        }
+        // Room beyond every whole label is shared out evenly.
+        for (qsizetype i = 0; i < gezeigt.size() && rest > 0; ++i) {
+            const int teil = rest / int(gezeigt.size() - i);
+            breiten[i] += teil;
+            rest -= teil;
+        }
+        // A cap, not a fixed width: one made for a width the head no
+        // longer has must not widen the panel.
+        for (qsizetype i = 0; i < gezeigt.size(); ++i)
+            if (gezeigt[i]->maximumWidth() != breiten[i])
+                gezeigt[i]->setMaximumWidth(std::max(1, breiten[i]));
+    }
+
+private:
+    QWidget* _kopf;
+    QList<QAbstractButton*> _reiter;
+    QWidget* _rest;
+};
+
+void reiterVerteilen(QWidget* kopf) {
+    for (QObject* o : kopf->children())
+        if (auto* v = dynamic_cast<ReiterVerteiler*>(o)) {
+            v->verteilen();
+            if (kopf->layout())
+                kopf->layout()->activate();
+        }
+}
 
 }  // namespace
 
@@ -198,7 +268,11 @@ void Reiter::paintEvent(QPaintEvent*) {
     // Icon and label centred together; the label gives way first.
     const QFontMetrics fm(font());
     const int platz = width() - 8 - symbolKante - 4;
-    const QString beschriftung = fm.elidedText(text(), Qt::ElideRight, std::max(0, platz));
+    // A label as wide as its room stays whole (the elider measures finer
+    // than the advance the size hint is made of).
+    const QString beschriftung = fm.horizontalAdvance(text()) <= platz
+                                     ? text()
+                                     : fm.elidedText(text(), Qt::ElideRight, std::max(0, platz));
     const int textBreite = beschriftung.isEmpty() ? 0 : fm.horizontalAdvance(beschriftung);
     const int gesamt = symbolKante + (textBreite ? 4 + textBreite : 0);
     const int x = std::max(4, (width() - gesamt) / 2);
@@ -372,6 +446,7 @@ Seitenleiste::Seitenleiste(QWidget* parent) : QWidget(parent) {
         if (const auto schliessen = _daten.schliessen)
             schliessen();
     });
+    new ReiterVerteiler(_kopf, {_reiter[0], _reiter[1], _reiter[2], _reiter[3]}, _schliessen);
     reihe->addWidget(_schliessen);
     spalte->addWidget(_kopf);
     auto* linie = new QFrame(this);
@@ -464,6 +539,7 @@ void Seitenleiste::_tabsAktualisieren() {
             _reiter[i]->setIcon(reiterSymbol(tab, tab == _gewaehlt ? t.sekundaer : t.textLeise));
         }
     }
+    reiterVerteilen(_kopf);
     if (auto& bauen = _bauer[int(_gewaehlt)]; bauen && !_inhalte[int(_gewaehlt)]) {
         // Taken first: building may come back here.
         const auto bauer = std::exchange(bauen, nullptr);
@@ -492,6 +568,7 @@ void Seitenleiste::_texteSetzen() {
         _reiter[i]->setToolTip(tabText(tab));
         _reiter[i]->setIcon(reiterSymbol(tab, tab == _gewaehlt ? t.sekundaer : t.textLeise));
     }
+    reiterVerteilen(_kopf);
     _schliessen->setIcon(symbole::icon(Symbol::schliessen, t.textLeise));
     _schliessen->setToolTip(sprache::tr("Seitenleiste schließen"));
     if (auto* linie = findChild<QFrame*>(QStringLiteral("leiste_trenner"))) {

@@ -1,5 +1,6 @@
 #include "widgets/statusleiste.h"
 
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "theme.h"
 #include "widgets/symbole.h"
@@ -266,7 +267,7 @@ QString Statusleiste::seitenText(std::optional<int> seite, int seitenzahl, const
 }
 
 QString Statusleiste::zoomText(double zoom) {
-    return QString::number(static_cast<qint64>(std::llround(zoom * 100))) + QStringLiteral(" %");
+    return sprache::prozentText(std::llround(zoom * 100));
 }
 
 void Statusleiste::_aktualisieren() {

@@ -334,6 +334,16 @@ void zeichnen(QPainter& p, Symbol s, const QColor& farbe) {
         p.drawRoundedRect(QRectF(3.5, 9, 17, 8), 1.5, 1.5);
         p.drawRect(QRectF(7, 14, 10, 6.5));
         break;
+    case Symbol::neuLaden: {
+        // Most of a circle, its open end an arrow head pointing on.
+        QPainterPath kreis;
+        kreis.arcMoveTo(QRectF(4.5, 4.5, 15, 15), 60);
+        kreis.arcTo(QRectF(4.5, 4.5, 15, 15), 60, 300);
+        p.drawPath(kreis);
+        const QPointF ende = kreis.currentPosition();
+        p.drawPolyline(QPolygonF({ende + QPointF(-3.5, 3.5), ende, ende + QPointF(3.5, 3.5)}));
+        break;
+    }
     case Symbol::aktualisieren:
         p.drawLine(QPointF(12, 3.5), QPointF(12, 14));
         p.drawPolyline(QPolygonF({QPointF(7.5, 9.5), QPointF(12, 14), QPointF(16.5, 9.5)}));

@@ -25,7 +25,10 @@ enum class Symbol {
     start,
     hinzufuegen,
     zurueck,
+    // A download arrow: a newer version.
     aktualisieren,
+    // A circling arrow: look or load again.
+    neuLaden,
     // The editor's app bar, organiser and status bar.
     seitenleiste,
     rueckgaengig,

@@ -4,6 +4,7 @@
 #include "data/ton/ton.h"
 #include "l10n/sprache.h"
 #include "plattform/ton_geraet.h"
+#include "plattform/zukunft.h"
 #include "theme.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/dialog_bau.h"
@@ -345,7 +346,8 @@ void AufnahmeDialog::_aktualisieren() {
 
 class WiedergabeDialog : public QDialog {
 public:
-    WiedergabeDialog(QWidget* eltern, const QString& titel, const QByteArray& wav);
+    WiedergabeDialog(QWidget* eltern, const QString& titel, const QByteArray& wav,
+                     std::function<QFuture<bool>()> speichernErlaubt);
     void umschalten();
 
 private:
@@ -353,6 +355,7 @@ private:
 
     TonGeraet _geraet{this};
     QByteArray _wav;
+    std::function<QFuture<bool>()> _speichernErlaubt;
     microseconds _dauer{0};
     microseconds _position{0};
     bool _spielt = false;
@@ -364,8 +367,9 @@ private:
     QLabel* _fehlerZeile = nullptr;
 };
 
-WiedergabeDialog::WiedergabeDialog(QWidget* eltern, const QString& titel, const QByteArray& wav)
-    : QDialog(eltern), _wav(wav), _dauer(ton::wavDauer(wav).value_or(microseconds(0))) {
+WiedergabeDialog::WiedergabeDialog(QWidget* eltern, const QString& titel, const QByteArray& wav,
+                                   std::function<QFuture<bool>()> speichernErlaubt)
+    : QDialog(eltern), _wav(wav), _speichernErlaubt(std::move(speichernErlaubt)), _dauer(ton::wavDauer(wav).value_or(microseconds(0))) {
     setObjectName(QStringLiteral("ton_wiedergabe"));
     setWindowTitle(sprache::tr("Ton-Kommentar"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -424,8 +428,16 @@ WiedergabeDialog::WiedergabeDialog(QWidget* eltern, const QString& titel, const 
         _position = microseconds(0);
         _aktualisieren();
     });
-    connect(speichern, &QPushButton::clicked, this,
-            [this] { datei_dialoge::bytesSpeichern(_wav, QStringLiteral("Ton.wav")); });
+    connect(speichern, &QPushButton::clicked, this, [this] {
+        if (!_speichernErlaubt) {
+            datei_dialoge::bytesSpeichern(_wav, QStringLiteral("Ton.wav"));
+            return;
+        }
+        zukunft::wennFertig(this, _speichernErlaubt(), [this](QFuture<bool> f) {
+            if (f.resultCount() > 0 && f.result())
+                datei_dialoge::bytesSpeichern(_wav, QStringLiteral("Ton.wav"));
+        });
+    });
     connect(schliessen, &QPushButton::clicked, this, &QDialog::accept);
     _aktualisieren();
 }
@@ -474,8 +486,9 @@ QFuture<std::optional<TonAufnahme>> tonAufnehmen(QWidget* kontext) {
     });
 }
 
-QFuture<void> tonAbspielen(QWidget* kontext, const QString& titel, const QByteArray& wav) {
-    auto* dialog = new WiedergabeDialog(kontext ? kontext->window() : nullptr, titel, wav);
+QFuture<void> tonAbspielen(QWidget* kontext, const QString& titel, const QByteArray& wav,
+                           std::function<QFuture<bool>()> speichernErlaubt) {
+    auto* dialog = new WiedergabeDialog(kontext ? kontext->window() : nullptr, titel, wav, std::move(speichernErlaubt));
     auto versprechen = std::make_shared<QPromise<void>>();
     versprechen->start();
     QObject::connect(dialog, &QDialog::finished, dialog, [versprechen] { versprechen->finish(); });

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -35,8 +36,11 @@ inline constexpr qint64 maxAufnahmeMs = 5 * 60 * 1000;
 QFuture<std::optional<TonAufnahme>> tonAufnehmen(QWidget* kontext);
 
 // The playback dialog for the WAV `wav` of a comment titled `titel`; it
-// starts playing as it opens. Completes when it is closed.
-QFuture<void> tonAbspielen(QWidget* kontext, const QString& titel, const QByteArray& wav);
+// starts playing as it opens. Completes when it is closed. Saving the
+// recording as a file first asks `speichernErlaubt` when given (a protected
+// document's sound leaves its password behind).
+QFuture<void> tonAbspielen(QWidget* kontext, const QString& titel, const QByteArray& wav,
+                           std::function<QFuture<bool>()> speichernErlaubt = {});
 
 }  // namespace ton_dialog
 }  // namespace velmor

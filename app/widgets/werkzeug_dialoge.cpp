@@ -1,5 +1,6 @@
 #include "widgets/werkzeug_dialoge.h"
 
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "widgets/dialog_bau.h"
 #include "widgets/eingabe_dialoge.h"
@@ -262,10 +263,10 @@ QFuture<std::optional<Seitenuebergang>> uebergangDialog(QWidget* kontext, const 
 
 QString _groesseText(qint64 n) {
     if (n < 1024)
-        return QString::number(n) + QStringLiteral(" B");
+        return QString::number(n) + u' ' + sprache::einheit(QStringLiteral("B"));
     if (n < 1048576)
-        return QString::number(std::llround(double(n) / 1024)) + QStringLiteral(" KB");
-    return sprache::zahlText(1, double(n) / 1048576) + QStringLiteral(" MB");
+        return QString::number(std::llround(double(n) / 1024)) + u' ' + sprache::einheit(QStringLiteral("KB"));
+    return sprache::zahlText(1, double(n) / 1048576) + u' ' + sprache::einheit(QStringLiteral("MB"));
 }
 
 QFuture<void> anhaengeDialog(QWidget* kontext, std::function<QList<AnhangPtr>()> liste,

@@ -134,7 +134,7 @@ ZusatzDialog::ZusatzDialog(QWidget* eltern, bool entfernenAnbieten, bool wasserz
         _regler(layout, QStringLiteral("zusatz_winkel"), sprache::tr("Winkel"), -90, 90, &_winkel,
                 [](double w) { return QString::number(std::lround(w)) + QStringLiteral("°"); });
         _regler(layout, QStringLiteral("zusatz_deckkraft"), sprache::tr("Deckkraft"), 0.05, 1, &_deckkraft,
-                [](double w) { return QString::number(std::lround(w * 100)) + QStringLiteral(" %"); });
+                [](double w) { return sprache::prozentText(std::lround(w * 100)); });
     }
 
     _nummern = new QWidget(inhalt);

@@ -134,7 +134,8 @@ TEST(Formen, GroessenInKbUndMbMitDemDezimalzeichen) {
     const std::tuple<const char*, qint64, const char*> faelle[] = {
         {"de", 0, "0 B"},          {"de", 1023, "1023 B"},        {"de", 1434, "1,4 KB"},
         {"en", 1434, "1.4 KB"},    {"de", 200 * 1024, "200 KB"},  {"de", 1024 * 1024, "1,0 MB"},
-        {"en", 5 * 1048576 + 524288, "5.5 MB"}, {"fr", 1434, "1,4 KB"},
+        {"en", 5 * 1048576 + 524288, "5.5 MB"}, {"fr", 1434, "1,4 Ko"},  {"fr", 3 * 1048576, "3,0 Mo"},
+        {"fr", 12, "12 o"},        {"tr", 12, "12 B"},            {"tr", 1434, "1,4 KB"},
     };
     for (const auto& [code, bytes, erwartet] : faelle) {
         Gewaehlt g(code);

@@ -1,6 +1,9 @@
+#include "gemeinsam/engine_hilfe.h"
 #include "l10n/sprache.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace velmor;
 
@@ -144,14 +147,19 @@ TEST(Sprache, ZahlText) {
     }
 }
 
-TEST(Sprache, GewaehlteSpracheGiltJeThread) {
-    SprachUmgebung u("fr", "de");
-    QString imFaden;
-    std::thread t([&] {
-        Sprache::setzeGewaehlt("it");
-        imFaden = sprache::tr("Schließen");
-    });
-    t.join();
-    EXPECT_EQ(imFaden, "Chiudi");
-    EXPECT_EQ(sprache::tr("Schließen"), "Fermer");
+TEST(Sprache, GewaehlteSpracheGiltInJedemFaden) {
+    // The device language is the other one each time: a worker that fell
+    // back to it would give itself away.
+    const std::pair<const char*, const char*> faelle[] = {{"de", "en"}, {"en", "de"}};
+    for (const auto& [gewaehlt, geraet] : faelle) {
+        SprachUmgebung u(QString::fromLatin1(gewaehlt), QString::fromLatin1(geraet));
+        const QString erwartet = sprache::tr("Schließen");
+        EXPECT_EQ(erwartet, QString::fromUtf8(gewaehlt == std::string_view("de") ? "Schließen" : "Close"));
+        EXPECT_EQ(QtConcurrent::run([] { return sprache::tr("Schließen"); }).result(), erwartet) << gewaehlt;
+        EXPECT_EQ(test::imEngine([] { return sprache::tr("Schließen"); }), erwartet) << gewaehlt;
+        QString imFaden;
+        std::thread t([&] { imFaden = Sprache::aktiv(); });
+        t.join();
+        EXPECT_EQ(imFaden, gewaehlt);
+    }
 }

@@ -3,6 +3,7 @@
 // pages, background override), texts, links, temporary documents.
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/leerlauf_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_engine.h"
@@ -116,6 +117,7 @@ TEST(AnsichtDokument, ZaehltRelevanteAnmerkungenUndMerktSeitenMitAnmerkungen) {
 }
 
 TEST(AnsichtDokument, GehalteneSeitenHoechstensDreiAelteZuerstGeschlossen) {
+    const test::OhneLeerlauf ohneLeerlauf;
     auto a = oeffnen(test::pdfMitSeiten({"A1", "A2", "A3", "A4"}));
     auto b = oeffnen(test::pdfMitSeiten({"B1", "B2", "B3"}));
     a->setzeKeepPageLoaded(true);
@@ -152,6 +154,7 @@ TEST(AnsichtDokument, GehalteneSeitenHoechstensDreiAelteZuerstGeschlossen) {
 // Held pages only hold memory once the user has left the engine alone: they
 // close then, and the next render loads and holds its page again.
 TEST(AnsichtDokument, GehalteneSeitenSchliessenImLeerlauf) {
+    const test::OhneLeerlauf ohneLeerlauf;
     auto d = oeffnen(test::pdfMitSeiten({"x", "y"}));
     d->setzeKeepPageLoaded(true);
     const qint64 h = d->nativerHandle();
@@ -166,8 +169,7 @@ TEST(AnsichtDokument, GehalteneSeitenSchliessenImLeerlauf) {
     rendern(*d, 1);
     rendern(*d, 2);
     ASSERT_EQ(gehalten().size(), 2);
-    const int vorher = leerlaeufe;
-    ASSERT_TRUE(test::warteBis([&] { return leerlaeufe > vorher; }));
+    ASSERT_TRUE(test::leerlaufAbwarten(leerlaeufe));
     EXPECT_TRUE(gehalten().isEmpty());
     rendern(*d, 2);
     EXPECT_EQ(gehalten(), (QList<QPair<qint64, int>>{{h, 1}}));
@@ -179,6 +181,7 @@ TEST(AnsichtDokument, GehalteneSeitenSchliessenImLeerlauf) {
 // and once the viewer has loaded enough pages of the document itself; none
 // for a protected document.
 TEST(AnsichtDokument, VorschauAusEinerKopieDieWiederGeht) {
+    const test::OhneLeerlauf ohneLeerlauf;
     QStringList texte;
     for (int i = 1; i <= ansicht_engine::kopieBisSeiten + 2; ++i)
         texte << QStringLiteral("Seite %1").arg(i);
@@ -210,8 +213,7 @@ TEST(AnsichtDokument, VorschauAusEinerKopieDieWiederGeht) {
     EXPECT_EQ(kopien(), QList<qint64>{h});
     EXPECT_EQ(ausKopie, bild(1, false));  // loaded from the document itself now
 
-    const int vorher = leerlaeufe;
-    ASSERT_TRUE(test::warteBis([&] { return leerlaeufe > vorher; }));
+    ASSERT_TRUE(test::leerlaufAbwarten(leerlaeufe));
     EXPECT_TRUE(kopien().isEmpty());
 
     // Closing the document closes its copy.

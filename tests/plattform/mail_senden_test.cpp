@@ -24,6 +24,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 using namespace velmor;
@@ -290,6 +291,12 @@ TEST(MailSenden, ResteEinesBeendetenProgrammsGehenBeimNaechstenStart) {
     test::dateiSchreiben(t.filePath("velmor-mail-Ab12Cd/0"), "Bericht.pdf", "%PDF-alt");
     ASSERT_TRUE(t.mkpath("velmor-mail-Ef34Gh/x1Y2z3/0"));
     test::dateiSchreiben(t.filePath("velmor-mail-Ef34Gh/x1Y2z3/0"), "Vertrag.pdf", "%PDF-alt");
+    // Left half made, before its lock: an hour old it goes; one just made
+    // may be another program's on its way to its lock.
+    ASSERT_TRUE(t.mkpath("velmor-mailneu-Ij56Kl"));
+    const struct timeval alt[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(t.filePath("velmor-mailneu-Ij56Kl")).constData(), alt), 0);
+    ASSERT_TRUE(t.mkpath("velmor-mailneu-Jetzt1"));
     // The folder of a program that still runs: it holds its lock.
     ASSERT_TRUE(t.mkpath("velmor-mail-Laeuft/0"));
     test::dateiSchreiben(t.filePath("velmor-mail-Laeuft/0"), "Offen.pdf", "%PDF-offen");
@@ -302,7 +309,8 @@ TEST(MailSenden, ResteEinesBeendetenProgrammsGehenBeimNaechstenStart) {
     ASSERT_TRUE(QFile::link(fremd.path(), t.filePath("velmor-mail-Link")));
     test::dateiSchreiben(temp.path(), "velmor-mail-Datei", "kein Ordner");
     ASSERT_TRUE(t.mkpath("velmor-anders/0"));
-    QStringList bleiben{"velmor-anders", "velmor-mail-Datei", "velmor-mail-Laeuft", "velmor-mail-Link"};
+    QStringList bleiben{"velmor-anders", "velmor-mail-Datei", "velmor-mail-Laeuft", "velmor-mail-Link",
+                        "velmor-mailneu-Jetzt1"};
     // Another user's folder, where the test may make one.
     if (::geteuid() == 0) {
         ASSERT_TRUE(t.mkpath("velmor-mail-Fremd/0"));
@@ -320,7 +328,7 @@ TEST(MailSenden, ResteEinesBeendetenProgrammsGehenBeimNaechstenStart) {
     ASSERT_EQ(eigene.size(), 1) << eigene.join(' ').toStdString();
     bleiben << eigene;
 
-    EXPECT_EQ(mail_senden::resteEntfernen(), 2);
+    EXPECT_EQ(mail_senden::resteEntfernen(), 3);
     QStringList da = t.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     // The own folder's random name may sort anywhere: both in one order.
     std::sort(da.begin(), da.end());

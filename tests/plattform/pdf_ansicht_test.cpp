@@ -1,6 +1,7 @@
 // The viewer widget and its controller: geometry and coordinate mappings,
 // navigation and zoom, rendering off the UI thread with its cache,
 // overlays with the pointer rule, text selection, links, the error state.
+#include "gemeinsam/leerlauf_hilfe.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/frist.h"
 #include "gemeinsam/engine_hilfe.h"
@@ -937,6 +938,9 @@ TEST(PdfAnsicht, KennwortAbfrageUndFehleranzeige) {
 }
 
 TEST(PdfAnsicht, BereitUndSeitenwechselMeldenSichNeueQuelleNeuesDokument) {
+    // The held pages are looked at once the view rests, however long that
+    // takes: no idle may close them meanwhile.
+    const test::OhneLeerlauf ohneLeerlauf;
     std::shared_ptr<AnsichtDokument> gemeldet;
     AnsichtSteuerung* gemeldeteSteuerung = nullptr;
     QList<std::optional<int>> seiten;

@@ -3,6 +3,7 @@
 // well-formed XML, the text the pages hold, one image per page, and the
 // permissions that refuse them.
 
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/frist.h"
@@ -13,8 +14,12 @@
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "plattform/ansicht_steuerung.h"
+#include "screens/editor/formular.h"
+#include "screens/editor/kommentare.h"
+#include "screens/editor/menue.h"
 #include "screens/pdf_editor.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -61,6 +66,17 @@ class ExportTest : public test::EditorTest {
 protected:
     void zeigen(const QByteArray& pdf, const QString& name = QStringLiteral("Bericht.PDF")) {
         ASSERT_NO_FATAL_FAILURE(oeffnenUndZeigen(pdf, name, {.bereit = [this] { return editor->viewer().istBereit(); }}));
+    }
+    // The question "Export ohne Kennwort" shows and is declined: the editor
+    // goes on with nothing.
+    void ohneKennwortAblehnen() {
+        QDialog* frage = test::offenerDialog(QStringLiteral("bestaetigen_dialog"));
+        ASSERT_TRUE(frage);
+        EXPECT_EQ(frage->windowTitle(), "Export ohne Kennwort");
+        frage->reject();
+        ASSERT_TRUE(test::warteBis([&] { return !test::dialogSichtbar(QStringLiteral("bestaetigen_dialog")); }));
+        test::ereignisseAbarbeiten();
+        EXPECT_FALSE(editor->beschaeftigt());
     }
     bool fertig(const QString& erwartet) {
         return test::warteBis([&] { return !editor->beschaeftigt() && meldung() == erwartet; });
@@ -200,13 +216,7 @@ TEST_F(ExportTest, OhneKennwortNurNachFrage) {
         editor->kontext()._meldung(QString());
         test::ereignisseAbarbeiten();
         ASSERT_NO_FATAL_FAILURE(menueWaehlen(QString::fromLatin1(id)));
-        QDialog* frage = test::offenerDialog(QStringLiteral("bestaetigen_dialog"));
-        ASSERT_TRUE(frage);
-        EXPECT_EQ(frage->windowTitle(), "Export ohne Kennwort");
-        frage->reject();
-        ASSERT_TRUE(test::warteBis([&] { return !test::dialogSichtbar(QStringLiteral("bestaetigen_dialog")); }));
-        test::ereignisseAbarbeiten();
-        EXPECT_FALSE(editor->beschaeftigt());
+        ASSERT_NO_FATAL_FAILURE(ohneKennwortAblehnen());
         EXPECT_FALSE(test::dialogSichtbar(QStringLiteral("bilder_dialog")));
     }
     EXPECT_TRUE(waehler.anfragen.isEmpty());
@@ -218,4 +228,80 @@ TEST_F(ExportTest, OhneKennwortNurNachFrage) {
     QFile text(ordner.filePath("Bericht.txt"));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_TRUE(text.readAll().contains("Kellerdecke"));
+}
+
+// Every other way the content of a document with an open password leaves
+// it in a file that cannot carry the password asks the same question
+// first; declined, no file is offered.
+TEST_F(ExportTest, AusgabenOhnePdfFragenVorDemKennwortverlust) {
+    const QByteArray inhalt = "BT /F1 24 Tf 72 700 Td (Vertrag) Tj ET";
+    const auto geschuetzt = test::verschluesselt(
+        test::pdfAusObjekten({
+            "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) >> >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 6 0 R "
+            ">> >> /Annots [5 0 R] >>",
+            "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
+            "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V (Anna) /Rect [72 600 300 630] /P 3 0 R /F 4 >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        }),
+        "oeffne1", "chef999");
+    ASSERT_TRUE(geschuetzt);
+    bearbeitung = test::warteAuf(dokument_laden::oeffnen(*geschuetzt, "Vertrag.pdf", [] {
+        return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("oeffne1")));
+    }));
+    ASSERT_NO_FATAL_FAILURE(editorZeigen(std::nullopt));
+    const AnmerkungPtr anhang = Anmerkung::neu({.art = AnmerkungsArt::anhang, .punkte = {{10, 10}},
+                                                .datei = QByteArray("Inhalt"), .farbe = 0xFF000000, .breite = 1,
+                                                .text = "notiz.txt"});
+    anmerkungs_bearbeitung::anmerkungenHinzufuegen(
+        *bearbeitung,
+        {{0,
+          {Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{10, 10}, {90, 60}}, .farbe = 0xFF43A047,
+                           .breite = 2}),
+           Anmerkung::neu({.art = AnmerkungsArt::messung, .punkte = {{0, 100}, {72, 100}}, .farbe = 0xFF000000,
+                           .breite = 1, .massstab = 100}),
+           anhang}}});
+    anmerkungs_bearbeitung::anhangHinzufuegen(*bearbeitung,
+                                              std::make_shared<const Anhang>(Anhang{.name = "daten.csv",
+                                                                                    .daten = "a;b\n",
+                                                                                    .groesse = 4}));
+    test::WaehlerAttrappe waehler;
+    EditorKontext& k = editor->kontext();
+    const auto anhangDialog = [this] {
+        editor->menue()._anhaenge();
+        QDialog* d = test::offenerDialog(QStringLiteral("anhaenge_dialog"));
+        ASSERT_TRUE(d);
+        QTest::mouseClick(test::element<QAbstractButton>(d, "anhang_speichern_0"), Qt::LeftButton);
+    };
+    const std::pair<const char*, std::function<void()>> faelle[] = {
+        {"Kommentare als CSV", [&] { k._kommentareExportieren(QStringLiteral("csv")); }},
+        {"Kommentare als XFDF", [&] { k._kommentareExportieren(QStringLiteral("xfdf")); }},
+        {"Kommentare als FDF", [&] { k._xfdfExportieren(true); }},
+        {"Messwerte als CSV", [&] { k._kommentareExportieren(QStringLiteral("messwerte")); }},
+        {"Lesezeichen als Text", [&] { k._lesezeichenMehr(QStringLiteral("als_text")); }},
+        {"Lesezeichen als HTML", [&] { k._lesezeichenMehr(QStringLiteral("als_html")); }},
+        {"Formulardaten als XFDF", [&] { k._formularAktion(FormularAktion::exportieren); }},
+        {"Formulardaten per Mail", [&] { k._formularAktion(FormularAktion::perMail); }},
+        {"Anhang eines Kommentars", [&] { k._linkAnmerkung(anhang); }},
+        {"Dateianhang", anhangDialog},
+    };
+    for (const auto& [name, ausgeben] : faelle) {
+        SCOPED_TRACE(name);
+        editor->kontext()._meldung(QString());
+        test::ereignisseAbarbeiten();
+        ASSERT_NO_FATAL_FAILURE(ausgeben());
+        ASSERT_NO_FATAL_FAILURE(ohneKennwortAblehnen());
+        if (test::dialogSichtbar(QStringLiteral("anhaenge_dialog")))
+            test::offenerDialog(QStringLiteral("anhaenge_dialog"))->reject();
+    }
+    EXPECT_TRUE(waehler.anfragen.isEmpty());
+
+    // Agreed, the export goes on as without a password.
+    waehler.speichernAntworten = {ordner.filePath("Vertrag_Kommentare.csv")};
+    k._kommentareExportieren(QStringLiteral("csv"));
+    ASSERT_NO_FATAL_FAILURE(dialogAntworten(QStringLiteral("bestaetigen_dialog"), QStringLiteral("bestaetigen_ok")));
+    ASSERT_TRUE(fertig("3 Kommentare als CSV gespeichert")) << meldung().toStdString();
+    ASSERT_EQ(waehler.anfragen.size(), 1);
+    EXPECT_TRUE(waehler.anfragen[0].daten.startsWith("\xEF\xBB\xBFSeite;Art;"));
 }

@@ -13,6 +13,8 @@
 #include "kern/fehler.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
+#include "main.h"
+#include "screens/arbeitsbereich.h"
 #include "widgets/navigator.h"
 
 #include <QAbstractButton>
@@ -323,6 +325,45 @@ TEST_F(ScanSeiteTest, VerlassenMitSeitenFragtErst) {
     QTest::mouseClick(test::element<QAbstractButton>(s, "scan_zurueck"), Qt::LeftButton);
     test::warteAuf(weg);
     EXPECT_FALSE(test::dialogSichtbar("scan_verlassen_frage"));
+}
+
+// Quitting the program with pages on the scan screen asks as leaving the
+// screen does; without pages it lets go at once.
+TEST_F(ScanSeiteTest, BeendenFragtNachGescanntenSeiten) {
+    QWidget fenster;
+    test::appInFenster(fenster);
+    auto* app = fenster.findChild<VelmorApp*>();
+    ASSERT_NE(app, nullptr);
+    oeffnen();
+    QObject::connect(seite.get(), &QObject::destroyed, [this] { (void)seite.release(); });
+    QPointer<ScanSeite> s = seite.get();
+    app->navigator()->push(s);
+    {
+        auto f = app->_beenden();
+        ASSERT_TRUE(f.isFinished());
+        EXPECT_TRUE(f.result());
+    }
+    seiten = {{200, jpeg(1)}, {200, jpeg(2)}, {200, jpeg(3)}};
+    caps = faehigkeiten(false, true);
+    test::warteAuf(scannen([](QDialog&) {}));
+    ASSERT_EQ(s->seiten().size(), 3);
+
+    for (const char* knopf : {"beenden_frage_abbrechen", "beenden_verwerfen"}) {
+        auto f = app->_beenden();
+        QDialog* d = test::offenerDialog("beenden_frage");
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->windowTitle(), "Velmor beenden?");
+        EXPECT_EQ(test::element<QLabel>(d, "beenden_frage_text")->text(), "Nicht gespeichert:\n• 3 gescannte Seiten");
+        QTest::mouseClick(test::element<QAbstractButton>(d, knopf), Qt::LeftButton);
+        test::warteAuf(f);
+        EXPECT_EQ(f.result(), std::string_view(knopf) == "beenden_verwerfen") << knopf;
+        test::ereignisseAbarbeiten();
+    }
+    // The check itself takes nothing away.
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->seiten().size(), 3);
+    seite.reset();
+    Arbeitsbereich::setzeSeitenBauer({});
 }
 
 TEST_F(ScanSeiteTest, SeitenSammelnOrdnenUndAbgeben) {

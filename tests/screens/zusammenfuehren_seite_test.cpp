@@ -102,7 +102,7 @@ TEST_F(Zusammenfuehren, GriffZiehenEntfernenUndKnopf) {
     EXPECT_EQ(test::element<QToolButton>(&seite, "entfernen_1")->toolTip(), "Aus der Liste nehmen");
     QTest::mouseClick(test::element<QToolButton>(&seite, "entfernen_0"), Qt::LeftButton);
     test::ereignisseAbarbeiten();
-    EXPECT_EQ(los->text(), "1 PDFs zusammenführen");
+    EXPECT_EQ(los->text(), "1 PDF zusammenführen");
     EXPECT_FALSE(los->isEnabled());
 }
 

@@ -9,6 +9,7 @@
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "l10n/qt_texte.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "widgets/datei_dialoge.h"
 
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -413,6 +416,25 @@ TEST(SystemDateiWaehler, OeffnenLiestDieGewaehlteDatei) {
     EXPECT_EQ(datei->name, "Bericht.PDF");
     EXPECT_EQ(datei->pfad, QFileInfo(ordner.filePath("Bericht.PDF")).absoluteFilePath());
     EXPECT_EQ(datei->daten, "%PDF-1.7 Inhalt");
+}
+
+// The date column of the list holds the dates as the interface writes
+// them (a four-digit year and the time), in every language.
+TEST(SystemDateiWaehler, DatumsspalteZeigtDasGanzeDatum) {
+    for (const char* code : {"de", "en", "fr", "tr"}) {
+        SCOPED_TRACE(code);
+        Sprache::setzeGewaehlt(QString::fromLatin1(code));
+        auto zukunft = datei_dialoge::pdfWaehlen();
+        QFileDialog* dialog = test::offenerDateiDialog();
+        ASSERT_TRUE(dialog);
+        auto* liste = dialog->findChild<QTreeView*>("treeView");
+        ASSERT_TRUE(liste);
+        const QString datum = sprache::datumText(QDateTime(QDate(2026, 12, 28), QTime(23, 58)));
+        EXPECT_GT(liste->header()->sectionSize(3), liste->fontMetrics().horizontalAdvance(datum) + 8);
+        dialog->reject();
+        warteAuf(zukunft);
+    }
+    Sprache::setzeGewaehlt(std::nullopt);
 }
 
 TEST(SystemDateiWaehler, AbbrechenGibtNichts) {

@@ -285,6 +285,16 @@ TEST(Seitenleiste, TabsZellenUndRueckmeldungen) {
     ASSERT_TRUE(kommentare);
     EXPECT_EQ(kommentare->abzeichen(), 2);
     EXPECT_FALSE(test::element(&leiste, QStringLiteral("leiste_ebenen"))->isVisible());
+    // The short labels show whole and the long one takes the rest, more
+    // than an even share.
+    test::ereignisseAbarbeiten();
+    int zusammen = 0;
+    for (const char* n : {"leiste_seiten", "leiste_inhalt"}) {
+        auto* reiter = test::element<seitenleiste::Reiter>(&leiste, QString::fromLatin1(n));
+        EXPECT_GE(reiter->width(), reiter->sizeHint().width()) << n;
+        zusammen += reiter->width();
+    }
+    EXPECT_GT(kommentare->width(), (zusammen + kommentare->width()) / 3);
     QTest::mouseClick(kommentare, Qt::LeftButton);
     EXPECT_EQ(leiste.gewaehlt(), Seitenleiste::Tab::kommentare);
     QTest::mouseClick(test::element(&leiste, QStringLiteral("leiste_seiten")), Qt::LeftButton);

@@ -30,6 +30,10 @@ TEST_F(StatusleisteTest, SeitenTextUndZoomText) {
     EXPECT_EQ(Statusleiste::seitenText(4, 10, "iv"), "Page iv (4 of 10)");
     Sprache::setzeGewaehlt("de");
     EXPECT_EQ(Statusleiste::zoomText(1.256), "126 %");
+    // Turkish writes the sign in front.
+    Sprache::setzeGewaehlt("tr");
+    EXPECT_EQ(Statusleiste::zoomText(0.69), "%69");
+    Sprache::setzeGewaehlt("de");
 }
 
 TEST_F(StatusleisteTest, PfeileAnDenEndenUndKnoepfeNachBreite) {

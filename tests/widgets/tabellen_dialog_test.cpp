@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QScrollArea>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,6 +140,11 @@ TEST_F(GestaltenDialoge, SchriftenErsetzenErstMitZiel) {
     auto antwort = gestalten_dialoge::schriftenDialog(nullptr, schriften);
     QDialog* d = test::offenerDialog("schriften_dialog");
     ASSERT_TRUE(d);
+    // Three fonts show without scrolling.
+    auto* flaeche = d->findChild<QScrollArea*>();
+    ASSERT_TRUE(flaeche);
+    EXPECT_GE(flaeche->viewport()->height(),
+              test::element<QComboBox>(d, "schrift_Bar")->parentWidget()->geometry().bottom());
     QPushButton* ok = knopf(d, "schriften_ok");
     EXPECT_FALSE(ok->isEnabled());
     auto* arial = test::element<QComboBox>(d, "schrift_Arial");

@@ -3,6 +3,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/quell_dokument.h"
 #include "data/dokument/seiten_werkzeuge.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
@@ -352,10 +353,10 @@ TextZaehlung textZaehlen(const QString& eingabe) {
 
 QString groesseText(qint64 n) {
     if (n < 1024)
-        return QString::number(n) + QStringLiteral(" Bytes");
+        return QString::number(n) + u' ' + sprache::einheit(QStringLiteral("Bytes"));
     if (n < 1024 * 1024)
-        return QString::number(std::llround(double(n) / 1024)) + QStringLiteral(" KB");
-    return sprache::zahlText(1, double(n) / (1024.0 * 1024.0)) + QStringLiteral(" MB");
+        return QString::number(std::llround(double(n) / 1024)) + u' ' + sprache::einheit(QStringLiteral("KB"));
+    return sprache::zahlText(1, double(n) / (1024.0 * 1024.0)) + u' ' + sprache::einheit(QStringLiteral("MB"));
 }
 
 namespace {

@@ -337,7 +337,7 @@ bool _leereDatei(FPDF_ATTACHMENT anhang);
 // JSON form under /VelmorDaten and the placeholders that the save passes
 // resolve later (replies, corrections, link targets, sound, layers).
 // `schrift` is a TrueType file to embed for the text of appearances; none
-// uses standard Helvetica. Runs with the caller's language, so measurement
+// uses standard Helvetica. Runs in the chosen language, so measurement
 // labels read as the user sees them. A page that does not load fails with
 // "Seite N ließ sich nicht laden"; an annotation the engine does not
 // create, an image without data or one that cannot be taken over fail the
@@ -345,7 +345,7 @@ bool _leereDatei(FPDF_ATTACHMENT anhang);
 QFuture<void> anmerkungenInDokument(qint64 handle, const QMap<int, QList<AnmerkungPtr>>& anmerkungen,
                                     const std::optional<QByteArray>& schrift = std::nullopt);
 void _schreibenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<AnmerkungPtr>>& anmerkungen,
-                             const std::optional<QByteArray>& schrift, const QString& sprache);
+                             const std::optional<QByteArray>& schrift);
 
 // The failure "Seite N ließ sich nicht laden" for the 0-based page index.
 ZustandsFehler seiteNichtGeladen(int seitenIndex);

@@ -117,20 +117,6 @@ QString platzhalterId(char art, int seite, qsizetype position) {
     return QLatin1Char(art) + QString::number(seite) + QLatin1Char('x') + QString::number(position);
 }
 
-// Puts the worker's language back when the run ends.
-class SpracheSetzen {
-public:
-    explicit SpracheSetzen(const QString& code) : _vorher(Sprache::gewaehlt()) {
-        Sprache::setzeGewaehlt(code.isEmpty() ? std::nullopt : std::optional<QString>(code));
-    }
-    ~SpracheSetzen() { Sprache::setzeGewaehlt(_vorher); }
-    SpracheSetzen(const SpracheSetzen&) = delete;
-    SpracheSetzen& operator=(const SpracheSetzen&) = delete;
-
-private:
-    std::optional<QString> _vorher;
-};
-
 }  // namespace
 
 ZustandsFehler seiteNichtGeladen(int seitenIndex) {
@@ -141,20 +127,18 @@ ZustandsFehler seiteNichtGeladen(int seitenIndex) {
 
 QFuture<void> anmerkungenInDokument(qint64 handle, const QMap<int, QList<AnmerkungPtr>>& anmerkungen,
                                     const std::optional<QByteArray>& schrift) {
-    const QString sprache = Sprache::aktiv();
-    return EngineArbeiter::instanz().mitDokument(handle, [anmerkungen, schrift, sprache](FPDF_DOCUMENT d) {
-        _schreibenImHintergrund(d, anmerkungen, schrift, sprache);
+    return EngineArbeiter::instanz().mitDokument(handle, [anmerkungen, schrift](FPDF_DOCUMENT d) {
+        _schreibenImHintergrund(d, anmerkungen, schrift);
     });
 }
 
 // ---- Worker side ------------------------------------------------------------------
 
 void _schreibenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<AnmerkungPtr>>& anmerkungen,
-                             const std::optional<QByteArray>& schrift, const QString& sprache) {
+                             const std::optional<QByteArray>& schrift) {
     _pdfiumLaden();
-    // The labels of measurements are built here, in the caller's language;
+    // The labels of measurements are built here, in the chosen language;
     // the font bytes stay for the page additions that follow in the save.
-    const SpracheSetzen spracheSetzen(sprache);
     _schriftBytesSetzen(schrift);
     EngineArena arena;
     _Schrift schriften(dokument, arena);

@@ -322,9 +322,6 @@ SchriftVorschau _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, 
 
 QFuture<SchriftVorschau> schriftFuerAenderung(qint64 handle, int seitenNummer, TextAenderungPtr aenderung) {
     const int index = seitenNummer - 1;
-    // The message is built on the engine thread, in the language of the
-    // screen that asks.
-    const QString sprache = Sprache::aktiv();
     // A paragraph is wrapped as the pass will wrap it, hyphenated where it
     // asks for it.
     std::optional<QString> muster;
@@ -334,13 +331,10 @@ QFuture<SchriftVorschau> schriftFuerAenderung(qint64 handle, int seitenNummer, T
         } catch (...) {
         }
     }
-    return EngineArbeiter::instanz().mitDokument(handle, [index, aenderung, sprache, muster](FPDF_DOCUMENT dokument) {
-        const std::optional<QString> vorher = Sprache::gewaehlt();
-        Sprache::setzeGewaehlt(sprache);
+    return EngineArbeiter::instanz().mitDokument(handle, [index, aenderung, muster](FPDF_DOCUMENT dokument) {
         const Silbentrennung::Zeiger trennung = muster ? Silbentrennung::ausText(*muster) : nullptr;
         const SchriftVorschau v =
             _schriftPruefenImHintergrund(dokument, index, *aenderung, SchriftDateien::system(), trennung.get());
-        Sprache::setzeGewaehlt(vorher);
         return v;
     });
 }

@@ -102,13 +102,9 @@ QByteArray _erstellen(const QString& name, const QString& organisation, const QS
 QFuture<QByteArray> digitaleIdErstellen(const QString& email, const QString& kennwort, const QString& name,
                                         const QString& organisation) {
     const QDateTime jetzt = QDateTime::currentDateTimeUtc();
-    // The worker builds its messages in the caller's language and hands a
-    // failure on as the original exception, so the caller's result() throws
-    // the FormatFehler itself.
-    const std::optional<QString> sprache = Sprache::gewaehlt();
-    return QtConcurrent::run([email, kennwort, name, organisation, jetzt,
-                              sprache](QPromise<QByteArray>& versprechen) {
-        Sprache::setzeGewaehlt(sprache);
+    // The worker hands a failure on as the original exception, so the
+    // caller's result() throws the FormatFehler itself.
+    return QtConcurrent::run([email, kennwort, name, organisation, jetzt](QPromise<QByteArray>& versprechen) {
         try {
             versprechen.addResult(_erstellen(name, organisation, email, kennwort, jetzt));
         } catch (...) {

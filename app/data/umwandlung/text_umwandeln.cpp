@@ -14,6 +14,7 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -100,6 +101,13 @@ private:
         if (_erledigt)
             return;
         const int status = _antwort->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (_antwort->error() == QNetworkReply::SslHandshakeFailedError) {
+            // Mostly a server without encryption behind an address typed
+            // without its scheme: said so, instead of the library's text.
+            _scheitern(ZustandsFehler(QStringLiteral("Die Seite antwortet nicht verschlüsselt (HTTPS). Eine "
+                                                     "unverschlüsselte Seite mit „http://“ davor eingeben.")));
+            return;
+        }
         if (_antwort->error() != QNetworkReply::NoError && status == 0) {
             _scheitern(ZustandsFehler(QStringLiteral("Netzwerkfehler: {0}"), {_antwort->errorString()}));
             return;
@@ -511,17 +519,31 @@ std::optional<QString> alsText(const QByteArray& bytes) {
     const QString text = textDekodieren(bytes);
     qsizetype fremd = 0;
     qsizetype oben = 0;
+    qsizetype obenBuchstaben = 0;
+    quint64 verschiedene = 0;  // which of the upper half's letters occur
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         const bool steuer = (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != u'\f') ||
                             (u >= 0x7F && u <= 0x9F);
         fremd += steuer || u == 0xFFFD;
-        oben += u >= 0x80;
+        // The accented letters and ß are text of those languages, however
+        // many a line holds; 0xFF, the byte that fills erased and padded
+        // data, is not taken for one.
+        const bool buchstabe = u >= 0xC0 && u <= 0xFE && u != 0xD7 && u != 0xF7;
+        oben += u >= 0x80 && !buchstabe;
+        if (buchstabe) {
+            ++obenBuchstaben;
+            verschiedene |= quint64(1) << (u - 0xC0);
+        }
     }
+    // One or two such letters over and over only look like text.
+    if (std::popcount(verschiedene) < 3)
+        oben += obenBuchstaben;
     if (fremd * 10 > text.size())
         return std::nullopt;
-    // Text of the languages a one-byte code page serves is mostly letters
-    // of the lower half; bytes of the upper half throughout are data.
+    // Text of the languages a one-byte code page serves is letters and
+    // the signs of the lower half; signs of the upper half throughout are
+    // data.
     if (kodierung == TextKodierung::latin1 && oben * 2 > text.size())
         return std::nullopt;
     return text;

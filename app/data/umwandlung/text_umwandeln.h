@@ -62,8 +62,9 @@ QString textDekodieren(const QByteArray& bytes);
 // The file's text, decoded as textDekodieren does; none when the bytes are
 // no text: a zero byte outside UTF-16, more than one in ten characters that
 // no text holds (malformed sequences, control characters other than tab,
-// line and page breaks), or, read as Latin-1, more characters of the upper
-// half than of the lower, as in office documents, archives and pictures.
+// line and page breaks), or, read as Latin-1, more signs of the upper half
+// (accented letters aside) than other characters, as in office documents,
+// archives and pictures.
 std::optional<QString> alsText(const QByteArray& bytes);
 
 }  // namespace velmor::text_umwandeln

@@ -36,6 +36,9 @@ public:
 
     // The safe stem every proposed file name starts with.
     QString _dateiStamm() const;
+    // True when no open password protects the document, or the user
+    // agreed that the exported file goes without it.
+    zukunft::Ablauf<bool> _ohneSchutzErlaubt();
 
 private:
     using Umwandlung = std::function<QFuture<QByteArray>(QByteArray pdf, export_::ExportFortschritt fortschritt)>;
@@ -47,9 +50,6 @@ private:
     // "Seite {0} von {1} …" in the message bar, from any thread, while the
     // editor lives.
     export_::ExportFortschritt _fortschritt();
-    // True when no open password protects the document, or the user
-    // agreed that the exported file goes without it.
-    zukunft::Ablauf<bool> _ohneSchutzErlaubt();
 };
 
 }  // namespace velmor

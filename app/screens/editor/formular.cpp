@@ -260,14 +260,7 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
             _k._meldung(keineFelder());
             return zukunft::fertig();
         }
-        const auto werte = _feldWerte();
-        const QString xfdf = formular::xfdfSchreiben(werte, _k._b().name());
-        const auto zahl = werte.size();
-        return datei_dialoge::textSpeichern(xfdf, _k._basisName() + QStringLiteral(".xfdf"))
-            .then(_k.dialogEltern(), [this, selbst, zahl](bool gespeichert) {
-                if (selbst && gespeichert)
-                    _k._meldung(sprache::tr("{0} Feldwerte exportiert", {zahl}));
-            });
+        return _werteExportieren();
     }
     case FormularAktion::perMail:
         if (!formular_bearbeitung::hatFormular(_k._b())) {
@@ -400,13 +393,28 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
     return zukunft::fertig();
 }
 
-QFuture<void> EditorFormular::_formularPerMail() {
+zukunft::Ablauf<void> EditorFormular::_werteExportieren() {
+    const QPointer<QWidget> selbst(_k.dialogEltern());
+    const QFuture<bool> ohneSchutz = _k._ohneSchutzErlaubt();
+    if (!co_await zukunft::warten(ohneSchutz) || !selbst)
+        co_return;
+    const auto werte = _feldWerte();
+    const QString xfdf = formular::xfdfSchreiben(werte, _k._b().name());
+    const QFuture<bool> f = datei_dialoge::textSpeichern(xfdf, _k._basisName() + QStringLiteral(".xfdf"));
+    if (co_await zukunft::warten(f); f.result() && selbst)
+        _k._meldung(sprache::tr("{0} Feldwerte exportiert", {werte.size()}));
+}
+
+zukunft::Ablauf<void> EditorFormular::_formularPerMail() {
+    const QPointer<QWidget> selbst(_k.dialogEltern());
+    const QFuture<bool> ohneSchutz = _k._ohneSchutzErlaubt();
+    if (!co_await zukunft::warten(ohneSchutz) || !selbst)
+        co_return;
     const QString anhang = export_::sichererDateiname(_k._basisName()) + QStringLiteral(".xfdf");
     const QString xfdf = formular::xfdfSchreiben(_feldWerte(), _k._b().name());
     const QString betreff = sprache::tr("Formulardaten: {0}", {_k._basisName()});
     const auto senden = pdfEditorDienste().mailSenden;
-    QPointer<QWidget> selbst(_k.dialogEltern());
-    return _k._ausfuehren([=, this]() -> QFuture<void> {
+    const QFuture<bool> lauf = _k._ausfuehren([=, this]() -> QFuture<void> {
                if (!senden)
                    return zukunft::fertig();
                // Not then() on the worker's future, which could meet the
@@ -419,8 +427,8 @@ QFuture<void> EditorFormular::_formularPerMail() {
                                ergebnis, sprache::tr("Neue Mail mit {0} geöffnet, gesendet wird im Mailprogramm",
                                                      {anhang})));
                    });
-           })
-        .then([](bool) {});
+           });
+    co_await zukunft::warten(lauf);
 }
 
 QFuture<void> EditorFormular::_formularAutomatischErkennen() {

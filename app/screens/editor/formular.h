@@ -35,7 +35,7 @@ public:
     // and from each other (" 1", " 2", … after a taken name).
     QFuture<GefundeneFelder> _felderSuchen(std::optional<int> maxSeiten = std::nullopt);
     // Mails the field values as an XFDF attachment.
-    QFuture<void> _formularPerMail();
+    zukunft::Ablauf<void> _formularPerMail();
     // Once per editor, when the setting asks for it: recognises the first
     // 30 pages of a document without fields and unchanged, and on a clear
     // signal adds the fields without marking the document unsaved, offering
@@ -52,6 +52,8 @@ public:
     // name gives the value, the first gives the place).
     QList<QPair<QString, QString>> _feldWerte() const;
     bool formularAutomatischVersucht() const { return _formularAutomatischVersucht; }
+    // The field values as an XFDF file, offered for saving.
+    zukunft::Ablauf<void> _werteExportieren();
 
     // What tapping a field leads to, once the page overlay hands taps over.
     // Each changes the field on page `seite` as one undoable step.

@@ -53,6 +53,11 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_kommentarListeExportieren(QStri
         co_return;
     }
     const bool csv = art == u"csv";
+    if (csv) {
+        const QFuture<bool> ohneSchutz = _k._ohneSchutzErlaubt();
+        if (!co_await zukunft::warten(ohneSchutz))
+            co_return;
+    }
     auto gespeichert = std::make_shared<bool>(false);
     const QString dokument = b->name();
     const QFuture<bool> lauf = _k._ausfuehren([b, liste, csv, dokument, gespeichert]() -> QFuture<void> {
@@ -121,6 +126,14 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_zusammenfassung() {
 zukunft::Ablauf<void> EditorKommentarAustausch::_xfdfExportieren(bool fdf) {
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
+    const QList<SeitenEintragPtr> eintraege = b->eintraege();
+    // Asked only when there is something to write.
+    if (std::any_of(eintraege.begin(), eintraege.end(),
+                    [](const SeitenEintragPtr& s) { return !s->anmerkungen.isEmpty() || !s->fremde.isEmpty(); })) {
+        const QFuture<bool> ohneSchutz = _k._ohneSchutzErlaubt();
+        if (!co_await zukunft::warten(ohneSchutz))
+            co_return;
+    }
     struct Stand {
         kommentar_xfdf::XfdfExport ergebnis;
         bool gespeichert = false;
@@ -171,6 +184,9 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_messwerteExportieren() {
         _k._meldung(sprache::tr("Keine Messungen im Dokument"));
         co_return;
     }
+    const QFuture<bool> ohneSchutz = _k._ohneSchutzErlaubt();
+    if (!co_await zukunft::warten(ohneSchutz))
+        co_return;
     auto gespeichert = std::make_shared<bool>(false);
     const QString name = csvName(b->name(), sprache::tr("Messwerte"));
     const QFuture<bool> lauf = _k._ausfuehren([liste, name, gespeichert]() -> QFuture<void> {

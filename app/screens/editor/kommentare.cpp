@@ -153,11 +153,16 @@ zukunft::Ablauf<void> EditorKommentare::_linkAnmerkung(AnmerkungPtr a) {
             _k._meldung(sprache::tr("Zu diesem Ton-Kommentar fehlt die Aufnahme"));
             co_return;
         }
-        ton_dialog::tonAbspielen(_k.dialogEltern(), a->text, *a->datei);
+        EditorKontext* k = &_k;
+        ton_dialog::tonAbspielen(_k.dialogEltern(), a->text, *a->datei,
+                                 [k] { return QFuture<bool>(k->_ohneSchutzErlaubt()); });
         co_return;
     }
     if (a->art == AnmerkungsArt::anhang) {
         if (!a->datei || a->datei->isEmpty())
+            co_return;
+        const QFuture<bool> ohneSchutz = _k._ohneSchutzErlaubt();
+        if (!co_await zukunft::warten(ohneSchutz) || !selbst)
             co_return;
         const QFuture<bool> f = datei_dialoge::bytesSpeichern(*a->datei, anhangName(a->text));
         const bool gespeichert = co_await zukunft::warten(f);

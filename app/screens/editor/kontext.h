@@ -443,6 +443,11 @@ public:
     virtual zukunft::Ablauf<void> _powerpointExport() = 0;
     virtual zukunft::Ablauf<void> _textExport() = 0;
     virtual zukunft::Ablauf<void> _bilderExport() = 0;
+    // Asked by every command that writes the document's content into a file
+    // that cannot carry a password (text, lists, form and comment data,
+    // attachments, pictures): true when no open password protects the
+    // document, or the user agreed to "Export ohne Kennwort".
+    virtual zukunft::Ablauf<bool> _ohneSchutzErlaubt() = 0;
 
     // analysis: snapshot, text recognition, compare, accessibility, words
     virtual zukunft::Ablauf<void> _schnappschuss() = 0;

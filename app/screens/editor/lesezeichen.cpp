@@ -251,6 +251,9 @@ zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenMehr(QString aktion) {
         uebernehmen();
         _k._meldung(sprache::tr("Lesezeichen sortiert"));
     } else if (aktion == u"als_text") {
+        const QFuture<bool> ohneSchutz = _k._ohneSchutzErlaubt();
+        if (!co_await zukunft::warten(ohneSchutz) || !selbst)
+            co_return;
         const QFuture<Inhalt> inhaltF = _k._leistenInhalt();
         const Inhalt inhalt = co_await zukunft::warten(inhaltF);
         if (!selbst)
@@ -262,6 +265,9 @@ zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenMehr(QString aktion) {
         if (co_await zukunft::warten(f); f.result() && selbst)
             _k._meldung(sprache::tr("{0} Lesezeichen als Text gespeichert", {zeilen.size()}));
     } else if (aktion == u"als_html") {
+        const QFuture<bool> ohneSchutz = _k._ohneSchutzErlaubt();
+        if (!co_await zukunft::warten(ohneSchutz) || !selbst)
+            co_return;
         const QFuture<QList<LesezeichenZeile>> zF = _zeichenZeilen().future();
         const QList<LesezeichenZeile> zeilen = co_await zukunft::warten(zF);
         if (!selbst)

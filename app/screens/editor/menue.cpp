@@ -10,6 +10,7 @@
 #include "data/erkennung/ocr.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_vorab.h"
 #include "widgets/datei_dialoge.h"
 #include "widgets/einstellungen_dialog.h"
 #include "widgets/seiten_bereich_dialog.h"
@@ -262,11 +263,18 @@ QFuture<void> EditorMenue::_anhaenge() {
                 k->_meldung(sprache::tr("Fehler: {0}", {k->fehlerText(std::current_exception())}));
             return zukunft::fertig();
         }
-        return datei_dialoge::bytesSpeichern(daten, anhang->name)
-            .then(QCoreApplication::instance(), [selbst, k, name = anhang->name](bool gespeichert) {
-                if (gespeichert && selbst)
-                    k->_meldung(sprache::tr("{0} gespeichert", {name}));
-            });
+        // The attached file leaves the document's password behind.
+        return zukunft::danach(QFuture<bool>(k->_ohneSchutzErlaubt()),
+                               [selbst, k, daten, name = anhang->name](bool ja) -> QFuture<void> {
+                                   if (!ja || !selbst)
+                                       return zukunft::fertig();
+                                   return datei_dialoge::bytesSpeichern(daten, name)
+                                       .then(QCoreApplication::instance(), [selbst, k, name](bool gespeichert) {
+                                           if (gespeichert && selbst)
+                                               k->_meldung(sprache::tr("{0} gespeichert", {name}));
+                                       });
+                               })
+            .unwrap();
     };
     return werkzeug_dialoge::anhaengeDialog(_k.dialogEltern(), liste, entfernen, hinzufuegen, speichern);
 }

@@ -70,7 +70,10 @@ TEST(SeitenAnalyse, GroesseText) {
     Sprache::setzeGewaehlt(QStringLiteral("en"));
     EXPECT_EQ(groesseText(1887437), "1.8 MB");
     Sprache::setzeGewaehlt(QStringLiteral("fr"));
-    EXPECT_EQ(groesseText(1887437), "1,8 MB");
+    EXPECT_EQ(groesseText(1887437), "1,8 Mo");
+    EXPECT_EQ(groesseText(1000), "1000 octets");
+    Sprache::setzeGewaehlt(QStringLiteral("tr"));
+    EXPECT_EQ(groesseText(1000), "1000 bayt");
     Sprache::setzeGewaehlt(std::nullopt);
 }
 

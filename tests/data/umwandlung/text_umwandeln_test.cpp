@@ -95,6 +95,8 @@ TEST(AlsText, TextJaBinaerNein) {
         {"UTF-8 with tabs and line ends", "Grüße\tdu\r\n# Titel\f\n", true},
         {"empty", "", true},
         {"a legacy file with a few umlauts", latin1, true},
+        {"a legacy line of umlauts only", "\xc4\xd6\xdc\xe4\xf6\xfc\xdf\xc4\xd6\xdc", true},
+        {"signs of the upper half", QByteArray(40, '\xb0') + "ab", false},
         {"an office document (a ZIP archive)", QByteArray("PK\x03\x04\x14\0\x06\0", 8) + "word/document.xml", false},
         {"a zero byte in text", QByteArray("abc\0def", 7), false},
         {"control characters", steuer, false},
@@ -218,6 +220,12 @@ TEST(WebseiteLaden, ZeichensatzStatusUndGrenze) {
     server.kopf = "HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n";
     EXPECT_EQ(laden(server.adresse()), "Fehler: HTTP 404");
     EXPECT_EQ(laden(QUrl("ftp://example.com/")), "Fehler: Nur http- und https-Adressen");
+    // An address typed without scheme is tried encrypted: a server without
+    // encryption is told as such, not with the library's handshake text.
+    QUrl verschluesselt = server.adresse();
+    verschluesselt.setScheme(QStringLiteral("https"));
+    EXPECT_EQ(laden(verschluesselt), QString::fromUtf8("Fehler: Die Seite antwortet nicht verschlüsselt (HTTPS). Eine "
+                                                       "unverschlüsselte Seite mit „http://“ davor eingeben."));
 
     // An announced length past the cap is refused before the body comes:
     // none ever does here.
