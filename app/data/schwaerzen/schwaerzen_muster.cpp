@@ -204,6 +204,10 @@ QList<PdfRechteck> bereichRechtecke(const QString& text, const QList<PdfRechteck
     return text_einrasten::zeilenZusammenfassen(gesammelt);
 }
 
+PdfRechteck trefferMarke(const PdfRechteck& boxen) {
+    return {boxen.links, boxen.unten - 1, boxen.rechts, boxen.oben + 1};
+}
+
 MusterErgebnis musterSuchenIn(const QList<std::pair<QString, QList<PdfRechteck>>>& texte,
                               const QList<SchwaerzMuster>& muster, const QString& begriff, bool regulaer) {
     MusterErgebnis ergebnis;
@@ -224,7 +228,7 @@ MusterErgebnis musterSuchenIn(const QList<std::pair<QString, QList<PdfRechteck>>
             if (rechtecke.isEmpty())
                 continue;
             for (const PdfRechteck& r : rechtecke)
-                ergebnis.flaechen[i].append(r.erweitert(1));
+                ergebnis.flaechen[i].append(trefferMarke(r));
             ++ergebnis.treffer;
         }
     }
