@@ -800,7 +800,9 @@ EngineDokument _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, 
     const PdfiumBindungen& pd = _pdfiumLaden();
     ergebnis = {};
     EngineArena arena;
-    EinzelSeiten einzeln(ansicht_engine::ohneSchutzSpeichern(dokument));
+    // Appearances the engine made up while it showed the pages are no part
+    // of the file and do not come along.
+    EinzelSeiten einzeln(schwaerzen_reste::erfundeneAussehenEntfernen(ansicht_engine::ohneSchutzSpeichern(dokument)));
     for (auto it = bereiche.cbegin(); it != bereiche.cend(); ++it) {
         if (it.key() < 0 || it.key() >= einzeln.seitenzahl())
             continue;
