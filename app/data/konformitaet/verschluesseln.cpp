@@ -1,4 +1,5 @@
 #include "data/konformitaet/verschluesseln.h"
+#include "data/konformitaet/lesbare_kopie.h"
 
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"

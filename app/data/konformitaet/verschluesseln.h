@@ -51,14 +51,6 @@ QFuture<QByteArray> verschluesselnImHintergrund(const QByteArray& pdf, const Ken
 // security values with the file key. None when the file has no standard
 // security handler of revision 2 to 6 or the password unlocks neither.
 std::optional<KennwortSchutz> schutzLesen(const QByteArray& pdf, const QString& kennwort);
-// The protected file with its strings and stream data decrypted under
-// `werte` (with their file key) and without its security, for the own
-// reader: every other byte of an object (numbers as written, names,
-// references) stays as the file has it, object streams come along as
-// streams. Objects outside object streams are listed in a new table.
-// Fails with the reader's format errors when the file names no catalog or
-// no security.
-QByteArray lesbareKopie(const QByteArray& pdf, const DateiSicherheit& werte);
 // The password a check of the written file opens it with: the open
 // password, or the permissions password when the open one is unknown.
 QString pruefKennwort(const KennwortSchutz& schutz);

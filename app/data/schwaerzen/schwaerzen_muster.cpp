@@ -1,6 +1,7 @@
 // The patterns of personal data, their checks and the search that turns
 // text ranges into page rectangles.
 #include "data/schwaerzen/schwaerzen_muster.h"
+#include "data/schwaerzen/treffer_marke.h"
 
 #include "data/anmerkungen/text_einrasten.h"
 #include "kern/fehler.h"
@@ -202,10 +203,6 @@ QList<PdfRechteck> bereichRechtecke(const QString& text, const QList<PdfRechteck
             gesammelt.append(r);
     }
     return text_einrasten::zeilenZusammenfassen(gesammelt);
-}
-
-PdfRechteck trefferMarke(const PdfRechteck& boxen) {
-    return {boxen.links, boxen.unten - 1, boxen.rechts, boxen.oben + 1};
 }
 
 MusterErgebnis musterSuchenIn(const QList<std::pair<QString, QList<PdfRechteck>>>& texte,

@@ -66,12 +66,6 @@ QFuture<QList<std::pair<QString, QList<PdfRechteck>>>> seitenTexteLesen(const QL
 MusterErgebnis musterSuchenIn(const QList<std::pair<QString, QList<PdfRechteck>>>& texte,
                               const QList<SchwaerzMuster>& muster, const QString& begriff, bool regulaer);
 
-// The redaction mark over the boxes of a hit: a point above and below
-// them, so that the cover hides the glyphs' edges, and no wider than they
-// are: every character whose box the mark meets is taken out whole, and a
-// neighbour such as the comma after a word must stay.
-PdfRechteck trefferMarke(const PdfRechteck& boxen);
-
 // The sorted, merged ranges of the kinds and the term in `text`; at most
 // `grenze` ranges (the search stops there).
 QList<TextSpanne> musterBereiche(const QString& text, const QList<SchwaerzMuster>& muster, const QString& begriff,

@@ -218,6 +218,11 @@ bool _trifft(const PdfRechteck& a, const PdfRechteck& b) {
 }
 
 bool _unter(const PdfRechteck& zeichen, const PdfRechteck& bereich) {
+    // Not the centre of the box: a character lies under an area when its
+    // box shares a part of positive area with it (one without width when
+    // it touches it), since the part of a glyph beside the area would still
+    // show what it was. A box that only touches the area's edge is beside
+    // it; marks made from search hits reach no further than the hit's sides.
     return bild_proben::boxTrifft({}, zeichen.links, zeichen.unten, zeichen.rechts, zeichen.oben, bereich);
 }
 
@@ -488,6 +493,8 @@ bool _bildSchwaerzen(FPDF_PAGE seite, FPDF_PAGEOBJECT bild, const QList<PdfRecht
     const std::optional<Matrix> m = matrixLesen(bild, arena);
     if (!puffer || !m || std::abs(m->det()) < singulaer)
         return false;
+    // Every pixel the area covers by any sliver turns black, not only those
+    // whose centre it holds: the rest of such a pixel would still show it.
     const bild_proben::Abbildung einheit{m->a, m->b, m->c, m->d, m->e, m->f};
     bool geaendert = false;
     for (const PdfRechteck& b : bereiche) {

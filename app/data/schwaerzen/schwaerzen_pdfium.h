@@ -100,8 +100,7 @@ QList<std::pair<double, double>> _ausserhalb(const PdfPunkt& p0, const PdfPunkt&
 std::optional<std::pair<double, double>> _innenBereich(const PdfPunkt& p0, const PdfPunkt& p1,
                                                        const PdfRechteck& bereich);
 
-// Blackens the image pixels that share a part of positive area with an
-// area (bild_proben::pixelTrifft). False when
+// Blackens the image pixels whose centres lie under the areas. False when
 // the image cannot be redacted and the caller must remove it.
 bool _bildSchwaerzen(FPDF_PAGE seite, FPDF_PAGEOBJECT bild, const QList<PdfRechteck>& bereiche, EngineArena& arena);
 
@@ -118,10 +117,9 @@ int _formAuspacken(FPDF_PAGE seite, FPDF_PAGEOBJECT form, int index, const QList
 std::optional<PdfRechteck> _grenzen(FPDF_PAGEOBJECT objekt, EngineArena& arena);
 // The two rectangles meet (closed edges; NaN never meets).
 bool _trifft(const PdfRechteck& a, const PdfRechteck& b);
-// A character lies under an area when its box shares a part of positive
-// area with it (one without width when it touches it; NaN is never under):
-// the part of a glyph beside the area would still show what it was. A box
-// that only touches the area's edge is beside it.
+// A character lies under an area when the centre of its box does (closed
+// edges; NaN is never under): a box that touches the area's edge, or
+// reaches under it by less than half, is beside it.
 bool _unter(const PdfRechteck& zeichen, const PdfRechteck& bereich);
 // `innen` lies inside `bereich` (closed; NaN is never inside).
 bool _enthalten(const PdfRechteck& bereich, const PdfRechteck& innen);

@@ -6,7 +6,7 @@
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/dokument_werkzeuge.h"
 #include "data/dokument/pdf_bearbeitung.h"
-#include "data/schwaerzen/schwaerzen_muster.h"
+#include "data/schwaerzen/treffer_marke.h"
 #include "kern/einstellungen.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"

@@ -21,7 +21,7 @@
 #include "data/dokument/speichern/speicher_durchgang.h"
 #include "data/dokument/speichern/wie_gelesen.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
-#include "data/konformitaet/verschluesseln.h"
+#include "data/konformitaet/lesbare_kopie.h"
 #include "data/dokument/katalog_uebernahme.h"
 #include "data/anmerkungen/anmerkungen_nachtrag.h"
 #include "data/formular/formular_nachtrag.h"
@@ -416,6 +416,11 @@ void dokument_speichern::schutzSetzen(PdfBearbeitung& m, std::optional<KennwortS
 
 namespace {
 
+// herkunft, with `lesbar` giving for a source the bytes to read it from in
+// place of its own raw data.
+Herkunft herkunftMit(const QList<QuellUrsprung>& seiten, const QMap<int, QList<PdfRechteck>>& geschwaerzt,
+                     const QHash<const QuellDokument*, QByteArray>& lesbar);
+
 // The opened protected file decrypted with its own file key, as the
 // source its pages are read from: the copy the engine writes without the
 // security holds every real at single precision already, so what a page
@@ -658,7 +663,7 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         const QHash<const QuellDokument*, QByteArray> lesbar = co_await zukunft::warten(lesbarF);
         if (!selbst)
             throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
-        wieGelesenAus = dokument_speichern::herkunft(urspruenge, schwaerzung, lesbar);
+        wieGelesenAus = herkunftMit(urspruenge, schwaerzung, lesbar);
     }
 
     // ---- Steps 1 and 2: the new engine document with the entries' pages ----
@@ -1214,8 +1219,14 @@ QFuture<SpeicherErgebnis> dokument_speichern::schreiben(PdfBearbeitung& m, const
 }
 
 Herkunft dokument_speichern::herkunft(const QList<QuellUrsprung>& seiten,
-                                      const QMap<int, QList<PdfRechteck>>& geschwaerzt,
-                                      const QHash<const QuellDokument*, QByteArray>& lesbar) {
+                                      const QMap<int, QList<PdfRechteck>>& geschwaerzt) {
+    return herkunftMit(seiten, geschwaerzt, {});
+}
+
+namespace {
+
+Herkunft herkunftMit(const QList<QuellUrsprung>& seiten, const QMap<int, QList<PdfRechteck>>& geschwaerzt,
+                     const QHash<const QuellDokument*, QByteArray>& lesbar) {
     Herkunft h;
     QHash<const QuellDokument*, int> nummern;
     for (qsizetype j = 0; j < seiten.size(); ++j) {
@@ -1243,6 +1254,8 @@ Herkunft dokument_speichern::herkunft(const QList<QuellUrsprung>& seiten,
     }
     return h;
 }
+
+}  // namespace
 
 QFuture<QByteArray> dokument_speichern::ausQuellenUebernehmen(const PdfBearbeitung& m, const QByteArray& pdf,
                                                               const QList<SeitenEintragPtr>& eintraege,

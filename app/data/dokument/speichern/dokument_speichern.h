@@ -10,7 +10,6 @@
 
 #include <QByteArray>
 #include <QFuture>
-#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -101,10 +100,8 @@ QFuture<QByteArray> ausQuellenUebernehmen(const PdfBearbeitung& m, const QByteAr
                                           const QList<SeitenEintragPtr>& eintraege,
                                           const QMap<int, QList<PdfRechteck>>& geschwaerzt = {},
                                           const QMap<int, GroessenAnpassung>& groesse = {});
-// Where each page of `seiten` comes from (see Herkunft). `lesbar` gives for
-// a source the bytes to read it from in place of its own raw data.
-Herkunft herkunft(const QList<QuellUrsprung>& seiten, const QMap<int, QList<PdfRechteck>>& geschwaerzt,
-                  const QHash<const QuellDokument*, QByteArray>& lesbar = {});
+// Where each page of `seiten` comes from (see Herkunft).
+Herkunft herkunft(const QList<QuellUrsprung>& seiten, const QMap<int, QList<PdfRechteck>>& geschwaerzt);
 
 // Whether the next save appends an update to the opened file, which leaves
 // the file's signatures valid; otherwise it writes the pages anew.
