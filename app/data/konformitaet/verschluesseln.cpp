@@ -727,7 +727,6 @@ QByteArray lesbareKopie(const QByteArray& pdf, const DateiSicherheit& werte) {
     // Decrypting what is not encrypted would garble it; the caller reads
     // such a file another way and tells nobody.
     if (!sicherheit)
-        // untranslated: never shown.
         throw FormatFehler(QStringLiteral("Datei ist nicht verschlüsselt"));
     QList<qint64> nummern = roh.versaetze().keys();
     std::sort(nummern.begin(), nummern.end());
