@@ -4,6 +4,7 @@
 #include "theme.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -24,14 +25,28 @@ public:
             auto* dialog = static_cast<QWidget*>(objekt);
             QLayout* layout = dialog->layout();
             if (dialog->isVisible() && layout && layout->hasHeightForWidth()) {
-                // Only ever taller: a dialog the user made larger keeps its size.
+                // Taller for a text that appeared, and back to the height it
+                // opened with when the text went. A dialog whose height
+                // changed otherwise since (the user made it larger) only
+                // ever grows.
+                const int hoehe = dialog->height();
+                if (_grund < 0)
+                    _grund = _zuletzt = hoehe;
                 const int noetig = layout->totalHeightForWidth(dialog->width());
-                if (noetig > dialog->height())
-                    dialog->resize(dialog->width(), noetig);
+                const int ziel = std::max(noetig, hoehe == _zuletzt ? _grund : hoehe);
+                if (ziel != hoehe)
+                    dialog->resize(dialog->width(), ziel);
+                _zuletzt = dialog->height();
             }
         }
         return QObject::eventFilter(objekt, ereignis);
     }
+
+private:
+    // The height the dialog had at its first layout while shown, and at
+    // the last one this filter saw; -1 before.
+    int _grund = -1;
+    int _zuletzt = -1;
 };
 
 }  // namespace

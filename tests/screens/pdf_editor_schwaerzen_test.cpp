@@ -85,8 +85,14 @@ TEST_F(PdfEditorSchwaerzenTest, AnwendenNachFrageEntferntDasWortInEinemSchritt) 
     EXPECT_TRUE(test::element<QLabel>(d, "schwaerzen_frage_text")->text().startsWith("1 Bereich wird geschwärzt"));
     auto* hinweis = test::element<QLabel>(d, "schwaerzen_darstellung_hinweis");
     EXPECT_FALSE(hinweis->isVisibleTo(d));
+    const int hoehe = d->height();
     QTest::mouseClick(test::element<QPushButton>(d, "schwaerzen_darstellung_verpixeln"), Qt::LeftButton);
     EXPECT_TRUE(hinweis->isVisibleTo(d));
+    QTRY_VERIFY(d->height() > hoehe);
+    // Back to black, the explanation goes and so does the room it took.
+    QTest::mouseClick(test::element<QPushButton>(d, "schwaerzen_darstellung_schwarz"), Qt::LeftButton);
+    EXPECT_FALSE(hinweis->isVisibleTo(d));
+    QTRY_COMPARE(d->height(), hoehe);
     d->reject();
     EXPECT_FALSE(test::warteAuf(abgebrochen));
     EXPECT_EQ(editor->speichern()._vorgemerkteSchwaerzungen(), 1);

@@ -1,4 +1,5 @@
 #include "data/konformitaet/verschluesseln.h"
+#include "data/konformitaet/lesbare_kopie.h"
 
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"
@@ -13,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -85,6 +87,30 @@ public:
     void daten(QByteArrayView klar, QByteArray& aus) override { aus.append(_rc4(_schluessel, klar)); }
 
 private:
+    QByteArray _schluessel;
+};
+
+// AES decryption of pieces that begin with their vector and end in PKCS #7
+// padding. A piece that is no whole number of blocks after its vector
+// stays as it is: the reader then sees it as the file has it.
+class AesEntschluessler final : public Chiffrierer {
+public:
+    AesEntschluessler(Chiffre art, QByteArray schluessel) : _art(art), _schluessel(std::move(schluessel)) {}
+    void daten(QByteArrayView verschluesselt, QByteArray& aus) override {
+        if (verschluesselt.size() < 32 || verschluesselt.size() % 16) {
+            aus.append(verschluesselt.size() == 16 ? QByteArrayView() : verschluesselt);
+            return;
+        }
+        QByteArray klar = krypto::cbcEntschluesseln(_art, _schluessel, verschluesselt.first(16),
+                                                    verschluesselt.sliced(16));
+        const int fuellung = uchar(klar.back());
+        if (fuellung >= 1 && fuellung <= 16 && fuellung <= klar.size())
+            klar.chop(fuellung);
+        aus.append(klar);
+    }
+
+private:
+    Chiffre _art;
     QByteArray _schluessel;
 };
 
@@ -511,6 +537,26 @@ bool istMetadatenStrom(QByteArrayView body) {
     return dict.contains("/Type /Metadata") || dict.contains("/Type/Metadata");
 }
 
+// The value of a stream's /Length given by reference; none for a direct
+// one or a length object that does not read (the data end at "endstream"
+// then).
+std::optional<qint64> verwieseneLaenge(const PdfRoh& roh, qint64 n, const QByteArray& body) {
+    const std::optional<StreamStart> s = streamStart(body);
+    if (!s)
+        return std::nullopt;
+    const std::optional<LaengenEintrag> l = laengenEintrag(QByteArrayView(body).first(s->dictEnde));
+    if (!l || !l->verweis || l->zahl == n)
+        return std::nullopt;
+    try {
+        bool ok = false;
+        const qint64 wert = roh.objekt(l->zahl).value_or(QByteArray()).trimmed().toLongLong(&ok);
+        if (ok)
+            return wert;
+    } catch (const Fehler&) {
+    }
+    return std::nullopt;
+}
+
 // The input rewritten with the values and their file key.
 Verschluesselt mitWerten(const QByteArray& pdf, const DateiSicherheit& werte, Zufall& zufall) {
     const PdfRoh roh(pdf);
@@ -542,21 +588,7 @@ Verschluesselt mitWerten(const QByteArray& pdf, const DateiSicherheit& werte, Zu
         const std::optional<QByteArray> body = roh.objektRoh(n);
         if (!body || istQuerverweisBehaelter(*body))
             continue;
-        std::optional<qint64> verwiesen;
-        if (const std::optional<StreamStart> s = streamStart(*body)) {
-            const std::optional<LaengenEintrag> l = laengenEintrag(QByteArrayView(*body).first(s->dictEnde));
-            if (l && l->verweis && l->zahl != n) {
-                // A length object that does not read leaves the data to end
-                // at "endstream".
-                try {
-                    bool ok = false;
-                    const qint64 wert = roh.objekt(l->zahl).value_or(QByteArray()).trimmed().toLongLong(&ok);
-                    if (ok)
-                        verwiesen = wert;
-                } catch (const Fehler&) {
-                }
-            }
-        }
+        const std::optional<qint64> verwiesen = verwieseneLaenge(roh, n, *body);
         versatz[n] = aus.size();
         // References elsewhere name the object with its generation.
         const int generation = roh.generation(n);
@@ -623,6 +655,21 @@ Verschluesselt mitWerten(const QByteArray& pdf, const DateiSicherheit& werte, Zu
     return ergebnis;
 }
 
+// A cross-reference stream: never encrypted, and the copy lists its objects
+// itself.
+bool istQuerverweisStrom(QByteArrayView body) {
+    if (!body.contains("/XRef"))
+        return false;
+    try {
+        PdfParser parser(body.toByteArray());
+        const std::shared_ptr<const PdfDict> dict = parser.wert().dict();
+        const PdfWert* typ = dict ? dict->wert("/Type") : nullptr;
+        return typ && typ->istName("/XRef");
+    } catch (const Fehler&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 Verschluesselt verschluesselnMit(const QByteArray& pdf, const std::optional<QString>& eigner, const QString& oeffnen,
@@ -669,6 +716,82 @@ Verschluesselt verschluesselnMit(const QByteArray& pdf, const KennwortSchutz& sc
     if (schutz.datei)
         return mitWerten(pdf, *schutz.datei, zufall);
     return verschluesselnMit(pdf, schutz.eigner, schutz.oeffnen, schutz.rechte, zufall);
+}
+
+QByteArray lesbareKopie(const QByteArray& pdf, const DateiSicherheit& werte) {
+    const PdfRoh roh(pdf);
+    const std::optional<QByteArray> wurzel = verweisText(roh.trailer(), "/Root");
+    if (!wurzel)
+        throw FormatFehler(QStringLiteral("Kein Katalog"));
+    const std::optional<qint64> sicherheit = PdfRoh::verweis(roh.trailer(), "/Encrypt");
+    // Decrypting what is not encrypted would garble it; the caller reads
+    // such a file another way and tells nobody.
+    if (!sicherheit)
+        throw FormatFehler(QStringLiteral("Datei ist nicht verschlüsselt"));
+    QList<qint64> nummern = roh.versaetze().keys();
+    std::sort(nummern.begin(), nummern.end());
+    const qint64 groesste = nummern.isEmpty() ? 0 : nummern.last();
+    if (groesste > hoechsteNummer)
+        throw FormatFehler(QStringLiteral("Objektnummer {0} zu groß"), {QString::number(groesste)});
+
+    QByteArray aus;
+    aus.reserve(pdf.size() + 4096);
+    aus.append("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+    QList<qint64> versatz(groesste + 1, -1);
+    for (const qint64 n : std::as_const(nummern)) {
+        if (n == *sicherheit)
+            continue;
+        std::optional<QByteArray> body;
+        try {
+            body = roh.objektRoh(n);
+        } catch (const Fehler&) {
+        }
+        if (!body || istQuerverweisStrom(*body))
+            continue;
+        const int generation = roh.generation(n);
+        QByteArray klar;
+        if (!werte.metadatenVerschluesselt && istMetadatenStrom(*body)) {
+            klar = body->trimmed();
+        } else {
+            std::unique_ptr<Chiffrierer> chiffre;
+            switch (werte.verfahren) {
+            case DateiSicherheit::Verfahren::aes256:
+                chiffre = std::make_unique<AesEntschluessler>(Chiffre::Aes256, werte.schluessel);
+                break;
+            case DateiSicherheit::Verfahren::aes128:
+                chiffre = std::make_unique<AesEntschluessler>(Chiffre::Aes128,
+                                                              _objektSchluessel(werte, n, generation));
+                break;
+            case DateiSicherheit::Verfahren::rc4:
+                chiffre = std::make_unique<Rc4Chiffrierer>(_objektSchluessel(werte, n, generation));
+                break;
+            }
+            try {
+                objektVerschluesseln(*body, verwieseneLaenge(roh, n, *body), *chiffre, klar, nullptr);
+            } catch (const Fehler&) {
+                klar = body->trimmed();
+            }
+        }
+        versatz[n] = aus.size();
+        aus.append(QByteArray::number(n) + ' ' + QByteArray::number(generation) + " obj\n");
+        aus.append(klar);
+        aus.append("\nendobj\n");
+    }
+    const qsizetype xref = aus.size();
+    aus.append("xref\n0 " + QByteArray::number(groesste + 1) + "\n");
+    for (qint64 n = 0; n <= groesste; ++n) {
+        if (versatz[n] < 0) {
+            aus.append("0000000000 65535 f\r\n");
+        } else {
+            aus.append(QByteArray::number(versatz[n]).rightJustified(10, '0'));
+            aus.append(' ' + QByteArray::number(roh.generation(n)).rightJustified(5, '0') + " n\r\n");
+        }
+    }
+    aus.append("trailer\n<< /Size " + QByteArray::number(groesste + 1) + " /Root " + *wurzel);
+    if (const std::optional<QByteArray> info = verweisText(roh.trailer(), "/Info"))
+        aus.append(" /Info " + *info);
+    aus.append(" >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
+    return aus;
 }
 
 QString pruefKennwort(const KennwortSchutz& schutz) {

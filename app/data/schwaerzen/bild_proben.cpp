@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmor::bild_proben {
 
@@ -310,6 +311,44 @@ PixelFenster pixelFenster(const PdfPunkt (&ecken)[4], int breite, int hoehe) {
             klemmen(std::floor((1 - v1) * hoehe), hoehe), klemmen(std::ceil((1 - v0) * hoehe), hoehe)};
 }
 
+bool boxTrifft(const Abbildung& m, double u0, double v0, double u1, double v1, const PdfRechteck& b) {
+    // Two convex shapes share a part of positive area unless one axis
+    // separates them: the page's two axes, or the normal of one of the
+    // box's edges. An overlap thinner than rounding is none.
+    const PdfPunkt ecken[4] = {m.abbilden(u0, v0), m.abbilden(u1, v0), m.abbilden(u1, v1), m.abbilden(u0, v1)};
+    const PdfPunkt flaeche[4] = {{b.links, b.unten}, {b.rechts, b.unten}, {b.rechts, b.oben}, {b.links, b.oben}};
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(ecken[i].x) || !std::isfinite(ecken[i].y) || !std::isfinite(flaeche[i].x) ||
+            !std::isfinite(flaeche[i].y))
+            return false;
+    const double achsen[4][2] = {{1, 0}, {0, 1}, {-m.b, m.a}, {-m.d, m.c}};
+    for (const auto& [ax, ay] : achsen) {
+        const double laenge = std::hypot(ax, ay);
+        if (!(laenge > 0))
+            continue;
+        double p0 = std::numeric_limits<double>::infinity(), p1 = -p0, q0 = p0, q1 = -p0;
+        for (int i = 0; i < 4; ++i) {
+            const double p = (ecken[i].x * ax + ecken[i].y * ay) / laenge;
+            const double q = (flaeche[i].x * ax + flaeche[i].y * ay) / laenge;
+            p0 = std::min(p0, p);
+            p1 = std::max(p1, p);
+            q0 = std::min(q0, q);
+            q1 = std::max(q1, q);
+        }
+        const double toleranz = 1e-9 * std::max({std::abs(p0), std::abs(p1), std::abs(q0), std::abs(q1), 1.0});
+        const double ueberlappung = std::min(p1, q1) - std::max(p0, q0);
+        const bool flach = p1 - p0 <= toleranz;
+        if (!(flach ? ueberlappung >= -toleranz : ueberlappung > toleranz))
+            return false;
+    }
+    return true;
+}
+
+bool pixelTrifft(const Abbildung& m, int breite, int hoehe, int x, int y, const PdfRechteck& b) {
+    return boxTrifft(m, double(x) / breite, 1 - double(y + 1) / hoehe, double(x + 1) / breite, 1 - double(y) / hoehe,
+                     b);
+}
+
 int schwaerzen(Proben& p, const Abbildung& m, const QList<PdfRechteck>& bereiche, const QList<int>& schwarz) {
     if (std::abs(m.det()) < 1e-12)
         return 0;
@@ -325,16 +364,9 @@ int schwaerzen(Proben& p, const Abbildung& m, const QList<PdfRechteck>& bereiche
         const PdfPunkt ecken[4] = {zurueck(b.links, b.unten), zurueck(b.rechts, b.unten), zurueck(b.links, b.oben),
                                    zurueck(b.rechts, b.oben)};
         const auto [x0, x1, y0, y1] = pixelFenster(ecken, p.breite, p.hoehe);
-        const auto innen = [&](double u, double v) {
-            const PdfPunkt q = m.abbilden(u, v);
-            return q.x >= b.links && q.x <= b.rechts && q.y >= b.unten && q.y <= b.oben;
-        };
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
-                const double ul = double(x) / p.breite, ur = double(x + 1) / p.breite;
-                const double vo = 1 - double(y) / p.hoehe, vu = 1 - double(y + 1) / p.hoehe;
-                if (erledigt[qsizetype(y) * p.breite + x] || !innen(ul, vu) || !innen(ur, vu) || !innen(ul, vo) ||
-                    !innen(ur, vo))
+                if (erledigt[qsizetype(y) * p.breite + x] || !pixelTrifft(m, p.breite, p.hoehe, x, y, b))
                     continue;
                 erledigt[qsizetype(y) * p.breite + x] = 1;
                 ++anzahl;

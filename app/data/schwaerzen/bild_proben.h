@@ -43,8 +43,9 @@ inline constexpr qint64 maxProbenBytes = 200'000'000;
 // dictionary or exceed the bound.
 Proben lesen(const PdfDict& dict, const QByteArray& roh, int komponenten);
 
-// Sets to black the samples whose whole pixel lies inside one of the areas;
-// `einheit` maps the image's unit square onto the page. `schwarz` holds the
+// Sets to black the samples of every pixel that shares a part of positive
+// area with one of the areas (pixelTrifft); `einheit` maps the image's unit
+// square onto the page. `schwarz` holds the
 // value of each component (scaled to the maximum of its bits). The number
 // of pixels changed.
 int schwaerzen(Proben& p, const Abbildung& einheit, const QList<PdfRechteck>& bereiche, const QList<int>& schwarz);
@@ -56,6 +57,17 @@ struct PixelFenster {
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
 };
 PixelFenster pixelFenster(const PdfPunkt (&ecken)[4], int breite, int hoehe);
+
+// Whether pixel (x, y) of a `breite` × `hoehe` image (rows counted from the
+// top), drawn through `einheit`, shares a part of positive area with
+// `bereich`. A pixel the area covers by a sliver shows a sliver of what lies
+// under the area; one that only touches its edge shows nothing of it.
+bool pixelTrifft(const Abbildung& einheit, int breite, int hoehe, int x, int y, const PdfRechteck& bereich);
+
+// Whether the box from (u0, v0) to (u1, v1), drawn through `m`, shares a
+// part of positive area with `bereich`. A box without width or height (a
+// glyph that does not advance) meets it when it touches it. Any NaN misses.
+bool boxTrifft(const Abbildung& m, double u0, double v0, double u1, double v1, const PdfRechteck& bereich);
 
 // The samples packed with Flate.
 QByteArray packen(const Proben& p);

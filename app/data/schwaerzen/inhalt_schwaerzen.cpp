@@ -56,12 +56,6 @@ Abbildung matrixAus(const QList<PdfWert>& o, qsizetype ab = 0) {
 }
 
 
-bool unter(const PdfPunkt& p, const QList<PdfRechteck>& bereiche) {
-    return std::any_of(bereiche.begin(), bereiche.end(), [&](const PdfRechteck& b) {
-        return p.x >= b.links && p.x <= b.rechts && p.y >= b.unten && p.y <= b.oben;
-    });
-}
-
 bool trifft(const PdfRechteck& r, const QList<PdfRechteck>& bereiche) {
     return std::any_of(bereiche.begin(), bereiche.end(), [&](const PdfRechteck& b) {
         return r.links <= b.rechts && r.rechts >= b.links && r.unten <= b.oben && r.oben >= b.unten;
@@ -727,8 +721,12 @@ void Filter::_zeigen(const PdfZeichenkette& s, PdfListe& teile, bool& entfernt, 
         }
         const double w0 = f.breite(code);
         const double tx = (w0 * _z.tfs + _z.tc + (!f.zweiByte && code == 32 ? _z.tw : 0)) * _z.th;
-        const PdfPunkt mitte = m.abbilden(w0 * skala / 2, (y0 + y1) / 2);
-        if (unter(mitte, _bereiche)) {
+        // A glyph whose box meets an area goes whole: a part of it beside
+        // the area would still show what it was.
+        const bool darunter = std::any_of(_bereiche.begin(), _bereiche.end(), [&](const PdfRechteck& b) {
+            return bild_proben::boxTrifft(m, 0, y0, w0 * skala, y1, b);
+        });
+        if (darunter) {
             entfernt = true;
             // A Type 3 glyph becomes a blank one of the same advance.
             if (const std::optional<int> leer = code != 32 || _z.tw == 0 ? _leerCode(f, code) : std::nullopt) {

@@ -17,6 +17,9 @@ namespace {
 constexpr int maxKurvenTiefe = 8;
 // Steps per curve when its length is measured for a dash phase.
 constexpr int laengenSchritte = 64;
+// Lines the flattened curves of one path become in all, at most: beyond,
+// the path stays whole under the cover.
+constexpr qsizetype maxAbflachGesamt = 1'000'000;
 constexpr double eps = 1e-9;
 // Below this a matrix counts as not invertible.
 constexpr double singulaer = 1e-12;
@@ -107,6 +110,7 @@ private:
     double _dehnung = 1;
     bool _gestrichelt = false;
     mutable bool _ueberDieKante = false;
+    qsizetype _abgeflacht = 0;
 };
 
 // The parameter intervals of one segment that its stroke draws wholly
@@ -273,9 +277,26 @@ Ergebnis Schneider::schneiden(const QList<Teilpfad>& pfad) {
     bool etwasBleibt = false;
 
     for (const Teilpfad& tp : pfad) {
-        QList<Stueck> stuecke;
+        // A curve across an area's edge becomes lines, cut like any other.
+        QList<Abschnitt> abschnitte;
+        abschnitte.reserve(tp.abschnitte.size());
         PdfPunkt von = tp.start;
         for (const Abschnitt& a : tp.abschnitte) {
+            if (a.kurve && kurvenLage({{von, a.k1, a.k2, a.ende}}, 0) == Lage::ueberDieKante) {
+                const QList<PdfPunkt> punkte = abflachen(von, a.k1, a.k2, a.ende, _ctm);
+                _abgeflacht += punkte.size();
+                if (_abgeflacht > maxAbflachGesamt)
+                    return {Schnitt::unschneidbar, {}};
+                for (qsizetype k = 0; k < punkte.size(); ++k)
+                    abschnitte.append({false, {}, {}, punkte[k], k > 0});
+            } else {
+                abschnitte.append(a);
+            }
+            von = a.ende;
+        }
+        QList<Stueck> stuecke;
+        von = tp.start;
+        for (const Abschnitt& a : std::as_const(abschnitte)) {
             stuecke.append({&a, von, {}, false});
             von = a.ende;
         }
@@ -298,11 +319,9 @@ Ergebnis Schneider::schneiden(const QList<Teilpfad>& pfad) {
             continue;
         }
         if (!getroffen) {
+            // Drawn as it was, its curves as curves.
             ganz += punktText(tp.start) + " m";
-            for (const Stueck& s : std::as_const(stuecke)) {
-                if (s.schliessend)
-                    continue;
-                const Abschnitt& a = s.abschnitt();
+            for (const Abschnitt& a : tp.abschnitte) {
                 ganz += a.kurve ? " " + punktText(a.k1) + " " + punktText(a.k2) + " " + punktText(a.ende) + " c"
                                 : " " + punktText(a.ende) + " l";
             }
@@ -317,7 +336,8 @@ Ergebnis Schneider::schneiden(const QList<Teilpfad>& pfad) {
         // Joins and caps under an area must not reach out beside it.
         for (qsizetype i = 0; i < n; ++i) {
             const qsizetype j = i + 1 < n ? i + 1 : (tp.geschlossen ? 0 : -1);
-            if (j >= 0 && j != i && wegAmEnde(i) && wegAmAnfang(j)) {
+            // Within a flattened curve the stroke drew no join.
+            if (j >= 0 && j != i && wegAmEnde(i) && wegAmAnfang(j) && !stuecke[j].abschnitt().glatt) {
                 const std::optional<PdfPunkt> rein = richtung(stuecke[i], true), raus = richtung(stuecke[j], false);
                 if (rein && raus && !eckeVerdeckt(stuecke[j].von, *rein, *raus))
                     return {Schnitt::unschneidbar, {}};
@@ -412,6 +432,27 @@ Ergebnis Schneider::schneiden(const QList<Teilpfad>& pfad) {
 }
 
 }  // namespace
+
+QList<PdfPunkt> abflachen(const PdfPunkt& p0, const PdfPunkt& k1, const PdfPunkt& k2, const PdfPunkt& p3,
+                          const Abbildung& ctm, double toleranz) {
+    // Lines at n even steps stray from a cubic curve by at most 3/4 of its
+    // largest second difference over n²; the curve's image under the
+    // matrix is the curve of the images of its points.
+    const auto seite = [&](const PdfPunkt& p) { return ctm.abbilden(p.x, p.y); };
+    const PdfPunkt q0 = seite(p0), q1 = seite(k1), q2 = seite(k2), q3 = seite(p3);
+    const double d = std::max(laenge(plus(minus(q0, mal(q1, 2)), q2)), laenge(plus(minus(q1, mal(q2, 2)), q3)));
+    double schritte = toleranz > 0 ? std::ceil(std::sqrt(0.75 * d / toleranz)) : maxAbflachSchritte;
+    if (!(schritte >= 1))
+        schritte = std::isnan(schritte) ? maxAbflachSchritte : 1;
+    const int n = int(std::min<double>(schritte, maxAbflachSchritte));
+    const Kurve k{{p0, k1, k2, p3}};
+    QList<PdfPunkt> punkte;
+    punkte.reserve(n);
+    for (int i = 1; i < n; ++i)
+        punkte.append(k.bei(double(i) / n));
+    punkte.append(p3);
+    return punkte;
+}
 
 std::optional<std::pair<double, double>> innenBereich(const PdfPunkt& p0, const PdfPunkt& p1, const PdfRechteck& b) {
     double t0 = 0, t1 = 1;

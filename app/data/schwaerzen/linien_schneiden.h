@@ -5,10 +5,11 @@
 // at a right angle ends exactly on that edge; one that crosses it at a
 // slant keeps the stretch whose stroke still shows beside the area (half
 // the line width times the cotangent of the angle), and no more. A curve
-// goes whole when its stroke lies under an area and stays whole when it
-// crosses an edge (drawn in parts it would be flattened otherwise, and
-// change beside the area); the caller is told. A dash pattern goes on where it stood: each part
-// that begins within a subpath gets the phase the pattern had there.
+// goes whole when its stroke lies under an area and stays a curve when it
+// misses them all; one that crosses an area's edge becomes lines that
+// stray from it by far less than a device pixel (abflachen), cut like any
+// other line. A dash pattern goes on where it stood: each part that begins
+// within a subpath gets the phase the pattern had there.
 //
 // Coordinates are user space; the areas are in the space the matrix `ctm`
 // maps user space to.
@@ -29,6 +30,9 @@ struct Abschnitt {
     bool kurve = false;
     PdfPunkt k1, k2;
     PdfPunkt ende;
+    // A line of a flattened curve: the stroke runs on from the segment
+    // before without a join.
+    bool glatt = false;
 };
 
 struct Teilpfad {
@@ -69,6 +73,20 @@ struct Ergebnis {
     // `geschnitten`): something stays under the cover.
     bool verblieben = false;
 };
+
+// How far the lines of a flattened curve stray from it on the page at
+// most, in points: a twentieth of a device pixel at 300 dpi, so that the
+// parts beside an area draw as the curve did.
+inline constexpr double abflachToleranz = 0.012;
+// The most lines one curve becomes.
+inline constexpr int maxAbflachSchritte = 4096;
+
+// The cubic curve from p0 over k1 and k2 to p3 as the end points of lines
+// at even steps of its parameter (p0 itself not among them), so many that
+// they stray from the curve by at most `toleranz`, measured after `ctm`;
+// at most maxAbflachSchritte.
+QList<PdfPunkt> abflachen(const PdfPunkt& p0, const PdfPunkt& k1, const PdfPunkt& k2, const PdfPunkt& p3,
+                          const bild_proben::Abbildung& ctm, double toleranz = abflachToleranz);
 
 Ergebnis schneiden(const QList<Teilpfad>& pfad, const bild_proben::Abbildung& ctm, const Strich& strich,
                    const QList<PdfRechteck>& bereiche);

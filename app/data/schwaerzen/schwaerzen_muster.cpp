@@ -1,6 +1,7 @@
 // The patterns of personal data, their checks and the search that turns
 // text ranges into page rectangles.
 #include "data/schwaerzen/schwaerzen_muster.h"
+#include "data/schwaerzen/treffer_marke.h"
 
 #include "data/anmerkungen/text_einrasten.h"
 #include "kern/fehler.h"
@@ -224,7 +225,7 @@ MusterErgebnis musterSuchenIn(const QList<std::pair<QString, QList<PdfRechteck>>
             if (rechtecke.isEmpty())
                 continue;
             for (const PdfRechteck& r : rechtecke)
-                ergebnis.flaechen[i].append(r.erweitert(1));
+                ergebnis.flaechen[i].append(trefferMarke(r));
             ++ergebnis.treffer;
         }
     }

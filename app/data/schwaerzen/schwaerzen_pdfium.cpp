@@ -218,13 +218,12 @@ bool _trifft(const PdfRechteck& a, const PdfRechteck& b) {
 }
 
 bool _unter(const PdfRechteck& zeichen, const PdfRechteck& bereich) {
-    // The centre of the box decides (closed edges; NaN fails every
-    // comparison): the marks of a search reach a point past their hits, so
-    // that the cover hides every edge of them, and a neighbour such as the
-    // comma after a word only touches the mark or reaches under it by that
-    // margin.
-    const double x = (zeichen.links + zeichen.rechts) / 2, y = (zeichen.unten + zeichen.oben) / 2;
-    return x >= bereich.links && x <= bereich.rechts && y >= bereich.unten && y <= bereich.oben;
+    // Not the centre of the box: a character lies under an area when its
+    // box shares a part of positive area with it (one without width when
+    // it touches it), since the part of a glyph beside the area would still
+    // show what it was. A box that only touches the area's edge is beside
+    // it; marks made from search hits reach no further than the hit's sides.
+    return bild_proben::boxTrifft({}, zeichen.links, zeichen.unten, zeichen.rechts, zeichen.oben, bereich);
 }
 
 bool _enthalten(const PdfRechteck& bereich, const PdfRechteck& innen) {
@@ -359,7 +358,8 @@ bool _pfadSchwaerzen(FPDF_PAGE seite, FPDF_PAGEOBJECT pfad, int index, const Pdf
     if (!m || std::abs(m->det()) < singulaer)
         return false;
 
-    // Flatten into polylines in page space; curves become 12 segments each.
+    // Flatten into polylines in page space; curves become lines that stray
+    // from them by far less than a device pixel.
     QList<QList<PdfPunkt>> linien;
     QList<PdfPunkt> linie;
     std::optional<PdfPunkt> start;
@@ -386,11 +386,7 @@ bool _pfadSchwaerzen(FPDF_PAGE seite, FPDF_PAGEOBJECT pfad, int index, const Pdf
             FPDF_PATHSEGMENT s3 = pd.FPDFPath_GetPathSegment(pfad, i + 2);
             const PdfPunkt c1 = punkt(s), c2 = punkt(s2), ende = punkt(s3);
             const PdfPunkt p0 = linie.isEmpty() ? c1 : linie.back();
-            for (int k = 1; k <= 12; ++k) {
-                const double t = k / 12.0, u = 1 - t;
-                linie.append({u * u * u * p0.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x + t * t * t * ende.x,
-                              u * u * u * p0.y + 3 * u * u * t * c1.y + 3 * u * t * t * c2.y + t * t * t * ende.y});
-            }
+            linie.append(linien_schneiden::abflachen(p0, c1, c2, ende, {}));
             if (pd.FPDFPathSegment_GetClose(s3) && start)
                 linie.append(*start);
             i += 3;
@@ -497,6 +493,9 @@ bool _bildSchwaerzen(FPDF_PAGE seite, FPDF_PAGEOBJECT bild, const QList<PdfRecht
     const std::optional<Matrix> m = matrixLesen(bild, arena);
     if (!puffer || !m || std::abs(m->det()) < singulaer)
         return false;
+    // Every pixel the area covers by any sliver turns black, not only those
+    // whose centre it holds: the rest of such a pixel would still show it.
+    const bild_proben::Abbildung einheit{m->a, m->b, m->c, m->d, m->e, m->f};
     bool geaendert = false;
     for (const PdfRechteck& b : bereiche) {
         const PdfPunkt ecken[4] = {m->zurueck(b.links, b.unten), m->zurueck(b.rechts, b.unten),
@@ -504,9 +503,7 @@ bool _bildSchwaerzen(FPDF_PAGE seite, FPDF_PAGEOBJECT bild, const QList<PdfRecht
         const auto [j0, j1, i0, i1] = bild_proben::pixelFenster(ecken, w, h);
         for (int i = i0; i < i1; ++i)
             for (int j = j0; j < j1; ++j) {
-                const double u = (j + 0.5) / w, v = 1 - (i + 0.5) / h;
-                const PdfPunkt p = m->abbilden(u, v);
-                if (p.x < b.links || p.x > b.rechts || p.y < b.unten || p.y > b.oben)
+                if (!bild_proben::pixelTrifft(einheit, w, h, j, i, b))
                     continue;
                 unsigned char* px = puffer + qsizetype(stride) * i + qsizetype(bpp) * j;
                 std::fill(px, px + std::min(bpp, 3), 0);
@@ -811,7 +808,9 @@ EngineDokument _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, 
     const PdfiumBindungen& pd = _pdfiumLaden();
     ergebnis = {};
     EngineArena arena;
-    EinzelSeiten einzeln(ansicht_engine::ohneSchutzSpeichern(dokument));
+    // Appearances the engine made up while it showed the pages are no part
+    // of the file and do not come along.
+    EinzelSeiten einzeln(schwaerzen_reste::erfundeneAussehenEntfernen(ansicht_engine::ohneSchutzSpeichern(dokument)));
     for (auto it = bereiche.cbegin(); it != bereiche.cend(); ++it) {
         if (it.key() < 0 || it.key() >= einzeln.seitenzahl())
             continue;

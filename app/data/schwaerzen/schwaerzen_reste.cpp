@@ -232,4 +232,23 @@ QByteArray seitenBereinigen(const QByteArray& pdf, const QList<int>& seiten) {
     return PdfRoh(pdf).nachtragen(neu);
 }
 
+QByteArray erfundeneAussehenEntfernen(const QByteArray& pdf) {
+    constexpr QByteArrayView schluessel = "/PDFIUM_HasGeneratedAP";
+    if (!pdf.contains(schluessel.toByteArray()))
+        return pdf;
+    const PdfRoh roh(pdf);
+    QMap<qint64, QByteArray> neu;
+    for (const qint64 n : roh.mitSchluessel(schluessel)) {
+        const std::optional<QByteArray> text = roh.objekt(n);
+        if (!text || !text->startsWith("<<") || !text->endsWith(">>"))
+            continue;
+        std::optional<QByteArray> ohne = pdf_nachtrag::ohneSchluessel(*text, schluessel);
+        if (ohne && *ohne != *text)
+            ohne = pdf_nachtrag::ohneSchluessel(*ohne, "/AP");
+        if (ohne && *ohne != *text)
+            neu.insert(n, *ohne);
+    }
+    return neu.isEmpty() ? pdf : roh.nachtragen(neu);
+}
+
 }  // namespace velmor::schwaerzen_reste

@@ -35,4 +35,11 @@ PdfDict ressourcenBeschnitten(const PdfObjekte& objekte, const PdfDict& ressourc
 // no page is named.
 QByteArray seitenBereinigen(const QByteArray& pdf, const QList<int>& seiten);
 
+// The file with one incremental update that takes from every annotation
+// the appearance the engine made up for it when it drew the page (an
+// annotation without one, marked with the engine's private key
+// /PDFIUM_HasGeneratedAP) together with that key: other readers draw such
+// a note with their own icon. The bytes unchanged when there is none.
+QByteArray erfundeneAussehenEntfernen(const QByteArray& pdf);
+
 }  // namespace velmor::schwaerzen_reste

@@ -135,9 +135,11 @@ QFuture<bool> EditorSchwaerzen::_schwaerzenAnwenden(bool fragen) {
                                         // user must hear of it, not read a plain success.
                                         if (e.verblieben > 0)
                                             text += QStringLiteral(" – ") +
-                                                    sprache::tr("{0} Inhalte ließen sich nicht entfernen und liegen "
-                                                                "nur verdeckt; schwärzen Sie diese Seiten als Bild.",
-                                                                {e.verblieben});
+                                                    sprache::trn("{0} Inhalt ließ sich nicht entfernen und liegt nur "
+                                                                 "verdeckt; schwärzen Sie diese Seite als Bild.|{0} "
+                                                                 "Inhalte ließen sich nicht entfernen und liegen nur "
+                                                                 "verdeckt; schwärzen Sie diese Seiten als Bild.",
+                                                                 e.verblieben, {e.verblieben});
                                         // Pages that had to become pictures are named, with why.
                                         if (!e.alsBild.isEmpty()) {
                                             QStringList nummern;

@@ -6,6 +6,7 @@
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/dokument_werkzeuge.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/schwaerzen/treffer_marke.h"
 #include "kern/einstellungen.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
@@ -240,7 +241,7 @@ void EditorSuche::_trefferSchwaerzen() {
         }
         if (!box)
             continue;
-        const auto [obenLinks, untenRechts] = box->erweitert(1).ecken();
+        const auto [obenLinks, untenRechts] = schwaerzen_muster::trefferMarke(*box).ecken();
         marken << std::pair{*seite, Anmerkung::neu({.art = AnmerkungsArt::schwaerzung,
                                                     .punkte = {obenLinks, untenRechts},
                                                     .farbe = 0xFFD32F2F,

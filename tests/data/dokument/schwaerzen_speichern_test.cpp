@@ -310,20 +310,16 @@ TEST(SchwaerzenSpeichern, ZieleZahlenUndGeteilteSchriftBleiben) {
         EXPECT_FALSE(texte[1].contains("GEHEIM"));
         EXPECT_TRUE(texte[1].contains("Kunde"));
 
-        // Drawing as before; numbers as written. A protected file is read
-        // through the engine's copy of it without its security, whose
-        // numbers the engine has rounded already.
+        // Drawing as before; numbers as written, in the protected file too.
         for (int seite : {1, 3})
             EXPECT_EQ(test::seiteGerendert(klar, seite, 100), test::seiteGerendert(offen, seite, 100)) << seite;
-        if (kennwort.isEmpty()) {
-            EXPECT_EQ(medienBoxen(klar).join(' ').toStdString(), medienBoxen(offen).join(' ').toStdString());
-            EXPECT_FALSE(test::qpdfUmschreiben(klar, {"--qdf", "--object-streams=disable"}).contains("841.89001"));
-            QByteArray funktion;
-            for (const QJsonObject& x : o)
-                if (x.contains("/ShadingType"))
-                    funktion = QJsonDocument(x.value("/Function").toObject()).toJson(QJsonDocument::Compact);
-            EXPECT_TRUE(funktion.contains(R"x("/C0":[0.1,0.2,0.3])x")) << funktion.toStdString();
-        }
+        EXPECT_EQ(medienBoxen(klar).join(' ').toStdString(), medienBoxen(offen).join(' ').toStdString());
+        EXPECT_FALSE(test::qpdfUmschreiben(klar, {"--qdf", "--object-streams=disable"}).contains("841.89001"));
+        QByteArray funktion;
+        for (const QJsonObject& x : o)
+            if (x.contains("/ShadingType"))
+                funktion = QJsonDocument(x.value("/Function").toObject()).toJson(QJsonDocument::Compact);
+        EXPECT_TRUE(funktion.contains(R"x("/C0":[0.1,0.2,0.3])x")) << funktion.toStdString();
 
         // One font program, and the file no larger than the font and some.
         EXPECT_EQ(schriftObjekte(klar), (std::pair{1, 1}));
@@ -408,6 +404,53 @@ TEST(SchwaerzenSpeichern, TexHandbuecherBehaltenZieleZahlenUndSchriften) {
         EXPECT_EQ(schriftObjekte(pdf), schriftObjekte(original));
         test::warteAuf(m->dispose());
     }
+}
+
+// A TeX manual protected with AES-256 and an empty open password, its
+// objects in encrypted object streams, redacted on one page: every other
+// page draws as before in pdftoppm, every media box and every link
+// rectangle reads as the file writes it.
+TEST(SchwaerzenSpeichern, GeschuetztesHandbuchBehaeltSeineZahlen) {
+    const QByteArray offen =
+        lesen(QStringLiteral("/usr/share/doc/texlive-doc/latex/lualatex-doc-de/lualatex-doc-DE.pdf"));
+    ASSERT_FALSE(offen.isEmpty()) << "TeX Live manual missing";
+    const QByteArray geschuetzt = test::qpdfUmschreiben(offen, {"--encrypt", "", "eigner", "256", "--"});
+    ASSERT_FALSE(geschuetzt.isEmpty());
+    ASSERT_TRUE(geschuetzt.contains("/ObjStm"));
+    constexpr int seite = 3;
+    std::optional<PdfRechteck> flaeche;
+    for (const test::BoxWort& w : test::seitenWoerter(offen, seite + 1))
+        if (w.text.size() >= 5 && w.text.front().isLetter() && w.y0 > 300) {
+            flaeche = PdfRechteck{w.x0 - 0.5, 841.89 - w.y1 - 0.5, w.x1 + 0.5, 841.89 - w.y0 + 0.5};
+            break;
+        }
+    ASSERT_TRUE(flaeche);
+
+    auto m = oeffnen(geschuetzt);
+    const QByteArray pdf = geschwaerztGespeichert(*m, seite, *flaeche);
+    test::warteAuf(m->dispose());
+    const QByteArray klar = test::qpdfUmschreiben(pdf, {"--password=", "--decrypt"});
+    ASSERT_FALSE(klar.isEmpty()) << "the empty password opens the file";
+    EXPECT_EQ(medienBoxen(klar).join(' ').toStdString(), medienBoxen(offen).join(' ').toStdString());
+    // Link rectangles with the digits of the file (a link under the area
+    // may be gone).
+    const auto linkRechtecke = [](const QByteArray& datei) {
+        QMultiMap<QString, QString> r;
+        for (const QJsonObject& o : objekte(datei))
+            if (o.value("/Subtype").toString() == "/Link")
+                r.insert(QString::fromUtf8(QJsonDocument(o.value("/Rect").toArray()).toJson(QJsonDocument::Compact)),
+                         {});
+        return QStringList(r.uniqueKeys());
+    };
+    const QStringList vorher = linkRechtecke(offen), nachher = linkRechtecke(klar);
+    ASSERT_FALSE(nachher.isEmpty());
+    for (const QString& r : nachher)
+        EXPECT_TRUE(vorher.contains(r)) << r.toStdString();
+    EXPECT_GE(nachher.size(), vorher.size() - 2);
+    const int seiten = int(test::seitenTexte(offen).size());
+    for (int s = 1; s <= seiten; ++s)
+        if (s != seite + 1)
+            EXPECT_EQ(test::seiteGerendert(klar, s, 72), test::seiteGerendert(offen, s, 72)) << s;
 }
 
 // l2kurz.pdf redacted on one page, on two pages that share their fonts,

@@ -15,6 +15,7 @@
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 
+#include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
 #include "plattform/pdfium_api.h"
 
@@ -169,6 +170,40 @@ TEST(Schwaerzen, DeckelTragenNichtsVomInhaltUndGehenMitEinemSchrittZurueck) {
     const auto c = markiert(geheimesDokument());
     test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*c, false, QStringLiteral("schwarz")));
     EXPECT_TRUE(c->eintraege()[0]->anmerkungen.isEmpty());
+}
+
+// A note without an appearance beside the area stays as the file has it:
+// other readers draw their own icon for it, and an appearance the engine
+// made up would replace that, with a private key of the engine beside it.
+TEST(Schwaerzen, NotizOhneAussehenBleibtOhne) {
+    const QByteArray inhalt = "BT /F1 12 Tf 50 700 Td (Kunde GEHEIM Ort) Tj ET";
+    const QByteArray pdf = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents 5 0 R /Annots [6 0 R] >>",
+        "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
+        "<< /Type /Annot /Subtype /Text /Rect [300 300 320 320] /Contents (Bleibt) /Name /Comment /C [1 1 0] >>",
+    });
+    for (const bool gezeigt : {false, true}) {
+        SCOPED_TRACE(gezeigt ? "shown with its annotations first" : "not shown");
+        auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "notiz.pdf"));
+        if (gezeigt)
+            test::warteAuf(EngineArbeiter::instanz().mitDokument(
+                m->eintraege()[0]->seite->dokument()->handle(), [](FPDF_DOCUMENT d) {
+                    EngineSeite s(d, 0);
+                    engine_objekte::seiteRendern(s.get(), 100, 100, 0xFFFFFFFF, FPDF_ANNOT);
+                }));
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, marke({86, 690, 137, 715}));
+        test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*m, false, QStringLiteral("schwarz")));
+        const QByteArray neu = offen(test::warteAuf(dokument_speichern::speichern(*m)).pdf);
+        EXPECT_FALSE(neu.contains("PDFIUM")) << "no private key of the engine";
+        const qsizetype notiz = neu.indexOf("/Subtype /Text");
+        ASSERT_GE(notiz, 0);
+        const qsizetype anfang = neu.lastIndexOf("obj", notiz), ende = neu.indexOf("endobj", notiz);
+        EXPECT_FALSE(neu.mid(anfang, ende - anfang).contains("/AP")) << neu.mid(anfang, ende - anfang).constData();
+        test::warteAuf(m->dispose());
+    }
 }
 
 TEST(Schwaerzen, OhneMarkenGeschiehtNichts) {

@@ -131,9 +131,10 @@ QImage vonDerEngine(const QByteArray& pdf, int seite, int dpi) {
     });
 }
 
-// Pixels that differ beside the areas, each grown by one pixel; -1 when the
-// pictures do not compare.
-int andersDaneben(const QImage& a, const QImage& b, const QList<PdfRechteck>& flaechen, double hoehe, int dpi = 150) {
+// Pixels that differ beside the areas, each grown by one pixel, in a
+// channel by more than `toleranz`; -1 when the pictures do not compare.
+int andersDaneben(const QImage& a, const QImage& b, const QList<PdfRechteck>& flaechen, double hoehe, int dpi = 150,
+                  int toleranz = 0) {
     if (a.isNull() || a.size() != b.size())
         return -1;
     const double s = dpi / 72.0;
@@ -144,7 +145,10 @@ int andersDaneben(const QImage& a, const QImage& b, const QList<PdfRechteck>& fl
                 return x >= std::floor(r.links * s) - 1 && x <= std::ceil(r.rechts * s) &&
                        y >= std::floor((hoehe - r.oben) * s) - 1 && y <= std::ceil((hoehe - r.unten) * s);
             });
-            if (!darunter && a.pixel(x, y) != b.pixel(x, y)) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int abstand = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                          std::abs(qBlue(p) - qBlue(q))});
+            if (!darunter && abstand > toleranz) {
                 ++anders;
                 if (qEnvironmentVariableIsSet("VELMOR_PIXEL"))
                     qInfo("%d %d %08x %08x", x, y, a.pixel(x, y), b.pixel(x, y));
@@ -193,16 +197,20 @@ TEST(InhaltsSchwaerzen, StandardSchriftenHabenIhreBreiten) {
 
 TEST(InhaltsSchwaerzen, BildprobenNurUnterDerFlaecheSchwarz) {
     // 4 × 2 RGB pixels on 40 × 20 points at (100, 100): the area covers the
-    // two left pixels of the upper row wholly and the third one half.
+    // two left pixels of the upper row wholly, the third one half, and the
+    // three below them by a sliver; the fourth column it misses.
     bild_proben::Proben p{4, 2, 8, 3, QByteArray(24, '\x7f')};
     const int n = bild_proben::schwaerzen(p, {40, 0, 0, 20, 100, 100}, {{99, 109, 125, 121}}, {0, 0, 0});
-    EXPECT_EQ(n, 2);
-    EXPECT_EQ(p.daten.left(6), QByteArray(6, '\0'));
-    EXPECT_EQ(p.daten.mid(6), QByteArray(18, '\x7f'));
-    // One bit per sample: only the covered bits change.
+    EXPECT_EQ(n, 6);
+    for (int zeile = 0; zeile < 2; ++zeile) {
+        EXPECT_EQ(p.daten.mid(12 * zeile, 9), QByteArray(9, '\0'));
+        EXPECT_EQ(p.daten.mid(12 * zeile + 9, 3), QByteArray(3, '\x7f'));
+    }
+    // One bit per sample: only the bits of the pixels met change, not those
+    // the area's edge only touches.
     bild_proben::Proben m{8, 1, 1, 1, QByteArray(1, '\xff')};
-    EXPECT_EQ(bild_proben::schwaerzen(m, {80, 0, 0, 10, 0, 0}, {{19, -1, 41, 11}}, {0}), 2);
-    EXPECT_EQ(uchar(m.daten[0]), 0b11001111);
+    EXPECT_EQ(bild_proben::schwaerzen(m, {80, 0, 0, 10, 0, 0}, {{19, -1, 40, 11}}, {0}), 3);
+    EXPECT_EQ(uchar(m.daten[0]), 0b10001111);
     EXPECT_EQ(bild_proben::_praediktor(QByteArray("\x02\x01\x02\x02\x01\x01", 6), 12, 1, 8, 2),
               QByteArray("\x01\x02\x02\x03", 4));
     EXPECT_EQ(bild_proben::_ascii85("9jqo^~>"), QByteArray("Man "));
@@ -222,9 +230,12 @@ TEST(InhaltsSchwaerzen, JedeArtVonInhaltAendertSichNurUnterDerFlaeche) {
         const char* name;
         QByteArray inhalt;
         QByteArray ressourcen = {};
+        // The size of an image's pixel on the page: a pixel the area covers
+        // in part turns black also where it reaches beside it.
+        QSizeF pixel = QSizeF(0, 0);
     };
     const QList<Fall> faelle{
-        {"eingebettetes Bild", eingebettet + zeile + fuss},
+        {"eingebettetes Bild", eingebettet + zeile + fuss, {}, {6.25, 5}},
         {"Verlauf", "q 60 92 120 20 re W n /Sh1 sh Q\n" + zeile + fuss, verlauf},
         {"Type 3", "BT /T3 12 Tf 50 100 Td (Kunde GEHEIM Ort) Tj ET\n" + fuss},
         {"Abstände, Skalierung, Hebung", "BT 0.8 Tc 3 Tw 90 Tz 1.5 Ts /F1 12 Tf 50 100 Td (Kunde GEHEIM Ort) Tj "
@@ -232,10 +243,10 @@ TEST(InhaltsSchwaerzen, JedeArtVonInhaltAendertSichNurUnterDerFlaeche) {
         {"hexadezimal in Courier", "BT /C 12 Tf 50 100 Td <4B756E6465> Tj < 20 47 45 48 45 49 4D 20 4F 72 74> Tj "
                                    "ET\n" + fuss},
         {"Bild zum Teil unter der Fläche", "q 100 0 0 40 70 85 cm /Im1 Do Q\n" + zeile + fuss,
-         "/XObject << /Im1 25 0 R >>"},
+         "/XObject << /Im1 25 0 R >>", {6.25, 5}},
         {"Form auf zwei Seiten", "q 1 0 0 1 50 100 cm /Fm1 Do Q\n" + fuss, "/XObject << /Fm1 26 0 R >>"},
         {"JPEG zum Teil unter der Fläche", "q 100 0 0 40 70 85 cm /Im2 Do Q\n" + zeile + fuss,
-         "/XObject << /Im2 27 0 R >>"},
+         "/XObject << /Im2 27 0 R >>", {1.5625, 1.25}},
     };
     QList<std::pair<QByteArray, QByteArray>> seiten;
     for (const Fall& f : faelle)
@@ -267,7 +278,13 @@ TEST(InhaltsSchwaerzen, JedeArtVonInhaltAendertSichNurUnterDerFlaeche) {
         SCOPED_TRACE(faelle[i].name);
         EXPECT_FALSE(texte[i].contains("GEHEIM")) << texte[i].toStdString();
         EXPECT_EQ(woerterDaneben(neu, i, flaechen[i], 400), woerterDaneben(pdf, i, flaechen[i], 400));
-        EXPECT_EQ(andersDaneben(gezeichnet(pdf, i), gezeichnet(neu, i), flaechen[i], 400), 0);
+        const PdfRechteck& f = flaechen[i].first();
+        const QSizeF& p = faelle[i].pixel;
+        // pdftoppm smooths an enlarged image across a device pixel more.
+        const double glatt = p.isEmpty() ? 0 : 0.5;
+        const PdfRechteck mitPixeln{f.links - p.width() - glatt, f.unten - p.height() - glatt,
+                                    f.rechts + p.width() + glatt, f.oben + p.height() + glatt};
+        EXPECT_EQ(andersDaneben(gezeichnet(pdf, i), gezeichnet(neu, i), {mitPixeln}, 400), 0);
     }
     // The other page keeps its form; the redacted pages hold the secret in
     // no stream.
@@ -291,10 +308,12 @@ TEST(InhaltsSchwaerzen, EchteHandbuecherAendernSichNurUnterDerFlaeche) {
         // the page is taken into the fresh document; its content stream
         // stands there byte for byte.
         int toleranz = 0;
+        // How far the mark reaches above and below the word's box.
+        double darueber = 0, darunter = 0;
     };
     const QList<Fall> faelle{
         {"/usr/share/doc/texlive-doc/latex/lshort-german/l2kurz.pdf", 7, "Fenstern"},
-        {"/usr/share/doc/texlive-doc/latex/translation-europecv-de/Beispiele/greek-utf8.pdf", 0, "pìlh,", {}, 1},
+        {"/usr/share/doc/texlive-doc/latex/translation-europecv-de/Beispiele/greek-utf8.pdf", 0, "pìlh,", {}, 1, 5, 3},
         // Part of the picture on the page and nothing else.
         {"/usr/share/doc/texlive-doc/texlive/texlive-en/texlive-en.pdf", 6, {}, {250, 650, 330, 700}},
     };
@@ -309,9 +328,13 @@ TEST(InhaltsSchwaerzen, EchteHandbuecherAendernSichNurUnterDerFlaeche) {
         if (!f.wort.isEmpty()) {
             const std::optional<PdfRechteck> box = wortBox(pdf, f.seite, f.wort, hoehe);
             ASSERT_TRUE(box);
-            // The mark a user draws around the word: the accents over
-            // Greek letters reach above the box pdftotext gives the word.
-            bereich = {box->links - 1, box->unten - 3, box->rechts + 1, box->oben + 5};
+            // A mark drawn along the word's box takes its characters and
+            // none beside it: a character whose box it meets goes whole, so
+            // a mark reaching into the next line would take characters
+            // there. Over Greek letters it reaches higher, so that the
+            // cover hides their accents, which stand above the box
+            // pdftotext gives the word.
+            bereich = {box->links + 0.01, box->unten - f.darunter, box->rechts - 0.01, box->oben + f.darueber};
         }
         const auto [ergebnis, neu] = schwaerzen(pdf, {{f.seite, {bereich}}});
         EXPECT_EQ(ergebnis.alsBild, QList<int>{});
@@ -423,8 +446,13 @@ TEST(InhaltsSchwaerzen, StricheUnterDerFlaecheGehenAusDerDatei) {
     // a line drawn wholly inside it, and lines that cross it straight, at a
     // slant, dashed, as the closed edge of a rectangle, as a V whose corner
     // lies under it, a line drawn at half size by the matrix that lies
-    // inside it, a curve inside it, and a curve across it, which stays whole
-    // (in parts it would be drawn otherwise beside the area) and is counted.
+    // inside it, a curve inside it, and a curve across it, which becomes
+    // lines so fine that its parts beside the area draw as before but for
+    // the renderer's smoothing of the edges: pdftoppm flattens the curve
+    // itself to a device pixel, the lines stay within a twentieth of one at
+    // 300 dpi (27 pixels at 100 dpi and 52 at 150 dpi differ by 89 levels
+    // at most, nearly all by less than 32; a stroke missing or moved would
+    // differ by 255).
     const PdfRechteck flaeche{200, 440, 300, 460};
     const QByteArray inhalt =
         "0 0 1 RG 2 w 210.125 445.375 m 260.625 455.875 l 280.5 447.25 l S\n"
@@ -445,18 +473,20 @@ TEST(InhaltsSchwaerzen, StricheUnterDerFlaecheGehenAusDerDatei) {
          strom("", inhalt)});
     const auto [ergebnis, neu] = schwaerzen(pdf, {{0, {flaeche}}});
     EXPECT_EQ(ergebnis.alsBild, QList<int>{});
-    EXPECT_EQ(ergebnis.verblieben, 1);
-    // The points under the area are in no stream and no revision.
+    EXPECT_EQ(ergebnis.verblieben, 0);
+    // The points under the area are in no stream and no revision, nor is
+    // the curve across it.
     const QByteArray entpackt = test::allesEntpackt(neu);
     for (const QByteArray zahl : {"210.125", "260.625", "455.875", "245.75", "452.25", "440.5 890.5", "560.5 890.5",
-                                  "230.25 458.75"}) {
+                                  "230.25 458.75", "230.5 520.5 270.5 380.5"}) {
         EXPECT_FALSE(neu.contains(zahl)) << zahl.constData();
         EXPECT_FALSE(entpackt.contains(zahl)) << zahl.constData();
     }
     // What lies beside the area stays: the lines' ends outside it.
     EXPECT_TRUE(entpackt.contains("120.25 450.125 m 200 450.125 l"));
     EXPECT_TRUE(entpackt.contains("300 450.125 m 380.75 450.125 l"));
-    EXPECT_EQ(andersDaneben(gezeichnet(pdf, 0), gezeichnet(neu, 0), {flaeche}, 792), 0);
+    for (int dpi : {100, 150})
+        EXPECT_EQ(andersDaneben(gezeichnet(pdf, 0, dpi), gezeichnet(neu, 0, dpi), {flaeche}, 792, dpi, 96), 0) << dpi;
 }
 
 TEST(InhaltsSchwaerzen, TextInFormenInFormenGehtAusDerDatei) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace velmor;
 using namespace velmor::linien_schneiden;
 
@@ -80,7 +82,7 @@ TEST(LinienSchneiden, StrichmusterGehtWeiterWoEsStand) {
     EXPECT_EQ(e.inhalt, "100 450 m 200 450 l\nS\nq [6 4] 201 d 300 450 m 400 450 l S Q\n");
 }
 
-TEST(LinienSchneiden, KurveGehtGanzOderBleibtGanz) {
+TEST(LinienSchneiden, KurveUeberDerKanteWirdZuLinien) {
     // A quarter circle from (100, 300) to (300, 100) around (100, 100).
     const double k = 0.5523 * 200;
     const Teilpfad bogen{{100, 300}, {{true, {100 + k, 300}, {300, 100 + k}, {300, 100}}}, false};
@@ -89,21 +91,65 @@ TEST(LinienSchneiden, KurveGehtGanzOderBleibtGanz) {
         const char* name;
         PdfRechteck flaeche;
         Schnitt art;
-        bool verblieben;
         QByteArray inhalt = {};
     };
     const QList<Fall> faelle{
-        {"über der Kante", {220, 200, 300, 280}, Schnitt::geschnitten, true, 
-         "100 300 m 210.46 300 300 210.46 300 100 c\n150 250 m 220 250 l\nS\n"},
-        {"ganz darunter", {50, 50, 350, 350}, Schnitt::entfernt, false},
-        // The control polygon reaches into the area, the curve does not.
-        {"nur die Hülle trifft", {285, 285, 320, 320}, Schnitt::daneben, false},
+        {"ganz darunter", {50, 50, 350, 350}, Schnitt::entfernt},
+        // The control polygon reaches into the area, the curve does not:
+        // it stays a curve.
+        {"nur die Hülle trifft", {285, 285, 320, 320}, Schnitt::daneben},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         const Ergebnis e = schneiden({bogen, gerade}, {}, Strich{}, {f.flaeche});
         EXPECT_EQ(e.art, f.art);
-        EXPECT_EQ(e.verblieben, f.verblieben);
+        EXPECT_FALSE(e.verblieben);
         EXPECT_EQ(e.inhalt, f.inhalt);
     }
+
+    // Across an edge: the curve becomes two runs of lines that end where
+    // its stroke enters and leaves the area, each point on the circle to
+    // within the flattening's tolerance, none under the area; the line
+    // beside it is cut as before.
+    const PdfRechteck flaeche{220, 200, 300, 280};
+    const Ergebnis e = schneiden({bogen, gerade}, {}, Strich{}, {flaeche});
+    EXPECT_EQ(e.art, Schnitt::geschnitten);
+    EXPECT_FALSE(e.verblieben);
+    EXPECT_FALSE(e.inhalt.contains(" c"));
+    EXPECT_TRUE(e.inhalt.endsWith("\n150 250 m 220 250 l\nS\n"));
+    const QList<QByteArray> teile = e.inhalt.split('\n');
+    ASSERT_EQ(teile.size(), 5);
+    for (const QByteArray& teil : {teile[0], teile[1]}) {
+        const QList<QByteArray> w = teil.split(' ');
+        ASSERT_GT(w.size(), 30) << teil.constData();
+        for (qsizetype i = 0; i + 2 < w.size(); i += 3) {
+            const PdfPunkt p{w[i].toDouble(), w[i + 1].toDouble()};
+            EXPECT_NEAR(std::hypot(p.x - 100, p.y - 100), 200, 0.3) << p.x << " " << p.y;
+            EXPECT_FALSE(p.x > flaeche.links + 0.5 && p.y > flaeche.unten + 0.5 && p.y < flaeche.oben - 0.5)
+                << p.x << " " << p.y;
+        }
+    }
+    EXPECT_TRUE(teile[0].startsWith("100 300 m "));
+    EXPECT_TRUE(teile[1].endsWith(" 300 100 l"));
+}
+
+TEST(LinienSchneiden, AbflachenBleibtUnterDerToleranz) {
+    // The quarter circle on the page at four times its size: the lines
+    // stray from the curve by no more than the tolerance there, and a
+    // curve without bend is one line.
+    const double k = 0.5523 * 200;
+    const bild_proben::Abbildung vier{4, 0, 0, 4, 0, 0};
+    const QList<PdfPunkt> punkte = abflachen({100, 300}, {100 + k, 300}, {300, 100 + k}, {300, 100}, vier);
+    ASSERT_GT(punkte.size(), 50);
+    ASSERT_LE(punkte.size(), maxAbflachSchritte);
+    PdfPunkt vorher{100, 300};
+    for (const PdfPunkt& p : punkte) {
+        // The middle of each chord lies within the tolerance of the circle
+        // (the Bézier quarter circle differs from it by 0.03 % of the radius).
+        const PdfPunkt mitte{(vorher.x + p.x) / 2, (vorher.y + p.y) / 2};
+        EXPECT_LT(std::abs(std::hypot(mitte.x - 100, mitte.y - 100) - 200) * 4, abflachToleranz + 200 * 4 * 3e-4);
+        vorher = p;
+    }
+    EXPECT_EQ(punkte.last().x, 300);
+    EXPECT_EQ(abflachen({0, 0}, {1, 1}, {2, 2}, {3, 3}, vier).size(), 1);
 }

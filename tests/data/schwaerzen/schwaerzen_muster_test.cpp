@@ -69,6 +69,8 @@ TEST(SchwaerzMuster, RechteckeJeZeileUndVergroessert) {
     EXPECT_EQ(bereichRechtecke(text, boxen, {0, 5}), (QList<PdfRechteck>{{0, 90, 20, 100}, {0, 70, 20, 80}}));
     const MusterErgebnis e = musterSuchenIn({{text, boxen}, {QString(), {}}}, {}, "cd", false);
     EXPECT_EQ(e.treffer, 1);
-    EXPECT_EQ(e.flaechen.value(0), (QList<PdfRechteck>{{-1, 69, 21, 81}}));
+    // A point above and below the hit, none to its sides: the characters
+    // beside it stay.
+    EXPECT_EQ(e.flaechen.value(0), (QList<PdfRechteck>{{0, 69, 20, 81}}));
     EXPECT_FALSE(e.flaechen.contains(1));
 }

@@ -129,16 +129,16 @@ TEST(Schwaerzen, StrichUnterDerFlaecheGehtDerUebrigeBleibtWieErWar) {
     // the area, an L misses it, a short line lies wholly under it. The
     // lines lose what their stroke draws under the area: the dashed one
     // goes on behind it with the phase it had there, the square stays one
-    // line around its corner where the area cut it open. The curve stays
-    // whole (drawn in parts it would change beside the area) and is
-    // counted; what lies under the area goes.
+    // line around its corner where the area cut it open. The curve
+    // becomes two runs of fine lines, one each side of the area; what lies
+    // under the area goes, and nothing stays under the cover.
     const QByteArray inhalt = "1 0 0 RG 3 w 1 J 1 j [6 2] 1 d 40 300 m 360 300 l S\n"
                               "[] 0 d 0 0 1 RG 1 w 150 50 m 250 50 l 250 100 l 150 100 l h S\n"
                               "20 200 m 100 260 200 260 380 200 c S\n"
                               "300 390 m 300 330 l 390 330 l S\n"
                               "120 150 m 180 150 l S\n";
     const PdfRechteck bereich{100, 80, 200, 360};
-    const Lauf lauf = schwaerzen(seite(inhalt), {bereich}, [](FPDF_DOCUMENT d) {
+    const Lauf lauf = schwaerzen(seite(inhalt), {bereich}, [bereich](FPDF_DOCUMENT d) {
         const QList<Pfad> p = pfade(d);
         ASSERT_EQ(p.size(), 5);
         const QList<PdfPunkt> vorne{{40, 300}, {100, 300}}, hinten{{200, 300}, {360, 300}};
@@ -152,13 +152,19 @@ TEST(Schwaerzen, StrichUnterDerFlaecheGehtDerUebrigeBleibtWieErWar) {
         EXPECT_FLOAT_EQ(p[1].phase, 161);
         const QList<PdfPunkt> quadrat{{150, 80}, {150, 50}, {250, 50}, {250, 100}, {200, 100}};
         EXPECT_EQ(p[2].stuecke, QList<QList<PdfPunkt>>{quadrat});
-        EXPECT_EQ(p[3].stuecke.size(), 1);
-        EXPECT_EQ(p[3].stuecke[0].size(), 4);
+        ASSERT_EQ(p[3].stuecke.size(), 2);
+        for (const QList<PdfPunkt>& lauf : p[3].stuecke) {
+            EXPECT_GT(lauf.size(), 10);
+            for (const PdfPunkt& q : lauf)
+                EXPECT_FALSE(q.x > bereich.links + 0.5 && q.x < bereich.rechts - 0.5) << q.x << " " << q.y;
+        }
+        EXPECT_EQ(p[3].stuecke[0].first(), (PdfPunkt{20, 200}));
+        EXPECT_EQ(p[3].stuecke[1].last(), (PdfPunkt{380, 200}));
         EXPECT_EQ(p[4].stuecke.size(), 1);
         EXPECT_EQ(p[4].stuecke[0].size(), 3);
     });
-    EXPECT_EQ(lauf.zaehlung.geaendert.value(0), 3);
-    EXPECT_EQ(lauf.zaehlung.verblieben.value(0), 1);
+    EXPECT_EQ(lauf.zaehlung.geaendert.value(0), 4);
+    EXPECT_EQ(lauf.zaehlung.verblieben.value(0), 0);
 }
 
 TEST(Schwaerzen, TextZeichenUnterDerFlaecheVerschwinden) {
@@ -247,36 +253,6 @@ TEST(Schwaerzen, AnmerkungenUndSeitenOhneTrefferBekommenDeckel) {
         return gezaehlt;
     });
     EXPECT_TRUE(z.geaendert.isEmpty());
-}
-
-TEST(Schwaerzen, ZeichenAmRandDerFlaeche) {
-    // The character's box against an area from x 10 to 20: touching an
-    // edge (or a corner), or reaching under it by less than half, is
-    // beside it; a centre on the edge is under it.
-    const PdfRechteck bereich{10, 0, 20, 10};
-    struct Fall {
-        PdfRechteck zeichen;
-        bool unter;
-    };
-    const QList<Fall> faelle{{{0, 0, 10, 10}, false},   {{20, 0, 30, 10}, false},  {{0, 10, 10, 20}, false},
-                             {{5, 10, 15, 20}, false},  {{0, 0, 10.01, 10}, false}, {{19, 2, 22, 8}, false},
-                             {{8, 2, 12, 8}, true},     {{18, 2, 22, 8}, true},     {{12, 2, 18, 8}, true},
-                             {{0, -5, 30, 15}, true},   {{qQNaN(), 0, 15, 10}, false}};
-    for (const Fall& f : faelle)
-        EXPECT_EQ(_unter(f.zeichen, bereich), f.unter) << f.zeichen.links << ".." << f.zeichen.rechts;
-    // Annotations and objects keep the closed test: touching meets.
-    EXPECT_TRUE(_trifft({0, 0, 10, 10}, bereich));
-
-    // "ABC" in Helvetica 12 from x 50: B runs from 58.004 to 66.008, C to
-    // 74.672. An area over B that reaches a point into both neighbours
-    // (as the marks of a search do) takes B alone; one past C's middle
-    // takes C.
-    const QByteArray inhalt = "BT /F1 12 Tf 50 300 Td (ABC) Tj ET\n";
-    const auto uebrig = [&](const PdfRechteck& r) {
-        return text(schwaerzen(seite(inhalt), {r}).pdf).remove(QRegularExpression("\\s"));
-    };
-    EXPECT_EQ(uebrig({57, 295, 67, 312}), "AC");
-    EXPECT_EQ(uebrig({57, 295, 70.5, 312}), "A");
 }
 
 // Resources inherited from the page tree are shared by every page below it:

@@ -21,6 +21,7 @@
 #include "data/dokument/speichern/speicher_durchgang.h"
 #include "data/dokument/speichern/wie_gelesen.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
+#include "data/konformitaet/lesbare_kopie.h"
 #include "data/dokument/katalog_uebernahme.h"
 #include "data/anmerkungen/anmerkungen_nachtrag.h"
 #include "data/formular/formular_nachtrag.h"
@@ -459,6 +460,40 @@ void dokument_speichern::schutzSetzen(PdfBearbeitung& m, std::optional<KennwortS
 
 namespace {
 
+// herkunft, with `lesbar` giving for a source the bytes to read it from in
+// place of its own raw data.
+Herkunft herkunftMit(const QList<QuellUrsprung>& seiten, const QMap<int, QList<PdfRechteck>>& geschwaerzt,
+                     const QHash<const QuellDokument*, QByteArray>& lesbar);
+
+// The opened protected file decrypted with its own file key, as the
+// source its pages are read from: the copy the engine writes without the
+// security holds every real at single precision already, so what a page
+// gets back from it would stay rounded. Empty when the file is not
+// protected, its key is not kept, or it cannot be read.
+zukunft::Ablauf<QHash<const QuellDokument*, QByteArray>> lesbareQuellen(const PdfBearbeitung& m) {
+    QHash<const QuellDokument*, QByteArray> lesbar;
+    const std::optional<KennwortSchutz>& schutz = m.daten().schutz;
+    if (!schutz || !schutz->datei || m.quellen().isEmpty())
+        co_return lesbar;
+    const QuellDokumentPtr geoeffnet = m.quellen().first();
+    QFuture<QByteArray> dateiF = EngineArbeiter::instanz().ausfuehren(
+        [h = geoeffnet->handle()] { return EngineArbeiter::quelle(h); });
+    const QByteArray datei = co_await zukunft::warten(dateiF);
+    if (datei.isEmpty())
+        co_return lesbar;
+    QFuture<std::optional<QByteArray>> kopieF =
+        QtConcurrent::run([datei, werte = *schutz->datei]() -> std::optional<QByteArray> {
+            try {
+                return verschluesselung::lesbareKopie(datei, werte);
+            } catch (const Fehler&) {
+                return std::nullopt;
+            }
+        });
+    if (std::optional<QByteArray> kopie = co_await zukunft::warten(kopieF))
+        lesbar.insert(geoeffnet.get(), std::move(*kopie));
+    co_return lesbar;
+}
+
 zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<SeitenEintragPtr> eintraege,
                                                   SchreibAuftrag auftrag) {
     const QPointer<PdfBearbeitung> selbst(&m);
@@ -668,7 +703,11 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         QList<QuellUrsprung> urspruenge;
         for (const SeitenEintragPtr& e : std::as_const(eintraege))
             urspruenge.append(m.ursprung(*e->seite));
-        wieGelesenAus = dokument_speichern::herkunft(urspruenge, schwaerzung);
+        QFuture<QHash<const QuellDokument*, QByteArray>> lesbarF = lesbareQuellen(m);
+        const QHash<const QuellDokument*, QByteArray> lesbar = co_await zukunft::warten(lesbarF);
+        if (!selbst)
+            throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+        wieGelesenAus = herkunftMit(urspruenge, schwaerzung, lesbar);
     }
 
     // ---- Steps 1 and 2: the new engine document with the entries' pages ----
@@ -1255,6 +1294,13 @@ QFuture<SpeicherErgebnis> dokument_speichern::schreiben(PdfBearbeitung& m, const
 
 Herkunft dokument_speichern::herkunft(const QList<QuellUrsprung>& seiten,
                                       const QMap<int, QList<PdfRechteck>>& geschwaerzt) {
+    return herkunftMit(seiten, geschwaerzt, {});
+}
+
+namespace {
+
+Herkunft herkunftMit(const QList<QuellUrsprung>& seiten, const QMap<int, QList<PdfRechteck>>& geschwaerzt,
+                     const QHash<const QuellDokument*, QByteArray>& lesbar) {
     Herkunft h;
     QHash<const QuellDokument*, int> nummern;
     for (qsizetype j = 0; j < seiten.size(); ++j) {
@@ -1266,7 +1312,9 @@ Herkunft dokument_speichern::herkunft(const QList<QuellUrsprung>& seiten,
             continue;
         }
         const QuellDokument& dokument = *u.dokument;
-        const std::optional<QByteArray> bytes = dokument_laden::rohdaten(dokument);
+        const auto ersatz = lesbar.constFind(&dokument);
+        const std::optional<QByteArray> bytes =
+            ersatz != lesbar.constEnd() ? std::optional(*ersatz) : dokument_laden::rohdaten(dokument);
         if (!bytes) {
             h.seiten.append(std::nullopt);
             continue;
@@ -1280,6 +1328,8 @@ Herkunft dokument_speichern::herkunft(const QList<QuellUrsprung>& seiten,
     }
     return h;
 }
+
+}  // namespace
 
 QFuture<QByteArray> dokument_speichern::ausQuellenUebernehmen(const PdfBearbeitung& m, const QByteArray& pdf,
                                                               const QList<SeitenEintragPtr>& eintraege,
