@@ -138,6 +138,20 @@ public:
         ASSERT_EQ(wert("Name"), "Alt");
         ASSERT_FALSE(formularTab()->bearbeitung->ungespeichert());
     }
+    // The form back at the file's values, through the editor so that its
+    // page shows them.
+    void zuruecksetzen() {
+        editor()->_aendern([&] {
+            formular_bearbeitung::feldWerteSetzen(*formularTab()->bearbeitung,
+                                                  {{QStringLiteral("Name"), QStringLiteral("Alt")},
+                                                   {QStringLiteral("Ja"), QStringLiteral("Off")},
+                                                   {QStringLiteral("Wahl"), QStringLiteral("Off")}});
+        });
+        formularTab()->bearbeitung->alsGespeichertMerken();
+        editor()->_zustand();
+        test::ereignisseAbarbeiten();
+        ASSERT_EQ(titel(1), "Formular");
+    }
     void taste(int k, Qt::KeyboardModifiers m) {
         QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(k), m);
     }
@@ -232,12 +246,12 @@ TEST_F(OffeneEingabeTest, JederWegUebernimmtDasOffeneFeldZuerst) {
         // Back to the file's state, the form tab in front.
         Arbeitsbereich::instanz().waehlen(1);
         test::ereignisseAbarbeiten();
-        if (wert(QStringLiteral("Name")) != "Alt") {
-            formular_bearbeitung::feldWerteSetzen(*formularTab()->bearbeitung, {{QStringLiteral("Name"), QStringLiteral("Alt")}});
-            formularTab()->bearbeitung->alsGespeichertMerken();
-            Arbeitsbereich::instanz().aenderungMelden();
-        }
+        ASSERT_NO_FATAL_FAILURE(zuruecksetzen());
         ASSERT_TRUE(test::warteBis([&] { return ebene() && ebene()->isVisible(); }));
+        // A question of the case before was in front: the window takes the
+        // keys again.
+        fenster.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenster));
         ASSERT_NO_FATAL_FAILURE(eintippen());
         f.ausloesen(*this);
         EXPECT_EQ(wert(QStringLiteral("Name")), "Anna Meier");
@@ -261,10 +275,7 @@ TEST_F(OffeneEingabeTest, FelderOhneTastaturfokusUebernehmenDasOffeneTextfeld) {
     const QList<Fall> faelle{{"Ja", "Ja", "Ja"}, {"Wahl", "Wahl", "A"}, {"Farbe", "Farbe", "Rot"}};
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.feld);
-        formular_bearbeitung::feldWerteSetzen(*formularTab()->bearbeitung, {{QStringLiteral("Name"), QStringLiteral("Alt")}});
-        formularTab()->bearbeitung->alsGespeichertMerken();
-        Arbeitsbereich::instanz().aenderungMelden();
-        test::ereignisseAbarbeiten();
+        ASSERT_NO_FATAL_FAILURE(zuruecksetzen());
         ASSERT_NO_FATAL_FAILURE(eintippen());
         ASSERT_NO_FATAL_FAILURE(tippen(f.feld));
         EXPECT_EQ(wert(QStringLiteral("Name")), "Anna Meier");
