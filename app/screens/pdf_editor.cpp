@@ -461,6 +461,11 @@ QFuture<void> PdfEditor::_ansichtAktualisieren() {
                 selbst->_schnappschussSetzen(vorher);
                 selbst->_gezeigt.pdf = std::move(daten);
                 ++selbst->_gezeigt.nummer;
+                selbst->_gezeigt.schreibt = false;
+                // What changed while this write ran is written now, started
+                // before this busy job ends: the editor never looks idle
+                // while its view is behind the model.
+                selbst->_ansichtAktualisieren();
             });
     });
     zukunft::wennFertig(nullptr, lauf, [selbst, ende](QFuture<bool> f) {
@@ -469,15 +474,18 @@ QFuture<void> PdfEditor::_ansichtAktualisieren() {
             ende->finish();
             return;
         }
-        selbst->_gezeigt.schreibt = false;
-        // A render that fails before anything was shown leaves the file as
-        // it was opened in view rather than an endless loading circle; the
-        // snapshot stays empty, so the next change renders again.
-        if (!erfolg && !selbst->_gezeigt.pdf && selbst->_startAnsicht)
-            selbst->_zustand([&] { selbst->_gezeigt.pdf = selbst->_startAnsicht; });
-        // What changed while this write ran is written now; a failed write
-        // waits for the next change instead of failing again at once.
-        const QFuture<void> weiter = erfolg ? selbst->_ansichtAktualisieren() : zukunft::fertig();
+        if (!erfolg) {
+            // A failed write waits for the next change instead of failing
+            // again at once. One that fails before anything was shown
+            // leaves the file as it was opened in view rather than an
+            // endless loading circle; the snapshot stays empty, so the next
+            // change renders again.
+            selbst->_gezeigt.schreibt = false;
+            if (!selbst->_gezeigt.pdf && selbst->_startAnsicht)
+                selbst->_zustand([&] { selbst->_gezeigt.pdf = selbst->_startAnsicht; });
+        }
+        // The write that followed, if any, ends this one's wait too.
+        const QFuture<void> weiter = selbst->_gezeigt.schreibt ? selbst->_gezeigt.laufenderRender : zukunft::fertig();
         if (weiter.isFinished()) {
             ende->finish();
             return;
