@@ -13,6 +13,7 @@
 #include "plattform/engine_arbeiter.h"
 #include "plattform/lizenzen.h"
 #include "plattform/system.h"
+#include "plattform/zukunft.h"
 #include "plattform/zeitmarken.h"
 #include "screens/arbeitsbereich.h"
 #include "screens/arbeitsbereich_seite.h"
@@ -66,6 +67,28 @@ QFuture<bool> VelmorApp::_beenden() {
     if (_offeneFrage && !_offeneFrage->isFinished())
         return *_offeneFrage;
     _offeneFrage.reset();
+    // What is still being typed into a document counts as a change of it.
+    const QFuture<void> eingaben = Arbeitsbereich::instanz().eingabenUebernehmen();
+    if (!eingaben.isFinished()) {
+        QPointer<VelmorApp> selbst(this);
+        auto antwort = std::make_shared<QPromise<bool>>();
+        antwort->start();
+        zukunft::wennFertig(nullptr, eingaben, [selbst, antwort](QFuture<void>) {
+            if (!selbst) {
+                antwort->addResult(true);
+                antwort->finish();
+                return;
+            }
+            // The question itself, once what was typed is stored.
+            selbst->_offeneFrage.reset();
+            zukunft::wennFertig(nullptr, selbst->_beenden(), [antwort](QFuture<bool> f) {
+                antwort->addResult(f.resultCount() > 0 && f.result());
+                antwort->finish();
+            });
+        });
+        _offeneFrage = antwort->future();
+        return *_offeneFrage;
+    }
     // A document that was never written to a file (made from text, images,
     // a scan, a blank page) is lost by quitting as much as an unsaved change.
     QStringList namen;

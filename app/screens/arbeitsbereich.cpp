@@ -170,12 +170,16 @@ void Arbeitsbereich::hinzufuegen(OffenesDokumentPtr dokument) {
 
 void Arbeitsbereich::waehlen(qint64 index) {
     Q_ASSERT(!_dokumente.isEmpty());
+    // The tab left behind keeps what was typed in it.
+    _aktiveEingabenUebernehmen();
     _aktiverTab = _dokumente.isEmpty() ? 0 : qBound<qint64>(0, index, _dokumente.size() - 1);
     _startGezeigt = false;
     emit geaendert();
 }
 
 void Arbeitsbereich::startZeigen(bool zeigen) {
+    if (zeigen)
+        _aktiveEingabenUebernehmen();
     _startGezeigt = zeigen;
     emit geaendert();
 }
@@ -253,6 +257,24 @@ bool Arbeitsbereich::ungespeichert() const {
         if (d->bearbeitung && d->bearbeitung->ungespeichert())
             return true;
     return false;
+}
+
+QFuture<void> Arbeitsbereich::eingabenUebernehmen() {
+    QList<QFuture<void>> offen;
+    // A copy: committing may rebuild an editor, which enters its callbacks anew.
+    const QList<EditorAktionen> alle = _aktionen.values();
+    for (const EditorAktionen& e : alle)
+        if (e.eingabenUebernehmen)
+            if (QFuture<void> f = e.eingabenUebernehmen(); !f.isFinished())
+                offen << f;
+    if (offen.isEmpty())
+        return zukunft::fertig();
+    return QtFuture::whenAll(offen.begin(), offen.end()).then([](const QList<QFuture<void>>&) {});
+}
+
+void Arbeitsbereich::_aktiveEingabenUebernehmen() {
+    if (const std::optional<EditorAktionen> e = aktiveAktionen(); e && e->eingabenUebernehmen)
+        e->eingabenUebernehmen();
 }
 
 void Arbeitsbereich::_sitzung() const { Einstellungen::instanz().sitzungMerken(sitzungsPfade()); }

@@ -132,6 +132,11 @@ public:
     std::optional<EditorAktionen> aktiveAktionen() const;
     // Some tab's document has unsaved changes.
     bool ungespeichert() const;
+    // Commits what the inputs of every tab's editor still hold (see
+    // EditorAktionen::eingabenUebernehmen), so that the unsaved state counts
+    // what was typed; the future completes when all of it is stored, and is
+    // finished at once when nothing was open.
+    QFuture<void> eingabenUebernehmen();
     // Stores the tab paths in the settings (written only when they differ).
     void _sitzung() const;
 
@@ -142,6 +147,9 @@ signals:
     void geaendert();
 
 private:
+    // Commits the inputs of the editor in front before it goes behind.
+    void _aktiveEingabenUebernehmen();
+
     QList<OffenesDokumentPtr> _dokumente;
     qint64 _aktiverTab = 0;
     QHash<qint64, EditorAktionen> _aktionen;

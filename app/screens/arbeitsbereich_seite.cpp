@@ -275,7 +275,11 @@ void ArbeitsbereichSeite::showEvent(QShowEvent* ereignis) {
     _navigator = n;
     // Leaving the page would drop the tabs' unsaved changes: the page
     // refuses, and the editor in front asks about its document.
-    n->setzeWaechter(this, [] { return !Arbeitsbereich::instanz().ungespeichert(); });
+    n->setzeWaechter(this, [] {
+        // A value still being typed is a change like any other.
+        Arbeitsbereich::instanz().eingabenUebernehmen();
+        return !Arbeitsbereich::instanz().ungespeichert();
+    });
     connect(n, &Navigator::verlassenAbgelehnt, this, [this, n](QWidget* seite) {
         Arbeitsbereich& a = Arbeitsbereich::instanz();
         if (seite != this || !_aufSchirm || !a.startGezeigt())
@@ -469,6 +473,14 @@ void ArbeitsbereichSeite::_schliessenSeite() {
 // ---- closing and reopening -------------------------------------------------------
 
 QFuture<bool> ArbeitsbereichSeite::_verwerfenErlaubt(const QList<OffenesDokumentPtr>& tabs) {
+    // What is still being typed counts: it becomes a change first.
+    QFuture<void> eingaben = Arbeitsbereich::instanz().eingabenUebernehmen();
+    if (!eingaben.isFinished()) {
+        QPointer<ArbeitsbereichSeite> seite(this);
+        return arbeitsbereich::intern::dann<bool>(eingaben.then([] { return true; }), [seite, tabs](bool) {
+            return seite ? seite->_verwerfenErlaubt(tabs) : QtFuture::makeReadyFuture(false);
+        });
+    }
     QList<OffenesDokumentPtr> ungespeichert;
     for (const OffenesDokumentPtr& d : tabs)
         if (d->zuVerlieren())

@@ -1,8 +1,9 @@
 #pragma once
-// The 15 callbacks that every editor hands to the workspace when it starts
+// The 16 callbacks that every editor hands to the workspace when it starts
 // and takes back when it ends; the keyboard table calls those of the active
 // tab.
 
+#include <QFuture>
 #include <QString>
 #include <functional>
 
@@ -30,6 +31,10 @@ struct EditorAktionen {
     std::function<void()> loeschen;
     // Leaves search and takes the hand tool.
     std::function<void()> abbrechen;
+    // Commits what an input of the editor still holds (a form field being
+    // filled, text being typed on a page); the future completes once it is
+    // in the document. Closing and switching tabs run it first.
+    std::function<QFuture<void>()> eingabenUebernehmen;
 };
 
 }  // namespace velmor

@@ -10,6 +10,7 @@
 #include "screens/arbeitsbereich.h"
 #include "screens/editor/dienste.h"
 #include "theme.h"
+#include "widgets/anmerkungs_ebene.h"
 #include "widgets/eingabe_dialoge.h"
 #include "widgets/meldungsleiste.h"
 #include "widgets/zwei_finger_zoom.h"
@@ -277,6 +278,7 @@ EditorAktionen PdfEditor::_aktionen() {
         if (s)
             s->kontext()._suchleisteOeffnen();
     };
+    a.eingabenUebernehmen = [s] { return s ? s->_eingabenUebernehmen() : zukunft::fertig(); };
     a.abbrechen = [s] {
         if (!s)
             return;
@@ -431,16 +433,26 @@ void PdfEditor::_schnappschussSetzen(const Schnappschuss& s) {
 }
 
 QFuture<void> PdfEditor::_ansichtAktualisieren() {
+    // One write at a time, and the newest state wins: a change made while a
+    // write runs is not dropped but taken up by the next write, which starts
+    // as soon as this one has ended. Writes side by side could end in any
+    // order and leave the view on an older state than the model's.
+    if (_gezeigt.schreibt)
+        return _gezeigt.laufenderRender;
     if (_ansichtAktuell())
         return zukunft::fertig();
     // Captured before the write: a change made while it runs leaves the
-    // snapshot stale, and the next test renders again.
+    // snapshot stale, and the write that follows renders again.
     const Schnappschuss vorher = _schnappschussNehmen();
     QPointer<PdfEditor> selbst(this);
     const std::shared_ptr<PdfBearbeitung> bearbeitung = _bearbeitung;
     const auto schreiben = pdfEditorDienste().ansichtSchreiben;
     if (!_verfuegbar(bool(schreiben), sprache::tr("Das Speichern ist noch nicht verfügbar")))
         return zukunft::fertig();
+    auto ende = std::make_shared<QPromise<void>>();
+    ende->start();
+    _gezeigt.schreibt = true;
+    _gezeigt.laufenderRender = ende->future();
     QFuture<bool> lauf = _ausfuehren([selbst, bearbeitung, vorher, schreiben]() -> QFuture<void> {
         return schreiben(bearbeitung)
             .then(QCoreApplication::instance(), [selbst, vorher](QByteArray daten) {
@@ -449,16 +461,84 @@ QFuture<void> PdfEditor::_ansichtAktualisieren() {
                 selbst->_schnappschussSetzen(vorher);
                 selbst->_gezeigt.pdf = std::move(daten);
                 ++selbst->_gezeigt.nummer;
+                selbst->_gezeigt.schreibt = false;
+                // What changed while this write ran is written now, started
+                // before this busy job ends: the editor never looks idle
+                // while its view is behind the model.
+                selbst->_ansichtAktualisieren();
             });
     });
-    _gezeigt.laufenderRender = lauf.then(this, [selbst](bool erfolg) {
-        // A render that fails before anything was shown leaves the file as
-        // it was opened in view rather than an endless loading circle; the
-        // snapshot stays empty, so the next change renders again.
-        if (selbst && !erfolg && !selbst->_gezeigt.pdf && selbst->_startAnsicht)
-            selbst->_zustand([&] { selbst->_gezeigt.pdf = selbst->_startAnsicht; });
+    zukunft::wennFertig(nullptr, lauf, [selbst, ende](QFuture<bool> f) {
+        const bool erfolg = f.resultCount() > 0 && f.result();
+        if (!selbst) {
+            ende->finish();
+            return;
+        }
+        if (!erfolg) {
+            // A failed write waits for the next change instead of failing
+            // again at once. One that fails before anything was shown
+            // leaves the file as it was opened in view rather than an
+            // endless loading circle; the snapshot stays empty, so the next
+            // change renders again.
+            selbst->_gezeigt.schreibt = false;
+            if (!selbst->_gezeigt.pdf && selbst->_startAnsicht)
+                selbst->_zustand([&] { selbst->_gezeigt.pdf = selbst->_startAnsicht; });
+        }
+        // The write that followed, if any, ends this one's wait too.
+        const QFuture<void> weiter = selbst->_gezeigt.schreibt ? selbst->_gezeigt.laufenderRender : zukunft::fertig();
+        if (weiter.isFinished()) {
+            ende->finish();
+            return;
+        }
+        zukunft::wennFertig(nullptr, weiter, [ende](QFuture<void>) { ende->finish(); });
     });
     return _gezeigt.laufenderRender;
+}
+
+QFuture<void> PdfEditor::_eingabenUebernehmen() {
+    // Field and text entry commit synchronously into the model.
+    for (AnmerkungsEbene* ebene : findChildren<AnmerkungsEbene*>()) {
+        EbenenTexteingabe* eingabe = ebene->texteingabe();
+        if (!eingabe)
+            continue;
+        if (eingabe->feld())
+            eingabe->feldBeenden();
+        if (eingabe->schreibEintrag())
+            eingabe->schreibenBeenden();
+    }
+    // The in-place editor's change is stored once the engine has found its
+    // text, and shown after a new rendering.
+    const QFuture<void> text = _familien->seitentext._textUebernahmeAbwarten();
+    if (text.isFinished())
+        return zukunft::fertig();
+    auto ende = std::make_shared<QPromise<void>>();
+    ende->start();
+    QPointer<PdfEditor> selbst(this);
+    zukunft::wennFertig(nullptr, text, [selbst, ende](QFuture<void>) {
+        if (!selbst) {
+            ende->finish();
+            return;
+        }
+        zukunft::wennFertig(nullptr, selbst->_ansichtAktualisieren(), [ende](QFuture<void>) { ende->finish(); });
+    });
+    return ende->future();
+}
+
+QFuture<void> PdfEditor::_nachEingaben(std::function<QFuture<void>()> befehl) {
+    const QFuture<void> eingaben = _eingabenUebernehmen();
+    if (eingaben.isFinished())
+        return befehl();
+    auto ende = std::make_shared<QPromise<void>>();
+    ende->start();
+    QPointer<PdfEditor> selbst(this);
+    zukunft::wennFertig(nullptr, eingaben, [selbst, ende, befehl = std::move(befehl)](QFuture<void>) {
+        if (!selbst) {
+            ende->finish();
+            return;
+        }
+        zukunft::wennFertig(nullptr, befehl(), [ende](QFuture<void>) { ende->finish(); });
+    });
+    return ende->future();
 }
 
 void PdfEditor::_renderGezeigt(const QString& quelle) {

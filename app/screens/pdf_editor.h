@@ -122,6 +122,16 @@ public:
     // Runs `weiter` once the viewer shows the current edit model (a stale
     // rendering is renewed first); with false when that fails.
     void _wennAnsichtAktuell(std::function<void(bool)> weiter, int runde = 0);
+    // Ends every input that still holds typed text (a form field being
+    // filled, text being written on a page, the in-place editor of page
+    // text) the way leaving it would, so that a save, a print, an export,
+    // closing or another tab sees what the user sees. The future completes
+    // once what they held is in the edit model and the view shows it; it is
+    // finished at once when nothing was open.
+    QFuture<void> _eingabenUebernehmen();
+    // Runs `befehl` once the open inputs are committed; at once, in this
+    // call, when none was open.
+    QFuture<void> _nachEingaben(std::function<QFuture<void>()> befehl);
     // The number of removed foreign annotations of every page, joined by ",".
     QString _entferntStand() const;
     // The main viewer shows the rendering `quelle`: those waiting for it go
@@ -300,8 +310,11 @@ private:
         std::optional<QList<QList<TextAenderungPtr>>> textAenderungen;
         // What the viewer had been handed when it last became ready.
         QString bereitQuelle;
-        // The render job running now, so that waiting for it starts no second.
+        // Ends when the view is written up to the model's state as it stood
+        // at the last request: the running write and those that follow it.
         QFuture<void> laufenderRender;
+        // A write runs now: a new request waits for it and renders after.
+        bool schreibt = false;
         // Waiting for the viewer to show the latest rendering.
         QList<std::function<void()>> nachBereit;
     } _gezeigt;

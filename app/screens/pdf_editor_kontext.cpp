@@ -110,7 +110,9 @@ public:
     zukunft::Ablauf<void> _fremdeAntippen(int seite, FremdeAnmerkungPtr fremde) override { return e._familien->kommentare._fremdeAntippen(seite, fremde); }
     zukunft::Ablauf<void> _kommentarAktion(int seite, std::variant<AnmerkungPtr, FremdeAnmerkungPtr> kommentar, QString aktion) override { return e._familien->kommentare._kommentarAktion(seite, kommentar, aktion); }
     void _kommentarSpringen(int richtung) override { return e._familien->kommentare._kommentarSpringen(richtung); }
-    zukunft::Ablauf<void> _kommentareExportieren(QString art) override { return e._familien->kommentare._kommentareExportieren(art); }
+    zukunft::Ablauf<void> _kommentareExportieren(QString art) override {
+        return nachEingaben([this, art] { return QFuture<void>(e._familien->kommentare._kommentareExportieren(art)); });
+    }
     zukunft::Ablauf<void> _kommentareLoeschen() override { return e._familien->kommentare._kommentareLoeschen(); }
     zukunft::Ablauf<void> _linkAnmerkung(AnmerkungPtr anmerkung) override { return e._familien->kommentare._linkAnmerkung(anmerkung); }
     zukunft::Ablauf<void> _linkAntippen(PdfLink link) override { return e._familien->kommentare._linkAntippen(link); }
@@ -128,7 +130,7 @@ public:
     zukunft::Ablauf<void> _sammelUnterschrift() override { return e._familien->einfuegen._sammelUnterschrift(); }
     zukunft::Ablauf<void> _tonKommentar() override { return e._familien->einfuegen._tonKommentar(); }
     zukunft::Ablauf<void> _unterschriftEinfuegen() override { return e._familien->einfuegen._unterschriftEinfuegen(); }
-    QFuture<void> _drucken() override { return e._familien->druck._drucken(); }
+    QFuture<void> _drucken() override { return nachEingaben([this] { return e._familien->druck._drucken(); }); }
     QFuture<void> _feldAnlegen(int seite, FeldTyp typ, const PdfRechteck& rechteck) override { return e._familien->formular._feldAnlegen(seite, typ, rechteck); }
     QFuture<void> _feldAntippen(int seite, const FormFeldZeiger& feld) override { return e._familien->formular._feldAntippen(seite, feld); }
     QFuture<std::optional<std::pair<int, PdfRechteck>>> _signaturPlatzAufziehen(const QString& hinweis) override { return e._familien->formular._signaturPlatzAufziehen(hinweis); }
@@ -175,9 +177,9 @@ public:
     zukunft::Ablauf<void> _objekteBearbeiten() override { return e._familien->objekte._objekteBearbeiten(); }
     QFuture<void> _musterSchwaerzen() override { return e._familien->schwaerzen._musterSchwaerzen(); }
     QFuture<bool> _schwaerzenAnwenden(bool fragen) override { return e._familien->schwaerzen._schwaerzenAnwenden(fragen); }
-    QFuture<void> _aufteilen() override { return e._familien->seiten._aufteilen(); }
+    QFuture<void> _aufteilen() override { return nachEingaben([this] { return e._familien->seiten._aufteilen(); }); }
     QFuture<void> _ebeneUmschalten(const std::optional<QString>& name, bool sichtbar) override { return e._familien->seiten._ebeneUmschalten(name, sichtbar); }
-    QFuture<void> _extrahieren() override { return e._familien->seiten._extrahieren(); }
+    QFuture<void> _extrahieren() override { return nachEingaben([this] { return e._familien->seiten._extrahieren(); }); }
     QFuture<void> _groesseAendern() override { return e._familien->seiten._groesseAendern(); }
     void _loeschen() override { return e._familien->seiten._loeschen(); }
     void _markierteDrehen(bool imUhrzeigersinn) override { return e._familien->seiten._markierteDrehen(imUhrzeigersinn); }
@@ -187,8 +189,8 @@ public:
     QFuture<void> _seitenBereich(BereichsAktion aktion, std::optional<int> aktuelle) override { return e._familien->seiten._seitenBereich(aktion, aktuelle); }
     void _seitenMenue(int index, const QPoint& fenster) override { return e._familien->seiten._seitenMenue(index, fenster); }
     QFuture<void> _zuschneiden() override { return e._familien->seiten._zuschneiden(); }
-    QFuture<void> _speichern() override { return e._familien->speichern._speichern(); }
-    QFuture<void> _speichernUnter() override { return e._familien->speichern._speichernUnter(); }
+    QFuture<void> _speichern() override { return nachEingaben([this] { return e._familien->speichern._speichern(); }); }
+    QFuture<void> _speichernUnter() override { return nachEingaben([this] { return e._familien->speichern._speichernUnter(); }); }
     int _vorgemerkteSchwaerzungen() const override { return e._familien->speichern._vorgemerkteSchwaerzungen(); }
     void _ungespeichertenTabZeigen() override { ungespeichertenTabZeigen(); }
     bool _einfuegen() override { return e._familien->stempel._einfuegen(); }
@@ -213,10 +215,18 @@ public:
     QFuture<void> _textErsetzen() override { return e._familien->seitentext._textErsetzen(); }
     std::optional<int> _textBearbeitungAuf(int index) const override { return e._familien->seitentext._textBearbeitungAuf(index); }
 
-    zukunft::Ablauf<void> _kommentarListeExportieren(QString art) override { return e._familien->kommentarAustausch._kommentarListeExportieren(art); }
-    zukunft::Ablauf<void> _zusammenfassung() override { return e._familien->kommentarAustausch._zusammenfassung(); }
-    zukunft::Ablauf<void> _xfdfExportieren(bool fdf) override { return e._familien->kommentarAustausch._xfdfExportieren(fdf); }
-    zukunft::Ablauf<void> _messwerteExportieren() override { return e._familien->kommentarAustausch._messwerteExportieren(); }
+    zukunft::Ablauf<void> _kommentarListeExportieren(QString art) override {
+        return nachEingaben([this, art] { return QFuture<void>(e._familien->kommentarAustausch._kommentarListeExportieren(art)); });
+    }
+    zukunft::Ablauf<void> _zusammenfassung() override {
+        return nachEingaben([this] { return QFuture<void>(e._familien->kommentarAustausch._zusammenfassung()); });
+    }
+    zukunft::Ablauf<void> _xfdfExportieren(bool fdf) override {
+        return nachEingaben([this, fdf] { return QFuture<void>(e._familien->kommentarAustausch._xfdfExportieren(fdf)); });
+    }
+    zukunft::Ablauf<void> _messwerteExportieren() override {
+        return nachEingaben([this] { return QFuture<void>(e._familien->kommentarAustausch._messwerteExportieren()); });
+    }
     zukunft::Ablauf<void> _xfdfImportieren() override { return e._familien->kommentarAustausch._xfdfImportieren(); }
 
     QFuture<void> _vorlesenStarten(QString bereich) override { return e._familien->vorlesen._vorlesenStarten(bereich); }
@@ -247,10 +257,14 @@ public:
     void _tauschen() override { return e._familien->seitenbefehle._tauschen(); }
     zukunft::Ablauf<void> _beschriftung() override { return e._familien->seitenbefehle._beschriftung(); }
     zukunft::Ablauf<void> _seitenAlsBild() override { return e._familien->seitenbefehle._seitenAlsBild(); }
-    zukunft::Ablauf<void> _alsNeuesDokument(QSet<int> seiten) override { return e._familien->seitenbefehle._alsNeuesDokument(seiten); }
+    zukunft::Ablauf<void> _alsNeuesDokument(QSet<int> seiten) override {
+        return nachEingaben([this, seiten] { return QFuture<void>(e._familien->seitenbefehle._alsNeuesDokument(seiten)); });
+    }
     std::pair<double, double> _anzeigeGroesse(int index) const override { return e._familien->seitenbefehle._anzeigeGroesse(index); }
     QFuture<void> _neuerTab(TabAuftrag auftrag) override { return neuerTab(&e, std::move(auftrag)); }
-    zukunft::Ablauf<void> _signieren() override { return e._familien->signieren._signieren(); }
+    zukunft::Ablauf<void> _signieren() override {
+        return nachEingaben([this] { return QFuture<void>(e._familien->signieren._signieren()); });
+    }
     QFuture<bool> _vorDemSpeichern() override { return e._familien->speichern._vorDemSpeichern(); }
     QFuture<bool> _zertifizierungFragen(const QByteArray& neu) override {
         return e._familien->speichern._zertifizierungFragen(neu);
@@ -264,20 +278,40 @@ public:
     zukunft::Ablauf<void> _seitenProBlatt() override { return e._familien->seitenwerkzeuge._seitenProBlatt(); }
     zukunft::Ablauf<void> _doppelteSeiten() override { return e._familien->seitenwerkzeuge._doppelteSeiten(); }
     zukunft::Ablauf<void> _leereSeitenLoeschen() override { return e._familien->seitenwerkzeuge._leereSeitenLoeschen(); }
-    zukunft::Ablauf<void> _perMail() override { return e._familien->dateibefehle._perMail(); }
-    zukunft::Ablauf<void> _allePerMail() override { return e._familien->dateibefehle._allePerMail(); }
+    zukunft::Ablauf<void> _perMail() override {
+        return nachEingaben([this] { return QFuture<void>(e._familien->dateibefehle._perMail()); });
+    }
+    zukunft::Ablauf<void> _allePerMail() override {
+        return nachEingaben([this] { return QFuture<void>(e._familien->dateibefehle._allePerMail()); });
+    }
     zukunft::Ablauf<void> _eigenschaften() override { return e._familien->dateibefehle._eigenschaften(); }
-    zukunft::Ablauf<void> _pdfA() override { return e._familien->dateibefehle._pdfA(); }
+    zukunft::Ablauf<void> _pdfA() override {
+        return nachEingaben([this] { return QFuture<void>(e._familien->dateibefehle._pdfA()); });
+    }
     zukunft::Ablauf<void> _platzbedarf() override { return e._familien->dateibefehle._platzbedarf(); }
-    zukunft::Ablauf<void> _optimieren() override { return e._familien->dateibefehle._optimieren(); }
-    zukunft::Ablauf<void> _teilen() override { return e._familien->dateibefehle._teilen(); }
+    zukunft::Ablauf<void> _optimieren() override {
+        return nachEingaben([this] { return QFuture<void>(e._familien->dateibefehle._optimieren()); });
+    }
+    zukunft::Ablauf<void> _teilen() override {
+        return nachEingaben([this] { return QFuture<void>(e._familien->dateibefehle._teilen()); });
+    }
     QList<std::shared_ptr<PdfBearbeitung>> offeneBearbeitungen() const override { return offeneModelle(); }
 
-    zukunft::Ablauf<void> _wordExport() override { return e._familien->exportieren._wordExport(); }
-    zukunft::Ablauf<void> _excelExport() override { return e._familien->exportieren._excelExport(); }
-    zukunft::Ablauf<void> _powerpointExport() override { return e._familien->exportieren._powerpointExport(); }
-    zukunft::Ablauf<void> _textExport() override { return e._familien->exportieren._textExport(); }
-    zukunft::Ablauf<void> _bilderExport() override { return e._familien->exportieren._bilderExport(); }
+    zukunft::Ablauf<void> _wordExport() override {
+        return nachEingaben([this] { return QFuture<void>(e._familien->exportieren._wordExport()); });
+    }
+    zukunft::Ablauf<void> _excelExport() override {
+        return nachEingaben([this] { return QFuture<void>(e._familien->exportieren._excelExport()); });
+    }
+    zukunft::Ablauf<void> _powerpointExport() override {
+        return nachEingaben([this] { return QFuture<void>(e._familien->exportieren._powerpointExport()); });
+    }
+    zukunft::Ablauf<void> _textExport() override {
+        return nachEingaben([this] { return QFuture<void>(e._familien->exportieren._textExport()); });
+    }
+    zukunft::Ablauf<void> _bilderExport() override {
+        return nachEingaben([this] { return QFuture<void>(e._familien->exportieren._bilderExport()); });
+    }
     zukunft::Ablauf<bool> _ohneSchutzErlaubt() override { return e._familien->exportieren._ohneSchutzErlaubt(); }
     zukunft::Ablauf<void> _schnappschuss() override { return e._familien->analyse._schnappschuss(); }
     QFuture<QList<int>> _seitenOhneText() override { return e._familien->analyse._seitenOhneText(); }
@@ -285,9 +319,15 @@ public:
     zukunft::Ablauf<void> _vergleichen() override { return e._familien->analyse._vergleichen(); }
     zukunft::Ablauf<void> _barrierefreiheit() override { return e._familien->analyse._barrierefreiheit(); }
     zukunft::Ablauf<void> _woerterZaehlen() override { return e._familien->analyse._woerterZaehlen(); }
-    QFuture<void> _netzDrucken() override { return e._familien->netzdruck._netzDrucken(); }
+    QFuture<void> _netzDrucken() override { return nachEingaben([this] { return e._familien->netzdruck._netzDrucken(); }); }
 
 private:
+    // A command that writes, prints, sends or leaves the document works on
+    // what the user sees: an input still open is committed first.
+    zukunft::Ablauf<void> nachEingaben(std::function<QFuture<void>()> befehl) {
+        return zukunft::Ablauf<void>(e._nachEingaben(std::move(befehl)));
+    }
+
     PdfEditor& e;
 };
 

@@ -1171,7 +1171,12 @@ void AnmerkungsEbene::_textAendern(const AnmerkungPtr& a, const QString& titel) 
         QString text = *antwort;
         while (!text.isEmpty() && text.back().isSpace())
             text.chop(1);
-        if (text == a->text)
+        // A text read from the file may end in white space: OK without an
+        // edit is no change, so both sides are compared without it.
+        QString alt = a->text;
+        while (!alt.isEmpty() && alt.back().isSpace())
+            alt.chop(1);
+        if (text == alt)
             return;
         const AnmerkungPtr neu = a->kopie({.text = text});
         if (_e.beiErsetzen)

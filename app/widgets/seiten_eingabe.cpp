@@ -387,6 +387,15 @@ void SeitenEingabe::feldTippen(const FormFeldZeiger& feld) {
     if (!feld || !_ebene)
         return;
     if (feld->typ != FeldTyp::text || feld->nurLesen) {
+        // A check box, a radio button or a choice takes no keyboard focus,
+        // so the field being typed into would stay open: what it holds is
+        // stored first, before the tapped field changes the document.
+        if (_feld)
+            feldBeenden();
+        if (_schreibEintrag)
+            schreibenBeenden();
+        if (!_ebene)
+            return;
         if (_e().feldAntippen)
             _e().feldAntippen(feld);
         return;
@@ -401,6 +410,7 @@ void SeitenEingabe::feldTippen(const FormFeldZeiger& feld) {
     ++_geoeffnet;
     _feldKastenBauen(feld->mehrzeilig);
     _feldTextSetzen(feld->wert, false);
+    _feldGezeigt = _feldTextLesen();
     _platzieren();
     _feldKasten->show();
     _feldKasten->raise();
@@ -510,19 +520,21 @@ bool SeitenEingabe::_feldTaste(QKeyEvent* e) {
     }
     const FormFeldZeiger offen = _feld;
     const QString text = _feldTextLesen();
+    const bool geaendert = text != offen->wert && text != _feldGezeigt;
     const FormFeldZeiger naechstes = liste[j];
     // The box moves first: storing the value rebuilds the editor, and the
     // box must already stand on the next field then.
     _feld = naechstes;
     _feldKastenBauen(naechstes->mehrzeilig);
     _feldTextSetzen(naechstes->wert, true);
+    _feldGezeigt = _feldTextLesen();
     _platzieren();
     _feldKasten->show();
     _feldKasten->raise();
     if (!_feldKasten->hasFocus())
         _feldKasten->setFocus(Qt::TabFocusReason);
     _ebene->update();
-    if (text != offen->wert && _e().feldWertSetzen)
+    if (geaendert && _e().feldWertSetzen)
         _e().feldWertSetzen(offen, text);
     return true;
 }
@@ -538,7 +550,7 @@ void SeitenEingabe::feldBeenden() {
     if (!_ebene)
         return;
     _ebene->update();
-    if (text == feld->wert)
+    if (text == feld->wert || text == _feldGezeigt)
         return;
     if (auto setzen = _e().feldWertSetzen)
         _abgeben([setzen, feld, text] { setzen(feld, text); });

@@ -131,6 +131,10 @@ private:
     // The input laid over the open field: a QLineEdit, or a QPlainTextEdit
     // for a multi-line field.
     QPointer<QWidget> _feldKasten;
+    // The open field's value as the box showed it when it opened: the box
+    // reads line breaks and other characters its own way, so an unedited
+    // value may read back differently and is no change.
+    QString _feldGezeigt;
     // The box changes its input between a one-line and a multi-line field:
     // the focus that moves then is no commit.
     bool _feldWechsel = false;

@@ -346,15 +346,26 @@ void TextAufSeite::beenden(bool anwenden) {
         _beiEnde(a);
 }
 
+namespace {
+
+QString ohneEndLeerraum(QString text) {
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
+}
+
+}  // namespace
+
 TextAenderungPtr TextAufSeite::aenderung() const {
-    QString neu = _text->toPlainText();
-    while (!neu.isEmpty() && neu.back().isSpace())
-        neu.chop(1);
+    const QString neu = ohneEndLeerraum(_text->toPlainText());
     const std::optional<bool> fett = _fett == _stil.fett() ? std::nullopt : _fett;
     const std::optional<bool> kursiv = _kursiv == _stil.kursiv() ? std::nullopt : _kursiv;
     if (neu.trimmed().isEmpty())
         return nullptr;
-    if (neu == alt() && !fett && !kursiv && !_unterstrichen && !_durchgestrichen && !_farbe &&
+    // The text read from the page may end in white space itself (a run
+    // set with a space before its neighbour): both sides are compared
+    // without it, or leaving the editor untouched would re-set the text.
+    if (neu == ohneEndLeerraum(alt()) && !fett && !kursiv && !_unterstrichen && !_durchgestrichen && !_farbe &&
         _ausrichtung == _erkannt)
         return nullptr;
     const bool absatz = _info.absatzZeilen.has_value();

@@ -432,6 +432,50 @@ TEST_F(PdfEditorTest, AnsichtWirdNurFuerSeitenaenderungenNeuGeschrieben) {
     Sprache::setzeGewaehlt("de");
 }
 
+// Turns and undos come faster than the view is written. However the
+// writes interleave with the changes, the view ends on the model's last
+// state: a change asked for while a write runs is written after it, never
+// dropped, and no older write lands after a newer one.
+TEST_F(PdfEditorTest, AnsichtEndetNachSchnellemRueckgaengigAufDemStandDesModells) {
+    pageOpsEinsetzen();
+    QList<std::shared_ptr<QPromise<QByteArray>>> offen;
+    QList<QByteArray> bytes;
+    pdfEditorDienste().ansichtSchreiben = [&](std::shared_ptr<PdfBearbeitung> b) {
+        auto p = std::make_shared<QPromise<QByteArray>>();
+        p->start();
+        offen << p;
+        bytes << schreibenAttrappe(*b);
+        return p->future();
+    };
+    editorStarten(startBytes);
+    ASSERT_TRUE(editor->_ansichtAktuell());
+    auto* ansicht = el<PdfAnsicht>("hauptansicht");
+
+    for (int i = 0; i < 3; ++i)
+        editor->_aendern([&] { seiten_bearbeitung::drehen(*bearbeitung, {0}, true); });
+    for (int i = 0; i < 8; ++i)
+        editor->_rueckgaengig();
+    ASSERT_FALSE(bearbeitung->kannRueckgaengig());
+    ASSERT_FALSE(bearbeitung->ungespeichert()) << "back at the file's state";
+    // The writes end one by one in the order they were asked; each may ask
+    // for the next.
+    for (qsizetype n = 0; n < offen.size(); ++n) {
+        offen[n]->addResult(bytes[n]);
+        offen[n]->finish();
+        ASSERT_TRUE(test::warteBis([&] { return offen.size() > n + 1 || !editor->beschaeftigt(); }));
+    }
+    EXPECT_TRUE(editor->_ansichtAktuell());
+    EXPECT_EQ(editor->ansichtPdf(), bytes.last());
+    EXPECT_LE(offen.size(), 2) << "one write at a time, the newest state next";
+    // The viewer shows that last write, unturned.
+    ASSERT_TRUE(test::warteBis([&] {
+        return ansicht->istBereit() && ansicht->quellName().startsWith(
+                                           QStringLiteral("Bericht.pdf#%1").arg(editor->ansichtNummer()));
+    }));
+    const QRectF erste = ansicht->steuerung().seitenRechtecke().first();
+    EXPECT_LT(erste.width(), erste.height());
+}
+
 TEST_F(PdfEditorTest, AnsichtDrehenZeigtErstDenLadekreisDannDieGedrehteKopie) {
     editorStarten(startBytes);
     auto* ansicht = el<PdfAnsicht>("hauptansicht");

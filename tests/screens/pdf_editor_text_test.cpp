@@ -189,6 +189,22 @@ TEST_F(PdfEditorText, AntippenBearbeitenSpeichernUndWiederOeffnen) {
     EXPECT_EQ(test::qpdfPruefen(lesen(pfad)).first, 0);
 }
 
+// Saving while the in-place editor is still open takes what it holds:
+// the change is stored and shown first, then written.
+TEST_F(PdfEditorText, SpeichernMitOffenemEditorSchreibtDasGetippte) {
+    QTextEdit* feld = antippen(0, gezeigt(1)[1].rechteck.mitte());
+    ASSERT_TRUE(feld);
+    feld->selectAll();
+    QTest::keyClicks(feld, "Neue zweite Zeile");
+    ASSERT_TRUE(aktionen && aktionen->speichern);
+    aktionen->speichern();
+    ASSERT_TRUE(meldungIst("Gespeichert: Text.pdf")) << meldung().toStdString();
+    EXPECT_FALSE(editor->seitentext().textBearbeitung());
+    EXPECT_FALSE(bearbeitung->ungespeichert());
+    const QString text = pdftotext(pfad);
+    EXPECT_TRUE(text.contains("Neue zweite Zeile")) << text.toStdString();
+}
+
 TEST_F(PdfEditorText, AenderungOhneGefundeneZeileWirdNichtGespeichert) {
     auto falsch = std::make_shared<const TextAenderung>(
         TextAenderung{.rechteck = {72, 600, 200, 612}, .alt = "Gibt es nicht", .neu = "x"});

@@ -248,6 +248,46 @@ TEST_F(SeitenEingabeTest, FeldeingabeTabFolgeEnterEscapeUndSeitenende) {
     EXPECT_FALSE(eingabe().feld());
 }
 
+// A value the box reads back in its own way (a multi-line box turns the
+// file's line breaks into its own) is no change when nothing was typed.
+TEST_F(SeitenEingabeTest, UnveraendertVerlassenSpeichertNichts) {
+    const QList<std::pair<const char*, QString>> faelle{{"CR", QStringLiteral("Zeile 1\rZeile 2")},
+                                                        {"CRLF", QStringLiteral("Zeile 1\r\nZeile 2")},
+                                                        {"LF", QStringLiteral("Zeile 1\nZeile 2 ")}};
+    steuerung.modusSetzen(Modus::formular);
+    for (const auto& [name, wert] : faelle) {
+        SCOPED_TRACE(name);
+        felder = {textfeld("notizen", {100, 300, 400, 400}, wert, true), textfeld("danach", {100, 200, 400, 220})};
+        for (const int taste : {Qt::Key_Escape, Qt::Key_Tab}) {
+            QTest::mouseClick(ebene, Qt::LeftButton, {}, bei({150, 350}));
+            ASSERT_TRUE(fokusAuf("feld_eingabe"));
+            QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(taste));
+            eingabe().feldBeenden();
+            EXPECT_TRUE(werte.isEmpty()) << taste;
+        }
+    }
+}
+
+// A check box takes no keyboard focus: tapping it while a text field is
+// open stores the text first, then hands the check box on.
+TEST_F(SeitenEingabeTest, KontrollkaestchenTippenSpeichertErstDasOffeneTextfeld) {
+    felder = {textfeld("name", {100, 700, 300, 720}, "alt"),
+              std::make_shared<const FormFeld>(
+                  FormFeld{.name = "ja", .typ = FeldTyp::kontrollkaestchen, .rechteck = {100, 600, 120, 620}})};
+    QStringList folge;
+    AnmerkungsEbenenEingaben e = ebene->eingaben();
+    e.feldWertSetzen = [&](const FormFeldZeiger& f, const QString& w) { folge << f->name + "=" + w; };
+    e.feldAntippen = [&](const FormFeldZeiger& f) { folge << f->name; };
+    ebene->setzeEingaben(std::move(e));
+    steuerung.modusSetzen(Modus::hand);
+    QTest::mouseClick(el("feld_tippen_name"), Qt::LeftButton);
+    ASSERT_TRUE(fokusAuf("feld_eingabe"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" neu"));
+    QTest::mouseClick(el("feld_tippen_ja"), Qt::LeftButton);
+    EXPECT_EQ(folge, (QStringList{"name=alt neu", "ja"}));
+    EXPECT_FALSE(eingabe().feld());
+}
+
 TEST_F(SeitenEingabeTest, KlickInsOffeneFeldNachNeuaufbauBehaeltDasGetippte) {
     felder = {textfeld("name", {100, 700, 300, 720}, "alt")};
     steuerung.modusSetzen(Modus::hand);

@@ -248,9 +248,18 @@ TEST_F(TextAufSeiteTest, OhneAenderungOderLeerKeineAenderung) {
         const char* name;
         std::function<void(TextAufSeiteTest&)> tun;
         bool aenderung;
+        // The text as read from the page, when not "Alte Zeile".
+        const char* gelesen = nullptr;
     };
+    // A run read with a space before its neighbour ends in that space.
+    const auto mitLeerraum = "Eng links ";
     const QList<Fall> faelle{
         {"nichts", [](TextAufSeiteTest&) {}, false},
+        {"gelesen mit Leerzeichen am Ende, nichts", [](TextAufSeiteTest&) {}, false, mitLeerraum},
+        {"gelesen mit Leerzeichen am Ende, Escape",
+         [](TextAufSeiteTest& t) { QTest::keyClick(t.feld_(), Qt::Key_Escape); }, false, mitLeerraum},
+        {"gelesen mit Leerzeichen am Ende, Wort dazu",
+         [](TextAufSeiteTest& t) { QTest::keyClicks(t.feld_(), "x"); }, true, mitLeerraum},
         {"nur Leerzeichen am Ende", [](TextAufSeiteTest& t) { QTest::keyClicks(t.feld_(), "   "); }, false},
         {"Leerzeichen am Anfang",
          [](TextAufSeiteTest& t) {
@@ -268,7 +277,10 @@ TEST_F(TextAufSeiteTest, OhneAenderungOderLeerKeineAenderung) {
         {"schwarz auf schwarz", [](TextAufSeiteTest& t) { t.klick("text_seite_farbe_4278190080"); }, true},
     };
     for (const Fall& f : faelle) {
-        oeffnen(zeile());
+        TextObjektInfo info = zeile();
+        if (f.gelesen)
+            info.text = QString::fromUtf8(f.gelesen);
+        oeffnen(info);
         f.tun(*this);
         QTest::keyClick(feld_(), Qt::Key_Return, Qt::ControlModifier);
         EXPECT_EQ(endeAufrufe, 1) << f.name;

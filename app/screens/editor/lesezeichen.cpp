@@ -113,7 +113,9 @@ zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenAktion(QString aktion, Inha
         const QFuture<std::optional<QString>> f =
             eingabe_dialoge::zeileErfragen(_k.dialogEltern(), sprache::tr("Lesezeichen umbenennen"), z->titel());
         const std::optional<QString> titel = co_await zukunft::warten(f);
-        if (!selbst || !titel || titel->trimmed().isEmpty())
+        // The title is stored trimmed; one read from the file may not be,
+        // and OK without an edit must not change it.
+        if (!selbst || !titel || titel->trimmed().isEmpty() || titel->trimmed() == z->titel().trimmed())
             co_return;
         liste[i] = z->kopie({.titel = titel->trimmed()});
     } else if (aktion == u"hierher") {

@@ -301,7 +301,12 @@ QFuture<void> EditorSeitenEbenen::_auswahlText() {
             // open: only the one that was asked about is replaced.
             const QList<AnmerkungPtr>& liste =
                 seite < _k._b().seitenzahl() ? _k._b().eintraege()[seite]->anmerkungen : QList<AnmerkungPtr>{};
-            if (text != a->text && liste.contains(a)) {
+            // A text read from the file may end in white space: OK
+            // without an edit is no change.
+            QString alt = a->text;
+            while (!alt.isEmpty() && alt.back().isSpace())
+                alt.chop(1);
+            if (text != alt && liste.contains(a)) {
                 const AnmerkungPtr neu = a->kopie({.text = text});
                 _k._aendern([&] { anmerkungs_bearbeitung::anmerkungErsetzen(_k._b(), seite, a, neu); });
                 _k.steuerung().auswaehlen(Auswahl{neu, seite});

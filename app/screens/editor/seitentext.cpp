@@ -116,7 +116,23 @@ void EditorSeitentext::_textAufSeiteEnde(TextAenderungPtr aenderung) {
     if (_textAufSeite)
         _textAufSeite->deleteLater();
     if (aenderung)
-        _textUebernehmen(index, std::move(aenderung));
+        _uebernahme = _textUebernehmen(index, std::move(aenderung));
+}
+
+QFuture<void> EditorSeitentext::_textUebernahmeAbwarten() {
+    if (_textAufSeite && !_textAufSeite->beendet()) {
+        _textAufSeite->beenden(true);
+    } else if (_textBearbeitung && _textBearbeitung->entwurf) {
+        // The page's layers are gone (scrolled away, a new rendering on its
+        // way) while the editing is open: its draft holds what was typed,
+        // and an editor made from it gives the change.
+        TextAufSeite ausEntwurf(AnsichtSeite{}, _textBearbeitung->info, {}, {});
+        ausEntwurf.entwurfSetzen(*_textBearbeitung->entwurf);
+        _textAufSeiteEnde(ausEntwurf.aenderung());
+    }
+    if (_uebernahme.isFinished())
+        return zukunft::fertig();
+    return _uebernahme;
 }
 
 QFuture<void> EditorSeitentext::_textImDialog(const QString& text) {

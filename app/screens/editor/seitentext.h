@@ -38,6 +38,10 @@ public:
     QFuture<void> _textAntippen(int index, PdfPunkt punkt);
     // The in-place editor's end: closes it and applies the change, if any.
     void _textAufSeiteEnde(TextAenderungPtr aenderung);
+    // Applies an open in-place editor as a click elsewhere would; the
+    // future completes once its change (and any still being stored) is in
+    // the edit model or was refused.
+    QFuture<void> _textUebernahmeAbwarten();
     // The in-place editor's "Mehr …": closes it and opens the edit dialog.
     QFuture<void> _textImDialog(const QString& text);
     // Stores one text change of the page as one undo step, after the font
@@ -65,6 +69,8 @@ private:
     std::optional<TextBearbeitung> _textBearbeitung;
     int _textZaehler = 0;
     QPointer<TextAufSeite> _textAufSeite;
+    // The change of the last in-place editor while it is being stored.
+    QFuture<void> _uebernahme;
 };
 
 }  // namespace velmor
