@@ -295,8 +295,12 @@ Werkzeugleiste::Eintrag Werkzeugleiste::_modusEintrag(const QString& id, const Q
     e.titel = titel;
     e.aktiv = [this, modus] { return _steuerung && _steuerung->modus == modus; };
     e.beiWahl = [this, modus] {
-        if (_steuerung)
-            _steuerung->modusUmschalten(modus);
+        if (!_steuerung)
+            return;
+        // Switching a tool off needs no permission.
+        if (_steuerung->modus != modus && _r.modusErlaubt && !_r.modusErlaubt(modus))
+            return;
+        _steuerung->modusUmschalten(modus);
     };
     return e;
 }

@@ -70,6 +70,10 @@ struct WerkzeugleistenRueckrufe {
     std::function<void()> anhangKommentar;
     std::function<void()> tonKommentar;
     std::function<void(double)> auswahlSkalieren;
+    // Asked before a tool of its own mode is switched on: false keeps the
+    // current mode (the caller has told the user why), so that nothing is
+    // typed or chosen for a change the file refuses. None: every mode.
+    std::function<bool(Modus)> modusErlaubt;
 };
 
 // Icon key (see werkzeug_symbole) and translated label.

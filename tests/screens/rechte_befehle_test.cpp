@@ -12,8 +12,10 @@
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "plattform/ansicht_steuerung.h"
+#include "screens/editor/dienste.h"
 #include "screens/editor/menue.h"
 #include "screens/pdf_editor.h"
+#include "widgets/werkzeugleiste.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -128,4 +130,76 @@ TEST_F(RechteBefehleTest, SchwaerzenAnwendenNurMitAenderungsrecht) {
         d->reject();
     EXPECT_FALSE(warteAuf(angewandt));
     EXPECT_EQ(meldung(), "Die Berechtigungen dieses PDFs erlauben keine Änderungen");
+}
+
+// The tools that change the page text, and those that place a comment
+// chosen first (a file, a picture, a stamp, a signature, a recording),
+// refuse before anything is typed or chosen: the in-place editor, the
+// entry box and the choosers never open for a change the file refuses.
+TEST_F(RechteBefehleTest, WerkzeugeVerweigernVorDerEingabe) {
+    ASSERT_NO_FATAL_FAILURE(starten({"--modify=none"}));
+    test::WaehlerAttrappe waehler;
+    int gewaehlt = 0;
+    pdfEditorDienste().unterschriftWaehlen = [&](QWidget*) {
+        ++gewaehlt;
+        return QtFuture::makeReadyFuture(std::optional<Unterschrift>());
+    };
+    pdfEditorDienste().tonAufnehmen = [&](QWidget*) {
+        ++gewaehlt;
+        return QtFuture::makeReadyFuture(std::optional<TonAufnahme>());
+    };
+    auto* leiste = editor->findChild<Werkzeugleiste*>();
+    ASSERT_TRUE(leiste);
+    const QList<std::pair<QString, QString>> faelle{
+        {"werkzeug_text_bearbeiten", "Die Berechtigungen dieses PDFs erlauben keine Änderungen"},
+        {"werkzeug_text_hinzufuegen", "Die Berechtigungen dieses PDFs erlauben keine Änderungen"},
+        {"werkzeug_anhang", "Die Berechtigungen dieses PDFs erlauben keine Kommentare"},
+        {"werkzeug_bild", "Die Berechtigungen dieses PDFs erlauben keine Kommentare"},
+        {"werkzeug_stempel", "Die Berechtigungen dieses PDFs erlauben keine Kommentare"},
+        {"werkzeug_unterschrift", "Die Berechtigungen dieses PDFs erlauben keine Kommentare"},
+        {"werkzeug_ton", "Die Berechtigungen dieses PDFs erlauben keine Kommentare"},
+    };
+    for (const auto& [id, text] : faelle) {
+        SCOPED_TRACE(id.toStdString());
+        editor->_meldung(QString());
+        const QList<Befehl> liste = leiste->befehle();
+        const auto befehl = std::find_if(liste.cbegin(), liste.cend(), [&](const Befehl& b) { return b.id == id; });
+        ASSERT_NE(befehl, liste.cend());
+        befehl->aktion();
+        QList<QDialog*> offen;
+        ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty() || !(offen = offeneDialoge()).isEmpty(); }));
+        EXPECT_TRUE(offen.isEmpty()) << offen.value(0)->objectName().toStdString();
+        for (QDialog* d : offen)
+            d->reject();
+        EXPECT_EQ(meldung(), text);
+        EXPECT_EQ(editor->kontext().steuerung().modus, Modus::hand);
+    }
+    EXPECT_TRUE(waehler.anfragen.isEmpty());
+    EXPECT_EQ(gewaehlt, 0);
+
+    // A tap in the text mode (reached before the file's permissions were
+    // known) opens no editor either.
+    editor->_meldung(QString());
+    warteAuf(editor->kontext()._textAntippen(0, PdfPunkt{60, 700}));
+    EXPECT_EQ(meldung(), "Die Berechtigungen dieses PDFs erlauben keine Änderungen");
+    EXPECT_FALSE(editor->kontext()._textBearbeitungAuf(0));
+
+    // Embedded files count as comments: the list shows, adding refuses
+    // before the chooser.
+    editor->_meldung(QString());
+    QFuture<void> anhaenge = editor->menue()._anhaenge();
+    QPushButton* hinzu = nullptr;
+    ASSERT_TRUE(test::warteBis([&] {
+        for (QDialog* d : offeneDialoge())
+            if ((hinzu = d->findChild<QPushButton*>(QStringLiteral("anhang_hinzufuegen"))))
+                return true;
+        return false;
+    }));
+    hinzu->click();
+    ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty(); }));
+    EXPECT_EQ(meldung(), "Die Berechtigungen dieses PDFs erlauben keine Kommentare");
+    EXPECT_TRUE(waehler.anfragen.isEmpty());
+    for (QDialog* d : offeneDialoge())
+        d->reject();
+    warteAuf(anhaenge);
 }

@@ -458,11 +458,11 @@ QString _freierName(const QString& name, QSet<QString>& belegt);
 
 // ---- Forms (anmerkungen_schreiben_formular.cpp) ---------------------------------
 
-// Marks every existing widget with /VelmorWidget "1" and adds, for each new
-// field (page index → (placeholder id, field) in the page's field order), a
-// bare Square at the field's rectangle carrying /VelmorFeld = the id; the
-// form-field pass turns both into fields. True when anything was marked or
-// added. A page that does not load but has new fields fails with
+// Adds, for each new field (page index → (placeholder id, field) in the
+// page's field order), a bare Square at the field's rectangle carrying
+// /VelmorFeld = the id, which the form-field pass turns into the field; the
+// existing widgets are left as they are (that pass finds them on the
+// pages). True when a page holds a widget or a placeholder was added. A page that does not load but has new fields fails with
 // "Seite N ließ sich nicht laden", so that no field is silently lost.
 QFuture<bool> formularVorbereiten(qint64 handle, const QMap<int, QList<QPair<QString, FormFeldZeiger>>>& neue);
 bool _vorbereitenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<QPair<QString, PdfRechteck>>>& neue);

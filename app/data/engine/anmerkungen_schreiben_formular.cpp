@@ -186,13 +186,12 @@ bool _vorbereitenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<QPa
                 throw seiteNichtGeladen(i);
             continue;
         }
-        // Widgets first, so that the placeholders never carry the mark.
-        for (int j = 0; j < pd.FPDFPage_GetAnnotCount(seite.get()); ++j) {
+        // The existing widgets stay untouched: the form-field pass finds
+        // them on the pages. A key of ours on them would be written into
+        // every widget of the file, a signed signature's among them.
+        for (int j = 0; !etwas && j < pd.FPDFPage_GetAnnotCount(seite.get()); ++j) {
             EngineAnmerkung anmerkung(seite.get(), j);
-            if (anmerkung && pd.FPDFAnnot_GetSubtype(anmerkung.get()) == FPDF_ANNOT_WIDGET) {
-                _textSetzen(anmerkung.get(), "VelmorWidget", QStringLiteral("1"));
-                etwas = true;
-            }
+            etwas = anmerkung && pd.FPDFAnnot_GetSubtype(anmerkung.get()) == FPDF_ANNOT_WIDGET;
         }
         const PdfPunkt ursprung = _seitenUrsprung(seite.get());
         for (const auto& [id, r] : felder) {

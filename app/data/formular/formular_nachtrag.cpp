@@ -92,7 +92,7 @@ QStringList optionenVon(const PdfRoh& roh, QByteArrayView feld) {
 // after the field that lists it.
 using Aufgelistet = QHash<qint64, qint64>;
 
-// A marked widget with the full name of its field and the object that
+// A widget of the pages with the full name of its field and the object that
 // holds the field's value (the first one with /T on the way up).
 struct WidgetFeld {
     qint64 widget;
@@ -100,7 +100,7 @@ struct WidgetFeld {
     std::optional<qint64> terminal;
 };
 
-// The field of each marked widget: the partial names from the widget up to
+// The field of each widget of the pages: the partial names from the widget up to
 // the root, through /Parent as readers follow it, else through the field
 // that lists the node.
 QList<WidgetFeld> widgetFelder(const PdfAenderungen& aenderungen, const QList<MarkiertesWidget>& widgets,
@@ -494,6 +494,44 @@ void ohneFremdeEltern(PdfAenderungen& aenderungen, qint64 nummer, const QByteArr
 
 }  // namespace
 
+namespace {
+
+// What the form-field pass works on: the widgets the pages list (objects of
+// their own, and pages that hold some inline in /Annots), then the
+// placeholders of new fields. The widgets are found where a reader finds
+// them, so that nothing of ours needs to be written into them.
+QList<qint64> kandidatenAufSeiten(const PdfRoh& roh) {
+    QList<qint64> kandidaten;
+    QSet<qint64> gesehen;
+    const auto hinzu = [&](qint64 n) {
+        if (!gesehen.contains(n)) {
+            gesehen.insert(n);
+            kandidaten.append(n);
+        }
+    };
+    for (const qint64 seite : pdf_nachtrag::seitenObjekte(roh)) {
+        const std::optional<QByteArray> dict = roh.dict(seite);
+        if (!dict)
+            continue;
+        const std::optional<QByteArray> annots = pdf_nachtrag::eintragWert(*dict, "/Annots");
+        if (annots && annots->contains("<<") && annots->contains("/Widget"))
+            hinzu(seite);
+        for (const qint64 a : annotationenDerSeite(roh, seite)) {
+            if (gesehen.contains(a) || pdf_nachtrag::istStrom(roh, a))
+                continue;
+            const std::optional<QByteArray> annot = roh.dict(a);
+            const std::optional<QByteArray> art = annot ? pdf_nachtrag::eintragWert(*annot, "/Subtype") : std::nullopt;
+            if (art && art->trimmed() == "/Widget")
+                hinzu(a);
+        }
+    }
+    for (const qint64 n : roh.mitSchluessel("/VelmorFeld"))
+        hinzu(n);
+    return kandidaten;
+}
+
+}  // namespace
+
 std::optional<QByteArray> _anZustand(QByteArrayView dict) {
     const qsizetype ap = dict.indexOf("/AP");
     if (ap < 0)
@@ -520,15 +558,15 @@ std::optional<QByteArray> _anZustand(QByteArrayView dict) {
 PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFeldZeiger>& neueFelder,
                               const QMap<QString, QString>& barcodeMarken, const QMap<QString, QString>& bildWerte,
                               const QMap<QString, QString>& schalterWerte, const QSet<QString>& gesetzt,
-                              const QMap<QString, QString>& textWerte) {
+                              const QMap<QString, QString>& textWerte, bool anhaengen) {
     const PdfRoh roh(pdf);
-    const QList<qint64> kandidaten = pdf_nachtrag::mitSchluesseln(roh, {"/VelmorWidget", "/VelmorFeld"});
+    const QList<qint64> kandidaten = kandidatenAufSeiten(roh);
     if (kandidaten.isEmpty())
         return {};
 
-    // Markers written inline (in a page's /Annots) move into objects of
-    // their own, so that every field can be named by number.
-    static const QRegularExpression marke(QStringLiteral("/Velmor(?:Widget|Feld)\\b"));
+    // Widgets and placeholders written inline (in a page's /Annots) move
+    // into objects of their own, so that every field can be named by number.
+    static const QRegularExpression marke(QStringLiteral("/Subtype\\s*/Widget(?![^\\s/<>\\[\\]()])|/VelmorFeld\\b"));
     PdfAenderungen aenderungen(roh);
     QList<MarkiertesWidget> widgets;
     QList<Platzhalter> platzhalter;
@@ -537,7 +575,7 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
         std::optional<QString> id;
         bool feld = false;
         for (const qsizetype position : d.marken) {
-            if (QByteArrayView(d.text).sliced(position).startsWith("/VelmorWidget")) {
+            if (QByteArrayView(d.text).sliced(position).startsWith("/Subtype")) {
                 widget = true;
             } else if (!feld) {
                 feld = true;
@@ -552,7 +590,7 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
             platzhalter.append({d.text, d.nummer, seite, id});
         }
     });
-    // Markers found only inside strings or stream data: no form to write.
+    // Widgets and placeholders named only inside strings: no form to write.
     if (widgets.isEmpty() && platzhalter.isEmpty())
         return {};
     const qint64 helv =
@@ -561,7 +599,7 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
     FeldAussehen aussehen(aenderungen, "<< /Font << /Helv " + verweisText(helv) + " /ZaDb " + verweisText(zadb) +
                                            " >> >>");
 
-    // The root field of every marked widget, once each.
+    // The root field of every widget of the pages, once each.
     KinderListen kinder;
     QList<qint64> felder;
     QSet<qint64> wurzeln;
@@ -596,13 +634,14 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
     }
 
     // The old form's root fields stay listed, in their order and ahead of the
-    // others: a field none of whose widgets was marked (one without a
-    // widget on a page) is still part of the form of this file.
+    // others: a field none of whose widgets stands on a page is still part
+    // of the form of this file.
     const std::optional<qint64> wurzel = PdfRoh::verweis(roh.trailer(), "/Root");
     const std::optional<QByteArray> katalog = wurzel ? roh.dict(*wurzel) : std::nullopt;
     if (!katalog)
         throw FormatFehler(QStringLiteral("Kein Katalog für das Formular"));
     const std::optional<QByteArray> altesFormular = alsDict(roh, pdf_nachtrag::eintragWert(*katalog, "/AcroForm"));
+    std::optional<QList<qint64>> alteListe;
     if (const auto alteFelder = altesFormular ? pdf_nachtrag::eintragWert(*altesFormular, "/Fields") : std::nullopt) {
         QList<qint64> alle;
         QSet<qint64> gelistet;
@@ -613,6 +652,7 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
                 alle.append(n);
             }
         }
+        alteListe = alle;
         for (const qint64 n : std::as_const(felder))
             if (!gelistet.contains(n))
                 alle.append(n);
@@ -683,6 +723,25 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
                                          pdf_nachtrag::pdfText(name) + " /V " + g.gewaehlt +
                                          " /DA (/ZaDb 0 Tf 0 g) /Kids [" + verweisListe(g.kinder) + "] >>");
         felder.append(g.eltern);
+    }
+
+    // An update of a file kept as it is leaves its form alone while the form
+    // lists every field already: catalog and form may be covered by a
+    // signature, and rewriting them would change what it signed. The fonts
+    // made for the pass go again unless an appearance uses them.
+    if (anhaengen && alteListe && felder == *alteListe) {
+        const QByteArray helvText = verweisText(helv), zadbText = verweisText(zadb);
+        const auto benutzt = [&](const QByteArray& verweis) {
+            for (auto it = aenderungen.objekte().cbegin(); it != aenderungen.objekte().cend(); ++it)
+                if (it.key() != helv && it.key() != zadb && it.value().contains(verweis))
+                    return true;
+            return false;
+        };
+        if (!benutzt(helvText) && !benutzt(zadbText)) {
+            aenderungen.entfernen(helv);
+            aenderungen.entfernen(zadb);
+        }
+        return aenderungen.nachtrag();
     }
 
     // The catalog names the new form; the old one is no longer referenced.

@@ -22,8 +22,8 @@ class PdfAenderungen;
 
 namespace formular_nachtrag {
 
-// The form of a saved document. During the engine save every existing
-// widget got /VelmorWidget and every field made here a placeholder
+// The form of a saved document. The existing widgets are those its pages
+// list; during the engine save every field made here became a placeholder
 // annotation with /VelmorFeld (its id) and /Rect. In one update:
 // - every placeholder whose id names a field of `neueFelder` becomes a
 //   complete field of its type with its appearances (radio buttons of one
@@ -34,7 +34,7 @@ namespace formular_nachtrag {
 // - existing image and barcode fields get the appearance of `bildWerte`
 //   (field name to "jpeg:…" image value, empty for none) and barcode fields
 //   the marker of `barcodeMarken`;
-// - the catalog gets a new /AcroForm listing the root fields of all marked
+// - the catalog gets a new /AcroForm listing the root fields of all the
 //   widgets and the new fields, with Helvetica and ZapfDingbats as default
 //   resources; the old form's fonts, default appearance, quadding,
 //   calculation order, signature flags and /NeedAppearances stay where
@@ -46,12 +46,24 @@ namespace formular_nachtrag {
 //   set, a choice's option text) that are fields of their own each take it
 //   (a choice its option's export value); the engine's filling, which sets
 //   the value of one of them, follows this pass.
-// Empty when the file holds no marker. Every error, format errors included,
-// is meant to end the save: a form written half would lose fields.
+// With `anhaengen` (an update of the opened file, kept as it is) the
+// catalog and its form stay as they are when the old form lists every root
+// field already and no field is new; the update then holds only the
+// widgets, fields and appearances that change.
+// Empty when the pages hold no widget and the file no placeholder. Every
+// error, format errors included, is meant to end the save: a form written
+// half would lose fields.
 PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFeldZeiger>& neueFelder,
                               const QMap<QString, QString>& barcodeMarken, const QMap<QString, QString>& bildWerte,
                               const QMap<QString, QString>& schalterWerte, const QSet<QString>& gesetzt = {},
-                              const QMap<QString, QString>& textWerte = {});
+                              const QMap<QString, QString>& textWerte = {}, bool anhaengen = false);
+
+// The form of a flattened copy, whose flattened widgets stand on no page
+// any more: their fields leave /Fields (parents left without kids with
+// them, and the calculation order), and with no field left the catalog
+// loses its /AcroForm. Empty when every field still has a widget on a page
+// or there is no form. A FormatFehler when the catalog cannot be read.
+PdfNachtrag abgeflachteFelderEntfernen(const QByteArray& pdf);
 
 // Where a written page comes from: the number of its source file and its
 // 1-based page number there.

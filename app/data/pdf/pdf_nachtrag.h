@@ -251,10 +251,24 @@ using AltesBewahren = std::function<bool(qint64 nummer, bool strom)>;
 // correct, only with more than one update.
 //
 // `endgueltig`: the update is the one the file gets, written with a cross-
-// reference section of the kind `basis` ends with; otherwise (more passes
-// follow) always with a table.
+// reference section of the kind `basis` ends with, and without the objects
+// of `basis` that its newest version no longer reaches; otherwise (more
+// passes follow) always with a table.
 QByteArray nachtraegeZusammenfassen(QByteArray datei, const std::shared_ptr<const PdfRoh>& basis,
                                     const AltesBewahren& bewahren = {}, bool endgueltig = false);
+
+// The file written whole with only the objects a reader reaches from its
+// trailer (/Root, /Info, /Encrypt and what they name), each under its
+// number and generation, in one classic cross-reference table. What a pass
+// took off every page and out of every list (flattened annotations and
+// fields with all their keys) is then no longer in the bytes. The file as
+// it is when every object is reached, when objects stand in object streams
+// or the trailer is a stream's, or when it cannot be read.
+QByteArray nurErreichbares(const QByteArray& datei);
+// The objects a reader reaches from the trailer of the file's newest
+// version. FormatFehler when an object or the trailer does not parse or
+// values nest too deep.
+QSet<qint64> erreichbareObjekte(const PdfRoh& roh);
 
 // A complete new file from object texts numbered from 1 (object 1 is the
 // catalog), with an exact cross-reference table; `info` names the object

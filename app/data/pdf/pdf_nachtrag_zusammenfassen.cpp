@@ -14,6 +14,9 @@ using namespace pdf_objekte::zeichen;
 
 namespace {
 
+// The most data of one stream decoded to compare it with its old version.
+constexpr qint64 maxVergleich = 67'108'864;
+
 // An object's text (after "obj", up to "endobj") as its value and, for a
 // stream, its data; no value when it does not read whole.
 struct Zerlegt {
@@ -54,11 +57,76 @@ Zerlegt zerlegen(const QByteArray& text) {
     return z;
 }
 
+// The keys of a stream's dictionary that say only how its data is encoded.
+bool kodierung(QByteArrayView schluessel) {
+    return schluessel == "/Length" || schluessel == "/Filter" || schluessel == "/DecodeParms" || schluessel == "/DL";
+}
+
+// The dictionary without the keys of its encoding.
+PdfWert ohneKodierung(const PdfDict& dict) {
+    PdfDict rest;
+    for (const auto& [schluessel, wert] : dict)
+        if (!kodierung(schluessel))
+            rest.setzen(schluessel, wert);
+    return PdfWert(std::move(rest));
+}
+
+// The stream's data as a reader decodes it, read only up to `max` bytes:
+// as it stands without a filter, inflated for a single /FlateDecode without
+// parameters; none for any other encoding, corrupt data, or more than `max`.
+std::optional<QByteArray> dekodiert(const PdfDict& dict, QByteArrayView daten, qint64 max) {
+    if (dict.enthaelt("/DecodeParms"))
+        return std::nullopt;
+    const PdfWert* filter = dict.wert("/Filter");
+    if (!filter) {
+        if (daten.size() > max)
+            return std::nullopt;
+        return daten.toByteArray();
+    }
+    const PdfNameWert* name = filter->name();
+    if (const auto liste = filter->liste(); liste && liste->size() == 1)
+        name = (*liste)[0].name();
+    if (!name || name->name != "/FlateDecode")
+        return std::nullopt;
+    try {
+        return pdf_objekte::entpacken(daten, max);
+    } catch (const Fehler&) {
+        return std::nullopt;
+    }
+}
+
+// Two streams a reader cannot tell apart: the same dictionary but for how
+// the data is encoded, and the same data once decoded. The engine writes a
+// stream it loaded with a filter of its own (an unfiltered one compressed):
+// the old object says the same and stays as it was. Each side is decoded to
+// at most the size of the other's raw data inflated so far, so that equal
+// data never costs more than the larger of the two.
+bool gleicheStroeme(const PdfDict& x, QByteArrayView xDaten, const PdfDict& y, QByteArrayView yDaten) {
+    if (!pdf_objekte::gleicherWert(ohneKodierung(x), ohneKodierung(y)))
+        return false;
+    // Plain data first: its size bounds what the other may inflate to.
+    const bool xRoh = !x.enthaelt("/Filter");
+    const PdfDict& erst = xRoh ? x : y;
+    const PdfDict& dann = xRoh ? y : x;
+    const QByteArrayView erstDaten = xRoh ? xDaten : yDaten;
+    const QByteArrayView dannDaten = xRoh ? yDaten : xDaten;
+    const std::optional<QByteArray> a = dekodiert(erst, erstDaten, maxVergleich);
+    if (!a)
+        return false;
+    const std::optional<QByteArray> b = dekodiert(dann, dannDaten, a->size());
+    return b && *a == *b;
+}
+
 bool gleich(const QByteArray& a, const QByteArray& b) {
     if (a == b)
         return true;
     const Zerlegt x = zerlegen(a), y = zerlegen(b);
-    return x.wert && y.wert && x.strom == y.strom && pdf_objekte::gleicherWert(*x.wert, *y.wert) && x.daten == y.daten;
+    if (!x.wert || !y.wert || x.strom != y.strom)
+        return false;
+    if (!x.strom || x.daten == y.daten)
+        return pdf_objekte::gleicherWert(*x.wert, *y.wert);
+    const auto xDict = x.wert->dict(), yDict = y.wert->dict();
+    return xDict && yDict && gleicheStroeme(*xDict, x.daten, *yDict, y.daten);
 }
 
 bool istStrom(const QByteArray& text) { return zerlegen(text).strom; }
@@ -96,6 +164,17 @@ QByteArray pdf_nachtrag::nachtraegeZusammenfassen(QByteArray datei, const std::s
         info = QByteArray::number(*infoNeu) + ' ' + QByteArray::number(roh->generation(*infoNeu)) + " R";
     }
 
+    // The final update leaves out what the new version no longer reaches
+    // (an appearance the engine replaced, yet wrote again with a change of
+    // its own): nothing reads it, and the old text of an object the file
+    // held stays as signed.
+    std::optional<QSet<qint64>> erreicht;
+    if (endgueltig) {
+        try {
+            erreicht = erreichbareObjekte(*roh);
+        } catch (const Fehler&) {
+        }
+    }
     QMap<qint64, QByteArray> objekte;
     try {
         for (auto it = roh->versaetze().cbegin(); it != roh->versaetze().cend(); ++it) {
@@ -113,7 +192,8 @@ QByteArray pdf_nachtrag::nachtraegeZusammenfassen(QByteArray datei, const std::s
                 vorher = basis->objektRoh(nummer);
             } catch (const Fehler&) {
             }
-            if (vorher && (gleich(*text, *vorher) || (bewahren && bewahren(nummer, istStrom(*text)))))
+            if (vorher && (gleich(*text, *vorher) || (bewahren && bewahren(nummer, istStrom(*text))) ||
+                           (erreicht && !erreicht->contains(nummer))))
                 continue;
             objekte.insert(nummer, std::move(*text));
         }

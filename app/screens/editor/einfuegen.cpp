@@ -66,7 +66,7 @@ void EditorEinfuegen::_eckKommentar(AnmerkungsArt art, const QByteArray& datei, 
 zukunft::Ablauf<void> EditorEinfuegen::_tonKommentar() {
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const auto aufnehmen = pdfEditorDienste().tonAufnehmen;
-    if (!_k._angeboten(bool(aufnehmen), sprache::tr("Ton aufnehmen (Kommentar)")))
+    if (!_k._angeboten(bool(aufnehmen), sprache::tr("Ton aufnehmen (Kommentar)")) || !_k._kommentierenErlaubt())
         co_return;
     const QFuture<std::optional<TonAufnahme>> f = aufnehmen(_k.dialogEltern());
     const std::optional<TonAufnahme> aufnahme = co_await zukunft::warten(f);
@@ -77,6 +77,9 @@ zukunft::Ablauf<void> EditorEinfuegen::_tonKommentar() {
 }
 
 zukunft::Ablauf<void> EditorEinfuegen::_anhangKommentar() {
+    // Asked before the file chooser: a refusal after it would waste the choice.
+    if (!_k._kommentierenErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<BenannteDatei>> f = datei_dialoge::beliebigeDateiWaehlen();
     const std::optional<BenannteDatei> datei = co_await zukunft::warten(f);
@@ -108,6 +111,8 @@ QFuture<bool> EditorEinfuegen::_bildBereitstellen(const QByteArray& daten, const
 }
 
 zukunft::Ablauf<void> EditorEinfuegen::_bildEinfuegen() {
+    if (!_k._kommentierenErlaubt())
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<std::optional<QByteArray>> f = datei_dialoge::bildDateiWaehlen();
     const std::optional<QByteArray> datei = co_await zukunft::warten(f);
@@ -144,7 +149,7 @@ zukunft::Ablauf<void> EditorEinfuegen::_codeEinfuegen() {
 zukunft::Ablauf<void> EditorEinfuegen::_unterschriftEinfuegen() {
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const auto waehlen = pdfEditorDienste().unterschriftWaehlen;
-    if (!_k._angeboten(bool(waehlen), sprache::tr("Unterschrift")))
+    if (!_k._angeboten(bool(waehlen), sprache::tr("Unterschrift")) || !_k._kommentierenErlaubt())
         co_return;
     const QFuture<std::optional<Unterschrift>> f = waehlen(_k.dialogEltern());
     const std::optional<Unterschrift> unterschrift = co_await zukunft::warten(f);

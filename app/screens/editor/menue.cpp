@@ -241,6 +241,10 @@ QFuture<void> EditorMenue::_anhaenge() {
             k->_zustand([&] { anmerkungs_bearbeitung::anhangEntfernen(*bearbeitung, anhang); });
     };
     const auto hinzufuegen = [selbst, k, bearbeitung]() -> QFuture<void> {
+        // Embedded files count as comments: a file that forbids them says
+        // so before the chooser opens.
+        if (!selbst || !k->_kommentierenErlaubt())
+            return zukunft::fertig();
         return datei_dialoge::beliebigeDateiWaehlen().then(
             QCoreApplication::instance(), [selbst, k, bearbeitung](std::optional<BenannteDatei> datei) {
                 if (!datei || !selbst)

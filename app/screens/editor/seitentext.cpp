@@ -25,6 +25,9 @@
 namespace velmor {
 
 QFuture<void> EditorSeitentext::_textAntippen(int index, PdfPunkt punkt) {
+    // Refused before the editor opens, so that no edit is typed in vain.
+    if (!_k._aendernErlaubt())
+        return zukunft::fertig();
     auto fertig = std::make_shared<QPromise<void>>();
     fertig->start();
     QPointer<QWidget> selbst(_k.dialogEltern());

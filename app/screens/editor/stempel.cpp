@@ -32,6 +32,9 @@
 namespace velmor {
 
 QFuture<void> EditorStempel::_stempel() {
+    // A stamp is placed as a comment: refused before one is chosen.
+    if (!_k._kommentierenErlaubt())
+        return zukunft::fertig();
     QPointer<QWidget> selbst(_k.dialogEltern());
     auto hinweis = [this, selbst] {
         if (selbst)

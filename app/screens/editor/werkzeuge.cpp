@@ -48,6 +48,11 @@ WerkzeugleistenRueckrufe EditorWerkzeuge::_werkzeugRueckrufe() {
     // user learns so instead of seeing nothing happen.
     r.auswahlSkalieren = [this](double) { _k._angeboten(false, sprache::tr("Größer")); };
     r.formularAktion = [this](FormularAktion a) { _k._formularAktion(a); };
+    // The text tools change the page itself: a file that forbids changes
+    // refuses them before anything is typed.
+    r.modusErlaubt = [this](Modus m) {
+        return (m != Modus::textBearbeiten && m != Modus::textHinzufuegen) || _k._aendernErlaubt();
+    };
     return r;
 }
 

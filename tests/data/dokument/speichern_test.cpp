@@ -643,3 +643,28 @@ TEST(Speichern, SymboleVonNotizUndAnhangSindNamen) {
         test::warteAuf(m->dispose());
     }
 }
+
+// A flattened copy draws the field and the note into the pages and keeps
+// neither a form listing the field nor anything of the program's own in its
+// bytes; the outline stays.
+TEST(Speichern, AbgeflachtOhneFormularUndEigeneSchluessel) {
+    auto m = oeffnen(formularMitVierSeiten());
+    formular_bearbeitung::feldWerteSetzen(*m, {{"Name", QStringLiteral("Erika")}});
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 1,
+                                                 Anmerkung::neu({.art = AnmerkungsArt::stempel,
+                                                                 .punkte = {{300, 400}, {450, 440}},
+                                                                 .farbe = 0xFF2E7D32,
+                                                                 .breite = 2,
+                                                                 .text = "GEPRUEFT"}));
+    const SpeicherErgebnis flach = test::warteAuf(dokument_speichern::speichernAbgeflacht(*m));
+    test::warteAuf(m->dispose());
+    EXPECT_EQ(test::qpdfPruefen(flach.pdf).first, 0) << test::qpdfPruefen(flach.pdf).second.toStdString();
+    EXPECT_FALSE(flach.pdf.contains("/Velmor"));
+    const QJsonObject j = test::qpdfJson(flach.pdf, {"acroform", "outlines"});
+    EXPECT_FALSE(j.value("acroform").toObject().value("hasacroform").toBool());
+    EXPECT_EQ(j.value("outlines").toArray().size(), 1);
+    const QStringList texte = test::seitenTexte(flach.pdf);
+    ASSERT_EQ(texte.size(), 4);
+    EXPECT_TRUE(texte[0].contains("Erika")) << texte[0].toStdString();
+    EXPECT_TRUE(texte[1].contains("GEPRUEFT")) << texte[1].toStdString();
+}

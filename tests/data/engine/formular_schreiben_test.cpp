@@ -76,7 +76,9 @@ FormFeldZeiger neuesFeld(const PdfRechteck& r) {
 
 }  // namespace
 
-TEST(FormularVorbereiten, WidgetsMarkiertUndPlatzhalterAmFeld) {
+// The existing widgets are left as they are (nothing of the program's own
+// is written into them); each new field gets its placeholder.
+TEST(FormularVorbereiten, WidgetsUnberuehrtUndPlatzhalterAmFeld) {
     test::OffenesDokument dokument(formularPdf());
     const bool etwas = test::warte(as::formularVorbereiten(
         dokument.handle(), {{1, {{"f1x0", neuesFeld({10, 10, 110, 30})}, {"f1x2", neuesFeld({10, 50, 60, 70})}}}}));
@@ -86,7 +88,8 @@ TEST(FormularVorbereiten, WidgetsMarkiertUndPlatzhalterAmFeld) {
     const QList<test::AnnotDaten> eins = test::annotationen(gespeichert, 0, {"VelmorWidget", "VelmorFeld"});
     ASSERT_EQ(eins.size(), 9);
     for (const test::AnnotDaten& a : eins)
-        EXPECT_EQ(a.werte["VelmorWidget"], "1");
+        EXPECT_FALSE(a.werte["VelmorWidget"]);
+    EXPECT_FALSE(gespeichert.contains("/VelmorWidget"));
     const QList<test::AnnotDaten> zwei = test::annotationen(gespeichert, 1, {"VelmorWidget", "VelmorFeld"});
     ASSERT_EQ(zwei.size(), 2);
     EXPECT_EQ(zwei[0].typ, FPDF_ANNOT_SQUARE);
@@ -95,7 +98,7 @@ TEST(FormularVorbereiten, WidgetsMarkiertUndPlatzhalterAmFeld) {
     EXPECT_EQ(zwei[0].rechteck, (PdfRechteck{20, 30, 120, 50}));  // moved by the page origin
     EXPECT_EQ(zwei[1].werte["VelmorFeld"], "f1x2");
 
-    // Nothing to mark and nothing new.
+    // No widget and nothing new.
     test::OffenesDokument ohne(test::pdfMitSeiten({"A"}));
     EXPECT_FALSE(test::warte(as::formularVorbereiten(ohne.handle(), {})));
 }

@@ -1078,9 +1078,10 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             // Fields and their values end the save on any failure: a form
             // saved without them would lose what the user filled in.
             schritte.append({sprache::tr("Formularfelder"), false,
-                             [neueNachId, barcodeMarken, bildWerte, schalterWerte, gesetzt, textWerte](const QByteArray& d) {
+                             [neueNachId, barcodeMarken, bildWerte, schalterWerte, gesetzt, textWerte,
+                              anhaengen](const QByteArray& d) {
                                  return formular_nachtrag::acroFormSchreiben(d, neueNachId, barcodeMarken, bildWerte,
-                                                                        schalterWerte, gesetzt, textWerte);
+                                                                        schalterWerte, gesetzt, textWerte, anhaengen);
                              }});
         }
         {
@@ -1444,6 +1445,18 @@ zukunft::Ablauf<SpeicherErgebnis> speichernAblauf(PdfBearbeitung& m, bool mitAnm
     co_return ergebnis;
 }
 
+// A flattened copy as it is saved: the fields whose widgets became page
+// content leave the form, and the flattened annotations and widgets, which
+// no page lists any more, leave the bytes with all they carried. A form
+// that cannot be read stays as the engine wrote it.
+QByteArray flachBereinigt(QByteArray daten) {
+    try {
+        formular_nachtrag::abgeflachteFelderEntfernen(daten).anhaengenAn(daten);
+    } catch (const Fehler&) {
+    }
+    return pdf_nachtrag::nurErreichbares(daten);
+}
+
 zukunft::Ablauf<SpeicherErgebnis> abgeflachtAblauf(PdfBearbeitung& m, bool mitSchutz) {
     const QPointer<PdfBearbeitung> selbst(&m);
     const PdfBearbeitung::Speicherstand stand = m.speicherstand();
@@ -1453,7 +1466,10 @@ zukunft::Ablauf<SpeicherErgebnis> abgeflachtAblauf(PdfBearbeitung& m, bool mitSc
         {.mitAnmerkungen = true, .mitAnhaengen = true, .schrift = anmerkungen_schreiben::einbettbareSchrift()});
     SpeicherErgebnis ergebnis = co_await zukunft::warten(geschriebenF);
     QFuture<FlachErgebnis> flachF = anmerkungen_schreiben::flachUndPruefen(ergebnis.pdf);
-    ergebnis.pdf = (co_await zukunft::warten(flachF)).daten;
+    QByteArray flach = (co_await zukunft::warten(flachF)).daten;
+    QFuture<QByteArray> bereinigtF =
+        QtConcurrent::run([daten = std::move(flach)]() mutable { return flachBereinigt(std::move(daten)); });
+    ergebnis.pdf = co_await zukunft::warten(bereinigtF);
     QFuture<void> lesbar = lesbarPruefen(ergebnis.pdf, seiten).future();
     co_await zukunft::warten(lesbar);
     if (!selbst)
@@ -1497,7 +1513,7 @@ zukunft::Ablauf<PdfAErgebnis> pdfAAblauf(PdfBearbeitung& m) {
     // links are allowed in the archive and given back.
     QFuture<QByteArray> kennzeichnen =
         QtConcurrent::run([vorher = geschrieben.pdf, daten = flach.daten, metadaten] {
-            return pdfa::pdfAKennzeichnen(pdfa::verweiseZurueck(vorher, daten), metadaten);
+            return pdfa::pdfAKennzeichnen(pdfa::verweiseZurueck(vorher, flachBereinigt(daten)), metadaten);
         });
     ergebnis.pdf = co_await zukunft::warten(kennzeichnen);
     QFuture<void> lesbar = lesbarPruefen(ergebnis.pdf, seiten).future();
