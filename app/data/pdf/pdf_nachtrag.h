@@ -227,6 +227,19 @@ QList<qint64> seitenObjekte(const PdfRoh& roh);
 // data of a stream stay as they are.
 QByteArray verweiseMitGeneration(QByteArray text, const QHash<qint64, int>& generationen);
 
+// The text with each reference to a number of `nummern` naming the number
+// it maps to; strings, comments and stream data stay as they are.
+QByteArray verweiseUmnummeriert(QByteArray text, const QHash<qint64, qint64>& nummern);
+
+// The file with the update the engine appended to `vorher` (ending in a
+// classic table) written again where the engine numbered a new object
+// under a number `vorher` names without holding it (a dangling /Info 21 0 R
+// in a file of /Size 21): the engine numbers from /Size on, so the old
+// reference would name its new object. Such objects take numbers past
+// every one in use, and the update's references follow them. The file as
+// it is when no new object meets such a number (nearly always).
+QByteArray verwaisteNummernMeiden(QByteArray datei, const std::shared_ptr<const PdfRoh>& vorher);
+
 // The file with the update the engine appended to `vorher` (the version
 // the engine opened, as read) written with the generations `vorher` gives
 // its objects: the engine writes every reference, object header and

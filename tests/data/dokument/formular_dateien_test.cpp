@@ -2,6 +2,7 @@
 // barcode fields whose saved appearance a code reader reads back, and forms
 // the engine's form filling is kept from, written anew with their pages.
 
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/stapel/formular_kopien.h"
 #include "data/dokument/pdf_bearbeitung.h"
@@ -529,4 +530,64 @@ TEST(FormularDateien, SchalterWertGehtAnDasWidgetMitSeinemZustand) {
             test::warteAuf(wieder->dispose());
             test::warteAuf(m->dispose());
         }
+}
+
+// A form whose trailer names document information the file lacks (/Info
+// 21 0 R with /Size 21): what a save adds takes numbers past 21, so /Info
+// never comes to name a new appearance stream or annotation, whether the
+// engine or the own passes write it, in an update or in a file written
+// anew.
+TEST(FormularDateien, NeueObjekteNehmenKeineNummerEinesVerwaistenVerweises) {
+    const QByteArray pdf = test::pdfAusNummerierten(
+        {{1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] /DA (/Helv 0 Tf 0 g) "
+             "/DR << /Font << /Helv 20 0 R >> >> >> >>"},
+         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 300] >>"},
+         {3, "<< /Type /Page /Parent 2 0 R /Annots [10 0 R] >>"},
+         {10, widget("3 0 R", "20 240 220 260", "/FT /Tx /T (Name) /V (Anna)")},
+         {20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}},
+        1, " /Info 21 0 R");
+    ASSERT_TRUE(pdf.contains("/Size 21 "));
+    const struct {
+        const char* name;
+        std::function<void(PdfBearbeitung&)> aendern;
+        bool angehaengt;
+    } faelle[]{
+        {"Feldwert", [](PdfBearbeitung& m) { formular_bearbeitung::feldWerteSetzen(m, {{"Name", "Berta"}}); }, true},
+        {"Anmerkung",
+         [](PdfBearbeitung& m) {
+             anmerkungs_bearbeitung::anmerkungHinzufuegen(
+                 m, 0, Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{60, 60}, {120, 120}}, .farbe = 0xFFD32F2F, .breite = 2}));
+         },
+         true},
+        {"Feldwert, neu geschrieben",
+         [](PdfBearbeitung& m) {
+             formular_bearbeitung::feldWerteSetzen(m, {{"Name", "Berta"}});
+             test::warteAuf(seiten_bearbeitung::leereSeitenEinfuegen(m));
+         },
+         false},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "verwaist.pdf", {}));
+        f.aendern(*m);
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+        EXPECT_EQ(s.angehaengt, f.angehaengt);
+        const auto [code, meldung] = test::qpdfPruefen(s.pdf);
+        EXPECT_EQ(code, 0) << meldung.toStdString();
+        const test::QpdfObjekte objekte = test::qpdfObjekte(s.pdf);
+        const QJsonValue info = objekte.alle.value("trailer").toObject().value("value").toObject().value("/Info");
+        // Gone, or still naming no object: never a stream nor a dictionary
+        // of another kind.
+        if (info.isString() && objekte.alle.contains("obj:" + info.toString())) {
+            const QJsonObject ziel = objekte.alle.value("obj:" + info.toString()).toObject();
+            EXPECT_FALSE(ziel.contains("stream")) << info.toString().toStdString();
+            EXPECT_FALSE(ziel.value("value").toObject().contains("/Type")) << info.toString().toStdString();
+        }
+        EXPECT_TRUE(test::leserAusgabe("pdfinfo", {}, s.pdf).has_value());
+        auto wieder = test::warteAuf(dokument_laden::oeffnen(s.pdf, "verwaist.pdf", {}));
+        EXPECT_EQ(wieder->eintraege()[0]->anmerkungen.size(), m->eintraege()[0]->anmerkungen.size());
+        EXPECT_EQ(modellWerte(*wieder).join(", ").toStdString(), modellWerte(*m).join(", ").toStdString());
+        test::warteAuf(wieder->dispose());
+        test::warteAuf(m->dispose());
+    }
 }
