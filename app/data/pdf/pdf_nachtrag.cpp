@@ -615,16 +615,16 @@ void PdfRoh::_querverweiseLesen() {
 // objects are numbered from it, and a /Size too small (damaged or hostile
 // files) would have them replace existing ones.
 void PdfRoh::_groesseLesen() {
-    _groesse = groesseLesen(_trailer);
+    _tabellenGroesse = groesseLesen(_trailer);
+    for (auto it = _versaetze.cbegin(); it != _versaetze.cend(); ++it)
+        _tabellenGroesse = std::max(_tabellenGroesse, it.key() + 1);
+    for (const qint64 n : _imStrom)
+        _tabellenGroesse = std::max(_tabellenGroesse, n + 1);
     // What the basis refers to its own size covers; only the appended
     // bytes are looked through.
+    _groesse = std::max(_tabellenGroesse, hoechsterVerweis(QByteArrayView(_daten).sliced(_suchAb)) + 1);
     if (_basis && _suchAb > 0)
         _groesse = std::max(_groesse, _basis->_groesse);
-    _groesse = std::max(_groesse, hoechsterVerweis(QByteArrayView(_daten).sliced(_suchAb)) + 1);
-    for (auto it = _versaetze.cbegin(); it != _versaetze.cend(); ++it)
-        _groesse = std::max(_groesse, it.key() + 1);
-    for (const qint64 n : _imStrom)
-        _groesse = std::max(_groesse, n + 1);
 }
 
 std::optional<qsizetype> PdfRoh::_inhaltStart(qint64 nummer) const {
@@ -875,7 +875,10 @@ PdfNachtrag PdfRoh::nachtrag(const QMap<qint64, QByteArray>& objekte,
 
     const qsizetype abschnitt = basis + aus.size();
     const qint64 hoechste = lagen.isEmpty() ? 0 : lagen.last().first;
-    qint64 groesse = std::max(_groesse, hoechste + 1);
+    // /Size counts the objects the file holds: a number only a dangling
+    // reference claims stays out of it (readers take a larger /Size for a
+    // damaged table), and groesse() finds it again by the reference.
+    qint64 groesse = std::max(_tabellenGroesse, hoechste + 1);
     // Runs of consecutive numbers, each a subsection.
     const auto laeufe = [](const QList<std::pair<qint64, qsizetype>>& l, const auto& je) {
         for (qsizetype i = 0; i < l.size();) {
@@ -890,7 +893,8 @@ PdfNachtrag PdfRoh::nachtrag(const QMap<qint64, QByteArray>& objekte,
     if (alsStrom) {
         // The stream names itself; offsets take as many bytes as the
         // largest needs, generations two.
-        const qint64 eigene = groesse++;
+        const qint64 eigene = std::max(groesse, _groesse);
+        groesse = eigene + 1;
         lagen.append({eigene, abschnitt});
         int breite = 1;
         while (breite < 8 && (abschnitt >> (8 * breite)) != 0)

@@ -89,7 +89,9 @@ public:
     // The newest trailer dictionary, "<<" to ">>".
     const QByteArray& trailer() const { return _trailer; }
     // The number the next new object takes: the trailer's /Size, or one
-    // past the highest object the file holds when that is larger.
+    // past the highest object the file holds or refers to when that is
+    // larger (a reference to an object the file lacks still claims its
+    // number).
     qint64 groesse() const { return _groesse; }
     // The generation of the object's in-use entry (0 without one).
     int generation(qint64 nummer) const { return _generationen.value(nummer, 0); }
@@ -178,6 +180,8 @@ private:
     qint64 _startxref = 0;
     QByteArray _trailer;
     qint64 _groesse = 0;
+    // The trailer's /Size, or one past the highest object held when larger.
+    qint64 _tabellenGroesse = 0;
     bool _verschluesselt = false;
     qsizetype _suchAb = 0;
     bool _aufBasis = true;
