@@ -127,7 +127,10 @@ QHash<QString, QSet<QString>> kaestchenExporte(FPDF_DOCUMENT dokument, FPDF_FORM
                      [](const FeldWert& w) { return w.typ == FeldTyp::kontrollkaestchen; }))
         return exporte;
     for (int i = 0; i < pd.FPDF_GetPageCount(dokument); ++i) {
-        EngineSeite seite(dokument, i);
+        // The engine tells a widget's export value only on a page its form
+        // filling has loaded; on any other it gives none, and every widget
+        // would count as exporting the value.
+        EngineFormularSeite seite(dokument, i, formular);
         for (int j = 0; seite && j < pd.FPDFPage_GetAnnotCount(seite.get()); ++j) {
             EngineAnmerkung widget(seite.get(), j);
             if (!widget || pd.FPDFAnnot_GetFormFieldType(formular, widget.get()) != FPDF_FORMFIELD_CHECKBOX)

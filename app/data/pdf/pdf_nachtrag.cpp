@@ -45,6 +45,64 @@ qsizetype leerUndKommentare(QByteArrayView text, qsizetype i) {
 // unclosed.
 qsizetype literalEnde(QByteArrayView text, qsizetype i) { return pdf_nachtrag::stringTokenEnde(text, i); }
 
+// Calls `je` with each reference ("12 0 R") of the text before `grenze`,
+// in order. Strings, comments, names and the data of a stream (from the
+// keyword "stream" to its "endstream") hold none.
+template <typename F>
+void verweiseDurchlaufen(QByteArrayView t, qsizetype grenze, F&& je) {
+    const auto tokenEnde = [&](qsizetype i) { return i >= grenze || istPdfLeer(t[i]) || istPdfTrenner(t[i]); };
+    for (qsizetype i = 0; i < grenze;) {
+        const char c = t[i];
+        if (istPdfLeer(c)) {
+            ++i;
+        } else if (c == '%') {
+            while (i < grenze && t[i] != '\n' && t[i] != '\r')
+                ++i;
+        } else if (c == '<' && i + 1 < grenze && t[i + 1] == '<') {
+            i += 2;
+        } else if (c == '(' || c == '<') {
+            i = literalEnde(t, i);
+        } else if (c == '/') {
+            ++i;
+            while (!tokenEnde(i))
+                ++i;
+        } else if (istPdfTrenner(c)) {
+            ++i;
+        } else if (const std::optional<VerweisTreffer> v = verweisAb(t, i, grenze); v && tokenEnde(v->ende)) {
+            je(*v);
+            i = v->ende;
+        } else {
+            const qsizetype start = i;
+            while (!tokenEnde(i))
+                ++i;
+            // Without an "endstream" the rest is read as syntax.
+            if (t.sliced(start, i - start) == "stream")
+                if (const qsizetype ende = t.sliced(0, grenze).indexOf("endstream", i); ende >= 0)
+                    i = ende + 9;
+        }
+    }
+}
+
+// A piece of a text to replace: from `von` to before `bis`.
+struct Stueck {
+    qsizetype von;
+    qsizetype bis;
+    QByteArray neu;
+};
+
+// The text with the pieces (in order, not overlapping) replaced.
+QByteArray mitStuecken(QByteArrayView t, const QList<Stueck>& stuecke) {
+    QByteArray aus;
+    aus.reserve(t.size() + 8 * stuecke.size());
+    qsizetype von = 0;
+    for (const Stueck& s : stuecke) {
+        aus.append(t.sliced(von, s.von - von)).append(s.neu);
+        von = s.bis;
+    }
+    aus.append(t.sliced(von));
+    return aus;
+}
+
 FormatFehler nichtGeschlossen(const char* was) {
     return FormatFehler(qstrcmp(was, "Array") == 0 ? QStringLiteral("Array nicht geschlossen")
                                                   : QStringLiteral("Dictionary nicht geschlossen"));
@@ -216,53 +274,63 @@ QByteArray verweiseMitGeneration(QByteArray text, const QHash<qint64, int>& gene
         } catch (const FormatFehler&) {
         }
     }
-    const auto tokenEnde = [&](qsizetype i) { return i >= grenze || istPdfLeer(t[i]) || istPdfTrenner(t[i]); };
-    // Where a generation 0 stands that becomes another: its index, the
-    // number to write.
-    QList<std::pair<qsizetype, int>> ersetzen;
-    for (qsizetype i = 0; i < grenze;) {
-        const char c = t[i];
-        if (istPdfLeer(c)) {
-            ++i;
-        } else if (c == '%') {
-            while (i < grenze && t[i] != '\n' && t[i] != '\r')
-                ++i;
-        } else if (c == '<' && i + 1 < t.size() && t[i + 1] == '<') {
-            i += 2;
-        } else if (c == '(' || c == '<') {
-            i = stringTokenEnde(t, i);
-        } else if (c == '/') {
-            ++i;
-            while (!tokenEnde(i))
-                ++i;
-        } else if (istPdfTrenner(c)) {
-            ++i;
-        } else {
-            // A token of its own: a reference when two numbers and "R" follow.
-            if (const std::optional<VerweisTreffer> v = verweisAb(t, i, grenze); v && tokenEnde(v->ende)) {
-                const qsizetype g = leerEnde(t, ziffernEnde(t, i, grenze), grenze);
-                const qsizetype gEnde = ziffernEnde(t, g, grenze);
-                const auto neu = generationen.constFind(v->nummer);
-                if (neu != generationen.cend() && t.sliced(g, gEnde - g) == "0")
-                    ersetzen.append({g, *neu});
-                i = v->ende;
-                continue;
-            }
-            while (!tokenEnde(i))
-                ++i;
-        }
+    // Where a generation 0 stands that becomes another.
+    QList<Stueck> ersetzen;
+    verweiseDurchlaufen(t, grenze, [&](const VerweisTreffer& v) {
+        const qsizetype g = leerEnde(t, ziffernEnde(t, v.start, grenze), grenze);
+        const qsizetype gEnde = ziffernEnde(t, g, grenze);
+        const auto neu = generationen.constFind(v.nummer);
+        if (neu != generationen.cend() && t.sliced(g, gEnde - g) == "0")
+            ersetzen.append({g, gEnde, QByteArray::number(*neu)});
+    });
+    return ersetzen.isEmpty() ? text : mitStuecken(t, ersetzen);
+}
+
+QByteArray verweiseUmnummeriert(QByteArray text, const QHash<qint64, qint64>& nummern) {
+    const QByteArrayView t(text);
+    QList<Stueck> ersetzen;
+    verweiseDurchlaufen(t, t.size(), [&](const VerweisTreffer& v) {
+        if (const auto neu = nummern.constFind(v.nummer); neu != nummern.cend())
+            ersetzen.append({v.start, ziffernEnde(t, v.start, t.size()), QByteArray::number(*neu)});
+    });
+    return ersetzen.isEmpty() ? text : mitStuecken(t, ersetzen);
+}
+
+QByteArray verwaisteNummernMeiden(QByteArray datei, const std::shared_ptr<const PdfRoh>& vorher) {
+    if (!vorher)
+        return datei;
+    const PdfRoh& alt = *vorher;
+    const PdfRoh neu(datei, vorher);
+    if (!neu.aufBasis())
+        return datei;
+    const qsizetype basis = alt.daten().size();
+    QList<qint64> imNachtrag;
+    for (auto it = neu.versaetze().cbegin(); it != neu.versaetze().cend(); ++it)
+        if (it.value() >= basis)
+            imNachtrag.append(it.key());
+    std::sort(imNachtrag.begin(), imNachtrag.end());
+    // New objects under a number the file names without holding it.
+    QHash<qint64, qint64> nummern;
+    qint64 naechste = neu.groesse();
+    for (const qint64 n : std::as_const(imNachtrag))
+        if (n < alt.groesse() && !alt.versaetze().contains(n) && !alt.imStrom().contains(n))
+            nummern.insert(n, naechste++);
+    if (nummern.isEmpty())
+        return datei;
+    QMap<qint64, QByteArray> objekte;
+    for (const qint64 n : std::as_const(imNachtrag)) {
+        const std::optional<QByteArray> text = neu.objektRoh(n);
+        if (!text)
+            throw FormatFehler(QStringLiteral("Nachtrag der Engine lässt sich nicht lesen"));
+        objekte.insert(nummern.value(n, n), verweiseUmnummeriert(*text, nummern));
     }
-    if (ersetzen.isEmpty())
-        return text;
-    QByteArray aus;
-    aus.reserve(text.size() + 8 * ersetzen.size());
-    qsizetype von = 0;
-    for (const auto& [stelle, generation] : ersetzen) {
-        aus.append(t.sliced(von, stelle - von)).append(QByteArray::number(generation));
-        von = stelle + 1;
-    }
-    aus.append(t.sliced(von));
-    return aus;
+    // The trailer's references stay what the file's were; one the engine
+    // set anew follows its object.
+    std::optional<QByteArray> info;
+    if (const std::optional<qint64> v = PdfRoh::verweis(neu.trailer(), "/Info");
+        v && v != PdfRoh::verweis(alt.trailer(), "/Info"))
+        info = QByteArray::number(nummern.value(*v, *v)) + " 0 R";
+    return alt.nachtragen(objekte, info);
 }
 
 qsizetype arrayEnde(QByteArrayView text, qsizetype start) {
@@ -382,6 +450,25 @@ qint64 startxrefLesen(QByteArrayView text) {
 
 // The trailer's /Size. New objects are numbered from it on; beyond ten
 // digits no reader of ours would find them again.
+// Readers take no object number past this one: a reference beyond it
+// names nothing, and counting it would only push new numbers out of reach.
+constexpr qint64 hoechsteGelesene = 8'388'607;
+
+// The highest object number any "n g R" of the text names, 0 for none. A
+// reference to an object the file lacks (a damaged or hand-made file: an
+// /Info or a /Parent left dangling) still claims its number: a new object
+// under it would turn every such reference into one to the new object.
+// One pass over the bytes; the references inside packed object streams are
+// not looked at.
+qint64 hoechsterVerweis(QByteArrayView t) {
+    qint64 hoechste = 0;
+    verweiseDurchlaufen(t, t.size(), [&](const VerweisTreffer& v) {
+        if (v.nummer <= hoechsteGelesene)
+            hoechste = std::max(hoechste, v.nummer);
+    });
+    return hoechste;
+}
+
 qint64 groesseLesen(QByteArrayView trailer) {
     const std::optional<qint64> groesse = trailerZahl(trailer, "/Size");
     if (!groesse)
@@ -528,11 +615,16 @@ void PdfRoh::_querverweiseLesen() {
 // objects are numbered from it, and a /Size too small (damaged or hostile
 // files) would have them replace existing ones.
 void PdfRoh::_groesseLesen() {
-    _groesse = groesseLesen(_trailer);
+    _tabellenGroesse = groesseLesen(_trailer);
     for (auto it = _versaetze.cbegin(); it != _versaetze.cend(); ++it)
-        _groesse = std::max(_groesse, it.key() + 1);
+        _tabellenGroesse = std::max(_tabellenGroesse, it.key() + 1);
     for (const qint64 n : _imStrom)
-        _groesse = std::max(_groesse, n + 1);
+        _tabellenGroesse = std::max(_tabellenGroesse, n + 1);
+    // What the basis refers to its own size covers; only the appended
+    // bytes are looked through.
+    _groesse = std::max(_tabellenGroesse, hoechsterVerweis(QByteArrayView(_daten).sliced(_suchAb)) + 1);
+    if (_basis && _suchAb > 0)
+        _groesse = std::max(_groesse, _basis->_groesse);
 }
 
 std::optional<qsizetype> PdfRoh::_inhaltStart(qint64 nummer) const {
@@ -783,7 +875,10 @@ PdfNachtrag PdfRoh::nachtrag(const QMap<qint64, QByteArray>& objekte,
 
     const qsizetype abschnitt = basis + aus.size();
     const qint64 hoechste = lagen.isEmpty() ? 0 : lagen.last().first;
-    qint64 groesse = std::max(_groesse, hoechste + 1);
+    // /Size counts the objects the file holds: a number only a dangling
+    // reference claims stays out of it (readers take a larger /Size for a
+    // damaged table), and groesse() finds it again by the reference.
+    qint64 groesse = std::max(_tabellenGroesse, hoechste + 1);
     // Runs of consecutive numbers, each a subsection.
     const auto laeufe = [](const QList<std::pair<qint64, qsizetype>>& l, const auto& je) {
         for (qsizetype i = 0; i < l.size();) {
@@ -798,7 +893,8 @@ PdfNachtrag PdfRoh::nachtrag(const QMap<qint64, QByteArray>& objekte,
     if (alsStrom) {
         // The stream names itself; offsets take as many bytes as the
         // largest needs, generations two.
-        const qint64 eigene = groesse++;
+        const qint64 eigene = std::max(groesse, _groesse);
+        groesse = eigene + 1;
         lagen.append({eigene, abschnitt});
         int breite = 1;
         while (breite < 8 && (abschnitt >> (8 * breite)) != 0)

@@ -89,7 +89,9 @@ public:
     // The newest trailer dictionary, "<<" to ">>".
     const QByteArray& trailer() const { return _trailer; }
     // The number the next new object takes: the trailer's /Size, or one
-    // past the highest object the file holds when that is larger.
+    // past the highest object the file holds or refers to when that is
+    // larger (a reference to an object the file lacks still claims its
+    // number).
     qint64 groesse() const { return _groesse; }
     // The generation of the object's in-use entry (0 without one).
     int generation(qint64 nummer) const { return _generationen.value(nummer, 0); }
@@ -178,6 +180,8 @@ private:
     qint64 _startxref = 0;
     QByteArray _trailer;
     qint64 _groesse = 0;
+    // The trailer's /Size, or one past the highest object held when larger.
+    qint64 _tabellenGroesse = 0;
     bool _verschluesselt = false;
     qsizetype _suchAb = 0;
     bool _aufBasis = true;
@@ -226,6 +230,19 @@ QList<qint64> seitenObjekte(const PdfRoh& roh);
 // References written with another generation, strings, comments and the
 // data of a stream stay as they are.
 QByteArray verweiseMitGeneration(QByteArray text, const QHash<qint64, int>& generationen);
+
+// The text with each reference to a number of `nummern` naming the number
+// it maps to; strings, comments and stream data stay as they are.
+QByteArray verweiseUmnummeriert(QByteArray text, const QHash<qint64, qint64>& nummern);
+
+// The file with the update the engine appended to `vorher` (ending in a
+// classic table) written again where the engine numbered a new object
+// under a number `vorher` names without holding it (a dangling /Info 21 0 R
+// in a file of /Size 21): the engine numbers from /Size on, so the old
+// reference would name its new object. Such objects take numbers past
+// every one in use, and the update's references follow them. The file as
+// it is when no new object meets such a number (nearly always).
+QByteArray verwaisteNummernMeiden(QByteArray datei, const std::shared_ptr<const PdfRoh>& vorher);
 
 // The file with the update the engine appended to `vorher` (the version
 // the engine opened, as read) written with the generations `vorher` gives

@@ -2,6 +2,7 @@
 // barcode fields whose saved appearance a code reader reads back, and forms
 // the engine's form filling is kept from, written anew with their pages.
 
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/stapel/formular_kopien.h"
 #include "data/dokument/pdf_bearbeitung.h"
@@ -452,6 +453,140 @@ TEST(FormularDateien, WahlUndSchalterWerteWieDieOptionenSieFestlegen) {
                   "Liste = Foo, Menue = Berta, Mehr = Gamma, Wahl = Off, Wahl = Blau, Haken = Ja bitte, Falsch = Yes, "
                   "OhneAus = Yes, Bleibt = Yes")
             << neuSchreiben;
+        test::warteAuf(wieder->dispose());
+        test::warteAuf(m->dispose());
+    }
+}
+
+// A button field with three widgets, each with an on-state of its own, in
+// the order the field lists them; `feld` is the rest of the field's
+// dictionary (type, flags, options). `zustaende` are the on-states in that
+// order, repeated names allowed.
+QByteArray dreiKaestchen(const QByteArray& feld, const QList<QByteArray>& zustaende) {
+    QList<std::pair<qint64, QByteArray>> objekte{
+        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] >> >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 300] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Annots [11 0 R 12 0 R 13 0 R] >>"},
+        {10, "<< /FT /Btn /T (RadioCheck) /V /Off /Kids [11 0 R 12 0 R 13 0 R] " + feld + " >>"},
+        {30, "<< /Type /XObject /Subtype /Form /BBox [0 0 15 15] /Length 8 >>\nstream\n0 0 m S\nendstream"},
+    };
+    for (int i = 0; i < 3; ++i)
+        objekte.append({11 + i, widget("3 0 R", QByteArray::number(20 + 30 * i) + " 100 " + QByteArray::number(35 + 30 * i) + " 115",
+                                       "/Parent 10 0 R /AS /Off /AP << /N << /" + zustaende[i] +
+                                           " 30 0 R /Off 30 0 R >> >>")});
+    return test::pdfAusNummerierten(objekte);
+}
+
+TEST(FormularDateien, SchalterWertGehtAnDasWidgetMitSeinemZustand) {
+    struct Fall {
+        const char* name;
+        QByteArray feld;
+        QList<QByteArray> zustaende;
+        QString wert;       // as the editor sets it: an export value
+        QByteArray v;       // the field's /V afterwards
+        QByteArray an;      // the widgets' /AS afterwards
+    };
+    const QList<QByteArray> eigene{"Opt1", "Opt2", "Opt3"};
+    const QList<Fall> faelle{
+        {"Kästchen, erstes", "", eigene, "Opt1", "/Opt1", "/Opt1 /Off /Off"},
+        {"Kästchen, mittleres", "", eigene, "Opt2", "/Opt2", "/Off /Opt2 /Off"},
+        {"Kästchen, letztes", "", eigene, "Opt3", "/Opt3", "/Off /Off /Opt3"},
+        {"Optionsfelder", "/Ff 49152", eigene, "Opt1", "/Opt1", "/Opt1 /Off /Off"},
+        {"Optionsfelder, letztes", "/Ff 49152", eigene, "Opt3", "/Opt3", "/Off /Off /Opt3"},
+        // /Opt names each widget's export value; /V still names the state.
+        {"Kästchen mit /Opt", "/Opt [(Rot) (Gruen) (Blau)]", eigene, "Rot", "/Opt1", "/Opt1 /Off /Off"},
+        {"Optionsfelder mit /Opt", "/Ff 49152 /Opt [(Rot) (Gruen) (Blau)]", eigene, "Gruen", "/Opt2", "/Off /Opt2 /Off"},
+        // Widgets of one state are on together.
+        {"Kästchen, Zustand doppelt", "", {"A", "B", "A"}, "A", "/A", "/A /Off /A"},
+        {"Kästchen, Zustand doppelt, anderer", "", {"A", "B", "A"}, "B", "/B", "/Off /B /Off"},
+    };
+    for (const Fall& f : faelle)
+        for (const bool neuSchreiben : {false, true}) {
+            SCOPED_TRACE(std::string(f.name) + (neuSchreiben ? ", neu geschrieben" : ", angehängt"));
+            auto m = test::warteAuf(dokument_laden::oeffnen(dreiKaestchen(f.feld, f.zustaende), "knopf.pdf", {}));
+            formular_bearbeitung::feldWerteSetzen(*m, {{"RadioCheck", f.wert}});
+            if (neuSchreiben)
+                test::warteAuf(seiten_bearbeitung::leereSeitenEinfuegen(*m));
+            const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+            EXPECT_EQ(s.angehaengt, !neuSchreiben);
+            EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0);
+            QStringList zustaende;
+            QString v;
+            for (const QJsonValue& feld :
+                 test::qpdfJson(s.pdf, {"acroform"}).value("acroform").toObject().value("fields").toArray()) {
+                zustaende << feld.toObject().value("annotation").toObject().value("appearancestate").toString();
+                v = feld.toObject().value("value").toString();
+            }
+            EXPECT_EQ(v.toStdString(), f.v.toStdString());
+            EXPECT_EQ(zustaende.join(' ').toStdString(), f.an.toStdString());
+            auto wieder = test::warteAuf(dokument_laden::oeffnen(s.pdf, "knopf.pdf", {}));
+            QStringList werte;
+            for (const SeitenFeld& feld : formular_bearbeitung::alleFelder(*wieder))
+                werte << (feld.feld->an() ? feld.feld->exportwert : formular::aus);
+            QStringList erwartet;
+            for (const QByteArray& z : f.an.split(' '))
+                erwartet << (z == "/Off" ? formular::aus : f.wert);
+            EXPECT_EQ(werte.join(' ').toStdString(), erwartet.join(' ').toStdString());
+            test::warteAuf(wieder->dispose());
+            test::warteAuf(m->dispose());
+        }
+}
+
+// A form whose trailer names document information the file lacks (/Info
+// 21 0 R with /Size 21): what a save adds takes numbers past 21, so /Info
+// never comes to name a new appearance stream or annotation, whether the
+// engine or the own passes write it, in an update or in a file written
+// anew.
+TEST(FormularDateien, NeueObjekteNehmenKeineNummerEinesVerwaistenVerweises) {
+    const QByteArray pdf = test::pdfAusNummerierten(
+        {{1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] /DA (/Helv 0 Tf 0 g) "
+             "/DR << /Font << /Helv 20 0 R >> >> >> >>"},
+         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 300] >>"},
+         {3, "<< /Type /Page /Parent 2 0 R /Annots [10 0 R] >>"},
+         {10, widget("3 0 R", "20 240 220 260", "/FT /Tx /T (Name) /V (Anna)")},
+         {20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}},
+        1, " /Info 21 0 R");
+    ASSERT_TRUE(pdf.contains("/Size 21 "));
+    const struct {
+        const char* name;
+        std::function<void(PdfBearbeitung&)> aendern;
+        bool angehaengt;
+    } faelle[]{
+        {"Feldwert", [](PdfBearbeitung& m) { formular_bearbeitung::feldWerteSetzen(m, {{"Name", "Berta"}}); }, true},
+        {"Anmerkung",
+         [](PdfBearbeitung& m) {
+             anmerkungs_bearbeitung::anmerkungHinzufuegen(
+                 m, 0, Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{60, 60}, {120, 120}}, .farbe = 0xFFD32F2F, .breite = 2}));
+         },
+         true},
+        {"Feldwert, neu geschrieben",
+         [](PdfBearbeitung& m) {
+             formular_bearbeitung::feldWerteSetzen(m, {{"Name", "Berta"}});
+             test::warteAuf(seiten_bearbeitung::leereSeitenEinfuegen(m));
+         },
+         false},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "verwaist.pdf", {}));
+        f.aendern(*m);
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+        EXPECT_EQ(s.angehaengt, f.angehaengt);
+        const auto [code, meldung] = test::qpdfPruefen(s.pdf);
+        EXPECT_EQ(code, 0) << meldung.toStdString();
+        const test::QpdfObjekte objekte = test::qpdfObjekte(s.pdf);
+        const QJsonValue info = objekte.alle.value("trailer").toObject().value("value").toObject().value("/Info");
+        // Gone, or still naming no object: never a stream nor a dictionary
+        // of another kind.
+        if (info.isString() && objekte.alle.contains("obj:" + info.toString())) {
+            const QJsonObject ziel = objekte.alle.value("obj:" + info.toString()).toObject();
+            EXPECT_FALSE(ziel.contains("stream")) << info.toString().toStdString();
+            EXPECT_FALSE(ziel.value("value").toObject().contains("/Type")) << info.toString().toStdString();
+        }
+        EXPECT_TRUE(test::leserAusgabe("pdfinfo", {}, s.pdf).has_value());
+        auto wieder = test::warteAuf(dokument_laden::oeffnen(s.pdf, "verwaist.pdf", {}));
+        EXPECT_EQ(wieder->eintraege()[0]->anmerkungen.size(), m->eintraege()[0]->anmerkungen.size());
+        EXPECT_EQ(modellWerte(*wieder).join(", ").toStdString(), modellWerte(*m).join(", ").toStdString());
         test::warteAuf(wieder->dispose());
         test::warteAuf(m->dispose());
     }

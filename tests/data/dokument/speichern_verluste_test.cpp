@@ -330,6 +330,12 @@ TEST(SpeichernVerluste, KleineTeileBleiben) {
             test::warteAuf(m->dispose());
             const auto neu = [weise](int alt) { return weise < 2 ? alt : alt == 2 ? 0 : alt > 2 ? alt - 1 : alt; };
             QStringList erwartet = teile(fall.pdf, neu);
+            // Pages written anew keep the /Parent the engine copies for a
+            // pop-up its annotation does not name: the source's number,
+            // which names nothing in the new file. It must never name an
+            // object the save adds (a note), so readers find no parent.
+            if (weise == 2)
+                erwartet.replaceInStrings(QStringLiteral(" /Popup fremd"), QStringLiteral(" /Popup"));
             // The notes are page 1's; a rewritten page 1 lists its
             // annotations anew, in the order the engine writes them.
             QStringList nachher = teile(s.pdf, [](int s) { return s; });
@@ -370,19 +376,32 @@ TEST(SpeichernVerluste, BeschaedigteSeitenbeschriftungenWerdenWieVorgesehenGeles
          {{20, "<< /Kids [21 0 R] >>"}, {21, "<< /Kids [20 0 R 21 0 R] /Nums [1 << /P (x) >> 7] >>"}},
          {"(keine)", "x", "x"}},
         {"riesige Startnummer", "/PageLabels << /Nums [0 << /S /a /St 2000000000 >> 1] >>", {}, {}},
+        // Keys out of order are all read, sorted by key.
+        {"Schlüssel ungeordnet", "/PageLabels << /Nums [0 << /S /r >> 2 << /P (X-) /S /A /St 19 >> 1 << /S /R /St 3 >>] >>",
+         {}, {"i", "III", "X-S"}},
+        {"Schlüssel ungeordnet über Kinder",
+         "/PageLabels 20 0 R",
+         {{20, "<< /Kids [21 0 R 22 0 R] >>"},
+          {21, "<< /Limits [1 2] /Nums [1 << >> 2 << /S /R /St 3 >>] >>"},
+          {22, "<< /Limits [0 1] /Nums [0 << /P (X-) /S /A /St 19 >>] >>"}},
+         {"X-S", "", "III"}},
     };
     for (const Fall& fall : faelle) {
-        SCOPED_TRACE(fall.name);
-        auto m = oeffnen(seitenMit(fall.katalog, {}, fall.extra));
-        QStringList gelesen;
-        for (int i = 0; i < m->seitenzahl(); ++i)
-            gelesen << m->eintraege()[i]->beschriftung.value_or("(keine)");
-        test::warteAuf(m->dispose());
-        if (fall.erwartet.isEmpty()) {
-            for (const QString& b : gelesen)
-                EXPECT_LE(b.size(), 400);
-            continue;
+        // The window opens a file through the path that shows it.
+        for (const bool zumZeigen : {false, true}) {
+            SCOPED_TRACE(std::string(fall.name) + (zumZeigen ? ", zum Zeigen" : ""));
+            auto m = zumZeigen ? test::warteAuf(dokument_laden::oeffnenZumZeigen(seitenMit(fall.katalog, {}, fall.extra), "z.pdf"))
+                               : oeffnen(seitenMit(fall.katalog, {}, fall.extra));
+            QStringList gelesen;
+            for (int i = 0; i < m->seitenzahl(); ++i)
+                gelesen << m->eintraege()[i]->beschriftung.value_or("(keine)");
+            test::warteAuf(m->dispose());
+            if (fall.erwartet.isEmpty()) {
+                for (const QString& b : gelesen)
+                    EXPECT_LE(b.size(), 400);
+                continue;
+            }
+            EXPECT_EQ(gelesen, fall.erwartet);
         }
-        EXPECT_EQ(gelesen, fall.erwartet);
     }
 }

@@ -211,30 +211,37 @@ TEST(FormularSkripte, SchreibenNurRechenfolge) {
 
 TEST(FormularSkripte, SchreibenHaengtDenBaumEin) {
     const FormularSkripte s{.js = {{"neu", "n();"}}};
+    // The script and its tree are new objects: numbered past every object
+    // the file names, held or not (8 and 9 are names only).
     struct Fall {
         const char* katalog;
         const char* namen;  // object 2
         const char* katalogDanach;
         const char* namenDanach;
+        qint64 skript;
+        const char* baum;
     };
     const Fall faelle[] = {
         // /Names by reference: that dictionary is replaced, its old script
         // tree dropped, its other trees kept.
         {"<< /Type /Catalog /Names 2 0 R >>", "<< /Dests 8 0 R /JavaScript 9 0 R /EmbeddedFiles << /Names [] >> >>",
          "<< /Type /Catalog /Names 2 0 R >>",
-         "<< /Dests 8 0 R  /EmbeddedFiles << /Names [] >>  /JavaScript 5 0 R >>"},
-        {"<< /Type /Catalog /Names 2 0 R >>", "[]", "<< /Type /Catalog /Names 2 0 R >>", "<<  /JavaScript 5 0 R >>"},
+         "<< /Dests 8 0 R  /EmbeddedFiles << /Names [] >>  /JavaScript 11 0 R >>", 10, "<< /Names [(neu) 10 0 R] >>"},
+        {"<< /Type /Catalog /Names 2 0 R >>", "[]", "<< /Type /Catalog /Names 2 0 R >>", "<<  /JavaScript 5 0 R >>", 4,
+         "<< /Names [(neu) 4 0 R] >>"},
         // A direct /Names dictionary is changed in place.
         {"<< /Names << /JavaScript << /Names [(alt) 9 0 R] >> /Dests 8 0 R >> /Type /Catalog >>", "<< >>",
-         "<< /Names <<  /Dests 8 0 R  /JavaScript 5 0 R >> /Type /Catalog >>", nullptr},
-        {"<< /Type /Catalog >>", "<< >>", "<< /Type /Catalog  /Names << /JavaScript 5 0 R >> >>", nullptr},
+         "<< /Names <<  /Dests 8 0 R  /JavaScript 11 0 R >> /Type /Catalog >>", nullptr, 10,
+         "<< /Names [(neu) 10 0 R] >>"},
+        {"<< /Type /Catalog >>", "<< >>", "<< /Type /Catalog  /Names << /JavaScript 5 0 R >> >>", nullptr, 4,
+         "<< /Names [(neu) 4 0 R] >>"},
     };
     for (const Fall& f : faelle) {
         const QByteArray pdf = test::pdfAusNummerierten({{1, f.katalog}, {2, f.namen}, {3, "<< >>"}});
         const QByteArray neu = formularSkripteSchreiben(pdf, s);
         EXPECT_EQ(objekt(neu, 1), f.katalogDanach);
-        EXPECT_EQ(objekt(neu, 4), "<< /S /JavaScript /JS (n\\(\\);) >>");
-        EXPECT_EQ(objekt(neu, 5), "<< /Names [(neu) 4 0 R] >>");
+        EXPECT_EQ(objekt(neu, f.skript), "<< /S /JavaScript /JS (n\\(\\);) >>");
+        EXPECT_EQ(objekt(neu, f.skript + 1), f.baum);
         if (f.namenDanach)
             EXPECT_EQ(objekt(neu, 2), f.namenDanach);
         else

@@ -39,11 +39,12 @@ TEST(ObjektTexte, MarkierteDictsWerdenEigeneObjekte) {
             werte << pn::textAb(d.text, m + 2).value_or(std::pair{QString("?"), 0}).first;
         gesehen << QString::number(d.nummer) + ":" + werte.join(",") + (d.eigenes() ? " eigen" : "");
     });
-    // From the last dictionary to the first; new numbers from /Size (3) on.
-    EXPECT_EQ(gesehen, (QStringList{"3:2", "4:3", "5:1", "2:4 eigen"}));
-    EXPECT_EQ(aenderungen.geaendert(5), "<< /M (1) >>");
-    EXPECT_EQ(aenderungen.geaendert(4), "<< /Popup  3 0 R  /M (3) >>");
-    EXPECT_EQ(aenderungen.geaendert(2), "<< /Type /Page /Annots [ 5 0 R  9 0 R  4 0 R ] /Contents (/M (0)) /M (4) >>");
+    // From the last dictionary to the first; new numbers past /Size (3)
+    // and past the 9 the page names, though the file lacks that object.
+    EXPECT_EQ(gesehen, (QStringList{"10:2", "11:3", "12:1", "2:4 eigen"}));
+    EXPECT_EQ(aenderungen.geaendert(12), "<< /M (1) >>");
+    EXPECT_EQ(aenderungen.geaendert(11), "<< /Popup  10 0 R  /M (3) >>");
+    EXPECT_EQ(aenderungen.geaendert(2), "<< /Type /Page /Annots [ 12 0 R  9 0 R  11 0 R ] /Contents (/M (0)) /M (4) >>");
     EXPECT_EQ(eigenerText, aenderungen.geaendert(2)) << "the page as handed on refers to the new objects";
 }
 

@@ -179,6 +179,55 @@ TEST(PdfRoh, ZuKleineGroesseUeberschreibtKeinObjekt) {
     EXPECT_EQ(danach.objekt(6), "<< /Neu true >>");
 }
 
+// References to objects the file lacks keep their numbers: a new object
+// under one of them would be what a dangling /Info or /Parent names.
+// Strings, stream data and names are no references, nor numbers no reader
+// takes.
+TEST(PdfRoh, NeueNummernLiegenUeberJedemVerweis) {
+    const auto datei = [](const QByteArray& katalogZusatz, const QByteArray& trailerZusatz = {}) {
+        const QByteArray strom = "BT (9 0 R) Tj ET 40 0 R";
+        return test::pdfAusNummerierten(
+            {{1, "<< /Type /Catalog /Pages 2 0 R " + katalogZusatz + " >>"},
+             {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>"},
+             {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+             {4, "<< /Length " + QByteArray::number(strom.size()) + " >>\nstream\n" + strom + "\nendstream"}},
+            1, trailerZusatz);
+    };
+    const struct {
+        const char* name;
+        QByteArray pdf;
+        qint64 groesse;
+    } faelle[]{
+        {"ohne", datei(""), 5},
+        {"/Info im Trailer", datei("", " /Info 21 0 R"), 22},
+        {"Verweis im Katalog", datei("/Extra [3 0 R 30 0 R]"), 31},
+        {"andere Generation, Trenner danach", datei("/Extra<</A 9 2 R>>"), 10},
+        {"Name, String, Kommentar", datei("/40 0 R /S (41 0 R) /H <3432> % 42 0 R\n"), 5},
+        {"R ohne Abstand", datei("/X [40 0R]"), 5},
+        {"jenseits jeder Objektnummer", datei("", " /Info 99999999 0 R"), 5},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const PdfRoh roh(f.pdf);
+        EXPECT_EQ(roh.groesse(), f.groesse);
+        // The update names its own objects from there on and adds nothing
+        // qpdf finds wrong (two fixtures hold tokens no reader takes).
+        const QByteArray neu = roh.nachtragen({{roh.groesse(), "<< /Neu true >>"}});
+        EXPECT_EQ(test::qpdfPruefen(neu).first, test::qpdfPruefen(f.pdf).first) << test::qpdfPruefen(neu).second.toStdString();
+        EXPECT_TRUE(PdfRoh(neu).trailer().contains("/Size " + QByteArray::number(f.groesse + 1)));
+    }
+
+    // An update that refers past the basis: read on the basis, only the
+    // appended bytes are looked through, and both counts hold.
+    const QByteArray alt = datei("", " /Info 21 0 R");
+    const auto basis = std::make_shared<const PdfRoh>(alt);
+    const QByteArray neu = basis->nachtragen({{1, "<< /Type /Catalog /Pages 2 0 R /Extra 40 0 R >>"}});
+    const PdfRoh aufBasis(neu, basis);
+    ASSERT_TRUE(aufBasis.aufBasis());
+    EXPECT_EQ(aufBasis.groesse(), 41);
+    EXPECT_EQ(PdfRoh(basis->nachtragen({{1, "<< /Type /Catalog /Pages 2 0 R >>"}}), basis).groesse(), 22);
+}
+
 TEST(PdfRoh, StromObjekteMitEndobjInDenDaten) {
     const QByteArray daten = "Daten endobj endstream? nein";
     const PdfRoh roh(test::pdfAusNummerierten({

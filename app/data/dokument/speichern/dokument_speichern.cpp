@@ -960,6 +960,9 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             // holds at another generation get theirs back.
             if (stand->basis)
                 stand->daten = pdf_nachtrag::generationenUebernehmen(std::move(stand->daten), *stand->basis);
+            // The engine numbers its new objects from the file's /Size on,
+            // also where a reference of the file claims the number.
+            stand->daten = pdf_nachtrag::verwaisteNummernMeiden(std::move(stand->daten), stand->basis);
         }
         // The engine's copy of the file was compared as it wrote it, and
         // both rewrites above change only what follows the file.
@@ -1105,7 +1108,9 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             QByteArray neu = co_await zukunft::warten(gefuellt);
             if (anhaengen) {
                 neu = pdf_nachtrag::querverweisAlsTabelle(std::move(neu), stand->daten.size());
-                neu = pdf_nachtrag::generationenUebernehmen(std::move(neu), PdfRoh(stand->daten, stand->basis));
+                const auto vorher = std::make_shared<const PdfRoh>(stand->daten, stand->basis);
+                neu = pdf_nachtrag::generationenUebernehmen(std::move(neu), *vorher);
+                neu = pdf_nachtrag::verwaisteNummernMeiden(std::move(neu), vorher);
             }
             speicher_durchgang::ergebnisPruefen(anhaengen ? stand->daten : QByteArray(), neu, anhaengen, stand->basis);
             stand->daten = std::move(neu);
