@@ -5,12 +5,9 @@
 // as well.
 #include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/signiert_hilfe.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/pdf/pdf_nachtrag.h"
-#include "data/signatur/cms.h"
-#include "data/signatur/digitale_id.h"
-#include "data/signatur/pkcs12.h"
-#include "data/signieren/signatur_vorbereiten.h"
 #include "data/signieren/signaturen_finden.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -56,19 +53,6 @@ QByteArray formularMitStroemen() {
     });
 }
 
-QByteArray signiert(const QByteArray& pdf, bool zertifizieren) {
-    const Pfx pfx = Pfx::lesen(digitale_id::_erstellen("Test", "Velmor", "", "Kennwort", QDateTime::currentDateTimeUtc()),
-                               "Kennwort");
-    signatur::SignaturAngaben angaben;
-    angaben.name = "Erika Muster";
-    angaben.grund = "Freigabe";
-    angaben.rechteck = PdfRechteck{72, 72, 252, 112};
-    angaben.stil.grafik = SignaturGrafik::name;
-    angaben.zertifizieren = zertifizieren;
-    const signatur::SignaturVorbereitung v = signatur::signaturVorbereiten(pdf, angaben);
-    return v.einsetzen(cms::cmsSignieren(v.zuSignieren(), pfx, false));
-}
-
 // The numbers of the objects the last update of `datei` writes, past the
 // first `vorher` bytes.
 QSet<qint64> imNachtrag(const QByteArray& datei, qsizetype vorher) {
@@ -89,7 +73,7 @@ QSet<qint64> imNachtrag(const QByteArray& datei, qsizetype vorher) {
 TEST(FormularNachSignatur, NachtragHaeltNurDasAusgefuellteFeld) {
     for (const bool zertifizieren : {true, false}) {
         SCOPED_TRACE(zertifizieren ? "zertifiziert" : "signiert");
-        const QByteArray vorher = signiert(formularMitStroemen(), zertifizieren);
+        const QByteArray vorher = test::signiertMitNeuerId(formularMitStroemen(), zertifizieren);
         auto m = test::warteAuf(dokument_laden::oeffnen(vorher, "test.pdf", {}));
         formular_bearbeitung::feldWerteSetzen(*m, {{"Name", QStringLiteral("Erika Muster")}});
         ASSERT_TRUE(dokument_speichern::speichernHaengtAn(*m));

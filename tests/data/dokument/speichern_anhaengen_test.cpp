@@ -5,6 +5,7 @@
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/signiert_hilfe.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/speichern/speicher_durchgang.h"
 #include "data/dokument/struktur/struktur_bearbeitung.h"
@@ -544,15 +545,7 @@ TEST(SpeichernAnhaengen, EineNotizHaengtNurIhreObjekteAn) {
 TEST(SpeichernAnhaengen, SignierteDateiBleibtGueltigUndWaechstWenig) {
     if (QStandardPaths::findExecutable("pdfsig").isEmpty())
         GTEST_SKIP() << "pdfsig missing";
-    const Pfx pfx = Pfx::lesen(digitale_id::_erstellen("Test", "Velmor", "", "Kennwort", QDateTime::currentDateTimeUtc()),
-                               "Kennwort");
-    signatur::SignaturAngaben angaben;
-    angaben.name = "Erika Muster";
-    angaben.grund = "Freigabe";
-    angaben.rechteck = PdfRechteck{72, 72, 252, 112};
-    angaben.stil.grafik = SignaturGrafik::name;
-    const signatur::SignaturVorbereitung v = signatur::signaturVorbereiten(dreiSeitenMitKatalog(), angaben);
-    const QByteArray signiert = v.einsetzen(cms::cmsSignieren(v.zuSignieren(), pfx, false));
+    const QByteArray signiert = test::signiertMitNeuerId(dreiSeitenMitKatalog());
 
     auto m = oeffnen(signiert);
     anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, rechteck());

@@ -340,14 +340,23 @@ TEST(NeuSchreiben, GroesseFuer) {
     test::warteAuf(m->dispose());
 }
 
+namespace {
+
+// The stamp the flattening tests burn into page 2.
+AnmerkungPtr gepruefterStempel() {
+    return Anmerkung::neu({.art = AnmerkungsArt::stempel,
+                           .punkte = {{300, 400}, {450, 440}},
+                           .farbe = 0xFF2E7D32,
+                           .breite = 2,
+                           .text = "GEPRUEFT"});
+}
+
+}  // namespace
+
 TEST(Speichern, AbgeflachtWerdenAnmerkungenZuSeiteninhalt) {
     auto m = oeffnen(dreiSeiten());
     anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 1,
-                                                 Anmerkung::neu({.art = AnmerkungsArt::stempel,
-                                                                 .punkte = {{300, 400}, {450, 440}},
-                                                                 .farbe = 0xFF2E7D32,
-                                                                 .breite = 2,
-                                                                 .text = "GEPRUEFT"}));
+                                                 gepruefterStempel());
     const SpeicherErgebnis flach = test::warteAuf(dokument_speichern::speichernAbgeflacht(*m));
     EXPECT_EQ(test::qpdfPruefen(flach.pdf).first, 0);
     auto wieder = oeffnen(flach.pdf);
@@ -651,11 +660,7 @@ TEST(Speichern, AbgeflachtOhneFormularUndEigeneSchluessel) {
     auto m = oeffnen(formularMitVierSeiten());
     formular_bearbeitung::feldWerteSetzen(*m, {{"Name", QStringLiteral("Erika")}});
     anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 1,
-                                                 Anmerkung::neu({.art = AnmerkungsArt::stempel,
-                                                                 .punkte = {{300, 400}, {450, 440}},
-                                                                 .farbe = 0xFF2E7D32,
-                                                                 .breite = 2,
-                                                                 .text = "GEPRUEFT"}));
+                                                 gepruefterStempel());
     const SpeicherErgebnis flach = test::warteAuf(dokument_speichern::speichernAbgeflacht(*m));
     test::warteAuf(m->dispose());
     EXPECT_EQ(test::qpdfPruefen(flach.pdf).first, 0) << test::qpdfPruefen(flach.pdf).second.toStdString();
