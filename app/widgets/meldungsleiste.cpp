@@ -80,6 +80,8 @@ public:
                 QObject::connect(zu, &QToolButton::clicked, this, [this] { _schliessen(); });
                 reihe->addWidget(zu);
             }
+            // A bar already shown does not show children made later.
+            _knoepfe->show();
             rand += _knoepfe->sizeHint().width() + 8;
         }
         setContentsMargins(0, 0, rand - 12, 0);
