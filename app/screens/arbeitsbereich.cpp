@@ -349,7 +349,10 @@ QFuture<void> ladenUndZeigen(QWidget* kontext, Ladeauftrag auftrag) {
             return;
         }
         if (!geladen || !geladen->bearbeitung) {
-            meldungsleiste::zeigen(ziel, sprache::tr("PDF konnte nicht geöffnet werden: {0}", {fehler}));
+            // The reason may take a while to read, and the user may have
+            // looked away while the file loaded: it stays until closed.
+            meldungsleiste::zeigen(ziel, sprache::tr("PDF konnte nicht geöffnet werden: {0}", {fehler}), {}, {},
+                                   meldungsleiste::anzeigeMs, true);
             versprechen->finish();
             return;
         }

@@ -446,7 +446,8 @@ void ZuletztGeoeffnet::_oeffnen(const QString& pfad) {
                   arbeitsbereich::dateiOeffnen(this, *datei);
               })
         .onFailed(this, [this](const Fehler& fehler) {
-            meldungsleiste::zeigen(this, sprache::tr("PDF konnte nicht geöffnet werden: {0}", {fehler.meldung()}));
+            meldungsleiste::zeigen(this, sprache::tr("PDF konnte nicht geöffnet werden: {0}", {fehler.meldung()}), {},
+                                   {}, meldungsleiste::anzeigeMs, true);
         });
 }
 

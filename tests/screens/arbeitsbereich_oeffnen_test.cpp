@@ -276,6 +276,9 @@ TEST_F(Oeffnen, UnlesbareDateiNenntIhrenNamenUndDenGrund) {
         const QString pfad = datei(faelle[i].first, faelle[i].second);
         warteAuf(arbeitsbereich::dateiOeffnen(kontext, vonPfad(pfad)));
         EXPECT_EQ(meldung(), erwartet[i]);
+        // The reason stays until it is closed.
+        auto* schliessen = fenster.findChild<QWidget*>(QStringLiteral("meldung_schliessen"));
+        EXPECT_TRUE(schliessen && schliessen->isVisible());
         EXPECT_TRUE(tabs().isEmpty());
         EXPECT_FALSE(dialogOffen("laden_dialog"));
         // The recent list is written before loading, so the file stands there.
