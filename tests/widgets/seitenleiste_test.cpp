@@ -252,6 +252,9 @@ TEST(Seitenleiste, SpaltenUndKommentarZahl) {
 }
 
 TEST(Seitenleiste, TabsZellenUndRueckmeldungen) {
+    // The widths below are those of the German labels, whatever language
+    // the tests before chose or the machine speaks.
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
     Attrappe a;
     const auto seiten = seitenVon(10);
     auto liste = eintraege(seiten);
