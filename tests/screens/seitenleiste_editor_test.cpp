@@ -3,6 +3,7 @@
 // the all-layers box makes every layer visible.
 #include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -17,6 +18,7 @@
 #include "widgets/seitenleiste.h"
 #include "widgets/seitenleiste_inhalt.h"
 #include "widgets/seitenleiste_seiten.h"
+#include "widgets/seiten_vorschau.h"
 #include "widgets/statusleiste.h"
 #include "widgets/vorschau_aufloesung.h"
 #include "widgets/zwei_finger_zoom.h"
@@ -70,6 +72,28 @@ TEST_F(SeitenleisteEditorTest, VorschauFuehrtZurSeiteUndDrehenIstEinSchritt) {
     EXPECT_EQ(bearbeitung->eintraege()[1]->seite->drehung(), 0);
     QTest::mouseClick(el(QStringLiteral("rueckgaengig")), Qt::LeftButton);
     EXPECT_EQ(bearbeitung->eintraege()[0]->seite->drehung(), 0) << "one undo step takes the turn back";
+}
+
+TEST_F(SeitenleisteEditorTest, VorschauZeigtEinenNeuenHintergrundVorDemSpeichern) {
+    ASSERT_NO_FATAL_FAILURE(starten());
+    auto* liste = editor->findChild<LeistenSeitenListe*>();
+    liste->verticalScrollBar()->setValue(0);
+    // The cell may be built anew on every refresh: looked up each time.
+    auto bild = [&] {
+        auto* zelle = editor->findChild<LeistenZelle*>(QStringLiteral("leiste_seite_0"));
+        auto* vorschau = zelle ? zelle->findChild<SeitenVorschau*>() : nullptr;
+        return vorschau ? vorschau->vorschau().bild() : QImage();
+    };
+    ASSERT_TRUE(test::warteBis([&] { return !bild().isNull(); }));
+    EXPECT_EQ(bild().pixel(2, 2), qRgb(255, 255, 255)) << "the page's corner is white before";
+
+    // A background lives in the model until a save stamps it; the reading
+    // view shows it at once, and so must the thumbnail.
+    editor->kontext()._aendern([&] { seiten_bearbeitung::hintergrundSetzen(*bearbeitung, 0xFF2060C0); });
+    EXPECT_TRUE(test::warteBis([&] {
+        const QImage b = bild();
+        return !b.isNull() && qBlue(b.pixel(2, 2)) > 150 && qRed(b.pixel(2, 2)) < 80;
+    })) << "the thumbnail shows the background";
 }
 
 TEST_F(SeitenleisteEditorTest, BeimBlaetternFolgtDieSeitenanzeigeSofortDieLeisteWennDieAnsichtRuht) {

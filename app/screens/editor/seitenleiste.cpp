@@ -5,6 +5,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "kern/einstellungen.h"
+#include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_steuerung.h"
 #include "theme.h"
 #include "widgets/kommentar_liste.h"
@@ -183,7 +184,7 @@ void EditorSeitenleiste::_seitenleisteSetzen() {
     d.seitenMenue = [this](int index, const QPoint& fenster) { _k._seitenMenue(index, fenster); };
     d.ebenen = b.daten().ebenen;
     d.ebeneUmschalten = [this](const std::optional<QString>& name, bool sichtbar) { _k._ebeneUmschalten(name, sichtbar); };
-    d.seiten = b.eintraege();
+    d.seiten = _leistenSeiten();
     d.aktuelleSeite = _k.aktuelleSeite().value_or(0);
     d.zuSeite = [this](int index) { _k._zuSeite(index); };
     d.schliessen = [this] { _k._zustand([this] { _seitenleisteOffen = false; }); };
@@ -199,6 +200,43 @@ void EditorSeitenleiste::_seitenleisteSetzen() {
     }
     _seitenleiste->setzen(std::move(d));
     _leistenTabsSetzen();
+}
+
+QList<SeitenEintragPtr> EditorSeitenleiste::_leistenSeiten() {
+    const QList<SeitenEintragPtr>& seiten = _k._b().eintraege();
+    // Headers, footers, watermarks, backgrounds and text edits stay in the
+    // model until a save writes them into the pages, but the rendering the
+    // reading view shows has them already: the thumbnails of such pages are
+    // drawn from that rendering, so that they show the document as it now
+    // is. While the viewer still shows an older rendering they keep the
+    // source page; the viewer's ready step fills the panel again.
+    const std::shared_ptr<AnsichtDokument> ansicht = _k.viewer().istBereit() ? _k.viewer().dokument() : nullptr;
+    if (!ansicht || ansicht->istGeschlossen() || ansicht->quellName() != _k._quellName() || !_k._ansichtAktuell() ||
+        ansicht->seitenAnzahl() != seiten.size())
+        return seiten;
+    if (!_ansichtQuelle || _ansichtQuelle->handle() != ansicht->nativerHandle()) {
+        QList<QuellDokument::Mass> masse;
+        for (const AnsichtSeite& s : ansicht->seiten())
+            masse.append({s.breite, s.hoehe, s.drehung});
+        // The viewer owns that engine document; this only names its pages.
+        _ansichtQuelle = QuellDokument::neu(ansicht->nativerHandle(), ansicht->quellName(), std::move(masse));
+        _ansichtSeiten.clear();
+    }
+    QList<SeitenEintragPtr> liste = seiten;
+    for (qsizetype i = 0; i < liste.size(); ++i) {
+        const SeitenEintrag& e = *liste[i];
+        if (!e.seite || (e.zusaetze.isEmpty() && e.texte.isEmpty() && e.seitenTexte.isEmpty()))
+            continue;
+        // Shown turned as the model turns it (the rendering may carry a
+        // turn of the display on top); the same object while nothing
+        // changed, so the thumbnail is not asked for again.
+        QuellSeitePtr& seite = _ansichtSeiten[int(i)];
+        if (!seite || seite->drehung() != e.seite->drehung() || seite->breite() != e.seite->breite() ||
+            seite->hoehe() != e.seite->hoehe())
+            seite = QuellSeite::neu(_ansichtQuelle, int(i) + 1, e.seite->breite(), e.seite->hoehe(), e.seite->drehung());
+        liste[i] = e.mit({.seite = seite});
+    }
+    return liste;
 }
 
 // ---- the outline and comments tabs -----------------------------------------------------------

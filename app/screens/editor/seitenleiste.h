@@ -10,6 +10,7 @@
 #include "screens/editor/kontext.h"
 
 #include <QFuture>
+#include <QMap>
 #include <optional>
 
 class QWidget;
@@ -53,6 +54,9 @@ public:
     void _seitenleisteUmschalten();
     // Fills the panel: thumbnails, layers and the data of its tabs.
     void _seitenleisteSetzen();
+    // The pages the thumbnails show: a page with changes only the view's
+    // rendering has stands for that rendering's page.
+    QList<std::shared_ptr<const SeitenEintrag>> _leistenSeiten();
     // The data of the panel's outline and comments tabs.
     void _leistenTabsSetzen();
     // The outline for the panel; read anew only when the pages or the
@@ -84,6 +88,10 @@ private:
     std::optional<double> _seitenleisteBreite;
     double _griffStartBreite = 0;
     bool _breit = false;
+    // The view's rendering the thumbnails of changed pages come from, and
+    // those pages by index.
+    QuellDokumentPtr _ansichtQuelle;
+    QMap<int, QuellSeitePtr> _ansichtSeiten;
 
     QWidget* _leiste = nullptr;
     Seitenleiste* _seitenleiste = nullptr;
