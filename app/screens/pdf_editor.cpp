@@ -171,6 +171,18 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
             _meldung(sprache::tr("Das Formular dieses Dokuments ist fehlerhaft und kann nicht ausgefüllt werden."));
         });
     }
+    if (const QList<int> leer = _b().geoeffnet().leereSeiten; !leer.isEmpty()) {
+        // The engine cut a damaged content stream short: the page shows
+        // empty, and a save writes it so; the user hears of it now.
+        QStringList nummern;
+        for (int i : leer)
+            nummern << QString::number(i + 1);
+        const QString text =
+            leer.size() == 1
+                ? sprache::tr("Seite {0} ist beschädigt und wird leer gezeigt", {nummern.first()})
+                : sprache::tr("Seiten {0} sind beschädigt und werden leer gezeigt", {nummern.join(QStringLiteral(", "))});
+        QTimer::singleShot(0, this, [this, text] { _meldung(text); });
+    }
     if (const qsizetype ohne = _b().geoeffnet().toeneUeberBudget; ohne > 0) {
         QTimer::singleShot(0, this, [this, ohne] {
             _meldung(sprache::tr("{0} Ton-Kommentare dieser Datei sind zusammen zu groß und wurden ohne Aufnahme "

@@ -12,6 +12,7 @@
 #include "data/dokument/rohdaten_lesen.h"
 #include "data/ton/ton.h"
 #include "data/pdf/pdf_aufbau.h"
+#include "data/pdf/abgeschnittene_inhalte.h"
 #include "data/struktur/seitenbeschriftung.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_engine.h"
@@ -246,6 +247,11 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     QList<std::optional<ansicht_engine::SeitenMass>> masse;
     bool formularGesperrt = false;
     qsizetype toeneUeberBudget = 0;
+    // Pages the engine may read shorter than the file holds them, found by
+    // the own reader beside the engine's reads; and of those the ones the
+    // engine loads empty although their content draws.
+    QFuture<QList<int>> verdaechtig = QtFuture::makeReadyFuture(QList<int>());
+    QList<int> leereSeiten;
     // The own reader read the file through its cross-reference data, which
     // held, and found the engine's pages; or the file has no such data at
     // all, and the engine, which reads it by scanning, names every object in
@@ -288,6 +294,7 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     void gemessen(const QList<ansicht_engine::SeitenMass>& nachgemessen);
     void anmerkungenGelesen();
     void fertigLesen(QFuture<EingeleseneToene> toene);
+    void leerPruefen();
     void abschliessen();
     void scheitern(std::exception_ptr fehler);
     // Closes the measuring copy and hands the memory back.
@@ -502,6 +509,9 @@ void Ladung::gemessen(const QList<ansicht_engine::SeitenMass>& nachgemessen) {
     // The raw read runs while the engine reads; it never fails the load.
     // Started with the load already for a file without /Encrypt, unless
     // the engine asked for a password after all.
+    if (rohBytes)
+        verdaechtig = QtConcurrent::run(
+            [bytes = *rohBytes] { return abgeschnittene_inhalte::verdaechtigeSeiten(bytes); });
     if (!rohFrueh || geschuetzt)
         roh = rohBytes ? rohdaten_lesen::rohdatenLesenAsync(*rohBytes) : QtFuture::makeReadyFuture(RohdatenAuszug{});
     wennFertig(anmerkungen, [selbst](QFuture<EingeleseneAnmerkungen> f) {
@@ -554,13 +564,49 @@ void Ladung::fertigLesen(QFuture<EingeleseneToene> toene) {
             wennFertig(selbst->schutz, [selbst](QFuture<std::optional<KennwortSchutz>>) {
                 selbst->sicher([&] {
                     if (selbst->rohSpaeter) {
-                        selbst->abschliessen();
+                        selbst->leerPruefen();
                         return;
                     }
                     wennFertig(selbst->roh,
-                               [selbst](QFuture<RohdatenAuszug>) { selbst->sicher([&] { selbst->abschliessen(); }); });
+                               [selbst](QFuture<RohdatenAuszug>) { selbst->sicher([&] { selbst->leerPruefen(); }); });
                 });
             });
+        });
+    });
+}
+
+void Ladung::leerPruefen() {
+    auto selbst = shared_from_this();
+    wennFertig(verdaechtig, [selbst](QFuture<QList<int>> f) {
+        selbst->sicher([&] {
+            QList<int> seiten;
+            try {
+                seiten = nehmen(f);
+            } catch (...) {
+                // The check never fails the load.
+            }
+            if (seiten.isEmpty()) {
+                selbst->abschliessen();
+                return;
+            }
+            // Only the pages the own reader doubts are loaded.
+            wennFertig(EngineArbeiter::instanz().mitDokument(selbst->handle,
+                                                             [seiten](FPDF_DOCUMENT d) {
+                                                                 const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+                                                                 QList<int> leer;
+                                                                 for (int i : seiten) {
+                                                                     EngineSeite seite(d, i);
+                                                                     if (seite && pd.FPDFPage_CountObjects(seite.get()) == 0)
+                                                                         leer << i;
+                                                                 }
+                                                                 return leer;
+                                                             }),
+                       [selbst](QFuture<QList<int>> l) {
+                           selbst->sicher([&] {
+                               selbst->leereSeiten = nehmen(l);
+                               selbst->abschliessen();
+                           });
+                       });
         });
     });
 }
@@ -599,6 +645,7 @@ void Ladung::abschliessen() {
     e.verschluesselt = gefragt;
     e.formularGesperrt = formularGesperrt;
     e.toeneUeberBudget = toeneUeberBudget;
+    e.leereSeiten = leereSeiten;
     e.anhaengbar = eindeutig && !geschuetzt && rohBytes && rohBytes->constData() == daten.constData();
     e.ohneQuerverweise = ohneQuerverweise;
     e.bereinigteSeiten = eingelesen.bereinigt;

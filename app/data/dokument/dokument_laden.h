@@ -64,6 +64,10 @@ struct LadeErgebnis {
     // Recordings of sound comments left unread because the file's
     // recordings together were too large.
     qsizetype toeneUeberBudget = 0;
+    // Pages (0-based) the engine reads empty while their content, read to
+    // its end as other readers do, draws: the engine cut a damaged stream
+    // short. Shown empty, and saved so unless the user is told.
+    QList<int> leereSeiten;
 };
 
 // The own annotations with their recordings attached, and how many

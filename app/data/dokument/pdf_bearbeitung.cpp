@@ -37,6 +37,7 @@ PdfBearbeitung::PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::
     _geoeffnet.metadaten = ergebnis.metadaten;
     _geoeffnet.formularGesperrt = ergebnis.formularGesperrt;
     _geoeffnet.toeneUeberBudget = ergebnis.toeneUeberBudget;
+    _geoeffnet.leereSeiten = ergebnis.leereSeiten;
     if (ergebnis.schutz)
         _daten.schutz = ergebnis.schutz;
     else if (ergebnis.kennwort)

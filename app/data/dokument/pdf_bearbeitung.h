@@ -106,6 +106,9 @@ struct GeoeffneteDatei {
     // Sound recordings left without data because all of them together were
     // too large.
     qsizetype toeneUeberBudget = 0;
+    // Pages the engine read empty, though other readers show their content
+    // (see LadeErgebnis::leereSeiten).
+    QList<int> leereSeiten;
 };
 
 // What the bookmark family keeps between its calls: the pending first load

@@ -1,0 +1,72 @@
+#include "data/pdf/abgeschnittene_inhalte.h"
+
+#include "data/pdf/inhalt_strom.h"
+#include "data/pdf/pdf_objekte.h"
+#include "kern/fehler.h"
+
+#include <QSet>
+
+namespace velmor::abgeschnittene_inhalte {
+
+namespace {
+
+// Operators that put something on the page.
+bool zeichnet(const QByteArray& op) {
+    static const QSet<QByteArray> ops{"Tj", "TJ", "'",  "\"", "Do", "sh", "BI", "f",
+                                      "F",  "f*", "B",  "B*", "b",  "b*", "S",  "s"};
+    return ops.contains(op);
+}
+
+bool zeichnetEtwas(const QByteArray& inhalt) {
+    InhaltsLeser leser(inhalt);
+    InhaltsAnweisung a;
+    try {
+        while (leser.naechste(a))
+            if (zeichnet(a.op))
+                return true;
+    } catch (const FormatFehler&) {
+        // What was read before the damage is all there is to judge.
+    }
+    return false;
+}
+
+}  // namespace
+
+QList<int> verdaechtigeSeiten(const QByteArray& datei) {
+    // Without the text anywhere no stream can hold it.
+    if (!datei.contains("endstream") || !datei.contains("endobj"))
+        return {};
+    const PdfObjekte objekte = PdfObjekte::text(datei);
+    const QList<qint64> seiten = objekte.seitenNummern();
+    QList<int> verdaechtig;
+    for (int i = 0; i < seiten.size(); ++i) {
+        const std::optional<PdfWert> seite = objekte.objekt(seiten[i]);
+        const std::shared_ptr<const PdfDict> dict = seite ? seite->dict() : nullptr;
+        const PdfWert* inhalte = dict ? dict->wert("/Contents") : nullptr;
+        if (!inhalte)
+            continue;
+        QList<PdfWert> teile;
+        if (const std::shared_ptr<const PdfListe> liste = objekte.array(*inhalte))
+            teile = *liste;
+        else
+            teile << *inhalte;
+        bool endobjImStrom = false;
+        QByteArray ganz;
+        for (const PdfWert& teil : teile) {
+            const std::optional<PdfVerweis> v = teil.verweis();
+            if (!v || !objekte.istStrom(v->nummer))
+                continue;
+            const std::optional<std::pair<qsizetype, qsizetype>> bereich = objekte.stromBereich(v->nummer);
+            if (bereich &&
+                QByteArrayView(objekte.text()).sliced(bereich->first, bereich->second - bereich->first).contains("endobj"))
+                endobjImStrom = true;
+            if (const std::optional<QByteArray> daten = objekte.stromDaten(v->nummer))
+                ganz += *daten + '\n';
+        }
+        if (endobjImStrom && zeichnetEtwas(ganz))
+            verdaechtig << i;
+    }
+    return verdaechtig;
+}
+
+}  // namespace velmor::abgeschnittene_inhalte

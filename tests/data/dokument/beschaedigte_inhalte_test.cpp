@@ -1,0 +1,76 @@
+// Pages whose damaged content stream the engine reads shorter than other
+// readers: the open names those it shows empty.
+#include "data/dokument/pdf_bearbeitung.h"
+#include "data/pdf/abgeschnittene_inhalte.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/testhilfe.h"
+#include "gemeinsam/zukunft_hilfe.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+// Two pages; the second one's content stream holds `inhalt` and has the
+// stream dictionary `dict`.
+QByteArray zweiSeiten(const QByteArray& dict, const QByteArray& inhalt) {
+    const QByteArray font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const QByteArray res = " /Resources << /Font << /F1 5 0 R >> >> /MediaBox [0 0 200 200]";
+    const QByteArray erste = "BT /F1 12 Tf 10 100 Td (Vorne) Tj ET";
+    return test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R" + res + " >>"},
+        {4, "<< /Length " + QByteArray::number(erste.size()) + " >>\nstream\n" + erste + "\nendstream"},
+        {5, font},
+        {6, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R" + res + " >>"},
+        {7, dict + "\nstream\n" + inhalt + "\nendstream"},
+    });
+}
+
+const QByteArray text = "BT /F1 12 Tf 10 100 Td (Hinten) Tj ET\n";
+
+struct Fall {
+    const char* name;
+    QByteArray dict;
+    QByteArray inhalt;
+    // Whether the open names page 2 as shown empty.
+    bool leer;
+};
+
+}  // namespace
+
+TEST(BeschaedigteInhalte, SeiteDieDieEngineLeerLiestWirdGemeldet) {
+    const QList<Fall> faelle{
+        // A stray end of file and "endobj" before the drawing, with a /Length
+        // that cannot be followed: the engine ends the stream there.
+        {"endobj vorne, Länge fehlt", "<< /Length 99 0 R >>", "%%EOF\nendobj\n" + text, true},
+        {"endobj vorne, Länge zu groß", "<< /Length 9999 >>", "%%EOF\nendobj\n" + text, true},
+        // The engine reads the drawing before the cut: the page is not empty.
+        {"endobj hinten", "<< /Length 99 0 R >>", text + "%%EOF\nendobj\n" + text, false},
+        // A /Length that holds is followed past the stray text.
+        {"Länge stimmt", "<< /Length " + QByteArray::number(13 + text.size()) + " >>", "%%EOF\nendobj\n" + text,
+         false},
+        {"nur %%EOF", "<< /Length 99 0 R >>", "%%EOF\n" + text, false},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const QByteArray pdf = zweiSeiten(f.dict, f.inhalt);
+        // The peer reads the whole stream in every case.
+        EXPECT_EQ(test::seitenTexte(pdf), QStringList({"Vorne", "Hinten"}));
+        auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "kaputt.pdf", {}));
+        EXPECT_EQ(m->geoeffnet().leereSeiten, f.leer ? QList<int>{1} : QList<int>{});
+        test::warteAuf(m->dispose());
+    }
+}
+
+TEST(BeschaedigteInhalte, NurStroemeMitEndobjImInhaltSindVerdaechtig) {
+    EXPECT_EQ(abgeschnittene_inhalte::verdaechtigeSeiten(zweiSeiten("<< /Length 99 0 R >>", text)), QList<int>{});
+    // A page that draws nothing is no loss, however its stream looks.
+    EXPECT_EQ(abgeschnittene_inhalte::verdaechtigeSeiten(zweiSeiten("<< /Length 99 0 R >>", "%%EOF\nendobj\nq Q")),
+              QList<int>{});
+    EXPECT_EQ(abgeschnittene_inhalte::verdaechtigeSeiten(zweiSeiten("<< /Length 99 0 R >>", "endobj\n" + text)),
+              QList<int>{1});
+    EXPECT_EQ(abgeschnittene_inhalte::verdaechtigeSeiten("kein pdf endobj endstream"), QList<int>{});
+}
