@@ -387,4 +387,18 @@ QpdfObjekte qpdfObjekte(const QByteArray& pdf) {
     return {teile.size() < 2 ? QJsonObject() : teile[1].toObject()};
 }
 
+QByteArray zweiteSeiteMitStrom(const QByteArray& dict, const QByteArray& inhalt) {
+    const QByteArray res = " /Resources << /Font << /F1 5 0 R >> >> /MediaBox [0 0 200 200]";
+    const QByteArray erste = "BT /F1 12 Tf 10 100 Td (Vorne) Tj ET";
+    return pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R" + res + " >>"},
+        {4, "<< /Length " + QByteArray::number(erste.size()) + " >>\nstream\n" + erste + "\nendstream"},
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        {6, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R" + res + " >>"},
+        {7, dict + "\nstream\n" + inhalt + "\nendstream"},
+    });
+}
+
 }  // namespace velmor::test

@@ -42,6 +42,11 @@ struct Nachlaessig {
 QByteArray pdfAusNummerierten(const QList<std::pair<qint64, QByteArray>>& objekte, qint64 wurzel,
                               const QByteArray& trailerZusatz, const Nachlaessig& form);
 
+// Two pages of text, "Vorne" and "Hinten"; the second one's content
+// stream has the dictionary `dict` and the data `inhalt` (a damaged stream
+// when they do not fit together).
+QByteArray zweiteSeiteMitStrom(const QByteArray& dict, const QByteArray& inhalt);
+
 // Exit code and output of `qpdf --check` on the bytes: 0 without errors and
 // warnings, 3 with warnings only, -1 when qpdf did not run.
 std::pair<int, QString> qpdfPruefen(const QByteArray& pdf);

@@ -90,6 +90,15 @@ TEST_F(OeffnenAnsicht, GeschuetzteDateiZeigtDerTabOhneNochmalZuFragen) {
     EXPECT_TRUE(ansicht->istBereit());
 }
 
+TEST_F(OeffnenAnsicht, SeiteDieDieEngineLeerLiestWirdBeimOeffnenGenannt) {
+    test::appInFenster(fenster);
+    const QByteArray text = "BT /F1 12 Tf 10 100 Td (Hinten) Tj ET";
+    PdfAnsicht* ansicht = oeffnenUndZeigen(
+        datei(QStringLiteral("kaputt.pdf"), test::zweiteSeiteMitStrom("<< /Length 99 0 R >>", "%%EOF\nendobj\n" + text)));
+    ASSERT_TRUE(ansicht);
+    EXPECT_TRUE(test::warteBis([&] { return meldung() == "Seite 2 ist beschädigt und wird leer gezeigt"; }));
+}
+
 // The child's part: the program's whole path on the file that once hung it,
 // then a second document, then every kind of field tree.
 TEST_F(OeffnenAnsicht, KindFeindlicheFeldbaeumeOeffnenUndZeigen) {

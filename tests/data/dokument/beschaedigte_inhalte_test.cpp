@@ -12,22 +12,7 @@ using namespace velmor;
 
 namespace {
 
-// Two pages; the second one's content stream holds `inhalt` and has the
-// stream dictionary `dict`.
-QByteArray zweiSeiten(const QByteArray& dict, const QByteArray& inhalt) {
-    const QByteArray font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
-    const QByteArray res = " /Resources << /Font << /F1 5 0 R >> >> /MediaBox [0 0 200 200]";
-    const QByteArray erste = "BT /F1 12 Tf 10 100 Td (Vorne) Tj ET";
-    return test::pdfAusNummerierten({
-        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-        {2, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>"},
-        {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R" + res + " >>"},
-        {4, "<< /Length " + QByteArray::number(erste.size()) + " >>\nstream\n" + erste + "\nendstream"},
-        {5, font},
-        {6, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R" + res + " >>"},
-        {7, dict + "\nstream\n" + inhalt + "\nendstream"},
-    });
-}
+using test::zweiteSeiteMitStrom;
 
 const QByteArray text = "BT /F1 12 Tf 10 100 Td (Hinten) Tj ET\n";
 
@@ -56,7 +41,7 @@ TEST(BeschaedigteInhalte, SeiteDieDieEngineLeerLiestWirdGemeldet) {
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
-        const QByteArray pdf = zweiSeiten(f.dict, f.inhalt);
+        const QByteArray pdf = zweiteSeiteMitStrom(f.dict, f.inhalt);
         // The peer reads the whole stream in every case.
         EXPECT_EQ(test::seitenTexte(pdf), QStringList({"Vorne", "Hinten"}));
         auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "kaputt.pdf", {}));
@@ -66,11 +51,11 @@ TEST(BeschaedigteInhalte, SeiteDieDieEngineLeerLiestWirdGemeldet) {
 }
 
 TEST(BeschaedigteInhalte, NurStroemeMitEndobjImInhaltSindVerdaechtig) {
-    EXPECT_EQ(abgeschnittene_inhalte::verdaechtigeSeiten(zweiSeiten("<< /Length 99 0 R >>", text)), QList<int>{});
+    EXPECT_EQ(abgeschnittene_inhalte::verdaechtigeSeiten(zweiteSeiteMitStrom("<< /Length 99 0 R >>", text)), QList<int>{});
     // A page that draws nothing is no loss, however its stream looks.
-    EXPECT_EQ(abgeschnittene_inhalte::verdaechtigeSeiten(zweiSeiten("<< /Length 99 0 R >>", "%%EOF\nendobj\nq Q")),
+    EXPECT_EQ(abgeschnittene_inhalte::verdaechtigeSeiten(zweiteSeiteMitStrom("<< /Length 99 0 R >>", "%%EOF\nendobj\nq Q")),
               QList<int>{});
-    EXPECT_EQ(abgeschnittene_inhalte::verdaechtigeSeiten(zweiSeiten("<< /Length 99 0 R >>", "endobj\n" + text)),
+    EXPECT_EQ(abgeschnittene_inhalte::verdaechtigeSeiten(zweiteSeiteMitStrom("<< /Length 99 0 R >>", "endobj\n" + text)),
               QList<int>{1});
     EXPECT_EQ(abgeschnittene_inhalte::verdaechtigeSeiten("kein pdf endobj endstream"), QList<int>{});
 }
