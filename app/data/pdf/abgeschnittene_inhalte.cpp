@@ -50,20 +50,27 @@ QList<int> verdaechtigeSeiten(const QByteArray& datei) {
             teile = *liste;
         else
             teile << *inhalte;
+        QList<qint64> stroeme;
         bool endobjImStrom = false;
-        QByteArray ganz;
         for (const PdfWert& teil : teile) {
             const std::optional<PdfVerweis> v = teil.verweis();
             if (!v || !objekte.istStrom(v->nummer))
                 continue;
+            stroeme << v->nummer;
             const std::optional<std::pair<qsizetype, qsizetype>> bereich = objekte.stromBereich(v->nummer);
             if (bereich &&
                 QByteArrayView(objekte.text()).sliced(bereich->first, bereich->second - bereich->first).contains("endobj"))
                 endobjImStrom = true;
-            if (const std::optional<QByteArray> daten = objekte.stromDaten(v->nummer))
-                ganz += *daten + '\n';
         }
-        if (endobjImStrom && zeichnetEtwas(ganz))
+        // Only a doubted page has its content decoded: the check runs at
+        // every open and must not cost a decoding of every page.
+        if (!endobjImStrom)
+            continue;
+        QByteArray ganz;
+        for (const qint64 n : std::as_const(stroeme))
+            if (const std::optional<QByteArray> daten = objekte.stromDaten(n))
+                ganz += *daten + '\n';
+        if (zeichnetEtwas(ganz))
             verdaechtig << i;
     }
     return verdaechtig;
