@@ -30,11 +30,35 @@ bool zeichnetEtwas(const QByteArray& inhalt) {
     return false;
 }
 
+// Whether "endobj" stands between a "stream" keyword and the next
+// "endstream": one pass over the bytes, so that a sound file, the usual
+// case, is never parsed a second time at its open.
+bool endobjInEinemStrom(const QByteArray& datei) {
+    qsizetype pos = 0;
+    while (pos < datei.size()) {
+        const qsizetype anfang = datei.indexOf("stream", pos);
+        if (anfang < 0)
+            return false;
+        if (anfang >= 3 && QByteArrayView(datei).sliced(anfang - 3, 3) == "end") {
+            pos = anfang + 6;
+            continue;
+        }
+        qsizetype ende = datei.indexOf("endstream", anfang + 6);
+        if (ende < 0)
+            ende = datei.size();
+        const qsizetype endobj = datei.indexOf("endobj", anfang + 6);
+        if (endobj >= 0 && endobj < ende)
+            return true;
+        pos = ende + 9;
+    }
+    return false;
+}
+
 }  // namespace
 
 QList<int> verdaechtigeSeiten(const QByteArray& datei) {
-    // Without the text anywhere no stream can hold it.
-    if (!datei.contains("endstream") || !datei.contains("endobj"))
+    // Without the text in a stream no page can be cut by it.
+    if (!endobjInEinemStrom(datei))
         return {};
     const PdfObjekte objekte = PdfObjekte::text(datei);
     const QList<qint64> seiten = objekte.seitenNummern();
