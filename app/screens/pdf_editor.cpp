@@ -4,6 +4,7 @@
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "kern/einstellungen.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/pdf_ansicht.h"
 #include "plattform/zukunft.h"
@@ -177,10 +178,9 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
         QStringList nummern;
         for (int i : leer)
             nummern << QString::number(i + 1);
-        const QString text =
-            leer.size() == 1
-                ? sprache::tr("Seite {0} ist beschädigt und wird leer gezeigt", {nummern.first()})
-                : sprache::tr("Seiten {0} sind beschädigt und werden leer gezeigt", {nummern.join(QStringLiteral(", "))});
+        const QString text = sprache::trn("Seite {0} ist beschädigt und wird leer gezeigt|Seiten {0} sind beschädigt und "
+                                          "werden leer gezeigt",
+                                          leer.size(), {nummern.join(QStringLiteral(", "))});
         QTimer::singleShot(0, this, [this, text] { _meldung(text); });
     }
     if (const qsizetype ohne = _b().geoeffnet().toeneUeberBudget; ohne > 0) {

@@ -12,7 +12,6 @@
 #include "data/dokument/rohdaten_lesen.h"
 #include "data/ton/ton.h"
 #include "data/pdf/pdf_aufbau.h"
-#include "data/pdf/abgeschnittene_inhalte.h"
 #include "data/struktur/seitenbeschriftung.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_engine.h"
@@ -250,7 +249,7 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     // Pages the engine may read shorter than the file holds them, found by
     // the own reader beside the engine's reads; and of those the ones the
     // engine loads empty although their content draws.
-    QFuture<QList<int>> verdaechtig = QtFuture::makeReadyFuture(QList<int>());
+    QList<int> verdaechtig;
     QList<int> leereSeiten;
     // The own reader read the file through its cross-reference data, which
     // held, and found the engine's pages; or the file has no such data at
@@ -412,6 +411,11 @@ void Ladung::aufbauPruefen(const DateiAufbau& gelesen) {
         return;
     }
     masse = ausAufbau(grund, gelesen, seitenzahl);
+    verdaechtig.clear();
+    if (gelesen.seitenGelesen && gelesen.seiten.size() == seitenzahl)
+        for (int i = 0; i < seitenzahl; ++i)
+            if (gelesen.seiten[i].inhaltAbgeschnitten)
+                verdaechtig << i;
     maxLaengen = gelesen.maxLaengen;
     beschaedigteBeschriftungen = gelesen.beschaedigteBeschriftungen;
     ohneQuerverweise = !aufbauAusKopie && gelesen.ohneQuerverweise;
@@ -509,9 +513,6 @@ void Ladung::gemessen(const QList<ansicht_engine::SeitenMass>& nachgemessen) {
     // The raw read runs while the engine reads; it never fails the load.
     // Started with the load already for a file without /Encrypt, unless
     // the engine asked for a password after all.
-    if (rohBytes)
-        verdaechtig = QtConcurrent::run(
-            [bytes = *rohBytes] { return abgeschnittene_inhalte::verdaechtigeSeiten(bytes); });
     if (!rohFrueh || geschuetzt)
         roh = rohBytes ? rohdaten_lesen::rohdatenLesenAsync(*rohBytes) : QtFuture::makeReadyFuture(RohdatenAuszug{});
     wennFertig(anmerkungen, [selbst](QFuture<EingeleseneAnmerkungen> f) {
@@ -576,39 +577,30 @@ void Ladung::fertigLesen(QFuture<EingeleseneToene> toene) {
 }
 
 void Ladung::leerPruefen() {
+    if (verdaechtig.isEmpty()) {
+        abschliessen();
+        return;
+    }
+    // Only the pages whose content stream the engine may cut are loaded:
+    // a sound file has none, and its open waits for nothing here.
     auto selbst = shared_from_this();
-    wennFertig(verdaechtig, [selbst](QFuture<QList<int>> f) {
-        selbst->sicher([&] {
-            QList<int> seiten;
-            try {
-                seiten = nehmen(f);
-            } catch (...) {
-                // The check never fails the load.
-            }
-            if (seiten.isEmpty()) {
-                selbst->abschliessen();
-                return;
-            }
-            // Only the pages the own reader doubts are loaded.
-            wennFertig(EngineArbeiter::instanz().mitDokument(selbst->handle,
-                                                             [seiten](FPDF_DOCUMENT d) {
-                                                                 const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
-                                                                 QList<int> leer;
-                                                                 for (int i : seiten) {
-                                                                     EngineSeite seite(d, i);
-                                                                     if (seite && pd.FPDFPage_CountObjects(seite.get()) == 0)
-                                                                         leer << i;
-                                                                 }
-                                                                 return leer;
-                                                             }),
-                       [selbst](QFuture<QList<int>> l) {
-                           selbst->sicher([&] {
-                               selbst->leereSeiten = nehmen(l);
-                               selbst->abschliessen();
-                           });
-                       });
-        });
-    });
+    wennFertig(EngineArbeiter::instanz().mitDokument(handle,
+                                                     [seiten = verdaechtig](FPDF_DOCUMENT d) {
+                                                         const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+                                                         QList<int> leer;
+                                                         for (int i : seiten) {
+                                                             EngineSeite seite(d, i);
+                                                             if (seite && pd.FPDFPage_CountObjects(seite.get()) == 0)
+                                                                 leer << i;
+                                                         }
+                                                         return leer;
+                                                     }),
+               [selbst](QFuture<QList<int>> l) {
+                   selbst->sicher([&] {
+                       selbst->leereSeiten = nehmen(l);
+                       selbst->abschliessen();
+                   });
+               });
 }
 
 void Ladung::abschliessen() {

@@ -357,6 +357,15 @@ private:
         s.hoehe = s.drehung % 2 ? breite : hoehe;
         s.ursprung = _ecke(seite, "/CropBox").value_or(_ecke(seite, "/MediaBox").value_or(PdfPunkt{0, 0}));
 
+        if (const PdfWert* inhalte = seite.wert("/Contents")) {
+            const std::shared_ptr<const PdfListe> liste = _q.array(*inhalte);
+            const auto abgeschnitten = [&](const PdfWert& strom) {
+                const std::optional<PdfVerweis> v = strom.verweis();
+                return v && _q.endobjImStrom(v->nummer);
+            };
+            s.inhaltAbgeschnitten =
+                liste ? std::any_of(liste->cbegin(), liste->cend(), abgeschnitten) : abgeschnitten(*inhalte);
+        }
         if (const PdfWert* annots = seite.wert("/Annots")) {
             if (const std::shared_ptr<const PdfListe> liste = _q.array(*annots)) {
                 for (const PdfWert& eintrag : *liste) {

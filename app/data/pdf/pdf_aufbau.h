@@ -42,6 +42,10 @@ struct SeitenAufbau {
     // The page (or a node above it) has viewports (/VP), which carry
     // measuring scales.
     bool messbereiche = false;
+    // A content stream of the page has a /Length that does not hold and an
+    // "endobj" in its data: the engine ends the stream there, other readers
+    // at its "endstream", so the engine may show less of the page.
+    bool inhaltAbgeschnitten = false;
 };
 
 // What the form's field tree means for the engine's form filling.

@@ -247,6 +247,10 @@ public:
     std::optional<PdfWert> objekt(qint64 nummer) const;
 
     bool istStrom(qint64 nummer) const { return _stroeme.contains(nummer); }
+    // Whether the stream's data, as read here up to "endstream", hold an
+    // "endobj" while its /Length does not lead there: the engine then ends
+    // the stream at that "endobj" and reads less of it than other readers.
+    bool endobjImStrom(qint64 nummer) const;
     // The stream's data: inflated when its dictionary names /FlateDecode,
     // raw when it has no /Filter; none for other filters, corrupt data or
     // more than `max` bytes.
@@ -319,6 +323,13 @@ bool gleicherWert(const PdfWert& a, const PdfWert& b);
 // ends before its end marker gives what was inflated so far. `geleistet`,
 // when given, receives how many bytes came out, also when it fails.
 QByteArray entpacken(QByteArrayView daten, qint64 max, qint64* geleistet = nullptr);
+
+// Whether a stream's /Length (none: missing, or a reference that leads to
+// no number) ends its data, which start at `datenStart`, at "endstream"
+// after white space. Readers take the data by the length only then; else
+// they look for the end in the text, and the engine stops at the first
+// "endobj" as well as at "endstream".
+bool laengeEndetAmStromEnde(QByteArrayView text, qsizetype datenStart, std::optional<qint64> laenge);
 
 // Internal steps, open for tests and for the fuzz targets.
 QByteArray _zahlText(double x);

@@ -139,8 +139,15 @@ private:
 bool laengePasst(QByteArrayView text, QByteArrayView dict, qsizetype datenStart) {
     if (verweisNach(dict, "/Length"))
         return true;
-    const std::optional<qint64> laenge = zahlNach(dict, "/Length");
-    if (!laenge || *laenge > text.size() - datenStart)
+    return pdf_objekte::laengeEndetAmStromEnde(text, datenStart, zahlNach(dict, "/Length"));
+}
+
+}  // namespace
+
+namespace pdf_objekte {
+
+bool laengeEndetAmStromEnde(QByteArrayView text, qsizetype datenStart, std::optional<qint64> laenge) {
+    if (!laenge || *laenge < 0 || datenStart > text.size() || *laenge > text.size() - datenStart)
         return false;
     qsizetype p = datenStart + qsizetype(*laenge);
     const qsizetype grenze = std::min(text.size(), p + 64);
@@ -148,10 +155,6 @@ bool laengePasst(QByteArrayView text, QByteArrayView dict, qsizetype datenStart)
         ++p;
     return text.sliced(p).startsWith("endstream");
 }
-
-}  // namespace
-
-namespace pdf_objekte {
 
 std::optional<ObjektKopf> _objektKopf(QByteArrayView text, qsizetype start) {
     for (qsizetype i = text.indexOf("obj", start); i >= 0; i = text.indexOf("obj", i + 3)) {
@@ -683,6 +686,20 @@ std::optional<PdfWert> PdfObjekte::objekt(qint64 nummer) const {
         _geparst.insert(nummer, wert);
     }
     return wert;
+}
+
+bool PdfObjekte::endobjImStrom(qint64 nummer) const {
+    const auto bereich = _stroeme.constFind(nummer);
+    if (bereich == _stroeme.constEnd())
+        return false;
+    const QByteArrayView t(text());
+    if (!t.sliced(bereich->first, bereich->second - bereich->first).contains("endobj"))
+        return false;
+    const std::optional<PdfWert> o = objekt(nummer);
+    const std::shared_ptr<const PdfDict> d = o ? o->dict() : nullptr;
+    const PdfWert* laenge = d ? d->wert("/Length") : nullptr;
+    const std::optional<PdfWert> zahl = laenge ? aufloesen(*laenge) : std::nullopt;
+    return !pdf_objekte::laengeEndetAmStromEnde(t, bereich->first, zahl ? zahl->ganzzahl() : std::nullopt);
 }
 
 std::optional<QByteArray> PdfObjekte::stromDaten(qint64 nummer, qint64 max) const {

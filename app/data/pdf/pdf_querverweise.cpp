@@ -626,6 +626,35 @@ bool PdfQuerverweise::istStrom(qint64 nummer) const {
     return QByteArrayView(_text).sliced(leerUeberspringen(_text, nachDict)).startsWith("stream");
 }
 
+bool PdfQuerverweise::endobjImStrom(qint64 nummer) const {
+    const auto eintrag = _eintraege.constFind(nummer);
+    if (eintrag == _eintraege.constEnd() || eintrag->ort < 0 || eintrag->index >= 0)
+        return false;
+    qsizetype nachDict = 0;
+    const std::optional<PdfWert> wert = _objektBei(qsizetype(eintrag->ort), nummer, &nachDict, true);
+    const std::shared_ptr<const PdfDict> dict = wert ? wert->dict() : nullptr;
+    if (!dict)
+        return false;
+    const QByteArrayView t(_text);
+    qsizetype i = leerUeberspringen(t, nachDict);
+    if (!t.sliced(i).startsWith("stream"))
+        return false;
+    i += 6;
+    if (i < t.size() && t[i] == '\r')
+        ++i;
+    if (i < t.size() && t[i] == '\n')
+        ++i;
+    const PdfWert* laenge = dict->wert("/Length");
+    const std::optional<PdfWert> zahl = laenge ? aufloesen(*laenge) : std::nullopt;
+    // A sound file ends here, having read a few bytes past the dictionary.
+    if (pdf_objekte::laengeEndetAmStromEnde(t, i, zahl ? zahl->ganzzahl() : std::nullopt))
+        return false;
+    qsizetype ende = _naechstesStromEnde(i);
+    if (ende < 0)
+        ende = t.size();
+    return t.sliced(i, ende - i).contains("endobj");
+}
+
 std::optional<QByteArray> PdfQuerverweise::stromDaten(qint64 nummer, qint64 max, bool roh) const {
     const auto eintrag = _eintraege.constFind(nummer);
     if (eintrag == _eintraege.constEnd() || eintrag->ort < 0 || eintrag->index >= 0)

@@ -1,7 +1,8 @@
 // Pages whose damaged content stream the engine reads shorter than other
 // readers: the open names those it shows empty.
 #include "data/dokument/pdf_bearbeitung.h"
-#include "data/pdf/abgeschnittene_inhalte.h"
+#include "data/pdf/pdf_aufbau.h"
+#include "data/pdf/pdf_querverweise.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -50,12 +51,26 @@ TEST(BeschaedigteInhalte, SeiteDieDieEngineLeerLiestWirdGemeldet) {
     }
 }
 
-TEST(BeschaedigteInhalte, NurStroemeMitEndobjImInhaltSindVerdaechtig) {
-    EXPECT_EQ(abgeschnittene_inhalte::verdaechtigeSeiten(zweiteSeiteMitStrom("<< /Length 99 0 R >>", text)), QList<int>{});
-    // A page that draws nothing is no loss, however its stream looks.
-    EXPECT_EQ(abgeschnittene_inhalte::verdaechtigeSeiten(zweiteSeiteMitStrom("<< /Length 99 0 R >>", "%%EOF\nendobj\nq Q")),
-              QList<int>{});
-    EXPECT_EQ(abgeschnittene_inhalte::verdaechtigeSeiten(zweiteSeiteMitStrom("<< /Length 99 0 R >>", "endobj\n" + text)),
-              QList<int>{1});
-    EXPECT_EQ(abgeschnittene_inhalte::verdaechtigeSeiten("kein pdf endobj endstream"), QList<int>{});
+// Both page-tree readers, through the cross-reference data and by
+// scanning, find the stream the engine cuts, and only that one: a sound
+// file's open must not look further than its stream dictionaries.
+TEST(BeschaedigteInhalte, BeideLeserFindenNurDenStromDenDieEngineKuerzt) {
+    const QList<Fall> faelle{
+        {"Länge fehlt", "<< /Length 99 0 R >>", "endobj\n" + text, true},
+        {"keine Länge", "<< >>", "%%EOF\nendobj\n" + text, true},
+        {"Länge zu kurz", "<< /Length 3 >>", "%%EOF\nendobj\n" + text, true},
+        {"ohne endobj", "<< /Length 99 0 R >>", "%%EOF\n" + text, false},
+        {"Länge hält", "<< /Length " + QByteArray::number(7 + text.size()) + " >>", "endobj\n" + text, false},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const QByteArray pdf = zweiteSeiteMitStrom(f.dict, f.inhalt);
+        const std::optional<PdfQuerverweise> verweise = PdfQuerverweise::lesen(pdf);
+        ASSERT_TRUE(verweise);
+        for (const DateiAufbau& aufbau : {pdf_aufbau::lesen(*verweise), pdf_aufbau::lesen(PdfObjekte::text(pdf))}) {
+            ASSERT_EQ(aufbau.seiten.size(), 2);
+            EXPECT_FALSE(aufbau.seiten[0].inhaltAbgeschnitten);
+            EXPECT_EQ(aufbau.seiten[1].inhaltAbgeschnitten, f.leer);
+        }
+    }
 }
