@@ -181,7 +181,11 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
         const QString text = sprache::trn("Seite {0} ist beschädigt und wird leer gezeigt|Seiten {0} sind beschädigt und "
                                           "werden leer gezeigt",
                                           leer.size(), {nummern.join(QStringLiteral(", "))});
-        QTimer::singleShot(0, this, [this, text] { _meldung(text); });
+        // It stays until closed: the page may be far from the first, and
+        // the user must not miss why it shows nothing.
+        QTimer::singleShot(0, this, [this, text] {
+            meldungsleiste::zeigen(this, text, {}, {}, meldungsleiste::anzeigeMs, true);
+        });
     }
     if (const qsizetype ohne = _b().geoeffnet().toeneUeberBudget; ohne > 0) {
         QTimer::singleShot(0, this, [this, ohne] {
