@@ -302,3 +302,40 @@ TEST(SchutzBehalten, NeueRechteBehaltenDasUnbekannteOeffnenKennwort) {
         test::warteAuf(m->dispose());
     }
 }
+
+// A protected file's packed XMP stream, encrypted or in the clear, is still
+// the same XML after a save that writes the file anew.
+TEST(SchutzBehalten, GepackteMetadatenBleibenLesbar) {
+    const QByteArray xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+                           "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/></x:xmpmeta>"
+                           "<?xpacket end='w'?>";
+    const QByteArray gepackt = test::zlibPacken(xmp);
+    const QList<QByteArray> o{
+        "<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+        "<< /Length 17 >>\nstream\n0 0 m 100 100 l S\nendstream",
+        "<< /Type /Metadata /Subtype /XML /Filter /FlateDecode /Length " + QByteArray::number(gepackt.size()) +
+            " >>\nstream\n" + gepackt + "\nendstream",
+    };
+    const QStringList arten[] = {
+        {"--encrypt", "oeffne1", "chef999", "256", "--"},
+        {"--encrypt", "oeffne1", "chef999", "256", "--cleartext-metadata", "--"},
+    };
+    for (const QStringList& art : arten) {
+        SCOPED_TRACE(art.join(' ').toStdString());
+        const QByteArray geschuetzt = test::qpdfUmschreiben(test::pdfAusObjekten(o), art);
+        ASSERT_FALSE(geschuetzt.isEmpty());
+        auto m = oeffnen(geschuetzt, "oeffne1");
+        seiten_bearbeitung::drehen(*m, {0});
+        const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*m));
+        const QByteArray klar = entschluesselt(e.pdf, "chef999");
+        ASSERT_FALSE(klar.isEmpty());
+        const QString ein = test::dateiSchreiben(ablage(), "xmp.pdf", klar);
+        QProcess q;
+        q.start("pdfinfo", {"-meta", ein});
+        q.waitForFinished(60000);
+        EXPECT_TRUE(q.readAllStandardOutput().contains(xmp));
+        test::warteAuf(m->dispose());
+    }
+}
