@@ -1,11 +1,14 @@
 // A protected file keeps its protection through every save that does not
 // change it: both passwords, whichever opened it, and its permissions.
 
+#include "data/anmerkungen/anmerkung.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/konformitaet/verschluesseln.h"
+#include "data/ton/ton.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -338,4 +341,28 @@ TEST(SchutzBehalten, GepackteMetadatenBleibenLesbar) {
         EXPECT_TRUE(q.readAllStandardOutput().contains(xmp));
         test::warteAuf(m->dispose());
     }
+}
+
+// A sound comment of a protected file keeps its recording: the reading of
+// recordings goes through the decrypted copy of the file.
+TEST(SchutzBehalten, TonKommentarBleibtHoerbar) {
+    const QByteArray wav = ton::wavSchreiben(
+        {.rate = 8000, .kanaele = 1, .bits = 16, .daten = QByteArray("\x01\x00\xFF\x7F\x00\x80\x10\x20", 8)});
+    auto m = test::warteAuf(dokument_laden::oeffnen(zweiSeiten(), "ton.pdf", {}));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *m, 0, Anmerkung::neu({.art = AnmerkungsArt::ton, .punkte = {{200, 700}}, .datei = wav, .text = "mit"}));
+    dokument_speichern::schutzSetzen(*m, KennwortSchutz{std::nullopt, "geheim", {}});
+    const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*m));
+    auto wieder = oeffnen(e.pdf, "geheim");
+    ASSERT_EQ(wieder->eintraege()[0]->anmerkungen.size(), 1);
+    EXPECT_EQ(wieder->eintraege()[0]->anmerkungen[0]->datei, std::optional<QByteArray>(wav));
+    // Saved again with a change elsewhere, protected as it was opened.
+    seiten_bearbeitung::drehen(*wieder, {1});
+    const SpeicherErgebnis zweites = test::warteAuf(dokument_speichern::speichern(*wieder));
+    auto dritte = oeffnen(zweites.pdf, "geheim");
+    ASSERT_EQ(dritte->eintraege()[0]->anmerkungen.size(), 1);
+    EXPECT_EQ(dritte->eintraege()[0]->anmerkungen[0]->datei, std::optional<QByteArray>(wav));
+    test::warteAuf(dritte->dispose());
+    test::warteAuf(wieder->dispose());
+    test::warteAuf(m->dispose());
 }
