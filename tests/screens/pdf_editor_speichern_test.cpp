@@ -387,6 +387,38 @@ TEST_F(PdfEditorSpeichernTest, SignaturenWerdenVorDemNeuschreibenGenanntUndAbbre
     EXPECT_NE(lesen(pfad), signiert);
 }
 
+// A protected signed file saved without a change is written as it was
+// opened, its signatures untouched: the save neither asks whether to break
+// them nor changes a byte.
+TEST_F(PdfEditorSpeichernTest, GeschuetztUndSigniertOhneAenderungFragtNicht) {
+    test::warteAuf(bearbeitung->dispose());
+    const auto signiert = test::verschluesselt(
+        test::pdfAusObjekten({
+            "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /SigFlags 3 >> >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Annots [5 0 R] >>",
+            "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 30] "
+            "/Contents <00> >>",
+            "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Unterschrift1) /V 4 0 R /Rect [72 72 272 122] /P 3 0 R "
+            "/F 4 >>",
+        }),
+        "", "eigner", {"--modify=none"});
+    ASSERT_TRUE(signiert);
+    ASSERT_NO_FATAL_FAILURE(test::dateiSchreiben(pfad, *signiert));
+    oeffnen(*signiert, QStringLiteral("Bericht.pdf"), pfad);
+    startBytes = *signiert;
+    editorStarten();
+    ASSERT_TRUE(bearbeitung->daten().schutz);
+    ASSERT_EQ(dokument_speichern::signaturNamen(*bearbeitung), QStringList{"Unterschrift1"});
+
+    editor->_meldung(QString());
+    editor->speichern()._speichern();
+    ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty() || editor->findChild<QDialog*>("signaturen_frage"); }));
+    EXPECT_FALSE(editor->findChild<QDialog*>("signaturen_frage"));
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    EXPECT_EQ(lesen(pfad), *signiert);
+}
+
 // A document certified for filling in and signing: a field filled in is
 // saved without a word; a rectangle drawn goes beyond what the certification
 // allows, and the user is asked before it is written. "Abbrechen" leaves
