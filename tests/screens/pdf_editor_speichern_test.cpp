@@ -19,6 +19,7 @@
 #include "data/signieren/signatur_vorbereiten.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
+#include "gemeinsam/signiert_bauen.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
@@ -392,17 +393,7 @@ TEST_F(PdfEditorSpeichernTest, SignaturenWerdenVorDemNeuschreibenGenanntUndAbbre
 // them nor changes a byte.
 TEST_F(PdfEditorSpeichernTest, GeschuetztUndSigniertOhneAenderungFragtNicht) {
     test::warteAuf(bearbeitung->dispose());
-    const auto signiert = test::verschluesselt(
-        test::pdfAusObjekten({
-            "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /SigFlags 3 >> >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Annots [5 0 R] >>",
-            "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 30] "
-            "/Contents <00> >>",
-            "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Unterschrift1) /V 4 0 R /Rect [72 72 272 122] /P 3 0 R "
-            "/F 4 >>",
-        }),
-        "", "eigner", {"--modify=none"});
+    const auto signiert = test::verschluesselt(test::seiteMitUnterschriftsfeld(), "", "eigner", {"--modify=none"});
     ASSERT_TRUE(signiert);
     ASSERT_NO_FATAL_FAILURE(test::dateiSchreiben(pfad, *signiert));
     oeffnen(*signiert, QStringLiteral("Bericht.pdf"), pfad);
