@@ -31,6 +31,23 @@ std::optional<QString> wert(const Metadaten& info, const QString& schluessel) {
     return std::nullopt;
 }
 
+// What the dialog shows of a value: a file's information may be megabytes
+// long, and a wrapping label or a field lays out all of its text on the
+// window's thread. Longer values show their start and "…"; a surrogate
+// pair is never cut.
+QString gekuerzt(const QString& text, qsizetype max) {
+    if (text.size() <= max)
+        return text;
+    qsizetype n = max - 1;
+    if (n > 0 && text[n - 1].isHighSurrogate())
+        --n;
+    return text.left(n) + u'…';
+}
+
+// Far beyond any real title; a field's own limit.
+constexpr qsizetype maxFeld = 32767;
+constexpr qsizetype maxZeile = 1000;
+
 }  // namespace
 
 QString datum(const std::optional<QString>& text) {
@@ -89,8 +106,8 @@ QFuture<std::optional<Metadaten>> eigenschaftenDialog(QWidget* kontext, const Me
         layout->addWidget(new QLabel(sprache::tr(f.text), inhalt));
         // Tabs and line breaks of a stored title show as spaces; the stored
         // text stays unless the field is edited.
-        auto* eingabe =
-            new QLineEdit(sprache::einzeilig(wert(info, schluessel).value_or(QString()).simplified()), inhalt);
+        auto* eingabe = new QLineEdit(
+            gekuerzt(sprache::einzeilig(wert(info, schluessel).value_or(QString()).simplified()), maxFeld), inhalt);
         eingabe->setProperty("gezeigt", eingabe->text());
         eingabe->setObjectName(QStringLiteral("eigenschaft_") + schluessel);
         eingabe->setReadOnly(!aenderbar);
@@ -116,7 +133,7 @@ QFuture<std::optional<Metadaten>> eigenschaftenDialog(QWidget* kontext, const Me
     for (int i = 0; i < zeilen.size(); ++i) {
         auto* name = dialog_bau::kleinerText(zeilen[i].first, inhalt);
         name->setFixedWidth(130);
-        auto* w = new QLabel(sprache::einzeilig(zeilen[i].second), inhalt);
+        auto* w = new QLabel(gekuerzt(sprache::einzeilig(zeilen[i].second), maxZeile), inhalt);
         w->setTextInteractionFlags(Qt::TextSelectableByMouse);
         w->setWordWrap(true);
         raster->addWidget(name, i, 0, Qt::AlignTop);

@@ -178,7 +178,10 @@ void TabellenDialog::_zeigen() {
 }
 
 void TabellenDialog::_einfuegen() {
-    const QList<QStringList> zellen = tabelle::zellenAusText(QGuiApplication::clipboard()->text());
+    // Only what the dialog can show is read: a pasted text may hold millions
+    // of cells.
+    const QList<QStringList> zellen =
+        tabelle::zellenAusText(QGuiApplication::clipboard()->text(), maxZeilen, maxSpalten);
     if (zellen.isEmpty())
         return;
     _zeilen = std::clamp(static_cast<int>(zellen.size()), 1, maxZeilen);

@@ -1,6 +1,7 @@
 #include "gemeinsam/signiert_bauen.h"
 
 #include "data/pdf/pdf_nachtrag.h"
+#include "gemeinsam/testhilfe.h"
 
 #include <stdexcept>
 
@@ -18,6 +19,18 @@ QByteArray mitEintrag(const QByteArray& dict, QByteArrayView schluessel, const Q
 }
 
 }  // namespace
+
+QByteArray seiteMitUnterschriftsfeld() {
+    return pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /SigFlags 3 >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Annots [5 0 R] >>",
+        "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 30] "
+        "/Contents <00> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Unterschrift1) /V 4 0 R /Rect [72 72 272 122] /P 3 0 R "
+        "/F 4 >>",
+    });
+}
 
 std::pair<qsizetype, qsizetype> letzteLuecke(const QByteArray& pdf) {
     const qsizetype b = pdf.indexOf('<', pdf.lastIndexOf("/Contents"));

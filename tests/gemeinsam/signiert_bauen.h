@@ -31,6 +31,11 @@ using Signierer = std::function<QByteArray(const QByteArray& signiert)>;
 
 QByteArray signiertesPdf(const QByteArray& pdf, const Signierer& signieren, const SignaturAngaben& angaben = {});
 
+// One page whose signature field "Unterschrift1" holds a signature
+// dictionary with a made-up byte range: signed as far as a reader of the
+// form can tell, without any signature to check.
+QByteArray seiteMitUnterschriftsfeld();
+
 // Where the /Contents string of the last signature begins ("<") and ends
 // (after ">").
 std::pair<qsizetype, qsizetype> letzteLuecke(const QByteArray& pdf);

@@ -9,6 +9,7 @@
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/formular/formular.h"
 #include "gemeinsam/editor_hilfe.h"
+#include "gemeinsam/signiert_bauen.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
@@ -399,15 +400,7 @@ TEST_F(GestaltenTest, KennwortschutzAesUndVorherFrageBeiSignatur) {
 }
 
 TEST_F(GestaltenTest, SigniertesDokumentFragtVorDemSchutz) {
-    const QByteArray signiert = test::pdfAusObjekten({
-        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /SigFlags 3 >> >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Annots [5 0 R] >>",
-        "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 30] "
-        "/Contents <00> >>",
-        "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Unterschrift1) /V 4 0 R /Rect [72 72 272 122] /P 3 0 R "
-        "/F 4 >>",
-    });
+    const QByteArray signiert = test::seiteMitUnterschriftsfeld();
     starten(signiert);
     const auto schuetzen = [&] {
         zukunft::Ablauf<void> lauf = editor->schuetzen()._kennwort();

@@ -19,6 +19,7 @@
 #include "data/signieren/signatur_vorbereiten.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
+#include "gemeinsam/signiert_bauen.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
@@ -385,6 +386,28 @@ TEST_F(PdfEditorSpeichernTest, SignaturenWerdenVorDemNeuschreibenGenanntUndAbbre
     dialogKlicken(d, "signaturen_brechen");
     ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Bericht.pdf"; })) << meldung().toStdString();
     EXPECT_NE(lesen(pfad), signiert);
+}
+
+// A protected signed file saved without a change is written as it was
+// opened, its signatures untouched: the save neither asks whether to break
+// them nor changes a byte.
+TEST_F(PdfEditorSpeichernTest, GeschuetztUndSigniertOhneAenderungFragtNicht) {
+    test::warteAuf(bearbeitung->dispose());
+    const auto signiert = test::verschluesselt(test::seiteMitUnterschriftsfeld(), "", "eigner", {"--modify=none"});
+    ASSERT_TRUE(signiert);
+    ASSERT_NO_FATAL_FAILURE(test::dateiSchreiben(pfad, *signiert));
+    oeffnen(*signiert, QStringLiteral("Bericht.pdf"), pfad);
+    startBytes = *signiert;
+    editorStarten();
+    ASSERT_TRUE(bearbeitung->daten().schutz);
+    ASSERT_EQ(dokument_speichern::signaturNamen(*bearbeitung), QStringList{"Unterschrift1"});
+
+    editor->_meldung(QString());
+    editor->speichern()._speichern();
+    ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty() || editor->findChild<QDialog*>("signaturen_frage"); }));
+    EXPECT_FALSE(editor->findChild<QDialog*>("signaturen_frage"));
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    EXPECT_EQ(lesen(pfad), *signiert);
 }
 
 // A document certified for filling in and signing: a field filled in is

@@ -4,6 +4,8 @@
 // any.
 
 #include "data/anmerkungen/anmerkung.h"
+#include "data/anmerkungen/anmerkungs_ablage.h"
+#include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -14,6 +16,7 @@
 #include "plattform/ansicht_steuerung.h"
 #include "screens/editor/dienste.h"
 #include "screens/editor/menue.h"
+#include "screens/editor/stempel.h"
 #include "screens/pdf_editor.h"
 #include "widgets/werkzeugleiste.h"
 
@@ -202,4 +205,30 @@ TEST_F(RechteBefehleTest, WerkzeugeVerweigernVorDerEingabe) {
     for (QDialog* d : offeneDialoge())
         d->reject();
     warteAuf(anhaenge);
+}
+
+// Comments forbidden: annotations on the clipboard are not pasted, cutting
+// removes nothing, and the message says why instead of reporting a paste
+// or a cut that did not happen.
+TEST_F(RechteBefehleTest, AblageFuegtOhneKommentarrechtNichtsEin) {
+    ASSERT_NO_FATAL_FAILURE(starten({"--modify=none"}));
+    ASSERT_FALSE(bearbeitung->daten().rechte.kommentieren);
+    const AnmerkungPtr notiz =
+        Anmerkung::neu({.art = AnmerkungsArt::notiz, .punkte = {{50, 50}}, .farbe = 0xFFFFEB3B, .text = "Hier"});
+    const QObject anderes;
+    AnmerkungsAblage::setzen({notiz}, false, 595, 842, &anderes, 0);
+    editor->_meldung(QString());
+    EXPECT_FALSE(editor->stempel()._einfuegen());
+    EXPECT_TRUE(bearbeitung->eintraege()[0]->anmerkungen.isEmpty());
+    EXPECT_FALSE(bearbeitung->ungespeichert());
+    EXPECT_EQ(meldung(), "Die Berechtigungen dieses PDFs erlauben keine Kommentare");
+    EXPECT_FALSE(editor->steuerung().auswahl) << "nothing pasted is selected";
+
+    // A selected annotation cut: refused, not reported as cut.
+    const QList<SeitenEintragPtr> seiten = bearbeitung->eintraege();
+    editor->steuerung().auswaehlen(Auswahl{notiz, 0});
+    editor->_meldung(QString());
+    EXPECT_FALSE(editor->stempel()._kopieren(true));
+    EXPECT_EQ(meldung(), "Die Berechtigungen dieses PDFs erlauben keine Kommentare");
+    EXPECT_EQ(bearbeitung->eintraege(), seiten);
 }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -80,6 +81,30 @@ TEST_F(AnalyseDialogeTest, EigenschaftenZeigenSteuerzeichenEinzeilig) {
     ASSERT_TRUE(d);
     EXPECT_TRUE(texte(d).contains("/tmp/Plan\\tA\\n.pdf")) << texte(d).join(" | ").toStdString();
     EXPECT_EQ(test::element<QLineEdit>(d, "eigenschaft_Title")->text(), "Jahres bericht 2026");
+    test::element<QPushButton>(d, "eigenschaften_ok")->click();
+    EXPECT_EQ(warteAuf(antwort), (std::optional<Metadaten>(info)));
+}
+
+// A file's information may be megabytes long: the facts show its start
+// (laying out all of it in a wrapping label froze the window for many
+// seconds), the title field its start too, and left unedited both are kept
+// whole.
+TEST_F(AnalyseDialogeTest, EigenschaftenZeigenLangeAngabenGekuerzt) {
+    const Metadaten info{{"Title", QString(200'000, u'T')}, {"Creator", QString(200'000, u'C')}};
+    QWidget fenster;
+    fenster.show();
+    auto antwort = dokument_dialoge::eigenschaftenDialog(&fenster, info, {});
+    QDialog* d = test::offenerDialog(QStringLiteral("eigenschaften_dialog"));
+    ASSERT_TRUE(d);
+    const QStringList gezeigt = texte(d);
+    qsizetype laengste = 0;
+    for (const QString& t : gezeigt)
+        laengste = std::max(laengste, t.size());
+    EXPECT_LE(laengste, 1000);
+    EXPECT_TRUE(std::any_of(gezeigt.cbegin(), gezeigt.cend(), [](const QString& t) {
+        return t.startsWith(u"CCCC") && t.endsWith(u'…');
+    }));
+    EXPECT_LE(test::element<QLineEdit>(d, "eigenschaft_Title")->text().size(), 32767);
     test::element<QPushButton>(d, "eigenschaften_ok")->click();
     EXPECT_EQ(warteAuf(antwort), (std::optional<Metadaten>(info)));
 }

@@ -128,7 +128,10 @@ Grundmass grundLesen(FPDF_DOCUMENT dokument, bool ohneSchutzKopie) {
         // Before the annotation reader removes the own annotations from the
         // engine document, so that the copy still holds their recordings.
         try {
-            g.ohneSchutz = ansicht_engine::ohneSchutzSpeichern(dokument);
+            // The engine writes the catalog's XMP of a decrypted file
+            // without its filter, still packed: mended here, or every save
+            // that carries the catalog over would write it unreadable.
+            g.ohneSchutz = pdf_nachtrag::metadatenEntpackt(ansicht_engine::ohneSchutzSpeichern(dokument));
         } catch (const Fehler&) {
             // Without a copy the file is read like the engine gives it; the
             // own reader's data then stays empty.

@@ -351,6 +351,50 @@ bool istStrom(const PdfRoh& roh, qint64 nummer) {
     return koerper && ganz && ganz->size() > koerper->size();
 }
 
+QByteArray metadatenEntpackt(QByteArray datei) {
+    // XMP packets are small; one that inflates beyond this is no packet.
+    constexpr qint64 maxXmp = 67'108'864;
+    try {
+        const PdfRoh roh(datei);
+        const std::optional<qint64> wurzel = PdfRoh::verweis(roh.trailer(), "/Root");
+        const std::optional<QByteArray> katalog = wurzel ? roh.dict(*wurzel) : std::nullopt;
+        const std::optional<qint64> nummer = katalog ? PdfRoh::verweis(*katalog, "/Metadata") : std::nullopt;
+        const std::optional<QByteArray> dict = nummer ? roh.dict(*nummer) : std::nullopt;
+        const std::optional<QByteArray> ganz = nummer ? roh.objektRoh(*nummer) : std::nullopt;
+        if (!dict || !ganz || eintragWert(*dict, "/Filter"))
+            return datei;
+        // The data run from the line after "stream" to "endstream"; zlib
+        // stops at its own end, so the line break before the keyword does
+        // no harm.
+        const qsizetype stromWort = ganz->indexOf("stream", ganz->indexOf(">>"));
+        const qsizetype ende = ganz->lastIndexOf("endstream");
+        if (stromWort < 0 || ende <= stromWort)
+            return datei;
+        qsizetype start = stromWort + 6;
+        if (start < ende && (*ganz)[start] == '\r')
+            ++start;
+        if (start < ende && (*ganz)[start] == '\n')
+            ++start;
+        const QByteArrayView daten = QByteArrayView(*ganz).sliced(start, ende - start);
+        if (daten.size() < 2 || (quint8(daten[0]) & 0x0F) != 8 ||
+            ((quint8(daten[0]) << 8) | quint8(daten[1])) % 31 != 0)
+            return datei;
+        const QByteArray xml = pdf_objekte::entpacken(daten, maxXmp);
+        if (!xml.trimmed().startsWith('<') && !xml.startsWith("\xEF\xBB\xBF<"))
+            return datei;
+        const std::optional<QByteArray> ohneLaenge = ohneEintrag(*dict, "/Length");
+        if (!ohneLaenge)
+            return datei;
+        PdfAenderungen aenderungen(roh);
+        aenderungen.setzen(*nummer, mitEintraegen(*ohneLaenge, "/Length " + QByteArray::number(xml.size())) +
+                                        "\nstream\n" + xml + "\nendstream");
+        return aenderungen.nachtrag().angehaengt(datei);
+    } catch (const Fehler&) {
+        // A file the reader cannot follow is handed on untouched.
+        return datei;
+    }
+}
+
 std::optional<QList<QByteArray>> klammerWoerter(QByteArrayView text, QByteArrayView schluessel) {
     const qsizetype k = text.indexOf(schluessel);
     if (k < 0)

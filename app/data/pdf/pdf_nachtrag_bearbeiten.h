@@ -145,6 +145,13 @@ std::optional<QByteArray> eintragWert(QByteArrayView dict, QByteArrayView schlue
 // dictionary. Such an object cannot be replaced by its dictionary text.
 bool istStrom(const PdfRoh& roh, qint64 nummer);
 
+// The engine, writing a document it decrypted, drops the /Filter of the
+// catalog's XMP stream but keeps the data packed, so that no reader finds
+// XML there. Such a stream (no /Filter, data that inflate to markup) is
+// appended inflated, as the engine meant to write it; any other file comes
+// back as it is.
+QByteArray metadatenEntpackt(QByteArray datei);
+
 // The white-space separated words inside the brackets after the first
 // `schluessel` ("/Rect [0 0 10 10]" gives the four numbers as text); none
 // without such an array.

@@ -78,20 +78,31 @@ QString _umbrechen(const QString& text, double breite, double groesse) {
     return zeilen.join(QLatin1Char('\n'));
 }
 
-QList<QStringList> zellenAusText(const QString& text) {
+QList<QStringList> zellenAusText(const QString& text, qsizetype maxZeilen, qsizetype maxSpalten) {
     QString ohneCr = text;
     ohneCr.remove(QLatin1Char('\r'));
     QList<QStringList> zeilen;
     qsizetype laengste = 0;
-    for (const QString& zeile : ohneCr.split(QLatin1Char('\n'))) {
+    for (const QStringView zeile : QStringView(ohneCr).tokenize(u'\n')) {
         if (zeile.trimmed().isEmpty())
             continue;
-        QStringList zellen = zeile.split(zeile.contains(QLatin1Char('\t')) ? QLatin1Char('\t') : QLatin1Char(';'));
-        laengste = std::max(laengste, zellen.size());
+        const QChar trenner = zeile.contains(u'\t') ? QLatin1Char('\t') : QLatin1Char(';');
+        // Every line counts for the width; only the rows kept are cut into
+        // cells.
+        laengste = std::max(laengste, zeile.count(trenner) + 1);
+        if (zeilen.size() >= maxZeilen)
+            continue;
+        QStringList zellen;
+        for (const QStringView zelle : zeile.tokenize(trenner)) {
+            if (zellen.size() >= maxSpalten)
+                break;
+            zellen.append(zelle.toString());
+        }
         zeilen.append(std::move(zellen));
     }
+    const qsizetype breite = std::min(laengste, maxSpalten);
     for (QStringList& z : zeilen)
-        while (z.size() < laengste)
+        while (z.size() < breite)
             z.append(QString());
     return zeilen;
 }

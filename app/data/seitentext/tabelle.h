@@ -8,6 +8,7 @@
 #include "kern/pdf_geometrie.h"
 
 #include <QList>
+#include <limits>
 #include <QString>
 #include <QStringList>
 
@@ -41,8 +42,11 @@ QString _umbrechen(const QString& text, double breite, double groesse);
 
 // Cells from clipboard text: one row per non-blank line, split at tabs when
 // the line has one, else at ";"; rows padded to the longest. Empty when no
-// line is left.
-QList<QStringList> zellenAusText(const QString& text);
+// line is left. With limits only the first `maxZeilen` rows and of each its
+// first `maxSpalten` cells are kept (the padding too stops there), so that
+// work and memory follow the text's size, not rows times the longest row.
+QList<QStringList> zellenAusText(const QString& text, qsizetype maxZeilen = std::numeric_limits<qsizetype>::max(),
+                                 qsizetype maxSpalten = std::numeric_limits<qsizetype>::max());
 
 }  // namespace tabelle
 }  // namespace velmor

@@ -162,6 +162,10 @@ bool EditorStempel::_kopieren(bool ausschneiden) {
     const int seite = _k.steuerung().auswahl->seite;
     if (seite < 0 || seite >= _k._b().seitenzahl() || !_k._b().eintraege()[seite]->seite)
         return false;
+    // A cut the file refuses would leave the annotations in place while the
+    // clipboard holds them as taken away.
+    if (ausschneiden && !_k._kommentierenErlaubt())
+        return false;
     QList<AnmerkungPtr> auswahl{_k.steuerung().auswahl->anmerkung};
     auswahl << _k.steuerung().weitere;
     const auto [breite, hoehe] = seiten_werkzeuge::ungedrehteGroesse(*_k._b().eintraege()[seite]->seite);
@@ -175,6 +179,9 @@ bool EditorStempel::_kopieren(bool ausschneiden) {
 
 bool EditorStempel::_einfuegen() {
     if (AnmerkungsAblage::leer() || _k._b().seitenzahl() == 0)
+        return false;
+    // Asked before the clipboard counts a paste that the file refuses.
+    if (!_k._kommentierenErlaubt())
         return false;
     const int seite = _k._seitenIndex();
     if (!_k._b().eintraege()[seite]->seite)

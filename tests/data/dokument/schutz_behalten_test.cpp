@@ -1,11 +1,14 @@
 // A protected file keeps its protection through every save that does not
 // change it: both passwords, whichever opened it, and its permissions.
 
+#include "data/anmerkungen/anmerkung.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/konformitaet/verschluesseln.h"
+#include "data/ton/ton.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -301,4 +304,65 @@ TEST(SchutzBehalten, NeueRechteBehaltenDasUnbekannteOeffnenKennwort) {
         EXPECT_EQ(befund(datei, "").rolle, "");
         test::warteAuf(m->dispose());
     }
+}
+
+// A protected file's packed XMP stream, encrypted or in the clear, is still
+// the same XML after a save that writes the file anew.
+TEST(SchutzBehalten, GepackteMetadatenBleibenLesbar) {
+    const QByteArray xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+                           "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/></x:xmpmeta>"
+                           "<?xpacket end='w'?>";
+    const QByteArray gepackt = test::zlibPacken(xmp);
+    const QList<QByteArray> o{
+        "<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+        "<< /Length 17 >>\nstream\n0 0 m 100 100 l S\nendstream",
+        "<< /Type /Metadata /Subtype /XML /Filter /FlateDecode /Length " + QByteArray::number(gepackt.size()) +
+            " >>\nstream\n" + gepackt + "\nendstream",
+    };
+    const QStringList arten[] = {
+        {"--encrypt", "oeffne1", "chef999", "256", "--"},
+        {"--encrypt", "oeffne1", "chef999", "256", "--cleartext-metadata", "--"},
+    };
+    for (const QStringList& art : arten) {
+        SCOPED_TRACE(art.join(' ').toStdString());
+        const QByteArray geschuetzt = test::qpdfUmschreiben(test::pdfAusObjekten(o), art);
+        ASSERT_FALSE(geschuetzt.isEmpty());
+        auto m = oeffnen(geschuetzt, "oeffne1");
+        seiten_bearbeitung::drehen(*m, {0});
+        const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*m));
+        const QByteArray klar = entschluesselt(e.pdf, "chef999");
+        ASSERT_FALSE(klar.isEmpty());
+        const QString ein = test::dateiSchreiben(ablage(), "xmp.pdf", klar);
+        QProcess q;
+        q.start("pdfinfo", {"-meta", ein});
+        q.waitForFinished(60000);
+        EXPECT_TRUE(q.readAllStandardOutput().contains(xmp));
+        test::warteAuf(m->dispose());
+    }
+}
+
+// A sound comment of a protected file keeps its recording: the reading of
+// recordings goes through the decrypted copy of the file.
+TEST(SchutzBehalten, TonKommentarBleibtHoerbar) {
+    const QByteArray wav = ton::wavSchreiben(
+        {.rate = 8000, .kanaele = 1, .bits = 16, .daten = QByteArray("\x01\x00\xFF\x7F\x00\x80\x10\x20", 8)});
+    auto m = test::warteAuf(dokument_laden::oeffnen(zweiSeiten(), "ton.pdf", {}));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *m, 0, Anmerkung::neu({.art = AnmerkungsArt::ton, .punkte = {{200, 700}}, .datei = wav, .text = "mit"}));
+    dokument_speichern::schutzSetzen(*m, KennwortSchutz{std::nullopt, "geheim", {}});
+    const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*m));
+    auto wieder = oeffnen(e.pdf, "geheim");
+    ASSERT_EQ(wieder->eintraege()[0]->anmerkungen.size(), 1);
+    EXPECT_EQ(wieder->eintraege()[0]->anmerkungen[0]->datei, std::optional<QByteArray>(wav));
+    // Saved again with a change elsewhere, protected as it was opened.
+    seiten_bearbeitung::drehen(*wieder, {1});
+    const SpeicherErgebnis zweites = test::warteAuf(dokument_speichern::speichern(*wieder));
+    auto dritte = oeffnen(zweites.pdf, "geheim");
+    ASSERT_EQ(dritte->eintraege()[0]->anmerkungen.size(), 1);
+    EXPECT_EQ(dritte->eintraege()[0]->anmerkungen[0]->datei, std::optional<QByteArray>(wav));
+    test::warteAuf(dritte->dispose());
+    test::warteAuf(wieder->dispose());
+    test::warteAuf(m->dispose());
 }

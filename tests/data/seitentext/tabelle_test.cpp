@@ -84,3 +84,30 @@ TEST(Tabelle, ZellenAusZwischenablage) {
     for (const auto& f : faelle)
         EXPECT_EQ(tabelle::zellenAusText(f.text), f.erwartet) << f.text.toStdString();
 }
+
+// Asked for at most so many rows and cells, the reading keeps only those:
+// the same top-left cells as the whole reading, rows padded to the longest
+// row of the whole text as far as the limit allows. A pasted text of a
+// line with 100,000 cells and 100,000 further lines stays 40 × 12 instead
+// of ten billion empty cells.
+TEST(Tabelle, ZellenAusZwischenablageBegrenzt) {
+    const QString klein = "a;b;c\nd\ne;f;g;h\ni";
+    const QList<QStringList> ganz = tabelle::zellenAusText(klein);
+    const QList<QStringList> begrenzt = tabelle::zellenAusText(klein, 2, 3);
+    ASSERT_EQ(begrenzt.size(), 2);
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(begrenzt[r], ganz[r].mid(0, 3)) << r;
+    EXPECT_EQ(tabelle::zellenAusText(klein, 10, 10), ganz);
+    EXPECT_EQ(tabelle::zellenAusText("a\nb;c;d", 1, 12), (QList<QStringList>{{"a", "", ""}}))
+        << "a longer row below the limit still widens the kept rows";
+
+    QString feindlich = QString(100'000, u';') + u'\n';
+    feindlich.reserve(feindlich.size() + 200'000);
+    for (int i = 0; i < 100'000; ++i)
+        feindlich += QStringLiteral("x\n");
+    const QList<QStringList> zellen = tabelle::zellenAusText(feindlich, 40, 12);
+    ASSERT_EQ(zellen.size(), 40);
+    for (const QStringList& z : zellen)
+        EXPECT_EQ(z.size(), 12);
+    EXPECT_EQ(zellen[1][0], "x");
+}

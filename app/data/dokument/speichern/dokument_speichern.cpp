@@ -365,10 +365,32 @@ QuellDokumentPtr anhaengenAn(const PdfBearbeitung& m, const QList<SeitenEintragP
     return datei;
 }
 
+// The model holds what the opened file held: its page list and metadata as
+// opened, and no counted change since.
+bool wieGeoeffnet(const PdfBearbeitung& m) {
+    const GeoeffneteDatei& geoeffnet = m.geoeffnet();
+    if (!geoeffnet.seiten || m.eintraege() != *geoeffnet.seiten ||
+        !pdf_bearbeitung::gleicheMetadaten(m.daten().metadaten, geoeffnet.metadaten))
+        return false;
+    for (int art = 0; art < aenderungsArten; ++art)
+        if (art != int(AenderungsArt::ocr) && m.stand(AenderungsArt(art)) != 0)
+            return false;
+    return true;
+}
+
+// A protected file is written anew by every save, which moves every byte
+// its signatures cover; with nothing to write, the save is the file as it
+// was opened, protection and signatures untouched.
+bool geschuetztWieGeoeffnet(const PdfBearbeitung& m) {
+    const std::optional<KennwortSchutz>& schutz = m.daten().schutz;
+    return schutz && schutz->datei && !schutz->datei->eignerErneuern && !m.quellen().isEmpty() && wieGeoeffnet(m);
+}
+
 }  // namespace
 
 bool dokument_speichern::speichernHaengtAn(const PdfBearbeitung& m) {
-    return anhaengenAn(m, m.eintraege(), {.anhaengen = true, .mitAnmerkungen = true, .mitAnhaengen = true}) != nullptr;
+    return anhaengenAn(m, m.eintraege(), {.anhaengen = true, .mitAnmerkungen = true, .mitAnhaengen = true}) != nullptr ||
+           geschuetztWieGeoeffnet(m);
 }
 
 QList<int> UnlesbareSeiten::positionen() const {
@@ -1370,18 +1392,6 @@ zukunft::Ablauf<verschluesselung::Verschluesselt> verschluesseln(QByteArray pdf,
     co_return geschuetzt;
 }
 
-// The model holds what the opened file held: its page list and metadata as
-// opened, and no counted change since.
-bool wieGeoeffnet(const PdfBearbeitung& m) {
-    const GeoeffneteDatei& geoeffnet = m.geoeffnet();
-    if (!geoeffnet.seiten || m.eintraege() != *geoeffnet.seiten ||
-        !pdf_bearbeitung::gleicheMetadaten(m.daten().metadaten, geoeffnet.metadaten))
-        return false;
-    for (int art = 0; art < aenderungsArten; ++art)
-        if (art != int(AenderungsArt::ocr) && m.stand(AenderungsArt(art)) != 0)
-            return false;
-    return true;
-}
 
 // A copy's bytes encrypted with the protection, checked to open with its
 // password and all its pages.
@@ -1397,12 +1407,7 @@ zukunft::Ablauf<QByteArray> kopieSchuetzenAblauf(QByteArray pdf, std::optional<K
 zukunft::Ablauf<SpeicherErgebnis> speichernAblauf(PdfBearbeitung& m, bool mitAnmerkungen, bool mitSchutz) {
     const QPointer<PdfBearbeitung> selbst(&m);
     const PdfBearbeitung::Speicherstand stand = m.speicherstand();
-    // A protected file is written anew by every save, which moves every
-    // byte its signatures cover. With nothing to write, the save is the
-    // file as it was opened, protection and signatures untouched.
-    const std::optional<KennwortSchutz>& schutz = m.daten().schutz;
-    if (mitAnmerkungen && mitSchutz && schutz && schutz->datei && !schutz->datei->eignerErneuern &&
-        !m.quellen().isEmpty() && wieGeoeffnet(m)) {
+    if (mitAnmerkungen && mitSchutz && geschuetztWieGeoeffnet(m)) {
         QFuture<QByteArray> dateiF = EngineArbeiter::instanz().ausfuehren(
             [h = m.quellen().first()->handle()] { return EngineArbeiter::quelle(h); });
         SpeicherErgebnis ergebnis;

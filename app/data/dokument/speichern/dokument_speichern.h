@@ -103,8 +103,9 @@ QFuture<QByteArray> ausQuellenUebernehmen(const PdfBearbeitung& m, const QByteAr
 // Where each page of `seiten` comes from (see Herkunft).
 Herkunft herkunft(const QList<QuellUrsprung>& seiten, const QMap<int, QList<PdfRechteck>>& geschwaerzt);
 
-// Whether the next save appends an update to the opened file, which leaves
-// the file's signatures valid; otherwise it writes the pages anew.
+// Whether the next save leaves the file's signatures valid: it appends an
+// update to the opened file, or writes a protected file that was not
+// changed as it was opened; otherwise it writes the pages anew.
 bool speichernHaengtAn(const PdfBearbeitung& m);
 // The signature fields of the opened file that hold a signature (a general
 // name when the fields were not read); empty for an unsigned file.
