@@ -464,7 +464,10 @@ FremdeAnmerkungPtr FremdeAnmerkung::neu(FremdeAnmerkungsFelder felder) {
 
 FremdeAnmerkungPtr FremdeAnmerkung::kopie(const FremdeAnmerkungsAenderung& a) const {
     FremdeAnmerkungsFelder f = *this;
-    if (a.eigeneAntworten) f.eigeneAntworten = *a.eigeneAntworten;
+    if (a.eigeneAntworten) {
+        f.antwortenGeaendert = f.antwortenGeaendert || *a.eigeneAntworten != eigeneAntworten;
+        f.eigeneAntworten = *a.eigeneAntworten;
+    }
     if (a.entfernt) f.entfernt = *a.entfernt;
     if (a.status) {
         f.statusGeaendert = f.statusGeaendert || *a.status != status;

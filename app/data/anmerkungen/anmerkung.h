@@ -320,7 +320,7 @@ public:
     static QList<PdfPunkt> rahmenUm(const PdfPunkt& mitte, int q, double breite, double hoehe);
 };
 
-// The twelve fields of an annotation of another program.
+// The fields of an annotation of another program.
 struct FremdeAnmerkungsFelder {
     // /NM, by which the save pass finds it again.
     QString name;
@@ -329,6 +329,9 @@ struct FremdeAnmerkungsFelder {
     KommentarStatus status = KommentarStatus::keiner;
     bool textGeaendert = false;
     bool statusGeaendert = false;
+    // The own replies differ from those the file held: the file's own reply
+    // notes give way to the list, also when it became empty.
+    bool antwortenGeaendert = false;
     bool entfernt = false;
     // PDF subtype as PDFium numbers it (1 Text, 3 FreeText, … 28 Redact).
     int typ = 0;

@@ -285,6 +285,10 @@ PdfNachtrag antwortenVerknuepfen(const PdfRoh& roh) {
         qsizetype marke;
     };
     QList<Antwort> antworten;
+    // Annotations of other programs that got replies ("f" ids): the mark
+    // that named them is ours alone and goes once the replies point at
+    // them. The replies are recognised later by their /IRT.
+    QList<qint64> fremdeZiele;
     pdf_nachtrag::markierteDicts(aenderungen, objekte, marke, [&](const MarkiertesDict& d) {
         std::optional<qsizetype> ersteAntwort;
         for (const qsizetype position : d.marken) {
@@ -294,6 +298,8 @@ PdfNachtrag antwortenVerknuepfen(const PdfRoh& roh) {
                     ersteAntwort = position;
             } else if (const std::optional<QString> id = textBei(d.text, position, "/VelmorID")) {
                 ids.insert(*id, d.nummer);
+                if (id->startsWith(QLatin1Char('f')))
+                    fremdeZiele.append(d.nummer);
             }
         }
         if (ersteAntwort)
@@ -312,6 +318,13 @@ PdfNachtrag antwortenVerknuepfen(const PdfRoh& roh) {
         // when it is not written again.
         if (a.nummer >= roh.groesse() || !pdf_nachtrag::istStrom(roh, a.nummer))
             aenderungen.setzen(a.nummer, text);
+    }
+    for (const qint64 nummer : std::as_const(fremdeZiele)) {
+        if (nummer < roh.groesse() && pdf_nachtrag::istStrom(roh, nummer))
+            continue;
+        if (const std::optional<QByteArray> dict = aenderungen.dict(nummer))
+            if (const std::optional<QByteArray> ohne = pdf_nachtrag::ohneEintrag(*dict, "/VelmorID"))
+                aenderungen.setzen(nummer, *ohne);
     }
     // Last, so that a pop-up's other changes of this pass stay.
     popupsVerknuepfen(roh, aenderungen);

@@ -37,9 +37,11 @@ PdfNachtrag korrekturenSchreiben(const PdfRoh& roh);
 // Replies and status notes: /VelmorIRT (the id of the annotation answered)
 // becomes /IRT pointing at the annotation whose /VelmorID carries that id,
 // or goes when none does. An annotation with an id that is written inline
-// becomes an object of its own first. Pop-ups name, as /Parent, the
-// annotation whose /Popup names them (a page copied by the engine keeps the
-// source file's numbers there).
+// becomes an object of its own first. An annotation of another program (an
+// id beginning with "f") loses its /VelmorID again: the file keeps no key
+// of ours on it, and its replies are known by their /IRT. Pop-ups name, as
+// /Parent, the annotation whose /Popup names them (a page copied by the
+// engine keeps the source file's numbers there).
 PdfNachtrag antwortenVerknuepfen(const QByteArray& pdf);
 PdfNachtrag antwortenVerknuepfen(const PdfRoh& roh);
 

@@ -461,11 +461,22 @@ std::optional<int> _kommentarVon(const QHash<int, int>& bezuege, int index) {
     }
 }
 
-QList<int> _antwortenVon(FPDF_PAGE seite, int index) {
-    const PdfiumBindungen& pd = _pdfiumLaden();
-    const int anzahl = pd.FPDFPage_GetAnnotCount(seite);
+namespace {
+
+// Who replies to whom on one page, read once: each annotation's /IRT target
+// (annotation index -> the index it leads to; not for grouped and own
+// annotations), each one's pop-up, and the reply notes the system wrote
+// (/VelmorAntwort without /State: written anew at every save).
+struct Antwortgeflecht {
     QHash<int, int> bezuege;
     QHash<int, int> popups;
+    QSet<int> eigeneAntworten;
+};
+
+Antwortgeflecht antwortgeflechtLesen(FPDF_PAGE seite) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    const int anzahl = pd.FPDFPage_GetAnnotCount(seite);
+    Antwortgeflecht g;
     for (int i = 0; i < anzahl; ++i) {
         EngineAnmerkung anmerkung(seite, i);
         if (!anmerkung)
@@ -473,26 +484,56 @@ QList<int> _antwortenVon(FPDF_PAGE seite, int index) {
         if (EngineAnmerkung popup(pd.FPDFAnnot_GetLinkedAnnot(anmerkung.get(), "Popup")); popup) {
             const int k = pd.FPDFPage_GetAnnotIndex(seite, popup.get());
             if (k >= 0)
-                popups.insert(i, k);
+                g.popups.insert(i, k);
         }
         const std::optional<QString> daten = _textLesen(anmerkung.get(), "VelmorDaten");
         if ((daten && _gueltigeDaten(*daten)) || _textLesen(anmerkung.get(), "RT") == QStringLiteral("Group"))
             continue;
         EngineAnmerkung ziel(pd.FPDFAnnot_GetLinkedAnnot(anmerkung.get(), "IRT"));
         const int k = ziel ? pd.FPDFPage_GetAnnotIndex(seite, ziel.get()) : -1;
-        if (k >= 0)
-            bezuege.insert(i, k);
+        if (k < 0)
+            continue;
+        g.bezuege.insert(i, k);
+        if (pd.FPDFAnnot_HasKey(anmerkung.get(), "VelmorAntwort") && !nichtLeer(_textLesen(anmerkung.get(), "State")))
+            g.eigeneAntworten.insert(i);
     }
-    QSet<int> antworten;
-    for (auto it = bezuege.cbegin(); it != bezuege.cend(); ++it)
-        if (_kommentarVon(bezuege, it.key()) == index) {
-            antworten.insert(it.key());
-            if (popups.contains(it.key()))
-                antworten.insert(popups.value(it.key()));
-        }
-    QList<int> liste(antworten.cbegin(), antworten.cend());
+    return g;
+}
+
+QList<int> aufsteigend(const QSet<int>& menge) {
+    QList<int> liste(menge.cbegin(), menge.cend());
     std::sort(liste.begin(), liste.end());
     return liste;
+}
+
+}  // namespace
+
+QList<int> _antwortenVon(FPDF_PAGE seite, int index) {
+    const Antwortgeflecht g = antwortgeflechtLesen(seite);
+    QSet<int> antworten;
+    for (auto it = g.bezuege.cbegin(); it != g.bezuege.cend(); ++it)
+        if (_kommentarVon(g.bezuege, it.key()) == index) {
+            antworten.insert(it.key());
+            if (g.popups.contains(it.key()))
+                antworten.insert(g.popups.value(it.key()));
+        }
+    return aufsteigend(antworten);
+}
+
+QHash<int, QList<int>> _eigeneAntwortenAuf(FPDF_PAGE seite) {
+    const Antwortgeflecht g = antwortgeflechtLesen(seite);
+    QHash<int, QSet<int>> nachKommentar;
+    for (const int i : g.eigeneAntworten)
+        if (const std::optional<int> kommentar = _kommentarVon(g.bezuege, i)) {
+            QSet<int>& notizen = nachKommentar[*kommentar];
+            notizen.insert(i);
+            if (g.popups.contains(i))
+                notizen.insert(g.popups.value(i));
+        }
+    QHash<int, QList<int>> ergebnis;
+    for (auto it = nachKommentar.cbegin(); it != nachKommentar.cend(); ++it)
+        ergebnis.insert(it.key(), aufsteigend(it.value()));
+    return ergebnis;
 }
 
 AnmerkungenRoh _lesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten, bool mitFormular) {

@@ -310,6 +310,11 @@ std::optional<int> _kommentarVon(const QHash<int, int>& bezuege, int index);
 // their pop-ups; ascending. The reader folds exactly these into the
 // comment, so a pass that deletes a comment removes these with it.
 QList<int> _antwortenVon(FPDF_PAGE seite, int index);
+// The reply notes the system wrote on `seite` (/VelmorAntwort, no /State),
+// with their pop-ups, by the index of the comment they belong to (through
+// /IRT, as the reader folds them); each list ascending. The reader takes
+// these into the comment's own replies, so a save replaces them by that list.
+QHash<int, QList<int>> _eigeneAntwortenAuf(FPDF_PAGE seite);
 // Whether a /VelmorDaten text is an own annotation that can be read back
 // (Anmerkung::ausVelmorDaten). Never throws.
 bool _gueltigeDaten(const QString& text);
@@ -435,7 +440,10 @@ EngineSeitenObjekt _seitenObjekt(FPDF_DOCUMENT dokument, _Schrift& schrift, cons
 // list of foreign annotations) removed ones go together with their pop-up
 // and every reply and status note that belongs to them, changed texts are
 // set, and with `mitAntworten` the own replies and a changed review state
-// become reply notes pointing at them (/VelmorID "f" k "x" j). Each is found
+// become reply notes pointing at them (/VelmorID "f" k "x" j, which the
+// reply-link pass takes off again). The reply notes an earlier save wrote
+// and the page still holds give way to the list of own replies whenever
+// these are written, or when the list changed (also to empty). Each is found
 // by subtype and /NM, or by its rectangle when it has no /NM. A page that
 // does not load and an annotation that is not found are passed over.
 QFuture<void> fremdeInDokument(qint64 handle, const QMap<int, QList<FremdeAnmerkungPtr>>& fremde,

@@ -62,13 +62,26 @@ void seiteSchreiben(FPDF_PAGE seite, int k, const QList<FremdeAnmerkungPtr>& lis
     // Only annotations the page had before: the reply notes this pass
     // appends are never mistaken for a comment.
     const int vorhanden = pd.FPDFPage_GetAnnotCount(seite);
-    QSet<int> entfernen;
+    const auto faellig = [mitAntworten](const FremdeAnmerkung& f) {
+        return mitAntworten && (!f.eigeneAntworten.isEmpty() || f.statusGeaendert || f.antwortenGeaendert);
+    };
+    // The reply notes an earlier save wrote, where the page still holds
+    // them (an update of the file): they give way to the model's list, so
+    // that no save writes a reply twice. They are no comment to be found.
+    QHash<int, QList<int>> alteAntworten;
     QSet<int> genommen;
+    if (std::any_of(liste.cbegin(), liste.cend(), [&](const FremdeAnmerkungPtr& f) { return f && faellig(*f); })) {
+        alteAntworten = _eigeneAntwortenAuf(seite);
+        for (const QList<int>& notizen : std::as_const(alteAntworten))
+            for (const int i : notizen)
+                genommen.insert(i);
+    }
+    QSet<int> entfernen;
     for (qsizetype j = 0; j < liste.size(); ++j) {
         if (!liste[j])
             continue;
         const FremdeAnmerkung& f = *liste[j];
-        const bool antwortenFaellig = mitAntworten && (!f.eigeneAntworten.isEmpty() || f.statusGeaendert);
+        const bool antwortenFaellig = faellig(f);
         if (!f.entfernt && !f.textGeaendert && !antwortenFaellig)
             continue;
         auto treffer = suchen(seite, vorhanden, f, ursprung, genommen);
@@ -87,7 +100,17 @@ void seiteSchreiben(FPDF_PAGE seite, int k, const QList<FremdeAnmerkungPtr>& lis
         if (f.textGeaendert)
             _textSetzen(pdf.get(), "Contents", f.text);
         if (antwortenFaellig) {
-            const QString id = QStringLiteral("f%1x%2").arg(k).arg(j);
+            for (const int alt : alteAntworten.value(index))
+                entfernen.insert(alt);
+            if (f.eigeneAntworten.isEmpty() && !f.statusGeaendert)
+                continue;
+            // The mark by which the reply-link pass finds this annotation;
+            // that pass takes it off again. It must differ from what the
+            // annotation holds, or an update would not write the annotation
+            // again and the pass would not see it.
+            QString id = QStringLiteral("f%1x%2").arg(k).arg(j);
+            if (_textLesen(pdf.get(), "VelmorID") == id)
+                id += QLatin1Char('n');
             _textSetzen(pdf.get(), "VelmorID", id);
             const PdfRechteck r = f.rechteck;
             _antwortenSchreiben(seite, {r.links + ursprung.x, r.unten + ursprung.y, r.rechts + ursprung.x, r.oben + ursprung.y},

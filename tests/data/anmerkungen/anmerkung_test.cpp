@@ -323,6 +323,11 @@ TEST(FremdeAnmerkung, KopieSetztAenderungsmerkerNurBeiAenderung) {
     EXPECT_TRUE(neuerStatus->statusGeaendert);
     // Going back does not clear a flag.
     EXPECT_TRUE(neuerStatus->kopie({.text = QString("alt")})->textGeaendert);
+    // The own replies: the same list is no change, a shorter one is.
+    const Antwort antwort{"Ich", "ja", QDateTime(QDate(2024, 1, 2), QTime(3, 4), Qt::UTC)};
+    const FremdeAnmerkungPtr mitAntwort = FremdeAnmerkung::neu({.eigeneAntworten = {antwort}});
+    EXPECT_FALSE(mitAntwort->kopie({.eigeneAntworten = QList<Antwort>{antwort}})->antwortenGeaendert);
+    EXPECT_TRUE(mitAntwort->kopie({.eigeneAntworten = QList<Antwort>{}})->antwortenGeaendert);
     EXPECT_EQ(neuerStatus->name, "nm1");
     EXPECT_EQ(neuerStatus->rechteck, PdfRechteck({0, 0, 10, 10}));
 }

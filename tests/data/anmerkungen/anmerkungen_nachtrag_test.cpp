@@ -145,6 +145,21 @@ TEST(Antworten, IrtZeigtAufDieAngemerkteAnmerkung) {
     EXPECT_TRUE(an::antwortenVerknuepfen(test::pdfMitSeiten({"x"})).leer());
 }
 
+TEST(Antworten, FremdeAnmerkungBehaeltKeineMarke) {
+    // A comment of another program ("f" id) answered by an own reply: the
+    // mark that named it goes, the reply points at it.
+    const QByteArray pdf = eineSeite("[4 0 R 5 0 R]",
+                                     {
+                                         "<< /Subtype /Square /Rect [0 0 50 50] /NM (x) /VelmorID (f0x0) >>",
+                                         "<< /Subtype /Text /Rect [0 30 20 50] /VelmorAntwort (1) /VelmorIRT (f0x0) >>",
+                                     });
+    const QByteArray neu = test::mitNachtrag(pdf, an::antwortenVerknuepfen(pdf));
+    EXPECT_FALSE(objekt(neu, 4).contains("Velmor")) << objekt(neu, 4).toStdString();
+    EXPECT_TRUE(objekt(neu, 4).contains("/NM (x)"));
+    EXPECT_TRUE(objekt(neu, 5).contains("/IRT 4 0 R")) << objekt(neu, 5).toStdString();
+    EXPECT_EQ(test::qpdfPruefen(neu).first, 0);
+}
+
 TEST(Antworten, PopupsNennenDieAnmerkungDieSieNennt) {
     // Two highlights with their pop-ups, as a page copy leaves them: the
     // pop-ups' /Parent still hold the numbers of the source file, one names

@@ -130,6 +130,56 @@ TEST(FremdeSchreiben, NameVorRechteckUndNichtsOhneAntworten) {
     EXPECT_FALSE(gespeichert.contains("/VelmorID"));
 }
 
+TEST(FremdeSchreiben, EigeneAntwortenImDokumentWeichenDerListe) {
+    // A note of another program as an update finds it after an earlier
+    // save: an own reply (with its pop-up) and a reply of the other program.
+    const QByteArray pdf = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R 6 0 R 7 0 R] >>",
+        "<< /Type /Annot /Subtype /Text /NM (e) /Rect [10 200 30 220] /T (Anna) /Contents (Frage) >>",
+        "<< /Type /Annot /Subtype /Text /IRT 4 0 R /T (Ich) /Contents (Alt) /F 32 /VelmorAntwort (1) "
+        "/M (D:20240301080000Z) /Rect [10 200 30 220] /Popup 6 0 R >>",
+        "<< /Type /Annot /Subtype /Popup /Parent 5 0 R /Rect [100 100 200 150] >>",
+        "<< /Type /Annot /Subtype /Text /IRT 4 0 R /T (Bert) /Contents (Auch) /M (D:20240302080000Z) "
+        "/Rect [10 200 30 220] >>",
+    });
+    const FremdeAnmerkungsFelder gelesen{.name = "e",
+                                         .antworten = {{"Bert", "Auch", zeit(2)}},
+                                         .eigeneAntworten = {{"Ich", "Alt", zeit(1)}},
+                                         .typ = 1,
+                                         .rechteck = {10, 200, 30, 220},
+                                         .text = "Frage"};
+    const FremdeAnmerkungPtr e = FremdeAnmerkung::neu(gelesen);
+    const Antwort neu{"Ich", "Neu", zeit(3)};
+    struct Fall {
+        const char* name;
+        FremdeAnmerkungPtr f;
+        QStringList texte;  // of the page's annotations after the pass
+    };
+    const Fall faelle[] = {
+        {"reply changed", e->kopie({.eigeneAntworten = QList<Antwort>{neu}}), {"Frage", "Auch", "Neu"}},
+        {"reply deleted", e->kopie({.eigeneAntworten = QList<Antwort>{}}), {"Frage", "Auch"}},
+        {"state changed", e->kopie({.status = KommentarStatus::erledigt}),
+         {"Frage", "Auch", "Alt", "Ich hat den Status auf \"Erledigt\" gesetzt"}},
+        // Written again unchanged: still one copy of it.
+        {"unchanged", e, {"Frage", "Auch", "Alt"}},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        const QByteArray gespeichert = test::antwortenVerknuepfen(schreiben(pdf, {fall.f}));
+        QStringList texte;
+        for (const test::AnnotDaten& a : test::annotationen(gespeichert, 0, {"Contents"}))
+            texte << a.werte["Contents"].value_or(QString());
+        EXPECT_EQ(texte, fall.texte);
+        // Read back, the thread is whole and the own replies are the list.
+        const Gelesen nachher = lesen(gespeichert);
+        ASSERT_EQ(nachher.fremde.size(), 1);
+        EXPECT_EQ(nachher.fremde[0]->antworten, gelesen.antworten);
+        EXPECT_EQ(nachher.fremde[0]->eigeneAntworten, fall.f->eigeneAntworten);
+    }
+}
+
 TEST(Anhaenge, GleicheNamenBekommenEineNummer) {
     const std::pair<const char*, const char*> faelle[] = {
         {"bericht", "bericht (2)"}, {".profil", ".profil (2)"}, {"a.b.pdf", "a.b (2).pdf"}};

@@ -565,6 +565,13 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
     }
 
+    // In an update, only the pages whose own annotations are written again
+    // lose the ones the file holds, and with them the file's own replies.
+    const auto wirdBereinigt = [&](int j) {
+        return anhaengen && j >= 0 && j < n && m.geoeffnet().bereinigteSeiten.contains(j) &&
+               eintraege[j]->anmerkungen != geoeffnet[j]->anmerkungen;
+    };
+
     // ---- Per-page maps, keyed by position ----
     QMap<int, QList<AnmerkungPtr>> eigene;
     QMap<int, QList<OcrZeile>> erkannt;
@@ -599,8 +606,13 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                 paare.append({z, z.fuerSeite(m.name(), j + 1, n)});
             zusaetze.insert(j, paare);
         }
-        if (std::any_of(e.fremde.begin(), e.fremde.end(), [](const FremdeAnmerkungPtr& f) {
-                return f->entfernt || f->textGeaendert || f->statusGeaendert || !f->eigeneAntworten.isEmpty();
+        // Own replies to other programs' comments stand in an updated file
+        // as it was opened, unless the page loses them with its own
+        // annotations; every other write has them only from the model.
+        const bool antwortenFehlen = !anhaengen || wirdBereinigt(j);
+        if (std::any_of(e.fremde.begin(), e.fremde.end(), [antwortenFehlen](const FremdeAnmerkungPtr& f) {
+                return f->entfernt || f->textGeaendert || f->statusGeaendert || f->antwortenGeaendert ||
+                       (antwortenFehlen && !f->eigeneAntworten.isEmpty());
             }))
             fremde.insert(j, e.fremde);
         alleFelder += e.felder;
@@ -765,10 +777,8 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
     }
     QList<int> bereinigt;
     if (anhaengen) {
-        // Only the pages whose own annotations are written again lose the
-        // ones the file holds.
         for (const int j : m.geoeffnet().bereinigteSeiten)
-            if (j >= 0 && j < n && eintraege[j]->anmerkungen != geoeffnet[j]->anmerkungen)
+            if (wirdBereinigt(j))
                 bereinigt.append(j);
         std::sort(bereinigt.begin(), bereinigt.end());
     }
