@@ -163,11 +163,10 @@ TEST(AntwortenSpeichern, AntwortAufFremdenKommentarOhneEigeneSchluessel) {
         const QString antwort = QString(erwartet).section(" →", 0, 0);
         EXPECT_EQ(anzahl, antwort.isEmpty() ? 1 : 2);
         EXPECT_EQ(schluessel, antwort.isEmpty() ? QStringList() : QStringList{antwort + ": /VelmorAntwort"});
-        // An update holds no placeholder in any of its versions either.
-        if (e.angehaengt) {
-            EXPECT_FALSE(e.pdf.contains("VelmorID"));
-            EXPECT_FALSE(e.pdf.contains("VelmorIRT"));
-        }
+        // No version of the bytes holds a placeholder either: an update
+        // never wrote one, a file written anew is folded into one version.
+        EXPECT_FALSE(e.pdf.contains("VelmorID"));
+        EXPECT_FALSE(e.pdf.contains("VelmorIRT"));
     };
 
     // Both ways of writing: an update of the file and every page anew.

@@ -970,6 +970,7 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             });
         co_await zukunft::warten(kodiert);
         stand->daten = std::move(*kodiertHalter);
+        const qsizetype vonDerEngine = stand->daten.size();
         // Nothing below needs the engine document: it closes while the own
         // passes run.
         geschlossen = EngineArbeiter::instanz().dokumentSchliessen(handle);
@@ -1305,6 +1306,15 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                 });
             stand->daten = co_await zukunft::warten(einsF);
         } else if (!anhaengen || stand->daten.size() != dateiBytes.size()) {
+            // A file written anew is one version: the passes' updates on
+            // top of the engine's writing are folded in, so that what they
+            // replaced (their placeholders and marks among it) is not left
+            // in an older version of the bytes.
+            if (!anhaengen && stand->daten.size() != vonDerEngine) {
+                QFuture<QByteArray> einsF = QtConcurrent::run(
+                    [daten = std::move(stand->daten)] { return pdf_nachtrag::nurErreichbares(daten); });
+                stand->daten = co_await zukunft::warten(einsF);
+            }
             QFuture<void> lesbar = lesbarPruefen(stand->daten, n).future();
             co_await zukunft::warten(lesbar);
         }
