@@ -204,12 +204,16 @@ void EditorSeitenleiste::_seitenleisteSetzen() {
 
 QList<SeitenEintragPtr> EditorSeitenleiste::_leistenSeiten() {
     const QList<SeitenEintragPtr>& seiten = _k._b().eintraege();
-    // Headers, footers, watermarks, backgrounds and text edits stay in the
-    // model until a save writes them into the pages, but the rendering the
-    // reading view shows has them already: the thumbnails of such pages are
-    // drawn from that rendering, so that they show the document as it now
-    // is. While the viewer still shows an older rendering they keep the
-    // source page; the viewer's ready step fills the panel again.
+    // Asked on every fill, so that the layers as the file has them are
+    // known before the first switch.
+    const bool ebenen = _ebenenGeaendert();
+    // Headers, footers, watermarks, backgrounds, text edits and switched
+    // layers are never in the source pages (a save writes them into the
+    // file only), but the rendering the reading view shows has them
+    // already: the thumbnails of such pages are drawn from that rendering,
+    // so that they show the document as it now is. While the viewer still
+    // shows an older rendering they keep the source page; the viewer's
+    // ready step fills the panel again.
     const std::shared_ptr<AnsichtDokument> ansicht = _k.viewer().istBereit() ? _k.viewer().dokument() : nullptr;
     if (!ansicht || ansicht->istGeschlossen() || ansicht->quellName() != _k._quellName() || !_k._ansichtAktuell() ||
         ansicht->seitenAnzahl() != seiten.size())
@@ -222,10 +226,11 @@ QList<SeitenEintragPtr> EditorSeitenleiste::_leistenSeiten() {
         _ansichtQuelle = QuellDokument::neu(ansicht->nativerHandle(), ansicht->quellName(), std::move(masse));
         _ansichtSeiten.clear();
     }
+    // A switched layer may change any page.
     QList<SeitenEintragPtr> liste = seiten;
     for (qsizetype i = 0; i < liste.size(); ++i) {
         const SeitenEintrag& e = *liste[i];
-        if (!e.seite || (e.zusaetze.isEmpty() && e.texte.isEmpty() && e.seitenTexte.isEmpty()))
+        if (!e.seite || (!ebenen && e.zusaetze.isEmpty() && e.texte.isEmpty() && e.seitenTexte.isEmpty()))
             continue;
         // Shown turned as the model turns it (the rendering may carry a
         // turn of the display on top); the same object while nothing
@@ -237,6 +242,25 @@ QList<SeitenEintragPtr> EditorSeitenleiste::_leistenSeiten() {
         liste[i] = e.mit({.seite = seite});
     }
     return liste;
+}
+
+bool EditorSeitenleiste::_ebenenGeaendert() {
+    const PdfBearbeitung& b = _k._b();
+    const QList<EbenenEintrag>& jetzt = b.daten().ebenen;
+    // Until the first switch the layers are those the files were read with
+    // (also when the file's own data arrive after the first fill).
+    if (b.stand(AenderungsArt::ebenen) == 0) {
+        _dateiEbenen = jetzt;
+        return false;
+    }
+    if (!_dateiEbenen)
+        return !jetzt.isEmpty();
+    // A layer made since has no content in the files; switching one and
+    // back leaves the pages as their files draw them.
+    return std::any_of(jetzt.begin(), jetzt.end(), [&](const EbenenEintrag& e) {
+        return std::any_of(_dateiEbenen->begin(), _dateiEbenen->end(),
+                           [&](const EbenenEintrag& d) { return d.name == e.name && d.sichtbar != e.sichtbar; });
+    });
 }
 
 // ---- the outline and comments tabs -----------------------------------------------------------

@@ -7,6 +7,7 @@
 // for it and the panel's widgets; the reading view hands it the viewer
 // area to live in.
 
+#include "data/struktur/ebenen.h"
 #include "screens/editor/kontext.h"
 
 #include <QFuture>
@@ -57,6 +58,8 @@ public:
     // The pages the thumbnails show: a page with changes only the view's
     // rendering has stands for that rendering's page.
     QList<std::shared_ptr<const SeitenEintrag>> _leistenSeiten();
+    // Whether a layer shows otherwise than when the file was opened.
+    bool _ebenenGeaendert();
     // The data of the panel's outline and comments tabs.
     void _leistenTabsSetzen();
     // The outline for the panel; read anew only when the pages or the
@@ -92,6 +95,9 @@ private:
     // those pages by index.
     QuellDokumentPtr _ansichtQuelle;
     QMap<int, QuellSeitePtr> _ansichtSeiten;
+    // The layers as the files draw them: those of the model before its
+    // first switch of a layer.
+    std::optional<QList<EbenenEintrag>> _dateiEbenen;
 
     QWidget* _leiste = nullptr;
     Seitenleiste* _seitenleiste = nullptr;
