@@ -228,10 +228,12 @@ void EditorSeiten::_seitenAktualisieren() {
     const QList<int>& auswahl = _k.seitenAuswahl();
     const int anzahl = b.seitenzahl();
     const QSet<int> markiert(auswahl.cbegin(), auswahl.cend());
+    // The tiles show the pages as the reading view does.
+    const QList<SeitenEintragPtr> seiten = _k._vorschauSeiten();
     QList<KachelDaten> kacheln;
     kacheln.reserve(anzahl);
-    for (int i = 0; i < anzahl; ++i) {
-        const SeitenEintragPtr& e = b.eintraege()[i];
+    for (int i = 0; i < anzahl && i < seiten.size(); ++i) {
+        const SeitenEintragPtr& e = seiten[i];
         kacheln << KachelDaten{e->seite, e->anmerkungen,
                                seiten_auswahl::seitenNummerText(i, struktur_bearbeitung::beschriftungVon(b, i)),
                                markiert.contains(i)};

@@ -55,8 +55,9 @@ public:
     void _seitenleisteUmschalten();
     // Fills the panel: thumbnails, layers and the data of its tabs.
     void _seitenleisteSetzen();
-    // The pages the thumbnails show: a page with changes only the view's
-    // rendering has stands for that rendering's page.
+    // The pages the thumbnails (of the panel and the organiser) show: a
+    // page with changes only the view's rendering has stands for that
+    // rendering's page.
     QList<std::shared_ptr<const SeitenEintrag>> _leistenSeiten();
     // Whether a layer shows otherwise than when the file was opened.
     bool _ebenenGeaendert();
@@ -92,7 +93,7 @@ private:
     double _griffStartBreite = 0;
     bool _breit = false;
     // The view's rendering the thumbnails of changed pages come from, and
-    // those pages by index.
+    // its pages by 0-based index.
     QuellDokumentPtr _ansichtQuelle;
     QMap<int, QuellSeitePtr> _ansichtSeiten;
     // The layers as the files draw them: those of the model before its
