@@ -234,7 +234,12 @@ void EditorSeiten::_seitenAktualisieren() {
     kacheln.reserve(anzahl);
     for (int i = 0; i < anzahl && i < seiten.size(); ++i) {
         const SeitenEintragPtr& e = seiten[i];
-        kacheln << KachelDaten{e->seite, e->anmerkungen,
+        // Annotations of a hidden layer are not drawn, as in the reading view.
+        QList<AnmerkungPtr> sichtbar;
+        for (const AnmerkungPtr& a : e->anmerkungen)
+            if (struktur_bearbeitung::ebeneSichtbar(b, a->ebene))
+                sichtbar << a;
+        kacheln << KachelDaten{e->seite, std::move(sichtbar),
                                seiten_auswahl::seitenNummerText(i, struktur_bearbeitung::beschriftungVon(b, i)),
                                markiert.contains(i)};
     }
