@@ -424,6 +424,34 @@ bool PdfEditor::_ansichtAktuell() const {
     return _gezeigt.entfernt == _entferntStand();
 }
 
+QList<int> PdfEditor::_ansichtIndizes() const {
+    const QList<SeitenEintragPtr>& eintraege = _b().eintraege();
+    QList<int> indizes(eintraege.size(), -1);
+    // What changes every page of the rendering at once.
+    if (!_gezeigt.seiten || !_gezeigt.textAenderungen || !_gezeigt.seitenTexte || !_gezeigt.zusaetze ||
+        _gezeigt.ocrStand != _b().stand(AenderungsArt::ocr) || _gezeigt.ebenenStand != _b().stand(AenderungsArt::ebenen) ||
+        _gezeigt.entfernt != _entferntStand())
+        return indizes;
+    const QList<QuellSeitePtr>& seiten = *_gezeigt.seiten;
+    // A page keeps its engine page object while it is moved; pages written
+    // anew, turned or replaced get a new one.
+    QHash<const QuellSeite*, QList<int>> orte;
+    for (qsizetype j = 0; j < seiten.size(); ++j)
+        orte[seiten[j].get()].append(int(j));
+    for (qsizetype i = 0; i < eintraege.size(); ++i) {
+        const SeitenEintrag& s = *eintraege[i];
+        for (int j : orte.value(s.seite.get())) {
+            if (j < _gezeigt.textAenderungen->size() && gleicheListe(s.texte, (*_gezeigt.textAenderungen)[j]) &&
+                j < _gezeigt.seitenTexte->size() && gleicheListe(s.seitenTexte, (*_gezeigt.seitenTexte)[j]) &&
+                j < _gezeigt.zusaetze->size() && gleicheListe(s.zusaetze, (*_gezeigt.zusaetze)[j])) {
+                indizes[i] = j;
+                break;
+            }
+        }
+    }
+    return indizes;
+}
+
 PdfEditor::Schnappschuss PdfEditor::_schnappschussNehmen() const {
     Schnappschuss s;
     for (const SeitenEintragPtr& e : _b().eintraege()) {

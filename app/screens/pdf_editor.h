@@ -119,6 +119,7 @@ public:
     QFuture<void> _ansichtAktualisieren();
     // The shown PDF still matches the edit model.
     bool _ansichtAktuell() const;
+    QList<int> _ansichtIndizes() const;
     // Runs `weiter` once the viewer shows the current edit model (a stale
     // rendering is renewed first); with false when that fails.
     void _wennAnsichtAktuell(std::function<void(bool)> weiter, int runde = 0);

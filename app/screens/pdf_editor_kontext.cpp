@@ -82,6 +82,8 @@ public:
     void _zustand(const std::function<void()>& aenderung) override { return e._zustand(aenderung); }
     QFuture<void> _ansichtAktualisieren() override { return e._ansichtAktualisieren(); }
     bool _ansichtAktuell() const override { return e._ansichtAktuell(); }
+    QList<int> _ansichtIndizes() const override { return e._ansichtIndizes(); }
+    QList<SeitenEintragPtr> _vorschauSeiten() override { return e._familien->seitenleiste._leistenSeiten(); }
     void _wennAnsichtAktuell(std::function<void(bool)> weiter) override { return e._wennAnsichtAktuell(weiter); }
     QWidget* menueKnopf() const override { return e._app.menueKnopf; }
     int offeneDokumente() const override { return static_cast<int>(Arbeitsbereich::instanz().dokumente().size()); }

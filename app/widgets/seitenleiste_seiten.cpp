@@ -140,7 +140,12 @@ void LeistenZelle::setzen(int index, bool klein) {
     const SeitenEintragPtr& e = d.seiten[index];
     setObjectName(QStringLiteral("leiste_seite_%1").arg(index));
     _vorschau->setzeSeite(e->seite, seitenleiste::renderBreite);
-    _vorschau->setzeAnmerkungen(e->anmerkungen);
+    // Annotations of a hidden layer are not drawn, as in the reading view.
+    QList<AnmerkungPtr> sichtbar;
+    for (const AnmerkungPtr& a : e->anmerkungen)
+        if (ebenen::sichtbar(d.ebenen, a->ebene))
+            sichtbar << a;
+    _vorschau->setzeAnmerkungen(std::move(sichtbar));
     const int kommentare = e->kommentare();
     _zaehler->setzen(kommentare);
     _zaehler->setObjectName(QStringLiteral("leiste_zaehler_%1").arg(index));

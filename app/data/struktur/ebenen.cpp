@@ -119,6 +119,15 @@ void genannte(const PdfWert& wert, QSet<qint64>& nummern, int tiefe = 0) {
 
 }  // namespace
 
+bool sichtbar(const QList<EbenenEintrag>& ebenen, const QString& name) {
+    if (name.isEmpty())
+        return true;
+    for (const EbenenEintrag& ebene : ebenen)
+        if (ebene.name == name)
+            return ebene.sichtbar;
+    return true;
+}
+
 QList<EbenenEintrag> ebenenAus(const PdfObjekte& objekte) {
     try {
         const std::optional<PdfVerweis> w = objekte.wurzel();

@@ -28,6 +28,10 @@ struct EbenenEintrag {
 
 namespace ebenen {
 
+// Whether what names the layer `name` shows: true for the empty name and
+// for a name that is no layer of the list.
+bool sichtbar(const QList<EbenenEintrag>& ebenen, const QString& name);
+
 // The layers of the catalog's /OCProperties in /OCGs order, groups of equal
 // name merged (visible when any of them is); never fails (an error gives no
 // layers).

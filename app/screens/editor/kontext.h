@@ -50,6 +50,7 @@ namespace velmor {
 class AnsichtSteuerung;
 class PdfAnsicht;
 class PdfBearbeitung;
+class SeitenEintrag;
 class SeitenEbenenKontext;
 class TextAufSeite;
 class TextSucher;
@@ -149,6 +150,15 @@ public:
     // The render snapshot: rewrites the shown PDF when it is stale.
     virtual QFuture<void> _ansichtAktualisieren() = 0;
     virtual bool _ansichtAktuell() const = 0;
+    // For every page of the model, the 0-based page of the shown PDF that
+    // was written from that very page with its very changes, or -1 when
+    // none was (the page or its content changed since, or recognised text,
+    // layers or removed annotations did).
+    virtual QList<int> _ansichtIndizes() const = 0;
+    // The pages as page thumbnails show them: a page whose look only the
+    // shown PDF has (additions, text edits, switched layers) stands for its
+    // page there while there is one.
+    virtual QList<std::shared_ptr<const SeitenEintrag>> _vorschauSeiten() = 0;
     // The mode itself, set inside a state change by the step that brought
     // the shown PDF up to date (_modusSetzen goes through that step).
     virtual EditorModus& modusStand() = 0;

@@ -228,11 +228,18 @@ void EditorSeiten::_seitenAktualisieren() {
     const QList<int>& auswahl = _k.seitenAuswahl();
     const int anzahl = b.seitenzahl();
     const QSet<int> markiert(auswahl.cbegin(), auswahl.cend());
+    // The tiles show the pages as the reading view does.
+    const QList<SeitenEintragPtr> seiten = _k._vorschauSeiten();
     QList<KachelDaten> kacheln;
     kacheln.reserve(anzahl);
-    for (int i = 0; i < anzahl; ++i) {
-        const SeitenEintragPtr& e = b.eintraege()[i];
-        kacheln << KachelDaten{e->seite, e->anmerkungen,
+    for (int i = 0; i < anzahl && i < seiten.size(); ++i) {
+        const SeitenEintragPtr& e = seiten[i];
+        // Annotations of a hidden layer are not drawn, as in the reading view.
+        QList<AnmerkungPtr> sichtbar;
+        for (const AnmerkungPtr& a : e->anmerkungen)
+            if (struktur_bearbeitung::ebeneSichtbar(b, a->ebene))
+                sichtbar << a;
+        kacheln << KachelDaten{e->seite, std::move(sichtbar),
                                seiten_auswahl::seitenNummerText(i, struktur_bearbeitung::beschriftungVon(b, i)),
                                markiert.contains(i)};
     }

@@ -204,16 +204,22 @@ void EditorSeitenleiste::_seitenleisteSetzen() {
 
 QList<SeitenEintragPtr> EditorSeitenleiste::_leistenSeiten() {
     const QList<SeitenEintragPtr>& seiten = _k._b().eintraege();
-    // Headers, footers, watermarks, backgrounds and text edits stay in the
-    // model until a save writes them into the pages, but the rendering the
-    // reading view shows has them already: the thumbnails of such pages are
-    // drawn from that rendering, so that they show the document as it now
-    // is. While the viewer still shows an older rendering they keep the
-    // source page; the viewer's ready step fills the panel again.
+    // Asked on every fill, so that the layers as the file has them are
+    // known before the first switch.
+    const bool ebenen = _ebenenGeaendert();
+    // Headers, footers, watermarks, backgrounds, text edits and switched
+    // layers are never in the source pages (a save writes them into the
+    // file only), but the rendering the reading view shows has them
+    // already: the thumbnails of such pages are drawn from that rendering,
+    // so that they show the document as it now is. A page counts as in the
+    // rendering while it was written from that very page with the same
+    // changes, also when it was moved since (so a page moved in the
+    // organiser keeps its look); otherwise it shows its source page until
+    // the viewer's ready step fills the panel again.
     const std::shared_ptr<AnsichtDokument> ansicht = _k.viewer().istBereit() ? _k.viewer().dokument() : nullptr;
-    if (!ansicht || ansicht->istGeschlossen() || ansicht->quellName() != _k._quellName() || !_k._ansichtAktuell() ||
-        ansicht->seitenAnzahl() != seiten.size())
+    if (!ansicht || ansicht->istGeschlossen() || ansicht->quellName() != _k._quellName())
         return seiten;
+    const QList<int> orte = _k._ansichtIndizes();
     if (!_ansichtQuelle || _ansichtQuelle->handle() != ansicht->nativerHandle()) {
         QList<QuellDokument::Mass> masse;
         for (const AnsichtSeite& s : ansicht->seiten())
@@ -223,20 +229,42 @@ QList<SeitenEintragPtr> EditorSeitenleiste::_leistenSeiten() {
         _ansichtSeiten.clear();
     }
     QList<SeitenEintragPtr> liste = seiten;
-    for (qsizetype i = 0; i < liste.size(); ++i) {
+    for (qsizetype i = 0; i < liste.size() && i < orte.size(); ++i) {
         const SeitenEintrag& e = *liste[i];
-        if (!e.seite || (e.zusaetze.isEmpty() && e.texte.isEmpty() && e.seitenTexte.isEmpty()))
+        const int ort = orte[i];
+        // A switched layer may change any page.
+        if (!e.seite || ort < 0 || ort >= ansicht->seitenAnzahl() ||
+            (!ebenen && e.zusaetze.isEmpty() && e.texte.isEmpty() && e.seitenTexte.isEmpty()))
             continue;
         // Shown turned as the model turns it (the rendering may carry a
         // turn of the display on top); the same object while nothing
         // changed, so the thumbnail is not asked for again.
-        QuellSeitePtr& seite = _ansichtSeiten[int(i)];
+        QuellSeitePtr& seite = _ansichtSeiten[ort];
         if (!seite || seite->drehung() != e.seite->drehung() || seite->breite() != e.seite->breite() ||
             seite->hoehe() != e.seite->hoehe())
-            seite = QuellSeite::neu(_ansichtQuelle, int(i) + 1, e.seite->breite(), e.seite->hoehe(), e.seite->drehung());
+            seite = QuellSeite::neu(_ansichtQuelle, ort + 1, e.seite->breite(), e.seite->hoehe(), e.seite->drehung());
         liste[i] = e.mit({.seite = seite});
     }
     return liste;
+}
+
+bool EditorSeitenleiste::_ebenenGeaendert() {
+    const PdfBearbeitung& b = _k._b();
+    const QList<EbenenEintrag>& jetzt = b.daten().ebenen;
+    // Until the first switch the layers are those the files were read with
+    // (also when the file's own data arrive after the first fill).
+    if (b.stand(AenderungsArt::ebenen) == 0) {
+        _dateiEbenen = jetzt;
+        return false;
+    }
+    if (!_dateiEbenen)
+        return !jetzt.isEmpty();
+    // A layer made since has no content in the files; switching one and
+    // back leaves the pages as their files draw them.
+    return std::any_of(jetzt.begin(), jetzt.end(), [&](const EbenenEintrag& e) {
+        return std::any_of(_dateiEbenen->begin(), _dateiEbenen->end(),
+                           [&](const EbenenEintrag& d) { return d.name == e.name && d.sichtbar != e.sichtbar; });
+    });
 }
 
 // ---- the outline and comments tabs -----------------------------------------------------------

@@ -7,6 +7,7 @@
 // for it and the panel's widgets; the reading view hands it the viewer
 // area to live in.
 
+#include "data/struktur/ebenen.h"
 #include "screens/editor/kontext.h"
 
 #include <QFuture>
@@ -54,9 +55,12 @@ public:
     void _seitenleisteUmschalten();
     // Fills the panel: thumbnails, layers and the data of its tabs.
     void _seitenleisteSetzen();
-    // The pages the thumbnails show: a page with changes only the view's
-    // rendering has stands for that rendering's page.
+    // The pages the thumbnails (of the panel and the organiser) show: a
+    // page with changes only the view's rendering has stands for that
+    // rendering's page.
     QList<std::shared_ptr<const SeitenEintrag>> _leistenSeiten();
+    // Whether a layer shows otherwise than when the file was opened.
+    bool _ebenenGeaendert();
     // The data of the panel's outline and comments tabs.
     void _leistenTabsSetzen();
     // The outline for the panel; read anew only when the pages or the
@@ -89,9 +93,12 @@ private:
     double _griffStartBreite = 0;
     bool _breit = false;
     // The view's rendering the thumbnails of changed pages come from, and
-    // those pages by index.
+    // its pages by 0-based index.
     QuellDokumentPtr _ansichtQuelle;
     QMap<int, QuellSeitePtr> _ansichtSeiten;
+    // The layers as the files draw them: those of the model before its
+    // first switch of a layer.
+    std::optional<QList<EbenenEintrag>> _dateiEbenen;
 
     QWidget* _leiste = nullptr;
     Seitenleiste* _seitenleiste = nullptr;

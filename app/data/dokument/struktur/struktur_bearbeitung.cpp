@@ -16,14 +16,7 @@ void metadatenSetzen(PdfBearbeitung& m, Metadaten metadaten) {
 
 // ---- Layers ------------------------------------------------------------------------
 
-bool ebeneSichtbar(const PdfBearbeitung& m, const QString& name) {
-    if (name.isEmpty())
-        return true;
-    for (const EbenenEintrag& ebene : m.daten().ebenen)
-        if (ebene.name == name)
-            return ebene.sichtbar;
-    return true;
-}
+bool ebeneSichtbar(const PdfBearbeitung& m, const QString& name) { return ebenen::sichtbar(m.daten().ebenen, name); }
 
 void ebeneSetzen(PdfBearbeitung& m, const QString& name, bool sichtbar) {
     const QList<EbenenEintrag>& ebenen = m.daten().ebenen;
